@@ -1,0 +1,33 @@
+# Helpers shared by the folders' CMake files.
+
+# kv_sources(OUT_ALL OUT_QT dir): every .cpp in dir; those ending in _qt.cpp need Qt and stay out of
+# the Qt-free build.
+function(kv_sources out_all out_qt dir)
+    file(GLOB _all CONFIGURE_DEPENDS ${dir}/*.cpp)
+    set(_qt "")
+    set(_plain "")
+    foreach(f ${_all})
+        if(f MATCHES "_qt\\.cpp$")
+            list(APPEND _qt ${f})
+        else()
+            list(APPEND _plain ${f})
+        endif()
+    endforeach()
+    set(${out_all} ${_plain} PARENT_SCOPE)
+    set(${out_qt} ${_qt} PARENT_SCOPE)
+endfunction()
+
+# kv_add_gtest(name sources... LIBS libs...): one test executable, discovered by CTest.
+function(kv_add_gtest name)
+    cmake_parse_arguments(ARG "" "PREFIX" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_definitions(${name} PRIVATE KV_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+    set(_prefix "")
+    if(ARG_PREFIX)
+        set(_prefix ${ARG_PREFIX})
+    endif()
+    gtest_discover_tests(${name} TEST_PREFIX "${_prefix}" DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()

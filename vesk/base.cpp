@@ -1,0 +1,2 @@
+#include "vesk/base.h"
+#include "vesk/pixel.h"
