@@ -1,0 +1,184 @@
+// Fixed-capacity ordered list of owned objects with an active entry, optionally paired with a list of
+// selection flags (one byte, 1 or 0, per item) that is kept in step with it. The pointer array is allocated
+// once at full capacity, so adding never reallocates and item pointers stay valid while others move.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+namespace vesk {
+
+template <class T, int N>
+class class_array
+{
+    static_assert(N > 0, "a list holds at least one entry");
+
+public:
+    using Flags = class_array<uint8_t, N>;
+
+    int32_t count = 0;
+    std::unique_ptr<T*[]> items; // [0, count) are the items in order; the rest are null
+    int32_t active = 0;          // meaningful only while it lies in [0, count)
+
+    class_array() : items(new T*[N]()) {}
+    ~class_array() { Clear(); }
+    class_array(const class_array&) = delete;
+    class_array& operator=(const class_array&) = delete;
+
+    static constexpr int Capacity() { return N; }
+
+    T* Get(int i) const { return i >= 0 && i < count ? items[i] : nullptr; }
+    T* operator[](int i) const { return Get(i); }
+
+    void Clear()
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            delete items[i];
+            items[i] = nullptr;
+        }
+        count = 0;
+    }
+
+    // A new default item at the end, made active; null when the list is full.
+    T* Add()
+    {
+        if (count >= N)
+            return nullptr;
+        T* p = new T();
+        items[count] = p;
+        active = count;
+        ++count;
+        return p;
+    }
+
+    // A new default item at index, shifting the items from index on; an index out of range appends.
+    // The new item is made active. Null when the list is full.
+    T* Insert(int index)
+    {
+        if (count >= N)
+            return nullptr;
+        const int old = count;
+        T* p = Add();
+        if (old >= 1 && index >= 0 && index < count && index != old)
+        {
+            std::memmove(&items[index + 1], &items[index], size_t(old - index) * sizeof(T*));
+            items[index] = p;
+            active = index;
+        }
+        return p;
+    }
+
+    // Destroys item index and closes the gap; false, with nothing changed, for an index out of range.
+    bool Delete(int index)
+    {
+        if (index < 0 || index >= count)
+            return false;
+        delete items[index];
+        std::memmove(&items[index], &items[index + 1], size_t(count - 1 - index) * sizeof(T*));
+        items[count - 1] = nullptr;
+        --count;
+        // The active index is only kept in range; a caller that needs another active item chooses it.
+        if (active >= count)
+            active = active - 1 < 0 ? 0 : active - 1;
+        else if (active < 0)
+            active = 0;
+        return true;
+    }
+
+    // The selectable forms: the flag list changes in step, and afterwards the new item is the active and
+    // only selected one.
+    T* Add(Flags& flags)
+    {
+        // A full list is refused before anything changes, the selection included.
+        if (count >= N)
+            return nullptr;
+        flags.Add();
+        T* p = Add();
+        ClearFlags(flags);
+        NormalizeSelection(flags);
+        return p;
+    }
+
+    T* Insert(int index, Flags& flags)
+    {
+        if (count >= N)
+            return nullptr;
+        flags.Insert(index);
+        T* p = Insert(index);
+        ClearFlags(flags);
+        NormalizeSelection(flags);
+        return p;
+    }
+
+    bool Delete(int index, Flags& flags)
+    {
+        flags.Delete(index);
+        const bool done = Delete(index);
+        NormalizeSelection(flags);
+        return done;
+    }
+
+    // Makes index the active and only selected item; nothing for an index out of range.
+    void SelectOnly(int index, Flags& flags)
+    {
+        if (index < 0 || index >= count)
+            return;
+        active = index;
+        if (index < flags.count)
+        {
+            flags.active = index;
+            ClearFlags(flags);
+            *flags.items[index] = 1;
+        }
+        NormalizeSelection(flags);
+    }
+
+    // An empty selection selects the active item; a selection without the active item moves the active
+    // item to the topmost (highest-index) selected one. Answers the count.
+    int NormalizeSelection(Flags& flags)
+    {
+        if (count == 0)
+            return count;
+        bool any = false;
+        for (int i = 0; i < flags.count && !any; ++i)
+            any = IsSet(flags, i);
+        if (!any && active >= 0 && active < count)
+        {
+            ClearFlags(flags);
+            if (active < flags.count && flags.items[active])
+                *flags.items[active] = 1;
+            flags.active = active;
+        }
+        if (!IsSet(flags, active))
+        {
+            for (int i = count - 1; i >= 0; --i)
+            {
+                if (IsSet(flags, i))
+                {
+                    active = i;
+                    flags.active = i;
+                    break;
+                }
+            }
+        }
+        return count;
+    }
+
+private:
+    static bool IsSet(const Flags& flags, int i)
+    {
+        return i >= 0 && i < flags.count && flags.items[i] && *flags.items[i] == 1;
+    }
+    static void ClearFlags(Flags& flags)
+    {
+        for (int i = 0; i < flags.count; ++i)
+        {
+            if (flags.items[i])
+                *flags.items[i] = 0;
+        }
+    }
+};
+
+} // namespace vesk
