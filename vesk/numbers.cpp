@@ -1,5 +1,7 @@
 #include "vesk/numbers.h"
 
+#include <zlib.h>
+
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -488,11 +490,9 @@ void CCRC32::make_crc_table()
 uint32_t CCRC32::update_crc(uint32_t crc, const void* data, int64_t length)
 {
     if (length <= 0) return crc;
-    if (!crc_table_computed) make_crc_table();
-    const auto* p = static_cast<const uint8_t*>(data);
-    for (int64_t i = 0; i < length; ++i)
-        crc = crc_table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
-    return crc;
+    // zlib computes the same reflected CRC with a sliced table, several times faster than the byte loop;
+    // it inverts before and after, which the raw continuation form must undo.
+    return ~uint32_t(crc32_z(~crc, static_cast<const Bytef*>(data), size_t(length)));
 }
 
 uint32_t CCRC32::get_crc(const void* data, int64_t length)
