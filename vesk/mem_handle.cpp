@@ -62,8 +62,7 @@ uint8_t* NormalHandle::Lock()
 {
     std::lock_guard<NMutex> lock(mutex);
     lockCount.fetch_add(1);
-    if (state != kPagedOut)
-        return data;
+    if (state != kPagedOut) return data;
     try {
         HeapStats& stats = *NImageHeapStats();
         stats.RefreshWatermarks();
@@ -71,8 +70,7 @@ uint8_t* NormalHandle::Lock()
             PagedHandleAllocator* all = PagedHandleAllocator::Get();
             all->CleanFreeList(stats);
             stats.RefreshWatermarks();
-            if (stats.Resident() > stats.highWatermark.load())
-                all->PurgeHandles(stats);
+            if (stats.Resident() > stats.highWatermark.load()) all->PurgeHandles(stats);
         }
         uint8_t* p = owner->RemapHandle(this, fileOffset, size / kPageSize);
         data = p;
@@ -93,18 +91,15 @@ void NormalHandle::Unlock()
 int NormalHandle::TryPurgeMemory(PagerMapper& mapper)
 {
     std::unique_lock<NMutex> lock(mutex, std::try_to_lock);
-    if (!lock.owns_lock() || lockCount.load() > 0)
-        return 0;
+    if (!lock.owns_lock() || lockCount.load() > 0) return 0;
     if (state == kMapped) {
         // The view is a shared mapping: the file already holds the content.
-        if (NMunmap(data, int64_t(size)) != 0)
-            return 0;
+        if (NMunmap(data, int64_t(size)) != 0) return 0;
         data = nullptr;
         state = kPagedOut;
         return 1;
     }
-    if (state != kHeap)
-        return 0;
+    if (state != kHeap) return 0;
     int64_t offset = 0;
     try {
         offset = mapper.StorePage(data, size / kPageSize);
@@ -167,8 +162,7 @@ int64_t FreeList::AllocFreePage(size_t pages)
 {
     std::lock_guard<NMutex> lock(mutex);
     for (auto it = holes.begin(); it != holes.end(); ++it) {
-        if (it->second < pages)
-            continue;
+        if (it->second < pages) continue;
         const int64_t offset = it->first;
         if (it->second == pages) {
             holes.erase(it);
@@ -182,8 +176,7 @@ int64_t FreeList::AllocFreePage(size_t pages)
 
 void FreeList::FreePage(int64_t offset, size_t pages)
 {
-    if (pages == 0)
-        return;
+    if (pages == 0) return;
     std::lock_guard<NMutex> lock(mutex);
     auto next = holes.lower_bound(offset);
     if (next != holes.end() && next->first == offset + int64_t(pages * kPageSize)) {
@@ -230,26 +223,19 @@ std::set<std::string>& PagerNames()
 long PagerFilePid(const std::string& name)
 {
     const std::string prefix = PagerMapper::kFileName;
-    if (name.compare(0, prefix.size(), prefix) != 0)
-        return -1;
-    if (name.size() == prefix.size())
-        return 0;
-    if (name[prefix.size()] != '.')
-        return -1;
+    if (name.compare(0, prefix.size(), prefix) != 0) return -1;
+    if (name.size() == prefix.size()) return 0;
+    if (name[prefix.size()] != '.') return -1;
     size_t i = prefix.size() + 1;
     long pid = 0;
     size_t digits = 0;
     for (; i < name.size() && name[i] >= '0' && name[i] <= '9' && digits < 10; ++i, ++digits)
         pid = pid * 10 + (name[i] - '0');
-    if (digits == 0 || pid <= 0)
-        return -1;
-    if (i == name.size())
-        return pid;
-    if (name[i] != '.' || i + 1 == name.size())
-        return -1;
+    if (digits == 0 || pid <= 0) return -1;
+    if (i == name.size()) return pid;
+    if (name[i] != '.' || i + 1 == name.size()) return -1;
     for (++i; i < name.size(); ++i)
-        if (name[i] < '0' || name[i] > '9')
-            return -1;
+        if (name[i] < '0' || name[i] > '9') return -1;
     return pid;
 }
 
@@ -258,17 +244,14 @@ long PagerFilePid(const std::string& name)
 void RemoveStalePagerFiles(const std::string& folder)
 {
     DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return;
+    if (!dir) return;
     std::vector<std::string> stale;
     while (dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
         const long pid = PagerFilePid(name);
-        if (pid < 0 || PagerNames().count(folder + name))
-            continue;
+        if (pid < 0 || PagerNames().count(folder + name)) continue;
         bool ended = pid == 0 || pid == long(::getpid()) || (::kill(pid_t(pid), 0) != 0 && errno == ESRCH);
-        if (ended)
-            stale.push_back(folder + name);
+        if (ended) stale.push_back(folder + name);
     }
     ::closedir(dir);
     for (const std::string& p : stale)
@@ -279,8 +262,7 @@ void RemoveStalePagerFiles(const std::string& folder)
 
 PagerMapper::~PagerMapper()
 {
-    if (fd < 0)
-        return;
+    if (fd < 0) return;
     NClose(fd);
     NRemoveFile(path);
     std::lock_guard<NMutex> lock(Pagers().mutex);
@@ -296,8 +278,7 @@ void PagerMapper::Open(const nstring& folder)
     std::string name = base;
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = attempt == 0 ? base : base + "." + std::to_string(attempt);
-        if (PagerNames().count(name))
-            continue;
+        if (PagerNames().count(name)) continue;
         int d = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (d >= 0) {
             PagerNames().insert(name);
@@ -306,8 +287,7 @@ void PagerMapper::Open(const nstring& folder)
             path = utf8_to_nstring(name);
             return;
         }
-        if (errno != EEXIST)
-            break;
+        if (errno != EEXIST) break;
     }
     throw std::runtime_error("can't open file " + name);
 }
@@ -319,8 +299,7 @@ int64_t PagerMapper::StorePage(const void* memory, size_t pages)
     int64_t offset = freeList.AllocFreePage(pages);
     if (offset < 0) {
         offset = fileLength;
-        if (!NExtendFile(fd, fileLength + bytes))
-            throw std::runtime_error("fail to enlarge paging file.");
+        if (!NExtendFile(fd, fileLength + bytes)) throw std::runtime_error("fail to enlarge paging file.");
         fileLength += bytes;
     }
     if (!NWriteFileAt(fd, offset, memory, bytes)) {
@@ -370,8 +349,7 @@ NormalHandle* NormalHandleAllocator::AllocNormalHandle(HeapStats& stats)
         }
     }
     auto* memory = static_cast<uint8_t*>(std::malloc(HandleSize()));
-    if (!memory)
-        throw std::bad_alloc();
+    if (!memory) throw std::bad_alloc();
     NormalHandle* h = nullptr;
     try {
         h = CreateHeapHandle(memory);
@@ -433,8 +411,7 @@ int64_t NormalHandleAllocator::CleanFreeList(HeapStats& stats, int64_t goal)
 int64_t NormalHandleAllocator::PurgeHandles(HeapStats& stats, int64_t goal)
 {
     std::lock_guard<NMutex> lock(mutex);
-    if (goal <= 0 || resident.empty())
-        return 0;
+    if (goal <= 0 || resident.empty()) return 0;
     const int64_t bytes = int64_t(HandleSize());
     int64_t out = 0;
     for (auto it = resident.begin(); it != resident.end() && out < goal;) {
@@ -457,8 +434,7 @@ int64_t NormalHandleAllocator::PurgeHandles(HeapStats& stats, int64_t goal)
             continue;
         }
         it = resident.erase(it);
-        if (result == 2)
-            stats.malloced.fetch_sub(bytes);
+        if (result == 2) stats.malloced.fetch_sub(bytes);
         stats.purged.fetch_add(bytes);
         out += bytes;
     }
@@ -554,10 +530,8 @@ SlaveHandle* SlaveHandleAllocator::AllocSlave(HeapStats& stats)
         if (!live.empty()) {
             MasterHandle* m = *live.begin();
             const int slot = m->TakeFirstFreeSlot();
-            if (slot < 0)
-                throw std::runtime_error("No free slot. Never reached here.");
-            if (m->FreeSlotCount() == 0)
-                live.erase(m);
+            if (slot < 0) throw std::runtime_error("No free slot. Never reached here.");
+            if (m->FreeSlotCount() == 0) live.erase(m);
             slave->master = m;
             slave->offset = int32_t(size_t(slot) * slotSize);
             return slave.release();
@@ -568,8 +542,7 @@ SlaveHandle* SlaveHandleAllocator::AllocSlave(HeapStats& stats)
     const int slot = m->TakeFirstFreeSlot();
     {
         std::lock_guard<NMutex> lock(master.mutex);
-        if (m->FreeSlotCount() > 0)
-            live.insert(m);
+        if (m->FreeSlotCount() > 0) live.insert(m);
     }
     slave->master = m;
     slave->offset = int32_t(size_t(slot) * slotSize);
@@ -583,8 +556,7 @@ void SlaveHandleAllocator::FreeSlave(SlaveHandle* slave)
     {
         std::lock_guard<NMutex> lock(master.mutex);
         // A slot that is already free is being freed twice; going on would hand one slot out twice.
-        if (m->AllSlotsFree() || m->IsSlotFree(slot))
-            throw std::runtime_error("Never reached here.");
+        if (m->AllSlotsFree() || m->IsSlotFree(slot)) throw std::runtime_error("Never reached here.");
         const bool wasFull = m->FreeSlotCount() == 0;
         m->SetSlotFree(slot);
         if (m->AllSlotsFree()) {
@@ -659,8 +631,7 @@ std::unique_ptr<PagedHandleAllocator> PagedHandleAllocator::Create()
 
 PagedHandleAllocator* PagedHandleAllocator::Get()
 {
-    if (s_isInitialized.load(std::memory_order_acquire))
-        return s_instance.get();
+    if (s_isInitialized.load(std::memory_order_acquire)) return s_instance.get();
     std::lock_guard<NMutex> lock(s_mutex);
     if (!s_isInitialized.load(std::memory_order_relaxed)) {
         s_instance = Create();
@@ -671,12 +642,10 @@ PagedHandleAllocator* PagedHandleAllocator::Get()
 
 NMemHandle* PagedHandleAllocator::AllocHandle(size_t size, HeapStats& stats)
 {
-    if (size == kPageSize)
-        return builtIn.AllocNormalHandle(stats);
+    if (size == kPageSize) return builtIn.AllocNormalHandle(stats);
     std::lock_guard<NMutex> lock(sizeMutex);
     auto it = sizeTable.find(size);
-    if (it == sizeTable.end())
-        it = sizeTable.emplace(size, CreateHandleAllocator(&mapper, size)).first;
+    if (it == sizeTable.end()) it = sizeTable.emplace(size, CreateHandleAllocator(&mapper, size)).first;
     return it->second->AllocHandle(stats);
 }
 
@@ -689,8 +658,7 @@ void PagedHandleAllocator::FreeHandle(NMemHandle* handle, size_t size)
     std::lock_guard<NMutex> lock(sizeMutex);
     auto it = sizeTable.find(size);
     assert(it != sizeTable.end() && "a handle freed with a size it was not allocated with");
-    if (it != sizeTable.end())
-        it->second->FreeHandle(handle);
+    if (it != sizeTable.end()) it->second->FreeHandle(handle);
 }
 
 int64_t PagedHandleAllocator::CleanFreeList(HeapStats& stats)
@@ -719,18 +687,15 @@ size_t PagedHandleAllocator::TrimUnlockedMemory(HeapStats& stats, size_t amount,
     const int64_t goal = int64_t(std::min<size_t>(amount, size_t(INT64_MAX)));
     int64_t released = goal > 0 ? builtIn.CleanFreeList(stats, goal) : 0;
     for (auto& entry : sizeTable) {
-        if (released >= goal)
-            break;
+        if (released >= goal) break;
         released += entry.second->CleanFreeList(stats, goal - released);
     }
     auto pageOut = [&](HandleAllocator& a) {
         while (released < goal) {
-            if (cancel && cancel())
-                return;
+            if (cancel && cancel()) return;
             const int64_t got = a.PurgeHandles(stats, std::min<int64_t>(goal - released, int64_t(kTrimStep)));
             released += got;
-            if (got == 0)
-                return;
+            if (got == 0) return;
         }
     };
     pageOut(builtIn);
@@ -747,7 +712,8 @@ void PagedHandleAllocator::DebugDump(std::basic_ostream<nchar>& out, HeapStats& 
         perSize = stats.sizeTable;
     }
     Put(out, "== Overall ==\n");
-    Put(out, "total: " + Num(stats.total.load() / kMiB) + "MB, malloced: " + Num(stats.malloced.load() / kMiB) +
+    Put(out, "total: " + Num(stats.total.load() / kMiB) +
+                 "MB, malloced: " + Num(stats.malloced.load() / kMiB) +
                  "MB, purged: " + Num(stats.purged.load() / kMiB) + "MB\n\n");
 
     const std::map<int64_t, size_t> holes = mapper.Holes().Holes();
@@ -768,8 +734,7 @@ void PagedHandleAllocator::DebugDump(std::basic_ostream<nchar>& out, HeapStats& 
     // Largest byte count first; every size is listed.
     std::vector<std::pair<size_t, size_t>> entries; // bytes, size
     for (const auto& e : perSize)
-        if (e.first != kPageSize)
-            entries.emplace_back(e.second, e.first);
+        if (e.first != kPageSize) entries.emplace_back(e.second, e.first);
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a > b; });
     std::lock_guard<NMutex> lock(sizeMutex);
     for (const auto& [bytes, size] : entries) {
@@ -778,7 +743,8 @@ void PagedHandleAllocator::DebugDump(std::basic_ostream<nchar>& out, HeapStats& 
             it->second->DebugDump(out);
             Put(out, "  Alloced: " + Num(int64_t(bytes) / kMiB) + "MB\n");
         } else {
-            Put(out, "- NoAllocator: " + Num(int64_t(size / 1024)) + "KB, " + Num(int64_t(bytes) / kMiB) + "MB\n");
+            Put(out,
+                "- NoAllocator: " + Num(int64_t(size / 1024)) + "KB, " + Num(int64_t(bytes) / kMiB) + "MB\n");
         }
     }
 }

@@ -39,13 +39,7 @@ constexpr size_t kPageSize = 65536;
 class NormalHandle : public NMemHandle
 {
 public:
-    enum
-    {
-        kHeap = 0,
-        kMapped = 1,
-        kPagedOut = 2,
-        kDestroyed = 3
-    };
+    enum { kHeap = 0, kMapped = 1, kPagedOut = 2, kDestroyed = 3 };
 
     NormalHandle(uint8_t* memory, size_t bytes, paged_allocator::NormalHandleAllocator* allocator);
     ~NormalHandle() override; // the block has been released by FinalizeMemory before
@@ -169,12 +163,7 @@ private:
 class HandleAllocator
 {
 public:
-    enum
-    {
-        kNormal = 0,
-        kMaster = 1,
-        kSlave = 2
-    };
+    enum { kNormal = 0, kMaster = 1, kSlave = 2 };
     virtual ~HandleAllocator() = default;
     virtual NMemHandle* AllocHandle(HeapStats& stats) = 0;
     virtual void FreeHandle(NMemHandle* handle) = 0;

@@ -36,8 +36,7 @@ size_t CountList(const Chunk* chunk, void* head)
     size_t count = 0;
     for (void* p = head; p && count < limit; p = NextOf(p)) {
         auto a = reinterpret_cast<uintptr_t>(p);
-        if (a < base + size || a >= base + kChunkSize || (a - base) % size != 0)
-            break;
+        if (a < base + size || a >= base + kChunkSize || (a - base) % size != 0) break;
         ++count;
     }
     return count;
@@ -82,8 +81,7 @@ size_t Chunk::RemoteCount() const
 
 bool Chunk::IsCompletelyFree() const
 {
-    if (owner.load(std::memory_order_relaxed) != 0)
-        return false;
+    if (owner.load(std::memory_order_relaxed) != 0) return false;
     return blockSize == 0 || LocalCount() + RemoteCount() + 1 == kChunkSize / blockSize;
 }
 
@@ -113,8 +111,7 @@ Chunk* ChunkPool::TryAllocateChunk()
 Chunk* ChunkPool::TryAllocateChunkSlowPath()
 {
     std::lock_guard<NMutex> lock(fullMutex);
-    if (full.empty())
-        return nullptr;
+    if (full.empty()) return nullptr;
     // Other threads may have freed blocks into chunks that were full when they were returned.
     std::vector<Chunk*> candidates;
     std::vector<Chunk*> stillFull;
@@ -125,8 +122,7 @@ Chunk* ChunkPool::TryAllocateChunkSlowPath()
     }
     for (Chunk* c : stillFull)
         full.push_back(c);
-    if (candidates.empty())
-        return nullptr;
+    if (candidates.empty()) return nullptr;
     Chunk* result = candidates.back();
     candidates.pop_back();
     if (!candidates.empty()) {
@@ -141,8 +137,7 @@ Chunk* ChunkPool::TryStealChunk()
 {
     {
         std::lock_guard<NMutex> lock(availableMutex);
-        if (Chunk* c = TryStealFromQueue(available))
-            return c;
+        if (Chunk* c = TryStealFromQueue(available)) return c;
     }
     std::lock_guard<NMutex> lock(fullMutex);
     return full.empty() ? nullptr : TryStealFromQueue(full);
@@ -200,8 +195,7 @@ Chunk* Segment::TryAllocateChunk(size_t size)
             return c;
         }
     }
-    if (Chunk* c = GetChunkPool(size)->TryAllocateChunk())
-        return c;
+    if (Chunk* c = GetChunkPool(size)->TryAllocateChunk()) return c;
     return TryStealChunkFromOtherPool(size);
 }
 
@@ -215,8 +209,7 @@ Chunk* Segment::TryStealChunkFromOtherPool(size_t size)
 {
     std::lock_guard<NMutex> lock(poolMutex);
     for (auto& [poolSize, pool] : pools) {
-        if (poolSize == size)
-            continue;
+        if (poolSize == size) continue;
         if (Chunk* c = pool.TryStealChunk()) {
             c->Carve(size);
             return c;
@@ -229,8 +222,7 @@ void Segment::SetupChunks()
 {
     std::lock_guard<NMutex> lock(unusedMutex);
     for (int i = 0; i < kChunksPerSegment; ++i) {
-        if (i > 0)
-            new (ChunkAt(i)) Chunk();
+        if (i > 0) new (ChunkAt(i)) Chunk();
         unused.push_back(ChunkAt(i));
     }
 }
@@ -241,8 +233,7 @@ bool Segment::CanReclaim()
     // unowned here while its former owner is still handing it to a pool.
     std::lock_guard<NMutex> lock(poolMutex);
     for (int i = 0; i < kChunksPerSegment; ++i)
-        if (!ChunkAt(i)->IsCompletelyFree())
-            return false;
+        if (!ChunkAt(i)->IsCompletelyFree()) return false;
     return true;
 }
 
@@ -318,8 +309,7 @@ Segment* SegmentsContainer::AddNewSegment()
 {
     segments.reserve(segments.size() + 1);
     ScopedAMalloc mem(NAlignedMalloc(kSegmentSize, kSegmentSize));
-    if (!mem.ptr)
-        throw std::bad_alloc();
+    if (!mem.ptr) throw std::bad_alloc();
     auto* base = static_cast<uint8_t*>(mem.ptr);
     std::memset(base, 0, sizeof(Chunk));
     new (base) Chunk();
@@ -355,8 +345,7 @@ Chunk* Heap::AllocateChunk(size_t size, uint64_t owner)
     const size_t fullAtStart = fullSegments.size();
     while (!freeSegments.empty()) {
         Segment* seg = freeSegments.front();
-        if (Chunk* c = seg->TryAllocateChunk(size))
-            return take(c);
+        if (Chunk* c = seg->TryAllocateChunk(size)) return take(c);
         freeSegments.pop_front();
         fullSegments.push_back(seg);
     }
@@ -442,11 +431,9 @@ Heap& TileHeap()
 // Takes a block from the chunk's local list, refilled from its remote list as a whole.
 void* PopBlock(Chunk* c)
 {
-    if (!c->local)
-        c->local = c->remote.exchange(nullptr, std::memory_order_acquire);
+    if (!c->local) c->local = c->remote.exchange(nullptr, std::memory_order_acquire);
     void* p = c->local;
-    if (p)
-        c->local = NextOf(p);
+    if (p) c->local = NextOf(p);
     return p;
 }
 
@@ -476,8 +463,7 @@ ThreadLocalTileAllocator::ThreadLocalTileAllocator(size_t size, Heap* h) : block
 
 ThreadLocalTileAllocator::~ThreadLocalTileAllocator()
 {
-    if (!heap && g_tileHeapGone.load())
-        return;
+    if (!heap && g_tileHeapGone.load()) return;
     ReleaseChunk();
 }
 
@@ -492,8 +478,7 @@ void ThreadLocalTileAllocator::ReleaseChunk()
 void* ThreadLocalTileAllocator::AllocateBlock()
 {
     if (current) {
-        if (void* p = PopBlock(current))
-            return p;
+        if (void* p = PopBlock(current)) return p;
         ReleaseChunk();
     }
     Heap& h = heap ? *heap : TileHeap();
@@ -504,17 +489,14 @@ void* ThreadLocalTileAllocator::AllocateBlock()
 ThreadLocalTileAllocator& ThreadLocalTileAllocator::ForThread(size_t size)
 {
     thread_local ThreadTileCaches caches;
-    if (size == 131072)
-        return caches.large;
-    if (size == 65536)
-        return caches.medium;
+    if (size == 131072) return caches.large;
+    if (size == 65536) return caches.medium;
     return caches.small;
 }
 
 void ThreadLocalTileAllocator::FreeBlock(void* block)
 {
-    if (!block || g_tileHeapGone.load(std::memory_order_relaxed))
-        return;
+    if (!block || g_tileHeapGone.load(std::memory_order_relaxed)) return;
     Chunk* c = Chunk::Of(block);
     if (c->owner.load(std::memory_order_relaxed) == ThreadIdentity()) {
         SetNext(block, c->local);
@@ -524,8 +506,8 @@ void ThreadLocalTileAllocator::FreeBlock(void* block)
     void* head = c->remote.load(std::memory_order_relaxed);
     do {
         SetNext(block, head);
-    } while (!c->remote.compare_exchange_weak(head, block, std::memory_order_release,
-                                              std::memory_order_relaxed));
+    } while (
+        !c->remote.compare_exchange_weak(head, block, std::memory_order_release, std::memory_order_relaxed));
 }
 
 uint64_t ThreadLocalTileAllocator::ThreadIdentity()
@@ -537,8 +519,7 @@ uint64_t ThreadLocalTileAllocator::ThreadIdentity()
 void TryReclaimTileSegment()
 {
     // The heap exists only once the tile path has served a block, and the mode is fixed by then.
-    if (!g_tileHeapMade.load() || !NIsTileAllocEnabled())
-        return;
+    if (!g_tileHeapMade.load() || !NIsTileAllocEnabled()) return;
     TileHeap().ReclaimSegmentsWL();
 }
 

@@ -53,8 +53,7 @@ struct Chunk
 static_assert(sizeof(Chunk) == 32, "the chunk header fills 32 bytes");
 
 // First-in first-out queue of pointers.
-template <class T>
-class Queue
+template <class T> class Queue
 {
 public:
     bool empty() const { return items.empty(); }
@@ -73,8 +72,7 @@ public:
 
 // The elements taken from one queue with PopWith; they go back to its end, in their order, when the holder
 // is destroyed, so a walk restores the queue even when an exception leaves it.
-template <class T>
-class ScopedQueueVector
+template <class T> class ScopedQueueVector
 {
 public:
     explicit ScopedQueueVector(Queue<T>& q) : queue(q) {}
