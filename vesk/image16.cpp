@@ -23,40 +23,33 @@ bool CImage16::Resize(int w, int h)
 
 bool CImage16::Copy(const CImage16* src)
 {
-    if (!src)
-        return false;
-    if (src == this)
-        return true;
-    if (!Resize(src->width, src->height))
-        return false;
+    if (!src) return false;
+    if (src == this) return true;
+    if (!Resize(src->width, src->height)) return false;
     return Blt(0, 0, src, 0, 0, src->width, src->height);
 }
 
 void CImage16::PixelSet(int x, int y, TBpp16 v, uint16_t a)
 {
-    if (TBpp16* p = PixelAddress(x, y))
-        vesk::PixelSet(p, &v, a);
+    if (TBpp16* p = PixelAddress(x, y)) vesk::PixelSet(p, &v, a);
 }
 
 void CImage16::PixelSetAbove(int x, int y, TBpp16 v, uint16_t a)
 {
     if (TBpp16* p = PixelAddress(x, y)) {
         const TBpp16 s = TBpp16(div65535(uint32_t(v) * a));
-        if (s >= *p)
-            *p = s;
+        if (s >= *p) *p = s;
     }
 }
 
 void CImage16::PixelSetMix(int x, int y, TBpp16 v, uint16_t a)
 {
-    if (TBpp16* p = PixelAddress(x, y))
-        *p = TBpp16(div65535_64(uint64_t(v) * a + uint64_t(*p) * (65535u - a)));
+    PixelSet(x, y, v, a);
 }
 
 TBpp16 CImage16::PixelGetAverage2x2(int x, int y) const
 {
-    if (x < 0 || y < 0 || x + 1 >= width || y + 1 >= height || !pixels)
-        return 0;
+    if (x < 0 || y < 0 || x + 1 >= width || y + 1 >= height || !pixels) return 0;
     return PixelGetAverage2x2NC(x, y);
 }
 
@@ -86,8 +79,7 @@ bool CImage16::Fill(int x, int y, int w, int h, TBpp16 v)
 void CImage16::Fill(TBpp16 v)
 {
     TLock lock(this);
-    if (pixels)
-        std::fill_n(pixels, Elements(), v);
+    if (pixels) std::fill_n(pixels, Elements(), v);
 }
 
 bool CImage16::Blt(const CBltInfo<TBpp16>* info, int dx, int dy, const CImage16* src)
@@ -125,11 +117,9 @@ bool CImage16::Filter(int x, int y, int w, int h, TFilterType type, TBpp16 v)
 
 bool CImage16::NeverFlat() const
 {
-    if (width < 2 || height < 2)
-        return false;
+    if (width < 2 || height < 2) return false;
     TLock lock(this);
-    if (!pixels)
-        return false;
+    if (!pixels) return false;
     const int r = width - 1;
     const int b = height - 1;
     return Row(0)[0] != Row(b)[r] || Row(0)[r] != Row(b)[0];
@@ -138,8 +128,7 @@ bool CImage16::NeverFlat() const
 bool CImage16::IsFlat(TBpp16 v) const
 {
     TLock lock(this);
-    if (!pixels)
-        return v == 0;
+    if (!pixels) return v == 0;
     return AllEqual(pixels, Elements(), v);
 }
 
@@ -147,8 +136,7 @@ bool CImage16::IsFlat(TBpp16* out) const
 {
     TLock lock(this);
     const TBpp16 v = pixels ? pixels[0] : TBpp16(0);
-    if (out)
-        *out = v;
+    if (out) *out = v;
     return IsFlat(v);
 }
 

@@ -35,11 +35,11 @@ public:
 
     void PixelSet(int x, int y, TBpp16 v)
     {
-        if (TBpp16* p = PixelAddress(x, y))
-            *p = v;
+        if (TBpp16* p = PixelAddress(x, y)) *p = v;
     }
     void PixelSetNC(int x, int y, TBpp16 v) { Row(y)[x] = v; }
-    // The 16-bit mix: a = 0 keeps the pixel, 65535 stores v, otherwise (v a + p (65535 - a)) >> 16.
+    // The 16-bit mix of the compositing code: a = 0 keeps the pixel, 65535 stores v, otherwise
+    // (v a + p (65535 - a)) / 65535 rounded down, so that full over full stays full.
     void PixelSet(int x, int y, TBpp16 v, uint16_t a);
     void PixelSetDA(int x, int y, TBpp16 v, uint16_t a) { PixelSet(x, y, v, a); }
     void PixelSetPA(int x, int y, TBpp16 v, uint16_t a) { PixelSet(x, y, v, a); }
@@ -47,16 +47,13 @@ public:
     void PixelSetAbove(int x, int y, TBpp16 v, uint16_t a);
     void PixelSetAbove(int x, int y, TBpp16 v)
     {
-        if (TBpp16* p = PixelAddress(x, y); p && v >= *p)
-            *p = v;
+        if (TBpp16* p = PixelAddress(x, y); p && v >= *p) *p = v;
     }
     void PixelSetBelow(int x, int y, TBpp16 v)
     {
-        if (TBpp16* p = PixelAddress(x, y); p && *p >= v)
-            *p = v;
+        if (TBpp16* p = PixelAddress(x, y); p && *p >= v) *p = v;
     }
-    // The dab renderers paint 16-bit density through it: v mixed in at opacity a, rounded down, exact at
-    // both ends (a = 0 keeps the pixel, 65535 stores v).
+    // The dab renderers paint 16-bit density through it: the same mix as PixelSet with an opacity.
     void PixelSetMix(int x, int y, TBpp16 v, uint16_t a);
 
     TBpp16 PixelGet(int x, int y) const

@@ -12,33 +12,25 @@
 
 namespace vesk {
 
-template <class T, int kBits>
-void CImagePlain<T, kBits>::LockPixel() const
+template <class T, int kBits> void CImagePlain<T, kBits>::LockPixel() const
 {
-    if (handle && NIsImageHandleEnabled())
-        pixels = reinterpret_cast<T*>(handle->Lock());
+    if (handle && NIsImageHandleEnabled()) pixels = reinterpret_cast<T*>(handle->Lock());
 }
 
-template <class T, int kBits>
-void CImagePlain<T, kBits>::UnlockPixel() const
+template <class T, int kBits> void CImagePlain<T, kBits>::UnlockPixel() const
 {
-    if (handle && NIsImageHandleEnabled())
-        handle->Unlock();
+    if (handle && NIsImageHandleEnabled()) handle->Unlock();
 }
 
-template <class T, int kBits>
-void CImagePlain<T, kBits>::ReleaseBlock()
+template <class T, int kBits> void CImagePlain<T, kBits>::ReleaseBlock()
 {
-    if (handle)
-        NImageHFree(handle, BlockBytes(width, height));
+    if (handle) NImageHFree(handle, BlockBytes(width, height));
     handle = nullptr;
     // The inline store is not a block; an image that only ever lived there keeps it.
-    if (pixels != &inlineStore)
-        pixels = nullptr;
+    if (pixels != &inlineStore) pixels = nullptr;
 }
 
-template <class T, int kBits>
-bool CImagePlain<T, kBits>::AllocateBlock(int w, int h)
+template <class T, int kBits> bool CImagePlain<T, kBits>::AllocateBlock(int w, int h)
 {
     constexpr double bytesPerPixel = kBits / 8.0;
     ForceWidthHeight(w, h);
@@ -83,25 +75,21 @@ template <class TInfo>
 bool CImagePlain<T, kBits>::BltRows(const TInfo* info, int dx, int dy, const CImagePlain* src, int sx, int sy,
                                     int w, int h)
 {
-    if (!src)
-        return false;
+    if (!info || !src) return false;
     TClipBltInfo r;
     SetClipBltInfo(&r, sx, sy, w, h, dx, dy);
     const TClipSize srcSize{src->width, src->height};
     const TClipSize dstSize{width, height};
-    if (!ClipBltInfo(&srcSize, &dstSize, &r))
-        return false;
+    if (!ClipBltInfo(&srcSize, &dstSize, &r)) return false;
     if (src == this) {
         const NRECT a(r.srcX, r.srcY, r.width, r.height);
         const NRECT b(r.dstX, r.dstY, r.width, r.height);
-        if (!NRECT::And(&a, &b).IsNull())
-            return false;
+        if (!NRECT::And(&a, &b).IsNull()) return false;
     }
     const auto kernel = GetBltFunc(info, static_cast<const T*>(nullptr));
     TLock lockDst(this);
     TLock lockSrc(src);
-    if (!pixels || !src->pixels)
-        return false;
+    if (!pixels || !src->pixels) return false;
     for (int i = 0; i < r.height; ++i)
         vesk::Blt(info, kernel, src->Row(r.srcY + i), r.srcX, Row(r.dstY + i), r.dstX, r.width);
     return true;
@@ -111,20 +99,18 @@ template <class T, int kBits>
 template <class TInfo>
 bool CImagePlain<T, kBits>::FillRows(const TInfo* info, int x, int y, int w, int h)
 {
+    if (!info) return false;
     const TClipSize size{width, height};
     TClipFillInfo f{x, y, w, h};
-    if (!ClipFillInfo(&size, &f))
-        return false;
+    if (!ClipFillInfo(&size, &f)) return false;
     TLock lock(this);
-    if (!pixels)
-        return false;
+    if (!pixels) return false;
     for (int i = 0; i < f.height; ++i)
         vesk::Fill(info, Row(f.y + i), f.x, f.width);
     return true;
 }
 
-template <class T, int kBits>
-bool CImagePlain<T, kBits>::AllEqual(const T* p, int64_t n, T v)
+template <class T, int kBits> bool CImagePlain<T, kBits>::AllEqual(const T* p, int64_t n, T v)
 {
     // Blocks of 64 without an early exit inside, so the inner loop vectorises.
     constexpr int64_t kBlock = 64;
@@ -133,12 +119,10 @@ bool CImagePlain<T, kBits>::AllEqual(const T* p, int64_t n, T v)
         bool differs = false;
         for (int64_t k = 0; k < kBlock; ++k)
             differs |= !(p[i + k] == v);
-        if (differs)
-            return false;
+        if (differs) return false;
     }
     for (; i < n; ++i)
-        if (!(p[i] == v))
-            return false;
+        if (!(p[i] == v)) return false;
     return true;
 }
 
@@ -147,14 +131,14 @@ template class CImagePlain<TBpp8, 8>;
 template class CImagePlain<TBpp16, 16>;
 template class CImagePlain<TBpp64, 64>;
 
-template bool CImagePlain<TBpp1, 1>::BltRows(const CBltInfo<TBpp1>*, int, int, const CImagePlain*, int, int, int,
-                                             int);
-template bool CImagePlain<TBpp8, 8>::BltRows(const CBltInfo<TBpp8>*, int, int, const CImagePlain*, int, int, int,
-                                             int);
-template bool CImagePlain<TBpp16, 16>::BltRows(const CBltInfo<TBpp16>*, int, int, const CImagePlain*, int, int,
-                                               int, int);
-template bool CImagePlain<TBpp64, 64>::BltRows(const CBltInfo<TBpp64>*, int, int, const CImagePlain*, int, int,
-                                               int, int);
+template bool CImagePlain<TBpp1, 1>::BltRows(const CBltInfo<TBpp1>*, int, int, const CImagePlain*, int, int,
+                                             int, int);
+template bool CImagePlain<TBpp8, 8>::BltRows(const CBltInfo<TBpp8>*, int, int, const CImagePlain*, int, int,
+                                             int, int);
+template bool CImagePlain<TBpp16, 16>::BltRows(const CBltInfo<TBpp16>*, int, int, const CImagePlain*, int,
+                                               int, int, int);
+template bool CImagePlain<TBpp64, 64>::BltRows(const CBltInfo<TBpp64>*, int, int, const CImagePlain*, int,
+                                               int, int, int);
 template bool CImagePlain<TBpp8, 8>::FillRows(const CBltInfo<TBpp8>*, int, int, int, int);
 template bool CImagePlain<TBpp16, 16>::FillRows(const CBltInfo<TBpp16>*, int, int, int, int);
 template bool CImagePlain<TBpp64, 64>::FillRows(const CBltInfo<TBpp64>*, int, int, int, int);
@@ -176,12 +160,9 @@ bool CImage8::Resize(int w, int h)
 
 bool CImage8::Copy(const CImage8* src)
 {
-    if (!src)
-        return false;
-    if (src == this)
-        return true;
-    if (!Resize(src->width, src->height))
-        return false;
+    if (!src) return false;
+    if (src == this) return true;
+    if (!Resize(src->width, src->height)) return false;
     return Blt(0, 0, src, 0, 0, src->width, src->height);
 }
 
@@ -193,38 +174,31 @@ void CImage8::PixelSet(int x, int y, TBpp8 v, uint8_t a)
 
 void CImage8::PixelSetDA(int x, int y, TBpp8 v, uint8_t a)
 {
-    if (TBpp8* p = PixelAddress(x, y))
-        vesk::PixelSet(p, &v, a);
+    if (TBpp8* p = PixelAddress(x, y)) vesk::PixelSet(p, &v, a);
 }
 
 void CImage8::PixelSetAbove(int x, int y, TBpp8 v, uint8_t a)
 {
     if (TBpp8* p = PixelAddress(x, y)) {
         const TBpp8 s = TBpp8(DivideBy255(unsigned(v) * a));
-        if (s >= *p)
-            *p = s;
+        if (s >= *p) *p = s;
     }
 }
 
 TBpp8 CImage8::PixelGetLoop(int x, int y) const
 {
-    if (!pixels)
-        return 0;
-    if (powerOfTwo)
-        return Row(y & (height - 1))[x & (width - 1)];
+    if (!pixels) return 0;
+    if (powerOfTwo) return Row(y & (height - 1))[x & (width - 1)];
     int lx = x % width;
     int ly = y % height;
-    if (lx < 0)
-        lx += width;
-    if (ly < 0)
-        ly += height;
+    if (lx < 0) lx += width;
+    if (ly < 0) ly += height;
     return Row(ly)[lx];
 }
 
 TBpp8 CImage8::PixelGetAverage2x2(int x, int y) const
 {
-    if (x < 0 || y < 0 || x + 1 >= width || y + 1 >= height || !pixels)
-        return 0;
+    if (x < 0 || y < 0 || x + 1 >= width || y + 1 >= height || !pixels) return 0;
     return PixelGetAverage2x2NC(x, y);
 }
 
@@ -235,12 +209,10 @@ TBpp8 CImage8::PixelGetAverage2x2NC(int x, int y) const
 
 TBpp8 CImage8::PixelGetAverage2x2Clamp(int x, int y) const
 {
-    if (x < 0 || y < 0 || !pixels)
-        return 0;
+    if (x < 0 || y < 0 || !pixels) return 0;
     const bool right = x + 1 < width;
     const bool below = y + 1 < height;
-    if (right && below)
-        return PixelGetAverage2x2NC(x, y);
+    if (right && below) return PixelGetAverage2x2NC(x, y);
     return Row(below ? y : height - 1)[right ? x : width - 1];
 }
 
@@ -284,8 +256,7 @@ bool CImage8::Fill(int x, int y, int w, int h, TBpp8 v)
 void CImage8::Fill(TBpp8 v)
 {
     TLock lock(this);
-    if (pixels)
-        std::memset(pixels, v, size_t(Elements()));
+    if (pixels) std::memset(pixels, v, size_t(Elements()));
 }
 
 bool CImage8::Blt(const CBltInfo<TBpp8>* info, int dx, int dy, const CImage8* src)
@@ -323,12 +294,10 @@ bool CImage8::Filter(int x, int y, int w, int h, TFilterType type, TBpp8 v)
 
 bool CImage8::DrawXLine(int x1, int x2, int y, TBpp8 v, uint8_t a)
 {
-    if (unsigned(y) >= unsigned(height))
-        return false;
+    if (unsigned(y) >= unsigned(height)) return false;
     const int lo = std::min(x1, x2);
     const int hi = std::max(x1, x2);
-    if (hi < 0 || lo >= width)
-        return false;
+    if (hi < 0 || lo >= width) return false;
     const int first = std::max(lo, 0);
     const int last = std::min(hi, width - 1);
     CBltInfo<TBpp8> info;
@@ -336,49 +305,42 @@ bool CImage8::DrawXLine(int x1, int x2, int y, TBpp8 v, uint8_t a)
     info.opacity = a;
     info.color = v;
     TLock lock(this);
-    if (!pixels)
-        return false;
+    if (!pixels) return false;
     vesk::Fill(&info, Row(y), first, last - first + 1);
     return true;
 }
 
 bool CImage8::DrawXLineAA(double x1, double x2, int y, TBpp8 v, uint8_t a)
 {
-    if (unsigned(y) >= unsigned(height))
-        return false;
+    if (unsigned(y) >= unsigned(height)) return false;
     CBltInfo<TBpp8> info;
     info.opacity = a;
     info.color = v;
     TLock lock(this);
-    if (!pixels)
-        return false;
+    if (!pixels) return false;
     vesk::FillAA(&info, Row(y), width, x1, x2);
     return true;
 }
 
 void CImage8::InvertX()
 {
-    if (!pixels || width < 2)
-        return;
+    if (!pixels || width < 2) return;
     for (int y = 0; y < height; ++y)
         std::reverse(Row(y), Row(y) + width);
 }
 
 void CImage8::InvertY()
 {
-    if (!pixels || height < 2)
-        return;
+    if (!pixels || height < 2) return;
     for (int j = 0; j < height / 2; ++j)
         std::swap_ranges(Row(j), Row(j) + width, Row(height - 1 - j));
 }
 
 bool CImage8::NeverFlat() const
 {
-    if (width < 2 || height < 2)
-        return false;
+    if (width < 2 || height < 2) return false;
     TLock lock(this);
-    if (!pixels)
-        return false;
+    if (!pixels) return false;
     const int r = width - 1;
     const int b = height - 1;
     return Row(0)[0] != Row(b)[r] || Row(0)[r] != Row(b)[0];
@@ -388,8 +350,7 @@ bool CImage8::IsFlat(TBpp8 v) const
 {
     TLock lock(this);
     // An image without pixels reads 0 everywhere.
-    if (!pixels)
-        return v == 0;
+    if (!pixels) return v == 0;
     return AllEqual(pixels, Elements(), v);
 }
 
@@ -397,8 +358,7 @@ bool CImage8::IsFlat(TBpp8* out) const
 {
     TLock lock(this);
     const TBpp8 v = pixels ? pixels[0] : TBpp8(0);
-    if (out)
-        *out = v;
+    if (out) *out = v;
     return IsFlat(v);
 }
 
@@ -419,16 +379,13 @@ void CImage8::MinMax(TBpp8* min, TBpp8* max) const
             hi = std::max(hi, pixels[i]);
         }
     }
-    if (min)
-        *min = lo;
-    if (max)
-        *max = hi;
+    if (min) *min = lo;
+    if (max) *max = hi;
 }
 
 void CImage8::Mul(double factor)
 {
-    if (!pixels)
-        return;
+    if (!pixels) return;
     const int64_t n = Elements();
     for (int64_t i = 0; i < n; ++i) {
         const double r = double(pixels[i]) * factor;
@@ -438,8 +395,7 @@ void CImage8::Mul(double factor)
 
 int64_t CImage8::SumDensity() const
 {
-    if (!pixels)
-        return 0;
+    if (!pixels) return 0;
     int64_t sum = 0;
     const int64_t n = Elements();
     for (int64_t i = 0; i < n; ++i)

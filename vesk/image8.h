@@ -19,8 +19,7 @@ namespace vesk {
 
 // kBits is the size of one pixel in bits (1, 8, 16 or 64); rows of one-bit images are padded to whole
 // bytes, the others follow each other without gaps.
-template <class T, int kBits>
-class CImagePlain : public CImageBase
+template <class T, int kBits> class CImagePlain : public CImageBase
 {
 public:
     CImagePlain(const CImagePlain&) = delete;
@@ -61,7 +60,10 @@ protected:
     static int64_t RowBytesOf(int w) { return (int64_t(w) * kBits + 7) / 8; }
     // Row stride in elements of T: pixels for the wider images, bytes for one-bit images.
     int64_t Stride() const { return kBits == 1 ? rowBytes : int64_t(width); }
-    bool Inside(int x, int y) const { return unsigned(x) < unsigned(width) && unsigned(y) < unsigned(height); }
+    bool Inside(int x, int y) const
+    {
+        return unsigned(x) < unsigned(width) && unsigned(y) < unsigned(height);
+    }
     T* Row(int y) const { return pixels + int64_t(y) * Stride(); }
     // Number of elements of T in the block.
     int64_t Elements() const { return kBits == 1 ? rowBytes * height : int64_t(width) * height; }
@@ -80,8 +82,7 @@ protected:
     }
     bool ResizeBlock(int w, int h)
     {
-        if (SameBlock(w, h))
-            return true;
+        if (SameBlock(w, h)) return true;
         ReleaseBlock();
         return AllocateBlock(w, h);
     }
@@ -91,11 +92,9 @@ protected:
     // they were written, so such a blit is refused.
     template <class TInfo>
     bool BltRows(const TInfo* info, int dx, int dy, const CImagePlain* src, int sx, int sy, int w, int h);
-    template <class TInfo>
-    bool FillRows(const TInfo* info, int x, int y, int w, int h);
+    template <class TInfo> bool FillRows(const TInfo* info, int x, int y, int w, int h);
     // Applies op(T&) to every pixel of the clipped rectangle.
-    template <class TOp>
-    bool ForEachInRect(int x, int y, int w, int h, TOp op);
+    template <class TOp> bool ForEachInRect(int x, int y, int w, int h, TOp op);
     // Whether n elements from p all equal v; stops at the first block that differs.
     static bool AllEqual(const T* p, int64_t n, T v);
 
@@ -108,18 +107,28 @@ namespace image_detail {
 
 // The bitwise filters of the single-channel images; type 4 is the threshold at the top bit. Other types
 // change nothing.
-template <class T>
-inline void FilterValue(T& p, TFilterType type, T v)
+template <class T> inline void FilterValue(T& p, TFilterType type, T v)
 {
     constexpr T full = T(~T(0));
     constexpr T top = T(full ^ (full >> 1));
     switch (int(type)) {
-    case 0: p = T(p & v); break;
-    case 1: p = T(p | v); break;
-    case 2: p = T(p ^ v); break;
-    case 3: p = T(~p); break;
-    case 4: p = (p & top) ? full : T(0); break;
-    default: break;
+    case 0:
+        p = T(p & v);
+        break;
+    case 1:
+        p = T(p | v);
+        break;
+    case 2:
+        p = T(p ^ v);
+        break;
+    case 3:
+        p = T(~p);
+        break;
+    case 4:
+        p = (p & top) ? full : T(0);
+        break;
+    default:
+        break;
     }
 }
 
@@ -155,8 +164,7 @@ public:
 
     void PixelSet(int x, int y, TBpp8 v)
     {
-        if (TBpp8* p = PixelAddress(x, y))
-            *p = v;
+        if (TBpp8* p = PixelAddress(x, y)) *p = v;
     }
     void PixelSetNC(int x, int y, TBpp8 v) { Row(y)[x] = v; }
     void PixelSet(int x, int y, TBpp8 v, uint8_t a);
@@ -166,13 +174,11 @@ public:
     void PixelSetAbove(int x, int y, TBpp8 v, uint8_t a);
     void PixelSetAbove(int x, int y, TBpp8 v)
     {
-        if (TBpp8* p = PixelAddress(x, y); p && v >= *p)
-            *p = v;
+        if (TBpp8* p = PixelAddress(x, y); p && v >= *p) *p = v;
     }
     void PixelSetBelow(int x, int y, TBpp8 v)
     {
-        if (TBpp8* p = PixelAddress(x, y); p && *p >= v)
-            *p = v;
+        if (TBpp8* p = PixelAddress(x, y); p && *p >= v) *p = v;
     }
     // Mixing has no meaning on a single channel here; the mixing polygon fills call it harmlessly.
     void PixelSetMix(int, int, TBpp8, uint8_t) {}
@@ -248,11 +254,9 @@ bool CImagePlain<T, kBits>::ForEachInRect(int x, int y, int w, int h, TOp op)
 {
     const TClipSize size{width, height};
     TClipFillInfo f{x, y, w, h};
-    if (!ClipFillInfo(&size, &f))
-        return false;
+    if (!ClipFillInfo(&size, &f)) return false;
     TLock lock(this);
-    if (!pixels)
-        return false;
+    if (!pixels) return false;
     for (int i = 0; i < f.height; ++i) {
         T* p = Row(f.y + i) + f.x;
         for (int j = 0; j < f.width; ++j)
