@@ -1,0 +1,135 @@
+// The interactive view of the 3-D scene editor: turns pointer, wheel and key input on the editor's widget
+// into changes of the scene camera and of the active object, and composes what the widget shows (the
+// rendering centred on a checkerboard, a frame, and in rotate mode three rotation tracks). Qt build only.
+#pragma once
+
+#include <memory>
+
+#include "vesk/image32.h"
+#include "vesk/image_view.h"
+#include "vesk/rect.h"
+#include "vesk/scene3d.h"
+
+class QPainter;
+
+namespace vesk {
+
+// What the view needs of the scene rasteriser: the scene's camera and object list, rendering into an
+// image and a shadow image, and picking the object under a point of the rendering.
+class CScene3DViewSource
+{
+public:
+    virtual ~CScene3DViewSource() = default;
+    virtual CCamera3D* Camera() = 0;
+    virtual CObjects3DList* Objects() = 0;
+    virtual void Rasterlize(CImage32* image, CImage32* shadowImage, NRECT* rect) = 0;
+    virtual int ObjectIndex(NRECT* rect, int x, int y) = 0;
+};
+
+// Binds a scene of the rasteriser's shape (a CCamera3D with an `objects` list pointer, Rasterlize and
+// ObjectIndex) to the view. The scene is not owned.
+template <class TScene> class CScene3DViewSourceOf : public CScene3DViewSource
+{
+public:
+    explicit CScene3DViewSourceOf(TScene* s) : scene(s) {}
+    CCamera3D* Camera() override { return scene; }
+    CObjects3DList* Objects() override { return scene ? scene->objects : nullptr; }
+    void Rasterlize(CImage32* image, CImage32* shadowImage, NRECT* rect) override
+    {
+        if (scene) scene->Rasterlize(image, shadowImage, rect);
+    }
+    int ObjectIndex(NRECT* rect, int x, int y) override
+    {
+        return scene ? scene->ObjectIndex(rect, x, y) : -1;
+    }
+
+private:
+    TScene* scene;
+};
+
+class CScene3DView
+{
+public:
+    enum TMode : int { ModeSelect = 0, ModeMove = 1, ModeRotate = 2 };
+    // Pointer buttons as the widget reports them: right is 2, every other button 1.
+    static constexpr int kButtonLeft = 1;
+    static constexpr int kButtonRight = 2;
+
+    // The scene is not owned and must outlive the view.
+    template <class TScene>
+    CScene3DView(TScene* scene, double scale)
+        : CScene3DView(std::unique_ptr<CScene3DViewSource>(new CScene3DViewSourceOf<TScene>(scene)), scale)
+    {
+    }
+    CScene3DView(std::unique_ptr<CScene3DViewSource> source, double scale);
+    ~CScene3DView();
+    CScene3DView(const CScene3DView&) = delete;
+    CScene3DView& operator=(const CScene3DView&) = delete;
+
+    std::unique_ptr<CScene3DViewSource> scene;
+    double scale = 1;                       // user-interface scale of the track geometry
+    std::unique_ptr<CImageView> viewImage;  // what the widget paints, widget-sized
+    std::unique_ptr<CImage32> sceneImage;   // the rendering
+    std::unique_ptr<CImage32> shadowImage;  // the shadows of the rendering, same size
+    CImage32* background = nullptr;         // drawn under the rendering; not owned
+    NRECT showRect = NRECT(0, 0, 640, 480); // its aspect is the rendering's aspect
+    bool changed = false;                   // input changed the camera or an object; the editor clears it
+    bool dragging = false;
+    int lastX = 0;
+    int lastY = 0;
+    int button = kButtonLeft;
+    bool cameraDrag = false; // plain drags act on the camera as with Space held
+    bool dragRy = false;     // a left press started on RotateTrackX
+    bool dragRx = false;     // ... on RotateTrackY
+    bool dragRz = false;     // ... on RotateTrackZ
+    int mode = ModeSelect;
+
+    // The largest rectangle of the show rectangle's aspect inside w x h, at (0, 0).
+    NRECT ImgRect(int w, int h) const;
+    void OnResize(QPainter* painter, int w, int h);
+    // Recomposes the view image and paints it when a painter is given; nothing without an active object.
+    void UpdateView(QPainter* painter);
+    void Display(QPainter* painter);
+
+    void OnMouseDown(QPainter* painter, int x, int y, int button);
+    // 0 nothing done, 1 an angle was dragged, 2 an object was moved, 3 the move was refused.
+    int OnMouseMove(QPainter* painter, int x, int y);
+    void OnMouseUp(QPainter* painter, int x, int y, int button);
+    void OnDoubleClick(QPainter*) {}
+    void OnWheelDown(QPainter* painter);
+    void OnWheelUp(QPainter* painter);
+    // Qt key codes: Page Up, plus and equals zoom in; Page Down and minus zoom out; in rotate mode the
+    // arrow keys turn the active object in 15-degree steps.
+    void OnKeyDown(QPainter* painter, int key);
+
+    // The object under view point (x, y), or -1.
+    int ObjectIndex(int x, int y);
+
+    static bool NoKeyDown();
+    bool CameraKeyDown() const;
+    static bool ZoomKeyDown();
+
+    bool CanRotateX(const CObject3D* obj) const;
+    bool CanRotateY(const CObject3D* obj) const;
+    bool CanRotateZ(const CObject3D* obj) const;
+
+    NRECT RotateTrackX() const;
+    NRECT RotateTrackY() const;
+    NRECT RotateTrackZ() const;
+
+    // Step sizes by camera distance: zoom by wheel and keys, panning, zoom by drag, moving objects.
+    static double correctAimDist(double d);
+    static double correctAimMove(double d);
+    static double correctZoomDrag(double d);
+    static double correctObjectMove(double d);
+
+private:
+    CCamera3D* Camera() const;
+    CObjects3DList* Objects() const;
+    CObject3D* Active() const;
+    // Moves the eye toward (negative step) or away from the aim point, never onto it.
+    void Zoom(double step);
+    void DrawTracks(const CObject3D* obj);
+};
+
+} // namespace vesk
