@@ -278,8 +278,8 @@ TEST(GetBltFunc, FallbackKernelsPerPair)
         auto i16 = Request<TBpp16>(kUnserved);
         Blt(&i16, src, 0, d16, 0, 3);
         EXPECT_EQ(d16[0], 65535);
-        EXPECT_EQ(d16[1], 32768) << "shifted, not widened by 257";
-        EXPECT_EQ(d16[2], 32512);
+        EXPECT_EQ(d16[1], 32896) << "widened by 257, so full stays full";
+        EXPECT_EQ(d16[2], 32639);
 
         TBpp8 d8[3] = {};
         auto i8 = Request<TBpp8>(kUnserved);

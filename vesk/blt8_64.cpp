@@ -1,0 +1,470 @@
+// 8-bit coverage onto 64-bit colour pixels: the request colour painted where the source covers.
+#include "vesk/blt8.h"
+
+#include "vesk/image8.h"
+
+namespace vesk {
+
+namespace {
+
+constexpr uint64_t M = 65535;
+
+using TInfo64 = CBltInfo<TBpp64>;
+
+// Rows without mask and falloff shape the coverage by the opacity alone, in a loop of their own.
+inline bool Shaped(const TInfo64* info)
+{
+    return info->mask != nullptr || info->falloff != nullptr;
+}
+
+// The 16-bit coverage of source value c at pixel i.
+template <bool kShaped> inline uint64_t Coverage16(const TInfo64* info, int i, uint32_t c, uint64_t op)
+{
+    const uint32_t v = c * 257u;
+    if constexpr (kShaped)
+        return blt8_detail::ShapeCoverage16(info, i, v);
+    else
+        return op == M ? v : div65535_64(v * op);
+}
+
+inline TBpp64 Linear(const TBpp64& p, const uint64_t* to)
+{
+    return TBpp64(uint16_t(to[p.b]), uint16_t(to[p.g]), uint16_t(to[p.r]), p.a);
+}
+
+// Runs op on the pixel in linear light. A pass that leaves the linear pixel as it was (a zero weight, a
+// formula's own early exit) leaves the pixel itself: the table round trip alone would move it.
+template <class Op> inline void InLinearLight(TBpp64& d, const uint64_t* to, const uint64_t* from, Op op)
+{
+    TBpp64 l = Linear(d, to);
+    const TBpp64 before = l;
+    op(&l);
+    if (l == before) return;
+    d = TBpp64(uint16_t(from[l.b]), uint16_t(from[l.g]), uint16_t(from[l.r]), l.a);
+}
+
+template <bool kGamma>
+inline uint16_t MixChannel(uint64_t d, uint64_t s, uint64_t w, const uint64_t* to, const uint64_t* from)
+{
+    if constexpr (kGamma)
+        return uint16_t(from[div65535_64(to[d] * (M - w) + to[s] * w)]);
+    else
+        return uint16_t(div65535_64(d * (M - w) + s * w));
+}
+
+template <bool kShaped, bool kGamma>
+void NormalRow(const TInfo64* info, TBpp64* dst, const TBpp8* src, int count, const uint64_t* to,
+               const uint64_t* from)
+{
+    const TBpp64 col = info->color;
+    const uint64_t op = info->opacity;
+    for (int i = 0; i < count; ++i) {
+        uint32_t c = src[i];
+        if (c == 0) continue;
+        if constexpr (kShaped) {
+            if (info->maskFirst) c = NBltMask8(info, i, c);
+            if (info->falloff) c = NBltFalloff(info->falloff, info->x + i, info->y, c);
+            if (!info->maskFirst) c = NBltMask8(info, i, c);
+            if (c == 0) continue;
+        }
+        TBpp64& d = dst[i];
+        if (d.a == 0) continue;
+        if (c == 255 && op == M) {
+            d.b = col.b;
+            d.g = col.g;
+            d.r = col.r;
+            continue;
+        }
+        const uint64_t w = div65535_64(uint64_t(c) * 257 * op);
+        if (w == 0) continue;
+        d.b = MixChannel<kGamma>(d.b, col.b, w, to, from);
+        d.g = MixChannel<kGamma>(d.g, col.g, w, to, from);
+        d.r = MixChannel<kGamma>(d.r, col.r, w, to, from);
+    }
+}
+
+// The general step of the over operator onto a partly transparent pixel (0 < a < 65535) at coverage v:
+// returns the new alpha, or 0 when the pixel is to be left; channels equal to the colour's are kept.
+template <bool kGamma>
+inline uint64_t OverPartial(TBpp64& d, const TBpp64& col, uint64_t v, uint64_t wA, const uint64_t* to,
+                            const uint64_t* from)
+{
+    const uint64_t a = d.a;
+    const uint64_t a1 = div65535_64(a * M);
+    const uint64_t n = div65535_64(a * M + v * col.a - a1 * wA);
+    if (n == 0) return 0;
+    const uint64_t dw = div65535_64((M - wA) * a1);
+    auto channel = [&](uint16_t& dc, uint16_t s) {
+        if (dc == s) return;
+        if constexpr (kGamma)
+            dc = uint16_t(from[((to[dc] * dw + to[s] * wA) / n) & 0xFFFF]);
+        else
+            dc = uint16_t((dc * dw + s * wA) / n);
+    };
+    channel(d.b, col.b);
+    channel(d.g, col.g);
+    channel(d.r, col.r);
+    return n;
+}
+
+template <bool kShaped, bool kGamma>
+void NormalDARow(const TInfo64* info, TBpp64* dst, const TBpp8* src, int count, const uint64_t* to,
+                 const uint64_t* from)
+{
+    const TBpp64 col = info->color;
+    const uint64_t ac = col.a;
+    const uint64_t op = info->opacity;
+    for (int i = 0; i < count; ++i) {
+        const uint32_t c = src[i];
+        if (c == 0) continue;
+        const uint64_t v = Coverage16<kShaped>(info, i, c, op);
+        TBpp64& d = dst[i];
+        const uint64_t a = d.a;
+        if (a == 0) {
+            d = TBpp64(col.b, col.g, col.r, uint16_t(v));
+            continue;
+        }
+        // Only an opaque colour replaces the pixel outright; a translucent one at full coverage blends
+        // with its alpha like every lower coverage does.
+        if (v == M && ac == M) {
+            d = col;
+            continue;
+        }
+        const uint64_t wA = div65535_64(v * ac);
+        // No weight: the general step gives back the pixel (and the gamma round trip would move it).
+        if (wA == 0) continue;
+        if (a == M) {
+            d.b = MixChannel<kGamma>(d.b, col.b, wA, to, from);
+            d.g = MixChannel<kGamma>(d.g, col.g, wA, to, from);
+            d.r = MixChannel<kGamma>(d.r, col.r, wA, to, from);
+            continue;
+        }
+        if (const uint64_t n = OverPartial<kGamma>(d, col, v, wA, to, from)) d.a = uint16_t(n);
+    }
+}
+
+// Mix moves the alpha towards the colour's in proportion to the coverage; MixPA keeps it.
+template <bool kShaped, bool kKeepAlpha>
+void MixRow(const TInfo64* info, TBpp64* dst, const TBpp8* src, int count)
+{
+    const TBpp64 col = info->color;
+    const uint64_t ac = col.a;
+    const uint64_t op = info->opacity;
+    for (int i = 0; i < count; ++i) {
+        TBpp64& d = dst[i];
+        if (d == col) continue;
+        const uint32_t c = src[i];
+        if (c == 0) continue;
+        const uint64_t v = Coverage16<kShaped>(info, i, c, op);
+        const uint64_t a = d.a;
+        if (a == 0) {
+            if constexpr (kKeepAlpha) {
+                d.b = col.b;
+                d.g = col.g;
+                d.r = col.r;
+            } else {
+                d = col;
+                if (v != M) d.a = uint16_t(div65535_64(v * ac));
+            }
+            continue;
+        }
+        const uint64_t wA = div65535_64(v * ac);
+        if (OverPartial<false>(d, col, v, wA, nullptr, nullptr) == 0) continue;
+        if constexpr (!kKeepAlpha) d.a = uint16_t(div65535_64(v * ac + (M - v) * a));
+    }
+}
+
+template <bool kShaped, bool kKeepAlpha>
+void AboveRow(const TInfo64* info, TBpp64* dst, const TBpp8* src, int count)
+{
+    const TBpp64 col = info->color;
+    const uint64_t op = info->opacity;
+    for (int i = 0; i < count; ++i) {
+        const uint32_t c = src[i];
+        if (c == 0) continue;
+        const uint16_t v = uint16_t(Coverage16<kShaped>(info, i, c, op));
+        if constexpr (kKeepAlpha)
+            PixelSetAbovePA(&dst[i], &col, v);
+        else
+            PixelSetAbove(&dst[i], &col, v);
+    }
+}
+
+} // namespace
+
+template <class F> void CBlt8::Blend(const TInfo64* info, TBpp64* dst, const TBpp8* src, int count)
+{
+    const CBlendTable* table = BlendTable();
+    const uint64_t* to = table->toLinear16;
+    const uint64_t* from = table->fromLinear16;
+    const uint16_t op = info->opacity;
+    if (!info->gamma) {
+        TBpp64 s = info->color;
+        for (int i = 0; i < count; ++i) {
+            const uint32_t c = src[i];
+            if (c == 0) continue;
+            s.a = uint16_t(c * 257u);
+            F::Keep(&dst[i], &s, op);
+        }
+        return;
+    }
+    TBpp64 s = Linear(info->color, to);
+    for (int i = 0; i < count; ++i) {
+        const uint32_t c = src[i];
+        if (c == 0) continue;
+        s.a = uint16_t(c * 257u);
+        InLinearLight(dst[i], to, from, [&](TBpp64* d) { F::Keep(d, &s, op); });
+    }
+}
+
+template <class F> void CBlt8::BlendDA(const TInfo64* info, TBpp64* dst, const TBpp8* src, int count)
+{
+    const CBlendTable* table = BlendTable();
+    const uint64_t* to = table->toLinear16;
+    const uint64_t* from = table->fromLinear16;
+    const uint16_t op = info->opacity;
+    const bool gamma = info->gamma;
+    const TBpp64 col = info->color;
+    TBpp64 s = gamma ? Linear(col, to) : col;
+    for (int i = 0; i < count; ++i) {
+        const uint32_t c = src[i];
+        if (c == 0) continue;
+        const uint16_t cover = uint16_t(c * 257u);
+        TBpp64& d = dst[i];
+        if (d.a == 0) {
+            d = col;
+            d.a = op == M ? cover : uint16_t(div65535_64(uint64_t(cover) * op));
+            continue;
+        }
+        s.a = cover;
+        auto formula = [&](TBpp64* p) {
+            if (p->a == M)
+                F::Keep(p, &s, op);
+            else
+                F::DA(p, &s, op);
+        };
+        if (gamma)
+            InLinearLight(d, to, from, formula);
+        else
+            formula(&d);
+    }
+}
+
+#define VESK_BLT8_64_BLEND(name, F)                                                                          \
+    template void CBlt8::Blend<F>(const TInfo64*, TBpp64*, const TBpp8*, int);                               \
+    template void CBlt8::BlendDA<F>(const TInfo64*, TBpp64*, const TBpp8*, int);                             \
+    void CBlt8::name(const TInfo64* info, TBpp64* dst, const TBpp8* src, int count)                          \
+    {                                                                                                        \
+        Blend<F>(info, dst, src, count);                                                                     \
+    }                                                                                                        \
+    void CBlt8::name##DA(const TInfo64* info, TBpp64* dst, const TBpp8* src, int count)                      \
+    {                                                                                                        \
+        BlendDA<F>(info, dst, src, count);                                                                   \
+    }
+
+VESK_BLT8_64_BLEND(Add, TFormulaAdd)
+VESK_BLT8_64_BLEND(Add2, TFormulaAdd2)
+VESK_BLT8_64_BLEND(Sub, TFormulaSub)
+VESK_BLT8_64_BLEND(Mul, TFormulaMul)
+VESK_BLT8_64_BLEND(Div, TFormulaDiv)
+VESK_BLT8_64_BLEND(Overlay, TFormulaOverlay)
+VESK_BLT8_64_BLEND(Screen, TFormulaScreen)
+VESK_BLT8_64_BLEND(Light, TFormulaLight)
+VESK_BLT8_64_BLEND(Dark, TFormulaDark)
+VESK_BLT8_64_BLEND(Diff, TFormulaDiff)
+VESK_BLT8_64_BLEND(Exclusion, TFormulaExclusion)
+VESK_BLT8_64_BLEND(Dodge, TFormulaDodge)
+VESK_BLT8_64_BLEND(Burn, TFormulaBurn)
+VESK_BLT8_64_BLEND(DodgeLinear, TFormulaDodgeLinear)
+VESK_BLT8_64_BLEND(BurnLinear, TFormulaBurnLinear)
+VESK_BLT8_64_BLEND(SoftLight, TFormulaSoftLight)
+VESK_BLT8_64_BLEND(HardLight, TFormulaHardLight)
+VESK_BLT8_64_BLEND(HslHue, TFormulaHslHue)
+VESK_BLT8_64_BLEND(HslSaturation, TFormulaHslSaturation)
+VESK_BLT8_64_BLEND(HslColor, TFormulaHslColor)
+VESK_BLT8_64_BLEND(HslLuminosity, TFormulaHslLuminosity)
+VESK_BLT8_64_BLEND(Hardmix, TFormulaHardmix)
+VESK_BLT8_64_BLEND(Inv, TFormulaInv)
+
+#undef VESK_BLT8_64_BLEND
+
+void CBlt8::Normal(const TInfo64* info, TBpp64* dst, const TBpp8* src, int count)
+{
+    const CBlendTable* table = BlendTable();
+    const uint64_t* to = table->toLinear16;
+    const uint64_t* from = table->fromLinear16;
+    const bool shaped = Shaped(info);
+    if (info->gamma)
+        (shaped ? NormalRow<true, true> : NormalRow<false, true>)(info, dst, src, count, to, from);
+    else
+        (shaped ? NormalRow<true, false> : NormalRow<false, false>)(info, dst, src, count, to, from);
+}
+
+void CBlt8::NormalDA(const TInfo64* info, TBpp64* dst, const TBpp8* src, int count)
+{
+    const CBlendTable* table = BlendTable();
+    const uint64_t* to = table->toLinear16;
+    const uint64_t* from = table->fromLinear16;
+    const bool shaped = Shaped(info);
+    if (info->gamma)
+        (shaped ? NormalDARow<true, true> : NormalDARow<false, true>)(info, dst, src, count, to, from);
+    else
+        (shaped ? NormalDARow<true, false> : NormalDARow<false, false>)(info, dst, src, count, to, from);
+}
+
+void CBlt8::Mix(const TInfo64* info, TBpp64* dst, const TBpp8* src, int count)
+{
+    (Shaped(info) ? MixRow<true, false> : MixRow<false, false>)(info, dst, src, count);
+}
+
+void CBlt8::MixPA(const TInfo64* info, TBpp64* dst, const TBpp8* src, int count)
+{
+    (Shaped(info) ? MixRow<true, true> : MixRow<false, true>)(info, dst, src, count);
+}
+
+void CBlt8::Above(const TInfo64* info, TBpp64* dst, const TBpp8* src, int count)
+{
+    (Shaped(info) ? AboveRow<true, false> : AboveRow<false, false>)(info, dst, src, count);
+}
+
+void CBlt8::AbovePA(const TInfo64* info, TBpp64* dst, const TBpp8* src, int count)
+{
+    (Shaped(info) ? AboveRow<true, true> : AboveRow<false, true>)(info, dst, src, count);
+}
+
+// The alpha steps are c x 256, so that only a full source value clears or keeps the alpha whole.
+void CBlt8::SubAlpha(const TInfo64*, TBpp64* dst, const TBpp8* src, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const uint32_t c = src[i];
+        if (c == 0) continue;
+        const uint32_t k = c == 255 ? 65535u : c * 256u;
+        dst[i].a = uint16_t(dst[i].a > k ? dst[i].a - k : 0);
+    }
+}
+
+void CBlt8::SubAlpha_I(const TInfo64*, TBpp64* dst, const TBpp8* src, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const uint32_t c = src[i];
+        if (c == 255) continue;
+        const uint32_t k = c == 0 ? 65535u : (255u - c) * 256u;
+        dst[i].a = uint16_t(dst[i].a > k ? dst[i].a - k : 0);
+    }
+}
+
+void CBlt8::SubAlpha2(const TInfo64* info, TBpp64* dst, const TBpp8* src, int count)
+{
+    const uint64_t op = info->opacity;
+    for (int i = 0; i < count; ++i) {
+        const uint64_t c = src[i];
+        if (c == 0) continue;
+        const uint64_t t = op == M ? c : div65535_64(c * op);
+        TBpp64& d = dst[i];
+        if (t == 255)
+            d = TBpp64();
+        else
+            d.a = uint16_t(d.a - div255_64(t * d.a));
+    }
+}
+
+void CBlt8::MaxAlpha(const TInfo64*, TBpp64* dst, const TBpp8* src, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const uint32_t c = src[i];
+        if (c == 255) continue;
+        const uint32_t k = c * 256u;
+        if (dst[i].a > k) dst[i].a = uint16_t(k);
+    }
+}
+
+void CBlt8::Dot(const TInfo64* info, TBpp64* dst, const TBpp8* src, int count)
+{
+    const TBpp64 col = info->color;
+    const uint16_t op = info->opacity;
+    for (int i = 0; i < count; ++i)
+        if (src[i] >= 128) PixelSet(&dst[i], &col, op);
+}
+
+void CBlt8::DotDA(const TInfo64* info, TBpp64* dst, const TBpp8* src, int count)
+{
+    const TBpp64 col = info->color;
+    const uint16_t op = info->opacity;
+    for (int i = 0; i < count; ++i)
+        if (src[i] >= 128) PixelSetDA(&dst[i], &col, op);
+}
+
+void CBlt8::DotErase(const TInfo64* info, TBpp64* dst, const TBpp8* src, int count)
+{
+    const uint32_t op = info->opacity;
+    for (int i = 0; i < count; ++i)
+        if (src[i] >= 128) dst[i].a = uint16_t(dst[i].a > op ? dst[i].a - op : 0);
+}
+
+constinit const TBltTable<TBpp8, TBpp64> NBltTable8To64 =
+    NBltMakeTable<TBpp8, TBpp64>(&CBlt8::NormalDA, {{kBltNormal, &CBlt8::Normal},
+                                                    {kBltAdd, &CBlt8::Add},
+                                                    {kBltAdd2, &CBlt8::Add2},
+                                                    {kBltSub, &CBlt8::Sub},
+                                                    {kBltMul, &CBlt8::Mul},
+                                                    {kBltDiv, &CBlt8::Div},
+                                                    {kBltOverlay, &CBlt8::Overlay},
+                                                    {kBltScreen, &CBlt8::Screen},
+                                                    {kBltLight, &CBlt8::Light},
+                                                    {kBltDark, &CBlt8::Dark},
+                                                    {kBltDiff, &CBlt8::Diff},
+                                                    {kBltExclusion, &CBlt8::Exclusion},
+                                                    {kBltDodge, &CBlt8::Dodge},
+                                                    {kBltBurn, &CBlt8::Burn},
+                                                    {kBltDodgeLinear, &CBlt8::DodgeLinear},
+                                                    {kBltBurnLinear, &CBlt8::BurnLinear},
+                                                    {kBltSoftLight, &CBlt8::SoftLight},
+                                                    {kBltHardLight, &CBlt8::HardLight},
+                                                    {kBltHslHue, &CBlt8::HslHue},
+                                                    {kBltHslSaturation, &CBlt8::HslSaturation},
+                                                    {kBltHslColor, &CBlt8::HslColor},
+                                                    {kBltHslLuminosity, &CBlt8::HslLuminosity},
+                                                    {kBltHardmix, &CBlt8::Hardmix},
+                                                    {kBltInv, &CBlt8::Inv},
+                                                    {kBltNormalDA, &CBlt8::NormalDA},
+                                                    {kBltAddDA, &CBlt8::AddDA},
+                                                    {kBltAdd2DA, &CBlt8::Add2DA},
+                                                    {kBltSubDA, &CBlt8::SubDA},
+                                                    {kBltMulDA, &CBlt8::MulDA},
+                                                    {kBltDivDA, &CBlt8::DivDA},
+                                                    {kBltOverlayDA, &CBlt8::OverlayDA},
+                                                    {kBltScreenDA, &CBlt8::ScreenDA},
+                                                    {kBltLightDA, &CBlt8::LightDA},
+                                                    {kBltDarkDA, &CBlt8::DarkDA},
+                                                    {kBltDiffDA, &CBlt8::DiffDA},
+                                                    {kBltExclusionDA, &CBlt8::ExclusionDA},
+                                                    {kBltDodgeDA, &CBlt8::DodgeDA},
+                                                    {kBltBurnDA, &CBlt8::BurnDA},
+                                                    {kBltDodgeLinearDA, &CBlt8::DodgeLinearDA},
+                                                    {kBltBurnLinearDA, &CBlt8::BurnLinearDA},
+                                                    {kBltSoftLightDA, &CBlt8::SoftLightDA},
+                                                    {kBltHardLightDA, &CBlt8::HardLightDA},
+                                                    {kBltHslHueDA, &CBlt8::HslHueDA},
+                                                    {kBltHslSaturationDA, &CBlt8::HslSaturationDA},
+                                                    {kBltHslColorDA, &CBlt8::HslColorDA},
+                                                    {kBltHslLuminosityDA, &CBlt8::HslLuminosityDA},
+                                                    {kBltHardmixDA, &CBlt8::HardmixDA},
+                                                    {kBltInvDA, &CBlt8::InvDA},
+                                                    {kBltSubAlpha, &CBlt8::SubAlpha},
+                                                    {kBltSubAlpha_I, &CBlt8::SubAlpha_I},
+                                                    {kBltSubAlpha2, &CBlt8::SubAlpha2},
+                                                    {kBltMix, &CBlt8::Mix},
+                                                    {kBltMixPA, &CBlt8::MixPA},
+                                                    {kBltAbove, &CBlt8::Above},
+                                                    {kBltAbovePA, &CBlt8::AbovePA},
+                                                    {kBltMaxAlpha, &CBlt8::MaxAlpha},
+                                                    {kBltDot, &CBlt8::Dot},
+                                                    {kBltDotDA, &CBlt8::DotDA},
+                                                    {kBltDotErase, &CBlt8::DotErase}});
+
+TBltFunc<TBpp8, TBpp64> CBlt8::GetFunc64(const TInfo64* info)
+{
+    return NBltSelect(NBltTable8To64, info->type);
+}
+
+} // namespace vesk
