@@ -30,62 +30,6 @@ inline uint8_t* Bits(TBpp1* row)
 #define VESK_INTERIM_TABLE(S, D, NAME, FALLBACK)                                                             \
     [[gnu::weak]] extern constinit const TBltTable<S, D> NAME = NBltMakeTable<S, D>(&FALLBACK, {});
 
-// 16-bit sources.
-
-namespace {
-void Copy16To64(const CBltInfo<TBpp64>* info, TBpp64* dst, const TBpp16* src, int count)
-{
-    const TBpp64 c = info->color;
-    for (int i = 0; i < count; ++i)
-        dst[i] = TBpp64(c.b, c.g, c.r, src[i]);
-}
-} // namespace
-VESK_INTERIM_TABLE(TBpp16, TBpp64, NBltTable16To64, Copy16To64)
-
-namespace {
-void Copy16To32(const CBltInfo<TBpp32>* info, TBpp32* dst, const TBpp16* src, int count)
-{
-    const TBpp32 c = info->color;
-    for (int i = 0; i < count; ++i)
-        dst[i] = TBpp32(c.b, c.g, c.r, uint8_t(src[i] >> 8));
-}
-} // namespace
-VESK_INTERIM_TABLE(TBpp16, TBpp32, NBltTable16To32, Copy16To32)
-
-namespace {
-void Copy16To16(const CBltInfo<TBpp16>*, TBpp16* dst, const TBpp16* src, int count)
-{
-    if (count > 0) std::memmove(dst, src, size_t(count) * sizeof(TBpp16));
-}
-} // namespace
-VESK_INTERIM_TABLE(TBpp16, TBpp16, NBltTable16To16, Copy16To16)
-
-namespace {
-void Copy16To8(const CBltInfo<TBpp8>*, TBpp8* dst, const TBpp16* src, int count)
-{
-    for (int i = 0; i < count; ++i)
-        dst[i] = TBpp8(src[i] >> 8);
-}
-} // namespace
-VESK_INTERIM_TABLE(TBpp16, TBpp8, NBltTable16To8, Copy16To8)
-
-namespace {
-// A coverage at or above the half point sets the bit.
-void Or16To1(const CBltInfo<TBpp1>* info, TBpp1* dst, int dstX, const TBpp16* src, int count)
-{
-    const uint32_t op = info->opacity;
-    for (int i = 0; i < count; ++i) {
-        uint32_t v = src[i];
-        if (v == 0) continue;
-        if (info->maskFirst) v = NBltMask16(info, i, v);
-        if (op != 255) v = div255(v * op);
-        if (!info->maskFirst) v = NBltMask16(info, i, v);
-        if (v >= 32768) CBitOp::Put(Bits(dst), int64_t(dstX) + i, true);
-    }
-}
-} // namespace
-VESK_INTERIM_TABLE(TBpp16, TBpp1, NBltTable16To1, Or16To1)
-
 // 32-bit sources.
 
 namespace {

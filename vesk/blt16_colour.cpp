@@ -1,0 +1,467 @@
+// Kernels of 16-bit sources onto colour pixels: a stroke's density, a 16-bit mask or grey image paints the
+// request colour into 64-bit and 32-bit rows.
+#include "vesk/blt16.h"
+
+#include "vesk/image8.h"
+
+#include <algorithm>
+
+namespace vesk {
+
+using blt16_detail::ShapeCoverage;
+
+namespace {
+
+constexpr uint64_t kFull16 = 65535;
+
+// The colour channels of p through a gamma table; alpha is never mapped.
+template <class P, class T> inline P Linear(const P& p, const T* to)
+{
+    using TC = decltype(p.b);
+    return P(TC(to[p.b]), TC(to[p.g]), TC(to[p.r]), p.a);
+}
+
+// Takes d out of linear light after a formula turned lin0 (d in linear light) into lin. A channel that the
+// formula left as it was keeps its value, so that a blend without weight does not move the pixel through
+// the tables' rounding. The alpha is the formula's.
+template <class P, class T> inline void Restore(P& d, const P& lin0, const P& lin, const T* from)
+{
+    using TC = decltype(d.b);
+    if (lin.b != lin0.b) d.b = TC(from[lin.b]);
+    if (lin.g != lin0.g) d.g = TC(from[lin.g]);
+    if (lin.r != lin0.r) d.r = TC(from[lin.r]);
+    d.a = lin.a;
+}
+
+// One channel of the linear-light mix: the from-linear entry of y, or the channel unchanged when y is the
+// channel's own linear value.
+template <class TC, class T> inline TC FromLinear(TC dc, uint64_t y, const T* to, const T* from)
+{
+    return y == uint64_t(to[dc]) ? dc : TC(from[y]);
+}
+
+} // namespace
+
+// Onto 64-bit pixels.
+
+void CBlt16::Copy(const TInfo64* info, TBpp64* dst, const TBpp16* src, int count)
+{
+    const TBpp64 c = info->color;
+    for (int i = 0; i < count; ++i)
+        dst[i] = TBpp64(c.b, c.g, c.r, src[i]);
+}
+
+void CBlt16::Normal(const TInfo64* info, TBpp64* dst, const TBpp16* src, int count)
+{
+    const TBpp64 c = info->color;
+    const bool gamma = info->gamma;
+    const CBlendTable* table = BlendTable();
+    const uint64_t* to = table->toLinear16;
+    const uint64_t* from = table->fromLinear16;
+    const TBpp64 lc = Linear(c, to);
+    for (int i = 0; i < count; ++i) {
+        uint32_t v = src[i];
+        if (v == 0) continue;
+        v = ShapeCoverage(info, i, v);
+        TBpp64& d = dst[i];
+        if (!gamma) {
+            PixelSet(&d, &c, uint16_t(v));
+            continue;
+        }
+        // Full weight paints the colour itself, not its round trip through the tables.
+        if (v == kFull16 && c.a == kFull16) {
+            d.b = c.b;
+            d.g = c.g;
+            d.r = c.r;
+            continue;
+        }
+        TBpp64 l = Linear(d, to);
+        const TBpp64 l0 = l;
+        PixelSet(&l, &lc, uint16_t(v));
+        Restore(d, l0, l, from);
+    }
+}
+
+void CBlt16::NormalDA(const TInfo64* info, TBpp64* dst, const TBpp16* src, int count)
+{
+    constexpr uint64_t M = kFull16;
+    const TBpp64 c = info->color;
+    const uint64_t ac = c.a;
+    const bool gamma = info->gamma;
+    const CBlendTable* table = BlendTable();
+    const uint64_t* to = table->toLinear16;
+    const uint64_t* from = table->fromLinear16;
+    for (int i = 0; i < count; ++i) {
+        uint64_t v = src[i];
+        if (v == 0) continue;
+        v = ShapeCoverage(info, i, uint32_t(v));
+        TBpp64& d = dst[i];
+        const uint64_t a = d.a;
+        if (a == 0) {
+            d = TBpp64(c.b, c.g, c.r, uint16_t(v));
+            continue;
+        }
+        // Only an opaque colour covers fully: a translucent one at full coverage blends like one step
+        // below it.
+        if (v == M && ac == M) {
+            d = TBpp64(c.b, c.g, c.r, uint16_t(M));
+            continue;
+        }
+        const uint64_t wa = div65535_64(v * ac);
+        if (a == M) {
+            if (wa == 0) continue;
+            auto channel = [&](uint16_t& dc, uint64_t s) {
+                if (gamma)
+                    dc = FromLinear(dc, div65535_64(to[dc] * (M - wa) + to[s] * wa), to, from);
+                else
+                    dc = uint16_t(div65535_64(dc * (M - wa) + s * wa));
+            };
+            channel(d.b, c.b);
+            channel(d.g, c.g);
+            channel(d.r, c.r);
+            continue;
+        }
+        const uint64_t a1 = div65535_64(a * M);
+        const uint64_t n = div65535_64(a * M + v * ac - a1 * wa);
+        if (n == 0) continue;
+        const uint64_t dw = div65535_64((M - wa) * a1);
+        // dw + wa never exceeds n, so the weighted means stay on the 16-bit scale.
+        auto channel = [&](uint16_t& dc, uint16_t s) {
+            if (dc == s) return;
+            if (gamma)
+                dc = FromLinear(dc, std::min<uint64_t>((to[dc] * dw + to[s] * wa) / n, M), to, from);
+            else
+                dc = uint16_t((dc * dw + s * wa) / n);
+        };
+        channel(d.b, c.b);
+        channel(d.g, c.g);
+        channel(d.r, c.r);
+        d.a = uint16_t(n);
+    }
+}
+
+void CBlt16::SubAlpha(const TInfo64*, TBpp64* dst, const TBpp16* src, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const uint16_t v = src[i];
+        TBpp64& d = dst[i];
+        d.a = d.a > v ? uint16_t(d.a - v) : uint16_t(0);
+    }
+}
+
+void CBlt16::SubAlpha2(const TInfo64* info, TBpp64* dst, const TBpp16* src, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        uint64_t v = src[i];
+        if (v == 0) continue;
+        v = ShapeCoverage(info, i, uint32_t(v));
+        TBpp64& d = dst[i];
+        d.a = uint16_t(d.a - div65535_64(v * d.a));
+    }
+}
+
+template <class F> void CBlt16::Blend(const TInfo64* info, TBpp64* dst, const TBpp16* src, int count)
+{
+    TBpp64 s = info->color;
+    s.a = uint16_t(div65535_64(uint64_t(s.a) * info->opacity));
+    const bool gamma = info->gamma;
+    const CBlendTable* table = BlendTable();
+    const uint64_t* to = table->toLinear16;
+    const uint64_t* from = table->fromLinear16;
+    const TBpp64 ls = Linear(s, to);
+    for (int i = 0; i < count; ++i) {
+        const uint16_t v = src[i];
+        if (v == 0) continue;
+        if (!gamma) {
+            F::Keep(dst + i, &s, v);
+            continue;
+        }
+        TBpp64 l = Linear(dst[i], to);
+        const TBpp64 l0 = l;
+        F::Keep(&l, &ls, v);
+        Restore(dst[i], l0, l, from);
+    }
+}
+
+template <class F> void CBlt16::BlendDA(const TInfo64* info, TBpp64* dst, const TBpp16* src, int count)
+{
+    TBpp64 s = info->color;
+    s.a = uint16_t(div65535_64(uint64_t(s.a) * info->opacity));
+    const bool gamma = info->gamma;
+    const CBlendTable* table = BlendTable();
+    const uint64_t* to = table->toLinear16;
+    const uint64_t* from = table->fromLinear16;
+    const TBpp64 ls = Linear(s, to);
+    for (int i = 0; i < count; ++i) {
+        const uint16_t v = src[i];
+        if (v == 0) continue;
+        TBpp64& d = dst[i];
+        if (d.a == 0) {
+            d = s;
+            if (v != kFull16) d.a = uint16_t(div65535_64(uint64_t(s.a) * v));
+            continue;
+        }
+        if (!gamma) {
+            if (d.a == kFull16)
+                F::Keep(&d, &s, v);
+            else
+                F::DA(&d, &s, v);
+            continue;
+        }
+        TBpp64 l = Linear(d, to);
+        const TBpp64 l0 = l;
+        if (d.a == kFull16)
+            F::Keep(&l, &ls, v);
+        else
+            F::DA(&l, &ls, v);
+        Restore(d, l0, l, from);
+    }
+}
+
+// Onto 32-bit pixels.
+
+void CBlt16::Copy(const TInfo32* info, TBpp32* dst, const TBpp16* src, int count)
+{
+    const TBpp32 c = info->color;
+    for (int i = 0; i < count; ++i)
+        dst[i] = TBpp32(c.b, c.g, c.r, uint8_t(src[i] >> 8));
+}
+
+void CBlt16::Normal(const TInfo32* info, TBpp32* dst, const TBpp16* src, int count)
+{
+    const TBpp32 c = info->color;
+    const bool gamma = info->gamma;
+    const CBlendTable* table = BlendTable();
+    const uint8_t* to = table->toLinear8;
+    const uint8_t* from = table->fromLinear8;
+    for (int i = 0; i < count; ++i) {
+        uint32_t v = src[i];
+        if (v == 0) continue;
+        const uint32_t w = ShapeCoverage(info, i, v) >> 8;
+        TBpp32& d = dst[i];
+        if (w == 255) {
+            d.b = c.b;
+            d.g = c.g;
+            d.r = c.r;
+            continue;
+        }
+        auto channel = [&](uint8_t& dc, uint32_t s) {
+            if (gamma)
+                dc = FromLinear(dc, div255(to[dc] * (255 - w) + to[s] * w), to, from);
+            else
+                dc = uint8_t(div255(dc * (255 - w) + s * w));
+        };
+        channel(d.b, c.b);
+        channel(d.g, c.g);
+        channel(d.r, c.r);
+    }
+}
+
+void CBlt16::NormalDA(const TInfo32* info, TBpp32* dst, const TBpp16* src, int count)
+{
+    const TBpp32 c = info->color;
+    const uint32_t ac = c.a;
+    const bool gamma = info->gamma;
+    const CBlendTable* table = BlendTable();
+    const uint8_t* to = table->toLinear8;
+    const uint8_t* from = table->fromLinear8;
+    for (int i = 0; i < count; ++i) {
+        uint32_t v = src[i];
+        if (v == 0) continue;
+        v = ShapeCoverage(info, i, v);
+        TBpp32& d = dst[i];
+        const uint32_t a = d.a;
+        if (a == 0) {
+            d = TBpp32(c.b, c.g, c.r, uint8_t(v >> 8));
+            continue;
+        }
+        // As onto 64-bit pixels: only an opaque colour covers fully.
+        if (v == kFull16 && ac == 255) {
+            d = TBpp32(c.b, c.g, c.r, 255);
+            continue;
+        }
+        const uint32_t w = v >> 8;
+        if (a == 255) {
+            const uint32_t s = div255(w * ac);
+            if (s == 0) continue;
+            auto channel = [&](uint8_t& dc, uint32_t cc) {
+                if (gamma)
+                    dc = FromLinear(dc, div255(to[dc] * (255 - s) + to[cc] * s), to, from);
+                else
+                    dc = uint8_t(div255(dc * (255 - s) + cc * s));
+            };
+            channel(d.b, c.b);
+            channel(d.g, c.g);
+            channel(d.r, c.r);
+            continue;
+        }
+        const uint32_t sw = w * ac;
+        const uint32_t sa = div255(sw);
+        const uint32_t a1 = div255(a * 255);
+        const uint32_t t = a * 255 + sw - sa * a1;
+        if (t == 0) continue;
+        // wd + sw equals t, so the weighted means stay on the 8-bit scale.
+        const uint32_t wd = (255 - sa) * a1;
+        auto channel = [&](uint8_t& dc, uint8_t cc) {
+            if (dc == cc) return;
+            if (gamma)
+                dc = FromLinear(dc, (to[dc] * wd + to[cc] * sw) / t, to, from);
+            else
+                dc = uint8_t((dc * wd + cc * sw) / t);
+        };
+        channel(d.b, c.b);
+        channel(d.g, c.g);
+        channel(d.r, c.r);
+        d.a = uint8_t(div255(t));
+    }
+}
+
+namespace {
+
+// Takes e (8-bit, not zero) off the alpha of d; a pixel whose alpha reaches 0 becomes 0 altogether.
+inline void TakeAlpha(TBpp32& d, uint32_t e, uint32_t op)
+{
+    if (op != 255) e = div255(e * op);
+    if (e == 255 || d.a <= e)
+        d = TBpp32();
+    else
+        d.a = uint8_t(d.a - e);
+}
+
+// Scales the alpha of d down by e (8-bit, not zero); full strength clears the pixel.
+inline void ScaleAlpha(TBpp32& d, uint32_t e, uint32_t op)
+{
+    if (op != 255) e = div255(e * op);
+    if (e == 255)
+        d = TBpp32();
+    else
+        d.a = uint8_t(d.a - div255(e * d.a));
+}
+
+} // namespace
+
+void CBlt16::SubAlpha(const TInfo32* info, TBpp32* dst, const TBpp16* src, int count)
+{
+    const uint32_t op = info->opacity;
+    for (int i = 0; i < count; ++i) {
+        const uint32_t e = uint32_t(src[i]) >> 8;
+        if (e != 0) TakeAlpha(dst[i], e, op);
+    }
+}
+
+void CBlt16::SubAlpha_I(const TInfo32* info, TBpp32* dst, const TBpp16* src, int count)
+{
+    const uint32_t op = info->opacity;
+    for (int i = 0; i < count; ++i) {
+        const uint32_t e = 255 - (uint32_t(src[i]) >> 8);
+        if (e != 0) TakeAlpha(dst[i], e, op);
+    }
+}
+
+void CBlt16::SubAlpha2(const TInfo32* info, TBpp32* dst, const TBpp16* src, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const uint32_t v = src[i];
+        if (v == 0) continue;
+        const uint32_t w = ShapeCoverage(info, i, v) >> 8;
+        TBpp32& d = dst[i];
+        d.a = uint8_t(d.a - div255(w * d.a));
+    }
+}
+
+void CBlt16::SubAlpha2_I(const TInfo32* info, TBpp32* dst, const TBpp16* src, int count)
+{
+    const uint32_t op = info->opacity;
+    for (int i = 0; i < count; ++i) {
+        const uint32_t e = 255 - (uint32_t(src[i]) >> 8);
+        if (e != 0) ScaleAlpha(dst[i], e, op);
+    }
+}
+
+template <class F> void CBlt16::Blend(const TInfo32* info, TBpp32* dst, const TBpp16* src, int count)
+{
+    TBpp32 s = info->color;
+    s.a = uint8_t((uint32_t(s.a) * info->opacity * 32897u) >> 23);
+    for (int i = 0; i < count; ++i) {
+        const uint16_t v = src[i];
+        if (v != 0) F::Keep(dst + i, &s, uint8_t(v >> 8));
+    }
+}
+
+template <class F> void CBlt16::BlendDA(const TInfo32* info, TBpp32* dst, const TBpp16* src, int count)
+{
+    TBpp32 s = info->color;
+    s.a = uint8_t((uint32_t(s.a) * info->opacity * 32897u) >> 23);
+    for (int i = 0; i < count; ++i) {
+        const uint16_t v = src[i];
+        if (v == 0) continue;
+        TBpp32& d = dst[i];
+        if (d.a == 0) {
+            d = s;
+            // From the full 16-bit coverage, not its high byte.
+            if (v != kFull16) d.a = uint8_t(div65535_64(uint64_t(s.a) * v));
+        } else if (d.a == 255) {
+            F::Keep(&d, &s, uint8_t(v >> 8));
+        } else {
+            F::DA(&d, &s, uint8_t(v >> 8));
+        }
+    }
+}
+
+#define VESK_BLT16_DEFINE(Name, TFormula)                                                                    \
+    void CBlt16::Name(const TInfo64* info, TBpp64* dst, const TBpp16* src, int count)                        \
+    {                                                                                                        \
+        Blend<TFormula>(info, dst, src, count);                                                              \
+    }                                                                                                        \
+    void CBlt16::Name##DA(const TInfo64* info, TBpp64* dst, const TBpp16* src, int count)                    \
+    {                                                                                                        \
+        BlendDA<TFormula>(info, dst, src, count);                                                            \
+    }                                                                                                        \
+    void CBlt16::Name(const TInfo32* info, TBpp32* dst, const TBpp16* src, int count)                        \
+    {                                                                                                        \
+        Blend<TFormula>(info, dst, src, count);                                                              \
+    }                                                                                                        \
+    void CBlt16::Name##DA(const TInfo32* info, TBpp32* dst, const TBpp16* src, int count)                    \
+    {                                                                                                        \
+        BlendDA<TFormula>(info, dst, src, count);                                                            \
+    }
+VESK_BLT16_BLEND_MODES(VESK_BLT16_DEFINE)
+#undef VESK_BLT16_DEFINE
+
+#define VESK_BLT16_ENTRIES(Name, TFormula) {kBlt##Name, &CBlt16::Name}, {kBlt##Name##DA, &CBlt16::Name##DA},
+
+constinit const TBltTable<TBpp16, TBpp64> NBltTable16To64 = NBltMakeTable<TBpp16, TBpp64>(
+    &CBlt16::Copy, {
+                       {kBltCopy, &CBlt16::Copy},
+                       {kBltNormal, &CBlt16::Normal},
+                       {kBltNormalDA, &CBlt16::NormalDA},
+                       VESK_BLT16_BLEND_MODES(VESK_BLT16_ENTRIES)
+                       {kBltSubAlpha, &CBlt16::SubAlpha},
+                       {kBltSubAlpha2, &CBlt16::SubAlpha2},
+                   });
+
+constinit const TBltTable<TBpp16, TBpp32> NBltTable16To32 = NBltMakeTable<TBpp16, TBpp32>(
+    &CBlt16::Copy, {
+                       {kBltCopy, &CBlt16::Copy},
+                       {kBltNormal, &CBlt16::Normal},
+                       {kBltNormalDA, &CBlt16::NormalDA},
+                       VESK_BLT16_BLEND_MODES(VESK_BLT16_ENTRIES)
+                       {kBltSubAlpha, &CBlt16::SubAlpha},
+                       {kBltSubAlpha_I, &CBlt16::SubAlpha_I},
+                       {kBltSubAlpha2, &CBlt16::SubAlpha2},
+                       {kBltSubAlpha2_I, &CBlt16::SubAlpha2_I},
+                   });
+
+#undef VESK_BLT16_ENTRIES
+
+TBltFunc<TBpp16, TBpp64> CBlt16::GetFunc64(const TInfo64* info)
+{
+    return info ? NBltSelect(NBltTable16To64, info->type) : NBltTable16To64.fallback;
+}
+
+TBltFunc<TBpp16, TBpp32> CBlt16::GetFunc32(const TInfo32* info)
+{
+    return info ? NBltSelect(NBltTable16To32, info->type) : NBltTable16To32.fallback;
+}
+
+} // namespace vesk

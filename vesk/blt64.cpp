@@ -1,0 +1,601 @@
+// Kernels of 64-bit colour sources onto every destination type but one-bit rows.
+#include "vesk/blt64.h"
+
+#include "vesk/color_convert.h"
+#include "vesk/image8.h"
+
+namespace vesk {
+
+namespace {
+
+constexpr uint32_t kFull16 = 65535;
+
+// The 16-bit coverage of source alpha e at row pixel i onto 64-bit pixels (16-bit opacity).
+inline uint32_t Coverage64(const CBltInfo<TBpp64>* info, int i, uint32_t e, uint32_t op)
+{
+    if (info->maskFirst) e = NBltMask16(info, i, e);
+    if (op != kFull16) e = uint32_t(div65535_64(uint64_t(e) * op));
+    if (!info->maskFirst) e = NBltMask16(info, i, e);
+    return e;
+}
+
+// The same onto destinations with an 8-bit opacity; the coverage stays on the 16-bit scale.
+template <class D> inline uint32_t Coverage8(const CBltInfo<D>* info, int i, uint32_t e, uint32_t op)
+{
+    if (info->maskFirst) e = NBltMask16(info, i, e);
+    if (op != 255) e = div255(e * op);
+    if (!info->maskFirst) e = NBltMask16(info, i, e);
+    return e;
+}
+
+inline void ToTable(TBpp64& p, const uint64_t* t)
+{
+    p.b = uint16_t(t[p.b]);
+    p.g = uint16_t(t[p.g]);
+    p.r = uint16_t(t[p.r]);
+}
+
+inline void ToTable(TBpp32& p, const uint8_t* t)
+{
+    p.b = t[p.b];
+    p.g = t[p.g];
+    p.r = t[p.r];
+}
+
+inline TBpp32 Narrow(const TBpp64& s, uint8_t a)
+{
+    return TBpp32(uint8_t(s.b >> 8), uint8_t(s.g >> 8), uint8_t(s.r >> 8), a);
+}
+
+// Destination colour mixed with the source at 16-bit weight e, alpha kept; 0 < e < 65535.
+inline void MixKeep(TBpp64& d, const TBpp64& s, uint64_t e, const CBlendTable* gamma)
+{
+    const uint64_t m = kFull16 - e;
+    if (gamma) {
+        const uint64_t* to = gamma->toLinear16;
+        const uint64_t* from = gamma->fromLinear16;
+        d.b = uint16_t(from[div65535_64(to[d.b] * m + to[s.b] * e)]);
+        d.g = uint16_t(from[div65535_64(to[d.g] * m + to[s.g] * e)]);
+        d.r = uint16_t(from[div65535_64(to[d.r] * m + to[s.r] * e)]);
+    } else {
+        d.b = uint16_t(div65535_64(d.b * m + s.b * e));
+        d.g = uint16_t(div65535_64(d.g * m + s.g * e));
+        d.r = uint16_t(div65535_64(d.r * m + s.r * e));
+    }
+}
+
+// The same onto 8-bit channels with the narrowed source at weight c; 0 < c.
+inline void MixKeep(TBpp32& d, const TBpp32& s, uint32_t c, const CBlendTable* gamma)
+{
+    const uint32_t m = 255 - c;
+    if (gamma) {
+        const uint8_t* to = gamma->toLinear8;
+        const uint8_t* from = gamma->fromLinear8;
+        d.b = from[div255(to[d.b] * m + to[s.b] * c)];
+        d.g = from[div255(to[d.g] * m + to[s.g] * c)];
+        d.r = from[div255(to[d.r] * m + to[s.r] * c)];
+    } else {
+        d.b = uint8_t(div255(d.b * m + s.b * c));
+        d.g = uint8_t(div255(d.g * m + s.g * c));
+        d.r = uint8_t(div255(d.r * m + s.r * c));
+    }
+}
+
+// Source over destination with coverage e; the source alpha is not 0.
+inline void NormalDAPixel(TBpp64& d, const TBpp64& s, uint64_t e, const CBlendTable* gamma)
+{
+    const uint64_t a = d.a;
+    if (a == 0) {
+        // Takes the colour even where the coverage has become 0.
+        d = TBpp64(s.b, s.g, s.r, uint16_t(e));
+        return;
+    }
+    if (e == kFull16) {
+        d = TBpp64(s.b, s.g, s.r, uint16_t(kFull16));
+        return;
+    }
+    // No weight: only the gamma round trip could still move the pixel.
+    if (e == 0) return;
+    if (a == kFull16) {
+        MixKeep(d, s, e, gamma);
+        return;
+    }
+    const uint64_t n = div65535_64(kFull16 * a + kFull16 * e - a * e);
+    const uint64_t w = div65535_64(a * (kFull16 - e));
+    // n = w + e, so the quotients stay within 16 bits.
+    auto channel = [&](uint16_t& dc, uint16_t sc) {
+        if (dc == sc) return;
+        if (gamma)
+            dc = uint16_t(gamma->fromLinear16[(gamma->toLinear16[dc] * w + gamma->toLinear16[sc] * e) / n]);
+        else
+            dc = uint16_t((dc * w + sc * e) / n);
+    };
+    channel(d.b, s.b);
+    channel(d.g, s.g);
+    channel(d.r, s.r);
+    d.a = uint16_t(n);
+}
+
+inline void NormalDAPixel(TBpp32& d, const TBpp64& s, uint32_t e, const CBlendTable* gamma)
+{
+    const uint32_t c = e >> 8;
+    const uint32_t a = d.a;
+    if (a == 0) {
+        d = Narrow(s, uint8_t(c));
+        return;
+    }
+    if (e == kFull16) {
+        d = Narrow(s, 255);
+        return;
+    }
+    if (c == 0) return;
+    const TBpp32 n = Narrow(s, 255);
+    if (a == 255) {
+        MixKeep(d, n, c, gamma);
+        return;
+    }
+    const uint64_t o = 255 * c;
+    const uint64_t W = 255 * a + o - c * a;
+    const uint64_t w = (255 - c) * a;
+    auto channel = [&](uint8_t& dc, uint8_t sc) {
+        if (dc == sc) return;
+        if (gamma)
+            dc = gamma->fromLinear8[(gamma->toLinear8[dc] * w + gamma->toLinear8[sc] * o) / W];
+        else
+            dc = uint8_t((dc * w + sc * o) / W);
+    };
+    channel(d.b, n.b);
+    channel(d.g, n.g);
+    channel(d.r, n.r);
+    d.a = uint8_t(div255_64(W));
+}
+
+// 65535 minus the luma, scaled by the alpha below full: dark opaque pixels are dense.
+inline uint32_t Density(const TBpp64& s)
+{
+    const uint32_t v = kFull16 - ARGB2Y(s);
+    return s.a == kFull16 ? v : uint32_t(div65535_64(uint64_t(v) * s.a));
+}
+
+inline uint8_t SubClamp(uint32_t d, uint32_t k)
+{
+    return uint8_t(k >= d ? 0 : d - k);
+}
+
+} // namespace
+
+// Onto 64-bit pixels.
+
+void CBlt64::Copy(const TInfo64*, TBpp64* dst, const TBpp64* src, int count)
+{
+    for (int i = 0; i < count; ++i)
+        dst[i] = src[i];
+}
+
+void CBlt64::Or(const TInfo64*, TBpp64* dst, const TBpp64* src, int count)
+{
+    for (int i = 0; i < count; ++i)
+        dst[i] = TBpp64::FromWord(dst[i].Word() | src[i].Word());
+}
+
+void CBlt64::Normal(const TInfo64* info, TBpp64* dst, const TBpp64* src, int count)
+{
+    const uint32_t op = info->opacity;
+    const CBlendTable* gamma = info->gamma ? BlendTable() : nullptr;
+    for (int i = 0; i < count; ++i) {
+        const TBpp64 s = src[i];
+        TBpp64& d = dst[i];
+        if (s.a == 0 || d.a == 0) continue;
+        const uint32_t e = Coverage64(info, i, s.a, op);
+        if (e == kFull16) {
+            d.b = s.b;
+            d.g = s.g;
+            d.r = s.r;
+        } else if (e != 0) {
+            MixKeep(d, s, e, gamma);
+        }
+    }
+}
+
+void CBlt64::NormalDA(const TInfo64* info, TBpp64* dst, const TBpp64* src, int count)
+{
+    const uint32_t op = info->opacity;
+    const CBlendTable* gamma = info->gamma ? BlendTable() : nullptr;
+    // Without a mask at full opacity the coverage is the source alpha: opaque runs become copies.
+    const bool plain = !info->mask && op == kFull16;
+    int i = 0;
+    while (i < count) {
+        const uint32_t sa = src[i].a;
+        if (sa == 0) {
+            ++i;
+            continue;
+        }
+        if (plain && sa == kFull16) {
+            int j = i + 1;
+            while (j < count && src[j].a == kFull16)
+                ++j;
+            for (int k = i; k < j; ++k)
+                dst[k] = src[k];
+            i = j;
+            continue;
+        }
+        NormalDAPixel(dst[i], src[i], plain ? sa : Coverage64(info, i, sa, op), gamma);
+        ++i;
+    }
+}
+
+void CBlt64::Mix(const TInfo64* info, TBpp64* dst, const TBpp64* src, int count)
+{
+    const uint64_t o = info->opacity;
+    for (int i = 0; i < count; ++i) {
+        const TBpp64 s = src[i];
+        TBpp64& d = dst[i];
+        const uint64_t sa = s.a;
+        const uint64_t a = d.a;
+        if (a == 0) {
+            d = s;
+            if (o != kFull16) d.a = uint16_t(div65535_64(sa * o));
+            continue;
+        }
+        const uint64_t k = div65535_64(o * sa);
+        const uint64_t n = div65535_64(kFull16 * a + o * sa - k * a);
+        const uint64_t w = div65535_64((kFull16 - k) * a);
+        // n >= w + k, so the colour quotients stay within 16 bits.
+        auto channel = [&](uint16_t& dc, uint16_t sc) {
+            if (dc != sc) dc = uint16_t((dc * w + sc * k) / n);
+        };
+        if (n != 0) {
+            channel(d.b, s.b);
+            channel(d.g, s.g);
+            channel(d.r, s.r);
+        }
+        d.a = uint16_t(div65535_64(a * (kFull16 - o) + sa * o));
+    }
+}
+
+void CBlt64::SubAlpha(const TInfo64* info, TBpp64* dst, const TBpp64* src, int count)
+{
+    const uint64_t o = info->opacity;
+    for (int i = 0; i < count; ++i) {
+        const uint64_t sa = src[i].a;
+        if (sa == 0) continue;
+        const uint64_t r = o == kFull16 ? sa : div65535_64(sa * o);
+        TBpp64& d = dst[i];
+        d.a = uint16_t(r >= d.a ? 0 : d.a - r);
+    }
+}
+
+void CBlt64::SubAlpha2(const TInfo64* info, TBpp64* dst, const TBpp64* src, int count)
+{
+    const uint32_t op = info->opacity;
+    for (int i = 0; i < count; ++i) {
+        const uint32_t sa = src[i].a;
+        if (sa == 0) continue;
+        const uint64_t e = Coverage64(info, i, sa, op);
+        TBpp64& d = dst[i];
+        d.a = uint16_t(d.a - div65535_64(e * d.a));
+    }
+}
+
+template <class F> void CBlt64::Blend(const TInfo64* info, TBpp64* dst, const TBpp64* src, int count)
+{
+    const uint32_t op = info->opacity;
+    const CBlendTable* gamma = info->gamma ? BlendTable() : nullptr;
+    for (int i = 0; i < count; ++i) {
+        const TBpp64 s = src[i];
+        if (s.a == 0) continue;
+        const uint32_t e = Coverage64(info, i, s.a, op);
+        // No weight leaves the pixel (the formula would; the gamma round trip would not).
+        if (e == 0) continue;
+        TBpp64& d = dst[i];
+        TBpp64 t(s.b, s.g, s.r, uint16_t(kFull16));
+        if (!gamma) {
+            F::Keep(&d, &t, uint16_t(e));
+            continue;
+        }
+        ToTable(d, gamma->toLinear16);
+        ToTable(t, gamma->toLinear16);
+        F::Keep(&d, &t, uint16_t(e));
+        ToTable(d, gamma->fromLinear16);
+    }
+}
+
+template <class F> void CBlt64::BlendDA(const TInfo64* info, TBpp64* dst, const TBpp64* src, int count)
+{
+    const uint32_t op = info->opacity;
+    const CBlendTable* gamma = info->gamma ? BlendTable() : nullptr;
+    for (int i = 0; i < count; ++i) {
+        const TBpp64 s = src[i];
+        if (s.a == 0) continue;
+        const uint32_t e = Coverage64(info, i, s.a, op);
+        TBpp64& d = dst[i];
+        if (d.a == 0) {
+            d = TBpp64(s.b, s.g, s.r, uint16_t(e));
+            continue;
+        }
+        if (e == 0) continue;
+        const bool opaque = d.a == kFull16;
+        TBpp64 t(s.b, s.g, s.r, uint16_t(kFull16));
+        if (gamma) {
+            ToTable(d, gamma->toLinear16);
+            ToTable(t, gamma->toLinear16);
+        }
+        if (opaque)
+            F::Keep(&d, &t, uint16_t(e));
+        else
+            F::DA(&d, &t, uint16_t(e));
+        if (gamma) ToTable(d, gamma->fromLinear16);
+    }
+}
+
+// Onto 32-bit pixels.
+
+void CBlt64::Copy(const TInfo32*, TBpp32* dst, const TBpp64* src, int count)
+{
+    for (int i = 0; i < count; ++i)
+        dst[i] = Bpp32(src[i]);
+}
+
+void CBlt64::Normal(const TInfo32* info, TBpp32* dst, const TBpp64* src, int count)
+{
+    const uint32_t op = info->opacity;
+    const CBlendTable* gamma = info->gamma ? BlendTable() : nullptr;
+    for (int i = 0; i < count; ++i) {
+        const TBpp64 s = src[i];
+        if (s.a == 0) continue;
+        const uint32_t e = Coverage8(info, i, s.a, op);
+        TBpp32& d = dst[i];
+        const TBpp32 n = Narrow(s, 255);
+        if (e == kFull16) {
+            d.b = n.b;
+            d.g = n.g;
+            d.r = n.r;
+        } else if (const uint32_t c = e >> 8; c != 0) {
+            MixKeep(d, n, c, gamma);
+        }
+    }
+}
+
+void CBlt64::NormalDA(const TInfo32* info, TBpp32* dst, const TBpp64* src, int count)
+{
+    const uint32_t op = info->opacity;
+    const CBlendTable* gamma = info->gamma ? BlendTable() : nullptr;
+    for (int i = 0; i < count; ++i) {
+        const TBpp64 s = src[i];
+        if (s.a == 0) continue;
+        NormalDAPixel(dst[i], s, Coverage8(info, i, s.a, op), gamma);
+    }
+}
+
+void CBlt64::SubAlpha(const TInfo32* info, TBpp32* dst, const TBpp64* src, int count)
+{
+    const uint32_t o = info->opacity;
+    for (int i = 0; i < count; ++i) {
+        const uint32_t h = src[i].a >> 8;
+        if (h == 0) continue;
+        const uint32_t r = o == 255 ? h : div255(o * h);
+        dst[i].a = SubClamp(dst[i].a, r);
+    }
+}
+
+void CBlt64::SubAlpha_I(const TInfo32* info, TBpp32* dst, const TBpp64* src, int count)
+{
+    const uint32_t o = info->opacity;
+    for (int i = 0; i < count; ++i) {
+        const uint32_t h = src[i].a >> 8;
+        if (h == 255) continue;
+        const uint32_t r = o == 255 ? 255 - h : div255(o * (255 - h));
+        dst[i].a = SubClamp(dst[i].a, r);
+    }
+}
+
+void CBlt64::SubAlpha2(const TInfo32* info, TBpp32* dst, const TBpp64* src, int count)
+{
+    const uint32_t op = info->opacity;
+    for (int i = 0; i < count; ++i) {
+        const uint32_t sa = src[i].a;
+        if (sa == 0) continue;
+        const uint32_t c = Coverage8(info, i, sa, op) >> 8;
+        TBpp32& d = dst[i];
+        d.a = uint8_t(d.a - div255(c * d.a));
+    }
+}
+
+void CBlt64::SubAlpha2_I(const TInfo32* info, TBpp32* dst, const TBpp64* src, int count)
+{
+    const uint32_t o = info->opacity;
+    for (int i = 0; i < count; ++i) {
+        const uint32_t h = src[i].a >> 8;
+        if (h == 255) continue;
+        // At full opacity a transparent source gives g = 255, which clears every alpha.
+        const uint32_t g = o == 255 ? 255 - h : div255((255 - h) * o);
+        TBpp32& d = dst[i];
+        d.a = uint8_t(d.a == 255 ? 255 - g : d.a - div255(g * d.a));
+    }
+}
+
+template <class F> void CBlt64::Blend(const TInfo32* info, TBpp32* dst, const TBpp64* src, int count)
+{
+    const uint32_t op = info->opacity;
+    const CBlendTable* gamma = info->gamma ? BlendTable() : nullptr;
+    for (int i = 0; i < count; ++i) {
+        const TBpp64 s = src[i];
+        if (s.a == 0) continue;
+        const uint32_t c = Coverage8(info, i, s.a, op) >> 8;
+        if (c == 0) continue;
+        TBpp32& d = dst[i];
+        TBpp32 t = Narrow(s, 255);
+        if (!gamma) {
+            F::Keep(&d, &t, uint8_t(c));
+            continue;
+        }
+        ToTable(d, gamma->toLinear8);
+        ToTable(t, gamma->toLinear8);
+        F::Keep(&d, &t, uint8_t(c));
+        ToTable(d, gamma->fromLinear8);
+    }
+}
+
+template <class F> void CBlt64::BlendDA(const TInfo32* info, TBpp32* dst, const TBpp64* src, int count)
+{
+    const uint32_t op = info->opacity;
+    const CBlendTable* gamma = info->gamma ? BlendTable() : nullptr;
+    for (int i = 0; i < count; ++i) {
+        const TBpp64 s = src[i];
+        if (s.a == 0) continue;
+        const uint32_t c = Coverage8(info, i, s.a, op) >> 8;
+        TBpp32& d = dst[i];
+        if (d.a == 0) {
+            d = Narrow(s, uint8_t(c));
+            continue;
+        }
+        if (c == 0) continue;
+        const bool opaque = d.a == 255;
+        TBpp32 t = Narrow(s, 255);
+        if (gamma) {
+            ToTable(d, gamma->toLinear8);
+            ToTable(t, gamma->toLinear8);
+        }
+        if (opaque)
+            F::Keep(&d, &t, uint8_t(c));
+        else
+            F::DA(&d, &t, uint8_t(c));
+        if (gamma) ToTable(d, gamma->fromLinear8);
+    }
+}
+
+#define VESK_BLT64_DEFINE(Name, TFormula)                                                                    \
+    void CBlt64::Name(const TInfo64* info, TBpp64* dst, const TBpp64* src, int count)                        \
+    {                                                                                                        \
+        Blend<TFormula>(info, dst, src, count);                                                              \
+    }                                                                                                        \
+    void CBlt64::Name##DA(const TInfo64* info, TBpp64* dst, const TBpp64* src, int count)                    \
+    {                                                                                                        \
+        BlendDA<TFormula>(info, dst, src, count);                                                            \
+    }                                                                                                        \
+    void CBlt64::Name(const TInfo32* info, TBpp32* dst, const TBpp64* src, int count)                        \
+    {                                                                                                        \
+        Blend<TFormula>(info, dst, src, count);                                                              \
+    }                                                                                                        \
+    void CBlt64::Name##DA(const TInfo32* info, TBpp32* dst, const TBpp64* src, int count)                    \
+    {                                                                                                        \
+        BlendDA<TFormula>(info, dst, src, count);                                                            \
+    }
+VESK_BLT64_BLEND_MODES(VESK_BLT64_DEFINE)
+#undef VESK_BLT64_DEFINE
+
+// Onto single-channel pixels.
+
+void CBlt64::Copy(const TInfo16*, TBpp16* dst, const TBpp64* src, int count)
+{
+    for (int i = 0; i < count; ++i)
+        dst[i] = TBpp16(Density(src[i]));
+}
+
+void CBlt64::NormalDA(const TInfo16* info, TBpp16* dst, const TBpp64* src, int count)
+{
+    const uint64_t o = info->opacity;
+    for (int i = 0; i < count; ++i) {
+        const TBpp64 s = src[i];
+        const uint64_t k = s.a == kFull16 ? o : div65535_64(o * s.a);
+        const uint64_t v = kFull16 - ARGB2Y(s);
+        dst[i] = TBpp16(div65535_64(v * k + (kFull16 - k) * dst[i]));
+    }
+}
+
+void CBlt64::Copy(const TInfo8*, TBpp8* dst, const TBpp64* src, int count)
+{
+    for (int i = 0; i < count; ++i)
+        dst[i] = TBpp8(Density(src[i]) >> 8);
+}
+
+void CBlt64::Normal(const TInfo8* info, TBpp8* dst, const TBpp64* src, int count)
+{
+    const uint32_t op = info->opacity;
+    for (int i = 0; i < count; ++i) {
+        const TBpp64 s = src[i];
+        if (s.a == 0) continue;
+        const uint32_t c = Coverage8(info, i, s.a, op) >> 8;
+        const uint32_t v = (kFull16 - ARGB2Y(s)) >> 8;
+        dst[i] = TBpp8(div255(v * c + (255 - c) * dst[i]));
+    }
+}
+
+void CBlt64::Sub(const TInfo8* info, TBpp8* dst, const TBpp64* src, int count)
+{
+    const uint32_t o = info->opacity;
+    for (int i = 0; i < count; ++i) {
+        const uint32_t v = Density(src[i]);
+        const uint32_t k = o == 255 ? v >> 8 : div255(o * v) >> 8;
+        dst[i] = SubClamp(dst[i], k);
+    }
+}
+
+void CBlt64::Sub_I(const TInfo8* info, TBpp8* dst, const TBpp64* src, int count)
+{
+    const uint32_t o = info->opacity;
+    for (int i = 0; i < count; ++i) {
+        const uint32_t v = Density(src[i]);
+        const uint32_t k = o == 255 ? v >> 8 : div255(o * v) >> 8;
+        dst[i] = SubClamp(dst[i], 255 - k);
+    }
+}
+
+// The pair tables.
+
+#define VESK_BLT64_ENTRIES(Name, TFormula) {kBlt##Name, &CBlt64::Name}, {kBlt##Name##DA, &CBlt64::Name##DA},
+
+constinit const TBltTable<TBpp64, TBpp64> NBltTable64To64 =
+    NBltMakeTable<TBpp64, TBpp64>(&CBlt64::Copy, {{kBltCopy, &CBlt64::Copy},
+                                                  {kBltOr, &CBlt64::Or},
+                                                  {kBltNormal, &CBlt64::Normal},
+                                                  {kBltNormalDA, &CBlt64::NormalDA},
+                                                  {kBltSubAlpha, &CBlt64::SubAlpha},
+                                                  {kBltSubAlpha2, &CBlt64::SubAlpha2},
+                                                  {kBltMix, &CBlt64::Mix},
+                                                  VESK_BLT64_BLEND_MODES(VESK_BLT64_ENTRIES)});
+
+constinit const TBltTable<TBpp64, TBpp32> NBltTable64To32 =
+    NBltMakeTable<TBpp64, TBpp32>(&CBlt64::Copy, {{kBltCopy, &CBlt64::Copy},
+                                                  {kBltNormal, &CBlt64::Normal},
+                                                  {kBltNormalDA, &CBlt64::NormalDA},
+                                                  {kBltSubAlpha, &CBlt64::SubAlpha},
+                                                  {kBltSubAlpha_I, &CBlt64::SubAlpha_I},
+                                                  {kBltSubAlpha2, &CBlt64::SubAlpha2},
+                                                  {kBltSubAlpha2_I, &CBlt64::SubAlpha2_I},
+                                                  VESK_BLT64_BLEND_MODES(VESK_BLT64_ENTRIES)});
+
+#undef VESK_BLT64_ENTRIES
+
+constinit const TBltTable<TBpp64, TBpp16> NBltTable64To16 = NBltMakeTable<TBpp64, TBpp16>(
+    &CBlt64::Copy, {{kBltCopy, &CBlt64::Copy}, {kBltNormalDA, &CBlt64::NormalDA}});
+
+constinit const TBltTable<TBpp64, TBpp8> NBltTable64To8 =
+    NBltMakeTable<TBpp64, TBpp8>(&CBlt64::Copy, {
+                                                    {kBltCopy, &CBlt64::Copy},
+                                                    {kBltNormal, &CBlt64::Normal},
+                                                    {kBltSub, &CBlt64::Sub},
+                                                    {kBltSub_I, &CBlt64::Sub_I},
+                                                });
+
+TBltFunc<TBpp64, TBpp64> CBlt64::GetFunc64(const TInfo64* info)
+{
+    return info ? NBltSelect(NBltTable64To64, info->type) : NBltTable64To64.fallback;
+}
+
+TBltFunc<TBpp64, TBpp32> CBlt64::GetFunc32(const TInfo32* info)
+{
+    return info ? NBltSelect(NBltTable64To32, info->type) : NBltTable64To32.fallback;
+}
+
+TBltFunc<TBpp64, TBpp16> CBlt64::GetFunc16(const TInfo16* info)
+{
+    return info ? NBltSelect(NBltTable64To16, info->type) : NBltTable64To16.fallback;
+}
+
+TBltFunc<TBpp64, TBpp8> CBlt64::GetFunc8(const TInfo8* info)
+{
+    return info ? NBltSelect(NBltTable64To8, info->type) : NBltTable64To8.fallback;
+}
+
+} // namespace vesk
