@@ -1,0 +1,260 @@
+#include "vesk/rotzoom.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "vesk/clip.h"
+#include "vesk/image.h"
+#include "vesk/rect.h"
+#include "vesk/sampler.h"
+#include "vesk/task.h"
+
+namespace vesk {
+
+namespace {
+
+constexpr double kHalfPi = 1.5707963267948966;
+
+// Bounds of the 16.16 values. With |X|, |Y| below 2^31 a position stays below 2^63: positions far beyond
+// any image are clamped to 2^42 pixels, steps to 16384 source pixels per destination pixel.
+constexpr double kStepLimit = 1073741824.0;       // 2^30
+constexpr double kPosLimit = 288230376151711744.0; // 2^58
+
+// 65536 * v truncated toward zero; NaN gives 0.
+int64_t Fixed(double v, double limit)
+{
+    double f = v * 65536.0;
+    if (!(f == f)) return 0;
+    f = std::clamp(f, -limit, limit);
+    return int64_t(f);
+}
+
+// Pixel addressing that uses the direct pointer when the image has one and the store otherwise.
+struct TPixels
+{
+    const CImage32* image;
+    TBpp32* base;
+    int64_t width;
+
+    explicit TPixels(const CImage32* img) : image(img), base(img->Buffer()), width(img->Width()) {}
+    TBpp32* At(int64_t x, int64_t y) const
+    {
+        return base ? base + (y * width + x) : image->PixelAddressNC(int(x), int(y));
+    }
+};
+
+struct TRect
+{
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+// Normalises a negative width or height and clips to the destination; false when nothing is left.
+bool PrepareRect(const CImage32* dst, int x, int y, int w, int h, TRect& out)
+{
+    NRECT::Adjust(x, y, w, h);
+    TClipSize size{dst->Width(), dst->Height()};
+    TClipFillInfo f{x, y, w, h};
+    if (!ClipFillInfo(&size, &f)) return false;
+    out = TRect{f.x, f.y, f.width, f.height};
+    return true;
+}
+
+bool Drawable(const CImage32* dst, const CImage32* src, double angle, double scale)
+{
+    if (!dst || !src || scale == 0 || !std::isfinite(scale) || !std::isfinite(angle)) return false;
+    // Sampling the image being written reads pixels already overwritten.
+    assert(dst != src);
+    if (dst == src) return false;
+    return src->Width() > 0 && src->Height() > 0 && dst->Width() > 0 && dst->Height() > 0;
+}
+
+// Source position of destination pixel (X, Y) of BltRotZoom32: V + X * M + Y * N.
+struct TMap32
+{
+    int64_t vx = 0, vy = 0, mx = 0, my = 0, nx = 0, ny = 0;
+};
+
+TMap32 Map32(const CImage32* dst, double angle, double scale, const CVector2<double>* axis, int cx, int cy)
+{
+    const double c = std::cos(angle), s = std::sin(angle);
+    const double rc = std::cos(angle + kHalfPi), rs = std::sin(angle + kHalfPi);
+    const double inv = 1.0 / scale;
+    const double ax = axis ? axis->x : 1.0, ay = axis ? axis->y : 1.0;
+    const double hw = dst->Width() / 2.0, hh = dst->Height() / 2.0;
+    const double vx = cx + inv * (ax * -hw * c + ay * -hh * rc);
+    const double vy = cy + inv * (ax * -hw * s + ay * -hh * rs);
+    TMap32 m;
+    m.mx = Fixed(inv * ax * c, kStepLimit);
+    m.my = Fixed(inv * ax * s, kStepLimit);
+    m.nx = Fixed(inv * ay * rc, kStepLimit);
+    m.ny = Fixed(inv * ay * rs, kStepLimit);
+    // The half steps put every sample at the centre of its destination pixel.
+    m.vx = Fixed(vx, kPosLimit) + m.mx / 2 + m.nx / 2;
+    m.vy = Fixed(vy, kPosLimit) + m.my / 2 + m.ny / 2;
+    return m;
+}
+
+inline int64_t Clamp(int64_t v, int64_t hi) { return v < 0 ? 0 : (v > hi ? hi : v); }
+
+// Bilinear sample with weights that sum to 65536 and round to nearest, so a uniform block keeps its value;
+// taps past the edge repeat the edge pixel, so the first and last rows and columns are sampled fully.
+inline TBpp32 Bilinear(const TPixels& s, int64_t sw, int64_t sh, int64_t px, int64_t py)
+{
+    const int64_t qx = px - 32768, qy = py - 32768;
+    const int64_t col = qx >> 16, row = qy >> 16;
+    const int64_t c0 = Clamp(col, sw - 1), c1 = Clamp(col + 1, sw - 1);
+    const int64_t r0 = Clamp(row, sh - 1), r1 = Clamp(row + 1, sh - 1);
+    const TBpp32 p00 = *s.At(c0, r0), p10 = *s.At(c1, r0), p01 = *s.At(c0, r1), p11 = *s.At(c1, r1);
+    if (p00 == p10 && p00 == p01 && p00 == p11) return p00;
+    const uint32_t fx = uint32_t(qx >> 8) & 255, fy = uint32_t(qy >> 8) & 255;
+    const uint32_t w00 = (256 - fx) * (256 - fy), w10 = fx * (256 - fy), w01 = (256 - fx) * fy, w11 = fx * fy;
+    auto mix = [&](uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
+        return uint8_t((w00 * a + w10 * b + w01 * c + w11 * d + 32768) >> 16);
+    };
+    return TBpp32(mix(p00.b, p10.b, p01.b, p11.b), mix(p00.g, p10.g, p01.g, p11.g),
+                  mix(p00.r, p10.r, p01.r, p11.r), mix(p00.a, p10.a, p01.a, p11.a));
+}
+
+// Draws rows [rowBegin, rowEnd) of the clipped rectangle r. Takes no lock.
+void DrawRows32(CImage32* dst, const CImage32* src, const TMap32& m, bool filter, const TRect& r, int rowBegin,
+                int rowEnd)
+{
+    const TPixels d(dst), s(src);
+    const int64_t sw = src->Width(), sh = src->Height();
+    for (int y = rowBegin; y < rowEnd; ++y) {
+        int64_t px = m.vx + int64_t(r.x) * m.mx + int64_t(y) * m.nx;
+        int64_t py = m.vy + int64_t(r.x) * m.my + int64_t(y) * m.ny;
+        for (int x = r.x; x < r.x + r.w; ++x, px += m.mx, py += m.my) {
+            const int64_t col = px >> 16, row = py >> 16;
+            const bool inside = col >= 0 && col < sw && row >= 0 && row < sh;
+            if (!filter) {
+                if (inside) *d.At(x, y) = *s.At(col, row);
+            } else {
+                *d.At(x, y) = inside ? Bilinear(s, sw, sh, px, py) : TBpp32();
+            }
+        }
+    }
+}
+
+} // namespace
+
+void BltRotZoom32(CImage32* dst, CImage32* src, double angle, double scale, bool filter,
+                  const CVector2<double>* axis, int x, int y, int w, int h, int cx, int cy)
+{
+    if (!Drawable(dst, src, angle, scale)) return;
+    TRect r;
+    if (!PrepareRect(dst, x, y, w, h, r)) return;
+    CImageLockPixelGuard<CImage32> lockDst(dst);
+    CImageLockPixelGuard<CImage32> lockSrc(src);
+    const TMap32 m = Map32(dst, angle, scale, axis, cx, cy);
+    DrawRows32(dst, src, m, filter, r, r.y, r.y + r.h);
+}
+
+void BltRotZoom32(CImage32* dst, CImage32* src, double angle, double scale, bool filter,
+                  const CVector2<double>* axis, int cx, int cy)
+{
+    if (!dst) return;
+    BltRotZoom32(dst, src, angle, scale, filter, axis, 0, 0, dst->Width(), dst->Height(), cx, cy);
+}
+
+void CBltRotZoom32Thread::Func(void* task)
+{
+    const auto* t = static_cast<const CBltRotZoom32Thread*>(GetTaskFuncParam(task));
+    if (!t || !Drawable(t->dst, t->src, t->angle, t->scale)) return;
+    TRect r;
+    if (!PrepareRect(t->dst, t->x, t->y, t->width, t->height, r)) return;
+    const int64_t begin = int64_t(r.y) + int64_t(t->index) * t->rowsPerSlice;
+    const int64_t end = std::min<int64_t>(begin + t->rowsPerSlice, int64_t(r.y) + r.h);
+    if (begin >= end) return;
+    const TMap32 m = Map32(t->dst, t->angle, t->scale, t->axis, t->cx, t->cy);
+    DrawRows32(t->dst, t->src, m, t->filter, r, int(begin), int(end));
+}
+
+void BltRotZoom32MT(CImage32* dst, CImage32* src, double angle, double scale, bool filter,
+                    const CVector2<double>* axis, int x, int y, int w, int h, int cx, int cy)
+{
+    if (!Drawable(dst, src, angle, scale)) return;
+    // Slices are cut from the normalised height, so a negative height is split like its magnitude.
+    NRECT::Adjust(x, y, w, h);
+    TRect r;
+    if (!PrepareRect(dst, x, y, w, h, r)) return;
+    const int n = std::max(1, int(NMaxThread()));
+    const int k = int((int64_t(h) + n - 1) / n);
+    std::vector<CBltRotZoom32Thread> slices(static_cast<size_t>(n));
+    std::vector<void*> params(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        CBltRotZoom32Thread& t = slices[size_t(i)];
+        t.dst = dst;
+        t.src = src;
+        t.rowsPerSlice = k;
+        t.index = i;
+        t.angle = angle;
+        t.scale = scale;
+        t.filter = filter;
+        t.axis = axis;
+        t.x = x;
+        t.y = y;
+        t.width = w;
+        t.height = h;
+        t.cx = cx;
+        t.cy = cy;
+        params[size_t(i)] = &t;
+    }
+    CImageLockPixelGuard<CImage32> lockDst(dst);
+    CImageLockPixelGuard<CImage32> lockSrc(src);
+    NRunInfo info(&CBltRotZoom32Thread::Func);
+    NRunTask(&info, params);
+}
+
+void BltRotZoom32MT(CImage32* dst, CImage32* src, double angle, double scale, bool filter,
+                    const CVector2<double>* axis, int cx, int cy)
+{
+    if (!dst) return;
+    BltRotZoom32MT(dst, src, angle, scale, filter, axis, 0, 0, dst->Width(), dst->Height(), cx, cy);
+}
+
+void BltRotZoom(CImage32* dst, CImage32* src, int filter, const CVector2<double>* axis, int x, int y,
+                double angle, double scale, double cx, double cy, double ox, double oy, int w, int h)
+{
+    if (filter < PGF_NEAREST || filter > PGF_BICUBIC) return;
+    if (!Drawable(dst, src, angle, scale)) return;
+    TRect r;
+    if (!PrepareRect(dst, x, y, w, h, r)) return;
+    CImageLockPixelGuard<CImage32> lockDst(dst);
+    CImageLockPixelGuard<CImage32> lockSrc(src);
+
+    const double c = std::cos(angle), s = std::sin(angle);
+    const double inv = 1.0 / scale;
+    const double ax = axis ? axis->x : 1.0, ay = axis ? axis->y : 1.0;
+    const int hw = dst->Width() / 2, hh = dst->Height() / 2;
+    const int64_t pcx = Fixed(inv * ax * c, kStepLimit), pcy = Fixed(inv * ax * s, kStepLimit);
+    const int64_t nrx = Fixed(inv * ay * -s, kStepLimit), nry = Fixed(inv * ay * c, kStepLimit);
+    const int64_t ox0 = Fixed(cx + 0.5 + (ox * c - oy * s), kPosLimit);
+    const int64_t oy0 = Fixed(cy + 0.5 + (ox * s + oy * c), kPosLimit);
+    const double sx = double(r.x - hw), sy = double(r.y - hh);
+    const int64_t sx0 = Fixed(inv * ax * sx * c + inv * ay * sy * -s, kPosLimit);
+    const int64_t sy0 = Fixed(inv * ax * sx * s + inv * ay * sy * c, kPosLimit);
+
+    const TPixels d(dst), sp(src);
+    const int64_t sw = src->Width(), sh = src->Height();
+    for (int row = 0; row < r.h; ++row) {
+        int64_t px = ox0 + sx0 + int64_t(row) * nrx;
+        int64_t py = oy0 + sy0 + int64_t(row) * nry;
+        for (int col = 0; col < r.w; ++col, px += pcx, py += pcy) {
+            TBpp32* out = d.At(r.x + col, r.y + row);
+            if (filter == PGF_NEAREST) {
+                const int64_t ix = px >> 16, iy = py >> 16;
+                if (ix >= 0 && ix < sw && iy >= 0 && iy < sh) *out = *sp.At(ix, iy);
+            } else if (filter == PGF_BILINEAR) {
+                PixelGetAA(static_cast<const CImage32*>(src), px, py, *out);
+            } else {
+                PixelGetBC(static_cast<const CImage32*>(src), px, py, *out, false);
+            }
+        }
+    }
+}
+
+} // namespace vesk
