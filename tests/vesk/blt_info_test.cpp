@@ -327,7 +327,7 @@ TEST(GetBltFunc, FallbackKernelsPerPair)
         std::vector<TBpp64> d64(1);
         auto i64 = Request<TBpp64>(kUnserved);
         Blt(&i64, src, 0, d64.data(), 0, 1);
-        EXPECT_EQ(d64[0].Word(), TBpp64(0xFF00, 0xFF00, 0xFF00, 0xFF00).Word()) << "widened by a shift";
+        EXPECT_EQ(d64[0].Word(), TBpp64(0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF).Word()) << "widened by 257";
 
         TBpp16 d16[4] = {};
         auto i16 = Request<TBpp16>(kBltNormalDA); // the ink copy whatever the identifier
