@@ -13,30 +13,7 @@ namespace vesk {
 
 // The blend modes served by the Blend and BlendDA templates, with their formula types: X(Name, TFormula).
 // Each yields the keep-alpha kernel Name and the destination-alpha kernel Name##DA on both colour depths.
-#define VESK_BLT64_BLEND_MODES(X)                                                                            \
-    X(Add, TFormulaAdd)                                                                                      \
-    X(Add2, TFormulaAdd2)                                                                                    \
-    X(Sub, TFormulaSub)                                                                                      \
-    X(Mul, TFormulaMul)                                                                                      \
-    X(Div, TFormulaDiv)                                                                                      \
-    X(Overlay, TFormulaOverlay)                                                                              \
-    X(Screen, TFormulaScreen)                                                                                \
-    X(Light, TFormulaLight)                                                                                  \
-    X(Dark, TFormulaDark)                                                                                    \
-    X(Diff, TFormulaDiff)                                                                                    \
-    X(Exclusion, TFormulaExclusion)                                                                          \
-    X(Dodge, TFormulaDodge)                                                                                  \
-    X(Burn, TFormulaBurn)                                                                                    \
-    X(DodgeLinear, TFormulaDodgeLinear)                                                                      \
-    X(BurnLinear, TFormulaBurnLinear)                                                                        \
-    X(SoftLight, TFormulaSoftLight)                                                                          \
-    X(HardLight, TFormulaHardLight)                                                                          \
-    X(HslHue, TFormulaHslHue)                                                                                \
-    X(HslSaturation, TFormulaHslSaturation)                                                                  \
-    X(HslColor, TFormulaHslColor)                                                                            \
-    X(HslLuminosity, TFormulaHslLuminosity)                                                                  \
-    X(Hardmix, TFormulaHardmix)                                                                              \
-    X(Inv, TFormulaInv)
+#define VESK_BLT64_BLEND_MODES(X) VESK_BLEND_MODES(X)
 
 class CBlt64
 {
