@@ -92,6 +92,18 @@ public:
             level->Clear();
     }
 
+    // Pixel-exact rebuild of every level, each from the one above. False without a source.
+    bool UpdateAll();
+    // Rebuilds the whole level from the image above (the source or the previous level); nothing when
+    // either is null.
+    template <class TAbove>
+    static void UpdateLevel(TLevel* level, const TAbove* above);
+    // Brings the first depth levels up to date over a rectangle in source pixels. False without a source
+    // or when the rectangle misses the source.
+    bool Update(int x, int y, int width, int height, int depth);
+    // Rebuilds the level pixels whose 2x2 blocks lie in the rectangle (pixels of the image above).
+    static void UpdateLevelRect(TLevel* level, const TLevel* above, int x, int y, int width, int height);
+
     // Not owned; the owner keeps it alive while set.
     const TSource* source = nullptr;
 };
@@ -123,6 +135,10 @@ public:
         for (auto* level : levels)
             level->Clear();
     }
+
+    // Pixel-exact rebuild as in CMipmapTile.
+    bool UpdateAll();
+    static void UpdateLevel(TImage* level, const TImage* above);
 
     const TImage* source = nullptr;
 };
