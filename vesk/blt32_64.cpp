@@ -430,59 +430,14 @@ template <class F> void CBlt32::BlendDA(const TInfo64* info, TBpp64* dst, const 
 VESK_BLT32_BLEND_MODES(VESK_BLT32_DEFINE)
 #undef VESK_BLT32_DEFINE
 
-constinit const TBltTable<TBpp32, TBpp64> NBltTable32To64 =
-    NBltMakeTable<TBpp32, TBpp64>(&CBlt32::Copy, {
-                                                     {kBltCopy, &CBlt32::Copy},
-                                                     {kBltNormal, &CBlt32::Normal},
-                                                     {kBltAdd, &CBlt32::Add},
-                                                     {kBltAdd2, &CBlt32::Add2},
-                                                     {kBltSub, &CBlt32::Sub},
-                                                     {kBltMul, &CBlt32::Mul},
-                                                     {kBltDiv, &CBlt32::Div},
-                                                     {kBltOverlay, &CBlt32::Overlay},
-                                                     {kBltScreen, &CBlt32::Screen},
-                                                     {kBltLight, &CBlt32::Light},
-                                                     {kBltDark, &CBlt32::Dark},
-                                                     {kBltDiff, &CBlt32::Diff},
-                                                     {kBltExclusion, &CBlt32::Exclusion},
-                                                     {kBltDodge, &CBlt32::Dodge},
-                                                     {kBltBurn, &CBlt32::Burn},
-                                                     {kBltDodgeLinear, &CBlt32::DodgeLinear},
-                                                     {kBltBurnLinear, &CBlt32::BurnLinear},
-                                                     {kBltSoftLight, &CBlt32::SoftLight},
-                                                     {kBltHardLight, &CBlt32::HardLight},
-                                                     {kBltHslHue, &CBlt32::HslHue},
-                                                     {kBltHslSaturation, &CBlt32::HslSaturation},
-                                                     {kBltHslColor, &CBlt32::HslColor},
-                                                     {kBltHslLuminosity, &CBlt32::HslLuminosity},
-                                                     {kBltHardmix, &CBlt32::Hardmix},
-                                                     {kBltInv, &CBlt32::Inv},
-                                                     {kBltNormalDA, &CBlt32::NormalDA},
-                                                     {kBltAddDA, &CBlt32::AddDA},
-                                                     {kBltAdd2DA, &CBlt32::Add2DA},
-                                                     {kBltSubDA, &CBlt32::SubDA},
-                                                     {kBltMulDA, &CBlt32::MulDA},
-                                                     {kBltDivDA, &CBlt32::DivDA},
-                                                     {kBltOverlayDA, &CBlt32::OverlayDA},
-                                                     {kBltScreenDA, &CBlt32::ScreenDA},
-                                                     {kBltLightDA, &CBlt32::LightDA},
-                                                     {kBltDarkDA, &CBlt32::DarkDA},
-                                                     {kBltDiffDA, &CBlt32::DiffDA},
-                                                     {kBltExclusionDA, &CBlt32::ExclusionDA},
-                                                     {kBltDodgeDA, &CBlt32::DodgeDA},
-                                                     {kBltBurnDA, &CBlt32::BurnDA},
-                                                     {kBltDodgeLinearDA, &CBlt32::DodgeLinearDA},
-                                                     {kBltBurnLinearDA, &CBlt32::BurnLinearDA},
-                                                     {kBltSoftLightDA, &CBlt32::SoftLightDA},
-                                                     {kBltHardLightDA, &CBlt32::HardLightDA},
-                                                     {kBltHslHueDA, &CBlt32::HslHueDA},
-                                                     {kBltHslSaturationDA, &CBlt32::HslSaturationDA},
-                                                     {kBltHslColorDA, &CBlt32::HslColorDA},
-                                                     {kBltHslLuminosityDA, &CBlt32::HslLuminosityDA},
-                                                     {kBltHardmixDA, &CBlt32::HardmixDA},
-                                                     {kBltInvDA, &CBlt32::InvDA},
-                                                     {kBltAbove, &CBlt32::Above},
-                                                 });
+// The blend-mode kernels and their destination-alpha twins, one table entry each.
+#define VESK_MODE_ENTRIES(Name, F) {kBlt##Name, &CBlt32::Name}, {kBlt##Name##DA, &CBlt32::Name##DA},
+constinit const TBltTable<TBpp32, TBpp64> NBltTable32To64 = NBltMakeTable<TBpp32, TBpp64>(
+    &CBlt32::Copy, {VESK_BLEND_MODES(VESK_MODE_ENTRIES){kBltCopy, &CBlt32::Copy},
+                    {kBltNormal, &CBlt32::Normal},
+                    {kBltNormalDA, &CBlt32::NormalDA},
+                    {kBltAbove, &CBlt32::Above}});
+#undef VESK_MODE_ENTRIES
 
 TBltFunc<TBpp32, TBpp64> CBlt32::GetFunc64(const TInfo64* info)
 {
