@@ -3,6 +3,7 @@
 // cx - w ... cx + w with w = floor(sqrt(r^2 - dy^2)).
 #pragma once
 
+#include "vesk/rect.h"
 #include "vesk/tile_image.h"
 #include "vesk/vector2.h"
 
@@ -10,13 +11,6 @@
 #include <vector>
 
 namespace vesk {
-
-// Integer pixel position.
-struct NPOS
-{
-    int32_t x = 0;
-    int32_t y = 0;
-};
 
 class CCircleMisc
 {

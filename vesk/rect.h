@@ -10,6 +10,13 @@
 
 namespace vesk {
 
+// Integer pixel position: seed stacks of floods, exclusion points, disc row spans.
+struct NPOS
+{
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
 struct NRECT
 {
     int32_t x = 0;
