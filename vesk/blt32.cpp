@@ -1,7 +1,7 @@
 // Kernels of 32-bit colour sources onto 32-bit pixels and onto the single-channel types.
 #include "vesk/blt32.h"
 
-#include "vesk/blt32_avx2.h"
+#include "vesk/blt_avx2.h"
 #include "vesk/color_convert.h"
 
 #include <cstring>
@@ -145,9 +145,9 @@ void NormalDAPlain(const CBltInfo<TBpp32>* info, TBpp32* dst, const TBpp32* src,
     }
 }
 
-#if VESK_BLT32_AVX2
+#if VESK_BLT_AVX2
 
-using namespace blt32_avx2;
+using namespace blt_avx2;
 
 // div255 on 16-bit lanes holding at most 65025.
 VESK_AVX2_INLINE __m256i Div255x16(__m256i x)
@@ -308,8 +308,8 @@ void CBlt32::Or(const TInfo32*, TBpp32* dst, const TBpp32* src, int count)
 void CBlt32::Normal(const TInfo32* info, TBpp32* dst, const TBpp32* src, int count)
 {
     int done = 0;
-#if VESK_BLT32_AVX2
-    if (!info->gamma && count >= 8 && blt32_avx2::Available())
+#if VESK_BLT_AVX2
+    if (!info->gamma && count >= 8 && blt_avx2::Available())
         done = NormalAvx2(dst, src, count, info->opacity);
 #endif
     NormalPlain(info, dst + done, src + done, count - done);
@@ -318,8 +318,8 @@ void CBlt32::Normal(const TInfo32* info, TBpp32* dst, const TBpp32* src, int cou
 void CBlt32::NormalDA(const TInfo32* info, TBpp32* dst, const TBpp32* src, int count)
 {
     int done = 0;
-#if VESK_BLT32_AVX2
-    if (!info->gamma && count >= 8 && blt32_avx2::Available())
+#if VESK_BLT_AVX2
+    if (!info->gamma && count >= 8 && blt_avx2::Available())
         done = NormalDAAvx2(dst, src, count, info->opacity);
 #endif
     NormalDAPlain(info, dst + done, src + done, count - done);

@@ -1,7 +1,7 @@
 // Kernels of 32-bit colour sources onto 64-bit pixels: the layer-onto-canvas path.
 #include "vesk/blt32.h"
 
-#include "vesk/blt32_avx2.h"
+#include "vesk/blt_avx2.h"
 #include "vesk/image8.h"
 
 #include <algorithm>
@@ -75,29 +75,23 @@ void NormalPlain(const CBltInfo<TBpp64>* info, TBpp64* dst, const TBpp32* src, i
 // The mask and falloff steps over a walked mask row; kMode, when not -1, is the mask mode known at compile
 // time, so that the shared step folds to its one case.
 template <int kMode>
-void CoverRowMode(const CBltInfo<TBpp64>* info, const TBpp32* src, int first, int n, uint8_t* cover,
-                  const TBpp8* row, int mx, int mw)
+void CoverRowMode(const CBltInfo<TBpp64>* info, const TBpp32* src, int first, int n, uint8_t* cover)
 {
     const int mode = kMode < 0 ? info->maskMode : kMode;
     const int strength = info->maskOpacity;
     const bool maskFirst = info->maskFirst;
     const CAirBrushTable* falloff = info->falloff;
-    for (int i = 0; i < n; ++i, mx = mx + 1 == mw ? 0 : mx + 1) {
+    TBltMaskRow<> mask(info, first);
+    for (int i = 0; i < n; ++i) {
         uint32_t a = src[i].a;
+        const uint32_t m = mask.Next();
         if (a != 0) {
-            const uint32_t m = row ? row[mx] : 0;
             if (maskFirst) a = NMaskStep(mode, strength, m, a, false);
             if (falloff) a = NBltFalloff(falloff, info->x + first + i, info->y, a);
             if (!maskFirst) a = NMaskStep(mode, strength, m, a, false);
         }
         cover[i] = uint8_t(a);
     }
-}
-
-inline int Wrap(int64_t v, int n)
-{
-    const int64_t r = v % n;
-    return int(r < 0 ? r + n : r);
 }
 
 // The coverage of the row pixels from first to first + n - 1 (transparent source pixels get 0): the same
@@ -110,74 +104,25 @@ void CoverRow(const CBltInfo<TBpp64>* info, const TBpp32* src, int first, int n,
             cover[i] = src[i].a == 0 ? 0 : uint8_t(Coverage(info, first + i, src[i].a));
         return;
     }
-    const int mw = mask->Width();
-    const TBpp8* row = mask->PixelAddress(0, Wrap(int64_t(info->y) + info->maskY, mask->Height()));
-    const int mx = Wrap(int64_t(info->x) + first + info->maskX, mw);
     switch (info->maskMode) {
     case 0:
-        CoverRowMode<0>(info, src, first, n, cover, row, mx, mw);
+        CoverRowMode<0>(info, src, first, n, cover);
         break;
     case 1:
-        CoverRowMode<1>(info, src, first, n, cover, row, mx, mw);
+        CoverRowMode<1>(info, src, first, n, cover);
         break;
     case 2:
-        CoverRowMode<2>(info, src, first, n, cover, row, mx, mw);
+        CoverRowMode<2>(info, src, first, n, cover);
         break;
     default:
-        CoverRowMode<-1>(info, src, first, n, cover, row, mx, mw);
+        CoverRowMode<-1>(info, src, first, n, cover);
         break;
     }
 }
 
-#if VESK_BLT32_AVX2
+#if VESK_BLT_AVX2
 
-using namespace blt32_avx2;
-
-// Eight 64-bit pixels as four vectors of one channel each, in 32-bit lanes. The lanes hold the pixels in
-// the order 0 1 4 5 2 3 6 7, which the source and coverage loads follow (Order).
-struct TChannels
-{
-    __m256i b, g, r, a;
-};
-
-VESK_AVX2_INLINE __m256i Order()
-{
-    return _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
-}
-
-VESK_AVX2_INLINE TChannels Load64(const TBpp64* p)
-{
-    // Within each 128-bit half: group the channels of two pixels, pair the groups of two halves, and
-    // widen against zero. No lane crossing.
-    const __m256i group = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9,
-                                           2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
-    const __m256i t0 = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), group);
-    const __m256i t1 =
-        _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 4)), group);
-    const __m256i bg = _mm256_unpacklo_epi32(t0, t1);
-    const __m256i ra = _mm256_unpackhi_epi32(t0, t1);
-    const __m256i zero = _mm256_setzero_si256();
-    return {_mm256_unpacklo_epi16(bg, zero), _mm256_unpackhi_epi16(bg, zero), _mm256_unpacklo_epi16(ra, zero),
-            _mm256_unpackhi_epi16(ra, zero)};
-}
-
-VESK_AVX2_INLINE void Store64(TBpp64* p, const TChannels& c)
-{
-    const __m256i spread = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, 0, 1, 4, 5,
-                                            8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
-    const __m256i lo = _mm256_shuffle_epi32(_mm256_packus_epi32(c.b, c.g), 0xD8);
-    const __m256i hi = _mm256_shuffle_epi32(_mm256_packus_epi32(c.r, c.a), 0xD8);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p),
-                        _mm256_shuffle_epi8(_mm256_unpacklo_epi64(lo, hi), spread));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 4),
-                        _mm256_shuffle_epi8(_mm256_unpackhi_epi64(lo, hi), spread));
-}
-
-// x x 65535 without a multiply.
-VESK_AVX2_INLINE __m256i Times65535(__m256i x)
-{
-    return _mm256_sub_epi32(_mm256_slli_epi32(x, 16), x);
-}
+using namespace blt_avx2;
 
 // Byte kShift / 8 of each 32-bit source lane, widened by 257: the byte copied into both low bytes.
 template <int kShift> VESK_AVX2_INLINE __m256i Widened(__m256i s)
@@ -187,12 +132,6 @@ template <int kShift> VESK_AVX2_INLINE __m256i Widened(__m256i s)
         _mm256_setr_epi8(b, b, -1, -1, b + 4, b + 4, -1, -1, b + 8, b + 8, -1, -1, b + 12, b + 12, -1, -1, b,
                          b, -1, -1, b + 4, b + 4, -1, -1, b + 8, b + 8, -1, -1, b + 12, b + 12, -1, -1);
     return _mm256_shuffle_epi8(s, twice);
-}
-
-// div65535(d x (65535 - k) + s x k): the mix onto opaque pixels and the Normal kernel.
-VESK_AVX2_INLINE __m256i Mix16(__m256i d, __m256i s, __m256i k, __m256i m)
-{
-    return Div65535(_mm256_add_epi32(_mm256_mullo_epi32(d, m), _mm256_mullo_epi32(s, k)));
 }
 
 // One channel of the destination-alpha formula onto partly transparent pixels; equal channels stay.
@@ -230,12 +169,6 @@ VESK_AVX2_INLINE TChannels Over(const TChannels& d, const TSource& s, __m256i x,
 VESK_AVX2_INLINE TChannels OntoOpaque(const TChannels& d, const TSource& s, __m256i w, __m256i m1)
 {
     return {Mix16(d.b, s.b, w, m1), Mix16(d.g, s.g, w, m1), Mix16(d.r, s.r, w, m1), d.a};
-}
-
-VESK_AVX2_INLINE TChannels Choose(const TChannels& a, const TChannels& b, __m256i takeB)
-{
-    return {Select(a.b, b.b, takeB), Select(a.g, b.g, takeB), Select(a.r, b.r, takeB),
-            Select(a.a, b.a, takeB)};
 }
 
 // Eight pixels at a time with the coverage of each pixel from cover (or the source alpha); returns how
@@ -340,8 +273,8 @@ void CBlt32::Copy(const TInfo64*, TBpp64* dst, const TBpp32* src, int count)
 void CBlt32::Normal(const TInfo64* info, TBpp64* dst, const TBpp32* src, int count)
 {
     int done = 0;
-#if VESK_BLT32_AVX2
-    if (!info->gamma && count >= 8 && blt32_avx2::Available())
+#if VESK_BLT_AVX2
+    if (!info->gamma && count >= 8 && blt_avx2::Available())
         done = NormalAvx2(dst, src, count, info->opacity);
 #endif
     NormalPlain(info, dst + done, src + done, count - done);
@@ -352,8 +285,8 @@ void CBlt32::NormalDA(const TInfo64* info, TBpp64* dst, const TBpp32* src, int c
     const uint32_t op = info->opacity;
     const bool shaped = info->mask || info->falloff;
     int done = 0;
-#if VESK_BLT32_AVX2
-    if (count >= 8 && blt32_avx2::Available()) {
+#if VESK_BLT_AVX2
+    if (count >= 8 && blt_avx2::Available()) {
         if (!shaped) {
             done = NormalDAAvx2<false>(dst, src, nullptr, count, op);
         } else {

@@ -1,6 +1,8 @@
 // Kernels of 64-bit colour sources onto every destination type but one-bit rows.
 #include "vesk/blt64.h"
 
+#include "vesk/blt_avx2.h"
+
 #include "vesk/color_convert.h"
 #include "vesk/image8.h"
 
@@ -162,6 +164,126 @@ inline uint8_t SubClamp(uint32_t d, uint32_t k)
     return uint8_t(k >= d ? 0 : d - k);
 }
 
+
+#if VESK_BLT_AVX2
+
+using namespace blt_avx2;
+
+// Eight pixels of the 64-bit source-over formula at coverage e (lanes in Load64 order). Exact: n = w + e,
+// so d w + s e fits 32 bits with a quotient below 2^16, and DivExact gives the truncating quotient.
+VESK_AVX2_INLINE __m256i Over64Channel(__m256i dc, __m256i sc, __m256i w, __m256i e, __m256i n, __m256 rn)
+{
+    return DivExact(_mm256_add_epi32(_mm256_mullo_epi32(dc, w), _mm256_mullo_epi32(sc, e)), n, rn);
+}
+
+VESK_AVX2_INLINE TChannels Over64(const TChannels& d, const TChannels& s, __m256i e, __m256i m)
+{
+    const __m256i w = Div65535(_mm256_mullo_epi32(d.a, m));
+    const __m256i n = _mm256_add_epi32(w, e);
+    const __m256 rn = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_cvtepi32_ps(n));
+    return {Over64Channel(d.b, s.b, w, e, n, rn), Over64Channel(d.g, s.g, w, e, n, rn),
+            Over64Channel(d.r, s.r, w, e, n, rn), n};
+}
+
+// Eight pixels at a time; the coverage of each pixel comes from cover (or is the source alpha). Returns how
+// many were done. The cases of NormalDAPixel in the same order of precedence: an empty source pixel is left,
+// a transparent destination takes the colour at alpha e (even e = 0), an opaque one the weighted mean; the
+// general formula already gives the source at e = 65535 and the pixel itself at e = 0.
+template <bool kCover>
+VESK_AVX2 int NormalDA64Avx2(TBpp64* dst, const TBpp64* src, const uint16_t* cover, int count)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i full = Set(65535);
+    const __m256i order = Order();
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const TChannels s = Load64(src + i);
+        const __m256i sZero = _mm256_cmpeq_epi32(s.a, zero);
+        const int sZeroBits = _mm256_movemask_epi8(sZero);
+        if (sZeroBits == -1) continue;
+        if (!kCover && sZeroBits == 0 && _mm256_movemask_epi8(_mm256_cmpeq_epi32(s.a, full)) == -1) {
+            Store64(dst + i, s);
+            continue;
+        }
+        const TChannels d = Load64(dst + i);
+        __m256i e = s.a;
+        if constexpr (kCover)
+            e = _mm256_permutevar8x32_epi32(
+                _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cover + i))), order);
+        const __m256i m = _mm256_sub_epi32(full, e);
+        const int daFullBits = _mm256_movemask_epi8(_mm256_cmpeq_epi32(d.a, full));
+        const __m256i daZero = _mm256_cmpeq_epi32(d.a, zero);
+        const int daZeroBits = _mm256_movemask_epi8(daZero);
+        const TChannels opaque = {Mix16(d.b, s.b, e, m), Mix16(d.g, s.g, e, m), Mix16(d.r, s.r, e, m), d.a};
+        TChannels r;
+        if (daFullBits == -1) {
+            r = opaque;
+        } else {
+            r = daZeroBits == -1 ? TChannels{s.b, s.g, s.r, e} : Over64(d, s, e, m);
+            if (daFullBits) r = Choose(r, opaque, _mm256_cmpeq_epi32(d.a, full));
+            if (daZeroBits && daZeroBits != -1) r = Choose(r, {s.b, s.g, s.r, e}, daZero);
+        }
+        if (sZeroBits) r = Choose(r, d, sZero);
+        Store64(dst + i, r);
+    }
+    return i;
+}
+
+// Coverage64 of the source pixels first ... first + n - 1 (0 for transparent ones), with the mask row walked;
+// kMode, when not -1, is the mask mode known at compile time.
+template <int kMode>
+void CoverRun64(const CBltInfo<TBpp64>* info, const TBpp64* src, int first, int n, uint16_t* cover)
+{
+    const int mode = kMode < 0 ? info->maskMode : kMode;
+    const int strength = info->maskOpacity;
+    const bool masked = info->mask != nullptr;
+    const bool maskFirst = info->maskFirst;
+    const uint32_t op = info->opacity;
+    TBltMaskRow<> mask(info, first);
+    for (int k = 0; k < n; ++k) {
+        const uint32_t m = mask.Next();
+        uint32_t e = src[k].a;
+        if (e != 0) {
+            if (masked && maskFirst) e = NMaskStep(mode, strength, m, e, true);
+            if (op != kFull16) e = uint32_t(div65535_64(uint64_t(e) * op));
+            if (masked && !maskFirst) e = NMaskStep(mode, strength, m, e, true);
+        }
+        cover[k] = uint16_t(e);
+    }
+}
+
+// The vector road for rows without gamma: coverage is worked out per pixel ahead of the vector loop in
+// short runs when a mask or an opacity shapes it.
+int NormalDA64Vector(const CBltInfo<TBpp64>* info, TBpp64* dst, const TBpp64* src, int count)
+{
+    const uint32_t op = info->opacity;
+    if (!info->mask && op == kFull16) return NormalDA64Avx2<false>(dst, src, nullptr, count);
+    constexpr int kRun = 256;
+    uint16_t cover[kRun];
+    int i = 0;
+    while (count - i >= 8) {
+        const int n = std::min(kRun, (count - i) & ~7);
+        switch (info->mask ? info->maskMode : -2) {
+        case 0:
+            CoverRun64<0>(info, src + i, i, n, cover);
+            break;
+        case 1:
+            CoverRun64<1>(info, src + i, i, n, cover);
+            break;
+        case 2:
+            CoverRun64<2>(info, src + i, i, n, cover);
+            break;
+        default:
+            CoverRun64<-1>(info, src + i, i, n, cover);
+            break;
+        }
+        i += NormalDA64Avx2<true>(dst + i, src + i, cover, n);
+    }
+    return i;
+}
+
+#endif
+
 } // namespace
 
 // Onto 64-bit pixels.
@@ -204,6 +326,9 @@ void CBlt64::NormalDA(const TInfo64* info, TBpp64* dst, const TBpp64* src, int c
     // Without a mask at full opacity the coverage is the source alpha: opaque runs become copies.
     const bool plain = !info->mask && op == kFull16;
     int i = 0;
+#if VESK_BLT_AVX2
+    if (!gamma && count >= 8 && blt_avx2::Available()) i = NormalDA64Vector(info, dst, src, count);
+#endif
     while (i < count) {
         const uint32_t sa = src[i].a;
         if (sa == 0) {

@@ -1,6 +1,8 @@
 // 8-bit coverage onto 64-bit colour pixels: the request colour painted where the source covers.
 #include "vesk/blt8.h"
 
+#include "vesk/blt_avx2.h"
+
 #include "vesk/image8.h"
 
 namespace vesk {
@@ -108,13 +110,13 @@ inline uint64_t OverPartial(TBpp64& d, const TBpp64& col, uint64_t v, uint64_t w
 }
 
 template <bool kShaped, bool kGamma>
-void NormalDARow(const TInfo64* info, TBpp64* dst, const TBpp8* src, int count, const uint64_t* to,
-                 const uint64_t* from)
+void NormalDARow(const TInfo64* info, TBpp64* dst, const TBpp8* src, int first, int count,
+                 const uint64_t* to, const uint64_t* from)
 {
     const TBpp64 col = info->color;
     const uint64_t ac = col.a;
     const uint64_t op = info->opacity;
-    for (int i = 0; i < count; ++i) {
+    for (int i = first; i < count; ++i) {
         const uint32_t c = src[i];
         if (c == 0) continue;
         const uint64_t v = Coverage16<kShaped>(info, i, c, op);
@@ -142,6 +144,94 @@ void NormalDARow(const TInfo64* info, TBpp64* dst, const TBpp8* src, int count, 
         if (const uint64_t n = OverPartial<kGamma>(d, col, v, wA, to, from)) d.a = uint16_t(n);
     }
 }
+
+#if VESK_BLT_AVX2
+
+using namespace blt_avx2;
+
+// Eight pixels of NormalDARow at once (no gamma), exact to the plain loop. One formula serves every
+// destination alpha but 0: at a = 65535 it is the opaque mix, at full coverage of an opaque colour it gives
+// the colour, and at zero weight the pixel itself; the bounds keep every sum inside 32 bits. A zero source
+// value leaves the pixel, a transparent pixel takes the colour at alpha v.
+VESK_AVX2_INLINE __m256i OverChannel(__m256i dc, __m256i sc, __m256i dw, __m256i wA, __m256i n, __m256 rn)
+{
+    const __m256i x = _mm256_add_epi32(_mm256_mullo_epi32(dc, dw), _mm256_mullo_epi32(sc, wA));
+    const __m256i q = DivExact(x, n, rn);
+    return Select(q, dc, _mm256_cmpeq_epi32(dc, sc));
+}
+
+template <bool kCover>
+VESK_AVX2 int NormalDAAvx2(const TInfo64* info, TBpp64* dst, const TBpp8* src, const uint16_t* cover,
+                           int count)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i full = Set(65535);
+    const __m256i order = Order();
+    const TBpp64 col = info->color;
+    const __m256i cb = Set(col.b), cg = Set(col.g), cr = Set(col.r), ca = Set(col.a);
+    const uint32_t op = info->opacity;
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i c = _mm256_permutevar8x32_epi32(
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i))), order);
+        const __m256i sZero = _mm256_cmpeq_epi32(c, zero);
+        const int sZeroBits = _mm256_movemask_epi8(sZero);
+        if (sZeroBits == -1) continue;
+        __m256i v;
+        if constexpr (kCover) {
+            v = _mm256_permutevar8x32_epi32(
+                _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cover + i))), order);
+        } else {
+            v = _mm256_or_si256(_mm256_slli_epi32(c, 8), c);
+            if (op != 65535) v = Div65535(_mm256_mullo_epi32(v, Set(op)));
+        }
+        const TChannels d = Load64(dst + i);
+        const __m256i daZero = _mm256_cmpeq_epi32(d.a, zero);
+        const int daZeroBits = _mm256_movemask_epi8(daZero);
+        const TChannels bare = {cb, cg, cr, v};
+        TChannels r;
+        if (daZeroBits == -1) {
+            r = bare;
+        } else {
+            const __m256i wA = Div65535(_mm256_mullo_epi32(v, ca));
+            const __m256i mw = _mm256_sub_epi32(full, wA);
+            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(d.a, full)) == -1) {
+                r = {Mix16(d.b, cb, wA, mw), Mix16(d.g, cg, wA, mw), Mix16(d.r, cr, wA, mw), d.a};
+            } else {
+                const __m256i am = _mm256_mullo_epi32(d.a, mw);
+                const __m256i dw = Div65535(am);
+                const __m256i n = Div65535(_mm256_add_epi32(am, _mm256_mullo_epi32(v, ca)));
+                const __m256 rn = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_cvtepi32_ps(n));
+                r = {OverChannel(d.b, cb, dw, wA, n, rn), OverChannel(d.g, cg, dw, wA, n, rn),
+                     OverChannel(d.r, cr, dw, wA, n, rn), n};
+            }
+            if (daZeroBits) r = Choose(r, bare, daZero);
+        }
+        if (sZeroBits) r = Choose(r, d, sZero);
+        Store64(dst + i, r);
+    }
+    return i;
+}
+
+// The vector road: masks and falloffs shape the coverage per pixel ahead of the vector loop, in short runs.
+int NormalDAVector(const TInfo64* info, TBpp64* dst, const TBpp8* src, int count)
+{
+    if (!Shaped(info)) return NormalDAAvx2<false>(info, dst, src, nullptr, count);
+    constexpr int kRun = 256;
+    uint16_t cover[kRun];
+    int i = 0;
+    while (count - i >= 8) {
+        const int n = std::min(kRun, (count - i) & ~7);
+        for (int k = 0; k < n; ++k) {
+            const uint32_t c = src[i + k];
+            cover[k] = c == 0 ? 0 : uint16_t(blt8_detail::ShapeCoverage16(info, i + k, c * 257u));
+        }
+        i += NormalDAAvx2<true>(info, dst + i, src + i, cover, n);
+    }
+    return i;
+}
+
+#endif
 
 // Mix moves the alpha towards the colour's in proportion to the coverage; MixPA keeps it.
 template <bool kShaped, bool kKeepAlpha>
@@ -306,10 +396,15 @@ void CBlt8::NormalDA(const TInfo64* info, TBpp64* dst, const TBpp8* src, int cou
     const uint64_t* to = table->toLinear16;
     const uint64_t* from = table->fromLinear16;
     const bool shaped = Shaped(info);
-    if (info->gamma)
-        (shaped ? NormalDARow<true, true> : NormalDARow<false, true>)(info, dst, src, count, to, from);
-    else
-        (shaped ? NormalDARow<true, false> : NormalDARow<false, false>)(info, dst, src, count, to, from);
+    if (info->gamma) {
+        (shaped ? NormalDARow<true, true> : NormalDARow<false, true>)(info, dst, src, 0, count, to, from);
+        return;
+    }
+    int done = 0;
+#if VESK_BLT_AVX2
+    if (count >= 8 && blt_avx2::Available()) done = NormalDAVector(info, dst, src, count);
+#endif
+    (shaped ? NormalDARow<true, false> : NormalDARow<false, false>)(info, dst, src, done, count, to, from);
 }
 
 void CBlt8::Mix(const TInfo64* info, TBpp64* dst, const TBpp8* src, int count)

@@ -110,6 +110,38 @@ template <class TMask = CImage8, class D> inline uint32_t NBltMaskValue(const CB
     return mask->PixelGetLoop(info->x + i + info->maskX, info->y + info->maskY);
 }
 
+// The mask values under a run of row pixels from pixel first on, walked along the mask row instead of
+// addressed pixel by pixel: the same values as NBltMaskValue. An empty mask reads 0.
+template <class TMask = CImage8> class TBltMaskRow
+{
+public:
+    template <class D> TBltMaskRow(const CBltInfo<D>* info, int first)
+    {
+        const TMask* mask = info->mask;
+        if (!mask || mask->Width() <= 0 || mask->Height() <= 0) return;
+        row = mask->PixelAddress(0, Wrap(int64_t(info->y) + info->maskY, mask->Height()));
+        width = mask->Width();
+        x = Wrap(int64_t(info->x) + first + info->maskX, width);
+    }
+    uint32_t Next()
+    {
+        if (!row) return 0;
+        const uint32_t m = row[x];
+        if (++x == width) x = 0;
+        return m;
+    }
+
+private:
+    static int Wrap(int64_t v, int n)
+    {
+        const int64_t r = v % n;
+        return int(r < 0 ? r + n : r);
+    }
+    const TBpp8* row = nullptr;
+    int x = 0;
+    int width = 0;
+};
+
 // The mask step of pixel i when the request has a mask; c unchanged otherwise.
 template <class TMask = CImage8, class D>
 inline uint32_t NBltMask8(const CBltInfo<D>* info, int i, uint32_t c)

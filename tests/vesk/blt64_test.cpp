@@ -506,16 +506,20 @@ TEST(CBlt64, SingleChannelDensities)
 TEST(CBlt64, NormalDARunsMatchThePixelFormula)
 {
     std::mt19937 rng(42);
-    TFlatMask mask(200);
-    for (int round = 0; round < 60; ++round) {
+    // A mask of varying values narrower than the rows, so each pixel must use its own mask column.
+    CImage8 mask(37, 1);
+    for (int x = 0; x < 37; ++x)
+        mask.PixelSetNC(x, 0, TBpp8(rng()));
+    for (int round = 0; round < 80; ++round) {
         auto info = Request<TBpp64>(kBltNormalDA);
         if (round % 3 == 1) info.opacity = uint16_t(rng());
         if (round % 4 == 2) {
-            info.mask = &mask.image;
+            info.mask = &mask;
             info.maskMode = int(rng() % 3);
             info.maskFirst = rng() % 2;
         }
-        const int n = 1 + int(rng() % 70);
+        // Long rows too: the vector road works out masked coverage in runs of 256 pixels.
+        const int n = round % 5 == 4 ? 257 + int(rng() % 400) : 1 + int(rng() % 70);
         std::vector<TBpp64> src(n), dst(n);
         RandomRows(rng, src, dst);
         std::vector<TBpp64> want(n);

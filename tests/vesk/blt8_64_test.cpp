@@ -148,7 +148,8 @@ void ExpectRowsMatchReference(TBltType type, TBpp64 (*reference)(const TInfo&, i
         info.maskFirst = rng() % 2;
         info.x = int(rng() % 8);
         info.y = int(rng() % 8);
-        std::vector<TBpp8> src(24);
+        // Now and then a row longer than the runs in which the vector road shapes its coverage.
+        std::vector<TBpp8> src(k % 50 == 49 ? 300 : 24);
         std::vector<TBpp64> dst(src.size()), want(src.size());
         for (size_t i = 0; i < src.size(); ++i) {
             src[i] = rng() % 3 == 0 ? 255 : TBpp8(rng());

@@ -1,25 +1,27 @@
-// Helpers of the AVX2 row loops of the 32-bit source kernels, shared by their two units. The loops are
+// Helpers of the AVX2 row loops of the compositing kernels, shared by their units. The loops are
 // compiled for AVX2 function by function and chosen at run time, so the library still runs on any x86-64
 // machine; elsewhere the plain loops do all the work. Every helper is exact: the vector loops give the same
 // values as the plain ones, bit for bit.
 #pragma once
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define VESK_BLT32_AVX2 1
+#define VESK_BLT_AVX2 1
 #else
-#define VESK_BLT32_AVX2 0
+#define VESK_BLT_AVX2 0
 #endif
 
-#if VESK_BLT32_AVX2
+#if VESK_BLT_AVX2
 
 #include <immintrin.h>
+
+#include "vesk/pixel.h"
 
 #include <cstdint>
 
 #define VESK_AVX2 __attribute__((target("avx2")))
 #define VESK_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
 
-namespace vesk::blt32_avx2 {
+namespace vesk::blt_avx2 {
 
 inline bool Available()
 {
@@ -89,6 +91,64 @@ VESK_AVX2_INLINE __m256i Select(__m256i a, __m256i b, __m256i takeB)
     return _mm256_blendv_epi8(a, b, takeB);
 }
 
-} // namespace vesk::blt32_avx2
+// Eight 64-bit pixels as four vectors of one channel each, in 32-bit lanes. The lanes hold the pixels in
+// the order 0 1 4 5 2 3 6 7, which the source and coverage loads follow (Order).
+struct TChannels
+{
+    __m256i b, g, r, a;
+};
+
+VESK_AVX2_INLINE __m256i Order()
+{
+    return _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+}
+
+VESK_AVX2_INLINE TChannels Load64(const TBpp64* p)
+{
+    // Within each 128-bit half: group the channels of two pixels, pair the groups of two halves, and
+    // widen against zero. No lane crossing.
+    const __m256i group = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9,
+                                           2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    const __m256i t0 = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), group);
+    const __m256i t1 =
+        _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 4)), group);
+    const __m256i bg = _mm256_unpacklo_epi32(t0, t1);
+    const __m256i ra = _mm256_unpackhi_epi32(t0, t1);
+    const __m256i zero = _mm256_setzero_si256();
+    return {_mm256_unpacklo_epi16(bg, zero), _mm256_unpackhi_epi16(bg, zero), _mm256_unpacklo_epi16(ra, zero),
+            _mm256_unpackhi_epi16(ra, zero)};
+}
+
+VESK_AVX2_INLINE void Store64(TBpp64* p, const TChannels& c)
+{
+    const __m256i spread = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, 0, 1, 4, 5,
+                                            8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
+    const __m256i lo = _mm256_shuffle_epi32(_mm256_packus_epi32(c.b, c.g), 0xD8);
+    const __m256i hi = _mm256_shuffle_epi32(_mm256_packus_epi32(c.r, c.a), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p),
+                        _mm256_shuffle_epi8(_mm256_unpacklo_epi64(lo, hi), spread));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 4),
+                        _mm256_shuffle_epi8(_mm256_unpackhi_epi64(lo, hi), spread));
+}
+
+// x x 65535 without a multiply.
+VESK_AVX2_INLINE __m256i Times65535(__m256i x)
+{
+    return _mm256_sub_epi32(_mm256_slli_epi32(x, 16), x);
+}
+
+// div65535(d x (65535 - k) + s x k): the mix onto opaque pixels and the Normal kernel.
+VESK_AVX2_INLINE __m256i Mix16(__m256i d, __m256i s, __m256i k, __m256i m)
+{
+    return Div65535(_mm256_add_epi32(_mm256_mullo_epi32(d, m), _mm256_mullo_epi32(s, k)));
+}
+
+VESK_AVX2_INLINE TChannels Choose(const TChannels& a, const TChannels& b, __m256i takeB)
+{
+    return {Select(a.b, b.b, takeB), Select(a.g, b.g, takeB), Select(a.r, b.r, takeB),
+            Select(a.a, b.a, takeB)};
+}
+
+} // namespace vesk::blt_avx2
 
 #endif
