@@ -4,8 +4,11 @@
 #include <climits>
 #include <cmath>
 #include <new>
+#include <utility>
 
+#include "vesk/image1.h"
 #include "vesk/image32.h"
+#include "vesk/image64.h"
 #include "vesk/image8.h"
 #include "vesk/image_memory.h"
 #include "vesk/radial_density.h"
@@ -68,31 +71,104 @@ inline void BoundRows(int height, int& firstRow, int& lastRow)
     lastRow = std::min(lastRow, height);
 }
 
+// What the scan-line loops need of a target: its size, whole spans, and the three pixel writes, each
+// taking an alpha on the target's scale (0..255, or 0..65535 when kWide).
+template <class TImage, class TPix>
+struct TPlainTarget
+{
+    using TImageType = TImage;
+    using TPixel = TPix;
+    using TOpacity = uint8_t;
+    static constexpr bool kWide = false;
+
+    TImage* image;
+
+    int Width() const { return image->Width(); }
+    int Height() const { return image->Height(); }
+    void Span(int a, int b, int y, TPix c, TOpacity o) const { image->DrawXLine(a, b, y, c, o); }
+    void SpanAA(double l, double r, int y, TPix c, TOpacity o) const { image->DrawXLineAA(l, r, y, c, o); }
+    void Mix(int x, int y, TPix c, TOpacity a) const { image->PixelSetMix(x, y, c, a); }
+    void Above(int x, int y, TPix c, TOpacity a) const { image->PixelSetAbove(x, y, c, a); }
+    void DA(int x, int y, TPix c, TOpacity a) const { image->PixelSetDA(x, y, c, a); }
+};
+
+// Spans are composited in the row cache; pixels go through the setters that leave an absent tile alone
+// when the write would not change it.
+template <class T>
+struct TTileTarget
+{
+    using TImageType = CImageTile<T, 128>;
+    using TPixel = typename TImageType::P;
+    using TOpacity = typename TImageType::TOpacity;
+    static constexpr bool kWide = TImageType::kDepth == 64;
+
+    TImageType* image;
+
+    int Width() const { return image->width; }
+    int Height() const { return image->height; }
+    void Span(int a, int b, int y, TPixel c, TOpacity o) const { image->FillSpan(a, b, y, c, o); }
+    void SpanAA(double l, double r, int y, TPixel c, TOpacity o) const { image->FillSpanAA(y, c, o, l, r); }
+    // A zero alpha mixes nothing in (and must not let the alpha drift by rounding). An absent tile is made
+    // present only when mixing would change its uniform value.
+    void Mix(int x, int y, TPixel c, TOpacity a) const
+    {
+        if (a == 0 || unsigned(x) >= unsigned(image->width) || unsigned(y) >= unsigned(image->height)) return;
+        constexpr int K = TImageType::kTile;
+        const int col = x / K, row = y / K;
+        if (!image->InGrid(col, row)) return;
+        TPixel u{};
+        T* tile = nullptr;
+        if (std::as_const(*image).GetTile(col, row, &u)) {
+            tile = image->GetTile(col, row, nullptr); // the writing form advances the tile's count
+        } else {
+            T& probe = tile_detail::ProbeImage<T>();
+            CImageLockPixelGuard<T> lock(&probe);
+            probe.PixelSetNC(0, 0, u);
+            probe.PixelSetMix(0, 0, c, a);
+            if (tile_detail::SameValue(probe.PixelGet(0, 0), u)) return;
+            tile = image->AllocTileNC(col, row);
+            if (!tile) return;
+        }
+        tile->PixelSetMix(x % K, y % K, c, a);
+    }
+    // A zero alpha changes nothing visible; skipping it keeps the columns just past a polygon's edge from
+    // creating tiles that would only hold the colour under zero alpha.
+    void Above(int x, int y, TPixel c, TOpacity a) const
+    {
+        if (a != 0) image->PixelSetAbove(x, y, c, a);
+    }
+    void DA(int x, int y, TPixel c, TOpacity a) const
+    {
+        if (a != 0) image->PixelSetDA(x, y, c, a);
+    }
+};
+
 // A fast span: clamped to the image, then drawn with partial ends or with its ends rounded to whole
 // pixels (a span inside one pixel still fills that pixel).
-template <class TImage, class TPix>
-void FastSpan(TImage* image, bool aa, double l, double r, int y, TPix c, uint8_t o)
+template <class TTarget>
+void FastSpan(const TTarget& t, bool aa, double l, double r, int y, typename TTarget::TPixel c,
+              typename TTarget::TOpacity o)
 {
     l = std::max(l, 0.0);
-    r = std::min(r, double(image->Width()));
+    r = std::min(r, double(t.Width()));
     if (aa) {
-        image->DrawXLineAA(l, r, y, c, o);
+        t.SpanAA(l, r, y, c, o);
         return;
     }
     const int a = int(l + 0.5), b = int(r + 0.5);
-    image->DrawXLine(a, a == b ? a : b - 1, y, c, o);
+    t.Span(a, a == b ? a : b - 1, y, c, o);
 }
 
-template <class TImage, class TPix>
-bool FastFill(const CPolygonInfo* info, TImage* image, const CPolySides* edges, TPix c, uint8_t o,
-              int firstRow, int lastRow, bool nonZero)
+template <class TTarget>
+bool FastFill(const CPolygonInfo* info, const TTarget& t, const CPolySides* edges, typename TTarget::TPixel c,
+              typename TTarget::TOpacity o, int firstRow, int lastRow, bool nonZero)
 {
-    if (!info || !image || !edges) return false;
+    if (!info || !t.image || !edges) return false;
     if (info->fill != 1) return true;
-    CImageLockPixelGuard<TImage> guard(image);
-    const double width = image->Width();
+    CImageLockPixelGuard<typename TTarget::TImageType> guard(t.image);
+    const double width = t.Width();
     const bool aa = info->aa != 0;
-    BoundRows(image->Height(), firstRow, lastRow);
+    BoundRows(t.Height(), firstRow, lastRow);
     try {
         TBand band(edges);
         std::vector<TCrossing> xs;
@@ -105,7 +181,7 @@ bool FastFill(const CPolygonInfo* info, TImage* image, const CPolySides* edges, 
                 for (size_t i = 0; i + 1 < n; i += 2) {
                     const double l = xs[i].x, r = xs[i + 1].x;
                     if (r < 0 || l >= width || l == r) continue;
-                    FastSpan(image, aa, l, r, y, c, o);
+                    FastSpan(t, aa, l, r, y, c, o);
                 }
                 continue;
             }
@@ -122,12 +198,12 @@ bool FastFill(const CPolygonInfo* info, TImage* image, const CPolySides* edges, 
                     pr = r;
                     continue;
                 }
-                if (pending) FastSpan(image, aa, pl, pr, y, c, o);
+                if (pending) FastSpan(t, aa, pl, pr, y, c, o);
                 pending = true;
                 pl = l;
                 pr = r;
             }
-            if (pending) FastSpan(image, aa, pl, pr, y, c, o);
+            if (pending) FastSpan(t, aa, pl, pr, y, c, o);
         }
     } catch (const std::bad_alloc&) {
         return false;
@@ -155,28 +231,102 @@ void PaintCoverage(CImage8& cov, bool aa, double l, double r, int k, int& lo, in
     hi = std::max(hi, std::min(e, w - 1));
 }
 
-template <class TImage, class TPix>
-bool OversampledFill(const CPolygonInfo* info, TImage* image, const CPolySides* edges, TPix c, uint8_t o,
-                     int firstRow, int lastRow, bool nonZero)
+// Scaling of an alpha by 8-bit factors. On the 8-bit scale the engine's rounded division by 255; on the
+// 16-bit scale of 64-bit targets a division rounded to nearest, so that full coverage at full opacity
+// gives 65535 rather than 65534.
+template <bool kWide>
+struct TAlphaScale
 {
-    if (!info || !image || !edges) return false;
+    static constexpr uint32_t kMax = kWide ? 65535 : 255;
+    static uint64_t Div(uint64_t v)
+    {
+        if constexpr (kWide)
+            return (v + 127) / 255;
+        else
+            return (v + ((v + 1) >> 8) + 1) >> 8;
+    }
+};
+
+// The alpha of one resolved column: the mean coverage J (0..255) scaled by the opacity and the per-pixel
+// modifiers, in that order.
+template <bool kWide>
+uint32_t ColumnAlpha(const CPolygonInfo* info, uint32_t J, uint32_t o, int x, int y, uint32_t strength)
+{
+    using A = TAlphaScale<kWide>;
+    if (o != 255) J = uint32_t(std::min<uint64_t>(A::Div(uint64_t(J) * o), A::kMax));
+    if (const CAirBrushTable* density = info->density) {
+        const int64_t dx = int64_t(x) - density->intCenterX;
+        const int64_t dy = int64_t(y) - density->intCenterY;
+        const int64_t d2 = dx * dx + dy * dy;
+        if (d2 >= density->squaredRadius) {
+            J = 0;
+        } else {
+            const uint64_t v = density->values[4 * d2 / density->intRadius];
+            J = uint32_t(std::min<uint64_t>(A::kMax, A::Div(J * v)));
+        }
+    }
+    if (const CImage8* tex = info->texture) {
+        const uint32_t t = tex->PixelGetLoop(x + info->textureX, y + info->textureY);
+        const uint32_t M = uint32_t(A::Div(uint64_t(J) * t));
+        switch (info->textureMode) {
+        case 2:
+            J = strength == 255 ? M : uint32_t(A::Div(uint64_t(M) * strength));
+            break;
+        case 1: {
+            uint32_t u = 255 - t;
+            if (strength != 255) u = R255(uint64_t(u) * strength);
+            if (kWide) u *= 257;
+            J = J > u ? J - u : 0;
+            break;
+        }
+        case 0:
+            J = uint32_t(A::Div(uint64_t(M) * strength + uint64_t(J) * (255 - strength)));
+            break;
+        default:
+            break;
+        }
+    }
+    // On the 16-bit scale the threshold is 128 widened like every 8-bit value.
+    if (info->binarise) J = J >= (kWide ? 128u * 257u : 128u) ? A::kMax : 0;
+    if (const CImageTile<CImage8, 128>* mask = info->mask) {
+        const int mx = x + info->maskX, my = y + info->maskY;
+        if (unsigned(mx) >= unsigned(mask->width) || unsigned(my) >= unsigned(mask->height)) {
+            J = 0;
+        } else {
+            const uint32_t m = mask->PixelGet(mx, my);
+            if (m != 255) J = uint32_t(A::Div(uint64_t(J) * m));
+        }
+    }
+    return std::min(J, A::kMax);
+}
+
+template <class TTarget>
+bool OversampledFill(const CPolygonInfo* info, const TTarget& t, const CPolySides* edges,
+                     typename TTarget::TPixel c, typename TTarget::TOpacity o, int firstRow, int lastRow,
+                     bool nonZero)
+{
+    using TOpacity = typename TTarget::TOpacity;
+    if (!info || !t.image || !edges) return false;
     const CAirBrushTable* density = info->density;
     if (density && (!density->values || density->intRadius <= 0)) return false;
     const int S = info->osaa ? 4 * std::clamp(info->osaaMag, 1, 4) : 1;
-    const int width = image->Width();
+    const int width = t.Width();
     CImage8 cov;
     if (!cov.Resize(width, S) || cov.Width() != width || cov.Height() != S) return false;
     cov.Fill(TBpp8(0));
 
-    CImageLockPixelGuard<TImage> guard(image);
+    CImageLockPixelGuard<typename TTarget::TImageType> guard(t.image);
     CImageLockPixelGuard<CImage8> covGuard(&cov);
     CImageLockPixelGuard<const CImageTile<CImage8, 128>> maskGuard(info->mask);
     CImageLockPixelGuard<const CImage8> textureGuard(info->texture);
     if (!cov.HasPixels()) return false;
+    TBpp8* covRows[16];
+    for (int k = 0; k < S; ++k)
+        covRows[k] = cov.PixelAddress(0, k);
 
     const bool aa = info->aa != 0;
-    const int strength = std::clamp(info->textureStrength, 0, 255);
-    BoundRows(image->Height(), firstRow, lastRow);
+    const uint32_t strength = uint32_t(std::clamp(info->textureStrength, 0, 255));
+    BoundRows(t.Height(), firstRow, lastRow);
     try {
         TBand band(edges);
         std::vector<TCrossing> xs;
@@ -215,58 +365,17 @@ bool OversampledFill(const CPolygonInfo* info, TImage* image, const CPolySides* 
             for (int x = lo; x <= hi; ++x) {
                 uint32_t sum = 0;
                 for (int k = 0; k < S; ++k) {
-                    TBpp8* p = cov.PixelAddress(x, k);
-                    sum += *p;
-                    *p = 0;
+                    sum += covRows[k][x];
+                    covRows[k][x] = 0;
                 }
-                uint32_t J = sum / uint32_t(S);
-                if (o != 255) J = R255(uint64_t(J) * o);
-                if (density) {
-                    const int64_t dx = int64_t(x) - density->intCenterX;
-                    const int64_t dy = int64_t(y) - density->intCenterY;
-                    const int64_t d2 = dx * dx + dy * dy;
-                    if (d2 >= density->squaredRadius)
-                        J = 0;
-                    else
-                        J = std::min<uint32_t>(255, R255(J * density->values[4 * d2 / density->intRadius]));
-                }
-                if (const CImage8* tex = info->texture) {
-                    const uint32_t t = tex->PixelGetLoop(x + info->textureX, y + info->textureY);
-                    const uint32_t M = R255(uint64_t(J) * t);
-                    switch (info->textureMode) {
-                    case 2:
-                        J = strength == 255 ? M : R255(uint64_t(M) * strength);
-                        break;
-                    case 1: {
-                        uint32_t u = 255 - t;
-                        if (strength != 255) u = R255(uint64_t(u) * strength);
-                        J = J > u ? J - u : 0;
-                        break;
-                    }
-                    case 0:
-                        J = R255(uint64_t(M) * strength + uint64_t(J) * (255 - strength));
-                        break;
-                    default:
-                        break;
-                    }
-                }
-                if (info->binarise) J = J >= 128 ? 255 : 0;
-                if (const CImageTile<CImage8, 128>* mask = info->mask) {
-                    const int mx = x + info->maskX, my = y + info->maskY;
-                    if (unsigned(mx) >= unsigned(mask->width) || unsigned(my) >= unsigned(mask->height)) {
-                        J = 0;
-                    } else {
-                        const uint32_t m = mask->PixelGet(mx, my);
-                        if (m != 255) J = R255(uint64_t(J) * m);
-                    }
-                }
-                const uint8_t a = uint8_t(std::min<uint32_t>(J, 255));
+                const uint32_t J = sum / uint32_t(S);
+                const TOpacity a = TOpacity(ColumnAlpha<TTarget::kWide>(info, J, o, x, y, strength));
                 if (info->mix == 1)
-                    image->PixelSetMix(x, y, c, a);
+                    t.Mix(x, y, c, a);
                 else if (info->keepLarger == 1)
-                    image->PixelSetAbove(x, y, c, a);
+                    t.Above(x, y, c, a);
                 else
-                    image->PixelSetDA(x, y, c, a);
+                    t.DA(x, y, c, a);
             }
         }
     } catch (const std::bad_alloc&) {
@@ -275,13 +384,13 @@ bool OversampledFill(const CPolygonInfo* info, TImage* image, const CPolySides* 
     return true;
 }
 
-template <class TImage, class TPix>
-bool Dispatch(CPolygonInfo* info, TImage* image, CPolySides* edges, TPix c, uint8_t o, int firstRow,
-              int lastRow)
+template <class TTarget>
+bool Dispatch(CPolygonInfo* info, const TTarget& t, CPolySides* edges, typename TTarget::TPixel c,
+              typename TTarget::TOpacity o, int firstRow, int lastRow)
 {
     const bool nonZero = info->rule == 1;
-    if (info->CanFillFast()) return FastFill(info, image, edges, c, o, firstRow, lastRow, nonZero);
-    return OversampledFill(info, image, edges, c, o, firstRow, lastRow, nonZero);
+    if (info->CanFillFast()) return FastFill(info, t, edges, c, o, firstRow, lastRow, nonZero);
+    return OversampledFill(info, t, edges, c, o, firstRow, lastRow, nonZero);
 }
 
 bool Finite(const std::vector<CVector2<double>>& points)
@@ -312,31 +421,34 @@ bool AddEdges(CPolySides& sides, const std::vector<CVector2<double>>& points, in
     return true;
 }
 
-template <class TImage, class TPix>
-bool FillPolygonT(CPolygonInfo* info, TImage* image, const std::vector<CVector2<double>>& points, TPix c,
-                  uint8_t o)
+template <class TTarget>
+bool FillPolygonT(CPolygonInfo* info, const TTarget& t, const std::vector<CVector2<double>>& points,
+                  typename TTarget::TPixel c, typename TTarget::TOpacity o)
 {
-    if (!info || !image || points.size() < 3 || !Finite(points)) return false;
+    if (!info || !t.image || points.size() < 3 || !Finite(points)) return false;
+    const int height = t.Height();
     int ymin = INT_MAX, ymax = INT_MIN;
     for (const CVector2<double>& p : points) {
         ymin = std::min(ymin, RowOf(p.y));
         ymax = std::max(ymax, RowOf(p.y));
     }
     CPolySides sides;
-    if (!AddEdges(sides, points, image->Height())) return false;
+    if (!AddEdges(sides, points, height)) return false;
     ymin = std::max(ymin, 0);
-    if (ymin >= image->Height() || ymax < 0) return false;
-    ymax = std::min(ymax, image->Height() - 1);
-    return Dispatch(info, image, &sides, c, o, ymin - 1, ymax + 1);
+    if (ymin >= height || ymax < 0) return false;
+    ymax = std::min(ymax, height - 1);
+    return Dispatch(info, t, &sides, c, o, ymin - 1, ymax + 1);
 }
 
-template <class TImage, class TPix>
-bool FillPolygonsT(CPolygonInfo* info, TImage* image, const std::vector<std::vector<CVector2<double>>>& lists,
-                   TPix c, uint8_t o)
+template <class TTarget>
+bool FillPolygonsT(CPolygonInfo* info, const TTarget& t,
+                   const std::vector<std::vector<CVector2<double>>>& lists, typename TTarget::TPixel c,
+                   typename TTarget::TOpacity o)
 {
-    if (!info || !image) return false;
+    if (!info || !t.image) return false;
     for (const auto& list : lists)
         if (list.size() >= 3 && !Finite(list)) return false;
+    const int height = t.Height();
     int ymin = 0, ymax = 0;
     if (!lists.empty() && lists[0].size() >= 3) ymin = ymax = RowOf(lists[0][0].y);
     CPolySides sides;
@@ -347,11 +459,23 @@ bool FillPolygonsT(CPolygonInfo* info, TImage* image, const std::vector<std::vec
             ymax = std::max(ymax, RowOf(p.y));
         }
         ymin = std::max(ymin, 0);
-        if (ymin >= image->Height() || ymax < 0) continue;
-        ymax = std::min(ymax, image->Height() - 1);
-        if (!AddEdges(sides, list, image->Height())) return false;
+        if (ymin >= height || ymax < 0) continue;
+        ymax = std::min(ymax, height - 1);
+        if (!AddEdges(sides, list, height)) return false;
     }
-    return Dispatch(info, image, &sides, c, o, ymin - 1, ymax + 1);
+    return Dispatch(info, t, &sides, c, o, ymin - 1, ymax + 1);
+}
+
+template <class TImage, class TPix>
+TPlainTarget<TImage, TPix> Plain(TImage* image, TPix)
+{
+    return {image};
+}
+
+template <class T>
+TTileTarget<T> Tiled(CImageTile<T, 128>* image)
+{
+    return {image};
 }
 
 } // namespace
@@ -359,73 +483,217 @@ bool FillPolygonsT(CPolygonInfo* info, TImage* image, const std::vector<std::vec
 bool FillPolygon(CPolygonInfo* info, CImage32* image, const std::vector<CVector2<double>>& points, TBpp32 c,
                  uint8_t opacity)
 {
-    return FillPolygonT(info, image, points, c, opacity);
+    return FillPolygonT(info, Plain(image, c), points, c, opacity);
 }
 
 bool FillPolygon(CPolygonInfo* info, CImage8* image, const std::vector<CVector2<double>>& points, TBpp8 c,
                  uint8_t opacity)
 {
-    return FillPolygonT(info, image, points, c, opacity);
+    return FillPolygonT(info, Plain(image, c), points, c, opacity);
 }
 
 bool FillPolygons(CPolygonInfo* info, CImage32* image,
                   const std::vector<std::vector<CVector2<double>>>& lists, TBpp32 c, uint8_t opacity)
 {
-    return FillPolygonsT(info, image, lists, c, opacity);
+    return FillPolygonsT(info, Plain(image, c), lists, c, opacity);
 }
 
 bool FillPolygons(CPolygonInfo* info, CImage8* image, const std::vector<std::vector<CVector2<double>>>& lists,
                   TBpp8 c, uint8_t opacity)
 {
-    return FillPolygonsT(info, image, lists, c, opacity);
+    return FillPolygonsT(info, Plain(image, c), lists, c, opacity);
 }
 
 bool FillPolygonEvenOddFast(CPolygonInfo* info, CImage32* image, CPolySides* edges, TBpp32 c, uint8_t opacity,
                             int firstRow, int lastRow)
 {
-    return FastFill(info, image, edges, c, opacity, firstRow, lastRow, false);
+    return FastFill(info, Plain(image, c), edges, c, opacity, firstRow, lastRow, false);
 }
 
 bool FillPolygonEvenOdd(CPolygonInfo* info, CImage32* image, CPolySides* edges, TBpp32 c, uint8_t opacity,
                         int firstRow, int lastRow)
 {
-    return OversampledFill(info, image, edges, c, opacity, firstRow, lastRow, false);
+    return OversampledFill(info, Plain(image, c), edges, c, opacity, firstRow, lastRow, false);
 }
 
 bool FillPolygonNonZeroFast(CPolygonInfo* info, CImage32* image, CPolySides* edges, TBpp32 c, uint8_t opacity,
                             int firstRow, int lastRow)
 {
-    return FastFill(info, image, edges, c, opacity, firstRow, lastRow, true);
+    return FastFill(info, Plain(image, c), edges, c, opacity, firstRow, lastRow, true);
 }
 
 bool FillPolygonNonZero(CPolygonInfo* info, CImage32* image, CPolySides* edges, TBpp32 c, uint8_t opacity,
                         int firstRow, int lastRow)
 {
-    return OversampledFill(info, image, edges, c, opacity, firstRow, lastRow, true);
+    return OversampledFill(info, Plain(image, c), edges, c, opacity, firstRow, lastRow, true);
 }
 
 bool FillPolygonEvenOddFast(CPolygonInfo* info, CImage8* image, CPolySides* edges, TBpp8 c, uint8_t opacity,
                             int firstRow, int lastRow)
 {
-    return FastFill(info, image, edges, c, opacity, firstRow, lastRow, false);
+    return FastFill(info, Plain(image, c), edges, c, opacity, firstRow, lastRow, false);
 }
 
 bool FillPolygonEvenOdd(CPolygonInfo* info, CImage8* image, CPolySides* edges, TBpp8 c, uint8_t opacity,
                         int firstRow, int lastRow)
 {
-    return OversampledFill(info, image, edges, c, opacity, firstRow, lastRow, false);
+    return OversampledFill(info, Plain(image, c), edges, c, opacity, firstRow, lastRow, false);
 }
 
 bool FillPolygonNonZeroFast(CPolygonInfo* info, CImage8* image, CPolySides* edges, TBpp8 c, uint8_t opacity,
                             int firstRow, int lastRow)
 {
-    return FastFill(info, image, edges, c, opacity, firstRow, lastRow, true);
+    return FastFill(info, Plain(image, c), edges, c, opacity, firstRow, lastRow, true);
 }
 
 bool FillPolygonNonZero(CPolygonInfo* info, CImage8* image, CPolySides* edges, TBpp8 c, uint8_t opacity,
                         int firstRow, int lastRow)
 {
-    return OversampledFill(info, image, edges, c, opacity, firstRow, lastRow, true);
+    return OversampledFill(info, Plain(image, c), edges, c, opacity, firstRow, lastRow, true);
+}
+
+bool FillPolygonTile(CPolygonInfo* info, CImageTile<CImage64, 128>* image,
+                     const std::vector<CVector2<double>>& points, TBpp64 c, uint16_t opacity)
+{
+    return FillPolygonT(info, Tiled(image), points, c, opacity);
+}
+
+bool FillPolygonsTile(CPolygonInfo* info, CImageTile<CImage64, 128>* image,
+                      const std::vector<std::vector<CVector2<double>>>& lists, TBpp64 c, uint16_t opacity)
+{
+    return FillPolygonsT(info, Tiled(image), lists, c, opacity);
+}
+
+bool FillPolygonEvenOddFastTile(CPolygonInfo* info, CImageTile<CImage64, 128>* image, CPolySides* edges,
+                                TBpp64 c, uint16_t opacity, int firstRow, int lastRow)
+{
+    return FastFill(info, Tiled(image), edges, c, opacity, firstRow, lastRow, false);
+}
+
+bool FillPolygonEvenOddTile(CPolygonInfo* info, CImageTile<CImage64, 128>* image, CPolySides* edges,
+                            TBpp64 c, uint16_t opacity, int firstRow, int lastRow)
+{
+    return OversampledFill(info, Tiled(image), edges, c, opacity, firstRow, lastRow, false);
+}
+
+bool FillPolygonNonZeroFastTile(CPolygonInfo* info, CImageTile<CImage64, 128>* image, CPolySides* edges,
+                                TBpp64 c, uint16_t opacity, int firstRow, int lastRow)
+{
+    return FastFill(info, Tiled(image), edges, c, opacity, firstRow, lastRow, true);
+}
+
+bool FillPolygonNonZeroTile(CPolygonInfo* info, CImageTile<CImage64, 128>* image, CPolySides* edges,
+                            TBpp64 c, uint16_t opacity, int firstRow, int lastRow)
+{
+    return OversampledFill(info, Tiled(image), edges, c, opacity, firstRow, lastRow, true);
+}
+
+bool FillPolygonTile(CPolygonInfo* info, CImageTile<CImage32, 128>* image,
+                     const std::vector<CVector2<double>>& points, TBpp32 c, uint8_t opacity)
+{
+    return FillPolygonT(info, Tiled(image), points, c, opacity);
+}
+
+bool FillPolygonsTile(CPolygonInfo* info, CImageTile<CImage32, 128>* image,
+                      const std::vector<std::vector<CVector2<double>>>& lists, TBpp32 c, uint8_t opacity)
+{
+    return FillPolygonsT(info, Tiled(image), lists, c, opacity);
+}
+
+bool FillPolygonEvenOddFastTile(CPolygonInfo* info, CImageTile<CImage32, 128>* image, CPolySides* edges,
+                                TBpp32 c, uint8_t opacity, int firstRow, int lastRow)
+{
+    return FastFill(info, Tiled(image), edges, c, opacity, firstRow, lastRow, false);
+}
+
+bool FillPolygonEvenOddTile(CPolygonInfo* info, CImageTile<CImage32, 128>* image, CPolySides* edges,
+                            TBpp32 c, uint8_t opacity, int firstRow, int lastRow)
+{
+    return OversampledFill(info, Tiled(image), edges, c, opacity, firstRow, lastRow, false);
+}
+
+bool FillPolygonNonZeroFastTile(CPolygonInfo* info, CImageTile<CImage32, 128>* image, CPolySides* edges,
+                                TBpp32 c, uint8_t opacity, int firstRow, int lastRow)
+{
+    return FastFill(info, Tiled(image), edges, c, opacity, firstRow, lastRow, true);
+}
+
+bool FillPolygonNonZeroTile(CPolygonInfo* info, CImageTile<CImage32, 128>* image, CPolySides* edges,
+                            TBpp32 c, uint8_t opacity, int firstRow, int lastRow)
+{
+    return OversampledFill(info, Tiled(image), edges, c, opacity, firstRow, lastRow, true);
+}
+
+bool FillPolygonTile(CPolygonInfo* info, CImageTile<CImage8, 128>* image,
+                     const std::vector<CVector2<double>>& points, TBpp8 c, uint8_t opacity)
+{
+    return FillPolygonT(info, Tiled(image), points, c, opacity);
+}
+
+bool FillPolygonsTile(CPolygonInfo* info, CImageTile<CImage8, 128>* image,
+                      const std::vector<std::vector<CVector2<double>>>& lists, TBpp8 c, uint8_t opacity)
+{
+    return FillPolygonsT(info, Tiled(image), lists, c, opacity);
+}
+
+bool FillPolygonEvenOddFastTile(CPolygonInfo* info, CImageTile<CImage8, 128>* image, CPolySides* edges,
+                                TBpp8 c, uint8_t opacity, int firstRow, int lastRow)
+{
+    return FastFill(info, Tiled(image), edges, c, opacity, firstRow, lastRow, false);
+}
+
+bool FillPolygonEvenOddTile(CPolygonInfo* info, CImageTile<CImage8, 128>* image, CPolySides* edges,
+                            TBpp8 c, uint8_t opacity, int firstRow, int lastRow)
+{
+    return OversampledFill(info, Tiled(image), edges, c, opacity, firstRow, lastRow, false);
+}
+
+bool FillPolygonNonZeroFastTile(CPolygonInfo* info, CImageTile<CImage8, 128>* image, CPolySides* edges,
+                                TBpp8 c, uint8_t opacity, int firstRow, int lastRow)
+{
+    return FastFill(info, Tiled(image), edges, c, opacity, firstRow, lastRow, true);
+}
+
+bool FillPolygonNonZeroTile(CPolygonInfo* info, CImageTile<CImage8, 128>* image, CPolySides* edges,
+                            TBpp8 c, uint8_t opacity, int firstRow, int lastRow)
+{
+    return OversampledFill(info, Tiled(image), edges, c, opacity, firstRow, lastRow, true);
+}
+
+bool FillPolygonTile(CPolygonInfo* info, CImageTile<CImage1, 128>* image,
+                     const std::vector<CVector2<double>>& points, TBpp1 c, uint8_t opacity)
+{
+    return FillPolygonT(info, Tiled(image), points, c, opacity);
+}
+
+bool FillPolygonsTile(CPolygonInfo* info, CImageTile<CImage1, 128>* image,
+                      const std::vector<std::vector<CVector2<double>>>& lists, TBpp1 c, uint8_t opacity)
+{
+    return FillPolygonsT(info, Tiled(image), lists, c, opacity);
+}
+
+bool FillPolygonEvenOddFastTile(CPolygonInfo* info, CImageTile<CImage1, 128>* image, CPolySides* edges,
+                                TBpp1 c, uint8_t opacity, int firstRow, int lastRow)
+{
+    return FastFill(info, Tiled(image), edges, c, opacity, firstRow, lastRow, false);
+}
+
+bool FillPolygonEvenOddTile(CPolygonInfo* info, CImageTile<CImage1, 128>* image, CPolySides* edges,
+                            TBpp1 c, uint8_t opacity, int firstRow, int lastRow)
+{
+    return OversampledFill(info, Tiled(image), edges, c, opacity, firstRow, lastRow, false);
+}
+
+bool FillPolygonNonZeroFastTile(CPolygonInfo* info, CImageTile<CImage1, 128>* image, CPolySides* edges,
+                                TBpp1 c, uint8_t opacity, int firstRow, int lastRow)
+{
+    return FastFill(info, Tiled(image), edges, c, opacity, firstRow, lastRow, true);
+}
+
+bool FillPolygonNonZeroTile(CPolygonInfo* info, CImageTile<CImage1, 128>* image, CPolySides* edges,
+                            TBpp1 c, uint8_t opacity, int firstRow, int lastRow)
+{
+    return OversampledFill(info, Tiled(image), edges, c, opacity, firstRow, lastRow, true);
 }
 
 } // namespace vesk
