@@ -155,6 +155,12 @@ private:
     const TSecond* second;
 };
 
+// The source-row step of a blit that composites the source as it is.
+struct TNoRowCut
+{
+    template <class S> void operator()(S*, int, int, int) const {}
+};
+
 } // namespace blt_detail
 
 // Composites the rectangle (sx, sy, w, h) of src onto dst at (dx, dy) through the request, row by row.
@@ -164,8 +170,13 @@ private:
 // lost, the other tiles and rows are still written). Rows of a source segment that meets only absent
 // zero tiles are skipped under kernels for which an empty source changes nothing (SkipableOp, for an
 // identifier the pair serves).
-template <TBltLoop kMode, class TInfo, class TDst, class TSrc>
-bool NBltRows(TInfo* info, TDst* dst, int dx, int dy, const TSrc* src, int sx, int sy, int w, int h)
+//
+// cut(row, a, q, len), when given, may change the staged source pixels a to a + len - 1 of source row q
+// (row is indexed by source x) before they are composited. Only a source staged in a row-cache line may
+// be cut; a plain source's row is the image itself.
+template <TBltLoop kMode, class TInfo, class TDst, class TSrc, class TCut = blt_detail::TNoRowCut>
+bool NBltRows(TInfo* info, TDst* dst, int dx, int dy, const TSrc* src, int sx, int sy, int w, int h,
+              const TCut& cut = TCut{})
 {
     using D = typename TBltSide<TDst>::P;
     using S = typename TBltSide<TSrc>::P;
@@ -242,9 +253,10 @@ bool NBltRows(TInfo* info, TDst* dst, int dx, int dy, const TSrc* src, int sx, i
             }
             const int len = b - a;
             const int da = x0 + (a - clip.srcX);
-            const S* srcRow = TBltSide<TSrc>::Stage(*src, line, a, q, len);
+            S* srcRow = TBltSide<TSrc>::Stage(*src, line, a, q, len);
             D* dstRow = TBltSide<TDst>::Stage(*dst, line, da, r, len);
             if (srcRow && dstRow) {
+                cut(srcRow, a, q, len);
                 work.x = rowX + (a - clip.srcX);
                 vesk::Blt<D, S>(&work, kernel, srcRow, a, dstRow, da, len);
                 stored = TBltSide<TDst>::Store(*dst, dstRow, da, r, len) && stored;

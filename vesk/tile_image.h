@@ -167,6 +167,10 @@ public:
     // Mean of the (2 radius + 1)^2 square; pixels outside count as zero.
     P PixelGetAverage(int x, int y, int radius) const
         requires(kDepth != 16);
+    // The 2 x 2 block (x, y), (x + 1, y), (x, y + 1), (x + 1, y + 1); pixels outside the image read zero,
+    // pixels of an absent tile its uniform value. NC: the caller keeps the whole block inside the image.
+    void PixelGet2x2(int x, int y, P& p00, P& p10, P& p01, P& p11) const;
+    void PixelGet2x2NC(int x, int y, P& p00, P& p10, P& p01, P& p11) const;
     void PixelSet(int x, int y, P v)
         requires(kDepth == 1 || kDepth == 8 || kDepth == 32);
     void PixelSet(int x, int y, P v, TOpacity o)

@@ -472,6 +472,52 @@ typename CImageTile<T, K>::P CImageTile<T, K>::PixelGetAverage(int x, int y, int
 }
 
 template <class T, int K>
+void CImageTile<T, K>::PixelGet2x2(int x, int y, P& p00, P& p10, P& p01, P& p11) const
+{
+    if (x >= 0 && y >= 0 && x < width - 1 && y < height - 1) {
+        PixelGet2x2NC(x, y, p00, p10, p01, p11);
+        return;
+    }
+    // Partly or wholly outside; x + 1 and y + 1 are formed in 64 bits so that INT_MAX reads zero.
+    auto get = [this](int64_t px, int64_t py) {
+        return px >= 0 && py >= 0 && px < width && py < height ? PixelGet(int(px), int(py)) : P{};
+    };
+    p00 = get(x, y);
+    p10 = get(int64_t(x) + 1, y);
+    p01 = get(x, int64_t(y) + 1);
+    p11 = get(int64_t(x) + 1, int64_t(y) + 1);
+}
+
+template <class T, int K>
+void CImageTile<T, K>::PixelGet2x2NC(int x, int y, P& p00, P& p10, P& p01, P& p11) const
+{
+    const int tx = x & (K - 1);
+    const int ty = y & (K - 1);
+    if constexpr (kDepth != 1) {
+        // The common case, the block inside one tile: one tile lookup, two row reads.
+        if (tx < K - 1 && ty < K - 1) {
+            P v;
+            const T* t = GetTile(x / K, y / K, &v);
+            if (!t) {
+                p00 = p10 = p01 = p11 = v;
+                return;
+            }
+            const P* r0 = reinterpret_cast<const P*>(tile_detail::TileRow(t, ty)) + tx;
+            const P* r1 = reinterpret_cast<const P*>(tile_detail::TileRow(t, ty + 1)) + tx;
+            p00 = r0[0];
+            p10 = r0[1];
+            p01 = r1[0];
+            p11 = r1[1];
+            return;
+        }
+    }
+    p00 = PixelGet(x, y);
+    p10 = PixelGet(x + 1, y);
+    p01 = PixelGet(x, y + 1);
+    p11 = PixelGet(x + 1, y + 1);
+}
+
+template <class T, int K>
 template <class TOp>
 bool CImageTile<T, K>::Changes(P u, TOp op)
 {
