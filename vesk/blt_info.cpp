@@ -336,6 +336,17 @@ double Frac(double v)
     return v - std::floor(v);
 }
 
+// The weight of an end pixel covered k / 255 at opacity op. On the 16-bit scale of the 16- and 64-bit rows
+// div255 of the product falls short (255 x 65535 gave 65534, so a span starting on a whole pixel was not
+// fully painted there): those take the exact rounded quotient.
+template <class D> uint32_t EndWeight(uint32_t k, uint32_t op)
+{
+    if constexpr (std::is_same_v<D, TBpp64> || std::is_same_v<D, TBpp16>)
+        return uint32_t((uint64_t(k) * op + 127) / 255);
+    else
+        return div255(k * op);
+}
+
 template <class D> void FillAASpan(const CBltInfo<D>* info, D* row, int width, double x0, double x1)
 {
     if (!info || !row || width <= 0 || std::isnan(x0) || std::isnan(x1)) return;
@@ -351,14 +362,14 @@ template <class D> void FillAASpan(const CBltInfo<D>* info, D* row, int width, d
     const uint32_t op = info->opacity;
     if (e == f) {
         const uint32_t k = uint32_t((Frac(end) - Frac(start)) * 255);
-        FillPixel(info, row + g, div255(k * op), true);
+        FillPixel(info, row + g, EndWeight<D>(k, op), true);
         return;
     }
     const int last = int(end);
     for (int i = g; i <= last; ++i) {
         uint32_t w = op;
-        if (i == e) w = div255((255 - uint32_t(Frac(start) * 255)) * op);
-        if (i == f) w = div255(uint32_t(Frac(end) * 255) * op);
+        if (i == e) w = EndWeight<D>(255 - uint32_t(Frac(start) * 255), op);
+        if (i == f) w = EndWeight<D>(uint32_t(Frac(end) * 255), op);
         FillPixel(info, row + i, w, false);
     }
 }

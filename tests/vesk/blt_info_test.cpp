@@ -689,7 +689,14 @@ TEST(SpanFill, FillAAOnColourAndOneBitRows)
     FillAA(&i64, r64.data(), 3, 1, 1.5);
     EXPECT_EQ(r64[0].Word(), 0u);
     EXPECT_EQ(r64[2].Word(), 0u);
-    EXPECT_EQ(r64[1].a, div255(127 * 65535)) << "the weight is on the 16-bit scale";
+    EXPECT_EQ(r64[1].a, (127 * 65535 + 127) / 255) << "the weight is on the 16-bit scale";
+    // A span starting on a whole pixel paints that pixel fully, not one step short.
+    r64.assign(3, TBpp64(0, 0, 0, 0));
+    auto da64 = Request<TBpp64>(kBltNormalDA);
+    da64.color = TBpp64(65535, 65535, 65535, 65535);
+    FillAA(&da64, r64.data(), 3, 1.0, 3.0);
+    EXPECT_EQ(r64[1].a, 65535);
+    EXPECT_EQ(r64[2].a, 65535);
 
     TBpp16 r16[3] = {};
     auto i16 = Request<TBpp16>(kBltCopy);
