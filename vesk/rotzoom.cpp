@@ -118,23 +118,64 @@ inline TBpp32 Bilinear(const TPixels& s, int64_t sw, int64_t sh, int64_t px, int
                   mix(p00.r, p10.r, p01.r, p11.r), mix(p00.a, p10.a, p01.a, p11.a));
 }
 
-// Draws rows [rowBegin, rowEnd) of the clipped rectangle r. Takes no lock.
+// floor(a / b) and ceil(a / b) for b > 0.
+inline int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+inline int64_t CeilDiv(int64_t a, int64_t b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }
+
+// Narrows [lo, hi) to the steps k with 0 <= (p + k m) >> 16 < size, i.e. 0 <= p + k m < size << 16.
+void ClipSteps(int64_t p, int64_t m, int64_t size, int64_t& lo, int64_t& hi)
+{
+    const int64_t limit = size << 16;
+    if (m == 0) {
+        if (p < 0 || p >= limit) hi = lo;
+        return;
+    }
+    int64_t first, last; // the inclusive range of k
+    if (m > 0) {
+        first = CeilDiv(-p, m);
+        last = FloorDiv(limit - 1 - p, m);
+    } else {
+        first = CeilDiv(p - (limit - 1), -m);
+        last = FloorDiv(p, -m);
+    }
+    lo = std::max(lo, first);
+    hi = std::min(hi, last + 1);
+    if (hi < lo) hi = lo;
+}
+
+// Draws rows [rowBegin, rowEnd) of the clipped rectangle r. Takes no lock. Each row is cut into the run of
+// pixels that map into the source and the parts outside it, so the inner loops test nothing; a row that
+// walks a source row pixel by pixel (no rotation, unit zoom, and for bilinear samples on pixel centres,
+// where the interpolation gives the pixel itself) is a straight copy.
 void DrawRows32(CImage32* dst, const CImage32* src, const TMap32& m, bool filter, const TRect& r, int rowBegin,
                 int rowEnd)
 {
     const TPixels d(dst), s(src);
     const int64_t sw = src->Width(), sh = src->Height();
+    const bool straight = m.mx == 65536 && m.my == 0 && m.nx == 0 && (!filter || (m.vx & 0xFFFF) == 32768);
     for (int y = rowBegin; y < rowEnd; ++y) {
-        int64_t px = m.vx + int64_t(r.x) * m.mx + int64_t(y) * m.nx;
-        int64_t py = m.vy + int64_t(r.x) * m.my + int64_t(y) * m.ny;
-        for (int x = r.x; x < r.x + r.w; ++x, px += m.mx, py += m.my) {
-            const int64_t col = px >> 16, row = py >> 16;
-            const bool inside = col >= 0 && col < sw && row >= 0 && row < sh;
-            if (!filter) {
-                if (inside) *d.At(x, y) = *s.At(col, row);
-            } else {
-                *d.At(x, y) = inside ? Bilinear(s, sw, sh, px, py) : TBpp32();
-            }
+        const int64_t px0 = m.vx + int64_t(r.x) * m.mx + int64_t(y) * m.nx;
+        const int64_t py0 = m.vy + int64_t(r.x) * m.my + int64_t(y) * m.ny;
+        int64_t lo = 0, hi = r.w;
+        ClipSteps(px0, m.mx, sw, lo, hi);
+        ClipSteps(py0, m.my, sh, lo, hi);
+        if (filter) {
+            // Pixels that map outside become transparent black.
+            for (int64_t k = 0; k < lo; ++k)
+                *d.At(r.x + k, y) = TBpp32();
+            for (int64_t k = hi; k < r.w; ++k)
+                *d.At(r.x + k, y) = TBpp32();
+        }
+        if (lo >= hi) continue;
+        int64_t px = px0 + lo * m.mx, py = py0 + lo * m.my;
+        if (straight && d.base && s.base && (!filter || (py0 & 0xFFFF) == 32768)) {
+            std::copy_n(s.At(px >> 16, py >> 16), hi - lo, d.At(r.x + lo, y));
+            continue;
+        }
+        TBpp32* out = d.base ? d.At(r.x + lo, y) : nullptr;
+        for (int64_t k = lo; k < hi; ++k, px += m.mx, py += m.my) {
+            TBpp32* o = out ? out + (k - lo) : d.At(r.x + k, y);
+            *o = filter ? Bilinear(s, sw, sh, px, py) : *s.At(px >> 16, py >> 16);
         }
     }
 }

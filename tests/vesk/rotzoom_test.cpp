@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -48,6 +49,50 @@ struct TThreadSetting
     ~TThreadSetting() { NSetMaxThread(saved); }
 };
 
+
+// The mapping written out pixel by pixel, as the view defines it: destination pixel (X, Y) samples the 16.16
+// source position V + X M + Y N (sample at the pixel centre), nearest keeps pixels that map outside and
+// bilinear clears them. The drawing cuts rows into runs and copies straight runs; it must give the same.
+void ReferenceRotZoom(CImage32& dst, const CImage32& src, double angle, double scale, bool filter,
+                      CVector2<double> axis, int cx, int cy)
+{
+    auto fixed = [](double v) { return int64_t(v * 65536.0); };
+    const double c = std::cos(angle), s = std::sin(angle);
+    const double rc = std::cos(angle + kPi / 2), rs = std::sin(angle + kPi / 2);
+    const double inv = 1.0 / scale, hw = dst.Width() / 2.0, hh = dst.Height() / 2.0;
+    const int64_t mx = fixed(inv * axis.x * c), my = fixed(inv * axis.x * s);
+    const int64_t nx = fixed(inv * axis.y * rc), ny = fixed(inv * axis.y * rs);
+    const int64_t vx = fixed(cx + inv * (axis.x * -hw * c + axis.y * -hh * rc)) + mx / 2 + nx / 2;
+    const int64_t vy = fixed(cy + inv * (axis.x * -hw * s + axis.y * -hh * rs)) + my / 2 + ny / 2;
+    const int64_t sw = src.Width(), sh = src.Height();
+    auto at = [&](int64_t x, int64_t y) {
+        return src.PixelGetNC(int(std::clamp<int64_t>(x, 0, sw - 1)), int(std::clamp<int64_t>(y, 0, sh - 1)));
+    };
+    for (int y = 0; y < dst.Height(); ++y)
+        for (int x = 0; x < dst.Width(); ++x) {
+            const int64_t px = vx + x * mx + y * nx, py = vy + x * my + y * ny;
+            const int64_t col = px >> 16, row = py >> 16;
+            if (col < 0 || col >= sw || row < 0 || row >= sh) {
+                if (filter) dst.PixelSetNC(x, y, TBpp32());
+                continue;
+            }
+            if (!filter) {
+                dst.PixelSetNC(x, y, src.PixelGetNC(int(col), int(row)));
+                continue;
+            }
+            const int64_t qx = px - 32768, qy = py - 32768, c0 = qx >> 16, r0 = qy >> 16;
+            const TBpp32 p[4] = {at(c0, r0), at(c0 + 1, r0), at(c0, r0 + 1), at(c0 + 1, r0 + 1)};
+            const uint32_t fx = uint32_t(qx >> 8) & 255, fy = uint32_t(qy >> 8) & 255;
+            const uint32_t w[4] = {(256 - fx) * (256 - fy), fx * (256 - fy), (256 - fx) * fy, fx * fy};
+            auto mix = [&](uint8_t TBpp32::*ch) {
+                uint32_t sum = 32768;
+                for (int k = 0; k < 4; ++k)
+                    sum += w[k] * (p[k].*ch);
+                return uint8_t(sum >> 16);
+            };
+            dst.PixelSetNC(x, y, TBpp32(mix(&TBpp32::b), mix(&TBpp32::g), mix(&TBpp32::r), mix(&TBpp32::a)));
+        }
+}
 } // namespace
 
 TEST(BltRotZoom32, IdentityCopiesEveryPixelWithEitherFilter)
@@ -278,4 +323,34 @@ TEST(BltRotZoom, OutsideAndUnknownMode)
         EXPECT_EQ(dst.PixelGetNC(0, 0), c.cleared ? TBpp32() : kMarker) << c.mode;
         EXPECT_EQ(dst.PixelGetNC(4, 4) == kMarker, !c.drawn) << c.mode;
     }
+}
+
+TEST(BltRotZoom32, RunsAndStraightCopiesEqualThePixelByPixelMapping)
+{
+    CImage32 src(23, 17);
+    FillPattern(src);
+    struct TCase
+    {
+        double angle, scale, ax, ay;
+        int cx, cy;
+    };
+    const TCase cases[] = {
+        {0, 1, 1, 1, 11, 8},    {0, 1, 1, 1, -5, 30},  {0, 1, 1, 1, 40, 8},      {0, 1, -1, 1, 11, 8},
+        {0, 2, 1, 1, 11, 8},    {0, 0.5, 1, 1, 3, 2},  {kPi / 2, 1, 1, 1, 11, 8}, {-kPi / 2, 1, 1, -1, 0, 0},
+        {kPi, 1, 1, 1, 11, 8},  {0.577, 1.3, 1, 1, 11, 8}, {2.1, 0.7, 1, 1, -3, 20}, {0, 1, 1, 2, 11, 8},
+        {1e-9, 1, 1, 1, 11, 8}, {0.3, 7.5, 1, 1, 22, 16}, {0, 1, 1, 0.5, 11, 8}, {0, 1, 1, 1.5, 4, 8}};
+    // Even sizes put bilinear samples on pixel centres at unit zoom (straight runs), odd ones between.
+    const int sizes[][2] = {{31, 19}, {32, 20}};
+    for (const auto& size : sizes)
+        for (const TCase& c : cases)
+            for (bool filter : {false, true}) {
+                const CVector2<double> axis(c.ax, c.ay);
+                CImage32 got(size[0], size[1]), want(size[0], size[1]);
+                got.Fill(kMarker);
+                want.Fill(kMarker);
+                BltRotZoom32(&got, &src, c.angle, c.scale, filter, &axis, c.cx, c.cy);
+                ReferenceRotZoom(want, src, c.angle, c.scale, filter, axis, c.cx, c.cy);
+                EXPECT_EQ(Diff(got, want), "") << "size " << size[0] << " angle " << c.angle << " scale "
+                                               << c.scale << " filter " << filter << " axis y " << c.ay;
+            }
 }
