@@ -9,43 +9,11 @@
 #include "vesk/image_view.h"
 #include "vesk/rect.h"
 #include "vesk/scene3d.h"
+#include "vesk/scene_raster.h"
 
 class QPainter;
 
 namespace vesk {
-
-// What the view needs of the scene rasteriser: the scene's camera and object list, rendering into an
-// image and a shadow image, and picking the object under a point of the rendering.
-class CScene3DViewSource
-{
-public:
-    virtual ~CScene3DViewSource() = default;
-    virtual CCamera3D* Camera() = 0;
-    virtual CObjects3DList* Objects() = 0;
-    virtual void Rasterlize(CImage32* image, CImage32* shadowImage, NRECT* rect) = 0;
-    virtual int ObjectIndex(NRECT* rect, int x, int y) = 0;
-};
-
-// Binds a scene of the rasteriser's shape (a CCamera3D with an `objects` list pointer, Rasterlize and
-// ObjectIndex) to the view. The scene is not owned.
-template <class TScene> class CScene3DViewSourceOf : public CScene3DViewSource
-{
-public:
-    explicit CScene3DViewSourceOf(TScene* s) : scene(s) {}
-    CCamera3D* Camera() override { return scene; }
-    CObjects3DList* Objects() override { return scene ? scene->objects : nullptr; }
-    void Rasterlize(CImage32* image, CImage32* shadowImage, NRECT* rect) override
-    {
-        if (scene) scene->Rasterlize(image, shadowImage, rect);
-    }
-    int ObjectIndex(NRECT* rect, int x, int y) override
-    {
-        return scene ? scene->ObjectIndex(rect, x, y) : -1;
-    }
-
-private:
-    TScene* scene;
-};
 
 class CScene3DView
 {
@@ -55,22 +23,20 @@ public:
     static constexpr int kButtonLeft = 1;
     static constexpr int kButtonRight = 2;
 
-    // The scene is not owned and must outlive the view.
-    template <class TScene>
-    CScene3DView(TScene* scene, double scale)
-        : CScene3DView(std::unique_ptr<CScene3DViewSource>(new CScene3DViewSourceOf<TScene>(scene)), scale)
-    {
-    }
-    CScene3DView(std::unique_ptr<CScene3DViewSource> source, double scale);
+    // The scene is not owned and must outlive the view; the view hands it the axis-label images it draws
+    // and takes them back when it goes.
+    CScene3DView(CScene3D* scene, double scale);
     ~CScene3DView();
     CScene3DView(const CScene3DView&) = delete;
     CScene3DView& operator=(const CScene3DView&) = delete;
 
-    std::unique_ptr<CScene3DViewSource> scene;
-    double scale = 1;                       // user-interface scale of the track geometry
-    std::unique_ptr<CImageView> viewImage;  // what the widget paints, widget-sized
-    std::unique_ptr<CImage32> sceneImage;   // the rendering
-    std::unique_ptr<CImage32> shadowImage;  // the shadows of the rendering, same size
+    CScene3D* scene = nullptr;             // not owned
+    double scale = 1;                      // user-interface scale of the track geometry
+    std::unique_ptr<CImageView> viewImage; // what the widget paints, widget-sized
+    std::unique_ptr<CImage32> sceneImage;  // the rendering
+    std::unique_ptr<CImage32> shadowImage; // the shadows of the rendering, same size
+    // "X", "Y" and "Z" in black on the opaque blue the rasteriser leaves out.
+    std::unique_ptr<CImage32> labelX, labelY, labelZ;
     CImage32* background = nullptr;         // drawn under the rendering; not owned
     NRECT showRect = NRECT(0, 0, 640, 480); // its aspect is the rendering's aspect
     bool changed = false;                   // input changed the camera or an object; the editor clears it

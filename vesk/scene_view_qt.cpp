@@ -1,6 +1,9 @@
 #include "vesk/scene_view.h"
 
 #include <QtCore/qnamespace.h>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtGui/QPen>
 
 #include <algorithm>
 #include <cmath>
@@ -60,24 +63,74 @@ void FillRect(CImage32* image, const NRECT& r, TBpp32 c)
     image->Fill(r.x, r.y, r.width, r.height, c);
 }
 
-} // namespace
-
-CScene3DView::CScene3DView(std::unique_ptr<CScene3DViewSource> source, double scale_)
-    : scene(std::move(source)), scale(scale_), viewImage(std::make_unique<CImageView>()),
-      sceneImage(std::make_unique<CImage32>()), shadowImage(std::make_unique<CImage32>())
+// An axis letter drawn as strokes (no font needed) in black on the opaque blue that the rasteriser
+// keys out; without anti-aliasing, so that every pixel is either the key or the ink.
+std::unique_ptr<CImage32> AxisLabel(char letter, double scale)
 {
+    const int w = std::max(TruncInt(9 * scale), 5), h = std::max(TruncInt(11 * scale), 6);
+    QImage q(w, h, QImage::Format_ARGB32);
+    q.fill(QColor(0, 0, 255, 255));
+    {
+        QPainter p(&q);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(QPen(QColor(0, 0, 0, 255), std::max(1, TruncInt(scale + 0.5))));
+        const int l = 1, r = w - 2, t = 1, b = h - 2, mx = w / 2, my = h / 2;
+        switch (letter) {
+        case 'X':
+            p.drawLine(l, t, r, b);
+            p.drawLine(r, t, l, b);
+            break;
+        case 'Y':
+            p.drawLine(l, t, mx, my);
+            p.drawLine(r, t, mx, my);
+            p.drawLine(mx, my, mx, b);
+            break;
+        default:
+            p.drawLine(l, t, r, t);
+            p.drawLine(r, t, l, b);
+            p.drawLine(l, b, r, b);
+            break;
+        }
+    }
+    auto out = std::make_unique<CImage32>(w, h);
+    CImageLockPixelGuard<CImage32> guard(out.get());
+    for (int y = 0; y < out->Height(); ++y)
+        for (int x = 0; x < out->Width(); ++x)
+            out->PixelSet(x, y, TBpp32::FromWord(q.pixel(x, y)));
+    return out;
 }
 
-CScene3DView::~CScene3DView() = default;
+} // namespace
+
+CScene3DView::CScene3DView(CScene3D* scene_, double scale_)
+    : scene(scene_), scale(scale_), viewImage(std::make_unique<CImageView>()),
+      sceneImage(std::make_unique<CImage32>()), shadowImage(std::make_unique<CImage32>()),
+      labelX(AxisLabel('X', scale_)), labelY(AxisLabel('Y', scale_)), labelZ(AxisLabel('Z', scale_))
+{
+    if (scene) {
+        scene->labelX = labelX.get();
+        scene->labelY = labelY.get();
+        scene->labelZ = labelZ.get();
+    }
+}
+
+CScene3DView::~CScene3DView()
+{
+    if (!scene) return;
+    // The scene may outlive the view: it must not keep pointers to the view's images.
+    if (scene->labelX == labelX.get()) scene->labelX = nullptr;
+    if (scene->labelY == labelY.get()) scene->labelY = nullptr;
+    if (scene->labelZ == labelZ.get()) scene->labelZ = nullptr;
+}
 
 CCamera3D* CScene3DView::Camera() const
 {
-    return scene ? scene->Camera() : nullptr;
+    return scene;
 }
 
 CObjects3DList* CScene3DView::Objects() const
 {
-    return scene ? scene->Objects() : nullptr;
+    return scene ? scene->objects : nullptr;
 }
 
 CObject3D* CScene3DView::Active() const
@@ -116,8 +169,7 @@ void CScene3DView::UpdateView(QPainter* painter)
 
     if (CCamera3D* cam = Camera()) cam->SetAim();
     const NRECT rect(0, 0, sceneImage->Width(), sceneImage->Height());
-    NRECT target = rect;
-    scene->Rasterlize(sceneImage.get(), shadowImage.get(), &target);
+    scene->Rasterlize(sceneImage.get(), shadowImage.get(), &rect);
 
     const int a = viewImage->Width() / 2 - sceneImage->Width() / 2;
     const int b = viewImage->Height() / 2 - sceneImage->Height() / 2;
@@ -181,7 +233,7 @@ void CScene3DView::Display(QPainter* painter)
 
 int CScene3DView::ObjectIndex(int x, int y)
 {
-    if (!Objects()) return -1;
+    if (!scene || !Objects()) return -1;
     NRECT rect(0, 0, sceneImage->Width(), sceneImage->Height());
     const int px = x + sceneImage->Width() / 2 - viewImage->Width() / 2;
     const int py = y + sceneImage->Height() / 2 - viewImage->Height() / 2;

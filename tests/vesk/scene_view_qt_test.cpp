@@ -21,36 +21,11 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 using View = vesk::CScene3DView;
 
-// Stands in for the rasteriser: records what the view asks of it and answers picks as told.
-struct FakeScene : CCamera3D
-{
-    CObjects3DList* objects = nullptr;
-    int rasterCalls = 0;
-    NRECT rasterRect;
-    int answer = -1;
-    NRECT pickRect;
-    int pickX = 0;
-    int pickY = 0;
-
-    void Rasterlize(CImage32*, CImage32*, NRECT* rect)
-    {
-        ++rasterCalls;
-        rasterRect = *rect;
-    }
-    int ObjectIndex(NRECT* rect, int x, int y)
-    {
-        pickRect = *rect;
-        pickX = x;
-        pickY = y;
-        return answer;
-    }
-};
-
 // A stage (0), a camera marker (1) and a box (2, active) in a view of 400 x 300 at scale 1.
 struct Rig
 {
     CObjects3DList list;
-    FakeScene scene;
+    vesk::CScene3D scene;
     View view{&scene, 1.0};
     CObject3D* stage = nullptr;
     CObject3D* box = nullptr;
@@ -255,26 +230,23 @@ TEST(CScene3DView, ArrowKeysStepOnTheGrid)
 TEST(CScene3DView, PickingInSelectMode)
 {
     Rig rig(500, 300);
-    // The 400 x 300 rendering is centred: view x 60 is rendering x 10.
-    rig.scene.answer = 2;
-    EXPECT_EQ(rig.view.ObjectIndex(60, 70), 2);
-    EXPECT_EQ(rig.scene.pickX, 10);
-    EXPECT_EQ(rig.scene.pickY, 70);
-    EXPECT_TRUE(Same(rig.scene.pickRect, 0, 0, 400, 300));
+    // The 400 x 300 rendering is centred 50 pixels in; the box stands just above its centre, where the
+    // camera aims, and the left edge shows only empty space.
+    EXPECT_EQ(rig.view.ObjectIndex(250, 140), 2);
+    EXPECT_TRUE(Same(rig.scene.showRect, 0, 0, 400, 300));
+    EXPECT_EQ(rig.view.ObjectIndex(60, 70), 0); // the stage answers for empty space
+    EXPECT_EQ(rig.scene.ObjectIndex(&rig.scene.showRect, 10, 70), 0);
 
-    rig.scene.answer = -1;
     rig.Drag(60, 70, 60, 70);
-    EXPECT_EQ(rig.list.active, 0); // empty space: the stage
+    EXPECT_EQ(rig.list.active, 0);
 
-    rig.scene.answer = 2;
-    rig.Drag(60, 70, 60, 70);
+    rig.Drag(250, 140, 250, 140);
     EXPECT_EQ(rig.list.active, 2);
     *rig.list.selection.items[1] = 1;
-    rig.Drag(60, 70, 60, 70); // the active object again: the selection stays as it is
+    rig.Drag(250, 140, 250, 140); // the active object again: the selection stays as it is
     EXPECT_EQ(*rig.list.selection.items[1], 1);
 
     // Held Space leaves the selection to the camera drag.
-    rig.scene.answer = 0;
     vesk::KeyEventDown(Qt::Key_Space);
     rig.Drag(60, 70, 60, 70);
     EXPECT_EQ(rig.list.active, 2);
@@ -332,18 +304,20 @@ TEST(CScene3DView, CameraDrags)
 TEST(CScene3DView, Composition)
 {
     Rig rig(100, 100);
+    // Nothing of the scene shows: the horizon of the default camera lies above the picture.
+    rig.stage->visible = false;
+    rig.box->visible = false;
     // The 4:3 rendering is 100 x 75, centred at y 13.
     EXPECT_EQ(rig.view.sceneImage->Width(), 100);
     EXPECT_EQ(rig.view.sceneImage->Height(), 75);
     EXPECT_EQ(rig.view.shadowImage->Height(), 75);
-    EXPECT_TRUE(Same(rig.scene.rasterRect, 0, 0, 100, 75));
 
     CImage32 backdrop(100, 75);
     backdrop.Fill(TBpp32::FromWord(0xff336699));
     rig.view.background = &backdrop;
-    const int calls = rig.scene.rasterCalls;
+    rig.scene.showRect = NRECT(1, 2, 3, 4);
     rig.view.UpdateView(nullptr);
-    EXPECT_EQ(rig.scene.rasterCalls, calls + 1);
+    EXPECT_TRUE(Same(rig.scene.showRect, 0, 0, 100, 75)); // rendered over the whole scene image
 
     // Inside: the backdrop under the (empty) rendering; the red shadow background is keyed out.
     EXPECT_EQ(rig.Pixel(50, 50), TBpp32::FromWord(0xff336699));
@@ -362,8 +336,9 @@ TEST(CScene3DView, Composition)
 
     // No active object: nothing is drawn at all.
     rig.list.Clear();
+    rig.scene.showRect = NRECT(1, 2, 3, 4);
     rig.view.UpdateView(nullptr);
-    EXPECT_EQ(rig.scene.rasterCalls, calls + 1);
+    EXPECT_TRUE(Same(rig.scene.showRect, 1, 2, 3, 4));
 }
 
 TEST(CScene3DView, RotationTracksDrawn)
@@ -396,4 +371,32 @@ TEST(CScene3DView, RotationTracksDrawn)
     rig.view.UpdateView(nullptr);
     EXPECT_EQ(rig.Pixel(280, 20), rig.Pixel(281, 20));
     EXPECT_NE(rig.Pixel(190, 10), black);
+}
+
+TEST(CScene3DView, HandsItsAxisLabelsToTheScene)
+{
+    vesk::CScene3D scene;
+    const TBpp32 key = TBpp32::FromWord(0xff0000ff), ink = TBpp32::FromWord(0xff000000);
+    {
+        View view(&scene, 2.0);
+        for (const CImage32* label : {scene.labelX, scene.labelY, scene.labelZ}) {
+            ASSERT_NE(label, nullptr);
+            int keyed = 0, inked = 0;
+            for (int y = 0; y < label->Height(); ++y)
+                for (int x = 0; x < label->Width(); ++x) {
+                    const TBpp32 p = label->PixelGet(x, y);
+                    keyed += p == key;
+                    inked += p == ink;
+                }
+            // Every pixel is either left out or ink.
+            EXPECT_GT(inked, 0);
+            EXPECT_EQ(keyed + inked, label->Width() * label->Height());
+        }
+        EXPECT_FALSE(scene.labelX->IsSame(scene.labelY));
+        EXPECT_FALSE(scene.labelY->IsSame(scene.labelZ));
+    }
+    // The scene outlives the view and keeps no pointer to its images.
+    EXPECT_EQ(scene.labelX, nullptr);
+    EXPECT_EQ(scene.labelY, nullptr);
+    EXPECT_EQ(scene.labelZ, nullptr);
 }
