@@ -144,38 +144,75 @@ void ClipSteps(int64_t p, int64_t m, int64_t size, int64_t& lo, int64_t& hi)
 }
 
 // Draws rows [rowBegin, rowEnd) of the clipped rectangle r. Takes no lock. Each row is cut into the run of
-// pixels that map into the source and the parts outside it, so the inner loops test nothing; a row that
-// walks a source row pixel by pixel (no rotation, unit zoom, and for bilinear samples on pixel centres,
-// where the interpolation gives the pixel itself) is a straight copy.
+// pixels that map into the source and the parts outside it, so the inner loops test nothing. Where every
+// sample lands on a pixel centre with whole-pixel steps (unit zoom at 0, 90, 180 or 270 degrees), bilinear
+// interpolation gives the pixel itself and is sampled as nearest; a row that walks a source row pixel by
+// pixel is a straight copy. Rotated rows walk the source across its rows, so they are drawn in bands of
+// rows, a block of columns at a time, to keep the source lines they touch in the cache.
 void DrawRows32(CImage32* dst, const CImage32* src, const TMap32& m, bool filter, const TRect& r, int rowBegin,
                 int rowEnd)
 {
     const TPixels d(dst), s(src);
     const int64_t sw = src->Width(), sh = src->Height();
+    const bool whole = (m.mx & 0xFFFF) == 0 && (m.my & 0xFFFF) == 0 && (m.nx & 0xFFFF) == 0 &&
+                       (m.ny & 0xFFFF) == 0 && (m.vx & 0xFFFF) == 32768 && (m.vy & 0xFFFF) == 32768;
+    const bool nearest = !filter || whole;
     const bool straight = m.mx == 65536 && m.my == 0 && m.nx == 0 && (!filter || (m.vx & 0xFFFF) == 32768);
-    for (int y = rowBegin; y < rowEnd; ++y) {
-        const int64_t px0 = m.vx + int64_t(r.x) * m.mx + int64_t(y) * m.nx;
-        const int64_t py0 = m.vy + int64_t(r.x) * m.my + int64_t(y) * m.ny;
-        int64_t lo = 0, hi = r.w;
-        ClipSteps(px0, m.mx, sw, lo, hi);
-        ClipSteps(py0, m.my, sh, lo, hi);
-        if (filter) {
-            // Pixels that map outside become transparent black.
-            for (int64_t k = 0; k < lo; ++k)
-                *d.At(r.x + k, y) = TBpp32();
-            for (int64_t k = hi; k < r.w; ++k)
-                *d.At(r.x + k, y) = TBpp32();
+    constexpr int kBand = 16;
+    constexpr int64_t kBlock = 64;
+    struct TRun
+    {
+        int64_t lo, hi, px, py;
+    };
+    TRun runs[kBand];
+    for (int y0 = rowBegin; y0 < rowEnd; y0 += kBand) {
+        const int rows = std::min(kBand, rowEnd - y0);
+        bool blocked = false;
+        for (int b = 0; b < rows; ++b) {
+            const int y = y0 + b;
+            const int64_t px0 = m.vx + int64_t(r.x) * m.mx + int64_t(y) * m.nx;
+            const int64_t py0 = m.vy + int64_t(r.x) * m.my + int64_t(y) * m.ny;
+            int64_t lo = 0, hi = r.w;
+            ClipSteps(px0, m.mx, sw, lo, hi);
+            ClipSteps(py0, m.my, sh, lo, hi);
+            if (filter) {
+                // Pixels that map outside become transparent black.
+                for (int64_t k = 0; k < lo; ++k)
+                    *d.At(r.x + k, y) = TBpp32();
+                for (int64_t k = hi; k < r.w; ++k)
+                    *d.At(r.x + k, y) = TBpp32();
+            }
+            runs[b] = {lo, hi, px0 + lo * m.mx, py0 + lo * m.my};
+            if (lo >= hi) continue;
+            if (straight && d.base && s.base && (!filter || (py0 & 0xFFFF) == 32768)) {
+                std::copy_n(s.At(runs[b].px >> 16, runs[b].py >> 16), hi - lo, d.At(r.x + lo, y));
+                runs[b].hi = lo;
+                continue;
+            }
+            blocked = true;
         }
-        if (lo >= hi) continue;
-        int64_t px = px0 + lo * m.mx, py = py0 + lo * m.my;
-        if (straight && d.base && s.base && (!filter || (py0 & 0xFFFF) == 32768)) {
-            std::copy_n(s.At(px >> 16, py >> 16), hi - lo, d.At(r.x + lo, y));
-            continue;
-        }
-        TBpp32* out = d.base ? d.At(r.x + lo, y) : nullptr;
-        for (int64_t k = lo; k < hi; ++k, px += m.mx, py += m.my) {
-            TBpp32* o = out ? out + (k - lo) : d.At(r.x + k, y);
-            *o = filter ? Bilinear(s, sw, sh, px, py) : *s.At(px >> 16, py >> 16);
+        if (!blocked) continue;
+        for (int64_t k0 = 0; k0 < r.w; k0 += kBlock) {
+            const int64_t k1 = std::min<int64_t>(k0 + kBlock, r.w);
+            for (int b = 0; b < rows; ++b) {
+                TRun& run = runs[b];
+                const int64_t end = std::min(run.hi, k1);
+                if (run.lo >= end) continue;
+                const int y = y0 + b;
+                int64_t px = run.px, py = run.py;
+                if (d.base && s.base && nearest) {
+                    TBpp32* o = d.At(r.x + run.lo, y);
+                    const TBpp32* sb = s.base;
+                    for (int64_t k = run.lo; k < end; ++k, px += m.mx, py += m.my)
+                        *o++ = sb[(py >> 16) * sw + (px >> 16)];
+                } else {
+                    for (int64_t k = run.lo; k < end; ++k, px += m.mx, py += m.my)
+                        *d.At(r.x + k, y) = nearest ? *s.At(px >> 16, py >> 16) : Bilinear(s, sw, sh, px, py);
+                }
+                run.lo = end;
+                run.px = px;
+                run.py = py;
+            }
         }
     }
 }
