@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "vesk/blt_avx2.h"
 #include "vesk/clip.h"
 #include "vesk/image.h"
 #include "vesk/rect.h"
@@ -143,6 +144,40 @@ void ClipSteps(int64_t p, int64_t m, int64_t size, int64_t& lo, int64_t& hi)
     if (hi < lo) hi = lo;
 }
 
+#if VESK_BLT_AVX2
+// Bilinear on direct pixel pointers, the four taps weighted in 32-bit lanes: the same sums as Bilinear
+// (each below 2^24 + 2^15), so the same bytes.
+VESK_AVX2 void BilinearRunAvx2(TBpp32* out, const TBpp32* base, int64_t sw, int64_t sh, int64_t px, int64_t py,
+                               int64_t mx, int64_t my, int64_t n)
+{
+    const __m256i half = _mm256_set1_epi32(32768);
+    for (int64_t k = 0; k < n; ++k, px += mx, py += my) {
+        const int64_t qx = px - 32768, qy = py - 32768;
+        const int64_t col = qx >> 16, row = qy >> 16;
+        const int64_t c0 = Clamp(col, sw - 1), c1 = Clamp(col + 1, sw - 1);
+        const int64_t r0 = Clamp(row, sh - 1), r1 = Clamp(row + 1, sh - 1);
+        const TBpp32* a = base + r0 * sw;
+        const TBpp32* b = base + r1 * sw;
+        const uint32_t fx = uint32_t(qx >> 8) & 255, fy = uint32_t(qy >> 8) & 255;
+        // Lanes 0-3: taps (c0, r0) and (c1, r0); lanes 4-7: (c0, r1) and (c1, r1), channel by channel.
+        const __m256i top = _mm256_cvtepu8_epi32(_mm_set_epi32(0, 0, int(a[c1].Word()), int(a[c0].Word())));
+        const __m256i bot = _mm256_cvtepu8_epi32(_mm_set_epi32(0, 0, int(b[c1].Word()), int(b[c0].Word())));
+        const __m256i wt = _mm256_setr_epi32(int((256 - fx) * (256 - fy)), int((256 - fx) * (256 - fy)),
+                                             int((256 - fx) * (256 - fy)), int((256 - fx) * (256 - fy)),
+                                             int(fx * (256 - fy)), int(fx * (256 - fy)), int(fx * (256 - fy)),
+                                             int(fx * (256 - fy)));
+        const __m256i wb = _mm256_setr_epi32(int((256 - fx) * fy), int((256 - fx) * fy), int((256 - fx) * fy),
+                                             int((256 - fx) * fy), int(fx * fy), int(fx * fy), int(fx * fy),
+                                             int(fx * fy));
+        const __m256i sum = _mm256_add_epi32(_mm256_mullo_epi32(top, wt), _mm256_mullo_epi32(bot, wb));
+        const __m128i both = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+        const __m128i v = _mm_srli_epi32(_mm_add_epi32(both, _mm256_castsi256_si128(half)), 16);
+        const __m128i packed = _mm_packus_epi16(_mm_packus_epi32(v, v), _mm_setzero_si128());
+        out[k] = TBpp32::FromWord(uint32_t(_mm_cvtsi128_si32(packed)));
+    }
+}
+#endif
+
 // Draws rows [rowBegin, rowEnd) of the clipped rectangle r. Takes no lock. Each row is cut into the run of
 // pixels that map into the source and the parts outside it, so the inner loops test nothing. Where every
 // sample lands on a pixel centre with whole-pixel steps (unit zoom at 0, 90, 180 or 270 degrees), bilinear
@@ -206,6 +241,17 @@ void DrawRows32(CImage32* dst, const CImage32* src, const TMap32& m, bool filter
                     for (int64_t k = run.lo; k < end; ++k, px += m.mx, py += m.my)
                         *o++ = sb[(py >> 16) * sw + (px >> 16)];
                 } else {
+#if VESK_BLT_AVX2
+                    if (d.base && s.base && blt_avx2::Available()) {
+                        BilinearRunAvx2(d.At(r.x + run.lo, y), s.base, sw, sh, px, py, m.mx, m.my, end - run.lo);
+                        px += (end - run.lo) * m.mx;
+                        py += (end - run.lo) * m.my;
+                        run.lo = end;
+                        run.px = px;
+                        run.py = py;
+                        continue;
+                    }
+#endif
                     for (int64_t k = run.lo; k < end; ++k, px += m.mx, py += m.my)
                         *d.At(r.x + k, y) = nearest ? *s.At(px >> 16, py >> 16) : Bilinear(s, sw, sh, px, py);
                 }
