@@ -1,6 +1,7 @@
 #include "vesk/resample.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <vector>
 
 namespace vesk {
@@ -55,64 +56,115 @@ struct TSpan
     }
 };
 
-template <class TImage> void Average(const TImage* image, const TSpan& sy, const TSpan& sx, TBpp32& out)
+// Weight of source pixel (x, y) of the footprint in 1/65025 and its value scaled by that weight: inner
+// pixels count in full, border pixels by their coverage, never less than 255 so that no covered pixel is
+// lost.
+struct TFootprintWeight
 {
-    uint64_t sumF = 0, sumA = 0, sumB = 0, sumG = 0, sumR = 0;
+    uint64_t f = 65025;
+    bool border = false;
+};
+inline TFootprintWeight WeightAt(const TSpan& sy, const TSpan& sx, int64_t y, int64_t x)
+{
+    TFootprintWeight w;
+    if (sy.Edge(y) || sx.Edge(x)) {
+        w.border = true;
+        w.f = std::max<uint64_t>(uint64_t(sy.Coverage(y) * sx.Coverage(x)), 255);
+    }
+    return w;
+}
+inline uint64_t Weighted(uint64_t v, const TFootprintWeight& w)
+{
+    return w.border ? Div255Round(v * w.f) : v * 255;
+}
+
+template <class P>
+constexpr uint64_t kChannelMax = std::is_same_v<P, TBpp64> || std::is_same_v<P, TBpp16> ? 65535 : 255;
+
+// Colour: channels weighted by the covered alpha, so transparent pixels lend no colour. Sums of 16-bit
+// channels over a large footprint can pass 64 bits, hence the wider sum there.
+template <class TImage, class P>
+void AverageColour(const TImage* image, const TSpan& sy, const TSpan& sx, P& out)
+{
+    using TSum = std::conditional_t<std::is_same_v<P, TBpp64>, unsigned __int128, uint64_t>;
+    using C = decltype(out.b);
+    constexpr uint64_t kMax = kChannelMax<P>;
+    uint64_t sumF = 0, sumA = 0;
+    TSum sumB = 0, sumG = 0, sumR = 0;
     bool commonAlpha = true;
-    const uint8_t alpha0 = image->PixelGet(int(sx.first), int(sy.first)).a;
+    const C alpha0 = image->PixelGet(int(sx.first), int(sy.first)).a;
     for (int64_t y = sy.first; y <= sy.last; ++y) {
         for (int64_t x = sx.first; x <= sx.last; ++x) {
-            const TBpp32 p = image->PixelGet(int(x), int(y));
+            const P p = image->PixelGet(int(x), int(y));
             commonAlpha = commonAlpha && p.a == alpha0;
-            uint64_t f = 65025, a = uint64_t(p.a) * 255;
-            if (sy.Edge(y) || sx.Edge(x)) {
-                f = std::max<uint64_t>(uint64_t(sy.Coverage(y) * sx.Coverage(x)), 255);
-                a = Div255Round(p.a * f);
-            }
-            sumF += f;
+            const TFootprintWeight w = WeightAt(sy, sx, y, x);
+            const uint64_t a = Weighted(p.a, w);
+            sumF += w.f;
             sumA += a;
-            sumB += p.b * a;
-            sumG += p.g * a;
-            sumR += p.r * a;
+            sumB += TSum(p.b) * a;
+            sumG += TSum(p.g) * a;
+            sumR += TSum(p.r) * a;
         }
     }
     if (sumA == 0) {
-        out = TBpp32();
+        out = P();
         return;
     }
-    out.b = uint8_t(std::min<uint64_t>(sumB / sumA, 255));
-    out.g = uint8_t(std::min<uint64_t>(sumG / sumA, 255));
-    out.r = uint8_t(std::min<uint64_t>(sumR / sumA, 255));
-    out.a = commonAlpha ? alpha0 : uint8_t(std::min<uint64_t>(sumA * 255 / sumF, 255));
+    out.b = C(std::min<TSum>(sumB / sumA, kMax));
+    out.g = C(std::min<TSum>(sumG / sumA, kMax));
+    out.r = C(std::min<TSum>(sumR / sumA, kMax));
+    out.a = commonAlpha ? alpha0 : C(std::min<uint64_t>(sumA * 255 / sumF, kMax));
 }
 
-template <class TImage> void Average(const TImage* image, const TSpan& sy, const TSpan& sx, TBpp8& out)
+// Single channel; an area of one value keeps it exactly.
+template <class TImage, class P>
+void AverageSingle(const TImage* image, const TSpan& sy, const TSpan& sx, P& out)
 {
     uint64_t sumF = 0, sum = 0;
     bool common = true;
-    const TBpp8 v0 = image->PixelGet(int(sx.first), int(sy.first));
+    const P v0 = image->PixelGet(int(sx.first), int(sy.first));
     for (int64_t y = sy.first; y <= sy.last; ++y) {
         for (int64_t x = sx.first; x <= sx.last; ++x) {
-            const TBpp8 v = image->PixelGet(int(x), int(y));
+            const P v = image->PixelGet(int(x), int(y));
             common = common && v == v0;
-            uint64_t f = 65025, s = uint64_t(v) * 255;
-            if (sy.Edge(y) || sx.Edge(x)) {
-                f = std::max<uint64_t>(uint64_t(sy.Coverage(y) * sx.Coverage(x)), 255);
-                s = Div255Round(v * f);
-            }
-            sumF += f;
-            sum += s;
+            const TFootprintWeight w = WeightAt(sy, sx, y, x);
+            sumF += w.f;
+            sum += Weighted(v, w);
         }
     }
     if (common)
         out = v0;
     else
-        out = sum == 0 ? TBpp8(0) : TBpp8(std::min<uint64_t>(sum * 255 / sumF, 255));
+        out = sum == 0 ? P(0) : P(std::min<uint64_t>(sum * 255 / sumF, kChannelMax<P>));
 }
+
+// One-bit sources: the covered share of set pixels as 0 to 255.
+template <class TImage>
+TBpp8 CoverageAverage(const TImage* image, int64_t stepX, int64_t stepY, int dx, int dy)
+{
+    const TSpan sy(int64_t(dy) * stepY, int64_t(dy) * stepY + stepY, HeightOf(image));
+    const TSpan sx(int64_t(dx) * stepX, int64_t(dx) * stepX + stepX, WidthOf(image));
+    if (sy.Empty() || sx.Empty()) return 0;
+    uint64_t sumF = 0, sumSet = 0;
+    for (int64_t y = sy.first; y <= sy.last; ++y) {
+        for (int64_t x = sx.first; x <= sx.last; ++x) {
+            const TFootprintWeight w = WeightAt(sy, sx, y, x);
+            sumF += w.f;
+            if (uint8_t(image->PixelGet(int(x), int(y))) & 1) sumSet += w.f;
+        }
+    }
+    return TBpp8(std::min<uint64_t>(sumSet * 255 / sumF, 255));
+}
+
+template <class TImage> constexpr bool kOneBitSource = std::is_same_v<TSamplerPixelOf<TImage>, TBpp1>;
+
+// Pixel of the image kind a stretch writes: coverage for one-bit sources, the source's own pixel else.
+template <class TSrc>
+using TStretchPixel = std::conditional_t<kOneBitSource<TSrc>, TBpp8, TSamplerPixelOf<TSrc>>;
 
 template <class TDst, class TSrc>
 bool StretchImpl(TDst* dst, const TSrc* src, int x, int y, int w, int h, TStretchType kind,
-                 TProgressCallback callback)
+                 TProgressCallback callback, bool cancellable)
 {
     if (!dst || !src || static_cast<const void*>(dst) == static_cast<const void*>(src)) return false;
     const int dw = WidthOf(dst), dh = HeightOf(dst);
@@ -129,34 +181,53 @@ bool StretchImpl(TDst* dst, const TSrc* src, int x, int y, int w, int h, TStretc
     const double ry = hasSource && dh > 0 ? double(sh) / double(dh) : 0.0;
     const double cx = hasSource && dw >= 2 ? double(sw - 1) / double(dw - 1) : 0.0;
     const double cy = hasSource && dh >= 2 ? double(sh - 1) / double(dh - 1) : 0.0;
-    if (hasSource && dw % sw == 0 && dh % sh == 0) kind = StretchNearest;
+    const bool multiple = hasSource && dw % sw == 0 && dh % sh == 0;
+    if (multiple) kind = StretchNearest;
     const bool corner = kind == StretchBilinear || kind == StretchBicubic;
     const int64_t sx = int64_t((corner ? cx : rx) * 65536.0);
     const int64_t sy = int64_t((corner ? cy : ry) * 65536.0);
-    const bool known = kind >= StretchNearest && kind <= StretchAverage;
+    const bool known = kOneBitSource<TSrc> || (kind >= StretchNearest && kind <= StretchAverage);
+    // Whole multiples repeat each source pixel exactly; the truncated 16.16 step would drift by a pixel
+    // on wide images.
+    const int64_t kx = multiple ? dw / sw : 0, ky = multiple ? dh / sh : 0;
+    auto nearestX = [&](int64_t j) { return multiple ? j / kx : (sx / 2 + j * sx) >> 16; };
+    auto nearestY = [&](int64_t i) { return multiple ? i / ky : (i * sy + sy / 2) >> 16; };
 
     CImageLockPixelGuard<const TSrc> srcLock(src);
     CImageLockPixelGuard<TDst> dstLock(dst);
-    TSamplerPixelOf<TSrc> v{};
+    TStretchPixel<TSrc> v{};
     for (int64_t i = y0; i < y0 + rows; ++i) {
         for (int64_t j = x0; known && j < x0 + cols; ++j) {
-            switch (kind) {
-            case StretchNearest:
-                v = src->PixelGet(int((sx / 2 + j * sx) >> 16), int((i * sy + sy / 2) >> 16));
-                break;
-            case StretchBilinear:
-                if (!PixelGetAA(src, j * sx, i * sy, v)) continue;
-                break;
-            case StretchBicubic:
-                PixelGetBC(src, j * sx, i * sy, v, false);
-                break;
-            default:
-                PixelGetAverage(src, sx, sy, int(j), int(i), v);
-                break;
+            if constexpr (kOneBitSource<TSrc>) {
+                if (kind == StretchAverage)
+                    v = CoverageAverage(src, sx, sy, int(j), int(i));
+                else
+                    v = uint8_t(src->PixelGet(int(nearestX(j)), int(nearestY(i)))) & 1 ? 255 : 0;
+            } else {
+                switch (kind) {
+                case StretchNearest:
+                    v = src->PixelGet(int(nearestX(j)), int(nearestY(i)));
+                    break;
+                case StretchBilinear:
+                    if (!PixelGetAA(src, j * sx, i * sy, v)) continue;
+                    break;
+                case StretchBicubic:
+                    PixelGetBC(src, j * sx, i * sy, v, false);
+                    break;
+                default:
+                    PixelGetAverage(src, sx, sy, int(j), int(i), v);
+                    break;
+                }
             }
             dst->PixelSet(int(j), int(i), v);
         }
-        CallbackPercent(callback, int(i - y0), int(rows));
+        if (!CallbackPercent(callback, int(i - y0), int(rows)) && cancellable) {
+            // A cancelled stretch leaves its rectangle empty rather than half drawn.
+            for (int64_t r = y0; r < y0 + rows; ++r)
+                for (int64_t c = x0; c < x0 + cols; ++c)
+                    dst->PixelSet(int(c), int(r), TStretchPixel<TSrc>{});
+            return false;
+        }
     }
     return true;
 }
@@ -172,32 +243,36 @@ void PixelGetAverage(const TImage* image, int64_t stepX, int64_t stepY, int dx, 
     const TSpan spanY(int64_t(dy) * stepY, int64_t(dy) * stepY + stepY, HeightOf(image));
     const TSpan spanX(int64_t(dx) * stepX, int64_t(dx) * stepX + stepX, WidthOf(image));
     if (spanY.Empty() || spanX.Empty()) return;
-    Average(image, spanY, spanX, out);
+    using P = TSamplerPixelOf<TImage>;
+    if constexpr (std::is_same_v<P, TBpp32> || std::is_same_v<P, TBpp64>)
+        AverageColour(image, spanY, spanX, out);
+    else
+        AverageSingle(image, spanY, spanX, out);
 }
 
 bool Resample(CImage32* dst, const CImage32* src, int x, int y, int w, int h, TStretchType kind,
               TProgressCallback callback)
 {
-    return StretchImpl(dst, src, x, y, w, h, kind, callback);
+    return StretchImpl(dst, src, x, y, w, h, kind, callback, false);
 }
 
 bool ResampleTile(CImageTile32* dst, const CImageTile32* src, int x, int y, int w, int h, TStretchType kind,
                   TProgressCallback callback)
 {
-    return StretchImpl(dst, src, x, y, w, h, kind, callback);
+    return StretchImpl(dst, src, x, y, w, h, kind, callback, false);
 }
 
 bool StretchTile(CImage32* dst, const CImageTile32* src, int x, int y, int w, int h, TStretchType kind,
                  TProgressCallback callback)
 {
-    return StretchImpl(dst, src, x, y, w, h, kind, callback);
+    return StretchImpl(dst, src, x, y, w, h, kind, callback, false);
 }
 
 template <class TDst, class TSrc>
 bool Stretch(TDst* dst, const TSrc* src, int x, int y, int w, int h, TStretchType kind,
              TProgressCallback callback)
 {
-    return StretchImpl(dst, src, x, y, w, h, kind, callback);
+    return StretchImpl(dst, src, x, y, w, h, kind, callback, true);
 }
 
 void UpsideDown(CImage32* image, const NRECT& rect, TProgressCallback callback)
@@ -223,10 +298,30 @@ void UpsideDown(CImage32* image, const NRECT& rect, TProgressCallback callback)
     }
 }
 
-template bool Stretch<CImage8, CImage8>(CImage8*, const CImage8*, int, int, int, int, TStretchType,
-                                        TProgressCallback);
-template void PixelGetAverage<CImage32>(const CImage32*, int64_t, int64_t, int, int, TBpp32&);
-template void PixelGetAverage<CImage8>(const CImage8*, int64_t, int64_t, int, int, TBpp8&);
-template void PixelGetAverage<CImageTile32>(const CImageTile32*, int64_t, int64_t, int, int, TBpp32&);
+#define VESK_STRETCH_MEMBER(D, S)                                                                            \
+    template bool Stretch<D, S>(D*, const S*, int, int, int, int, TStretchType, TProgressCallback);
+VESK_STRETCH_MEMBER(CImage64, CImageTile64)
+VESK_STRETCH_MEMBER(CImage64, CImage64)
+VESK_STRETCH_MEMBER(CImage32, CImageTile32)
+VESK_STRETCH_MEMBER(CImage32, CImage32)
+VESK_STRETCH_MEMBER(CImage16, CImageTile16)
+VESK_STRETCH_MEMBER(CImage16, CImage16)
+VESK_STRETCH_MEMBER(CImage8, CImageTile8)
+VESK_STRETCH_MEMBER(CImage8, CImage8)
+VESK_STRETCH_MEMBER(CImage8, CImageTile1)
+VESK_STRETCH_MEMBER(CImage8, CImage1)
+#undef VESK_STRETCH_MEMBER
+
+#define VESK_AVERAGE_OF(I)                                                                                   \
+    template void PixelGetAverage<I>(const I*, int64_t, int64_t, int, int, TSamplerPixelOf<I>&);
+VESK_AVERAGE_OF(CImage64)
+VESK_AVERAGE_OF(CImage32)
+VESK_AVERAGE_OF(CImage16)
+VESK_AVERAGE_OF(CImage8)
+VESK_AVERAGE_OF(CImageTile64)
+VESK_AVERAGE_OF(CImageTile32)
+VESK_AVERAGE_OF(CImageTile16)
+VESK_AVERAGE_OF(CImageTile8)
+#undef VESK_AVERAGE_OF
 
 } // namespace vesk

@@ -261,6 +261,8 @@ bool PixelGetBC(const TImage* image, int64_t x, int64_t y, TSamplerPixelOf<TImag
 
 template bool PixelGetAA<CImage32>(const CImage32*, int64_t, int64_t, TBpp32&);
 template bool PixelGetAA<CImage8>(const CImage8*, int64_t, int64_t, TBpp8&);
+template bool PixelGetAA<CImage64>(const CImage64*, int64_t, int64_t, TBpp64&);
+template bool PixelGetAA<CImage16>(const CImage16*, int64_t, int64_t, TBpp16&);
 template bool PixelGetAA<CImageTile32>(const CImageTile32*, int64_t, int64_t, TBpp32&);
 template bool PixelGetAA<CImageTile64>(const CImageTile64*, int64_t, int64_t, TBpp64&);
 template bool PixelGetAA<CImageTile16>(const CImageTile16*, int64_t, int64_t, TBpp16&);
@@ -271,6 +273,8 @@ template void PixelGetAALoop<CImageTile8>(const CImageTile8*, int64_t, int64_t, 
 
 template bool PixelGetBC<CImage32>(const CImage32*, int64_t, int64_t, TBpp32&, bool);
 template bool PixelGetBC<CImage8>(const CImage8*, int64_t, int64_t, TBpp8&, bool);
+template bool PixelGetBC<CImage64>(const CImage64*, int64_t, int64_t, TBpp64&, bool);
+template bool PixelGetBC<CImage16>(const CImage16*, int64_t, int64_t, TBpp16&, bool);
 template bool PixelGetBC<CImageTile32>(const CImageTile32*, int64_t, int64_t, TBpp32&, bool);
 template bool PixelGetBC<CImageTile64>(const CImageTile64*, int64_t, int64_t, TBpp64&, bool);
 template bool PixelGetBC<CImageTile16>(const CImageTile16*, int64_t, int64_t, TBpp16&, bool);

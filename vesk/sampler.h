@@ -51,7 +51,7 @@ inline TBilinearWeights BilinearWeights(uint32_t fx, uint32_t fy)
 // Bilinear sample. False, with out = 0, when x or y lies below -65536 or the integer part reaches the
 // width or height; true otherwise. Colour pixels average their colour with alpha as the weight, so
 // transparent taps lend no colour; alpha and single channels average plainly.
-// For CImage32, CImage8 and the tile images over CImage64, CImage32, CImage16 and CImage8.
+// For CImage64, CImage32, CImage16, CImage8 and the tile images over them.
 template <class TImage>
 bool PixelGetAA(const TImage* image, int64_t x, int64_t y, TSamplerPixelOf<TImage>& out);
 
@@ -80,6 +80,8 @@ public:
 
 extern template bool PixelGetAA<CImage32>(const CImage32*, int64_t, int64_t, TBpp32&);
 extern template bool PixelGetAA<CImage8>(const CImage8*, int64_t, int64_t, TBpp8&);
+extern template bool PixelGetAA<CImage64>(const CImage64*, int64_t, int64_t, TBpp64&);
+extern template bool PixelGetAA<CImage16>(const CImage16*, int64_t, int64_t, TBpp16&);
 extern template bool PixelGetAA<CImageTile32>(const CImageTile32*, int64_t, int64_t, TBpp32&);
 extern template bool PixelGetAA<CImageTile64>(const CImageTile64*, int64_t, int64_t, TBpp64&);
 extern template bool PixelGetAA<CImageTile16>(const CImageTile16*, int64_t, int64_t, TBpp16&);
@@ -90,6 +92,8 @@ extern template void PixelGetAALoop<CImageTile8>(const CImageTile8*, int64_t, in
 
 extern template bool PixelGetBC<CImage32>(const CImage32*, int64_t, int64_t, TBpp32&, bool);
 extern template bool PixelGetBC<CImage8>(const CImage8*, int64_t, int64_t, TBpp8&, bool);
+extern template bool PixelGetBC<CImage64>(const CImage64*, int64_t, int64_t, TBpp64&, bool);
+extern template bool PixelGetBC<CImage16>(const CImage16*, int64_t, int64_t, TBpp16&, bool);
 extern template bool PixelGetBC<CImageTile32>(const CImageTile32*, int64_t, int64_t, TBpp32&, bool);
 extern template bool PixelGetBC<CImageTile64>(const CImageTile64*, int64_t, int64_t, TBpp64&, bool);
 extern template bool PixelGetBC<CImageTile16>(const CImageTile16*, int64_t, int64_t, TBpp16&, bool);
