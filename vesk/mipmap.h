@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "vesk/rect.h"
 #include "vesk/tile_image.h"
@@ -18,6 +19,13 @@ int NMipmapLoopLevelSize(int size, int k);
 // The smallest c in 0..9 whose half-scale image, source·2^-(c+1), fits the target on both axes; 10 when
 // none does. The caller reads the source for c = 0 and level c - 1 otherwise.
 int GetMipmapLevel(int targetWidth, int targetHeight, double sourceWidth, double sourceHeight);
+
+// Clips the rectangle (source pixels) to a source of the given size; false when nothing is left.
+bool NMipmapClipRect(int x, int y, int width, int height, int sourceWidth, int sourceHeight, NRECT* out);
+// The tiles of the image above level k that a rebuild of the clipped source rectangle re-reduces: the
+// rectangle widened outward to multiples of 2^(k+1), halved k times and widened to whole tiles, so that
+// every pixel whose level pixel the rectangle touches is covered.
+NRECT NMipmapStepTiles(const NRECT& clipped, int k);
 
 template <class TLevel, int kLevels>
 class CMipmapLevels
@@ -103,6 +111,20 @@ public:
     bool Update(int x, int y, int width, int height, int depth);
     // Rebuilds the level pixels whose 2x2 blocks lie in the rectangle (pixels of the image above).
     static void UpdateLevelRect(TLevel* level, const TLevel* above, int x, int y, int width, int height);
+    // The names the selection code knows the level-0 and the later rectangle steps by; the one step above.
+    // The rectangle forms exist for the 8- and 16-bit pyramids.
+    static void UpdateFirst(TLevel* level, const TLevel* above, int x, int y, int width,
+                            int height) requires(std::is_same_v<TSource, TLevel> &&
+                                                 (TLevel::kDepth == 8 || TLevel::kDepth == 16))
+    {
+        UpdateLevelRect(level, above, x, y, width, height);
+    }
+    static void UpdateNext(TLevel* level, const TLevel* above, int x, int y, int width,
+                           int height) requires(std::is_same_v<TSource, TLevel> &&
+                                                (TLevel::kDepth == 8 || TLevel::kDepth == 16))
+    {
+        UpdateLevelRect(level, above, x, y, width, height);
+    }
 
     // Not owned; the owner keeps it alive while set.
     const TSource* source = nullptr;

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
+#include "vesk/future.h"
 #include "vesk/mipmap.h"
 #include "vesk/pixel.h"
 #include "vesk/rect.h"
@@ -51,10 +53,75 @@ public:
 
     // Rebuilds the levels over a rectangle given in source pixels, level 0 to 9, each from the level
     // above. Every level pixel that the rectangle touches is rewritten from whole source tiles; the rest
-    // of each level is left as it is. Stops at the first missing image.
+    // of each level is left as it is. Stops at the first missing image. The 16-bit pyramid takes the
+    // pixel-exact rectangle update instead.
     static void Update(CMipmapTile8& pyramid, int x, int y, int width, int height);
+    static void Update(CMipmapTile16& pyramid, int x, int y, int width, int height);
     static void Update(CMipmapTile32& pyramid, int x, int y, int width, int height);
     static void Update(CMipmapTile64& pyramid, int x, int y, int width, int height);
+
+    // Whole-pyramid rebuilds: resize (which empties every level), then level 0 to 9, each destination tile
+    // from its four source tiles. Steps whose image above is narrower or lower than 128 pixels go to the
+    // pixel-exact level step. The one-bit pyramid reduces to coverage 0, 64, 128, 192 or 255 at level 0
+    // and does nothing without a source. The looping pyramid takes absent source tiles as 0 whatever
+    // their uniform value.
+    static void Update(CMipmapTile1& pyramid);
+    static void Update(CMipmapTile8& pyramid);
+    static void Update(CMipmapTileLoop8& pyramid);
+
+    // Rebuilds the levels over a rectangle in source pixels with one job per source tile. Synchronous:
+    // done on return (levels under 16 tiles on this thread, larger ones on the task runner) and the
+    // future holds true. Asynchronous: returns at once with a chain of futures that rebuilds level after
+    // level on the CPU pool and resolves to true after the last one; the owner leaves the pyramid and its
+    // source alone until then. A failure other than FException (memory) fails the future with
+    // kMipmapUpdateFailed.
+    static Future<bool> UpdateParallelCommon(CMipmapTile8& pyramid, int x, int y, int width, int height,
+                                             bool async);
+    static Future<bool> UpdateParallelCommon(CMipmapTile16& pyramid, int x, int y, int width, int height,
+                                             bool async);
+    static Future<bool> UpdateParallelCommon(CMipmapTile32& pyramid, int x, int y, int width, int height,
+                                             bool async);
+    static Future<bool> UpdateParallelCommon(CMipmapTile64& pyramid, int x, int y, int width, int height,
+                                             bool async);
 };
+
+// The one walk of every rectangle tile step, sequential or parallel: calls f(block, fill, c, r) for each
+// source tile (c, r) of the tile rectangle whose level quadrant must be written; block is the tile's pixel
+// (0, 0) or null for an absent tile, whose uniform value is fill. Tiles beyond the image above count as
+// uniform 0. A uniform-0 source is left out only where its quadrant lies outside the level, or where the
+// level tile is absent with value 0 and so already shows it; over an absent level tile of another value
+// it is kept, so the quadrant is cleared and no stale level pixels survive a collapsed flat fill. Reads
+// only: no edit count moves.
+template <class TImage, class F>
+void NForEachMipmapQuadrant(const NRECT& rect, const TImage* above, const TImage* level, F&& f)
+{
+    using P = typename TImage::P;
+    constexpr int kB = CMipmapBoost::kBlock;
+    constexpr int kQ = CMipmapBoost::kQuad;
+    if (!above || !level || rect.width <= 0 || rect.height <= 0) return;
+    const P zero{};
+    for (int64_t i = rect.y; i < int64_t(rect.y) + rect.height; ++i) {
+        for (int64_t j = rect.x; j < int64_t(rect.x) + rect.width; ++j) {
+            // Negative or huge positions have neither a source tile nor a level quadrant.
+            if (j < 0 || i < 0 || j > INT32_MAX / kB || i > INT32_MAX / kB) continue;
+            const int c = int(j);
+            const int r = int(i);
+            P fill{};
+            const P* block = nullptr;
+            if (int64_t(c) * kB < above->width && int64_t(r) * kB < above->height && above->InGrid(c, r)) {
+                if (const auto* tile = above->GetTile(c, r, &fill)) block = tile->PixelAddress(0, 0);
+            }
+            if (!block && std::memcmp(&fill, &zero, sizeof(P)) == 0) {
+                if (int64_t(c) * kQ >= level->width || int64_t(r) * kQ >= level->height ||
+                    !level->InGrid(c / 2, r / 2))
+                    continue;
+                P uniform{};
+                if (!level->GetTile(c / 2, r / 2, &uniform) && std::memcmp(&uniform, &zero, sizeof(P)) == 0)
+                    continue;
+            }
+            f(block, fill, c, r);
+        }
+    }
+}
 
 } // namespace vesk

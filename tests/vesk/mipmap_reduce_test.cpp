@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 #include "vesk/pixel_ops.h"
@@ -73,8 +74,16 @@ void CheckKernelAgainstReference(uint32_t seed)
                 continue;
             }
             const P* block = &src[2 * (y - 64) * kT + 2 * (x - 64)];
+            // There the kernel keeps its own single-block rule, which its vector form must match too.
             if (Departs(block, kT))
+            {
+                if constexpr (std::is_same_v<P, TBpp64>)
+                {
+                    ASSERT_TRUE(Eq(got, CMipmapBoost::Reduce(block[0], block[1], block[kT], block[kT + 1])))
+                        << x << "," << y;
+                }
                 continue;
+            }
             ASSERT_TRUE(Eq(got, Reference(block, kT))) << x << "," << y;
         }
 }
