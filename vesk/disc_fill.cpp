@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace vesk {
 
@@ -16,63 +17,29 @@ struct TDisc
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0; // clipped box, right and bottom exclusive
     bool corners = false;               // radius above 3: interior and exterior pixels need no samples
     int64_t r32sq = 0, cx32 = 0, cy32 = 0;
-    int o = 1, stepX = 1, stepY = 1;
-    int64_t rosq = 0, cxo = 0, cyo = 0;
-    int64_t samples = 1;
+    CDiscSampler grid;
 };
 
 template <class T>
 bool SetUpDisc(const CCircleInfo<T>* info, int width, int height, const CCirclePos& pos, TDisc& d)
 {
+    if (info->oversample > kCircleMaxOversample) return false;
+    TClipFillInfo box;
+    if (!NDiscBox(pos, width, height, box)) return false;
+    d.x0 = box.x;
+    d.y0 = box.y;
+    d.x1 = box.x + box.width;
+    d.y1 = box.y + box.height;
+
     const double r = pos.radius;
-    if (!(r > 0) || !std::isfinite(r) || !std::isfinite(pos.x) || !std::isfinite(pos.y)) return false;
-    if (r > kCircleMaxRadius) return false;
-    const int o = std::max(1, info->oversample);
-    if (o > kCircleMaxOversample) return false;
-
-    // Box in doubles so that far-away discs cannot overflow an int before the clip.
-    const double bx0 = std::floor(pos.x - r), by0 = std::floor(pos.y - r);
-    const double bx1 = std::ceil(pos.x + r), by1 = std::ceil(pos.y + r);
-    const double cx0 = std::max(bx0, 0.0), cy0 = std::max(by0, 0.0);
-    const double cx1 = std::min(bx1, double(width)), cy1 = std::min(by1, double(height));
-    if (!(cx0 < cx1) || !(cy0 < cy1)) return false;
-    d.x0 = int(cx0);
-    d.y0 = int(cy0);
-    d.x1 = int(cx1);
-    d.y1 = int(cy1);
-
     d.corners = r > 3;
     const int64_t r32 = int64_t(32 * r);
     d.r32sq = r32 * r32;
     d.cx32 = int64_t(32 * pos.x);
     d.cy32 = int64_t(32 * pos.y);
-
-    d.o = o;
-    d.stepX = std::max(1, info->stepX);
-    d.stepY = std::max(1, info->stepY);
-    const int64_t ro = int64_t(o * r);
-    d.rosq = ro * ro;
-    d.cxo = int64_t(o * pos.x);
-    d.cyo = int64_t(o * pos.y);
-    d.samples = int64_t((o - 1) / d.stepX + 1) * ((o - 1) / d.stepY + 1);
+    d.grid.SetGrid(info->oversample, info->stepX, info->stepY, r);
+    d.grid.SetCentre(pos.x, pos.y);
     return true;
-}
-
-// Coverage 0 ... 255 of pixel (px, py) from the sub-cell corners inside the disc.
-inline uint32_t Coverage(const TDisc& d, int px, int py)
-{
-    const int64_t x0 = int64_t(d.o) * px - d.cxo;
-    const int64_t yBase = int64_t(d.o) * py - d.cyo;
-    int64_t inside = 0;
-    for (int sy = 0; sy < d.o; sy += d.stepY) {
-        const int64_t y = yBase + sy;
-        const int64_t limit = d.rosq - y * y;
-        for (int sx = 0; sx < d.o; sx += d.stepX) {
-            const int64_t x = x0 + sx;
-            inside += x * x < limit ? 1 : 0;
-        }
-    }
-    return uint32_t(inside * 255 / d.samples);
 }
 
 // Walks the disc and hands each written pixel to put(px, py, opacity), where the opacity is the record's
@@ -80,7 +47,9 @@ inline uint32_t Coverage(const TDisc& d, int px, int py)
 template <class T, class TPut> void WalkDisc(const CCircleInfo<T>* info, const TDisc& d, TPut put)
 {
     const uint32_t alpha = info->alpha;
+    std::vector<int64_t> chords(size_t(d.grid.SampleRows()));
     for (int py = d.y0; py < d.y1; ++py) {
+        d.grid.RowChords(py, chords.data());
         const int64_t dy0 = 32 * int64_t(py) - d.cy32, dy1 = dy0 + 32;
         const int64_t dy0sq = dy0 * dy0, dy1sq = dy1 * dy1;
         for (int px = d.x0; px < d.x1; ++px) {
@@ -95,22 +64,70 @@ template <class T, class TPut> void WalkDisc(const CCircleInfo<T>* info, const T
                     continue;
                 }
             }
-            uint32_t coverage = Coverage(d, px, py);
+            uint32_t coverage = d.grid.CoverageChords(chords.data(), px);
             if (!info->antiAlias) {
                 if (coverage < 128) continue;
                 coverage = 255;
             }
-            // div255 is exact only for 8-bit products; a 16-bit alpha is scaled exactly so that full
-            // coverage keeps full opacity.
-            if constexpr (sizeof(typename CCircleInfo<T>::TAlpha) == 2)
-                put(px, py, alpha * coverage / 255);
-            else
-                put(px, py, div255(alpha * coverage));
+            put(px, py, NScaleOpacity<sizeof(typename CCircleInfo<T>::TAlpha) == 2>(alpha, coverage));
         }
     }
 }
 
 } // namespace
+
+void CDiscSampler::SetGrid(int o, int sx, int sy, double radius)
+{
+    oversample = std::max(1, o);
+    stepX = std::max(1, sx);
+    stepY = std::max(1, sy);
+    const int64_t ro = int64_t(oversample * radius);
+    rosq = ro * ro;
+    samples = int64_t((oversample - 1) / stepX + 1) * ((oversample - 1) / stepY + 1);
+}
+
+void CDiscSampler::RowChords(int64_t py, int64_t* chords) const
+{
+    const int64_t yBase = oversample * py - cyo;
+    const int n = SampleRows();
+    for (int j = 0; j < n; ++j) {
+        const int64_t y = yBase + int64_t(j) * stepY;
+        const int64_t limit = rosq - y * y;
+        // Branch-free, so that the rows of one pixel go through the square root together.
+        int64_t h = int64_t(std::sqrt(double(std::max<int64_t>(limit, 0))));
+        h -= int64_t(h * h >= limit && h > 0);
+        h += int64_t((h + 1) * (h + 1) < limit);
+        chords[j] = limit > 0 ? h : -1;
+    }
+}
+
+int64_t NDiscChord(int64_t limit)
+{
+    // The root in doubles is within one of the answer for any limit below 2^62; one step each way
+    // makes it exact.
+    int64_t h = int64_t(std::sqrt(double(limit)));
+    if (h > 0 && h * h >= limit) --h;
+    if ((h + 1) * (h + 1) < limit) ++h;
+    return h;
+}
+
+bool NDiscBox(const CCirclePos& pos, int width, int height, TClipFillInfo& box)
+{
+    const double r = pos.radius;
+    if (!(r > 0) || !std::isfinite(r) || !std::isfinite(pos.x) || !std::isfinite(pos.y)) return false;
+    if (r > kCircleMaxRadius) return false;
+    // Box in doubles so that far-away discs cannot overflow an int before the clip.
+    const double bx0 = std::floor(pos.x - r), by0 = std::floor(pos.y - r);
+    const double bx1 = std::ceil(pos.x + r), by1 = std::ceil(pos.y + r);
+    const double cx0 = std::max(bx0, 0.0), cy0 = std::max(by0, 0.0);
+    const double cx1 = std::min(bx1, double(width)), cy1 = std::min(by1, double(height));
+    if (!(cx0 < cx1) || !(cy0 < cy1)) return false;
+    box.x = int(cx0);
+    box.y = int(cy0);
+    box.width = int(cx1) - box.x;
+    box.height = int(cy1) - box.y;
+    return true;
+}
 
 bool FillCircle8(const CCircleInfo<TBpp8>* info, CImage8* image, const CCirclePos& pos)
 {
