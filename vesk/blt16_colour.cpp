@@ -2,6 +2,8 @@
 // request colour into 64-bit and 32-bit rows.
 #include "vesk/blt16.h"
 
+#include "vesk/blt_avx2.h"
+
 #include "vesk/image8.h"
 
 #include <algorithm>
@@ -51,7 +53,9 @@ void CBlt16::Copy(const TInfo64* info, TBpp64* dst, const TBpp16* src, int count
         dst[i] = TBpp64(c.b, c.g, c.r, src[i]);
 }
 
-void CBlt16::Normal(const TInfo64* info, TBpp64* dst, const TBpp16* src, int count)
+namespace {
+
+void NormalRow(const CBltInfo<TBpp64>* info, TBpp64* dst, const TBpp16* src, int first, int count)
 {
     const TBpp64 c = info->color;
     const bool gamma = info->gamma;
@@ -59,7 +63,7 @@ void CBlt16::Normal(const TInfo64* info, TBpp64* dst, const TBpp16* src, int cou
     const uint64_t* to = table->toLinear16;
     const uint64_t* from = table->fromLinear16;
     const TBpp64 lc = Linear(c, to);
-    for (int i = 0; i < count; ++i) {
+    for (int i = first; i < count; ++i) {
         uint32_t v = src[i];
         if (v == 0) continue;
         v = ShapeCoverage(info, i, v);
@@ -82,7 +86,11 @@ void CBlt16::Normal(const TInfo64* info, TBpp64* dst, const TBpp16* src, int cou
     }
 }
 
-void CBlt16::NormalDA(const TInfo64* info, TBpp64* dst, const TBpp16* src, int count)
+} // namespace
+
+namespace {
+
+void NormalDARow(const CBltInfo<TBpp64>* info, TBpp64* dst, const TBpp16* src, int first, int count)
 {
     constexpr uint64_t M = kFull16;
     const TBpp64 c = info->color;
@@ -91,7 +99,7 @@ void CBlt16::NormalDA(const TInfo64* info, TBpp64* dst, const TBpp16* src, int c
     const CBlendTable* table = BlendTable();
     const uint64_t* to = table->toLinear16;
     const uint64_t* from = table->fromLinear16;
-    for (int i = 0; i < count; ++i) {
+    for (int i = first; i < count; ++i) {
         uint64_t v = src[i];
         if (v == 0) continue;
         v = ShapeCoverage(info, i, uint32_t(v));
@@ -138,6 +146,235 @@ void CBlt16::NormalDA(const TInfo64* info, TBpp64* dst, const TBpp16* src, int c
         channel(d.r, c.r);
         d.a = uint16_t(n);
     }
+}
+
+#if VESK_BLT_AVX2
+
+using namespace blt_avx2;
+
+// Eight pixels of NormalDARow onto 64-bit pixels at once (no gamma), exact to the plain loop: a transparent
+// pixel takes the colour at alpha v, an opaque one the mix at weight wA (the colour at full coverage of an
+// opaque colour, the pixel at wA = 0), the others OverPartial64 (the colour at full coverage of an opaque
+// colour, the pixel at wA = 0). A zero source value leaves the pixel. kMode is the mask mode, or -1 where
+// the mask does nothing; the mask row is walked eight values a step, skipped steps included.
+template <int kMode>
+VESK_AVX2 int NormalDAAvx2(const CBltInfo<TBpp64>* info, TBpp64* dst, const TBpp16* src, int count,
+                           TBltMaskRow<>& mask, uint32_t level)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i full = Set(65535);
+    const __m256i order = Order();
+    const TBpp64 col = info->color;
+    const __m256i cb = Set(col.b), cg = Set(col.g), cr = Set(col.r), ca = Set(col.a);
+    const uint32_t op = info->opacity;
+    int i = 0;
+    const bool maskFirst = info->maskFirst;
+    for (; i + 8 <= count; i += 8) {
+        __m256i m = zero;
+        if constexpr (kMode >= 0) m = MaskLanes(mask, order);
+        const __m256i raw = _mm256_permutevar8x32_epi32(
+            _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i))), order);
+        const __m256i sZero = _mm256_cmpeq_epi32(raw, zero);
+        const int sZeroBits = _mm256_movemask_epi8(sZero);
+        if (sZeroBits == -1) continue;
+        __m256i v = raw;
+        if (kMode >= 0 && maskFirst) v = MaskStep<kMode, true>(m, v, level);
+        // v x op <= 65535^2.
+        if (op != 65535) v = Div65535(_mm256_mullo_epi32(v, Set(op)));
+        if (kMode >= 0 && !maskFirst) v = MaskStep<kMode, true>(m, v, level);
+        const TChannels d = Load64(dst + i);
+        const __m256i daZero = _mm256_cmpeq_epi32(d.a, zero);
+        const int daZeroBits = _mm256_movemask_epi8(daZero);
+        const TChannels bare = {cb, cg, cr, v};
+        TChannels r = bare;
+        if (daZeroBits != -1) {
+            const __m256i wA = Div65535(_mm256_mullo_epi32(v, ca));
+            const __m256i mw = _mm256_sub_epi32(full, wA);
+            const __m256i daFull = _mm256_cmpeq_epi32(d.a, full);
+            const int daFullBits = _mm256_movemask_epi8(daFull);
+            if (daFullBits) r = {Mix16(d.b, cb, wA, mw), Mix16(d.g, cg, wA, mw), Mix16(d.r, cr, wA, mw), d.a};
+            if (daFullBits != -1) {
+                const TChannels over = OverPartial64(d, cb, cg, cr, ca, v, wA, mw);
+                r = daFullBits ? Choose(over, r, daFull) : over;
+            }
+            if (daZeroBits) r = Choose(r, bare, daZero);
+        }
+        if (sZeroBits) r = Choose(r, d, sZero);
+        Store64(dst + i, r);
+    }
+    return i;
+}
+
+// The same onto 32-bit pixels, on the 8-bit weight w = v >> 8: a transparent pixel takes the colour at
+// alpha w, an opaque one the mix at weight div255(w x ac), the others OverPartial32 at p = w x ac.
+template <int kMode>
+VESK_AVX2 int NormalDAAvx2(const CBltInfo<TBpp32>* info, TBpp32* dst, const TBpp16* src, int count,
+                           TBltMaskRow<>& mask, uint32_t level)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i full = Set(255);
+    const TBpp32 col = info->color;
+    const __m256i cb = Set(col.b), cg = Set(col.g), cr = Set(col.r), ca = Set(col.a);
+    const __m256i rgb = Set(col.Word() & 0xFFFFFFu);
+    const uint32_t op = info->opacity;
+    int i = 0;
+    const bool maskFirst = info->maskFirst;
+    const __m256i order = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (; i + 8 <= count; i += 8) {
+        __m256i m = zero;
+        if constexpr (kMode >= 0) m = MaskLanes(mask, order);
+        const __m256i raw = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+        const __m256i sZero = _mm256_cmpeq_epi32(raw, zero);
+        const int sZeroBits = _mm256_movemask_epi8(sZero);
+        if (sZeroBits == -1) continue;
+        __m256i v = raw;
+        if (kMode >= 0 && maskFirst) v = MaskStep<kMode, true>(m, v, level);
+        // v x op <= 65535 x 255 < 2^24.
+        if (op != 255) v = Div255(_mm256_mullo_epi32(v, Set(op)));
+        if (kMode >= 0 && !maskFirst) v = MaskStep<kMode, true>(m, v, level);
+        const __m256i w = _mm256_srli_epi32(v, 8);
+        const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        const TChannels d = Load32(dst + i);
+        const __m256i daZero = _mm256_cmpeq_epi32(d.a, zero);
+        const int daZeroBits = _mm256_movemask_epi8(daZero);
+        const __m256i bare = _mm256_or_si256(rgb, _mm256_slli_epi32(w, 24));
+        __m256i r = bare;
+        if (daZeroBits != -1) {
+            const __m256i p = _mm256_mullo_epi32(w, ca);
+            const __m256i daFull = _mm256_cmpeq_epi32(d.a, full);
+            const int daFullBits = _mm256_movemask_epi8(daFull);
+            if (daFullBits) {
+                const __m256i k = Div255(p);
+                const __m256i mk = _mm256_sub_epi32(full, k);
+                r = Pack32({Mix8(d.b, cb, k, mk), Mix8(d.g, cg, k, mk), Mix8(d.r, cr, k, mk), full});
+            }
+            if (daFullBits != -1) {
+                const __m256i over = OverPartial32(d, cb, cg, cr, p);
+                r = daFullBits ? Select(over, r, daFull) : over;
+            }
+            if (daZeroBits) r = Select(r, bare, daZero);
+        }
+        if (sZeroBits) r = Select(r, words, sZero);
+        Store32(dst + i, r);
+    }
+    return i;
+}
+
+// Eight pixels of NormalRow onto 32-bit pixels at once (no gamma), exact to the plain loop: the mix at the
+// 8-bit weight w = v >> 8, the alpha kept; at w = 255 the mix is the colour, at w = 0 (a zero source value
+// among them) the pixel.
+template <int kMode>
+VESK_AVX2 int NormalAvx2(const CBltInfo<TBpp32>* info, TBpp32* dst, const TBpp16* src, int count,
+                         TBltMaskRow<>& mask, uint32_t level)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i full = Set(255);
+    const __m256i order = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const TBpp32 col = info->color;
+    const __m256i cb = Set(col.b), cg = Set(col.g), cr = Set(col.r);
+    const uint32_t op = info->opacity;
+    const bool maskFirst = info->maskFirst;
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m256i m = zero;
+        if constexpr (kMode >= 0) m = MaskLanes(mask, order);
+        const __m256i raw = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(raw, zero)) == -1) continue;
+        __m256i v = raw;
+        if (kMode >= 0 && maskFirst) v = MaskStep<kMode, true>(m, v, level);
+        if (op != 255) v = Div255(_mm256_mullo_epi32(v, Set(op)));
+        if (kMode >= 0 && !maskFirst) v = MaskStep<kMode, true>(m, v, level);
+        const __m256i w = _mm256_srli_epi32(v, 8);
+        const __m256i mw = _mm256_sub_epi32(full, w);
+        const TChannels d = Load32(dst + i);
+        Store32(dst + i, Pack32({Mix8(d.b, cb, w, mw), Mix8(d.g, cg, w, mw), Mix8(d.r, cr, w, mw), d.a}));
+    }
+    return i;
+}
+
+// Eight pixels of NormalRow onto 64-bit pixels at once (no gamma), exact to the plain loop: the mix at
+// weight w = div65535(v x ac), the alpha kept; at full coverage of an opaque colour w = 65535 and the mix is
+// the colour, at w = 0 (a zero source value among them) the pixel.
+template <int kMode>
+VESK_AVX2 int NormalAvx2(const CBltInfo<TBpp64>* info, TBpp64* dst, const TBpp16* src, int count,
+                         TBltMaskRow<>& mask, uint32_t level)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i full = Set(65535);
+    const __m256i order = Order();
+    const TBpp64 col = info->color;
+    const __m256i cb = Set(col.b), cg = Set(col.g), cr = Set(col.r), ca = Set(col.a);
+    const uint32_t op = info->opacity;
+    const bool maskFirst = info->maskFirst;
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m256i m = zero;
+        if constexpr (kMode >= 0) m = MaskLanes(mask, order);
+        const __m256i raw = _mm256_permutevar8x32_epi32(
+            _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i))), order);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(raw, zero)) == -1) continue;
+        __m256i v = raw;
+        if (kMode >= 0 && maskFirst) v = MaskStep<kMode, true>(m, v, level);
+        if (op != 65535) v = Div65535(_mm256_mullo_epi32(v, Set(op)));
+        if (kMode >= 0 && !maskFirst) v = MaskStep<kMode, true>(m, v, level);
+        // v x ac and the mix are at most 65535^2.
+        const __m256i w = Div65535(_mm256_mullo_epi32(v, ca));
+        const __m256i mw = _mm256_sub_epi32(full, w);
+        const TChannels d = Load64(dst + i);
+        Store64(dst + i, {Mix16(d.b, cb, w, mw), Mix16(d.g, cg, w, mw), Mix16(d.r, cr, w, mw), d.a});
+    }
+    return i;
+}
+
+template <bool kDA, int kMode, class D>
+inline int Road(const CBltInfo<D>* info, D* dst, const TBpp16* src, int count, TBltMaskRow<>& mask,
+                uint32_t level)
+{
+    if constexpr (kDA)
+        return NormalDAAvx2<kMode>(info, dst, src, count, mask, level);
+    else
+        return NormalAvx2<kMode>(info, dst, src, count, mask, level);
+}
+
+// The vector roads, one loop per mask mode (kDA picks NormalDA); a mode the mask step does not know leaves
+// the coverage.
+template <bool kDA, class D> int VectorRoad(const CBltInfo<D>* info, D* dst, const TBpp16* src, int count)
+{
+    TBltMaskRow<> mask(info, 0);
+    const int strength = info->maskOpacity;
+    const uint32_t level = strength < 0 ? 0u : strength > 255 ? 255u : uint32_t(strength);
+    switch (info->mask ? info->maskMode : -1) {
+    case 0:
+        return Road<kDA, 0>(info, dst, src, count, mask, level);
+    case 1:
+        return Road<kDA, 1>(info, dst, src, count, mask, level);
+    case 2:
+        return Road<kDA, 2>(info, dst, src, count, mask, level);
+    default:
+        return Road<kDA, -1>(info, dst, src, count, mask, level);
+    }
+}
+
+#endif
+
+} // namespace
+
+void CBlt16::Normal(const TInfo64* info, TBpp64* dst, const TBpp16* src, int count)
+{
+    int done = 0;
+#if VESK_BLT_AVX2
+    if (!info->gamma && count >= 8 && blt_avx2::Available()) done = VectorRoad<false>(info, dst, src, count);
+#endif
+    NormalRow(info, dst, src, done, count);
+}
+
+void CBlt16::NormalDA(const TInfo64* info, TBpp64* dst, const TBpp16* src, int count)
+{
+    int done = 0;
+#if VESK_BLT_AVX2
+    if (!info->gamma && count >= 8 && blt_avx2::Available()) done = VectorRoad<true>(info, dst, src, count);
+#endif
+    NormalDARow(info, dst, src, done, count);
 }
 
 void CBlt16::SubAlpha(const TInfo64*, TBpp64* dst, const TBpp16* src, int count)
@@ -227,14 +464,16 @@ void CBlt16::Copy(const TInfo32* info, TBpp32* dst, const TBpp16* src, int count
         dst[i] = TBpp32(c.b, c.g, c.r, uint8_t(src[i] >> 8));
 }
 
-void CBlt16::Normal(const TInfo32* info, TBpp32* dst, const TBpp16* src, int count)
+namespace {
+
+void NormalRow(const CBltInfo<TBpp32>* info, TBpp32* dst, const TBpp16* src, int first, int count)
 {
     const TBpp32 c = info->color;
     const bool gamma = info->gamma;
     const CBlendTable* table = BlendTable();
     const uint8_t* to = table->toLinear8;
     const uint8_t* from = table->fromLinear8;
-    for (int i = 0; i < count; ++i) {
+    for (int i = first; i < count; ++i) {
         uint32_t v = src[i];
         if (v == 0) continue;
         const uint32_t w = ShapeCoverage(info, i, v) >> 8;
@@ -257,7 +496,20 @@ void CBlt16::Normal(const TInfo32* info, TBpp32* dst, const TBpp16* src, int cou
     }
 }
 
-void CBlt16::NormalDA(const TInfo32* info, TBpp32* dst, const TBpp16* src, int count)
+} // namespace
+
+void CBlt16::Normal(const TInfo32* info, TBpp32* dst, const TBpp16* src, int count)
+{
+    int done = 0;
+#if VESK_BLT_AVX2
+    if (!info->gamma && count >= 8 && blt_avx2::Available()) done = VectorRoad<false>(info, dst, src, count);
+#endif
+    NormalRow(info, dst, src, done, count);
+}
+
+namespace {
+
+void NormalDARow(const CBltInfo<TBpp32>* info, TBpp32* dst, const TBpp16* src, int first, int count)
 {
     const TBpp32 c = info->color;
     const uint32_t ac = c.a;
@@ -265,7 +517,7 @@ void CBlt16::NormalDA(const TInfo32* info, TBpp32* dst, const TBpp16* src, int c
     const CBlendTable* table = BlendTable();
     const uint8_t* to = table->toLinear8;
     const uint8_t* from = table->fromLinear8;
-    for (int i = 0; i < count; ++i) {
+    for (int i = first; i < count; ++i) {
         uint32_t v = src[i];
         if (v == 0) continue;
         v = ShapeCoverage(info, i, v);
@@ -314,6 +566,17 @@ void CBlt16::NormalDA(const TInfo32* info, TBpp32* dst, const TBpp16* src, int c
         channel(d.r, c.r);
         d.a = uint8_t(div255(t));
     }
+}
+
+} // namespace
+
+void CBlt16::NormalDA(const TInfo32* info, TBpp32* dst, const TBpp16* src, int count)
+{
+    int done = 0;
+#if VESK_BLT_AVX2
+    if (!info->gamma && count >= 8 && blt_avx2::Available()) done = VectorRoad<true>(info, dst, src, count);
+#endif
+    NormalDARow(info, dst, src, done, count);
 }
 
 namespace {

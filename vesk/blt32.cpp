@@ -183,9 +183,15 @@ VESK_AVX2_INLINE __m256i MixKeep8(__m256i d, __m256i s, __m256i k)
     return _mm256_or_si256(br, _mm256_slli_epi16(ga, 8));
 }
 
+// The truncating quotient n / w of a channel, n = dc x u + sc x t < 2^24 and a quotient below 256, from an
+// estimate that is never below it and at most one above (see Over8): a single step down against the
+// remainder, which lies in [-w, w) and so reads as a signed number (q x w <= n + w < 2^25).
 VESK_AVX2_INLINE __m256i OverChannel(__m256i dc, __m256i sc, __m256i u, __m256i t, __m256i w, __m256 rw)
 {
-    return DivExactSmall(_mm256_add_epi32(_mm256_mullo_epi32(dc, u), _mm256_mullo_epi32(sc, t)), w, rw);
+    const __m256i n = _mm256_add_epi32(_mm256_mullo_epi32(dc, u), _mm256_mullo_epi32(sc, t));
+    const __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(n), rw));
+    const __m256i r = _mm256_sub_epi32(n, _mm256_mullo_epi32(q, w));
+    return _mm256_add_epi32(q, _mm256_srai_epi32(r, 31));
 }
 
 // The over operator onto partly transparent pixels: t = sA x op, k = div255(t); the channels divide by the
@@ -195,9 +201,11 @@ VESK_AVX2_INLINE __m256i Over8(__m256i d, __m256i s, __m256i da, __m256i t, __m2
     const __m256i w = _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(da, 8), da),
                                        _mm256_sub_epi32(t, _mm256_mullo_epi16(da, k)));
     const __m256i u = _mm256_mullo_epi16(da, _mm256_sub_epi32(Set(255), k));
-    // The approximate reciprocal is within 1.5 x 2^-12 on every processor, which keeps the estimate of a
-    // quotient below 256 within one; the correction makes the result the same everywhere.
-    const __m256 rw = _mm256_rcp_ps(_mm256_cvtepi32_ps(w));
+    // The approximate reciprocal is within 1.5 x 2^-12 on every processor; raised by 2^-10 it lies between
+    // 1 + 2^-11 and 1 + 2^-9 times 1 / w, so with the rounding of the product the estimate of a quotient
+    // below 256 is never below it and less than one above. The correction makes the result the same
+    // everywhere.
+    const __m256 rw = _mm256_mul_ps(_mm256_rcp_ps(_mm256_cvtepi32_ps(w)), _mm256_set1_ps(1.0f + 0x1p-10f));
     const __m256i b = OverChannel(Channel<0>(d), Channel<0>(s), u, t, w, rw);
     const __m256i g = OverChannel(Channel<8>(d), Channel<8>(s), u, t, w, rw);
     const __m256i r = OverChannel(Channel<16>(d), Channel<16>(s), u, t, w, rw);
@@ -215,8 +223,10 @@ VESK_AVX2_INLINE __m256i Weight8(__m256i sa, uint32_t op)
 // destination alphas are all opaque or all partial take one formula without selection: both formulas give
 // the pixel back at zero weight and the source itself for an opaque source at full opacity, so only
 // transparent destinations need those cases apart.
-VESK_AVX2 int NormalDAAvx2(TBpp32* dst, const TBpp32* src, int count, uint32_t op)
+// kFull: op is 255, known at compile time so that the loop carries no test of it.
+template <bool kFull> VESK_AVX2 int NormalDAAvx2(TBpp32* dst, const TBpp32* src, int count, uint32_t op)
 {
+    if constexpr (kFull) op = 255;
     const __m256i zero = _mm256_setzero_si256();
     const __m256i alphas = Set(0xFF000000);
     int i = 0;
@@ -320,7 +330,8 @@ void CBlt32::NormalDA(const TInfo32* info, TBpp32* dst, const TBpp32* src, int c
     int done = 0;
 #if VESK_BLT_AVX2
     if (!info->gamma && count >= 8 && blt_avx2::Available())
-        done = NormalDAAvx2(dst, src, count, info->opacity);
+        done = info->opacity == 255 ? NormalDAAvx2<true>(dst, src, count, 255)
+                                    : NormalDAAvx2<false>(dst, src, count, info->opacity);
 #endif
     NormalDAPlain(info, dst + done, src + done, count - done);
 }

@@ -171,11 +171,46 @@ VESK_AVX2_INLINE TChannels OntoOpaque(const TChannels& d, const TSource& s, __m2
     return {Mix16(d.b, s.b, w, m1), Mix16(d.g, s.g, w, m1), Mix16(d.r, s.r, w, m1), d.a};
 }
 
-// Eight pixels at a time with the coverage of each pixel from cover (or the source alpha); returns how
-// many were done. Blocks whose destination alphas are all opaque or all partial take one formula without
-// selection: both give the pixel back at zero weight.
-template <bool kCover>
-VESK_AVX2 int NormalDAAvx2(TBpp64* dst, const TBpp32* src, const uint8_t* cover, int count, uint32_t op)
+// The 8-bit coverage of a block of eight pixels (s their words in Order lanes): the source alpha itself
+// (kPlain), the bytes of a coverage row worked out ahead, or the source alpha through the mask step of kMode
+// read from the walked mask row, which every block moves on.
+struct TAlphaCover
+{
+    static constexpr bool kPlain = true;
+    VESK_AVX2_INLINE __m256i Get(int, __m256i s) { return _mm256_srli_epi32(s, 24); }
+};
+
+struct TRowCover
+{
+    static constexpr bool kPlain = false;
+    const uint8_t* cover;
+    VESK_AVX2_INLINE __m256i Get(int i, __m256i)
+    {
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cover + i));
+        return _mm256_permutevar8x32_epi32(_mm256_cvtepu8_epi32(bytes), Order());
+    }
+};
+
+template <int kMode> struct TMaskCover
+{
+    static constexpr bool kPlain = false;
+    TBltMaskRow<> mask;
+    uint32_t level;
+    explicit TMaskCover(const CBltInfo<TBpp64>* info)
+        : mask(info, 0), level(uint32_t(std::clamp(info->maskOpacity, 0, 255)))
+    {
+    }
+    VESK_AVX2_INLINE __m256i Get(int, __m256i s)
+    {
+        return MaskStep<kMode, false>(MaskLanes(mask, Order()), _mm256_srli_epi32(s, 24), level);
+    }
+};
+
+// Eight pixels at a time with the coverage of each block from cover; returns how many were done. Blocks
+// whose destination alphas are all opaque or all partial take one formula without selection: both give the
+// pixel back at zero weight.
+template <class TCover>
+VESK_AVX2 int NormalDAAvx2(TBpp64* dst, const TBpp32* src, TCover cover, int count, uint32_t op)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i order = Order();
@@ -183,24 +218,18 @@ VESK_AVX2 int NormalDAAvx2(TBpp64* dst, const TBpp32* src, const uint8_t* cover,
     for (; i + 8 <= count; i += 8) {
         const __m256i s =
             _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), order);
+        // Taken before any skip, so that a mask walk stays in step with the row.
+        const __m256i a = cover.Get(i, s);
         const __m256i alphas = Set(0xFF000000);
         if (_mm256_testz_si256(s, alphas)) continue;
         const TSource c = {Widened<0>(s), Widened<8>(s), Widened<16>(s)};
-        if (!kCover && op == 65535 && _mm256_testc_si256(s, alphas)) {
+        if (TCover::kPlain && op == 65535 && _mm256_testc_si256(s, alphas)) {
             // Opaque sources at full strength replace every pixel with the widened colour, opaque.
             Store64(dst + i, {c.b, c.g, c.r, Set(65535)});
             continue;
         }
         const TChannels d = Load64(dst + i);
-        __m256i a, a257;
-        if constexpr (kCover) {
-            a = _mm256_permutevar8x32_epi32(
-                _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cover + i))), order);
-            a257 = _mm256_or_si256(_mm256_slli_epi32(a, 8), a);
-        } else {
-            a = _mm256_srli_epi32(s, 24);
-            a257 = Widened<24>(s);
-        }
+        const __m256i a257 = TCover::kPlain ? Widened<24>(s) : _mm256_or_si256(_mm256_slli_epi32(a, 8), a);
         const __m256i x = op == 65535 ? Times65535(a257) : _mm256_mullo_epi32(a257, Set(op));
         const __m256i w = Div65535(x);
         const __m256i m1 = _mm256_sub_epi32(Set(65535), w);
@@ -288,7 +317,23 @@ void CBlt32::NormalDA(const TInfo64* info, TBpp64* dst, const TBpp32* src, int c
 #if VESK_BLT_AVX2
     if (count >= 8 && blt_avx2::Available()) {
         if (!shaped) {
-            done = NormalDAAvx2<false>(dst, src, nullptr, count, op);
+            done = NormalDAAvx2(dst, src, TAlphaCover(), count, op);
+        } else if (!info->falloff) {
+            // The mask step alone runs in the lanes, its mode known at compile time.
+            switch (info->maskMode) {
+            case 0:
+                done = NormalDAAvx2(dst, src, TMaskCover<0>(info), count, op);
+                break;
+            case 1:
+                done = NormalDAAvx2(dst, src, TMaskCover<1>(info), count, op);
+                break;
+            case 2:
+                done = NormalDAAvx2(dst, src, TMaskCover<2>(info), count, op);
+                break;
+            default:
+                done = NormalDAAvx2(dst, src, TMaskCover<3>(info), count, op);
+                break;
+            }
         } else {
             // The mask and falloff steps run per pixel into a short coverage row, the blend eight at a time.
             constexpr int kChunk = 256;
@@ -296,7 +341,7 @@ void CBlt32::NormalDA(const TInfo64* info, TBpp64* dst, const TBpp32* src, int c
             for (int first = 0; count - first >= 8; first += kChunk) {
                 const int n = std::min(kChunk, (count - first) & ~7);
                 CoverRow(info, src + first, first, n, cover);
-                NormalDAAvx2<true>(dst + first, src + first, cover, n, op);
+                NormalDAAvx2(dst + first, src + first, TRowCover{cover}, n, op);
                 done = first + n;
             }
         }

@@ -6,6 +6,8 @@
 #include "vesk/color_convert.h"
 #include "vesk/image8.h"
 
+#include <algorithm>
+
 namespace vesk {
 
 namespace {
@@ -170,46 +172,78 @@ inline uint8_t SubClamp(uint32_t d, uint32_t k)
 using namespace blt_avx2;
 
 // Eight pixels of the 64-bit source-over formula at coverage e (lanes in Load64 order). Exact: n = w + e,
-// so d w + s e fits 32 bits with a quotient below 2^16, and DivExact gives the truncating quotient.
+// so x = d w + s e fits 32 bits with a quotient q below 2^16. The estimate x x rn (x rounded once to float,
+// rn the rounded (1 + 2^-20) / n, the product rounded) is within 3 x 2^-24 of x / n relatively before the
+// raise, so it is never below x / n and less than 0.08 above it (x / n < 2^16): at most q + 1 when
+// truncated. One step down against the remainder, which lies in [-n, n) and reads as a signed number
+// modulo 2^32, gives the truncating quotient.
 VESK_AVX2_INLINE __m256i Over64Channel(__m256i dc, __m256i sc, __m256i w, __m256i e, __m256i n, __m256 rn)
 {
-    return DivExact(_mm256_add_epi32(_mm256_mullo_epi32(dc, w), _mm256_mullo_epi32(sc, e)), n, rn);
+    const __m256i x = _mm256_add_epi32(_mm256_mullo_epi32(dc, w), _mm256_mullo_epi32(sc, e));
+    const __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(ToFloat(x), rn));
+    const __m256i r = _mm256_sub_epi32(x, _mm256_mullo_epi32(q, n));
+    return _mm256_add_epi32(q, _mm256_srai_epi32(r, 31));
 }
 
 VESK_AVX2_INLINE TChannels Over64(const TChannels& d, const TChannels& s, __m256i e, __m256i m)
 {
     const __m256i w = Div65535(_mm256_mullo_epi32(d.a, m));
     const __m256i n = _mm256_add_epi32(w, e);
-    const __m256 rn = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_cvtepi32_ps(n));
+    const __m256 rn = _mm256_div_ps(_mm256_set1_ps(1.0f + 0x1p-20f), _mm256_cvtepi32_ps(n));
     return {Over64Channel(d.b, s.b, w, e, n, rn), Over64Channel(d.g, s.g, w, e, n, rn),
             Over64Channel(d.r, s.r, w, e, n, rn), n};
 }
 
-// Eight pixels at a time; the coverage of each pixel comes from cover (or is the source alpha). Returns how
-// many were done. The cases of NormalDAPixel in the same order of precedence: an empty source pixel is left,
-// a transparent destination takes the colour at alpha e (even e = 0), an opaque one the weighted mean; the
-// general formula already gives the source at e = 65535 and the pixel itself at e = 0.
-template <bool kCover>
-VESK_AVX2 int NormalDA64Avx2(TBpp64* dst, const TBpp64* src, const uint16_t* cover, int count)
+// The coverage of a block of eight pixels: the source alpha itself (kPlain: no mask, full opacity), or the
+// alpha through the opacity step and the mask step of kMode (3: none, for no mask or a mode without a step)
+// in the order maskFirst says. Mask values come from the walked mask row, which every block moves on.
+template <int kMode> struct TCover64
+{
+    static constexpr bool kPlain = kMode < 0;
+    TBltMaskRow<> mask;
+    uint32_t level;
+    uint32_t op;
+    bool maskFirst;
+
+    explicit TCover64(const CBltInfo<TBpp64>* info)
+        : mask(info, 0), level(uint32_t(std::clamp(info->maskOpacity, 0, 255))), op(info->opacity),
+          maskFirst(info->maskFirst)
+    {
+    }
+
+    // e x op <= 65535 x 65535, within Div65535's range.
+    VESK_AVX2_INLINE __m256i Get(__m256i e)
+    {
+        if constexpr (kPlain) return e;
+        const __m256i m = kMode <= 2 ? MaskLanes(mask, Order()) : _mm256_setzero_si256();
+        if (maskFirst) e = MaskStep<kMode, true>(m, e, level);
+        if (op != kFull16) e = Div65535(_mm256_mullo_epi32(e, Set(op)));
+        if (!maskFirst) e = MaskStep<kMode, true>(m, e, level);
+        return e;
+    }
+};
+
+// Eight pixels at a time with the coverage of each block from cover; returns how many were done. The cases
+// of NormalDAPixel in the same order of precedence: an empty source pixel is left, a transparent destination
+// takes the colour at alpha e (even e = 0), an opaque one the weighted mean; the general formula already
+// gives the source at e = 65535 and the pixel itself at e = 0.
+template <class TCover> VESK_AVX2 int NormalDA64Avx2(TBpp64* dst, const TBpp64* src, TCover cover, int count)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i full = Set(65535);
-    const __m256i order = Order();
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         const TChannels s = Load64(src + i);
+        // Taken before any skip, so that the mask walk stays in step with the row.
+        const __m256i e = cover.Get(s.a);
         const __m256i sZero = _mm256_cmpeq_epi32(s.a, zero);
         const int sZeroBits = _mm256_movemask_epi8(sZero);
         if (sZeroBits == -1) continue;
-        if (!kCover && sZeroBits == 0 && _mm256_movemask_epi8(_mm256_cmpeq_epi32(s.a, full)) == -1) {
+        if (TCover::kPlain && sZeroBits == 0 && _mm256_movemask_epi8(_mm256_cmpeq_epi32(s.a, full)) == -1) {
             Store64(dst + i, s);
             continue;
         }
         const TChannels d = Load64(dst + i);
-        __m256i e = s.a;
-        if constexpr (kCover)
-            e = _mm256_permutevar8x32_epi32(
-                _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cover + i))), order);
         const __m256i m = _mm256_sub_epi32(full, e);
         const int daFullBits = _mm256_movemask_epi8(_mm256_cmpeq_epi32(d.a, full));
         const __m256i daZero = _mm256_cmpeq_epi32(d.a, zero);
@@ -229,57 +263,21 @@ VESK_AVX2 int NormalDA64Avx2(TBpp64* dst, const TBpp64* src, const uint16_t* cov
     return i;
 }
 
-// Coverage64 of the source pixels first ... first + n - 1 (0 for transparent ones), with the mask row walked;
-// kMode, when not -1, is the mask mode known at compile time.
-template <int kMode>
-void CoverRun64(const CBltInfo<TBpp64>* info, const TBpp64* src, int first, int n, uint16_t* cover)
-{
-    const int mode = kMode < 0 ? info->maskMode : kMode;
-    const int strength = info->maskOpacity;
-    const bool masked = info->mask != nullptr;
-    const bool maskFirst = info->maskFirst;
-    const uint32_t op = info->opacity;
-    TBltMaskRow<> mask(info, first);
-    for (int k = 0; k < n; ++k) {
-        const uint32_t m = mask.Next();
-        uint32_t e = src[k].a;
-        if (e != 0) {
-            if (masked && maskFirst) e = NMaskStep(mode, strength, m, e, true);
-            if (op != kFull16) e = uint32_t(div65535_64(uint64_t(e) * op));
-            if (masked && !maskFirst) e = NMaskStep(mode, strength, m, e, true);
-        }
-        cover[k] = uint16_t(e);
-    }
-}
-
-// The vector road for rows without gamma: coverage is worked out per pixel ahead of the vector loop in
-// short runs when a mask or an opacity shapes it.
+// The vector road for rows without gamma, the coverage worked out in the lanes with the mask mode known at
+// compile time.
 int NormalDA64Vector(const CBltInfo<TBpp64>* info, TBpp64* dst, const TBpp64* src, int count)
 {
-    const uint32_t op = info->opacity;
-    if (!info->mask && op == kFull16) return NormalDA64Avx2<false>(dst, src, nullptr, count);
-    constexpr int kRun = 256;
-    uint16_t cover[kRun];
-    int i = 0;
-    while (count - i >= 8) {
-        const int n = std::min(kRun, (count - i) & ~7);
-        switch (info->mask ? info->maskMode : -2) {
-        case 0:
-            CoverRun64<0>(info, src + i, i, n, cover);
-            break;
-        case 1:
-            CoverRun64<1>(info, src + i, i, n, cover);
-            break;
-        case 2:
-            CoverRun64<2>(info, src + i, i, n, cover);
-            break;
-        default:
-            CoverRun64<-1>(info, src + i, i, n, cover);
-            break;
-        }
-        i += NormalDA64Avx2<true>(dst + i, src + i, cover, n);
+    if (!info->mask && info->opacity == kFull16) return NormalDA64Avx2(dst, src, TCover64<-1>(info), count);
+    switch (info->mask ? info->maskMode : 3) {
+    case 0:
+        return NormalDA64Avx2(dst, src, TCover64<0>(info), count);
+    case 1:
+        return NormalDA64Avx2(dst, src, TCover64<1>(info), count);
+    case 2:
+        return NormalDA64Avx2(dst, src, TCover64<2>(info), count);
+    default:
+        return NormalDA64Avx2(dst, src, TCover64<3>(info), count);
     }
-    return i;
 }
 
 #endif

@@ -2,6 +2,8 @@
 // coverage copy, the inverted-coverage paint and the channel shift that only this destination offers.
 #include "vesk/blt8.h"
 
+#include "vesk/blt_avx2.h"
+
 #include "vesk/image8.h"
 
 namespace vesk {
@@ -44,13 +46,13 @@ inline uint8_t MixChannel(uint32_t d, uint32_t s, uint32_t w, const uint8_t* to,
 }
 
 template <bool kMask, bool kGamma>
-void NormalRow(const TInfo32* info, TBpp32* dst, const TBpp8* src, int count, const uint8_t* to,
+void NormalRow(const TInfo32* info, TBpp32* dst, const TBpp8* src, int first, int count, const uint8_t* to,
                const uint8_t* from)
 {
     const TBpp32 col = info->color;
     const uint32_t ac = col.a;
     const uint32_t op = info->opacity;
-    for (int i = 0; i < count; ++i) {
+    for (int i = first; i < count; ++i) {
         uint32_t c = src[i];
         if (c == 0) continue;
         if constexpr (kMask) c = NBltMask8(info, i, c);
@@ -73,13 +75,13 @@ void NormalRow(const TInfo32* info, TBpp32* dst, const TBpp8* src, int count, co
 }
 
 template <bool kMask, bool kGamma>
-void NormalDARow(const TInfo32* info, TBpp32* dst, const TBpp8* src, int count, const uint8_t* to,
+void NormalDARow(const TInfo32* info, TBpp32* dst, const TBpp8* src, int first, int count, const uint8_t* to,
                  const uint8_t* from)
 {
     const TBpp32 col = info->color;
     const uint32_t ac = col.a;
     const uint32_t op = info->opacity;
-    for (int i = 0; i < count; ++i) {
+    for (int i = first; i < count; ++i) {
         uint32_t c = src[i];
         if (c == 0) continue;
         if constexpr (kMask) c = NBltMask8(info, i, c);
@@ -123,6 +125,114 @@ void NormalDARow(const TInfo32* info, TBpp32* dst, const TBpp8* src, int count, 
         d.a = uint8_t(div255(q));
     }
 }
+
+#if VESK_BLT_AVX2
+
+using namespace blt_avx2;
+
+// Eight pixels of NormalDARow at once (no gamma), exact to the plain loop. With w the coverage after the
+// mask and the opacity: a transparent pixel takes the colour at alpha w, an opaque one the mix at weight w
+// (which at full coverage of an opaque colour is the colour, at w = 0 the pixel), the others the over
+// operator of OverPartial32 (which at p = 0 is the pixel and at full coverage of an opaque colour the
+// colour). A zero source value leaves the pixel. kMode is the mask mode, or -1 where the mask does nothing;
+// the mask row is walked eight values a step, skipped steps included.
+template <int kMode>
+VESK_AVX2 int NormalDAAvx2(const TInfo32* info, TBpp32* dst, const TBpp8* src, int count, TBltMaskRow<>& mask,
+                           uint32_t level)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i full = Set(255);
+    const __m256i order = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const TBpp32 col = info->color;
+    const __m256i cb = Set(col.b), cg = Set(col.g), cr = Set(col.r), ca = Set(col.a);
+    const __m256i rgb = Set(col.Word() & 0xFFFFFFu);
+    const uint32_t op = info->opacity;
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m256i m = zero;
+        if constexpr (kMode >= 0) m = MaskLanes(mask, order);
+        const __m256i raw = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i)));
+        const __m256i sZero = _mm256_cmpeq_epi32(raw, zero);
+        const int sZeroBits = _mm256_movemask_epi8(sZero);
+        if (sZeroBits == -1) continue;
+        __m256i w = raw;
+        if constexpr (kMode >= 0) w = MaskStep<kMode, false>(m, w, level);
+        if (op != 255) w = Div255(_mm256_mullo_epi32(w, Set(op)));
+        const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        const TChannels d = Load32(dst + i);
+        const __m256i daZero = _mm256_cmpeq_epi32(d.a, zero);
+        const int daZeroBits = _mm256_movemask_epi8(daZero);
+        const __m256i bare = _mm256_or_si256(rgb, _mm256_slli_epi32(w, 24));
+        __m256i r = bare;
+        if (daZeroBits != -1) {
+            const __m256i daFull = _mm256_cmpeq_epi32(d.a, full);
+            const int daFullBits = _mm256_movemask_epi8(daFull);
+            if (daFullBits) {
+                const __m256i mw = _mm256_sub_epi32(full, w);
+                r = Pack32({Mix8(d.b, cb, w, mw), Mix8(d.g, cg, w, mw), Mix8(d.r, cr, w, mw), full});
+            }
+            if (daFullBits != -1) {
+                const __m256i over = OverPartial32(d, cb, cg, cr, _mm256_mullo_epi32(w, ca));
+                r = daFullBits ? Select(over, r, daFull) : over;
+            }
+            if (daZeroBits) r = Select(r, bare, daZero);
+        }
+        if (sZeroBits) r = Select(r, words, sZero);
+        Store32(dst + i, r);
+    }
+    return i;
+}
+
+// Eight pixels of NormalRow at once (no gamma), exact to the plain loop: the mix at weight
+// w = div255(c x ac) <= 255, the alpha kept; at full coverage of an opaque colour the mix is the colour, at
+// w = 0 (a zero source value among them) the pixel.
+template <int kMode>
+VESK_AVX2 int NormalAvx2(const TInfo32* info, TBpp32* dst, const TBpp8* src, int count, TBltMaskRow<>& mask,
+                         uint32_t level)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i full = Set(255);
+    const __m256i order = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const TBpp32 col = info->color;
+    const __m256i cb = Set(col.b), cg = Set(col.g), cr = Set(col.r), ca = Set(col.a);
+    const uint32_t op = info->opacity;
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m256i m = zero;
+        if constexpr (kMode >= 0) m = MaskLanes(mask, order);
+        const __m256i raw = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i)));
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(raw, zero)) == -1) continue;
+        __m256i c = raw;
+        if constexpr (kMode >= 0) c = MaskStep<kMode, false>(m, c, level);
+        if (op != 255) c = Div255(_mm256_mullo_epi32(c, Set(op)));
+        const __m256i w = Div255(_mm256_mullo_epi32(c, ca));
+        const __m256i mw = _mm256_sub_epi32(full, w);
+        const TChannels d = Load32(dst + i);
+        Store32(dst + i, Pack32({Mix8(d.b, cb, w, mw), Mix8(d.g, cg, w, mw), Mix8(d.r, cr, w, mw), d.a}));
+    }
+    return i;
+}
+
+// The vector roads, one loop per mask mode (kDA picks NormalDA); a mode the mask step does not know leaves
+// the coverage.
+template <bool kDA> int VectorRoad(const TInfo32* info, TBpp32* dst, const TBpp8* src, int count)
+{
+    TBltMaskRow<> mask(info, 0);
+    const int strength = info->maskOpacity;
+    const uint32_t level = strength < 0 ? 0u : strength > 255 ? 255u : uint32_t(strength);
+    switch (info->mask ? info->maskMode : -1) {
+    case 0:
+        return (kDA ? NormalDAAvx2<0> : NormalAvx2<0>)(info, dst, src, count, mask, level);
+    case 1:
+        return (kDA ? NormalDAAvx2<1> : NormalAvx2<1>)(info, dst, src, count, mask, level);
+    case 2:
+        return (kDA ? NormalDAAvx2<2> : NormalAvx2<2>)(info, dst, src, count, mask, level);
+    default:
+        return (kDA ? NormalDAAvx2<-1> : NormalAvx2<-1>)(info, dst, src, count, mask, level);
+    }
+}
+
+#endif
 
 template <bool kMask> void NormalIRow(const TInfo32* info, TBpp32* dst, const TBpp8* src, int count)
 {
@@ -257,10 +367,15 @@ void CBlt8::Normal(const TInfo32* info, TBpp32* dst, const TBpp8* src, int count
     const uint8_t* to = table->toLinear8;
     const uint8_t* from = table->fromLinear8;
     const bool mask = info->mask != nullptr;
-    if (info->gamma)
-        (mask ? NormalRow<true, true> : NormalRow<false, true>)(info, dst, src, count, to, from);
-    else
-        (mask ? NormalRow<true, false> : NormalRow<false, false>)(info, dst, src, count, to, from);
+    if (info->gamma) {
+        (mask ? NormalRow<true, true> : NormalRow<false, true>)(info, dst, src, 0, count, to, from);
+        return;
+    }
+    int done = 0;
+#if VESK_BLT_AVX2
+    if (count >= 8 && blt_avx2::Available()) done = VectorRoad<false>(info, dst, src, count);
+#endif
+    (mask ? NormalRow<true, false> : NormalRow<false, false>)(info, dst, src, done, count, to, from);
 }
 
 void CBlt8::NormalDA(const TInfo32* info, TBpp32* dst, const TBpp8* src, int count)
@@ -269,10 +384,15 @@ void CBlt8::NormalDA(const TInfo32* info, TBpp32* dst, const TBpp8* src, int cou
     const uint8_t* to = table->toLinear8;
     const uint8_t* from = table->fromLinear8;
     const bool mask = info->mask != nullptr;
-    if (info->gamma)
-        (mask ? NormalDARow<true, true> : NormalDARow<false, true>)(info, dst, src, count, to, from);
-    else
-        (mask ? NormalDARow<true, false> : NormalDARow<false, false>)(info, dst, src, count, to, from);
+    if (info->gamma) {
+        (mask ? NormalDARow<true, true> : NormalDARow<false, true>)(info, dst, src, 0, count, to, from);
+        return;
+    }
+    int done = 0;
+#if VESK_BLT_AVX2
+    if (count >= 8 && blt_avx2::Available()) done = VectorRoad<true>(info, dst, src, count);
+#endif
+    (mask ? NormalDARow<true, false> : NormalDARow<false, false>)(info, dst, src, done, count, to, from);
 }
 
 void CBlt8::Normal_I(const TInfo32* info, TBpp32* dst, const TBpp8* src, int count)

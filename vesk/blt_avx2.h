@@ -149,6 +149,114 @@ VESK_AVX2_INLINE TChannels Choose(const TChannels& a, const TChannels& b, __m256
             Select(a.a, b.a, takeB)};
 }
 
+// Eight 32-bit pixels as four vectors of one channel each, in 32-bit lanes, in pixel order.
+VESK_AVX2_INLINE TChannels Load32(const TBpp32* p)
+{
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i low = Set(0xFF);
+    return {_mm256_and_si256(x, low), _mm256_and_si256(_mm256_srli_epi32(x, 8), low),
+            _mm256_and_si256(_mm256_srli_epi32(x, 16), low), _mm256_srli_epi32(x, 24)};
+}
+
+// The pixels of channels that each hold at most 255, packed back into 32-bit words.
+VESK_AVX2_INLINE __m256i Pack32(const TChannels& c)
+{
+    return _mm256_or_si256(_mm256_or_si256(c.b, _mm256_slli_epi32(c.g, 8)),
+                           _mm256_or_si256(_mm256_slli_epi32(c.r, 16), _mm256_slli_epi32(c.a, 24)));
+}
+
+VESK_AVX2_INLINE void Store32(TBpp32* p, __m256i words)
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), words);
+}
+
+// div255(d x (255 - k) + s x k) for 8-bit d, s and k (m = 255 - k): at most 255 x 255.
+VESK_AVX2_INLINE __m256i Mix8(__m256i d, __m256i s, __m256i k, __m256i m)
+{
+    return Div255(_mm256_add_epi32(_mm256_mullo_epi32(d, m), _mm256_mullo_epi32(s, k)));
+}
+
+// The over operator onto 32-bit pixels of alpha 0 < a < 255 with the colour (cb, cg, cr) at weight
+// p = w x ac (w the 8-bit coverage, ac the colour's alpha, so p <= 255 x 255): with wA = div255(p) and
+// dw = (255 - wA) x a the total is q = p + dw (div255(a x 255) being a), a channel becomes
+// (dc x dw + s x p) / q, which is s itself where dc = s since dw + p = q exactly, and the alpha div255(q).
+// At most q = wA + 254 x 256 <= 65279 and dc x dw + s x p <= 255 x q < 2^24, so every sum fits and the
+// quotient is exact. q is never 0 for a > 0; lanes of other alphas give values the caller selects away (q is
+// kept above 0 for them). At p = 0 the result is the pixel itself, at p = 255 x 255 the colour at alpha 255.
+VESK_AVX2_INLINE __m256i OverChannel8(__m256i dc, __m256i sc, __m256i dw, __m256i p, __m256i q, __m256 rq)
+{
+    return DivExactSmall(_mm256_add_epi32(_mm256_mullo_epi32(dc, dw), _mm256_mullo_epi32(sc, p)), q, rq);
+}
+
+VESK_AVX2_INLINE __m256i OverPartial32(const TChannels& d, __m256i cb, __m256i cg, __m256i cr, __m256i p)
+{
+    const __m256i dw = _mm256_mullo_epi32(_mm256_sub_epi32(Set(255), Div255(p)), d.a);
+    const __m256i q = _mm256_max_epu32(_mm256_add_epi32(p, dw), Set(1));
+    const __m256 rq = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_cvtepi32_ps(q));
+    return Pack32({OverChannel8(d.b, cb, dw, p, q, rq), OverChannel8(d.g, cg, dw, p, q, rq),
+                   OverChannel8(d.r, cr, dw, p, q, rq), Div255(q)});
+}
+
+// The over operator onto 64-bit pixels of alpha 0 < a < 65535 at 16-bit coverage v of the colour
+// (cb, cg, cr, ca), wA = div65535(v x ca), mw = 65535 - wA: the total n = div65535(a x mw + v x ca), the
+// destination weight dw = div65535(a x mw), a channel (dc x dw + s x wA) / n unless it equals the colour's.
+// a x mw + v x ca <= 65534 x 65535 + wA + 2^15 < 65535 x 65536 (Div65535's bound) and, as dw + wA <= n,
+// dc x dw + s x wA <= 65535 x n, so all fit 32 bits; n >= 1 for a >= 1. Lanes of a = 65535 wrap
+// harmlessly and are the caller's to select away.
+VESK_AVX2_INLINE __m256i OverChannel16(__m256i dc, __m256i sc, __m256i dw, __m256i wA, __m256i n, __m256 rn)
+{
+    const __m256i x = _mm256_add_epi32(_mm256_mullo_epi32(dc, dw), _mm256_mullo_epi32(sc, wA));
+    return Select(DivExact(x, n, rn), dc, _mm256_cmpeq_epi32(dc, sc));
+}
+
+VESK_AVX2_INLINE TChannels OverPartial64(const TChannels& d, __m256i cb, __m256i cg, __m256i cr, __m256i ca,
+                                         __m256i v, __m256i wA, __m256i mw)
+{
+    const __m256i am = _mm256_mullo_epi32(d.a, mw);
+    const __m256i dw = Div65535(am);
+    const __m256i n = _mm256_max_epu32(Div65535(_mm256_add_epi32(am, _mm256_mullo_epi32(v, ca))), Set(1));
+    const __m256 rn = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_cvtepi32_ps(n));
+    return {OverChannel16(d.b, cb, dw, wA, n, rn), OverChannel16(d.g, cg, dw, wA, n, rn),
+            OverChannel16(d.r, cr, dw, wA, n, rn), n};
+}
+
+// The mask step of NMaskStep on eight coverages c (8-bit, or 16-bit with k16) under mask values m, in
+// 32-bit lanes; kMode 0 mix, 1 subtract the inverse, 2 multiply, any other leaves c. l is the mask opacity
+// clamped to 0 to 255. Bounds: m x c and l x o + (255 - l) x c are at most 255 x 65535 < 2^24, Div255's
+// range; the subtracted inverse is at most 255 x 257 = 65535, so c - r stays within signed lanes.
+template <int kMode, bool k16> VESK_AVX2_INLINE __m256i MaskStep(__m256i m, __m256i c, uint32_t l)
+{
+    if constexpr (kMode == 2) {
+        const __m256i o = Div255(_mm256_mullo_epi32(m, c));
+        return l == 255 ? o : Div255(_mm256_mullo_epi32(Set(l), o));
+    } else if constexpr (kMode == 1) {
+        __m256i r = _mm256_sub_epi32(Set(255), m);
+        if (l != 255) r = Div255(_mm256_mullo_epi32(Set(l), r));
+        if constexpr (k16) r = _mm256_or_si256(_mm256_slli_epi32(r, 8), r);
+        return _mm256_max_epi32(_mm256_sub_epi32(c, r), _mm256_setzero_si256());
+    } else if constexpr (kMode == 0) {
+        const __m256i o = Div255(_mm256_mullo_epi32(m, c));
+        return Div255(_mm256_add_epi32(_mm256_mullo_epi32(Set(l), o), _mm256_mullo_epi32(Set(255 - l), c)));
+    } else {
+        return c;
+    }
+}
+
+// The next eight values of a walked mask row (TBltMaskRow) in 32-bit lanes permuted by order: read in place
+// when they lie in one stretch of the row, gathered one by one where the run wraps around the row end.
+template <class TRow> VESK_AVX2_INLINE __m256i MaskLanes(TRow& row, __m256i order)
+{
+    const TBpp8* p = row.Take(8);
+    TBpp8 gathered[8];
+    if (!p) {
+        for (int k = 0; k < 8; ++k)
+            gathered[k] = TBpp8(row.Next());
+        p = gathered;
+    }
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    return _mm256_permutevar8x32_epi32(_mm256_cvtepu8_epi32(bytes), order);
+}
+
 } // namespace vesk::blt_avx2
 
 #endif

@@ -130,6 +130,16 @@ public:
         if (++x == width) x = 0;
         return m;
     }
+    // The next n values at once when they lie in one stretch of the mask row (the walk moves past them);
+    // null, and nothing moved, when the stretch would wrap around the row end or the mask is empty.
+    const TBpp8* Take(int n)
+    {
+        if (!row || n > width - x) return nullptr;
+        const TBpp8* p = row + x;
+        x += n;
+        if (x == width) x = 0;
+        return p;
+    }
 
 private:
     static int Wrap(int64_t v, int n)

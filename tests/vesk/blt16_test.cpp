@@ -589,6 +589,59 @@ TEST(CBlt16, NormalDAShortcutsEqualTheGeneralFormula)
     }
 }
 
+namespace {
+
+// A row painted in one call equals the row painted pixel by pixel, whatever road the kernel takes for
+// longer rows: lengths around the eight-pixel steps and past the runs in which a mask is shaped, the small
+// mask repeating along the row, rows of one destination alpha and rows with stretches of empty source.
+template <class D>
+void ExpectRowEqualsPixels(std::mt19937& g, const CImage8* small, const CImage8* wide, int id, const char* pair)
+{
+    for (int k = 0; k < 300; ++k) {
+        CBltInfo<D> info = RandomRequest<D>(g, id, g() % 2 ? small : wide);
+        if (g() % 2) info.color.a = TBltOpacity<D>::kFull;
+        info.y = int(g() % 5);
+        info.maskY = int(g() % 3);
+        const int n = k % 10 == 9 ? 300 + int(g() % 250) : 1 + k % 40;
+        const int alphas = int(g() % 4);
+        const bool holes = g() % 3 == 0;
+        std::vector<TBpp16> src(static_cast<size_t>(n));
+        std::vector<D> row(static_cast<size_t>(n)), pixels;
+        for (int i = 0; i < n; ++i) {
+            src[i] = holes && i / 8 % 2 ? 0 : RandomCoverage(g);
+            Randomize(g, row[i]);
+            if (i % 7 == 0) row[i].g = info.color.g;
+            if (alphas == 2) row[i].a = TBltOpacity<D>::kFull;
+            if (alphas == 3) row[i].a = 0;
+        }
+        pixels = row;
+        const auto kernel = GetBltFunc(&info, static_cast<const TBpp16*>(nullptr));
+        kernel(&info, row.data(), src.data(), n);
+        for (int i = 0; i < n; ++i) {
+            CBltInfo<D> one = info;
+            one.x = info.x + i;
+            kernel(&one, &pixels[i], &src[i], 1);
+            ASSERT_EQ(W(row[i]), W(pixels[i])) << pair << " id " << id << " case " << k << " pixel " << i;
+        }
+    }
+}
+
+} // namespace
+
+TEST(CBlt16, ColourRowsEqualTheirPixels)
+{
+    std::mt19937 g(29);
+    const CImage8 small = SmallMask();
+    // Wider than the eight-pixel steps, so that most steps read it in place rather than around its row end.
+    CImage8 wide(37, 3);
+    for (int i = 0; i < 37 * 3; ++i)
+        wide.PixelSet(i % 37, i / 37, TBpp8(g()));
+    for (int id : {int(kBltNormal), int(kBltNormalDA)}) {
+        ExpectRowEqualsPixels<TBpp64>(g, &small, &wide, id, "16>64");
+        ExpectRowEqualsPixels<TBpp32>(g, &small, &wide, id, "16>32");
+    }
+}
+
 TEST(CBlt16, MaskShapesTheCoverageInTheRequestedOrder)
 {
     CImage8 zero(1, 1);

@@ -672,6 +672,14 @@ TEST(CBlt32To64, FastPathsEqualTheFormulas)
     CImage8 mask(3, 2);
     for (int i = 0; i < 6; ++i)
         mask.PixelSetNC(i % 3, i / 3, TBpp8(i * 50));
+    // Masks narrower than the rows (blocks of eight wrap around their end now and then) and wider than
+    // every row (read in place throughout).
+    CImage8 wrapping(37, 2), wide(200, 1);
+    CRandom values(17);
+    for (CImage8* m : {&wrapping, &wide})
+        for (int y = 0; y < m->Height(); ++y)
+            for (int x = 0; x < m->Width(); ++x)
+                m->PixelSetNC(x, y, TBpp8(x % 9 == 0 ? 255 : x % 10 == 0 ? 0 : values(256)));
     CAirBrushTable falloff;
     ASSERT_TRUE(falloff.Create(40.0, 65535, 0, 1.0));
     falloff.SetCenter(30.0, 3.0);
@@ -683,16 +691,26 @@ TEST(CBlt32To64, FastPathsEqualTheFormulas)
             "NormalDA", info, &CBlt32::NormalDA,
             [](const CBltInfo<TBpp64>& in, TBpp64& d, const TBpp32& s, int i) { RefNormalDA64(in, d, s, i); },
             seed++);
+        // Every mask mode (3 has no step of its own) at full, partial and out-of-range mask opacity.
+        for (const CImage8* m : {&mask, &wrapping, &wide}) {
+            for (int mode = 0; mode <= 3; ++mode) {
+                info.mask = m;
+                info.maskMode = mode;
+                info.maskOpacity = seed % 3 == 0 ? 255 : seed % 3 == 1 ? 140 : 300;
+                info.maskX = seed % 2 ? 2 : -7;
+                info.x = 5;
+                info.y = 1;
+                ExpectRowsMatch<TBpp64>(
+                    "NormalDA mask", info, &CBlt32::NormalDA,
+                    [](const CBltInfo<TBpp64>& in, TBpp64& d, const TBpp32& s, int i) {
+                        RefNormalDA64(in, d, s, i);
+                    },
+                    seed++);
+            }
+        }
         info.mask = &mask;
         info.maskMode = int(seed % 3);
         info.maskOpacity = seed % 2 ? 255 : 140;
-        info.maskX = seed % 2 ? 2 : -7;
-        info.x = 5;
-        info.y = 1;
-        ExpectRowsMatch<TBpp64>(
-            "NormalDA mask", info, &CBlt32::NormalDA,
-            [](const CBltInfo<TBpp64>& in, TBpp64& d, const TBpp32& s, int i) { RefNormalDA64(in, d, s, i); },
-            seed++);
         info.falloff = &falloff;
         info.maskFirst = seed % 2 == 0;
         ExpectRowsMatch<TBpp64>(

@@ -506,28 +506,39 @@ TEST(CBlt64, SingleChannelDensities)
 TEST(CBlt64, NormalDARunsMatchThePixelFormula)
 {
     std::mt19937 rng(42);
-    // A mask of varying values narrower than the rows, so each pixel must use its own mask column.
-    CImage8 mask(37, 1);
-    for (int x = 0; x < 37; ++x)
-        mask.PixelSetNC(x, 0, TBpp8(rng()));
-    for (int round = 0; round < 80; ++round) {
-        auto info = Request<TBpp64>(kBltNormalDA);
-        if (round % 3 == 1) info.opacity = uint16_t(rng());
-        if (round % 4 == 2) {
-            info.mask = &mask;
-            info.maskMode = int(rng() % 3);
-            info.maskFirst = rng() % 2;
+    // Masks of varying values: one narrower than a block of eight, one narrower than the rows (runs of
+    // eight wrap around its end now and then), one wider than every row (read in place throughout).
+    CImage8 masks[3] = {CImage8(5, 1), CImage8(37, 2), CImage8(700, 1)};
+    for (CImage8& m : masks)
+        for (int y = 0; y < m.Height(); ++y)
+            for (int x = 0; x < m.Width(); ++x)
+                m.PixelSetNC(x, y, TBpp8(x % 11 == 0 ? 255 : x % 13 == 0 ? 0 : rng()));
+    // Every mask mode (3: no step of its own) in both orders, at full and partial mask and layer opacity.
+    for (int mode = -1; mode <= 3; ++mode) {
+        for (int variant = 0; variant < 8; ++variant) {
+            auto info = Request<TBpp64>(kBltNormalDA);
+            if (mode >= 0) {
+                info.mask = &masks[variant % 3];
+                info.maskMode = mode;
+                info.maskFirst = variant % 2 == 1;
+                info.maskX = int(rng() % 50) - 25;
+                info.x = int(rng() % 50) - 25;
+                info.y = int(rng() % 3);
+                if (variant >= 4) info.maskOpacity = variant == 7 ? 300 : int(rng() % 256);
+            }
+            if (variant % 4 >= 2) info.opacity = uint16_t(rng());
+            // Long rows too, past any run length the vector road might use.
+            for (const int n : {1 + int(rng() % 70), 257 + int(rng() % 400)}) {
+                std::vector<TBpp64> src(n), dst(n);
+                RandomRows(rng, src, dst);
+                std::vector<TBpp64> want(n);
+                for (int i = 0; i < n; ++i)
+                    want[i] = NormalDARef(dst[i], src[i], info, i);
+                CBlt64::NormalDA(&info, dst.data(), src.data(), n);
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ(dst[i], want[i]) << "mode " << mode << " variant " << variant << " pixel " << i;
+            }
         }
-        // Long rows too: the vector road works out masked coverage in runs of 256 pixels.
-        const int n = round % 5 == 4 ? 257 + int(rng() % 400) : 1 + int(rng() % 70);
-        std::vector<TBpp64> src(n), dst(n);
-        RandomRows(rng, src, dst);
-        std::vector<TBpp64> want(n);
-        for (int i = 0; i < n; ++i)
-            want[i] = NormalDARef(dst[i], src[i], info, i);
-        CBlt64::NormalDA(&info, dst.data(), src.data(), n);
-        for (int i = 0; i < n; ++i)
-            ASSERT_EQ(dst[i], want[i]) << "round " << round << " pixel " << i;
     }
 }
 

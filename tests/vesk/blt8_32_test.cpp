@@ -109,23 +109,35 @@ void ExpectRowsMatchReference(TBltType type, TBpp32 (*reference)(const TInfo&, i
     const TBpp8 values[6] = {255, 0, 128, 40, 200, 90};
     for (int k = 0; k < 6; ++k)
         mask.PixelSetNC(k % 3, k / 3, values[k]);
+    // A mask wider than the eight-pixel steps, read in place where a step does not wrap around its row.
+    CImage8 wide(37, 3);
+    for (int k = 0; k < 37 * 3; ++k)
+        wide.PixelSetNC(k % 37, k / 37, values[(k * 7 + k / 5) % 6]);
     for (int k = 0; k < 400; ++k) {
         TInfo info = Request(
             type, TBpp32(uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), rng() % 2 ? 255 : uint8_t(rng())));
         info.opacity = std::vector<uint8_t>{255, 255, 128, 1, 0, uint8_t(rng())}[rng() % 6];
         info.gamma = rng() % 2;
         if (rng() % 2) {
-            info.mask = &mask;
+            info.mask = rng() % 2 ? &mask : &wide;
             info.maskMode = int(rng() % 4);
             info.maskOpacity = rng() % 2 ? 255 : int(rng() % 256);
             info.maskX = int(rng() % 7) - 3;
+            info.x = int(rng() % 9) - 4;
             info.y = int(rng() % 3);
         }
-        std::vector<TBpp8> src(24);
+        // Rows of every length around the eight-pixel steps and now and then longer than the runs in which
+        // the vector road shapes its coverage; rows of one destination alpha take its shortcuts, rows with
+        // stretches of empty source its skips.
+        std::vector<TBpp8> src(k % 10 == 9 ? 300 + k % 250 : 1 + k % 40);
         std::vector<TBpp32> dst(src.size()), want(src.size());
+        const int alphas = int(rng() % 4);
+        const bool holes = rng() % 3 == 0;
         for (size_t i = 0; i < src.size(); ++i) {
-            src[i] = rng() % 3 == 0 ? 255 : TBpp8(rng());
+            src[i] = holes && i / 8 % 2 ? 0 : rng() % 3 == 0 ? 255 : rng() % 5 == 0 ? 0 : TBpp8(rng());
             dst[i] = RandomPixel(rng, info.color);
+            if (alphas == 2) dst[i].a = 255;
+            if (alphas == 3) dst[i].a = 0;
             want[i] = reference(info, int(i), dst[i], src[i]);
         }
         CBlt8::GetFunc32 (&info)(&info, dst.data(), src.data(), int(src.size()));
