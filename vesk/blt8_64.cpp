@@ -149,18 +149,13 @@ void NormalDARow(const TInfo64* info, TBpp64* dst, const TBpp8* src, int first, 
 
 using namespace blt_avx2;
 
-// Eight pixels of NormalDARow at once (no gamma), exact to the plain loop. One formula serves every
-// destination alpha but 0: at a = 65535 it is the opaque mix, at full coverage of an opaque colour it gives
-// the colour, and at zero weight the pixel itself; the bounds keep every sum inside 32 bits. A zero source
-// value leaves the pixel, a transparent pixel takes the colour at alpha v.
-VESK_AVX2_INLINE __m256i OverChannel(__m256i dc, __m256i sc, __m256i dw, __m256i wA, __m256i n, __m256 rn)
-{
-    const __m256i x = _mm256_add_epi32(_mm256_mullo_epi32(dc, dw), _mm256_mullo_epi32(sc, wA));
-    const __m256i q = DivExact(x, n, rn);
-    return Select(q, dc, _mm256_cmpeq_epi32(dc, sc));
-}
-
-template <bool kCover>
+// Eight pixels of NormalDARow at once (no gamma), exact to the plain loop. One formula (OverPartial64)
+// serves every destination alpha but 0: at a = 65535 it is the opaque mix, at full coverage of an opaque
+// colour it gives the colour, and at zero weight the pixel itself. A zero source value leaves the pixel, a
+// transparent pixel takes the colour at alpha v.
+// kMode is the mask mode when the mask is stepped in the lanes (-1: no mask step there); kCover reads the
+// coverage shaped ahead of the loop instead (falloffs).
+template <int kMode, bool kCover>
 VESK_AVX2 int NormalDAAvx2(const TInfo64* info, TBpp64* dst, const TBpp8* src, const uint16_t* cover,
                            int count)
 {
@@ -170,8 +165,14 @@ VESK_AVX2 int NormalDAAvx2(const TInfo64* info, TBpp64* dst, const TBpp8* src, c
     const TBpp64 col = info->color;
     const __m256i cb = Set(col.b), cg = Set(col.g), cr = Set(col.r), ca = Set(col.a);
     const uint32_t op = info->opacity;
+    const bool maskFirst = info->maskFirst;
+    const int strength = info->maskOpacity;
+    const uint32_t level = strength < 0 ? 0u : strength > 255 ? 255u : uint32_t(strength);
+    TBltMaskRow<> mask(info, 0);
     int i = 0;
     for (; i + 8 <= count; i += 8) {
+        __m256i m = zero;
+        if constexpr (kMode >= 0) m = MaskLanes(mask, order);
         const __m256i c = _mm256_permutevar8x32_epi32(
             _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i))), order);
         const __m256i sZero = _mm256_cmpeq_epi32(c, zero);
@@ -183,7 +184,10 @@ VESK_AVX2 int NormalDAAvx2(const TInfo64* info, TBpp64* dst, const TBpp8* src, c
                 _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cover + i))), order);
         } else {
             v = _mm256_or_si256(_mm256_slli_epi32(c, 8), c);
+            if (kMode >= 0 && maskFirst) v = MaskStep<kMode, true>(m, v, level);
+            // v x op <= 65535^2.
             if (op != 65535) v = Div65535(_mm256_mullo_epi32(v, Set(op)));
+            if (kMode >= 0 && !maskFirst) v = MaskStep<kMode, true>(m, v, level);
         }
         const TChannels d = Load64(dst + i);
         const __m256i daZero = _mm256_cmpeq_epi32(d.a, zero);
@@ -195,16 +199,10 @@ VESK_AVX2 int NormalDAAvx2(const TInfo64* info, TBpp64* dst, const TBpp8* src, c
         } else {
             const __m256i wA = Div65535(_mm256_mullo_epi32(v, ca));
             const __m256i mw = _mm256_sub_epi32(full, wA);
-            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(d.a, full)) == -1) {
+            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(d.a, full)) == -1)
                 r = {Mix16(d.b, cb, wA, mw), Mix16(d.g, cg, wA, mw), Mix16(d.r, cr, wA, mw), d.a};
-            } else {
-                const __m256i am = _mm256_mullo_epi32(d.a, mw);
-                const __m256i dw = Div65535(am);
-                const __m256i n = Div65535(_mm256_add_epi32(am, _mm256_mullo_epi32(v, ca)));
-                const __m256 rn = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_cvtepi32_ps(n));
-                r = {OverChannel(d.b, cb, dw, wA, n, rn), OverChannel(d.g, cg, dw, wA, n, rn),
-                     OverChannel(d.r, cr, dw, wA, n, rn), n};
-            }
+            else
+                r = OverPartial64(d, cb, cg, cr, ca, v, wA, mw);
             if (daZeroBits) r = Choose(r, bare, daZero);
         }
         if (sZeroBits) r = Choose(r, d, sZero);
@@ -213,10 +211,22 @@ VESK_AVX2 int NormalDAAvx2(const TInfo64* info, TBpp64* dst, const TBpp8* src, c
     return i;
 }
 
-// The vector road: masks and falloffs shape the coverage per pixel ahead of the vector loop, in short runs.
+// The vector road: a mask is stepped in the lanes, one loop per mask mode; a falloff shapes the coverage per
+// pixel ahead of the vector loop, in short runs.
 int NormalDAVector(const TInfo64* info, TBpp64* dst, const TBpp8* src, int count)
 {
-    if (!Shaped(info)) return NormalDAAvx2<false>(info, dst, src, nullptr, count);
+    if (!info->falloff) {
+        switch (info->mask ? info->maskMode : -1) {
+        case 0:
+            return NormalDAAvx2<0, false>(info, dst, src, nullptr, count);
+        case 1:
+            return NormalDAAvx2<1, false>(info, dst, src, nullptr, count);
+        case 2:
+            return NormalDAAvx2<2, false>(info, dst, src, nullptr, count);
+        default:
+            return NormalDAAvx2<-1, false>(info, dst, src, nullptr, count);
+        }
+    }
     constexpr int kRun = 256;
     uint16_t cover[kRun];
     int i = 0;
@@ -226,7 +236,7 @@ int NormalDAVector(const TInfo64* info, TBpp64* dst, const TBpp8* src, int count
             const uint32_t c = src[i + k];
             cover[k] = c == 0 ? 0 : uint16_t(blt8_detail::ShapeCoverage16(info, i + k, c * 257u));
         }
-        i += NormalDAAvx2<true>(info, dst + i, src + i, cover, n);
+        i += NormalDAAvx2<-1, true>(info, dst + i, src + i, cover, n);
     }
     return i;
 }
