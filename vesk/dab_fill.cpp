@@ -2,6 +2,7 @@
 
 #include "vesk/bits.h"
 #include "vesk/blend_formula_da.h"
+#include "vesk/blt_avx2.h"
 #include "vesk/halftone.h"
 #include "vesk/task.h"
 
@@ -69,6 +70,107 @@ void FetchMask(const CImageTile8* mask, int64_t mx, int64_t my, TMaskRun& run)
     run.end = std::min<int64_t>((mx / kTile + 1) * kTile, mask->width);
 }
 
+#if VESK_BLT_AVX2
+
+// The weights of opacity v: x = ca x v, w = div65535(x) and mw = 65535 - w.
+struct TDabWeights
+{
+    __m256i x, w, mw;
+};
+
+VESK_AVX2_INLINE TDabWeights DabWeights(__m256i ca, __m256i v)
+{
+    using namespace blt_avx2;
+    const __m256i x = _mm256_mullo_epi32(ca, v);
+    const __m256i w = Div65535(x);
+    return {x, w, _mm256_sub_epi32(Set(65535), w)};
+}
+
+// CDabOver64 on eight pixels, the opacity v (1 ... 65535) per lane: a transparent pixel takes the colour
+// at alpha w = div65535(ca x v) (which is ca at v = 65535), an opaque one the weighted mean, any other the
+// general over formula, which also gives the colour itself for an opaque colour at full opacity. Bounds in
+// the 32-bit lanes: x = ca x v <= 65535²; on lanes of alpha 0 < a < 65535, am = a x (65535 - w) and, as
+// x <= 65535 w + 65534, am + x <= 65534 x 65535 + w + 65534 <= 65535 x 65536 - 1 (Div65535's range); a
+// channel's dc x dw + sc x w <= 65535 x n < 2^32, as dw + w <= n, with a quotient of at most 65535. Lanes
+// of the other alphas may wrap; they are selected away (n is kept above 0 for them).
+VESK_AVX2_INLINE blt_avx2::TChannels DabOverLanes(const blt_avx2::TChannels& d, const blt_avx2::TChannels& c,
+                                                  const TDabWeights& k)
+{
+    using namespace blt_avx2;
+    const __m256i full = Set(65535);
+    const __m256i w = k.w, mw = k.mw, x = k.x;
+    const __m256i daZero = _mm256_cmpeq_epi32(d.a, _mm256_setzero_si256());
+    const __m256i daFull = _mm256_cmpeq_epi32(d.a, full);
+    const int zeroBits = _mm256_movemask_epi8(daZero), fullBits = _mm256_movemask_epi8(daFull);
+    const TChannels clear = {c.b, c.g, c.r, w};
+    if (zeroBits == -1) return clear;
+    TChannels opaque{};
+    if (fullBits) {
+        opaque = {Mix16(d.b, c.b, w, mw), Mix16(d.g, c.g, w, mw), Mix16(d.r, c.r, w, mw), d.a};
+        if (fullBits == -1) return opaque;
+    }
+    const __m256i am = _mm256_mullo_epi32(d.a, mw);
+    const __m256i dw = Div65535(am);
+    const __m256i n = _mm256_max_epu32(Div65535(_mm256_add_epi32(am, x)), Set(1));
+    const __m256 rn = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_cvtepi32_ps(n));
+    TChannels r;
+    r.b = Select(DivExact(_mm256_add_epi32(_mm256_mullo_epi32(d.b, dw), _mm256_mullo_epi32(c.b, w)), n, rn),
+                 d.b, _mm256_cmpeq_epi32(d.b, c.b));
+    r.g = Select(DivExact(_mm256_add_epi32(_mm256_mullo_epi32(d.g, dw), _mm256_mullo_epi32(c.g, w)), n, rn),
+                 d.g, _mm256_cmpeq_epi32(d.g, c.g));
+    r.r = Select(DivExact(_mm256_add_epi32(_mm256_mullo_epi32(d.r, dw), _mm256_mullo_epi32(c.r, w)), n, rn),
+                 d.r, _mm256_cmpeq_epi32(d.r, c.r));
+    r.a = n;
+    if (fullBits) r = Choose(r, opaque, daFull);
+    if (zeroBits) r = Choose(r, clear, daZero);
+    return r;
+}
+
+// CDabOver64::Apply on count pixels, eight at a time, at opacity b (1 ... 65535) or, with a mask row m, at
+// alpha x m / 255 per pixel, pixels of opacity 0 left as they are.
+VESK_AVX2 void DabOverSpanAvx2(TBpp64* d, const TBpp64& colour, uint32_t b, const TBpp8* m, uint32_t alpha,
+                               int count)
+{
+    using namespace blt_avx2;
+    const TChannels c = {Set(colour.b), Set(colour.g), Set(colour.r), Set(colour.a)};
+    const __m256i order = Order();
+    const __m256i a = Set(alpha), d255 = Set(255);
+    const __m256 r255 = _mm256_set1_ps(1.0f / 255.0f);
+    const __m256i zero = _mm256_setzero_si256();
+    TDabWeights k = DabWeights(c.a, Set(b));
+    // The last group of fewer than eight goes through a copy, only its own pixels written back.
+    TBpp64 tail[8] = {};
+    TBpp8 tailMask[8] = {};
+    for (int i = 0; i < count; i += 8) {
+        TBpp64* p = d + i;
+        const TBpp8* mi = m ? m + i : nullptr;
+        const int n = std::min(count - i, 8);
+        if (n < 8) {
+            std::copy(p, p + n, tail);
+            if (m) std::copy(mi, mi + n, tailMask);
+            p = tail;
+            mi = m ? tailMask : nullptr;
+        }
+        __m256i skip = zero;
+        if (mi) {
+            // alpha x m <= 65535 x 255 < 2^24: the exact quotient of the plain scaling.
+            const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mi));
+            const __m256i mv = _mm256_permutevar8x32_epi32(_mm256_cvtepu8_epi32(bytes), order);
+            const __m256i v = DivExactSmall(_mm256_mullo_epi32(a, mv), d255, r255);
+            skip = _mm256_cmpeq_epi32(v, zero);
+            if (_mm256_movemask_epi8(skip) == -1) continue;
+            k = DabWeights(c.a, v);
+        }
+        const TChannels px = Load64(p);
+        TChannels r = DabOverLanes(px, c, k);
+        if (mi) r = Choose(r, px, skip);
+        Store64(p, r);
+        if (n < 8) std::copy(tail, tail + n, d + i);
+    }
+}
+
+#endif
+
 // One row of a dab into a tile image of any depth; kMix selects the mixing write of deep colour.
 template <class TImg, bool kMix>
 void RowFill(CImageTile<TImg>* image, const CImageTile8* mask, const CImage8* pattern,
@@ -108,8 +210,22 @@ void RowFill(CImageTile<TImg>* image, const CImageTile8* mask, const CImage8* pa
 
     const int x0 = std::max(box->x, 0);
     const int x1 = std::min<int64_t>(int64_t(box->x) + box->width, image->width);
-    int64_t dx = L.rowDx + 8 * int64_t(x0 - box->x);
-    int64_t mx = L.maskX + (x0 - box->x);
+    // Pixels with no corner inside are never written. With h the largest value whose square lies below
+    // r8sq minus the nearer corner row's dy², a corner can lie inside only for -h - 8 <= dx <= h (from h = 4
+    // on, the two corner columns leave no gap between). The max blend reads pixels before the test, which
+    // creates their tiles, so it visits the whole box.
+    int xa = x0, xb = x1;
+    if (!L.plain && !L.small && !airbrush && !maxBlend) {
+        const int64_t limit = r8sq - std::min(dy0sq, dy1sq);
+        if (limit <= 0) return;
+        const int64_t h = NDiscChord(limit);
+        if (h >= 4) {
+            xa = int(std::max<int64_t>(x0, box->x + NFloorDiv(-h - 8 - L.rowDx + 7, 8)));
+            xb = int(std::min<int64_t>(x1, box->x + NFloorDiv(h - L.rowDx, 8) + 1));
+        }
+    }
+    int64_t dx = L.rowDx + 8 * int64_t(xa - box->x);
+    int64_t mx = L.maskX + (xa - box->x);
     TMaskRun run;
 
     [[maybe_unused]] CDabOver64 over64(TBpp64{});
@@ -169,11 +285,18 @@ void RowFill(CImageTile<TImg>* image, const CImageTile8* mask, const CImage8* pa
         return L.CoverageChords(chords, x);
     };
 
-    // Span form: with nothing that varies per pixel, the pixels whose four corners lie inside, -h <= dx and
-    // dx + 8 <= h with h² below r8sq minus the farther corner row's dy², take the alpha without tests.
+    // The deep composite over runs eight pixels at a time where the processor allows; that road also takes
+    // the mask inside the span.
+    bool overLanes = false;
+#if VESK_BLT_AVX2
+    if constexpr (kDepth == 64 && !kMix) overLanes = !L.plain && info->blendDA && blt_avx2::Available();
+#endif
+    // Span form: with nothing that varies per pixel but the mask, the pixels whose four corners lie inside,
+    // -h <= dx and dx + 8 <= h with h² below r8sq minus the farther corner row's dy², take the alpha (scaled
+    // by the mask) without tests.
     int64_t spanA = 0, spanB = 0;
-    if (!L.plain && !L.small && !airbrush && !mask && !dither && !pattern && !maxBlend && alpha != 0 &&
-        kDepth != 1) {
+    if (!L.plain && !L.small && !airbrush && (!mask || overLanes) && !dither && !pattern && !maxBlend &&
+        alpha != 0 && kDepth != 1) {
         const int64_t limit = r8sq - std::max(dy0sq, dy1sq);
         if (limit > 0) {
             const int64_t h = NDiscChord(limit);
@@ -183,23 +306,65 @@ void RowFill(CImageTile<TImg>* image, const CImageTile8* mask, const CImage8* pa
     }
 
     unsigned char* row = nullptr;
-    int tileEnd = x0;
-    for (int x = x0; x < x1; ++x, dx += 8, ++mx) {
+    int tileEnd = xa;
+    for (int x = xa; x < xb; ++x, dx += 8, ++mx) {
         if (x >= tileEnd) {
             tileEnd = (x / kTile + 1) * kTile;
             row = nullptr;
         }
         if (x >= spanA && x < spanB) {
-            if (!row) {
+            auto fetchRow = [&]() {
+                if (row) return true;
                 TImg* t = L.shared ? image->tiles[tileRow * image->cols + x / kTile]
                                    : image->AllocTile(x / kTile, tileRow);
-                if (!t) return;
-                row = tile_detail::TileRow(t, ty);
-            }
+                if (t) row = tile_detail::TileRow(t, ty);
+                return row != nullptr;
+            };
             const int end = int(std::min<int64_t>(spanB, tileEnd));
-            P* d = reinterpret_cast<P*>(row) + (x & (kTile - 1));
-            for (int k = x; k < end; ++k)
-                write(d++, alpha);
+#if VESK_BLT_AVX2
+            if constexpr (kDepth == 64 && !kMix) {
+                if (overLanes) {
+                    // Stretches of one mask run: a row of mask values or one value. The tile is created at
+                    // the first pixel that gets written, as by the pixel-by-pixel form.
+                    for (int k = x; k < end;) {
+                        const int64_t mk = mx + (k - x);
+                        int stop = end;
+                        uint32_t b = alpha;
+                        const TBpp8* mp = nullptr;
+                        if (mask) {
+                            if (mk >= run.end) FetchMask(mask, mk, L.maskY, run);
+                            if (run.end != INT64_MAX) stop = int(std::min<int64_t>(end, k + (run.end - mk)));
+                            if (run.p)
+                                mp = run.p + (mk - run.start);
+                            else if (run.v < 255)
+                                b = NScaleOpacity<k16>(alpha, run.v);
+                        }
+                        if (!mp && b == 0) {
+                            k = stop;
+                            continue;
+                        }
+                        auto opacity = [&](int i) { return mp ? NScaleOpacity<k16>(alpha, mp[i]) : b; };
+                        int i = 0;
+                        const int count = stop - k;
+                        if (!row)
+                            while (i < count && opacity(i) == 0)
+                                ++i;
+                        if (i < count) {
+                            if (!fetchRow()) return;
+                            P* d = reinterpret_cast<P*>(row) + (k & (kTile - 1));
+                            DabOverSpanAvx2(d + i, color, b, mp ? mp + i : nullptr, alpha, count - i);
+                        }
+                        k = stop;
+                    }
+                }
+            }
+#endif
+            if (!overLanes) {
+                if (!fetchRow()) return;
+                P* d = reinterpret_cast<P*>(row) + (x & (kTile - 1));
+                for (int k = x; k < end; ++k)
+                    write(d++, alpha);
+            }
             const int n = end - 1 - x;
             x += n;
             dx += 8 * int64_t(n);
@@ -393,6 +558,20 @@ bool FillDabMT(const CCircleInfo<typename CImageTile<TImg>::P>* info, CImageTile
 }
 
 } // namespace
+
+bool NDabOverSpan(TBpp64* d, const TBpp64& colour, uint32_t b, const TBpp8* mask, uint32_t alpha, int count)
+{
+#if VESK_BLT_AVX2
+    if (!blt_avx2::Available()) return false;
+    if (count > 0 && d && (mask || b != 0))
+        DabOverSpanAvx2(d, colour, std::min<uint32_t>(b, 65535), mask, std::min<uint32_t>(alpha, 65535),
+                        count);
+    return true;
+#else
+    (void)d, (void)colour, (void)b, (void)mask, (void)alpha, (void)count;
+    return false;
+#endif
+}
 
 const TBpp8* PixelAddressOrValue(const CImageTile8& mask, int x, int y, TBpp8* value)
 {

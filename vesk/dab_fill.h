@@ -118,6 +118,11 @@ private:
     double inv = 0;
 };
 
+// CDabOver64::Apply over count pixels at opacity b (1 ... 65535) or, with a mask row, at alpha x m / 255
+// per pixel (pixels of mask value 0 or opacity 0 left alone), eight pixels at a time. False, with nothing
+// written, where the processor lacks the vector instructions: the caller then composites pixel by pixel.
+bool NDabOverSpan(TBpp64* d, const TBpp64& colour, uint32_t b, const TBpp8* mask, uint32_t alpha, int count);
+
 // The mixing write of deep colour at opacity b (0 ... 65535): the colour composites over as by the
 // destination-alpha blend, while the alpha moves from the pixel's towards the colour's by b instead of
 // accumulating.
@@ -190,7 +195,8 @@ template <class T> struct CFillLineInfo : CDiscSampler
     // Set by the multi-threaded driver: the destination tiles exist and their counts are the driver's, so
     // the rows only address them.
     bool shared = false;
-    // Forces the pixel-by-pixel form, against which the span form of the interior is checked.
+    // Forces the pixel-by-pixel form over the whole box, against which the span form of the interior (eight
+    // pixels at a time where the processor allows) and the skipped ends of each row are checked.
     bool plain = false;
 
     CFillLineInfo() = default;

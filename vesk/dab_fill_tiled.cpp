@@ -336,10 +336,36 @@ bool Large(const CCircleInfo<P>* info, TImg* tile, const CFillCircleTiledParam& 
     const uint32_t base = p.mask || p.maskValue == 255 ? alpha : NScaleOpacity<k16>(alpha, p.maskValue);
     const TWriteState ws = WriteState(info, p);
 
+    // On deep colour with a plain composite, the interior of each row, where the opacity is the base or
+    // the mask's alone, goes through the span composite: h <= ri2 - ring there with anti-aliasing (ring is
+    // at least 1 from radius 1 on), else h < ri2.
+    bool lanes = false;
+    if constexpr (std::is_same_v<P, TBpp64>)
+        lanes = !p.plain && !info->warp && !info->source && !info->mix && !info->maxBlend && !info->gamma &&
+                !info->keepAlpha && !info->airbrush && !p.pattern && (p.mask || base != 0);
+    const int64_t inner = info->antiAlias && ring > 0 ? ri2 - ring + 1 : ri2;
+
     for (int py = g.y0; py < g.y1; ++py) {
         P* row = Row<P>(tile, py);
         const int64_t ey = py - cyi, ey2 = ey * ey;
+        int spanA = g.x1, spanB = g.x1;
+        if (lanes && inner - ey2 > 0) {
+            const int64_t e = NDiscChord(inner - ey2);
+            spanA = int(std::clamp<int64_t>(cxi - e, g.x0, g.x1));
+            spanB = int(std::clamp<int64_t>(cxi + e + 1, spanA, g.x1));
+            if (p.mask) spanB = std::clamp(p.mask->Width(), spanA, spanB);
+        }
         for (int px = g.x0; px < g.x1; ++px) {
+            if constexpr (std::is_same_v<P, TBpp64>) {
+                if (px == spanA && spanA < spanB) {
+                    const TBpp8* m = p.mask ? p.mask->PixelAddress(px, py) : nullptr;
+                    if ((m || !p.mask) &&
+                        NDabOverSpan(row + px, info->color, base, m, alpha, spanB - spanA)) {
+                        px = spanB - 1;
+                        continue;
+                    }
+                }
+            }
             const int64_t ex = px - cxi;
             const int64_t h = ex * ex + ey2;
             if (h >= ri2) continue;

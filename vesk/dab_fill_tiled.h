@@ -38,6 +38,8 @@ struct CFillCircleTiledParam
     int patternY = 0;
     int patternMode = 0;     // 0 blend, 1 subtract, 2 multiply; others leave the opacity
     int patternStrength = 0; // 0 ... 255
+    // Forces the pixel-by-pixel form, against which the eight-pixel interior of deep tiles is checked.
+    bool plain = false;
 };
 
 class CFillCircleTiledUtil

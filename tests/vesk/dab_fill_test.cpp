@@ -582,3 +582,181 @@ TEST(CDabOver64, EqualsTheFastDestinationAlphaBlend)
         }
     }
 }
+
+namespace {
+
+struct TXorShift
+{
+    uint64_t s;
+    uint64_t operator()()
+    {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        return s;
+    }
+    // Edge values half of the time.
+    uint16_t Pick16()
+    {
+        static const uint16_t edges[] = {0, 1, 2, 255, 32767, 32768, 65534, 65535};
+        const uint64_t r = (*this)();
+        return r & 1 ? edges[(r >> 1) % 8] : uint16_t(r >> 24);
+    }
+};
+
+// Destination tiles of every kind: absent, uniform, or pixels that are transparent, opaque, partly
+// transparent, or share channels with the colour c.
+void RandomDeepImage(CImageTile64& img, TXorShift& rnd, const TBpp64& c)
+{
+    for (int r = 0; r < img.rows; ++r)
+        for (int col = 0; col < img.cols; ++col) {
+            const uint64_t kind = rnd() % 5;
+            if (kind == 0) continue;
+            if (kind == 1) {
+                img.SetTileColor(col, r, TBpp64(rnd.Pick16(), rnd.Pick16(), rnd.Pick16(), rnd.Pick16()));
+                continue;
+            }
+            CImage64* t = img.AllocTile(col, r);
+            ASSERT_NE(t, nullptr);
+            for (int y = 0; y < 128; ++y)
+                for (int x = 0; x < 128; ++x) {
+                    TBpp64 p(rnd.Pick16(), rnd.Pick16(), rnd.Pick16(), rnd.Pick16());
+                    switch (rnd() % 6) {
+                    case 0:
+                        p.a = 0;
+                        break;
+                    case 1:
+                        p.a = 65535;
+                        break;
+                    case 2:
+                        p.b = c.b;
+                        p.r = c.r;
+                        break;
+                    case 3:
+                        p = c;
+                        p.a = rnd.Pick16();
+                        break;
+                    default:
+                        break;
+                    }
+                    t->PixelSet(x, y, p);
+                }
+        }
+}
+
+// Mask tiles absent (0 inside the image), uniform or of values with runs of 0 and 255.
+void RandomMask(CImageTile8& m, TXorShift& rnd)
+{
+    static const uint8_t uniform[] = {0, 1, 128, 254, 255};
+    for (int r = 0; r < m.rows; ++r)
+        for (int c = 0; c < m.cols; ++c) {
+            const uint64_t kind = rnd() % 4;
+            if (kind == 0) continue;
+            if (kind == 1) {
+                m.SetTileColor(c, r, uniform[rnd() % 5]);
+                continue;
+            }
+            CImage8* t = m.AllocTile(c, r);
+            ASSERT_NE(t, nullptr);
+            for (int y = 0; y < 128; ++y)
+                for (int x = 0; x < 128; ++x) {
+                    const uint64_t v = rnd();
+                    t->PixelSet(x, y, TBpp8(v % 3 == 0 ? (v & 8 ? 255 : 0) : (v >> 8) & 255));
+                }
+        }
+}
+
+void FillRows64(const CCircleInfo<TBpp64>& info, CImageTile64& image, const CCirclePos& pos,
+                const CDabMask& mask, bool plain)
+{
+    TClipFillInfo box;
+    ASSERT_TRUE(NDiscBox(pos, image.width, image.height, box));
+    CFillLineInfo<TBpp64> line;
+    ASSERT_TRUE(line.Init(&info, &box, pos.x, pos.y, pos.radius));
+    line.plain = plain;
+    for (int y = box.y; y < box.y + box.height; ++y) {
+        line.SetRow(y, mask);
+        FillLineTile(&image, mask.tile, nullptr, line, y);
+    }
+}
+
+} // namespace
+
+// The interior of a deep dab, composited eight pixels at a time where the processor allows, writes exactly
+// what the pixel-by-pixel form writes and creates the same tiles: random destinations and colours, with and
+// without a mask, spans of many lengths across tile and mask-tile edges.
+TEST(FillLineTile, DeepInteriorEqualsThePlainForm)
+{
+    TXorShift rnd{0x9E3779B97F4A7C15ull};
+    int changed = 0; // rounds whose dab wrote something: a few may land on a mask of zeros
+    for (int round = 0; round < 48; ++round) {
+        CCircleInfo<TBpp64> info;
+        info.color = TBpp64(rnd.Pick16(), rnd.Pick16(), rnd.Pick16(), rnd.Pick16());
+        if (round % 4 == 0) info.color.a = 65535;
+        info.alpha = round % 6 == 0 ? 65535 : std::max<uint16_t>(rnd.Pick16(), 1);
+        info.antiAlias = round & 1;
+        const uint64_t seed = rnd();
+        CImageTile64 plain(300, 260), lanes(300, 260);
+        TXorShift a{seed}, b{seed};
+        RandomDeepImage(plain, a, info.color);
+        RandomDeepImage(lanes, b, info.color);
+        CImageTile8 maskImage(280, 250);
+        RandomMask(maskImage, rnd);
+        CDabMask mask;
+        if (round % 3) {
+            mask.tile = &maskImage;
+            mask.x = int(rnd() % 41) - 20;
+            mask.y = int(rnd() % 41) - 20;
+        }
+        const CCirclePos pos{40 + double(rnd() % 22000) / 100, 30 + double(rnd() % 20000) / 100,
+                             9 + double(rnd() % 11000) / 100};
+        const std::vector<uint64_t> before = Dump(plain);
+        FillRows64(info, plain, pos, mask, true);
+        FillRows64(info, lanes, pos, mask, false);
+        ASSERT_EQ(lanes.editCounts, plain.editCounts) << round;
+        changed += Dump(plain) != before;
+        for (int i = 0; i < plain.tileCount; ++i)
+            ASSERT_EQ(plain.tiles[i] == nullptr, lanes.tiles[i] == nullptr) << round << " tile " << i;
+        ASSERT_EQ(Dump(lanes), Dump(plain))
+            << round << " r " << pos.radius << " colour " << info.color.Word() << " alpha " << info.alpha;
+    }
+    EXPECT_GE(changed, 40);
+}
+
+// Every opacity under every mask value, inside the span: the scaling of the opacity by the mask is exact
+// in the lanes too.
+TEST(FillLineTile, DeepInteriorTakesEveryOpacityAndMaskValue)
+{
+    constexpr int kWidth = 261;
+    CImageTile8 mask(kWidth, 1);
+    CImageTile64 plain(kWidth, 1), lanes(kWidth, 1);
+    for (int x = 0; x < kWidth; ++x)
+        mask.PixelSet(x, 0, TBpp8(x & 255));
+    CDabMask m;
+    m.tile = &mask;
+    CCircleInfo<TBpp64> info;
+    // An opaque colour and destinations far from it, so that the opacity shows in every result.
+    info.color = TBpp64(65535, 40000, 0, 65535);
+    const CCirclePos pos{130.5, 0.5, 1000};
+    TClipFillInfo box;
+    ASSERT_TRUE(NDiscBox(pos, kWidth, 1, box));
+    CFillLineInfo<TBpp64> linePlain, lineLanes;
+    ASSERT_TRUE(linePlain.Init(&info, &box, pos.x, pos.y, pos.radius));
+    ASSERT_TRUE(lineLanes.Init(&info, &box, pos.x, pos.y, pos.radius));
+    linePlain.plain = true;
+    linePlain.SetRow(0, m);
+    lineLanes.SetRow(0, m);
+    const TBpp64 dst[] = {TBpp64(1, 2, 3, 0), TBpp64(0, 40000, 65535, 65535), TBpp64(0, 0, 65535, 30000),
+                          TBpp64(12345, 1, 65535, 1)};
+    for (uint32_t alpha = 1; alpha <= 65535; ++alpha) {
+        for (int x = 0; x < kWidth; ++x) {
+            plain.AllocTile(x / 128, 0)->PixelSet(x & 127, 0, dst[(x + alpha) % 4]);
+            lanes.AllocTile(x / 128, 0)->PixelSet(x & 127, 0, dst[(x + alpha) % 4]);
+        }
+        info.alpha = uint16_t(alpha);
+        FillLineTile(&plain, &mask, nullptr, linePlain, 0);
+        FillLineTile(&lanes, &mask, nullptr, lineLanes, 0);
+        for (int x = 0; x < kWidth; ++x)
+            ASSERT_EQ(lanes.PixelGet(x, 0).Word(), plain.PixelGet(x, 0).Word()) << alpha << " at " << x;
+    }
+}

@@ -317,3 +317,67 @@ TEST(FillCircleTiled_Test, ClassifiesTiles)
     EXPECT_EQ(img.PixelGet(10, 200).a, 100);
     EXPECT_FALSE(FillCircleTiled_Test(&info, &img, {-500, -500, 10}));
 }
+
+// The interior of a large deep dab, composited eight pixels at a time where the processor allows, writes
+// exactly what the pixel-by-pixel form writes: random destinations (transparent, opaque, partial, channels
+// equal to the colour's), colours, opacities, masks and dab positions cutting the tile's rows anywhere.
+TEST(CFillCircleTiledUtil, DeepLargeInteriorEqualsThePlainForm)
+{
+    uint64_t s = 0x2545F4914F6CDD1Dull;
+    auto next = [&s] {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        return s;
+    };
+    const uint16_t edges[] = {0, 1, 2, 255, 32768, 65534, 65535};
+    auto pick = [&] {
+        const uint64_t r = next();
+        return r & 1 ? edges[(r >> 1) % 7] : uint16_t(r >> 24);
+    };
+    for (int round = 0; round < 60; ++round) {
+        CCircleInfo<TBpp64> info;
+        info.color = TBpp64(pick(), pick(), pick(), round % 4 ? pick() : 65535);
+        info.alpha = round % 5 ? pick() : 65535;
+        info.antiAlias = round & 1;
+        info.softEdge = int(next() % 4);
+        CImage64 plain(128, 128), lanes(128, 128);
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128; ++x) {
+                TBpp64 p(pick(), pick(), pick(), pick());
+                switch (next() % 5) {
+                case 0:
+                    p.a = 0;
+                    break;
+                case 1:
+                    p.a = 65535;
+                    break;
+                case 2:
+                    p.g = info.color.g;
+                    break;
+                default:
+                    break;
+                }
+                plain.PixelSet(x, y, p);
+                lanes.PixelSet(x, y, p);
+            }
+        CImage8 mask(128, 128);
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128; ++x) {
+                const uint64_t v = next();
+                mask.PixelSet(x, y, TBpp8(v % 3 == 0 ? (v & 8 ? 255 : 0) : (v >> 8) & 255));
+            }
+        CFillCircleTiledParam p =
+            WholeTile({-60 + double(next() % 25000) / 100, -60 + double(next() % 25000) / 100,
+                       50 + double(next() % 10000) / 100});
+        if (round % 3 == 1) p.mask = &mask;
+        if (round % 3 == 2) p.maskValue = uint8_t(next() % 4 ? next() : 0);
+        ASSERT_TRUE(CFillCircleTiledUtil::FillLarge(&info, &lanes, p));
+        p.plain = true;
+        ASSERT_TRUE(CFillCircleTiledUtil::FillLarge(&info, &plain, p));
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128; ++x)
+                ASSERT_EQ(lanes.PixelGet(x, y).Word(), plain.PixelGet(x, y).Word())
+                    << round << " at " << x << "," << y << " r " << p.pos.radius << " alpha " << info.alpha;
+    }
+}
