@@ -93,18 +93,42 @@ void AverageColour(const TImage* image, const TSpan& sy, const TSpan& sx, P& out
     TSum sumB = 0, sumG = 0, sumR = 0;
     bool commonAlpha = true;
     const C alpha0 = image->PixelGet(int(sx.first), int(sy.first)).a;
+    auto add = [&](const P& p, const TFootprintWeight& w) {
+        commonAlpha = commonAlpha && p.a == alpha0;
+        const uint64_t a = Weighted(p.a, w);
+        sumF += w.f;
+        sumA += a;
+        sumB += TSum(p.b) * a;
+        sumG += TSum(p.g) * a;
+        sumR += TSum(p.r) * a;
+    };
     for (int64_t y = sy.first; y <= sy.last; ++y) {
-        for (int64_t x = sx.first; x <= sx.last; ++x) {
-            const P p = image->PixelGet(int(x), int(y));
-            commonAlpha = commonAlpha && p.a == alpha0;
-            const TFootprintWeight w = WeightAt(sy, sx, y, x);
-            const uint64_t a = Weighted(p.a, w);
-            sumF += w.f;
-            sumA += a;
-            sumB += TSum(p.b) * a;
-            sumG += TSum(p.g) * a;
-            sumR += TSum(p.r) * a;
+        if (sy.Edge(y) || sx.last - sx.first < 2) {
+            for (int64_t x = sx.first; x <= sx.last; ++x)
+                add(image->PixelGet(int(x), int(y)), WeightAt(sy, sx, y, x));
+            continue;
         }
+        // Inside the border rows and columns every pixel counts in full: no weights to work out.
+        add(image->PixelGet(int(sx.first), int(y)), WeightAt(sy, sx, y, sx.first));
+        uint64_t rowA = 0, rowB = 0, rowG = 0, rowR = 0;
+        bool rowCommon = true;
+        for (int64_t x = sx.first + 1; x < sx.last; ++x) {
+            const P p = image->PixelGet(int(x), int(y));
+            rowCommon = rowCommon && p.a == alpha0;
+            const uint64_t a = p.a;
+            rowA += a;
+            rowB += uint64_t(p.b) * a;
+            rowG += uint64_t(p.g) * a;
+            rowR += uint64_t(p.r) * a;
+        }
+        // Full weight is 255 per alpha step; a row's sums stay far inside 64 bits (width x 65535^2).
+        commonAlpha = commonAlpha && rowCommon;
+        sumF += uint64_t(sx.last - sx.first - 1) * 65025;
+        sumA += rowA * 255;
+        sumB += TSum(rowB) * 255;
+        sumG += TSum(rowG) * 255;
+        sumR += TSum(rowR) * 255;
+        add(image->PixelGet(int(sx.last), int(y)), WeightAt(sy, sx, y, sx.last));
     }
     if (sumA == 0) {
         out = P();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <utility>
@@ -269,4 +270,49 @@ TEST(Resample, UpsideDownMirrorsRows)
     EXPECT_EQ(part.PixelGet(1, 1), TBpp32());
     EXPECT_EQ(part.PixelGet(1, 2), Pattern(1, 2));
     EXPECT_EQ(part.PixelGet(0, 0), Pattern(0, 0));
+}
+
+// The area average written out pixel by pixel: every covered pixel weighs its coverage in 1/65025 (inner
+// pixels 65025, border pixels the product of their row and column coverage, at least 255), colours weigh
+// by the weighted alpha, and the alpha is the weighted mean unless the footprint shares one alpha.
+TEST(Resample, AreaAverageOfMixedAlphasEqualsThePixelByPixelSum)
+{
+    CImage32 src(41, 23);
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    for (int y = 0; y < src.Height(); ++y)
+        for (int x = 0; x < src.Width(); ++x)
+            src.PixelSetNC(x, y, TBpp32(uint8_t(next() >> 24), uint8_t(next() >> 24), uint8_t(next() >> 24),
+                                        uint8_t(next() >> 24)));
+    const int64_t stepX = (int64_t(41) << 16) / 5, stepY = (int64_t(23) << 16) / 4;
+    for (int dy = 0; dy < 4; ++dy)
+        for (int dx = 0; dx < 5; ++dx) {
+            const int64_t p0x = dx * stepX, p1x = p0x + stepX, p0y = dy * stepY, p1y = p0y + stepY;
+            auto coverage = [](int64_t k, int64_t p0, int64_t p1) {
+                int64_t c = k == (p0 >> 16) ? 255 - ((p0 >> 8) & 255) : 255;
+                if (k == (p1 >> 16)) c -= 255 - ((p1 >> 8) & 255);
+                return std::max<int64_t>(c, 0);
+            };
+            const int64_t lastX = std::min<int64_t>(p1x >> 16, 40), lastY = std::min<int64_t>(p1y >> 16, 22);
+            uint64_t sumF = 0, sumA = 0, sumB = 0, sumG = 0, sumR = 0;
+            for (int64_t y = p0y >> 16; y <= lastY; ++y)
+                for (int64_t x = p0x >> 16; x <= lastX; ++x) {
+                    const bool edge = y == (p0y >> 16) || y == lastY || x == (p0x >> 16) || x == lastX;
+                    const uint64_t f =
+                        edge ? std::max<uint64_t>(coverage(y, p0y, p1y) * coverage(x, p0x, p1x), 255) : 65025;
+                    const TBpp32 p = src.PixelGetNC(int(x), int(y));
+                    const uint64_t v = uint64_t(p.a) * f;
+                    const uint64_t a = edge ? (v + ((v + 1) >> 8) + 1) >> 8 : uint64_t(p.a) * 255;
+                    sumF += f;
+                    sumA += a;
+                    sumB += p.b * a;
+                    sumG += p.g * a;
+                    sumR += p.r * a;
+                }
+            TBpp32 got;
+            PixelGetAverage(&src, stepX, stepY, dx, dy, got);
+            const TBpp32 want(uint8_t(sumB / sumA), uint8_t(sumG / sumA), uint8_t(sumR / sumA),
+                              uint8_t(std::min<uint64_t>(sumA * 255 / sumF, 255)));
+            EXPECT_EQ(got, want) << "footprint " << dx << "," << dy;
+        }
 }
