@@ -72,33 +72,29 @@ void FetchMask(const CImageTile8* mask, int64_t mx, int64_t my, TMaskRun& run)
 
 #if VESK_BLT_AVX2
 
-// The weights of opacity v: x = ca x v, w = div65535(x) and mw = 65535 - w.
+// The weights of opacity v: w = div65535(ca x v) and mw = 65535 - w.
 struct TDabWeights
 {
-    __m256i x, w, mw;
+    __m256i v, w, mw;
 };
 
 VESK_AVX2_INLINE TDabWeights DabWeights(__m256i ca, __m256i v)
 {
     using namespace blt_avx2;
-    const __m256i x = _mm256_mullo_epi32(ca, v);
-    const __m256i w = Div65535(x);
-    return {x, w, _mm256_sub_epi32(Set(65535), w)};
+    const __m256i w = Div65535(_mm256_mullo_epi32(ca, v));
+    return {v, w, _mm256_sub_epi32(Set(65535), w)};
 }
 
 // CDabOver64 on eight pixels, the opacity v (1 ... 65535) per lane: a transparent pixel takes the colour
 // at alpha w = div65535(ca x v) (which is ca at v = 65535), an opaque one the weighted mean, any other the
-// general over formula, which also gives the colour itself for an opaque colour at full opacity. Bounds in
-// the 32-bit lanes: x = ca x v <= 65535²; on lanes of alpha 0 < a < 65535, am = a x (65535 - w) and, as
-// x <= 65535 w + 65534, am + x <= 65534 x 65535 + w + 65534 <= 65535 x 65536 - 1 (Div65535's range); a
-// channel's dc x dw + sc x w <= 65535 x n < 2^32, as dw + w <= n, with a quotient of at most 65535. Lanes
-// of the other alphas may wrap; they are selected away (n is kept above 0 for them).
+// general over formula of the compositing kernels (OverPartial64), which also gives the colour itself for an
+// opaque colour at full opacity. Lanes of the other alphas are selected away.
 VESK_AVX2_INLINE blt_avx2::TChannels DabOverLanes(const blt_avx2::TChannels& d, const blt_avx2::TChannels& c,
                                                   const TDabWeights& k)
 {
     using namespace blt_avx2;
     const __m256i full = Set(65535);
-    const __m256i w = k.w, mw = k.mw, x = k.x;
+    const __m256i w = k.w, mw = k.mw;
     const __m256i daZero = _mm256_cmpeq_epi32(d.a, _mm256_setzero_si256());
     const __m256i daFull = _mm256_cmpeq_epi32(d.a, full);
     const int zeroBits = _mm256_movemask_epi8(daZero), fullBits = _mm256_movemask_epi8(daFull);
@@ -109,18 +105,7 @@ VESK_AVX2_INLINE blt_avx2::TChannels DabOverLanes(const blt_avx2::TChannels& d, 
         opaque = {Mix16(d.b, c.b, w, mw), Mix16(d.g, c.g, w, mw), Mix16(d.r, c.r, w, mw), d.a};
         if (fullBits == -1) return opaque;
     }
-    const __m256i am = _mm256_mullo_epi32(d.a, mw);
-    const __m256i dw = Div65535(am);
-    const __m256i n = _mm256_max_epu32(Div65535(_mm256_add_epi32(am, x)), Set(1));
-    const __m256 rn = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_cvtepi32_ps(n));
-    TChannels r;
-    r.b = Select(DivExact(_mm256_add_epi32(_mm256_mullo_epi32(d.b, dw), _mm256_mullo_epi32(c.b, w)), n, rn),
-                 d.b, _mm256_cmpeq_epi32(d.b, c.b));
-    r.g = Select(DivExact(_mm256_add_epi32(_mm256_mullo_epi32(d.g, dw), _mm256_mullo_epi32(c.g, w)), n, rn),
-                 d.g, _mm256_cmpeq_epi32(d.g, c.g));
-    r.r = Select(DivExact(_mm256_add_epi32(_mm256_mullo_epi32(d.r, dw), _mm256_mullo_epi32(c.r, w)), n, rn),
-                 d.r, _mm256_cmpeq_epi32(d.r, c.r));
-    r.a = n;
+    TChannels r = OverPartial64(d, c.b, c.g, c.r, c.a, k.v, w, mw);
     if (fullBits) r = Choose(r, opaque, daFull);
     if (zeroBits) r = Choose(r, clear, daZero);
     return r;

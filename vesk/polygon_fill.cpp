@@ -552,148 +552,45 @@ bool FillPolygonNonZero(CPolygonInfo* info, CImage8* image, CPolySides* edges, T
     return OversampledFill(info, Plain(image, c), edges, c, opacity, firstRow, lastRow, true);
 }
 
-bool FillPolygonTile(CPolygonInfo* info, CImageTile<CImage64, 128>* image,
-                     const std::vector<CVector2<double>>& points, TBpp64 c, uint16_t opacity)
-{
-    return FillPolygonT(info, Tiled(image), points, c, opacity);
-}
+// The tile entry points of one depth: thin names for the shared fills on a tile target.
+#define VESK_POLYGON_TILE_FILLS(TImage, TPixel, TOpacity)                                                    \
+    bool FillPolygonTile(CPolygonInfo* info, CImageTile<TImage, 128>* image,                                 \
+                         const std::vector<CVector2<double>>& points, TPixel c, TOpacity opacity)            \
+    {                                                                                                        \
+        return FillPolygonT(info, Tiled(image), points, c, opacity);                                         \
+    }                                                                                                        \
+    bool FillPolygonsTile(CPolygonInfo* info, CImageTile<TImage, 128>* image,                                \
+                          const std::vector<std::vector<CVector2<double>>>& lists, TPixel c,                 \
+                          TOpacity opacity)                                                                  \
+    {                                                                                                        \
+        return FillPolygonsT(info, Tiled(image), lists, c, opacity);                                         \
+    }                                                                                                        \
+    bool FillPolygonEvenOddFastTile(CPolygonInfo* info, CImageTile<TImage, 128>* image, CPolySides* edges,   \
+                                    TPixel c, TOpacity opacity, int firstRow, int lastRow)                   \
+    {                                                                                                        \
+        return FastFill(info, Tiled(image), edges, c, opacity, firstRow, lastRow, false);                    \
+    }                                                                                                        \
+    bool FillPolygonEvenOddTile(CPolygonInfo* info, CImageTile<TImage, 128>* image, CPolySides* edges,       \
+                                TPixel c, TOpacity opacity, int firstRow, int lastRow)                       \
+    {                                                                                                        \
+        return OversampledFill(info, Tiled(image), edges, c, opacity, firstRow, lastRow, false);             \
+    }                                                                                                        \
+    bool FillPolygonNonZeroFastTile(CPolygonInfo* info, CImageTile<TImage, 128>* image, CPolySides* edges,   \
+                                    TPixel c, TOpacity opacity, int firstRow, int lastRow)                   \
+    {                                                                                                        \
+        return FastFill(info, Tiled(image), edges, c, opacity, firstRow, lastRow, true);                     \
+    }                                                                                                        \
+    bool FillPolygonNonZeroTile(CPolygonInfo* info, CImageTile<TImage, 128>* image, CPolySides* edges,       \
+                                TPixel c, TOpacity opacity, int firstRow, int lastRow)                       \
+    {                                                                                                        \
+        return OversampledFill(info, Tiled(image), edges, c, opacity, firstRow, lastRow, true);              \
+    }
 
-bool FillPolygonsTile(CPolygonInfo* info, CImageTile<CImage64, 128>* image,
-                      const std::vector<std::vector<CVector2<double>>>& lists, TBpp64 c, uint16_t opacity)
-{
-    return FillPolygonsT(info, Tiled(image), lists, c, opacity);
-}
+VESK_POLYGON_TILE_FILLS(CImage64, TBpp64, uint16_t)
+VESK_POLYGON_TILE_FILLS(CImage32, TBpp32, uint8_t)
+VESK_POLYGON_TILE_FILLS(CImage8, TBpp8, uint8_t)
+VESK_POLYGON_TILE_FILLS(CImage1, TBpp1, uint8_t)
 
-bool FillPolygonEvenOddFastTile(CPolygonInfo* info, CImageTile<CImage64, 128>* image, CPolySides* edges,
-                                TBpp64 c, uint16_t opacity, int firstRow, int lastRow)
-{
-    return FastFill(info, Tiled(image), edges, c, opacity, firstRow, lastRow, false);
-}
-
-bool FillPolygonEvenOddTile(CPolygonInfo* info, CImageTile<CImage64, 128>* image, CPolySides* edges,
-                            TBpp64 c, uint16_t opacity, int firstRow, int lastRow)
-{
-    return OversampledFill(info, Tiled(image), edges, c, opacity, firstRow, lastRow, false);
-}
-
-bool FillPolygonNonZeroFastTile(CPolygonInfo* info, CImageTile<CImage64, 128>* image, CPolySides* edges,
-                                TBpp64 c, uint16_t opacity, int firstRow, int lastRow)
-{
-    return FastFill(info, Tiled(image), edges, c, opacity, firstRow, lastRow, true);
-}
-
-bool FillPolygonNonZeroTile(CPolygonInfo* info, CImageTile<CImage64, 128>* image, CPolySides* edges,
-                            TBpp64 c, uint16_t opacity, int firstRow, int lastRow)
-{
-    return OversampledFill(info, Tiled(image), edges, c, opacity, firstRow, lastRow, true);
-}
-
-bool FillPolygonTile(CPolygonInfo* info, CImageTile<CImage32, 128>* image,
-                     const std::vector<CVector2<double>>& points, TBpp32 c, uint8_t opacity)
-{
-    return FillPolygonT(info, Tiled(image), points, c, opacity);
-}
-
-bool FillPolygonsTile(CPolygonInfo* info, CImageTile<CImage32, 128>* image,
-                      const std::vector<std::vector<CVector2<double>>>& lists, TBpp32 c, uint8_t opacity)
-{
-    return FillPolygonsT(info, Tiled(image), lists, c, opacity);
-}
-
-bool FillPolygonEvenOddFastTile(CPolygonInfo* info, CImageTile<CImage32, 128>* image, CPolySides* edges,
-                                TBpp32 c, uint8_t opacity, int firstRow, int lastRow)
-{
-    return FastFill(info, Tiled(image), edges, c, opacity, firstRow, lastRow, false);
-}
-
-bool FillPolygonEvenOddTile(CPolygonInfo* info, CImageTile<CImage32, 128>* image, CPolySides* edges,
-                            TBpp32 c, uint8_t opacity, int firstRow, int lastRow)
-{
-    return OversampledFill(info, Tiled(image), edges, c, opacity, firstRow, lastRow, false);
-}
-
-bool FillPolygonNonZeroFastTile(CPolygonInfo* info, CImageTile<CImage32, 128>* image, CPolySides* edges,
-                                TBpp32 c, uint8_t opacity, int firstRow, int lastRow)
-{
-    return FastFill(info, Tiled(image), edges, c, opacity, firstRow, lastRow, true);
-}
-
-bool FillPolygonNonZeroTile(CPolygonInfo* info, CImageTile<CImage32, 128>* image, CPolySides* edges,
-                            TBpp32 c, uint8_t opacity, int firstRow, int lastRow)
-{
-    return OversampledFill(info, Tiled(image), edges, c, opacity, firstRow, lastRow, true);
-}
-
-bool FillPolygonTile(CPolygonInfo* info, CImageTile<CImage8, 128>* image,
-                     const std::vector<CVector2<double>>& points, TBpp8 c, uint8_t opacity)
-{
-    return FillPolygonT(info, Tiled(image), points, c, opacity);
-}
-
-bool FillPolygonsTile(CPolygonInfo* info, CImageTile<CImage8, 128>* image,
-                      const std::vector<std::vector<CVector2<double>>>& lists, TBpp8 c, uint8_t opacity)
-{
-    return FillPolygonsT(info, Tiled(image), lists, c, opacity);
-}
-
-bool FillPolygonEvenOddFastTile(CPolygonInfo* info, CImageTile<CImage8, 128>* image, CPolySides* edges,
-                                TBpp8 c, uint8_t opacity, int firstRow, int lastRow)
-{
-    return FastFill(info, Tiled(image), edges, c, opacity, firstRow, lastRow, false);
-}
-
-bool FillPolygonEvenOddTile(CPolygonInfo* info, CImageTile<CImage8, 128>* image, CPolySides* edges,
-                            TBpp8 c, uint8_t opacity, int firstRow, int lastRow)
-{
-    return OversampledFill(info, Tiled(image), edges, c, opacity, firstRow, lastRow, false);
-}
-
-bool FillPolygonNonZeroFastTile(CPolygonInfo* info, CImageTile<CImage8, 128>* image, CPolySides* edges,
-                                TBpp8 c, uint8_t opacity, int firstRow, int lastRow)
-{
-    return FastFill(info, Tiled(image), edges, c, opacity, firstRow, lastRow, true);
-}
-
-bool FillPolygonNonZeroTile(CPolygonInfo* info, CImageTile<CImage8, 128>* image, CPolySides* edges,
-                            TBpp8 c, uint8_t opacity, int firstRow, int lastRow)
-{
-    return OversampledFill(info, Tiled(image), edges, c, opacity, firstRow, lastRow, true);
-}
-
-bool FillPolygonTile(CPolygonInfo* info, CImageTile<CImage1, 128>* image,
-                     const std::vector<CVector2<double>>& points, TBpp1 c, uint8_t opacity)
-{
-    return FillPolygonT(info, Tiled(image), points, c, opacity);
-}
-
-bool FillPolygonsTile(CPolygonInfo* info, CImageTile<CImage1, 128>* image,
-                      const std::vector<std::vector<CVector2<double>>>& lists, TBpp1 c, uint8_t opacity)
-{
-    return FillPolygonsT(info, Tiled(image), lists, c, opacity);
-}
-
-bool FillPolygonEvenOddFastTile(CPolygonInfo* info, CImageTile<CImage1, 128>* image, CPolySides* edges,
-                                TBpp1 c, uint8_t opacity, int firstRow, int lastRow)
-{
-    return FastFill(info, Tiled(image), edges, c, opacity, firstRow, lastRow, false);
-}
-
-bool FillPolygonEvenOddTile(CPolygonInfo* info, CImageTile<CImage1, 128>* image, CPolySides* edges,
-                            TBpp1 c, uint8_t opacity, int firstRow, int lastRow)
-{
-    return OversampledFill(info, Tiled(image), edges, c, opacity, firstRow, lastRow, false);
-}
-
-bool FillPolygonNonZeroFastTile(CPolygonInfo* info, CImageTile<CImage1, 128>* image, CPolySides* edges,
-                                TBpp1 c, uint8_t opacity, int firstRow, int lastRow)
-{
-    return FastFill(info, Tiled(image), edges, c, opacity, firstRow, lastRow, true);
-}
-
-bool FillPolygonNonZeroTile(CPolygonInfo* info, CImageTile<CImage1, 128>* image, CPolySides* edges,
-                            TBpp1 c, uint8_t opacity, int firstRow, int lastRow)
-{
-    return OversampledFill(info, Tiled(image), edges, c, opacity, firstRow, lastRow, true);
-}
+#undef VESK_POLYGON_TILE_FILLS
 
 } // namespace vesk
