@@ -38,6 +38,7 @@ struct TSpan
     int64_t first = 0, last = 0, lastRaw = 0;
     int64_t f0 = 0, f1 = 0;
 
+    TSpan() = default;
     TSpan(int64_t p0, int64_t p1, int size)
     {
         first = p0 >> 16;
@@ -81,87 +82,6 @@ inline uint64_t Weighted(uint64_t v, const TFootprintWeight& w)
 template <class P>
 constexpr uint64_t kChannelMax = std::is_same_v<P, TBpp64> || std::is_same_v<P, TBpp16> ? 65535 : 255;
 
-// Colour: channels weighted by the covered alpha, so transparent pixels lend no colour. Sums of 16-bit
-// channels over a large footprint can pass 64 bits, hence the wider sum there.
-template <class TImage, class P>
-void AverageColour(const TImage* image, const TSpan& sy, const TSpan& sx, P& out)
-{
-    using TSum = std::conditional_t<std::is_same_v<P, TBpp64>, unsigned __int128, uint64_t>;
-    using C = decltype(out.b);
-    constexpr uint64_t kMax = kChannelMax<P>;
-    uint64_t sumF = 0, sumA = 0;
-    TSum sumB = 0, sumG = 0, sumR = 0;
-    bool commonAlpha = true;
-    const C alpha0 = image->PixelGet(int(sx.first), int(sy.first)).a;
-    auto add = [&](const P& p, const TFootprintWeight& w) {
-        commonAlpha = commonAlpha && p.a == alpha0;
-        const uint64_t a = Weighted(p.a, w);
-        sumF += w.f;
-        sumA += a;
-        sumB += TSum(p.b) * a;
-        sumG += TSum(p.g) * a;
-        sumR += TSum(p.r) * a;
-    };
-    for (int64_t y = sy.first; y <= sy.last; ++y) {
-        if (sy.Edge(y) || sx.last - sx.first < 2) {
-            for (int64_t x = sx.first; x <= sx.last; ++x)
-                add(image->PixelGet(int(x), int(y)), WeightAt(sy, sx, y, x));
-            continue;
-        }
-        // Inside the border rows and columns every pixel counts in full: no weights to work out.
-        add(image->PixelGet(int(sx.first), int(y)), WeightAt(sy, sx, y, sx.first));
-        uint64_t rowA = 0, rowB = 0, rowG = 0, rowR = 0;
-        bool rowCommon = true;
-        for (int64_t x = sx.first + 1; x < sx.last; ++x) {
-            const P p = image->PixelGet(int(x), int(y));
-            rowCommon = rowCommon && p.a == alpha0;
-            const uint64_t a = p.a;
-            rowA += a;
-            rowB += uint64_t(p.b) * a;
-            rowG += uint64_t(p.g) * a;
-            rowR += uint64_t(p.r) * a;
-        }
-        // Full weight is 255 per alpha step; a row's sums stay far inside 64 bits (width x 65535^2).
-        commonAlpha = commonAlpha && rowCommon;
-        sumF += uint64_t(sx.last - sx.first - 1) * 65025;
-        sumA += rowA * 255;
-        sumB += TSum(rowB) * 255;
-        sumG += TSum(rowG) * 255;
-        sumR += TSum(rowR) * 255;
-        add(image->PixelGet(int(sx.last), int(y)), WeightAt(sy, sx, y, sx.last));
-    }
-    if (sumA == 0) {
-        out = P();
-        return;
-    }
-    out.b = C(std::min<TSum>(sumB / sumA, kMax));
-    out.g = C(std::min<TSum>(sumG / sumA, kMax));
-    out.r = C(std::min<TSum>(sumR / sumA, kMax));
-    out.a = commonAlpha ? alpha0 : C(std::min<uint64_t>(sumA * 255 / sumF, kMax));
-}
-
-// Single channel; an area of one value keeps it exactly.
-template <class TImage, class P>
-void AverageSingle(const TImage* image, const TSpan& sy, const TSpan& sx, P& out)
-{
-    uint64_t sumF = 0, sum = 0;
-    bool common = true;
-    const P v0 = image->PixelGet(int(sx.first), int(sy.first));
-    for (int64_t y = sy.first; y <= sy.last; ++y) {
-        for (int64_t x = sx.first; x <= sx.last; ++x) {
-            const P v = image->PixelGet(int(x), int(y));
-            common = common && v == v0;
-            const TFootprintWeight w = WeightAt(sy, sx, y, x);
-            sumF += w.f;
-            sum += Weighted(v, w);
-        }
-    }
-    if (common)
-        out = v0;
-    else
-        out = sum == 0 ? P(0) : P(std::min<uint64_t>(sum * 255 / sumF, kChannelMax<P>));
-}
-
 // One-bit sources: the covered share of set pixels as 0 to 255.
 template <class TImage>
 TBpp8 CoverageAverage(const TImage* image, int64_t stepX, int64_t stepY, int dx, int dy)
@@ -178,6 +98,171 @@ TBpp8 CoverageAverage(const TImage* image, int64_t stepX, int64_t stepY, int dx,
         }
     }
     return TBpp8(std::min<uint64_t>(sumSet * 255 / sumF, 255));
+}
+
+// The pixels [x0, x0 + n) of source row y: the image's own memory where its rows are plain arrays, otherwise
+// read into scratch.
+template <class TImage, class P>
+const P* RowSegment(const TImage* image, int64_t y, int64_t x0, int64_t n, std::vector<P>& scratch)
+{
+    if constexpr (std::is_same_v<TImage, CImage32>) {
+        if (const TBpp32* base = image->Buffer()) return base + y * image->Width() + x0;
+    } else if constexpr (std::is_same_v<TImage, CImage64>) {
+        if (const TBpp64* row = image->PixelAddress(int(x0), int(y))) return row;
+    }
+    scratch.resize(size_t(n));
+    for (int64_t k = 0; k < n; ++k)
+        scratch[size_t(k)] = image->PixelGet(int(x0 + k), int(y));
+    return scratch.data();
+}
+
+// The sums of one footprint of the area average, gathered a source row at a time.
+template <class P, bool kColour = std::is_same_v<P, TBpp32> || std::is_same_v<P, TBpp64>> struct TAverageSums;
+
+template <class P> struct TAverageSums<P, true>
+{
+    using TSum = std::conditional_t<std::is_same_v<P, TBpp64>, unsigned __int128, uint64_t>;
+    using C = decltype(P().b);
+    uint64_t f = 0, a = 0;
+    TSum b = 0, g = 0, r = 0;
+    bool common = true;
+    C alpha0 = 0;
+
+    void Start(const P& p) { alpha0 = p.a; }
+    void Add(const P& p, const TFootprintWeight& w)
+    {
+        common = common && p.a == alpha0;
+        const uint64_t pa = Weighted(p.a, w);
+        f += w.f;
+        a += pa;
+        b += TSum(p.b) * pa;
+        g += TSum(p.g) * pa;
+        r += TSum(p.r) * pa;
+    }
+    // Pixels that count in full: no weights to work out. A 64-bit run's sums stay far inside 64 bits
+    // (length x 65535^2).
+    void AddInner(const P* p, int64_t n)
+    {
+        // 8-bit channels sum in 32 bits up to 65536 pixels (at most 65536 x 255^2).
+        if constexpr (std::is_same_v<P, TBpp32>) {
+            for (; n > 65536; p += 65536, n -= 65536)
+                AddRun<uint32_t>(p, 65536);
+            AddRun<uint32_t>(p, n);
+        } else {
+            AddRun<uint64_t>(p, n);
+        }
+    }
+    template <class TRun> void AddRun(const P* p, int64_t n)
+    {
+        // No branch in the loop, so that the compiler can keep it in vector lanes.
+        TRun runA = 0, runB = 0, runG = 0, runR = 0, other = 0;
+        for (int64_t k = 0; k < n; ++k) {
+            const TRun pa = p[k].a;
+            other |= pa ^ TRun(alpha0);
+            runA += pa;
+            runB += TRun(p[k].b) * pa;
+            runG += TRun(p[k].g) * pa;
+            runR += TRun(p[k].r) * pa;
+        }
+        common = common && other == 0;
+        f += uint64_t(n) * 65025;
+        a += uint64_t(runA) * 255;
+        b += TSum(runB) * 255;
+        g += TSum(runG) * 255;
+        r += TSum(runR) * 255;
+    }
+    P Result() const
+    {
+        constexpr uint64_t kMax = kChannelMax<P>;
+        if (a == 0) return P();
+        P out;
+        out.b = C(std::min<TSum>(b / a, kMax));
+        out.g = C(std::min<TSum>(g / a, kMax));
+        out.r = C(std::min<TSum>(r / a, kMax));
+        out.a = common ? alpha0 : C(std::min<uint64_t>(a * 255 / f, kMax));
+        return out;
+    }
+};
+
+template <class P> struct TAverageSums<P, false>
+{
+    uint64_t f = 0, sum = 0;
+    bool common = true;
+    P v0 = 0;
+
+    void Start(const P& p) { v0 = p; }
+    void Add(const P& v, const TFootprintWeight& w)
+    {
+        common = common && v == v0;
+        f += w.f;
+        sum += Weighted(v, w);
+    }
+    void AddInner(const P* p, int64_t n)
+    {
+        uint64_t run = 0, other = 0;
+        for (int64_t k = 0; k < n; ++k) {
+            other |= uint64_t(p[k] ^ v0);
+            run += p[k];
+        }
+        common = common && other == 0;
+        f += uint64_t(n) * 65025;
+        sum += run * 255;
+    }
+    P Result() const
+    {
+        if (common) return v0;
+        return sum == 0 ? P(0) : P(std::min<uint64_t>(sum * 255 / f, kChannelMax<P>));
+    }
+};
+
+// One source row y of a footprint, row[k] being pixel base + k: inner rows sum their inner pixels without
+// weights, border rows and columns weigh each pixel by its coverage.
+template <class P>
+void AddFootprintRow(TAverageSums<P>& s, const TSpan& sy, const TSpan& sx, int64_t y, const P* row, int64_t base)
+{
+    const P* p = row + (sx.first - base);
+    const int64_t n = sx.last - sx.first + 1;
+    if (y == sy.first) s.Start(p[0]);
+    if (sy.Edge(y) || n < 3) {
+        for (int64_t k = 0; k < n; ++k)
+            s.Add(p[k], WeightAt(sy, sx, y, sx.first + k));
+        return;
+    }
+    s.Add(p[0], WeightAt(sy, sx, y, sx.first));
+    s.AddInner(p + 1, n - 2);
+    s.Add(p[n - 1], WeightAt(sy, sx, y, sx.last));
+}
+
+// The area average of destination pixels dx to dx + n - 1 of row dy, each the same sums as a footprint
+// taken alone (integers, so the order of the additions does not matter), but the footprints of a row share
+// their source rows: each source row is read once, left to right, instead of in short pieces per destination
+// pixel. spans and sums hold n entries.
+template <class TImage, class P>
+void AverageRow(const TImage* image, int64_t stepX, int64_t stepY, int64_t dx, int64_t dy, int64_t n,
+                TSpan* spans, TAverageSums<P>* sums, P* out)
+{
+    std::fill(out, out + n, P());
+    const TSpan sy(dy * stepY, dy * stepY + stepY, HeightOf(image));
+    if (sy.Empty()) return;
+    const int width = WidthOf(image);
+    int64_t lo = 0, hi = -1;
+    for (int64_t j = 0; j < n; ++j) {
+        const int64_t p0 = (dx + j) * stepX;
+        spans[j] = TSpan(p0, p0 + stepX, width);
+        sums[j] = TAverageSums<P>();
+        if (spans[j].Empty()) continue;
+        lo = hi < lo ? spans[j].first : std::min(lo, spans[j].first);
+        hi = std::max(hi, spans[j].last);
+    }
+    if (hi < lo) return;
+    std::vector<P> scratch;
+    for (int64_t y = sy.first; y <= sy.last; ++y) {
+        const P* row = RowSegment(image, y, lo, hi - lo + 1, scratch);
+        for (int64_t j = 0; j < n; ++j)
+            if (!spans[j].Empty()) AddFootprintRow(sums[j], sy, spans[j], y, row, lo);
+    }
+    for (int64_t j = 0; j < n; ++j)
+        if (!spans[j].Empty()) out[j] = sums[j].Result();
 }
 
 template <class TImage> constexpr bool kOneBitSource = std::is_same_v<TSamplerPixelOf<TImage>, TBpp1>;
@@ -220,8 +305,21 @@ bool StretchImpl(TDst* dst, const TSrc* src, int x, int y, int w, int h, TStretc
     CImageLockPixelGuard<const TSrc> srcLock(src);
     CImageLockPixelGuard<TDst> dstLock(dst);
     TStretchPixel<TSrc> v{};
+    // The area average works a destination row at a time.
+    constexpr bool kRowAverage = !kOneBitSource<TSrc>;
+    const bool byRow = kRowAverage && kind == StretchAverage;
+    std::vector<TSpan> spans(byRow ? size_t(cols) : 0);
+    std::vector<TAverageSums<TStretchPixel<TSrc>>> sums(spans.size());
+    std::vector<TStretchPixel<TSrc>> line(spans.size());
     for (int64_t i = y0; i < y0 + rows; ++i) {
-        for (int64_t j = x0; known && j < x0 + cols; ++j) {
+        if constexpr (kRowAverage) {
+            if (byRow) {
+                AverageRow(src, sx, sy, x0, i, cols, spans.data(), sums.data(), line.data());
+                for (int64_t j = 0; j < cols; ++j)
+                    dst->PixelSet(int(x0 + j), int(i), line[size_t(j)]);
+            }
+        }
+        for (int64_t j = x0; known && !byRow && j < x0 + cols; ++j) {
             if constexpr (kOneBitSource<TSrc>) {
                 if (kind == StretchAverage)
                     v = CoverageAverage(src, sx, sy, int(j), int(i));
@@ -239,7 +337,6 @@ bool StretchImpl(TDst* dst, const TSrc* src, int x, int y, int w, int h, TStretc
                     PixelGetBC(src, j * sx, i * sy, v, false);
                     break;
                 default:
-                    PixelGetAverage(src, sx, sy, int(j), int(i), v);
                     break;
                 }
             }
@@ -263,15 +360,24 @@ void PixelGetAverage(const TImage* image, int64_t stepX, int64_t stepY, int dx, 
                      TSamplerPixelOf<TImage>& out)
 {
     out = TSamplerPixelOf<TImage>{};
-    if (!image) return;
-    const TSpan spanY(int64_t(dy) * stepY, int64_t(dy) * stepY + stepY, HeightOf(image));
-    const TSpan spanX(int64_t(dx) * stepX, int64_t(dx) * stepX + stepX, WidthOf(image));
-    if (spanY.Empty() || spanX.Empty()) return;
+    if (image) RowGetAverage(image, stepX, stepY, dx, dy, 1, &out);
+}
+
+template <class TImage>
+void RowGetAverage(const TImage* image, int64_t stepX, int64_t stepY, int dx, int dy, int n,
+                   TSamplerPixelOf<TImage>* out)
+{
     using P = TSamplerPixelOf<TImage>;
-    if constexpr (std::is_same_v<P, TBpp32> || std::is_same_v<P, TBpp64>)
-        AverageColour(image, spanY, spanX, out);
-    else
-        AverageSingle(image, spanY, spanX, out);
+    if (!image || !out || n <= 0) return;
+    if (n == 1) {
+        TSpan span;
+        TAverageSums<P> sums;
+        AverageRow(image, stepX, stepY, dx, dy, 1, &span, &sums, out);
+        return;
+    }
+    std::vector<TSpan> spans(static_cast<size_t>(n));
+    std::vector<TAverageSums<P>> sums(static_cast<size_t>(n));
+    AverageRow(image, stepX, stepY, dx, dy, n, spans.data(), sums.data(), out);
 }
 
 bool Resample(CImage32* dst, const CImage32* src, int x, int y, int w, int h, TStretchType kind,
@@ -337,7 +443,8 @@ VESK_STRETCH_MEMBER(CImage8, CImage1)
 #undef VESK_STRETCH_MEMBER
 
 #define VESK_AVERAGE_OF(I)                                                                                   \
-    template void PixelGetAverage<I>(const I*, int64_t, int64_t, int, int, TSamplerPixelOf<I>&);
+    template void PixelGetAverage<I>(const I*, int64_t, int64_t, int, int, TSamplerPixelOf<I>&);            \
+    template void RowGetAverage<I>(const I*, int64_t, int64_t, int, int, int, TSamplerPixelOf<I>*);
 VESK_AVERAGE_OF(CImage64)
 VESK_AVERAGE_OF(CImage32)
 VESK_AVERAGE_OF(CImage16)

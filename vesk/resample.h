@@ -62,6 +62,11 @@ bool Stretch(TDst* dst, const TSrc* src, int x, int y, int w, int h, TStretchTyp
 template <class TImage>
 void PixelGetAverage(const TImage* image, int64_t stepX, int64_t stepY, int dx, int dy,
                      TSamplerPixelOf<TImage>& out);
+// PixelGetAverage of the n destination pixels (dx, dy) to (dx + n - 1, dy) into out, in one pass over the
+// source rows they share.
+template <class TImage>
+void RowGetAverage(const TImage* image, int64_t stepX, int64_t stepY, int dx, int dy, int n,
+                   TSamplerPixelOf<TImage>* out);
 
 // Mirrors the rectangle top to bottom: row rect.y + k receives what row rect.y + height - 1 - k held, rows
 // of the rectangle outside the image reading as transparent. Progress after each column, not cancellable.
@@ -82,7 +87,8 @@ VESK_STRETCH_MEMBER(CImage8, CImage1)
 #undef VESK_STRETCH_MEMBER
 
 #define VESK_AVERAGE_OF(I)                                                                                   \
-    extern template void PixelGetAverage<I>(const I*, int64_t, int64_t, int, int, TSamplerPixelOf<I>&);
+    extern template void PixelGetAverage<I>(const I*, int64_t, int64_t, int, int, TSamplerPixelOf<I>&);     \
+    extern template void RowGetAverage<I>(const I*, int64_t, int64_t, int, int, int, TSamplerPixelOf<I>*);
 VESK_AVERAGE_OF(CImage64)
 VESK_AVERAGE_OF(CImage32)
 VESK_AVERAGE_OF(CImage16)

@@ -173,13 +173,13 @@ void AverageTile(typename TImage::TTile* tile, int64_t ox, int64_t oy, const TIm
     const int64_t x0 = std::max(ox, rg.x), x1 = std::min(ox + kTile, rg.x + rg.w);
     const int64_t y0 = std::max(oy, rg.y), y1 = std::min(oy + kTile, rg.y + rg.h);
     CImageLockPixelGuard<typename TImage::TTile> lock(tile);
-    typename TImage::P v{};
+    if (x1 <= x0) return;
+    std::vector<typename TImage::P> line(size_t(x1 - x0));
     for (int64_t y = y0; y < y1; ++y) {
         if (cancelled.load(std::memory_order_relaxed)) return;
-        for (int64_t x = x0; x < x1; ++x) {
-            PixelGetAverage(src, stepX, stepY, int(x), int(y), v);
-            tile->PixelSetNC(int(x - ox), int(y - oy), v);
-        }
+        RowGetAverage(src, stepX, stepY, int(x0), int(y), int(x1 - x0), line.data());
+        for (int64_t x = x0; x < x1; ++x)
+            tile->PixelSetNC(int(x - ox), int(y - oy), line[size_t(x - x0)]);
     }
 }
 

@@ -316,3 +316,59 @@ TEST(Resample, AreaAverageOfMixedAlphasEqualsThePixelByPixelSum)
             EXPECT_EQ(got, want) << "footprint " << dx << "," << dy;
         }
 }
+
+namespace {
+
+// Random pixels of every kind, with alphas that are mostly shared so that both the weighted and the
+// common-alpha results occur.
+template <class P> P RandomPixel(uint32_t& seed)
+{
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    if constexpr (std::is_same_v<P, TBpp32>)
+        return TBpp32(uint8_t(next()), uint8_t(next()), uint8_t(next()), next() % 4 ? 200 : uint8_t(next()));
+    else if constexpr (std::is_same_v<P, TBpp64>)
+        return TBpp64(uint16_t(next()), uint16_t(next()), uint16_t(next()),
+                      next() % 4 ? 40000 : uint16_t(next()));
+    else
+        return P(next() % 4 ? 77 : next());
+}
+
+// The whole-row area average of Stretch on a sub-rectangle of the destination, against PixelGetAverage of
+// each destination pixel alone.
+template <class TDst, class TSrc> void ExpectRowsEqualFootprints(int sw, int sh, int dw, int dh)
+{
+    using P = TSamplerPixelOf<TSrc>;
+    TSrc src(sw, sh);
+    uint32_t seed = uint32_t(sw * 7919 + sh * 131 + dw);
+    for (int y = 0; y < sh; ++y)
+        for (int x = 0; x < sw; ++x)
+            src.PixelSet(x, y, RandomPixel<P>(seed));
+    TDst dst(dw, dh);
+    ASSERT_TRUE(Stretch(&dst, &src, 1, 1, dw - 2, dh - 1, StretchAverage));
+    const int64_t stepX = int64_t(double(sw) / dw * 65536.0);
+    const int64_t stepY = int64_t(double(sh) / dh * 65536.0);
+    for (int y = 1; y < dh; ++y)
+        for (int x = 1; x < dw - 1; ++x) {
+            P want;
+            PixelGetAverage(&src, stepX, stepY, x, y, want);
+            ASSERT_EQ(dst.PixelGet(x, y), want) << sw << "x" << sh << " -> " << dw << "x" << dh << " at " << x
+                                                << "," << y;
+        }
+}
+
+} // namespace
+
+// Reductions with footprints of one to many pixels, enlargements that are no whole multiple, and sources
+// whose footprints end on and inside the image edge.
+TEST(Resample, AreaAverageByRowsEqualsEachFootprintAlone)
+{
+    const int sizes[][4] = {{97, 61, 10, 7}, {97, 61, 40, 30}, {31, 17, 29, 16}, {20, 9, 30, 14}, {5, 5, 4, 3}};
+    for (const auto& s : sizes) {
+        ExpectRowsEqualFootprints<CImage32, CImage32>(s[0], s[1], s[2], s[3]);
+        ExpectRowsEqualFootprints<CImage64, CImage64>(s[0], s[1], s[2], s[3]);
+        ExpectRowsEqualFootprints<CImage16, CImage16>(s[0], s[1], s[2], s[3]);
+        ExpectRowsEqualFootprints<CImage8, CImage8>(s[0], s[1], s[2], s[3]);
+        ExpectRowsEqualFootprints<CImage32, CImageTile32>(s[0], s[1], s[2], s[3]);
+        ExpectRowsEqualFootprints<CImage8, CImageTile8>(s[0], s[1], s[2], s[3]);
+    }
+}
