@@ -139,6 +139,26 @@ template <class P> struct TAverageSums<P, true>
         g += TSum(p.g) * pa;
         r += TSum(p.r) * pa;
     }
+    // Pixels of one border weight wf (the inner pixels of a footprint's first or last row).
+    void AddWeighted(const P* p, int64_t n, uint64_t wf)
+    {
+        uint64_t runA = 0, other = 0;
+        TSum runB = 0, runG = 0, runR = 0;
+        for (int64_t k = 0; k < n; ++k) {
+            other |= uint64_t(p[k].a ^ alpha0);
+            const uint64_t pa = Div255Round(p[k].a * wf);
+            runA += pa;
+            runB += TSum(p[k].b) * pa;
+            runG += TSum(p[k].g) * pa;
+            runR += TSum(p[k].r) * pa;
+        }
+        common = common && other == 0;
+        f += uint64_t(n) * wf;
+        a += runA;
+        b += runB;
+        g += runG;
+        r += runR;
+    }
     // Pixels that count in full: no weights to work out. A 64-bit run's sums stay far inside 64 bits
     // (length x 65535^2).
     void AddInner(const P* p, int64_t n)
@@ -197,6 +217,17 @@ template <class P> struct TAverageSums<P, false>
         f += w.f;
         sum += Weighted(v, w);
     }
+    void AddWeighted(const P* p, int64_t n, uint64_t wf)
+    {
+        uint64_t run = 0, other = 0;
+        for (int64_t k = 0; k < n; ++k) {
+            other |= uint64_t(p[k] ^ v0);
+            run += Div255Round(p[k] * wf);
+        }
+        common = common && other == 0;
+        f += uint64_t(n) * wf;
+        sum += run;
+    }
     void AddInner(const P* p, int64_t n)
     {
         uint64_t run = 0, other = 0;
@@ -223,13 +254,16 @@ void AddFootprintRow(TAverageSums<P>& s, const TSpan& sy, const TSpan& sx, int64
     const P* p = row + (sx.first - base);
     const int64_t n = sx.last - sx.first + 1;
     if (y == sy.first) s.Start(p[0]);
-    if (sy.Edge(y) || n < 3) {
+    if (n < 3) {
         for (int64_t k = 0; k < n; ++k)
             s.Add(p[k], WeightAt(sy, sx, y, sx.first + k));
         return;
     }
     s.Add(p[0], WeightAt(sy, sx, y, sx.first));
-    s.AddInner(p + 1, n - 2);
+    if (sy.Edge(y))
+        s.AddWeighted(p + 1, n - 2, WeightAt(sy, sx, y, sx.first + 1).f);
+    else
+        s.AddInner(p + 1, n - 2);
     s.Add(p[n - 1], WeightAt(sy, sx, y, sx.last));
 }
 
