@@ -249,7 +249,8 @@ template <class P> struct TAverageSums<P, false>
 // One source row y of a footprint, row[k] being pixel base + k: inner rows sum their inner pixels without
 // weights, border rows and columns weigh each pixel by its coverage.
 template <class P>
-void AddFootprintRow(TAverageSums<P>& s, const TSpan& sy, const TSpan& sx, int64_t y, const P* row, int64_t base)
+void AddFootprintRow(TAverageSums<P>& s, const TSpan& sy, const TSpan& sx, int64_t y, const P* row,
+                     int64_t base)
 {
     const P* p = row + (sx.first - base);
     const int64_t n = sx.last - sx.first + 1;
@@ -477,7 +478,7 @@ VESK_STRETCH_MEMBER(CImage8, CImage1)
 #undef VESK_STRETCH_MEMBER
 
 #define VESK_AVERAGE_OF(I)                                                                                   \
-    template void PixelGetAverage<I>(const I*, int64_t, int64_t, int, int, TSamplerPixelOf<I>&);            \
+    template void PixelGetAverage<I>(const I*, int64_t, int64_t, int, int, TSamplerPixelOf<I>&);             \
     template void RowGetAverage<I>(const I*, int64_t, int64_t, int, int, int, TSamplerPixelOf<I>*);
 VESK_AVERAGE_OF(CImage64)
 VESK_AVERAGE_OF(CImage32)

@@ -21,7 +21,7 @@ constexpr double kHalfPi = 1.5707963267948966;
 
 // Bounds of the 16.16 values. With |X|, |Y| below 2^31 a position stays below 2^63: positions far beyond
 // any image are clamped to 2^42 pixels, steps to 16384 source pixels per destination pixel.
-constexpr double kStepLimit = 1073741824.0;       // 2^30
+constexpr double kStepLimit = 1073741824.0;        // 2^30
 constexpr double kPosLimit = 288230376151711744.0; // 2^58
 
 // 65536 * v truncated toward zero; NaN gives 0.
@@ -98,7 +98,10 @@ TMap32 Map32(const CImage32* dst, double angle, double scale, const CVector2<dou
     return m;
 }
 
-inline int64_t Clamp(int64_t v, int64_t hi) { return v < 0 ? 0 : (v > hi ? hi : v); }
+inline int64_t Clamp(int64_t v, int64_t hi)
+{
+    return v < 0 ? 0 : (v > hi ? hi : v);
+}
 
 // Bilinear sample with weights that sum to 65536 and round to nearest, so a uniform block keeps its value;
 // taps past the edge repeat the edge pixel, so the first and last rows and columns are sampled fully.
@@ -120,8 +123,14 @@ inline TBpp32 Bilinear(const TPixels& s, int64_t sw, int64_t sh, int64_t px, int
 }
 
 // floor(a / b) and ceil(a / b) for b > 0.
-inline int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-inline int64_t CeilDiv(int64_t a, int64_t b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }
+inline int64_t FloorDiv(int64_t a, int64_t b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+inline int64_t CeilDiv(int64_t a, int64_t b)
+{
+    return a >= 0 ? (a + b - 1) / b : -((-a) / b);
+}
 
 // Narrows [lo, hi) to the steps k with 0 <= (p + k m) >> 16 < size, i.e. 0 <= p + k m < size << 16.
 void ClipSteps(int64_t p, int64_t m, int64_t size, int64_t& lo, int64_t& hi)
@@ -145,12 +154,31 @@ void ClipSteps(int64_t p, int64_t m, int64_t size, int64_t& lo, int64_t& hi)
 }
 
 #if VESK_BLT_AVX2
+// The weights of the four taps of a bilinear sample at fractions fx, fy (in 1/256): lanes 0-3 of top the
+// tap (c0, r0), lanes 4-7 (c1, r0); of bottom (c0, r1) and (c1, r1), channel by channel.
+struct TTapWeights
+{
+    __m256i top, bottom;
+};
+VESK_AVX2_INLINE TTapWeights TapWeights(uint32_t fx, uint32_t fy)
+{
+    const int w00 = int((256 - fx) * (256 - fy)), w10 = int(fx * (256 - fy));
+    const int w01 = int((256 - fx) * fy), w11 = int(fx * fy);
+    return {_mm256_setr_epi32(w00, w00, w00, w00, w10, w10, w10, w10),
+            _mm256_setr_epi32(w01, w01, w01, w01, w11, w11, w11, w11)};
+}
+
 // Bilinear on direct pixel pointers, the four taps weighted in 32-bit lanes: the same sums as Bilinear
-// (each below 2^24 + 2^15), so the same bytes.
-VESK_AVX2 void BilinearRunAvx2(TBpp32* out, const TBpp32* base, int64_t sw, int64_t sh, int64_t px, int64_t py,
-                               int64_t mx, int64_t my, int64_t n)
+// (each below 2^24 + 2^15), so the same bytes. kWholeSteps: both steps are whole pixels, so every sample of
+// the run has the fractions of the first and the weights are worked out once.
+template <bool kWholeSteps>
+VESK_AVX2 void BilinearRunAvx2(TBpp32* out, const TBpp32* base, int64_t sw, int64_t sh, int64_t px,
+                               int64_t py, int64_t mx, int64_t my, int64_t n)
 {
     const __m256i half = _mm256_set1_epi32(32768);
+    TTapWeights w{};
+    if constexpr (kWholeSteps)
+        w = TapWeights(uint32_t((px - 32768) >> 8) & 255, uint32_t((py - 32768) >> 8) & 255);
     for (int64_t k = 0; k < n; ++k, px += mx, py += my) {
         const int64_t qx = px - 32768, qy = py - 32768;
         const int64_t col = qx >> 16, row = qy >> 16;
@@ -158,18 +186,11 @@ VESK_AVX2 void BilinearRunAvx2(TBpp32* out, const TBpp32* base, int64_t sw, int6
         const int64_t r0 = Clamp(row, sh - 1), r1 = Clamp(row + 1, sh - 1);
         const TBpp32* a = base + r0 * sw;
         const TBpp32* b = base + r1 * sw;
-        const uint32_t fx = uint32_t(qx >> 8) & 255, fy = uint32_t(qy >> 8) & 255;
-        // Lanes 0-3: taps (c0, r0) and (c1, r0); lanes 4-7: (c0, r1) and (c1, r1), channel by channel.
+        if constexpr (!kWholeSteps) w = TapWeights(uint32_t(qx >> 8) & 255, uint32_t(qy >> 8) & 255);
         const __m256i top = _mm256_cvtepu8_epi32(_mm_set_epi32(0, 0, int(a[c1].Word()), int(a[c0].Word())));
         const __m256i bot = _mm256_cvtepu8_epi32(_mm_set_epi32(0, 0, int(b[c1].Word()), int(b[c0].Word())));
-        const __m256i wt = _mm256_setr_epi32(int((256 - fx) * (256 - fy)), int((256 - fx) * (256 - fy)),
-                                             int((256 - fx) * (256 - fy)), int((256 - fx) * (256 - fy)),
-                                             int(fx * (256 - fy)), int(fx * (256 - fy)), int(fx * (256 - fy)),
-                                             int(fx * (256 - fy)));
-        const __m256i wb = _mm256_setr_epi32(int((256 - fx) * fy), int((256 - fx) * fy), int((256 - fx) * fy),
-                                             int((256 - fx) * fy), int(fx * fy), int(fx * fy), int(fx * fy),
-                                             int(fx * fy));
-        const __m256i sum = _mm256_add_epi32(_mm256_mullo_epi32(top, wt), _mm256_mullo_epi32(bot, wb));
+        const __m256i sum =
+            _mm256_add_epi32(_mm256_mullo_epi32(top, w.top), _mm256_mullo_epi32(bot, w.bottom));
         const __m128i both = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
         const __m128i v = _mm_srli_epi32(_mm_add_epi32(both, _mm256_castsi256_si128(half)), 16);
         const __m128i packed = _mm_packus_epi16(_mm_packus_epi32(v, v), _mm_setzero_si128());
@@ -184,16 +205,17 @@ VESK_AVX2 void BilinearRunAvx2(TBpp32* out, const TBpp32* base, int64_t sw, int6
 // interpolation gives the pixel itself and is sampled as nearest; a row that walks a source row pixel by
 // pixel is a straight copy. Rotated rows walk the source across its rows, so they are drawn in bands of
 // rows, a block of columns at a time, to keep the source lines they touch in the cache.
-void DrawRows32(CImage32* dst, const CImage32* src, const TMap32& m, bool filter, const TRect& r, int rowBegin,
-                int rowEnd)
+void DrawRows32(CImage32* dst, const CImage32* src, const TMap32& m, bool filter, const TRect& r,
+                int rowBegin, int rowEnd)
 {
     const TPixels d(dst), s(src);
     const int64_t sw = src->Width(), sh = src->Height();
     const bool whole = (m.mx & 0xFFFF) == 0 && (m.my & 0xFFFF) == 0 && (m.nx & 0xFFFF) == 0 &&
                        (m.ny & 0xFFFF) == 0 && (m.vx & 0xFFFF) == 32768 && (m.vy & 0xFFFF) == 32768;
     const bool nearest = !filter || whole;
+    const bool wholeSteps = (m.mx & 0xFFFF) == 0 && (m.my & 0xFFFF) == 0;
     const bool straight = m.mx == 65536 && m.my == 0 && m.nx == 0 && (!filter || (m.vx & 0xFFFF) == 32768);
-    constexpr int kBand = 16;
+    constexpr int kBand = 64;
     constexpr int64_t kBlock = 64;
     struct TRun
     {
@@ -243,7 +265,12 @@ void DrawRows32(CImage32* dst, const CImage32* src, const TMap32& m, bool filter
                 } else {
 #if VESK_BLT_AVX2
                     if (d.base && s.base && blt_avx2::Available()) {
-                        BilinearRunAvx2(d.At(r.x + run.lo, y), s.base, sw, sh, px, py, m.mx, m.my, end - run.lo);
+                        if (wholeSteps)
+                            BilinearRunAvx2<true>(d.At(r.x + run.lo, y), s.base, sw, sh, px, py, m.mx, m.my,
+                                                  end - run.lo);
+                        else
+                            BilinearRunAvx2<false>(d.At(r.x + run.lo, y), s.base, sw, sh, px, py, m.mx, m.my,
+                                                   end - run.lo);
                         px += (end - run.lo) * m.mx;
                         py += (end - run.lo) * m.my;
                         run.lo = end;

@@ -282,8 +282,9 @@ TEST(Resample, AreaAverageOfMixedAlphasEqualsThePixelByPixelSum)
     auto next = [&] { return seed = seed * 1103515245u + 12345u; };
     for (int y = 0; y < src.Height(); ++y)
         for (int x = 0; x < src.Width(); ++x)
-            src.PixelSetNC(x, y, TBpp32(uint8_t(next() >> 24), uint8_t(next() >> 24), uint8_t(next() >> 24),
-                                        uint8_t(next() >> 24)));
+            src.PixelSetNC(x, y,
+                           TBpp32(uint8_t(next() >> 24), uint8_t(next() >> 24), uint8_t(next() >> 24),
+                                  uint8_t(next() >> 24)));
     const int64_t stepX = (int64_t(41) << 16) / 5, stepY = (int64_t(23) << 16) / 4;
     for (int dy = 0; dy < 4; ++dy)
         for (int dx = 0; dx < 5; ++dx) {
@@ -351,8 +352,8 @@ template <class TDst, class TSrc> void ExpectRowsEqualFootprints(int sw, int sh,
         for (int x = 1; x < dw - 1; ++x) {
             P want;
             PixelGetAverage(&src, stepX, stepY, x, y, want);
-            ASSERT_EQ(dst.PixelGet(x, y), want) << sw << "x" << sh << " -> " << dw << "x" << dh << " at " << x
-                                                << "," << y;
+            ASSERT_EQ(dst.PixelGet(x, y), want)
+                << sw << "x" << sh << " -> " << dw << "x" << dh << " at " << x << "," << y;
         }
 }
 
@@ -362,7 +363,8 @@ template <class TDst, class TSrc> void ExpectRowsEqualFootprints(int sw, int sh,
 // whose footprints end on and inside the image edge.
 TEST(Resample, AreaAverageByRowsEqualsEachFootprintAlone)
 {
-    const int sizes[][4] = {{97, 61, 10, 7}, {97, 61, 40, 30}, {31, 17, 29, 16}, {20, 9, 30, 14}, {5, 5, 4, 3}};
+    const int sizes[][4] = {
+        {97, 61, 10, 7}, {97, 61, 40, 30}, {31, 17, 29, 16}, {20, 9, 30, 14}, {5, 5, 4, 3}};
     for (const auto& s : sizes) {
         ExpectRowsEqualFootprints<CImage32, CImage32>(s[0], s[1], s[2], s[3]);
         ExpectRowsEqualFootprints<CImage64, CImage64>(s[0], s[1], s[2], s[3]);
