@@ -28,7 +28,7 @@ public:
 
     static constexpr int Capacity() { return N; }
 
-    T* Get(int i) const { return i >= 0 && i < count ? items[i] : nullptr; }
+    T* Get(int i) const { return i >= 0 && i < count && i < N ? items[i] : nullptr; }
     T* operator[](int i) const { return Get(i); }
 
     void Clear()

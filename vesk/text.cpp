@@ -32,7 +32,8 @@ nstring Widen(const std::string& ascii)
 
 std::string TwoDigits(int v)
 {
-    return v <= 9 ? "0" + IntToString(v) : IntToString(v);
+    const std::string digits = IntToString(v);
+    return v <= 9 ? std::string("0").append(digits) : digits;
 }
 
 std::tm LocalTime(std::time_t t)
@@ -292,7 +293,11 @@ uint32_t HexStrToNum(const std::string& text)
 
 std::string ColorToCode(const TBpp32& color)
 {
-    return "#" + NumToHexStr(color.r, 2) + NumToHexStr(color.g, 2) + NumToHexStr(color.b, 2);
+    std::string code = "#";
+    code += NumToHexStr(color.r, 2);
+    code += NumToHexStr(color.g, 2);
+    code += NumToHexStr(color.b, 2);
+    return code;
 }
 
 TBpp32 CodeToColor(const std::string& text)
