@@ -331,6 +331,19 @@ void FillPixel(const CBltInfo<TBpp64>* info, TBpp64* d, uint32_t w, bool single)
         PixelSetDA(d, &info->color, uint16_t(w));
 }
 
+// FillPixel over n pixels at one weight; at full weight an 8-bit row simply takes the value.
+template <class D> void FillRun(const CBltInfo<D>* info, D* d, int n, uint32_t w)
+{
+    if constexpr (std::is_same_v<D, TBpp8>) {
+        if (w == 255) {
+            std::fill(d, d + n, TBpp8(info->color));
+            return;
+        }
+    }
+    for (int k = 0; k < n; ++k)
+        FillPixel(info, d + k, w, false);
+}
+
 double Frac(double v)
 {
     return v - std::floor(v);
@@ -366,12 +379,19 @@ template <class D> void FillAASpan(const CBltInfo<D>* info, D* row, int width, d
         return;
     }
     const int last = int(end);
-    for (int i = g; i <= last; ++i) {
-        uint32_t w = op;
-        if (i == e) w = EndWeight<D>(255 - uint32_t(Frac(start) * 255), op);
-        if (i == f) w = EndWeight<D>(uint32_t(Frac(end) * 255), op);
-        FillPixel(info, row + i, w, false);
+    int i = g;
+    if (i == e && i <= last) {
+        FillPixel(info, row + i, EndWeight<D>(255 - uint32_t(Frac(start) * 255), op), false);
+        ++i;
     }
+    // The pixels between the ends take the opacity itself.
+    const int inner = std::min(last, f - 1) - i + 1;
+    if (inner > 0) {
+        FillRun(info, row + i, inner, op);
+        i += inner;
+    }
+    for (; i <= last; ++i)
+        FillPixel(info, row + i, i == f ? EndWeight<D>(uint32_t(Frac(end) * 255), op) : op, false);
 }
 
 } // namespace

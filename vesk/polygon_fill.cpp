@@ -211,12 +211,16 @@ bool FastFill(const CPolygonInfo* info, const TTarget& t, const CPolySides* edge
     return true;
 }
 
-// Paints one pair into coverage row k and widens the painted column range [lo, hi].
-void PaintCoverage(CImage8& cov, bool aa, double l, double r, int k, int& lo, int& hi)
+// Paints one pair into a coverage row of width w (locked by the caller) and widens the painted column range
+// [lo, hi]: full coverage between partly covered ends, or whole pixels.
+void PaintCoverage(TBpp8* row, int w, bool aa, double l, double r, int& lo, int& hi)
 {
-    const int w = cov.Width();
+    CBltInfo<TBpp8> info;
+    info.type = kBltNormal;
+    info.opacity = 255;
+    info.color = 255;
     if (aa) {
-        if (!cov.DrawXLineAA(l, r, k, 255, 255)) return;
+        FillAA(&info, row, w, l, r);
         lo = std::min(lo, int(std::max(0.0, l)));
         hi = std::max(hi, int(std::min(r, double(w - 1))));
         return;
@@ -226,7 +230,9 @@ void PaintCoverage(CImage8& cov, bool aa, double l, double r, int k, int& lo, in
     r = std::min(r, double(w) + 2.0);
     const int a = int(l + 0.5), b = int(r + 0.5);
     const int e = a == b ? a : b - 1;
-    if (!cov.DrawXLine(a, e, k, 255, 255)) return;
+    const int first = std::max(std::min(a, e), 0), last = std::min(std::max(a, e), w - 1);
+    if (last < first) return;
+    Fill(&info, row, first, last - first + 1);
     lo = std::min(lo, std::max(a, 0));
     hi = std::max(hi, std::min(e, w - 1));
 }
@@ -330,6 +336,7 @@ bool OversampledFill(const CPolygonInfo* info, const TTarget& t, const CPolySide
     try {
         TBand band(edges);
         std::vector<TCrossing> xs;
+        std::vector<uint16_t> sums(static_cast<size_t>(width));
         for (int y = firstRow; y <= lastRow; ++y) {
             band.Update(y);
             int lo = INT_MAX, hi = -1;
@@ -341,7 +348,7 @@ bool OversampledFill(const CPolygonInfo* info, const TTarget& t, const CPolySide
                     for (size_t i = 0; i + 1 < n; i += 2) {
                         const double l = xs[i].x, r = xs[i + 1].x;
                         if (r < 0 || l >= width || l == r) continue;
-                        PaintCoverage(cov, aa, l, r, k, lo, hi);
+                        PaintCoverage(covRows[k], width, aa, l, r, lo, hi);
                     }
                     continue;
                 }
@@ -355,20 +362,25 @@ bool OversampledFill(const CPolygonInfo* info, const TTarget& t, const CPolySide
                     const double r = xs[j].x;
                     if (r < 0 || l >= width || l == r || winding == 0) continue;
                     if (l == last) l = std::trunc(l);
-                    PaintCoverage(cov, aa, l, r, k, lo, hi);
+                    PaintCoverage(covRows[k], width, aa, l, r, lo, hi);
                     last = r;
                 }
             }
             if (info->fill == 0 || lo > hi) continue;
             lo = std::max(lo, 0);
             hi = std::min(hi, width - 1);
+            // The sub-rows summed a row at a time (at most 16 x 255 per column) and cleared for the next row.
+            uint16_t* sum = sums.data() + lo;
+            const int n = hi - lo + 1;
+            std::fill(sum, sum + n, uint16_t(0));
+            for (int k = 0; k < S; ++k) {
+                TBpp8* sub = covRows[k] + lo;
+                for (int i = 0; i < n; ++i)
+                    sum[i] = uint16_t(sum[i] + sub[i]);
+                std::fill(sub, sub + n, TBpp8(0));
+            }
             for (int x = lo; x <= hi; ++x) {
-                uint32_t sum = 0;
-                for (int k = 0; k < S; ++k) {
-                    sum += covRows[k][x];
-                    covRows[k][x] = 0;
-                }
-                const uint32_t J = sum / uint32_t(S);
+                const uint32_t J = sum[x - lo] / uint32_t(S);
                 const TOpacity a = TOpacity(ColumnAlpha<TTarget::kWide>(info, J, o, x, y, strength));
                 if (info->mix == 1)
                     t.Mix(x, y, c, a);
