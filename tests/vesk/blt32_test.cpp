@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <climits>
 #include <map>
 #include <random>
@@ -1065,5 +1066,22 @@ TEST(CBlt32ToSingle, OneBitThresholds)
         TBpp1 row[2] = {TBpp1(uint8_t(c.before)), TBpp1(uint8_t(c.before >> 8))};
         Blt(&info, src, 0, row, 5, 4);
         EXPECT_EQ(row[0].v | (row[1].v << 8), c.expect) << c.id << " before " << c.before;
+    }
+}
+
+// The vector road divides in float lanes; no lane may divide by zero or turn invalid, whatever the alphas
+// (transparent pixels under transparent sources or at opacity 0 among partly transparent ones included).
+TEST(CBlt32To32, NormalDARaisesNoFloatExceptions)
+{
+    CRandom rnd(7);
+    for (int op : {255, 128, 0}) {
+        auto info = Request<TBpp32>(kBltNormalDA);
+        info.opacity = uint8_t(op);
+        std::vector<TBpp32> src = SourceRow(rnd, 256), dst(256);
+        for (TBpp32& d : dst)
+            d = rnd.Pixel32(rnd.Alpha());
+        std::feclearexcept(FE_ALL_EXCEPT);
+        CBlt32::NormalDA(&info, dst.data(), src.data(), 256);
+        EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO), 0) << "op " << op;
     }
 }
