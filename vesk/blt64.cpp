@@ -166,32 +166,152 @@ inline uint8_t SubClamp(uint32_t d, uint32_t k)
     return uint8_t(k >= d ? 0 : d - k);
 }
 
-
 #if VESK_BLT_AVX2
 
 using namespace blt_avx2;
 
-// Eight pixels of the 64-bit source-over formula at coverage e (lanes in Load64 order). Exact: n = w + e,
-// so x = d w + s e fits 32 bits with a quotient q below 2^16. The estimate x x rn (x rounded once to float,
-// rn the rounded (1 + 2^-20) / n, the product rounded) is within 3 x 2^-24 of x / n relatively before the
-// raise, so it is never below x / n and less than 0.08 above it (x / n < 2^16): at most q + 1 when
-// truncated. One step down against the remainder, which lies in [-n, n) and reads as a signed number
-// modulo 2^32, gives the truncating quotient.
-VESK_AVX2_INLINE __m256i Over64Channel(__m256i dc, __m256i sc, __m256i w, __m256i e, __m256i n, __m256 rn)
+// The loop keeps eight pixels as they lie in memory, two vectors of four 64-bit pixels, and splits them into
+// channels only for the division of the general case. Per-pixel quantities live in 32-bit lanes in the
+// Load64 order 0 1 4 5 2 3 6 7, so that the coverage and the mask lanes are shared with that layout.
+
+VESK_AVX2_INLINE __m256i Load4(const TBpp64* p)
 {
-    const __m256i x = _mm256_add_epi32(_mm256_mullo_epi32(dc, w), _mm256_mullo_epi32(sc, e));
-    const __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(ToFloat(x), rn));
-    const __m256i r = _mm256_sub_epi32(x, _mm256_mullo_epi32(q, n));
-    return _mm256_add_epi32(q, _mm256_srai_epi32(r, 31));
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
-VESK_AVX2_INLINE TChannels Over64(const TChannels& d, const TChannels& s, __m256i e, __m256i m)
+VESK_AVX2_INLINE void Store4(TBpp64* p, __m256i v)
 {
-    const __m256i w = Div65535(_mm256_mullo_epi32(d.a, m));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+
+// The alpha words of four pixels.
+VESK_AVX2_INLINE __m256i AlphaWords()
+{
+    return _mm256_set1_epi64x(int64_t(0xFFFF000000000000ull));
+}
+
+VESK_AVX2_INLINE __m256 AsPs(__m256i x)
+{
+    return _mm256_castsi256_ps(x);
+}
+
+VESK_AVX2_INLINE __m256i AsInt(__m256 x)
+{
+    return _mm256_castps_si256(x);
+}
+
+// The alphas of pixels 0-3 (p0) and 4-7 (p1) in Load64 order.
+VESK_AVX2_INLINE __m256i Alphas(__m256i p0, __m256i p1)
+{
+    return AsInt(_mm256_shuffle_ps(AsPs(_mm256_srli_epi64(p0, 48)), AsPs(_mm256_srli_epi64(p1, 48)), 0x88));
+}
+
+// The channel differences s - d of the pixels (0-3 in s0, d0; 4-7 in s1, d1) in Load64 order, with the
+// alphas of both: the low words of each 32-bit lane are b and r, the high words g and a, and one shuffle
+// per channel picks them from both vectors.
+struct TDiffs
+{
+    __m256i b, g, r, sa, da;
+};
+
+VESK_AVX2_INLINE TDiffs Diffs(__m256i s0, __m256i s1, __m256i d0, __m256i d1)
+{
+    const __m256i low = Set(0xFFFF);
+    const __m256 br0 = AsPs(_mm256_sub_epi32(_mm256_and_si256(s0, low), _mm256_and_si256(d0, low)));
+    const __m256 br1 = AsPs(_mm256_sub_epi32(_mm256_and_si256(s1, low), _mm256_and_si256(d1, low)));
+    const __m256i gs0 = _mm256_srli_epi32(s0, 16);
+    const __m256i gs1 = _mm256_srli_epi32(s1, 16);
+    const __m256 gd0 = AsPs(_mm256_srli_epi32(d0, 16));
+    const __m256 gd1 = AsPs(_mm256_srli_epi32(d1, 16));
+    const __m256 g0 = AsPs(_mm256_sub_epi32(gs0, AsInt(gd0)));
+    const __m256 g1 = AsPs(_mm256_sub_epi32(gs1, AsInt(gd1)));
+    return {AsInt(_mm256_shuffle_ps(br0, br1, 0x88)), AsInt(_mm256_shuffle_ps(g0, g1, 0x88)),
+            AsInt(_mm256_shuffle_ps(br0, br1, 0xDD)), AsInt(_mm256_shuffle_ps(AsPs(gs0), AsPs(gs1), 0xDD)),
+            AsInt(_mm256_shuffle_ps(gd0, gd1, 0xDD))};
+}
+
+// The pixels d plus the channel steps c (Load64 order, any sign), each sum taken modulo 2^16.
+VESK_AVX2_INLINE void AddSteps(const TChannels& c, __m256i& p0, __m256i& p1)
+{
+    const __m256i g = _mm256_slli_epi32(c.g, 16);
+    const __m256i a = _mm256_slli_epi32(c.a, 16);
+    p0 = _mm256_add_epi16(
+        p0, _mm256_blend_epi16(_mm256_unpacklo_epi32(c.b, c.r), _mm256_unpacklo_epi32(g, a), 0xAA));
+    p1 = _mm256_add_epi16(
+        p1, _mm256_blend_epi16(_mm256_unpackhi_epi32(c.b, c.r), _mm256_unpackhi_epi32(g, a), 0xAA));
+}
+
+// Onto transparent pixels d: the source pixel s at alpha e, but the destination where the source alpha is
+// 0. kPlain: the coverage is the source alpha, which stays; else the alpha word of pixels 0-3 (kHigh false)
+// or 4-7 of s becomes that pixel's lane of e (Load64 order, at most 65535).
+template <bool kPlain, bool kHigh> VESK_AVX2_INLINE __m256i OntoClear(__m256i s, __m256i d, __m256i e)
+{
+    __m256i c = s;
+    if constexpr (!kPlain) {
+        const __m256i h = _mm256_slli_epi32(e, 16);
+        c = _mm256_blend_epi16(s, kHigh ? _mm256_unpackhi_epi32(h, h) : _mm256_unpacklo_epi32(h, h), 0x88);
+    }
+    const __m256i empty = _mm256_cmpeq_epi64(_mm256_and_si256(s, AlphaWords()), _mm256_setzero_si256());
+    return Select(c, d, empty);
+}
+
+// Each pixel's coverage in its three colour words, from e in Load64 order: pixels 0-3 (kHigh false) or 4-7.
+// The alpha word gets 0, which keeps the destination alpha under MixWords.
+template <bool kHigh> VESK_AVX2_INLINE __m256i SpreadWords(__m256i e)
+{
+    const char o = kHigh ? 8 : 0;
+    const char z = -128;
+    return _mm256_shuffle_epi8(e, _mm256_setr_epi8(o, o + 1, o, o + 1, o, o + 1, z, z, o + 4, o + 5, o + 4,
+                                                   o + 5, o + 4, o + 5, z, z, o, o + 1, o, o + 1, o, o + 1, z,
+                                                   z, o + 4, o + 5, o + 4, o + 5, o + 4, o + 5, z, z));
+}
+
+// The same with the coverage the source alpha.
+VESK_AVX2_INLINE __m256i SpreadAlpha(__m256i p)
+{
+    const char z = -128;
+    return _mm256_shuffle_epi8(p, _mm256_setr_epi8(6, 7, 6, 7, 6, 7, z, z, 14, 15, 14, 15, 14, 15, z, z, 6, 7,
+                                                   6, 7, 6, 7, z, z, 14, 15, 14, 15, 14, 15, z, z));
+}
+
+// div65535(d x m + s x e) on 16-bit words, m = 65535 - e: the mix onto opaque pixels without widening.
+// The sum x = H x 65536 + L is at most 65535 x 65535, so H <= 65534, and div65535(x), which is
+// floor(x / 65535) there, equals H + [L + H >= 65535], read off the saturated sum of L and H.
+VESK_AVX2_INLINE __m256i MixWords(__m256i d, __m256i s, __m256i e, __m256i m)
+{
+    const __m256i l1 = _mm256_mullo_epi16(d, m);
+    const __m256i l = _mm256_add_epi16(l1, _mm256_mullo_epi16(s, e));
+    // The low words carried where their sum wrapped below the first of them.
+    const __m256i carry = _mm256_min_epu16(_mm256_subs_epu16(l1, l), _mm256_set1_epi16(1));
+    const __m256i h =
+        _mm256_add_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(d, m), _mm256_mulhi_epu16(s, e)), carry);
+    return _mm256_sub_epi16(h, _mm256_cmpeq_epi16(_mm256_adds_epu16(l, h), _mm256_set1_epi16(-1)));
+}
+
+// The step of a source-over channel from dc to (dc x w + sc x e) / n, truncated, with n = w + e: it is
+// floor(t / n) for t = (sc - dc) x e = diff x e, computed from f, the rounded e / n of the pixel. Since
+// |t / n| < 2^16, the product diff x f, two roundings, lies within 2^16 x 2^-23 < 0.01 of t / n, and t / n
+// lies in [g, g + 1 - 1 / n] for g = floor(t / n); rounded to nearest (the default mode, which nothing here
+// changes) it is g or g + 1. The remainder t - g' x n, exact modulo 2^32 and within [-n, n), is negative
+// just for g' = g + 1.
+VESK_AVX2_INLINE __m256i OverStep(__m256i diff, __m256i e, __m256i n, __m256 f)
+{
+    const __m256i g = _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(diff), f));
+    const __m256i r = _mm256_sub_epi32(_mm256_mullo_epi32(diff, e), _mm256_mullo_epi32(g, n));
+    return _mm256_add_epi32(g, _mm256_srai_epi32(r, 31));
+}
+
+// The over operator of partly transparent destinations at coverage e, as steps from the destination
+// pixels (the alpha's step takes it to n). The same lanes give the mix onto opaque pixels (w = 65535 - e,
+// n = 65535), the source at e = 65535 and the pixel itself at e = 0; only transparent destinations need
+// their own case. n >= 1 wherever the destination alpha is not 0.
+VESK_AVX2_INLINE TChannels OverSteps(const TDiffs& c, __m256i e)
+{
+    const __m256i w = Div65535(_mm256_mullo_epi32(c.da, _mm256_sub_epi32(Set(65535), e)));
     const __m256i n = _mm256_add_epi32(w, e);
-    const __m256 rn = _mm256_div_ps(_mm256_set1_ps(1.0f + 0x1p-20f), _mm256_cvtepi32_ps(n));
-    return {Over64Channel(d.b, s.b, w, e, n, rn), Over64Channel(d.g, s.g, w, e, n, rn),
-            Over64Channel(d.r, s.r, w, e, n, rn), n};
+    const __m256 f = _mm256_div_ps(_mm256_cvtepi32_ps(e), _mm256_cvtepi32_ps(n));
+    return {OverStep(c.b, e, n, f), OverStep(c.g, e, n, f), OverStep(c.r, e, n, f),
+            _mm256_sub_epi32(n, c.da)};
 }
 
 // The coverage of a block of eight pixels: the source alpha itself (kPlain: no mask, full opacity), or the
@@ -225,40 +345,56 @@ template <int kMode> struct TCover64
 
 // Eight pixels at a time with the coverage of each block from cover; returns how many were done. The cases
 // of NormalDAPixel in the same order of precedence: an empty source pixel is left, a transparent destination
-// takes the colour at alpha e (even e = 0), an opaque one the weighted mean; the general formula already
-// gives the source at e = 65535 and the pixel itself at e = 0.
+// takes the colour at alpha e (even e = 0), an opaque one the weighted mean, the rest the general formula.
+// An empty source has e = 0 under every opacity and mask step, which leaves non-transparent pixels as they
+// are, so only transparent destinations need its test. Blocks whose destinations are all transparent or all
+// opaque take whole-pixel roads without the channel split.
 template <class TCover> VESK_AVX2 int NormalDA64Avx2(TBpp64* dst, const TBpp64* src, TCover cover, int count)
 {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i full = Set(65535);
+    const __m256i alpha = AlphaWords();
     int i = 0;
     for (; i + 8 <= count; i += 8) {
-        const TChannels s = Load64(src + i);
+        const __m256i s0 = Load4(src + i);
+        const __m256i s1 = Load4(src + i + 4);
         // Taken before any skip, so that the mask walk stays in step with the row.
-        const __m256i e = cover.Get(s.a);
-        const __m256i sZero = _mm256_cmpeq_epi32(s.a, zero);
-        const int sZeroBits = _mm256_movemask_epi8(sZero);
-        if (sZeroBits == -1) continue;
-        if (TCover::kPlain && sZeroBits == 0 && _mm256_movemask_epi8(_mm256_cmpeq_epi32(s.a, full)) == -1) {
-            Store64(dst + i, s);
+        __m256i e = _mm256_setzero_si256();
+        if constexpr (!TCover::kPlain) e = cover.Get(Alphas(s0, s1));
+        if (_mm256_testz_si256(_mm256_or_si256(s0, s1), alpha)) continue;
+        const __m256i d0 = Load4(dst + i);
+        const __m256i d1 = Load4(dst + i + 4);
+        constexpr bool kPlain = TCover::kPlain;
+        if (_mm256_testc_si256(_mm256_and_si256(d0, d1), alpha)) {
+            const __m256i e0 = kPlain ? SpreadAlpha(s0) : SpreadWords<false>(e);
+            const __m256i e1 = kPlain ? SpreadAlpha(s1) : SpreadWords<true>(e);
+            const __m256i ones = _mm256_set1_epi16(-1);
+            Store4(dst + i, MixWords(d0, s0, e0, _mm256_xor_si256(e0, ones)));
+            Store4(dst + i + 4, MixWords(d1, s1, e1, _mm256_xor_si256(e1, ones)));
             continue;
         }
-        const TChannels d = Load64(dst + i);
-        const __m256i m = _mm256_sub_epi32(full, e);
-        const int daFullBits = _mm256_movemask_epi8(_mm256_cmpeq_epi32(d.a, full));
-        const __m256i daZero = _mm256_cmpeq_epi32(d.a, zero);
-        const int daZeroBits = _mm256_movemask_epi8(daZero);
-        const TChannels opaque = {Mix16(d.b, s.b, e, m), Mix16(d.g, s.g, e, m), Mix16(d.r, s.r, e, m), d.a};
-        TChannels r;
-        if (daFullBits == -1) {
-            r = opaque;
-        } else {
-            r = daZeroBits == -1 ? TChannels{s.b, s.g, s.r, e} : Over64(d, s, e, m);
-            if (daFullBits) r = Choose(r, opaque, _mm256_cmpeq_epi32(d.a, full));
-            if (daZeroBits && daZeroBits != -1) r = Choose(r, {s.b, s.g, s.r, e}, daZero);
+        if (_mm256_testz_si256(_mm256_or_si256(d0, d1), alpha)) {
+            Store4(dst + i, OntoClear<kPlain, false>(s0, d0, e));
+            Store4(dst + i + 4, OntoClear<kPlain, true>(s1, d1, e));
+            continue;
         }
-        if (sZeroBits) r = Choose(r, d, sZero);
-        Store64(dst + i, r);
+        // Opaque sources at full coverage are copied; the roads above give them too.
+        if (kPlain && _mm256_testc_si256(_mm256_and_si256(s0, s1), alpha)) {
+            Store4(dst + i, s0);
+            Store4(dst + i + 4, s1);
+            continue;
+        }
+        const TDiffs c = Diffs(s0, s1, d0, d1);
+        __m256i r0 = d0;
+        __m256i r1 = d1;
+        AddSteps(OverSteps(c, kPlain ? c.sa : e), r0, r1);
+        if (!None(_mm256_cmpeq_epi32(c.da, _mm256_setzero_si256()))) {
+            const __m256i zero = _mm256_setzero_si256();
+            r0 = Select(r0, OntoClear<kPlain, false>(s0, d0, e),
+                        _mm256_cmpeq_epi64(_mm256_and_si256(d0, alpha), zero));
+            r1 = Select(r1, OntoClear<kPlain, true>(s1, d1, e),
+                        _mm256_cmpeq_epi64(_mm256_and_si256(d1, alpha), zero));
+        }
+        Store4(dst + i, r0);
+        Store4(dst + i + 4, r1);
     }
     return i;
 }

@@ -69,19 +69,27 @@ TBpp64 NormalDARef(TBpp64 d, const TBpp64& s, const CBltInfo<TBpp64>& info, int 
     return d;
 }
 
-// Rows with runs of transparent, opaque and partial source alphas over opaque, transparent and partial
-// destinations.
+// Rows with runs of transparent, opaque and partial (or mixed) source alphas over runs of transparent,
+// opaque, partial and mixed destinations; the destination runs are long enough to fill whole blocks of
+// eight now and then.
 void RandomRows(std::mt19937& rng, std::vector<TBpp64>& src, std::vector<TBpp64>& dst)
 {
     auto alpha = [&](int kind) -> uint16_t {
+        if (kind == 3) kind = int(rng() % 3);
         return kind == 0 ? 0 : kind == 1 ? 65535 : uint16_t(rng() % 65536);
     };
+    int dstKind = 3;
+    size_t dstLeft = 0;
     for (size_t i = 0; i < src.size();) {
-        const int kind = int(rng() % 3);
+        const int kind = int(rng() % 4);
         const size_t run = 1 + rng() % 9;
         for (size_t k = 0; k < run && i < src.size(); ++k, ++i) {
+            if (dstLeft-- == 0) {
+                dstKind = int(rng() % 4);
+                dstLeft = rng() % 24;
+            }
             src[i] = Px(uint16_t(rng()), uint16_t(rng()), uint16_t(rng()), alpha(kind));
-            dst[i] = Px(uint16_t(rng()), uint16_t(rng()), uint16_t(rng()), alpha(int(rng() % 3)));
+            dst[i] = Px(uint16_t(rng()), uint16_t(rng()), uint16_t(rng()), alpha(dstKind));
             if (rng() % 8 == 0) dst[i].g = src[i].g; // equal channels are kept bit for bit
         }
     }
