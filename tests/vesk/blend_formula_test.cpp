@@ -66,15 +66,12 @@ TBpp64 Grey64(int v, int a)
     return TBpp64(uint16_t(v), uint16_t(v), uint16_t(v), uint16_t(a));
 }
 
-std::string Str(const TBpp32& p)
+template <class P> std::string Str(const P& p)
 {
-    return "(" + std::to_string(p.b) + "," + std::to_string(p.g) + "," + std::to_string(p.r) + "," +
-           std::to_string(p.a) + ")";
-}
-std::string Str(const TBpp64& p)
-{
-    return "(" + std::to_string(p.b) + "," + std::to_string(p.g) + "," + std::to_string(p.r) + "," +
-           std::to_string(p.a) + ")";
+    std::string s = "(";
+    for (int v : {int(p.b), int(p.g), int(p.r)})
+        s.append(std::to_string(v)).append(",");
+    return s.append(std::to_string(p.a)).append(")");
 }
 
 // Restores the process-wide old-add switch when a test that flips it ends, even on failure.
