@@ -2,7 +2,7 @@
 // request colour into 64-bit and 32-bit rows.
 #include "vesk/blt16.h"
 
-#include "vesk/blt_avx2.h"
+#include "vesk/blt_avx2_cover.h"
 
 #include "vesk/image8.h"
 
@@ -152,26 +152,24 @@ void NormalDARow(const CBltInfo<TBpp64>* info, TBpp64* dst, const TBpp16* src, i
 
 using namespace blt_avx2;
 
-// Eight pixels of NormalDARow onto 64-bit pixels at once (no gamma), exact to the plain loop: a transparent
-// pixel takes the colour at alpha v, an opaque one the mix at weight wA (the colour at full coverage of an
-// opaque colour, the pixel at wA = 0), the others OverPartial64 (the colour at full coverage of an opaque
-// colour, the pixel at wA = 0). A zero source value leaves the pixel. kMode is the mask mode, or -1 where
-// the mask does nothing; the mask row is walked eight values a step, skipped steps included.
-template <int kMode>
+// Eight pixels of NormalDARow onto 64-bit pixels at once (no gamma), exact to the plain loop: the coverage
+// after the mask and the opacity through NormalDABlock64. kMode is the mask mode, or -1 where the mask
+// does nothing; the mask row is walked eight values a step, skipped steps included. kOpaque: the colour's
+// alpha is 65535.
+template <int kMode, bool kOpaque>
 VESK_AVX2 int NormalDAAvx2(const CBltInfo<TBpp64>* info, TBpp64* dst, const TBpp16* src, int count,
                            TBltMaskRow<>& mask, uint32_t level)
 {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i full = Set(65535);
     const __m256i order = Order();
-    const TBpp64 col = info->color;
-    const __m256i cb = Set(col.b), cg = Set(col.g), cr = Set(col.r), ca = Set(col.a);
+    const TColour64 colour = Colour64(info->color);
     const uint32_t op = info->opacity;
-    int i = 0;
     const bool maskFirst = info->maskFirst;
+    int i = 0;
+    const TBpp8* run = kMode >= 0 ? mask.Take(count & ~7) : nullptr;
     for (; i + 8 <= count; i += 8) {
         __m256i m = zero;
-        if constexpr (kMode >= 0) m = MaskLanes(mask, order);
+        if constexpr (kMode >= 0) m = BlockMask(mask, run, i, order);
         const __m256i raw = _mm256_permutevar8x32_epi32(
             _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i))), order);
         const __m256i sZero = _mm256_cmpeq_epi32(raw, zero);
@@ -182,32 +180,16 @@ VESK_AVX2 int NormalDAAvx2(const CBltInfo<TBpp64>* info, TBpp64* dst, const TBpp
         // v x op <= 65535^2.
         if (op != 65535) v = Div65535(_mm256_mullo_epi32(v, Set(op)));
         if (kMode >= 0 && !maskFirst) v = MaskStep<kMode, true>(m, v, level);
-        const TChannels d = Load64(dst + i);
-        const __m256i daZero = _mm256_cmpeq_epi32(d.a, zero);
-        const int daZeroBits = _mm256_movemask_epi8(daZero);
-        const TChannels bare = {cb, cg, cr, v};
-        TChannels r = bare;
-        if (daZeroBits != -1) {
-            const __m256i wA = Div65535(_mm256_mullo_epi32(v, ca));
-            const __m256i mw = _mm256_sub_epi32(full, wA);
-            const __m256i daFull = _mm256_cmpeq_epi32(d.a, full);
-            const int daFullBits = _mm256_movemask_epi8(daFull);
-            if (daFullBits) r = {Mix16(d.b, cb, wA, mw), Mix16(d.g, cg, wA, mw), Mix16(d.r, cr, wA, mw), d.a};
-            if (daFullBits != -1) {
-                const TChannels over = OverPartial64(d, cb, cg, cr, ca, v, wA, mw);
-                r = daFullBits ? Choose(over, r, daFull) : over;
-            }
-            if (daZeroBits) r = Choose(r, bare, daZero);
-        }
-        if (sZeroBits) r = Choose(r, d, sZero);
-        Store64(dst + i, r);
+        NormalDABlock64<kOpaque>(dst + i, colour, v, sZero, sZeroBits);
     }
     return i;
 }
 
 // The same onto 32-bit pixels, on the 8-bit weight w = v >> 8: a transparent pixel takes the colour at
-// alpha w, an opaque one the mix at weight div255(w x ac), the others OverPartial32 at p = w x ac.
-template <int kMode>
+// alpha w, an opaque one the mix at weight div255(w x ac), the others OverPartial32 at p = w x ac. For an
+// opaque colour (kOpaque) the mix weight is w, and OverOpaque32 serves every alpha but 0 in a block that
+// is not all opaque.
+template <int kMode, bool kOpaque>
 VESK_AVX2 int NormalDAAvx2(const CBltInfo<TBpp32>* info, TBpp32* dst, const TBpp16* src, int count,
                            TBltMaskRow<>& mask, uint32_t level)
 {
@@ -216,13 +198,15 @@ VESK_AVX2 int NormalDAAvx2(const CBltInfo<TBpp32>* info, TBpp32* dst, const TBpp
     const TBpp32 col = info->color;
     const __m256i cb = Set(col.b), cg = Set(col.g), cr = Set(col.r), ca = Set(col.a);
     const __m256i rgb = Set(col.Word() & 0xFFFFFFu);
+    const TBias32 bias = Bias32(col);
     const uint32_t op = info->opacity;
     int i = 0;
     const bool maskFirst = info->maskFirst;
     const __m256i order = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const TBpp8* run = kMode >= 0 ? mask.Take(count & ~7) : nullptr;
     for (; i + 8 <= count; i += 8) {
         __m256i m = zero;
-        if constexpr (kMode >= 0) m = MaskLanes(mask, order);
+        if constexpr (kMode >= 0) m = BlockMask<true>(mask, run, i, order);
         const __m256i raw = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
         const __m256i sZero = _mm256_cmpeq_epi32(raw, zero);
         const int sZeroBits = _mm256_movemask_epi8(sZero);
@@ -237,22 +221,24 @@ VESK_AVX2 int NormalDAAvx2(const CBltInfo<TBpp32>* info, TBpp32* dst, const TBpp
         const TChannels d = Load32(dst + i);
         const __m256i daZero = _mm256_cmpeq_epi32(d.a, zero);
         const int daZeroBits = _mm256_movemask_epi8(daZero);
-        const __m256i bare = _mm256_or_si256(rgb, _mm256_slli_epi32(w, 24));
-        __m256i r = bare;
-        if (daZeroBits != -1) {
-            const __m256i p = _mm256_mullo_epi32(w, ca);
+        __m256i r;
+        if (daZeroBits == -1) {
+            r = Bare32(rgb, w);
+        } else {
             const __m256i daFull = _mm256_cmpeq_epi32(d.a, full);
             const int daFullBits = _mm256_movemask_epi8(daFull);
-            if (daFullBits) {
-                const __m256i k = Div255(p);
+            if (daFullBits == -1 || (daFullBits && !kOpaque)) {
+                const __m256i k = kOpaque ? w : Div255(_mm256_mullo_epi32(w, ca));
                 const __m256i mk = _mm256_sub_epi32(full, k);
-                r = Pack32({Mix8(d.b, cb, k, mk), Mix8(d.g, cg, k, mk), Mix8(d.r, cr, k, mk), full});
+                r = PackBytes32({Mix8(d.b, cb, k, mk), Mix8(d.g, cg, k, mk), Mix8(d.r, cr, k, mk), full});
             }
-            if (daFullBits != -1) {
-                const __m256i over = OverPartial32(d, cb, cg, cr, p);
+            if (kOpaque && daFullBits != -1) {
+                r = OverOpaque32(d, cb, cg, cr, bias, w);
+            } else if (daFullBits != -1) {
+                const __m256i over = OverPartial32(d, cb, cg, cr, _mm256_mullo_epi32(w, ca));
                 r = daFullBits ? Select(over, r, daFull) : over;
             }
-            if (daZeroBits) r = Select(r, bare, daZero);
+            if (daZeroBits) r = Select(r, Bare32(rgb, w), daZero);
         }
         if (sZeroBits) r = Select(r, words, sZero);
         Store32(dst + i, r);
@@ -275,9 +261,10 @@ VESK_AVX2 int NormalAvx2(const CBltInfo<TBpp32>* info, TBpp32* dst, const TBpp16
     const uint32_t op = info->opacity;
     const bool maskFirst = info->maskFirst;
     int i = 0;
+    const TBpp8* run = kMode >= 0 ? mask.Take(count & ~7) : nullptr;
     for (; i + 8 <= count; i += 8) {
         __m256i m = zero;
-        if constexpr (kMode >= 0) m = MaskLanes(mask, order);
+        if constexpr (kMode >= 0) m = BlockMask<true>(mask, run, i, order);
         const __m256i raw = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
         if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(raw, zero)) == -1) continue;
         __m256i v = raw;
@@ -307,9 +294,10 @@ VESK_AVX2 int NormalAvx2(const CBltInfo<TBpp64>* info, TBpp64* dst, const TBpp16
     const uint32_t op = info->opacity;
     const bool maskFirst = info->maskFirst;
     int i = 0;
+    const TBpp8* run = kMode >= 0 ? mask.Take(count & ~7) : nullptr;
     for (; i + 8 <= count; i += 8) {
         __m256i m = zero;
-        if constexpr (kMode >= 0) m = MaskLanes(mask, order);
+        if constexpr (kMode >= 0) m = BlockMask(mask, run, i, order);
         const __m256i raw = _mm256_permutevar8x32_epi32(
             _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i))), order);
         if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(raw, zero)) == -1) continue;
@@ -331,7 +319,9 @@ inline int Road(const CBltInfo<D>* info, D* dst, const TBpp16* src, int count, T
                 uint32_t level)
 {
     if constexpr (kDA)
-        return NormalDAAvx2<kMode>(info, dst, src, count, mask, level);
+        return info->color.a == TBltOpacity<D>::kFull
+                   ? NormalDAAvx2<kMode, true>(info, dst, src, count, mask, level)
+                   : NormalDAAvx2<kMode, false>(info, dst, src, count, mask, level);
     else
         return NormalAvx2<kMode>(info, dst, src, count, mask, level);
 }

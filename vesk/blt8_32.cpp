@@ -2,7 +2,7 @@
 // coverage copy, the inverted-coverage paint and the channel shift that only this destination offers.
 #include "vesk/blt8.h"
 
-#include "vesk/blt_avx2.h"
+#include "vesk/blt_avx2_cover.h"
 
 #include "vesk/image8.h"
 
@@ -135,8 +135,9 @@ using namespace blt_avx2;
 // (which at full coverage of an opaque colour is the colour, at w = 0 the pixel), the others the over
 // operator of OverPartial32 (which at p = 0 is the pixel and at full coverage of an opaque colour the
 // colour). A zero source value leaves the pixel. kMode is the mask mode, or -1 where the mask does nothing;
-// the mask row is walked eight values a step, skipped steps included.
-template <int kMode>
+// the mask row is walked eight values a step, skipped steps included. kOpaque: the colour's alpha is 255,
+// and OverOpaque32 serves every alpha but 0.
+template <int kMode, bool kOpaque>
 VESK_AVX2 int NormalDAAvx2(const TInfo32* info, TBpp32* dst, const TBpp8* src, int count, TBltMaskRow<>& mask,
                            uint32_t level)
 {
@@ -146,11 +147,13 @@ VESK_AVX2 int NormalDAAvx2(const TInfo32* info, TBpp32* dst, const TBpp8* src, i
     const TBpp32 col = info->color;
     const __m256i cb = Set(col.b), cg = Set(col.g), cr = Set(col.r), ca = Set(col.a);
     const __m256i rgb = Set(col.Word() & 0xFFFFFFu);
+    const TBias32 bias = Bias32(col);
     const uint32_t op = info->opacity;
     int i = 0;
+    const TBpp8* run = kMode >= 0 ? mask.Take(count & ~7) : nullptr;
     for (; i + 8 <= count; i += 8) {
         __m256i m = zero;
-        if constexpr (kMode >= 0) m = MaskLanes(mask, order);
+        if constexpr (kMode >= 0) m = BlockMask<true>(mask, run, i, order);
         const __m256i raw = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i)));
         const __m256i sZero = _mm256_cmpeq_epi32(raw, zero);
         const int sZeroBits = _mm256_movemask_epi8(sZero);
@@ -162,20 +165,23 @@ VESK_AVX2 int NormalDAAvx2(const TInfo32* info, TBpp32* dst, const TBpp8* src, i
         const TChannels d = Load32(dst + i);
         const __m256i daZero = _mm256_cmpeq_epi32(d.a, zero);
         const int daZeroBits = _mm256_movemask_epi8(daZero);
-        const __m256i bare = _mm256_or_si256(rgb, _mm256_slli_epi32(w, 24));
-        __m256i r = bare;
-        if (daZeroBits != -1) {
+        __m256i r;
+        if (daZeroBits == -1) {
+            r = Bare32(rgb, w);
+        } else {
             const __m256i daFull = _mm256_cmpeq_epi32(d.a, full);
             const int daFullBits = _mm256_movemask_epi8(daFull);
-            if (daFullBits) {
+            if (daFullBits == -1 || (daFullBits && !kOpaque)) {
                 const __m256i mw = _mm256_sub_epi32(full, w);
-                r = Pack32({Mix8(d.b, cb, w, mw), Mix8(d.g, cg, w, mw), Mix8(d.r, cr, w, mw), full});
+                r = PackBytes32({Mix8(d.b, cb, w, mw), Mix8(d.g, cg, w, mw), Mix8(d.r, cr, w, mw), full});
             }
-            if (daFullBits != -1) {
+            if (kOpaque && daFullBits != -1) {
+                r = OverOpaque32(d, cb, cg, cr, bias, w);
+            } else if (daFullBits != -1) {
                 const __m256i over = OverPartial32(d, cb, cg, cr, _mm256_mullo_epi32(w, ca));
                 r = daFullBits ? Select(over, r, daFull) : over;
             }
-            if (daZeroBits) r = Select(r, bare, daZero);
+            if (daZeroBits) r = Select(r, Bare32(rgb, w), daZero);
         }
         if (sZeroBits) r = Select(r, words, sZero);
         Store32(dst + i, r);
@@ -197,9 +203,10 @@ VESK_AVX2 int NormalAvx2(const TInfo32* info, TBpp32* dst, const TBpp8* src, int
     const __m256i cb = Set(col.b), cg = Set(col.g), cr = Set(col.r), ca = Set(col.a);
     const uint32_t op = info->opacity;
     int i = 0;
+    const TBpp8* run = kMode >= 0 ? mask.Take(count & ~7) : nullptr;
     for (; i + 8 <= count; i += 8) {
         __m256i m = zero;
-        if constexpr (kMode >= 0) m = MaskLanes(mask, order);
+        if constexpr (kMode >= 0) m = BlockMask<true>(mask, run, i, order);
         const __m256i raw = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i)));
         if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(raw, zero)) == -1) continue;
         __m256i c = raw;
@@ -213,6 +220,18 @@ VESK_AVX2 int NormalAvx2(const TInfo32* info, TBpp32* dst, const TBpp8* src, int
     return i;
 }
 
+// The loop of one mask mode: NormalDA's for an opaque colour or for any, or Normal's.
+template <bool kDA, int kMode>
+int Road(const TInfo32* info, TBpp32* dst, const TBpp8* src, int count, TBltMaskRow<>& mask, uint32_t level)
+{
+    if constexpr (kDA) {
+        if (info->color.a == 255) return NormalDAAvx2<kMode, true>(info, dst, src, count, mask, level);
+        return NormalDAAvx2<kMode, false>(info, dst, src, count, mask, level);
+    } else {
+        return NormalAvx2<kMode>(info, dst, src, count, mask, level);
+    }
+}
+
 // The vector roads, one loop per mask mode (kDA picks NormalDA); a mode the mask step does not know leaves
 // the coverage.
 template <bool kDA> int VectorRoad(const TInfo32* info, TBpp32* dst, const TBpp8* src, int count)
@@ -222,13 +241,13 @@ template <bool kDA> int VectorRoad(const TInfo32* info, TBpp32* dst, const TBpp8
     const uint32_t level = strength < 0 ? 0u : strength > 255 ? 255u : uint32_t(strength);
     switch (info->mask ? info->maskMode : -1) {
     case 0:
-        return (kDA ? NormalDAAvx2<0> : NormalAvx2<0>)(info, dst, src, count, mask, level);
+        return Road<kDA, 0>(info, dst, src, count, mask, level);
     case 1:
-        return (kDA ? NormalDAAvx2<1> : NormalAvx2<1>)(info, dst, src, count, mask, level);
+        return Road<kDA, 1>(info, dst, src, count, mask, level);
     case 2:
-        return (kDA ? NormalDAAvx2<2> : NormalAvx2<2>)(info, dst, src, count, mask, level);
+        return Road<kDA, 2>(info, dst, src, count, mask, level);
     default:
-        return (kDA ? NormalDAAvx2<-1> : NormalAvx2<-1>)(info, dst, src, count, mask, level);
+        return Road<kDA, -1>(info, dst, src, count, mask, level);
     }
 }
 

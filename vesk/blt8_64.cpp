@@ -1,7 +1,7 @@
 // 8-bit coverage onto 64-bit colour pixels: the request colour painted where the source covers.
 #include "vesk/blt8.h"
 
-#include "vesk/blt_avx2.h"
+#include "vesk/blt_avx2_cover.h"
 
 #include "vesk/image8.h"
 
@@ -149,30 +149,27 @@ void NormalDARow(const TInfo64* info, TBpp64* dst, const TBpp8* src, int first, 
 
 using namespace blt_avx2;
 
-// Eight pixels of NormalDARow at once (no gamma), exact to the plain loop. One formula (OverPartial64)
-// serves every destination alpha but 0: at a = 65535 it is the opaque mix, at full coverage of an opaque
-// colour it gives the colour, and at zero weight the pixel itself. A zero source value leaves the pixel, a
-// transparent pixel takes the colour at alpha v.
-// kMode is the mask mode when the mask is stepped in the lanes (-1: no mask step there); kCover reads the
-// coverage shaped ahead of the loop instead (falloffs).
-template <int kMode, bool kCover>
+// Eight pixels of NormalDARow at once (no gamma), exact to the plain loop: the coverage after the mask, the
+// opacity (or the falloff) through NormalDABlock64. kMode is the mask mode when the mask is stepped in the
+// lanes (-1: no mask step there); kCover reads the coverage shaped ahead of the loop instead (falloffs).
+// kOpaque: the colour's alpha is 65535.
+template <int kMode, bool kCover, bool kOpaque>
 VESK_AVX2 int NormalDAAvx2(const TInfo64* info, TBpp64* dst, const TBpp8* src, const uint16_t* cover,
                            int count)
 {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i full = Set(65535);
     const __m256i order = Order();
-    const TBpp64 col = info->color;
-    const __m256i cb = Set(col.b), cg = Set(col.g), cr = Set(col.r), ca = Set(col.a);
+    const TColour64 colour = Colour64(info->color);
     const uint32_t op = info->opacity;
     const bool maskFirst = info->maskFirst;
     const int strength = info->maskOpacity;
     const uint32_t level = strength < 0 ? 0u : strength > 255 ? 255u : uint32_t(strength);
     TBltMaskRow<> mask(info, 0);
     int i = 0;
+    const TBpp8* run = kMode >= 0 ? mask.Take(count & ~7) : nullptr;
     for (; i + 8 <= count; i += 8) {
         __m256i m = zero;
-        if constexpr (kMode >= 0) m = MaskLanes(mask, order);
+        if constexpr (kMode >= 0) m = BlockMask(mask, run, i, order);
         const __m256i c = _mm256_permutevar8x32_epi32(
             _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i))), order);
         const __m256i sZero = _mm256_cmpeq_epi32(c, zero);
@@ -189,26 +186,17 @@ VESK_AVX2 int NormalDAAvx2(const TInfo64* info, TBpp64* dst, const TBpp8* src, c
             if (op != 65535) v = Div65535(_mm256_mullo_epi32(v, Set(op)));
             if (kMode >= 0 && !maskFirst) v = MaskStep<kMode, true>(m, v, level);
         }
-        const TChannels d = Load64(dst + i);
-        const __m256i daZero = _mm256_cmpeq_epi32(d.a, zero);
-        const int daZeroBits = _mm256_movemask_epi8(daZero);
-        const TChannels bare = {cb, cg, cr, v};
-        TChannels r;
-        if (daZeroBits == -1) {
-            r = bare;
-        } else {
-            const __m256i wA = Div65535(_mm256_mullo_epi32(v, ca));
-            const __m256i mw = _mm256_sub_epi32(full, wA);
-            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(d.a, full)) == -1)
-                r = {Mix16(d.b, cb, wA, mw), Mix16(d.g, cg, wA, mw), Mix16(d.r, cr, wA, mw), d.a};
-            else
-                r = OverPartial64(d, cb, cg, cr, ca, v, wA, mw);
-            if (daZeroBits) r = Choose(r, bare, daZero);
-        }
-        if (sZeroBits) r = Choose(r, d, sZero);
-        Store64(dst + i, r);
+        NormalDABlock64<kOpaque>(dst + i, colour, v, sZero, sZeroBits);
     }
     return i;
+}
+
+// The loop for the colour of the row: one of an opaque colour, or one of any.
+template <int kMode, bool kCover>
+int NormalDAAvx2For(const TInfo64* info, TBpp64* dst, const TBpp8* src, const uint16_t* cover, int count)
+{
+    if (info->color.a == M) return NormalDAAvx2<kMode, kCover, true>(info, dst, src, cover, count);
+    return NormalDAAvx2<kMode, kCover, false>(info, dst, src, cover, count);
 }
 
 // The vector road: a mask is stepped in the lanes, one loop per mask mode; a falloff shapes the coverage per
@@ -218,13 +206,13 @@ int NormalDAVector(const TInfo64* info, TBpp64* dst, const TBpp8* src, int count
     if (!info->falloff) {
         switch (info->mask ? info->maskMode : -1) {
         case 0:
-            return NormalDAAvx2<0, false>(info, dst, src, nullptr, count);
+            return NormalDAAvx2For<0, false>(info, dst, src, nullptr, count);
         case 1:
-            return NormalDAAvx2<1, false>(info, dst, src, nullptr, count);
+            return NormalDAAvx2For<1, false>(info, dst, src, nullptr, count);
         case 2:
-            return NormalDAAvx2<2, false>(info, dst, src, nullptr, count);
+            return NormalDAAvx2For<2, false>(info, dst, src, nullptr, count);
         default:
-            return NormalDAAvx2<-1, false>(info, dst, src, nullptr, count);
+            return NormalDAAvx2For<-1, false>(info, dst, src, nullptr, count);
         }
     }
     constexpr int kRun = 256;
@@ -236,7 +224,7 @@ int NormalDAVector(const TInfo64* info, TBpp64* dst, const TBpp8* src, int count
             const uint32_t c = src[i + k];
             cover[k] = c == 0 ? 0 : uint16_t(blt8_detail::ShapeCoverage16(info, i + k, c * 257u));
         }
-        i += NormalDAAvx2<-1, true>(info, dst + i, src + i, cover, n);
+        i += NormalDAAvx2For<-1, true>(info, dst + i, src + i, cover, n);
     }
     return i;
 }

@@ -628,6 +628,29 @@ void ExpectRowEqualsPixels(std::mt19937& g, const CImage8* small, const CImage8*
 
 } // namespace
 
+// Whole quotients whose float estimate falls just short of them, alone and in rows long enough for the
+// vector roads: (40000 x 908 + 3 x 2570) / 3478 is exactly 10445, 81 x 750 / 2025 exactly 30.
+TEST(CBlt16, NormalDAIsExactWhereTheOverQuotientIsWhole)
+{
+    for (int n : {1, 16}) {
+        auto i64 = Request<TBpp64>(kBltNormalDA);
+        i64.color = TBpp64(3, 3, 3, kFull);
+        std::vector<TBpp16> src64(static_cast<size_t>(n), 2570);
+        std::vector<TBpp64> d64(src64.size(), TBpp64(40000, 40000, 40000, 946));
+        Blt(&i64, src64.data(), 0, d64.data(), 0, n);
+        for (const TBpp64& p : d64)
+            EXPECT_EQ(p.Word(), TBpp64(10445, 10445, 10445, 3478).Word()) << n;
+
+        auto i32 = Request<TBpp32>(kBltNormalDA);
+        i32.color = TBpp32(0, 0, 0, 255);
+        std::vector<TBpp16> src32(static_cast<size_t>(n), 5 * 256);
+        std::vector<TBpp32> d32(src32.size(), TBpp32(81, 81, 81, 3));
+        Blt(&i32, src32.data(), 0, d32.data(), 0, n);
+        for (const TBpp32& p : d32)
+            EXPECT_EQ(p.Word(), TBpp32(30, 30, 30, 7).Word()) << n;
+    }
+}
+
 TEST(CBlt16, ColourRowsEqualTheirPixels)
 {
     std::mt19937 g(29);

@@ -272,6 +272,15 @@ TEST(CBlt8To32, CopyAndNormalEdgeCases)
     EXPECT_EQ(Paint(Request(kBltNormalDA, TBpp32(1, 2, 3, 40)), TBpp32(9, 9, 9, 0), 128).Word(),
               TBpp32(1, 2, 3, 128).Word());
     EXPECT_EQ(Paint(Request(kBltNormalDA, colour), TBpp32(9, 9, 9, 77), 255).Word(), colour.Word());
+    // A whole quotient whose float estimate falls just short of it, alone and in a row long enough for
+    // the vector road: 81 x 750 / 2025 is exactly 30.
+    const TInfo whole = Request(kBltNormalDA, TBpp32(0, 0, 0, 255));
+    const TBpp32 wholeWant(30, 30, 30, 7);
+    EXPECT_EQ(Paint(whole, TBpp32(81, 81, 81, 3), 5).Word(), wholeWant.Word());
+    std::vector<TBpp8> src(16, 5);
+    std::vector<TBpp32> row(src.size(), TBpp32(81, 81, 81, 3));
+    CBlt8::GetFunc32(&whole)(&whole, row.data(), src.data(), int(src.size()));
+    EXPECT_EQ(Words(row), Words(std::vector<TBpp32>(src.size(), wholeWant)));
 
     // Normal_I paints where the coverage is absent, alpha included, and leaves full coverage.
     EXPECT_EQ(Paint(Request(kBltNormal_I, colour), TBpp32(9, 9, 9, 30), 0).Word(), colour.Word());

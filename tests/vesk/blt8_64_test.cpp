@@ -111,12 +111,16 @@ TBpp64 ReferenceNormal(const TInfo& info, int i, TBpp64 d, TBpp8 src)
 struct TShaping
 {
     CImage8 mask{3, 2};
+    // Wider than the rows of 24, so that their vector part reads it in place.
+    CImage8 wide{37, 3};
     CAirBrushTable falloff;
     TShaping()
     {
         const TBpp8 values[6] = {255, 0, 128, 40, 200, 90};
         for (int k = 0; k < 6; ++k)
             mask.PixelSetNC(k % 3, k / 3, values[k]);
+        for (int k = 0; k < 37 * 3; ++k)
+            wide.PixelSetNC(k % 37, k / 37, values[(k * 7 + k / 5) % 6]);
         falloff.Create(9.0, 65535, 0, 1.0);
         falloff.SetCenter(12.5, 3.0);
     }
@@ -139,7 +143,7 @@ void ExpectRowsMatchReference(TBltType type, TBpp64 (*reference)(const TInfo&, i
         info.opacity = std::vector<uint16_t>{65535, 65535, 32768, 1, 0, uint16_t(rng())}[rng() % 6];
         info.gamma = rng() % 2;
         if (rng() % 2) {
-            info.mask = &shaping.mask;
+            info.mask = rng() % 2 ? &shaping.mask : &shaping.wide;
             info.maskMode = int(rng() % 4);
             info.maskOpacity = rng() % 2 ? 255 : int(rng() % 256);
             info.maskX = int(rng() % 7) - 3;
@@ -291,6 +295,16 @@ TEST(CBlt8To64, NormalAndNormalDAEdgeCases)
     EXPECT_LT(full.b - almost.b, 200);
     // Onto a half-covered pixel the alpha grows, it does not drop to the colour's.
     EXPECT_GT(Paint(Request(kBltNormalDA, glass), TBpp64(0, 0, 0, 50000), 255).a, 50000);
+
+    // A whole quotient whose float estimate falls just short of it, alone and in a row long enough for
+    // the vector road: (40000 x 908 + 3 x 2570) / 3478 is exactly 10445.
+    const TInfo whole = Request(kBltNormalDA, TBpp64(3, 3, 3, 65535));
+    const TBpp64 wholeWant(10445, 10445, 10445, 3478);
+    EXPECT_EQ(Paint(whole, TBpp64(40000, 40000, 40000, 946), 10).Word(), wholeWant.Word());
+    std::vector<TBpp8> src(16, 10);
+    std::vector<TBpp64> row(src.size(), TBpp64(40000, 40000, 40000, 946));
+    CBlt8::GetFunc64(&whole)(&whole, row.data(), src.data(), int(src.size()));
+    EXPECT_EQ(Words(row), Words(std::vector<TBpp64>(src.size(), wholeWant)));
 }
 
 TEST(CBlt8To64, MixAndAbove)
