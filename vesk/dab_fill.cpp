@@ -2,7 +2,7 @@
 
 #include "vesk/bits.h"
 #include "vesk/blend_formula_da.h"
-#include "vesk/blt_avx2.h"
+#include "vesk/blt_avx2_cover.h"
 #include "vesk/halftone.h"
 #include "vesk/task.h"
 
@@ -123,6 +123,8 @@ VESK_AVX2 void DabOverSpanAvx2(TBpp64* d, const TBpp64& colour, uint32_t b, cons
     const __m256 r255 = _mm256_set1_ps(1.0f / 255.0f);
     const __m256i zero = _mm256_setzero_si256();
     TDabWeights k = DabWeights(c.a, Set(b));
+    const bool opaque = colour.a == 65535;
+    const TColour64 words = Colour64(colour);
     // The last group of fewer than eight goes through a copy, only its own pixels written back.
     TBpp64 tail[8] = {};
     TBpp8 tailMask[8] = {};
@@ -146,10 +148,16 @@ VESK_AVX2 void DabOverSpanAvx2(TBpp64* d, const TBpp64& colour, uint32_t b, cons
             if (_mm256_movemask_epi8(skip) == -1) continue;
             k = DabWeights(c.a, v);
         }
-        const TChannels px = Load64(p);
-        TChannels r = DabOverLanes(px, c, k);
-        if (mi) r = Choose(r, px, skip);
-        Store64(p, r);
+        if (opaque) {
+            // An opaque colour paints like the coverage kernels' opaque road: the colour at alpha v onto
+            // transparent pixels, and one step from the colour for the others.
+            NormalDABlock64<true>(p, words, k.v, skip, _mm256_movemask_epi8(skip));
+        } else {
+            const TChannels px = Load64(p);
+            TChannels r = DabOverLanes(px, c, k);
+            if (mi) r = Choose(r, px, skip);
+            Store64(p, r);
+        }
         if (n < 8) std::copy(tail, tail + n, d + i);
     }
 }
