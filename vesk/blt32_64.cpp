@@ -124,6 +124,14 @@ void CoverRow(const CBltInfo<TBpp64>* info, const TBpp32* src, int first, int n,
 
 using namespace blt_avx2;
 
+// Two layouts serve the blocks of eight pixels. Where no division is needed (opaque and transparent
+// destinations) the pixels stay in memory order as 16-bit channels: a 64-bit row loads and stores as it is
+// and a 32-bit source widens by 257 by unpacking its bytes with themselves. The division of partly
+// transparent destinations needs 32-bit lanes, one channel each (Channels / StoreChannels): with the
+// weights shared by the three channels of a pixel, that costs fewer instructions than lanes in pixel order.
+// The source block is loaded in Order lanes (pixels 0 1 4 5 | 2 3 6 7): its low and high halves unpacked
+// with themselves are pixels 0 to 3 and 4 to 7 in memory order.
+
 // Byte kShift / 8 of each 32-bit source lane, widened by 257: the byte copied into both low bytes.
 template <int kShift> VESK_AVX2_INLINE __m256i Widened(__m256i s)
 {
@@ -134,18 +142,126 @@ template <int kShift> VESK_AVX2_INLINE __m256i Widened(__m256i s)
     return _mm256_shuffle_epi8(s, twice);
 }
 
-// One channel of the destination-alpha formula onto partly transparent pixels; equal channels stay.
-VESK_AVX2_INLINE __m256i Over16(__m256i d, __m256i s, __m256i m, __m256i w, __m256i ra, __m256 rra)
+// Pixels 4 x kHalf to 4 x kHalf + 3 of the source block in Order lanes, widened by 257, in memory order.
+template <int kHalf> VESK_AVX2_INLINE __m256i WideHalf(__m256i s)
 {
-    const __m256i n = _mm256_add_epi32(_mm256_mullo_epi32(m, d), _mm256_mullo_epi32(w, s));
-    return Select(DivExact(n, ra, rra), d, _mm256_cmpeq_epi32(d, s));
+    return kHalf == 0 ? _mm256_unpacklo_epi8(s, s) : _mm256_unpackhi_epi8(s, s);
 }
 
-// The alpha a transparent pixel takes: div255(a x op), exactly opaque at full coverage and opacity.
+// Byte kByte of the Order lanes of the pixels of WideHalf<kHalf>, widened by 257 into their colour words;
+// their alpha words get 0.
+template <int kHalf, int kByte> VESK_AVX2_INLINE __m256i SpreadWeight(__m256i v)
+{
+    constexpr char b = char(kByte + 8 * kHalf), c = char(b + 4);
+    const __m256i spread = _mm256_setr_epi8(b, b, b, b, b, b, -1, -1, c, c, c, c, c, c, -1, -1, b, b, b, b, b, b,
+                                            -1, -1, c, c, c, c, c, c, -1, -1);
+    return _mm256_shuffle_epi8(v, spread);
+}
+
+// The low words of the Order lanes of the pixels of WideHalf<kHalf> into their alpha words, all else 0.
+template <int kHalf> VESK_AVX2_INLINE __m256i SpreadAlpha(__m256i v)
+{
+    constexpr char b = char(8 * kHalf), c = char(b + 4);
+    const __m256i spread = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, b, b + 1, -1, -1, -1, -1, -1, -1, c, c + 1,
+                                            -1, -1, -1, -1, -1, -1, b, b + 1, -1, -1, -1, -1, -1, -1, c, c + 1);
+    return _mm256_shuffle_epi8(v, spread);
+}
+
+// A lane mask of the Order lanes spread over the 64-bit pixels of WideHalf<kHalf>.
+template <int kHalf> VESK_AVX2_INLINE __m256i SpreadMask(__m256i m)
+{
+    return kHalf == 0 ? _mm256_unpacklo_epi32(m, m) : _mm256_unpackhi_epi32(m, m);
+}
+
+// floor(u x c / 65535) in 16-bit lanes. With u x c = 65536 h + l = 65535 h + (h + l), where h <= 65534 and
+// h + l < 2 x 65535 (as u x c <= 65535 x 65535), the quotient is h plus one exactly where h + l reaches
+// 65535, which the saturating sum shows.
+VESK_AVX2_INLINE __m256i MulDiv65535(__m256i u, __m256i c)
+{
+    const __m256i h = _mm256_mulhi_epu16(u, c);
+    const __m256i l = _mm256_mullo_epi16(u, c);
+    return _mm256_sub_epi16(h, _mm256_cmpeq_epi16(_mm256_adds_epu16(h, l), _mm256_set1_epi16(-1)));
+}
+
+// div65535(d x (65535 - k) + s x k) in 16-bit lanes, which is the floor there. From the smaller of d and s
+// toward the larger: 65535 d + k (s - d) where s >= d, and 65535 s + (65535 - k)(d - s) where s < d, so
+// the mean is the smaller plus MulDiv65535 of the difference and k or its complement ~k.
+VESK_AVX2_INLINE __m256i MixWords(__m256i d, __m256i s, __m256i k)
+{
+    const __m256i lo = _mm256_min_epu16(d, s);
+    const __m256i flip = _mm256_cmpeq_epi16(lo, s);
+    return _mm256_add_epi16(lo, MulDiv65535(_mm256_sub_epi16(_mm256_max_epu16(d, s), lo),
+                                            _mm256_xor_si256(k, flip)));
+}
+
+// The alpha words of four 64-bit pixels.
+VESK_AVX2_INLINE __m256i AlphaWords()
+{
+    return _mm256_set1_epi64x(int64_t(0xFFFF000000000000ull));
+}
+
+// All-ones over the 64-bit pixels whose alpha is 0.
+VESK_AVX2_INLINE __m256i ClearPixels(__m256i d)
+{
+    return _mm256_cmpeq_epi64(_mm256_and_si256(d, AlphaWords()), _mm256_setzero_si256());
+}
+
+VESK_AVX2_INLINE __m256i LoadWords(const TBpp64* p)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+VESK_AVX2_INLINE void StoreWords(TBpp64* p, __m256i v)
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+
+// The mix weights k = div65535(a x 257 x op) of the pixels of WideHalf<kHalf>, byte kByte of the Order lanes
+// of v being a, spread over their colour words (0 in the alpha words, which keeps the alpha).
+template <int kHalf, int kByte> VESK_AVX2_INLINE __m256i MixWeights(__m256i v, uint32_t op)
+{
+    const __m256i a257 = SpreadWeight<kHalf, kByte>(v);
+    return op == 65535 ? a257 : MulDiv65535(a257, _mm256_set1_epi16(short(op)));
+}
+
+// floor(n / ra) for n < 2^32, 1 <= ra and a quotient q below 2^16 (ra1 = ra - 1, r2 from Halves). The
+// estimate (float(n >> 1) + 0.5) x r2, r2 being 2 / ra lowered by 2^-20, is (2 (n >> 1) + 1) / ra, which
+// lies between n / ra and (n + 1) / ra <= q + 1, times a factor between 1 - 21 x 2^-24 and 1 - 10 x 2^-24
+// (the roundings of the conversion, the sum, the reciprocal and the two products): below q + 1, and above
+// q - 1 as n / ra < 2^16. So its integer part is q or q - 1, and one step up against the exact remainder
+// (below 2 ra) makes it q.
+VESK_AVX2_INLINE __m256i Quotient(__m256i n, __m256i ra, __m256i ra1, __m256 r2)
+{
+    const __m256 t = _mm256_add_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(n, 1)), _mm256_set1_ps(0.5f));
+    const __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(t, r2));
+    return _mm256_sub_epi32(q, _mm256_cmpgt_epi32(_mm256_sub_epi32(n, _mm256_mullo_epi32(q, ra)), ra1));
+}
+
+VESK_AVX2_INLINE __m256 Halves(__m256i ra)
+{
+    const __m256 r = _mm256_div_ps(_mm256_set1_ps(2.0f), _mm256_cvtepi32_ps(ra));
+    return _mm256_mul_ps(r, _mm256_set1_ps(1.0f - 1.0f / 1048576.0f));
+}
+
+// One channel of the destination-alpha formula onto partly transparent pixels; equal channels stay. Where
+// ra = m + w exactly (kExact) an equal channel d gives (m + w) d / ra = d by itself.
+template <bool kExact>
+VESK_AVX2_INLINE __m256i Over16(__m256i d, __m256i s, __m256i m, __m256i w, __m256i ra, __m256i ra1, __m256 r2)
+{
+    const __m256i n = _mm256_add_epi32(_mm256_mullo_epi32(m, d), _mm256_mullo_epi32(w, s));
+    const __m256i q = Quotient(n, ra, ra1, r2);
+    return kExact ? q : Select(q, d, _mm256_cmpeq_epi32(d, s));
+}
+
+// The alpha a transparent pixel takes: div255(a x op), exactly opaque at full coverage and opacity. At full
+// opacity that is 257 a - 1 for 2 <= a <= 254: there (65535 a + 1) >> 8 = 255 a + ((255 a + 1) >> 8) =
+// 256 a - 1, and (65535 a + 1 + 256 a - 1) >> 8 = (256 x 257 a - a) >> 8 = 257 a - 1. a = 0 and a = 1
+// give 257 a, and a = 255 is made opaque.
 VESK_AVX2_INLINE __m256i TakeAlpha(__m256i a, uint32_t op)
 {
     if (op != 65535) return Div255(_mm256_mullo_epi32(a, Set(op)));
-    return Select(Div255(Times65535(a)), Set(65535), _mm256_cmpeq_epi32(a, Set(255)));
+    const __m256i inner = _mm256_and_si256(_mm256_cmpgt_epi32(a, Set(1)), _mm256_cmpgt_epi32(Set(255), a));
+    return _mm256_add_epi32(_mm256_or_si256(_mm256_slli_epi32(a, 8), a), inner);
 }
 
 // The source colour widened by 257, as channels.
@@ -155,14 +271,20 @@ struct TSource
 };
 
 // Partly transparent pixels: the destination-alpha formula. At zero weight it gives the pixel back.
+// (ra >= m + w, so m x d + w x s < 65536 ra: the quotient fits 16 bits.) At full opacity x = 65535 w and
+// ra = div65535(65535 w + dm) is w + m exactly.
+template <bool kFull>
 VESK_AVX2_INLINE TChannels Over(const TChannels& d, const TSource& s, __m256i x, __m256i w, __m256i m1)
 {
     const __m256i dm = _mm256_mullo_epi32(d.a, m1);
-    const __m256i ra = Div65535(_mm256_add_epi32(x, dm));
     const __m256i m = Div65535(dm);
-    const __m256 rra = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_cvtepi32_ps(ra));
-    return {Over16(d.b, s.b, m, w, ra, rra), Over16(d.g, s.g, m, w, ra, rra), Over16(d.r, s.r, m, w, ra, rra),
-            ra};
+    // ra is 0 only where the pixel is transparent (selected away); kept at 1 there, no lane divides by 0.
+    const __m256i total = kFull ? _mm256_add_epi32(w, m) : Div65535(_mm256_add_epi32(x, dm));
+    const __m256i ra = _mm256_max_epi32(total, Set(1));
+    const __m256i ra1 = _mm256_sub_epi32(ra, Set(1));
+    const __m256 r2 = Halves(ra);
+    return {Over16<kFull>(d.b, s.b, m, w, ra, ra1, r2), Over16<kFull>(d.g, s.g, m, w, ra, ra1, r2),
+            Over16<kFull>(d.r, s.r, m, w, ra, ra1, r2), ra};
 }
 
 // Opaque pixels keep their alpha: the weighted mean at w. At zero weight it gives the pixel back.
@@ -206,85 +328,165 @@ template <int kMode> struct TMaskCover
     }
 };
 
-// Eight pixels at a time with the coverage of each block from cover; returns how many were done. Blocks
-// whose destination alphas are all opaque or all partial take one formula without selection: both give the
-// pixel back at zero weight.
-template <class TCover>
-VESK_AVX2 int NormalDAAvx2(TBpp64* dst, const TBpp32* src, TCover cover, int count, uint32_t op)
+// A block of opaque destinations: the mean at the weights of the coverage, the alpha kept. Byte kByte of the
+// Order lanes of v is the coverage; transparent sources have none and leave the pixel.
+template <int kByte>
+VESK_AVX2_INLINE void OntoOpaqueWords(TBpp64* dst, __m256i d0, __m256i d1, __m256i s, __m256i v, uint32_t op)
+{
+    StoreWords(dst, MixWords(d0, WideHalf<0>(s), MixWeights<0, kByte>(v, op)));
+    StoreWords(dst + 4, MixWords(d1, WideHalf<1>(s), MixWeights<1, kByte>(v, op)));
+}
+
+// A block of transparent destinations: the widened source colour at alpha TakeAlpha (not the widened
+// alpha: div255 of a x 65535 falls below a x 257 for most a); transparent sources leave the pixel. With the
+// source alpha as coverage at full opacity, the alpha word 257 a - 1 of 2 <= a <= 254 has the bytes a - 1
+// and a, so the source unpacks with a copy of itself whose alpha byte is one less there: a lane is such
+// exactly where its word plus 0x7E000000 is, as a signed number, below 0x7D000000.
+template <bool kPlainFull>
+VESK_AVX2_INLINE void OntoTransparentWords(TBpp64* dst, __m256i d0, __m256i d1, __m256i s, __m256i a,
+                                           uint32_t op)
+{
+    __m256i r0, r1;
+    if (kPlainFull) {
+        const __m256i inner = _mm256_cmpgt_epi32(Set(0x7D000000), _mm256_add_epi32(s, Set(0x7E000000)));
+        const __m256i low = _mm256_sub_epi32(s, _mm256_and_si256(inner, Set(0x01000000)));
+        r0 = _mm256_unpacklo_epi8(low, s);
+        r1 = _mm256_unpackhi_epi8(low, s);
+    } else {
+        const __m256i t = TakeAlpha(a, op);
+        r0 = _mm256_blend_epi16(WideHalf<0>(s), SpreadAlpha<0>(t), 0x88);
+        r1 = _mm256_blend_epi16(WideHalf<1>(s), SpreadAlpha<1>(t), 0x88);
+    }
+    const __m256i clear = _mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), _mm256_setzero_si256());
+    if (!None(clear)) {
+        r0 = Select(r0, d0, SpreadMask<0>(clear));
+        r1 = Select(r1, d1, SpreadMask<1>(clear));
+    }
+    StoreWords(dst, r0);
+    StoreWords(dst + 4, r1);
+}
+
+// The pixels of two memory-order vectors (pixels 0 to 3 and 4 to 7) as channels in Order lanes, and back:
+// two rounds of word unpacks each way, within the 128-bit halves.
+VESK_AVX2_INLINE TChannels Channels(__m256i d0, __m256i d1)
+{
+    const __m256i p04 = _mm256_unpacklo_epi16(d0, d1);
+    const __m256i p15 = _mm256_unpackhi_epi16(d0, d1);
+    const __m256i bg = _mm256_unpacklo_epi16(p04, p15);
+    const __m256i ra = _mm256_unpackhi_epi16(p04, p15);
+    const __m256i zero = _mm256_setzero_si256();
+    return {_mm256_unpacklo_epi16(bg, zero), _mm256_unpackhi_epi16(bg, zero), _mm256_unpacklo_epi16(ra, zero),
+            _mm256_unpackhi_epi16(ra, zero)};
+}
+
+VESK_AVX2_INLINE void StoreChannels(TBpp64* p, const TChannels& c)
+{
+    const __m256i bg = _mm256_packus_epi32(c.b, c.g);
+    const __m256i ra = _mm256_packus_epi32(c.r, c.a);
+    const __m256i br = _mm256_unpacklo_epi16(bg, ra);
+    const __m256i ga = _mm256_unpackhi_epi16(bg, ra);
+    StoreWords(p, _mm256_unpacklo_epi16(br, ga));
+    StoreWords(p + 4, _mm256_unpackhi_epi16(br, ga));
+}
+
+// A block with partly transparent destinations (d0, d1 in memory order, s the source and a the coverage in
+// Order lanes). Blocks whose alphas are all partial take one formula without selection; mixed ones select
+// per pixel, transparent sources leaving the pixel.
+template <bool kPlain, bool kFull>
+VESK_AVX2_INLINE void PartialBlock(TBpp64* dst, __m256i d0, __m256i d1, __m256i s, __m256i a, uint32_t op)
 {
     const __m256i zero = _mm256_setzero_si256();
+    const TSource c = {Widened<0>(s), Widened<8>(s), Widened<16>(s)};
+    const TChannels d = Channels(d0, d1);
+    const __m256i a257 = kPlain ? Widened<24>(s) : _mm256_or_si256(_mm256_slli_epi32(a, 8), a);
+    // At full opacity w = div65535(a257 x 65535) is a257 itself.
+    const __m256i x = kFull ? Times65535(a257) : _mm256_mullo_epi32(a257, Set(op));
+    const __m256i w = kFull ? a257 : Div65535(x);
+    const __m256i m1 = _mm256_sub_epi32(Set(65535), w);
+    const __m256i daZero = _mm256_cmpeq_epi32(d.a, zero);
+    const __m256i daFull = _mm256_cmpeq_epi32(d.a, Set(65535));
+    const int zeroBits = _mm256_movemask_epi8(daZero);
+    const int fullBits = _mm256_movemask_epi8(daFull);
+    TChannels r = d;
+    if ((zeroBits | fullBits) != -1) r = Over<kFull>(d, c, x, w, m1);
+    if ((zeroBits | fullBits) != 0) {
+        if (fullBits) r = Choose(r, OntoOpaque(d, c, w, m1), daFull);
+        if (zeroBits) r = Choose(r, {c.b, c.g, c.r, TakeAlpha(a, op)}, daZero);
+        const __m256i clear = _mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), zero);
+        if (!None(clear)) r = Choose(r, d, clear);
+    }
+    StoreChannels(dst, r);
+}
+
+// Eight pixels at a time with the coverage of each block from cover; returns how many were done. Blocks
+// whose destination alphas are all opaque or all transparent stay in memory order; the others are
+// transposed into channels. kFull: the opacity is full (op is then 65535), known at compile time.
+template <bool kFull, class TCover>
+VESK_AVX2 int NormalDAAvx2(TBpp64* dst, const TBpp32* src, TCover cover, int count, uint32_t opacity)
+{
+    const uint32_t op = kFull ? 65535 : opacity;
     const __m256i order = Order();
+    const __m256i alphas = Set(0xFF000000);
+    const __m256i alphaWords = AlphaWords();
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256i s =
             _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), order);
+        // The source row streams in a few blocks ahead (a hint only: it never faults past the row end).
+        _mm_prefetch(reinterpret_cast<const char*>(src + i) + 512, _MM_HINT_T0);
         // Taken before any skip, so that a mask walk stays in step with the row.
         const __m256i a = cover.Get(i, s);
-        const __m256i alphas = Set(0xFF000000);
         if (_mm256_testz_si256(s, alphas)) continue;
-        const TSource c = {Widened<0>(s), Widened<8>(s), Widened<16>(s)};
-        if (TCover::kPlain && op == 65535 && _mm256_testc_si256(s, alphas)) {
+        if (TCover::kPlain && kFull && _mm256_testc_si256(s, alphas)) {
             // Opaque sources at full strength replace every pixel with the widened colour, opaque.
-            Store64(dst + i, {c.b, c.g, c.r, Set(65535)});
+            StoreWords(dst + i, WideHalf<0>(s));
+            StoreWords(dst + i + 4, WideHalf<1>(s));
             continue;
         }
-        const TChannels d = Load64(dst + i);
-        const __m256i a257 = TCover::kPlain ? Widened<24>(s) : _mm256_or_si256(_mm256_slli_epi32(a, 8), a);
-        const __m256i x = op == 65535 ? Times65535(a257) : _mm256_mullo_epi32(a257, Set(op));
-        const __m256i w = Div65535(x);
-        const __m256i m1 = _mm256_sub_epi32(Set(65535), w);
-        TChannels r;
-        if (_mm256_testc_si256(d.a, Set(65535))) {
-            r = OntoOpaque(d, c, w, m1);
-        } else if (_mm256_testz_si256(d.a, d.a)) {
+        const __m256i d0 = LoadWords(dst + i), d1 = LoadWords(dst + i + 4);
+        if (_mm256_testc_si256(_mm256_and_si256(d0, d1), alphaWords)) {
+            if (TCover::kPlain)
+                OntoOpaqueWords<3>(dst + i, d0, d1, s, s, op);
+            else
+                OntoOpaqueWords<0>(dst + i, d0, d1, s, a, op);
+        } else if (_mm256_testz_si256(_mm256_or_si256(d0, d1), alphaWords)) {
             // Transparent pixels take the colour, even where the coverage has become 0.
-            r = {c.b, c.g, c.r, TakeAlpha(a, op)};
-            const __m256i clear = _mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), zero);
-            if (!None(clear)) r = Choose(r, d, clear);
+            OntoTransparentWords<TCover::kPlain && kFull>(dst + i, d0, d1, s, a, op);
         } else {
-            const __m256i daZero = _mm256_cmpeq_epi32(d.a, zero);
-            const __m256i daFull = _mm256_cmpeq_epi32(d.a, Set(65535));
-            const int zeroBits = _mm256_movemask_epi8(daZero);
-            const int fullBits = _mm256_movemask_epi8(daFull);
-            if ((zeroBits | fullBits) == 0) {
-                r = Over(d, c, x, w, m1);
-            } else {
-                r = d;
-                if ((zeroBits | fullBits) != -1) r = Over(d, c, x, w, m1);
-                if (fullBits) r = Choose(r, OntoOpaque(d, c, w, m1), daFull);
-                if (zeroBits) r = Choose(r, {c.b, c.g, c.r, TakeAlpha(a, op)}, daZero);
-                const __m256i clear = _mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), zero);
-                if (!None(clear)) r = Choose(r, d, clear);
-            }
+            PartialBlock<TCover::kPlain, kFull>(dst + i, d0, d1, s, a, op);
         }
-        Store64(dst + i, r);
     }
     return i;
 }
 
+// The block loop at full or partial opacity.
+template <class TCover>
+VESK_AVX2 int NormalDAAvx2(TBpp64* dst, const TBpp32* src, TCover cover, int count, uint32_t op)
+{
+    return op == 65535 ? NormalDAAvx2<true>(dst, src, cover, count, op)
+                       : NormalDAAvx2<false>(dst, src, cover, count, op);
+}
+
+// The keep-alpha mean in memory order: transparent destinations stay, and so do transparent sources, whose
+// weight is 0. At full weight the mean is the source itself, so opaque sources need no case of their own.
 VESK_AVX2 int NormalAvx2(TBpp64* dst, const TBpp32* src, int count, uint32_t op)
 {
-    const __m256i zero = _mm256_setzero_si256();
     const __m256i order = Order();
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256i s =
             _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), order);
-        const __m256i sa = _mm256_srli_epi32(s, 24);
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sa, zero)) == -1) continue;
-        TChannels d = Load64(dst + i);
-        const __m256i keep = _mm256_cmpeq_epi32(d.a, zero);
-        if (_mm256_movemask_epi8(keep) == -1) continue;
-        // At full weight the mean is the source itself and at zero weight the destination, so opaque and
-        // transparent sources need no case of their own.
-        const __m256i a257 = Widened<24>(s);
-        const __m256i k = Div65535(op == 65535 ? Times65535(a257) : _mm256_mullo_epi32(a257, Set(op)));
-        const __m256i m = _mm256_sub_epi32(Set(65535), k);
-        TChannels r = d;
-        r.b = Select(Mix16(d.b, Widened<0>(s), k, m), d.b, keep);
-        r.g = Select(Mix16(d.g, Widened<8>(s), k, m), d.g, keep);
-        r.r = Select(Mix16(d.r, Widened<16>(s), k, m), d.r, keep);
-        Store64(dst + i, r);
+        if (_mm256_testz_si256(s, Set(0xFF000000))) continue;
+        const __m256i d0 = LoadWords(dst + i), d1 = LoadWords(dst + i + 4);
+        if (_mm256_testz_si256(_mm256_or_si256(d0, d1), AlphaWords())) continue;
+        __m256i k0 = MixWeights<0, 3>(s, op), k1 = MixWeights<1, 3>(s, op);
+        const __m256i empty = _mm256_cmpeq_epi16(_mm256_min_epu16(d0, d1), _mm256_setzero_si256());
+        if (!_mm256_testz_si256(empty, AlphaWords())) {
+            k0 = _mm256_andnot_si256(ClearPixels(d0), k0);
+            k1 = _mm256_andnot_si256(ClearPixels(d1), k1);
+        }
+        StoreWords(dst + i, MixWords(d0, WideHalf<0>(s), k0));
+        StoreWords(dst + i + 4, MixWords(d1, WideHalf<1>(s), k1));
     }
     return i;
 }

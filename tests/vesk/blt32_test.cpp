@@ -730,6 +730,74 @@ TEST(CBlt32To64, FastPathsEqualTheFormulas)
     }
 }
 
+// Every source alpha in blocks of eight destinations of one kind (the block roads choose by the alphas of
+// all eight), with and without a mask: the alpha a transparent pixel takes and the weights of the mean
+// depend on the exact coverage, of which the random rows above meet only some values.
+TEST(CBlt32To64, EverySourceAlphaInUniformBlocks)
+{
+    CRandom rnd(23);
+    CImage8 mask(256, 1);
+    for (int x = 0; x < 256; ++x)
+        mask.PixelSetNC(x, 0, TBpp8(x % 5 == 0 ? 255 : rnd.Byte()));
+    // A block of each alpha, then blocks running through all alphas.
+    std::vector<TBpp32> src;
+    for (int a = 0; a < 256; ++a)
+        for (int k = 0; k < 8; ++k)
+            src.push_back(rnd.Pixel32(uint8_t(a)));
+    for (int a = 0; a < 256; ++a)
+        src.push_back(rnd.Pixel32(uint8_t(a)));
+    const int n = int(src.size());
+    for (TDst kind : kDstKinds) {
+        std::vector<TBpp64> pristine(n);
+        for (int i = 0; i < n; ++i) {
+            pristine[i] = rnd.Pixel64(DstAlpha64(rnd, kind));
+            if (rnd(3) == 0) pristine[i].g = Bpp64(src[i]).g;
+        }
+        for (uint16_t op : {uint16_t(65535), uint16_t(65534), uint16_t(30000)}) {
+            for (bool masked : {false, true}) {
+                auto info = Request<TBpp64>(kBltNormalDA);
+                info.opacity = op;
+                if (masked) {
+                    info.mask = &mask;
+                    info.maskMode = 2;
+                }
+                std::vector<TBpp64> row = pristine, expect = pristine;
+                for (int i = 0; i < n; ++i)
+                    RefNormalDA64(info, expect[i], src[i], i);
+                CBlt32::NormalDA(&info, row.data(), src.data(), n);
+                ASSERT_EQ(Words(row), Words(expect))
+                    << "NormalDA dst kind " << int(kind) << " op " << op << " masked " << masked;
+            }
+            auto normal = Request<TBpp64>(kBltNormal);
+            normal.opacity = op;
+            std::vector<TBpp64> row = pristine, expect = pristine;
+            for (int i = 0; i < n; ++i)
+                RefNormal64(normal, expect[i], src[i]);
+            CBlt32::Normal(&normal, row.data(), src.data(), n);
+            ASSERT_EQ(Words(row), Words(expect)) << "Normal dst kind " << int(kind) << " op " << op;
+        }
+    }
+}
+
+
+// The vector road divides in float lanes: no lane may divide by zero or turn invalid, whatever the alphas
+// (transparent pixels beside partly transparent ones in a block, at zero coverage included).
+TEST(CBlt32To64, NormalDARaisesNoFloatExceptions)
+{
+    CRandom rnd(8);
+    for (uint16_t op : {uint16_t(65535), uint16_t(30000), uint16_t(0)}) {
+        auto info = Request<TBpp64>(kBltNormalDA);
+        info.opacity = op;
+        std::vector<TBpp32> src = SourceRow(rnd, 256);
+        std::vector<TBpp64> dst(256);
+        for (TBpp64& d : dst)
+            d = rnd.Pixel64(DstAlpha64(rnd, TDst::Mixed));
+        std::feclearexcept(FE_ALL_EXCEPT);
+        CBlt32::NormalDA(&info, dst.data(), src.data(), 256);
+        EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO), 0) << "op " << op;
+    }
+}
+
 TEST(CBlt32To32, FastPathsEqualTheFormulas)
 {
     uint32_t seed = 100;
