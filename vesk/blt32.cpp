@@ -164,8 +164,9 @@ VESK_AVX2_INLINE __m256i Kept(__m256i v)
 
 VESK_AVX2_INLINE TConstants Constants()
 {
-    return {Kept(_mm256_set1_epi16(1)), Kept(_mm256_set1_epi16(257)), Kept(Set(0x00FF00FF)),
-            Kept(Set(255)), Kept(_mm256_set1_epi8(-128)), Kept(_mm256_set1_epi16(32641))};
+    return {Kept(_mm256_set1_epi16(1)),   Kept(_mm256_set1_epi16(257)),
+            Kept(Set(0x00FF00FF)),        Kept(Set(255)),
+            Kept(_mm256_set1_epi8(-128)), Kept(_mm256_set1_epi16(32641))};
 }
 
 // div255 of lanes below 65535 (32-bit lanes, or 16-bit ones): with y = x + 1 < 2^16, (y + (y >> 8)) >> 8
@@ -217,15 +218,6 @@ VESK_AVX2_INLINE __m256i MixKeepAlpha(__m256i d, __m256i s, const TConstants& c)
     return MixKeepBytes<3>(d, s, s, c);
 }
 
-// Four channels of at most 255 each, in 32-bit lanes, packed into pixels; every pixel takes its own lanes.
-VESK_AVX2_INLINE __m256i PackChannels(__m256i b, __m256i g, __m256i r, __m256i a)
-{
-    const __m256i planes = _mm256_packus_epi16(_mm256_packus_epi32(b, g), _mm256_packus_epi32(r, a));
-    const __m256i pixels = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12,
-                                            1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
-    return _mm256_shuffle_epi8(planes, pixels);
-}
-
 // The truncating quotient (dc x u + sc x t) / w of a channel. n = dc x u + sc x t <= 255 x w < 2^24 and w
 // convert to float exactly, so the division rounds once: a whole quotient comes out exact, any other lies
 // at least 1 / w > 2^-16 below the next whole number, more than the rounding error (at most 2^-17 below
@@ -246,9 +238,9 @@ VESK_AVX2_INLINE __m256i Over8(__m256i d, __m256i s, __m256i da, __m256i t, __m2
     const __m256i u = _mm256_mullo_epi16(da, _mm256_sub_epi32(c.c255, k));
     const __m256i w = _mm256_add_epi32(u, t);
     const __m256 wf = _mm256_cvtepi32_ps(w);
-    return PackChannels(OverChannel(_mm256_and_si256(d, c.c255), _mm256_and_si256(s, c.c255), u, t, wf),
+    return PackBytes32({OverChannel(_mm256_and_si256(d, c.c255), _mm256_and_si256(s, c.c255), u, t, wf),
                         OverChannel(Channel<8>(d), Channel<8>(s), u, t, wf),
-                        OverChannel(Channel<16>(d), Channel<16>(s), u, t, wf), Div255x16(w, c));
+                        OverChannel(Channel<16>(d), Channel<16>(s), u, t, wf), Div255x16(w, c)});
 }
 
 // sA x op per lane (opv holds op); it stays below 2^16, so the 16-bit product is exact.

@@ -153,8 +153,8 @@ template <int kHalf> VESK_AVX2_INLINE __m256i WideHalf(__m256i s)
 template <int kHalf, int kByte> VESK_AVX2_INLINE __m256i SpreadWeight(__m256i v)
 {
     constexpr char b = char(kByte + 8 * kHalf), c = char(b + 4);
-    const __m256i spread = _mm256_setr_epi8(b, b, b, b, b, b, -1, -1, c, c, c, c, c, c, -1, -1, b, b, b, b, b, b,
-                                            -1, -1, c, c, c, c, c, c, -1, -1);
+    const __m256i spread = _mm256_setr_epi8(b, b, b, b, b, b, -1, -1, c, c, c, c, c, c, -1, -1, b, b, b, b, b,
+                                            b, -1, -1, c, c, c, c, c, c, -1, -1);
     return _mm256_shuffle_epi8(v, spread);
 }
 
@@ -162,8 +162,9 @@ template <int kHalf, int kByte> VESK_AVX2_INLINE __m256i SpreadWeight(__m256i v)
 template <int kHalf> VESK_AVX2_INLINE __m256i SpreadAlpha(__m256i v)
 {
     constexpr char b = char(8 * kHalf), c = char(b + 4);
-    const __m256i spread = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, b, b + 1, -1, -1, -1, -1, -1, -1, c, c + 1,
-                                            -1, -1, -1, -1, -1, -1, b, b + 1, -1, -1, -1, -1, -1, -1, c, c + 1);
+    const __m256i spread =
+        _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, b, b + 1, -1, -1, -1, -1, -1, -1, c, c + 1, -1, -1, -1, -1,
+                         -1, -1, b, b + 1, -1, -1, -1, -1, -1, -1, c, c + 1);
     return _mm256_shuffle_epi8(v, spread);
 }
 
@@ -171,49 +172,6 @@ template <int kHalf> VESK_AVX2_INLINE __m256i SpreadAlpha(__m256i v)
 template <int kHalf> VESK_AVX2_INLINE __m256i SpreadMask(__m256i m)
 {
     return kHalf == 0 ? _mm256_unpacklo_epi32(m, m) : _mm256_unpackhi_epi32(m, m);
-}
-
-// floor(u x c / 65535) in 16-bit lanes. With u x c = 65536 h + l = 65535 h + (h + l), where h <= 65534 and
-// h + l < 2 x 65535 (as u x c <= 65535 x 65535), the quotient is h plus one exactly where h + l reaches
-// 65535, which the saturating sum shows.
-VESK_AVX2_INLINE __m256i MulDiv65535(__m256i u, __m256i c)
-{
-    const __m256i h = _mm256_mulhi_epu16(u, c);
-    const __m256i l = _mm256_mullo_epi16(u, c);
-    return _mm256_sub_epi16(h, _mm256_cmpeq_epi16(_mm256_adds_epu16(h, l), _mm256_set1_epi16(-1)));
-}
-
-// div65535(d x (65535 - k) + s x k) in 16-bit lanes, which is the floor there. From the smaller of d and s
-// toward the larger: 65535 d + k (s - d) where s >= d, and 65535 s + (65535 - k)(d - s) where s < d, so
-// the mean is the smaller plus MulDiv65535 of the difference and k or its complement ~k.
-VESK_AVX2_INLINE __m256i MixWords(__m256i d, __m256i s, __m256i k)
-{
-    const __m256i lo = _mm256_min_epu16(d, s);
-    const __m256i flip = _mm256_cmpeq_epi16(lo, s);
-    return _mm256_add_epi16(lo, MulDiv65535(_mm256_sub_epi16(_mm256_max_epu16(d, s), lo),
-                                            _mm256_xor_si256(k, flip)));
-}
-
-// The alpha words of four 64-bit pixels.
-VESK_AVX2_INLINE __m256i AlphaWords()
-{
-    return _mm256_set1_epi64x(int64_t(0xFFFF000000000000ull));
-}
-
-// All-ones over the 64-bit pixels whose alpha is 0.
-VESK_AVX2_INLINE __m256i ClearPixels(__m256i d)
-{
-    return _mm256_cmpeq_epi64(_mm256_and_si256(d, AlphaWords()), _mm256_setzero_si256());
-}
-
-VESK_AVX2_INLINE __m256i LoadWords(const TBpp64* p)
-{
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
-
-VESK_AVX2_INLINE void StoreWords(TBpp64* p, __m256i v)
-{
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
 }
 
 // The mix weights k = div65535(a x 257 x op) of the pixels of WideHalf<kHalf>, byte kByte of the Order lanes
@@ -246,7 +204,8 @@ VESK_AVX2_INLINE __m256 Halves(__m256i ra)
 // One channel of the destination-alpha formula onto partly transparent pixels; equal channels stay. Where
 // ra = m + w exactly (kExact) an equal channel d gives (m + w) d / ra = d by itself.
 template <bool kExact>
-VESK_AVX2_INLINE __m256i Over16(__m256i d, __m256i s, __m256i m, __m256i w, __m256i ra, __m256i ra1, __m256 r2)
+VESK_AVX2_INLINE __m256i Over16(__m256i d, __m256i s, __m256i m, __m256i w, __m256i ra, __m256i ra1,
+                                __m256 r2)
 {
     const __m256i n = _mm256_add_epi32(_mm256_mullo_epi32(m, d), _mm256_mullo_epi32(w, s));
     const __m256i q = Quotient(n, ra, ra1, r2);

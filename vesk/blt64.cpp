@@ -174,22 +174,6 @@ using namespace blt_avx2;
 // channels only for the division of the general case. Per-pixel quantities live in 32-bit lanes in the
 // Load64 order 0 1 4 5 2 3 6 7, so that the coverage and the mask lanes are shared with that layout.
 
-VESK_AVX2_INLINE __m256i Load4(const TBpp64* p)
-{
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
-
-VESK_AVX2_INLINE void Store4(TBpp64* p, __m256i v)
-{
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
-}
-
-// The alpha words of four pixels.
-VESK_AVX2_INLINE __m256i AlphaWords()
-{
-    return _mm256_set1_epi64x(int64_t(0xFFFF000000000000ull));
-}
-
 VESK_AVX2_INLINE __m256 AsPs(__m256i x)
 {
     return _mm256_castsi256_ps(x);
@@ -251,7 +235,7 @@ template <bool kPlain, bool kHigh> VESK_AVX2_INLINE __m256i OntoClear(__m256i s,
         const __m256i h = _mm256_slli_epi32(e, 16);
         c = _mm256_blend_epi16(s, kHigh ? _mm256_unpackhi_epi32(h, h) : _mm256_unpacklo_epi32(h, h), 0x88);
     }
-    const __m256i empty = _mm256_cmpeq_epi64(_mm256_and_si256(s, AlphaWords()), _mm256_setzero_si256());
+    const __m256i empty = ClearPixels(s);
     return Select(c, d, empty);
 }
 
@@ -272,20 +256,6 @@ VESK_AVX2_INLINE __m256i SpreadAlpha(__m256i p)
     const char z = -128;
     return _mm256_shuffle_epi8(p, _mm256_setr_epi8(6, 7, 6, 7, 6, 7, z, z, 14, 15, 14, 15, 14, 15, z, z, 6, 7,
                                                    6, 7, 6, 7, z, z, 14, 15, 14, 15, 14, 15, z, z));
-}
-
-// div65535(d x m + s x e) on 16-bit words, m = 65535 - e: the mix onto opaque pixels without widening.
-// The sum x = H x 65536 + L is at most 65535 x 65535, so H <= 65534, and div65535(x), which is
-// floor(x / 65535) there, equals H + [L + H >= 65535], read off the saturated sum of L and H.
-VESK_AVX2_INLINE __m256i MixWords(__m256i d, __m256i s, __m256i e, __m256i m)
-{
-    const __m256i l1 = _mm256_mullo_epi16(d, m);
-    const __m256i l = _mm256_add_epi16(l1, _mm256_mullo_epi16(s, e));
-    // The low words carried where their sum wrapped below the first of them.
-    const __m256i carry = _mm256_min_epu16(_mm256_subs_epu16(l1, l), _mm256_set1_epi16(1));
-    const __m256i h =
-        _mm256_add_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(d, m), _mm256_mulhi_epu16(s, e)), carry);
-    return _mm256_sub_epi16(h, _mm256_cmpeq_epi16(_mm256_adds_epu16(l, h), _mm256_set1_epi16(-1)));
 }
 
 // The step of a source-over channel from dc to (dc x w + sc x e) / n, truncated, with n = w + e: it is
@@ -354,32 +324,31 @@ template <class TCover> VESK_AVX2 int NormalDA64Avx2(TBpp64* dst, const TBpp64* 
     const __m256i alpha = AlphaWords();
     int i = 0;
     for (; i + 8 <= count; i += 8) {
-        const __m256i s0 = Load4(src + i);
-        const __m256i s1 = Load4(src + i + 4);
+        const __m256i s0 = LoadWords(src + i);
+        const __m256i s1 = LoadWords(src + i + 4);
         // Taken before any skip, so that the mask walk stays in step with the row.
         __m256i e = _mm256_setzero_si256();
         if constexpr (!TCover::kPlain) e = cover.Get(Alphas(s0, s1));
         if (_mm256_testz_si256(_mm256_or_si256(s0, s1), alpha)) continue;
-        const __m256i d0 = Load4(dst + i);
-        const __m256i d1 = Load4(dst + i + 4);
+        const __m256i d0 = LoadWords(dst + i);
+        const __m256i d1 = LoadWords(dst + i + 4);
         constexpr bool kPlain = TCover::kPlain;
         if (_mm256_testc_si256(_mm256_and_si256(d0, d1), alpha)) {
             const __m256i e0 = kPlain ? SpreadAlpha(s0) : SpreadWords<false>(e);
             const __m256i e1 = kPlain ? SpreadAlpha(s1) : SpreadWords<true>(e);
-            const __m256i ones = _mm256_set1_epi16(-1);
-            Store4(dst + i, MixWords(d0, s0, e0, _mm256_xor_si256(e0, ones)));
-            Store4(dst + i + 4, MixWords(d1, s1, e1, _mm256_xor_si256(e1, ones)));
+            StoreWords(dst + i, MixWords(d0, s0, e0));
+            StoreWords(dst + i + 4, MixWords(d1, s1, e1));
             continue;
         }
         if (_mm256_testz_si256(_mm256_or_si256(d0, d1), alpha)) {
-            Store4(dst + i, OntoClear<kPlain, false>(s0, d0, e));
-            Store4(dst + i + 4, OntoClear<kPlain, true>(s1, d1, e));
+            StoreWords(dst + i, OntoClear<kPlain, false>(s0, d0, e));
+            StoreWords(dst + i + 4, OntoClear<kPlain, true>(s1, d1, e));
             continue;
         }
         // Opaque sources at full coverage are copied; the roads above give them too.
         if (kPlain && _mm256_testc_si256(_mm256_and_si256(s0, s1), alpha)) {
-            Store4(dst + i, s0);
-            Store4(dst + i + 4, s1);
+            StoreWords(dst + i, s0);
+            StoreWords(dst + i + 4, s1);
             continue;
         }
         const TDiffs c = Diffs(s0, s1, d0, d1);
@@ -387,14 +356,11 @@ template <class TCover> VESK_AVX2 int NormalDA64Avx2(TBpp64* dst, const TBpp64* 
         __m256i r1 = d1;
         AddSteps(OverSteps(c, kPlain ? c.sa : e), r0, r1);
         if (!None(_mm256_cmpeq_epi32(c.da, _mm256_setzero_si256()))) {
-            const __m256i zero = _mm256_setzero_si256();
-            r0 = Select(r0, OntoClear<kPlain, false>(s0, d0, e),
-                        _mm256_cmpeq_epi64(_mm256_and_si256(d0, alpha), zero));
-            r1 = Select(r1, OntoClear<kPlain, true>(s1, d1, e),
-                        _mm256_cmpeq_epi64(_mm256_and_si256(d1, alpha), zero));
+            r0 = Select(r0, OntoClear<kPlain, false>(s0, d0, e), ClearPixels(d0));
+            r1 = Select(r1, OntoClear<kPlain, true>(s1, d1, e), ClearPixels(d1));
         }
-        Store4(dst + i, r0);
-        Store4(dst + i + 4, r1);
+        StoreWords(dst + i, r0);
+        StoreWords(dst + i + 4, r1);
     }
     return i;
 }

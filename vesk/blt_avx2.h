@@ -220,6 +220,60 @@ VESK_AVX2_INLINE TChannels OverPartial64(const TChannels& d, __m256i cb, __m256i
             OverChannel16(d.r, cr, dw, wA, n, rn), n};
 }
 
+// floor(u x c / 65535) in 16-bit lanes. With u x c = 65536 h + l = 65535 h + (h + l), where h <= 65534 and
+// h + l < 2 x 65535 (as u x c <= 65535 x 65535), the quotient is h plus one exactly where h + l reaches
+// 65535, which the saturating sum shows.
+VESK_AVX2_INLINE __m256i MulDiv65535(__m256i u, __m256i c)
+{
+    const __m256i h = _mm256_mulhi_epu16(u, c);
+    const __m256i l = _mm256_mullo_epi16(u, c);
+    return _mm256_sub_epi16(h, _mm256_cmpeq_epi16(_mm256_adds_epu16(h, l), _mm256_set1_epi16(-1)));
+}
+
+// div65535(d x (65535 - k) + s x k) in 16-bit lanes, which is the floor there. From the smaller of d and s
+// toward the larger: 65535 d + k (s - d) where s >= d, and 65535 s + (65535 - k)(d - s) where s < d, so
+// the mean is the smaller plus MulDiv65535 of the difference and k or its complement ~k.
+VESK_AVX2_INLINE __m256i MixWords(__m256i d, __m256i s, __m256i k)
+{
+    const __m256i lo = _mm256_min_epu16(d, s);
+    const __m256i flip = _mm256_cmpeq_epi16(lo, s);
+    return _mm256_add_epi16(
+        lo, MulDiv65535(_mm256_sub_epi16(_mm256_max_epu16(d, s), lo), _mm256_xor_si256(k, flip)));
+}
+
+// The alpha words of four 64-bit pixels.
+VESK_AVX2_INLINE __m256i AlphaWords()
+{
+    return _mm256_set1_epi64x(int64_t(0xFFFF000000000000ull));
+}
+
+// All-ones over the 64-bit pixels whose alpha is 0.
+VESK_AVX2_INLINE __m256i ClearPixels(__m256i d)
+{
+    return _mm256_cmpeq_epi64(_mm256_and_si256(d, AlphaWords()), _mm256_setzero_si256());
+}
+
+// Four 64-bit pixels as they lie in memory: a 16-bit word per channel.
+VESK_AVX2_INLINE __m256i LoadWords(const TBpp64* p)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+VESK_AVX2_INLINE void StoreWords(TBpp64* p, __m256i v)
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+
+// Channels of at most 255 packed into 32-bit pixels: two packs to bytes, grouped by channel within each
+// half, and one shuffle into pixel order, two instructions fewer than shifting each channel into place.
+VESK_AVX2_INLINE __m256i PackBytes32(const TChannels& c)
+{
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(c.b, c.g), _mm256_packus_epi32(c.r, c.a));
+    const __m256i interleave = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8,
+                                                12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    return _mm256_shuffle_epi8(bytes, interleave);
+}
+
 // The mask step of NMaskStep on eight coverages c (8-bit, or 16-bit with k16) under mask values m, in
 // 32-bit lanes; kMode 0 mix, 1 subtract the inverse, 2 multiply, any other leaves c. l is the mask opacity
 // clamped to 0 to 255. Bounds: m x c and l x o + (255 - l) x c are at most 255 x 65535 < 2^24, Div255's

@@ -152,16 +152,6 @@ VESK_AVX2_INLINE void NormalDABlock64(TBpp64* p, const TColour64& c, __m256i v, 
     StoreWords64(p, r);
 }
 
-// Channels of at most 255 packed into 32-bit pixels: two packs to bytes, grouped by channel within each
-// half, and one shuffle into pixel order, two instructions fewer than shifting each channel into place.
-VESK_AVX2_INLINE __m256i PackBytes32(const TChannels& c)
-{
-    const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(c.b, c.g), _mm256_packus_epi32(c.r, c.a));
-    const __m256i interleave = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8,
-                                                12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
-    return _mm256_shuffle_epi8(bytes, interleave);
-}
-
 // The colour's channels (rgb) at the alphas w, for transparent pixels; made only where a block has them.
 VESK_AVX2_INLINE __m256i Bare32(__m256i rgb, __m256i w)
 {
