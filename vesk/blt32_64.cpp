@@ -452,6 +452,118 @@ VESK_AVX2 int NormalAvx2(TBpp64* dst, const TBpp32* src, int count, uint32_t op)
 
 #endif
 
+// The blend-mode rows of one pixel at a time: the formula's keep-alpha form onto every pixel (Blend), or
+// onto opaque pixels with its destination-alpha form onto partly transparent ones and the source itself
+// onto transparent ones (BlendDA). Transparent source pixels are left.
+template <class F> void BlendPlain(uint16_t op, TBpp64* dst, const TBpp32* src, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (src[i].a == 0) continue;
+        const TBpp64 w = Bpp64(src[i]);
+        F::Keep(dst + i, &w, op);
+    }
+}
+
+template <class F> void BlendDAPlain(uint16_t op, TBpp64* dst, const TBpp32* src, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (src[i].a == 0) continue;
+        const TBpp64 w = Bpp64(src[i]);
+        TBpp64& d = dst[i];
+        if (d.a == 0) {
+            d = w;
+            if (op != kFull16) d.a = uint16_t(div65535_64(uint64_t(w.a) * op));
+        } else if (d.a == kFull16) {
+            F::Keep(&d, &w, op);
+        } else {
+            F::DA(&d, &w, op);
+        }
+    }
+}
+
+#if VESK_BLT_AVX2
+
+// The modes whose blended value has a form on 16-bit words: Multiply div65535(s x d) and Screen
+// 65535 - div65535((65535 - s)(65535 - d)), div65535 being the floor of the quotient in that range as
+// MulDiv65535 takes it.
+template <class F> struct TWordMode
+{
+    static constexpr bool kHas = false;
+};
+
+template <> struct TWordMode<TFormulaMul>
+{
+    static constexpr bool kHas = true;
+    VESK_AVX2_INLINE static __m256i Y(__m256i d, __m256i s) { return MulDiv65535(s, d); }
+};
+
+template <> struct TWordMode<TFormulaScreen>
+{
+    static constexpr bool kHas = true;
+    VESK_AVX2_INLINE static __m256i Y(__m256i d, __m256i s)
+    {
+        const __m256i ones = _mm256_set1_epi16(-1);
+        return _mm256_xor_si256(MulDiv65535(_mm256_xor_si256(s, ones), _mm256_xor_si256(d, ones)), ones);
+    }
+};
+
+// The keep-alpha form on four pixels in words: the blended value mixed back at the weight of the
+// coverage, div65535(sA x 257 x op), which is 0 in the alpha words and for transparent sources (so both
+// stay). The mix at full weight is the blended value itself, as the formula takes it.
+template <class TMode, int kHalf> VESK_AVX2_INLINE __m256i KeepWords(__m256i d, __m256i s, uint32_t op)
+{
+    return MixWords(d, TMode::Y(d, WideHalf<kHalf>(s)), MixWeights<kHalf, 3>(s, op));
+}
+
+// Blend (kDA false) or BlendDA of TMode eight pixels at a time. Blocks of opaque destinations (every block
+// for Blend) take the keep-alpha form in words, blocks of transparent ones at full opacity the widened
+// source where its alpha is not 0; the other blocks are gathered into runs for plain, pixel by pixel.
+template <class TMode, bool kDA>
+VESK_AVX2 void ModeAvx2(TBpp64* dst, const TBpp32* src, int count, uint32_t op,
+                        void (*plain)(uint16_t, TBpp64*, const TBpp32*, int))
+{
+    const __m256i order = Order();
+    const __m256i alphaWords = AlphaWords();
+    int i = 0, pending = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i s =
+            _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), order);
+        const __m256i d0 = LoadWords(dst + i), d1 = LoadWords(dst + i + 4);
+        const bool opaque = !kDA || _mm256_testc_si256(_mm256_and_si256(d0, d1), alphaWords);
+        const bool clear =
+            kDA && !opaque && op == kFull16 && _mm256_testz_si256(_mm256_or_si256(d0, d1), alphaWords);
+        if (!opaque && !clear) continue;
+        if (pending < i) plain(uint16_t(op), dst + pending, src + pending, i - pending);
+        pending = i + 8;
+        if (clear) {
+            const __m256i w0 = WideHalf<0>(s), w1 = WideHalf<1>(s);
+            StoreWords(dst + i, Select(w0, d0, ClearPixels(w0)));
+            StoreWords(dst + i + 4, Select(w1, d1, ClearPixels(w1)));
+        } else if (!_mm256_testz_si256(s, Set(0xFF000000))) {
+            StoreWords(dst + i, KeepWords<TMode, 0>(d0, s, op));
+            StoreWords(dst + i + 4, KeepWords<TMode, 1>(d1, s, op));
+        }
+    }
+    plain(uint16_t(op), dst + pending, src + pending, count - pending);
+}
+
+#endif
+
+// The vector road where the mode has one and the machine can run it, else the plain rows.
+template <class F, bool kDA> void BlendRow(uint16_t op, TBpp64* dst, const TBpp32* src, int count)
+{
+    constexpr auto plain = kDA ? &BlendDAPlain<F> : &BlendPlain<F>;
+#if VESK_BLT_AVX2
+    if constexpr (TWordMode<F>::kHas) {
+        if (count >= 8 && blt_avx2::Available()) {
+            ModeAvx2<TWordMode<F>, kDA>(dst, src, count, op, plain);
+            return;
+        }
+    }
+#endif
+    plain(op, dst, src, count);
+}
+
 } // namespace
 
 void CBlt32::Copy(const TInfo64*, TBpp64* dst, const TBpp32* src, int count)
@@ -531,30 +643,12 @@ void CBlt32::Above(const TInfo64* info, TBpp64* dst, const TBpp32* src, int coun
 
 template <class F> void CBlt32::Blend(const TInfo64* info, TBpp64* dst, const TBpp32* src, int count)
 {
-    const uint16_t op = info->opacity;
-    for (int i = 0; i < count; ++i) {
-        if (src[i].a == 0) continue;
-        const TBpp64 w = Bpp64(src[i]);
-        F::Keep(dst + i, &w, op);
-    }
+    BlendRow<F, false>(info->opacity, dst, src, count);
 }
 
 template <class F> void CBlt32::BlendDA(const TInfo64* info, TBpp64* dst, const TBpp32* src, int count)
 {
-    const uint16_t op = info->opacity;
-    for (int i = 0; i < count; ++i) {
-        if (src[i].a == 0) continue;
-        const TBpp64 w = Bpp64(src[i]);
-        TBpp64& d = dst[i];
-        if (d.a == 0) {
-            d = w;
-            if (op != kFull16) d.a = uint16_t(div65535_64(uint64_t(w.a) * op));
-        } else if (d.a == kFull16) {
-            F::Keep(&d, &w, op);
-        } else {
-            F::DA(&d, &w, op);
-        }
-    }
+    BlendRow<F, true>(info->opacity, dst, src, count);
 }
 
 #define VESK_BLT32_DEFINE(Name, TFormula)                                                                    \

@@ -798,6 +798,58 @@ TEST(CBlt32To64, NormalDARaisesNoFloatExceptions)
     }
 }
 
+// The blend-mode rows onto 64-bit pixels against their formulas pixel by pixel, with destinations in runs of
+// one kind so that whole blocks of opaque or transparent pixels reach the block roads, at full opacity, one
+// below and partial ones. The keep-alpha kernels use the keep-alpha formula on every pixel; the
+// destination-alpha ones that formula on opaque pixels, their own on partly transparent ones, and the
+// source onto transparent ones.
+TEST(CBlt32To64, ModeRowsEqualThePixelFormulas)
+{
+    struct TMode
+    {
+        int keep, da;
+        void (*keepPixel)(TBpp64*, const TBpp64*, uint16_t);
+        void (*daPixel)(TBpp64*, const TBpp64*, uint16_t);
+    };
+    const TMode modes[] = {{kBltMul, kBltMulDA, PixelSetMul, PixelSetMulDA},
+                           {kBltScreen, kBltScreenDA, PixelSetScreen, PixelSetScreenDA},
+                           {kBltOverlay, kBltOverlayDA, PixelSetOverlay, PixelSetOverlayDA}};
+    CRandom rnd(31);
+    for (const TMode& mode : modes)
+        for (uint16_t op : {uint16_t(65535), uint16_t(65534), uint16_t(30000), uint16_t(0)})
+            for (int round = 0; round < 6; ++round) {
+                const int n = 203;
+                const std::vector<TBpp32> src = SourceRow(rnd, n);
+                std::vector<TBpp64> pristine;
+                while (int(pristine.size()) < n) {
+                    const TDst kind = kDstKinds[rnd(4)];
+                    for (int k = 1 + int(rnd(24)); k > 0 && int(pristine.size()) < n; --k)
+                        pristine.push_back(rnd.Pixel64(DstAlpha64(rnd, kind)));
+                }
+                for (bool da : {false, true}) {
+                    auto info = Request<TBpp64>(da ? mode.da : mode.keep);
+                    info.opacity = op;
+                    std::vector<TBpp64> row = pristine, want = pristine;
+                    GetBltFunc(&info, static_cast<const TBpp32*>(nullptr))(&info, row.data(), src.data(), n);
+                    for (int i = 0; i < n; ++i) {
+                        if (src[i].a == 0) continue;
+                        const TBpp64 w = Bpp64(src[i]);
+                        TBpp64& e = want[i];
+                        if (!da || e.a == 65535) {
+                            mode.keepPixel(&e, &w, op);
+                        } else if (e.a == 0) {
+                            e = TBpp64(w.b, w.g, w.r, uint16_t(div65535_64(uint64_t(w.a) * op)));
+                        } else {
+                            mode.daPixel(&e, &w, op);
+                        }
+                    }
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_EQ(row[i].Word(), want[i].Word())
+                            << "mode " << mode.keep << " da " << da << " op " << op << " at " << i;
+                }
+            }
+}
+
 TEST(CBlt32To32, FastPathsEqualTheFormulas)
 {
     uint32_t seed = 100;
