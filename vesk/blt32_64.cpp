@@ -1,7 +1,7 @@
 // Kernels of 32-bit colour sources onto 64-bit pixels: the layer-onto-canvas path.
 #include "vesk/blt32.h"
 
-#include "vesk/blt_avx2.h"
+#include "vesk/blt_avx2_modes.h"
 #include "vesk/image8.h"
 
 #include <algorithm>
@@ -482,30 +482,6 @@ template <class F> void BlendDAPlain(uint16_t op, TBpp64* dst, const TBpp32* src
 }
 
 #if VESK_BLT_AVX2
-
-// The modes whose blended value has a form on 16-bit words: Multiply div65535(s x d) and Screen
-// 65535 - div65535((65535 - s)(65535 - d)), div65535 being the floor of the quotient in that range as
-// MulDiv65535 takes it.
-template <class F> struct TWordMode
-{
-    static constexpr bool kHas = false;
-};
-
-template <> struct TWordMode<TFormulaMul>
-{
-    static constexpr bool kHas = true;
-    VESK_AVX2_INLINE static __m256i Y(__m256i d, __m256i s) { return MulDiv65535(s, d); }
-};
-
-template <> struct TWordMode<TFormulaScreen>
-{
-    static constexpr bool kHas = true;
-    VESK_AVX2_INLINE static __m256i Y(__m256i d, __m256i s)
-    {
-        const __m256i ones = _mm256_set1_epi16(-1);
-        return _mm256_xor_si256(MulDiv65535(_mm256_xor_si256(s, ones), _mm256_xor_si256(d, ones)), ones);
-    }
-};
 
 // The keep-alpha form on four pixels in words: the blended value mixed back at the weight of the
 // coverage, div65535(sA x 257 x op), which is 0 in the alpha words and for transparent sources (so both

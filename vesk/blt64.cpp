@@ -1,7 +1,7 @@
 // Kernels of 64-bit colour sources onto every destination type but one-bit rows.
 #include "vesk/blt64.h"
 
-#include "vesk/blt_avx2.h"
+#include "vesk/blt_avx2_modes.h"
 
 #include "vesk/color_convert.h"
 #include "vesk/image8.h"
@@ -502,7 +502,12 @@ void CBlt64::SubAlpha2(const TInfo64* info, TBpp64* dst, const TBpp64* src, int 
     }
 }
 
-template <class F> void CBlt64::Blend(const TInfo64* info, TBpp64* dst, const TBpp64* src, int count)
+namespace {
+
+// The blend-mode rows one pixel at a time: the formula's keep-alpha form at the coverage onto every pixel
+// (Blend), or onto opaque pixels with its destination-alpha form onto partly transparent ones and the source
+// at the coverage onto transparent ones (BlendDA).
+template <class F> void BlendRows(const CBltInfo<TBpp64>* info, TBpp64* dst, const TBpp64* src, int count)
 {
     const uint32_t op = info->opacity;
     const CBlendTable* gamma = info->gamma ? BlendTable() : nullptr;
@@ -525,7 +530,7 @@ template <class F> void CBlt64::Blend(const TInfo64* info, TBpp64* dst, const TB
     }
 }
 
-template <class F> void CBlt64::BlendDA(const TInfo64* info, TBpp64* dst, const TBpp64* src, int count)
+template <class F> void BlendDARows(const CBltInfo<TBpp64>* info, TBpp64* dst, const TBpp64* src, int count)
 {
     const uint32_t op = info->opacity;
     const CBlendTable* gamma = info->gamma ? BlendTable() : nullptr;
@@ -551,6 +556,77 @@ template <class F> void CBlt64::BlendDA(const TInfo64* info, TBpp64* dst, const 
             F::DA(&d, &t, uint16_t(e));
         if (gamma) ToTable(d, gamma->fromLinear16);
     }
+}
+
+#if VESK_BLT_AVX2
+
+// Blend (kDA false) or BlendDA of TMode eight pixels at a time, without mask or gamma: the coverage is the
+// source alpha, scaled by the opacity. Blocks of opaque destinations (every block for Blend) take the
+// keep-alpha form in words, the blended value mixed back at the coverage (0 in the alpha words, and for
+// transparent sources, so both stay); blocks of transparent ones at full opacity take the source where its
+// alpha is not 0; the other blocks are gathered into runs for plain.
+template <class TMode, bool kDA>
+VESK_AVX2 void ModeAvx2(const CBltInfo<TBpp64>* info, TBpp64* dst, const TBpp64* src, int count,
+                        void (*plain)(const CBltInfo<TBpp64>*, TBpp64*, const TBpp64*, int))
+{
+    const uint32_t op = info->opacity;
+    const __m256i alpha = AlphaWords();
+    const __m256i opv = _mm256_set1_epi16(short(op));
+    int i = 0, pending = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i s0 = LoadWords(src + i), s1 = LoadWords(src + i + 4);
+        const __m256i d0 = LoadWords(dst + i), d1 = LoadWords(dst + i + 4);
+        const bool opaque = !kDA || _mm256_testc_si256(_mm256_and_si256(d0, d1), alpha);
+        const bool clear =
+            kDA && !opaque && op == kFull16 && _mm256_testz_si256(_mm256_or_si256(d0, d1), alpha);
+        if (!opaque && !clear) continue;
+        if (pending < i) plain(info, dst + pending, src + pending, i - pending);
+        pending = i + 8;
+        if (clear) {
+            StoreWords(dst + i, Select(s0, d0, ClearPixels(s0)));
+            StoreWords(dst + i + 4, Select(s1, d1, ClearPixels(s1)));
+            continue;
+        }
+        __m256i e0 = SpreadAlpha(s0), e1 = SpreadAlpha(s1);
+        if (op != kFull16) {
+            e0 = MulDiv65535(e0, opv);
+            e1 = MulDiv65535(e1, opv);
+        }
+        StoreWords(dst + i, MixWords(d0, TMode::Y(d0, s0), e0));
+        StoreWords(dst + i + 4, MixWords(d1, TMode::Y(d1, s1), e1));
+    }
+    plain(info, dst + pending, src + pending, count - pending);
+}
+
+#endif
+
+// The vector road where the mode has one, the row has neither mask nor gamma and the machine can run it;
+// else the plain rows.
+template <class F, bool kDA>
+void ModeRow(const CBltInfo<TBpp64>* info, TBpp64* dst, const TBpp64* src, int count)
+{
+    constexpr auto plain = kDA ? &BlendDARows<F> : &BlendRows<F>;
+#if VESK_BLT_AVX2
+    if constexpr (TWordMode<F>::kHas) {
+        if (!info->mask && !info->gamma && count >= 8 && blt_avx2::Available()) {
+            ModeAvx2<TWordMode<F>, kDA>(info, dst, src, count, plain);
+            return;
+        }
+    }
+#endif
+    plain(info, dst, src, count);
+}
+
+} // namespace
+
+template <class F> void CBlt64::Blend(const TInfo64* info, TBpp64* dst, const TBpp64* src, int count)
+{
+    ModeRow<F, false>(info, dst, src, count);
+}
+
+template <class F> void CBlt64::BlendDA(const TInfo64* info, TBpp64* dst, const TBpp64* src, int count)
+{
+    ModeRow<F, true>(info, dst, src, count);
 }
 
 // Onto 32-bit pixels.

@@ -3,6 +3,8 @@
 #include "vesk/color_convert.h"
 #include "vesk/image8.h"
 
+#include "tests/vesk/blend_mode_cases.h"
+
 #include <gtest/gtest.h>
 
 #include <cfenv>
@@ -779,7 +781,6 @@ TEST(CBlt32To64, EverySourceAlphaInUniformBlocks)
     }
 }
 
-
 // The vector road divides in float lanes: no lane may divide by zero or turn invalid, whatever the alphas
 // (transparent pixels beside partly transparent ones in a block, at zero coverage included).
 TEST(CBlt32To64, NormalDARaisesNoFloatExceptions)
@@ -805,17 +806,8 @@ TEST(CBlt32To64, NormalDARaisesNoFloatExceptions)
 // source onto transparent ones.
 TEST(CBlt32To64, ModeRowsEqualThePixelFormulas)
 {
-    struct TMode
-    {
-        int keep, da;
-        void (*keepPixel)(TBpp64*, const TBpp64*, uint16_t);
-        void (*daPixel)(TBpp64*, const TBpp64*, uint16_t);
-    };
-    const TMode modes[] = {{kBltMul, kBltMulDA, PixelSetMul, PixelSetMulDA},
-                           {kBltScreen, kBltScreenDA, PixelSetScreen, PixelSetScreenDA},
-                           {kBltOverlay, kBltOverlayDA, PixelSetOverlay, PixelSetOverlayDA}};
     CRandom rnd(31);
-    for (const TMode& mode : modes)
+    for (const vesk_test::TModeCase& mode : vesk_test::kModeCases)
         for (uint16_t op : {uint16_t(65535), uint16_t(65534), uint16_t(30000), uint16_t(0)})
             for (int round = 0; round < 6; ++round) {
                 const int n = 203;

@@ -3,6 +3,8 @@
 #include "vesk/color_convert.h"
 #include "vesk/image8.h"
 
+#include "tests/vesk/blend_mode_cases.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -574,4 +576,46 @@ TEST(CBlt64, BlendTestEqualsOnePixelRow)
             EXPECT_EQ(BlendTest(&i8, &d8, &s), Composite(i8, d8, s)) << id;
         }
     }
+}
+
+// The blend-mode rows against their formulas pixel by pixel, on rows whose sources and destinations come
+// in runs of one kind (so that whole blocks reach the block roads), at full opacity, one below and partial
+// ones: the keep-alpha form with the source made opaque at the coverage sA x op on every pixel (Blend), or
+// on opaque pixels with the destination-alpha form on partly transparent ones and the source at the
+// coverage on transparent ones (BlendDA).
+TEST(CBlt64, ModeRowsEqualThePixelFormulas)
+{
+    std::mt19937 rng(77);
+    const size_t n = 211;
+    std::vector<TBpp64> src(n), pristine(n);
+    for (const vesk_test::TModeCase& mode : vesk_test::kModeCases)
+        for (uint16_t op : {uint16_t(65535), uint16_t(65534), uint16_t(20000), uint16_t(0)})
+            for (int round = 0; round < 6; ++round) {
+                RandomRows(rng, src, pristine);
+                for (bool da : {false, true}) {
+                    auto info = Request<TBpp64>(da ? mode.da : mode.keep);
+                    info.opacity = op;
+                    std::vector<TBpp64> row = pristine, want = pristine;
+                    GetBltFunc(&info, static_cast<const TBpp64*>(nullptr))(&info, row.data(), src.data(),
+                                                                           int(n));
+                    for (size_t i = 0; i < n; ++i) {
+                        const TBpp64& s = src[i];
+                        if (s.a == 0) continue;
+                        const uint16_t e = uint16_t(div65535_64(uint64_t(s.a) * op));
+                        TBpp64& w = want[i];
+                        const TBpp64 t(s.b, s.g, s.r, 65535);
+                        if (da && w.a == 0)
+                            w = TBpp64(s.b, s.g, s.r, e);
+                        else if (e == 0)
+                            continue;
+                        else if (!da || w.a == 65535)
+                            mode.keepPixel(&w, &t, e);
+                        else
+                            mode.daPixel(&w, &t, e);
+                    }
+                    for (size_t i = 0; i < n; ++i)
+                        ASSERT_EQ(row[i].Word(), want[i].Word())
+                            << "mode " << mode.keep << " da " << da << " op " << op << " at " << i;
+                }
+            }
 }

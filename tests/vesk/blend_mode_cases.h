@@ -1,0 +1,22 @@
+// The blend modes that the mode-row tests of the 64-bit destinations run: the two with word roads of their
+// own (Multiply, Screen) and one without (Overlay), each with its kernel ids and its two pixel formulas.
+#pragma once
+
+#include "vesk/blend_formula_da.h"
+#include "vesk/blt_info.h"
+
+namespace vesk_test {
+
+struct TModeCase
+{
+    int keep, da;
+    void (*keepPixel)(vesk::TBpp64*, const vesk::TBpp64*, uint16_t);
+    void (*daPixel)(vesk::TBpp64*, const vesk::TBpp64*, uint16_t);
+};
+
+inline const TModeCase kModeCases[] = {
+    {vesk::kBltMul, vesk::kBltMulDA, vesk::PixelSetMul, vesk::PixelSetMulDA},
+    {vesk::kBltScreen, vesk::kBltScreenDA, vesk::PixelSetScreen, vesk::PixelSetScreenDA},
+    {vesk::kBltOverlay, vesk::kBltOverlayDA, vesk::PixelSetOverlay, vesk::PixelSetOverlayDA}};
+
+} // namespace vesk_test
