@@ -283,6 +283,7 @@ void RegisterAll()
     AddOurs<TBpp32, TBpp32>("32>32", "OverlayDA", kBltOverlayDA, false, "OVERLAY");
     AddOurs<TBpp32, TBpp32>("32>32", "HslColorDA", kBltHslColorDA, false, "HSL_COLOR");
     AddOurs<TBpp32, TBpp64>("32>64", "MulDA", kBltMulDA, false, "MULTIPLY");
+    AddOurs<TBpp32, TBpp64>("32>64", "OverlayDA", kBltOverlayDA, false, "OVERLAY");
     AddOurs<TBpp32, TBpp64>("32>64", "SoftLightDA", kBltSoftLightDA, false, "SOFT_LIGHT");
     AddOurs<TBpp64, TBpp64>("64>64", "MulDA", kBltMulDA, false, "MULTIPLY");
     AddOurs<TBpp64, TBpp64>("64>64", "SoftLightDA", kBltSoftLightDA, false, "SOFT_LIGHT");

@@ -1,5 +1,6 @@
-// The blend modes that the mode-row tests of the 64-bit destinations run: the two with word roads of their
-// own (Multiply, Screen) and one without (Overlay), each with its kernel ids and its two pixel formulas.
+// The blend modes that the mode-row tests of the 64-bit destinations run: the three with word roads of
+// their own (Multiply, Screen, Overlay) and one without (Soft Light), each with its kernel ids and its two
+// pixel formulas.
 #pragma once
 
 #include "vesk/blend_formula_da.h"
@@ -17,6 +18,7 @@ struct TModeCase
 inline const TModeCase kModeCases[] = {
     {vesk::kBltMul, vesk::kBltMulDA, vesk::PixelSetMul, vesk::PixelSetMulDA},
     {vesk::kBltScreen, vesk::kBltScreenDA, vesk::PixelSetScreen, vesk::PixelSetScreenDA},
-    {vesk::kBltOverlay, vesk::kBltOverlayDA, vesk::PixelSetOverlay, vesk::PixelSetOverlayDA}};
+    {vesk::kBltOverlay, vesk::kBltOverlayDA, vesk::PixelSetOverlay, vesk::PixelSetOverlayDA},
+    {vesk::kBltSoftLight, vesk::kBltSoftLightDA, vesk::PixelSetSoftLight, vesk::PixelSetSoftLightDA}};
 
 } // namespace vesk_test
