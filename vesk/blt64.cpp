@@ -174,55 +174,10 @@ using namespace blt_avx2;
 // channels only for the division of the general case. Per-pixel quantities live in 32-bit lanes in the
 // Load64 order 0 1 4 5 2 3 6 7, so that the coverage and the mask lanes are shared with that layout.
 
-VESK_AVX2_INLINE __m256 AsPs(__m256i x)
-{
-    return _mm256_castsi256_ps(x);
-}
-
-VESK_AVX2_INLINE __m256i AsInt(__m256 x)
-{
-    return _mm256_castps_si256(x);
-}
-
 // The alphas of pixels 0-3 (p0) and 4-7 (p1) in Load64 order.
 VESK_AVX2_INLINE __m256i Alphas(__m256i p0, __m256i p1)
 {
     return AsInt(_mm256_shuffle_ps(AsPs(_mm256_srli_epi64(p0, 48)), AsPs(_mm256_srli_epi64(p1, 48)), 0x88));
-}
-
-// The channel differences s - d of the pixels (0-3 in s0, d0; 4-7 in s1, d1) in Load64 order, with the
-// alphas of both: the low words of each 32-bit lane are b and r, the high words g and a, and one shuffle
-// per channel picks them from both vectors.
-struct TDiffs
-{
-    __m256i b, g, r, sa, da;
-};
-
-VESK_AVX2_INLINE TDiffs Diffs(__m256i s0, __m256i s1, __m256i d0, __m256i d1)
-{
-    const __m256i low = Set(0xFFFF);
-    const __m256 br0 = AsPs(_mm256_sub_epi32(_mm256_and_si256(s0, low), _mm256_and_si256(d0, low)));
-    const __m256 br1 = AsPs(_mm256_sub_epi32(_mm256_and_si256(s1, low), _mm256_and_si256(d1, low)));
-    const __m256i gs0 = _mm256_srli_epi32(s0, 16);
-    const __m256i gs1 = _mm256_srli_epi32(s1, 16);
-    const __m256 gd0 = AsPs(_mm256_srli_epi32(d0, 16));
-    const __m256 gd1 = AsPs(_mm256_srli_epi32(d1, 16));
-    const __m256 g0 = AsPs(_mm256_sub_epi32(gs0, AsInt(gd0)));
-    const __m256 g1 = AsPs(_mm256_sub_epi32(gs1, AsInt(gd1)));
-    return {AsInt(_mm256_shuffle_ps(br0, br1, 0x88)), AsInt(_mm256_shuffle_ps(g0, g1, 0x88)),
-            AsInt(_mm256_shuffle_ps(br0, br1, 0xDD)), AsInt(_mm256_shuffle_ps(AsPs(gs0), AsPs(gs1), 0xDD)),
-            AsInt(_mm256_shuffle_ps(gd0, gd1, 0xDD))};
-}
-
-// The pixels d plus the channel steps c (Load64 order, any sign), each sum taken modulo 2^16.
-VESK_AVX2_INLINE void AddSteps(const TChannels& c, __m256i& p0, __m256i& p1)
-{
-    const __m256i g = _mm256_slli_epi32(c.g, 16);
-    const __m256i a = _mm256_slli_epi32(c.a, 16);
-    p0 = _mm256_add_epi16(
-        p0, _mm256_blend_epi16(_mm256_unpacklo_epi32(c.b, c.r), _mm256_unpacklo_epi32(g, a), 0xAA));
-    p1 = _mm256_add_epi16(
-        p1, _mm256_blend_epi16(_mm256_unpackhi_epi32(c.b, c.r), _mm256_unpackhi_epi32(g, a), 0xAA));
 }
 
 // Onto transparent pixels d: the source pixel s at alpha e, but the destination where the source alpha is
@@ -256,32 +211,6 @@ VESK_AVX2_INLINE __m256i SpreadAlpha(__m256i p)
     const char z = -128;
     return _mm256_shuffle_epi8(p, _mm256_setr_epi8(6, 7, 6, 7, 6, 7, z, z, 14, 15, 14, 15, 14, 15, z, z, 6, 7,
                                                    6, 7, 6, 7, z, z, 14, 15, 14, 15, 14, 15, z, z));
-}
-
-// The step of a source-over channel from dc to (dc x w + sc x e) / n, truncated, with n = w + e: it is
-// floor(t / n) for t = (sc - dc) x e = diff x e, computed from f, the rounded e / n of the pixel. Since
-// |t / n| < 2^16, the product diff x f, two roundings, lies within 2^16 x 2^-23 < 0.01 of t / n, and t / n
-// lies in [g, g + 1 - 1 / n] for g = floor(t / n); rounded to nearest (the default mode, which nothing here
-// changes) it is g or g + 1. The remainder t - g' x n, exact modulo 2^32 and within [-n, n), is negative
-// just for g' = g + 1.
-VESK_AVX2_INLINE __m256i OverStep(__m256i diff, __m256i e, __m256i n, __m256 f)
-{
-    const __m256i g = _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(diff), f));
-    const __m256i r = _mm256_sub_epi32(_mm256_mullo_epi32(diff, e), _mm256_mullo_epi32(g, n));
-    return _mm256_add_epi32(g, _mm256_srai_epi32(r, 31));
-}
-
-// The over operator of partly transparent destinations at coverage e, as steps from the destination
-// pixels (the alpha's step takes it to n). The same lanes give the mix onto opaque pixels (w = 65535 - e,
-// n = 65535), the source at e = 65535 and the pixel itself at e = 0; only transparent destinations need
-// their own case. n >= 1 wherever the destination alpha is not 0.
-VESK_AVX2_INLINE TChannels OverSteps(const TDiffs& c, __m256i e)
-{
-    const __m256i w = Div65535(_mm256_mullo_epi32(c.da, _mm256_sub_epi32(Set(65535), e)));
-    const __m256i n = _mm256_add_epi32(w, e);
-    const __m256 f = _mm256_div_ps(_mm256_cvtepi32_ps(e), _mm256_cvtepi32_ps(n));
-    return {OverStep(c.b, e, n, f), OverStep(c.g, e, n, f), OverStep(c.r, e, n, f),
-            _mm256_sub_epi32(n, c.da)};
 }
 
 // The coverage of a block of eight pixels: the source alpha itself (kPlain: no mask, full opacity), or the

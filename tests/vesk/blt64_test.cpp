@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <random>
 #include <vector>
 
@@ -618,4 +619,24 @@ TEST(CBlt64, ModeRowsEqualThePixelFormulas)
                             << "mode " << mode.keep << " da " << da << " op " << op << " at " << i;
                 }
             }
+}
+
+// The vector road divides in float lanes: transparent sources over transparent pixels beside partly
+// transparent ones in a block divide by 1, never 0 by 0.
+TEST(CBlt64, NormalDARaisesNoFloatExceptions)
+{
+    std::vector<TBpp64> src(64), dst(64);
+    for (size_t i = 0; i < src.size(); ++i) {
+        src[i] = Px(1000, 2000, 3000, i % 3 == 0 ? 0 : uint16_t(20000 + i));
+        dst[i] = Px(4000, 5000, 6000, i % 2 == 0 ? 0 : uint16_t(30000 + i));
+    }
+    for (uint16_t op : {uint16_t(65535), uint16_t(30000)}) {
+        auto info = Request<TBpp64>(kBltNormalDA);
+        info.opacity = op;
+        std::vector<TBpp64> row = dst;
+        std::feclearexcept(FE_ALL_EXCEPT);
+        GetBltFunc(&info, static_cast<const TBpp64*>(nullptr))(&info, row.data(), src.data(),
+                                                               int(row.size()));
+        EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO), 0) << "op " << op;
+    }
 }
