@@ -194,11 +194,8 @@ VESK_AVX2 int NormalDAAvx2(const CBltInfo<TBpp32>* info, TBpp32* dst, const TBpp
                            TBltMaskRow<>& mask, uint32_t level)
 {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i full = Set(255);
     const TBpp32 col = info->color;
-    const __m256i cb = Set(col.b), cg = Set(col.g), cr = Set(col.r), ca = Set(col.a);
-    const __m256i rgb = Set(col.Word() & 0xFFFFFFu);
-    const TBias32 bias = Bias32(col);
+    const TColour32 colour = Colour32(col);
     const uint32_t op = info->opacity;
     int i = 0;
     const bool maskFirst = info->maskFirst;
@@ -217,31 +214,8 @@ VESK_AVX2 int NormalDAAvx2(const CBltInfo<TBpp32>* info, TBpp32* dst, const TBpp
         if (op != 255) v = Div255(_mm256_mullo_epi32(v, Set(op)));
         if (kMode >= 0 && !maskFirst) v = MaskStep<kMode, true>(m, v, level);
         const __m256i w = _mm256_srli_epi32(v, 8);
-        const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
-        const TChannels d = Load32(dst + i);
-        const __m256i daZero = _mm256_cmpeq_epi32(d.a, zero);
-        const int daZeroBits = _mm256_movemask_epi8(daZero);
-        __m256i r;
-        if (daZeroBits == -1) {
-            r = Bare32(rgb, w);
-        } else {
-            const __m256i daFull = _mm256_cmpeq_epi32(d.a, full);
-            const int daFullBits = _mm256_movemask_epi8(daFull);
-            if (daFullBits == -1 || (daFullBits && !kOpaque)) {
-                const __m256i k = kOpaque ? w : Div255(_mm256_mullo_epi32(w, ca));
-                const __m256i mk = _mm256_sub_epi32(full, k);
-                r = PackBytes32({Mix8(d.b, cb, k, mk), Mix8(d.g, cg, k, mk), Mix8(d.r, cr, k, mk), full});
-            }
-            if (kOpaque && daFullBits != -1) {
-                r = OverOpaque32(d, cb, cg, cr, bias, w);
-            } else if (daFullBits != -1) {
-                const __m256i over = OverPartial32(d, cb, cg, cr, _mm256_mullo_epi32(w, ca));
-                r = daFullBits ? Select(over, r, daFull) : over;
-            }
-            if (daZeroBits) r = Select(r, Bare32(rgb, w), daZero);
-        }
-        if (sZeroBits) r = Select(r, words, sZero);
-        Store32(dst + i, r);
+        NormalDABlock32<kOpaque>(dst + i, colour, w, kOpaque ? w : Div255(_mm256_mullo_epi32(w, colour.a)),
+                                 sZero, sZeroBits);
     }
     return i;
 }
@@ -688,8 +662,7 @@ constinit const TBltTable<TBpp16, TBpp64> NBltTable16To64 = NBltMakeTable<TBpp16
                        {kBltCopy, &CBlt16::Copy},
                        {kBltNormal, &CBlt16::Normal},
                        {kBltNormalDA, &CBlt16::NormalDA},
-                       VESK_BLT16_BLEND_MODES(VESK_BLT16_ENTRIES)
-                       {kBltSubAlpha, &CBlt16::SubAlpha},
+                       VESK_BLT16_BLEND_MODES(VESK_BLT16_ENTRIES){kBltSubAlpha, &CBlt16::SubAlpha},
                        {kBltSubAlpha2, &CBlt16::SubAlpha2},
                    });
 
@@ -698,8 +671,7 @@ constinit const TBltTable<TBpp16, TBpp32> NBltTable16To32 = NBltMakeTable<TBpp16
                        {kBltCopy, &CBlt16::Copy},
                        {kBltNormal, &CBlt16::Normal},
                        {kBltNormalDA, &CBlt16::NormalDA},
-                       VESK_BLT16_BLEND_MODES(VESK_BLT16_ENTRIES)
-                       {kBltSubAlpha, &CBlt16::SubAlpha},
+                       VESK_BLT16_BLEND_MODES(VESK_BLT16_ENTRIES){kBltSubAlpha, &CBlt16::SubAlpha},
                        {kBltSubAlpha_I, &CBlt16::SubAlpha_I},
                        {kBltSubAlpha2, &CBlt16::SubAlpha2},
                        {kBltSubAlpha2_I, &CBlt16::SubAlpha2_I},

@@ -142,12 +142,9 @@ VESK_AVX2 int NormalDAAvx2(const TInfo32* info, TBpp32* dst, const TBpp8* src, i
                            uint32_t level)
 {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i full = Set(255);
     const __m256i order = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const TBpp32 col = info->color;
-    const __m256i cb = Set(col.b), cg = Set(col.g), cr = Set(col.r), ca = Set(col.a);
-    const __m256i rgb = Set(col.Word() & 0xFFFFFFu);
-    const TBias32 bias = Bias32(col);
+    const TColour32 colour = Colour32(col);
     const uint32_t op = info->opacity;
     int i = 0;
     const TBpp8* run = kMode >= 0 ? mask.Take(count & ~7) : nullptr;
@@ -161,30 +158,7 @@ VESK_AVX2 int NormalDAAvx2(const TInfo32* info, TBpp32* dst, const TBpp8* src, i
         __m256i w = raw;
         if constexpr (kMode >= 0) w = MaskStep<kMode, false>(m, w, level);
         if (op != 255) w = Div255(_mm256_mullo_epi32(w, Set(op)));
-        const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
-        const TChannels d = Load32(dst + i);
-        const __m256i daZero = _mm256_cmpeq_epi32(d.a, zero);
-        const int daZeroBits = _mm256_movemask_epi8(daZero);
-        __m256i r;
-        if (daZeroBits == -1) {
-            r = Bare32(rgb, w);
-        } else {
-            const __m256i daFull = _mm256_cmpeq_epi32(d.a, full);
-            const int daFullBits = _mm256_movemask_epi8(daFull);
-            if (daFullBits == -1 || (daFullBits && !kOpaque)) {
-                const __m256i mw = _mm256_sub_epi32(full, w);
-                r = PackBytes32({Mix8(d.b, cb, w, mw), Mix8(d.g, cg, w, mw), Mix8(d.r, cr, w, mw), full});
-            }
-            if (kOpaque && daFullBits != -1) {
-                r = OverOpaque32(d, cb, cg, cr, bias, w);
-            } else if (daFullBits != -1) {
-                const __m256i over = OverPartial32(d, cb, cg, cr, _mm256_mullo_epi32(w, ca));
-                r = daFullBits ? Select(over, r, daFull) : over;
-            }
-            if (daZeroBits) r = Select(r, Bare32(rgb, w), daZero);
-        }
-        if (sZeroBits) r = Select(r, words, sZero);
-        Store32(dst + i, r);
+        NormalDABlock32<kOpaque>(dst + i, colour, w, w, sZero, sZeroBits);
     }
     return i;
 }

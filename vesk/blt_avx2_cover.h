@@ -203,6 +203,55 @@ VESK_AVX2_INLINE __m256i OverOpaque32(const TChannels& d, __m256i cb, __m256i cg
                         OverOpaqueChannel8(d.r, cr, bias.r, dw, fw, q), Div255(q)});
 }
 
+// The per-row values of the 32-bit NormalDA roads: the colour's channels, its colour word and, for the
+// opaque colour's over operator, its channels plus 2^-10 in float.
+struct TColour32
+{
+    __m256i b, g, r, a, rgb;
+    TBias32 bias;
+};
+
+VESK_AVX2_INLINE TColour32 Colour32(const TBpp32& c)
+{
+    return {Set(c.b), Set(c.g), Set(c.r), Set(c.a), Set(c.Word() & 0xFFFFFFu), Bias32(c)};
+}
+
+// Eight pixels of NormalDA onto 32-bit pixels at the 8-bit weight w: a transparent pixel takes the colour at
+// alpha w, a block of opaque ones the mix at weight k (the caller's: w itself, or w scaled by the colour's
+// alpha), the others the over operator (OverOpaque32 for an opaque colour, kOpaque; else OverPartial32 at
+// p = w x ac beside the mix for opaque lanes). A zero source value (sZero) leaves the pixel.
+template <bool kOpaque>
+VESK_AVX2_INLINE void NormalDABlock32(TBpp32* p, const TColour32& c, __m256i w, __m256i k, __m256i sZero,
+                                      int sZeroBits)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i full = Set(255);
+    const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const TChannels d = Load32(p);
+    const __m256i daZero = _mm256_cmpeq_epi32(d.a, zero);
+    const int daZeroBits = _mm256_movemask_epi8(daZero);
+    __m256i r;
+    if (daZeroBits == -1) {
+        r = Bare32(c.rgb, w);
+    } else {
+        const __m256i daFull = _mm256_cmpeq_epi32(d.a, full);
+        const int daFullBits = _mm256_movemask_epi8(daFull);
+        if (daFullBits == -1 || (daFullBits && !kOpaque)) {
+            const __m256i mk = _mm256_sub_epi32(full, k);
+            r = PackBytes32({Mix8(d.b, c.b, k, mk), Mix8(d.g, c.g, k, mk), Mix8(d.r, c.r, k, mk), full});
+        }
+        if (kOpaque && daFullBits != -1) {
+            r = OverOpaque32(d, c.b, c.g, c.r, c.bias, w);
+        } else if (daFullBits != -1) {
+            const __m256i over = OverPartial32(d, c.b, c.g, c.r, _mm256_mullo_epi32(w, c.a));
+            r = daFullBits ? Select(over, r, daFull) : over;
+        }
+        if (daZeroBits) r = Select(r, Bare32(c.rgb, w), daZero);
+    }
+    if (sZeroBits) r = Select(r, words, sZero);
+    Store32(p, r);
+}
+
 } // namespace vesk::blt_avx2
 
 #endif
