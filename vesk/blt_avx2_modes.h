@@ -50,6 +50,35 @@ template <> struct TWordMode<TFormulaOverlay>
     }
 };
 
+// The modes that compare or subtract: Sub max(d - s, 0), Light max(d, s), Dark min(d, s) and Diff |d - s|,
+// each one saturating or comparing instruction on words.
+template <> struct TWordMode<TFormulaSub>
+{
+    static constexpr bool kHas = true;
+    VESK_AVX2_INLINE static __m256i Y(__m256i d, __m256i s) { return _mm256_subs_epu16(d, s); }
+};
+
+template <> struct TWordMode<TFormulaLight>
+{
+    static constexpr bool kHas = true;
+    VESK_AVX2_INLINE static __m256i Y(__m256i d, __m256i s) { return _mm256_max_epu16(d, s); }
+};
+
+template <> struct TWordMode<TFormulaDark>
+{
+    static constexpr bool kHas = true;
+    VESK_AVX2_INLINE static __m256i Y(__m256i d, __m256i s) { return _mm256_min_epu16(d, s); }
+};
+
+template <> struct TWordMode<TFormulaDiff>
+{
+    static constexpr bool kHas = true;
+    VESK_AVX2_INLINE static __m256i Y(__m256i d, __m256i s)
+    {
+        return _mm256_or_si256(_mm256_subs_epu16(d, s), _mm256_subs_epu16(s, d));
+    }
+};
+
 } // namespace vesk::blt_avx2
 
 #endif
