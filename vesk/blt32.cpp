@@ -345,6 +345,157 @@ VESK_AVX2 int NormalAvx2(TBpp32* dst, const TBpp32* src, int count, uint32_t op)
 
 #endif
 
+// The blend-mode rows without gamma, one pixel at a time: the keep-alpha formula onto every pixel (Blend),
+// or onto opaque pixels with the destination-alpha one onto partly transparent pixels and the source onto
+// transparent ones (BlendDA). Transparent source pixels are left.
+template <class F> void KeepRow(uint8_t op, TBpp32* dst, const TBpp32* src, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (src[i].a != 0) F::Keep(dst + i, src + i, op);
+}
+
+template <class F> void KeepDARow(uint8_t op, TBpp32* dst, const TBpp32* src, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const TBpp32 s = src[i];
+        if (s.a == 0) continue;
+        TBpp32& d = dst[i];
+        if (d.a == 0) {
+            d = s;
+            if (op != 255) d.a = uint8_t(div255(uint32_t(s.a) * op));
+        } else if (d.a == 255) {
+            F::Keep(&d, &s, op);
+        } else {
+            F::DA(&d, &s, op);
+        }
+    }
+}
+
+#if VESK_BLT_AVX2
+
+// div255(d x s) of every byte, on 16-bit products (at most 65025).
+VESK_AVX2_INLINE __m256i MulBytes(__m256i d, __m256i s, const TConstants& c)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(s, zero));
+    const __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(s, zero));
+    return _mm256_packus_epi16(Div255x16(lo, c), Div255x16(hi, c));
+}
+
+// The modes whose blended value has a form on bytes: Multiply div255(d s), Screen
+// 255 - div255((255 - s)(255 - d)), Sub max(d - s, 0), Light max(d, s), Dark min(d, s), Diff |d - s|.
+template <class F> struct TByteMode
+{
+    static constexpr bool kHas = false;
+};
+
+template <> struct TByteMode<TFormulaMul>
+{
+    static constexpr bool kHas = true;
+    VESK_AVX2_INLINE static __m256i Y(__m256i d, __m256i s, const TConstants& c) { return MulBytes(d, s, c); }
+};
+
+template <> struct TByteMode<TFormulaScreen>
+{
+    static constexpr bool kHas = true;
+    VESK_AVX2_INLINE static __m256i Y(__m256i d, __m256i s, const TConstants& c)
+    {
+        const __m256i ones = _mm256_set1_epi8(-1);
+        return _mm256_xor_si256(MulBytes(_mm256_xor_si256(d, ones), _mm256_xor_si256(s, ones), c), ones);
+    }
+};
+
+template <> struct TByteMode<TFormulaSub>
+{
+    static constexpr bool kHas = true;
+    VESK_AVX2_INLINE static __m256i Y(__m256i d, __m256i s, const TConstants&)
+    {
+        return _mm256_subs_epu8(d, s);
+    }
+};
+
+template <> struct TByteMode<TFormulaLight>
+{
+    static constexpr bool kHas = true;
+    VESK_AVX2_INLINE static __m256i Y(__m256i d, __m256i s, const TConstants&)
+    {
+        return _mm256_max_epu8(d, s);
+    }
+};
+
+template <> struct TByteMode<TFormulaDark>
+{
+    static constexpr bool kHas = true;
+    VESK_AVX2_INLINE static __m256i Y(__m256i d, __m256i s, const TConstants&)
+    {
+        return _mm256_min_epu8(d, s);
+    }
+};
+
+template <> struct TByteMode<TFormulaDiff>
+{
+    static constexpr bool kHas = true;
+    VESK_AVX2_INLINE static __m256i Y(__m256i d, __m256i s, const TConstants&)
+    {
+        return _mm256_or_si256(_mm256_subs_epu8(d, s), _mm256_subs_epu8(s, d));
+    }
+};
+
+// Blend (kDA false) or BlendDA of TMode eight pixels at a time. Blocks of opaque destinations (every block
+// for Blend) take the keep-alpha form: the blended bytes mixed back at the weight div255(sA x op), which is
+// 0 for transparent sources and leaves the alpha; blocks of transparent ones take the source at alpha
+// div255(sA x op) where its alpha is not 0; the other blocks are gathered into runs for plain.
+template <class TMode, bool kDA>
+VESK_AVX2 void ModeBytesAvx2(TBpp32* dst, const TBpp32* src, int count, uint32_t op,
+                             void (*plain)(uint8_t, TBpp32*, const TBpp32*, int))
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alphas = Set(0xFF000000);
+    const TConstants c = Constants();
+    const __m256i opv = Set(op);
+    int i = 0, pending = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        const bool opaque = !kDA || _mm256_testc_si256(d, alphas);
+        const bool clear = kDA && !opaque && _mm256_testz_si256(d, alphas);
+        if (!opaque && !clear) continue;
+        if (pending < i) plain(uint8_t(op), dst + pending, src + pending, i - pending);
+        pending = i + 8;
+        if (_mm256_testz_si256(s, alphas)) continue;
+        __m256i r;
+        if (clear) {
+            const __m256i taken =
+                op == 255 ? s : Taken(s, Div255x16(Weight8(_mm256_srli_epi32(s, 24), opv), c));
+            r = Select(taken, d, _mm256_cmpeq_epi32(_mm256_and_si256(s, alphas), zero));
+        } else {
+            const __m256i y = TMode::Y(d, s, c);
+            r = op == 255 ? MixKeepBytes<3>(d, y, s, c)
+                          : MixKeepBytes<0>(d, y, Div255x16(Weight8(_mm256_srli_epi32(s, 24), opv), c), c);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), r);
+    }
+    plain(uint8_t(op), dst + pending, src + pending, count - pending);
+}
+
+#endif
+
+// The vector road where the mode has one and the machine can run it; false leaves the row to the caller.
+template <class F, bool kDA>
+bool ModeBytes(const CBltInfo<TBpp32>* info, TBpp32* dst, const TBpp32* src, int count)
+{
+#if VESK_BLT_AVX2
+    if constexpr (TByteMode<F>::kHas) {
+        if (!info->gamma && count >= 8 && blt_avx2::Available()) {
+            ModeBytesAvx2<TByteMode<F>, kDA>(dst, src, count, info->opacity,
+                                             kDA ? &KeepDARow<F> : &KeepRow<F>);
+            return true;
+        }
+    }
+#endif
+    return false;
+}
+
 } // namespace
 
 void CBlt32::Copy(const TInfo32*, TBpp32* dst, const TBpp32* src, int count)
@@ -387,10 +538,10 @@ void CBlt32::NormalDA(const TInfo32* info, TBpp32* dst, const TBpp32* src, int c
 
 template <class F> void CBlt32::Blend(const TInfo32* info, TBpp32* dst, const TBpp32* src, int count)
 {
+    if (ModeBytes<F, false>(info, dst, src, count)) return;
     const uint8_t op = info->opacity;
     if (!info->gamma) {
-        for (int i = 0; i < count; ++i)
-            if (src[i].a != 0) F::Keep(dst + i, src + i, op);
+        KeepRow<F>(op, dst, src, count);
         return;
     }
     const CBlendTable* table = BlendTable();
@@ -406,8 +557,12 @@ template <class F> void CBlt32::Blend(const TInfo32* info, TBpp32* dst, const TB
 
 template <class F> void CBlt32::BlendDA(const TInfo32* info, TBpp32* dst, const TBpp32* src, int count)
 {
+    if (ModeBytes<F, true>(info, dst, src, count)) return;
     const uint8_t op = info->opacity;
-    const bool gamma = info->gamma;
+    if (!info->gamma) {
+        KeepDARow<F>(op, dst, src, count);
+        return;
+    }
     const CBlendTable* table = BlendTable();
     const uint8_t* to = table->toLinear8;
     const uint8_t* from = table->fromLinear8;
@@ -419,16 +574,11 @@ template <class F> void CBlt32::BlendDA(const TInfo32* info, TBpp32* dst, const 
             d = s;
             if (op != 255) d.a = uint8_t(div255(uint32_t(s.a) * op));
         } else if (d.a == 255) {
-            if (!gamma)
-                F::Keep(&d, &s, op);
-            else if (div255(uint32_t(s.a) * op) != 0)
+            if (div255(uint32_t(s.a) * op) != 0)
                 GammaCall(d, s, op, to, from,
                           [](TBpp32* p, const TBpp32* t, uint8_t o) { F::Keep(p, t, o); });
-        } else {
-            if (!gamma)
-                F::DA(&d, &s, op);
-            else if (op != 0)
-                GammaCall(d, s, op, to, from, [](TBpp32* p, const TBpp32* t, uint8_t o) { F::DA(p, t, o); });
+        } else if (op != 0) {
+            GammaCall(d, s, op, to, from, [](TBpp32* p, const TBpp32* t, uint8_t o) { F::DA(p, t, o); });
         }
     }
 }

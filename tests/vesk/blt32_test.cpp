@@ -1197,3 +1197,57 @@ TEST(CBlt32To32, NormalDARaisesNoFloatExceptions)
         EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO), 0) << "op " << op;
     }
 }
+
+// The blend-mode rows of 32-bit pixels against their formulas pixel by pixel, destinations in runs of one
+// kind so that whole blocks of opaque or transparent pixels reach the block roads.
+TEST(CBlt32To32, ModeRowsEqualThePixelFormulas)
+{
+    struct TMode
+    {
+        int keep, da;
+        void (*keepPixel)(TBpp32*, const TBpp32*, uint8_t);
+        void (*daPixel)(TBpp32*, const TBpp32*, uint8_t);
+    };
+    const TMode modes[] = {{kBltMul, kBltMulDA, PixelSetMul, PixelSetMulDA},
+                           {kBltScreen, kBltScreenDA, PixelSetScreen, PixelSetScreenDA},
+                           {kBltSub, kBltSubDA, PixelSetSub, PixelSetSubDA},
+                           {kBltLight, kBltLightDA, PixelSetLight, PixelSetLightDA},
+                           {kBltDark, kBltDarkDA, PixelSetDark, PixelSetDarkDA},
+                           {kBltDiff, kBltDiffDA, PixelSetDiff, PixelSetDiffDA},
+                           {kBltOverlay, kBltOverlayDA, PixelSetOverlay, PixelSetOverlayDA}};
+    CRandom rnd(41);
+    for (const TMode& mode : modes)
+        for (int op : {255, 254, 128, 0})
+            for (int round = 0; round < 6; ++round) {
+                const int n = 203;
+                const std::vector<TBpp32> src = SourceRow(rnd, n);
+                std::vector<TBpp32> pristine;
+                while (int(pristine.size()) < n) {
+                    const TDst kind = kDstKinds[rnd(4)];
+                    for (int k = 1 + int(rnd(24)); k > 0 && int(pristine.size()) < n; --k)
+                        pristine.push_back(rnd.Pixel32(DstAlpha32(rnd, kind)));
+                }
+                for (bool da : {false, true}) {
+                    auto info = Request<TBpp32>(da ? mode.da : mode.keep);
+                    info.opacity = uint8_t(op);
+                    std::vector<TBpp32> row = pristine, want = pristine;
+                    GetBltFunc(&info, static_cast<const TBpp32*>(nullptr))(&info, row.data(), src.data(), n);
+                    for (int i = 0; i < n; ++i) {
+                        const TBpp32& s = src[i];
+                        if (s.a == 0) continue;
+                        TBpp32& e = want[i];
+                        if (!da || e.a == 255) {
+                            mode.keepPixel(&e, &s, uint8_t(op));
+                        } else if (e.a == 0) {
+                            e = s;
+                            e.a = uint8_t(div255(uint32_t(s.a) * uint32_t(op)));
+                        } else {
+                            mode.daPixel(&e, &s, uint8_t(op));
+                        }
+                    }
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_EQ(row[i].Word(), want[i].Word())
+                            << "mode " << mode.keep << " da " << da << " op " << op << " at " << i;
+                }
+            }
+}
