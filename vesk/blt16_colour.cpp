@@ -176,10 +176,7 @@ VESK_AVX2 int NormalDAAvx2(const CBltInfo<TBpp64>* info, TBpp64* dst, const TBpp
         const int sZeroBits = _mm256_movemask_epi8(sZero);
         if (sZeroBits == -1) continue;
         __m256i v = raw;
-        if (kMode >= 0 && maskFirst) v = MaskStep<kMode, true>(m, v, level);
-        // v x op <= 65535^2.
-        if (op != 65535) v = Div65535(_mm256_mullo_epi32(v, Set(op)));
-        if (kMode >= 0 && !maskFirst) v = MaskStep<kMode, true>(m, v, level);
+        v = ShapeCover16<kMode, true>(v, m, op, maskFirst, level);
         NormalDABlock64<kOpaque>(dst + i, colour, v, sZero, sZeroBits);
     }
     return i;
@@ -209,10 +206,7 @@ VESK_AVX2 int NormalDAAvx2(const CBltInfo<TBpp32>* info, TBpp32* dst, const TBpp
         const int sZeroBits = _mm256_movemask_epi8(sZero);
         if (sZeroBits == -1) continue;
         __m256i v = raw;
-        if (kMode >= 0 && maskFirst) v = MaskStep<kMode, true>(m, v, level);
-        // v x op <= 65535 x 255 < 2^24.
-        if (op != 255) v = Div255(_mm256_mullo_epi32(v, Set(op)));
-        if (kMode >= 0 && !maskFirst) v = MaskStep<kMode, true>(m, v, level);
+        v = ShapeCover16<kMode, false>(v, m, op, maskFirst, level);
         const __m256i w = _mm256_srli_epi32(v, 8);
         NormalDABlock32<kOpaque>(dst + i, colour, w, kOpaque ? w : Div255(_mm256_mullo_epi32(w, colour.a)),
                                  sZero, sZeroBits);
@@ -242,9 +236,7 @@ VESK_AVX2 int NormalAvx2(const CBltInfo<TBpp32>* info, TBpp32* dst, const TBpp16
         const __m256i raw = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
         if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(raw, zero)) == -1) continue;
         __m256i v = raw;
-        if (kMode >= 0 && maskFirst) v = MaskStep<kMode, true>(m, v, level);
-        if (op != 255) v = Div255(_mm256_mullo_epi32(v, Set(op)));
-        if (kMode >= 0 && !maskFirst) v = MaskStep<kMode, true>(m, v, level);
+        v = ShapeCover16<kMode, false>(v, m, op, maskFirst, level);
         const __m256i w = _mm256_srli_epi32(v, 8);
         const __m256i mw = _mm256_sub_epi32(full, w);
         const TChannels d = Load32(dst + i);
@@ -276,9 +268,7 @@ VESK_AVX2 int NormalAvx2(const CBltInfo<TBpp64>* info, TBpp64* dst, const TBpp16
             _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i))), order);
         if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(raw, zero)) == -1) continue;
         __m256i v = raw;
-        if (kMode >= 0 && maskFirst) v = MaskStep<kMode, true>(m, v, level);
-        if (op != 65535) v = Div65535(_mm256_mullo_epi32(v, Set(op)));
-        if (kMode >= 0 && !maskFirst) v = MaskStep<kMode, true>(m, v, level);
+        v = ShapeCover16<kMode, true>(v, m, op, maskFirst, level);
         // v x ac and the mix are at most 65535^2.
         const __m256i w = Div65535(_mm256_mullo_epi32(v, ca));
         const __m256i mw = _mm256_sub_epi32(full, w);
@@ -305,18 +295,10 @@ inline int Road(const CBltInfo<D>* info, D* dst, const TBpp16* src, int count, T
 template <bool kDA, class D> int VectorRoad(const CBltInfo<D>* info, D* dst, const TBpp16* src, int count)
 {
     TBltMaskRow<> mask(info, 0);
-    const int strength = info->maskOpacity;
-    const uint32_t level = strength < 0 ? 0u : strength > 255 ? 255u : uint32_t(strength);
-    switch (info->mask ? info->maskMode : -1) {
-    case 0:
-        return Road<kDA, 0>(info, dst, src, count, mask, level);
-    case 1:
-        return Road<kDA, 1>(info, dst, src, count, mask, level);
-    case 2:
-        return Road<kDA, 2>(info, dst, src, count, mask, level);
-    default:
-        return Road<kDA, -1>(info, dst, src, count, mask, level);
-    }
+    const uint32_t level = MaskLevel(info->maskOpacity);
+    return ForMaskMode(info, [&](auto mode) {
+        return Road<kDA, decltype(mode)::value>(info, dst, src, count, mask, level);
+    });
 }
 
 #endif

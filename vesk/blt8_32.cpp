@@ -211,18 +211,10 @@ int Road(const TInfo32* info, TBpp32* dst, const TBpp8* src, int count, TBltMask
 template <bool kDA> int VectorRoad(const TInfo32* info, TBpp32* dst, const TBpp8* src, int count)
 {
     TBltMaskRow<> mask(info, 0);
-    const int strength = info->maskOpacity;
-    const uint32_t level = strength < 0 ? 0u : strength > 255 ? 255u : uint32_t(strength);
-    switch (info->mask ? info->maskMode : -1) {
-    case 0:
-        return Road<kDA, 0>(info, dst, src, count, mask, level);
-    case 1:
-        return Road<kDA, 1>(info, dst, src, count, mask, level);
-    case 2:
-        return Road<kDA, 2>(info, dst, src, count, mask, level);
-    default:
-        return Road<kDA, -1>(info, dst, src, count, mask, level);
-    }
+    const uint32_t level = MaskLevel(info->maskOpacity);
+    return ForMaskMode(info, [&](auto mode) {
+        return Road<kDA, decltype(mode)::value>(info, dst, src, count, mask, level);
+    });
 }
 
 #endif

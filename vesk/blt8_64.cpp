@@ -110,8 +110,8 @@ inline uint64_t OverPartial(TBpp64& d, const TBpp64& col, uint64_t v, uint64_t w
 }
 
 template <bool kShaped, bool kGamma>
-void NormalDARow(const TInfo64* info, TBpp64* dst, const TBpp8* src, int first, int count,
-                 const uint64_t* to, const uint64_t* from)
+void NormalDARow(const TInfo64* info, TBpp64* dst, const TBpp8* src, int first, int count, const uint64_t* to,
+                 const uint64_t* from)
 {
     const TBpp64 col = info->color;
     const uint64_t ac = col.a;
@@ -162,8 +162,7 @@ VESK_AVX2 int NormalDAAvx2(const TInfo64* info, TBpp64* dst, const TBpp8* src, c
     const TColour64 colour = Colour64(info->color);
     const uint32_t op = info->opacity;
     const bool maskFirst = info->maskFirst;
-    const int strength = info->maskOpacity;
-    const uint32_t level = strength < 0 ? 0u : strength > 255 ? 255u : uint32_t(strength);
+    const uint32_t level = MaskLevel(info->maskOpacity);
     TBltMaskRow<> mask(info, 0);
     int i = 0;
     const TBpp8* run = kMode >= 0 ? mask.Take(count & ~7) : nullptr;
@@ -181,10 +180,7 @@ VESK_AVX2 int NormalDAAvx2(const TInfo64* info, TBpp64* dst, const TBpp8* src, c
                 _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cover + i))), order);
         } else {
             v = _mm256_or_si256(_mm256_slli_epi32(c, 8), c);
-            if (kMode >= 0 && maskFirst) v = MaskStep<kMode, true>(m, v, level);
-            // v x op <= 65535^2.
-            if (op != 65535) v = Div65535(_mm256_mullo_epi32(v, Set(op)));
-            if (kMode >= 0 && !maskFirst) v = MaskStep<kMode, true>(m, v, level);
+            v = ShapeCover16<kMode, true>(v, m, op, maskFirst, level);
         }
         NormalDABlock64<kOpaque>(dst + i, colour, v, sZero, sZeroBits);
     }
@@ -204,16 +200,9 @@ int NormalDAAvx2For(const TInfo64* info, TBpp64* dst, const TBpp8* src, const ui
 int NormalDAVector(const TInfo64* info, TBpp64* dst, const TBpp8* src, int count)
 {
     if (!info->falloff) {
-        switch (info->mask ? info->maskMode : -1) {
-        case 0:
-            return NormalDAAvx2For<0, false>(info, dst, src, nullptr, count);
-        case 1:
-            return NormalDAAvx2For<1, false>(info, dst, src, nullptr, count);
-        case 2:
-            return NormalDAAvx2For<2, false>(info, dst, src, nullptr, count);
-        default:
-            return NormalDAAvx2For<-1, false>(info, dst, src, nullptr, count);
-        }
+        return ForMaskMode(info, [&](auto mode) {
+            return NormalDAAvx2For<decltype(mode)::value, false>(info, dst, src, nullptr, count);
+        });
     }
     constexpr int kRun = 256;
     uint16_t cover[kRun];

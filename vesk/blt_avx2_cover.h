@@ -8,7 +8,47 @@
 
 #include "vesk/blt_info.h"
 
+#include <type_traits>
+
 namespace vesk::blt_avx2 {
+
+// The mask opacity as the mask step takes it, 0 to 255.
+inline uint32_t MaskLevel(int strength)
+{
+    return strength < 0 ? 0u : strength > 255 ? 255u : uint32_t(strength);
+}
+
+// road(std::integral_constant<int, kMode>()) for the row's mask mode: 0, 1 or 2 stepped in the lanes, -1
+// without a mask or for a mode the mask step does not know (it leaves the coverage).
+template <class D, class F> int ForMaskMode(const CBltInfo<D>* info, F&& road)
+{
+    switch (info->mask ? info->maskMode : -1) {
+    case 0:
+        return road(std::integral_constant<int, 0>());
+    case 1:
+        return road(std::integral_constant<int, 1>());
+    case 2:
+        return road(std::integral_constant<int, 2>());
+    default:
+        return road(std::integral_constant<int, -1>());
+    }
+}
+
+// A 16-bit coverage v through the mask step of kMode (mask values m at strength level; none for kMode < 0)
+// and the opacity op on the 16-bit scale (kWide) or the 8-bit one, in the order maskFirst says.
+// v x op stays within 65535^2, or 65535 x 255 < 2^24.
+template <int kMode, bool kWide>
+VESK_AVX2_INLINE __m256i ShapeCover16(__m256i v, __m256i m, uint32_t op, bool maskFirst, uint32_t level)
+{
+    if (kMode >= 0 && maskFirst) v = MaskStep<kMode, true>(m, v, level);
+    if constexpr (kWide) {
+        if (op != 65535) v = Div65535(_mm256_mullo_epi32(v, Set(op)));
+    } else {
+        if (op != 255) v = Div255(_mm256_mullo_epi32(v, Set(op)));
+    }
+    if (kMode >= 0 && !maskFirst) v = MaskStep<kMode, true>(m, v, level);
+    return v;
+}
 
 // The next eight mask values of a block at index i in the lanes of order: in place from run when the
 // vector part of the row lies in one stretch of the mask row (taken whole ahead of the loop), else walked.
