@@ -1,7 +1,7 @@
 // Throughput of the base library's per-pixel helpers.
-#include "vesk/bits.h"
-#include "vesk/numbers.h"
-#include "vesk/pixel.h"
+#include "vesk/core/bits.h"
+#include "vesk/core/numbers.h"
+#include "vesk/core/pixel.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>

@@ -4,8 +4,8 @@
 // stays in the level-2 cache); the destination rows are restored (untimed) before each pass, so opaque,
 // half-transparent and transparent destinations stay what they are called. The table at the end gives each of
 // our kernels as a ratio to its pixman peer and to the memcpy of its destination rows.
-#include "vesk/blt_info.h"
-#include "vesk/image8.h"
+#include "vesk/blend/blt_info.h"
+#include "vesk/image/image8.h"
 
 #include <QImage>
 #include <QPainter>

@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "vesk/closed_fill.h"
+#include "vesk/raster/closed_fill.h"
 
 #if KV_HAVE_OPENCV
 #include <opencv2/core.hpp>

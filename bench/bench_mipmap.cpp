@@ -5,10 +5,10 @@
 // pyramid update after a 64 x 64 and a 256 x 256 brush fragment, and, on the same 32-bit image as a flat
 // buffer, OpenCV's pyrDown and resize(INTER_AREA) to half size, pixman's half-size scale and a memcpy of
 // the source bytes of each depth as the bandwidth line.
-#include "vesk/future.h"
-#include "vesk/mipmap_parallel.h"
-#include "vesk/mipmap_reduce.h"
-#include "vesk/task.h"
+#include "vesk/runtime/future.h"
+#include "vesk/mipmap/mipmap_parallel.h"
+#include "vesk/mipmap/mipmap_reduce.h"
+#include "vesk/runtime/task.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,8 +4,8 @@
 // same positions. Polygon fill in megapixels (of the star's bounding box) per second for a 1000-vertex
 // star, without oversampling and at oversampling 1 and 4, into 32- and 64-bit tile images, beside
 // cairo_fill (CAIRO_ANTIALIAS_GRAY) and AGG's scanline rasteriser on the same geometry.
-#include "vesk/dab_fill.h"
-#include "vesk/polygon_fill.h"
+#include "vesk/raster/dab_fill.h"
+#include "vesk/raster/polygon_fill.h"
 
 #include <benchmark/benchmark.h>
 

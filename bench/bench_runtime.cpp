@@ -1,6 +1,6 @@
 // The data-parallel runner: its own cost per record, and how a memory-bound and a compute-bound job
 // scale over 1 to 8 workers, beside oneTBB's parallel_for on the same slices when it is available.
-#include "vesk/task.h"
+#include "vesk/runtime/task.h"
 
 #include <benchmark/benchmark.h>
 

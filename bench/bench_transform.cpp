@@ -4,10 +4,10 @@
 // one thread and in bands of rows over the same workers. Thumbnail: an 8000 x 8000 image reduced to
 // 256 x 256 by area average, beside pixman's separable box convolution and QImage's smooth scaling.
 // The images are opaque, so straight and premultiplied alpha hold the same values.
-#include "vesk/image32.h"
-#include "vesk/resample.h"
-#include "vesk/rotzoom.h"
-#include "vesk/task.h"
+#include "vesk/image/image32.h"
+#include "vesk/transform/resample.h"
+#include "vesk/transform/rotzoom.h"
+#include "vesk/runtime/task.h"
 
 #include <benchmark/benchmark.h>
 

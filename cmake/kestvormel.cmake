@@ -1,9 +1,9 @@
 # Helpers shared by the folders' CMake files.
 
-# kv_sources(OUT_ALL OUT_QT dir): every .cpp in dir; those ending in _qt.cpp need Qt and stay out of
-# the Qt-free build.
+# kv_sources(OUT_ALL OUT_QT dir): every .cpp below dir, sub-folders included; those ending in _qt.cpp
+# need Qt and stay out of the Qt-free build.
 function(kv_sources out_all out_qt dir)
-    file(GLOB _all CONFIGURE_DEPENDS ${dir}/*.cpp)
+    file(GLOB_RECURSE _all CONFIGURE_DEPENDS ${dir}/*.cpp)
     set(_qt "")
     set(_plain "")
     foreach(f ${_all})

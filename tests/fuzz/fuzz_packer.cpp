@@ -1,6 +1,6 @@
 // Container files come from disk and from documents of unknown origin: any bytes must be walked and
 // decoded without a crash, a hang or an allocation beyond what the file can justify.
-#include "vesk/packer.h"
+#include "vesk/core/packer.h"
 
 #include <cstddef>
 #include <cstdint>

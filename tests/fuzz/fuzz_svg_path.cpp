@@ -1,6 +1,6 @@
 // Path data from brush files and scripts: any text must read into a path without crashing, and the path
 // must flatten and fit cleanly.
-#include "vesk/svg_path.h"
+#include "vesk/geometry/svg_path.h"
 
 #include <cstddef>
 #include <cstdint>

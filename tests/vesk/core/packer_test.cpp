@@ -1,0 +1,398 @@
+#include "vesk/core/packer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "vesk/core/text.h"
+
+using namespace vesk;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class TempDir
+{
+public:
+    TempDir()
+    {
+        std::string t = (fs::temp_directory_path() / "vesk_pac_XXXXXX").string();
+        path_ = ::mkdtemp(t.data());
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    nstring operator/(const std::string& name) const { return utf8_to_nstring(path_ + "/" + name); }
+
+private:
+    std::string path_;
+};
+
+void Put(const nstring& path, const Bytes& bytes)
+{
+    std::ofstream f(nstring_to_utf8(path), std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+Bytes Load(const nstring& path)
+{
+    std::ifstream f(nstring_to_utf8(path), std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+Bytes Sample(size_t n, uint8_t seed)
+{
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i)
+        b[i] = uint8_t(seed + (i % 13) * (i % 7));
+    return b;
+}
+
+// Fetches an entry and checks that a failure hands over no block.
+bool Fetch(CPackerDecode& reader, const char* name, Bytes& out, TPackerHeader* header = nullptr)
+{
+    TPackerHeader h;
+    uint8_t* payload = reinterpret_cast<uint8_t*>(&h); // must be reset by Get
+    bool ok = reader.Get(name, h, payload);
+    if (!ok) {
+        EXPECT_EQ(payload, nullptr) << name;
+    }
+    out.clear();
+    if (payload) {
+        out.assign(payload, payload + h.rawSize);
+        std::free(payload);
+    }
+    if (header) *header = h;
+    return ok;
+}
+
+const std::string k63(63, 'n');
+const std::string k64(64, 'n');
+
+} // namespace
+
+TEST(CPacker, VersionEntryIsByteExact)
+{
+    TempDir dir;
+    CPackerEncode w;
+    ASSERT_TRUE(w.Open(dir / "v.pac"));
+    const uint8_t version[4] = {1, 0, 0, 0};
+    ASSERT_TRUE(w.AddData(version, 4, "_Version_", 0));
+    ASSERT_TRUE(w.Save());
+
+    Bytes expected = {0x50, 0x41, 0x43, 0x20, 0x88, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 4, 0, 0, 0};
+    expected.resize(expected.size() + 48, 0);
+    for (char c : std::string("_Version_"))
+        expected.push_back(uint8_t(c));
+    expected.resize(expected.size() + 55, 0);
+    expected.insert(expected.end(), {1, 0, 0, 0});
+    ASSERT_EQ(expected.size(), 136u);
+    EXPECT_EQ(Load(dir / "v.pac"), expected);
+}
+
+TEST(CPacker, EntriesRoundTripRawAndCompressed)
+{
+    const struct
+    {
+        std::string name;
+        Bytes data;
+        uint32_t compression;
+    } entries[] = {
+        {"raw", Sample(1000, 1), 0},
+        {"zlib", Sample(70000, 2), 1}, // larger than the 64 KiB copy block
+        {"empty", {}, 0},
+        {"emptyz", {}, 1},
+        {k63, Sample(5, 3), 1},
+        {"Raw", Sample(3, 4), 0}, // names are case-sensitive
+    };
+    TempDir dir;
+    CPackerEncode w;
+    ASSERT_TRUE(w.Open(dir / "c.pac"));
+    for (const auto& e : entries)
+        ASSERT_TRUE(w.AddData(e.data.data(), int32_t(e.data.size()), e.name.c_str(), e.compression))
+            << e.name;
+    ASSERT_TRUE(w.Save());
+
+    CPackerDecode r;
+    ASSERT_TRUE(r.Open(dir / "c.pac"));
+    EXPECT_EQ(r.Length(), int64_t(Load(dir / "c.pac").size()));
+    for (const auto& e : entries) {
+        Bytes got;
+        TPackerHeader h;
+        ASSERT_TRUE(Fetch(r, e.name.c_str(), got, &h)) << e.name;
+        EXPECT_EQ(got, e.data) << e.name;
+        EXPECT_EQ(h.compression, e.compression) << e.name;
+        EXPECT_EQ(h.rawSize, int32_t(e.data.size())) << e.name;
+        EXPECT_EQ(h.recordSize, uint32_t(h.storedSize) + 132) << e.name;
+        if (e.compression == 1 && e.data.size() > 1000) {
+            EXPECT_LT(h.storedSize, h.rawSize) << e.name;
+        }
+
+        uint8_t* direct = nullptr;
+        TPackerHeader dh;
+        ASSERT_TRUE(CPackerDecode::GetDirect(dir / "c.pac", 0, e.name.c_str(), dh, direct)) << e.name;
+        EXPECT_EQ(Bytes(direct, direct + (direct ? dh.rawSize : 0)), e.data) << e.name;
+        std::free(direct);
+    }
+    Bytes none;
+    EXPECT_FALSE(Fetch(r, "missing", none));
+    EXPECT_FALSE(Fetch(r, k64.c_str(), none));
+}
+
+TEST(CPacker, NamesOfSixtyFourCharactersAreRefused)
+{
+    TempDir dir;
+    CPackerEncode w;
+    ASSERT_TRUE(w.Open(dir / "n.pac"));
+    ASSERT_TRUE(w.AddData("ab", 2, "first", 0));
+    EXPECT_FALSE(w.AddData("ab", 2, k64.c_str(), 0));
+    EXPECT_FALSE(w.AddData("ab", 2, k64.c_str(), 1));
+    EXPECT_FALSE(w.AddData("ab", 2, "bad", 2));
+    TPackerHeader h;
+    EXPECT_FALSE(CPackerEncode::InitHeader(h, k64.c_str(), 0));
+    EXPECT_TRUE(CPackerEncode::InitHeader(h, k63.c_str(), 1));
+    ASSERT_TRUE(w.Save());
+    EXPECT_EQ(Load(dir / "n.pac").size(), 134u); // only the first entry
+}
+
+TEST(CPacker, DuplicateNamesGiveTheFirst)
+{
+    TempDir dir;
+    CPackerEncode w;
+    ASSERT_TRUE(w.Open(dir / "d.pac"));
+    w.AddData("1", 1, "x", 0);
+    w.AddData("22", 2, "x", 1);
+    ASSERT_TRUE(w.Save());
+    CPackerDecode r;
+    ASSERT_TRUE(r.Open(dir / "d.pac"));
+    Bytes got;
+    ASSERT_TRUE(Fetch(r, "x", got));
+    EXPECT_EQ(got, Bytes{'1'});
+}
+
+TEST(CPacker, ContainerAfterOtherData)
+{
+    TempDir dir;
+    CPackerEncode w;
+    ASSERT_TRUE(w.Open(dir / "body.pac"));
+    w.AddData("abc", 3, "a", 0);
+    w.AddData("defg", 4, "b", 1);
+    ASSERT_TRUE(w.Save());
+    Bytes file(57, 'H'); // a header and some text in front
+    Bytes body = Load(dir / "body.pac");
+    file.insert(file.end(), body.begin(), body.end());
+    Put(dir / "doc.bin", file);
+
+    CPackerDecode atZero;
+    ASSERT_TRUE(atZero.Open(dir / "doc.bin"));
+    Bytes got;
+    EXPECT_FALSE(Fetch(atZero, "a", got));
+
+    CPackerDecode r;
+    r.SetOffset(57);
+    ASSERT_TRUE(r.Open(dir / "doc.bin"));
+    ASSERT_TRUE(Fetch(r, "b", got));
+    EXPECT_EQ(got, (Bytes{'d', 'e', 'f', 'g'}));
+    ASSERT_TRUE(Fetch(r, "a", got)); // every lookup starts again at the offset
+    EXPECT_EQ(got, (Bytes{'a', 'b', 'c'}));
+    TPackerHeader h;
+    EXPECT_TRUE(r.GetHeader("b", h));
+    EXPECT_EQ(h.rawSize, 4);
+
+    uint8_t* direct = nullptr;
+    ASSERT_TRUE(CPackerDecode::GetDirect(dir / "doc.bin", 57, "b", h, direct));
+    EXPECT_EQ(std::memcmp(direct, "defg", 4), 0);
+    std::free(direct);
+}
+
+TEST(CPacker, GetHeaderWithoutOffsetContinuesFromLastLookup)
+{
+    TempDir dir;
+    CPackerEncode w;
+    ASSERT_TRUE(w.Open(dir / "h.pac"));
+    w.AddData("1", 1, "A", 0);
+    w.AddData("2", 1, "B", 0);
+    w.AddData("3", 1, "C", 0);
+    ASSERT_TRUE(w.Save());
+    CPackerDecode r;
+    ASSERT_TRUE(r.Open(dir / "h.pac"));
+    Bytes got;
+    TPackerHeader h;
+    ASSERT_TRUE(Fetch(r, "B", got));
+    EXPECT_TRUE(r.GetHeader("C", h));
+    ASSERT_TRUE(Fetch(r, "B", got));
+    EXPECT_FALSE(r.GetHeader("A", h)); // A lies before the position Get left
+}
+
+TEST(CPacker, StreamedEntry)
+{
+    TempDir dir;
+    CPackerEncode w;
+    ASSERT_TRUE(w.Open(dir / "s.pac"));
+    w.AddData("x", 1, "before", 0);
+    int64_t headerPos = -1;
+    CFileSeek& f = w.BeginAddData(headerPos);
+    EXPECT_EQ(headerPos, 133);
+    int64_t start = f.Pos();
+    f.WriteDWORD(0x04030201);
+    f.WriteNum(5, 1);
+    ASSERT_TRUE(w.EndAddData(headerPos, f.Pos() - start, "streamed"));
+    w.AddData("y", 1, "after", 0);
+    ASSERT_TRUE(w.Save());
+
+    CPackerDecode r;
+    ASSERT_TRUE(r.Open(dir / "s.pac"));
+    Bytes got;
+    ASSERT_TRUE(Fetch(r, "streamed", got));
+    EXPECT_EQ(got, (Bytes{1, 2, 3, 4, 5}));
+    ASSERT_TRUE(Fetch(r, "after", got));
+    EXPECT_EQ(got, Bytes{'y'});
+
+    // A refused name leaves the zero placeholder, where readers stop.
+    CPackerEncode bad;
+    ASSERT_TRUE(bad.Open(dir / "bad.pac"));
+    bad.BeginAddData(headerPos).WriteNum(1, 1);
+    EXPECT_FALSE(bad.EndAddData(headerPos, 1, k64.c_str()));
+    bad.AddData("z", 1, "z", 0);
+    ASSERT_TRUE(bad.Save());
+    CPackerDecode rb;
+    ASSERT_TRUE(rb.Open(dir / "bad.pac"));
+    EXPECT_FALSE(Fetch(rb, "z", got));
+}
+
+TEST(CPacker, CopyingGetRenamesEntry)
+{
+    TempDir dir;
+    const Bytes data = Sample(100000, 7);
+    CPackerEncode w;
+    ASSERT_TRUE(w.Open(dir / "src.pac"));
+    w.AddData(data.data(), int32_t(data.size()), "tiles", 0); // more than one copy block
+    ASSERT_TRUE(w.Save());
+
+    CPackerDecode r;
+    ASSERT_TRUE(r.Open(dir / "src.pac"));
+    CFileSeek target;
+    ASSERT_TRUE(target.OpenWrite(dir / "dst.pac"));
+    EXPECT_FALSE(r.Get("tiles", k64.c_str(), target));
+    EXPECT_EQ(target.Pos(), 0);
+    EXPECT_FALSE(r.Get("missing", "copy", target));
+    EXPECT_TRUE(r.Get("tiles", "copy", target));
+    target.Close();
+    EXPECT_FALSE(target.WriteFailed());
+
+    CPackerDecode c;
+    ASSERT_TRUE(c.Open(dir / "dst.pac"));
+    Bytes got;
+    EXPECT_FALSE(Fetch(c, "tiles", got));
+    ASSERT_TRUE(Fetch(c, "copy", got));
+    EXPECT_EQ(got, data);
+    EXPECT_EQ(Load(dir / "dst.pac").size(), Load(dir / "src.pac").size());
+}
+
+TEST(CPacker, SaveReportsWriteFailures)
+{
+    TempDir dir;
+    CPackerEncode never;
+    EXPECT_FALSE(never.Open(dir / "missing/x.pac"));
+    EXPECT_FALSE(never.AddData("a", 1, "a", 0) && never.Save());
+
+    CPackerEncode full;
+    ASSERT_TRUE(full.Open(utf8_to_nstring("/dev/full")));
+    EXPECT_TRUE(full.AddData("a", 1, "a", 0)); // buffered; the failure shows at Save
+    EXPECT_FALSE(full.Save());
+}
+
+TEST(CPacker, TruncatedContainerKeepsEarlierEntries)
+{
+    TempDir dir;
+    const Bytes first = Sample(300, 1);
+    const Bytes last = Sample(5000, 2);
+    for (uint32_t compression : {0u, 1u}) {
+        CPackerEncode w;
+        ASSERT_TRUE(w.Open(dir / "t.pac"));
+        w.AddData(first.data(), int32_t(first.size()), "first", compression);
+        w.AddData(last.data(), int32_t(last.size()), "last", compression);
+        ASSERT_TRUE(w.Save());
+        Bytes file = Load(dir / "t.pac");
+        for (size_t cut : {file.size() - 1, file.size() - 100}) {
+            Put(dir / "cut.pac", Bytes(file.begin(), file.begin() + long(cut)));
+            CPackerDecode r;
+            ASSERT_TRUE(r.Open(dir / "cut.pac"));
+            Bytes got;
+            EXPECT_FALSE(Fetch(r, "last", got)) << compression << " " << cut;
+            ASSERT_TRUE(Fetch(r, "first", got)) << compression << " " << cut;
+            EXPECT_EQ(got, first);
+            uint8_t* direct = nullptr;
+            TPackerHeader h;
+            EXPECT_FALSE(CPackerDecode::GetDirect(dir / "cut.pac", 0, "last", h, direct));
+            EXPECT_EQ(direct, nullptr);
+        }
+    }
+}
+
+TEST(CPacker, DamagedHeadersAndStreamsAreRefused)
+{
+    TempDir dir;
+    const Bytes data = Sample(4000, 9);
+    Bytes good[2];
+    for (uint32_t compression : {0u, 1u}) {
+        CPackerEncode w;
+        ASSERT_TRUE(w.Open(dir / "g.pac"));
+        w.AddData(data.data(), int32_t(data.size()), "e", compression);
+        ASSERT_TRUE(w.Save());
+        good[compression] = Load(dir / "g.pac");
+    }
+    auto setInt = [](Bytes& b, size_t at, int32_t v) { std::memcpy(&b[at], &v, 4); };
+    const struct
+    {
+        const char* what;
+        uint32_t compression;
+        std::function<void(Bytes&)> damage;
+    } cases[] = {
+        {"magic", 0, [](Bytes& b) { b[3] = 'X'; }},
+        {"negative stored size", 0, [&](Bytes& b) { setInt(b, 12, -1); }},
+        {"stored size beyond the file", 0, [&](Bytes& b) { setInt(b, 12, 4001); }},
+        {"raw size differs from stored", 0, [&](Bytes& b) { setInt(b, 16, 3999); }},
+        {"negative raw size", 0, [&](Bytes& b) { setInt(b, 16, -5); }},
+        {"unknown compression", 0, [&](Bytes& b) { setInt(b, 8, 7); }},
+        {"huge raw size", 1, [&](Bytes& b) { setInt(b, 16, 0x7FFFFFFF); }},
+        {"raw size too large", 1, [&](Bytes& b) { setInt(b, 16, 4001); }},
+        {"raw size too small", 1, [&](Bytes& b) { setInt(b, 16, 3999); }},
+        {"corrupt stream", 1,
+         [](Bytes& b) {
+             b[132 + 10] ^= 0xFF;
+             b[132 + 11] ^= 0x5A;
+         }},
+        {"corrupt checksum", 1, [](Bytes& b) { b.back() ^= 1; }},
+    };
+    for (const auto& c : cases) {
+        Bytes file = good[c.compression];
+        c.damage(file);
+        Put(dir / "bad.pac", file);
+        CPackerDecode r;
+        ASSERT_TRUE(r.Open(dir / "bad.pac"));
+        Bytes got;
+        EXPECT_FALSE(Fetch(r, "e", got)) << c.what;
+        uint8_t* direct = nullptr;
+        TPackerHeader h;
+        EXPECT_FALSE(CPackerDecode::GetDirect(dir / "bad.pac", 0, "e", h, direct)) << c.what;
+        EXPECT_EQ(direct, nullptr) << c.what;
+    }
+
+    // An unterminated name ends the walk, even when a good entry follows.
+    Bytes file = good[0];
+    file.insert(file.end(), good[0].begin(), good[0].end());
+    std::memset(&file[68], 'e', 64);
+    Put(dir / "bad.pac", file);
+    CPackerDecode r;
+    ASSERT_TRUE(r.Open(dir / "bad.pac"));
+    Bytes got;
+    EXPECT_FALSE(Fetch(r, "e", got));
+}

@@ -1,0 +1,401 @@
+#include "vesk/raster/polygon_fill.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "vesk/image/image1.h"
+#include "vesk/image/image32.h"
+#include "vesk/image/image64.h"
+#include "vesk/image/image8.h"
+#include "vesk/image/tile_image.h"
+
+using namespace vesk;
+
+namespace {
+
+using P = CVector2<double>;
+using TList = std::vector<P>;
+using TTiles = std::set<std::pair<int, int>>;
+
+const TBpp32 kRed(0, 0, 255, 255);
+const TBpp64 kRed64(0, 0, 65535, 65535);
+
+TList Rect(double x1, double y1, double x2, double y2, bool clockwise = true)
+{
+    if (clockwise) return {P(x1, y1), P(x2, y1), P(x2, y2), P(x1, y2)};
+    return {P(x1, y1), P(x1, y2), P(x2, y2), P(x2, y1)};
+}
+
+CImage32 Clear32(int w, int h)
+{
+    CImage32 img(w, h);
+    img.Fill(TBpp32());
+    return img;
+}
+
+std::vector<int> Alphas(const CImage32& img)
+{
+    std::vector<int> a;
+    for (int y = 0; y < img.Height(); ++y)
+        for (int x = 0; x < img.Width(); ++x)
+            a.push_back(img.PixelGet(x, y).a);
+    return a;
+}
+
+int Level(TBpp32 v) { return v.a; }
+int Level(TBpp64 v) { return v.a; }
+int Level(TBpp8 v) { return v; }
+int Level(TBpp1 v) { return v.v; }
+
+// The alpha (value, bit) of every pixel, row by row.
+template <class T>
+std::vector<int> Levels(const CImageTile<T, 128>& img)
+{
+    std::vector<int> a;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            a.push_back(Level(img.PixelGet(x, y)));
+    return a;
+}
+
+template <class T>
+TTiles PresentTiles(const CImageTile<T, 128>& img)
+{
+    TTiles present;
+    for (int r = 0; r < img.rows; ++r)
+        for (int c = 0; c < img.cols; ++c)
+            if (img.GetTile(c, r, nullptr)) present.insert({c, r});
+    return present;
+}
+
+std::vector<int> Block(int w, int h, int c0, int r0, int c1, int r1, int v)
+{
+    std::vector<int> a;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            a.push_back(x >= c0 && x <= c1 && y >= r0 && y <= r1 ? v : 0);
+    return a;
+}
+
+std::vector<int> Map(std::vector<int> v, const std::function<int(int)>& f)
+{
+    for (int& x : v)
+        x = f(x);
+    return v;
+}
+
+} // namespace
+
+// The worked squares of the plain fills, placed across a tile corner: every depth gives the plain image's
+// coverage (64-bit alphas widened by 257, the 1-bit target set from half coverage up).
+TEST(FillPolygonTile, WorkedSquaresMatchPlainImages)
+{
+    const struct
+    {
+        const char* name;
+        double offset;
+        std::function<void(CPolygonInfo&)> set;
+    } cases[] = {
+        {"fast", 2, [](CPolygonInfo&) {}},
+        {"fast moved by 0.4", 2.4, [](CPolygonInfo&) {}},
+        {"fast half pixel", 2.5, [](CPolygonInfo&) {}},
+        {"fast partial ends", 2.5, [](CPolygonInfo& i) { i.aa = 1; }},
+        {"one sub-row at the middle", 2.5, [](CPolygonInfo& i) { i.keepLarger = 1; }},
+        {"oversampled x4", 2.5, [](CPolygonInfo& i) { i.SetAA(true); }},
+        {"oversampled x16", 2.5,
+         [](CPolygonInfo& i) {
+             i.SetAA(true);
+             i.SetOSAA_Mag(4);
+         }},
+        {"binarised", 2.5,
+         [](CPolygonInfo& i) {
+             i.SetAA(true);
+             i.binarise = 1;
+         }},
+    };
+    const int w = 136, h = 134;
+    const auto covered = [](int a) { return a > 0 ? 1 : 0; };
+    for (const auto& c : cases) {
+        const double o = 124 + c.offset;
+        const TList square = Rect(o, o, o + 4, o + 4);
+        CPolygonInfo info;
+        c.set(info);
+
+        CImage32 plain = Clear32(w, h);
+        ASSERT_TRUE(FillPolygon(&info, &plain, square, kRed, 255)) << c.name;
+        const std::vector<int> expected = Alphas(plain);
+        ASSERT_EQ(expected[size_t(128 * w + 128)], 255) << c.name;
+
+        CImageTile<CImage32, 128> t32(w, h);
+        EXPECT_TRUE(FillPolygonTile(&info, &t32, square, kRed, 255)) << c.name;
+        EXPECT_EQ(Levels(t32), expected) << c.name;
+        EXPECT_EQ(t32.PixelGet(128, 128).Word(), kRed.Word()) << c.name;
+
+        CImage8 plain8(w, h);
+        plain8.Fill(TBpp8(0));
+        ASSERT_TRUE(FillPolygon(&info, &plain8, square, TBpp8(200), 255)) << c.name;
+        CImageTile<CImage8, 128> t8(w, h);
+        EXPECT_TRUE(FillPolygonTile(&info, &t8, square, TBpp8(200), 255)) << c.name;
+        std::vector<int> grey;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                grey.push_back(plain8.PixelGet(x, y));
+        EXPECT_EQ(Levels(t8), grey) << c.name;
+
+        CImageTile<CImage64, 128> t64(w, h);
+        EXPECT_TRUE(FillPolygonTile(&info, &t64, square, kRed64, 65535)) << c.name;
+        if (!info.aa || info.osaa) // partial ends of fast spans are scaled on the 16-bit scale directly
+            EXPECT_EQ(Levels(t64), Map(expected, [](int a) { return a * 257; })) << c.name;
+        else
+            EXPECT_EQ(Map(Levels(t64), covered), Map(expected, covered)) << c.name;
+
+        CImageTile<CImage1, 128> t1(w, h);
+        EXPECT_TRUE(FillPolygonTile(&info, &t1, square, TBpp1(1), 255)) << c.name;
+        if (info.osaa || info.keepLarger)
+            EXPECT_EQ(Levels(t1), Map(expected, [](int a) { return a >= 128; })) << c.name;
+        else // fast spans copy the bit over every pixel they touch
+            EXPECT_EQ(Levels(t1), Map(expected, covered)) << c.name;
+    }
+}
+
+TEST(FillPolygonsTile, RulesOnOverlap)
+{
+    const struct
+    {
+        const char* name;
+        int rule;
+        bool sameDirection;
+        int overlap;
+    } cases[] = {
+        {"even-odd", 0, true, 0},
+        {"non-zero same direction", 1, true, 255},
+        {"non-zero opposite directions", 1, false, 0},
+    };
+    for (bool osaa : {false, true})
+        for (const auto& c : cases) {
+            CPolygonInfo info(osaa);
+            info.rule = c.rule;
+            const std::vector<TList> lists = {Rect(124, 124, 129.5, 129.5),
+                                              Rect(126.5, 126.5, 132, 132, c.sameDirection)};
+            CImage32 plain = Clear32(134, 134);
+            ASSERT_TRUE(FillPolygons(&info, &plain, lists, kRed, 255));
+            CImageTile<CImage32, 128> tiled(134, 134);
+            ASSERT_TRUE(FillPolygonsTile(&info, &tiled, lists, kRed, 255)) << c.name;
+            EXPECT_EQ(tiled.PixelGet(128, 128).a, c.overlap) << c.name << " osaa " << osaa;
+            EXPECT_EQ(tiled.PixelGet(125, 125).a, 255) << c.name << " osaa " << osaa;
+            EXPECT_EQ(tiled.PixelGet(130, 130).a, 255) << c.name << " osaa " << osaa;
+            EXPECT_EQ(Levels(tiled), Alphas(plain)) << c.name << " osaa " << osaa;
+        }
+}
+
+// Rectangles meeting at x = 128.5, inside the pixel that starts the second tile column: at half opacity
+// any pixel composited twice, or missed, shows up as a different alpha.
+TEST(FillPolygonsTile, AbuttingRectanglesNoSeamNoDoubleCover)
+{
+    const struct
+    {
+        const char* name;
+        int rule;
+        bool aa, osaa;
+    } cases[] = {
+        {"even-odd whole pixels", 0, false, false}, {"non-zero whole pixels", 1, false, false},
+        {"non-zero partial ends", 1, true, false},  {"non-zero oversampled", 1, true, true},
+        {"even-odd oversampled", 0, false, true},
+    };
+    const int w = 140, h = 5;
+    const std::vector<TList> abutting = {Rect(121, 1, 128.5, 3), Rect(128.5, 1, 136, 3)};
+    for (const auto& c : cases) {
+        CPolygonInfo info;
+        info.aa = c.aa;
+        info.osaa = c.osaa;
+        info.rule = c.rule;
+        CImageTile<CImage32, 128> img(w, h);
+        ASSERT_TRUE(FillPolygonsTile(&info, &img, abutting, kRed, 128)) << c.name;
+        EXPECT_EQ(Levels(img), Block(w, h, 121, 1, 135, 2, 128)) << c.name;
+    }
+
+    // The same in 64 bits, and as separate fills meeting across and down.
+    CPolygonInfo info;
+    info.rule = 1;
+    info.aa = 1;
+    CImageTile<CImage64, 128> deep(w, h);
+    ASSERT_TRUE(FillPolygonsTile(&info, &deep, abutting, kRed64, 32896));
+    for (int y = 0; y < h; ++y)
+        for (int x = 122; x <= 137; ++x) // column 121 is the span's partly scaled first pixel
+            EXPECT_EQ(deep.PixelGet(x, y).a, y >= 1 && y <= 2 && x <= 135 ? 32896 : 0) << x << ", " << y;
+
+    CPolygonInfo plainInfo;
+    CImageTile<CImage32, 128> img(w, 7);
+    EXPECT_TRUE(FillPolygonTile(&plainInfo, &img, Rect(121, 1, 128.5, 3), kRed, 128));
+    EXPECT_TRUE(FillPolygonTile(&plainInfo, &img, Rect(128.5, 1, 136, 3), kRed, 128));
+    EXPECT_TRUE(FillPolygonTile(&plainInfo, &img, Rect(121, 3, 136, 5.5), kRed, 128));
+    EXPECT_EQ(Levels(img), Block(w, 7, 121, 1, 135, 5, 128));
+}
+
+TEST(FillPolygonTile, CreatesOnlyTouchedTiles)
+{
+    CImageTile<CImage8, 128> through(512, 512);
+    through.Fill(TBpp8(255));
+    const struct
+    {
+        const char* name;
+        std::function<void(CPolygonInfo&)> set;
+    } paths[] = {
+        {"fast", [](CPolygonInfo&) {}},
+        {"fast partial ends", [](CPolygonInfo& i) { i.aa = 1; }},
+        {"non-zero fast partial ends",
+         [](CPolygonInfo& i) {
+             i.aa = 1;
+             i.rule = 1;
+         }},
+        {"oversampled", [](CPolygonInfo& i) { i.SetAA(true); }},
+        {"non-zero oversampled",
+         [](CPolygonInfo& i) {
+             i.SetAA(true);
+             i.rule = 1;
+         }},
+        {"keep larger", [](CPolygonInfo& i) { i.keepLarger = 1; }},
+        {"masked", [&](CPolygonInfo& i) { i.mask = &through; }},
+        {"mixed",
+         [](CPolygonInfo& i) {
+             i.SetAA(true);
+             i.mix = 1;
+         }},
+    };
+    const struct
+    {
+        const char* name;
+        TList points;
+        TTiles tiles;
+    } shapes[] = {
+        {"tile (1, 1) exactly", Rect(128, 128, 256, 256), {{1, 1}}},
+        {"triangle over two tiles", {P(140, 140), P(370, 150), P(200, 250)}, {{1, 1}, {2, 1}}},
+        {"sliver ending on a tile edge", Rect(250.2, 10, 256, 20), {{1, 0}}},
+    };
+    for (const auto& p : paths)
+        for (const auto& s : shapes) {
+            CPolygonInfo info;
+            p.set(info);
+            CImageTile<CImage64, 128> deep(512, 512);
+            EXPECT_TRUE(FillPolygonTile(&info, &deep, s.points, kRed64, 65535));
+            EXPECT_EQ(PresentTiles(deep), s.tiles) << p.name << ", " << s.name;
+            // Mixing changes no pixel of a 32-bit image, and a fill that changes nothing creates nothing.
+            CImageTile<CImage32, 128> img(512, 512);
+            EXPECT_TRUE(FillPolygonTile(&info, &img, s.points, kRed, 255));
+            EXPECT_EQ(PresentTiles(img), info.mix ? TTiles() : s.tiles) << p.name << ", " << s.name;
+            CImageTile<CImage32, 128> red(512, 512);
+            red.Fill(kRed);
+            EXPECT_TRUE(FillPolygonTile(&info, &red, s.points, kRed, 255));
+            EXPECT_TRUE(PresentTiles(red).empty()) << p.name << ", " << s.name;
+        }
+}
+
+TEST(FillPolygonTile, DeepTargetAlphas)
+{
+    CImage8 tex(1, 1);
+    tex.Fill(TBpp8(128));
+    const struct
+    {
+        const char* name;
+        uint16_t opacity;
+        std::function<void(CPolygonInfo&)> set;
+        int alpha;
+    } cases[] = {
+        {"full coverage, full opacity", 65535, [](CPolygonInfo&) {}, 65535},
+        {"half opacity", 32768, [](CPolygonInfo&) {}, 32768},
+        {"texture subtracts on the 16-bit scale", 65535,
+         [&](CPolygonInfo& i) {
+             i.texture = &tex;
+             i.textureMode = 1;
+         },
+         65535 - 127 * 257},
+        {"texture multiplies", 65535,
+         [&](CPolygonInfo& i) {
+             i.texture = &tex;
+             i.textureMode = 2;
+         },
+         32896},
+        {"binarised below half", 32767, [](CPolygonInfo& i) { i.binarise = 1; }, 0},
+        {"binarised at half", 32896, [](CPolygonInfo& i) { i.binarise = 1; }, 65535},
+    };
+    for (const auto& c : cases) {
+        CPolygonInfo info;
+        info.keepLarger = 1;
+        c.set(info);
+        CImageTile<CImage64, 128> img(8, 8);
+        ASSERT_TRUE(FillPolygonTile(&info, &img, Rect(1, 1, 5, 5), kRed64, c.opacity)) << c.name;
+        EXPECT_EQ(Levels(img), Block(8, 8, 1, 1, 4, 4, c.alpha)) << c.name;
+    }
+}
+
+TEST(FillPolygonTile, MixBlendsIntoDeepTarget)
+{
+    const TBpp64 blue(65535, 0, 0, 65535);
+    CImageTile<CImage64, 128> img(300, 8);
+    img.Fill(blue);
+    CPolygonInfo info;
+    info.osaa = 1;
+    info.mix = 1;
+    ASSERT_TRUE(FillPolygonTile(&info, &img, Rect(1, 1, 5, 5), kRed64, 32768));
+
+    CImage64 expected(1, 1);
+    expected.PixelSet(0, 0, blue);
+    expected.PixelSetMix(0, 0, kRed64, 32768);
+    EXPECT_NE(expected.PixelGet(0, 0).Word(), blue.Word());
+    EXPECT_EQ(img.PixelGet(3, 3).Word(), expected.PixelGet(0, 0).Word());
+    EXPECT_EQ(img.PixelGet(5, 3).Word(), blue.Word());
+    EXPECT_EQ(PresentTiles(img), TTiles({{0, 0}}));
+}
+
+TEST(FillPolygonTile, RefusedInput)
+{
+    CPolygonInfo info;
+    CImageTile<CImage32, 128> img(8, 8);
+    EXPECT_FALSE(FillPolygonTile(&info, &img, {P(0, 0), P(5, 5)}, kRed, 255));
+    EXPECT_FALSE(FillPolygonTile(&info, &img, Rect(1, 9, 5, 20), kRed, 255));
+    EXPECT_FALSE(FillPolygonTile(&info, &img, Rect(1, -9, 5, -2), kRed, 255));
+    EXPECT_FALSE(FillPolygonTile(nullptr, &img, Rect(1, 1, 5, 5), kRed, 255));
+    EXPECT_FALSE(FillPolygonTile(&info, static_cast<CImageTile<CImage32, 128>*>(nullptr), Rect(1, 1, 5, 5),
+                                 kRed, 255));
+    EXPECT_TRUE(PresentTiles(img).empty());
+
+    CImageTile<CImage32, 128> unsized;
+    EXPECT_FALSE(FillPolygonTile(&info, &unsized, Rect(1, 1, 5, 5), kRed, 255));
+
+    info.fill = 0;
+    EXPECT_TRUE(FillPolygonTile(&info, &img, Rect(1, 1, 5, 5), kRed, 255));
+    EXPECT_TRUE(FillPolygonsTile(&info, &img, {}, kRed, 255));
+    EXPECT_TRUE(PresentTiles(img).empty());
+}
+
+// A comb of 150 teeth: each scan line through the teeth meets 300 edges.
+TEST(FillPolygonTile, ManyCrossingsOnOneScanLine)
+{
+    TList comb = {P(0, 0), P(598, 0)};
+    for (int i = 149; i >= 0; --i) {
+        comb.push_back(P(4 * i + 2, 10));
+        comb.push_back(P(4 * i, 10));
+        if (i > 0) {
+            comb.push_back(P(4 * i, 2));
+            comb.push_back(P(4 * i - 2, 2));
+        }
+    }
+    for (int rule : {0, 1})
+        for (bool perPixel : {false, true}) {
+            CPolygonInfo info;
+            info.rule = rule;
+            info.keepLarger = perPixel;
+            CImageTile<CImage32, 128> img(600, 12);
+            ASSERT_TRUE(FillPolygonTile(&info, &img, comb, kRed, 255));
+            int wrong = 0;
+            for (int x = 0; x < 600; ++x) {
+                wrong += img.PixelGet(x, 5).a != (x % 4 < 2 && x < 598 ? 255 : 0);
+                wrong += img.PixelGet(x, 1).a != (x < 598 ? 255 : 0);
+            }
+            EXPECT_EQ(wrong, 0) << "rule " << rule << " per pixel " << perPixel;
+        }
+}

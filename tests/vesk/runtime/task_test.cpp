@@ -1,0 +1,431 @@
+#include "vesk/runtime/task.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+using namespace vesk;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Puts the process-wide settings back after each test.
+class SettingsGuard
+{
+public:
+    SettingsGuard() : max_(g_maxThread.load()), multi_(g_multiThread.load()) {}
+    ~SettingsGuard()
+    {
+        g_maxThread.store(max_);
+        g_multiThread.store(multi_);
+    }
+
+private:
+    int32_t max_;
+    bool multi_;
+};
+
+// A hang here would block the whole suite, so a run that does not finish in time ends the process.
+template <class F> void FinishesWithin(std::chrono::seconds limit, F fn)
+{
+    std::packaged_task<void()> task(std::move(fn));
+    std::future<void> done = task.get_future();
+    std::thread t(std::move(task));
+    if (done.wait_for(limit) != std::future_status::ready) {
+        std::fprintf(stderr, "run did not finish within %lld s: deadlock\n", (long long)limit.count());
+        std::_Exit(1);
+    }
+    t.join();
+    done.get();
+}
+
+struct Shared
+{
+    std::atomic<int> busy[16] = {};
+    std::atomic<bool> overlap{false};
+    std::atomic<int> badIndex{0};
+    std::atomic<int> processed{0};
+    std::chrono::microseconds work{0};
+};
+
+struct Rec
+{
+    Shared* shared;
+    std::atomic<int> runs{0};
+};
+
+void CountingWorker(void* task)
+{
+    Rec* rec = static_cast<Rec*>(GetTaskFuncParam(task));
+    Shared& sh = *rec->shared;
+    int32_t k = GetTaskFuncThreadIndex(task);
+    if (k < 0 || k >= NMaxThread()) {
+        sh.badIndex.fetch_add(1);
+        return;
+    }
+    if (sh.busy[k].fetch_add(1) != 0) sh.overlap = true;
+    rec->runs.fetch_add(1);
+    if (sh.work.count() > 0) std::this_thread::sleep_for(sh.work);
+    sh.processed.fetch_add(1);
+    sh.busy[k].fetch_sub(1);
+}
+
+struct Records
+{
+    Shared shared;
+    std::vector<Rec> recs;
+    std::vector<void*> params;
+
+    Records(size_t n, std::chrono::microseconds work) : recs(n)
+    {
+        shared.work = work;
+        for (Rec& r : recs) {
+            r.shared = &shared;
+            params.push_back(&r);
+        }
+    }
+};
+
+bool NeverCalled(CCallbackInfo)
+{
+    ADD_FAILURE() << "callback called";
+    return true;
+}
+
+// A progress clock that moves 1 s per read, so that no report is held back by the throttle.
+uint64_t AdvancingClock()
+{
+    static std::atomic<uint64_t> t{0};
+    return t.fetch_add(1000) + 1000;
+}
+
+class UnthrottledProgress
+{
+public:
+    UnthrottledProgress() { CCallbackInfo::SetClock(&AdvancingClock); }
+    ~UnthrottledProgress() { CCallbackInfo::SetClock(nullptr); }
+};
+
+std::atomic<int> g_reports{0};
+std::atomic<double> g_lastPercent{-1};
+std::atomic<bool> g_reportOffCaller{false};
+std::thread::id g_caller;
+
+void ResetReports()
+{
+    g_reports = 0;
+    g_lastPercent = -1;
+    g_reportOffCaller = false;
+    g_caller = std::this_thread::get_id();
+}
+
+bool Record(CCallbackInfo info)
+{
+    g_reports.fetch_add(1);
+    g_lastPercent = info.percent;
+    if (std::this_thread::get_id() != g_caller) g_reportOffCaller = true;
+    return true;
+}
+
+bool Cancel(CCallbackInfo info)
+{
+    Record(info);
+    return false;
+}
+
+} // namespace
+
+TEST(NRunTask, EmptyParamsLeaveStateAndCallNothing)
+{
+    NRunInfo info(&CountingWorker, &NeverCalled);
+    info.state = 7;
+    std::vector<void*> none;
+    NRunTask(&info, none);
+    EXPECT_EQ(info.state, 7);
+}
+
+TEST(NRunTask, SingleRecordRunsOnCallerAsWorkerZero)
+{
+    struct P
+    {
+        std::thread::id id;
+        int32_t index = -1;
+    } p;
+    NRunInfo info([](void* task) {
+        P* q = static_cast<P*>(GetTaskFuncParam(task));
+        q->id = std::this_thread::get_id();
+        q->index = GetTaskFuncThreadIndex(task);
+    });
+    std::vector<void*> params{&p};
+    NRunTask(&info, params);
+    EXPECT_EQ(p.id, std::this_thread::get_id());
+    EXPECT_EQ(p.index, 0);
+    EXPECT_EQ(info.state, 2);
+}
+
+TEST(NRunTask, EveryRecordOnceOnDistinctWorkerIndices)
+{
+    UnthrottledProgress progress;
+    for (int maxThread : {1, 4, 16}) {
+        SCOPED_TRACE(maxThread);
+        SettingsGuard guard;
+        NSetMaxThread(maxThread);
+        ResetReports();
+        Records r(200, 200us);
+        NRunInfo info(&CountingWorker, &Record);
+        NRunTask(&info, r.params);
+        EXPECT_EQ(info.state, 2);
+        EXPECT_DOUBLE_EQ(g_lastPercent, 100.0);
+        EXPECT_FALSE(g_reportOffCaller) << "a pool worker reported progress";
+        EXPECT_FALSE(r.shared.overlap) << "two records ran at once with one worker index";
+        EXPECT_EQ(r.shared.badIndex, 0);
+        for (const Rec& rec : r.recs)
+            ASSERT_EQ(rec.runs, 1);
+    }
+}
+
+TEST(NRunTask, CancelStopsWithStateOne)
+{
+    struct Case
+    {
+        const char* name;
+        bool multi;
+        bool warp;
+    };
+    UnthrottledProgress progress;
+    for (Case c : {Case{"parallel", true, false}, Case{"sequential", false, false},
+                   Case{"sequential warp", false, true}}) {
+        SCOPED_TRACE(c.name);
+        SettingsGuard guard;
+        NSetMaxThread(4);
+        NSetMultiThread(c.multi);
+        ResetReports();
+        const size_t n = 400;
+        Records r(n, 1ms);
+        int32_t state;
+        if (c.warp) {
+            NRunWarpInfo info;
+            info.func = [](void* p, int32_t, int32_t) {
+                Rec* rec = static_cast<Rec*>(p);
+                rec->runs.fetch_add(1);
+                std::this_thread::sleep_for(rec->shared->work);
+                rec->shared->processed.fetch_add(1);
+            };
+            info.callback = &Cancel;
+            info.threadLimit = 4;
+            NRunWarp(&info, r.params);
+            state = info.state;
+        } else {
+            NRunInfo info(&CountingWorker, &Cancel);
+            NRunTask(&info, r.params);
+            state = info.state;
+        }
+        EXPECT_EQ(state, 1);
+        EXPECT_EQ(g_reports, 1) << "reports after the cancel";
+        if (c.multi) {
+            EXPECT_GE(r.shared.processed, 1);
+            EXPECT_LT(r.shared.processed, static_cast<int>(n));
+        } else {
+            EXPECT_EQ(r.shared.processed, 1) << "the sequential form goes on after the cancel";
+        }
+        for (const Rec& rec : r.recs)
+            ASSERT_LE(rec.runs, 1);
+    }
+}
+
+TEST(NRunTask, TimeBudgetStopsWithStateZero)
+{
+    UnthrottledProgress progress;
+    SettingsGuard guard;
+    NSetMaxThread(4);
+    ResetReports();
+    Records r(100, 10ms);
+    NRunInfo info(&CountingWorker, &Record);
+    info.timeLimit = 1;
+    NRunTask(&info, r.params);
+    EXPECT_EQ(info.state, 0);
+    EXPECT_GE(r.shared.processed, 1);
+    EXPECT_LT(r.shared.processed, 100);
+    EXPECT_NE(g_lastPercent, 100.0) << "a final report for an unfinished run";
+}
+
+TEST(NRunTask, ThrowingWorkerJoinsTheOthersBeforeRethrowing)
+{
+    // Two records on two workers; one throws while the other is still working on its record.
+    struct Run
+    {
+        int32_t thrower;
+        std::atomic<int> started{0};
+        std::atomic<bool> otherFinished{false};
+    };
+    for (int32_t thrower : {0, 1}) {
+        SCOPED_TRACE(thrower);
+        SettingsGuard guard;
+        NSetMaxThread(2);
+        Run run;
+        run.thrower = thrower;
+        std::vector<void*> params{&run, &run};
+        NRunInfo info([](void* task) {
+            Run* r = static_cast<Run*>(GetTaskFuncParam(task));
+            r->started.fetch_add(1);
+            auto until = std::chrono::steady_clock::now() + 2s;
+            while (r->started.load() < 2 && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(100us);
+            if (GetTaskFuncThreadIndex(task) == r->thrower) throw std::runtime_error("worker failed");
+            std::this_thread::sleep_for(30ms);
+            r->otherFinished = true;
+        });
+        try {
+            NRunTask(&info, params);
+            ADD_FAILURE() << "no exception";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "worker failed");
+            EXPECT_TRUE(run.otherFinished) << "rethrown while a worker was still running";
+        }
+        EXPECT_NE(info.state, 2);
+    }
+}
+
+TEST(NRunTask, NestedRunsFinishWhileThePoolIsSaturated)
+{
+    // With two pool threads, the outer run's helpers occupy the pool and every inner run's helpers stay
+    // queued behind them: the inner waits must run those helpers themselves.
+    SettingsGuard guard;
+    NSetMaxThread(8);
+    CThreadPool& pool = NGlobalThreadPool();
+    const int poolMax = pool.MaxThreadCount();
+    pool.SetMaxThreadCount(2);
+
+    struct Outer
+    {
+        std::atomic<int>* total;
+    };
+    std::atomic<int> total{0};
+    std::vector<Outer> outer(8, Outer{&total});
+    std::vector<void*> params;
+    for (Outer& o : outer)
+        params.push_back(&o);
+
+    FinishesWithin(20s, [&] {
+        NRunInfo info([](void* task) {
+            Outer* o = static_cast<Outer*>(GetTaskFuncParam(task));
+            std::vector<void*> inner(16, o->total);
+            NRunInfo innerInfo([](void* t) {
+                static_cast<std::atomic<int>*>(GetTaskFuncParam(t))->fetch_add(1);
+                std::this_thread::sleep_for(200us);
+            });
+            NRunTask(&innerInfo, inner);
+            EXPECT_EQ(innerInfo.state, 2);
+        });
+        NRunTask(&info, params);
+        EXPECT_EQ(info.state, 2);
+    });
+    pool.SetMaxThreadCount(poolMax);
+    EXPECT_EQ(total, 8 * 16);
+}
+
+TEST(NRunWarp, GivesEachRecordItsIndexAndTheWorkerCount)
+{
+    struct Pair
+    {
+        int32_t index = -1;
+        int32_t count = -1;
+        std::atomic<int> calls{0};
+    };
+    for (bool multi : {true, false}) {
+        SCOPED_TRACE(multi);
+        SettingsGuard guard;
+        NSetMaxThread(8);
+        NSetMultiThread(multi);
+        std::vector<Pair> pairs(4);
+        std::vector<void*> params;
+        for (Pair& p : pairs)
+            params.push_back(&p);
+        NRunWarpInfo info;
+        info.func = [](void* p, int32_t index, int32_t count) {
+            Pair* q = static_cast<Pair*>(p);
+            q->index = index;
+            q->count = count;
+            q->calls.fetch_add(1);
+        };
+        info.threadLimit = 4;
+        NRunWarp(&info, params);
+        EXPECT_EQ(info.state, 2);
+        for (int32_t j = 0; j < 4; ++j) {
+            EXPECT_EQ(pairs[j].calls, 1);
+            EXPECT_EQ(pairs[j].index, j);
+            EXPECT_EQ(pairs[j].count, 4);
+        }
+    }
+}
+
+TEST(NRunWarp, ThrowingWorkerIsRethrownAfterAllFinished)
+{
+    SettingsGuard guard;
+    NSetMaxThread(4);
+    std::atomic<int> finished{0};
+    std::vector<void*> params(4, &finished);
+    NRunWarpInfo info;
+    info.func = [](void* p, int32_t index, int32_t) {
+        if (index == 0) throw std::runtime_error("warp failed");
+        std::this_thread::sleep_for(20ms);
+        static_cast<std::atomic<int>*>(p)->fetch_add(1);
+    };
+    EXPECT_THROW(NRunWarp(&info, params), std::runtime_error);
+    EXPECT_EQ(finished, 3);
+}
+
+TEST(NMaxThread, SettingsAndLimits)
+{
+    SettingsGuard guard;
+    const int32_t automatic = std::min(16, NProcessorNum());
+
+    NSetMaxThread(100);
+    EXPECT_EQ(NMaxThread(), 16);
+    EXPECT_FALSE(NMaxThreadAuto());
+    NSetMaxThread(-3);
+    EXPECT_TRUE(NMaxThreadAuto());
+    EXPECT_EQ(NMaxThread(), automatic);
+
+    NSetMaxThread(6);
+    EXPECT_EQ(NMaxThread(0), 6);
+    EXPECT_EQ(NMaxThread(99), 6);
+    EXPECT_EQ(NMaxThread(3), 3);
+    EXPECT_EQ(NProperThread(0), 1);
+    EXPECT_EQ(NProperThread(40), 6);
+    EXPECT_EQ(NProperThread(5), 5);
+}
+
+TEST(NProperSliceNum, HalvesTheWorkerCountUntilSlicesAreLargeEnough)
+{
+    struct Case
+    {
+        int workers, count, minPerSlice, slices;
+    };
+    const Case cases[] = {
+        {16, 1000, 100, 8}, {8, 250, 100, 2},  {6, 250, 100, 1},    {16, 50, 100, 1},
+        {16, 100, 100, 1},  {4, 1000, 100, 4}, {16, 1600, 100, 16}, {1, 1000, 10, 1},
+    };
+    SettingsGuard guard;
+    for (const Case& c : cases) {
+        NSetMaxThread(c.workers);
+        EXPECT_EQ(NProperSliceNum(c.count, c.minPerSlice), c.slices)
+            << c.workers << " workers, " << c.count << " items, " << c.minPerSlice << " per slice";
+    }
+}
+
+TEST(NUIThread, OnlyTheThreadThatRanStaticInitialisation)
+{
+    EXPECT_TRUE(NUIThread());
+    EXPECT_TRUE(NMainThread());
+    bool other = true;
+    std::thread([&] { other = NUIThread() || NMainThread(); }).join();
+    EXPECT_FALSE(other);
+}

@@ -1,0 +1,356 @@
+#include "vesk/transform/rotzoom.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "vesk/runtime/task.h"
+
+using namespace vesk;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// A distinct, partly transparent value per pixel.
+TBpp32 Pattern(int x, int y)
+{
+    return TBpp32(uint8_t(x * 37 + y * 11), uint8_t(x * 5 + y * 71), uint8_t(x ^ (y * 13)),
+                  uint8_t(64 + ((x + y) & 127)));
+}
+
+void FillPattern(CImage32& img)
+{
+    for (int y = 0; y < img.Height(); ++y)
+        for (int x = 0; x < img.Width(); ++x)
+            img.PixelSetNC(x, y, Pattern(x, y));
+}
+
+const TBpp32 kMarker(1, 2, 3, 4);
+
+// First differing pixel, or empty when the images are equal.
+std::string Diff(const CImage32& a, const CImage32& b)
+{
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return "size";
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            if (!(a.PixelGetNC(x, y) == b.PixelGetNC(x, y)))
+                return "at " + std::to_string(x) + "," + std::to_string(y);
+    return "";
+}
+
+// Restores the thread setting a test changes.
+struct TThreadSetting
+{
+    int saved = g_maxThread.load();
+    ~TThreadSetting() { NSetMaxThread(saved); }
+};
+
+
+// The mapping written out pixel by pixel, as the view defines it: destination pixel (X, Y) samples the 16.16
+// source position V + X M + Y N (sample at the pixel centre), nearest keeps pixels that map outside and
+// bilinear clears them. The drawing cuts rows into runs and copies straight runs; it must give the same.
+void ReferenceRotZoom(CImage32& dst, const CImage32& src, double angle, double scale, bool filter,
+                      CVector2<double> axis, int cx, int cy)
+{
+    auto fixed = [](double v) { return int64_t(v * 65536.0); };
+    const double c = std::cos(angle), s = std::sin(angle);
+    const double rc = std::cos(angle + kPi / 2), rs = std::sin(angle + kPi / 2);
+    const double inv = 1.0 / scale, hw = dst.Width() / 2.0, hh = dst.Height() / 2.0;
+    const int64_t mx = fixed(inv * axis.x * c), my = fixed(inv * axis.x * s);
+    const int64_t nx = fixed(inv * axis.y * rc), ny = fixed(inv * axis.y * rs);
+    const int64_t vx = fixed(cx + inv * (axis.x * -hw * c + axis.y * -hh * rc)) + mx / 2 + nx / 2;
+    const int64_t vy = fixed(cy + inv * (axis.x * -hw * s + axis.y * -hh * rs)) + my / 2 + ny / 2;
+    const int64_t sw = src.Width(), sh = src.Height();
+    auto at = [&](int64_t x, int64_t y) {
+        return src.PixelGetNC(int(std::clamp<int64_t>(x, 0, sw - 1)), int(std::clamp<int64_t>(y, 0, sh - 1)));
+    };
+    for (int y = 0; y < dst.Height(); ++y)
+        for (int x = 0; x < dst.Width(); ++x) {
+            const int64_t px = vx + x * mx + y * nx, py = vy + x * my + y * ny;
+            const int64_t col = px >> 16, row = py >> 16;
+            if (col < 0 || col >= sw || row < 0 || row >= sh) {
+                if (filter) dst.PixelSetNC(x, y, TBpp32());
+                continue;
+            }
+            if (!filter) {
+                dst.PixelSetNC(x, y, src.PixelGetNC(int(col), int(row)));
+                continue;
+            }
+            const int64_t qx = px - 32768, qy = py - 32768, c0 = qx >> 16, r0 = qy >> 16;
+            const TBpp32 p[4] = {at(c0, r0), at(c0 + 1, r0), at(c0, r0 + 1), at(c0 + 1, r0 + 1)};
+            const uint32_t fx = uint32_t(qx >> 8) & 255, fy = uint32_t(qy >> 8) & 255;
+            const uint32_t w[4] = {(256 - fx) * (256 - fy), fx * (256 - fy), (256 - fx) * fy, fx * fy};
+            auto mix = [&](uint8_t TBpp32::*ch) {
+                uint32_t sum = 32768;
+                for (int k = 0; k < 4; ++k)
+                    sum += w[k] * (p[k].*ch);
+                return uint8_t(sum >> 16);
+            };
+            dst.PixelSetNC(x, y, TBpp32(mix(&TBpp32::b), mix(&TBpp32::g), mix(&TBpp32::r), mix(&TBpp32::a)));
+        }
+}
+} // namespace
+
+TEST(BltRotZoom32, IdentityCopiesEveryPixelWithEitherFilter)
+{
+    CImage32 src(8, 6);
+    FillPattern(src);
+    for (bool filter : {false, true}) {
+        CImage32 dst(8, 6);
+        dst.Fill(kMarker);
+        BltRotZoom32(&dst, &src, 0.0, 1.0, filter, nullptr, 4, 3);
+        EXPECT_EQ(Diff(dst, src), "") << "filter " << filter;
+    }
+}
+
+TEST(BltRotZoom32, QuarterTurnAndMirrorMapPixelsExactly)
+{
+    CImage32 src(4, 6);
+    FillPattern(src);
+
+    CImage32 turned(6, 4);
+    BltRotZoom32(&turned, &src, kPi / 2, 1.0, false, nullptr, 2, 3);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            ASSERT_EQ(turned.PixelGetNC(x, y), src.PixelGetNC(3 - y, x)) << x << "," << y;
+
+    const CVector2<double> mirror(-1, 1);
+    CImage32 mirrored(4, 6);
+    BltRotZoom32(&mirrored, &src, 0.0, 1.0, false, &mirror, 2, 3);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 4; ++x)
+            ASSERT_EQ(mirrored.PixelGetNC(x, y), src.PixelGetNC(3 - x, y)) << x << "," << y;
+}
+
+TEST(BltRotZoom32, BilinearKeepsUniformSourceUniformUpToItsEdges)
+{
+    const TBpp32 colour(10, 100, 200, 128);
+    CImage32 src(16, 12);
+    src.Fill(colour);
+    struct
+    {
+        double angle, scale;
+    } cases[] = {{0.3, 1.0}, {1.0, 2.5}, {-2.2, 0.7}, {kPi / 4, 1.3}};
+    for (const auto& c : cases) {
+        // A large destination: every pixel whose centre maps into the source carries the colour exactly,
+        // the edge rows and columns of the source included; everything else is transparent.
+        CImage32 dst(48, 48);
+        dst.Fill(kMarker);
+        BltRotZoom32(&dst, &src, c.angle, c.scale, true, nullptr, 8, 6);
+        int inside = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 48; ++x) {
+                const TBpp32 p = dst.PixelGetNC(x, y);
+                ASSERT_TRUE(p == colour || p == TBpp32()) << c.angle << " at " << x << "," << y;
+                inside += p == colour;
+            }
+        EXPECT_NEAR(inside, 16 * 12 * c.scale * c.scale, 16 * 12 * c.scale * c.scale * 0.2) << c.angle;
+    }
+}
+
+TEST(BltRotZoom32, BilinearInterpolatesEveryChannelWithoutBias)
+{
+    // Zoom 2 over two columns: the destination pixels between the source centres sample at a quarter.
+    CImage32 src(2, 1);
+    src.PixelSetNC(0, 0, TBpp32(0, 100, 200, 0));
+    src.PixelSetNC(1, 0, TBpp32(200, 100, 0, 255));
+    CImage32 dst(4, 1);
+    BltRotZoom32(&dst, &src, 0.0, 2.0, true, nullptr, 1, 0);
+    // Column 0 and 3 lie at the source edge and take the edge pixel; 1 and 2 are 1/4 and 3/4 mixes.
+    EXPECT_EQ(dst.PixelGetNC(0, 0), src.PixelGetNC(0, 0));
+    EXPECT_EQ(dst.PixelGetNC(1, 0), TBpp32(50, 100, 150, 64));
+    EXPECT_EQ(dst.PixelGetNC(2, 0), TBpp32(150, 100, 50, 191));
+    EXPECT_EQ(dst.PixelGetNC(3, 0), src.PixelGetNC(1, 0));
+}
+
+TEST(BltRotZoom32, OutsideKeepsOldPixelNearestAndClearsBilinear)
+{
+    CImage32 src(2, 2);
+    FillPattern(src);
+    for (bool filter : {false, true}) {
+        CImage32 dst(6, 6);
+        dst.Fill(kMarker);
+        BltRotZoom32(&dst, &src, 0.0, 1.0, filter, nullptr, 1, 1);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 6; ++x) {
+                const bool in = x >= 2 && x < 4 && y >= 2 && y < 4;
+                const TBpp32 want = in ? src.PixelGetNC(x - 2, y - 2) : (filter ? TBpp32() : kMarker);
+                ASSERT_EQ(dst.PixelGetNC(x, y), want) << filter << " at " << x << "," << y;
+            }
+    }
+}
+
+TEST(BltRotZoom32, RectangleFormsAndDegenerateCalls)
+{
+    CImage32 src(8, 8);
+    FillPattern(src);
+    CImage32 full(8, 8);
+    BltRotZoom32(&full, &src, 0.4, 1.2, true, nullptr, 4, 4);
+
+    struct
+    {
+        int x, y, w, h;
+        int ex, ey, ew, eh; // the area expected to be drawn
+    } cases[] = {
+        {2, 1, 3, 4, 2, 1, 3, 4},
+        {5, 5, -3, -2, 2, 3, 3, 2},   // negative sizes extend left and up
+        {-3, 6, 5, 10, 0, 6, 2, 2},   // clipped to the destination
+        {8, 0, 4, 4, 0, 0, 0, 0},     // entirely outside
+    };
+    for (const auto& c : cases) {
+        CImage32 dst(8, 8);
+        dst.Fill(kMarker);
+        BltRotZoom32(&dst, &src, 0.4, 1.2, true, nullptr, c.x, c.y, c.w, c.h, 4, 4);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const bool in = x >= c.ex && x < c.ex + c.ew && y >= c.ey && y < c.ey + c.eh;
+                ASSERT_EQ(dst.PixelGetNC(x, y), in ? full.PixelGetNC(x, y) : kMarker)
+                    << c.x << "," << c.y << "," << c.w << "," << c.h << " at " << x << "," << y;
+            }
+    }
+
+    CImage32 dst(8, 8);
+    dst.Fill(kMarker);
+    CImage32 untouched(dst);
+    BltRotZoom32(&dst, &src, 0.0, 0.0, false, nullptr, 4, 4);
+    BltRotZoom32MT(&dst, &src, 0.0, 0.0, true, nullptr, 4, 4);
+    BltRotZoom32(&dst, &src, 0.0, std::nan(""), true, nullptr, 4, 4);
+#ifdef NDEBUG
+    BltRotZoom32(&dst, &dst, 0.0, 1.0, false, nullptr, 4, 4); // onto itself: refused (asserts in debug)
+#endif
+    BltRotZoom32(&dst, nullptr, 0.0, 1.0, false, nullptr, 4, 4);
+    EXPECT_EQ(Diff(dst, untouched), "");
+}
+
+TEST(BltRotZoom32, SourcesWiderThan32768PixelsSampleCorrectly)
+{
+    CImage32 src(40000, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 40000; ++x)
+            src.PixelSetNC(x, y, TBpp32(uint8_t(x), uint8_t(x >> 8), uint8_t(y), 255));
+    for (bool filter : {false, true}) {
+        CImage32 dst(4, 2);
+        BltRotZoom32(&dst, &src, 0.0, 1.0, filter, nullptr, 39000, 1);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 4; ++x)
+                ASSERT_EQ(dst.PixelGetNC(x, y), src.PixelGetNC(38998 + x, y)) << filter << " " << x;
+    }
+}
+
+TEST(BltRotZoom32MT, EqualsSingleThreadedForEveryWorkerCount)
+{
+    TThreadSetting restore;
+    CImage32 src(23, 17);
+    FillPattern(src);
+    const CVector2<double> mirror(-1, 1);
+    struct
+    {
+        bool filter;
+        const CVector2<double>* axis;
+        int x, y, w, h;
+    } cases[] = {
+        {false, nullptr, 0, 0, 31, 37},
+        {true, &mirror, 3, 2, 25, 30},
+        {true, nullptr, 20, 35, -17, -29}, // negative sizes
+        {false, &mirror, 5, 36, 10, 1},    // fewer rows than workers
+    };
+    for (const auto& c : cases) {
+        CImage32 want(31, 37);
+        want.Fill(kMarker);
+        BltRotZoom32(&want, &src, 0.7, 1.6, c.filter, c.axis, c.x, c.y, c.w, c.h, 11, 8);
+        for (int n = 1; n <= 16; ++n) {
+            NSetMaxThread(n);
+            CImage32 got(31, 37);
+            got.Fill(kMarker);
+            BltRotZoom32MT(&got, &src, 0.7, 1.6, c.filter, c.axis, c.x, c.y, c.w, c.h, 11, 8);
+            ASSERT_EQ(Diff(got, want), "") << n << " workers, rect " << c.x << "," << c.y << "," << c.w;
+        }
+    }
+    NSetMaxThread(5);
+    CImage32 want(31, 37), got(31, 37);
+    BltRotZoom32(&want, &src, -1.1, 0.8, true, nullptr, 11, 8);
+    BltRotZoom32MT(&got, &src, -1.1, 0.8, true, nullptr, 11, 8);
+    EXPECT_EQ(Diff(got, want), "");
+}
+
+TEST(BltRotZoom, FilterModesAtIdentityAndOffset)
+{
+    CImage32 src(8, 6);
+    FillPattern(src);
+    // Nearest samples at cx + 0.5; the interpolating modes hit pixel positions exactly half a pixel lower.
+    struct
+    {
+        int mode;
+        double cx, cy;
+    } cases[] = {{PGF_NEAREST, 4, 3}, {PGF_BILINEAR, 3.5, 2.5}, {PGF_BICUBIC, 3.5, 2.5}};
+    for (const auto& c : cases) {
+        CImage32 dst(8, 6);
+        dst.Fill(kMarker);
+        BltRotZoom(&dst, &src, c.mode, nullptr, 0, 0, 0.0, 1.0, c.cx, c.cy, 0, 0, 8, 6);
+        EXPECT_EQ(Diff(dst, src), "") << "mode " << c.mode;
+    }
+
+    // The offset turns with the angle: at a quarter turn an offset along x moves along y of the source.
+    CImage32 a(6, 6), b(6, 6);
+    a.Fill(kMarker);
+    b.Fill(kMarker);
+    CImage32 sq(6, 6);
+    FillPattern(sq);
+    BltRotZoom(&a, &sq, PGF_NEAREST, nullptr, 0, 0, kPi / 2, 1.0, 3, 3, 1, 0, 6, 6);
+    BltRotZoom(&b, &sq, PGF_NEAREST, nullptr, 0, 0, kPi / 2, 1.0, 3, 4, 0, 0, 6, 6);
+    EXPECT_EQ(Diff(a, b), "");
+}
+
+TEST(BltRotZoom, OutsideAndUnknownMode)
+{
+    CImage32 src(2, 2);
+    FillPattern(src);
+    struct
+    {
+        int mode;
+        bool cleared; // whether pixels mapping far outside the source become transparent
+        bool drawn;
+    } cases[] = {{PGF_NEAREST, false, true}, {PGF_BILINEAR, true, true}, {PGF_BICUBIC, true, true},
+                 {3, false, false}, {-1, false, false}};
+    for (const auto& c : cases) {
+        CImage32 dst(8, 8);
+        dst.Fill(kMarker);
+        BltRotZoom(&dst, &src, c.mode, nullptr, 0, 0, 0.0, 1.0, 1, 1, 0, 0, 8, 8);
+        EXPECT_EQ(dst.PixelGetNC(0, 0), c.cleared ? TBpp32() : kMarker) << c.mode;
+        EXPECT_EQ(dst.PixelGetNC(4, 4) == kMarker, !c.drawn) << c.mode;
+    }
+}
+
+TEST(BltRotZoom32, RunsAndStraightCopiesEqualThePixelByPixelMapping)
+{
+    CImage32 src(23, 17);
+    FillPattern(src);
+    struct TCase
+    {
+        double angle, scale, ax, ay;
+        int cx, cy;
+    };
+    const TCase cases[] = {
+        {0, 1, 1, 1, 11, 8},    {0, 1, 1, 1, -5, 30},  {0, 1, 1, 1, 40, 8},      {0, 1, -1, 1, 11, 8},
+        {0, 2, 1, 1, 11, 8},    {0, 0.5, 1, 1, 3, 2},  {kPi / 2, 1, 1, 1, 11, 8}, {-kPi / 2, 1, 1, -1, 0, 0},
+        {kPi, 1, 1, 1, 11, 8},  {0.577, 1.3, 1, 1, 11, 8}, {2.1, 0.7, 1, 1, -3, 20}, {0, 1, 1, 2, 11, 8},
+        {1e-9, 1, 1, 1, 11, 8}, {0.3, 7.5, 1, 1, 22, 16}, {0, 1, 1, 0.5, 11, 8}, {0, 1, 1, 1.5, 4, 8}};
+    // Even sizes put bilinear samples on pixel centres at unit zoom (straight runs), odd ones between.
+    const int sizes[][2] = {{31, 19}, {32, 20}};
+    for (const auto& size : sizes)
+        for (const TCase& c : cases)
+            for (bool filter : {false, true}) {
+                const CVector2<double> axis(c.ax, c.ay);
+                CImage32 got(size[0], size[1]), want(size[0], size[1]);
+                got.Fill(kMarker);
+                want.Fill(kMarker);
+                BltRotZoom32(&got, &src, c.angle, c.scale, filter, &axis, c.cx, c.cy);
+                ReferenceRotZoom(want, src, c.angle, c.scale, filter, axis, c.cx, c.cy);
+                EXPECT_EQ(Diff(got, want), "") << "size " << size[0] << " angle " << c.angle << " scale "
+                                               << c.scale << " filter " << filter << " axis y " << c.ay;
+            }
+}

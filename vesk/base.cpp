@@ -1,2 +1,0 @@
-#include "vesk/base.h"
-#include "vesk/pixel.h"

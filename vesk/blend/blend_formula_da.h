@@ -1,0 +1,426 @@
+// Blend formulas onto destination alpha: the source is composited over a partly transparent destination,
+// the alpha becomes the union of both, and the colour is the alpha-weighted mix of destination, source and
+// the mode's result, so that a mode only acts where there is destination to act on. The 16-bit form rounds
+// the weights before dividing, the 8-bit form divides unrounded products; both are exact as written.
+//
+// The formula types at the end (TFormulaNormal, TFormulaMul, ...) carry each mode's keep-alpha and
+// destination-alpha formulas of both depths as static members, for the row-kernel templates.
+#pragma once
+
+#include "vesk/blend/blend_formula.h"
+
+namespace vesk {
+
+namespace blend_detail {
+
+// 8-bit destination-alpha frame. T is the new alpha times 255, unrounded; e the unrounded weight of the
+// destination colour; G0 = (T + 510) >> 8 deliberately lies one or two above div255(T).
+template <class Mode> inline void DA8(TBpp32* d, const TBpp32* s, uint8_t op)
+{
+    const uint64_t da = d->a;
+    const uint64_t x = uint64_t(s->a) * op;
+    const uint64_t w = div255_64(x);
+    const uint64_t t = x + 255 * da - w * da;
+    if (t == 0) return;
+    uint64_t y[3];
+    if (!Mode::template Y<TBpp32>(*d, *s, w, y)) return;
+    const uint64_t e = (255 - w) * da;
+    const uint64_t g0 = (t + 510) >> 8;
+    const uint64_t g = da == 255 ? g0 : div255_64(da * g0);
+    auto channel = [&](uint64_t dv, uint64_t sv, uint64_t yv) {
+        if (g > 254) return uint8_t(yv);
+        const uint64_t xv = (e * dv + x * sv) / t;
+        return uint8_t(div255_64(yv * g + xv * (255 - g)));
+    };
+    d->b = channel(d->b, s->b, y[0]);
+    d->g = channel(d->g, s->g, y[1]);
+    d->r = channel(d->r, s->r, y[2]);
+    d->a = uint8_t(div255_64(t));
+}
+
+// 16-bit destination-alpha frame. Ra is the new alpha, m the rounded weight of the destination colour.
+template <class Mode> inline void DA16(TBpp64* d, const TBpp64* s, uint16_t op)
+{
+    const uint64_t da = d->a;
+    const uint64_t x = uint64_t(s->a) * op;
+    const uint64_t w = div65535_64(x);
+    const uint64_t ra = div65535_64(x + da * 65535 - w * da);
+    if (ra == 0) return;
+    uint64_t y[3];
+    if (!Mode::template Y<TBpp64>(*d, *s, w, y)) return;
+    const uint64_t m = div65535_64(da * (65535 - w));
+    const uint64_t g = da == 65535 ? ra : div65535_64(da * ra);
+    auto channel = [&](uint64_t dv, uint64_t sv, uint64_t yv) {
+        if (g == 65535) return uint16_t(yv);
+        const uint64_t xv = (m * dv + w * sv) / ra;
+        return uint16_t(div65535_64(yv * g + xv * (65535 - g)));
+    };
+    d->b = channel(d->b, s->b, y[0]);
+    d->g = channel(d->g, s->g, y[1]);
+    d->r = channel(d->r, s->r, y[2]);
+    d->a = uint16_t(ra);
+}
+
+// InvDA has its own truncating arithmetic; the 16-bit form is the same with 65535 for 255.
+template <class P> inline void InvDA(P* d, const P* s, typename TDepth<P>::TOp op)
+{
+    using TC = typename TDepth<P>::TChannel;
+    constexpr uint64_t M = TDepth<P>::M;
+    const uint64_t da = d->a;
+    const uint64_t x = uint64_t(s->a) * op;
+    const uint64_t t = x + M * da - da * (x / M);
+    if (t == 0) return;
+    const uint64_t w = TDepth<P>::Div(x);
+    // 255 minus x / 255 rounded up, where the other modes use 255 - w rounded down.
+    const uint64_t e = da * ((M * M - x) / M);
+    const uint64_t ra = t / M;
+    const uint64_t g = (da * ra) / M;
+    auto channel = [&](uint64_t dv, uint64_t sv) {
+        const uint64_t xv = (e * dv + x * sv) / t;
+        const uint64_t yv = InvChannel<P>(int64_t(dv), int64_t(sv), w);
+        return TC((yv * g + (M - g) * xv) / M);
+    };
+    d->b = channel(d->b, s->b);
+    d->g = channel(d->g, s->g);
+    d->r = channel(d->r, s->r);
+    d->a = TC(ra);
+}
+
+} // namespace blend_detail
+
+// Normal source-over. Channels equal in destination and source keep their value, even where the weighted
+// mean would round below it.
+inline void PixelSetDA(TBpp32* d, const TBpp32* s, uint8_t op)
+{
+    const uint64_t da = d->a;
+    const uint64_t x = uint64_t(s->a) * op;
+    const uint64_t w = div255_64(x);
+    const uint64_t t = x + 255 * da - w * da;
+    if (t == 0) return;
+    const uint64_t e = (255 - w) * da;
+    if (d->b != s->b) d->b = uint8_t((e * d->b + x * s->b) / t);
+    if (d->g != s->g) d->g = uint8_t((e * d->g + x * s->g) / t);
+    if (d->r != s->r) d->r = uint8_t((e * d->r + x * s->r) / t);
+    d->a = uint8_t(div255_64(t));
+}
+inline void PixelSetDA(TBpp64* d, const TBpp64* s, uint16_t op)
+{
+    const uint64_t da = d->a;
+    const uint64_t x = uint64_t(s->a) * op;
+    const uint64_t w = div65535_64(x);
+    const uint64_t ra = div65535_64(x + da * 65535 - w * da);
+    if (ra == 0) return;
+    const uint64_t m = div65535_64(da * (65535 - w));
+    if (d->b != s->b) d->b = uint16_t((m * d->b + w * s->b) / ra);
+    if (d->g != s->g) d->g = uint16_t((m * d->g + w * s->g) / ra);
+    if (d->r != s->r) d->r = uint16_t((m * d->r + w * s->r) / ra);
+    d->a = uint16_t(ra);
+}
+
+inline void PixelSetAddDA(TBpp32* d, const TBpp32* s, uint8_t op)
+{
+    blend_detail::DA8<blend_detail::TAddMode>(d, s, op);
+}
+inline void PixelSetAddDA(TBpp64* d, const TBpp64* s, uint16_t op)
+{
+    blend_detail::DA16<blend_detail::TAddMode>(d, s, op);
+}
+inline void PixelSetAdd2DA(TBpp32* d, const TBpp32* s, uint8_t op)
+{
+    blend_detail::DA8<blend_detail::TAddWeightedMode>(d, s, op);
+}
+inline void PixelSetAdd2DA(TBpp64* d, const TBpp64* s, uint16_t op)
+{
+    blend_detail::DA16<blend_detail::TAddWeightedMode>(d, s, op);
+}
+inline void PixelSetSubDA(TBpp32* d, const TBpp32* s, uint8_t op)
+{
+    blend_detail::DA8<blend_detail::TSubMode>(d, s, op);
+}
+inline void PixelSetSubDA(TBpp64* d, const TBpp64* s, uint16_t op)
+{
+    blend_detail::DA16<blend_detail::TSubMode>(d, s, op);
+}
+inline void PixelSetMulDA(TBpp32* d, const TBpp32* s, uint8_t op)
+{
+    blend_detail::DA8<blend_detail::TMulMode>(d, s, op);
+}
+inline void PixelSetMulDA(TBpp64* d, const TBpp64* s, uint16_t op)
+{
+    blend_detail::DA16<blend_detail::TMulMode>(d, s, op);
+}
+inline void PixelSetDivDA(TBpp32* d, const TBpp32* s, uint8_t op)
+{
+    blend_detail::DA8<blend_detail::TDivMode>(d, s, op);
+}
+inline void PixelSetDivDA(TBpp64* d, const TBpp64* s, uint16_t op)
+{
+    blend_detail::DA16<blend_detail::TDivMode>(d, s, op);
+}
+inline void PixelSetOverlayDA(TBpp32* d, const TBpp32* s, uint8_t op)
+{
+    blend_detail::DA8<blend_detail::TOverlayMode>(d, s, op);
+}
+inline void PixelSetOverlayDA(TBpp64* d, const TBpp64* s, uint16_t op)
+{
+    blend_detail::DA16<blend_detail::TOverlayMode>(d, s, op);
+}
+inline void PixelSetScreenDA(TBpp32* d, const TBpp32* s, uint8_t op)
+{
+    blend_detail::DA8<blend_detail::TScreenMode>(d, s, op);
+}
+inline void PixelSetScreenDA(TBpp64* d, const TBpp64* s, uint16_t op)
+{
+    blend_detail::DA16<blend_detail::TScreenMode>(d, s, op);
+}
+inline void PixelSetLightDA(TBpp32* d, const TBpp32* s, uint8_t op)
+{
+    blend_detail::DA8<blend_detail::TLightMode>(d, s, op);
+}
+inline void PixelSetLightDA(TBpp64* d, const TBpp64* s, uint16_t op)
+{
+    blend_detail::DA16<blend_detail::TLightMode>(d, s, op);
+}
+inline void PixelSetDarkDA(TBpp32* d, const TBpp32* s, uint8_t op)
+{
+    blend_detail::DA8<blend_detail::TDarkMode>(d, s, op);
+}
+inline void PixelSetDarkDA(TBpp64* d, const TBpp64* s, uint16_t op)
+{
+    blend_detail::DA16<blend_detail::TDarkMode>(d, s, op);
+}
+inline void PixelSetDiffDA(TBpp32* d, const TBpp32* s, uint8_t op)
+{
+    blend_detail::DA8<blend_detail::TDiffMode>(d, s, op);
+}
+inline void PixelSetDiffDA(TBpp64* d, const TBpp64* s, uint16_t op)
+{
+    blend_detail::DA16<blend_detail::TDiffMode>(d, s, op);
+}
+inline void PixelSetExclusionDA(TBpp32* d, const TBpp32* s, uint8_t op)
+{
+    blend_detail::DA8<blend_detail::TExclusionMode>(d, s, op);
+}
+inline void PixelSetExclusionDA(TBpp64* d, const TBpp64* s, uint16_t op)
+{
+    blend_detail::DA16<blend_detail::TExclusionMode>(d, s, op);
+}
+inline void PixelSetDodgeDA(TBpp32* d, const TBpp32* s, uint8_t op)
+{
+    blend_detail::DA8<blend_detail::TDodgeMode>(d, s, op);
+}
+inline void PixelSetDodgeDA(TBpp64* d, const TBpp64* s, uint16_t op)
+{
+    blend_detail::DA16<blend_detail::TDodgeMode>(d, s, op);
+}
+inline void PixelSetBurnDA(TBpp32* d, const TBpp32* s, uint8_t op)
+{
+    blend_detail::DA8<blend_detail::TBurnMode>(d, s, op);
+}
+inline void PixelSetBurnDA(TBpp64* d, const TBpp64* s, uint16_t op)
+{
+    blend_detail::DA16<blend_detail::TBurnMode>(d, s, op);
+}
+inline void PixelSetDodgeLinearDA(TBpp32* d, const TBpp32* s, uint8_t op)
+{
+    blend_detail::DA8<blend_detail::TDodgeLinearMode>(d, s, op);
+}
+inline void PixelSetDodgeLinearDA(TBpp64* d, const TBpp64* s, uint16_t op)
+{
+    blend_detail::DA16<blend_detail::TDodgeLinearMode>(d, s, op);
+}
+inline void PixelSetBurnLinearDA(TBpp32* d, const TBpp32* s, uint8_t op)
+{
+    blend_detail::DA8<blend_detail::TBurnLinearMode>(d, s, op);
+}
+inline void PixelSetBurnLinearDA(TBpp64* d, const TBpp64* s, uint16_t op)
+{
+    blend_detail::DA16<blend_detail::TBurnLinearMode>(d, s, op);
+}
+inline void PixelSetSoftLightDA(TBpp32* d, const TBpp32* s, uint8_t op)
+{
+    blend_detail::DA8<blend_detail::TSoftLightMode>(d, s, op);
+}
+inline void PixelSetSoftLightDA(TBpp64* d, const TBpp64* s, uint16_t op)
+{
+    blend_detail::DA16<blend_detail::TSoftLightMode>(d, s, op);
+}
+inline void PixelSetHardLightDA(TBpp32* d, const TBpp32* s, uint8_t op)
+{
+    blend_detail::DA8<blend_detail::THardLightMode>(d, s, op);
+}
+inline void PixelSetHardLightDA(TBpp64* d, const TBpp64* s, uint16_t op)
+{
+    blend_detail::DA16<blend_detail::THardLightMode>(d, s, op);
+}
+// The 8-bit HslHueDA has no hue test: a grey destination becomes the grey of its own luma. The 16-bit one
+// leaves a grey destination entirely unchanged, alpha included.
+inline void PixelSetHslHueDA(TBpp32* d, const TBpp32* s, uint8_t op)
+{
+    blend_detail::DA8<blend_detail::THslMode<blend_detail::THsl::Hue, false>>(d, s, op);
+}
+inline void PixelSetHslHueDA(TBpp64* d, const TBpp64* s, uint16_t op)
+{
+    blend_detail::DA16<blend_detail::THslMode<blend_detail::THsl::Hue, true>>(d, s, op);
+}
+inline void PixelSetHslSaturationDA(TBpp32* d, const TBpp32* s, uint8_t op)
+{
+    blend_detail::DA8<blend_detail::THslMode<blend_detail::THsl::Saturation, false>>(d, s, op);
+}
+inline void PixelSetHslSaturationDA(TBpp64* d, const TBpp64* s, uint16_t op)
+{
+    blend_detail::DA16<blend_detail::THslMode<blend_detail::THsl::Saturation, false>>(d, s, op);
+}
+inline void PixelSetHslColorDA(TBpp32* d, const TBpp32* s, uint8_t op)
+{
+    blend_detail::DA8<blend_detail::THslMode<blend_detail::THsl::Color, false>>(d, s, op);
+}
+inline void PixelSetHslColorDA(TBpp64* d, const TBpp64* s, uint16_t op)
+{
+    blend_detail::DA16<blend_detail::THslMode<blend_detail::THsl::Color, false>>(d, s, op);
+}
+inline void PixelSetHslLuminosityDA(TBpp32* d, const TBpp32* s, uint8_t op)
+{
+    blend_detail::DA8<blend_detail::THslMode<blend_detail::THsl::Luminosity, false>>(d, s, op);
+}
+inline void PixelSetHslLuminosityDA(TBpp64* d, const TBpp64* s, uint16_t op)
+{
+    blend_detail::DA16<blend_detail::THslMode<blend_detail::THsl::Luminosity, false>>(d, s, op);
+}
+inline void PixelSetHardmixDA(TBpp32* d, const TBpp32* s, uint8_t op)
+{
+    blend_detail::DA8<blend_detail::THardmixMode>(d, s, op);
+}
+inline void PixelSetHardmixDA(TBpp64* d, const TBpp64* s, uint16_t op)
+{
+    blend_detail::DA16<blend_detail::THardmixMode>(d, s, op);
+}
+inline void PixelSetInvDA(TBpp32* d, const TBpp32* s, uint8_t op)
+{
+    blend_detail::InvDA(d, s, op);
+}
+inline void PixelSetInvDA(TBpp64* d, const TBpp64* s, uint16_t op)
+{
+    blend_detail::InvDA(d, s, op);
+}
+
+// 16-bit source-over with shortcuts for transparent and opaque destinations; o is on the 0 to 65535 scale
+// (larger values count as 65535).
+inline void PixelSetFastDA_Inline(TBpp64* d, const TBpp64& s, unsigned long o)
+{
+    const uint64_t op = o < 65535 ? o : 65535;
+    if (d->a == 0) {
+        *d = s;
+        if (op != 65535) d->a = uint16_t(div65535_64(uint64_t(s.a) * op));
+        return;
+    }
+    if (s.a == 65535 && op == 65535) {
+        *d = s;
+        return;
+    }
+    if (d->a == 65535) {
+        const uint64_t w = div65535_64(uint64_t(s.a) * op);
+        const uint64_t k = 65535 - w;
+        d->b = uint16_t(div65535_64(d->b * k + s.b * w));
+        d->g = uint16_t(div65535_64(d->g * k + s.g * w));
+        d->r = uint16_t(div65535_64(d->r * k + s.r * w));
+        return;
+    }
+    PixelSetDA(d, &s, uint16_t(op));
+}
+
+// a is both the target alpha and the opacity. Above only ever raises the alpha, to a; AbovePA never
+// changes it.
+inline void PixelSetAbove(TBpp64* d, const TBpp64* s, uint16_t a)
+{
+    const uint16_t da = d->a;
+    if (da < a) {
+        d->b = s->b;
+        d->g = s->g;
+        d->r = s->r;
+        d->a = a;
+        return;
+    }
+    PixelSetFastDA_Inline(d, *s, a);
+    d->a = da;
+}
+inline void PixelSetAbovePA(TBpp64* d, const TBpp64* s, uint16_t a)
+{
+    const uint16_t da = d->a;
+    if (da < a) {
+        d->b = s->b;
+        d->g = s->g;
+        d->r = s->r;
+        return;
+    }
+    PixelSetFastDA_Inline(d, *s, a);
+    d->a = da;
+}
+
+// Formula types: each mode's keep-alpha formula (Keep) and its destination-alpha twin (DA) for both depths,
+// so that a row-kernel template written once over the formula type binds both at compile time.
+#define VESK_BLEND_FORMULA_TYPE(TName, keepFn, daFn)                                                         \
+    struct TName                                                                                             \
+    {                                                                                                        \
+        static void Keep(TBpp32* d, const TBpp32* s, uint8_t op) { keepFn(d, s, op); }                       \
+        static void Keep(TBpp64* d, const TBpp64* s, uint16_t op) { keepFn(d, s, op); }                      \
+        static void DA(TBpp32* d, const TBpp32* s, uint8_t op) { daFn(d, s, op); }                           \
+        static void DA(TBpp64* d, const TBpp64* s, uint16_t op) { daFn(d, s, op); }                          \
+    };
+
+VESK_BLEND_FORMULA_TYPE(TFormulaNormal, PixelSet, PixelSetDA)
+VESK_BLEND_FORMULA_TYPE(TFormulaAdd, PixelSetAdd, PixelSetAddDA)
+VESK_BLEND_FORMULA_TYPE(TFormulaAdd2, PixelSetAdd2, PixelSetAdd2DA)
+VESK_BLEND_FORMULA_TYPE(TFormulaSub, PixelSetSub, PixelSetSubDA)
+VESK_BLEND_FORMULA_TYPE(TFormulaMul, PixelSetMul, PixelSetMulDA)
+VESK_BLEND_FORMULA_TYPE(TFormulaDiv, PixelSetDiv, PixelSetDivDA)
+VESK_BLEND_FORMULA_TYPE(TFormulaOverlay, PixelSetOverlay, PixelSetOverlayDA)
+VESK_BLEND_FORMULA_TYPE(TFormulaScreen, PixelSetScreen, PixelSetScreenDA)
+VESK_BLEND_FORMULA_TYPE(TFormulaLight, PixelSetLight, PixelSetLightDA)
+VESK_BLEND_FORMULA_TYPE(TFormulaDark, PixelSetDark, PixelSetDarkDA)
+VESK_BLEND_FORMULA_TYPE(TFormulaDiff, PixelSetDiff, PixelSetDiffDA)
+VESK_BLEND_FORMULA_TYPE(TFormulaExclusion, PixelSetExclusion, PixelSetExclusionDA)
+VESK_BLEND_FORMULA_TYPE(TFormulaDodge, PixelSetDodge, PixelSetDodgeDA)
+VESK_BLEND_FORMULA_TYPE(TFormulaBurn, PixelSetBurn, PixelSetBurnDA)
+VESK_BLEND_FORMULA_TYPE(TFormulaDodgeLinear, PixelSetDodgeLinear, PixelSetDodgeLinearDA)
+VESK_BLEND_FORMULA_TYPE(TFormulaBurnLinear, PixelSetBurnLinear, PixelSetBurnLinearDA)
+VESK_BLEND_FORMULA_TYPE(TFormulaSoftLight, PixelSetSoftLight, PixelSetSoftLightDA)
+VESK_BLEND_FORMULA_TYPE(TFormulaHardLight, PixelSetHardLight, PixelSetHardLightDA)
+VESK_BLEND_FORMULA_TYPE(TFormulaHslHue, PixelSetHslHue, PixelSetHslHueDA)
+VESK_BLEND_FORMULA_TYPE(TFormulaHslSaturation, PixelSetHslSaturation, PixelSetHslSaturationDA)
+VESK_BLEND_FORMULA_TYPE(TFormulaHslColor, PixelSetHslColor, PixelSetHslColorDA)
+VESK_BLEND_FORMULA_TYPE(TFormulaHslLuminosity, PixelSetHslLuminosity, PixelSetHslLuminosityDA)
+VESK_BLEND_FORMULA_TYPE(TFormulaHardmix, PixelSetHardmix, PixelSetHardmixDA)
+VESK_BLEND_FORMULA_TYPE(TFormulaInv, PixelSetInv, PixelSetInvDA)
+
+#undef VESK_BLEND_FORMULA_TYPE
+
+// The blend modes that kernels build from the formula types, as X(Name, TFormula): each gives a keep-alpha
+// kernel Name and a destination-alpha kernel Name##DA. One list, so every kernel family serves the same modes.
+#define VESK_BLEND_MODES_BUT_INV(X)                                                                       \
+    X(Add, TFormulaAdd)                                                                             \
+    X(Add2, TFormulaAdd2)                                                                           \
+    X(Sub, TFormulaSub)                                                                             \
+    X(Mul, TFormulaMul)                                                                             \
+    X(Div, TFormulaDiv)                                                                             \
+    X(Overlay, TFormulaOverlay)                                                                     \
+    X(Screen, TFormulaScreen)                                                                       \
+    X(Light, TFormulaLight)                                                                         \
+    X(Dark, TFormulaDark)                                                                           \
+    X(Diff, TFormulaDiff)                                                                           \
+    X(Exclusion, TFormulaExclusion)                                                                 \
+    X(Dodge, TFormulaDodge)                                                                         \
+    X(Burn, TFormulaBurn)                                                                           \
+    X(DodgeLinear, TFormulaDodgeLinear)                                                             \
+    X(BurnLinear, TFormulaBurnLinear)                                                               \
+    X(SoftLight, TFormulaSoftLight)                                                                 \
+    X(HardLight, TFormulaHardLight)                                                                 \
+    X(HslHue, TFormulaHslHue)                                                                       \
+    X(HslSaturation, TFormulaHslSaturation)                                                         \
+    X(HslColor, TFormulaHslColor)                                                                   \
+    X(HslLuminosity, TFormulaHslLuminosity)                                                         \
+    X(Hardmix, TFormulaHardmix)
+#define VESK_BLEND_MODES(X) VESK_BLEND_MODES_BUT_INV(X) X(Inv, TFormulaInv)
+
+
+} // namespace vesk

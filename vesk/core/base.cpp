@@ -1,0 +1,2 @@
+#include "vesk/core/base.h"
+#include "vesk/core/pixel.h"

@@ -1,0 +1,216 @@
+#include "vesk/core/packer.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+
+#include <unistd.h>
+#include <zlib.h>
+
+#include "vesk/core/xml_zlib.h"
+
+namespace vesk {
+
+static_assert(std::endian::native == std::endian::little, "the header is copied to disk as it is in memory");
+
+namespace {
+
+// deflate cannot shrink data by more than about 1032:1, so a larger claimed raw size is damage.
+constexpr int64_t kMaxInflateRatio = 1032;
+constexpr int64_t kCopyBlock = 65536;
+
+bool NameFits(const char* name)
+{
+    return name && ::strnlen(name, kPackerMaxName + 1) <= size_t(kPackerMaxName);
+}
+
+} // namespace
+
+bool CPackerEncode::Open(const nstring& path)
+{
+    return seek.OpenWrite(path);
+}
+
+bool CPackerEncode::InitHeader(TPackerHeader& header, const char* name, uint32_t compression)
+{
+    std::memset(&header, 0, sizeof header);
+    header.magic = kPackerMagic;
+    header.compression = compression;
+    if (!NameFits(name)) return false;
+    std::memcpy(header.name, name, std::strlen(name));
+    return true;
+}
+
+bool CPackerEncode::AddData(const void* data, int32_t size, const char* name, uint32_t compression)
+{
+    TPackerHeader header;
+    if (!InitHeader(header, name, compression) || size < 0 || (size > 0 && !data) || compression > 1)
+        return false;
+    if (compression == 0) {
+        header.storedSize = size;
+        header.rawSize = size;
+        header.recordSize = uint32_t(size) + kPackerHeaderSize;
+        seek.Write(&header, sizeof header);
+        if (size > 0) seek.Write(data, size);
+        return true;
+    }
+    int64_t capacity = std::max<int64_t>(int64_t(size) + 65536, int64_t(compressBound(uLong(size))));
+    capacity = std::min<int64_t>(capacity, INT32_MAX);
+    auto* work = static_cast<uint8_t*>(std::malloc(size_t(capacity)));
+    if (!work) return false;
+    int32_t produced = 0;
+    if (!ZlibEncode(data, size, work, produced, int32_t(capacity))) {
+        std::free(work);
+        return false;
+    }
+    header.storedSize = produced;
+    header.rawSize = size;
+    header.recordSize = uint32_t(produced) + kPackerHeaderSize;
+    seek.Write(&header, sizeof header);
+    seek.Write(work, produced);
+    std::free(work);
+    return true;
+}
+
+CFileSeek& CPackerEncode::BeginAddData(int64_t& headerPos)
+{
+    headerPos = seek.Pos();
+    const uint8_t zeros[kPackerHeaderSize] = {};
+    seek.Write(zeros, sizeof zeros);
+    return seek;
+}
+
+bool CPackerEncode::EndAddData(int64_t headerPos, int64_t size, const char* name)
+{
+    TPackerHeader header;
+    if (!InitHeader(header, name, 0) || size < 0 || size > INT32_MAX) return false;
+    header.storedSize = int32_t(size);
+    header.rawSize = int32_t(size);
+    header.recordSize = uint32_t(size) + kPackerHeaderSize;
+    int64_t end = seek.Pos();
+    bool ok = seek.Seek(headerPos - end);
+    ok = ok && seek.Write(&header, sizeof header);
+    ok = ok && seek.Seek(end - (headerPos + kPackerHeaderSize));
+    return ok;
+}
+
+bool CPackerEncode::Save()
+{
+    // Forced to storage, so a caller that saves to a temporary and renames it never renames a file
+    // whose content is still in flight.
+    FILE* f = seek.File();
+    if (f && (std::fflush(f) != 0 || ::fsync(fileno(f)) != 0)) {
+        seek.Close();
+        return false;
+    }
+    seek.Close();
+    return !seek.WriteFailed();
+}
+
+bool CPackerDecode::Open(const nstring& path)
+{
+    length_ = GetFileSize(path);
+    return seek.OpenRead(path);
+}
+
+bool CPackerDecode::Rewind()
+{
+    if (offset_ < 0 || !seek.SeekSet()) return false;
+    return offset_ == 0 || seek.Seek(offset_);
+}
+
+bool CPackerDecode::Find(const char* name, TPackerHeader& header)
+{
+    FILE* f = seek.File();
+    if (!f || !name) return false;
+    for (;;) {
+        int64_t remaining = length_ - int64_t(ftello(f));
+        if (remaining < kPackerHeaderSize) return false;
+        TPackerHeader h;
+        if (!seek.Read(&h, sizeof h) || h.magic != kPackerMagic) return false;
+        if (!std::memchr(h.name, 0, sizeof h.name) || h.storedSize < 0 ||
+            h.storedSize > remaining - kPackerHeaderSize)
+            return false;
+        if (std::strcmp(h.name, name) == 0) {
+            header = h;
+            return true;
+        }
+        if (h.storedSize > 0 && !seek.Seek(h.storedSize)) return false;
+    }
+}
+
+bool CPackerDecode::Get(const char* name, TPackerHeader& header, uint8_t*& payload)
+{
+    payload = nullptr;
+    if (!Rewind() || !Find(name, header)) return false;
+    const int64_t raw = header.rawSize;
+    const int64_t stored = header.storedSize;
+    if (raw == 0) return true;
+    if (raw < 0) return false;
+    if (header.compression == 0) {
+        if (raw != stored) return false;
+        auto* block = static_cast<uint8_t*>(std::malloc(size_t(raw)));
+        if (!block) return false;
+        if (!seek.Read(block, raw)) {
+            std::free(block);
+            return false;
+        }
+        payload = block;
+        return true;
+    }
+    if (header.compression != 1 || raw > stored * kMaxInflateRatio) return false;
+    auto* block = static_cast<uint8_t*>(std::malloc(size_t(raw)));
+    auto* packed = static_cast<uint8_t*>(std::malloc(size_t(stored)));
+    int32_t produced = 0;
+    bool ok = block && packed && seek.Read(packed, stored) &&
+              ZlibDecode(packed, int32_t(stored), block, produced, int32_t(raw)) && produced == raw;
+    std::free(packed);
+    if (!ok) {
+        std::free(block);
+        return false;
+    }
+    payload = block;
+    return true;
+}
+
+bool CPackerDecode::Get(const char* name, const char* newName, CFileSeek& target)
+{
+    TPackerHeader header;
+    if (!NameFits(newName) || !Rewind() || !Find(name, header)) return false;
+    std::memset(header.name, 0, sizeof header.name);
+    std::memcpy(header.name, newName, std::strlen(newName));
+    bool ok = target.Write(&header, sizeof header);
+    auto* block = static_cast<uint8_t*>(std::malloc(kCopyBlock));
+    if (!block) return false;
+    for (int64_t rest = header.storedSize; rest > 0;) {
+        int64_t n = std::min(rest, kCopyBlock);
+        if (!seek.Read(block, n) || !target.Write(block, n)) {
+            ok = false;
+            break;
+        }
+        rest -= n;
+    }
+    std::free(block);
+    return ok;
+}
+
+bool CPackerDecode::GetHeader(const char* name, TPackerHeader& header)
+{
+    if (offset_ != 0 && !Rewind()) return false;
+    return Find(name, header);
+}
+
+bool CPackerDecode::GetDirect(const nstring& path, int64_t offset, const char* name, TPackerHeader& header,
+                              uint8_t*& payload)
+{
+    CPackerDecode reader;
+    reader.SetOffset(offset);
+    if (!reader.Open(path)) return false;
+    uint8_t* block = nullptr;
+    bool ok = reader.Get(name, header, block);
+    if (block) payload = block;
+    return ok;
+}
+
+} // namespace vesk

@@ -1,0 +1,83 @@
+// The "PAC " chunk container: a run of named entries, each a 132-byte header followed by its payload,
+// stored raw or as one zlib stream. There is no file header, index or terminator; a reader walks the
+// headers from a start offset, so a container may follow other data in the same file.
+#pragma once
+
+#include <cstdint>
+
+#include "vesk/core/base.h"
+#include "vesk/core/file.h"
+
+namespace vesk {
+
+// The on-disk header, little-endian, copied to and from the file as one block.
+struct TPackerHeader
+{
+    uint32_t magic;       // "PAC "
+    uint32_t recordSize;  // storedSize + 132; written, never read
+    uint32_t compression; // 0 raw, 1 zlib
+    int32_t storedSize;   // payload bytes after the header
+    int32_t rawSize;      // payload bytes after decompression
+    uint8_t reserved[48];
+    char name[64]; // zero-terminated, at most 63 characters
+};
+static_assert(sizeof(TPackerHeader) == 132, "the header is 132 bytes on disk");
+
+constexpr uint32_t kPackerMagic = 0x20434150;
+constexpr int kPackerHeaderSize = 132;
+constexpr int kPackerMaxName = 63;
+
+class CPackerEncode
+{
+public:
+    bool Open(const nstring& path);
+    // Appends one entry (compression 0 or 1). False, with nothing written, for a name of 64 or more
+    // characters, a size outside 0 ... 2 GiB - 1, another compression value, or data that cannot be
+    // compressed. File write failures are reported by Save.
+    bool AddData(const void* data, int32_t size, const char* name, uint32_t compression);
+    // Starts an entry whose payload the caller streams into the returned file; headerPos receives the
+    // position of its placeholder header.
+    CFileSeek& BeginAddData(int64_t& headerPos);
+    // Writes the real header over the placeholder. False for a bad name or a payload of 2 GiB or more;
+    // the placeholder then stays and readers stop there, so the whole file must be treated as failed.
+    bool EndAddData(int64_t headerPos, int64_t size, const char* name);
+    // Magic, compression, zero reserved bytes and (when it fits) the name; not the sizes.
+    static bool InitHeader(TPackerHeader& header, const char* name, uint32_t compression);
+    // Closes the file; true when no write since Open has failed.
+    bool Save();
+
+private:
+    CFileSeek seek;
+};
+
+class CPackerDecode
+{
+public:
+    // Records the file length and opens the file; the start offset is kept.
+    bool Open(const nstring& path);
+    void SetOffset(int64_t offset) { offset_ = offset; }
+    int64_t Length() const { return length_; }
+
+    // The first entry of that name after the start offset, with its decompressed payload (C allocator,
+    // released by the caller with free). payload is null unless a block is handed over; an entry of raw
+    // size 0 gives true with no block. Sizes are checked against the file before anything is allocated.
+    bool Get(const char* name, TPackerHeader& header, uint8_t*& payload);
+    // Copies the entry, header and stored payload unchanged but named newName, to target's position.
+    bool Get(const char* name, const char* newName, CFileSeek& target);
+    // Only the header; the file is left right after it. With a start offset of 0 the walk continues from the
+    // current position.
+    bool GetHeader(const char* name, TPackerHeader& header);
+    // Get on a file opened for this one call. payload is set only when a block is handed over.
+    static bool GetDirect(const nstring& path, int64_t offset, const char* name, TPackerHeader& header,
+                          uint8_t*& payload);
+
+private:
+    bool Rewind();
+    bool Find(const char* name, TPackerHeader& header);
+
+    CFileSeek seek;
+    int64_t offset_ = 0;
+    int64_t length_ = 0;
+};
+
+} // namespace vesk

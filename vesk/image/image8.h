@@ -1,0 +1,268 @@
+// The 8-bit single-channel image (masks, coverage, density, grey tiles) and the pixel block that all plain
+// images other than the colour image share: one block of image memory addressed directly, with a one-pixel
+// inline store for a fresh 1 x 1 image.
+//
+// With pageable image memory on, the block is a handle: `pixels` is valid only between LockPixel and
+// UnlockPixel. Area members lock by themselves; single-pixel and row members expect the caller to hold the
+// lock (CImageLockPixelGuard). With it off, as shipped, locking does nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "vesk/blend/blt_info.h"
+#include "vesk/image/clip.h"
+#include "vesk/image/image.h"
+#include "vesk/geometry/rect.h"
+
+namespace vesk {
+
+// kBits is the size of one pixel in bits (1, 8, 16 or 64); rows of one-bit images are padded to whole
+// bytes, the others follow each other without gaps.
+template <class T, int kBits> class CImagePlain : public CImageBase
+{
+public:
+    CImagePlain(const CImagePlain&) = delete;
+    CImagePlain& operator=(const CImagePlain&) = delete;
+
+    bool ConsecutiveMemory() const override { return true; }
+
+    // Maps the block while pageable image memory is in force; nested periods are counted by the handle.
+    void LockPixel() const;
+    void UnlockPixel() const;
+
+    // False after Free (and, with pageable memory, while the block has not been mapped yet).
+    bool HasPixels() const { return pixels != nullptr; }
+    // Pixel (0, 0); rows follow at RowBytes intervals. Valid while locked.
+    T* Pixels() { return pixels; }
+    const T* Pixels() const { return pixels; }
+
+    // Bytes of the block of a w x h image, in 64 bits.
+    static size_t BlockBytes(int w, int h) { return size_t(RowBytesOf(w)) * size_t(h); }
+
+protected:
+    // Scope of one lock period, released on the way out of an exception too.
+    class TLock
+    {
+    public:
+        explicit TLock(const CImagePlain* image) : image(image) { image->LockPixel(); }
+        ~TLock() { image->UnlockPixel(); }
+        TLock(const TLock&) = delete;
+        TLock& operator=(const TLock&) = delete;
+
+    private:
+        const CImagePlain* image;
+    };
+
+    CImagePlain() { SetWidthHeight(1, 1, kBits / 8.0); }
+    ~CImagePlain() override { ReleaseBlock(); }
+
+    static int64_t RowBytesOf(int w) { return (int64_t(w) * kBits + 7) / 8; }
+    // Row stride in elements of T: pixels for the wider images, bytes for one-bit images.
+    int64_t Stride() const { return kBits == 1 ? rowBytes : int64_t(width); }
+    bool Inside(int x, int y) const
+    {
+        return unsigned(x) < unsigned(width) && unsigned(y) < unsigned(height);
+    }
+    T* Row(int y) const { return pixels + int64_t(y) * Stride(); }
+    // Number of elements of T in the block.
+    int64_t Elements() const { return kBits == 1 ? rowBytes * height : int64_t(width) * height; }
+
+    // Returns the block (never the inline store) with the byte count of the size it was allocated for;
+    // pixels and handle become null, the size stays.
+    void ReleaseBlock();
+    // Gives the image a fresh block of w x h pixels (values at or below 0 become 1). The current block must
+    // have been released. A 1 x 1 request on an image that never held a block keeps the inline store. A
+    // refused allocation leaves a 1 x 1 image of value 0 on the inline store and returns false.
+    bool AllocateBlock(int w, int h);
+    // The same size with pixel memory behind it: nothing to do.
+    bool SameBlock(int w, int h) const
+    {
+        return w == width && h == height && (handle != nullptr || pixels == &inlineStore);
+    }
+    bool ResizeBlock(int w, int h)
+    {
+        if (SameBlock(w, h)) return true;
+        ReleaseBlock();
+        return AllocateBlock(w, h);
+    }
+
+    // Row loops shared by the plain images; each clips, locks and returns false when nothing was done.
+    // A source that is this image may not overlap the destination rectangle: the rows would be read after
+    // they were written, so such a blit is refused.
+    template <class TInfo>
+    bool BltRows(const TInfo* info, int dx, int dy, const CImagePlain* src, int sx, int sy, int w, int h);
+    template <class TInfo> bool FillRows(const TInfo* info, int x, int y, int w, int h);
+    // Applies op(T&) to every pixel of the clipped rectangle.
+    template <class TOp> bool ForEachInRect(int x, int y, int w, int h, TOp op);
+    // Whether n elements from p all equal v; stops at the first block that differs.
+    static bool AllEqual(const T* p, int64_t n, T v);
+
+    mutable T* pixels = &inlineStore;
+    NMemHandle* handle = nullptr;
+    T inlineStore{};
+};
+
+namespace image_detail {
+
+// The bitwise filters of the single-channel images; type 4 is the threshold at the top bit. Other types
+// change nothing.
+template <class T> inline void FilterValue(T& p, TFilterType type, T v)
+{
+    constexpr T full = T(~T(0));
+    constexpr T top = T(full ^ (full >> 1));
+    switch (int(type)) {
+    case 0:
+        p = T(p & v);
+        break;
+    case 1:
+        p = T(p | v);
+        break;
+    case 2:
+        p = T(p ^ v);
+        break;
+    case 3:
+        p = T(~p);
+        break;
+    case 4:
+        p = (p & top) ? full : T(0);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace image_detail
+
+// One byte per pixel. Pixel (x, y) is element y x width + x.
+class CImage8 : public CImagePlain<TBpp8, 8>
+{
+public:
+    CImage8() = default;
+    // A failed allocation leaves a 1 x 1 image, which tells the caller by its size.
+    CImage8(int w, int h);
+    // A failed allocation leaves a 1 x 1 image of value 0, which tells the caller by its size.
+    CImage8(const CImage8& other);
+
+    // A new block for every size change; pixel values do not survive. False only when memory was refused
+    // (the image is then 1 x 1).
+    bool Resize(int w, int h);
+    // False when the memory for the source's size was refused or nothing could be copied.
+    bool Copy(const CImage8& src) { return Copy(&src); }
+    bool Copy(const CImage8* src);
+    void Free() { ReleaseBlock(); }
+
+    TBpp8* PixelAddress(int x, int y) { return Inside(x, y) && pixels ? Row(y) + x : nullptr; }
+    const TBpp8* PixelAddress(int x, int y) const { return Inside(x, y) && pixels ? Row(y) + x : nullptr; }
+
+    // Row protocol: a plain image hands out its own rows; push and pop have nothing to do.
+    TBpp8* CacheMT(int, int y) const { return unsigned(y) < unsigned(height) && pixels ? Row(y) : nullptr; }
+    TBpp8* CachePush(int, int y, int) const { return CacheMT(0, y); }
+    void CachePush(TBpp8*, int, int, int) const {}
+    bool CachePop(unsigned char*, int, int, int) const { return true; }
+    bool IsLineColored(int, int, int) const { return true; }
+
+    void PixelSet(int x, int y, TBpp8 v)
+    {
+        if (TBpp8* p = PixelAddress(x, y)) *p = v;
+    }
+    void PixelSetNC(int x, int y, TBpp8 v) { Row(y)[x] = v; }
+    void PixelSet(int x, int y, TBpp8 v, uint8_t a);
+    void PixelSetDA(int x, int y, TBpp8 v, uint8_t a);
+    void PixelSetPA(int x, int y, TBpp8 v, uint8_t a) { PixelSetDA(x, y, v, a); }
+    // Keeps the larger of the pixel and v scaled by a.
+    void PixelSetAbove(int x, int y, TBpp8 v, uint8_t a);
+    void PixelSetAbove(int x, int y, TBpp8 v)
+    {
+        if (TBpp8* p = PixelAddress(x, y); p && v >= *p) *p = v;
+    }
+    void PixelSetBelow(int x, int y, TBpp8 v)
+    {
+        if (TBpp8* p = PixelAddress(x, y); p && *p >= v) *p = v;
+    }
+    // Mixing has no meaning on a single channel here; the mixing polygon fills call it harmlessly.
+    void PixelSetMix(int, int, TBpp8, uint8_t) {}
+
+    TBpp8 PixelGet(int x, int y) const
+    {
+        const TBpp8* p = PixelAddress(x, y);
+        return p ? *p : 0;
+    }
+    TBpp8 PixelGetZF(int x, int y) const { return PixelGet(x, y); }
+    // Both coordinates wrapped into the image (pattern and mask repetition); -1 reads the last column.
+    TBpp8 PixelGetLoop(int x, int y) const;
+    // Mean of the 2 x 2 block at (x, y); 0 unless the whole block is inside.
+    TBpp8 PixelGetAverage2x2(int x, int y) const;
+    TBpp8 PixelGetAverage2x2NC(int x, int y) const;
+    // The 2 x 2 mean inside; at the right or bottom edge the single clamped pixel.
+    TBpp8 PixelGetAverage2x2Clamp(int x, int y) const;
+    // a = (x, y), b = (x + 1, y), c = (x, y + 1), d = (x + 1, y + 1); 0 for parts outside.
+    void PixelGet2x2(int x, int y, TBpp8& a, TBpp8& b, TBpp8& c, TBpp8& d) const;
+    void PixelGet2x2NC(int x, int y, TBpp8& a, TBpp8& b, TBpp8& c, TBpp8& d) const;
+
+    bool Fill(const CBltInfo<TBpp8>* info, int x, int y, int w, int h) { return FillRows(info, x, y, w, h); }
+    bool Fill(const CBltInfo<TBpp8>* info) { return FillRows(info, 0, 0, width, height); }
+    // Normal blend of v at opacity a.
+    bool Fill(int x, int y, int w, int h, TBpp8 v, uint8_t a);
+    bool Fill(TBpp8 v, uint8_t a) { return Fill(0, 0, width, height, v, a); }
+    // Sets the clipped rectangle to v.
+    bool Fill(int x, int y, int w, int h, TBpp8 v);
+    void Fill(TBpp8 v);
+
+    bool Blt(const CBltInfo<TBpp8>* info, int dx, int dy, const CImage8* src, int sx, int sy, int w, int h)
+    {
+        return BltRows(info, dx, dy, src, sx, sy, w, h);
+    }
+    bool Blt(const CBltInfo<TBpp8>* info, int dx, int dy, const CImage8* src);
+    bool Blt(const CBltInfo<TBpp8>* info, const CImage8* src, const NRECT* r);
+    bool Blt(int dx, int dy, const CImage8* src, int sx, int sy, int w, int h);
+    bool Blt(const CImage8* src, const NRECT* r);
+    bool Blt(int dx, int dy, const CImage8* src);
+
+    // Bitwise operations (And, Or, Xor with v; Not; Threshold at the top bit). Types the single-channel
+    // images do not know change nothing and still report the clipped rectangle as done.
+    bool Filter(int x, int y, int w, int h, TFilterType type, TBpp8 v);
+    bool Filter(TFilterType type, TBpp8 v) { return Filter(0, 0, width, height, type, v); }
+
+    // Horizontal span, ends included and in either order, blended normally at opacity a.
+    bool DrawXLine(int x1, int x2, int y, TBpp8 v, uint8_t a);
+    // Span between fractional positions; the end pixels are covered partly.
+    bool DrawXLineAA(double x1, double x2, int y, TBpp8 v, uint8_t a);
+    void InvertX();
+    void InvertY();
+
+    // True proves the image is not uniform (two opposite corners differ); false proves nothing.
+    bool NeverFlat() const;
+    bool IsFlat(TBpp8 v) const;
+    bool IsFlat(TBpp8* out) const;
+    bool IsFlat() const;
+    bool IsNull() const { return IsFlat(TBpp8(0)); }
+    void MinMax(TBpp8* min, TBpp8* max) const;
+    // Every value becomes min(255, trunc(value x factor)); a negative or NaN product gives 0.
+    void Mul(double factor);
+    int64_t SumDensity() const;
+    int64_t SumDensityMax() const { return int64_t(width) * int64_t(height) * 255; }
+
+    // No alpha to clean.
+    void CleanColor() {}
+    static void GetCleanColor(TBpp8*) {}
+};
+
+template <class T, int kBits>
+template <class TOp>
+bool CImagePlain<T, kBits>::ForEachInRect(int x, int y, int w, int h, TOp op)
+{
+    const TClipSize size{width, height};
+    TClipFillInfo f{x, y, w, h};
+    if (!ClipFillInfo(&size, &f)) return false;
+    TLock lock(this);
+    if (!pixels) return false;
+    for (int i = 0; i < f.height; ++i) {
+        T* p = Row(f.y + i) + f.x;
+        for (int j = 0; j < f.width; ++j)
+            op(p[j]);
+    }
+    return true;
+}
+
+} // namespace vesk

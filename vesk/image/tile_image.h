@@ -1,0 +1,351 @@
+// The sparse tile image that holds every layer, mask, selection, stroke buffer and mipmap level: a grid of
+// 128 x 128 tiles, each either present (a flat image of the tile class) or absent (uniform, one value).
+// A tile is allocated on the first write that could make it differ.
+//
+// Edit counts. Every tile carries a count that advances whenever its pixels or its uniform value may have
+// changed; undo, auto-save, mipmaps and view caches compare it with a count they saved. Reads never
+// advance it. Counting is never switched off for the whole image: the one write that leaves a count
+// alone, dropping a flat tile in favour of its own value (DropFlatTile, used by the collapsing
+// operations), changes nothing visible and acts on that single tile, so other threads writing other tiles
+// keep their counts.
+//
+// Threads. Image data is not guarded against concurrent writers: concurrent writers must write disjoint
+// tiles, and each worker of a parallel operation uses its own row-cache line (line k for worker k, 0 to
+// 15). Only LockPixel and UnlockPixel take the image's mutex. Readers may run together while no one
+// writes.
+//
+// With pageable image memory on (NFLAGS_enable_img_handle) tile pixels are addressable only while the
+// image is pixel-locked, and the row cache only between LockCache and UnlockCache; with it off, as
+// shipped, both locks do nothing.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+#include <vector>
+
+#include "vesk/core/base.h"
+#include "vesk/blend/blt_info.h"
+#include "vesk/color/color_convert.h"
+#include "vesk/image/image.h"
+#include "vesk/image/image1.h"
+#include "vesk/image/image16.h"
+#include "vesk/image/image32.h"
+#include "vesk/image/image64.h"
+#include "vesk/image/image8.h"
+#include "vesk/memory/image_memory.h"
+#include "vesk/geometry/rect.h"
+
+namespace vesk {
+
+// What a tile image needs to know of its tile class.
+template <class T>
+struct TTileTraits;
+template <>
+struct TTileTraits<CImage1>
+{
+    using TPixel = TBpp1;
+    using TOpacity = uint8_t;
+    using TSum = CBpp1Sum;
+    static constexpr int kDepth = 1;
+};
+template <>
+struct TTileTraits<CImage8>
+{
+    using TPixel = TBpp8;
+    using TOpacity = uint8_t;
+    using TSum = CBpp8Sum;
+    static constexpr int kDepth = 8;
+};
+template <>
+struct TTileTraits<CImage16>
+{
+    using TPixel = TBpp16;
+    using TOpacity = uint16_t;
+    using TSum = CBpp16Sum;
+    static constexpr int kDepth = 16;
+};
+template <>
+struct TTileTraits<CImage32>
+{
+    using TPixel = TBpp32;
+    using TOpacity = uint8_t;
+    using TSum = CBpp32Sum;
+    static constexpr int kDepth = 32;
+};
+template <>
+struct TTileTraits<CImage64>
+{
+    using TPixel = TBpp64;
+    using TOpacity = uint16_t;
+    using TSum = CBpp64Sum;
+    static constexpr int kDepth = 64;
+};
+
+template <class T, int kTileSize = 128>
+class CImageTile
+{
+    static_assert(kTileSize == 128, "tile images use 128-pixel tiles only");
+
+public:
+    using TTile = T;
+    using P = typename TTileTraits<T>::TPixel;
+    using TOpacity = typename TTileTraits<T>::TOpacity;
+    static constexpr int kDepth = TTileTraits<T>::kDepth;
+    static constexpr int kTile = kTileSize;
+    // Bytes of one 128-pixel row of a tile, which is also one tile run of a row-cache line.
+    static constexpr int kRunBytes = kDepth == 1 ? kTileSize / 8 : kTileSize * int(sizeof(P));
+    static constexpr int kCacheLines = 16;
+
+    CImageTile();
+    // ok (when given) receives whether the image could be sized; a failed image is 0 x 0.
+    CImageTile(int w, int h, bool* ok = nullptr);
+    // The copy starts pixel-unlocked. ok (when given) receives whether the copy is complete; a failed copy
+    // is 0 x 0.
+    CImageTile(const CImageTile& source, bool* ok = nullptr);
+    CImageTile& operator=(const CImageTile&) = delete;
+    ~CImageTile();
+
+    // Sizes the grid; every tile becomes absent with the zero pixel. The same size only clears the tiles
+    // and keeps the counts; a new size restarts every count at one past the old maximum (0 when all were
+    // 0). False for a negative size, a grid too large to index, or refused memory; the image then keeps
+    // its size, tiles and counts.
+    bool Resize(int w, int h);
+    // Releases tiles, arrays, counts and row cache; the size fields keep their values. A freed image is
+    // good for Resize, Free, SomeTileColored and destruction; other operations find no tiles.
+    void Free();
+    void Clear();
+    // Every tile becomes absent with the value.
+    void Fill(P value);
+
+    bool InGrid(int c, int r) const
+    {
+        return tiles != nullptr && unsigned(c) < unsigned(cols) && unsigned(r) < unsigned(rows);
+    }
+    // A present tile is dropped; the value is stored. The count advances when anything changed.
+    void SetTileColor(int c, int r, P value);
+    void FreeTile(int c, int r) { SetTileColor(c, r, defaultColor); }
+    // A present tile whose every pixel (also beyond the image's edge) equals value, or has value as its
+    // clean form, becomes absent with that value, its count unchanged because nothing visible changed. The
+    // caller guarantees the flatness.
+    void DropFlatTile(int c, int r, P value);
+
+    // Null for an absent tile or outside the grid; *color receives the tile's uniform value (the default
+    // value outside). The const form advances nothing; the writing form advances a present tile's count.
+    const T* GetTile(int c, int r, P* color) const;
+    T* GetTile(int c, int r, P* color);
+    // The tile, created (filled with its uniform value) when absent: count +1 for a new tile, +2 for a
+    // present one. Null outside the grid or when memory was refused (nothing changed then).
+    T* AllocTile(int c, int r);
+    // As AllocTile; the caller guarantees that (c, r) is inside the grid.
+    T* AllocTileNC(int c, int r);
+    // Makes tile (c, r) equal to the source's; tiles outside the source's grid become absent with the
+    // default value. False when (c, r) is outside this grid or the tile could not be allocated.
+    bool CopyTile(int c, int r, const CImageTile& source);
+    // False when this image could not take the source's size (it is then unchanged) or a tile could not
+    // be copied.
+    bool Copy(const CImageTile& source);
+    // A tiled copy of a flat image; all-zero tile rows stay absent. False when memory was refused.
+    bool Set(const T& flat)
+        requires(kDepth == 8 || kDepth == 32);
+    // Renders the image into a flat one of its size. False when the flat image could not take the size.
+    bool CopyTo(T& flat) const
+        requires(kDepth == 32);
+
+    uint64_t MaxTileEditCount() const;
+    void SetTileEditCount(uint64_t n);
+
+    // Nested calls are counted: the first lock locks every present tile, the last unlock unlocks them.
+    // Nothing happens while pageable image memory is off.
+    void LockPixel() const;
+    void UnlockPixel() const;
+
+    // Pixel access. Reads never allocate; a write into an absent tile allocates it only when the write
+    // would change that tile's uniform value. Each write into a tile advances its count.
+    P PixelGet(int x, int y) const;
+    // Mean of the (2 radius + 1)^2 square; pixels outside count as zero.
+    P PixelGetAverage(int x, int y, int radius) const
+        requires(kDepth != 16);
+    // The 2 x 2 block (x, y), (x + 1, y), (x, y + 1), (x + 1, y + 1); pixels outside the image read zero,
+    // pixels of an absent tile its uniform value. NC: the caller keeps the whole block inside the image.
+    void PixelGet2x2(int x, int y, P& p00, P& p10, P& p01, P& p11) const;
+    void PixelGet2x2NC(int x, int y, P& p00, P& p10, P& p01, P& p11) const;
+    void PixelSet(int x, int y, P v)
+        requires(kDepth == 1 || kDepth == 8 || kDepth == 32);
+    void PixelSet(int x, int y, P v, TOpacity o)
+        requires(kDepth == 8 || kDepth == 16);
+    void PixelSetDA(int x, int y, P v, TOpacity o);
+    void PixelSetAbove(int x, int y, P v, TOpacity o)
+        requires(kDepth != 16);
+
+    // Row cache: kCacheLines lines of LineBytes() each, a whole image row rounded up to whole tiles and
+    // indexed by absolute x (bit x on one-bit images). Line k belongs to worker k.
+    size_t LineBytes() const { return size_t(cols) * kRunBytes; }
+    void LockCache() const;
+    void UnlockCache() const;
+    // Line k, or null when k is outside the cache or the cache has no memory.
+    P* CacheLine(int k) const;
+    // The row protocol of the flat images: the line of worker `line` (-1 meaning 0), null when y lies
+    // outside the image.
+    P* CacheMT(int line, int y) const;
+    // Copies into the line every tile run that meets [x, x + len) of row y; null when line is null, the
+    // segment is empty or the row lies outside the image.
+    P* CachePush(P* line, int x, int y, int len) const;
+    // Writes back every tile run of the line that meets [x, x + len) of row y. A run that only repeats an
+    // absent tile's uniform value is skipped, so the tile stays absent. True when at least one run was
+    // written; false for a row outside the image or a segment wholly left of it.
+    bool CachePop(unsigned char* line, int x, int y, int len);
+    // Conservative: false proves every pixel of the segment is zero; true says only that some tile met
+    // (the one just past a segment ending on a tile boundary included) is present or not zero.
+    bool IsLineColored(int x, int y, int len) const;
+
+    // Rectangle fill through the request (its type, colour and opacity), staged in line 0. False when the
+    // clipped rectangle is empty or the row cache has no memory.
+    bool Fill(const CBltInfo<P>* info, int x, int y, int w, int h);
+    // Pixels min(x1, x2) to max(x1, x2) of row y under NormalDA at the opacity. False when the row or the
+    // span lies outside the image or the row cache has no memory.
+    bool FillSpan(int x1, int x2, int y, P color, TOpacity o)
+        requires(kDepth != 16);
+    // The span between two fractional positions with partly covered ends. False when the row lies outside
+    // the image or the row cache has no memory; a span beside the row changes nothing and is true.
+    bool FillSpanAA(int y, P color, TOpacity o, double xa, double xb)
+        requires(kDepth != 16);
+
+    // Collapsing of flat tiles, tile-level colour tests, bounds and region copies.
+    void Optimize();
+    void Optimize(const NRECT* rect);
+    void OptimizeTile(int c, int r, bool clean);
+    bool SomeTileColored() const;
+    NRECT ColoredRect() const;
+    NRECT ColoredRectDetail() const;
+    bool IsOpaque() const
+        requires(kDepth == 32 || kDepth == 64);
+    bool CopyTiles(const CImageTile& source, const NRECT* rect);
+    bool CopyRect(const CImageTile& source, const NRECT* rect);
+
+    // Blits. Request first: the source tile image's rectangle onto the destination at (dx, dy), honouring
+    // the request's thread, row position and dirty rectangle.
+    template <class TSrc>
+    static bool Blt(CBltInfo<P>* info, CImageTile* dst, int dx, int dy, const CImageTile<TSrc>* src, int sx,
+                    int sy, int w, int h);
+    // Destination first, same depth, always line 0; the request is only read.
+    bool Blt(const CBltInfo<P>* info, int dx, int dy, const CImageTile* src, int sx, int sy, int w, int h);
+    // Flat source of the destination's depth.
+    static bool Blt(CBltInfo<P>* info, CImageTile* dst, int dx, int dy, const T* src, int sx, int sy, int w,
+                    int h);
+    // Flat 32-bit destination, 32-bit tile source.
+    static bool Blt(CBltInfo<TBpp32>* info, CImage32* dst, int dx, int dy, const CImageTile* src, int sx,
+                    int sy, int w, int h)
+        requires(kDepth == 32);
+
+    int width = 0;
+    int height = 0;
+    // First line of the row cache; valid while the cache is locked (always with pageable memory off).
+    mutable P* cacheBuffer = nullptr;
+    NMemHandle* cacheHandle = nullptr;
+    int cacheLines = 0;
+    // tileCount entries, row-major (tile (c, r) is entry r x cols + c); null entries are absent tiles.
+    T** tiles = nullptr;
+    int cols = 0;
+    int rows = 0;
+    int tileCount = 0;
+    // Uniform value of each tile; for a present tile the value it was filled with, ignored by reads.
+    P* tileColors = nullptr;
+    // Always the zero pixel.
+    const P defaultColor{};
+    // One count per tile in grid order; accessed with bounds checks.
+    std::vector<uint64_t> editCounts;
+    mutable std::atomic<int> lockCount{0};
+    mutable NMutex lockMutex;
+
+private:
+    void Advance(int index, uint64_t n) { editCounts.at(size_t(index)) += n; }
+    // Deletes the tile in slot i (unlocking it first when the image holds it locked).
+    void DestroyTile(int index);
+    void ReleaseCache();
+    // The tile columns c0 to c1 whose runs a push or pop of [x, x + len) stages; the segment is cut to the
+    // image first, so a pop never writes a run that the matching push did not fill.
+    bool RunRange(int x, int len, int& c0, int& c1) const;
+    // CachePop; dropped is set when a tile could not be allocated and its run was lost.
+    bool PopRuns(unsigned char* line, int x, int y, int len, bool& dropped);
+    // Back to the never-sized 0 x 0 state.
+    void MakeEmpty();
+    // Whether applying op to a pixel of value u would change it.
+    template <class TOp>
+    static bool Changes(P u, TOp op);
+    // The tile step of the setters: an absent tile is left alone when keeps(uniform, v) holds or op would
+    // not change its uniform value.
+    template <class TOp>
+    void SetThroughTile(int x, int y, bool (*keeps)(P u, P v), P v, TOp op);
+    // Pushes [x0, x1] of row y into line 0, runs f on the line and pops the same range.
+    template <class F>
+    bool FillRow(int y, int x, int len, F f);
+};
+
+using CImageTile1 = CImageTile<CImage1>;
+using CImageTile8 = CImageTile<CImage8>;
+using CImageTile16 = CImageTile<CImage16>;
+using CImageTile32 = CImageTile<CImage32>;
+using CImageTile64 = CImageTile<CImage64>;
+
+// One rectangle (128c, 128r, 128, 128) per present tile, rows outer; not clipped to the image.
+template <class T, int kTileSize>
+std::vector<NRECT> GetAllocatedTileRects(const CImageTile<T, kTileSize>& image);
+
+// Unlocks the row cache of a tile image at the end of a scope, also on the way out of an exception.
+template <class TImage>
+class CImageTileCacheGuard
+{
+public:
+    explicit CImageTileCacheGuard(const TImage* image) : image(image)
+    {
+        if (image)
+            image->LockCache();
+    }
+    ~CImageTileCacheGuard()
+    {
+        if (image)
+            image->UnlockCache();
+    }
+    CImageTileCacheGuard(const CImageTileCacheGuard&) = delete;
+    CImageTileCacheGuard& operator=(const CImageTileCacheGuard&) = delete;
+
+private:
+    const TImage* image;
+};
+
+// Scope of a bare image-memory handle (may be null): Data() is the handle's locked memory with pageable
+// image memory on, the handle itself (which is then plain memory) with it off.
+class NMemHandleRelease
+{
+public:
+    explicit NMemHandleRelease(NMemHandle* handle) : handle(handle)
+    {
+        if (handle)
+            data = NIsImageHandleEnabled() ? handle->Lock() : reinterpret_cast<uint8_t*>(handle);
+    }
+    ~NMemHandleRelease()
+    {
+        if (handle && NIsImageHandleEnabled())
+            handle->Unlock();
+    }
+    NMemHandleRelease(const NMemHandleRelease&) = delete;
+    NMemHandleRelease& operator=(const NMemHandleRelease&) = delete;
+
+    uint8_t* Data() const { return data; }
+
+private:
+    NMemHandle* handle;
+    uint8_t* data = nullptr;
+};
+
+extern template class CImageTile<CImage1>;
+extern template class CImageTile<CImage8>;
+extern template class CImageTile<CImage16>;
+extern template class CImageTile<CImage32>;
+extern template class CImageTile<CImage64>;
+
+} // namespace vesk
+
+#include "vesk/image/tile_image.inl"

@@ -1,0 +1,313 @@
+#include "vesk/image/tile_image_ops.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace vesk {
+
+namespace {
+
+template <class T> unsigned char* RowBytesOf(T* tile, int y)
+{
+    if constexpr (std::is_same_v<T, CImage32>)
+        return reinterpret_cast<unsigned char*>(tile->PixelAddressNC(0, y));
+    else
+        return reinterpret_cast<unsigned char*>(tile->Pixels()) + int64_t(y) * tile->RowBytes();
+}
+template <class T> const unsigned char* RowBytesOf(const T* tile, int y)
+{
+    if constexpr (std::is_same_v<T, CImage32>)
+        return reinterpret_cast<const unsigned char*>(tile->PixelAddressNC(0, y));
+    else
+        return reinterpret_cast<const unsigned char*>(tile->Pixels()) + int64_t(y) * tile->RowBytes();
+}
+
+// Pixel i of a tile row (bit i on one-bit rows) is coloured when any of its bytes is not zero.
+template <int kDepth> bool PixelColored(const unsigned char* run, int i)
+{
+    if constexpr (kDepth == 1) {
+        return ((run[i >> 3] >> (i & 7)) & 1) != 0;
+    } else {
+        constexpr int n = kDepth / 8;
+        unsigned char any = 0;
+        for (int k = 0; k < n; ++k)
+            any |= run[i * n + k];
+        return any != 0;
+    }
+}
+
+// The first (or last) coloured pixel of [lo, hi) in a tile row, or -1.
+template <int kDepth> int FirstColored(const unsigned char* run, int lo, int hi)
+{
+    for (int i = lo; i < hi; ++i)
+        if (PixelColored<kDepth>(run, i)) return i;
+    return -1;
+}
+template <int kDepth> int LastColored(const unsigned char* run, int lo, int hi)
+{
+    for (int i = hi - 1; i >= lo; --i)
+        if (PixelColored<kDepth>(run, i)) return i;
+    return -1;
+}
+
+// The tiles of the grid that an aligned rectangle (columns, rows) meets; false when none.
+bool ClipToGrid(NRECT& t, int cols, int rows)
+{
+    const int64_t c0 = std::max<int64_t>(t.x, 0);
+    const int64_t r0 = std::max<int64_t>(t.y, 0);
+    const int64_t c1 = std::min<int64_t>(int64_t(t.x) + t.width, cols);
+    const int64_t r1 = std::min<int64_t>(int64_t(t.y) + t.height, rows);
+    if (c1 <= c0 || r1 <= r0) return false;
+    t = NRECT(int(c0), int(r0), int(c1 - c0), int(r1 - r0));
+    return true;
+}
+
+} // namespace
+
+template <class T, int K> void CImageTile<T, K>::OptimizeTile(int c, int r, bool clean)
+{
+    if (!InGrid(c, r)) return;
+    T* t = tiles[r * cols + c];
+    if (!t) return;
+    // Neither step changes what the tile shows, so neither advances its count; the counts of every other
+    // tile stay live for writers on other threads.
+    P v{};
+    if (t->IsFlat(&v)) {
+        T::GetCleanColor(&v);
+        DropFlatTile(c, r, v);
+    } else if (clean) {
+        t->CleanColor();
+    }
+}
+
+template <class T, int K> void CImageTile<T, K>::Optimize()
+{
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            OptimizeTile(c, r, true);
+}
+
+template <class T, int K> void CImageTile<T, K>::Optimize(const NRECT* rect)
+{
+    if (!rect || rect->IsNull() || !tiles) return;
+    NRECT t(rect);
+    t.AlignDiv(K);
+    if (!ClipToGrid(t, cols, rows)) return;
+    for (int r = t.y; r < t.y + t.height; ++r)
+        for (int c = t.x; c < t.x + t.width; ++c)
+            OptimizeTile(c, r, true);
+}
+
+template <class T, int K> bool CImageTile<T, K>::SomeTileColored() const
+{
+    if (!tiles || !tileColors) return false;
+    for (int i = 0; i < tileCount; ++i)
+        if (tiles[i] || NIsColored(tileColors[i])) return true;
+    return false;
+}
+
+template <class T, int K> NRECT CImageTile<T, K>::ColoredRect() const
+{
+    NRECT bound;
+    if (!tiles) return bound;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            const int i = r * cols + c;
+            if (tiles[i] || NIsColored(tileColors[i])) {
+                const NRECT square(c * K, r * K, K, K);
+                bound.Add(&square);
+            }
+        }
+    }
+    if (bound.IsNull()) return bound;
+    const NRECT all(width, height);
+    return NRECT::And(&bound, &all);
+}
+
+template <class T, int K> NRECT CImageTile<T, K>::ColoredRectDetail() const
+{
+    const NRECT R = ColoredRect();
+    if (R.IsNull()) return R;
+    CImageLockPixelGuard<const CImageTile> lock(this);
+
+    // The first or last coloured x of [lo, hi) on row y, or -1, reading tile by tile.
+    auto scan = [this](int y, int lo, int hi, bool fromLeft) -> int {
+        if (hi <= lo) return -1;
+        const int r = y / K;
+        const int ty = y & (K - 1);
+        const int cFirst = lo / K;
+        const int cLast = (hi - 1) / K;
+        for (int k = 0; k <= cLast - cFirst; ++k) {
+            const int c = fromLeft ? cFirst + k : cLast - k;
+            const int a = std::max(lo, c * K);
+            const int b = std::min(hi, c * K + K);
+            P v{};
+            const T* t = GetTile(c, r, &v);
+            if (!t) {
+                if (NIsColored(v)) return fromLeft ? a : b - 1;
+                continue;
+            }
+            const unsigned char* run = RowBytesOf(t, ty);
+            const int i = fromLeft ? FirstColored<kDepth>(run, a - c * K, b - c * K)
+                                   : LastColored<kDepth>(run, a - c * K, b - c * K);
+            if (i >= 0) return c * K + i;
+        }
+        return -1;
+    };
+
+    int top = -1;
+    for (int y = R.Top(); y < R.Bottom() && top < 0; ++y)
+        if (scan(y, R.Left(), R.Right(), true) >= 0) top = y;
+    if (top < 0) return NRECT();
+    int bottom = top;
+    for (int y = R.Bottom() - 1; y > top; --y) {
+        if (scan(y, R.Left(), R.Right(), true) >= 0) {
+            bottom = y;
+            break;
+        }
+    }
+    // Rows outside [top, bottom] hold nothing, so each side is the extreme over these rows; every scan
+    // only looks beyond the best found so far.
+    int left = R.Right();
+    int right = R.Left() - 1;
+    for (int y = top; y <= bottom; ++y) {
+        if (left > R.Left()) {
+            const int f = scan(y, R.Left(), left, true);
+            if (f >= 0) left = f;
+        }
+        if (right < R.Right() - 1) {
+            const int l = scan(y, right + 1, R.Right(), false);
+            if (l >= 0) right = l;
+        }
+    }
+    return NRECT(left, top, right - left + 1, bottom - top + 1);
+}
+
+template <class T, int K> bool CImageTile<T, K>::IsOpaque() const requires(kDepth == 32 || kDepth == 64)
+{
+    if (width <= 0 || height <= 0 || !tiles) return false;
+    constexpr auto kFull = kDepth == 32 ? 255 : 65535;
+    CImageLockPixelGuard<const CImageTile> lock(this);
+    for (int r = 0; r < rows; ++r) {
+        const int h = std::min(K, height - r * K);
+        for (int c = 0; c < cols; ++c) {
+            const int w = std::min(K, width - c * K);
+            P v{};
+            const T* t = GetTile(c, r, &v);
+            if (!t) {
+                if (v.a != kFull) return false;
+                continue;
+            }
+            for (int y = 0; y < h; ++y) {
+                const P* row = reinterpret_cast<const P*>(RowBytesOf(t, y));
+                for (int x = 0; x < w; ++x)
+                    if (row[x].a != kFull) return false;
+            }
+        }
+    }
+    return true;
+}
+
+// CopyTiles and CopyRect: false when there was nothing to do (sizes differ, no rectangle, no tile of the
+// grid met) or when a destination tile could not be allocated; the other tiles are copied all the same.
+template <class T, int K> bool CImageTile<T, K>::CopyTiles(const CImageTile& source, const NRECT* rect)
+{
+    if (!rect || rect->IsNull() || source.width != width || source.height != height || !tiles) return false;
+    NRECT t(rect);
+    t.AlignDiv(K);
+    if (!ClipToGrid(t, cols, rows)) return false;
+    bool ok = true;
+    for (int r = t.y; r < t.y + t.height; ++r) {
+        for (int c = t.x; c < t.x + t.width; ++c) {
+            P v = source.defaultColor;
+            const T* s = source.GetTile(c, r, &v);
+            if (!s) {
+                SetTileColor(c, r, v);
+                continue;
+            }
+            // The destination keeps its own uniform value: for a present tile it is never read.
+            T* d = AllocTile(c, r);
+            if (!d) {
+                ok = false;
+                continue;
+            }
+            CImageLockPixelGuard<const T> sl(s);
+            CImageLockPixelGuard<T> dl(d);
+            for (int y = 0; y < K; ++y)
+                std::memcpy(RowBytesOf(d, y), RowBytesOf(s, y), kRunBytes);
+        }
+    }
+    return ok;
+}
+
+template <class T, int K> bool CImageTile<T, K>::CopyRect(const CImageTile& source, const NRECT* rect)
+{
+    if (!rect || rect->IsNull() || source.width != width || source.height != height || !tiles) return false;
+    NRECT t(rect);
+    t.AlignDiv(K);
+    if (!ClipToGrid(t, cols, rows)) return false;
+    bool ok = true;
+    for (int r = t.y; r < t.y + t.height; ++r) {
+        for (int c = t.x; c < t.x + t.width; ++c) {
+            const NRECT square(c * K, r * K, K, K);
+            NRECT q = NRECT::And(&square, rect);
+            if (q.width <= 0 || q.height <= 0) continue;
+            q.Move(-c * K, -r * K);
+            P m = source.defaultColor;
+            const T* s = source.GetTile(c, r, &m);
+            P u{};
+            T* d = GetTile(c, r, &u);
+            if (q.width == K && q.height == K && !s && !d) {
+                // Both uniform and wholly covered: share the value, allocate nothing.
+                if (!(m == u)) SetTileColor(c, r, m);
+                continue;
+            }
+            if (!d) d = AllocTile(c, r);
+            if (!d) {
+                ok = false;
+                continue;
+            }
+            if (s)
+                d->Blt(q.x, q.y, s, q.x, q.y, q.width, q.height);
+            else
+                d->Fill(q.x, q.y, q.width, q.height, m);
+        }
+    }
+    return ok;
+}
+
+template <class T, int kTileSize>
+std::vector<NRECT> GetAllocatedTileRects(const CImageTile<T, kTileSize>& image)
+{
+    std::vector<NRECT> out;
+    if (!image.tiles) return out;
+    for (int r = 0; r < image.rows; ++r)
+        for (int c = 0; c < image.cols; ++c)
+            if (image.tiles[r * image.cols + c])
+                out.emplace_back(c * kTileSize, r * kTileSize, kTileSize, kTileSize);
+    return out;
+}
+
+#define VESK_TILE_OPS(T)                                                                                     \
+    template void CImageTile<T>::OptimizeTile(int, int, bool);                                               \
+    template void CImageTile<T>::Optimize();                                                                 \
+    template void CImageTile<T>::Optimize(const NRECT*);                                                     \
+    template bool CImageTile<T>::SomeTileColored() const;                                                    \
+    template NRECT CImageTile<T>::ColoredRect() const;                                                       \
+    template NRECT CImageTile<T>::ColoredRectDetail() const;                                                 \
+    template bool CImageTile<T>::CopyTiles(const CImageTile<T>&, const NRECT*);                              \
+    template bool CImageTile<T>::CopyRect(const CImageTile<T>&, const NRECT*);                               \
+    template std::vector<NRECT> GetAllocatedTileRects<T, 128>(const CImageTile<T, 128>&);
+
+VESK_TILE_OPS(CImage1)
+VESK_TILE_OPS(CImage8)
+VESK_TILE_OPS(CImage16)
+VESK_TILE_OPS(CImage32)
+VESK_TILE_OPS(CImage64)
+#undef VESK_TILE_OPS
+
+template bool CImageTile<CImage32>::IsOpaque() const;
+template bool CImageTile<CImage64>::IsOpaque() const;
+
+} // namespace vesk

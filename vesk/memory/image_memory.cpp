@@ -1,0 +1,357 @@
+#include "vesk/memory/image_memory.h"
+
+#include <cstdlib>
+#include <limits>
+#include <mutex>
+#include <new>
+#include <string>
+
+#include "vesk/memory/mem_handle.h"
+#include "vesk/memory/tile_alloc.h"
+
+namespace vesk {
+
+std::atomic<bool> NFLAGS_enable_tile_alloc{true};
+std::atomic<bool> NFLAGS_enable_img_handle{false};
+
+std::atomic<int64_t> g_lowWaterMarkValue{0x60000000};
+std::atomic<int64_t> g_highWaterMarkValue{0x140000000};
+
+namespace {
+
+std::atomic<bool> g_nImageMallocFailed{false};
+HeapStats g_stats;
+std::atomic<HeapStats*> g_statsPtr{&g_stats};
+
+constexpr size_t kTile8 = 16384;
+constexpr size_t kTile32 = 65536;
+constexpr size_t kTile64 = 131072;
+constexpr size_t kHeapHandleLimit = 4096;
+constexpr size_t kTrimAvailableLimit = 0x20000000; // 512 MiB
+constexpr size_t kTrimAvailableGoal = 0x30000000;  // 768 MiB
+
+// Back ends behind the two flags.
+bool TileAllocatorPresent()
+{
+    return true;
+}
+void* TileAllocate(size_t r)
+{
+    return ThreadLocalTileAllocator::ForThread(r).AllocateBlock();
+}
+void TileFree(void* p, size_t)
+{
+    ThreadLocalTileAllocator::FreeBlock(p);
+}
+bool TileAllocatorStats(std::map<std::string, size_t>& stats, size_t& segments)
+{
+    CollectTileAllocStats(stats);
+    segments = stats["Heap: Segments"];
+    return true;
+}
+
+using paged_allocator::PagedHandleAllocator;
+bool PagedHandlesPresent()
+{
+    return true;
+}
+NMemHandle* PagedAllocNormalHandle(HeapStats& s)
+{
+    return PagedHandleAllocator::Get()->AllocHandle(65536, s);
+}
+void PagedFreeNormalHandle(NMemHandle* h)
+{
+    PagedHandleAllocator::Get()->FreeHandle(h, 65536);
+}
+NMemHandle* PagedAllocHandle(size_t r, HeapStats& s)
+{
+    return PagedHandleAllocator::Get()->AllocHandle(r, s);
+}
+void PagedFreeHandle(NMemHandle* h, size_t r)
+{
+    PagedHandleAllocator::Get()->FreeHandle(h, r);
+}
+int64_t PagedCleanFreeList(HeapStats& s)
+{
+    return PagedHandleAllocator::Get()->CleanFreeList(s);
+}
+int64_t PagedPurgeHandles(HeapStats& s)
+{
+    return PagedHandleAllocator::Get()->PurgeHandles(s);
+}
+size_t PagedTrimUnlockedMemory(HeapStats& s, size_t amount)
+{
+    return PagedHandleAllocator::Get()->TrimUnlockedMemory(s, amount, {});
+}
+void PagedDebugDump(std::basic_ostream<nchar>& out, HeapStats& s)
+{
+    PagedHandleAllocator::Get()->DebugDump(out, s);
+}
+
+struct TMode
+{
+    bool tileAlloc;
+    bool imgHandle;
+};
+
+TMode ReadFlags()
+{
+    return {NFLAGS_enable_tile_alloc.load() && TileAllocatorPresent(),
+            NFLAGS_enable_img_handle.load() && PagedHandlesPresent()};
+}
+
+std::once_flag g_modeOnce;
+TMode g_mode{false, false};
+std::atomic<bool> g_modeFixed{false};
+
+// Fixes the mode at its first use; every later call sees the same values.
+const TMode& Mode()
+{
+    std::call_once(g_modeOnce, [] {
+        g_mode = ReadFlags();
+        g_modeFixed.store(true, std::memory_order_release);
+    });
+    return g_mode;
+}
+
+bool RoundSize(size_t n, size_t& r)
+{
+    if (n > std::numeric_limits<size_t>::max() - 7) return false;
+    r = (n + 7) & ~size_t(7);
+    return true;
+}
+
+bool IsTileSize(size_t r)
+{
+    return r == kTile8 || r == kTile32 || r == kTile64;
+}
+
+void Count(HeapStats& s, int64_t delta)
+{
+    s.total.fetch_add(delta);
+    s.malloced.fetch_add(delta);
+}
+
+void FreeRaw(void* p, size_t r, const TMode& mode)
+{
+    if (mode.tileAlloc && IsTileSize(r))
+        TileFree(p, r);
+    else
+        std::free(p);
+    Count(g_stats, -int64_t(r));
+}
+
+void Widen(std::basic_ostream<nchar>& out, const std::string& text)
+{
+    for (char c : text)
+        out << nchar(c);
+}
+
+std::string ByteText(size_t v)
+{
+    if (v > 1048575) return std::to_string(v / 1048576) + "MB";
+    if (v > 1023) return std::to_string(v / 1024) + "KB";
+    return std::to_string(v);
+}
+
+void TileAllocatorReport(std::basic_ostream<nchar>& out)
+{
+    std::map<std::string, size_t> stats;
+    size_t segments = 0;
+    TileAllocatorStats(stats, segments);
+    std::string text;
+    for (const auto& [key, value] : stats) {
+        bool bytes = key == "Chunk: management block" || key == "Chunk: non-owner free block" ||
+                     key == "Chunk: owner free block" || key == "Chunk: total free block";
+        text += key + ": " + (bytes ? ByteText(value) : std::to_string(value)) + "\n";
+    }
+    size_t manage = stats.count("Chunk: management block") ? stats["Chunk: management block"] : 0;
+    size_t freeList = stats.count("Chunk: total free block") ? stats["Chunk: total free block"] : 0;
+    text += "Total manage: " + ByteText(manage) + "\n";
+    text += "Total freeList: " + ByteText(freeList) + "\n";
+    text += "Total tilealloc used: " + (segments ? std::to_string(segments * 16) + "MB" : std::string("0")) +
+            "\n";
+    int64_t total = g_stats.total.load();
+    text += "Total app used: " + ByteText(manage + freeList + size_t(total > 0 ? total : 0)) + "\n\n";
+    Widen(out, text);
+}
+
+} // namespace
+
+bool NIsTileAllocEnabled()
+{
+    return Mode().tileAlloc;
+}
+
+bool NIsImageHandleEnabled()
+{
+    return Mode().imgHandle;
+}
+
+void HeapStats::RefreshWatermarks()
+{
+    if (reload.load()) {
+        lowWatermark.store(NLowWatermark());
+        highWatermark.store(NHighWatermark());
+        reload.store(false);
+    }
+}
+
+int64_t HeapStats::TrimGoal() const
+{
+    int64_t resident = Resident();
+    int64_t high = highWatermark.load();
+    return resident > high ? resident - high * 8 / 10 : 0;
+}
+
+bool HeapStats::IsPagingTarget(size_t size)
+{
+    if (size == kTile32) return true;
+    if (size <= 256) return false;
+    std::lock_guard<NMutex> lock(sizeMutex);
+    return sizeTable[size] > 0x9FFFFF;
+}
+
+HeapHandle::~HeapHandle()
+{
+    std::free(data_);
+}
+
+void* NImageMalloc(size_t n)
+{
+    const TMode& mode = Mode();
+    size_t r = 0;
+    void* p = nullptr;
+    if (RoundSize(n, r)) p = mode.tileAlloc && IsTileSize(r) ? TileAllocate(r) : std::malloc(r == 0 ? 1 : r);
+    if (!p) {
+        g_nImageMallocFailed.store(true);
+        return nullptr;
+    }
+    Count(g_stats, int64_t(r));
+    return p;
+}
+
+void NImageFree(void* p, size_t n)
+{
+    size_t r = 0;
+    if (!p || !RoundSize(n, r)) return;
+    FreeRaw(p, r, Mode());
+}
+
+bool NImageMallocFailed()
+{
+    return g_nImageMallocFailed.load();
+}
+
+NMemHandle* NImageHMalloc(size_t n)
+{
+    const TMode& mode = Mode();
+    if (!mode.imgHandle) return static_cast<NMemHandle*>(NImageMalloc(n));
+
+    size_t r = 0;
+    if (!RoundSize(n, r)) throw std::bad_alloc();
+    g_stats.RefreshWatermarks();
+    if (g_stats.Resident() > g_stats.highWatermark.load()) {
+        PagedCleanFreeList(g_stats);
+        g_stats.RefreshWatermarks();
+        if (g_stats.Resident() > g_stats.highWatermark.load()) PagedPurgeHandles(g_stats);
+    }
+    if (r == kTile32) return PagedAllocNormalHandle(g_stats);
+    if (r < kHeapHandleLimit &&
+        (g_stats.malloced.load() <= g_stats.lowWatermark.load() || !g_stats.IsPagingTarget(r))) {
+        // A failed heap allocation still yields a handle; its Lock gives null, which images treat as
+        // failure. Such a handle is not counted.
+        auto* data = static_cast<uint8_t*>(std::malloc(r == 0 ? 1 : r));
+        auto* h = new HeapHandle(data);
+        if (data) Count(g_stats, int64_t(r));
+        return h;
+    }
+    return PagedAllocHandle(r, g_stats);
+}
+
+void NImageHFree(NMemHandle* h, size_t n)
+{
+    size_t r = 0;
+    if (!h || !RoundSize(n, r)) return;
+    const TMode& mode = Mode();
+    if (!mode.imgHandle) {
+        FreeRaw(h, r, mode);
+        return;
+    }
+    if (r == kTile32) {
+        PagedFreeNormalHandle(h);
+    } else if (h->IsPagedHandle()) {
+        PagedFreeHandle(h, r);
+    } else {
+        bool counted = h->Lock() != nullptr;
+        h->Unlock();
+        delete h;
+        if (counted) Count(g_stats, -int64_t(r));
+    }
+}
+
+void* NAlignedMalloc(size_t size, size_t align)
+{
+    if (align < sizeof(void*)) align = sizeof(void*);
+    if (align & (align - 1)) return nullptr;
+    void* p = nullptr;
+    if (posix_memalign(&p, align, size == 0 ? 1 : size) != 0) return nullptr;
+    return p;
+}
+
+void NAlignedFree(void* p)
+{
+    std::free(p);
+}
+
+HeapStats* NImageHeapStats()
+{
+    return g_statsPtr.load();
+}
+
+void NSetImageHeapStats(HeapStats* p)
+{
+    g_statsPtr.store(p ? p : &g_stats);
+}
+
+int64_t NLowWatermark()
+{
+    return g_lowWaterMarkValue.load();
+}
+
+int64_t NHighWatermark()
+{
+    return g_highWaterMarkValue.load();
+}
+
+void NSetLowWatermark(int64_t value)
+{
+    g_lowWaterMarkValue.store(value);
+}
+
+void NSetHighWatermark(int64_t value)
+{
+    g_highWaterMarkValue.store(value);
+}
+
+size_t NTrimImageMemoryForAvailableMemory(size_t available)
+{
+    if (!Mode().imgHandle || available >= kTrimAvailableLimit) return 0;
+    return PagedTrimUnlockedMemory(*NImageHeapStats(), kTrimAvailableGoal - available);
+}
+
+void NCheckImageMemoryPressure(size_t) {}
+
+void NDebugMemoryDump(std::basic_ostream<nchar>& out)
+{
+    // Reporting does not fix the mode: before the first allocation it shows what the flags would select.
+    TMode mode = g_modeFixed.load(std::memory_order_acquire) ? g_mode : ReadFlags();
+    if (mode.imgHandle)
+        PagedDebugDump(out, g_stats);
+    else if (!mode.tileAlloc)
+        Widen(out, "No stats available for standard malloc.");
+    else
+        TileAllocatorReport(out);
+}
+
+} // namespace vesk

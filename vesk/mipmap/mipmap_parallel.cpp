@@ -1,0 +1,250 @@
+#include "vesk/mipmap/mipmap_parallel.h"
+
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+#include "vesk/image/image.h"
+
+namespace vesk {
+
+const char* const kMipmapUpdateFailed = "Mipmap update failed.";
+
+namespace {
+
+constexpr int kQ = CMipmapBoost::kQuad;
+
+// Runs f; anything it throws other than an FException leaves as the fixed pyramid failure, since the
+// futures carry FException only.
+template <class F>
+auto Converting(F&& f) -> decltype(f())
+{
+    try
+    {
+        return f();
+    }
+    catch (const FException&)
+    {
+        throw;
+    }
+    catch (...)
+    {
+        throw FException(kMipmapUpdateFailed, kMipmapUpdateFailedCode);
+    }
+}
+
+Future<bool> Resolved(bool value)
+{
+    Promise<bool> promise;
+    Future<bool> out = promise.GetFuture();
+    promise.SetValue(value);
+    return out;
+}
+
+Future<bool> Failed()
+{
+    Promise<bool> promise;
+    Future<bool> out = promise.GetFuture();
+    promise.SetException(FException(kMipmapUpdateFailed, kMipmapUpdateFailedCode));
+    return out;
+}
+
+// A source tile that the scan kept, waiting for its destination tile.
+template <class P>
+struct TScanned
+{
+    const P* source;
+    P fill;
+    int c;
+    int r;
+};
+
+template <class TImage>
+std::vector<TScanned<typename TImage::P>> Scan(const NRECT& rect, const TImage* above, const TImage* level)
+{
+    using P = typename TImage::P;
+    std::vector<TScanned<P>> out;
+    NForEachMipmapQuadrant(rect, above, level, [&out](const P* block, const P& fill, int c, int r) {
+        out.push_back(TScanned<P>{block, fill, c, r});
+    });
+    return out;
+}
+
+template <class TImage>
+using TParam = typename CMipmapBoostTread<typename TImage::P>::Param;
+
+template <class TImage>
+TParam<TImage> Record(TImage* level, const TScanned<typename TImage::P>& s, bool* ok)
+{
+    TParam<TImage> param;
+    auto* tile = level->AllocTile(s.c / 2, s.r / 2);
+    *ok = tile != nullptr;
+    if (tile)
+    {
+        param.source = s.source;
+        param.destination = tile->PixelAddress((s.c & 1) * kQ, (s.r & 1) * kQ);
+        param.fill = s.fill;
+    }
+    return param;
+}
+
+template <class TImage>
+TMipmapParams<TImage> Allocate(const std::vector<TScanned<typename TImage::P>>& scanned, TImage* level)
+{
+    TMipmapParams<TImage> params;
+    params.reserve(scanned.size());
+    for (const auto& s : scanned)
+    {
+        bool ok = false;
+        auto param = Record(level, s, &ok);
+        if (ok)
+            params.push_back(param);
+    }
+    return params;
+}
+
+} // namespace
+
+template <class TImage>
+TMipmapParams<TImage> BuildParams(const NRECT& rect, const TImage* above, TImage* level)
+{
+    using P = typename TImage::P;
+    TMipmapParams<TImage> params;
+    if (!level)
+        return params;
+    NForEachMipmapQuadrant(rect, above, static_cast<const TImage*>(level),
+                           [&params, level](const P* block, const P& fill, int c, int r) {
+                               bool ok = false;
+                               auto param = Record(level, TScanned<P>{block, fill, c, r}, &ok);
+                               if (ok)
+                                   params.push_back(param);
+                           });
+    return params;
+}
+
+template <class TImage>
+Future<TMipmapParams<TImage>> BuildParamsAsync(const NRECT& rect, const TImage* above, TImage* level)
+{
+    auto scanned = level ? Scan(rect, above, static_cast<const TImage*>(level))
+                         : std::vector<TScanned<typename TImage::P>>();
+    return NAsync(
+        [scanned = std::move(scanned), level]() {
+            return Converting([&] { return Allocate(scanned, level); });
+        },
+        NExecutor_CPUPool);
+}
+
+template <class TPyramid>
+Future<bool> UpdateParallelGeneric(TPyramid& pyramid, int x, int y, int width, int height, bool async)
+{
+    using TImage = std::remove_pointer_t<std::remove_reference_t<decltype(pyramid.levels[0])>>;
+    using P = typename TImage::P;
+    NRECT clipped;
+    // Everything outside the source would be skipped tile by tile; clipping first also keeps the level
+    // rectangles of huge coordinates in range.
+    if (!pyramid.source ||
+        !NMipmapClipRect(x, y, width, height, pyramid.source->width, pyramid.source->height, &clipped))
+        return Resolved(true);
+    Future<bool> result = Resolved(true);
+    try
+    {
+        for (int k = 0; k < 10; ++k)
+        {
+            const TImage* above = k == 0 ? pyramid.source : pyramid.levels[k - 1];
+            TImage* level = pyramid.levels[k];
+            if (!above || !level)
+                break;
+            // Shared so that the asynchronous links of the level keep both images locked until the last
+            // of them has run.
+            auto aboveLock = std::make_shared<CImageLockPixelGuard<const TImage>>(above);
+            auto levelLock = std::make_shared<CImageLockPixelGuard<TImage>>(level);
+            const NRECT tiles = NMipmapStepTiles(clipped, k);
+            if (async)
+            {
+                auto build = [aboveLock, levelLock, tiles, above, level](bool) {
+                    return Converting([&] { return BuildParamsAsync(tiles, above, level); });
+                };
+                auto run = [aboveLock, levelLock](TMipmapParams<TImage> params) {
+                    return Converting([&] {
+                        auto done = [aboveLock, levelLock](bool value) { return value; };
+                        return NRunTaskAsync(&CMipmapBoostTread<P>::Execute, std::move(params))
+                            .ThenValue(std::move(done), NExecutor_CPUPool);
+                    });
+                };
+                auto records = std::move(result).ThenValue(std::move(build), NExecutor_CPUPool).Unwrap();
+                result = std::move(records).ThenValue(std::move(run), NExecutor_CPUPool).Unwrap();
+            }
+            else if (int64_t(tiles.width) * tiles.height >= 16)
+            {
+                auto params = BuildParams(tiles, above, level);
+                std::vector<void*> items;
+                items.reserve(params.size());
+                for (auto& param : params)
+                    items.push_back(&param);
+                NRunInfo info(&CMipmapBoostTread<P>::Func);
+                NRunTask(&info, items);
+            }
+            else
+            {
+                // Too few tiles to be worth the runner.
+                CMipmapBoost::Update(level, above, &tiles);
+            }
+        }
+    }
+    catch (...)
+    {
+        // Memory refused while working (synchronous) or while building the chain: report it, and let
+        // the links already queued finish before the result says so.
+        if (!async || !result.Valid())
+            return Failed();
+        try
+        {
+            return std::move(result).ThenValue(
+                [](bool) -> bool { throw FException(kMipmapUpdateFailed, kMipmapUpdateFailedCode); },
+                NExecutor_Inline);
+        }
+        catch (...)
+        {
+            return Failed();
+        }
+    }
+    return result;
+}
+
+Future<bool> CMipmapBoost::UpdateParallelCommon(CMipmapTile8& pyramid, int x, int y, int width, int height,
+                                                bool async)
+{
+    return UpdateParallelGeneric(pyramid, x, y, width, height, async);
+}
+
+Future<bool> CMipmapBoost::UpdateParallelCommon(CMipmapTile16& pyramid, int x, int y, int width, int height,
+                                                bool async)
+{
+    return UpdateParallelGeneric(pyramid, x, y, width, height, async);
+}
+
+Future<bool> CMipmapBoost::UpdateParallelCommon(CMipmapTile32& pyramid, int x, int y, int width, int height,
+                                                bool async)
+{
+    return UpdateParallelGeneric(pyramid, x, y, width, height, async);
+}
+
+Future<bool> CMipmapBoost::UpdateParallelCommon(CMipmapTile64& pyramid, int x, int y, int width, int height,
+                                                bool async)
+{
+    return UpdateParallelGeneric(pyramid, x, y, width, height, async);
+}
+
+#define VESK_MIPMAP_PARALLEL(TImage, TPyramid)                                                         \
+    template TMipmapParams<TImage> BuildParams(const NRECT&, const TImage*, TImage*);                  \
+    template Future<TMipmapParams<TImage>> BuildParamsAsync(const NRECT&, const TImage*, TImage*);     \
+    template Future<bool> UpdateParallelGeneric(TPyramid&, int, int, int, int, bool);
+
+VESK_MIPMAP_PARALLEL(CImageTile8, CMipmapTile8)
+VESK_MIPMAP_PARALLEL(CImageTile16, CMipmapTile16)
+VESK_MIPMAP_PARALLEL(CImageTile32, CMipmapTile32)
+VESK_MIPMAP_PARALLEL(CImageTile64, CMipmapTile64)
+
+#undef VESK_MIPMAP_PARALLEL
+
+} // namespace vesk

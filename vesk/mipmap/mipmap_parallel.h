@@ -1,0 +1,62 @@
+// Parallel pyramid updates: each level over a rectangle is split into one job per 128 x 128 source tile,
+// reduced into its own 64 x 64 quadrant, so the jobs of a level write disjoint memory and take no lock.
+// Levels run in order, each from the freshly written level above. The caller thread allocates every
+// destination tile before a level's jobs start (synchronous mode); in asynchronous mode a chain of futures
+// does the same on the CPU pool, one level after another.
+#pragma once
+
+#include <vector>
+
+#include "vesk/runtime/future.h"
+#include "vesk/mipmap/mipmap.h"
+#include "vesk/mipmap/mipmap_reduce.h"
+#include "vesk/runtime/task.h"
+
+namespace vesk {
+
+// The fixed text of a pyramid update stopped by a failure that was not an FException (memory refused
+// inside a continuation, for example); carried with code 2 so that joins pass it on as a failure.
+extern const char* const kMipmapUpdateFailed;
+constexpr int32_t kMipmapUpdateFailedCode = 2;
+
+template <class P> class CMipmapBoostTread
+{
+public:
+    // One source tile's job.
+    struct Param
+    {
+        // Pixel (0, 0) of the allocated source tile, rows 128 apart; null for an absent tile or one beyond
+        // the image above.
+        const P* source = nullptr;
+        // First pixel of the destination quadrant, rows 128 apart.
+        P* destination = nullptr;
+        // The absent source tile's uniform value (0 beyond the image), written over the whole quadrant.
+        P fill{};
+    };
+
+    static void Execute(Param* param)
+    {
+        CMipmapBoost::BltMipmap(param->source, param->destination, param->fill);
+    }
+    // The task runner's worker form.
+    static void Func(void* task) { Execute(static_cast<Param*>(GetTaskFuncParam(task))); }
+};
+
+template <class TImage>
+using TMipmapParams = std::vector<typename CMipmapBoostTread<typename TImage::P>::Param>;
+
+// The jobs of one level over a rectangle in tiles of the image above, in row order: destination tiles are
+// allocated here (a tile that cannot be had drops its job). Uniform-0 sources over absent 0 level tiles
+// make no job.
+template <class TImage>
+TMipmapParams<TImage> BuildParams(const NRECT& rect, const TImage* above, TImage* level);
+
+// The same list: the scan runs on the calling thread, the allocation in one CPU-pool continuation.
+template <class TImage>
+Future<TMipmapParams<TImage>> BuildParamsAsync(const NRECT& rect, const TImage* above, TImage* level);
+
+// The level loop behind CMipmapBoost::UpdateParallelCommon, for the 8-, 16-, 32- and 64-bit pyramids.
+template <class TPyramid>
+Future<bool> UpdateParallelGeneric(TPyramid& pyramid, int x, int y, int width, int height, bool async);
+
+} // namespace vesk

@@ -1,0 +1,100 @@
+// The part of one round dab that falls into one 128 x 128 tile, for the tile-parallel dab drivers: they cut
+// a dab into tiles, decide per tile whether it is untouched, wholly or partly covered, and call
+// CFillCircleTiledUtil::Fill for each tile that needs pixels, from their own worker threads. The deep
+// colour member also carries the smudge pick-up from a source image and the liquify displacement update.
+//
+// Threads. Calls for different tiles touch different pixels; the mask, pattern, source and warp images and
+// the airbrush table are only read. The warp field read is the liquify brush's copy of the area, apart
+// from the field the workers write.
+#pragma once
+
+#include "vesk/raster/dab_fill.h"
+#include "vesk/image/image1.h"
+#include "vesk/image/image16.h"
+#include "vesk/image/image32.h"
+#include "vesk/image/image64.h"
+#include "vesk/image/image8.h"
+#include "vesk/geometry/rect.h"
+#include "vesk/image/tile_image.h"
+
+#include <cstdint>
+
+namespace vesk {
+
+// One tile's request, built by the caller and only read.
+struct CFillCircleTiledParam
+{
+    int originX = 0; // canvas position of the tile's top-left pixel
+    int originY = 0;
+    CCirclePos pos; // dab centre and radius in canvas coordinates
+    NRECT rect;     // pixels of the tile to visit, in tile coordinates
+    int full = 0;   // non-zero: the whole tile lies inside the dab
+    const uint64_t* table =
+        nullptr; // airbrush densities (8-bit scale, 16-bit for 16 and 64 bits); radius above 3
+    const CImage8* mask = nullptr; // the mask tile over this tile, or null
+    uint8_t maskValue = 255;       // mask value of the whole tile when mask is null
+    const CImage8* pattern = nullptr;
+    int patternX = 0;
+    int patternY = 0;
+    int patternMode = 0;     // 0 blend, 1 subtract, 2 multiply; others leave the opacity
+    int patternStrength = 0; // 0 ... 255
+    // Forces the pixel-by-pixel form, against which the eight-pixel interior of deep tiles is checked.
+    bool plain = false;
+};
+
+class CFillCircleTiledUtil
+{
+public:
+    // Radius 3 or less: the per-pixel form without a density table.
+    static bool UseFloat(double radius) { return radius <= 3; }
+
+    // The colour's alpha (or the value of a single channel) scaled by the record's opacity, for a caller
+    // that paints an absent tile as a uniform one.
+    static TBpp1 ApplyAlpha(TBpp1 c, const CCircleInfo<TBpp1>& info);
+    static TBpp8 ApplyAlpha(TBpp8 c, const CCircleInfo<TBpp8>& info);
+    static TBpp16 ApplyAlpha(TBpp16 c, const CCircleInfo<TBpp16>& info);
+    static TBpp32 ApplyAlpha(TBpp32 c, const CCircleInfo<TBpp32>& info);
+    static TBpp64 ApplyAlpha(TBpp64 c, const CCircleInfo<TBpp64>& info);
+
+    // A full tile is filled in one call; otherwise radius 50 or more goes to FillLarge, a smaller one to
+    // FillSmall. False for a missing record or tile. The one-bit members change nothing.
+    static bool Fill(const CCircleInfo<TBpp1>* info, CImage1* tile, const CFillCircleTiledParam& param);
+    static bool Fill(const CCircleInfo<TBpp8>* info, CImage8* tile, const CFillCircleTiledParam& param);
+    static bool Fill(const CCircleInfo<TBpp16>* info, CImage16* tile, const CFillCircleTiledParam& param);
+    static bool Fill(const CCircleInfo<TBpp32>* info, CImage32* tile, const CFillCircleTiledParam& param);
+    static bool Fill(const CCircleInfo<TBpp64>* info, CImage64* tile, const CFillCircleTiledParam& param);
+
+    // Corner tests and sub-sampled rims on a 1/8-pixel grid around the floored centre.
+    static bool FillSmall(const CCircleInfo<TBpp1>* info, CImage1* tile, const CFillCircleTiledParam& param);
+    static bool FillSmall(const CCircleInfo<TBpp8>* info, CImage8* tile, const CFillCircleTiledParam& param);
+    static bool FillSmall(const CCircleInfo<TBpp16>* info, CImage16* tile,
+                          const CFillCircleTiledParam& param);
+    static bool FillSmall(const CCircleInfo<TBpp32>* info, CImage32* tile,
+                          const CFillCircleTiledParam& param);
+    static bool FillSmall(const CCircleInfo<TBpp64>* info, CImage64* tile,
+                          const CFillCircleTiledParam& param);
+
+    // The integer disc around the floored centre, its last ring faded with anti-aliasing.
+    static bool FillLarge(const CCircleInfo<TBpp1>* info, CImage1* tile, const CFillCircleTiledParam& param);
+    static bool FillLarge(const CCircleInfo<TBpp8>* info, CImage8* tile, const CFillCircleTiledParam& param);
+    static bool FillLarge(const CCircleInfo<TBpp16>* info, CImage16* tile,
+                          const CFillCircleTiledParam& param);
+    static bool FillLarge(const CCircleInfo<TBpp32>* info, CImage32* tile,
+                          const CFillCircleTiledParam& param);
+    static bool FillLarge(const CCircleInfo<TBpp64>* info, CImage64* tile,
+                          const CFillCircleTiledParam& param);
+};
+
+// The liquify update of one displacement pixel dst (two signed 32-bit values, x then y, in 1/65536 pixel)
+// at canvas (x, y): it moves towards the displaced position of a sample point chosen by mode (0 pinch in,
+// 1 push out, 2 drag along dir, 3 and 4 twirl), read from field. Strength is clamped to 0 ... 100; other
+// modes change nothing. dirX and dirY are the normalised direction times 65536.
+void WarpPixel(const CImageTile<CImage64, 128>* field, TBpp64* dst, int mode, int x, int cx, int y, int cy,
+               int radius, uint32_t a, int strength, int dirX, int dirY);
+
+// Diagnostic: paints the per-tile classification of a dab into a 32-bit tile image (wholly covered tiles
+// uniform in the colour, partly covered ones at half its alpha). False when nothing is touched.
+bool FillCircleTiled_Test(const CCircleInfo<TBpp32>* info, CImageTile<CImage32, 128>* image,
+                          const CCirclePos& pos);
+
+} // namespace vesk

@@ -1,0 +1,608 @@
+#include "vesk/raster/polygon_fill.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <new>
+#include <utility>
+
+#include "vesk/image/image1.h"
+#include "vesk/image/image32.h"
+#include "vesk/image/image64.h"
+#include "vesk/image/image8.h"
+#include "vesk/memory/image_memory.h"
+#include "vesk/blend/radial_density.h"
+#include "vesk/image/tile_image.h"
+
+namespace vesk {
+
+namespace {
+
+constexpr int kBandRows = 16;
+
+inline uint32_t R255(uint64_t v)
+{
+    return uint32_t((v + ((v + 1) >> 8) + 1) >> 8);
+}
+
+struct TCrossing
+{
+    double x;
+    int dir; // +1 for an edge running toward larger y, -1 otherwise
+};
+
+// The edges near the current band of rows, rebuilt on the first row and every 16 rows.
+class TBand
+{
+public:
+    explicit TBand(const CPolySides* all) : all(all) {}
+    void Update(int row)
+    {
+        if (!first && row % kBandRows != 0) return;
+        first = false;
+        band.Clear();
+        all->AddInside(band, row, kBandRows);
+        band.CalcSideInfo();
+    }
+    // The sorted crossings of scan line y. The buffer grows as needed, so no crossing is ever dropped.
+    void Crossings(double y, std::vector<TCrossing>& out) const
+    {
+        out.clear();
+        bool xLong = false;
+        for (int i = 0, n = band.Num(); i < n; ++i) {
+            double x;
+            if (band.FindIntersection(i, y, &x, xLong) && !std::isnan(x))
+                out.push_back({x, band.Upper(i) ? 1 : -1});
+        }
+        // Ties keep the same prefix sums whatever their order, so a plain sort serves both rules.
+        std::sort(out.begin(), out.end(), [](const TCrossing& a, const TCrossing& b) { return a.x < b.x; });
+    }
+
+private:
+    const CPolySides* all;
+    CPolySides band;
+    bool first = true;
+};
+
+// Rows outside the image write nothing; bounding the loop keeps bad row numbers cheap and safe.
+inline void BoundRows(int height, int& firstRow, int& lastRow)
+{
+    firstRow = std::max(firstRow, -1);
+    lastRow = std::min(lastRow, height);
+}
+
+// What the scan-line loops need of a target: its size, whole spans, and the three pixel writes, each
+// taking an alpha on the target's scale (0..255, or 0..65535 when kWide).
+template <class TImage, class TPix>
+struct TPlainTarget
+{
+    using TImageType = TImage;
+    using TPixel = TPix;
+    using TOpacity = uint8_t;
+    static constexpr bool kWide = false;
+
+    TImage* image;
+
+    int Width() const { return image->Width(); }
+    int Height() const { return image->Height(); }
+    void Span(int a, int b, int y, TPix c, TOpacity o) const { image->DrawXLine(a, b, y, c, o); }
+    void SpanAA(double l, double r, int y, TPix c, TOpacity o) const { image->DrawXLineAA(l, r, y, c, o); }
+    void Mix(int x, int y, TPix c, TOpacity a) const { image->PixelSetMix(x, y, c, a); }
+    void Above(int x, int y, TPix c, TOpacity a) const { image->PixelSetAbove(x, y, c, a); }
+    void DA(int x, int y, TPix c, TOpacity a) const { image->PixelSetDA(x, y, c, a); }
+};
+
+// Spans are composited in the row cache; pixels go through the setters that leave an absent tile alone
+// when the write would not change it.
+template <class T>
+struct TTileTarget
+{
+    using TImageType = CImageTile<T, 128>;
+    using TPixel = typename TImageType::P;
+    using TOpacity = typename TImageType::TOpacity;
+    static constexpr bool kWide = TImageType::kDepth == 64;
+
+    TImageType* image;
+
+    int Width() const { return image->width; }
+    int Height() const { return image->height; }
+    void Span(int a, int b, int y, TPixel c, TOpacity o) const { image->FillSpan(a, b, y, c, o); }
+    void SpanAA(double l, double r, int y, TPixel c, TOpacity o) const { image->FillSpanAA(y, c, o, l, r); }
+    // A zero alpha mixes nothing in (and must not let the alpha drift by rounding). An absent tile is made
+    // present only when mixing would change its uniform value.
+    void Mix(int x, int y, TPixel c, TOpacity a) const
+    {
+        if (a == 0 || unsigned(x) >= unsigned(image->width) || unsigned(y) >= unsigned(image->height)) return;
+        constexpr int K = TImageType::kTile;
+        const int col = x / K, row = y / K;
+        if (!image->InGrid(col, row)) return;
+        TPixel u{};
+        T* tile = nullptr;
+        if (std::as_const(*image).GetTile(col, row, &u)) {
+            tile = image->GetTile(col, row, nullptr); // the writing form advances the tile's count
+        } else {
+            T& probe = tile_detail::ProbeImage<T>();
+            CImageLockPixelGuard<T> lock(&probe);
+            probe.PixelSetNC(0, 0, u);
+            probe.PixelSetMix(0, 0, c, a);
+            if (tile_detail::SameValue(probe.PixelGet(0, 0), u)) return;
+            tile = image->AllocTileNC(col, row);
+            if (!tile) return;
+        }
+        tile->PixelSetMix(x % K, y % K, c, a);
+    }
+    // A zero alpha changes nothing visible; skipping it keeps the columns just past a polygon's edge from
+    // creating tiles that would only hold the colour under zero alpha.
+    void Above(int x, int y, TPixel c, TOpacity a) const
+    {
+        if (a != 0) image->PixelSetAbove(x, y, c, a);
+    }
+    void DA(int x, int y, TPixel c, TOpacity a) const
+    {
+        if (a != 0) image->PixelSetDA(x, y, c, a);
+    }
+};
+
+// A fast span: clamped to the image, then drawn with partial ends or with its ends rounded to whole
+// pixels (a span inside one pixel still fills that pixel).
+template <class TTarget>
+void FastSpan(const TTarget& t, bool aa, double l, double r, int y, typename TTarget::TPixel c,
+              typename TTarget::TOpacity o)
+{
+    l = std::max(l, 0.0);
+    r = std::min(r, double(t.Width()));
+    if (aa) {
+        t.SpanAA(l, r, y, c, o);
+        return;
+    }
+    const int a = int(l + 0.5), b = int(r + 0.5);
+    t.Span(a, a == b ? a : b - 1, y, c, o);
+}
+
+template <class TTarget>
+bool FastFill(const CPolygonInfo* info, const TTarget& t, const CPolySides* edges, typename TTarget::TPixel c,
+              typename TTarget::TOpacity o, int firstRow, int lastRow, bool nonZero)
+{
+    if (!info || !t.image || !edges) return false;
+    if (info->fill != 1) return true;
+    CImageLockPixelGuard<typename TTarget::TImageType> guard(t.image);
+    const double width = t.Width();
+    const bool aa = info->aa != 0;
+    BoundRows(t.Height(), firstRow, lastRow);
+    try {
+        TBand band(edges);
+        std::vector<TCrossing> xs;
+        for (int y = firstRow; y <= lastRow; ++y) {
+            band.Update(y);
+            band.Crossings(y, xs);
+            const size_t n = xs.size();
+            if (!nonZero) {
+                if (n < 2 || n % 2 != 0) continue;
+                for (size_t i = 0; i + 1 < n; i += 2) {
+                    const double l = xs[i].x, r = xs[i + 1].x;
+                    if (r < 0 || l >= width || l == r) continue;
+                    FastSpan(t, aa, l, r, y, c, o);
+                }
+                continue;
+            }
+            // Spans of one region that meet end to end are drawn as one, so their common pixel is
+            // composited once: no seam and no double coverage at any opacity.
+            bool pending = false;
+            double pl = 0, pr = 0;
+            int winding = 0;
+            for (size_t k = 1; k < n; ++k) {
+                winding += xs[k - 1].dir;
+                const double l = xs[k - 1].x, r = xs[k].x;
+                if (r < 0 || l >= width || l == r || winding == 0) continue;
+                if (pending && l == pr) {
+                    pr = r;
+                    continue;
+                }
+                if (pending) FastSpan(t, aa, pl, pr, y, c, o);
+                pending = true;
+                pl = l;
+                pr = r;
+            }
+            if (pending) FastSpan(t, aa, pl, pr, y, c, o);
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+// Paints one pair into a coverage row of width w (locked by the caller) and widens the painted column range
+// [lo, hi]: full coverage between partly covered ends, or whole pixels.
+void PaintCoverage(TBpp8* row, int w, bool aa, double l, double r, int& lo, int& hi)
+{
+    CBltInfo<TBpp8> info;
+    info.type = kBltNormal;
+    info.opacity = 255;
+    info.color = 255;
+    if (aa) {
+        FillAA(&info, row, w, l, r);
+        lo = std::min(lo, int(std::max(0.0, l)));
+        hi = std::max(hi, int(std::min(r, double(w - 1))));
+        return;
+    }
+    // Far ends are pulled in to where they still round outside the image, so the conversions stay in range.
+    l = std::max(l, -2.0);
+    r = std::min(r, double(w) + 2.0);
+    const int a = int(l + 0.5), b = int(r + 0.5);
+    const int e = a == b ? a : b - 1;
+    const int first = std::max(std::min(a, e), 0), last = std::min(std::max(a, e), w - 1);
+    if (last < first) return;
+    Fill(&info, row, first, last - first + 1);
+    lo = std::min(lo, std::max(a, 0));
+    hi = std::max(hi, std::min(e, w - 1));
+}
+
+// Scaling of an alpha by 8-bit factors. On the 8-bit scale the engine's rounded division by 255; on the
+// 16-bit scale of 64-bit targets a division rounded to nearest, so that full coverage at full opacity
+// gives 65535 rather than 65534.
+template <bool kWide>
+struct TAlphaScale
+{
+    static constexpr uint32_t kMax = kWide ? 65535 : 255;
+    static uint64_t Div(uint64_t v)
+    {
+        if constexpr (kWide)
+            return (v + 127) / 255;
+        else
+            return (v + ((v + 1) >> 8) + 1) >> 8;
+    }
+};
+
+// The alpha of one resolved column: the mean coverage J (0..255) scaled by the opacity and the per-pixel
+// modifiers, in that order.
+template <bool kWide>
+uint32_t ColumnAlpha(const CPolygonInfo* info, uint32_t J, uint32_t o, int x, int y, uint32_t strength)
+{
+    using A = TAlphaScale<kWide>;
+    if (o != 255) J = uint32_t(std::min<uint64_t>(A::Div(uint64_t(J) * o), A::kMax));
+    if (const CAirBrushTable* density = info->density) {
+        const int64_t dx = int64_t(x) - density->intCenterX;
+        const int64_t dy = int64_t(y) - density->intCenterY;
+        const int64_t d2 = dx * dx + dy * dy;
+        if (d2 >= density->squaredRadius) {
+            J = 0;
+        } else {
+            const uint64_t v = density->values[4 * d2 / density->intRadius];
+            J = uint32_t(std::min<uint64_t>(A::kMax, A::Div(J * v)));
+        }
+    }
+    if (const CImage8* tex = info->texture) {
+        const uint32_t t = tex->PixelGetLoop(x + info->textureX, y + info->textureY);
+        const uint32_t M = uint32_t(A::Div(uint64_t(J) * t));
+        switch (info->textureMode) {
+        case 2:
+            J = strength == 255 ? M : uint32_t(A::Div(uint64_t(M) * strength));
+            break;
+        case 1: {
+            uint32_t u = 255 - t;
+            if (strength != 255) u = R255(uint64_t(u) * strength);
+            if (kWide) u *= 257;
+            J = J > u ? J - u : 0;
+            break;
+        }
+        case 0:
+            J = uint32_t(A::Div(uint64_t(M) * strength + uint64_t(J) * (255 - strength)));
+            break;
+        default:
+            break;
+        }
+    }
+    // On the 16-bit scale the threshold is 128 widened like every 8-bit value.
+    if (info->binarise) J = J >= (kWide ? 128u * 257u : 128u) ? A::kMax : 0;
+    if (const CImageTile<CImage8, 128>* mask = info->mask) {
+        const int mx = x + info->maskX, my = y + info->maskY;
+        if (unsigned(mx) >= unsigned(mask->width) || unsigned(my) >= unsigned(mask->height)) {
+            J = 0;
+        } else {
+            const uint32_t m = mask->PixelGet(mx, my);
+            if (m != 255) J = uint32_t(A::Div(uint64_t(J) * m));
+        }
+    }
+    return std::min(J, A::kMax);
+}
+
+template <class TTarget>
+bool OversampledFill(const CPolygonInfo* info, const TTarget& t, const CPolySides* edges,
+                     typename TTarget::TPixel c, typename TTarget::TOpacity o, int firstRow, int lastRow,
+                     bool nonZero)
+{
+    using TOpacity = typename TTarget::TOpacity;
+    if (!info || !t.image || !edges) return false;
+    const CAirBrushTable* density = info->density;
+    if (density && (!density->values || density->intRadius <= 0)) return false;
+    const int S = info->osaa ? 4 * std::clamp(info->osaaMag, 1, 4) : 1;
+    const int width = t.Width();
+    CImage8 cov;
+    if (!cov.Resize(width, S) || cov.Width() != width || cov.Height() != S) return false;
+    cov.Fill(TBpp8(0));
+
+    CImageLockPixelGuard<typename TTarget::TImageType> guard(t.image);
+    CImageLockPixelGuard<CImage8> covGuard(&cov);
+    CImageLockPixelGuard<const CImageTile<CImage8, 128>> maskGuard(info->mask);
+    CImageLockPixelGuard<const CImage8> textureGuard(info->texture);
+    if (!cov.HasPixels()) return false;
+    TBpp8* covRows[16];
+    for (int k = 0; k < S; ++k)
+        covRows[k] = cov.PixelAddress(0, k);
+
+    const bool aa = info->aa != 0;
+    const uint32_t strength = uint32_t(std::clamp(info->textureStrength, 0, 255));
+    BoundRows(t.Height(), firstRow, lastRow);
+    try {
+        TBand band(edges);
+        std::vector<TCrossing> xs;
+        std::vector<uint16_t> sums(static_cast<size_t>(width));
+        for (int y = firstRow; y <= lastRow; ++y) {
+            band.Update(y);
+            int lo = INT_MAX, hi = -1;
+            for (int k = 0; k < S; ++k) {
+                band.Crossings(y + (k + 0.5) / S, xs);
+                if (info->fill != 1) continue;
+                const size_t n = xs.size();
+                if (!nonZero) {
+                    for (size_t i = 0; i + 1 < n; i += 2) {
+                        const double l = xs[i].x, r = xs[i + 1].x;
+                        if (r < 0 || l >= width || l == r) continue;
+                        PaintCoverage(covRows[k], width, aa, l, r, lo, hi);
+                    }
+                    continue;
+                }
+                // The coverage image saturates at 255, so abutting pairs of one region overlapping on a
+                // pixel cover it fully without counting it twice.
+                double last = -999.9;
+                int winding = 0;
+                for (size_t j = 1; j < n; ++j) {
+                    winding += xs[j - 1].dir;
+                    double l = xs[j - 1].x;
+                    const double r = xs[j].x;
+                    if (r < 0 || l >= width || l == r || winding == 0) continue;
+                    if (l == last) l = std::trunc(l);
+                    PaintCoverage(covRows[k], width, aa, l, r, lo, hi);
+                    last = r;
+                }
+            }
+            if (info->fill == 0 || lo > hi) continue;
+            lo = std::max(lo, 0);
+            hi = std::min(hi, width - 1);
+            // The sub-rows summed a row at a time (at most 16 x 255 per column) and cleared for the next row.
+            uint16_t* sum = sums.data() + lo;
+            const int n = hi - lo + 1;
+            std::fill(sum, sum + n, uint16_t(0));
+            for (int k = 0; k < S; ++k) {
+                TBpp8* sub = covRows[k] + lo;
+                for (int i = 0; i < n; ++i)
+                    sum[i] = uint16_t(sum[i] + sub[i]);
+                std::fill(sub, sub + n, TBpp8(0));
+            }
+            for (int x = lo; x <= hi; ++x) {
+                const uint32_t J = sum[x - lo] / uint32_t(S);
+                const TOpacity a = TOpacity(ColumnAlpha<TTarget::kWide>(info, J, o, x, y, strength));
+                if (info->mix == 1)
+                    t.Mix(x, y, c, a);
+                else if (info->keepLarger == 1)
+                    t.Above(x, y, c, a);
+                else
+                    t.DA(x, y, c, a);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+template <class TTarget>
+bool Dispatch(CPolygonInfo* info, const TTarget& t, CPolySides* edges, typename TTarget::TPixel c,
+              typename TTarget::TOpacity o, int firstRow, int lastRow)
+{
+    const bool nonZero = info->rule == 1;
+    if (info->CanFillFast()) return FastFill(info, t, edges, c, o, firstRow, lastRow, nonZero);
+    return OversampledFill(info, t, edges, c, o, firstRow, lastRow, nonZero);
+}
+
+bool Finite(const std::vector<CVector2<double>>& points)
+{
+    for (const CVector2<double>& p : points)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+    return true;
+}
+
+// Row of a point: truncated toward zero, bounded so that the conversion is defined.
+inline int RowOf(double y)
+{
+    return int(std::clamp(y, -1e9, 1e9));
+}
+
+// The edges of one closed list, leaving out those wholly above or wholly below the image.
+bool AddEdges(CPolySides& sides, const std::vector<CVector2<double>>& points, int height)
+{
+    auto* p = const_cast<CVector2<double>*>(points.data()); // the edge list only reads the points
+    const size_t n = points.size();
+    for (size_t i = 0; i < n; ++i) {
+        CVector2<double>* a = p + i;
+        CVector2<double>* b = p + (i + 1) % n;
+        if (a->y < 0 && b->y < 0) continue;
+        if (a->y > height && b->y > height) continue;
+        if (!sides.Add(a, b)) return false;
+    }
+    return true;
+}
+
+template <class TTarget>
+bool FillPolygonT(CPolygonInfo* info, const TTarget& t, const std::vector<CVector2<double>>& points,
+                  typename TTarget::TPixel c, typename TTarget::TOpacity o)
+{
+    if (!info || !t.image || points.size() < 3 || !Finite(points)) return false;
+    const int height = t.Height();
+    int ymin = INT_MAX, ymax = INT_MIN;
+    for (const CVector2<double>& p : points) {
+        ymin = std::min(ymin, RowOf(p.y));
+        ymax = std::max(ymax, RowOf(p.y));
+    }
+    CPolySides sides;
+    if (!AddEdges(sides, points, height)) return false;
+    ymin = std::max(ymin, 0);
+    if (ymin >= height || ymax < 0) return false;
+    ymax = std::min(ymax, height - 1);
+    return Dispatch(info, t, &sides, c, o, ymin - 1, ymax + 1);
+}
+
+template <class TTarget>
+bool FillPolygonsT(CPolygonInfo* info, const TTarget& t,
+                   const std::vector<std::vector<CVector2<double>>>& lists, typename TTarget::TPixel c,
+                   typename TTarget::TOpacity o)
+{
+    if (!info || !t.image) return false;
+    for (const auto& list : lists)
+        if (list.size() >= 3 && !Finite(list)) return false;
+    const int height = t.Height();
+    int ymin = 0, ymax = 0;
+    if (!lists.empty() && lists[0].size() >= 3) ymin = ymax = RowOf(lists[0][0].y);
+    CPolySides sides;
+    for (const auto& list : lists) {
+        if (list.size() < 3) continue;
+        for (const CVector2<double>& p : list) {
+            ymin = std::min(ymin, RowOf(p.y));
+            ymax = std::max(ymax, RowOf(p.y));
+        }
+        ymin = std::max(ymin, 0);
+        if (ymin >= height || ymax < 0) continue;
+        ymax = std::min(ymax, height - 1);
+        if (!AddEdges(sides, list, height)) return false;
+    }
+    return Dispatch(info, t, &sides, c, o, ymin - 1, ymax + 1);
+}
+
+template <class TImage, class TPix>
+TPlainTarget<TImage, TPix> Plain(TImage* image, TPix)
+{
+    return {image};
+}
+
+template <class T>
+TTileTarget<T> Tiled(CImageTile<T, 128>* image)
+{
+    return {image};
+}
+
+} // namespace
+
+bool FillPolygon(CPolygonInfo* info, CImage32* image, const std::vector<CVector2<double>>& points, TBpp32 c,
+                 uint8_t opacity)
+{
+    return FillPolygonT(info, Plain(image, c), points, c, opacity);
+}
+
+bool FillPolygon(CPolygonInfo* info, CImage8* image, const std::vector<CVector2<double>>& points, TBpp8 c,
+                 uint8_t opacity)
+{
+    return FillPolygonT(info, Plain(image, c), points, c, opacity);
+}
+
+bool FillPolygons(CPolygonInfo* info, CImage32* image,
+                  const std::vector<std::vector<CVector2<double>>>& lists, TBpp32 c, uint8_t opacity)
+{
+    return FillPolygonsT(info, Plain(image, c), lists, c, opacity);
+}
+
+bool FillPolygons(CPolygonInfo* info, CImage8* image, const std::vector<std::vector<CVector2<double>>>& lists,
+                  TBpp8 c, uint8_t opacity)
+{
+    return FillPolygonsT(info, Plain(image, c), lists, c, opacity);
+}
+
+bool FillPolygonEvenOddFast(CPolygonInfo* info, CImage32* image, CPolySides* edges, TBpp32 c, uint8_t opacity,
+                            int firstRow, int lastRow)
+{
+    return FastFill(info, Plain(image, c), edges, c, opacity, firstRow, lastRow, false);
+}
+
+bool FillPolygonEvenOdd(CPolygonInfo* info, CImage32* image, CPolySides* edges, TBpp32 c, uint8_t opacity,
+                        int firstRow, int lastRow)
+{
+    return OversampledFill(info, Plain(image, c), edges, c, opacity, firstRow, lastRow, false);
+}
+
+bool FillPolygonNonZeroFast(CPolygonInfo* info, CImage32* image, CPolySides* edges, TBpp32 c, uint8_t opacity,
+                            int firstRow, int lastRow)
+{
+    return FastFill(info, Plain(image, c), edges, c, opacity, firstRow, lastRow, true);
+}
+
+bool FillPolygonNonZero(CPolygonInfo* info, CImage32* image, CPolySides* edges, TBpp32 c, uint8_t opacity,
+                        int firstRow, int lastRow)
+{
+    return OversampledFill(info, Plain(image, c), edges, c, opacity, firstRow, lastRow, true);
+}
+
+bool FillPolygonEvenOddFast(CPolygonInfo* info, CImage8* image, CPolySides* edges, TBpp8 c, uint8_t opacity,
+                            int firstRow, int lastRow)
+{
+    return FastFill(info, Plain(image, c), edges, c, opacity, firstRow, lastRow, false);
+}
+
+bool FillPolygonEvenOdd(CPolygonInfo* info, CImage8* image, CPolySides* edges, TBpp8 c, uint8_t opacity,
+                        int firstRow, int lastRow)
+{
+    return OversampledFill(info, Plain(image, c), edges, c, opacity, firstRow, lastRow, false);
+}
+
+bool FillPolygonNonZeroFast(CPolygonInfo* info, CImage8* image, CPolySides* edges, TBpp8 c, uint8_t opacity,
+                            int firstRow, int lastRow)
+{
+    return FastFill(info, Plain(image, c), edges, c, opacity, firstRow, lastRow, true);
+}
+
+bool FillPolygonNonZero(CPolygonInfo* info, CImage8* image, CPolySides* edges, TBpp8 c, uint8_t opacity,
+                        int firstRow, int lastRow)
+{
+    return OversampledFill(info, Plain(image, c), edges, c, opacity, firstRow, lastRow, true);
+}
+
+// The tile entry points of one depth: thin names for the shared fills on a tile target.
+#define VESK_POLYGON_TILE_FILLS(TImage, TPixel, TOpacity)                                                    \
+    bool FillPolygonTile(CPolygonInfo* info, CImageTile<TImage, 128>* image,                                 \
+                         const std::vector<CVector2<double>>& points, TPixel c, TOpacity opacity)            \
+    {                                                                                                        \
+        return FillPolygonT(info, Tiled(image), points, c, opacity);                                         \
+    }                                                                                                        \
+    bool FillPolygonsTile(CPolygonInfo* info, CImageTile<TImage, 128>* image,                                \
+                          const std::vector<std::vector<CVector2<double>>>& lists, TPixel c,                 \
+                          TOpacity opacity)                                                                  \
+    {                                                                                                        \
+        return FillPolygonsT(info, Tiled(image), lists, c, opacity);                                         \
+    }                                                                                                        \
+    bool FillPolygonEvenOddFastTile(CPolygonInfo* info, CImageTile<TImage, 128>* image, CPolySides* edges,   \
+                                    TPixel c, TOpacity opacity, int firstRow, int lastRow)                   \
+    {                                                                                                        \
+        return FastFill(info, Tiled(image), edges, c, opacity, firstRow, lastRow, false);                    \
+    }                                                                                                        \
+    bool FillPolygonEvenOddTile(CPolygonInfo* info, CImageTile<TImage, 128>* image, CPolySides* edges,       \
+                                TPixel c, TOpacity opacity, int firstRow, int lastRow)                       \
+    {                                                                                                        \
+        return OversampledFill(info, Tiled(image), edges, c, opacity, firstRow, lastRow, false);             \
+    }                                                                                                        \
+    bool FillPolygonNonZeroFastTile(CPolygonInfo* info, CImageTile<TImage, 128>* image, CPolySides* edges,   \
+                                    TPixel c, TOpacity opacity, int firstRow, int lastRow)                   \
+    {                                                                                                        \
+        return FastFill(info, Tiled(image), edges, c, opacity, firstRow, lastRow, true);                     \
+    }                                                                                                        \
+    bool FillPolygonNonZeroTile(CPolygonInfo* info, CImageTile<TImage, 128>* image, CPolySides* edges,       \
+                                TPixel c, TOpacity opacity, int firstRow, int lastRow)                       \
+    {                                                                                                        \
+        return OversampledFill(info, Tiled(image), edges, c, opacity, firstRow, lastRow, true);              \
+    }
+
+VESK_POLYGON_TILE_FILLS(CImage64, TBpp64, uint16_t)
+VESK_POLYGON_TILE_FILLS(CImage32, TBpp32, uint8_t)
+VESK_POLYGON_TILE_FILLS(CImage8, TBpp8, uint8_t)
+VESK_POLYGON_TILE_FILLS(CImage1, TBpp1, uint8_t)
+
+#undef VESK_POLYGON_TILE_FILLS
+
+} // namespace vesk

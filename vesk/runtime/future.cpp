@@ -1,0 +1,17 @@
+#include "vesk/runtime/future.h"
+
+namespace vesk {
+
+const char* const kFutureRetrievedTwice = "Future retrieved twice. Illegal usage.";
+const char* const kFutureDuplicateSetFTry = "Duplicate SetFTry call. Wrong usage.";
+const char* const kFutureDuplicateSetCallback = "Duplicate SetCallback call. Wrong usage.";
+const char* const kFutureNeverReached = "Never reached here";
+const char* const kFutureNotResolved = "Not resolved";
+const char* const kFutureBrokenPromise = "Broken promise: destroyed without a result.";
+const char* const kFutureNoState = "Future without a shared state. Wrong usage.";
+
+FException::FException(const std::string& what, int32_t code) : std::runtime_error(what), code_(code) {}
+
+FException::~FException() = default;
+
+} // namespace vesk

@@ -1,0 +1,623 @@
+#include "vesk/runtime/task.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <exception>
+
+#include <sched.h>
+
+#if VESK_QT
+#include <QtCore/QThread>
+#endif
+
+namespace vesk {
+
+// ---- thread pool
+
+CThreadPool::CThreadPool(int maxThreads) : max_(std::max(1, maxThreads)) {}
+
+CThreadPool::~CThreadPool()
+{
+    std::deque<std::unique_ptr<Task>> dropped;
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        stop_ = true;
+        dropped.swap(queue_);
+        queued_.store(0, std::memory_order_relaxed);
+        threads.swap(threads_);
+    }
+    cv_.notify_all();
+    // Destroyed outside the lock: a dropped task may post again (to this pool, which then refuses it).
+    dropped.clear();
+    for (std::thread& t : threads) {
+        if (t.get_id() == std::this_thread::get_id())
+            t.detach();
+        else
+            t.join();
+    }
+}
+
+int CThreadPool::DispatchLocked()
+{
+    // Make sure every queued task is covered by a thread that will look at the queue, within the maximum.
+    int wake = 0;
+    // A spinning thread re-checks the queue before it sleeps, so it covers one task without a wake-up.
+    while (!queue_.empty() && active_ + wakeups_ + starting_ < max_ &&
+           queue_.size() > static_cast<size_t>(wakeups_ + starting_ + spinning_)) {
+        if (idle_ > wakeups_) {
+            ++wakeups_;
+            ++wake;
+        } else if (threads_.size() < static_cast<size_t>(max_)) {
+            ++starting_;
+            threads_.emplace_back([this] { WorkerLoop(); });
+        } else {
+            break;
+        }
+    }
+    return wake;
+}
+
+void CThreadPool::Wake(int n)
+{
+    // Outside the lock, so that a woken thread does not block on it at once.
+    for (int i = 0; i < n; ++i)
+        cv_.notify_one();
+}
+
+void CThreadPool::Start(std::unique_ptr<Task> task)
+{
+    std::unique_lock<std::mutex> lock(m_);
+    if (stop_) {
+        lock.unlock();
+        task.reset();
+        return;
+    }
+    queue_.push_back(std::move(task));
+    queued_.store(queue_.size(), std::memory_order_relaxed);
+    int wake = DispatchLocked();
+    lock.unlock();
+    Wake(wake);
+}
+
+void CThreadPool::SetMaxThreadCount(int n)
+{
+    std::unique_lock<std::mutex> lock(m_);
+    max_ = std::max(1, n);
+    int wake = DispatchLocked();
+    lock.unlock();
+    Wake(wake);
+}
+
+int CThreadPool::MaxThreadCount() const
+{
+    std::lock_guard<std::mutex> lock(m_);
+    return max_;
+}
+
+void CThreadPool::SpinForWork() const
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+    for (unsigned i = 1;; ++i) {
+        if (queued_.load(std::memory_order_relaxed) > 0) return;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+        if ((i & 63) == 0 && std::chrono::steady_clock::now() >= until) return;
+    }
+}
+
+void CThreadPool::WorkerLoop()
+{
+    std::unique_lock<std::mutex> lock(m_);
+    --starting_;
+    bool spun = false;
+    for (;;) {
+        if (stop_) return;
+        if (!queue_.empty() && active_ < max_) {
+            std::unique_ptr<Task> task = std::move(queue_.front());
+            queue_.pop_front();
+            queued_.store(queue_.size(), std::memory_order_relaxed);
+            ++active_;
+            lock.unlock();
+            task->run();
+            task.reset();
+            lock.lock();
+            --active_;
+            spun = false;
+            continue;
+        }
+        // Parallel runs come in bursts: stay awake a moment before sleeping, which saves the next run
+        // the cost of waking this thread.
+        if (!spun) {
+            ++spinning_;
+            lock.unlock();
+            SpinForWork();
+            lock.lock();
+            --spinning_;
+            spun = true;
+            continue;
+        }
+        spun = false;
+        ++idle_;
+        cv_.wait(lock, [this] { return stop_ || wakeups_ > 0; });
+        if (wakeups_ > 0) --wakeups_;
+        --idle_;
+    }
+}
+
+CThreadPool& NGlobalThreadPool()
+{
+    static CThreadPool pool(NProcessorNum());
+    return pool;
+}
+
+// ---- platform threads
+
+namespace detail {
+
+// One task of the global pool, runnable by exactly one thread: whichever claims it first.
+struct CPlatformJob
+{
+    void (*fn)(void*) = nullptr;
+    void* param = nullptr;
+    std::atomic<int> phase{0}; // 0 queued, 1 running, 2 finished
+    std::exception_ptr error;
+
+    bool Claim()
+    {
+        int expected = 0;
+        return phase.compare_exchange_strong(expected, 1, std::memory_order_acq_rel);
+    }
+
+    void Run()
+    {
+        try {
+            fn(param);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        phase.store(2, std::memory_order_release);
+        phase.notify_all();
+    }
+
+    void WaitFinished()
+    {
+        int p;
+        while ((p = phase.load(std::memory_order_acquire)) != 2)
+            phase.wait(p, std::memory_order_acquire);
+    }
+};
+
+} // namespace detail
+
+static std::unique_ptr<Task> PlatformTask(const std::shared_ptr<detail::CPlatformJob>& job)
+{
+    return std::make_unique<Task>([job] {
+        if (job->Claim()) job->Run();
+    });
+}
+
+void CreatePlatformThread(CPlatformThread* out, void (*fn)(void*), void* param)
+{
+    auto job = std::make_shared<detail::CPlatformJob>();
+    job->fn = fn;
+    job->param = param;
+    NGlobalThreadPool().Start(PlatformTask(job));
+    out->job_ = std::move(job);
+}
+
+void WaitPlatformThreads(CPlatformThread* threads, int count)
+{
+    std::exception_ptr first;
+    for (int i = 0; i < count; ++i) {
+        detail::CPlatformJob* job = threads[i].job_.get();
+        if (!job) continue;
+        // Not started yet: run it here, so that a wait never depends on a free pool thread.
+        if (job->Claim())
+            job->Run();
+        else
+            job->WaitFinished();
+        if (job->error && !first) first = job->error;
+    }
+    if (first) std::rethrow_exception(first);
+}
+
+// ---- settings
+
+std::atomic<int32_t> g_maxThread{0};
+std::atomic<bool> g_multiThread{true};
+
+pthread_t NMainThreadObject::g_id{};
+
+NMainThreadObject::NMainThreadObject()
+{
+    g_id = pthread_t{};
+    g_id = pthread_self();
+}
+
+static NMainThreadObject s_mainThreadObject;
+
+static constexpr int32_t kMaxWorkers = 16;
+
+int32_t NProcessorNum()
+{
+#if VESK_QT
+    int n = QThread::idealThreadCount();
+#else
+    int n = 0;
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) n = CPU_COUNT(&set);
+    if (n <= 0) n = static_cast<int>(std::thread::hardware_concurrency());
+#endif
+    return std::max(1, n);
+}
+
+int32_t NMaxThread()
+{
+    int32_t n = g_maxThread.load(std::memory_order_relaxed);
+    if (n == 0) n = NProcessorNum();
+    return std::clamp<int32_t>(n, 1, kMaxWorkers);
+}
+
+int32_t NMaxThread(int limit)
+{
+    int32_t max = NMaxThread();
+    return (limit <= 0 || limit > max) ? max : limit;
+}
+
+void NSetMaxThread(int n)
+{
+    g_maxThread.store(n > 0 ? std::min(n, kMaxWorkers) : 0, std::memory_order_relaxed);
+}
+
+bool NMaxThreadAuto()
+{
+    return g_maxThread.load(std::memory_order_relaxed) == 0;
+}
+
+bool NMultiThread()
+{
+    return g_multiThread.load(std::memory_order_relaxed);
+}
+
+void NSetMultiThread(bool on)
+{
+    g_multiThread.store(on, std::memory_order_relaxed);
+}
+
+int32_t NProperThread(int n)
+{
+    return std::clamp<int32_t>(n, 1, NMaxThread());
+}
+
+int32_t NProperSliceNum(int count, int minPerSlice)
+{
+    if (count <= minPerSlice) return 1;
+    int64_t c = NMaxThread();
+    for (;;) {
+        if ((count + c - 1) / c >= minPerSlice) return static_cast<int32_t>(c);
+        if (c <= 3) return 1;
+        c /= 2;
+    }
+}
+
+bool NUIThread()
+{
+    return pthread_equal(pthread_self(), NMainThreadObject::g_id) != 0;
+}
+
+bool NMainThread()
+{
+    return NUIThread();
+}
+
+// ---- the runner
+
+namespace {
+
+struct CTaskRecord
+{
+    int32_t index;
+    void* param;
+};
+
+struct CRun
+{
+    NRunInfo* info;
+    const std::vector<void*>* params;
+    size_t n;
+    uint64_t start;
+    std::atomic<size_t> next{0};
+    std::atomic<bool> abort{false};
+    std::mutex errorMutex;
+    std::exception_ptr error;
+
+    std::atomic_ref<int32_t> State() { return std::atomic_ref<int32_t>(info->state); }
+    bool Cancelled() { return State().load(std::memory_order_relaxed) == 1; }
+    bool Aborted() { return abort.load(std::memory_order_relaxed); }
+
+    // Index of the next record, or n when none is left.
+    size_t Take()
+    {
+        size_t i = next.fetch_add(1, std::memory_order_relaxed);
+        return i < n ? i : n;
+    }
+    size_t Remaining()
+    {
+        size_t i = next.load(std::memory_order_relaxed);
+        return i < n ? n - i : 0;
+    }
+    bool BudgetOver() { return info->timeLimit != 0 && NTick() - start >= info->timeLimit; }
+
+    // Runs one record; false when the worker threw (the run then stops handing out records).
+    bool Call(int32_t index, size_t i)
+    {
+        CTaskRecord task{index, (*params)[i]};
+        try {
+            info->func(&task);
+            return true;
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(errorMutex);
+            if (!error) error = std::current_exception();
+            abort.store(true, std::memory_order_relaxed);
+            return false;
+        }
+    }
+};
+
+struct CWorker
+{
+    CRun* run;
+    int32_t index;
+};
+
+void RunCallerLoop(CRun& run)
+{
+    for (;;) {
+        if (run.Aborted()) return;
+        size_t i = run.Take();
+        if (i == run.n) return;
+        if (!run.Call(0, i)) return;
+        if (run.BudgetOver()) return;
+        size_t r = run.Remaining();
+        if (!CallbackPercent(run.info->callback, static_cast<int>(run.n - r), static_cast<int>(run.n))) {
+            run.State().store(1, std::memory_order_relaxed);
+            return;
+        }
+    }
+}
+
+void RunPoolLoop(void* p)
+{
+    CWorker* w = static_cast<CWorker*>(p);
+    CRun& run = *w->run;
+    if (run.Cancelled()) return;
+    for (;;) {
+        if (run.Aborted()) return;
+        size_t i = run.Take();
+        if (i == run.n) return;
+        if (!run.Call(w->index, i)) return;
+        if (run.BudgetOver() || run.Cancelled()) return;
+    }
+}
+
+} // namespace
+
+void* GetTaskFuncParam(void* task)
+{
+    return static_cast<CTaskRecord*>(task)->param;
+}
+
+int32_t GetTaskFuncThreadIndex(void* task)
+{
+    return static_cast<CTaskRecord*>(task)->index;
+}
+
+void NRunTask(NRunInfo* info, std::vector<void*>& params)
+{
+    const size_t n = params.size();
+    if (n == 0) return;
+    // The state is the result of this run, whatever an earlier run left in the request.
+    info->state = 0;
+
+    if (n == 1 || !NMultiThread()) {
+        for (size_t i = 0; i < n; ++i) {
+            CTaskRecord task{0, params[i]};
+            info->func(&task);
+            if (!CallbackPercent(info->callback, static_cast<int>(i), static_cast<int>(n))) {
+                info->state = 1;
+                return;
+            }
+        }
+        info->state = 2;
+        return;
+    }
+
+    CRun run;
+    run.info = info;
+    run.params = &params;
+    run.n = n;
+    run.start = NTick();
+    const int w = static_cast<int>(std::min<size_t>(static_cast<size_t>(NMaxThread()), n));
+
+    std::array<CWorker, kMaxWorkers> workers;
+    std::array<CPlatformThread, kMaxWorkers> threads;
+    try {
+        for (int k = 1; k < w; ++k) {
+            workers[k] = CWorker{&run, k};
+            CreatePlatformThread(&threads[k], &RunPoolLoop, &workers[k]);
+        }
+        RunCallerLoop(run);
+    } catch (...) {
+        // A failed start or a throwing progress callback: stop the others before anything unwinds.
+        std::lock_guard<std::mutex> lock(run.errorMutex);
+        if (!run.error) run.error = std::current_exception();
+        run.abort.store(true, std::memory_order_relaxed);
+    }
+    // The pool loops catch their workers' exceptions themselves, so this wait cannot throw.
+    WaitPlatformThreads(threads.data() + 1, w - 1);
+
+    if (run.error) std::rethrow_exception(run.error);
+    if (!run.Cancelled() && run.Remaining() == 0) {
+        info->state = 2;
+        CallbackPercent(info->callback, static_cast<int>(n), static_cast<int>(n));
+    }
+}
+
+namespace {
+
+struct CWarpWorker
+{
+    NRunWarpInfo* info;
+    void* param;
+    int32_t index;
+    int32_t count;
+};
+
+void RunWarpWorker(void* p)
+{
+    CWarpWorker* w = static_cast<CWarpWorker*>(p);
+    w->info->func(w->param, w->index, w->count);
+}
+
+} // namespace
+
+void NRunWarp(NRunWarpInfo* info, std::vector<void*>& params)
+{
+    const size_t n = params.size();
+    if (n == 0) return;
+    const int32_t t = NMaxThread(info->threadLimit);
+
+    if (n == 1 || !NMultiThread()) {
+        for (size_t i = 0; i < n; ++i) {
+            info->func(params[i], static_cast<int32_t>(i), t);
+            if (!CallbackPercent(info->callback, static_cast<int>(i), static_cast<int>(n))) {
+                info->state = 1;
+                return;
+            }
+        }
+        info->state = 2;
+        return;
+    }
+
+    // One handle per record, however many the caller passes; the waits below run any that did not start.
+    std::vector<CWarpWorker> workers(n);
+    std::vector<CPlatformThread> threads(n);
+    size_t started = 0;
+    try {
+        for (; started < n; ++started) {
+            workers[started] = CWarpWorker{info, params[started], static_cast<int32_t>(started), t};
+            CreatePlatformThread(&threads[started], &RunWarpWorker, &workers[started]);
+        }
+    } catch (...) {
+        WaitPlatformThreads(threads.data(), static_cast<int>(started));
+        throw;
+    }
+    WaitPlatformThreads(threads.data(), static_cast<int>(n));
+    info->state = CallbackPercent(info->callback, 1, 1) ? 2 : 1;
+}
+
+// ---- benchmarks
+
+void CNRunVoidTread::Func(void*) {}
+
+namespace {
+
+constexpr int kTheoreticalSide = 1500;
+constexpr size_t kTheoreticalInts = size_t(kTheoreticalSide) * kTheoreticalSide;
+
+// Wrapping signed 32-bit arithmetic, division truncating toward zero.
+inline int32_t WAdd(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+inline int32_t WMul(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+inline int32_t WDiv(int32_t a, int32_t b)
+{
+    if (b == 0) return 0;
+    if (b == -1) return static_cast<int32_t>(0u - static_cast<uint32_t>(a));
+    return a / b;
+}
+
+inline int32_t TheoreticalStep(int32_t x, int32_t p, int32_t& sum)
+{
+    int32_t a = WMul(WAdd(x, p + 2), x);
+    int32_t q1 = WDiv(a, WAdd(p + 1, a));
+    int32_t b = WMul(q1, WAdd(p + 20, q1));
+    int32_t q2 = WDiv(b, WAdd(p + 10, b));
+    sum = WAdd(sum, q2);
+    return q2;
+}
+
+} // namespace
+
+void CNRunTheoreticalTread::Func(void* task)
+{
+    CNRunTheoreticalTread* rec = static_cast<CNRunTheoreticalTread*>(GetTaskFuncParam(task));
+    int32_t sum = 0;
+    int32_t* buf = rec->buffer;
+    if (rec->mode == 0) {
+        for (int32_t p = 0; p < 30; ++p)
+            for (int y = 0; y < kTheoreticalSide; ++y) {
+                int32_t* row = buf + size_t(y) * kTheoreticalSide;
+                for (int x = 0; x < kTheoreticalSide; ++x)
+                    row[x] = TheoreticalStep(row[x], p, sum);
+            }
+    } else if (rec->mode == 1) {
+        for (int32_t p = 0; p < 3000; ++p)
+            for (int y = 0; y < 128; ++y) {
+                int32_t* row = buf + size_t(y) * 128;
+                for (int x = 0; x < 128; ++x)
+                    row[x] = TheoreticalStep(row[x], p, sum);
+            }
+    }
+    rec->result = sum;
+}
+
+int64_t NRunThreadMs(unsigned long count)
+{
+    uint64_t start = NTick();
+    static char dummy;
+    std::vector<void*> params(count, &dummy);
+    NRunInfo info(&CNRunVoidTread::Func);
+    NRunTask(&info, params);
+    return static_cast<int64_t>(NTick() - start);
+}
+
+int64_t NRunTheoretical(int mode)
+{
+    std::array<int32_t*, kMaxWorkers> buffers{};
+    for (int32_t*& b : buffers) {
+        b = static_cast<int32_t*>(std::calloc(kTheoreticalInts, sizeof(int32_t)));
+        if (!b) {
+            for (int32_t* f : buffers)
+                std::free(f);
+            return -1;
+        }
+    }
+    const int w = NMaxThread();
+    std::vector<CNRunTheoreticalTread> records(w);
+    std::vector<void*> params(w);
+    for (int k = 0; k < w; ++k) {
+        records[k].mode = mode;
+        records[k].buffer = buffers[k];
+        params[k] = &records[k];
+    }
+    NRunInfo info(&CNRunTheoreticalTread::Func);
+    uint64_t start = NTick();
+    NRunTask(&info, params);
+    uint64_t end = NTick();
+    for (int32_t* b : buffers)
+        std::free(b);
+    return static_cast<int64_t>(end - start);
+}
+
+void ShutdownAllThreadPoolForUnitTest() {}
+
+} // namespace vesk

@@ -1,0 +1,185 @@
+// Data-parallel task runner, the worker pools under it and the process-wide thread settings.
+//
+// Both library builds use the same pool of std::threads, so the Qt-free build runs tile work in parallel
+// too. The global pool plays the part of a toolkit-wide pool shared by the whole process: tasks start in
+// posting order on up to MaxThreadCount threads, and waiting for a task that has not started yet runs it
+// on the waiting thread. That last rule is what lets a worker function start a nested run while every
+// pool thread is busy.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <pthread.h>
+
+#include "vesk/core/progress.h"
+
+namespace vesk {
+
+// One unit of work for a CThreadPool; the pool deletes it after running it.
+class Task
+{
+public:
+    explicit Task(std::function<void()> fn) : fn_(std::move(fn)) {}
+    virtual ~Task() = default;
+    Task(const Task&) = delete;
+    Task& operator=(const Task&) = delete;
+
+    // An empty function raises std::bad_function_call.
+    virtual void run() { fn_(); }
+
+private:
+    std::function<void()> fn_;
+};
+
+// A pool of worker threads that grows on demand up to its maximum. Tasks start in posting order.
+// An exception that leaves a task ends the process, as with any thread.
+class CThreadPool
+{
+public:
+    explicit CThreadPool(int maxThreads);
+    // Waits for running tasks; tasks still queued are destroyed without running.
+    ~CThreadPool();
+    CThreadPool(const CThreadPool&) = delete;
+    CThreadPool& operator=(const CThreadPool&) = delete;
+
+    void Start(std::unique_ptr<Task> task);
+    // At least 1. Lowering it lets running tasks finish; no more than the new maximum start afterwards.
+    void SetMaxThreadCount(int n);
+    int MaxThreadCount() const;
+
+private:
+    void WorkerLoop();
+    void SpinForWork() const;
+    int DispatchLocked(); // the number of idle threads to wake
+    void Wake(int n);
+
+    mutable std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<std::unique_ptr<Task>> queue_;
+    std::vector<std::thread> threads_;
+    int max_;
+    int active_ = 0;   // threads running a task
+    int idle_ = 0;     // threads waiting for work
+    int wakeups_ = 0;  // idle threads told to look at the queue and not yet awake
+    int starting_ = 0; // threads created and not yet in their loop
+    int spinning_ = 0; // idle threads still awake, watching queued_
+    std::atomic<size_t> queued_{0};
+    bool stop_ = false;
+};
+
+// The process-wide pool that NRunTask and NRunWarp draw their helpers from; its maximum is NProcessorNum.
+CThreadPool& NGlobalThreadPool();
+
+namespace detail {
+struct CPlatformJob;
+}
+
+// Handle of one task started by CreatePlatformThread.
+class CPlatformThread
+{
+public:
+    CPlatformThread() = default;
+    bool IsStarted() const { return job_ != nullptr; }
+
+private:
+    friend void CreatePlatformThread(CPlatformThread* out, void (*fn)(void*), void* param);
+    friend void WaitPlatformThreads(CPlatformThread* threads, int count);
+    std::shared_ptr<detail::CPlatformJob> job_;
+};
+
+// Starts fn(param) as a task of the global pool; *out tracks it (replacing what it tracked before).
+void CreatePlatformThread(CPlatformThread* out, void (*fn)(void*), void* param);
+// Waits for threads[0 .. count-1] in that order. A task that has not started yet runs on the calling
+// thread. An exception raised by a task is rethrown (the first one) once all of them have finished.
+void WaitPlatformThreads(CPlatformThread* threads, int count);
+
+// Run request of NRunTask; filled by the caller, valid for one run.
+struct NRunInfo
+{
+    void (*func)(void*) = nullptr;
+    TProgressCallback callback = nullptr;
+    void* reserved = nullptr;
+    uint64_t timeLimit = 0; // milliseconds, 0 = none
+    int32_t state = 0;      // 0 not finished, 1 cancelled, 2 done
+
+    NRunInfo() = default;
+    explicit NRunInfo(void (*worker)(void*)) : func(worker) {}
+    NRunInfo(void (*worker)(void*), TProgressCallback cb) : func(worker), callback(cb) {}
+    void Init() { *this = NRunInfo(); }
+};
+
+// Runs info->func once per element of params on the calling thread (worker 0) and up to 15 pool threads.
+// Returns when no worker is running any more; the result is in info->state. If a worker throws, the
+// remaining records are not handed out, every worker is joined, and the first exception is rethrown.
+void NRunTask(NRunInfo* info, std::vector<void*>& params);
+
+// Access to the task record that NRunTask hands to the worker function.
+void* GetTaskFuncParam(void* task);
+int32_t GetTaskFuncThreadIndex(void* task);
+
+// Request of NRunWarp: one cooperating worker per record, given (param, index, worker count).
+struct NRunWarpInfo
+{
+    void (*func)(void*, int32_t, int32_t) = nullptr;
+    TProgressCallback callback = nullptr;
+    int32_t threadLimit = 0;
+    int32_t state = 0; // 1 cancelled, 2 done
+};
+
+void NRunWarp(NRunWarpInfo* info, std::vector<void*>& params);
+
+// Process-wide settings, written from the UI thread and read by any worker.
+extern std::atomic<int32_t> g_maxThread;
+extern std::atomic<bool> g_multiThread;
+
+// Records the thread that ran static initialisation: the main (UI) thread.
+class NMainThreadObject
+{
+public:
+    NMainThreadObject();
+    static pthread_t g_id;
+};
+
+int32_t NProcessorNum();
+int32_t NMaxThread();
+int32_t NMaxThread(int limit);
+void NSetMaxThread(int n);
+bool NMaxThreadAuto();
+bool NMultiThread();
+void NSetMultiThread(bool on);
+int32_t NProperThread(int n);
+int32_t NProperSliceNum(int count, int minPerSlice);
+bool NUIThread();
+bool NMainThread();
+
+// The runner's own overhead: count empty records through NRunTask, in milliseconds.
+int64_t NRunThreadMs(unsigned long count);
+// The compute benchmark of the developer dialog: mode 0 streams memory, mode 1 stays in cache.
+int64_t NRunTheoretical(int mode);
+void ShutdownAllThreadPoolForUnitTest();
+
+class CNRunVoidTread
+{
+public:
+    static void Func(void* task);
+};
+
+class CNRunTheoreticalTread
+{
+public:
+    int32_t mode = 0;
+    int32_t* buffer = nullptr;
+    int32_t result = 0;
+
+    static void Func(void* task);
+};
+
+} // namespace vesk

@@ -1,0 +1,411 @@
+#include "vesk/transform/rotzoom.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "vesk/blend/blt_avx2.h"
+#include "vesk/image/clip.h"
+#include "vesk/image/image.h"
+#include "vesk/geometry/rect.h"
+#include "vesk/transform/sampler.h"
+#include "vesk/runtime/task.h"
+
+namespace vesk {
+
+namespace {
+
+constexpr double kHalfPi = 1.5707963267948966;
+
+// Bounds of the 16.16 values. With |X|, |Y| below 2^31 a position stays below 2^63: positions far beyond
+// any image are clamped to 2^42 pixels, steps to 16384 source pixels per destination pixel.
+constexpr double kStepLimit = 1073741824.0;        // 2^30
+constexpr double kPosLimit = 288230376151711744.0; // 2^58
+
+// 65536 * v truncated toward zero; NaN gives 0.
+int64_t Fixed(double v, double limit)
+{
+    double f = v * 65536.0;
+    if (!(f == f)) return 0;
+    f = std::clamp(f, -limit, limit);
+    return int64_t(f);
+}
+
+// Pixel addressing that uses the direct pointer when the image has one and the store otherwise.
+struct TPixels
+{
+    const CImage32* image;
+    TBpp32* base;
+    int64_t width;
+
+    explicit TPixels(const CImage32* img) : image(img), base(img->Buffer()), width(img->Width()) {}
+    TBpp32* At(int64_t x, int64_t y) const
+    {
+        return base ? base + (y * width + x) : image->PixelAddressNC(int(x), int(y));
+    }
+};
+
+struct TRect
+{
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+// Normalises a negative width or height and clips to the destination; false when nothing is left.
+bool PrepareRect(const CImage32* dst, int x, int y, int w, int h, TRect& out)
+{
+    NRECT::Adjust(x, y, w, h);
+    TClipSize size{dst->Width(), dst->Height()};
+    TClipFillInfo f{x, y, w, h};
+    if (!ClipFillInfo(&size, &f)) return false;
+    out = TRect{f.x, f.y, f.width, f.height};
+    return true;
+}
+
+bool Drawable(const CImage32* dst, const CImage32* src, double angle, double scale)
+{
+    if (!dst || !src || scale == 0 || !std::isfinite(scale) || !std::isfinite(angle)) return false;
+    // Sampling the image being written reads pixels already overwritten.
+    assert(dst != src);
+    if (dst == src) return false;
+    return src->Width() > 0 && src->Height() > 0 && dst->Width() > 0 && dst->Height() > 0;
+}
+
+// Source position of destination pixel (X, Y) of BltRotZoom32: V + X * M + Y * N.
+struct TMap32
+{
+    int64_t vx = 0, vy = 0, mx = 0, my = 0, nx = 0, ny = 0;
+};
+
+TMap32 Map32(const CImage32* dst, double angle, double scale, const CVector2<double>* axis, int cx, int cy)
+{
+    const double c = std::cos(angle), s = std::sin(angle);
+    const double rc = std::cos(angle + kHalfPi), rs = std::sin(angle + kHalfPi);
+    const double inv = 1.0 / scale;
+    const double ax = axis ? axis->x : 1.0, ay = axis ? axis->y : 1.0;
+    const double hw = dst->Width() / 2.0, hh = dst->Height() / 2.0;
+    const double vx = cx + inv * (ax * -hw * c + ay * -hh * rc);
+    const double vy = cy + inv * (ax * -hw * s + ay * -hh * rs);
+    TMap32 m;
+    m.mx = Fixed(inv * ax * c, kStepLimit);
+    m.my = Fixed(inv * ax * s, kStepLimit);
+    m.nx = Fixed(inv * ay * rc, kStepLimit);
+    m.ny = Fixed(inv * ay * rs, kStepLimit);
+    // The half steps put every sample at the centre of its destination pixel.
+    m.vx = Fixed(vx, kPosLimit) + m.mx / 2 + m.nx / 2;
+    m.vy = Fixed(vy, kPosLimit) + m.my / 2 + m.ny / 2;
+    return m;
+}
+
+inline int64_t Clamp(int64_t v, int64_t hi)
+{
+    return v < 0 ? 0 : (v > hi ? hi : v);
+}
+
+// Bilinear sample with weights that sum to 65536 and round to nearest, so a uniform block keeps its value;
+// taps past the edge repeat the edge pixel, so the first and last rows and columns are sampled fully.
+inline TBpp32 Bilinear(const TPixels& s, int64_t sw, int64_t sh, int64_t px, int64_t py)
+{
+    const int64_t qx = px - 32768, qy = py - 32768;
+    const int64_t col = qx >> 16, row = qy >> 16;
+    const int64_t c0 = Clamp(col, sw - 1), c1 = Clamp(col + 1, sw - 1);
+    const int64_t r0 = Clamp(row, sh - 1), r1 = Clamp(row + 1, sh - 1);
+    const TBpp32 p00 = *s.At(c0, r0), p10 = *s.At(c1, r0), p01 = *s.At(c0, r1), p11 = *s.At(c1, r1);
+    if (p00 == p10 && p00 == p01 && p00 == p11) return p00;
+    const uint32_t fx = uint32_t(qx >> 8) & 255, fy = uint32_t(qy >> 8) & 255;
+    const uint32_t w00 = (256 - fx) * (256 - fy), w10 = fx * (256 - fy), w01 = (256 - fx) * fy, w11 = fx * fy;
+    auto mix = [&](uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
+        return uint8_t((w00 * a + w10 * b + w01 * c + w11 * d + 32768) >> 16);
+    };
+    return TBpp32(mix(p00.b, p10.b, p01.b, p11.b), mix(p00.g, p10.g, p01.g, p11.g),
+                  mix(p00.r, p10.r, p01.r, p11.r), mix(p00.a, p10.a, p01.a, p11.a));
+}
+
+// floor(a / b) and ceil(a / b) for b > 0.
+inline int64_t FloorDiv(int64_t a, int64_t b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+inline int64_t CeilDiv(int64_t a, int64_t b)
+{
+    return a >= 0 ? (a + b - 1) / b : -((-a) / b);
+}
+
+// Narrows [lo, hi) to the steps k with 0 <= (p + k m) >> 16 < size, i.e. 0 <= p + k m < size << 16.
+void ClipSteps(int64_t p, int64_t m, int64_t size, int64_t& lo, int64_t& hi)
+{
+    const int64_t limit = size << 16;
+    if (m == 0) {
+        if (p < 0 || p >= limit) hi = lo;
+        return;
+    }
+    int64_t first, last; // the inclusive range of k
+    if (m > 0) {
+        first = CeilDiv(-p, m);
+        last = FloorDiv(limit - 1 - p, m);
+    } else {
+        first = CeilDiv(p - (limit - 1), -m);
+        last = FloorDiv(p, -m);
+    }
+    lo = std::max(lo, first);
+    hi = std::min(hi, last + 1);
+    if (hi < lo) hi = lo;
+}
+
+#if VESK_BLT_AVX2
+// The weights of the four taps of a bilinear sample at fractions fx, fy (in 1/256): lanes 0-3 of top the
+// tap (c0, r0), lanes 4-7 (c1, r0); of bottom (c0, r1) and (c1, r1), channel by channel.
+struct TTapWeights
+{
+    __m256i top, bottom;
+};
+VESK_AVX2_INLINE TTapWeights TapWeights(uint32_t fx, uint32_t fy)
+{
+    const int w00 = int((256 - fx) * (256 - fy)), w10 = int(fx * (256 - fy));
+    const int w01 = int((256 - fx) * fy), w11 = int(fx * fy);
+    return {_mm256_setr_epi32(w00, w00, w00, w00, w10, w10, w10, w10),
+            _mm256_setr_epi32(w01, w01, w01, w01, w11, w11, w11, w11)};
+}
+
+// Bilinear on direct pixel pointers, the four taps weighted in 32-bit lanes: the same sums as Bilinear
+// (each below 2^24 + 2^15), so the same bytes. kWholeSteps: both steps are whole pixels, so every sample of
+// the run has the fractions of the first and the weights are worked out once.
+template <bool kWholeSteps>
+VESK_AVX2 void BilinearRunAvx2(TBpp32* out, const TBpp32* base, int64_t sw, int64_t sh, int64_t px,
+                               int64_t py, int64_t mx, int64_t my, int64_t n)
+{
+    const __m256i half = _mm256_set1_epi32(32768);
+    TTapWeights w{};
+    if constexpr (kWholeSteps)
+        w = TapWeights(uint32_t((px - 32768) >> 8) & 255, uint32_t((py - 32768) >> 8) & 255);
+    for (int64_t k = 0; k < n; ++k, px += mx, py += my) {
+        const int64_t qx = px - 32768, qy = py - 32768;
+        const int64_t col = qx >> 16, row = qy >> 16;
+        const int64_t c0 = Clamp(col, sw - 1), c1 = Clamp(col + 1, sw - 1);
+        const int64_t r0 = Clamp(row, sh - 1), r1 = Clamp(row + 1, sh - 1);
+        const TBpp32* a = base + r0 * sw;
+        const TBpp32* b = base + r1 * sw;
+        if constexpr (!kWholeSteps) w = TapWeights(uint32_t(qx >> 8) & 255, uint32_t(qy >> 8) & 255);
+        const __m256i top = _mm256_cvtepu8_epi32(_mm_set_epi32(0, 0, int(a[c1].Word()), int(a[c0].Word())));
+        const __m256i bot = _mm256_cvtepu8_epi32(_mm_set_epi32(0, 0, int(b[c1].Word()), int(b[c0].Word())));
+        const __m256i sum =
+            _mm256_add_epi32(_mm256_mullo_epi32(top, w.top), _mm256_mullo_epi32(bot, w.bottom));
+        const __m128i both = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+        const __m128i v = _mm_srli_epi32(_mm_add_epi32(both, _mm256_castsi256_si128(half)), 16);
+        const __m128i packed = _mm_packus_epi16(_mm_packus_epi32(v, v), _mm_setzero_si128());
+        out[k] = TBpp32::FromWord(uint32_t(_mm_cvtsi128_si32(packed)));
+    }
+}
+#endif
+
+// Draws rows [rowBegin, rowEnd) of the clipped rectangle r. Takes no lock. Each row is cut into the run of
+// pixels that map into the source and the parts outside it, so the inner loops test nothing. Where every
+// sample lands on a pixel centre with whole-pixel steps (unit zoom at 0, 90, 180 or 270 degrees), bilinear
+// interpolation gives the pixel itself and is sampled as nearest; a row that walks a source row pixel by
+// pixel is a straight copy. Rotated rows walk the source across its rows, so they are drawn in bands of
+// rows, a block of columns at a time, to keep the source lines they touch in the cache.
+void DrawRows32(CImage32* dst, const CImage32* src, const TMap32& m, bool filter, const TRect& r,
+                int rowBegin, int rowEnd)
+{
+    const TPixels d(dst), s(src);
+    const int64_t sw = src->Width(), sh = src->Height();
+    const bool whole = (m.mx & 0xFFFF) == 0 && (m.my & 0xFFFF) == 0 && (m.nx & 0xFFFF) == 0 &&
+                       (m.ny & 0xFFFF) == 0 && (m.vx & 0xFFFF) == 32768 && (m.vy & 0xFFFF) == 32768;
+    const bool nearest = !filter || whole;
+    const bool wholeSteps = (m.mx & 0xFFFF) == 0 && (m.my & 0xFFFF) == 0;
+    const bool straight = m.mx == 65536 && m.my == 0 && m.nx == 0 && (!filter || (m.vx & 0xFFFF) == 32768);
+    constexpr int kBand = 64;
+    constexpr int64_t kBlock = 64;
+    struct TRun
+    {
+        int64_t lo, hi, px, py;
+    };
+    TRun runs[kBand];
+    for (int y0 = rowBegin; y0 < rowEnd; y0 += kBand) {
+        const int rows = std::min(kBand, rowEnd - y0);
+        bool blocked = false;
+        for (int b = 0; b < rows; ++b) {
+            const int y = y0 + b;
+            const int64_t px0 = m.vx + int64_t(r.x) * m.mx + int64_t(y) * m.nx;
+            const int64_t py0 = m.vy + int64_t(r.x) * m.my + int64_t(y) * m.ny;
+            int64_t lo = 0, hi = r.w;
+            ClipSteps(px0, m.mx, sw, lo, hi);
+            ClipSteps(py0, m.my, sh, lo, hi);
+            if (filter) {
+                // Pixels that map outside become transparent black.
+                for (int64_t k = 0; k < lo; ++k)
+                    *d.At(r.x + k, y) = TBpp32();
+                for (int64_t k = hi; k < r.w; ++k)
+                    *d.At(r.x + k, y) = TBpp32();
+            }
+            runs[b] = {lo, hi, px0 + lo * m.mx, py0 + lo * m.my};
+            if (lo >= hi) continue;
+            if (straight && d.base && s.base && (!filter || (py0 & 0xFFFF) == 32768)) {
+                std::copy_n(s.At(runs[b].px >> 16, runs[b].py >> 16), hi - lo, d.At(r.x + lo, y));
+                runs[b].hi = lo;
+                continue;
+            }
+            blocked = true;
+        }
+        if (!blocked) continue;
+        for (int64_t k0 = 0; k0 < r.w; k0 += kBlock) {
+            const int64_t k1 = std::min<int64_t>(k0 + kBlock, r.w);
+            for (int b = 0; b < rows; ++b) {
+                TRun& run = runs[b];
+                const int64_t end = std::min(run.hi, k1);
+                if (run.lo >= end) continue;
+                const int y = y0 + b;
+                int64_t px = run.px, py = run.py;
+                if (d.base && s.base && nearest) {
+                    TBpp32* o = d.At(r.x + run.lo, y);
+                    const TBpp32* sb = s.base;
+                    for (int64_t k = run.lo; k < end; ++k, px += m.mx, py += m.my)
+                        *o++ = sb[(py >> 16) * sw + (px >> 16)];
+                } else {
+#if VESK_BLT_AVX2
+                    if (d.base && s.base && blt_avx2::Available()) {
+                        if (wholeSteps)
+                            BilinearRunAvx2<true>(d.At(r.x + run.lo, y), s.base, sw, sh, px, py, m.mx, m.my,
+                                                  end - run.lo);
+                        else
+                            BilinearRunAvx2<false>(d.At(r.x + run.lo, y), s.base, sw, sh, px, py, m.mx, m.my,
+                                                   end - run.lo);
+                        px += (end - run.lo) * m.mx;
+                        py += (end - run.lo) * m.my;
+                        run.lo = end;
+                        run.px = px;
+                        run.py = py;
+                        continue;
+                    }
+#endif
+                    for (int64_t k = run.lo; k < end; ++k, px += m.mx, py += m.my)
+                        *d.At(r.x + k, y) = nearest ? *s.At(px >> 16, py >> 16) : Bilinear(s, sw, sh, px, py);
+                }
+                run.lo = end;
+                run.px = px;
+                run.py = py;
+            }
+        }
+    }
+}
+
+} // namespace
+
+void BltRotZoom32(CImage32* dst, CImage32* src, double angle, double scale, bool filter,
+                  const CVector2<double>* axis, int x, int y, int w, int h, int cx, int cy)
+{
+    if (!Drawable(dst, src, angle, scale)) return;
+    TRect r;
+    if (!PrepareRect(dst, x, y, w, h, r)) return;
+    CImageLockPixelGuard<CImage32> lockDst(dst);
+    CImageLockPixelGuard<CImage32> lockSrc(src);
+    const TMap32 m = Map32(dst, angle, scale, axis, cx, cy);
+    DrawRows32(dst, src, m, filter, r, r.y, r.y + r.h);
+}
+
+void BltRotZoom32(CImage32* dst, CImage32* src, double angle, double scale, bool filter,
+                  const CVector2<double>* axis, int cx, int cy)
+{
+    if (!dst) return;
+    BltRotZoom32(dst, src, angle, scale, filter, axis, 0, 0, dst->Width(), dst->Height(), cx, cy);
+}
+
+void CBltRotZoom32Thread::Func(void* task)
+{
+    const auto* t = static_cast<const CBltRotZoom32Thread*>(GetTaskFuncParam(task));
+    if (!t || !Drawable(t->dst, t->src, t->angle, t->scale)) return;
+    TRect r;
+    if (!PrepareRect(t->dst, t->x, t->y, t->width, t->height, r)) return;
+    const int64_t begin = int64_t(r.y) + int64_t(t->index) * t->rowsPerSlice;
+    const int64_t end = std::min<int64_t>(begin + t->rowsPerSlice, int64_t(r.y) + r.h);
+    if (begin >= end) return;
+    const TMap32 m = Map32(t->dst, t->angle, t->scale, t->axis, t->cx, t->cy);
+    DrawRows32(t->dst, t->src, m, t->filter, r, int(begin), int(end));
+}
+
+void BltRotZoom32MT(CImage32* dst, CImage32* src, double angle, double scale, bool filter,
+                    const CVector2<double>* axis, int x, int y, int w, int h, int cx, int cy)
+{
+    if (!Drawable(dst, src, angle, scale)) return;
+    // Slices are cut from the normalised height, so a negative height is split like its magnitude.
+    NRECT::Adjust(x, y, w, h);
+    TRect r;
+    if (!PrepareRect(dst, x, y, w, h, r)) return;
+    const int n = std::max(1, int(NMaxThread()));
+    const int k = int((int64_t(h) + n - 1) / n);
+    std::vector<CBltRotZoom32Thread> slices(static_cast<size_t>(n));
+    std::vector<void*> params(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        CBltRotZoom32Thread& t = slices[size_t(i)];
+        t.dst = dst;
+        t.src = src;
+        t.rowsPerSlice = k;
+        t.index = i;
+        t.angle = angle;
+        t.scale = scale;
+        t.filter = filter;
+        t.axis = axis;
+        t.x = x;
+        t.y = y;
+        t.width = w;
+        t.height = h;
+        t.cx = cx;
+        t.cy = cy;
+        params[size_t(i)] = &t;
+    }
+    CImageLockPixelGuard<CImage32> lockDst(dst);
+    CImageLockPixelGuard<CImage32> lockSrc(src);
+    NRunInfo info(&CBltRotZoom32Thread::Func);
+    NRunTask(&info, params);
+}
+
+void BltRotZoom32MT(CImage32* dst, CImage32* src, double angle, double scale, bool filter,
+                    const CVector2<double>* axis, int cx, int cy)
+{
+    if (!dst) return;
+    BltRotZoom32MT(dst, src, angle, scale, filter, axis, 0, 0, dst->Width(), dst->Height(), cx, cy);
+}
+
+void BltRotZoom(CImage32* dst, CImage32* src, int filter, const CVector2<double>* axis, int x, int y,
+                double angle, double scale, double cx, double cy, double ox, double oy, int w, int h)
+{
+    if (filter < PGF_NEAREST || filter > PGF_BICUBIC) return;
+    if (!Drawable(dst, src, angle, scale)) return;
+    TRect r;
+    if (!PrepareRect(dst, x, y, w, h, r)) return;
+    CImageLockPixelGuard<CImage32> lockDst(dst);
+    CImageLockPixelGuard<CImage32> lockSrc(src);
+
+    const double c = std::cos(angle), s = std::sin(angle);
+    const double inv = 1.0 / scale;
+    const double ax = axis ? axis->x : 1.0, ay = axis ? axis->y : 1.0;
+    const int hw = dst->Width() / 2, hh = dst->Height() / 2;
+    const int64_t pcx = Fixed(inv * ax * c, kStepLimit), pcy = Fixed(inv * ax * s, kStepLimit);
+    const int64_t nrx = Fixed(inv * ay * -s, kStepLimit), nry = Fixed(inv * ay * c, kStepLimit);
+    const int64_t ox0 = Fixed(cx + 0.5 + (ox * c - oy * s), kPosLimit);
+    const int64_t oy0 = Fixed(cy + 0.5 + (ox * s + oy * c), kPosLimit);
+    const double sx = double(r.x - hw), sy = double(r.y - hh);
+    const int64_t sx0 = Fixed(inv * ax * sx * c + inv * ay * sy * -s, kPosLimit);
+    const int64_t sy0 = Fixed(inv * ax * sx * s + inv * ay * sy * c, kPosLimit);
+
+    const TPixels d(dst), sp(src);
+    const int64_t sw = src->Width(), sh = src->Height();
+    for (int row = 0; row < r.h; ++row) {
+        int64_t px = ox0 + sx0 + int64_t(row) * nrx;
+        int64_t py = oy0 + sy0 + int64_t(row) * nry;
+        for (int col = 0; col < r.w; ++col, px += pcx, py += pcy) {
+            TBpp32* out = d.At(r.x + col, r.y + row);
+            if (filter == PGF_NEAREST) {
+                const int64_t ix = px >> 16, iy = py >> 16;
+                if (ix >= 0 && ix < sw && iy >= 0 && iy < sh) *out = *sp.At(ix, iy);
+            } else if (filter == PGF_BILINEAR) {
+                PixelGetAA(static_cast<const CImage32*>(src), px, py, *out);
+            } else {
+                PixelGetBC(static_cast<const CImage32*>(src), px, py, *out, false);
+            }
+        }
+    }
+}
+
+} // namespace vesk

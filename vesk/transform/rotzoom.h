@@ -1,0 +1,58 @@
+// Rotated and zoomed copies of a colour image into a rectangle of another, by inverse mapping: every
+// destination pixel computes the source position that lands on it and takes the pixel there (nearest) or
+// an interpolated sample. The destination is overwritten, never blended.
+//
+// Angles are in radians, scale is the zoom factor (2 draws the source twice as large), the optional axis
+// factors multiply the column and row directions (-1 on x mirrors horizontally); null means (1, 1).
+// Source positions step in 16.16 fixed point held in 64 bits, so sources of any size sample correctly.
+#pragma once
+
+#include "vesk/image/image32.h"
+#include "vesk/geometry/vector2.h"
+
+namespace vesk {
+
+// Draws into (x, y, w, h) of dst; (cx, cy) is the source point shown at the centre of the destination
+// image. filter false samples the nearest pixel and leaves pixels that map outside the source unchanged;
+// true interpolates bilinearly (a uniform area keeps its value exactly, the edge pixels of the source are
+// sampled) and makes pixels that map outside transparent black. A negative w or h extends the rectangle
+// left or up from (x, y). Scale 0 draws nothing; so does a source that is the destination itself.
+void BltRotZoom32(CImage32* dst, CImage32* src, double angle, double scale, bool filter,
+                  const CVector2<double>* axis, int x, int y, int w, int h, int cx, int cy);
+void BltRotZoom32(CImage32* dst, CImage32* src, double angle, double scale, bool filter,
+                  const CVector2<double>* axis, int cx, int cy);
+
+// The same result with the rows split into one slice per worker of the task runner.
+void BltRotZoom32MT(CImage32* dst, CImage32* src, double angle, double scale, bool filter,
+                    const CVector2<double>* axis, int x, int y, int w, int h, int cx, int cy);
+void BltRotZoom32MT(CImage32* dst, CImage32* src, double angle, double scale, bool filter,
+                    const CVector2<double>* axis, int cx, int cy);
+
+// One slice of BltRotZoom32MT: the rows y0 + index * rowsPerSlice onwards of the clipped rectangle.
+class CBltRotZoom32Thread
+{
+public:
+    CImage32* dst = nullptr;
+    CImage32* src = nullptr;
+    int rowsPerSlice = 0;
+    int index = 0;
+    double angle = 0;
+    double scale = 0;
+    bool filter = false;
+    const CVector2<double>* axis = nullptr;
+    int x = 0, y = 0, width = 0, height = 0;
+    int cx = 0, cy = 0;
+
+    // task: the task runner's task pointer, whose parameter is one CBltRotZoom32Thread. Takes no lock: the
+    // caller holds both images' pixels locked for the whole run.
+    static void Func(void* task);
+};
+
+// Rotated text balloons and brush renderers. filter is a pixel-get filter (TPixelGetFilter): 0 nearest
+// (outside leaves the pixel), 1 bilinear, 2 bicubic (outside gives transparent black); any other value
+// draws nothing. (cx, cy) is the source point at the destination's centre, (ox, oy) a source offset that
+// turns with the angle. The rectangle is (x, y, w, h).
+void BltRotZoom(CImage32* dst, CImage32* src, int filter, const CVector2<double>* axis, int x, int y,
+                double angle, double scale, double cx, double cy, double ox, double oy, int w, int h);
+
+} // namespace vesk
