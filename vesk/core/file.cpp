@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "vesk/core/text.h"
+#include "vesk/core/string_convert.h"
 
 #if VESK_QT
 #include <QtCore/QStandardPaths>

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "vesk/core/file.h"
-#include "vesk/core/text.h"
+#include "vesk/core/string_convert.h"
 
 namespace vesk {
 

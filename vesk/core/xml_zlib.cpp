@@ -4,7 +4,7 @@
 
 #include <zlib.h>
 
-#include "vesk/core/text.h"
+#include "vesk/core/string_convert.h"
 
 namespace vesk {
 

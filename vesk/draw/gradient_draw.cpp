@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "vesk/draw/grad_position.h"
+#include "vesk/draw/gradient_position.h"
 #include "vesk/image/image.h"
 
 namespace vesk {

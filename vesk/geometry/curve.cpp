@@ -1,7 +1,7 @@
 #include "vesk/geometry/curve.h"
 
 #include "vesk/geometry/catmull_rom.h"
-#include "vesk/geometry/nearest.h"
+#include "vesk/geometry/nearest_point.h"
 
 #include <algorithm>
 #include <cmath>

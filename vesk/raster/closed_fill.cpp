@@ -7,7 +7,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "vesk/raster/closed_fill_work.h"
+#include "vesk/raster/closed_fill_internal.h"
 
 namespace vesk {
 

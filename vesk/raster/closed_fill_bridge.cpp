@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "vesk/raster/closed_fill.h"
-#include "vesk/raster/closed_fill_work.h"
+#include "vesk/raster/closed_fill_internal.h"
 
 namespace vesk {
 

@@ -19,7 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "vesk/core/text.h"
+#include "vesk/core/string_convert.h"
 
 using namespace vesk;
 namespace fs = std::filesystem;

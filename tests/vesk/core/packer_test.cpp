@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "vesk/core/text.h"
+#include "vesk/core/string_convert.h"
 
 using namespace vesk;
 namespace fs = std::filesystem;

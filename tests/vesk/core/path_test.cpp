@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-#include "vesk/core/text.h"
+#include "vesk/core/string_convert.h"
 
 using namespace vesk;
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 
 #include <climits>
 
-#include "vesk/draw/grad_position.h"
+#include "vesk/draw/gradient_position.h"
 #include "vesk/draw/gradient_preset.h"
 
 using namespace vesk;

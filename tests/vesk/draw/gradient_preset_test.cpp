@@ -7,7 +7,7 @@
 
 #include "vesk/color/color_convert.h"
 #include "vesk/core/numbers.h"
-#include "vesk/core/text.h"
+#include "vesk/core/string_convert.h"
 
 using namespace vesk;
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "vesk/core/text.h"
+#include "vesk/core/string_convert.h"
 
 using namespace vesk;
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "vesk/image/image_view.h"
-#include "vesk/core/text.h"
+#include "vesk/core/string_convert.h"
 
 using namespace vesk;
 

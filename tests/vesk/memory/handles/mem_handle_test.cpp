@@ -24,7 +24,7 @@
 #include <unistd.h>
 
 #include "vesk/core/file.h"
-#include "vesk/core/text.h"
+#include "vesk/core/string_convert.h"
 
 using namespace vesk;
 using namespace vesk::paged_allocator;

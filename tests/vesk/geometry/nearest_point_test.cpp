@@ -1,4 +1,4 @@
-#include "vesk/geometry/nearest.h"
+#include "vesk/geometry/nearest_point.h"
 
 #include <gtest/gtest.h>
 

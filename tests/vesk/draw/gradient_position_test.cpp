@@ -1,4 +1,4 @@
-#include "vesk/draw/grad_position.h"
+#include "vesk/draw/gradient_position.h"
 
 #include <gtest/gtest.h>
 

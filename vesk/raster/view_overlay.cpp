@@ -1,4 +1,4 @@
-#include "vesk/raster/overlay.h"
+#include "vesk/raster/view_overlay.h"
 
 #include <algorithm>
 #include <cmath>

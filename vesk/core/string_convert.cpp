@@ -1,4 +1,4 @@
-#include "vesk/core/text.h"
+#include "vesk/core/string_convert.h"
 
 #include <cctype>
 #include <charconv>
