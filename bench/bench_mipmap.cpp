@@ -5,9 +5,9 @@
 // pyramid update after a 64 x 64 and a 256 x 256 brush fragment, and, on the same 32-bit image as a flat
 // buffer, OpenCV's pyrDown and resize(INTER_AREA) to half size, pixman's half-size scale and a memcpy of
 // the source bytes of each depth as the bandwidth line.
-#include "vesk/runtime/future.h"
 #include "vesk/mipmap/mipmap_parallel.h"
 #include "vesk/mipmap/mipmap_reduce.h"
+#include "vesk/runtime/future.h"
 #include "vesk/runtime/task.h"
 
 #include <benchmark/benchmark.h>
@@ -50,9 +50,18 @@ TBpp32 Colour(uint32_t gx, uint32_t gy)
     return TBpp32(uint8_t(gx * 3), uint8_t(gy * 5), uint8_t(gx + gy), uint8_t((gx * 7 + gy * 3) | 1));
 }
 
-void Paint(TBpp8& p, uint32_t gx, uint32_t gy) { p = uint8_t(gx * 3 + gy * 5); }
-void Paint(TBpp16& p, uint32_t gx, uint32_t gy) { p = uint16_t(gx * 771 + gy * 1285); }
-void Paint(TBpp32& p, uint32_t gx, uint32_t gy) { p = Colour(gx, gy); }
+void Paint(TBpp8& p, uint32_t gx, uint32_t gy)
+{
+    p = uint8_t(gx * 3 + gy * 5);
+}
+void Paint(TBpp16& p, uint32_t gx, uint32_t gy)
+{
+    p = uint16_t(gx * 771 + gy * 1285);
+}
+void Paint(TBpp32& p, uint32_t gx, uint32_t gy)
+{
+    p = Colour(gx, gy);
+}
 void Paint(TBpp64& p, uint32_t gx, uint32_t gy)
 {
     const TBpp32 c = Colour(gx, gy);
@@ -65,8 +74,7 @@ bool SparseTile(int c, int r)
     return (c * 3 + r * 7) % 10 == 0;
 }
 
-template <class TImage>
-std::unique_ptr<TImage> MakeSource(TSource kind)
+template <class TImage> std::unique_ptr<TImage> MakeSource(TSource kind)
 {
     auto image = std::make_unique<TImage>(kSide, kSide);
     for (int r = 0; r < image->rows; ++r)
@@ -79,17 +87,14 @@ std::unique_ptr<TImage> MakeSource(TSource kind)
     return image;
 }
 
-template <class TImage>
-const TImage& Source(TSource kind)
+template <class TImage> const TImage& Source(TSource kind)
 {
     static std::unique_ptr<TImage> sources[2];
-    if (!sources[kind])
-        sources[kind] = MakeSource<TImage>(kind);
+    if (!sources[kind]) sources[kind] = MakeSource<TImage>(kind);
     return *sources[kind];
 }
 
-template <class TPyramid, class TImage>
-void BM_Rebuild(benchmark::State& state)
+template <class TPyramid, class TImage> void BM_Rebuild(benchmark::State& state)
 {
     const TSource kind = TSource(state.range(0));
     CWorkers scope(int(state.range(1)));
@@ -99,8 +104,7 @@ void BM_Rebuild(benchmark::State& state)
     pyramid.Resize();
     // Allocates the level tiles, so that the timed passes find them as a layer's refresh does.
     CMipmapBoost::UpdateParallelCommon(pyramid, 0, 0, kSide, kSide, false);
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         auto done = CMipmapBoost::UpdateParallelCommon(pyramid, 0, 0, kSide, kSide, false);
         benchmark::DoNotOptimize(done.IsReady());
     }
@@ -131,15 +135,18 @@ void BM_Rebuild32Async(benchmark::State& state)
     pyramid.source = &src;
     pyramid.Resize();
     CMipmapBoost::UpdateParallelCommon(pyramid, 0, 0, kSide, kSide, false);
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         auto done = CMipmapBoost::UpdateParallelCommon(pyramid, 0, 0, kSide, kSide, true);
         FutureBlocker::Wait(done);
     }
     state.SetBytesProcessed(state.iterations() * kPixels * 4);
 }
-BENCHMARK(BM_Rebuild32Async)->ArgName("source")->Arg(kDense)->Arg(kSparse)->UseRealTime()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_Rebuild32Async)
+    ->ArgName("source")
+    ->Arg(kDense)
+    ->Arg(kSparse)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The sequential whole rebuild of the 8-bit pyramid (resize included, as it always resizes).
 void BM_Rebuild8Sequential(benchmark::State& state)
@@ -151,13 +158,16 @@ void BM_Rebuild8Sequential(benchmark::State& state)
         CMipmapBoost::Update(pyramid);
     state.SetBytesProcessed(state.iterations() * kPixels);
 }
-BENCHMARK(BM_Rebuild8Sequential)->ArgName("source")->Arg(kDense)->Arg(kSparse)->UseRealTime()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_Rebuild8Sequential)
+    ->ArgName("source")
+    ->Arg(kDense)
+    ->Arg(kSparse)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // A brush fragment of side n at a tile corner of the dense layer, then the pyramid update over it, as a
 // layer's change notification runs it after each stroke fragment.
-template <class TPyramid, class TImage>
-void BM_Fragment(benchmark::State& state)
+template <class TPyramid, class TImage> void BM_Fragment(benchmark::State& state)
 {
     const int side = int(state.range(0));
     CWorkers scope(8);
@@ -168,8 +178,7 @@ void BM_Fragment(benchmark::State& state)
     CMipmapBoost::UpdateParallelCommon(pyramid, 0, 0, kSide, kSide, false);
     const int x = 4096 - side / 2 + 3;
     const int y = 4096 - side / 2 + 5;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         auto done = CMipmapBoost::UpdateParallelCommon(pyramid, x, y, side, side, state.range(1) != 0);
         FutureBlocker::Wait(done);
     }
@@ -194,8 +203,7 @@ void BM_Memcpy(benchmark::State& state)
     const size_t bytes = size_t(kPixels) * size_t(state.range(0)) / 8;
     std::vector<uint8_t> from(bytes, 0x55);
     std::vector<uint8_t> to(bytes, 0);
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         std::memcpy(to.data(), from.data(), bytes);
         benchmark::ClobberMemory();
     }
@@ -225,8 +233,7 @@ void BM_OpenCVPyrDown(benchmark::State& state)
     cv::setNumThreads(8);
     const cv::Mat src(kSide, kSide, CV_8UC4, const_cast<uint32_t*>(FlatSource().data()));
     cv::Mat dst(kSide / 2, kSide / 2, CV_8UC4);
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         cv::pyrDown(src, dst);
         benchmark::ClobberMemory();
     }
@@ -239,8 +246,7 @@ void BM_OpenCVResizeArea(benchmark::State& state)
     cv::setNumThreads(8);
     const cv::Mat src(kSide, kSide, CV_8UC4, const_cast<uint32_t*>(FlatSource().data()));
     cv::Mat dst(kSide / 2, kSide / 2, CV_8UC4);
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         cv::resize(src, dst, cv::Size(kSide / 2, kSide / 2), 0, 0, cv::INTER_AREA);
         benchmark::ClobberMemory();
     }
@@ -257,13 +263,13 @@ void BM_PixmanHalfScale(benchmark::State& state)
     std::vector<uint32_t> dst(size_t(kPixels) / 4);
     pixman_image_t* s = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSide, kSide,
                                                  const_cast<uint32_t*>(FlatSource().data()), kSide * 4);
-    pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSide / 2, kSide / 2, dst.data(), kSide * 2);
+    pixman_image_t* d =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, kSide / 2, kSide / 2, dst.data(), kSide * 2);
     pixman_transform_t t;
     pixman_transform_init_scale(&t, pixman_int_to_fixed(2), pixman_int_to_fixed(2));
     pixman_image_set_transform(s, &t);
     pixman_image_set_filter(s, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         pixman_image_composite32(PIXMAN_OP_SRC, s, nullptr, d, 0, 0, 0, 0, 0, 0, kSide / 2, kSide / 2);
         benchmark::ClobberMemory();
     }

@@ -3,9 +3,9 @@
 // images, on 1 and 8 workers in bands of 128 rows. Beside them, in the same program: the tile fill against
 // memset and pixman_fill over the same bytes, pixman's OVER over the same pixel count as flat images, and
 // a memcpy line for the machine's bandwidth.
-#include "vesk/runtime/task.h"
 #include "vesk/image/tile_blit.h"
 #include "vesk/image/tile_image_ops.h"
+#include "vesk/runtime/task.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,9 +5,9 @@
 // 256 x 256 by area average, beside pixman's separable box convolution and QImage's smooth scaling.
 // The images are opaque, so straight and premultiplied alpha hold the same values.
 #include "vesk/image/image32.h"
+#include "vesk/runtime/task.h"
 #include "vesk/transform/resample.h"
 #include "vesk/transform/rotzoom.h"
-#include "vesk/runtime/task.h"
 
 #include <benchmark/benchmark.h>
 
@@ -243,8 +243,8 @@ void BM_ThumbPixmanBox(benchmark::State& state)
     pixman_image_set_transform(s, &t);
     int n = 0;
     pixman_fixed_t* params = pixman_filter_create_separable_convolution(
-        &n, pixman_double_to_fixed(scale), pixman_double_to_fixed(scale), PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX,
-        PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, 0, 0);
+        &n, pixman_double_to_fixed(scale), pixman_double_to_fixed(scale), PIXMAN_KERNEL_BOX,
+        PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, 0, 0);
     pixman_image_set_filter(s, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, n);
     free(params);
     for (auto _ : state) {

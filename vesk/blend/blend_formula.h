@@ -7,9 +7,9 @@
 // so the inner loops never make an indirect call.
 #pragma once
 
+#include "vesk/blend/pixel_ops.h"
 #include "vesk/color/color_model.h"
 #include "vesk/core/pixel.h"
-#include "vesk/blend/pixel_ops.h"
 
 #include <cmath>
 #include <cstdint>

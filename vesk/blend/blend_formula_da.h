@@ -396,31 +396,31 @@ VESK_BLEND_FORMULA_TYPE(TFormulaInv, PixelSetInv, PixelSetInvDA)
 #undef VESK_BLEND_FORMULA_TYPE
 
 // The blend modes that kernels build from the formula types, as X(Name, TFormula): each gives a keep-alpha
-// kernel Name and a destination-alpha kernel Name##DA. One list, so every kernel family serves the same modes.
-#define VESK_BLEND_MODES_BUT_INV(X)                                                                       \
-    X(Add, TFormulaAdd)                                                                             \
-    X(Add2, TFormulaAdd2)                                                                           \
-    X(Sub, TFormulaSub)                                                                             \
-    X(Mul, TFormulaMul)                                                                             \
-    X(Div, TFormulaDiv)                                                                             \
-    X(Overlay, TFormulaOverlay)                                                                     \
-    X(Screen, TFormulaScreen)                                                                       \
-    X(Light, TFormulaLight)                                                                         \
-    X(Dark, TFormulaDark)                                                                           \
-    X(Diff, TFormulaDiff)                                                                           \
-    X(Exclusion, TFormulaExclusion)                                                                 \
-    X(Dodge, TFormulaDodge)                                                                         \
-    X(Burn, TFormulaBurn)                                                                           \
-    X(DodgeLinear, TFormulaDodgeLinear)                                                             \
-    X(BurnLinear, TFormulaBurnLinear)                                                               \
-    X(SoftLight, TFormulaSoftLight)                                                                 \
-    X(HardLight, TFormulaHardLight)                                                                 \
-    X(HslHue, TFormulaHslHue)                                                                       \
-    X(HslSaturation, TFormulaHslSaturation)                                                         \
-    X(HslColor, TFormulaHslColor)                                                                   \
-    X(HslLuminosity, TFormulaHslLuminosity)                                                         \
+// kernel Name and a destination-alpha kernel Name##DA. One list, so every kernel family serves the same
+// modes.
+#define VESK_BLEND_MODES_BUT_INV(X)                                                                          \
+    X(Add, TFormulaAdd)                                                                                      \
+    X(Add2, TFormulaAdd2)                                                                                    \
+    X(Sub, TFormulaSub)                                                                                      \
+    X(Mul, TFormulaMul)                                                                                      \
+    X(Div, TFormulaDiv)                                                                                      \
+    X(Overlay, TFormulaOverlay)                                                                              \
+    X(Screen, TFormulaScreen)                                                                                \
+    X(Light, TFormulaLight)                                                                                  \
+    X(Dark, TFormulaDark)                                                                                    \
+    X(Diff, TFormulaDiff)                                                                                    \
+    X(Exclusion, TFormulaExclusion)                                                                          \
+    X(Dodge, TFormulaDodge)                                                                                  \
+    X(Burn, TFormulaBurn)                                                                                    \
+    X(DodgeLinear, TFormulaDodgeLinear)                                                                      \
+    X(BurnLinear, TFormulaBurnLinear)                                                                        \
+    X(SoftLight, TFormulaSoftLight)                                                                          \
+    X(HardLight, TFormulaHardLight)                                                                          \
+    X(HslHue, TFormulaHslHue)                                                                                \
+    X(HslSaturation, TFormulaHslSaturation)                                                                  \
+    X(HslColor, TFormulaHslColor)                                                                            \
+    X(HslLuminosity, TFormulaHslLuminosity)                                                                  \
     X(Hardmix, TFormulaHardmix)
 #define VESK_BLEND_MODES(X) VESK_BLEND_MODES_BUT_INV(X) X(Inv, TFormulaInv)
-
 
 } // namespace vesk

@@ -11,9 +11,9 @@
 
 #include "vesk/blend/blend_formula_da.h"
 #include "vesk/blend/blend_mode.h"
-#include "vesk/core/pixel.h"
 #include "vesk/blend/pixel_ops.h"
 #include "vesk/blend/radial_density.h"
+#include "vesk/core/pixel.h"
 #include "vesk/geometry/rect.h"
 
 #include <cstdint>

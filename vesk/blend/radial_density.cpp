@@ -18,8 +18,7 @@ constexpr double kMaxEntries = 1 << 24;
 
 double Falloff(double x, double power, double k)
 {
-    if (power != 1)
-        x = std::pow(x, power);
+    if (power != 1) x = std::pow(x, power);
     const double g = std::exp(x * x / k);
     return x < 0.9 ? g : (1 - x) * 10 * g;
 }
@@ -27,12 +26,9 @@ double Falloff(double x, double power, double k)
 // Truncation toward zero that cannot overflow: NaN gives 0, out-of-range values clamp.
 int32_t TruncToInt(double v)
 {
-    if (std::isnan(v))
-        return 0;
-    if (v >= double(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    if (v <= double(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
+    if (std::isnan(v)) return 0;
+    if (v >= double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+    if (v <= double(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
     return int32_t(v);
 }
 
@@ -52,19 +48,16 @@ uint64_t* CDistanceTable::CreateGaussTable(double radius, int scale, int kind, d
 {
     const double r = std::max(0.25, radius); // NaN falls to 0.25
     const double countD = std::trunc((r + 5) * 4);
-    if (!(countD <= kMaxEntries))
-        return nullptr;
+    if (!(countD <= kMaxEntries)) return nullptr;
     const size_t count = size_t(countD);
     auto* out = static_cast<uint64_t*>(std::malloc(count * sizeof(uint64_t)));
-    if (!out)
-        return nullptr;
+    if (!out) return nullptr;
 
     const double p = std::min(100.0, std::max(1.0, power)); // NaN falls to 1
     const double n = std::trunc(4 * r);
     // A negative scale would turn into a negative product, which has no unsigned value.
     const double s = double(std::max(0, scale));
-    for (size_t i = 0; i < count; ++i)
-    {
+    for (size_t i = 0; i < count; ++i) {
         const double x = std::sqrt(double(i) / n);
         double v;
         if (kind == 0 || kind == 1)

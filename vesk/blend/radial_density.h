@@ -28,9 +28,9 @@ public:
     double centerY = 0;
     int32_t intCenterX = 0; // centre truncated toward zero
     int32_t intCenterY = 0;
-    double radius = 1;         // max(1, requested radius)
-    int32_t intRadius = 1;     // radius truncated
-    int32_t squaredRadius = 1; // intRadius²
+    double radius = 1;          // max(1, requested radius)
+    int32_t intRadius = 1;      // radius truncated
+    int32_t squaredRadius = 1;  // intRadius²
     uint64_t* values = nullptr; // owned, from the C allocator
     int32_t indexRange = 0;     // trunc(4 × requested radius)
     double power = 1;           // as requested, not clamped

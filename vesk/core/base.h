@@ -35,17 +35,38 @@ public:
     NMutex(const NMutex&) = delete;
     NMutex& operator=(const NMutex&) = delete;
 #if VESK_QT
-    void lock() { m_.lock(); }
-    void unlock() { m_.unlock(); }
-    bool try_lock() { return m_.tryLock(); }
+    void lock()
+    {
+        m_.lock();
+    }
+    void unlock()
+    {
+        m_.unlock();
+    }
+    bool try_lock()
+    {
+        return m_.tryLock();
+    }
 
 private:
     QBasicMutex m_;
 #else
-    ~NMutex() { pthread_mutex_destroy(&m_); }
-    void lock() { pthread_mutex_lock(&m_); }
-    void unlock() { pthread_mutex_unlock(&m_); }
-    bool try_lock() { return pthread_mutex_trylock(&m_) == 0; }
+    ~NMutex()
+    {
+        pthread_mutex_destroy(&m_);
+    }
+    void lock()
+    {
+        pthread_mutex_lock(&m_);
+    }
+    void unlock()
+    {
+        pthread_mutex_unlock(&m_);
+    }
+    bool try_lock()
+    {
+        return pthread_mutex_trylock(&m_) == 0;
+    }
 
 private:
     pthread_mutex_t m_ = PTHREAD_MUTEX_INITIALIZER;

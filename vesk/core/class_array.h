@@ -9,8 +9,7 @@
 
 namespace vesk {
 
-template <class T, int N>
-class class_array
+template <class T, int N> class class_array
 {
     static_assert(N > 0, "a list holds at least one entry");
 
@@ -33,8 +32,7 @@ public:
 
     void Clear()
     {
-        for (int i = 0; i < count; ++i)
-        {
+        for (int i = 0; i < count; ++i) {
             delete items[i];
             items[i] = nullptr;
         }
@@ -44,8 +42,7 @@ public:
     // A new default item at the end, made active; null when the list is full.
     T* Add()
     {
-        if (count >= N)
-            return nullptr;
+        if (count >= N) return nullptr;
         T* p = new T();
         items[count] = p;
         active = count;
@@ -57,12 +54,10 @@ public:
     // The new item is made active. Null when the list is full.
     T* Insert(int index)
     {
-        if (count >= N)
-            return nullptr;
+        if (count >= N) return nullptr;
         const int old = count;
         T* p = Add();
-        if (old >= 1 && index >= 0 && index < count && index != old)
-        {
+        if (old >= 1 && index >= 0 && index < count && index != old) {
             std::memmove(&items[index + 1], &items[index], size_t(old - index) * sizeof(T*));
             items[index] = p;
             active = index;
@@ -73,8 +68,7 @@ public:
     // Destroys item index and closes the gap; false, with nothing changed, for an index out of range.
     bool Delete(int index)
     {
-        if (index < 0 || index >= count)
-            return false;
+        if (index < 0 || index >= count) return false;
         delete items[index];
         std::memmove(&items[index], &items[index + 1], size_t(count - 1 - index) * sizeof(T*));
         items[count - 1] = nullptr;
@@ -92,8 +86,7 @@ public:
     T* Add(Flags& flags)
     {
         // A full list is refused before anything changes, the selection included.
-        if (count >= N)
-            return nullptr;
+        if (count >= N) return nullptr;
         flags.Add();
         T* p = Add();
         ClearFlags(flags);
@@ -103,8 +96,7 @@ public:
 
     T* Insert(int index, Flags& flags)
     {
-        if (count >= N)
-            return nullptr;
+        if (count >= N) return nullptr;
         flags.Insert(index);
         T* p = Insert(index);
         ClearFlags(flags);
@@ -123,11 +115,9 @@ public:
     // Makes index the active and only selected item; nothing for an index out of range.
     void SelectOnly(int index, Flags& flags)
     {
-        if (index < 0 || index >= count)
-            return;
+        if (index < 0 || index >= count) return;
         active = index;
-        if (index < flags.count)
-        {
+        if (index < flags.count) {
             flags.active = index;
             ClearFlags(flags);
             *flags.items[index] = 1;
@@ -139,24 +129,18 @@ public:
     // item to the topmost (highest-index) selected one. Answers the count.
     int NormalizeSelection(Flags& flags)
     {
-        if (count == 0)
-            return count;
+        if (count == 0) return count;
         bool any = false;
         for (int i = 0; i < flags.count && !any; ++i)
             any = IsSet(flags, i);
-        if (!any && active >= 0 && active < count)
-        {
+        if (!any && active >= 0 && active < count) {
             ClearFlags(flags);
-            if (active < flags.count && flags.items[active])
-                *flags.items[active] = 1;
+            if (active < flags.count && flags.items[active]) *flags.items[active] = 1;
             flags.active = active;
         }
-        if (!IsSet(flags, active))
-        {
-            for (int i = count - 1; i >= 0; --i)
-            {
-                if (IsSet(flags, i))
-                {
+        if (!IsSet(flags, active)) {
+            for (int i = count - 1; i >= 0; --i) {
+                if (IsSet(flags, i)) {
                     active = i;
                     flags.active = i;
                     break;
@@ -173,10 +157,8 @@ private:
     }
     static void ClearFlags(Flags& flags)
     {
-        for (int i = 0; i < flags.count; ++i)
-        {
-            if (flags.items[i])
-                *flags.items[i] = 0;
+        for (int i = 0; i < flags.count; ++i) {
+            if (flags.items[i]) *flags.items[i] = 0;
         }
     }
 };

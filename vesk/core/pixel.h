@@ -72,27 +72,69 @@ inline TBpp32 Bpp32(const TBpp64& c)
 {
     return TBpp32(uint8_t(c.b >> 8), uint8_t(c.g >> 8), uint8_t(c.r >> 8), uint8_t(c.a >> 8));
 }
-inline TBpp16 Bpp16(const TBpp8& v) { return TBpp16(v * 257u); }
-inline TBpp8 Bpp8(const TBpp16& v) { return TBpp8(v >> 8); }
+inline TBpp16 Bpp16(const TBpp8& v)
+{
+    return TBpp16(v * 257u);
+}
+inline TBpp8 Bpp8(const TBpp16& v)
+{
+    return TBpp8(v >> 8);
+}
 
-inline TPixelGetFilter AA2PGF_BL(bool aa) { return aa ? PGF_BILINEAR : PGF_NEAREST; }
-inline TPixelGetFilter AA2PGF_BC(bool aa) { return aa ? PGF_BICUBIC : PGF_NEAREST; }
+inline TPixelGetFilter AA2PGF_BL(bool aa)
+{
+    return aa ? PGF_BILINEAR : PGF_NEAREST;
+}
+inline TPixelGetFilter AA2PGF_BC(bool aa)
+{
+    return aa ? PGF_BICUBIC : PGF_NEAREST;
+}
 
 // Default fill values: the full value of each type (opaque black for colour).
-inline void SetDefaultFillColor(TBpp1& v) { v = 1; }
-inline void SetDefaultFillColor(TBpp8& v) { v = 255; }
-inline void SetDefaultFillColor(TBpp16& v) { v = 65535; }
-inline void SetDefaultFillColor(TBpp32& v) { v = TBpp32(0, 0, 0, 255); }
-inline void SetDefaultFillColor(TBpp64& v) { v = TBpp64(0, 0, 0, 65535); }
+inline void SetDefaultFillColor(TBpp1& v)
+{
+    v = 1;
+}
+inline void SetDefaultFillColor(TBpp8& v)
+{
+    v = 255;
+}
+inline void SetDefaultFillColor(TBpp16& v)
+{
+    v = 65535;
+}
+inline void SetDefaultFillColor(TBpp32& v)
+{
+    v = TBpp32(0, 0, 0, 255);
+}
+inline void SetDefaultFillColor(TBpp64& v)
+{
+    v = TBpp64(0, 0, 0, 65535);
+}
 
 // The division by 255 used by the images: equals v / 255 rounded down for 0 <= v <= 65025.
-constexpr uint32_t DivideBy255(uint32_t v) { return (v + ((v + 1) >> 8) + 1) >> 8; }
+constexpr uint32_t DivideBy255(uint32_t v)
+{
+    return (v + ((v + 1) >> 8) + 1) >> 8;
+}
 
 // The rounding divisions of the compositing arithmetic. div255 equals floor(x / 255) below 258 x 255,
 // div65535 equals floor(x / 65535) up to 65535 x 65535; beyond that the expression is the contract.
-constexpr uint32_t div255(uint32_t x) { return (x + 1 + ((x + 1) >> 8)) >> 8; }
-constexpr uint64_t div255_64(uint64_t x) { return (x + 1 + ((x + 1) >> 8)) >> 8; }
-constexpr uint32_t div65535(uint32_t x) { return uint32_t((uint64_t(x) + 1 + ((uint64_t(x) + 1) >> 16)) >> 16); }
-constexpr uint64_t div65535_64(uint64_t x) { return (x + 1 + ((x + 1) >> 16)) >> 16; }
+constexpr uint32_t div255(uint32_t x)
+{
+    return (x + 1 + ((x + 1) >> 8)) >> 8;
+}
+constexpr uint64_t div255_64(uint64_t x)
+{
+    return (x + 1 + ((x + 1) >> 8)) >> 8;
+}
+constexpr uint32_t div65535(uint32_t x)
+{
+    return uint32_t((uint64_t(x) + 1 + ((uint64_t(x) + 1) >> 16)) >> 16);
+}
+constexpr uint64_t div65535_64(uint64_t x)
+{
+    return (x + 1 + ((x + 1) >> 16)) >> 16;
+}
 
 } // namespace vesk

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "vesk/draw/gradient.h"
+#include "vesk/geometry/rect.h"
 #include "vesk/image/image32.h"
 #include "vesk/image/image8.h"
-#include "vesk/geometry/rect.h"
 #include "vesk/image/tile_image.h"
 
 namespace vesk {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "vesk/draw/gradient.h"
 #include "vesk/core/pixel.h"
+#include "vesk/draw/gradient.h"
 
 namespace vesk {
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "vesk/core/base.h"
-#include "vesk/draw/gradient.h"
 #include "vesk/core/pixel.h"
+#include "vesk/draw/gradient.h"
 
 namespace vesk {
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "vesk/raster/disc_fill.h"
 #include "vesk/core/numbers.h"
 #include "vesk/geometry/polygon.h"
-#include "vesk/raster/polygon_fill.h"
 #include "vesk/geometry/shape.h"
 #include "vesk/image/tile_blit.h"
+#include "vesk/raster/disc_fill.h"
+#include "vesk/raster/polygon_fill.h"
 
 namespace vesk {
 

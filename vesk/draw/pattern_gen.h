@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "vesk/blend/blt_info.h"
-#include "vesk/image/image32.h"
-#include "vesk/image/image8.h"
 #include "vesk/core/pixel.h"
 #include "vesk/geometry/vector2.h"
+#include "vesk/image/image32.h"
+#include "vesk/image/image8.h"
 
 namespace vesk {
 

@@ -24,12 +24,9 @@ void CDirtyRect::ZeroAll()
 
 void CDirtyRect::Resize(int w, int h, int u, bool clear)
 {
-    if (u <= 0 || w < 0 || h < 0)
-        return;
-    if (w == width && h == height && u == unit)
-    {
-        if (clear)
-            ZeroAll();
+    if (u <= 0 || w < 0 || h < 0) return;
+    if (w == width && h == height && u == unit) {
+        if (clear) ZeroAll();
         return;
     }
     // 64-bit so that a size near the int limit cannot overflow the rounding up.
@@ -47,32 +44,27 @@ void CDirtyRect::Resize(int w, int h, int u, bool clear)
 
 void CDirtyRect::SetDirty(int col, int row, const NRECT* r)
 {
-    if (col < 0 || row < 0 || col >= tileWidth || row >= tileHeight)
-        return;
+    if (col < 0 || row < 0 || col >= tileWidth || row >= tileHeight) return;
     DirtyInfo& t = tiles[size_t(col) + size_t(row) * size_t(tileWidth)];
     t.dirty = 1;
     clean = false;
-    if (!r)
-        return;
+    if (!r) return;
     const NRECT square = Square(col, row);
     const NRECT area(width, height);
     const NRECT inArea = NRECT::And(&square, &area);
     const NRECT part = NRECT::And(&inArea, r);
-    if (!part.IsNull())
-        t.rect.Add(&part);
+    if (!part.IsNull()) t.rect.Add(&part);
 }
 
 void CDirtyRect::Add(const NRECT* r)
 {
-    if (!r || r->IsNull())
-        return;
+    if (!r || r->IsNull()) return;
     NRECT range(r);
     range.AlignDiv(unit);
     // Tiles outside the grid would be skipped by SetDirty anyway; clipping first keeps huge rectangles cheap.
     const int c0 = std::max(range.x, 0), c1 = std::min(range.x + range.width, tileWidth);
     const int r0 = std::max(range.y, 0), r1 = std::min(range.y + range.height, tileHeight);
-    for (int row = r0; row < r1; ++row)
-    {
+    for (int row = r0; row < r1; ++row) {
         for (int col = c0; col < c1; ++col)
             SetDirty(col, row, r);
     }
@@ -98,20 +90,17 @@ void CDirtyRect::Clear()
 
 void CDirtyRect::ClearTile(int col, int row)
 {
-    if (DirtyInfo* t = Tile(col, row))
-        *t = DirtyInfo();
+    if (DirtyInfo* t = Tile(col, row)) *t = DirtyInfo();
 }
 
 void CDirtyRect::ClearIndex(int i)
 {
-    if (i >= 0 && size_t(i) < tiles.size())
-        tiles[size_t(i)] = DirtyInfo();
+    if (i >= 0 && size_t(i) < tiles.size()) tiles[size_t(i)] = DirtyInfo();
 }
 
 void CDirtyRect::Copy(const CDirtyRect* other)
 {
-    if (other == this)
-        return;
+    if (other == this) return;
     width = other->width;
     height = other->height;
     unit = other->unit;
@@ -123,15 +112,13 @@ void CDirtyRect::Copy(const CDirtyRect* other)
 
 bool CDirtyRect::IsNull() const
 {
-    if (!Scannable())
-        return true;
+    if (!Scannable()) return true;
     return std::none_of(tiles.begin(), tiles.end(), [](const DirtyInfo& t) { return t.dirty != 0; });
 }
 
 const CDirtyRect::DirtyInfo* CDirtyRect::Tile(int col, int row) const
 {
-    if (col < 0 || row < 0 || col >= tileWidth || row >= tileHeight)
-        return nullptr;
+    if (col < 0 || row < 0 || col >= tileWidth || row >= tileHeight) return nullptr;
     return &tiles[size_t(col) + size_t(row) * size_t(tileWidth)];
 }
 
@@ -140,18 +127,13 @@ CDirtyRect::DirtyInfo* CDirtyRect::Tile(int col, int row)
     return const_cast<DirtyInfo*>(static_cast<const CDirtyRect*>(this)->Tile(col, row));
 }
 
-template <class F>
-void CDirtyRect::ForEachDirty(F&& f) const
+template <class F> void CDirtyRect::ForEachDirty(F&& f) const
 {
-    if (!Scannable())
-        return;
-    for (int row = 0; row < tileHeight; ++row)
-    {
-        for (int col = 0; col < tileWidth; ++col)
-        {
+    if (!Scannable()) return;
+    for (int row = 0; row < tileHeight; ++row) {
+        for (int col = 0; col < tileWidth; ++col) {
             const DirtyInfo& t = tiles[size_t(col) + size_t(row) * size_t(tileWidth)];
-            if (t.dirty)
-                f(col, row, t);
+            if (t.dirty) f(col, row, t);
         }
     }
 }
@@ -180,15 +162,13 @@ NRECT CDirtyRect::GetRectMin() const
 
 void CDirtyRect::GetRects(std::vector<NRECT>& out, bool once)
 {
-    if (!once)
-    {
+    if (!once) {
         static_cast<const CDirtyRect*>(this)->GetRects(out);
         return;
     }
     out.clear();
     ForEachDirty([&](int col, int row, const DirtyInfo& t) {
-        if (t.reported)
-            return;
+        if (t.reported) return;
         tiles[size_t(col) + size_t(row) * size_t(tileWidth)].reported = 1;
         out.push_back(Square(col, row));
     });
@@ -205,8 +185,7 @@ void CDirtyRect::GetRectsOnceChunk(std::vector<NRECT>& out)
     std::vector<NRECT> squares;
     GetRects(squares, true);
     out.clear();
-    for (const NRECT& s : squares)
-    {
+    for (const NRECT& s : squares) {
         auto it = std::find_if(out.begin(), out.end(), [&](const NRECT& r) { return s.Adjacent(&r); });
         if (it != out.end())
             it->Add(&s);
@@ -219,8 +198,7 @@ void CDirtyRect::GetRectsMin(std::vector<NRECT>& out) const
 {
     out.clear();
     ForEachDirty([&](int, int, const DirtyInfo& t) {
-        if (!t.rect.IsNull())
-            out.push_back(t.rect);
+        if (!t.rect.IsNull()) out.push_back(t.rect);
     });
 }
 
@@ -234,25 +212,19 @@ std::vector<NRECT> CDirtyRect::GetRectsMin() const
 void CDirtyRect::GetRectsMinChunk(std::vector<NRECT>& out) const
 {
     out.clear();
-    if (!Scannable())
-        return;
-    for (int row = 0; row < tileHeight; ++row)
-    {
+    if (!Scannable()) return;
+    for (int row = 0; row < tileHeight; ++row) {
         NRECT run;
-        for (int col = 0; col < tileWidth; ++col)
-        {
+        for (int col = 0; col < tileWidth; ++col) {
             const DirtyInfo& t = tiles[size_t(col) + size_t(row) * size_t(tileWidth)];
-            if (t.dirty && !t.rect.IsNull())
-            {
+            if (t.dirty && !t.rect.IsNull()) {
                 run.Add(&t.rect);
                 continue;
             }
-            if (!run.IsNull())
-                out.push_back(run);
+            if (!run.IsNull()) out.push_back(run);
             run.SetNull();
         }
-        if (!run.IsNull())
-            out.push_back(run);
+        if (!run.IsNull()) out.push_back(run);
     }
 }
 
@@ -272,8 +244,7 @@ int CDirtyRect::RectsSumPercent() const
 {
     const NRECT bound = GetRectMin();
     const int64_t a = bound.Size();
-    if (a == 0)
-        return 100;
+    if (a == 0) return 100;
     int64_t s = 0;
     for (const NRECT& r : GetRectsMin())
         s += r.Size();

@@ -76,8 +76,7 @@ private:
     bool Scannable() const { return !clean && tileWidth > 0 && tileHeight > 0; }
     void ZeroAll();
     NRECT Square(int col, int row) const { return NRECT(col * unit, row * unit, unit, unit); }
-    template <class F>
-    void ForEachDirty(F&& f) const;
+    template <class F> void ForEachDirty(F&& f) const;
 
     int width = 0;
     int height = 0;

@@ -13,12 +13,9 @@ namespace {
 // Truncation toward zero that cannot overflow: NaN gives 0, out-of-range values clamp to the int range.
 int TruncToInt(double v)
 {
-    if (std::isnan(v))
-        return 0;
-    if (v >= double(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (v <= double(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
+    if (std::isnan(v)) return 0;
+    if (v >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    if (v <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
     return int(v);
 }
 
@@ -26,13 +23,11 @@ int TruncToInt(double v)
 
 void NRECT::Adjust(int& x, int& y, int& w, int& h)
 {
-    if (w < 0)
-    {
+    if (w < 0) {
         x += w;
         w = -w;
     }
-    if (h < 0)
-    {
+    if (h < 0) {
         y += h;
         h = -h;
     }
@@ -40,20 +35,16 @@ void NRECT::Adjust(int& x, int& y, int& w, int& h)
 
 int NRECT::PosAlign(int v, int u)
 {
-    if (u == 0)
-        return v;
+    if (u == 0) return v;
     const int r = v % u;
-    if (v > 0)
-        return v - r;
-    if (r == 0)
-        return v;
+    if (v > 0) return v - r;
+    if (r == 0) return v;
     return v - r - u;
 }
 
 int NRECT::SizeAlign(int v, int u)
 {
-    if (u == 0)
-        return v;
+    if (u == 0) return v;
     const int r = v % u;
     return r == 0 ? v : v + u - r;
 }
@@ -62,8 +53,7 @@ bool NRECT::OverwrapEdge(int a0, int a1, int b0, int b1)
 {
     const int alo = std::min(a0, a1), ahi = std::max(a0, a1);
     const int blo = std::min(b0, b1), bhi = std::max(b0, b1);
-    if (alo == blo && ahi == bhi)
-        return true;
+    if (alo == blo && ahi == bhi) return true;
     return (alo < blo && blo < ahi) || (alo < bhi && bhi < ahi);
 }
 
@@ -73,8 +63,7 @@ NRECT NRECT::And(const NRECT* a, const NRECT* b)
     const int x1 = std::min(a->x + a->width, b->x + b->width);
     const int y0 = std::max(a->y, b->y);
     const int y1 = std::min(a->y + a->height, b->y + b->height);
-    if (x1 <= x0 || y1 <= y0)
-        return NRECT();
+    if (x1 <= x0 || y1 <= y0) return NRECT();
     return NRECT(x0, y0, x1 - x0, y1 - y0);
 }
 
@@ -86,10 +75,8 @@ void NRECT::GetAnd(const NRECT* a, const NRECT* b)
 
 void NRECT::Add(const NRECT* r)
 {
-    if (r->IsNull())
-        return;
-    if (IsNull())
-    {
+    if (r->IsNull()) return;
+    if (IsNull()) {
         *this = *r;
         return;
     }
@@ -102,8 +89,7 @@ void NRECT::Add(const NRECT* r)
 
 void NRECT::Add(int px, int py)
 {
-    if (IsNull())
-    {
+    if (IsNull()) {
         Set(px, py, 1, 1);
         return;
     }
@@ -116,8 +102,7 @@ void NRECT::Add(int px, int py)
 
 void NRECT::Align(int ux, int uy)
 {
-    if (IsNull() || ux == 0 || uy == 0)
-        return;
+    if (IsNull() || ux == 0 || uy == 0) return;
     const int ax = PosAlign(x, ux);
     const int ay = PosAlign(y, uy);
     width = SizeAlign(width + x - ax, ux);
@@ -128,8 +113,7 @@ void NRECT::Align(int ux, int uy)
 
 void NRECT::AlignDiv(int u)
 {
-    if (IsNull() || u == 0)
-        return;
+    if (IsNull() || u == 0) return;
     Align(u, u);
     // Every field is now a multiple of u, so these divisions are exact.
     x /= u;
@@ -140,8 +124,7 @@ void NRECT::AlignDiv(int u)
 
 void NRECT::Div(int u)
 {
-    if (u == 0)
-        return;
+    if (u == 0) return;
     x /= u;
     y /= u;
     width /= u;
@@ -158,8 +141,7 @@ void NRECT::Mul(int u)
 
 void NRECT::Extend(int dx, int dy)
 {
-    if (IsNull())
-        return;
+    if (IsNull()) return;
     x -= dx;
     y -= dy;
     width += 2 * dx;
@@ -168,21 +150,16 @@ void NRECT::Extend(int dx, int dy)
 
 bool NRECT::Adjacent(const NRECT* r) const
 {
-    if (y == r->y + r->height && OverwrapEdge(x, x + width, r->x, r->x + r->width))
-        return true;
-    if (y + height == r->y && OverwrapEdge(x, x + width, r->x, r->x + r->width))
-        return true;
-    if (x == r->x + r->width && OverwrapEdge(y, y + height, r->y, r->y + r->height))
-        return true;
-    if (x + width == r->x && OverwrapEdge(y, y + height, r->y, r->y + r->height))
-        return true;
+    if (y == r->y + r->height && OverwrapEdge(x, x + width, r->x, r->x + r->width)) return true;
+    if (y + height == r->y && OverwrapEdge(x, x + width, r->x, r->x + r->width)) return true;
+    if (x == r->x + r->width && OverwrapEdge(y, y + height, r->y, r->y + r->height)) return true;
+    if (x + width == r->x && OverwrapEdge(y, y + height, r->y, r->y + r->height)) return true;
     return false;
 }
 
 void FRECT::Add(double px, double py)
 {
-    if (IsNull())
-    {
+    if (IsNull()) {
         Set(px, py, 0, 0);
         return;
     }
@@ -195,8 +172,7 @@ void FRECT::Add(double px, double py)
 
 void NRECTS::Add(const NRECT* r)
 {
-    if (r->IsNull())
-        return;
+    if (r->IsNull()) return;
     rects.push_back(*r);
     bound.Add(r);
 }
@@ -218,30 +194,24 @@ NRECT NRECTS::Rect(int w, int h) const
 std::vector<NRECT> NRECTS::Rects(int w, int h, int cw, int ch) const
 {
     std::vector<NRECT> out;
-    if (cw <= 0 || ch <= 0 || w <= 0 || h <= 0)
-        return out;
+    if (cw <= 0 || ch <= 0 || w <= 0 || h <= 0) return out;
     // Only the cells under the clipped bound can hold anything; the rest are skipped unvisited.
     const NRECT area = Rect(w, h);
-    if (area.IsNull())
-        return out;
+    if (area.IsNull()) return out;
     const int col0 = area.x / cw, col1 = (area.Right() - 1) / cw;
     const int row0 = area.y / ch, row1 = (area.Bottom() - 1) / ch;
-    for (int row = row0; row <= row1; ++row)
-    {
+    for (int row = row0; row <= row1; ++row) {
         const int cy = row * ch;
         const int cellH = std::min(ch, h - cy);
-        for (int col = col0; col <= col1; ++col)
-        {
+        for (int col = col0; col <= col1; ++col) {
             const int cx = col * cw;
             const NRECT cell(cx, cy, std::min(cw, w - cx), cellH);
             NRECT u;
-            for (const NRECT& r : rects)
-            {
+            for (const NRECT& r : rects) {
                 const NRECT part = NRECT::And(&r, &cell);
                 u.Add(&part);
             }
-            if (!u.IsNull())
-                out.push_back(u);
+            if (!u.IsNull()) out.push_back(u);
         }
     }
     return out;
@@ -273,8 +243,7 @@ void MinRotRect(const NRECT* r, double angle, double* w, double* h)
     const double corners[4][2] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
     *w = 0;
     *h = 0;
-    for (const auto& p : corners)
-    {
+    for (const auto& p : corners) {
         const double rx = p[0] * c - p[1] * s;
         const double ry = p[0] * s + p[1] * c;
         *w = std::max(*w, 2 * std::fabs(rx));
@@ -287,25 +256,21 @@ bool DifRect(const NRECT* a, const NRECT* b, std::vector<NRECT>& out, int* code)
     const int ax0 = a->x, ax1 = a->x + a->width, ay0 = a->y, ay1 = a->y + a->height;
     const int bx0 = b->x, bx1 = b->x + b->width, by0 = b->y, by1 = b->y + b->height;
 
-    if (b->IsNull())
-    {
+    if (b->IsNull()) {
         *code = 0;
         out.push_back(*a);
         return true;
     }
-    if (a->Same(b))
-    {
+    if (a->Same(b)) {
         *code = 1;
         return false;
     }
-    if (bx1 < ax0 || ay1 < by0 || ax1 < bx0 || by1 < ay0)
-    {
+    if (bx1 < ax0 || ay1 < by0 || ax1 < bx0 || by1 < ay0) {
         *code = 2;
         out.push_back(*a);
         return true;
     }
-    if (bx0 >= ax0 && by0 >= ay0 && bx1 < ax1 && by1 < ay1)
-    {
+    if (bx0 >= ax0 && by0 >= ay0 && bx1 < ax1 && by1 < ay1) {
         *code = 3;
         out.push_back(*a);
         return true;
@@ -327,98 +292,62 @@ bool DifRect(const NRECT* a, const NRECT* b, std::vector<NRECT>& out, int* code)
     auto aboveOver = [&](int left, int right) { return NRECT(left, ay0, right - left, by0 - ay0); };
     auto belowOver = [&](int left, int right) { return NRECT(left, by1, right - left, ay1 - by1); };
 
-    if (crossT && withinH)
-    {
+    if (crossT && withinH) {
         *code = 4;
         out.insert(out.end(), {below, leftOf(ay0, by1), rightOf(ay0, by1)});
-    }
-    else if (crossB && withinH)
-    {
+    } else if (crossB && withinH) {
         *code = 4;
         out.insert(out.end(), {above, leftOf(by0, ay1), rightOf(by0, ay1)});
-    }
-    else if (crossL && withinV)
-    {
+    } else if (crossL && withinV) {
         *code = 4;
         out.insert(out.end(), {rightOf(ay0, ay1), aboveOver(ax0, bx1), belowOver(ax0, bx1)});
-    }
-    else if (crossR && withinV)
-    {
+    } else if (crossR && withinV) {
         *code = 4;
         out.insert(out.end(), {leftOf(ay0, ay1), aboveOver(bx0, ax1), belowOver(bx0, ax1)});
-    }
-    else if (crossT && crossL)
-    {
+    } else if (crossT && crossL) {
         *code = 5;
         out.insert(out.end(), {below, rightOf(ay0, by1)});
-    }
-    else if (crossT && crossR)
-    {
+    } else if (crossT && crossR) {
         *code = 5;
         out.insert(out.end(), {below, leftOf(ay0, by1)});
-    }
-    else if (crossB && crossL)
-    {
+    } else if (crossB && crossL) {
         *code = 5;
         out.insert(out.end(), {above, rightOf(by0, ay1)});
-    }
-    else if (crossB && crossR)
-    {
+    } else if (crossB && crossR) {
         *code = 5;
         out.insert(out.end(), {above, leftOf(by0, ay1)});
-    }
-    else if (spanH && crossT)
-    {
+    } else if (spanH && crossT) {
         *code = 6;
         out.push_back(below);
-    }
-    else if (spanH && crossB)
-    {
+    } else if (spanH && crossB) {
         *code = 6;
         out.push_back(above);
-    }
-    else if (spanH && withinV)
-    {
+    } else if (spanH && withinV) {
         *code = 6;
         out.insert(out.end(), {above, below});
-    }
-    else if (spanV && crossL)
-    {
+    } else if (spanV && crossL) {
         *code = 6;
         out.push_back(rightOf(ay0, ay1));
-    }
-    else if (spanV && crossR)
-    {
+    } else if (spanV && crossR) {
         *code = 6;
         out.push_back(leftOf(ay0, ay1));
-    }
-    else if (spanV && withinH)
-    {
+    } else if (spanV && withinH) {
         *code = 6;
         out.insert(out.end(), {leftOf(ay0, ay1), rightOf(ay0, ay1)});
-    }
-    else if (spanH && spanV)
-    {
+    } else if (spanH && spanV) {
         *code = 7;
         out.push_back(*a);
-    }
-    else
-    {
+    } else {
         // An edge of b lies on an edge of a. Touching counts as apart and full cover as covering;
         // otherwise the exact non-empty parts of a around the overlap are given with code 4.
         const NRECT in = NRECT::And(a, b);
-        if (in.IsNull())
-        {
+        if (in.IsNull()) {
             *code = 2;
             out.push_back(*a);
-        }
-        else if (in.Same(a))
-        {
+        } else if (in.Same(a)) {
             *code = 7;
             out.push_back(*a);
-        }
-        else
-        {
+        } else {
             *code = 4;
             const NRECT pieces[4] = {
                 NRECT(ax0, ay0, a->width, in.y - ay0),
@@ -426,10 +355,8 @@ bool DifRect(const NRECT* a, const NRECT* b, std::vector<NRECT>& out, int* code)
                 NRECT(ax0, in.y, in.x - ax0, in.height),
                 NRECT(in.Right(), in.y, ax1 - in.Right(), in.height),
             };
-            for (const NRECT& p : pieces)
-            {
-                if (p.width > 0 && p.height > 0)
-                    out.push_back(p);
+            for (const NRECT& p : pieces) {
+                if (p.width > 0 && p.height > 0) out.push_back(p);
             }
         }
     }
@@ -439,8 +366,7 @@ bool DifRect(const NRECT* a, const NRECT* b, std::vector<NRECT>& out, int* code)
 double Angle(const CVector2<double>* p, const CVector2<double>* q)
 {
     const double dx = p->x - q->x, dy = p->y - q->y;
-    if (dx == 0 && dy == 0)
-        return 0; // also for negative zeros, where atan2 would give +-pi
+    if (dx == 0 && dy == 0) return 0; // also for negative zeros, where atan2 would give +-pi
     return std::atan2(dy, dx);
 }
 
@@ -454,16 +380,13 @@ double AngleDif(const CVector2<double>* a, const CVector2<double>* b, const CVec
 
 void FreeTransform(CVector2<double>& p, const std::vector<CVector2<double>>& quad)
 {
-    if (quad.size() != 4)
-        return;
+    if (quad.size() != 4) return;
     const double u = p.x, v = p.y;
     const CVector2<double> top = quad[0] + (quad[1] - quad[0]) * u;
     const CVector2<double> bottom = quad[3] + (quad[2] - quad[3]) * u;
     p = top + (bottom - top) * v;
 }
 
-void FreeTransformPersp(CVector2<double>&, const std::vector<CVector2<double>>&)
-{
-}
+void FreeTransformPersp(CVector2<double>&, const std::vector<CVector2<double>>&) {}
 
 } // namespace vesk

@@ -31,10 +31,20 @@ struct NRECT
     NRECT(const NRECT* r, int dx, int dy) : NRECT(r) { Move(dx, dy); }
 
     void SetNull() { x = y = width = height = 0; }
-    void Set(int x_, int y_, int w, int h) { x = x_; y = y_; width = w; height = h; }
+    void Set(int x_, int y_, int w, int h)
+    {
+        x = x_;
+        y = y_;
+        width = w;
+        height = h;
+    }
     void Set(int w, int h) { Set(0, 0, w, h); }
     void Set(const NRECT* r) { *this = *r; }
-    void Move(int dx, int dy) { x += dx; y += dy; }
+    void Move(int dx, int dy)
+    {
+        x += dx;
+        y += dy;
+    }
 
     int Left() const { return x; }
     int Top() const { return y; }
@@ -97,8 +107,20 @@ struct FRECT
     FRECT() = default;
     FRECT(double x_, double y_, double w, double h) : x(x_), y(y_), width(w), height(h) {}
 
-    void SetNull() { x = 0; y = 0; width = -1; height = -1; }
-    void Set(double x_, double y_, double w, double h) { x = x_; y = y_; width = w; height = h; }
+    void SetNull()
+    {
+        x = 0;
+        y = 0;
+        width = -1;
+        height = -1;
+    }
+    void Set(double x_, double y_, double w, double h)
+    {
+        x = x_;
+        y = y_;
+        width = w;
+        height = h;
+    }
     bool IsNull() const { return width < 0 || height < 0; }
     // Union with the dimensionless point (px, py); the first point gives a zero-size rectangle.
     void Add(double px, double py);

@@ -5,8 +5,7 @@
 
 namespace vesk {
 
-template <class T>
-struct CVector2
+template <class T> struct CVector2
 {
     T x{};
     T y{};
@@ -19,10 +18,30 @@ struct CVector2
     constexpr CVector2 operator-() const { return CVector2(-x, -y); }
     constexpr CVector2 operator*(T s) const { return CVector2(x * s, y * s); }
     constexpr CVector2 operator/(T s) const { return CVector2(x / s, y / s); }
-    constexpr CVector2& operator+=(const CVector2& o) { x += o.x; y += o.y; return *this; }
-    constexpr CVector2& operator-=(const CVector2& o) { x -= o.x; y -= o.y; return *this; }
-    constexpr CVector2& operator*=(T s) { x *= s; y *= s; return *this; }
-    constexpr CVector2& operator/=(T s) { x /= s; y /= s; return *this; }
+    constexpr CVector2& operator+=(const CVector2& o)
+    {
+        x += o.x;
+        y += o.y;
+        return *this;
+    }
+    constexpr CVector2& operator-=(const CVector2& o)
+    {
+        x -= o.x;
+        y -= o.y;
+        return *this;
+    }
+    constexpr CVector2& operator*=(T s)
+    {
+        x *= s;
+        y *= s;
+        return *this;
+    }
+    constexpr CVector2& operator/=(T s)
+    {
+        x /= s;
+        y /= s;
+        return *this;
+    }
     constexpr bool operator==(const CVector2& o) const { return x == o.x && y == o.y; }
 
     constexpr T Dot(const CVector2& o) const { return x * o.x + y * o.y; }
@@ -30,7 +49,9 @@ struct CVector2
     T Length() const { return std::sqrt(x * x + y * y); }
 };
 
-template <class T>
-constexpr CVector2<T> operator*(T s, const CVector2<T>& v) { return v * s; }
+template <class T> constexpr CVector2<T> operator*(T s, const CVector2<T>& v)
+{
+    return v * s;
+}
 
 } // namespace vesk

@@ -12,10 +12,10 @@
 
 #include <cstdint>
 
+#include "vesk/core/pixel.h"
 #include "vesk/image/image32.h"
 #include "vesk/image/image64.h"
 #include "vesk/image/image8.h"
-#include "vesk/core/pixel.h"
 #include "vesk/image/tile_image.h"
 
 namespace vesk {

@@ -4,8 +4,8 @@
 #include <new>
 #include <stdexcept>
 
-#include "vesk/image/clip.h"
 #include "vesk/core/numbers.h"
+#include "vesk/image/clip.h"
 
 namespace vesk {
 

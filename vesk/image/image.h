@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "vesk/memory/image_memory.h"
 #include "vesk/core/pixel.h"
+#include "vesk/memory/image_memory.h"
 
 namespace vesk {
 

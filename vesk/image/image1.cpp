@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "vesk/core/bits.h"
 #include "vesk/blend/blt_info.h"
+#include "vesk/core/bits.h"
 #include "vesk/image/clip.h"
 #include "vesk/image/image32.h"
 

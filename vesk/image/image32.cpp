@@ -6,9 +6,9 @@
 
 #include "vesk/blend/blend_formula.h"
 #include "vesk/blend/blend_formula_da.h"
+#include "vesk/blend/pixel_ops.h"
 #include "vesk/color/color_convert.h"
 #include "vesk/core/numbers.h"
-#include "vesk/blend/pixel_ops.h"
 
 namespace vesk {
 

@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "vesk/core/base.h"
 #include "vesk/blend/blt_info.h"
-#include "vesk/image/image.h"
+#include "vesk/core/base.h"
 #include "vesk/core/pixel.h"
 #include "vesk/geometry/rect.h"
+#include "vesk/image/image.h"
 
 namespace vesk {
 

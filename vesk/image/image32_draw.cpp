@@ -10,9 +10,9 @@
 #include "vesk/blend/blend_formula.h"
 #include "vesk/blend/blend_formula_da.h"
 #include "vesk/blend/blend_mode.h"
-#include "vesk/image/clip.h"
 #include "vesk/color/color_convert.h"
 #include "vesk/core/numbers.h"
+#include "vesk/image/clip.h"
 
 namespace vesk {
 

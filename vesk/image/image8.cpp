@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "vesk/blend/blt_info.h"
-#include "vesk/image/clip.h"
 #include "vesk/blend/pixel_ops.h"
+#include "vesk/image/clip.h"
 
 namespace vesk {
 

@@ -11,9 +11,9 @@
 #include <cstdint>
 
 #include "vesk/blend/blt_info.h"
+#include "vesk/geometry/rect.h"
 #include "vesk/image/clip.h"
 #include "vesk/image/image.h"
-#include "vesk/geometry/rect.h"
 
 namespace vesk {
 

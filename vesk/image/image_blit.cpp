@@ -134,8 +134,9 @@ bool Blt(CBltInfo<TBpp64>* info, CImage64* dst, int dstX, int dstY, const CImage
 }
 
 #define VESK_IMAGE_BLT_TILE_SOURCE(TD, TS)                                                                   \
-    bool Blt(CBltInfo<TTileTraits<TD>::TPixel>* info, TD* dst, int dstX, int dstY, const CImageTile<TS>* src, \
-             int srcX, int srcY, int width, int height, const std::vector<TBltRectMask>* masks)              \
+    bool Blt(CBltInfo<TTileTraits<TD>::TPixel>* info, TD* dst, int dstX, int dstY,                           \
+             const CImageTile<TS>* src, int srcX, int srcY, int width, int height,                           \
+             const std::vector<TBltRectMask>* masks)                                                         \
     {                                                                                                        \
         return TileBlt(info, dst, dstX, dstY, src, srcX, srcY, width, height, masks);                        \
     }
@@ -159,8 +160,8 @@ bool Blt(CBltInfo<TBpp64>* info, CImageTile64* dst, int dstX, int dstY, const CI
     return PlainBlt(info, dst, dstX, dstY, src, srcX, srcY, width, height);
 }
 
-bool Blt(CBltInfo<TBpp8>* info, CImageTile8* dst, int dstX, int dstY, const CImage32* src, int srcX,
-         int srcY, int width, int height)
+bool Blt(CBltInfo<TBpp8>* info, CImageTile8* dst, int dstX, int dstY, const CImage32* src, int srcX, int srcY,
+         int width, int height)
 {
     return PlainBlt(info, dst, dstX, dstY, src, srcX, srcY, width, height);
 }

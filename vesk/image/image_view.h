@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "vesk/geometry/dirty_rect.h"
-#include "vesk/image/image32.h"
 #include "vesk/geometry/rect.h"
+#include "vesk/image/image32.h"
 
 class QImage;
 class QPainter;

@@ -25,9 +25,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "vesk/core/base.h"
 #include "vesk/blend/blt_info.h"
 #include "vesk/color/color_convert.h"
+#include "vesk/core/base.h"
+#include "vesk/geometry/rect.h"
 #include "vesk/image/image.h"
 #include "vesk/image/image1.h"
 #include "vesk/image/image16.h"
@@ -35,47 +36,40 @@
 #include "vesk/image/image64.h"
 #include "vesk/image/image8.h"
 #include "vesk/memory/image_memory.h"
-#include "vesk/geometry/rect.h"
 
 namespace vesk {
 
 // What a tile image needs to know of its tile class.
-template <class T>
-struct TTileTraits;
-template <>
-struct TTileTraits<CImage1>
+template <class T> struct TTileTraits;
+template <> struct TTileTraits<CImage1>
 {
     using TPixel = TBpp1;
     using TOpacity = uint8_t;
     using TSum = CBpp1Sum;
     static constexpr int kDepth = 1;
 };
-template <>
-struct TTileTraits<CImage8>
+template <> struct TTileTraits<CImage8>
 {
     using TPixel = TBpp8;
     using TOpacity = uint8_t;
     using TSum = CBpp8Sum;
     static constexpr int kDepth = 8;
 };
-template <>
-struct TTileTraits<CImage16>
+template <> struct TTileTraits<CImage16>
 {
     using TPixel = TBpp16;
     using TOpacity = uint16_t;
     using TSum = CBpp16Sum;
     static constexpr int kDepth = 16;
 };
-template <>
-struct TTileTraits<CImage32>
+template <> struct TTileTraits<CImage32>
 {
     using TPixel = TBpp32;
     using TOpacity = uint8_t;
     using TSum = CBpp32Sum;
     static constexpr int kDepth = 32;
 };
-template <>
-struct TTileTraits<CImage64>
+template <> struct TTileTraits<CImage64>
 {
     using TPixel = TBpp64;
     using TOpacity = uint16_t;
@@ -83,8 +77,7 @@ struct TTileTraits<CImage64>
     static constexpr int kDepth = 64;
 };
 
-template <class T, int kTileSize = 128>
-class CImageTile
+template <class T, int kTileSize = 128> class CImageTile
 {
     static_assert(kTileSize == 128, "tile images use 128-pixel tiles only");
 
@@ -147,11 +140,9 @@ public:
     // be copied.
     bool Copy(const CImageTile& source);
     // A tiled copy of a flat image; all-zero tile rows stay absent. False when memory was refused.
-    bool Set(const T& flat)
-        requires(kDepth == 8 || kDepth == 32);
+    bool Set(const T& flat) requires(kDepth == 8 || kDepth == 32);
     // Renders the image into a flat one of its size. False when the flat image could not take the size.
-    bool CopyTo(T& flat) const
-        requires(kDepth == 32);
+    bool CopyTo(T& flat) const requires(kDepth == 32);
 
     uint64_t MaxTileEditCount() const;
     void SetTileEditCount(uint64_t n);
@@ -165,19 +156,15 @@ public:
     // would change that tile's uniform value. Each write into a tile advances its count.
     P PixelGet(int x, int y) const;
     // Mean of the (2 radius + 1)^2 square; pixels outside count as zero.
-    P PixelGetAverage(int x, int y, int radius) const
-        requires(kDepth != 16);
+    P PixelGetAverage(int x, int y, int radius) const requires(kDepth != 16);
     // The 2 x 2 block (x, y), (x + 1, y), (x, y + 1), (x + 1, y + 1); pixels outside the image read zero,
     // pixels of an absent tile its uniform value. NC: the caller keeps the whole block inside the image.
     void PixelGet2x2(int x, int y, P& p00, P& p10, P& p01, P& p11) const;
     void PixelGet2x2NC(int x, int y, P& p00, P& p10, P& p01, P& p11) const;
-    void PixelSet(int x, int y, P v)
-        requires(kDepth == 1 || kDepth == 8 || kDepth == 32);
-    void PixelSet(int x, int y, P v, TOpacity o)
-        requires(kDepth == 8 || kDepth == 16);
+    void PixelSet(int x, int y, P v) requires(kDepth == 1 || kDepth == 8 || kDepth == 32);
+    void PixelSet(int x, int y, P v, TOpacity o) requires(kDepth == 8 || kDepth == 16);
     void PixelSetDA(int x, int y, P v, TOpacity o);
-    void PixelSetAbove(int x, int y, P v, TOpacity o)
-        requires(kDepth != 16);
+    void PixelSetAbove(int x, int y, P v, TOpacity o) requires(kDepth != 16);
 
     // Row cache: kCacheLines lines of LineBytes() each, a whole image row rounded up to whole tiles and
     // indexed by absolute x (bit x on one-bit images). Line k belongs to worker k.
@@ -205,12 +192,10 @@ public:
     bool Fill(const CBltInfo<P>* info, int x, int y, int w, int h);
     // Pixels min(x1, x2) to max(x1, x2) of row y under NormalDA at the opacity. False when the row or the
     // span lies outside the image or the row cache has no memory.
-    bool FillSpan(int x1, int x2, int y, P color, TOpacity o)
-        requires(kDepth != 16);
+    bool FillSpan(int x1, int x2, int y, P color, TOpacity o) requires(kDepth != 16);
     // The span between two fractional positions with partly covered ends. False when the row lies outside
     // the image or the row cache has no memory; a span beside the row changes nothing and is true.
-    bool FillSpanAA(int y, P color, TOpacity o, double xa, double xb)
-        requires(kDepth != 16);
+    bool FillSpanAA(int y, P color, TOpacity o, double xa, double xb) requires(kDepth != 16);
 
     // Collapsing of flat tiles, tile-level colour tests, bounds and region copies.
     void Optimize();
@@ -219,8 +204,7 @@ public:
     bool SomeTileColored() const;
     NRECT ColoredRect() const;
     NRECT ColoredRectDetail() const;
-    bool IsOpaque() const
-        requires(kDepth == 32 || kDepth == 64);
+    bool IsOpaque() const requires(kDepth == 32 || kDepth == 64);
     bool CopyTiles(const CImageTile& source, const NRECT* rect);
     bool CopyRect(const CImageTile& source, const NRECT* rect);
 
@@ -236,8 +220,7 @@ public:
                     int h);
     // Flat 32-bit destination, 32-bit tile source.
     static bool Blt(CBltInfo<TBpp32>* info, CImage32* dst, int dx, int dy, const CImageTile* src, int sx,
-                    int sy, int w, int h)
-        requires(kDepth == 32);
+                    int sy, int w, int h) requires(kDepth == 32);
 
     int width = 0;
     int height = 0;
@@ -272,15 +255,12 @@ private:
     // Back to the never-sized 0 x 0 state.
     void MakeEmpty();
     // Whether applying op to a pixel of value u would change it.
-    template <class TOp>
-    static bool Changes(P u, TOp op);
+    template <class TOp> static bool Changes(P u, TOp op);
     // The tile step of the setters: an absent tile is left alone when keeps(uniform, v) holds or op would
     // not change its uniform value.
-    template <class TOp>
-    void SetThroughTile(int x, int y, bool (*keeps)(P u, P v), P v, TOp op);
+    template <class TOp> void SetThroughTile(int x, int y, bool (*keeps)(P u, P v), P v, TOp op);
     // Pushes [x0, x1] of row y into line 0, runs f on the line and pops the same range.
-    template <class F>
-    bool FillRow(int y, int x, int len, F f);
+    template <class F> bool FillRow(int y, int x, int len, F f);
 };
 
 using CImageTile1 = CImageTile<CImage1>;
@@ -294,19 +274,16 @@ template <class T, int kTileSize>
 std::vector<NRECT> GetAllocatedTileRects(const CImageTile<T, kTileSize>& image);
 
 // Unlocks the row cache of a tile image at the end of a scope, also on the way out of an exception.
-template <class TImage>
-class CImageTileCacheGuard
+template <class TImage> class CImageTileCacheGuard
 {
 public:
     explicit CImageTileCacheGuard(const TImage* image) : image(image)
     {
-        if (image)
-            image->LockCache();
+        if (image) image->LockCache();
     }
     ~CImageTileCacheGuard()
     {
-        if (image)
-            image->UnlockCache();
+        if (image) image->UnlockCache();
     }
     CImageTileCacheGuard(const CImageTileCacheGuard&) = delete;
     CImageTileCacheGuard& operator=(const CImageTileCacheGuard&) = delete;
@@ -322,13 +299,11 @@ class NMemHandleRelease
 public:
     explicit NMemHandleRelease(NMemHandle* handle) : handle(handle)
     {
-        if (handle)
-            data = NIsImageHandleEnabled() ? handle->Lock() : reinterpret_cast<uint8_t*>(handle);
+        if (handle) data = NIsImageHandleEnabled() ? handle->Lock() : reinterpret_cast<uint8_t*>(handle);
     }
     ~NMemHandleRelease()
     {
-        if (handle && NIsImageHandleEnabled())
-            handle->Unlock();
+        if (handle && NIsImageHandleEnabled()) handle->Unlock();
     }
     NMemHandleRelease(const NMemHandleRelease&) = delete;
     NMemHandleRelease& operator=(const NMemHandleRelease&) = delete;

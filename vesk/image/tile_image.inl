@@ -16,13 +16,11 @@ namespace vesk {
 
 namespace tile_detail {
 
-template <class T>
-inline unsigned char* TileRow(T* tile, int y)
+template <class T> inline unsigned char* TileRow(T* tile, int y)
 {
     return reinterpret_cast<unsigned char*>(tile->Pixels()) + int64_t(y) * tile->RowBytes();
 }
-template <class T>
-inline const unsigned char* TileRow(const T* tile, int y)
+template <class T> inline const unsigned char* TileRow(const T* tile, int y)
 {
     return reinterpret_cast<const unsigned char*>(tile->Pixels()) + int64_t(y) * tile->RowBytes();
 }
@@ -36,8 +34,7 @@ inline const unsigned char* TileRow(const CImage32* tile, int y)
 }
 
 // One-bit values are kept as 0 or 1.
-template <class P>
-inline P Normalized(P v)
+template <class P> inline P Normalized(P v)
 {
     if constexpr (std::is_same_v<P, TBpp1>)
         return TBpp1(uint8_t(v.v & 1));
@@ -46,14 +43,12 @@ inline P Normalized(P v)
 }
 
 // Whether the n bytes of a run all hold the raw form of v, as FillTileLine writes it.
-template <class P>
-inline bool RunIs(const unsigned char* run, int n, P v)
+template <class P> inline bool RunIs(const unsigned char* run, int n, P v)
 {
     if constexpr (std::is_same_v<P, TBpp1>) {
         const unsigned char b = (v.v & 1) ? 0xFF : 0x00;
         for (int i = 0; i < n; ++i)
-            if (run[i] != b)
-                return false;
+            if (run[i] != b) return false;
         return true;
     } else {
         unsigned char unit[sizeof(P)];
@@ -66,8 +61,7 @@ inline bool RunIs(const unsigned char* run, int n, P v)
 }
 
 // A 1 x 1 image per thread and depth lives on its inline pixel, so probing a write allocates nothing.
-template <class T>
-inline T& ProbeImage()
+template <class T> inline T& ProbeImage()
 {
     thread_local T probe;
     return probe;
@@ -75,74 +69,58 @@ inline T& ProbeImage()
 
 } // namespace tile_detail
 
-template <class T, int K>
-CImageTile<T, K>::CImageTile() = default;
+template <class T, int K> CImageTile<T, K>::CImageTile() = default;
 
-template <class T, int K>
-CImageTile<T, K>::CImageTile(int w, int h, bool* ok)
+template <class T, int K> CImageTile<T, K>::CImageTile(int w, int h, bool* ok)
 {
     const bool done = Resize(w, h);
-    if (!done)
-        MakeEmpty();
-    if (ok)
-        *ok = done;
+    if (!done) MakeEmpty();
+    if (ok) *ok = done;
 }
 
-template <class T, int K>
-CImageTile<T, K>::CImageTile(const CImageTile& source, bool* ok)
+template <class T, int K> CImageTile<T, K>::CImageTile(const CImageTile& source, bool* ok)
 {
     const bool done = Copy(source);
-    if (!done)
-        MakeEmpty();
-    if (ok)
-        *ok = done;
+    if (!done) MakeEmpty();
+    if (ok) *ok = done;
 }
 
-template <class T, int K>
-CImageTile<T, K>::~CImageTile()
+template <class T, int K> CImageTile<T, K>::~CImageTile()
 {
     Free();
 }
 
-template <class T, int K>
-void CImageTile<T, K>::MakeEmpty()
+template <class T, int K> void CImageTile<T, K>::MakeEmpty()
 {
     Free();
     width = height = cols = rows = tileCount = 0;
 }
 
-template <class T, int K>
-void CImageTile<T, K>::DestroyTile(int index)
+template <class T, int K> void CImageTile<T, K>::DestroyTile(int index)
 {
     T* t = tiles[index];
-    if (!t)
-        return;
+    if (!t) return;
     if (NImagePixelLockEnabled()) {
         std::lock_guard<NMutex> g(lockMutex);
         tiles[index] = nullptr;
-        if (lockCount > 0)
-            t->UnlockPixel();
+        if (lockCount > 0) t->UnlockPixel();
     } else {
         tiles[index] = nullptr;
     }
     delete t;
 }
 
-template <class T, int K>
-void CImageTile<T, K>::ReleaseCache()
+template <class T, int K> void CImageTile<T, K>::ReleaseCache()
 {
-    if (cacheHandle)
-        NImageHFree(cacheHandle, size_t(cacheLines) * LineBytes());
+    if (cacheHandle) NImageHFree(cacheHandle, size_t(cacheLines) * LineBytes());
     cacheHandle = nullptr;
     cacheBuffer = nullptr;
     cacheLines = 0;
 }
 
-template <class T, int K>
-bool CImageTile<T, K>::Resize(int w, int h)
+template <class T, int K> bool CImageTile<T, K>::Resize(int w, int h)
 {
-    if (w < 0 || h < 0)
-        return false;
+    if (w < 0 || h < 0) return false;
     const uint64_t m = MaxTileEditCount();
     if (tiles && w == width && h == height) {
         Clear();
@@ -151,8 +129,7 @@ bool CImageTile<T, K>::Resize(int w, int h)
     const int64_t nc = (int64_t(w) + K - 1) / K;
     const int64_t nr = (int64_t(h) + K - 1) / K;
     const int64_t n = nc * nr;
-    if (n > INT_MAX)
-        return false;
+    if (n > INT_MAX) return false;
 
     // Everything new is obtained before anything old is given up, so a refusal changes nothing.
     const size_t slots = size_t(std::max<int64_t>(n, 1));
@@ -166,8 +143,7 @@ bool CImageTile<T, K>::Resize(int w, int h)
         std::uninitialized_fill_n(newColors, slots, P{});
         try {
             newCounts.assign(size_t(n), m != 0 ? m + 1 : 0);
-            if (lineBytes > 0)
-                newCache = NImageHMalloc(size_t(kCacheLines) * lineBytes);
+            if (lineBytes > 0) newCache = NImageHMalloc(size_t(kCacheLines) * lineBytes);
         } catch (const std::exception&) {
             ok = false;
         }
@@ -194,8 +170,7 @@ bool CImageTile<T, K>::Resize(int w, int h)
     return true;
 }
 
-template <class T, int K>
-void CImageTile<T, K>::Free()
+template <class T, int K> void CImageTile<T, K>::Free()
 {
     if (tiles) {
         for (int i = 0; i < tileCount; ++i)
@@ -209,25 +184,21 @@ void CImageTile<T, K>::Free()
     ReleaseCache();
 }
 
-template <class T, int K>
-void CImageTile<T, K>::Clear()
+template <class T, int K> void CImageTile<T, K>::Clear()
 {
     Fill(defaultColor);
 }
 
-template <class T, int K>
-void CImageTile<T, K>::Fill(P value)
+template <class T, int K> void CImageTile<T, K>::Fill(P value)
 {
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c)
             SetTileColor(c, r, value);
 }
 
-template <class T, int K>
-void CImageTile<T, K>::SetTileColor(int c, int r, P value)
+template <class T, int K> void CImageTile<T, K>::SetTileColor(int c, int r, P value)
 {
-    if (!InGrid(c, r))
-        return;
+    if (!InGrid(c, r)) return;
     value = tile_detail::Normalized(value);
     const int i = r * cols + c;
     if (tiles[i]) {
@@ -240,11 +211,9 @@ void CImageTile<T, K>::SetTileColor(int c, int r, P value)
     }
 }
 
-template <class T, int K>
-void CImageTile<T, K>::DropFlatTile(int c, int r, P value)
+template <class T, int K> void CImageTile<T, K>::DropFlatTile(int c, int r, P value)
 {
-    if (!InGrid(c, r))
-        return;
+    if (!InGrid(c, r)) return;
     const int i = r * cols + c;
     if (!tiles[i]) {
         SetTileColor(c, r, value);
@@ -254,37 +223,30 @@ void CImageTile<T, K>::DropFlatTile(int c, int r, P value)
     tileColors[i] = tile_detail::Normalized(value);
 }
 
-template <class T, int K>
-const T* CImageTile<T, K>::GetTile(int c, int r, P* color) const
+template <class T, int K> const T* CImageTile<T, K>::GetTile(int c, int r, P* color) const
 {
     if (!InGrid(c, r)) {
-        if (color)
-            *color = defaultColor;
+        if (color) *color = defaultColor;
         return nullptr;
     }
     const int i = r * cols + c;
-    if (color)
-        *color = tileColors[i];
+    if (color) *color = tileColors[i];
     return tiles[i];
 }
 
-template <class T, int K>
-T* CImageTile<T, K>::GetTile(int c, int r, P* color)
+template <class T, int K> T* CImageTile<T, K>::GetTile(int c, int r, P* color)
 {
     const T* t = static_cast<const CImageTile*>(this)->GetTile(c, r, color);
-    if (t)
-        Advance(r * cols + c, 1);
+    if (t) Advance(r * cols + c, 1);
     return const_cast<T*>(t);
 }
 
-template <class T, int K>
-T* CImageTile<T, K>::AllocTile(int c, int r)
+template <class T, int K> T* CImageTile<T, K>::AllocTile(int c, int r)
 {
     return InGrid(c, r) ? AllocTileNC(c, r) : nullptr;
 }
 
-template <class T, int K>
-T* CImageTile<T, K>::AllocTileNC(int c, int r)
+template <class T, int K> T* CImageTile<T, K>::AllocTileNC(int c, int r)
 {
     const int i = r * cols + c;
     if (tiles[i]) {
@@ -305,8 +267,7 @@ T* CImageTile<T, K>::AllocTileNC(int c, int r)
     if (NImagePixelLockEnabled()) {
         // Under the mutex so that a concurrent LockPixel either sees the tile or leaves it to us.
         std::lock_guard<NMutex> g(lockMutex);
-        if (lockCount > 0)
-            t->LockPixel();
+        if (lockCount > 0) t->LockPixel();
         tiles[i] = t;
     } else {
         tiles[i] = t;
@@ -316,11 +277,9 @@ T* CImageTile<T, K>::AllocTileNC(int c, int r)
     return t;
 }
 
-template <class T, int K>
-bool CImageTile<T, K>::CopyTile(int c, int r, const CImageTile& source)
+template <class T, int K> bool CImageTile<T, K>::CopyTile(int c, int r, const CImageTile& source)
 {
-    if (!InGrid(c, r))
-        return false;
+    if (!InGrid(c, r)) return false;
     P v = source.defaultColor;
     const T* s = source.GetTile(c, r, &v);
     if (!s) {
@@ -330,8 +289,7 @@ bool CImageTile<T, K>::CopyTile(int c, int r, const CImageTile& source)
     const int i = r * cols + c;
     T* t = AllocTile(c, r);
     tileColors[i] = v;
-    if (!t)
-        return false;
+    if (!t) return false;
     {
         CImageLockPixelGuard<const T> sg(s);
         CImageLockPixelGuard<T> tg(t);
@@ -342,13 +300,10 @@ bool CImageTile<T, K>::CopyTile(int c, int r, const CImageTile& source)
     return true;
 }
 
-template <class T, int K>
-bool CImageTile<T, K>::Copy(const CImageTile& source)
+template <class T, int K> bool CImageTile<T, K>::Copy(const CImageTile& source)
 {
-    if (&source == this)
-        return true;
-    if (!Resize(source.width, source.height))
-        return false;
+    if (&source == this) return true;
+    if (!Resize(source.width, source.height)) return false;
     bool ok = true;
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c)
@@ -356,22 +311,17 @@ bool CImageTile<T, K>::Copy(const CImageTile& source)
     return ok;
 }
 
-template <class T, int K>
-bool CImageTile<T, K>::Set(const T& flat)
-    requires(kDepth == 8 || kDepth == 32)
+template <class T, int K> bool CImageTile<T, K>::Set(const T& flat) requires(kDepth == 8 || kDepth == 32)
 {
-    if (!Resize(flat.Width(), flat.Height()))
-        return false;
+    if (!Resize(flat.Width(), flat.Height())) return false;
     CImageLockPixelGuard<const T> flatLock(&flat);
     CImageTileCacheGuard<CImageTile> cacheLock(this);
     P* line = CacheLine(0);
-    if (!line)
-        return width == 0 || height == 0;
+    if (!line) return width == 0 || height == 0;
     bool dropped = false;
     for (int y = 0; y < height; ++y) {
         const P* src = flat.CacheMT(0, y);
-        if (!src)
-            return false;
+        if (!src) return false;
         // The push puts the zero pixel into the runs' parts beyond the image's edge.
         CachePush(line, 0, y, width);
         std::memcpy(line, src, size_t(width) * sizeof(P));
@@ -380,12 +330,9 @@ bool CImageTile<T, K>::Set(const T& flat)
     return !dropped;
 }
 
-template <class T, int K>
-bool CImageTile<T, K>::CopyTo(T& flat) const
-    requires(kDepth == 32)
+template <class T, int K> bool CImageTile<T, K>::CopyTo(T& flat) const requires(kDepth == 32)
 {
-    if (!flat.Resize(width, height))
-        return false;
+    if (!flat.Resize(width, height)) return false;
     CImageLockPixelGuard<const CImageTile> lock(this);
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < cols; ++c) {
@@ -399,56 +346,44 @@ bool CImageTile<T, K>::CopyTo(T& flat) const
     return true;
 }
 
-template <class T, int K>
-uint64_t CImageTile<T, K>::MaxTileEditCount() const
+template <class T, int K> uint64_t CImageTile<T, K>::MaxTileEditCount() const
 {
     uint64_t m = 0;
-    if (tileCount <= 0 || editCounts.empty())
-        return 0;
+    if (tileCount <= 0 || editCounts.empty()) return 0;
     const size_t n = std::min(size_t(tileCount), editCounts.size());
     for (size_t i = 0; i < n; ++i)
         m = std::max(m, editCounts.at(i));
     return m;
 }
 
-template <class T, int K>
-void CImageTile<T, K>::SetTileEditCount(uint64_t n)
+template <class T, int K> void CImageTile<T, K>::SetTileEditCount(uint64_t n)
 {
     std::fill(editCounts.begin(), editCounts.end(), n);
 }
 
-template <class T, int K>
-void CImageTile<T, K>::LockPixel() const
+template <class T, int K> void CImageTile<T, K>::LockPixel() const
 {
-    if (!NImagePixelLockEnabled())
-        return;
+    if (!NImagePixelLockEnabled()) return;
     std::lock_guard<NMutex> g(lockMutex);
     if (lockCount == 0 && tiles)
         for (int i = 0; i < tileCount; ++i)
-            if (tiles[i])
-                tiles[i]->LockPixel();
+            if (tiles[i]) tiles[i]->LockPixel();
     lockCount.fetch_add(1);
 }
 
-template <class T, int K>
-void CImageTile<T, K>::UnlockPixel() const
+template <class T, int K> void CImageTile<T, K>::UnlockPixel() const
 {
-    if (!NImagePixelLockEnabled())
-        return;
+    if (!NImagePixelLockEnabled()) return;
     std::lock_guard<NMutex> g(lockMutex);
-    if (lockCount <= 0)
-        return;
+    if (lockCount <= 0) return;
     if (lockCount.fetch_sub(1) == 1 && tiles)
         for (int i = 0; i < tileCount; ++i)
-            if (tiles[i])
-                tiles[i]->UnlockPixel();
+            if (tiles[i]) tiles[i]->UnlockPixel();
 }
 
-template <class T, int K>
-typename CImageTile<T, K>::P CImageTile<T, K>::PixelGet(int x, int y) const
+template <class T, int K> typename CImageTile<T, K>::P CImageTile<T, K>::PixelGet(int x, int y) const
 {
-    if (unsigned(x) >= unsigned(width) || unsigned(y) >= unsigned(height))
-        return P{};
+    if (unsigned(x) >= unsigned(width) || unsigned(y) >= unsigned(height)) return P{};
     P v;
     const T* t = GetTile(x / K, y / K, &v);
     return t ? t->PixelGet(x & (K - 1), y & (K - 1)) : v;
@@ -458,8 +393,7 @@ template <class T, int K>
 typename CImageTile<T, K>::P CImageTile<T, K>::PixelGetAverage(int x, int y, int radius) const
     requires(kDepth != 16)
 {
-    if (radius == 0)
-        return PixelGet(x, y);
+    if (radius == 0) return PixelGet(x, y);
     typename TTileTraits<T>::TSum sum;
     for (int64_t i = int64_t(y) - radius; i <= int64_t(y) + radius; ++i) {
         for (int64_t j = int64_t(x) - radius; j <= int64_t(x) + radius; ++j) {
@@ -517,9 +451,7 @@ void CImageTile<T, K>::PixelGet2x2NC(int x, int y, P& p00, P& p10, P& p01, P& p1
     p11 = PixelGet(x + 1, y + 1);
 }
 
-template <class T, int K>
-template <class TOp>
-bool CImageTile<T, K>::Changes(P u, TOp op)
+template <class T, int K> template <class TOp> bool CImageTile<T, K>::Changes(P u, TOp op)
 {
     T& probe = tile_detail::ProbeImage<T>();
     CImageLockPixelGuard<T> lock(&probe);
@@ -533,18 +465,15 @@ template <class T, int K>
 template <class TOp>
 void CImageTile<T, K>::SetThroughTile(int x, int y, bool (*keeps)(P u, P v), P v, TOp op)
 {
-    if (unsigned(x) >= unsigned(width) || unsigned(y) >= unsigned(height) || !tiles)
-        return;
+    if (unsigned(x) >= unsigned(width) || unsigned(y) >= unsigned(height) || !tiles) return;
     const int c = x / K;
     const int r = y / K;
     const int i = r * cols + c;
     T* t = tiles[i];
     if (!t) {
-        if (keeps(tileColors[i], v) || !Changes(tileColors[i], op))
-            return;
+        if (keeps(tileColors[i], v) || !Changes(tileColors[i], op)) return;
         t = AllocTileNC(c, r);
-        if (!t)
-            return;
+        if (!t) return;
     }
     op(t, x & (K - 1), y & (K - 1));
     Advance(i, 1);
@@ -552,21 +481,34 @@ void CImageTile<T, K>::SetThroughTile(int x, int y, bool (*keeps)(P u, P v), P v
 
 namespace tile_detail {
 
-template <class P>
-inline bool SameValue(P u, P v)
+template <class P> inline bool SameValue(P u, P v)
 {
     return Normalized(u) == Normalized(v);
 }
 
 // The value as one unsigned integer of the pixel's width.
-inline uint64_t Word(TBpp1 v) { return v.v; }
-inline uint64_t Word(TBpp8 v) { return v; }
-inline uint64_t Word(TBpp16 v) { return v; }
-inline uint64_t Word(TBpp32 v) { return v.Word(); }
-inline uint64_t Word(TBpp64 v) { return v.Word(); }
+inline uint64_t Word(TBpp1 v)
+{
+    return v.v;
+}
+inline uint64_t Word(TBpp8 v)
+{
+    return v;
+}
+inline uint64_t Word(TBpp16 v)
+{
+    return v;
+}
+inline uint64_t Word(TBpp32 v)
+{
+    return v.Word();
+}
+inline uint64_t Word(TBpp64 v)
+{
+    return v.Word();
+}
 
-template <class P>
-inline bool AboveValue(P u, P v)
+template <class P> inline bool AboveValue(P u, P v)
 {
     return Word(u) > Word(v);
 }
@@ -574,81 +516,65 @@ inline bool AboveValue(P u, P v)
 } // namespace tile_detail
 
 template <class T, int K>
-void CImageTile<T, K>::PixelSet(int x, int y, P v)
-    requires(kDepth == 1 || kDepth == 8 || kDepth == 32)
+void CImageTile<T, K>::PixelSet(int x, int y, P v) requires(kDepth == 1 || kDepth == 8 || kDepth == 32)
 {
     SetThroughTile(x, y, tile_detail::SameValue<P>, v,
                    [v](T* t, int tx, int ty) { t->PixelSetNC(tx, ty, v); });
 }
 
 template <class T, int K>
-void CImageTile<T, K>::PixelSet(int x, int y, P v, TOpacity o)
-    requires(kDepth == 8 || kDepth == 16)
+void CImageTile<T, K>::PixelSet(int x, int y, P v, TOpacity o) requires(kDepth == 8 || kDepth == 16)
 {
     SetThroughTile(x, y, tile_detail::SameValue<P>, v,
                    [v, o](T* t, int tx, int ty) { t->PixelSet(tx, ty, v, o); });
 }
 
-template <class T, int K>
-void CImageTile<T, K>::PixelSetDA(int x, int y, P v, TOpacity o)
+template <class T, int K> void CImageTile<T, K>::PixelSetDA(int x, int y, P v, TOpacity o)
 {
     SetThroughTile(x, y, tile_detail::SameValue<P>, v,
                    [v, o](T* t, int tx, int ty) { t->PixelSetDA(tx, ty, v, o); });
 }
 
 template <class T, int K>
-void CImageTile<T, K>::PixelSetAbove(int x, int y, P v, TOpacity o)
-    requires(kDepth != 16)
+void CImageTile<T, K>::PixelSetAbove(int x, int y, P v, TOpacity o) requires(kDepth != 16)
 {
     SetThroughTile(x, y, tile_detail::AboveValue<P>, v,
                    [v, o](T* t, int tx, int ty) { t->PixelSetAbove(tx, ty, v, o); });
 }
 
-template <class T, int K>
-void CImageTile<T, K>::LockCache() const
+template <class T, int K> void CImageTile<T, K>::LockCache() const
 {
-    if (cacheHandle && NIsImageHandleEnabled())
-        cacheBuffer = reinterpret_cast<P*>(cacheHandle->Lock());
+    if (cacheHandle && NIsImageHandleEnabled()) cacheBuffer = reinterpret_cast<P*>(cacheHandle->Lock());
 }
 
-template <class T, int K>
-void CImageTile<T, K>::UnlockCache() const
+template <class T, int K> void CImageTile<T, K>::UnlockCache() const
 {
-    if (cacheHandle && NIsImageHandleEnabled())
-        cacheHandle->Unlock();
+    if (cacheHandle && NIsImageHandleEnabled()) cacheHandle->Unlock();
 }
 
-template <class T, int K>
-typename CImageTile<T, K>::P* CImageTile<T, K>::CacheLine(int k) const
+template <class T, int K> typename CImageTile<T, K>::P* CImageTile<T, K>::CacheLine(int k) const
 {
-    if (k < 0 || k >= cacheLines || !cacheBuffer || LineBytes() == 0)
-        return nullptr;
+    if (k < 0 || k >= cacheLines || !cacheBuffer || LineBytes() == 0) return nullptr;
     return reinterpret_cast<P*>(reinterpret_cast<unsigned char*>(cacheBuffer) + size_t(k) * LineBytes());
 }
 
-template <class T, int K>
-typename CImageTile<T, K>::P* CImageTile<T, K>::CacheMT(int line, int y) const
+template <class T, int K> typename CImageTile<T, K>::P* CImageTile<T, K>::CacheMT(int line, int y) const
 {
-    if (unsigned(y) >= unsigned(height))
-        return nullptr;
+    if (unsigned(y) >= unsigned(height)) return nullptr;
     return CacheLine(line == -1 ? 0 : line);
 }
 
-template <class T, int K>
-bool CImageTile<T, K>::RunRange(int x, int len, int& c0, int& c1) const
+template <class T, int K> bool CImageTile<T, K>::RunRange(int x, int len, int& c0, int& c1) const
 {
-    if (len <= 0 || cols <= 0)
-        return false;
+    if (len <= 0 || cols <= 0) return false;
     int64_t sx = x;
     int64_t n = len;
     if (sx < 0) {
         n += sx;
-        if (n <= 0)
-            return false;
+        if (n <= 0) return false;
         sx = 0;
     }
-    if (sx + n >= width)
-        n = width - sx;
+    if (sx + n >= width) n = width - sx;
     c0 = int(std::min<int64_t>(sx / K, cols - 1));
     c1 = int(std::clamp<int64_t>((sx + n - 1) / K, 0, cols - 1));
     return c0 <= c1;
@@ -657,14 +583,11 @@ bool CImageTile<T, K>::RunRange(int x, int len, int& c0, int& c1) const
 template <class T, int K>
 typename CImageTile<T, K>::P* CImageTile<T, K>::CachePush(P* line, int x, int y, int len) const
 {
-    if (!line || len <= 0 || (x < 0 && int64_t(len) + x <= 0))
-        return nullptr;
-    if (y < 0 || y >= height)
-        return nullptr;
+    if (!line || len <= 0 || (x < 0 && int64_t(len) + x <= 0)) return nullptr;
+    if (y < 0 || y >= height) return nullptr;
     int c0 = 0;
     int c1 = -1;
-    if (!RunRange(x, len, c0, c1))
-        return line;
+    if (!RunRange(x, len, c0, c1)) return line;
     const int r = y / K;
     const int ty = y & (K - 1);
     unsigned char* bytes = reinterpret_cast<unsigned char*>(line);
@@ -684,12 +607,10 @@ typename CImageTile<T, K>::P* CImageTile<T, K>::CachePush(P* line, int x, int y,
 template <class T, int K>
 bool CImageTile<T, K>::PopRuns(unsigned char* line, int x, int y, int len, bool& dropped)
 {
-    if (!line || y < 0 || y >= height || !tiles)
-        return false;
+    if (!line || y < 0 || y >= height || !tiles) return false;
     int c0 = 0;
     int c1 = -1;
-    if (!RunRange(x, len, c0, c1))
-        return false;
+    if (!RunRange(x, len, c0, c1)) return false;
     const int r = y / K;
     const int ty = y - r * K;
     bool written = false;
@@ -697,8 +618,7 @@ bool CImageTile<T, K>::PopRuns(unsigned char* line, int x, int y, int len, bool&
         const unsigned char* run = line + size_t(c) * kRunBytes;
         const int i = r * cols + c;
         // A run that repeats an absent tile's own value changes nothing, so the tile stays absent.
-        if (!tiles[i] && tile_detail::RunIs(run, kRunBytes, tileColors[i]))
-            continue;
+        if (!tiles[i] && tile_detail::RunIs(run, kRunBytes, tileColors[i])) continue;
         T* t = AllocTile(c, r);
         if (!t) {
             dropped = true;
@@ -711,18 +631,15 @@ bool CImageTile<T, K>::PopRuns(unsigned char* line, int x, int y, int len, bool&
     return written;
 }
 
-template <class T, int K>
-bool CImageTile<T, K>::CachePop(unsigned char* line, int x, int y, int len)
+template <class T, int K> bool CImageTile<T, K>::CachePop(unsigned char* line, int x, int y, int len)
 {
     bool dropped = false;
     return PopRuns(line, x, y, len, dropped);
 }
 
-template <class T, int K>
-bool CImageTile<T, K>::IsLineColored(int x, int y, int len) const
+template <class T, int K> bool CImageTile<T, K>::IsLineColored(int x, int y, int len) const
 {
-    if (y < 0 || y >= height || !tiles)
-        return false;
+    if (y < 0 || y >= height || !tiles) return false;
     const int r = y / K;
     int64_t c0 = 0;
     int64_t c1 = cols - 1;
@@ -730,25 +647,20 @@ bool CImageTile<T, K>::IsLineColored(int x, int y, int len) const
         c0 = std::max<int64_t>(x / K, 0);
         // From x + len, not x + len - 1: a segment ending on a tile boundary also tests the next tile.
         c1 = std::min<int64_t>((int64_t(x) + len) / K, cols - 1);
-        if (c1 < c0)
-            return false;
+        if (c1 < c0) return false;
     }
     for (int64_t c = c0; c <= c1; ++c) {
         const int64_t i = int64_t(r) * cols + c;
-        if (tiles[i] || !(tileColors[i] == defaultColor))
-            return true;
+        if (tiles[i] || !(tileColors[i] == defaultColor)) return true;
     }
     return false;
 }
 
-template <class T, int K>
-template <class F>
-bool CImageTile<T, K>::FillRow(int y, int x, int len, F f)
+template <class T, int K> template <class F> bool CImageTile<T, K>::FillRow(int y, int x, int len, F f)
 {
     CImageTileCacheGuard<CImageTile> lock(this);
     P* line = CacheLine(0);
-    if (!line)
-        return false;
+    if (!line) return false;
     bool dropped = false;
     CachePush(line, x, y, len);
     f(line);
@@ -756,17 +668,14 @@ bool CImageTile<T, K>::FillRow(int y, int x, int len, F f)
     return !dropped;
 }
 
-template <class T, int K>
-bool CImageTile<T, K>::Fill(const CBltInfo<P>* info, int x, int y, int w, int h)
+template <class T, int K> bool CImageTile<T, K>::Fill(const CBltInfo<P>* info, int x, int y, int w, int h)
 {
     const TClipSize size{width, height};
     TClipFillInfo f{x, y, w, h};
-    if (!info || !ClipFillInfo(&size, &f))
-        return false;
+    if (!info || !ClipFillInfo(&size, &f)) return false;
     CImageTileCacheGuard<CImageTile> lock(this);
     P* line = CacheLine(0);
-    if (!line)
-        return false;
+    if (!line) return false;
     bool dropped = false;
     for (int row = f.y; row < f.y + f.height; ++row) {
         CachePush(line, f.x, row, f.width);
@@ -777,15 +686,12 @@ bool CImageTile<T, K>::Fill(const CBltInfo<P>* info, int x, int y, int w, int h)
 }
 
 template <class T, int K>
-bool CImageTile<T, K>::FillSpan(int x1, int x2, int y, P color, TOpacity o)
-    requires(kDepth != 16)
+bool CImageTile<T, K>::FillSpan(int x1, int x2, int y, P color, TOpacity o) requires(kDepth != 16)
 {
-    if (y < 0 || y >= height)
-        return false;
+    if (y < 0 || y >= height) return false;
     const int lo = std::min(x1, x2);
     const int hi = std::max(x1, x2);
-    if (hi < 0 || lo >= width)
-        return false;
+    if (hi < 0 || lo >= width) return false;
     const int start = std::max(lo, 0);
     const int count = std::min(hi, width - 1) - start + 1;
     CBltInfo<P> info(kBltNormalDA);
@@ -795,25 +701,20 @@ bool CImageTile<T, K>::FillSpan(int x1, int x2, int y, P color, TOpacity o)
 }
 
 template <class T, int K>
-bool CImageTile<T, K>::FillSpanAA(int y, P color, TOpacity o, double xa, double xb)
-    requires(kDepth != 16)
+bool CImageTile<T, K>::FillSpanAA(int y, P color, TOpacity o, double xa, double xb) requires(kDepth != 16)
 {
-    if (y < 0 || y >= height || std::isnan(xa) || std::isnan(xb))
-        return false;
+    if (y < 0 || y >= height || std::isnan(xa) || std::isnan(xb)) return false;
     const double lo = std::min(xa, xb);
     const double hi = std::max(xa, xb);
-    if (hi < 0 || lo >= width)
-        return true;
+    if (hi < 0 || lo >= width) return true;
     // The staged range covers every pixel the kernel may write, cut to the row; positions are clamped
     // before they become integers.
     double first = std::trunc(lo);
     double last = std::trunc(hi);
-    if constexpr (kDepth == 1)
-        last = first + std::trunc(hi - lo + 1) - 1;
+    if constexpr (kDepth == 1) last = first + std::trunc(hi - lo + 1) - 1;
     const int start = int(std::max(first, 0.0));
     const int end = int(std::min(last, double(width - 1)));
-    if (end < start)
-        return true;
+    if (end < start) return true;
     CBltInfo<P> info;
     info.color = color;
     info.opacity = o;

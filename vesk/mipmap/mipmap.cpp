@@ -13,8 +13,7 @@ namespace vesk {
 namespace {
 
 // Holds the pixel locks of one step's two images, released on every way out.
-template <class TA, class TB>
-class CStepLock
+template <class TA, class TB> class CStepLock
 {
 public:
     CStepLock(const TA* a, const TB* b) : a(a), b(b)
@@ -35,20 +34,16 @@ private:
     const TB* b;
 };
 
-template <class TPyramid>
-void UpdateRect(TPyramid& pyramid, int x, int y, int width, int height)
+template <class TPyramid> void UpdateRect(TPyramid& pyramid, int x, int y, int width, int height)
 {
-    if (!pyramid.source)
-        return;
+    if (!pyramid.source) return;
     NRECT clipped;
     if (!NMipmapClipRect(x, y, width, height, pyramid.source->width, pyramid.source->height, &clipped))
         return;
-    for (int k = 0; k < 10; ++k)
-    {
+    for (int k = 0; k < 10; ++k) {
         const auto* above = k == 0 ? pyramid.source : pyramid.levels[k - 1];
         auto* level = pyramid.levels[k];
-        if (!above || !level)
-            return;
+        if (!above || !level) return;
         CStepLock lock(above, level);
         const NRECT tiles = NMipmapStepTiles(clipped, k);
         CMipmapBoost::Update(level, above, &tiles);
@@ -81,17 +76,14 @@ TBpp8 QuadrantFill(TBpp1 v)
 void ReduceCoverage(const CImage1* tile, TBpp8* dst)
 {
     const int32_t* count2 = BitFlags() + CBitFlags::kCount2;
-    for (int y = 0; y < CMipmapBoost::kQuad; ++y)
-    {
+    for (int y = 0; y < CMipmapBoost::kQuad; ++y) {
         const TBpp1* r0 = tile->PixelAddressY(2 * y);
         const TBpp1* r1 = tile->PixelAddressY(2 * y + 1);
         TBpp8* d = dst + size_t(y) * CMipmapBoost::kBlock;
-        for (int b = 0; b < CMipmapBoost::kBlock / 8; ++b)
-        {
+        for (int b = 0; b < CMipmapBoost::kBlock / 8; ++b) {
             const unsigned a = r0[b].v;
             const unsigned c = r1[b].v;
-            for (int pair = 0; pair < 4; ++pair)
-            {
+            for (int pair = 0; pair < 4; ++pair) {
                 const int n = count2[(a >> (2 * pair)) & 3] + count2[(c >> (2 * pair)) & 3];
                 d[4 * b + pair] = n == 4 ? TBpp8(255) : TBpp8(64 * n);
             }
@@ -112,33 +104,26 @@ void ReduceBlock(const CImage1* tile, TBpp8* dst)
 // One large step of a whole rebuild: every level tile from its four source tiles. A level tile with no
 // source content under it is made uniform 0; otherwise each quadrant is reduced from its tile or filled
 // with the absent tile's value (0 for the looping pyramid, which ignores uniform values).
-template <class TAbove>
-void WholeStep(CImageTile8* level, const TAbove* above, bool loop)
+template <class TAbove> void WholeStep(CImageTile8* level, const TAbove* above, bool loop)
 {
-    for (int i = 0; i < level->rows; ++i)
-    {
-        for (int j = 0; j < level->cols; ++j)
-        {
+    for (int i = 0; i < level->rows; ++i) {
+        for (int j = 0; j < level->cols; ++j) {
             const typename TAbove::TTile* tiles[4];
             typename TAbove::P values[4];
             bool content = false;
-            for (int q = 0; q < 4; ++q)
-            {
+            for (int q = 0; q < 4; ++q) {
                 values[q] = typename TAbove::P{};
                 // Outside the grid GetTile gives no tile and the default value.
                 tiles[q] = above->GetTile(2 * j + (q & 1), 2 * i + (q >> 1), &values[q]);
                 content = content || tiles[q] || (!loop && !IsZeroValue(values[q]));
             }
-            if (!content)
-            {
+            if (!content) {
                 level->SetTileColor(j, i, level->defaultColor);
                 continue;
             }
             CImage8* tile = level->AllocTile(j, i);
-            if (!tile)
-                continue;
-            for (int q = 0; q < 4; ++q)
-            {
+            if (!tile) continue;
+            for (int q = 0; q < 4; ++q) {
                 constexpr int kQ = CMipmapBoost::kQuad;
                 TBpp8* dst = tile->PixelAddress((q & 1) * kQ, (q >> 1) * kQ);
                 if (tiles[q])
@@ -151,28 +136,22 @@ void WholeStep(CImageTile8* level, const TAbove* above, bool loop)
 }
 
 // The image a step reduces: the source for step 0 of the 8-bit pyramids, level k - 1 otherwise.
-template <class TPyramid>
-const CImageTile8* StepSource(const TPyramid& pyramid, int k)
+template <class TPyramid> const CImageTile8* StepSource(const TPyramid& pyramid, int k)
 {
-    if constexpr (std::is_same_v<decltype(pyramid.source), const CImageTile8*>)
-    {
-        if (k == 0)
-            return pyramid.source;
+    if constexpr (std::is_same_v<decltype(pyramid.source), const CImageTile8*>) {
+        if (k == 0) return pyramid.source;
     }
     return k == 0 ? nullptr : pyramid.levels[k - 1];
 }
 
 // Steps first to 9 of the 8-bit whole rebuilds; small steps go to the pixel-exact level step while the
 // pyramid has a source. A step without its image above is skipped.
-template <class TPyramid>
-void WholeSteps8(TPyramid& pyramid, int first, bool loop)
+template <class TPyramid> void WholeSteps8(TPyramid& pyramid, int first, bool loop)
 {
-    for (int k = first; k < 10; ++k)
-    {
+    for (int k = first; k < 10; ++k) {
         const CImageTile8* above = StepSource(pyramid, k);
         CImageTile8* level = pyramid.levels[k];
-        if (!above || !level)
-            continue;
+        if (!above || !level) continue;
         CStepLock lock(above, level);
         if (above->width > 127 && above->height > 127)
             WholeStep(level, above, loop);
@@ -195,8 +174,7 @@ bool NMipmapClipRect(int x, int y, int width, int height, int sourceWidth, int s
     const int64_t y0 = std::max<int64_t>(y, 0);
     const int64_t x1 = std::min<int64_t>(int64_t(x) + width, sourceWidth);
     const int64_t y1 = std::min<int64_t>(int64_t(y) + height, sourceHeight);
-    if (width <= 0 || height <= 0 || x1 <= x0 || y1 <= y0)
-        return false;
+    if (width <= 0 || height <= 0 || x1 <= x0 || y1 <= y0) return false;
     *out = NRECT(int(x0), int(y0), int(x1 - x0), int(y1 - y0));
     return true;
 }
@@ -217,8 +195,7 @@ NRECT NMipmapStepTiles(const NRECT& clipped, int k)
 int NMipmapLevelSize(int size, int k)
 {
     int n = HalvedSize(size, k);
-    if (n & 1)
-        ++n;
+    if (n & 1) ++n;
     return n < 2 ? 1 : n;
 }
 
@@ -232,10 +209,8 @@ int GetMipmapLevel(int targetWidth, int targetHeight, double sourceWidth, double
 {
     double w = sourceWidth * 0.5;
     double h = sourceHeight * 0.5;
-    for (int c = 0; c < 10; ++c)
-    {
-        if (w <= targetWidth && h <= targetHeight)
-            return c;
+    for (int c = 0; c < 10; ++c) {
+        if (w <= targetWidth && h <= targetHeight) return c;
         w *= 0.5;
         h *= 0.5;
     }
@@ -276,8 +251,7 @@ void CMipmapBoost::Update(CMipmapTileLoop8& pyramid)
 
 void CMipmapBoost::Update(CMipmapTile1& pyramid)
 {
-    if (!pyramid.source)
-        return;
+    if (!pyramid.source) return;
     pyramid.Resize();
     CStepLock lock(pyramid.source, pyramid.levels[0]);
     // Level 0 always walks tiles: the coverage kernel needs no 128-pixel source.

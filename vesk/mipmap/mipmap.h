@@ -27,8 +27,7 @@ bool NMipmapClipRect(int x, int y, int width, int height, int sourceWidth, int s
 // every pixel whose level pixel the rectangle touches is covered.
 NRECT NMipmapStepTiles(const NRECT& clipped, int k);
 
-template <class TLevel, int kLevels>
-class CMipmapLevels
+template <class TLevel, int kLevels> class CMipmapLevels
 {
 public:
     CMipmapLevels()
@@ -48,10 +47,8 @@ public:
     int64_t Size() const
     {
         int64_t total = 0;
-        for (const auto* level : levels)
-        {
-            if (!level->tiles)
-                continue;
+        for (const auto* level : levels) {
+            if (!level->tiles) continue;
             int64_t count = 0;
             for (int i = 0; i < level->tileCount; ++i)
                 count += level->tiles[i] != nullptr;
@@ -63,8 +60,7 @@ public:
     // Returns flat level tiles touched by the source rectangle to the uniform form; pixels are unchanged.
     void Optimize(int x, int y, int width, int height)
     {
-        for (int k = 0; k < kLevels; ++k)
-        {
+        for (int k = 0; k < kLevels; ++k) {
             NRECT r(x, y, width, height);
             r.AlignDiv(1 << (k + 1));
             levels[k]->Optimize(&r);
@@ -84,8 +80,7 @@ public:
     // source.
     bool Resize()
     {
-        if (!source)
-            return false;
+        if (!source) return false;
         for (int k = 0; k < kLevels; ++k)
             levels[k]->Resize(NMipmapLevelSize(source->width, k), NMipmapLevelSize(source->height, k));
         return true;
@@ -94,8 +89,7 @@ public:
     // Empties every level, keeping the sizes; nothing without a source.
     void Clear()
     {
-        if (!source)
-            return;
+        if (!source) return;
         for (auto* level : levels)
             level->Clear();
     }
@@ -104,8 +98,7 @@ public:
     bool UpdateAll();
     // Rebuilds the whole level from the image above (the source or the previous level); nothing when
     // either is null.
-    template <class TAbove>
-    static void UpdateLevel(TLevel* level, const TAbove* above);
+    template <class TAbove> static void UpdateLevel(TLevel* level, const TAbove* above);
     // Brings the first depth levels up to date over a rectangle in source pixels. False without a source
     // or when the rectangle misses the source.
     bool Update(int x, int y, int width, int height, int depth);
@@ -130,8 +123,7 @@ public:
     const TSource* source = nullptr;
 };
 
-template <class TImage, int kLevels = 10>
-class CMipmapTileLoop : public CMipmapLevels<TImage, kLevels>
+template <class TImage, int kLevels = 10> class CMipmapTileLoop : public CMipmapLevels<TImage, kLevels>
 {
 public:
     using CMipmapLevels<TImage, kLevels>::levels;
@@ -139,10 +131,8 @@ public:
     // Sizes and empties every level; without a source nothing changes, and it still succeeds.
     bool Resize()
     {
-        if (!source)
-            return true;
-        for (int k = 0; k < kLevels; ++k)
-        {
+        if (!source) return true;
+        for (int k = 0; k < kLevels; ++k) {
             levels[k]->Resize(NMipmapLoopLevelSize(source->width, k),
                               NMipmapLoopLevelSize(source->height, k));
             levels[k]->Clear();
@@ -152,8 +142,7 @@ public:
 
     void Clear()
     {
-        if (!source)
-            return;
+        if (!source) return;
         for (auto* level : levels)
             level->Clear();
     }

@@ -16,19 +16,13 @@ constexpr int kQ = CMipmapBoost::kQuad;
 
 // Runs f; anything it throws other than an FException leaves as the fixed pyramid failure, since the
 // futures carry FException only.
-template <class F>
-auto Converting(F&& f) -> decltype(f())
+template <class F> auto Converting(F&& f) -> decltype(f())
 {
-    try
-    {
+    try {
         return f();
-    }
-    catch (const FException&)
-    {
+    } catch (const FException&) {
         throw;
-    }
-    catch (...)
-    {
+    } catch (...) {
         throw FException(kMipmapUpdateFailed, kMipmapUpdateFailedCode);
     }
 }
@@ -50,8 +44,7 @@ Future<bool> Failed()
 }
 
 // A source tile that the scan kept, waiting for its destination tile.
-template <class P>
-struct TScanned
+template <class P> struct TScanned
 {
     const P* source;
     P fill;
@@ -70,17 +63,14 @@ std::vector<TScanned<typename TImage::P>> Scan(const NRECT& rect, const TImage* 
     return out;
 }
 
-template <class TImage>
-using TParam = typename CMipmapBoostTread<typename TImage::P>::Param;
+template <class TImage> using TParam = typename CMipmapBoostTread<typename TImage::P>::Param;
 
-template <class TImage>
-TParam<TImage> Record(TImage* level, const TScanned<typename TImage::P>& s, bool* ok)
+template <class TImage> TParam<TImage> Record(TImage* level, const TScanned<typename TImage::P>& s, bool* ok)
 {
     TParam<TImage> param;
     auto* tile = level->AllocTile(s.c / 2, s.r / 2);
     *ok = tile != nullptr;
-    if (tile)
-    {
+    if (tile) {
         param.source = s.source;
         param.destination = tile->PixelAddress((s.c & 1) * kQ, (s.r & 1) * kQ);
         param.fill = s.fill;
@@ -93,12 +83,10 @@ TMipmapParams<TImage> Allocate(const std::vector<TScanned<typename TImage::P>>& 
 {
     TMipmapParams<TImage> params;
     params.reserve(scanned.size());
-    for (const auto& s : scanned)
-    {
+    for (const auto& s : scanned) {
         bool ok = false;
         auto param = Record(level, s, &ok);
-        if (ok)
-            params.push_back(param);
+        if (ok) params.push_back(param);
     }
     return params;
 }
@@ -110,14 +98,12 @@ TMipmapParams<TImage> BuildParams(const NRECT& rect, const TImage* above, TImage
 {
     using P = typename TImage::P;
     TMipmapParams<TImage> params;
-    if (!level)
-        return params;
+    if (!level) return params;
     NForEachMipmapQuadrant(rect, above, static_cast<const TImage*>(level),
                            [&params, level](const P* block, const P& fill, int c, int r) {
                                bool ok = false;
                                auto param = Record(level, TScanned<P>{block, fill, c, r}, &ok);
-                               if (ok)
-                                   params.push_back(param);
+                               if (ok) params.push_back(param);
                            });
     return params;
 }
@@ -127,11 +113,9 @@ Future<TMipmapParams<TImage>> BuildParamsAsync(const NRECT& rect, const TImage* 
 {
     auto scanned = level ? Scan(rect, above, static_cast<const TImage*>(level))
                          : std::vector<TScanned<typename TImage::P>>();
-    return NAsync(
-        [scanned = std::move(scanned), level]() {
-            return Converting([&] { return Allocate(scanned, level); });
-        },
-        NExecutor_CPUPool);
+    return NAsync([scanned = std::move(scanned),
+                   level]() { return Converting([&] { return Allocate(scanned, level); }); },
+                  NExecutor_CPUPool);
 }
 
 template <class TPyramid>
@@ -146,21 +130,17 @@ Future<bool> UpdateParallelGeneric(TPyramid& pyramid, int x, int y, int width, i
         !NMipmapClipRect(x, y, width, height, pyramid.source->width, pyramid.source->height, &clipped))
         return Resolved(true);
     Future<bool> result = Resolved(true);
-    try
-    {
-        for (int k = 0; k < 10; ++k)
-        {
+    try {
+        for (int k = 0; k < 10; ++k) {
             const TImage* above = k == 0 ? pyramid.source : pyramid.levels[k - 1];
             TImage* level = pyramid.levels[k];
-            if (!above || !level)
-                break;
+            if (!above || !level) break;
             // Shared so that the asynchronous links of the level keep both images locked until the last
             // of them has run.
             auto aboveLock = std::make_shared<CImageLockPixelGuard<const TImage>>(above);
             auto levelLock = std::make_shared<CImageLockPixelGuard<TImage>>(level);
             const NRECT tiles = NMipmapStepTiles(clipped, k);
-            if (async)
-            {
+            if (async) {
                 auto build = [aboveLock, levelLock, tiles, above, level](bool) {
                     return Converting([&] { return BuildParamsAsync(tiles, above, level); });
                 };
@@ -173,9 +153,7 @@ Future<bool> UpdateParallelGeneric(TPyramid& pyramid, int x, int y, int width, i
                 };
                 auto records = std::move(result).ThenValue(std::move(build), NExecutor_CPUPool).Unwrap();
                 result = std::move(records).ThenValue(std::move(run), NExecutor_CPUPool).Unwrap();
-            }
-            else if (int64_t(tiles.width) * tiles.height >= 16)
-            {
+            } else if (int64_t(tiles.width) * tiles.height >= 16) {
                 auto params = BuildParams(tiles, above, level);
                 std::vector<void*> items;
                 items.reserve(params.size());
@@ -183,28 +161,20 @@ Future<bool> UpdateParallelGeneric(TPyramid& pyramid, int x, int y, int width, i
                     items.push_back(&param);
                 NRunInfo info(&CMipmapBoostTread<P>::Func);
                 NRunTask(&info, items);
-            }
-            else
-            {
+            } else {
                 // Too few tiles to be worth the runner.
                 CMipmapBoost::Update(level, above, &tiles);
             }
         }
-    }
-    catch (...)
-    {
+    } catch (...) {
         // Memory refused while working (synchronous) or while building the chain: report it, and let
         // the links already queued finish before the result says so.
-        if (!async || !result.Valid())
-            return Failed();
-        try
-        {
+        if (!async || !result.Valid()) return Failed();
+        try {
             return std::move(result).ThenValue(
                 [](bool) -> bool { throw FException(kMipmapUpdateFailed, kMipmapUpdateFailedCode); },
                 NExecutor_Inline);
-        }
-        catch (...)
-        {
+        } catch (...) {
             return Failed();
         }
     }
@@ -235,9 +205,9 @@ Future<bool> CMipmapBoost::UpdateParallelCommon(CMipmapTile64& pyramid, int x, i
     return UpdateParallelGeneric(pyramid, x, y, width, height, async);
 }
 
-#define VESK_MIPMAP_PARALLEL(TImage, TPyramid)                                                         \
-    template TMipmapParams<TImage> BuildParams(const NRECT&, const TImage*, TImage*);                  \
-    template Future<TMipmapParams<TImage>> BuildParamsAsync(const NRECT&, const TImage*, TImage*);     \
+#define VESK_MIPMAP_PARALLEL(TImage, TPyramid)                                                               \
+    template TMipmapParams<TImage> BuildParams(const NRECT&, const TImage*, TImage*);                        \
+    template Future<TMipmapParams<TImage>> BuildParamsAsync(const NRECT&, const TImage*, TImage*);           \
     template Future<bool> UpdateParallelGeneric(TPyramid&, int, int, int, int, bool);
 
 VESK_MIPMAP_PARALLEL(CImageTile8, CMipmapTile8)

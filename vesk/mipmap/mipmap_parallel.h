@@ -7,9 +7,9 @@
 
 #include <vector>
 
-#include "vesk/runtime/future.h"
 #include "vesk/mipmap/mipmap.h"
 #include "vesk/mipmap/mipmap_reduce.h"
+#include "vesk/runtime/future.h"
 #include "vesk/runtime/task.h"
 
 namespace vesk {

@@ -12,19 +12,16 @@ namespace {
 constexpr int kB = CMipmapBoost::kBlock;
 constexpr int kQ = CMipmapBoost::kQuad;
 
-template <class P>
-void FillQuad(P* dst, P fill)
+template <class P> void FillQuad(P* dst, P fill)
 {
     for (int y = 0; y < kQ; ++y)
         FillTileLine(reinterpret_cast<unsigned char*>(dst + size_t(y) * kB), int(kQ * sizeof(P)), fill);
 }
 
 // 8- and 16-bit: the truncated mean of four, summed in 32 bits.
-template <class P>
-void ReducePlain(const P* src, P* dst)
+template <class P> void ReducePlain(const P* src, P* dst)
 {
-    for (int y = 0; y < kQ; ++y)
-    {
+    for (int y = 0; y < kQ; ++y) {
         const P* s0 = src + size_t(2 * y) * kB;
         const P* s1 = s0 + kB;
         P* d = dst + size_t(y) * kB;
@@ -33,11 +30,9 @@ void ReducePlain(const P* src, P* dst)
     }
 }
 
-template <class P, class F>
-void ForEachBlock(const P* src, P* dst, F f)
+template <class P, class F> void ForEachBlock(const P* src, P* dst, F f)
 {
-    for (int y = 0; y < kQ; ++y)
-    {
+    for (int y = 0; y < kQ; ++y) {
         const P* s0 = src + size_t(2 * y) * kB;
         const P* s1 = s0 + kB;
         P* d = dst + size_t(y) * kB;
@@ -46,17 +41,14 @@ void ForEachBlock(const P* src, P* dst, F f)
     }
 }
 
-template <class P>
-bool Same(const P& a, const P& b)
+template <class P> bool Same(const P& a, const P& b)
 {
     return a.b == b.b && a.g == b.g && a.r == b.r && a.a == b.a;
 }
 
-template <class TImg>
-void UpdateTiles(TImg* dst, const TImg* src, const NRECT* rect)
+template <class TImg> void UpdateTiles(TImg* dst, const TImg* src, const NRECT* rect)
 {
-    if (!dst || !src || !rect)
-        return;
+    if (!dst || !src || !rect) return;
     const auto write = [dst](const typename TImg::P* block, const typename TImg::P& fill, int c, int r) {
         if (auto* tile = dst->AllocTile(c / 2, r / 2))
             CMipmapBoost::BltMipmap(block, tile->PixelAddress((c & 1) * kQ, (r & 1) * kQ), fill);
@@ -113,8 +105,7 @@ inline TBpp32 Reduce32(const TBpp32& p00, const TBpp32& p01, const TBpp32& p10, 
 #if VESK_BLT_AVX2
 
 // Per 32-bit lane (one pixel): colour times alpha for each channel, and the alpha.
-VESK_AVX2_INLINE void Weigh(__m256i v, __m256i& b, __m256i& g,
-                                                                __m256i& r, __m256i& a)
+VESK_AVX2_INLINE void Weigh(__m256i v, __m256i& b, __m256i& g, __m256i& r, __m256i& a)
 {
     const __m256i low8 = _mm256_set1_epi32(0x00ff00ff);
     const __m256i low16 = _mm256_set1_epi32(0xffff);
@@ -163,40 +154,34 @@ VESK_AVX2_INLINE __m256d ToDouble(__m256i v)
 // The quotients come from double division, exact as in the scalar form.
 VESK_AVX2 void Reduce64Avx2(const TBpp64* src, TBpp64* dst)
 {
-    for (int y = 0; y < kQ; ++y)
-    {
+    for (int y = 0; y < kQ; ++y) {
         const auto* s0 = reinterpret_cast<const __m256i*>(src + size_t(2 * y) * kB);
         const auto* s1 = reinterpret_cast<const __m256i*>(src + size_t(2 * y + 1) * kB);
         auto* d = reinterpret_cast<__m256i*>(dst + size_t(y) * kB);
-        for (int x = 0; x < kQ / 4; ++x)
-        {
+        for (int x = 0; x < kQ / 4; ++x) {
             // Lanes in block order 0, 2, 1, 3; the permute at the end restores it.
             const __m256i a0 = _mm256_loadu_si256(s0 + 2 * x), b0 = _mm256_loadu_si256(s0 + 2 * x + 1);
             const __m256i a1 = _mm256_loadu_si256(s1 + 2 * x), b1 = _mm256_loadu_si256(s1 + 2 * x + 1);
             const __m256i p[4] = {_mm256_unpacklo_epi64(a0, b0), _mm256_unpackhi_epi64(a0, b0),
                                   _mm256_unpacklo_epi64(a1, b1), _mm256_unpackhi_epi64(a1, b1)};
             __m256i alpha[4], weight[4];
-            for (int i = 0; i < 4; ++i)
-            {
+            for (int i = 0; i < 4; ++i) {
                 alpha[i] = _mm256_srli_epi64(p[i], 48);
                 weight[i] = _mm256_srli_epi64(alpha[i], 2);
             }
-            const __m256i sum = _mm256_add_epi64(_mm256_add_epi64(alpha[0], alpha[1]),
-                                                 _mm256_add_epi64(alpha[2], alpha[3]));
-            const __m256i equal =
-                _mm256_and_si256(_mm256_cmpeq_epi64(alpha[0], alpha[1]),
-                                 _mm256_and_si256(_mm256_cmpeq_epi64(alpha[0], alpha[2]),
-                                                  _mm256_cmpeq_epi64(alpha[0], alpha[3])));
+            const __m256i sum =
+                _mm256_add_epi64(_mm256_add_epi64(alpha[0], alpha[1]), _mm256_add_epi64(alpha[2], alpha[3]));
+            const __m256i equal = _mm256_and_si256(_mm256_cmpeq_epi64(alpha[0], alpha[1]),
+                                                   _mm256_and_si256(_mm256_cmpeq_epi64(alpha[0], alpha[2]),
+                                                                    _mm256_cmpeq_epi64(alpha[0], alpha[3])));
             const __m256i clear = _mm256_cmpgt_epi64(_mm256_set1_epi64x(4), sum);
             const __m256i divisor = _mm256_max_epi32(_mm256_srli_epi64(sum, 2), _mm256_set1_epi64x(1));
             const __m256d dd = ToDouble(divisor);
             __m256i out = _mm256_slli_epi64(_mm256_srli_epi64(sum, 2), 48);
-            for (int shift = 0; shift < 48; shift += 16)
-            {
+            for (int shift = 0; shift < 48; shift += 16) {
                 __m256i plain = _mm256_setzero_si256();
                 __m256i n = _mm256_setzero_si256();
-                for (int i = 0; i < 4; ++i)
-                {
+                for (int i = 0; i < 4; ++i) {
                     const __m256i c = Channel(p[i], shift);
                     plain = _mm256_add_epi64(plain, c);
                     n = _mm256_add_epi64(n, _mm256_mul_epu32(c, weight[i]));
@@ -215,13 +200,11 @@ VESK_AVX2 void Reduce64Avx2(const TBpp64* src, TBpp64* dst)
 VESK_AVX2 void Reduce32Avx2(const TBpp32* src, TBpp32* dst)
 {
     const int* table = reinterpret_cast<const int*>(kAlphaReciprocals.m);
-    for (int y = 0; y < kQ; ++y)
-    {
+    for (int y = 0; y < kQ; ++y) {
         const auto* s0 = reinterpret_cast<const __m256i*>(src + size_t(2 * y) * kB);
         const auto* s1 = reinterpret_cast<const __m256i*>(src + size_t(2 * y + 1) * kB);
         auto* d = reinterpret_cast<__m256i*>(dst + size_t(y) * kB);
-        for (int x = 0; x < kQ / 8; ++x)
-        {
+        for (int x = 0; x < kQ / 8; ++x) {
             __m256i b[4], g[4], r[4], a[4];
             Weigh(_mm256_loadu_si256(s0 + 2 * x), b[0], g[0], r[0], a[0]);
             Weigh(_mm256_loadu_si256(s0 + 2 * x + 1), b[1], g[1], r[1], a[1]);
@@ -266,18 +249,15 @@ void CMipmapBoost::BltMipmap(const TBpp16* src, TBpp16* dst, TBpp16 fill)
 TBpp64 CMipmapBoost::Reduce(const TBpp64& p00, const TBpp64& p01, const TBpp64& p10, const TBpp64& p11)
 {
     const uint32_t s = uint32_t(p00.a) + p01.a + p10.a + p11.a;
-    if (s == 0)
-        return TBpp64();
+    if (s == 0) return TBpp64();
     const bool equalAlpha = p00.a == p01.a && p00.a == p10.a && p00.a == p11.a;
-    if (equalAlpha)
-    {
+    if (equalAlpha) {
         // Opaque blocks land here too, identical ones included: the plain mean.
         return TBpp64(uint16_t((uint32_t(p00.b) + p01.b + p10.b + p11.b) >> 2),
                       uint16_t((uint32_t(p00.g) + p01.g + p10.g + p11.g) >> 2),
                       uint16_t((uint32_t(p00.r) + p01.r + p10.r + p11.r) >> 2), uint16_t(s >> 2));
     }
-    if (s < 4)
-        return TBpp64();
+    if (s < 4) return TBpp64();
     // Weights are the alphas shifted right by 2 so that the products fit 32 bits; the divisor is the
     // shifted sum, not the sum of the shifted weights. The sum n stays below 2^32 and the divisor below
     // 2^16, so the correctly rounded double quotient never reaches the next integer: truncating it is the
@@ -294,11 +274,9 @@ TBpp64 CMipmapBoost::Reduce(const TBpp64& p00, const TBpp64& p01, const TBpp64& 
 
 void CMipmapBoost::BltMipmap(const TBpp32* src, TBpp32* dst, TBpp32 fill)
 {
-    if (!src)
-        return FillQuad(dst, fill);
+    if (!src) return FillQuad(dst, fill);
 #if VESK_BLT_AVX2
-    if (blt_avx2::Available())
-        return Reduce32Avx2(src, dst);
+    if (blt_avx2::Available()) return Reduce32Avx2(src, dst);
 #endif
     ForEachBlock(src, dst, [](const TBpp32& a, const TBpp32& b, const TBpp32& c, const TBpp32& d) {
         return Reduce32(a, b, c, d);
@@ -307,11 +285,9 @@ void CMipmapBoost::BltMipmap(const TBpp32* src, TBpp32* dst, TBpp32 fill)
 
 void CMipmapBoost::BltMipmap(const TBpp64* src, TBpp64* dst, TBpp64 fill)
 {
-    if (!src)
-        return FillQuad(dst, fill);
+    if (!src) return FillQuad(dst, fill);
 #if VESK_BLT_AVX2
-    if (blt_avx2::Available())
-        return Reduce64Avx2(src, dst);
+    if (blt_avx2::Available()) return Reduce64Avx2(src, dst);
 #endif
     ForEachBlock(src, dst, [](const TBpp64& a, const TBpp64& b, const TBpp64& c, const TBpp64& d) {
         return Reduce(a, b, c, d);
@@ -321,8 +297,7 @@ void CMipmapBoost::BltMipmap(const TBpp64* src, TBpp64* dst, TBpp64 fill)
 void CMipmapBoost::BltMipmapGamma(const TBpp8* src, TBpp8* dst, TBpp8 fill, const uint8_t* toLinear,
                                   const uint8_t* fromLinear)
 {
-    if (!src)
-        return FillQuad(dst, fill);
+    if (!src) return FillQuad(dst, fill);
     ForEachBlock(src, dst, [&](TBpp8 a, TBpp8 b, TBpp8 c, TBpp8 d) {
         return fromLinear[(uint32_t(toLinear[a]) + toLinear[b] + toLinear[c] + toLinear[d]) >> 2];
     });
@@ -331,11 +306,10 @@ void CMipmapBoost::BltMipmapGamma(const TBpp8* src, TBpp8* dst, TBpp8 fill, cons
 void CMipmapBoost::BltMipmapGamma(const TBpp16* src, TBpp16* dst, TBpp16 fill, const uint64_t* toLinear,
                                   const uint64_t* fromLinear)
 {
-    if (!src)
-        return FillQuad(dst, fill);
+    if (!src) return FillQuad(dst, fill);
     ForEachBlock(src, dst, [&](TBpp16 a, TBpp16 b, TBpp16 c, TBpp16 d) {
-        const uint32_t sum = uint32_t(toLinear[a]) + uint32_t(toLinear[b]) + uint32_t(toLinear[c]) +
-                             uint32_t(toLinear[d]);
+        const uint32_t sum =
+            uint32_t(toLinear[a]) + uint32_t(toLinear[b]) + uint32_t(toLinear[c]) + uint32_t(toLinear[d]);
         // Tables whose entries leave the 16-bit range would index past the end: clamp to the table.
         const int32_t i = std::clamp(int32_t(sum) >> 2, int32_t(0), int32_t(65535));
         return TBpp16(fromLinear[i]);
@@ -345,17 +319,13 @@ void CMipmapBoost::BltMipmapGamma(const TBpp16* src, TBpp16* dst, TBpp16 fill, c
 void CMipmapBoost::BltMipmapGamma(const TBpp32* src, TBpp32* dst, TBpp32 fill, const uint8_t* toLinear,
                                   const uint8_t* fromLinear)
 {
-    if (!src)
-        return FillQuad(dst, fill);
+    if (!src) return FillQuad(dst, fill);
     ForEachBlock(src, dst, [&](const TBpp32& p00, const TBpp32& p01, const TBpp32& p10, const TBpp32& p11) {
         const uint32_t s = uint32_t(p00.a) + p01.a + p10.a + p11.a;
-        if (s == 0)
-            return TBpp32();
-        if (s == 1020 && Same(p00, p01) && Same(p00, p10) && Same(p00, p11))
-            return p00;
+        if (s == 0) return TBpp32();
+        if (s == 1020 && Same(p00, p01) && Same(p00, p10) && Same(p00, p11)) return p00;
         const bool equalAlpha = p00.a == p01.a && p00.a == p10.a && p00.a == p11.a;
-        if (equalAlpha)
-        {
+        if (equalAlpha) {
             const auto m = [&](uint8_t TBpp32::*ch) {
                 return fromLinear[(uint32_t(toLinear[p00.*ch]) + toLinear[p01.*ch] + toLinear[p10.*ch] +
                                    toLinear[p11.*ch]) >>
@@ -376,17 +346,13 @@ void CMipmapBoost::BltMipmapGamma(const TBpp32* src, TBpp32* dst, TBpp32 fill, c
 void CMipmapBoost::BltMipmapGamma(const TBpp64* src, TBpp64* dst, TBpp64 fill, const uint64_t* toLinear,
                                   const uint64_t* fromLinear)
 {
-    if (!src)
-        return FillQuad(dst, fill);
+    if (!src) return FillQuad(dst, fill);
     ForEachBlock(src, dst, [&](const TBpp64& p00, const TBpp64& p01, const TBpp64& p10, const TBpp64& p11) {
         const uint32_t s = uint32_t(p00.a) + p01.a + p10.a + p11.a;
-        if (s == 0)
-            return TBpp64();
-        if (s == 262140 && Same(p00, p01) && Same(p00, p10) && Same(p00, p11))
-            return p00;
+        if (s == 0) return TBpp64();
+        if (s == 262140 && Same(p00, p01) && Same(p00, p10) && Same(p00, p11)) return p00;
         const bool equalAlpha = p00.a == p01.a && p00.a == p10.a && p00.a == p11.a;
-        if (equalAlpha)
-        {
+        if (equalAlpha) {
             const auto m = [&](uint16_t TBpp64::*ch) {
                 const uint64_t sum = uint64_t(uint32_t(toLinear[p00.*ch])) + uint32_t(toLinear[p01.*ch]) +
                                      uint32_t(toLinear[p10.*ch]) + uint32_t(toLinear[p11.*ch]);
@@ -394,8 +360,7 @@ void CMipmapBoost::BltMipmapGamma(const TBpp64* src, TBpp64* dst, TBpp64 fill, c
             };
             return TBpp64(m(&TBpp64::b), m(&TBpp64::g), m(&TBpp64::r), uint16_t(s >> 2));
         }
-        if (s < 4)
-            return TBpp64();
+        if (s < 4) return TBpp64();
         const uint64_t a00 = p00.a >> 2, a01 = p01.a >> 2, a10 = p10.a >> 2, a11 = p11.a >> 2;
         const uint64_t d = s >> 2;
         const auto w = [&](uint16_t TBpp64::*ch) {

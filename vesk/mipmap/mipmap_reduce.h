@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "vesk/runtime/future.h"
-#include "vesk/mipmap/mipmap.h"
 #include "vesk/core/pixel.h"
 #include "vesk/geometry/rect.h"
 #include "vesk/image/tile_image.h"
+#include "vesk/mipmap/mipmap.h"
+#include "vesk/runtime/future.h"
 
 namespace vesk {
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "vesk/geometry/rect.h"
-#include "vesk/image/tile_image.h"
 #include "vesk/geometry/vector2.h"
+#include "vesk/image/tile_image.h"
 
 #include <cstdint>
 #include <vector>

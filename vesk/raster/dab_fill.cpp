@@ -1,8 +1,8 @@
 #include "vesk/raster/dab_fill.h"
 
-#include "vesk/core/bits.h"
 #include "vesk/blend/blend_formula_da.h"
 #include "vesk/blend/blt_avx2_cover.h"
+#include "vesk/core/bits.h"
 #include "vesk/raster/halftone.h"
 #include "vesk/runtime/task.h"
 

@@ -8,13 +8,13 @@
 // its workers only write pixels of existing tiles and never touch the counts.
 #pragma once
 
+#include "vesk/blend/radial_density.h"
+#include "vesk/core/pixel.h"
 #include "vesk/image/clip.h"
-#include "vesk/raster/disc_fill.h"
 #include "vesk/image/image1.h"
 #include "vesk/image/image8.h"
-#include "vesk/core/pixel.h"
-#include "vesk/blend/radial_density.h"
 #include "vesk/image/tile_image.h"
+#include "vesk/raster/disc_fill.h"
 
 #include <cstdint>
 

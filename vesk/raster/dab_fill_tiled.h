@@ -8,14 +8,14 @@
 // from the field the workers write.
 #pragma once
 
-#include "vesk/raster/dab_fill.h"
+#include "vesk/geometry/rect.h"
 #include "vesk/image/image1.h"
 #include "vesk/image/image16.h"
 #include "vesk/image/image32.h"
 #include "vesk/image/image64.h"
 #include "vesk/image/image8.h"
-#include "vesk/geometry/rect.h"
 #include "vesk/image/tile_image.h"
+#include "vesk/raster/dab_fill.h"
 
 #include <cstdint>
 

@@ -2,13 +2,13 @@
 // The tile fills of dabs read the same two records; fields they alone read are documented with them.
 #pragma once
 
+#include "vesk/core/pixel.h"
+#include "vesk/geometry/vector2.h"
 #include "vesk/image/clip.h"
 #include "vesk/image/image16.h"
 #include "vesk/image/image32.h"
 #include "vesk/image/image8.h"
-#include "vesk/core/pixel.h"
 #include "vesk/image/tile_image.h"
-#include "vesk/geometry/vector2.h"
 
 #include <algorithm>
 #include <cstdint>

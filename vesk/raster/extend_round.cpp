@@ -10,8 +10,7 @@ namespace {
 
 // out[i] = the largest of in[j] for |j - i| <= n within 0 ... len - 1, with a monotonic queue of indices
 // (queue holds len slots). Values outside the run count as 0, which never beats a real value.
-void MaxRun(const uint8_t* in, ptrdiff_t inStep, int len, int n, uint8_t* out, ptrdiff_t outStep,
-            int* queue)
+void MaxRun(const uint8_t* in, ptrdiff_t inStep, int len, int n, uint8_t* out, ptrdiff_t outStep, int* queue)
 {
     int head = 0, tail = 0, next = 0;
     for (int i = 0; i < len; ++i) {

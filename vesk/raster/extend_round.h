@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "vesk/image/image8.h"
 #include "vesk/core/progress.h"
+#include "vesk/image/image8.h"
 
 namespace vesk {
 

@@ -63,38 +63,30 @@ void FillCircle1(const CCircleInfo<TBpp1>* info, CImage1* image, const CCirclePo
     const int sx = info->stepX < 1 ? 1 : info->stepX, sy = info->stepY < 1 ? 1 : info->stepY;
     const int64_t S = int64_t(r * g), Cx = int64_t(cx * g), Cy = int64_t(cy * g);
 
-    for (int py = by0; py < by1; py++)
-    {
-        for (int px = bx0; px < bx1; px++)
-        {
+    for (int py = by0; py < by1; py++) {
+        for (int px = bx0; px < bx1; px++) {
             if (info->dither) (void)CDitherTable::Get(px, py);
             const int64_t u = int64_t(py) * 8 - Y, v = int64_t(px) * 8 - X;
             bool sample = r <= 3;
-            if (!sample)
-            {
-                if (r - 2 > 0 && v * v + u * u < T * T)
-                {
+            if (!sample) {
+                if (r - 2 > 0 && v * v + u * u < T * T) {
                     image->PixelSet(px, py, info->color);
                     continue;
                 }
                 int corners = 0;
-                for (int k = 0; k < 4; k++)
-                {
+                for (int k = 0; k < 4; k++) {
                     int64_t a = v + ((k & 1) ? 8 : 0), b = u + ((k & 2) ? 8 : 0);
                     if (a * a + b * b < R * R) corners++;
                 }
                 if (corners == 0) continue;
-                if (corners == 4)
-                {
+                if (corners == 4) {
                     image->PixelSet(px, py, info->color);
                     continue;
                 }
             }
             int64_t inside = 0, points = 0;
-            for (int b = 0; b < g; b += sy)
-            {
-                for (int a = 0; a < g; a += sx)
-                {
+            for (int b = 0; b < g; b += sy) {
+                for (int a = 0; a < g; a += sx) {
                     int64_t qx = int64_t(g) * px - Cx + a, qy = int64_t(g) * py - Cy + b;
                     points++;
                     if (qx * qx + qy * qy < S * S) inside++;
@@ -117,9 +109,9 @@ CHalftoneData::~CHalftoneData()
 
 void CHalftoneData::Init()
 {
-    for (int i = 0; i < 64; i++) ordered[i] = kOrdered8[i];
-    for (int i = 0; i < 256; i++)
-    {
+    for (int i = 0; i < 64; i++)
+        ordered[i] = kOrdered8[i];
+    for (int i = 0; i < 256; i++) {
         lower[i] = 0;
         upper[i] = 0;
         fraction[i] = -1;
@@ -198,23 +190,19 @@ static void GrowSequence(std::vector<CImage1>& seq, int w, int h, bool nearest)
     std::vector<double> dist(static_cast<size_t>(count));
     std::vector<bool> inked(static_cast<size_t>(count), false);
     for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++)
-        {
+        for (int x = 0; x < w; x++) {
             double dx = x + 0.5 - w / 2.0, dy = y + 0.5 - h / 2.0;
             dist[size_t(y) * w + x] = dx * dx + dy * dy;
         }
     seq[0].Resize(w, h);
     seq[0].Fill(false);
-    for (int j = 1; j <= count; j++)
-    {
+    for (int j = 1; j <= count; j++) {
         seq[j].Copy(seq[j - 1]);
         double best = nearest ? 999999995904.0 : 0.0;
         int pick = -1;
-        for (int i = 0; i < count; i++)
-        {
+        for (int i = 0; i < count; i++) {
             if (inked[size_t(i)]) continue;
-            if (nearest ? dist[size_t(i)] < best : dist[size_t(i)] > best)
-            {
+            if (nearest ? dist[size_t(i)] < best : dist[size_t(i)] > best) {
                 best = dist[size_t(i)];
                 pick = i;
             }
@@ -240,9 +228,11 @@ void CHalftoneData::CreateCircle1_Small(int n)
     const int n2 = n * n;
     std::vector<CImage1> seq;
     SetGrowBaseCircle(seq, n, n);
-    for (int k = 0; k < 128; k++) grow[k].Copy(seq[size_t(int(k * 0.0078125 * n2))]);
+    for (int k = 0; k < 128; k++)
+        grow[k].Copy(seq[size_t(int(k * 0.0078125 * n2))]);
     SetGrowBaseCircle2(seq, n, n);
-    for (int k = 0; k < 128; k++) grow[128 + k].Copy(seq[size_t(int(k * 0.0078125 * n2))]);
+    for (int k = 0; k < 128; k++)
+        grow[128 + k].Copy(seq[size_t(int(k * 0.0078125 * n2))]);
 }
 
 void CHalftoneData::CreateCircle1_Large(int n)
@@ -264,20 +254,16 @@ void CHalftoneData::CreateCircle1_Large(int n)
     };
     std::vector<double> coverage(kTrials);
     CImage1 img;
-    for (int i = 0; i < kTrials; i++)
-    {
+    for (int i = 0; i < kTrials; i++) {
         trial(i, img);
         coverage[size_t(i)] = CountInk(img) / n2;
     }
-    for (int k = 0; k < 128; k++)
-    {
+    for (int k = 0; k < 128; k++) {
         double best = 9999999.0;
         int pick = 0;
-        for (int i = 0; i < kTrials; i++)
-        {
+        for (int i = 0; i < kTrials; i++) {
             double diff = std::fabs(coverage[size_t(i)] - k / 127.0);
-            if (diff < best)
-            {
+            if (diff < best) {
                 best = diff;
                 pick = i;
             }
@@ -307,20 +293,16 @@ void CHalftoneData::CreateCircle8(int n)
     };
     std::vector<double> coverage(kTrials);
     CImage8 img;
-    for (int i = 0; i < kTrials; i++)
-    {
+    for (int i = 0; i < kTrials; i++) {
         trial(i, img);
         coverage[size_t(i)] = double(img.SumDensity()) / double(img.SumDensityMax());
     }
-    for (int k = 0; k < 128; k++)
-    {
+    for (int k = 0; k < 128; k++) {
         double best = 9999999.0;
         int pick = 0;
-        for (int i = 0; i < kTrials; i++)
-        {
+        for (int i = 0; i < kTrials; i++) {
             double diff = std::fabs(coverage[size_t(i)] - k / 127.0);
-            if (diff < best)
-            {
+            if (diff < best) {
                 best = diff;
                 pick = i;
             }
@@ -332,26 +314,23 @@ void CHalftoneData::CreateCircle8(int n)
 void CHalftoneData::CreateCircle(int n)
 {
     if (n < 3) n = 2;
-    if (n * n <= 255)
-    {
+    if (n * n <= 255) {
         CreateCircle1_Small(n);
-        for (int k = 0; k < 256; k++)
-        {
+        for (int k = 0; k < 256; k++) {
             cells[k].Resize(n, n);
             cells[k].Fill(false);
             cells[k].Blt(0, 0, &grow[k]);
         }
-    }
-    else
-    {
+    } else {
         CreateCircle1_Large(n);
-        for (int k = 0; k < 128; k++) cells[k].Copy(grow[k]);
-        for (int k = 128; k < 256; k++)
-        {
+        for (int k = 0; k < 128; k++)
+            cells[k].Copy(grow[k]);
+        for (int k = 128; k < 256; k++) {
             const CImage1& g = grow[255 - k];
             cells[k].Resize(n, n);
             for (int y = 0; y < n; y++)
-                for (int x = 0; x < n; x++) cells[k].PixelSet(x, y, TBpp1((g.PixelGet(x, y) & 1) ? 0 : 1));
+                for (int x = 0; x < n; x++)
+                    cells[k].PixelSet(x, y, TBpp1((g.PixelGet(x, y) & 1) ? 0 : 1));
         }
     }
     InterporateCells();
@@ -362,18 +341,15 @@ void CHalftoneData::CreateLines(int n, bool rows)
 {
     if (n < 3) n = 2;
     const int n2 = n * n;
-    for (int i = 0; i < 256; i++)
-    {
+    for (int i = 0; i < 256; i++) {
         CImage1& c = cells[i];
         c.Resize(n, n);
         c.Fill(false);
-        if (i >= 1)
-        {
+        if (i >= 1) {
             const int p = i * 100 / 256;
             int b = 0;
             for (int outer = 0; outer < n; outer++)
-                for (int inner = 0; inner < n; inner++)
-                {
+                for (int inner = 0; inner < n; inner++) {
                     if (b * 100 / n2 > p) continue;
                     if (rows)
                         c.PixelSet(inner, outer, TBpp1(1));
@@ -385,8 +361,7 @@ void CHalftoneData::CreateLines(int n, bool rows)
     }
     cells[255].Fill(true);
     InterporateCells();
-    for (int i = 0; i < 256; i++)
-    {
+    for (int i = 0; i < 256; i++) {
         CImage8& c = cells8[i];
         c.Resize(n, n);
         c.Fill(TBpp8(0));
@@ -395,11 +370,9 @@ void CHalftoneData::CreateLines(int n, bool rows)
         const int b = int(t);
         const int f = int((t - b) * 255);
         const int last = b < n - 1 ? b : n - 1;
-        for (int band = 0; band <= last; band++)
-        {
+        for (int band = 0; band <= last; band++) {
             const TBpp8 v = TBpp8(band == b ? f : 255);
-            for (int k = 0; k < n; k++)
-            {
+            for (int k = 0; k < n; k++) {
                 if (rows)
                     c.PixelSet(k, band, v);
                 else
@@ -422,23 +395,23 @@ void CHalftoneData::CreateYLine(int n)
 void CHalftoneData::InterporateCells()
 {
     int count[256];
-    for (int i = 0; i < 256; i++) count[i] = CountInk(cells[i]);
-    int s = 0;
     for (int i = 0; i < 256; i++)
-    {
+        count[i] = CountInk(cells[i]);
+    int s = 0;
+    for (int i = 0; i < 256; i++) {
         if (count[i] != count[s]) s = i;
         lower[i] = s;
     }
     s = 0;
-    while (s <= 254)
-    {
+    while (s <= 254) {
         int e = s + 1;
-        while (e < 256 && count[e] == count[s]) e++;
-        for (int j = s; j < e; j++) upper[j] = e < 255 ? e : 255;
+        while (e < 256 && count[e] == count[s])
+            e++;
+        for (int j = s; j < e; j++)
+            upper[j] = e < 255 ? e : 255;
         s = e;
     }
-    for (int i = 0; i < 256; i++)
-    {
+    for (int i = 0; i < 256; i++) {
         const int d = upper[i] - lower[i];
         fraction[i] = d > 1 ? ((i - lower[i]) * 64) / d : -1;
     }
@@ -461,31 +434,25 @@ void CHalftoneData::DitherPixelCircle(int x, int y, int density, TBpp1& out) con
 {
     if (cells.empty() || unsigned(density) > 255) return;
     const int cx = x / cellWidth, cy = y / cellHeight, s = cx + cy;
-    if (s & 1)
-    {
+    if (s & 1) {
         if (density < 128) return;
-    }
-    else if (density >= 128)
-    {
+    } else if (density >= 128) {
         out = TBpp1(out | 1);
         return;
     }
     const int f = fraction[density];
-    if (f <= 0)
-    {
+    if (f <= 0) {
         out = CellPixel(density, x, y);
         return;
     }
     const int g = s / 2 + cx;
     const int m = ordered[((cy - g) & 7) * 8 + (g & 7)];
-    if (upper[density] == 255 || upper[density] == 128)
-    {
+    if (upper[density] == 255 || upper[density] == 128) {
         if (f >= m)
             out = TBpp1(out | 1);
         else
             out = CellPixel(lower[density], x, y);
-    }
-    else
+    } else
         out = CellPixel(f >= m ? upper[density] : lower[density], x, y);
 }
 
@@ -493,8 +460,7 @@ void CHalftoneData::DitherPixelOther(int x, int y, int density, TBpp1& out) cons
 {
     if (cells.empty() || unsigned(density) > 255) return;
     const int f = fraction[density];
-    if (f < 1)
-    {
+    if (f < 1) {
         out = CellPixel(density, x, y);
         return;
     }
@@ -516,8 +482,7 @@ uint8_t CHalftoneData::Pixel8(int x, int y, int density) const
     if (cells8.empty()) return 0;
     const int px = x % cellWidth, py = y % cellHeight;
     if (type != 1) return cells8[size_t(density)].PixelGet(px, py);
-    if ((x / cellWidth + y / cellHeight) & 1)
-    {
+    if ((x / cellWidth + y / cellHeight) & 1) {
         if (density <= 127) return 0;
         return uint8_t(255 - cells8[size_t(255 - density)].PixelGet(px, py));
     }
@@ -528,9 +493,12 @@ uint8_t CHalftoneData::Pixel8(int x, int y, int density) const
 size_t CHalftoneData::SizeActual() const
 {
     size_t total = sizeof(*this);
-    for (const CImage1& c : grow) total += size_t(c.RowBytes()) * size_t(c.Height());
-    for (const CImage1& c : cells) total += size_t(c.RowBytes()) * size_t(c.Height());
-    for (const CImage8& c : cells8) total += size_t(c.RowBytes()) * size_t(c.Height());
+    for (const CImage1& c : grow)
+        total += size_t(c.RowBytes()) * size_t(c.Height());
+    for (const CImage1& c : cells)
+        total += size_t(c.RowBytes()) * size_t(c.Height());
+    for (const CImage8& c : cells8)
+        total += size_t(c.RowBytes()) * size_t(c.Height());
     return total;
 }
 
@@ -544,8 +512,7 @@ void CDither::SetType(TDither t)
     type = t;
     if (t == 0)
         halftone.Create(1, lines, dpi);
-    else if (t >= 2 && t <= 4)
-    {
+    else if (t >= 2 && t <= 4) {
         static const int kMatrix[3][16] = {
             {0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5},
             {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
@@ -571,7 +538,8 @@ void CDither::Set(int x, int y, uint8_t v)
 
 void CDither::Clear()
 {
-    for (int& v : matrix) v = 0;
+    for (int& v : matrix)
+        v = 0;
 }
 
 void CDither::SetHalftoneInfo(int l, int d)
@@ -583,8 +551,7 @@ void CDither::SetHalftoneInfo(int l, int d)
 bool CDither::Exists(int x, int y, uint8_t level) const
 {
     if (type == 1) return level >= 128;
-    if (type == 0)
-    {
+    if (type == 0) {
         // Dot and line screens repeat every 16 cells in both directions (cell parity and the 8x8
         // ordered table), so a shift into the non-negative range changes nothing.
         const int px = PosMod(x, 16 * halftone.CellWidth()), py = PosMod(y, 16 * halftone.CellHeight());
@@ -605,7 +572,8 @@ void DrawDitherTable()
 {
     g_ditherTable.Resize(512, 512);
     for (int y = 0; y < 512; y++)
-        for (int x = 0; x < 512; x++) g_ditherTable.PixelSet(x, y, TBpp8(NRand() & 0xff));
+        for (int x = 0; x < 512; x++)
+            g_ditherTable.PixelSet(x, y, TBpp8(NRand() & 0xff));
 }
 } // namespace
 

@@ -2,10 +2,10 @@
 // table of random thresholds used to dither dab coverage.
 #pragma once
 
-#include "vesk/raster/disc_fill.h"
+#include "vesk/core/pixel.h"
 #include "vesk/image/image1.h"
 #include "vesk/image/image8.h"
-#include "vesk/core/pixel.h"
+#include "vesk/raster/disc_fill.h"
 
 #include <cstddef>
 #include <cstdint>

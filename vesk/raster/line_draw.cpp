@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstdint>
 
+#include "vesk/geometry/rect.h"
 #include "vesk/image/clip.h"
 #include "vesk/image/image32.h"
-#include "vesk/memory/image_memory.h"
-#include "vesk/geometry/rect.h"
 #include "vesk/image/tile_image.h"
+#include "vesk/memory/image_memory.h"
 
 namespace vesk {
 

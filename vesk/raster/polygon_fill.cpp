@@ -6,13 +6,13 @@
 #include <new>
 #include <utility>
 
+#include "vesk/blend/radial_density.h"
 #include "vesk/image/image1.h"
 #include "vesk/image/image32.h"
 #include "vesk/image/image64.h"
 #include "vesk/image/image8.h"
-#include "vesk/memory/image_memory.h"
-#include "vesk/blend/radial_density.h"
 #include "vesk/image/tile_image.h"
+#include "vesk/memory/image_memory.h"
 
 namespace vesk {
 
@@ -73,8 +73,7 @@ inline void BoundRows(int height, int& firstRow, int& lastRow)
 
 // What the scan-line loops need of a target: its size, whole spans, and the three pixel writes, each
 // taking an alpha on the target's scale (0..255, or 0..65535 when kWide).
-template <class TImage, class TPix>
-struct TPlainTarget
+template <class TImage, class TPix> struct TPlainTarget
 {
     using TImageType = TImage;
     using TPixel = TPix;
@@ -94,8 +93,7 @@ struct TPlainTarget
 
 // Spans are composited in the row cache; pixels go through the setters that leave an absent tile alone
 // when the write would not change it.
-template <class T>
-struct TTileTarget
+template <class T> struct TTileTarget
 {
     using TImageType = CImageTile<T, 128>;
     using TPixel = typename TImageType::P;
@@ -240,8 +238,7 @@ void PaintCoverage(TBpp8* row, int w, bool aa, double l, double r, int& lo, int&
 // Scaling of an alpha by 8-bit factors. On the 8-bit scale the engine's rounded division by 255; on the
 // 16-bit scale of 64-bit targets a division rounded to nearest, so that full coverage at full opacity
 // gives 65535 rather than 65534.
-template <bool kWide>
-struct TAlphaScale
+template <bool kWide> struct TAlphaScale
 {
     static constexpr uint32_t kMax = kWide ? 65535 : 255;
     static uint64_t Div(uint64_t v)
@@ -478,14 +475,12 @@ bool FillPolygonsT(CPolygonInfo* info, const TTarget& t,
     return Dispatch(info, t, &sides, c, o, ymin - 1, ymax + 1);
 }
 
-template <class TImage, class TPix>
-TPlainTarget<TImage, TPix> Plain(TImage* image, TPix)
+template <class TImage, class TPix> TPlainTarget<TImage, TPix> Plain(TImage* image, TPix)
 {
     return {image};
 }
 
-template <class T>
-TTileTarget<T> Tiled(CImageTile<T, 128>* image)
+template <class T> TTileTarget<T> Tiled(CImageTile<T, 128>* image)
 {
     return {image};
 }

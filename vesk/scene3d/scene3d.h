@@ -8,9 +8,9 @@
 
 #include "vesk/core/base.h"
 #include "vesk/core/class_array.h"
-#include "vesk/scene3d/mesh3d.h"
 #include "vesk/core/pixel.h"
 #include "vesk/geometry/vector3.h"
+#include "vesk/scene3d/mesh3d.h"
 
 namespace vesk {
 

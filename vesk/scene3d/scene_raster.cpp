@@ -8,12 +8,12 @@
 #include "vesk/blend/blend_formula.h"
 #include "vesk/blend/blend_mode.h"
 #include "vesk/blend/blt_info.h"
-#include "vesk/geometry/catmull_rom.h"
-#include "vesk/raster/line_draw.h"
 #include "vesk/core/numbers.h"
+#include "vesk/geometry/catmull_rom.h"
 #include "vesk/geometry/polygon.h"
-#include "vesk/raster/polygon_fill.h"
 #include "vesk/geometry/shape.h"
+#include "vesk/raster/line_draw.h"
+#include "vesk/raster/polygon_fill.h"
 
 namespace vesk {
 

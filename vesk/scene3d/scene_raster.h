@@ -10,12 +10,12 @@
 
 #include <vector>
 
-#include "vesk/image/image32.h"
 #include "vesk/core/pixel.h"
 #include "vesk/geometry/rect.h"
-#include "vesk/scene3d/scene3d.h"
 #include "vesk/geometry/vector2.h"
 #include "vesk/geometry/vector3.h"
+#include "vesk/image/image32.h"
+#include "vesk/scene3d/scene3d.h"
 
 namespace vesk {
 

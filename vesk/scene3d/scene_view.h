@@ -5,9 +5,9 @@
 
 #include <memory>
 
+#include "vesk/geometry/rect.h"
 #include "vesk/image/image32.h"
 #include "vesk/image/image_view.h"
-#include "vesk/geometry/rect.h"
 #include "vesk/scene3d/scene3d.h"
 #include "vesk/scene3d/scene_raster.h"
 

@@ -11,9 +11,9 @@
 
 #include "vesk/blend/blend_mode.h"
 #include "vesk/blend/blt_info.h"
-#include "vesk/image/image.h"
 #include "vesk/core/numbers.h"
 #include "vesk/core/progress.h"
+#include "vesk/image/image.h"
 
 namespace vesk {
 

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "vesk/core/base.h"
-#include "vesk/image/image1.h"
-#include "vesk/image/image32.h"
 #include "vesk/core/pixel.h"
 #include "vesk/core/progress.h"
-#include "vesk/text/text_render.h"
+#include "vesk/image/image1.h"
+#include "vesk/image/image32.h"
 #include "vesk/image/tile_image.h"
+#include "vesk/text/text_render.h"
 
 namespace vesk {
 
@@ -51,8 +51,8 @@ public:
     double rotRad = 0;
     TBpp32 edgeColor = TBpp32::FromWord(0xffffffff);  // inner edge
     TBpp32 edgeColor2 = TBpp32::FromWord(0xff000000); // outer edge
-    int32_t edgePixel = 0;  // inner edge width in pixels; 0 none
-    int32_t edgePixel2 = 0; // outer edge width beyond the inner one; 0 none
+    int32_t edgePixel = 0;                            // inner edge width in pixels; 0 none
+    int32_t edgePixel2 = 0;                           // outer edge width beyond the inner one; 0 none
     int64_t spare1 = 0;
     int64_t spare2 = 0;
 

@@ -6,10 +6,10 @@
 #include <new>
 
 #include "vesk/color/color_convert.h"
-#include "vesk/raster/extend_round.h"
-#include "vesk/image/image8.h"
 #include "vesk/core/numbers.h"
 #include "vesk/geometry/rect.h"
+#include "vesk/image/image8.h"
+#include "vesk/raster/extend_round.h"
 #include "vesk/transform/rotzoom.h"
 
 namespace vesk {

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "vesk/core/base.h"
-#include "vesk/image/image32.h"
-#include "vesk/image/image8.h"
 #include "vesk/core/pixel.h"
 #include "vesk/geometry/rect.h"
+#include "vesk/image/image32.h"
+#include "vesk/image/image8.h"
 
 class QPainter;
 

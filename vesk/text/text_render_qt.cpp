@@ -89,8 +89,8 @@ bool CTextRenderProp::IsSame(const CTextRenderProp& o) const
 void CTextRender::SetStyleQt(QPainter* painter) const
 {
     if (!painter) return;
-    QFont f(QString::fromUcs4(reinterpret_cast<const char32_t*>(font.data()), qsizetype(font.size())), -1,
-            -1, false);
+    QFont f(QString::fromUcs4(reinterpret_cast<const char32_t*>(font.data()), qsizetype(font.size())), -1, -1,
+            false);
     // Qt refuses sizes below 1 with a warning; such a style keeps the default size.
     if (charSize > 0) f.setPixelSize(charSize);
     if (bold) f.setWeight(QFont::Bold);
@@ -124,7 +124,8 @@ NRECT CTextRender::GetBlankLineRect(QPainter* painter, int x, int y) const
     return NRECT(x, y, 1, b.bottom() - b.top() + 1);
 }
 
-void CTextRender::DrawString(QPainter* painter, const nstring& text, int x, int y, NRECT* rect, bool draw) const
+void CTextRender::DrawString(QPainter* painter, const nstring& text, int x, int y, NRECT* rect,
+                             bool draw) const
 {
     NRECT local;
     if (!rect) rect = &local;
@@ -147,7 +148,8 @@ void CTextRender::DrawString(QPainter* painter, const nstring& text, int x, int 
     }
 }
 
-void CTextRender::DrawString(CImageView* view, const nstring& text, int x, int y, NRECT* rect, bool draw) const
+void CTextRender::DrawString(CImageView* view, const nstring& text, int x, int y, NRECT* rect,
+                             bool draw) const
 {
     NRECT local;
     if (!rect) rect = &local;
@@ -177,8 +179,8 @@ void CTextRender::DrawString(CImage32* image, const nstring& text, int x, int y,
     CImageView scratch;
     const TBpp32 saved = color;
     color = kBlack;
-    const bool ok = RenderScratch(*this, scratch, text, part.width, part.height, rect->x - part.x,
-                                  rect->y - part.y);
+    const bool ok =
+        RenderScratch(*this, scratch, text, part.width, part.height, rect->x - part.x, rect->y - part.y);
     color = saved;
     if (!ok) return;
     // Dark ink becomes opaque colour, white becomes transparent.

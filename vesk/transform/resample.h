@@ -18,15 +18,15 @@
 
 #include <cstdint>
 
+#include "vesk/core/progress.h"
+#include "vesk/geometry/rect.h"
 #include "vesk/image/image1.h"
 #include "vesk/image/image16.h"
 #include "vesk/image/image32.h"
 #include "vesk/image/image64.h"
 #include "vesk/image/image8.h"
-#include "vesk/core/progress.h"
-#include "vesk/geometry/rect.h"
-#include "vesk/transform/sampler.h"
 #include "vesk/image/tile_image.h"
+#include "vesk/transform/sampler.h"
 
 namespace vesk {
 
@@ -87,7 +87,7 @@ VESK_STRETCH_MEMBER(CImage8, CImage1)
 #undef VESK_STRETCH_MEMBER
 
 #define VESK_AVERAGE_OF(I)                                                                                   \
-    extern template void PixelGetAverage<I>(const I*, int64_t, int64_t, int, int, TSamplerPixelOf<I>&);     \
+    extern template void PixelGetAverage<I>(const I*, int64_t, int64_t, int, int, TSamplerPixelOf<I>&);      \
     extern template void RowGetAverage<I>(const I*, int64_t, int64_t, int, int, int, TSamplerPixelOf<I>*);
 VESK_AVERAGE_OF(CImage64)
 VESK_AVERAGE_OF(CImage32)

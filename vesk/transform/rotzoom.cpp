@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "vesk/blend/blt_avx2.h"
+#include "vesk/geometry/rect.h"
 #include "vesk/image/clip.h"
 #include "vesk/image/image.h"
-#include "vesk/geometry/rect.h"
-#include "vesk/transform/sampler.h"
 #include "vesk/runtime/task.h"
+#include "vesk/transform/sampler.h"
 
 namespace vesk {
 

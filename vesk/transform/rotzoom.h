@@ -7,8 +7,8 @@
 // Source positions step in 16.16 fixed point held in 64 bits, so sources of any size sample correctly.
 #pragma once
 
-#include "vesk/image/image32.h"
 #include "vesk/geometry/vector2.h"
+#include "vesk/image/image32.h"
 
 namespace vesk {
 

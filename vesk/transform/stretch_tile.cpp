@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "vesk/transform/resample.h"
 #include "vesk/runtime/task.h"
+#include "vesk/transform/resample.h"
 
 namespace vesk {
 

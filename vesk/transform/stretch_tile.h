@@ -21,9 +21,9 @@
 #include <atomic>
 #include <cstdint>
 
-#include "vesk/runtime/future.h"
 #include "vesk/core/progress.h"
 #include "vesk/image/tile_image.h"
+#include "vesk/runtime/future.h"
 
 namespace vesk {
 

@@ -107,7 +107,10 @@ uint16_t TexelOpacity16(int coverage, int opacity)
 
 namespace {
 
-int Clamp255(int v) { return std::clamp(v, 0, 255); }
+int Clamp255(int v)
+{
+    return std::clamp(v, 0, 255);
+}
 
 uint8_t Opacity8(const CTexmapInfo* info, int coverage)
 {
@@ -136,15 +139,13 @@ void Composite64(const CTexmapInfo* info, TDst* dst, int x, int y, TBpp64 c, int
     if (o) dst->PixelSetDA(x, y, c, o);
 }
 
-template <class TDst>
-void Texel32(const CTexmapInfo* info, TDst* dst, int x, int y, TBpp1 t, int coverage)
+template <class TDst> void Texel32(const CTexmapInfo* info, TDst* dst, int x, int y, TBpp1 t, int coverage)
 {
     if (!info || coverage < 128) return;
     Composite32(info, dst, x, y, ColourWithAlpha(info, t.v ? 255 : 0), coverage);
 }
 
-template <class TDst>
-void Texel16(const CTexmapInfo* info, TDst* dst, int x, int y, TBpp16 t, int coverage)
+template <class TDst> void Texel16(const CTexmapInfo* info, TDst* dst, int x, int y, TBpp16 t, int coverage)
 {
     if (!info || !dst) return;
     const uint16_t o = TexelOpacity16(coverage, info->opacity);
@@ -152,8 +153,7 @@ void Texel16(const CTexmapInfo* info, TDst* dst, int x, int y, TBpp16 t, int cov
 }
 
 // Paints white at the texel's strength: the 8-bit destinations are masks.
-template <class TDst>
-void Texel8(const CTexmapInfo* info, TDst* dst, int x, int y, TBpp8 t, int coverage)
+template <class TDst> void Texel8(const CTexmapInfo* info, TDst* dst, int x, int y, TBpp8 t, int coverage)
 {
     if (!info || !dst) return;
     const int o = Clamp255(info->opacity), c = Clamp255(coverage);
@@ -162,8 +162,7 @@ void Texel8(const CTexmapInfo* info, TDst* dst, int x, int y, TBpp8 t, int cover
     if (a) dst->PixelSet(x, y, TBpp8(255), uint8_t(a));
 }
 
-template <class TDst>
-void Texel1(const CTexmapInfo* info, TDst* dst, int x, int y, TBpp1 t, int coverage)
+template <class TDst> void Texel1(const CTexmapInfo* info, TDst* dst, int x, int y, TBpp1 t, int coverage)
 {
     if (!info || !dst) return;
     if (t.v && coverage >= 128) dst->PixelSet(x, y, TBpp1(1));

@@ -9,13 +9,13 @@
 
 #include <cstdint>
 
+#include "vesk/core/pixel.h"
+#include "vesk/geometry/rect.h"
 #include "vesk/image/image1.h"
 #include "vesk/image/image16.h"
 #include "vesk/image/image32.h"
 #include "vesk/image/image64.h"
 #include "vesk/image/image8.h"
-#include "vesk/core/pixel.h"
-#include "vesk/geometry/rect.h"
 #include "vesk/image/tile_image.h"
 
 namespace vesk {
@@ -89,15 +89,15 @@ private:
 // How texels are written. TexelSet reads colour, raiseOnly and opacity; the span fillers read the rest.
 struct CTexmapInfo
 {
-    TBpp32 color;              // B, G, R of coverage-only texels onto colour destinations
-    int filter = PGF_NEAREST;  // pixel-get filter of the source
-    bool wrap = false;         // the source repeats (nearest and bilinear sampling)
-    uint8_t raiseOnly = 0;     // 8-bit texels onto a 16-bit tile image only raise the pixel
-    int opacity = 255;         // 0-255
-    CImage8* mask = nullptr;   // optional
-    int maskMode = 0;          // 0, 1 or 2, as in the compositing request's mask step
-    int maskOpacity = 255;     // 0-255
-    int maskX = 0, maskY = 0;  // added to the destination position; the mask repeats
+    TBpp32 color;             // B, G, R of coverage-only texels onto colour destinations
+    int filter = PGF_NEAREST; // pixel-get filter of the source
+    bool wrap = false;        // the source repeats (nearest and bilinear sampling)
+    uint8_t raiseOnly = 0;    // 8-bit texels onto a 16-bit tile image only raise the pixel
+    int opacity = 255;        // 0-255
+    CImage8* mask = nullptr;  // optional
+    int maskMode = 0;         // 0, 1 or 2, as in the compositing request's mask step
+    int maskOpacity = 255;    // 0-255
+    int maskX = 0, maskY = 0; // added to the destination position; the mask repeats
 };
 
 // Coverage times opacity (each 0-255) on the 16-bit scale: continuous, 255 x 255 giving 65535.

@@ -125,10 +125,12 @@ CImage8 SmallMask()
 
 // The kernel each identifier selects, pair by pair; every identifier not listed selects the fallback.
 
+// clang-format off
 #define VESK_TEST_MODES(X)                                                                                   \
     X(Add) X(Add2) X(Sub) X(Mul) X(Div) X(Overlay) X(Screen) X(Light) X(Dark) X(Diff) X(Exclusion) X(Dodge)  \
         X(Burn) X(DodgeLinear) X(BurnLinear) X(SoftLight) X(HardLight) X(HslHue) X(HslSaturation)           \
             X(HslColor) X(HslLuminosity) X(Hardmix) X(Inv)
+// clang-format on
 #define VESK_TEST_ENTRY(N) {kBlt##N, &CBlt16::N}, {kBlt##N##DA, &CBlt16::N##DA},
 
 namespace {
@@ -388,9 +390,9 @@ TEST(CBlt16, GammaBlendsColourInLinearLightWithoutMovingUntouchedPixels)
         int id;
         uint16_t opacity, colourAlpha, v, destAlpha;
     } cases64[] = {
-        {kBltNormal, kFull, 0, kFull, kFull},    {kBltNormalDA, kFull, 100, 600, kFull},
-        {kBltNormalDA, kFull, 100, 600, 40000},  {kBltMul, 0, kFull, 40000, kFull},
-        {kBltScreenDA, 0, kFull, 40000, 30000},  {kBltDark, kFull, kFull, kFull, kFull},
+        {kBltNormal, kFull, 0, kFull, kFull},   {kBltNormalDA, kFull, 100, 600, kFull},
+        {kBltNormalDA, kFull, 100, 600, 40000}, {kBltMul, 0, kFull, 40000, kFull},
+        {kBltScreenDA, 0, kFull, 40000, 30000}, {kBltDark, kFull, kFull, kFull, kFull},
     };
     for (const TCase64& c : cases64) {
         auto info = Request<TBpp64>(c.id);
@@ -469,6 +471,7 @@ TEST(CBlt16, ColourKernelCases)
         TBpp64 colour, dst;
         uint16_t v;
         TBpp64 expected;
+        // clang-format off
     } cases64[] = {
         {"copy writes the coverage as alpha", kBltCopy, 1, {1, 2, 3, 4}, {9, 9, 9, 9}, 0x1234, {1, 2, 3, 0x1234}},
         {"53 copies", kBltSubAlpha_I, kFull, {1, 2, 3, 4}, {9, 9, 9, 9}, 0x12FF, {1, 2, 3, 0x12FF}},
@@ -489,6 +492,7 @@ TEST(CBlt16, ColourKernelCases)
         {"the template paints at the opacity", kBltScreenDA, 32768, {10, 20, 30, kFull}, {0, 0, 0, 0}, kFull,
          {10, 20, 30, 32768}},
     };
+    // clang-format on
     for (const TCase64& c : cases64) {
         auto info = Request<TBpp64>(c.id);
         info.opacity = c.opacity;
@@ -506,6 +510,7 @@ TEST(CBlt16, ColourKernelCases)
         TBpp32 colour, dst;
         uint16_t v;
         TBpp32 expected;
+        // clang-format off
     } cases32[] = {
         {"copy keeps the high byte", kBltCopy, 1, {1, 2, 3, 4}, {9, 9, 9, 9}, 0x12FF, {1, 2, 3, 0x12}},
         {"normal ignores the colour's alpha", kBltNormal, 255, {10, 20, 30, 0}, {1, 2, 3, 77}, kFull,
@@ -535,6 +540,7 @@ TEST(CBlt16, ColourKernelCases)
         {"a coverage below one level onto an opaque pixel", kBltMul, 255, {10, 20, 30, 255}, {40, 50, 60, 255},
          200, {40, 50, 60, 255}},
     };
+    // clang-format on
     for (const TCase32& c : cases32) {
         auto info = Request<TBpp32>(c.id);
         info.opacity = c.opacity;
@@ -595,7 +601,8 @@ namespace {
 // longer rows: lengths around the eight-pixel steps and past the runs in which a mask is shaped, the small
 // mask repeating along the row, rows of one destination alpha and rows with stretches of empty source.
 template <class D>
-void ExpectRowEqualsPixels(std::mt19937& g, const CImage8* small, const CImage8* wide, int id, const char* pair)
+void ExpectRowEqualsPixels(std::mt19937& g, const CImage8* small, const CImage8* wide, int id,
+                           const char* pair)
 {
     for (int k = 0; k < 300; ++k) {
         CBltInfo<D> info = RandomRequest<D>(g, id, g() % 2 ? small : wide);
@@ -838,8 +845,8 @@ TEST(CBlt16, OneBitRowsThresholdAtTheHalfPoint)
         auto info = Request<TBpp1>(c.id);
         info.opacity = c.opacity;
         const auto kernel = CBlt16::GetFunc1(&info);
-        const bool clears = kernel != TBltFunc<TBpp16, TBpp1>(&CBlt16::Or) &&
-                            kernel != TBltFunc<TBpp16, TBpp1>(&CBlt16::Dot);
+        const bool clears =
+            kernel != TBltFunc<TBpp16, TBpp1>(&CBlt16::Or) && kernel != TBltFunc<TBpp16, TBpp1>(&CBlt16::Dot);
         // Pixel 0 at dstX 13 is bit 5 of byte 1; the other bits stay.
         uint8_t row[3] = {0, 0, 0};
         if (clears) std::memset(row, 0xFF, sizeof row);

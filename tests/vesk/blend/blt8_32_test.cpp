@@ -279,7 +279,7 @@ TEST(CBlt8To32, CopyAndNormalEdgeCases)
     EXPECT_EQ(Paint(whole, TBpp32(81, 81, 81, 3), 5).Word(), wholeWant.Word());
     std::vector<TBpp8> src(16, 5);
     std::vector<TBpp32> row(src.size(), TBpp32(81, 81, 81, 3));
-    CBlt8::GetFunc32(&whole)(&whole, row.data(), src.data(), int(src.size()));
+    CBlt8::GetFunc32 (&whole)(&whole, row.data(), src.data(), int(src.size()));
     EXPECT_EQ(Words(row), Words(std::vector<TBpp32>(src.size(), wholeWant)));
 
     // Normal_I paints where the coverage is absent, alpha included, and leaves full coverage.

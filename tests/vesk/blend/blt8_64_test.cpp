@@ -303,7 +303,7 @@ TEST(CBlt8To64, NormalAndNormalDAEdgeCases)
     EXPECT_EQ(Paint(whole, TBpp64(40000, 40000, 40000, 946), 10).Word(), wholeWant.Word());
     std::vector<TBpp8> src(16, 10);
     std::vector<TBpp64> row(src.size(), TBpp64(40000, 40000, 40000, 946));
-    CBlt8::GetFunc64(&whole)(&whole, row.data(), src.data(), int(src.size()));
+    CBlt8::GetFunc64 (&whole)(&whole, row.data(), src.data(), int(src.size()));
     EXPECT_EQ(Words(row), Words(std::vector<TBpp64>(src.size(), wholeWant)));
 }
 

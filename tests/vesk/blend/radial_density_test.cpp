@@ -20,8 +20,7 @@ std::vector<uint64_t> Table(double radius, int scale, int kind, double power)
 {
     std::unique_ptr<uint64_t, decltype(&std::free)> p(
         CDistanceTable::CreateGaussTable(radius, scale, kind, power), &std::free);
-    if (!p)
-        return {};
+    if (!p) return {};
     return std::vector<uint64_t>(p.get(), p.get() + EntryCount(radius));
 }
 
@@ -41,8 +40,7 @@ TEST(CDistanceTable, WorkedTables)
         {1, {{0, 255}, {4, 162}, {10, 82}}, 38, 0},
         {7, {{0, 0}, {10, 127}}, 40, 255},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         const std::vector<uint64_t> t = Table(10, 255, c.kind, 1);
         ASSERT_EQ(t.size(), 60u);
         for (const auto& [i, v] : c.entries)
@@ -50,8 +48,7 @@ TEST(CDistanceTable, WorkedTables)
         EXPECT_NE(t[c.zeroFrom - 1], c.tail) << "kind " << c.kind;
         for (size_t i = c.zeroFrom; i < t.size(); ++i)
             EXPECT_EQ(t[i], c.tail) << "kind " << c.kind << " entry " << i;
-        for (size_t i = 1; i < t.size(); ++i)
-        {
+        for (size_t i = 1; i < t.size(); ++i) {
             if (c.kind == 7)
                 EXPECT_GE(t[i], t[i - 1]);
             else
@@ -62,8 +59,7 @@ TEST(CDistanceTable, WorkedTables)
 
 TEST(CDistanceTable, TinyRadiusAndClampedPower)
 {
-    for (int kind : {0, 1})
-    {
+    for (int kind : {0, 1}) {
         const std::vector<uint64_t> t = Table(0.1, 65535, kind, 1);
         ASSERT_EQ(t.size(), 21u);
         EXPECT_EQ(t[0], 65535u);

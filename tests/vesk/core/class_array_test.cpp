@@ -22,8 +22,7 @@ using List = class_array<Item, 8>;
 
 void Fill(List& list, List::Flags* flags, int n)
 {
-    for (int i = 0; i < n; ++i)
-    {
+    for (int i = 0; i < n; ++i) {
         Item* p = flags ? list.Add(*flags) : list.Add();
         ASSERT_NE(p, nullptr);
         p->id = i;
@@ -41,22 +40,13 @@ std::vector<int> Ids(const List& list)
 std::vector<int> Selected(const List::Flags& flags)
 {
     std::vector<int> out;
-    for (int i = 0; i < flags.count; ++i)
-    {
-        if (*flags[i])
-            out.push_back(i);
+    for (int i = 0; i < flags.count; ++i) {
+        if (*flags[i]) out.push_back(i);
     }
     return out;
 }
 
-enum class Op
-{
-    Add,
-    Insert,
-    Delete,
-    Normalize,
-    SelectOnly
-};
+enum class Op { Add, Insert, Delete, Normalize, SelectOnly };
 
 } // namespace
 
@@ -66,15 +56,15 @@ TEST(class_array, InsertDeleteAndSelection)
     {
         const char* name;
         bool selectable;
-        int n;                 // items 0 .. n-1 before the operation
-        int active;            // active index before
-        std::vector<int> sel;  // selected flags before (selectable lists)
+        int n;                // items 0 .. n-1 before the operation
+        int active;           // active index before
+        std::vector<int> sel; // selected flags before (selectable lists)
         Op op;
         int arg;
-        std::vector<int> ids;  // order after; -1 is the new item
+        std::vector<int> ids; // order after; -1 is the new item
         int activeAfter;
         std::vector<int> selAfter;
-        int result;            // non-null / true / count
+        int result; // non-null / true / count
     };
     const std::vector<Case> cases = {
         {"insert into empty appends", false, 0, 0, {}, Op::Insert, 5, {-1}, 0, {}, 1},
@@ -101,15 +91,13 @@ TEST(class_array, InsertDeleteAndSelection)
         {"sel. delete, to remaining", true, 4, 0, {0, 2}, Op::Delete, 0, {1, 2, 3}, 1, {1}, 1},
     };
 
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         List list;
         List::Flags flags;
         Fill(list, c.selectable ? &flags : nullptr, c.n);
         list.active = c.active;
-        if (c.selectable)
-        {
+        if (c.selectable) {
             flags.active = c.active;
             for (int i = 0; i < flags.count; ++i)
                 *flags[i] = 0;
@@ -118,8 +106,7 @@ TEST(class_array, InsertDeleteAndSelection)
         }
 
         int result = 0;
-        switch (c.op)
-        {
+        switch (c.op) {
         case Op::Add:
             result = (c.selectable ? list.Add(flags) : list.Add()) != nullptr;
             break;
@@ -144,8 +131,7 @@ TEST(class_array, InsertDeleteAndSelection)
         EXPECT_EQ(Item::live, list.count);
         for (int i = list.count; i < List::Capacity(); ++i)
             EXPECT_EQ(list.items[i], nullptr) << i;
-        if (c.selectable)
-        {
+        if (c.selectable) {
             EXPECT_EQ(flags.count, list.count);
             EXPECT_EQ(Selected(flags), c.selAfter);
             EXPECT_EQ(flags.active, list.active);

@@ -153,8 +153,7 @@ TEST(CDirtyRect, OnceChunkMergesRunsAndColumns)
          {{128, 0, 128, 384}, {0, 128, 128, 128}, {256, 128, 128, 128}}},
         {{{0, 0}, {2, 0}}, {{0, 0, 128, 128}, {256, 0, 128, 128}}},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         CDirtyRect map(384, 384, 128);
         for (const auto& t : c.tiles)
             map.SetDirty(t[0], t[1], nullptr);
@@ -172,7 +171,7 @@ TEST(CDirtyRect, ResizeClearAndCopy)
     map.Add(0, 0, 10, 10);
     map.Resize(300, 200, 128, false);
     EXPECT_FALSE(map.IsNull());
-    map.Resize(300, 200, 0, true); // a bad unit is ignored
+    map.Resize(300, 200, 0, true);  // a bad unit is ignored
     map.Resize(-1, 200, 128, true); // so is a negative size
     EXPECT_FALSE(map.IsNull());
     EXPECT_EQ(map.Unit(), 128);

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "vesk/image/image8.h"
 #include "vesk/blend/radial_density.h"
+#include "vesk/image/image8.h"
 
 using namespace vesk;
 

@@ -79,15 +79,14 @@ TEST(NRECT, Intersection)
         Q want;
     };
     const Case cases[] = {
-        {{0, 0, 10, 10}, {10, 0, 5, 5}, {0, 0, 0, 0}},   // touching edges meet in nothing
+        {{0, 0, 10, 10}, {10, 0, 5, 5}, {0, 0, 0, 0}}, // touching edges meet in nothing
         {{0, 0, 10, 10}, {-5, -5, 10, 10}, {0, 0, 5, 5}},
         {{0, 0, 10, 10}, {}, {0, 0, 0, 0}},
-        {{-20, -20, 5, 5}, {}, {0, 0, 0, 0}},             // the null rectangle covers nothing
+        {{-20, -20, 5, 5}, {}, {0, 0, 0, 0}}, // the null rectangle covers nothing
         {{2, 3, 4, 5}, {0, 0, 100, 100}, {2, 3, 4, 5}},
         {{5, 5, 0, 0}, {0, 0, 10, 10}, {0, 0, 0, 0}},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         EXPECT_EQ(Of(NRECT::And(&c.a, &c.b)), c.want);
         EXPECT_EQ(Of(NRECT::And(&c.b, &c.a)), c.want);
         NRECT r(7, 7, 7, 7);
@@ -124,11 +123,10 @@ TEST(NRECT, GridRounding)
     };
     const Case cases[] = {
         {-1, 128, -128, 128}, {-128, 128, -128, -128}, {-129, 128, -256, 0}, {127, 128, 0, 128},
-        {200, 128, 128, 256}, {1, 128, 0, 128},        {128, 128, 128, 128},    {-5, 4, -8, 0},
+        {200, 128, 128, 256}, {1, 128, 0, 128},        {128, 128, 128, 128}, {-5, 4, -8, 0},
         {-1, 4, -4, 4},       {0, 128, 0, 0},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         EXPECT_EQ(NRECT::PosAlign(c.v, c.u), c.pos) << c.v << " / " << c.u;
         EXPECT_EQ(NRECT::SizeAlign(c.v, c.u), c.size) << c.v << " / " << c.u;
     }
@@ -142,15 +140,11 @@ TEST(NRECT, AlignDivFloorsNegativeCoordinatesWhileDivTruncates)
         Q alignDiv, div;
     };
     const Case cases[] = {
-        {{-1, 0, 2, 1}, {-1, 0, 2, 1}, {0, 0, 0, 0}},
-        {{130, -129, 10, 300}, {1, -2, 1, 4}, {1, -1, 0, 2}},
-        {{5, 5, 0, 0}, {0, 0, 1, 1}, {0, 0, 0, 0}},
-        {{-256, -1, 256, 1}, {-2, -1, 2, 1}, {-2, 0, 2, 0}},
-        {{0, 0, 128, 128}, {0, 0, 1, 1}, {0, 0, 1, 1}},
-        {{}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+        {{-1, 0, 2, 1}, {-1, 0, 2, 1}, {0, 0, 0, 0}},   {{130, -129, 10, 300}, {1, -2, 1, 4}, {1, -1, 0, 2}},
+        {{5, 5, 0, 0}, {0, 0, 1, 1}, {0, 0, 0, 0}},     {{-256, -1, 256, 1}, {-2, -1, 2, 1}, {-2, 0, 2, 0}},
+        {{0, 0, 128, 128}, {0, 0, 1, 1}, {0, 0, 1, 1}}, {{}, {0, 0, 0, 0}, {0, 0, 0, 0}},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         NRECT a(&c.r), d(&c.r);
         a.AlignDiv(128);
         d.Div(128);
@@ -284,8 +278,7 @@ TEST(FitRect, KeepsTheSourceAspect)
         {100, 100, 10, 0, {0, 0, 100, 100}},  {50, 50, 0, 10, {0, 0, 0, 50}},
         {100, 0, 3, 1, {0, 0, 100, 33}},      {0, 50, 0, 10, {0, 0, 0, 50}},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.bw << "x" << c.bh << " " << c.sw << ":" << c.sh);
         EXPECT_EQ(Of(FitRect(c.bw, c.bh, c.sw, c.sh)), c.want);
         NRECT out(9, 9, 9, 9);
@@ -334,15 +327,26 @@ TEST(DifRect, PartialOverlapsGiveExactlyThePartOutside)
         size_t pieces;
     };
     const Case cases[] = {
-        {{2, -5, 4, 8}, 4, 3},   {{2, 5, 4, 8}, 4, 3},    {{-5, 2, 8, 4}, 4, 3},   {{5, 2, 8, 4}, 4, 3},
-        {{-5, -5, 8, 8}, 5, 2},  {{5, -5, 8, 8}, 5, 2},   {{-5, 5, 8, 8}, 5, 2},   {{5, 5, 8, 8}, 5, 2},
-        {{-5, -5, 20, 8}, 6, 1}, {{-5, 5, 20, 8}, 6, 1},  {{-5, 3, 20, 4}, 6, 2},  {{-5, -5, 8, 20}, 6, 1},
-        {{5, -5, 8, 20}, 6, 1},  {{3, -5, 4, 20}, 6, 2},
+        {{2, -5, 4, 8}, 4, 3},
+        {{2, 5, 4, 8}, 4, 3},
+        {{-5, 2, 8, 4}, 4, 3},
+        {{5, 2, 8, 4}, 4, 3},
+        {{-5, -5, 8, 8}, 5, 2},
+        {{5, -5, 8, 8}, 5, 2},
+        {{-5, 5, 8, 8}, 5, 2},
+        {{5, 5, 8, 8}, 5, 2},
+        {{-5, -5, 20, 8}, 6, 1},
+        {{-5, 5, 20, 8}, 6, 1},
+        {{-5, 3, 20, 4}, 6, 2},
+        {{-5, -5, 8, 20}, 6, 1},
+        {{5, -5, 8, 20}, 6, 1},
+        {{3, -5, 4, 20}, 6, 2},
         // Edges that coincide: the exact remainder, never empty pieces.
-        {{0, 0, 5, 10}, 4, 1},   {{5, 5, 5, 5}, 4, 2},    {{2, 0, 4, 12}, 4, 2},
+        {{0, 0, 5, 10}, 4, 1},
+        {{5, 5, 5, 5}, 4, 2},
+        {{2, 0, 4, 12}, 4, 2},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         std::vector<NRECT> out;
         int code = -1;
         EXPECT_TRUE(DifRect(&a, &c.b, out, &code));
@@ -354,8 +358,7 @@ TEST(DifRect, PartialOverlapsGiveExactlyThePartOutside)
             want.erase(p);
         Pixels got;
         size_t total = 0;
-        for (const NRECT& r : out)
-        {
+        for (const NRECT& r : out) {
             EXPECT_GT(r.width, 0);
             EXPECT_GT(r.height, 0);
             const Pixels p = PixelsOf(r);
@@ -378,19 +381,21 @@ TEST(DifRect, WholeCases)
         size_t pieces;
     };
     const Case cases[] = {
-        {{}, 0, true, 1},            {{0, 0, 10, 10}, 1, false, 0}, {{20, 0, 5, 5}, 2, true, 1},
-        {{0, 11, 5, 5}, 2, true, 1}, {{2, 2, 4, 4}, 3, true, 1},    {{-1, -1, 12, 12}, 7, true, 1},
+        {{}, 0, true, 1},
+        {{0, 0, 10, 10}, 1, false, 0},
+        {{20, 0, 5, 5}, 2, true, 1},
+        {{0, 11, 5, 5}, 2, true, 1},
+        {{2, 2, 4, 4}, 3, true, 1},
+        {{-1, -1, 12, 12}, 7, true, 1},
         {{10, 0, 5, 5}, 2, true, 1}, // touching from outside counts as apart
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         std::vector<NRECT> out;
         int code = -1;
         EXPECT_EQ(DifRect(&a, &c.b, out, &code), c.result);
         EXPECT_EQ(code, c.code);
         ASSERT_EQ(out.size(), c.pieces);
-        if (!out.empty())
-        {
+        if (!out.empty()) {
             EXPECT_EQ(Of(out[0]), Of(a));
         }
     }
@@ -407,11 +412,11 @@ TEST(Angle, DirectionsAndTurns)
     EXPECT_DOUBLE_EQ(Angle(&o, &right), M_PI);
 
     const P a(2, 0), b(1, 0), c(0, 0), up(1, -1);
-    EXPECT_EQ(AngleDif(&a, &b, &c), 0);                   // straight on
-    EXPECT_DOUBLE_EQ(AngleDif(&up, &b, &c), M_PI / 2);    // a quarter turn
-    EXPECT_DOUBLE_EQ(AngleDif(&c, &b, &c), M_PI);         // turning back
+    EXPECT_EQ(AngleDif(&a, &b, &c), 0);                // straight on
+    EXPECT_DOUBLE_EQ(AngleDif(&up, &b, &c), M_PI / 2); // a quarter turn
+    EXPECT_DOUBLE_EQ(AngleDif(&c, &b, &c), M_PI);      // turning back
     const P lowLeft(-1, 0.001), hi(1, 0), mid(0, 0);
-    EXPECT_LE(AngleDif(&lowLeft, &mid, &hi), M_PI);       // folded into [0, pi]
+    EXPECT_LE(AngleDif(&lowLeft, &mid, &hi), M_PI); // folded into [0, pi]
 }
 
 TEST(FreeTransform, MapsTheUnitSquareIntoTheQuad)
@@ -425,8 +430,7 @@ TEST(FreeTransform, MapsTheUnitSquareIntoTheQuad)
     const Case cases[] = {
         {{0, 0}, {0, 0}}, {{1, 0}, {10, 0}}, {{1, 1}, {12, 8}}, {{0, 1}, {-2, 8}}, {{0.5, 0.5}, {5, 4}},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         P p = c.in;
         FreeTransform(p, quad);
         EXPECT_EQ(p, c.want) << c.in.x << "," << c.in.y;

@@ -40,8 +40,14 @@ template <class P> P Random(std::mt19937& rng)
 }
 
 // A mask amount m taken off one source pixel, as the layer masks remove coverage.
-TBpp8 Cut(TBpp8 v, uint32_t m) { return TBpp8(v - div255(uint32_t(v) * (m >> 8))); }
-TBpp16 Cut(TBpp16 v, uint32_t m) { return TBpp16(v - div65535_64(uint64_t(v) * m)); }
+TBpp8 Cut(TBpp8 v, uint32_t m)
+{
+    return TBpp8(v - div255(uint32_t(v) * (m >> 8)));
+}
+TBpp16 Cut(TBpp16 v, uint32_t m)
+{
+    return TBpp16(v - div65535_64(uint64_t(v) * m));
+}
 TBpp32 Cut(TBpp32 v, uint32_t m)
 {
     v.a = Cut(TBpp8(v.a), m);
@@ -52,7 +58,10 @@ TBpp64 Cut(TBpp64 v, uint32_t m)
     v.a = Cut(TBpp16(v.a), m);
     return v;
 }
-TBpp1 Cut(TBpp1 v, uint32_t m) { return (m & 0x8000) ? TBpp1(0) : v; }
+TBpp1 Cut(TBpp1 v, uint32_t m)
+{
+    return (m & 0x8000) ? TBpp1(0) : v;
+}
 
 template <class TFlat> bool SameImage(const TFlat& a, const TFlat& b)
 {
@@ -98,12 +107,12 @@ TEST(ImageBlit, NoOverlapReturnsFalseAndLeavesTheRequest)
     {
         int dx, dy, sx, sy, w, h;
     } cases[] = {
-        {32, 0, 0, 0, 20, 20},   // right of the destination
-        {0, 32, 0, 0, 20, 20},   // below it
-        {-20, 0, 0, 0, 20, 20},  // wholly left of it
-        {0, 0, 20, 0, 5, 5},     // past the source's right edge
-        {0, 0, -5, -5, 5, 5},    // wholly above-left of the source
-        {0, 0, 0, 0, 0, 10},     // empty
+        {32, 0, 0, 0, 20, 20},  // right of the destination
+        {0, 32, 0, 0, 20, 20},  // below it
+        {-20, 0, 0, 0, 20, 20}, // wholly left of it
+        {0, 0, 20, 0, 5, 5},    // past the source's right edge
+        {0, 0, -5, -5, 5, 5},   // wholly above-left of the source
+        {0, 0, 0, 0, 0, 10},    // empty
         {INT_MAX, 0, 0, 0, 20, 20},
     };
     CImage32 src(20, 20);
@@ -425,9 +434,9 @@ TEST(TileImagePixelGet2x2, ReadsTheBlockWithZeroOutside)
     auto ref = [&](int64_t x, int64_t y) -> int {
         return x < 0 || y < 0 || x >= 200 || y >= 150 ? 0 : image.PixelGet(int(x), int(y));
     };
-    const int points[][2] = {{5, 5},     {127, 5},  {126, 127}, {127, 127}, {130, 10}, {199, 20},
-                             {20, 149},  {199, 149}, {-1, -1},  {-1, 40},   {250, 3},  {INT_MAX, INT_MAX},
-                             {INT_MIN, 0}};
+    const int points[][2] = {{5, 5},    {127, 5},           {126, 127},  {127, 127}, {130, 10},
+                             {199, 20}, {20, 149},          {199, 149},  {-1, -1},   {-1, 40},
+                             {250, 3},  {INT_MAX, INT_MAX}, {INT_MIN, 0}};
     for (const auto& p : points) {
         TBpp8 a, b, c, d;
         image.PixelGet2x2(p[0], p[1], a, b, c, d);

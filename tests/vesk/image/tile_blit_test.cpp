@@ -1,7 +1,7 @@
 #include "vesk/image/tile_blit.h"
 
-#include "vesk/runtime/task.h"
 #include "vesk/image/tile_image_ops.h"
+#include "vesk/runtime/task.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,7 @@ using namespace vesk;
 
 namespace {
 
-template <class TImage>
-std::vector<bool> PresentMap(const TImage& img)
+template <class TImage> std::vector<bool> PresentMap(const TImage& img)
 {
     std::vector<bool> m;
     for (int i = 0; i < img.tileCount; ++i)
@@ -30,8 +29,7 @@ std::vector<bool> Block(int cols, int rows, int c0, int r0, int c1, int r1)
 }
 
 // Row y of a tile image as raw bytes (packed bits for one-bit images), through its row cache.
-template <class TImage>
-std::vector<unsigned char> RowBytes(const TImage& img, int y)
+template <class TImage> std::vector<unsigned char> RowBytes(const TImage& img, int y)
 {
     auto* line = img.CacheLine(1);
     img.CachePush(line, 0, y, img.width);
@@ -161,11 +159,10 @@ TEST(CImageTileFill, SpanFillsItsEnds)
         bool result;
         int first, last; // filled pixels, first > last for none
     };
-    for (const Case& k : {Case{10, 20, 5, true, 10, 20}, Case{20, 10, 5, true, 10, 20},
-                          Case{130, 130, 5, true, 130, 130}, Case{-40, 3, 5, true, 0, 3},
-                          Case{250, 900, 5, true, 250, 299}, Case{-40, -1, 5, false, 1, 0},
-                          Case{300, 400, 5, false, 1, 0}, Case{10, 20, -1, false, 1, 0},
-                          Case{10, 20, 10, false, 1, 0}}) {
+    for (const Case& k :
+         {Case{10, 20, 5, true, 10, 20}, Case{20, 10, 5, true, 10, 20}, Case{130, 130, 5, true, 130, 130},
+          Case{-40, 3, 5, true, 0, 3}, Case{250, 900, 5, true, 250, 299}, Case{-40, -1, 5, false, 1, 0},
+          Case{300, 400, 5, false, 1, 0}, Case{10, 20, -1, false, 1, 0}, Case{10, 20, 10, false, 1, 0}}) {
         CImageTile32 img(300, 10);
         const TBpp32 c(10, 20, 30, 255);
         EXPECT_EQ(img.FillSpan(k.x1, k.x2, k.y, c, 255), k.result) << k.x1 << ".." << k.x2;

@@ -25,8 +25,7 @@ int PresentTiles(const CImageTile32& img)
     return n;
 }
 
-template <class TImage>
-bool Present(const TImage& img, int c, int r)
+template <class TImage> bool Present(const TImage& img, int c, int r)
 {
     typename TImage::P v;
     return img.GetTile(c, r, &v) != nullptr;
@@ -143,7 +142,8 @@ TEST(CImageTile, EditCountRules)
     const std::vector<Rule> rules = {
         {"SetTileColor, same value, absent", makeRed, [](CImageTile32& t) { t.SetTileColor(0, 0, kRed); }, 0,
          false},
-        {"SetTileColor, new value, absent", none, [](CImageTile32& t) { t.SetTileColor(0, 0, kRed); }, 1, false},
+        {"SetTileColor, new value, absent", none, [](CImageTile32& t) { t.SetTileColor(0, 0, kRed); }, 1,
+         false},
         {"SetTileColor, present", makePresent, [](CImageTile32& t) { t.SetTileColor(0, 0, TBpp32()); }, 1,
          false},
         {"FreeTile, absent default", none, [](CImageTile32& t) { t.FreeTile(0, 0); }, 0, false},
@@ -186,8 +186,8 @@ TEST(CImageTile, EditCountRules)
          false},
         {"CopyTile, absent source of another value", none,
          [&](CImageTile32& t) { t.CopyTile(0, 0, redSource); }, 1, false},
-        {"CopyTile, absent source of the same value", none, [&](CImageTile32& t) { t.CopyTile(0, 0, source); },
-         0, false},
+        {"CopyTile, absent source of the same value", none,
+         [&](CImageTile32& t) { t.CopyTile(0, 0, source); }, 0, false},
         {"CachePop of a changed run", none,
          [](CImageTile32& t) {
              TBpp32* line = t.CacheLine(0);
@@ -478,9 +478,10 @@ TEST(CImageTileRowCache, PushCopiesWholeRunsOfTheTilesMet)
         int x, len;
         bool run[4];
     };
-    for (const Case& k : {Case{-10, 20, {true, false, false, false}}, Case{120, 16, {true, true, false, false}},
-                          Case{0, 128, {true, false, false, false}}, Case{250, 1000, {false, true, true, true}},
-                          Case{399, 1, {false, false, false, true}}}) {
+    for (const Case& k :
+         {Case{-10, 20, {true, false, false, false}}, Case{120, 16, {true, true, false, false}},
+          Case{0, 128, {true, false, false, false}}, Case{250, 1000, {false, true, true, true}},
+          Case{399, 1, {false, false, false, true}}}) {
         std::memset(line, 0xEE, n);
         ASSERT_EQ(img.CachePush(line, k.x, 4, k.len), line) << k.x;
         const int expect[4] = {11, 22, 0, 0};
@@ -570,7 +571,8 @@ TEST(CImageTileRowCache, LinesPerWorker)
 {
     CImageTile32 img(300, 200);
     ASSERT_NE(img.CacheLine(0), nullptr);
-    EXPECT_EQ(reinterpret_cast<unsigned char*>(img.CacheLine(15)) - reinterpret_cast<unsigned char*>(img.CacheLine(0)),
+    EXPECT_EQ(reinterpret_cast<unsigned char*>(img.CacheLine(15)) -
+                  reinterpret_cast<unsigned char*>(img.CacheLine(0)),
               std::ptrdiff_t(15 * img.LineBytes()));
     EXPECT_EQ(img.LineBytes(), 3u * 512);
     EXPECT_EQ(img.CacheLine(16), nullptr);
@@ -613,9 +615,9 @@ TEST(CImageTileRowCache, OneBitRunsAreBitsOfTheLine)
 TEST(CImageTileRowCache, IsLineColoredIsConservative)
 {
     CImageTile8 img(300, 300);
-    img.AllocTile(1, 0);        // present tile (1, 0), zero pixels only
-    img.SetTileColor(2, 1, 9);  // uniform non-zero tile (2, 1)
-    img.PixelSet(5, 260, 1);    // present tile (0, 2)
+    img.AllocTile(1, 0);       // present tile (1, 0), zero pixels only
+    img.SetTileColor(2, 1, 9); // uniform non-zero tile (2, 1)
+    img.PixelSet(5, 260, 1);   // present tile (0, 2)
 
     struct Case
     {
@@ -623,11 +625,11 @@ TEST(CImageTileRowCache, IsLineColoredIsConservative)
         bool colored;
     };
     for (const Case& k : {
-             Case{0, 10, 128, true},    // ends on the boundary: tile 1 is tested too
-             Case{0, 10, 127, false},   // tile 0 only
+             Case{0, 10, 128, true},  // ends on the boundary: tile 1 is tested too
+             Case{0, 10, 127, false}, // tile 0 only
              Case{0, 10, 300, true},
              Case{256, 10, 44, false},
-             Case{0, 200, 256, true},   // the boundary again, into the uniform tile
+             Case{0, 200, 256, true}, // the boundary again, into the uniform tile
              Case{0, 200, 255, false},
              Case{-500, 200, 100, false},
              Case{-500, 200, 757, true},

@@ -14,54 +14,43 @@ using namespace vesk;
 
 namespace {
 
-template <class P>
-P RandomPixel(std::mt19937& rng)
+template <class P> P RandomPixel(std::mt19937& rng)
 {
     if constexpr (std::is_same_v<P, TBpp1>)
         return TBpp1(uint8_t(rng() & 1));
-    else if constexpr (std::is_same_v<P, TBpp32>)
-    {
+    else if constexpr (std::is_same_v<P, TBpp32>) {
         const uint8_t alpha[] = {0, 255, uint8_t(rng())};
         return TBpp32{uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), alpha[rng() % 3]};
-    }
-    else if constexpr (std::is_same_v<P, TBpp64>)
-    {
+    } else if constexpr (std::is_same_v<P, TBpp64>) {
         const uint16_t alpha[] = {0, 65535, uint16_t(rng())};
         return TBpp64{uint16_t(rng()), uint16_t(rng()), uint16_t(rng()), alpha[rng() % 3]};
-    }
-    else
+    } else
         return P(rng());
 }
 
 // Writes through the tile so that every depth takes the same path.
-template <class TTile>
-void Put(TTile& image, int x, int y, const typename TTile::P& v)
+template <class TTile> void Put(TTile& image, int x, int y, const typename TTile::P& v)
 {
     auto* tile = image.AllocTile(x >> 7, y >> 7);
     ASSERT_NE(tile, nullptr);
     tile->PixelSetNC(x & 127, y & 127, v);
 }
 
-template <class P>
-bool Same(const P& a, const P& b)
+template <class P> bool Same(const P& a, const P& b)
 {
     return std::memcmp(&a, &b, sizeof(P)) == 0;
 }
 
 // The 2x2 average written out per pixel type, independent of the tile walk.
-template <class TAbove>
-auto NaiveAverage(const TAbove& above, int x, int y)
+template <class TAbove> auto NaiveAverage(const TAbove& above, int x, int y)
 {
     using P = typename TAbove::P;
     const P p[4] = {above.PixelGet(x, y), above.PixelGet(x + 1, y), above.PixelGet(x, y + 1),
                     above.PixelGet(x + 1, y + 1)};
-    if constexpr (std::is_same_v<P, TBpp1>)
-    {
+    if constexpr (std::is_same_v<P, TBpp1>) {
         const int n = (p[0].v & 1) + (p[1].v & 1) + (p[2].v & 1) + (p[3].v & 1);
         return TBpp8(n == 4 ? 255 : 64 * n);
-    }
-    else if constexpr (std::is_same_v<P, TBpp32> || std::is_same_v<P, TBpp64>)
-    {
+    } else if constexpr (std::is_same_v<P, TBpp32> || std::is_same_v<P, TBpp64>) {
         using TFlat = std::conditional_t<std::is_same_v<P, TBpp32>, CImage32, CImage64>;
         TFlat block(2, 2);
         block.PixelSetNC(0, 0, p[0]);
@@ -69,25 +58,19 @@ auto NaiveAverage(const TAbove& above, int x, int y)
         block.PixelSetNC(0, 1, p[2]);
         block.PixelSetNC(1, 1, p[3]);
         return block.PixelGetAverage2x2NC(0, 0);
-    }
-    else
+    } else
         return P((uint32_t(p[0]) + p[1] + p[2] + p[3]) >> 2);
 }
 
 // Expects level k to hold exactly the reduction of the image above it, for every level.
-template <class TPyramid>
-void ExpectMatchesReference(const TPyramid& pyramid)
+template <class TPyramid> void ExpectMatchesReference(const TPyramid& pyramid)
 {
-    for (int k = 0; k < 10; ++k)
-    {
+    for (int k = 0; k < 10; ++k) {
         const auto* level = pyramid.levels[k];
-        for (int y = 0; y < level->height; ++y)
-        {
-            for (int x = 0; x < level->width; ++x)
-            {
-                const auto want =
-                    k == 0 ? NaiveAverage(*pyramid.source, 2 * x, 2 * y)
-                           : NaiveAverage(*pyramid.levels[k - 1], 2 * x, 2 * y);
+        for (int y = 0; y < level->height; ++y) {
+            for (int x = 0; x < level->width; ++x) {
+                const auto want = k == 0 ? NaiveAverage(*pyramid.source, 2 * x, 2 * y)
+                                         : NaiveAverage(*pyramid.levels[k - 1], 2 * x, 2 * y);
                 ASSERT_TRUE(Same(level->PixelGet(x, y), want)) << "level " << k << " at " << x << "," << y;
             }
         }
@@ -95,8 +78,7 @@ void ExpectMatchesReference(const TPyramid& pyramid)
 }
 
 // 300 x 260: a noisy tile, a sparse tile, a uniform non-zero tile, a flat allocated tile, the rest absent 0.
-template <class TTile>
-void MakeSparse(TTile& image, std::mt19937& rng)
+template <class TTile> void MakeSparse(TTile& image, std::mt19937& rng)
 {
     using P = typename TTile::P;
     ASSERT_TRUE(image.Resize(300, 260));
@@ -114,8 +96,7 @@ void MakeSparse(TTile& image, std::mt19937& rng)
         Put(image, 256 + int(rng() % 44), 256 + int(rng() % 4), RandomPixel<P>(rng));
 }
 
-template <class TPyramid, class TSource>
-void CheckWholeRebuild()
+template <class TPyramid, class TSource> void CheckWholeRebuild()
 {
     std::mt19937 rng(7);
     TSource source;
@@ -189,8 +170,7 @@ struct TEditCase
     bool clearTile;          // the edit turns source tile (0, 0) uniform 0 instead
 };
 
-template <class TPyramid, class TSource>
-void CheckRectUpdates()
+template <class TPyramid, class TSource> void CheckRectUpdates()
 {
     const TEditCase cases[] = {
         {"single pixel", 5, 7, 1, 1, false},
@@ -200,8 +180,7 @@ void CheckRectUpdates()
         {"cleared tile, tile walk", 0, 0, 128, 128, true},
         {"cleared tile, block walk", 0, 0, 128, 127, true},
     };
-    for (const auto& tc : cases)
-    {
+    for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
         std::mt19937 rng(11);
         TSource source;
@@ -210,12 +189,9 @@ void CheckRectUpdates()
         pyramid.source = &source;
         ASSERT_TRUE(pyramid.Resize());
         ASSERT_TRUE(pyramid.UpdateAll());
-        if (tc.clearTile)
-        {
+        if (tc.clearTile) {
             source.SetTileColor(0, 0, typename TSource::P{});
-        }
-        else
-        {
+        } else {
             for (int y = tc.y; y < tc.y + tc.height; ++y)
                 for (int x = tc.x; x < tc.x + tc.width; ++x)
                     Put(source, x, y, typename TSource::P(rng()));
@@ -246,12 +222,10 @@ TEST(CMipmapTile, RectangleUpdateEdges)
     EXPECT_EQ(pyramid.levels[0]->PixelGet(2, 3), 50);
 
     // A uniform-0 source tile clears an absent level tile of another value, on both walks.
-    for (const int size : {4, 200})
-    {
+    for (const int size : {4, 200}) {
         pyramid.levels[0]->SetTileColor(1, 0, 9);
         ASSERT_TRUE(pyramid.Update(256, 0, size, size, 1));
-        if (size > 100)
-        {
+        if (size > 100) {
             EXPECT_EQ(pyramid.levels[0]->PixelGet(149, 63), 0);
         }
         EXPECT_EQ(pyramid.levels[0]->PixelGet(128, 0), 0) << size;

@@ -15,13 +15,31 @@ namespace {
 
 constexpr int kT = 128;
 
-bool Eq(const TBpp32& a, const TBpp32& b) { return a.b == b.b && a.g == b.g && a.r == b.r && a.a == b.a; }
-bool Eq(const TBpp64& a, const TBpp64& b) { return a.b == b.b && a.g == b.g && a.r == b.r && a.a == b.a; }
-bool Eq(TBpp8 a, TBpp8 b) { return a == b; }
-bool Eq(TBpp16 a, TBpp16 b) { return a == b; }
+bool Eq(const TBpp32& a, const TBpp32& b)
+{
+    return a.b == b.b && a.g == b.g && a.r == b.r && a.a == b.a;
+}
+bool Eq(const TBpp64& a, const TBpp64& b)
+{
+    return a.b == b.b && a.g == b.g && a.r == b.r && a.a == b.a;
+}
+bool Eq(TBpp8 a, TBpp8 b)
+{
+    return a == b;
+}
+bool Eq(TBpp16 a, TBpp16 b)
+{
+    return a == b;
+}
 
-TBpp8 Random(std::mt19937& rng, TBpp8*) { return TBpp8(rng()); }
-TBpp16 Random(std::mt19937& rng, TBpp16*) { return TBpp16(rng()); }
+TBpp8 Random(std::mt19937& rng, TBpp8*)
+{
+    return TBpp8(rng());
+}
+TBpp16 Random(std::mt19937& rng, TBpp16*)
+{
+    return TBpp16(rng());
+}
 // Alphas drawn from a few values so that transparent, opaque, equal and mixed blocks all occur.
 TBpp32 Random(std::mt19937& rng, TBpp32*)
 {
@@ -35,10 +53,22 @@ TBpp64 Random(std::mt19937& rng, TBpp64*)
 }
 
 // The image classes' per-pixel averages, which the kernels must match (8/16 are the plain mean of four).
-TBpp8 Reference(const TBpp8* p, int stride) { return PixelGetAverage2x2(p, stride); }
-TBpp16 Reference(const TBpp16* p, int stride) { return PixelGetAverage2x2(p, stride); }
-TBpp32 Reference(const TBpp32* p, int stride) { return PixelGetAverage2x2(p, stride); }
-TBpp64 Reference(const TBpp64* p, int stride) { return PixelGetAverage2x2(p, stride); }
+TBpp8 Reference(const TBpp8* p, int stride)
+{
+    return PixelGetAverage2x2(p, stride);
+}
+TBpp16 Reference(const TBpp16* p, int stride)
+{
+    return PixelGetAverage2x2(p, stride);
+}
+TBpp32 Reference(const TBpp32* p, int stride)
+{
+    return PixelGetAverage2x2(p, stride);
+}
+TBpp64 Reference(const TBpp64* p, int stride)
+{
+    return PixelGetAverage2x2(p, stride);
+}
 
 // The one place where the 64-bit kernel departs from the per-pixel average: four equal partial alphas.
 bool Departs(const TBpp64* p, int stride)
@@ -46,14 +76,12 @@ bool Departs(const TBpp64* p, int stride)
     const uint16_t a = p[0].a;
     return a != 0 && a != 65535 && p[1].a == a && p[stride].a == a && p[stride + 1].a == a;
 }
-template <class P>
-bool Departs(const P*, int)
+template <class P> bool Departs(const P*, int)
 {
     return false;
 }
 
-template <class P>
-void CheckKernelAgainstReference(uint32_t seed)
+template <class P> void CheckKernelAgainstReference(uint32_t seed)
 {
     std::mt19937 rng(seed);
     std::vector<P> src(kT * kT), dst(kT * kT);
@@ -65,20 +93,16 @@ void CheckKernelAgainstReference(uint32_t seed)
     // Quadrant (64, 64): rows stay 128 apart, the other quadrants must not be touched.
     CMipmapBoost::BltMipmap(src.data(), dst.data() + 64 * kT + 64, P{});
     for (int y = 0; y < kT; ++y)
-        for (int x = 0; x < kT; ++x)
-        {
+        for (int x = 0; x < kT; ++x) {
             const P got = dst[y * kT + x];
-            if (x < 64 || y < 64)
-            {
+            if (x < 64 || y < 64) {
                 ASSERT_TRUE(Eq(got, marker)) << x << "," << y;
                 continue;
             }
             const P* block = &src[2 * (y - 64) * kT + 2 * (x - 64)];
             // There the kernel keeps its own single-block rule, which its vector form must match too.
-            if (Departs(block, kT))
-            {
-                if constexpr (std::is_same_v<P, TBpp64>)
-                {
+            if (Departs(block, kT)) {
+                if constexpr (std::is_same_v<P, TBpp64>) {
                     ASSERT_TRUE(Eq(got, CMipmapBoost::Reduce(block[0], block[1], block[kT], block[kT + 1])))
                         << x << "," << y;
                 }
@@ -88,8 +112,7 @@ void CheckKernelAgainstReference(uint32_t seed)
         }
 }
 
-template <class TImage>
-int PresentTiles(const TImage& img)
+template <class TImage> int PresentTiles(const TImage& img)
 {
     int n = 0;
     for (int i = 0; i < img.tileCount; ++i)
@@ -97,15 +120,13 @@ int PresentTiles(const TImage& img)
     return n;
 }
 
-template <class TImage>
-bool Present(const TImage& img, int c, int r)
+template <class TImage> bool Present(const TImage& img, int c, int r)
 {
     typename TImage::P v{};
     return img.GetTile(c, r, &v) != nullptr;
 }
 
-template <class TImage>
-void FillTile(TImage& img, int c, int r, typename TImage::P v)
+template <class TImage> void FillTile(TImage& img, int c, int r, typename TImage::P v)
 {
     auto* t = img.AllocTile(c, r);
     ASSERT_NE(t, nullptr);
@@ -114,29 +135,25 @@ void FillTile(TImage& img, int c, int r, typename TImage::P v)
             *t->PixelAddress(x, y) = v;
 }
 
-template <class TImage>
-typename TImage::P Get(const TImage& img, int x, int y)
+template <class TImage> typename TImage::P Get(const TImage& img, int x, int y)
 {
     return img.PixelGet(x, y);
 }
 
 // A sparse random source (absent zero, absent uniform and present tiles) reduced over a level full of
 // stale content must give the naive 2 x 2 average everywhere in the level.
-template <class TImage>
-void CheckUpdateAgainstNaive(uint32_t seed)
+template <class TImage> void CheckUpdateAgainstNaive(uint32_t seed)
 {
     using P = typename TImage::P;
     std::mt19937 rng(seed);
     TImage src(300, 200), dst(150, 100);
     ASSERT_EQ(src.cols, 3);
     for (int r = 0; r < src.rows; ++r)
-        for (int c = 0; c < src.cols; ++c)
-        {
+        for (int c = 0; c < src.cols; ++c) {
             const int kind = int(rng() % 3);
             if (kind == 1)
                 src.SetTileColor(c, r, Random(rng, static_cast<P*>(nullptr)));
-            else if (kind == 2)
-            {
+            else if (kind == 2) {
                 auto* t = src.AllocTile(c, r);
                 ASSERT_NE(t, nullptr);
                 for (int y = 0; y < kT; ++y)
@@ -147,15 +164,13 @@ void CheckUpdateAgainstNaive(uint32_t seed)
     // Stale level: one present tile of junk, one absent tile of a non-zero uniform value.
     FillTile(dst, 0, 0, Random(rng, static_cast<P*>(nullptr)));
     P stale = Random(rng, static_cast<P*>(nullptr));
-    if (Eq(stale, P{}))
-        stale = Random(rng, static_cast<P*>(nullptr));
+    if (Eq(stale, P{})) stale = Random(rng, static_cast<P*>(nullptr));
     dst.SetTileColor(1, 0, stale);
 
     const NRECT all(0, 0, src.cols, src.rows);
     CMipmapBoost::Update(&dst, &src, &all);
     for (int y = 0; y < dst.height; ++y)
-        for (int x = 0; x < dst.width; ++x)
-        {
+        for (int x = 0; x < dst.width; ++x) {
             const P block[4] = {Get(src, 2 * x, 2 * y), Get(src, 2 * x + 1, 2 * y),
                                 Get(src, 2 * x, 2 * y + 1), Get(src, 2 * x + 1, 2 * y + 1)};
             // A uniform source tile becomes a plain fill of its value, zero alpha and all.
@@ -170,8 +185,7 @@ void CheckUpdateAgainstNaive(uint32_t seed)
 
 TEST(CMipmapBoost, KernelsMatchPerPixelAverage)
 {
-    for (uint32_t seed : {1u, 2u, 3u})
-    {
+    for (uint32_t seed : {1u, 2u, 3u}) {
         CheckKernelAgainstReference<TBpp8>(seed);
         CheckKernelAgainstReference<TBpp16>(seed);
         CheckKernelAgainstReference<TBpp32>(seed);
@@ -185,8 +199,7 @@ TEST(CMipmapBoost, NullSourceFillsOnlyItsQuadrantWithValueUnchanged)
     const TBpp32 fill(10, 20, 30, 0); // colour under zero alpha is written as it is
     CMipmapBoost::BltMipmap(nullptr, tile.data() + 64, fill);
     for (int y = 0; y < kT; ++y)
-        for (int x = 0; x < kT; ++x)
-        {
+        for (int x = 0; x < kT; ++x) {
             const bool inside = x >= 64 && y < 64;
             ASSERT_TRUE(Eq(tile[y * kT + x], inside ? fill : TBpp32(9, 9, 9, 9))) << x << "," << y;
         }
@@ -225,11 +238,10 @@ TEST(CMipmapBoost, SmallBlockCases)
         {{{200, 200, 200, 0}, {7, 7, 7, 0}, {1, 1, 1, 0}, {5, 5, 5, 0}}, {0, 0, 0, 0}},
         {{{100, 0, 0, 255}, {0, 0, 0, 85}, {0, 0, 0, 0}, {0, 0, 0, 0}}, {75, 0, 0, 85}},
     };
-    for (const auto& c : cases32)
-    {
+    for (const auto& c : cases32) {
         const TBpp32 got = CMipmapBoost::Reduce(c.p[0], c.p[1], c.p[2], c.p[3]);
-        EXPECT_TRUE(Eq(got, c.expected)) << int(got.b) << " " << int(got.g) << " " << int(got.r) << " "
-                                         << int(got.a);
+        EXPECT_TRUE(Eq(got, c.expected))
+            << int(got.b) << " " << int(got.g) << " " << int(got.r) << " " << int(got.a);
     }
 
     struct Case64
@@ -246,8 +258,7 @@ TEST(CMipmapBoost, SmallBlockCases)
         {{{4, 0, 0, 2}, {0, 4, 0, 2}, {0, 0, 4, 2}, {0, 0, 0, 2}}, {1, 1, 1, 2}},
         {{{1000, 0, 0, 40000}, {0, 0, 0, 20000}, {0, 0, 0, 0}, {0, 0, 0, 0}}, {666, 0, 0, 15000}},
     };
-    for (const auto& c : cases64)
-    {
+    for (const auto& c : cases64) {
         const TBpp64 got = CMipmapBoost::Reduce(c.p[0], c.p[1], c.p[2], c.p[3]);
         EXPECT_TRUE(Eq(got, c.expected)) << got.b << " " << got.g << " " << got.r << " " << got.a;
     }
@@ -256,8 +267,7 @@ TEST(CMipmapBoost, SmallBlockCases)
 TEST(CMipmapBoost, GammaFormsGoThroughTables)
 {
     std::vector<uint8_t> half(256), twice(256);
-    for (int i = 0; i < 256; ++i)
-    {
+    for (int i = 0; i < 256; ++i) {
         half[i] = uint8_t(i / 2);
         twice[i] = uint8_t(std::min(255, 2 * i));
     }
@@ -278,17 +288,16 @@ TEST(CMipmapBoost, GammaFormsGoThroughTables)
 
     // 16-bit: table entries outside the 16-bit range must not index past the from-linear table.
     std::vector<uint64_t> toLinear(65536), fromLinear(65536);
-    for (int i = 0; i < 65536; ++i)
-    {
+    for (int i = 0; i < 65536; ++i) {
         toLinear[i] = uint64_t(i);
         fromLinear[i] = uint64_t(65535 - i);
     }
-    toLinear[1] = 0xFFFFFFFFull;  // -1 as a signed 32-bit value
-    toLinear[2] = 0x20000000ull;  // far above the table
+    toLinear[1] = 0xFFFFFFFFull; // -1 as a signed 32-bit value
+    toLinear[2] = 0x20000000ull; // far above the table
     std::vector<TBpp16> s16(kT * kT, 0), d16(kT * kT, 0);
-    s16[0] = s16[1] = s16[kT] = s16[kT + 1] = 400;  // plain: 400 -> 65135
-    s16[2] = s16[3] = s16[kT + 2] = 1;               // -4 + 0 >> 2 -> below the table
-    s16[4] = s16[5] = 2;                             // above the table
+    s16[0] = s16[1] = s16[kT] = s16[kT + 1] = 400; // plain: 400 -> 65135
+    s16[2] = s16[3] = s16[kT + 2] = 1;             // -4 + 0 >> 2 -> below the table
+    s16[4] = s16[5] = 2;                           // above the table
     CMipmapBoost::BltMipmapGamma(s16.data(), d16.data(), 0, toLinear.data(), fromLinear.data());
     EXPECT_EQ(d16[0], 65135);
     EXPECT_EQ(d16[1], 65535);
@@ -305,8 +314,7 @@ TEST(CMipmapBoost, GammaFormsGoThroughTables)
 
 TEST(CMipmapBoost, UpdateMatchesNaiveAverageOverStaleLevel)
 {
-    for (uint32_t seed : {5u, 6u, 7u, 8u})
-    {
+    for (uint32_t seed : {5u, 6u, 7u, 8u}) {
         CheckUpdateAgainstNaive<CImageTile8>(seed);
         CheckUpdateAgainstNaive<CImageTile16>(seed);
         CheckUpdateAgainstNaive<CImageTile32>(seed);
@@ -365,8 +373,7 @@ TEST(CMipmapBoost, UpdatePastSourceAndOutsideGrid)
     // Negative, empty and far-off rectangles change nothing and never crash.
     FillTile(dst, 1, 1, TBpp64(9, 9, 9, 9));
     const NRECT rects[] = {{-3, -3, 2, 2}, {0, 0, 0, 5}, {1000, 1000, 3, 3}, {0, 0, -1, 2}};
-    for (const auto& r : rects)
-    {
+    for (const auto& r : rects) {
         CMipmapBoost::Update(&dst, &src, &r);
         EXPECT_TRUE(Eq(dst.PixelGet(200, 200), TBpp64(9, 9, 9, 9)));
         EXPECT_EQ(PresentTiles(dst), 2);

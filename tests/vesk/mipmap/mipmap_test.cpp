@@ -8,17 +8,16 @@
 #include <type_traits>
 #include <vector>
 
-#include "vesk/runtime/future.h"
+#include "vesk/blend/pixel_ops.h"
 #include "vesk/mipmap/mipmap_parallel.h"
 #include "vesk/mipmap/mipmap_reduce.h"
-#include "vesk/blend/pixel_ops.h"
+#include "vesk/runtime/future.h"
 
 using namespace vesk;
 
 namespace {
 
-template <class TPyramid>
-std::vector<int> Widths(const TPyramid& p)
+template <class TPyramid> std::vector<int> Widths(const TPyramid& p)
 {
     std::vector<int> w;
     for (const auto* level : p.levels)
@@ -26,8 +25,7 @@ std::vector<int> Widths(const TPyramid& p)
     return w;
 }
 
-template <class TPyramid>
-std::vector<int> Heights(const TPyramid& p)
+template <class TPyramid> std::vector<int> Heights(const TPyramid& p)
 {
     std::vector<int> h;
     for (const auto* level : p.levels)
@@ -35,8 +33,7 @@ std::vector<int> Heights(const TPyramid& p)
     return h;
 }
 
-template <class TImage>
-bool Present(const TImage& img, int c, int r)
+template <class TImage> bool Present(const TImage& img, int c, int r)
 {
     typename TImage::P v{};
     return img.GetTile(c, r, &v) != nullptr;
@@ -57,8 +54,7 @@ TEST(CMipmapTile, LevelSizesRoundUpToEvenBothAxes)
         {2, {2, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
         {1, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         // Height uses the same rule; pair each width with the 1000 column to see the axes kept apart.
         CImageTile32 src(c.size, 1000);
         CMipmapTile32 p;
@@ -89,8 +85,7 @@ TEST(CMipmapTileLoop, LevelSizesRoundDownToEven)
         {3, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
         {1, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         CImageTile8 src(1000, c.size);
         CMipmapTileLoop8 p;
         p.source = &src;
@@ -133,8 +128,7 @@ TEST(CMipmapTile, ResizeAtSameSizeAndClearEmptyLevels)
         level->SetTileColor(0, 0, 7);
     ASSERT_NE(p.levels[0]->AllocTile(1, 1), nullptr);
     ASSERT_TRUE(p.Resize());
-    for (auto* level : p.levels)
-    {
+    for (auto* level : p.levels) {
         EXPECT_EQ(level->PixelGet(0, 0), 0);
         EXPECT_FALSE(Present(*level, 0, 0));
     }
@@ -220,14 +214,35 @@ TEST(GetMipmapLevel, ChoosesSmallestFittingHalving)
 
 namespace {
 
-bool Eq(TBpp8 a, TBpp8 b) { return a == b; }
-bool Eq(TBpp16 a, TBpp16 b) { return a == b; }
-bool Eq(const TBpp32& a, const TBpp32& b) { return a.b == b.b && a.g == b.g && a.r == b.r && a.a == b.a; }
-bool Eq(const TBpp64& a, const TBpp64& b) { return a.b == b.b && a.g == b.g && a.r == b.r && a.a == b.a; }
+bool Eq(TBpp8 a, TBpp8 b)
+{
+    return a == b;
+}
+bool Eq(TBpp16 a, TBpp16 b)
+{
+    return a == b;
+}
+bool Eq(const TBpp32& a, const TBpp32& b)
+{
+    return a.b == b.b && a.g == b.g && a.r == b.r && a.a == b.a;
+}
+bool Eq(const TBpp64& a, const TBpp64& b)
+{
+    return a.b == b.b && a.g == b.g && a.r == b.r && a.a == b.a;
+}
 
-TBpp8 RandomPixel(std::mt19937& rng, TBpp8*) { return TBpp8(rng()); }
-TBpp16 RandomPixel(std::mt19937& rng, TBpp16*) { return TBpp16(rng()); }
-TBpp1 RandomPixel(std::mt19937& rng, TBpp1*) { return TBpp1(uint8_t(rng() & 1)); }
+TBpp8 RandomPixel(std::mt19937& rng, TBpp8*)
+{
+    return TBpp8(rng());
+}
+TBpp16 RandomPixel(std::mt19937& rng, TBpp16*)
+{
+    return TBpp16(rng());
+}
+TBpp1 RandomPixel(std::mt19937& rng, TBpp1*)
+{
+    return TBpp1(uint8_t(rng() & 1));
+}
 TBpp32 RandomPixel(std::mt19937& rng, TBpp32*)
 {
     static const uint8_t alphas[] = {0, 7, 128, 255, 255};
@@ -241,24 +256,34 @@ TBpp64 RandomPixel(std::mt19937& rng, TBpp64*)
 
 // Per-block reference: the image classes' average for 8 and 32 bits; the 64-bit kernel takes the plain
 // mean for equal alphas, so its own single-block rule (checked separately) stands in.
-TBpp8 Average(const TBpp8* p) { return PixelGetAverage2x2(p, 2); }
-TBpp16 Average(const TBpp16* p) { return PixelGetAverage2x2(p, 2); }
+TBpp8 Average(const TBpp8* p)
+{
+    return PixelGetAverage2x2(p, 2);
+}
+TBpp16 Average(const TBpp16* p)
+{
+    return PixelGetAverage2x2(p, 2);
+}
 // One-bit blocks give coverage: 64 per set pixel, 255 for all four.
 TBpp8 Average(const TBpp1* p)
 {
     const int n = (p[0].v & 1) + (p[1].v & 1) + (p[2].v & 1) + (p[3].v & 1);
     return TBpp8(n == 4 ? 255 : 64 * n);
 }
-TBpp32 Average(const TBpp32* p) { return PixelGetAverage2x2(p, 2); }
-TBpp64 Average(const TBpp64* p) { return CMipmapBoost::Reduce(p[0], p[1], p[2], p[3]); }
+TBpp32 Average(const TBpp32* p)
+{
+    return PixelGetAverage2x2(p, 2);
+}
+TBpp64 Average(const TBpp64* p)
+{
+    return CMipmapBoost::Reduce(p[0], p[1], p[2], p[3]);
+}
 
 // A pixel as stored, including the part of an edge tile that lies beyond the image; 0 outside the grid.
-template <class TImage>
-typename TImage::P Raw(const TImage& img, int x, int y)
+template <class TImage> typename TImage::P Raw(const TImage& img, int x, int y)
 {
     typename TImage::P v{};
-    if (x < 0 || y < 0 || !img.InGrid(x / 128, y / 128))
-        return typename TImage::P{};
+    if (x < 0 || y < 0 || !img.InGrid(x / 128, y / 128)) return typename TImage::P{};
     const auto* t = img.GetTile(x / 128, y / 128, &v);
     if constexpr (std::is_same_v<typename TImage::P, TBpp1>)
         return t ? TBpp1(uint8_t((t->PixelAddress(x % 128, y % 128)->v >> (x % 8)) & 1)) : v;
@@ -266,18 +291,15 @@ typename TImage::P Raw(const TImage& img, int x, int y)
         return t ? *t->PixelAddress(x % 128, y % 128) : v;
 }
 
-template <class TImage>
-void RandomSparse(TImage& img, std::mt19937& rng)
+template <class TImage> void RandomSparse(TImage& img, std::mt19937& rng)
 {
     using P = typename TImage::P;
     for (int r = 0; r < img.rows; ++r)
-        for (int c = 0; c < img.cols; ++c)
-        {
+        for (int c = 0; c < img.cols; ++c) {
             const int kind = int(rng() % 3);
             if (kind == 1)
                 img.SetTileColor(c, r, RandomPixel(rng, static_cast<P*>(nullptr)));
-            else if (kind == 2)
-            {
+            else if (kind == 2) {
                 auto* t = img.AllocTile(c, r);
                 ASSERT_NE(t, nullptr);
                 for (int y = 0; y < 128; ++y)
@@ -289,8 +311,7 @@ void RandomSparse(TImage& img, std::mt19937& rng)
 
 // Every level equals a naive halving of the reference level above it, which covers the whole tile grid
 // (edge tiles beyond the image feed the level's last pixels).
-template <class TPyramid>
-void ExpectNaivePyramid(const TPyramid& p)
+template <class TPyramid> void ExpectNaivePyramid(const TPyramid& p)
 {
     using P = typename std::remove_pointer_t<std::decay_t<decltype(p.levels[0])>>::P;
     int aw = p.source->cols * 128, ah = p.source->rows * 128;
@@ -298,17 +319,14 @@ void ExpectNaivePyramid(const TPyramid& p)
     for (int y = 0; y < ah; ++y)
         for (int x = 0; x < aw; ++x)
             above[size_t(y) * aw + x] = Raw(*p.source, x, y);
-    for (int k = 0; k < 10; ++k)
-    {
+    for (int k = 0; k < 10; ++k) {
         const auto& level = *p.levels[k];
         const int lw = level.cols * 128, lh = level.rows * 128;
         std::vector<P> ref(size_t(lw) * lh);
         for (int y = 0; y < lh; ++y)
-            for (int x = 0; x < lw; ++x)
-            {
+            for (int x = 0; x < lw; ++x) {
                 P block[4];
-                for (int i = 0; i < 4; ++i)
-                {
+                for (int i = 0; i < 4; ++i) {
                     const int sx = 2 * x + (i & 1), sy = 2 * y + (i >> 1);
                     block[i] = sx < aw && sy < ah ? above[size_t(sy) * aw + sx] : P{};
                 }
@@ -317,8 +335,7 @@ void ExpectNaivePyramid(const TPyramid& p)
                 P uniform{};
                 const bool uniformSource = k == 0 && p.source->InGrid(x / 64, y / 64) &&
                                            !p.source->GetTile(x / 64, y / 64, &uniform);
-                if (uniformSource)
-                    ref[size_t(y) * lw + x] = uniform;
+                if (uniformSource) ref[size_t(y) * lw + x] = uniform;
                 ASSERT_TRUE(Eq(Raw(level, x, y), ref[size_t(y) * lw + x]))
                     << "level " << k << " " << x << "," << y << " depth " << sizeof(P);
             }
@@ -328,8 +345,7 @@ void ExpectNaivePyramid(const TPyramid& p)
     }
 }
 
-template <class TPyramid, class TImage>
-void CheckRectRebuild(uint32_t seed)
+template <class TPyramid, class TImage> void CheckRectRebuild(uint32_t seed)
 {
     using P = typename TImage::P;
     std::mt19937 rng(seed);
@@ -351,8 +367,7 @@ void CheckRectRebuild(uint32_t seed)
 
     // A small edit straddling a tile corner, rebuilt over its rectangle only.
     for (int y = 127; y < 130; ++y)
-        for (int x = 126; x < 129; ++x)
-        {
+        for (int x = 126; x < 129; ++x) {
             auto* t = src.AllocTile(x / 128, y / 128);
             ASSERT_NE(t, nullptr);
             *t->PixelAddress(x % 128, y % 128) = RandomPixel(rng, static_cast<P*>(nullptr));
@@ -366,8 +381,7 @@ void CheckRectRebuild(uint32_t seed)
 
 TEST(CMipmapBoost, RectRebuildMatchesNaivePyramid)
 {
-    for (uint32_t seed : {11u, 12u, 13u})
-    {
+    for (uint32_t seed : {11u, 12u, 13u}) {
         CheckRectRebuild<CMipmapTile8, CImageTile8>(seed);
         CheckRectRebuild<CMipmapTile32, CImageTile32>(seed);
         CheckRectRebuild<CMipmapTile64, CImageTile64>(seed);
@@ -404,8 +418,7 @@ TEST(CMipmapBoost, RectRebuildEmptyOrOutsideChangesNothing)
     const int rects[][4] = {
         {0, 0, 0, 10}, {0, 0, 10, 0}, {0, 0, -5, 5}, {600, 600, 10, 10}, {-300, 0, 20, 20},
     };
-    for (const auto& r : rects)
-    {
+    for (const auto& r : rects) {
         CMipmapBoost::Update(p, r[0], r[1], r[2], r[3]);
         EXPECT_EQ(p.Size(), 0) << r[0] << "," << r[2];
         EXPECT_EQ(p.levels[0]->PixelGet(0, 0), 0);
@@ -427,10 +440,8 @@ template <class TPyramid, class TAbove>
 void ExpectWholeStep(const CImageTile8& level, const TAbove& above, bool loop)
 {
     using PA = typename TAbove::P;
-    if constexpr (std::is_same_v<TAbove, CImageTile8>)
-    {
-        if (!(above.width > 127 && above.height > 127))
-        {
+    if constexpr (std::is_same_v<TAbove, CImageTile8>) {
+        if (!(above.width > 127 && above.height > 127)) {
             CImageTile8 want(level.width, level.height);
             TPyramid::UpdateLevel(&want, &above);
             for (int y = 0; y < level.rows * 128; ++y)
@@ -440,11 +451,9 @@ void ExpectWholeStep(const CImageTile8& level, const TAbove& above, bool loop)
         }
     }
     for (int i = 0; i < level.rows; ++i)
-        for (int j = 0; j < level.cols; ++j)
-        {
+        for (int j = 0; j < level.cols; ++j) {
             bool content = false;
-            for (int q = 0; q < 4; ++q)
-            {
+            for (int q = 0; q < 4; ++q) {
                 PA v{};
                 const bool present = above.GetTile(2 * j + (q & 1), 2 * i + (q >> 1), &v) != nullptr;
                 content = content || present || (!loop && uint8_t(v) != 0);
@@ -452,17 +461,13 @@ void ExpectWholeStep(const CImageTile8& level, const TAbove& above, bool loop)
             ASSERT_EQ(Present(level, j, i), content) << "tile " << j << "," << i;
         }
     for (int y = 0; y < level.rows * 128; ++y)
-        for (int x = 0; x < level.cols * 128; ++x)
-        {
+        for (int x = 0; x < level.cols * 128; ++x) {
             PA uniform{};
             TBpp8 want;
-            if (!above.InGrid(x / 64, y / 64) || !above.GetTile(x / 64, y / 64, &uniform))
-            {
+            if (!above.InGrid(x / 64, y / 64) || !above.GetTile(x / 64, y / 64, &uniform)) {
                 PA block[4] = {uniform, uniform, uniform, uniform};
                 want = loop ? TBpp8(0) : Average(block);
-            }
-            else
-            {
+            } else {
                 PA block[4];
                 for (int b = 0; b < 4; ++b)
                     block[b] = Raw(above, 2 * x + (b & 1), 2 * y + (b >> 1));
@@ -490,16 +495,14 @@ void CheckWholeRebuild(uint32_t seed, int width, int height, bool loop)
     p.levels[0]->SetTileColor(0, 0, 99);
     ASSERT_NE(p.levels[2]->AllocTile(0, 0), nullptr);
     CMipmapBoost::Update(p);
-    for (int k = 0; k < 10; ++k)
-    {
+    for (int k = 0; k < 10; ++k) {
         SCOPED_TRACE(testing::Message() << "level " << k << " size " << width << "x" << height << " depth "
                                         << sizeof(P) << (loop ? " loop" : ""));
         if (k == 0)
             ExpectWholeStep<TPyramid>(*p.levels[0], src, loop);
         else
             ExpectWholeStep<TPyramid>(*p.levels[k], *p.levels[k - 1], loop);
-        if (testing::Test::HasFatalFailure())
-            return;
+        if (testing::Test::HasFatalFailure()) return;
     }
 }
 
@@ -509,8 +512,7 @@ TEST(CMipmapBoost, WholeRebuildMatchesNaivePerStep)
 {
     const int sizes[][2] = {{300, 260}, {1100, 700}, {64, 64}, {200, 100}};
     for (uint32_t seed : {21u, 22u})
-        for (const auto& size : sizes)
-        {
+        for (const auto& size : sizes) {
             CheckWholeRebuild<CMipmapTile8, CImageTile8>(seed, size[0], size[1], false);
             CheckWholeRebuild<CMipmapTile1, CImageTile1>(seed, size[0], size[1], false);
             CheckWholeRebuild<CMipmapTileLoop8, CImageTile8>(seed, size[0], size[1], true);
@@ -564,8 +566,7 @@ TEST(CMipmapBoost, WholeRebuildUniformSources)
 
 namespace {
 
-template <class TPyramid>
-void RunParallel(TPyramid& p, int x, int y, int width, int height, bool async)
+template <class TPyramid> void RunParallel(TPyramid& p, int x, int y, int width, int height, bool async)
 {
     auto f = CMipmapBoost::UpdateParallelCommon(p, x, y, width, height, async);
     FutureBlocker::Wait(f);
@@ -575,8 +576,7 @@ void RunParallel(TPyramid& p, int x, int y, int width, int height, bool async)
 
 // 700 x 600 gives a level-0 rectangle of 30 tiles (the record list) and 9-tile levels below it (the tile
 // step in synchronous mode); both must match the naive pyramid, before and after a small edit.
-template <class TPyramid, class TImage>
-void CheckParallel(uint32_t seed, bool async)
+template <class TPyramid, class TImage> void CheckParallel(uint32_t seed, bool async)
 {
     using P = typename TImage::P;
     SCOPED_TRACE(testing::Message() << "depth " << sizeof(P) << (async ? " async" : " sync"));
@@ -595,8 +595,7 @@ void CheckParallel(uint32_t seed, bool async)
         ExpectNaivePyramid(p);
     }
     for (int y = 255; y < 258; ++y)
-        for (int x = 383; x < 386; ++x)
-        {
+        for (int x = 383; x < 386; ++x) {
             auto* t = src.AllocTile(x / 128, y / 128);
             ASSERT_NE(t, nullptr);
             t->PixelSetNC(x % 128, y % 128, RandomPixel(rng, static_cast<P*>(nullptr)));
@@ -610,8 +609,7 @@ void CheckParallel(uint32_t seed, bool async)
 
 TEST(UpdateParallelCommon, MatchesNaivePyramidPerDepthBothModes)
 {
-    for (bool async : {false, true})
-    {
+    for (bool async : {false, true}) {
         CheckParallel<CMipmapTile8, CImageTile8>(31, async);
         CheckParallel<CMipmapTile16, CImageTile16>(32, async);
         CheckParallel<CMipmapTile32, CImageTile32>(33, async);
@@ -629,8 +627,7 @@ TEST(UpdateParallelCommon, NothingToDoResolvesTrueAtOnce)
     const uint64_t before = p.levels[0]->MaxTileEditCount();
     const int rects[][4] = {{0, 0, 0, 10}, {50, 50, 10, 0}, {-100, 0, 50, 50}, {600, 0, 10, 10}};
     for (bool async : {false, true})
-        for (const auto& r : rects)
-        {
+        for (const auto& r : rects) {
             auto f = CMipmapBoost::UpdateParallelCommon(p, r[0], r[1], r[2], r[3], async);
             ASSERT_TRUE(f.IsReady());
             EXPECT_TRUE(f.Result().Value());
@@ -652,19 +649,16 @@ TEST(UpdateParallelCommon, BuildParamsSkipsOnlyWhatIsAlreadyZero)
     ASSERT_NE(above.AllocTile(0, 0), nullptr);
     above.SetTileColor(1, 0, 5);
     const NRECT tiles(0, 0, 6, 1);
-    for (bool async : {false, true})
-    {
+    for (bool async : {false, true}) {
         SCOPED_TRACE(async ? "async" : "sync");
         CImageTile8 l(260, 64);
         l.SetTileColor(1, 0, 9);
         TMipmapParams<CImageTile8> params;
-        if (async)
-        {
+        if (async) {
             auto f = BuildParamsAsync(tiles, static_cast<const CImageTile8*>(&above), &l);
             FutureBlocker::Wait(f);
             params = std::move(f.Result().Value());
-        }
-        else
+        } else
             params = BuildParams(tiles, static_cast<const CImageTile8*>(&above), &l);
         ASSERT_EQ(params.size(), 4u);
         TBpp8 u = 0;
@@ -684,11 +678,9 @@ TEST(UpdateParallelCommon, BuildParamsSkipsOnlyWhatIsAlreadyZero)
 
 namespace {
 
-template <class TPyramid>
-using TUpdate = std::function<void(TPyramid&, int, int, int, int)>;
+template <class TPyramid> using TUpdate = std::function<void(TPyramid&, int, int, int, int)>;
 
-template <class TPyramid>
-struct TRectPath
+template <class TPyramid> struct TRectPath
 {
     const char* name;
     TUpdate<TPyramid> update;
@@ -697,27 +689,23 @@ struct TRectPath
     bool wholeTiles;
 };
 
-template <class TPyramid>
-std::vector<TRectPath<TPyramid>> RectPaths()
+template <class TPyramid> std::vector<TRectPath<TPyramid>> RectPaths()
 {
     std::vector<TRectPath<TPyramid>> paths = {
         {"boost", [](TPyramid& p, int x, int y, int w, int h) { CMipmapBoost::Update(p, x, y, w, h); }, true},
         {"sync", [](TPyramid& p, int x, int y, int w, int h) { RunParallel(p, x, y, w, h, false); }, true},
         {"async", [](TPyramid& p, int x, int y, int w, int h) { RunParallel(p, x, y, w, h, true); }, true},
     };
-    if constexpr (std::is_same_v<TPyramid, CMipmapTile8> || std::is_same_v<TPyramid, CMipmapTile16>)
-    {
+    if constexpr (std::is_same_v<TPyramid, CMipmapTile8> || std::is_same_v<TPyramid, CMipmapTile16>) {
         const auto exact = [](TPyramid& p, int x, int y, int w, int h) { p.Update(x, y, w, h, 10); };
         paths.push_back({"exact", exact, false});
         // The 16-bit block rebuild is the pixel-exact one.
-        if constexpr (std::is_same_v<TPyramid, CMipmapTile16>)
-            paths[0].wholeTiles = false;
+        if constexpr (std::is_same_v<TPyramid, CMipmapTile16>) paths[0].wholeTiles = false;
     }
     return paths;
 }
 
-template <class TPyramid, class P>
-void ExpectSameLevels(const TPyramid& p, const TPyramid& q)
+template <class TPyramid, class P> void ExpectSameLevels(const TPyramid& p, const TPyramid& q)
 {
     for (int k = 0; k < 10; ++k)
         for (int y = 0; y < q.levels[k]->height; ++y)
@@ -730,15 +718,13 @@ void ExpectSameLevels(const TPyramid& p, const TPyramid& q)
 // source tile becomes uniform 0) or in a small patch: a small rectangle update must clear the level
 // pixels it covers and leave the pyramid equal to a whole rebuild by the same path. Over an all-zero
 // source a fresh pyramid keeps no memory in any level.
-template <class TPyramid, class TImage>
-void CheckErasedFlatFill()
+template <class TPyramid, class TImage> void CheckErasedFlatFill()
 {
     using P = typename TImage::P;
     P v{};
     std::memset(static_cast<void*>(&v), 0x5a, sizeof(P));
     for (const auto& path : RectPaths<TPyramid>())
-        for (bool wholeTile : {true, false})
-        {
+        for (bool wholeTile : {true, false}) {
             SCOPED_TRACE(testing::Message() << path.name << " depth " << sizeof(P)
                                             << (wholeTile ? " tile erased" : " patch erased"));
             TImage src(512, 512);
@@ -752,8 +738,7 @@ void CheckErasedFlatFill()
             ASSERT_TRUE(Eq(p.levels[0]->PixelGet(1, 1), v));
             if (wholeTile)
                 src.SetTileColor(0, 0, P{});
-            else
-            {
+            else {
                 auto* t = src.AllocTile(0, 0);
                 ASSERT_NE(t, nullptr);
                 for (int y = 10; y < 14; ++y)
@@ -763,16 +748,14 @@ void CheckErasedFlatFill()
             path.update(p, 10, 10, 4, 4);
             EXPECT_TRUE(Eq(p.levels[0]->PixelGet(5, 5), P{}));
             EXPECT_TRUE(Eq(p.levels[0]->PixelGet(6, 6), P{}));
-            if (wholeTile && !path.wholeTiles)
-                continue;
+            if (wholeTile && !path.wholeTiles) continue;
             TPyramid q;
             q.source = &src;
             ASSERT_TRUE(q.Resize());
             path.update(q, 0, 0, 512, 512);
             ExpectSameLevels<TPyramid, P>(p, q);
         }
-    for (const auto& path : RectPaths<TPyramid>())
-    {
+    for (const auto& path : RectPaths<TPyramid>()) {
         TImage empty(700, 600);
         TPyramid e;
         e.source = &empty;

@@ -77,8 +77,8 @@ TEST(ExtendRound, MatchesDiscReference)
         int w, h;
         int density; // percent of inked pixels
     };
-    const TCase cases[] = {{"single row", 17, 1, 20}, {"sparse", 23, 19, 3}, {"dense", 16, 21, 60},
-                           {"tiny", 2, 3, 50}};
+    const TCase cases[] = {
+        {"single row", 17, 1, 20}, {"sparse", 23, 19, 3}, {"dense", 16, 21, 60}, {"tiny", 2, 3, 50}};
     for (const TCase& c : cases) {
         std::vector<uint8_t> v(size_t(c.w) * c.h);
         for (uint8_t& p : v)

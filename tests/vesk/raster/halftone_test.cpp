@@ -40,15 +40,13 @@ TEST(CHalftoneData, CellSizeFollowsRulingAndResolution)
         int cell;
     };
     const Case cases[] = {
-        {1, 60, 600, 7},    // 600 / 60 / sqrt 2 = 7.07
-        {1, 60, 1358, 16},  // 16.004: trial discs instead of growth sequences
-        {1, 60, 1272, 15},  // 14.99 rounds up
-        {1, 300, 300, 2},   // below 3 becomes 2
-        {2, 60, 600, 10},
-        {3, 40, 100, 3},    // 2.5 rounds half away from zero
+        {1, 60, 600, 7},                    // 600 / 60 / sqrt 2 = 7.07
+        {1, 60, 1358, 16},                  // 16.004: trial discs instead of growth sequences
+        {1, 60, 1272, 15},                  // 14.99 rounds up
+        {1, 300, 300, 2},                   // below 3 becomes 2
+        {2, 60, 600, 10},  {3, 40, 100, 3}, // 2.5 rounds half away from zero
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         CHalftoneData h;
         h.Create(c.type, c.lines, c.dpi);
         EXPECT_EQ(h.CellWidth(), c.cell) << c.type << " " << c.lines << " " << c.dpi;
@@ -64,29 +62,25 @@ TEST(CHalftoneData, InkGrowsWithDensity)
         int dpi;
     };
     const Case cases[] = {{1, 600}, {1, 1358}, {2, 600}, {3, 600}};
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " dpi " << c.dpi);
         CHalftoneData h;
         h.Create(c.type, 60, c.dpi);
         const int area = h.CellWidth() * h.CellHeight();
         // Cell ink counts never fall within each half (dots, then holes) and span paper to nearly full ink.
         EXPECT_EQ(InkCount(h.Cell(0)), 0);
-        for (int i = 1; i < 256; i++)
-        {
+        for (int i = 1; i < 256; i++) {
             if (c.type == 1 && i == 128) continue;
             EXPECT_GE(InkCount(h.Cell(i)), InkCount(h.Cell(i - 1))) << "cell " << i;
         }
         EXPECT_GE(InkCount(h.Cell(127)), area * 2 / 5);
-        if (c.type != 1)
-        {
+        if (c.type != 1) {
             EXPECT_EQ(InkCount(h.Cell(255)), area);
         }
 
         // The rendered screen, cells and dithering between them, darkens monotonically.
         int prev = -1;
-        for (int d = 0; d < 256; d += 3)
-        {
+        for (int d = 0; d < 256; d += 3) {
             int ink = ScreenInk(h, d);
             EXPECT_GE(ink, prev) << "density " << d;
             prev = ink;
@@ -101,19 +95,15 @@ TEST(CHalftoneData, DotScreenCheckerOfDotsAndHoles)
     CHalftoneData h;
     h.Create(1, 60, 600);
     const int cw = h.CellWidth(), ch = h.CellHeight();
-    for (int d : {1, 40, 127, 128, 200, 254})
-    {
+    for (int d : {1, 40, 127, 128, 200, 254}) {
         for (int y = 0; y < 4 * ch; y++)
-            for (int x = 0; x < 4 * cw; x++)
-            {
+            for (int x = 0; x < 4 * cw; x++) {
                 bool odd = ((x / cw + y / ch) & 1) != 0;
                 bool ink = (h.DitherPixel(x, y, d) & 1) != 0;
-                if (odd && d < 128)
-                {
+                if (odd && d < 128) {
                     EXPECT_FALSE(ink) << x << "," << y << " d " << d;
                 }
-                if (!odd && d >= 128)
-                {
+                if (!odd && d >= 128) {
                     EXPECT_TRUE(ink) << x << "," << y << " d " << d;
                 }
             }
@@ -135,8 +125,7 @@ TEST(CHalftoneData, LineScreensGrowBandsFromTheEdge)
     // About a third of the rows (columns) inked at density 85, from row (column) 0.
     const CImage1* xc = xs.Cell(85);
     const CImage1* yc = ys.Cell(85);
-    for (int k = 0; k < n; k++)
-    {
+    for (int k = 0; k < n; k++) {
         EXPECT_TRUE(xc->PixelGet(k, 0) & 1);
         EXPECT_FALSE(xc->PixelGet(k, n - 1) & 1);
         EXPECT_TRUE(yc->PixelGet(0, k) & 1);
@@ -162,7 +151,8 @@ TEST(CHalftoneData, CopyRegeneratesAndClearFrees)
     EXPECT_EQ(dst.CellWidth(), src.CellWidth());
     for (int d = 0; d < 256; d += 17)
         for (int y = 0; y < 24; y++)
-            for (int x = 0; x < 24; x++) EXPECT_EQ(dst.DitherPixel(x, y, d), src.DitherPixel(x, y, d));
+            for (int x = 0; x < 24; x++)
+                EXPECT_EQ(dst.DitherPixel(x, y, d), src.DitherPixel(x, y, d));
 
     const size_t full = dst.SizeActual();
     dst.Clear();
@@ -184,8 +174,7 @@ TEST(CDither, DefaultsToDotScreen)
     EXPECT_EQ(d.Halftone().CellWidth(), 7);
     EXPECT_EQ(d.Halftone().CellHeight(), 7);
     for (int y = -20; y < 20; y++)
-        for (int x = -20; x < 20; x++)
-        {
+        for (int x = -20; x < 20; x++) {
             EXPECT_FALSE(d.Exists(x, y, 0));
             EXPECT_TRUE(d.Exists(x, y, 255));
         }
@@ -200,26 +189,26 @@ TEST(CDither, ThresholdAndMatrices)
 
     d.SetType(2);
     for (int y = 0; y < 4; y++)
-        for (int x = 0; x < 4; x++)
-        {
+        for (int x = 0; x < 4; x++) {
             EXPECT_FALSE(d.Exists(x, y, 0));
             EXPECT_TRUE(d.Exists(x, y, 255));
         }
 
     d.SetType(3); // row order: level 64 inks exactly row 0 of each block
     for (int y = 0; y < 8; y++)
-        for (int x = 0; x < 8; x++) EXPECT_EQ(d.Exists(x, y, 64), y % 4 == 0) << x << "," << y;
+        for (int x = 0; x < 8; x++)
+            EXPECT_EQ(d.Exists(x, y, 64), y % 4 == 0) << x << "," << y;
 
     d.SetType(4); // column order
     for (int y = 0; y < 8; y++)
-        for (int x = 0; x < 8; x++) EXPECT_EQ(d.Exists(x, y, 64), x % 4 == 0) << x << "," << y;
+        for (int x = 0; x < 8; x++)
+            EXPECT_EQ(d.Exists(x, y, 64), x % 4 == 0) << x << "," << y;
 }
 
 TEST(CDither, NegativeCoordinatesContinueThePattern)
 {
     CDither d;
-    for (TDither t : {2, 3, 4})
-    {
+    for (TDither t : {2, 3, 4}) {
         d.SetType(t);
         for (int level : {30, 64, 150})
             for (int y = -9; y < 0; y++)
@@ -238,7 +227,8 @@ TEST(CDither, NegativeCoordinatesContinueThePattern)
     for (int level : {60, 200})
         for (int y = -15; y < 0; y++)
             for (int x = -15; x < 0; x++)
-                EXPECT_EQ(s.Exists(x, y, uint8_t(level)), s.Exists(x + period, y + 2 * period, uint8_t(level)));
+                EXPECT_EQ(s.Exists(x, y, uint8_t(level)),
+                          s.Exists(x + period, y + 2 * period, uint8_t(level)));
 }
 
 TEST(CDither, CustomMatrix)
@@ -279,15 +269,17 @@ TEST(CDitherTable, RepeatsEvery512AndBuildsOnceAcrossThreads)
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; t++)
         threads.emplace_back([&seen, t] {
-            for (int i = 0; i < 256; i++) seen[size_t(t)].push_back(CDitherTable::Get(i * 7, i * 3));
+            for (int i = 0; i < 256; i++)
+                seen[size_t(t)].push_back(CDitherTable::Get(i * 7, i * 3));
         });
-    for (std::thread& th : threads) th.join();
-    for (int t = 1; t < 4; t++) EXPECT_EQ(seen[size_t(t)], seen[0]);
+    for (std::thread& th : threads)
+        th.join();
+    for (int t = 1; t < 4; t++)
+        EXPECT_EQ(seen[size_t(t)], seen[0]);
 
     bool varied = false;
     for (int y = -600; y < 600; y += 37)
-        for (int x = -600; x < 600; x += 41)
-        {
+        for (int x = -600; x < 600; x += 41) {
             EXPECT_EQ(CDitherTable::Get(x, y), CDitherTable::Get(x + 512, y - 512));
             if (CDitherTable::Get(x, y) != CDitherTable::Get(0, 0)) varied = true;
         }

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "vesk/blend/radial_density.h"
 #include "vesk/image/image32.h"
 #include "vesk/image/image8.h"
-#include "vesk/blend/radial_density.h"
 #include "vesk/image/tile_image.h"
 
 using namespace vesk;

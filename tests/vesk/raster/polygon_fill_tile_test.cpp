@@ -46,14 +46,25 @@ std::vector<int> Alphas(const CImage32& img)
     return a;
 }
 
-int Level(TBpp32 v) { return v.a; }
-int Level(TBpp64 v) { return v.a; }
-int Level(TBpp8 v) { return v; }
-int Level(TBpp1 v) { return v.v; }
+int Level(TBpp32 v)
+{
+    return v.a;
+}
+int Level(TBpp64 v)
+{
+    return v.a;
+}
+int Level(TBpp8 v)
+{
+    return v;
+}
+int Level(TBpp1 v)
+{
+    return v.v;
+}
 
 // The alpha (value, bit) of every pixel, row by row.
-template <class T>
-std::vector<int> Levels(const CImageTile<T, 128>& img)
+template <class T> std::vector<int> Levels(const CImageTile<T, 128>& img)
 {
     std::vector<int> a;
     for (int y = 0; y < img.height; ++y)
@@ -62,8 +73,7 @@ std::vector<int> Levels(const CImageTile<T, 128>& img)
     return a;
 }
 
-template <class T>
-TTiles PresentTiles(const CImageTile<T, 128>& img)
+template <class T> TTiles PresentTiles(const CImageTile<T, 128>& img)
 {
     TTiles present;
     for (int r = 0; r < img.rows; ++r)

@@ -98,8 +98,8 @@ TEST_F(TextBalloonTest, SizesFollowTheUnitAndAreCapped)
     int lm = 0;
     CTextRender r = b.GetTextRender(350, lm);
     EXPECT_EQ(r.CharSize(), 58);
-    EXPECT_EQ(r.charMargin, 7);   // 7.29 truncated
-    EXPECT_EQ(lm, -18);           // -18.96 truncated toward zero
+    EXPECT_EQ(r.charMargin, 7); // 7.29 truncated
+    EXPECT_EQ(lm, -18);         // -18.96 truncated toward zero
     EXPECT_EQ(r.color.Word(), 0xff000000u);
     b.unit = 1;
     b.cs = 1e12;

@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "vesk/image/image_view.h"
 #include "vesk/core/string_convert.h"
+#include "vesk/image/image_view.h"
 
 using namespace vesk;
 
@@ -246,18 +246,12 @@ TEST(CTextRenderProp, IsSameComparesEveryField)
 {
     using TChange = void (*)(CTextRenderProp&);
     const TChange changes[] = {
-        [](CTextRenderProp& p) { p.styleTag = 3; },
-        [](CTextRenderProp& p) { p.font = L"MS UI Gothic "; },
-        [](CTextRenderProp& p) { p.charset = 128; },
-        [](CTextRenderProp& p) { p.charSize = 11; },
-        [](CTextRenderProp& p) { p.charMargin = -1; },
-        [](CTextRenderProp& p) { p.bold = true; },
-        [](CTextRenderProp& p) { p.italic = true; },
-        [](CTextRenderProp& p) { p.underline = true; },
-        [](CTextRenderProp& p) { p.strikeOut = true; },
-        [](CTextRenderProp& p) { p.vertical = true; },
-        [](CTextRenderProp& p) { p.color.a = 254; },
-        [](CTextRenderProp& p) { p.AA = true; },
+        [](CTextRenderProp& p) { p.styleTag = 3; },     [](CTextRenderProp& p) { p.font = L"MS UI Gothic "; },
+        [](CTextRenderProp& p) { p.charset = 128; },    [](CTextRenderProp& p) { p.charSize = 11; },
+        [](CTextRenderProp& p) { p.charMargin = -1; },  [](CTextRenderProp& p) { p.bold = true; },
+        [](CTextRenderProp& p) { p.italic = true; },    [](CTextRenderProp& p) { p.underline = true; },
+        [](CTextRenderProp& p) { p.strikeOut = true; }, [](CTextRenderProp& p) { p.vertical = true; },
+        [](CTextRenderProp& p) { p.color.a = 254; },    [](CTextRenderProp& p) { p.AA = true; },
     };
     const CTextRenderProp base;
     EXPECT_TRUE(base.IsSame(CTextRenderProp()));
@@ -296,9 +290,9 @@ TEST_F(TextRenderCacheTest, EvictsTheLeastRecentlyUsedBeyondItsCapacity)
     // Eleven distinct strings fit: eviction waits until more than the maximum are held.
     for (int i = 0; i <= 10; ++i)
         EXPECT_FALSE(Hit(IntToStringN(i)));
-    EXPECT_TRUE(Hit(L"0")); // now the most recently used
+    EXPECT_TRUE(Hit(L"0"));   // now the most recently used
     EXPECT_FALSE(Hit(L"11")); // evicts "1", the oldest use
-    EXPECT_FALSE(Hit(L"1")); // back in, evicting "2"
+    EXPECT_FALSE(Hit(L"1"));  // back in, evicting "2"
     EXPECT_TRUE(Hit(L"0"));
     EXPECT_TRUE(Hit(L"3"));
     EXPECT_TRUE(Hit(L"11"));

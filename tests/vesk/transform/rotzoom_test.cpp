@@ -49,7 +49,6 @@ struct TThreadSetting
     ~TThreadSetting() { NSetMaxThread(saved); }
 };
 
-
 // The mapping written out pixel by pixel, as the view defines it: destination pixel (X, Y) samples the 16.16
 // source position V + X M + Y N (sample at the pixel centre), nearest keeps pixels that map outside and
 // bilinear clears them. The drawing cuts rows into runs and copies straight runs; it must give the same.
@@ -197,9 +196,9 @@ TEST(BltRotZoom32, RectangleFormsAndDegenerateCalls)
         int ex, ey, ew, eh; // the area expected to be drawn
     } cases[] = {
         {2, 1, 3, 4, 2, 1, 3, 4},
-        {5, 5, -3, -2, 2, 3, 3, 2},   // negative sizes extend left and up
-        {-3, 6, 5, 10, 0, 6, 2, 2},   // clipped to the destination
-        {8, 0, 4, 4, 0, 0, 0, 0},     // entirely outside
+        {5, 5, -3, -2, 2, 3, 3, 2}, // negative sizes extend left and up
+        {-3, 6, 5, 10, 0, 6, 2, 2}, // clipped to the destination
+        {8, 0, 4, 4, 0, 0, 0, 0},   // entirely outside
     };
     for (const auto& c : cases) {
         CImage32 dst(8, 8);
@@ -314,8 +313,11 @@ TEST(BltRotZoom, OutsideAndUnknownMode)
         int mode;
         bool cleared; // whether pixels mapping far outside the source become transparent
         bool drawn;
-    } cases[] = {{PGF_NEAREST, false, true}, {PGF_BILINEAR, true, true}, {PGF_BICUBIC, true, true},
-                 {3, false, false}, {-1, false, false}};
+    } cases[] = {{PGF_NEAREST, false, true},
+                 {PGF_BILINEAR, true, true},
+                 {PGF_BICUBIC, true, true},
+                 {3, false, false},
+                 {-1, false, false}};
     for (const auto& c : cases) {
         CImage32 dst(8, 8);
         dst.Fill(kMarker);
@@ -334,11 +336,12 @@ TEST(BltRotZoom32, RunsAndStraightCopiesEqualThePixelByPixelMapping)
         double angle, scale, ax, ay;
         int cx, cy;
     };
-    const TCase cases[] = {
-        {0, 1, 1, 1, 11, 8},    {0, 1, 1, 1, -5, 30},  {0, 1, 1, 1, 40, 8},      {0, 1, -1, 1, 11, 8},
-        {0, 2, 1, 1, 11, 8},    {0, 0.5, 1, 1, 3, 2},  {kPi / 2, 1, 1, 1, 11, 8}, {-kPi / 2, 1, 1, -1, 0, 0},
-        {kPi, 1, 1, 1, 11, 8},  {0.577, 1.3, 1, 1, 11, 8}, {2.1, 0.7, 1, 1, -3, 20}, {0, 1, 1, 2, 11, 8},
-        {1e-9, 1, 1, 1, 11, 8}, {0.3, 7.5, 1, 1, 22, 16}, {0, 1, 1, 0.5, 11, 8}, {0, 1, 1, 1.5, 4, 8}};
+    const TCase cases[] = {{0, 1, 1, 1, 11, 8},       {0, 1, 1, 1, -5, 30},       {0, 1, 1, 1, 40, 8},
+                           {0, 1, -1, 1, 11, 8},      {0, 2, 1, 1, 11, 8},        {0, 0.5, 1, 1, 3, 2},
+                           {kPi / 2, 1, 1, 1, 11, 8}, {-kPi / 2, 1, 1, -1, 0, 0}, {kPi, 1, 1, 1, 11, 8},
+                           {0.577, 1.3, 1, 1, 11, 8}, {2.1, 0.7, 1, 1, -3, 20},   {0, 1, 1, 2, 11, 8},
+                           {1e-9, 1, 1, 1, 11, 8},    {0.3, 7.5, 1, 1, 22, 16},   {0, 1, 1, 0.5, 11, 8},
+                           {0, 1, 1, 1.5, 4, 8}};
     // Even sizes put bilinear samples on pixel centres at unit zoom (straight runs), odd ones between.
     const int sizes[][2] = {{31, 19}, {32, 20}};
     for (const auto& size : sizes)

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "vesk/runtime/executor.h"
-#include "vesk/transform/resample.h"
 #include "vesk/runtime/task.h"
+#include "vesk/transform/resample.h"
 
 using namespace vesk;
 

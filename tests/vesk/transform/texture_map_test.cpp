@@ -89,9 +89,9 @@ TEST(CTexmapVertex, ListLimitsFlipsScalingAndCulling)
         std::vector<double> xs;
         bool culled;
     } cases[] = {
-        {{5, 25, 30}, true},    // one left, the others right: nothing inside
-        {{5, 15, 30}, false},   // one inside
-        {{10, 20}, false},      // on the edges counts as inside
+        {{5, 25, 30}, true},  // one left, the others right: nothing inside
+        {{5, 15, 30}, false}, // one inside
+        {{10, 20}, false},    // on the edges counts as inside
         {{}, true},
     };
     for (const auto& c : cases) {
@@ -109,10 +109,10 @@ TEST(CTexmapSide, IntersectionCoversHalfOpenRangeInEitherDirection)
         {{0, 0, 0, 0}, {0, 10, 0, 10}, 9.5, true, 0, 0, 9.5},
         {{0, 0, 0, 0}, {0, 10, 0, 10}, 10, false, 0, 0, 0},
         {{0, 0, 0, 0}, {0, 10, 0, 10}, -0.5, false, 0, 0, 0},
-        {{0, 5, 0, 0}, {10, 5, 0, 0}, 5, false, 0, 0, 0},                 // horizontal
-        {{2, 0, 0, 0}, {6, 8, 4, 16}, 2, true, 3, 1, 4},                  // interpolated
-        {{6, 8, 4, 16}, {2, 0, 0, 0}, 2, true, 3, 1, 4},                  // reversed
-        {{6, 8, 4, 16}, {2, 0, 0, 0}, 8, false, 0, 0, 0},                 // upper end excluded
+        {{0, 5, 0, 0}, {10, 5, 0, 0}, 5, false, 0, 0, 0}, // horizontal
+        {{2, 0, 0, 0}, {6, 8, 4, 16}, 2, true, 3, 1, 4},  // interpolated
+        {{6, 8, 4, 16}, {2, 0, 0, 0}, 2, true, 3, 1, 4},  // reversed
+        {{6, 8, 4, 16}, {2, 0, 0, 0}, 8, false, 0, 0, 0}, // upper end excluded
     };
     for (const auto& c : cases) {
         CTexmapSide s;
@@ -142,7 +142,8 @@ TEST(TexelSet, MappedImageQuadEqualsPlainBlit)
     CImage32 src(7, 5);
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 7; ++x)
-            src.PixelSetNC(x, y, TBpp32(uint8_t(x * 30), uint8_t(y * 50), uint8_t(x * y), uint8_t(40 + x * 30)));
+            src.PixelSetNC(x, y,
+                           TBpp32(uint8_t(x * 30), uint8_t(y * 50), uint8_t(x * y), uint8_t(40 + x * 30)));
     CTexmapVertex quad;
     const int dx = 3, dy = 2;
     quad.Add(dx, dy, 0, 0);
@@ -167,7 +168,7 @@ TEST(TexelSet, SixteenBitOpacityIsContinuousAndFull)
         int coverage, opacity;
         uint16_t want;
     } cases[] = {{255, 255, 65535}, {255, 128, 32896}, {128, 255, 32896}, {255, 254, 65278},
-                 {0, 255, 0}, {1, 1, 1}, {300, -4, 0}};
+                 {0, 255, 0},       {1, 1, 1},         {300, -4, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(TexelOpacity16(c.coverage, c.opacity), c.want) << c.coverage << " x " << c.opacity;
     int last = 0;
@@ -202,9 +203,9 @@ TEST(TexelSet, CoverageTexelsOntoColourPaintTheRequestColour)
         int value, coverage;
         TBpp32 want;
     } cases[] = {
-        {1, 1, 127, TBpp32()},                 // below half coverage: nothing
-        {1, 1, 128, TBpp32(10, 20, 30, 128)},  // set bit: the colour opaque at 128
-        {1, 0, 255, TBpp32(10, 20, 30, 0)},    // clear bit composites transparent colour
+        {1, 1, 127, TBpp32()},                // below half coverage: nothing
+        {1, 1, 128, TBpp32(10, 20, 30, 128)}, // set bit: the colour opaque at 128
+        {1, 0, 255, TBpp32(10, 20, 30, 0)},   // clear bit composites transparent colour
         {8, 255, 255, TBpp32(10, 20, 30, 255)},
         {16, 0x80FF, 255, TBpp32(10, 20, 30, 128)}, // high byte is the alpha
     };

@@ -2,8 +2,8 @@
 // is pixel-locked and the row cache only while it is locked. A missing lock shows as a null pixel or line.
 #include <gtest/gtest.h>
 
-#include "vesk/memory/image_memory.h"
 #include "vesk/image/tile_image.h"
+#include "vesk/memory/image_memory.h"
 
 using namespace vesk;
 
