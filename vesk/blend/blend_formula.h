@@ -10,6 +10,7 @@
 #include "vesk/blend/pixel_ops.h"
 #include "vesk/color/color_model.h"
 #include "vesk/core/pixel.h"
+#include "vesk/core/pixel_traits.h"
 
 #include <cmath>
 #include <cstdint>
@@ -19,24 +20,8 @@ namespace vesk {
 
 namespace blend_detail {
 
-// Channel maximum, opacity type and rounding division of a colour depth.
-template <class P> struct TDepth;
-
-template <> struct TDepth<TBpp32>
-{
-    using TOp = uint8_t;
-    using TChannel = uint8_t;
-    static constexpr uint64_t M = 255;
-    static constexpr uint64_t Div(uint64_t x) { return div255_64(x); }
-};
-
-template <> struct TDepth<TBpp64>
-{
-    using TOp = uint16_t;
-    using TChannel = uint16_t;
-    static constexpr uint64_t M = 65535;
-    static constexpr uint64_t Div(uint64_t x) { return div65535_64(x); }
-};
+// The colour depth's channel maximum on the 64-bit scale the formulas compute in.
+template <class P> inline constexpr uint64_t kMax = TPixelTraits<P>::kFull;
 
 template <class P> inline constexpr bool kIs32 = std::is_same_v<P, TBpp32>;
 
@@ -48,10 +33,7 @@ struct FNormal
 
 struct FAdd
 {
-    template <class P> static uint64_t F(uint64_t d, uint64_t s)
-    {
-        return d + s < TDepth<P>::M ? d + s : TDepth<P>::M;
-    }
+    template <class P> static uint64_t F(uint64_t d, uint64_t s) { return d + s < kMax<P> ? d + s : kMax<P>; }
 };
 
 struct FSub
@@ -61,14 +43,14 @@ struct FSub
 
 struct FMul
 {
-    template <class P> static uint64_t F(uint64_t d, uint64_t s) { return TDepth<P>::Div(s * d); }
+    template <class P> static uint64_t F(uint64_t d, uint64_t s) { return TPixelTraits<P>::Div(s * d); }
 };
 
 struct FDiv
 {
     template <class P> static uint64_t F(uint64_t d, uint64_t s)
     {
-        constexpr uint64_t M = TDepth<P>::M;
+        constexpr uint64_t M = kMax<P>;
         const uint64_t v = (d * (M + 1)) / (s + 1);
         return v < M ? v : M;
     }
@@ -79,9 +61,9 @@ struct FOverlay
 {
     template <class P> static uint64_t F(uint64_t d, uint64_t s)
     {
-        constexpr uint64_t M = TDepth<P>::M;
-        if (d < (M + 1) / 2) return TDepth<P>::Div(2 * d * s);
-        return M - TDepth<P>::Div((2 * M + 1 - 2 * d) * (M - s));
+        constexpr uint64_t M = kMax<P>;
+        if (d < (M + 1) / 2) return TPixelTraits<P>::Div(2 * d * s);
+        return M - TPixelTraits<P>::Div((2 * M + 1 - 2 * d) * (M - s));
     }
 };
 
@@ -89,8 +71,8 @@ struct FScreen
 {
     template <class P> static uint64_t F(uint64_t d, uint64_t s)
     {
-        constexpr uint64_t M = TDepth<P>::M;
-        return M - TDepth<P>::Div((M - s) * (M - d));
+        constexpr uint64_t M = kMax<P>;
+        return M - TPixelTraits<P>::Div((M - s) * (M - d));
     }
 };
 
@@ -112,14 +94,17 @@ struct FDiff
 // The rounding division of 2 d s runs one below the quotient at the top: 255 onto 255 gives 1.
 struct FExclusion
 {
-    template <class P> static uint64_t F(uint64_t d, uint64_t s) { return d + s - TDepth<P>::Div(2 * d * s); }
+    template <class P> static uint64_t F(uint64_t d, uint64_t s)
+    {
+        return d + s - TPixelTraits<P>::Div(2 * d * s);
+    }
 };
 
 struct FDodge
 {
     template <class P> static uint64_t F(uint64_t d, uint64_t s)
     {
-        constexpr uint64_t M = TDepth<P>::M;
+        constexpr uint64_t M = kMax<P>;
         const uint64_t v = (d * (M + 1)) / (M + 1 - s);
         return v < M ? v : M;
     }
@@ -129,7 +114,7 @@ struct FBurn
 {
     template <class P> static uint64_t F(uint64_t d, uint64_t s)
     {
-        constexpr uint64_t M = TDepth<P>::M;
+        constexpr uint64_t M = kMax<P>;
         const uint64_t h = ((M - d) * (M + 1)) / (s + 1);
         return h < M ? M - h : 0;
     }
@@ -137,17 +122,14 @@ struct FBurn
 
 struct FDodgeLinear
 {
-    template <class P> static uint64_t F(uint64_t d, uint64_t s)
-    {
-        return d + s < TDepth<P>::M ? d + s : TDepth<P>::M;
-    }
+    template <class P> static uint64_t F(uint64_t d, uint64_t s) { return d + s < kMax<P> ? d + s : kMax<P>; }
 };
 
 struct FBurnLinear
 {
     template <class P> static uint64_t F(uint64_t d, uint64_t s)
     {
-        return d + s > TDepth<P>::M ? d + s - TDepth<P>::M : 0;
+        return d + s > kMax<P> ? d + s - kMax<P> : 0;
     }
 };
 
@@ -204,17 +186,14 @@ struct FHardLight
 
 struct FHardmix
 {
-    template <class P> static uint64_t F(uint64_t d, uint64_t s)
-    {
-        return d + s < TDepth<P>::M ? 0 : TDepth<P>::M;
-    }
+    template <class P> static uint64_t F(uint64_t d, uint64_t s) { return d + s < kMax<P> ? 0 : kMax<P>; }
 };
 
 // Step 4 of the frame: the blended value mixed back at weight w.
 template <class P> inline uint64_t Mix(uint64_t d, uint64_t b, uint64_t w)
 {
-    constexpr uint64_t M = TDepth<P>::M;
-    return w == M ? b : TDepth<P>::Div(d * (M - w) + b * w);
+    constexpr uint64_t M = kMax<P>;
+    return w == M ? b : TPixelTraits<P>::Div(d * (M - w) + b * w);
 }
 
 // A mode gives, through Y, the three mixed values Y (B, G, R) at weight w; false leaves the destination
@@ -235,8 +214,8 @@ struct TAddWeightedMode
 {
     template <class P> static uint64_t Add(uint64_t d, uint64_t s, uint64_t w)
     {
-        const uint64_t v = d + TDepth<P>::Div(s * w);
-        return v < TDepth<P>::M ? v : TDepth<P>::M;
+        const uint64_t v = d + TPixelTraits<P>::Div(s * w);
+        return v < kMax<P> ? v : kMax<P>;
     }
     template <class P> static bool Y(const P& d, const P& s, uint64_t w, uint64_t* y)
     {
@@ -280,7 +259,7 @@ template <THsl K, bool hueTest> struct THslMode
             l = ls;
         }
         unsigned long r, g, b;
-        HCL2RGB(h, c, l, &r, &g, &b, static_cast<unsigned long>(TDepth<P>::M));
+        HCL2RGB(h, c, l, &r, &g, &b, static_cast<unsigned long>(kMax<P>));
         y[0] = Mix<P>(d.b, b, w);
         y[1] = Mix<P>(d.g, g, w);
         y[2] = Mix<P>(d.r, r, w);
@@ -289,10 +268,10 @@ template <THsl K, bool hueTest> struct THslMode
 };
 
 // The common keep-alpha frame: weight, zero-weight exit, mode values, colour channels only.
-template <class Mode, class P> inline void Keep(P* d, const P* s, typename TDepth<P>::TOp op)
+template <class Mode, class P> inline void Keep(P* d, const P* s, typename TPixelTraits<P>::TOpacity op)
 {
-    using TC = typename TDepth<P>::TChannel;
-    const uint64_t w = TDepth<P>::Div(uint64_t(s->a) * op);
+    using TC = typename TPixelTraits<P>::TChannel;
+    const uint64_t w = TPixelTraits<P>::Div(uint64_t(s->a) * op);
     if (w == 0) return;
     uint64_t y[3];
     if (!Mode::template Y<P>(*d, *s, w, y)) return;
@@ -305,8 +284,8 @@ template <class Mode, class P> inline void Keep(P* d, const P* s, typename TDept
 // infinity; d + q stays within 0 to M.
 template <class P> inline uint64_t InvChannel(int64_t d, int64_t s, uint64_t w)
 {
-    constexpr int64_t M = int64_t(TDepth<P>::M);
-    const int64_t k = int64_t(TDepth<P>::Div(uint64_t(M - s) * w));
+    constexpr int64_t M = int64_t(kMax<P>);
+    const int64_t k = int64_t(TPixelTraits<P>::Div(uint64_t(M - s) * w));
     const int64_t e = (M - 2 * d) * k;
     int64_t q;
     if constexpr (kIs32<P>)
@@ -328,10 +307,10 @@ struct TInvMode
 };
 
 // Inv has no zero-weight exit (k is 0 then, which leaves the destination as well).
-template <class P> inline void KeepInv(P* d, const P* s, typename TDepth<P>::TOp op)
+template <class P> inline void KeepInv(P* d, const P* s, typename TPixelTraits<P>::TOpacity op)
 {
-    using TC = typename TDepth<P>::TChannel;
-    const uint64_t w = TDepth<P>::Div(uint64_t(s->a) * op);
+    using TC = typename TPixelTraits<P>::TChannel;
+    const uint64_t w = TPixelTraits<P>::Div(uint64_t(s->a) * op);
     uint64_t y[3];
     TInvMode::Y<P>(*d, *s, w, y);
     d->b = TC(y[0]);

@@ -62,15 +62,15 @@ template <class Mode> inline void DA16(TBpp64* d, const TBpp64* s, uint16_t op)
 }
 
 // InvDA has its own truncating arithmetic; the 16-bit form is the same with 65535 for 255.
-template <class P> inline void InvDA(P* d, const P* s, typename TDepth<P>::TOp op)
+template <class P> inline void InvDA(P* d, const P* s, typename TPixelTraits<P>::TOpacity op)
 {
-    using TC = typename TDepth<P>::TChannel;
-    constexpr uint64_t M = TDepth<P>::M;
+    using TC = typename TPixelTraits<P>::TChannel;
+    constexpr uint64_t M = kMax<P>;
     const uint64_t da = d->a;
     const uint64_t x = uint64_t(s->a) * op;
     const uint64_t t = x + M * da - da * (x / M);
     if (t == 0) return;
-    const uint64_t w = TDepth<P>::Div(x);
+    const uint64_t w = TPixelTraits<P>::Div(x);
     // 255 minus x / 255 rounded up, where the other modes use 255 - w rounded down.
     const uint64_t e = da * ((M * M - x) / M);
     const uint64_t ra = t / M;

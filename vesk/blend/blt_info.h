@@ -14,6 +14,7 @@
 #include "vesk/blend/pixel_ops.h"
 #include "vesk/blend/radial_density.h"
 #include "vesk/core/pixel.h"
+#include "vesk/core/pixel_traits.h"
 #include "vesk/geometry/rect.h"
 
 #include <cstdint>
@@ -24,21 +25,8 @@ namespace vesk {
 
 class CImage8;
 
-template <class D> struct TBltOpacity
-{
-    using type = uint8_t;
-    static constexpr type kFull = 255;
-};
-template <> struct TBltOpacity<TBpp16>
-{
-    using type = uint16_t;
-    static constexpr type kFull = 65535;
-};
-template <> struct TBltOpacity<TBpp64>
-{
-    using type = uint16_t;
-    static constexpr type kFull = 65535;
-};
+// The opacity facts of a blit destination, under the name the blend kernels and their suites use.
+template <class D> using TBltOpacity = TPixelTraits<D>;
 
 namespace blt_detail {
 template <class D> D DefaultFillColor()
@@ -54,11 +42,11 @@ template <class D> D DefaultFillColor()
 template <class D> class CBltInfo
 {
 public:
-    using TOpacity = typename TBltOpacity<D>::type;
+    using TOpacity = typename TPixelTraits<D>::TOpacity;
 
     int thread = -1;          // row-cache slot of the worker of an image-level blit; -1 is slot 0
     TBltType type = kBltCopy; // the kernel identifier
-    TOpacity opacity = TBltOpacity<D>::kFull;
+    TOpacity opacity = TPixelTraits<D>::kFull;
     bool gamma = false; // blend colour channels in linear light where the kernel honours it
     D color = blt_detail::DefaultFillColor<D>(); // painted where a coverage source covers; written by fills
     D key{};                                     // source value the Key kernels leave out

@@ -41,63 +41,38 @@ template <class TSum, class TPixel, class TChannel> TPixel AverageColour(const T
 
 } // namespace
 
-void CBpp64Sum::Add(const TBpp64* p)
-{
-    if (!p) return;
-    ++count;
-    if (p->a == 0) return;
-    const uint64_t a = p->a;
-    sumA += a;
-    sumB += a * p->b;
-    sumG += a * p->g;
-    sumR += a * p->r;
-}
+#define VESK_COLOUR_SUM(n, P, I)                                                                             \
+    void CBpp##n##Sum::Add(const P* p)                                                                       \
+    {                                                                                                        \
+        if (!p) return;                                                                                      \
+        ++count;                                                                                             \
+        if (p->a == 0) return;                                                                               \
+        const uint64_t a = p->a;                                                                             \
+        sumA += a;                                                                                           \
+        sumB += a * p->b;                                                                                    \
+        sumG += a * p->g;                                                                                    \
+        sumR += a * p->r;                                                                                    \
+    }                                                                                                        \
+    P CBpp##n##Sum::Average() const                                                                          \
+    {                                                                                                        \
+        return AverageColour<CBpp##n##Sum, P, TPixelTraits<P>::TChannel>(*this);                             \
+    }
+VESK_FOR_EACH_COLOUR_DEPTH(VESK_COLOUR_SUM)
+#undef VESK_COLOUR_SUM
 
-TBpp64 CBpp64Sum::Average() const
-{
-    return AverageColour<CBpp64Sum, TBpp64, uint16_t>(*this);
-}
-
-void CBpp32Sum::Add(const TBpp32* p)
-{
-    if (!p) return;
-    ++count;
-    if (p->a == 0) return;
-    const uint64_t a = p->a;
-    sumA += a;
-    sumB += a * p->b;
-    sumG += a * p->g;
-    sumR += a * p->r;
-}
-
-TBpp32 CBpp32Sum::Average() const
-{
-    return AverageColour<CBpp32Sum, TBpp32, uint8_t>(*this);
-}
-
-void CBpp16Sum::Add(const TBpp16* p)
-{
-    if (!p) return;
-    ++count;
-    sum += *p;
-}
-
-TBpp16 CBpp16Sum::Average() const
-{
-    return sum == 0 || count <= 0 ? TBpp16(0) : TBpp16(sum / uint64_t(count));
-}
-
-void CBpp8Sum::Add(const TBpp8* p)
-{
-    if (!p) return;
-    ++count;
-    sum += *p;
-}
-
-TBpp8 CBpp8Sum::Average() const
-{
-    return sum == 0 || count <= 0 ? TBpp8(0) : TBpp8(sum / uint64_t(count));
-}
+#define VESK_GREY_SUM(n, P, I)                                                                               \
+    void CBpp##n##Sum::Add(const P* p)                                                                       \
+    {                                                                                                        \
+        if (!p) return;                                                                                      \
+        ++count;                                                                                             \
+        sum += *p;                                                                                           \
+    }                                                                                                        \
+    P CBpp##n##Sum::Average() const                                                                          \
+    {                                                                                                        \
+        return sum == 0 || count <= 0 ? P(0) : P(sum / uint64_t(count));                                     \
+    }
+VESK_FOR_EACH_GREY_DEPTH(VESK_GREY_SUM)
+#undef VESK_GREY_SUM
 
 void CBpp1Sum::Add(const TBpp1* p)
 {

@@ -5,47 +5,37 @@
 #pragma once
 
 #include "vesk/core/pixel.h"
+#include "vesk/core/pixel_traits.h"
 
 #include <cstdint>
 #include <cstdlib>
 
 namespace vesk {
 
-// Luma with the weights 19595, 38469, 7471 (they sum to 65535, so white stays full); alpha is ignored.
-inline uint8_t ARGB2Y(const TBpp32& c)
-{
-    return uint8_t(div65535_64(19595ull * c.r + 38469ull * c.g + 7471ull * c.b));
-}
-inline uint16_t ARGB2Y(const TBpp64& c)
-{
-    return uint16_t(div65535_64(19595ull * c.r + 38469ull * c.g + 7471ull * c.b));
-}
-inline uint8_t ARGB2Y(const TBpp32* c)
-{
-    return c ? ARGB2Y(*c) : 0;
-}
-inline uint16_t ARGB2Y(const TBpp64* c)
-{
-    return c ? ARGB2Y(*c) : 0;
-}
-
-// Plain mean of R, G and B, truncated.
-inline uint8_t ARGB2Y2(const TBpp32& c)
-{
-    return uint8_t((unsigned(c.r) + c.g + c.b) / 3);
-}
-inline uint16_t ARGB2Y2(const TBpp64& c)
-{
-    return uint16_t((unsigned(c.r) + c.g + c.b) / 3);
-}
-inline uint8_t ARGB2Y2(const TBpp32* c)
-{
-    return c ? ARGB2Y2(*c) : 0;
-}
-inline uint16_t ARGB2Y2(const TBpp64* c)
-{
-    return c ? ARGB2Y2(*c) : 0;
-}
+// Every colour depth N, as the depth's channel type (uint8_t, uint16_t), a null pointer giving 0:
+//   ARGB2Y(const TBppN&), ARGB2Y(const TBppN*)
+//     luma with the weights 19595, 38469, 7471 (they sum to 65535, so white stays full); alpha is ignored;
+//   ARGB2Y2(const TBppN&), ARGB2Y2(const TBppN*)
+//     plain mean of R, G and B, truncated.
+#define VESK_COLOUR_LUMA(n, P, I)                                                                            \
+    inline TPixelTraits<P>::TChannel ARGB2Y(const P& c)                                                      \
+    {                                                                                                        \
+        return TPixelTraits<P>::TChannel(div65535_64(19595ull * c.r + 38469ull * c.g + 7471ull * c.b));      \
+    }                                                                                                        \
+    inline TPixelTraits<P>::TChannel ARGB2Y(const P* c)                                                      \
+    {                                                                                                        \
+        return c ? ARGB2Y(*c) : 0;                                                                           \
+    }                                                                                                        \
+    inline TPixelTraits<P>::TChannel ARGB2Y2(const P& c)                                                     \
+    {                                                                                                        \
+        return TPixelTraits<P>::TChannel((unsigned(c.r) + c.g + c.b) / 3);                                   \
+    }                                                                                                        \
+    inline TPixelTraits<P>::TChannel ARGB2Y2(const P* c)                                                     \
+    {                                                                                                        \
+        return c ? ARGB2Y2(*c) : 0;                                                                          \
+    }
+VESK_FOR_EACH_COLOUR_DEPTH(VESK_COLOUR_LUMA)
+#undef VESK_COLOUR_LUMA
 
 // Lightness: (max + min) / 2 of R, G and B, truncated.
 inline uint8_t ARGB2L(const TBpp32& c)
@@ -163,45 +153,33 @@ constexpr TBpp32 UIColorHighlight3()
 
 // Accumulators. Colour sums weight each channel by its alpha: a transparent pixel counts towards the mean
 // alpha but adds no colour. Every sum is 64-bit so that large neighbourhoods cannot overflow.
-class CBpp64Sum
-{
-public:
-    void Add(const TBpp64* p);
-    TBpp64 Average() const;
+// CBpp32Sum and CBpp64Sum:
+#define VESK_COLOUR_SUM(n, P, I)                                                                             \
+    class CBpp##n##Sum                                                                                       \
+    {                                                                                                        \
+    public:                                                                                                  \
+        void Add(const P* p);                                                                                \
+        P Average() const;                                                                                   \
+                                                                                                             \
+        uint64_t sumB = 0, sumG = 0, sumR = 0, sumA = 0;                                                     \
+        int count = 0;                                                                                       \
+    };
+VESK_FOR_EACH_COLOUR_DEPTH(VESK_COLOUR_SUM)
+#undef VESK_COLOUR_SUM
 
-    uint64_t sumB = 0, sumG = 0, sumR = 0, sumA = 0;
-    int count = 0;
-};
-
-class CBpp32Sum
-{
-public:
-    void Add(const TBpp32* p);
-    TBpp32 Average() const;
-
-    uint64_t sumB = 0, sumG = 0, sumR = 0, sumA = 0;
-    int count = 0;
-};
-
-class CBpp16Sum
-{
-public:
-    void Add(const TBpp16* p);
-    TBpp16 Average() const;
-
-    uint64_t sum = 0;
-    int count = 0;
-};
-
-class CBpp8Sum
-{
-public:
-    void Add(const TBpp8* p);
-    TBpp8 Average() const;
-
-    uint64_t sum = 0;
-    int count = 0;
-};
+// CBpp8Sum and CBpp16Sum:
+#define VESK_GREY_SUM(n, P, I)                                                                               \
+    class CBpp##n##Sum                                                                                       \
+    {                                                                                                        \
+    public:                                                                                                  \
+        void Add(const P* p);                                                                                \
+        P Average() const;                                                                                   \
+                                                                                                             \
+        uint64_t sum = 0;                                                                                    \
+        int count = 0;                                                                                       \
+    };
+VESK_FOR_EACH_GREY_DEPTH(VESK_GREY_SUM)
+#undef VESK_GREY_SUM
 
 // Average is 1 when any added pixel was set (not a majority vote).
 class CBpp1Sum

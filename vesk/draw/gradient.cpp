@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <type_traits>
 
 #include "vesk/blend/blend_formula.h"
 
@@ -29,22 +30,21 @@ int64_t TableIndex(double pos)
     return TruncClamp(pos * 65535.0, -kPosLimit, kPosLimit);
 }
 
-template <class T> struct TDepthOf;
-
-template <> struct TDepthOf<TBpp32>
+// The table maker's view of an entry depth: its scale S (also the mask of a transfer-table index), the
+// transfer-table entry and the widening of a 32-bit anchor colour.
+template <class T> struct TGradDepth
 {
-    using TTransfer = uint8_t;
-    static constexpr uint32_t S = 255;
-    static constexpr uint32_t kIndexMask = 255;
-    static TBpp32 Widen(TBpp32 c) { return c; }
-};
-
-template <> struct TDepthOf<TBpp64>
-{
-    using TTransfer = uint64_t;
-    static constexpr uint32_t S = 65535;
-    static constexpr uint32_t kIndexMask = 65535;
-    static TBpp64 Widen(TBpp32 c) { return Bpp64(c); }
+    static_assert(std::is_same_v<T, TBpp32> || std::is_same_v<T, TBpp64>, "tables are of colour pixels");
+    using TTransfer = std::conditional_t<std::is_same_v<T, TBpp32>, uint8_t, uint64_t>;
+    static constexpr uint32_t S = TPixelTraits<T>::kFull;
+    static constexpr uint32_t kIndexMask = TPixelTraits<T>::kFull;
+    static T Widen(TBpp32 c)
+    {
+        if constexpr (std::is_same_v<T, TBpp32>)
+            return c;
+        else
+            return Bpp64(c);
+    }
 };
 
 // A colour with its channels and alpha on the table's scale.
@@ -66,7 +66,7 @@ template <class T> T Pack(const TColor& c)
 
 template <class T> TColor Resolve(const Anchor& an, TBpp32 fore, TBpp32 back)
 {
-    using D = TDepthOf<T>;
+    using D = TGradDepth<T>;
     TColor c;
     switch (an.colorType) {
     case CGradMapMaker::ColorFore:
@@ -168,10 +168,10 @@ void RotateHue(TColor& c, int hue, uint32_t scale)
 
 // One channel between c0 and c1 at t, directly or through the transfer tables.
 template <class T>
-int64_t MixChannel(int64_t c0, int64_t c1, double t, const typename TDepthOf<T>::TTransfer* fwd,
-                   const typename TDepthOf<T>::TTransfer* inv)
+int64_t MixChannel(int64_t c0, int64_t c1, double t, const typename TGradDepth<T>::TTransfer* fwd,
+                   const typename TGradDepth<T>::TTransfer* inv)
 {
-    using D = TDepthOf<T>;
+    using D = TGradDepth<T>;
     constexpr int64_t kLimit = int64_t(1) << 62;
     if (!fwd || !inv) return c0 + TruncClamp(double(c1 - c0) * t, -kLimit, kLimit);
     const int64_t f0 = int64_t(fwd[c0]);
@@ -182,13 +182,13 @@ int64_t MixChannel(int64_t c0, int64_t c1, double t, const typename TDepthOf<T>:
 
 template <class T>
 TColor MixColor(const TColor& c0, const TColor& c1, double t, int hue,
-                const typename TDepthOf<T>::TTransfer* fwd, const typename TDepthOf<T>::TTransfer* inv)
+                const typename TGradDepth<T>::TTransfer* fwd, const typename TGradDepth<T>::TTransfer* inv)
 {
     TColor c;
     c.b = MixChannel<T>(c0.b, c1.b, t, fwd, inv);
     c.g = MixChannel<T>(c0.g, c1.g, t, fwd, inv);
     c.r = MixChannel<T>(c0.r, c1.r, t, fwd, inv);
-    if (hue != 0) RotateHue(c, hue, TDepthOf<T>::S);
+    if (hue != 0) RotateHue(c, hue, TGradDepth<T>::S);
     c.a = c0.a + TruncClamp(double(c1.a - c0.a) * t, -(int64_t(1) << 62), int64_t(1) << 62);
     return c;
 }
@@ -197,10 +197,10 @@ TColor MixColor(const TColor& c0, const TColor& c1, double t, int hue,
 template <class T> void MakeGreyRamp(std::vector<T>& entries, uint64_t fullScale)
 {
     using TOp = decltype(T().a);
-    const T white = Pack<T>(TColor{TDepthOf<T>::S, TDepthOf<T>::S, TDepthOf<T>::S, TDepthOf<T>::S});
-    const uint64_t maxOp = TDepthOf<T>::S;
+    const T white = Pack<T>(TColor{TGradDepth<T>::S, TGradDepth<T>::S, TGradDepth<T>::S, TGradDepth<T>::S});
+    const uint64_t maxOp = TGradDepth<T>::S;
     for (int k = 0; k < kGradTableSize; ++k) {
-        T e = Pack<T>(TColor{0, 0, 0, TDepthOf<T>::S});
+        T e = Pack<T>(TColor{0, 0, 0, TGradDepth<T>::S});
         const uint64_t op = std::min(fullScale * uint64_t(k) / uint64_t(kGradTableSize), maxOp);
         PixelSet(&e, &white, TOp(op));
         entries[size_t(k)] = e;
@@ -209,7 +209,7 @@ template <class T> void MakeGreyRamp(std::vector<T>& entries, uint64_t fullScale
 
 template <class T>
 bool MakeTable(const CGradMapMaker& maker, CGradMap<T>* map, TBpp32 fore, TBpp32 back,
-               const typename TDepthOf<T>::TTransfer* fwd, const typename TDepthOf<T>::TTransfer* inv)
+               const typename TGradDepth<T>::TTransfer* fwd, const typename TGradDepth<T>::TTransfer* inv)
 {
     if (!map) return false;
     const int n = std::clamp(maker.prop.repeat, 1, 32);
@@ -254,14 +254,14 @@ bool MakeTable(const CGradMapMaker& maker, CGradMap<T>* map, TBpp32 fore, TBpp32
             endColor = MixColor<T>(c0, c1, t, hue, fwd, inv);
         }
         const int64_t I0 = std::clamp<int64_t>(TableIndex(an[0].pos), 0, kGradTableSize);
-        const T first = TDepthOf<T>::Widen(an[0].color);
+        const T first = TGradDepth<T>::Widen(an[0].color);
         for (int64_t k = 0; k < I0; ++k)
             e[size_t(k)] = first;
         if (!wrote) {
             // No segment with increasing positions: the last anchor's colour from the first anchor on.
             lastWritten = I0 - 1;
             TColor c = Resolve<T>(an.back(), fore, back);
-            if (hue != 0) RotateHue(c, hue, TDepthOf<T>::S);
+            if (hue != 0) RotateHue(c, hue, TGradDepth<T>::S);
             endColor = c;
         }
         const T end = Pack<T>(endColor);

@@ -8,6 +8,7 @@
 
 #include "vesk/core/base.h"
 #include "vesk/core/pixel.h"
+#include "vesk/core/pixel_traits.h"
 
 namespace vesk {
 
@@ -51,24 +52,13 @@ public:
     bool protectAlpha = false;
 };
 
-// Opacity scale of a table's entry type.
-template <class T> struct TGradFullScale;
-template <> struct TGradFullScale<TBpp32>
-{
-    static constexpr uint64_t value = 255;
-};
-template <> struct TGradFullScale<TBpp64>
-{
-    static constexpr uint64_t value = 65535;
-};
-
 // The table of a definition, kept by its owner next to the definition and rebuilt by Make whenever the
 // anchors, repeat, hue or the foreground and background colours change.
 template <class T> struct CGradMap
 {
     std::vector<T> entries;
     // Used by Make only for the grey ramp of a definition with fewer than two anchors.
-    uint64_t fullScale = TGradFullScale<T>::value;
+    uint64_t fullScale = TPixelTraits<T>::kFull;
     // Shape, spread and anti-aliasing the owner draws the table with; Make leaves them alone.
     TGradType type = GradLinear;
     TGradSpread spread = GradPad;

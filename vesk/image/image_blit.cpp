@@ -103,68 +103,36 @@ bool TileBlt(TInfo* info, TDst* dst, int dstX, int dstY, const CImageTile<TFlat>
 
 } // namespace
 
-bool Blt(CBltInfo<TBpp32>* info, CImage32* dst, int dstX, int dstY, const CImage64* src, int srcX, int srcY,
-         int width, int height)
-{
-    return PlainBlt(info, dst, dstX, dstY, src, srcX, srcY, width, height);
-}
+// The forwarders of the source and destination pairs that image_blit.h declares.
+#define VESK_IMAGE_BLT_PLAIN(PD, TD, TS)                                                                     \
+    bool Blt(CBltInfo<PD>* info, TD* dst, int dstX, int dstY, const TS* src, int srcX, int srcY, int width,  \
+             int height)                                                                                     \
+    {                                                                                                        \
+        return PlainBlt(info, dst, dstX, dstY, src, srcX, srcY, width, height);                              \
+    }
+VESK_IMAGE_BLT_PLAIN(TBpp32, CImage32, CImage64)
+VESK_IMAGE_BLT_PLAIN(TBpp32, CImage32, CImage8)
+VESK_IMAGE_BLT_PLAIN(TBpp8, CImage8, CImage32)
+VESK_IMAGE_BLT_PLAIN(TBpp32, CImage32, CImage32)
+VESK_IMAGE_BLT_PLAIN(TBpp64, CImage64, CImage64)
+VESK_IMAGE_BLT_PLAIN(TBpp64, CImageTile64, CImage64)
+VESK_IMAGE_BLT_PLAIN(TBpp8, CImageTile8, CImage32)
+#undef VESK_IMAGE_BLT_PLAIN
 
-bool Blt(CBltInfo<TBpp32>* info, CImage32* dst, int dstX, int dstY, const CImage8* src, int srcX, int srcY,
-         int width, int height)
-{
-    return PlainBlt(info, dst, dstX, dstY, src, srcX, srcY, width, height);
-}
-
-bool Blt(CBltInfo<TBpp8>* info, CImage8* dst, int dstX, int dstY, const CImage32* src, int srcX, int srcY,
-         int width, int height)
-{
-    return PlainBlt(info, dst, dstX, dstY, src, srcX, srcY, width, height);
-}
-
-bool Blt(CBltInfo<TBpp32>* info, CImage32* dst, int dstX, int dstY, const CImage32* src, int srcX, int srcY,
-         int width, int height)
-{
-    return PlainBlt(info, dst, dstX, dstY, src, srcX, srcY, width, height);
-}
-
-bool Blt(CBltInfo<TBpp64>* info, CImage64* dst, int dstX, int dstY, const CImage64* src, int srcX, int srcY,
-         int width, int height)
-{
-    return PlainBlt(info, dst, dstX, dstY, src, srcX, srcY, width, height);
-}
-
-#define VESK_IMAGE_BLT_TILE_SOURCE(TD, TS)                                                                   \
-    bool Blt(CBltInfo<TTileTraits<TD>::TPixel>* info, TD* dst, int dstX, int dstY,                           \
-             const CImageTile<TS>* src, int srcX, int srcY, int width, int height,                           \
-             const std::vector<TBltRectMask>* masks)                                                         \
+#define VESK_IMAGE_BLT_TILE(PD, ID, IS)                                                                      \
+    bool Blt(CBltInfo<PD>* info, ID* dst, int dstX, int dstY, const CImageTile<IS>* src, int srcX, int srcY, \
+             int width, int height, const std::vector<TBltRectMask>* masks)                                  \
     {                                                                                                        \
         return TileBlt(info, dst, dstX, dstY, src, srcX, srcY, width, height, masks);                        \
     }
-
-VESK_IMAGE_BLT_TILE_SOURCE(CImage32, CImage32)
-VESK_IMAGE_BLT_TILE_SOURCE(CImage64, CImage32)
-VESK_IMAGE_BLT_TILE_SOURCE(CImage32, CImage64)
-VESK_IMAGE_BLT_TILE_SOURCE(CImage64, CImage64)
-VESK_IMAGE_BLT_TILE_SOURCE(CImage32, CImage16)
-VESK_IMAGE_BLT_TILE_SOURCE(CImage64, CImage16)
-VESK_IMAGE_BLT_TILE_SOURCE(CImage8, CImage8)
-VESK_IMAGE_BLT_TILE_SOURCE(CImage32, CImage8)
-VESK_IMAGE_BLT_TILE_SOURCE(CImage64, CImage8)
-VESK_IMAGE_BLT_TILE_SOURCE(CImage32, CImage1)
-VESK_IMAGE_BLT_TILE_SOURCE(CImage64, CImage1)
-#undef VESK_IMAGE_BLT_TILE_SOURCE
-
-bool Blt(CBltInfo<TBpp64>* info, CImageTile64* dst, int dstX, int dstY, const CImage64* src, int srcX,
-         int srcY, int width, int height)
-{
-    return PlainBlt(info, dst, dstX, dstY, src, srcX, srcY, width, height);
-}
-
-bool Blt(CBltInfo<TBpp8>* info, CImageTile8* dst, int dstX, int dstY, const CImage32* src, int srcX, int srcY,
-         int width, int height)
-{
-    return PlainBlt(info, dst, dstX, dstY, src, srcX, srcY, width, height);
-}
+#define VESK_IMAGE_BLT_TILE_ONTO32(n, P, I) VESK_IMAGE_BLT_TILE(TBpp32, CImage32, I)
+#define VESK_IMAGE_BLT_TILE_ONTO64(n, P, I) VESK_IMAGE_BLT_TILE(TBpp64, CImage64, I)
+VESK_FOR_EACH_DEPTH(VESK_IMAGE_BLT_TILE_ONTO32)
+VESK_FOR_EACH_DEPTH(VESK_IMAGE_BLT_TILE_ONTO64)
+VESK_IMAGE_BLT_TILE(TBpp8, CImage8, CImage8)
+#undef VESK_IMAGE_BLT_TILE_ONTO64
+#undef VESK_IMAGE_BLT_TILE_ONTO32
+#undef VESK_IMAGE_BLT_TILE
 
 bool Blt(CImageTile64* dst, const CImage64* src)
 {

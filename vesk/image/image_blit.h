@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "vesk/blend/blt_info.h"
+#include "vesk/core/pixel_traits.h"
 #include "vesk/image/image1.h"
 #include "vesk/image/image16.h"
 #include "vesk/image/image32.h"
@@ -53,29 +54,21 @@ bool Blt(CBltInfo<TBpp64>* info, CImage64* dst, int dstX, int dstY, const CImage
 
 // Tile onto plain. The masks, applied in their order, cut only the staged copy of each source row (the
 // alpha of colour pixels, the value of single-channel ones; a one-bit pixel is cleared where the mask
-// value is at least 32768); the source image is not changed.
-bool Blt(CBltInfo<TBpp32>* info, CImage32* dst, int dstX, int dstY, const CImageTile32* src, int srcX,
-         int srcY, int width, int height, const std::vector<TBltRectMask>* masks = nullptr);
-bool Blt(CBltInfo<TBpp64>* info, CImage64* dst, int dstX, int dstY, const CImageTile32* src, int srcX,
-         int srcY, int width, int height, const std::vector<TBltRectMask>* masks = nullptr);
-bool Blt(CBltInfo<TBpp32>* info, CImage32* dst, int dstX, int dstY, const CImageTile64* src, int srcX,
-         int srcY, int width, int height, const std::vector<TBltRectMask>* masks = nullptr);
-bool Blt(CBltInfo<TBpp64>* info, CImage64* dst, int dstX, int dstY, const CImageTile64* src, int srcX,
-         int srcY, int width, int height, const std::vector<TBltRectMask>* masks = nullptr);
-bool Blt(CBltInfo<TBpp32>* info, CImage32* dst, int dstX, int dstY, const CImageTile16* src, int srcX,
-         int srcY, int width, int height, const std::vector<TBltRectMask>* masks = nullptr);
-bool Blt(CBltInfo<TBpp64>* info, CImage64* dst, int dstX, int dstY, const CImageTile16* src, int srcX,
-         int srcY, int width, int height, const std::vector<TBltRectMask>* masks = nullptr);
-bool Blt(CBltInfo<TBpp8>* info, CImage8* dst, int dstX, int dstY, const CImageTile8* src, int srcX, int srcY,
-         int width, int height, const std::vector<TBltRectMask>* masks = nullptr);
-bool Blt(CBltInfo<TBpp32>* info, CImage32* dst, int dstX, int dstY, const CImageTile8* src, int srcX,
-         int srcY, int width, int height, const std::vector<TBltRectMask>* masks = nullptr);
-bool Blt(CBltInfo<TBpp64>* info, CImage64* dst, int dstX, int dstY, const CImageTile8* src, int srcX,
-         int srcY, int width, int height, const std::vector<TBltRectMask>* masks = nullptr);
-bool Blt(CBltInfo<TBpp32>* info, CImage32* dst, int dstX, int dstY, const CImageTile1* src, int srcX,
-         int srcY, int width, int height, const std::vector<TBltRectMask>* masks = nullptr);
-bool Blt(CBltInfo<TBpp64>* info, CImage64* dst, int dstX, int dstY, const CImageTile1* src, int srcX,
-         int srcY, int width, int height, const std::vector<TBltRectMask>* masks = nullptr);
+// value is at least 32768); the source image is not changed. Every source depth N onto each colour depth
+// D, and 8 bits onto 8:
+//   Blt(CBltInfo<TBppD>*, CImageD* dst, int dstX, int dstY, const CImageTileN* src, int srcX, int srcY,
+//       int width, int height, const std::vector<TBltRectMask>* masks = nullptr)
+#define VESK_IMAGE_BLT_TILE(PD, ID, IS)                                                                      \
+    bool Blt(CBltInfo<PD>* info, ID* dst, int dstX, int dstY, const CImageTile<IS>* src, int srcX, int srcY, \
+             int width, int height, const std::vector<TBltRectMask>* masks = nullptr);
+#define VESK_IMAGE_BLT_TILE_ONTO32(n, P, I) VESK_IMAGE_BLT_TILE(TBpp32, CImage32, I)
+#define VESK_IMAGE_BLT_TILE_ONTO64(n, P, I) VESK_IMAGE_BLT_TILE(TBpp64, CImage64, I)
+VESK_FOR_EACH_DEPTH(VESK_IMAGE_BLT_TILE_ONTO32)
+VESK_FOR_EACH_DEPTH(VESK_IMAGE_BLT_TILE_ONTO64)
+VESK_IMAGE_BLT_TILE(TBpp8, CImage8, CImage8)
+#undef VESK_IMAGE_BLT_TILE_ONTO64
+#undef VESK_IMAGE_BLT_TILE_ONTO32
+#undef VESK_IMAGE_BLT_TILE
 
 // Plain onto tile; absent tiles are created where a row writes into them (all-zero runs onto absent zero
 // tiles excepted).

@@ -28,6 +28,7 @@
 #include "vesk/blend/blt_info.h"
 #include "vesk/color/color_convert.h"
 #include "vesk/core/base.h"
+#include "vesk/core/pixel_traits.h"
 #include "vesk/geometry/rect.h"
 #include "vesk/image/image.h"
 #include "vesk/image/image1.h"
@@ -39,43 +40,16 @@
 
 namespace vesk {
 
-// What a tile image needs to know of its tile class.
+// The pixel and the neighbourhood sum of a tile class; every other depth fact is TPixelTraits of the pixel.
 template <class T> struct TTileTraits;
-template <> struct TTileTraits<CImage1>
-{
-    using TPixel = TBpp1;
-    using TOpacity = uint8_t;
-    using TSum = CBpp1Sum;
-    static constexpr int kDepth = 1;
-};
-template <> struct TTileTraits<CImage8>
-{
-    using TPixel = TBpp8;
-    using TOpacity = uint8_t;
-    using TSum = CBpp8Sum;
-    static constexpr int kDepth = 8;
-};
-template <> struct TTileTraits<CImage16>
-{
-    using TPixel = TBpp16;
-    using TOpacity = uint16_t;
-    using TSum = CBpp16Sum;
-    static constexpr int kDepth = 16;
-};
-template <> struct TTileTraits<CImage32>
-{
-    using TPixel = TBpp32;
-    using TOpacity = uint8_t;
-    using TSum = CBpp32Sum;
-    static constexpr int kDepth = 32;
-};
-template <> struct TTileTraits<CImage64>
-{
-    using TPixel = TBpp64;
-    using TOpacity = uint16_t;
-    using TSum = CBpp64Sum;
-    static constexpr int kDepth = 64;
-};
+#define VESK_TILE_TRAITS(n, TPix, TImage)                                                                    \
+    template <> struct TTileTraits<TImage>                                                                   \
+    {                                                                                                        \
+        using TPixel = TPix;                                                                                 \
+        using TSum = CBpp##n##Sum;                                                                           \
+    };
+VESK_FOR_EACH_DEPTH(VESK_TILE_TRAITS)
+#undef VESK_TILE_TRAITS
 
 template <class T, int kTileSize = 128> class CImageTile
 {
@@ -84,8 +58,8 @@ template <class T, int kTileSize = 128> class CImageTile
 public:
     using TTile = T;
     using P = typename TTileTraits<T>::TPixel;
-    using TOpacity = typename TTileTraits<T>::TOpacity;
-    static constexpr int kDepth = TTileTraits<T>::kDepth;
+    using TOpacity = typename TPixelTraits<P>::TOpacity;
+    static constexpr int kDepth = TPixelTraits<P>::kDepth;
     static constexpr int kTile = kTileSize;
     // Bytes of one 128-pixel row of a tile, which is also one tile run of a row-cache line.
     static constexpr int kRunBytes = kDepth == 1 ? kTileSize / 8 : kTileSize * int(sizeof(P));
@@ -263,11 +237,10 @@ private:
     template <class F> bool FillRow(int y, int x, int len, F f);
 };
 
-using CImageTile1 = CImageTile<CImage1>;
-using CImageTile8 = CImageTile<CImage8>;
-using CImageTile16 = CImageTile<CImage16>;
-using CImageTile32 = CImageTile<CImage32>;
-using CImageTile64 = CImageTile<CImage64>;
+// CImageTile1 to CImageTile64.
+#define VESK_TILE_IMAGE_NAME(n, P, I) using CImageTile##n = CImageTile<I>;
+VESK_FOR_EACH_DEPTH(VESK_TILE_IMAGE_NAME)
+#undef VESK_TILE_IMAGE_NAME
 
 // One rectangle (128c, 128r, 128, 128) per present tile, rows outer; not clipped to the image.
 template <class T, int kTileSize>

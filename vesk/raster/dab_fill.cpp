@@ -17,33 +17,6 @@ namespace {
 
 constexpr int kTile = 128;
 
-template <class P> struct TDabDepth;
-template <> struct TDabDepth<TBpp1>
-{
-    static constexpr bool k16 = false;
-    static constexpr uint32_t kFull = 255;
-};
-template <> struct TDabDepth<TBpp8>
-{
-    static constexpr bool k16 = false;
-    static constexpr uint32_t kFull = 255;
-};
-template <> struct TDabDepth<TBpp16>
-{
-    static constexpr bool k16 = true;
-    static constexpr uint32_t kFull = 65535;
-};
-template <> struct TDabDepth<TBpp32>
-{
-    static constexpr bool k16 = false;
-    static constexpr uint32_t kFull = 255;
-};
-template <> struct TDabDepth<TBpp64>
-{
-    static constexpr bool k16 = true;
-    static constexpr uint32_t kFull = 65535;
-};
-
 // Mask values along a row: a pointer into a tile row, or one value, for mask x from start up to end.
 struct TMaskRun
 {
@@ -171,8 +144,8 @@ void RowFill(CImageTile<TImg>* image, const CImageTile8* mask, const CImage8* pa
 {
     using P = typename CImageTile<TImg>::P;
     constexpr int kDepth = CImageTile<TImg>::kDepth;
-    constexpr bool k16 = TDabDepth<P>::k16;
-    constexpr uint32_t kFull = TDabDepth<P>::kFull;
+    constexpr uint32_t kFull = TPixelTraits<P>::kFull;
+    constexpr bool k16 = kFull == 65535;
 
     const CCircleInfo<P>* info = L.info;
     const TClipFillInfo* box = L.rect;
@@ -602,7 +575,7 @@ bool CFillLineInfo<T>::Init(const CCircleInfo<T>* paint, const TClipFillInfo* bo
     // Only the single-channel fills keep the larger value; the colour fills do not read the flag.
     if constexpr (std::is_same_v<T, TBpp8> || std::is_same_v<T, TBpp16>) {
         maxBlend = paint->maxBlend;
-        maxValue = int64_t(paint->color) * paint->alpha / int64_t(TDabDepth<T>::kFull);
+        maxValue = int64_t(paint->color) * paint->alpha / int64_t(TPixelTraits<T>::kFull);
     } else {
         maxBlend = false;
         maxValue = 0;
@@ -629,72 +602,56 @@ template <class T> void CFillLineInfo<T>::SetRow(int row, const CMaskTexture<CIm
     maskY = int(std::clamp<int64_t>(int64_t(row) + mask.y, INT_MIN, INT_MAX));
 }
 
-template struct CFillLineInfo<TBpp1>;
-template struct CFillLineInfo<TBpp8>;
-template struct CFillLineInfo<TBpp16>;
-template struct CFillLineInfo<TBpp32>;
-template struct CFillLineInfo<TBpp64>;
+#define VESK_DAB_LINE_INFO(n, P, I) template struct CFillLineInfo<P>;
+VESK_FOR_EACH_DEPTH(VESK_DAB_LINE_INFO)
+#undef VESK_DAB_LINE_INFO
 
-void FillLineTile(CImageTile<CImage1, 128>* image, const CImageTile8* mask, const CImage8* pattern,
-                  CFillLineInfo<TBpp1>& line, int y)
-{
-    RowFill<CImage1, false>(image, mask, pattern, line, y);
-}
-void FillLineTile(CImageTile<CImage8, 128>* image, const CImageTile8* mask, const CImage8* pattern,
-                  CFillLineInfo<TBpp8>& line, int y)
-{
-    RowFill<CImage8, false>(image, mask, pattern, line, y);
-}
-void FillLineTile(CImageTile<CImage16, 128>* image, const CImageTile8* mask, const CImage8* pattern,
-                  CFillLineInfo<TBpp16>& line, int y)
-{
-    RowFill<CImage16, false>(image, mask, pattern, line, y);
-}
-void FillLineTile(CImageTile<CImage32, 128>* image, const CImageTile8* mask, const CImage8* pattern,
-                  CFillLineInfo<TBpp32>& line, int y)
-{
-    RowFill<CImage32, false>(image, mask, pattern, line, y);
-}
-void FillLineTile(CImageTile<CImage64, 128>* image, const CImageTile8* mask, const CImage8* pattern,
-                  CFillLineInfo<TBpp64>& line, int y)
-{
-    RowFill<CImage64, false>(image, mask, pattern, line, y);
-}
+// The per-depth entry points: thin names for the shared row fill, single-thread and banded drivers.
+#define VESK_DAB_ENTRIES(n, P, I)                                                                            \
+    void FillLineTile(CImageTile<I, 128>* image, const CImageTile8* mask, const CImage8* pattern,            \
+                      CFillLineInfo<P>& line, int y)                                                         \
+    {                                                                                                        \
+        RowFill<I, false>(image, mask, pattern, line, y);                                                    \
+    }                                                                                                        \
+    bool FillCircleTiled(const CCircleInfo<P>* info, CImageTile<I, 128>* image, const CCirclePos& pos,       \
+                         const CMaskTexture<CImageTile8>& mask)                                              \
+    {                                                                                                        \
+        return FillDab<I, false>(info, image, pos, mask);                                                    \
+    }                                                                                                        \
+    bool FillCircle_Auto(const CCircleInfo<P>* info, CImageTile<I, 128>* image, const CCirclePos& pos,       \
+                         const CMaskTexture<CImageTile8>& mask)                                              \
+    {                                                                                                        \
+        return UseFillCircleMT(pos) ? FillCircle_MT(info, image, pos, mask)                                  \
+                                    : FillCircleTiled(info, image, pos, mask);                               \
+    }                                                                                                        \
+    bool FillCircle_MT(const CCircleInfo<P>* info, CImageTile<I, 128>* image, const CCirclePos& pos,         \
+                       const CMaskTexture<CImageTile8>& mask)                                                \
+    {                                                                                                        \
+        return FillDabMT<I, false>(info, image, pos, mask);                                                  \
+    }
+VESK_FOR_EACH_DEPTH(VESK_DAB_ENTRIES)
+#undef VESK_DAB_ENTRIES
+
 void FillLineTileMix(CImageTile<CImage64, 128>* image, const CImageTile8* mask, const CImage8* pattern,
                      CFillLineInfo<TBpp64>& line, int y)
 {
     RowFill<CImage64, true>(image, mask, pattern, line, y);
 }
-
-bool FillCircleTiled(const CCircleInfo<TBpp64>* info, CImageTile<CImage64, 128>* image, const CCirclePos& pos,
-                     const CMaskTexture<CImageTile8>& mask)
-{
-    return FillDab<CImage64, false>(info, image, pos, mask);
-}
-bool FillCircleTiled(const CCircleInfo<TBpp32>* info, CImageTile<CImage32, 128>* image, const CCirclePos& pos,
-                     const CMaskTexture<CImageTile8>& mask)
-{
-    return FillDab<CImage32, false>(info, image, pos, mask);
-}
-bool FillCircleTiled(const CCircleInfo<TBpp16>* info, CImageTile<CImage16, 128>* image, const CCirclePos& pos,
-                     const CMaskTexture<CImageTile8>& mask)
-{
-    return FillDab<CImage16, false>(info, image, pos, mask);
-}
-bool FillCircleTiled(const CCircleInfo<TBpp8>* info, CImageTile<CImage8, 128>* image, const CCirclePos& pos,
-                     const CMaskTexture<CImageTile8>& mask)
-{
-    return FillDab<CImage8, false>(info, image, pos, mask);
-}
-bool FillCircleTiled(const CCircleInfo<TBpp1>* info, CImageTile<CImage1, 128>* image, const CCirclePos& pos,
-                     const CMaskTexture<CImageTile8>& mask)
-{
-    return FillDab<CImage1, false>(info, image, pos, mask);
-}
 bool FillCircleMixTiled(const CCircleInfo<TBpp64>* info, CImageTile<CImage64, 128>* image,
                         const CCirclePos& pos, const CMaskTexture<CImageTile8>& mask)
 {
     return FillDab<CImage64, true>(info, image, pos, mask);
+}
+bool FillCircleMix_Auto(const CCircleInfo<TBpp64>* info, CImageTile<CImage64, 128>* image,
+                        const CCirclePos& pos, const CMaskTexture<CImageTile8>& mask)
+{
+    return UseFillCircleMT(pos) ? FillCircleMix_MT(info, image, pos, mask)
+                                : FillCircleMixTiled(info, image, pos, mask);
+}
+bool FillCircleMix_MT(const CCircleInfo<TBpp64>* info, CImageTile<CImage64, 128>* image,
+                      const CCirclePos& pos, const CMaskTexture<CImageTile8>& mask)
+{
+    return FillDabMT<CImage64, true>(info, image, pos, mask);
 }
 
 bool FillCircleTiled(const CCircleInfo<TBpp1>* info, CImageTile<CImage1, 128>* image, const CCirclePos& pos)
@@ -724,74 +681,6 @@ bool UseFillCircleMT(const CCirclePos& pos)
     return pos.radius >= 256;
 }
 
-bool FillCircle_Auto(const CCircleInfo<TBpp64>* info, CImageTile<CImage64, 128>* image, const CCirclePos& pos,
-                     const CMaskTexture<CImageTile8>& mask)
-{
-    return UseFillCircleMT(pos) ? FillCircle_MT(info, image, pos, mask)
-                                : FillCircleTiled(info, image, pos, mask);
-}
-bool FillCircle_Auto(const CCircleInfo<TBpp32>* info, CImageTile<CImage32, 128>* image, const CCirclePos& pos,
-                     const CMaskTexture<CImageTile8>& mask)
-{
-    return UseFillCircleMT(pos) ? FillCircle_MT(info, image, pos, mask)
-                                : FillCircleTiled(info, image, pos, mask);
-}
-bool FillCircle_Auto(const CCircleInfo<TBpp16>* info, CImageTile<CImage16, 128>* image, const CCirclePos& pos,
-                     const CMaskTexture<CImageTile8>& mask)
-{
-    return UseFillCircleMT(pos) ? FillCircle_MT(info, image, pos, mask)
-                                : FillCircleTiled(info, image, pos, mask);
-}
-bool FillCircle_Auto(const CCircleInfo<TBpp8>* info, CImageTile<CImage8, 128>* image, const CCirclePos& pos,
-                     const CMaskTexture<CImageTile8>& mask)
-{
-    return UseFillCircleMT(pos) ? FillCircle_MT(info, image, pos, mask)
-                                : FillCircleTiled(info, image, pos, mask);
-}
-bool FillCircle_Auto(const CCircleInfo<TBpp1>* info, CImageTile<CImage1, 128>* image, const CCirclePos& pos,
-                     const CMaskTexture<CImageTile8>& mask)
-{
-    return UseFillCircleMT(pos) ? FillCircle_MT(info, image, pos, mask)
-                                : FillCircleTiled(info, image, pos, mask);
-}
-bool FillCircleMix_Auto(const CCircleInfo<TBpp64>* info, CImageTile<CImage64, 128>* image,
-                        const CCirclePos& pos, const CMaskTexture<CImageTile8>& mask)
-{
-    return UseFillCircleMT(pos) ? FillCircleMix_MT(info, image, pos, mask)
-                                : FillCircleMixTiled(info, image, pos, mask);
-}
-
-bool FillCircle_MT(const CCircleInfo<TBpp64>* info, CImageTile<CImage64, 128>* image, const CCirclePos& pos,
-                   const CMaskTexture<CImageTile8>& mask)
-{
-    return FillDabMT<CImage64, false>(info, image, pos, mask);
-}
-bool FillCircle_MT(const CCircleInfo<TBpp32>* info, CImageTile<CImage32, 128>* image, const CCirclePos& pos,
-                   const CMaskTexture<CImageTile8>& mask)
-{
-    return FillDabMT<CImage32, false>(info, image, pos, mask);
-}
-bool FillCircle_MT(const CCircleInfo<TBpp16>* info, CImageTile<CImage16, 128>* image, const CCirclePos& pos,
-                   const CMaskTexture<CImageTile8>& mask)
-{
-    return FillDabMT<CImage16, false>(info, image, pos, mask);
-}
-bool FillCircle_MT(const CCircleInfo<TBpp8>* info, CImageTile<CImage8, 128>* image, const CCirclePos& pos,
-                   const CMaskTexture<CImageTile8>& mask)
-{
-    return FillDabMT<CImage8, false>(info, image, pos, mask);
-}
-bool FillCircle_MT(const CCircleInfo<TBpp1>* info, CImageTile<CImage1, 128>* image, const CCirclePos& pos,
-                   const CMaskTexture<CImageTile8>& mask)
-{
-    return FillDabMT<CImage1, false>(info, image, pos, mask);
-}
-bool FillCircleMix_MT(const CCircleInfo<TBpp64>* info, CImageTile<CImage64, 128>* image,
-                      const CCirclePos& pos, const CMaskTexture<CImageTile8>& mask)
-{
-    return FillDabMT<CImage64, true>(info, image, pos, mask);
-}
-
 template <class TImage, bool kMix> void CFillCircleThread<TImage, kMix>::Func(void* item, int32_t, int32_t)
 {
     auto* w = static_cast<TFillCircleWork<TImage>*>(item);
@@ -802,11 +691,9 @@ template <class TImage, bool kMix> void CFillCircleThread<TImage, kMix>::Func(vo
     }
 }
 
-template class CFillCircleThread<CImageTile<CImage64, 128>, false>;
+#define VESK_DAB_THREAD(n, P, I) template class CFillCircleThread<CImageTile<I, 128>, false>;
+VESK_FOR_EACH_DEPTH(VESK_DAB_THREAD)
+#undef VESK_DAB_THREAD
 template class CFillCircleThread<CImageTile<CImage64, 128>, true>;
-template class CFillCircleThread<CImageTile<CImage32, 128>, false>;
-template class CFillCircleThread<CImageTile<CImage16, 128>, false>;
-template class CFillCircleThread<CImageTile<CImage8, 128>, false>;
-template class CFillCircleThread<CImageTile<CImage1, 128>, false>;
 
 } // namespace vesk

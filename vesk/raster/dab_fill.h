@@ -10,6 +10,7 @@
 
 #include "vesk/blend/radial_density.h"
 #include "vesk/core/pixel.h"
+#include "vesk/core/pixel_traits.h"
 #include "vesk/image/clip.h"
 #include "vesk/image/image1.h"
 #include "vesk/image/image8.h"
@@ -211,33 +212,27 @@ template <class T> struct CFillLineInfo : CDiscSampler
 };
 
 // One row y of the dab's box. The destination tiles are created as they are first written; a tile that
-// cannot be created ends the row there. The 32-bit and 1-bit fills ignore the pattern.
-void FillLineTile(CImageTile<CImage1, 128>* image, const CImageTile8* mask, const CImage8* pattern,
-                  CFillLineInfo<TBpp1>& line, int y);
-void FillLineTile(CImageTile<CImage8, 128>* image, const CImageTile8* mask, const CImage8* pattern,
-                  CFillLineInfo<TBpp8>& line, int y);
-void FillLineTile(CImageTile<CImage16, 128>* image, const CImageTile8* mask, const CImage8* pattern,
-                  CFillLineInfo<TBpp16>& line, int y);
-void FillLineTile(CImageTile<CImage32, 128>* image, const CImageTile8* mask, const CImage8* pattern,
-                  CFillLineInfo<TBpp32>& line, int y);
-void FillLineTile(CImageTile<CImage64, 128>* image, const CImageTile8* mask, const CImage8* pattern,
-                  CFillLineInfo<TBpp64>& line, int y);
+// cannot be created ends the row there. The 32-bit and 1-bit fills ignore the pattern. Every depth N:
+//   FillLineTile(CImageTile<CImageN, 128>*, const CImageTile8* mask, const CImage8* pattern,
+//                CFillLineInfo<TBppN>&, int y)
+#define VESK_DAB_FILL_LINE(n, P, I)                                                                          \
+    void FillLineTile(CImageTile<I, 128>* image, const CImageTile8* mask, const CImage8* pattern,            \
+                      CFillLineInfo<P>& line, int y);
+VESK_FOR_EACH_DEPTH(VESK_DAB_FILL_LINE)
+#undef VESK_DAB_FILL_LINE
 // Mixes colour and alpha towards the dab colour; dither is not read.
 void FillLineTileMix(CImageTile<CImage64, 128>* image, const CImageTile8* mask, const CImage8* pattern,
                      CFillLineInfo<TBpp64>& line, int y);
 
 // One dab on the calling thread. False, with nothing written, for a radius of 0 or less, a box outside the
-// image or a line record that could not be built.
-bool FillCircleTiled(const CCircleInfo<TBpp64>* info, CImageTile<CImage64, 128>* image, const CCirclePos& pos,
-                     const CMaskTexture<CImageTile8>& mask);
-bool FillCircleTiled(const CCircleInfo<TBpp32>* info, CImageTile<CImage32, 128>* image, const CCirclePos& pos,
-                     const CMaskTexture<CImageTile8>& mask);
-bool FillCircleTiled(const CCircleInfo<TBpp16>* info, CImageTile<CImage16, 128>* image, const CCirclePos& pos,
-                     const CMaskTexture<CImageTile8>& mask);
-bool FillCircleTiled(const CCircleInfo<TBpp8>* info, CImageTile<CImage8, 128>* image, const CCirclePos& pos,
-                     const CMaskTexture<CImageTile8>& mask);
-bool FillCircleTiled(const CCircleInfo<TBpp1>* info, CImageTile<CImage1, 128>* image, const CCirclePos& pos,
-                     const CMaskTexture<CImageTile8>& mask);
+// image or a line record that could not be built. Every depth N:
+//   FillCircleTiled(const CCircleInfo<TBppN>*, CImageTile<CImageN, 128>*, const CCirclePos&,
+//                   const CMaskTexture<CImageTile8>&)
+#define VESK_DAB_FILL(n, P, I)                                                                               \
+    bool FillCircleTiled(const CCircleInfo<P>* info, CImageTile<I, 128>* image, const CCirclePos& pos,       \
+                         const CMaskTexture<CImageTile8>& mask);
+VESK_FOR_EACH_DEPTH(VESK_DAB_FILL)
+#undef VESK_DAB_FILL
 // The aliased disc of a 1-bit image without a mask: whole-row spans set to the colour's bit.
 bool FillCircleTiled(const CCircleInfo<TBpp1>* info, CImageTile<CImage1, 128>* image, const CCirclePos& pos);
 bool FillCircleMixTiled(const CCircleInfo<TBpp64>* info, CImageTile<CImage64, 128>* image,
@@ -247,31 +242,25 @@ bool FillCircleMixTiled(const CCircleInfo<TBpp64>* info, CImageTile<CImage64, 12
 bool UseFillCircleMT(const CCirclePos& pos);
 
 // Chooses FillCircle_MT for large dabs and FillCircleTiled otherwise; the result is the chosen call's.
-bool FillCircle_Auto(const CCircleInfo<TBpp64>* info, CImageTile<CImage64, 128>* image, const CCirclePos& pos,
-                     const CMaskTexture<CImageTile8>& mask);
-bool FillCircle_Auto(const CCircleInfo<TBpp32>* info, CImageTile<CImage32, 128>* image, const CCirclePos& pos,
-                     const CMaskTexture<CImageTile8>& mask);
-bool FillCircle_Auto(const CCircleInfo<TBpp16>* info, CImageTile<CImage16, 128>* image, const CCirclePos& pos,
-                     const CMaskTexture<CImageTile8>& mask);
-bool FillCircle_Auto(const CCircleInfo<TBpp8>* info, CImageTile<CImage8, 128>* image, const CCirclePos& pos,
-                     const CMaskTexture<CImageTile8>& mask);
-bool FillCircle_Auto(const CCircleInfo<TBpp1>* info, CImageTile<CImage1, 128>* image, const CCirclePos& pos,
-                     const CMaskTexture<CImageTile8>& mask);
+// Every depth N, with FillCircleTiled's parameters:
+//   FillCircle_Auto(const CCircleInfo<TBppN>*, CImageTile<CImageN, 128>*, pos, mask)
+#define VESK_DAB_FILL_AUTO(n, P, I)                                                                          \
+    bool FillCircle_Auto(const CCircleInfo<P>* info, CImageTile<I, 128>* image, const CCirclePos& pos,       \
+                         const CMaskTexture<CImageTile8>& mask);
+VESK_FOR_EACH_DEPTH(VESK_DAB_FILL_AUTO)
+#undef VESK_DAB_FILL_AUTO
 bool FillCircleMix_Auto(const CCircleInfo<TBpp64>* info, CImageTile<CImage64, 128>* image,
                         const CCirclePos& pos, const CMaskTexture<CImageTile8>& mask);
 
 // The dab split into up to 8 row bands (NProperThread(8)) run through NRunWarp; the result equals the
-// single-thread fill bit for bit. False as FillCircleTiled.
-bool FillCircle_MT(const CCircleInfo<TBpp64>* info, CImageTile<CImage64, 128>* image, const CCirclePos& pos,
-                   const CMaskTexture<CImageTile8>& mask);
-bool FillCircle_MT(const CCircleInfo<TBpp32>* info, CImageTile<CImage32, 128>* image, const CCirclePos& pos,
-                   const CMaskTexture<CImageTile8>& mask);
-bool FillCircle_MT(const CCircleInfo<TBpp16>* info, CImageTile<CImage16, 128>* image, const CCirclePos& pos,
-                   const CMaskTexture<CImageTile8>& mask);
-bool FillCircle_MT(const CCircleInfo<TBpp8>* info, CImageTile<CImage8, 128>* image, const CCirclePos& pos,
-                   const CMaskTexture<CImageTile8>& mask);
-bool FillCircle_MT(const CCircleInfo<TBpp1>* info, CImageTile<CImage1, 128>* image, const CCirclePos& pos,
-                   const CMaskTexture<CImageTile8>& mask);
+// single-thread fill bit for bit. False as FillCircleTiled. Every depth N, with FillCircleTiled's
+// parameters:
+//   FillCircle_MT(const CCircleInfo<TBppN>*, CImageTile<CImageN, 128>*, pos, mask)
+#define VESK_DAB_FILL_MT(n, P, I)                                                                            \
+    bool FillCircle_MT(const CCircleInfo<P>* info, CImageTile<I, 128>* image, const CCirclePos& pos,         \
+                       const CMaskTexture<CImageTile8>& mask);
+VESK_FOR_EACH_DEPTH(VESK_DAB_FILL_MT)
+#undef VESK_DAB_FILL_MT
 bool FillCircleMix_MT(const CCircleInfo<TBpp64>* info, CImageTile<CImage64, 128>* image,
                       const CCirclePos& pos, const CMaskTexture<CImageTile8>& mask);
 
@@ -293,11 +282,11 @@ template <class TImage, bool kMix> class CFillCircleThread
 public:
     static void Func(void* item, int32_t index, int32_t count);
 };
-using CFillCircle64Thread = CFillCircleThread<CImageTile<CImage64, 128>, false>;
+// CFillCircleNThread for every depth N, and the mixing CFillCircleMix64Thread.
+#define VESK_DAB_FILL_THREAD(n, P, I)                                                                        \
+    using CFillCircle##n##Thread = CFillCircleThread<CImageTile<I, 128>, false>;
+VESK_FOR_EACH_DEPTH(VESK_DAB_FILL_THREAD)
+#undef VESK_DAB_FILL_THREAD
 using CFillCircleMix64Thread = CFillCircleThread<CImageTile<CImage64, 128>, true>;
-using CFillCircle32Thread = CFillCircleThread<CImageTile<CImage32, 128>, false>;
-using CFillCircle16Thread = CFillCircleThread<CImageTile<CImage16, 128>, false>;
-using CFillCircle8Thread = CFillCircleThread<CImageTile<CImage8, 128>, false>;
-using CFillCircle1Thread = CFillCircleThread<CImageTile<CImage1, 128>, false>;
 
 } // namespace vesk

@@ -14,8 +14,8 @@ namespace {
 
 constexpr int kTile = 128;
 
-template <class P> constexpr bool k16Of = std::is_same_v<P, TBpp16> || std::is_same_v<P, TBpp64>;
-template <class P> constexpr uint32_t kFullOf = k16Of<P> ? 65535u : 255u;
+template <class P> constexpr uint32_t kFullOf = TPixelTraits<P>::kFull;
+template <class P> constexpr bool k16Of = kFullOf<P> == 65535;
 
 // Cosine and sine of half a radian: the turn of one twirl step.
 constexpr double kTwirlCos = 0.8775825618903728;
@@ -416,6 +416,21 @@ bool FillTile(const CCircleInfo<P>* info, TImg* tile, const CFillCircleTiledPara
     return p.pos.radius >= 50 ? Large(info, tile, p) : Small(info, tile, p);
 }
 
+// The tile roads of every depth; the one-bit ones only check their arguments.
+enum class TTileRoad { Fill, Small, Large };
+template <TTileRoad kRoad, class P, class TImg>
+bool TileRoad(const CCircleInfo<P>* info, TImg* tile, [[maybe_unused]] const CFillCircleTiledParam& p)
+{
+    if constexpr (std::is_same_v<P, TBpp1>)
+        return info && tile;
+    else if constexpr (kRoad == TTileRoad::Fill)
+        return FillTile(info, tile, p);
+    else if constexpr (kRoad == TTileRoad::Small)
+        return Small(info, tile, p);
+    else
+        return Large(info, tile, p);
+}
+
 } // namespace
 
 TBpp1 CFillCircleTiledUtil::ApplyAlpha(TBpp1 c, const CCircleInfo<TBpp1>&)
@@ -441,81 +456,23 @@ TBpp64 CFillCircleTiledUtil::ApplyAlpha(TBpp64 c, const CCircleInfo<TBpp64>& inf
     return c;
 }
 
-bool CFillCircleTiledUtil::Fill(const CCircleInfo<TBpp1>* info, CImage1* tile, const CFillCircleTiledParam&)
-{
-    return info && tile;
-}
-bool CFillCircleTiledUtil::Fill(const CCircleInfo<TBpp8>* info, CImage8* tile, const CFillCircleTiledParam& p)
-{
-    return FillTile(info, tile, p);
-}
-bool CFillCircleTiledUtil::Fill(const CCircleInfo<TBpp16>* info, CImage16* tile,
-                                const CFillCircleTiledParam& p)
-{
-    return FillTile(info, tile, p);
-}
-bool CFillCircleTiledUtil::Fill(const CCircleInfo<TBpp32>* info, CImage32* tile,
-                                const CFillCircleTiledParam& p)
-{
-    return FillTile(info, tile, p);
-}
-bool CFillCircleTiledUtil::Fill(const CCircleInfo<TBpp64>* info, CImage64* tile,
-                                const CFillCircleTiledParam& p)
-{
-    return FillTile(info, tile, p);
-}
-
-bool CFillCircleTiledUtil::FillSmall(const CCircleInfo<TBpp1>* info, CImage1* tile,
-                                     const CFillCircleTiledParam&)
-{
-    return info && tile;
-}
-bool CFillCircleTiledUtil::FillSmall(const CCircleInfo<TBpp8>* info, CImage8* tile,
-                                     const CFillCircleTiledParam& p)
-{
-    return Small(info, tile, p);
-}
-bool CFillCircleTiledUtil::FillSmall(const CCircleInfo<TBpp16>* info, CImage16* tile,
-                                     const CFillCircleTiledParam& p)
-{
-    return Small(info, tile, p);
-}
-bool CFillCircleTiledUtil::FillSmall(const CCircleInfo<TBpp32>* info, CImage32* tile,
-                                     const CFillCircleTiledParam& p)
-{
-    return Small(info, tile, p);
-}
-bool CFillCircleTiledUtil::FillSmall(const CCircleInfo<TBpp64>* info, CImage64* tile,
-                                     const CFillCircleTiledParam& p)
-{
-    return Small(info, tile, p);
-}
-
-bool CFillCircleTiledUtil::FillLarge(const CCircleInfo<TBpp1>* info, CImage1* tile,
-                                     const CFillCircleTiledParam&)
-{
-    return info && tile;
-}
-bool CFillCircleTiledUtil::FillLarge(const CCircleInfo<TBpp8>* info, CImage8* tile,
-                                     const CFillCircleTiledParam& p)
-{
-    return Large(info, tile, p);
-}
-bool CFillCircleTiledUtil::FillLarge(const CCircleInfo<TBpp16>* info, CImage16* tile,
-                                     const CFillCircleTiledParam& p)
-{
-    return Large(info, tile, p);
-}
-bool CFillCircleTiledUtil::FillLarge(const CCircleInfo<TBpp32>* info, CImage32* tile,
-                                     const CFillCircleTiledParam& p)
-{
-    return Large(info, tile, p);
-}
-bool CFillCircleTiledUtil::FillLarge(const CCircleInfo<TBpp64>* info, CImage64* tile,
-                                     const CFillCircleTiledParam& p)
-{
-    return Large(info, tile, p);
-}
+#define VESK_DAB_TILE_FILLS(n, P, I)                                                                         \
+    bool CFillCircleTiledUtil::Fill(const CCircleInfo<P>* info, I* tile, const CFillCircleTiledParam& p)     \
+    {                                                                                                        \
+        return TileRoad<TTileRoad::Fill>(info, tile, p);                                                     \
+    }                                                                                                        \
+    bool CFillCircleTiledUtil::FillSmall(const CCircleInfo<P>* info, I* tile,                                \
+                                         const CFillCircleTiledParam& p)                                     \
+    {                                                                                                        \
+        return TileRoad<TTileRoad::Small>(info, tile, p);                                                    \
+    }                                                                                                        \
+    bool CFillCircleTiledUtil::FillLarge(const CCircleInfo<P>* info, I* tile,                                \
+                                         const CFillCircleTiledParam& p)                                     \
+    {                                                                                                        \
+        return TileRoad<TTileRoad::Large>(info, tile, p);                                                    \
+    }
+VESK_FOR_EACH_DEPTH(VESK_DAB_TILE_FILLS)
+#undef VESK_DAB_TILE_FILLS
 
 void WarpPixel(const CImageTile<CImage64, 128>* field, TBpp64* dst, int mode, int x, int cx, int y, int cy,
                int radius, uint32_t a, int strength, int dirX, int dirY)

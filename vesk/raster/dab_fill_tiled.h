@@ -8,6 +8,7 @@
 // from the field the workers write.
 #pragma once
 
+#include "vesk/core/pixel_traits.h"
 #include "vesk/geometry/rect.h"
 #include "vesk/image/image1.h"
 #include "vesk/image/image16.h"
@@ -48,41 +49,24 @@ public:
     // Radius 3 or less: the per-pixel form without a density table.
     static bool UseFloat(double radius) { return radius <= 3; }
 
-    // The colour's alpha (or the value of a single channel) scaled by the record's opacity, for a caller
-    // that paints an absent tile as a uniform one.
-    static TBpp1 ApplyAlpha(TBpp1 c, const CCircleInfo<TBpp1>& info);
-    static TBpp8 ApplyAlpha(TBpp8 c, const CCircleInfo<TBpp8>& info);
-    static TBpp16 ApplyAlpha(TBpp16 c, const CCircleInfo<TBpp16>& info);
-    static TBpp32 ApplyAlpha(TBpp32 c, const CCircleInfo<TBpp32>& info);
-    static TBpp64 ApplyAlpha(TBpp64 c, const CCircleInfo<TBpp64>& info);
-
-    // A full tile is filled in one call; otherwise radius 50 or more goes to FillLarge, a smaller one to
-    // FillSmall. False for a missing record or tile. The one-bit members change nothing.
-    static bool Fill(const CCircleInfo<TBpp1>* info, CImage1* tile, const CFillCircleTiledParam& param);
-    static bool Fill(const CCircleInfo<TBpp8>* info, CImage8* tile, const CFillCircleTiledParam& param);
-    static bool Fill(const CCircleInfo<TBpp16>* info, CImage16* tile, const CFillCircleTiledParam& param);
-    static bool Fill(const CCircleInfo<TBpp32>* info, CImage32* tile, const CFillCircleTiledParam& param);
-    static bool Fill(const CCircleInfo<TBpp64>* info, CImage64* tile, const CFillCircleTiledParam& param);
-
-    // Corner tests and sub-sampled rims on a 1/8-pixel grid around the floored centre.
-    static bool FillSmall(const CCircleInfo<TBpp1>* info, CImage1* tile, const CFillCircleTiledParam& param);
-    static bool FillSmall(const CCircleInfo<TBpp8>* info, CImage8* tile, const CFillCircleTiledParam& param);
-    static bool FillSmall(const CCircleInfo<TBpp16>* info, CImage16* tile,
-                          const CFillCircleTiledParam& param);
-    static bool FillSmall(const CCircleInfo<TBpp32>* info, CImage32* tile,
-                          const CFillCircleTiledParam& param);
-    static bool FillSmall(const CCircleInfo<TBpp64>* info, CImage64* tile,
-                          const CFillCircleTiledParam& param);
-
-    // The integer disc around the floored centre, its last ring faded with anti-aliasing.
-    static bool FillLarge(const CCircleInfo<TBpp1>* info, CImage1* tile, const CFillCircleTiledParam& param);
-    static bool FillLarge(const CCircleInfo<TBpp8>* info, CImage8* tile, const CFillCircleTiledParam& param);
-    static bool FillLarge(const CCircleInfo<TBpp16>* info, CImage16* tile,
-                          const CFillCircleTiledParam& param);
-    static bool FillLarge(const CCircleInfo<TBpp32>* info, CImage32* tile,
-                          const CFillCircleTiledParam& param);
-    static bool FillLarge(const CCircleInfo<TBpp64>* info, CImage64* tile,
-                          const CFillCircleTiledParam& param);
+    // Every depth N, on a tile CImageN with CCircleInfo<TBppN>:
+    //   ApplyAlpha(TBppN c, const CCircleInfo<TBppN>&)
+    //     the colour's alpha (or the value of a single channel) scaled by the record's opacity, for a
+    //     caller that paints an absent tile as a uniform one;
+    //   Fill(const CCircleInfo<TBppN>*, CImageN* tile, const CFillCircleTiledParam&)
+    //     a full tile in one call; otherwise radius 50 or more goes to FillLarge, a smaller one to
+    //     FillSmall. False for a missing record or tile. The one-bit members change nothing;
+    //   FillSmall(...), same parameters
+    //     corner tests and sub-sampled rims on a 1/8-pixel grid around the floored centre;
+    //   FillLarge(...), same parameters
+    //     the integer disc around the floored centre, its last ring faded with anti-aliasing.
+#define VESK_DAB_TILE_FILLS(n, P, I)                                                                         \
+    static P ApplyAlpha(P c, const CCircleInfo<P>& info);                                                    \
+    static bool Fill(const CCircleInfo<P>* info, I* tile, const CFillCircleTiledParam& param);               \
+    static bool FillSmall(const CCircleInfo<P>* info, I* tile, const CFillCircleTiledParam& param);          \
+    static bool FillLarge(const CCircleInfo<P>* info, I* tile, const CFillCircleTiledParam& param);
+    VESK_FOR_EACH_DEPTH(VESK_DAB_TILE_FILLS)
+#undef VESK_DAB_TILE_FILLS
 };
 
 // The liquify update of one displacement pixel dst (two signed 32-bit values, x then y, in 1/65536 pixel)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vesk/core/pixel.h"
+#include "vesk/core/pixel_traits.h"
 #include "vesk/geometry/vector2.h"
 #include "vesk/image/clip.h"
 #include "vesk/image/image16.h"
@@ -23,28 +24,12 @@ struct CCirclePos
     double radius = 0;
 };
 
-template <class T> struct TCircleOpacity
-{
-    using type = uint8_t;
-    static constexpr uint8_t kFull = 255;
-};
-template <> struct TCircleOpacity<TBpp16>
-{
-    using type = uint16_t;
-    static constexpr uint16_t kFull = 65535;
-};
-template <> struct TCircleOpacity<TBpp64>
-{
-    using type = uint16_t;
-    static constexpr uint16_t kFull = 65535;
-};
-
 template <class T> struct CCircleInfo
 {
-    using TAlpha = typename TCircleOpacity<T>::type;
+    using TAlpha = typename TPixelTraits<T>::TOpacity;
 
     T color{};
-    TAlpha alpha = TCircleOpacity<T>::kFull;
+    TAlpha alpha = TPixelTraits<T>::kFull;
     bool gamma = false;
     bool antiAlias = true;
     int softEdge = 0;

@@ -487,117 +487,77 @@ template <class T> TTileTarget<T> Tiled(CImageTile<T, 128>* image)
 
 } // namespace
 
-bool FillPolygon(CPolygonInfo* info, CImage32* image, const std::vector<CVector2<double>>& points, TBpp32 c,
-                 uint8_t opacity)
-{
-    return FillPolygonT(info, Plain(image, c), points, c, opacity);
-}
+// The entry points of one depth: thin names for the shared fills on a plain or a tile target.
+#define VESK_POLYGON_PLAIN_FILLS(n, P, I)                                                                    \
+    bool FillPolygon(CPolygonInfo* info, I* image, const std::vector<CVector2<double>>& points, P c,         \
+                     TPixelTraits<P>::TOpacity opacity)                                                      \
+    {                                                                                                        \
+        return FillPolygonT(info, Plain(image, c), points, c, opacity);                                      \
+    }                                                                                                        \
+    bool FillPolygons(CPolygonInfo* info, I* image, const std::vector<std::vector<CVector2<double>>>& lists, \
+                      P c, TPixelTraits<P>::TOpacity opacity)                                                \
+    {                                                                                                        \
+        return FillPolygonsT(info, Plain(image, c), lists, c, opacity);                                      \
+    }                                                                                                        \
+    bool FillPolygonEvenOddFast(CPolygonInfo* info, I* image, CPolySides* edges, P c,                        \
+                                TPixelTraits<P>::TOpacity opacity, int firstRow, int lastRow)                \
+    {                                                                                                        \
+        return FastFill(info, Plain(image, c), edges, c, opacity, firstRow, lastRow, false);                 \
+    }                                                                                                        \
+    bool FillPolygonEvenOdd(CPolygonInfo* info, I* image, CPolySides* edges, P c,                            \
+                            TPixelTraits<P>::TOpacity opacity, int firstRow, int lastRow)                    \
+    {                                                                                                        \
+        return OversampledFill(info, Plain(image, c), edges, c, opacity, firstRow, lastRow, false);          \
+    }                                                                                                        \
+    bool FillPolygonNonZeroFast(CPolygonInfo* info, I* image, CPolySides* edges, P c,                        \
+                                TPixelTraits<P>::TOpacity opacity, int firstRow, int lastRow)                \
+    {                                                                                                        \
+        return FastFill(info, Plain(image, c), edges, c, opacity, firstRow, lastRow, true);                  \
+    }                                                                                                        \
+    bool FillPolygonNonZero(CPolygonInfo* info, I* image, CPolySides* edges, P c,                            \
+                            TPixelTraits<P>::TOpacity opacity, int firstRow, int lastRow)                    \
+    {                                                                                                        \
+        return OversampledFill(info, Plain(image, c), edges, c, opacity, firstRow, lastRow, true);           \
+    }
+VESK_POLYGON_PLAIN_DEPTHS(VESK_POLYGON_PLAIN_FILLS)
+#undef VESK_POLYGON_PLAIN_FILLS
 
-bool FillPolygon(CPolygonInfo* info, CImage8* image, const std::vector<CVector2<double>>& points, TBpp8 c,
-                 uint8_t opacity)
-{
-    return FillPolygonT(info, Plain(image, c), points, c, opacity);
-}
-
-bool FillPolygons(CPolygonInfo* info, CImage32* image,
-                  const std::vector<std::vector<CVector2<double>>>& lists, TBpp32 c, uint8_t opacity)
-{
-    return FillPolygonsT(info, Plain(image, c), lists, c, opacity);
-}
-
-bool FillPolygons(CPolygonInfo* info, CImage8* image, const std::vector<std::vector<CVector2<double>>>& lists,
-                  TBpp8 c, uint8_t opacity)
-{
-    return FillPolygonsT(info, Plain(image, c), lists, c, opacity);
-}
-
-bool FillPolygonEvenOddFast(CPolygonInfo* info, CImage32* image, CPolySides* edges, TBpp32 c, uint8_t opacity,
-                            int firstRow, int lastRow)
-{
-    return FastFill(info, Plain(image, c), edges, c, opacity, firstRow, lastRow, false);
-}
-
-bool FillPolygonEvenOdd(CPolygonInfo* info, CImage32* image, CPolySides* edges, TBpp32 c, uint8_t opacity,
-                        int firstRow, int lastRow)
-{
-    return OversampledFill(info, Plain(image, c), edges, c, opacity, firstRow, lastRow, false);
-}
-
-bool FillPolygonNonZeroFast(CPolygonInfo* info, CImage32* image, CPolySides* edges, TBpp32 c, uint8_t opacity,
-                            int firstRow, int lastRow)
-{
-    return FastFill(info, Plain(image, c), edges, c, opacity, firstRow, lastRow, true);
-}
-
-bool FillPolygonNonZero(CPolygonInfo* info, CImage32* image, CPolySides* edges, TBpp32 c, uint8_t opacity,
-                        int firstRow, int lastRow)
-{
-    return OversampledFill(info, Plain(image, c), edges, c, opacity, firstRow, lastRow, true);
-}
-
-bool FillPolygonEvenOddFast(CPolygonInfo* info, CImage8* image, CPolySides* edges, TBpp8 c, uint8_t opacity,
-                            int firstRow, int lastRow)
-{
-    return FastFill(info, Plain(image, c), edges, c, opacity, firstRow, lastRow, false);
-}
-
-bool FillPolygonEvenOdd(CPolygonInfo* info, CImage8* image, CPolySides* edges, TBpp8 c, uint8_t opacity,
-                        int firstRow, int lastRow)
-{
-    return OversampledFill(info, Plain(image, c), edges, c, opacity, firstRow, lastRow, false);
-}
-
-bool FillPolygonNonZeroFast(CPolygonInfo* info, CImage8* image, CPolySides* edges, TBpp8 c, uint8_t opacity,
-                            int firstRow, int lastRow)
-{
-    return FastFill(info, Plain(image, c), edges, c, opacity, firstRow, lastRow, true);
-}
-
-bool FillPolygonNonZero(CPolygonInfo* info, CImage8* image, CPolySides* edges, TBpp8 c, uint8_t opacity,
-                        int firstRow, int lastRow)
-{
-    return OversampledFill(info, Plain(image, c), edges, c, opacity, firstRow, lastRow, true);
-}
-
-// The tile entry points of one depth: thin names for the shared fills on a tile target.
-#define VESK_POLYGON_TILE_FILLS(TImage, TPixel, TOpacity)                                                    \
+#define VESK_POLYGON_TILE_FILLS(n, TPixel, TImage)                                                           \
     bool FillPolygonTile(CPolygonInfo* info, CImageTile<TImage, 128>* image,                                 \
-                         const std::vector<CVector2<double>>& points, TPixel c, TOpacity opacity)            \
+                         const std::vector<CVector2<double>>& points, TPixel c,                              \
+                         TPixelTraits<TPixel>::TOpacity opacity)                                             \
     {                                                                                                        \
         return FillPolygonT(info, Tiled(image), points, c, opacity);                                         \
     }                                                                                                        \
     bool FillPolygonsTile(CPolygonInfo* info, CImageTile<TImage, 128>* image,                                \
                           const std::vector<std::vector<CVector2<double>>>& lists, TPixel c,                 \
-                          TOpacity opacity)                                                                  \
+                          TPixelTraits<TPixel>::TOpacity opacity)                                            \
     {                                                                                                        \
         return FillPolygonsT(info, Tiled(image), lists, c, opacity);                                         \
     }                                                                                                        \
     bool FillPolygonEvenOddFastTile(CPolygonInfo* info, CImageTile<TImage, 128>* image, CPolySides* edges,   \
-                                    TPixel c, TOpacity opacity, int firstRow, int lastRow)                   \
+                                    TPixel c, TPixelTraits<TPixel>::TOpacity opacity, int firstRow,          \
+                                    int lastRow)                                                             \
     {                                                                                                        \
         return FastFill(info, Tiled(image), edges, c, opacity, firstRow, lastRow, false);                    \
     }                                                                                                        \
     bool FillPolygonEvenOddTile(CPolygonInfo* info, CImageTile<TImage, 128>* image, CPolySides* edges,       \
-                                TPixel c, TOpacity opacity, int firstRow, int lastRow)                       \
+                                TPixel c, TPixelTraits<TPixel>::TOpacity opacity, int firstRow, int lastRow) \
     {                                                                                                        \
         return OversampledFill(info, Tiled(image), edges, c, opacity, firstRow, lastRow, false);             \
     }                                                                                                        \
     bool FillPolygonNonZeroFastTile(CPolygonInfo* info, CImageTile<TImage, 128>* image, CPolySides* edges,   \
-                                    TPixel c, TOpacity opacity, int firstRow, int lastRow)                   \
+                                    TPixel c, TPixelTraits<TPixel>::TOpacity opacity, int firstRow,          \
+                                    int lastRow)                                                             \
     {                                                                                                        \
         return FastFill(info, Tiled(image), edges, c, opacity, firstRow, lastRow, true);                     \
     }                                                                                                        \
     bool FillPolygonNonZeroTile(CPolygonInfo* info, CImageTile<TImage, 128>* image, CPolySides* edges,       \
-                                TPixel c, TOpacity opacity, int firstRow, int lastRow)                       \
+                                TPixel c, TPixelTraits<TPixel>::TOpacity opacity, int firstRow, int lastRow) \
     {                                                                                                        \
         return OversampledFill(info, Tiled(image), edges, c, opacity, firstRow, lastRow, true);              \
     }
-
-VESK_POLYGON_TILE_FILLS(CImage64, TBpp64, uint16_t)
-VESK_POLYGON_TILE_FILLS(CImage32, TBpp32, uint8_t)
-VESK_POLYGON_TILE_FILLS(CImage8, TBpp8, uint8_t)
-VESK_POLYGON_TILE_FILLS(CImage1, TBpp1, uint8_t)
-
+VESK_POLYGON_TILE_DEPTHS(VESK_POLYGON_TILE_FILLS)
 #undef VESK_POLYGON_TILE_FILLS
 
 } // namespace vesk

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vesk/core/pixel.h"
+#include "vesk/core/pixel_traits.h"
 #include "vesk/geometry/polygon.h"
 #include "vesk/geometry/vector2.h"
 
@@ -18,90 +19,62 @@ class CImage8;
 class CImage32;
 class CImage64;
 
-// One closed polygon (the last point joins the first). False with fewer than three points, non-finite
-// coordinates, a polygon wholly above or below the image, or when the fill itself failed.
-bool FillPolygon(CPolygonInfo* info, CImage32* image, const std::vector<CVector2<double>>& points, TBpp32 c,
-                 uint8_t opacity);
-bool FillPolygon(CPolygonInfo* info, CImage8* image, const std::vector<CVector2<double>>& points, TBpp8 c,
-                 uint8_t opacity);
-// Several closed polygons under one fill rule; lists with fewer than three points are skipped.
-bool FillPolygons(CPolygonInfo* info, CImage32* image,
-                  const std::vector<std::vector<CVector2<double>>>& lists, TBpp32 c, uint8_t opacity);
-bool FillPolygons(CPolygonInfo* info, CImage8* image, const std::vector<std::vector<CVector2<double>>>& lists,
-                  TBpp8 c, uint8_t opacity);
+// The depths served: plain images of 8 and 32 bits, tile images of every depth but 16. Each takes the
+// opacity of its depth, TPixelTraits<TBppN>::TOpacity (16 bits for 64-bit tiles, else 8).
+#define VESK_POLYGON_PLAIN_DEPTHS(X) X(8, TBpp8, CImage8) X(32, TBpp32, CImage32)
+#define VESK_POLYGON_TILE_DEPTHS(X)                                                                          \
+    X(1, TBpp1, CImage1) X(8, TBpp8, CImage8) X(32, TBpp32, CImage32) X(64, TBpp64, CImage64)
 
-// The scan-line fills over rows firstRow..lastRow inclusive. The fast ones write whole spans; the others
-// accumulate coverage from sub-rows and write pixel by pixel with the per-pixel modifiers.
-bool FillPolygonEvenOddFast(CPolygonInfo* info, CImage32* image, CPolySides* edges, TBpp32 c, uint8_t opacity,
-                            int firstRow, int lastRow);
-bool FillPolygonEvenOdd(CPolygonInfo* info, CImage32* image, CPolySides* edges, TBpp32 c, uint8_t opacity,
-                        int firstRow, int lastRow);
-bool FillPolygonNonZeroFast(CPolygonInfo* info, CImage32* image, CPolySides* edges, TBpp32 c, uint8_t opacity,
-                            int firstRow, int lastRow);
-bool FillPolygonNonZero(CPolygonInfo* info, CImage32* image, CPolySides* edges, TBpp32 c, uint8_t opacity,
-                        int firstRow, int lastRow);
-bool FillPolygonEvenOddFast(CPolygonInfo* info, CImage8* image, CPolySides* edges, TBpp8 c, uint8_t opacity,
-                            int firstRow, int lastRow);
-bool FillPolygonEvenOdd(CPolygonInfo* info, CImage8* image, CPolySides* edges, TBpp8 c, uint8_t opacity,
-                        int firstRow, int lastRow);
-bool FillPolygonNonZeroFast(CPolygonInfo* info, CImage8* image, CPolySides* edges, TBpp8 c, uint8_t opacity,
-                            int firstRow, int lastRow);
-bool FillPolygonNonZero(CPolygonInfo* info, CImage8* image, CPolySides* edges, TBpp8 c, uint8_t opacity,
-                        int firstRow, int lastRow);
+// Plain images, per depth N of VESK_POLYGON_PLAIN_DEPTHS:
+//   FillPolygon(CPolygonInfo*, CImageN*, const std::vector<CVector2<double>>& points, TBppN c, opacity)
+//     one closed polygon (the last point joins the first). False with fewer than three points, non-finite
+//     coordinates, a polygon wholly above or below the image, or when the fill itself failed;
+//   FillPolygons(CPolygonInfo*, CImageN*, const std::vector<std::vector<CVector2<double>>>&, c, opacity)
+//     several closed polygons under one fill rule; lists with fewer than three points are skipped;
+//   FillPolygonEvenOddFast, FillPolygonEvenOdd, FillPolygonNonZeroFast, FillPolygonNonZero
+//     (CPolygonInfo*, CImageN*, CPolySides* edges, c, opacity, int firstRow, int lastRow)
+//     the scan-line fills over rows firstRow..lastRow inclusive. The fast ones write whole spans; the
+//     others accumulate coverage from sub-rows and write pixel by pixel with the per-pixel modifiers.
+#define VESK_POLYGON_PLAIN_FILLS(n, P, I)                                                                    \
+    bool FillPolygon(CPolygonInfo* info, I* image, const std::vector<CVector2<double>>& points, P c,         \
+                     TPixelTraits<P>::TOpacity opacity);                                                     \
+    bool FillPolygons(CPolygonInfo* info, I* image, const std::vector<std::vector<CVector2<double>>>& lists, \
+                      P c, TPixelTraits<P>::TOpacity opacity);                                               \
+    bool FillPolygonEvenOddFast(CPolygonInfo* info, I* image, CPolySides* edges, P c,                        \
+                                TPixelTraits<P>::TOpacity opacity, int firstRow, int lastRow);               \
+    bool FillPolygonEvenOdd(CPolygonInfo* info, I* image, CPolySides* edges, P c,                            \
+                            TPixelTraits<P>::TOpacity opacity, int firstRow, int lastRow);                   \
+    bool FillPolygonNonZeroFast(CPolygonInfo* info, I* image, CPolySides* edges, P c,                        \
+                                TPixelTraits<P>::TOpacity opacity, int firstRow, int lastRow);               \
+    bool FillPolygonNonZero(CPolygonInfo* info, I* image, CPolySides* edges, P c,                            \
+                            TPixelTraits<P>::TOpacity opacity, int firstRow, int lastRow);
+VESK_POLYGON_PLAIN_DEPTHS(VESK_POLYGON_PLAIN_FILLS)
+#undef VESK_POLYGON_PLAIN_FILLS
 
 // Tile images. Whole spans go through the image's row cache (line 0), single pixels through its pixel
 // setters; either way a tile is created only where the fill changes it. The 64-bit target takes a 16-bit
 // opacity and its oversampled alphas are on the 0..65535 scale; the 1-bit target copies the colour bit
 // over spans and sets it where the alpha reaches half. Two fills must not run on one target at once.
-// Results and failures as for the plain images.
-bool FillPolygonTile(CPolygonInfo* info, CImageTile<CImage64, 128>* image,
-                     const std::vector<CVector2<double>>& points, TBpp64 c, uint16_t opacity);
-bool FillPolygonTile(CPolygonInfo* info, CImageTile<CImage32, 128>* image,
-                     const std::vector<CVector2<double>>& points, TBpp32 c, uint8_t opacity);
-bool FillPolygonTile(CPolygonInfo* info, CImageTile<CImage8, 128>* image,
-                     const std::vector<CVector2<double>>& points, TBpp8 c, uint8_t opacity);
-bool FillPolygonTile(CPolygonInfo* info, CImageTile<CImage1, 128>* image,
-                     const std::vector<CVector2<double>>& points, TBpp1 c, uint8_t opacity);
-bool FillPolygonsTile(CPolygonInfo* info, CImageTile<CImage64, 128>* image,
-                      const std::vector<std::vector<CVector2<double>>>& lists, TBpp64 c, uint16_t opacity);
-bool FillPolygonsTile(CPolygonInfo* info, CImageTile<CImage32, 128>* image,
-                      const std::vector<std::vector<CVector2<double>>>& lists, TBpp32 c, uint8_t opacity);
-bool FillPolygonsTile(CPolygonInfo* info, CImageTile<CImage8, 128>* image,
-                      const std::vector<std::vector<CVector2<double>>>& lists, TBpp8 c, uint8_t opacity);
-bool FillPolygonsTile(CPolygonInfo* info, CImageTile<CImage1, 128>* image,
-                      const std::vector<std::vector<CVector2<double>>>& lists, TBpp1 c, uint8_t opacity);
-// The scan-line fills of the tile images over rows firstRow..lastRow inclusive.
-bool FillPolygonEvenOddFastTile(CPolygonInfo* info, CImageTile<CImage64, 128>* image, CPolySides* edges,
-                                TBpp64 c, uint16_t opacity, int firstRow, int lastRow);
-bool FillPolygonEvenOddTile(CPolygonInfo* info, CImageTile<CImage64, 128>* image, CPolySides* edges, TBpp64 c,
-                            uint16_t opacity, int firstRow, int lastRow);
-bool FillPolygonNonZeroFastTile(CPolygonInfo* info, CImageTile<CImage64, 128>* image, CPolySides* edges,
-                                TBpp64 c, uint16_t opacity, int firstRow, int lastRow);
-bool FillPolygonNonZeroTile(CPolygonInfo* info, CImageTile<CImage64, 128>* image, CPolySides* edges, TBpp64 c,
-                            uint16_t opacity, int firstRow, int lastRow);
-bool FillPolygonEvenOddFastTile(CPolygonInfo* info, CImageTile<CImage32, 128>* image, CPolySides* edges,
-                                TBpp32 c, uint8_t opacity, int firstRow, int lastRow);
-bool FillPolygonEvenOddTile(CPolygonInfo* info, CImageTile<CImage32, 128>* image, CPolySides* edges, TBpp32 c,
-                            uint8_t opacity, int firstRow, int lastRow);
-bool FillPolygonNonZeroFastTile(CPolygonInfo* info, CImageTile<CImage32, 128>* image, CPolySides* edges,
-                                TBpp32 c, uint8_t opacity, int firstRow, int lastRow);
-bool FillPolygonNonZeroTile(CPolygonInfo* info, CImageTile<CImage32, 128>* image, CPolySides* edges, TBpp32 c,
-                            uint8_t opacity, int firstRow, int lastRow);
-bool FillPolygonEvenOddFastTile(CPolygonInfo* info, CImageTile<CImage8, 128>* image, CPolySides* edges,
-                                TBpp8 c, uint8_t opacity, int firstRow, int lastRow);
-bool FillPolygonEvenOddTile(CPolygonInfo* info, CImageTile<CImage8, 128>* image, CPolySides* edges, TBpp8 c,
-                            uint8_t opacity, int firstRow, int lastRow);
-bool FillPolygonNonZeroFastTile(CPolygonInfo* info, CImageTile<CImage8, 128>* image, CPolySides* edges,
-                                TBpp8 c, uint8_t opacity, int firstRow, int lastRow);
-bool FillPolygonNonZeroTile(CPolygonInfo* info, CImageTile<CImage8, 128>* image, CPolySides* edges, TBpp8 c,
-                            uint8_t opacity, int firstRow, int lastRow);
-bool FillPolygonEvenOddFastTile(CPolygonInfo* info, CImageTile<CImage1, 128>* image, CPolySides* edges,
-                                TBpp1 c, uint8_t opacity, int firstRow, int lastRow);
-bool FillPolygonEvenOddTile(CPolygonInfo* info, CImageTile<CImage1, 128>* image, CPolySides* edges, TBpp1 c,
-                            uint8_t opacity, int firstRow, int lastRow);
-bool FillPolygonNonZeroFastTile(CPolygonInfo* info, CImageTile<CImage1, 128>* image, CPolySides* edges,
-                                TBpp1 c, uint8_t opacity, int firstRow, int lastRow);
-bool FillPolygonNonZeroTile(CPolygonInfo* info, CImageTile<CImage1, 128>* image, CPolySides* edges, TBpp1 c,
-                            uint8_t opacity, int firstRow, int lastRow);
+// Results and failures as for the plain images. Per depth N of VESK_POLYGON_TILE_DEPTHS, with the plain
+// fills' parameters on a CImageTile<CImageN, 128>*:
+//   FillPolygonTile, FillPolygonsTile,
+//   FillPolygonEvenOddFastTile, FillPolygonEvenOddTile, FillPolygonNonZeroFastTile, FillPolygonNonZeroTile
+#define VESK_POLYGON_TILE_FILLS(n, P, I)                                                                     \
+    bool FillPolygonTile(CPolygonInfo* info, CImageTile<I, 128>* image,                                      \
+                         const std::vector<CVector2<double>>& points, P c,                                   \
+                         TPixelTraits<P>::TOpacity opacity);                                                 \
+    bool FillPolygonsTile(CPolygonInfo* info, CImageTile<I, 128>* image,                                     \
+                          const std::vector<std::vector<CVector2<double>>>& lists, P c,                      \
+                          TPixelTraits<P>::TOpacity opacity);                                                \
+    bool FillPolygonEvenOddFastTile(CPolygonInfo* info, CImageTile<I, 128>* image, CPolySides* edges, P c,   \
+                                    TPixelTraits<P>::TOpacity opacity, int firstRow, int lastRow);           \
+    bool FillPolygonEvenOddTile(CPolygonInfo* info, CImageTile<I, 128>* image, CPolySides* edges, P c,       \
+                                TPixelTraits<P>::TOpacity opacity, int firstRow, int lastRow);               \
+    bool FillPolygonNonZeroFastTile(CPolygonInfo* info, CImageTile<I, 128>* image, CPolySides* edges, P c,   \
+                                    TPixelTraits<P>::TOpacity opacity, int firstRow, int lastRow);           \
+    bool FillPolygonNonZeroTile(CPolygonInfo* info, CImageTile<I, 128>* image, CPolySides* edges, P c,       \
+                                TPixelTraits<P>::TOpacity opacity, int firstRow, int lastRow);
+VESK_POLYGON_TILE_DEPTHS(VESK_POLYGON_TILE_FILLS)
+#undef VESK_POLYGON_TILE_FILLS
 
 } // namespace vesk
