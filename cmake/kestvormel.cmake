@@ -31,3 +31,12 @@ function(kv_add_gtest name)
     gtest_discover_tests(${name} TEST_PREFIX "${_prefix}" DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
+
+# kv_add_plain_level_gtest(name filter PREFIX prefix): the suites of test executable name that filter picks
+# (a --gtest_filter pattern) registered once more under "<prefix>plain." with VESK_SIMD=plain, so that the
+# plain reference loops are tested on machines whose default level is a vector road.
+function(kv_add_plain_level_gtest name filter)
+    cmake_parse_arguments(ARG "" "PREFIX" "" ${ARGN})
+    gtest_discover_tests(${name} TEST_PREFIX "${ARG_PREFIX}plain." TEST_FILTER "${filter}" DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "VESK_SIMD=plain;QT_QPA_PLATFORM=offscreen")
+endfunction()

@@ -2,7 +2,7 @@
 // request colour into 64-bit and 32-bit rows.
 #include "vesk/blend/blt16.h"
 
-#include "vesk/blend/blt_avx2_cover.h"
+#include "vesk/blend/coverage_lanes_avx2.h"
 
 #include "vesk/image/image8.h"
 
@@ -148,9 +148,9 @@ void NormalDARow(const CBltInfo<TBpp64>* info, TBpp64* dst, const TBpp16* src, i
     }
 }
 
-#if VESK_BLT_AVX2
+#if VESK_SIMD_AVX2
 
-using namespace blt_avx2;
+using namespace lanes_avx2;
 
 // Eight pixels of NormalDARow onto 64-bit pixels at once (no gamma), exact to the plain loop: the coverage
 // after the mask and the opacity through NormalDABlock64. kMode is the mask mode, or -1 where the mask
@@ -308,8 +308,8 @@ template <bool kDA, class D> int VectorRoad(const CBltInfo<D>* info, D* dst, con
 void CBlt16::Normal(const TInfo64* info, TBpp64* dst, const TBpp16* src, int count)
 {
     int done = 0;
-#if VESK_BLT_AVX2
-    if (!info->gamma && count >= 8 && blt_avx2::Available()) done = VectorRoad<false>(info, dst, src, count);
+#if VESK_SIMD_AVX2
+    if (!info->gamma && count >= 8 && NSimdAvx2()) done = VectorRoad<false>(info, dst, src, count);
 #endif
     NormalRow(info, dst, src, done, count);
 }
@@ -317,8 +317,8 @@ void CBlt16::Normal(const TInfo64* info, TBpp64* dst, const TBpp16* src, int cou
 void CBlt16::NormalDA(const TInfo64* info, TBpp64* dst, const TBpp16* src, int count)
 {
     int done = 0;
-#if VESK_BLT_AVX2
-    if (!info->gamma && count >= 8 && blt_avx2::Available()) done = VectorRoad<true>(info, dst, src, count);
+#if VESK_SIMD_AVX2
+    if (!info->gamma && count >= 8 && NSimdAvx2()) done = VectorRoad<true>(info, dst, src, count);
 #endif
     NormalDARow(info, dst, src, done, count);
 }
@@ -447,8 +447,8 @@ void NormalRow(const CBltInfo<TBpp32>* info, TBpp32* dst, const TBpp16* src, int
 void CBlt16::Normal(const TInfo32* info, TBpp32* dst, const TBpp16* src, int count)
 {
     int done = 0;
-#if VESK_BLT_AVX2
-    if (!info->gamma && count >= 8 && blt_avx2::Available()) done = VectorRoad<false>(info, dst, src, count);
+#if VESK_SIMD_AVX2
+    if (!info->gamma && count >= 8 && NSimdAvx2()) done = VectorRoad<false>(info, dst, src, count);
 #endif
     NormalRow(info, dst, src, done, count);
 }
@@ -519,8 +519,8 @@ void NormalDARow(const CBltInfo<TBpp32>* info, TBpp32* dst, const TBpp16* src, i
 void CBlt16::NormalDA(const TInfo32* info, TBpp32* dst, const TBpp16* src, int count)
 {
     int done = 0;
-#if VESK_BLT_AVX2
-    if (!info->gamma && count >= 8 && blt_avx2::Available()) done = VectorRoad<true>(info, dst, src, count);
+#if VESK_SIMD_AVX2
+    if (!info->gamma && count >= 8 && NSimdAvx2()) done = VectorRoad<true>(info, dst, src, count);
 #endif
     NormalDARow(info, dst, src, done, count);
 }

@@ -1,7 +1,7 @@
 // Kernels of 32-bit colour sources onto 64-bit pixels: the layer-onto-canvas path.
 #include "vesk/blend/blt32.h"
 
-#include "vesk/blend/blt_avx2_modes.h"
+#include "vesk/blend/mode_lanes_avx2_internal.h"
 #include "vesk/image/image8.h"
 
 #include <algorithm>
@@ -120,9 +120,9 @@ void CoverRow(const CBltInfo<TBpp64>* info, const TBpp32* src, int first, int n,
     }
 }
 
-#if VESK_BLT_AVX2
+#if VESK_SIMD_AVX2
 
-using namespace blt_avx2;
+using namespace lanes_avx2;
 
 // Two layouts serve the blocks of eight pixels. Where no division is needed (opaque and transparent
 // destinations) the pixels stay in memory order as 16-bit channels: a 64-bit row loads and stores as it is
@@ -481,7 +481,7 @@ template <class F> void BlendDAPlain(uint16_t op, TBpp64* dst, const TBpp32* src
     }
 }
 
-#if VESK_BLT_AVX2
+#if VESK_SIMD_AVX2
 
 // The keep-alpha form on four pixels in words: the blended value mixed back at the weight of the
 // coverage, div65535(sA x 257 x op), which is 0 in the alpha words and for transparent sources (so both
@@ -529,9 +529,9 @@ VESK_AVX2 void ModeAvx2(TBpp64* dst, const TBpp32* src, int count, uint32_t op,
 template <class F, bool kDA> void BlendRow(uint16_t op, TBpp64* dst, const TBpp32* src, int count)
 {
     constexpr auto plain = kDA ? &BlendDAPlain<F> : &BlendPlain<F>;
-#if VESK_BLT_AVX2
+#if VESK_SIMD_AVX2
     if constexpr (TWordMode<F>::kHas) {
-        if (count >= 8 && blt_avx2::Available()) {
+        if (count >= 8 && NSimdAvx2()) {
             ModeAvx2<TWordMode<F>, kDA>(dst, src, count, op, plain);
             return;
         }
@@ -551,9 +551,8 @@ void CBlt32::Copy(const TInfo64*, TBpp64* dst, const TBpp32* src, int count)
 void CBlt32::Normal(const TInfo64* info, TBpp64* dst, const TBpp32* src, int count)
 {
     int done = 0;
-#if VESK_BLT_AVX2
-    if (!info->gamma && count >= 8 && blt_avx2::Available())
-        done = NormalAvx2(dst, src, count, info->opacity);
+#if VESK_SIMD_AVX2
+    if (!info->gamma && count >= 8 && NSimdAvx2()) done = NormalAvx2(dst, src, count, info->opacity);
 #endif
     NormalPlain(info, dst + done, src + done, count - done);
 }
@@ -563,8 +562,8 @@ void CBlt32::NormalDA(const TInfo64* info, TBpp64* dst, const TBpp32* src, int c
     const uint32_t op = info->opacity;
     const bool shaped = info->mask || info->falloff;
     int done = 0;
-#if VESK_BLT_AVX2
-    if (count >= 8 && blt_avx2::Available()) {
+#if VESK_SIMD_AVX2
+    if (count >= 8 && NSimdAvx2()) {
         if (!shaped) {
             done = NormalDAAvx2(dst, src, TAlphaCover(), count, op);
         } else if (!info->falloff) {

@@ -2,7 +2,7 @@
 // coverage copy, the inverted-coverage paint and the channel shift that only this destination offers.
 #include "vesk/blend/blt8.h"
 
-#include "vesk/blend/blt_avx2_cover.h"
+#include "vesk/blend/coverage_lanes_avx2.h"
 
 #include "vesk/image/image8.h"
 
@@ -126,9 +126,9 @@ void NormalDARow(const TInfo32* info, TBpp32* dst, const TBpp8* src, int first, 
     }
 }
 
-#if VESK_BLT_AVX2
+#if VESK_SIMD_AVX2
 
-using namespace blt_avx2;
+using namespace lanes_avx2;
 
 // Eight pixels of NormalDARow at once (no gamma), exact to the plain loop. With w the coverage after the
 // mask and the opacity: a transparent pixel takes the colour at alpha w, an opaque one the mix at weight w
@@ -357,8 +357,8 @@ void CBlt8::Normal(const TInfo32* info, TBpp32* dst, const TBpp8* src, int count
         return;
     }
     int done = 0;
-#if VESK_BLT_AVX2
-    if (count >= 8 && blt_avx2::Available()) done = VectorRoad<false>(info, dst, src, count);
+#if VESK_SIMD_AVX2
+    if (count >= 8 && NSimdAvx2()) done = VectorRoad<false>(info, dst, src, count);
 #endif
     (mask ? NormalRow<true, false> : NormalRow<false, false>)(info, dst, src, done, count, to, from);
 }
@@ -374,8 +374,8 @@ void CBlt8::NormalDA(const TInfo32* info, TBpp32* dst, const TBpp8* src, int cou
         return;
     }
     int done = 0;
-#if VESK_BLT_AVX2
-    if (count >= 8 && blt_avx2::Available()) done = VectorRoad<true>(info, dst, src, count);
+#if VESK_SIMD_AVX2
+    if (count >= 8 && NSimdAvx2()) done = VectorRoad<true>(info, dst, src, count);
 #endif
     (mask ? NormalDARow<true, false> : NormalDARow<false, false>)(info, dst, src, done, count, to, from);
 }

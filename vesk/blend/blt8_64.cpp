@@ -1,7 +1,7 @@
 // 8-bit coverage onto 64-bit colour pixels: the request colour painted where the source covers.
 #include "vesk/blend/blt8.h"
 
-#include "vesk/blend/blt_avx2_cover.h"
+#include "vesk/blend/coverage_lanes_avx2.h"
 
 #include "vesk/image/image8.h"
 
@@ -145,9 +145,9 @@ void NormalDARow(const TInfo64* info, TBpp64* dst, const TBpp8* src, int first, 
     }
 }
 
-#if VESK_BLT_AVX2
+#if VESK_SIMD_AVX2
 
-using namespace blt_avx2;
+using namespace lanes_avx2;
 
 // Eight pixels of NormalDARow at once (no gamma), exact to the plain loop: the coverage after the mask, the
 // opacity (or the falloff) through NormalDABlock64. kMode is the mask mode when the mask is stepped in the
@@ -388,8 +388,8 @@ void CBlt8::NormalDA(const TInfo64* info, TBpp64* dst, const TBpp8* src, int cou
         return;
     }
     int done = 0;
-#if VESK_BLT_AVX2
-    if (count >= 8 && blt_avx2::Available()) done = NormalDAVector(info, dst, src, count);
+#if VESK_SIMD_AVX2
+    if (count >= 8 && NSimdAvx2()) done = NormalDAVector(info, dst, src, count);
 #endif
     (shaped ? NormalDARow<true, false> : NormalDARow<false, false>)(info, dst, src, done, count, to, from);
 }

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "vesk/blend/blt_avx2.h"
 #include "vesk/blend/blt_info.h"
+#include "vesk/blend/lanes_avx2.h"
+#include "vesk/core/simd.h"
 
 namespace vesk {
 
@@ -102,7 +103,7 @@ inline TBpp32 Reduce32(const TBpp32& p00, const TBpp32& p01, const TBpp32& p10, 
     return TBpp32(w(&TBpp32::b), w(&TBpp32::g), w(&TBpp32::r), uint8_t(s >> 2));
 }
 
-#if VESK_BLT_AVX2
+#if VESK_SIMD_AVX2
 
 // Per 32-bit lane (one pixel): colour times alpha for each channel, and the alpha.
 VESK_AVX2_INLINE void Weigh(__m256i v, __m256i& b, __m256i& g, __m256i& r, __m256i& a)
@@ -275,8 +276,8 @@ TBpp64 CMipmapBoost::Reduce(const TBpp64& p00, const TBpp64& p01, const TBpp64& 
 void CMipmapBoost::BltMipmap(const TBpp32* src, TBpp32* dst, TBpp32 fill)
 {
     if (!src) return FillQuad(dst, fill);
-#if VESK_BLT_AVX2
-    if (blt_avx2::Available()) return Reduce32Avx2(src, dst);
+#if VESK_SIMD_AVX2
+    if (NSimdAvx2()) return Reduce32Avx2(src, dst);
 #endif
     ForEachBlock(src, dst, [](const TBpp32& a, const TBpp32& b, const TBpp32& c, const TBpp32& d) {
         return Reduce32(a, b, c, d);
@@ -286,8 +287,8 @@ void CMipmapBoost::BltMipmap(const TBpp32* src, TBpp32* dst, TBpp32 fill)
 void CMipmapBoost::BltMipmap(const TBpp64* src, TBpp64* dst, TBpp64 fill)
 {
     if (!src) return FillQuad(dst, fill);
-#if VESK_BLT_AVX2
-    if (blt_avx2::Available()) return Reduce64Avx2(src, dst);
+#if VESK_SIMD_AVX2
+    if (NSimdAvx2()) return Reduce64Avx2(src, dst);
 #endif
     ForEachBlock(src, dst, [](const TBpp64& a, const TBpp64& b, const TBpp64& c, const TBpp64& d) {
         return Reduce(a, b, c, d);

@@ -1,8 +1,9 @@
 #include "vesk/raster/dab_fill.h"
 
 #include "vesk/blend/blend_formula_da.h"
-#include "vesk/blend/blt_avx2_cover.h"
+#include "vesk/blend/coverage_lanes_avx2.h"
 #include "vesk/core/bits.h"
+#include "vesk/core/simd.h"
 #include "vesk/raster/halftone.h"
 #include "vesk/runtime/task.h"
 
@@ -43,7 +44,7 @@ void FetchMask(const CImageTile8* mask, int64_t mx, int64_t my, TMaskRun& run)
     run.end = std::min<int64_t>((mx / kTile + 1) * kTile, mask->width);
 }
 
-#if VESK_BLT_AVX2
+#if VESK_SIMD_AVX2
 
 // The weights of opacity v: w = div65535(ca x v) and mw = 65535 - w.
 struct TDabWeights
@@ -53,7 +54,7 @@ struct TDabWeights
 
 VESK_AVX2_INLINE TDabWeights DabWeights(__m256i ca, __m256i v)
 {
-    using namespace blt_avx2;
+    using namespace lanes_avx2;
     const __m256i w = Div65535(_mm256_mullo_epi32(ca, v));
     return {v, w, _mm256_sub_epi32(Set(65535), w)};
 }
@@ -62,10 +63,10 @@ VESK_AVX2_INLINE TDabWeights DabWeights(__m256i ca, __m256i v)
 // at alpha w = div65535(ca x v) (which is ca at v = 65535), an opaque one the weighted mean, any other the
 // general over formula of the compositing kernels (OverPartial64), which also gives the colour itself for an
 // opaque colour at full opacity. Lanes of the other alphas are selected away.
-VESK_AVX2_INLINE blt_avx2::TChannels DabOverLanes(const blt_avx2::TChannels& d, const blt_avx2::TChannels& c,
-                                                  const TDabWeights& k)
+VESK_AVX2_INLINE lanes_avx2::TChannels DabOverLanes(const lanes_avx2::TChannels& d,
+                                                    const lanes_avx2::TChannels& c, const TDabWeights& k)
 {
-    using namespace blt_avx2;
+    using namespace lanes_avx2;
     const __m256i full = Set(65535);
     const __m256i w = k.w, mw = k.mw;
     const __m256i daZero = _mm256_cmpeq_epi32(d.a, _mm256_setzero_si256());
@@ -89,7 +90,7 @@ VESK_AVX2_INLINE blt_avx2::TChannels DabOverLanes(const blt_avx2::TChannels& d, 
 VESK_AVX2 void DabOverSpanAvx2(TBpp64* d, const TBpp64& colour, uint32_t b, const TBpp8* m, uint32_t alpha,
                                int count)
 {
-    using namespace blt_avx2;
+    using namespace lanes_avx2;
     const TChannels c = {Set(colour.b), Set(colour.g), Set(colour.r), Set(colour.a)};
     const __m256i order = Order();
     const __m256i a = Set(alpha), d255 = Set(255);
@@ -254,8 +255,8 @@ void RowFill(CImageTile<TImg>* image, const CImageTile8* mask, const CImage8* pa
     // The deep composite over runs eight pixels at a time where the processor allows; that road also takes
     // the mask inside the span.
     bool overLanes = false;
-#if VESK_BLT_AVX2
-    if constexpr (kDepth == 64 && !kMix) overLanes = !L.plain && info->blendDA && blt_avx2::Available();
+#if VESK_SIMD_AVX2
+    if constexpr (kDepth == 64 && !kMix) overLanes = !L.plain && info->blendDA && NSimdAvx2();
 #endif
     // Span form: with nothing that varies per pixel but the mask, the pixels whose four corners lie inside,
     // -h <= dx and dx + 8 <= h with h² below r8sq minus the farther corner row's dy², take the alpha (scaled
@@ -287,7 +288,7 @@ void RowFill(CImageTile<TImg>* image, const CImageTile8* mask, const CImage8* pa
                 return row != nullptr;
             };
             const int end = int(std::min<int64_t>(spanB, tileEnd));
-#if VESK_BLT_AVX2
+#if VESK_SIMD_AVX2
             if constexpr (kDepth == 64 && !kMix) {
                 if (overLanes) {
                     // Stretches of one mask run: a row of mask values or one value. The tile is created at
@@ -527,8 +528,8 @@ bool FillDabMT(const CCircleInfo<typename CImageTile<TImg>::P>* info, CImageTile
 
 bool NDabOverSpan(TBpp64* d, const TBpp64& colour, uint32_t b, const TBpp8* mask, uint32_t alpha, int count)
 {
-#if VESK_BLT_AVX2
-    if (!blt_avx2::Available()) return false;
+#if VESK_SIMD_AVX2
+    if (!NSimdAvx2()) return false;
     if (count > 0 && d && (mask || b != 0))
         DabOverSpanAvx2(d, colour, std::min<uint32_t>(b, 65535), mask, std::min<uint32_t>(alpha, 65535),
                         count);

@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "vesk/blend/blt_avx2.h"
+#include "vesk/blend/lanes_avx2.h"
+#include "vesk/core/simd.h"
 #include "vesk/geometry/rect.h"
 #include "vesk/image/clip.h"
 #include "vesk/image/image.h"
@@ -153,7 +154,7 @@ void ClipSteps(int64_t p, int64_t m, int64_t size, int64_t& lo, int64_t& hi)
     if (hi < lo) hi = lo;
 }
 
-#if VESK_BLT_AVX2
+#if VESK_SIMD_AVX2
 // The weights of the four taps of a bilinear sample at fractions fx, fy (in 1/256): lanes 0-3 of top the
 // tap (c0, r0), lanes 4-7 (c1, r0); of bottom (c0, r1) and (c1, r1), channel by channel.
 struct TTapWeights
@@ -263,8 +264,8 @@ void DrawRows32(CImage32* dst, const CImage32* src, const TMap32& m, bool filter
                     for (int64_t k = run.lo; k < end; ++k, px += m.mx, py += m.my)
                         *o++ = sb[(py >> 16) * sw + (px >> 16)];
                 } else {
-#if VESK_BLT_AVX2
-                    if (d.base && s.base && blt_avx2::Available()) {
+#if VESK_SIMD_AVX2
+                    if (d.base && s.base && NSimdAvx2()) {
                         if (wholeSteps)
                             BilinearRunAvx2<true>(d.At(r.x + run.lo, y), s.base, sw, sh, px, py, m.mx, m.my,
                                                   end - run.lo);

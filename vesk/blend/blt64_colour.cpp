@@ -1,8 +1,8 @@
-// Kernels of 64-bit colour sources onto every destination type but one-bit rows.
+// Kernels of 64-bit colour sources onto the colour types, 64-bit and 32-bit pixels.
 #include "vesk/blend/blt64.h"
 
-#include "vesk/blend/blt_avx2_modes.h"
-
+#include "vesk/blend/blt64_internal.h"
+#include "vesk/blend/mode_lanes_avx2_internal.h"
 #include "vesk/color/color_convert.h"
 #include "vesk/image/image8.h"
 
@@ -10,24 +10,15 @@
 
 namespace vesk {
 
-namespace {
+using namespace blt64_internal;
 
-constexpr uint32_t kFull16 = 65535;
+namespace {
 
 // The 16-bit coverage of source alpha e at row pixel i onto 64-bit pixels (16-bit opacity).
 inline uint32_t Coverage64(const CBltInfo<TBpp64>* info, int i, uint32_t e, uint32_t op)
 {
     if (info->maskFirst) e = NBltMask16(info, i, e);
     if (op != kFull16) e = uint32_t(div65535_64(uint64_t(e) * op));
-    if (!info->maskFirst) e = NBltMask16(info, i, e);
-    return e;
-}
-
-// The same onto destinations with an 8-bit opacity; the coverage stays on the 16-bit scale.
-template <class D> inline uint32_t Coverage8(const CBltInfo<D>* info, int i, uint32_t e, uint32_t op)
-{
-    if (info->maskFirst) e = NBltMask16(info, i, e);
-    if (op != 255) e = div255(e * op);
     if (!info->maskFirst) e = NBltMask16(info, i, e);
     return e;
 }
@@ -154,21 +145,9 @@ inline void NormalDAPixel(TBpp32& d, const TBpp64& s, uint32_t e, const CBlendTa
     d.a = uint8_t(div255_64(W));
 }
 
-// 65535 minus the luma, scaled by the alpha below full: dark opaque pixels are dense.
-inline uint32_t Density(const TBpp64& s)
-{
-    const uint32_t v = kFull16 - ARGB2Y(s);
-    return s.a == kFull16 ? v : uint32_t(div65535_64(uint64_t(v) * s.a));
-}
+#if VESK_SIMD_AVX2
 
-inline uint8_t SubClamp(uint32_t d, uint32_t k)
-{
-    return uint8_t(k >= d ? 0 : d - k);
-}
-
-#if VESK_BLT_AVX2
-
-using namespace blt_avx2;
+using namespace lanes_avx2;
 
 // The loop keeps eight pixels as they lie in memory, two vectors of four 64-bit pixels, and splits them into
 // channels only for the division of the general case. Per-pixel quantities live in 32-bit lanes in the
@@ -355,8 +334,8 @@ void CBlt64::NormalDA(const TInfo64* info, TBpp64* dst, const TBpp64* src, int c
     // Without a mask at full opacity the coverage is the source alpha: opaque runs become copies.
     const bool plain = !info->mask && op == kFull16;
     int i = 0;
-#if VESK_BLT_AVX2
-    if (!gamma && count >= 8 && blt_avx2::Available()) i = NormalDA64Vector(info, dst, src, count);
+#if VESK_SIMD_AVX2
+    if (!gamma && count >= 8 && NSimdAvx2()) i = NormalDA64Vector(info, dst, src, count);
 #endif
     while (i < count) {
         const uint32_t sa = src[i].a;
@@ -487,7 +466,7 @@ template <class F> void BlendDARows(const CBltInfo<TBpp64>* info, TBpp64* dst, c
     }
 }
 
-#if VESK_BLT_AVX2
+#if VESK_SIMD_AVX2
 
 // Blend (kDA false) or BlendDA of TMode eight pixels at a time, without mask or gamma: the coverage is the
 // source alpha, scaled by the opacity. Blocks of opaque destinations (every block for Blend) take the
@@ -535,9 +514,9 @@ template <class F, bool kDA>
 void ModeRow(const CBltInfo<TBpp64>* info, TBpp64* dst, const TBpp64* src, int count)
 {
     constexpr auto plain = kDA ? &BlendDARows<F> : &BlendRows<F>;
-#if VESK_BLT_AVX2
+#if VESK_SIMD_AVX2
     if constexpr (TWordMode<F>::kHas) {
-        if (!info->mask && !info->gamma && count >= 8 && blt_avx2::Available()) {
+        if (!info->mask && !info->gamma && count >= 8 && NSimdAvx2()) {
             ModeAvx2<TWordMode<F>, kDA>(info, dst, src, count, plain);
             return;
         }
@@ -714,63 +693,6 @@ template <class F> void CBlt64::BlendDA(const TInfo32* info, TBpp32* dst, const 
 VESK_BLT64_BLEND_MODES(VESK_BLT64_DEFINE)
 #undef VESK_BLT64_DEFINE
 
-// Onto single-channel pixels.
-
-void CBlt64::Copy(const TInfo16*, TBpp16* dst, const TBpp64* src, int count)
-{
-    for (int i = 0; i < count; ++i)
-        dst[i] = TBpp16(Density(src[i]));
-}
-
-void CBlt64::NormalDA(const TInfo16* info, TBpp16* dst, const TBpp64* src, int count)
-{
-    const uint64_t o = info->opacity;
-    for (int i = 0; i < count; ++i) {
-        const TBpp64 s = src[i];
-        const uint64_t k = s.a == kFull16 ? o : div65535_64(o * s.a);
-        const uint64_t v = kFull16 - ARGB2Y(s);
-        dst[i] = TBpp16(div65535_64(v * k + (kFull16 - k) * dst[i]));
-    }
-}
-
-void CBlt64::Copy(const TInfo8*, TBpp8* dst, const TBpp64* src, int count)
-{
-    for (int i = 0; i < count; ++i)
-        dst[i] = TBpp8(Density(src[i]) >> 8);
-}
-
-void CBlt64::Normal(const TInfo8* info, TBpp8* dst, const TBpp64* src, int count)
-{
-    const uint32_t op = info->opacity;
-    for (int i = 0; i < count; ++i) {
-        const TBpp64 s = src[i];
-        if (s.a == 0) continue;
-        const uint32_t c = Coverage8(info, i, s.a, op) >> 8;
-        const uint32_t v = (kFull16 - ARGB2Y(s)) >> 8;
-        dst[i] = TBpp8(div255(v * c + (255 - c) * dst[i]));
-    }
-}
-
-void CBlt64::Sub(const TInfo8* info, TBpp8* dst, const TBpp64* src, int count)
-{
-    const uint32_t o = info->opacity;
-    for (int i = 0; i < count; ++i) {
-        const uint32_t v = Density(src[i]);
-        const uint32_t k = o == 255 ? v >> 8 : div255(o * v) >> 8;
-        dst[i] = SubClamp(dst[i], k);
-    }
-}
-
-void CBlt64::Sub_I(const TInfo8* info, TBpp8* dst, const TBpp64* src, int count)
-{
-    const uint32_t o = info->opacity;
-    for (int i = 0; i < count; ++i) {
-        const uint32_t v = Density(src[i]);
-        const uint32_t k = o == 255 ? v >> 8 : div255(o * v) >> 8;
-        dst[i] = SubClamp(dst[i], 255 - k);
-    }
-}
-
 // The pair tables.
 
 #define VESK_BLT64_ENTRIES(Name, TFormula) {kBlt##Name, &CBlt64::Name}, {kBlt##Name##DA, &CBlt64::Name##DA},
@@ -797,17 +719,6 @@ constinit const TBltTable<TBpp64, TBpp32> NBltTable64To32 =
 
 #undef VESK_BLT64_ENTRIES
 
-constinit const TBltTable<TBpp64, TBpp16> NBltTable64To16 = NBltMakeTable<TBpp64, TBpp16>(
-    &CBlt64::Copy, {{kBltCopy, &CBlt64::Copy}, {kBltNormalDA, &CBlt64::NormalDA}});
-
-constinit const TBltTable<TBpp64, TBpp8> NBltTable64To8 =
-    NBltMakeTable<TBpp64, TBpp8>(&CBlt64::Copy, {
-                                                    {kBltCopy, &CBlt64::Copy},
-                                                    {kBltNormal, &CBlt64::Normal},
-                                                    {kBltSub, &CBlt64::Sub},
-                                                    {kBltSub_I, &CBlt64::Sub_I},
-                                                });
-
 TBltFunc<TBpp64, TBpp64> CBlt64::GetFunc64(const TInfo64* info)
 {
     return info ? NBltSelect(NBltTable64To64, info->type) : NBltTable64To64.fallback;
@@ -816,16 +727,6 @@ TBltFunc<TBpp64, TBpp64> CBlt64::GetFunc64(const TInfo64* info)
 TBltFunc<TBpp64, TBpp32> CBlt64::GetFunc32(const TInfo32* info)
 {
     return info ? NBltSelect(NBltTable64To32, info->type) : NBltTable64To32.fallback;
-}
-
-TBltFunc<TBpp64, TBpp16> CBlt64::GetFunc16(const TInfo16* info)
-{
-    return info ? NBltSelect(NBltTable64To16, info->type) : NBltTable64To16.fallback;
-}
-
-TBltFunc<TBpp64, TBpp8> CBlt64::GetFunc8(const TInfo8* info)
-{
-    return info ? NBltSelect(NBltTable64To8, info->type) : NBltTable64To8.fallback;
 }
 
 } // namespace vesk

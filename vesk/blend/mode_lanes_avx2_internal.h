@@ -3,11 +3,11 @@
 #pragma once
 
 #include "vesk/blend/blend_formula_da.h"
-#include "vesk/blend/blt_avx2.h"
+#include "vesk/blend/lanes_avx2.h"
 
-#if VESK_BLT_AVX2
+#if VESK_SIMD_AVX2
 
-namespace vesk::blt_avx2 {
+namespace vesk::lanes_avx2 {
 
 // The modes whose blended value has a form on 16-bit words: Multiply div65535(s x d), Screen
 // 65535 - div65535((65535 - s)(65535 - d)) and Overlay (below), div65535 being the floor of the quotient in
@@ -79,6 +79,6 @@ template <> struct TWordMode<TFormulaDiff>
     }
 };
 
-} // namespace vesk::blt_avx2
+} // namespace vesk::lanes_avx2
 
 #endif

@@ -1,53 +1,14 @@
-// Kernels of one-bit sources onto every destination type.
+// Kernels of one-bit sources onto the colour types: selections, stencils and text painted with the request
+// colour into 64-bit and 32-bit rows.
 #include "vesk/blend/blt1.h"
 
-#include "vesk/core/bits.h"
-
-#include <algorithm>
-#include <bit>
+#include "vesk/blend/blt1_internal.h"
 
 namespace vesk {
 
+using namespace blt1_internal;
+
 namespace {
-
-inline const uint8_t* Bytes(const TBpp1* row)
-{
-    return reinterpret_cast<const uint8_t*>(row);
-}
-
-inline uint8_t* Bytes(TBpp1* row)
-{
-    return reinterpret_cast<uint8_t*>(row);
-}
-
-// Calls fn(i) for every run pixel i whose source bit is set, in increasing order; a source byte without
-// set bits in the run costs one test.
-template <class Fn> inline void ForSetBits(const TBpp1* row, int srcX, int count, Fn fn)
-{
-    const uint8_t* bytes = Bytes(row);
-    int64_t bit = srcX;
-    for (int i = 0; i < count;) {
-        const int shift = int(bit & 7);
-        const int n = std::min(8 - shift, count - i);
-        unsigned bits = (unsigned(bytes[bit >> 3]) >> shift) & ((1u << n) - 1);
-        while (bits) {
-            fn(i + std::countr_zero(bits));
-            bits &= bits - 1;
-        }
-        i += n;
-        bit += n;
-    }
-}
-
-// Calls fn(i, set) for every run pixel in increasing order.
-template <class Fn> inline void ForBits(const TBpp1* row, int srcX, int count, Fn fn)
-{
-    const uint8_t* bytes = Bytes(row);
-    for (int i = 0; i < count; ++i) {
-        const int64_t bit = int64_t(srcX) + i;
-        fn(i, ((bytes[bit >> 3] >> (bit & 7)) & 1) != 0);
-    }
-}
 
 // The colour as it lands on a transparent pixel: its alpha scaled by the opacity, as the destination-alpha
 // formulas would give it.
@@ -294,58 +255,6 @@ void CBlt1::SubAlpha_I(const TInfo32* info, TBpp32* dstRow, int dstX, const TBpp
 VESK_BLT1_BLEND_MODES(VESK_BLT1_DEFINE)
 #undef VESK_BLT1_DEFINE
 
-// Onto single-channel values.
-
-void CBlt1::Copy(const TInfo16*, TBpp16* dstRow, int dstX, const TBpp1* srcRow, int srcX, int count)
-{
-    TBpp16* d = dstRow + dstX;
-    ForBits(srcRow, srcX, count, [&](int i, bool set) { d[i] = set ? 65535 : 0; });
-}
-
-void CBlt1::Copy(const TInfo8*, TBpp8* dstRow, int dstX, const TBpp1* srcRow, int srcX, int count)
-{
-    TBpp8* d = dstRow + dstX;
-    ForBits(srcRow, srcX, count, [&](int i, bool set) { d[i] = set ? 255 : 0; });
-}
-
-void CBlt1::Or(const TInfo8*, TBpp8* dstRow, int dstX, const TBpp1* srcRow, int srcX, int count)
-{
-    TBpp8* d = dstRow + dstX;
-    ForSetBits(srcRow, srcX, count, [&](int i) { d[i] = 255; });
-}
-
-// Onto one-bit rows.
-
-void CBlt1::Copy(const TInfo1*, TBpp1* dstRow, int dstX, const TBpp1* srcRow, int srcX, int count)
-{
-    CBitOp::Copy(Bytes(srcRow), srcX, count, Bytes(dstRow), dstX, kRopCopy);
-}
-
-void CBlt1::And(const TInfo1*, TBpp1* dstRow, int dstX, const TBpp1* srcRow, int srcX, int count)
-{
-    CBitOp::Copy(Bytes(srcRow), srcX, count, Bytes(dstRow), dstX, kRopAnd);
-}
-
-void CBlt1::Or(const TInfo1*, TBpp1* dstRow, int dstX, const TBpp1* srcRow, int srcX, int count)
-{
-    CBitOp::Copy(Bytes(srcRow), srcX, count, Bytes(dstRow), dstX, kRopOr);
-}
-
-void CBlt1::Xor(const TInfo1*, TBpp1* dstRow, int dstX, const TBpp1* srcRow, int srcX, int count)
-{
-    CBitOp::Copy(Bytes(srcRow), srcX, count, Bytes(dstRow), dstX, kRopXor);
-}
-
-void CBlt1::Sub(const TInfo1*, TBpp1* dstRow, int dstX, const TBpp1* srcRow, int srcX, int count)
-{
-    CBitOp::Copy(Bytes(srcRow), srcX, count, Bytes(dstRow), dstX, kRopErase);
-}
-
-void CBlt1::Above(const TInfo1*, TBpp1* dstRow, int dstX, const TBpp1* srcRow, int srcX, int count)
-{
-    CBitOp::Copy(Bytes(srcRow), srcX, count, Bytes(dstRow), dstX, kRopOr);
-}
-
 // The pair tables.
 
 #define VESK_BLT1_ENTRIES(Name, TFormula) {kBlt##Name, &CBlt1::Name}, {kBlt##Name##DA, &CBlt1::Name##DA},
@@ -371,22 +280,6 @@ constinit const TBltTable<TBpp1, TBpp32> NBltTable1To32 =
 
 #undef VESK_BLT1_ENTRIES
 
-constinit const TBltTable<TBpp1, TBpp16> NBltTable1To16 =
-    NBltMakeTable<TBpp1, TBpp16>(&CBlt1::Copy, {{kBltCopy, &CBlt1::Copy}});
-
-constinit const TBltTable<TBpp1, TBpp8> NBltTable1To8 =
-    NBltMakeTable<TBpp1, TBpp8>(&CBlt1::Copy, {{kBltCopy, &CBlt1::Copy}, {kBltOr, &CBlt1::Or}});
-
-constinit const TBltTable<TBpp1, TBpp1> NBltTable1To1 =
-    NBltMakeTable<TBpp1, TBpp1>(&CBlt1::Copy, {
-                                                  {kBltCopy, &CBlt1::Copy},
-                                                  {kBltAnd, &CBlt1::And},
-                                                  {kBltOr, &CBlt1::Or},
-                                                  {kBltXor, &CBlt1::Xor},
-                                                  {kBltSub, &CBlt1::Sub},
-                                                  {kBltAbove, &CBlt1::Above},
-                                              });
-
 TBltFunc<TBpp1, TBpp64> CBlt1::GetFunc64(const TInfo64* info)
 {
     return info ? NBltSelect(NBltTable1To64, info->type) : NBltTable1To64.fallback;
@@ -395,21 +288,6 @@ TBltFunc<TBpp1, TBpp64> CBlt1::GetFunc64(const TInfo64* info)
 TBltFunc<TBpp1, TBpp32> CBlt1::GetFunc32(const TInfo32* info)
 {
     return info ? NBltSelect(NBltTable1To32, info->type) : NBltTable1To32.fallback;
-}
-
-TBltFunc<TBpp1, TBpp16> CBlt1::GetFunc16(const TInfo16* info)
-{
-    return info ? NBltSelect(NBltTable1To16, info->type) : NBltTable1To16.fallback;
-}
-
-TBltFunc<TBpp1, TBpp8> CBlt1::GetFunc8(const TInfo8* info)
-{
-    return info ? NBltSelect(NBltTable1To8, info->type) : NBltTable1To8.fallback;
-}
-
-TBltFunc<TBpp1, TBpp1> CBlt1::GetFunc1(const TInfo1* info)
-{
-    return info ? NBltSelect(NBltTable1To1, info->type) : NBltTable1To1.fallback;
 }
 
 } // namespace vesk

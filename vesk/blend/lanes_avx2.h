@@ -1,16 +1,13 @@
-// Helpers of the AVX2 row loops of the compositing kernels, shared by their units. The loops are
-// compiled for AVX2 function by function and chosen at run time, so the library still runs on any x86-64
-// machine; elsewhere the plain loops do all the work. Every helper is exact: the vector loops give the same
-// values as the plain ones, bit for bit.
+// The AVX2 lane toolkit of the vector roads: the exact divisions, conversions, loads and stores that the
+// AVX2 row loops of the compositing kernels, the dab fills, the mipmap reduction and the rotation share.
+// The loops are compiled for AVX2 function by function and taken only at the process's vector level
+// (vesk/core/simd.h), so the library still runs on any x86-64 machine; elsewhere the plain loops do all the
+// work. Every helper is exact: the vector loops give the same values as the plain ones, bit for bit.
 #pragma once
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define VESK_BLT_AVX2 1
-#else
-#define VESK_BLT_AVX2 0
-#endif
+#include "vesk/core/simd.h"
 
-#if VESK_BLT_AVX2
+#if VESK_SIMD_AVX2
 
 #include <immintrin.h>
 
@@ -21,16 +18,7 @@
 #define VESK_AVX2 __attribute__((target("avx2")))
 #define VESK_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
 
-namespace vesk::blt_avx2 {
-
-inline bool Available()
-{
-    static const bool available = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return available;
-}
+namespace vesk::lanes_avx2 {
 
 VESK_AVX2_INLINE __m256i Set(uint32_t v)
 {
@@ -386,6 +374,6 @@ template <class TRow> VESK_AVX2_INLINE __m256i MaskLanes(TRow& row, __m256i orde
     return _mm256_permutevar8x32_epi32(_mm256_cvtepu8_epi32(bytes), order);
 }
 
-} // namespace vesk::blt_avx2
+} // namespace vesk::lanes_avx2
 
 #endif

@@ -1,16 +1,17 @@
-// AVX2 pieces shared by the kernels that composite the request colour at a coverage (8- and 16-bit
-// sources) onto 32- and 64-bit rows. Exact like the rest of blt_avx2.h: every value is the plain loops'.
+// AVX2 pieces of the roads that lay the request colour at a coverage onto 32- and 64-bit rows: the kernels
+// of 8- and 16-bit sources and the dab fills. Exact like the rest of lanes_avx2.h: every value is the plain
+// loops'.
 #pragma once
 
-#include "vesk/blend/blt_avx2.h"
+#include "vesk/blend/lanes_avx2.h"
 
-#if VESK_BLT_AVX2
+#if VESK_SIMD_AVX2
 
 #include "vesk/blend/blt_info.h"
 
 #include <type_traits>
 
-namespace vesk::blt_avx2 {
+namespace vesk::lanes_avx2 {
 
 // The mask opacity as the mask step takes it, 0 to 255.
 inline uint32_t MaskLevel(int strength)
@@ -292,6 +293,6 @@ VESK_AVX2_INLINE void NormalDABlock32(TBpp32* p, const TColour32& c, __m256i w, 
     Store32(p, r);
 }
 
-} // namespace vesk::blt_avx2
+} // namespace vesk::lanes_avx2
 
 #endif
