@@ -3,6 +3,7 @@
 #include <new>
 
 #include "vesk/blend/blt_info.h"
+#include "vesk/core/assert.h"
 #include "vesk/image/clip.h"
 
 namespace vesk {
@@ -27,6 +28,7 @@ template <class T, int kBits> void CImagePlain<T, kBits>::ReleaseBlock()
 
 template <class T, int kBits> bool CImagePlain<T, kBits>::AllocateBlock(int w, int h)
 {
+    VESK_ASSERT(handle == nullptr, return false);
     constexpr double bytesPerPixel = kBits / 8.0;
     ForceWidthHeight(w, h);
     if (pixels == &inlineStore && w == 1 && h == 1) {
