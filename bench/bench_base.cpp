@@ -1,6 +1,6 @@
 // Throughput of the base library's per-pixel helpers.
 #include "vesk/core/bits.h"
-#include "vesk/core/numbers.h"
+#include "vesk/core/crc32.h"
 #include "vesk/core/pixel.h"
 
 #include <benchmark/benchmark.h>

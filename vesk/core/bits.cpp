@@ -1,9 +1,10 @@
 #include "vesk/core/bits.h"
 
-#include <cassert>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+
+#include "vesk/core/assert.h"
 
 namespace vesk {
 
@@ -111,7 +112,7 @@ void CBitOp::UpsideDown8(uint8_t& byte)
 void CBitOp::CopyBase(const uint8_t* source, int sourceBit, int count, uint8_t* target, int targetBit,
                       TRop rop)
 {
-    assert(sourceBit >= 0 && sourceBit < 8 && targetBit >= 0 && targetBit < 8);
+    if (!VESK_CHECK(sourceBit >= 0 && sourceBit < 8 && targetBit >= 0 && targetBit < 8)) return;
     if (count > 8 - sourceBit) count = 8 - sourceBit;
     if (count <= 0) return;
     PlaceBits(target, targetBit, count, unsigned(source[0]) >> sourceBit, rop);
@@ -119,7 +120,7 @@ void CBitOp::CopyBase(const uint8_t* source, int sourceBit, int count, uint8_t* 
 
 void CBitOp::FillBase(uint8_t* target, int bit, int count, bool value, TRop rop)
 {
-    assert(bit >= 0 && bit < 8);
+    if (!VESK_CHECK(bit >= 0 && bit < 8)) return;
     if (count > 8) count = 8;
     if (count <= 0) return;
     PlaceBits(target, bit, count, value ? 0xFFu : 0u, rop);
@@ -128,7 +129,7 @@ void CBitOp::FillBase(uint8_t* target, int bit, int count, bool value, TRop rop)
 void CBitOp::Copy(const uint8_t* source, int64_t sourceBit, int64_t count, uint8_t* target, int64_t targetBit,
                   TRop rop)
 {
-    assert(sourceBit >= 0 && targetBit >= 0);
+    if (!VESK_CHECK(sourceBit >= 0 && targetBit >= 0)) return;
     if (count <= 0) return;
     source += sourceBit >> 3;
     target += targetBit >> 3;
@@ -154,7 +155,7 @@ void CBitOp::Copy(const uint8_t* source, int64_t sourceBit, int64_t count, uint8
 
 void CBitOp::Fill(uint8_t* target, int64_t bit, int64_t count, bool value, TRop rop)
 {
-    assert(bit >= 0);
+    if (!VESK_CHECK(bit >= 0)) return;
     if (count <= 0) return;
     target += bit >> 3;
     const int t = int(bit & 7);

@@ -1,7 +1,5 @@
 #include "vesk/core/numbers.h"
 
-#include <zlib.h>
-
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -470,43 +468,5 @@ nstring NDisplayProfilePath()
 }
 
 void NSetDisplayProfilePathAuto() {}
-
-CCRC32::CCRC32()
-{
-    make_crc_table();
-}
-
-void CCRC32::make_crc_table()
-{
-    for (uint32_t n = 0; n < 256; ++n) {
-        uint32_t c = n;
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        crc_table[n] = c;
-    }
-    crc_table_computed = 1;
-}
-
-uint32_t CCRC32::update_crc(uint32_t crc, const void* data, int64_t length)
-{
-    if (length <= 0) return crc;
-    // zlib computes the same reflected CRC with a sliced table, several times faster than the byte loop;
-    // it inverts before and after, which the raw continuation form must undo.
-    return ~uint32_t(crc32_z(~crc, static_cast<const Bytef*>(data), size_t(length)));
-}
-
-uint32_t CCRC32::get_crc(const void* data, int64_t length)
-{
-    if (length <= 0) return 0;
-    return update_crc(0xFFFFFFFFu, data, length) ^ 0xFFFFFFFFu;
-}
-
-std::string NLanguageString(NLanguage language)
-{
-    static const char* const codes[NLANG_COUNT] = {"en", "ja", "zh_Hans", "zh_Hant", "ko", "pt", "es",
-                                                   "de", "fr", "ru",      "hi",      "bn", "pl"};
-    const uint32_t i = uint32_t(language);
-    return i < uint32_t(NLANG_COUNT) ? std::string(codes[i]) : std::string();
-}
 
 } // namespace vesk

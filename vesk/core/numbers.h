@@ -1,6 +1,6 @@
 // Numeric helpers used throughout the library: byte order, character codes, length units at a
 // resolution, 1-bit row sizes, modulo and alignment tests, random numbers (seeded and hash-based),
-// angles, opacity conversions, CRC-32, the UI language codes and a table of rounded reciprocals.
+// angles, opacity conversions, a table of rounded reciprocals and the display profile path.
 #pragma once
 
 #include "vesk/core/base.h"
@@ -119,41 +119,5 @@ void* NMemCpy(void* dst, const void* src, unsigned long n);
 void NSetDisplayProfilePath(const nstring& path);
 nstring NDisplayProfilePath();
 void NSetDisplayProfilePathAuto();
-
-// CRC-32 of zlib and PNG (reflected polynomial 0xEDB88320).
-class CCRC32
-{
-public:
-    CCRC32();
-    void make_crc_table();
-    // Continues a CRC without pre- or post-inversion; length <= 0 returns crc.
-    uint32_t update_crc(uint32_t crc, const void* data, int64_t length);
-    // The finished CRC-32 of the bytes; 0 for length <= 0.
-    uint32_t get_crc(const void* data, int64_t length);
-
-private:
-    uint32_t crc_table[256];
-    int32_t crc_table_computed = 0;
-};
-
-// UI language; codes "en", "ja", "zh_Hans", ... from NLanguageString.
-enum NLanguage : int32_t {
-    NLANG_EN = 0,
-    NLANG_JA = 1,
-    NLANG_ZH_HANS = 2,
-    NLANG_ZH_HANT = 3,
-    NLANG_KO = 4,
-    NLANG_PT = 5,
-    NLANG_ES = 6,
-    NLANG_DE = 7,
-    NLANG_FR = 8,
-    NLANG_RU = 9,
-    NLANG_HI = 10,
-    NLANG_BN = 11,
-    NLANG_PL = 12,
-    NLANG_COUNT = 13
-};
-// Empty for values outside 0 ... 12.
-std::string NLanguageString(NLanguage language);
 
 } // namespace vesk

@@ -1,30 +1,13 @@
-// Small run-time services used everywhere: the millisecond tick, progress reports with a process-wide
-// 100 ms throttle and a per-operation phase mapping, the wait cursor, held keys and live modifier keys,
-// platform identity, an average-duration meter and the (silent) message-dialog entry point.
-//
-// The Qt-free build keeps the same interface: its tick is wall-clock milliseconds, key queries always
-// read as up, the wait cursor only counts and the dialog takes narrow strings.
+// Progress reports of long operations: the report record, the callback that receives it (and may ask for
+// cancellation), a process-wide 100 ms throttle and a per-thread phase mapping of multi-phase operations.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
-#include <vector>
 
-#include "vesk/core/base.h"
-
-#if VESK_QT
-class QPainter;
-#endif
+#include "vesk/core/tick.h"
 
 namespace vesk {
-
-// Milliseconds since the first read of the tick. Monotonic in the application build.
-uint64_t NTick();
-uint64_t NClockCount(); // always 0
-uint64_t NAvailPhys();  // always 0
-
-// A clock that can stand in for NTick (tests use a settable one so that nothing has to sleep).
-using TTickSource = uint64_t (*)();
 
 // One progress report, passed by value to a progress callback.
 struct CCallbackInfo
@@ -68,84 +51,5 @@ bool CallbackPercent(TProgressCallback callback, int value, int min, int max);
 bool CallbackPercent(TProgressCallback callback, int value, int total);
 bool CallbackPercent(TProgressCallback callback, double percent);
 bool CallbackStep(TProgressCallback callback, int step, int stepCount);
-
-// Wait cursor. Calls made off the UI thread are handed to it; without a GUI application nothing shows.
-int BeginWaitCursor();      // always 0
-void EndWaitCursor(int id); // id is not used
-int WaitCursorCount();      // BeginWaitCursor calls made so far
-
-// Held keys, by toolkit key code. Shift, Control and Alt read the live modifier state; other keys read
-// the table written by the KeyEvent functions. The table keeps the low 32 bits of the code.
-bool IsKeydown(uint64_t key);
-void KeyEventDown(uint64_t key);
-void KeyEventUp(uint64_t key);
-void KeyEventClear();
-
-// A modifier key by its macOS virtual key code. None has no key on this platform and always reads as up.
-enum TModifierKey : int32_t {
-    ModifierKeyNone = 0,
-    ModifierKeyCommand = 55,
-    ModifierKeyShift = 56,
-};
-// Whether the modifier is physically held right now, whatever the event queue holds.
-bool ModifierKeydown(TModifierKey key);
-
-bool IsWin32();
-bool IsQt();
-bool IsAndroid();
-bool IsIOS();
-bool IsUnity();
-bool IsWebAssembly();
-
-// Mean duration of the last ten begin/end measurements.
-class CAverageTick
-{
-public:
-    explicit CAverageTick(TTickSource clock = nullptr) : clock_(clock) {}
-
-    void begin();
-    void end();
-    uint64_t ms() const; // 0 before the first end
-
-private:
-    uint64_t now() const;
-
-    std::vector<uint64_t> samples_;
-    uint64_t start_ = 0;
-    TTickSource clock_;
-};
-
-// Message-dialog entry point. Nothing calls Show; it shows nothing and returns 0.
-class NDialog
-{
-public:
-    enum Type {
-        TypeInformation,
-        TypeWarning,
-        TypeError,
-        TypeQuestion,
-    };
-    enum Button {
-        ButtonOk,
-        ButtonOkCancel,
-        ButtonYesNo,
-        ButtonYesNoCancel,
-    };
-
-    NDialog() = delete;
-
-    static void SetTitle(const nstring& title);
-    static nstring Title();
-
-#if VESK_QT
-    static int Show(QPainter* painter, const std::wstring& message, const std::wstring& title, Type type,
-                    Button buttons);
-    static int Show(QPainter* painter, const std::wstring& message, Type type, Button buttons);
-#else
-    static int Show(void* painter, const std::string& message, const std::string& title, Type type,
-                    Button buttons);
-    static int Show(void* painter, const std::string& message, Type type, Button buttons);
-#endif
-};
 
 } // namespace vesk

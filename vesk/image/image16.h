@@ -1,5 +1,5 @@
 // The 16-bit single-channel image: layer masks, deep brush density and the tiles of 16-bit grey layers.
-// Storage and locking as the 8-bit image (image8.h); opacities are 16-bit, 65535 being full.
+// Storage and locking as the plain images (image_plain.h); opacities are 16-bit, 65535 being full.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,5 @@
 #include "vesk/image/image32.h"
 
-#include <cassert>
 #include <cstring>
 #include <mutex>
 
@@ -8,6 +7,7 @@
 #include "vesk/blend/blend_formula_da.h"
 #include "vesk/blend/pixel_ops.h"
 #include "vesk/color/color_convert.h"
+#include "vesk/core/assert.h"
 #include "vesk/core/numbers.h"
 
 namespace vesk {
@@ -86,8 +86,7 @@ void CImage32::UnlockPixel() const
     if (!NImagePixelLockEnabled()) return;
     std::lock_guard<NMutex> lock(pixelMutex);
     // An unlock without a lock is a caller's error; it must not unmap memory another holder still uses.
-    assert(lockCount.load() > 0);
-    if (lockCount.load() <= 0) return;
+    if (!VESK_CHECK(lockCount.load() > 0)) return;
     if (lockCount.fetch_sub(1) == 1) {
         store->UnlockPixel();
         RefreshPointer();

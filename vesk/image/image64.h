@@ -2,7 +2,7 @@
 // colour layer tiles and the working images of filters on them, and doubles as the liquify buffer, whose
 // pixels hold a displacement (fx, fy) as two signed 32-bit integers in 1/65536 of a pixel.
 //
-// Storage and locking as the single-channel images (image8.h); single pixels are reached through the
+// Storage and locking as the single-channel images (image_plain.h); single pixels are reached through the
 // virtual PixelAddress.
 #pragma once
 

@@ -12,11 +12,11 @@
 #pragma once
 
 #include <algorithm>
-#include <cassert>
 #include <optional>
 #include <type_traits>
 
 #include "vesk/blend/blt_info.h"
+#include "vesk/core/assert.h"
 #include "vesk/image/clip.h"
 #include "vesk/image/image.h"
 #include "vesk/image/image8.h"
@@ -187,17 +187,11 @@ bool NBltRows(TInfo* info, TDst* dst, int dx, int dy, const TSrc* src, int sx, i
 
     if (!info || !dst || !src) return false;
     if constexpr (std::is_same_v<TDst, TSrc>) {
-        if (static_cast<const void*>(dst) == static_cast<const void*>(src)) {
-            assert(!"a blit of an image onto itself");
-            return false;
-        }
+        VESK_ASSERT(static_cast<const void*>(dst) != static_cast<const void*>(src), return false);
     }
     int line = 0;
     if constexpr (kMode == TBltLoop::Request) {
-        if (info->thread < -1 || info->thread >= kBltWorkerLines) {
-            assert(!"worker index outside -1 to 15");
-            return false;
-        }
+        VESK_ASSERT(info->thread >= -1 && info->thread < kBltWorkerLines, return false);
         line = info->thread < 0 ? 0 : info->thread;
     }
 

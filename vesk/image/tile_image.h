@@ -27,6 +27,7 @@
 
 #include "vesk/blend/blt_info.h"
 #include "vesk/color/color_convert.h"
+#include "vesk/core/assert.h"
 #include "vesk/core/base.h"
 #include "vesk/core/pixel_traits.h"
 #include "vesk/geometry/rect.h"

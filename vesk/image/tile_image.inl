@@ -248,6 +248,7 @@ template <class T, int K> T* CImageTile<T, K>::AllocTile(int c, int r)
 
 template <class T, int K> T* CImageTile<T, K>::AllocTileNC(int c, int r)
 {
+    VESK_ASSERT(InGrid(c, r), return nullptr);
     const int i = r * cols + c;
     if (tiles[i]) {
         Advance(i, 2);

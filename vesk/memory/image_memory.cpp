@@ -6,8 +6,8 @@
 #include <new>
 #include <string>
 
-#include "vesk/memory/mem_handle.h"
-#include "vesk/memory/tile_alloc.h"
+#include "vesk/memory/mem_handle_internal.h"
+#include "vesk/memory/tile_alloc_internal.h"
 
 namespace vesk {
 

@@ -1,7 +1,6 @@
-#include "vesk/memory/mem_handle.h"
+#include "vesk/memory/mem_handle_internal.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "vesk/core/assert.h"
 #include "vesk/core/file.h"
 #include "vesk/core/string_convert.h"
 
@@ -367,7 +367,7 @@ NormalHandle* NormalHandleAllocator::AllocNormalHandle(HeapStats& stats)
 
 void NormalHandleAllocator::FreeHandle(NMemHandle* handle)
 {
-    assert(dynamic_cast<NormalHandle*>(handle));
+    if (!VESK_CHECK(dynamic_cast<NormalHandle*>(handle) != nullptr)) return;
     FreeNormalHandle(static_cast<NormalHandle*>(handle));
 }
 
@@ -657,8 +657,9 @@ void PagedHandleAllocator::FreeHandle(NMemHandle* handle, size_t size)
     }
     std::lock_guard<NMutex> lock(sizeMutex);
     auto it = sizeTable.find(size);
-    assert(it != sizeTable.end() && "a handle freed with a size it was not allocated with");
-    if (it != sizeTable.end()) it->second->FreeHandle(handle);
+    // A handle freed with a size it was not allocated with.
+    if (!VESK_CHECK(it != sizeTable.end())) return;
+    it->second->FreeHandle(handle);
 }
 
 int64_t PagedHandleAllocator::CleanFreeList(HeapStats& stats)

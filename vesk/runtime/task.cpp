@@ -12,6 +12,8 @@
 #include <QtCore/QThread>
 #endif
 
+#include "vesk/core/tick.h"
+
 namespace vesk {
 
 // ---- thread pool

@@ -11,8 +11,8 @@
 
 #include "vesk/blend/blend_mode.h"
 #include "vesk/blend/blt_info.h"
+#include "vesk/core/key_state.h"
 #include "vesk/core/numbers.h"
-#include "vesk/core/progress.h"
 #include "vesk/image/image.h"
 
 namespace vesk {

@@ -1,12 +1,12 @@
 #include "vesk/transform/rotzoom.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "vesk/blend/lanes_avx2.h"
+#include "vesk/core/assert.h"
 #include "vesk/core/simd.h"
 #include "vesk/geometry/rect.h"
 #include "vesk/image/clip.h"
@@ -68,8 +68,7 @@ bool Drawable(const CImage32* dst, const CImage32* src, double angle, double sca
 {
     if (!dst || !src || scale == 0 || !std::isfinite(scale) || !std::isfinite(angle)) return false;
     // Sampling the image being written reads pixels already overwritten.
-    assert(dst != src);
-    if (dst == src) return false;
+    VESK_ASSERT(dst != src, return false);
     return src->Width() > 0 && src->Height() > 0 && dst->Width() > 0 && dst->Height() > 0;
 }
 

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/keystate/keystate.h"
-
 using namespace vesk;
 
 namespace {
@@ -51,10 +49,6 @@ protected:
     // Moves the clock far enough for the next report to pass.
     static void Later() { g_now += 100; }
 };
-
-constexpr uint64_t kKeyShift = 0x01000020;
-constexpr uint64_t kKeyControl = 0x01000021;
-constexpr uint64_t kKeyAlt = 0x01000023;
 
 } // namespace
 
@@ -194,112 +188,4 @@ TEST(CCallbackInfo, SettersChooseTheKind)
     info.SetPercent(42.5);
     EXPECT_EQ(info.kind, 0);
     EXPECT_EQ(info.percent, 42.5);
-}
-
-TEST(CAverageTick, MeanOfTheLastTenMeasurements)
-{
-    CAverageTick meter(&FakeNow);
-    EXPECT_EQ(meter.ms(), 0u);
-    g_now = 5000;
-    for (uint64_t d = 10; d <= 120; d += 10) {
-        meter.begin();
-        g_now += d;
-        meter.end();
-    }
-    EXPECT_EQ(meter.ms(), 75u);
-
-    CAverageTick truncating(&FakeNow);
-    for (uint64_t d : {1, 2}) {
-        truncating.begin();
-        g_now += d;
-        truncating.end();
-    }
-    EXPECT_EQ(truncating.ms(), 1u);
-}
-
-TEST(NTick, NeverGoesBack)
-{
-    uint64_t a = NTick();
-    uint64_t b = NTick();
-    EXPECT_LE(a, b);
-    EXPECT_EQ(NClockCount(), 0u);
-    EXPECT_EQ(NAvailPhys(), 0u);
-}
-
-TEST(KeyState, TableOfHeldKeys)
-{
-    KeyEventClear();
-    EXPECT_FALSE(IsKeydown(32));
-    KeyEventDown(32);
-    KeyEventDown('A');
-    EXPECT_EQ(IsKeydown(32), IsQt());
-    EXPECT_EQ(IsKeydown('A'), IsQt());
-    // Only the low 32 bits of a code are kept.
-    EXPECT_EQ(IsKeydown((uint64_t(1) << 32) | 32), IsQt());
-    KeyEventUp(32);
-    EXPECT_FALSE(IsKeydown(32));
-    EXPECT_EQ(IsKeydown('A'), IsQt());
-    KeyEventClear();
-    EXPECT_FALSE(IsKeydown('A'));
-    EXPECT_FALSE(IsKeydown('B')); // asked, never recorded
-}
-
-TEST(KeyState, ModifiersFollowThePhysicalKeysNotTheTable)
-{
-    KeyEventClear();
-    kv::CFakeKeyState keys;
-    EXPECT_FALSE(IsKeydown(kKeyShift));
-    EXPECT_FALSE(ModifierKeydown(ModifierKeyShift));
-
-    keys.Press(kv::ModifierBitShift);
-    EXPECT_EQ(IsKeydown(kKeyShift), IsQt());
-    EXPECT_EQ(ModifierKeydown(ModifierKeyShift), IsQt());
-    EXPECT_FALSE(IsKeydown(kKeyControl));
-    EXPECT_FALSE(ModifierKeydown(ModifierKeyCommand));
-
-    keys.Set(kv::ModifierBitControl | kv::ModifierBitAlt);
-    EXPECT_FALSE(IsKeydown(kKeyShift));
-    EXPECT_EQ(IsKeydown(kKeyControl), IsQt());
-    EXPECT_EQ(IsKeydown(kKeyAlt), IsQt());
-    EXPECT_EQ(ModifierKeydown(ModifierKeyCommand), IsQt());
-
-    // A key event for Shift does not make the physical Shift read as held.
-    keys.Set(0);
-    KeyEventDown(kKeyShift);
-    EXPECT_FALSE(IsKeydown(kKeyShift));
-    KeyEventClear();
-
-    keys.Set(~0u);
-    EXPECT_FALSE(ModifierKeydown(ModifierKeyNone));
-}
-
-TEST(Platform, Identity)
-{
-    EXPECT_EQ(IsQt(), VESK_QT != 0);
-    EXPECT_FALSE(IsWin32());
-    EXPECT_FALSE(IsAndroid());
-    EXPECT_FALSE(IsIOS());
-    EXPECT_FALSE(IsUnity());
-    EXPECT_FALSE(IsWebAssembly());
-}
-
-TEST(NDialog, KeepsTheDefaultTitleAndShowsNothing)
-{
-    NDialog::SetTitle(nstring(3, nchar('T')));
-    EXPECT_EQ(NDialog::Title(), nstring(3, nchar('T')));
-    EXPECT_EQ(NDialog::Show(nullptr, nstring(1, nchar('m')), NDialog::TypeWarning, NDialog::ButtonOk), 0);
-    EXPECT_EQ(
-        NDialog::Show(nullptr, nstring(1, nchar('m')), nstring(), NDialog::TypeError, NDialog::ButtonYesNo),
-        0);
-    NDialog::SetTitle(nstring());
-}
-
-TEST(WaitCursor, CountsEveryBegin)
-{
-    int before = WaitCursorCount();
-    EXPECT_EQ(BeginWaitCursor(), 0);
-    EXPECT_EQ(BeginWaitCursor(), 0);
-    EndWaitCursor(0);
-    EndWaitCursor(0);
-    EXPECT_EQ(WaitCursorCount(), before + 2);
 }

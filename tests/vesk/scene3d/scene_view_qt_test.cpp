@@ -6,8 +6,8 @@
 
 #include <numbers>
 
+#include "vesk/core/key_state.h"
 #include "vesk/core/numbers.h"
-#include "vesk/core/progress.h"
 
 using vesk::CCamera3D;
 using vesk::CImage32;

@@ -1,4 +1,4 @@
-#include "vesk/memory/mem_handle.h"
+#include "vesk/memory/mem_handle_internal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "vesk/memory/tile_alloc.h"
+#include "vesk/memory/tile_alloc_internal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-// The toolkit side of progress.cpp: the busy cursor on the UI thread and the feed of the modifier-key
-// state from Qt's input events and live modifier query.
+// The toolkit side of key_state.cpp: the feed of the modifier-key state from Qt's input events and live
+// modifier query.
 #include <atomic>
 
 #include <QtCore/QCoreApplication>
@@ -7,7 +7,6 @@
 #include <QtCore/QMetaObject>
 #include <QtCore/QObject>
 #include <QtCore/QThread>
-#include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QInputEvent>
 #include <QtGui/QKeyEvent>
@@ -121,30 +120,6 @@ void RefreshModifiers()
     QGuiApplication* app = GuiApp();
     if (app != nullptr && OnUiThread(app))
         kv::NFeedModifierState(ToBits(QGuiApplication::queryKeyboardModifiers()));
-}
-
-// The override-cursor stack belongs to the UI thread; calls from other threads are queued to it in the
-// order they were made.
-void PushWaitCursor()
-{
-    QGuiApplication* app = GuiApp();
-    if (app == nullptr) return;
-    if (OnUiThread(app))
-        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    else
-        QMetaObject::invokeMethod(
-            app, [] { QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }, Qt::QueuedConnection);
-}
-
-void PopWaitCursor()
-{
-    QGuiApplication* app = GuiApp();
-    if (app == nullptr) return;
-    if (OnUiThread(app))
-        QGuiApplication::restoreOverrideCursor();
-    else
-        QMetaObject::invokeMethod(
-            app, [] { QGuiApplication::restoreOverrideCursor(); }, Qt::QueuedConnection);
 }
 
 } // namespace vesk::qtside
