@@ -43,7 +43,7 @@ template <class P, int kFull> P ToPixel(float a, float r, float g, float b)
 {
     using C = decltype(P{}.b);
     constexpr float full = float(kFull);
-    auto conv = [full](float v) { return C(Limit(v * full, 0.0f, full)); };
+    auto conv = [](float v) { return C(Limit(v * full, 0.0f, full)); };
     return P(conv(b), conv(g), conv(r), conv(a));
 }
 

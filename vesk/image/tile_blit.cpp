@@ -26,7 +26,7 @@ bool CImageTile<T, K>::Blt(CBltInfo<P>* info, CImageTile* dst, int dx, int dy, c
 
 template <class T, int K>
 bool CImageTile<T, K>::Blt(CBltInfo<TBpp32>* info, CImage32* dst, int dx, int dy, const CImageTile* src,
-                           int sx, int sy, int w, int h) requires(kDepth == 32)
+                           int sx, int sy, int w, int h) requires(kTileImageDepth<T> == 32)
 {
     return NBltRows<TBltLoop::Request>(info, dst, dx, dy, src, sx, sy, w, h);
 }

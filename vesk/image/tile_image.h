@@ -52,6 +52,11 @@ template <class T> struct TTileTraits;
 VESK_FOR_EACH_DEPTH(VESK_TILE_TRAITS)
 #undef VESK_TILE_TRAITS
 
+template <class T, int kTileSize> class CImageTile;
+// The depth of a tile image, for the constraints of its depth-only members: clang 14 does not find a
+// class member from the requires-clause of an out-of-line definition, and so the clauses name this instead.
+template <class T> inline constexpr int kTileImageDepth = CImageTile<T, 128>::kDepth;
+
 template <class T, int kTileSize = 128> class CImageTile
 {
     static_assert(kTileSize == 128, "tile images use 128-pixel tiles only");
@@ -115,9 +120,9 @@ public:
     // be copied.
     bool Copy(const CImageTile& source);
     // A tiled copy of a flat image; all-zero tile rows stay absent. False when memory was refused.
-    bool Set(const T& flat) requires(kDepth == 8 || kDepth == 32);
+    bool Set(const T& flat) requires(kTileImageDepth<T> == 8 || kTileImageDepth<T> == 32);
     // Renders the image into a flat one of its size. False when the flat image could not take the size.
-    bool CopyTo(T& flat) const requires(kDepth == 32);
+    bool CopyTo(T& flat) const requires(kTileImageDepth<T> == 32);
 
     uint64_t MaxTileEditCount() const;
     void SetTileEditCount(uint64_t n);
@@ -131,15 +136,17 @@ public:
     // would change that tile's uniform value. Each write into a tile advances its count.
     P PixelGet(int x, int y) const;
     // Mean of the (2 radius + 1)^2 square; pixels outside count as zero.
-    P PixelGetAverage(int x, int y, int radius) const requires(kDepth != 16);
+    P PixelGetAverage(int x, int y, int radius) const requires(kTileImageDepth<T> != 16);
     // The 2 x 2 block (x, y), (x + 1, y), (x, y + 1), (x + 1, y + 1); pixels outside the image read zero,
     // pixels of an absent tile its uniform value. NC: the caller keeps the whole block inside the image.
     void PixelGet2x2(int x, int y, P& p00, P& p10, P& p01, P& p11) const;
     void PixelGet2x2NC(int x, int y, P& p00, P& p10, P& p01, P& p11) const;
-    void PixelSet(int x, int y, P v) requires(kDepth == 1 || kDepth == 8 || kDepth == 32);
-    void PixelSet(int x, int y, P v, TOpacity o) requires(kDepth == 8 || kDepth == 16);
+    void PixelSet(int x, int y, P v) requires(kTileImageDepth<T> == 1 || kTileImageDepth<T> == 8 ||
+                                              kTileImageDepth<T> == 32);
+    void PixelSet(int x, int y, P v,
+                  TOpacity o) requires(kTileImageDepth<T> == 8 || kTileImageDepth<T> == 16);
     void PixelSetDA(int x, int y, P v, TOpacity o);
-    void PixelSetAbove(int x, int y, P v, TOpacity o) requires(kDepth != 16);
+    void PixelSetAbove(int x, int y, P v, TOpacity o) requires(kTileImageDepth<T> != 16);
 
     // Row cache: kCacheLines lines of LineBytes() each, a whole image row rounded up to whole tiles and
     // indexed by absolute x (bit x on one-bit images). Line k belongs to worker k.
@@ -167,10 +174,10 @@ public:
     bool Fill(const CBltInfo<P>* info, int x, int y, int w, int h);
     // Pixels min(x1, x2) to max(x1, x2) of row y under NormalDA at the opacity. False when the row or the
     // span lies outside the image or the row cache has no memory.
-    bool FillSpan(int x1, int x2, int y, P color, TOpacity o) requires(kDepth != 16);
+    bool FillSpan(int x1, int x2, int y, P color, TOpacity o) requires(kTileImageDepth<T> != 16);
     // The span between two fractional positions with partly covered ends. False when the row lies outside
     // the image or the row cache has no memory; a span beside the row changes nothing and is true.
-    bool FillSpanAA(int y, P color, TOpacity o, double xa, double xb) requires(kDepth != 16);
+    bool FillSpanAA(int y, P color, TOpacity o, double xa, double xb) requires(kTileImageDepth<T> != 16);
 
     // Collapsing of flat tiles, tile-level colour tests, bounds and region copies.
     void Optimize();
@@ -179,7 +186,7 @@ public:
     bool SomeTileColored() const;
     NRECT ColoredRect() const;
     NRECT ColoredRectDetail() const;
-    bool IsOpaque() const requires(kDepth == 32 || kDepth == 64);
+    bool IsOpaque() const requires(kTileImageDepth<T> == 32 || kTileImageDepth<T> == 64);
     bool CopyTiles(const CImageTile& source, const NRECT* rect);
     bool CopyRect(const CImageTile& source, const NRECT* rect);
 
@@ -195,7 +202,7 @@ public:
                     int h);
     // Flat 32-bit destination, 32-bit tile source.
     static bool Blt(CBltInfo<TBpp32>* info, CImage32* dst, int dx, int dy, const CImageTile* src, int sx,
-                    int sy, int w, int h) requires(kDepth == 32);
+                    int sy, int w, int h) requires(kTileImageDepth<T> == 32);
 
     int width = 0;
     int height = 0;

@@ -312,7 +312,8 @@ template <class T, int K> bool CImageTile<T, K>::Copy(const CImageTile& source)
     return ok;
 }
 
-template <class T, int K> bool CImageTile<T, K>::Set(const T& flat) requires(kDepth == 8 || kDepth == 32)
+template <class T, int K>
+bool CImageTile<T, K>::Set(const T& flat) requires(kTileImageDepth<T> == 8 || kTileImageDepth<T> == 32)
 {
     if (!Resize(flat.Width(), flat.Height())) return false;
     CImageLockPixelGuard<const T> flatLock(&flat);
@@ -331,7 +332,7 @@ template <class T, int K> bool CImageTile<T, K>::Set(const T& flat) requires(kDe
     return !dropped;
 }
 
-template <class T, int K> bool CImageTile<T, K>::CopyTo(T& flat) const requires(kDepth == 32)
+template <class T, int K> bool CImageTile<T, K>::CopyTo(T& flat) const requires(kTileImageDepth<T> == 32)
 {
     if (!flat.Resize(width, height)) return false;
     CImageLockPixelGuard<const CImageTile> lock(this);
@@ -392,7 +393,7 @@ template <class T, int K> typename CImageTile<T, K>::P CImageTile<T, K>::PixelGe
 
 template <class T, int K>
 typename CImageTile<T, K>::P CImageTile<T, K>::PixelGetAverage(int x, int y, int radius) const
-    requires(kDepth != 16)
+    requires(kTileImageDepth<T> != 16)
 {
     if (radius == 0) return PixelGet(x, y);
     typename TTileTraits<T>::TSum sum;
@@ -517,14 +518,17 @@ template <class P> inline bool AboveValue(P u, P v)
 } // namespace tile_detail
 
 template <class T, int K>
-void CImageTile<T, K>::PixelSet(int x, int y, P v) requires(kDepth == 1 || kDepth == 8 || kDepth == 32)
+void CImageTile<T, K>::PixelSet(int x, int y, P v) requires(kTileImageDepth<T> == 1 ||
+                                                            kTileImageDepth<T> == 8 ||
+                                                            kTileImageDepth<T> == 32)
 {
     SetThroughTile(x, y, tile_detail::SameValue<P>, v,
                    [v](T* t, int tx, int ty) { t->PixelSetNC(tx, ty, v); });
 }
 
 template <class T, int K>
-void CImageTile<T, K>::PixelSet(int x, int y, P v, TOpacity o) requires(kDepth == 8 || kDepth == 16)
+void CImageTile<T, K>::PixelSet(int x, int y, P v,
+                                TOpacity o) requires(kTileImageDepth<T> == 8 || kTileImageDepth<T> == 16)
 {
     SetThroughTile(x, y, tile_detail::SameValue<P>, v,
                    [v, o](T* t, int tx, int ty) { t->PixelSet(tx, ty, v, o); });
@@ -537,7 +541,7 @@ template <class T, int K> void CImageTile<T, K>::PixelSetDA(int x, int y, P v, T
 }
 
 template <class T, int K>
-void CImageTile<T, K>::PixelSetAbove(int x, int y, P v, TOpacity o) requires(kDepth != 16)
+void CImageTile<T, K>::PixelSetAbove(int x, int y, P v, TOpacity o) requires(kTileImageDepth<T> != 16)
 {
     SetThroughTile(x, y, tile_detail::AboveValue<P>, v,
                    [v, o](T* t, int tx, int ty) { t->PixelSetAbove(tx, ty, v, o); });
@@ -687,7 +691,7 @@ template <class T, int K> bool CImageTile<T, K>::Fill(const CBltInfo<P>* info, i
 }
 
 template <class T, int K>
-bool CImageTile<T, K>::FillSpan(int x1, int x2, int y, P color, TOpacity o) requires(kDepth != 16)
+bool CImageTile<T, K>::FillSpan(int x1, int x2, int y, P color, TOpacity o) requires(kTileImageDepth<T> != 16)
 {
     if (y < 0 || y >= height) return false;
     const int lo = std::min(x1, x2);
@@ -702,7 +706,8 @@ bool CImageTile<T, K>::FillSpan(int x1, int x2, int y, P color, TOpacity o) requ
 }
 
 template <class T, int K>
-bool CImageTile<T, K>::FillSpanAA(int y, P color, TOpacity o, double xa, double xb) requires(kDepth != 16)
+bool CImageTile<T, K>::FillSpanAA(int y, P color, TOpacity o, double xa,
+                                  double xb) requires(kTileImageDepth<T> != 16)
 {
     if (y < 0 || y >= height || std::isnan(xa) || std::isnan(xb)) return false;
     const double lo = std::min(xa, xb);

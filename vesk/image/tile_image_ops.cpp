@@ -184,7 +184,8 @@ template <class T, int K> NRECT CImageTile<T, K>::ColoredRectDetail() const
     return NRECT(left, top, right - left + 1, bottom - top + 1);
 }
 
-template <class T, int K> bool CImageTile<T, K>::IsOpaque() const requires(kDepth == 32 || kDepth == 64)
+template <class T, int K>
+bool CImageTile<T, K>::IsOpaque() const requires(kTileImageDepth<T> == 32 || kTileImageDepth<T> == 64)
 {
     if (width <= 0 || height <= 0 || !tiles) return false;
     constexpr auto kFull = kDepth == 32 ? 255 : 65535;

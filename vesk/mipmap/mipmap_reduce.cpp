@@ -78,15 +78,19 @@ constexpr uint32_t DivideByAlphaSum(uint32_t n, uint32_t s)
     return uint32_t((uint64_t(n) * kAlphaReciprocals.m[s]) >> kReciprocalShift);
 }
 
-constexpr bool ReciprocalsExact()
+constexpr bool ReciprocalsExact(uint32_t from, uint32_t to)
 {
-    for (uint32_t s = 1; s <= 1020; ++s)
+    for (uint32_t s = from; s <= to; ++s)
         for (uint32_t q = 0; q <= 255; ++q)
             if (DivideByAlphaSum(q * s, s) != q || (q < 255 && DivideByAlphaSum(q * s + s - 1, s) != q))
                 return false;
     return true;
 }
-static_assert(ReciprocalsExact());
+// In four parts, each within clang's default budget of constant-evaluation steps.
+static_assert(ReciprocalsExact(1, 255));
+static_assert(ReciprocalsExact(256, 510));
+static_assert(ReciprocalsExact(511, 765));
+static_assert(ReciprocalsExact(766, 1020));
 
 // Transparent blocks give 0. Otherwise every colour channel is the alpha-weighted mean, which is also what
 // the opaque and the equal-alpha rules give (their weights cancel), so one formula serves all of them.
