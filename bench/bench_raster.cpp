@@ -230,6 +230,29 @@ void BM_PolygonTile64(benchmark::State& state)
 }
 BENCHMARK(BM_PolygonTile64)->Arg(0)->Arg(1)->Arg(4)->ArgName("osaa");
 
+// Keep-larger at oversampling 1: every covered pixel goes through the target's PixelSetAbove.
+template <class TImg, class P> void PolygonAbove(benchmark::State& state, P colour, uint32_t opacity)
+{
+    CImageTile<TImg, 128> image(kSide, kSide);
+    CPolygonInfo info;
+    SetPolygonInfo(info, 1);
+    info.keepLarger = 1;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FillPolygonTile(&info, &image, Star(), colour,
+                                                 typename CImageTile<TImg, 128>::TOpacity(opacity)));
+    SetPolygonCounters(state);
+}
+void BM_PolygonTileAbove32(benchmark::State& state)
+{
+    PolygonAbove<CImage32>(state, TBpp32(40, 80, 160, 255), 160);
+}
+void BM_PolygonTileAbove64(benchmark::State& state)
+{
+    PolygonAbove<CImage64>(state, TBpp64(10000, 20000, 40000, 65535), 40000);
+}
+BENCHMARK(BM_PolygonTileAbove32);
+BENCHMARK(BM_PolygonTileAbove64);
+
 #if KV_HAVE_CAIRO
 void BM_CairoPolygon(benchmark::State& state)
 {

@@ -51,9 +51,16 @@ void CImage64::PixelSetPA(int x, int y, TBpp64 v, uint16_t a)
     if (TBpp64* p = PixelAddress(x, y); p && p->a != 0) vesk::PixelSet(p, &v, a);
 }
 
+// Not the compositing formula of the Above kernels, which blend the colour in where the coverage does not
+// win: a keep-larger fill must leave a pixel of at least its coverage alone, on every depth.
 void CImage64::PixelSetAbove(int x, int y, TBpp64 v, uint16_t a)
 {
-    if (TBpp64* p = PixelAddress(x, y)) vesk::PixelSetAbove(p, &v, uint16_t(div65535_64(uint64_t(v.a) * a)));
+    TBpp64* p = PixelAddress(x, y);
+    if (!p) return;
+    const uint16_t e = uint16_t(div65535_64(uint64_t(v.a) * a));
+    if (e <= p->a) return;
+    *p = v;
+    p->a = e;
 }
 
 void CImage64::PixelSetMix(int x, int y, TBpp64 c, uint16_t a)

@@ -58,7 +58,8 @@ public:
     void PixelSetDA(int x, int y, TBpp64 v, uint16_t a);
     // As PixelSet with an opacity, only where the pixel already has coverage.
     void PixelSetPA(int x, int y, TBpp64 v, uint16_t a);
-    // The alpha becomes the larger coverage; where v's coverage wins its colour replaces the pixel's.
+    // Keep-larger, decided by alpha alone as on the 32-bit image: where v's coverage e = v.a x a / 65535 is
+    // larger than the pixel's alpha the pixel becomes v with alpha e, otherwise it is left as it is.
     void PixelSetAbove(int x, int y, TBpp64 v, uint16_t a);
     // No rule for colour pixels without an opacity; nothing calls them on deep colour images.
     void PixelSetAbove(int, int, TBpp64) {}

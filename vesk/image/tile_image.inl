@@ -510,9 +510,14 @@ inline uint64_t Word(TBpp64 v)
     return v.Word();
 }
 
+// Whether PixelSetAbove of v leaves a pixel of value u alone whatever the opacity. Colour pixels are decided
+// by alpha alone: the coverage written never exceeds v's alpha, and only a larger one changes the pixel.
 template <class P> inline bool AboveValue(P u, P v)
 {
-    return Word(u) > Word(v);
+    if constexpr (std::is_same_v<P, TBpp32> || std::is_same_v<P, TBpp64>)
+        return u.a >= v.a;
+    else
+        return Word(u) > Word(v);
 }
 
 } // namespace tile_detail

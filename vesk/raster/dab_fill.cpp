@@ -179,8 +179,8 @@ void RowFill(CImageTile<TImg>* image, const CImageTile8* mask, const CImage8* pa
     const int x1 = std::min<int64_t>(int64_t(box->x) + box->width, image->width);
     // Pixels with no corner inside are never written. With h the largest value whose square lies below
     // r8sq minus the nearer corner row's dy², a corner can lie inside only for -h - 8 <= dx <= h (from h = 4
-    // on, the two corner columns leave no gap between). The max blend reads pixels before the test, which
-    // creates their tiles, so it visits the whole box.
+    // on, the two corner columns leave no gap between). The max blend reads pixels before the test, so it
+    // visits the whole box.
     int xa = x0, xb = x1;
     if (!L.plain && !L.small && !airbrush && !maxBlend) {
         const int64_t limit = r8sq - std::min(dy0sq, dy1sq);
@@ -241,6 +241,73 @@ void RowFill(CImageTile<TImg>* image, const CImageTile8* mask, const CImage8* pa
         }
     };
 
+    // The tile under the current pixel: its row (kRow), an absent tile with uniform value u that no write
+    // has changed yet (kAbsent), or a tile this row passes over (kPass).
+    enum TTileState { kUnknown, kRow, kAbsent, kPass };
+    TTileState state = kUnknown;
+    P u{};
+    unsigned char* row = nullptr;
+    auto mark = [&](int c, uint8_t v) {
+        L.reach[int64_t(tileRow - L.reachRow) * L.reachCols + (c - L.reachCol)].store(
+            v, std::memory_order_relaxed);
+    };
+    // Whether writing at opacity b changes a pixel of value v visibly. Colour under zero alpha is not seen,
+    // so a transparent value that stays transparent is unchanged.
+    auto changes = [&](P v, uint32_t b) {
+        if constexpr (kDepth == 1) {
+            (void)b;
+            return (v.v & 1) != (color.v & 1);
+        } else {
+            P n = v;
+            write(&n, b);
+            if constexpr (kDepth == 32 || kDepth == 64) {
+                if (v.a == 0 && n.a == 0) return false;
+                return !(n == v);
+            } else {
+                return n != v;
+            }
+        }
+    };
+    // Finds the state of the tile under x. False when a tile could not be fetched: the row ends there.
+    auto classify = [&](int x) {
+        if (state != kUnknown) return true;
+        const int c = x / kTile;
+        TImg* t = image->tiles[tileRow * image->cols + c];
+        if (t && L.reach) {
+            mark(c, 2);
+            state = kPass;
+        } else if (t) {
+            if (!L.shared) t = image->AllocTile(c, tileRow); // advances the count of the present tile
+            if (!t) return false;
+            row = tile_detail::TileRow(t, ty);
+            state = kRow;
+        } else if (L.shared && !L.reach) {
+            state = kPass;
+        } else {
+            u = image->tileColors[tileRow * image->cols + c];
+            state = kAbsent;
+        }
+        return true;
+    };
+    // Ready to write at opacity b: 1 with the row in hand, 0 to leave the pixel, -1 to end the row. An absent
+    // tile is created only by a write that changes it.
+    auto reach = [&](int x, uint32_t b) {
+        if (!classify(x)) return -1;
+        if (state == kRow) return 1;
+        if (state == kPass || !changes(u, b)) return 0;
+        const int c = x / kTile;
+        if (L.reach) {
+            mark(c, 1);
+            state = kPass;
+            return 0;
+        }
+        TImg* t = image->AllocTile(c, tileRow);
+        if (!t) return -1;
+        row = tile_detail::TileRow(t, ty);
+        state = kRow;
+        return 1;
+    };
+
     // Sample-row chords of this row, worked out at the first pixel that needs coverage.
     int64_t chords[kCircleMaxOversample];
     bool haveChords = false;
@@ -272,21 +339,21 @@ void RowFill(CImageTile<TImg>* image, const CImageTile8* mask, const CImage8* pa
         }
     }
 
-    unsigned char* row = nullptr;
     int tileEnd = xa;
     for (int x = xa; x < xb; ++x, dx += 8, ++mx) {
         if (x >= tileEnd) {
             tileEnd = (x / kTile + 1) * kTile;
             row = nullptr;
+            state = kUnknown;
+        }
+        if (state == kPass) {
+            const int n = std::min(tileEnd, xb) - 1 - x;
+            x += n;
+            dx += 8 * int64_t(n);
+            mx += n;
+            continue;
         }
         if (x >= spanA && x < spanB) {
-            auto fetchRow = [&]() {
-                if (row) return true;
-                TImg* t = L.shared ? image->tiles[tileRow * image->cols + x / kTile]
-                                   : image->AllocTile(x / kTile, tileRow);
-                if (t) row = tile_detail::TileRow(t, ty);
-                return row != nullptr;
-            };
             const int end = int(std::min<int64_t>(spanB, tileEnd));
 #if VESK_SIMD_AVX2
             if constexpr (kDepth == 64 && !kMix) {
@@ -313,11 +380,14 @@ void RowFill(CImageTile<TImg>* image, const CImageTile8* mask, const CImage8* pa
                         auto opacity = [&](int i) { return mp ? NScaleOpacity<k16>(alpha, mp[i]) : b; };
                         int i = 0;
                         const int count = stop - k;
-                        if (!row)
-                            while (i < count && opacity(i) == 0)
-                                ++i;
-                        if (i < count) {
-                            if (!fetchRow()) return;
+                        for (; state != kRow && i < count; ++i) {
+                            const uint32_t o = opacity(i);
+                            if (o == 0) continue;
+                            const int got = reach(k, o);
+                            if (got < 0) return;
+                            if (got > 0 || state == kPass) break;
+                        }
+                        if (state == kRow && i < count) {
                             P* d = reinterpret_cast<P*>(row) + (k & (kTile - 1));
                             DabOverSpanAvx2(d + i, color, b, mp ? mp + i : nullptr, alpha, count - i);
                         }
@@ -327,10 +397,14 @@ void RowFill(CImageTile<TImg>* image, const CImageTile8* mask, const CImage8* pa
             }
 #endif
             if (!overLanes) {
-                if (!fetchRow()) return;
-                P* d = reinterpret_cast<P*>(row) + (x & (kTile - 1));
-                for (int k = x; k < end; ++k)
-                    write(d++, alpha);
+                // One opacity over the stretch: one answer for all of it.
+                const int got = reach(x, alpha);
+                if (got < 0) return;
+                if (got > 0) {
+                    P* d = reinterpret_cast<P*>(row) + (x & (kTile - 1));
+                    for (int k = x; k < end; ++k)
+                        write(d++, alpha);
+                }
             }
             const int n = end - 1 - x;
             x += n;
@@ -344,20 +418,14 @@ void RowFill(CImageTile<TImg>* image, const CImageTile8* mask, const CImage8* pa
             m = run.p ? run.p[mx - run.start] : run.v;
             if (m == 0) continue;
         }
-        // Tiles are fetched when first needed, so the corners of a large box create none.
-        auto ensureRow = [&]() {
-            if (row) return true;
-            TImg* t = L.shared ? image->tiles[tileRow * image->cols + x / kTile]
-                               : image->AllocTile(x / kTile, tileRow);
-            if (t) row = tile_detail::TileRow(t, ty);
-            return row != nullptr;
-        };
+        // Tiles are fetched when first written, so the corners of a large box create none.
         P* dst = nullptr;
         if constexpr (kDepth == 8 || kDepth == 16) {
             if (maxBlend) {
-                if (!ensureRow()) return;
-                dst = reinterpret_cast<P*>(row) + (x & (kTile - 1));
-                if (int64_t(*dst) >= L.maxValue) continue;
+                if (!classify(x)) return;
+                if (state == kPass) continue;
+                if (state == kRow) dst = reinterpret_cast<P*>(row) + (x & (kTile - 1));
+                if (int64_t(dst ? *dst : u) >= L.maxValue) continue;
             }
         }
 
@@ -395,7 +463,10 @@ void RowFill(CImageTile<TImg>* image, const CImageTile8* mask, const CImage8* pa
             if (m < 128) continue;
             if (dither && CDitherTable::Get(x, y) > b) continue;
             if (corners != 4 && coverage(x) < 128) continue;
-            if (!ensureRow()) return;
+            if (const int got = reach(x, b); got <= 0) {
+                if (got < 0) return;
+                continue;
+            }
             const int bit = BitFlags()[CBitFlags::kBit + (x & 7)];
             unsigned char& byte = row[(x & (kTile - 1)) >> 3];
             if (color.v & 1)
@@ -420,7 +491,9 @@ void RowFill(CImageTile<TImg>* image, const CImageTile8* mask, const CImage8* pa
             if (pattern) b = NScaleOpacity<k16>(b, pattern->PixelGetLoop(x, y));
             if (b == 0) continue;
             if (!dst) {
-                if (!ensureRow()) return;
+                const int got = reach(x, b);
+                if (got < 0) return;
+                if (got == 0) continue;
                 dst = reinterpret_cast<P*>(row) + (x & (kTile - 1));
             }
 
@@ -455,6 +528,57 @@ template <class TImg> void PrefetchBox(const CImageTile<TImg>* image, const TCli
     }
 }
 
+// The tiles of a dab's box and one reach mark per tile (see CFillLineInfo::reach).
+class TReachMarks
+{
+public:
+    explicit TReachMarks(const TClipFillInfo& box)
+        : c0(box.x / kTile), r0(box.y / kTile), cols((box.x + box.width - 1) / kTile - c0 + 1),
+          rowCount((box.y + box.height - 1) / kTile - r0 + 1), count(size_t(cols) * size_t(rowCount)),
+          marks(count <= kInline ? inline_ : new std::atomic<uint8_t>[count])
+    {
+        for (size_t i = 0; i < count; ++i)
+            marks[i].store(0, std::memory_order_relaxed);
+    }
+    ~TReachMarks()
+    {
+        if (marks != inline_) delete[] marks;
+    }
+    TReachMarks(const TReachMarks&) = delete;
+    TReachMarks& operator=(const TReachMarks&) = delete;
+
+    template <class T> void Attach(CFillLineInfo<T>& line) const
+    {
+        line.reach = marks;
+        line.reachCol = c0;
+        line.reachRow = r0;
+        line.reachCols = cols;
+    }
+    // Calls f(c, r, mark) for every tile of the box.
+    template <class F> void ForEach(F&& f) const
+    {
+        for (int r = 0; r < rowCount; ++r)
+            for (int c = 0; c < cols; ++c)
+                f(c0 + c, r0 + r,
+                  marks[size_t(r) * size_t(cols) + size_t(c)].load(std::memory_order_relaxed));
+    }
+
+private:
+    static constexpr size_t kInline = 16;
+    int c0, r0, cols, rowCount;
+    size_t count;
+    std::atomic<uint8_t> inline_[kInline];
+    std::atomic<uint8_t>* marks;
+};
+
+template <class TImg> bool AnyAbsentTile(const CImageTile<TImg>* image, const TClipFillInfo& box)
+{
+    for (int r = box.y / kTile; r <= (box.y + box.height - 1) / kTile; ++r)
+        for (int c = box.x / kTile; c <= (box.x + box.width - 1) / kTile; ++c)
+            if (!image->tiles[r * image->cols + c]) return true;
+    return false;
+}
+
 template <class TImg, bool kMix>
 bool FillDab(const CCircleInfo<typename CImageTile<TImg>::P>* info, CImageTile<TImg>* image,
              const CCirclePos& pos, const CMaskTexture<CImageTile8>& mask)
@@ -467,11 +591,25 @@ bool FillDab(const CCircleInfo<typename CImageTile<TImg>::P>* info, CImageTile<T
     CImageLockPixelGuard<CImageTile<TImg>> lockDst(image);
     CImageLockPixelGuard<const CImageTile8> lockMask(mask.tile);
     CImageLockPixelGuard<const CImage8> lockPattern(mask.pattern);
-    PrefetchBox(image, box);
-    for (int y = box.y; y < box.y + box.height; ++y) {
-        line.SetRow(y, mask);
-        RowFill<TImg, kMix>(image, mask.tile, mask.pattern, line, y);
+    auto rows = [&]() {
+        for (int y = box.y; y < box.y + box.height; ++y) {
+            line.SetRow(y, mask);
+            RowFill<TImg, kMix>(image, mask.tile, mask.pattern, line, y);
+        }
+    };
+    // The absent tiles that the dab changes are created before any pixel is painted, so that each of their
+    // pixels is painted as in a present tile whichever row reaches the tile first, as on the banded road.
+    if (AnyAbsentTile(image, box)) {
+        TReachMarks marks(box);
+        marks.Attach(line);
+        rows();
+        line.reach = nullptr;
+        marks.ForEach([&](int c, int r, uint8_t m) {
+            if (m == 1) image->AllocTile(c, r);
+        });
     }
+    PrefetchBox(image, box);
+    rows();
     return true;
 }
 
@@ -504,21 +642,27 @@ bool FillDabMT(const CCircleInfo<typename CImageTile<TImg>::P>* info, CImageTile
         items.push_back(&work[k]);
     }
 
-    // Every tile of the box exists before the workers start, and its count advances here on the caller's
-    // thread, before and again after the bands run, so that no change is missed by a reader of the counts.
-    NRECT tiles(box.x, box.y, box.width, bandRows * n);
-    tiles.AlignDiv(kTile);
-    auto touchTiles = [&]() {
-        for (int r = tiles.y; r < tiles.y + tiles.height; ++r)
-            for (int c = tiles.x; c < tiles.x + tiles.width; ++c)
-                image->AllocTile(c, r);
-    };
+    // A first run of the bands writes nothing and marks the tiles the dab reaches: the absent ones it
+    // changes are then created here on the caller's thread, and the count of every reached tile advances
+    // here, before and again after the painting run, so that no change is missed by a reader of the counts.
+    // Tiles the dab cannot change stay as they are.
+    TReachMarks marks(box);
+    for (int k = 0; k < n; ++k)
+        marks.Attach(lines[k]);
     CImageLockPixelGuard<TImage> lockDst(image);
     CImageLockPixelGuard<const CImageTile8> lockMask(mask.tile);
     CImageLockPixelGuard<const CImage8> lockPattern(mask.pattern);
-    touchTiles();
     NRunWarpInfo run;
     run.func = &CFillCircleThread<TImage, kMix>::Func;
+    NRunWarp(&run, items);
+    for (int k = 0; k < n; ++k)
+        lines[k].reach = nullptr;
+    auto touchTiles = [&]() {
+        marks.ForEach([&](int c, int r, uint8_t m) {
+            if (m != 0) image->AllocTile(c, r);
+        });
+    };
+    touchTiles();
     NRunWarp(&run, items);
     touchTiles();
     return true;

@@ -4,8 +4,9 @@
 //
 // Threads. A row fill touches only its own row and only reads the line record, the mask and the pattern,
 // so several workers may fill different rows of one dab at once, each with its own line record. The
-// multi-threaded driver creates every destination tile first and advances the tile counts itself, so that
-// its workers only write pixels of existing tiles and never touch the counts.
+// multi-threaded driver first lets its workers find the tiles the dab changes, creates those on the calling
+// thread and advances the tile counts itself, so that its workers only write pixels of existing tiles and
+// never touch the counts.
 #pragma once
 
 #include "vesk/blend/radial_density.h"
@@ -17,6 +18,7 @@
 #include "vesk/image/tile_image.h"
 #include "vesk/raster/disc_fill.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace vesk {
@@ -193,9 +195,17 @@ template <class T> struct CFillLineInfo : CDiscSampler
     int64_t tableSize = 0;        // entries of airbrushTable
     const CCircleInfo<T>* info = nullptr;
     const TClipFillInfo* rect = nullptr; // the clipped box; rows run from its x over its width
-    // Set by the multi-threaded driver: the destination tiles exist and their counts are the driver's, so
-    // the rows only address them.
+    // Set by the multi-threaded driver: the tiles the dab changes exist and their counts are the driver's,
+    // so the rows only address them and pass over absent ones.
     bool shared = false;
+    // Set by the drivers for a pass that writes nothing and only finds which tiles the dab reaches: the
+    // entry of tile (c, r), at (r - reachRow) x reachCols + c - reachCol, becomes 1 for an absent tile
+    // whose uniform value a write would change visibly and 2 for a present tile. Several bands may mark
+    // one tile row.
+    std::atomic<uint8_t>* reach = nullptr;
+    int reachCol = 0;
+    int reachRow = 0;
+    int reachCols = 0;
     // Forces the pixel-by-pixel form over the whole box, against which the span form of the interior (eight
     // pixels at a time where the processor allows) and the skipped ends of each row are checked.
     bool plain = false;
@@ -211,7 +221,8 @@ template <class T> struct CFillLineInfo : CDiscSampler
     void SetRow(int y, const CMaskTexture<CImageTile8>& mask);
 };
 
-// One row y of the dab's box. The destination tiles are created as they are first written; a tile that
+// One row y of the dab's box. An absent destination tile is created when a pixel write would first change
+// its uniform value visibly (a transparent value that stays transparent counts as unchanged); a tile that
 // cannot be created ends the row there. The 32-bit and 1-bit fills ignore the pattern. Every depth N:
 //   FillLineTile(CImageTile<CImageN, 128>*, const CImageTile8* mask, const CImage8* pattern,
 //                CFillLineInfo<TBppN>&, int y)

@@ -131,7 +131,8 @@ TEST(CImage64, MixingWriteMatchesTheFormula)
 }
 
 // Above over sampled pixels: the alpha becomes the larger of the pixel's and e = C.A x a / 65535 (rounded
-// down), and the colour is replaced outright exactly where e wins.
+// down), the colour is replaced outright exactly where e wins, and elsewhere the pixel is left as it is,
+// as on the 32-bit image.
 TEST(CImage64, AboveKeepsTheLargerCoverage)
 {
     const uint16_t alphas[] = {0, 1, 2, 255, 32767, 32768, 40000, 65534, 65535};
@@ -148,30 +149,22 @@ TEST(CImage64, AboveKeepsTheLargerCoverage)
                 const TBpp64 p = img.PixelGet(0, 0);
                 const uint16_t e = uint16_t(uint64_t(ca) * a / 65535);
                 ASSERT_EQ(p.a, std::max(da, e)) << da << " " << ca << " " << a;
-                if (e > da || da == 0) // a transparent pixel takes the colour even at coverage 0
-                    ASSERT_EQ(p.Word(), TBpp64(100, 200, 300, e).Word()) << da << " " << ca << " " << a;
-                else if (e == 0)
-                    ASSERT_EQ(p.Word(), d.Word()) << da << " " << ca << " " << a;
-                else
-                    ASSERT_TRUE(p.b >= 100 && p.b <= 5000 && p.r >= 300 && p.r <= 7000) << da << " " << ca;
+                ASSERT_EQ(p.Word(), (e > da ? TBpp64(100, 200, 300, e) : d).Word())
+                    << da << " " << ca << " " << a;
             }
 }
 
 TEST(CImage64, CoverageWrites)
 {
     const TBpp64 c(100, 200, 300, 65535);
-    // Above: e = C.A x a / 65535; a larger coverage replaces the colour, an equal one composites and
-    // keeps the alpha.
+    // Above: e = C.A x a / 65535; a larger coverage replaces the colour, an equal one leaves the pixel.
     CImage64 img = OnePixel(TBpp64(1000, 1000, 1000, 32767));
     img.PixelSetAbove(0, 0, c, 32768);
     EXPECT_EQ(img.PixelGet(0, 0).Word(), TBpp64(100, 200, 300, 32768).Word());
 
     img.PixelSetNC(0, 0, TBpp64(1000, 1000, 1000, 32768));
     img.PixelSetAbove(0, 0, c, 32768);
-    TBpp64 p = img.PixelGet(0, 0);
-    EXPECT_EQ(p.a, 32768);
-    EXPECT_NE(p.b, 100) << "an equal coverage does not replace the colour";
-    EXPECT_LT(p.b, 1000);
+    EXPECT_EQ(img.PixelGet(0, 0).Word(), TBpp64(1000, 1000, 1000, 32768).Word());
 
     img.PixelSetNC(0, 0, TBpp64(1000, 1000, 1000, 65535));
     img.PixelSetAbove(0, 0, TBpp64(5, 5, 5, 0), 65535);

@@ -364,6 +364,35 @@ TEST(CImageTilePixel, WritesThatChangeNothingAllocateNothing)
              img.PixelSetAbove(3, 3, TBpp32(255, 255, 255, 128), 255);
              return untouched(img);
          }},
+        // Keep-larger is decided by alpha alone, whichever colour is the larger word.
+        {"64-bit PixelSetAbove, opaque over opaque, smaller word",
+         [&] {
+             CImageTile64 img(10, 10);
+             img.tileColors[0] = TBpp64(60000, 60000, 60000, 65535);
+             img.PixelSetAbove(3, 3, TBpp64(1, 2, 3, 65535), 65535);
+             return untouched(img);
+         }},
+        {"64-bit PixelSetAbove, opaque over opaque, larger word",
+         [&] {
+             CImageTile64 img(10, 10);
+             img.tileColors[0] = TBpp64(1, 2, 3, 65535);
+             img.PixelSetAbove(3, 3, TBpp64(60000, 60000, 60000, 65535), 65535);
+             return untouched(img);
+         }},
+        {"64-bit PixelSetAbove, coverage equal to the tile's alpha",
+         [&] {
+             CImageTile64 img(10, 10);
+             img.tileColors[0] = TBpp64(1, 2, 3, 32767);
+             img.PixelSetAbove(3, 3, TBpp64(60000, 60000, 60000, 65535), 32767);
+             return untouched(img);
+         }},
+        {"32-bit PixelSetAbove, equal alpha, larger word",
+         [&] {
+             CImageTile32 img(10, 10);
+             img.tileColors[0] = TBpp32(1, 2, 3, 200);
+             img.PixelSetAbove(3, 3, TBpp32(250, 250, 250, 200), 255);
+             return untouched(img);
+         }},
         {"8-bit PixelSet with opacity 0",
          [&] {
              CImageTile8 img(10, 10);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -438,7 +439,8 @@ TEST(FillCircle_MT, EqualsTheSingleThreadFillBitForBit)
     NSetMaxThread(prevMax);
 }
 
-// The bands create their tiles first and the counts of every touched tile advance.
+// The bands create the tiles the disc reaches and advance their counts; the corners of the box, outside
+// the disc, stay absent with their counts.
 TEST(FillCircle_MT, CountsOfTouchedTilesAdvance)
 {
     CImageTile64 img(1024, 1024);
@@ -449,9 +451,141 @@ TEST(FillCircle_MT, CountsOfTouchedTilesAdvance)
     for (int r = 1; r <= 6; ++r)
         for (int c = 1; c <= 6; ++c) {
             const int i = r * img.cols + c;
-            EXPECT_GT(img.editCounts[size_t(i)], before[size_t(i)]) << c << "," << r;
+            const bool corner = (c == 1 || c == 6) && (r == 1 || r == 6);
+            EXPECT_EQ(img.tiles[i] != nullptr, !corner) << c << "," << r;
+            if (corner) {
+                EXPECT_EQ(img.editCounts[size_t(i)], before[size_t(i)]) << c << "," << r;
+            } else {
+                EXPECT_GT(img.editCounts[size_t(i)], before[size_t(i)]) << c << "," << r;
+            }
         }
     EXPECT_EQ(img.editCounts[0], before[0]); // tile (0, 0) lies outside the box
+}
+
+namespace {
+
+template <class P> bool Visible(P v, P w)
+{
+    if constexpr (std::is_same_v<P, TBpp32> || std::is_same_v<P, TBpp64>)
+        return v.a == 0 && w.a == 0 ? false : !(v == w);
+    else
+        return tile_detail::Word(v) != tile_detail::Word(w);
+}
+
+// One dab into an image of absent tiles of value u and into the same image with every tile present: the
+// first holds a tile exactly where the second changed a pixel visibly, the same pixels, and the counts of
+// its absent tiles are unchanged.
+template <class TImg>
+void CheckTilesOnlyWhereChanged(const char* what, typename CImageTile<TImg>::P u,
+                                const CCircleInfo<typename CImageTile<TImg>::P>& info, const CCirclePos& pos,
+                                const CDabMask& mask, bool mix = false)
+{
+    using P = typename CImageTile<TImg>::P;
+    CImageTile<TImg> sparse(900, 700), full(900, 700);
+    sparse.Fill(u);
+    full.Fill(u);
+    for (int r = 0; r < full.rows; ++r)
+        for (int c = 0; c < full.cols; ++c)
+            ASSERT_NE(full.AllocTile(c, r), nullptr);
+    const std::vector<uint64_t> before = sparse.editCounts;
+    if constexpr (std::is_same_v<TImg, CImage64>) {
+        if (mix) {
+            ASSERT_TRUE(FillCircleMix_Auto(&info, &sparse, pos, mask)) << what;
+            ASSERT_TRUE(FillCircleMix_Auto(&info, &full, pos, mask)) << what;
+        }
+    }
+    if (!mix) {
+        ASSERT_TRUE(FillCircle_Auto(&info, &sparse, pos, mask)) << what;
+        ASSERT_TRUE(FillCircle_Auto(&info, &full, pos, mask)) << what;
+    }
+    for (int r = 0; r < full.rows; ++r)
+        for (int c = 0; c < full.cols; ++c) {
+            bool changed = false;
+            for (int y = r * 128; y < std::min((r + 1) * 128, full.height); ++y)
+                for (int x = c * 128; x < std::min((c + 1) * 128, full.width); ++x) {
+                    const P a = sparse.PixelGet(x, y), b = full.PixelGet(x, y);
+                    changed |= Visible(b, u);
+                    ASSERT_FALSE(Visible(a, b)) << what << " at " << x << "," << y;
+                }
+            const size_t i = size_t(r) * size_t(full.cols) + size_t(c);
+            ASSERT_EQ(sparse.tiles[i] != nullptr, changed) << what << " tile " << c << "," << r;
+            if (!changed) {
+                ASSERT_EQ(sparse.editCounts[i], before[i]) << what << " tile " << c << "," << r;
+            }
+        }
+}
+
+} // namespace
+
+// Writes that change nothing allocate nothing, on both roads: the box corners of a large dab, colours of
+// alpha 0 or 1 where they leave the pixels as they are (a transparent pixel that stays transparent
+// included), masks of 0, values that do not raise a max blend.
+TEST(FillCircle_Auto, CreatesTilesOnlyWhereTheDabChangesThem)
+{
+    const int prevMax = g_maxThread.load();
+    NSetMaxThread(8);
+    CImageTile8 mask(900, 700);
+    mask.SetTileColor(2, 2, 255);
+    mask.SetTileColor(3, 2, 128);
+    if (CImage8* t = mask.AllocTile(2, 3))
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128; ++x)
+                t->PixelSet(x, y, TBpp8(x < 64 ? 0 : 255));
+    CDabMask masked;
+    masked.tile = &mask;
+    const TBpp64 opaque64(20000, 30000, 40000, 65535), clear64;
+    const TBpp32 opaque32(20, 30, 40, 255), clear32;
+    for (double r : {40.3, 300.5}) {
+        const CCirclePos pos{450.5, 350.25, r};
+        CCircleInfo<TBpp64> i64;
+        i64.color = opaque64;
+        CheckTilesOnlyWhereChanged<CImage64>("64 opaque on clear", clear64, i64, pos, kNoMask);
+        i64.airbrush = true;
+        CheckTilesOnlyWhereChanged<CImage64>("64 airbrush", clear64, i64, pos, kNoMask);
+        i64.airbrush = false;
+        CheckTilesOnlyWhereChanged<CImage64>("64 masked", clear64, i64, pos, masked);
+        i64.color = TBpp64(60000, 100, 5000, 0);
+        CheckTilesOnlyWhereChanged<CImage64>("64 alpha 0 on clear", clear64, i64, pos, kNoMask);
+        CheckTilesOnlyWhereChanged<CImage64>("64 alpha 0 on opaque", opaque64, i64, pos, kNoMask);
+        CheckTilesOnlyWhereChanged<CImage64>("64 mix alpha 0 on clear", clear64, i64, pos, kNoMask, true);
+        i64.color = TBpp64(20001, 30001, 40001, 1);
+        CheckTilesOnlyWhereChanged<CImage64>("64 alpha 1 on opaque", opaque64, i64, pos, kNoMask);
+        i64.alpha = 30000;
+        CheckTilesOnlyWhereChanged<CImage64>("64 alpha 1, opacity 30000, on clear", clear64, i64, pos,
+                                             kNoMask);
+        i64.alpha = 65535;
+        CheckTilesOnlyWhereChanged<CImage64>("64 alpha 1 on clear", clear64, i64, pos, kNoMask);
+
+        CCircleInfo<TBpp32> i32;
+        i32.color = TBpp32(200, 100, 50, 0);
+        CheckTilesOnlyWhereChanged<CImage32>("32 alpha 0 on clear", clear32, i32, pos, kNoMask);
+        CheckTilesOnlyWhereChanged<CImage32>("32 alpha 0 on opaque", opaque32, i32, pos, kNoMask);
+        i32.color = TBpp32(20, 30, 40, 1);
+        CheckTilesOnlyWhereChanged<CImage32>("32 alpha 1 on opaque", opaque32, i32, pos, kNoMask);
+        i32.color = TBpp32(200, 100, 50, 255);
+        CheckTilesOnlyWhereChanged<CImage32>("32 opaque masked", clear32, i32, pos, masked);
+
+        CCircleInfo<TBpp8> i8;
+        i8.color = 90;
+        i8.maxBlend = true;
+        CheckTilesOnlyWhereChanged<CImage8>("8 max blend below the value", TBpp8(100), i8, pos, kNoMask);
+        CheckTilesOnlyWhereChanged<CImage8>("8 max blend above the value", TBpp8(50), i8, pos, kNoMask);
+        i8.maxBlend = false;
+        i8.color = 0;
+        CheckTilesOnlyWhereChanged<CImage8>("8 value 0 on 0", TBpp8(0), i8, pos, kNoMask);
+
+        CCircleInfo<TBpp16> i16;
+        i16.color = 4000;
+        CheckTilesOnlyWhereChanged<CImage16>("16 on its own value", TBpp16(4000), i16, pos, kNoMask);
+        CheckTilesOnlyWhereChanged<CImage16>("16 masked", TBpp16(0), i16, pos, masked);
+
+        CCircleInfo<TBpp1> i1;
+        i1.color = 0;
+        CheckTilesOnlyWhereChanged<CImage1>("1 clear on clear", TBpp1(0), i1, pos, kNoMask);
+        i1.color = 1;
+        CheckTilesOnlyWhereChanged<CImage1>("1 set on clear", TBpp1(0), i1, pos, masked);
+    }
+    NSetMaxThread(prevMax);
 }
 
 // Several threads paint their own images through one shared mask: the mask is only read.

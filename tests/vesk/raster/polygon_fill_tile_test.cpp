@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <utility>
@@ -339,6 +340,67 @@ TEST(FillPolygonTile, DeepTargetAlphas)
         CImageTile<CImage64, 128> img(8, 8);
         ASSERT_TRUE(FillPolygonTile(&info, &img, Rect(1, 1, 5, 5), kRed64, c.opacity)) << c.name;
         EXPECT_EQ(Levels(img), Block(8, 8, 1, 1, 4, 4, c.alpha)) << c.name;
+    }
+}
+
+// Keep-larger on 32- and 64-bit targets over the same background: a tile of rising alphas and an absent
+// opaque tile. On both depths a pixel either keeps its value or takes the fill colour with a larger alpha,
+// and the opaque tile stays absent.
+TEST(FillPolygonTile, KeepLargerDecidesByAlphaOnEveryDepth)
+{
+    const int w = 256, h = 40;
+    auto ramp = [](int x) { return uint8_t(std::min(255, x * 2)); };
+    CImageTile<CImage32, 128> img32(w, h);
+    CImageTile<CImage64, 128> img64(w, h);
+    img32.SetTileColor(1, 0, TBpp32(1, 2, 3, 255));
+    img64.SetTileColor(1, 0, TBpp64(60000, 60000, 60000, 65535));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < 128; ++x) {
+            img32.AllocTile(0, 0)->PixelSetNC(x, y, TBpp32(10, 20, 30, ramp(x)));
+            img64.AllocTile(0, 0)->PixelSetNC(x, y, TBpp64(2570, 5140, 7710, uint16_t(257 * ramp(x))));
+        }
+    std::vector<TBpp32> before32;
+    std::vector<TBpp64> before64;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            before32.push_back(img32.PixelGet(x, y));
+            before64.push_back(img64.PixelGet(x, y));
+        }
+    const TList shape = {P(-3.3, 2.6), P(250.4, 5.2), P(240.7, 37.9), P(4.1, 30.2)};
+    for (int osaa : {0, 1}) {
+        CPolygonInfo info;
+        info.keepLarger = 1;
+        info.SetAA(true);
+        info.osaa = osaa;
+        const TBpp32 c32(200, 150, 100, 255);
+        const TBpp64 c64(51400, 38550, 25700, 65535);
+        ASSERT_TRUE(FillPolygonTile(&info, &img32, shape, c32, 230));
+        ASSERT_TRUE(FillPolygonTile(&info, &img64, shape, c64, 230 * 257));
+        int replaced32 = 0, replaced64 = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t i = size_t(y) * w + size_t(x);
+                const TBpp32 p = img32.PixelGet(x, y);
+                const TBpp64 q = img64.PixelGet(x, y);
+                if (!(p == before32[i])) {
+                    ASSERT_TRUE(p.b == c32.b && p.g == c32.g && p.r == c32.r && p.a > before32[i].a)
+                        << "32-bit " << x << "," << y;
+                    ++replaced32;
+                }
+                if (!(q == before64[i])) {
+                    ASSERT_TRUE(q.b == c64.b && q.g == c64.g && q.r == c64.r && q.a > before64[i].a)
+                        << "64-bit " << x << "," << y << " alpha " << before64[i].a;
+                    ++replaced64;
+                }
+                before32[i] = p;
+                before64[i] = q;
+            }
+        if (osaa == 0) {
+            EXPECT_GT(replaced32, 500);
+            EXPECT_NEAR(replaced64, replaced32, replaced32 / 50);
+        }
+        EXPECT_EQ(PresentTiles(img32), TTiles({{0, 0}}));
+        EXPECT_EQ(PresentTiles(img64), TTiles({{0, 0}}));
     }
 }
 
