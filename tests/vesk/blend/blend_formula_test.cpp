@@ -20,36 +20,8 @@ struct TMode
     TKeep64 keep64, da64;
 };
 
-#define MODE(X)                                                                                              \
-    {                                                                                                        \
-#X, PixelSet##X, PixelSet##X##DA, PixelSet##X, PixelSet##X##DA                                       \
-    }
-const TMode kModes[] = {
-    {"Normal", PixelSet, PixelSetDA, PixelSet, PixelSetDA},
-    MODE(Add),
-    MODE(Add2),
-    MODE(Sub),
-    MODE(Mul),
-    MODE(Div),
-    MODE(Overlay),
-    MODE(Screen),
-    MODE(Light),
-    MODE(Dark),
-    MODE(Diff),
-    MODE(Exclusion),
-    MODE(Dodge),
-    MODE(Burn),
-    MODE(DodgeLinear),
-    MODE(BurnLinear),
-    MODE(SoftLight),
-    MODE(HardLight),
-    MODE(HslHue),
-    MODE(HslSaturation),
-    MODE(HslColor),
-    MODE(HslLuminosity),
-    MODE(Hardmix),
-    MODE(Inv),
-};
+#define MODE(X, F) {#X, PixelSet##X, PixelSet##X##DA, PixelSet##X, PixelSet##X##DA},
+const TMode kModes[] = {{"Normal", PixelSet, PixelSetDA, PixelSet, PixelSetDA}, VESK_BLEND_MODES(MODE)};
 #undef MODE
 
 bool IsNamed(const TMode& m, const char* n)
@@ -314,31 +286,9 @@ void RowOf(TBpp32* d, const TBpp32* s, int n, uint8_t op)
 TEST(BlendFormula, FormulaTypesBindTheModesFormulas)
 {
     ExpectFormulaType<TFormulaNormal>(PixelSet, PixelSetDA, PixelSet, PixelSetDA, "Normal");
-#define CHECK(X)                                                                                             \
-    ExpectFormulaType<TFormula##X>(PixelSet##X, PixelSet##X##DA, PixelSet##X, PixelSet##X##DA, #X)
-    CHECK(Add);
-    CHECK(Add2);
-    CHECK(Sub);
-    CHECK(Mul);
-    CHECK(Div);
-    CHECK(Overlay);
-    CHECK(Screen);
-    CHECK(Light);
-    CHECK(Dark);
-    CHECK(Diff);
-    CHECK(Exclusion);
-    CHECK(Dodge);
-    CHECK(Burn);
-    CHECK(DodgeLinear);
-    CHECK(BurnLinear);
-    CHECK(SoftLight);
-    CHECK(HardLight);
-    CHECK(HslHue);
-    CHECK(HslSaturation);
-    CHECK(HslColor);
-    CHECK(HslLuminosity);
-    CHECK(Hardmix);
-    CHECK(Inv);
+    // The pairs of the library's mode list, as the kernel families stamp them.
+#define CHECK(X, F) ExpectFormulaType<F>(PixelSet##X, PixelSet##X##DA, PixelSet##X, PixelSet##X##DA, #X);
+    VESK_BLEND_MODES(CHECK)
 #undef CHECK
 
     TBpp32 row[2] = {Grey32(128, 255), Grey32(255, 255)};

@@ -16,7 +16,8 @@ struct TModeRow
     int onto;
 };
 
-// Value, file word and both kernels of every blend mode.
+// Value, file word and both kernels of every blend mode, written out on purpose: the words and values are
+// stored in documents, so this second copy double-checks the library's table rather than repeating it.
 const TModeRow kModes[kBlendModeCount] = {
     {"through", 4, 28},  {"normal", 4, 28},      {"mul", 8, 32},        {"add", 5, 29},
     {"add2", 6, 30},     {"sub", 7, 31},         {"inverse", 27, 51},   {"div", 9, 33},

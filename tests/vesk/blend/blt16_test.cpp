@@ -2,6 +2,8 @@
 
 #include "vesk/image/image8.h"
 
+#include "tests/vesk/blend/blt_harness.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -10,17 +12,12 @@
 #include <vector>
 
 using namespace vesk;
+using vesk_test::ExpectSelection;
+using vesk_test::Request;
 
 namespace {
 
 constexpr uint16_t kFull = 65535;
-
-template <class D> CBltInfo<D> Request(int type)
-{
-    CBltInfo<D> info;
-    info.type = TBltType(type);
-    return info;
-}
 
 uint64_t W(const TBpp64& p)
 {
@@ -123,36 +120,9 @@ CImage8 SmallMask()
 
 } // namespace
 
-// The kernel each identifier selects, pair by pair; every identifier not listed selects the fallback.
-
-// clang-format off
-#define VESK_TEST_MODES(X)                                                                                   \
-    X(Add) X(Add2) X(Sub) X(Mul) X(Div) X(Overlay) X(Screen) X(Light) X(Dark) X(Diff) X(Exclusion) X(Dodge)  \
-        X(Burn) X(DodgeLinear) X(BurnLinear) X(SoftLight) X(HardLight) X(HslHue) X(HslSaturation)           \
-            X(HslColor) X(HslLuminosity) X(Hardmix) X(Inv)
-// clang-format on
-#define VESK_TEST_ENTRY(N) {kBlt##N, &CBlt16::N}, {kBlt##N##DA, &CBlt16::N##DA},
-
-namespace {
-
-template <class D>
-void ExpectTable(TBltFunc<TBpp16, D> (*getFunc)(const CBltInfo<D>*), TBltFunc<TBpp16, D> fallback,
-                 const std::vector<TBltEntry<TBpp16, D>>& named, const char* pair)
-{
-    std::vector<int> ids = {INT_MIN, -1, 72, 99, INT_MAX};
-    for (int id = 0; id < kBltTypeCount; ++id)
-        ids.push_back(id);
-    for (int id : ids) {
-        TBltFunc<TBpp16, D> expected = fallback;
-        for (const auto& e : named)
-            if (e.id == id) expected = e.kernel;
-        const CBltInfo<D> info = Request<D>(id);
-        EXPECT_EQ(getFunc(&info), expected) << pair << " id " << id;
-        EXPECT_EQ(GetBltFunc(&info, static_cast<const TBpp16*>(nullptr)), expected) << pair << " id " << id;
-    }
-}
-
-} // namespace
+// The kernel each identifier selects, pair by pair; every identifier not listed selects the fallback. The
+// blend modes come from the library's own list.
+#define VESK_TEST_ENTRY(N, F) {kBlt##N, &CBlt16::N}, {kBlt##N##DA, &CBlt16::N##DA},
 
 TEST(CBlt16, SelectionTables)
 {
@@ -163,51 +133,46 @@ TEST(CBlt16, SelectionTables)
     using F1 = TBltFunc<TBpp16, TBpp1>;
 
     // 53 and 55 are not served onto 64-bit pixels: they copy.
-    ExpectTable<TBpp64>(&CBlt16::GetFunc64, F64(&CBlt16::Copy),
-                        {{0, &CBlt16::Copy},
-                         {4, &CBlt16::Normal},
-                         {28, &CBlt16::NormalDA},
-                         VESK_TEST_MODES(VESK_TEST_ENTRY){52, &CBlt16::SubAlpha},
-                         {54, &CBlt16::SubAlpha2}},
-                        "16>64");
-    ExpectTable<TBpp32>(&CBlt16::GetFunc32, F32(&CBlt16::Copy),
-                        {{0, &CBlt16::Copy},
-                         {4, &CBlt16::Normal},
-                         {28, &CBlt16::NormalDA},
-                         VESK_TEST_MODES(VESK_TEST_ENTRY){52, &CBlt16::SubAlpha},
-                         {53, &CBlt16::SubAlpha_I},
-                         {54, &CBlt16::SubAlpha2},
-                         {55, &CBlt16::SubAlpha2_I}},
-                        "16>32");
+    ExpectSelection<TBpp64>("16>64", &CBlt16::GetFunc64, F64(&CBlt16::Copy),
+                            {{0, &CBlt16::Copy},
+                             {4, &CBlt16::Normal},
+                             {28, &CBlt16::NormalDA},
+                             VESK_BLEND_MODES(VESK_TEST_ENTRY){52, &CBlt16::SubAlpha},
+                             {54, &CBlt16::SubAlpha2}});
+    ExpectSelection<TBpp32>("16>32", &CBlt16::GetFunc32, F32(&CBlt16::Copy),
+                            {{0, &CBlt16::Copy},
+                             {4, &CBlt16::Normal},
+                             {28, &CBlt16::NormalDA},
+                             VESK_BLEND_MODES(VESK_TEST_ENTRY){52, &CBlt16::SubAlpha},
+                             {53, &CBlt16::SubAlpha_I},
+                             {54, &CBlt16::SubAlpha2},
+                             {55, &CBlt16::SubAlpha2_I}});
     // 28 runs Normal onto single channels; 60, 69 and 71 copy there; 2 copies onto 8-bit values.
-    ExpectTable<TBpp16>(&CBlt16::GetFunc16, F16(&CBlt16::Copy),
-                        {{0, &CBlt16::Copy},
-                         {2, &CBlt16::Or},
-                         {4, &CBlt16::Normal},
-                         {28, &CBlt16::Normal},
-                         {7, &CBlt16::Sub},
-                         {52, &CBlt16::Sub},
-                         {54, &CBlt16::Sub2},
-                         {61, &CBlt16::Sub2}},
-                        "16>16");
-    ExpectTable<TBpp8>(&CBlt16::GetFunc8, F8(&CBlt16::Copy),
-                       {{0, &CBlt16::Copy},
-                        {4, &CBlt16::Normal},
-                        {28, &CBlt16::Normal},
-                        {7, &CBlt16::Sub},
-                        {52, &CBlt16::Sub},
-                        {54, &CBlt16::Sub2},
-                        {61, &CBlt16::Sub2}},
-                       "16>8");
+    ExpectSelection<TBpp16>("16>16", &CBlt16::GetFunc16, F16(&CBlt16::Copy),
+                            {{0, &CBlt16::Copy},
+                             {2, &CBlt16::Or},
+                             {4, &CBlt16::Normal},
+                             {28, &CBlt16::Normal},
+                             {7, &CBlt16::Sub},
+                             {52, &CBlt16::Sub},
+                             {54, &CBlt16::Sub2},
+                             {61, &CBlt16::Sub2}});
+    ExpectSelection<TBpp8>("16>8", &CBlt16::GetFunc8, F8(&CBlt16::Copy),
+                           {{0, &CBlt16::Copy},
+                            {4, &CBlt16::Normal},
+                            {28, &CBlt16::Normal},
+                            {7, &CBlt16::Sub},
+                            {52, &CBlt16::Sub},
+                            {54, &CBlt16::Sub2},
+                            {61, &CBlt16::Sub2}});
     // Onto one-bit rows everything else, Copy and Sub2 included, is Or.
-    ExpectTable<TBpp1>(&CBlt16::GetFunc1, F1(&CBlt16::Or),
-                       {{2, &CBlt16::Or},
-                        {7, &CBlt16::Sub},
-                        {52, &CBlt16::Sub},
-                        {60, &CBlt16::Sub_I},
-                        {69, &CBlt16::Dot},
-                        {71, &CBlt16::DotErase}},
-                       "16>1");
+    ExpectSelection<TBpp1>("16>1", &CBlt16::GetFunc1, F1(&CBlt16::Or),
+                           {{2, &CBlt16::Or},
+                            {7, &CBlt16::Sub},
+                            {52, &CBlt16::Sub},
+                            {60, &CBlt16::Sub_I},
+                            {69, &CBlt16::Dot},
+                            {71, &CBlt16::DotErase}});
 }
 
 // Every pair, every identifier: BlendTest is a one-pixel row run and leaves its argument alone, and a
@@ -304,8 +269,8 @@ struct TModeFormulas
     TFormula32 keep32, da32;
 };
 
-#define VESK_TEST_FORMULAS(N) {kBlt##N, &PixelSet##N, &PixelSet##N##DA, &PixelSet##N, &PixelSet##N##DA},
-const TModeFormulas kModes[] = {VESK_TEST_MODES(VESK_TEST_FORMULAS)};
+#define VESK_TEST_FORMULAS(N, F) {kBlt##N, &PixelSet##N, &PixelSet##N##DA, &PixelSet##N, &PixelSet##N##DA},
+const TModeFormulas kModes[] = {VESK_BLEND_MODES(VESK_TEST_FORMULAS)};
 #undef VESK_TEST_FORMULAS
 
 // The templates as described: the colour's alpha scaled by the opacity, the coverage (its high byte onto

@@ -1,11 +1,14 @@
 #include "vesk/blend/blt1.h"
 
+#include "tests/vesk/blend/blt_harness.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
 using namespace vesk;
+using vesk_test::Request;
 
 namespace {
 
@@ -14,13 +17,6 @@ using F32 = TBltFunc<TBpp1, TBpp32>;
 using F16 = TBltFunc<TBpp1, TBpp16>;
 using F8 = TBltFunc<TBpp1, TBpp8>;
 using F1 = TBltFunc<TBpp1, TBpp1>;
-
-template <class D> CBltInfo<D> Request(int type)
-{
-    CBltInfo<D> info;
-    info.type = TBltType(type);
-    return info;
-}
 
 // One pixel under a set bit (or a clear one) through the selected kernel.
 template <class D> D Composite(const CBltInfo<D>& info, D d, bool set = true)
@@ -304,28 +300,9 @@ TEST(CBlt1, BlendKernelsApplyTheirOwnFormula)
             want8 = TBpp32(c8.b, c8.g, c8.r, uint8_t(div255(uint32_t(c8.a) * uint8_t(op >> 8))));            \
         EXPECT_EQ(Composite(da8, d8), want8) << #TFormula << " DA onto 32";                                  \
     }
-    VESK_CHECK_MODE(kBltAdd, TFormulaAdd)
-    VESK_CHECK_MODE(kBltAdd2, TFormulaAdd2)
-    VESK_CHECK_MODE(kBltSub, TFormulaSub)
-    VESK_CHECK_MODE(kBltMul, TFormulaMul)
-    VESK_CHECK_MODE(kBltDiv, TFormulaDiv)
-    VESK_CHECK_MODE(kBltOverlay, TFormulaOverlay)
-    VESK_CHECK_MODE(kBltScreen, TFormulaScreen)
-    VESK_CHECK_MODE(kBltLight, TFormulaLight)
-    VESK_CHECK_MODE(kBltDark, TFormulaDark)
-    VESK_CHECK_MODE(kBltDiff, TFormulaDiff)
-    VESK_CHECK_MODE(kBltExclusion, TFormulaExclusion)
-    VESK_CHECK_MODE(kBltDodge, TFormulaDodge)
-    VESK_CHECK_MODE(kBltBurn, TFormulaBurn)
-    VESK_CHECK_MODE(kBltDodgeLinear, TFormulaDodgeLinear)
-    VESK_CHECK_MODE(kBltBurnLinear, TFormulaBurnLinear)
-    VESK_CHECK_MODE(kBltSoftLight, TFormulaSoftLight)
-    VESK_CHECK_MODE(kBltHardLight, TFormulaHardLight)
-    VESK_CHECK_MODE(kBltHslHue, TFormulaHslHue)
-    VESK_CHECK_MODE(kBltHslSaturation, TFormulaHslSaturation)
-    VESK_CHECK_MODE(kBltHslColor, TFormulaHslColor)
-    VESK_CHECK_MODE(kBltHslLuminosity, TFormulaHslLuminosity)
-    VESK_CHECK_MODE(kBltHardmix, TFormulaHardmix)
+#define VESK_CHECK_ENTRY(Name, TFormula) VESK_CHECK_MODE(kBlt##Name, TFormula)
+    VESK_BLEND_MODES_BUT_INV(VESK_CHECK_ENTRY)
+#undef VESK_CHECK_ENTRY
 #undef VESK_CHECK_MODE
 }
 

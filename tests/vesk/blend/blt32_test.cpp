@@ -5,6 +5,8 @@
 
 #include "tests/vesk/blend/blend_mode_cases.h"
 
+#include "tests/vesk/blend/blt_harness.h"
+
 #include <gtest/gtest.h>
 
 #include <cfenv>
@@ -14,19 +16,17 @@
 #include <vector>
 
 using namespace vesk;
+using vesk_test::ExpectSelection;
+using vesk_test::Request;
+using vesk_test::Words;
 
 namespace {
 
-template <class D> CBltInfo<D> Request(int type)
-{
-    CBltInfo<D> info;
-    info.type = TBltType(type);
-    return info;
-}
-
 const TBpp32* const kSrc = nullptr;
 
-// The blend-mode kernels by identifier, the same names on both colour depths.
+// The blend-mode kernels by identifier, the same names on both colour depths. Written out by number on
+// purpose, not stamped from the library's mode list: the identifiers are stored in documents, so this table
+// double-checks both the numbers and the table the dispatch is built from.
 template <class D> std::map<int, TBltFunc<TBpp32, D>> BlendModeKernels()
 {
     return {
@@ -77,23 +77,6 @@ template <class D> std::map<int, TBltFunc<TBpp32, D>> BlendModeKernels()
         {50, &CBlt32::HardmixDA},
         {51, &CBlt32::InvDA},
     };
-}
-
-// Every identifier, the out-of-range ones included, against the kernel the pair must select.
-template <class D, class Sel>
-void ExpectSelection(const char* pair, const std::map<int, TBltFunc<TBpp32, D>>& served,
-                     TBltFunc<TBpp32, D> fallback, Sel select)
-{
-    std::vector<int> ids = {-1, 72, 99, INT_MIN, INT_MAX};
-    for (int id = 0; id < kBltTypeCount; ++id)
-        ids.push_back(id);
-    for (int id : ids) {
-        const auto it = served.find(id);
-        const TBltFunc<TBpp32, D> expected = it == served.end() ? fallback : it->second;
-        auto info = Request<D>(id);
-        EXPECT_EQ(select(&info), expected) << pair << " id " << id;
-        EXPECT_EQ(GetBltFunc(&info, kSrc), expected) << pair << " id " << id;
-    }
 }
 
 class CRandom
@@ -271,22 +254,6 @@ void RefNormalDA32(const CBltInfo<TBpp32>& info, TBpp32& d, const TBpp32& s)
     d.a = uint8_t(div255(w));
 }
 
-std::vector<uint64_t> Words(const std::vector<TBpp64>& v)
-{
-    std::vector<uint64_t> w;
-    for (const TBpp64& p : v)
-        w.push_back(p.Word());
-    return w;
-}
-
-std::vector<uint32_t> Words(const std::vector<TBpp32>& v)
-{
-    std::vector<uint32_t> w;
-    for (const TBpp32& p : v)
-        w.push_back(p.Word());
-    return w;
-}
-
 // Runs kernel over rows of several lengths and start offsets and compares with ref pixel by pixel.
 template <class D, class Ref>
 void ExpectRowsMatch(const char* what, CBltInfo<D> info, TBltFunc<TBpp32, D> kernel, Ref ref, uint32_t seed)
@@ -333,7 +300,7 @@ TEST(CBlt32Select, EveryIdentifierSelectsThePairsKernel)
     to64[4] = F64(&CBlt32::Normal);
     to64[28] = F64(&CBlt32::NormalDA);
     to64[58] = F64(&CBlt32::Above);
-    ExpectSelection<TBpp64>("32>64", to64, F64(&CBlt32::Copy), &CBlt32::GetFunc64);
+    ExpectSelection<TBpp64>("32>64", &CBlt32::GetFunc64, F64(&CBlt32::Copy), to64);
 
     // Xor (3) and SubAlpha2_I (55) are not served here: they copy.
     auto to32 = BlendModeKernels<TBpp32>();
@@ -347,17 +314,17 @@ TEST(CBlt32Select, EveryIdentifierSelectsThePairsKernel)
     to32[54] = F32(&CBlt32::SubAlpha2);
     to32[64] = F32(&CBlt32::Key);
     to32[65] = F32(&CBlt32::A_Color);
-    ExpectSelection<TBpp32>("32>32", to32, F32(&CBlt32::Copy), &CBlt32::GetFunc32);
+    ExpectSelection<TBpp32>("32>32", &CBlt32::GetFunc32, F32(&CBlt32::Copy), to32);
 
-    ExpectSelection<TBpp16>("32>16", {{0, F16(&CBlt32::Copy)}}, F16(&CBlt32::Copy), &CBlt32::GetFunc16);
+    ExpectSelection<TBpp16>("32>16", &CBlt32::GetFunc16, F16(&CBlt32::Copy), {{0, F16(&CBlt32::Copy)}});
 
     // 4 and 28 both run Normal onto 8-bit rows.
     const std::map<int, F8> to8 = {{0, &CBlt32::Copy},    {4, &CBlt32::Normal},  {7, &CBlt32::Sub},
                                    {28, &CBlt32::Normal}, {66, &CBlt32::Bucket}, {68, &CBlt32::CopyA}};
-    ExpectSelection<TBpp8>("32>8", to8, F8(&CBlt32::Copy), &CBlt32::GetFunc8);
+    ExpectSelection<TBpp8>("32>8", &CBlt32::GetFunc8, F8(&CBlt32::Copy), to8);
 
     // Onto one-bit rows everything but Sub is Normal, Copy (0) included.
-    ExpectSelection<TBpp1>("32>1", {{7, F1(&CBlt32::Sub)}}, F1(&CBlt32::Normal), &CBlt32::GetFunc1);
+    ExpectSelection<TBpp1>("32>1", &CBlt32::GetFunc1, F1(&CBlt32::Normal), {{7, F1(&CBlt32::Sub)}});
 
     EXPECT_EQ(CBlt32::GetFunc64(nullptr), F64(&CBlt32::Copy));
     EXPECT_EQ(CBlt32::GetFunc1(nullptr), F1(&CBlt32::Normal));

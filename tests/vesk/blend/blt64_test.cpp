@@ -5,6 +5,8 @@
 
 #include "tests/vesk/blend/blend_mode_cases.h"
 
+#include "tests/vesk/blend/blt_harness.h"
+
 #include <gtest/gtest.h>
 
 #include <cfenv>
@@ -12,6 +14,7 @@
 #include <vector>
 
 using namespace vesk;
+using vesk_test::Request;
 
 namespace {
 
@@ -19,13 +22,6 @@ using F64 = TBltFunc<TBpp64, TBpp64>;
 using F32 = TBltFunc<TBpp64, TBpp32>;
 using F16 = TBltFunc<TBpp64, TBpp16>;
 using F8 = TBltFunc<TBpp64, TBpp8>;
-
-template <class D> CBltInfo<D> Request(int type)
-{
-    CBltInfo<D> info;
-    info.type = TBltType(type);
-    return info;
-}
 
 // A mask of one value, so every pixel of a row reads it.
 struct TFlatMask
@@ -379,29 +375,9 @@ TEST(CBlt64, BlendKernelsApplyTheirOwnFormula)
             EXPECT_EQ(Composite(onto8, d8, s), want8) << #TFormula << " DA onto 32";                         \
         }                                                                                                    \
     }
-    VESK_CHECK_MODE(kBltAdd, TFormulaAdd)
-    VESK_CHECK_MODE(kBltAdd2, TFormulaAdd2)
-    VESK_CHECK_MODE(kBltSub, TFormulaSub)
-    VESK_CHECK_MODE(kBltMul, TFormulaMul)
-    VESK_CHECK_MODE(kBltDiv, TFormulaDiv)
-    VESK_CHECK_MODE(kBltOverlay, TFormulaOverlay)
-    VESK_CHECK_MODE(kBltScreen, TFormulaScreen)
-    VESK_CHECK_MODE(kBltLight, TFormulaLight)
-    VESK_CHECK_MODE(kBltDark, TFormulaDark)
-    VESK_CHECK_MODE(kBltDiff, TFormulaDiff)
-    VESK_CHECK_MODE(kBltExclusion, TFormulaExclusion)
-    VESK_CHECK_MODE(kBltDodge, TFormulaDodge)
-    VESK_CHECK_MODE(kBltBurn, TFormulaBurn)
-    VESK_CHECK_MODE(kBltDodgeLinear, TFormulaDodgeLinear)
-    VESK_CHECK_MODE(kBltBurnLinear, TFormulaBurnLinear)
-    VESK_CHECK_MODE(kBltSoftLight, TFormulaSoftLight)
-    VESK_CHECK_MODE(kBltHardLight, TFormulaHardLight)
-    VESK_CHECK_MODE(kBltHslHue, TFormulaHslHue)
-    VESK_CHECK_MODE(kBltHslSaturation, TFormulaHslSaturation)
-    VESK_CHECK_MODE(kBltHslColor, TFormulaHslColor)
-    VESK_CHECK_MODE(kBltHslLuminosity, TFormulaHslLuminosity)
-    VESK_CHECK_MODE(kBltHardmix, TFormulaHardmix)
-    VESK_CHECK_MODE(kBltInv, TFormulaInv)
+#define VESK_CHECK_ENTRY(Name, TFormula) VESK_CHECK_MODE(kBlt##Name, TFormula)
+    VESK_BLEND_MODES(VESK_CHECK_ENTRY)
+#undef VESK_CHECK_ENTRY
 #undef VESK_CHECK_MODE
 }
 

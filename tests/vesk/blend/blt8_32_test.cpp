@@ -3,38 +3,25 @@
 
 #include "vesk/image/image8.h"
 
+#include "tests/vesk/blend/reference_rows.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
 using namespace vesk;
+using namespace vesk_test;
 
 namespace {
 
 using TInfo = CBltInfo<TBpp32>;
-using TKernel = TBltFunc<TBpp8, TBpp32>;
-using TFormula = void (*)(TBpp32*, const TBpp32*, uint8_t);
 
 TInfo Request(TBltType type, TBpp32 colour = TBpp32(10, 100, 250, 255))
 {
     TInfo info(type);
     info.color = colour;
     return info;
-}
-
-TBpp32 Paint(const TInfo& info, TBpp32 d, TBpp8 c)
-{
-    CBlt8::GetFunc32 (&info)(&info, &d, &c, 1);
-    return d;
-}
-
-std::vector<uint32_t> Words(const std::vector<TBpp32>& v)
-{
-    std::vector<uint32_t> w;
-    for (const TBpp32& p : v)
-        w.push_back(p.Word());
-    return w;
 }
 
 uint32_t Masked(const TInfo& info, int i, uint32_t c)
@@ -95,75 +82,31 @@ TBpp32 ReferenceNormalDA(const TInfo& info, int i, TBpp32 d, TBpp8 src)
     return TBpp32(channel(d.b, s.b), channel(d.g, s.g), channel(d.r, s.r), uint8_t(div255(q)));
 }
 
-TBpp32 RandomPixel(std::mt19937& rng, const TBpp32& colour)
+void ExpectRowsMatchReference(TBltType type, TReference<TBpp32> reference)
 {
-    const uint8_t a = std::vector<uint8_t>{0, 255, uint8_t(rng()), 1}[rng() % 4];
-    if (rng() % 6 == 0) return TBpp32(colour.b, uint8_t(rng()), colour.r, a);
-    return TBpp32(uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), a);
+    TRowMasks masks;
+    vesk_test::ExpectRowsMatchReference<TBpp32>(
+        5, reference,
+        [&](std::mt19937& rng, int k, TInfo& info, std::vector<TBpp8>& src, std::vector<TBpp32>& dst) {
+            if (RandomRequest(rng, type, masks, info)) {
+                info.x = int(rng() % 9) - 4;
+                info.y = int(rng() % 3);
+            }
+            // Rows of every length around the eight-pixel steps and now and then longer than the runs in
+            // which the vector road shapes its coverage; rows of one destination alpha take its shortcuts,
+            // rows with stretches of empty source its skips.
+            src.resize(k % 10 == 9 ? 300 + k % 250 : 1 + k % 40);
+            dst.resize(src.size());
+            const int alphas = int(rng() % 4);
+            const bool holes = rng() % 3 == 0;
+            for (size_t i = 0; i < src.size(); ++i) {
+                src[i] = holes && i / 8 % 2 ? 0 : rng() % 3 == 0 ? 255 : rng() % 5 == 0 ? 0 : TBpp8(rng());
+                dst[i] = RandomPixel(rng, info.color);
+                if (alphas == 2) dst[i].a = 255;
+                if (alphas == 3) dst[i].a = 0;
+            }
+        });
 }
-
-void ExpectRowsMatchReference(TBltType type, TBpp32 (*reference)(const TInfo&, int, TBpp32, TBpp8))
-{
-    std::mt19937 rng(5);
-    CImage8 mask(3, 2);
-    const TBpp8 values[6] = {255, 0, 128, 40, 200, 90};
-    for (int k = 0; k < 6; ++k)
-        mask.PixelSetNC(k % 3, k / 3, values[k]);
-    // A mask wider than the eight-pixel steps, read in place where a step does not wrap around its row.
-    CImage8 wide(37, 3);
-    for (int k = 0; k < 37 * 3; ++k)
-        wide.PixelSetNC(k % 37, k / 37, values[(k * 7 + k / 5) % 6]);
-    for (int k = 0; k < 400; ++k) {
-        TInfo info = Request(
-            type, TBpp32(uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), rng() % 2 ? 255 : uint8_t(rng())));
-        info.opacity = std::vector<uint8_t>{255, 255, 128, 1, 0, uint8_t(rng())}[rng() % 6];
-        info.gamma = rng() % 2;
-        if (rng() % 2) {
-            info.mask = rng() % 2 ? &mask : &wide;
-            info.maskMode = int(rng() % 4);
-            info.maskOpacity = rng() % 2 ? 255 : int(rng() % 256);
-            info.maskX = int(rng() % 7) - 3;
-            info.x = int(rng() % 9) - 4;
-            info.y = int(rng() % 3);
-        }
-        // Rows of every length around the eight-pixel steps and now and then longer than the runs in which
-        // the vector road shapes its coverage; rows of one destination alpha take its shortcuts, rows with
-        // stretches of empty source its skips.
-        std::vector<TBpp8> src(k % 10 == 9 ? 300 + k % 250 : 1 + k % 40);
-        std::vector<TBpp32> dst(src.size()), want(src.size());
-        const int alphas = int(rng() % 4);
-        const bool holes = rng() % 3 == 0;
-        for (size_t i = 0; i < src.size(); ++i) {
-            src[i] = holes && i / 8 % 2 ? 0 : rng() % 3 == 0 ? 255 : rng() % 5 == 0 ? 0 : TBpp8(rng());
-            dst[i] = RandomPixel(rng, info.color);
-            if (alphas == 2) dst[i].a = 255;
-            if (alphas == 3) dst[i].a = 0;
-            want[i] = reference(info, int(i), dst[i], src[i]);
-        }
-        CBlt8::GetFunc32 (&info)(&info, dst.data(), src.data(), int(src.size()));
-        ASSERT_EQ(Words(dst), Words(want)) << "case " << k;
-    }
-}
-
-struct TMode
-{
-    const char* name;
-    TKernel keepKernel, daKernel;
-    TFormula keep, da;
-};
-
-#define MODE(X)                                                                                              \
-    TMode                                                                                                    \
-    {                                                                                                        \
-#X, &CBlt8::X, &CBlt8::X##DA, &PixelSet##X, &PixelSet##X##DA                                         \
-    }
-const TMode kModes[] = {
-    MODE(Add),           MODE(Add2),      MODE(Sub),    MODE(Mul),           MODE(Div),
-    MODE(Overlay),       MODE(Screen),    MODE(Light),  MODE(Dark),          MODE(Diff),
-    MODE(Exclusion),     MODE(Dodge),     MODE(Burn),   MODE(DodgeLinear),   MODE(BurnLinear),
-    MODE(SoftLight),     MODE(HardLight), MODE(HslHue), MODE(HslSaturation), MODE(HslColor),
-    MODE(HslLuminosity), MODE(Hardmix),   MODE(Inv)};
-#undef MODE
 
 } // namespace
 
@@ -182,7 +125,7 @@ TEST(CBlt8To32, NormalDARowsMatchTheOverOperator)
 TEST(CBlt8To32, BlendModeKernelsApplyTheirFormulas)
 {
     std::mt19937 rng(13);
-    for (const TMode& mode : kModes) {
+    for (const auto& mode : kCoverageModes<TBpp32>) {
         for (uint8_t op : {uint8_t(255), uint8_t(128), uint8_t(0)}) {
             TInfo info = Request(kBltNormal, TBpp32(uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), 255));
             info.opacity = op;
@@ -222,20 +165,7 @@ TEST(CBlt8To32, TemplateColourAndGamma)
     EXPECT_EQ(Paint(mul, TBpp32(9, 9, 9, 0), 128).Word(), TBpp32(1, 2, 3, 128).Word());
 
     // Under gamma a pass that gives nothing leaves the pixel, for every kernel that honours the flag.
-    std::mt19937 rng(9);
-    for (int id = kBltNormal; id <= kBltInvDA; ++id) {
-        TInfo info = Request(TBltType(id), TBpp32(200, 3, 255, 255));
-        info.gamma = true;
-        info.opacity = 0;
-        std::vector<TBpp8> src(16, 255);
-        std::vector<TBpp32> dst(src.size());
-        for (TBpp32& p : dst)
-            p = TBpp32(uint8_t(rng() % 12), uint8_t(rng()), uint8_t(rng()),
-                       rng() % 2 ? 255 : uint8_t(1 + rng() % 254));
-        std::vector<TBpp32> row = dst;
-        CBlt8::GetFunc32 (&info)(&info, row.data(), src.data(), int(src.size()));
-        EXPECT_EQ(Words(row), Words(dst)) << "id " << id;
-    }
+    ExpectGammaAtOpacityZeroLeavesRows(9, TBpp32(200, 3, 255, 255), 12);
     // The destination-alpha template converts through the tables like the keep-alpha formula would.
     TInfo screen = Request(kBltScreenDA, TBpp32(200, 3, 255, 255));
     screen.gamma = true;

@@ -3,39 +3,26 @@
 
 #include "vesk/image/image8.h"
 
+#include "tests/vesk/blend/reference_rows.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
 using namespace vesk;
+using namespace vesk_test;
 
 namespace {
 
 constexpr uint64_t M = 65535;
 using TInfo = CBltInfo<TBpp64>;
-using TKernel = TBltFunc<TBpp8, TBpp64>;
-using TFormula = void (*)(TBpp64*, const TBpp64*, uint16_t);
 
 TInfo Request(TBltType type, TBpp64 colour = TBpp64(1000, 30000, 60000, 65535))
 {
     TInfo info(type);
     info.color = colour;
     return info;
-}
-
-TBpp64 Paint(const TInfo& info, TBpp64 d, TBpp8 c)
-{
-    CBlt8::GetFunc64 (&info)(&info, &d, &c, 1);
-    return d;
-}
-
-std::vector<uint64_t> Words(const std::vector<TBpp64>& v)
-{
-    std::vector<uint64_t> w;
-    for (const TBpp64& p : v)
-        w.push_back(p.Word());
-    return w;
 }
 
 // The coverage of the 16-bit kernels, written out step by step.
@@ -108,82 +95,30 @@ TBpp64 ReferenceNormal(const TInfo& info, int i, TBpp64 d, TBpp8 src)
     return TBpp64(Lerp(d.b, s.b, w, gamma), Lerp(d.g, s.g, w, gamma), Lerp(d.r, s.r, w, gamma), d.a);
 }
 
-struct TShaping
+void ExpectRowsMatchReference(TBltType type, TReference<TBpp64> reference)
 {
-    CImage8 mask{3, 2};
-    // Wider than the rows of 24, so that their vector part reads it in place.
-    CImage8 wide{37, 3};
+    TRowMasks masks;
     CAirBrushTable falloff;
-    TShaping()
-    {
-        const TBpp8 values[6] = {255, 0, 128, 40, 200, 90};
-        for (int k = 0; k < 6; ++k)
-            mask.PixelSetNC(k % 3, k / 3, values[k]);
-        for (int k = 0; k < 37 * 3; ++k)
-            wide.PixelSetNC(k % 37, k / 37, values[(k * 7 + k / 5) % 6]);
-        falloff.Create(9.0, 65535, 0, 1.0);
-        falloff.SetCenter(12.5, 3.0);
-    }
-};
-
-TBpp64 RandomPixel(std::mt19937& rng, const TBpp64& colour)
-{
-    const uint16_t a = std::vector<uint16_t>{0, 65535, uint16_t(rng()), 1}[rng() % 4];
-    if (rng() % 6 == 0) return TBpp64(colour.b, uint16_t(rng()), colour.r, a);
-    return TBpp64(uint16_t(rng()), uint16_t(rng()), uint16_t(rng()), a);
+    falloff.Create(9.0, 65535, 0, 1.0);
+    falloff.SetCenter(12.5, 3.0);
+    vesk_test::ExpectRowsMatchReference<TBpp64>(
+        7, reference,
+        [&](std::mt19937& rng, int k, TInfo& info, std::vector<TBpp8>& src, std::vector<TBpp64>& dst) {
+            RandomRequest(rng, type, masks, info);
+            if (rng() % 2) info.falloff = &falloff;
+            info.maskFirst = rng() % 2;
+            info.x = int(rng() % 8);
+            info.y = int(rng() % 8);
+            // Rows of 24, narrower than the wide mask so that their vector part reads it in place; now and
+            // then a row longer than the runs in which the vector road shapes its coverage.
+            src.resize(k % 50 == 49 ? 300 : 24);
+            dst.resize(src.size());
+            for (size_t i = 0; i < src.size(); ++i) {
+                src[i] = rng() % 3 == 0 ? 255 : TBpp8(rng());
+                dst[i] = RandomPixel(rng, info.color);
+            }
+        });
 }
-
-void ExpectRowsMatchReference(TBltType type, TBpp64 (*reference)(const TInfo&, int, TBpp64, TBpp8))
-{
-    std::mt19937 rng(7);
-    TShaping shaping;
-    for (int k = 0; k < 400; ++k) {
-        TInfo info = Request(type, TBpp64(uint16_t(rng()), uint16_t(rng()), uint16_t(rng()),
-                                          rng() % 2 ? 65535 : uint16_t(rng())));
-        info.opacity = std::vector<uint16_t>{65535, 65535, 32768, 1, 0, uint16_t(rng())}[rng() % 6];
-        info.gamma = rng() % 2;
-        if (rng() % 2) {
-            info.mask = rng() % 2 ? &shaping.mask : &shaping.wide;
-            info.maskMode = int(rng() % 4);
-            info.maskOpacity = rng() % 2 ? 255 : int(rng() % 256);
-            info.maskX = int(rng() % 7) - 3;
-        }
-        if (rng() % 2) info.falloff = &shaping.falloff;
-        info.maskFirst = rng() % 2;
-        info.x = int(rng() % 8);
-        info.y = int(rng() % 8);
-        // Now and then a row longer than the runs in which the vector road shapes its coverage.
-        std::vector<TBpp8> src(k % 50 == 49 ? 300 : 24);
-        std::vector<TBpp64> dst(src.size()), want(src.size());
-        for (size_t i = 0; i < src.size(); ++i) {
-            src[i] = rng() % 3 == 0 ? 255 : TBpp8(rng());
-            dst[i] = RandomPixel(rng, info.color);
-            want[i] = reference(info, int(i), dst[i], src[i]);
-        }
-        CBlt8::GetFunc64 (&info)(&info, dst.data(), src.data(), int(src.size()));
-        ASSERT_EQ(Words(dst), Words(want)) << "case " << k;
-    }
-}
-
-struct TMode
-{
-    const char* name;
-    TKernel keepKernel, daKernel;
-    TFormula keep, da;
-};
-
-#define MODE(X)                                                                                              \
-    TMode                                                                                                    \
-    {                                                                                                        \
-#X, &CBlt8::X, &CBlt8::X##DA, &PixelSet##X, &PixelSet##X##DA                                         \
-    }
-const TMode kModes[] = {
-    MODE(Add),           MODE(Add2),      MODE(Sub),    MODE(Mul),           MODE(Div),
-    MODE(Overlay),       MODE(Screen),    MODE(Light),  MODE(Dark),          MODE(Diff),
-    MODE(Exclusion),     MODE(Dodge),     MODE(Burn),   MODE(DodgeLinear),   MODE(BurnLinear),
-    MODE(SoftLight),     MODE(HardLight), MODE(HslHue), MODE(HslSaturation), MODE(HslColor),
-    MODE(HslLuminosity), MODE(Hardmix),   MODE(Inv)};
-#undef MODE
 
 } // namespace
 
@@ -201,7 +136,7 @@ TEST(CBlt8To64, NormalRowsMatchTheKeepAlphaBlend)
 TEST(CBlt8To64, BlendModeKernelsApplyTheirFormulas)
 {
     std::mt19937 rng(11);
-    for (const TMode& mode : kModes) {
+    for (const auto& mode : kCoverageModes<TBpp64>) {
         for (uint16_t op : {uint16_t(65535), uint16_t(40000)}) {
             TInfo info = Request(kBltNormal, TBpp64(uint16_t(rng()), uint16_t(rng()), uint16_t(rng()), 123));
             info.opacity = op;
@@ -257,20 +192,7 @@ TEST(CBlt8To64, TemplateEdgeCases)
 // Zero weight under gamma: the table round trip must not move the pixel.
 TEST(CBlt8To64, GammaAtOpacityZeroLeavesThePixels)
 {
-    std::mt19937 rng(3);
-    for (int id = kBltNormal; id <= kBltInvDA; ++id) {
-        TInfo info = Request(TBltType(id), TBpp64(40000, 3, 65535, 65535));
-        info.gamma = true;
-        info.opacity = 0;
-        std::vector<TBpp8> src(16, 255);
-        std::vector<TBpp64> dst(src.size());
-        for (TBpp64& p : dst)
-            p = TBpp64(uint16_t(rng() % 64), uint16_t(rng()), uint16_t(rng()),
-                       rng() % 2 ? 65535 : uint16_t(1 + rng() % 65534));
-        std::vector<TBpp64> row = dst;
-        CBlt8::GetFunc64 (&info)(&info, row.data(), src.data(), int(src.size()));
-        EXPECT_EQ(Words(row), Words(dst)) << "id " << id;
-    }
+    ExpectGammaAtOpacityZeroLeavesRows(3, TBpp64(40000, 3, 65535, 65535), 64);
 }
 
 TEST(CBlt8To64, NormalAndNormalDAEdgeCases)

@@ -5,6 +5,8 @@
 
 #include "vesk/image/image8.h"
 
+#include "tests/vesk/blend/blt_harness.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -13,48 +15,25 @@
 #include <vector>
 
 using namespace vesk;
+using vesk_test::ExpectSelection;
 
 namespace {
 
 template <class D> using TK = TBltFunc<TBpp8, D>;
 
-template <class D>
-void ExpectSelection(TK<D> (*getFunc)(const CBltInfo<D>*), TK<D> fallback, const std::map<int, TK<D>>& served,
-                     const char* pair)
-{
-    CBltInfo<D> info;
-    std::vector<int> ids = {INT_MIN, -1, 72, 99, INT_MAX};
-    for (int id = 0; id < kBltTypeCount; ++id)
-        ids.push_back(id);
-    for (int id : ids) {
-        info.type = TBltType(id);
-        const auto it = served.find(id);
-        const TK<D> want = it != served.end() ? it->second : fallback;
-        EXPECT_EQ(getFunc(&info), want) << pair << " id " << id;
-        EXPECT_EQ(GetBltFunc(&info, static_cast<const TBpp8*>(nullptr)), want) << pair << " id " << id;
-    }
-}
-
-// The blend-mode kernels of ids 5 to 27 and, 24 further on, their destination-alpha twins.
+// The blend-mode kernels of ids 5 to 27 and, 24 further on, their destination-alpha twins, in the order of
+// the library's mode list.
 template <class D> std::vector<TK<D>> KeepModes()
 {
-    return {
-        &CBlt8::Add,           &CBlt8::Add2,      &CBlt8::Sub,    &CBlt8::Mul,           &CBlt8::Div,
-        &CBlt8::Overlay,       &CBlt8::Screen,    &CBlt8::Light,  &CBlt8::Dark,          &CBlt8::Diff,
-        &CBlt8::Exclusion,     &CBlt8::Dodge,     &CBlt8::Burn,   &CBlt8::DodgeLinear,   &CBlt8::BurnLinear,
-        &CBlt8::SoftLight,     &CBlt8::HardLight, &CBlt8::HslHue, &CBlt8::HslSaturation, &CBlt8::HslColor,
-        &CBlt8::HslLuminosity, &CBlt8::Hardmix,   &CBlt8::Inv};
+#define VESK_TEST_KEEP(Name, F) &CBlt8::Name,
+    return {VESK_BLEND_MODES(VESK_TEST_KEEP)};
+#undef VESK_TEST_KEEP
 }
 template <class D> std::vector<TK<D>> DAModes()
 {
-    return {&CBlt8::AddDA,           &CBlt8::Add2DA,        &CBlt8::SubDA,
-            &CBlt8::MulDA,           &CBlt8::DivDA,         &CBlt8::OverlayDA,
-            &CBlt8::ScreenDA,        &CBlt8::LightDA,       &CBlt8::DarkDA,
-            &CBlt8::DiffDA,          &CBlt8::ExclusionDA,   &CBlt8::DodgeDA,
-            &CBlt8::BurnDA,          &CBlt8::DodgeLinearDA, &CBlt8::BurnLinearDA,
-            &CBlt8::SoftLightDA,     &CBlt8::HardLightDA,   &CBlt8::HslHueDA,
-            &CBlt8::HslSaturationDA, &CBlt8::HslColorDA,    &CBlt8::HslLuminosityDA,
-            &CBlt8::HardmixDA,       &CBlt8::InvDA};
+#define VESK_TEST_DA(Name, F) &CBlt8::Name##DA,
+    return {VESK_BLEND_MODES(VESK_TEST_DA)};
+#undef VESK_TEST_DA
 }
 template <class D> void AddModes(std::map<int, TK<D>>& m)
 {
@@ -278,7 +257,7 @@ TEST(CBlt8, SelectionOnto64BitPixels)
                                    {kBltDotErase, &CBlt8::DotErase}};
     AddModes<TBpp64>(m);
     // Copy, the raster operations and the unserved specials paint with NormalDA.
-    ExpectSelection<TBpp64>(&CBlt8::GetFunc64, &CBlt8::NormalDA, m, "8>64");
+    ExpectSelection<TBpp64>("8>64", &CBlt8::GetFunc64, &CBlt8::NormalDA, m);
 }
 
 TEST(CBlt8, SelectionOnto32BitPixels)
@@ -296,12 +275,12 @@ TEST(CBlt8, SelectionOnto32BitPixels)
                                    {kBltDotErase, &CBlt8::DotErase}};
     AddModes<TBpp32>(m);
     // And, Or, Xor and the specials 55 to 61 and 64 to 68 paint with Normal.
-    ExpectSelection<TBpp32>(&CBlt8::GetFunc32, &CBlt8::Normal, m, "8>32");
+    ExpectSelection<TBpp32>("8>32", &CBlt8::GetFunc32, &CBlt8::Normal, m);
 }
 
 TEST(CBlt8, SelectionOntoSingleChannelPixels)
 {
-    ExpectSelection<TBpp16>(&CBlt8::GetFunc16, &CBlt8::Copy,
+    ExpectSelection<TBpp16>("8>16", &CBlt8::GetFunc16, &CBlt8::Copy,
                             {{kBltCopy, &CBlt8::Copy},
                              {kBltNormal, &CBlt8::Normal},
                              {kBltSub, &CBlt8::Sub},
@@ -309,9 +288,8 @@ TEST(CBlt8, SelectionOntoSingleChannelPixels)
                              {kBltMix, &CBlt8::Mix},
                              {kBltAbove, &CBlt8::Above},
                              {kBltSub_I, &CBlt8::Sub_I},
-                             {kBltSub2, &CBlt8::Sub2}},
-                            "8>16");
-    ExpectSelection<TBpp8>(&CBlt8::GetFunc8, &CBlt8::Copy,
+                             {kBltSub2, &CBlt8::Sub2}});
+    ExpectSelection<TBpp8>("8>8", &CBlt8::GetFunc8, &CBlt8::Copy,
                            {{kBltCopy, &CBlt8::Copy},
                             {kBltAnd, &CBlt8::And},
                             {kBltOr, &CBlt8::Or},
@@ -325,16 +303,14 @@ TEST(CBlt8, SelectionOntoSingleChannelPixels)
                             {kBltSub2, &CBlt8::Sub2},
                             {kBltKey, &CBlt8::Key},
                             {kBltDot, &CBlt8::Dot},
-                            {kBltDotErase, &CBlt8::DotErase}},
-                           "8>8");
+                            {kBltDotErase, &CBlt8::DotErase}});
     // Onto one bit every identifier without a kernel of its own, Copy included, is Or.
-    ExpectSelection<TBpp1>(&CBlt8::GetFunc1, &CBlt8::Or,
+    ExpectSelection<TBpp1>("8>1", &CBlt8::GetFunc1, &CBlt8::Or,
                            {{kBltOr, &CBlt8::Or},
                             {kBltSub, &CBlt8::Sub},
                             {kBltSub_I, &CBlt8::Sub_I},
                             {kBltDot, &CBlt8::Dot},
-                            {kBltDotErase, &CBlt8::DotErase}},
-                           "8>1");
+                            {kBltDotErase, &CBlt8::DotErase}});
 }
 
 TEST(CBlt8, BlendTestEqualsAOnePixelRow)

@@ -2,6 +2,8 @@
 
 #include "vesk/image/image8.h"
 
+#include "tests/vesk/blend/blt_harness.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -11,31 +13,10 @@
 #include <vector>
 
 using namespace vesk;
+using vesk_test::Request;
+using vesk_test::Words;
 
 namespace {
-
-template <class D> CBltInfo<D> Request(int type)
-{
-    CBltInfo<D> info;
-    info.type = TBltType(type);
-    return info;
-}
-
-std::vector<uint32_t> Words(const std::vector<TBpp32>& v)
-{
-    std::vector<uint32_t> w;
-    for (const TBpp32& p : v)
-        w.push_back(p.Word());
-    return w;
-}
-
-std::vector<uint64_t> Words(const std::vector<TBpp64>& v)
-{
-    std::vector<uint64_t> w;
-    for (const TBpp64& p : v)
-        w.push_back(p.Word());
-    return w;
-}
 
 template <class S, class D> void ExpectFallbackSelection(const char* pair)
 {

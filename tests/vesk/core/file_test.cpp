@@ -6,7 +6,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -21,36 +20,17 @@
 
 #include "vesk/core/string_convert.h"
 
+#include "tests/vesk/core/temp_dir.h"
+
 using namespace vesk;
-namespace fs = std::filesystem;
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class TempDir
+struct TempDir : vesk_test::TTempDir
 {
-public:
-    TempDir()
-    {
-        std::string t = (fs::temp_directory_path() / "vesk_file_XXXXXX").string();
-        path_ = ::mkdtemp(t.data());
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& path() const { return path_; }
-    // Names in the folder, to see that no temporary was left behind.
-    std::vector<std::string> Names() const
-    {
-        std::vector<std::string> out;
-        for (const auto& e : fs::directory_iterator(path_))
-            out.push_back(e.path().filename().string());
-        std::sort(out.begin(), out.end());
-        return out;
-    }
-
-private:
-    std::string path_;
+    TempDir() : TTempDir("vesk_file") {}
 };
 
 nstring N(const std::string& utf8)

@@ -1,5 +1,7 @@
 #include "vesk/core/key_state.h"
 
+#include "tests/vesk/common/gui_app.h"
+
 #include <functional>
 #include <thread>
 
@@ -11,20 +13,9 @@
 #include <gtest/gtest.h>
 
 using namespace vesk;
+using vesk_test::App;
 
 namespace {
-
-// One GUI application for the whole test program, made by whichever test needs it first.
-QGuiApplication* App()
-{
-    if (QCoreApplication::instance() != nullptr)
-        return qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "test_vesk";
-    static char* argv[] = {name, nullptr};
-    return new QGuiApplication(argc, argv);
-}
 
 template <class F> auto OnOtherThread(F f)
 {

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -13,26 +12,18 @@
 
 #include "vesk/core/string_convert.h"
 
+#include "tests/vesk/core/temp_dir.h"
+
 using namespace vesk;
-namespace fs = std::filesystem;
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class TempDir
+struct TempDir : vesk_test::TTempDir
 {
-public:
-    TempDir()
-    {
-        std::string t = (fs::temp_directory_path() / "vesk_pac_XXXXXX").string();
-        path_ = ::mkdtemp(t.data());
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    nstring operator/(const std::string& name) const { return utf8_to_nstring(path_ + "/" + name); }
-
-private:
-    std::string path_;
+    TempDir() : TTempDir("vesk_pac") {}
+    nstring operator/(const std::string& name) const { return utf8_to_nstring(TTempDir::operator/(name)); }
 };
 
 void Put(const nstring& path, const Bytes& bytes)

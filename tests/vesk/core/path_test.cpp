@@ -11,6 +11,8 @@
 
 #include "vesk/core/string_convert.h"
 
+#include "tests/vesk/core/temp_dir.h"
+
 using namespace vesk;
 namespace fs = std::filesystem;
 
@@ -96,8 +98,8 @@ TEST(PathStrings, LowerCaseKeepsOtherCharactersAndLength)
 
 TEST(PathStrings, NoDuplicatePathNumbersFromTwo)
 {
-    std::string t = (fs::temp_directory_path() / "vesk_path_XXXXXX").string();
-    const std::string dir = ::mkdtemp(t.data());
+    const vesk_test::TTempDir tmp("vesk_path");
+    const std::string& dir = tmp.path();
     for (const char* name : {"x.png", "x_2.png", "x_3.png", "README", ".cfg"})
         std::ofstream(dir + "/" + name) << "1";
 
@@ -105,5 +107,4 @@ TEST(PathStrings, NoDuplicatePathNumbersFromTwo)
     EXPECT_EQ(U(NoDuplicatePath(N(dir + "/README"))), dir + "/README_2");
     EXPECT_EQ(U(NoDuplicatePath(N(dir + "/.cfg"))), dir + "/_2.cfg");
     EXPECT_EQ(U(NoDuplicatePath(N(dir + "/free.png"))), dir + "/free.png");
-    fs::remove_all(dir);
 }

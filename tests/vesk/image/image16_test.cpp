@@ -1,22 +1,16 @@
 #include "vesk/image/image16.h"
 
+#include "tests/vesk/image/pixel_lists.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
 using namespace vesk;
+using vesk_test::Values;
 
 namespace {
-
-std::vector<int> Values(const CImage16& img)
-{
-    std::vector<int> v;
-    for (int y = 0; y < img.Height(); ++y)
-        for (int x = 0; x < img.Width(); ++x)
-            v.push_back(img.PixelGet(x, y));
-    return v;
-}
 
 } // namespace
 

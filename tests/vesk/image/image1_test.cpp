@@ -7,22 +7,16 @@
 
 #include "vesk/image/image32.h"
 
+#include "tests/vesk/image/pixel_lists.h"
+
 using namespace vesk;
+using vesk_test::Values;
 
 namespace {
 
 uint8_t Byte(const CImage1& img, int64_t i)
 {
     return img.Pixels()[i];
-}
-
-std::vector<int> Bits(const CImage1& img)
-{
-    std::vector<int> v;
-    for (int y = 0; y < img.Height(); ++y)
-        for (int x = 0; x < img.Width(); ++x)
-            v.push_back(img.PixelGet(x, y));
-    return v;
 }
 
 // Sets the pixels of a row from a string of '0' and '1'.
@@ -261,7 +255,7 @@ TEST(CImage1, BlitsCopyBitRuns)
     for (int r = 0; r < 2; ++r)
         for (int k = 0; k < 6; ++k)
             expected[(1 + r) * 20 + 13 + k] = rows[r][k] - '0';
-    EXPECT_EQ(Bits(dst), expected);
+    EXPECT_EQ(Values(dst), expected);
 
     CImage1 copy(src);
     EXPECT_TRUE(copy.IsSame(&src));

@@ -17,7 +17,10 @@
 #include "vesk/image/image32.h"
 #include "vesk/image/image64.h"
 
+#include "tests/vesk/image/pixel_lists.h"
+
 using namespace vesk;
+using vesk_test::Values;
 
 namespace {
 
@@ -27,16 +30,6 @@ template <class TImage> bool OnInlineStore(const TImage& img)
     const auto* p = reinterpret_cast<const unsigned char*>(img.Pixels());
     const auto* o = reinterpret_cast<const unsigned char*>(&img);
     return p >= o && p < o + sizeof(img);
-}
-
-// Row-major values of an 8-bit image.
-std::vector<int> Values(const CImage8& img)
-{
-    std::vector<int> v;
-    for (int y = 0; y < img.Height(); ++y)
-        for (int x = 0; x < img.Width(); ++x)
-            v.push_back(img.PixelGet(x, y));
-    return v;
 }
 
 // An image whose pixel (x, y) holds 16 y + x + 1 (never 0).

@@ -1,5 +1,7 @@
 #include "vesk/image/image_blit.h"
 
+#include "tests/vesk/image/random_pixels.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -8,10 +10,9 @@
 #include <vector>
 
 using namespace vesk;
+using namespace vesk_test;
 
 namespace {
-
-template <class TFlat> using Px = typename TTileTraits<TFlat>::TPixel;
 
 // Writes one pixel of a tile image straight into its tile (created when absent).
 template <class TFlat> void Put(CImageTile<TFlat>& image, int x, int y, Px<TFlat> v)
@@ -19,24 +20,6 @@ template <class TFlat> void Put(CImageTile<TFlat>& image, int x, int y, Px<TFlat
     TFlat* t = image.AllocTile(x / 128, y / 128);
     ASSERT_NE(t, nullptr);
     t->PixelSetNC(x & 127, y & 127, v);
-}
-
-template <class P> P Random(std::mt19937& rng)
-{
-    auto pick = [&](uint32_t full) -> uint32_t {
-        const uint32_t k = rng() % 4;
-        return k == 0 ? 0 : k == 1 ? full : rng() % (full + 1);
-    };
-    if constexpr (std::is_same_v<P, TBpp1>)
-        return TBpp1(uint8_t(rng() & 1));
-    else if constexpr (std::is_same_v<P, TBpp8>)
-        return TBpp8(pick(255));
-    else if constexpr (std::is_same_v<P, TBpp16>)
-        return TBpp16(pick(65535));
-    else if constexpr (std::is_same_v<P, TBpp32>)
-        return TBpp32(uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), uint8_t(pick(255)));
-    else
-        return TBpp64(uint16_t(rng()), uint16_t(rng()), uint16_t(rng()), uint16_t(pick(65535)));
 }
 
 // A mask amount m taken off one source pixel, as the layer masks remove coverage.
@@ -266,21 +249,21 @@ template <class TFlat, class TDstFlat> void CheckMaskCuts(uint32_t seed)
     CImageTile<TFlat> cut(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            if (x < 128 || x >= 256 || y >= 128) Put(src, x, y, Random<S>(rng));
-    src.SetTileColor(1, 0, Random<S>(rng)); // one uniform tile beside the present ones
+            if (x < 128 || x >= 256 || y >= 128) Put(src, x, y, RandomValue<S>(rng));
+    src.SetTileColor(1, 0, RandomValue<S>(rng)); // one uniform tile beside the present ones
 
     CImageTile16 m1(200, 400);
     CImageTile16 m2(500, 300);
     for (int y = 0; y < 400; ++y)
         for (int x = 0; x < 200; ++x)
-            if (y < 128 || y >= 256) Put(m1, x, y, Random<TBpp16>(rng));
+            if (y < 128 || y >= 256) Put(m1, x, y, RandomValue<TBpp16>(rng));
     m1.SetTileColor(0, 1, TBpp16(40000));
     m1.SetTileColor(1, 1, TBpp16(0));
     m2.SetTileColor(0, 0, TBpp16(30000));
     m2.SetTileColor(1, 0, TBpp16(65535));
     for (int y = 128; y < 300; ++y)
         for (int x = 0; x < 500; ++x)
-            Put(m2, x, y, Random<TBpp16>(rng));
+            Put(m2, x, y, RandomValue<TBpp16>(rng));
     const std::vector<TBltRectMask> masks{{&m1, 40, -20}, {nullptr, 0, 0}, {&m2, -30, 60}};
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -295,7 +278,7 @@ template <class TFlat, class TDstFlat> void CheckMaskCuts(uint32_t seed)
     for (TBltType type : {kBltCopy, kBltNormal}) {
         TDstFlat want(260, 140);
         TDstFlat got(260, 140);
-        D back = Random<D>(rng);
+        D back = RandomValue<D>(rng);
         want.Fill(back);
         got.Fill(back);
         CBltInfo<D> a(type);
@@ -330,11 +313,11 @@ TEST(ImageBlit, WorkersShareOneTileSourceThroughTheirOwnLines)
     CImageTile32 src(512, 256);
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 512; ++x)
-            Put(src, x, y, Random<TBpp32>(rng));
+            Put(src, x, y, RandomValue<TBpp32>(rng));
     CImageTile16 mask(512, 256);
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 512; ++x)
-            Put(mask, x, y, Random<TBpp16>(rng));
+            Put(mask, x, y, RandomValue<TBpp16>(rng));
     const std::vector<TBltRectMask> masks{{&mask, 0, 0}};
 
     CImage32 single(512, 256);
@@ -400,7 +383,7 @@ TEST(ImageBlit, WholeImageCopyIsExactAndLeavesZeroTilesAbsent)
     src.Fill(TBpp64());
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 300; ++x)
-            if (x >= 128 && (y < 128 || x >= 256)) src.PixelSetNC(x, y, Random<TBpp64>(rng));
+            if (x >= 128 && (y < 128 || x >= 256)) src.PixelSetNC(x, y, RandomValue<TBpp64>(rng));
     CImageTile64 dst(50, 50);
     Put(dst, 3, 3, TBpp64(9, 9, 9, 9));
     ASSERT_TRUE(Blt(&dst, &src));

@@ -1,5 +1,7 @@
 #include "vesk/image/image_view.h"
 
+#include "tests/vesk/common/gui_app.h"
+
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
@@ -12,19 +14,9 @@
 #include <string>
 
 using namespace vesk;
+using vesk_test::App;
 
 namespace {
-
-QGuiApplication* App()
-{
-    if (QCoreApplication::instance() != nullptr)
-        return qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "test_vesk";
-    static char* argv[] = {name, nullptr};
-    return new QGuiApplication(argc, argv);
-}
 
 TBpp32 Pattern(int x, int y)
 {

@@ -3,6 +3,8 @@
 #include "vesk/image/tile_image_ops.h"
 #include "vesk/runtime/task.h"
 
+#include "tests/vesk/image/random_pixels.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,35 +13,9 @@
 #include <vector>
 
 using namespace vesk;
+using namespace vesk_test;
 
 namespace {
-
-template <class TFlat> using Px = typename TTileTraits<TFlat>::TPixel;
-
-// Values that hit the special cases of the kernels (empty, full, opaque) as well as arbitrary ones.
-template <class P> P RandomValue(std::mt19937& rng)
-{
-    auto pick = [&](uint32_t full) -> uint32_t {
-        switch (rng() % 4) {
-        case 0:
-            return 0;
-        case 1:
-            return full;
-        default:
-            return rng() % (full + 1);
-        }
-    };
-    if constexpr (std::is_same_v<P, TBpp1>)
-        return TBpp1(uint8_t(rng() & 1));
-    else if constexpr (std::is_same_v<P, TBpp8>)
-        return TBpp8(pick(255));
-    else if constexpr (std::is_same_v<P, TBpp16>)
-        return TBpp16(pick(65535));
-    else if constexpr (std::is_same_v<P, TBpp32>)
-        return TBpp32(uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), uint8_t(pick(255)));
-    else
-        return TBpp64(uint16_t(rng()), uint16_t(rng()), uint16_t(rng()), uint16_t(pick(65535)));
-}
 
 template <class P> bool Same(P a, P b)
 {

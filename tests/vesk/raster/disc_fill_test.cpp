@@ -1,5 +1,7 @@
 #include "vesk/raster/disc_fill.h"
 
+#include "tests/vesk/image/pixel_lists.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,17 +9,9 @@
 #include <vector>
 
 using namespace vesk;
+using vesk_test::Values;
 
 namespace {
-
-std::vector<TBpp8> Pixels(const CImage8& img)
-{
-    std::vector<TBpp8> out;
-    for (int y = 0; y < img.Height(); ++y)
-        for (int x = 0; x < img.Width(); ++x)
-            out.push_back(img.PixelGet(x, y));
-    return out;
-}
 
 CCircleInfo<TBpp8> Info8(TBpp8 color, uint8_t alpha)
 {
@@ -74,7 +68,7 @@ TEST(FillCircle, RefusedDiscsWriteNothing)
         img.Fill(TBpp8(7));
         auto info = Info8(200, 255);
         EXPECT_FALSE(FillCircle8(&info, &img, c.pos)) << c.what;
-        for (TBpp8 v : Pixels(img))
+        for (TBpp8 v : Values<TBpp8>(img))
             ASSERT_EQ(v, 7) << c.what;
 
         CImage16 img16(16, 16);
@@ -144,7 +138,7 @@ TEST(FillCircle, StridesAndOversampleBelowOneAreSafe)
     ASSERT_TRUE(FillCircle8(&info, &one, {2, 2, 2}));
     info.stepX = info.stepY = 1000000;
     ASSERT_TRUE(FillCircle8(&info, &wide, {2, 2, 2}));
-    EXPECT_EQ(Pixels(one), Pixels(wide));
+    EXPECT_EQ(Values<TBpp8>(one), Values<TBpp8>(wide));
     EXPECT_EQ(one.PixelGet(0, 0), 0);
     EXPECT_EQ(one.PixelGet(1, 1), 255);
     EXPECT_EQ(one.PixelGet(3, 3), 255);
@@ -161,7 +155,7 @@ TEST(FillCircle, StridesAndOversampleBelowOneAreSafe)
     a.stepX = 0;
     a.stepY = -4;
     ASSERT_TRUE(FillCircle8(&a, &zero, {3.3, 3.7, 2.6}));
-    EXPECT_EQ(Pixels(ref), Pixels(zero));
+    EXPECT_EQ(Values<TBpp8>(ref), Values<TBpp8>(zero));
 }
 
 // Above radius 3 the four corners decide: all inside gets exactly alpha, none inside stays untouched.

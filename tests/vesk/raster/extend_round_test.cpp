@@ -1,5 +1,7 @@
 #include "vesk/raster/extend_round.h"
 
+#include "tests/vesk/image/pixel_lists.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,6 +9,7 @@
 #include <vector>
 
 using namespace vesk;
+using vesk_test::Values;
 
 namespace {
 
@@ -17,15 +20,6 @@ CImage8 MakeImage(int w, int h, const std::vector<uint8_t>& values)
         for (int x = 0; x < w; ++x)
             img.PixelSet(x, y, values[size_t(y) * w + x]);
     return img;
-}
-
-std::vector<uint8_t> Values(const CImage8& img)
-{
-    std::vector<uint8_t> v;
-    for (int y = 0; y < img.Height(); ++y)
-        for (int x = 0; x < img.Width(); ++x)
-            v.push_back(img.PixelGet(x, y));
-    return v;
 }
 
 // Every pixel takes the largest value at an offset with dx^2 + dy^2 <= n^2; outside counts as 0.
@@ -91,7 +85,7 @@ TEST(ExtendRound, MatchesDiscReference)
             ASSERT_TRUE(ExtendRound(&img, n));
             EXPECT_EQ(img.Width(), c.w);
             EXPECT_EQ(img.Height(), c.h);
-            EXPECT_EQ(Values(img), want);
+            EXPECT_EQ(Values<uint8_t>(img), want);
         }
     }
 }
@@ -104,7 +98,7 @@ TEST(ExtendRound, SinglePixelBecomesTheDisc)
         img.PixelSet(5, 5, 255);
         ASSERT_TRUE(ExtendRound(&img, n));
         int inked = 0;
-        for (uint8_t p : Values(img))
+        for (uint8_t p : Values<uint8_t>(img))
             inked += p == 255;
         EXPECT_EQ(inked, n == 1 ? 5 : n == 2 ? 13 : 29) << "radius " << n;
     }
@@ -117,7 +111,7 @@ TEST(ExtendRound, RadiusBeyondTheImageFillsWithTheMaximum)
     img.PixelSet(0, 0, 90);
     img.PixelSet(3, 2, 40);
     ASSERT_TRUE(ExtendRound(&img, 1 << 30));
-    EXPECT_EQ(Values(img), std::vector<uint8_t>(12, 90));
+    EXPECT_EQ(Values<uint8_t>(img), std::vector<uint8_t>(12, 90));
 }
 
 TEST(ExtendRound, CancelledLeavesTheImageUnchanged)
@@ -126,11 +120,11 @@ TEST(ExtendRound, CancelledLeavesTheImageUnchanged)
     CImage8 img(12, 12);
     img.Fill(TBpp8(0));
     img.PixelSet(6, 6, 255);
-    const std::vector<uint8_t> before = Values(img);
+    const std::vector<uint8_t> before = Values<uint8_t>(img);
     g_reports = 0;
     EXPECT_FALSE(ExtendRound(&img, 3, CancelAtOnce));
     EXPECT_EQ(g_reports, 1);
-    EXPECT_EQ(Values(img), before);
+    EXPECT_EQ(Values<uint8_t>(img), before);
     CCallbackInfo::SetClock(nullptr);
 }
 

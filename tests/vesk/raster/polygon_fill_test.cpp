@@ -11,56 +11,12 @@
 #include "vesk/image/image8.h"
 #include "vesk/image/tile_image.h"
 
+#include "tests/vesk/raster/polygon_fixtures.h"
+
 using namespace vesk;
+using namespace vesk_test;
 
 namespace {
-
-using P = CVector2<double>;
-using TList = std::vector<P>;
-
-const TBpp32 kRed(0, 0, 255, 255);
-
-TList Rect(double x1, double y1, double x2, double y2, bool clockwise = true)
-{
-    if (clockwise) return {P(x1, y1), P(x2, y1), P(x2, y2), P(x1, y2)};
-    return {P(x1, y1), P(x1, y2), P(x2, y2), P(x2, y1)};
-}
-
-CImage32 Clear32(int w, int h)
-{
-    CImage32 img(w, h);
-    img.Fill(TBpp32());
-    return img;
-}
-
-// The alpha of every pixel, row by row.
-std::vector<int> Alphas(const CImage32& img)
-{
-    std::vector<int> a;
-    for (int y = 0; y < img.Height(); ++y)
-        for (int x = 0; x < img.Width(); ++x)
-            a.push_back(img.PixelGet(x, y).a);
-    return a;
-}
-
-std::vector<int> Values(const CImage8& img)
-{
-    std::vector<int> a;
-    for (int y = 0; y < img.Height(); ++y)
-        for (int x = 0; x < img.Width(); ++x)
-            a.push_back(img.PixelGet(x, y));
-    return a;
-}
-
-// v inside the rectangle of columns c0..c1 and rows r0..r1 of a w x h image, 0 elsewhere.
-std::vector<int> Block(int w, int h, int c0, int r0, int c1, int r1, int v = 255)
-{
-    std::vector<int> a;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            a.push_back(x >= c0 && x <= c1 && y >= r0 && y <= r1 ? v : 0);
-    return a;
-}
 
 // Rows 2 and 6 half covered, rows 3..5 fully, with the given column profile over columns 2..6.
 std::vector<int> HalfPixelSquare(const int edge[5], const int inner[5])

@@ -14,38 +14,16 @@
 #include "vesk/image/image8.h"
 #include "vesk/image/tile_image.h"
 
+#include "tests/vesk/raster/polygon_fixtures.h"
+
 using namespace vesk;
+using namespace vesk_test;
 
 namespace {
 
-using P = CVector2<double>;
-using TList = std::vector<P>;
 using TTiles = std::set<std::pair<int, int>>;
 
-const TBpp32 kRed(0, 0, 255, 255);
 const TBpp64 kRed64(0, 0, 65535, 65535);
-
-TList Rect(double x1, double y1, double x2, double y2, bool clockwise = true)
-{
-    if (clockwise) return {P(x1, y1), P(x2, y1), P(x2, y2), P(x1, y2)};
-    return {P(x1, y1), P(x1, y2), P(x2, y2), P(x2, y1)};
-}
-
-CImage32 Clear32(int w, int h)
-{
-    CImage32 img(w, h);
-    img.Fill(TBpp32());
-    return img;
-}
-
-std::vector<int> Alphas(const CImage32& img)
-{
-    std::vector<int> a;
-    for (int y = 0; y < img.Height(); ++y)
-        for (int x = 0; x < img.Width(); ++x)
-            a.push_back(img.PixelGet(x, y).a);
-    return a;
-}
 
 int Level(TBpp32 v)
 {
@@ -81,15 +59,6 @@ template <class T> TTiles PresentTiles(const CImageTile<T, 128>& img)
         for (int c = 0; c < img.cols; ++c)
             if (img.GetTile(c, r, nullptr)) present.insert({c, r});
     return present;
-}
-
-std::vector<int> Block(int w, int h, int c0, int r0, int c1, int r1, int v)
-{
-    std::vector<int> a;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            a.push_back(x >= c0 && x <= c1 && y >= r0 && y <= r1 ? v : 0);
-    return a;
 }
 
 std::vector<int> Map(std::vector<int> v, const std::function<int(int)>& f)
@@ -151,11 +120,7 @@ TEST(FillPolygonTile, WorkedSquaresMatchPlainImages)
         ASSERT_TRUE(FillPolygon(&info, &plain8, square, TBpp8(200), 255)) << c.name;
         CImageTile<CImage8, 128> t8(w, h);
         EXPECT_TRUE(FillPolygonTile(&info, &t8, square, TBpp8(200), 255)) << c.name;
-        std::vector<int> grey;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                grey.push_back(plain8.PixelGet(x, y));
-        EXPECT_EQ(Levels(t8), grey) << c.name;
+        EXPECT_EQ(Levels(t8), Values(plain8)) << c.name;
 
         CImageTile<CImage64, 128> t64(w, h);
         EXPECT_TRUE(FillPolygonTile(&info, &t64, square, kRed64, 65535)) << c.name;

@@ -10,26 +10,19 @@
 
 #include "vesk/image/image8.h"
 
+#include "tests/vesk/common/gui_app.h"
+
 using namespace vesk;
+using vesk_test::App;
 
 namespace {
-
-void EnsureApp()
-{
-    if (QCoreApplication::instance() != nullptr) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "test_vesk";
-    static char* argv[] = {name, nullptr};
-    new QGuiApplication(argc, argv);
-}
 
 class TextBalloonTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        EnsureApp();
+        App();
         b.SetFont(L"DejaVu Sans", 0);
         b.unit = 1; // pixels
         b.cs = 30;

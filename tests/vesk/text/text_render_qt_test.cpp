@@ -13,26 +13,19 @@
 #include "vesk/core/string_convert.h"
 #include "vesk/image/image_view.h"
 
+#include "tests/vesk/common/gui_app.h"
+
 using namespace vesk;
+using vesk_test::App;
 
 namespace {
-
-void EnsureApp()
-{
-    if (QCoreApplication::instance() != nullptr) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "test_vesk";
-    static char* argv[] = {name, nullptr};
-    new QGuiApplication(argc, argv);
-}
 
 class TextRenderTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        EnsureApp();
+        App();
         r.SetFont(L"DejaVu Sans", 0);
         r.SetCharSize(20);
     }
@@ -269,7 +262,7 @@ class TextRenderCacheTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        EnsureApp();
+        App();
         style.font = L"DejaVu Sans";
         style.charSize = 12;
     }

@@ -1,5 +1,7 @@
 #include "vesk/transform/resample.h"
 
+#include "tests/vesk/transform/varied_pixels.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,32 +9,9 @@
 #include <utility>
 
 using namespace vesk;
+using namespace vesk_test;
 
 namespace {
-
-// A varied pixel of each type; colour pixels take several alphas, 0 included.
-template <class P> P Varied(int x, int y)
-{
-    const uint32_t h = uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u;
-    if constexpr (std::is_same_v<P, TBpp32>)
-        return TBpp32(uint8_t(h), uint8_t(h >> 8), uint8_t(h >> 16),
-                      uint8_t((h >> 24) % 3 == 0 ? 0 : h >> 24));
-    else if constexpr (std::is_same_v<P, TBpp64>)
-        return TBpp64(uint16_t(h), uint16_t(h >> 5), uint16_t(h >> 11),
-                      uint16_t((h >> 24) % 3 == 0 ? 0 : h >> 16));
-    else if constexpr (std::is_same_v<P, TBpp1>)
-        return TBpp1(uint8_t((h >> 7) & 1));
-    else
-        return P(h >> 9);
-}
-
-template <class TImage> void Put(TImage& img, int x, int y, TSamplerPixelOf<TImage> v)
-{
-    if constexpr (std::is_base_of_v<CImageBase, TImage>)
-        img.PixelSetNC(x, y, v);
-    else
-        img.AllocTile(x / 128, y / 128)->PixelSetNC(x % 128, y % 128, v);
-}
 
 // Plain and tiled copies of one varied source.
 template <class TPlain> struct TSources
