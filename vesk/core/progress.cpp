@@ -89,8 +89,8 @@ uint64_t NAvailPhys()
 }
 
 std::atomic<uint64_t> CCallbackInfo::gLastCallbacked{0};
-thread_local int32_t CCallbackInfo::gPhasePos = 0;
-thread_local int32_t CCallbackInfo::gPhaseMax = 0;
+constinit thread_local int32_t CCallbackInfo::gPhasePos = 0;
+constinit thread_local int32_t CCallbackInfo::gPhaseMax = 0;
 
 void CCallbackInfo::SetPercent(double p)
 {
