@@ -9,13 +9,23 @@
 #include <cstring>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+// The reader works on files, so every input is written out once: into memory-backed /dev/shm where there
+// is one, since a disk-backed folder costs more than the reading itself.
 std::string ScratchPath(const char* what)
 {
-    return "/tmp/fuzz_packer_" + std::to_string(::getpid()) + "_" + what;
+    static const std::string folder = [] {
+        struct stat st;
+        if (::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && ::access("/dev/shm", W_OK) == 0)
+            return std::string("/dev/shm");
+        const char* tmp = std::getenv("TMPDIR");
+        return std::string(tmp && *tmp ? tmp : "/tmp");
+    }();
+    return folder + "/fuzz_packer_" + std::to_string(::getpid()) + "_" + what;
 }
 
 vesk::nstring Native(const std::string& path)
@@ -99,8 +109,10 @@ void Check(bool ok, const vesk::TPackerHeader& header, uint8_t* payload)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const TScratch scratch;
+    // One output file for the whole run, rewritten from its start by each input.
+    static vesk::CFileSeek target;
+    static const bool targetOpen = target.OpenWrite(Native(scratch.output));
     const std::string& input = scratch.input;
-    const std::string& output = scratch.output;
     const std::string file = MakeFile(data, size);
     FILE* f = std::fopen(input.c_str(), "wb");
     if (!f) return 0;
@@ -110,28 +122,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The first header's name, when there is one, so the payload paths are reached.
     char first[65] = {};
     if (file.size() >= 132) std::memcpy(first, file.data() + 68, 64);
+    // The input's last byte picks the other names asked for: each call walks the same headers, so two
+    // names an input are as good as four and cost half.
     const char* names[] = {first, "_Version_", "a", "layer0"};
+    const unsigned pick = size > 0 ? data[size - 1] : 0;
+    const char* asked[] = {first, names[pick % 4]};
 
     vesk::CPackerDecode reader;
     reader.SetOffset(size > 0 && (data[0] & 1) == 0 ? data[0] % 6 / 2 : 0);
     if (!reader.Open(Native(input))) return 0;
-    for (const char* name : names) {
+    for (const char* name : asked) {
         vesk::TPackerHeader header;
         uint8_t* payload = nullptr;
         bool ok = reader.Get(name, header, payload);
         Check(ok, header, payload);
         reader.GetHeader(name, header);
-
+    }
+    // The one-call reader opens the file itself.
+    {
+        vesk::TPackerHeader header;
         uint8_t* direct = nullptr;
-        ok = vesk::CPackerDecode::GetDirect(Native(input), 0, name, header, direct);
+        bool ok = vesk::CPackerDecode::GetDirect(Native(input), 0, names[pick / 4 % 4], header, direct);
         Check(ok, header, direct);
     }
     // Walks the whole container without a match.
     vesk::TPackerHeader header;
     reader.GetHeader("\x01no such entry", header);
 
-    vesk::CFileSeek target;
-    if (target.OpenWrite(Native(output))) reader.Get(first, "copy", target);
-    target.Close();
+    if (targetOpen && target.SeekSet()) reader.Get(first, "copy", target);
     return 0;
 }

@@ -7,6 +7,25 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+// Flattening a curved side costs up to 65536 points, whatever its numbers: the flattener caps it. Paths
+// whose flattening would pass this many points are only read, so that every input stays cheap and the run
+// spends its time on the reader.
+constexpr int64_t kFlattenBudget = 1024;
+
+int64_t FlattenCost(const vesk::CBezierPath& path)
+{
+    int64_t points = 1;
+    for (int i = 0; i < path.Num() && points <= kFlattenBudget; ++i) {
+        const bool linear = path.xSides[size_t(i)].IsLinear() && path.ySides[size_t(i)].IsLinear();
+        points += linear ? 1 : path.SubdivNum(i);
+    }
+    return points;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
@@ -14,13 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     path.SVG_Path(text);
     if (path.xSides.size() != path.ySides.size() || path.subpathFlags.size() != path.xSides.size())
         __builtin_trap();
-    // Flattening costs up to 65536 points a side; keep each run small.
-    if (path.Num() <= 32) {
-        std::vector<std::vector<vesk::CVector2<double>>> lists;
-        path.ExportVertex(lists);
+    // Fit flattens the path as read into its subpaths (for the bounds); the fitted path is flattened again
+    // into one list.
+    const int64_t cost = FlattenCost(path);
+    if (cost <= kFlattenBudget) {
         path.Fit(0, 0, 100, 100);
-        std::vector<vesk::CVector2<double>> all;
-        path.ExportVertex(all);
+        if (FlattenCost(path) <= kFlattenBudget) {
+            std::vector<vesk::CVector2<double>> all;
+            all.reserve(size_t(kFlattenBudget) + 1);
+            path.ExportVertex(all);
+        }
     }
     return 0;
 }

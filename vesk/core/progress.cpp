@@ -28,8 +28,8 @@ CCallbackInfo PercentInfo(double percent)
 } // namespace
 
 std::atomic<uint64_t> CCallbackInfo::gLastCallbacked{0};
-thread_local int32_t CCallbackInfo::gPhasePos = 0;
-thread_local int32_t CCallbackInfo::gPhaseMax = 0;
+constinit thread_local int32_t CCallbackInfo::gPhasePos = 0;
+constinit thread_local int32_t CCallbackInfo::gPhaseMax = 0;
 
 void CCallbackInfo::SetPercent(double p)
 {

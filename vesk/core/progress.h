@@ -26,9 +26,11 @@ struct CCallbackInfo
     static std::atomic<uint64_t> gLastCallbacked;
     // Phase of a multi-phase operation. Kept per thread, because each long operation reports from the
     // thread that runs it and two operations on different threads must not map into each other's band.
-    // gPhaseMax 0 means no mapping.
-    static thread_local int32_t gPhasePos;
-    static thread_local int32_t gPhaseMax;
+    // gPhaseMax 0 means no mapping. constinit tells every unit that reads them that they need no
+    // per-thread start-up, so they are read directly; without it each read goes through a wrapper that
+    // first tests a missing start-up hook, and GCC's UBSan takes that test for the address being null.
+    static constinit thread_local int32_t gPhasePos;
+    static constinit thread_local int32_t gPhaseMax;
 
     static void SetPhase(int32_t pos, int32_t max);
     static void InitPhase();

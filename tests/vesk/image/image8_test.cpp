@@ -101,9 +101,6 @@ template <class TImage> void ExpectRefusal()
 
 TEST(CImage8, RefusedMemoryLeavesOnePixel)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer aborts on refused allocations";
-#endif
     CImage8 img(8, 8);
     img.Fill(TBpp8(9));
     EXPECT_FALSE(img.Resize(INT_MAX, INT_MAX));

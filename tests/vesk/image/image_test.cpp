@@ -15,14 +15,6 @@
 using namespace vesk;
 using namespace vesk_test;
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VESK_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VESK_TEST_ASAN 1
-#endif
-#endif
-
 namespace {
 
 struct TProbe : CImageBase
@@ -121,9 +113,6 @@ TEST(CImageBuffer32, HeapStoreAllocatesOnlyBeyondOnePixel)
 
 TEST(CImageBuffer32, HeapStoreRefusedAllocationFallsBackToOnePixel)
 {
-#ifdef VESK_TEST_ASAN
-    GTEST_SKIP() << "the sanitizer aborts on an impossible allocation instead of returning null";
-#endif
     CHeapImageBuffer32 store;
     ASSERT_TRUE(store.Resize(4, 4));
     EXPECT_FALSE(store.Resize(INT_MAX, INT_MAX));

@@ -1,0 +1,98 @@
+// Writes the seed corpora of the fuzz targets into <folder>/fuzz_<name>/: containers made by the container
+// writer, and path data of every command the path reader knows. Seeds start the fuzzer on inputs the
+// readers accept, so a short run already reaches past the first checks.
+#include "vesk/core/packer.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace {
+
+vesk::nstring Native(const std::string& path)
+{
+    return vesk::nstring(path.begin(), path.end());
+}
+
+std::string Text(size_t n, int step)
+{
+    std::string text(n, 'x');
+    for (size_t i = 0; i < n; ++i)
+        text[i] = char('a' + (i * size_t(step)) % 26);
+    return text;
+}
+
+struct TEntry
+{
+    const char* name;
+    std::string data;
+    uint32_t compression;
+};
+
+bool WriteContainer(const std::string& path, const std::vector<TEntry>& entries)
+{
+    vesk::CPackerEncode w;
+    if (!w.Open(Native(path))) return false;
+    for (const TEntry& e : entries)
+        if (!w.AddData(e.data.data(), int32_t(e.data.size()), e.name, e.compression)) return false;
+    return w.Save();
+}
+
+bool WriteText(const std::string& path, const std::string& text)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+std::string Folder(const std::string& root, const char* target)
+{
+    const std::string folder = root + "/" + target;
+    ::mkdir(root.c_str(), 0755);
+    ::mkdir(folder.c_str(), 0755);
+    return folder;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_fuzz_seeds FOLDER\n");
+        return 2;
+    }
+    const std::string root = argv[1];
+    bool ok = true;
+
+    // The names the target asks for (_Version_, a, layer0) and one it does not, raw and compressed.
+    const std::string packer = Folder(root, "fuzz_packer");
+    const std::string version("\x01\x00\x00\x00", 4);
+    ok = WriteContainer(packer + "/raw.pac", {{"_Version_", version, 0}, {"a", Text(200, 7), 0}}) && ok;
+    ok =
+        WriteContainer(packer + "/zlib.pac", {{"_Version_", version, 0}, {"layer0", Text(1500, 7), 1}}) && ok;
+    ok = WriteContainer(packer + "/mixed.pac", {{"_Version_", version, 0},
+                                                {"layer0", Text(600, 3), 1},
+                                                {"a", std::string(), 1},
+                                                {"thumb", Text(64, 5), 0},
+                                                {"a", Text(100, 11), 0}}) &&
+         ok;
+    ok = WriteContainer(packer + "/empty.pac", {{"a", std::string(), 0}}) && ok;
+
+    const std::string svg = Folder(root, "fuzz_svg_path");
+    const char* paths[] = {
+        "M 0 0 L 10 0 L 10 10 Z M 20 20 l 5 0",
+        "M 10.5 -3 C 1 2 3 4 5 6 s 7 8 9 10 Q 1 1 2 2 t 3 3 H 4 v -5 L .5 .25 z m 1 1 h 2",
+        "M0,0 10-5 1e2,3.5e-1",
+        "m 5 5 10 0 V 10 h -10 z",
+        "M 0 0 L 10 10 A 5 5 0 0 1 20 20 L 30 30",
+    };
+    int n = 0;
+    for (const char* p : paths)
+        ok = WriteText(svg + "/path" + std::to_string(n++) + ".txt", p) && ok;
+
+    if (!ok) std::fprintf(stderr, "make_fuzz_seeds: could not write every seed into %s\n", root.c_str());
+    return ok ? 0 : 1;
+}
