@@ -60,12 +60,7 @@ bool IsZeroValue(TBpp1 v)
     return v.v == 0;
 }
 
-// The level value of an absent source tile: one-bit tiles give full or no coverage.
-TBpp8 QuadrantFill(TBpp8 v)
-{
-    return v;
-}
-
+// The level value of an absent one-bit source tile: full or no coverage.
 TBpp8 QuadrantFill(TBpp1 v)
 {
     return (v.v & 1) ? TBpp8(255) : TBpp8(0);
@@ -91,31 +86,52 @@ void ReduceCoverage(const CImage1* tile, TBpp8* dst)
     }
 }
 
-void ReduceBlock(const CImage8* tile, TBpp8* dst)
+TBpp8 Coverage(uint8_t a, uint8_t b, uint8_t c, uint8_t d)
 {
-    CMipmapBoost::BltMipmap(tile->PixelAddress(0, 0), dst, 0);
+    const int n = a + b + c + d;
+    return n == 4 ? TBpp8(255) : TBpp8(64 * n);
 }
 
-void ReduceBlock(const CImage1* tile, TBpp8* dst)
+void ReduceBlock(const CImage8* tile, TBpp8 fill, TBpp8* dst, const TMipmapEdge& edge)
 {
-    ReduceCoverage(tile, dst);
+    CMipmapBoost::BltMipmapEdge(tile ? tile->PixelAddress(0, 0) : nullptr, dst, fill, edge);
+}
+
+void ReduceBlock(const CImage1* tile, TBpp1 fill, TBpp8* dst, const TMipmapEdge& edge)
+{
+    if (edge.levelWidth > 0 && edge.levelHeight > 0) {
+        if (tile)
+            ReduceCoverage(tile, dst);
+        else
+            CMipmapBoost::BltMipmap(nullptr, dst, QuadrantFill(fill));
+    }
+    const auto read = [tile, fill](int sx, int sy) -> uint8_t {
+        return tile ? (tile->PixelAddressY(sy)[sx >> 3].v >> (sx & 7)) & 1 : fill.v & 1;
+    };
+    NMipmapFixEdge(dst, edge, read, Coverage);
 }
 
 // One large step of a whole rebuild: every level tile from its four source tiles. A level tile with no
-// source content under it is made uniform 0; otherwise each quadrant is reduced from its tile or filled
-// with the absent tile's value (0 for the looping pyramid, which ignores uniform values).
+// source content under the quadrants inside the level is made uniform 0; otherwise each quadrant inside
+// the level is reduced from its tile or filled with the absent tile's value (0 for the looping pyramid,
+// which ignores uniform values), pixels beyond either image read and written as 0.
 template <class TAbove> void WholeStep(CImageTile8* level, const TAbove* above, bool loop)
 {
+    constexpr int kQ = CMipmapBoost::kQuad;
     for (int i = 0; i < level->rows; ++i) {
         for (int j = 0; j < level->cols; ++j) {
             const typename TAbove::TTile* tiles[4];
             typename TAbove::P values[4];
+            bool inside[4];
             bool content = false;
             for (int q = 0; q < 4; ++q) {
+                const int c = 2 * j + (q & 1), r = 2 * i + (q >> 1);
                 values[q] = typename TAbove::P{};
                 // Outside the grid GetTile gives no tile and the default value.
-                tiles[q] = above->GetTile(2 * j + (q & 1), 2 * i + (q >> 1), &values[q]);
-                content = content || tiles[q] || (!loop && !IsZeroValue(values[q]));
+                tiles[q] = above->GetTile(c, r, &values[q]);
+                if (loop && !tiles[q]) values[q] = typename TAbove::P{};
+                inside[q] = int64_t(c) * kQ < level->width && int64_t(r) * kQ < level->height;
+                content = content || (inside[q] && (tiles[q] || !IsZeroValue(values[q])));
             }
             if (!content) {
                 level->SetTileColor(j, i, level->defaultColor);
@@ -124,12 +140,14 @@ template <class TAbove> void WholeStep(CImageTile8* level, const TAbove* above, 
             CImage8* tile = level->AllocTile(j, i);
             if (!tile) continue;
             for (int q = 0; q < 4; ++q) {
-                constexpr int kQ = CMipmapBoost::kQuad;
                 TBpp8* dst = tile->PixelAddress((q & 1) * kQ, (q >> 1) * kQ);
-                if (tiles[q])
-                    ReduceBlock(tiles[q], dst);
-                else
-                    CMipmapBoost::BltMipmap(nullptr, dst, loop ? TBpp8(0) : QuadrantFill(values[q]));
+                if (!inside[q]) {
+                    // Nothing reads a level beyond its size; kept 0 so that flat tiles collapse.
+                    CMipmapBoost::BltMipmap(nullptr, dst, TBpp8(0));
+                    continue;
+                }
+                const auto edge = NMipmapQuadrantEdge(*above, *level, 2 * j + (q & 1), 2 * i + (q >> 1));
+                ReduceBlock(tiles[q], values[q], dst, edge);
             }
         }
     }

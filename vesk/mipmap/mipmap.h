@@ -1,6 +1,11 @@
 // Ten-level pyramids of halved images that views, thumbnails and the navigator read at small scales.
 // Level k shows the source at 2^-(k+1). The owner sets the source, resizes whenever the source size
-// changes and rebuilds after every change; the pyramid keeps no freshness state of its own.
+// changes and rebuilds after every change; the pyramid keeps no freshness state of its own. Every rebuild
+// path, pixel-exact or by blocks, whole or over a rectangle, gives the same level pixels: a level pixel
+// reduces its 2x2 block of the image above, pixels outside that image read as 0 (edge tiles may hold
+// anything beyond it), and whatever a rebuild writes beyond the level's own size is 0. (The 64-bit block
+// kernels and the pixel-exact average still differ for blocks of four equal alphas below full, as their
+// rules do.)
 #pragma once
 
 #include <cstdint>

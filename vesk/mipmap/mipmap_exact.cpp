@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
+
+#include "vesk/blend/pixel_ops.h"
+#include "vesk/mipmap/mipmap_reduce.h"
 
 namespace vesk {
 
@@ -42,62 +46,113 @@ private:
     const TImage* image;
 };
 
-// Stores one level pixel; an absent tile that already shows the value stays absent.
-template <class TLevel> void SetLevelPixel(TLevel* level, int x, int y, const typename TLevel::P& v)
+// The 2x2 average of the block at (x, y) of the image above, pixels outside it read as 0 and those of an
+// absent tile as its uniform value: the one edge rule of every pyramid path.
+template <class TAbove> auto Average2x2(const TAbove* above, int x, int y)
 {
-    if (x < 0 || y < 0 || x >= level->width || y >= level->height) return;
-    const int c = x >> 7;
-    const int r = y >> 7;
-    const int index = r * level->cols + c;
-    if (!level->tiles[index] && SamePixel(level->tileColors[index], v)) return;
-    auto* tile = level->AllocTileNC(c, r);
-    if (!tile) return;
-    tile->PixelSetNC(x & 127, y & 127, v);
+    typename TAbove::P p[4];
+    above->PixelGet2x2(x, y, p[0], p[1], p[2], p[3]);
+    if constexpr (TAbove::kDepth == 1) {
+        const int n = (p[0].v & 1) + (p[1].v & 1) + (p[2].v & 1) + (p[3].v & 1);
+        return n == 4 ? TBpp8(255) : TBpp8(64 * n);
+    } else {
+        return PixelGetAverage2x2(p, 2);
+    }
 }
 
-// Fills the 64 x 64 quadrant at (qx, qy), clipped to the level; the quadrant lies in one level tile.
-template <class TLevel> void FillQuadrant(TLevel* level, int qx, int qy, const typename TLevel::P& v)
+// Writes the pixels of one level. skipZero leaves zero values unwritten, which is right only over a
+// freshly emptied level; otherwise the level tiles that received zeros are remembered, so that Finish
+// can drop those left showing only zeros.
+template <class TLevel> class CLevelWriter
 {
-    const int x1 = std::min(qx + 64, level->width);
-    const int y1 = std::min(qy + 64, level->height);
-    if (qx < 0 || qy < 0 || qx >= x1 || qy >= y1) return;
-    const int c = qx >> 7;
-    const int r = qy >> 7;
-    const int index = r * level->cols + c;
-    if (!level->tiles[index] && SamePixel(level->tileColors[index], v)) return;
-    auto* tile = level->AllocTileNC(c, r);
-    if (!tile) return;
-    for (int y = qy; y < y1; ++y)
-        for (int x = qx; x < x1; ++x)
-            tile->PixelSetNC(x & 127, y & 127, v);
-}
+public:
+    using P = typename TLevel::P;
 
-// Reduces one source tile (or its uniform value when absent) into its quadrant. skipZero leaves zero
-// averages unwritten, which is right only over a freshly emptied level.
+    CLevelWriter(TLevel* level, bool skipZero) : level(level), skipZero(skipZero) {}
+    CLevelWriter(const CLevelWriter&) = delete;
+    CLevelWriter& operator=(const CLevelWriter&) = delete;
+
+    // Stores one level pixel; an absent tile that already shows the value stays absent.
+    void Set(int x, int y, const P& v)
+    {
+        if (x < 0 || y < 0 || x >= level->width || y >= level->height) return;
+        if (skipZero && IsZeroPixel(v)) return;
+        const int c = x >> 7;
+        const int r = y >> 7;
+        const int index = r * level->cols + c;
+        if (!level->tiles[index] && SamePixel(level->tileColors[index], v)) return;
+        auto* tile = level->AllocTileNC(c, r);
+        if (!tile) return;
+        tile->PixelSetNC(x & 127, y & 127, v);
+        Note(c, r, v);
+    }
+
+    // Fills the rectangle (x0, y0)-(x1, y1) of one level tile, clipped to the level.
+    void Fill(int x0, int y0, int x1, int y1, const P& v)
+    {
+        x1 = std::min(x1, level->width);
+        y1 = std::min(y1, level->height);
+        if (x0 < 0 || y0 < 0 || x0 >= x1 || y0 >= y1) return;
+        if (skipZero && IsZeroPixel(v)) return;
+        const int c = x0 >> 7;
+        const int r = y0 >> 7;
+        const int index = r * level->cols + c;
+        if (!level->tiles[index] && SamePixel(level->tileColors[index], v)) return;
+        auto* tile = level->AllocTileNC(c, r);
+        if (!tile) return;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                tile->PixelSetNC(x & 127, y & 127, v);
+        Note(c, r, v);
+    }
+
+    void Finish()
+    {
+        for (const int index : zeroed)
+            NMipmapDropZeroTile(level, index % level->cols, index / level->cols);
+        zeroed.clear();
+    }
+
+    TLevel* const level;
+
+private:
+    void Note(int c, int r, const P& v)
+    {
+        const int index = r * level->cols + c;
+        if (IsZeroPixel(v) && (zeroed.empty() || zeroed.back() != index)) zeroed.push_back(index);
+    }
+
+    const bool skipZero;
+    std::vector<int> zeroed;
+};
+
+// Reduces one source tile (or its uniform value when absent) into its quadrant. Level pixels whose block
+// lies wholly inside the image above take the tile's shortcuts (a fill for uniform and flat tiles); those
+// at the image's right and bottom edges are averaged with the pixels beyond read as 0.
 template <class TLevel, class TAbove>
-void ReduceTile(TLevel* level, const typename TAbove::TTile* tile, const typename TAbove::P& uniform, int c,
-                int r, bool skipZero)
+void ReduceTile(CLevelWriter<TLevel>& out, const TAbove* above, const typename TAbove::TTile* tile,
+                const typename TAbove::P& uniform, int c, int r)
 {
+    const TLevel* level = out.level;
     const int qx = 64 * c;
     const int qy = 64 * r;
-    if (qx >= level->width || qy >= level->height) return;
-    if (!tile) {
-        const auto v = LevelValue(uniform);
-        if (!(skipZero && IsZeroPixel(v))) FillQuadrant(level, qx, qy, v);
-        return;
-    }
+    const TMipmapEdge e = NMipmapQuadrantEdge(*above, *level, c, r);
+    if (e.levelWidth == 0 || e.levelHeight == 0) return;
+    const int innerWidth = std::min(e.levelWidth, e.aboveWidth >> 1);
+    const int innerHeight = std::min(e.levelHeight, e.aboveHeight >> 1);
     typename TAbove::P flat{};
-    if (tile->IsFlat(&flat)) {
-        FillQuadrant(level, qx, qy, LevelValue(flat));
-        return;
+    if (!tile)
+        out.Fill(qx, qy, qx + innerWidth, qy + innerHeight, LevelValue(uniform));
+    else if (tile->IsFlat(&flat))
+        out.Fill(qx, qy, qx + innerWidth, qy + innerHeight, LevelValue(flat));
+    else {
+        for (int j = 0; j < 2 * innerHeight; j += 2)
+            for (int i = 0; i < 2 * innerWidth; i += 2)
+                out.Set(qx + i / 2, qy + j / 2, tile->PixelGetAverage2x2NC(i, j));
     }
-    for (int j = 0; j < 128; j += 2) {
-        for (int i = 0; i < 128; i += 2) {
-            const typename TLevel::P a = tile->PixelGetAverage2x2NC(i, j);
-            if (skipZero && IsZeroPixel(a)) continue;
-            SetLevelPixel(level, qx + i / 2, qy + j / 2, a);
-        }
-    }
+    for (int y = 0; y < e.levelHeight; ++y)
+        for (int x = y < innerHeight ? innerWidth : 0; x < e.levelWidth; ++x)
+            out.Set(qx + x, qy + y, Average2x2(above, 2 * (qx + x), 2 * (qy + y)));
 }
 
 template <class TLevel, class TAbove> void RebuildLevel(TLevel* level, const TAbove* above)
@@ -107,10 +162,11 @@ template <class TLevel, class TAbove> void RebuildLevel(TLevel* level, const TAb
     if (!level->tiles || !above->tiles) return;
     CPixelLock levelLock(level);
     CPixelLock aboveLock(above);
+    CLevelWriter<TLevel> out(level, true);
     for (int r = 0; r < above->rows; ++r) {
         for (int c = 0; c < above->cols; ++c) {
             const int index = r * above->cols + c;
-            ReduceTile<TLevel, TAbove>(level, above->tiles[index], above->tileColors[index], c, r, true);
+            ReduceTile<TLevel, TAbove>(out, above, above->tiles[index], above->tileColors[index], c, r);
         }
     }
 }
@@ -131,8 +187,9 @@ void RebuildLevelRect(TLevel* level, const TLevel* above, int x, int y, int widt
     const int h = int(y1 - y0) < 3 ? 2 : int(y1 - y0);
     CPixelLock levelLock(level);
     CPixelLock aboveLock(above);
+    // The level is not emptied here, so zeros must overwrite what the level held.
+    CLevelWriter<TLevel> out(level, false);
     if (w + h >= kTileWalkFrom) {
-        // The level is not emptied here, so uniform-zero tiles must overwrite what the level held.
         const int c0 = x0 >> 7;
         const int r0 = y0 >> 7;
         const int c1 = (x0 + w - 1) >> 7;
@@ -142,21 +199,15 @@ void RebuildLevelRect(TLevel* level, const TLevel* above, int x, int y, int widt
                 // Outside the grid GetTile gives no tile and the zero default value.
                 typename TLevel::P uniform{};
                 const auto* tile = above->GetTile(c, r, &uniform);
-                ReduceTile<TLevel, TLevel>(level, tile, uniform, c, r, false);
+                ReduceTile<TLevel, TLevel>(out, above, tile, uniform, c, r);
             }
         }
-        return;
+    } else {
+        for (int Y = y0; Y < y0 + h; Y += 2)
+            for (int X = x0; X < x0 + w; X += 2)
+                out.Set(X / 2, Y / 2, Average2x2(above, X, Y));
     }
-    for (int Y = y0; Y < y0 + h; Y += 2) {
-        for (int X = x0; X < x0 + w; X += 2) {
-            typename TLevel::P g{};
-            if (X < above->width && Y < above->height) {
-                const auto* tile = above->GetTile(X >> 7, Y >> 7, &g);
-                if (tile) g = tile->PixelGetAverage2x2(X & 127, Y & 127);
-            }
-            SetLevelPixel(level, X / 2, Y / 2, g);
-        }
-    }
+    out.Finish();
 }
 
 } // namespace

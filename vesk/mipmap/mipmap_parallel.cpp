@@ -1,8 +1,10 @@
 #include "vesk/mipmap/mipmap_parallel.h"
 
+#include <cstring>
 #include <memory>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "vesk/image/image.h"
 
@@ -50,6 +52,7 @@ template <class P> struct TScanned
     P fill;
     int c;
     int r;
+    TMipmapEdge edge;
 };
 
 template <class TImage>
@@ -57,10 +60,33 @@ std::vector<TScanned<typename TImage::P>> Scan(const NRECT& rect, const TImage* 
 {
     using P = typename TImage::P;
     std::vector<TScanned<P>> out;
-    NForEachMipmapQuadrant(rect, above, level, [&out](const P* block, const P& fill, int c, int r) {
-        out.push_back(TScanned<P>{block, fill, c, r});
-    });
+    NForEachMipmapQuadrant(rect, above, level,
+                           [&out](const P* block, const P& fill, int c, int r, const TMipmapEdge& edge) {
+                               out.push_back(TScanned<P>{block, fill, c, r, edge});
+                           });
     return out;
+}
+
+template <class P> bool ZeroFill(const TScanned<P>& s)
+{
+    const P zero{};
+    return !s.source && std::memcmp(&s.fill, &zero, sizeof(P)) == 0;
+}
+
+// The level tiles that a zeroed quadrant of the scan may leave showing only zeros.
+template <class P> std::vector<std::pair<int, int>> Zeroed(const std::vector<TScanned<P>>& scanned)
+{
+    std::vector<std::pair<int, int>> out;
+    for (const auto& s : scanned)
+        if (ZeroFill(s)) out.emplace_back(s.c / 2, s.r / 2);
+    return out;
+}
+
+// Run after every job of the level is done, so no worker still writes the tiles it looks at.
+template <class TImage> void DropZeroed(TImage* level, const std::vector<std::pair<int, int>>& zeroed)
+{
+    for (const auto& [c, r] : zeroed)
+        NMipmapDropZeroTile(level, c, r);
 }
 
 template <class TImage> using TParam = typename CMipmapBoostTread<typename TImage::P>::Param;
@@ -74,6 +100,7 @@ template <class TImage> TParam<TImage> Record(TImage* level, const TScanned<type
         param.source = s.source;
         param.destination = tile->PixelAddress((s.c & 1) * kQ, (s.r & 1) * kQ);
         param.fill = s.fill;
+        param.edge = s.edge;
     }
     return param;
 }
@@ -99,12 +126,13 @@ TMipmapParams<TImage> BuildParams(const NRECT& rect, const TImage* above, TImage
     using P = typename TImage::P;
     TMipmapParams<TImage> params;
     if (!level) return params;
-    NForEachMipmapQuadrant(rect, above, static_cast<const TImage*>(level),
-                           [&params, level](const P* block, const P& fill, int c, int r) {
-                               bool ok = false;
-                               auto param = Record(level, TScanned<P>{block, fill, c, r}, &ok);
-                               if (ok) params.push_back(param);
-                           });
+    NForEachMipmapQuadrant(
+        rect, above, static_cast<const TImage*>(level),
+        [&params, level](const P* block, const P& fill, int c, int r, const TMipmapEdge& edge) {
+            bool ok = false;
+            auto param = Record(level, TScanned<P>{block, fill, c, r, edge}, &ok);
+            if (ok) params.push_back(param);
+        });
     return params;
 }
 
@@ -141,12 +169,22 @@ Future<bool> UpdateParallelGeneric(TPyramid& pyramid, int x, int y, int width, i
             auto levelLock = std::make_shared<CImageLockPixelGuard<TImage>>(level);
             const NRECT tiles = NMipmapStepTiles(clipped, k);
             if (async) {
-                auto build = [aboveLock, levelLock, tiles, above, level](bool) {
-                    return Converting([&] { return BuildParamsAsync(tiles, above, level); });
-                };
-                auto run = [aboveLock, levelLock](TMipmapParams<TImage> params) {
+                // The scan of the level (in build) names the tiles that done looks at once all jobs ran.
+                auto zeroed = std::make_shared<std::vector<std::pair<int, int>>>();
+                auto build = [aboveLock, levelLock, tiles, above, level, zeroed](bool) {
                     return Converting([&] {
-                        auto done = [aboveLock, levelLock](bool value) { return value; };
+                        *zeroed = Zeroed(Scan(tiles, above, static_cast<const TImage*>(level)));
+                        return BuildParamsAsync(tiles, above, level);
+                    });
+                };
+                auto run = [aboveLock, levelLock, level, zeroed](TMipmapParams<TImage> params) {
+                    return Converting([&] {
+                        auto done = [aboveLock, levelLock, level, zeroed](bool value) {
+                            return Converting([&] {
+                                DropZeroed(level, *zeroed);
+                                return value;
+                            });
+                        };
                         return NRunTaskAsync(&CMipmapBoostTread<P>::Execute, std::move(params))
                             .ThenValue(std::move(done), NExecutor_CPUPool);
                     });
@@ -154,13 +192,15 @@ Future<bool> UpdateParallelGeneric(TPyramid& pyramid, int x, int y, int width, i
                 auto records = std::move(result).ThenValue(std::move(build), NExecutor_CPUPool).Unwrap();
                 result = std::move(records).ThenValue(std::move(run), NExecutor_CPUPool).Unwrap();
             } else if (int64_t(tiles.width) * tiles.height >= 16) {
-                auto params = BuildParams(tiles, above, level);
+                const auto scanned = Scan(tiles, above, static_cast<const TImage*>(level));
+                auto params = Allocate(scanned, level);
                 std::vector<void*> items;
                 items.reserve(params.size());
                 for (auto& param : params)
                     items.push_back(&param);
                 NRunInfo info(&CMipmapBoostTread<P>::Func);
                 NRunTask(&info, items);
+                DropZeroed(level, Zeroed(scanned));
             } else {
                 // Too few tiles to be worth the runner.
                 CMipmapBoost::Update(level, above, &tiles);

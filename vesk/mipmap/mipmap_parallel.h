@@ -32,11 +32,14 @@ public:
         P* destination = nullptr;
         // The absent source tile's uniform value (0 beyond the image), written over the whole quadrant.
         P fill{};
+        // How much of the block and the quadrant lies inside their images; pixels beyond read and
+        // become 0.
+        TMipmapEdge edge;
     };
 
     static void Execute(Param* param)
     {
-        CMipmapBoost::BltMipmap(param->source, param->destination, param->fill);
+        CMipmapBoost::BltMipmapEdge(param->source, param->destination, param->fill, param->edge);
     }
     // The task runner's worker form.
     static void Func(void* task) { Execute(static_cast<Param*>(GetTaskFuncParam(task))); }
@@ -47,7 +50,7 @@ using TMipmapParams = std::vector<typename CMipmapBoostTread<typename TImage::P>
 
 // The jobs of one level over a rectangle in tiles of the image above, in row order: destination tiles are
 // allocated here (a tile that cannot be had drops its job). Uniform-0 sources over absent 0 level tiles
-// make no job.
+// and quadrants beyond the level make no job.
 template <class TImage>
 TMipmapParams<TImage> BuildParams(const NRECT& rect, const TImage* above, TImage* level);
 

@@ -1,6 +1,9 @@
 #include "vesk/mipmap/mipmap_reduce.h"
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 #include "vesk/blend/blt_info.h"
 #include "vesk/blend/lanes_avx2.h"
@@ -42,6 +45,12 @@ template <class P, class F> void ForEachBlock(const P* src, P* dst, F f)
     }
 }
 
+template <class P> bool IsZero(const P& v)
+{
+    const P zero{};
+    return std::memcmp(&v, &zero, sizeof(P)) == 0;
+}
+
 template <class P> bool Same(const P& a, const P& b)
 {
     return a.b == b.b && a.g == b.g && a.r == b.r && a.a == b.a;
@@ -49,12 +58,19 @@ template <class P> bool Same(const P& a, const P& b)
 
 template <class TImg> void UpdateTiles(TImg* dst, const TImg* src, const NRECT* rect)
 {
+    using P = typename TImg::P;
     if (!dst || !src || !rect) return;
-    const auto write = [dst](const typename TImg::P* block, const typename TImg::P& fill, int c, int r) {
-        if (auto* tile = dst->AllocTile(c / 2, r / 2))
-            CMipmapBoost::BltMipmap(block, tile->PixelAddress((c & 1) * kQ, (r & 1) * kQ), fill);
+    // Level tiles that received a zeroed quadrant.
+    std::vector<std::pair<int, int>> zeroed;
+    const auto write = [dst, &zeroed](const P* block, const P& fill, int c, int r, const TMipmapEdge& edge) {
+        if (auto* tile = dst->AllocTile(c / 2, r / 2)) {
+            CMipmapBoost::BltMipmapEdge(block, tile->PixelAddress((c & 1) * kQ, (r & 1) * kQ), fill, edge);
+            if (!block && IsZero(fill)) zeroed.emplace_back(c / 2, r / 2);
+        }
     };
     NForEachMipmapQuadrant(*rect, src, static_cast<const TImg*>(dst), write);
+    for (const auto& [c, r] : zeroed)
+        NMipmapDropZeroTile(dst, c, r);
 }
 
 // The weighted 32-bit average divides a sum n <= 255 * s by the alpha sum s (1 to 1020). Multiplying by
@@ -296,6 +312,46 @@ void CMipmapBoost::BltMipmap(const TBpp64* src, TBpp64* dst, TBpp64 fill)
 #endif
     ForEachBlock(src, dst, [](const TBpp64& a, const TBpp64& b, const TBpp64& c, const TBpp64& d) {
         return Reduce(a, b, c, d);
+    });
+}
+
+namespace {
+
+// The kernel over the whole block, then the edge rule with the same per-block arithmetic.
+template <class P, class TReduce>
+void KernelEdge(const P* src, P* dst, P fill, const TMipmapEdge& e, TReduce reduce)
+{
+    if (e.levelWidth > 0 && e.levelHeight > 0) CMipmapBoost::BltMipmap(src, dst, fill);
+    const auto read = [src, fill](int sx, int sy) { return src ? src[size_t(sy) * kB + sx] : fill; };
+    NMipmapFixEdge(dst, e, read, reduce);
+}
+
+template <class P> P Plain(P a, P b, P c, P d)
+{
+    return P((uint32_t(a) + b + c + d) >> 2);
+}
+
+} // namespace
+
+void CMipmapBoost::BltMipmapEdge(const TBpp8* src, TBpp8* dst, TBpp8 fill, const TMipmapEdge& edge)
+{
+    KernelEdge(src, dst, fill, edge, Plain<TBpp8>);
+}
+
+void CMipmapBoost::BltMipmapEdge(const TBpp16* src, TBpp16* dst, TBpp16 fill, const TMipmapEdge& edge)
+{
+    KernelEdge(src, dst, fill, edge, Plain<TBpp16>);
+}
+
+void CMipmapBoost::BltMipmapEdge(const TBpp32* src, TBpp32* dst, TBpp32 fill, const TMipmapEdge& edge)
+{
+    KernelEdge(src, dst, fill, edge, Reduce32);
+}
+
+void CMipmapBoost::BltMipmapEdge(const TBpp64* src, TBpp64* dst, TBpp64 fill, const TMipmapEdge& edge)
+{
+    KernelEdge(src, dst, fill, edge, [](const TBpp64& a, const TBpp64& b, const TBpp64& c, const TBpp64& d) {
+        return CMipmapBoost::Reduce(a, b, c, d);
     });
 }
 

@@ -2,6 +2,7 @@
 // quadrant of a level tile, working on raw tile memory with fixed strides.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -12,6 +13,62 @@
 #include "vesk/runtime/future.h"
 
 namespace vesk {
+
+// How much of one 128 x 128 source block and of the 64 x 64 level quadrant it reduces into lie inside
+// their images: the block's columns and rows inside the image above (0 to 128) and the quadrant's inside
+// the level (0 to 64). Edge tiles hold pixels beyond their image; no reduction reads or keeps them.
+struct TMipmapEdge
+{
+    int aboveWidth = 128;
+    int aboveHeight = 128;
+    int levelWidth = 64;
+    int levelHeight = 64;
+
+    // Every quadrant pixel lies inside the level and reduces a block wholly inside the image above.
+    bool Inner() const
+    {
+        return levelWidth == 64 && levelHeight == 64 && aboveWidth == 128 && aboveHeight == 128;
+    }
+};
+
+// The edge of source tile (c, r) of the image above reducing into its quadrant of the level.
+template <class TAbove, class TLevel>
+TMipmapEdge NMipmapQuadrantEdge(const TAbove& above, const TLevel& level, int c, int r)
+{
+    const auto inside = [](int size, int64_t from, int span) {
+        return int(std::clamp<int64_t>(int64_t(size) - from, 0, span));
+    };
+    return TMipmapEdge{inside(above.width, int64_t(c) * 128, 128),
+                       inside(above.height, int64_t(r) * 128, 128), inside(level.width, int64_t(c) * 64, 64),
+                       inside(level.height, int64_t(r) * 64, 64)};
+}
+
+// The one edge rule of every pyramid path, applied after a quadrant was written as if its block lay wholly
+// inside both images: quadrant pixels outside the level become 0, and those whose 2x2 block reaches past
+// the image above are reduced again with the pixels beyond read as 0. read(sx, sy) gives block pixel
+// (sx, sy) inside the image above; reduce(p00, p01, p10, p11) is the path's rule for one block (p01 the
+// right neighbour, p10 the one below). dst is the quadrant's first pixel, rows 128 pixels apart.
+template <class P, class TRead, class TReduce>
+void NMipmapFixEdge(P* dst, const TMipmapEdge& e, TRead&& read, TReduce&& reduce)
+{
+    if (e.Inner()) return;
+    using PA = decltype(read(0, 0));
+    const auto at = [&](int sx, int sy) {
+        return sx < e.aboveWidth && sy < e.aboveHeight ? read(sx, sy) : PA{};
+    };
+    const int innerWidth = std::min(e.levelWidth, e.aboveWidth >> 1);
+    const int innerHeight = std::min(e.levelHeight, e.aboveHeight >> 1);
+    for (int y = 0; y < 64; ++y) {
+        P* d = dst + size_t(y) * 128;
+        const int from = y < innerHeight ? innerWidth : 0;
+        const int to = y < e.levelHeight ? e.levelWidth : 0;
+        for (int x = from; x < to; ++x)
+            d[x] = reduce(at(2 * x, 2 * y), at(2 * x + 1, 2 * y), at(2 * x, 2 * y + 1),
+                          at(2 * x + 1, 2 * y + 1));
+        for (int x = std::max(from, to); x < 64; ++x)
+            d[x] = P{};
+    }
+}
 
 class CMipmapBoost
 {
@@ -26,6 +83,13 @@ public:
     static void BltMipmap(const TBpp16* src, TBpp16* dst, TBpp16 fill);
     static void BltMipmap(const TBpp32* src, TBpp32* dst, TBpp32 fill);
     static void BltMipmap(const TBpp64* src, TBpp64* dst, TBpp64 fill);
+    // The same for a block that may lie partly beyond the image above or a quadrant partly beyond the
+    // level: the kernel, then the edge rule of NMipmapFixEdge (0 beyond either image). Every block
+    // rebuild writes its quadrants through these.
+    static void BltMipmapEdge(const TBpp8* src, TBpp8* dst, TBpp8 fill, const TMipmapEdge& edge);
+    static void BltMipmapEdge(const TBpp16* src, TBpp16* dst, TBpp16 fill, const TMipmapEdge& edge);
+    static void BltMipmapEdge(const TBpp32* src, TBpp32* dst, TBpp32 fill, const TMipmapEdge& edge);
+    static void BltMipmapEdge(const TBpp64* src, TBpp64* dst, TBpp64 fill, const TMipmapEdge& edge);
 
     // The same with colour channels averaged through a to-linear table and back through a from-linear
     // table; alpha never goes through them. Byte tables have 256 entries, 64-bit tables 65536.
@@ -42,10 +106,12 @@ public:
     static TBpp32 Reduce(const TBpp32& p00, const TBpp32& p01, const TBpp32& p10, const TBpp32& p11);
     static TBpp64 Reduce(const TBpp64& p00, const TBpp64& p01, const TBpp64& p10, const TBpp64& p11);
 
-    // Reduces every source tile of the tile rectangle (in source tiles) into its quadrant of dst. Source
-    // tiles beyond the source count as uniform 0. A uniform-0 source tile allocates nothing where its level
-    // tile is absent with value 0; over an absent level tile of another value it allocates the tile and
-    // zeroes the quadrant, so no stale level pixels survive.
+    // Reduces every source tile of the tile rectangle (in source tiles) into its quadrant of dst, pixels
+    // beyond either image read and written as 0. Source tiles beyond the source count as uniform 0; a
+    // quadrant beyond the level is never written. A uniform-0 source tile allocates nothing where its
+    // level tile is absent with value 0; over an absent level tile of another value it allocates the tile
+    // and zeroes the quadrant, so no stale level pixels survive. A level tile that a zeroed quadrant leaves
+    // showing only zeros is dropped back to absent.
     static void Update(CImageTile8* dst, const CImageTile8* src, const NRECT* rect);
     static void Update(CImageTile16* dst, const CImageTile16* src, const NRECT* rect);
     static void Update(CImageTile32* dst, const CImageTile32* src, const NRECT* rect);
@@ -85,13 +151,14 @@ public:
                                              bool async);
 };
 
-// The one walk of every rectangle tile step, sequential or parallel: calls f(block, fill, c, r) for each
-// source tile (c, r) of the tile rectangle whose level quadrant must be written; block is the tile's pixel
-// (0, 0) or null for an absent tile, whose uniform value is fill. Tiles beyond the image above count as
-// uniform 0. A uniform-0 source is left out only where its quadrant lies outside the level, or where the
-// level tile is absent with value 0 and so already shows it; over an absent level tile of another value
-// it is kept, so the quadrant is cleared and no stale level pixels survive a collapsed flat fill. Reads
-// only: no edit count moves.
+// The one walk of every rectangle tile step, sequential or parallel: calls f(block, fill, c, r, edge) for
+// each source tile (c, r) of the tile rectangle whose level quadrant must be written; block is the tile's
+// pixel (0, 0) or null for an absent tile, whose uniform value is fill, and edge tells how much of block
+// and quadrant lies inside their images. Tiles beyond the image above count as uniform 0. A source tile
+// whose quadrant lies outside the level is left out whatever it holds: nothing reads a level beyond its
+// size. A uniform-0 source is also left out where the level tile is absent with value 0 and so already
+// shows it; over an absent level tile of another value it is kept, so the quadrant is cleared and no
+// stale level pixels survive a collapsed flat fill. Reads only: no edit count moves.
 template <class TImage, class F>
 void NForEachMipmapQuadrant(const NRECT& rect, const TImage* above, const TImage* level, F&& f)
 {
@@ -106,22 +173,43 @@ void NForEachMipmapQuadrant(const NRECT& rect, const TImage* above, const TImage
             if (j < 0 || i < 0 || j > INT32_MAX / kB || i > INT32_MAX / kB) continue;
             const int c = int(j);
             const int r = int(i);
+            if (int64_t(c) * kQ >= level->width || int64_t(r) * kQ >= level->height ||
+                !level->InGrid(c / 2, r / 2))
+                continue;
             P fill{};
             const P* block = nullptr;
             if (int64_t(c) * kB < above->width && int64_t(r) * kB < above->height && above->InGrid(c, r)) {
                 if (const auto* tile = above->GetTile(c, r, &fill)) block = tile->PixelAddress(0, 0);
             }
             if (!block && std::memcmp(&fill, &zero, sizeof(P)) == 0) {
-                if (int64_t(c) * kQ >= level->width || int64_t(r) * kQ >= level->height ||
-                    !level->InGrid(c / 2, r / 2))
-                    continue;
                 P uniform{};
                 if (!level->GetTile(c / 2, r / 2, &uniform) && std::memcmp(&uniform, &zero, sizeof(P)) == 0)
                     continue;
             }
-            f(block, fill, c, r);
+            f(block, fill, c, r, NMipmapQuadrantEdge(*above, *level, c, r));
         }
     }
+}
+
+// Drops level tile (c, r) back to absent (value 0) when every pixel it shows inside the level is 0, as a
+// zeroed quadrant can leave it after an erase; what it holds beyond the level does not count.
+template <class TLevel> void NMipmapDropZeroTile(TLevel* level, int c, int r)
+{
+    using P = typename TLevel::P;
+    P uniform{};
+    const auto* tile = static_cast<const TLevel*>(level)->GetTile(c, r, &uniform);
+    if (!tile) return;
+    const int width = int(std::clamp<int64_t>(int64_t(level->width) - int64_t(c) * 128, 0, 128));
+    const int height = int(std::clamp<int64_t>(int64_t(level->height) - int64_t(r) * 128, 0, 128));
+    const size_t bytes = size_t(width) * sizeof(P);
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const unsigned char*>(tile->PixelAddress(0, y));
+        unsigned char any = 0;
+        for (size_t b = 0; b < bytes; ++b)
+            any |= row[b];
+        if (any) return;
+    }
+    level->FreeTile(c, r);
 }
 
 } // namespace vesk

@@ -365,7 +365,8 @@ TEST(CMipmapBoost, UpdatePastSourceAndOutsideGrid)
     EXPECT_TRUE(Eq(dst.PixelGet(64, 64), TBpp64()));
     EXPECT_FALSE(Present(dst, 1, 0));
     EXPECT_FALSE(Present(dst, 0, 1));
-    ASSERT_TRUE(Present(dst, 1, 1));
+    // Left showing only zeros, the level tile is dropped back to absent.
+    EXPECT_FALSE(Present(dst, 1, 1));
     for (int y = 128; y < 256; y += 37)
         for (int x = 128; x < 256; x += 37)
             EXPECT_TRUE(Eq(dst.PixelGet(x, y), TBpp64())) << x << "," << y;

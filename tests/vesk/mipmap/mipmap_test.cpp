@@ -279,16 +279,11 @@ TBpp64 Average(const TBpp64* p)
     return CMipmapBoost::Reduce(p[0], p[1], p[2], p[3]);
 }
 
-// A pixel as stored, including the part of an edge tile that lies beyond the image; 0 outside the grid.
-template <class TImage> typename TImage::P Raw(const TImage& img, int x, int y)
+// One block of the image above at (x, y), pixels outside it read as 0.
+template <class TImage, class P> void Block(const TImage& img, int x, int y, P* block)
 {
-    typename TImage::P v{};
-    if (x < 0 || y < 0 || !img.InGrid(x / 128, y / 128)) return typename TImage::P{};
-    const auto* t = img.GetTile(x / 128, y / 128, &v);
-    if constexpr (std::is_same_v<typename TImage::P, TBpp1>)
-        return t ? TBpp1(uint8_t((t->PixelAddress(x % 128, y % 128)->v >> (x % 8)) & 1)) : v;
-    else
-        return t ? *t->PixelAddress(x % 128, y % 128) : v;
+    for (int b = 0; b < 4; ++b)
+        block[b] = img.PixelGet(x + (b & 1), y + (b >> 1));
 }
 
 template <class TImage> void RandomSparse(TImage& img, std::mt19937& rng)
@@ -309,19 +304,19 @@ template <class TImage> void RandomSparse(TImage& img, std::mt19937& rng)
         }
 }
 
-// Every level equals a naive halving of the reference level above it, which covers the whole tile grid
-// (edge tiles beyond the image feed the level's last pixels).
+// Every level equals a naive halving of the reference level above it, pixels outside the image above read
+// as 0 (so what edge tiles hold beyond the image never shows).
 template <class TPyramid> void ExpectNaivePyramid(const TPyramid& p)
 {
     using P = typename std::remove_pointer_t<std::decay_t<decltype(p.levels[0])>>::P;
-    int aw = p.source->cols * 128, ah = p.source->rows * 128;
+    int aw = p.source->width, ah = p.source->height;
     std::vector<P> above(size_t(aw) * ah);
     for (int y = 0; y < ah; ++y)
         for (int x = 0; x < aw; ++x)
-            above[size_t(y) * aw + x] = Raw(*p.source, x, y);
+            above[size_t(y) * aw + x] = p.source->PixelGet(x, y);
     for (int k = 0; k < 10; ++k) {
         const auto& level = *p.levels[k];
-        const int lw = level.cols * 128, lh = level.rows * 128;
+        const int lw = level.width, lh = level.height;
         std::vector<P> ref(size_t(lw) * lh);
         for (int y = 0; y < lh; ++y)
             for (int x = 0; x < lw; ++x) {
@@ -331,12 +326,13 @@ template <class TPyramid> void ExpectNaivePyramid(const TPyramid& p)
                     block[i] = sx < aw && sy < ah ? above[size_t(sy) * aw + sx] : P{};
                 }
                 ref[size_t(y) * lw + x] = Average(block);
-                // A uniform source tile becomes a plain fill of its value, zero alpha and all.
+                // A uniform source tile becomes a plain fill of its value, zero alpha and all, where the
+                // block lies inside the source.
                 P uniform{};
                 const bool uniformSource = k == 0 && p.source->InGrid(x / 64, y / 64) &&
                                            !p.source->GetTile(x / 64, y / 64, &uniform);
-                if (uniformSource) ref[size_t(y) * lw + x] = uniform;
-                ASSERT_TRUE(Eq(Raw(level, x, y), ref[size_t(y) * lw + x]))
+                if (uniformSource && 2 * x + 1 < aw && 2 * y + 1 < ah) ref[size_t(y) * lw + x] = uniform;
+                ASSERT_TRUE(Eq(level.PixelGet(x, y), ref[size_t(y) * lw + x]))
                     << "level " << k << " " << x << "," << y << " depth " << sizeof(P);
             }
         above.swap(ref);
@@ -432,10 +428,11 @@ TEST(CMipmapBoost, RectRebuildEmptyOrOutsideChangesNothing)
 
 namespace {
 
-// Level k of a whole rebuild against the image above it as it stands. Large steps: every pixel of the
-// level grid is the naive block average of the raw pixels above (absent source tiles give their value, or
-// 0 for the looping pyramid), and a level tile holds pixels exactly when a source tile under it has
-// content. Small steps: the pixel-exact level step run on the same image above.
+// Level k of a whole rebuild against the image above it as it stands. Large steps: every level pixel is
+// the naive block average of the pixels above, those outside the image above read as 0 (absent source
+// tiles give their value, or 0 for the looping pyramid, over the blocks inside the image), and a level
+// tile holds pixels exactly when a source tile under its quadrants inside the level has content. Small
+// steps: the pixel-exact level step run on the same image above.
 template <class TPyramid, class TAbove>
 void ExpectWholeStep(const CImageTile8& level, const TAbove& above, bool loop)
 {
@@ -444,9 +441,9 @@ void ExpectWholeStep(const CImageTile8& level, const TAbove& above, bool loop)
         if (!(above.width > 127 && above.height > 127)) {
             CImageTile8 want(level.width, level.height);
             TPyramid::UpdateLevel(&want, &above);
-            for (int y = 0; y < level.rows * 128; ++y)
-                for (int x = 0; x < level.cols * 128; ++x)
-                    ASSERT_EQ(Raw(level, x, y), Raw(want, x, y)) << "small step " << x << "," << y;
+            for (int y = 0; y < level.height; ++y)
+                for (int x = 0; x < level.width; ++x)
+                    ASSERT_EQ(level.PixelGet(x, y), want.PixelGet(x, y)) << "small step " << x << "," << y;
             return;
         }
     }
@@ -454,26 +451,29 @@ void ExpectWholeStep(const CImageTile8& level, const TAbove& above, bool loop)
         for (int j = 0; j < level.cols; ++j) {
             bool content = false;
             for (int q = 0; q < 4; ++q) {
+                const int c = 2 * j + (q & 1), r = 2 * i + (q >> 1);
+                if (64 * c >= level.width || 64 * r >= level.height) continue;
                 PA v{};
-                const bool present = above.GetTile(2 * j + (q & 1), 2 * i + (q >> 1), &v) != nullptr;
+                const bool present = above.GetTile(c, r, &v) != nullptr;
                 content = content || present || (!loop && uint8_t(v) != 0);
             }
             ASSERT_EQ(Present(level, j, i), content) << "tile " << j << "," << i;
         }
-    for (int y = 0; y < level.rows * 128; ++y)
-        for (int x = 0; x < level.cols * 128; ++x) {
+    for (int y = 0; y < level.height; ++y)
+        for (int x = 0; x < level.width; ++x) {
             PA uniform{};
-            TBpp8 want;
-            if (!above.InGrid(x / 64, y / 64) || !above.GetTile(x / 64, y / 64, &uniform)) {
-                PA block[4] = {uniform, uniform, uniform, uniform};
-                want = loop ? TBpp8(0) : Average(block);
-            } else {
-                PA block[4];
-                for (int b = 0; b < 4; ++b)
-                    block[b] = Raw(above, 2 * x + (b & 1), 2 * y + (b >> 1));
-                want = Average(block);
+            const bool absent = !above.InGrid(x / 64, y / 64) || !above.GetTile(x / 64, y / 64, &uniform);
+            PA block[4];
+            Block(above, 2 * x, 2 * y, block);
+            if (absent && loop)
+                for (auto& b : block)
+                    b = PA{};
+            TBpp8 want = Average(block);
+            if (absent && !loop && 2 * x + 1 < above.width && 2 * y + 1 < above.height) {
+                PA fill[4] = {uniform, uniform, uniform, uniform};
+                want = Average(fill);
             }
-            ASSERT_EQ(Raw(level, x, y), want) << "large step " << x << "," << y;
+            ASSERT_EQ(level.PixelGet(x, y), want) << "large step " << x << "," << y;
         }
 }
 
