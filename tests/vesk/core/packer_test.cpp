@@ -24,9 +24,10 @@ using Bytes = std::vector<uint8_t>;
 class TempDir
 {
 public:
-    TempDir()
+    // in: where to make it; the system's temporary folder by default.
+    explicit TempDir(const fs::path& in = fs::temp_directory_path())
     {
-        std::string t = (fs::temp_directory_path() / "vesk_pac_XXXXXX").string();
+        std::string t = (in / "vesk_pac_XXXXXX").string();
         path_ = ::mkdtemp(t.data());
     }
     ~TempDir() { fs::remove_all(path_); }
@@ -506,7 +507,8 @@ protected:
         {"e", {}, 0},
         {"ez", {}, 1},
     };
-    TempDir dir;
+    // Thousands of small files: in memory where the system offers a memory file system.
+    TempDir dir{fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()};
     Bytes good;
     std::vector<size_t> headers;
     std::vector<Bytes> written;
