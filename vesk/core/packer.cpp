@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include <unistd.h>
 #include <zlib.h>
@@ -23,6 +25,51 @@ constexpr int64_t kCopyBlock = 65536;
 bool NameFits(const char* name)
 {
     return name && ::strnlen(name, kPackerMaxName + 1) <= size_t(kPackerMaxName);
+}
+
+// What the header alone can tell: a known compression, sizes that are not negative, a raw entry as long as
+// it is stored, and a compressed one no longer than deflate can expand its stored bytes to (an empty
+// stored payload is no zlib stream at all).
+bool HeaderSound(const TPackerHeader& h)
+{
+    if (h.storedSize < 0 || h.rawSize < 0) return false;
+    if (h.compression == 0) return h.rawSize == h.storedSize;
+    if (h.compression == 1)
+        return h.storedSize > 0 && int64_t(h.rawSize) <= int64_t(h.storedSize) * kMaxInflateRatio;
+    return false;
+}
+
+// Inflates the stored bytes of a compressed entry, read from the current position, block by block. True
+// only when the stream ends within them and gives exactly raw bytes. With a target of raw bytes the
+// output goes there; with none it is only counted, so an entry can be checked without holding it.
+bool InflateStored(CFileSeek& seek, int64_t stored, int64_t raw, uint8_t* target)
+{
+    std::unique_ptr<uint8_t[]> input(new (std::nothrow) uint8_t[kCopyBlock]);
+    std::unique_ptr<uint8_t[]> sink(target ? nullptr : new (std::nothrow) uint8_t[kCopyBlock]);
+    if (!input || (!target && !sink)) return false;
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return false;
+    int64_t left = stored, produced = 0;
+    int rc = Z_OK;
+    for (;;) {
+        if (z.avail_in == 0 && left > 0) {
+            const int64_t n = std::min(left, kCopyBlock);
+            if (!seek.Read(input.get(), n)) break;
+            left -= n;
+            z.next_in = input.get();
+            z.avail_in = uInt(n);
+        }
+        z.next_out = target ? target + produced : sink.get();
+        z.avail_out = uInt(target ? raw - produced : kCopyBlock);
+        const uInt inBefore = z.avail_in, outBefore = z.avail_out;
+        rc = inflate(&z, Z_NO_FLUSH);
+        produced += int64_t(outBefore - z.avail_out);
+        if (rc == Z_STREAM_END || produced > raw || (rc != Z_OK && rc != Z_BUF_ERROR)) break;
+        // No progress: the stream wants more input than is stored, or more output than raw.
+        if (z.avail_in == inBefore && z.avail_out == outBefore && (z.avail_in != 0 || left == 0)) break;
+    }
+    inflateEnd(&z);
+    return rc == Z_STREAM_END && produced == raw;
 }
 
 } // namespace
@@ -143,30 +190,22 @@ bool CPackerDecode::Find(const char* name, TPackerHeader& header)
 bool CPackerDecode::Get(const char* name, TPackerHeader& header, uint8_t*& payload)
 {
     payload = nullptr;
-    if (!Rewind() || !Find(name, header)) return false;
+    if (!Rewind() || !Find(name, header) || !HeaderSound(header)) return false;
     const int64_t raw = header.rawSize;
-    const int64_t stored = header.storedSize;
-    if (raw == 0) return true;
-    if (raw < 0) return false;
-    if (header.compression == 0) {
-        if (raw != stored) return false;
-        auto* block = static_cast<uint8_t*>(std::malloc(size_t(raw)));
-        if (!block) return false;
-        if (!seek.Read(block, raw)) {
+    if (header.compression == 1) {
+        // Even an empty payload must be a whole stream that inflates to nothing.
+        uint8_t* block = raw > 0 ? static_cast<uint8_t*>(std::malloc(size_t(raw))) : nullptr;
+        if ((raw > 0 && !block) || !InflateStored(seek, header.storedSize, raw, block)) {
             std::free(block);
             return false;
         }
         payload = block;
         return true;
     }
-    if (header.compression != 1 || raw > stored * kMaxInflateRatio) return false;
+    if (raw == 0) return true;
     auto* block = static_cast<uint8_t*>(std::malloc(size_t(raw)));
-    auto* packed = static_cast<uint8_t*>(std::malloc(size_t(stored)));
-    int32_t produced = 0;
-    bool ok = block && packed && seek.Read(packed, stored) &&
-              ZlibDecode(packed, int32_t(stored), block, produced, int32_t(raw)) && produced == raw;
-    std::free(packed);
-    if (!ok) {
+    if (!block) return false;
+    if (!seek.Read(block, raw)) {
         std::free(block);
         return false;
     }
@@ -174,10 +213,20 @@ bool CPackerDecode::Get(const char* name, TPackerHeader& header, uint8_t*& paylo
     return true;
 }
 
+bool CPackerDecode::Verify(const TPackerHeader& header)
+{
+    if (!HeaderSound(header)) return false;
+    if (header.compression == 0) return true; // Find has seen its stored bytes within the file
+    FILE* f = seek.File();
+    const int64_t at = int64_t(ftello(f));
+    const bool ok = InflateStored(seek, header.storedSize, header.rawSize, nullptr);
+    return seek.Seek(at - int64_t(ftello(f))) && ok;
+}
+
 bool CPackerDecode::Get(const char* name, const char* newName, CFileSeek& target)
 {
     TPackerHeader header;
-    if (!NameFits(newName) || !Rewind() || !Find(name, header)) return false;
+    if (!NameFits(newName) || !Rewind() || !Find(name, header) || !Verify(header)) return false;
     std::memset(header.name, 0, sizeof header.name);
     std::memcpy(header.name, newName, std::strlen(newName));
     bool ok = target.Write(&header, sizeof header);
@@ -198,7 +247,7 @@ bool CPackerDecode::Get(const char* name, const char* newName, CFileSeek& target
 bool CPackerDecode::GetHeader(const char* name, TPackerHeader& header)
 {
     if (offset_ != 0 && !Rewind()) return false;
-    return Find(name, header);
+    return Find(name, header) && Verify(header);
 }
 
 bool CPackerDecode::GetDirect(const nstring& path, int64_t offset, const char* name, TPackerHeader& header,

@@ -59,13 +59,19 @@ public:
     int64_t Length() const { return length_; }
 
     // The first entry of that name after the start offset, with its decompressed payload (C allocator,
-    // released by the caller with free). payload is null unless a block is handed over; an entry of raw
-    // size 0 gives true with no block. Sizes are checked against the file before anything is allocated.
+    // released by the caller with free). payload is null unless a block is handed over; a sound entry of
+    // raw size 0 gives true with no block. Sizes are checked against the file before anything is
+    // allocated. A damaged entry (unknown compression, a raw entry whose raw size is not its stored size,
+    // a negative size, a raw size deflate cannot reach, a stream that does not inflate to exactly the raw
+    // size) gives false; the header record then holds its header. Every entry point refuses the same
+    // entries.
     bool Get(const char* name, TPackerHeader& header, uint8_t*& payload);
     // Copies the entry, header and stored payload unchanged but named newName, to target's position.
+    // Nothing is written for a damaged entry.
     bool Get(const char* name, const char* newName, CFileSeek& target);
     // Only the header; the file is left right after it. With a start offset of 0 the walk continues from the
-    // current position.
+    // current position. True exactly when Get would deliver the entry: a compressed payload is inflated
+    // (into a small block, not kept) to check it.
     bool GetHeader(const char* name, TPackerHeader& header);
     // Get on a file opened for this one call. payload is set only when a block is handed over.
     static bool GetDirect(const nstring& path, int64_t offset, const char* name, TPackerHeader& header,
@@ -74,6 +80,9 @@ public:
 private:
     bool Rewind();
     bool Find(const char* name, TPackerHeader& header);
+    // The found entry is sound and, when compressed, inflates to its raw size; the file is left at its
+    // payload.
+    bool Verify(const TPackerHeader& header);
 
     CFileSeek seek;
     int64_t offset_ = 0;

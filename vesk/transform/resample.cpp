@@ -31,35 +31,53 @@ uint64_t Div255Round(uint64_t v)
     return (v + ((v + 1) >> 8) + 1) >> 8;
 }
 
-// Coverage in 1/255 of the source rows (or columns) that [p0, p1) of 16.16 positions meets. The far end
-// is cut only where it lies inside the image; an end at or past the edge leaves the edge row whole.
+// The source rows (or columns) that [p0, p1) of 16.16 positions meets and their coverage in 1/255. The
+// first counts 255 less its 8-bit start fraction, the last its 8-bit end fraction, those between 255; an
+// end at or past the image edge leaves the edge row whole. A row the footprint does not reach is not part
+// of it: neither the row after an end that lies exactly on a pixel edge, nor an end row the 8-bit
+// fractions cover by nothing (less than 1/256 of it) while another row of the footprint is covered. Only
+// where no row of the footprint has coverage (an enlargement beyond 128 times) do its rows count whole,
+// so that the other direction still weighs them.
 struct TSpan
 {
-    int64_t first = 0, last = 0, lastRaw = 0;
-    int64_t f0 = 0, f1 = 0;
+    int64_t first = 0, last = -1;
+    int64_t cFirst = 0, cLast = 0;
 
     TSpan() = default;
     TSpan(int64_t p0, int64_t p1, int size)
     {
         first = p0 >> 16;
-        lastRaw = p1 >> 16;
+        const int64_t lastRaw = p1 >> 16;
         last = std::min<int64_t>(lastRaw, int64_t(size) - 1);
-        f0 = 255 - ((p0 >> 8) & 255);
-        f1 = 255 - ((p1 >> 8) & 255);
+        if (last < first) return;
+        const bool cut = last == lastRaw; // the footprint ends inside the image
+        if (cut && (p1 & 0xFFFF) == 0 && last > first) --last;
+        cFirst = 255 - ((p0 >> 8) & 255);
+        cLast = cut && last == lastRaw ? (p1 >> 8) & 255 : 255;
+        if (first == last) {
+            cFirst = cLast = std::max<int64_t>(cFirst + cLast - 255, 0);
+        } else if (last - first >= 2 || cFirst != 0 || cLast != 0) {
+            if (cLast == 0) {
+                --last;
+                cLast = last == first ? cFirst : 255;
+            }
+            if (cFirst == 0) {
+                ++first;
+                cFirst = first == last ? cLast : 255;
+            }
+        } else {
+            cFirst = cLast = 255;
+        }
+        if (cFirst == 0) cFirst = cLast = 255;
     }
     bool Empty() const { return last < first; }
     bool Edge(int64_t k) const { return k == first || k == last; }
-    int64_t Coverage(int64_t k) const
-    {
-        int64_t c = k == first ? f0 : 255;
-        if (k == lastRaw) c -= f1;
-        return std::max<int64_t>(c, 0);
-    }
+    int64_t Coverage(int64_t k) const { return k == first ? cFirst : k == last ? cLast : 255; }
 };
 
 // Weight of source pixel (x, y) of the footprint in 1/65025 and its value scaled by that weight: inner
-// pixels count in full, border pixels by their coverage, never less than 255 so that no covered pixel is
-// lost.
+// pixels count in full, border pixels by their coverage, never less than 255 so that no pixel of the
+// footprint is lost.
 struct TFootprintWeight
 {
     uint64_t f = 65025;

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -18,11 +20,13 @@ using namespace vesk;
 
 namespace {
 
+namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
 struct TempDir : vesk_test::TTempDir
 {
-    TempDir() : TTempDir("vesk_pac") {}
+    // in: where to make it; the system's temporary folder by default.
+    explicit TempDir(const fs::path& in = fs::temp_directory_path()) : TTempDir("vesk_pac", in) {}
     nstring operator/(const std::string& name) const { return utf8_to_nstring(TTempDir::operator/(name)); }
 };
 
@@ -386,4 +390,177 @@ TEST(CPacker, DamagedHeadersAndStreamsAreRefused)
     ASSERT_TRUE(r.Open(dir / "bad.pac"));
     Bytes got;
     EXPECT_FALSE(Fetch(r, "e", got));
+}
+
+namespace {
+
+// Whether each entry point delivers the entry: Get, GetDirect, GetHeader (from a fresh reader) and the
+// copying Get. A delivered payload must be one of those written (a damaged name may turn one entry into
+// another).
+struct TAnswers
+{
+    bool get = false, direct = false, header = false, copy = false;
+};
+
+// sink is a file opened for writing that takes the copies.
+TAnswers AskEveryEntryPoint(const nstring& path, const char* name, const std::vector<Bytes>& written,
+                            CFileSeek& sink)
+{
+    auto isWritten = [&](const Bytes& b) {
+        return std::find(written.begin(), written.end(), b) != written.end();
+    };
+    TAnswers a;
+    TPackerHeader h;
+    CPackerDecode r;
+    EXPECT_TRUE(r.Open(path));
+    a.header = r.GetHeader(name, h); // first, while the reader still stands at the start
+    Bytes got;
+    a.get = Fetch(r, name, got);
+    if (a.get) {
+        EXPECT_TRUE(isWritten(got)) << name;
+    }
+    const int64_t before = sink.Pos();
+    a.copy = r.Get(name, "copy", sink);
+    if (!a.copy) {
+        EXPECT_EQ(sink.Pos(), before) << name; // nothing written for a refused entry
+    }
+    uint8_t* direct = nullptr;
+    a.direct = CPackerDecode::GetDirect(path, 0, name, h, direct);
+    if (a.direct) {
+        EXPECT_TRUE(isWritten(Bytes(direct, direct + (direct ? h.rawSize : 0)))) << name;
+    } else {
+        EXPECT_EQ(direct, nullptr) << name;
+    }
+    std::free(direct);
+    return a;
+}
+
+} // namespace
+
+TEST(CPacker, DamagedEntriesAreRefusedByEveryEntryPoint)
+{
+    // Each header damage as the smallest entry that shows it; Get refuses them all, and so must the rest.
+    TempDir dir;
+    const Bytes data = Sample(4, 5);
+    auto setInt = [](Bytes& b, size_t at, int32_t v) { std::memcpy(&b[at], &v, 4); };
+    const struct
+    {
+        const char* what;
+        uint32_t compression;
+        std::function<void(Bytes&)> damage;
+    } cases[] = {
+        {"raw entry stored 4, raw 0", 0, [&](Bytes& b) { setInt(b, 16, 0); }},
+        {"raw entry stored 4, raw 3", 0, [&](Bytes& b) { setInt(b, 16, 3); }},
+        {"raw entry stored 4, raw -1", 0, [&](Bytes& b) { setInt(b, 16, -1); }},
+        {"compression 2", 0, [&](Bytes& b) { setInt(b, 8, 2); }},
+        {"compression 0x80000001", 1, [&](Bytes& b) { setInt(b, 8, int32_t(0x80000001u)); }},
+        {"compressed, raw 0", 1, [&](Bytes& b) { setInt(b, 16, 0); }},
+        {"compressed, raw -4", 1, [&](Bytes& b) { setInt(b, 16, -4); }},
+        {"compressed, raw beyond deflate's reach", 1, [&](Bytes& b) { setInt(b, 16, 1 << 30); }},
+        {"compressed, raw 5", 1, [&](Bytes& b) { setInt(b, 16, 5); }},
+        {"compressed, stored 0", 1,
+         [&](Bytes& b) {
+             setInt(b, 12, 0);
+             b.resize(132);
+         }},
+    };
+    for (const auto& c : cases) {
+        CPackerEncode w;
+        ASSERT_TRUE(w.Open(dir / "e.pac"));
+        ASSERT_TRUE(w.AddData(data.data(), 4, "e", c.compression));
+        ASSERT_TRUE(w.Save());
+        Bytes file = Load(dir / "e.pac");
+        c.damage(file);
+        Put(dir / "e.pac", file);
+        CFileSeek sink;
+        ASSERT_TRUE(sink.OpenWrite(dir / "copy.pac"));
+        const TAnswers a = AskEveryEntryPoint(dir / "e.pac", "e", {data}, sink);
+        EXPECT_FALSE(a.get) << c.what;
+        EXPECT_FALSE(a.direct) << c.what;
+        EXPECT_FALSE(a.header) << c.what;
+        EXPECT_FALSE(a.copy) << c.what;
+    }
+}
+
+// A small container with a raw, a compressed and two empty entries, damaged one way at a time: whatever
+// Get answers, every other entry point answers the same, and nothing delivered differs from what was
+// written.
+class CPackerDamage : public ::testing::Test
+{
+protected:
+    struct TEntry
+    {
+        const char* name;
+        Bytes data;
+        uint32_t compression;
+    };
+    const std::vector<TEntry> entries{
+        {"r", Sample(4, 1), 0},
+        {"z", Sample(40, 2), 1},
+        {"e", {}, 0},
+        {"ez", {}, 1},
+    };
+    // Thousands of small files: in memory where the system offers a memory file system.
+    TempDir dir{fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()};
+    Bytes good;
+    std::vector<size_t> headers;
+    std::vector<Bytes> written;
+    CFileSeek sink;
+    int delivered = 0, refused = 0, files = 0;
+
+    void SetUp() override
+    {
+        CPackerEncode w;
+        ASSERT_TRUE(w.Open(dir / "c.pac"));
+        for (const auto& e : entries)
+            ASSERT_TRUE(w.AddData(e.data.data(), int32_t(e.data.size()), e.name, e.compression));
+        ASSERT_TRUE(w.Save());
+        good = Load(dir / "c.pac");
+        for (size_t at = 0; at < good.size();) {
+            headers.push_back(at);
+            int32_t stored = 0;
+            std::memcpy(&stored, &good[at + 12], 4);
+            at += 132 + size_t(stored);
+        }
+        ASSERT_EQ(headers.size(), entries.size());
+        for (const auto& e : entries)
+            written.push_back(e.data);
+        ASSERT_TRUE(sink.OpenWrite(dir / "copies.pac"));
+    }
+
+    void Check(const Bytes& file, const std::string& what)
+    {
+        // A new file each time: rewriting one in place makes the file system flush it on every close.
+        const nstring path = dir / ("d" + std::to_string(files++) + ".pac");
+        Put(path, file);
+        for (const auto& e : entries) {
+            const TAnswers a = AskEveryEntryPoint(path, e.name, written, sink);
+            EXPECT_EQ(a.direct, a.get) << what << " " << e.name;
+            EXPECT_EQ(a.header, a.get) << what << " " << e.name;
+            EXPECT_EQ(a.copy, a.get) << what << " " << e.name;
+            (a.get ? delivered : refused)++;
+        }
+        fs::remove(nstring_to_utf8(path));
+    }
+};
+
+TEST_F(CPackerDamage, EveryTruncationAgreesWithGet)
+{
+    for (size_t cut = 0; cut < good.size(); ++cut)
+        Check(Bytes(good.begin(), good.begin() + long(cut)), "cut at " + std::to_string(cut));
+    // Entries before the cut are still delivered: the cases test both answers, not only an empty walk.
+    EXPECT_GT(delivered, 300);
+    EXPECT_GT(refused, 1000);
+}
+
+TEST_F(CPackerDamage, EveryHeaderBitFlipAgreesWithGet)
+{
+    for (size_t h : headers)
+        for (size_t bit = 0; bit < 132 * 8; ++bit) {
+            Bytes file = good;
+            file[h + bit / 8] ^= uint8_t(1u << (bit % 8));
+            Check(file, "flip of bit " + std::to_string(bit) + " at header " + std::to_string(h));
+        }
+    EXPECT_GT(delivered, 1000);
+    EXPECT_GT(refused, 500);
 }

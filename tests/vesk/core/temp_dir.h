@@ -1,5 +1,5 @@
-// A fresh folder of the test's own under the system's temporary folder, removed with all it holds when the
-// test ends, failed or not.
+// A fresh folder of the test's own under the system's temporary folder (or under the given one), removed
+// with all it holds when the test ends, failed or not.
 #pragma once
 
 #include <algorithm>
@@ -14,9 +14,10 @@ namespace vesk_test {
 class TTempDir
 {
 public:
-    explicit TTempDir(const std::string& prefix)
+    explicit TTempDir(const std::string& prefix,
+                      const std::filesystem::path& in = std::filesystem::temp_directory_path())
     {
-        std::string t = (std::filesystem::temp_directory_path() / (prefix + "_XXXXXX")).string();
+        std::string t = (in / (prefix + "_XXXXXX")).string();
         path_ = ::mkdtemp(t.data());
     }
     ~TTempDir() { std::filesystem::remove_all(path_); }

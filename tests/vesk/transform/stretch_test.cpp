@@ -113,7 +113,8 @@ TEST(Stretch, AreaAverageExamples)
         }
     }
 
-    // Halving: a 2 x 2 block of 255 with zeros to its right and below gives 253, not 255.
+    // Halving: a 2 x 2 block of 255 with zeros to its right and below keeps 255; the footprint ends on
+    // the block's edge and takes nothing from the zeros.
     CImage8 block(4, 4);
     block.Fill(TBpp8(0));
     for (int y = 0; y < 2; ++y)
@@ -121,7 +122,7 @@ TEST(Stretch, AreaAverageExamples)
             block.PixelSet(x, y, 255);
     CImage8 half(2, 2);
     ASSERT_TRUE(Stretch(&half, &block, 0, 0, 2, 2, StretchAverage));
-    EXPECT_EQ(half.PixelGet(0, 0), 253);
+    EXPECT_EQ(half.PixelGet(0, 0), 255);
 }
 
 TEST(Stretch, OneBitSourcesGiveCoverage)

@@ -169,7 +169,7 @@ TEST_F(TiledStretch, AreaAverageExamples)
     CImageTile8 half(2, 2);
     ProgressChecker checker;
     ASSERT_EQ(StretchWhole(half, block, checker), 0);
-    EXPECT_EQ(half.PixelGet(0, 0), 253);
+    EXPECT_EQ(half.PixelGet(0, 0), 255); // nothing from the zeros beyond the block's edge
 
     // Transparent pixels lend no colour; a footprint of only transparent pixels is 0 in every channel.
     CImageTile32 pair32(4, 1);
