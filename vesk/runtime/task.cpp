@@ -480,7 +480,7 @@ void NRunTask(NRunInfo* info, std::vector<void*>& params)
     info->state = 0;
 
     const int w = static_cast<int>(std::min<size_t>(static_cast<size_t>(NMaxThread()), n));
-    if (w <= 1 || !NMultiThread()) {
+    if (n == 1 || !NMultiThread()) {
         for (size_t i = 0; i < n; ++i) {
             CTaskRecord task{0, params[i]};
             info->func(&task);
@@ -506,7 +506,8 @@ void NRunTask(NRunInfo* info, std::vector<void*>& params)
         // Two or three records are the halves or thirds of one job, each worth a thread: one helper is
         // asked for at once (it calls in the rest when it finds work left), and records that wait for
         // each other still meet. Longer runs start on the caller alone; see RunCallerLoop.
-        if (n < kFewRecords) NGlobalThreadPool().Start(std::make_unique<Task>([run] { RunHelper(run, 1); }));
+        if (n < kFewRecords && w > 1)
+            NGlobalThreadPool().Start(std::make_unique<Task>([run] { RunHelper(run, 1); }));
         RunCallerLoop(run, info->callback, state);
     } catch (...) {
         // A failed start or a throwing progress callback: stop the others before anything unwinds.

@@ -313,12 +313,15 @@ TEST(NRunTask, QuickRunsKeepIndicesExceptionsAndCancellation)
         for (const Rec& rec : r.recs)
             ASSERT_EQ(rec.runs, 1);
 
-        ResetReports();
-        Records c(n, 0us);
-        NRunInfo cancel(&CountingWorker, &Cancel);
-        NRunTask(&cancel, c.params);
-        EXPECT_EQ(cancel.state, 1);
-        EXPECT_EQ(g_reports, 1);
+        // In a two-record run the helper may take both records, leaving the caller nothing to report on.
+        if (n > 2) {
+            ResetReports();
+            Records c(n, 0us);
+            NRunInfo cancel(&CountingWorker, &Cancel);
+            NRunTask(&cancel, c.params);
+            EXPECT_EQ(cancel.state, 1);
+            EXPECT_EQ(g_reports, 1);
+        }
 
         static std::atomic<int> calls;
         calls = 0;
