@@ -508,6 +508,8 @@ void NRunTask(NRunInfo* info, std::vector<void*>& params)
         // each other still meet. Longer runs start on the caller alone; see RunCallerLoop.
         if (n < kFewRecords && w > 1)
             NGlobalThreadPool().Start(std::make_unique<Task>([run] { RunHelper(run, 1); }));
+        else if (w > 1 && n <= size_t(w))
+            Recruit(run, 1); // a record per worker: slices cut for a thread each, too long to wait for
         RunCallerLoop(run, info->callback, state);
     } catch (...) {
         // A failed start or a throwing progress callback: stop the others before anything unwinds.
