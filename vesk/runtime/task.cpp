@@ -326,84 +326,138 @@ struct CTaskRecord
     void* param;
 };
 
+// The state of one parallel run. Helper tasks share it with the caller, so that a helper the pool starts
+// only after the run has ended finds it intact (and no record left). Nothing in it points into the
+// caller's request except params, which is read only for a record that has been taken, and the caller
+// does not return while a taken record is still running.
 struct CRun
 {
-    NRunInfo* info;
-    const std::vector<void*>* params;
-    size_t n;
-    uint64_t start;
+    void (*func)(void*) = nullptr;
+    const std::vector<void*>* params = nullptr;
+    size_t n = 0;
+    int workers = 1; // the caller and its helpers
+    uint64_t start = 0;
+    uint64_t timeLimit = 0;
     std::atomic<size_t> next{0};
+    std::atomic<int> busy{0}; // helpers between their check-in and their last record
+    std::atomic<bool> recruited{false};
     std::atomic<bool> abort{false};
+    std::atomic<bool> cancelled{false};
     std::mutex errorMutex;
     std::exception_ptr error;
 
-    std::atomic_ref<int32_t> State() { return std::atomic_ref<int32_t>(info->state); }
-    bool Cancelled() { return State().load(std::memory_order_relaxed) == 1; }
-    bool Aborted() { return abort.load(std::memory_order_relaxed); }
+    bool Aborted() const { return abort.load(std::memory_order_relaxed); }
+    bool Cancelled() const { return cancelled.load(std::memory_order_relaxed); }
 
     // Index of the next record, or n when none is left.
     size_t Take()
     {
-        size_t i = next.fetch_add(1, std::memory_order_relaxed);
+        size_t i = next.fetch_add(1);
         return i < n ? i : n;
     }
-    size_t Remaining()
+    size_t Remaining() const
     {
         size_t i = next.load(std::memory_order_relaxed);
         return i < n ? n - i : 0;
     }
-    bool BudgetOver() { return info->timeLimit != 0 && NTick() - start >= info->timeLimit; }
+    bool BudgetOver() const { return timeLimit != 0 && NTick() - start >= timeLimit; }
 
     // Runs one record; false when the worker threw (the run then stops handing out records).
     bool Call(int32_t index, size_t i)
     {
         CTaskRecord task{index, (*params)[i]};
         try {
-            info->func(&task);
+            func(&task);
             return true;
         } catch (...) {
-            std::lock_guard<std::mutex> lock(errorMutex);
-            if (!error) error = std::current_exception();
-            abort.store(true, std::memory_order_relaxed);
+            Fail(std::current_exception());
             return false;
         }
     }
+
+    void Fail(std::exception_ptr e)
+    {
+        std::lock_guard<std::mutex> lock(errorMutex);
+        if (!error) error = std::move(e);
+        abort.store(true, std::memory_order_relaxed);
+    }
 };
 
-struct CWorker
-{
-    CRun* run;
-    int32_t index;
-};
+void RunHelper(const std::shared_ptr<CRun>& run, int32_t index);
 
-void RunCallerLoop(CRun& run)
+// Runs of fewer records start a helper at once.
+constexpr size_t kFewRecords = 4;
+
+// Posts the helpers 'from' .. workers-1, once per run, whoever asks first.
+void Recruit(const std::shared_ptr<CRun>& run, int32_t from)
 {
+    if (run->recruited.exchange(true)) return;
+    for (int32_t k = from; k < run->workers; ++k)
+        NGlobalThreadPool().Start(std::make_unique<Task>([run, k] { RunHelper(run, k); }));
+}
+
+void RunHelper(const std::shared_ptr<CRun>& run, int32_t index)
+{
+    CRun& r = *run;
+    // Checked in before the first take: a caller that has seen every record taken and busy at zero knows
+    // that no helper will start a record any more.
+    r.busy.fetch_add(1);
+    if (index == 1 && r.Remaining() > 1) {
+        try {
+            Recruit(run, 2);
+        } catch (...) {
+            // The records are shared out among those already running; this helper goes on with them.
+        }
+    }
+    while (!r.Aborted() && !r.Cancelled()) {
+        size_t i = r.Take();
+        if (i == r.n) break;
+        if (!r.Call(index, i)) break;
+        if (r.BudgetOver()) break;
+    }
+    if (r.busy.fetch_sub(1) == 1) r.busy.notify_all();
+}
+
+// The caller's share: worker 0, which alone reports progress. Until the inline budget is spent it works
+// alone (with at most the first helper of a short run on its way), so a run whose records take next to no
+// time wakes nobody; after that it calls in the helpers, unless the first one already has.
+void RunCallerLoop(const std::shared_ptr<CRun>& run, TProgressCallback callback, int32_t& state)
+{
+    CRun& r = *run;
+    // A pool wake-up costs some microseconds: work that fits in about as much is done sooner here.
+    constexpr auto kInlineBudget = std::chrono::microseconds(4);
+    const auto inlineUntil = std::chrono::steady_clock::now() + kInlineBudget;
+    bool alone = true;
     for (;;) {
-        if (run.Aborted()) return;
-        size_t i = run.Take();
-        if (i == run.n) return;
-        if (!run.Call(0, i)) return;
-        if (run.BudgetOver()) return;
-        size_t r = run.Remaining();
-        if (!CallbackPercent(run.info->callback, static_cast<int>(run.n - r), static_cast<int>(run.n))) {
-            run.State().store(1, std::memory_order_relaxed);
+        if (r.Aborted()) return;
+        size_t i = r.Take();
+        if (i == r.n) return;
+        if (!r.Call(0, i)) return;
+        if (r.BudgetOver()) return;
+        size_t left = r.Remaining();
+        if (!CallbackPercent(callback, static_cast<int>(r.n - left), static_cast<int>(r.n))) {
+            r.cancelled.store(true, std::memory_order_relaxed);
+            state = 1;
             return;
+        }
+        if (alone && left > 0 && std::chrono::steady_clock::now() >= inlineUntil) {
+            alone = false;
+            Recruit(run, r.n < kFewRecords ? 2 : 1); // helper 1 is already on its way in a short run
         }
     }
 }
 
-void RunPoolLoop(void* p)
+// Waits until no helper is inside the run. Records are short: spin a little before sleeping.
+void JoinHelpers(CRun& r)
 {
-    CWorker* w = static_cast<CWorker*>(p);
-    CRun& run = *w->run;
-    if (run.Cancelled()) return;
-    for (;;) {
-        if (run.Aborted()) return;
-        size_t i = run.Take();
-        if (i == run.n) return;
-        if (!run.Call(w->index, i)) return;
-        if (run.BudgetOver() || run.Cancelled()) return;
+    for (int spin = 0; spin < 2000; ++spin) {
+        if (r.busy.load() == 0) return;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
     }
+    for (int b; (b = r.busy.load()) != 0;)
+        r.busy.wait(b);
 }
 
 } // namespace
@@ -425,6 +479,7 @@ void NRunTask(NRunInfo* info, std::vector<void*>& params)
     // The state is the result of this run, whatever an earlier run left in the request.
     info->state = 0;
 
+    const int w = static_cast<int>(std::min<size_t>(static_cast<size_t>(NMaxThread()), n));
     if (n == 1 || !NMultiThread()) {
         for (size_t i = 0; i < n; ++i) {
             CTaskRecord task{0, params[i]};
@@ -438,32 +493,33 @@ void NRunTask(NRunInfo* info, std::vector<void*>& params)
         return;
     }
 
-    CRun run;
-    run.info = info;
-    run.params = &params;
-    run.n = n;
-    run.start = NTick();
-    const int w = static_cast<int>(std::min<size_t>(static_cast<size_t>(NMaxThread()), n));
+    auto run = std::make_shared<CRun>();
+    run->func = info->func;
+    run->params = &params;
+    run->n = n;
+    run->workers = w;
+    run->timeLimit = info->timeLimit;
+    if (run->timeLimit != 0) run->start = NTick();
 
-    std::array<CWorker, kMaxWorkers> workers;
-    std::array<CPlatformThread, kMaxWorkers> threads;
+    int32_t state = 0;
     try {
-        for (int k = 1; k < w; ++k) {
-            workers[k] = CWorker{&run, k};
-            CreatePlatformThread(&threads[k], &RunPoolLoop, &workers[k]);
-        }
-        RunCallerLoop(run);
+        // Two or three records are the halves or thirds of one job, each worth a thread: one helper is
+        // asked for at once (it calls in the rest when it finds work left), and records that wait for
+        // each other still meet. Longer runs start on the caller alone; see RunCallerLoop.
+        if (n < kFewRecords && w > 1)
+            NGlobalThreadPool().Start(std::make_unique<Task>([run] { RunHelper(run, 1); }));
+        else if (w > 1 && n <= size_t(w))
+            Recruit(run, 1); // a record per worker: slices cut for a thread each, too long to wait for
+        RunCallerLoop(run, info->callback, state);
     } catch (...) {
         // A failed start or a throwing progress callback: stop the others before anything unwinds.
-        std::lock_guard<std::mutex> lock(run.errorMutex);
-        if (!run.error) run.error = std::current_exception();
-        run.abort.store(true, std::memory_order_relaxed);
+        run->Fail(std::current_exception());
     }
-    // The pool loops catch their workers' exceptions themselves, so this wait cannot throw.
-    WaitPlatformThreads(threads.data() + 1, w - 1);
+    JoinHelpers(*run);
 
-    if (run.error) std::rethrow_exception(run.error);
-    if (!run.Cancelled() && run.Remaining() == 0) {
+    if (run->error) std::rethrow_exception(run->error);
+    info->state = state;
+    if (state != 1 && run->Remaining() == 0 && !run->Cancelled()) {
         info->state = 2;
         CallbackPercent(info->callback, static_cast<int>(n), static_cast<int>(n));
     }

@@ -293,6 +293,48 @@ TEST(NRunTask, ThrowingWorkerJoinsTheOthersBeforeRethrowing)
     }
 }
 
+TEST(NRunTask, QuickRunsKeepIndicesExceptionsAndCancellation)
+{
+    // Records that take next to no time run mostly or wholly on the caller; whoever runs them, the
+    // indices, the rethrow and the cancel behave as in a run shared out among the helpers.
+    UnthrottledProgress progress;
+    SettingsGuard guard;
+    NSetMaxThread(8);
+    for (size_t n : {size_t(2), size_t(16), size_t(1000)}) {
+        SCOPED_TRACE(n);
+        ResetReports();
+        Records r(n, 0us);
+        NRunInfo info(&CountingWorker, &Record);
+        NRunTask(&info, r.params);
+        EXPECT_EQ(info.state, 2);
+        EXPECT_EQ(r.shared.badIndex, 0);
+        EXPECT_FALSE(r.shared.overlap);
+        EXPECT_FALSE(g_reportOffCaller);
+        for (const Rec& rec : r.recs)
+            ASSERT_EQ(rec.runs, 1);
+
+        // In a two-record run the helper may take both records, leaving the caller nothing to report on.
+        if (n > 2) {
+            ResetReports();
+            Records c(n, 0us);
+            NRunInfo cancel(&CountingWorker, &Cancel);
+            NRunTask(&cancel, c.params);
+            EXPECT_EQ(cancel.state, 1);
+            EXPECT_EQ(g_reports, 1);
+        }
+
+        static std::atomic<int> calls;
+        calls = 0;
+        std::vector<void*> params(n, nullptr);
+        NRunInfo thrower([](void*) {
+            if (calls.fetch_add(1) == 0) throw std::runtime_error("first record failed");
+        });
+        EXPECT_THROW(NRunTask(&thrower, params), std::runtime_error);
+        EXPECT_NE(thrower.state, 2);
+        EXPECT_LE(calls.load(), static_cast<int>(n));
+    }
+}
+
 TEST(NRunTask, NestedRunsFinishWhileThePoolIsSaturated)
 {
     // With two pool threads, the outer run's helpers occupy the pool and every inner run's helpers stay
