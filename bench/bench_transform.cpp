@@ -1,6 +1,6 @@
 // Transforms of whole colour images. Rotate/zoom: a 4096 x 4096 canvas drawn into a 3840 x 2160 viewport
-// at zoom 1 and 0, 33, 90, 180 and 270 degrees, nearest and bilinear, multi-threaded (BltRotZoom32MT) and on one
-// thread, beside pixman's affine transform with the nearest and bilinear filters on the same images, on
+// at zoom 1 and 0, 33, 90, 180 and 270 degrees, nearest and bilinear, multi-threaded (BltRotZoom32MT) and on
+// one thread, beside pixman's affine transform with the nearest and bilinear filters on the same images, on
 // one thread and in bands of rows over the same workers. Thumbnail: an 8000 x 8000 image reduced to
 // 256 x 256 by area average, beside pixman's separable box convolution and QImage's smooth scaling.
 // The images are opaque, so straight and premultiplied alpha hold the same values.

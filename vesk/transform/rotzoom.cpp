@@ -206,9 +206,9 @@ VESK_AVX2 void BilinearRunAvx2(TBpp32* out, const TBpp32* base, int64_t sw, int6
 // contiguous lines. A block of source rows is first turned into those lines (a blocked transpose).
 struct TTurn
 {
-    int64_t acrossStep;      // +1 or -1 source column per destination row
-    int64_t alongStep;       // +1 or -1 source row per destination column
-    uint32_t fa, fb;         // fractions along and across, in 1/256
+    int64_t acrossStep; // +1 or -1 source column per destination row
+    int64_t alongStep;  // +1 or -1 source row per destination column
+    uint32_t fa, fb;    // fractions along and across, in 1/256
 };
 
 bool QuarterTurn(const TMap32& m, TTurn& t)
@@ -228,7 +228,9 @@ void TurnLinePlain(TBpp32* out, const TBpp32* l0, const TBpp32* l1, int64_t n, u
     const uint32_t a0 = 256 - fa, b0 = 256 - fb;
     auto g = [&](int64_t j, uint8_t TBpp32::*ch) { return b0 * (l0[j].*ch) + fb * (l1[j].*ch); };
     for (int64_t j = 0; j < n; ++j) {
-        auto mix = [&](uint8_t TBpp32::*ch) { return uint8_t((a0 * g(j, ch) + fa * g(j + 1, ch) + 32768) >> 16); };
+        auto mix = [&](uint8_t TBpp32::*ch) {
+            return uint8_t((a0 * g(j, ch) + fa * g(j + 1, ch) + 32768) >> 16);
+        };
         out[j] = TBpp32(mix(&TBpp32::b), mix(&TBpp32::g), mix(&TBpp32::r), mix(&TBpp32::a));
     }
 }
@@ -250,12 +252,15 @@ VESK_AVX2_INLINE __m256i TurnAlong4(const TBpp32* l0, const TBpp32* l1, __m256i 
     const __m256i bias = _mm256_set1_epi32(8388608 + 32768);
     const __m256i g0 = _mm256_xor_si256(TurnAcross(l0, l1, wb0, wb1), flip);
     const __m256i g1 = _mm256_xor_si256(TurnAcross(l0 + 1, l1 + 1, wb0, wb1), flip);
-    const __m256i even = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(g0, g1), wa), bias), 16);
-    const __m256i odd = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(g0, g1), wa), bias), 16);
+    const __m256i even =
+        _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(g0, g1), wa), bias), 16);
+    const __m256i odd =
+        _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(g0, g1), wa), bias), 16);
     return _mm256_packs_epi32(even, odd); // pixels 0, 1 | 2, 3 in 16-bit channels
 }
 
-VESK_AVX2 void TurnLineAvx2(TBpp32* out, const TBpp32* l0, const TBpp32* l1, int64_t n, uint32_t fa, uint32_t fb)
+VESK_AVX2 void TurnLineAvx2(TBpp32* out, const TBpp32* l0, const TBpp32* l1, int64_t n, uint32_t fa,
+                            uint32_t fb)
 {
     const __m256i wb0 = _mm256_set1_epi16(int16_t(256 - fb)), wb1 = _mm256_set1_epi16(int16_t(fb));
     const __m256i wa = _mm256_set1_epi32(int(((fa & 0xFFFF) << 16) | (256 - fa)));
@@ -284,7 +289,8 @@ void DrawTurnRows(CImage32* dst, const CImage32* src, const TMap32& m, const TTu
     std::vector<TBpp32> lines(size_t(kBand + 1) * kStride);
     std::vector<TBpp32> turned(static_cast<size_t>(kBlock));
     const bool avx2 = NSimdAvx2();
-    // Along: the tap row of column k is a0 + k * alongStep; across: the tap column of row y is b0 + y * acrossStep.
+    // Along: the tap row of column k is a0 + k * alongStep; across: the tap column of row y is b0 + y *
+    // acrossStep.
     const int64_t a0 = ((m.vy + int64_t(r.x) * m.my) - 32768) >> 16;
     const int64_t b0 = (m.vx - 32768) >> 16;
     for (int y0 = rowBegin; y0 < rowEnd; y0 += kBand) {
