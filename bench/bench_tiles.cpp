@@ -154,6 +154,10 @@ void BM_TileFillRect(benchmark::State& state)
     CImageTile32 image(kSide, kSide);
     CBltInfo<TBpp32> info(kBltCopy);
     info.color = kFillColor;
+    // A fill covering uniform tiles whole leaves them uniform, so the tiles are allocated first.
+    for (int r = 0; r < image.rows; ++r)
+        for (int c = 0; c < image.cols; ++c)
+            image.AllocTile(c, r);
     image.Fill(&info, 0, 0, kSide, kSide);
     for (auto _ : state) {
         info.color.b ^= 1;

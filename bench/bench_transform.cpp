@@ -1,6 +1,6 @@
 // Transforms of whole colour images. Rotate/zoom: a 4096 x 4096 canvas drawn into a 3840 x 2160 viewport
-// at zoom 1 and 0, 33 and 90 degrees, nearest and bilinear, multi-threaded (BltRotZoom32MT) and on one
-// thread, beside pixman's affine transform with the nearest and bilinear filters on the same images, on
+// at zoom 1 and 0, 33, 90, 180 and 270 degrees, nearest and bilinear, multi-threaded (BltRotZoom32MT) and on
+// one thread, beside pixman's affine transform with the nearest and bilinear filters on the same images, on
 // one thread and in bands of rows over the same workers. Thumbnail: an 8000 x 8000 image reduced to
 // 256 x 256 by area average, beside pixman's separable box convolution and QImage's smooth scaling.
 // The images are opaque, so straight and premultiplied alpha hold the same values.
@@ -34,7 +34,7 @@ constexpr int kCanvas = 4096;
 constexpr int kBigSide = 8000;
 constexpr int kThumb = 256;
 constexpr double kPi = 3.14159265358979323846;
-constexpr int kAngles[] = {0, 33, 90};
+constexpr int kAngles[] = {0, 33, 90, 180, 270};
 
 // Smooth gradients with some texture, so that bilinear taps differ and nothing is uniform.
 void Paint(CImage32& image)

@@ -683,14 +683,61 @@ template <class T, int K> bool CImageTile<T, K>::Fill(const CBltInfo<P>* info, i
     const TClipSize size{width, height};
     TClipFillInfo f{x, y, w, h};
     if (!info || !ClipFillInfo(&size, &f)) return false;
-    CImageTileCacheGuard<CImageTile> lock(this);
-    P* line = CacheLine(0);
-    if (!line) return false;
+    if (!tiles || !cacheHandle) return false;
+    // Every fill kernel maps each pixel by its value alone, so the rectangle is filled tile by tile on
+    // the tiles' own rows, with the same bytes and counts as staging each row in the cache: an absent
+    // tile's rows all come out as one run, worked out once, and a tile wholly covered by it stays absent
+    // with the run's value.
+    const int c0 = f.x / K, c1 = (f.x + f.width - 1) / K;
+    const int r0 = f.y / K, r1 = (f.y + f.height - 1) / K;
+    alignas(16) unsigned char run[kRunBytes];
     bool dropped = false;
-    for (int row = f.y; row < f.y + f.height; ++row) {
-        CachePush(line, f.x, row, f.width);
-        vesk::Fill(info, line, f.x, f.width);
-        PopRuns(reinterpret_cast<unsigned char*>(line), f.x, row, f.width, dropped);
+    for (int r = r0; r <= r1; ++r) {
+        const int ty0 = std::max(f.y - r * K, 0);
+        const int ty1 = std::min(f.y + f.height - r * K, K);
+        for (int c = c0; c <= c1; ++c) {
+            const int tx0 = std::max(f.x - c * K, 0);
+            const int tx1 = std::min(f.x + f.width - c * K, K);
+            const int i = r * cols + c;
+            T* t = tiles[i];
+            if (!t) {
+                const P u = tileColors[i];
+                FillTileLine(run, kRunBytes, u);
+                vesk::Fill(info, reinterpret_cast<P*>(run), tx0, tx1 - tx0);
+                if (tile_detail::RunIs(run, kRunBytes, u)) continue;
+                if (tx0 == 0 && tx1 == K && ty0 == 0 && ty1 == K) {
+                    P v;
+                    if constexpr (kDepth == 1)
+                        v = TBpp1(uint8_t(run[0] & 1));
+                    else
+                        std::memcpy(&v, run, sizeof(P));
+                    SetTileColor(c, r, v);
+                    continue;
+                }
+                t = AllocTileNC(c, r);
+                if (!t) {
+                    dropped = true;
+                    continue;
+                }
+                CImageLockPixelGuard<T> lock(t);
+                for (int ty = ty0; ty < ty1; ++ty)
+                    std::memcpy(tile_detail::TileRow(t, ty), run, kRunBytes);
+                // The first row's write allocated the tile; each later one counts as a write to it.
+                Advance(i, uint64_t(ty1 - ty0 - 1) * 2);
+                continue;
+            }
+            CImageLockPixelGuard<T> lock(t);
+            unsigned char* first = tile_detail::TileRow(t, ty0);
+            if (tx0 == 0 && tx1 == K && ty1 - ty0 > 1 &&
+                tile_detail::TileRow(t, ty0 + 1) == first + kRunBytes) {
+                // Whole rows stored back to back: one store loop over all of them.
+                vesk::Fill(info, reinterpret_cast<P*>(first), 0, K * (ty1 - ty0));
+            } else {
+                for (int ty = ty0; ty < ty1; ++ty)
+                    vesk::Fill(info, reinterpret_cast<P*>(tile_detail::TileRow(t, ty)), tx0, tx1 - tx0);
+            }
+            Advance(i, uint64_t(ty1 - ty0) * 2);
+        }
     }
     return !dropped;
 }

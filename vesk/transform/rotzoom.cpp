@@ -199,6 +199,136 @@ VESK_AVX2 void BilinearRunAvx2(TBpp32* out, const TBpp32* base, int64_t sw, int6
 }
 #endif
 
+// Quarter turns at unit zoom: along a destination row the sample walks a source column one pixel per step
+// and keeps its fractions, and the across coordinate moves one pixel per row. The bilinear sum
+// w00 p00 + w10 p10 + w01 p01 + w11 p11 with w = (256 - f) or f factors exactly into a blend across (two
+// source columns, each term below 2^16) and then along, so the same bytes come from two passes over
+// contiguous lines. A block of source rows is first turned into those lines (a blocked transpose).
+struct TTurn
+{
+    int64_t acrossStep; // +1 or -1 source column per destination row
+    int64_t alongStep;  // +1 or -1 source row per destination column
+    uint32_t fa, fb;    // fractions along and across, in 1/256
+};
+
+bool QuarterTurn(const TMap32& m, TTurn& t)
+{
+    if (m.mx != 0 || m.ny != 0 || (m.my != 65536 && m.my != -65536) || (m.nx != 65536 && m.nx != -65536))
+        return false;
+    t.acrossStep = m.nx > 0 ? 1 : -1;
+    t.alongStep = m.my > 0 ? 1 : -1;
+    t.fa = uint32_t((m.vy - 32768) >> 8) & 255;
+    t.fb = uint32_t((m.vx - 32768) >> 8) & 255;
+    return true;
+}
+
+// out[j] = along blend of g[j] and g[j + 1], g = across blend of lines l0 and l1; n outputs read n + 1.
+void TurnLinePlain(TBpp32* out, const TBpp32* l0, const TBpp32* l1, int64_t n, uint32_t fa, uint32_t fb)
+{
+    const uint32_t a0 = 256 - fa, b0 = 256 - fb;
+    auto g = [&](int64_t j, uint8_t TBpp32::*ch) { return b0 * (l0[j].*ch) + fb * (l1[j].*ch); };
+    for (int64_t j = 0; j < n; ++j) {
+        auto mix = [&](uint8_t TBpp32::*ch) {
+            return uint8_t((a0 * g(j, ch) + fa * g(j + 1, ch) + 32768) >> 16);
+        };
+        out[j] = TBpp32(mix(&TBpp32::b), mix(&TBpp32::g), mix(&TBpp32::r), mix(&TBpp32::a));
+    }
+}
+
+#if VESK_SIMD_AVX2
+// Four pixels of 16-bit channels: the across blend of two lines (exact in 16 bits, at most 255 x 256).
+VESK_AVX2_INLINE __m256i TurnAcross(const TBpp32* l0, const TBpp32* l1, __m256i wb0, __m256i wb1)
+{
+    const __m256i p = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(l0)));
+    const __m256i q = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(l1)));
+    return _mm256_add_epi16(_mm256_mullo_epi16(p, wb0), _mm256_mullo_epi16(q, wb1));
+}
+
+// Four pixels of the along blend: the terms are taken less 32768 so that they fit signed 16 bits; the
+// weights sum to 256, so 256 x 32768 comes back with the rounding.
+VESK_AVX2_INLINE __m256i TurnAlong4(const TBpp32* l0, const TBpp32* l1, __m256i wb0, __m256i wb1, __m256i wa)
+{
+    const __m256i flip = _mm256_set1_epi16(int16_t(-32768));
+    const __m256i bias = _mm256_set1_epi32(8388608 + 32768);
+    const __m256i g0 = _mm256_xor_si256(TurnAcross(l0, l1, wb0, wb1), flip);
+    const __m256i g1 = _mm256_xor_si256(TurnAcross(l0 + 1, l1 + 1, wb0, wb1), flip);
+    const __m256i even =
+        _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(g0, g1), wa), bias), 16);
+    const __m256i odd =
+        _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(g0, g1), wa), bias), 16);
+    return _mm256_packs_epi32(even, odd); // pixels 0, 1 | 2, 3 in 16-bit channels
+}
+
+VESK_AVX2 void TurnLineAvx2(TBpp32* out, const TBpp32* l0, const TBpp32* l1, int64_t n, uint32_t fa,
+                            uint32_t fb)
+{
+    const __m256i wb0 = _mm256_set1_epi16(int16_t(256 - fb)), wb1 = _mm256_set1_epi16(int16_t(fb));
+    const __m256i wa = _mm256_set1_epi32(int(((fa & 0xFFFF) << 16) | (256 - fa)));
+    int64_t j = 0;
+    // Each group of 8 reads 9 pixels of each line.
+    for (; j + 8 < n + 1; j += 8) {
+        const __m256i lo = TurnAlong4(l0 + j, l1 + j, wb0, wb1, wa);
+        const __m256i hi = TurnAlong4(l0 + j + 4, l1 + j + 4, wb0, wb1, wa);
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), _MM_SHUFFLE(3, 1, 2, 0));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), bytes);
+    }
+    TurnLinePlain(out + j, l0 + j, l1 + j, n - j, fa, fb);
+}
+#endif
+
+// Bilinear rows [rowBegin, rowEnd) of a quarter turn. Each destination row's run [lo, hi) is the same or
+// empty, since the along position does not depend on the row; outside pixels are cleared by the caller.
+void DrawTurnRows(CImage32* dst, const CImage32* src, const TMap32& m, const TTurn& t, const TRect& r,
+                  int rowBegin, int rowEnd, int64_t lo, int64_t hi)
+{
+    const TPixels d(dst), s(src);
+    const int64_t sw = src->Width(), sh = src->Height();
+    constexpr int kBand = 64;
+    constexpr int64_t kBlock = 128;
+    constexpr int64_t kStride = kBlock + 8;
+    std::vector<TBpp32> lines(size_t(kBand + 1) * kStride);
+    std::vector<TBpp32> turned(static_cast<size_t>(kBlock));
+    const bool avx2 = NSimdAvx2();
+    // Along: the tap row of column k is a0 + k * alongStep; across: the tap column of row y is b0 + y *
+    // acrossStep.
+    const int64_t a0 = ((m.vy + int64_t(r.x) * m.my) - 32768) >> 16;
+    const int64_t b0 = (m.vx - 32768) >> 16;
+    for (int y0 = rowBegin; y0 < rowEnd; y0 += kBand) {
+        const int rows = std::min(kBand, rowEnd - y0);
+        // The across columns of the band: one line per raw column, from the lowest, clamped when read.
+        const int64_t bFirst = b0 + int64_t(y0) * t.acrossStep;
+        const int64_t bLast = b0 + int64_t(y0 + rows - 1) * t.acrossStep;
+        const int64_t bMin = std::min(bFirst, bLast);
+        const int nLines = rows + 1;
+        for (int64_t k0 = lo; k0 < hi; k0 += kBlock) {
+            const int64_t n = std::min(kBlock, hi - k0);
+            const int64_t aFirst = a0 + k0 * t.alongStep, aLast = a0 + (k0 + n - 1) * t.alongStep;
+            const int64_t aMin = std::min(aFirst, aLast);
+            // Lines hold source rows aMin .. aMin + n (one past the block) of columns bMin .. bMin + rows.
+            for (int64_t j = 0; j <= n; ++j) {
+                const TBpp32* row = s.At(0, Clamp(aMin + j, sh - 1));
+                for (int li = 0; li < nLines; ++li)
+                    lines[size_t(li) * kStride + size_t(j)] = row[Clamp(bMin + li, sw - 1)];
+            }
+            for (int b = 0; b < rows; ++b) {
+                const int y = y0 + b;
+                const int64_t li = b0 + int64_t(y) * t.acrossStep - bMin;
+                const TBpp32* l0 = &lines[size_t(li) * kStride];
+                const TBpp32* l1 = l0 + kStride;
+                const bool forward = t.alongStep > 0;
+                TBpp32* out = forward ? d.At(r.x + k0, y) : turned.data();
+#if VESK_SIMD_AVX2
+                if (avx2)
+                    TurnLineAvx2(out, l0, l1, n, t.fa, t.fb);
+                else
+#endif
+                    TurnLinePlain(out, l0, l1, n, t.fa, t.fb);
+                if (!forward) std::reverse_copy(turned.data(), turned.data() + n, d.At(r.x + k0, y));
+            }
+        }
+    }
+}
+
 // Draws rows [rowBegin, rowEnd) of the clipped rectangle r. Takes no lock. Each row is cut into the run of
 // pixels that map into the source and the parts outside it, so the inner loops test nothing. Where every
 // sample lands on a pixel centre with whole-pixel steps (unit zoom at 0, 90, 180 or 270 degrees), bilinear
@@ -210,11 +340,36 @@ void DrawRows32(CImage32* dst, const CImage32* src, const TMap32& m, bool filter
 {
     const TPixels d(dst), s(src);
     const int64_t sw = src->Width(), sh = src->Height();
+    // A bilinear sample whose fractions (in 1/256) are both zero is its first tap, the pixel itself.
+    auto centred = [](int64_t v) { return ((v - 32768) & 0xFFFF) < 256; };
     const bool whole = (m.mx & 0xFFFF) == 0 && (m.my & 0xFFFF) == 0 && (m.nx & 0xFFFF) == 0 &&
-                       (m.ny & 0xFFFF) == 0 && (m.vx & 0xFFFF) == 32768 && (m.vy & 0xFFFF) == 32768;
+                       (m.ny & 0xFFFF) == 0 && centred(m.vx) && centred(m.vy);
     const bool nearest = !filter || whole;
     const bool wholeSteps = (m.mx & 0xFFFF) == 0 && (m.my & 0xFFFF) == 0;
-    const bool straight = m.mx == 65536 && m.my == 0 && m.nx == 0 && (!filter || (m.vx & 0xFFFF) == 32768);
+    const bool straight = m.mx == 65536 && m.my == 0 && m.nx == 0 && (!filter || centred(m.vx));
+    TTurn turn;
+    if (filter && !whole && d.base && s.base && QuarterTurn(m, turn)) {
+        // The along range is the same on every row; the rows whose column lies inside form one interval.
+        int64_t lo = 0, hi = r.w;
+        ClipSteps(m.vy + int64_t(r.x) * m.my, m.my, sh, lo, hi);
+        int inFirst = rowEnd, inEnd = rowBegin;
+        for (int y = rowBegin; y < rowEnd; ++y) {
+            int64_t a = 0, b = 1;
+            ClipSteps(m.vx + int64_t(y) * m.nx, 0, sw, a, b);
+            const bool inside = a < b && lo < hi;
+            TBpp32* row = d.At(r.x, y);
+            if (!inside) {
+                std::fill_n(row, r.w, TBpp32());
+                continue;
+            }
+            std::fill_n(row, lo, TBpp32());
+            std::fill_n(row + hi, r.w - hi, TBpp32());
+            inFirst = std::min(inFirst, y);
+            inEnd = y + 1;
+        }
+        if (inFirst < inEnd) DrawTurnRows(dst, src, m, turn, r, inFirst, inEnd, lo, hi);
+        return;
+    }
     constexpr int kBand = 64;
     constexpr int64_t kBlock = 64;
     struct TRun
@@ -241,7 +396,7 @@ void DrawRows32(CImage32* dst, const CImage32* src, const TMap32& m, bool filter
             }
             runs[b] = {lo, hi, px0 + lo * m.mx, py0 + lo * m.my};
             if (lo >= hi) continue;
-            if (straight && d.base && s.base && (!filter || (py0 & 0xFFFF) == 32768)) {
+            if (straight && d.base && s.base && (!filter || centred(py0))) {
                 std::copy_n(s.At(runs[b].px >> 16, runs[b].py >> 16), hi - lo, d.At(r.x + lo, y));
                 runs[b].hi = lo;
                 continue;

@@ -1,9 +1,14 @@
 #include "vesk/image/tile_image.h"
 
+#include "vesk/core/simd.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 using namespace vesk;
@@ -292,4 +297,143 @@ TEST(CImageTileFill, AntiAliasedSpanBesideTheRow)
     CImageTile1 bits(300, 1);
     EXPECT_TRUE(bits.FillSpanAA(0, TBpp1(1), 255, -10.0, -1.5));
     EXPECT_EQ(bits.tiles[0], nullptr);
+}
+
+namespace {
+
+// Pixels of every alpha class: transparent, opaque and partly covered, with a few repeated values so that
+// fills meet pixels that already hold their result.
+template <class P> P RandomPixel(std::mt19937& rng)
+{
+    const unsigned k = rng() % 4;
+    if constexpr (std::is_same_v<P, TBpp1>) {
+        return TBpp1(uint8_t(rng() & 1));
+    } else if constexpr (std::is_same_v<P, TBpp8> || std::is_same_v<P, TBpp16>) {
+        const unsigned m = std::is_same_v<P, TBpp8> ? 255 : 65535;
+        return P(k == 0 ? 0 : k == 1 ? m : rng() % (m + 1));
+    } else {
+        using C = decltype(P{}.a);
+        const unsigned m = std::is_same_v<P, TBpp32> ? 255 : 65535;
+        const C a = C(k == 0 ? 0 : k == 1 ? m : rng() % (m + 1));
+        return P(C(rng() % (m + 1)), C(rng() % (m + 1)), C(rng() % (m + 1)), a);
+    }
+}
+
+// The fill as each row through the cache: push, the kernel over the staged line, pop.
+template <class TImage>
+void ReferenceFill(TImage& img, const CBltInfo<typename TImage::P>& info, int x, int y, int w, int h)
+{
+    auto* line = img.CacheLine(0);
+    for (int row = y; row < y + h; ++row) {
+        img.CachePush(line, x, row, w);
+        Fill(&info, line, x, w);
+        img.CachePop(reinterpret_cast<unsigned char*>(line), x, row, w);
+    }
+}
+
+// Every byte of tile i, the parts beyond the image's edge included.
+template <class TImage> std::vector<unsigned char> TileBytes(const TImage& img, int i)
+{
+    std::vector<unsigned char> b(size_t(TImage::kRunBytes) * TImage::kTile);
+    for (int y = 0; y < TImage::kTile; ++y) {
+        unsigned char* run = b.data() + size_t(y) * TImage::kRunBytes;
+        if (const auto* t = img.tiles[i])
+            std::memcpy(run, tile_detail::TileRow(t, y), TImage::kRunBytes);
+        else
+            FillTileLine(run, TImage::kRunBytes, img.tileColors[i]);
+    }
+    return b;
+}
+
+template <class TImage> void FillMatchesTheRowRoad(std::initializer_list<TBltType> types)
+{
+    using P = typename TImage::P;
+    std::mt19937 rng(7u + unsigned(TImage::kDepth));
+    const int sizes[][2] = {{300, 260}, {256, 128}, {129, 3}, {385, 257}};
+    for (int round = 0; round < 24; ++round) {
+        const int w = sizes[round % 4][0], h = sizes[round % 4][1];
+        TImage img(w, h);
+        // Absent tiles of a few values (zero among them) and present ones of random pixels.
+        for (int r = 0; r < img.rows; ++r)
+            for (int c = 0; c < img.cols; ++c) {
+                const unsigned k = rng() % 3;
+                img.SetTileColor(c, r, k == 0 ? P{} : RandomPixel<P>(rng));
+                if (k == 2) {
+                    auto* t = img.AllocTile(c, r);
+                    ASSERT_TRUE(t);
+                    const bool flat = rng() % 4 == 0;
+                    const P v = RandomPixel<P>(rng);
+                    for (int ty = 0; ty < TImage::kTile; ++ty)
+                        for (int tx = 0; tx < TImage::kTile; ++tx)
+                            t->PixelSetNC(tx, ty, flat ? v : RandomPixel<P>(rng));
+                }
+            }
+        for (TBltType type : types) {
+            CBltInfo<P> info(type);
+            info.color = RandomPixel<P>(rng);
+            if constexpr (!std::is_same_v<P, TBpp1>) {
+                const unsigned m = std::is_same_v<P, TBpp8> || std::is_same_v<P, TBpp32> ? 255 : 65535;
+                const unsigned k = rng() % 3;
+                info.opacity = typename TImage::TOpacity(k == 0 ? m : k == 1 ? 0 : rng() % (m + 1));
+            }
+            if constexpr (std::is_same_v<P, TBpp64>) info.gamma = rng() % 2 == 0;
+            // Whole-tile rectangles, rectangles crossing tile edges at odd offsets and ones past the image.
+            const int k = int(rng() % 3);
+            const int x = k == 0 ? 0 : k == 1 ? int(rng() % unsigned(w)) : -int(rng() % 40);
+            const int y = k == 0 ? 0 : k == 1 ? int(rng() % unsigned(h)) : -int(rng() % 40);
+            const int fw = k == 0 ? w : 1 + int(rng() % unsigned(w + 60));
+            const int fh = k == 0 ? h : 1 + int(rng() % unsigned(h + 60));
+
+            TImage ref(img);
+            ref.SetTileEditCount(0);
+            img.SetTileEditCount(0);
+            const int cw = std::min(x + fw, w) - std::max(x, 0), ch = std::min(y + fh, h) - std::max(y, 0);
+            if (cw > 0 && ch > 0) ReferenceFill(ref, info, std::max(x, 0), std::max(y, 0), cw, ch);
+            ASSERT_EQ(img.Fill(&info, x, y, fw, fh), cw > 0 && ch > 0);
+            for (int i = 0; i < img.tileCount; ++i) {
+                ASSERT_EQ(TileBytes(img, i), TileBytes(ref, i)) << "type " << int(type) << " tile " << i;
+                // A tile is present only where the row road made it so; counts advance exactly where its did.
+                if (img.tiles[i]) {
+                    ASSERT_TRUE(ref.tiles[i]) << i;
+                }
+                ASSERT_EQ(img.editCounts[size_t(i)] > 0, ref.editCounts[size_t(i)] > 0) << i;
+            }
+        }
+    }
+}
+
+} // namespace
+
+// Filling on the tiles' own rows gives the bytes of the row-by-row road through the cache on every depth and
+// kernel, at every SIMD level; a uniform tile covered whole stays absent.
+TEST(CImageTileFill, RectangleMatchesTheRowRoad)
+{
+    for (TSimdLevel level : {TSimdLevel::Plain, TSimdLevel::Avx2}) {
+        CSimdLevelForTests scope(level);
+        FillMatchesTheRowRoad<CImageTile1>({kBltCopy, kBltAnd, kBltOr, kBltXor});
+        FillMatchesTheRowRoad<CImageTile8>({kBltCopy, kBltNormal, kBltAbove});
+        FillMatchesTheRowRoad<CImageTile16>({kBltCopy, kBltNormal, kBltAbove});
+        FillMatchesTheRowRoad<CImageTile32>(
+            {kBltCopy, kBltNormal, kBltNormalDA, kBltAddDA, kBltSubDA, kBltMulDA});
+        FillMatchesTheRowRoad<CImageTile64>({kBltCopy, kBltNormal, kBltNormalDA});
+    }
+}
+
+TEST(CImageTileFill, WholeUniformTilesNeedNoPixels)
+{
+    CImageTile32 img(384, 200);
+    CBltInfo<TBpp32> info(kBltNormalDA);
+    info.color = TBpp32(10, 20, 30, 128);
+    info.opacity = 200;
+    ASSERT_TRUE(img.Fill(&info, 0, 0, 384, 200));
+    // The top row of tiles is covered whole and stays absent with the value; the edge row is allocated.
+    TBpp32 want;
+    Fill(&info, &want, 0, 1);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_FALSE(img.tiles[c]) << c;
+        EXPECT_EQ(img.tileColors[c], want);
+        EXPECT_GT(img.editCounts[size_t(c)], 0u);
+        EXPECT_TRUE(img.tiles[3 + c]) << c;
+        EXPECT_EQ(img.PixelGet(c * 128 + 5, 150), want);
+    }
 }

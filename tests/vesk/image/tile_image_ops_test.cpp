@@ -14,6 +14,11 @@ template <class TImage> void FillRect(TImage& image, int x, int y, int w, int h,
 {
     CBltInfo<typename TImage::P> info(kBltCopy);
     info.color = v;
+    // The tiles are allocated first: a fill covering a uniform tile whole would leave it uniform, and
+    // these cases need flat pixels in present tiles.
+    for (int r = y / TImage::kTile; r <= (y + h - 1) / TImage::kTile; ++r)
+        for (int c = x / TImage::kTile; c <= (x + w - 1) / TImage::kTile; ++c)
+            image.AllocTile(c, r);
     image.Fill(&info, x, y, w, h);
 }
 

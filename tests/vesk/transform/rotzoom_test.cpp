@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <string>
 
+#include "vesk/core/simd.h"
 #include "vesk/runtime/task.h"
 
 using namespace vesk;
@@ -356,4 +358,41 @@ TEST(BltRotZoom32, RunsAndStraightCopiesEqualThePixelByPixelMapping)
                 EXPECT_EQ(Diff(got, want), "") << "size " << size[0] << " angle " << c.angle << " scale "
                                                << c.scale << " filter " << filter << " axis y " << c.ay;
             }
+}
+
+// Quarter turns at unit zoom draw bilinear rows from turned blocks of the source; the bytes must be those of
+// the sample-by-sample mapping at every SIMD level, for positions on and off pixel centres (odd and even
+// sizes, centres near and past the edges, mirrored axes) and every alpha class.
+TEST(BltRotZoom32, QuarterTurnsEqualThePixelByPixelMapping)
+{
+    std::mt19937 rng(53);
+    for (TSimdLevel level : {TSimdLevel::Plain, TSimdLevel::Avx2}) {
+        CSimdLevelForTests scope(level);
+        for (int round = 0; round < 40; ++round) {
+            CImage32 src(1 + int(rng() % 150), 1 + int(rng() % 150));
+            for (int y = 0; y < src.Height(); ++y)
+                for (int x = 0; x < src.Width(); ++x) {
+                    const unsigned k = rng() % 4;
+                    src.PixelSetNC(x, y,
+                                   TBpp32(uint8_t(rng()), uint8_t(rng()), uint8_t(rng()),
+                                          uint8_t(k == 0   ? 0
+                                                  : k == 1 ? 255
+                                                           : rng())));
+                }
+            const int dw = 1 + int(rng() % 170), dh = 1 + int(rng() % 170);
+            const double angle = kPi / 2 * double(rng() % 2 ? 1 : 3) * (rng() % 2 ? 1 : -1);
+            const CVector2<double> axis(rng() % 4 ? 1.0 : -1.0, rng() % 4 ? 1.0 : -1.0);
+            const int cx = int(rng() % unsigned(src.Width() + 20)) - 10;
+            const int cy = int(rng() % unsigned(src.Height() + 20)) - 10;
+            CImage32 got(dw, dh), want(dw, dh);
+            got.Fill(kMarker);
+            want.Fill(kMarker);
+            ReferenceRotZoom(want, src, angle, 1.0, true, axis, cx, cy);
+            BltRotZoom32(&got, &src, angle, 1.0, true, &axis, cx, cy);
+            ASSERT_EQ(Diff(got, want), "")
+                << "round " << round << " angle " << angle << " src " << src.Width() << "x" << src.Height()
+                << " dst " << dw << "x" << dh << " centre " << cx << "," << cy << " axis " << axis.x << ","
+                << axis.y;
+        }
+    }
 }
