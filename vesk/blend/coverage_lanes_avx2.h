@@ -300,7 +300,10 @@ VESK_AVX2_INLINE void NormalDABlock32(TBpp32* p, const TColour32& c, __m256i w, 
     const int daZeroBits = _mm256_movemask_epi8(daZero);
     __m256i r;
     if (daZeroBits == -1) {
+        // A zero source value has k = 0 too, so the lanes without weight are all the lanes to leave.
         r = Bare32(c.rgb, k);
+        sZero = _mm256_cmpeq_epi32(k, zero);
+        sZeroBits = _mm256_movemask_epi8(sZero);
     } else {
         const __m256i daFull = _mm256_cmpeq_epi32(d.a, full);
         const int daFullBits = _mm256_movemask_epi8(daFull);
@@ -317,7 +320,7 @@ VESK_AVX2_INLINE void NormalDABlock32(TBpp32* p, const TColour32& c, __m256i w, 
         if (daZeroBits) r = Select(r, Bare32(c.rgb, k), daZero);
     }
     // A transparent pixel without weight stays as it was.
-    if (daZeroBits) {
+    if (daZeroBits && daZeroBits != -1) {
         sZero = _mm256_or_si256(sZero, _mm256_and_si256(daZero, _mm256_cmpeq_epi32(k, zero)));
         sZeroBits = _mm256_movemask_epi8(sZero);
     }
