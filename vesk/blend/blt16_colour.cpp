@@ -106,7 +106,9 @@ void NormalDARow(const CBltInfo<TBpp64>* info, TBpp64* dst, const TBpp16* src, i
         TBpp64& d = dst[i];
         const uint64_t a = d.a;
         if (a == 0) {
-            d = TBpp64(c.b, c.g, c.r, uint16_t(v));
+            // The colour's alpha counts here as on every other pixel; no weight leaves the pixel.
+            const uint64_t k = ac == M ? v : div65535_64(v * ac);
+            if (k != 0) d = TBpp64(c.b, c.g, c.r, uint16_t(k));
             continue;
         }
         // Only an opaque colour covers fully: a translucent one at full coverage blends like one step
@@ -177,15 +179,17 @@ VESK_AVX2 int NormalDAAvx2(const CBltInfo<TBpp64>* info, TBpp64* dst, const TBpp
         if (sZeroBits == -1) continue;
         __m256i v = raw;
         v = ShapeCover16<kMode, true>(v, m, op, maskFirst, level);
-        NormalDABlock64<kOpaque>(dst + i, colour, v, sZero, sZeroBits);
+        const __m256i wA = Weight64<kOpaque>(v, colour);
+        const __m256i left = LeftLanes(sZero, wA);
+        NormalDABlock64<kOpaque>(dst + i, colour, v, wA, left, _mm256_movemask_epi8(left));
     }
     return i;
 }
 
 // The same onto 32-bit pixels, on the 8-bit weight w = v >> 8: a transparent pixel takes the colour at
-// alpha w, an opaque one the mix at weight div255(w x ac), the others OverPartial32 at p = w x ac. For an
-// opaque colour (kOpaque) the mix weight is w, and OverOpaque32 serves every alpha but 0 in a block that
-// is not all opaque.
+// alpha div255(w x ac) (none leaves it), an opaque one the mix at weight div255(w x ac), the others
+// OverPartial32 at p = w x ac. For an opaque colour (kOpaque) the mix weight is w, and OverOpaque32 serves
+// every alpha but 0 in a block that is not all opaque.
 template <int kMode, bool kOpaque>
 VESK_AVX2 int NormalDAAvx2(const CBltInfo<TBpp32>* info, TBpp32* dst, const TBpp16* src, int count,
                            TBltMaskRow<>& mask, uint32_t level)
@@ -470,7 +474,10 @@ void NormalDARow(const CBltInfo<TBpp32>* info, TBpp32* dst, const TBpp16* src, i
         TBpp32& d = dst[i];
         const uint32_t a = d.a;
         if (a == 0) {
-            d = TBpp32(c.b, c.g, c.r, uint8_t(v >> 8));
+            // The colour's alpha counts here as on every other pixel; no weight leaves the pixel.
+            const uint32_t w = v >> 8;
+            const uint32_t k = ac == 255 ? w : div255(w * ac);
+            if (k != 0) d = TBpp32(c.b, c.g, c.r, uint8_t(k));
             continue;
         }
         // As onto 64-bit pixels: only an opaque colour covers fully.

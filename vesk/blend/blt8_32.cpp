@@ -87,22 +87,25 @@ void NormalDARow(const TInfo32* info, TBpp32* dst, const TBpp8* src, int first, 
         if constexpr (kMask) c = NBltMask8(info, i, c);
         TBpp32& d = dst[i];
         const uint32_t a = d.a;
+        const uint32_t w = op == 255 ? c : div255(c * op);
+        // The colour weighs by its alpha on every pixel, as in Normal: the weight of the mix onto opaque
+        // pixels and the alpha given to transparent ones. No weight leaves a transparent pixel.
+        const uint32_t k = ac == 255 ? w : div255(w * ac);
         if (a == 0) {
+            if (k == 0) continue;
             d = col;
-            d.a = uint8_t(op == 255 ? c : div255(c * op));
+            d.a = uint8_t(k);
             continue;
         }
         if (c == 255 && ac == 255 && op == 255) {
             d = col;
             continue;
         }
-        const uint32_t w = op == 255 ? c : div255(c * op);
-        // Onto opaque pixels, as onto transparent ones, the weight leaves the colour's alpha out.
         if (a == 255) {
-            if (w == 0) continue;
-            d.b = MixChannel<kGamma>(d.b, col.b, w, to, from);
-            d.g = MixChannel<kGamma>(d.g, col.g, w, to, from);
-            d.r = MixChannel<kGamma>(d.r, col.r, w, to, from);
+            if (k == 0) continue;
+            d.b = MixChannel<kGamma>(d.b, col.b, k, to, from);
+            d.g = MixChannel<kGamma>(d.g, col.g, k, to, from);
+            d.r = MixChannel<kGamma>(d.r, col.r, k, to, from);
             continue;
         }
         const uint32_t p = w * ac;
@@ -131,8 +134,9 @@ void NormalDARow(const TInfo32* info, TBpp32* dst, const TBpp8* src, int first, 
 using namespace lanes_avx2;
 
 // Eight pixels of NormalDARow at once (no gamma), exact to the plain loop. With w the coverage after the
-// mask and the opacity: a transparent pixel takes the colour at alpha w, an opaque one the mix at weight w
-// (which at full coverage of an opaque colour is the colour, at w = 0 the pixel), the others the over
+// mask and the opacity and k = div255(w x ac): a transparent pixel takes the colour at alpha k (k = 0
+// leaves it), an opaque one the mix at weight k (which at full coverage of an opaque colour is the colour,
+// at k = 0 the pixel), the others the over
 // operator of OverPartial32 (which at p = 0 is the pixel and at full coverage of an opaque colour the
 // colour). A zero source value leaves the pixel. kMode is the mask mode, or -1 where the mask does nothing;
 // the mask row is walked eight values a step, skipped steps included. kOpaque: the colour's alpha is 255,
@@ -158,7 +162,8 @@ VESK_AVX2 int NormalDAAvx2(const TInfo32* info, TBpp32* dst, const TBpp8* src, i
         __m256i w = raw;
         if constexpr (kMode >= 0) w = MaskStep<kMode, false>(m, w, level);
         if (op != 255) w = Div255(_mm256_mullo_epi32(w, Set(op)));
-        NormalDABlock32<kOpaque>(dst + i, colour, w, w, sZero, sZeroBits);
+        NormalDABlock32<kOpaque>(dst + i, colour, w, kOpaque ? w : Div255(_mm256_mullo_epi32(w, colour.a)),
+                                 sZero, sZeroBits);
     }
     return i;
 }
@@ -284,8 +289,10 @@ template <class F> void CBlt8::BlendDA(const TInfo32* info, TBpp32* dst, const T
         if (c == 0) continue;
         TBpp32& d = dst[i];
         if (d.a == 0) {
+            const uint32_t a = c == 255 ? s.a : div255(uint32_t(s.a) * c);
+            if (a == 0) continue;
             d = s;
-            if (c != 255) d.a = uint8_t(div255(uint32_t(s.a) * c));
+            d.a = uint8_t(a);
             continue;
         }
         auto formula = [&](TBpp32* p) {

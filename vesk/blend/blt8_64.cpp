@@ -29,6 +29,14 @@ template <bool kShaped> inline uint64_t Coverage16(const TInfo64* info, int i, u
         return op == M ? v : div65535_64(v * op);
 }
 
+// The source alpha that the mode kernels blend with: the coverage c widened to 16 bits and weighed by the
+// colour's alpha ac, as the 32-bit kernels weigh theirs.
+inline uint16_t SourceAlpha(uint32_t c, uint64_t ac)
+{
+    const uint64_t v = c * 257u;
+    return uint16_t(ac == M ? v : div65535_64(v * ac));
+}
+
 inline TBpp64 Linear(const TBpp64& p, const uint64_t* to)
 {
     return TBpp64(uint16_t(to[p.b]), uint16_t(to[p.g]), uint16_t(to[p.r]), p.a);
@@ -59,6 +67,7 @@ void NormalRow(const TInfo64* info, TBpp64* dst, const TBpp8* src, int count, co
                const uint64_t* from)
 {
     const TBpp64 col = info->color;
+    const uint64_t ac = col.a;
     const uint64_t op = info->opacity;
     for (int i = 0; i < count; ++i) {
         uint32_t c = src[i];
@@ -71,13 +80,16 @@ void NormalRow(const TInfo64* info, TBpp64* dst, const TBpp8* src, int count, co
         }
         TBpp64& d = dst[i];
         if (d.a == 0) continue;
-        if (c == 255 && op == M) {
+        // As onto 32-bit pixels, the weight takes the colour's alpha: only an opaque colour is written
+        // outright at full coverage.
+        if (c == 255 && op == M && ac == M) {
             d.b = col.b;
             d.g = col.g;
             d.r = col.r;
             continue;
         }
-        const uint64_t w = div65535_64(uint64_t(c) * 257 * op);
+        uint64_t w = div65535_64(uint64_t(c) * 257 * op);
+        if (ac != M) w = div65535_64(w * ac);
         if (w == 0) continue;
         d.b = MixChannel<kGamma>(d.b, col.b, w, to, from);
         d.g = MixChannel<kGamma>(d.g, col.g, w, to, from);
@@ -120,10 +132,15 @@ void NormalDARow(const TInfo64* info, TBpp64* dst, const TBpp8* src, int first, 
         const uint32_t c = src[i];
         if (c == 0) continue;
         const uint64_t v = Coverage16<kShaped>(info, i, c, op);
+        // The colour weighs by its alpha on every pixel: the alpha given to a transparent one, the weight
+        // of the mix and of the over operator. No weight leaves the pixel (and the general step's gamma
+        // round trip would move it).
+        const uint64_t wA = ac == M ? v : div65535_64(v * ac);
+        if (wA == 0) continue;
         TBpp64& d = dst[i];
         const uint64_t a = d.a;
         if (a == 0) {
-            d = TBpp64(col.b, col.g, col.r, uint16_t(v));
+            d = TBpp64(col.b, col.g, col.r, uint16_t(wA));
             continue;
         }
         // Only an opaque colour replaces the pixel outright; a translucent one at full coverage blends
@@ -132,9 +149,6 @@ void NormalDARow(const TInfo64* info, TBpp64* dst, const TBpp8* src, int first, 
             d = col;
             continue;
         }
-        const uint64_t wA = div65535_64(v * ac);
-        // No weight: the general step gives back the pixel (and the gamma round trip would move it).
-        if (wA == 0) continue;
         if (a == M) {
             d.b = MixChannel<kGamma>(d.b, col.b, wA, to, from);
             d.g = MixChannel<kGamma>(d.g, col.g, wA, to, from);
@@ -182,7 +196,9 @@ VESK_AVX2 int NormalDAAvx2(const TInfo64* info, TBpp64* dst, const TBpp8* src, c
             v = _mm256_or_si256(_mm256_slli_epi32(c, 8), c);
             v = ShapeCover16<kMode, true>(v, m, op, maskFirst, level);
         }
-        NormalDABlock64<kOpaque>(dst + i, colour, v, sZero, sZeroBits);
+        const __m256i wA = Weight64<kOpaque>(v, colour);
+        const __m256i left = LeftLanes(sZero, wA);
+        NormalDABlock64<kOpaque>(dst + i, colour, v, wA, left, _mm256_movemask_epi8(left));
     }
     return i;
 }
@@ -275,12 +291,13 @@ template <class F> void CBlt8::Blend(const TInfo64* info, TBpp64* dst, const TBp
     const uint64_t* to = table->toLinear16;
     const uint64_t* from = table->fromLinear16;
     const uint16_t op = info->opacity;
+    const uint64_t ac = info->color.a;
     if (!info->gamma) {
         TBpp64 s = info->color;
         for (int i = 0; i < count; ++i) {
             const uint32_t c = src[i];
             if (c == 0) continue;
-            s.a = uint16_t(c * 257u);
+            s.a = SourceAlpha(c, ac);
             F::Keep(&dst[i], &s, op);
         }
         return;
@@ -289,7 +306,7 @@ template <class F> void CBlt8::Blend(const TInfo64* info, TBpp64* dst, const TBp
     for (int i = 0; i < count; ++i) {
         const uint32_t c = src[i];
         if (c == 0) continue;
-        s.a = uint16_t(c * 257u);
+        s.a = SourceAlpha(c, ac);
         InLinearLight(dst[i], to, from, [&](TBpp64* d) { F::Keep(d, &s, op); });
     }
 }
@@ -306,11 +323,14 @@ template <class F> void CBlt8::BlendDA(const TInfo64* info, TBpp64* dst, const T
     for (int i = 0; i < count; ++i) {
         const uint32_t c = src[i];
         if (c == 0) continue;
-        const uint16_t cover = uint16_t(c * 257u);
+        const uint16_t cover = SourceAlpha(c, col.a);
+        if (cover == 0) continue;
         TBpp64& d = dst[i];
         if (d.a == 0) {
+            const uint16_t a = op == M ? cover : uint16_t(div65535_64(uint64_t(cover) * op));
+            if (a == 0) continue;
             d = col;
-            d.a = op == M ? cover : uint16_t(div65535_64(uint64_t(cover) * op));
+            d.a = a;
             continue;
         }
         s.a = cover;

@@ -68,14 +68,18 @@ public:
 };
 
 // The mask step on a coverage c with mask value m. 8-bit coverages run 0 to 255, 16-bit ones 0 to
-// 65535; the divisions by 255 are the rounding expression even where the product exceeds 255 x 255.
+// 65535. The products m x c divide by 255 to floor(m x c / 255) on both scales: div255 is that quotient
+// below 258 x 255 (every 8-bit product), and the 16-bit products, up to 255 x 65535, go through
+// div65535 of 257 times the product (at most 65535^2, its exact range), so a full mask keeps a full
+// coverage on both scales.
 inline uint32_t NMaskStep(int maskMode, int maskOpacity, uint32_t m, uint32_t c, bool coverage16)
 {
     const uint32_t l = maskOpacity < 0 ? 0u : maskOpacity > 255 ? 255u : uint32_t(maskOpacity);
+    auto scale = [coverage16](uint32_t x) { return coverage16 ? div65535(x * 257u) : div255(x); };
     switch (maskMode) {
     case 2: {
-        const uint32_t o = div255(m * c);
-        return l == 255 ? o : div255(l * o);
+        const uint32_t o = scale(m * c);
+        return l == 255 ? o : scale(l * o);
     }
     case 1: {
         uint32_t r = 255 - m;
@@ -84,7 +88,7 @@ inline uint32_t NMaskStep(int maskMode, int maskOpacity, uint32_t m, uint32_t c,
         return c < r ? 0 : c - r;
     }
     case 0:
-        return div255(l * div255(m * c) + (255 - l) * c);
+        return scale(l * scale(m * c) + (255 - l) * c);
     default:
         return c;
     }

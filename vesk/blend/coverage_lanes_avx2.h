@@ -145,13 +145,14 @@ VESK_AVX2_INLINE TColour64 Colour64(const TBpp64& c)
             _mm256_set1_ps(float(c.r) + 0.03125f)};
 }
 
-// Eight pixels of NormalDA onto 64-bit pixels at coverage v (in the lanes of Order()), exact to the plain
-// loops: a transparent pixel takes the colour at alpha v, a block of opaque ones the mix at weight wA (the
-// colour at full coverage of an opaque colour, the pixel at wA = 0), the others the over operator
-// (OverOpaqueChannel16 for an opaque colour, kOpaque; else OverPartial64 beside the mix for opaque lanes).
-// A zero source value (sZero) leaves the pixel.
+// Eight pixels of NormalDA onto 64-bit pixels at coverage v (in the lanes of Order()) and weight wA, v x ac
+// on the 16-bit scale (Weight64), exact to the plain loops: a transparent pixel takes the colour at alpha
+// wA, a block of opaque ones the mix at weight wA (the colour at full coverage of an opaque colour, the
+// pixel at wA = 0), the others the over operator (OverOpaqueChannel16 for an opaque colour, kOpaque; else
+// OverPartial64 beside the mix for opaque lanes). The caller's sZero lanes (LeftLanes) keep the pixel.
 template <bool kOpaque>
-VESK_AVX2_INLINE void NormalDABlock64(TBpp64* p, const TColour64& c, __m256i v, __m256i sZero, int sZeroBits)
+VESK_AVX2_INLINE void NormalDABlock64(TBpp64* p, const TColour64& c, __m256i v, __m256i wA, __m256i sZero,
+                                      int sZeroBits)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i full = Set(65535);
@@ -161,13 +162,12 @@ VESK_AVX2_INLINE void NormalDABlock64(TBpp64* p, const TColour64& c, __m256i v, 
     const int daZeroBits = _mm256_movemask_epi8(daZero);
     TWords64 r;
     if (daZeroBits == -1) {
-        r = {c.bg, _mm256_or_si256(c.rOnly, _mm256_slli_epi32(v, 16))};
+        r = {c.bg, _mm256_or_si256(c.rOnly, _mm256_slli_epi32(wA, 16))};
     } else {
         const __m256i db = Low16(d.bg), dg = High16(d.bg), dr = Low16(d.ra);
         const __m256i daFull = _mm256_cmpeq_epi32(a, full);
         const int daFullBits = _mm256_movemask_epi8(daFull);
         if (daFullBits == -1 || !kOpaque) {
-            const __m256i wA = kOpaque ? v : Div65535(_mm256_mullo_epi32(v, c.a));
             const __m256i mw = _mm256_sub_epi32(full, wA);
             if (daFullBits)
                 r = {Join16(Mix16(db, c.b, wA, mw), Mix16(dg, c.g, wA, mw)),
@@ -187,10 +187,36 @@ VESK_AVX2_INLINE void NormalDABlock64(TBpp64* p, const TColour64& c, __m256i v, 
                  Join16(OverOpaqueChannel16(dr, c.r, c.rBias, dw, fw, n), n)};
         }
         if (daZeroBits)
-            r = ChooseWords(r, {c.bg, _mm256_or_si256(c.rOnly, _mm256_slli_epi32(v, 16))}, daZero);
+            r = ChooseWords(r, {c.bg, _mm256_or_si256(c.rOnly, _mm256_slli_epi32(wA, 16))}, daZero);
     }
     if (sZeroBits) r = ChooseWords(r, d, sZero);
     StoreWords64(p, r);
+}
+
+// The dab fills' form: an opaque colour, whose weight is the coverage itself; the caller's sZero lanes
+// are left.
+template <bool kOpaque>
+VESK_AVX2_INLINE void NormalDABlock64(TBpp64* p, const TColour64& c, __m256i v, __m256i sZero, int sZeroBits)
+{
+    static_assert(kOpaque, "a translucent colour needs its weights");
+    NormalDABlock64<true>(p, c, v, v, sZero, sZeroBits);
+}
+
+// The weights of the coverages v for the colour of c: v x ac on the 16-bit scale, v itself for an opaque
+// colour.
+template <bool kOpaque> VESK_AVX2_INLINE __m256i Weight64(__m256i v, const TColour64& c)
+{
+    if constexpr (kOpaque)
+        return v;
+    else
+        return Div65535(_mm256_mullo_epi32(v, c.a));
+}
+
+// The lanes that a coverage road leaves: a zero source value (sZero), or no weight wA, which the plain
+// loops skip whatever the pixel.
+VESK_AVX2_INLINE __m256i LeftLanes(__m256i sZero, __m256i wA)
+{
+    return _mm256_or_si256(sZero, _mm256_cmpeq_epi32(wA, _mm256_setzero_si256()));
 }
 
 // The colour's channels (rgb) at the alphas w, for transparent pixels; made only where a block has them.
@@ -257,10 +283,11 @@ VESK_AVX2_INLINE TColour32 Colour32(const TBpp32& c)
     return {Set(c.b), Set(c.g), Set(c.r), Set(c.a), Set(c.Word() & 0xFFFFFFu), Bias32(c)};
 }
 
-// Eight pixels of NormalDA onto 32-bit pixels at the 8-bit weight w: a transparent pixel takes the colour at
-// alpha w, a block of opaque ones the mix at weight k (the caller's: w itself, or w scaled by the colour's
-// alpha), the others the over operator (OverOpaque32 for an opaque colour, kOpaque; else OverPartial32 at
-// p = w x ac beside the mix for opaque lanes). A zero source value (sZero) leaves the pixel.
+// Eight pixels of NormalDA onto 32-bit pixels at the 8-bit weight w and k, the caller's w scaled by the
+// colour's alpha (w itself for an opaque colour): a transparent pixel takes the colour at alpha k (k = 0
+// leaves it), a block of opaque ones the mix at weight k, the others the over operator (OverOpaque32 for an
+// opaque colour, kOpaque; else OverPartial32 at p = w x ac beside the mix for opaque lanes). A zero source
+// value (sZero) leaves the pixel.
 template <bool kOpaque>
 VESK_AVX2_INLINE void NormalDABlock32(TBpp32* p, const TColour32& c, __m256i w, __m256i k, __m256i sZero,
                                       int sZeroBits)
@@ -273,7 +300,10 @@ VESK_AVX2_INLINE void NormalDABlock32(TBpp32* p, const TColour32& c, __m256i w, 
     const int daZeroBits = _mm256_movemask_epi8(daZero);
     __m256i r;
     if (daZeroBits == -1) {
-        r = Bare32(c.rgb, w);
+        // A zero source value has k = 0 too, so the lanes without weight are all the lanes to leave.
+        r = Bare32(c.rgb, k);
+        sZero = _mm256_cmpeq_epi32(k, zero);
+        sZeroBits = _mm256_movemask_epi8(sZero);
     } else {
         const __m256i daFull = _mm256_cmpeq_epi32(d.a, full);
         const int daFullBits = _mm256_movemask_epi8(daFull);
@@ -287,7 +317,12 @@ VESK_AVX2_INLINE void NormalDABlock32(TBpp32* p, const TColour32& c, __m256i w, 
             const __m256i over = OverPartial32(d, c.b, c.g, c.r, _mm256_mullo_epi32(w, c.a));
             r = daFullBits ? Select(over, r, daFull) : over;
         }
-        if (daZeroBits) r = Select(r, Bare32(c.rgb, w), daZero);
+        if (daZeroBits) r = Select(r, Bare32(c.rgb, k), daZero);
+    }
+    // A transparent pixel without weight stays as it was.
+    if (daZeroBits && daZeroBits != -1) {
+        sZero = _mm256_or_si256(sZero, _mm256_and_si256(daZero, _mm256_cmpeq_epi32(k, zero)));
+        sZeroBits = _mm256_movemask_epi8(sZero);
     }
     if (sZeroBits) r = Select(r, words, sZero);
     Store32(p, r);

@@ -340,20 +340,30 @@ VESK_AVX2_INLINE __m256i PackBytes32(const TChannels& c)
 // The mask step of NMaskStep on eight coverages c (8-bit, or 16-bit with k16) under mask values m, in
 // 32-bit lanes; kMode 0 mix, 1 subtract the inverse, 2 multiply, any other leaves c. l is the mask opacity
 // clamped to 0 to 255. Bounds: m x c and l x o + (255 - l) x c are at most 255 x 65535 < 2^24, Div255's
-// range; the subtracted inverse is at most 255 x 257 = 65535, so c - r stays within signed lanes.
+// range on 8-bit coverages; on 16-bit ones 257 times them is at most 65535^2, within Div65535's; the
+// subtracted inverse is at most 255 x 257 = 65535, so c - r stays within signed lanes.
+template <bool k16> VESK_AVX2_INLINE __m256i MaskScale(__m256i x)
+{
+    if constexpr (k16)
+        return Div65535(_mm256_add_epi32(_mm256_slli_epi32(x, 8), x));
+    else
+        return Div255(x);
+}
+
 template <int kMode, bool k16> VESK_AVX2_INLINE __m256i MaskStep(__m256i m, __m256i c, uint32_t l)
 {
     if constexpr (kMode == 2) {
-        const __m256i o = Div255(_mm256_mullo_epi32(m, c));
-        return l == 255 ? o : Div255(_mm256_mullo_epi32(Set(l), o));
+        const __m256i o = MaskScale<k16>(_mm256_mullo_epi32(m, c));
+        return l == 255 ? o : MaskScale<k16>(_mm256_mullo_epi32(Set(l), o));
     } else if constexpr (kMode == 1) {
         __m256i r = _mm256_sub_epi32(Set(255), m);
         if (l != 255) r = Div255(_mm256_mullo_epi32(Set(l), r));
         if constexpr (k16) r = _mm256_or_si256(_mm256_slli_epi32(r, 8), r);
         return _mm256_max_epi32(_mm256_sub_epi32(c, r), _mm256_setzero_si256());
     } else if constexpr (kMode == 0) {
-        const __m256i o = Div255(_mm256_mullo_epi32(m, c));
-        return Div255(_mm256_add_epi32(_mm256_mullo_epi32(Set(l), o), _mm256_mullo_epi32(Set(255 - l), c)));
+        const __m256i o = MaskScale<k16>(_mm256_mullo_epi32(m, c));
+        return MaskScale<k16>(
+            _mm256_add_epi32(_mm256_mullo_epi32(Set(l), o), _mm256_mullo_epi32(Set(255 - l), c)));
     } else {
         return c;
     }

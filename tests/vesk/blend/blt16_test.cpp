@@ -445,8 +445,8 @@ TEST(CBlt16, ColourKernelCases)
          kFull, {1000, 2000, 3000, 40000}},
         {"normal at full", kBltNormal, kFull, {100, 200, 300, kFull}, {1000, 2000, 3000, 40000}, kFull,
          {100, 200, 300, 40000}},
-        {"over a transparent pixel the coverage is the alpha", kBltNormalDA, kFull, {10, 20, 30, 100},
-         {5, 5, 5, 0}, 0x8000, {10, 20, 30, 0x8000}},
+        {"over a transparent pixel the coverage times the colour's alpha", kBltNormalDA, kFull,
+         {10, 20, 30, 40000}, {5, 5, 5, 0}, 0x8000, {10, 20, 30, 20000}},
         {"full coverage of an opaque colour", kBltNormalDA, kFull, {10, 20, 30, kFull}, {5, 5, 5, 1234}, kFull,
          {10, 20, 30, kFull}},
         {"a translucent colour at full coverage blends", kBltNormalDA, kFull, {kFull, kFull, kFull, 32768},
@@ -482,8 +482,8 @@ TEST(CBlt16, ColourKernelCases)
          {10, 20, 30, 77}},
         {"normal keeps a transparent pixel transparent", kBltNormal, 255, {255, 255, 255, 255}, {0, 0, 0, 0},
          0x8000, {128, 128, 128, 0}},
-        {"over a transparent pixel the coverage is the alpha", kBltNormalDA, 255, {10, 20, 30, 9}, {5, 5, 5, 0},
-         0x8000, {10, 20, 30, 0x80}},
+        {"over a transparent pixel the coverage times the colour's alpha", kBltNormalDA, 255,
+         {10, 20, 30, 200}, {5, 5, 5, 0}, 0x8000, {10, 20, 30, 100}},
         {"full coverage of an opaque colour", kBltNormalDA, 255, {10, 20, 30, 255}, {5, 5, 5, 10}, kFull,
          {10, 20, 30, 255}},
         {"a translucent colour at full coverage blends", kBltNormalDA, 255, {255, 255, 255, 128},
@@ -526,9 +526,9 @@ TBpp64 GeneralNormalDA64(const CBltInfo<TBpp64>& info, TBpp64 d, uint64_t v)
     const TBpp64 c = info.color;
     if (v == 0) return d;
     if (info.opacity != M) v = div65535_64(v * info.opacity);
-    if (d.a == 0) return TBpp64(c.b, c.g, c.r, uint16_t(v));
-    const uint64_t a = d.a;
     const uint64_t wa = div65535_64(v * c.a);
+    if (d.a == 0) return wa == 0 ? d : TBpp64(c.b, c.g, c.r, uint16_t(wa));
+    const uint64_t a = d.a;
     const uint64_t n = div65535_64(a * M + v * c.a - a * wa);
     if (n == 0) return d;
     const uint64_t dw = div65535_64((M - wa) * a);
@@ -656,10 +656,9 @@ TEST(CBlt16, MaskShapesTheCoverageInTheRequestedOrder)
         Blt(&i32, src, 0, d32, 0, 2);
         EXPECT_EQ(d64[0].Word(), TBpp64(100, 200, 300, 40000).Word()) << "id " << id;
         EXPECT_EQ(d32[0].Word(), TBpp32(10, 20, 30, 200).Word()) << "id " << id;
-        // NormalDA still gives a transparent pixel the colour, at alpha 0.
-        const bool da = id == kBltNormalDA;
-        EXPECT_EQ(d64[1].Word(), (da ? TBpp64(1, 2, 3, 0) : TBpp64(100, 200, 300, 0)).Word()) << "id " << id;
-        EXPECT_EQ(d32[1].Word(), (da ? TBpp32(1, 2, 3, 0) : TBpp32(10, 20, 30, 0)).Word()) << "id " << id;
+        // No coverage leaves a transparent pixel as it was, NormalDA's too.
+        EXPECT_EQ(d64[1].Word(), TBpp64(100, 200, 300, 0).Word()) << "id " << id;
+        EXPECT_EQ(d32[1].Word(), TBpp32(10, 20, 30, 0).Word()) << "id " << id;
     }
 
     // Mask value 128 in mode 1 takes 127 x 257 = 32639 away; opacity 32768 halves the coverage.
@@ -690,10 +689,10 @@ TEST(CBlt16, MaskShapesTheCoverageInTheRequestedOrder)
     const TBpp16 src[3] = {kFull, kFull, kFull};
     TBpp64 d[3] = {{0, 0, 0, kFull}, {0, 0, 0, kFull}, {0, 0, 0, kFull}};
     Blt(&info, src, 0, d, 0, 3);
-    // Mask values 0, 10, 255: coverages 0, 2569 and 65534.
+    // Mask values 0, 10, 255: coverages 0, 2570 and 65535.
     EXPECT_EQ(d[0].a, 65535);
-    EXPECT_EQ(d[1].a, 65535 - 2569);
-    EXPECT_EQ(d[2].a, 1);
+    EXPECT_EQ(d[1].a, 65535 - 2570);
+    EXPECT_EQ(d[2].a, 0);
 
     // The single-channel kernels that take the mask.
     auto i8 = Request<TBpp8>(kBltSub);

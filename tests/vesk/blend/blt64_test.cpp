@@ -1,6 +1,9 @@
+#include "vesk/blend/blt16.h"
 #include "vesk/blend/blt64.h"
+#include "vesk/blend/blt8.h"
 
 #include "vesk/color/color_convert.h"
+#include "vesk/core/simd.h"
 #include "vesk/image/image8.h"
 
 #include "tests/vesk/blend/blend_mode_cases.h"
@@ -195,11 +198,11 @@ TEST(CBlt64, CoverageOpacityAndMask)
         uint16_t out;
     };
     const TMaskCase cases[] = {
-        {1, 0, 255, 0},       // subtracting the full inverse clears the coverage
-        {2, 255, 255, 65534}, // the rounding division as written
-        {2, 128, 255, 32895}, // div255(128 x 65535), one below the quotient
-        {0, 0, 128, 32638},   // half mixed with nothing
-        {3, 0, 255, 65535},   // other modes leave the coverage
+        {1, 0, 255, 0},                             // subtracting the full inverse clears the coverage
+        {2, 255, 255, 65535},                       // a full mask keeps full coverage
+        {0, 255, 255, 65535}, {2, 128, 255, 32896}, // floor(128 x 65535 / 255)
+        {0, 0, 128, 32639},                         // half mixed with nothing: 127 x 257
+        {3, 0, 255, 65535},                         // other modes leave the coverage
         {7, 17, 255, 65535},
     };
     for (const TMaskCase& c : cases) {
@@ -233,9 +236,9 @@ TEST(CBlt64, CoverageOpacityAndMask)
     const TBpp64 src[3] = {Px(1, 1, 1, 65535), Px(1, 1, 1, 65535), Px(1, 1, 1, 65535)};
     TBpp64 dst[3] = {};
     CBlt64::NormalDA(&s, dst, src, 3);
-    EXPECT_EQ(dst[0].a, 65534);
+    EXPECT_EQ(dst[0].a, 65535);
     EXPECT_EQ(dst[1].a, 0);
-    EXPECT_EQ(dst[2].a, 65534);
+    EXPECT_EQ(dst[2].a, 65535);
 }
 
 TEST(CBlt64, NormalOntoColourPixels)
@@ -614,5 +617,97 @@ TEST(CBlt64, NormalDARaisesNoFloatExceptions)
         GetBltFunc(&info, static_cast<const TBpp64*>(nullptr))(&info, row.data(), src.data(),
                                                                int(row.size()));
         EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO), 0) << "op " << op;
+    }
+}
+
+namespace {
+
+// Rows of every kernel of the colour-destination pairs that take a mask, run with a full mask and without
+// one: long enough for the vector roads, the pixels of every alpha class.
+template <class S, class D, class TGet>
+void ExpectFullMaskIsNoMask(const char* pair, TGet get, S (*source)(std::mt19937&), D (*pixel)(std::mt19937&))
+{
+    CImage8 full(5, 2);
+    for (int k = 0; k < 10; ++k)
+        full.PixelSetNC(k % 5, k / 5, 255);
+    std::mt19937 rng(21);
+    for (int id = 0; id < kBltTypeCount; ++id) {
+        for (int mode : {0, 1, 2}) {
+            CBltInfo<D> info{TBltType(id)};
+            info.color = pixel(rng);
+            info.opacity = rng() % 2 ? TBltOpacity<D>::kFull : decltype(info.opacity)(rng());
+            info.maskFirst = rng() % 2;
+            std::vector<S> src(24);
+            std::vector<D> dst(src.size());
+            for (size_t i = 0; i < src.size(); ++i) {
+                src[i] = source(rng);
+                dst[i] = pixel(rng);
+            }
+            std::vector<D> plain = dst, masked = dst;
+            get (&info)(&info, plain.data(), src.data(), int(src.size()));
+            info.mask = &full;
+            info.maskMode = mode;
+            get (&info)(&info, masked.data(), src.data(), int(src.size()));
+            for (size_t i = 0; i < src.size(); ++i)
+                ASSERT_EQ(masked[i].Word(), plain[i].Word())
+                    << pair << " id " << id << " mode " << mode << " i " << i;
+        }
+    }
+}
+
+TBpp64 Pixel64(std::mt19937& rng)
+{
+    const uint16_t a = std::vector<uint16_t>{0, 65535, uint16_t(rng())}[rng() % 3];
+    return Px(uint16_t(rng()), uint16_t(rng()), uint16_t(rng()), a);
+}
+
+TBpp32 Pixel32(std::mt19937& rng)
+{
+    const uint8_t a = std::vector<uint8_t>{0, 255, uint8_t(rng())}[rng() % 3];
+    return TBpp32(uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), a);
+}
+
+TBpp8 Cover8(std::mt19937& rng)
+{
+    return rng() % 3 == 0 ? 255 : TBpp8(rng());
+}
+
+TBpp16 Cover16(std::mt19937& rng)
+{
+    return rng() % 3 == 0 ? 65535 : TBpp16(rng());
+}
+
+} // namespace
+
+// A full mask at full strength changes no coverage, on the 16-bit scale as on the 8-bit one: an opaque
+// source over a transparent 64-bit pixel keeps alpha 65535, in the plain and the vector roads alike.
+TEST(CBltMask, AFullMaskKeepsFullCoverage)
+{
+    for (TSimdLevel level : {TSimdLevel::Plain, NSimdCpuLevel()}) {
+        CSimdLevelForTests scoped(level);
+        ExpectFullMaskIsNoMask<TBpp64, TBpp64>("64->64", &CBlt64::GetFunc64, &Pixel64, &Pixel64);
+        ExpectFullMaskIsNoMask<TBpp8, TBpp64>("8->64", &CBlt8::GetFunc64, &Cover8, &Pixel64);
+        ExpectFullMaskIsNoMask<TBpp16, TBpp64>("16->64", &CBlt16::GetFunc64, &Cover16, &Pixel64);
+        ExpectFullMaskIsNoMask<TBpp8, TBpp32>("8->32", &CBlt8::GetFunc32, &Cover8, &Pixel32);
+        ExpectFullMaskIsNoMask<TBpp16, TBpp32>("16->32", &CBlt16::GetFunc32, &Cover16, &Pixel32);
+
+        CImage8 full(1, 1);
+        full.PixelSetNC(0, 0, 255);
+        for (int mode : {0, 2}) {
+            auto info = Request<TBpp64>(kBltNormalDA);
+            info.mask = &full;
+            info.maskMode = mode;
+            std::vector<TBpp64> src(16, Px(7, 8, 9, 65535)), dst(16);
+            CBlt64::NormalDA(&info, dst.data(), src.data(), 16);
+            EXPECT_EQ(dst[3], Px(7, 8, 9, 65535)) << "mode " << mode;
+            auto cover = Request<TBpp64>(kBltNormalDA);
+            cover.color = Px(7, 8, 9, 65535);
+            cover.mask = &full;
+            cover.maskMode = mode;
+            std::vector<TBpp8> c(16, 255);
+            std::vector<TBpp64> onto(16, Px(60000, 0, 0, 30000));
+            CBlt8::NormalDA(&cover, onto.data(), c.data(), 16);
+            EXPECT_EQ(onto[5], Px(7, 8, 9, 65535)) << "mode " << mode;
+        }
     }
 }

@@ -59,12 +59,14 @@ TBpp32 ReferenceNormalDA(const TInfo& info, int i, TBpp32 d, TBpp8 src)
     c = Masked(info, i, c);
     const TBpp32 s = info.color;
     const uint32_t op = info.opacity, a = d.a;
-    if (a == 0) return TBpp32(s.b, s.g, s.r, uint8_t(op == 255 ? c : div255(c * op)));
-    if (c == 255 && s.a == 255 && op == 255) return s;
     const uint32_t w = div255(c * op);
+    // The colour weighs by its alpha on transparent and opaque pixels as in the over operator.
+    const uint32_t k = div255(w * s.a);
+    if (a == 0) return k == 0 ? d : TBpp32(s.b, s.g, s.r, uint8_t(k));
+    if (c == 255 && s.a == 255 && op == 255) return s;
     if (a == 255) {
-        const bool gamma = info.gamma && w != 0;
-        return TBpp32(Lerp(d.b, s.b, w, gamma), Lerp(d.g, s.g, w, gamma), Lerp(d.r, s.r, w, gamma), 255);
+        const bool gamma = info.gamma && k != 0;
+        return TBpp32(Lerp(d.b, s.b, k, gamma), Lerp(d.g, s.g, k, gamma), Lerp(d.r, s.r, k, gamma), 255);
     }
     const uint32_t p = w * s.a;
     const uint32_t wA = div255(p);
@@ -140,6 +142,8 @@ TEST(CBlt8To32, BlendModeKernelsApplyTheirFormulas)
                 if (src[i] == 0) continue;
                 mode.keep(&wantKeep[i], &s, src[i]);
                 if (dst[i].a == 0) {
+                    // No alpha to give leaves the pixel.
+                    if (div255(uint32_t(s.a) * src[i]) == 0) continue;
                     wantDA[i] = s;
                     wantDA[i].a = uint8_t(div255(uint32_t(s.a) * src[i]));
                 } else {
@@ -198,9 +202,9 @@ TEST(CBlt8To32, CopyAndNormalEdgeCases)
     EXPECT_EQ(Paint(Request(kBltNormal, TBpp32(250, 250, 250, 0)), TBpp32(5, 5, 5, 255), 255).Word(),
               TBpp32(5, 5, 5, 255).Word());
 
-    // NormalDA onto a transparent pixel: the colour with the coverage as alpha, whatever the colour's.
+    // NormalDA onto a transparent pixel: the colour with the coverage times its alpha as alpha.
     EXPECT_EQ(Paint(Request(kBltNormalDA, TBpp32(1, 2, 3, 40)), TBpp32(9, 9, 9, 0), 128).Word(),
-              TBpp32(1, 2, 3, 128).Word());
+              TBpp32(1, 2, 3, 20).Word());
     EXPECT_EQ(Paint(Request(kBltNormalDA, colour), TBpp32(9, 9, 9, 77), 255).Word(), colour.Word());
     // A whole quotient whose float estimate falls just short of it, alone and in a row long enough for
     // the vector road: 81 x 750 / 2025 is exactly 30.

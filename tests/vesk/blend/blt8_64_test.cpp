@@ -1,5 +1,6 @@
 // 8-bit coverage onto 64-bit colour pixels.
 #include "vesk/blend/blt8.h"
+#include "vesk/core/simd.h"
 
 #include "vesk/image/image8.h"
 
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace vesk;
@@ -56,9 +58,11 @@ TBpp64 ReferenceNormalDA(const TInfo& info, int i, TBpp64 d, TBpp8 c)
     const TBpp64 s = info.color;
     const uint64_t v = Shaped16(info, i, c * 257u);
     const uint64_t a = d.a, ac = s.a;
-    if (a == 0) return TBpp64(s.b, s.g, s.r, uint16_t(v));
-    if (v == M && ac == M) return s;
+    // The colour weighs by its alpha on every pixel; no weight leaves the pixel.
     const uint64_t wA = div65535_64(v * ac);
+    if (wA == 0) return d;
+    if (a == 0) return TBpp64(s.b, s.g, s.r, uint16_t(wA));
+    if (v == M && ac == M) return s;
     const bool gamma = info.gamma && wA != 0;
     if (a == M)
         return TBpp64(Lerp(d.b, s.b, wA, gamma), Lerp(d.g, s.g, wA, gamma), Lerp(d.r, s.r, wA, gamma), d.a);
@@ -89,8 +93,8 @@ TBpp64 ReferenceNormal(const TInfo& info, int i, TBpp64 d, TBpp8 src)
     if (!info.maskFirst) c = mask(c);
     if (c == 0 || d.a == 0) return d;
     const TBpp64 s = info.color;
-    if (c == 255 && info.opacity == M) return TBpp64(s.b, s.g, s.r, d.a);
-    const uint64_t w = div65535_64(uint64_t(c) * 257 * info.opacity);
+    if (c == 255 && info.opacity == M && s.a == M) return TBpp64(s.b, s.g, s.r, d.a);
+    const uint64_t w = div65535_64(div65535_64(uint64_t(c) * 257 * info.opacity) * s.a);
     const bool gamma = info.gamma && w != 0;
     return TBpp64(Lerp(d.b, s.b, w, gamma), Lerp(d.g, s.g, w, gamma), Lerp(d.r, s.r, w, gamma), d.a);
 }
@@ -132,7 +136,8 @@ TEST(CBlt8To64, NormalRowsMatchTheKeepAlphaBlend)
     ExpectRowsMatchReference(kBltNormal, ReferenceNormal);
 }
 
-// The templates paint the colour with the coverage as its alpha and the opacity as the formula's.
+// The templates paint the colour with the coverage times its alpha as its alpha and the opacity as the
+// formula's.
 TEST(CBlt8To64, BlendModeKernelsApplyTheirFormulas)
 {
     std::mt19937 rng(11);
@@ -146,11 +151,12 @@ TEST(CBlt8To64, BlendModeKernelsApplyTheirFormulas)
                 src[i] = i % 5 == 0 ? 0 : TBpp8(rng());
                 dst[i] = RandomPixel(rng, info.color);
                 TBpp64 s = info.color;
-                s.a = uint16_t(src[i] * 257);
+                s.a = uint16_t(div65535_64(src[i] * 257ull * info.color.a));
                 wantKeep[i] = wantDA[i] = dst[i];
                 if (src[i] == 0) continue;
                 mode.keep(&wantKeep[i], &s, op);
                 if (dst[i].a == 0) {
+                    if (div65535_64(uint64_t(s.a) * op) == 0) continue;
                     wantDA[i] = s;
                     wantDA[i].a = uint16_t(div65535_64(uint64_t(s.a) * op));
                 } else {
@@ -168,15 +174,16 @@ TEST(CBlt8To64, BlendModeKernelsApplyTheirFormulas)
 
 TEST(CBlt8To64, TemplateEdgeCases)
 {
-    // The colour's own alpha does not reach the templates.
+    // The colour's own alpha weighs the templates as it does onto 32-bit pixels: alpha 0 leaves the pixel.
     const TBpp64 d(20000, 20000, 20000, 65535);
-    EXPECT_EQ(Paint(Request(kBltAdd, TBpp64(5000, 6000, 7000, 0)), d, 200).Word(),
-              Paint(Request(kBltAdd, TBpp64(5000, 6000, 7000, 65535)), d, 200).Word());
-    // BlendDA onto a transparent pixel: the colour with the coverage as alpha, scaled by the opacity.
-    TInfo mul = Request(kBltMulDA, TBpp64(1, 2, 3, 9));
-    EXPECT_EQ(Paint(mul, TBpp64(7, 7, 7, 0), 255).Word(), TBpp64(1, 2, 3, 65535).Word());
+    EXPECT_EQ(Paint(Request(kBltAdd, TBpp64(5000, 6000, 7000, 0)), d, 200).Word(), d.Word());
+    EXPECT_NE(Paint(Request(kBltAdd, TBpp64(5000, 6000, 7000, 65535)), d, 200).Word(), d.Word());
+    // BlendDA onto a transparent pixel: the colour with the coverage times its alpha as alpha, scaled by
+    // the opacity.
+    TInfo mul = Request(kBltMulDA, TBpp64(1, 2, 3, 40000));
+    EXPECT_EQ(Paint(mul, TBpp64(7, 7, 7, 0), 255).Word(), TBpp64(1, 2, 3, 40000).Word());
     mul.opacity = 32768;
-    EXPECT_EQ(Paint(mul, TBpp64(7, 7, 7, 0), 255).Word(), TBpp64(1, 2, 3, 32768).Word());
+    EXPECT_EQ(Paint(mul, TBpp64(7, 7, 7, 0), 255).Word(), TBpp64(1, 2, 3, 20000).Word());
     // Inv and InvDA invert: black at full coverage turns d into 65535 - d.
     const TInfo inv = Request(kBltInv, TBpp64(0, 0, 0, 65535));
     EXPECT_EQ(Paint(inv, TBpp64(0, 1000, 65535, 500), 255).Word(), TBpp64(65535, 64535, 0, 500).Word());
@@ -201,7 +208,7 @@ TEST(CBlt8To64, NormalAndNormalDAEdgeCases)
     // Normal never paints a transparent pixel; NormalDA gives it the colour with the coverage as alpha.
     EXPECT_EQ(Paint(Request(kBltNormal, colour), TBpp64(5, 5, 5, 0), 255).Word(), TBpp64(5, 5, 5, 0).Word());
     EXPECT_EQ(Paint(Request(kBltNormalDA, TBpp64(1, 2, 3, 700)), TBpp64(5, 5, 5, 0), 128).Word(),
-              TBpp64(1, 2, 3, 32896).Word());
+              TBpp64(1, 2, 3, 351).Word()); // 32896 x 700 / 65535
     EXPECT_EQ(Paint(Request(kBltNormal, colour), TBpp64(5, 5, 5, 77), 255).Word(),
               TBpp64(1000, 30000, 60000, 77).Word());
 
@@ -346,4 +353,107 @@ TEST(CBlt8To64, MaskAndFalloffSteps)
     normal.x = 12; // two pixels from the centre: index 4 x 4 / 4
     const uint32_t c = uint32_t(div65535_64(255 * falloff.values[4]));
     EXPECT_EQ(Paint(normal, TBpp64(0, 0, 0, 65535), 255).b, uint16_t(div65535_64(c * 257 * 65535)));
+}
+
+namespace {
+
+TBpp64 Wide(const TBpp32& p)
+{
+    return TBpp64(uint16_t(p.b * 257), uint16_t(p.g * 257), uint16_t(p.r * 257), uint16_t(p.a * 257));
+}
+
+int Narrow(uint16_t v)
+{
+    return (v + 128) / 257;
+}
+
+} // namespace
+
+// The colour's alpha weighs the coverage on 32- and 64-bit rows alike, on transparent, partial and
+// opaque pixels: a translucent brush colour paints the same on both depths (to the rounding of the 8-bit
+// scale), and a colour of alpha 0 leaves every pixel.
+TEST(CBlt8ColourAlpha, CountsTheSameOnEveryDepthAndDestinationAlpha)
+{
+    const TBltType kinds[] = {kBltNormal, kBltNormalDA, kBltAdd,    kBltAddDA,
+                              kBltMul,    kBltMulDA,    kBltScreen, kBltScreenDA};
+    std::mt19937 rng(17);
+    for (TSimdLevel level : {TSimdLevel::Plain, NSimdCpuLevel()}) {
+        CSimdLevelForTests scoped(level);
+        for (TBltType type : kinds) {
+            for (uint8_t alpha : {uint8_t(0), uint8_t(1), uint8_t(128), uint8_t(254), uint8_t(255)}) {
+                for (uint8_t op : {uint8_t(255), uint8_t(128)}) {
+                    CBltInfo<TBpp32> i32(type);
+                    i32.color = TBpp32(200, 40, 90, alpha);
+                    i32.opacity = op;
+                    CBltInfo<TBpp64> i64(type);
+                    i64.color = Wide(i32.color);
+                    i64.opacity = uint16_t(op * 257);
+                    std::vector<TBpp8> src(24);
+                    std::vector<TBpp32> d32(src.size());
+                    std::vector<TBpp64> d64(src.size());
+                    for (size_t i = 0; i < src.size(); ++i) {
+                        src[i] = std::vector<TBpp8>{255, 200, 128, 37, 3, 0}[rng() % 6];
+                        const uint8_t a = std::vector<uint8_t>{0, 60, 255}[i % 3];
+                        d32[i] = TBpp32(uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), a);
+                        d64[i] = Wide(d32[i]);
+                    }
+                    const std::vector<TBpp32> before32 = d32;
+                    const std::vector<TBpp64> before64 = d64;
+                    CBlt8::GetFunc32 (&i32)(&i32, d32.data(), src.data(), int(src.size()));
+                    CBlt8::GetFunc64 (&i64)(&i64, d64.data(), src.data(), int(src.size()));
+                    for (size_t i = 0; i < src.size(); ++i) {
+                        const std::string what = std::string("kernel ") + std::to_string(type) + " alpha " +
+                                                 std::to_string(alpha) + " op " + std::to_string(op) +
+                                                 " src " + std::to_string(src[i]) + " dst alpha " +
+                                                 std::to_string(before32[i].a);
+                        if (alpha == 0) {
+                            EXPECT_EQ(d32[i].Word(), before32[i].Word()) << what;
+                            EXPECT_EQ(d64[i].Word(), before64[i].Word()) << what;
+                            continue;
+                        }
+                        EXPECT_NEAR(Narrow(d64[i].a), d32[i].a, 1) << what;
+                        if (d32[i].a < 2) continue;
+                        EXPECT_NEAR(Narrow(d64[i].b), d32[i].b, 2) << what;
+                        EXPECT_NEAR(Narrow(d64[i].g), d32[i].g, 2) << what;
+                        EXPECT_NEAR(Narrow(d64[i].r), d32[i].r, 2) << what;
+                    }
+                }
+            }
+        }
+    }
+    // Every mode kernel and its destination-alpha twin: a colour of alpha 0 leaves the pixels.
+    for (int id = kBltNormal; id <= kBltInvDA; ++id) {
+        CBltInfo<TBpp32> i32{TBltType(id)};
+        i32.color = TBpp32(200, 40, 90, 0);
+        CBltInfo<TBpp64> i64{TBltType(id)};
+        i64.color = Wide(i32.color);
+        std::vector<TBpp8> src(16, 255);
+        std::vector<TBpp32> d32(src.size());
+        std::vector<TBpp64> d64(src.size());
+        for (size_t i = 0; i < src.size(); ++i) {
+            d32[i] = TBpp32(uint8_t(rng()), uint8_t(rng()), uint8_t(rng()),
+                            std::vector<uint8_t>{0, 60, 255}[i % 3]);
+            d64[i] = Wide(d32[i]);
+        }
+        const std::vector<TBpp32> before32 = d32;
+        const std::vector<TBpp64> before64 = d64;
+        CBlt8::GetFunc32 (&i32)(&i32, d32.data(), src.data(), int(src.size()));
+        CBlt8::GetFunc64 (&i64)(&i64, d64.data(), src.data(), int(src.size()));
+        EXPECT_EQ(Words(d64), Words(before64)) << "id " << id;
+        for (size_t i = 0; i < src.size(); ++i)
+            EXPECT_EQ(d32[i].Word(), before32[i].Word()) << "id " << id << " i " << i;
+    }
+
+    // The worked case: half-transparent paint at full coverage onto an empty pixel gives half alpha.
+    CBltInfo<TBpp32> i32(kBltNormalDA);
+    i32.color = TBpp32(200, 40, 90, 128);
+    CBltInfo<TBpp64> i64(kBltNormalDA);
+    i64.color = Wide(i32.color);
+    const TBpp8 full = 255;
+    TBpp32 p32(0, 0, 0, 0);
+    TBpp64 p64(0, 0, 0, 0);
+    CBlt8::NormalDA(&i32, &p32, &full, 1);
+    CBlt8::NormalDA(&i64, &p64, &full, 1);
+    EXPECT_EQ(p32.Word(), TBpp32(200, 40, 90, 128).Word());
+    EXPECT_EQ(p64.Word(), i64.color.Word());
 }

@@ -88,8 +88,16 @@ TEST(CBltInfo, MaskStepByMode)
         {1, 255, 200, 65535, true, 51400}, // 65535 - 55 x 257
         {0, 128, 0, 200, false, 99},       // div255(128 x 0 + 127 x 200)
         {0, 255, 128, 200, false, 100},
-        {2, 255, 255, 65535, true, 65534}, // the rounding division as written
-        {7, 0, 0, 123, false, 123},        // other modes leave the coverage
+        // A full mask keeps a full 16-bit coverage; the 16-bit products divide exactly, floor(m c / 255).
+        {2, 255, 255, 65535, true, 65535},
+        {0, 255, 255, 65535, true, 65535},
+        {2, 255, 255, 65534, true, 65534},
+        {2, 255, 128, 65535, true, 32896},
+        {2, 128, 255, 65535, true, 32896},
+        {0, 128, 0, 65535, true, 32639},  // 127 x 65535 / 255, exactly
+        {0, 200, 77, 40000, true, 18100}, // floor((200 x 12078 + 55 x 40000) / 255)
+        {2, 255, 255, 255, false, 255},
+        {7, 0, 0, 123, false, 123}, // other modes leave the coverage
         {-1, 0, 0, 123, false, 123},
     };
     for (const TCase& t : cases)
