@@ -42,7 +42,8 @@ template <class Line> struct TWarpRecord
         typename Line::TScratch scratch;
         if (!rec->line->Prepare(scratch)) return;
         if (count < 1) count = 1;
-        for (int64_t l = int64_t(rec->first) + index; l < rec->end; l += count) rec->line->Run(int(l), scratch, false);
+        for (int64_t l = int64_t(rec->first) + index; l < rec->end; l += count)
+            rec->line->Run(int(l), scratch, false);
     }
 };
 

@@ -43,7 +43,8 @@ template <class P> void BoxCompute(const P* in, P* out, int s0, int s1, int r)
         }
     };
     const int first = int(std::min<int64_t>(int64_t(s0) + r, s1 - 1));
-    for (int p = s0; p <= first; ++p) step(p, true);
+    for (int p = s0; p <= first; ++p)
+        step(p, true);
     for (int q = s0; q < s1; ++q) {
         if constexpr (kColour<P>) {
             using C = decltype(P{}.a);
@@ -107,8 +108,8 @@ template <class T> struct TBoxLine
 };
 
 template <class T>
-void BoxDriver(const CFilterInfo* info, CImageTile<T>* dst, CImageTile<T>* src, int radius, int phase, bool alongX,
-               bool threads)
+void BoxDriver(const CFilterInfo* info, CImageTile<T>* dst, CImageTile<T>* src, int radius, int phase,
+               bool alongX, bool threads)
 {
     using P = typename CImageTile<T>::P;
     if (!info || !dst || !src || radius < 0) return;
@@ -179,7 +180,8 @@ template <class T> void BoxBlur(const CFilterInfo* info, CImageTile<T>* image, d
 }
 
 template <class TD, class TS>
-void BoxTileToTile(CImageTile<TD>* dst, int x, int y, const CImageTile<TS>* src, const NRECT* area, double sigma)
+void BoxTileToTile(CImageTile<TD>* dst, int x, int y, const CImageTile<TS>* src, const NRECT* area,
+                   double sigma)
 {
     using PD = typename CImageTile<TD>::P;
     if (!dst || !src || !area || !FilterSigmaValid(sigma)) return;
@@ -222,14 +224,14 @@ void CGaussBlurMisc<T>::BoxFilterYLine(int x, int y0, int y1, int radius, int le
 }
 
 template <class T>
-void CGaussBlurMisc<T>::BoxFilterX(const CFilterInfo* info, CImageTile<T>* dst, CImageTile<T>* src, int radius,
-                                   int phase)
+void CGaussBlurMisc<T>::BoxFilterX(const CFilterInfo* info, CImageTile<T>* dst, CImageTile<T>* src,
+                                   int radius, int phase)
 {
     BoxDriver(info, dst, src, radius, phase, true, false);
 }
 template <class T>
-void CGaussBlurMisc<T>::BoxFilterY(const CFilterInfo* info, CImageTile<T>* dst, CImageTile<T>* src, int radius,
-                                   int phase)
+void CGaussBlurMisc<T>::BoxFilterY(const CFilterInfo* info, CImageTile<T>* dst, CImageTile<T>* src,
+                                   int radius, int phase)
 {
     BoxDriver(info, dst, src, radius, phase, false, false);
 }
@@ -251,10 +253,14 @@ void CGaussBlurMisc<T>::BoxFilterY_MT(const CFilterInfo* info, CImageTile<T>* ds
                                                     CImageTile<T>*);                                         \
     template void CGaussBlurMisc<T>::BoxFilterYLine(int, int, int, int, int, P*, const CImageTile<T>*,       \
                                                     CImageTile<T>*);                                         \
-    template void CGaussBlurMisc<T>::BoxFilterX(const CFilterInfo*, CImageTile<T>*, CImageTile<T>*, int, int); \
-    template void CGaussBlurMisc<T>::BoxFilterY(const CFilterInfo*, CImageTile<T>*, CImageTile<T>*, int, int); \
-    template void CGaussBlurMisc<T>::BoxFilterX_MT(const CFilterInfo*, CImageTile<T>*, CImageTile<T>*, int, int); \
-    template void CGaussBlurMisc<T>::BoxFilterY_MT(const CFilterInfo*, CImageTile<T>*, CImageTile<T>*, int, int);
+    template void CGaussBlurMisc<T>::BoxFilterX(const CFilterInfo*, CImageTile<T>*, CImageTile<T>*, int,     \
+                                                int);                                                        \
+    template void CGaussBlurMisc<T>::BoxFilterY(const CFilterInfo*, CImageTile<T>*, CImageTile<T>*, int,     \
+                                                int);                                                        \
+    template void CGaussBlurMisc<T>::BoxFilterX_MT(const CFilterInfo*, CImageTile<T>*, CImageTile<T>*, int,  \
+                                                   int);                                                     \
+    template void CGaussBlurMisc<T>::BoxFilterY_MT(const CFilterInfo*, CImageTile<T>*, CImageTile<T>*, int,  \
+                                                   int);
 KV_BOX_MISC(CImage8)
 KV_BOX_MISC(CImage16)
 KV_BOX_MISC(CImage32)

@@ -80,8 +80,7 @@ template <class P> inline P MergePixel(unsigned m, P s, P d)
     }
 }
 
-template <class T>
-void Merge(const CFilterInfo* info, CImageTile<T>* target, const CImageTile<T>* filtered)
+template <class T> void Merge(const CFilterInfo* info, CImageTile<T>* target, const CImageTile<T>* filtered)
 {
     using P = typename CImageTile<T>::P;
     if (!info || !info->mask || !target || !filtered) return;
@@ -112,19 +111,23 @@ void Merge(const CFilterInfo* info, CImageTile<T>* target, const CImageTile<T>* 
         const int ra = int(std::max<int64_t>(mx0, 0)), rb = int(std::min<int64_t>(mx1, M.width));
         ReadLine<uint8_t>(M, true, int(my), ra, rb, m.data(), int(mx0));
         bool any = false;
-        for (uint8_t v : m) any |= v != 0;
+        for (uint8_t v : m)
+            any |= v != 0;
         if (!any) continue;
         ReadLine<P>(*filtered, true, y, x0, x1, s.data());
         ReadLine<P>(*target, true, y, x0, tx1, d.data());
         for (int x = x0; x < tx1; ++x) {
             const unsigned mv = m[size_t(x - x0)];
-            out[size_t(x)] = mv == 0 ? d[size_t(x)] : mv == 255 ? s[size_t(x)] : MergePixel(mv, s[size_t(x)], d[size_t(x)]);
+            out[size_t(x)] = mv == 0     ? d[size_t(x)]
+                             : mv == 255 ? s[size_t(x)]
+                                         : MergePixel(mv, s[size_t(x)], d[size_t(x)]);
         }
         // Runs whose mask is 0 throughout keep their tiles untouched (and absent tiles absent).
         for (int a = x0; a < tx1;) {
             const int e = std::min(tx1, (a / 128 + 1) * 128);
             bool set = false;
-            for (int x = a; x < e && !set; ++x) set = m[size_t(x - x0)] != 0;
+            for (int x = a; x < e && !set; ++x)
+                set = m[size_t(x - x0)] != 0;
             if (set) WriteLine(*target, true, y, a, e, out.data(), true);
             a = e;
         }

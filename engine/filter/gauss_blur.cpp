@@ -106,7 +106,8 @@ template <class P, class TS, class TD> struct TGaussLine
 };
 
 template <class TD, class TS>
-void GaussPass(const CFilterInfo* info, CImageTile<TD>* dst, const CImageTile<TS>* src, double sigma, bool alongX)
+void GaussPass(const CFilterInfo* info, CImageTile<TD>* dst, const CImageTile<TS>* src, double sigma,
+               bool alongX)
 {
     using P = typename CImageTile<TD>::P;
     if (!info || !dst || !src || !FilterSigmaValid(sigma)) return;

@@ -33,8 +33,8 @@ public:
     {
         FilterMerge(info, target, filtered);
     }
-    // radius = trunc(3 sigma) capped at cap; the table has radius + 1 weights trunc(64 exp(-i^2 / 2 sigma^2)),
-    // allocated with malloc (the caller frees it). Null for an unusable sigma or refused memory.
+    // radius = trunc(3 sigma) capped at cap; the table has radius + 1 weights trunc(64 exp(-i^2 / 2
+    // sigma^2)), allocated with malloc (the caller frees it). Null for an unusable sigma or refused memory.
     static int* CreateGaussTable(double sigma, int* radius, int cap = 1 << 20);
 
     // One Gaussian pass over row y between x0 (inclusive) and x1, or column x between y0 and y1, from src

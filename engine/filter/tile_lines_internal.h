@@ -59,10 +59,12 @@ void ReadLine(const CImageTile<TS>& src, bool alongX, int line, int a, int b, PD
             std::fill(out + (p - base), out + (e - base), Widen<PD>(src.tileColors[idx]));
         } else if (alongX) {
             const auto* row = TileRow(tile, line % K);
-            for (int q = p; q < e; ++q) out[q - base] = Widen<PD>(row[q % K]);
+            for (int q = p; q < e; ++q)
+                out[q - base] = Widen<PD>(row[q % K]);
         } else {
             const int x = line % K;
-            for (int q = p; q < e; ++q) out[q - base] = Widen<PD>(TileRow(tile, q % K)[x]);
+            for (int q = p; q < e; ++q)
+                out[q - base] = Widen<PD>(TileRow(tile, q % K)[x]);
         }
         p = e;
     }
@@ -71,8 +73,8 @@ void ReadLine(const CImageTile<TS>& src, bool alongX, int line, int a, int b, PD
 // Writes vals[a .. b) into row or column `line` of dst (clipped to the image). With zeroOnly, vals is
 // ignored and 0 is written wherever the pixel is not 0 already.
 template <class TD>
-void WriteLine(CImageTile<TD>& dst, bool alongX, int line, int a, int b, const typename CImageTile<TD>::P* vals,
-               bool alloc, bool zeroOnly = false)
+void WriteLine(CImageTile<TD>& dst, bool alongX, int line, int a, int b,
+               const typename CImageTile<TD>::P* vals, bool alloc, bool zeroOnly = false)
 {
     using P = typename CImageTile<TD>::P;
     constexpr int K = 128;
@@ -91,7 +93,8 @@ void WriteLine(CImageTile<TD>& dst, bool alongX, int line, int a, int b, const t
         if (!tile) {
             const P u = dst.tileColors[idx];
             bool same = true;
-            for (int q = p; q < e && same; ++q) same = (zeroOnly ? P{} : vals[q]) == u;
+            for (int q = p; q < e && same; ++q)
+                same = (zeroOnly ? P{} : vals[q]) == u;
             if (same || !alloc || !(tile = dst.AllocTile(c, r))) {
                 p = e;
                 continue;
@@ -110,9 +113,11 @@ void WriteLine(CImageTile<TD>& dst, bool alongX, int line, int a, int b, const t
         }
         if (alongX) {
             P* row = TileRow(tile, off);
-            for (int q = p; q < e; ++q) row[q % K] = zeroOnly ? P{} : vals[q];
+            for (int q = p; q < e; ++q)
+                row[q % K] = zeroOnly ? P{} : vals[q];
         } else {
-            for (int q = p; q < e; ++q) TileRow(tile, q % K)[off] = zeroOnly ? P{} : vals[q];
+            for (int q = p; q < e; ++q)
+                TileRow(tile, q % K)[off] = zeroOnly ? P{} : vals[q];
         }
         p = e;
     }

@@ -67,16 +67,19 @@ template <class T> void Unsharp(const CFilterInfo* info, CImageTile<T>* image, d
     CImageLockPixelGuard<CImageTile<T>> lock(image);
     CImageLockPixelGuard<CImageTile<T>> lockB(&blurred);
     if constexpr (CImageTile<T>::kDepth == 8) {
-        for (auto& rec : records) SharpenTile(rec.tile, blurred, rec.originX, rec.originY, amount);
+        for (auto& rec : records)
+            SharpenTile(rec.tile, blurred, rec.originX, rec.originY, amount);
     } else {
         std::vector<void*> params;
         params.reserve(records.size());
-        for (auto& rec : records) params.push_back(&rec);
+        for (auto& rec : records)
+            params.push_back(&rec);
         NRunInfo run(&CFilterUnsharpMaskApplyThread<T>::Func, info->callback);
         NRunTask(&run, params);
     }
     // The workers wrote into the tiles' pixels only; the counts advance here, on the calling thread.
-    for (auto [c, r] : cells) image->AllocTile(c, r);
+    for (auto [c, r] : cells)
+        image->AllocTile(c, r);
 }
 
 } // namespace

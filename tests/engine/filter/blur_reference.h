@@ -31,7 +31,8 @@ template <class T> TPlane<typename CImageTile<T>::P> FromTiles(const CImageTile<
 {
     TPlane<typename CImageTile<T>::P> p(img.width, img.height);
     for (int y = 0; y < img.height; ++y)
-        for (int x = 0; x < img.width; ++x) p.at(x, y) = img.PixelGet(x, y);
+        for (int x = 0; x < img.width; ++x)
+            p.at(x, y) = img.PixelGet(x, y);
     return p;
 }
 
@@ -40,14 +41,16 @@ template <class T> void ToTiles(const TPlane<typename CImageTile<T>::P>& p, CIma
 {
     img.Resize(p.w, p.h);
     for (int y = 0; y < p.h; ++y)
-        for (int x = 0; x < p.w; ++x) img.AllocTile(x / 128, y / 128)->PixelSetNC(x % 128, y % 128, p.at(x, y));
+        for (int x = 0; x < p.w; ++x)
+            img.AllocTile(x / 128, y / 128)->PixelSetNC(x % 128, y % 128, p.at(x, y));
 }
 
 inline std::vector<int> Kernel(double sigma)
 {
     const int r = int(3 * sigma);
     std::vector<int> t(size_t(r) + 1);
-    for (int i = 0; i <= r; ++i) t[size_t(i)] = int(64 * std::exp(-double(i) * i / (2 * sigma * sigma)));
+    for (int i = 0; i <= r; ++i)
+        t[size_t(i)] = int(64 * std::exp(-double(i) * i / (2 * sigma * sigma)));
     return t;
 }
 
@@ -103,8 +106,8 @@ std::vector<P> LinePass(Get get, int s0, int s1, int radius, const std::vector<i
 // One pass src -> dst over the rectangle along X or Y. Colour: a line whose read range [lo, hi] is all 0
 // leaves dst as it was; single channel: every line is computed (0 where nothing is left).
 template <class P>
-void Pass(const TPlane<P>& src, TPlane<P>& dst, NRECT rc, bool alongX, int radius, const std::vector<int>& table,
-          bool box)
+void Pass(const TPlane<P>& src, TPlane<P>& dst, NRECT rc, bool alongX, int radius,
+          const std::vector<int>& table, bool box)
 {
     const int L = alongX ? src.w : src.h;
     const int s0 = alongX ? rc.x : rc.y, s1 = s0 + (alongX ? rc.width : rc.height);
@@ -113,10 +116,12 @@ void Pass(const TPlane<P>& src, TPlane<P>& dst, NRECT rc, bool alongX, int radiu
         auto get = [&](int i) { return alongX ? src.at(i, l) : src.at(l, i); };
         const int lo = box ? std::max(s0 - radius, 0) : s0, hi = box ? std::min(s1 + radius, L - 1) : s1 - 1;
         bool zero = true;
-        for (int i = lo; i <= hi; ++i) zero &= get(i) == P{};
+        for (int i = lo; i <= hi; ++i)
+            zero &= get(i) == P{};
         if (zero && kColour<P>) continue;
         const auto out = LinePass<P>(get, s0, s1, radius, box ? std::vector<int>() : table);
-        for (int i = s0; i < s1; ++i) (alongX ? dst.at(i, l) : dst.at(l, i)) = out[size_t(i - s0)];
+        for (int i = s0; i < s1; ++i)
+            (alongX ? dst.at(i, l) : dst.at(l, i)) = out[size_t(i - s0)];
     }
 }
 
