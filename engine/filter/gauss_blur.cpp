@@ -33,35 +33,56 @@ template <class T> int* CGaussBlurMisc<T>::CreateGaussTable(double sigma, int* r
 
 namespace {
 
-// The kernel over [s0, s1): weight total over the in-range taps; colour alpha-weighted.
+// The kernel over [s0, s1): weight total over the in-range taps; colour alpha-weighted. Outputs whose
+// window holds no pixel with weight (alpha, or the value itself) are 0 without touching the taps, so a
+// sparse drawing costs in proportion to its content.
 template <class P> void GaussCompute(const P* in, P* out, int s0, int s1, int r, const int* table)
 {
+    thread_local std::vector<int32_t> live;
+    live.resize(size_t(s1 - s0) + 1);
+    live[0] = 0;
+    for (int x = s0; x < s1; ++x) {
+        bool on;
+        if constexpr (kColour<P>)
+            on = in[x].a != 0;
+        else
+            on = in[x] != 0;
+        live[size_t(x - s0) + 1] = live[size_t(x - s0)] + (on ? 1 : 0);
+    }
     for (int x = s0; x < s1; ++x) {
         const int lo = int(std::max<int64_t>(int64_t(x) - r, s0));
         const int hi = int(std::min<int64_t>(int64_t(x) + r, s1 - 1));
+        if (live[size_t(hi - s0) + 1] == live[size_t(lo - s0)]) {
+            out[x] = P{};
+            continue;
+        }
         uint64_t wt = 0;
         if constexpr (kColour<P>) {
             uint64_t as = 0, bs = 0, gs = 0, rs = 0;
-            for (int k = lo; k <= hi; ++k) {
-                const uint64_t w = uint64_t(table[k < x ? x - k : k - x]);
+            auto tap = [&](int k, uint64_t w) {
                 wt += w;
-                const uint64_t a = w * in[k].a;
-                if (a) {
-                    as += a;
-                    bs += in[k].b * a;
-                    gs += in[k].g * a;
-                    rs += in[k].r * a;
-                }
-            }
+                const uint64_t a = w * in[k].a; // a transparent tap adds 0 everywhere
+                as += a;
+                bs += in[k].b * a;
+                gs += in[k].g * a;
+                rs += in[k].r * a;
+            };
+            for (int k = lo; k < x; ++k)
+                tap(k, uint64_t(table[x - k]));
+            for (int k = x; k <= hi; ++k)
+                tap(k, uint64_t(table[k - x]));
             using C = decltype(P{}.a);
             out[x] = as == 0 ? P{} : P(C(bs / as), C(gs / as), C(rs / as), C(as / wt));
         } else {
             uint64_t sum = 0;
-            for (int k = lo; k <= hi; ++k) {
-                const uint64_t w = uint64_t(table[k < x ? x - k : k - x]);
+            auto tap = [&](int k, uint64_t w) {
                 wt += w;
                 sum += w * in[k];
-            }
+            };
+            for (int k = lo; k < x; ++k)
+                tap(k, uint64_t(table[x - k]));
+            for (int k = x; k <= hi; ++k)
+                tap(k, uint64_t(table[k - x]));
             out[x] = sum == 0 ? P{} : P(sum / wt);
         }
     }

@@ -10,7 +10,8 @@ using blur_ref::TPlane;
 TEST(BoxBlur, SigmaNineStartsTheBoxPasses)
 {
     CImageTile32 src(120, 120);
-    for (int i = 0; i < 120; ++i) src.PixelSet(i, (i * 7) % 120, TBpp32(uint8_t(i), 50, 200, uint8_t(100 + i)));
+    for (int i = 0; i < 120; ++i)
+        src.PixelSet(i, (i * 7) % 120, TBpp32(uint8_t(i), 50, 200, uint8_t(100 + i)));
     for (double sigma : {8.99, 9.0}) {
         CImageTile32 viaBox(src), exact(src);
         CFilterInfo info;
@@ -46,7 +47,8 @@ TEST(BoxBlur, OneOpaquePixelSpreadsOverNineteen)
     s8.PixelSet(4, 0, 101);
     TBpp8 b8[100];
     CGaussBlurMisc8::BoxFilterXLine(0, 2, 7, 9, 100, b8, &s8, &d8);
-    for (int x = 0; x < 100; ++x) EXPECT_EQ(d8.PixelGet(x, 0), x >= 2 && x < 7 ? 60 : 0) << x;
+    for (int x = 0; x < 100; ++x)
+        EXPECT_EQ(d8.PixelGet(x, 0), x >= 2 && x < 7 ? 60 : 0) << x;
 }
 
 // The single-channel passes alternate between two images: an empty read range clears the destination
@@ -79,7 +81,8 @@ TEST(BoxBlur, TileToTileEqualsBlurringTheWholeSource)
 {
     std::mt19937 rng(99);
     TPlane<TBpp32> plane(400, 300);
-    for (auto& p : plane.px) p = blur_ref::RandomPixel<TBpp32>(rng, 70);
+    for (auto& p : plane.px)
+        p = blur_ref::RandomPixel<TBpp32>(rng, 70);
     CImageTile32 src;
     blur_ref::ToTiles(plane, src);
     CImageTile64 src64;
@@ -87,7 +90,8 @@ TEST(BoxBlur, TileToTileEqualsBlurringTheWholeSource)
         TPlane<TBpp64> wide(400, 300);
         for (size_t i = 0; i < plane.px.size(); ++i) {
             const TBpp32 p = plane.px[i];
-            wide.px[i] = TBpp64(uint16_t(p.b * 257), uint16_t(p.g * 257), uint16_t(p.r * 257), uint16_t(p.a * 257));
+            wide.px[i] =
+                TBpp64(uint16_t(p.b * 257), uint16_t(p.g * 257), uint16_t(p.r * 257), uint16_t(p.a * 257));
         }
         blur_ref::ToTiles(wide, src64);
     }
@@ -111,8 +115,10 @@ TEST(BoxBlur, TileToTileEqualsBlurringTheWholeSource)
             for (int y = 0; y < area.height; ++y)
                 for (int x = 0; x < area.width; ++x) {
                     ASSERT_EQ(dst.PixelGet(20 + x, 30 + y), whole.PixelGet(area.x + x, area.y + y)) << sigma;
-                    ASSERT_EQ(dst64.PixelGet(20 + x, 30 + y), whole64.PixelGet(area.x + x, area.y + y)) << sigma;
-                    ASSERT_EQ(dstW.PixelGet(20 + x, 30 + y), whole64.PixelGet(area.x + x, area.y + y)) << sigma;
+                    ASSERT_EQ(dst64.PixelGet(20 + x, 30 + y), whole64.PixelGet(area.x + x, area.y + y))
+                        << sigma;
+                    ASSERT_EQ(dstW.PixelGet(20 + x, 30 + y), whole64.PixelGet(area.x + x, area.y + y))
+                        << sigma;
                 }
         }
     }

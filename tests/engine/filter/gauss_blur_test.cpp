@@ -49,7 +49,9 @@ TEST(GaussBlur, OneWhitePixelSpreadsOnlyAlpha)
         for (int x : {30 - d, 30 + d}) {
             const TBpp32 p = dst.PixelGet(x, 0);
             EXPECT_EQ(p.a, want[d]) << x;
-            if (p.a) { EXPECT_EQ(p.Word() & 0xffffff, 0xffffffu) << x; }
+            if (p.a) {
+                EXPECT_EQ(p.Word() & 0xffffff, 0xffffffu) << x;
+            }
         }
 }
 
@@ -75,7 +77,8 @@ TEST(GaussBlur, UniformOpaqueColourStaysExactToTheRectangleEdge)
     info64.Set(&img64, nullptr);
     GaussBlur(&info64, &img64, 3.0);
     for (int y = 0; y < 140; ++y)
-        for (int x = 0; x < 200; ++x) ASSERT_EQ(img64.PixelGet(x, y), c64);
+        for (int x = 0; x < 200; ++x)
+            ASSERT_EQ(img64.PixelGet(x, y), c64);
 }
 
 namespace {
@@ -88,11 +91,13 @@ template <class T> void CheckAgainstReference(double sigma, bool box)
     std::mt19937 rng(1234);
     TPlane<P> plane(290, 170);
     for (int y = 0; y < plane.h; ++y)
-        for (int x = 0; x < plane.w; ++x) plane.at(x, y) = blur_ref::RandomPixel<P>(rng, y > 60 && y < 90 ? 0 : 60);
+        for (int x = 0; x < plane.w; ++x)
+            plane.at(x, y) = blur_ref::RandomPixel<P>(rng, y > 60 && y < 90 ? 0 : 60);
     // Faint values: single-channel box passes round most of them away, so later passes meet empty lines.
     if constexpr (!blur_ref::kColour<P>)
         for (int y = 100; y < 120; ++y)
-            for (int x = 0; x < plane.w; ++x) plane.at(x, y) = P(rng() % 3 == 0 ? rng() % 20 : 0);
+            for (int x = 0; x < plane.w; ++x)
+                plane.at(x, y) = P(rng() % 3 == 0 ? rng() % 20 : 0);
     CImageTile<T> img;
     blur_ref::ToTiles(plane, img);
     const NRECT r(7, 3, 260, 160);
@@ -108,7 +113,8 @@ template <class T> void CheckAgainstReference(double sigma, bool box)
     }
     const TPlane<P> got = blur_ref::FromTiles(img);
     for (int y = 0; y < plane.h; ++y)
-        for (int x = 0; x < plane.w; ++x) ASSERT_TRUE(got.at(x, y) == plane.at(x, y)) << x << "," << y;
+        for (int x = 0; x < plane.w; ++x)
+            ASSERT_TRUE(got.at(x, y) == plane.at(x, y)) << x << "," << y;
 }
 
 } // namespace
@@ -142,7 +148,8 @@ template <class T> void FillRandom(CImageTile<T>& img, int w, int h, unsigned se
     using P = typename CImageTile<T>::P;
     std::mt19937 rng(seed);
     TPlane<P> plane(w, h);
-    for (auto& p : plane.px) p = blur_ref::RandomPixel<P>(rng, density);
+    for (auto& p : plane.px)
+        p = blur_ref::RandomPixel<P>(rng, density);
     blur_ref::ToTiles(plane, img);
 }
 
@@ -202,7 +209,8 @@ TEST(GaussBlur, MaskBlendsTheBlurInOnlyWhereSet)
     FillRandom(src, 200, 150, 7, 100);
     CImageTile8 mask(200, 150);
     for (int y = 0; y < 150; ++y)
-        for (int x = 100; x < 200; ++x) mask.PixelSet(x, y, 255);
+        for (int x = 100; x < 200; ++x)
+            mask.PixelSet(x, y, 255);
     for (double sigma : {2.0, 11.0}) {
         CImageTile32 full(src), masked(src);
         CFilterInfo all;
@@ -220,8 +228,12 @@ TEST(GaussBlur, MaskBlendsTheBlurInOnlyWhereSet)
 
 TEST(GaussBlur, UnusableSigmaChangesNothing)
 {
-    const double bad[] = {0.0, -1.0, -0.0, std::numeric_limits<double>::quiet_NaN(),
-                          std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    const double bad[] = {0.0,
+                          -1.0,
+                          -0.0,
+                          std::numeric_limits<double>::quiet_NaN(),
+                          std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity()};
     CImageTile32 src;
     FillRandom(src, 150, 140, 3, 50);
     CImageTile8 src8;

@@ -26,8 +26,8 @@ TEST(UnsharpMask, AmountPushesAwayFromTheBlur)
         int amount, o, b, want;
     };
     const Case cases[] = {
-        {100, 100, 80, 120}, {100, 250, 200, 255}, {100, 10, 30, 0}, {50, 101, 100, 101},
-        {50, 100, 101, 100}, {0, 100, 80, 100},
+        {100, 100, 80, 120}, {100, 250, 200, 255}, {100, 10, 30, 0},
+        {50, 101, 100, 101}, {50, 100, 101, 100},  {0, 100, 80, 100},
     };
     for (const Case& c : cases) {
         const int n = Neighbour(c.o, c.b);
@@ -61,12 +61,14 @@ TEST(UnsharpMask, AlphaAndUnmaskedPixelsNeverChange)
 {
     std::mt19937 rng(5);
     blur_ref::TPlane<TBpp32> plane(260, 140);
-    for (auto& p : plane.px) p = blur_ref::RandomPixel<TBpp32>(rng);
+    for (auto& p : plane.px)
+        p = blur_ref::RandomPixel<TBpp32>(rng);
     CImageTile32 src;
     blur_ref::ToTiles(plane, src);
     CImageTile8 mask(260, 140);
     for (int y = 0; y < 140; ++y)
-        for (int x = 0; x < 130; ++x) mask.PixelSet(x, y, uint8_t(x < 60 ? 255 : 90));
+        for (int x = 0; x < 130; ++x)
+            mask.PixelSet(x, y, uint8_t(x < 60 ? 255 : 90));
     for (double sigma : {2.0, 10.0}) {
         CImageTile32 img(src);
         CFilterInfo info;
@@ -94,7 +96,8 @@ TEST(UnsharpMask, UniformOpaqueImageIsUnchanged)
     info.Set(&img, nullptr);
     FilterUnsharpMask(&info, &img, 3.0, 150);
     for (int y = 0; y < 200; y += 7)
-        for (int x = 0; x < 300; x += 7) ASSERT_EQ(img.PixelGet(x, y), TBpp32(40, 90, 200, 255));
+        for (int x = 0; x < 300; x += 7)
+            ASSERT_EQ(img.PixelGet(x, y), TBpp32(40, 90, 200, 255));
 }
 
 // Two absent uniform tiles meeting at x = 128: the edge is sharpened on both sides, at every depth.
