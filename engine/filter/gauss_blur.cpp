@@ -33,6 +33,42 @@ template <class T> int* CGaussBlurMisc<T>::CreateGaussTable(double sigma, int* r
 
 namespace {
 
+// 8-bit colour sums stay below 2^32 while the window has at most 1000 taps: 255 x 64 x 255 per tap.
+constexpr int kNarrowRadius = 499;
+
+// n / d for n < 2^32 and 0 < d < 2^32 through one reciprocal, corrected to the truncating quotient.
+inline uint32_t DivBy(uint32_t n, uint32_t d, double inv)
+{
+    uint32_t q = uint32_t(double(n) * inv);
+    if (uint64_t(q) * d > n)
+        --q;
+    else if (uint64_t(q + 1) * d <= n)
+        ++q;
+    return q;
+}
+
+// The 32-bit colour output at x in 32-bit sums; the same numbers as the 64-bit form below.
+inline TBpp32 GaussPixel32(const TBpp32* in, int x, int lo, int hi, const int* table)
+{
+    uint32_t wt = 0, as = 0, bs = 0, gs = 0, rs = 0;
+    auto tap = [&](int k, uint32_t w) {
+        wt += w;
+        const uint32_t a = w * in[k].a;
+        as += a;
+        bs += in[k].b * a;
+        gs += in[k].g * a;
+        rs += in[k].r * a;
+    };
+    for (int k = lo; k < x; ++k)
+        tap(k, uint32_t(table[x - k]));
+    for (int k = x; k <= hi; ++k)
+        tap(k, uint32_t(table[k - x]));
+    if (as == 0) return TBpp32();
+    const double inv = 1.0 / double(as);
+    return TBpp32(uint8_t(DivBy(bs, as, inv)), uint8_t(DivBy(gs, as, inv)), uint8_t(DivBy(rs, as, inv)),
+                  uint8_t(as / wt));
+}
+
 // The kernel over [s0, s1): weight total over the in-range taps; colour alpha-weighted. Outputs whose
 // window holds no pixel with weight (alpha, or the value itself) are 0 without touching the taps, so a
 // sparse drawing costs in proportion to its content.
@@ -55,6 +91,12 @@ template <class P> void GaussCompute(const P* in, P* out, int s0, int s1, int r,
         if (live[size_t(hi - s0) + 1] == live[size_t(lo - s0)]) {
             out[x] = P{};
             continue;
+        }
+        if constexpr (std::is_same_v<P, TBpp32>) {
+            if (r <= kNarrowRadius) {
+                out[x] = GaussPixel32(in, x, lo, hi, table);
+                continue;
+            }
         }
         uint64_t wt = 0;
         if constexpr (kColour<P>) {
