@@ -100,8 +100,8 @@ template <class T, int kKind> void BM_Filter(benchmark::State& state)
         benchmark::DoNotOptimize(img.tiles);
     }
     state.SetLabel(kContentName[content]);
-    state.counters["Mpx/s"] = benchmark::Counter(double(kSize) * kSize * state.iterations() / 1e6,
-                                                 benchmark::Counter::kIsRate);
+    state.counters["Mpx/s"] =
+        benchmark::Counter(double(kSize) * kSize * state.iterations() / 1e6, benchmark::Counter::kIsRate);
     SetWorkers(NProcessorNum());
 }
 
@@ -110,16 +110,27 @@ void FilterArgs(benchmark::internal::Benchmark* b, std::initializer_list<int> si
     for (int s : sigmas10)
         for (int c : {kOpaque, kAlpha, kSparse}) {
             if (!allContent && c != kOpaque) continue;
-            for (int w : {1, 8}) b->Args({s, c, w});
+            for (int w : {1, 8})
+                b->Args({s, c, w});
         }
     b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 }
 
-BENCHMARK_TEMPLATE(BM_Filter, CImage32, 0)->Name("Gauss32")->Apply([](auto* b) { FilterArgs(b, {20, 80}, true); });
-BENCHMARK_TEMPLATE(BM_Filter, CImage64, 0)->Name("Gauss64")->Apply([](auto* b) { FilterArgs(b, {20, 80}, true); });
-BENCHMARK_TEMPLATE(BM_Filter, CImage32, 0)->Name("Box32")->Apply([](auto* b) { FilterArgs(b, {200, 500}, true); });
-BENCHMARK_TEMPLATE(BM_Filter, CImage64, 0)->Name("Box64")->Apply([](auto* b) { FilterArgs(b, {200, 500}, true); });
-BENCHMARK_TEMPLATE(BM_Filter, CImage32, 1)->Name("Unsharp32")->Apply([](auto* b) { FilterArgs(b, {50}, false); });
+BENCHMARK_TEMPLATE(BM_Filter, CImage32, 0)->Name("Gauss32")->Apply([](auto* b) {
+    FilterArgs(b, {20, 80}, true);
+});
+BENCHMARK_TEMPLATE(BM_Filter, CImage64, 0)->Name("Gauss64")->Apply([](auto* b) {
+    FilterArgs(b, {20, 80}, true);
+});
+BENCHMARK_TEMPLATE(BM_Filter, CImage32, 0)->Name("Box32")->Apply([](auto* b) {
+    FilterArgs(b, {200, 500}, true);
+});
+BENCHMARK_TEMPLATE(BM_Filter, CImage64, 0)->Name("Box64")->Apply([](auto* b) {
+    FilterArgs(b, {200, 500}, true);
+});
+BENCHMARK_TEMPLATE(BM_Filter, CImage32, 1)->Name("Unsharp32")->Apply([](auto* b) {
+    FilterArgs(b, {50}, false);
+});
 
 // FilterMerge of a filtered 32-bit layer into another under a soft mask (every mask value 1 to 254).
 void BM_Merge(benchmark::State& state)
@@ -131,7 +142,8 @@ void BM_Merge(benchmark::State& state)
         for (int c = 0; c < kSize / 128; ++c) {
             CImage8* tile = mask.AllocTile(c, r);
             for (int y = 0; y < 128; ++y)
-                for (int x = 0; x < 128; ++x) tile->PixelSetNC(x, y, uint8_t(1 + (x + y + c) % 254));
+                for (int x = 0; x < 128; ++x)
+                    tile->PixelSetNC(x, y, uint8_t(1 + (x + y + c) % 254));
         }
     CFilterInfo info;
     info.Set(&t, 0, 0, &mask, nullptr);
@@ -139,8 +151,8 @@ void BM_Merge(benchmark::State& state)
         FilterMerge(&info, &t, &f);
         benchmark::DoNotOptimize(t.tiles);
     }
-    state.counters["MB/s"] = benchmark::Counter(double(kSize) * kSize * 4 * state.iterations() / 1e6,
-                                                benchmark::Counter::kIsRate);
+    state.counters["MB/s"] =
+        benchmark::Counter(double(kSize) * kSize * 4 * state.iterations() / 1e6, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Merge)->Name("FilterMerge32/soft")->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -151,8 +163,8 @@ void BM_Memcpy(benchmark::State& state)
         std::memcpy(b.data(), a.data(), a.size());
         benchmark::DoNotOptimize(b.data());
     }
-    state.counters["MB/s"] = benchmark::Counter(double(a.size()) * state.iterations() / 1e6,
-                                                benchmark::Counter::kIsRate);
+    state.counters["MB/s"] =
+        benchmark::Counter(double(a.size()) * state.iterations() / 1e6, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Memcpy)->Name("peer/memcpy")->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -167,8 +179,8 @@ template <int kType> cv::Mat CvLayer()
             if constexpr (kType == CV_8UC4)
                 m.at<cv::Vec4b>(y, x) = cv::Vec4b(p.b, p.g, p.r, p.a);
             else
-                m.at<cv::Vec4w>(y, x) = cv::Vec4w(uint16_t(p.b * 257), uint16_t(p.g * 257), uint16_t(p.r * 257),
-                                                  uint16_t(p.a * 257));
+                m.at<cv::Vec4w>(y, x) = cv::Vec4w(uint16_t(p.b * 257), uint16_t(p.g * 257),
+                                                  uint16_t(p.r * 257), uint16_t(p.a * 257));
         }
     return m;
 }
@@ -199,21 +211,28 @@ template <int kType, int kKind> void BM_Cv(benchmark::State& state)
         benchmark::DoNotOptimize(a.data);
         benchmark::DoNotOptimize(b.data);
     }
-    state.counters["Mpx/s"] = benchmark::Counter(double(kSize) * kSize * state.iterations() / 1e6,
-                                                 benchmark::Counter::kIsRate);
+    state.counters["Mpx/s"] =
+        benchmark::Counter(double(kSize) * kSize * state.iterations() / 1e6, benchmark::Counter::kIsRate);
 }
 
 void CvArgs(benchmark::internal::Benchmark* b, std::initializer_list<int> sigmas10)
 {
     for (int s : sigmas10)
-        for (int w : {1, 8}) b->Args({s, w});
+        for (int w : {1, 8})
+            b->Args({s, w});
     b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 }
 
 BENCHMARK_TEMPLATE(BM_Cv, CV_8UC4, 0)->Name("peer/cvGauss8UC4")->Apply([](auto* b) { CvArgs(b, {20, 80}); });
-BENCHMARK_TEMPLATE(BM_Cv, CV_16UC4, 0)->Name("peer/cvGauss16UC4")->Apply([](auto* b) { CvArgs(b, {20, 80}); });
-BENCHMARK_TEMPLATE(BM_Cv, CV_8UC4, 1)->Name("peer/cvBox3x8UC4")->Apply([](auto* b) { CvArgs(b, {200, 500}); });
-BENCHMARK_TEMPLATE(BM_Cv, CV_16UC4, 1)->Name("peer/cvBox3x16UC4")->Apply([](auto* b) { CvArgs(b, {200, 500}); });
+BENCHMARK_TEMPLATE(BM_Cv, CV_16UC4, 0)->Name("peer/cvGauss16UC4")->Apply([](auto* b) {
+    CvArgs(b, {20, 80});
+});
+BENCHMARK_TEMPLATE(BM_Cv, CV_8UC4, 1)->Name("peer/cvBox3x8UC4")->Apply([](auto* b) {
+    CvArgs(b, {200, 500});
+});
+BENCHMARK_TEMPLATE(BM_Cv, CV_16UC4, 1)->Name("peer/cvBox3x16UC4")->Apply([](auto* b) {
+    CvArgs(b, {200, 500});
+});
 BENCHMARK_TEMPLATE(BM_Cv, CV_8UC4, 2)->Name("peer/cvUnsharp8UC4")->Apply([](auto* b) { CvArgs(b, {50}); });
 #endif
 
