@@ -1,0 +1,81 @@
+// Line-pass drivers shared by the Gaussian and box blurs: the clamped segment of a work rectangle, and the
+// loop over its lines on the calling thread or over NRunWarp workers.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "engine/filter/filter_request.h"
+#include "engine/filter/tile_lines_internal.h"
+#include "vesk/runtime/task.h"
+
+namespace vesk::filter_detail {
+
+// The work rectangle clamped to a w x h image: columns [x0, x1), rows [y0, y1).
+struct TSegment
+{
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+
+    TSegment(const NRECT& r, int w, int h)
+    {
+        x0 = int(std::clamp<int64_t>(r.x, 0, w));
+        x1 = int(std::clamp<int64_t>(int64_t(r.x) + r.width, 0, w));
+        y0 = int(std::clamp<int64_t>(r.y, 0, h));
+        y1 = int(std::clamp<int64_t>(int64_t(r.y) + r.height, 0, h));
+    }
+    bool Empty() const { return x1 <= x0 || y1 <= y0; }
+    NRECT Rect() const { return NRECT(x0, y0, x1 - x0, y1 - y0); }
+};
+
+// Worker record of a multithreaded pass: every record of a run is the same; worker k of n takes the lines
+// first + k, first + k + n, ...
+template <class Line> struct TWarpRecord
+{
+    int first = 0;
+    int end = 0;
+    const Line* line = nullptr;
+
+    static void Func(void* p, int32_t index, int32_t count)
+    {
+        const auto* rec = static_cast<const TWarpRecord*>(p);
+        typename Line::TScratch scratch;
+        if (!rec->line->Prepare(scratch)) return;
+        if (count < 1) count = 1;
+        for (int64_t l = int64_t(rec->first) + index; l < rec->end; l += count)
+            rec->line->Run(int(l), scratch, false);
+    }
+};
+
+// Runs line.Run(l, scratch, alloc) for every line of [first, end): on workers when multithreading is on and
+// the line count is 512 or more (the images the line writes get their tiles first, through line.Prepare
+// on the calling thread, and their counts advanced afterwards), else on the calling thread with report(l)
+// after each line. Returns whether workers ran.
+template <class Line, class Report>
+bool RunLines(const Line& line, int first, int end, bool allowThreads, Report report)
+{
+    const int n = NProperThread((end - first) / 256);
+    if (allowThreads && NMultiThread() && n > 1) {
+        line.CreateTiles();
+        TWarpRecord<Line> rec;
+        rec.first = first;
+        rec.end = end;
+        rec.line = &line;
+        std::vector<void*> params(size_t(n), &rec);
+        NRunWarpInfo info;
+        info.func = &TWarpRecord<Line>::Func;
+        info.threadLimit = n;
+        NRunWarp(&info, params);
+        line.CreateTiles();
+        return true;
+    }
+    typename Line::TScratch scratch;
+    if (!line.Prepare(scratch)) return false;
+    for (int l = first; l < end; ++l) {
+        line.Run(l, scratch, true);
+        report(l);
+    }
+    return false;
+}
+
+} // namespace vesk::filter_detail

@@ -1,0 +1,300 @@
+#include "engine/filter/box_blur.h"
+
+#include <new>
+#include <vector>
+
+#include "engine/filter/blur_passes_internal.h"
+
+namespace vesk {
+
+using namespace filter_detail;
+
+namespace {
+
+// The mean over [q - r, q + r] within [s0, s1), by a sliding window: one add and one remove per pixel.
+template <class P> void BoxCompute(const P* in, P* out, int s0, int s1, int r)
+{
+    uint64_t count = 0, as = 0, bs = 0, gs = 0, rs = 0;
+    auto step = [&](int p, bool add) {
+        if (add)
+            ++count;
+        else
+            --count;
+        if constexpr (kColour<P>) {
+            const uint64_t a = in[p].a;
+            if (a) {
+                if (add) {
+                    as += a;
+                    bs += in[p].b * a;
+                    gs += in[p].g * a;
+                    rs += in[p].r * a;
+                } else {
+                    as -= a;
+                    bs -= in[p].b * a;
+                    gs -= in[p].g * a;
+                    rs -= in[p].r * a;
+                }
+            }
+        } else {
+            if (add)
+                as += in[p];
+            else
+                as -= in[p];
+        }
+    };
+    const int first = int(std::min<int64_t>(int64_t(s0) + r, s1 - 1));
+    for (int p = s0; p <= first; ++p)
+        step(p, true);
+    for (int q = s0; q < s1; ++q) {
+        if constexpr (kColour<P>) {
+            using C = decltype(P{}.a);
+            out[q] = count == 0 || as == 0 ? P{} : P(C(bs / as), C(gs / as), C(rs / as), C(as / count));
+        } else {
+            out[q] = count == 0 ? P{} : P(as / count);
+        }
+        if (int64_t(q) + 1 + r < s1) step(q + 1 + r, true);
+        if (int64_t(q) - r >= s0) step(q - r, false);
+    }
+}
+
+template <class T> struct TBoxLine
+{
+    using P = typename CImageTile<T>::P;
+    using TScratch = std::vector<P>;
+    CImageTile<T>* src;
+    CImageTile<T>* dst;
+    bool alongX;
+    bool triple;
+    int s0, s1, radius, length;
+    NRECT tiles;
+
+    bool Prepare(TScratch& s) const
+    {
+        try {
+            s.resize(2 * size_t(length));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
+    void CreateTiles() const
+    {
+        filter_detail::CreateTiles(*dst, tiles);
+        if (triple) filter_detail::CreateTiles(*src, tiles);
+    }
+    void Run(int l, TScratch& s, bool alloc) const
+    {
+        Pass(l, *src, *dst, s.data(), s.data() + length, alloc);
+        if (triple) {
+            Pass(l, *dst, *src, s.data(), s.data() + length, alloc);
+            Pass(l, *src, *dst, s.data(), s.data() + length, alloc);
+        }
+    }
+    void Pass(int l, const CImageTile<T>& from, CImageTile<T>& to, P* in, P* out, bool alloc) const
+    {
+        if (length <= 0 || s1 <= s0) return;
+        const int ra = int(std::clamp<int64_t>(int64_t(s0) - radius, 0, length - 1));
+        const int rb = int(std::clamp<int64_t>(int64_t(s1) + radius, 0, length - 1));
+        if (ra > rb) return;
+        ReadLine<P>(from, alongX, l, ra, rb + 1, in);
+        if (AllZero(in, ra, rb + 1)) {
+            // Single-channel passes alternate between two images: an older value must not stay behind.
+            if constexpr (!kColour<P>) WriteLine(to, alongX, l, s0, s1, out, alloc, true);
+            return;
+        }
+        BoxCompute(in, out, s0, s1, radius);
+        WriteLine(to, alongX, l, s0, s1, out, alloc);
+    }
+};
+
+template <class T>
+void BoxDriver(const CFilterInfo* info, CImageTile<T>* dst, CImageTile<T>* src, int radius, int phase,
+               bool alongX, bool threads)
+{
+    using P = typename CImageTile<T>::P;
+    if (!info || !dst || !src || radius < 0) return;
+    const TSegment seg(info->rect, src->width, src->height);
+    if (seg.Empty()) return;
+    CImageLockPixelGuard<CImageTile<T>> lockS(src);
+    CImageLockPixelGuard<CImageTile<T>> lockD(dst);
+    TBoxLine<T> line{src,
+                     dst,
+                     alongX,
+                     kColour<P>,
+                     alongX ? seg.x0 : seg.y0,
+                     alongX ? seg.x1 : seg.y1,
+                     radius,
+                     alongX ? src->width : src->height,
+                     seg.Rect()};
+    const int first = alongX ? seg.y0 : seg.x0, end = alongX ? seg.y1 : seg.x1;
+    const NRECT& R = info->rect;
+    const double from = alongX ? R.y : R.x, size = alongX ? R.height : R.width;
+    RunLines(line, first, end, threads && kColour<P>, [&](int l) {
+        if constexpr (kColour<P>) {
+            if (l % 100 == 0) CallbackPercent(info->callback, (l - from) / size * 100 * 0.5 + phase * 50);
+        } else {
+            if (l % 10 == 0) CallbackPercent(info->callback, (l - from) / size * 100 / 6 + 16 * phase);
+        }
+    });
+}
+
+template <class T> void BoxBlur(const CFilterInfo* info, CImageTile<T>* image, double sigma)
+{
+    using P = typename CImageTile<T>::P;
+    using M = CGaussBlurMisc<T>;
+    if (!info || !image || !FilterSigmaValid(sigma)) return;
+    const int r = FilterRadius(sigma, std::max(image->width, image->height));
+    if (r <= 8) {
+        GaussBlur(info, image, sigma);
+        return;
+    }
+    CImageTile<T> t;
+    if (!t.Resize(image->width, image->height)) return;
+    if constexpr (kColour<P>) {
+        CImageTile<T> copy;
+        CImageTile<T>* work = image;
+        if (info->mask) {
+            if (!copy.Copy(*image)) return;
+            work = &copy;
+        }
+        M::BoxFilterX_MT(info, &t, work, r, 0);
+        if (NMultiThread()) CallbackStep(info->callback, 1, 2);
+        M::BoxFilterY_MT(info, work, &t, r, 1);
+        if (NMultiThread()) CallbackStep(info->callback, 2, 2);
+        if (info->mask) FilterMerge(info, image, &copy);
+    } else {
+        CImageTile<T> u;
+        CImageTile<T>* last = image;
+        if (info->mask) {
+            if (!u.Resize(image->width, image->height)) return;
+            last = &u;
+        }
+        M::BoxFilterX(info, &t, image, r, 0);
+        M::BoxFilterY(info, last, &t, r, 1);
+        M::BoxFilterX(info, &t, last, r, 2);
+        M::BoxFilterY(info, last, &t, r, 3);
+        M::BoxFilterX(info, &t, last, r, 4);
+        M::BoxFilterY(info, last, &t, r, 5);
+        if (info->mask) FilterMerge(info, image, &u);
+    }
+}
+
+template <class TD, class TS>
+void BoxTileToTile(CImageTile<TD>* dst, int x, int y, const CImageTile<TS>* src, const NRECT* area,
+                   double sigma)
+{
+    using PD = typename CImageTile<TD>::P;
+    if (!dst || !src || !area || !FilterSigmaValid(sigma)) return;
+    CImageTile<TD> t;
+    if (!t.Resize(src->width, src->height)) return;
+    const int margin = FilterRadius(3.0 * sigma, std::max(src->width, src->height)) + 1;
+    NRECT grown(area);
+    grown.Extend(margin, margin);
+    const NRECT whole(0, 0, src->width, src->height);
+    const NRECT e = NRECT::And(&grown, &whole);
+    if (e.width <= 0 || e.height <= 0) return;
+    CBltInfo<PD> copy;
+    CImageTile<TD>::template Blt<TS>(&copy, &t, e.x, e.y, src, e.x, e.y, e.width, e.height);
+    CFilterInfo info;
+    info.Set(&t, nullptr);
+    info.SetRect(&e);
+    BoxBlur(&info, &t, sigma);
+    CBltInfo<PD> back;
+    CImageTile<TD>::template Blt<TD>(&back, dst, x, y, &t, area->x, area->y, area->width, area->height);
+}
+
+} // namespace
+
+template <class T>
+void CGaussBlurMisc<T>::BoxFilterXLine(int y, int x0, int x1, int radius, int length, P* buffer,
+                                       const CImageTile<T>* src, CImageTile<T>* dst)
+{
+    std::vector<P> out(size_t(std::max(length, 0)));
+    TBoxLine<T> line{const_cast<CImageTile<T>*>(src), dst, true, false, x0, x1, radius, length, NRECT()};
+    line.Pass(y, *src, *dst, buffer, out.data(), true);
+}
+
+template <class T>
+void CGaussBlurMisc<T>::BoxFilterYLine(int x, int y0, int y1, int radius, int length, P* buffer,
+                                       const CImageTile<T>* src, CImageTile<T>* dst)
+{
+    std::vector<P> out(size_t(std::max(length, 0)));
+    TBoxLine<T> line{const_cast<CImageTile<T>*>(src), dst, false, false, y0, y1, radius, length, NRECT()};
+    line.Pass(x, *src, *dst, buffer, out.data(), true);
+}
+
+template <class T>
+void CGaussBlurMisc<T>::BoxFilterX(const CFilterInfo* info, CImageTile<T>* dst, CImageTile<T>* src,
+                                   int radius, int phase)
+{
+    BoxDriver(info, dst, src, radius, phase, true, false);
+}
+template <class T>
+void CGaussBlurMisc<T>::BoxFilterY(const CFilterInfo* info, CImageTile<T>* dst, CImageTile<T>* src,
+                                   int radius, int phase)
+{
+    BoxDriver(info, dst, src, radius, phase, false, false);
+}
+template <class T>
+void CGaussBlurMisc<T>::BoxFilterX_MT(const CFilterInfo* info, CImageTile<T>* dst, CImageTile<T>* src,
+                                      int radius, int phase)
+{
+    BoxDriver(info, dst, src, radius, phase, true, true);
+}
+template <class T>
+void CGaussBlurMisc<T>::BoxFilterY_MT(const CFilterInfo* info, CImageTile<T>* dst, CImageTile<T>* src,
+                                      int radius, int phase)
+{
+    BoxDriver(info, dst, src, radius, phase, false, true);
+}
+
+#define KV_BOX_MISC(T)                                                                                       \
+    template void CGaussBlurMisc<T>::BoxFilterXLine(int, int, int, int, int, P*, const CImageTile<T>*,       \
+                                                    CImageTile<T>*);                                         \
+    template void CGaussBlurMisc<T>::BoxFilterYLine(int, int, int, int, int, P*, const CImageTile<T>*,       \
+                                                    CImageTile<T>*);                                         \
+    template void CGaussBlurMisc<T>::BoxFilterX(const CFilterInfo*, CImageTile<T>*, CImageTile<T>*, int,     \
+                                                int);                                                        \
+    template void CGaussBlurMisc<T>::BoxFilterY(const CFilterInfo*, CImageTile<T>*, CImageTile<T>*, int,     \
+                                                int);                                                        \
+    template void CGaussBlurMisc<T>::BoxFilterX_MT(const CFilterInfo*, CImageTile<T>*, CImageTile<T>*, int,  \
+                                                   int);                                                     \
+    template void CGaussBlurMisc<T>::BoxFilterY_MT(const CFilterInfo*, CImageTile<T>*, CImageTile<T>*, int,  \
+                                                   int);
+KV_BOX_MISC(CImage8)
+KV_BOX_MISC(CImage16)
+KV_BOX_MISC(CImage32)
+KV_BOX_MISC(CImage64)
+#undef KV_BOX_MISC
+
+void GaussBlurBox(const CFilterInfo* info, CImageTile32* image, double sigma)
+{
+    BoxBlur(info, image, sigma);
+}
+void GaussBlurBox(const CFilterInfo* info, CImageTile64* image, double sigma)
+{
+    BoxBlur(info, image, sigma);
+}
+void GaussBlurBox(const CFilterInfo* info, CImageTile8* image, double sigma)
+{
+    BoxBlur(info, image, sigma);
+}
+void GaussBlurBox(const CFilterInfo* info, CImageTile16* image, double sigma)
+{
+    BoxBlur(info, image, sigma);
+}
+
+void GaussBlurBox(CImageTile32* dst, int x, int y, const CImageTile32* src, const NRECT* area, double sigma)
+{
+    BoxTileToTile(dst, x, y, src, area, sigma);
+}
+void GaussBlurBox(CImageTile64* dst, int x, int y, const CImageTile64* src, const NRECT* area, double sigma)
+{
+    BoxTileToTile(dst, x, y, src, area, sigma);
+}
+void GaussBlurBox(CImageTile64* dst, int x, int y, const CImageTile32* src, const NRECT* area, double sigma)
+{
+    BoxTileToTile(dst, x, y, src, area, sigma);
+}
+
+} // namespace vesk

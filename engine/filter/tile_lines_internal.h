@@ -1,0 +1,149 @@
+// Reading and writing lines (rows or columns) of tile images for the filters of this folder: a line is read
+// into a buffer indexed by absolute position, and written back tile run by tile run.
+//
+// Writes come in two kinds. On the calling thread (alloc = true) a run that would change an absent tile
+// creates it and every written tile's edit count advances, as a pixel set does. Workers (alloc = false)
+// write only tiles that exist already, straight into the tile's pixels, and touch neither the grid nor the
+// counts; their driver created the tiles beforehand and advances the counts afterwards.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <type_traits>
+
+#include "vesk/image/tile_image.h"
+
+namespace vesk::filter_detail {
+
+template <class P> constexpr bool kColour = std::is_same_v<P, TBpp32> || std::is_same_v<P, TBpp64>;
+
+// Widening of a source pixel into the pixel type of the pass (32-bit colour into 64-bit, each channel x 257).
+template <class PD, class PS> inline PD Widen(PS p)
+{
+    if constexpr (std::is_same_v<PD, PS>)
+        return p;
+    else
+        return PD(uint16_t(p.b * 257), uint16_t(p.g * 257), uint16_t(p.r * 257), uint16_t(p.a * 257));
+}
+
+// Row y of a 128 x 128 tile.
+template <class T> inline auto TileRow(T* tile, int y)
+{
+    if constexpr (std::is_same_v<std::remove_const_t<T>, CImage32>)
+        return tile->PixelAddressNC(0, y);
+    else
+        return tile->Pixels() + int64_t(y) * 128;
+}
+
+// Pixels [a, b) of row y (alongX) or column x of src into out[a - base .. b - base); 0 outside the image.
+template <class PD, class TS>
+void ReadLine(const CImageTile<TS>& src, bool alongX, int line, int a, int b, PD* out, int base = 0)
+{
+    constexpr int K = 128;
+    const int len = alongX ? src.width : src.height;
+    const int other = alongX ? src.height : src.width;
+    const bool lineIn = src.tiles && unsigned(line) < unsigned(other);
+    for (int p = a; p < b;) {
+        if (!lineIn || p < 0 || p >= len) {
+            const int e = (!lineIn || p >= len) ? b : std::min(b, 0);
+            std::fill(out + (p - base), out + (e - base), PD{});
+            p = e;
+            continue;
+        }
+        const int e = std::min({b, (p / K + 1) * K, len});
+        const int c = alongX ? p / K : line / K;
+        const int r = alongX ? line / K : p / K;
+        const int idx = r * src.cols + c;
+        const TS* tile = src.tiles[idx];
+        if (!tile) {
+            std::fill(out + (p - base), out + (e - base), Widen<PD>(src.tileColors[idx]));
+        } else if (alongX) {
+            const auto* row = TileRow(tile, line % K);
+            for (int q = p; q < e; ++q)
+                out[q - base] = Widen<PD>(row[q % K]);
+        } else {
+            const int x = line % K;
+            for (int q = p; q < e; ++q)
+                out[q - base] = Widen<PD>(TileRow(tile, q % K)[x]);
+        }
+        p = e;
+    }
+}
+
+// Writes vals[a .. b) into row or column `line` of dst (clipped to the image). With zeroOnly, vals is
+// ignored and 0 is written wherever the pixel is not 0 already.
+template <class TD>
+void WriteLine(CImageTile<TD>& dst, bool alongX, int line, int a, int b,
+               const typename CImageTile<TD>::P* vals, bool alloc, bool zeroOnly = false)
+{
+    using P = typename CImageTile<TD>::P;
+    constexpr int K = 128;
+    const int len = alongX ? dst.width : dst.height;
+    const int other = alongX ? dst.height : dst.width;
+    if (!dst.tiles || unsigned(line) >= unsigned(other)) return;
+    a = std::max(a, 0);
+    b = std::min(b, len);
+    for (int p = a; p < b;) {
+        const int e = std::min(b, (p / K + 1) * K);
+        const int c = alongX ? p / K : line / K;
+        const int r = alongX ? line / K : p / K;
+        const int idx = r * dst.cols + c;
+        TD* tile = dst.tiles[idx];
+        const int off = line % K;
+        if (!tile) {
+            const P u = dst.tileColors[idx];
+            bool same = true;
+            for (int q = p; q < e && same; ++q)
+                same = (zeroOnly ? P{} : vals[q]) == u;
+            if (same || !alloc || !(tile = dst.AllocTile(c, r))) {
+                p = e;
+                continue;
+            }
+        } else {
+            if (zeroOnly) {
+                bool any = false;
+                for (int q = p; q < e && !any; ++q)
+                    any = !((alongX ? TileRow(tile, off)[q % K] : TileRow(tile, q % K)[off]) == P{});
+                if (!any) {
+                    p = e;
+                    continue;
+                }
+            }
+            if (alloc) dst.AllocTile(c, r); // advances the count of the present tile
+        }
+        if (alongX) {
+            P* row = TileRow(tile, off);
+            for (int q = p; q < e; ++q)
+                row[q % K] = zeroOnly ? P{} : vals[q];
+        } else {
+            for (int q = p; q < e; ++q)
+                TileRow(tile, q % K)[off] = zeroOnly ? P{} : vals[q];
+        }
+        p = e;
+    }
+}
+
+template <class P> inline bool AllZero(const P* v, int a, int b)
+{
+    for (int q = a; q < b; ++q)
+        if (!(v[q] == P{})) return false;
+    return true;
+}
+
+// Creates every tile of img that meets rect rounded out to whole tiles; before workers start.
+template <class T> void CreateTiles(CImageTile<T>& img, NRECT rect)
+{
+    if (rect.width <= 0 || rect.height <= 0) return;
+    rect.AlignDiv(128);
+    for (int r = rect.y; r < rect.y + rect.height; ++r)
+        for (int c = rect.x; c < rect.x + rect.width; ++c)
+            if (img.InGrid(c, r)) img.AllocTile(c, r);
+}
+
+// After workers wrote into the tiles CreateTiles made: their counts advance on the calling thread.
+template <class T> void AdvanceTiles(CImageTile<T>& img, NRECT rect)
+{
+    CreateTiles(img, rect);
+}
+
+} // namespace vesk::filter_detail

@@ -1,0 +1,282 @@
+#include "engine/filter/gauss_blur.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "engine/filter/box_blur.h"
+#include "engine/filter/unsharp_mask.h"
+#include "tests/engine/filter/blur_reference.h"
+#include "vesk/runtime/task.h"
+
+using namespace vesk;
+using blur_ref::TPlane;
+
+TEST(GaussBlur, KernelTables)
+{
+    struct Case
+    {
+        double sigma;
+        std::vector<int> want;
+    };
+    const Case cases[] = {
+        {1.0, {64, 38, 8, 0}},
+        {2.0, {64, 56, 38, 20, 8, 2, 0}},
+        {2.5, {64, 59, 46, 31, 17, 8, 3, 1}},
+    };
+    for (const Case& c : cases) {
+        int radius = -2;
+        int* t = CGaussBlurMisc32::CreateGaussTable(c.sigma, &radius);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(radius, int(c.want.size()) - 1);
+        EXPECT_EQ(std::vector<int>(t, t + radius + 1), c.want) << c.sigma;
+        std::free(t);
+    }
+}
+
+TEST(GaussBlur, OneWhitePixelSpreadsOnlyAlpha)
+{
+    CImageTile32 src(64, 1), dst(64, 1);
+    src.PixelSet(30, 0, TBpp32(255, 255, 255, 255));
+    src.PixelSet(29, 0, TBpp32(0, 0, 255, 0)); // transparent red adds no colour
+    CFilterInfo info;
+    info.Set(&src, nullptr);
+    GaussBlurX(&info, &dst, &src, 1.0);
+    const int want[] = {104, 62, 13, 0};
+    for (int d = 0; d < 4; ++d)
+        for (int x : {30 - d, 30 + d}) {
+            const TBpp32 p = dst.PixelGet(x, 0);
+            EXPECT_EQ(p.a, want[d]) << x;
+            if (p.a) {
+                EXPECT_EQ(p.Word() & 0xffffff, 0xffffffu) << x;
+            }
+        }
+}
+
+TEST(GaussBlur, UniformOpaqueColourStaysExactToTheRectangleEdge)
+{
+    const TBpp32 c(17, 200, 91, 255);
+    CImageTile32 img(300, 200);
+    img.Fill(c);
+    img.PixelSet(0, 0, TBpp32(1, 1, 1, 255)); // outside the rectangle, never read
+    CFilterInfo info;
+    info.Set(&img, nullptr);
+    const NRECT r(3, 5, 250, 190);
+    info.SetRect(&r);
+    GaussBlur(&info, &img, 2.5);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            ASSERT_EQ(img.PixelGet(x, y), (x | y) ? c : TBpp32(1, 1, 1, 255)) << x << "," << y;
+
+    CImageTile64 img64(200, 140);
+    const TBpp64 c64(65535, 3, 40000, 65535);
+    img64.Fill(c64);
+    CFilterInfo info64;
+    info64.Set(&img64, nullptr);
+    GaussBlur(&info64, &img64, 3.0);
+    for (int y = 0; y < 140; ++y)
+        for (int x = 0; x < 200; ++x)
+            ASSERT_EQ(img64.PixelGet(x, y), c64);
+}
+
+namespace {
+
+// Random tiles with mixed alpha, with a band of empty lines that the passes skip, blurred in place and
+// compared with the reference.
+template <class T> void CheckAgainstReference(double sigma, bool box)
+{
+    using P = typename CImageTile<T>::P;
+    std::mt19937 rng(1234);
+    TPlane<P> plane(290, 170);
+    for (int y = 0; y < plane.h; ++y)
+        for (int x = 0; x < plane.w; ++x)
+            plane.at(x, y) = blur_ref::RandomPixel<P>(rng, y > 60 && y < 90 ? 0 : 60);
+    // Faint values: single-channel box passes round most of them away, so later passes meet empty lines.
+    if constexpr (!blur_ref::kColour<P>)
+        for (int y = 100; y < 120; ++y)
+            for (int x = 0; x < plane.w; ++x)
+                plane.at(x, y) = P(rng() % 3 == 0 ? rng() % 20 : 0);
+    CImageTile<T> img;
+    blur_ref::ToTiles(plane, img);
+    const NRECT r(7, 3, 260, 160);
+    CFilterInfo info;
+    info.Set(&img, nullptr);
+    info.SetRect(&r);
+    if (box) {
+        GaussBlurBox(&info, &img, sigma);
+        blur_ref::Box(plane, r, int(sigma));
+    } else {
+        GaussBlur(&info, &img, sigma);
+        blur_ref::Gauss(plane, r, sigma);
+    }
+    const TPlane<P> got = blur_ref::FromTiles(img);
+    for (int y = 0; y < plane.h; ++y)
+        for (int x = 0; x < plane.w; ++x)
+            ASSERT_TRUE(got.at(x, y) == plane.at(x, y)) << x << "," << y;
+}
+
+} // namespace
+
+TEST(GaussBlur, MatchesTheReferenceOnEveryDepth)
+{
+    for (double sigma : {0.2, 1.0, 2.7}) {
+        SCOPED_TRACE(sigma);
+        CheckAgainstReference<CImage8>(sigma, false);
+        CheckAgainstReference<CImage16>(sigma, false);
+        CheckAgainstReference<CImage32>(sigma, false);
+        CheckAgainstReference<CImage64>(sigma, false);
+    }
+}
+
+TEST(BoxBlur, MatchesTheReferenceOnEveryDepth)
+{
+    for (double sigma : {9.0, 23.5}) {
+        SCOPED_TRACE(sigma);
+        CheckAgainstReference<CImage8>(sigma, true);
+        CheckAgainstReference<CImage16>(sigma, true);
+        CheckAgainstReference<CImage32>(sigma, true);
+        CheckAgainstReference<CImage64>(sigma, true);
+    }
+}
+
+namespace {
+
+template <class T> void FillRandom(CImageTile<T>& img, int w, int h, unsigned seed, int density)
+{
+    using P = typename CImageTile<T>::P;
+    std::mt19937 rng(seed);
+    TPlane<P> plane(w, h);
+    for (auto& p : plane.px)
+        p = blur_ref::RandomPixel<P>(rng, density);
+    blur_ref::ToTiles(plane, img);
+}
+
+struct ThreadSettings
+{
+    int max = NMaxThread();
+    bool multi = NMultiThread();
+    ~ThreadSettings()
+    {
+        NSetMaxThread(max);
+        NSetMultiThread(multi);
+    }
+};
+
+} // namespace
+
+// Tall and wide images give 512 to 4096 lines in one direction, so both the X and Y passes split.
+TEST(GaussBlur, WorkersGiveTheSingleThreadedResult)
+{
+    ThreadSettings keep;
+    for (auto [w, h] : {std::pair{40, 4100}, std::pair{530, 40}}) {
+        for (bool box : {false, true}) {
+            CImageTile32 src;
+            FillRandom(src, w, h, unsigned(w + box), 30);
+            CImageTile64 src64;
+            FillRandom(src64, w, h, unsigned(h + box), 30);
+            auto run32 = [&] {
+                CImageTile32 img(src);
+                CFilterInfo info;
+                info.Set(&img, nullptr);
+                box ? GaussBlurBox(&info, &img, 10.0) : GaussBlur(&info, &img, 2.0);
+                return blur_ref::FromTiles(img);
+            };
+            auto run64 = [&] {
+                CImageTile64 img(src64);
+                CFilterInfo info;
+                info.Set(&img, nullptr);
+                box ? GaussBlurBox(&info, &img, 12.0) : GaussBlur(&info, &img, 1.5);
+                return blur_ref::FromTiles(img);
+            };
+            NSetMultiThread(false);
+            const auto want32 = run32();
+            const auto want64 = run64();
+            NSetMultiThread(true);
+            for (int n : {1, 3, 16}) {
+                NSetMaxThread(n);
+                EXPECT_TRUE(run32() == want32) << w << "x" << h << " box " << box << " threads " << n;
+                EXPECT_TRUE(run64() == want64) << w << "x" << h << " box " << box << " threads " << n;
+            }
+        }
+    }
+}
+
+TEST(GaussBlur, MaskBlendsTheBlurInOnlyWhereSet)
+{
+    CImageTile32 src;
+    FillRandom(src, 200, 150, 7, 100);
+    CImageTile8 mask(200, 150);
+    for (int y = 0; y < 150; ++y)
+        for (int x = 100; x < 200; ++x)
+            mask.PixelSet(x, y, 255);
+    for (double sigma : {2.0, 11.0}) {
+        CImageTile32 full(src), masked(src);
+        CFilterInfo all;
+        all.Set(&full, nullptr);
+        GaussBlurBox(&all, &full, sigma);
+        CFilterInfo info;
+        info.Set(&masked, 0, 0, &mask, nullptr);
+        info.rect.Set(0, 0, 200, 150); // same rectangle as the whole-image blur
+        GaussBlurBox(&info, &masked, sigma);
+        for (int y = 0; y < 150; ++y)
+            for (int x = 0; x < 200; ++x)
+                ASSERT_EQ(masked.PixelGet(x, y), (x < 100 ? src : full).PixelGet(x, y)) << sigma << " " << x;
+    }
+}
+
+TEST(GaussBlur, UnusableSigmaChangesNothing)
+{
+    const double bad[] = {0.0,
+                          -1.0,
+                          -0.0,
+                          std::numeric_limits<double>::quiet_NaN(),
+                          std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity()};
+    CImageTile32 src;
+    FillRandom(src, 150, 140, 3, 50);
+    CImageTile8 src8;
+    FillRandom(src8, 150, 140, 4, 50);
+    CImageTile8 mask(150, 140);
+    mask.PixelSet(5, 5, 100);
+    for (double s : bad) {
+        for (bool masked : {false, true}) {
+            CImageTile32 img(src);
+            CImageTile8 img8(src8);
+            CFilterInfo info;
+            info.Set(&img, 0, 0, masked ? &mask : nullptr, nullptr);
+            const auto counts = img.editCounts;
+            const auto counts8 = img8.editCounts;
+            GaussBlur(&info, &img, s);
+            GaussBlurBox(&info, &img, s);
+            FilterUnsharpMask(&info, &img, s, 100);
+            GaussBlur(&info, &img8, s);
+            GaussBlurBox(&info, &img8, s);
+            FilterUnsharpMask(&info, &img8, s, 100);
+            CImageTile32 dst(150, 140);
+            const NRECT area(0, 0, 150, 140);
+            GaussBlurBox(&dst, 0, 0, &img, &area, s);
+            EXPECT_TRUE(blur_ref::FromTiles(img) == blur_ref::FromTiles(src)) << s;
+            EXPECT_TRUE(blur_ref::FromTiles(img8) == blur_ref::FromTiles(src8)) << s;
+            EXPECT_EQ(img.editCounts, counts) << s;
+            EXPECT_EQ(img8.editCounts, counts8) << s;
+            EXPECT_EQ(dst.tiles[0], nullptr);
+        }
+    }
+}
+
+// A value too faint to survive the X pass leaves an empty column for the Y pass, which must clear it.
+TEST(GaussBlur, FaintSingleChannelValueDoesNotStayBehind)
+{
+    CImageTile8 img8(40, 40);
+    img8.PixelSet(20, 20, 1);
+    CImageTile16 img16(40, 40);
+    img16.AllocTile(0, 0)->PixelSetNC(20, 20, 1);
+    CFilterInfo info;
+    info.Set(&img8, nullptr);
+    GaussBlur(&info, &img8, 3.0);
+    GaussBlur(&info, &img16, 3.0);
+    EXPECT_EQ(img8.PixelGet(20, 20), 0);
+    EXPECT_EQ(img16.PixelGet(20, 20), 0);
+}
