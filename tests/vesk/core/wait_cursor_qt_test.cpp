@@ -8,21 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/vesk/common/gui_app.h"
+
 using namespace vesk;
 
 namespace {
 
-// One GUI application for the whole test program, made by whichever test needs it first.
-QGuiApplication* App()
-{
-    if (QCoreApplication::instance() != nullptr)
-        return qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "test_vesk";
-    static char* argv[] = {name, nullptr};
-    return new QGuiApplication(argc, argv);
-}
+using vesk_test::App;
 
 template <class F> auto OnOtherThread(F f)
 {
