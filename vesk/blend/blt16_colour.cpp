@@ -287,7 +287,7 @@ inline int Road(const CBltInfo<D>* info, D* dst, const TBpp16* src, int count, T
                 uint32_t level)
 {
     if constexpr (kDA)
-        return info->color.a == TBltOpacity<D>::kFull
+        return info->color.a == TPixelTraits<D>::kFull
                    ? NormalDAAvx2<kMode, true>(info, dst, src, count, mask, level)
                    : NormalDAAvx2<kMode, false>(info, dst, src, count, mask, level);
     else

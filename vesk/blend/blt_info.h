@@ -25,9 +25,6 @@ namespace vesk {
 
 class CImage8;
 
-// The opacity facts of a blit destination, under the name the blend kernels and their suites use.
-template <class D> using TBltOpacity = TPixelTraits<D>;
-
 namespace blt_detail {
 template <class D> D DefaultFillColor()
 {

@@ -94,7 +94,7 @@ void Randomize(std::mt19937& g, TBpp1& v)
 template <class D> CBltInfo<D> RandomRequest(std::mt19937& g, int type, const CImage8* mask)
 {
     CBltInfo<D> info = Request<D>(type);
-    const auto full = TBltOpacity<D>::kFull;
+    const auto full = TPixelTraits<D>::kFull;
     info.opacity = g() % 2 ? full : typename CBltInfo<D>::TOpacity(g() % (full + 1u));
     if constexpr (!std::is_same_v<D, TBpp1>) Randomize(g, info.color);
     info.gamma = g() % 2 == 0;
@@ -571,7 +571,7 @@ void ExpectRowEqualsPixels(std::mt19937& g, const CImage8* small, const CImage8*
 {
     for (int k = 0; k < 300; ++k) {
         CBltInfo<D> info = RandomRequest<D>(g, id, g() % 2 ? small : wide);
-        if (g() % 2) info.color.a = TBltOpacity<D>::kFull;
+        if (g() % 2) info.color.a = TPixelTraits<D>::kFull;
         info.y = int(g() % 5);
         info.maskY = int(g() % 3);
         const int n = k % 10 == 9 ? 300 + int(g() % 250) : 1 + k % 40;
@@ -583,7 +583,7 @@ void ExpectRowEqualsPixels(std::mt19937& g, const CImage8* small, const CImage8*
             src[i] = holes && i / 8 % 2 ? 0 : RandomCoverage(g);
             Randomize(g, row[i]);
             if (i % 7 == 0) row[i].g = info.color.g;
-            if (alphas == 2) row[i].a = TBltOpacity<D>::kFull;
+            if (alphas == 2) row[i].a = TPixelTraits<D>::kFull;
             if (alphas == 3) row[i].a = 0;
         }
         pixels = row;

@@ -635,7 +635,7 @@ void ExpectFullMaskIsNoMask(const char* pair, TGet get, S (*source)(std::mt19937
         for (int mode : {0, 1, 2}) {
             CBltInfo<D> info{TBltType(id)};
             info.color = pixel(rng);
-            info.opacity = rng() % 2 ? TBltOpacity<D>::kFull : decltype(info.opacity)(rng());
+            info.opacity = rng() % 2 ? TPixelTraits<D>::kFull : decltype(info.opacity)(rng());
             info.maskFirst = rng() % 2;
             std::vector<S> src(24);
             std::vector<D> dst(src.size());

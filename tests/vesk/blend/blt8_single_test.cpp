@@ -18,7 +18,7 @@ template <class D> D Paint(const CBltInfo<D>& info, D d, TBpp8 s)
 }
 
 template <class D>
-CBltInfo<D> Request(TBltType type, typename CBltInfo<D>::TOpacity op = TBltOpacity<D>::kFull, D colour = D())
+CBltInfo<D> Request(TBltType type, typename CBltInfo<D>::TOpacity op = TPixelTraits<D>::kFull, D colour = D())
 {
     CBltInfo<D> info(type);
     info.opacity = op;

@@ -113,7 +113,7 @@ template <class D> void RandomColour(TRandom& r, CBltInfo<D>& info)
 template <class D> std::vector<typename CBltInfo<D>::TOpacity> Opacities()
 {
     using TO = typename CBltInfo<D>::TOpacity;
-    return {TBltOpacity<D>::kFull, TO(TBltOpacity<D>::kFull / 2 + 1), TO(1), TO(0)};
+    return {TPixelTraits<D>::kFull, TO(TPixelTraits<D>::kFull / 2 + 1), TO(1), TO(0)};
 }
 
 // Runs the kernel that the request selects over a row; one-bit rows start at bit 3 of a byte buffer.
