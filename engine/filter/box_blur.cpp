@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/filter/blur_passes_internal.h"
+#include "vesk/core/pixel_traits.h"
 
 namespace vesk {
 
@@ -267,22 +268,14 @@ KV_BOX_MISC(CImage32)
 KV_BOX_MISC(CImage64)
 #undef KV_BOX_MISC
 
-void GaussBlurBox(const CFilterInfo* info, CImageTile32* image, double sigma)
-{
-    BoxBlur(info, image, sigma);
-}
-void GaussBlurBox(const CFilterInfo* info, CImageTile64* image, double sigma)
-{
-    BoxBlur(info, image, sigma);
-}
-void GaussBlurBox(const CFilterInfo* info, CImageTile8* image, double sigma)
-{
-    BoxBlur(info, image, sigma);
-}
-void GaussBlurBox(const CFilterInfo* info, CImageTile16* image, double sigma)
-{
-    BoxBlur(info, image, sigma);
-}
+#define KV_BOX_BLUR(n, P, I)                                                                                 \
+    void GaussBlurBox(const CFilterInfo* info, CImageTile<I, 128>* image, double sigma)                      \
+    {                                                                                                        \
+        BoxBlur(info, image, sigma);                                                                         \
+    }
+VESK_FOR_EACH_COLOUR_DEPTH(KV_BOX_BLUR)
+VESK_FOR_EACH_GREY_DEPTH(KV_BOX_BLUR)
+#undef KV_BOX_BLUR
 
 void GaussBlurBox(CImageTile32* dst, int x, int y, const CImageTile32* src, const NRECT* area, double sigma)
 {

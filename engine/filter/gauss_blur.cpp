@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/filter/blur_passes_internal.h"
+#include "vesk/core/pixel_traits.h"
 
 namespace vesk {
 
@@ -271,21 +272,13 @@ KV_GAUSS_MISC(CImage32)
 KV_GAUSS_MISC(CImage64)
 #undef KV_GAUSS_MISC
 
-void GaussBlur(const CFilterInfo* info, CImageTile32* image, double sigma)
-{
-    GaussInPlace(info, image, sigma);
-}
-void GaussBlur(const CFilterInfo* info, CImageTile64* image, double sigma)
-{
-    GaussInPlace(info, image, sigma);
-}
-void GaussBlur(const CFilterInfo* info, CImageTile8* image, double sigma)
-{
-    GaussInPlace(info, image, sigma);
-}
-void GaussBlur(const CFilterInfo* info, CImageTile16* image, double sigma)
-{
-    GaussInPlace(info, image, sigma);
-}
+#define KV_GAUSS_BLUR(n, P, I)                                                                               \
+    void GaussBlur(const CFilterInfo* info, CImageTile<I, 128>* image, double sigma)                         \
+    {                                                                                                        \
+        GaussInPlace(info, image, sigma);                                                                    \
+    }
+VESK_FOR_EACH_COLOUR_DEPTH(KV_GAUSS_BLUR)
+VESK_FOR_EACH_GREY_DEPTH(KV_GAUSS_BLUR)
+#undef KV_GAUSS_BLUR
 
 } // namespace vesk
