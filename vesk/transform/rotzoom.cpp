@@ -283,8 +283,8 @@ void DrawTurnRows(CImage32* dst, const CImage32* src, const TMap32& m, const TTu
 {
     const TPixels d(dst), s(src);
     const int64_t sw = src->Width(), sh = src->Height();
-    constexpr int kBand = 64;
-    constexpr int64_t kBlock = 128;
+    constexpr int kBand = 512;
+    constexpr int64_t kBlock = 32;
     constexpr int64_t kStride = kBlock + 8;
     std::vector<TBpp32> lines(size_t(kBand + 1) * kStride);
     std::vector<TBpp32> turned(static_cast<size_t>(kBlock));
@@ -305,7 +305,24 @@ void DrawTurnRows(CImage32* dst, const CImage32* src, const TMap32& m, const TTu
             const int64_t aFirst = a0 + k0 * t.alongStep, aLast = a0 + (k0 + n - 1) * t.alongStep;
             const int64_t aMin = std::min(aFirst, aLast);
             // Lines hold source rows aMin .. aMin + n (one past the block) of columns bMin .. bMin + rows.
-            for (int64_t j = 0; j <= n; ++j) {
+            // Four source rows at a time, so that each line gets four neighbouring pixels per store.
+            const bool inside = bMin >= 0 && bMin + nLines <= sw;
+            int64_t j = 0;
+            if (inside)
+                for (; j + 3 <= n; j += 4) {
+                    const TBpp32* r0 = s.At(bMin, Clamp(aMin + j, sh - 1));
+                    const TBpp32* r1 = s.At(bMin, Clamp(aMin + j + 1, sh - 1));
+                    const TBpp32* r2 = s.At(bMin, Clamp(aMin + j + 2, sh - 1));
+                    const TBpp32* r3 = s.At(bMin, Clamp(aMin + j + 3, sh - 1));
+                    TBpp32* l = &lines[size_t(j)];
+                    for (int li = 0; li < nLines; ++li, l += kStride) {
+                        l[0] = r0[li];
+                        l[1] = r1[li];
+                        l[2] = r2[li];
+                        l[3] = r3[li];
+                    }
+                }
+            for (; j <= n; ++j) {
                 const TBpp32* row = s.At(0, Clamp(aMin + j, sh - 1));
                 for (int li = 0; li < nLines; ++li)
                     lines[size_t(li) * kStride + size_t(j)] = row[Clamp(bMin + li, sw - 1)];
@@ -329,12 +346,73 @@ void DrawTurnRows(CImage32* dst, const CImage32* src, const TMap32& m, const TTu
     }
 }
 
+// Unit zoom at 0 or 180 degrees (mirrors included) off the pixel centres: every sample of a destination row
+// reads the same two source rows with the same fractions, so the bilinear sum splits as in the quarter turn,
+// with the source rows themselves as the lines ("along" is x here, "across" y).
+bool StraightTurn(const TMap32& m, TTurn& t)
+{
+    if (m.my != 0 || m.nx != 0 || (m.mx != 65536 && m.mx != -65536) || (m.ny != 65536 && m.ny != -65536))
+        return false;
+    t.alongStep = m.mx > 0 ? 1 : -1;
+    t.acrossStep = m.ny > 0 ? 1 : -1;
+    t.fa = uint32_t((m.vx - 32768) >> 8) & 255;
+    t.fb = uint32_t((m.vy - 32768) >> 8) & 255;
+    return true;
+}
+
+// Bilinear rows [rowBegin, rowEnd) at 0 or 180 degrees; every row's run is [lo, hi), outside pixels are
+// cleared by the caller. Lines whose taps all lie inside the source are read in place; at the edges the
+// clamped taps are copied out first.
+void DrawStraightRows(CImage32* dst, const CImage32* src, const TMap32& m, const TTurn& t, const TRect& r,
+                      int rowBegin, int rowEnd, int64_t lo, int64_t hi)
+{
+    const TPixels d(dst), s(src);
+    const int64_t sw = src->Width(), sh = src->Height();
+    const int64_t n = hi - lo;
+    // The tap column of destination column k is c0 + k * alongStep; the first one of the lines is cMin.
+    const int64_t c0 = ((m.vx + int64_t(r.x) * m.mx) - 32768) >> 16;
+    const int64_t cFirst = c0 + lo * t.alongStep, cLast = c0 + (hi - 1) * t.alongStep;
+    const int64_t cMin = std::min(cFirst, cLast);
+    const bool inPlace = cMin >= 0 && cMin + n <= sw - 1;
+    std::vector<TBpp32> edge0, edge1;
+    if (!inPlace) {
+        edge0.resize(size_t(n + 1));
+        edge1.resize(size_t(n + 1));
+    }
+    std::vector<TBpp32> turned(t.alongStep > 0 ? 0 : size_t(n));
+    const bool avx2 = NSimdAvx2();
+    for (int y = rowBegin; y < rowEnd; ++y) {
+        const int64_t row = ((m.vy + int64_t(y) * m.ny) - 32768) >> 16;
+        const TBpp32* r0 = s.At(0, Clamp(row, sh - 1));
+        const TBpp32* r1 = s.At(0, Clamp(row + 1, sh - 1));
+        const TBpp32 *l0 = r0 + cMin, *l1 = r1 + cMin;
+        if (!inPlace) {
+            for (int64_t j = 0; j <= n; ++j) {
+                const int64_t c = Clamp(cMin + j, sw - 1);
+                edge0[size_t(j)] = r0[c];
+                edge1[size_t(j)] = r1[c];
+            }
+            l0 = edge0.data();
+            l1 = edge1.data();
+        }
+        TBpp32* out = t.alongStep > 0 ? d.At(r.x + lo, y) : turned.data();
+#if VESK_SIMD_AVX2
+        if (avx2)
+            TurnLineAvx2(out, l0, l1, n, t.fa, t.fb);
+        else
+#endif
+            TurnLinePlain(out, l0, l1, n, t.fa, t.fb);
+        if (t.alongStep < 0) std::reverse_copy(turned.data(), turned.data() + n, d.At(r.x + lo, y));
+    }
+}
+
 // Draws rows [rowBegin, rowEnd) of the clipped rectangle r. Takes no lock. Each row is cut into the run of
 // pixels that map into the source and the parts outside it, so the inner loops test nothing. Where every
 // sample lands on a pixel centre with whole-pixel steps (unit zoom at 0, 90, 180 or 270 degrees), bilinear
 // interpolation gives the pixel itself and is sampled as nearest; a row that walks a source row pixel by
-// pixel is a straight copy. Rotated rows walk the source across its rows, so they are drawn in bands of
-// rows, a block of columns at a time, to keep the source lines they touch in the cache.
+// pixel, forwards or backwards, is a straight or reversed copy. Rotated rows walk the source across its
+// rows, so they are drawn in bands of rows, a block of columns at a time, to keep the source lines they
+// touch in the cache.
 void DrawRows32(CImage32* dst, const CImage32* src, const TMap32& m, bool filter, const TRect& r,
                 int rowBegin, int rowEnd)
 {
@@ -346,16 +424,25 @@ void DrawRows32(CImage32* dst, const CImage32* src, const TMap32& m, bool filter
                        (m.ny & 0xFFFF) == 0 && centred(m.vx) && centred(m.vy);
     const bool nearest = !filter || whole;
     const bool wholeSteps = (m.mx & 0xFFFF) == 0 && (m.my & 0xFFFF) == 0;
-    const bool straight = m.mx == 65536 && m.my == 0 && m.nx == 0 && (!filter || centred(m.vx));
+    const bool straight =
+        (m.mx == 65536 || m.mx == -65536) && m.my == 0 && m.nx == 0 && (!filter || centred(m.vx));
     TTurn turn;
-    if (filter && !whole && d.base && s.base && QuarterTurn(m, turn)) {
-        // The along range is the same on every row; the rows whose column lies inside form one interval.
+    bool quarter = false;
+    if (filter && !whole && d.base && s.base && ((quarter = QuarterTurn(m, turn)) || StraightTurn(m, turn))) {
+        // The along range is the same on every row; the rows whose across position lies inside form one
+        // interval. Along is the source y of a quarter turn and the source x of a straight one.
         int64_t lo = 0, hi = r.w;
-        ClipSteps(m.vy + int64_t(r.x) * m.my, m.my, sh, lo, hi);
+        if (quarter)
+            ClipSteps(m.vy + int64_t(r.x) * m.my, m.my, sh, lo, hi);
+        else
+            ClipSteps(m.vx + int64_t(r.x) * m.mx, m.mx, sw, lo, hi);
         int inFirst = rowEnd, inEnd = rowBegin;
         for (int y = rowBegin; y < rowEnd; ++y) {
             int64_t a = 0, b = 1;
-            ClipSteps(m.vx + int64_t(y) * m.nx, 0, sw, a, b);
+            if (quarter)
+                ClipSteps(m.vx + int64_t(y) * m.nx, 0, sw, a, b);
+            else
+                ClipSteps(m.vy + int64_t(y) * m.ny, 0, sh, a, b);
             const bool inside = a < b && lo < hi;
             TBpp32* row = d.At(r.x, y);
             if (!inside) {
@@ -367,7 +454,12 @@ void DrawRows32(CImage32* dst, const CImage32* src, const TMap32& m, bool filter
             inFirst = std::min(inFirst, y);
             inEnd = y + 1;
         }
-        if (inFirst < inEnd) DrawTurnRows(dst, src, m, turn, r, inFirst, inEnd, lo, hi);
+        if (inFirst < inEnd) {
+            if (quarter)
+                DrawTurnRows(dst, src, m, turn, r, inFirst, inEnd, lo, hi);
+            else
+                DrawStraightRows(dst, src, m, turn, r, inFirst, inEnd, lo, hi);
+        }
         return;
     }
     constexpr int kBand = 64;
@@ -397,7 +489,11 @@ void DrawRows32(CImage32* dst, const CImage32* src, const TMap32& m, bool filter
             runs[b] = {lo, hi, px0 + lo * m.mx, py0 + lo * m.my};
             if (lo >= hi) continue;
             if (straight && d.base && s.base && (!filter || centred(py0))) {
-                std::copy_n(s.At(runs[b].px >> 16, runs[b].py >> 16), hi - lo, d.At(r.x + lo, y));
+                const TBpp32* first = s.At(runs[b].px >> 16, runs[b].py >> 16);
+                if (m.mx > 0)
+                    std::copy_n(first, hi - lo, d.At(r.x + lo, y));
+                else
+                    std::reverse_copy(first - (hi - lo - 1), first + 1, d.At(r.x + lo, y));
                 runs[b].hi = lo;
                 continue;
             }

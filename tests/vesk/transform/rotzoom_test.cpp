@@ -360,15 +360,16 @@ TEST(BltRotZoom32, RunsAndStraightCopiesEqualThePixelByPixelMapping)
             }
 }
 
-// Quarter turns at unit zoom draw bilinear rows from turned blocks of the source; the bytes must be those of
-// the sample-by-sample mapping at every SIMD level, for positions on and off pixel centres (odd and even
-// sizes, centres near and past the edges, mirrored axes) and every alpha class.
-TEST(BltRotZoom32, QuarterTurnsEqualThePixelByPixelMapping)
+// Right angles at unit zoom draw bilinear rows in two passes (quarter turns from turned blocks of the source,
+// 0 and 180 degrees from its rows); the bytes must be those of the sample-by-sample mapping at every SIMD
+// level, for positions on and off pixel centres (odd and even sizes, centres near and past the edges,
+// mirrored axes) and every alpha class.
+TEST(BltRotZoom32, RightAnglesEqualThePixelByPixelMapping)
 {
     std::mt19937 rng(53);
     for (TSimdLevel level : {TSimdLevel::Plain, TSimdLevel::Avx2}) {
         CSimdLevelForTests scope(level);
-        for (int round = 0; round < 40; ++round) {
+        for (int round = 0; round < 80; ++round) {
             CImage32 src(1 + int(rng() % 150), 1 + int(rng() % 150));
             for (int y = 0; y < src.Height(); ++y)
                 for (int x = 0; x < src.Width(); ++x) {
@@ -380,7 +381,7 @@ TEST(BltRotZoom32, QuarterTurnsEqualThePixelByPixelMapping)
                                                            : rng())));
                 }
             const int dw = 1 + int(rng() % 170), dh = 1 + int(rng() % 170);
-            const double angle = kPi / 2 * double(rng() % 2 ? 1 : 3) * (rng() % 2 ? 1 : -1);
+            const double angle = kPi / 2 * double(rng() % 4) * (rng() % 2 ? 1 : -1);
             const CVector2<double> axis(rng() % 4 ? 1.0 : -1.0, rng() % 4 ? 1.0 : -1.0);
             const int cx = int(rng() % unsigned(src.Width() + 20)) - 10;
             const int cy = int(rng() % unsigned(src.Height() + 20)) - 10;
