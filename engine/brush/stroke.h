@@ -78,8 +78,12 @@ public:
     CStrokePoint& Data(int i) { return points[size_t(i)]; }
     const CStrokePoint& Data(int i) const { return points[size_t(i)]; }
 
-    // The point at i clamped to the stroke; the stroke must not be empty.
-    CStrokePoint GetClampPos(int i) const { return points[size_t(ClampIndex(i))]; }
+    // The point at i clamped to the stroke: a default point for an empty stroke; the pointer forms need a
+    // stroke that is not empty.
+    CStrokePoint GetClampPos(int i) const
+    {
+        return points.empty() ? CStrokePoint() : points[size_t(ClampIndex(i))];
+    }
     CStrokePoint* GetClampPosP(int i) { return &points[size_t(ClampIndex(i))]; }
     const CStrokePoint* GetClampPosP(int i) const { return &points[size_t(ClampIndex(i))]; }
     CStrokePoint LastPoint() const { return points.empty() ? CStrokePoint() : points.back(); }

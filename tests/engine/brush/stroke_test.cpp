@@ -164,6 +164,8 @@ TEST(Stroke, MeasuresCopiesAndClears)
     EXPECT_EQ(CStroke().MaxPressure(), 0);
     EXPECT_EQ(s.GetClampPos(-3).x, 0);
     EXPECT_EQ(s.GetClampPosP(9)->x, 8);
+    EXPECT_EQ(CStroke().GetClampPos(2).pressure, 1);
+    EXPECT_EQ(CStroke().AvePressure(), 0);
 
     const CStrokePoint last = CStroke().LastPoint();
     EXPECT_EQ(last.pressure, 1);
