@@ -1,0 +1,166 @@
+// Pen samples and the strokes they make: the pen inputs of one sample, one stroke sample, the samples of a
+// stroke with their moving-average stabiliser, lengths and interpolation, the last raw tablet state and the
+// press/release tracker of a pressure stream.
+#pragma once
+
+#include "vesk/geometry/vector2.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vesk {
+
+class CStrokePP;
+
+// The pen inputs of one sample.
+class CStylusParam
+{
+public:
+    double pressure = 1;   // 0..1; the mouse gives 1
+    double altitude = 1;   // -1..1: 1 upright, 0 flat; -1 marks the eraser end or the secondary button
+    double azimuth = 0.25; // 0..1, a fraction of a turn (1 equals 0)
+    double aux = 0;        // carried, copied and clamped only
+
+    CStylusParam() = default;
+    explicit CStylusParam(double p) : pressure(p) {}
+
+    void Init() { *this = CStylusParam(); }
+    void Force();
+
+    // Interpolation along the shorter way round the circle of azimuths.
+    static double AzimuthInterpolate(double a, double b, double t);
+};
+
+// One stroke sample in canvas pixels.
+class CStrokePoint
+{
+public:
+    double x = 0;
+    double y = 0;
+    double pressure = 1;
+    double altitude = 1;
+    double azimuth = 0.25;
+    double aux = 0;
+    uint64_t time = 0; // milliseconds of NTick
+    double speed = 0;  // 0..1, set by the input side after construction
+
+    CStrokePoint() = default;
+    CStrokePoint(double x_, double y_, const CStylusParam& param, uint64_t time_);
+    CStrokePoint(double x_, double y_, double p, double alt, uint64_t time_);
+    CStrokePoint(double x_, double y_, double p);
+
+    void Force();
+    void SetXYP(double x_, double y_, double p);
+    bool SamePos(const CStrokePoint& o) const { return x == o.x && y == o.y; }
+};
+
+// The samples of one stroke. The owner sets windowSize, curve and the smoothing flags before the first Add.
+class CStroke
+{
+public:
+    std::vector<CStrokePoint> window; // the last raw samples, for the stabiliser
+    int windowSize = 0;               // stabiliser strength; 0 turns smoothing off
+    std::vector<CStrokePoint> points; // the smoothed samples in arrival order
+    bool curve = true;                // GetInterpolate: Catmull-Rom when true, straight segments otherwise
+    bool smoothCoord = true;
+    bool smoothPressure = true;
+
+    CStroke() = default;
+
+    bool Add(const CStrokePoint& point, CStrokePoint* out);
+    bool Add(const CStrokePoint& point) { return Add(point, nullptr); }
+    void Copy(const CStroke* other);
+    void Clear();
+
+    int Num() const { return int(points.size()); }
+    std::vector<CStrokePoint>& Data() { return points; }
+    const std::vector<CStrokePoint>& Data() const { return points; }
+    CStrokePoint& Data(int i) { return points[size_t(i)]; }
+    const CStrokePoint& Data(int i) const { return points[size_t(i)]; }
+
+    // The point at i clamped to the stroke: a default point for an empty stroke; the pointer forms need a
+    // stroke that is not empty.
+    CStrokePoint GetClampPos(int i) const
+    {
+        return points.empty() ? CStrokePoint() : points[size_t(ClampIndex(i))];
+    }
+    CStrokePoint* GetClampPosP(int i) { return &points[size_t(ClampIndex(i))]; }
+    const CStrokePoint* GetClampPosP(int i) const { return &points[size_t(ClampIndex(i))]; }
+    CStrokePoint LastPoint() const { return points.empty() ? CStrokePoint() : points.back(); }
+
+    double Length() const;
+    double AvePressure() const; // 0 for an empty stroke
+    double MaxPressure() const; // at least 0
+    int NearestIndex(const CVector2<double>& pos) const;
+
+    // Length of segment i (point i to point i + 1), straight or along the curve sampled at n + 1 places.
+    double DistanceLinear(int i) const;
+    double DistanceBezier(int i, int n) const;
+    double DistanceCatmullRom(int i, int n) const;
+    static double SumDistance(const std::vector<CVector2<double>>& list);
+
+    // The point at fraction f of segment i; dist, when given, receives the segment's length.
+    bool GetInterpolateLinear(int i, double f, CStrokePoint* out, double* dist) const;
+    bool GetInterpolateBezier(int i, double f, CStrokePoint* out, double* dist) const;
+    bool GetInterpolateCatmullRom(int i, double f, CStrokePoint* out, double* dist) const;
+    bool GetInterpolate(int i, double f, CStrokePoint* out, double* dist) const
+    {
+        return curve ? GetInterpolateCatmullRom(i, f, out, dist) : GetInterpolateLinear(i, f, out, dist);
+    }
+
+    void SetSmoothCoord(bool b) { smoothCoord = b; }
+    void SetSmoothPressure(bool b) { smoothPressure = b; }
+
+    // Reshapes the pressures of a finished stroke (fades and ink pools); defined with CStrokePP.
+    void ApplyPostProcess(const CStrokePP& pp);
+
+private:
+    int ClampIndex(int i) const;
+    // The two ends of segment i and, for the curve forms, its outer neighbours.
+    void Segment(int i, const CStrokePoint** p0, const CStrokePoint** p1, const CStrokePoint** p2,
+                 const CStrokePoint** p3) const;
+    void InterpolateInputs(const CStrokePoint& p1, const CStrokePoint& p2, double f, CStrokePoint* out) const;
+};
+
+// The last raw tablet state of the process, written by the UI thread and read without a lock (the values
+// tolerate a stale read).
+class CTablet
+{
+public:
+    bool tabletSeen = false; // a pen has entered proximity once
+    bool inProximity = false;
+    double x = 0;
+    double y = 0;
+    double pressure = 0;
+    double altitude = 1;
+    double azimuth = 0;
+
+    void SetPos(double x_, double y_, double p, double alt)
+    {
+        x = x_;
+        y = y_;
+        pressure = p;
+        altitude = alt;
+    }
+    void SetAzimuth(double a) { azimuth = a; }
+};
+
+// Turns a pressure stream into press and release transitions.
+class StylusState
+{
+public:
+    enum { Pressed = 0, NoChange = 1, Released = 2 };
+
+    bool touching = false;
+    int state = NoChange;
+
+    void SetPressure(double p);
+    int State() const { return state; }
+    bool Touching() const { return touching; }
+};
+
+// Pen direction from the two tilt angles (radians), as the tablet input derives it.
+double TiltAzimuth(double tiltX, double tiltY);
+double TiltAltitude(double tiltX, double tiltY);
+
+} // namespace vesk
