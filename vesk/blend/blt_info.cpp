@@ -1,6 +1,11 @@
 #include "vesk/blend/blt_info.h"
 
 #include "vesk/core/bits.h"
+#include "vesk/core/simd.h"
+
+#if VESK_SIMD_AVX2
+#include "vesk/blend/lanes_avx2.h"
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -264,6 +269,58 @@ void Fill(const CBltInfo<TBpp64>* info, TBpp64* row, int x, int count)
 void Fill(const CBltInfo<TBpp32>* info, TBpp32* row, int x, int count)
 {
     if (info && row && count > 0) CFill32::GetFunc(info)(info, row, x, count);
+}
+
+namespace {
+
+#if VESK_SIMD_AVX2
+// n bytes (a multiple of 32) from p (32-byte aligned) of the repeated 8-byte v, written around the caches;
+// the fence orders them before any later store of this thread, as ordinary stores would be.
+VESK_AVX2 void StreamStores(unsigned char* p, size_t n, uint64_t v)
+{
+    const __m256i pattern = _mm256_set1_epi64x(int64_t(v));
+    for (size_t i = 0; i < n; i += 32)
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(p + i), pattern);
+    _mm_sfence();
+}
+#endif
+
+// Stores the 8-byte pattern v over n bytes from p (n a multiple of the pixel size that v repeats).
+void StreamPattern(unsigned char* p, size_t n, uint64_t v, size_t pixel)
+{
+    size_t i = 0;
+#if VESK_SIMD_AVX2
+    if (NSimdAvx2()) {
+        // Plain stores up to the first 32-byte boundary, then streaming stores, then the tail.
+        for (; i < n && (reinterpret_cast<uintptr_t>(p + i) & 31) != 0; i += pixel)
+            std::memcpy(p + i, &v, pixel);
+        if ((reinterpret_cast<uintptr_t>(p + i) & 31) == 0) {
+            StreamStores(p + i, (n - i) & ~size_t(31), v);
+            i += (n - i) & ~size_t(31);
+        }
+    }
+#endif
+    for (; i < n; i += pixel)
+        std::memcpy(p + i, &v, pixel);
+}
+
+} // namespace
+
+bool FillStream(const CBltInfo<TBpp64>* info, TBpp64* row, int64_t count)
+{
+    if (!info || !row || count <= 0 || CFill64::GetFunc(info) != &CFill64::Copy) return false;
+    StreamPattern(reinterpret_cast<unsigned char*>(row), size_t(count) * sizeof(TBpp64), info->color.Word(),
+                  sizeof(TBpp64));
+    return true;
+}
+
+bool FillStream(const CBltInfo<TBpp32>* info, TBpp32* row, int64_t count)
+{
+    if (!info || !row || count <= 0 || CFill32::GetFunc(info) != &CFill32::Copy) return false;
+    const uint64_t w = info->color.Word();
+    StreamPattern(reinterpret_cast<unsigned char*>(row), size_t(count) * sizeof(TBpp32), w | (w << 32),
+                  sizeof(TBpp32));
+    return true;
 }
 
 void Fill(const CBltInfo<TBpp16>* info, TBpp16* row, int x, int count)

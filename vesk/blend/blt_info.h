@@ -602,6 +602,14 @@ void Fill(const CBltInfo<TBpp16>* info, TBpp16* row, int x, int count);
 void Fill(const CBltInfo<TBpp8>* info, TBpp8* row, int x, int count);
 void Fill(const CBltInfo<TBpp1>* info, TBpp1* row, int x, int count);
 
+// Fills that reach far past the caches. When the kernel of info writes the colour outright (whatever the
+// pixel held), FillStream writes count pixels from row with stores that go around the caches, as a large
+// memset does, and answers true; any other kernel writes nothing and answers false, for Fill to do it.
+// The bytes are those of Fill. Pays off only for areas several times the size of the last-level cache.
+bool FillStream(const CBltInfo<TBpp64>* info, TBpp64* row, int64_t count);
+bool FillStream(const CBltInfo<TBpp32>* info, TBpp32* row, int64_t count);
+constexpr int64_t kFillStreamBytes = int64_t(16) << 20;
+
 // Positions in either order, clipped to pixels 0 to width - 1. On one-bit rows the whole pixels from the
 // smaller position are set to the colour's bit, kept inside the row.
 void FillAA(const CBltInfo<TBpp64>* info, TBpp64* row, int width, double x0, double x1);

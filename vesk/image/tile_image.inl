@@ -692,6 +692,11 @@ template <class T, int K> bool CImageTile<T, K>::Fill(const CBltInfo<P>* info, i
     const int r0 = f.y / K, r1 = (f.y + f.height - 1) / K;
     alignas(16) unsigned char run[kRunBytes];
     bool dropped = false;
+    // A fill far larger than the caches would only evict what the next steps read; whole tiles of it are
+    // stored around them, where the kernel just stores the colour.
+    bool stream = false;
+    if constexpr (kDepth == 32 || kDepth == 64)
+        stream = int64_t(f.width) * f.height * int64_t(sizeof(P)) >= kFillStreamBytes;
     for (int r = r0; r <= r1; ++r) {
         const int ty0 = std::max(f.y - r * K, 0);
         const int ty1 = std::min(f.y + f.height - r * K, K);
@@ -731,7 +736,11 @@ template <class T, int K> bool CImageTile<T, K>::Fill(const CBltInfo<P>* info, i
             if (tx0 == 0 && tx1 == K && ty1 - ty0 > 1 &&
                 tile_detail::TileRow(t, ty0 + 1) == first + kRunBytes) {
                 // Whole rows stored back to back: one store loop over all of them.
-                vesk::Fill(info, reinterpret_cast<P*>(first), 0, K * (ty1 - ty0));
+                bool streamed = false;
+                if constexpr (kDepth == 32 || kDepth == 64)
+                    streamed =
+                        stream && FillStream(info, reinterpret_cast<P*>(first), int64_t(K) * (ty1 - ty0));
+                if (!streamed) vesk::Fill(info, reinterpret_cast<P*>(first), 0, K * (ty1 - ty0));
             } else {
                 for (int ty = ty0; ty < ty1; ++ty)
                     vesk::Fill(info, reinterpret_cast<P*>(tile_detail::TileRow(t, ty)), tx0, tx1 - tx0);

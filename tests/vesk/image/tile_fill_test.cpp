@@ -437,3 +437,45 @@ TEST(CImageTileFill, WholeUniformTilesNeedNoPixels)
         EXPECT_EQ(img.PixelGet(c * 128 + 5, 150), want);
     }
 }
+
+namespace {
+
+template <class TImage> void LargeFillMatchesTheRowRoad(int side)
+{
+    using P = typename TImage::P;
+    std::mt19937 rng(11u + unsigned(TImage::kDepth));
+    TImage img(side, side);
+    for (int r = 0; r < img.rows; ++r)
+        for (int c = 0; c < img.cols; ++c)
+            if (rng() % 2) {
+                auto* t = img.AllocTile(c, r);
+                ASSERT_TRUE(t);
+                for (int ty = 0; ty < TImage::kTile; ++ty)
+                    t->PixelSetNC(int(rng() % TImage::kTile), ty, RandomPixel<P>(rng));
+            }
+    for (TBltType type : {kBltCopy, kBltNormalDA}) {
+        CBltInfo<P> info(type);
+        info.color = RandomPixel<P>(rng);
+        // Past the streaming size, from an odd offset so that partly covered tiles take the row road.
+        const int x = 3, y = 5, w = side - 3, h = side - 5;
+        ASSERT_GE(int64_t(w) * h * int64_t(sizeof(P)), kFillStreamBytes);
+        TImage ref(img);
+        ReferenceFill(ref, info, x, y, w, h);
+        ASSERT_TRUE(img.Fill(&info, x, y, w, h));
+        for (int i = 0; i < img.tileCount; ++i)
+            ASSERT_EQ(TileBytes(img, i), TileBytes(ref, i)) << "type " << int(type) << " tile " << i;
+    }
+}
+
+} // namespace
+
+// Fills far larger than the caches store whole tiles around them where the kernel just stores the colour:
+// the same bytes as the row road, at every SIMD level.
+TEST(CImageTileFill, LargeFillsGiveTheRowRoadsBytes)
+{
+    for (TSimdLevel level : {TSimdLevel::Plain, TSimdLevel::Avx2}) {
+        CSimdLevelForTests scope(level);
+        LargeFillMatchesTheRowRoad<CImageTile32>(2100);
+        LargeFillMatchesTheRowRoad<CImageTile64>(1500);
+    }
+}
