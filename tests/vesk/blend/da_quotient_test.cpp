@@ -2,6 +2,7 @@
 // suites hold the reciprocal quotient to the integer division at the edges of its range, and every formula
 // to its older form with one integer division per channel, over random pixels of every alpha class.
 #include "vesk/blend/blend_formula_da.h"
+#include "vesk/blend/blt_info.h"
 
 #include <gtest/gtest.h>
 
@@ -257,6 +258,106 @@ TEST(BlendFormulaDA, ReciprocalOverEqualsTheDividingFormAtEveryAlphaPair)
                     DividingDA8<TMulMode>(&before, &s, uint8_t(op));
                     ASSERT_EQ(now.Word(), before.Word()) << "Mul da " << da << " sa " << sa << " op " << op;
                 }
+}
+
+// The mode kernels onto rows of every alpha class (in runs, so that whole blocks of one class reach the block
+// roads) against the dividing formulas pixel by pixel as the plain loops apply them, at random lengths,
+// offsets and opacities; the suite runs at both vector levels.
+template <class P> P RowPixel(std::mt19937& rng, int kind)
+{
+    using C = decltype(P::a);
+    constexpr C kFull = C(~C(0));
+    const C a = kind == 0 ? C(0) : kind == 1 ? kFull : kind == 2 ? C(1 + rng() % (kFull - 1)) : Value<C>(rng);
+    return P(C(rng()), C(rng()), C(rng()), a);
+}
+
+template <class P> std::vector<P> Row(std::mt19937& rng, int n)
+{
+    std::vector<P> row;
+    while (int(row.size()) < n) {
+        const int kind = int(rng() % 4);
+        for (int k = 1 + int(rng() % 20); k > 0 && int(row.size()) < n; --k)
+            row.push_back(RowPixel<P>(rng, kind));
+    }
+    return row;
+}
+
+template <class S, class D, class F, class Mode> void CheckModeRows(int type, uint32_t seed)
+{
+    using C = decltype(D::a);
+    constexpr uint64_t kFull = C(~C(0));
+    std::mt19937 rng(seed);
+    for (int round = 0; round < 150; ++round) {
+        const int n = 1 + int(rng() % 300), so = int(rng() % 8), dof = int(rng() % 8);
+        const std::vector<S> src = Row<S>(rng, n + so);
+        const std::vector<D> pristine = Row<D>(rng, n + dof);
+        CBltInfo<D> info(static_cast<TBltType>(type));
+        info.opacity =
+            std::vector<C>{C(kFull), C(kFull), C(kFull - 1), C(kFull / 2), 1, 0, C(rng())}[rng() % 7];
+        const uint64_t op = info.opacity;
+        std::vector<D> row = pristine, want = pristine;
+        GetBltFunc(&info, static_cast<const S*>(nullptr))(&info, row.data() + dof, src.data() + so, n);
+        for (int i = 0; i < n; ++i) {
+            const S& s = src[size_t(so + i)];
+            D& d = want[size_t(dof + i)];
+            if (s.a == 0) continue;
+            if constexpr (std::is_same_v<D, TBpp32>) {
+                if (d.a == 0) {
+                    d = s;
+                    d.a = uint8_t(div255_64(s.a * op));
+                } else if (d.a == 255) {
+                    F::Keep(&d, &s, uint8_t(op));
+                } else {
+                    DividingDA8<Mode>(&d, &s, uint8_t(op));
+                }
+            } else if constexpr (std::is_same_v<S, TBpp32>) {
+                const TBpp64 w = Bpp64(s);
+                if (d.a == 0) {
+                    d = w;
+                    d.a = uint16_t(div65535_64(w.a * op));
+                } else if (d.a == 65535) {
+                    F::Keep(&d, &w, uint16_t(op));
+                } else {
+                    DividingDA16<Mode>(&d, &w, uint16_t(op));
+                }
+            } else {
+                const uint64_t e = op == 65535 ? s.a : div65535_64(s.a * op);
+                if (d.a == 0) {
+                    d = TBpp64(s.b, s.g, s.r, uint16_t(e));
+                    continue;
+                }
+                if (e == 0) continue;
+                const TBpp64 t(s.b, s.g, s.r, 65535);
+                if (d.a == 65535)
+                    F::Keep(&d, &t, uint16_t(e));
+                else
+                    DividingDA16<Mode>(&d, &t, uint16_t(e));
+            }
+        }
+        for (size_t i = 0; i < row.size(); ++i)
+            ASSERT_TRUE(row[i].b == want[i].b && row[i].g == want[i].g && row[i].r == want[i].r &&
+                        row[i].a == want[i].a)
+                << "type " << type << " round " << round << " op " << op << " n " << n << " at " << i;
+    }
+}
+
+template <class S, class D> void CheckEveryMode(uint32_t seed)
+{
+    CheckModeRows<S, D, TFormulaMul, TMulMode>(kBltMulDA, seed);
+    CheckModeRows<S, D, TFormulaScreen, TScreenMode>(kBltScreenDA, seed + 1);
+    CheckModeRows<S, D, TFormulaSub, TSubMode>(kBltSubDA, seed + 2);
+    CheckModeRows<S, D, TFormulaLight, TLightMode>(kBltLightDA, seed + 3);
+    CheckModeRows<S, D, TFormulaDark, TDarkMode>(kBltDarkDA, seed + 4);
+    CheckModeRows<S, D, TFormulaDiff, TDiffMode>(kBltDiffDA, seed + 5);
+    CheckModeRows<S, D, TFormulaOverlay, TOverlayMode>(kBltOverlayDA, seed + 6);
+    CheckModeRows<S, D, TFormulaSoftLight, TSoftLightMode>(kBltSoftLightDA, seed + 7);
+}
+
+TEST(CBltDAModeRows, EqualTheDividingFormulasOnEveryAlphaClass)
+{
+    CheckEveryMode<TBpp32, TBpp32>(100);
+    CheckEveryMode<TBpp32, TBpp64>(200);
+    CheckEveryMode<TBpp64, TBpp64>(300);
 }
 
 } // namespace
