@@ -190,7 +190,7 @@ struct FHardmix
 };
 
 // Step 4 of the frame: the blended value mixed back at weight w.
-template <class P> inline uint64_t Mix(uint64_t d, uint64_t b, uint64_t w)
+template <class P> [[gnu::always_inline]] inline uint64_t Mix(uint64_t d, uint64_t b, uint64_t w)
 {
     constexpr uint64_t M = kMax<P>;
     return w == M ? b : TPixelTraits<P>::Div(d * (M - w) + b * w);

@@ -13,6 +13,22 @@ namespace vesk {
 
 namespace blend_detail {
 
+// The floor of n / t through one reciprocal of t in double, so that a pixel divides its three channels by
+// one division instead of three 64-bit ones. Exact for 1 <= t <= 2^kB and n / t < 2^A with A + kB <= 49:
+// with u = 2^-53, r = fl(1 / t) and p = fl(n r) lie within q (2u + u^2) < 2^(A-52) x 1.01 of q = n / t,
+// and the addition of e = 2^-(kB+2) rounds by at most half an ulp below 2^(A+1), 2^(A-53); together less
+// than 0.76 e, since 2^(A-51) <= e. So s = fl(p + e) lies within (q + e/4, q + 1.76 e): above q, and below
+// floor(q) + 1, because a q that is not whole lies at least 1 / t >= 4 e below floor(q) + 1. The
+// conversion truncates, which is the floor of s > 0. Callers state their bounds beside the call; the
+// test suite checks the boundary cases (n = k t - 1, k t, k t + 1) of every divisor below 2^17. Both
+// conversions go through the signed type (n < 2^49): the unsigned ones cost a test and a branch each.
+template <int kB> inline uint64_t FloorDivRecip(uint64_t n, double r)
+{
+    static_assert(kB >= 1 && kB <= 48);
+    constexpr double e = 1.0 / double(uint64_t(1) << (kB + 2));
+    return uint64_t(int64_t(double(int64_t(n)) * r + e));
+}
+
 // 8-bit destination-alpha frame. T is the new alpha times 255, unrounded; e the unrounded weight of the
 // destination colour; G0 = (T + 510) >> 8 deliberately lies one or two above div255(T).
 template <class Mode> inline void DA8(TBpp32* d, const TBpp32* s, uint8_t op)
@@ -27,9 +43,11 @@ template <class Mode> inline void DA8(TBpp32* d, const TBpp32* s, uint8_t op)
     const uint64_t e = (255 - w) * da;
     const uint64_t g0 = (t + 510) >> 8;
     const uint64_t g = da == 255 ? g0 : div255_64(da * g0);
+    // t = x + e <= 65279 (x = 255 w + r with r < 255, e <= 255 (255 - w)) and the quotient is at most 255.
+    const double rt = 1.0 / double(int64_t(t));
     auto channel = [&](uint64_t dv, uint64_t sv, uint64_t yv) {
         if (g > 254) return uint8_t(yv);
-        const uint64_t xv = (e * dv + x * sv) / t;
+        const uint64_t xv = FloorDivRecip<16>(e * dv + x * sv, rt);
         return uint8_t(div255_64(yv * g + xv * (255 - g)));
     };
     d->b = channel(d->b, s->b, y[0]);
@@ -50,9 +68,11 @@ template <class Mode> inline void DA16(TBpp64* d, const TBpp64* s, uint16_t op)
     if (!Mode::template Y<TBpp64>(*d, *s, w, y)) return;
     const uint64_t m = div65535_64(da * (65535 - w));
     const uint64_t g = da == 65535 ? ra : div65535_64(da * ra);
+    // ra <= 65535 and the numerator, so the quotient, stays below 2 x 65535^2 < 2^33.
+    const double rt = 1.0 / double(int64_t(ra));
     auto channel = [&](uint64_t dv, uint64_t sv, uint64_t yv) {
         if (g == 65535) return uint16_t(yv);
-        const uint64_t xv = (m * dv + w * sv) / ra;
+        const uint64_t xv = FloorDivRecip<16>(m * dv + w * sv, rt);
         return uint16_t(div65535_64(yv * g + xv * (65535 - g)));
     };
     d->b = channel(d->b, s->b, y[0]);
@@ -75,8 +95,11 @@ template <class P> inline void InvDA(P* d, const P* s, typename TPixelTraits<P>:
     const uint64_t e = da * ((M * M - x) / M);
     const uint64_t ra = t / M;
     const uint64_t g = (da * ra) / M;
+    // t < 2 M^2 (below 2^17, or 2^33 for 16 bits) and e + x <= t, so the quotient is at most M.
+    constexpr int kB = M == 255 ? 17 : 33;
+    const double rt = 1.0 / double(int64_t(t));
     auto channel = [&](uint64_t dv, uint64_t sv) {
-        const uint64_t xv = (e * dv + x * sv) / t;
+        const uint64_t xv = FloorDivRecip<kB>(e * dv + x * sv, rt);
         const uint64_t yv = InvChannel<P>(int64_t(dv), int64_t(sv), w);
         return TC((yv * g + (M - g) * xv) / M);
     };
@@ -98,9 +121,12 @@ inline void PixelSetDA(TBpp32* d, const TBpp32* s, uint8_t op)
     const uint64_t t = x + 255 * da - w * da;
     if (t == 0) return;
     const uint64_t e = (255 - w) * da;
-    if (d->b != s->b) d->b = uint8_t((e * d->b + x * s->b) / t);
-    if (d->g != s->g) d->g = uint8_t((e * d->g + x * s->g) / t);
-    if (d->r != s->r) d->r = uint8_t((e * d->r + x * s->r) / t);
+    // t <= 65279 as in DA8, the quotient at most 255.
+    const double rt = 1.0 / double(int64_t(t));
+    using blend_detail::FloorDivRecip;
+    if (d->b != s->b) d->b = uint8_t(FloorDivRecip<16>(e * d->b + x * s->b, rt));
+    if (d->g != s->g) d->g = uint8_t(FloorDivRecip<16>(e * d->g + x * s->g, rt));
+    if (d->r != s->r) d->r = uint8_t(FloorDivRecip<16>(e * d->r + x * s->r, rt));
     d->a = uint8_t(div255_64(t));
 }
 inline void PixelSetDA(TBpp64* d, const TBpp64* s, uint16_t op)
@@ -111,9 +137,12 @@ inline void PixelSetDA(TBpp64* d, const TBpp64* s, uint16_t op)
     const uint64_t ra = div65535_64(x + da * 65535 - w * da);
     if (ra == 0) return;
     const uint64_t m = div65535_64(da * (65535 - w));
-    if (d->b != s->b) d->b = uint16_t((m * d->b + w * s->b) / ra);
-    if (d->g != s->g) d->g = uint16_t((m * d->g + w * s->g) / ra);
-    if (d->r != s->r) d->r = uint16_t((m * d->r + w * s->r) / ra);
+    // The bounds of DA16: ra <= 65535, the numerator below 2^33.
+    const double rt = 1.0 / double(int64_t(ra));
+    using blend_detail::FloorDivRecip;
+    if (d->b != s->b) d->b = uint16_t(FloorDivRecip<16>(m * d->b + w * s->b, rt));
+    if (d->g != s->g) d->g = uint16_t(FloorDivRecip<16>(m * d->g + w * s->g, rt));
+    if (d->r != s->r) d->r = uint16_t(FloorDivRecip<16>(m * d->r + w * s->r, rt));
     d->a = uint16_t(ra);
 }
 

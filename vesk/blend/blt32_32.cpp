@@ -105,12 +105,14 @@ void NormalDAPlain(const CBltInfo<TBpp32>* info, TBpp32* dst, const TBpp32* src,
         if (t == 0) continue;
         const uint32_t w = 255 * da + t - da * k;
         const uint32_t u = da * (255 - k);
+        // w = u + t <= 65279 (as in DA8) and the quotients are at most 255: one reciprocal for the three.
+        const double rw = 1.0 / double(w);
         auto channel = [&](uint8_t& dc, uint32_t sc) {
             if (dc == sc) return;
             if (gamma)
-                dc = from[(to[dc] * u + to[sc] * t) / w];
+                dc = from[blend_detail::FloorDivRecip<16>(to[dc] * u + to[sc] * t, rw)];
             else
-                dc = uint8_t((dc * u + sc * t) / w);
+                dc = uint8_t(blend_detail::FloorDivRecip<16>(dc * u + sc * t, rw));
         };
         channel(d.b, s.b);
         channel(d.g, s.g);

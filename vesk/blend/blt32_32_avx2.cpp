@@ -175,6 +175,29 @@ template <> struct TByteMode<TFormulaDiff>
     }
 };
 
+// Overlay: div255(2 d s) below d = 128, else 255 - div255((511 - 2 d)(255 - s)), on 16-bit words. The
+// product of each branch stays within 64770 where the branch is taken; the other branch's words may wrap,
+// and are selected away.
+template <> struct TByteMode<TFormulaOverlay>
+{
+    VESK_AVX2_INLINE static __m256i Half(__m256i d, __m256i s, const TConstants& c)
+    {
+        const __m256i twice = _mm256_add_epi16(d, d);
+        const __m256i dark = Div255x16(_mm256_mullo_epi16(twice, s), c);
+        const __m256i n = _mm256_mullo_epi16(_mm256_sub_epi16(_mm256_set1_epi16(511), twice),
+                                             _mm256_sub_epi16(_mm256_set1_epi16(255), s));
+        const __m256i bright = _mm256_sub_epi16(_mm256_set1_epi16(255), Div255x16(n, c));
+        return Select(dark, bright, _mm256_cmpgt_epi16(d, _mm256_set1_epi16(127)));
+    }
+    VESK_AVX2_INLINE static __m256i Y(__m256i d, __m256i s, const TConstants& c)
+    {
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i lo = Half(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(s, zero), c);
+        const __m256i hi = Half(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(s, zero), c);
+        return _mm256_packus_epi16(lo, hi);
+    }
+};
+
 } // namespace
 
 // Eight pixels at a time; returns how many were done (the rest is left to the plain loop). Blocks whose
@@ -268,10 +291,28 @@ VESK_AVX2 int NormalAvx2(TBpp32* dst, const TBpp32* src, int count, uint32_t op)
 template int NormalDAAvx2<false>(TBpp32* dst, const TBpp32* src, int count, uint32_t op);
 template int NormalDAAvx2<true>(TBpp32* dst, const TBpp32* src, int count, uint32_t op);
 
-// Blend (kDA false) or BlendDA of F eight pixels at a time. Blocks of opaque destinations (every block
-// for Blend) take the keep-alpha form: the blended bytes mixed back at the weight div255(sA x op), which is
-// 0 for transparent sources and leaves the alpha; blocks of transparent ones take the source at alpha
-// div255(sA x op) where its alpha is not 0; the other blocks are gathered into runs for plain.
+// The destination-alpha frame of a byte mode onto partly transparent lanes: x = sA x op, w = div255(x),
+// e = dA (255 - w) and t = x + e <= 65279 (as Over8's w); the mean colour (e d + x s) / t is Over8's channel
+// quotient, the weight of the mode's value g = div255(dA x ((t + 510) >> 8)) <= div255(254 x 256) = 255, and
+// the colour div255(y g + mean (255 - g)) the mix of the mean towards y at weight g, which at g = 255 is
+// y itself as the formula takes it; the alpha is div255(t), Over8's. y is the keep-alpha value (the mode's
+// value mixed at weight w). Lanes of transparent or opaque destinations give values to select away (a
+// transparent one divides as if of alpha 1).
+VESK_AVX2_INLINE __m256i FrameDA8(__m256i d, __m256i s, __m256i y, __m256i x, __m256i k, const TConstants& c)
+{
+    const __m256i da = _mm256_srli_epi32(d, 24);
+    const __m256i da1 = _mm256_sub_epi32(da, _mm256_cmpeq_epi32(da, _mm256_setzero_si256()));
+    const __m256i mean = Over8(d, s, da1, x, k, c);
+    const __m256i t = _mm256_add_epi32(_mm256_mullo_epi16(da1, _mm256_sub_epi32(c.c255, k)), x);
+    const __m256i g0 = _mm256_srli_epi32(_mm256_add_epi32(t, Set(510)), 8);
+    const __m256i g = Div255x16(_mm256_mullo_epi16(da1, g0), c);
+    return MixKeepBytes<0>(mean, y, g, c);
+}
+
+// Blend (kDA false) or BlendDA of F eight pixels at a time. Every lane of Blend, and of BlendDA the lanes of
+// opaque destinations, take the keep-alpha form: the blended bytes mixed back at the weight div255(sA x op),
+// which is 0 for transparent sources and leaves the alpha; transparent destinations take the source at
+// alpha div255(sA x op) where its alpha is not 0; partly transparent ones the destination-alpha frame.
 template <class F, bool kDA>
 VESK_AVX2 void ModeBytesAvx2(TBpp32* dst, const TBpp32* src, int count, uint32_t op, TModeRow plain)
 {
@@ -279,29 +320,34 @@ VESK_AVX2 void ModeBytesAvx2(TBpp32* dst, const TBpp32* src, int count, uint32_t
     const __m256i alphas = Set(0xFF000000);
     const TConstants c = Constants();
     const __m256i opv = Set(op);
-    int i = 0, pending = 0;
+    int i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        if (_mm256_testz_si256(s, alphas)) continue;
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
         const bool opaque = !kDA || _mm256_testc_si256(d, alphas);
         const bool clear = kDA && !opaque && _mm256_testz_si256(d, alphas);
-        if (!opaque && !clear) continue;
-        if (pending < i) plain(uint8_t(op), dst + pending, src + pending, i - pending);
-        pending = i + 8;
-        if (_mm256_testz_si256(s, alphas)) continue;
+        const __m256i sClear = _mm256_cmpeq_epi32(_mm256_and_si256(s, alphas), zero);
+        const __m256i x = Weight8(_mm256_srli_epi32(s, 24), opv);
+        const __m256i k = op == 255 ? _mm256_srli_epi32(s, 24) : Div255x16(x, c);
         __m256i r;
         if (clear) {
-            const __m256i taken =
-                op == 255 ? s : Taken(s, Div255x16(Weight8(_mm256_srli_epi32(s, 24), opv), c));
-            r = Select(taken, d, _mm256_cmpeq_epi32(_mm256_and_si256(s, alphas), zero));
+            r = Select(op == 255 ? s : Taken(s, k), d, sClear);
         } else {
             const __m256i y = TByteMode<F>::Y(d, s, c);
-            r = op == 255 ? MixKeepBytes<3>(d, y, s, c)
-                          : MixKeepBytes<0>(d, y, Div255x16(Weight8(_mm256_srli_epi32(s, 24), opv), c), c);
+            r = op == 255 ? MixKeepBytes<3>(d, y, s, c) : MixKeepBytes<0>(d, y, k, c);
+            if (!opaque) {
+                const __m256i a = _mm256_and_si256(d, alphas);
+                const __m256i daZero = _mm256_cmpeq_epi32(a, zero);
+                const __m256i daFull = _mm256_cmpeq_epi32(a, alphas);
+                r = Select(FrameDA8(d, s, r, x, k, c), r, daFull);
+                r = Select(r, op == 255 ? s : Taken(s, k), daZero);
+                r = Select(r, d, sClear);
+            }
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), r);
     }
-    plain(uint8_t(op), dst + pending, src + pending, count - pending);
+    plain(uint8_t(op), dst + i, src + i, count - i);
 }
 
 #define VESK_BYTE_MODE_ROADS(F)                                                                              \
@@ -313,6 +359,7 @@ VESK_BYTE_MODE_ROADS(TFormulaSub)
 VESK_BYTE_MODE_ROADS(TFormulaLight)
 VESK_BYTE_MODE_ROADS(TFormulaDark)
 VESK_BYTE_MODE_ROADS(TFormulaDiff)
+VESK_BYTE_MODE_ROADS(TFormulaOverlay)
 #undef VESK_BYTE_MODE_ROADS
 
 } // namespace vesk::blt32_internal

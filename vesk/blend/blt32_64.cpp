@@ -500,7 +500,7 @@ VESK_AVX2 void ModeAvx2(TBpp64* dst, const TBpp32* src, int count, uint32_t op,
 {
     const __m256i order = Order();
     const __m256i alphaWords = AlphaWords();
-    int i = 0, pending = 0;
+    int i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256i s =
             _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), order);
@@ -508,19 +508,26 @@ VESK_AVX2 void ModeAvx2(TBpp64* dst, const TBpp32* src, int count, uint32_t op,
         const bool opaque = !kDA || _mm256_testc_si256(_mm256_and_si256(d0, d1), alphaWords);
         const bool clear =
             kDA && !opaque && op == kFull16 && _mm256_testz_si256(_mm256_or_si256(d0, d1), alphaWords);
-        if (!opaque && !clear) continue;
-        if (pending < i) plain(uint16_t(op), dst + pending, src + pending, i - pending);
-        pending = i + 8;
+        if (_mm256_testz_si256(s, Set(0xFF000000))) continue;
+        const __m256i w0 = WideHalf<0>(s), w1 = WideHalf<1>(s);
         if (clear) {
-            const __m256i w0 = WideHalf<0>(s), w1 = WideHalf<1>(s);
             StoreWords(dst + i, Select(w0, d0, ClearPixels(w0)));
             StoreWords(dst + i + 4, Select(w1, d1, ClearPixels(w1)));
-        } else if (!_mm256_testz_si256(s, Set(0xFF000000))) {
-            StoreWords(dst + i, KeepWords<TMode, 0>(d0, s, op));
-            StoreWords(dst + i + 4, KeepWords<TMode, 1>(d1, s, op));
+            continue;
         }
+        __m256i r0 = KeepWords<TMode, 0>(d0, s, op), r1 = KeepWords<TMode, 1>(d1, s, op);
+        if (!opaque) {
+            // The formula composites the widened source at opacity op: x = 257 sA x op.
+            const __m256i opv = _mm256_set1_epi64x(op);
+            const __m256i x0 = _mm256_mul_epu32(_mm256_srli_epi64(w0, 48), opv);
+            const __m256i x1 = _mm256_mul_epu32(_mm256_srli_epi64(w1, 48), opv);
+            r0 = FrameDA16(d0, w0, r0, x0, ClearPixels(w0));
+            r1 = FrameDA16(d1, w1, r1, x1, ClearPixels(w1));
+        }
+        StoreWords(dst + i, r0);
+        StoreWords(dst + i + 4, r1);
     }
-    plain(uint16_t(op), dst + pending, src + pending, count - pending);
+    plain(uint16_t(op), dst + i, src + i, count - i);
 }
 
 #endif

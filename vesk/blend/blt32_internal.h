@@ -20,7 +20,8 @@ template <bool kFull> VESK_AVX2 int NormalDAAvx2(TBpp32* dst, const TBpp32* src,
 template <class F>
 inline constexpr bool kByteMode =
     std::is_same_v<F, TFormulaMul> || std::is_same_v<F, TFormulaScreen> || std::is_same_v<F, TFormulaSub> ||
-    std::is_same_v<F, TFormulaLight> || std::is_same_v<F, TFormulaDark> || std::is_same_v<F, TFormulaDiff>;
+    std::is_same_v<F, TFormulaLight> || std::is_same_v<F, TFormulaDark> || std::is_same_v<F, TFormulaDiff> ||
+    std::is_same_v<F, TFormulaOverlay>;
 
 // The plain row of a mode kernel (opacity, dst, src, count), which the vector road hands the pixels it
 // leaves.

@@ -480,16 +480,13 @@ VESK_AVX2 void ModeAvx2(const CBltInfo<TBpp64>* info, TBpp64* dst, const TBpp64*
     const uint32_t op = info->opacity;
     const __m256i alpha = AlphaWords();
     const __m256i opv = _mm256_set1_epi16(short(op));
-    int i = 0, pending = 0;
+    int i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256i s0 = LoadWords(src + i), s1 = LoadWords(src + i + 4);
         const __m256i d0 = LoadWords(dst + i), d1 = LoadWords(dst + i + 4);
         const bool opaque = !kDA || _mm256_testc_si256(_mm256_and_si256(d0, d1), alpha);
         const bool clear =
             kDA && !opaque && op == kFull16 && _mm256_testz_si256(_mm256_or_si256(d0, d1), alpha);
-        if (!opaque && !clear) continue;
-        if (pending < i) plain(info, dst + pending, src + pending, i - pending);
-        pending = i + 8;
         if (clear) {
             StoreWords(dst + i, Select(s0, d0, ClearPixels(s0)));
             StoreWords(dst + i + 4, Select(s1, d1, ClearPixels(s1)));
@@ -500,10 +497,20 @@ VESK_AVX2 void ModeAvx2(const CBltInfo<TBpp64>* info, TBpp64* dst, const TBpp64*
             e0 = MulDiv65535(e0, opv);
             e1 = MulDiv65535(e1, opv);
         }
-        StoreWords(dst + i, MixWords(d0, TMode::Y(d0, s0), e0));
-        StoreWords(dst + i + 4, MixWords(d1, TMode::Y(d1, s1), e1));
+        __m256i r0 = MixWords(d0, TMode::Y(d0, s0), e0), r1 = MixWords(d1, TMode::Y(d1, s1), e1);
+        if (!opaque) {
+            // The formula composites the source colour at alpha 65535 with the coverage e as opacity, so
+            // x = 65535 e; e is the alpha word of the spread weights.
+            const __m256i full = _mm256_set1_epi64x(65535);
+            const __m256i x0 = _mm256_mul_epu32(_mm256_and_si256(e0, full), full);
+            const __m256i x1 = _mm256_mul_epu32(_mm256_and_si256(e1, full), full);
+            r0 = FrameDA16(d0, s0, r0, x0, ClearPixels(s0));
+            r1 = FrameDA16(d1, s1, r1, x1, ClearPixels(s1));
+        }
+        StoreWords(dst + i, r0);
+        StoreWords(dst + i + 4, r1);
     }
-    plain(info, dst + pending, src + pending, count - pending);
+    plain(info, dst + i, src + i, count - i);
 }
 
 #endif
