@@ -1,8 +1,9 @@
 // The point-wise filters on 4096 x 4096 layers, in GB/s of layer pixels: levels and tone curve on 32- and
 // 64-bit layers (opaque, and sparse with 5 % of the tiles present), grey by luma and line extraction;
 // beside OpenCV's LUT on the same BGRA pixels, cvtColor BGRA to GRAY and memcpy of the layer as the
-// ceiling. Then the texture fill (scale 1.7, 30 degrees, smooth, repeat) of a 2048 x 2048 layer in Mpx/s on
-// 1 and 8 workers, beside pixman's bilinear, repeating, transformed OVER composite on one thread.
+// ceiling (OpenCV on one thread, like the filters). Then the texture fill (scale 1.7, 30 degrees, smooth,
+// repeat) of a 2048 x 2048 layer in Mpx/s on 1 and 8 workers, beside pixman's bilinear, repeating,
+// transformed OVER composite on one thread.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -170,20 +171,27 @@ void BM_OpenCvLut(benchmark::State& state)
     CColorTable::MakeLevel(t, &l);
     for (int i = 0; i < 256; ++i)
         lut.at<cv::Vec4b>(0, i) = cv::Vec4b(t[i], t[i], t[i], uint8_t(i));
+    // One thread, as the table filters run on the calling thread.
+    const int threads = cv::getNumThreads();
+    cv::setNumThreads(1);
     for (auto _ : state) {
         cv::LUT(src, lut, dst);
         benchmark::DoNotOptimize(dst.data);
     }
+    cv::setNumThreads(threads);
     state.SetBytesProcessed(state.iterations() * int64_t(kSide) * kSide * 4);
 }
 
 void BM_OpenCvGrey(benchmark::State& state)
 {
     cv::Mat src = OpenCvLayer(), dst;
+    const int threads = cv::getNumThreads();
+    cv::setNumThreads(1);
     for (auto _ : state) {
         cv::cvtColor(src, dst, cv::COLOR_BGRA2GRAY);
         benchmark::DoNotOptimize(dst.data);
     }
+    cv::setNumThreads(threads);
     state.SetBytesProcessed(state.iterations() * int64_t(kSide) * kSide * 4);
 }
 #endif

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/filter/table_rows_internal.h"
 #include "vesk/blend/blend_formula.h"
@@ -127,14 +128,37 @@ void OneTile(T* tile, int tileX, int tileY, const CImageTile8* mask, int ofsX, i
     }
 }
 
+// The unmasked rows as whole words: the tables cannot alias the row, so the lookups need no reloads.
+inline void WordRow(TBpp32* row, int n, const uint8_t* __restrict r, const uint8_t* __restrict g,
+                    const uint8_t* __restrict b)
+{
+    unsigned char* p = reinterpret_cast<unsigned char*>(row);
+    for (int i = 0; i < n; ++i, p += 4) {
+        uint32_t w;
+        std::memcpy(&w, p, 4);
+        w = uint32_t(b[w & 255]) | uint32_t(g[(w >> 8) & 255]) << 8 | uint32_t(r[(w >> 16) & 255]) << 16 |
+            (w & 0xFF000000u);
+        std::memcpy(p, &w, 4);
+    }
+}
+inline void WordRow(TBpp64* row, int n, const uint16_t* __restrict r, const uint16_t* __restrict g,
+                    const uint16_t* __restrict b)
+{
+    unsigned char* p = reinterpret_cast<unsigned char*>(row);
+    for (int i = 0; i < n; ++i, p += 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        w = uint64_t(b[w & 65535]) | uint64_t(g[(w >> 16) & 65535]) << 16 |
+            uint64_t(r[(w >> 32) & 65535]) << 32 | (w & 0xFFFF000000000000ull);
+        std::memcpy(p, &w, 8);
+    }
+}
+
 template <class P, class E>
 inline void ColourRow(P* row, int n, const uint8_t* m, const E* r, const E* g, const E* b)
 {
     if (!m) {
-        for (int i = 0; i < n; ++i) {
-            const P p = row[i];
-            row[i] = P(b[p.b], g[p.g], r[p.r], p.a);
-        }
+        WordRow(row, n, r, g, b);
         return;
     }
     for (int i = 0; i < n; ++i) {

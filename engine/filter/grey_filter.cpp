@@ -1,6 +1,8 @@
 #include "engine/filter/grey_filter.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "engine/filter/table_rows_internal.h"
@@ -38,10 +40,37 @@ template <TMix kMix, class C> inline C Mix(uint64_t m, uint64_t grey, uint64_t c
     }
 }
 
+// The unmasked 32-bit row as whole words, the same luma or mean.
+template <TGrey kMode> void GreyWords(TBpp32* row, int n)
+{
+    unsigned char* p = reinterpret_cast<unsigned char*>(row);
+    for (int i = 0; i < n; ++i, p += 4) {
+        uint32_t w;
+        std::memcpy(&w, p, 4);
+        const uint32_t r = (w >> 16) & 255, g = (w >> 8) & 255, b = w & 255;
+        uint32_t y;
+        if constexpr (kMode == TGrey::Luma) {
+            const uint32_t t = 19595 * r + 38469 * g + 7471 * b;
+            y = (t + 1 + ((t + 1) >> 16)) >> 16;
+        } else {
+            y = (r + g + b) / 3;
+        }
+        const uint32_t o = (w & 0xFF000000u) | (y * 0x010101u);
+        w = (w >> 24) != 0 ? o : w;
+        std::memcpy(p, &w, 4);
+    }
+}
+
 // Pixels [0, n) of a row; m null means every pixel fully.
 template <TGrey kMode, TMix kMix, class P> void GreyRow(P* row, int n, const uint8_t* m)
 {
     using C = decltype(row->b);
+    if constexpr (std::is_same_v<P, TBpp32>) {
+        if (!m) {
+            GreyWords<kMode>(row, n);
+            return;
+        }
+    }
     if (!m) {
         for (int i = 0; i < n; ++i) {
             P& p = row[i];

@@ -46,6 +46,71 @@ inline uint32_t R(uint32_t v)
     return DivideBy255(v);
 }
 
+// Largest texture copied into one block for the workers (64 MB).
+constexpr int64_t kFlatLimit = int64_t(1) << 24;
+
+// A 16.16 coordinate reduced into [0, size x 65536) and stepped by a fixed amount, wrapping as it goes:
+// the integer part is the wrapped texel and the fraction is the coordinate's own.
+struct TWrapped
+{
+    int64_t pos = 0, step = 0, period = 0;
+    bool incremental = false;
+
+    TWrapped(int64_t start, int64_t stepBy, int64_t size) : step(stepBy), period(size * 65536)
+    {
+        pos = Wrap(start, period);
+        incremental = step > -period && step < period;
+        if (!incremental) pos = start;
+    }
+    // The reduced coordinate of the current pixel.
+    int64_t Get() const { return incremental ? pos : Wrap(pos, period); }
+    void Next()
+    {
+        pos += step;
+        if (incremental) {
+            if (pos >= period)
+                pos -= period;
+            else if (pos < 0)
+                pos += period;
+        }
+    }
+};
+
+// PixelGetAALoop on the flat copy, for coordinates already reduced into the texture: the same taps,
+// weights and alpha-weighted arithmetic.
+inline TBpp32 SampleWrapped(const TBpp32* flat, int w, int h, int64_t u, int64_t v)
+{
+    const int x0 = int(u >> 16), y0 = int(v >> 16);
+    const int x1 = x0 + 1 == w ? 0 : x0 + 1, y1 = y0 + 1 == h ? 0 : y0 + 1;
+    const TBpp32* r0 = flat + int64_t(y0) * w;
+    const TBpp32* r1 = flat + int64_t(y1) * w;
+    const TBpp32 p00 = r0[x0], p10 = r0[x1], p01 = r1[x0], p11 = r1[x1];
+    if (p00 == p10 && p00 == p01 && p00 == p11) return p00;
+    const TBilinearWeights wt = BilinearWeights(uint32_t((u >> 8) & 255), uint32_t((v >> 8) & 255));
+    if ((p00.a & p10.a & p01.a & p11.a) == 255) {
+        // Opaque taps: the alpha weights cancel, sum(w a c) / sum(w a) = sum(w c) / 255.
+        auto ch = [&](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+            return uint8_t(div255(wt.w00 * a + wt.w10 * b + wt.w01 * c + wt.w11 * d));
+        };
+        return TBpp32(ch(p00.b, p10.b, p01.b, p11.b), ch(p00.g, p10.g, p01.g, p11.g),
+                      ch(p00.r, p10.r, p01.r, p11.r), 255);
+    }
+    const TBpp32* taps[4] = {&p00, &p10, &p01, &p11};
+    const uint32_t weights[4] = {wt.w00, wt.w10, wt.w01, wt.w11};
+    uint32_t sv = 0, sb = 0, sg = 0, sr = 0;
+    for (int i = 0; i < 4; ++i) {
+        const TBpp32& p = *taps[i];
+        if (p.a == 0) continue;
+        const uint32_t f = weights[i] * p.a;
+        sv += f;
+        sb += f * p.b;
+        sg += f * p.g;
+        sr += f * p.r;
+    }
+    if (sv == 0) return TBpp32();
+    return TBpp32(uint8_t(sb / sv), uint8_t(sg / sv), uint8_t(sr / sv), uint8_t(div255(sv)));
+}
+
 } // namespace
 
 TBpp32 FillTextureHueShift(TBpp32 c, double degrees)
@@ -126,7 +191,9 @@ void CFilterTextureThread::Func(void* task)
         const int y = rec->originY + ty;
         int64_t u = rec->ou + int64_t(rec->originX) * rec->dudx + int64_t(y) * rec->dudy;
         int64_t v = rec->ov + int64_t(rec->originX) * rec->dvdx + int64_t(y) * rec->dvdy;
-        for (int tx = 0; tx < 128; ++tx, u += rec->dudx, v += rec->dvdx) {
+        // With repeat, the texel position (offset included) wraps as it steps.
+        TWrapped wu(u + offU, rec->dudx, tw), wv(v + offV, rec->dvdx, th);
+        for (int tx = 0; tx < 128; ++tx, u += rec->dudx, v += rec->dvdx, wu.Next(), wv.Next()) {
             const int x = rec->originX + tx;
             uint32_t c = 255;
             if (mask) {
@@ -139,14 +206,17 @@ void CFilterTextureThread::Func(void* task)
             if (!fi.smooth) {
                 int64_t px = (u >> 16) + rec->offsetX, py = (v >> 16) + rec->offsetY;
                 if (fi.repeat) {
-                    px = Wrap(px, tw);
-                    py = Wrap(py, th);
+                    px = wu.Get() >> 16;
+                    py = wv.Get() >> 16;
                 } else if (px < 0 || py < 0 || px >= tw || py >= th) {
                     continue;
                 }
-                t = tex->PixelGet(int(px), int(py));
+                t = rec->flat ? rec->flat[py * tw + px] : tex->PixelGet(int(px), int(py));
             } else if (fi.repeat) {
-                PixelGetAALoop(tex, u + offU, v + offV, t);
+                if (rec->flat)
+                    t = SampleWrapped(rec->flat, int(tw), int(th), wu.Get(), wv.Get());
+                else
+                    PixelGetAALoop(tex, u + offU, v + offV, t);
             } else {
                 PixelGetAA(tex, u + offU, v + offV, t);
             }
@@ -226,6 +296,15 @@ void FilterTexture32(CImageTile64* image64, CImageTile32* image32, CImageTile8* 
     base.info = info;
     base.texture = tex;
     base.huePerPixel = info->hue != 0.0 && !cached;
+    std::vector<TBpp32> flat;
+    if (int64_t(tw) * th <= kFlatLimit && tex->width == tw && tex->height == th) {
+        flat.resize(size_t(tw) * size_t(th));
+        CImageLockPixelGuard<const CImageTile32> lockT(tex);
+        for (int y = 0; y < th; ++y)
+            for (int x = 0; x < tw; ++x)
+                flat[size_t(y) * tw + x] = tex->PixelGet(x, y);
+        base.flat = flat.data();
+    }
 
     if (area.width <= 0 || area.height <= 0) return;
     area.AlignDiv(128);

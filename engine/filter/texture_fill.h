@@ -71,6 +71,9 @@ struct CFilterTextureThread
     const CDither* dither = nullptr;
     const CFilterTextureInfo* info = nullptr;
     const CImageTile32* texture = nullptr;
+    // The texture's pixels in one row-major block (null for a texture too large to copy): the same texels,
+    // read without the tile lookup.
+    const TBpp32* flat = nullptr;
     bool huePerPixel = false;
 
     static void Func(void* task);

@@ -283,3 +283,33 @@ TEST(FilterTexture, WideLayersAndDeepColour)
     FilterTexture32(&deep, nullptr, nullptr, nullptr, NRECT(0, 0, 8, 2), nullptr, &tex, 7, 3, &fi, dither);
     EXPECT_EQ(deep.PixelGet(3, 1).Word(), Bpp64(tex.PixelGet(3, 1)).Word());
 }
+
+TEST(FilterTexture, FillSamplesLikeTheWrappingSampler)
+{
+    const CImageTile32 tex = Texture(37, 23, 9, false);
+    for (bool smooth : {true, false}) {
+        CFilterTextureInfo fi;
+        fi.scale = 1.7;
+        fi.angle = 0.5235987755982988;
+        fi.smooth = smooth;
+        fi.offsetX = -3;
+        fi.offsetY = 5;
+        CImageTile32 dst;
+        dst.Resize(260, 130);
+        Fill32(dst, tex, fi);
+        int64_t dudx, dvdx, dudy, dvdy;
+        GetFillTextureVar(&fi, dudx, dvdx, dudy, dvdy);
+        for (int y = 0; y < 130; ++y)
+            for (int x = 0; x < 260; ++x) {
+                const int64_t u = x * dudx + y * dudy + fi.offsetX * 65536LL;
+                const int64_t v = x * dvdx + y * dvdy + fi.offsetY * 65536LL;
+                TBpp32 want;
+                if (smooth)
+                    PixelGetAALoop(&tex, u, v, want);
+                else
+                    want = tex.PixelGet(int(((u >> 16) % 37 + 37) % 37), int(((v >> 16) % 23 + 23) % 23));
+                if (want.a == 0) want = TBpp32();
+                ASSERT_EQ(dst.PixelGet(x, y).Word(), want.Word()) << x << "," << y << " " << smooth;
+            }
+    }
+}
