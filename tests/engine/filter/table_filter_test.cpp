@@ -362,3 +362,31 @@ TEST(FilterTable, OneBitInvertThreshold)
     EXPECT_EQ(int(img.PixelGet(7, 1)), 1);
     EXPECT_EQ(int(img.PixelGet(0, 0)), 1);
 }
+
+TEST(FilterTable, TableTransformMatchesTheWalk)
+{
+    CImageTile32 img, ref, orig;
+    img.Resize(256, 128);
+    Noise(img, 5);
+    ref.Copy(img);
+    orig.Copy(img);
+    CImageTile8 mask;
+    mask.Resize(300, 200);
+    uint32_t s = 4;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            mask.PixelSet(x, y, uint8_t(Next(s)));
+    uint8_t t[256];
+    CColorTable::MakePoster(t, 4);
+    CFilterInfo info;
+    info.Set(&img, 7, -3, &mask, nullptr);
+    info.rect.Set(0, 0, 256, 128);
+    FilterTable(&info, &img, t, t, t);
+    CImage32* tile = ref.AllocTile(1, 0);
+    TableTransform(tile, 128, 0, &mask, 7, -3, t, t, t);
+    for (int y = 0; y < 128; ++y)
+        for (int x = 128; x < 256; ++x)
+            ASSERT_EQ(ref.PixelGet(x, y).Word(), img.PixelGet(x, y).Word()) << x << "," << y;
+    // Rows whose mask row lies above the mask stay.
+    EXPECT_EQ(img.PixelGet(200, 1).Word(), orig.PixelGet(200, 1).Word());
+}
