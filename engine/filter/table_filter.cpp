@@ -12,6 +12,22 @@ using namespace table_detail;
 
 namespace {
 
+// A 32-bit row through one lookup for blue and green together (the pair table, indexed by the low 16 bits)
+// and one for red.
+inline void PairRow(TBpp32* row, int n, const uint16_t* __restrict gb, const uint8_t* __restrict r)
+{
+    unsigned char* p = reinterpret_cast<unsigned char*>(row);
+    for (int i = 0; i < n; ++i, p += 4) {
+        uint32_t w;
+        std::memcpy(&w, p, 4);
+        w = uint32_t(gb[w & 0xFFFF]) | uint32_t(r[(w >> 16) & 255]) << 16 | (w & 0xFF000000u);
+        std::memcpy(p, &w, 4);
+    }
+}
+
+// Areas from which building the pair table pays.
+constexpr int64_t kPairArea = int64_t(1) << 18;
+
 template <class T, class... Tables>
 void Walk(const CFilterInfo* info, CImageTile<T>* image, const Tables*... tables)
 {
@@ -28,6 +44,15 @@ void Walk(const CFilterInfo* info, CImageTile<T>* image, const Tables*... tables
     CImageLockPixelGuard<CImageTile<T>> lock(image);
     CImageLockPixelGuard<const CImageTile8> lockM(mask);
     const double total = double(nc) * double(nr);
+    std::vector<uint16_t> pair;
+    if constexpr (CImageTile<T>::kDepth == 32) {
+        if (!mask && (area.x1 - area.x0) * (area.y1 - area.y0) >= kPairArea) {
+            const uint8_t* t[3] = {tables...};
+            pair.resize(65536);
+            for (int i = 0; i < 65536; ++i)
+                pair[size_t(i)] = uint16_t(t[2][i & 255] | t[1][i >> 8] << 8);
+        }
+    }
     int64_t counter = 0;
     uint8_t m[128];
     for (int r = r0; r < r0 + nr; ++r)
@@ -43,6 +68,15 @@ void Walk(const CFilterInfo* info, CImageTile<T>* image, const Tables*... tables
             const int n = s.x1 - s.x0;
             const int64_t ox = int64_t(c) * 128, oy = int64_t(r) * 128;
             if (!mask) {
+                if constexpr (CImageTile<T>::kDepth == 32) {
+                    if (!pair.empty()) {
+                        const uint8_t* t[3] = {tables...};
+                        for (int y = s.y0; y < s.y1; ++y)
+                            PairRow(RowOf(tile, y) + s.x0, n, pair.data(), t[0]);
+                        CallbackPercent(info->callback, double(counter) / total * 100.0);
+                        continue;
+                    }
+                }
                 for (int y = s.y0; y < s.y1; ++y)
                     ApplyRow(RowOf(tile, y) + s.x0, n, nullptr, tables...);
             } else if (aligned) {

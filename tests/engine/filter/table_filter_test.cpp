@@ -390,3 +390,21 @@ TEST(FilterTable, TableTransformMatchesTheWalk)
     // Rows whose mask row lies above the mask stay.
     EXPECT_EQ(img.PixelGet(200, 1).Word(), orig.PixelGet(200, 1).Word());
 }
+
+TEST(FilterTable, LargeUnmaskedColourLayer)
+{
+    CImageTile32 img, ref;
+    img.Resize(520, 530);
+    Noise(img, 12);
+    ref.Copy(img);
+    CFilterInfo info;
+    info.Set(&img, nullptr);
+    FilterMul(&info, &img, 50, 120, 300);
+    for (int y = 0; y < 530; y += 3)
+        for (int x = 0; x < 520; ++x) {
+            const TBpp32 o = ref.PixelGet(x, y);
+            const TBpp32 want(uint8_t(std::min(255, o.b * 300 / 100)),
+                              uint8_t(std::min(255, o.g * 120 / 100)), uint8_t(o.r * 50 / 100), o.a);
+            ASSERT_EQ(img.PixelGet(x, y).Word(), want.Word()) << x << "," << y;
+        }
+}
