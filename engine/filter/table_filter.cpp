@@ -145,14 +145,38 @@ void FilterTable(const CFilterInfo* info, CImageTile8* image, const uint8_t* tab
     Walk(info, image, table);
 }
 
+namespace {
+
+// Whether two levels records give the same table (the filter front passes one record for all channels).
+bool SameLevels(const CLevelTableInfo* a, const CLevelTableInfo* b)
+{
+    if (a == b) return true;
+    if (!a || !b) return false;
+    return a->inputBlack == b->inputBlack && a->inputWhite == b->inputWhite &&
+           a->outputBlack == b->outputBlack && a->outputWhite == b->outputWhite && a->gamma == b->gamma;
+}
+
+} // namespace
+
 void FilterLevel(const CFilterInfo* info, CImageTile64* image, const CLevelTableInfo* red,
                  const CLevelTableInfo* green, const CLevelTableInfo* blue)
 {
+    // A 16-bit levels table costs 65536 powers: equal records share one.
     TTables16 t;
     CColorTable::MakeLevel(t.r.data(), red);
-    CColorTable::MakeLevel(t.g.data(), green);
-    CColorTable::MakeLevel(t.b.data(), blue);
-    FilterTable(info, image, t.r.data(), t.g.data(), t.b.data());
+    const uint16_t* g = t.r.data();
+    const uint16_t* b = t.r.data();
+    if (!SameLevels(red, green)) {
+        CColorTable::MakeLevel(t.g.data(), green);
+        g = t.g.data();
+    }
+    if (SameLevels(green, blue)) {
+        b = g;
+    } else if (!SameLevels(red, blue)) {
+        CColorTable::MakeLevel(t.b.data(), blue);
+        b = t.b.data();
+    }
+    FilterTable(info, image, t.r.data(), g, b);
 }
 void FilterLevel(const CFilterInfo* info, CImageTile32* image, const CLevelTableInfo* red,
                  const CLevelTableInfo* green, const CLevelTableInfo* blue)

@@ -408,3 +408,23 @@ TEST(FilterTable, LargeUnmaskedColourLayer)
             ASSERT_EQ(img.PixelGet(x, y).Word(), want.Word()) << x << "," << y;
         }
 }
+
+TEST(FilterTable, DeepLevelsPerChannel)
+{
+    CImageTile64 img;
+    img.Resize(2, 1);
+    img.SetTileColor(0, 0, TBpp64(30000, 30000, 30000, 65535));
+    CFilterInfo info;
+    info.Set(&img, nullptr);
+    CLevelTableInfo id, half, inv;
+    half.outputWhite = 0.5;
+    inv.outputBlack = 1.0;
+    inv.outputWhite = 0.0;
+    const std::vector<uint16_t> want = {30000, 15000, 35535};
+    FilterLevel(&info, &img, &id, &half, &inv);
+    const TBpp64 p = img.PixelGet(1, 0);
+    EXPECT_EQ(std::vector<uint16_t>({p.r, p.g, p.b}), want);
+    FilterLevel(&info, &img, &half, &half, &half);
+    const TBpp64 q = img.PixelGet(1, 0);
+    EXPECT_EQ(std::vector<uint16_t>({q.r, q.g, q.b}), (std::vector<uint16_t>{15000, 7500, 17767}));
+}
