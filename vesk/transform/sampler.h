@@ -56,7 +56,8 @@ template <class TImage>
 bool PixelGetAA(const TImage* image, int64_t x, int64_t y, TSamplerPixelOf<TImage>& out);
 
 // Bilinear sample of the image repeated over the plane: the last column blends with the first, the last
-// row with the first. An image without pixels gives 0. For the 16- and 8-bit tile images.
+// row with the first. An image without pixels gives 0. For the 32-, 16- and 8-bit tile images; colour
+// taps are weighted by their alpha as in PixelGetAA.
 template <class TImage>
 void PixelGetAALoop(const TImage* image, int64_t x, int64_t y, TSamplerPixelOf<TImage>& out);
 
@@ -89,6 +90,9 @@ extern template bool PixelGetAA<CImageTile8>(const CImageTile8*, int64_t, int64_
 
 extern template void PixelGetAALoop<CImageTile16>(const CImageTile16*, int64_t, int64_t, TBpp16&);
 extern template void PixelGetAALoop<CImageTile8>(const CImageTile8*, int64_t, int64_t, TBpp8&);
+
+// The wrap-around sampler of the texture fill.
+extern template void PixelGetAALoop<CImageTile32>(const CImageTile32*, int64_t, int64_t, TBpp32&);
 
 extern template bool PixelGetBC<CImage32>(const CImage32*, int64_t, int64_t, TBpp32&, bool);
 extern template bool PixelGetBC<CImage8>(const CImage8*, int64_t, int64_t, TBpp8&, bool);
