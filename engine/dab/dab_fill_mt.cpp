@@ -163,7 +163,7 @@ bool FillTiled(const CCircleInfo<typename TImage::P>* info, TImage* image, const
                 continue;
             }
             P current{};
-            const bool absent = image->GetTile(c, row, &current) == nullptr;
+            const bool absent = static_cast<const TImage*>(image)->GetTile(c, row, &current) == nullptr;
             const bool absentZero = absent && current == P{};
             if (run->collapse && plainTile && UniformResult(*info, prepared, absentZero)) {
                 image->SetTileColor(c, row, prepared);
