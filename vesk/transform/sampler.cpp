@@ -275,6 +275,8 @@ template void PixelGetAALoop<CImage8>(const CImage8*, int64_t, int64_t, TBpp8&);
 template void PixelGetAALoop<CImage32>(const CImage32*, int64_t, int64_t, TBpp32&);
 template void PixelGetAALoop<CImageTile64>(const CImageTile64*, int64_t, int64_t, TBpp64&);
 
+template void PixelGetAALoop<CImageTile32>(const CImageTile32*, int64_t, int64_t, TBpp32&);
+
 template bool PixelGetBC<CImage32>(const CImage32*, int64_t, int64_t, TBpp32&, bool);
 template bool PixelGetBC<CImage8>(const CImage8*, int64_t, int64_t, TBpp8&, bool);
 template bool PixelGetBC<CImage64>(const CImage64*, int64_t, int64_t, TBpp64&, bool);

@@ -57,7 +57,8 @@ bool PixelGetAA(const TImage* image, int64_t x, int64_t y, TSamplerPixelOf<TImag
 
 // Bilinear sample of the image repeated over the plane: the last column blends with the first, the last
 // row with the first. An image without pixels gives 0. For the 16- and 8-bit tile images, the plain 8- and
-// 32-bit images (repeating brush tips) and the 64-bit tile images (repeating layers).
+// 32-bit images (repeating brush tips) and the 64- and 32-bit tile images (repeating
+// layers).
 template <class TImage>
 void PixelGetAALoop(const TImage* image, int64_t x, int64_t y, TSamplerPixelOf<TImage>& out);
 
@@ -95,6 +96,9 @@ extern template void PixelGetAALoop<CImageTile8>(const CImageTile8*, int64_t, in
 extern template void PixelGetAALoop<CImage8>(const CImage8*, int64_t, int64_t, TBpp8&);
 extern template void PixelGetAALoop<CImage32>(const CImage32*, int64_t, int64_t, TBpp32&);
 extern template void PixelGetAALoop<CImageTile64>(const CImageTile64*, int64_t, int64_t, TBpp64&);
+
+// Repeating 32-bit layers.
+extern template void PixelGetAALoop<CImageTile32>(const CImageTile32*, int64_t, int64_t, TBpp32&);
 
 extern template bool PixelGetBC<CImage32>(const CImage32*, int64_t, int64_t, TBpp32&, bool);
 extern template bool PixelGetBC<CImage8>(const CImage8*, int64_t, int64_t, TBpp8&, bool);
