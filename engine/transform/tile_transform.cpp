@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/transform/tipp.h"
 #include "vesk/runtime/task.h"
 
 namespace vesk {
@@ -80,7 +81,16 @@ template <class TImage>
 void DrawQuads(const CTexmapInfo* info, TImage* dst, const TImage* src, const TTexmapQuadList& list,
                TProgressCallback progress)
 {
-    (void)progress;
+    if (NMultiThread()) {
+        Tipp program(dst);
+        for (const CTexmapVertex& q : list) {
+            TippFunc* f = program.CreateFunc();
+            f->BltTexmap(*info, q, src);
+            program.Push(f);
+        }
+        program.Execute(progress);
+        return;
+    }
     for (const CTexmapVertex& q : list)
         Texmap(info, dst, src, nullptr, &q);
 }

@@ -77,13 +77,21 @@ TEST(TileTransform, UntouchedTransformsCopyTheSourceAtEveryDepth)
 
 TEST(TileTransform, ZeroZoomDrawsNothing)
 {
-    CImageTile32 src(40, 40), dst(100, 100);
+    const bool multi = NMultiThread();
+    CImageTile32 src(40, 40);
     FillPattern(src, 9);
     CTexmapInfo info;
-    CDovidAct::RotZoom32(&info, &dst, &src, 50, 50, 0.3, 0, 0, false, false);
-    EXPECT_FALSE(dst.SomeTileColored());
-    TBpp32 c;
-    EXPECT_EQ(dst.GetTile(0, 0, &c), nullptr);
+    for (bool threads : {false, true}) {
+        NSetMultiThread(threads);
+        CImageTile32 dst(100, 100), empty(100, 100);
+        CDovidAct::RotZoom32(&info, &dst, &src, 50, 50, 0.3, 0, 0, false, false);
+        EXPECT_TRUE(SamePixels(dst, empty));
+        TBpp32 c;
+        if (!threads) {
+            EXPECT_EQ(dst.GetTile(0, 0, &c), nullptr);
+        }
+    }
+    NSetMultiThread(multi);
 }
 
 TEST(TileTransform, RotateZoomPlacesTheCornersAndTheFlipsSwapTexture)
