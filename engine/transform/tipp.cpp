@@ -56,8 +56,7 @@ int TruncPixel(double v)
     return int(std::trunc(std::clamp(v, -kPixelBound, kPixelBound)));
 }
 
-template <class TSource, class TTile>
-void RunTexmap(TippThread::Param* p, const TippUnit& unit, TTile* tile)
+template <class TSource, class TTile> void RunTexmap(TippThread::Param* p, const TippUnit& unit, TTile* tile)
 {
     const auto* b = static_cast<const TTexmapBlock<TSource>*>(unit.block);
     TexmapPart(&b->info, tile, p->x, p->y, p->frameW, p->frameH, b->source, &b->polygon);
@@ -82,8 +81,8 @@ void TippFunc::FillRect(const CBltInfo<TBpp32>& info, int x, int y, int w, int h
     block = std::move(b);
 }
 
-void TippFunc::FillPolygon(const CPolygonInfo& info, const std::vector<CVector2<double>>& points, TBpp32 color,
-                           uint8_t alpha)
+void TippFunc::FillPolygon(const CPolygonInfo& info, const std::vector<CVector2<double>>& points,
+                           TBpp32 color, uint8_t alpha)
 {
     SetInst(kFillPolygon);
     auto b = std::make_unique<TPolygonBlock>();
@@ -136,8 +135,8 @@ void TippFunc::BltRect(const CBltInfo<TBpp32>& info, int dx, int dy, const CImag
     BltRect(info, dx, dy, source, 0, 0, source ? source->Width() : 0, source ? source->Height() : 0);
 }
 
-void TippFunc::BltRect(const CBltInfo<TBpp32>& info, int dx, int dy, const CImageTile32* source, int sx, int sy,
-                       int w, int h)
+void TippFunc::BltRect(const CBltInfo<TBpp32>& info, int dx, int dy, const CImageTile32* source, int sx,
+                       int sy, int w, int h)
 {
     SetInst(kBltRectTile);
     auto b = std::make_unique<TBltBlock<CImageTile32>>();

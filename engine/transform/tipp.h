@@ -28,8 +28,7 @@ namespace vesk {
 class TippFunc
 {
 public:
-    enum Inst : int32_t
-    {
+    enum Inst : int32_t {
         kNone = 0,
         kFillTest = 1,
         kFillRect = 2,
@@ -107,10 +106,10 @@ public:
     // One task: one tile of one destination depth.
     struct Param
     {
-        int x = 0, y = 0;            // the tile's origin in the destination
-        int32_t sequence = 0;        // 1000000 for the first tile with work, one more for each later one
-        int frameW = 0, frameH = 0;  // the whole destination
-        CImage64* tile64 = nullptr;  // the tile's own image; at most one is set
+        int x = 0, y = 0;           // the tile's origin in the destination
+        int32_t sequence = 0;       // 1000000 for the first tile with work, one more for each later one
+        int frameW = 0, frameH = 0; // the whole destination
+        CImage64* tile64 = nullptr; // the tile's own image; at most one is set
         CImage32* tile32 = nullptr;
         CImage16* tile16 = nullptr;
         CImage8* tile8 = nullptr;

@@ -26,8 +26,8 @@ struct ThreadSettings
     }
 };
 
-template <class TImage> void Draw(TImage& dst, const TImage& src, const TTexmapQuadList& quads, int filter,
-                                  bool wrap, bool program)
+template <class TImage>
+void Draw(TImage& dst, const TImage& src, const TTexmapQuadList& quads, int filter, bool wrap, bool program)
 {
     CTexmapInfo info;
     info.filter = filter;
@@ -276,7 +276,8 @@ TEST(Tipp, FillTestShadesEveryTileAndBlitsCoverTheWholeSourceSize)
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < 3; ++c) {
             const int s = 1000000 + c + r * 3;
-            EXPECT_EQ(dst.PixelGet(c * 128 + 64, r * 128 + 64), TBpp32(0, 0, uint8_t((s + s / 255) % 256), 255));
+            EXPECT_EQ(dst.PixelGet(c * 128 + 64, r * 128 + 64),
+                      TBpp32(0, 0, uint8_t((s + s / 255) % 256), 255));
         }
 
     CImageTile32 src(200, 20), out(512, 128);
