@@ -57,6 +57,38 @@ int64_t WrapIndex(int64_t v, int64_t size)
     return m < 0 ? m + size : m;
 }
 
+// The bilinear sample of a 32-bit tile image, as PixelGetAA gives it, on its common road: the four taps in
+// one tile, read straight from it, and either all equal or all opaque. Opaque taps weigh their colour by
+// 255 each, so the alpha-weighted quotient is the plain weighted sum divided by 255. False leaves the
+// sample to the reference sampler.
+inline bool BilinearTile32(const CImageTile32* src, int64_t x, int64_t y, TBpp32& out)
+{
+    if (x < 0 || y < 0) return false;
+    const int64_t ix = x >> 16, iy = y >> 16;
+    if (ix + 1 >= src->width || iy + 1 >= src->height || (ix & 127) == 127 || (iy & 127) == 127) return false;
+    TBpp32 uniform;
+    const CImage32* tile = src->GetTile(int(ix >> 7), int(iy >> 7), &uniform);
+    if (!tile) {
+        out = uniform;
+        return true;
+    }
+    const TBpp32* r0 = tile->PixelAddressNC(int(ix & 127), int(iy & 127));
+    const TBpp32* r1 = tile->PixelAddressNC(int(ix & 127), int(iy & 127) + 1);
+    const TBpp32 p00 = r0[0], p10 = r0[1], p01 = r1[0], p11 = r1[1];
+    if (p00 == p10 && p00 == p01 && p00 == p11) {
+        out = p00;
+        return true;
+    }
+    if ((p00.a & p10.a & p01.a & p11.a) != 255) return false;
+    const TBilinearWeights w = BilinearWeights(uint32_t((x >> 8) & 255), uint32_t((y >> 8) & 255));
+    auto mix = [&w](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+        return uint8_t((w.w00 * a + w.w10 * b + w.w01 * c + w.w11 * d) / 255u);
+    };
+    out = TBpp32(mix(p00.b, p10.b, p01.b, p11.b), mix(p00.g, p10.g, p01.g, p11.g),
+                 mix(p00.r, p10.r, p01.r, p11.r), 255);
+    return true;
+}
+
 // The part of the frame that is drawn, and where it lands in the destination.
 struct TFrame
 {
@@ -219,6 +251,9 @@ bool Run(const CTexmapInfo* info, TDst* dst, const TFrame& frame, const TSrc* sr
         } else if (filter == PGF_BILINEAR) {
             Scan<TDst, TSrc>(info, dst, frame, coverage, *polygon, true, [src](int64_t su, int64_t sv) {
                 P out;
+                if constexpr (std::is_same_v<TSrc, CImageTile32>) {
+                    if (BilinearTile32(src, su, sv, out)) return out;
+                }
                 PixelGetAA(src, su, sv, out);
                 return out;
             });

@@ -382,3 +382,37 @@ TEST(DabPixelHelpers, OneBitTilePixelSet)
     EXPECT_EQ(int(image.PixelGet(130, 129)), 1);
     EXPECT_EQ(int(image.PixelGet(131, 129)), 0);
 }
+
+// The tile images' bilinear road (taps read straight from one tile) samples exactly as the reference
+// sampler does on the same pixels held flat: opaque, translucent, uniform and absent tiles, and tile borders.
+TEST(Texmap, TiledBilinearMatchesTheFlatSource)
+{
+    CImageTile32 tiled(300, 260);
+    CImage32 flat(300, 260);
+    flat.Fill(TBpp32());
+    for (int y = 0; y < 260; ++y)
+        for (int x = 0; x < 300; ++x) {
+            if (x >= 128 && x < 256 && y < 128) continue; // one absent tile
+            TBpp32 p = Pattern<TBpp32>(uint32_t(x * 31 + y * 17));
+            if (y < 200) p.a = 255;
+            if (x < 128 && y >= 128) p = TBpp32(7, 8, 9, 255); // a uniform tile
+            tiled.AllocTile(x / 128, y / 128)->PixelSet(x & 127, y & 127, p);
+            flat.PixelSet(x, y, p);
+        }
+    CTexmapInfo info;
+    info.filter = PGF_BILINEAR;
+    for (double angle : {0.0, 0.4, 2.0}) {
+        CTexmapVertex q;
+        CTexmapVertex base = IdentityQuad(-10, -10, 320, 280);
+        for (int i = 0; i < 4; ++i) {
+            const TTexmapVertex* v = base.Vertex(i);
+            const double dx = v->x - 150, dy = v->y - 130;
+            q.Add(150 + dx * std::cos(angle) * 1.1 - dy * std::sin(angle),
+                  130 + dx * std::sin(angle) + dy * std::cos(angle), v->u, v->v);
+        }
+        CImageTile32 a(300, 260), b(300, 260);
+        Texmap(&info, &a, &tiled, nullptr, &q);
+        Texmap(&info, &b, &flat, nullptr, &q);
+        EXPECT_TRUE(SamePixels(a, b)) << angle;
+    }
+}
