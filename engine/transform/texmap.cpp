@@ -89,6 +89,33 @@ inline bool BilinearTile32(const CImageTile32* src, int64_t x, int64_t y, TBpp32
     return true;
 }
 
+// The bicubic sample of a tile image, as PixelGetBC gives it without wrap-around, when all 16 taps lie in one
+// tile: the taps are read from that tile (or are its uniform value) and blended by the same cubic passes.
+// False leaves the sample to the reference sampler.
+template <class T>
+inline bool BicubicTile(const CImageTile<T>* src, int64_t x, int64_t y, TSamplerPixelOf<CImageTile<T>>& out)
+{
+    using P = TSamplerPixelOf<CImageTile<T>>;
+    const int64_t ix = x >> 16, iy = y >> 16;
+    if (ix < 1 || iy < 1 || ix + 2 >= src->width || iy + 2 >= src->height) return false;
+    if (((ix - 1) >> 7) != ((ix + 2) >> 7) || ((iy - 1) >> 7) != ((iy + 2) >> 7)) return false;
+    P uniform;
+    const T* tile = src->GetTile(int(ix >> 7), int(iy >> 7), &uniform);
+    if (!tile) {
+        out = uniform;
+        return true;
+    }
+    const float tx = float((x >> 8) & 255) / 255.0f;
+    const float ty = float((y >> 8) & 255) / 255.0f;
+    const int lx = int(ix & 127) - 1, ly = int(iy & 127) - 1;
+    P rows[4];
+    for (int j = 0; j < 4; ++j)
+        rows[j] = CBicubicFloat::Get4(tile->PixelGet(lx, ly + j), tile->PixelGet(lx + 1, ly + j),
+                                      tile->PixelGet(lx + 2, ly + j), tile->PixelGet(lx + 3, ly + j), tx);
+    out = CBicubicFloat::Get4(rows[0], rows[1], rows[2], rows[3], ty);
+    return true;
+}
+
 // The part of the frame that is drawn, and where it lands in the destination.
 struct TFrame
 {
@@ -261,6 +288,9 @@ bool Run(const CTexmapInfo* info, TDst* dst, const TFrame& frame, const TSrc* sr
             // Bicubic never wraps: its taps past the border read 0 even on repeating sources.
             Scan<TDst, TSrc>(info, dst, frame, coverage, *polygon, true, [src](int64_t su, int64_t sv) {
                 P out;
+                if constexpr (!std::is_base_of_v<CImageBase, TSrc>) {
+                    if (BicubicTile(src, su, sv, out)) return out;
+                }
                 PixelGetBC(src, su, sv, out, false);
                 return out;
             });

@@ -383,9 +383,10 @@ TEST(DabPixelHelpers, OneBitTilePixelSet)
     EXPECT_EQ(int(image.PixelGet(131, 129)), 0);
 }
 
-// The tile images' bilinear road (taps read straight from one tile) samples exactly as the reference
-// sampler does on the same pixels held flat: opaque, translucent, uniform and absent tiles, and tile borders.
-TEST(Texmap, TiledBilinearMatchesTheFlatSource)
+// The tile images' bilinear and bicubic roads (taps read straight from one tile) sample exactly as the
+// reference samplers do on the same pixels held flat: opaque, translucent, uniform and absent tiles, and tile
+// borders.
+TEST(Texmap, TiledSamplingMatchesTheFlatSource)
 {
     CImageTile32 tiled(300, 260);
     CImage32 flat(300, 260);
@@ -400,19 +401,43 @@ TEST(Texmap, TiledBilinearMatchesTheFlatSource)
             flat.PixelSet(x, y, p);
         }
     CTexmapInfo info;
-    info.filter = PGF_BILINEAR;
-    for (double angle : {0.0, 0.4, 2.0}) {
-        CTexmapVertex q;
-        CTexmapVertex base = IdentityQuad(-10, -10, 320, 280);
-        for (int i = 0; i < 4; ++i) {
-            const TTexmapVertex* v = base.Vertex(i);
-            const double dx = v->x - 150, dy = v->y - 130;
-            q.Add(150 + dx * std::cos(angle) * 1.1 - dy * std::sin(angle),
-                  130 + dx * std::sin(angle) + dy * std::cos(angle), v->u, v->v);
+    for (int filter : {PGF_BILINEAR, PGF_BICUBIC})
+        for (double angle : {0.0, 0.4, 2.0}) {
+            info.filter = filter;
+            CTexmapVertex q;
+            CTexmapVertex base = IdentityQuad(-10, -10, 320, 280);
+            for (int i = 0; i < 4; ++i) {
+                const TTexmapVertex* v = base.Vertex(i);
+                const double dx = v->x - 150, dy = v->y - 130;
+                q.Add(150 + dx * std::cos(angle) * 1.1 - dy * std::sin(angle),
+                      130 + dx * std::sin(angle) + dy * std::cos(angle), v->u, v->v);
+            }
+            CImageTile32 a(300, 260), b(300, 260);
+            Texmap(&info, &a, &tiled, nullptr, &q);
+            Texmap(&info, &b, &flat, nullptr, &q);
+            EXPECT_TRUE(SamePixels(a, b)) << filter << " " << angle;
         }
-        CImageTile32 a(300, 260), b(300, 260);
+}
+
+TEST(Texmap, TiledGreySamplingMatchesTheFlatSource)
+{
+    CImageTile8 tiled(300, 200);
+    CImage8 flat(300, 200);
+    FillPattern(tiled, 3);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            flat.PixelSet(x, y, tiled.PixelGet(x, y));
+    CTexmapVertex q;
+    q.Add(20, -30, 0, 0);
+    q.Add(330, 40, 300, 0);
+    q.Add(260, 250, 300, 200);
+    q.Add(-40, 190, 0, 200);
+    for (int filter : {PGF_BILINEAR, PGF_BICUBIC}) {
+        CTexmapInfo info;
+        info.filter = filter;
+        CImageTile8 a(300, 220), b(300, 220);
         Texmap(&info, &a, &tiled, nullptr, &q);
         Texmap(&info, &b, &flat, nullptr, &q);
-        EXPECT_TRUE(SamePixels(a, b)) << angle;
+        EXPECT_TRUE(SamePixels(a, b)) << filter;
     }
 }
