@@ -150,6 +150,69 @@ bool Crossing(const TTexmapVertex* a, const TTexmapVertex* b, double y, double* 
     return true;
 }
 
+template <class TImage> struct TTilePlain
+{
+    using type = void;
+};
+template <class T, int K> struct TTilePlain<CImageTile<T, K>>
+{
+    using type = T;
+};
+
+// Writes texels into a tile image. Into a present tile they go straight to the tile's own image, whose
+// edit count is advanced once per run of pixels (the writing tile lookup does that); into an absent tile
+// they go through the tile image, which creates the tile only when a pixel changes. Both writes are the
+// same composite, so the pixels are those of writing every texel through the tile image.
+template <class TDst, class P> class CTexelWriter
+{
+public:
+    using TPlain = typename TTilePlain<TDst>::type;
+    // Only where the plain image has the writer of this very texel type (an 8-bit texel would convert to
+    // the 16-bit writer, which does not raise).
+    static constexpr bool kDirect = [] {
+        if constexpr (std::is_void_v<TPlain>)
+            return false;
+        else if constexpr (std::is_same_v<TPlain, CImage32>)
+            return true;
+        else
+            return std::is_same_v<typename TTileTraits<TPlain>::TPixel, P>;
+    }();
+
+    CTexelWriter(const CTexmapInfo* info, TDst* dst) : info(info), dst(dst) {}
+
+    void NewRun() { looked = false; }
+
+    void Write(int x, int y, const P& texel, int coverage)
+    {
+        if constexpr (kDirect) {
+            const int c = x >> 7;
+            if (!looked || c != column || (y >> 7) != row) {
+                column = c;
+                row = y >> 7;
+                looked = true;
+                tile = nullptr;
+                if (unsigned(x) < unsigned(dst->width) && unsigned(y) < unsigned(dst->height)) {
+                    typename TTileTraits<TPlain>::TPixel uniform;
+                    tile = dst->GetTile(column, row, &uniform);
+                }
+            }
+            if (tile) {
+                TexelSet(info, tile, x & 127, y & 127, texel, coverage);
+                return;
+            }
+            looked = false; // the write below may create the tile
+        }
+        TexelSet(info, dst, x, y, texel, coverage);
+    }
+
+private:
+    const CTexmapInfo* info;
+    TDst* dst;
+    TPlain* tile = nullptr;
+    int column = 0, row = 0;
+    bool looked = false;
+};
+
 template <class TDst, class TSrc, class FSample>
 void Scan(const CTexmapInfo* info, TDst* dst, const TFrame& frame, const CImageTile8* coverage,
           const CTexmapVertex& polygon, bool halfShift, FSample sample)
@@ -172,6 +235,7 @@ void Scan(const CTexmapInfo* info, TDst* dst, const TFrame& frame, const CImageT
 
     const double width = frame.width;
     const CImage8* texture = info->mask;
+    CTexelWriter<TDst, decltype(sample(0, 0))> writer(info, dst);
     for (int64_t y = first; y <= last; ++y) {
         const double yc = double(y) + 0.5;
         double xa = 0, ua = 0, va = 0, xb = 0, ub = 0, vb = 0;
@@ -218,6 +282,7 @@ void Scan(const CTexmapInfo* info, TDst* dst, const TFrame& frame, const CImageT
         su += (kFirst - k0) * stepU;
         sv += (kFirst - k0) * stepV;
         const int dy = int(y) - frame.originY;
+        writer.NewRun();
         for (int64_t k = kFirst; k < kLast; ++k, su += stepU, sv += stepV) {
             uint32_t l = 255;
             if (coverage) {
@@ -229,7 +294,7 @@ void Scan(const CTexmapInfo* info, TDst* dst, const TFrame& frame, const CImageT
                 l = NMaskStep(info->maskMode, info->maskOpacity, t, l, false);
                 if (!l) continue;
             }
-            TexelSet(info, dst, int(k) - frame.originX, dy, sample(su, sv), int(l));
+            writer.Write(int(k) - frame.originX, dy, sample(su, sv), int(l));
         }
     }
 }

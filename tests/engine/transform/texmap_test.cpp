@@ -441,3 +441,18 @@ TEST(Texmap, TiledGreySamplingMatchesTheFlatSource)
         EXPECT_TRUE(SamePixels(a, b)) << filter;
     }
 }
+
+TEST(Texmap, WritesAdvanceTheEditCountOfPresentTiles)
+{
+    CImageTile32 src(8, 8), dst(256, 128);
+    FillPattern(src, 12);
+    dst.AllocTile(0, 0);
+    dst.AllocTile(1, 0);
+    const uint64_t before = dst.MaxTileEditCount();
+    CTexmapInfo info;
+    const CTexmapVertex q = IdentityQuad(124, 4, 8, 8);
+    Texmap(&info, &dst, &src, nullptr, &q);
+    EXPECT_GT(dst.MaxTileEditCount(), before);
+    EXPECT_EQ(dst.PixelGet(127, 4), src.PixelGet(3, 0));
+    EXPECT_EQ(dst.PixelGet(128, 4), src.PixelGet(4, 0));
+}
