@@ -271,7 +271,10 @@ template bool PixelGetAA<CImageTile8>(const CImageTile8*, int64_t, int64_t, TBpp
 template void PixelGetAALoop<CImageTile16>(const CImageTile16*, int64_t, int64_t, TBpp16&);
 template void PixelGetAALoop<CImageTile8>(const CImageTile8*, int64_t, int64_t, TBpp8&);
 
-// The wrap-around sampler of the texture fill.
+template void PixelGetAALoop<CImage8>(const CImage8*, int64_t, int64_t, TBpp8&);
+template void PixelGetAALoop<CImage32>(const CImage32*, int64_t, int64_t, TBpp32&);
+template void PixelGetAALoop<CImageTile64>(const CImageTile64*, int64_t, int64_t, TBpp64&);
+
 template void PixelGetAALoop<CImageTile32>(const CImageTile32*, int64_t, int64_t, TBpp32&);
 
 template bool PixelGetBC<CImage32>(const CImage32*, int64_t, int64_t, TBpp32&, bool);

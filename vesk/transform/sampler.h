@@ -56,8 +56,9 @@ template <class TImage>
 bool PixelGetAA(const TImage* image, int64_t x, int64_t y, TSamplerPixelOf<TImage>& out);
 
 // Bilinear sample of the image repeated over the plane: the last column blends with the first, the last
-// row with the first. An image without pixels gives 0. For the 32-, 16- and 8-bit tile images; colour
-// taps are weighted by their alpha as in PixelGetAA.
+// row with the first. An image without pixels gives 0. For the 16- and 8-bit tile images, the plain 8- and
+// 32-bit images (repeating brush tips) and the 64- and 32-bit tile images (repeating layers, the texture
+// fill); colour taps are weighted by their alpha as in PixelGetAA.
 template <class TImage>
 void PixelGetAALoop(const TImage* image, int64_t x, int64_t y, TSamplerPixelOf<TImage>& out);
 
@@ -91,7 +92,12 @@ extern template bool PixelGetAA<CImageTile8>(const CImageTile8*, int64_t, int64_
 extern template void PixelGetAALoop<CImageTile16>(const CImageTile16*, int64_t, int64_t, TBpp16&);
 extern template void PixelGetAALoop<CImageTile8>(const CImageTile8*, int64_t, int64_t, TBpp8&);
 
-// The wrap-around sampler of the texture fill.
+// Repeating plain tips and repeating 64-bit layers.
+extern template void PixelGetAALoop<CImage8>(const CImage8*, int64_t, int64_t, TBpp8&);
+extern template void PixelGetAALoop<CImage32>(const CImage32*, int64_t, int64_t, TBpp32&);
+extern template void PixelGetAALoop<CImageTile64>(const CImageTile64*, int64_t, int64_t, TBpp64&);
+
+// Repeating 32-bit layers and the texture fill.
 extern template void PixelGetAALoop<CImageTile32>(const CImageTile32*, int64_t, int64_t, TBpp32&);
 
 extern template bool PixelGetBC<CImage32>(const CImage32*, int64_t, int64_t, TBpp32&, bool);

@@ -1,0 +1,407 @@
+#include "engine/transform/texmap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
+#include "vesk/blend/blt_info.h"
+#include "vesk/image/image.h"
+#include "vesk/transform/sampler.h"
+
+namespace vesk {
+
+namespace {
+
+int WidthOf(const CImageBase* image)
+{
+    return image->Width();
+}
+int HeightOf(const CImageBase* image)
+{
+    return image->Height();
+}
+template <class T, int K> int WidthOf(const CImageTile<T, K>* image)
+{
+    return image->width;
+}
+template <class T, int K> int HeightOf(const CImageTile<T, K>* image)
+{
+    return image->height;
+}
+
+template <class TSrc>
+inline constexpr bool kOneBit = std::is_same_v<TSrc, CImageTile1> || std::is_same_v<TSrc, CImage1>;
+
+// Bounds every double before it meets an integer conversion; far beyond any image, so clamping never
+// changes a pixel that is drawn.
+constexpr double kCoordBound = 1.0e12;
+
+double Clamped(double v)
+{
+    return std::clamp(v, -kCoordBound, kCoordBound);
+}
+
+double Frac(double v)
+{
+    return v - std::trunc(v);
+}
+
+int64_t Fixed16(double v)
+{
+    return int64_t(std::trunc(Clamped(v) * 65536.0));
+}
+
+int64_t WrapIndex(int64_t v, int64_t size)
+{
+    const int64_t m = v % size;
+    return m < 0 ? m + size : m;
+}
+
+// The bilinear sample of a 32-bit tile image, as PixelGetAA gives it, on its common road: the four taps in
+// one tile, read straight from it, and either all equal or all opaque. Opaque taps weigh their colour by
+// 255 each, so the alpha-weighted quotient is the plain weighted sum divided by 255. False leaves the
+// sample to the reference sampler.
+inline bool BilinearTile32(const CImageTile32* src, int64_t x, int64_t y, TBpp32& out)
+{
+    if (x < 0 || y < 0) return false;
+    const int64_t ix = x >> 16, iy = y >> 16;
+    if (ix + 1 >= src->width || iy + 1 >= src->height || (ix & 127) == 127 || (iy & 127) == 127) return false;
+    TBpp32 uniform;
+    const CImage32* tile = src->GetTile(int(ix >> 7), int(iy >> 7), &uniform);
+    if (!tile) {
+        out = uniform;
+        return true;
+    }
+    const TBpp32* r0 = tile->PixelAddressNC(int(ix & 127), int(iy & 127));
+    const TBpp32* r1 = tile->PixelAddressNC(int(ix & 127), int(iy & 127) + 1);
+    const TBpp32 p00 = r0[0], p10 = r0[1], p01 = r1[0], p11 = r1[1];
+    if (p00 == p10 && p00 == p01 && p00 == p11) {
+        out = p00;
+        return true;
+    }
+    if ((p00.a & p10.a & p01.a & p11.a) != 255) return false;
+    const TBilinearWeights w = BilinearWeights(uint32_t((x >> 8) & 255), uint32_t((y >> 8) & 255));
+    auto mix = [&w](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+        return uint8_t((w.w00 * a + w.w10 * b + w.w01 * c + w.w11 * d) / 255u);
+    };
+    out = TBpp32(mix(p00.b, p10.b, p01.b, p11.b), mix(p00.g, p10.g, p01.g, p11.g),
+                 mix(p00.r, p10.r, p01.r, p11.r), 255);
+    return true;
+}
+
+// The bicubic sample of a tile image, as PixelGetBC gives it without wrap-around, when all 16 taps lie in one
+// tile: the taps are read from that tile (or are its uniform value) and blended by the same cubic passes.
+// False leaves the sample to the reference sampler.
+template <class T>
+inline bool BicubicTile(const CImageTile<T>* src, int64_t x, int64_t y, TSamplerPixelOf<CImageTile<T>>& out)
+{
+    using P = TSamplerPixelOf<CImageTile<T>>;
+    const int64_t ix = x >> 16, iy = y >> 16;
+    if (ix < 1 || iy < 1 || ix + 2 >= src->width || iy + 2 >= src->height) return false;
+    if (((ix - 1) >> 7) != ((ix + 2) >> 7) || ((iy - 1) >> 7) != ((iy + 2) >> 7)) return false;
+    P uniform;
+    const T* tile = src->GetTile(int(ix >> 7), int(iy >> 7), &uniform);
+    if (!tile) {
+        out = uniform;
+        return true;
+    }
+    const float tx = float((x >> 8) & 255) / 255.0f;
+    const float ty = float((y >> 8) & 255) / 255.0f;
+    const int lx = int(ix & 127) - 1, ly = int(iy & 127) - 1;
+    P rows[4];
+    for (int j = 0; j < 4; ++j)
+        rows[j] = CBicubicFloat::Get4(tile->PixelGet(lx, ly + j), tile->PixelGet(lx + 1, ly + j),
+                                      tile->PixelGet(lx + 2, ly + j), tile->PixelGet(lx + 3, ly + j), tx);
+    out = CBicubicFloat::Get4(rows[0], rows[1], rows[2], rows[3], ty);
+    return true;
+}
+
+// The part of the frame that is drawn, and where it lands in the destination.
+struct TFrame
+{
+    int width = 0, height = 0;  // the frame the scan conversion clips to
+    int clipX0 = 0, clipY0 = 0; // drawn pixels: [clipX0, clipX1) x [clipY0, clipY1) of the frame
+    int clipX1 = 0, clipY1 = 0;
+    int originX = 0, originY = 0; // frame position of destination pixel (0, 0)
+};
+
+bool Finite(const CTexmapVertex& polygon)
+{
+    for (int i = 0; i < polygon.Num(); ++i) {
+        const TTexmapVertex* c = polygon.Vertex(i);
+        if (!std::isfinite(c->x) || !std::isfinite(c->y) || !std::isfinite(c->u) || !std::isfinite(c->v))
+            return false;
+    }
+    return true;
+}
+
+// Where the edge a-b crosses the horizontal line at y. The edge covers [lower y, upper y), so a corner
+// shared by two edges is met once and horizontal edges cross nothing. The slope is taken first, so that an
+// edge whose texture runs at the rate of its destination (any unscaled map) interpolates exactly.
+bool Crossing(const TTexmapVertex* a, const TTexmapVertex* b, double y, double* x, double* u, double* v)
+{
+    if (a->y == b->y) return false;
+    if (a->y > b->y) std::swap(a, b);
+    if (!(y >= a->y && y < b->y)) return false;
+    const double d = y - a->y, h = b->y - a->y;
+    *x = a->x + d * ((b->x - a->x) / h);
+    *u = a->u + d * ((b->u - a->u) / h);
+    *v = a->v + d * ((b->v - a->v) / h);
+    return true;
+}
+
+template <class TImage> struct TTilePlain
+{
+    using type = void;
+};
+template <class T, int K> struct TTilePlain<CImageTile<T, K>>
+{
+    using type = T;
+};
+
+// Writes texels into a tile image. Into a present tile they go straight to the tile's own image, whose
+// edit count is advanced once per run of pixels (the writing tile lookup does that); into an absent tile
+// they go through the tile image, which creates the tile only when a pixel changes. Both writes are the
+// same composite, so the pixels are those of writing every texel through the tile image.
+template <class TDst, class P> class CTexelWriter
+{
+public:
+    using TPlain = typename TTilePlain<TDst>::type;
+    // Only where the plain image has the writer of this very texel type (an 8-bit texel would convert to
+    // the 16-bit writer, which does not raise).
+    static constexpr bool kDirect = [] {
+        if constexpr (std::is_void_v<TPlain>)
+            return false;
+        else if constexpr (std::is_same_v<TPlain, CImage32>)
+            return true;
+        else
+            return std::is_same_v<typename TTileTraits<TPlain>::TPixel, P>;
+    }();
+
+    CTexelWriter(const CTexmapInfo* info, TDst* dst) : info(info), dst(dst) {}
+
+    void NewRun() { looked = false; }
+
+    void Write(int x, int y, const P& texel, int coverage)
+    {
+        if constexpr (kDirect) {
+            const int c = x >> 7;
+            if (!looked || c != column || (y >> 7) != row) {
+                column = c;
+                row = y >> 7;
+                looked = true;
+                tile = nullptr;
+                if (unsigned(x) < unsigned(dst->width) && unsigned(y) < unsigned(dst->height)) {
+                    typename TTileTraits<TPlain>::TPixel uniform;
+                    tile = dst->GetTile(column, row, &uniform);
+                }
+            }
+            if (tile) {
+                TexelSet(info, tile, x & 127, y & 127, texel, coverage);
+                return;
+            }
+            looked = false; // the write below may create the tile
+        }
+        TexelSet(info, dst, x, y, texel, coverage);
+    }
+
+private:
+    const CTexmapInfo* info;
+    TDst* dst;
+    TPlain* tile = nullptr;
+    int column = 0, row = 0;
+    bool looked = false;
+};
+
+template <class TDst, class TSrc, class FSample>
+void Scan(const CTexmapInfo* info, TDst* dst, const TFrame& frame, const CImageTile8* coverage,
+          const CTexmapVertex& polygon, bool halfShift, FSample sample)
+{
+    const int n = polygon.Num();
+    double yMin = polygon.Vertex(0)->y, yMax = yMin;
+    for (int i = 1; i < n; ++i) {
+        yMin = std::min(yMin, polygon.Vertex(i)->y);
+        yMax = std::max(yMax, polygon.Vertex(i)->y);
+    }
+    yMin = Clamped(yMin);
+    yMax = Clamped(yMax);
+    int64_t first = int64_t(std::trunc(yMin)) + (Frac(yMin) > 0.5 ? 1 : 0);
+    int64_t last = int64_t(std::trunc(yMax)) - (Frac(yMax) < 0.5 ? 1 : 0);
+    first = std::clamp<int64_t>(first, 0, frame.height - 1);
+    last = std::clamp<int64_t>(last, 0, frame.height - 1);
+    first = std::max<int64_t>(first, frame.clipY0);
+    last = std::min<int64_t>(last, frame.clipY1 - 1);
+    if (first > last) return;
+
+    const double width = frame.width;
+    const CImage8* texture = info->mask;
+    CTexelWriter<TDst, decltype(sample(0, 0))> writer(info, dst);
+    for (int64_t y = first; y <= last; ++y) {
+        const double yc = double(y) + 0.5;
+        double xa = 0, ua = 0, va = 0, xb = 0, ub = 0, vb = 0;
+        int found = 0;
+        for (int i = 0; i < n && found < 2; ++i) {
+            double x, u, v;
+            if (!Crossing(polygon.Vertex(i), polygon.Vertex((i + 1) % n), yc, &x, &u, &v)) continue;
+            if (found == 0) {
+                xa = x, ua = u, va = v;
+                found = 1;
+            } else if (x != xa) {
+                xb = x, ub = u, vb = v;
+                found = 2;
+            }
+        }
+        if (found < 2) continue;
+        if ((xa <= 0 && xb <= 0) || (xa >= width && xb >= width)) continue;
+        if (xa > xb) {
+            std::swap(xa, xb);
+            std::swap(ua, ub);
+            std::swap(va, vb);
+        }
+        const double gu = (ub - ua) / (xb - xa), gv = (vb - va) / (xb - xa);
+        if (!(std::fabs(gu) <= 1000.0) || !(std::fabs(gv) <= 1000.0)) continue;
+        double xl = xa, ul = ua, vl = va, xr = xb;
+        if (xl < 0) {
+            ul -= xl * gu;
+            vl -= xl * gv;
+            xl = 0;
+        }
+        if (xr > width) xr = width;
+        const double fl = Frac(xl);
+        const int64_t k0 = int64_t(std::trunc(xl)) + (fl > 0.5 ? 1 : 0);
+        const int64_t kEnd = int64_t(std::trunc(xr)) + (Frac(xr) > 0.5 ? 1 : 0);
+        const double c = fl <= 0.5 ? 0.5 : 1.5;
+        const int64_t stepU = int64_t(std::trunc(gu * 65536.0)), stepV = int64_t(std::trunc(gv * 65536.0));
+        int64_t su = Fixed16(ul + (c - fl) * gu), sv = Fixed16(vl + (c - fl) * gv);
+        if (halfShift) su -= 32768, sv -= 32768;
+
+        const int64_t kFirst = std::max<int64_t>(k0, frame.clipX0);
+        const int64_t kLast = std::min<int64_t>(kEnd, frame.clipX1);
+        if (kFirst >= kLast) continue;
+        // The coordinate at pixel k is the span's start plus (k - k0) steps, wherever the drawing begins.
+        su += (kFirst - k0) * stepU;
+        sv += (kFirst - k0) * stepV;
+        const int dy = int(y) - frame.originY;
+        writer.NewRun();
+        for (int64_t k = kFirst; k < kLast; ++k, su += stepU, sv += stepV) {
+            uint32_t l = 255;
+            if (coverage) {
+                l = coverage->PixelGet(int(k), int(y));
+                if (!l) continue;
+            }
+            if (texture) {
+                const uint32_t t = texture->PixelGetLoop(int(k) + info->maskX, int(y) + info->maskY);
+                l = NMaskStep(info->maskMode, info->maskOpacity, t, l, false);
+                if (!l) continue;
+            }
+            writer.Write(int(k) - frame.originX, dy, sample(su, sv), int(l));
+        }
+    }
+}
+
+template <class TDst, class TSrc>
+bool Run(const CTexmapInfo* info, TDst* dst, const TFrame& frame, const TSrc* src,
+         const CImageTile8* coverage, const CTexmapVertex* polygon)
+{
+    if (!info || !dst || !src || !polygon || polygon->Num() < 3) return false;
+    if (!Finite(*polygon) || frame.width <= 0 || frame.height <= 0) return true;
+
+    CImageLockPixelGuard<TDst> lockDst(dst);
+    CImageLockPixelGuard<const TSrc> lockSrc(src);
+    CImageLockPixelGuard<const CImageTile8> lockCoverage(coverage);
+
+    using P = TSamplerPixelOf<TSrc>;
+    const int64_t w = WidthOf(src), h = HeightOf(src);
+    const int filter =
+        info->filter == PGF_BILINEAR || info->filter == PGF_BICUBIC ? info->filter : PGF_NEAREST;
+    const bool halfShift = filter != PGF_NEAREST;
+
+    auto nearest = [src, w, h](bool wrap) {
+        return [src, w, h, wrap](int64_t su, int64_t sv) {
+            int64_t ix = su >> 16, iy = sv >> 16;
+            if (wrap && w > 0 && h > 0) {
+                ix = WrapIndex(ix, w);
+                iy = WrapIndex(iy, h);
+            }
+            if (uint64_t(ix) >= uint64_t(w) || uint64_t(iy) >= uint64_t(h)) return P{};
+            return P(src->PixelGet(int(ix), int(iy)));
+        };
+    };
+
+    if constexpr (kOneBit<TSrc>) {
+        // A bit has nothing to interpolate: the filtered forms sample the half-pixel-shifted point, and
+        // only the bilinear one wraps.
+        Scan<TDst, TSrc>(info, dst, frame, coverage, *polygon, halfShift,
+                         nearest(info->wrap && filter != PGF_BICUBIC));
+    } else {
+        if (filter == PGF_BILINEAR && info->wrap) {
+            Scan<TDst, TSrc>(info, dst, frame, coverage, *polygon, true, [src](int64_t su, int64_t sv) {
+                P out;
+                PixelGetAALoop(src, su, sv, out);
+                return out;
+            });
+        } else if (filter == PGF_BILINEAR) {
+            Scan<TDst, TSrc>(info, dst, frame, coverage, *polygon, true, [src](int64_t su, int64_t sv) {
+                P out;
+                if constexpr (std::is_same_v<TSrc, CImageTile32>) {
+                    if (BilinearTile32(src, su, sv, out)) return out;
+                }
+                PixelGetAA(src, su, sv, out);
+                return out;
+            });
+        } else if (filter == PGF_BICUBIC) {
+            // Bicubic never wraps: its taps past the border read 0 even on repeating sources.
+            Scan<TDst, TSrc>(info, dst, frame, coverage, *polygon, true, [src](int64_t su, int64_t sv) {
+                P out;
+                if constexpr (!std::is_base_of_v<CImageBase, TSrc>) {
+                    if (BicubicTile(src, su, sv, out)) return out;
+                }
+                PixelGetBC(src, su, sv, out, false);
+                return out;
+            });
+        } else {
+            Scan<TDst, TSrc>(info, dst, frame, coverage, *polygon, false, nearest(info->wrap));
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+template <class TDst, class TSrc>
+bool Texmap(const CTexmapInfo* info, TDst* dst, const TSrc* src, const CImageTile8* coverage,
+            const CTexmapVertex* polygon)
+{
+    if (!dst) return false;
+    TFrame frame;
+    frame.width = frame.clipX1 = WidthOf(dst);
+    frame.height = frame.clipY1 = HeightOf(dst);
+    return Run(info, dst, frame, src, coverage, polygon);
+}
+
+template <class TDst, class TSrc>
+bool TexmapPart(const CTexmapInfo* info, TDst* dst, int originX, int originY, int frameW, int frameH,
+                const TSrc* src, const CTexmapVertex* polygon)
+{
+    if (!dst) return false;
+    TFrame frame;
+    frame.width = frameW;
+    frame.height = frameH;
+    frame.originX = originX;
+    frame.originY = originY;
+    frame.clipX0 = std::max(0, originX);
+    frame.clipY0 = std::max(0, originY);
+    frame.clipX1 = int(std::min<int64_t>(frameW, int64_t(originX) + WidthOf(dst)));
+    frame.clipY1 = int(std::min<int64_t>(frameH, int64_t(originY) + HeightOf(dst)));
+    return Run(info, dst, frame, src, nullptr, polygon);
+}
+
+#define VESK_TEXMAP_INSTANCE(D, S)                                                                           \
+    template bool Texmap<D, S>(const CTexmapInfo*, D*, const S*, const CImageTile8*, const CTexmapVertex*);
+#define VESK_TEXMAP_PART_INSTANCE(D, S)                                                                      \
+    template bool TexmapPart<D, S>(const CTexmapInfo*, D*, int, int, int, int, const S*,                     \
+                                   const CTexmapVertex*);
+VESK_TEXMAP_PAIRS(VESK_TEXMAP_INSTANCE)
+VESK_TEXMAP_PART_PAIRS(VESK_TEXMAP_PART_INSTANCE)
+
+} // namespace vesk

@@ -1,0 +1,86 @@
+// The committed layer transforms: rotate-zoom, free (four corners, optionally in perspective) and mesh,
+// from one tile image into another of the same depth. Each cuts the source into convex textured quads
+// and draws them in list order, on the calling thread or, with multithreading on, through the
+// tile-parallel program (identical pixels either way). The destination is drawn into, never resized.
+#pragma once
+
+#include <vector>
+
+#include "engine/transform/free_transform.h"
+#include "vesk/core/progress.h"
+#include "vesk/geometry/vector2.h"
+
+namespace vesk {
+
+// What the transforms read of the view's floating transform: the four free corners (where the source's
+// top-left, top-right, bottom-right and bottom-left corners land), the flips, the perspective switch and
+// the mesh of cols x rows destination vertices (each count at least 2). The view fills one from its
+// floating operation.
+class TFloatingTransform
+{
+public:
+    TFloatingTransform() { MeshResize(5, 5); }
+
+    const CVector2<double>& FreeV(int i) const { return freeV[i & 3]; }
+    void SetFreeV(int i, const CVector2<double>& p) { freeV[i & 3] = p; }
+    bool TransformFlipX() const { return flipX; }
+    bool TransformFlipY() const { return flipY; }
+    bool Perspective() const { return perspective; }
+    void SetFlip(bool x, bool y)
+    {
+        flipX = x;
+        flipY = y;
+    }
+    void SetPerspective(bool on) { perspective = on; }
+
+    int MeshCols() const { return meshCols; }
+    int MeshRows() const { return meshRows; }
+    // Counts below 2 become 2; every vertex is reset to (0, 0).
+    void MeshResize(int cols, int rows);
+    const CVector2<double>& Mesh(int i, int j) const
+    {
+        return mesh[size_t(j) * size_t(meshCols) + size_t(i)];
+    }
+    CVector2<double>& Mesh(int i, int j) { return mesh[size_t(j) * size_t(meshCols) + size_t(i)]; }
+    // The corners on the rectangle (x, y, w, h) and the mesh on its uniform grid: the untouched state.
+    void SetRect(double x, double y, double w, double h);
+
+private:
+    CVector2<double> freeV[4];
+    bool flipX = false, flipY = false;
+    bool perspective = true;
+    int meshCols = 0, meshRows = 0;
+    std::vector<CVector2<double>> mesh;
+};
+
+class CDovidAct
+{
+public:
+    // Mesh subdivisions: quads per mesh cell side (the command passes 40).
+    // The source turned by angle (radians) about its centre and scaled per axis, its centre landing on
+    // destination point (x, y), mirrored as the flips ask. One quad, exact since the map is affine.
+#define VESK_DOVID_ACT_DECL(D, P, I)                                                                         \
+    static void RotZoom##D(const CTexmapInfo* info, CImageTile##D* dst, const CImageTile##D* src, double x,  \
+                           double y, double angle, double zoomX, double zoomY, bool flipX, bool flipY,       \
+                           TProgressCallback progress = nullptr);                                            \
+    static void FreeTransform##D(const CTexmapInfo* info, CImageTile##D* dst, const CImageTile##D* src,      \
+                                 const TFloatingTransform& floating, TProgressCallback progress = nullptr);  \
+    static void Mesh##D(const CTexmapInfo* info, CImageTile##D* dst, const CImageTile##D* src,               \
+                        const TFloatingTransform& floating, int subdivisions,                                \
+                        TProgressCallback progress = nullptr);
+    VESK_FOR_EACH_DEPTH(VESK_DOVID_ACT_DECL)
+#undef VESK_DOVID_ACT_DECL
+
+    // The rotate-zoom quad of a w x h source.
+    static void RotZoomQuad(CTexmapVertex& quad, int w, int h, double x, double y, double angle, double zoomX,
+                            double zoomY, bool flipX, bool flipY);
+    // The free corners with the source rectangle's corners as texture positions, flipped as asked.
+    static void GetFreeVertex(CTexmapVertex& quad, const TFloatingTransform& floating, int w, int h);
+    // Fills the empty rows with the mesh vertices and their texture positions on the uniform grid.
+    static void GetMeshVertex(TMeshRows& rows, const TFloatingTransform& floating, int w, int h);
+    // The free transform's subdivision of a w x h source: one cell per 64 source pixels of the longer
+    // side, never fewer than 10 per side; perspective depth 6.
+    static TFreeTransformSettings FreeSettings(const TFloatingTransform& floating, int w, int h);
+};
+
+} // namespace vesk
