@@ -277,6 +277,17 @@ VESK_FOR_EACH_COLOUR_DEPTH(KV_BOX_BLUR)
 VESK_FOR_EACH_GREY_DEPTH(KV_BOX_BLUR)
 #undef KV_BOX_BLUR
 
+void GaussBlurBox(const CFilterInfo* info, CImage8& image, double sigma)
+{
+    if (!info || !FilterSigmaValid(sigma)) return;
+    ThroughTiles(image, [&](CImageTile8& t) { BoxBlur(info, &t, sigma); });
+}
+void GaussBlurBox(const CFilterInfo* info, CImage16& image, double sigma)
+{
+    if (!info || !FilterSigmaValid(sigma)) return;
+    ThroughTiles(image, [&](CImageTile16& t) { BoxBlur(info, &t, sigma); });
+}
+
 void GaussBlurBox(CImageTile32* dst, int x, int y, const CImageTile32* src, const NRECT* area, double sigma)
 {
     BoxTileToTile(dst, x, y, src, area, sigma);

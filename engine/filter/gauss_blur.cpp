@@ -281,4 +281,15 @@ VESK_FOR_EACH_COLOUR_DEPTH(KV_GAUSS_BLUR)
 VESK_FOR_EACH_GREY_DEPTH(KV_GAUSS_BLUR)
 #undef KV_GAUSS_BLUR
 
+void GaussBlur(const CFilterInfo* info, CImage8& image, double sigma)
+{
+    if (!info || !FilterSigmaValid(sigma)) return;
+    ThroughTiles(image, [&](CImageTile8& t) { GaussInPlace(info, &t, sigma); });
+}
+void GaussBlur(const CFilterInfo* info, CImage16& image, double sigma)
+{
+    if (!info || !FilterSigmaValid(sigma)) return;
+    ThroughTiles(image, [&](CImageTile16& t) { GaussInPlace(info, &t, sigma); });
+}
+
 } // namespace vesk

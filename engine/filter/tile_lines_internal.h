@@ -146,4 +146,50 @@ template <class T> void AdvanceTiles(CImageTile<T>& img, NRECT rect)
     CreateTiles(img, rect);
 }
 
+// Runs run(tiles) on a tiled copy of a flat single-channel image and writes every pixel back: a present
+// tile's pixels, an absent tile's uniform value. Tiles of the copy that hold only zeros stay absent, as a
+// tiled copy of a flat image keeps them. Nothing happens when the copy cannot be made.
+template <class T, class F> void ThroughTiles(T& flat, F run)
+{
+    using P = typename CImageTile<T>::P;
+    constexpr int K = 128;
+    const int w = flat.Width(), h = flat.Height();
+    CImageLockPixelGuard<T> lock(&flat);
+    if (!flat.HasPixels()) return;
+    CImageTile<T> tiles;
+    if (!tiles.Resize(w, h)) return;
+    {
+        CImageLockPixelGuard<CImageTile<T>> lockT(&tiles);
+        for (int r = 0; r < tiles.rows; ++r)
+            for (int c = 0; c < tiles.cols; ++c) {
+                const int x0 = c * K, y0 = r * K, tw = std::min(K, w - x0), th = std::min(K, h - y0);
+                bool any = false;
+                for (int y = 0; y < th && !any; ++y) {
+                    const P* row = flat.Pixels() + int64_t(y0 + y) * w + x0;
+                    any = std::any_of(row, row + tw, [](P v) { return v != 0; });
+                }
+                if (!any) continue;
+                T* tile = tiles.AllocTile(c, r);
+                if (!tile) return;
+                for (int y = 0; y < th; ++y)
+                    std::copy_n(flat.Pixels() + int64_t(y0 + y) * w + x0, tw, TileRow(tile, y));
+            }
+    }
+    run(tiles);
+    CImageLockPixelGuard<CImageTile<T>> lockT(&tiles);
+    for (int r = 0; r < tiles.rows; ++r)
+        for (int c = 0; c < tiles.cols; ++c) {
+            const int x0 = c * K, y0 = r * K, tw = std::min(K, w - x0), th = std::min(K, h - y0);
+            const T* tile = tiles.tiles[r * tiles.cols + c];
+            const P u = tiles.tileColors[r * tiles.cols + c];
+            for (int y = 0; y < th; ++y) {
+                P* row = flat.Pixels() + int64_t(y0 + y) * w + x0;
+                if (tile)
+                    std::copy_n(TileRow(tile, y), tw, row);
+                else
+                    std::fill_n(row, tw, u);
+            }
+        }
+}
+
 } // namespace vesk::filter_detail

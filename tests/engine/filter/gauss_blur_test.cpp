@@ -280,3 +280,69 @@ TEST(GaussBlur, FaintSingleChannelValueDoesNotStayBehind)
     EXPECT_EQ(img8.PixelGet(20, 20), 0);
     EXPECT_EQ(img16.PixelGet(20, 20), 0);
 }
+
+namespace {
+
+// A flat single-channel image blurred through its tiled copy: the reference's result without a mask, the
+// tile form's under a mask, and nothing at all for an unusable sigma.
+template <class T> void CheckFlat()
+{
+    using P = typename CImageTile<T>::P;
+    std::mt19937 rng(77);
+    TPlane<P> plane(300, 150);
+    for (int y = 0; y < plane.h; ++y)
+        for (int x = 0; x < plane.w; ++x) // tile (1, 0) all zero: absent in the copy
+            plane.at(x, y) = blur_ref::RandomPixel<P>(rng, x >= 128 && x < 256 && y < 128 ? 0 : 50);
+    T flat(plane.w, plane.h);
+    std::copy(plane.px.begin(), plane.px.end(), flat.Pixels());
+    auto pixels = [](const T& img) { return std::vector<P>(img.Pixels(), img.Pixels() + 300 * 150); };
+    const NRECT r(5, 4, 280, 140);
+    for (double sigma : {1.0, 2.7, 9.0, 12.5}) {
+        SCOPED_TRACE(sigma);
+        T img(flat);
+        CFilterInfo info;
+        info.rect = r;
+        if (sigma == 1.0)
+            GaussBlur(&info, img, sigma);
+        else
+            GaussBlurBox(&info, img, sigma);
+        TPlane<P> want = plane;
+        if (sigma < 9)
+            blur_ref::Gauss(want, r, sigma);
+        else
+            blur_ref::Box(want, r, int(sigma));
+        EXPECT_EQ(pixels(img), want.px);
+
+        CImageTile8 mask(310, 160);
+        for (int y = 0; y < 160; ++y)
+            for (int x = 0; x < 310; ++x)
+                mask.PixelSet(x, y, uint8_t((x * 3 + y) % 256));
+        T maskedFlat(flat);
+        CImageTile<T> maskedTiles;
+        blur_ref::ToTiles(plane, maskedTiles);
+        CFilterInfo masked;
+        masked.Set(&maskedTiles, 4, 6, &mask, nullptr);
+        masked.SetRect(&r);
+        GaussBlurBox(&masked, maskedFlat, sigma);
+        GaussBlurBox(&masked, &maskedTiles, sigma);
+        TPlane<P> got(300, 150);
+        got.px = pixels(maskedFlat);
+        EXPECT_TRUE(got == blur_ref::FromTiles(maskedTiles));
+    }
+    for (double bad : {0.0, -2.0, std::numeric_limits<double>::quiet_NaN()}) {
+        T img(flat);
+        CFilterInfo info;
+        info.rect = r;
+        GaussBlur(&info, img, bad);
+        GaussBlurBox(&info, img, bad);
+        EXPECT_EQ(pixels(img), plane.px) << bad;
+    }
+}
+
+} // namespace
+
+TEST(GaussBlur, FlatSingleChannelImagesGoThroughTheTileForm)
+{
+    CheckFlat<CImage8>();
+    CheckFlat<CImage16>();
+}
