@@ -123,6 +123,102 @@ void WriteLine(CImageTile<TD>& dst, bool alongX, int line, int a, int b,
     }
 }
 
+// Column blocks: up to B adjacent columns [c0, c0 + nl) within one tile column of the image, laid out
+// row by row (position p's lanes at out[p * B]); lanes from nl on read 0. Rows [a, b) are read, 0 outside
+// the image.
+template <class PD, class TS>
+void ReadBlock(const CImageTile<TS>& src, int c0, int nl, int a, int b, PD* out, int B)
+{
+    constexpr int K = 128;
+    const int len = src.height;
+    for (int p = a; p < b;) {
+        if (!src.tiles || p < 0 || p >= len) {
+            const int e = (!src.tiles || p >= len) ? b : std::min(b, 0);
+            std::fill(out + ptrdiff_t(p) * B, out + ptrdiff_t(e) * B, PD{});
+            p = e;
+            continue;
+        }
+        const int e = std::min({b, (p / K + 1) * K, len});
+        const int idx = (p / K) * src.cols + c0 / K;
+        const TS* tile = src.tiles[idx];
+        for (int q = p; q < e; ++q) {
+            PD* o = out + ptrdiff_t(q) * B;
+            if (!tile) {
+                std::fill_n(o, nl, Widen<PD>(src.tileColors[idx]));
+            } else {
+                const auto* row = TileRow(tile, q % K) + c0 % K;
+                for (int j = 0; j < nl; ++j)
+                    o[j] = Widen<PD>(row[j]);
+            }
+            std::fill(o + nl, o + B, PD{});
+        }
+        p = e;
+    }
+}
+
+// What a column block writes into each of its lanes.
+enum TLaneWrite : uint8_t { kLaneSkip, kLaneValues, kLaneZero };
+
+// Writes rows [a, b) of the block's lanes into dst as WriteLine writes each of those columns: lanes that
+// write values take vals, zero lanes write 0 where the pixel is not 0 already, skipped lanes stay.
+template <class TD>
+void WriteBlock(CImageTile<TD>& dst, int c0, int nl, int a, int b, const typename CImageTile<TD>::P* vals,
+                int B, const TLaneWrite* mode, bool alloc)
+{
+    using P = typename CImageTile<TD>::P;
+    constexpr int K = 128;
+    if (!dst.tiles) return;
+    a = std::max(a, 0);
+    b = std::min(b, dst.height);
+    bool values = false, zeros = false;
+    for (int j = 0; j < nl; ++j) {
+        values |= mode[j] == kLaneValues;
+        zeros |= mode[j] == kLaneZero;
+    }
+    if (!values && !zeros) return;
+    const int c = c0 / K, off = c0 % K;
+    for (int p = a; p < b;) {
+        const int e = std::min(b, (p / K + 1) * K);
+        const int r = p / K;
+        const int idx = r * dst.cols + c;
+        TD* tile = dst.tiles[idx];
+        if (!tile) {
+            const P u = dst.tileColors[idx];
+            bool same = true;
+            for (int q = p; q < e && same; ++q)
+                for (int j = 0; j < nl && same; ++j)
+                    if (mode[j] != kLaneSkip)
+                        same = (mode[j] == kLaneZero ? P{} : vals[ptrdiff_t(q) * B + j]) == u;
+            if (same || !alloc || !(tile = dst.AllocTile(c, r))) {
+                p = e;
+                continue;
+            }
+        } else {
+            bool any = values;
+            for (int q = p; q < e && !any; ++q) {
+                const P* row = TileRow(tile, q % K) + off;
+                for (int j = 0; j < nl && !any; ++j)
+                    any = mode[j] == kLaneZero && !(row[j] == P{});
+            }
+            if (!any) {
+                p = e;
+                continue;
+            }
+            if (alloc) dst.AllocTile(c, r); // advances the count of the present tile
+        }
+        for (int q = p; q < e; ++q) {
+            P* row = TileRow(tile, q % K) + off;
+            const P* v = vals + ptrdiff_t(q) * B;
+            for (int j = 0; j < nl; ++j)
+                if (mode[j] == kLaneValues)
+                    row[j] = v[j];
+                else if (mode[j] == kLaneZero)
+                    row[j] = P{};
+        }
+        p = e;
+    }
+}
+
 template <class P> inline bool AllZero(const P* v, int a, int b)
 {
     for (int q = a; q < b; ++q)

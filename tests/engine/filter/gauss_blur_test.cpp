@@ -9,6 +9,7 @@
 #include "engine/filter/box_blur.h"
 #include "engine/filter/unsharp_mask.h"
 #include "tests/engine/filter/blur_reference.h"
+#include "vesk/core/simd.h"
 #include "vesk/runtime/task.h"
 
 using namespace vesk;
@@ -345,4 +346,43 @@ TEST(GaussBlur, FlatSingleChannelImagesGoThroughTheTileForm)
 {
     CheckFlat<CImage8>();
     CheckFlat<CImage16>();
+}
+
+// The vector road of the 32-bit passes against the plain formulas at both levels: radii from 0 to the
+// largest the road takes, rectangles narrower than a window and not aligned to the column blocks, sparse
+// and opaque content (the largest sums).
+TEST(GaussBlur, VectorRoadMatchesTheReference)
+{
+    struct Case
+    {
+        double sigma;
+        int w, h, density;
+        NRECT rect;
+    };
+    const Case cases[] = {
+        {0.2, 150, 60, 60, NRECT(3, 1, 140, 58)},    {1.0, 150, 60, 100, NRECT(0, 0, 150, 60)},
+        {2.0, 300, 90, 5, NRECT(17, 5, 270, 80)},    {4.5, 150, 130, 70, NRECT(9, 2, 20, 120)},
+        {8.5, 260, 200, 40, NRECT(33, 7, 210, 190)}, {80.0, 500, 40, 100, NRECT(1, 1, 498, 38)},
+        {80.0, 40, 500, 100, NRECT(2, 1, 36, 498)},
+    };
+    for (TSimdLevel level : {TSimdLevel::Plain, TSimdLevel::Avx2}) {
+        CSimdLevelForTests at(level);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.sigma);
+            std::mt19937 rng(unsigned(c.sigma * 10) + unsigned(c.w));
+            TPlane<TBpp32> plane(c.w, c.h);
+            for (auto& p : plane.px) {
+                p = blur_ref::RandomPixel<TBpp32>(rng, c.density);
+                if (c.sigma > 50) p.a = 255;
+            }
+            CImageTile32 img;
+            blur_ref::ToTiles(plane, img);
+            CFilterInfo info;
+            info.Set(&img, nullptr);
+            info.SetRect(&c.rect);
+            GaussBlur(&info, &img, c.sigma);
+            blur_ref::Gauss(plane, c.rect, c.sigma);
+            ASSERT_TRUE(blur_ref::FromTiles(img) == plane) << int(level);
+        }
+    }
 }
