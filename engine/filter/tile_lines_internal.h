@@ -58,9 +58,9 @@ void ReadLine(const CImageTile<TS>& src, bool alongX, int line, int a, int b, PD
         if (!tile) {
             std::fill(out + (p - base), out + (e - base), Widen<PD>(src.tileColors[idx]));
         } else if (alongX) {
-            const auto* row = TileRow(tile, line % K);
-            for (int q = p; q < e; ++q)
-                out[q - base] = Widen<PD>(row[q % K]);
+            const auto* row = TileRow(tile, line % K) + p % K;
+            for (int q = 0; q < e - p; ++q)
+                out[p + q - base] = Widen<PD>(row[q]);
         } else {
             const int x = line % K;
             for (int q = p; q < e; ++q)
