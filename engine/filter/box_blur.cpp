@@ -12,50 +12,90 @@ using namespace filter_detail;
 
 namespace {
 
-// The mean over [q - r, q + r] within [s0, s1), by a sliding window: one add and one remove per pixel.
-template <class P> void BoxCompute(const P* in, P* out, int s0, int s1, int r)
+// n / d through one reciprocal of d, corrected to the truncating quotient: the estimate is within one of
+// it while n < 2^53 and the quotient is below 2^16.
+inline uint64_t Quotient(uint64_t n, uint64_t d, double inv)
 {
-    uint64_t count = 0, as = 0, bs = 0, gs = 0, rs = 0;
+    uint64_t q = uint64_t(double(n) * inv);
+    if (q * d > n)
+        --q;
+    else if ((q + 1) * d <= n)
+        ++q;
+    return q;
+}
+
+// The mean over [q - r, q + r] within [s0, s1), by a sliding window: one add and one remove per pixel. The
+// line's position i is in[i * st]. 32-bit colour sums stay in 32 bits while the window has at most 66051
+// pixels (255 x 255 each); every division is one reciprocal with a correction.
+template <class P, class S> void BoxComputeIn(const P* in, P* out, int s0, int s1, int r, ptrdiff_t st)
+{
+    const int first = int(std::min<int64_t>(int64_t(s0) + r, s1 - 1));
+    S as = 0, bs = 0, gs = 0, rs = 0;
+    uint32_t count = 0;
     auto step = [&](int p, bool add) {
-        if (add)
-            ++count;
-        else
-            --count;
+        const P v = in[p * st];
         if constexpr (kColour<P>) {
-            const uint64_t a = in[p].a;
-            if (a) {
-                if (add) {
-                    as += a;
-                    bs += in[p].b * a;
-                    gs += in[p].g * a;
-                    rs += in[p].r * a;
-                } else {
-                    as -= a;
-                    bs -= in[p].b * a;
-                    gs -= in[p].g * a;
-                    rs -= in[p].r * a;
-                }
+            const S a = v.a;
+            if (!a) return;
+            if (add) {
+                as += a;
+                bs += v.b * a;
+                gs += v.g * a;
+                rs += v.r * a;
+            } else {
+                as -= a;
+                bs -= v.b * a;
+                gs -= v.g * a;
+                rs -= v.r * a;
             }
         } else {
             if (add)
-                as += in[p];
+                as += v;
             else
-                as -= in[p];
+                as -= v;
         }
     };
-    const int first = int(std::min<int64_t>(int64_t(s0) + r, s1 - 1));
-    for (int p = s0; p <= first; ++p)
+    for (int p = s0; p <= first; ++p) {
         step(p, true);
+        ++count;
+    }
+    uint32_t invCount = 0;
+    double inv = 0;
     for (int q = s0; q < s1; ++q) {
+        if (count != invCount) {
+            invCount = count;
+            inv = 1.0 / double(count);
+        }
         if constexpr (kColour<P>) {
             using C = decltype(P{}.a);
-            out[q] = count == 0 || as == 0 ? P{} : P(C(bs / as), C(gs / as), C(rs / as), C(as / count));
+            if (as == 0) {
+                out[q * st] = P{};
+            } else {
+                const double ia = 1.0 / double(as);
+                out[q * st] = P(C(Quotient(bs, as, ia)), C(Quotient(gs, as, ia)), C(Quotient(rs, as, ia)),
+                                C(Quotient(as, count, inv)));
+            }
         } else {
-            out[q] = count == 0 ? P{} : P(as / count);
+            out[q * st] = P(Quotient(as, count, inv));
         }
-        if (int64_t(q) + 1 + r < s1) step(q + 1 + r, true);
-        if (int64_t(q) - r >= s0) step(q - r, false);
+        if (int64_t(q) + 1 + r < s1) {
+            step(q + 1 + r, true);
+            ++count;
+        }
+        if (int64_t(q) - r >= s0) {
+            step(q - r, false);
+            --count;
+        }
     }
+}
+
+template <class P> void BoxCompute(const P* in, P* out, int s0, int s1, int r, ptrdiff_t st = 1)
+{
+    constexpr bool narrow = std::is_same_v<P, TBpp32> || std::is_same_v<P, TBpp8>;
+    if (narrow && r <= 33000)
+        BoxComputeIn<P, uint32_t>(in, out, s0, s1, r, st);
+    else
+        BoxComputeIn<P, uint64_t>(in, out, s0, s1, r, st);
 }
 
 template <class T> struct TBoxLine
@@ -108,6 +148,68 @@ template <class T> struct TBoxLine
     }
 };
 
+// The Y passes by column blocks: unit b holds the columns of [b kBlock, (b + 1) kBlock) inside [x0, x1),
+// each column passed as the line form passes it.
+template <class T> struct TBoxBlock
+{
+    using P = typename CImageTile<T>::P;
+    static constexpr int kBlock = 16;
+    struct TScratch
+    {
+        std::vector<P> in, out;
+    };
+    CImageTile<T>* src;
+    CImageTile<T>* dst;
+    bool triple;
+    int x0, x1, s0, s1, radius, length;
+    NRECT tiles;
+
+    bool Prepare(TScratch& s) const
+    {
+        try {
+            s.in.resize(size_t(std::max(length, 0)) * kBlock);
+            s.out.resize(size_t(std::max(length, 0)) * kBlock);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
+    void CreateTiles() const
+    {
+        filter_detail::CreateTiles(*dst, tiles);
+        if (triple) filter_detail::CreateTiles(*src, tiles);
+    }
+    void Run(int b, TScratch& s, bool alloc) const
+    {
+        const int c0 = std::max(b * kBlock, x0), c1 = std::min((b + 1) * kBlock, x1), nl = c1 - c0;
+        if (nl <= 0) return;
+        Pass(c0, nl, *src, *dst, s, alloc);
+        if (triple) {
+            Pass(c0, nl, *dst, *src, s, alloc);
+            Pass(c0, nl, *src, *dst, s, alloc);
+        }
+    }
+    void Pass(int c0, int nl, const CImageTile<T>& from, CImageTile<T>& to, TScratch& s, bool alloc) const
+    {
+        if (length <= 0 || s1 <= s0) return;
+        const int ra = int(std::clamp<int64_t>(int64_t(s0) - radius, 0, length - 1));
+        const int rb = int(std::clamp<int64_t>(int64_t(s1) + radius, 0, length - 1));
+        if (ra > rb) return;
+        P* in = s.in.data();
+        ReadBlock<P>(from, c0, nl, ra, rb + 1, in, kBlock);
+        TLaneWrite mode[kBlock];
+        for (int j = 0; j < nl; ++j) {
+            bool zero = true;
+            for (int y = ra; y <= rb && zero; ++y)
+                zero = in[ptrdiff_t(y) * kBlock + j] == P{};
+            // Single-channel passes alternate between two images: an older value must not stay behind.
+            mode[j] = !zero ? kLaneValues : kColour<P> ? kLaneSkip : kLaneZero;
+            if (!zero) BoxCompute(in + j, s.out.data() + j, s0, s1, radius, kBlock);
+        }
+        WriteBlock(to, c0, nl, s0, s1, s.out.data(), kBlock, mode, alloc);
+    }
+};
+
 template <class T>
 void BoxDriver(const CFilterInfo* info, CImageTile<T>* dst, CImageTile<T>* src, int radius, int phase,
                bool alongX, bool threads)
@@ -118,25 +220,30 @@ void BoxDriver(const CFilterInfo* info, CImageTile<T>* dst, CImageTile<T>* src, 
     if (seg.Empty()) return;
     CImageLockPixelGuard<CImageTile<T>> lockS(src);
     CImageLockPixelGuard<CImageTile<T>> lockD(dst);
-    TBoxLine<T> line{src,
-                     dst,
-                     alongX,
-                     kColour<P>,
-                     alongX ? seg.x0 : seg.y0,
-                     alongX ? seg.x1 : seg.y1,
-                     radius,
-                     alongX ? src->width : src->height,
-                     seg.Rect()};
-    const int first = alongX ? seg.y0 : seg.x0, end = alongX ? seg.y1 : seg.x1;
     const NRECT& R = info->rect;
     const double from = alongX ? R.y : R.x, size = alongX ? R.height : R.width;
-    RunLines(line, first, end, threads && kColour<P>, [&](int l) {
+    auto report = [&](int l) {
         if constexpr (kColour<P>) {
             if (l % 100 == 0) CallbackPercent(info->callback, (l - from) / size * 100 * 0.5 + phase * 50);
         } else {
             if (l % 10 == 0) CallbackPercent(info->callback, (l - from) / size * 100 / 6 + 16 * phase);
         }
-    });
+    };
+    if (alongX) {
+        TBoxLine<T> line{src, dst, true, kColour<P>, seg.x0, seg.x1, radius, src->width, seg.Rect()};
+        RunLines(line, seg.y0, seg.y1, threads && kColour<P>, report);
+    } else {
+        constexpr int B = TBoxBlock<T>::kBlock;
+        TBoxBlock<T> block{src,    dst,    kColour<P>, seg.x0,      seg.x1,
+                           seg.y0, seg.y1, radius,     src->height, seg.Rect()};
+        RunLines(
+            block, seg.x0 / B, (seg.x1 - 1) / B + 1, threads && kColour<P>,
+            [&](int b) {
+                for (int l = std::max(b * B, seg.x0); l < std::min((b + 1) * B, seg.x1); ++l)
+                    report(l);
+            },
+            seg.x1 - seg.x0);
+    }
 }
 
 template <class T> void BoxBlur(const CFilterInfo* info, CImageTile<T>* image, double sigma)
