@@ -3,6 +3,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/filter/blur_lanes_avx2_internal.h"
 #include "engine/filter/blur_passes_internal.h"
 #include "vesk/core/pixel_traits.h"
 
@@ -89,8 +90,97 @@ template <class P, class S> void BoxComputeIn(const P* in, P* out, int s0, int s
     }
 }
 
+#if VESK_SIMD_AVX2
+// The 32-bit colour means in two steps: the sliding sums of every output first, then their quotients
+// eight at a time. The sums stay below 2^31 while the window has at most 33025 pixels.
+constexpr int kVectorRadius = 16000;
+
+// Sums i to i + 7 of array k; the five arrays follow each other n sums apart.
+VESK_AVX2_INLINE __m256i LoadSums(const uint32_t* sums, int n, int k, int i)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums + size_t(k) * size_t(n) + size_t(i)));
+}
+
+VESK_AVX2 void MeanRun32(const uint32_t* sums, int n, TBpp32* res)
+{
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i count = LoadSums(sums, n, 4, i);
+        const __m256 rc = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_cvtepi32_ps(count));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(res + i),
+                            MeanPixels32(LoadSums(sums, n, 0, i), LoadSums(sums, n, 1, i),
+                                         LoadSums(sums, n, 2, i), LoadSums(sums, n, 3, i), count, rc));
+    }
+    for (; i < n; ++i) {
+        const uint32_t as = sums[i], count = sums[4 * size_t(n) + i];
+        res[i] = as == 0 ? TBpp32()
+                         : TBpp32(uint8_t(sums[size_t(n) + i] / as), uint8_t(sums[2 * size_t(n) + i] / as),
+                                  uint8_t(sums[3 * size_t(n) + i] / as), uint8_t(as / count));
+    }
+}
+
+void BoxCompute32Vector(const TBpp32* in, TBpp32* out, int s0, int s1, int r, ptrdiff_t st)
+{
+    const int n = s1 - s0;
+    thread_local std::vector<uint32_t> sums;
+    thread_local std::vector<TBpp32> res;
+    sums.resize(5 * size_t(n));
+    res.resize(size_t(n));
+    uint32_t* as_ = sums.data();
+    uint32_t* bs_ = as_ + n;
+    uint32_t* gs_ = bs_ + n;
+    uint32_t* rs_ = gs_ + n;
+    uint32_t* cn_ = rs_ + n;
+    const int first = int(std::min<int64_t>(int64_t(s0) + r, s1 - 1));
+    uint32_t as = 0, bs = 0, gs = 0, rs = 0, count = 0;
+    for (int p = s0; p <= first; ++p) {
+        const TBpp32 v = in[p * st];
+        as += v.a;
+        bs += uint32_t(v.b) * v.a;
+        gs += uint32_t(v.g) * v.a;
+        rs += uint32_t(v.r) * v.a;
+        ++count;
+    }
+    for (int q = s0; q < s1; ++q) {
+        const int i = q - s0;
+        as_[i] = as;
+        bs_[i] = bs;
+        gs_[i] = gs;
+        rs_[i] = rs;
+        cn_[i] = count;
+        if (int64_t(q) + 1 + r < s1) {
+            const TBpp32 v = in[(q + 1 + r) * st];
+            as += v.a;
+            bs += uint32_t(v.b) * v.a;
+            gs += uint32_t(v.g) * v.a;
+            rs += uint32_t(v.r) * v.a;
+            ++count;
+        }
+        if (int64_t(q) - r >= s0) {
+            const TBpp32 v = in[(q - r) * st];
+            as -= v.a;
+            bs -= uint32_t(v.b) * v.a;
+            gs -= uint32_t(v.g) * v.a;
+            rs -= uint32_t(v.r) * v.a;
+            --count;
+        }
+    }
+    MeanRun32(sums.data(), n, res.data());
+    for (int i = 0; i < n; ++i)
+        out[(s0 + i) * st] = res[size_t(i)];
+}
+#endif
+
 template <class P> void BoxCompute(const P* in, P* out, int s0, int s1, int r, ptrdiff_t st = 1)
 {
+#if VESK_SIMD_AVX2
+    if constexpr (std::is_same_v<P, TBpp32>) {
+        if (r <= kVectorRadius && NSimdAvx2()) {
+            BoxCompute32Vector(in, out, s0, s1, r, st);
+            return;
+        }
+    }
+#endif
     constexpr bool narrow = std::is_same_v<P, TBpp32> || std::is_same_v<P, TBpp8>;
     if (narrow && r <= 33000)
         BoxComputeIn<P, uint32_t>(in, out, s0, s1, r, st);

@@ -6,8 +6,8 @@
 #include <new>
 #include <vector>
 
+#include "engine/filter/blur_lanes_avx2_internal.h"
 #include "engine/filter/blur_passes_internal.h"
-#include "vesk/blend/lanes_avx2.h"
 #include "vesk/core/pixel_traits.h"
 #include "vesk/core/simd.h"
 
@@ -114,17 +114,6 @@ template <class P> inline bool Live(P v)
 }
 
 #if VESK_SIMD_AVX2
-// The truncating quotient n / d for 0 <= n < 2^31, 0 < d < 2^30 and a quotient below 256: the float
-// estimate is within one of it, and one step each way against the exact remainder makes it exact.
-VESK_AVX2_INLINE __m256i DivSmallQuotient(__m256i n, __m256i d, __m256 rd)
-{
-    const __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(n), rd));
-    const __m256i rem = _mm256_sub_epi32(n, _mm256_mullo_epi32(q, d));
-    const __m256i low = _mm256_cmpgt_epi32(_mm256_setzero_si256(), rem);
-    const __m256i high = _mm256_cmpgt_epi32(rem, _mm256_sub_epi32(d, _mm256_set1_epi32(1)));
-    return _mm256_sub_epi32(_mm256_add_epi32(q, low), high);
-}
-
 // Eight adjacent 32-bit colour outputs whose windows lie wholly inside the segment, so that all eight
 // share the weight total wt: tap k of output i is c[i + k * step]. Weights w <= 64 and alphas <= 255 keep
 // w a in 16 bits, so the channel products are one multiply-add of 16-bit halves each.
@@ -142,15 +131,9 @@ VESK_AVX2 void Gauss8(const TBpp32* c, TBpp32* o, ptrdiff_t step, int r, const i
         gs = _mm256_add_epi32(gs, _mm256_madd_epi16(_mm256_and_si256(_mm256_srli_epi32(v, 8), m8), wa));
         rs = _mm256_add_epi32(rs, _mm256_madd_epi16(_mm256_and_si256(_mm256_srli_epi32(v, 16), m8), wa));
     }
-    const __m256i none = _mm256_cmpeq_epi32(as, _mm256_setzero_si256());
-    const __m256 ra = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_cvtepi32_ps(as));
-    const __m256i wv = _mm256_set1_epi32(int(wt));
-    const __m256 rw = _mm256_set1_ps(1.0f / float(wt));
-    __m256i px = DivSmallQuotient(bs, as, ra);
-    px = _mm256_or_si256(px, _mm256_slli_epi32(DivSmallQuotient(gs, as, ra), 8));
-    px = _mm256_or_si256(px, _mm256_slli_epi32(DivSmallQuotient(rs, as, ra), 16));
-    px = _mm256_or_si256(px, _mm256_slli_epi32(DivSmallQuotient(as, wv, rw), 24));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_andnot_si256(none, px));
+    const __m256i px =
+        MeanPixels32(as, bs, gs, rs, _mm256_set1_epi32(int(wt)), _mm256_set1_ps(1.0f / float(wt)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), px);
 }
 #endif
 
