@@ -208,10 +208,27 @@ template <class T> struct TBoxLine
         }
         return true;
     }
+    mutable std::vector<int> madeD, madeS;
+
+    // Three passes carry content up to three radii, from either image (each is read by one of them).
     void CreateTiles() const
     {
-        filter_detail::CreateTiles(*dst, tiles);
-        if (triple) filter_detail::CreateTiles(*src, tiles);
+        madeD.clear();
+        madeS.clear();
+        const int64_t reach = 3 * int64_t(radius);
+        auto near = [&](int c, int r) {
+            return ContentNear(*src, c, r, alongX, reach) ||
+                   (triple && ContentNear(*dst, c, r, alongX, reach));
+        };
+        ListWritableTiles(*dst, tiles, near, madeD);
+        if (triple) ListWritableTiles(*src, tiles, near, madeS);
+        AllocListedTiles(*dst, madeD);
+        AllocListedTiles(*src, madeS);
+    }
+    void AdvanceTiles() const
+    {
+        AllocListedTiles(*dst, madeD);
+        AllocListedTiles(*src, madeS);
     }
     void Run(int l, TScratch& s, bool alloc) const
     {
@@ -264,10 +281,26 @@ template <class T> struct TBoxBlock
         }
         return true;
     }
+    mutable std::vector<int> madeD, madeS;
+
+    // Three passes carry content up to three radii, from either image (each is read by one of them).
     void CreateTiles() const
     {
-        filter_detail::CreateTiles(*dst, tiles);
-        if (triple) filter_detail::CreateTiles(*src, tiles);
+        madeD.clear();
+        madeS.clear();
+        const int64_t reach = 3 * int64_t(radius);
+        auto near = [&](int c, int r) {
+            return ContentNear(*src, c, r, false, reach) || (triple && ContentNear(*dst, c, r, false, reach));
+        };
+        ListWritableTiles(*dst, tiles, near, madeD);
+        if (triple) ListWritableTiles(*src, tiles, near, madeS);
+        AllocListedTiles(*dst, madeD);
+        AllocListedTiles(*src, madeS);
+    }
+    void AdvanceTiles() const
+    {
+        AllocListedTiles(*dst, madeD);
+        AllocListedTiles(*src, madeS);
     }
     void Run(int b, TScratch& s, bool alloc) const
     {
@@ -320,12 +353,12 @@ void BoxDriver(const CFilterInfo* info, CImageTile<T>* dst, CImageTile<T>* src, 
         }
     };
     if (alongX) {
-        TBoxLine<T> line{src, dst, true, kColour<P>, seg.x0, seg.x1, radius, src->width, seg.Rect()};
+        TBoxLine<T> line{src, dst, true, kColour<P>, seg.x0, seg.x1, radius, src->width, seg.Rect(), {}, {}};
         RunLines(line, seg.y0, seg.y1, threads && kColour<P>, report);
     } else {
         constexpr int B = TBoxBlock<T>::kBlock;
-        TBoxBlock<T> block{src,    dst,    kColour<P>, seg.x0,      seg.x1,
-                           seg.y0, seg.y1, radius,     src->height, seg.Rect()};
+        TBoxBlock<T> block{src,    dst,    kColour<P>,  seg.x0,     seg.x1, seg.y0,
+                           seg.y1, radius, src->height, seg.Rect(), {},     {}};
         RunLines(
             block, seg.x0 / B, (seg.x1 - 1) / B + 1, threads && kColour<P>,
             [&](int b) {
@@ -408,7 +441,8 @@ void CGaussBlurMisc<T>::BoxFilterXLine(int y, int x0, int x1, int radius, int le
                                        const CImageTile<T>* src, CImageTile<T>* dst)
 {
     std::vector<P> out(size_t(std::max(length, 0)));
-    TBoxLine<T> line{const_cast<CImageTile<T>*>(src), dst, true, false, x0, x1, radius, length, NRECT()};
+    TBoxLine<T> line{
+        const_cast<CImageTile<T>*>(src), dst, true, false, x0, x1, radius, length, NRECT(), {}, {}};
     line.Pass(y, *src, *dst, buffer, out.data(), true);
 }
 
@@ -417,7 +451,8 @@ void CGaussBlurMisc<T>::BoxFilterYLine(int x, int y0, int y1, int radius, int le
                                        const CImageTile<T>* src, CImageTile<T>* dst)
 {
     std::vector<P> out(size_t(std::max(length, 0)));
-    TBoxLine<T> line{const_cast<CImageTile<T>*>(src), dst, false, false, y0, y1, radius, length, NRECT()};
+    TBoxLine<T> line{
+        const_cast<CImageTile<T>*>(src), dst, false, false, y0, y1, radius, length, NRECT(), {}, {}};
     line.Pass(x, *src, *dst, buffer, out.data(), true);
 }
 

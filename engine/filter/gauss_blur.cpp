@@ -245,7 +245,16 @@ template <class P, class TS, class TD> struct TGaussLine
         }
         return true;
     }
-    void CreateTiles() const { filter_detail::CreateTiles(*dst, tiles); }
+    mutable std::vector<int> made;
+
+    void CreateTiles() const
+    {
+        made.clear();
+        ListWritableTiles(
+            *dst, tiles, [&](int c, int r) { return ContentNear(*src, c, r, alongX, radius); }, made);
+        AllocListedTiles(*dst, made);
+    }
+    void AdvanceTiles() const { AllocListedTiles(*dst, made); }
     void Run(int l, TScratch& s, bool alloc) const { Pass(l, s.data(), s.data() + length, alloc); }
 
     // Returns whether the source segment held a non-zero pixel.
@@ -288,7 +297,16 @@ template <class P, class TS, class TD> struct TGaussBlock
         }
         return true;
     }
-    void CreateTiles() const { filter_detail::CreateTiles(*dst, tiles); }
+    mutable std::vector<int> made;
+
+    void CreateTiles() const
+    {
+        made.clear();
+        ListWritableTiles(
+            *dst, tiles, [&](int c, int r) { return ContentNear(*src, c, r, false, radius); }, made);
+        AllocListedTiles(*dst, made);
+    }
+    void AdvanceTiles() const { AllocListedTiles(*dst, made); }
     void Run(int b, TScratch& s, bool alloc) const
     {
         const int c0 = std::max(b * kBlock, x0), c1 = std::min((b + 1) * kBlock, x1), nl = c1 - c0;
@@ -331,13 +349,14 @@ void GaussPass(const CFilterInfo* info, CImageTile<TD>* dst, const CImageTile<TS
         constexpr bool threads = kColour<P> && std::is_same_v<TD, TS>;
         bool mt = false;
         if (alongX) {
-            TGaussLine<P, TS, TD> line{src, dst, true, seg.x0, seg.x1, radius, src->width, table, seg.Rect()};
+            TGaussLine<P, TS, TD> line{src,    dst,        true,  seg.x0,     seg.x1,
+                                       radius, src->width, table, seg.Rect(), {}};
             mt = RunLines(line, seg.y0, seg.y1, threads, [&](int l) {
                 if (l % every == 0) CallbackPercent(info->callback, (l - from) / size * 100 * 0.5 + base);
             });
         } else {
-            TGaussBlock<P, TS, TD> block{src,    dst,    seg.x0,      seg.x1, seg.y0,
-                                         seg.y1, radius, src->height, table,  seg.Rect()};
+            TGaussBlock<P, TS, TD> block{src,    dst,         seg.x0, seg.x1,     seg.y0, seg.y1,
+                                         radius, src->height, table,  seg.Rect(), {}};
             mt = RunLines(
                 block, seg.x0 / kBlock, (seg.x1 - 1) / kBlock + 1, threads,
                 [&](int b) {
@@ -378,7 +397,7 @@ void CGaussBlurMisc<T>::GaussFilterXLine(int y, int x0, int x1, int radius, P* b
 {
     if (radius < 0 || x1 <= x0) return;
     std::vector<P> out(size_t(src->width));
-    TGaussLine<P, T, T> line{src, dst, true, x0, x1, radius, src->width, table, NRECT()};
+    TGaussLine<P, T, T> line{src, dst, true, x0, x1, radius, src->width, table, NRECT(), {}};
     line.Pass(y, buffer, out.data(), true);
 }
 
@@ -388,7 +407,7 @@ void CGaussBlurMisc<T>::GaussFilterYLine(int x, int y0, int y1, int radius, P* b
 {
     if (radius < 0 || y1 <= y0) return;
     std::vector<P> out(size_t(src->height));
-    TGaussLine<P, T, T> line{src, dst, false, y0, y1, radius, src->height, table, NRECT()};
+    TGaussLine<P, T, T> line{src, dst, false, y0, y1, radius, src->height, table, NRECT(), {}};
     line.Pass(x, buffer, out.data(), true);
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 #include "vesk/image/tile_image.h"
 
@@ -240,6 +241,52 @@ template <class T> void CreateTiles(CImageTile<T>& img, NRECT rect)
 template <class T> void AdvanceTiles(CImageTile<T>& img, NRECT rect)
 {
     CreateTiles(img, rect);
+}
+
+// Whether a tile of img in the tile row (alongX) or column of tile (c, r), within reach pixels of that tile
+// along the line, may hold a non-zero pixel: a present tile, or an absent one of a non-zero value.
+template <class T> bool ContentNear(const CImageTile<T>& img, int c, int r, bool alongX, int64_t reach)
+{
+    using P = typename CImageTile<T>::P;
+    if (!img.tiles) return false;
+    const int64_t at = int64_t(alongX ? c : r) * 128;
+    const int64_t n = alongX ? img.cols : img.rows;
+    const int64_t a = std::max<int64_t>(0, (at - reach) / 128),
+                  b = std::min<int64_t>(n - 1, (at + 127 + reach) / 128);
+    for (int64_t k = a; k <= b; ++k) {
+        const int cc = alongX ? int(k) : c, rr = alongX ? r : int(k);
+        if (!img.InGrid(cc, rr)) continue;
+        const int idx = rr * img.cols + cc;
+        if (img.tiles[idx] || !(img.tileColors[idx] == P{})) return true;
+    }
+    return false;
+}
+
+// Before workers start: the tiles of img meeting rect (rounded out to whole tiles) that a pass may write:
+// present tiles (their counts advance), absent tiles of a non-zero value, and absent zero tiles where
+// near(c, r) finds content that the pass can spread into them. An absent zero tile with no content near
+// can only receive 0, which leaves it absent; so a sparse drawing stays sparse. Only lists them, so that
+// every image's list is taken before any tile is made (a new tile is no content).
+template <class T, class Near>
+void ListWritableTiles(const CImageTile<T>& img, NRECT rect, Near near, std::vector<int>& listed)
+{
+    using P = typename CImageTile<T>::P;
+    if (rect.width <= 0 || rect.height <= 0) return;
+    rect.AlignDiv(128);
+    for (int r = rect.y; r < rect.y + rect.height; ++r)
+        for (int c = rect.x; c < rect.x + rect.width; ++c) {
+            if (!img.InGrid(c, r)) continue;
+            const int idx = r * img.cols + c;
+            if (img.tiles[idx] || !(img.tileColors[idx] == P{}) || near(c, r)) listed.push_back(idx);
+        }
+}
+
+// Creates the listed tiles (before the workers), and advances their counts (after them), on the calling
+// thread.
+template <class T> void AllocListedTiles(CImageTile<T>& img, const std::vector<int>& listed)
+{
+    for (int idx : listed)
+        img.AllocTile(idx % img.cols, idx / img.cols);
 }
 
 // Runs run(tiles) on a tiled copy of a flat single-channel image and writes every pixel back: a present

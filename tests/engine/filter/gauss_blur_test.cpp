@@ -386,3 +386,43 @@ TEST(GaussBlur, VectorRoadMatchesTheReference)
         }
     }
 }
+
+// A sparse drawing on workers: a few real tiles (content up to their borders), an absent tile of a colour
+// and absent empty tiles around them. Content spreads across tile borders as on one thread, and tiles
+// that nothing can reach stay absent.
+TEST(GaussBlur, WorkersOnASparseDrawing)
+{
+    ThreadSettings keep;
+    CImageTile32 src(1100, 700);
+    std::mt19937 rng(8);
+    for (auto [c, r] : {std::pair{1, 1}, std::pair{4, 1}, std::pair{2, 4}}) {
+        CImage32* tile = src.AllocTile(c, r);
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128; ++x)
+                tile->PixelSetNC(x, y, blur_ref::RandomPixel<TBpp32>(rng, 50));
+    }
+    src.SetTileColor(6, 3, TBpp32(10, 20, 30, 255));
+    struct Case
+    {
+        double sigma;
+        bool box;
+    };
+    for (const Case& c : {Case{2.0, false}, Case{8.5, false}, Case{10.0, true}, Case{60.0, true}}) {
+        auto run = [&](CImageTile32& img) {
+            CFilterInfo info;
+            info.Set(&img, nullptr);
+            c.box ? GaussBlurBox(&info, &img, c.sigma) : GaussBlur(&info, &img, c.sigma);
+        };
+        NSetMultiThread(false);
+        CImageTile32 want(src);
+        run(want);
+        NSetMultiThread(true);
+        for (int n : {3, 16}) {
+            NSetMaxThread(n);
+            CImageTile32 got(src);
+            run(got);
+            EXPECT_TRUE(blur_ref::FromTiles(got) == blur_ref::FromTiles(want)) << c.sigma << " threads " << n;
+            EXPECT_EQ(got.tiles[8], nullptr) << c.sigma; // far from everything
+        }
+    }
+}
