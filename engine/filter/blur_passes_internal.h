@@ -28,6 +28,18 @@ struct TSegment
     NRECT Rect() const { return NRECT(x0, y0, x1 - x0, y1 - y0); }
 };
 
+// n / d through one reciprocal of d, corrected to the truncating quotient: the estimate is within one of
+// it while n < 2^53 and the quotient is below 2^16.
+inline uint64_t Quotient(uint64_t n, uint64_t d, double inv)
+{
+    uint64_t q = uint64_t(double(n) * inv);
+    if (q * d > n)
+        --q;
+    else if ((q + 1) * d <= n)
+        ++q;
+    return q;
+}
+
 // Worker record of a multithreaded pass: every record of a run is the same; worker k of n takes the lines
 // first + k, first + k + n, ...
 template <class Line> struct TWarpRecord

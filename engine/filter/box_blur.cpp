@@ -13,18 +13,6 @@ using namespace filter_detail;
 
 namespace {
 
-// n / d through one reciprocal of d, corrected to the truncating quotient: the estimate is within one of
-// it while n < 2^53 and the quotient is below 2^16.
-inline uint64_t Quotient(uint64_t n, uint64_t d, double inv)
-{
-    uint64_t q = uint64_t(double(n) * inv);
-    if (q * d > n)
-        --q;
-    else if ((q + 1) * d <= n)
-        ++q;
-    return q;
-}
-
 // The mean over [q - r, q + r] within [s0, s1), by a sliding window: one add and one remove per pixel. The
 // line's position i is in[i * st]. 32-bit colour sums stay in 32 bits while the window has at most 66051
 // pixels (255 x 255 each); every division is one reciprocal with a correction.

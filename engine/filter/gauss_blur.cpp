@@ -93,7 +93,10 @@ template <class P> inline P GaussAt(const P* in, ptrdiff_t st, int x, int lo, in
             rs += v.r * a;
         }
         using C = decltype(P{}.a);
-        return as == 0 ? P{} : P(C(bs / as), C(gs / as), C(rs / as), C(as / wt));
+        if (as == 0) return P{};
+        const double inv = 1.0 / double(as);
+        return P(C(Quotient(bs, as, inv)), C(Quotient(gs, as, inv)), C(Quotient(rs, as, inv)),
+                 C(Quotient(as, wt, 1.0 / double(wt))));
     } else {
         uint64_t sum = 0;
         for (int k = lo; k <= hi; ++k) {
