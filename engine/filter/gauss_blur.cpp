@@ -138,6 +138,65 @@ VESK_AVX2 void Gauss8(const TBpp32* c, TBpp32* o, ptrdiff_t step, int r, const i
         MeanPixels32(as, bs, gs, rs, _mm256_set1_epi32(int(wt)), _mm256_set1_ps(1.0f / float(wt)));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), px);
 }
+
+// 64-bit doubles of 64-bit lanes below 2^52, exactly.
+VESK_AVX2_INLINE __m256d ToDouble52(__m256i v)
+{
+    const __m256i magic = _mm256_set1_epi64x(0x4330000000000000LL);
+    return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(v, magic)), _mm256_castsi256_pd(magic));
+}
+
+// The truncating quotient n / d on 64-bit lanes for n < 2^52, 0 < d < 2^32 and a quotient below 2^16:
+// the double estimate is within one of it, and one step each way against the exact remainder makes it
+// exact. rd is 1 / d in double.
+VESK_AVX2_INLINE __m256i DivQuotient64(__m256i n, __m256i d, __m256d nd, __m256d rd)
+{
+    const __m256i q = _mm256_cvtepu32_epi64(_mm256_cvttpd_epi32(_mm256_mul_pd(nd, rd)));
+    const __m256i rem = _mm256_sub_epi64(n, _mm256_mul_epu32(q, d));
+    const __m256i low = _mm256_cmpgt_epi64(_mm256_setzero_si256(), rem);
+    const __m256i high = _mm256_cmpgt_epi64(rem, _mm256_sub_epi64(d, _mm256_set1_epi64x(1)));
+    return _mm256_sub_epi64(_mm256_add_epi64(q, low), high);
+}
+
+// Four adjacent 64-bit colour outputs as Gauss8 computes eight 32-bit ones, in 64-bit sums: w a stays
+// below 2^22 and every channel product below 2^38.
+VESK_AVX2 void Gauss4(const TBpp64* c, TBpp64* o, ptrdiff_t step, int r, const int* table, uint32_t wt)
+{
+    const __m256i m16 = _mm256_set1_epi64x(0xffff);
+    __m256i as = _mm256_setzero_si256(), bs = as, gs = as, rs = as;
+    for (int k = -r; k <= r; ++k) {
+        const int w = table[k < 0 ? -k : k];
+        if (w == 0) continue;
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + k * step));
+        const __m256i wa = _mm256_mul_epu32(_mm256_srli_epi64(v, 48), _mm256_set1_epi64x(w));
+        as = _mm256_add_epi64(as, wa);
+        bs = _mm256_add_epi64(bs, _mm256_mul_epu32(_mm256_and_si256(v, m16), wa));
+        gs = _mm256_add_epi64(gs, _mm256_mul_epu32(_mm256_and_si256(_mm256_srli_epi64(v, 16), m16), wa));
+        rs = _mm256_add_epi64(rs, _mm256_mul_epu32(_mm256_and_si256(_mm256_srli_epi64(v, 32), m16), wa));
+    }
+    const __m256i none = _mm256_cmpeq_epi64(as, _mm256_setzero_si256());
+    const __m256d ad = ToDouble52(as);
+    const __m256d ra = _mm256_div_pd(_mm256_set1_pd(1.0), ad);
+    const __m256i wv = _mm256_set1_epi64x(wt);
+    __m256i px = DivQuotient64(bs, as, ToDouble52(bs), ra);
+    px = _mm256_or_si256(px, _mm256_slli_epi64(DivQuotient64(gs, as, ToDouble52(gs), ra), 16));
+    px = _mm256_or_si256(px, _mm256_slli_epi64(DivQuotient64(rs, as, ToDouble52(rs), ra), 32));
+    px = _mm256_or_si256(px,
+                         _mm256_slli_epi64(DivQuotient64(as, wv, ad, _mm256_set1_pd(1.0 / double(wt))), 48));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_andnot_si256(none, px));
+}
+
+// Outputs per vector step of a colour depth.
+template <class P> constexpr int kLanes = std::is_same_v<P, TBpp32> ? 8 : 4;
+
+template <class P>
+inline void GaussVector(const P* c, P* o, ptrdiff_t step, int r, const int* table, uint32_t wt)
+{
+    if constexpr (std::is_same_v<P, TBpp32>)
+        Gauss8(c, o, step, r, table, wt);
+    else
+        Gauss4(c, o, step, r, table, wt);
+}
 #endif
 
 // The outputs of one line whose position i is in[i * st], over [s0, s1). Outputs whose window holds no
@@ -161,17 +220,18 @@ void GaussCompute(const P* in, P* out, int s0, int s1, int r, const int* table, 
         }
     };
 #if VESK_SIMD_AVX2
-    if constexpr (std::is_same_v<P, TBpp32>) {
-        if (st == 1 && r <= kVectorRadius && NSimdAvx2() && int64_t(s1) - s0 > 2 * int64_t(r) + 8) {
+    if constexpr (kColour<P>) {
+        constexpr int L = kLanes<P>;
+        if (st == 1 && r <= kVectorRadius && NSimdAvx2() && int64_t(s1) - s0 > 2 * int64_t(r) + L) {
             uint32_t wt = uint32_t(table[0]);
             for (int k = 1; k <= r; ++k)
                 wt += 2 * uint32_t(table[k]);
             plain(s0 + r);
-            for (; x + 8 + r <= s1; x += 8) {
-                if (dead(x - r, x + 7 + r))
-                    std::fill_n(out + x, 8, P{});
+            for (; x + L + r <= s1; x += L) {
+                if (dead(x - r, x + L - 1 + r))
+                    std::fill_n(out + x, L, P{});
                 else
-                    Gauss8(in + x, out + x, 1, r, table, wt);
+                    GaussVector(in + x, out + x, 1, r, table, wt);
             }
         }
     }
@@ -184,21 +244,22 @@ template <class P>
 void GaussComputeBlock(const P* in, P* out, int nl, int s0, int s1, int r, const int* table)
 {
 #if VESK_SIMD_AVX2
-    if constexpr (std::is_same_v<P, TBpp32>) {
+    if constexpr (kColour<P>) {
+        constexpr int L = kLanes<P>;
         if (r <= kVectorRadius && NSimdAvx2() && int64_t(s1) - s0 > 2 * int64_t(r)) {
             uint32_t wt = uint32_t(table[0]);
             for (int k = 1; k <= r; ++k)
                 wt += 2 * uint32_t(table[k]);
-            // Rows of each group of eight lanes that hold some alpha, as running counts.
-            thread_local std::vector<int32_t> live[2];
-            const int groups = (nl + 7) / 8;
+            // Rows of each group of lanes that hold some alpha, as running counts.
+            thread_local std::vector<int32_t> live[kBlock / 4];
+            const int groups = (nl + L - 1) / L;
             for (int g = 0; g < groups; ++g) {
                 live[g].resize(size_t(s1 - s0) + 1);
                 live[g][0] = 0;
                 for (int y = s0; y < s1; ++y) {
-                    const TBpp32* row = in + ptrdiff_t(y) * kBlock + g * 8;
+                    const P* row = in + ptrdiff_t(y) * kBlock + g * L;
                     bool on = false;
-                    for (int j = 0; j < 8; ++j)
+                    for (int j = 0; j < L; ++j)
                         on |= row[j].a != 0;
                     live[g][size_t(y - s0) + 1] = live[g][size_t(y - s0)] + (on ? 1 : 0);
                 }
@@ -213,11 +274,11 @@ void GaussComputeBlock(const P* in, P* out, int nl, int s0, int s1, int r, const
                 edge(y);
             for (int y = s0 + r; y + r < s1; ++y)
                 for (int g = 0; g < groups; ++g) {
-                    const ptrdiff_t at = ptrdiff_t(y) * kBlock + g * 8;
+                    const ptrdiff_t at = ptrdiff_t(y) * kBlock + g * L;
                     if (live[g][size_t(y + r - s0) + 1] == live[g][size_t(y - r - s0)])
-                        std::fill_n(out + at, 8, P{});
+                        std::fill_n(out + at, L, P{});
                     else
-                        Gauss8(in + at, out + at, kBlock, r, table, wt);
+                        GaussVector(in + at, out + at, kBlock, r, table, wt);
                 }
             for (int y = std::max(s1 - r, s0 + r); y < s1; ++y)
                 edge(y);

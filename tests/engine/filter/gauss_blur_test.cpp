@@ -348,11 +348,14 @@ TEST(GaussBlur, FlatSingleChannelImagesGoThroughTheTileForm)
     CheckFlat<CImage16>();
 }
 
-// The vector road of the 32-bit passes against the plain formulas at both levels: radii from 0 to the
-// largest the road takes, rectangles narrower than a window and not aligned to the column blocks, sparse
+// The vector roads of the 32- and 64-bit passes against the plain formulas at both levels: radii from 0 to
+// the largest the road takes, rectangles narrower than a window and not aligned to the column blocks, sparse
 // and opaque content (the largest sums).
-TEST(GaussBlur, VectorRoadMatchesTheReference)
+namespace {
+
+template <class T> void CheckGaussVectorRoad()
 {
+    using P = typename CImageTile<T>::P;
     struct Case
     {
         double sigma;
@@ -370,12 +373,12 @@ TEST(GaussBlur, VectorRoadMatchesTheReference)
         for (const Case& c : cases) {
             SCOPED_TRACE(c.sigma);
             std::mt19937 rng(unsigned(c.sigma * 10) + unsigned(c.w));
-            TPlane<TBpp32> plane(c.w, c.h);
+            TPlane<P> plane(c.w, c.h);
             for (auto& p : plane.px) {
-                p = blur_ref::RandomPixel<TBpp32>(rng, c.density);
-                if (c.sigma > 50) p.a = 255;
+                p = blur_ref::RandomPixel<P>(rng, c.density);
+                if (c.sigma > 50) p.a = decltype(p.a)(~0u);
             }
-            CImageTile32 img;
+            CImageTile<T> img;
             blur_ref::ToTiles(plane, img);
             CFilterInfo info;
             info.Set(&img, nullptr);
@@ -385,6 +388,14 @@ TEST(GaussBlur, VectorRoadMatchesTheReference)
             ASSERT_TRUE(blur_ref::FromTiles(img) == plane) << int(level);
         }
     }
+}
+
+} // namespace
+
+TEST(GaussBlur, VectorRoadMatchesTheReference)
+{
+    CheckGaussVectorRoad<CImage32>();
+    CheckGaussVectorRoad<CImage64>();
 }
 
 // A sparse drawing on workers: a few real tiles (content up to their borders), an absent tile of a colour
