@@ -71,6 +71,26 @@ void ReadLine(const CImageTile<TS>& src, bool alongX, int line, int a, int b, PD
     }
 }
 
+// The bits of a pixel as one unsigned number.
+template <class P> inline auto PixelBits(P v)
+{
+    if constexpr (kColour<P>)
+        return v.Word();
+    else
+        return v;
+}
+
+// Whether the n values all equal u; without an early exit, so that the loop runs on vectors.
+template <class P> inline bool SameAs(const P* v, int n, P u)
+{
+    using W = decltype(PixelBits(u));
+    const W k = PixelBits(u);
+    W diff = 0;
+    for (int i = 0; i < n; ++i)
+        diff |= W(PixelBits(v[i]) ^ k);
+    return diff == 0;
+}
+
 // Writes vals[a .. b) into row or column `line` of dst (clipped to the image). With zeroOnly, vals is
 // ignored and 0 is written wherever the pixel is not 0 already.
 template <class TD>
@@ -93,9 +113,7 @@ void WriteLine(CImageTile<TD>& dst, bool alongX, int line, int a, int b,
         const int off = line % K;
         if (!tile) {
             const P u = dst.tileColors[idx];
-            bool same = true;
-            for (int q = p; q < e && same; ++q)
-                same = (zeroOnly ? P{} : vals[q]) == u;
+            const bool same = zeroOnly ? u == P{} : SameAs(vals + p, e - p, u);
             if (same || !alloc || !(tile = dst.AllocTile(c, r))) {
                 p = e;
                 continue;
@@ -186,10 +204,14 @@ void WriteBlock(CImageTile<TD>& dst, int c0, int nl, int a, int b, const typenam
         if (!tile) {
             const P u = dst.tileColors[idx];
             bool same = true;
-            for (int q = p; q < e && same; ++q)
-                for (int j = 0; j < nl && same; ++j)
-                    if (mode[j] != kLaneSkip)
-                        same = (mode[j] == kLaneZero ? P{} : vals[ptrdiff_t(q) * B + j]) == u;
+            if (values && !zeros && nl == B &&
+                std::all_of(mode, mode + nl, [](TLaneWrite m) { return m == kLaneValues; }))
+                same = SameAs(vals + ptrdiff_t(p) * B, (e - p) * B, u);
+            else
+                for (int q = p; q < e && same; ++q)
+                    for (int j = 0; j < nl && same; ++j)
+                        if (mode[j] != kLaneSkip)
+                            same = (mode[j] == kLaneZero ? P{} : vals[ptrdiff_t(q) * B + j]) == u;
             if (same || !alloc || !(tile = dst.AllocTile(c, r))) {
                 p = e;
                 continue;
