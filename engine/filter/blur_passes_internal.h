@@ -60,11 +60,11 @@ template <class Line> struct TWarpRecord
 };
 
 // Runs line.Run(l, scratch, alloc) for every line of [first, end): on workers when multithreading is on and
-// the line count is 512 or more (the images the line writes get their tiles first, through
-// line.CreateTiles on the calling thread, and their counts advanced afterwards by line.AdvanceTiles), else on
-// the calling thread with report(l) after each line. Returns whether workers ran. lines (when not negative)
-// is the count of image lines the [first, end) stand for, for the threshold, when a unit of work holds
-// several.
+// the line count is 512 or more, else on the calling thread with report(l) after each line. Before workers
+// start, line.CreateTiles makes the tiles the line writes, on the calling thread; afterwards their counts
+// advance through line.AdvanceTiles (or CreateTiles again, for a line without it). Returns whether workers
+// ran. lines (when not negative) is the count of image lines that [first, end) stands for, for the
+// threshold, when a unit of work holds several.
 template <class Line, class Report>
 bool RunLines(const Line& line, int first, int end, bool allowThreads, Report report, int lines = -1)
 {
@@ -80,7 +80,10 @@ bool RunLines(const Line& line, int first, int end, bool allowThreads, Report re
         info.func = &TWarpRecord<Line>::Func;
         info.threadLimit = n;
         NRunWarp(&info, params);
-        line.AdvanceTiles();
+        if constexpr (requires { line.AdvanceTiles(); })
+            line.AdvanceTiles();
+        else
+            line.CreateTiles(); // a line without its own list advances every tile it created
         return true;
     }
     typename Line::TScratch scratch;
