@@ -28,6 +28,18 @@ struct TSegment
     NRECT Rect() const { return NRECT(x0, y0, x1 - x0, y1 - y0); }
 };
 
+// n / d through one reciprocal of d, corrected to the truncating quotient: the estimate is within one of
+// it while n < 2^53 and the quotient is below 2^16.
+inline uint64_t Quotient(uint64_t n, uint64_t d, double inv)
+{
+    uint64_t q = uint64_t(double(n) * inv);
+    if (q * d > n)
+        --q;
+    else if ((q + 1) * d <= n)
+        ++q;
+    return q;
+}
+
 // Worker record of a multithreaded pass: every record of a run is the same; worker k of n takes the lines
 // first + k, first + k + n, ...
 template <class Line> struct TWarpRecord
@@ -48,13 +60,15 @@ template <class Line> struct TWarpRecord
 };
 
 // Runs line.Run(l, scratch, alloc) for every line of [first, end): on workers when multithreading is on and
-// the line count is 512 or more (the images the line writes get their tiles first, through line.Prepare
-// on the calling thread, and their counts advanced afterwards), else on the calling thread with report(l)
-// after each line. Returns whether workers ran.
+// the line count is 512 or more, else on the calling thread with report(l) after each line. Before workers
+// start, line.CreateTiles makes the tiles the line writes, on the calling thread; afterwards their counts
+// advance through line.AdvanceTiles (or CreateTiles again, for a line without it). Returns whether workers
+// ran. lines (when not negative) is the count of image lines that [first, end) stands for, for the
+// threshold, when a unit of work holds several.
 template <class Line, class Report>
-bool RunLines(const Line& line, int first, int end, bool allowThreads, Report report)
+bool RunLines(const Line& line, int first, int end, bool allowThreads, Report report, int lines = -1)
 {
-    const int n = NProperThread((end - first) / 256);
+    const int n = NProperThread((lines < 0 ? end - first : lines) / 256);
     if (allowThreads && NMultiThread() && n > 1) {
         line.CreateTiles();
         TWarpRecord<Line> rec;
@@ -66,7 +80,10 @@ bool RunLines(const Line& line, int first, int end, bool allowThreads, Report re
         info.func = &TWarpRecord<Line>::Func;
         info.threadLimit = n;
         NRunWarp(&info, params);
-        line.CreateTiles();
+        if constexpr (requires { line.AdvanceTiles(); })
+            line.AdvanceTiles();
+        else
+            line.CreateTiles(); // a line without its own list advances every tile it created
         return true;
     }
     typename Line::TScratch scratch;

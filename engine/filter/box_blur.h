@@ -12,6 +12,9 @@ void GaussBlurBox(const CFilterInfo* info, CImageTile32* image, double sigma);
 void GaussBlurBox(const CFilterInfo* info, CImageTile64* image, double sigma);
 void GaussBlurBox(const CFilterInfo* info, CImageTile8* image, double sigma);
 void GaussBlurBox(const CFilterInfo* info, CImageTile16* image, double sigma);
+// The same on a flat single-channel image, through a tiled copy that is written back whole.
+void GaussBlurBox(const CFilterInfo* info, CImage8& image, double sigma);
+void GaussBlurBox(const CFilterInfo* info, CImage16& image, double sigma);
 
 // Blurs the source's area (with a margin of trunc(3 sigma) + 1 pixels that the blur may read, clipped to
 // the source) and writes the area into dst with its top-left corner at (x, y); dst outside it is untouched.

@@ -86,5 +86,8 @@ void GaussBlur(const CFilterInfo* info, CImageTile32* image, double sigma);
 void GaussBlur(const CFilterInfo* info, CImageTile64* image, double sigma);
 void GaussBlur(const CFilterInfo* info, CImageTile8* image, double sigma);
 void GaussBlur(const CFilterInfo* info, CImageTile16* image, double sigma);
+// The same on a flat single-channel image, through a tiled copy that is written back whole.
+void GaussBlur(const CFilterInfo* info, CImage8& image, double sigma);
+void GaussBlur(const CFilterInfo* info, CImage16& image, double sigma);
 
 } // namespace vesk

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 #include "vesk/image/tile_image.h"
 
@@ -58,9 +59,9 @@ void ReadLine(const CImageTile<TS>& src, bool alongX, int line, int a, int b, PD
         if (!tile) {
             std::fill(out + (p - base), out + (e - base), Widen<PD>(src.tileColors[idx]));
         } else if (alongX) {
-            const auto* row = TileRow(tile, line % K);
-            for (int q = p; q < e; ++q)
-                out[q - base] = Widen<PD>(row[q % K]);
+            const auto* row = TileRow(tile, line % K) + p % K;
+            for (int q = 0; q < e - p; ++q)
+                out[p + q - base] = Widen<PD>(row[q]);
         } else {
             const int x = line % K;
             for (int q = p; q < e; ++q)
@@ -68,6 +69,26 @@ void ReadLine(const CImageTile<TS>& src, bool alongX, int line, int a, int b, PD
         }
         p = e;
     }
+}
+
+// The bits of a pixel as one unsigned number.
+template <class P> inline auto PixelBits(P v)
+{
+    if constexpr (kColour<P>)
+        return v.Word();
+    else
+        return v;
+}
+
+// Whether the n values all equal u; without an early exit, so that the loop runs on vectors.
+template <class P> inline bool SameAs(const P* v, int n, P u)
+{
+    using W = decltype(PixelBits(u));
+    const W k = PixelBits(u);
+    W diff = 0;
+    for (int i = 0; i < n; ++i)
+        diff |= W(PixelBits(v[i]) ^ k);
+    return diff == 0;
 }
 
 // Writes vals[a .. b) into row or column `line` of dst (clipped to the image). With zeroOnly, vals is
@@ -92,9 +113,7 @@ void WriteLine(CImageTile<TD>& dst, bool alongX, int line, int a, int b,
         const int off = line % K;
         if (!tile) {
             const P u = dst.tileColors[idx];
-            bool same = true;
-            for (int q = p; q < e && same; ++q)
-                same = (zeroOnly ? P{} : vals[q]) == u;
+            const bool same = zeroOnly ? u == P{} : SameAs(vals + p, e - p, u);
             if (same || !alloc || !(tile = dst.AllocTile(c, r))) {
                 p = e;
                 continue;
@@ -123,6 +142,106 @@ void WriteLine(CImageTile<TD>& dst, bool alongX, int line, int a, int b,
     }
 }
 
+// Column blocks: up to B adjacent columns [c0, c0 + nl) within one tile column of the image, laid out
+// row by row (position p's lanes at out[p * B]); lanes from nl on read 0. Rows [a, b) are read, 0 outside
+// the image.
+template <class PD, class TS>
+void ReadBlock(const CImageTile<TS>& src, int c0, int nl, int a, int b, PD* out, int B)
+{
+    constexpr int K = 128;
+    const int len = src.height;
+    for (int p = a; p < b;) {
+        if (!src.tiles || p < 0 || p >= len) {
+            const int e = (!src.tiles || p >= len) ? b : std::min(b, 0);
+            std::fill(out + ptrdiff_t(p) * B, out + ptrdiff_t(e) * B, PD{});
+            p = e;
+            continue;
+        }
+        const int e = std::min({b, (p / K + 1) * K, len});
+        const int idx = (p / K) * src.cols + c0 / K;
+        const TS* tile = src.tiles[idx];
+        for (int q = p; q < e; ++q) {
+            PD* o = out + ptrdiff_t(q) * B;
+            if (!tile) {
+                std::fill_n(o, nl, Widen<PD>(src.tileColors[idx]));
+            } else {
+                const auto* row = TileRow(tile, q % K) + c0 % K;
+                for (int j = 0; j < nl; ++j)
+                    o[j] = Widen<PD>(row[j]);
+            }
+            std::fill(o + nl, o + B, PD{});
+        }
+        p = e;
+    }
+}
+
+// What a column block writes into each of its lanes.
+enum TLaneWrite : uint8_t { kLaneSkip, kLaneValues, kLaneZero };
+
+// Writes rows [a, b) of the block's lanes into dst as WriteLine writes each of those columns: lanes that
+// write values take vals, zero lanes write 0 where the pixel is not 0 already, skipped lanes stay.
+template <class TD>
+void WriteBlock(CImageTile<TD>& dst, int c0, int nl, int a, int b, const typename CImageTile<TD>::P* vals,
+                int B, const TLaneWrite* mode, bool alloc)
+{
+    using P = typename CImageTile<TD>::P;
+    constexpr int K = 128;
+    if (!dst.tiles) return;
+    a = std::max(a, 0);
+    b = std::min(b, dst.height);
+    bool values = false, zeros = false;
+    for (int j = 0; j < nl; ++j) {
+        values |= mode[j] == kLaneValues;
+        zeros |= mode[j] == kLaneZero;
+    }
+    if (!values && !zeros) return;
+    const int c = c0 / K, off = c0 % K;
+    for (int p = a; p < b;) {
+        const int e = std::min(b, (p / K + 1) * K);
+        const int r = p / K;
+        const int idx = r * dst.cols + c;
+        TD* tile = dst.tiles[idx];
+        if (!tile) {
+            const P u = dst.tileColors[idx];
+            bool same = true;
+            if (values && !zeros && nl == B &&
+                std::all_of(mode, mode + nl, [](TLaneWrite m) { return m == kLaneValues; }))
+                same = SameAs(vals + ptrdiff_t(p) * B, (e - p) * B, u);
+            else
+                for (int q = p; q < e && same; ++q)
+                    for (int j = 0; j < nl && same; ++j)
+                        if (mode[j] != kLaneSkip)
+                            same = (mode[j] == kLaneZero ? P{} : vals[ptrdiff_t(q) * B + j]) == u;
+            if (same || !alloc || !(tile = dst.AllocTile(c, r))) {
+                p = e;
+                continue;
+            }
+        } else {
+            bool any = values;
+            for (int q = p; q < e && !any; ++q) {
+                const P* row = TileRow(tile, q % K) + off;
+                for (int j = 0; j < nl && !any; ++j)
+                    any = mode[j] == kLaneZero && !(row[j] == P{});
+            }
+            if (!any) {
+                p = e;
+                continue;
+            }
+            if (alloc) dst.AllocTile(c, r); // advances the count of the present tile
+        }
+        for (int q = p; q < e; ++q) {
+            P* row = TileRow(tile, q % K) + off;
+            const P* v = vals + ptrdiff_t(q) * B;
+            for (int j = 0; j < nl; ++j)
+                if (mode[j] == kLaneValues)
+                    row[j] = v[j];
+                else if (mode[j] == kLaneZero)
+                    row[j] = P{};
+        }
+        p = e;
+    }
+}
+
 template <class P> inline bool AllZero(const P* v, int a, int b)
 {
     for (int q = a; q < b; ++q)
@@ -144,6 +263,98 @@ template <class T> void CreateTiles(CImageTile<T>& img, NRECT rect)
 template <class T> void AdvanceTiles(CImageTile<T>& img, NRECT rect)
 {
     CreateTiles(img, rect);
+}
+
+// Whether a tile of img in the tile row (alongX) or column of tile (c, r), within reach pixels of that tile
+// along the line, may hold a non-zero pixel: a present tile, or an absent one of a non-zero value.
+template <class T> bool ContentNear(const CImageTile<T>& img, int c, int r, bool alongX, int64_t reach)
+{
+    using P = typename CImageTile<T>::P;
+    if (!img.tiles) return false;
+    const int64_t at = int64_t(alongX ? c : r) * 128;
+    const int64_t n = alongX ? img.cols : img.rows;
+    const int64_t a = std::max<int64_t>(0, (at - reach) / 128),
+                  b = std::min<int64_t>(n - 1, (at + 127 + reach) / 128);
+    for (int64_t k = a; k <= b; ++k) {
+        const int cc = alongX ? int(k) : c, rr = alongX ? r : int(k);
+        if (!img.InGrid(cc, rr)) continue;
+        const int idx = rr * img.cols + cc;
+        if (img.tiles[idx] || !(img.tileColors[idx] == P{})) return true;
+    }
+    return false;
+}
+
+// Before workers start: the tiles of img meeting rect (rounded out to whole tiles) that a pass may write:
+// present tiles (their counts advance), absent tiles of a non-zero value, and absent zero tiles where
+// near(c, r) finds content that the pass can spread into them. An absent zero tile with no content near
+// can only receive 0, which leaves it absent; so a sparse drawing stays sparse. Only lists them, so that
+// every image's list is taken before any tile is made (a new tile is no content).
+template <class T, class Near>
+void ListWritableTiles(const CImageTile<T>& img, NRECT rect, Near near, std::vector<int>& listed)
+{
+    using P = typename CImageTile<T>::P;
+    if (rect.width <= 0 || rect.height <= 0) return;
+    rect.AlignDiv(128);
+    for (int r = rect.y; r < rect.y + rect.height; ++r)
+        for (int c = rect.x; c < rect.x + rect.width; ++c) {
+            if (!img.InGrid(c, r)) continue;
+            const int idx = r * img.cols + c;
+            if (img.tiles[idx] || !(img.tileColors[idx] == P{}) || near(c, r)) listed.push_back(idx);
+        }
+}
+
+// Creates the listed tiles (before the workers), and advances their counts (after them), on the calling
+// thread.
+template <class T> void AllocListedTiles(CImageTile<T>& img, const std::vector<int>& listed)
+{
+    for (int idx : listed)
+        img.AllocTile(idx % img.cols, idx / img.cols);
+}
+
+// Runs run(tiles) on a tiled copy of a flat single-channel image and writes every pixel back: a present
+// tile's pixels, an absent tile's uniform value. Tiles of the copy that hold only zeros stay absent, as a
+// tiled copy of a flat image keeps them. Nothing happens when the copy cannot be made.
+template <class T, class F> void ThroughTiles(T& flat, F run)
+{
+    using P = typename CImageTile<T>::P;
+    constexpr int K = 128;
+    const int w = flat.Width(), h = flat.Height();
+    CImageLockPixelGuard<T> lock(&flat);
+    if (!flat.HasPixels()) return;
+    CImageTile<T> tiles;
+    if (!tiles.Resize(w, h)) return;
+    {
+        CImageLockPixelGuard<CImageTile<T>> lockT(&tiles);
+        for (int r = 0; r < tiles.rows; ++r)
+            for (int c = 0; c < tiles.cols; ++c) {
+                const int x0 = c * K, y0 = r * K, tw = std::min(K, w - x0), th = std::min(K, h - y0);
+                bool any = false;
+                for (int y = 0; y < th && !any; ++y) {
+                    const P* row = flat.Pixels() + int64_t(y0 + y) * w + x0;
+                    any = std::any_of(row, row + tw, [](P v) { return v != 0; });
+                }
+                if (!any) continue;
+                T* tile = tiles.AllocTile(c, r);
+                if (!tile) return;
+                for (int y = 0; y < th; ++y)
+                    std::copy_n(flat.Pixels() + int64_t(y0 + y) * w + x0, tw, TileRow(tile, y));
+            }
+    }
+    run(tiles);
+    CImageLockPixelGuard<CImageTile<T>> lockT(&tiles);
+    for (int r = 0; r < tiles.rows; ++r)
+        for (int c = 0; c < tiles.cols; ++c) {
+            const int x0 = c * K, y0 = r * K, tw = std::min(K, w - x0), th = std::min(K, h - y0);
+            const T* tile = tiles.tiles[r * tiles.cols + c];
+            const P u = tiles.tileColors[r * tiles.cols + c];
+            for (int y = 0; y < th; ++y) {
+                P* row = flat.Pixels() + int64_t(y0 + y) * w + x0;
+                if (tile)
+                    std::copy_n(TileRow(tile, y), tw, row);
+                else
+                    std::fill_n(row, tw, u);
+            }
+        }
 }
 
 } // namespace vesk::filter_detail

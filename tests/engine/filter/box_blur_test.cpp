@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/engine/filter/blur_reference.h"
+#include "vesk/core/simd.h"
 
 using namespace vesk;
 using blur_ref::TPlane;
@@ -120,6 +121,45 @@ TEST(BoxBlur, TileToTileEqualsBlurringTheWholeSource)
                     ASSERT_EQ(dstW.PixelGet(20 + x, 30 + y), whole64.PixelGet(area.x + x, area.y + y))
                         << sigma;
                 }
+        }
+    }
+}
+
+// The 32-bit box passes at both vector levels against the plain formulas: windows narrower and wider than
+// the segment, rectangles not aligned to the column blocks, opaque content (the largest sums) and sparse.
+TEST(BoxBlur, VectorRoadMatchesTheReference)
+{
+    struct Case
+    {
+        double sigma;
+        int w, h, density;
+        bool opaque;
+        NRECT rect;
+    };
+    const Case cases[] = {
+        {9.0, 200, 150, 60, false, NRECT(5, 3, 181, 140)},
+        {15.5, 180, 170, 100, true, NRECT(0, 0, 180, 170)},
+        {40.0, 150, 140, 5, false, NRECT(17, 9, 120, 127)},
+        {120.0, 260, 70, 100, true, NRECT(3, 1, 250, 66)},
+    };
+    for (TSimdLevel level : {TSimdLevel::Plain, TSimdLevel::Avx2}) {
+        CSimdLevelForTests at(level);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.sigma);
+            std::mt19937 rng(unsigned(c.sigma * 10) + unsigned(c.h));
+            TPlane<TBpp32> plane(c.w, c.h);
+            for (auto& p : plane.px) {
+                p = blur_ref::RandomPixel<TBpp32>(rng, c.density);
+                if (c.opaque) p.a = 255;
+            }
+            CImageTile32 img;
+            blur_ref::ToTiles(plane, img);
+            CFilterInfo info;
+            info.Set(&img, nullptr);
+            info.SetRect(&c.rect);
+            GaussBlurBox(&info, &img, c.sigma);
+            blur_ref::Box(plane, c.rect, int(c.sigma));
+            ASSERT_TRUE(blur_ref::FromTiles(img) == plane) << int(level);
         }
     }
 }

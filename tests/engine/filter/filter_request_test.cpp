@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "vesk/core/simd.h"
+
 using namespace vesk;
 
 namespace {
@@ -187,5 +191,52 @@ TEST(FilterRange, Examples)
         EXPECT_EQ(r, k.row);
         EXPECT_EQ(nc, k.nc);
         EXPECT_EQ(nr, k.nr);
+    }
+}
+
+// Random pixels (a quarter of them transparent), random mask values with 0 and 255 frequent, a mask offset
+// and absent target tiles of a colour: the merge against the formulas, pixel by pixel, at both vector
+// levels.
+TEST(FilterMerge, RandomRowsMatchTheFormulas)
+{
+    std::mt19937 rng(5);
+    auto pixel = [&] {
+        const uint32_t w = rng();
+        return rng() % 4 == 0 ? TBpp32::FromWord(w & 0x00ffffffu) : TBpp32::FromWord(w);
+    };
+    CImageTile32 f(300, 260), t0(300, 260);
+    CImageTile8 mask(310, 270);
+    for (int y = 0; y < 260; ++y)
+        for (int x = 0; x < 300; ++x) {
+            f.PixelSet(x, y, pixel());
+            if (x < 128 || y >= 128) t0.PixelSet(x, y, pixel()); // tiles (1, 0) and (2, 0) stay absent
+        }
+    t0.SetTileColor(1, 0, TBpp32(9, 8, 7, 200));
+    for (int y = 0; y < 270; ++y)
+        for (int x = 0; x < 310; ++x) {
+            const uint32_t k = rng() % 8;
+            mask.PixelSet(x, y, k == 0 ? 0 : k == 1 ? 255 : uint8_t(rng()));
+        }
+    for (TSimdLevel level : {TSimdLevel::Plain, TSimdLevel::Avx2}) {
+        CSimdLevelForTests at(level);
+        CImageTile32 t(t0);
+        CFilterInfo info;
+        info.mask = &mask;
+        info.maskOfsX = 7;
+        info.maskOfsY = -3;
+        info.rect.Set(5, 2, 290, 250);
+        FilterMerge(&info, &t, &f);
+        for (int y = 0; y < 260; ++y)
+            for (int x = 0; x < 300; ++x) {
+                const TBpp32 s = f.PixelGet(x, y), d = t0.PixelGet(x, y);
+                const bool in = x >= 5 && x < 295 && y >= 2 && y < 252;
+                const unsigned m = in ? info.MaskAt(x, y) : 0;
+                auto mix = [&](unsigned a, unsigned b) { return uint8_t((m * a + (255 - m) * b) / 255); };
+                TBpp32 want = d;
+                if (m != 0)
+                    want = TBpp32(d.a ? mix(s.b, d.b) : s.b, d.a ? mix(s.g, d.g) : s.g,
+                                  d.a ? mix(s.r, d.r) : s.r, mix(s.a, d.a));
+                ASSERT_EQ(t.PixelGet(x, y).Word(), want.Word()) << x << "," << y << " level " << int(level);
+            }
     }
 }

@@ -9,6 +9,7 @@
 #include "engine/filter/box_blur.h"
 #include "engine/filter/unsharp_mask.h"
 #include "tests/engine/filter/blur_reference.h"
+#include "vesk/core/simd.h"
 #include "vesk/runtime/task.h"
 
 using namespace vesk;
@@ -279,4 +280,160 @@ TEST(GaussBlur, FaintSingleChannelValueDoesNotStayBehind)
     GaussBlur(&info, &img16, 3.0);
     EXPECT_EQ(img8.PixelGet(20, 20), 0);
     EXPECT_EQ(img16.PixelGet(20, 20), 0);
+}
+
+namespace {
+
+// A flat single-channel image blurred through its tiled copy: the reference's result without a mask, the
+// tile form's under a mask, and nothing at all for an unusable sigma.
+template <class T> void CheckFlat()
+{
+    using P = typename CImageTile<T>::P;
+    std::mt19937 rng(77);
+    TPlane<P> plane(300, 150);
+    for (int y = 0; y < plane.h; ++y)
+        for (int x = 0; x < plane.w; ++x) // tile (1, 0) all zero: absent in the copy
+            plane.at(x, y) = blur_ref::RandomPixel<P>(rng, x >= 128 && x < 256 && y < 128 ? 0 : 50);
+    T flat(plane.w, plane.h);
+    std::copy(plane.px.begin(), plane.px.end(), flat.Pixels());
+    auto pixels = [](const T& img) { return std::vector<P>(img.Pixels(), img.Pixels() + 300 * 150); };
+    const NRECT r(5, 4, 280, 140);
+    for (double sigma : {1.0, 2.7, 9.0, 12.5}) {
+        SCOPED_TRACE(sigma);
+        T img(flat);
+        CFilterInfo info;
+        info.rect = r;
+        if (sigma == 1.0)
+            GaussBlur(&info, img, sigma);
+        else
+            GaussBlurBox(&info, img, sigma);
+        TPlane<P> want = plane;
+        if (sigma < 9)
+            blur_ref::Gauss(want, r, sigma);
+        else
+            blur_ref::Box(want, r, int(sigma));
+        EXPECT_EQ(pixels(img), want.px);
+
+        CImageTile8 mask(310, 160);
+        for (int y = 0; y < 160; ++y)
+            for (int x = 0; x < 310; ++x)
+                mask.PixelSet(x, y, uint8_t((x * 3 + y) % 256));
+        T maskedFlat(flat);
+        CImageTile<T> maskedTiles;
+        blur_ref::ToTiles(plane, maskedTiles);
+        CFilterInfo masked;
+        masked.Set(&maskedTiles, 4, 6, &mask, nullptr);
+        masked.SetRect(&r);
+        GaussBlurBox(&masked, maskedFlat, sigma);
+        GaussBlurBox(&masked, &maskedTiles, sigma);
+        TPlane<P> got(300, 150);
+        got.px = pixels(maskedFlat);
+        EXPECT_TRUE(got == blur_ref::FromTiles(maskedTiles));
+    }
+    for (double bad : {0.0, -2.0, std::numeric_limits<double>::quiet_NaN()}) {
+        T img(flat);
+        CFilterInfo info;
+        info.rect = r;
+        GaussBlur(&info, img, bad);
+        GaussBlurBox(&info, img, bad);
+        EXPECT_EQ(pixels(img), plane.px) << bad;
+    }
+}
+
+} // namespace
+
+TEST(GaussBlur, FlatSingleChannelImagesGoThroughTheTileForm)
+{
+    CheckFlat<CImage8>();
+    CheckFlat<CImage16>();
+}
+
+// The vector roads of the 32- and 64-bit passes against the plain formulas at both levels: radii from 0 to
+// the largest the road takes, rectangles narrower than a window and not aligned to the column blocks, sparse
+// and opaque content (the largest sums).
+namespace {
+
+template <class T> void CheckGaussVectorRoad()
+{
+    using P = typename CImageTile<T>::P;
+    struct Case
+    {
+        double sigma;
+        int w, h, density;
+        NRECT rect;
+    };
+    const Case cases[] = {
+        {0.2, 150, 60, 60, NRECT(3, 1, 140, 58)},    {1.0, 150, 60, 100, NRECT(0, 0, 150, 60)},
+        {2.0, 300, 90, 5, NRECT(17, 5, 270, 80)},    {4.5, 150, 130, 70, NRECT(9, 2, 20, 120)},
+        {8.5, 260, 200, 40, NRECT(33, 7, 210, 190)}, {80.0, 500, 40, 100, NRECT(1, 1, 498, 38)},
+        {80.0, 40, 500, 100, NRECT(2, 1, 36, 498)},
+    };
+    for (TSimdLevel level : {TSimdLevel::Plain, TSimdLevel::Avx2}) {
+        CSimdLevelForTests at(level);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.sigma);
+            std::mt19937 rng(unsigned(c.sigma * 10) + unsigned(c.w));
+            TPlane<P> plane(c.w, c.h);
+            for (auto& p : plane.px) {
+                p = blur_ref::RandomPixel<P>(rng, c.density);
+                if (c.sigma > 50) p.a = decltype(p.a)(~0u);
+            }
+            CImageTile<T> img;
+            blur_ref::ToTiles(plane, img);
+            CFilterInfo info;
+            info.Set(&img, nullptr);
+            info.SetRect(&c.rect);
+            GaussBlur(&info, &img, c.sigma);
+            blur_ref::Gauss(plane, c.rect, c.sigma);
+            ASSERT_TRUE(blur_ref::FromTiles(img) == plane) << int(level);
+        }
+    }
+}
+
+} // namespace
+
+TEST(GaussBlur, VectorRoadMatchesTheReference)
+{
+    CheckGaussVectorRoad<CImage32>();
+    CheckGaussVectorRoad<CImage64>();
+}
+
+// A sparse drawing on workers: a few real tiles (content up to their borders), an absent tile of a colour
+// and absent empty tiles around them. Content spreads across tile borders as on one thread, and tiles
+// that nothing can reach stay absent.
+TEST(GaussBlur, WorkersOnASparseDrawing)
+{
+    ThreadSettings keep;
+    CImageTile32 src(1100, 700);
+    std::mt19937 rng(8);
+    for (auto [c, r] : {std::pair{1, 1}, std::pair{4, 1}, std::pair{2, 4}}) {
+        CImage32* tile = src.AllocTile(c, r);
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128; ++x)
+                tile->PixelSetNC(x, y, blur_ref::RandomPixel<TBpp32>(rng, 50));
+    }
+    src.SetTileColor(6, 3, TBpp32(10, 20, 30, 255));
+    struct Case
+    {
+        double sigma;
+        bool box;
+    };
+    for (const Case& c : {Case{2.0, false}, Case{8.5, false}, Case{10.0, true}, Case{60.0, true}}) {
+        auto run = [&](CImageTile32& img) {
+            CFilterInfo info;
+            info.Set(&img, nullptr);
+            c.box ? GaussBlurBox(&info, &img, c.sigma) : GaussBlur(&info, &img, c.sigma);
+        };
+        NSetMultiThread(false);
+        CImageTile32 want(src);
+        run(want);
+        NSetMultiThread(true);
+        for (int n : {3, 16}) {
+            NSetMaxThread(n);
+            CImageTile32 got(src);
+            run(got);
+            EXPECT_TRUE(blur_ref::FromTiles(got) == blur_ref::FromTiles(want)) << c.sigma << " threads " << n;
+            EXPECT_EQ(got.tiles[8], nullptr) << c.sigma; // far from everything
+        }
+    }
 }
