@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <new>
-#include <optional>
 #include <vector>
 
 #include "engine/filter/morph_pass_internal.h"
@@ -71,6 +70,51 @@ bool CrossInto(const CImageTile<TImg>& source, CImageTile<TImg>& out, int radius
            morph_detail::RaiseInto(out, cols);
 }
 
+// One band of tile rows of the disc walk, for the task runner.
+template <class F> struct TBandJob
+{
+    const F* walk = nullptr;
+    int row = 0;
+    static void Func(void* task)
+    {
+        const auto* job = static_cast<const TBandJob*>(GetTaskFuncParam(task));
+        (*job->walk)(job->row);
+    }
+};
+
+// Runs walk(tile row) for every tile row on the task runner; false when the callback refused.
+template <class F> bool RunBands(int tileRows, const F& walk, TProgressCallback callback)
+{
+    std::vector<TBandJob<F>> jobs;
+    jobs.resize(size_t(tileRows));
+    std::vector<void*> params;
+    for (int r = 0; r < tileRows; ++r) {
+        jobs[size_t(r)].walk = &walk;
+        jobs[size_t(r)].row = r;
+        params.push_back(&jobs[size_t(r)]);
+    }
+    const morph_detail::TRefusal outer = morph_detail::tRefusal;
+    morph_detail::tRefusal = morph_detail::TRefusal{callback, false};
+    NRunInfo info(&TBandJob<F>::Func, callback ? &morph_detail::WatchRefusal : nullptr);
+    try {
+        NRunTask(&info, params);
+    } catch (...) {
+        morph_detail::tRefusal = outer;
+        throw;
+    }
+    const bool refused = morph_detail::tRefusal.refused;
+    morph_detail::tRefusal = outer;
+    return info.state != 1 && !refused;
+}
+
+// Writes v at (x, y) into a tile that the calling thread created.
+template <class TImg> void PutRaw(CImageTile<TImg>& image, int x, int y, uint8_t v)
+{
+    TImg* t = image.tiles[(y >> 7) * image.cols + (x >> 7)];
+    if (!t) return;
+    morph_detail::WriteTileRow<TImg>(tile_detail::TileRow(t, y & 127), x & 127, &v, 1);
+}
+
 template <class TImg>
 bool Round(CImageTile<TImg>* image, int radius, bool extend, int prePass, TProgressCallback callback)
 {
@@ -82,40 +126,65 @@ bool Round(CImageTile<TImg>* image, int radius, bool extend, int prePass, TProgr
     const int w = image->width, h = image->height;
     try {
         CImageTile<TImg>& in = *image;
-        CRowReader<TImg> input(in);
         auto get = [&](int x, int y) -> uint8_t {
             return unsigned(x) < unsigned(w) && unsigned(y) < unsigned(h) ? D::Value(in.PixelGet(x, y)) : 0;
         };
         CImageTile<TImg> bound, result;
+        const bool useBound = extend || prePass == 1 || prePass == 2;
         if (extend) {
             // Square above, cross below: the cross result becomes the result where they differ.
             if (!SquareInto(in, bound, r, TPassKind{true, false}, callback)) return false;
             if (!CrossInto(in, result, r, callback)) return false;
-            CRowReader<TImg> upper(bound), lower(result);
-            auto candidate = [&](int x, int y) { return upper.Get(x, y) != lower.Get(x, y); };
-            auto put = [&](int x, int y, uint8_t v) { result.PixelSet(x, y, D::Pixel(v)); };
-            in.LockPixel();
-            const bool done = NRoundWalk(w, h, r, true, get, candidate, put, callback);
-            in.UnlockPixel();
-            if (!done) return false;
         } else {
             // The square shrink lies below the disc one: where it keeps the pixel full, so does the disc.
-            const bool useBound = prePass == 1 || prePass == 2;
             if (useBound && !SquareInto(in, bound, r, TPassKind{false, prePass == 1}, callback)) return false;
+            if (!useBound && !bound.Resize(w, h)) return false;
             if (!result.Copy(in)) return false;
-            std::optional<CRowReader<TImg>> lower;
-            if (useBound) lower.emplace(bound);
-            auto candidate = [&](int x, int y) {
-                return input.Get(x, y) != 0 && (!lower || lower->Get(x, y) != D::kFull);
-            };
-            auto put = [&](int x, int y, uint8_t v) {
-                if (v < input.Get(x, y)) result.PixelSet(x, y, D::Pixel(v));
-            };
-            in.LockPixel();
-            const bool done = NRoundWalk(w, h, r, false, get, candidate, put, callback);
-            in.UnlockPixel();
-            if (!done) return false;
         }
+        // Every tile that can hold a candidate is created here, so that the bands only write pixels.
+        for (int ty = 0; ty < in.rows; ++ty)
+            for (int tx = 0; tx < in.cols; ++tx) {
+                const int i = ty * in.cols + tx;
+                const bool boundFlat = useBound && !bound.tiles[i];
+                const uint8_t b = boundFlat ? D::Value(bound.tileColors[i]) : 0;
+                bool none;
+                if (extend)
+                    none = boundFlat && !result.tiles[i] && D::Value(result.tileColors[i]) == b;
+                else
+                    none = (!in.tiles[i] && D::Value(in.tileColors[i]) == 0) || (boundFlat && b == D::kFull);
+                if (!none && !result.AllocTile(tx, ty)) return false;
+            }
+        auto walk = [&](int band) {
+            const int y0 = band * 128, rows = std::min(128, h - y0);
+            CRowReader<TImg> input(in), lower(extend ? result : bound), upper(bound);
+            auto bandGet = [&](int x, int y) { return get(x, y + y0); };
+            auto put = [&](int x, int y, uint8_t v) { PutRaw(result, x, y + y0, v); };
+            if (extend) {
+                auto candidate = [&](int x, int y) { return upper.Get(x, y + y0) != lower.Get(x, y + y0); };
+                NRoundWalk(w, rows, r, true, bandGet, candidate, put, nullptr);
+            } else {
+                auto candidate = [&](int x, int y) {
+                    return input.Get(x, y + y0) != 0 && (!useBound || lower.Get(x, y + y0) != D::kFull);
+                };
+                NRoundWalk(w, rows, r, false, bandGet, candidate, put, nullptr);
+            }
+        };
+        in.LockPixel();
+        bound.LockPixel();
+        result.LockPixel();
+        bool done = false;
+        try {
+            done = RunBands(in.rows, walk, callback);
+        } catch (...) {
+            result.UnlockPixel();
+            bound.UnlockPixel();
+            in.UnlockPixel();
+            throw;
+        }
+        result.UnlockPixel();
+        bound.UnlockPixel();
+        in.UnlockPixel();
+        if (!done) return false;
         result.Optimize();
         return morph_detail::Commit(in, result);
     } catch (const std::bad_alloc&) {

@@ -5,8 +5,9 @@
 // The disc result lies between two cheap separable ones, so only the pixels where they disagree are
 // walked with the sliding disc windows of the flat form (vesk/raster/extend_round.h): for the extend the
 // square result above and the cross result below, for the shrink the square shrink below and the image
-// itself above. A negative radius counts as 0. False, with the image and its edit counts unchanged, when
-// the progress callback refused or memory ran out.
+// itself above. The walk runs one band of 128 rows per job (windows restart at every row anyway, so the
+// result is the same for any number of workers). A negative radius counts as 0. False, with the image and its
+// edit counts unchanged, when the progress callback refused or memory ran out.
 #pragma once
 
 #include "vesk/core/progress.h"

@@ -248,7 +248,7 @@ TEST_F(MaskMorph, OneAndSixteenWorkersAgree)
     const Op ops[] = {Op::Extend, Op::Shrink, Op::Shrink2, Op::Cross, Op::ExtendRound, Op::ShrinkRound};
     for (const Op op : ops)
         for (const int r : {1, 7, 128, 200}) {
-            // The disc walk runs on the calling thread; only its pre-passes are spread.
+            // Large discs are slow to walk on planes this size; the small ones cover the bands.
             if ((op == Op::ExtendRound || op == Op::ShrinkRound) && r > 7) continue;
             CImageTile8 a = ToTiles<CImageTile8>(src), b = ToTiles<CImageTile8>(src);
             NSetMaxThread(1);
