@@ -207,7 +207,7 @@ template <class TImg> void RunJob(const TPassJob<TImg>& job)
     const int s = int(std::max<int64_t>(int64_t(o0) - r, 0));
     const int e = int(std::min<int64_t>(int64_t(o1) + r, len));
     const int n = e - s;
-    const int W = alongX ? 1 : kLanes;
+    const int W = alongX ? 0 : kLanes;
     std::vector<uint8_t> in(size_t(n) * W), g(size_t(n) * W), h(size_t(n) * W),
         out(size_t(job.end - job.first) * 128 * W, 0);
     const bool clearEdges = !job.kind.maximum && job.kind.outsideClear;
@@ -215,21 +215,51 @@ template <class TImg> void RunJob(const TPassJob<TImg>& job)
     auto reachesOut = [&](int x) { return int64_t(x) - r < 0 || int64_t(x) + r >= len; };
 
     if (alongX) {
+        // Along a row the running extreme is built by doubling: after level k, m[i] is the extreme of the
+        // 2^k values from i on, and a window of 2r + 1 is two such overlapping runs. Each level is one
+        // contiguous, vectorised sweep; windows past the whole line equal the whole line.
+        const int64_t rr = std::min<int64_t>(r, len);
+        const int count = job.end * 128 - o0;
+        const size_t span = size_t(count) + size_t(2 * rr);
+        int k = 0;
+        while ((int64_t(2) << k) <= 2 * rr + 1)
+            ++k;
+        const uint8_t id = job.kind.maximum ? 0 : 255;
+        std::vector<uint8_t> m(span, 0);
+        std::vector<uint8_t> row(static_cast<size_t>(count), 0);
         for (int ty = 0; ty < 128; ++ty) {
             const int y = job.line * 128 + ty;
-            std::fill(out.begin(), out.end(), 0);
+            std::fill(row.begin(), row.end(), 0);
             if (y < src.height && n > 0) {
-                ReadRow(src, y, s, e, in.data());
-                SweepKind<1>(job.kind, in.data(), n, r, o0 - s, o1 - s, g.data(), h.data(), out.data());
+                std::fill(m.begin(), m.end(), id);
+                ReadRow(src, y, s, e, m.data() + (s - (o0 - rr)));
+                for (int l = 1; l <= k; ++l) {
+                    const size_t half = size_t(1) << (l - 1), end = span - 2 * half + 1;
+                    uint8_t* d = m.data();
+                    if (job.kind.maximum)
+                        for (size_t i = 0; i < end; ++i)
+                            d[i] = std::max(d[i], d[i + half]);
+                    else
+                        for (size_t i = 0; i < end; ++i)
+                            d[i] = std::min(d[i], d[i + half]);
+                }
+                const size_t second = size_t(2 * rr + 1) - (size_t(1) << k);
+                const int outs = o1 - o0;
+                if (job.kind.maximum)
+                    for (int i = 0; i < outs; ++i)
+                        row[size_t(i)] = std::max(m[size_t(i)], m[size_t(i) + second]);
+                else
+                    for (int i = 0; i < outs; ++i)
+                        row[size_t(i)] = std::min(m[size_t(i)], m[size_t(i) + second]);
                 if (clearEdges)
                     for (int x = o0; x < o1; ++x)
-                        if (reachesOut(x)) out[size_t(x - o0)] = 0;
+                        if (reachesOut(x)) row[size_t(x - o0)] = 0;
             }
             for (int c = job.first; c < job.end; ++c) {
                 TImg* t = dst.tiles[job.line * dst.cols + c];
                 if (t)
                     WriteTileRow<TImg>(tile_detail::TileRow(t, ty), 0,
-                                       out.data() + size_t(c - job.first) * 128, 128);
+                                       row.data() + size_t(c - job.first) * 128, 128);
             }
         }
         return;
