@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 namespace vesk {
@@ -78,6 +79,58 @@ public:
             active = active - 1 < 0 ? 0 : active - 1;
         else if (active < 0)
             active = 0;
+        return true;
+    }
+
+    // Moves the n entries from `from` on so that they stand before the entry that was at index `to` (to =
+    // count: the end); the block's last entry becomes active. Only pointers move. False, with nothing
+    // changed, for a block outside the list, n < 1, to = from, or a target inside the block.
+    bool MoveBlock(int to, int from, int n)
+    {
+        if (count < 2 || n < 1 || from < 0 || from >= count || int64_t(from) + n > count) return false;
+        if (to < 0 || to > count || to == from || (to > from && to < from + n)) return false;
+        const int s = to < from ? to : to - n;
+        T* block[N];
+        std::memcpy(block, &items[from], size_t(n) * sizeof(T*));
+        std::memmove(&items[from], &items[from + n], size_t(count - from - n) * sizeof(T*));
+        std::memmove(&items[s + n], &items[s], size_t(count - n - s) * sizeof(T*));
+        std::memcpy(&items[s], block, size_t(n) * sizeof(T*));
+        active = s + n - 1;
+        return true;
+    }
+
+    // Gathers the listed entries, in list order, into one run that starts at `to` (when `to` lies before
+    // the first listed entry) or ends just before it; the other entries keep their order around the run.
+    // The active index is left to the caller. False, with nothing changed, on a list of fewer than two
+    // entries, an empty index list, or one that is not strictly ascending within 0 ... count - 1.
+    template <class TList> bool MoveGather(int to, const TList& list)
+    {
+        const int64_t n = int64_t(std::size(list));
+        if (count < 2 || n < 1 || n > count) return false;
+        int previous = -1;
+        for (const int i : list) {
+            if (i <= previous || i >= count) return false;
+            previous = i;
+        }
+        const int t = to < 0 ? 0 : (to > count ? count : to);
+        const int first = *std::begin(list);
+        int s = t < first ? t : t - int(n);
+        s = s < 0 ? 0 : (s > count - 1 ? count - 1 : s);
+        T* old[N];
+        std::memcpy(old, items.get(), size_t(count) * sizeof(T*));
+        bool listed[N] = {};
+        int k = s;
+        for (const int i : list) {
+            items[k++] = old[i];
+            listed[i] = true;
+        }
+        int from = 0;
+        for (int slot = 0; slot < count; ++slot) {
+            if (slot >= s && slot < s + n) continue;
+            while (listed[from])
+                ++from;
+            items[slot] = old[from++];
+        }
         return true;
     }
 

@@ -182,3 +182,67 @@ TEST(class_array, DestructionDestroysTheItems)
     }
     EXPECT_EQ(Item::live, 0);
 }
+
+TEST(class_array, MoveBlockAndGather)
+{
+    // Items a ... e are ids 0 ... 4.
+    struct Block
+    {
+        int to, from, n;
+        bool done;
+        std::vector<int> order;
+        int active;
+    };
+    const Block blocks[] = {
+        {0, 3, 2, true, {3, 4, 0, 1, 2}, 1},  // d e a b c
+        {5, 0, 2, true, {2, 3, 4, 0, 1}, 4},  // c d e a b
+        {3, 1, 1, true, {0, 2, 1, 3, 4}, 2},  // a c b d e
+        {2, 0, 2, true, {0, 1, 2, 3, 4}, 1},  // to just behind the block: no change of order
+        {2, 2, 1, false, {0, 1, 2, 3, 4}, 4}, // to = from
+        {-1, 2, 1, false, {0, 1, 2, 3, 4}, 4}, {6, 2, 1, false, {0, 1, 2, 3, 4}, 4},
+        {0, 5, 1, false, {0, 1, 2, 3, 4}, 4},  {0, -1, 1, false, {0, 1, 2, 3, 4}, 4},
+        {0, 2, 0, false, {0, 1, 2, 3, 4}, 4}, // n < 1
+        {0, 3, 3, false, {0, 1, 2, 3, 4}, 4}, // from + n > count
+        {3, 1, 3, false, {0, 1, 2, 3, 4}, 4}, // target inside the block
+    };
+    for (const Block& c : blocks) {
+        List list;
+        Fill(list, nullptr, 5);
+        EXPECT_EQ(list.MoveBlock(c.to, c.from, c.n), c.done) << c.to << " " << c.from << " " << c.n;
+        EXPECT_EQ(Ids(list), c.order) << c.to << " " << c.from << " " << c.n;
+        EXPECT_EQ(list.active, c.active) << c.to << " " << c.from << " " << c.n;
+        EXPECT_EQ(Item::live, 5);
+    }
+
+    struct Gather
+    {
+        int to;
+        std::vector<int> list;
+        bool done;
+        std::vector<int> order;
+    };
+    const Gather gathers[] = {
+        {4, {0, 2}, true, {1, 3, 0, 2, 4}},    // b d a c e
+        {0, {2, 4}, true, {2, 4, 0, 1, 3}},    // c e a b d
+        {9, {1, 2}, true, {0, 3, 4, 1, 2}},    // to beyond the end is the end
+        {1, {0, 1, 2}, true, {0, 1, 2, 3, 4}}, // the start is kept inside the table
+        {0, {}, false, {0, 1, 2, 3, 4}},       {0, {2, 1}, false, {0, 1, 2, 3, 4}}, // not ascending
+        {0, {1, 1}, false, {0, 1, 2, 3, 4}},                                        // a repeated index
+        {0, {3, 5}, false, {0, 1, 2, 3, 4}},                                        // outside the table
+        {0, {-1, 2}, false, {0, 1, 2, 3, 4}},
+    };
+    for (const Gather& c : gathers) {
+        List list;
+        Fill(list, nullptr, 5);
+        EXPECT_EQ(list.MoveGather(c.to, c.list), c.done) << c.to;
+        EXPECT_EQ(Ids(list), c.order) << c.to;
+        EXPECT_EQ(list.active, 4) << c.to; // the gather leaves the active index to the caller
+        EXPECT_EQ(Item::live, 5);
+    }
+
+    List one;
+    Fill(one, nullptr, 1);
+    EXPECT_FALSE(one.MoveBlock(1, 0, 1));
+    EXPECT_FALSE(one.MoveGather(0, std::vector<int>{0}));
+    EXPECT_EQ(Ids(one), (std::vector<int>{0}));
+}
