@@ -244,6 +244,62 @@ const char* CStrokePath::PathHeart()
 }
 
 namespace {
+
+// Numbers one step of each command takes.
+int Arity(CBezierPath::TSVGCommand c)
+{
+    using C = CBezierPath::TSVGCommand;
+    switch (c) {
+    case C::Move:
+    case C::Line:
+    case C::SmoothQuadratic:
+        return 2;
+    case C::Horizontal:
+    case C::Vertical:
+        return 1;
+    case C::Cubic:
+        return 6;
+    case C::SmoothCubic:
+    case C::Quadratic:
+        return 4;
+    case C::Close:
+        return 0;
+    case C::None:
+        break;
+    }
+    return -1;
+}
+
+// The Bezier reader skips a command whose numbers run short ("M 0 0 L" reads as a lone move); a tip
+// outline must give every command whole groups of numbers and start with a move.
+bool WellFormed(const std::string& text)
+{
+    std::vector<std::string> tokens;
+    CBezierPath::SVG_Parse(text, tokens);
+    int arity = -1, numbers = 0;
+    bool first = true;
+    const auto groupDone = [&] {
+        if (arity < 0) return !first; // numbers before any command
+        return arity == 0 ? numbers == 0 : (numbers > 0 && numbers % arity == 0);
+    };
+    for (const std::string& token : tokens) {
+        if (!CBezierPath::IsAlphabet(token[0])) {
+            ++numbers;
+            continue;
+        }
+        if (!first && !groupDone()) return false;
+        CBezierPath::TSVGCommand command = CBezierPath::TSVGCommand::None;
+        bool relative = false;
+        CBezierPath::SVG_Command(token, command, relative);
+        if (first && command != CBezierPath::TSVGCommand::Move) return false;
+        arity = Arity(command);
+        if (arity < 0) return false;
+        numbers = 0;
+        first = false;
+    }
+    return !first && groupDone();
+}
+
 const TWordEntry kRuleWords[] = {{CStrokePath::kRuleEvenOdd, "evenOdd"},
                                  {CStrokePath::kRuleNonZero, "nonZero"}};
 const CWordTable kRuleTable(kRuleWords);
@@ -259,7 +315,7 @@ CStrokePath::CStrokePath() : svg(PathDefault()) {}
 void CStrokePath::SetBezier()
 {
     if (svg.empty()) return;
-    if (path.SVG_Path(svg)) {
+    if (WellFormed(svg) && path.SVG_Path(svg) && path.Num() > 0) {
         path.Fit(0, 0, 1, 1);
         enabled = true;
     } else {
