@@ -21,6 +21,8 @@ namespace {
 // (a quarter of its density).
 void QuarterOf(const CImage32& from, CImage32& to)
 {
+    CImageLockPixelGuard<const CImage32> lockFrom(&from);
+    CImageLockPixelGuard<CImage32> lockTo(&to);
     TBpp32 p = from.PixelGetNC(0, 0);
     p.a = uint8_t(p.a >> 2);
     to.PixelSetNC(0, 0, p);
@@ -28,6 +30,8 @@ void QuarterOf(const CImage32& from, CImage32& to)
 
 void QuarterOf(const CImage8& from, CImage8& to)
 {
+    CImageLockPixelGuard<const CImage8> lockFrom(&from);
+    CImageLockPixelGuard<CImage8> lockTo(&to);
     to.PixelSetNC(0, 0, TBpp8(from.PixelGet(0, 0) >> 2));
 }
 
@@ -125,14 +129,18 @@ bool CStrokeMaterial::Set(const CImage32& src, const std::wstring& file, int lay
     }
 
     const TBpp32 white(255, 255, 255, 255);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const TBpp32 p = image.PixelGetNC(x, y);
-            if (p.a < 255) hasAlpha = true;
-            TBpp32 q = white;
-            PixelSet(&q, &p, 255);
-            density.PixelSetNC(x, y, TBpp8(255 - ARGB2Y(q)));
-        }
+    {
+        CImageLockPixelGuard<const CImage32> lockImage(&image);
+        CImageLockPixelGuard<CImage8> lockDensity(&density);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const TBpp32 p = image.PixelGetNC(x, y);
+                if (p.a < 255) hasAlpha = true;
+                TBpp32 q = white;
+                PixelSet(&q, &p, 255);
+                density.PixelSetNC(x, y, TBpp8(255 - ARGB2Y(q)));
+            }
+    }
 
     for (int k = 0; k < LevelNum; ++k) {
         CImage8& level = densityLevels[k];
