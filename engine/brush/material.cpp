@@ -21,6 +21,8 @@ namespace {
 // (a quarter of its density).
 void QuarterOf(const CImage32& from, CImage32& to)
 {
+    CImageLockPixelGuard<const CImage32> lockFrom(&from);
+    CImageLockPixelGuard<CImage32> lockTo(&to);
     TBpp32 p = from.PixelGetNC(0, 0);
     p.a = uint8_t(p.a >> 2);
     to.PixelSetNC(0, 0, p);
@@ -28,6 +30,8 @@ void QuarterOf(const CImage32& from, CImage32& to)
 
 void QuarterOf(const CImage8& from, CImage8& to)
 {
+    CImageLockPixelGuard<const CImage8> lockFrom(&from);
+    CImageLockPixelGuard<CImage8> lockTo(&to);
     to.PixelSetNC(0, 0, TBpp8(from.PixelGet(0, 0) >> 2));
 }
 
@@ -125,14 +129,18 @@ bool CStrokeMaterial::Set(const CImage32& src, const std::wstring& file, int lay
     }
 
     const TBpp32 white(255, 255, 255, 255);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const TBpp32 p = image.PixelGetNC(x, y);
-            if (p.a < 255) hasAlpha = true;
-            TBpp32 q = white;
-            PixelSet(&q, &p, 255);
-            density.PixelSetNC(x, y, TBpp8(255 - ARGB2Y(q)));
-        }
+    {
+        CImageLockPixelGuard<const CImage32> lockImage(&image);
+        CImageLockPixelGuard<CImage8> lockDensity(&density);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const TBpp32 p = image.PixelGetNC(x, y);
+                if (p.a < 255) hasAlpha = true;
+                TBpp32 q = white;
+                PixelSet(&q, &p, 255);
+                density.PixelSetNC(x, y, TBpp8(255 - ARGB2Y(q)));
+            }
+    }
 
     for (int k = 0; k < LevelNum; ++k) {
         CImage8& level = densityLevels[k];
@@ -244,6 +252,62 @@ const char* CStrokePath::PathHeart()
 }
 
 namespace {
+
+// Numbers one step of each command takes.
+int Arity(CBezierPath::TSVGCommand c)
+{
+    using C = CBezierPath::TSVGCommand;
+    switch (c) {
+    case C::Move:
+    case C::Line:
+    case C::SmoothQuadratic:
+        return 2;
+    case C::Horizontal:
+    case C::Vertical:
+        return 1;
+    case C::Cubic:
+        return 6;
+    case C::SmoothCubic:
+    case C::Quadratic:
+        return 4;
+    case C::Close:
+        return 0;
+    case C::None:
+        break;
+    }
+    return -1;
+}
+
+// The Bezier reader skips a command whose numbers run short ("M 0 0 L" reads as a lone move); a tip
+// outline must give every command whole groups of numbers and start with a move.
+bool WellFormed(const std::string& text)
+{
+    std::vector<std::string> tokens;
+    CBezierPath::SVG_Parse(text, tokens);
+    int arity = -1, numbers = 0;
+    bool first = true;
+    const auto groupDone = [&] {
+        if (arity < 0) return !first; // numbers before any command
+        return arity == 0 ? numbers == 0 : (numbers > 0 && numbers % arity == 0);
+    };
+    for (const std::string& token : tokens) {
+        if (!CBezierPath::IsAlphabet(token[0])) {
+            ++numbers;
+            continue;
+        }
+        if (!first && !groupDone()) return false;
+        CBezierPath::TSVGCommand command = CBezierPath::TSVGCommand::None;
+        bool relative = false;
+        CBezierPath::SVG_Command(token, command, relative);
+        if (first && command != CBezierPath::TSVGCommand::Move) return false;
+        arity = Arity(command);
+        if (arity < 0) return false;
+        numbers = 0;
+        first = false;
+    }
+    return !first && groupDone();
+}
+
 const TWordEntry kRuleWords[] = {{CStrokePath::kRuleEvenOdd, "evenOdd"},
                                  {CStrokePath::kRuleNonZero, "nonZero"}};
 const CWordTable kRuleTable(kRuleWords);
@@ -259,7 +323,7 @@ CStrokePath::CStrokePath() : svg(PathDefault()) {}
 void CStrokePath::SetBezier()
 {
     if (svg.empty()) return;
-    if (path.SVG_Path(svg)) {
+    if (WellFormed(svg) && path.SVG_Path(svg) && path.Num() > 0) {
         path.Fit(0, 0, 1, 1);
         enabled = true;
     } else {
