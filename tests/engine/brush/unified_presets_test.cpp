@@ -220,3 +220,67 @@ TEST(UnifiedPreset, MaterialPresets)
     EXPECT_EQ(pl.tips[0].colorJitter.alpha, 100);
     EXPECT_EQ(pl.material, &gUnifiedMaterial);
 }
+
+TEST(UnifiedPreset, PlainPresetTable)
+{
+    using Fn = void (*)(CBrushInfo*);
+    struct Case
+    {
+        Fn set;
+        int dest;
+        double interval, opacity, minSize, gammaSize, gammaOpacity;
+        int mix;
+        bool aa, soft;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {CUnifiedPreset::SetBrushHard,     2, 0.075, 1.0, 0.05, 0.8, 0.2, 0, true,  false},
+        {CUnifiedPreset::SetBrushSoft,     2, 0.075, 1.0, 0.7,  1,   1,   0, false, true},
+        {CUnifiedPreset::SetWaterColorNew, 2, 0.03,  1.0, 0.7,  1,   1,   1, false, false},
+        {CUnifiedPreset::SetSmudge,        2, 0.075, 0.2, 0.7,  1,   1,   1, false, false},
+        {CUnifiedPreset::SetBlur,          2, 0.025, 1.0, 0.7,  1,   1,   3, false, true},
+        {CUnifiedPreset::SetOldBrushPen,   2, 0.05,  1.0, 0,    1,   1,   0, true,  false},
+        {CUnifiedPreset::SetDefault,       1, 0.1,   1.0, 0,    1,   1,   0, false, false},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        CBrushInfo b;
+        c.set(&b);
+        const CBrushUnifiedStroke& l = b.unified.strokes[0];
+        EXPECT_EQ(b.type, kBrushUnified);
+        EXPECT_EQ(int(b.unified.dest), c.dest);
+        EXPECT_EQ(l.interval, c.interval);
+        EXPECT_EQ(l.opacity, c.opacity);
+        EXPECT_EQ(b.minSize, c.minSize);
+        EXPECT_EQ(b.gammaSize, c.gammaSize);
+        EXPECT_EQ(b.gammaOpacity, c.gammaOpacity);
+        EXPECT_EQ(int(l.mixColor), c.mix);
+        EXPECT_EQ(l.prioritizeAA, c.aa);
+        EXPECT_EQ(l.tips[0].softEdge, c.soft);
+    }
+    CBrushInfo wc;
+    CUnifiedPreset::SetWaterColorNew(&wc);
+    EXPECT_EQ(wc.unified.strokes[0].wcMix, 50);
+    EXPECT_EQ(wc.unified.strokes[0].wcWater, 20);
+    EXPECT_EQ(wc.unified.strokes[0].wcExt, 0);
+    EXPECT_FALSE(wc.unified.strokes[0].wcAroundEnabled);
+
+    Images im;
+    CBrushInfo felt;
+    CUnifiedPreset::SetFeltPen(&felt, &im.tip, &im.texture, &im.texture2, &im.texture2Inv);
+    const CBrushUnifiedStroke& fl = felt.unified.strokes[0];
+    EXPECT_EQ(int(felt.unified.dest), 2);
+    EXPECT_EQ(fl.interval, 0.1);
+    EXPECT_EQ(fl.textureOp, 1);
+    EXPECT_EQ(fl.textureEffect, 0.5);
+    EXPECT_EQ(fl.tips[0].rotType, 0);
+    EXPECT_EQ(felt.gammaOpacity, 0.1);
+    EXPECT_EQ(felt.minSize, 1.0);
+    CBrushInfo flat;
+    CUnifiedPreset::SetOldFlat(&flat, &im.tip, &im.texture, &im.texture2, &im.texture2Inv);
+    EXPECT_EQ(int(flat.unified.dest), 1);
+    EXPECT_EQ(flat.unified.strokes[0].interval, 0.02);
+    EXPECT_EQ(flat.unified.strokes[0].tips[0].rotDeg, -54);
+    EXPECT_EQ(int(flat.unified.strokes[0].tips[0].type), 2);
+    EXPECT_EQ(flat.minSize, 0.8);
+}
