@@ -1,5 +1,7 @@
 #include "engine/brush/material.h"
 
+#include "vesk/memory/image_memory.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -301,4 +303,29 @@ TEST(StrokePath, HeartIsASymmetricCubicOutline)
         curved = curved || std::abs(cross) > 1e-6;
     }
     EXPECT_TRUE(curved);
+}
+
+TEST(StrokeMaterial, BuildsWithPageableImageMemory)
+{
+    const CImage32 src = Pattern(37, 21);
+    CStrokeMaterial plain;
+    ASSERT_TRUE(plain.Set(src, 0));
+
+    // With pageable memory every pixel access outside a lock throws, so this proves Set locks what it
+    // touches; the result must not depend on the store.
+    const bool was = NFLAGS_enable_img_handle.exchange(true);
+    {
+        CImage32 pagedSrc(37, 21);
+        ASSERT_TRUE(pagedSrc.Copy(src));
+        CStrokeMaterial paged;
+        ASSERT_TRUE(paged.Set(pagedSrc, 0));
+        for (int k = 0; k <= CStrokeMaterial::LevelNum; ++k) {
+            CImageLockPixelGuard<const CImage32> a(paged.ImageLevel(k));
+            CImageLockPixelGuard<const CImage8> b(paged.DensityLevel(k));
+            EXPECT_TRUE(SamePixels(*plain.ImageLevel(k), *paged.ImageLevel(k))) << k;
+            EXPECT_TRUE(SamePixels(*plain.DensityLevel(k), *paged.DensityLevel(k))) << k;
+        }
+        EXPECT_EQ(plain.hasAlpha, paged.hasAlpha);
+    }
+    NFLAGS_enable_img_handle.store(was);
 }
