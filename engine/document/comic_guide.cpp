@@ -24,12 +24,12 @@ double CDovidComicGuide::ToPixel(double value, int32_t unit, int dpi)
 
 int CDovidComicGuide::CanvasWidth(int dpi) const
 {
-    return int(std::round(OuterWidthPx(dpi) + ToPixel(2 * bleed, UnitCm, dpi)));
+    return NRoundHalfAway(OuterWidthPx(dpi) + ToPixel(2 * bleed, UnitCm, dpi));
 }
 
 int CDovidComicGuide::CanvasHeight(int dpi) const
 {
-    return int(std::round(OuterHeightPx(dpi) + ToPixel(2 * bleed, UnitCm, dpi)));
+    return NRoundHalfAway(OuterHeightPx(dpi) + ToPixel(2 * bleed, UnitCm, dpi));
 }
 
 double CDovidComicGuide::SpreadOuterWidth(int dpi) const

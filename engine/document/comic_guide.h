@@ -45,7 +45,7 @@ public:
     double BleedPx(int dpi) const { return ToPixel(bleed, UnitCm, dpi); }
     double SpinePx(int dpi) const { return ToPixel(spineWidth, UnitCm, dpi); }
 
-    // The page canvas with its bleed, rounded half away from zero.
+    // The page canvas with its bleed, rounded half away from zero (clamped to the int range, NaN 0).
     int CanvasWidth(int dpi) const;
     int CanvasHeight(int dpi) const;
     double SpreadOuterWidth(int dpi) const;

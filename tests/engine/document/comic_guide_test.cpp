@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <set>
 
 #include "engine/document/core.h"
@@ -64,6 +66,12 @@ TEST(DovidComicGuide, PixelSizesFollowEachUnit)
     // 600 + 70.87 and 99.5 + 70.87 px, rounded half away from zero.
     EXPECT_EQ(g.CanvasWidth(300), 671);
     EXPECT_EQ(g.CanvasHeight(300), 170);
+
+    // Lengths read from a file may be absurd; the canvas size stays an int.
+    g.outerWidth = 1e300;
+    g.outerHeight = std::nan("");
+    EXPECT_EQ(g.CanvasWidth(300), INT_MAX);
+    EXPECT_EQ(g.CanvasHeight(300), 0);
 
     // At 254 dpi a centimetre is 100 pixels.
     CDovidComicGuide s;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/keystate/keystate.h"
+
 using namespace vesk;
 
 namespace {
@@ -193,4 +195,25 @@ TEST(DovidCore, PreviewCacheRoundTrips)
     // The stored copies are independent of the document's previews.
     a2.PixelSet(1, 1, TBpp32::FromWord(0));
     EXPECT_EQ(core.Preview1().PixelGet(1, 1).Word(), 0xFF112233u);
+}
+
+TEST(DovidCore, KeyStateFollowsThePlatformModifiers)
+{
+    TestCore core;
+    const struct
+    {
+        uint32_t bits;
+        bool shift, ctrl;
+    } cases[] = {{kv::ModifierBitShift, true, false},
+                 {kv::ModifierBitControl, false, true},
+                 {kv::ModifierBitShift | kv::ModifierBitControl | kv::ModifierBitAlt, true, true},
+                 {kv::ModifierBitAlt, false, false}};
+    for (const auto& c : cases) {
+        kv::CFakeKeyState fake(c.bits);
+        core.UpdateKeyState();
+        EXPECT_EQ(core.ShiftKeyDown(), c.shift) << c.bits;
+        EXPECT_EQ(core.CtrlKeyDown(), c.ctrl) << c.bits;
+    }
+    // The move modifiers are the pointer handler's, not the key state's.
+    EXPECT_FALSE(core.MoveShift() || core.MoveCtrl());
 }
