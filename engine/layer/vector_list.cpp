@@ -36,19 +36,40 @@ void CDovidVectorList::SetSelected(int i, bool on)
     if (uint8_t* f = flags.Get(i)) *f = on ? 1 : 0;
 }
 
-CDovidVector* CDovidVectorList::Add(int*)
+// Both lists move in step; afterwards no flag is set but the one normalisation gives the active object, so
+// a new object is the only selected one and a refused one still leaves the active object selected alone.
+void CDovidVectorList::ClearFlags()
 {
-    return nullptr;
+    for (int i = 0; i < flags.count; ++i) {
+        if (flags.items[i]) *flags.items[i] = 0;
+    }
 }
 
-CDovidVector* CDovidVectorList::Insert(int)
+CDovidVector* CDovidVectorList::Add(int* index)
 {
-    return nullptr;
+    if (flags.Add() && index) *index = flags.count - 1;
+    CDovidVector* v = items.Add();
+    if (v && index) *index = items.count - 1;
+    ClearFlags();
+    NormalizeSelection();
+    return v;
 }
 
-bool CDovidVectorList::Delete(int)
+CDovidVector* CDovidVectorList::Insert(int index)
 {
-    return false;
+    flags.Insert(index);
+    CDovidVector* v = items.Insert(index);
+    ClearFlags();
+    NormalizeSelection();
+    return v;
+}
+
+bool CDovidVectorList::Delete(int index)
+{
+    flags.Delete(index);
+    const bool done = items.Delete(index);
+    NormalizeSelection();
+    return done;
 }
 
 void CDovidVectorList::SelectOnly(int index)
@@ -67,6 +88,18 @@ void CDovidVectorList::Clear()
     items.Clear();
 }
 
-void CDovidVectorList::Copy(const CDovidVectorList&, CDovidCore*) {}
+void CDovidVectorList::Copy(const CDovidVectorList& source, CDovidCore* document)
+{
+    if (&source == this) return;
+    Clear();
+    for (int i = 0; i < source.Count(); ++i) {
+        CDovidVector* v = Insert(i);
+        if (v) v->Copy(*source[i], document);
+    }
+    for (int i = 0; i < Count(); ++i) {
+        SetSelected(i, source.Selected(i));
+        NormalizeSelection();
+    }
+}
 
 } // namespace vesk

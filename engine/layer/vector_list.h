@@ -146,6 +146,9 @@ public:
     void Clear();
     // Makes this list a copy of the source's objects and selection, the copies belonging to document.
     void Copy(const CDovidVectorList& source, CDovidCore* document);
+
+private:
+    void ClearFlags();
 };
 
 // The vector part of a layer: the object list and the id counter of new objects.
