@@ -26,6 +26,8 @@
 #include "engine/layer/layer_overlay.h"
 #include "engine/layer/layer_pen.h"
 #include "engine/layer/layer_prop.h"
+#include "engine/layer/text_part.h"
+#include "engine/layer/vector_list.h"
 #include "vesk/geometry/dirty_rect.h"
 #include "vesk/geometry/rect.h"
 #include "vesk/image/image16.h"
@@ -40,9 +42,6 @@
 namespace vesk {
 
 class CDovidCore;
-class CDovidLayerVector;
-class CDovidLayerText;
-class CDovidLayerSVG;
 
 // The part of an adjustment layer: one value that nothing reads yet.
 class CDovidLayerAdjust
@@ -183,16 +182,16 @@ public:
     const CDovidLayerEffect& Effect() const { return effect; }
     CDovidLayerOverlay& Overlay() { return overlay; }
     const CDovidLayerOverlay& Overlay() const { return overlay; }
-    CDovidLayerVector& Vector() { return *vector; }
-    const CDovidLayerVector& Vector() const { return *vector; }
+    CDovidLayerVector& Vector() { return vector; }
+    const CDovidLayerVector& Vector() const { return vector; }
     CDovidLayerPen& Pen() { return pen; }
     const CDovidLayerPen& Pen() const { return pen; }
-    CDovidLayerText& Text() { return *text; }
-    const CDovidLayerText& Text() const { return *text; }
+    CDovidLayerText& Text() { return text; }
+    const CDovidLayerText& Text() const { return text; }
     CDovidLayerAdjust& Adjust() { return adjust; }
     const CDovidLayerAdjust& Adjust() const { return adjust; }
-    CDovidLayerSVG& SVG() { return *svg; }
-    const CDovidLayerSVG& SVG() const { return *svg; }
+    CDovidLayerSVG& SVG() { return svg; }
+    const CDovidLayerSVG& SVG() const { return svg; }
     bool Processing() const { return IsPen() && pen.Drawing(); }
 
     // Compositor work buffers per worker slot: negative slots use entry 0, slots above 15 give null.
@@ -263,7 +262,7 @@ public:
     void UpdateThumb() { UpdateThumb(thumb64, thumb32, thumb16, thumb8, false); }
     void UpdateThumb(CImage64& t64, CImage32& t32, CImage16& t16, CImage8& t8, bool force);
     void UpdateEffect(const NRECT* rect = nullptr);
-    void SetHalftone(THalftoneType type, int lines, bool update);
+    void SetHalftone(THalftoneType type, int lines, bool resize);
     void UpdateHalftone(const NRECT* rect);
     void UpdateHistogram();
     void UpdateVectorBuffer();
@@ -353,14 +352,17 @@ private:
     bool Has(uint32_t flags) const { return LayerKindHas(prop.Type, flags); }
     static int FlagSlot(int slot) { return slot <= 0 || slot >= kSlots ? 0 : slot; }
     static int BufferSlot(int slot) { return slot < 0 ? 0 : slot; }
+    // What the layer reads of its document; a layer without one sees a 1 x 1 canvas at the default
+    // resolution.
     int CoreWidth() const;
     int CoreHeight() const;
+    int CoreDpi() const;
+    CImageTile32* CoreWorkImage32() const;
     void EmptyHalftoneScreens();
     void HalftoneRefresh();
     void ThumbRefresh();
-    void CollapseOwn(int x, int y, int w, int h);
-    template <class F> void ForOwnImage(F f) const;
-    template <class F> void ForOwnImage(F f);
+    // The pyramid refresh of the kind's own image in one of the notification forms.
+    void RefreshPyramid(int form, const NRECT* rect);
 
     CDovidCore* core = nullptr; // not owned
     CDovidLayerProp prop;
@@ -372,10 +374,10 @@ private:
     CDovidLayerOverlay overlay;
     CDovidLayerEffect effect;
     CDovidLayerAdjust adjust;
-    std::unique_ptr<CDovidLayerVector> vector;
+    CDovidLayerVector vector;
     CDovidLayerPen pen;
-    std::unique_ptr<CDovidLayerText> text;
-    std::unique_ptr<CDovidLayerSVG> svg;
+    CDovidLayerText text;
+    CDovidLayerSVG svg;
     CImageTile64 img64;
     CImageTile32 img32;
     CImageTile16 img16;
