@@ -487,3 +487,38 @@ TEST(LayerStreams, DestructionKeepsMaskStreamsAsGarbage)
 
 } // namespace
 } // namespace vesk
+
+namespace vesk {
+namespace {
+
+TEST(Layer, DeviceRatioKindChangeAndPartAccess)
+{
+    CDovidLayer layer;
+    layer.SetDevicePixelRatio(1.0);
+    EXPECT_EQ(layer.DevicePixelRatio(), 1.0);
+    layer.SetDevicePixelRatio(2.0);
+    EXPECT_EQ(layer.DevicePixelRatio(), 2.0);
+
+    // SetType stores the kind only; the pixels stay where they were.
+    layer.Initialize(kLayer32Bpp, 64, 64, nullptr);
+    Paint(layer.Img32(), 0, 0, 3, 3, TBpp32(1, 2, 3, 255));
+    layer.SetType(kLayer64Bpp);
+    EXPECT_TRUE(layer.Img32().SomeTileColored());
+    EXPECT_EQ(layer.Width(), 64);
+
+    layer.SetType(kLayerPen);
+    EXPECT_FALSE(layer.Processing());
+    layer.Pen().drawing = true;
+    EXPECT_TRUE(layer.Processing());
+    layer.SetType(kLayer32Bpp);
+    EXPECT_FALSE(layer.Processing());
+
+    // Folders and adjustment layers cover the whole layer and have no exact content.
+    layer.SetType(kLayerAdjust);
+    EXPECT_EQ(layer.ColoredRectLayer().width, layer.Width());
+    EXPECT_TRUE(layer.ColoredRectDetail().IsNull());
+    EXPECT_FALSE(layer.SomeTileColored());
+}
+
+} // namespace
+} // namespace vesk
