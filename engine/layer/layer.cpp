@@ -5,6 +5,24 @@
 
 namespace vesk {
 
+namespace {
+// Gives the image the other's size and copies it tile by tile; applied to pyramid levels, the levels are
+// taken over rather than rebuilt.
+template <class TImage> void CopyTiles(TImage& dst, const TImage& src)
+{
+    dst.Resize(src.width, src.height);
+    for (int r = 0; r < src.rows; ++r)
+        for (int c = 0; c < src.cols; ++c)
+            dst.CopyTile(c, r, src);
+}
+
+template <class TPyramid> void CopyLevels(TPyramid& dst, const TPyramid& src)
+{
+    for (int k = 0; k < 10; ++k)
+        CopyTiles(*dst.levels[k], *src.levels[k]);
+}
+} // namespace
+
 CDovidLayer::CDovidLayer()
 {
     mipmap64.source = &img64;
@@ -34,17 +52,9 @@ void CDovidLayerMask::Copy(const CDovidLayerMask* src)
     Enabled = src->Enabled;
     ofsX = src->ofsX;
     ofsY = src->ofsY;
-    img.Copy(src->img);
+    CopyTiles(img, src->img);
     mipmap.source = &img;
-    mipmap.Resize();
-    for (int k = 0; k < 10; ++k) {
-        auto* level = mipmap.levels[k];
-        const auto* from = src->mipmap.levels[k];
-        level->Resize(from->width, from->height);
-        for (int r = 0; r < from->rows; ++r)
-            for (int c = 0; c < from->cols; ++c)
-                level->CopyTile(c, r, *from);
-    }
+    CopyLevels(mipmap, src->mipmap);
     Thumb.Copy(&src->Thumb);
 }
 
@@ -257,24 +267,6 @@ void CDovidLayer::Move(int dx, int dy)
     if (layer) MoveLayer(dx, dy);
     if (maskToo) MoveMask(dx, dy);
 }
-
-namespace {
-// Sizes every tile image of a pyramid like the other's and copies it tile by tile, so that the levels are
-// taken over rather than rebuilt.
-template <class TImage> void CopyTiles(TImage& dst, const TImage& src)
-{
-    dst.Resize(src.width, src.height);
-    for (int r = 0; r < src.rows; ++r)
-        for (int c = 0; c < src.cols; ++c)
-            dst.CopyTile(c, r, src);
-}
-
-template <class TPyramid> void CopyLevels(TPyramid& dst, const TPyramid& src)
-{
-    for (int k = 0; k < 10; ++k)
-        CopyTiles(*dst.levels[k], *src.levels[k]);
-}
-} // namespace
 
 void CDovidLayer::CopyProp(const CDovidLayer& src, CDovidCore* c, bool copyEdit)
 {
