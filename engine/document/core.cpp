@@ -1,5 +1,6 @@
 #include "engine/document/core.h"
 
+#include "engine/brush/ruler.h"
 #include "vesk/core/key_state.h"
 
 namespace vesk {

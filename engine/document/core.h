@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/brush/ruler.h"
 #include "engine/document/comic_guide.h"
 #include "vesk/core/pixel.h"
 #include "vesk/image/image32.h"
@@ -22,6 +21,7 @@ class CDovidTool;
 class CDovidControl;
 class CDovidAlign;
 class CDovidSystem;
+class CSnapData; // the brush folder's ruler copy; complete wherever the rulers are used
 
 // One guide line: direction 0 is a vertical line at an x position, 1 a horizontal line at a y position;
 // other directions are kept but never moved or scaled.

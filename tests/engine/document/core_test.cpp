@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/brush/ruler.h"
 #include "platform/keystate/keystate.h"
 
 using namespace vesk;
