@@ -1,0 +1,458 @@
+#include "engine/layer/layer.h"
+
+#include "vesk/core/tick.h"
+#include "vesk/mipmap/mipmap_reduce.h"
+
+namespace vesk {
+
+namespace {
+// Gives the image the other's size and copies it tile by tile; applied to pyramid levels, the levels are
+// taken over rather than rebuilt.
+template <class TImage> void CopyTiles(TImage& dst, const TImage& src)
+{
+    dst.Resize(src.width, src.height);
+    for (int r = 0; r < src.rows; ++r)
+        for (int c = 0; c < src.cols; ++c)
+            dst.CopyTile(c, r, src);
+}
+
+template <class TPyramid> void CopyLevels(TPyramid& dst, const TPyramid& src)
+{
+    for (int k = 0; k < 10; ++k)
+        CopyTiles(*dst.levels[k], *src.levels[k]);
+}
+} // namespace
+
+CDovidLayer::CDovidLayer()
+{
+    mipmap64.source = &img64;
+    mipmap32.source = &img32;
+    mipmap16.source = &img16;
+    mipmap8.source = &img8;
+    mipmap1.source = &img1;
+    mipmap64.Resize();
+    mipmap32.Resize();
+    mipmap16.Resize();
+    mipmap8.Resize();
+    mipmap1.Resize();
+    for (auto& h : histogram)
+        h.assign(256, 0);
+    pen.SetParent(this);
+}
+
+CDovidLayer::~CDovidLayer()
+{
+    // The mask goes first; its streams join the garbage list, which is not handed back from here.
+    RemoveMask();
+}
+
+void CDovidLayerMask::Copy(const CDovidLayerMask* src)
+{
+    if (!src || src == this) return;
+    Enabled = src->Enabled;
+    ofsX = src->ofsX;
+    ofsY = src->ofsY;
+    CopyTiles(img, src->img);
+    mipmap.source = &img;
+    CopyLevels(mipmap, src->mipmap);
+    Thumb.Copy(&src->Thumb);
+}
+
+void CDovidLayerOverlay::Copy(const CDovidLayerOverlay& src)
+{
+    if (&src == this) return;
+    items.clear();
+    for (const auto& from : src.items) {
+        auto item = std::make_unique<CDovidLayerOverlayData>();
+        item->img.Copy(from->img);
+        item->mipmap.source = &item->img;
+        item->mipmap.Resize();
+        item->mipmap.UpdateAll();
+        item->Kind = from->Kind;
+        items.push_back(std::move(item));
+    }
+    Update();
+}
+
+void CDovidLayer::Initialize(TLayerType type, int width, int height, CDovidCore* c)
+{
+    core = c;
+    Resize(width, height);
+    prop.Type = type;
+    if (ShouldUpdateMipmap()) UpdateThumb(thumb64, thumb32, thumb16, thumb8, false);
+}
+
+namespace {
+template <class TImage, class TPyramid> void Empty(TImage& image, TPyramid& pyramid)
+{
+    image.Clear();
+    pyramid.Clear();
+}
+} // namespace
+
+void CDovidLayer::ClearUnusedBuffer()
+{
+    // Each raster kind keeps only its own depth. An 8-bit layer also keeps image 16, its anti-aliased
+    // halftone screen; its 1-bit screen is rebuilt from the grey pixels.
+    switch (prop.Type) {
+    case kLayer1Bpp:
+        Empty(img8, mipmap8);
+        Empty(img16, mipmap16);
+        Empty(img32, mipmap32);
+        Empty(img64, mipmap64);
+        break;
+    case kLayer8Bpp:
+        Empty(img1, mipmap1);
+        Empty(img32, mipmap32);
+        Empty(img64, mipmap64);
+        break;
+    case kLayer16Bpp:
+        Empty(img1, mipmap1);
+        Empty(img8, mipmap8);
+        Empty(img32, mipmap32);
+        Empty(img64, mipmap64);
+        break;
+    case kLayer32Bpp:
+        Empty(img1, mipmap1);
+        Empty(img8, mipmap8);
+        Empty(img16, mipmap16);
+        Empty(img64, mipmap64);
+        break;
+    case kLayer64Bpp:
+        Empty(img1, mipmap1);
+        Empty(img8, mipmap8);
+        Empty(img16, mipmap16);
+        Empty(img32, mipmap32);
+        break;
+    default:
+        break;
+    }
+}
+
+void CDovidLayer::ClearBuffer(TLayerType type)
+{
+    switch (type) {
+    case kLayer1Bpp:
+        Empty(img1, mipmap1);
+        break;
+    case kLayer8Bpp:
+        Empty(img8, mipmap8);
+        break;
+    case kLayer16Bpp:
+        Empty(img16, mipmap16);
+        break;
+    case kLayer32Bpp:
+        Empty(img32, mipmap32);
+        break;
+    case kLayer64Bpp:
+        Empty(img64, mipmap64);
+        break;
+    default:
+        break;
+    }
+}
+
+bool CDovidLayer::Base() const
+{
+    if (IsFolder() && ModeThrough()) return true;
+    return !prop.Clipping && !prop.Masking;
+}
+
+TBltType CDovidLayer::MergeOp() const
+{
+    const TBltType t = GetBltType(prop.Mode, false);
+    return t == kBltAddDA ? TBltType(t + prop.lumi) : t;
+}
+
+TBltType CDovidLayer::ClipOp() const
+{
+    const TBltType t = GetBltType(prop.Mode, true);
+    return t == kBltAdd ? TBltType(t + prop.lumi) : t;
+}
+
+CImage32* CDovidLayer::FolderBuffer32(int slot)
+{
+    slot = BufferSlot(slot);
+    return slot < kSlots ? &folderBuffer32[slot] : nullptr;
+}
+
+CImage32* CDovidLayer::ClipBuffer32(int slot)
+{
+    slot = BufferSlot(slot);
+    return slot < kSlots ? &clipBuffer32[slot] : nullptr;
+}
+
+CImage64* CDovidLayer::FolderBuffer64(int slot)
+{
+    slot = BufferSlot(slot);
+    return slot < kSlots ? &folderBuffer64[slot] : nullptr;
+}
+
+CImage64* CDovidLayer::ClipBuffer64(int slot)
+{
+    slot = BufferSlot(slot);
+    return slot < kSlots ? &clipBuffer64[slot] : nullptr;
+}
+
+NRECT* CDovidLayer::DirtyRect(int slot)
+{
+    slot = BufferSlot(slot);
+    return slot < kSlots ? &slotDirty[slot] : nullptr;
+}
+
+bool CDovidLayer::NeedLayerViewUpdate()
+{
+    const bool b = needLayerViewUpdate;
+    needLayerViewUpdate = false;
+    return b;
+}
+
+void CDovidLayer::Edit()
+{
+    edited = true;
+    editTime = NTick();
+    ++editID;
+    isNew = false;
+    needHistUpdate = true;
+    needLayerViewUpdate = true;
+}
+
+CDovidLayerMask* CDovidLayer::CreateMask(int w, int h, CDovidLayerProp::TOperand op)
+{
+    if (mask) {
+        prop.Op = mask->Enabled ? op : CDovidLayerProp::kOpLayer;
+        if (mask->Width() != w || mask->Height() != h) mask->Resize(w, h);
+        mask->UpdateThumb(mask->Thumb);
+        return mask.get();
+    }
+    mask = std::make_unique<CDovidLayerMask>();
+    mask->document = core;
+    mask->owner = this;
+    mask->Resize(w, h);
+    mask->UpdateThumb(mask->Thumb);
+    prop.Op = op;
+    return mask.get();
+}
+
+bool CDovidLayer::RemoveMask()
+{
+    if (!mask) return false;
+    garbageStreams.insert(garbageStreams.end(), mask->streams.begin(), mask->streams.end());
+    mask.reset();
+    prop.Op = CDovidLayerProp::kOpLayer;
+    return true;
+}
+
+void CDovidLayer::SetOp(CDovidLayerProp::TOperand op)
+{
+    prop.Op = mask && mask->Enabled ? op : CDovidLayerProp::kOpLayer;
+}
+
+void CDovidLayer::MoveLayer(int dx, int dy)
+{
+    prop.OfsX += dx;
+    prop.OfsY += dy;
+}
+
+void CDovidLayer::MoveMask(int dx, int dy)
+{
+    if (mask) mask->SetOffset(mask->OfsX() + dx, mask->OfsY() + dy);
+}
+
+void CDovidLayer::Move(int dx, int dy)
+{
+    bool layer = !mask || prop.Op == CDovidLayerProp::kOpLayer;
+    bool maskToo = mask && prop.Op == CDovidLayerProp::kOpMask;
+    if (mask && prop.MaskLink) layer = maskToo = true;
+    if (layer) MoveLayer(dx, dy);
+    if (maskToo) MoveMask(dx, dy);
+}
+
+void CDovidLayer::CopyProp(const CDovidLayer& src, CDovidCore* c, bool copyEdit)
+{
+    if (&src == this) {
+        core = c;
+        return;
+    }
+    core = c;
+    prop.Set(src.prop);
+    if (copyEdit) {
+        edited = src.edited;
+        editTime = src.editTime;
+        editID = src.editID;
+    }
+    isNew = src.isNew;
+    bucketRefID = src.bucketRefID;
+    wandRefID = src.wandRefID;
+    effect.CopyProp(src.effect);
+    if (IsText()) text.Copy(src.text);
+    if (IsVector()) vector.List().Copy(src.vector.List(), core);
+    if (IsPen()) pen.Copy(src.pen);
+    if (Is8Bpp()) SetHalftone(src.prop.HalftoneType, src.prop.HalftoneLine, true);
+    thumb64.Copy(&src.thumb64);
+    thumb32.Copy(&src.thumb32);
+    thumb16.Copy(&src.thumb16);
+    thumb8.Copy(&src.thumb8);
+}
+
+void CDovidLayer::Copy(const CDovidLayer& src, CDovidCore* c)
+{
+    if (&src == this) return;
+    CopyProp(src, c, true);
+    switch (prop.Type) {
+    case kLayer64Bpp:
+        Resize(src.Width(), src.Height());
+        CopyTiles(img64, src.img64);
+        CopyLevels(mipmap64, src.mipmap64);
+        if (effect.Type() != 0) UpdateEffect(nullptr);
+        break;
+    case kLayer32Bpp:
+    case kLayerPen:
+        Resize(src.Width(), src.Height());
+        CopyTiles(img32, src.img32);
+        CopyLevels(mipmap32, src.mipmap32);
+        if (effect.Type() != 0) UpdateEffect(nullptr);
+        break;
+    case kLayerVector:
+        Resize(src.Width(), src.Height());
+        CopyTiles(img32, src.img32);
+        CopyLevels(mipmap32, src.mipmap32);
+        break;
+    case kLayer16Bpp:
+        Resize(src.Width(), src.Height());
+        CopyTiles(img16, src.img16);
+        CopyLevels(mipmap16, src.mipmap16);
+        break;
+    case kLayer8Bpp: {
+        Resize(src.Width(), src.Height());
+        CopyTiles(img8, src.img8);
+        CopyLevels(mipmap8, src.mipmap8);
+        SetHalftone(prop.HalftoneType, prop.HalftoneLine, true);
+        EmptyHalftoneScreens();
+        const NRECT r = img8.ColoredRect();
+        UpdateHalftone(&r);
+        break;
+    }
+    case kLayer1Bpp:
+        Resize(src.Width(), src.Height());
+        CopyTiles(img1, src.img1);
+        CopyLevels(mipmap1, src.mipmap1);
+        break;
+    case kLayerText:
+        CopyTiles(img32, src.img32);
+        CopyLevels(mipmap32, src.mipmap32);
+        break;
+    default:
+        break;
+    }
+    // The copy shows exactly what the source shows: without source items its own overlay goes.
+    if (src.overlay.Exists())
+        overlay.Copy(src.overlay);
+    else
+        overlay.Clear();
+    if (src.mask) {
+        CreateMask(CoreWidth(), CoreHeight(), CDovidLayerProp::kOpMask);
+        mask->Copy(src.mask.get());
+        // The edit target stays the source's, which CopyProp took over.
+        prop.Op = src.prop.Op;
+    } else if (mask) {
+        RemoveMask();
+    }
+    UpdateHistogram();
+    boundRect = ColoredRectLayer();
+}
+
+void CDovidLayer::VacuumGarbageStreams(std::set<int64_t>& out)
+{
+    out.insert(garbageStreams.begin(), garbageStreams.end());
+    garbageStreams.clear();
+}
+
+void CDovidLayer::FinalizeStreams(std::set<int64_t>& out)
+{
+    // Every list handed over is emptied, so that a second call hands nothing over twice.
+    overlay.ClearNoUpdate();
+    VacuumGarbageStreams(out);
+    if (mask) {
+        out.insert(mask->streams.begin(), mask->streams.end());
+        mask->streams.clear();
+    }
+    out.insert(streams.begin(), streams.end());
+    streams.clear();
+}
+
+void CDovidLayer::SetDevicePixelRatio(double r)
+{
+    if (r == devicePixelRatio) return;
+    devicePixelRatio = r;
+    if (ShouldUpdateMipmap()) UpdateThumb(thumb64, thumb32, thumb16, thumb8, false);
+    if (mask) mask->UpdateThumb(mask->Thumb);
+}
+
+void CDovidLayer::UpdateThumb(CImage64& t64, CImage32& t32, CImage16& t16, CImage8& t8, bool force)
+{
+    // Thumbnail drawing lands with the thumbnail work; until then the thumbnails keep their pixels.
+    (void)t64;
+    (void)t32;
+    (void)t16;
+    (void)t8;
+    (void)force;
+}
+
+void CDovidLayer::UpdateEffect(const NRECT* rect)
+{
+    // An effect stays off until its rendering lands, so there is nothing to refresh.
+    (void)rect;
+}
+
+void CDovidLayer::SetHalftone(THalftoneType type, int lines, bool resize)
+{
+    if (!Is8Bpp()) return;
+    prop.HalftoneType = type;
+    prop.HalftoneLine = lines < 6 ? 5 : lines;
+    if (type == 0) {
+        halftone.Clear();
+        return;
+    }
+    // A layer outside a document screens at the default document resolution.
+    halftone.Create(type, double(prop.HalftoneLine), CoreDpi());
+    if (resize) {
+        img1.Resize(img8.width, img8.height);
+        img16.Resize(img8.width, img8.height);
+        mipmap1.Resize();
+        mipmap16.Resize();
+    }
+}
+
+void CDovidLayer::UpdateHalftone(const NRECT* rect)
+{
+    // The screening of grey pixels lands with the halftone work; without it the screens stay empty.
+    (void)rect;
+}
+
+void CDovidLayer::UpdateHistogram()
+{
+    // Counting lands with the histogram work; until then the histogram keeps its entries and stays stale.
+}
+
+void CDovidLayer::UpdateVectorBuffer()
+{
+    // The objects render into image 32 with the vector rendering; the buffer's pyramid follows it here.
+    if (ShouldUpdateMipmap()) {
+        CMipmapBoost::UpdateParallelCommon(mipmap32, 0, 0, img32.width, img32.height, false);
+        mipmap32.Optimize(0, 0, img32.width, img32.height);
+    }
+}
+
+void CDovidLayer::UpdateText()
+{
+    // Text rendering lands with the text work; until then image 32 of a text layer keeps its pixels.
+}
+
+void CDovidLayer::EmptyHalftoneScreens()
+{
+    Empty(img1, mipmap1);
+    Empty(img16, mipmap16);
+}
+
+} // namespace vesk

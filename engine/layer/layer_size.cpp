@@ -1,0 +1,241 @@
+// Sizes of a layer's images: the size each kind reports, plain resizing, the refresh after a resize,
+// growing by margins and trimming to a canvas rectangle.
+#include "engine/layer/layer.h"
+
+namespace vesk {
+
+int CDovidLayer::Width() const
+{
+    switch (prop.Type) {
+    case kLayer1Bpp:
+        return img1.width;
+    case kLayer8Bpp:
+        return img8.width;
+    case kLayer16Bpp:
+        return img16.width;
+    case kLayer32Bpp:
+    case kLayerText:
+        return img32.width;
+    case kLayer64Bpp:
+        return img64.width;
+    default:
+        return CoreWidth();
+    }
+}
+
+int CDovidLayer::Height() const
+{
+    switch (prop.Type) {
+    case kLayer1Bpp:
+        return img1.height;
+    case kLayer8Bpp:
+        return img8.height;
+    case kLayer16Bpp:
+        return img16.height;
+    case kLayer32Bpp:
+    case kLayerText:
+        return img32.height;
+    case kLayer64Bpp:
+        return img64.height;
+    default:
+        return CoreHeight();
+    }
+}
+
+void CDovidLayer::ResizeImgMipmap(int width, int height)
+{
+    img1.Resize(width, height);
+    mipmap1.Resize();
+    img8.Resize(width, height);
+    mipmap8.Resize();
+    img16.Resize(width, height);
+    mipmap16.Resize();
+    img32.Resize(width, height);
+    mipmap32.Resize();
+    img64.Resize(width, height);
+    mipmap64.Resize();
+}
+
+void CDovidLayer::Resize(int width, int height)
+{
+    ResizeImgMipmap(width, height);
+    ResizeCopy();
+    ResizeOthers(width, height);
+}
+
+void CDovidLayer::ResizeCopy()
+{
+    const int w = Width();
+    const int h = Height();
+    copy64.Resize(w, h);
+    copy32.Resize(w, h);
+    copy16.Resize(w, h);
+    copy8.Resize(w, h);
+    copy1.Resize(w, h);
+    copyDirty.Resize(w, h, 128, true);
+}
+
+void CDovidLayer::ResizeOthers(int width, int height)
+{
+    overlay.Resize(width, height);
+    overlay.Update();
+    effect.Resize(width, height);
+}
+
+void CDovidLayer::ResizeMipmap()
+{
+    switch (prop.Type) {
+    case kLayer1Bpp:
+        mipmap1.Resize();
+        break;
+    case kLayer8Bpp:
+        mipmap8.Resize();
+        SetHalftone(prop.HalftoneType, prop.HalftoneLine, true);
+        break;
+    case kLayer16Bpp:
+        mipmap16.Resize();
+        break;
+    case kLayer32Bpp:
+    case kLayerVector:
+    case kLayerPen:
+        mipmap32.Resize();
+        break;
+    case kLayer64Bpp:
+        mipmap64.Resize();
+        break;
+    default:
+        break;
+    }
+}
+
+void CDovidLayer::AfterResize(int width, int height)
+{
+    ResizeMipmap();
+    ResizeCopy();
+    ResizeOthers(width, height);
+    OnUpdate(true);
+    if (mask) {
+        mask->mipmap.source = &mask->img;
+        mask->mipmap.Resize();
+        if (mask->ShouldUpdateMipmap()) {
+            mask->mipmap.UpdateAll();
+            mask->mipmap.Optimize(0, 0, mask->img.width, mask->img.height);
+            mask->UpdateThumb(mask->Thumb);
+        }
+    }
+}
+
+namespace {
+
+// Gives the image the new size with its old content at (dx, dy); the rest stays empty.
+template <class TImage> void Replace(TImage& image, int width, int height, int dx, int dy)
+{
+    const TImage old(image);
+    image.Resize(width, height);
+    CBltInfo<typename TImage::P> info(kBltCopy);
+    image.Blt(&info, dx, dy, &old, 0, 0, old.width, old.height);
+}
+
+template <class TImage> void Grow(TImage& image, int top, int bottom, int left, int right)
+{
+    Replace(image, image.width + left + right, image.height + top + bottom, left, top);
+}
+
+} // namespace
+
+void CDovidLayer::Expand(int top, int bottom, int left, int right)
+{
+    if (top == 0 && bottom == 0 && left == 0 && right == 0) return;
+    switch (prop.Type) {
+    case kLayer64Bpp:
+        Grow(img64, top, bottom, left, right);
+        Grow(copy64, top, bottom, left, right);
+        mipmap64.Resize();
+        break;
+    case kLayer32Bpp:
+        Grow(img32, top, bottom, left, right);
+        Grow(copy32, top, bottom, left, right);
+        mipmap32.Resize();
+        break;
+    case kLayer16Bpp:
+        Grow(img16, top, bottom, left, right);
+        Grow(copy16, top, bottom, left, right);
+        mipmap16.Resize();
+        break;
+    case kLayer8Bpp:
+        Grow(img8, top, bottom, left, right);
+        Grow(copy8, top, bottom, left, right);
+        mipmap8.Resize();
+        break;
+    case kLayer1Bpp:
+        Grow(img1, top, bottom, left, right);
+        Grow(copy1, top, bottom, left, right);
+        mipmap1.Resize();
+        break;
+    default:
+        return;
+    }
+    OnUpdate(true);
+}
+
+void CDovidLayer::Trim(const NRECT& r, bool resize)
+{
+    const uint64_t maxCount = MaxTileEditCount();
+    if (resize) {
+        const int dx = prop.OfsX - r.x;
+        const int dy = prop.OfsY - r.y;
+        auto cut = [&](auto& image) {
+            Replace(image, r.width, r.height, dx, dy);
+            image.Optimize();
+        };
+        switch (prop.Type) {
+        case kLayer64Bpp:
+            cut(img64);
+            break;
+        case kLayer32Bpp:
+            cut(img32);
+            break;
+        case kLayer16Bpp:
+            cut(img16);
+            break;
+        case kLayer8Bpp:
+            cut(img8);
+            break;
+        case kLayer1Bpp:
+            cut(img1);
+            break;
+        default:
+            break;
+        }
+        if (TypeBitmap()) SetOffset(0, 0);
+        if (mask) {
+            Replace(mask->img, r.width, r.height, mask->OfsX() - r.x, mask->OfsY() - r.y);
+            mask->img.Optimize();
+            mask->SetOffset(0, 0);
+        }
+    } else if (TypeBitmap()) {
+        Move(-r.x, -r.y);
+    } else if (IsFolder() && mask) {
+        MoveMask(-r.x, -r.y);
+    }
+    if (IsText()) text.MoveOffset(-r.x, -r.y);
+    if (IsPen()) {
+        pen.MoveAll(-r.x, -r.y);
+        img32.Resize(r.width, r.height);
+        if (core) pen.BeginDrawGradually(&img32, CoreWorkImage32(), CoreDpi());
+    }
+    if (IsVector()) {
+        vector.MoveOffset(-r.x, -r.y);
+        img32.Resize(r.width, r.height);
+        OnUpdate(true);
+    }
+    overlay.Trim(-r.x, -r.y, r.width, r.height);
+    if (resize || IsVector())
+        AfterResize(r.width, r.height);
+    else
+        AfterResize(Width(), Height());
+    SetTileEditCount(maxCount + 1);
+    Edit();
+}
+
+} // namespace vesk

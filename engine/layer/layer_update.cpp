@@ -1,0 +1,284 @@
+// Change notifications: after a change of its pixels a layer brings the pyramid of its own image, the
+// vector buffer, the effect, the halftone screen, the bound rectangle and (when asked) the thumbnails up
+// to date. Pyramid and thumbnail work happens only while the document keeps mipmaps.
+#include "engine/layer/layer.h"
+
+#include <algorithm>
+
+#include "vesk/mipmap/mipmap_reduce.h"
+
+namespace vesk {
+
+namespace {
+
+enum TRefresh {
+    kRefreshWhole,
+    kRefreshRect,
+    kRefreshBrush,
+};
+
+// The parallel path of the 8-, 32- and 64-bit pyramids; the collapse follows except for brush fragments.
+template <class TPyramid> void RefreshParallel(TPyramid& pyramid, const NRECT& r, TRefresh form)
+{
+    CMipmapBoost::UpdateParallelCommon(pyramid, r.x, r.y, r.width, r.height, false);
+    if (form != kRefreshBrush) pyramid.Optimize(r.x, r.y, r.width, r.height);
+}
+
+// The pixel-exact path: whole rebuild or ten levels over the rectangle.
+template <class TPyramid> void RefreshExact(TPyramid& pyramid, const NRECT& r, TRefresh form)
+{
+    if (form == kRefreshWhole)
+        pyramid.UpdateAll();
+    else
+        pyramid.Update(r.x, r.y, r.width, r.height, 10);
+    if (form != kRefreshBrush) pyramid.Optimize(r.x, r.y, r.width, r.height);
+}
+
+// The ten-level rectangle update of the one-bit pyramid: level 0 takes the coverage of each 2 x 2 block
+// (0, 64, 128, 192 or 255), the later levels reduce the level above like the 8-bit pyramid.
+void UpdateOneBitRect(CMipmapTile1& pyramid, const NRECT& rect)
+{
+    const CImageTile1* source = pyramid.source;
+    if (!source) return;
+    const int x0 = std::max(rect.x, 0);
+    const int y0 = std::max(rect.y, 0);
+    const int64_t x1 = std::min<int64_t>(int64_t(rect.x) + rect.width, source->width);
+    const int64_t y1 = std::min<int64_t>(int64_t(rect.y) + rect.height, source->height);
+    if (rect.width <= 0 || rect.height <= 0 || x1 <= x0 || y1 <= y0) return;
+    const NRECT clipped(x0, y0, int(x1 - x0), int(y1 - y0));
+    NRECT r(clipped);
+    r.Align(2);
+    CImageTile8* level = pyramid.levels[0];
+    const int ly1 = std::min(r.Bottom() / 2, level->height);
+    const int lx1 = std::min(r.Right() / 2, level->width);
+    for (int ly = r.y / 2; ly < ly1; ++ly) {
+        for (int lx = r.x / 2; lx < lx1; ++lx) {
+            TBpp1 p00, p10, p01, p11;
+            source->PixelGet2x2(lx * 2, ly * 2, p00, p10, p01, p11);
+            const int n = (p00 & 1) + (p10 & 1) + (p01 & 1) + (p11 & 1);
+            const TBpp8 v = n == 4 ? 255 : TBpp8(n * 64);
+            if (level->PixelGet(lx, ly) != v) level->PixelSet(lx, ly, v);
+        }
+    }
+    for (int j = 1; j < 10; ++j) {
+        r = clipped;
+        r.Align(2 << j);
+        r.Div(1 << j);
+        CMipmapTile8::UpdateLevelRect(pyramid.levels[j], pyramid.levels[j - 1], r.x, r.y, r.width, r.height);
+    }
+}
+
+template <class TImage> NRECT Whole(const TImage& image)
+{
+    return NRECT(0, 0, image.width, image.height);
+}
+
+} // namespace
+
+// The pyramid of the kind's own image over the rectangle (the whole source for kRefreshWhole).
+void CDovidLayer::RefreshPyramid(int form, const NRECT* rect)
+{
+    const TRefresh f = TRefresh(form);
+    auto area = [&](const auto& image) { return f == kRefreshWhole || !rect ? Whole(image) : *rect; };
+    switch (prop.Type) {
+    case kLayer64Bpp:
+        RefreshParallel(mipmap64, area(img64), f);
+        break;
+    case kLayer32Bpp:
+    case kLayerPen:
+        RefreshParallel(mipmap32, area(img32), f);
+        break;
+    case kLayer8Bpp:
+        RefreshParallel(mipmap8, area(img8), f);
+        break;
+    case kLayer16Bpp:
+        RefreshExact(mipmap16, area(img16), f);
+        break;
+    case kLayer1Bpp:
+        if (f == kRefreshWhole) {
+            CMipmapBoost::Update(mipmap1);
+            mipmap1.Optimize(0, 0, img1.width, img1.height);
+        } else {
+            const NRECT r = area(img1);
+            UpdateOneBitRect(mipmap1, r);
+            if (f != kRefreshBrush) mipmap1.Optimize(r.x, r.y, r.width, r.height);
+        }
+        break;
+    case kLayerText:
+        // The rendered text changes as a whole; rectangle and brush forms leave its pyramid alone.
+        if (f == kRefreshWhole) RefreshExact(mipmap32, Whole(img32), f);
+        break;
+    default:
+        break;
+    }
+}
+
+void CDovidLayer::HalftoneRefresh()
+{
+    EmptyHalftoneScreens();
+    const NRECT r = img8.ColoredRect();
+    UpdateHalftone(&r);
+}
+
+void CDovidLayer::ThumbRefresh()
+{
+    if (ShouldUpdateMipmap()) UpdateThumb(thumb64, thumb32, thumb16, thumb8, false);
+}
+
+void CDovidLayer::OnUpdate(bool thumbnails)
+{
+    if (ShouldUpdateMipmap()) RefreshPyramid(kRefreshWhole, nullptr);
+    if (IsVector()) UpdateVectorBuffer();
+    UpdateEffect(nullptr);
+    if (Is8Bpp()) HalftoneRefresh();
+    boundRect = ColoredRectLayer();
+    if (thumbnails) ThumbRefresh();
+}
+
+void CDovidLayer::OnUpdate(int x, int y, int width, int height, bool thumbnails)
+{
+    const NRECT r(x, y, width, height);
+    if (ShouldUpdateMipmap()) RefreshPyramid(kRefreshRect, &r);
+    if (IsVector()) UpdateVectorBuffer();
+    UpdateEffect(&r);
+    UpdateHalftone(&r);
+    boundRect = ColoredRectLayer();
+    if (thumbnails) ThumbRefresh();
+}
+
+void CDovidLayer::OnUpdate(const NRECT* r, bool thumbnails)
+{
+    if (!r) return;
+    OnUpdate(r->x, r->y, r->width, r->height, thumbnails);
+}
+
+namespace {
+// Starts the asynchronous parallel update of a pyramid and collapses its flat tiles once it is done.
+template <class TPyramid, class TImage> Future<bool> StartAsync(TPyramid& pyramid, const TImage& image)
+{
+    const int w = image.width;
+    const int h = image.height;
+    TPyramid* p = &pyramid;
+    return CMipmapBoost::UpdateParallelCommon(pyramid, 0, 0, w, h, true)
+        .ThenValue(
+            [p, w, h](bool) {
+                p->Optimize(0, 0, w, h);
+                return true;
+            },
+            NExecutor_CPUPool);
+}
+} // namespace
+
+Future<bool> CDovidLayer::OnUpdateAsync(bool thumbnails)
+{
+    Promise<bool> ready;
+    ready.SetValue(true);
+    Future<bool> result = ready.GetFuture();
+    if (ShouldUpdateMipmap()) {
+        switch (prop.Type) {
+        case kLayer1Bpp:
+        case kLayer16Bpp:
+        case kLayerText:
+            RefreshPyramid(kRefreshWhole, nullptr);
+            break;
+        case kLayer8Bpp:
+            result = StartAsync(mipmap8, img8);
+            break;
+        case kLayer32Bpp:
+        case kLayerPen:
+            result = StartAsync(mipmap32, img32);
+            break;
+        case kLayer64Bpp:
+            result = StartAsync(mipmap64, img64);
+            break;
+        default:
+            break;
+        }
+    }
+    if (IsVector()) UpdateVectorBuffer();
+    return std::move(result).ThenValue(
+        [this, thumbnails](bool) {
+            UpdateEffect(nullptr);
+            if (Is8Bpp()) HalftoneRefresh();
+            boundRect = ColoredRectLayer();
+            if (thumbnails) ThumbRefresh();
+            return true;
+        },
+        NExecutor_CPUPool);
+}
+
+namespace {
+// Shows another image of the pyramid's depth in the levels, leaving the layer's pixels alone.
+template <class TPyramid, class TImage>
+void Preview(TPyramid& pyramid, const TImage* own, const TImage* image)
+{
+    if (!image) return;
+    pyramid.source = image;
+    CMipmapBoost::UpdateParallelCommon(pyramid, 0, 0, image->width, image->height, false);
+    pyramid.source = own;
+}
+} // namespace
+
+void CDovidLayer::OnUpdate(CImageTile64* image)
+{
+    if (ShouldUpdateMipmap()) Preview(mipmap64, &img64, image);
+}
+
+void CDovidLayer::OnUpdate(CImageTile32* image)
+{
+    if (ShouldUpdateMipmap()) Preview(mipmap32, &img32, image);
+}
+
+void CDovidLayer::OnUpdate(CImageTile8* image)
+{
+    if (ShouldUpdateMipmap()) Preview(mipmap8, &img8, image);
+}
+
+void CDovidLayer::OnUpdateClear()
+{
+    if (!mask || prop.Op == CDovidLayerProp::kOpLayer) {
+        switch (prop.Type) {
+        case kLayer64Bpp:
+            mipmap64.Clear();
+            break;
+        case kLayer32Bpp:
+        case kLayerPen:
+            mipmap32.Clear();
+            break;
+        case kLayer16Bpp:
+            mipmap16.Clear();
+            break;
+        case kLayer8Bpp:
+            mipmap8.Clear();
+            break;
+        case kLayer1Bpp:
+            mipmap1.Clear();
+            break;
+        default:
+            break;
+        }
+        if (effect.Type() > 0) effect.Clear();
+        thumb64.Fill(TBpp64());
+        thumb32.Fill(TBpp32());
+        thumb16.Fill(TBpp16(0));
+        thumb8.Fill(TBpp8(0));
+        if (Is8Bpp()) HalftoneRefresh();
+    } else {
+        mask->mipmap.Clear();
+        mask->Thumb.Fill(TBpp16(0));
+    }
+}
+
+void CDovidLayer::OnUpdateBrush(const NRECT* rect)
+{
+    if (!rect) return;
+    if (ShouldUpdateMipmap()) RefreshPyramid(kRefreshBrush, rect);
+    UpdateEffect(rect);
+}
+
+void CDovidLayer::OnUpdateBrushClose()
+{
+    ThumbRefresh();
+}
+
+} // namespace vesk

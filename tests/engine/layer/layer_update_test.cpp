@@ -1,0 +1,289 @@
+#include "engine/document/core.h"
+#include "engine/layer/layer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "vesk/mipmap/mipmap_reduce.h"
+
+namespace vesk {
+namespace {
+
+template <class TImage> void Paint(TImage& image, int x, int y, int w, int h, typename TImage::P v)
+{
+    CBltInfo<typename TImage::P> info(kBltCopy);
+    info.color = v;
+    image.Fill(&info, x, y, w, h);
+}
+
+template <class TImage> bool SamePixels(const TImage& a, const TImage& b)
+{
+    using P = typename TImage::P;
+    if (a.width != b.width || a.height != b.height) return false;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const P pa = a.PixelGet(x, y);
+            const P pb = b.PixelGet(x, y);
+            if (std::memcmp(&pa, &pb, sizeof(P)) != 0) return false;
+        }
+    return true;
+}
+
+template <class TPyramid, class TImage>
+bool MatchesRebuild(const TPyramid& pyramid, const TImage& image, bool collapsed = true)
+{
+    TPyramid fresh;
+    fresh.source = &image;
+    fresh.Resize();
+    fresh.UpdateAll();
+    // The collapse cleans transparent pixels of their colour; the rebuild is compared in the same form.
+    if (collapsed) fresh.Optimize(0, 0, image.width, image.height);
+    for (int k = 0; k < 10; ++k)
+        if (!SamePixels(*pyramid.levels[k], *fresh.levels[k])) return false;
+    return true;
+}
+
+template <class TPyramid> int AllocatedLevelTiles(const TPyramid& pyramid)
+{
+    int n = 0;
+    for (const auto* level : pyramid.levels)
+        for (int i = 0; i < level->tileCount; ++i)
+            n += level->tiles[i] != nullptr;
+    return n;
+}
+
+// The kind's pixels, painted in two steps, and the check of its pyramid against a naive rebuild.
+struct KindCase
+{
+    TLayerType kind;
+    void (*paint)(CDovidLayer&, int x, int y, int w, int h);
+    bool (*matches)(CDovidLayer&, bool collapsed);
+    int (*levelTiles)(CDovidLayer&);
+};
+
+const KindCase kCases[] = {
+    {kLayer1Bpp, [](CDovidLayer& l, int x, int y, int w, int h) { Paint(l.Img1(), x, y, w, h, TBpp1(1)); },
+     [](CDovidLayer& l, bool collapsed) { return MatchesRebuild(l.Mipmap1(), l.Img1(), collapsed); },
+     [](CDovidLayer& l) { return AllocatedLevelTiles(l.Mipmap1()); }},
+    {kLayer8Bpp,
+     [](CDovidLayer& l, int x, int y, int w, int h) { Paint(l.Img8(), x, y, w, h, TBpp8(x + 90)); },
+     [](CDovidLayer& l, bool collapsed) { return MatchesRebuild(l.Mipmap8(), l.Img8(), collapsed); },
+     [](CDovidLayer& l) { return AllocatedLevelTiles(l.Mipmap8()); }},
+    {kLayer16Bpp,
+     [](CDovidLayer& l, int x, int y, int w, int h) { Paint(l.Img16(), x, y, w, h, TBpp16(x * 300 + 7)); },
+     [](CDovidLayer& l, bool collapsed) { return MatchesRebuild(l.Mipmap16(), l.Img16(), collapsed); },
+     [](CDovidLayer& l) { return AllocatedLevelTiles(l.Mipmap16()); }},
+    {kLayer32Bpp,
+     [](CDovidLayer& l, int x, int y, int w, int h) {
+         Paint(l.Img32(), x, y, w, h, TBpp32(uint8_t(x), 20, 30, 255));
+     },
+     [](CDovidLayer& l, bool collapsed) { return MatchesRebuild(l.Mipmap32(), l.Img32(), collapsed); },
+     [](CDovidLayer& l) { return AllocatedLevelTiles(l.Mipmap32()); }},
+    {kLayerPen,
+     [](CDovidLayer& l, int x, int y, int w, int h) {
+         Paint(l.Img32(), x, y, w, h, TBpp32(uint8_t(x), 60, 30, 200));
+     },
+     [](CDovidLayer& l, bool collapsed) { return MatchesRebuild(l.Mipmap32(), l.Img32(), collapsed); },
+     [](CDovidLayer& l) { return AllocatedLevelTiles(l.Mipmap32()); }},
+    {kLayer64Bpp,
+     [](CDovidLayer& l, int x, int y, int w, int h) {
+         Paint(l.Img64(), x, y, w, h, TBpp64(uint16_t(x * 200), 9, 9000, 65535));
+     },
+     [](CDovidLayer& l, bool collapsed) { return MatchesRebuild(l.Mipmap64(), l.Img64(), collapsed); },
+     [](CDovidLayer& l) { return AllocatedLevelTiles(l.Mipmap64()); }},
+};
+
+void Prepare(CDovidLayer& layer, const KindCase& c)
+{
+    // The pen layer's image is sized by the canvas; a layer without a document sizes it here.
+    layer.Initialize(c.kind, 700, 520, nullptr);
+    if (c.kind == kLayerPen) {
+        layer.Img32().Resize(700, 520);
+        layer.Mipmap32().Resize();
+    }
+}
+
+TEST(LayerUpdate, WholeRectangleAndBrushFormsMatchARebuild)
+{
+    for (const KindCase& c : kCases) {
+        SCOPED_TRACE(c.kind);
+        CDovidLayer whole;
+        Prepare(whole, c);
+        c.paint(whole, 30, 40, 300, 200);
+        whole.OnUpdate(false);
+        EXPECT_TRUE(c.matches(whole, true));
+
+        // A local edit followed by the rectangle form gives what the whole form gives.
+        c.paint(whole, 400, 300, 90, 60);
+        CDovidLayer rect;
+        Prepare(rect, c);
+        c.paint(rect, 30, 40, 300, 200);
+        rect.OnUpdate(false);
+        c.paint(rect, 400, 300, 90, 60);
+        rect.OnUpdate(400, 300, 90, 60, false);
+        whole.OnUpdate(false);
+        EXPECT_TRUE(c.matches(rect, true));
+        EXPECT_TRUE(c.matches(whole, true));
+
+        CDovidLayer brush;
+        Prepare(brush, c);
+        c.paint(brush, 100, 100, 50, 50);
+        const NRECT r(100, 100, 50, 50);
+        brush.OnUpdateBrush(&r);
+        EXPECT_TRUE(c.matches(brush, false));
+        // The fragment form leaves the bound rectangle for the stroke's close.
+        EXPECT_TRUE(brush.boundRect.IsNull());
+        brush.UpdateBoundRect();
+        EXPECT_EQ(brush.boundRect.width, 256); // tiles 0 and 1
+    }
+}
+
+TEST(LayerUpdate, WholeFormCollapsesFlatLevelsTheBrushFormKeeps)
+{
+    for (const KindCase& c : kCases) {
+        SCOPED_TRACE(c.kind);
+        CDovidLayer brush;
+        Prepare(brush, c);
+        c.paint(brush, 0, 0, 1, 520);
+        c.paint(brush, 1, 0, 699, 520);
+        const NRECT all(0, 0, 700, 520);
+        brush.OnUpdateBrush(&all);
+        CDovidLayer whole;
+        Prepare(whole, c);
+        c.paint(whole, 0, 0, 1, 520);
+        c.paint(whole, 1, 0, 699, 520);
+        whole.OnUpdate(false);
+        EXPECT_TRUE(c.matches(whole, true));
+        EXPECT_LT(c.levelTiles(whole), c.levelTiles(brush));
+    }
+}
+
+TEST(LayerUpdate, AsyncEndsAsTheWholeForm)
+{
+    for (const KindCase& c : kCases) {
+        SCOPED_TRACE(c.kind);
+        CDovidLayer sync;
+        Prepare(sync, c);
+        c.paint(sync, 10, 500, 650, 20);
+        sync.OnUpdate(false);
+
+        CDovidLayer async;
+        Prepare(async, c);
+        c.paint(async, 10, 500, 650, 20);
+        Future<bool> f = async.OnUpdateAsync(false);
+        FutureBlocker::Wait(f);
+        EXPECT_TRUE(f.Result().Value());
+        EXPECT_TRUE(c.matches(async, true));
+        EXPECT_EQ(async.boundRect.x, sync.boundRect.x);
+        EXPECT_EQ(async.boundRect.height, sync.boundRect.height);
+        EXPECT_EQ(c.levelTiles(async), c.levelTiles(sync));
+    }
+}
+
+TEST(LayerUpdate, TextPyramidFollowsOnlyTheWholeForm)
+{
+    CDovidLayer text;
+    text.Initialize(kLayerText, 300, 200, nullptr);
+    Paint(text.Img32(), 0, 0, 100, 100, TBpp32(1, 2, 3, 255));
+    text.OnUpdate(0, 0, 100, 100, false);
+    EXPECT_EQ(AllocatedLevelTiles(text.Mipmap32()), 0);
+    text.OnUpdate(false);
+    EXPECT_TRUE(MatchesRebuild(text.Mipmap32(), text.Img32()));
+}
+
+TEST(LayerUpdate, VectorRectangleRefreshesTheWholeBuffer)
+{
+    CDovidLayer vector;
+    vector.Initialize(kLayerVector, 300, 200, nullptr);
+    vector.Img32().Resize(300, 200);
+    vector.Mipmap32().Resize();
+    Paint(vector.Img32(), 200, 150, 50, 50, TBpp32(1, 2, 3, 255));
+    vector.OnUpdate(0, 0, 10, 10, false);
+    EXPECT_TRUE(MatchesRebuild(vector.Mipmap32(), vector.Img32()));
+}
+
+TEST(LayerUpdate, ClearEmptiesTheTargetsPyramid)
+{
+    CDovidLayer layer;
+    layer.Initialize(kLayer32Bpp, 300, 200, nullptr);
+    Paint(layer.Img32(), 0, 0, 300, 200, TBpp32(1, 2, 3, 255));
+    layer.OnUpdate(false);
+    layer.CreateMask(300, 200);
+    layer.Mask()->Thumb.Resize(4, 4);
+    layer.Mask()->Thumb.Fill(TBpp16(5));
+    // Editing the mask: only the mask's pyramid and thumbnail go.
+    layer.OnUpdateClear();
+    EXPECT_GT(AllocatedLevelTiles(layer.Mipmap32()), 0);
+    EXPECT_EQ(layer.Mask()->Thumb.PixelGet(1, 1), 0);
+    layer.SetOp(CDovidLayerProp::kOpLayer);
+    layer.OnUpdateClear();
+    EXPECT_EQ(AllocatedLevelTiles(layer.Mipmap32()), 0);
+}
+
+TEST(LayerUpdate, PreviewShowsAnotherImageWithoutTouchingPixels)
+{
+    CDovidLayer layer;
+    layer.Initialize(kLayer32Bpp, 256, 256, nullptr);
+    CImageTile32 filtered(256, 256);
+    Paint(filtered, 0, 0, 256, 256, TBpp32(9, 9, 9, 255));
+    layer.OnUpdate(&filtered);
+    EXPECT_TRUE(MatchesRebuild(layer.Mipmap32(), filtered));
+    EXPECT_FALSE(layer.Img32().SomeTileColored());
+    EXPECT_EQ(layer.Mipmap32().source, &layer.Img32());
+}
+
+} // namespace
+} // namespace vesk
+
+namespace vesk {
+namespace {
+
+// A document core of a given size whose mipmap upkeep a test can switch.
+class TestCore : public CDovidCore
+{
+public:
+    TestCore(int w, int h) : CDovidCore(nullptr, nullptr, nullptr, nullptr) { Resize(w, h); }
+    void SetUpkeep(bool on) { updateMipmap = on; }
+};
+
+TEST(LayerUpdate, UpkeepOffSkipsPyramidsButNotTheRest)
+{
+    TestCore core(300, 200);
+    core.SetUpkeep(false);
+    CDovidLayer layer;
+    layer.Initialize(kLayer32Bpp, 300, 200, &core);
+    EXPECT_FALSE(layer.ShouldUpdateMipmap());
+    Paint(layer.Img32(), 0, 0, 300, 200, TBpp32(1, 2, 3, 255));
+    layer.OnUpdate();
+    EXPECT_EQ(AllocatedLevelTiles(layer.Mipmap32()), 0);
+    EXPECT_EQ(layer.boundRect.width, 300);
+    const NRECT r(0, 0, 10, 10);
+    layer.OnUpdateBrush(&r);
+    Future<bool> f = layer.OnUpdateAsync();
+    FutureBlocker::Wait(f);
+    EXPECT_EQ(AllocatedLevelTiles(layer.Mipmap32()), 0);
+    core.SetUpkeep(true);
+    layer.OnUpdate();
+    EXPECT_GT(AllocatedLevelTiles(layer.Mipmap32()), 0);
+}
+
+TEST(LayerUpdate, CanvasSizedKindsReadTheCore)
+{
+    TestCore core(350, 240);
+    CDovidLayer pen;
+    pen.Initialize(kLayerPen, 350, 240, &core);
+    EXPECT_EQ(pen.Width(), 350);
+    EXPECT_EQ(pen.Height(), 240);
+    pen.ResizeCopy();
+    EXPECT_EQ(pen.copy32.width, 350);
+    CDovidLayer folder;
+    folder.Initialize(kLayerFolder, 350, 240, &core);
+    EXPECT_EQ(folder.Width(), 350);
+    // A mask created on a layer of the document follows the document's upkeep.
+    core.SetUpkeep(false);
+    EXPECT_FALSE(folder.CreateMask(10, 10)->ShouldUpdateMipmap());
+}
+
+} // namespace
+} // namespace vesk
