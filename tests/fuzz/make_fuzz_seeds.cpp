@@ -1,6 +1,7 @@
 // Writes the seed corpora of the fuzz targets into <folder>/fuzz_<name>/: containers made by the container
 // writer, and path data of every command the path reader knows. Seeds start the fuzzer on inputs the
 // readers accept, so a short run already reaches past the first checks.
+#include "tests/engine/document/tiff_fixture.h"
 #include "vesk/core/packer.h"
 
 #include <cstdio>
@@ -92,6 +93,28 @@ int main(int argc, char** argv)
     int n = 0;
     for (const char* p : paths)
         ok = WriteText(svg + "/path" + std::to_string(n++) + ".txt", p) && ok;
+
+    // TIFF files of every depth the reader knows, in one and in several strips.
+    const std::string tiff = Folder(root, "fuzz_tiff");
+    const struct
+    {
+        const char* name;
+        int depth, strips;
+        bool shortOffsets;
+    } tiffs[] = {{"rgb.tif", 24, 1, false},
+                 {"rgb_strips.tif", 24, 3, false},
+                 {"grey_strips.tif", 8, 2, true},
+                 {"bits.tif", 1, 1, false}};
+    for (const auto& t : tiffs) {
+        vesk_test::TTiffSpec spec;
+        spec.w = 9;
+        spec.h = 5;
+        spec.depth = t.depth;
+        spec.strips = t.strips;
+        spec.shortOffsets = t.shortOffsets;
+        const std::vector<uint8_t> bytes = vesk_test::MakeTiff(spec);
+        ok = WriteText(tiff + "/" + t.name, std::string(bytes.begin(), bytes.end())) && ok;
+    }
 
     if (!ok) std::fprintf(stderr, "make_fuzz_seeds: could not write every seed into %s\n", root.c_str());
     return ok ? 0 : 1;

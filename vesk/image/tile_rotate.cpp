@@ -1,0 +1,185 @@
+#include "vesk/image/tile_rotate.h"
+
+#include <algorithm>
+
+namespace vesk {
+
+namespace {
+
+// Where destination pixel (x, y) of the turned image comes from in the source, W x H being the source's
+// size.
+struct TSourceMap
+{
+    TRotateType kind;
+    int w, h;
+
+    void Map(int x, int y, int& sx, int& sy) const
+    {
+        switch (kind) {
+        case ROTATE_RIGHT:
+            sx = y;
+            sy = h - 1 - x;
+            break;
+        case ROTATE_LEFT:
+            sx = w - 1 - y;
+            sy = x;
+            break;
+        case ROTATE_MIRROR:
+            sx = w - 1 - x;
+            sy = y;
+            break;
+        case ROTATE_UPSIDEDOWN:
+            sx = x;
+            sy = h - 1 - y;
+            break;
+        default:
+            sx = w - 1 - x;
+            sy = h - 1 - y;
+            break;
+        }
+    }
+};
+
+// Whether every source tile that the source rectangle [x0, x1] x [y0, y1] meets is absent with one value,
+// which *value receives.
+template <class T>
+bool SourceUniform(const CImageTile<T>& src, int x0, int y0, int x1, int y1, typename CImageTile<T>::P* value)
+{
+    using P = typename CImageTile<T>::P;
+    constexpr int K = CImageTile<T>::kTile;
+    bool first = true;
+    for (int r = y0 / K; r <= y1 / K; ++r) {
+        for (int c = x0 / K; c <= x1 / K; ++c) {
+            P u{};
+            if (src.GetTile(c, r, &u)) return false;
+            if (first) {
+                *value = u;
+                first = false;
+            } else if (!tile_detail::SameValue(u, *value)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Writes destination tile (c, r) of dst from src; false when the tile could not be allocated.
+template <class T>
+bool BuildTile(CImageTile<T>& dst, const CImageTile<T>& src, const TSourceMap& map, int c, int r)
+{
+    using P = typename CImageTile<T>::P;
+    constexpr int K = CImageTile<T>::kTile;
+    const int x0 = c * K, y0 = r * K;
+    const int x1 = std::min(x0 + K, dst.width) - 1, y1 = std::min(y0 + K, dst.height) - 1;
+    // The source rectangle is spanned by the images of two opposite corners.
+    int ax, ay, bx, by;
+    map.Map(x0, y0, ax, ay);
+    map.Map(x1, y1, bx, by);
+    P u{};
+    if (SourceUniform(src, std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by), &u)) {
+        dst.SetTileColor(c, r, u);
+        return true;
+    }
+    T* t = dst.AllocTileNC(c, r);
+    if (!t) return false;
+    int lastIndex = -1;
+    const T* s = nullptr;
+    P sv{};
+    for (int j = 0; j < K; ++j) {
+        for (int i = 0; i < K; ++i) {
+            P v{};
+            if (i <= x1 - x0 && j <= y1 - y0) {
+                int sx, sy;
+                map.Map(x0 + i, y0 + j, sx, sy);
+                const int index = (sy / K) * src.cols + sx / K;
+                if (index != lastIndex) {
+                    s = src.GetTile(sx / K, sy / K, &sv);
+                    lastIndex = index;
+                }
+                v = s ? s->PixelGet(sx & (K - 1), sy & (K - 1)) : sv;
+            }
+            t->PixelSetNC(i, j, v);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+template <class T>
+bool RotateTileImage(CImageTile<T>* image, CImageTile<T>* work, TRotateType kind, TProgressCallback callback)
+{
+    VESK_ASSERT(image && work && image != work, return false);
+    if (unsigned(kind) > unsigned(ROTATE_180)) return false;
+    if (!work->Copy(*image)) {
+        work->Resize(0, 0);
+        return false;
+    }
+    const TSourceMap map{kind, work->width, work->height};
+    const bool quarter = kind == ROTATE_RIGHT || kind == ROTATE_LEFT;
+    // Every destination tile is rebuilt whole, so an image that keeps its size needs no clearing first.
+    if (quarter && !image->Resize(work->height, work->width)) return false;
+    bool ok = true;
+    {
+        CImageLockPixelGuard<const CImageTile<T>> workLock(work);
+        CImageLockPixelGuard<const CImageTile<T>> imageLock(image);
+        const CImageTile<T>& src = *work;
+        for (int r = 0; r < image->rows && ok; ++r) {
+            for (int c = 0; c < image->cols && ok; ++c)
+                ok = BuildTile(*image, src, map, c, r);
+            CallbackStep(callback, r + 1, image->rows);
+        }
+    }
+    if (!ok) image->Copy(*work);
+    return ok;
+}
+
+namespace {
+
+template <class T>
+bool RotateWithTemporary(CImageTile<T>* image, TRotateType kind, TProgressCallback callback)
+{
+    CImageTile<T> work;
+    return RotateTileImage(image, &work, kind, callback);
+}
+
+} // namespace
+
+#define VESK_TILE_ROTATE_DEF(n, P, I)                                                                        \
+    template bool RotateTileImage(CImageTile<I>*, CImageTile<I>*, TRotateType, TProgressCallback);           \
+    bool RotateRight(CImageTile<I>* image, TProgressCallback callback)                                       \
+    {                                                                                                        \
+        return RotateWithTemporary(image, ROTATE_RIGHT, callback);                                           \
+    }                                                                                                        \
+    bool RotateLeft(CImageTile<I>* image, TProgressCallback callback)                                        \
+    {                                                                                                        \
+        return RotateWithTemporary(image, ROTATE_LEFT, callback);                                            \
+    }                                                                                                        \
+    bool RotateMirror(CImageTile<I>* image, TProgressCallback callback)                                      \
+    {                                                                                                        \
+        return RotateWithTemporary(image, ROTATE_MIRROR, callback);                                          \
+    }                                                                                                        \
+    bool RotateUpsideDown(CImageTile<I>* image, TProgressCallback callback)                                  \
+    {                                                                                                        \
+        return RotateWithTemporary(image, ROTATE_UPSIDEDOWN, callback);                                      \
+    }                                                                                                        \
+    bool Rotate180(CImageTile<I>* image, TProgressCallback callback)                                         \
+    {                                                                                                        \
+        return RotateWithTemporary(image, ROTATE_180, callback);                                             \
+    }                                                                                                        \
+    bool RotateRightTile(CImageTile<I>* image, CImageTile<I>* work, TProgressCallback callback)              \
+    {                                                                                                        \
+        return RotateTileImage(image, work, ROTATE_RIGHT, callback);                                         \
+    }                                                                                                        \
+    bool RotateLeftTile(CImageTile<I>* image, CImageTile<I>* work, TProgressCallback callback)               \
+    {                                                                                                        \
+        return RotateTileImage(image, work, ROTATE_LEFT, callback);                                          \
+    }                                                                                                        \
+    bool Rotate180Tile(CImageTile<I>* image, CImageTile<I>* work, TProgressCallback callback)                \
+    {                                                                                                        \
+        return RotateTileImage(image, work, ROTATE_180, callback);                                           \
+    }
+VESK_FOR_EACH_DEPTH(VESK_TILE_ROTATE_DEF)
+#undef VESK_TILE_ROTATE_DEF
+
+} // namespace vesk
