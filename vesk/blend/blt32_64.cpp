@@ -344,9 +344,10 @@ template <bool kFull>
 VESK_AVX2_INLINE void OverStore(TBpp64* p, const TChannels& d, __m256i s, __m256i x, __m256i w, __m256i m1)
 {
     const __m256i m = MulDiv65535(d.a, m1);
-    const __m256i total =
+    // Every alpha is partial, so ra >= 1 with no clamp: at w = 0, m = dA (and dm = 65535 dA); else
+    // ra >= w >= 1 (and x >= 65535 w).
+    const __m256i ra =
         kFull ? _mm256_add_epi32(w, m) : Div65535(_mm256_add_epi32(x, _mm256_mullo_epi32(d.a, m1)));
-    const __m256i ra = _mm256_max_epi32(total, Set(1));
     const __m256i ra1 = _mm256_sub_epi32(ra, Set(1));
     const __m256 r2 = TwiceReciprocal(ra);
     const __m256i b = Over16<kFull>(d.b, Widened<0>(s), m, w, ra, ra1, r2);
