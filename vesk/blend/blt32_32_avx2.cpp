@@ -1,5 +1,5 @@
 // The AVX2 roads of the kernels of 32-bit sources onto 32-bit pixels (the plain loops are in
-// blt32_32.cpp): the normal kernels and the blend modes whose blended value has a form on bytes.
+// blt32_32.cpp): the normal kernels, the blend modes whose blended value has a form on bytes, and HslColor.
 #include "vesk/blend/blt32_internal.h"
 
 #if VESK_SIMD_AVX2
@@ -198,6 +198,114 @@ template <> struct TByteMode<TFormulaOverlay>
     }
 };
 
+// HslColor: the source's hue and chroma at the destination's luma, through the HCL model of RGB2HCL and
+// HCL2RGB in float lanes. Each lane runs the single-precision operations of the plain conversions in the
+// same order (no fused steps: the build forbids contraction), both sides of every branch worked out and the
+// taken one selected, so the bytes are the plain formula's. Divisors of the untaken sides are kept away from
+// 0 (a grey's chroma reads as 1 there) so that no lane raises a float exception.
+template <> struct TByteMode<TFormulaHslColor>
+{
+    VESK_AVX2_INLINE static __m256 Unit(__m256i channel)
+    {
+        return _mm256_div_ps(_mm256_cvtepi32_ps(channel), _mm256_set1_ps(255.0f));
+    }
+    VESK_AVX2_INLINE static __m256 Pick(__m256 a, __m256 b, __m256 takeB)
+    {
+        return _mm256_blendv_ps(a, b, takeB);
+    }
+    VESK_AVX2_INLINE static __m256 Is(__m256 a, __m256 b) { return _mm256_cmp_ps(a, b, _CMP_EQ_OQ); }
+    VESK_AVX2_INLINE static __m256 Less(__m256 a, __m256 b) { return _mm256_cmp_ps(a, b, _CMP_LT_OQ); }
+    // ToScale on 0 to 255: 0 unless above 0 (max gives its second operand for NaN), 255 from 255 on, else
+    // truncated.
+    VESK_AVX2_INLINE static __m256i Scale(__m256 v)
+    {
+        const __m256 f = _mm256_max_ps(_mm256_mul_ps(v, _mm256_set1_ps(255.0f)), _mm256_setzero_ps());
+        return _mm256_cvttps_epi32(_mm256_min_ps(f, _mm256_set1_ps(255.0f)));
+    }
+    // The lanes whose sextant n is one of those set in bits.
+    VESK_AVX2_INLINE static __m256i In(__m256i n, uint32_t bits)
+    {
+        const __m256i one = Set(1);
+        return _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_srlv_epi32(Set(bits), n), one), one);
+    }
+    VESK_AVX2_INLINE static __m256i Of(__m256i n, uint32_t mBits, uint32_t xBits, __m256i iM, __m256i iX,
+                                       __m256i im)
+    {
+        return Select(Select(im, iX, In(n, xBits)), iM, In(n, mBits));
+    }
+    VESK_AVX2_INLINE static __m256i Y(__m256i d, __m256i s, const TConstants& c)
+    {
+        const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+        // The destination's luma; white's is 1 exactly.
+        const __m256 db = Unit(_mm256_and_si256(d, c.c255)), dg = Unit(Channel<8>(d)),
+                     dr = Unit(Channel<16>(d));
+        const __m256 luma = _mm256_add_ps(
+            _mm256_mul_ps(_mm256_set1_ps(0.11f), db),
+            _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(0.3f), dr), _mm256_mul_ps(_mm256_set1_ps(0.59f), dg)));
+        const __m256i white = _mm256_cmpeq_epi32(_mm256_and_si256(d, Set(0x00FFFFFF)), Set(0x00FFFFFF));
+        const __m256 l = Pick(luma, one, _mm256_castsi256_ps(white));
+        // The source's hue and chroma; greys (white and black among them) have no hue.
+        const __m256 sb = Unit(_mm256_and_si256(s, c.c255)), sg = Unit(Channel<8>(s)),
+                     sr = Unit(Channel<16>(s));
+        const __m256 mx = _mm256_max_ps(_mm256_max_ps(sr, sg), sb);
+        const __m256 mn = _mm256_min_ps(_mm256_min_ps(sr, sg), sb);
+        const __m256 grey = Is(mx, mn);
+        const __m256 ch = _mm256_sub_ps(mx, mn);
+        const __m256 rMax = Is(sr, mx), gMax = _mm256_andnot_ps(rMax, Is(sg, mx));
+        const __m256 num =
+            Pick(Pick(_mm256_sub_ps(sr, sg), _mm256_sub_ps(sb, sr), gMax), _mm256_sub_ps(sg, sb), rMax);
+        const __m256 q = _mm256_div_ps(_mm256_mul_ps(num, _mm256_set1_ps(60.0f)), Pick(ch, one, grey));
+        __m256 h =
+            Pick(_mm256_add_ps(q, Pick(_mm256_set1_ps(240.0f), _mm256_set1_ps(120.0f), gMax)), q, rMax);
+        h = Pick(h, _mm256_add_ps(h, _mm256_set1_ps(360.0f)), Less(h, zero));
+        h = Pick(h, _mm256_set1_ps(-1.0f), grey);
+        // Back to RGB at that hue and chroma; the greys and the hues out of range are selected at the end.
+        const __m256i flat = _mm256_castps_si256(_mm256_or_ps(Is(h, _mm256_set1_ps(-1.0f)), Is(ch, zero)));
+        const __m256i inRange = _mm256_castps_si256(_mm256_and_ps(
+            _mm256_cmp_ps(h, _mm256_set1_ps(-60.0f), _CMP_GT_OQ), Less(h, _mm256_set1_ps(360.0f))));
+        const __m256 hh = _mm256_div_ps(Pick(h, zero, _mm256_castsi256_ps(flat)), _mm256_set1_ps(60.0f));
+        const __m256i n = _mm256_cvttps_epi32(hh);
+        const __m256 even = _mm256_cvtepi32_ps(_mm256_and_si256(n, Set(~1u)));
+        const __m256 dev = _mm256_sub_ps(_mm256_sub_ps(hh, even), one);
+        const __m256 x = _mm256_sub_ps(one, _mm256_andnot_ps(_mm256_set1_ps(-0.0f), dev));
+        // Luma weights of the largest and the middle channel per sextant; 6 and 7 are the default case.
+        const __m256 wM =
+            _mm256_permutevar8x32_ps(_mm256_setr_ps(0.3f, 0.59f, 0.59f, 0.11f, 0.11f, 0.3f, 0.3f, 0.3f), n);
+        const __m256 wX =
+            _mm256_permutevar8x32_ps(_mm256_setr_ps(0.59f, 0.3f, 0.11f, 0.59f, 0.3f, 0.11f, 0.11f, 0.11f), n);
+        const __m256 wXx = _mm256_mul_ps(wX, x);
+        const __m256 vm0 = _mm256_sub_ps(l, _mm256_add_ps(_mm256_mul_ps(wM, ch), _mm256_mul_ps(wXx, ch)));
+        // Below black: the chroma shrinks along the hue.
+        const __m256 vMa = _mm256_add_ps(ch, _mm256_div_ps(vm0, _mm256_add_ps(wM, wXx)));
+        const __m256 vXa = _mm256_mul_ps(x, vMa);
+        // Above white: the chroma that reaches white at that luma.
+        const __m256 vMb = _mm256_add_ps(ch, vm0);
+        const __m256 c2 = _mm256_div_ps(_mm256_sub_ps(one, l), _mm256_sub_ps(_mm256_sub_ps(one, wM), wXx));
+        const __m256 vmc = _mm256_sub_ps(l, _mm256_add_ps(_mm256_mul_ps(wM, c2), _mm256_mul_ps(wXx, c2)));
+        const __m256 vMc = _mm256_add_ps(c2, vmc);
+        const __m256 vXc = _mm256_add_ps(_mm256_mul_ps(x, c2), vmc);
+        const __m256 vXb = _mm256_add_ps(_mm256_mul_ps(x, ch), vm0);
+        const __m256 low = Less(vm0, zero);
+        const __m256 high = _mm256_andnot_ps(low, _mm256_cmp_ps(vMb, one, _CMP_GT_OQ));
+        const __m256 vM = Pick(Pick(vMb, vMc, high), vMa, low);
+        const __m256 vX = Pick(Pick(vXb, vXc, high), vXa, low);
+        const __m256 vm = Pick(Pick(vm0, vmc, high), zero, low);
+        const __m256i iM = Scale(vM), iX = Scale(vX), im = Scale(vm);
+        __m256i r = Of(n, 0x21, 0x12, iM, iX, im);
+        __m256i g = Of(n, 0x06, 0x09, iM, iX, im);
+        __m256i b = Of(n, 0x18, 0x24, iM, iX, im);
+        const __m256i outside = _mm256_andnot_si256(inRange, Set(~0u));
+        r = _mm256_andnot_si256(outside, r);
+        g = _mm256_andnot_si256(outside, g);
+        b = _mm256_andnot_si256(outside, b);
+        const __m256i grey8 = Scale(l);
+        r = Select(r, grey8, flat);
+        g = Select(g, grey8, flat);
+        b = Select(b, grey8, flat);
+        return _mm256_or_si256(_mm256_or_si256(b, _mm256_slli_epi32(g, 8)), _mm256_slli_epi32(r, 16));
+    }
+};
+
 } // namespace
 
 // Eight pixels at a time; returns how many were done (the rest is left to the plain loop). Blocks whose
@@ -360,6 +468,7 @@ VESK_BYTE_MODE_ROADS(TFormulaLight)
 VESK_BYTE_MODE_ROADS(TFormulaDark)
 VESK_BYTE_MODE_ROADS(TFormulaDiff)
 VESK_BYTE_MODE_ROADS(TFormulaOverlay)
+VESK_BYTE_MODE_ROADS(TFormulaHslColor)
 #undef VESK_BYTE_MODE_ROADS
 
 } // namespace vesk::blt32_internal

@@ -182,25 +182,6 @@ template <int kHalf, int kByte> VESK_AVX2_INLINE __m256i MixWeights(__m256i v, u
     return op == 65535 ? a257 : MulDiv65535(a257, _mm256_set1_epi16(short(op)));
 }
 
-// floor(n / ra) for n < 2^32, 1 <= ra and a quotient q below 2^16 (ra1 = ra - 1, r2 from Halves). The
-// estimate (float(n >> 1) + 0.5) x r2, r2 being 2 / ra lowered by 2^-20, is (2 (n >> 1) + 1) / ra, which
-// lies between n / ra and (n + 1) / ra <= q + 1, times a factor between 1 - 21 x 2^-24 and 1 - 10 x 2^-24
-// (the roundings of the conversion, the sum, the reciprocal and the two products): below q + 1, and above
-// q - 1 as n / ra < 2^16. So its integer part is q or q - 1, and one step up against the exact remainder
-// (below 2 ra) makes it q.
-VESK_AVX2_INLINE __m256i Quotient(__m256i n, __m256i ra, __m256i ra1, __m256 r2)
-{
-    const __m256 t = _mm256_add_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(n, 1)), _mm256_set1_ps(0.5f));
-    const __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(t, r2));
-    return _mm256_sub_epi32(q, _mm256_cmpgt_epi32(_mm256_sub_epi32(n, _mm256_mullo_epi32(q, ra)), ra1));
-}
-
-VESK_AVX2_INLINE __m256 Halves(__m256i ra)
-{
-    const __m256 r = _mm256_div_ps(_mm256_set1_ps(2.0f), _mm256_cvtepi32_ps(ra));
-    return _mm256_mul_ps(r, _mm256_set1_ps(1.0f - 1.0f / 1048576.0f));
-}
-
 // One channel of the destination-alpha formula onto partly transparent pixels; equal channels stay. Where
 // ra = m + w exactly (kExact) an equal channel d gives (m + w) d / ra = d by itself.
 template <bool kExact>
@@ -208,7 +189,7 @@ VESK_AVX2_INLINE __m256i Over16(__m256i d, __m256i s, __m256i m, __m256i w, __m2
                                 __m256 r2)
 {
     const __m256i n = _mm256_add_epi32(_mm256_mullo_epi32(m, d), _mm256_mullo_epi32(w, s));
-    const __m256i q = Quotient(n, ra, ra1, r2);
+    const __m256i q = DivBelow65536(n, ra, ra1, r2);
     return kExact ? q : Select(q, d, _mm256_cmpeq_epi32(d, s));
 }
 
@@ -235,13 +216,13 @@ struct TSource
 template <bool kFull>
 VESK_AVX2_INLINE TChannels Over(const TChannels& d, const TSource& s, __m256i x, __m256i w, __m256i m1)
 {
-    const __m256i dm = _mm256_mullo_epi32(d.a, m1);
-    const __m256i m = Div65535(dm);
+    const __m256i m = MulDiv65535(d.a, m1);
     // ra is 0 only where the pixel is transparent (selected away); kept at 1 there, no lane divides by 0.
-    const __m256i total = kFull ? _mm256_add_epi32(w, m) : Div65535(_mm256_add_epi32(x, dm));
+    const __m256i total =
+        kFull ? _mm256_add_epi32(w, m) : Div65535(_mm256_add_epi32(x, _mm256_mullo_epi32(d.a, m1)));
     const __m256i ra = _mm256_max_epi32(total, Set(1));
     const __m256i ra1 = _mm256_sub_epi32(ra, Set(1));
-    const __m256 r2 = Halves(ra);
+    const __m256 r2 = TwiceReciprocal(ra);
     return {Over16<kFull>(d.b, s.b, m, w, ra, ra1, r2), Over16<kFull>(d.g, s.g, m, w, ra, ra1, r2),
             Over16<kFull>(d.r, s.r, m, w, ra, ra1, r2), ra};
 }
@@ -325,27 +306,53 @@ VESK_AVX2_INLINE void OntoTransparentWords(TBpp64* dst, __m256i d0, __m256i d1, 
     StoreWords(dst + 4, r1);
 }
 
-// The pixels of two memory-order vectors (pixels 0 to 3 and 4 to 7) as channels in Order lanes, and back:
-// two rounds of word unpacks each way, within the 128-bit halves.
+// The pixels of two memory-order vectors (pixels 0 to 3 and 4 to 7) as channels in Order lanes, and back.
+// One dword shuffle takes the blue-green halves of pixels 0 1 4 5 | 2 3 6 7 (and one the red-alpha halves),
+// which a mask and a shift split into channels; the way back joins the halves and interleaves the dwords.
+// That is two shuffles each way, the rest on the ports of plain integer operations.
 VESK_AVX2_INLINE TChannels Channels(__m256i d0, __m256i d1)
 {
-    const __m256i p04 = _mm256_unpacklo_epi16(d0, d1);
-    const __m256i p15 = _mm256_unpackhi_epi16(d0, d1);
-    const __m256i bg = _mm256_unpacklo_epi16(p04, p15);
-    const __m256i ra = _mm256_unpackhi_epi16(p04, p15);
-    const __m256i zero = _mm256_setzero_si256();
-    return {_mm256_unpacklo_epi16(bg, zero), _mm256_unpackhi_epi16(bg, zero), _mm256_unpacklo_epi16(ra, zero),
-            _mm256_unpackhi_epi16(ra, zero)};
+    const __m256i bg = _mm256_castps_si256(
+        _mm256_shuffle_ps(_mm256_castsi256_ps(d0), _mm256_castsi256_ps(d1), _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m256i ra = _mm256_castps_si256(
+        _mm256_shuffle_ps(_mm256_castsi256_ps(d0), _mm256_castsi256_ps(d1), _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m256i low = Set(0xFFFF);
+    return {_mm256_and_si256(bg, low), _mm256_srli_epi32(bg, 16), _mm256_and_si256(ra, low),
+            _mm256_srli_epi32(ra, 16)};
+}
+
+// Channels below 2^16 back into memory order.
+VESK_AVX2_INLINE void StoreHalves(TBpp64* p, __m256i bg, __m256i ra)
+{
+    StoreWords(p, _mm256_unpacklo_epi32(bg, ra));
+    StoreWords(p + 4, _mm256_unpackhi_epi32(bg, ra));
+}
+
+VESK_AVX2_INLINE __m256i Join(__m256i lo, __m256i hi)
+{
+    return _mm256_or_si256(lo, _mm256_slli_epi32(hi, 16));
 }
 
 VESK_AVX2_INLINE void StoreChannels(TBpp64* p, const TChannels& c)
 {
-    const __m256i bg = _mm256_packus_epi32(c.b, c.g);
-    const __m256i ra = _mm256_packus_epi32(c.r, c.a);
-    const __m256i br = _mm256_unpacklo_epi16(bg, ra);
-    const __m256i ga = _mm256_unpackhi_epi16(bg, ra);
-    StoreWords(p, _mm256_unpacklo_epi16(br, ga));
-    StoreWords(p + 4, _mm256_unpackhi_epi16(br, ga));
+    StoreHalves(p, Join(c.b, c.g), Join(c.r, c.a));
+}
+
+// Over onto a block of partly transparent pixels, stored as it goes: each channel is packed as soon as it
+// is done, so that fewer vectors stay live (they would spill).
+template <bool kFull>
+VESK_AVX2_INLINE void OverStore(TBpp64* p, const TChannels& d, __m256i s, __m256i x, __m256i w, __m256i m1)
+{
+    const __m256i m = MulDiv65535(d.a, m1);
+    // Every alpha is partial, so ra >= 1 with no clamp: at w = 0, m = dA (and dm = 65535 dA); else
+    // ra >= w >= 1 (and x >= 65535 w).
+    const __m256i ra =
+        kFull ? _mm256_add_epi32(w, m) : Div65535(_mm256_add_epi32(x, _mm256_mullo_epi32(d.a, m1)));
+    const __m256i ra1 = _mm256_sub_epi32(ra, Set(1));
+    const __m256 r2 = TwiceReciprocal(ra);
+    const __m256i b = Over16<kFull>(d.b, Widened<0>(s), m, w, ra, ra1, r2);
+    const __m256i bg = Join(b, Over16<kFull>(d.g, Widened<8>(s), m, w, ra, ra1, r2));
+    StoreHalves(p, bg, Join(Over16<kFull>(d.r, Widened<16>(s), m, w, ra, ra1, r2), ra));
 }
 
 // A block with partly transparent destinations (d0, d1 in memory order, s the source and a the coverage in
@@ -355,7 +362,6 @@ template <bool kPlain, bool kFull>
 VESK_AVX2_INLINE void PartialBlock(TBpp64* dst, __m256i d0, __m256i d1, __m256i s, __m256i a, uint32_t op)
 {
     const __m256i zero = _mm256_setzero_si256();
-    const TSource c = {Widened<0>(s), Widened<8>(s), Widened<16>(s)};
     const TChannels d = Channels(d0, d1);
     const __m256i a257 = kPlain ? Widened<24>(s) : _mm256_or_si256(_mm256_slli_epi32(a, 8), a);
     // At full opacity w = div65535(a257 x 65535) is a257 itself.
@@ -366,14 +372,17 @@ VESK_AVX2_INLINE void PartialBlock(TBpp64* dst, __m256i d0, __m256i d1, __m256i 
     const __m256i daFull = _mm256_cmpeq_epi32(d.a, Set(65535));
     const int zeroBits = _mm256_movemask_epi8(daZero);
     const int fullBits = _mm256_movemask_epi8(daFull);
+    if ((zeroBits | fullBits) == 0) {
+        OverStore<kFull>(dst, d, s, x, w, m1);
+        return;
+    }
+    const TSource c = {Widened<0>(s), Widened<8>(s), Widened<16>(s)};
     TChannels r = d;
     if ((zeroBits | fullBits) != -1) r = Over<kFull>(d, c, x, w, m1);
-    if ((zeroBits | fullBits) != 0) {
-        if (fullBits) r = Choose(r, OntoOpaque(d, c, w, m1), daFull);
-        if (zeroBits) r = Choose(r, {c.b, c.g, c.r, TakeAlpha(a, op)}, daZero);
-        const __m256i clear = _mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), zero);
-        if (!None(clear)) r = Choose(r, d, clear);
-    }
+    if (fullBits) r = Choose(r, OntoOpaque(d, c, w, m1), daFull);
+    if (zeroBits) r = Choose(r, {c.b, c.g, c.r, TakeAlpha(a, op)}, daZero);
+    const __m256i clear = _mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), zero);
+    if (!None(clear)) r = Choose(r, d, clear);
     StoreChannels(dst, r);
 }
 

@@ -384,6 +384,26 @@ template <class TRow> VESK_AVX2_INLINE __m256i MaskLanes(TRow& row, __m256i orde
     return _mm256_permutevar8x32_epi32(_mm256_cvtepu8_epi32(bytes), order);
 }
 
+// 2 / ra lowered by 2^-20, rounded once: the divisor's factor of DivBelow65536.
+VESK_AVX2_INLINE __m256 TwiceReciprocal(__m256i ra)
+{
+    return _mm256_div_ps(_mm256_set1_ps(2.0f - 1.0f / 524288.0f), _mm256_cvtepi32_ps(ra));
+}
+
+// floor(n / ra) for n < 2^32, 1 <= ra < 2^16 and a quotient q below 2^16 (ra1 = ra - 1, r2 from
+// TwiceReciprocal, shared by the lanes' channels). The estimate (float(n >> 1) + 0.5) x r2 is
+// (2 (n >> 1) + 1) / ra, which lies between n / ra and (n + 1) / ra <= q + 1, times (1 - 2^-20) and four
+// roundings of at most 2^-24 each (the conversion, the sum, the quotient of r2 and the product): a factor
+// between 1 - 21 x 2^-24 and 1 - 10 x 2^-24. So the estimate lies below q + 1, and above q - 1 as
+// n / ra < 2^16; its integer part is q or q - 1, and one step up against the exact remainder (below 2 ra)
+// makes it q.
+VESK_AVX2_INLINE __m256i DivBelow65536(__m256i n, __m256i ra, __m256i ra1, __m256 r2)
+{
+    const __m256 t = _mm256_add_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(n, 1)), _mm256_set1_ps(0.5f));
+    const __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(t, r2));
+    return _mm256_sub_epi32(q, _mm256_cmpgt_epi32(_mm256_sub_epi32(n, _mm256_mullo_epi32(q, ra)), ra1));
+}
+
 } // namespace vesk::lanes_avx2
 
 #endif

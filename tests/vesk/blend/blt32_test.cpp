@@ -1,6 +1,7 @@
 #include "vesk/blend/blt32.h"
 
 #include "vesk/color/color_convert.h"
+#include "vesk/core/simd.h"
 #include "vesk/image/image8.h"
 
 #include "tests/vesk/blend/blend_mode_cases.h"
@@ -1181,7 +1182,8 @@ TEST(CBlt32To32, ModeRowsEqualThePixelFormulas)
                            {kBltLight, kBltLightDA, PixelSetLight, PixelSetLightDA},
                            {kBltDark, kBltDarkDA, PixelSetDark, PixelSetDarkDA},
                            {kBltDiff, kBltDiffDA, PixelSetDiff, PixelSetDiffDA},
-                           {kBltOverlay, kBltOverlayDA, PixelSetOverlay, PixelSetOverlayDA}};
+                           {kBltOverlay, kBltOverlayDA, PixelSetOverlay, PixelSetOverlayDA},
+                           {kBltHslColor, kBltHslColorDA, PixelSetHslColor, PixelSetHslColorDA}};
     CRandom rnd(41);
     for (const TMode& mode : modes)
         for (int op : {255, 254, 128, 0})
@@ -1217,4 +1219,61 @@ TEST(CBlt32To32, ModeRowsEqualThePixelFormulas)
                             << "mode " << mode.keep << " da " << da << " op " << op << " at " << i;
                 }
             }
+}
+
+// HslColor runs the colour model in float lanes on the vector road. Every source colour of a grid that
+// meets the model's branches (greys, white and black, ties between the largest channels, every sextant,
+// chroma above white and below black at the destination's luma) onto destinations of a coarser grid, at
+// random alphas of every class, against the pixel formulas, at the plain and the vector level.
+TEST(CBlt32To32, HslColorRowsEqualThePixelFormulaOnAColourGrid)
+{
+    std::vector<TBpp32> colours;
+    for (int r = 0; r <= 255; r += 15)
+        for (int g = 0; g <= 255; g += 15)
+            for (int b = 0; b <= 255; b += 15)
+                colours.push_back(TBpp32(uint8_t(b), uint8_t(g), uint8_t(r), 255));
+    for (TBpp32 odd : {TBpp32(1, 0, 0, 255), TBpp32(254, 255, 255, 255), TBpp32(255, 254, 254, 255),
+                       TBpp32(0, 1, 1, 255), TBpp32(128, 127, 128, 255), TBpp32(2, 1, 0, 255)})
+        colours.push_back(odd);
+    std::vector<TBpp32> targets;
+    for (int r = 0; r <= 255; r += 51)
+        for (int g = 0; g <= 255; g += 51)
+            for (int b = 0; b <= 255; b += 51)
+                targets.push_back(TBpp32(uint8_t(b), uint8_t(g), uint8_t(r), 255));
+    const int n = int(colours.size());
+    CRandom rnd(53);
+    for (TSimdLevel level : {TSimdLevel::Plain, NSimdCpuLevel()}) {
+        CSimdLevelForTests scoped(level);
+        for (int op : {255, 131}) {
+            for (size_t t = 0; t < targets.size(); t += 7 + rnd(8)) {
+                std::vector<TBpp32> src = colours, pristine(n);
+                for (int i = 0; i < n; ++i) {
+                    src[i].a = rnd.Alpha();
+                    pristine[i] = targets[(t + size_t(i) / 64) % targets.size()];
+                    pristine[i].a = DstAlpha32(rnd, TDst::Mixed);
+                }
+                for (bool da : {false, true}) {
+                    auto info = Request<TBpp32>(da ? kBltHslColorDA : kBltHslColor);
+                    info.opacity = uint8_t(op);
+                    std::vector<TBpp32> row = pristine, want = pristine;
+                    GetBltFunc(&info, kSrc)(&info, row.data(), src.data(), n);
+                    for (int i = 0; i < n; ++i) {
+                        TBpp32& e = want[i];
+                        if (src[i].a == 0) continue;
+                        if (!da || e.a == 255) {
+                            PixelSetHslColor(&e, &src[i], uint8_t(op));
+                        } else if (e.a == 0) {
+                            e = src[i];
+                            e.a = uint8_t(div255(uint32_t(src[i].a) * uint32_t(op)));
+                        } else {
+                            PixelSetHslColorDA(&e, &src[i], uint8_t(op));
+                        }
+                    }
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_EQ(row[i].Word(), want[i].Word())
+                            << "level " << int(level) << " da " << da << " op " << op << " at " << i;
+                }
+            }
+        }
+    }
 }

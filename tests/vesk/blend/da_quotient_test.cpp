@@ -3,9 +3,12 @@
 // to its older form with one integer division per channel, over random pixels of every alpha class.
 #include "vesk/blend/blend_formula_da.h"
 #include "vesk/blend/blt_info.h"
+#include "vesk/blend/lanes_avx2.h"
+#include "vesk/core/simd.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -47,6 +50,49 @@ TEST(BlendFormulaDA, ReciprocalQuotientsAreExactAtEveryBoundary)
     CheckBoundaries<17>(1, 1 << 17, 1, 32);
     CheckBoundaries<33>(1, uint64_t(1) << 33, 65521, 16);
     CheckBoundaries<33>((uint64_t(1) << 33) - 4096, uint64_t(1) << 33, 1, 16);
+}
+
+#if VESK_SIMD_AVX2
+// The float-lane quotient of the 32-to-64-bit over kernel, eight divisors at a time: every divisor below
+// 2^16, numerators k t - 1, k t and k t + 1 for quotients k spread up to 65535 (n below 2^32).
+VESK_AVX2 void CheckLaneQuotients()
+{
+    std::vector<uint32_t> ks = {0, 1, 2, 3, 127, 128, 254, 255, 256, 65534, 65535};
+    for (int b = 9; b <= 15; ++b)
+        for (uint32_t k : {(1u << b) - 1, 1u << b, (3u << b) / 2})
+            ks.push_back(k);
+    using namespace lanes_avx2;
+    for (uint32_t t0 = 1; t0 < 65536; t0 += 8) {
+        alignas(32) uint32_t t[8], n[8], q[8];
+        for (int j = 0; j < 8; ++j)
+            t[j] = std::min<uint32_t>(t0 + uint32_t(j), 65535);
+        const __m256i ra = _mm256_load_si256(reinterpret_cast<const __m256i*>(t));
+        const __m256i ra1 = _mm256_sub_epi32(ra, Set(1));
+        const __m256 r2 = TwiceReciprocal(ra);
+        for (uint32_t k : ks)
+            for (int off : {-1, 0, 1}) {
+                for (int j = 0; j < 8; ++j) {
+                    const uint64_t v = uint64_t(k) * t[j] + uint64_t(int64_t(off));
+                    // Off the range (k = 0 less one, quotients of 2^16): the quotient of k t instead.
+                    n[j] = (k == 0 && off < 0) || v / t[j] > 65535 ? k * t[j] : uint32_t(v);
+                }
+                const __m256i nv = _mm256_load_si256(reinterpret_cast<const __m256i*>(n));
+                _mm256_store_si256(reinterpret_cast<__m256i*>(q), DivBelow65536(nv, ra, ra1, r2));
+                for (int j = 0; j < 8; ++j)
+                    ASSERT_EQ(q[j], n[j] / t[j]) << "n " << n[j] << " t " << t[j];
+            }
+    }
+}
+#endif
+
+TEST(BlendFormulaDA, FloatLaneQuotientsAreExactAtEveryBoundary)
+{
+#if VESK_SIMD_AVX2
+    if (NSimdCpuLevel() == TSimdLevel::Plain) GTEST_SKIP() << "no AVX2";
+    CheckLaneQuotients();
+#else
+    GTEST_SKIP() << "no vector road";
+#endif
 }
 
 // Today's formulas as they were written with one integer division per channel.
