@@ -11,24 +11,13 @@
 #include "vesk/image/clip.h"
 #include "vesk/image/image.h"
 #include "vesk/runtime/task.h"
+#include "vesk/transform/fixed_point.h"
 #include "vesk/transform/rotzoom.h"
 #include "vesk/transform/sampler.h"
 
 namespace vesk {
 
 namespace {
-
-// The bounds of the 32-bit resampler, so that both depths and every slice step alike.
-constexpr double kStepLimit = 1073741824.0;        // 2^30
-constexpr double kPosLimit = 288230376151711744.0; // 2^58
-
-int64_t Fixed(double v, double limit)
-{
-    double f = v * 65536.0;
-    if (!(f == f)) return 0;
-    f = std::clamp(f, -limit, limit);
-    return int64_t(f);
-}
 
 struct TRect
 {
@@ -78,13 +67,13 @@ void Rows(TImage* dst, TImage* src, const TArgs& a, const TRect& r, int begin, i
     const double inv = 1.0 / a.zoom;
     const double ax = a.axis ? a.axis->x : 1.0, ay = a.axis ? a.axis->y : 1.0;
     const int hw = dst->Width() / 2, hh = dst->Height() / 2;
-    const int64_t pcx = Fixed(inv * ax * c, kStepLimit), pcy = Fixed(inv * ax * s, kStepLimit);
-    const int64_t nrx = Fixed(inv * ay * -s, kStepLimit), nry = Fixed(inv * ay * c, kStepLimit);
-    const int64_t ox0 = Fixed(a.cx + 0.5 + (a.ox * c - a.oy * s), kPosLimit);
-    const int64_t oy0 = Fixed(a.cy + 0.5 + (a.ox * s + a.oy * c), kPosLimit);
+    const int64_t pcx = Fixed16(inv * ax * c, kFixedStepLimit), pcy = Fixed16(inv * ax * s, kFixedStepLimit);
+    const int64_t nrx = Fixed16(inv * ay * -s, kFixedStepLimit), nry = Fixed16(inv * ay * c, kFixedStepLimit);
+    const int64_t ox0 = Fixed16(a.cx + 0.5 + (a.ox * c - a.oy * s), kFixedPosLimit);
+    const int64_t oy0 = Fixed16(a.cy + 0.5 + (a.ox * s + a.oy * c), kFixedPosLimit);
     const double sx = double(r.x - hw), sy = double(r.y - hh);
-    const int64_t sx0 = Fixed(inv * ax * sx * c + inv * ay * sy * -s, kPosLimit);
-    const int64_t sy0 = Fixed(inv * ax * sx * s + inv * ay * sy * c, kPosLimit);
+    const int64_t sx0 = Fixed16(inv * ax * sx * c + inv * ay * sy * -s, kFixedPosLimit);
+    const int64_t sy0 = Fixed16(inv * ax * sx * s + inv * ay * sy * c, kFixedPosLimit);
 
     const TImage* in = src;
     const int64_t sw = src->Width(), sh = src->Height();

@@ -298,14 +298,7 @@ template <class TSrcTile, class TDstTile> void CBltRectTiledThread<TSrcTile, TDs
         return P2TThreaded(info, dst, dx, dy, src, sx, sy, w, h, run);                                       \
     }                                                                                                        \
     template class CBltRectP2TThread<S, D>;
-VESK_P2T_THREADED(CImage8, CImage16)
-VESK_P2T_THREADED(CImage8, CImage64)
-VESK_P2T_THREADED(CImage32, CImage64)
-VESK_P2T_THREADED(CImage32, CImage16)
-VESK_P2T_THREADED(CImage8, CImage8)
-VESK_P2T_THREADED(CImage32, CImage8)
-VESK_P2T_SERIAL(CImage8, CImage1)
-VESK_P2T_SERIAL(CImage32, CImage1)
+VESK_FOR_EACH_P2T_PAIR(VESK_P2T_THREADED, VESK_P2T_SERIAL)
 #undef VESK_P2T_THREADED
 #undef VESK_P2T_SERIAL
 
@@ -328,20 +321,7 @@ VESK_P2T_SERIAL(CImage32, CImage1)
         return Tiled<D, S>(nullptr, info, dst, dx, dy, src, rect, true, run);                                \
     }                                                                                                        \
     template class CBltRectTiledThread<S, D>;
-VESK_TILED_THREADED(CImage64, CImage16)
-VESK_TILED_THREADED(CImage32, CImage16)
-VESK_TILED_THREADED(CImage8, CImage16)
-VESK_TILED_THREADED(CImage1, CImage16)
-VESK_TILED_THREADED(CImage16, CImage16)
-VESK_TILED_THREADED(CImage64, CImage64)
-VESK_TILED_THREADED(CImage32, CImage64)
-VESK_TILED_THREADED(CImage8, CImage64)
-VESK_TILED_THREADED(CImage32, CImage32)
-VESK_TILED_THREADED(CImage16, CImage8)
-VESK_TILED_THREADED(CImage64, CImage8)
-VESK_TILED_THREADED(CImage32, CImage8)
-VESK_TILED_THREADED(CImage8, CImage8)
-VESK_TILED_SERIAL(CImage1, CImage8)
+VESK_FOR_EACH_TILED_PAIR(VESK_TILED_THREADED, VESK_TILED_SERIAL)
 #undef VESK_TILED_THREADED
 #undef VESK_TILED_SERIAL
 

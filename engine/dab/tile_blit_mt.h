@@ -26,6 +26,35 @@ struct TTileBlitRun
     int jobs = 0;          // out: tiles blended
 };
 
+// The (source, destination) pairs of BltRectP2T: THREADED(S, D) also has the worker form, SERIAL(S, D) runs
+// on the calling thread only. The declarations below and the definitions are both stamped from it.
+#define VESK_FOR_EACH_P2T_PAIR(THREADED, SERIAL)                                                             \
+    THREADED(CImage8, CImage16)                                                                              \
+    THREADED(CImage8, CImage64)                                                                              \
+    THREADED(CImage32, CImage64)                                                                             \
+    THREADED(CImage32, CImage16)                                                                             \
+    THREADED(CImage8, CImage8)                                                                               \
+    THREADED(CImage32, CImage8)                                                                              \
+    SERIAL(CImage8, CImage1)                                                                                 \
+    SERIAL(CImage32, CImage1)
+
+// The (destination, source) pairs of BltRectTiled, likewise.
+#define VESK_FOR_EACH_TILED_PAIR(THREADED, SERIAL)                                                           \
+    THREADED(CImage64, CImage16)                                                                             \
+    THREADED(CImage32, CImage16)                                                                             \
+    THREADED(CImage8, CImage16)                                                                              \
+    THREADED(CImage1, CImage16)                                                                              \
+    THREADED(CImage16, CImage16)                                                                             \
+    THREADED(CImage64, CImage64)                                                                             \
+    THREADED(CImage32, CImage64)                                                                             \
+    THREADED(CImage8, CImage64)                                                                              \
+    THREADED(CImage32, CImage32)                                                                             \
+    THREADED(CImage16, CImage8)                                                                              \
+    THREADED(CImage64, CImage8)                                                                              \
+    THREADED(CImage32, CImage8)                                                                              \
+    THREADED(CImage8, CImage8)                                                                               \
+    SERIAL(CImage1, CImage8)
+
 // Plain to tile. Source rectangle (sx, sy, w, h) onto the destination at (dx, dy), both clipped; destination
 // pixel (dx + i, dy + j) takes source pixel (sx + i, sy + j) through the request's kernel. Every tile the
 // clipped rectangle meets is created (filled with its uniform value) before it is blended into; one that
@@ -43,14 +72,7 @@ struct TTileBlitRun
     VESK_P2T_SERIAL(S, D)                                                                                    \
     bool BltRectP2T_MT(const CBltInfo<TTileTraits<D>::TPixel>* info, CImageTile<D, 128>& dst, int dx,        \
                        int dy, const S& src, int sx, int sy, int w, int h, TTileBlitRun* run = nullptr);
-VESK_P2T_THREADED(CImage8, CImage16)
-VESK_P2T_THREADED(CImage8, CImage64)
-VESK_P2T_THREADED(CImage32, CImage64)
-VESK_P2T_THREADED(CImage32, CImage16)
-VESK_P2T_THREADED(CImage8, CImage8)
-VESK_P2T_THREADED(CImage32, CImage8)
-VESK_P2T_SERIAL(CImage8, CImage1)
-VESK_P2T_SERIAL(CImage32, CImage1)
+VESK_FOR_EACH_P2T_PAIR(VESK_P2T_THREADED, VESK_P2T_SERIAL)
 #undef VESK_P2T_THREADED
 #undef VESK_P2T_SERIAL
 
@@ -87,20 +109,7 @@ public:
     VESK_TILED_SERIAL(D, S)                                                                                  \
     bool BltRectTiled(const CBltInfo<TTileTraits<D>::TPixel>* info, CImageTile<D, 128>* dst, int dx, int dy, \
                       const CImageTile<S, 128>* src, const NRECT& rect, TTileBlitRun* run = nullptr);
-VESK_TILED_THREADED(CImage64, CImage16)
-VESK_TILED_THREADED(CImage32, CImage16)
-VESK_TILED_THREADED(CImage8, CImage16)
-VESK_TILED_THREADED(CImage1, CImage16)
-VESK_TILED_THREADED(CImage16, CImage16)
-VESK_TILED_THREADED(CImage64, CImage64)
-VESK_TILED_THREADED(CImage32, CImage64)
-VESK_TILED_THREADED(CImage8, CImage64)
-VESK_TILED_THREADED(CImage32, CImage32)
-VESK_TILED_THREADED(CImage16, CImage8)
-VESK_TILED_THREADED(CImage64, CImage8)
-VESK_TILED_THREADED(CImage32, CImage8)
-VESK_TILED_THREADED(CImage8, CImage8)
-VESK_TILED_SERIAL(CImage1, CImage8)
+VESK_FOR_EACH_TILED_PAIR(VESK_TILED_THREADED, VESK_TILED_SERIAL)
 #undef VESK_TILED_THREADED
 #undef VESK_TILED_SERIAL
 

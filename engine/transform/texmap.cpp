@@ -6,28 +6,12 @@
 
 #include "vesk/blend/blt_info.h"
 #include "vesk/image/image.h"
+#include "vesk/image/image_size.h"
 #include "vesk/transform/sampler.h"
 
 namespace vesk {
 
 namespace {
-
-int WidthOf(const CImageBase* image)
-{
-    return image->Width();
-}
-int HeightOf(const CImageBase* image)
-{
-    return image->Height();
-}
-template <class T, int K> int WidthOf(const CImageTile<T, K>* image)
-{
-    return image->width;
-}
-template <class T, int K> int HeightOf(const CImageTile<T, K>* image)
-{
-    return image->height;
-}
 
 template <class TSrc>
 inline constexpr bool kOneBit = std::is_same_v<TSrc, CImageTile1> || std::is_same_v<TSrc, CImage1>;

@@ -1,5 +1,7 @@
 #include "vesk/transform/resample.h"
 
+#include "vesk/image/image_size.h"
+
 #include <algorithm>
 #include <type_traits>
 #include <vector>
@@ -7,23 +9,6 @@
 namespace vesk {
 
 namespace {
-
-int WidthOf(const CImageBase* image)
-{
-    return image->Width();
-}
-int HeightOf(const CImageBase* image)
-{
-    return image->Height();
-}
-template <class T, int K> int WidthOf(const CImageTile<T, K>* image)
-{
-    return image->width;
-}
-template <class T, int K> int HeightOf(const CImageTile<T, K>* image)
-{
-    return image->height;
-}
 
 // v / 255 with rounding, as the 8-bit blends divide.
 uint64_t Div255Round(uint64_t v)

@@ -12,6 +12,7 @@
 #include "vesk/image/clip.h"
 #include "vesk/image/image.h"
 #include "vesk/runtime/task.h"
+#include "vesk/transform/fixed_point.h"
 #include "vesk/transform/sampler.h"
 
 namespace vesk {
@@ -19,20 +20,6 @@ namespace vesk {
 namespace {
 
 constexpr double kHalfPi = 1.5707963267948966;
-
-// Bounds of the 16.16 values. With |X|, |Y| below 2^31 a position stays below 2^63: positions far beyond
-// any image are clamped to 2^42 pixels, steps to 16384 source pixels per destination pixel.
-constexpr double kStepLimit = 1073741824.0;        // 2^30
-constexpr double kPosLimit = 288230376151711744.0; // 2^58
-
-// 65536 * v truncated toward zero; NaN gives 0.
-int64_t Fixed(double v, double limit)
-{
-    double f = v * 65536.0;
-    if (!(f == f)) return 0;
-    f = std::clamp(f, -limit, limit);
-    return int64_t(f);
-}
 
 // Pixel addressing that uses the direct pointer when the image has one and the store otherwise.
 struct TPixels
@@ -88,13 +75,13 @@ TMap32 Map32(const CImage32* dst, double angle, double scale, const CVector2<dou
     const double vx = cx + inv * (ax * -hw * c + ay * -hh * rc);
     const double vy = cy + inv * (ax * -hw * s + ay * -hh * rs);
     TMap32 m;
-    m.mx = Fixed(inv * ax * c, kStepLimit);
-    m.my = Fixed(inv * ax * s, kStepLimit);
-    m.nx = Fixed(inv * ay * rc, kStepLimit);
-    m.ny = Fixed(inv * ay * rs, kStepLimit);
+    m.mx = Fixed16(inv * ax * c, kFixedStepLimit);
+    m.my = Fixed16(inv * ax * s, kFixedStepLimit);
+    m.nx = Fixed16(inv * ay * rc, kFixedStepLimit);
+    m.ny = Fixed16(inv * ay * rs, kFixedStepLimit);
     // The half steps put every sample at the centre of its destination pixel.
-    m.vx = Fixed(vx, kPosLimit) + m.mx / 2 + m.nx / 2;
-    m.vy = Fixed(vy, kPosLimit) + m.my / 2 + m.ny / 2;
+    m.vx = Fixed16(vx, kFixedPosLimit) + m.mx / 2 + m.nx / 2;
+    m.vy = Fixed16(vy, kFixedPosLimit) + m.my / 2 + m.ny / 2;
     return m;
 }
 
@@ -632,13 +619,13 @@ void BltRotZoom(CImage32* dst, CImage32* src, int filter, const CVector2<double>
     const double inv = 1.0 / scale;
     const double ax = axis ? axis->x : 1.0, ay = axis ? axis->y : 1.0;
     const int hw = dst->Width() / 2, hh = dst->Height() / 2;
-    const int64_t pcx = Fixed(inv * ax * c, kStepLimit), pcy = Fixed(inv * ax * s, kStepLimit);
-    const int64_t nrx = Fixed(inv * ay * -s, kStepLimit), nry = Fixed(inv * ay * c, kStepLimit);
-    const int64_t ox0 = Fixed(cx + 0.5 + (ox * c - oy * s), kPosLimit);
-    const int64_t oy0 = Fixed(cy + 0.5 + (ox * s + oy * c), kPosLimit);
+    const int64_t pcx = Fixed16(inv * ax * c, kFixedStepLimit), pcy = Fixed16(inv * ax * s, kFixedStepLimit);
+    const int64_t nrx = Fixed16(inv * ay * -s, kFixedStepLimit), nry = Fixed16(inv * ay * c, kFixedStepLimit);
+    const int64_t ox0 = Fixed16(cx + 0.5 + (ox * c - oy * s), kFixedPosLimit);
+    const int64_t oy0 = Fixed16(cy + 0.5 + (ox * s + oy * c), kFixedPosLimit);
     const double sx = double(r.x - hw), sy = double(r.y - hh);
-    const int64_t sx0 = Fixed(inv * ax * sx * c + inv * ay * sy * -s, kPosLimit);
-    const int64_t sy0 = Fixed(inv * ax * sx * s + inv * ay * sy * c, kPosLimit);
+    const int64_t sx0 = Fixed16(inv * ax * sx * c + inv * ay * sy * -s, kFixedPosLimit);
+    const int64_t sy0 = Fixed16(inv * ax * sx * s + inv * ay * sy * c, kFixedPosLimit);
 
     const TPixels d(dst), sp(src);
     const int64_t sw = src->Width(), sh = src->Height();

@@ -1,28 +1,13 @@
 #include "vesk/transform/sampler.h"
 
+#include "vesk/image/image_size.h"
+
 #include <algorithm>
 #include <type_traits>
 
 namespace vesk {
 
 namespace {
-
-int WidthOf(const CImageBase* image)
-{
-    return image->Width();
-}
-int HeightOf(const CImageBase* image)
-{
-    return image->Height();
-}
-template <class T, int K> int WidthOf(const CImageTile<T, K>* image)
-{
-    return image->width;
-}
-template <class T, int K> int HeightOf(const CImageTile<T, K>* image)
-{
-    return image->height;
-}
 
 // One tap; 0 outside the image. An absent tile gives its uniform value through the tile image's reader.
 template <class TImage> TSamplerPixelOf<TImage> Tap(const TImage* image, int64_t cx, int64_t cy)
