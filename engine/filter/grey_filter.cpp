@@ -77,7 +77,11 @@ template <TGrey kMode, TMix kMix, class P> void GreyRow(P* row, int n, const uin
         }
     }
     if (!m) {
-        for (int i = 0; i < n; ++i) {
+        int i = 0;
+#if VESK_SIMD_AVX2
+        if (NSimdAvx2()) i = kMode == TGrey::Luma ? LumaRowAvx2(row, n) : MeanRowAvx2(row, n);
+#endif
+        for (; i < n; ++i) {
             P& p = row[i];
             if (p.a == 0) continue;
             const C g = GreyOf<kMode>(p);
@@ -169,7 +173,7 @@ template <class T> void Lines(const CFilterInfo* info, const CLevelTableInfo* le
     CImageLockPixelGuard<const CImageTile8> lockM(mask);
     uint8_t m[128];
     const C* t = table.data();
-    // The vector road of 32-bit layers looks the levels up as words.
+    // The vector road of 32-bit layers looks the levels up through byte shuffles.
     [[maybe_unused]] const bool vector = kN == 255 && NSimdAvx2();
     WalkTiles(info, image, [&](T* tile, const TTileSpan& s, int64_t ox, int64_t oy, int64_t, int64_t) {
         for (int y = s.y0; y < s.y1; ++y) {

@@ -89,6 +89,40 @@ template <bool kMean> VESK_AVX2 int GreyRow(TBpp32* row, int n)
 
 } // namespace
 
+// 64-bit pixels four to a register, one to each 64-bit lane, so the products are exact in 64 bits.
+template <bool kMean> VESK_AVX2 int GreyRow(TBpp64* row, int n)
+{
+    unsigned char* p = reinterpret_cast<unsigned char*>(row);
+    const __m256i k16 = _mm256_set1_epi64x(0xFFFF);
+    const __m256i one = _mm256_set1_epi64x(1);
+    const __m256i alpha = _mm256_set1_epi64x(int64_t(0xFFFF000000000000ull));
+    const int whole = n & ~3;
+    for (int i = 0; i < whole; i += 4, p += 32) {
+        const __m256i w = Load(p);
+        const __m256i b = _mm256_and_si256(w, k16);
+        const __m256i g = _mm256_and_si256(_mm256_srli_epi64(w, 16), k16);
+        const __m256i r = _mm256_and_si256(_mm256_srli_epi64(w, 32), k16);
+        __m256i y;
+        if constexpr (kMean) {
+            // n x 0xAAAAAAAB >> 33 is n / 3, truncated, for every 32-bit n.
+            const __m256i s = _mm256_add_epi64(_mm256_add_epi64(r, g), b);
+            y = _mm256_srli_epi64(_mm256_mul_epu32(s, _mm256_set1_epi64x(0xAAAAAAABll)), 33);
+        } else {
+            __m256i t = _mm256_mul_epu32(r, _mm256_set1_epi64x(19595));
+            t = _mm256_add_epi64(t, _mm256_mul_epu32(g, _mm256_set1_epi64x(38469)));
+            t = _mm256_add_epi64(t, _mm256_mul_epu32(b, _mm256_set1_epi64x(7471)));
+            t = _mm256_add_epi64(t, one);
+            y = _mm256_srli_epi64(_mm256_add_epi64(t, _mm256_srli_epi64(t, 16)), 16);
+        }
+        const __m256i a = _mm256_and_si256(w, alpha);
+        const __m256i grey =
+            _mm256_or_si256(_mm256_or_si256(y, _mm256_slli_epi64(y, 16)), _mm256_slli_epi64(y, 32));
+        const __m256i clear = _mm256_cmpeq_epi64(a, _mm256_setzero_si256());
+        Store(p, _mm256_blendv_epi8(_mm256_or_si256(a, grey), w, clear));
+    }
+    return whole;
+}
+
 VESK_AVX2 int LinesRowAvx2(TBpp32* row, int n, const uint8_t* m, const uint8_t* table)
 {
     unsigned char* p = reinterpret_cast<unsigned char*>(row);
@@ -125,6 +159,14 @@ int LumaRowAvx2(TBpp32* row, int n)
     return GreyRow<false>(row, n);
 }
 int MeanRowAvx2(TBpp32* row, int n)
+{
+    return GreyRow<true>(row, n);
+}
+int LumaRowAvx2(TBpp64* row, int n)
+{
+    return GreyRow<false>(row, n);
+}
+int MeanRowAvx2(TBpp64* row, int n)
 {
     return GreyRow<true>(row, n);
 }

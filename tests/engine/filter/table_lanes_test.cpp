@@ -27,13 +27,14 @@ template <class T> void Fill(CImageTile<T>& img, uint32_t seed)
             if (((x / 128) * 3 + (y / 128)) % 5 == 4) continue;
             const uint32_t k = (x / 7 + y / 5) % 3;
             const uint32_t a = k == 0 ? 0 : k == 1 ? 255 : Next(seed) & 255;
+            typename CImageTile<T>::P v;
             if constexpr (CImageTile<T>::kDepth == 32) {
-                img.PixelSet(x, y, TBpp32::FromWord((Next(seed) & 0xFFFFFF) | a << 24));
+                v = TBpp32::FromWord((Next(seed) & 0xFFFFFF) | a << 24);
             } else {
                 const uint16_t a16 = uint16_t(k == 2 ? Next(seed) & 65535 : a * 257);
-                img.PixelSet(x, y,
-                             TBpp64(uint16_t(Next(seed)), uint16_t(Next(seed)), uint16_t(Next(seed)), a16));
+                v = TBpp64(uint16_t(Next(seed)), uint16_t(Next(seed)), uint16_t(Next(seed)), a16);
             }
+            img.AllocTile(x / 128, y / 128)->PixelSetNC(x % 128, y % 128, v);
         }
     typename CImageTile<T>::P u{};
     u.b = 77;
@@ -110,6 +111,14 @@ TEST(TableLanes, Grey32)
                            [](const CFilterInfo* info, CImageTile32* img) { FilterMonoY(info, img); });
     Differential<CImage32>(301, 263,
                            [](const CFilterInfo* info, CImageTile32* img) { FilterMonoRGB(info, img); });
+}
+
+TEST(TableLanes, Grey64)
+{
+    Differential<CImage64>(301, 263,
+                           [](const CFilterInfo* info, CImageTile64* img) { FilterMonoY(info, img); });
+    Differential<CImage64>(301, 263,
+                           [](const CFilterInfo* info, CImageTile64* img) { FilterMonoRGB(info, img); });
 }
 
 TEST(TableLanes, GreyFlat32)
