@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/filter/table_lanes_internal.h"
 #include "engine/filter/table_rows_internal.h"
 #include "vesk/color/color_convert.h"
 #include "vesk/image/image.h"
@@ -43,8 +44,12 @@ template <TMix kMix, class C> inline C Mix(uint64_t m, uint64_t grey, uint64_t c
 // The unmasked 32-bit row as whole words, the same luma or mean.
 template <TGrey kMode> void GreyWords(TBpp32* row, int n)
 {
-    unsigned char* p = reinterpret_cast<unsigned char*>(row);
-    for (int i = 0; i < n; ++i, p += 4) {
+    int i = 0;
+#if VESK_SIMD_AVX2
+    if (NSimdAvx2()) i = kMode == TGrey::Luma ? LumaRowAvx2(row, n) : MeanRowAvx2(row, n);
+#endif
+    unsigned char* p = reinterpret_cast<unsigned char*>(row + i);
+    for (; i < n; ++i, p += 4) {
         uint32_t w;
         std::memcpy(&w, p, 4);
         const uint32_t r = (w >> 16) & 255, g = (w >> 8) & 255, b = w & 255;
@@ -72,7 +77,11 @@ template <TGrey kMode, TMix kMix, class P> void GreyRow(P* row, int n, const uin
         }
     }
     if (!m) {
-        for (int i = 0; i < n; ++i) {
+        int i = 0;
+#if VESK_SIMD_AVX2
+        if (NSimdAvx2()) i = kMode == TGrey::Luma ? LumaRowAvx2(row, n) : MeanRowAvx2(row, n);
+#endif
+        for (; i < n; ++i) {
             P& p = row[i];
             if (p.a == 0) continue;
             const C g = GreyOf<kMode>(p);
@@ -164,11 +173,18 @@ template <class T> void Lines(const CFilterInfo* info, const CLevelTableInfo* le
     CImageLockPixelGuard<const CImageTile8> lockM(mask);
     uint8_t m[128];
     const C* t = table.data();
+    // The vector road of 32-bit layers looks the levels up through byte shuffles.
+    [[maybe_unused]] const bool vector = kN == 255 && NSimdAvx2();
     WalkTiles(info, image, [&](T* tile, const TTileSpan& s, int64_t ox, int64_t oy, int64_t, int64_t) {
         for (int y = s.y0; y < s.y1; ++y) {
             if (mask) MaskRow(*mask, oy + y + info->maskOfsY, ox + s.x0 + info->maskOfsX, s.x1 - s.x0, m);
             P* row = RowOf(tile, y) + s.x0;
-            for (int i = 0; i < s.x1 - s.x0; ++i) {
+            int i = 0;
+#if VESK_SIMD_AVX2
+            if constexpr (kN == 255)
+                if (vector) i = LinesRowAvx2(row, s.x1 - s.x0, mask ? m : nullptr, t);
+#endif
+            for (; i < s.x1 - s.x0; ++i) {
                 P& p = row[i];
                 if (p.a == 0 || (mask && m[i] < 128)) continue;
                 const P lv(t[p.b], t[p.g], t[p.r], p.a);

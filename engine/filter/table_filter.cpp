@@ -12,20 +12,20 @@ using namespace table_detail;
 
 namespace {
 
-// A 32-bit row through one lookup for blue and green together (the pair table, indexed by the low 16 bits)
-// and one for red.
-inline void PairRow(TBpp32* row, int n, const uint16_t* __restrict gb, const uint8_t* __restrict r)
+// A 32-bit row through two pair lookups: blue and green together (indexed by the low 16 bits), red with
+// its alpha carried through (indexed by the high 16 bits).
+inline void PairRow(TBpp32* row, int n, const uint16_t* __restrict gb, const uint16_t* __restrict ra)
 {
     unsigned char* p = reinterpret_cast<unsigned char*>(row);
     for (int i = 0; i < n; ++i, p += 4) {
         uint32_t w;
         std::memcpy(&w, p, 4);
-        w = uint32_t(gb[w & 0xFFFF]) | uint32_t(r[(w >> 16) & 255]) << 16 | (w & 0xFF000000u);
+        w = uint32_t(gb[w & 0xFFFF]) | uint32_t(ra[w >> 16]) << 16;
         std::memcpy(p, &w, 4);
     }
 }
 
-// Areas from which building the pair table pays.
+// Areas from which building the pair tables pays.
 constexpr int64_t kPairArea = int64_t(1) << 18;
 
 template <class T, class... Tables>
@@ -48,9 +48,11 @@ void Walk(const CFilterInfo* info, CImageTile<T>* image, const Tables*... tables
     if constexpr (CImageTile<T>::kDepth == 32) {
         if (!mask && (area.x1 - area.x0) * (area.y1 - area.y0) >= kPairArea) {
             const uint8_t* t[3] = {tables...};
-            pair.resize(65536);
-            for (int i = 0; i < 65536; ++i)
+            pair.resize(2 * 65536);
+            for (int i = 0; i < 65536; ++i) {
                 pair[size_t(i)] = uint16_t(t[2][i & 255] | t[1][i >> 8] << 8);
+                pair[size_t(65536 + i)] = uint16_t(t[0][i & 255] | (i & 0xFF00));
+            }
         }
     }
     int64_t counter = 0;
@@ -70,9 +72,8 @@ void Walk(const CFilterInfo* info, CImageTile<T>* image, const Tables*... tables
             if (!mask) {
                 if constexpr (CImageTile<T>::kDepth == 32) {
                     if (!pair.empty()) {
-                        const uint8_t* t[3] = {tables...};
                         for (int y = s.y0; y < s.y1; ++y)
-                            PairRow(RowOf(tile, y) + s.x0, n, pair.data(), t[0]);
+                            PairRow(RowOf(tile, y) + s.x0, n, pair.data(), pair.data() + 65536);
                         CallbackPercent(info->callback, double(counter) / total * 100.0);
                         continue;
                     }
