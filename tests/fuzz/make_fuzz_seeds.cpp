@@ -106,13 +106,13 @@ int main(int argc, char** argv)
                  {"grey_strips.tif", 8, 2, true},
                  {"bits.tif", 1, 1, false}};
     for (const auto& t : tiffs) {
-        vesk_test::TTiffSpec spec;
-        spec.w = 9;
-        spec.h = 5;
-        spec.depth = t.depth;
-        spec.strips = t.strips;
-        spec.shortOffsets = t.shortOffsets;
-        const std::vector<uint8_t> bytes = vesk_test::MakeTiff(spec);
+        vesk_test::TTiffLayout layout;
+        layout.w = 9;
+        layout.h = 5;
+        layout.depth = t.depth;
+        layout.strips = t.strips;
+        layout.shortOffsets = t.shortOffsets;
+        const std::vector<uint8_t> bytes = vesk_test::MakeTiff(layout);
         ok = WriteText(tiff + "/" + t.name, std::string(bytes.begin(), bytes.end())) && ok;
     }
 

@@ -16,7 +16,7 @@
 
 using namespace vesk;
 using vesk_test::MakeTiff;
-using vesk_test::TTiffSpec;
+using vesk_test::TTiffLayout;
 
 namespace {
 
@@ -46,7 +46,7 @@ protected:
 
 TEST_F(ImageOpen, TiffOnlyColourServes)
 {
-    TTiffSpec rgb;
+    TTiffLayout rgb;
     rgb.w = 6;
     rgb.h = 4;
     WriteFile(dir / "rgb.TIF", MakeTiff(rgb));
@@ -61,14 +61,14 @@ TEST_F(ImageOpen, TiffOnlyColourServes)
                   .Word());
 
     // A grey file is read and dropped: the opener fails but tells the depth.
-    TTiffSpec grey;
+    TTiffLayout grey;
     grey.depth = 8;
     WriteFile(dir / "grey.tiff", MakeTiff(grey));
     depth = 0;
     EXPECT_FALSE(CDovid::OpenImage(&image, N(dir / "grey.tiff"), &dpi, &depth));
     EXPECT_EQ(depth, 8);
 
-    TTiffSpec lzw;
+    TTiffLayout lzw;
     lzw.compression = 5;
     WriteFile(dir / "lzw.tif", MakeTiff(lzw));
     EXPECT_FALSE(CDovid::OpenImage(&image, N(dir / "lzw.tif"), &dpi, &depth));

@@ -14,7 +14,7 @@ inline uint8_t Sample(int x, int y, int c)
     return uint8_t(x * 37 + y * 101 + c * 59 + 13);
 }
 
-struct TTiffSpec
+struct TTiffLayout
 {
     int w = 4, h = 3;
     int depth = 24; // 24, 8 or 1
@@ -45,7 +45,7 @@ inline void Put32(std::vector<uint8_t>& f, size_t at, uint32_t v)
         f[at + size_t(i)] = uint8_t(v >> (8 * i));
 }
 
-inline std::vector<uint8_t> MakeTiff(const TTiffSpec& s)
+inline std::vector<uint8_t> MakeTiff(const TTiffLayout& s)
 {
     const int rowBytes = s.depth == 1 ? (s.w + 7) / 8 : s.depth == 8 ? s.w : s.w * 3;
     const int rps = (s.h + s.strips - 1) / s.strips;

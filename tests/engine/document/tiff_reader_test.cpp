@@ -12,7 +12,7 @@
 
 using namespace vesk;
 using vesk_test::MakeTiff;
-using vesk_test::TTiffSpec;
+using vesk_test::TTiffLayout;
 
 namespace {
 
@@ -21,12 +21,12 @@ bool Read(const std::vector<uint8_t>& file, CImage32* i32, CImage8* i8, CImage1*
     return OpenTIFFMemory(i32, i8, i1, dpi, depth, file.data(), file.size());
 }
 
-void ExpectRgb(const CImage32& image, const TTiffSpec& spec)
+void ExpectRgb(const CImage32& image, const TTiffLayout& layout)
 {
-    ASSERT_EQ(image.Width(), spec.w);
-    ASSERT_EQ(image.Height(), spec.h);
-    for (int y = 0; y < spec.h; ++y)
-        for (int x = 0; x < spec.w; ++x) {
+    ASSERT_EQ(image.Width(), layout.w);
+    ASSERT_EQ(image.Height(), layout.h);
+    for (int y = 0; y < layout.h; ++y)
+        for (int x = 0; x < layout.w; ++x) {
             const TBpp32 p = image.PixelGet(x, y);
             const TBpp32 expected(vesk_test::Sample(x, y, 2), vesk_test::Sample(x, y, 1),
                                   vesk_test::Sample(x, y, 0), 255);
@@ -36,16 +36,16 @@ void ExpectRgb(const CImage32& image, const TTiffSpec& spec)
 
 TEST(TiffReader, OneStripRgbWithItsResolution)
 {
-    TTiffSpec spec;
-    spec.w = 7;
-    spec.h = 5;
-    const std::vector<uint8_t> file = MakeTiff(spec);
+    TTiffLayout layout;
+    layout.w = 7;
+    layout.h = 5;
+    const std::vector<uint8_t> file = MakeTiff(layout);
     CImage32 image;
     int dpi = 0, depth = -1;
     ASSERT_TRUE(Read(file, &image, nullptr, nullptr, &dpi, &depth));
     EXPECT_EQ(depth, 24);
     EXPECT_EQ(dpi, 350);
-    ExpectRgb(image, spec);
+    ExpectRgb(image, layout);
 }
 
 TEST(TiffReader, SeveralStripsFollowTheirOffsets)
@@ -55,32 +55,32 @@ TEST(TiffReader, SeveralStripsFollowTheirOffsets)
     for (bool shortOffsets : {false, true}) {
         for (int strips : {2, 3, 7}) {
             SCOPED_TRACE(::testing::Message() << strips << " strips, short " << shortOffsets);
-            TTiffSpec spec;
-            spec.w = 9;
-            spec.h = 7;
-            spec.strips = strips;
-            spec.shortOffsets = shortOffsets;
+            TTiffLayout layout;
+            layout.w = 9;
+            layout.h = 7;
+            layout.strips = strips;
+            layout.shortOffsets = shortOffsets;
             CImage32 image;
             int dpi = 0, depth = 0;
-            ASSERT_TRUE(Read(MakeTiff(spec), &image, nullptr, nullptr, &dpi, &depth));
+            ASSERT_TRUE(Read(MakeTiff(layout), &image, nullptr, nullptr, &dpi, &depth));
             EXPECT_EQ(depth, 24);
-            ExpectRgb(image, spec);
+            ExpectRgb(image, layout);
         }
     }
     // Fewer offsets than the rows need: refused.
-    TTiffSpec spec;
-    spec.h = 6;
-    spec.strips = 3;
-    spec.offsetCountOverride = 2;
+    TTiffLayout layout;
+    layout.h = 6;
+    layout.strips = 3;
+    layout.offsetCountOverride = 2;
     CImage32 image;
-    EXPECT_FALSE(Read(MakeTiff(spec), &image, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(Read(MakeTiff(layout), &image, nullptr, nullptr, nullptr, nullptr));
 }
 
 TEST(TiffReader, GreyAndBitsAreInkWithPhotometricInversion)
 {
     for (int photometric : {0, 1}) {
         SCOPED_TRACE(photometric);
-        TTiffSpec grey;
+        TTiffLayout grey;
         grey.depth = 8;
         grey.w = 5;
         grey.h = 3;
@@ -96,7 +96,7 @@ TEST(TiffReader, GreyAndBitsAreInkWithPhotometricInversion)
                 EXPECT_EQ(image8.PixelGet(x, y), photometric == 1 ? uint8_t(~v) : v) << x << ", " << y;
             }
 
-        TTiffSpec bits;
+        TTiffLayout bits;
         bits.depth = 1;
         bits.w = 13; // two bytes a row, three pixels of padding
         bits.h = 3;
@@ -117,29 +117,29 @@ TEST(TiffReader, GreyAndBitsAreInkWithPhotometricInversion)
 
 TEST(TiffReader, RefusesWhatItDoesNotRead)
 {
-    TTiffSpec lzw;
+    TTiffLayout lzw;
     lzw.compression = 5;
-    TTiffSpec bigEndian;
+    TTiffLayout bigEndian;
     bigEndian.bigEndianHeader = true;
-    TTiffSpec laterIfd;
+    TTiffLayout laterIfd;
     laterIfd.ifdOffset = 16;
-    TTiffSpec version;
+    TTiffLayout version;
     version.version = 43;
-    TTiffSpec noStrips;
+    TTiffLayout noStrips;
     noStrips.omitStripOffsets = true;
-    for (const TTiffSpec* spec : {&lzw, &bigEndian, &laterIfd, &version, &noStrips}) {
+    for (const TTiffLayout* layout : {&lzw, &bigEndian, &laterIfd, &version, &noStrips}) {
         CImage32 image(3, 2);
-        EXPECT_FALSE(Read(MakeTiff(*spec), &image, nullptr, nullptr, nullptr, nullptr));
+        EXPECT_FALSE(Read(MakeTiff(*layout), &image, nullptr, nullptr, nullptr, nullptr));
         EXPECT_EQ(image.Width(), 3);
     }
     // The image for the file's depth is needed.
-    TTiffSpec grey;
+    TTiffLayout grey;
     grey.depth = 8;
     CImage32 image;
     EXPECT_FALSE(Read(MakeTiff(grey), &image, nullptr, nullptr, nullptr, nullptr));
-    EXPECT_FALSE(Read(MakeTiff(TTiffSpec()), nullptr, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(Read(MakeTiff(TTiffLayout()), nullptr, nullptr, nullptr, nullptr, nullptr));
     // An unknown layout reads nothing and says so by its depth.
-    TTiffSpec sixteen;
+    TTiffLayout sixteen;
     sixteen.depth = 8;
     sixteen.bitsOverride = 16;
     int depth = -1;
@@ -149,7 +149,7 @@ TEST(TiffReader, RefusesWhatItDoesNotRead)
 
 TEST(TiffReader, TruncatedAndOversizedFilesFailBeforeAnyResize)
 {
-    const std::vector<uint8_t> good = MakeTiff(TTiffSpec());
+    const std::vector<uint8_t> good = MakeTiff(TTiffLayout());
     // Every cut short of the whole file fails (the directory, the extra values or the rows are missing),
     // and leaves the image as it was.
     for (size_t n = 0; n < good.size(); ++n) {
@@ -166,17 +166,18 @@ TEST(TiffReader, TruncatedAndOversizedFilesFailBeforeAnyResize)
         uint32_t w, h;
     } sizes[] = {{0, 4}, {4, 0}, {32761, 1}, {1, 32761}, {40000, 40000}, {32760, 32760}, {0xFFFFFFFF, 2}};
     for (const auto& s : sizes) {
-        TTiffSpec spec;
-        spec.w = 4;
-        spec.h = 4;
-        spec.widthOverride = s.w;
-        spec.heightOverride = s.h;
+        TTiffLayout layout;
+        layout.w = 4;
+        layout.h = 4;
+        layout.widthOverride = s.w;
+        layout.heightOverride = s.h;
         CImage32 image(3, 2);
-        EXPECT_FALSE(Read(MakeTiff(spec), &image, nullptr, nullptr, nullptr, nullptr)) << s.w << " x " << s.h;
+        EXPECT_FALSE(Read(MakeTiff(layout), &image, nullptr, nullptr, nullptr, nullptr))
+            << s.w << " x " << s.h;
         EXPECT_EQ(image.Width(), 3);
     }
     // A strip offset that points past the end.
-    TTiffSpec far;
+    TTiffLayout far;
     far.strips = 2;
     far.h = 4;
     far.lastOffsetOverride = 0x7FFFFFF0;
@@ -196,14 +197,14 @@ TEST(TiffReader, ResolutionRules)
         {350, 0, 350, 0, 600}, {1001, 10, 0, 0, 100}, {0xFFFFFFFF, 1, 0, 0, 600},
     };
     for (const auto& c : cases) {
-        TTiffSpec spec;
-        spec.xres = c.xn;
-        spec.xresDen = c.xd;
-        spec.yres = c.yn;
-        spec.yresDen = c.yd;
+        TTiffLayout layout;
+        layout.xres = c.xn;
+        layout.xresDen = c.xd;
+        layout.yres = c.yn;
+        layout.yresDen = c.yd;
         CImage32 image;
         int dpi = 0;
-        ASSERT_TRUE(Read(MakeTiff(spec), &image, nullptr, nullptr, &dpi, nullptr));
+        ASSERT_TRUE(Read(MakeTiff(layout), &image, nullptr, nullptr, &dpi, nullptr));
         EXPECT_EQ(dpi, c.dpi) << c.xn << "/" << c.xd << ", " << c.yn << "/" << c.yd;
     }
 }
