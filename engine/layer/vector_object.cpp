@@ -405,6 +405,7 @@ void CDovidVector::OnImageUpdate()
         break;
     }
     ResizeThumb();
+    UpdateThumb();
 }
 
 void CDovidVector::SetOffset(int x, int y)

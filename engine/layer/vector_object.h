@@ -26,6 +26,8 @@
 namespace vesk {
 
 class CDovidCore;
+class CDovidAlign;
+class CDovidGrid;
 
 // The kind of a vector object; the numbers are stored in documents.
 enum TVectorType : int32_t {
@@ -235,6 +237,34 @@ public:
     // Sizes both thumbnails and clears them (the colour one to opaque white, the mask to 0).
     void ResizeThumb();
 
+    // Geometry edits; none changes the kind, and a kind an edit does not concern stays as it is. After
+    // the moves, vertex turns, snaps and resamples the caller refreshes the thumbnail and the layer.
+    // Turns the vertices of polygons, frames, lines and strokes about the centre.
+    void AddRoting(double angle, double cx, double cy);
+    // Snaps the position of a rectangle-like object, or every vertex, through the rulers and the grid.
+    void SnapOffset(const CDovidAlign* align, const CDovidGrid* grid, double zoom, int dpi);
+    // Scales with the canvas; keepPosition scales about the object's own top-left instead of the origin.
+    // Image objects change their zoom, never their pixels.
+    void Resample(double sx, double sy, bool keepPosition);
+    // Follow a turn or flip of the whole canvas (its size before the turn): geometry, the pixels of image
+    // objects and the thumbnails. The render caches are left to the caller.
+    void RotRight();
+    void RotLeft();
+    void Mirror();
+    void UpsideDown();
+    void Rot180();
+    bool CanMoveCenter() const { return prop.type != VectorComic; }
+    // Puts the object's centre on the canvas centre.
+    void MoveCenter();
+    // Renders a 3D object's scene, faint shadows included, into its 32-bit pixels; the pyramid and the
+    // thumbnail are left to the caller. False for other kinds or refused memory.
+    bool Update3D();
+    // Renders a text object's block at the document resolution into its pixels, keeping the position.
+    bool UpdateText();
+    // Draws the thumbnail into the given images (sized by ResizeThumb), or into the object's own.
+    void UpdateThumb(CImage32* t, CImage8* m);
+    void UpdateThumb();
+
     // Places a rectangle-like object (kinds 1, 3, 6, 7, 8, 12); others stay.
     void SetOffset(int x, int y);
     // Moves the object by whole pixels; a comic page guide stays.
@@ -248,6 +278,7 @@ private:
     // Copies the source's pixels of its current depth and rebuilds that pyramid.
     void CopyPixels(const CDovidVector& source);
     void NewObjects3D();
+    void TurnWithCanvas(int turn);
 };
 
 } // namespace vesk
