@@ -4,7 +4,9 @@
 #include <functional>
 #include <vector>
 
+#include "engine/brush/ruler.h"
 #include "engine/document/core.h"
+#include "engine/document/grid_settings.h"
 #include "engine/layer/vector_object.h"
 #include "tests/vesk/common/gui_app.h"
 
@@ -141,6 +143,29 @@ TEST(DovidVectorEdit, AddRotingTurnsVerticesAndStrokeSamplesOnly)
     poly.AddRoting(M_PI, 2, 2);
     EXPECT_NEAR(poly.points[0].x, 0, 1e-12);
     EXPECT_NEAR(poly.points[0].y, 2, 1e-12);
+}
+
+TEST(DovidVectorEdit, SnapOffsetSnapsPositionsAndVerticesButNotStrokes)
+{
+    TestCore doc(1000, 800, 254);
+    CDovidAlign align;
+    align.shape = CDovidAlign::ShapeCmValue; // 1 cm is 100 pixels at 254 dpi
+    CDovidGrid grid;
+    CDovidVector rect, poly, stroke;
+    rect.core = poly.core = stroke.core = &doc;
+    rect.SetRect(149, 251, 10, 10);
+    poly.SetFrame({{149.5, 251}, {-40, 60}}, 1);
+    stroke.SetStroke({{149, 251, 0}}, 1, 0, true);
+    for (CDovidVector* v : {&rect, &poly, &stroke})
+        v->SnapOffset(&align, &grid, 1.0, 254);
+    ExpectRect(rect.rect, 100, 300, 10, 10);
+    EXPECT_DOUBLE_EQ(poly.points[0].x, 100);
+    EXPECT_DOUBLE_EQ(poly.points[0].y, 300);
+    EXPECT_DOUBLE_EQ(poly.points[1].x, 0);
+    EXPECT_DOUBLE_EQ(poly.points[1].y, 100);
+    EXPECT_DOUBLE_EQ(stroke.strokePoints[0].x, 149);
+    rect.SnapOffset(&align, nullptr, 1.0, 254); // without a grid nothing moves
+    ExpectRect(rect.rect, 100, 300, 10, 10);
 }
 
 TEST(DovidVectorEdit, ResampleScalesGeometryAndLineWidths)
