@@ -2,17 +2,6 @@
 
 namespace vesk {
 
-CDovidVectorCache::~CDovidVectorCache() = default;
-
-void CDovidVector::Copy(const CDovidVector& source, CDovidCore* document)
-{
-    core = document;
-    prop = source.prop;
-}
-
-// The object carries no geometry of its own yet; its points and rectangle join it with the geometry edits.
-void CDovidVector::MoveOffset(int, int) {}
-
 void CDovidLayerVector::MoveOffset(int dx, int dy)
 {
     for (int i = 0; i < list.Count(); ++i)
