@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/document/core.h"
+#include "engine/document/dovid.h"
 #include "vesk/blend/blt_info.h"
 #include "vesk/image/image.h"
 
@@ -10,7 +11,7 @@ namespace vesk {
 
 namespace {
 
-// Thumbnails are 40 pixels on their long side at a UI magnification of 1.
+// Thumbnails are 40 pixels on their long side at a UI magnification of 1, and grow with it.
 constexpr int kThumbSide = 40;
 
 template <class TMip, class TTile> void RebuildMipmap(TMip& mipmap, const TTile& image)
@@ -372,7 +373,7 @@ int CDovidVector::ThumbBpp() const
 
 void CDovidVector::ResizeThumb()
 {
-    const int s = kThumbSide;
+    const int s = CDovid::MagInt(kThumbSide);
     NRECT size;
     if (prop.type == VectorImage || prop.type == VectorText) {
         const int w = imageBpp == 8 ? img8.width : imageBpp == 1 ? img1.width : img32.width;
