@@ -2,12 +2,12 @@
 // centring, the text and 3D renderings and the layer-panel thumbnails.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "engine/brush/ruler.h"
 #include "engine/document/core.h"
 #include "engine/layer/vector_object.h"
 #include "vesk/blend/blt_info.h"
+#include "vesk/image/tile_rotate.h"
 #include "vesk/raster/line_draw.h"
 
 namespace vesk {
@@ -63,23 +63,15 @@ template <class TFlat> void TurnFlat(TFlat& image, TVectorTurn kind)
         }
 }
 
-// An object's pixels moved pixel by pixel through a copy; absent tiles of the turned image keep the
-// zero pixel, so a sparse image stays sparse where it was empty.
-template <class TTile> void TurnTile(TTile& image, TVectorTurn kind)
+// An object's pixels turn exactly with the canvas; a sparse image stays sparse. The turn kinds map onto
+// the tile rotations one for one. A refused turn leaves the image as it was.
+template <class T> void TurnTile(CImageTile<T>& image, TVectorTurn kind)
 {
-    const Turn t{kind, image.width, image.height};
-    if (t.w <= 0 || t.h <= 0) return;
-    TTile copy(image);
-    if (copy.width != t.w || !image.Resize(t.OutW(), t.OutH())) return;
-    const typename TTile::P zero{};
-    for (int y = 0; y < t.h; ++y)
-        for (int x = 0; x < t.w; ++x) {
-            const typename TTile::P p = copy.PixelGet(x, y);
-            if (std::memcmp(&p, &zero, sizeof p) == 0) continue;
-            int ox, oy;
-            t.Map(x, y, ox, oy);
-            image.PixelSet(ox, oy, p);
-        }
+    static constexpr TRotateType kRotation[] = {ROTATE_RIGHT, ROTATE_LEFT, ROTATE_MIRROR, ROTATE_UPSIDEDOWN,
+                                                ROTATE_180};
+    if (image.width <= 0 || image.height <= 0) return;
+    CImageTile<T> work;
+    RotateTileImage(&image, &work, kRotation[kind]);
 }
 
 // Reduces a tile image into a flat thumbnail of another size: each thumbnail pixel is the rounded mean of
