@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "engine/document/core.h"
+#include "engine/layer/vector_list.h"
 #include "engine/layer/vector_object.h"
 #include "engine/transform/texmap.h"
 #include "vesk/core/tick.h"
@@ -12,6 +14,7 @@
 #include "vesk/geometry/shape.h"
 #include "vesk/raster/line_draw.h"
 #include "vesk/raster/polygon_fill.h"
+#include "vesk/runtime/task.h"
 
 namespace vesk {
 
@@ -354,6 +357,99 @@ void CDovidVector::DrawLineY3(CImageTile32* image, double x0, double y0, double 
 {
     for (int d = 1; d >= -1; --d)
         DrawLine(image, c, alpha, x0 + d, y0, x1 + d, y1);
+}
+
+namespace {
+
+constexpr int kBandRows = 128;
+
+// The cache-pass setup of one object: scaled to the target, a selected object moved while dragged.
+CRenderVectorInfo LayerSetup(const CDovidVectorList& list, int i, int w, int h, const CImageTile32* target,
+                             TLayerAA aa, int selX, int selY)
+{
+    CRenderVectorInfo info;
+    info.scaleX = w > 0 ? double(target->width) / w : 1.0;
+    info.scaleY = h > 0 ? double(target->height) / h : 1.0;
+    info.aa = aa;
+    if (list.Selected(i)) {
+        info.movingOffsetX = selX;
+        info.movingOffsetY = selY;
+    }
+    return info;
+}
+
+struct TRenderBand
+{
+    const CDovidVectorList* list = nullptr;
+    CImageTile32* target = nullptr;
+    TLayerAA aa = kLayerAAEach;
+    int w = 0, h = 0, selX = 0, selY = 0;
+    int band = 0;
+};
+
+} // namespace
+
+// One band: the visible objects drawn from their caches into a private image, then copied into the
+// band's own rows of the target. Objects and caches are only read.
+struct CRenderObjectsTread
+{
+    static void Func(void* task)
+    {
+        const auto* job = static_cast<const TRenderBand*>(GetTaskFuncParam(task));
+        const int thread = GetTaskFuncThreadIndex(task);
+        CImageTile32 band(job->target->width, kBandRows);
+        const CDovidVectorList& list = *job->list;
+        for (int i = 0; i < list.Count(); ++i) {
+            const CDovidVector* object = list.Get(i);
+            if (!object || !object->prop.visible) continue;
+            // The setup the cache was built for: the layer's anti-alias mode and the scale to the target
+            // reach the renderers as they do in the sequential renderer (image objects pick their pyramid
+            // level from the scale), so both draw the same pixels.
+            CRenderVectorInfo info =
+                LayerSetup(list, i, job->w, job->h, job->target, job->aa, job->selX, job->selY);
+            if (object->core && object->core->ShowFrameMargin()) {
+                info.showFrameMargin = 1;
+                info.activeVertex = object->core->FrameMarginVertex();
+            }
+            object->RenderObject(&band, &info, &object->cache, -kBandRows * job->band, thread);
+        }
+        if (!band.SomeTileColored()) return;
+        CBltInfo<TBpp32> blt(kBltOr);
+        blt.opacity = 255;
+        blt.thread = thread;
+        CImageTile32::Blt(&blt, job->target, 0, kBandRows * job->band, &band, 0, 0, band.width, band.height);
+    }
+};
+
+void CDovidLayerVector::RenderObjects(int w, int h, CImageTile32* target, TLayerAA aa, int selX, int selY)
+{
+    if (!target || target->height <= 0) return;
+    for (int i = 0; i < list.Count(); ++i) {
+        CDovidVector* object = list.Get(i);
+        if (!object || !object->prop.visible) continue;
+        const CRenderVectorInfo info = LayerSetup(list, i, w, h, target, aa, selX, selY);
+        object->GetVectorCache(&object->cache, &info);
+    }
+    const int bands = (target->height + kBandRows - 1) / kBandRows;
+    std::vector<TRenderBand> jobs(static_cast<size_t>(bands));
+    std::vector<void*> params;
+    for (int k = 0; k < bands; ++k) {
+        jobs[size_t(k)] = TRenderBand{&list, target, aa, w, h, selX, selY, k};
+        params.push_back(&jobs[size_t(k)]);
+    }
+    NRunInfo run(&CRenderObjectsTread::Func);
+    NRunTask(&run, params);
+}
+
+void CDovidLayerVector::RenderObjectsOld(int w, int h, CImageTile32* target, TLayerAA aa, int selX, int selY)
+{
+    if (!target || target->height <= 0) return;
+    for (int i = 0; i < list.Count(); ++i) {
+        CDovidVector* object = list.Get(i);
+        if (!object || !object->prop.visible) continue;
+        const CRenderVectorInfo info = LayerSetup(list, i, w, h, target, aa, selX, selY);
+        object->RenderObject(target, &info, 0);
+    }
 }
 
 } // namespace vesk

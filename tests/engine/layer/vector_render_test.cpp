@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
+#include "engine/layer/vector_list.h"
 #include "engine/layer/vector_object.h"
 
 using namespace vesk;
@@ -311,4 +313,71 @@ TEST(VectorRender, ThickLines)
     CDovidVector::DrawLineY2(&image, 25, 2, 25, 20, kRed, 255);
     EXPECT_EQ(image.PixelGet(24, 10).a, 255);
     EXPECT_EQ(image.PixelGet(26, 10).a, 0);
+}
+
+TEST(VectorRender, BandsEqualTheSequentialRenderer)
+{
+    std::mt19937 rng(7);
+    auto uni = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    for (int round = 0; round < 6; ++round) {
+        CDovidLayerVector layer;
+        const int objects = 5 + pick(20);
+        for (int n = 0; n < objects; ++n) {
+            CDovidVector* v = layer.List().Add();
+            ASSERT_NE(v, nullptr);
+            const double x = uni(-40, 500), y = uni(-40, 560);
+            switch (pick(6)) {
+            case 0:
+                v->SetRect(x, y, uni(1, 200), uni(1, 200));
+                v->rotation = pick(2) ? uni(0, 3) : 0;
+                break;
+            case 1:
+                v->SetEllipse(x, y, uni(1, 200), uni(1, 300));
+                break;
+            case 2: {
+                Points p;
+                for (int k = 0; k < 3 + pick(6); ++k)
+                    p.emplace_back(x + uni(0, 250), y + uni(0, 250));
+                v->SetPolygon(p, pick(2) == 0, uni(0.2, 1));
+                v->prop.oddEven = uint8_t(pick(2));
+                break;
+            }
+            case 3: {
+                Points p;
+                for (int k = 0; k < 2 + pick(4); ++k)
+                    p.emplace_back(x + uni(0, 250), y + uni(0, 250));
+                v->SetLine(p, false, 1, uni(1, 12));
+                break;
+            }
+            case 4:
+                MakeImage(*v, 20 + pick(60), 20 + pick(60), int(x), int(y));
+                v->prop.zoomX = v->prop.zoomY = uni(0.1, 2);
+                v->prop.repeatX = 1 + pick(2);
+                break;
+            default:
+                v->SetRect(x, y, uni(1, 100), uni(1, 100));
+                v->prop.round = 1;
+                v->prop.roundRate = 0.5;
+                break;
+            }
+            v->prop.color = TBpp32::FromWord(0xFF000000u | (uint32_t(rng()) & 0xFFFFFFu));
+            v->prop.alpha = uint8_t(pick(3) == 0 ? 255 : 40 + pick(200));
+            v->prop.aa = uint8_t(pick(2));
+            v->prop.visible = uint8_t(pick(8) != 0);
+            layer.List().SetSelected(layer.List().Count() - 1, pick(3) == 0);
+        }
+        const TLayerAA aa = TLayerAA(round % 3);
+        CImageTile32 banded(257, 300), sequential(257, 300);
+        layer.RenderObjects(600, 700, &banded, aa, 13, -7);
+        layer.RenderObjectsOld(600, 700, &sequential, aa, 13, -7);
+        int drawn = 0;
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 257; ++x) {
+                const uint32_t a = banded.PixelGet(x, y).Word();
+                ASSERT_EQ(a, sequential.PixelGet(x, y).Word()) << round << " at " << x << "," << y;
+                drawn += a != 0;
+            }
+        EXPECT_GT(drawn, 1000) << round;
+    }
 }
