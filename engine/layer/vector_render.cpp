@@ -308,11 +308,12 @@ void CDovidVector::RenderImageText(CImageTile32* image, const CRenderVectorInfo*
                 CImageTile32::Blt(&blt, image, int(std::floor(x0 + j * wl)), int(std::floor(y0 + i * hl)),
                                   src, 0, 0, wl, hl);
     } else if (imageBpp == 1) {
-        const int w = img1.width, h = img1.height;
+        // The copies step by the render box, the bits themselves unscaled.
+        const double bw = rect.width * info->scaleX, bh = rect.height * info->scaleY;
         for (int i = 0; i < ry; ++i)
             for (int j = 0; j < rx; ++j)
-                CImageTile32::Blt(&blt, image, int(std::floor(x0 + j * w)), int(std::floor(y0 + i * h)),
-                                  &img1, 0, 0, w, h);
+                CImageTile32::Blt(&blt, image, int(std::floor(x0 + j * bw)), int(std::floor(y0 + i * bh)),
+                                  &img1, 0, 0, img1.width, img1.height);
     }
 }
 
