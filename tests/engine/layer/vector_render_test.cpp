@@ -381,3 +381,41 @@ TEST(VectorRender, BandsEqualTheSequentialRenderer)
         EXPECT_GT(drawn, 1000) << round;
     }
 }
+
+TEST(VectorRender, FrameCachesHoldStrokePolygons)
+{
+    CDovidVector box;
+    box.SetFrameRect(10, 10, 60, 40, 4);
+    box.GetVectorCache(&box.cache);
+    EXPECT_EQ(box.cache.points.size(), 9u);
+    EXPECT_TRUE(box.cache.points2.empty());
+    ASSERT_EQ(box.cache.outlines.size(), 2u);
+    EXPECT_EQ(box.cache.outlines[1].size(), 4u);
+
+    CDovidVector frame;
+    frame.SetFrame({{0, 0}, {50, 0}, {50, 50}}, 0.1); // thinner than a pixel: widened to 1
+    frame.GetVectorCache(&frame.cache);
+    EXPECT_EQ(frame.cache.points.size(), 4u);
+    ASSERT_EQ(frame.cache.outlines.size(), 2u);
+    EXPECT_FALSE(frame.cache.outlines[1].empty());
+}
+
+TEST(VectorRender, BitImagePyramidLevelIsGrey)
+{
+    CImage1 bits;
+    ASSERT_TRUE(bits.Resize(32, 32));
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            bits.PixelSet(x, y, TBpp1{1});
+    CDovidVector b;
+    ASSERT_TRUE(b.SetImg1(bits, VectorImage));
+    b.OnImageUpdate();
+    b.prop.color = kRed;
+    b.prop.zoomX = 0.25; // level 2: the 8 x 8 grey level, unscaled
+    CRenderVectorInfo info;
+    CImageTile32 image(64, 64);
+    b.RenderObject(&image, &info, 0);
+    const Coverage c = Cover(image);
+    EXPECT_EQ(c.x1 - c.x0 + 1, 8);
+    EXPECT_EQ(c.y1 - c.y0 + 1, 8);
+}
