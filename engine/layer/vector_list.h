@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/layer/layer_prop.h"
 #include "engine/layer/vector_object.h"
 #include "vesk/core/class_array.h"
 
@@ -70,6 +71,13 @@ public:
     const CDovidVectorList& List() const { return list; }
     // Moves every object by whole pixels.
     void MoveOffset(int dx, int dy);
+
+    // Draws every visible object of a document of w x h pixels into the cleared target, scaled to the
+    // target's size; selected objects are drawn moved by (selX, selY) while they are dragged. The caches
+    // are built on the calling thread, then bands of 128 rows render on the task runner (vector_render.cpp).
+    void RenderObjects(int w, int h, CImageTile32* target, TLayerAA aa, int selX = 0, int selY = 0);
+    // The same, one object after another straight into the target on the calling thread.
+    void RenderObjectsOld(int w, int h, CImageTile32* target, TLayerAA aa, int selX = 0, int selY = 0);
 };
 
 } // namespace vesk

@@ -27,6 +27,8 @@ namespace vesk {
 
 class CDovidCore;
 class CDovidAlign;
+struct CRenderVectorInfo;
+struct CPolygonInfo;
 class CDovidGrid;
 
 // The kind of a vector object; the numbers are stored in documents.
@@ -129,8 +131,10 @@ struct CVectorStrokePoint
     double z = 0;
 };
 
-// What an object's renderer keeps between drawings: the object's points, a second point list and the
-// outlines, all in canvas pixels.
+// What an object's renderer keeps between drawings, rebuilt whole by CDovidVector::GetVectorCache:
+// points, the handle outline in document pixels plus the drag offset (not scaled); points2, the closed
+// polygon that is filled, in render coordinates; outlines, the polygons of a panel frame's stroke, in
+// render coordinates.
 class CDovidVectorCache
 {
 public:
@@ -170,7 +174,7 @@ public:
     CImage8 thumbMask; // of 8- and 1-bit image and text objects
     CDovidVectorCache cache;
     // Milliseconds the last drawing took; written by band workers, hence atomic.
-    std::atomic<uint64_t> renderTime{0};
+    mutable std::atomic<uint64_t> renderTime{0}; // the one field a drawing writes
     ScopedVidx stream;
     double rotation = 0; // radians; turns the box outline of kinds 1, 3, 7, 8, 12
 
@@ -269,6 +273,41 @@ public:
     void SetOffset(int x, int y);
     // Moves the object by whole pixels; a comic page guide stays.
     void MoveOffset(int dx, int dy);
+
+    // Rendering (vector_render.cpp). GetVectorCache empties the cache and fills it for the setup (the
+    // identity setup without one); it must not run while a band worker reads the cache.
+    void GetVectorCache(CDovidVectorCache* c, const CRenderVectorInfo* info) const;
+    void GetVectorCache(CDovidVectorCache* c) const;
+    // Draws the object from the cache into the tile image; bandOffset (0 or minus the band's first row)
+    // is added to every y, thread is the blitters' worker slot (-1 off the pool). Only the render time
+    // is written, so band workers may draw one object at once into images of their own.
+    bool RenderObject(CImageTile32* image, const CRenderVectorInfo* info, const CDovidVectorCache* c,
+                      int bandOffset, int thread) const;
+    // Rebuilds the object's own cache for the setup and draws from it with thread -1.
+    bool RenderObject(CImageTile32* image, const CRenderVectorInfo* info, int bandOffset);
+    void RenderRect(CImageTile32* image, const CRenderVectorInfo* info, const CDovidVectorCache* c,
+                    CPolygonInfo* poly, int bandOffset) const;
+    void RenderEllipse(CImageTile32* image, const CRenderVectorInfo* info, const CDovidVectorCache* c,
+                       CPolygonInfo* poly, int bandOffset) const;
+    void RenderPolygon(CImageTile32* image, const CRenderVectorInfo* info, const CDovidVectorCache* c,
+                       CPolygonInfo* poly, int bandOffset) const;
+    void RenderLine(CImageTile32* image, const CRenderVectorInfo* info, const CDovidVectorCache* c,
+                    CPolygonInfo* poly, int bandOffset) const;
+    void RenderStroke(CImageTile32* image, const CRenderVectorInfo* info, const CDovidVectorCache* c,
+                      CPolygonInfo* poly, int bandOffset) const;
+    void RenderImageText(CImageTile32* image, const CRenderVectorInfo* info, const CDovidVectorCache* c,
+                         CPolygonInfo* poly, int bandOffset, int thread) const;
+    void Render3D(CImageTile32* image, const CRenderVectorInfo* info, const CDovidVectorCache* c,
+                  CPolygonInfo* poly, int bandOffset, int thread) const;
+    // Lines 2 or 3 pixels thick as parallel 1-pixel lines, shifted in y (X) or in x (Y).
+    static void DrawLineX2(CImageTile32* image, double x0, double y0, double x1, double y1, TBpp32 c,
+                           uint8_t alpha);
+    static void DrawLineX3(CImageTile32* image, double x0, double y0, double x1, double y1, TBpp32 c,
+                           uint8_t alpha);
+    static void DrawLineY2(CImageTile32* image, double x0, double y0, double x1, double y1, TBpp32 c,
+                           uint8_t alpha);
+    static void DrawLineY3(CImageTile32* image, double x0, double y0, double x1, double y1, TBpp32 c,
+                           uint8_t alpha);
 
 private:
     template <class TTile> bool TakeTile(TTile& own, const TTile& source, int bpp, TVectorType kind);
