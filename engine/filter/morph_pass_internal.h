@@ -287,21 +287,6 @@ template <class TImg> void RunJob(const TPassJob<TImg>& job)
     }
 }
 
-// The runner drops a refusal given at its final report; the passes watch for it so that a refused
-// operation is never taken for a finished one. Reports come on the calling thread only.
-struct TRefusal
-{
-    TProgressCallback user = nullptr;
-    bool refused = false;
-};
-inline thread_local TRefusal tRefusal;
-inline bool WatchRefusal(CCallbackInfo info)
-{
-    const bool go = tRefusal.user(info);
-    if (!go) tRefusal.refused = true;
-    return go;
-}
-
 template <class TImg> void JobFunc(void* task)
 {
     RunJob(*static_cast<const TPassJob<TImg>*>(GetTaskFuncParam(task)));
@@ -397,24 +382,19 @@ bool RunPass(const CImageTile<TImg>& src, CImageTile<TImg>& dst, int radius, boo
     params.reserve(jobs.size());
     for (TPassJob<TImg>& j : jobs)
         params.push_back(&j);
-    const TRefusal outer = tRefusal;
-    tRefusal = TRefusal{callback, false};
     src.LockPixel();
     dst.LockPixel();
-    NRunInfo info(&JobFunc<TImg>, callback ? &WatchRefusal : nullptr);
+    NRunInfo info(&JobFunc<TImg>, callback);
     try {
         NRunTask(&info, params);
     } catch (...) {
         dst.UnlockPixel();
         src.UnlockPixel();
-        tRefusal = outer;
         throw;
     }
     dst.UnlockPixel();
     src.UnlockPixel();
-    const bool refused = tRefusal.refused;
-    tRefusal = outer;
-    return info.state != 1 && !refused;
+    return info.state != 1;
 }
 
 // a becomes the larger of a and b, pixel by pixel (same size).

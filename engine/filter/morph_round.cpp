@@ -93,18 +93,9 @@ template <class F> bool RunBands(int tileRows, const F& walk, TProgressCallback 
         jobs[size_t(r)].row = r;
         params.push_back(&jobs[size_t(r)]);
     }
-    const morph_detail::TRefusal outer = morph_detail::tRefusal;
-    morph_detail::tRefusal = morph_detail::TRefusal{callback, false};
-    NRunInfo info(&TBandJob<F>::Func, callback ? &morph_detail::WatchRefusal : nullptr);
-    try {
-        NRunTask(&info, params);
-    } catch (...) {
-        morph_detail::tRefusal = outer;
-        throw;
-    }
-    const bool refused = morph_detail::tRefusal.refused;
-    morph_detail::tRefusal = outer;
-    return info.state != 1 && !refused;
+    NRunInfo info(&TBandJob<F>::Func, callback);
+    NRunTask(&info, params);
+    return info.state != 1;
 }
 
 // Writes v at (x, y) into a tile that the calling thread created.

@@ -519,10 +519,10 @@ void NRunTask(NRunInfo* info, std::vector<void*>& params)
 
     if (run->error) std::rethrow_exception(run->error);
     info->state = state;
-    if (state != 1 && run->Remaining() == 0 && !run->Cancelled()) {
-        info->state = 2;
-        CallbackPercent(info->callback, static_cast<int>(n), static_cast<int>(n));
-    }
+    // The last report's answer counts as every other one does (on the sequential road the report after the
+    // last record decides too), so a caller that refuses there sees a cancelled run.
+    if (state != 1 && run->Remaining() == 0 && !run->Cancelled())
+        info->state = CallbackPercent(info->callback, static_cast<int>(n), static_cast<int>(n)) ? 2 : 1;
 }
 
 namespace {

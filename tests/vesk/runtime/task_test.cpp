@@ -191,6 +191,32 @@ TEST(NRunTask, EveryRecordOnceOnDistinctWorkerIndices)
     }
 }
 
+// A refusal at the last report cancels the run on the shared road as on the sequential one, so a caller
+// that undoes refused work never takes it for finished. 64 records: the sequential road's last report is
+// 63/64, the shared road's 100 %, and only that one refuses.
+TEST(NRunTask, ARefusalAtTheLastReportCancels)
+{
+    UnthrottledProgress progress;
+    const struct
+    {
+        bool multi;
+        TProgressCallback callback;
+    } cases[] = {{false, [](CCallbackInfo info) { return info.percent < 98.4; }},
+                 {true, [](CCallbackInfo info) { return info.percent < 100.0; }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.multi);
+        SettingsGuard guard;
+        NSetMaxThread(4);
+        NSetMultiThread(c.multi);
+        Records r(64, 0us);
+        NRunInfo info(&CountingWorker, c.callback);
+        NRunTask(&info, r.params);
+        EXPECT_EQ(info.state, 1);
+        for (const Rec& rec : r.recs)
+            ASSERT_EQ(rec.runs, 1);
+    }
+}
+
 TEST(NRunTask, CancelStopsWithStateOne)
 {
     struct Case
