@@ -176,6 +176,30 @@ template <class P> void BoxCompute(const P* in, P* out, int s0, int s1, int r, p
         BoxComputeIn<P, uint64_t>(in, out, s0, s1, r, st);
 }
 
+// The tiles a box pass may write, created on the calling thread and listed for the driver to advance.
+// Three passes carry content up to three radii, from either image (each is read by one of them).
+template <class T>
+void AdvanceBoxTiles(CImageTile<T>& src, CImageTile<T>& dst, const std::vector<int>& madeD,
+                     const std::vector<int>& madeS)
+{
+    AllocListedTiles(dst, madeD);
+    AllocListedTiles(src, madeS);
+}
+template <class T>
+void CreateBoxTiles(CImageTile<T>& src, CImageTile<T>& dst, bool triple, bool alongX, int radius,
+                    const NRECT& tiles, std::vector<int>& madeD, std::vector<int>& madeS)
+{
+    madeD.clear();
+    madeS.clear();
+    const int64_t reach = 3 * int64_t(radius);
+    auto near = [&](int c, int r) {
+        return ContentNear(src, c, r, alongX, reach) || (triple && ContentNear(dst, c, r, alongX, reach));
+    };
+    ListWritableTiles(dst, tiles, near, madeD);
+    if (triple) ListWritableTiles(src, tiles, near, madeS);
+    AdvanceBoxTiles(src, dst, madeD, madeS);
+}
+
 template <class T> struct TBoxLine
 {
     using P = typename CImageTile<T>::P;
@@ -198,26 +222,8 @@ template <class T> struct TBoxLine
     }
     mutable std::vector<int> madeD, madeS;
 
-    // Three passes carry content up to three radii, from either image (each is read by one of them).
-    void CreateTiles() const
-    {
-        madeD.clear();
-        madeS.clear();
-        const int64_t reach = 3 * int64_t(radius);
-        auto near = [&](int c, int r) {
-            return ContentNear(*src, c, r, alongX, reach) ||
-                   (triple && ContentNear(*dst, c, r, alongX, reach));
-        };
-        ListWritableTiles(*dst, tiles, near, madeD);
-        if (triple) ListWritableTiles(*src, tiles, near, madeS);
-        AllocListedTiles(*dst, madeD);
-        AllocListedTiles(*src, madeS);
-    }
-    void AdvanceTiles() const
-    {
-        AllocListedTiles(*dst, madeD);
-        AllocListedTiles(*src, madeS);
-    }
+    void CreateTiles() const { CreateBoxTiles(*src, *dst, triple, alongX, radius, tiles, madeD, madeS); }
+    void AdvanceTiles() const { AdvanceBoxTiles(*src, *dst, madeD, madeS); }
     void Run(int l, TScratch& s, bool alloc) const
     {
         Pass(l, *src, *dst, s.data(), s.data() + length, alloc);
@@ -271,25 +277,8 @@ template <class T> struct TBoxBlock
     }
     mutable std::vector<int> madeD, madeS;
 
-    // Three passes carry content up to three radii, from either image (each is read by one of them).
-    void CreateTiles() const
-    {
-        madeD.clear();
-        madeS.clear();
-        const int64_t reach = 3 * int64_t(radius);
-        auto near = [&](int c, int r) {
-            return ContentNear(*src, c, r, false, reach) || (triple && ContentNear(*dst, c, r, false, reach));
-        };
-        ListWritableTiles(*dst, tiles, near, madeD);
-        if (triple) ListWritableTiles(*src, tiles, near, madeS);
-        AllocListedTiles(*dst, madeD);
-        AllocListedTiles(*src, madeS);
-    }
-    void AdvanceTiles() const
-    {
-        AllocListedTiles(*dst, madeD);
-        AllocListedTiles(*src, madeS);
-    }
+    void CreateTiles() const { CreateBoxTiles(*src, *dst, triple, false, radius, tiles, madeD, madeS); }
+    void AdvanceTiles() const { AdvanceBoxTiles(*src, *dst, madeD, madeS); }
     void Run(int b, TScratch& s, bool alloc) const
     {
         const int c0 = std::max(b * kBlock, x0), c1 = std::min((b + 1) * kBlock, x1), nl = c1 - c0;
