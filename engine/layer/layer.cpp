@@ -58,22 +58,6 @@ void CDovidLayerMask::Copy(const CDovidLayerMask* src)
     Thumb.Copy(&src->Thumb);
 }
 
-void CDovidLayerOverlay::Copy(const CDovidLayerOverlay& src)
-{
-    if (&src == this) return;
-    items.clear();
-    for (const auto& from : src.items) {
-        auto item = std::make_unique<CDovidLayerOverlayData>();
-        item->img.Copy(from->img);
-        item->mipmap.source = &item->img;
-        item->mipmap.Resize();
-        item->mipmap.UpdateAll();
-        item->Kind = from->Kind;
-        items.push_back(std::move(item));
-    }
-    Update();
-}
-
 void CDovidLayer::Initialize(TLayerType type, int width, int height, CDovidCore* c)
 {
     core = c;
@@ -217,57 +201,6 @@ void CDovidLayer::Edit()
     needLayerViewUpdate = true;
 }
 
-CDovidLayerMask* CDovidLayer::CreateMask(int w, int h, CDovidLayerProp::TOperand op)
-{
-    if (mask) {
-        prop.Op = mask->Enabled ? op : CDovidLayerProp::kOpLayer;
-        if (mask->Width() != w || mask->Height() != h) mask->Resize(w, h);
-        mask->UpdateThumb(mask->Thumb);
-        return mask.get();
-    }
-    mask = std::make_unique<CDovidLayerMask>();
-    mask->document = core;
-    mask->owner = this;
-    mask->Resize(w, h);
-    mask->UpdateThumb(mask->Thumb);
-    prop.Op = op;
-    return mask.get();
-}
-
-bool CDovidLayer::RemoveMask()
-{
-    if (!mask) return false;
-    garbageStreams.insert(garbageStreams.end(), mask->streams.begin(), mask->streams.end());
-    mask.reset();
-    prop.Op = CDovidLayerProp::kOpLayer;
-    return true;
-}
-
-void CDovidLayer::SetOp(CDovidLayerProp::TOperand op)
-{
-    prop.Op = mask && mask->Enabled ? op : CDovidLayerProp::kOpLayer;
-}
-
-void CDovidLayer::MoveLayer(int dx, int dy)
-{
-    prop.OfsX += dx;
-    prop.OfsY += dy;
-}
-
-void CDovidLayer::MoveMask(int dx, int dy)
-{
-    if (mask) mask->SetOffset(mask->OfsX() + dx, mask->OfsY() + dy);
-}
-
-void CDovidLayer::Move(int dx, int dy)
-{
-    bool layer = !mask || prop.Op == CDovidLayerProp::kOpLayer;
-    bool maskToo = mask && prop.Op == CDovidLayerProp::kOpMask;
-    if (mask && prop.MaskLink) layer = maskToo = true;
-    if (layer) MoveLayer(dx, dy);
-    if (maskToo) MoveMask(dx, dy);
-}
-
 void CDovidLayer::CopyProp(const CDovidLayer& src, CDovidCore* c, bool copyEdit)
 {
     if (&src == this) {
@@ -387,66 +320,6 @@ void CDovidLayer::SetDevicePixelRatio(double r)
     devicePixelRatio = r;
     if (ShouldUpdateMipmap()) UpdateThumb(thumb64, thumb32, thumb16, thumb8, false);
     if (mask) mask->UpdateThumb(mask->Thumb);
-}
-
-void CDovidLayer::UpdateThumb(CImage64& t64, CImage32& t32, CImage16& t16, CImage8& t8, bool force)
-{
-    // Thumbnail drawing lands with the thumbnail work; until then the thumbnails keep their pixels.
-    (void)t64;
-    (void)t32;
-    (void)t16;
-    (void)t8;
-    (void)force;
-}
-
-void CDovidLayer::UpdateEffect(const NRECT* rect)
-{
-    // An effect stays off until its rendering lands, so there is nothing to refresh.
-    (void)rect;
-}
-
-void CDovidLayer::SetHalftone(THalftoneType type, int lines, bool resize)
-{
-    if (!Is8Bpp()) return;
-    prop.HalftoneType = type;
-    prop.HalftoneLine = lines < 6 ? 5 : lines;
-    if (type == 0) {
-        halftone.Clear();
-        return;
-    }
-    // A layer outside a document screens at the default document resolution.
-    halftone.Create(type, double(prop.HalftoneLine), CoreDpi());
-    if (resize) {
-        img1.Resize(img8.width, img8.height);
-        img16.Resize(img8.width, img8.height);
-        mipmap1.Resize();
-        mipmap16.Resize();
-    }
-}
-
-void CDovidLayer::UpdateHalftone(const NRECT* rect)
-{
-    // The screening of grey pixels lands with the halftone work; without it the screens stay empty.
-    (void)rect;
-}
-
-void CDovidLayer::UpdateHistogram()
-{
-    // Counting lands with the histogram work; until then the histogram keeps its entries and stays stale.
-}
-
-void CDovidLayer::UpdateVectorBuffer()
-{
-    // The objects render into image 32 with the vector rendering; the buffer's pyramid follows it here.
-    if (ShouldUpdateMipmap()) {
-        CMipmapBoost::UpdateParallelCommon(mipmap32, 0, 0, img32.width, img32.height, false);
-        mipmap32.Optimize(0, 0, img32.width, img32.height);
-    }
-}
-
-void CDovidLayer::UpdateText()
-{
-    // Text rendering lands with the text work; until then image 32 of a text layer keeps its pixels.
 }
 
 void CDovidLayer::EmptyHalftoneScreens()

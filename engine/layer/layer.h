@@ -257,16 +257,31 @@ public:
     void SetBoundRect(const NRECT& r) { boundRect = r; }
     bool ShouldUpdateMipmap() const;
 
-    // Work that later parts of the layer complete: thumbnails, effect, halftone screen, histogram and the
-    // rendered content of vector and text layers.
+    // Thumbnails for the layer list (layer_thumb.cpp).
     void UpdateThumb() { UpdateThumb(thumb64, thumb32, thumb16, thumb8, false); }
     void UpdateThumb(CImage64& t64, CImage32& t32, CImage16& t16, CImage8& t8, bool force);
-    void UpdateEffect(const NRECT* rect = nullptr);
+
+    // Memory figures and type reduction (layer_memory.cpp).
+
+    // The halftone screen of grey layers (layer_halftone.cpp).
     void SetHalftone(THalftoneType type, int lines, bool resize);
     void UpdateHalftone(const NRECT* rect);
+
+    // The watercolour-edge effect (layer_effect.cpp).
+    void UpdateEffect(const NRECT* rect = nullptr);
+
+    // Rendered content of vector, text, 3D and pen layers, and the histogram (layer_content.cpp).
     void UpdateHistogram();
     void UpdateVectorBuffer();
     void UpdateText();
+
+    // Resampling with the canvas (layer_resample.cpp).
+
+    // Free rotation (layer_rotate.cpp).
+
+    // Liquify (layer_liquify.cpp).
+
+    // The copy buffer (layer_copy_buffer.cpp).
 
     // Tile bookkeeping and pixel queries.
     uint64_t MaxTileEditCount() const;
@@ -409,6 +424,16 @@ private:
     CImage64 clipBuffer64[kSlots];
     NRECT slotDirty[kSlots];
     double devicePixelRatio = 1.0;
+
+    // State of the thumbnails and memory figures.
+
+    // State of the halftone screen and the effect.
+
+    // State of the rendered content.
+
+    // State of the mask, placement, resampling and rotation.
+
+    // State of liquify and the copy buffer.
 };
 
 } // namespace vesk
