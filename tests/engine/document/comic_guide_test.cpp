@@ -7,21 +7,14 @@
 #include <set>
 
 #include "engine/document/core.h"
+#include "tests/engine/support/test_core.h"
 #include "vesk/image/tile_image.h"
 
 using namespace vesk;
 
 namespace {
 
-class TestCore : public CDovidCore
-{
-public:
-    TestCore(int w, int h, int dpi) : CDovidCore(nullptr, nullptr, nullptr, nullptr)
-    {
-        Resize(w, h);
-        SetDpi(dpi);
-    }
-};
+using test::TestCore;
 
 bool Black(const CImageTile<CImage32, 128>& image, int x, int y)
 {

@@ -1,4 +1,5 @@
 #include "engine/document/core.h"
+#include "tests/engine/support/test_core.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +11,7 @@ using namespace vesk;
 namespace {
 
 // The core is only ever the base of the document engine.
-class TestCore : public CDovidCore
-{
-public:
-    TestCore() : CDovidCore(nullptr, nullptr, nullptr, nullptr) {}
-    TestCore(CDovidTool* t, CDovidControl* c, CDovidAlign* a, CDovidSystem* s) : CDovidCore(t, c, a, s) {}
-};
+using test::TestCore;
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "engine/document/core.h"
 #include "engine/layer/layer.h"
+#include "tests/engine/support/test_core.h"
 
 #include <gtest/gtest.h>
 
@@ -240,12 +241,7 @@ namespace vesk {
 namespace {
 
 // A document core of a given size whose mipmap upkeep a test can switch.
-class TestCore : public CDovidCore
-{
-public:
-    TestCore(int w, int h) : CDovidCore(nullptr, nullptr, nullptr, nullptr) { Resize(w, h); }
-    void SetUpkeep(bool on) { updateMipmap = on; }
-};
+using test::TestCore;
 
 TEST(LayerUpdate, UpkeepOffSkipsPyramidsButNotTheRest)
 {

@@ -8,21 +8,14 @@
 #include "engine/document/core.h"
 #include "engine/document/grid_settings.h"
 #include "engine/layer/vector_object.h"
+#include "tests/engine/support/test_core.h"
 #include "tests/vesk/common/gui_app.h"
 
 using namespace vesk;
 
 namespace {
 
-class TestCore : public CDovidCore
-{
-public:
-    TestCore(int w, int h, int dpi = 600) : CDovidCore(nullptr, nullptr, nullptr, nullptr)
-    {
-        Resize(w, h);
-        SetDpi(dpi);
-    }
-};
+using test::TestCore;
 
 void ExpectRect(const NRECT& r, int x, int y, int w, int h)
 {

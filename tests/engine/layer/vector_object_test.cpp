@@ -6,20 +6,13 @@
 #include <vector>
 
 #include "engine/document/core.h"
+#include "tests/engine/support/test_core.h"
 
 using namespace vesk;
 
 namespace {
 
-class TestCore : public CDovidCore
-{
-public:
-    TestCore(int w, int h, int dpi = 600) : CDovidCore(nullptr, nullptr, nullptr, nullptr)
-    {
-        Resize(w, h);
-        SetDpi(dpi);
-    }
-};
+using test::TestCore;
 
 using Points = std::vector<CVector2<double>>;
 
