@@ -165,17 +165,75 @@ public:
     bool HasMask() const { return mask != nullptr; }
     CDovidLayerMask* Mask() { return mask.get(); }
     const CDovidLayerMask* Mask() const { return mask.get(); }
+    // Creates the mask, or re-sizes an existing one (its content stays only at the same size); the
+    // forms without a size take the canvas size, which needs the document.
     CDovidLayerMask* CreateMask(int w, int h, CDovidLayerProp::TOperand op);
     CDovidLayerMask* CreateMask(int w, int h) { return CreateMask(w, h, CDovidLayerProp::kOpMask); }
+    CDovidLayerMask* CreateMask(CDovidLayerProp::TOperand op);
+    CDovidLayerMask* CreateMask() { return CreateMask(CDovidLayerProp::kOpMask); }
     bool RemoveMask();
     CDovidLayerProp::TOperand Op() const { return prop.Op; }
+    // Only the layer (0) and an enabled mask (1) can be the target; anything else makes it the layer.
     void SetOp(CDovidLayerProp::TOperand op);
     bool OpMask() const { return mask && prop.Op == CDovidLayerProp::kOpMask; }
     bool OpLayer() const { return !mask || prop.Op == CDovidLayerProp::kOpLayer; }
+    // Offsets and size of what the edit target names: the mask image or the layer's own.
+    int OpOfsX() const { return OpMask() ? mask->OfsX() : prop.OfsX; }
+    int OpOfsY() const { return OpMask() ? mask->OfsY() : prop.OfsY; }
+    int OpWidth() const { return OpMask() ? mask->Width() : Width(); }
+    int OpHeight() const { return OpMask() ? mask->Height() : Height(); }
+    // What moves and transforms act on: the target, and with the mask link both.
+    void OpLinked(bool& layer, bool& maskToo) const;
+    bool MergeMask() const { return mask && mask->Enabled; }
+    // Burns the mask into the pixels of a raster layer and removes it (other kinds only lose it); false
+    // for a vector layer, which keeps its mask, and without a mask. The caller refreshes the layer.
+    bool ApplyMask();
+    // Cuts the raster pixels down to the selection (255 keeps, 0 removes), given in canvas coordinates;
+    // an empty selection changes nothing.
+    void ApplySelect(CImageTile8* selection);
+    // Rebuilds a raster image around its content, keeping the offset 0 or a negative multiple of 128 and
+    // the image over the whole canvas; other kinds move their parts. Without a document there is no
+    // canvas to fit, and the raster kinds and the mask only shift their offsets.
     void MoveLayer(int dx, int dy);
     void MoveMask(int dx, int dy);
     // Moves the edit target, and with the mask link both, by whole pixels.
     void Move(int dx, int dy);
+    // The image that holds content r (canvas coordinates) after a move: the content goes to (dstX, dstY)
+    // of a width x height image at (ofsX, ofsY). width and height enter holding the canvas size.
+    static void GetMoveParam(const NRECT& r, int& dstX, int& dstY, int& ofsX, int& ofsY, int& width,
+                             int& height);
+    // Re-bases what Move would move onto the canvas unless the layer already has that size at offset 0.
+    void AdjustSize(int width, int height);
+    bool OfsOrigin() const { return prop.OfsX == 0 && prop.OfsY == 0; }
+    bool OfsAligned() const { return prop.OfsX % 128 == 0 && prop.OfsY % 128 == 0; }
+    bool Movable() const;
+    bool Rotable() const;
+    // Turns the selected objects of a vector layer about (cx, cy); other kinds stay.
+    void AddRoting(double angle, double cx, double cy);
+    // The drag of the move tool: the offset so far and the part committed at the last FixMoving. The
+    // read-outs keep only the longer axis while the document's Shift constraint is on.
+    void SetMoving(double x, double y)
+    {
+        prop.MovingX = prop.MovingFixedX = x;
+        prop.MovingY = prop.MovingFixedY = y;
+    }
+    void AddMoving(double dx, double dy)
+    {
+        prop.MovingX += dx;
+        prop.MovingY += dy;
+    }
+    void FixMoving()
+    {
+        prop.MovingFixedX = prop.MovingX;
+        prop.MovingFixedY = prop.MovingY;
+    }
+    bool IsMoving() const { return prop.MovingX != 0 || prop.MovingY != 0; }
+    double MovingX() const;
+    double MovingY() const;
+    double MovingFixedX() const;
+    double MovingFixedY() const;
+    int MovingX_Int() const;
+    int MovingY_Int() const;
 
     // Parts.
     CDovidLayerEffect& Effect() { return effect; }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "vesk/geometry/rect.h"
 #include "vesk/image/image16.h"
 #include "vesk/image/tile_image.h"
 #include "vesk/mipmap/mipmap.h"
@@ -28,6 +29,9 @@ public:
         ofsX = x;
         ofsY = y;
     }
+    bool OfsOrigin() const { return ofsX == 0 && ofsY == 0; }
+    // Both offsets are multiples of the tile size, negative ones included.
+    bool OfsAligned() const { return ofsX % 128 == 0 && ofsY % 128 == 0; }
     int Width() const { return img.width; }
     int Height() const { return img.height; }
     // The content is lost, also at the same size; the thumbnail stays.
@@ -45,6 +49,13 @@ public:
     }
     // True without a document, else the document's mipmap-upkeep flag.
     bool ShouldUpdateMipmap() const;
+    // After an edit of the mask pixels: the pyramid over the whole image or the rectangle, then the
+    // thumbnail; nothing while the document keeps no pyramids.
+    void OnUpdate();
+    void OnUpdate(int x, int y, int w, int h);
+    void OnUpdate(const NRECT* r);
+    // Grows the image by the margins, the content moving to (left, top); the offsets stay for the caller.
+    void Expand(int top, int bottom, int left, int right);
     // Pixels, offsets, the enabled flag and the thumbnail of the other mask; stream ids stay.
     void Copy(const CDovidLayerMask* src);
     // Rebuilds the thumbnail of the mask. The thumbnail drawing belongs with the layer thumbnails; until

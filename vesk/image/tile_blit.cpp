@@ -37,6 +37,7 @@ bool CImageTile<T, K>::Blt(CBltInfo<TBpp32>* info, CImage32* dst, int dx, int dy
                                           const CImageTile<TS>*, int, int, int, int);
 
 VESK_TILE_BLT_PAIR(CImage64, CImage8)
+VESK_TILE_BLT_PAIR(CImage64, CImage16)
 VESK_TILE_BLT_PAIR(CImage64, CImage64)
 VESK_TILE_BLT_PAIR(CImage64, CImage32)
 VESK_TILE_BLT_PAIR(CImage32, CImage8)
@@ -50,6 +51,7 @@ VESK_TILE_BLT_PAIR(CImage8, CImage8)
 VESK_TILE_BLT_PAIR(CImage8, CImage16)
 VESK_TILE_BLT_PAIR(CImage8, CImage32)
 VESK_TILE_BLT_PAIR(CImage1, CImage8)
+VESK_TILE_BLT_PAIR(CImage1, CImage16)
 VESK_TILE_BLT_PAIR(CImage1, CImage1)
 VESK_TILE_BLT_PAIR(CImage1, CImage32)
 #undef VESK_TILE_BLT_PAIR
