@@ -160,7 +160,8 @@ TEST(LayerMove, TargetSelectsWhatMoves)
         CDovidLayer layer;
         layer.Initialize(kLayer8Bpp, 300, 200, &core);
         SetPixel(layer, 10, 10, 9);
-        CDovidLayerMask* mask = layer.CreateMask(toMask ? CDovidLayerProp::kOpMask : CDovidLayerProp::kOpLayer);
+        CDovidLayerMask* mask =
+            layer.CreateMask(toMask ? CDovidLayerProp::kOpMask : CDovidLayerProp::kOpLayer);
         Paint(mask->img, 20, 20, 1, 1, TBpp16(7));
         layer.Prop().MaskLink = false;
         layer.Move(-30, 5);
@@ -189,6 +190,25 @@ TEST(LayerMove, KindsWithoutPixelsToRebuild)
         EXPECT_EQ(layer.OfsX(), 3);
         EXPECT_EQ(layer.OfsY(), 4);
     }
+
+    // Text and vector layers move their parts and keep their offsets.
+    CDovidLayer text;
+    text.Initialize(kLayerText, 300, 200, &core);
+    text.Text().SetOffset(10, 20);
+    text.Move(-15, 7);
+    EXPECT_EQ(text.Text().OfsX(), -5);
+    EXPECT_EQ(text.Text().OfsY(), 27);
+    EXPECT_TRUE(text.OfsOrigin());
+
+    CDovidLayer vector;
+    vector.Initialize(kLayerVector, 300, 200, &core);
+    CDovidVector* rect = vector.Vector().List().Add();
+    rect->prop.type = VectorRect;
+    rect->rect = NRECT(10, 20, 30, 40);
+    vector.Move(5, -6);
+    EXPECT_EQ(rect->OfsX(), 15);
+    EXPECT_EQ(rect->OfsY(), 14);
+    EXPECT_TRUE(vector.OfsOrigin());
 }
 
 TEST(LayerMove, Movable)
