@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -78,6 +79,7 @@ PixelMap Shifted(const PixelMap& m, int dx, int dy)
     return out;
 }
 
+// Colour pixels carry some alpha: the collapse after a move cleans transparent pixels to zero.
 uint64_t RandomValue(TLayerType kind, std::mt19937_64& rng)
 {
     const uint64_t r = rng();
@@ -268,6 +270,16 @@ TEST(LayerMove, VectorLayerMovableAndRotable)
     EXPECT_TRUE(layer.Rotable());  // rotation does not ask
     list[0]->prop.visible = 1;
     EXPECT_TRUE(layer.Movable());
+
+    // Only selected objects turn.
+    list[0]->SetPolygon({{10, 0}, {20, 0}, {20, 10}}, false, 0);
+    CDovidVector* other = list.Add();
+    other->SetPolygon({{10, 0}, {20, 0}, {20, 10}}, false, 0);
+    list.SelectOnly(0);
+    layer.AddRoting(M_PI, 0, 0);
+    EXPECT_NEAR(list[0]->points[1].x, -20, 1e-9);
+    EXPECT_NEAR(list[0]->points[2].y, -10, 1e-9);
+    EXPECT_EQ(other->points[1].x, 20);
     layer.SetLocked(true);
     EXPECT_FALSE(layer.Movable());
     EXPECT_FALSE(layer.Rotable());
