@@ -370,7 +370,7 @@ public:
     std::vector<CDovidLayer*> throughFolders;
     int32_t lastActiveChildID = -1;
     NRECT boundRect;
-    // The colour histogram: all channels, then red, green and blue (HistAll ... HistB).
+    // The colour histogram per channel.
     std::array<std::vector<uint64_t>, 4> histogram;
 
     // The copy buffer.
