@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -258,8 +259,37 @@ public:
     bool ShouldUpdateMipmap() const;
 
     // Thumbnails for the layer list (layer_thumb.cpp).
-    void UpdateThumb() { UpdateThumb(thumb64, thumb32, thumb16, thumb8, false); }
+    // Refreshes the layer's own thumbnails while the document keeps mipmaps (always without a document).
+    void UpdateThumb();
+    // Draws the layer's content into the image of its kind's depth (64, 32, 16 bits, or 8 bits for grey
+    // and 1-bit layers), fitted into a square box of the engine's thumbnail size times the device pixel
+    // ratio. The layer's own images take the fitted size and are swapped in whole under the thumbnail
+    // mutex; a caller's image keeps its size and receives the whole layer (or, with the crop switch on,
+    // its coloured rectangle) scaled to it. force true shows the whole layer whatever the crop switch says.
     void UpdateThumb(CImage64& t64, CImage32& t32, CImage16& t16, CImage8& t8, bool force);
+    // Zero pixels in all four own thumbnails; their sizes stay.
+    void ClearThumb();
+    // Readers on another thread (the layer list) take copies; false when memory for the copy was refused.
+    bool CopyThumb(CImage64& out) const;
+    bool CopyThumb(CImage32& out) const;
+    bool CopyThumb(CImage16& out) const;
+    bool CopyThumb(CImage8& out) const;
+    // The mask's thumbnail, copied under the same mutex; false without a mask.
+    bool CopyMaskThumb(CImage16& out) const;
+    // Held while an own or the mask's thumbnail is replaced or copied out.
+    std::mutex& ThumbMutex() const { return thumbMutex; }
+    // Which thumbnail the kind draws: that of the depth of the image holding its pixels (1-bit layers
+    // draw their coverage into the 8-bit one); folders and adjustment layers draw none.
+    bool TypeThumb64() const { return ThumbDepth() == 64; }
+    bool TypeThumb32() const { return ThumbDepth() == 32; }
+    bool TypeThumb16() const { return ThumbDepth() == 16; }
+    bool TypeThumb8() const { return ThumbDepth() == 8; }
+    bool TypeThumb1() const { return ThumbDepth() == 1; }
+    int ThumbDepth() const
+    {
+        const TLayerKindInfo* info = LayerKindInfo(prop.Type);
+        return info ? info->ownDepth : 0;
+    }
 
     // Memory figures and type reduction (layer_memory.cpp).
 
@@ -426,6 +456,9 @@ private:
     double devicePixelRatio = 1.0;
 
     // State of the thumbnails and memory figures.
+    mutable std::mutex thumbMutex;
+    // Takes the other layer's four thumbnails over, both layers' thumbnail mutexes held.
+    void CopyThumbs(const CDovidLayer& src);
 
     // State of the halftone screen and the effect.
 
