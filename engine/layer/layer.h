@@ -292,6 +292,33 @@ public:
     }
 
     // Memory figures and type reduction (layer_memory.cpp).
+    // Figures read tile tables and image headers only, never pixels.
+    // The document's memory total: allocated tiles of the five images, the copy buffer, the five pyramids,
+    // a vector layer's objects, the 32-bit work buffers, the overlay and the effect.
+    uint64_t Size() const;
+    // The layer panel's figure in KiB: the kind's own image and pyramid, plus the overlay.
+    uint64_t SizeView() const;
+    // What the own image would take with every tile allocated; 0 for kinds without pixels of their own.
+    uint64_t MaxSizeImg() const;
+    // The detailed breakdown: the object, the 64 work buffers, the five images, the copy buffer, the five
+    // pyramids, the effect, the pen part, the overlay, the thumbnails, the mask and the halftone data, each
+    // with its tile tables and row caches.
+    std::array<uint64_t, 11> SizeActual2() const;
+    uint64_t SizeActual() const;
+    // Over the 32-bit image: one-bit when every painted pixel is opaque and of one colour, eight-bit when
+    // they are of one colour; false as soon as two painted pixels differ in colour. colour receives the
+    // painted colour (alpha byte 0) and is left alone when nothing is painted.
+    bool CanOptimizeType32(bool& oneBit, bool& eightBit, TBpp32& colour) const;
+    // True when the 8-bit image holds only 0 and 255.
+    bool CanOptimizeType8() const;
+    // Reduce a one-colour 32-bit layer to a 1-bit or 8-bit layer of that colour, or a 0/255 8-bit layer to
+    // a 1-bit one. All or nothing: the new image is filled first, and kind, colour and images change only
+    // when every tile could be allocated. True when the layer was changed.
+    bool OptimizeType32();
+    bool OptimizeType8();
+    bool OptimizeType();
+    // Collapses the flat tiles of the own image of a raster kind.
+    void Optimize();
 
     // The halftone screen of grey layers (layer_halftone.cpp).
     void SetHalftone(THalftoneType type, int lines, bool resize);
