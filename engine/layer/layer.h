@@ -280,8 +280,24 @@ public:
     // Free rotation (layer_rotate.cpp).
 
     // Liquify (layer_liquify.cpp).
+    // Resamples the canvas area from the saved pixels at each pixel's position plus its displacement.
+    // newTiles are layer tiles reached for the first time: they are saved into the copy buffer first.
+    void OnUpdateLiquify(const std::vector<NRECT>& newTiles, const CImageTile64* field,
+                         TPixelGetFilter filter, const NRECT& area);
 
     // The copy buffer (layer_copy_buffer.cpp).
+    // Only the copy image of the layer's own kind is used; the other kinds touch no image.
+    bool CopyExists() const { return !copyDirty.IsNull(); }
+    // Saves the tiles of rect (layer pixels) that no earlier save reached, before the caller changes them.
+    void CopySave(const NRECT& rect);
+    // Puts every saved tile back and notifies the change over the saved tiles.
+    void CopyRevert();
+    void CopyClear();
+    // Exchanges layer and copy content on the copy's coloured tiles; twice restores both.
+    void SwapImgCopy();
+    void RevertFromCopy();
+    // Marks exactly the allocated tiles of the copy image.
+    void SyncCopyDirty();
 
     // Tile bookkeeping and pixel queries.
     uint64_t MaxTileEditCount() const;
