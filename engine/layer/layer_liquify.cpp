@@ -36,6 +36,35 @@ template <class TTileImage> typename TTileImage::P Nearest(const TTileImage& sav
     return saved.PixelGet(int(x), int(y));
 }
 
+// The interpolating samplers over taps that all lie in one saved tile read that tile alone (or its uniform
+// value, which both give back for equal taps): the same result as sampling the tile image, without a tile
+// lookup per tap. False when the taps (ix - before ... ix + after, likewise in y) cross a tile or an edge.
+template <class TTileImage>
+bool SampleInTile(const TTileImage& saved, int64_t u, int64_t v, TPixelGetFilter filter,
+                  typename TTileImage::P& out)
+{
+    const int before = filter == PGF_BICUBIC ? 1 : 0;
+    const int after = filter == PGF_BICUBIC ? 2 : 1;
+    const int64_t x0 = (u >> 16) - before, x1 = (u >> 16) + after;
+    const int64_t y0 = (v >> 16) - before, y1 = (v >> 16) + after;
+    if (x0 < 0 || y0 < 0 || x1 >= saved.width || y1 >= saved.height) return false;
+    if ((x0 >> 7) != (x1 >> 7) || (y0 >> 7) != (y1 >> 7)) return false;
+    const int c = int(x0 >> 7), r = int(y0 >> 7);
+    typename TTileImage::P uniform{};
+    const auto* tile = saved.GetTile(c, r, &uniform);
+    if (!tile) {
+        out = uniform;
+        return true;
+    }
+    const int64_t tu = u - (int64_t(c) << 23);
+    const int64_t tv = v - (int64_t(r) << 23);
+    if (filter == PGF_BICUBIC)
+        PixelGetBC(tile, tu, tv, out, false);
+    else
+        PixelGetAA(tile, tu, tv, out);
+    return true;
+}
+
 // Fills one tile. Positions are 16.16 in 64 bits: layers moved far or wide reach beyond 32767 pixels.
 template <class TTileImage> void RunLiquifyJob(const TLiquifyJob<TTileImage>& job)
 {
@@ -61,7 +90,7 @@ template <class TTileImage> void RunLiquifyJob(const TLiquifyJob<TTileImage>& jo
                 out = Nearest(saved, u, v);
             } else if (((u | v) & 0xffff) == 0) {
                 out = Nearest(saved, u, v);
-            } else {
+            } else if (job.filter == PGF_NEAREST || !SampleInTile(saved, u, v, job.filter, out)) {
                 switch (job.filter) {
                 case PGF_BICUBIC:
                     PixelGetBC(&saved, u, v, out, false);

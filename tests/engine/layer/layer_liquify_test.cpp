@@ -5,6 +5,7 @@
 
 #include "engine/layer/layer.h"
 #include "tests/engine/layer/depth_cases.h"
+#include "vesk/transform/sampler.h"
 
 namespace vesk {
 namespace {
@@ -107,6 +108,45 @@ TYPED_TEST(LayerLiquify, WholePixelShiftMovesContentAndOutsideReadsZero)
                 ASSERT_TRUE(Same(after.PixelGet(x, y), want))
                     << "filter " << filter << " at " << x << "," << y;
             }
+    }
+}
+
+TYPED_TEST(LayerLiquify, FractionalDisplacementSamplesTheSavedImage)
+{
+    using D = test::TDepth<TypeParam>;
+    using P = typename TypeParam::P;
+    if constexpr (TypeParam::kDepth != 1) {
+        for (TPixelGetFilter filter : {PGF_BILINEAR, PGF_BICUBIC}) {
+            CDovidLayer layer;
+            layer.Initialize(D::kKind, kW, kH, nullptr);
+            PaintPattern(D::Img(layer));
+            TypeParam before(D::Img(layer));
+            // Up to two pixels either way, different at every pixel, so that taps cross tile edges.
+            CImageTile64 field(kW, kH);
+            auto fx = [](int x, int y) { return int32_t(((x * 37 + y * 11) % 263 - 131) * 1000); };
+            auto fy = [](int x, int y) { return int32_t(((x * 13 + y * 29) % 251 - 125) * 1000); };
+            for (int r = 0; r < 2; ++r)
+                for (int c = 0; c < 3; ++c) {
+                    CImage64* t = field.AllocTile(c, r);
+                    for (int y = 0; y < 128; ++y)
+                        for (int x = 0; x < 128; ++x)
+                            t->PixelSetNC(x, y,
+                                          Shift(fx(c * 128 + x, r * 128 + y), fy(c * 128 + x, r * 128 + y)));
+                }
+            Update(layer, &field, filter, NRECT(0, 0, kW, kH));
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    const int64_t u = int64_t(x) * 65536 + fx(x, y);
+                    const int64_t v = int64_t(y) * 65536 + fy(x, y);
+                    P want{};
+                    if (filter == PGF_BICUBIC)
+                        PixelGetBC(&before, u, v, want, false);
+                    else
+                        PixelGetAA(&before, u, v, want);
+                    ASSERT_TRUE(Same(D::Img(layer).PixelGet(x, y), want))
+                        << "filter " << filter << " at " << x << "," << y;
+                }
+        }
     }
 }
 
