@@ -6,7 +6,9 @@
 // Threads: the saving into the copy buffer and every allocation of destination tiles happen on the
 // calling thread; the jobs then only read the saved pixels and the displacement field and each writes its
 // own destination tile.
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engine/layer/layer.h"
@@ -168,7 +170,7 @@ void Liquify(TTileImage& image, TTileImage& copy, const std::vector<NRECT>& newT
             const int lr = i - ofsY / 128;
             P uniform{};
             if (copy.InGrid(lc, lr)) {
-                if (!copy.GetTile(lc, lr, &uniform) && uniform == P{}) continue;
+                if (!std::as_const(copy).GetTile(lc, lr, &uniform) && uniform == P{}) continue;
             } else if (copy.defaultColor == P{}) {
                 continue;
             }

@@ -161,7 +161,10 @@ TYPED_TEST(LayerLiquify, LaterUpdatesResampleFromThePixelsBeforeTheFirst)
         Field(kW, kH, {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}}, Shift(5 * 65536, 0));
     // Two updates over the same area: the second saves nothing and moves by 5 again, not by 10.
     Update(layer, &field, PGF_NEAREST, NRECT(0, 0, kW, kH));
+    const std::vector<uint64_t> savedCounts = D::Copy(layer).editCounts;
     Update(layer, &field, PGF_NEAREST, NRECT(0, 0, kW, kH));
+    // Reading the saved pixels again never counts as a change of them.
+    EXPECT_EQ(D::Copy(layer).editCounts, savedCounts);
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x + 5 < kW; ++x)
             ASSERT_TRUE(Same(D::Img(layer).PixelGet(x, y), before.PixelGet(x + 5, y))) << x << "," << y;
