@@ -181,8 +181,15 @@ bool CDovidVector::RenderObject(CImageTile32* image, const CRenderVectorInfo* in
     case Vector3D:
         Render3D(image, info, c, &poly, bandOffset, thread);
         break;
+    case VectorFrame:
+    case VectorFrameRect:
+        RenderFrame(image, info, c, &poly, bandOffset);
+        break;
+    case VectorComic:
+        RenderComic(image, info, bandOffset);
+        break;
     default:
-        break; // panel frames and the page guide have renderers of their own
+        break;
     }
     renderTime.store(NTick() - start, std::memory_order_relaxed);
     return true;
