@@ -225,6 +225,9 @@ public:
     // other index. An image object's handles sit on its displayed size.
     CVector2<double> RectVertex(int index) const;
     int RectVertexMax() const { return kHandles; }
+    // The handles the view shows: every point of the cache's outline, then the midpoint of each
+    // consecutive pair, the last back to the first; empty without an outline.
+    std::vector<CVector2<double>> Anchor2() const;
     NRECT RectVertexRect() const;
     // Whether the object fills as an axis-aligned block.
     bool SimpleRect() const { return rotation == 0 && !prop.round; }
