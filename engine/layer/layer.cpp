@@ -222,10 +222,7 @@ void CDovidLayer::CopyProp(const CDovidLayer& src, CDovidCore* c, bool copyEdit)
     if (IsVector()) vector.List().Copy(src.vector.List(), core);
     if (IsPen()) pen.Copy(src.pen);
     if (Is8Bpp()) SetHalftone(src.prop.HalftoneType, src.prop.HalftoneLine, true);
-    thumb64.Copy(&src.thumb64);
-    thumb32.Copy(&src.thumb32);
-    thumb16.Copy(&src.thumb16);
-    thumb8.Copy(&src.thumb8);
+    CopyThumbs(src);
 }
 
 void CDovidLayer::Copy(const CDovidLayer& src, CDovidCore* c)

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -316,10 +317,66 @@ public:
     bool ShouldUpdateMipmap() const;
 
     // Thumbnails for the layer list (layer_thumb.cpp).
-    void UpdateThumb() { UpdateThumb(thumb64, thumb32, thumb16, thumb8, false); }
+    // Refreshes the layer's own thumbnails while the document keeps mipmaps (always without a document).
+    void UpdateThumb();
+    // Draws the layer's content into the image of its kind's depth (64, 32, 16 bits, or 8 bits for grey
+    // and 1-bit layers), fitted into a square box of the engine's thumbnail size times the device pixel
+    // ratio. The layer's own images take the fitted size and are swapped in whole under the thumbnail
+    // mutex; a caller's image keeps its size and receives the whole layer (or, with the crop switch on,
+    // its coloured rectangle) scaled to it. force true shows the whole layer whatever the crop switch says.
     void UpdateThumb(CImage64& t64, CImage32& t32, CImage16& t16, CImage8& t8, bool force);
+    // Zero pixels in all four own thumbnails; their sizes stay.
+    void ClearThumb();
+    // Readers on another thread (the layer list) take copies; false when memory for the copy was refused.
+    bool CopyThumb(CImage64& out) const;
+    bool CopyThumb(CImage32& out) const;
+    bool CopyThumb(CImage16& out) const;
+    bool CopyThumb(CImage8& out) const;
+    // The mask's thumbnail, copied under the same mutex; false without a mask.
+    bool CopyMaskThumb(CImage16& out) const;
+    // Held while an own or the mask's thumbnail is replaced or copied out.
+    std::mutex& ThumbMutex() const { return thumbMutex; }
+    // Which thumbnail the kind draws: that of the depth of the image holding its pixels (1-bit layers
+    // draw their coverage into the 8-bit one); folders and adjustment layers draw none.
+    bool TypeThumb64() const { return ThumbDepth() == 64; }
+    bool TypeThumb32() const { return ThumbDepth() == 32; }
+    bool TypeThumb16() const { return ThumbDepth() == 16; }
+    bool TypeThumb8() const { return ThumbDepth() == 8; }
+    bool TypeThumb1() const { return ThumbDepth() == 1; }
+    int ThumbDepth() const
+    {
+        const TLayerKindInfo* info = LayerKindInfo(prop.Type);
+        return info ? info->ownDepth : 0;
+    }
 
     // Memory figures and type reduction (layer_memory.cpp).
+    // Figures read tile tables and image headers only, never pixels.
+    // The document's memory total: allocated tiles of the five images, the copy buffer, the five pyramids,
+    // a vector layer's objects, the 32-bit work buffers, the overlay and the effect.
+    uint64_t Size() const;
+    // The layer panel's figure in KiB: the kind's own image and pyramid, plus the overlay.
+    uint64_t SizeView() const;
+    // What the own image would take with every tile allocated; 0 for kinds without pixels of their own.
+    uint64_t MaxSizeImg() const;
+    // The detailed breakdown: the object, the 64 work buffers, the five images, the copy buffer, the five
+    // pyramids, the effect, the pen part, the overlay, the thumbnails, the mask and the halftone data, each
+    // with its tile tables and row caches.
+    std::array<uint64_t, 11> SizeActual2() const;
+    uint64_t SizeActual() const;
+    // Over the 32-bit image: one-bit when every painted pixel is opaque and of one colour, eight-bit when
+    // they are of one colour; false as soon as two painted pixels differ in colour. colour receives the
+    // painted colour (alpha byte 0) and is left alone when nothing is painted.
+    bool CanOptimizeType32(bool& oneBit, bool& eightBit, TBpp32& colour) const;
+    // True when the 8-bit image holds only 0 and 255.
+    bool CanOptimizeType8() const;
+    // Reduce a one-colour 32-bit layer to a 1-bit or 8-bit layer of that colour, or a 0/255 8-bit layer to
+    // a 1-bit one. All or nothing: the new image is filled first, and kind, colour and images change only
+    // when every tile could be allocated. True when the layer was changed.
+    bool OptimizeType32();
+    bool OptimizeType8();
+    bool OptimizeType();
+    // Collapses the flat tiles of the own image of a raster kind.
+    void Optimize();
 
     // The halftone screen of grey layers (layer_halftone.cpp).
     void SetHalftone(THalftoneType type, int lines, bool resize);
@@ -332,14 +389,48 @@ public:
     void UpdateHistogram();
     void UpdateVectorBuffer();
     void UpdateText();
+    void OnUpdateVectorMoving() { UpdateVectorBuffer(); }
+    // As UpdateVectorBuffer, through the sequential renderer.
+    void UpdateVectorBufferOld();
+    void Update3D();
+    // The gradual redraw of a pen layer into image 32. It replays over the pen part's own pre-stroke image,
+    // never the document's edit copy, which a later stroke on the active layer still reads.
+    void OnUpdatePen();
+    // Restarts the redraw over the whole layer with every stroke recomputed (after an undo or redo).
+    void OnUpdatePenRefresh();
+    // One timer step of at most budget milliseconds: done tells whether the redraw is complete; rect
+    // receives the area drawn in this step, left unchanged when nothing was drawn.
+    void OnUpdatePenTimer(uint64_t budget, NRECT& rect, bool& done);
+    // Counts of the counted pyramid level (see UpdateHistogram): red, green and blue values together
+    // (grey values for grey layers), then each colour channel. 256 entries each.
+    const std::vector<uint64_t>& HistAll() const { return histogram[0]; }
+    const std::vector<uint64_t>& HistR() const { return histogram[1]; }
+    const std::vector<uint64_t>& HistG() const { return histogram[2]; }
+    const std::vector<uint64_t>& HistB() const { return histogram[3]; }
 
     // Resampling with the canvas (layer_resample.cpp).
 
     // Free rotation (layer_rotate.cpp).
 
     // Liquify (layer_liquify.cpp).
+    // Resamples the canvas area from the saved pixels at each pixel's position plus its displacement.
+    // newTiles are layer tiles reached for the first time: they are saved into the copy buffer first.
+    void OnUpdateLiquify(const std::vector<NRECT>& newTiles, const CImageTile64* field,
+                         TPixelGetFilter filter, const NRECT& area);
 
     // The copy buffer (layer_copy_buffer.cpp).
+    // Only the copy image of the layer's own kind is used; the other kinds touch no image.
+    bool CopyExists() const { return !copyDirty.IsNull(); }
+    // Saves the tiles of rect (layer pixels) that no earlier save reached, before the caller changes them.
+    void CopySave(const NRECT& rect);
+    // Puts every saved tile back and notifies the change over the saved tiles.
+    void CopyRevert();
+    void CopyClear();
+    // Exchanges layer and copy content on the copy's coloured tiles; twice restores both.
+    void SwapImgCopy();
+    void RevertFromCopy();
+    // Marks exactly the allocated tiles of the copy image.
+    void SyncCopyDirty();
 
     // Tile bookkeeping and pixel queries.
     uint64_t MaxTileEditCount() const;
@@ -484,6 +575,9 @@ private:
     double devicePixelRatio = 1.0;
 
     // State of the thumbnails and memory figures.
+    mutable std::mutex thumbMutex;
+    // Takes the other layer's four thumbnails over, both layers' thumbnail mutexes held.
+    void CopyThumbs(const CDovidLayer& src);
 
     // State of the halftone screen and the effect.
 

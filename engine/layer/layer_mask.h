@@ -60,7 +60,7 @@ public:
     void Copy(const CDovidLayerMask* src);
     // Rebuilds the thumbnail of the mask. The thumbnail drawing belongs with the layer thumbnails; until
     // it lands the thumbnail keeps its pixels.
-    void UpdateThumb(CImage16& thumb) { (void)thumb; }
+    void UpdateThumb(CImage16& thumb);
 
     CDovidCore* document = nullptr; // not owned
     CDovidLayer* owner = nullptr;   // not owned

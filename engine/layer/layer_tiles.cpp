@@ -49,24 +49,6 @@ template <class TImage> bool TileColored(const TImage& image, int index)
     return std::memcmp(&image.tileColors[index], &zero, sizeof(P)) != 0;
 }
 
-// The bounding rectangle of an object's points in layer pixels, whole pixels covering every point; null
-// for an object without points.
-NRECT ObjectRect(const CDovidVector& object)
-{
-    const auto& points = object.cache.points;
-    if (points.empty()) return NRECT();
-    double x0 = points[0].x, y0 = points[0].y, x1 = x0, y1 = y0;
-    for (const auto& p : points) {
-        x0 = std::min(x0, p.x);
-        y0 = std::min(y0, p.y);
-        x1 = std::max(x1, p.x);
-        y1 = std::max(y1, p.y);
-    }
-    const int left = int(std::floor(x0));
-    const int top = int(std::floor(y0));
-    return NRECT(left, top, int(std::ceil(x1)) - left, int(std::ceil(y1)) - top);
-}
-
 } // namespace
 
 uint64_t CDovidLayer::MaxTileEditCount() const
@@ -131,7 +113,7 @@ void CDovidLayer::UpdateColoredRectDetail()
         const CDovidVectorList& list = vector.List();
         for (int i = 0; i < list.Count(); ++i) {
             if (const CDovidVector* object = list.Get(i)) {
-                const NRECT region = ObjectRect(*object);
+                const NRECT region = object->RegionRect();
                 r.Add(&region);
             }
         }

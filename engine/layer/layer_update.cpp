@@ -258,13 +258,11 @@ void CDovidLayer::OnUpdateClear()
             break;
         }
         if (effect.Type() > 0) effect.Clear();
-        thumb64.Fill(TBpp64());
-        thumb32.Fill(TBpp32());
-        thumb16.Fill(TBpp16(0));
-        thumb8.Fill(TBpp8(0));
+        ClearThumb();
         if (Is8Bpp()) HalftoneRefresh();
     } else {
         mask->mipmap.Clear();
+        std::lock_guard<std::mutex> lock(thumbMutex);
         mask->Thumb.Fill(TBpp16(0));
     }
 }

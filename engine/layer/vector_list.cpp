@@ -8,6 +8,125 @@ void CDovidLayerVector::MoveOffset(int dx, int dy)
         list[i]->MoveOffset(dx, dy);
 }
 
+bool CDovidLayerVector::HasVisibleObject() const
+{
+    for (int i = 0; i < list.Count(); ++i) {
+        if (list[i] && list[i]->prop.visible) return true;
+    }
+    return false;
+}
+
+bool CDovidLayerVector::HasTextObject() const
+{
+    for (int i = 0; i < list.Count(); ++i) {
+        if (list[i] && list[i]->prop.type == VectorText) return true;
+    }
+    return false;
+}
+
+namespace {
+
+// Adds the region centre of a turnable object to the sums.
+void AddCenter(const CDovidVector* v, double* sx, double* sy, int* n)
+{
+    if (!v || !v->prop.Rotable()) return;
+    double x = 0, y = 0;
+    v->RegionCenter(&x, &y);
+    *sx += x;
+    *sy += y;
+    ++*n;
+}
+
+int Average(double sx, double sy, int n, double* x, double* y)
+{
+    *x = n ? sx / n : 0;
+    *y = n ? sy / n : 0;
+    return n;
+}
+
+} // namespace
+
+int CDovidLayerVector::Center(double* x, double* y) const
+{
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int i = 0; i < list.Count(); ++i) {
+        if (list.Selected(i)) AddCenter(list[i], &sx, &sy, &n);
+    }
+    return Average(sx, sy, n, x, y);
+}
+
+int CDovidLayerVector::Center(const std::vector<int>& indexes, double* x, double* y) const
+{
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int i : indexes) {
+        if (i >= 0 && i < list.Count()) AddCenter(list[i], &sx, &sy, &n);
+    }
+    return Average(sx, sy, n, x, y);
+}
+
+bool CDovidLayerVector::SelectedType(TVectorType* kind) const
+{
+    bool first = true;
+    TVectorType found = VectorNone;
+    for (int i = 0; i < list.Count(); ++i) {
+        if (!list.Selected(i) || !list[i]) continue;
+        const TVectorType t = list[i]->prop.type;
+        if (!first && t != found) return false;
+        found = t;
+        first = false;
+    }
+    if (!first) *kind = found;
+    return true;
+}
+
+int CDovidLayerVector::AddIndex() const
+{
+    if (list.Count() == 0) return 0;
+    int selected = 0, highest = -1;
+    for (int i = 0; i < list.Count(); ++i) {
+        if (list.Selected(i)) {
+            ++selected;
+            highest = i;
+        }
+    }
+    return selected > 1 ? highest + 1 : list.Active() + 1;
+}
+
+void CDovidLayerVector::Select(const std::vector<int>& indexes)
+{
+    for (int i = 0; i < list.Count(); ++i)
+        list.SetSelected(i, false);
+    for (int i : indexes) {
+        if (i < 0 || i >= list.Count()) continue;
+        list.SetSelected(i, true);
+        list.NormalizeSelection();
+    }
+    list.NormalizeSelection();
+}
+
+void CDovidLayerVector::Delete(const std::vector<CDovidVector*>& objects)
+{
+    for (const CDovidVector* v : objects) {
+        for (int i = 0; i < list.Count(); ++i) {
+            if (v && list[i] == v) {
+                list.Delete(i);
+                break;
+            }
+        }
+    }
+}
+
+void CDovidLayerVector::Delete()
+{
+    std::vector<CDovidVector*> selected;
+    for (int i = 0; i < list.Count(); ++i) {
+        if (list.Selected(i)) selected.push_back(list[i]);
+    }
+    Delete(selected);
+}
+
 CDovidVectorList::~CDovidVectorList()
 {
     flags.Clear();

@@ -69,8 +69,32 @@ public:
 
     CDovidVectorList& List() { return list; }
     const CDovidVectorList& List() const { return list; }
+
+    // The number given to the most recently created object; new objects are named with IncCount's value,
+    // and documents store and restore it.
+    void SetCount(int n) { objectId = n; }
+    int Count() const { return objectId; }
+    int IncCount() { return ++objectId; }
+
+    bool HasVisibleObject() const;
+    bool HasTextObject() const;
     // Moves every object by whole pixels.
     void MoveOffset(int dx, int dy);
+    // The average region centre of the selected (or listed) objects that turn; how many were averaged, and
+    // (0, 0) when none. Listed indexes outside the list are skipped.
+    int Center(double* x, double* y) const;
+    int Center(const std::vector<int>& indexes, double* x, double* y) const;
+    // True when the selected objects share one kind, written to kind; true with kind untouched when none is
+    // selected.
+    bool SelectedType(TVectorType* kind) const;
+    // Where a new object goes: above the highest selected object when several are selected, otherwise
+    // above the active one; 0 for an empty list.
+    int AddIndex() const;
+    // Selects exactly the listed objects; with none listed (or none in the list) the active one.
+    void Select(const std::vector<int>& indexes);
+    // Deletes the listed objects that are in the list, or the selected ones.
+    void Delete(const std::vector<CDovidVector*>& objects);
+    void Delete();
 
     // Draws every visible object of a document of w x h pixels into the cleared target, scaled to the
     // target's size; selected objects are drawn moved by (selX, selY) while they are dragged. The caches

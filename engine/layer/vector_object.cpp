@@ -331,6 +331,19 @@ void CDovidVector::RegionCenter(double* x, double* y) const
     if (y) *y = r.y + r.height / 2;
 }
 
+std::vector<CVector2<double>> CDovidVector::Anchor2() const
+{
+    const auto& outline = cache.points;
+    std::vector<CVector2<double>> out(outline.begin(), outline.end());
+    const size_t n = outline.size();
+    for (size_t i = 0; i < n; ++i) {
+        const auto& a = outline[i];
+        const auto& b = outline[(i + 1) % n];
+        out.emplace_back((a.x + b.x) / 2, (a.y + b.y) / 2);
+    }
+    return out;
+}
+
 CVector2<double> CDovidVector::RectVertex(int index) const
 {
     const double x = rect.x, y = rect.y;

@@ -225,6 +225,9 @@ public:
     // other index. An image object's handles sit on its displayed size.
     CVector2<double> RectVertex(int index) const;
     int RectVertexMax() const { return kHandles; }
+    // The handles the view shows: every point of the cache's outline, then the midpoint of each
+    // consecutive pair, the last back to the first; empty without an outline.
+    std::vector<CVector2<double>> Anchor2() const;
     NRECT RectVertexRect() const;
     // Whether the object fills as an axis-aligned block.
     bool SimpleRect() const { return rotation == 0 && !prop.round; }
@@ -299,6 +302,13 @@ public:
                          CPolygonInfo* poly, int bandOffset, int thread) const;
     void Render3D(CImageTile32* image, const CRenderVectorInfo* info, const CDovidVectorCache* c,
                   CPolygonInfo* poly, int bandOffset, int thread) const;
+    // Panel frames (vector_render_frame.cpp): the cache's frame polygons, over the panel-gap guides while
+    // the setup shows the frame margin. Kind 6 and square kind 5 frames are never anti-aliased.
+    void RenderFrame(CImageTile32* image, const CRenderVectorInfo* info, const CDovidVectorCache* c,
+                     CPolygonInfo* poly, int bandOffset) const;
+    // The comic page guide, centred on the document's canvas: blue page boxes (unless the setup hides
+    // guides) and black trim marks, from the object's fields alone.
+    void RenderComic(CImageTile32* image, const CRenderVectorInfo* info, int bandOffset) const;
     // Lines 2 or 3 pixels thick as parallel 1-pixel lines, shifted in y (X) or in x (Y).
     static void DrawLineX2(CImageTile32* image, double x0, double y0, double x1, double y1, TBpp32 c,
                            uint8_t alpha);

@@ -6,6 +6,7 @@
 #include "engine/brush/ruler.h"
 #include "engine/document/core.h"
 #include "engine/layer/vector_object.h"
+#include "engine/layer/vector_render.h"
 #include "vesk/blend/blt_info.h"
 #include "vesk/image/tile_rotate.h"
 #include "vesk/raster/line_draw.h"
@@ -433,11 +434,25 @@ void CDovidVector::UpdateThumb(CImage32* t, CImage8* m)
         }
         break;
     }
-    default:
-        // Drawn shapes: the thumbnail shows the object rendered over its region; it stays clear until
-        // the object renderer draws it.
+    default: {
+        // Drawn shapes: the object rendered over its region with a margin of an eighth on every side.
         t->Fill(TBpp32());
+        NRECT r = RegionRect();
+        r.Extend(r.width / 8, r.height / 8);
+        if (r.width <= 0 || r.height <= 0 || t->Width() <= 0 || t->Height() <= 0) break;
+        CRenderVectorInfo info;
+        info.scaleX = double(t->Width()) / r.width;
+        info.scaleY = double(t->Height()) / r.height;
+        info.translateX = -r.x * info.scaleX;
+        info.translateY = -r.y * info.scaleY;
+        info.aa = kLayerAAOn;
+        CImageTile32 drawn(t->Width(), t->Height());
+        CDovidVectorCache c;
+        GetVectorCache(&c, &info);
+        RenderObject(&drawn, &info, &c, 0, -1);
+        drawn.CopyTo(*t);
         break;
+    }
     }
 }
 

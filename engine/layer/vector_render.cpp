@@ -2,6 +2,7 @@
 // blitted into a 32-bit tile image.
 #include "engine/layer/vector_render.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/document/core.h"
@@ -181,8 +182,15 @@ bool CDovidVector::RenderObject(CImageTile32* image, const CRenderVectorInfo* in
     case Vector3D:
         Render3D(image, info, c, &poly, bandOffset, thread);
         break;
+    case VectorFrame:
+    case VectorFrameRect:
+        RenderFrame(image, info, c, &poly, bandOffset);
+        break;
+    case VectorComic:
+        RenderComic(image, info, bandOffset);
+        break;
     default:
-        break; // panel frames and the page guide have renderers of their own
+        break;
     }
     renderTime.store(NTick() - start, std::memory_order_relaxed);
     return true;
@@ -379,9 +387,58 @@ CRenderVectorInfo LayerSetup(const CDovidVectorList& list, int i, int w, int h, 
     return info;
 }
 
+// The target rows an object can change: for the kinds that draw nothing but the fill of their cached
+// polygons, the rows those polygons span; every row for the others (pixels, text, 3D, the page guide and
+// frames that draw the gap guides across the whole band). Bands outside the span skip the object.
+struct TRowSpan
+{
+    double top = 0, bottom = 0;
+    bool all = true;
+
+    bool Misses(int firstRow, int rows) const
+    {
+        // One row of slack on each side for the anti-aliased edges.
+        return !all && (bottom < firstRow - 1 || top > firstRow + rows + 1);
+    }
+};
+
+TRowSpan RowSpan(const CDovidVector& v)
+{
+    TRowSpan s;
+    const bool margin = v.core && v.core->ShowFrameMargin();
+    switch (v.prop.type) {
+    case VectorRect:
+    case VectorEllipse:
+    case VectorPolygon:
+    case VectorLine:
+    case VectorStroke:
+        break;
+    case VectorFrame:
+    case VectorFrameRect:
+        if (margin) return s;
+        break;
+    default:
+        return s;
+    }
+    s.all = false;
+    s.top = HUGE_VAL;
+    s.bottom = -HUGE_VAL;
+    auto add = [&s](const TPoints& list) {
+        for (const auto& p : list) {
+            s.top = std::min(s.top, p.y);
+            s.bottom = std::max(s.bottom, p.y);
+        }
+    };
+    add(v.cache.points2);
+    for (const auto& list : v.cache.outlines)
+        add(list);
+    return s;
+}
+
 struct TRenderBand
 {
     const CDovidVectorList* list = nullptr;
+    const std::vector<TRowSpan>* spans = nullptr;
     CImageTile32* target = nullptr;
     TLayerAA aa = kLayerAAEach;
     int w = 0, h = 0, selX = 0, selY = 0;
@@ -403,6 +460,7 @@ struct CRenderObjectsTread
         for (int i = 0; i < list.Count(); ++i) {
             const CDovidVector* object = list.Get(i);
             if (!object || !object->prop.visible) continue;
+            if ((*job->spans)[size_t(i)].Misses(kBandRows * job->band, kBandRows)) continue;
             // The setup the cache was built for: the layer's anti-alias mode and the scale to the target
             // reach the renderers as they do in the sequential renderer (image objects pick their pyramid
             // level from the scale), so both draw the same pixels.
@@ -425,17 +483,19 @@ struct CRenderObjectsTread
 void CDovidLayerVector::RenderObjects(int w, int h, CImageTile32* target, TLayerAA aa, int selX, int selY)
 {
     if (!target || target->height <= 0) return;
+    std::vector<TRowSpan> spans(size_t(list.Count()));
     for (int i = 0; i < list.Count(); ++i) {
         CDovidVector* object = list.Get(i);
         if (!object || !object->prop.visible) continue;
         const CRenderVectorInfo info = LayerSetup(list, i, w, h, target, aa, selX, selY);
         object->GetVectorCache(&object->cache, &info);
+        spans[size_t(i)] = RowSpan(*object);
     }
     const int bands = (target->height + kBandRows - 1) / kBandRows;
     std::vector<TRenderBand> jobs(static_cast<size_t>(bands));
     std::vector<void*> params;
     for (int k = 0; k < bands; ++k) {
-        jobs[size_t(k)] = TRenderBand{&list, target, aa, w, h, selX, selY, k};
+        jobs[size_t(k)] = TRenderBand{&list, &spans, target, aa, w, h, selX, selY, k};
         params.push_back(&jobs[size_t(k)]);
     }
     NRunInfo run(&CRenderObjectsTread::Func);

@@ -7,8 +7,10 @@
 
 #include "engine/layer/vector_list.h"
 #include "engine/layer/vector_object.h"
+#include "tests/engine/support/test_core.h"
 
 using namespace vesk;
+using vesk::test::TestCore;
 
 namespace {
 
@@ -321,13 +323,14 @@ TEST(VectorRender, BandsEqualTheSequentialRenderer)
     auto uni = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
     auto pick = [&](int n) { return int(rng() % unsigned(n)); };
     for (int round = 0; round < 6; ++round) {
+        TestCore doc(600, 700, 50); // a page guide of about 506 x 716 pixels
         CDovidLayerVector layer;
         const int objects = 5 + pick(20);
         for (int n = 0; n < objects; ++n) {
             CDovidVector* v = layer.List().Add();
             ASSERT_NE(v, nullptr);
             const double x = uni(-40, 500), y = uni(-40, 560);
-            switch (pick(6)) {
+            switch (pick(8)) {
             case 0:
                 v->SetRect(x, y, uni(1, 200), uni(1, 200));
                 v->rotation = pick(2) ? uni(0, 3) : 0;
@@ -354,6 +357,22 @@ TEST(VectorRender, BandsEqualTheSequentialRenderer)
                 MakeImage(*v, 20 + pick(60), 20 + pick(60), int(x), int(y));
                 v->prop.zoomX = v->prop.zoomY = uni(0.1, 2);
                 v->prop.repeatX = 1 + pick(2);
+                break;
+            case 6:
+                if (pick(2)) {
+                    v->SetFrameRect(x, y, uni(10, 200), uni(10, 200), uni(1, 8));
+                } else {
+                    Points p;
+                    for (int k = 0; k < 3 + pick(4); ++k)
+                        p.emplace_back(x + uni(0, 250), y + uni(0, 250));
+                    v->SetFrame(p, uni(1, 8));
+                }
+                break;
+            case 7:
+                v->core = &doc;
+                v->SetComic(L"Page");
+                v->prop.open = uint8_t(pick(2));
+                v->prop.openOffset = uni(0, 1);
                 break;
             default:
                 v->SetRect(x, y, uni(1, 100), uni(1, 100));
