@@ -482,6 +482,61 @@ std::vector<CDovidLayer*> CDovidEngine::GetThroughFolderFast(int index, bool dir
     return out;
 }
 
+NRECT CDovidEngine::TransformRect(bool exact) const
+{
+    if (const CDovidSelect* sel = CurrentSelect(); sel && sel->HasContent()) {
+        NRECT r = exact ? sel->img.ColoredRectDetail() : sel->img.ColoredRect();
+        if (exact) r.Extend(1, 1);
+        return r;
+    }
+    NRECT out;
+    for (const int i : layers.SelectedLayerIndices()) {
+        const CDovidLayer* l = layers.LayerAt(i);
+        // With the mask linked both the pixels and the mask move; otherwise only the edit target.
+        const bool linked = l->HasMask() && l->Prop().MaskLink;
+        const bool pixels = l->OpLayer() || linked;
+        const bool mask = l->HasMask() && (l->OpMask() || linked);
+        if (pixels && l->IsFolder()) {
+            const NRECT r = layers.FolderRect(i, exact);
+            out.Add(&r);
+        } else if (pixels && l->TypeBitmap()) {
+            NRECT r = exact ? l->ColoredRectLayerDetail() : l->ColoredRectLayer();
+            if (!r.IsNull()) {
+                r.Move(l->OfsX(), l->OfsY());
+                out.Add(&r);
+            }
+        }
+        if (mask) {
+            const CDovidLayerMask* m = l->Mask();
+            NRECT r = exact ? m->img.ColoredRectDetail() : m->img.ColoredRect();
+            if (!r.IsNull()) {
+                r.Move(m->OfsX(), m->OfsY());
+                out.Add(&r);
+            }
+        }
+    }
+    out.Extend(1, 1);
+    return out;
+}
+
+std::vector<int> CDovidEngine::TransformIndex(bool editableOnly) const
+{
+    std::vector<int> out;
+    const int n = layers.Count();
+    for (int i = 0; i < n; ++i) {
+        const CDovidLayer* l = layers.LayerAt(i);
+        if (editableOnly && !(l->TypeBitmap() || l->IsPen() || l->HasMask())) continue;
+        bool moves = layers.Selected(i);
+        int cur = l->ParentIndex();
+        for (int steps = 0; !moves && steps <= n && layers.Valid(cur) && cur != i; ++steps) {
+            moves = layers.Selected(cur);
+            cur = layers.LayerAt(cur)->ParentIndex();
+        }
+        if (moves) out.push_back(i);
+    }
+    return out;
+}
+
 void CDovidEngine::CancelFolder(int index)
 {
     SetActive(index);

@@ -162,6 +162,12 @@ public:
     bool OutsideCanvas(int x, int y) const { return !InsideCanvas(x, y); }
     // Every layer's list of visible pass-through ancestors (only the direct parent with directOnly).
     void CacheThroughFolderFast(bool directOnly);
+    // The area a transform acts on: the current selection's bounds when it holds anything, else the
+    // bounds of the selected layers' pixels and masks that take part in the edit, grown by one pixel.
+    NRECT TransformRect(bool exact) const;
+    // Ascending indexes of the layers a transform moves: selected, or inside a selected folder (cached
+    // parents); with editableOnly only brush-editable kinds and layers with a mask.
+    std::vector<int> TransformIndex(bool editableOnly) const;
     // Dissolves the folder at index: its children move to its parent, its contents stay in place. A layer
     // that is not a folder is only made active.
     void CancelFolder(int index);

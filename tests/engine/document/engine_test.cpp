@@ -390,3 +390,37 @@ TEST_F(DovidEngineTest, PassThroughCacheFollowsVisibleChains)
     e.SetActive();
     EXPECT_TRUE(e.LayerAt(0)->throughFolders.empty());
 }
+
+TEST_F(DovidEngineTest, TransformAreaAndLayers)
+{
+    e.Initialize(512, 512, kLayer32Bpp);
+    // Nothing drawn and no selection: empty.
+    EXPECT_TRUE(e.TransformRect(false).IsNull());
+    e.ActiveLayer()->Img32().PixelSet(200, 10, TBpp32::FromWord(0xFFFFFFFF));
+    e.ActiveLayer()->SetOffset(3, 4);
+    NRECT r = e.TransformRect(true);
+    EXPECT_EQ(r.x, 202);
+    EXPECT_EQ(r.y, 13);
+    EXPECT_EQ(r.width, 3);
+    r = e.TransformRect(false);
+    EXPECT_EQ(r.x, 130);
+    EXPECT_EQ(r.width, 130);
+    // A selection with content wins over the layers; its tile-level bounds are not grown.
+    e.CurrentSelect()->img.PixelSet(300, 300, TBpp8(255));
+    r = e.TransformRect(false);
+    EXPECT_EQ(r.x, 256);
+    EXPECT_EQ(r.width, 128);
+    r = e.TransformRect(true);
+    EXPECT_EQ(r.x, 299);
+    EXPECT_EQ(r.width, 3);
+
+    // A selected folder moves its contents; editable-only leaves the vector layer out.
+    e.Initialize(64, 64);
+    Push(1, 10, kLayerVector);
+    Push(2, 10);
+    Push(10, -1, kLayerFolder);
+    Push(3, -1);
+    e.SetActive(2);
+    EXPECT_EQ(e.TransformIndex(false), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(e.TransformIndex(true), (std::vector<int>{1}));
+}
