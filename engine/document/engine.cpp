@@ -409,6 +409,25 @@ void CDovidEngine::SetActiveByID(int id)
     if (index >= 0) SetActive(index);
 }
 
+void CDovidEngine::SetActiveAnime(int index)
+{
+    const CDovidLayer* layer = layers.LayerAt(index);
+    if (!layer) return;
+    int target = index;
+    if (layer->IsFolder()) {
+        target = -1;
+        if (layer->lastActiveChildID != -1) {
+            target = layers.FindLayerIndexByID(layer->lastActiveChildID);
+        } else {
+            for (int i = 0; i < layers.Count() && target < 0; ++i) {
+                if (i != index && layers.LayerAt(i)->ParentID() == layer->ID()) target = i;
+            }
+        }
+        if (target < 0) return;
+    }
+    SetActive(target);
+}
+
 void CDovidEngine::AfterSetActive(int index)
 {
     // The animation step follows the active layer only in animation mode, which has nothing to refresh yet.

@@ -148,6 +148,9 @@ public:
     // Keeps a multi-selection that already holds the target.
     void SetActiveTo(int index);
     void SetActiveByID(int id);
+    // Activates the layer standing for a frame: a folder's last activated layer, or else its lowest direct
+    // child; nothing when there is none.
+    void SetActiveAnime(int index);
     // Refreshes the cached parent indexes, pass-through lists and bounds after any change of the active
     // layer or of the table.
     void AfterSetActive(int index);

@@ -424,3 +424,31 @@ TEST_F(DovidEngineTest, TransformAreaAndLayers)
     EXPECT_EQ(e.TransformIndex(false), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(e.TransformIndex(true), (std::vector<int>{1}));
 }
+
+TEST_F(DovidEngineTest, SetActiveAnimeFindsTheFramesLayer)
+{
+    e.Initialize(8, 8);
+    Push(1, 11);
+    Push(11, 10, kLayerFolder);
+    Push(2, 10);
+    Push(10, -1, kLayerFolder);
+    Push(20, -1, kLayerFolder);
+    Push(3, -1);
+    // Without a remembered layer the lowest direct child is taken.
+    e.SetActiveAnime(3);
+    EXPECT_EQ(e.ActiveIndex(), 1);
+    // Activating a layer two folders deep is remembered by both.
+    e.SetActive(0);
+    e.SetActive(5);
+    e.SetActiveAnime(3);
+    EXPECT_EQ(e.ActiveIndex(), 0);
+    e.SetActiveAnime(1);
+    EXPECT_EQ(e.ActiveIndex(), 0);
+    // An empty folder with nothing remembered changes nothing.
+    e.SetActiveAnime(4);
+    EXPECT_EQ(e.ActiveIndex(), 0);
+    e.SetActiveAnime(5);
+    EXPECT_EQ(e.ActiveIndex(), 5);
+    e.SetActiveAnime(9);
+    EXPECT_EQ(e.ActiveIndex(), 5);
+}
