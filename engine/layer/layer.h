@@ -274,6 +274,24 @@ public:
     void UpdateHistogram();
     void UpdateVectorBuffer();
     void UpdateText();
+    void OnUpdateVectorMoving() { UpdateVectorBuffer(); }
+    // As UpdateVectorBuffer, through the sequential renderer.
+    void UpdateVectorBufferOld();
+    void Update3D();
+    // The gradual redraw of a pen layer into image 32. It replays over the pen part's own pre-stroke image,
+    // never the document's edit copy, which a later stroke on the active layer still reads.
+    void OnUpdatePen();
+    // Restarts the redraw over the whole layer with every stroke recomputed (after an undo or redo).
+    void OnUpdatePenRefresh();
+    // One timer step of at most budget milliseconds: done tells whether the redraw is complete; rect
+    // receives the area drawn in this step, left unchanged when nothing was drawn.
+    void OnUpdatePenTimer(uint64_t budget, NRECT& rect, bool& done);
+    // Counts of the counted pyramid level (see UpdateHistogram): red, green and blue values together
+    // (grey values for grey layers), then each colour channel. 256 entries each.
+    const std::vector<uint64_t>& HistAll() const { return histogram[0]; }
+    const std::vector<uint64_t>& HistR() const { return histogram[1]; }
+    const std::vector<uint64_t>& HistG() const { return histogram[2]; }
+    const std::vector<uint64_t>& HistB() const { return histogram[3]; }
 
     // Resampling with the canvas (layer_resample.cpp).
 
@@ -352,7 +370,7 @@ public:
     std::vector<CDovidLayer*> throughFolders;
     int32_t lastActiveChildID = -1;
     NRECT boundRect;
-    // The colour histogram per channel.
+    // The colour histogram: all channels, then red, green and blue (HistAll ... HistB).
     std::array<std::vector<uint64_t>, 4> histogram;
 
     // The copy buffer.

@@ -1,27 +1,143 @@
 // Rendered layer content: the vector buffer, text, 3D objects, the pen redraw and the histogram.
-#include "engine/layer/layer.h"
+#include <algorithm>
+#include <cmath>
 
+#include "engine/document/core.h"
+#include "engine/document/perf_counter.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/vector_object.h"
+#include "vesk/core/wait_cursor.h"
+#include "vesk/image/histogram.h"
 #include "vesk/mipmap/mipmap_reduce.h"
 
 namespace vesk {
 
+namespace {
+
+// The drag offset in whole pixels; under the document's Shift-constrained move only the larger axis moves.
+void DragOffset(const CDovidLayerProp& prop, const CDovidCore* core, int& dx, int& dy)
+{
+    dx = int(std::floor(prop.MovingX + 0.5));
+    dy = int(std::floor(prop.MovingY + 0.5));
+    if (core && core->MoveShift()) {
+        if (std::fabs(prop.MovingY) > std::fabs(prop.MovingX)) dx = 0;
+        if (std::fabs(prop.MovingX) > std::fabs(prop.MovingY)) dy = 0;
+    }
+}
+
+// The image a histogram counts: the smallest pyramid level whose half still fits 768 x 768, or the
+// source itself when its half already fits.
+template <class TPyramid> const auto* HistogramImage(const TPyramid& pyramid)
+{
+    const auto* source = pyramid.source;
+    const int c = GetMipmapLevel(768, 768, source->width, source->height);
+    return c == 0 ? source : pyramid.levels[c - 1];
+}
+
+} // namespace
+
 void CDovidLayer::UpdateHistogram()
 {
-    // Counting lands with the histogram work; until then the histogram keeps its entries and stays stale.
+    needHistUpdate = false;
+    for (auto& h : histogram)
+        std::fill(h.begin(), h.end(), 0);
+    switch (prop.Type) {
+    case kLayer64Bpp: {
+        const CImageTile64* image = HistogramImage(mipmap64);
+        GetHistBuf(histogram[0].data(), image);
+        GetHistBuf(histogram[1].data(), histogram[2].data(), histogram[3].data(), image);
+        break;
+    }
+    case kLayer32Bpp: {
+        const CImageTile32* image = HistogramImage(mipmap32);
+        GetHistBuf(histogram[0].data(), image);
+        GetHistBuf(histogram[1].data(), histogram[2].data(), histogram[3].data(), image);
+        break;
+    }
+    case kLayer8Bpp:
+        GetHistBuf(histogram[0].data(), HistogramImage(mipmap8));
+        break;
+    default:
+        break;
+    }
 }
 
 void CDovidLayer::UpdateVectorBuffer()
 {
-    // The objects render into image 32 with the vector rendering; the buffer's pyramid follows it here.
-    if (ShouldUpdateMipmap()) {
-        CMipmapBoost::UpdateParallelCommon(mipmap32, 0, 0, img32.width, img32.height, false);
-        mipmap32.Optimize(0, 0, img32.width, img32.height);
-    }
+    if (!IsVector()) return;
+    const int cursor = BeginWaitCursor();
+    img32.Clear();
+    int dx = 0, dy = 0;
+    DragOffset(prop, core, dx, dy);
+    vector.RenderObjects(Width(), Height(), &img32, prop.AA, dx, dy);
+    // The pyramid follows at once, flat tiles kept as they are, whether or not the document keeps its
+    // pyramids current: the views draw the objects from it while they are dragged.
+    CMipmapBoost::UpdateParallelCommon(mipmap32, 0, 0, img32.width, img32.height, false);
+    EndWaitCursor(cursor);
+}
+
+void CDovidLayer::UpdateVectorBufferOld()
+{
+    if (!IsVector()) return;
+    const int cursor = BeginWaitCursor();
+    img32.Clear();
+    int dx = 0, dy = 0;
+    DragOffset(prop, core, dx, dy);
+    vector.RenderObjectsOld(Width(), Height(), &img32, prop.AA, dx, dy);
+    CMipmapBoost::UpdateParallelCommon(mipmap32, 0, 0, img32.width, img32.height, false);
+    EndWaitCursor(cursor);
 }
 
 void CDovidLayer::UpdateText()
 {
-    // Text rendering lands with the text work; until then image 32 of a text layer keeps its pixels.
+    // A block too large to render keeps the image it had.
+    CImage32 rendered;
+    if (!text.TB().UpdateImage(&rendered, CoreDpi())) return;
+    img32.Resize(rendered.Width(), rendered.Height());
+    img32.Set(rendered);
+    mipmap32.source = &img32;
+    mipmap32.Resize();
+    mipmap32.UpdateAll();
+    boundRect = ColoredRectLayer();
+    ThumbRefresh();
+    SetEdited(true);
+}
+
+void CDovidLayer::Update3D()
+{
+    if (!IsVector()) return;
+    CDovidVectorList& list = vector.List();
+    for (int i = 0; i < list.Count(); ++i)
+        if (CDovidVector* v = list.Get(i)) v->Update3D();
+}
+
+void CDovidLayer::OnUpdatePen()
+{
+    if (core) pen.BeginDrawGradually(&img32, &pen.preStroke32, CoreDpi());
+}
+
+void CDovidLayer::OnUpdatePenRefresh()
+{
+    pen.SetNeedsRefresh(true);
+    pen.SetStrokesStale();
+    OnUpdatePen();
+    pen.redrawMap.Add(0, 0, Width(), Height());
+}
+
+void CDovidLayer::OnUpdatePenTimer(uint64_t budget, NRECT& rect, bool& done)
+{
+    done = false;
+    if (!pen.Drawing()) return;
+    CDovidBench& bench = DovidBench();
+    bench.Begin(CDovidBench::kPenDraw);
+    pen.DrawGradually(&img32, &pen.preStroke32, done, budget);
+    bench.End(CDovidBench::kPenDraw);
+    if (pen.drawnMap.IsNull()) return;
+    rect = pen.drawnMap.GetRectMin();
+    bench.Begin(CDovidBench::kPenUpdate);
+    OnUpdate(&rect, true);
+    bench.End(CDovidBench::kPenUpdate);
+    pen.drawnMap.Clear();
 }
 
 } // namespace vesk

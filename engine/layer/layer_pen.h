@@ -2,6 +2,9 @@
 // The stroke objects and the drawing join this class later; the part's place in the layer is here.
 #pragma once
 
+#include <cstdint>
+
+#include "vesk/geometry/dirty_rect.h"
 #include "vesk/image/tile_image.h"
 
 namespace vesk {
@@ -29,13 +32,30 @@ public:
         (void)sy;
         (void)scaleBrush;
     }
-    // Starts a redraw of every stroke into the image; with no strokes there is nothing to draw.
+    // Starts a redraw of every stroke into the image; with no strokes there is nothing to draw. work is
+    // the pre-stroke image the replay composites over (the layer passes preStroke32).
     void BeginDrawGradually(CImageTile32* image, CImageTile32* work, int dpi)
+    {
+        (void)dpi;
+        if (!image) return;
+        drawing = true;
+        drawnMap.Resize(image->width, image->height, 128, true);
+        redrawMap.Resize(image->width, image->height, 128, false);
+        if (work && (work->width != image->width || work->height != image->height))
+            work->Resize(image->width, image->height);
+    }
+    // Continues the redraw for at most budget milliseconds, marking what it drew in drawnMap; done when
+    // every stroke is drawn. Without strokes the redraw is complete at once.
+    void DrawGradually(CImageTile32* image, CImageTile32* work, bool& done, uint64_t budget)
     {
         (void)image;
         (void)work;
-        (void)dpi;
+        (void)budget;
+        drawing = false;
+        done = true;
     }
+    // Marks every stroke's fragments stale, so that the next redraw recomputes them.
+    void SetStrokesStale() {}
     bool Drawing() const { return drawing; }
     void SetNeedsRefresh(bool b)
     {
@@ -48,6 +68,11 @@ public:
     bool needsRefresh = false;
     CImageTile32 img32;
     CImageTile64 img64;
+    // The image before the stroke being replayed: the pen part's own, so that a redraw never writes the
+    // document's edit copy.
+    CImageTile32 preStroke32;
+    CDirtyRect drawnMap;  // tiles drawn since the caller last took them
+    CDirtyRect redrawMap; // tiles still to redraw
 };
 
 } // namespace vesk

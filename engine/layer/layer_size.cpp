@@ -222,7 +222,7 @@ void CDovidLayer::Trim(const NRECT& r, bool resize)
     if (IsPen()) {
         pen.MoveAll(-r.x, -r.y);
         img32.Resize(r.width, r.height);
-        if (core) pen.BeginDrawGradually(&img32, CoreWorkImage32(), CoreDpi());
+        OnUpdatePen();
     }
     if (IsVector()) {
         vector.MoveOffset(-r.x, -r.y);
