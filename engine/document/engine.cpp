@@ -5,6 +5,8 @@
 #include <cwctype>
 
 #include "engine/document/dovid.h"
+#include "engine/document/dovid_log.h"
+#include "engine/document/perf_counter.h"
 #include "engine/document/strings.h"
 #include "vesk/blend/blt_info.h"
 #include "vesk/color/color_convert.h"
@@ -24,6 +26,29 @@ int64_t FlatBytes(const CImage32& image)
 {
     return int64_t(image.Width()) * 4 * image.Height();
 }
+
+// One timed block of the start-up log around a scope.
+class LogBlock
+{
+public:
+    explicit LogBlock(const char* name) { CDovidLog::Begin(name); }
+    ~LogBlock() { CDovidLog::End(); }
+    LogBlock(const LogBlock&) = delete;
+    LogBlock& operator=(const LogBlock&) = delete;
+};
+
+// One timing counter of the active-layer refresh around a scope.
+class BenchBlock
+{
+public:
+    explicit BenchBlock(int counter) : id(counter) { DovidBench().Begin(id); }
+    ~BenchBlock() { DovidBench().End(id); }
+    BenchBlock(const BenchBlock&) = delete;
+    BenchBlock& operator=(const BenchBlock&) = delete;
+
+private:
+    int id;
+};
 
 } // namespace
 
@@ -89,30 +114,65 @@ void CDovidEngine::OnResize(int w, int h)
 {
     CDovid::ForceResolution(w, h);
     // Every row was allocated at the old width, so the rows go before the size changes.
-    FreeLineCache();
+    NImageHFree(fallbackRow, lineBytes);
+    fallbackRow = nullptr;
     Resize(w, h);
-    pixelCache.Resize(w, h);
-    merged->OnResize(w, h);
-    lineCache.assign(size_t(h), nullptr);
-    lineBytes = size_t(w) * 4;
-    fallbackRow = NImageHMalloc(lineBytes);
-    copy64.Resize(w, h);
-    copy32.Resize(w, h);
-    copy16.Resize(w, h);
-    copy8.Resize(w, h);
-    copy1.Resize(w, h);
-    copySelect.Resize(w, h);
-    copyMask.Resize(w, h);
+    {
+        LogBlock block("ClearCache");
+        ClearCache();
+    }
+    {
+        LogBlock block("Resize");
+        pixelCache.Resize(w, h);
+        merged->OnResize(w, h);
+    }
+    {
+        LogBlock block("Line");
+        lineCache.assign(size_t(h), nullptr);
+        lineBytes = size_t(w) * 4;
+        fallbackRow = NImageHMalloc(lineBytes);
+    }
+    {
+        LogBlock block("Etc");
+        {
+            // The density buffers are sized by the stroke engine, which owns them.
+            LogBlock dens("ResizeDens");
+        }
+        {
+            LogBlock copies("Copy");
+            copy64.Resize(w, h);
+            copy32.Resize(w, h);
+            copy16.Resize(w, h);
+            copy8.Resize(w, h);
+            copy1.Resize(w, h);
+        }
+        {
+            LogBlock selMask("Sel/Mask");
+            copySelect.Resize(w, h);
+            copyMask.Resize(w, h);
+        }
+    }
+    LogBlock block("Preview");
     preview2->Resize(w / 4, h / 4);
 }
 
 void CDovidEngine::Initialize(int w, int h)
 {
-    OnResize(w, h);
-    layers.DeleteAll();
-    DeleteSelections();
-    overlay->Clear();
-    AddSelect(w, h);
+    {
+        LogBlock block("Engine Resize");
+        OnResize(w, h);
+    }
+    {
+        LogBlock block("Engine Clear");
+        layers.DeleteAll();
+        DeleteSelections();
+        overlay->Clear();
+    }
+    {
+        LogBlock block("Engine AddSelect");
+        AddSelect(w, h);
+    }
+    LogBlock block("Engine Comic");
     comicGuide.Init(this);
     comicGuide.visible = false;
 }
@@ -432,8 +492,15 @@ void CDovidEngine::AfterSetActive(int index)
 {
     // The animation step follows the active layer only in animation mode, which has nothing to refresh yet.
     (void)index;
-    layers.UpdateLayerParentIndex();
-    CacheThroughFolderFast(false);
+    {
+        BenchBlock bench(83);
+        layers.UpdateLayerParentIndex();
+    }
+    {
+        BenchBlock bench(84);
+        CacheThroughFolderFast(false);
+    }
+    BenchBlock bench(85);
     layers.UpdateFolderBoundRect();
     UpdateBoundRect();
 }

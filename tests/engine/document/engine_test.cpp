@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "engine/document/dovid_log.h"
 #include "engine/document/strings.h"
+#include "vesk/core/string_convert.h"
 
 using namespace vesk;
 
@@ -451,4 +455,24 @@ TEST_F(DovidEngineTest, SetActiveAnimeFindsTheFramesLayer)
     EXPECT_EQ(e.ActiveIndex(), 5);
     e.SetActiveAnime(9);
     EXPECT_EQ(e.ActiveIndex(), 5);
+}
+
+TEST_F(DovidEngineTest, BlankInitialisationLogsItsSteps)
+{
+    const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / "kv_engine_init_log.txt";
+    ASSERT_TRUE(CDovidLog::Open(utf8_to_nstring(path.string())));
+    e.Initialize(40, 30);
+    CDovidLog::Close();
+    std::ifstream in(path);
+    std::vector<std::string> begins;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("Begin: ") != std::string::npos) begins.push_back(line);
+    }
+    std::filesystem::remove(path);
+    const std::vector<std::string> expected = {
+        "Begin: Engine Resize", "  Begin: ClearCache",   "  Begin: Resize",         "  Begin: Line",
+        "  Begin: Etc",         "    Begin: ResizeDens", "    Begin: Copy",         "    Begin: Sel/Mask",
+        "  Begin: Preview",     "Begin: Engine Clear",   "Begin: Engine AddSelect", "Begin: Engine Comic",
+    };
+    EXPECT_EQ(begins, expected);
 }
