@@ -449,8 +449,9 @@ NRECT CDovidLayerTable::ContentRect() const
     for (int i = 0; i < layers.count; ++i) {
         const CDovidLayer* l = layers.items[i];
         if (l->IsFolder()) continue;
+        // An empty layer with an offset has a moved empty rectangle, which must not stretch the union.
         const NRECT r = l->ColoredRectCanvas();
-        out.Add(&r);
+        if (r.width > 0 && r.height > 0) out.Add(&r);
     }
     return out;
 }

@@ -476,3 +476,30 @@ TEST_F(DovidEngineTest, BlankInitialisationLogsItsSteps)
     };
     EXPECT_EQ(begins, expected);
 }
+
+TEST_F(DovidEngineTest, RefreshUpdatesFolderAndDocumentBounds)
+{
+    e.Initialize(512, 512);
+    CDovidLayer* a = Push(1, 10);
+    CDovidLayer* b = Push(2, 10);
+    CDovidLayer* empty = Push(3, -1);
+    Push(10, -1, kLayerFolder);
+    for (CDovidLayer* l : {a, b, empty})
+        l->Initialize(kLayer32Bpp, 512, 512, &e);
+    a->Img32().PixelSet(10, 10, TBpp32::FromWord(0xFFFFFFFF));
+    b->Img32().PixelSet(300, 300, TBpp32::FromWord(0xFFFFFFFF));
+    empty->SetOffset(-400, -400);
+    a->UpdateBoundRect();
+    b->UpdateBoundRect();
+    b->SetVisible(false);
+    e.SetActive(0);
+    // The folder holds only its visible layers' bounds; the document holds every non-folder layer's.
+    const NRECT folder = e.LayerAt(3)->boundRect;
+    EXPECT_EQ(folder.x, 0);
+    EXPECT_EQ(folder.Right(), 128);
+    const NRECT all = e.BoundRect();
+    EXPECT_EQ(all.x, 0);
+    EXPECT_EQ(all.y, 0);
+    EXPECT_EQ(all.Right(), 384);
+    EXPECT_EQ(all.Bottom(), 384);
+}
