@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cwctype>
+#include <unordered_set>
 
 #include "engine/document/dovid.h"
 #include "engine/document/dovid_log.h"
@@ -377,16 +377,16 @@ void CDovidEngine::SanitizeLayerID()
         if (!layer->IsFolder()) continue;
         // The contents of this folder are the contiguous block directly below it, judged on the IDs as
         // they were; only its own children move to the new ID, nested folders keep theirs.
-        std::vector<int> inner{old};
+        std::unordered_set<int> inner{old};
         for (int k = j - 1; k >= 0; --k) {
             const CDovidLayer* below = layers.LayerAt(k);
             const int pid = below->ParentID();
-            if (std::find(inner.begin(), inner.end(), pid) == inner.end()) break;
+            if (!inner.count(pid)) break;
             if (pid == old) {
                 newParent[size_t(k)] = fresh;
                 reparent[size_t(k)] = 1;
             }
-            if (below->IsFolder()) inner.push_back(oldIDs[size_t(k)]);
+            if (below->IsFolder()) inner.insert(oldIDs[size_t(k)]);
         }
     }
     for (int k = 0; k < n; ++k) {

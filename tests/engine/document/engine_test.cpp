@@ -183,19 +183,24 @@ TEST_F(DovidEngineTest, SanitizeLayerIDRenumbersRepeatsAndTheirContents)
     EXPECT_EQ(parents, (std::vector<int>{3, -1, 9, 9, -1}));
     EXPECT_TRUE(e.LayerTable().CheckLayerRelation());
 
-    // A table of nothing but one ID becomes unique quickly.
-    e.Initialize(8, 8);
-    for (int i = 0; i < CDovidLayerTable::kMaxLayers; ++i)
-        Push(1, -1);
-    const auto start = std::chrono::steady_clock::now();
-    e.SanitizeLayerID();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 0.25);
-    std::set<int> unique;
-    for (int i = 0; i < e.LayerCount(); ++i)
-        unique.insert(e.LayerAt(i)->ID());
-    EXPECT_EQ(unique.size(), size_t(CDovidLayerTable::kMaxLayers));
-    EXPECT_EQ(*unique.begin(), 1);
+    // A table of nothing but one ID becomes unique quickly, also as a chain of folders each holding the
+    // rest of the table below it.
+    for (const bool folders : {false, true}) {
+        e.Initialize(8, 8);
+        for (int i = 0; i < CDovidLayerTable::kMaxLayers; ++i)
+            Push(1, folders && i + 1 < CDovidLayerTable::kMaxLayers ? 1 : -1,
+                 folders ? kLayerFolder : kLayer32Bpp);
+        const auto start = std::chrono::steady_clock::now();
+        e.SanitizeLayerID();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 0.25) << folders;
+        std::set<int> unique;
+        for (int i = 0; i < e.LayerCount(); ++i)
+            unique.insert(e.LayerAt(i)->ID());
+        EXPECT_EQ(unique.size(), size_t(CDovidLayerTable::kMaxLayers)) << folders;
+        EXPECT_EQ(*unique.begin(), 1);
+    }
 }
 
 TEST_F(DovidEngineTest, SelectionsStopAtSixteen)
