@@ -508,3 +508,15 @@ TEST_F(DovidEngineTest, RefreshUpdatesFolderAndDocumentBounds)
     EXPECT_EQ(all.Right(), 384);
     EXPECT_EQ(all.Bottom(), 384);
 }
+
+TEST_F(DovidEngineTest, ResolutionChangeRebuildsHalftoneScreens)
+{
+    e.Initialize(64, 64, kLayer8Bpp);
+    CDovidLayer* grey = e.ActiveLayer();
+    grey->SetHalftone(THalftoneType(1), 60, true);
+    const int cellAt600 = grey->Halftone().CellWidth();
+    e.SetDpiAndUpdate(300);
+    EXPECT_EQ(grey->Halftone().Dpi(), 300);
+    EXPECT_LT(grey->Halftone().CellWidth(), cellAt600);
+    EXPECT_EQ(grey->HalftoneLine(), 60);
+}
