@@ -277,11 +277,12 @@ void CDovidEngine::CopyProp(const CDovidEngine& src)
     layerChannel = src.layerChannel;
     OnResize(src.width, src.height);
     layers.DeleteAll();
+    // A default layer's properties are the one way to give a new layer its document while leaving it empty.
+    const CDovidLayer blank;
     for (int i = 0; i < src.layers.Count(); ++i) {
         CDovidLayer* layer = layers.Add();
         if (!layer) break;
-        // The property copy is the one way to give a layer its document without sizing its images.
-        layer->CopyProp(*src.layers.LayerAt(i), this, false);
+        layer->CopyProp(blank, this, false);
     }
     DeleteSelections();
     for (int i = 0; i < src.selections.count; ++i) {

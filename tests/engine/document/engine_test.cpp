@@ -252,6 +252,14 @@ TEST_F(DovidEngineTest, CopyTakesLayersSelectionsAndOverlays)
     EXPECT_EQ(copy.LayerAt(0)->Img32().PixelGet(150, 60).Word(), 0xFF00FF00u);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(copy.LayerAt(i)->Core(), &copy);
+    // The property copy alone gives as many empty layers of this document.
+    CDovidEngine shell(param);
+    shell.CopyProp(e);
+    ASSERT_EQ(shell.LayerCount(), 3);
+    EXPECT_EQ(shell.SelectCount(), 2);
+    EXPECT_EQ(shell.LayerAt(2)->Core(), &shell);
+    EXPECT_EQ(shell.LayerAt(2)->ID(), 0);
+    EXPECT_FALSE(shell.LayerAt(2)->IsFolder());
     // The copy owns its layers: the source's change does not reach it.
     e.LayerAt(0)->Img32().PixelSet(150, 60, TBpp32::FromWord(0));
     EXPECT_EQ(copy.LayerAt(0)->Img32().PixelGet(150, 60).Word(), 0xFF00FF00u);
