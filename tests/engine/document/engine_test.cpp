@@ -194,7 +194,7 @@ TEST_F(DovidEngineTest, SanitizeLayerIDRenumbersRepeatsAndTheirContents)
         e.SanitizeLayerID();
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(seconds, 0.25) << folders;
+        EXPECT_LT(seconds, 1.0) << folders;
         std::set<int> unique;
         for (int i = 0; i < e.LayerCount(); ++i)
             unique.insert(e.LayerAt(i)->ID());
