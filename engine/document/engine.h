@@ -1,0 +1,256 @@
+// The in-memory document: the core's description plus the layer table, up to 16 pixel selections, the
+// caches of the pixel queries and six owned helpers (animation, timeline, merged-image cache, compositor,
+// overlays, colour management).
+//
+// Lifetime: a new engine holds no layers and no selections; an Initialize form, a copy or a file reader
+// fills it, and every initialised document has at least one selection. Open documents and undo snapshots
+// are built over the process-wide tool state; temporary documents (previews, readers) over a
+// CDovidEngineParam, which must outlive them.
+//
+// Threads: no lock; one owner thread at a time (the canvas's input thread or the UI thread). The working
+// flag is the one member read from elsewhere (UI timers skip the document while it is set).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/brush/ruler.h"
+#include "engine/document/core.h"
+#include "engine/document/dovid_control.h"
+#include "engine/document/engine_animation.h"
+#include "engine/document/engine_cms.h"
+#include "engine/document/engine_merged.h"
+#include "engine/document/engine_overlay.h"
+#include "engine/document/engine_raster.h"
+#include "engine/document/engine_timeline.h"
+#include "engine/document/layer_table.h"
+#include "engine/document/select.h"
+#include "engine/document/system_settings.h"
+#include "engine/document/timelapse_recorder.h"
+#include "engine/document/tool_state.h"
+#include "vesk/core/class_array.h"
+#include "vesk/image/image1.h"
+#include "vesk/image/image32.h"
+#include "vesk/image/image64.h"
+#include "vesk/image/image8.h"
+#include "vesk/image/tile_image.h"
+#include "vesk/memory/image_memory.h"
+
+namespace vesk {
+
+// The stroke engine's canvas-sized density and blur buffers; the stroke engine makes and frees them.
+class CDovidBrushDensity;
+
+// Channel width of new bitmap layers: 0 eight bits (colour layers 32-bit), 1 sixteen bits (64-bit).
+enum TLayerChannel : int32_t {
+    kLayerChannel8 = 0,
+    kLayerChannel16 = 1,
+};
+
+// Private tool state for a temporary document; destroyed in reverse (system, rulers, control, tool).
+struct CDovidEngineParam
+{
+    CDovidTool tool;
+    CDovidControl control;
+    CDovidAlign align;
+    CDovidSystem system;
+};
+
+class CDovidEngine : public CDovidCore
+{
+public:
+    static constexpr int kMaxSelections = 16;
+    using Selections = class_array<CDovidSelect, kMaxSelections>;
+
+    CDovidEngine(CDovidTool* tool, CDovidControl* control, CDovidAlign* align, CDovidSystem* system);
+    explicit CDovidEngine(CDovidEngineParam& param);
+    ~CDovidEngine();
+    CDovidEngine(const CDovidEngine&) = delete;
+    CDovidEngine& operator=(const CDovidEngine&) = delete;
+
+    // Frees the cached composite rows and clears the pixel cache; the row slots stay.
+    void ClearCache();
+    // Makes every canvas-sized buffer width x height (each clamped to the largest canvas); layers and
+    // selections are the caller's.
+    void OnResize(int width, int height);
+
+    // Initialisation replaces the whole content; file data, depths and background stay.
+    // Blank: no layers, one empty selection, the comic guide fitted and hidden.
+    void Initialize(int width, int height);
+    // Blank with one layer of the kind, named after the first free "Layer" number, active.
+    void Initialize(int width, int height, TLayerType kind);
+    void InitializeARGB(int width, int height);
+    // One layer of the image's kind holding a copy of it.
+    void Initialize(const CImageTile64* src);
+    void Initialize(const CImageTile32* src);
+    void Initialize(const CImageTile8* src);
+    void Initialize(const CImageTile1* src);
+    void Initialize(const CImage32* src);
+    void Initialize(const CImage8* src);
+    void Initialize(const CImage1* src);
+    // For readers that fill the layer themselves.
+    void AfterInitializeFromImage(CDovidLayer* layer);
+
+    // Copying. CopyProp gives this document the source's description and as many empty layers and
+    // selections; Copy adds every layer's and selection's content and the overlays.
+    void CopyProp(const CDovidEngine& src);
+    void Copy(const CDovidEngine& src);
+    // Renumbers a copied layer so that IDs start just above offset, mapping its parent through the same
+    // shift (-1 when the source has no such parent).
+    static void AdjustLayerID(CDovidLayer* layer, const CDovidEngine* src, const CDovidLayer* srcLayer,
+                              int offset);
+
+    // Selections. A 17th is refused: AddSelect does nothing, AddSelect8 answers null.
+    void AddSelect(int width, int height);
+    CDovidSelect* AddSelect8(int* outIndex);
+    int SelectCount() const { return selections.count; }
+    CDovidSelect* SelectAt(int i) const { return selections.Get(i); }
+    CDovidSelect* CurrentSelect() const { return selections.Get(selections.active); }
+
+    // Layers.
+    CDovidLayerTable& LayerTable() { return layers; }
+    const CDovidLayerTable& LayerTable() const { return layers; }
+    int LayerCount() const { return layers.Count(); }
+    CDovidLayer* LayerAt(int index) const { return layers.LayerAt(index); }
+    int ActiveIndex() const { return layers.ActiveIndex(); }
+    CDovidLayer* ActiveLayer() const { return layers.ActiveLayer(); }
+    bool DeleteLayerAt(int index) { return layers.DeleteLayerAt(index); }
+    bool SetLayer(int index, CDovidLayer* layer) { return layers.SetLayer(index, layer); }
+    // Null when either index is outside its range; ActiveVectors null unless the active layer is a vector
+    // layer.
+    CDovidVector* VectorAt(int layerIndex, int objectIndex) const;
+    CDovidVectorList* ActiveVectors() const;
+
+    // Layer IDs and names.
+    int MinLayerID() const { return layers.MinLayerID(); }
+    int MaxLayerID() const { return layers.MaxLayerID(); }
+    CDovidLayer* FindLayerByID(int id) const { return layers.FindLayerByID(id); }
+    int FindLayerIndexByID(int id) const { return layers.FindLayerIndexByID(id); }
+    // Gives every repeated ID but the first a fresh one; the contiguous block of a renumbered folder's
+    // contents follows it to the new ID.
+    void SanitizeLayerID();
+    // base followed by the smallest positive number no layer name carries ("Layer1", "Layer2", ...).
+    std::wstring NextLayerName(const std::wstring& base) const;
+    void ClearLayerEdited();
+
+    // Bounds of the content of every non-folder layer, as last refreshed.
+    void UpdateBoundRect() { boundRect = layers.ContentRect(); }
+    NRECT BoundRect() const { return boundRect; }
+
+    // Active and selected layers. SetActive clamps, makes the layer active and alone selected, refreshes
+    // the caches and records the change in the folders above it and in a recording time-lapse.
+    void SetActive(int index);
+    // Re-applies the current active index after a structural change.
+    void SetActive();
+    // Keeps a multi-selection that already holds the target.
+    void SetActiveTo(int index);
+    void SetActiveByID(int id);
+    // Activates the layer standing for a frame: a folder's last activated layer, or else its lowest direct
+    // child; nothing when there is none.
+    void SetActiveAnime(int index);
+    // Refreshes the cached parent indexes, pass-through lists and bounds after any change of the active
+    // layer or of the table.
+    void AfterSetActive(int index);
+    void SaveLastSelectedLayerID();
+    // The active index first (-1 for an empty table), then the other selected indexes ascending.
+    std::vector<int> GetActiveSelected() const;
+    void SetActiveSelected(const std::vector<int>& list);
+    void AddSelected(const std::vector<int>& list);
+    // A displayed row to a table index: 0 before the list, the layer count past its end.
+    int LayerIndexAbs(const std::vector<int>& list, int position) const;
+    bool InsideCanvas(int x, int y) const { return x >= 0 && x < width && y >= 0 && y < height; }
+    bool OutsideCanvas(int x, int y) const { return !InsideCanvas(x, y); }
+    // Every layer's list of visible pass-through ancestors (only the direct parent with directOnly).
+    void CacheThroughFolderFast(bool directOnly);
+    // The area a transform acts on: the current selection's bounds when it holds anything, else the
+    // bounds of the selected layers' pixels and masks that take part in the edit, grown by one pixel.
+    NRECT TransformRect(bool exact) const;
+    // Ascending indexes of the layers a transform moves: selected, or inside a selected folder (cached
+    // parents); with editableOnly only brush-editable kinds and layers with a mask.
+    std::vector<int> TransformIndex(bool editableOnly) const;
+    // Dissolves the folder at index: its children move to its parent, its contents stay in place. A layer
+    // that is not a folder is only made active.
+    void CancelFolder(int index);
+    // The pass-through folders above a non-folder layer, nearest first, through cached parent indexes;
+    // with directOnly at most the direct parent.
+    std::vector<CDovidLayer*> GetThroughFolderFast(int index, bool directOnly) const;
+
+    // Small services.
+    bool Working() const { return working.load(std::memory_order_acquire); }
+    void SetWorking(bool on) { working.store(on, std::memory_order_release); }
+    bool LiquifyPending() const { return liquifyPending; }
+    void SetLiquifyPending(bool on) { liquifyPending = on; }
+    bool SoloMode() const { return soloMode; }
+    void SetSoloMode(bool on) { soloMode = on; }
+    TLayerChannel LC() const { return layerChannel; }
+    bool LC8() const { return layerChannel == kLayerChannel8; }
+    bool LC16() const { return layerChannel == kLayerChannel16; }
+    void SetLC(TLayerChannel c) { layerChannel = c; }
+    // 16 bits for 16-bit grey and 64-bit colour, 8 for every other kind.
+    void SetLC(TLayerType kind)
+    {
+        layerChannel = kind == kLayer16Bpp || kind == kLayer64Bpp ? kLayerChannel16 : kLayerChannel8;
+    }
+    TimelapseRecorder& Timelapse() { return timelapse; }
+    const TimelapseRecorder& Timelapse() const { return timelapse; }
+    void SetDpiAndUpdate(int d);
+    // Halftone screens and text objects depend on the resolution.
+    void AfterDpiChanged();
+    // Opaque white for light colours (luma at least half), opaque black for dark ones.
+    static TBpp32 IgnoredColor(TBpp32 c);
+    static TBpp64 IgnoredColor(TBpp64 c);
+    // Gathers the streams every layer no longer uses into the pending set; whether it holds any.
+    bool HasPendingDelete();
+    // The first preview at width x height; the second at the canvas scaled by the largest power of one
+    // half that fits the first.
+    void ResizePreview(int w, int h);
+
+    // Memory of the working buffers in bytes: both previews, the allocated tiles of the edit copies and of
+    // the pixel cache.
+    int64_t SizeWork() const;
+
+    CImageTile32& PixelCache() { return pixelCache; }
+    int LineCacheRows() const { return int(lineCache.size()); }
+
+    CDovidEngineAnimation* Animation() const { return animation.get(); }
+    CDovidEngineTimeline* Timeline() const { return timeline.get(); }
+    CDovidEngineMerged* Merged() const { return merged.get(); }
+    CDovidEngineRaster* Raster() const { return raster.get(); }
+    CDovidEngineOverlay* Overlays() const { return overlay.get(); }
+    CDovidEngineCMS* CMS() const { return cms.get(); }
+
+private:
+    void InitConstructor();
+    void FreeLineCache();
+    void DeleteSelections() { selections.Clear(); }
+    // Blank document with one layer of the kind at the image's size; the caller fills the image.
+    CDovidLayer* InitializeLayer(int w, int h, TLayerType kind);
+    void FinishImageLayer(CDovidLayer* layer);
+
+    std::atomic<bool> working{false};
+    bool liquifyPending = false;
+    bool soloMode = false;
+    TLayerChannel layerChannel = kLayerChannel8;
+    CDovidLayerTable layers;
+    Selections selections;
+    CImageTile32 pixelCache;
+    NRECT boundRect;
+    std::vector<NMemHandle*> lineCache; // one slot per canvas row, filled on demand
+    size_t lineBytes = 0;               // the size every row and the fallback row were allocated with
+    NMemHandle* fallbackRow = nullptr;
+    // Made in this order by InitConstructor and deleted in the same order by the destructor.
+    std::unique_ptr<CDovidEngineAnimation> animation;
+    std::unique_ptr<CDovidEngineTimeline> timeline;
+    std::unique_ptr<CDovidEngineMerged> merged;
+    std::unique_ptr<CDovidEngineRaster> raster;
+    std::unique_ptr<CDovidEngineOverlay> overlay;
+    std::unique_ptr<CDovidEngineCMS> cms;
+    TimelapseRecorder timelapse;
+    // Held through its declaration only: the unit that creates the buffers supplies the deleter.
+    std::shared_ptr<CDovidBrushDensity> density;
+};
+
+} // namespace vesk

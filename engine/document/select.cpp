@@ -1,0 +1,46 @@
+#include "engine/document/select.h"
+
+#include "engine/document/core.h"
+
+namespace vesk {
+
+CDovidSelect::CDovidSelect()
+{
+    mipmap.source = &img;
+}
+
+void CDovidSelect::Resize(int width, int height)
+{
+    img.Resize(width, height);
+    mipmap.Resize();
+}
+
+void CDovidSelect::Copy(const CDovidSelect& src)
+{
+    img.Copy(src.img);
+    mipmap.Resize();
+    mipmap.UpdateAll();
+    thumb.Copy(src.thumb);
+}
+
+int32_t CDovidSelect::Size() const
+{
+    const int64_t tiles = int64_t(GetAllocatedTileRects(img).size());
+    const int64_t bytes =
+        tiles * CImageTile8::kTile * CImageTile8::kTile + int64_t(thumb.Width()) * thumb.Height();
+    return bytes > INT32_MAX ? INT32_MAX : int32_t(bytes);
+}
+
+void CDovidSelect::ResizeThumb()
+{
+    if (!owner) return;
+    thumb.Resize(owner->Preview1().Width(), owner->Preview1().Height());
+    thumb.Fill(TBpp8(0));
+}
+
+void CDovidSelect::ClearThumb()
+{
+    thumb.Fill(TBpp8(0));
+}
+
+} // namespace vesk
