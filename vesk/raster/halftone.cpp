@@ -2,6 +2,7 @@
 
 #include "vesk/core/numbers.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
@@ -488,6 +489,89 @@ uint8_t CHalftoneData::Pixel8(int x, int y, int density) const
     }
     if (density > 127) return 255;
     return cells8[size_t(density)].PixelGet(px, py);
+}
+
+void CHalftoneData::DitherRow(int x, int y, const uint8_t* density, int count, uint8_t* out) const
+{
+    if (count <= 0) return;
+    std::fill(out, out + (count + 7) / 8, uint8_t(0));
+    auto put = [out](int j) { out[j >> 3] = uint8_t(out[j >> 3] | (1u << (j & 7))); };
+    if (cells.empty()) {
+        for (int j = 0; j < count; ++j)
+            if (density[j] >= 255) put(j);
+        return;
+    }
+    // The cell column and the position inside the cell advance along the row instead of being divided
+    // out for every pixel; the row of each cell is fixed.
+    const int cy = y / cellHeight, py = y % cellHeight;
+    int cx = x / cellWidth, px = x % cellWidth;
+    auto bit = [&](int index) { return (cells[size_t(index)].CacheMT(0, py)[px >> 3].v >> (px & 7)) & 1; };
+    for (int j = 0; j < count; ++j) {
+        const int d = density[j];
+        bool on;
+        if (d <= 0)
+            on = false;
+        else if (d >= 255)
+            on = true;
+        else if (type == 1) {
+            // As DitherPixelCircle: alternate cells show the negative of the grey's complement.
+            const int s = cx + cy;
+            const int f = fraction[d];
+            if (s & 1 ? d < 128 : d >= 128)
+                on = d >= 128;
+            else if (f <= 0)
+                on = bit(d);
+            else {
+                const int g = s / 2 + cx;
+                const int m = ordered[((cy - g) & 7) * 8 + (g & 7)];
+                if (upper[d] == 255 || upper[d] == 128)
+                    on = f >= m || bit(lower[d]);
+                else
+                    on = bit(f >= m ? upper[d] : lower[d]);
+            }
+        } else {
+            const int f = fraction[d];
+            if (f < 1)
+                on = bit(d);
+            else
+                on = bit(f >= ordered[(cy & 7) * 8 + (cx & 7)] ? upper[d] : lower[d]);
+        }
+        if (on) put(j);
+        if (++px == cellWidth) {
+            px = 0;
+            ++cx;
+        }
+    }
+}
+
+void CHalftoneData::Pixel8Row(int x, int y, const uint8_t* density, int count, uint8_t* out) const
+{
+    if (cells8.empty()) {
+        for (int j = 0; j < count; ++j)
+            out[j] = density[j] >= 255 ? 255 : 0;
+        return;
+    }
+    const int cy = y / cellHeight, py = y % cellHeight;
+    int cx = x / cellWidth, px = x % cellWidth;
+    for (int j = 0; j < count; ++j) {
+        const int d = density[j];
+        uint8_t v;
+        if (d <= 0)
+            v = 0;
+        else if (d >= 255)
+            v = 255;
+        else if (type != 1)
+            v = cells8[size_t(d)].CacheMT(0, py)[px];
+        else if ((cx + cy) & 1)
+            v = d <= 127 ? 0 : uint8_t(255 - cells8[size_t(255 - d)].CacheMT(0, py)[px]);
+        else
+            v = d > 127 ? 255 : cells8[size_t(d)].CacheMT(0, py)[px];
+        out[j] = v;
+        if (++px == cellWidth) {
+            px = 0;
+            ++cx;
+        }
+    }
 }
 
 size_t CHalftoneData::SizeActual() const
