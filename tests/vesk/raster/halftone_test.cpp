@@ -309,7 +309,8 @@ TEST(CHalftoneData, RowFormsMatchThePixelForms)
         for (const int y : {0, 7, 29, 131}) {
             for (const int x : {0, 3, 37}) {
                 const int count = int(density.size()) - (x % 5);
-                std::vector<uint8_t> bits((size_t(count) + 7) / 8, 0xAA), grey(size_t(count));
+                std::vector<uint8_t> bits((size_t(count) + 7) / 8, 0xAA);
+                std::vector<uint8_t> grey(static_cast<size_t>(count));
                 h.DitherRow(x, y, density.data(), count, bits.data());
                 h.Pixel8Row(x, y, density.data(), count, grey.data());
                 for (int j = 0; j < count; ++j) {
@@ -318,7 +319,9 @@ TEST(CHalftoneData, RowFormsMatchThePixelForms)
                         << k.type << " " << x << "," << y << " +" << j;
                     ASSERT_EQ(grey[size_t(j)], h.Pixel8(x + j, y, density[size_t(j)])) << k.type << " +" << j;
                 }
-                if (count % 8) EXPECT_EQ(bits.back() >> (count % 8), 0);
+                if (count % 8) {
+                    EXPECT_EQ(bits.back() >> (count % 8), 0);
+                }
             }
         }
     }
