@@ -68,6 +68,12 @@ private:
     void CreateLines(int n, bool rows);
     void InterporateCells();
     TBpp1 CellPixel(int index, int x, int y) const;
+    // The first pixel byte of every cell and grey cell, for the row forms; empty when a cell is missing.
+    void IndexCells();
+
+    std::vector<const uint8_t*> cellBits;
+    std::vector<const uint8_t*> greyBits;
+    int64_t cellStride = 0;
 
     int ordered[64];
     int lower[256];
