@@ -379,11 +379,34 @@ public:
     void Optimize();
 
     // The halftone screen of grey layers (layer_halftone.cpp).
+    // Only 8-bit layers take a screen. Lines under 6 are stored as 5; cells are built only inside a
+    // document, and a refused cell set leaves the screen empty.
     void SetHalftone(THalftoneType type, int lines, bool resize);
+    void SetHalftone() { SetHalftone(prop.HalftoneType, prop.HalftoneLine, true); }
+    bool TypeHalftone() const { return Is8Bpp(); }
+    // Whole rebuild over the density's coloured tiles; a null rectangle means the same.
+    void UpdateHalftone();
     void UpdateHalftone(const NRECT* rect);
+    void UpdateHalftone(int x, int y, int w, int h);
+    // Screens a rectangle of the density into a screen of the same size, whole tiles at a time on the task
+    // runner; a uniformly empty density tile frees its screen tile.
+    static void UpdateHalftone(const CHalftoneData& cells, CImageTile1& screen, const CImageTile8& density,
+                               int x, int y, int w, int h, int ofsX, int ofsY);
+    static void UpdateHalftoneAA(const CHalftoneData& cells, CImageTile16& screen, const CImageTile8& density,
+                                 int x, int y, int w, int h, int ofsX, int ofsY);
+    // One tile into whichever screen is given, whose tile must exist; density null means uniform.
+    static void UpdateHalftone_Tile(const CHalftoneData& cells, CImageTile1* screen1, CImageTile16* screen16,
+                                    const CImage8* density, TBpp8 uniform, int c, int r, int ofsX, int ofsY);
+    // Where layer pixel 0 falls in the screen's repeat for a layer reaching left of or above the canvas.
+    static void GetHalftoneOffset(const CHalftoneData& cells, int ofsX, int ofsY, int& phaseX, int& phaseY);
 
     // The watercolour-edge effect (layer_effect.cpp).
+    // Refreshes the effect result over the rectangle (null: whole layer) with the layer's own image; 1-,
+    // 8- and 16-bit layers show their coverage in the layer colour. Nothing while the effect kind is 0.
     void UpdateEffect(const NRECT* rect = nullptr);
+    bool UseEffect() const { return effect.Type() != 0; }
+    // The kinds the effect is offered for.
+    bool TypeEffect() const { return Is32Bpp() || Is64Bpp(); }
 
     // Rendered content of vector, text, 3D and pen layers, and the histogram (layer_content.cpp).
     void UpdateHistogram();

@@ -174,8 +174,8 @@ template <class TLevel, class TAbove> void RebuildLevel(TLevel* level, const TAb
 // A rectangle covering at least this many pixels (width plus height) walks whole source tiles.
 constexpr int kTileWalkFrom = 256;
 
-template <class TLevel>
-void RebuildLevelRect(TLevel* level, const TLevel* above, int x, int y, int width, int height)
+template <class TLevel, class TAbove>
+void RebuildLevelRect(TLevel* level, const TAbove* above, int x, int y, int width, int height)
 {
     if (!level || !above || !level->tiles || !above->tiles) return;
     const int x0 = std::max(x, 0);
@@ -197,9 +197,9 @@ void RebuildLevelRect(TLevel* level, const TLevel* above, int x, int y, int widt
         for (int r = r0; r <= r1; ++r) {
             for (int c = c0; c <= c1; ++c) {
                 // Outside the grid GetTile gives no tile and the zero default value.
-                typename TLevel::P uniform{};
+                typename TAbove::P uniform{};
                 const auto* tile = above->GetTile(c, r, &uniform);
-                ReduceTile<TLevel, TLevel>(out, above, tile, uniform, c, r);
+                ReduceTile<TLevel, TAbove>(out, above, tile, uniform, c, r);
             }
         }
     } else {
@@ -250,7 +250,8 @@ bool CMipmapTile<TSource, TLevel, kLevels>::Update(int x, int y, int width, int 
     const NRECT clipped(x0, y0, int(x1 - x0), int(y1 - y0));
     NRECT r(clipped);
     r.Align(2);
-    UpdateLevelRect(levels[0], source, r.x, r.y, r.width, r.height);
+    // Level 0 reads the source directly, which for the one-bit pyramid is not of the level's depth.
+    RebuildLevelRect(levels[0], source, r.x, r.y, r.width, r.height);
     for (int j = 1; j < std::min(depth, kLevels); ++j) {
         r = clipped;
         r.Align(2 << j);
@@ -280,6 +281,7 @@ template <class TImage, int kLevels> bool CMipmapTileLoop<TImage, kLevels>::Upda
 template bool CMipmapTile1::UpdateAll();
 template void CMipmapTile1::UpdateLevel(CImageTile8*, const CImageTile1*);
 template void CMipmapTile1::UpdateLevel(CImageTile8*, const CImageTile8*);
+template bool CMipmapTile1::Update(int, int, int, int, int);
 template bool CMipmapTile8::UpdateAll();
 template void CMipmapTile8::UpdateLevel(CImageTile8*, const CImageTile8*);
 template bool CMipmapTile8::Update(int, int, int, int, int);

@@ -2,6 +2,7 @@
 
 #include "vesk/core/numbers.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
@@ -125,6 +126,8 @@ void CHalftoneData::Init()
 
 void CHalftoneData::Clear()
 {
+    cellBits.clear();
+    greyBits.clear();
     std::vector<CImage1>().swap(grow);
     std::vector<CImage1>().swap(cells);
     std::vector<CImage8>().swap(cells8);
@@ -154,6 +157,28 @@ void CHalftoneData::Create(THalftoneType t, double ln, int d)
         CreateYLine(RoundHalfAway(c2));
     cellWidth = cells[0].Width();
     cellHeight = cells[0].Height();
+    IndexCells();
+}
+
+void CHalftoneData::IndexCells()
+{
+    cellBits.clear();
+    greyBits.clear();
+    cellStride = cells.empty() ? 0 : cells[0].RowBytes();
+    std::vector<const uint8_t*> bits, grey;
+    for (const CImage1& c : cells) {
+        if (c.Width() != cellWidth || c.Height() != cellHeight || !c.HasPixels()) return;
+        bits.push_back(&c.Pixels()->v);
+    }
+    // The dot screen mirrors its lower grey cells for the upper half and leaves those empty.
+    const size_t greyCount = type == 1 ? 128 : 256;
+    for (size_t k = 0; k < cells8.size(); ++k) {
+        const CImage8& c = cells8[k];
+        if (k < greyCount && (c.Width() != cellWidth || c.Height() != cellHeight || !c.HasPixels())) return;
+        grey.push_back(k < greyCount ? c.Pixels() : nullptr);
+    }
+    cellBits = std::move(bits);
+    greyBits = std::move(grey);
 }
 
 void CHalftoneData::Copy(const CHalftoneData& src)
@@ -488,6 +513,105 @@ uint8_t CHalftoneData::Pixel8(int x, int y, int density) const
     }
     if (density > 127) return 255;
     return cells8[size_t(density)].PixelGet(px, py);
+}
+
+void CHalftoneData::DitherRow(int x, int y, const uint8_t* density, int count, uint8_t* out) const
+{
+    if (count <= 0) return;
+    if (cellBits.size() != 256) {
+        std::fill(out, out + (count + 7) / 8, uint8_t(0));
+        for (int j = 0; j < count; ++j)
+            if (DitherPixel(x + j, y, density[j]).v & 1) out[j >> 3] = uint8_t(out[j >> 3] | (1u << (j & 7)));
+        return;
+    }
+    // The cell column and the position inside the cell advance along the row instead of being divided
+    // out for every pixel; what depends on the cell alone (its parity and ordered threshold) is set once
+    // per cell.
+    const int cy = y / cellHeight, py = y % cellHeight;
+    int cx = x / cellWidth, px = x % cellWidth;
+    const uint8_t* const* base = cellBits.data();
+    const int64_t rowOffset = py * cellStride;
+    const bool dots = type == 1;
+    int odd = 0, m = 0;
+    auto enterCell = [&] {
+        if (dots) {
+            const int s = cx + cy;
+            const int g = s / 2 + cx;
+            odd = s & 1;
+            m = ordered[((cy - g) & 7) * 8 + (g & 7)];
+        } else {
+            m = ordered[(cy & 7) * 8 + (cx & 7)];
+        }
+    };
+    enterCell();
+    auto bit = [&](int index) { return int(base[index][rowOffset + (px >> 3)] >> (px & 7)) & 1; };
+    uint32_t acc = 0;
+    for (int j = 0; j < count; ++j) {
+        const int d = density[j];
+        int on;
+        if (d == 0)
+            on = 0;
+        else if (d == 255)
+            on = 1;
+        else if (dots) {
+            // As DitherPixelCircle: alternate cells show the negative of the grey's complement.
+            const int f = fraction[d];
+            if (odd ? d < 128 : d >= 128)
+                on = d >= 128;
+            else if (f <= 0)
+                on = bit(d);
+            else if (upper[d] == 255 || upper[d] == 128)
+                on = f >= m || bit(lower[d]);
+            else
+                on = bit(f >= m ? upper[d] : lower[d]);
+        } else {
+            const int f = fraction[d];
+            on = f < 1 ? bit(d) : bit(f >= m ? upper[d] : lower[d]);
+        }
+        acc |= uint32_t(on) << (j & 7);
+        if ((j & 7) == 7) {
+            out[j >> 3] = uint8_t(acc);
+            acc = 0;
+        }
+        if (++px == cellWidth) {
+            px = 0;
+            ++cx;
+            enterCell();
+        }
+    }
+    if (count & 7) out[(count - 1) >> 3] = uint8_t(acc);
+}
+
+void CHalftoneData::Pixel8Row(int x, int y, const uint8_t* density, int count, uint8_t* out) const
+{
+    if (greyBits.size() != 256) {
+        for (int j = 0; j < count; ++j)
+            out[j] = Pixel8(x + j, y, density[j]);
+        return;
+    }
+    const int cy = y / cellHeight, py = y % cellHeight;
+    int cx = x / cellWidth, px = x % cellWidth;
+    const uint8_t* const* base = greyBits.data();
+    const int64_t rowOffset = int64_t(py) * cellWidth;
+    for (int j = 0; j < count; ++j) {
+        const int d = density[j];
+        uint8_t v;
+        if (d <= 0)
+            v = 0;
+        else if (d >= 255)
+            v = 255;
+        else if (type != 1)
+            v = base[d][rowOffset + px];
+        else if ((cx + cy) & 1)
+            v = d <= 127 ? 0 : uint8_t(255 - base[255 - d][rowOffset + px]);
+        else
+            v = d > 127 ? 255 : base[d][rowOffset + px];
+        out[j] = v;
+        if (++px == cellWidth) {
+            px = 0;
+            ++cx;
+        }
+    }
 }
 
 size_t CHalftoneData::SizeActual() const

@@ -38,6 +38,10 @@ public:
     void DitherPixelOther(int x, int y, int density, TBpp1& out) const;
     TBpp1 Pixel(int x, int y, int density) const;
     uint8_t Pixel8(int x, int y, int density) const;
+    // DitherPixel and Pixel8 of count pixels from (x, y) along a row, with the same results; the bits go
+    // least significant first into whole bytes of out (bits of the last byte beyond count become 0).
+    void DitherRow(int x, int y, const uint8_t* density, int count, uint8_t* out) const;
+    void Pixel8Row(int x, int y, const uint8_t* density, int count, uint8_t* out) const;
     size_t SizeActual() const;
 
     THalftoneType Type() const { return type; }
@@ -64,6 +68,12 @@ private:
     void CreateLines(int n, bool rows);
     void InterporateCells();
     TBpp1 CellPixel(int index, int x, int y) const;
+    // The first pixel byte of every cell and grey cell, for the row forms; empty when a cell is missing.
+    void IndexCells();
+
+    std::vector<const uint8_t*> cellBits;
+    std::vector<const uint8_t*> greyBits;
+    int64_t cellStride = 0;
 
     int ordered[64];
     int lower[256];

@@ -165,7 +165,7 @@ TEST(LayerTiles, ViewsFillTargetAndBrushImage)
     EXPECT_EQ(layer.Img32View(11), nullptr);
     EXPECT_EQ(layer.Img32View(-1), nullptr);
     EXPECT_EQ(layer.Img64View(1), layer.Mipmap64().levels[0]);
-    layer.Effect().prop.type = 1;
+    layer.Effect().SetType(1);
     EXPECT_EQ(layer.Img32View(0), &layer.Effect().img32);
 
     EXPECT_TRUE(layer.ActFillBitmap());

@@ -287,3 +287,42 @@ TEST(CDitherTable, RepeatsEvery512AndBuildsOnceAcrossThreads)
     EXPECT_EQ(g_ditherTable.Width(), 512);
     EXPECT_EQ(g_ditherTable.Height(), 512);
 }
+
+// The row forms give what the pixel forms give, for every kind, grey and cell phase (rows starting
+// inside a cell and crossing several), and leave the bits past the count clear.
+TEST(CHalftoneData, RowFormsMatchThePixelForms)
+{
+    const struct
+    {
+        THalftoneType type;
+        double lines;
+        int dpi;
+    } kinds[] = {{1, 60, 600}, {1, 17, 600}, {1, 120, 350}, {2, 45, 600}, {3, 33, 600}};
+    std::vector<uint8_t> density(203);
+    for (size_t j = 0; j < density.size(); ++j)
+        density[j] = uint8_t(j * 89 % 256);
+    density[5] = 0;
+    density[6] = 255;
+    for (const auto& k : kinds) {
+        CHalftoneData h;
+        h.Create(k.type, k.lines, k.dpi);
+        for (const int y : {0, 7, 29, 131}) {
+            for (const int x : {0, 3, 37}) {
+                const int count = int(density.size()) - (x % 5);
+                std::vector<uint8_t> bits((size_t(count) + 7) / 8, 0xAA);
+                std::vector<uint8_t> grey(static_cast<size_t>(count));
+                h.DitherRow(x, y, density.data(), count, bits.data());
+                h.Pixel8Row(x, y, density.data(), count, grey.data());
+                for (int j = 0; j < count; ++j) {
+                    ASSERT_EQ((bits[size_t(j) / 8] >> (j & 7)) & 1,
+                              h.DitherPixel(x + j, y, density[size_t(j)]) & 1)
+                        << k.type << " " << x << "," << y << " +" << j;
+                    ASSERT_EQ(grey[size_t(j)], h.Pixel8(x + j, y, density[size_t(j)])) << k.type << " +" << j;
+                }
+                if (count % 8) {
+                    EXPECT_EQ(bits.back() >> (count % 8), 0);
+                }
+            }
+        }
+    }
+}
