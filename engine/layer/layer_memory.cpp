@@ -60,15 +60,6 @@ template <class TImage> uint64_t Plain(const TImage& image)
     return uint64_t(std::max<int64_t>(image.RowBytes(), 0)) * uint64_t(std::max(image.Height(), 0));
 }
 
-// The overlay's figure: each item's image tiles and its pyramid; the shared overlay image is not counted.
-uint64_t OverlayBytes(const CDovidLayerOverlay& overlay)
-{
-    uint64_t total = 0;
-    for (const auto& item : overlay.items)
-        if (item) total += Allocated(item->img) + PyramidAllocated(item->mipmap);
-    return total;
-}
-
 template <class P> bool IsZero(const P& v)
 {
     const P zero{};
@@ -150,7 +141,7 @@ uint64_t CDovidLayer::Size() const
     }
     for (int i = 0; i < kSlots; ++i)
         total += Plain(folderBuffer32[i]) + Plain(clipBuffer32[i]);
-    if (overlay.Exists()) total += OverlayBytes(overlay);
+    if (overlay.Exists()) total += overlay.Size();
     total += Allocated(effect.img32) + Allocated(effect.img64) + PyramidAllocated(effect.mipmap32) +
              PyramidAllocated(effect.mipmap64);
     return total;
@@ -179,7 +170,7 @@ uint64_t CDovidLayer::SizeView() const
     default:
         break;
     }
-    if (overlay.Exists()) kib += OverlayBytes(overlay) / 1024;
+    if (overlay.Exists()) kib += overlay.Size() / 1024;
     return kib;
 }
 
