@@ -10,7 +10,8 @@ namespace vesk {
 namespace {
 
 // One tap; 0 outside the image. An absent tile gives its uniform value through the tile image's reader.
-template <class TImage> TSamplerPixelOf<TImage> Tap(const TImage* image, int64_t cx, int64_t cy)
+template <class TImage>
+[[gnu::always_inline]] inline TSamplerPixelOf<TImage> Tap(const TImage* image, int64_t cx, int64_t cy)
 {
     if (cx < 0 || cy < 0 || cx >= WidthOf(image) || cy >= HeightOf(image)) return TSamplerPixelOf<TImage>{};
     return image->PixelGet(int(cx), int(cy));
@@ -44,6 +45,25 @@ template <class P> P BlendSingle(const TBilinearWeights& w, P p00, P p10, P p01,
 template <class P>
 P BlendColour(const TBilinearWeights& w, const P& p00, const P& p10, const P& p01, const P& p11)
 {
+    using C = decltype(P{}.b);
+    // Four taps of one alpha (opaque areas above all): the weights sum to 255, so the alpha cancels out of
+    // each colour quotient, which becomes the plain weighted sum over 255, the same value without the
+    // divisions by a varying sum.
+    if (p00.a != 0 && p00.a == p10.a && p00.a == p01.a && p00.a == p11.a) {
+        auto mix = [&w](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+            return C((w.w00 * a + w.w10 * b + w.w01 * c + w.w11 * d) / 255u);
+        };
+        P out{};
+        out.b = mix(p00.b, p10.b, p01.b, p11.b);
+        out.g = mix(p00.g, p10.g, p01.g, p11.g);
+        out.r = mix(p00.r, p10.r, p01.r, p11.r);
+        const uint64_t v = uint64_t(255) * p00.a;
+        if constexpr (std::is_same_v<P, TBpp32>)
+            out.a = C(div255(uint32_t(v)));
+        else
+            out.a = C(Div255Exact(v));
+        return out;
+    }
     const P* taps[4] = {&p00, &p10, &p01, &p11};
     const uint32_t weights[4] = {w.w00, w.w10, w.w01, w.w11};
     uint64_t v = 0, sb = 0, sg = 0, sr = 0;
@@ -58,7 +78,6 @@ P BlendColour(const TBilinearWeights& w, const P& p00, const P& p10, const P& p0
     }
     P out{};
     if (v == 0) return out;
-    using C = decltype(out.b);
     out.b = C(sb / v);
     out.g = C(sg / v);
     out.r = C(sr / v);
