@@ -150,19 +150,19 @@ template <class V> V Clamp4(int64_t v, V a, V b, V c, V d)
     return V(std::clamp<int64_t>(v, lo, hi));
 }
 
-template <class V> V Get4Single(V a, V b, V c, V d, float t)
+// The four-tap blends take their weights ready-made, so that a bicubic sample works out the weights of
+// each axis once rather than once per row.
+template <class V> V Get4Single(V a, V b, V c, V d, const TWeights4& w)
 {
     if (a == b && a == c && a == d) return a;
-    const TWeights4 w = Weights4(t);
     return Clamp4(Trunc(Sum4(w, float(a), float(b), float(c), float(d))), a, b, c, d);
 }
 
-template <class P> P Get4Colour(const P& a, const P& b, const P& c, const P& d, float t)
+template <class P> P Get4Colour(const P& a, const P& b, const P& c, const P& d, const TWeights4& w)
 {
     if (a == b && a == c && a == d) return a;
     using C = decltype(a.b);
     constexpr int64_t kFull = std::is_same_v<P, TBpp32> ? 255 : 65535;
-    const TWeights4 w = Weights4(t);
     P out{};
     if (int64_t(a.a) + b.a + c.a + d.a == 4 * kFull) {
         out.b = Clamp4(Trunc(Sum4(w, a.b, b.b, c.b, d.b)), a.b, b.b, c.b, d.b);
@@ -187,23 +187,40 @@ template <class P> P Get4Colour(const P& a, const P& b, const P& c, const P& d, 
     return out;
 }
 
+TBpp8 Get4W(TBpp8 a, TBpp8 b, TBpp8 c, TBpp8 d, const TWeights4& w)
+{
+    return Get4Single(a, b, c, d, w);
+}
+TBpp16 Get4W(TBpp16 a, TBpp16 b, TBpp16 c, TBpp16 d, const TWeights4& w)
+{
+    return Get4Single(a, b, c, d, w);
+}
+TBpp32 Get4W(const TBpp32& a, const TBpp32& b, const TBpp32& c, const TBpp32& d, const TWeights4& w)
+{
+    return Get4Colour(a, b, c, d, w);
+}
+TBpp64 Get4W(const TBpp64& a, const TBpp64& b, const TBpp64& c, const TBpp64& d, const TWeights4& w)
+{
+    return Get4Colour(a, b, c, d, w);
+}
+
 } // namespace
 
 TBpp8 CBicubicFloat::Get4(TBpp8 a, TBpp8 b, TBpp8 c, TBpp8 d, float t)
 {
-    return Get4Single(a, b, c, d, t);
+    return Get4Single(a, b, c, d, Weights4(t));
 }
 TBpp16 CBicubicFloat::Get4(TBpp16 a, TBpp16 b, TBpp16 c, TBpp16 d, float t)
 {
-    return Get4Single(a, b, c, d, t);
+    return Get4Single(a, b, c, d, Weights4(t));
 }
 TBpp32 CBicubicFloat::Get4(const TBpp32& a, const TBpp32& b, const TBpp32& c, const TBpp32& d, float t)
 {
-    return Get4Colour(a, b, c, d, t);
+    return Get4Colour(a, b, c, d, Weights4(t));
 }
 TBpp64 CBicubicFloat::Get4(const TBpp64& a, const TBpp64& b, const TBpp64& c, const TBpp64& d, float t)
 {
-    return Get4Colour(a, b, c, d, t);
+    return Get4Colour(a, b, c, d, Weights4(t));
 }
 
 template <class TImage>
@@ -251,15 +268,16 @@ bool PixelGetBC(const TImage* image, int64_t x, int64_t y, TSamplerPixelOf<TImag
     };
     const float tx = float((x >> 8) & 255) / 255.0f;
     const float ty = float((y >> 8) & 255) / 255.0f;
+    const TWeights4 wx = Weights4(tx);
     P rows[4];
     for (int j = 0; j < 4; ++j) {
         const int64_t r = shift(iy - 1 + j, h);
         P p[4];
         for (int i = 0; i < 4; ++i)
             p[i] = Tap(image, shift(ix - 1 + i, w), r);
-        rows[j] = CBicubicFloat::Get4(p[0], p[1], p[2], p[3], tx);
+        rows[j] = Get4W(p[0], p[1], p[2], p[3], wx);
     }
-    out = CBicubicFloat::Get4(rows[0], rows[1], rows[2], rows[3], ty);
+    out = Get4W(rows[0], rows[1], rows[2], rows[3], Weights4(ty));
     return true;
 }
 
