@@ -432,8 +432,20 @@ public:
     const std::vector<uint64_t>& HistB() const { return histogram[3]; }
 
     // Resampling with the canvas (layer_resample.cpp).
+    // Scales every part of the layer by (sx, sy); sizes round half away from zero and stay at least 1 x 1.
+    // The one-bit image, text offset, pen strokes and vector objects change before the call returns; the
+    // other images stretch on the CPU pool, and the layer must stay untouched until the future resolves.
+    // A failed or cancelled stretch (code 2) puts the images back, so the layer ends as it was.
+    Future<FUnit> ResampleAsync(double sx, double sy, struct ProgressChecker& checker);
+    // Scales the vector objects (only the selected ones with selectedOnly) and refreshes the layer.
+    void ResampleVector(double sx, double sy, bool selectedOnly, bool aroundOwnCorner);
 
     // Free rotation (layer_rotate.cpp).
+    // Turns pixels and mask about the centre of their images by angle radians (counter-clockwise on the
+    // screen), growing the images to hold the turned content; right angles sample nearest. A text layer
+    // turns its text block, a vector layer nothing. False, with the layer unchanged, when the grown image
+    // cannot be had.
+    bool Rotate(double angle, TPixelGetFilter filter, TProgressCallback callback = nullptr);
 
     // Liquify (layer_liquify.cpp).
     // Resamples the canvas area from the saved pixels at each pixel's position plus its displacement.

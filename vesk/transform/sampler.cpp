@@ -10,7 +10,8 @@ namespace vesk {
 namespace {
 
 // One tap; 0 outside the image. An absent tile gives its uniform value through the tile image's reader.
-template <class TImage> TSamplerPixelOf<TImage> Tap(const TImage* image, int64_t cx, int64_t cy)
+template <class TImage>
+[[gnu::always_inline]] inline TSamplerPixelOf<TImage> Tap(const TImage* image, int64_t cx, int64_t cy)
 {
     if (cx < 0 || cy < 0 || cx >= WidthOf(image) || cy >= HeightOf(image)) return TSamplerPixelOf<TImage>{};
     return image->PixelGet(int(cx), int(cy));
@@ -44,6 +45,25 @@ template <class P> P BlendSingle(const TBilinearWeights& w, P p00, P p10, P p01,
 template <class P>
 P BlendColour(const TBilinearWeights& w, const P& p00, const P& p10, const P& p01, const P& p11)
 {
+    using C = decltype(P{}.b);
+    // Four taps of one alpha (opaque areas above all): the weights sum to 255, so the alpha cancels out of
+    // each colour quotient, which becomes the plain weighted sum over 255, the same value without the
+    // divisions by a varying sum.
+    if (p00.a != 0 && p00.a == p10.a && p00.a == p01.a && p00.a == p11.a) {
+        auto mix = [&w](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+            return C((w.w00 * a + w.w10 * b + w.w01 * c + w.w11 * d) / 255u);
+        };
+        P out{};
+        out.b = mix(p00.b, p10.b, p01.b, p11.b);
+        out.g = mix(p00.g, p10.g, p01.g, p11.g);
+        out.r = mix(p00.r, p10.r, p01.r, p11.r);
+        const uint64_t v = uint64_t(255) * p00.a;
+        if constexpr (std::is_same_v<P, TBpp32>)
+            out.a = C(div255(uint32_t(v)));
+        else
+            out.a = C(Div255Exact(v));
+        return out;
+    }
     const P* taps[4] = {&p00, &p10, &p01, &p11};
     const uint32_t weights[4] = {w.w00, w.w10, w.w01, w.w11};
     uint64_t v = 0, sb = 0, sg = 0, sr = 0;
@@ -58,7 +78,6 @@ P BlendColour(const TBilinearWeights& w, const P& p00, const P& p10, const P& p0
     }
     P out{};
     if (v == 0) return out;
-    using C = decltype(out.b);
     out.b = C(sb / v);
     out.g = C(sg / v);
     out.r = C(sr / v);
@@ -131,19 +150,19 @@ template <class V> V Clamp4(int64_t v, V a, V b, V c, V d)
     return V(std::clamp<int64_t>(v, lo, hi));
 }
 
-template <class V> V Get4Single(V a, V b, V c, V d, float t)
+// The four-tap blends take their weights ready-made, so that a bicubic sample works out the weights of
+// each axis once rather than once per row.
+template <class V> V Get4Single(V a, V b, V c, V d, const TWeights4& w)
 {
     if (a == b && a == c && a == d) return a;
-    const TWeights4 w = Weights4(t);
     return Clamp4(Trunc(Sum4(w, float(a), float(b), float(c), float(d))), a, b, c, d);
 }
 
-template <class P> P Get4Colour(const P& a, const P& b, const P& c, const P& d, float t)
+template <class P> P Get4Colour(const P& a, const P& b, const P& c, const P& d, const TWeights4& w)
 {
     if (a == b && a == c && a == d) return a;
     using C = decltype(a.b);
     constexpr int64_t kFull = std::is_same_v<P, TBpp32> ? 255 : 65535;
-    const TWeights4 w = Weights4(t);
     P out{};
     if (int64_t(a.a) + b.a + c.a + d.a == 4 * kFull) {
         out.b = Clamp4(Trunc(Sum4(w, a.b, b.b, c.b, d.b)), a.b, b.b, c.b, d.b);
@@ -168,23 +187,40 @@ template <class P> P Get4Colour(const P& a, const P& b, const P& c, const P& d, 
     return out;
 }
 
+TBpp8 Get4W(TBpp8 a, TBpp8 b, TBpp8 c, TBpp8 d, const TWeights4& w)
+{
+    return Get4Single(a, b, c, d, w);
+}
+TBpp16 Get4W(TBpp16 a, TBpp16 b, TBpp16 c, TBpp16 d, const TWeights4& w)
+{
+    return Get4Single(a, b, c, d, w);
+}
+TBpp32 Get4W(const TBpp32& a, const TBpp32& b, const TBpp32& c, const TBpp32& d, const TWeights4& w)
+{
+    return Get4Colour(a, b, c, d, w);
+}
+TBpp64 Get4W(const TBpp64& a, const TBpp64& b, const TBpp64& c, const TBpp64& d, const TWeights4& w)
+{
+    return Get4Colour(a, b, c, d, w);
+}
+
 } // namespace
 
 TBpp8 CBicubicFloat::Get4(TBpp8 a, TBpp8 b, TBpp8 c, TBpp8 d, float t)
 {
-    return Get4Single(a, b, c, d, t);
+    return Get4Single(a, b, c, d, Weights4(t));
 }
 TBpp16 CBicubicFloat::Get4(TBpp16 a, TBpp16 b, TBpp16 c, TBpp16 d, float t)
 {
-    return Get4Single(a, b, c, d, t);
+    return Get4Single(a, b, c, d, Weights4(t));
 }
 TBpp32 CBicubicFloat::Get4(const TBpp32& a, const TBpp32& b, const TBpp32& c, const TBpp32& d, float t)
 {
-    return Get4Colour(a, b, c, d, t);
+    return Get4Colour(a, b, c, d, Weights4(t));
 }
 TBpp64 CBicubicFloat::Get4(const TBpp64& a, const TBpp64& b, const TBpp64& c, const TBpp64& d, float t)
 {
-    return Get4Colour(a, b, c, d, t);
+    return Get4Colour(a, b, c, d, Weights4(t));
 }
 
 template <class TImage>
@@ -232,15 +268,16 @@ bool PixelGetBC(const TImage* image, int64_t x, int64_t y, TSamplerPixelOf<TImag
     };
     const float tx = float((x >> 8) & 255) / 255.0f;
     const float ty = float((y >> 8) & 255) / 255.0f;
+    const TWeights4 wx = Weights4(tx);
     P rows[4];
     for (int j = 0; j < 4; ++j) {
         const int64_t r = shift(iy - 1 + j, h);
         P p[4];
         for (int i = 0; i < 4; ++i)
             p[i] = Tap(image, shift(ix - 1 + i, w), r);
-        rows[j] = CBicubicFloat::Get4(p[0], p[1], p[2], p[3], tx);
+        rows[j] = Get4W(p[0], p[1], p[2], p[3], wx);
     }
-    out = CBicubicFloat::Get4(rows[0], rows[1], rows[2], rows[3], ty);
+    out = Get4W(rows[0], rows[1], rows[2], rows[3], Weights4(ty));
     return true;
 }
 
