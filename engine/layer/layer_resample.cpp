@@ -156,7 +156,7 @@ Future<FUnit> CDovidLayer::ResampleAsync(double sx, double sy, ProgressChecker& 
     case kLayerPen:
         pen.Resample(sx, sy, true);
         img32.Resize(ScaledSize(img32.width, sx), ScaledSize(img32.height, sy));
-        if (core) pen.BeginDrawGradually(&img32, CoreWorkImage32(), CoreDpi());
+        OnUpdatePen();
         break;
     case kLayerVector: {
         img32.Resize(ScaledSize(img32.width, sx), ScaledSize(img32.height, sy));
@@ -180,6 +180,7 @@ Future<FUnit> CDovidLayer::ResampleAsync(double sx, double sy, ProgressChecker& 
             if (raster) SetOffset(ScaledOffset(prop.OfsX, sx), ScaledOffset(prop.OfsY, sy));
             if (mask) mask->SetOffset(ScaledOffset(mask->OfsX(), sx), ScaledOffset(mask->OfsY(), sy));
             // Truncated offsets leave the 128-pixel grid; re-fitting brings image and mask back onto it.
+            overlay.Resolution(sx, sy);
             if (raster) {
                 MoveLayer(0, 0);
                 if (mask) MoveMask(0, 0);

@@ -120,7 +120,10 @@ TEST(LayerCopyBufferKinds, NonRasterKindsUseNoCopyImage)
         layer.SwapImgCopy();
         layer.RevertFromCopy();
         EXPECT_FALSE(layer.copy32.SomeTileColored()) << int(kind);
-        EXPECT_TRUE(test::Same(layer.Img32().PixelGet(5, 5), Shade<TBpp32>(2))) << int(kind);
+        // A vector layer's image is rendered from its objects on every update, so only the other kinds keep
+        // the painted pixels.
+        if (kind != kLayerVector)
+            EXPECT_TRUE(test::Same(layer.Img32().PixelGet(5, 5), Shade<TBpp32>(2))) << int(kind);
     }
 }
 

@@ -10,7 +10,6 @@
 
 namespace vesk::test {
 
-
 template <class TImage> void Paint(TImage& image, int x, int y, int w, int h, typename TImage::P v)
 {
     CBltInfo<typename TImage::P> info(kBltCopy);
@@ -85,7 +84,6 @@ inline NRECT ContentRect(const CDovidLayer& l)
         return NRECT();
     }
 }
-
 
 template <class P> uint64_t Packed(P p)
 {

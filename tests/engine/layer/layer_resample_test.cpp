@@ -66,16 +66,6 @@ bool SameCanvas(const CDovidLayer& a, const CDovidLayer& b, const NRECT& window)
 }
 
 // Whether MoveLayer re-fits the image to the 128-pixel grid (rather than only shifting the offset).
-bool MoveRefits()
-{
-    test::TestCore core(256, 256);
-    CDovidLayer probe;
-    probe.Initialize(kLayer8Bpp, 256, 256, &core);
-    probe.SetOffset(-3, 0);
-    probe.MoveLayer(0, 0);
-    return probe.OfsX() != -3;
-}
-
 const TLayerType kRasterKinds[] = {kLayer1Bpp, kLayer8Bpp, kLayer16Bpp, kLayer32Bpp, kLayer64Bpp};
 
 TEST_F(LayerResample, FactorsOneRebuildTheSamePixels)
@@ -144,7 +134,6 @@ TEST_F(LayerResample, SizesRoundHalfAwayFromZeroAndOffsetsTruncate)
 
 TEST_F(LayerResample, OffsetsAreBackOnTheGridAfterwards)
 {
-    if (!MoveRefits()) GTEST_SKIP() << "the move does not re-fit images to the grid yet";
     for (double s : {0.7, 0.33, 1.9}) {
         test::TestCore core(512, 384);
         CDovidLayer layer;

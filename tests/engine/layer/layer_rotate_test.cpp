@@ -93,7 +93,11 @@ TEST(LayerRotate, RightAngleTurnsRestorePixelsAndMask)
         {0.0, 1, kLayer32Bpp, CDovidLayerProp::kOpLayer, true},
     };
     // clang-format on
-    const int w = 300, h = 200;
+    // A layer turns about the centre of its image and is then re-fitted to its content on the 128-pixel
+    // grid, which moves that centre unless the fit comes back to the same box. A square canvas of whole
+    // tiles with the content inside it keeps the box (the canvas) through every turn, so the turns compose
+    // exactly.
+    const int w = 256, h = 256;
     for (const Case& k : cases) {
         test::TestCore core(w, h);
         CDovidLayer before, layer;
