@@ -58,10 +58,13 @@ TEST(LayerRotate, QuarterTurnMovesEveryPixelExactly)
         test::PaintLayer(layer, 0, 0, k.w, k.h);
         // Bicubic is asked for; a right angle samples nearest all the same.
         ASSERT_TRUE(layer.Rotate(kPi / 2, PGF_BICUBIC));
+        // The turned content lands in this canvas box; the re-fit may make the image far larger (it covers
+        // the canvas as well), so the pixels are compared over the box and a one-pixel ring around it, and
+        // the content bounds show that nothing was drawn elsewhere.
+        const NRECT box(k.b, k.a - k.w + 1, k.h, k.w);
         int wrong = 0, painted = 0;
-        for (int y = 0; y < layer.Height(); ++y)
-            for (int x = 0; x < layer.Width(); ++x) {
-                const int cx = x + layer.OfsX(), cy = y + layer.OfsY();
+        for (int cy = box.y - 1; cy <= box.y + box.height; ++cy)
+            for (int cx = box.x - 1; cx <= box.x + box.width; ++cx) {
                 const uint64_t got = LayerAt(layer, cx, cy);
                 if (got != LayerAt(before, k.a - cy, cx - k.b)) ++wrong;
                 if (got != 0) ++painted;
@@ -69,6 +72,13 @@ TEST(LayerRotate, QuarterTurnMovesEveryPixelExactly)
         EXPECT_EQ(wrong, 0) << k.kind << " " << k.w;
         if (k.kind != kLayer1Bpp) {
             EXPECT_EQ(painted, k.w * k.h) << k.kind << " " << k.w;
+            NRECT content = test::ContentRect(layer);
+            content.x += layer.OfsX();
+            content.y += layer.OfsY();
+            EXPECT_TRUE(content.x == box.x && content.y == box.y && content.width == box.width &&
+                        content.height == box.height)
+                << k.kind << " " << k.w << ": " << content.x << "," << content.y << " " << content.width
+                << "x" << content.height;
         }
         EXPECT_TRUE(layer.IsEditedOrNew());
     }
