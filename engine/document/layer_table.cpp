@@ -411,36 +411,35 @@ int CDovidLayerTable::MergeClippingIndex(int index) const
     return base;
 }
 
-CImage32* CDovidLayerTable::ClipBuffer32(int index, NRECT& rect, int& baseIndex, int slot) const
+namespace {
+// The clipping base at or below the layer in its own folder: its buffer of the slot and its dirty rectangle.
+template <class TBuffer>
+TBuffer* BaseClipBuffer(const CDovidLayerTable& table, int index, NRECT& rect, int& baseIndex, int slot,
+                        TBuffer* (CDovidLayer::*buffer)(int))
 {
     baseIndex = -1;
-    const CDovidLayer* l = LayerAt(index);
+    const CDovidLayer* l = table.LayerAt(index);
     if (!l) return nullptr;
     for (int j = index; j >= 0; --j) {
-        CDovidLayer* b = layers.items[j];
+        CDovidLayer* b = table.LayerAt(j);
         if (b->ParentID() != l->ParentID() || !b->Base()) continue;
-        CImage32* buffer = b->ClipBuffer32(slot);
+        TBuffer* found = (b->*buffer)(slot);
         if (const NRECT* d = b->DirtyRect(slot)) rect = *d;
         baseIndex = j;
-        return buffer;
+        return found;
     }
     return nullptr;
+}
+} // namespace
+
+CImage32* CDovidLayerTable::ClipBuffer32(int index, NRECT& rect, int& baseIndex, int slot) const
+{
+    return BaseClipBuffer(*this, index, rect, baseIndex, slot, &CDovidLayer::ClipBuffer32);
 }
 
 CImage64* CDovidLayerTable::ClipBuffer64(int index, NRECT& rect, int& baseIndex, int slot) const
 {
-    baseIndex = -1;
-    const CDovidLayer* l = LayerAt(index);
-    if (!l) return nullptr;
-    for (int j = index; j >= 0; --j) {
-        CDovidLayer* b = layers.items[j];
-        if (b->ParentID() != l->ParentID() || !b->Base()) continue;
-        CImage64* buffer = b->ClipBuffer64(slot);
-        if (const NRECT* d = b->DirtyRect(slot)) rect = *d;
-        baseIndex = j;
-        return buffer;
-    }
-    return nullptr;
+    return BaseClipBuffer(*this, index, rect, baseIndex, slot, &CDovidLayer::ClipBuffer64);
 }
 
 NRECT CDovidLayerTable::ContentRect() const

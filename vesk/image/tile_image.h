@@ -273,6 +273,20 @@ private:
     const TImage* image;
 };
 
+// Holds a tile image's pixels locked (pageable image memory stays resident) for a scope, also on the way
+// out of an exception.
+template <class TImage> class CPixelLock
+{
+public:
+    explicit CPixelLock(const TImage* image) : image(image) { image->LockPixel(); }
+    ~CPixelLock() { image->UnlockPixel(); }
+    CPixelLock(const CPixelLock&) = delete;
+    CPixelLock& operator=(const CPixelLock&) = delete;
+
+private:
+    const TImage* image;
+};
+
 // Scope of a bare image-memory handle (may be null): Data() is the handle's locked memory with pageable
 // image memory on, the handle itself (which is then plain memory) with it off.
 class NMemHandleRelease

@@ -34,18 +34,6 @@ TBpp8 LevelValue(TBpp1 v)
     return (v.v & 1) ? TBpp8(255) : TBpp8(0);
 }
 
-template <class TImage> class CPixelLock
-{
-public:
-    explicit CPixelLock(const TImage* image) : image(image) { image->LockPixel(); }
-    ~CPixelLock() { image->UnlockPixel(); }
-    CPixelLock(const CPixelLock&) = delete;
-    CPixelLock& operator=(const CPixelLock&) = delete;
-
-private:
-    const TImage* image;
-};
-
 // The 2x2 average of the block at (x, y) of the image above, pixels outside it read as 0 and those of an
 // absent tile as its uniform value: the one edge rule of every pyramid path.
 template <class TAbove> auto Average2x2(const TAbove* above, int x, int y)

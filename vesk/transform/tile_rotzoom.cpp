@@ -15,18 +15,6 @@ namespace {
 constexpr int kTile = 128;
 constexpr double kNegligible = 1e-12;
 
-template <class TImage> class CPixelLock
-{
-public:
-    explicit CPixelLock(const TImage* image) : image(image) { image->LockPixel(); }
-    ~CPixelLock() { image->UnlockPixel(); }
-    CPixelLock(const CPixelLock&) = delete;
-    CPixelLock& operator=(const CPixelLock&) = delete;
-
-private:
-    const TImage* image;
-};
-
 // The source tile last sampled from, so that neighbourhoods inside one tile read its flat image directly
 // (the same taps PixelGet would give) instead of looking up a tile per tap.
 template <class T> struct TSourceTile

@@ -122,8 +122,9 @@ TEST(LayerCopyBufferKinds, NonRasterKindsUseNoCopyImage)
         EXPECT_FALSE(layer.copy32.SomeTileColored()) << int(kind);
         // A vector layer's image is rendered from its objects on every update, so only the other kinds keep
         // the painted pixels.
-        if (kind != kLayerVector)
+        if (kind != kLayerVector) {
             EXPECT_TRUE(test::Same(layer.Img32().PixelGet(5, 5), Shade<TBpp32>(2))) << int(kind);
+        }
     }
 }
 
