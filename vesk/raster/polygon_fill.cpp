@@ -201,28 +201,28 @@ private:
         return nullptr;
     }
 
-    // Writes the n columns from tile column tx on and returns how many were written. On 32-bit tiles a
-    // column whose pixel and alpha repeat the previous column's takes that column's result: the blend is
-    // a function of the two alone, and inside a shape over a flat background almost every column repeats.
+    // Writes the n columns from tile column tx on and returns how many were written. On 32-bit tiles the
+    // columns that repeat a blended column's pixel and alpha take its result: the blend is a function of
+    // the two alone, and inside a shape over a flat background almost every column repeats.
     template <bool kAbove> static uint64_t Write(T* tile, int tx, int ty, TPixel c, const TOpacity* a, int n)
     {
         uint64_t written = 0;
         if constexpr (std::is_same_v<T, CImage32>) {
             TBpp32* p = tile->PixelAddressNC(tx, ty);
-            uint32_t in = 0, out = 0;
-            TOpacity seen = 0;
-            for (int k = 0; k < n; ++k) {
-                if (a[k] == 0) continue;
-                ++written;
-                const uint32_t v = p[k].Word();
-                if (a[k] == seen && v == in) {
-                    p[k] = TBpp32::FromWord(out);
+            for (int k = 0; k < n;) {
+                const TOpacity ak = a[k];
+                if (ak == 0) {
+                    ++k;
                     continue;
                 }
-                Op<kAbove>(tile, tx + k, ty, c, a[k]);
-                seen = a[k];
-                in = v;
-                out = p[k].Word();
+                const uint32_t in = p[k].Word();
+                Op<kAbove>(tile, tx + k, ty, c, ak);
+                const TBpp32 out = p[k];
+                int e = k + 1;
+                while (e < n && a[e] == ak && p[e].Word() == in)
+                    p[e++] = out;
+                written += uint64_t(e - k);
+                k = e;
             }
         } else {
             for (int k = 0; k < n; ++k) {
