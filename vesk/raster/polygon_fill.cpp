@@ -408,9 +408,11 @@ void MeanAlphas(const uint16_t* sum, int n, const TOpacity* alphaOf, uint32_t o,
             for (int i = 0; i < n; ++i)
                 a[i] = TOpacity(sum[i] / S);
         } else {
+            // Every term stays below 2^16 (255 x 255 + 254 + 1 at most), so 16-bit lanes serve.
+            const uint16_t o16 = uint16_t(o);
             for (int i = 0; i < n; ++i) {
-                const uint32_t v = uint32_t(sum[i] / S) * o;
-                a[i] = TOpacity((v + ((v + 1) >> 8) + 1) >> 8);
+                const uint16_t v = uint16_t(uint16_t(sum[i] / S) * o16);
+                a[i] = TOpacity(uint16_t(v + uint16_t(uint16_t(v + 1) >> 8) + 1) >> 8);
             }
         }
     } else {
