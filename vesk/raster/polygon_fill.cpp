@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "vesk/blend/radial_density.h"
@@ -79,6 +81,7 @@ template <class TImage, class TPix> struct TPlainTarget
     using TPixel = TPix;
     using TOpacity = uint8_t;
     static constexpr bool kWide = false;
+    static constexpr bool kRows = false; // pixel by pixel: a texture may be the target itself
 
     TImage* image;
 
@@ -99,6 +102,7 @@ template <class T> struct TTileTarget
     using TPixel = typename TImageType::P;
     using TOpacity = typename TImageType::TOpacity;
     static constexpr bool kWide = TImageType::kDepth == 64;
+    static constexpr bool kRows = true;
 
     TImageType* image;
 
@@ -138,6 +142,96 @@ template <class T> struct TTileTarget
     void DA(int x, int y, TPixel c, TOpacity a) const
     {
         if (a != 0) image->PixelSetDA(x, y, c, a);
+    }
+
+    // Columns lo..hi of row y at the alphas alpha[0..hi - lo], as Above (kAbove) or DA writes pixel by
+    // pixel would leave them, counts included, but with each tile looked up once per run of the row.
+    template <bool kAbove> void Row(int lo, int hi, int y, TPixel c, const TOpacity* alpha) const
+    {
+        constexpr int K = TImageType::kTile;
+        TImageType& im = *image;
+        if (unsigned(y) >= unsigned(im.height) || !im.tiles) return;
+        const int first = std::max(lo, 0), last = std::min(hi, im.width - 1);
+        const int r = y / K, ty = y % K;
+        for (int x0 = first; x0 <= last;) {
+            const int col = x0 / K, x1 = std::min(last, col * K + K - 1);
+            const int i = r * im.cols + col;
+            const TOpacity* a = alpha + (x0 - lo);
+            const int n = x1 - x0 + 1, tx = x0 % K;
+            x0 = x1 + 1;
+            T* tile = im.tiles[i];
+            int k = 0;
+            if (!tile && !(tile = FirstChange<kAbove>(col, r, i, c, a, n, k))) continue;
+            im.editCounts[size_t(i)] += Write<kAbove>(tile, tx + k, ty, c, a + k, n - k);
+        }
+    }
+
+private:
+    template <bool kAbove> static void Op(T* tile, int x, int y, TPixel c, TOpacity a)
+    {
+        if constexpr (kAbove)
+            tile->PixelSetAbove(x, y, c, a);
+        else
+            tile->PixelSetDA(x, y, c, a);
+    }
+
+    // An absent tile: the first of its n columns whose write would change its uniform value gets the
+    // tile allocated (k is left on it), as the single-pixel setters would; null when none does.
+    template <bool kAbove>
+    T* FirstChange(int col, int r, int i, TPixel c, const TOpacity* a, int n, int& k) const
+    {
+        const TPixel u = image->tileColors[i];
+        if (kAbove ? tile_detail::AboveValue(u, c) : tile_detail::SameValue(u, c)) return nullptr;
+        TOpacity tested = 0;
+        bool changes = false;
+        for (; k < n; ++k) {
+            if (a[k] == 0) continue;
+            if (a[k] != tested) {
+                tested = a[k];
+                T& probe = tile_detail::ProbeImage<T>();
+                CImageLockPixelGuard<T> lock(&probe);
+                const TPixel v = tile_detail::Normalized(u);
+                probe.PixelSetNC(0, 0, v);
+                Op<kAbove>(&probe, 0, 0, c, tested);
+                changes = !(tile_detail::Normalized(probe.PixelGet(0, 0)) == v);
+            }
+            if (!changes) continue;
+            if (T* tile = image->AllocTileNC(col, r)) return tile;
+        }
+        return nullptr;
+    }
+
+    // Writes the n columns from tile column tx on and returns how many were written. On 32-bit tiles the
+    // columns that repeat a blended column's pixel and alpha take its result: the blend is a function of
+    // the two alone, and inside a shape over a flat background almost every column repeats.
+    template <bool kAbove> static uint64_t Write(T* tile, int tx, int ty, TPixel c, const TOpacity* a, int n)
+    {
+        uint64_t written = 0;
+        if constexpr (std::is_same_v<T, CImage32>) {
+            TBpp32* p = tile->PixelAddressNC(tx, ty);
+            for (int k = 0; k < n;) {
+                const TOpacity ak = a[k];
+                if (ak == 0) {
+                    ++k;
+                    continue;
+                }
+                const uint32_t in = p[k].Word();
+                Op<kAbove>(tile, tx + k, ty, c, ak);
+                const TBpp32 out = p[k];
+                int e = k + 1;
+                while (e < n && a[e] == ak && p[e].Word() == in)
+                    p[e++] = out;
+                written += uint64_t(e - k);
+                k = e;
+            }
+        } else {
+            for (int k = 0; k < n; ++k) {
+                if (a[k] == 0) continue;
+                ++written;
+                Op<kAbove>(tile, tx + k, ty, c, a[k]);
+            }
+        }
+        return written;
     }
 };
 
@@ -303,6 +397,46 @@ uint32_t ColumnAlpha(const CPolygonInfo* info, uint32_t J, uint32_t o, int x, in
     return std::min(J, A::kMax);
 }
 
+// a[i] = alphaOf[sum[i] / S] with the sub-row count a constant, so that the division becomes a multiply.
+// The table holds the opacity step of ColumnAlpha; on the 8-bit scale (where the table is not filled) that
+// step is computed in the loop instead, which vectorises where a table look-up does not.
+template <int S, class TOpacity>
+void MeanAlphas(const uint16_t* sum, int n, const TOpacity* alphaOf, uint32_t o, TOpacity* a)
+{
+    if constexpr (sizeof(TOpacity) == 1) {
+        if (o == 255) {
+            for (int i = 0; i < n; ++i)
+                a[i] = TOpacity(sum[i] / S);
+        } else {
+            // Every term stays below 2^16 (255 x 255 + 254 + 1 at most), so 16-bit lanes serve.
+            const uint16_t o16 = uint16_t(o);
+            for (int i = 0; i < n; ++i) {
+                const uint16_t v = uint16_t(uint16_t(sum[i] / S) * o16);
+                a[i] = TOpacity(uint16_t(v + uint16_t(uint16_t(v + 1) >> 8) + 1) >> 8);
+            }
+        }
+    } else {
+        for (int i = 0; i < n; ++i)
+            a[i] = alphaOf[sum[i] / S];
+    }
+}
+template <class TOpacity>
+void MeanAlphas(int S, const uint16_t* sum, int n, const TOpacity* alphaOf, uint32_t o, TOpacity* a)
+{
+    switch (S) {
+    case 1:
+        return MeanAlphas<1>(sum, n, alphaOf, o, a);
+    case 4:
+        return MeanAlphas<4>(sum, n, alphaOf, o, a);
+    case 8:
+        return MeanAlphas<8>(sum, n, alphaOf, o, a);
+    case 12:
+        return MeanAlphas<12>(sum, n, alphaOf, o, a);
+    default:
+        return MeanAlphas<16>(sum, n, alphaOf, o, a);
+    }
+}
+
 template <class TTarget>
 bool OversampledFill(const CPolygonInfo* info, const TTarget& t, const CPolySides* edges,
                      typename TTarget::TPixel c, typename TTarget::TOpacity o, int firstRow, int lastRow,
@@ -333,7 +467,22 @@ bool OversampledFill(const CPolygonInfo* info, const TTarget& t, const CPolySide
     try {
         TBand band(edges);
         std::vector<TCrossing> xs;
-        std::vector<uint16_t> sums(static_cast<size_t>(width));
+        // Scratch rows, written before they are read (left uninitialised: fills into wide band images are
+        // many and short).
+        const std::unique_ptr<uint16_t[]> sums(new uint16_t[static_cast<size_t>(width)]);
+        // Tile targets take whole rows of alphas, unless the mask read for the alphas is the target.
+        const bool rows = TTarget::kRows && info->mix != 1 &&
+                          static_cast<const void*>(info->mask) != static_cast<const void*>(t.image);
+        const std::unique_ptr<TOpacity[]> alphas(new TOpacity[rows ? static_cast<size_t>(width) : 0]);
+        // Without per-pixel modifiers a column's alpha depends on its mean coverage alone: ColumnAlpha's
+        // opacity step, on the 16-bit scale tabled once per fill.
+        const bool bare = rows && !info->density && !info->texture && !info->binarise && !info->mask;
+        TOpacity alphaOf[256] = {};
+        if (TTarget::kWide && bare) {
+            using A = TAlphaScale<TTarget::kWide>;
+            for (uint32_t J = 0; J < 256; ++J)
+                alphaOf[J] = TOpacity(o == 255 ? J : std::min<uint64_t>(A::Div(uint64_t(J) * o), A::kMax));
+        }
         for (int y = firstRow; y <= lastRow; ++y) {
             band.Update(y);
             int lo = INT_MAX, hi = -1;
@@ -367,7 +516,7 @@ bool OversampledFill(const CPolygonInfo* info, const TTarget& t, const CPolySide
             lo = std::max(lo, 0);
             hi = std::min(hi, width - 1);
             // The sub-rows summed a row at a time (at most 16 x 255 per column) and cleared for the next row.
-            uint16_t* sum = sums.data() + lo;
+            uint16_t* sum = sums.get() + lo;
             const int n = hi - lo + 1;
             std::fill(sum, sum + n, uint16_t(0));
             for (int k = 0; k < S; ++k) {
@@ -375,6 +524,24 @@ bool OversampledFill(const CPolygonInfo* info, const TTarget& t, const CPolySide
                 for (int i = 0; i < n; ++i)
                     sum[i] = uint16_t(sum[i] + sub[i]);
                 std::fill(sub, sub + n, TBpp8(0));
+            }
+            if (rows) {
+                if (unsigned(y) >= unsigned(t.Height())) continue; // the rows just outside take no writes
+                TOpacity* a = alphas.get();
+                if (bare) {
+                    MeanAlphas(S, sum, n, alphaOf, o, a);
+                } else {
+                    for (int x = lo; x <= hi; ++x)
+                        a[x - lo] = TOpacity(
+                            ColumnAlpha<TTarget::kWide>(info, sum[x - lo] / uint32_t(S), o, x, y, strength));
+                }
+                if constexpr (TTarget::kRows) {
+                    if (info->keepLarger == 1)
+                        t.template Row<true>(lo, hi, y, c, a);
+                    else
+                        t.template Row<false>(lo, hi, y, c, a);
+                }
+                continue;
             }
             for (int x = lo; x <= hi; ++x) {
                 const uint32_t J = sum[x - lo] / uint32_t(S);

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <random>
 #include <set>
+#include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -434,5 +437,151 @@ TEST(FillPolygonTile, ManyCrossingsOnOneScanLine)
                 wrong += img.PixelGet(x, 1).a != (x < 598 ? 255 : 0);
             }
             EXPECT_EQ(wrong, 0) << "rule " << rule << " per pixel " << perPixel;
+        }
+}
+
+namespace {
+
+template <class P> P Pick(std::mt19937& rng)
+{
+    if constexpr (std::is_same_v<P, TBpp32>) {
+        // Few distinct values, so that neighbouring pixels repeat as they do inside painted shapes.
+        static const uint32_t palette[] = {0x00000000u, 0xFF2040C0u, 0x80402010u, 0x01FFFFFFu, 0xFFFFFFFFu};
+        return rng() % 3 == 0 ? TBpp32::FromWord(uint32_t(rng())) : TBpp32::FromWord(palette[rng() % 5]);
+    } else if constexpr (std::is_same_v<P, TBpp1>) {
+        return TBpp1(uint8_t(rng() & 1));
+    } else {
+        return P(rng() % 2 ? rng() % 256 : 0);
+    }
+}
+
+// Tiles of every state: absent with the zero value, absent with the fill colour, absent with another value,
+// present and flat, present with scattered values.
+template <class T> void Populate(CImageTile<T, 128>& img, uint32_t seed, typename CImageTile<T, 128>::P fill)
+{
+    using P = typename CImageTile<T, 128>::P;
+    std::mt19937 rng(seed);
+    for (int r = 0; r < img.rows; ++r)
+        for (int c = 0; c < img.cols; ++c) {
+            const unsigned kind = rng() % 5;
+            if (kind == 1) img.SetTileColor(c, r, fill);
+            if (kind == 2) img.SetTileColor(c, r, Pick<P>(rng));
+            if (kind < 3) continue;
+            img.SetTileColor(c, r, Pick<P>(rng));
+            T* tile = img.AllocTile(c, r);
+            ASSERT_NE(tile, nullptr);
+            if (kind == 3) continue;
+            for (int y = 0; y < 128; ++y)
+                for (int x = 0; x < 128; ++x)
+                    if (rng() % 7 == 0) tile->PixelSetNC(x, y, Pick<P>(rng));
+        }
+}
+
+template <class T> std::vector<uint64_t> Words(const CImageTile<T, 128>& img)
+{
+    std::vector<uint64_t> v;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            v.push_back(tile_detail::Word(img.PixelGet(x, y)));
+    return v;
+}
+
+// The oversampled fills write a tile image a row at a time; the reference writes the same alphas (read off
+// a plain fill of a cleared image) through the tile image's single-pixel setters. Pixels, created tiles and
+// edit counts must agree.
+template <class T>
+void ExpectRowsMatchSetters(const CPolygonInfo& info, const std::vector<TList>& lists,
+                            typename CImageTile<T, 128>::P c, uint8_t opacity, uint32_t seed,
+                            const std::string& name)
+{
+    const int w = 300, h = 260;
+    CPolygonInfo probeInfo = info;
+    CImage32 alphas = Clear32(w, h);
+    const bool drawn = FillPolygons(&probeInfo, &alphas, lists, TBpp32(255, 255, 255, 255), opacity);
+
+    CImageTile<T, 128> rows(w, h), ref(w, h);
+    Populate(rows, seed, c);
+    Populate(ref, seed, c);
+    CPolygonInfo rowInfo = info;
+    EXPECT_EQ(FillPolygonsTile(&rowInfo, &rows, lists, c, opacity), drawn) << name;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t a = alphas.PixelGet(x, y).a;
+            if (a == 0) continue;
+            if (info.keepLarger)
+                ref.PixelSetAbove(x, y, c, a);
+            else
+                ref.PixelSetDA(x, y, c, a);
+        }
+    EXPECT_EQ(Words(rows), Words(ref)) << name;
+    EXPECT_EQ(PresentTiles(rows), PresentTiles(ref)) << name;
+    EXPECT_EQ(rows.editCounts, ref.editCounts) << name;
+}
+
+} // namespace
+
+TEST(FillPolygonTile, RowWritesMatchSinglePixelSetters)
+{
+    CImageTile<CImage8, 128> mask(200, 300);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 200; ++x)
+            mask.PixelSet(x, y, TBpp8((x * 7 + y * 3) % 256));
+    const struct
+    {
+        const char* name;
+        std::function<void(CPolygonInfo&)> set;
+    } paths[] = {
+        {"oversampled", [](CPolygonInfo& i) { i.SetAA(true); }},
+        {"non-zero x16",
+         [](CPolygonInfo& i) {
+             i.SetAA(true);
+             i.SetOSAA_Mag(4);
+             i.rule = 1;
+         }},
+        {"keep larger", [](CPolygonInfo& i) { i.keepLarger = 1; }},
+        {"keep larger oversampled",
+         [](CPolygonInfo& i) {
+             i.SetAA(true);
+             i.keepLarger = 1;
+         }},
+        {"binarised",
+         [](CPolygonInfo& i) {
+             i.SetAA(true);
+             i.binarise = 1;
+         }},
+        {"masked",
+         [&](CPolygonInfo& i) {
+             i.SetAA(true);
+             i.mask = &mask;
+             i.maskX = -40;
+             i.maskY = 10;
+         }},
+    };
+    std::mt19937 rng(77);
+    auto uni = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    for (int round = 0; round < 8; ++round)
+        for (const auto& p : paths) {
+            std::vector<TList> lists;
+            for (int n = 1 + int(rng() % 3); n > 0; --n) {
+                TList list;
+                for (int k = 3 + int(rng() % 5); k > 0; --k)
+                    list.emplace_back(uni(-150, 450), uni(-150, 410));
+                lists.push_back(list);
+            }
+            if (round == 0)
+                lists.push_back({P(-1e7, -1e7), P(1e7, 130.5), P(-1e7, 1e7)}); // beyond every edge
+            const uint8_t opacities[] = {255, 0, uint8_t(1 + rng() % 254)};
+            const uint8_t opacity = opacities[round % 3];
+            const uint8_t colourAlpha = round % 4 == 1 ? 255 : round % 4 == 3 ? 0 : uint8_t(rng() % 256);
+            const TBpp32 c32 =
+                TBpp32::FromWord((uint32_t(colourAlpha) << 24) | (uint32_t(rng()) & 0xFFFFFFu));
+            CPolygonInfo info;
+            p.set(info);
+            const std::string name = std::string(p.name) + ", round " + std::to_string(round);
+            const uint32_t seed = uint32_t(rng());
+            ExpectRowsMatchSetters<CImage32>(info, lists, c32, opacity, seed, name + ", 32-bit");
+            ExpectRowsMatchSetters<CImage8>(info, lists, TBpp8(rng() % 256), opacity, seed, name + ", 8-bit");
+            ExpectRowsMatchSetters<CImage1>(info, lists, TBpp1(uint8_t(rng() & 1)), opacity, seed,
+                                            name + ", 1-bit");
         }
 }
