@@ -70,10 +70,22 @@ private:
     TBpp1 CellPixel(int index, int x, int y) const;
     // The first pixel byte of every cell and grey cell, for the row forms; empty when a cell is missing.
     void IndexCells();
+    // The screen as one density threshold per pixel over a whole period, and the grey screen as a value per
+    // pixel and density; left empty for cells too large to tabulate (the row forms then read the cells).
+    void TabulateScreen();
 
     std::vector<const uint8_t*> cellBits;
     std::vector<const uint8_t*> greyBits;
     int64_t cellStride = 0;
+    // Row r of the period holds periodX + kThresholdSpan - 1 thresholds (the period repeated), so that any
+    // span of up to kThresholdSpan pixels reads them from one phase on; a pixel inks when density >= it.
+    static constexpr int kThresholdSpan = 128;
+    std::vector<uint8_t> thresholds;
+    int periodX = 0;
+    int periodY = 0;
+    int64_t thresholdStride = 0;
+    // [parity][cell row][cell column][density] of the grey screen.
+    std::vector<uint8_t> greyTable;
 
     int ordered[64];
     int lower[256];
