@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 namespace vesk {
@@ -49,8 +51,12 @@ void ThresholdBits(const uint8_t* density, const uint8_t* threshold, int count, 
     const int whole = count >> 3;
     for (int b = 0; b < whole; ++b) {
         uint64_t v = 0;
-        for (int k = 0; k < 8; ++k)
-            v |= uint64_t(on[b * 8 + k]) << (8 * k);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&v, on + b * 8, 8);
+        } else {
+            for (int k = 0; k < 8; ++k)
+                v |= uint64_t(on[b * 8 + k]) << (8 * k);
+        }
         // Moves the low bit of byte k to bit 56 + k; no two products share a bit, so nothing carries.
         out[b] = uint8_t((v * 0x0102040810204080ull) >> 56);
     }
@@ -157,6 +163,7 @@ void CHalftoneData::Clear()
     greyBits.clear();
     std::vector<uint8_t>().swap(thresholds);
     std::vector<uint8_t>().swap(greyTable);
+    std::vector<uint32_t>().swap(greyOffsets);
     periodX = periodY = 0;
     thresholdStride = 0;
     std::vector<CImage1>().swap(grow);
@@ -217,6 +224,7 @@ void CHalftoneData::TabulateScreen()
 {
     thresholds.clear();
     greyTable.clear();
+    greyOffsets.clear();
     periodX = periodY = 0;
     thresholdStride = 0;
     const int w = cellWidth, h = cellHeight;
@@ -241,7 +249,14 @@ void CHalftoneData::TabulateScreen()
                         g[d] = d > 127 ? 255 : greyBits[size_t(d)][p];
                 }
             }
+        const int pw = (dots ? 2 : 1) * w;
+        std::vector<uint32_t> offsets(size_t(pw + kThresholdSpan - 1));
+        for (size_t x = 0; x < offsets.size(); ++x) {
+            const size_t xx = x % size_t(pw);
+            offsets[x] = uint32_t(((xx / size_t(w)) * cellArea + xx % size_t(w)) * 256);
+        }
         greyTable = std::move(grey);
+        greyOffsets = std::move(offsets);
     }
 
     if (cellBits.size() != 256) return;
@@ -729,22 +744,19 @@ void CHalftoneData::DitherRow(int x, int y, const uint8_t* density, int count, u
 
 void CHalftoneData::Pixel8Row(int x, int y, const uint8_t* density, int count, uint8_t* out) const
 {
-    if (!greyTable.empty() && x >= 0 && y >= 0 && count > 0) {
-        // One cell's span at a time: each pixel is a look-up by its density in its own column of the table.
-        const size_t cellArea = size_t(cellWidth) * size_t(cellHeight);
-        const uint8_t* rows[2];
-        rows[0] = greyTable.data() + size_t(y % cellHeight) * size_t(cellWidth) * 256;
-        rows[1] = type == 1 ? rows[0] + cellArea * 256 : rows[0];
-        int px = x % cellWidth;
-        int odd = type == 1 ? (x / cellWidth + y / cellHeight) & 1 : 0;
-        for (int j = 0; j < count;) {
-            const int n = std::min(cellWidth - px, count - j);
-            const uint8_t* lut = rows[odd] + size_t(px) * 256;
+    if (!greyTable.empty() && x >= 0 && y >= 0) {
+        // The dot screen alternates the parity every cell: an odd cell row starts one cell into the offsets.
+        const int pw = (type == 1 ? 2 : 1) * cellWidth;
+        const uint8_t* row = greyTable.data() + size_t(y % cellHeight) * size_t(cellWidth) * 256;
+        int phase = int((int64_t(x) + (type == 1 && (y / cellHeight) & 1 ? cellWidth : 0)) % pw);
+        for (int j = 0; j < count; j += kThresholdSpan) {
+            const int n = std::min(kThresholdSpan, count - j);
+            const uint32_t* offset = greyOffsets.data() + phase;
+            const uint8_t* d = density + j;
+            uint8_t* o = out + j;
             for (int k = 0; k < n; ++k)
-                out[j + k] = lut[size_t(k) * 256 + density[j + k]];
-            j += n;
-            px = 0;
-            odd ^= 1;
+                o[k] = row[offset[k] + d[k]];
+            phase = (phase + kThresholdSpan) % pw;
         }
         return;
     }
@@ -787,7 +799,7 @@ size_t CHalftoneData::SizeActual() const
         total += size_t(c.RowBytes()) * size_t(c.Height());
     for (const CImage8& c : cells8)
         total += size_t(c.RowBytes()) * size_t(c.Height());
-    total += thresholds.capacity() + greyTable.capacity();
+    total += thresholds.capacity() + greyTable.capacity() + greyOffsets.capacity() * sizeof(uint32_t);
     return total;
 }
 

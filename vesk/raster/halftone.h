@@ -84,8 +84,10 @@ private:
     int periodX = 0;
     int periodY = 0;
     int64_t thresholdStride = 0;
-    // [parity][cell row][cell column][density] of the grey screen.
+    // [parity][cell row][cell column][density] of the grey screen, and the offset into a row of it of every
+    // pixel across two cells (both parities) and kThresholdSpan - 1 more.
     std::vector<uint8_t> greyTable;
+    std::vector<uint32_t> greyOffsets;
 
     int ordered[64];
     int lower[256];
