@@ -754,7 +754,18 @@ void CHalftoneData::Pixel8Row(int x, int y, const uint8_t* density, int count, u
             const uint32_t* offset = greyOffsets.data() + phase;
             const uint8_t* d = density + j;
             uint8_t* o = out + j;
-            for (int k = 0; k < n; ++k)
+            int k = 0;
+            if constexpr (std::endian::native == std::endian::little) {
+                // Four look-ups to one store: the loop is bound by its loads and stores, not the arithmetic.
+                for (; k + 4 <= n; k += 4) {
+                    const uint32_t v = uint32_t(row[offset[k] + d[k]]) |
+                                       uint32_t(row[offset[k + 1] + d[k + 1]]) << 8 |
+                                       uint32_t(row[offset[k + 2] + d[k + 2]]) << 16 |
+                                       uint32_t(row[offset[k + 3] + d[k + 3]]) << 24;
+                    std::memcpy(o + k, &v, 4);
+                }
+            }
+            for (; k < n; ++k)
                 o[k] = row[offset[k] + d[k]];
             phase = (phase + kThresholdSpan) % pw;
         }
