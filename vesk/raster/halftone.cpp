@@ -1,6 +1,8 @@
 #include "vesk/raster/halftone.h"
 
+#include "vesk/blend/lanes_avx2.h"
 #include "vesk/core/numbers.h"
+#include "vesk/core/simd.h"
 
 #include <algorithm>
 #include <atomic>
@@ -67,6 +69,38 @@ void ThresholdBits(const uint8_t* density, const uint8_t* threshold, int count, 
         out[whole] = uint8_t(acc);
     }
 }
+
+// count grey values row[offset[k] + density[k]].
+void GreyGather(const uint8_t* row, const uint32_t* offset, const uint8_t* density, int count, uint8_t* out)
+{
+    int k = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Four look-ups to one store: the loop is bound by its loads and stores, not the arithmetic.
+        for (; k + 4 <= count; k += 4) {
+            const uint32_t v = uint32_t(row[offset[k] + density[k]]) |
+                               uint32_t(row[offset[k + 1] + density[k + 1]]) << 8 |
+                               uint32_t(row[offset[k + 2] + density[k + 2]]) << 16 |
+                               uint32_t(row[offset[k + 3] + density[k + 3]]) << 24;
+            std::memcpy(out + k, &v, 4);
+        }
+    }
+    for (; k < count; ++k)
+        out[k] = row[offset[k] + density[k]];
+}
+
+#if VESK_SIMD_AVX2
+VESK_AVX2 void ThresholdBitsAvx2(const uint8_t* density, const uint8_t* threshold, int count, uint8_t* out)
+{
+    int k = 0;
+    for (; k + 32 <= count; k += 32) {
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(density + k));
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(threshold + k));
+        const uint32_t bits = uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(d, t), d)));
+        std::memcpy(out + k / 8, &bits, 4);
+    }
+    if (k < count) ThresholdBits(density + k, threshold + k, count - k, out + k / 8);
+}
+#endif
 
 // Remainder in 0 ... m - 1 for any a (m > 0).
 int PosMod(int a, int m)
@@ -673,7 +707,13 @@ void CHalftoneData::DitherRow(int x, int y, const uint8_t* density, int count, u
         const uint8_t* row = thresholds.data() + int64_t(y % periodY) * thresholdStride;
         int phase = x % periodX;
         for (int j = 0; j < count; j += kThresholdSpan) {
-            ThresholdBits(density + j, row + phase, std::min(kThresholdSpan, count - j), out + j / 8);
+            const int n = std::min(kThresholdSpan, count - j);
+#if VESK_SIMD_AVX2
+            if (NSimdAvx2())
+                ThresholdBitsAvx2(density + j, row + phase, n, out + j / 8);
+            else
+#endif
+                ThresholdBits(density + j, row + phase, n, out + j / 8);
             phase = (phase + kThresholdSpan) % periodX;
         }
         return;
@@ -754,19 +794,7 @@ void CHalftoneData::Pixel8Row(int x, int y, const uint8_t* density, int count, u
             const uint32_t* offset = greyOffsets.data() + phase;
             const uint8_t* d = density + j;
             uint8_t* o = out + j;
-            int k = 0;
-            if constexpr (std::endian::native == std::endian::little) {
-                // Four look-ups to one store: the loop is bound by its loads and stores, not the arithmetic.
-                for (; k + 4 <= n; k += 4) {
-                    const uint32_t v = uint32_t(row[offset[k] + d[k]]) |
-                                       uint32_t(row[offset[k + 1] + d[k + 1]]) << 8 |
-                                       uint32_t(row[offset[k + 2] + d[k + 2]]) << 16 |
-                                       uint32_t(row[offset[k + 3] + d[k + 3]]) << 24;
-                    std::memcpy(o + k, &v, 4);
-                }
-            }
-            for (; k < n; ++k)
-                o[k] = row[offset[k] + d[k]];
+            GreyGather(row, offset, d, n, o);
             phase = (phase + kThresholdSpan) % pw;
         }
         return;
