@@ -240,10 +240,7 @@ void CDovidLayer::UpdateHalftone_Tile(const CHalftoneData& cells, CImageTile1* s
                     std::fill(out, out + kTile, TBpp16(65535));
                     continue;
                 }
-                uint8_t grey[kTile];
-                cells.Pixel8Row(ox, oy + i, d, kTile, grey);
-                for (int j = 0; j < kTile; ++j)
-                    out[j] = TBpp16(grey[j] * 257);
+                cells.Pixel16Row(ox, oy + i, d, kTile, out);
             }
         }
     }

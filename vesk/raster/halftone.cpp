@@ -88,6 +88,25 @@ void GreyGather(const uint8_t* row, const uint32_t* offset, const uint8_t* densi
         out[k] = row[offset[k] + density[k]];
 }
 
+// GreyGather times 257 into 16-bit values.
+void GreyGather16(const uint8_t* row, const uint32_t* offset, const uint8_t* density, int count,
+                  uint16_t* out)
+{
+    int k = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; k + 4 <= count; k += 4) {
+            uint64_t v = uint64_t(row[offset[k] + density[k]]) |
+                         uint64_t(row[offset[k + 1] + density[k + 1]]) << 16 |
+                         uint64_t(row[offset[k + 2] + density[k + 2]]) << 32 |
+                         uint64_t(row[offset[k + 3] + density[k + 3]]) << 48;
+            v |= v << 8; // every 16-bit lane held a byte: times 257
+            std::memcpy(out + k, &v, 8);
+        }
+    }
+    for (; k < count; ++k)
+        out[k] = uint16_t(row[offset[k] + density[k]] * 257u);
+}
+
 #if VESK_SIMD_AVX2
 VESK_AVX2 void ThresholdBitsAvx2(const uint8_t* density, const uint8_t* threshold, int count, uint8_t* out)
 {
@@ -826,6 +845,28 @@ void CHalftoneData::Pixel8Row(int x, int y, const uint8_t* density, int count, u
             px = 0;
             ++cx;
         }
+    }
+}
+
+void CHalftoneData::Pixel16Row(int x, int y, const uint8_t* density, int count, uint16_t* out) const
+{
+    if (!greyTable.empty() && x >= 0 && y >= 0) {
+        const int pw = (type == 1 ? 2 : 1) * cellWidth;
+        const uint8_t* row = greyTable.data() + size_t(y % cellHeight) * size_t(cellWidth) * 256;
+        int phase = int((int64_t(x) + (type == 1 && (y / cellHeight) & 1 ? cellWidth : 0)) % pw);
+        for (int j = 0; j < count; j += kThresholdSpan) {
+            GreyGather16(row, greyOffsets.data() + phase, density + j, std::min(kThresholdSpan, count - j),
+                         out + j);
+            phase = (phase + kThresholdSpan) % pw;
+        }
+        return;
+    }
+    uint8_t grey[kThresholdSpan];
+    for (int j = 0; j < count; j += kThresholdSpan) {
+        const int n = std::min(kThresholdSpan, count - j);
+        Pixel8Row(x + j, y, density + j, n, grey);
+        for (int k = 0; k < n; ++k)
+            out[j + k] = uint16_t(grey[k] * 257u);
     }
 }
 

@@ -42,6 +42,8 @@ public:
     // least significant first into whole bytes of out (bits of the last byte beyond count become 0).
     void DitherRow(int x, int y, const uint8_t* density, int count, uint8_t* out) const;
     void Pixel8Row(int x, int y, const uint8_t* density, int count, uint8_t* out) const;
+    // Pixel8Row widened to 16 bits (each value times 257).
+    void Pixel16Row(int x, int y, const uint8_t* density, int count, uint16_t* out) const;
     size_t SizeActual() const;
 
     THalftoneType Type() const { return type; }

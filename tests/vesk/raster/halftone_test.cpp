@@ -351,6 +351,7 @@ TEST(CHalftoneData, RowFormsMatchThePixelFormsAtEveryDensity)
             const int count = period + 131;
             const size_t n = size_t(count);
             std::vector<uint8_t> density(n), bits((n + 7) / 8), grey(n);
+            std::vector<uint16_t> wide(n);
             uint32_t seed = 12345;
             for (const int y :
                  {0, 1, ch - 1, ch, period / 2 + 1, period - 1, 3 * period + 5, (1 << 28) + 11}) {
@@ -364,6 +365,7 @@ TEST(CHalftoneData, RowFormsMatchThePixelFormsAtEveryDensity)
                         }
                         h.DitherRow(x, y, density.data(), count, bits.data());
                         h.Pixel8Row(x, y, density.data(), count, grey.data());
+                        h.Pixel16Row(x, y, density.data(), count, wide.data());
                         for (int j = 0; j < count; ++j) {
                             const int want = h.DitherPixel(x + j, y, density[size_t(j)]) & 1;
                             ASSERT_EQ((bits[size_t(j) / 8] >> (j & 7)) & 1, want)
@@ -372,6 +374,7 @@ TEST(CHalftoneData, RowFormsMatchThePixelFormsAtEveryDensity)
                             ASSERT_EQ(grey[size_t(j)], h.Pixel8(x + j, y, density[size_t(j)]))
                                 << k.type << " " << k.lines << "/" << k.dpi << " at " << x << "," << y << " +"
                                 << j;
+                            ASSERT_EQ(wide[size_t(j)], grey[size_t(j)] * 257) << "+" << j;
                         }
                         ASSERT_EQ(bits.back() >> (count % 8 ? count % 8 : 8), 0);
                     }
