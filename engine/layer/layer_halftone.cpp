@@ -211,6 +211,8 @@ void CDovidLayer::UpdateHalftone_Tile(const CHalftoneData& cells, CImageTile1* s
     };
     TBpp8 flat[kTile];
     std::fill(flat, flat + kTile, uniform);
+    // Full ink is full ink in every cell: no screen to look up.
+    const bool solid = !density && uniform == 255;
     if (screen1 && screen1->InGrid(c, r)) {
         if (CImage1* tile = screen1->tiles[r * screen1->cols + c]) {
             CImageLockPixelGuard<CImage1> lock(tile);
@@ -219,6 +221,10 @@ void CDovidLayer::UpdateHalftone_Tile(const CHalftoneData& cells, CImageTile1* s
                 TBpp1* out = tile->PixelAddressY(i);
                 if (!d || !out) continue;
                 static_assert(sizeof(TBpp1) == 1);
+                if (solid) {
+                    std::fill(out, out + kTile / 8, TBpp1(255));
+                    continue;
+                }
                 cells.DitherRow(ox, oy + i, d, kTile, reinterpret_cast<uint8_t*>(out));
             }
         }
@@ -230,10 +236,11 @@ void CDovidLayer::UpdateHalftone_Tile(const CHalftoneData& cells, CImageTile1* s
                 const TBpp8* d = densityRow(i, flat);
                 TBpp16* out = tile->CacheMT(0, i);
                 if (!d || !out) continue;
-                uint8_t grey[kTile];
-                cells.Pixel8Row(ox, oy + i, d, kTile, grey);
-                for (int j = 0; j < kTile; ++j)
-                    out[j] = TBpp16(grey[j] * 257);
+                if (solid) {
+                    std::fill(out, out + kTile, TBpp16(65535));
+                    continue;
+                }
+                cells.Pixel16Row(ox, oy + i, d, kTile, out);
             }
         }
     }

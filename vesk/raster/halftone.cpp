@@ -1,10 +1,14 @@
 #include "vesk/raster/halftone.h"
 
+#include "vesk/blend/lanes_avx2.h"
 #include "vesk/core/numbers.h"
+#include "vesk/core/simd.h"
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 namespace vesk {
@@ -34,6 +38,88 @@ int CountInk(const CImage1& img)
             if (img.PixelGet(x, y) & 1) n++;
     return n;
 }
+
+// Cells of at most this many pixels are tabulated for the row forms: the tables then stay within a few
+// hundred kilobytes and take a few milliseconds to build.
+constexpr int64_t kTabulatedCellArea = 32 * 32;
+
+// Bit k of out[k / 8] (least significant first) is density[k] >= threshold[k], for count <= 128 pixels; the
+// bits of the last byte beyond count become 0.
+void ThresholdBits(const uint8_t* density, const uint8_t* threshold, int count, uint8_t* out)
+{
+    uint8_t on[128];
+    for (int k = 0; k < count; ++k)
+        on[k] = density[k] >= threshold[k];
+    const int whole = count >> 3;
+    for (int b = 0; b < whole; ++b) {
+        uint64_t v = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&v, on + b * 8, 8);
+        } else {
+            for (int k = 0; k < 8; ++k)
+                v |= uint64_t(on[b * 8 + k]) << (8 * k);
+        }
+        // Moves the low bit of byte k to bit 56 + k; no two products share a bit, so nothing carries.
+        out[b] = uint8_t((v * 0x0102040810204080ull) >> 56);
+    }
+    if (count & 7) {
+        unsigned acc = 0;
+        for (int k = whole * 8; k < count; ++k)
+            acc |= unsigned(on[k]) << (k & 7);
+        out[whole] = uint8_t(acc);
+    }
+}
+
+// count grey values row[offset[k] + density[k]].
+void GreyGather(const uint8_t* row, const uint32_t* offset, const uint8_t* density, int count, uint8_t* out)
+{
+    int k = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Four look-ups to one store: the loop is bound by its loads and stores, not the arithmetic.
+        for (; k + 4 <= count; k += 4) {
+            const uint32_t v = uint32_t(row[offset[k] + density[k]]) |
+                               uint32_t(row[offset[k + 1] + density[k + 1]]) << 8 |
+                               uint32_t(row[offset[k + 2] + density[k + 2]]) << 16 |
+                               uint32_t(row[offset[k + 3] + density[k + 3]]) << 24;
+            std::memcpy(out + k, &v, 4);
+        }
+    }
+    for (; k < count; ++k)
+        out[k] = row[offset[k] + density[k]];
+}
+
+// GreyGather times 257 into 16-bit values.
+void GreyGather16(const uint8_t* row, const uint32_t* offset, const uint8_t* density, int count,
+                  uint16_t* out)
+{
+    int k = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; k + 4 <= count; k += 4) {
+            uint64_t v = uint64_t(row[offset[k] + density[k]]) |
+                         uint64_t(row[offset[k + 1] + density[k + 1]]) << 16 |
+                         uint64_t(row[offset[k + 2] + density[k + 2]]) << 32 |
+                         uint64_t(row[offset[k + 3] + density[k + 3]]) << 48;
+            v |= v << 8; // every 16-bit lane held a byte: times 257
+            std::memcpy(out + k, &v, 8);
+        }
+    }
+    for (; k < count; ++k)
+        out[k] = uint16_t(row[offset[k] + density[k]] * 257u);
+}
+
+#if VESK_SIMD_AVX2
+VESK_AVX2 void ThresholdBitsAvx2(const uint8_t* density, const uint8_t* threshold, int count, uint8_t* out)
+{
+    int k = 0;
+    for (; k + 32 <= count; k += 32) {
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(density + k));
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(threshold + k));
+        const uint32_t bits = uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(d, t), d)));
+        std::memcpy(out + k / 8, &bits, 4);
+    }
+    if (k < count) ThresholdBits(density + k, threshold + k, count - k, out + k / 8);
+}
+#endif
 
 // Remainder in 0 ... m - 1 for any a (m > 0).
 int PosMod(int a, int m)
@@ -128,6 +214,11 @@ void CHalftoneData::Clear()
 {
     cellBits.clear();
     greyBits.clear();
+    std::vector<uint8_t>().swap(thresholds);
+    std::vector<uint8_t>().swap(greyTable);
+    std::vector<uint32_t>().swap(greyOffsets);
+    periodX = periodY = 0;
+    thresholdStride = 0;
     std::vector<CImage1>().swap(grow);
     std::vector<CImage1>().swap(cells);
     std::vector<CImage8>().swap(cells8);
@@ -158,6 +249,7 @@ void CHalftoneData::Create(THalftoneType t, double ln, int d)
     cellWidth = cells[0].Width();
     cellHeight = cells[0].Height();
     IndexCells();
+    TabulateScreen();
 }
 
 void CHalftoneData::IndexCells()
@@ -179,6 +271,118 @@ void CHalftoneData::IndexCells()
     }
     cellBits = std::move(bits);
     greyBits = std::move(grey);
+}
+
+void CHalftoneData::TabulateScreen()
+{
+    thresholds.clear();
+    greyTable.clear();
+    greyOffsets.clear();
+    periodX = periodY = 0;
+    thresholdStride = 0;
+    const int w = cellWidth, h = cellHeight;
+    if (int64_t(w) * h > kTabulatedCellArea) return;
+    const bool dots = type == 1;
+    const int parities = dots ? 2 : 1;
+    const size_t cellArea = size_t(w) * size_t(h);
+
+    if (greyBits.size() == 256) {
+        std::vector<uint8_t> grey(size_t(parities) * cellArea * 256);
+        uint8_t* g = grey.data();
+        for (int odd = 0; odd < parities; ++odd)
+            for (size_t p = 0; p < cellArea; ++p, g += 256) {
+                g[0] = 0;
+                g[255] = 255;
+                for (int d = 1; d < 255; ++d) {
+                    if (!dots)
+                        g[d] = greyBits[size_t(d)][p];
+                    else if (odd)
+                        g[d] = d <= 127 ? 0 : uint8_t(255 - greyBits[size_t(255 - d)][p]);
+                    else
+                        g[d] = d > 127 ? 255 : greyBits[size_t(d)][p];
+                }
+            }
+        const int pw = (dots ? 2 : 1) * w;
+        std::vector<uint32_t> offsets(size_t(pw + kThresholdSpan - 1));
+        for (size_t x = 0; x < offsets.size(); ++x) {
+            const size_t xx = x % size_t(pw);
+            offsets[x] = uint32_t(((xx / size_t(w)) * cellArea + xx % size_t(w)) * 256);
+        }
+        greyTable = std::move(grey);
+        greyOffsets = std::move(offsets);
+    }
+
+    if (cellBits.size() != 256) return;
+    // The threshold of every pixel of a cell, for each parity and ordered threshold m of the cell. Between
+    // densities 1 and 254 a pixel shows one cell's bit while m <= f and another's above it (the same one when
+    // the density is no mix of two cells); a screen whose pixels do not ink from one density upwards is not
+    // tabulated.
+    std::vector<uint8_t> cellThreshold(size_t(parities) * 64 * cellArea);
+    uint8_t hi[256], lo[256];
+    int fr[256];
+    for (int py = 0; py < h; ++py)
+        for (int px = 0; px < w; ++px) {
+            auto bit = [&](int index) {
+                return uint8_t((cellBits[size_t(index)][py * cellStride + (px >> 3)] >> (px & 7)) & 1);
+            };
+            for (int odd = 0; odd < parities; ++odd) {
+                for (int d = 1; d < 255; ++d) {
+                    fr[d] = 63;
+                    if (dots && (odd ? d < 128 : d >= 128)) {
+                        hi[d] = lo[d] = d >= 128;
+                        continue;
+                    }
+                    const int f = fraction[d];
+                    if (f < 1) {
+                        hi[d] = lo[d] = bit(d);
+                        continue;
+                    }
+                    fr[d] = f;
+                    lo[d] = bit(lower[d]);
+                    hi[d] = dots && (upper[d] == 255 || upper[d] == 128) ? 1 : bit(upper[d]);
+                }
+                for (int m = 0; m < 64; ++m) {
+                    int t = 255;
+                    for (int d = 1; d < 255; ++d) {
+                        const bool on = (m <= fr[d] ? hi[d] : lo[d]) != 0;
+                        if (on && t == 255)
+                            t = d;
+                        else if (!on && t != 255)
+                            return;
+                    }
+                    cellThreshold[((size_t(odd) * 64 + size_t(m)) * size_t(h) + size_t(py)) * size_t(w) +
+                                  size_t(px)] = uint8_t(t);
+                }
+            }
+        }
+
+    // Parity and ordered threshold repeat every 16 cells of the dot screen and every 8 of the line screens.
+    const int cellsPerPeriod = dots ? 16 : 8;
+    const int pw = cellsPerPeriod * w, ph = cellsPerPeriod * h;
+    const int64_t stride = pw + kThresholdSpan - 1;
+    std::vector<uint8_t> plane(size_t(ph) * size_t(stride));
+    for (int y = 0; y < ph; ++y) {
+        const int cy = y / h, py = y % h;
+        uint8_t* row = plane.data() + size_t(y) * size_t(stride);
+        for (int x = 0; x < stride; ++x) {
+            const int xx = x % pw, cx = xx / w, px = xx % w;
+            int odd = 0, m;
+            if (dots) {
+                const int s = cx + cy;
+                const int g = s / 2 + cx;
+                odd = s & 1;
+                m = ordered[((cy - g) & 7) * 8 + (g & 7)];
+            } else {
+                m = ordered[(cy & 7) * 8 + (cx & 7)];
+            }
+            row[x] = cellThreshold[((size_t(odd) * 64 + size_t(m)) * size_t(h) + size_t(py)) * size_t(w) +
+                                   size_t(px)];
+        }
+    }
+    thresholds = std::move(plane);
+    periodX = pw;
+    periodY = ph;
+    thresholdStride = stride;
 }
 
 void CHalftoneData::Copy(const CHalftoneData& src)
@@ -518,6 +722,21 @@ uint8_t CHalftoneData::Pixel8(int x, int y, int density) const
 void CHalftoneData::DitherRow(int x, int y, const uint8_t* density, int count, uint8_t* out) const
 {
     if (count <= 0) return;
+    if (!thresholds.empty() && x >= 0 && y >= 0) {
+        const uint8_t* row = thresholds.data() + int64_t(y % periodY) * thresholdStride;
+        int phase = x % periodX;
+        for (int j = 0; j < count; j += kThresholdSpan) {
+            const int n = std::min(kThresholdSpan, count - j);
+#if VESK_SIMD_AVX2
+            if (NSimdAvx2())
+                ThresholdBitsAvx2(density + j, row + phase, n, out + j / 8);
+            else
+#endif
+                ThresholdBits(density + j, row + phase, n, out + j / 8);
+            phase = (phase + kThresholdSpan) % periodX;
+        }
+        return;
+    }
     if (cellBits.size() != 256) {
         std::fill(out, out + (count + 7) / 8, uint8_t(0));
         for (int j = 0; j < count; ++j)
@@ -584,6 +803,21 @@ void CHalftoneData::DitherRow(int x, int y, const uint8_t* density, int count, u
 
 void CHalftoneData::Pixel8Row(int x, int y, const uint8_t* density, int count, uint8_t* out) const
 {
+    if (!greyTable.empty() && x >= 0 && y >= 0) {
+        // The dot screen alternates the parity every cell: an odd cell row starts one cell into the offsets.
+        const int pw = (type == 1 ? 2 : 1) * cellWidth;
+        const uint8_t* row = greyTable.data() + size_t(y % cellHeight) * size_t(cellWidth) * 256;
+        int phase = int((int64_t(x) + (type == 1 && (y / cellHeight) & 1 ? cellWidth : 0)) % pw);
+        for (int j = 0; j < count; j += kThresholdSpan) {
+            const int n = std::min(kThresholdSpan, count - j);
+            const uint32_t* offset = greyOffsets.data() + phase;
+            const uint8_t* d = density + j;
+            uint8_t* o = out + j;
+            GreyGather(row, offset, d, n, o);
+            phase = (phase + kThresholdSpan) % pw;
+        }
+        return;
+    }
     if (greyBits.size() != 256) {
         for (int j = 0; j < count; ++j)
             out[j] = Pixel8(x + j, y, density[j]);
@@ -614,6 +848,28 @@ void CHalftoneData::Pixel8Row(int x, int y, const uint8_t* density, int count, u
     }
 }
 
+void CHalftoneData::Pixel16Row(int x, int y, const uint8_t* density, int count, uint16_t* out) const
+{
+    if (!greyTable.empty() && x >= 0 && y >= 0) {
+        const int pw = (type == 1 ? 2 : 1) * cellWidth;
+        const uint8_t* row = greyTable.data() + size_t(y % cellHeight) * size_t(cellWidth) * 256;
+        int phase = int((int64_t(x) + (type == 1 && (y / cellHeight) & 1 ? cellWidth : 0)) % pw);
+        for (int j = 0; j < count; j += kThresholdSpan) {
+            GreyGather16(row, greyOffsets.data() + phase, density + j, std::min(kThresholdSpan, count - j),
+                         out + j);
+            phase = (phase + kThresholdSpan) % pw;
+        }
+        return;
+    }
+    uint8_t grey[kThresholdSpan];
+    for (int j = 0; j < count; j += kThresholdSpan) {
+        const int n = std::min(kThresholdSpan, count - j);
+        Pixel8Row(x + j, y, density + j, n, grey);
+        for (int k = 0; k < n; ++k)
+            out[j + k] = uint16_t(grey[k] * 257u);
+    }
+}
+
 size_t CHalftoneData::SizeActual() const
 {
     size_t total = sizeof(*this);
@@ -623,6 +879,7 @@ size_t CHalftoneData::SizeActual() const
         total += size_t(c.RowBytes()) * size_t(c.Height());
     for (const CImage8& c : cells8)
         total += size_t(c.RowBytes()) * size_t(c.Height());
+    total += thresholds.capacity() + greyTable.capacity() + greyOffsets.capacity() * sizeof(uint32_t);
     return total;
 }
 

@@ -42,6 +42,8 @@ public:
     // least significant first into whole bytes of out (bits of the last byte beyond count become 0).
     void DitherRow(int x, int y, const uint8_t* density, int count, uint8_t* out) const;
     void Pixel8Row(int x, int y, const uint8_t* density, int count, uint8_t* out) const;
+    // Pixel8Row widened to 16 bits (each value times 257).
+    void Pixel16Row(int x, int y, const uint8_t* density, int count, uint16_t* out) const;
     size_t SizeActual() const;
 
     THalftoneType Type() const { return type; }
@@ -70,10 +72,24 @@ private:
     TBpp1 CellPixel(int index, int x, int y) const;
     // The first pixel byte of every cell and grey cell, for the row forms; empty when a cell is missing.
     void IndexCells();
+    // The screen as one density threshold per pixel over a whole period, and the grey screen as a value per
+    // pixel and density; left empty for cells too large to tabulate (the row forms then read the cells).
+    void TabulateScreen();
 
     std::vector<const uint8_t*> cellBits;
     std::vector<const uint8_t*> greyBits;
     int64_t cellStride = 0;
+    // Row r of the period holds periodX + kThresholdSpan - 1 thresholds (the period repeated), so that any
+    // span of up to kThresholdSpan pixels reads them from one phase on; a pixel inks when density >= it.
+    static constexpr int kThresholdSpan = 128;
+    std::vector<uint8_t> thresholds;
+    int periodX = 0;
+    int periodY = 0;
+    int64_t thresholdStride = 0;
+    // [parity][cell row][cell column][density] of the grey screen, and the offset into a row of it of every
+    // pixel across two cells (both parities) and kThresholdSpan - 1 more.
+    std::vector<uint8_t> greyTable;
+    std::vector<uint32_t> greyOffsets;
 
     int ordered[64];
     int lower[256];

@@ -1,5 +1,7 @@
 #include "vesk/raster/halftone.h"
 
+#include "vesk/core/simd.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -325,4 +327,58 @@ TEST(CHalftoneData, RowFormsMatchThePixelForms)
             }
         }
     }
+}
+
+// Every density over rows of flat grey, and a mixed row, against the pixel forms at every SIMD level: rows
+// that start inside a cell, run past a whole period of cells, sit far from the origin, and cells small,
+// mid-sized and too large for the tabulated road.
+TEST(CHalftoneData, RowFormsMatchThePixelFormsAtEveryDensity)
+{
+    const struct
+    {
+        THalftoneType type;
+        double lines;
+        int dpi;
+    } kinds[] = {{1, 60, 600}, {1, 300, 300}, {1, 60, 1358}, {1, 30, 1200},
+                 {1, 10, 600}, {2, 60, 600},  {3, 45, 600}};
+    for (const auto& k : kinds)
+        for (TSimdLevel level : {TSimdLevel::Plain, TSimdLevel::Avx2}) {
+            CSimdLevelForTests scope(level);
+            CHalftoneData h;
+            h.Create(k.type, k.lines, k.dpi);
+            const int cw = h.CellWidth(), ch = h.CellHeight();
+            const int period = (k.type == 1 ? 16 : 8) * cw;
+            const int count = period + 131;
+            const size_t n = size_t(count);
+            std::vector<uint8_t> density(n), bits((n + 7) / 8), grey(n);
+            std::vector<uint16_t> wide(n);
+            uint32_t seed = 12345;
+            for (const int y :
+                 {0, 1, ch - 1, ch, period / 2 + 1, period - 1, 3 * period + 5, (1 << 28) + 11}) {
+                for (const int x : {0, 3, period - 1, (1 << 28) + 9}) {
+                    for (int d = 0; d <= 256; ++d) {
+                        for (uint8_t& v : density) {
+                            seed = seed * 1103515245u + 12345u;
+                            const uint8_t r = uint8_t(seed >> 24);
+                            // 256 stands for a mixed row with paper and full ink among the greys.
+                            v = d < 256 ? uint8_t(d) : r < 16 ? 0 : r > 240 ? 255 : r;
+                        }
+                        h.DitherRow(x, y, density.data(), count, bits.data());
+                        h.Pixel8Row(x, y, density.data(), count, grey.data());
+                        h.Pixel16Row(x, y, density.data(), count, wide.data());
+                        for (int j = 0; j < count; ++j) {
+                            const int want = h.DitherPixel(x + j, y, density[size_t(j)]) & 1;
+                            ASSERT_EQ((bits[size_t(j) / 8] >> (j & 7)) & 1, want)
+                                << k.type << " " << k.lines << "/" << k.dpi << " at " << x << "," << y << " +"
+                                << j << " density " << int(density[size_t(j)]) << " level " << int(level);
+                            ASSERT_EQ(grey[size_t(j)], h.Pixel8(x + j, y, density[size_t(j)]))
+                                << k.type << " " << k.lines << "/" << k.dpi << " at " << x << "," << y << " +"
+                                << j;
+                            ASSERT_EQ(wide[size_t(j)], grey[size_t(j)] * 257) << "+" << j;
+                        }
+                        ASSERT_EQ(bits.back() >> (count % 8 ? count % 8 : 8), 0);
+                    }
+                }
+            }
+        }
 }
