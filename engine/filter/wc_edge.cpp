@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "engine/filter/table_rows_internal.h"
@@ -192,21 +193,16 @@ template <class P> P Colour(P p, int t, int mode)
     return p;
 }
 
-template <class T>
-void ApplyTileT(const CImage8* edgeTile, CImageTile<T>* image, int tileLeft, int tileTop, int left, int top,
-                int right, int bottom, const CWcEdgeParam& param)
+// The changes of ApplyTile inside tile (c, r) of the image over tile-local [xa, xb) x [ya, yb); edgeRow(y)
+// points at the edge value of column xa in row y.
+template <class T, class TRow>
+void ApplyRows(TRow edgeRow, CImageTile<T>* image, int c, int r, int xa, int xb, int ya, int yb,
+               const CWcEdgeParam& param)
 {
-    if (!edgeTile || !image || param.mode < 0 || param.mode > 1) return;
-    const int c = tileLeft / 128, r = tileTop / 128;
-    if (!image->InGrid(c, r)) return;
-    const int xa = std::max(left - tileLeft, 0), xb = std::min(right - tileLeft, 128);
-    const int ya = std::max(top - tileTop, 0), yb = std::min(bottom - tileTop, 128);
-    if (xb <= xa || yb <= ya) return;
-    CImageLockPixelGuard<const CImage8> lockE(edgeTile);
     T* tile = image->tiles[r * image->cols + c];
     const int strength = std::clamp(param.strength, 0, 255);
     for (int y = ya; y < yb; ++y) {
-        const uint8_t* e = edgeTile->CacheMT(0, y);
+        const uint8_t* e = edgeRow(y) - xa;
         for (int x = xa; x < xb; ++x) {
             const uint32_t u = e[x];
             if (u == 0) continue;
@@ -223,6 +219,20 @@ void ApplyTileT(const CImage8* edgeTile, CImageTile<T>* image, int tileLeft, int
 }
 
 template <class T>
+void ApplyTileT(const CImage8* edgeTile, CImageTile<T>* image, int tileLeft, int tileTop, int left, int top,
+                int right, int bottom, const CWcEdgeParam& param)
+{
+    if (!edgeTile || !image || param.mode < 0 || param.mode > 1) return;
+    const int c = tileLeft / 128, r = tileTop / 128;
+    if (!image->InGrid(c, r)) return;
+    const int xa = std::max(left - tileLeft, 0), xb = std::min(right - tileLeft, 128);
+    const int ya = std::max(top - tileTop, 0), yb = std::min(bottom - tileTop, 128);
+    if (xb <= xa || yb <= ya) return;
+    CImageLockPixelGuard<const CImage8> lockE(edgeTile);
+    ApplyRows([&](int y) { return edgeTile->CacheMT(0, y) + xa; }, image, c, r, xa, xb, ya, yb, param);
+}
+
+template <class T>
 void ApplyT(const CImageTile8* edge, CImageTile<T>* image, const CWcEdgeParam& param, const NRECT* rect)
 {
     if (!edge || !image || !edge->tiles || !image->tiles || param.mode < 0) return;
@@ -235,6 +245,138 @@ void ApplyT(const CImageTile8* edge, CImageTile<T>* image, const CWcEdgeParam& p
             if (!edge->InGrid(c, r)) continue;
             const CImage8* et = edge->tiles[r * edge->cols + c];
             if (et) CWcEdge::ApplyTile(et, image, c * 128, r * 128, g.x0, g.y0, g.x1, g.y1, param);
+        }
+}
+
+// Alpha of the image over [x0, x0 + w) x [y0, y0 + h) into out (row-major, w wide); 0 outside the image.
+template <class T> void AlphaBlock(const CImageTile<T>* image, int x0, int y0, int w, int h, uint16_t* out)
+{
+    using P = typename CImageTile<T>::P;
+    std::fill(out, out + size_t(w) * h, uint16_t(0));
+    const int xa = std::max(x0, 0), xb = std::min(x0 + w, image->width);
+    if (xb <= xa) return;
+    for (int j = 0; j < h; ++j) {
+        const int y = y0 + j;
+        if (y < 0 || y >= image->height) continue;
+        uint16_t* o = out + size_t(j) * w;
+        for (int x = xa; x < xb;) {
+            const int c = x / 128, e = std::min(xb, (c + 1) * 128);
+            P u{};
+            const T* tile = image->GetTile(c, y / 128, &u);
+            if (tile) {
+                const P* row = tile->CacheMT(0, y & 127);
+                for (; x < e; ++x)
+                    o[x - x0] = row[x - c * 128].a;
+            } else {
+                for (; x < e; ++x)
+                    o[x - x0] = u.a;
+            }
+        }
+    }
+}
+
+template <class T>
+NRECT EdgeRectT(const CImageTile<T>* image, const NRECT& rect, int threshold, const CWcEdgeParam& param,
+                bool spread, std::vector<uint8_t>* out)
+{
+    if (!image || !image->tiles || !out) return NRECT();
+    const TRange g = RangeOf(&rect, image->width, image->height);
+    if (g.Empty()) return NRECT();
+    int w[11];
+    const int b = CWcEdge::Falloff(param, w);
+    const int pad = spread && b > 1 ? b - 1 : 0;
+    const int W = image->width, H = image->height;
+    const int nw = g.x1 - g.x0, nh = g.y1 - g.y0;
+    // Edges over the rectangle padded by the spread (0 outside the image), alpha one pixel beyond that.
+    const int ex0 = g.x0 - pad, ey0 = g.y0 - pad, ew = nw + 2 * pad, eh = nh + 2 * pad;
+    const int aw = ew + 2, ah = eh + 2;
+    std::vector<uint16_t> alpha(size_t(aw) * ah);
+    {
+        CImageLockPixelGuard<const CImageTile<T>> lock(image);
+        AlphaBlock(image, ex0 - 1, ey0 - 1, aw, ah, alpha.data());
+    }
+    constexpr int kShift = sizeof(typename CImageTile<T>::P) == 8 ? 8 : 0;
+    int curve[256];
+    CWcEdge::MakeCurve(curve);
+    std::vector<uint8_t> edge(size_t(ew) * eh, 0);
+    const int xa = std::max(ex0, 0), xb = std::min(ex0 + ew, W);
+    const int ya = std::max(ey0, 0), yb = std::min(ey0 + eh, H);
+    for (int y = ya; y < yb; ++y) {
+        // Row y of the alpha block; column i there is image column ex0 - 1 + i.
+        const uint16_t* m = alpha.data() + size_t(y - ey0 + 1) * aw;
+        const uint16_t* up = m - aw;
+        const uint16_t* dn = m + aw;
+        uint8_t* o = edge.data() + size_t(y - ey0) * ew;
+        const bool borderRow = param.ignoreBorder && (y == 0 || y == H - 1);
+        for (int x = xa; x < xb; ++x) {
+            const int i = x - ex0 + 1;
+            if (m[i] == 0) continue;
+            const int l = m[i - 1], r = m[i + 1], u = up[i], d = dn[i];
+            int gr = (std::abs(l - r) >> kShift) + (std::abs(u - d) >> kShift);
+            if (gr == 0) continue;
+            if (borderRow || (param.ignoreBorder && (x == 0 || x == W - 1))) continue;
+            if (l == 0 || r == 0 || u == 0 || d == 0) gr += 255;
+            const int e = curve[std::min(gr, 255)];
+            if (e > threshold) o[i - 1] = uint8_t(std::min(e, 255));
+        }
+    }
+    out->assign(size_t(nw) * nh, 0);
+    if (pad == 0) {
+        for (int y = 0; y < nh; ++y)
+            std::memcpy(out->data() + size_t(y) * nw, edge.data() + size_t(y) * ew, size_t(nw));
+        return NRECT(g.x0, g.y0, nw, nh);
+    }
+    // The two passes of ExtendBlur8 as gathers: along the rows into every padded row, then along the
+    // columns; each weighted value is truncated as there.
+    std::vector<uint8_t> along(size_t(nw) * eh, 0);
+    for (int y = 0; y < eh; ++y) {
+        const uint8_t* s = edge.data() + size_t(y) * ew;
+        uint8_t* t = along.data() + size_t(y) * nw;
+        for (int j = 0; j <= 2 * pad; ++j) {
+            const uint16_t wd = uint16_t(w[std::abs(j - pad)]);
+            const uint8_t* sj = s + j;
+            if (wd == 255)
+                for (int x = 0; x < nw; ++x)
+                    t[x] = std::max(t[x], sj[x]);
+            else
+                for (int x = 0; x < nw; ++x)
+                    t[x] = std::max(t[x], uint8_t(uint16_t(sj[x] * wd) / 255));
+        }
+    }
+    for (int y = 0; y < nh; ++y) {
+        uint8_t* o = out->data() + size_t(y) * nw;
+        std::memcpy(o, edge.data() + size_t(y + pad) * ew + pad, size_t(nw));
+        for (int l = 0; l <= 2 * pad; ++l) {
+            const uint16_t wd = uint16_t(w[std::abs(l - pad)]);
+            const uint8_t* t = along.data() + size_t(y + l) * nw;
+            if (wd == 255)
+                for (int x = 0; x < nw; ++x)
+                    o[x] = std::max(o[x], t[x]);
+            else
+                for (int x = 0; x < nw; ++x)
+                    o[x] = std::max(o[x], uint8_t(uint16_t(t[x] * wd) / 255));
+        }
+    }
+    return NRECT(g.x0, g.y0, nw, nh);
+}
+
+template <class T>
+void ApplyRectT(const uint8_t* values, const NRECT& area, CImageTile<T>* image, const CWcEdgeParam& param)
+{
+    if (!values || !image || !image->tiles || param.mode < 0 || param.mode > 1) return;
+    if (area.width <= 0 || area.height <= 0) return;
+    const int x0 = area.x, y0 = area.y, x1 = area.x + area.width, y1 = area.y + area.height;
+    CImageLockPixelGuard<CImageTile<T>> lock(image);
+    for (int r = y0 / 128; r <= (y1 - 1) / 128; ++r)
+        for (int c = x0 / 128; c <= (x1 - 1) / 128; ++c) {
+            if (!image->InGrid(c, r)) continue;
+            const int ox = c * 128, oy = r * 128;
+            const int xa = std::max(x0 - ox, 0), xb = std::min(x1 - ox, 128);
+            const int ya = std::max(y0 - oy, 0), yb = std::min(y1 - oy, 128);
+            auto row = [&](int y) {
+                return values + size_t(oy + y - y0) * size_t(area.width) + size_t(ox + xa - x0);
+            };
+            ApplyRows(row, image, c, r, xa, xb, ya, yb, param);
         }
 }
 
@@ -359,6 +501,83 @@ void CWcEdge::ApplyTile(const CImage8* edgeTile, CImageTile64* image, int tileLe
                         int top, int right, int bottom, const CWcEdgeParam& param)
 {
     ApplyTileT(edgeTile, image, tileLeft, tileTop, left, top, right, bottom, param);
+}
+
+NRECT CWcEdge::EdgeRect(const CImageTile32* image, const NRECT& rect, int threshold,
+                        const CWcEdgeParam& param, bool spread, std::vector<uint8_t>* out)
+{
+    return EdgeRectT(image, rect, threshold, param, spread, out);
+}
+NRECT CWcEdge::EdgeRect(const CImageTile64* image, const NRECT& rect, int threshold,
+                        const CWcEdgeParam& param, bool spread, std::vector<uint8_t>* out)
+{
+    return EdgeRectT(image, rect, threshold, param, spread, out);
+}
+
+void CWcEdge::StoreRect(CImageTile8* edge, const NRECT& rect, const NRECT& area, const uint8_t* values)
+{
+    if (!edge || !edge->tiles || rect.width <= 0 || rect.height <= 0) return;
+    if (!values && area.width > 0 && area.height > 0) return;
+    // Tiles of the grid the rectangle meets, in 64 bits: the rectangle may reach far beyond the image.
+    const int64_t rx0 = rect.x, ry0 = rect.y, rx1 = rx0 + rect.width, ry1 = ry0 + rect.height;
+    const int64_t gw = int64_t(edge->cols) * 128, gh = int64_t(edge->rows) * 128;
+    if (rx1 <= 0 || ry1 <= 0 || rx0 >= gw || ry0 >= gh) return;
+    const int c0 = int(std::max<int64_t>(rx0, 0) / 128), c1 = int((std::min(rx1, gw) - 1) / 128);
+    const int r0 = int(std::max<int64_t>(ry0, 0) / 128), r1 = int((std::min(ry1, gh) - 1) / 128);
+    const int ax0 = area.x, ay0 = area.y, ax1 = area.x + std::max(area.width, 0),
+              ay1 = area.y + std::max(area.height, 0);
+    CImageLockPixelGuard<CImageTile8> lock(edge);
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c) {
+            const int64_t ox = int64_t(c) * 128, oy = int64_t(r) * 128;
+            const int qx0 = int(std::max<int64_t>(rx0 - ox, 0)), qx1 = int(std::min<int64_t>(rx1 - ox, 128));
+            const int qy0 = int(std::max<int64_t>(ry0 - oy, 0)), qy1 = int(std::min<int64_t>(ry1 - oy, 128));
+            // The values' part of the tile, tile-local.
+            const int vx0 = std::clamp(int(ax0 - ox), qx0, qx1), vx1 = std::clamp(int(ax1 - ox), vx0, qx1);
+            const int vy0 = std::clamp(int(ay0 - oy), qy0, qy1), vy1 = std::clamp(int(ay1 - oy), vy0, qy1);
+            const bool some = values && vx1 > vx0 && vy1 > vy0;
+            auto src = [&](int y) {
+                return values + size_t(oy + y - ay0) * size_t(area.width) + size_t(ox + vx0 - ax0);
+            };
+            uint8_t u = 0;
+            CImage8* d = edge->GetTile(c, r, &u);
+            if (!d && qx0 == 0 && qy0 == 0 && qx1 == 128 && qy1 == 128) {
+                bool zero = true;
+                for (int y = vy0; some && y < vy1 && zero; ++y) {
+                    const uint8_t* s = src(y);
+                    for (int x = 0; x < vx1 - vx0; ++x)
+                        zero = zero && s[x] == 0;
+                }
+                if (zero) {
+                    // Wholly covered by zeros: absent as a copy from an empty map leaves it.
+                    if (u != 0) edge->SetTileColor(c, r, 0);
+                    continue;
+                }
+            }
+            if (!d && !(d = edge->AllocTile(c, r))) continue;
+            CImageLockPixelGuard<CImage8> dl(d);
+            for (int y = qy0; y < qy1; ++y) {
+                uint8_t* o = d->CacheMT(0, y);
+                if (!some || y < vy0 || y >= vy1) {
+                    std::memset(o + qx0, 0, size_t(qx1 - qx0));
+                    continue;
+                }
+                std::memset(o + qx0, 0, size_t(vx0 - qx0));
+                std::memcpy(o + vx0, src(y), size_t(vx1 - vx0));
+                std::memset(o + vx1, 0, size_t(qx1 - vx1));
+            }
+        }
+}
+
+void CWcEdge::ApplyRect(const uint8_t* values, const NRECT& area, CImageTile32* image,
+                        const CWcEdgeParam& param)
+{
+    ApplyRectT(values, area, image, param);
+}
+void CWcEdge::ApplyRect(const uint8_t* values, const NRECT& area, CImageTile64* image,
+                        const CWcEdgeParam& param)
+{
+    ApplyRectT(values, area, image, param);
 }
 
 } // namespace vesk

@@ -1,5 +1,8 @@
 #include "engine/filter/wc_edge.h"
 
+#include <climits>
+#include <cstring>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -23,7 +26,129 @@ int Expected(const CImageTile32& img, int x, int y)
     return g == 0 ? 0 : 255;
 }
 
+template <class P> P RandomPixel(std::mt19937& rng, int alpha);
+template <> TBpp32 RandomPixel<TBpp32>(std::mt19937& rng, int alpha)
+{
+    return TBpp32(uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), uint8_t(alpha >> 8));
+}
+template <> TBpp64 RandomPixel<TBpp64>(std::mt19937& rng, int alpha)
+{
+    return TBpp64(uint16_t(rng()), uint16_t(rng()), uint16_t(rng()), uint16_t(alpha));
+}
+
+template <class TImage> void Put(TImage& img, int x, int y, typename TImage::P v)
+{
+    img.AllocTile(x / 128, y / 128)->CacheMT(0, y & 127)[x & 127] = v;
+}
+
+// A 300 x 260 layer (edge tiles cut by the image) with uniform opaque and transparent tiles, blocks of
+// alpha 0, full and in between (16-bit steps below one 8-bit step included) and a noisy patch.
+template <class TImage> void RandomLayer(TImage& img, std::mt19937& rng)
+{
+    using P = typename TImage::P;
+    img.Resize(300, 260);
+    img.SetTileColor(1, 0, RandomPixel<P>(rng, 65535));
+    img.SetTileColor(2, 1, RandomPixel<P>(rng, 40000));
+    for (int k = 0; k < 14; ++k) {
+        const int x0 = int(rng() % 300), y0 = int(rng() % 260), w = 1 + int(rng() % 90),
+                  h = 1 + int(rng() % 90);
+        const int pick = int(rng() % 4);
+        const int alpha = pick == 0   ? 0
+                          : pick == 1 ? 65535
+                          : pick == 2 ? 65535 - int(rng() % 300)
+                                      : int(rng() % 65536);
+        for (int y = y0; y < std::min(y0 + h, 260); ++y)
+            for (int x = x0; x < std::min(x0 + w, 300); ++x)
+                Put(img, x, y, RandomPixel<P>(rng, alpha));
+    }
+    for (int y = 200; y < 230; ++y)
+        for (int x = 100; x < 140; ++x)
+            Put(img, x, y, RandomPixel<P>(rng, rng() % 3 == 0 ? 0 : int(rng() % 65536)));
+}
+
+// Whether two tile images hold the same tiles (present or uniform with the same value) with the same
+// contents, beyond the image's edge included.
+template <class TImage> bool SameTiles(const TImage& a, const TImage& b)
+{
+    if (a.cols != b.cols || a.rows != b.rows) return false;
+    for (int i = 0; i < a.tileCount; ++i) {
+        if ((a.tiles[i] == nullptr) != (b.tiles[i] == nullptr)) return false;
+        if (!a.tiles[i]) {
+            if (std::memcmp(&a.tileColors[i], &b.tileColors[i], sizeof(typename TImage::P)) != 0)
+                return false;
+            continue;
+        }
+        for (int y = 0; y < 128; ++y)
+            if (std::memcmp(a.tiles[i]->CacheMT(0, y), b.tiles[i]->CacheMT(0, y),
+                            128 * sizeof(typename TImage::P)))
+                return false;
+    }
+    return true;
+}
+
+// The rectangle road (EdgeRect, StoreRect, ApplyRect) against Get and ExtendBlur8 on a scratch map, a
+// rectangle copy and Apply of the copied map, on random layers and rectangles.
+template <class TImage> void ExpectRectangleRoadMatches()
+{
+    std::mt19937 rng(7);
+    const NRECT fixedRects[] = {NRECT(-40, -30, 100, 90),
+                                NRECT(250, 200, 400, 400),
+                                NRECT(305, 0, 60, 100),
+                                NRECT(0, 0, 300, 260),
+                                NRECT(-(1 << 29), -(1 << 29), 1 << 30, 1 << 30),
+                                NRECT(1000, 1000, 10, 10),
+                                NRECT(128, 128, 128, 128),
+                                NRECT(127, 5, 2, 250)};
+    for (int round = 0; round < 24; ++round) {
+        TImage img;
+        RandomLayer(img, rng);
+        CWcEdgeParam p;
+        p.mode = int(rng() % 2);
+        p.strength = round % 3 == 0 ? 255 : int(rng() % 256);
+        p.width = 1 + int(rng() % 10);
+        p.fade = round % 5 != 4;
+        p.ignoreBorder = rng() % 2 == 0;
+        const bool spread = p.width >= 2;
+        NRECT rect = round < 8 ? fixedRects[round]
+                               : NRECT(int(rng() % 340) - 20, int(rng() % 300) - 20, 1 + int(rng() % 200),
+                                       1 + int(rng() % 200));
+        // A previous map: present tiles of noise, an absent tile and a stray uniform value.
+        CImageTile8 before(300, 260);
+        for (int y = 0; y < 260; y += 3)
+            for (int x = 0; x < 300; x += 2)
+                if (x / 128 != 1) before.PixelSet(x, y, uint8_t(rng()));
+        before.SetTileColor(1, 1, 9);
+
+        NRECT grown(rect);
+        grown.Extend(p.width + 2, p.width + 2);
+        CImageTile8 scratch(300, 260);
+        CWcEdge::Get(&img, &scratch, &grown, 16, p);
+        if (spread) CWcEdge::ExtendBlur8(&scratch, p, &grown);
+        CImageTile8 wantMap(before);
+        wantMap.CopyRect(scratch, &rect);
+        TImage wantImg(img);
+        CWcEdge::Apply(&wantMap, &wantImg, p, &rect);
+
+        std::vector<uint8_t> v;
+        const NRECT area = CWcEdge::EdgeRect(&img, rect, 16, p, spread, &v);
+        CImageTile8 gotMap(before);
+        CWcEdge::StoreRect(&gotMap, rect, area, v.data());
+        TImage gotImg(img);
+        CWcEdge::ApplyRect(v.data(), area, &gotImg, p);
+
+        const std::string what = "round " + std::to_string(round) + " width " + std::to_string(p.width);
+        EXPECT_TRUE(SameTiles(gotMap, wantMap)) << what;
+        EXPECT_TRUE(SameTiles(gotImg, wantImg)) << what;
+    }
+}
+
 } // namespace
+
+TEST(WcEdge, RectangleRoadMatchesScratchMapRoad)
+{
+    ExpectRectangleRoadMatches<CImageTile32>();
+    ExpectRectangleRoadMatches<CImageTile64>();
+}
 
 TEST(WcEdge, CurveAndFalloff)
 {
