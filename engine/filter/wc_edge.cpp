@@ -132,55 +132,62 @@ void GetT(const CImageTile<T>* image, CImageTile8* edge, const NRECT* rect, int 
         }
 }
 
-// Pixel colour through the saturation boost and the darkening of edge strength t (1-255).
-template <class P> P Colour(P p, int t, int mode)
+// i / 255 for the 8-bit channels and the saturation gain t / 255 x 0.25 of each edge strength, computed
+// once with the very expressions they replace.
+struct TColourTables
+{
+    double unit[256];
+    double gain[256];
+    TColourTables()
+    {
+        for (int i = 0; i < 256; ++i) {
+            unit[i] = i / 255.0;
+            gain[i] = i / 255.0 * 0.25;
+        }
+    }
+};
+const TColourTables& ColourTables()
+{
+    static const TColourTables tables;
+    return tables;
+}
+
+// Pixel colour through the saturation boost and the darkening of edge strength t (1-255). The hue and
+// sextant are chosen by selects rather than branches: edge pixels of painted colour take them at random.
+template <class P> P Colour(P p, int t, int mode, const TColourTables& tables)
 {
     using C = decltype(p.b);
     constexpr double kN = double(C(~C(0)));
-    const double r = p.r / kN, gr = p.g / kN, b = p.b / kN;
+    double r, gr, b;
+    if constexpr (sizeof(C) == 1) {
+        r = tables.unit[p.r], gr = tables.unit[p.g], b = tables.unit[p.b];
+    } else {
+        r = p.r / kN, gr = p.g / kN, b = p.b / kN;
+    }
     const double mx = std::max({r, gr, b}), mn = std::min({r, gr, b});
     const double s = mx > 0.0 ? (mx - mn) / mx : 0.0;
     if (s != 0.0) {
         const double d = mx - mn;
-        double h;
-        if (r == mx)
-            h = 60.0 * (gr - b) / d;
-        else if (gr == mx)
-            h = 60.0 * (2.0 + (b - r) / d);
-        else
-            h = 60.0 * (4.0 + (r - gr) / d);
-        if (h < 0.0) h += 360.0;
-        if (h >= 360.0) h = 0.0;
-        const double s2 = std::min(1.0, s + t / 255.0 * 0.25);
+        const bool rMax = r == mx, gMax = !rMax && gr == mx;
+        // Red largest: 60 (g - b) / d; else 60 (2 + (b - r) / d) or 60 (4 + (r - g) / d).
+        const double num = rMax ? 60.0 * (gr - b) : gMax ? b - r : r - gr;
+        const double quo = num / d;
+        double h = rMax ? quo : 60.0 * ((gMax ? 2.0 : 4.0) + quo);
+        h = h < 0.0 ? h + 360.0 : h;
+        h = h >= 360.0 ? 0.0 : h;
+        const double s2 = std::min(1.0, s + tables.gain[t]);
         const double v = mx;
-        const int k = std::clamp(int(h / 60.0), 0, 5);
-        const double f = h / 60.0 - k;
-        const double pp = v * (1.0 - s2), q = v * (1.0 - s2 * f), tt = v * (1.0 - s2 * (1.0 - f));
-        double o[3];
-        switch (k) {
-        case 0:
-            o[0] = v, o[1] = tt, o[2] = pp;
-            break;
-        case 1:
-            o[0] = q, o[1] = v, o[2] = pp;
-            break;
-        case 2:
-            o[0] = pp, o[1] = v, o[2] = tt;
-            break;
-        case 3:
-            o[0] = pp, o[1] = q, o[2] = v;
-            break;
-        case 4:
-            o[0] = tt, o[1] = pp, o[2] = v;
-            break;
-        default:
-            o[0] = v, o[1] = pp, o[2] = q;
-            break;
-        }
+        const double h6 = h / 60.0;
+        const int k = std::clamp(int(h6), 0, 5);
+        const double f = h6 - k;
+        // v, q, p, t of the sextant formulas, and which of them each channel takes per sextant.
+        const double vals[4] = {v, v * (1.0 - s2 * f), v * (1.0 - s2), v * (1.0 - s2 * (1.0 - f))};
+        static constexpr uint8_t kPick[6][3] = {{0, 3, 2}, {1, 0, 2}, {2, 0, 3},
+                                                {2, 1, 0}, {3, 2, 0}, {0, 2, 1}};
         auto ch = [&](double x) { return C(std::clamp(x * kN, 0.0, kN)); };
-        p.r = ch(o[0]);
-        p.g = ch(o[1]);
-        p.b = ch(o[2]);
+        p.r = ch(vals[kPick[k][0]]);
+        p.g = ch(vals[kPick[k][1]]);
+        p.b = ch(vals[kPick[k][2]]);
     }
     const int op = mode == 0 ? t / 10 : t / 3;
     if constexpr (sizeof(C) == 1) {
@@ -201,6 +208,7 @@ void ApplyRows(TRow edgeRow, CImageTile<T>* image, int c, int r, int xa, int xb,
 {
     T* tile = image->tiles[r * image->cols + c];
     const int strength = std::clamp(param.strength, 0, 255);
+    const TColourTables& tables = ColourTables();
     for (int y = ya; y < yb; ++y) {
         const uint8_t* e = edgeRow(y) - xa;
         for (int x = xa; x < xb; ++x) {
@@ -213,7 +221,7 @@ void ApplyRows(TRow edgeRow, CImageTile<T>* image, int c, int r, int xa, int xb,
             }
             const int t = strength == 255 ? int(u) : int(DivideBy255(uint32_t(strength) * u));
             auto* row = tile->CacheMT(0, y);
-            row[x] = Colour(row[x], t, param.mode);
+            row[x] = Colour(row[x], t, param.mode, tables);
         }
     }
 }

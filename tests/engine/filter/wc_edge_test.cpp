@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "vesk/blend/blend_formula.h"
+
 using namespace vesk;
 
 namespace {
@@ -142,7 +144,93 @@ template <class TImage> void ExpectRectangleRoadMatches()
     }
 }
 
+// The colour rule written plainly: HSV of the pixel, saturation raised by t / 255 x 0.25, back to RGB, then
+// darkened towards black by t / 10 (t / 3 for the cloudy kind).
+template <class P> P PlainColour(P p, int t, int mode)
+{
+    using C = decltype(p.b);
+    constexpr double kN = double(C(~C(0)));
+    const double r = p.r / kN, gr = p.g / kN, b = p.b / kN;
+    const double mx = std::max({r, gr, b}), mn = std::min({r, gr, b});
+    const double s = mx > 0.0 ? (mx - mn) / mx : 0.0;
+    if (s != 0.0) {
+        const double d = mx - mn;
+        double h;
+        if (r == mx)
+            h = 60.0 * (gr - b) / d;
+        else if (gr == mx)
+            h = 60.0 * (2.0 + (b - r) / d);
+        else
+            h = 60.0 * (4.0 + (r - gr) / d);
+        if (h < 0.0) h += 360.0;
+        if (h >= 360.0) h = 0.0;
+        const double s2 = std::min(1.0, s + t / 255.0 * 0.25);
+        const double v = mx;
+        const int k = std::clamp(int(h / 60.0), 0, 5);
+        const double f = h / 60.0 - k;
+        const double pp = v * (1.0 - s2), q = v * (1.0 - s2 * f), tt = v * (1.0 - s2 * (1.0 - f));
+        const double o[6][3] = {{v, tt, pp}, {q, v, pp}, {pp, v, tt}, {pp, q, v}, {tt, pp, v}, {v, pp, q}};
+        auto ch = [&](double x) { return C(std::clamp(x * kN, 0.0, kN)); };
+        p.r = ch(o[k][0]);
+        p.g = ch(o[k][1]);
+        p.b = ch(o[k][2]);
+    }
+    const int op = mode == 0 ? t / 10 : t / 3;
+    if constexpr (sizeof(C) == 1) {
+        const P black(0, 0, 0, 255);
+        PixelSet(&p, &black, uint8_t(op));
+    } else {
+        const P black(0, 0, 0, 65535);
+        if (op > 0) PixelSet(&p, &black, uint16_t(op * 256));
+    }
+    return p;
+}
+
+// ApplyTile against the plain rule over tiles of random colours, greys, ties of the largest channels and
+// hues just below red's wrap, every edge strength.
+template <class TImage> void ExpectApplyMatchesPlainColour()
+{
+    using P = typename TImage::P;
+    using C = decltype(P{}.b);
+    const int top = int(C(~C(0)));
+    std::mt19937 rng(11);
+    for (int batch = 0; batch < 12; ++batch) {
+        TImage img(128, 128);
+        CImageTile8 edge(128, 128);
+        std::vector<P> in(128 * 128);
+        for (int i = 0; i < 128 * 128; ++i) {
+            const int a = int(rng() % (top + 1)), b = int(rng() % (top + 1)), c = int(rng() % (top + 1));
+            // Random; grey; two channels equal (each pair); blue one above green, for hues just below red's
+            // wrap.
+            const int choice[6][3] = {{a, b, c}, {a, a, a}, {a, a, c},
+                                      {a, b, a}, {a, b, b}, {a, c, std::min(c + 1, top)}};
+            const int* q = choice[rng() % 6];
+            in[size_t(i)] = P(C(q[0]), C(q[1]), C(q[2]), C(rng() % (top + 1)));
+            Put(img, i % 128, i / 128, in[size_t(i)]);
+            edge.PixelSet(i % 128, i / 128, uint8_t(1 + (i + batch * 7) % 255));
+        }
+        CWcEdgeParam p;
+        p.mode = batch % 2;
+        p.strength = batch % 3 == 2 ? 77 : 255;
+        CWcEdge::ApplyTile(edge.tiles[0], &img, 0, 0, 0, 0, 128, 128, p);
+        int wrong = 0;
+        for (int i = 0; i < 128 * 128; ++i) {
+            const int u = 1 + (i + batch * 7) % 255;
+            const int t = p.strength == 255 ? u : int(DivideBy255(uint32_t(p.strength) * uint32_t(u)));
+            const P want = PlainColour(in[size_t(i)], t, p.mode);
+            wrong += std::memcmp(&want, &img.tiles[0]->CacheMT(0, i / 128)[i % 128], sizeof(P)) != 0;
+        }
+        EXPECT_EQ(wrong, 0) << "batch " << batch;
+    }
+}
+
 } // namespace
+
+TEST(WcEdge, ApplyMatchesThePlainColourRule)
+{
+    ExpectApplyMatchesPlainColour<CImageTile32>();
+    ExpectApplyMatchesPlainColour<CImageTile64>();
+}
 
 TEST(WcEdge, RectangleRoadMatchesScratchMapRoad)
 {
