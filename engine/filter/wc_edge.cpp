@@ -8,6 +8,8 @@
 
 #include "engine/filter/table_rows_internal.h"
 #include "vesk/blend/blend_formula.h"
+#include "vesk/blend/lanes_avx2.h"
+#include "vesk/core/simd.h"
 #include "vesk/image/image.h"
 
 namespace vesk {
@@ -200,6 +202,112 @@ template <class P> P Colour(P p, int t, int mode, const TColourTables& tables)
     return p;
 }
 
+// The darkening step of Colour alone, for a pixel whose colour part is done.
+inline TBpp32 Darken(TBpp32 p, int t, int mode)
+{
+    const int op = mode == 0 ? t / 10 : t / 3;
+    const TBpp32 black(0, 0, 0, 255);
+    vesk::PixelSet(&p, &black, uint8_t(op));
+    return p;
+}
+
+#if VESK_SIMD_AVX2
+// C(clamp(x 255, 0, 255)) of Colour on four lanes.
+VESK_AVX2_INLINE __m128i Channel8Avx2(__m256d x)
+{
+    const __m256d n = _mm256_set1_pd(255.0);
+    return _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(x, n), _mm256_setzero_pd()), n));
+}
+
+// Colour of four 8-bit pixels of a row at once: the same double operations in the same order, lane by
+// lane, so every result matches Colour bit for bit; the sextant's pick and the darkening stay per pixel.
+VESK_AVX2 void Colour4Avx2(TBpp32* row, const int* xs, const int* ts, int mode)
+{
+    TBpp32 px[4];
+    alignas(16) int ri[4], gi[4], bi[4];
+    for (int j = 0; j < 4; ++j) {
+        px[j] = row[xs[j]];
+        ri[j] = px[j].r, gi[j] = px[j].g, bi[j] = px[j].b;
+    }
+    const __m256d n = _mm256_set1_pd(255.0), zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+    const __m256d sixty = _mm256_set1_pd(60.0);
+    const __m256d r =
+        _mm256_div_pd(_mm256_cvtepi32_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(ri))), n);
+    const __m256d g =
+        _mm256_div_pd(_mm256_cvtepi32_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(gi))), n);
+    const __m256d b =
+        _mm256_div_pd(_mm256_cvtepi32_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(bi))), n);
+    const __m256d mx = _mm256_max_pd(_mm256_max_pd(r, g), b), mn = _mm256_min_pd(_mm256_min_pd(r, g), b);
+    const __m256d d = _mm256_sub_pd(mx, mn);
+    const __m256d lit = _mm256_cmp_pd(mx, zero, _CMP_GT_OQ);
+    const __m256d s = _mm256_and_pd(_mm256_div_pd(d, _mm256_blendv_pd(one, mx, lit)), lit);
+    const __m256d act = _mm256_cmp_pd(s, zero, _CMP_NEQ_OQ);
+    const int actMask = _mm256_movemask_pd(act);
+    if (actMask != 0) {
+        const __m256d dSafe = _mm256_blendv_pd(one, d, act);
+        const __m256d rMax = _mm256_cmp_pd(r, mx, _CMP_EQ_OQ);
+        const __m256d gMax = _mm256_andnot_pd(rMax, _mm256_cmp_pd(g, mx, _CMP_EQ_OQ));
+        const __m256d num = _mm256_blendv_pd(_mm256_blendv_pd(_mm256_sub_pd(r, g), _mm256_sub_pd(b, r), gMax),
+                                             _mm256_mul_pd(sixty, _mm256_sub_pd(g, b)), rMax);
+        const __m256d quo = _mm256_div_pd(num, dSafe);
+        const __m256d base = _mm256_blendv_pd(_mm256_set1_pd(4.0), _mm256_set1_pd(2.0), gMax);
+        __m256d h = _mm256_blendv_pd(_mm256_mul_pd(sixty, _mm256_add_pd(base, quo)), quo, rMax);
+        h = _mm256_blendv_pd(h, _mm256_add_pd(h, _mm256_set1_pd(360.0)), _mm256_cmp_pd(h, zero, _CMP_LT_OQ));
+        h = _mm256_blendv_pd(h, zero, _mm256_cmp_pd(h, _mm256_set1_pd(360.0), _CMP_GE_OQ));
+        const __m256d tq = _mm256_mul_pd(
+            _mm256_div_pd(_mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ts))), n),
+            _mm256_set1_pd(0.25));
+        const __m256d sum = _mm256_add_pd(s, tq);
+        const __m256d s2 = _mm256_blendv_pd(one, sum, _mm256_cmp_pd(sum, one, _CMP_LT_OQ));
+        const __m256d h6 = _mm256_div_pd(h, sixty);
+        const __m128i k =
+            _mm_min_epi32(_mm_max_epi32(_mm256_cvttpd_epi32(h6), _mm_setzero_si128()), _mm_set1_epi32(5));
+        const __m256d f = _mm256_sub_pd(h6, _mm256_cvtepi32_pd(k));
+        const __m256d v = mx;
+        const __m256d q = _mm256_mul_pd(v, _mm256_sub_pd(one, _mm256_mul_pd(s2, f)));
+        const __m256d pp = _mm256_mul_pd(v, _mm256_sub_pd(one, s2));
+        const __m256d tt = _mm256_mul_pd(v, _mm256_sub_pd(one, _mm256_mul_pd(s2, _mm256_sub_pd(one, f))));
+        alignas(16) int vals[4][4], kk[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(vals[0]), Channel8Avx2(v));
+        _mm_store_si128(reinterpret_cast<__m128i*>(vals[1]), Channel8Avx2(q));
+        _mm_store_si128(reinterpret_cast<__m128i*>(vals[2]), Channel8Avx2(pp));
+        _mm_store_si128(reinterpret_cast<__m128i*>(vals[3]), Channel8Avx2(tt));
+        _mm_store_si128(reinterpret_cast<__m128i*>(kk), k);
+        static constexpr uint8_t kPick[6][3] = {{0, 3, 2}, {1, 0, 2}, {2, 0, 3},
+                                                {2, 1, 0}, {3, 2, 0}, {0, 2, 1}};
+        for (int j = 0; j < 4; ++j) {
+            if (!(actMask >> j & 1)) continue;
+            const uint8_t* pick = kPick[kk[j]];
+            px[j].r = uint8_t(vals[pick[0]][j]);
+            px[j].g = uint8_t(vals[pick[1]][j]);
+            px[j].b = uint8_t(vals[pick[2]][j]);
+        }
+    }
+    for (int j = 0; j < 4; ++j)
+        row[xs[j]] = Darken(px[j], ts[j], mode);
+}
+#endif
+
+// Colour over the listed pixels of one row.
+inline void ColourRun(TBpp32* row, const int* xs, const int* ts, int count, int mode,
+                      const TColourTables& tables)
+{
+    int i = 0;
+#if VESK_SIMD_AVX2
+    if (NSimdAvx2())
+        for (; i + 4 <= count; i += 4)
+            Colour4Avx2(row, xs + i, ts + i, mode);
+#endif
+    for (; i < count; ++i)
+        row[xs[i]] = Colour(row[xs[i]], ts[i], mode, tables);
+}
+inline void ColourRun(TBpp64* row, const int* xs, const int* ts, int count, int mode,
+                      const TColourTables& tables)
+{
+    for (int i = 0; i < count; ++i)
+        row[xs[i]] = Colour(row[xs[i]], ts[i], mode, tables);
+}
+
 // The changes of ApplyTile inside tile (c, r) of the image over tile-local [xa, xb) x [ya, yb); edgeRow(y)
 // points at the edge value of column xa in row y.
 template <class T, class TRow>
@@ -209,20 +317,23 @@ void ApplyRows(TRow edgeRow, CImageTile<T>* image, int c, int r, int xa, int xb,
     T* tile = image->tiles[r * image->cols + c];
     const int strength = std::clamp(param.strength, 0, 255);
     const TColourTables& tables = ColourTables();
+    int xs[128], ts[128];
     for (int y = ya; y < yb; ++y) {
         const uint8_t* e = edgeRow(y) - xa;
+        int count = 0;
         for (int x = xa; x < xb; ++x) {
             const uint32_t u = e[x];
             if (u == 0) continue;
-            if (!tile) {
-                // A uniform transparent tile shows nothing that darkening could change.
-                if (image->tileColors[r * image->cols + c].a == 0) return;
-                if (!(tile = image->AllocTile(c, r))) return;
-            }
-            const int t = strength == 255 ? int(u) : int(DivideBy255(uint32_t(strength) * u));
-            auto* row = tile->CacheMT(0, y);
-            row[x] = Colour(row[x], t, param.mode, tables);
+            xs[count] = x;
+            ts[count++] = strength == 255 ? int(u) : int(DivideBy255(uint32_t(strength) * u));
         }
+        if (count == 0) continue;
+        if (!tile) {
+            // A uniform transparent tile shows nothing that darkening could change.
+            if (image->tileColors[r * image->cols + c].a == 0) return;
+            if (!(tile = image->AllocTile(c, r))) return;
+        }
+        ColourRun(tile->CacheMT(0, y), xs, ts, count, param.mode, tables);
     }
 }
 

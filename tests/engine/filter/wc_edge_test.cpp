@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "vesk/blend/blend_formula.h"
+#include "vesk/core/simd.h"
 
 using namespace vesk;
 
@@ -228,8 +229,12 @@ template <class TImage> void ExpectApplyMatchesPlainColour()
 
 TEST(WcEdge, ApplyMatchesThePlainColourRule)
 {
-    ExpectApplyMatchesPlainColour<CImageTile32>();
-    ExpectApplyMatchesPlainColour<CImageTile64>();
+    // The vector road where the processor has one, and the plain loop.
+    for (const TSimdLevel level : {NSimdCpuLevel(), TSimdLevel::Plain}) {
+        const CSimdLevelForTests at(level);
+        ExpectApplyMatchesPlainColour<CImageTile32>();
+        ExpectApplyMatchesPlainColour<CImageTile64>();
+    }
 }
 
 TEST(WcEdge, RectangleRoadMatchesScratchMapRoad)
