@@ -219,9 +219,15 @@ VESK_AVX2_INLINE __m128i Channel8Avx2(__m256d x)
     return _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(x, n), _mm256_setzero_pd()), n));
 }
 
+// table[index[0 .. 4)] on four lanes.
+VESK_AVX2_INLINE __m256d Gather4Avx2(const double* table, const int* index)
+{
+    return _mm256_set_pd(table[index[3]], table[index[2]], table[index[1]], table[index[0]]);
+}
+
 // Colour of four 8-bit pixels of a row at once: the same double operations in the same order, lane by
 // lane, so every result matches Colour bit for bit; the sextant's pick and the darkening stay per pixel.
-VESK_AVX2 void Colour4Avx2(TBpp32* row, const int* xs, const int* ts, int mode)
+VESK_AVX2 void Colour4Avx2(TBpp32* row, const int* xs, const int* ts, int mode, const TColourTables& tables)
 {
     TBpp32 px[4];
     alignas(16) int ri[4], gi[4], bi[4];
@@ -229,14 +235,10 @@ VESK_AVX2 void Colour4Avx2(TBpp32* row, const int* xs, const int* ts, int mode)
         px[j] = row[xs[j]];
         ri[j] = px[j].r, gi[j] = px[j].g, bi[j] = px[j].b;
     }
-    const __m256d n = _mm256_set1_pd(255.0), zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
     const __m256d sixty = _mm256_set1_pd(60.0);
-    const __m256d r =
-        _mm256_div_pd(_mm256_cvtepi32_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(ri))), n);
-    const __m256d g =
-        _mm256_div_pd(_mm256_cvtepi32_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(gi))), n);
-    const __m256d b =
-        _mm256_div_pd(_mm256_cvtepi32_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(bi))), n);
+    const __m256d r = Gather4Avx2(tables.unit, ri), g = Gather4Avx2(tables.unit, gi),
+                  b = Gather4Avx2(tables.unit, bi);
     const __m256d mx = _mm256_max_pd(_mm256_max_pd(r, g), b), mn = _mm256_min_pd(_mm256_min_pd(r, g), b);
     const __m256d d = _mm256_sub_pd(mx, mn);
     const __m256d lit = _mm256_cmp_pd(mx, zero, _CMP_GT_OQ);
@@ -254,9 +256,7 @@ VESK_AVX2 void Colour4Avx2(TBpp32* row, const int* xs, const int* ts, int mode)
         __m256d h = _mm256_blendv_pd(_mm256_mul_pd(sixty, _mm256_add_pd(base, quo)), quo, rMax);
         h = _mm256_blendv_pd(h, _mm256_add_pd(h, _mm256_set1_pd(360.0)), _mm256_cmp_pd(h, zero, _CMP_LT_OQ));
         h = _mm256_blendv_pd(h, zero, _mm256_cmp_pd(h, _mm256_set1_pd(360.0), _CMP_GE_OQ));
-        const __m256d tq = _mm256_mul_pd(
-            _mm256_div_pd(_mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ts))), n),
-            _mm256_set1_pd(0.25));
+        const __m256d tq = Gather4Avx2(tables.gain, ts);
         const __m256d sum = _mm256_add_pd(s, tq);
         const __m256d s2 = _mm256_blendv_pd(one, sum, _mm256_cmp_pd(sum, one, _CMP_LT_OQ));
         const __m256d h6 = _mm256_div_pd(h, sixty);
@@ -288,15 +288,31 @@ VESK_AVX2 void Colour4Avx2(TBpp32* row, const int* xs, const int* ts, int mode)
 }
 #endif
 
-// Colour over the listed pixels of one row.
+// Colour over the listed pixels of one row. A grey pixel (the transparent ones included) has no saturation
+// to raise and is only darkened, so the vector road takes the coloured ones alone.
 inline void ColourRun(TBpp32* row, const int* xs, const int* ts, int count, int mode,
                       const TColourTables& tables)
 {
     int i = 0;
 #if VESK_SIMD_AVX2
-    if (NSimdAvx2())
-        for (; i + 4 <= count; i += 4)
-            Colour4Avx2(row, xs + i, ts + i, mode);
+    if (NSimdAvx2()) {
+        int cx[128], ct[128], n = 0;
+        for (; i < count; ++i) {
+            const TBpp32 p = row[xs[i]];
+            if (p.r == p.g && p.g == p.b) {
+                row[xs[i]] = Darken(p, ts[i], mode);
+            } else {
+                cx[n] = xs[i];
+                ct[n++] = ts[i];
+            }
+        }
+        int j = 0;
+        for (; j + 4 <= n; j += 4)
+            Colour4Avx2(row, cx + j, ct + j, mode, tables);
+        for (; j < n; ++j)
+            row[cx[j]] = Colour(row[cx[j]], ct[j], mode, tables);
+        return;
+    }
 #endif
     for (; i < count; ++i)
         row[xs[i]] = Colour(row[xs[i]], ts[i], mode, tables);
