@@ -436,23 +436,33 @@ NRECT EdgeRectT(const CImageTile<T>* image, const NRECT& rect, int threshold, co
     std::vector<uint8_t> edge(size_t(ew) * eh, 0);
     const int xa = std::max(ex0, 0), xb = std::min(ex0 + ew, W);
     const int ya = std::max(ey0, 0), yb = std::min(ey0 + eh, H);
+    // Per row: the gradient of every pixel in a loop without branches, then the curve where it is not 0.
+    std::vector<uint16_t> grad(size_t(std::max(xb - xa, 0)));
     for (int y = ya; y < yb; ++y) {
         // Row y of the alpha block; column i there is image column ex0 - 1 + i.
-        const uint16_t* m = alpha.data() + size_t(y - ey0 + 1) * aw;
+        const uint16_t* m = alpha.data() + size_t(y - ey0 + 1) * aw + (xa - ex0 + 1);
         const uint16_t* up = m - aw;
         const uint16_t* dn = m + aw;
-        uint8_t* o = edge.data() + size_t(y - ey0) * ew;
+        const int n = xb - xa;
+        uint16_t* gv = grad.data();
+        for (int i = 0; i < n; ++i) {
+            const uint16_t l = m[i - 1], r = m[i + 1], u = up[i], d = dn[i];
+            const uint16_t dx = uint16_t((l > r ? l - r : r - l) >> kShift);
+            const uint16_t dy = uint16_t((u > d ? u - d : d - u) >> kShift);
+            const uint16_t sum = uint16_t(dx + dy);
+            const bool open = l == 0 || r == 0 || u == 0 || d == 0;
+            const uint16_t gr = uint16_t(sum + (open ? 255 : 0));
+            gv[i] = m[i] != 0 && sum != 0 ? gr : 0;
+        }
+        uint8_t* o = edge.data() + size_t(y - ey0) * ew + (xa - ex0);
         const bool borderRow = param.ignoreBorder && (y == 0 || y == H - 1);
-        for (int x = xa; x < xb; ++x) {
-            const int i = x - ex0 + 1;
-            if (m[i] == 0) continue;
-            const int l = m[i - 1], r = m[i + 1], u = up[i], d = dn[i];
-            int gr = (std::abs(l - r) >> kShift) + (std::abs(u - d) >> kShift);
-            if (gr == 0) continue;
-            if (borderRow || (param.ignoreBorder && (x == 0 || x == W - 1))) continue;
-            if (l == 0 || r == 0 || u == 0 || d == 0) gr += 255;
-            const int e = curve[std::min(gr, 255)];
-            if (e > threshold) o[i - 1] = uint8_t(std::min(e, 255));
+        if (borderRow) continue;
+        for (int i = 0; i < n; ++i) {
+            if (gv[i] == 0) continue;
+            const int x = xa + i;
+            if (param.ignoreBorder && (x == 0 || x == W - 1)) continue;
+            const int e = curve[std::min<int>(gv[i], 255)];
+            if (e > threshold) o[i] = uint8_t(std::min(e, 255));
         }
     }
     out->assign(size_t(nw) * nh, 0);
