@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "vesk/geometry/rect.h"
 #include "vesk/image/image32.h"
@@ -66,6 +67,23 @@ public:
                           int top, int right, int bottom, const CWcEdgeParam& param);
     static void ApplyTile(const CImage8* edgeTile, CImageTile64* image, int tileLeft, int tileTop, int left,
                           int top, int right, int bottom, const CWcEdgeParam& param);
+
+    // The rectangle road of a layer refresh, which touches no scratch map. EdgeRect computes the edge map
+    // over the rectangle clipped to the image (returned; empty when they do not meet), row-major into out,
+    // as Get over the rectangle grown by at least min(width, 11) - 1 followed (with spread) by ExtendBlur8
+    // over that grown rectangle would leave it there. StoreRect puts such values (of area, the rectangle
+    // clipped) into an edge map as CopyRect of the rectangle from a map holding them and zeros elsewhere
+    // would (a wholly covered tile of zeros stays absent); ApplyRect is
+    // Apply of an edge map holding them, over the same rectangle.
+    static NRECT EdgeRect(const CImageTile32* image, const NRECT& rect, int threshold,
+                          const CWcEdgeParam& param, bool spread, std::vector<uint8_t>* out);
+    static NRECT EdgeRect(const CImageTile64* image, const NRECT& rect, int threshold,
+                          const CWcEdgeParam& param, bool spread, std::vector<uint8_t>* out);
+    static void StoreRect(CImageTile8* edge, const NRECT& rect, const NRECT& area, const uint8_t* values);
+    static void ApplyRect(const uint8_t* values, const NRECT& area, CImageTile32* image,
+                          const CWcEdgeParam& param);
+    static void ApplyRect(const uint8_t* values, const NRECT& area, CImageTile64* image,
+                          const CWcEdgeParam& param);
     // The falloff weights for distances 0 to min(width, 11) - 1 (a single 255 for widths up to 1; all 255
     // without fade); returns their count.
     static int Falloff(const CWcEdgeParam& param, int* weights);

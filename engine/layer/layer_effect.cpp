@@ -2,6 +2,8 @@
 // width and applied to a copy of the layer pixels, for the whole layer or a changed rectangle.
 #include "engine/layer/layer.h"
 
+#include <vector>
+
 #include "vesk/blend/blt_info.h"
 #include "vesk/mipmap/mipmap_reduce.h"
 
@@ -48,16 +50,14 @@ void UpdateEdge(CDovidLayerEffect& e, const TImage& image, TImage& result, TPyra
             result.Copy(image);
         }
     } else if (rect) {
-        // Edges just outside the rectangle spread into it, so detection looks width + 2 pixels beyond;
-        // only the rectangle itself is taken over.
-        NRECT grown(*rect);
-        grown.Extend(e.WcPixel() + 2, e.WcPixel() + 2);
-        e.EdgeWork.Clear();
-        CWcEdge::Get(&image, &e.EdgeWork, &grown, CDovidLayerEffect::kEdgeThreshold, param);
-        if (e.WcPixel() >= 2) CWcEdge::ExtendBlur8(&e.EdgeWork, param, &grown);
-        e.EdgeMap.CopyRect(e.EdgeWork, rect);
+        // Edges up to the spread width beyond the rectangle reach into it; only the rectangle itself is
+        // taken over, and no scratch map is touched.
+        std::vector<uint8_t> edges;
+        const NRECT area = CWcEdge::EdgeRect(&image, *rect, CDovidLayerEffect::kEdgeThreshold, param,
+                                             e.WcPixel() >= 2, &edges);
+        CWcEdge::StoreRect(&e.EdgeMap, *rect, area, edges.data());
         result.CopyRect(image, rect);
-        CWcEdge::Apply(&e.EdgeMap, &result, param, rect);
+        CWcEdge::ApplyRect(edges.data(), area, &result, param);
     } else {
         if (e.EdgeMap.width != image.width || e.EdgeMap.height != image.height || !e.EdgeMap.tiles)
             e.EdgeMap.Resize(image.width, image.height);
