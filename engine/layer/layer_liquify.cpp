@@ -38,43 +38,71 @@ template <class TTileImage> typename TTileImage::P Nearest(const TTileImage& sav
     return saved.PixelGet(int(x), int(y));
 }
 
-// The interpolating samplers over taps that all lie in one saved tile read that tile alone (or its uniform
-// value, which both give back for equal taps): the same result as sampling the tile image, without a tile
-// lookup per tap. False when the taps (ix - before ... ix + after, likewise in y) cross a tile or an edge.
-template <class TTileImage>
-bool SampleInTile(const TTileImage& saved, int64_t u, int64_t v, TPixelGetFilter filter,
-                  typename TTileImage::P& out)
+// The saved tile an interpolating sampler last read. Taps that all lie in one saved tile are read from
+// that tile alone (or are its uniform value, which both samplers give back for equal taps): the same
+// result as sampling the tile image, without a tile lookup per tap or per pixel.
+template <class TTileImage> class CSavedTileReader
 {
-    const int before = filter == PGF_BICUBIC ? 1 : 0;
-    const int after = filter == PGF_BICUBIC ? 2 : 1;
-    const int64_t x0 = (u >> 16) - before, x1 = (u >> 16) + after;
-    const int64_t y0 = (v >> 16) - before, y1 = (v >> 16) + after;
-    if (x0 < 0 || y0 < 0 || x1 >= saved.width || y1 >= saved.height) return false;
-    if ((x0 >> 7) != (x1 >> 7) || (y0 >> 7) != (y1 >> 7)) return false;
-    const int c = int(x0 >> 7), r = int(y0 >> 7);
-    typename TTileImage::P uniform{};
-    const auto* tile = saved.GetTile(c, r, &uniform);
-    if (!tile) {
-        out = uniform;
+public:
+    using P = typename TTileImage::P;
+
+    explicit CSavedTileReader(const TTileImage& saved) : saved(saved) {}
+
+    // False when the taps (ix - before ... ix + after, likewise in y) cross a tile or an edge, or the tile
+    // has no direct pixels.
+    template <bool kBicubic> bool Sample(int64_t u, int64_t v, P& out)
+    {
+        constexpr int before = kBicubic ? 1 : 0;
+        constexpr int after = kBicubic ? 2 : 1;
+        const int64_t x0 = (u >> 16) - before, x1 = (u >> 16) + after;
+        const int64_t y0 = (v >> 16) - before, y1 = (v >> 16) + after;
+        if (x0 < 0 || y0 < 0 || x1 >= saved.width || y1 >= saved.height) return false;
+        if ((x0 >> 7) != (x1 >> 7) || (y0 >> 7) != (y1 >> 7)) return false;
+        const int c = int(x0 >> 7), r = int(y0 >> 7);
+        if (c != col || r != row) Load(c, r);
+        if (absent) {
+            out = uniform;
+            return true;
+        }
+        if (!base) return false;
+        const int64_t tu = u - (int64_t(c) << 23);
+        const int64_t tv = v - (int64_t(r) << 23);
+        if constexpr (kBicubic)
+            out = BicubicInBuffer(base, stride, tu, tv);
+        else
+            out = BilinearInBuffer(base, stride, tu, tv);
         return true;
     }
-    const int64_t tu = u - (int64_t(c) << 23);
-    const int64_t tv = v - (int64_t(r) << 23);
-    if (filter == PGF_BICUBIC)
-        PixelGetBC(tile, tu, tv, out, false);
-    else
-        PixelGetAA(tile, tu, tv, out);
-    return true;
-}
+
+private:
+    void Load(int c, int r)
+    {
+        col = c;
+        row = r;
+        uniform = P{};
+        const auto* tile = saved.GetTile(c, r, &uniform);
+        absent = tile == nullptr;
+        base = nullptr;
+        if (tile && tile->Width() >= 128 && tile->Height() >= 128) base = PixelBuffer(tile, stride);
+    }
+
+    const TTileImage& saved;
+    int col = -1, row = -1;
+    bool absent = false;
+    P uniform{};
+    const P* base = nullptr;
+    ptrdiff_t stride = 0;
+};
 
 // Fills one tile. Positions are 16.16 in 64 bits: layers moved far or wide reach beyond 32767 pixels.
-template <class TTileImage> void RunLiquifyJob(const TLiquifyJob<TTileImage>& job)
+template <class TTileImage, TPixelGetFilter kFilter> void FillLiquifyTile(const TLiquifyJob<TTileImage>& job)
 {
     using P = typename TTileImage::P;
     constexpr bool kOneBit = TTileImage::kDepth == 1;
     const int64_t x0 = int64_t(job.col) * 128 - job.ofsX;
     const int64_t y0 = int64_t(job.row) * 128 - job.ofsY;
     const TTileImage& saved = *job.saved;
+    [[maybe_unused]] CSavedTileReader<TTileImage> reader(saved);
     for (int r = 0; r < 128; ++r) {
         const TBpp64* shift = job.field ? job.field->PixelAddressNC(0, r) : nullptr;
         for (int c = 0; c < 128; ++c) {
@@ -88,25 +116,32 @@ template <class TTileImage> void RunLiquifyJob(const TLiquifyJob<TTileImage>& jo
             P out{};
             // On a whole pixel both interpolations give the pixel itself; taking it directly also keeps the
             // deep-colour bicubic path, whose single-precision sums round, from touching unmoved pixels.
-            if constexpr (kOneBit) {
+            if constexpr (kOneBit || kFilter == PGF_NEAREST) {
                 out = Nearest(saved, u, v);
             } else if (((u | v) & 0xffff) == 0) {
                 out = Nearest(saved, u, v);
-            } else if (job.filter == PGF_NEAREST || !SampleInTile(saved, u, v, job.filter, out)) {
-                switch (job.filter) {
-                case PGF_BICUBIC:
-                    PixelGetBC(&saved, u, v, out, false);
-                    break;
-                case PGF_BILINEAR:
-                    PixelGetAA(&saved, u, v, out);
-                    break;
-                default:
-                    out = Nearest(saved, u, v);
-                    break;
-                }
+            } else if constexpr (kFilter == PGF_BICUBIC) {
+                if (!reader.template Sample<true>(u, v, out)) PixelGetBC(&saved, u, v, out, false);
+            } else {
+                if (!reader.template Sample<false>(u, v, out)) PixelGetAA(&saved, u, v, out);
             }
             job.dst->PixelSetNC(c, r, out);
         }
+    }
+}
+
+template <class TTileImage> void RunLiquifyJob(const TLiquifyJob<TTileImage>& job)
+{
+    switch (job.filter) {
+    case PGF_BICUBIC:
+        FillLiquifyTile<TTileImage, PGF_BICUBIC>(job);
+        break;
+    case PGF_BILINEAR:
+        FillLiquifyTile<TTileImage, PGF_BILINEAR>(job);
+        break;
+    default:
+        FillLiquifyTile<TTileImage, PGF_NEAREST>(job);
+        break;
     }
 }
 

@@ -18,6 +18,7 @@
 #include "vesk/image/image64.h"
 #include "vesk/image/image8.h"
 #include "vesk/image/tile_image.h"
+#include "vesk/transform/sampler_kernel.h"
 
 namespace vesk {
 
@@ -31,22 +32,6 @@ template <class T, int K> struct TSamplerPixel<CImageTile<T, K>>
     using type = typename TTileTraits<T>::TPixel;
 };
 template <class TImage> using TSamplerPixelOf = typename TSamplerPixel<TImage>::type;
-
-// Integer weights of the taps (ix, iy), (ix + 1, iy), (ix, iy + 1), (ix + 1, iy + 1) for the fraction
-// bytes fx and fy (0 to 255). They always sum to 255, not 256.
-struct TBilinearWeights
-{
-    uint32_t w00 = 0, w10 = 0, w01 = 0, w11 = 0;
-};
-inline TBilinearWeights BilinearWeights(uint32_t fx, uint32_t fy)
-{
-    TBilinearWeights w;
-    w.w00 = ((256 - fx) * (255 - fy)) >> 8;
-    w.w10 = ((fx + 1) * (255 - fy)) >> 8;
-    w.w01 = ((256 - fx) * fy) >> 8;
-    w.w11 = 255 - w.w00 - w.w10 - w.w01;
-    return w;
-}
 
 // Bilinear sample. False, with out = 0, when x or y lies below -65536 or the integer part reaches the
 // width or height; true otherwise. Colour pixels average their colour with alpha as the weight, so
