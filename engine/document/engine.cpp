@@ -37,19 +37,6 @@ public:
     LogBlock& operator=(const LogBlock&) = delete;
 };
 
-// One timing counter of the active-layer refresh around a scope.
-class BenchBlock
-{
-public:
-    explicit BenchBlock(int counter) : id(counter) { DovidBench().Begin(id); }
-    ~BenchBlock() { DovidBench().End(id); }
-    BenchBlock(const BenchBlock&) = delete;
-    BenchBlock& operator=(const BenchBlock&) = delete;
-
-private:
-    int id;
-};
-
 } // namespace
 
 CDovidEngine::CDovidEngine(CDovidTool* tool_, CDovidControl* control_, CDovidAlign* align_,
@@ -494,14 +481,14 @@ void CDovidEngine::AfterSetActive(int index)
     // The animation step follows the active layer only in animation mode, which has nothing to refresh yet.
     (void)index;
     {
-        BenchBlock bench(83);
+        CDovidBenchBlock bench(83);
         layers.UpdateLayerParentIndex();
     }
     {
-        BenchBlock bench(84);
+        CDovidBenchBlock bench(84);
         CacheThroughFolderFast(false);
     }
-    BenchBlock bench(85);
+    CDovidBenchBlock bench(85);
     layers.UpdateFolderBoundRect();
     UpdateBoundRect();
 }

@@ -103,6 +103,19 @@ private:
 };
 
 CDovidBench& DovidBench();
+
+// Times one counter of the process-wide set from construction to the end of the scope.
+class CDovidBenchBlock
+{
+public:
+    explicit CDovidBenchBlock(int counter) : id(counter) { DovidBench().Begin(id); }
+    ~CDovidBenchBlock() { DovidBench().End(id); }
+    CDovidBenchBlock(const CDovidBenchBlock&) = delete;
+    CDovidBenchBlock& operator=(const CDovidBenchBlock&) = delete;
+
+private:
+    int id;
+};
 CDovidBenchMT& DovidBenchMT();
 
 } // namespace vesk

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "engine/document/perf_counter.h"
 #include "vesk/blend/blt_info.h"
 #include "vesk/mipmap/mipmap_reduce.h"
 
@@ -19,12 +20,17 @@ template <class TResult, class TPyramid> void Fit(TResult& result, TPyramid& pyr
     pyramid.Resize();
 }
 
+// The timing counters of a rectangle update's stages, shown in the developer statistics.
+enum : int { kBenchDetect = 34, kBenchSpread = 35, kBenchCopy = 36, kBenchApply = 37, kBenchPyramid = 38 };
+
 template <class TPyramid> void RebuildPyramid(TPyramid& pyramid, const NRECT* rect)
 {
-    if (rect)
+    if (rect) {
+        CDovidBenchBlock bench(kBenchPyramid);
         CMipmapBoost::Update(pyramid, rect->x, rect->y, rect->width, rect->height);
-    else
+    } else {
         pyramid.UpdateAll();
+    }
 }
 
 template <class TImage, class TPyramid>
@@ -52,11 +58,25 @@ void UpdateEdge(CDovidLayerEffect& e, const TImage& image, TImage& result, TPyra
     } else if (rect) {
         // Edges up to the spread width beyond the rectangle reach into it; only the rectangle itself is
         // taken over, and no scratch map is touched.
+        // Detection and spreading run as one pass over the rectangle's reach, so their time is counted as
+        // detection; the spreading counter is still opened so that it is reported, as when spreading is
+        // skipped.
         std::vector<uint8_t> edges;
-        const NRECT area = CWcEdge::EdgeRect(&image, *rect, CDovidLayerEffect::kEdgeThreshold, param,
-                                             e.WcPixel() >= 2, &edges);
-        CWcEdge::StoreRect(&e.EdgeMap, *rect, area, edges.data());
-        result.CopyRect(image, rect);
+        NRECT area;
+        {
+            CDovidBenchBlock detect(kBenchDetect);
+            area = CWcEdge::EdgeRect(&image, *rect, CDovidLayerEffect::kEdgeThreshold, param,
+                                     e.WcPixel() >= 2, &edges);
+        }
+        {
+            CDovidBenchBlock spread(kBenchSpread);
+        }
+        {
+            CDovidBenchBlock copy(kBenchCopy);
+            CWcEdge::StoreRect(&e.EdgeMap, *rect, area, edges.data());
+            result.CopyRect(image, rect);
+        }
+        CDovidBenchBlock apply(kBenchApply);
         CWcEdge::ApplyRect(edges.data(), area, &result, param);
     } else {
         if (e.EdgeMap.width != image.width || e.EdgeMap.height != image.height || !e.EdgeMap.tiles)
