@@ -212,6 +212,16 @@ public:
     // the pixel cache.
     int64_t SizeWork() const;
 
+    // Canvas resize, trim and resample (engine_resize.cpp).
+
+    // Adding, duplicating and removing layers (engine_layers.cpp).
+
+    // Edit copies (engine_copy.cpp).
+
+    // Layer selection, visibility and content queries (engine_query.cpp).
+
+    // Merged image cache and overlay images (engine_merged.cpp).
+
     CImageTile32& PixelCache() { return pixelCache; }
     int LineCacheRows() const { return int(lineCache.size()); }
 
@@ -229,6 +239,16 @@ private:
     // Blank document with one layer of the kind at the image's size; the caller fills the image.
     CDovidLayer* InitializeLayer(int w, int h, TLayerType kind);
     void FinishImageLayer(CDovidLayer* layer);
+
+    // State of resize, trim and resample.
+
+    // State of adding and removing layers.
+
+    // State of the edit copies.
+
+    // State of the queries.
+
+    // State of the merged cache and overlays.
 
     std::atomic<bool> working{false};
     bool liquifyPending = false;
