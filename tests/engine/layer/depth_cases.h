@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/layer/layer.h"
+#include "tests/engine/support/paint.h"
 
 namespace vesk::test {
 
@@ -70,11 +71,4 @@ template <class TImage> bool SameTiles(const TImage& a, const TImage& b)
 }
 
 // Fills a rectangle through the image's own writes.
-template <class TImage> void Paint(TImage& image, int x, int y, int w, int h, typename TImage::P v)
-{
-    CBltInfo<typename TImage::P> info(kBltCopy);
-    info.color = v;
-    image.Fill(&info, x, y, w, h);
-}
-
 } // namespace vesk::test

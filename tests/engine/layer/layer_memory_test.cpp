@@ -1,4 +1,5 @@
 #include "engine/layer/layer.h"
+#include "tests/engine/support/paint.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,7 @@
 namespace vesk {
 namespace {
 
-template <class TImage> void Paint(TImage& image, int x, int y, int w, int h, typename TImage::P v)
-{
-    CBltInfo<typename TImage::P> info(kBltCopy);
-    info.color = v;
-    image.Fill(&info, x, y, w, h);
-}
+using test::Paint;
 
 template <class TImage> int Tiles(const TImage& image)
 {

@@ -7,15 +7,9 @@
 #include <cstring>
 
 #include "engine/layer/layer.h"
+#include "tests/engine/support/paint.h"
 
 namespace vesk::test {
-
-template <class TImage> void Paint(TImage& image, int x, int y, int w, int h, typename TImage::P v)
-{
-    CBltInfo<typename TImage::P> info(kBltCopy);
-    info.color = v;
-    image.Fill(&info, x, y, w, h);
-}
 
 inline void SetPixel(CDovidLayer& l, int x, int y, uint64_t v)
 {

@@ -1,4 +1,5 @@
 #include "engine/layer/layer.h"
+#include "tests/engine/support/paint.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +11,7 @@ namespace vesk {
 namespace {
 
 // Fills a rectangle of any depth with a value through the image's own writes.
-template <class TImage> void Paint(TImage& image, int x, int y, int w, int h, typename TImage::P v)
-{
-    CBltInfo<typename TImage::P> info(kBltCopy);
-    info.color = v;
-    image.Fill(&info, x, y, w, h);
-}
+using test::Paint;
 
 template <class P> P Value(unsigned k);
 template <> TBpp1 Value<TBpp1>(unsigned k)

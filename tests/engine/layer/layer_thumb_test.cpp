@@ -1,5 +1,6 @@
 #include "engine/document/system_settings.h"
 #include "engine/layer/layer.h"
+#include "tests/engine/support/paint.h"
 #include "tests/engine/support/test_core.h"
 
 #include <gtest/gtest.h>
@@ -11,12 +12,7 @@
 namespace vesk {
 namespace {
 
-template <class TImage> void Paint(TImage& image, int x, int y, int w, int h, typename TImage::P v)
-{
-    CBltInfo<typename TImage::P> info(kBltCopy);
-    info.color = v;
-    image.Fill(&info, x, y, w, h);
-}
+using test::Paint;
 
 // Whether every pixel of the rectangle of a plain image has the value.
 template <class TImage, class P> bool AllEqual(const TImage& image, P v, int x0, int y0, int w, int h)
