@@ -253,6 +253,9 @@ public:
     void ClippingLVF(int index, bool& draw) const;
     // The top-level folder holding the first layer with that ID (cached parents); null when none.
     CDovidLayer* FindRootFolderByIDFast(int id) const;
+    // Whether animation mode shows the layer: a layer of the background first frame or of the active
+    // layer's top-level folder, or one outside every top-level folder; false outside the table.
+    bool LayerVisibleAnime(int index) const;
     // Every enclosing folder (by ID) open in the layer panel; LayerIndexUI its panel row, -1 when hidden.
     bool LayerVisibleUI(int index) const;
     int LayerIndexUI(int index) const;

@@ -10,19 +10,27 @@ namespace vesk {
 
 namespace {
 
-bool IsBitmap(const CDovidLayer* l) { return l->Type() >= kLayer1Bpp && l->Type() <= kLayer64Bpp; }
+bool IsBitmap(const CDovidLayer* l)
+{
+    return l->Type() >= kLayer1Bpp && l->Type() <= kLayer64Bpp;
+}
 
-bool IsColour(const CDovidLayer* l) { return l->Is32Bpp() || l->Is64Bpp(); }
+bool IsColour(const CDovidLayer* l)
+{
+    return l->Is32Bpp() || l->Is64Bpp();
+}
 
 // Neither opaque black nor opaque white.
-bool Tinted(TBpp32 c) { return c.Word() != 0xff000000u && c.Word() != 0xffffffffu; }
+bool Tinted(TBpp32 c)
+{
+    return c.Word() != 0xff000000u && c.Word() != 0xffffffffu;
+}
 
 } // namespace
 
 // --- Selection lists --------------------------------------------------------------------------------
 
-template <typename Pred>
-static std::vector<int> SelectedWhere(const CDovidEngine& e, Pred pred)
+template <typename Pred> static std::vector<int> SelectedWhere(const CDovidEngine& e, Pred pred)
 {
     std::vector<int> out;
     for (int i = 0; i < e.LayerCount(); ++i) {
@@ -31,7 +39,10 @@ static std::vector<int> SelectedWhere(const CDovidEngine& e, Pred pred)
     return out;
 }
 
-std::vector<int> CDovidEngine::SelectedIndexSimple() const { return layers.SelectedLayerIndices(); }
+std::vector<int> CDovidEngine::SelectedIndexSimple() const
+{
+    return layers.SelectedLayerIndices();
+}
 
 std::vector<int> CDovidEngine::SelectedIndexBitmap() const
 {
@@ -89,7 +100,8 @@ std::vector<int> CDovidEngine::SelectedIndexCopy() const
 {
     const std::vector<int> list = SelectedWhere(*this, [](const CDovidLayer*) { return true; });
     std::map<int, int> idCount;
-    for (const int i : list) ++idCount[layers.LayerAt(i)->ID()];
+    for (const int i : list)
+        ++idCount[layers.LayerAt(i)->ID()];
     std::vector<int> out;
     for (const int i : list) {
         const int ownID = layers.LayerAt(i)->ID();
@@ -111,7 +123,8 @@ std::vector<int> CDovidEngine::SelectedIndexCopy() const
 std::vector<int> CDovidEngine::AffectedLayerIndex() const
 {
     std::unordered_set<int> ids;
-    for (const int s : layers.SelectedLayerIndices()) ids.insert(layers.LayerAt(s)->ID());
+    for (const int s : layers.SelectedLayerIndices())
+        ids.insert(layers.LayerAt(s)->ID());
     std::vector<int> out;
     if (ids.empty()) return out;
     for (int i = 0; i < layers.Count(); ++i) {
@@ -240,6 +253,21 @@ CDovidLayer* CDovidEngine::FindRootFolderByIDFast(int id) const
     return root->IsFolder() && root->NoParent() ? root : nullptr;
 }
 
+bool CDovidEngine::LayerVisibleAnime(int index) const
+{
+    const CDovidLayer* l = layers.LayerAt(index);
+    if (!l) return false;
+    const CDovidLayer* frame = FindRootFolderByIDFast(l->ID());
+    if (!frame) return true;
+    if (animation->FirstFrameAlways() && !animation->FrameList().empty()) {
+        const CDovidLayer* first = layers.LayerAt(animation->FrameList().front());
+        if (first && first->ID() == frame->ID()) return true;
+    }
+    const CDovidLayer* active = ActiveLayer();
+    const CDovidLayer* activeFrame = active ? FindRootFolderByIDFast(active->ID()) : nullptr;
+    return !activeFrame || activeFrame->ID() == frame->ID();
+}
+
 bool CDovidEngine::LayerVisibleUI(int index) const
 {
     const CDovidLayer* l = layers.LayerAt(index);
@@ -266,20 +294,21 @@ int CDovidEngine::LayerIndexUI(int index) const
 
 void CDovidEngine::SaveLayerVisibles(std::vector<int>& out) const
 {
-    for (int i = 0; i < layers.Count(); ++i) out.push_back(layers.LayerAt(i)->Visible() ? 1 : 0);
+    for (int i = 0; i < layers.Count(); ++i)
+        out.push_back(layers.LayerAt(i)->Visible() ? 1 : 0);
 }
 
 void CDovidEngine::RestoreLayerVisibles(const std::vector<int>& in)
 {
     // A shorter list (the table grew since it was saved) leaves the layers past its end alone.
     const int n = std::min(layers.Count(), int(std::min<size_t>(in.size(), CDovidLayerTable::kMaxLayers)));
-    for (int i = 0; i < n; ++i) layers.LayerAt(i)->SetVisible(in[size_t(i)] == 1);
+    for (int i = 0; i < n; ++i)
+        layers.LayerAt(i)->SetVisible(in[size_t(i)] == 1);
 }
 
 // --- Content queries --------------------------------------------------------------------------------
 
-template <typename Pred>
-static bool AnyLayer(const CDovidLayerTable& t, Pred pred)
+template <typename Pred> static bool AnyLayer(const CDovidLayerTable& t, Pred pred)
 {
     for (int i = 0; i < t.Count(); ++i) {
         if (pred(t.LayerAt(i))) return true;
@@ -345,8 +374,7 @@ bool CDovidEngine::HasOutsideCanvasPixel() const
     });
 }
 
-template <typename Fn>
-static void ForEachObject(const CDovidLayerTable& t, bool visibleLayersOnly, Fn fn)
+template <typename Fn> static void ForEachObject(const CDovidLayerTable& t, bool visibleLayersOnly, Fn fn)
 {
     for (int i = 0; i < t.Count(); ++i) {
         const CDovidLayer* l = t.LayerAt(i);
@@ -402,7 +430,8 @@ int CDovidEngine::VisibleVectorObjectNum() const
 int CDovidEngine::LayerNumWithoutFolder() const
 {
     int n = 0;
-    for (int i = 0; i < layers.Count(); ++i) n += layers.LayerAt(i)->IsFolder() ? 0 : 1;
+    for (int i = 0; i < layers.Count(); ++i)
+        n += layers.LayerAt(i)->IsFolder() ? 0 : 1;
     return n;
 }
 
@@ -448,22 +477,26 @@ CDovidLayer* CDovidEngine::GetPsdLayerMask(const CDovidLayer* layer, int* stenci
 
 void CDovidEngine::EditAllLayer()
 {
-    for (int i = 0; i < layers.Count(); ++i) layers.LayerAt(i)->Edit();
+    for (int i = 0; i < layers.Count(); ++i)
+        layers.LayerAt(i)->Edit();
 }
 
 void CDovidEngine::ClearLayerReferenced()
 {
-    for (int i = 0; i < layers.Count(); ++i) layers.LayerAt(i)->SetReferenced(false);
+    for (int i = 0; i < layers.Count(); ++i)
+        layers.LayerAt(i)->SetReferenced(false);
 }
 
 void CDovidEngine::SetLayerReferenced(int index)
 {
-    for (int i = 0; i < layers.Count(); ++i) layers.LayerAt(i)->SetReferenced(i == index);
+    for (int i = 0; i < layers.Count(); ++i)
+        layers.LayerAt(i)->SetReferenced(i == index);
 }
 
 void CDovidEngine::ResizeLayerThumb()
 {
-    for (int i = 0; i < layers.Count(); ++i) layers.LayerAt(i)->UpdateThumb();
+    for (int i = 0; i < layers.Count(); ++i)
+        layers.LayerAt(i)->UpdateThumb();
 }
 
 void CDovidEngine::FreeLayerMipmap()
@@ -478,7 +511,8 @@ void CDovidEngine::FreeLayerMipmap()
 
 void CDovidEngine::RevertLayerMipmap()
 {
-    for (int i = 0; i < layers.Count(); ++i) layers.LayerAt(i)->OnUpdate();
+    for (int i = 0; i < layers.Count(); ++i)
+        layers.LayerAt(i)->OnUpdate();
 }
 
 void CDovidEngine::InitCutState()

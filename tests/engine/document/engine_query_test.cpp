@@ -48,7 +48,8 @@ protected:
     void Select(const Ids& indexes)
     {
         e.LayerTable().ClearSelected();
-        for (const int i : indexes) e.LayerTable().SetSelected(i, true);
+        for (const int i : indexes)
+            e.LayerTable().SetSelected(i, true);
     }
 
     Ids Where(bool (CDovidEngine::*test)(int) const) const
@@ -112,9 +113,10 @@ TEST_F(DovidEngineQueryTest, StaleParentCacheSplitsTheWalks)
 
 TEST_F(DovidEngineQueryTest, KindFilteredSelectionLists)
 {
-    const TLayerType kinds[] = {kLayer1Bpp,  kLayer8Bpp, kLayer16Bpp, kLayer32Bpp, kLayer64Bpp,
-                                kLayerText,  kLayer8Bpp, kLayer32Bpp, kLayer1Bpp,  kLayerFolder};
-    for (int i = 0; i < 10; ++i) Push(i + 1, -1, kinds[i]);
+    const TLayerType kinds[] = {kLayer1Bpp, kLayer8Bpp, kLayer16Bpp, kLayer32Bpp, kLayer64Bpp,
+                                kLayerText, kLayer8Bpp, kLayer32Bpp, kLayer1Bpp,  kLayerFolder};
+    for (int i = 0; i < 10; ++i)
+        Push(i + 1, -1, kinds[i]);
     e.LayerAt(6)->SetMasking(true);
     e.LayerAt(7)->SetVisible(false);
     e.LayerAt(8)->SetLocked(true);
@@ -178,7 +180,8 @@ TEST_F(DovidEngineQueryTest, VisibilityClimbs)
 TEST_F(DovidEngineQueryTest, ClippingGroupCloses)
 {
     // 0 base, 1 and 2 clipped on it; 3 base, 4 clipped, all inside folder 5.
-    for (int i = 0; i < 5; ++i) Push(i + 1, 6, kLayer32Bpp)->SetClipping(i == 1 || i == 2 || i == 4);
+    for (int i = 0; i < 5; ++i)
+        Push(i + 1, 6, kLayer32Bpp)->SetClipping(i == 1 || i == 2 || i == 4);
     Push(6, -1, kLayerFolder);
     e.LayerTable().UpdateLayerParentIndex();
     e.LayerAt(2)->SetVisible(false); // the last layer closes the group even when hidden
@@ -210,7 +213,8 @@ TEST_F(DovidEngineQueryTest, PanelRows)
     e.LayerAt(3)->SetOpenFolder(false);
     const auto rows = [&] {
         Ids out;
-        for (int i = 0; i < e.LayerCount(); ++i) out.push_back(e.LayerIndexUI(i));
+        for (int i = 0; i < e.LayerCount(); ++i)
+            out.push_back(e.LayerIndexUI(i));
         return out;
     };
     EXPECT_EQ(rows(), (Ids{4, -1, -1, 3, 2, 1, 0}));
@@ -234,7 +238,8 @@ TEST_F(DovidEngineQueryTest, SaveAndRestoreVisibleFlags)
     EXPECT_EQ(saved, (Ids{9, 1, 1, 0, 1, 1, 1, 1}));
     saved.erase(saved.begin());
 
-    for (int i = 0; i < e.LayerCount(); ++i) e.LayerAt(i)->SetVisible(i % 2 == 0);
+    for (int i = 0; i < e.LayerCount(); ++i)
+        e.LayerAt(i)->SetVisible(i % 2 == 0);
     e.RestoreLayerVisibles(saved);
     EXPECT_EQ(Where(&CDovidEngine::LayerVisible), (Ids{0, 1, 3, 4, 5, 6}));
 
@@ -332,7 +337,8 @@ TEST_F(DovidEngineQueryTest, VectorObjectQueries)
 
     e.InitCutState();
     for (CDovidLayer* l : {vec, hiddenVec}) {
-        for (int k = 0; k < l->Vector().List().Count(); ++k) EXPECT_EQ(l->Vector().List().Get(k)->prop.cut, 0);
+        for (int k = 0; k < l->Vector().List().Count(); ++k)
+            EXPECT_EQ(l->Vector().List().Get(k)->prop.cut, 0);
     }
 }
 
@@ -399,9 +405,40 @@ TEST_F(DovidEngineQueryTest, DocumentWideLoops)
     BuildTree();
     e.LayerAt(0)->SetReferenced(true);
     e.SetLayerReferenced(3);
-    for (int i = 0; i < e.LayerCount(); ++i) EXPECT_EQ(e.LayerAt(i)->Referenced(), i == 3);
+    for (int i = 0; i < e.LayerCount(); ++i)
+        EXPECT_EQ(e.LayerAt(i)->Referenced(), i == 3);
     e.ClearLayerReferenced();
     EXPECT_FALSE(e.LayerAt(3)->Referenced());
     e.EditAllLayer();
-    for (int i = 0; i < e.LayerCount(); ++i) EXPECT_TRUE(e.LayerAt(i)->IsEdited());
+    for (int i = 0; i < e.LayerCount(); ++i)
+        EXPECT_TRUE(e.LayerAt(i)->IsEdited());
+}
+
+TEST_F(DovidEngineQueryTest, AnimationShowsTheActiveFrame)
+{
+    // Frames: folder 1 (layer 0 inside), layer 2, folder 4 (layer 3 inside).
+    Push(10, 11, kLayer32Bpp);
+    Push(11, -1, kLayerFolder);
+    Push(12, -1, kLayer32Bpp);
+    Push(13, 14, kLayer32Bpp);
+    Push(14, -1, kLayerFolder);
+    e.LayerTable().UpdateLayerParentIndex();
+    const auto shown = [&] { return Where(&CDovidEngine::LayerVisibleAnime); };
+
+    e.LayerTable().SetActiveIndex(3);
+    EXPECT_EQ(shown(), (Ids{2, 3, 4}));
+    e.LayerTable().SetActiveIndex(2); // outside every folder: everything shows
+    EXPECT_EQ(shown(), (Ids{0, 1, 2, 3, 4}));
+    e.LayerTable().SetActiveIndex(0);
+    EXPECT_EQ(shown(), (Ids{0, 1, 2}));
+
+    // The first frame as background shows alongside the active one.
+    e.Animation()->FrameList() = {1, 2, 4};
+    e.LayerTable().SetActiveIndex(4);
+    EXPECT_EQ(shown(), (Ids{2, 3, 4}));
+    e.Animation()->SetFirstFrameAlways(true);
+    EXPECT_EQ(shown(), (Ids{0, 1, 2, 3, 4}));
+    e.Animation()->FrameList() = {2, 1, 4};
+    EXPECT_EQ(shown(), (Ids{2, 3, 4}));
+    EXPECT_FALSE(e.LayerVisibleAnime(5));
 }
