@@ -442,3 +442,16 @@ TEST_F(DovidEngineQueryTest, AnimationShowsTheActiveFrame)
     EXPECT_EQ(shown(), (Ids{2, 3, 4}));
     EXPECT_FALSE(e.LayerVisibleAnime(5));
 }
+
+TEST_F(DovidEngineQueryTest, ReducedLevelsFreedAndRebuilt)
+{
+    e.Initialize(64, 64, kLayer32Bpp);
+    CDovidLayer* l = e.ActiveLayer();
+    l->Img32().Fill(TBpp32::FromWord(0xff336699));
+    ASSERT_TRUE(l->Mipmap32().UpdateAll());
+    const NRECT full = l->Mipmap32().levels[0]->ColoredRect();
+    ASSERT_FALSE(full.IsNull());
+    e.FreeLayerMipmap();
+    EXPECT_TRUE(l->Mipmap32().levels[0]->ColoredRect().IsNull());
+    EXPECT_FALSE(l->Img32().ColoredRect().IsNull());
+}
