@@ -219,6 +219,81 @@ public:
     // Edit copies (engine_copy.cpp).
 
     // Layer selection, visibility and content queries (engine_query.cpp).
+    // Selection lists: ascending table indexes. "Selected" below means the layer's own flag or that of a
+    // folder above it (cached parents); "editable" means neither hidden nor locked.
+    std::vector<int> SelectedIndexSimple() const; // own flag only
+    std::vector<int> SelectedIndexBitmap() const; // editable bitmap layers (1 to 64 bits)
+    std::vector<int> SelectedIndexText() const;   // editable text layers
+    // Editable, unmasked layers to convert to 1, 8 or 32 bits (text layers too for 32), not already of the
+    // target family.
+    std::vector<int> SelectedIndexConvert(int kind) const;
+    // Editable, unmasked colour layers needing a channel change: 64-bit ones for 8, 32-bit ones for 16.
+    std::vector<int> SelectedIndexConvertLC(int kind) const;
+    // Editable, unmasked layers whose kind can be reduced.
+    std::vector<int> SelectedIndexConvertOpt() const;
+    // The active folder alone when it edits its mask; else editable bitmap layers and mask-editing folders.
+    std::vector<int> SelectedIndexFilter() const;
+    // The selected layers without those whose enclosing folder (by ID) is also in the list.
+    std::vector<int> SelectedIndexCopy() const;
+    // The flagged layers and every layer inside a flagged folder at any depth (folders by ID).
+    std::vector<int> AffectedLayerIndex() const;
+    // 32, 8, 1 or 0: the widest editable selected bitmap layer.
+    int SelectedMaxBpp() const;
+    // Selection tests, false outside the table.
+    bool Selected(int index) const;
+    bool ParentSelected(int index) const; // a folder above (cached parents) is flagged
+    bool LayerSelected(int index) const;  // own flag, or a folder above by ID
+    bool IsLayerExistsByID(const std::vector<int>& indexes, int id) const;
+    // Visibility. LayerVisible and LayerDraft climb by ID and answer false when the climb breaks.
+    bool LayerVisible(int index) const;
+    bool LayerDraft(int index) const;
+    bool ParentFolderHidden(int index) const; // cached parents
+    // Sets draw (never clears it) for the visible topmost layer of a clipping group, so that a group ends
+    // at its last layer even when that layer is hidden.
+    void ClippingLVF(int index, bool& draw) const;
+    // The top-level folder holding the first layer with that ID (cached parents); null when none.
+    CDovidLayer* FindRootFolderByIDFast(int id) const;
+    // Whether animation mode shows the layer: a layer of the background first frame or of the active
+    // layer's top-level folder, or one outside every top-level folder; false outside the table.
+    bool LayerVisibleAnime(int index) const;
+    // Every enclosing folder (by ID) open in the layer panel; LayerIndexUI its panel row, -1 when hidden.
+    bool LayerVisibleUI(int index) const;
+    int LayerIndexUI(int index) const;
+    // Appends one entry per layer (1 visible, 0 hidden); Restore applies the entries present.
+    void SaveLayerVisibles(std::vector<int>& out) const;
+    void RestoreLayerVisibles(const std::vector<int>& in);
+    // Content queries.
+    bool IncludeClip() const;
+    bool IncludeMask() const;
+    bool IncludeVectorLayer() const;
+    bool IncludeTextLayer() const;
+    bool Include64bpp() const;
+    bool IncludeHalftone() const;
+    // A 1- or 8-bit layer coloured other than opaque black or white, hidden or not.
+    bool IncludeColoredLayer() const;
+    // A hidden non-folder layer, or a folder holding a hidden bitmap layer.
+    bool IncludeHiddenLayer(int index) const;
+    bool HasOutsideCanvasPixel() const;
+    // 32 when showing the visible layers needs colour, else 8.
+    int UsedColor() const;
+    // Appends the font of every text object of the vector layers that out does not hold yet.
+    void UsedFonts(std::vector<nstring>& out) const;
+    int ComicTemplateNum() const;
+    int VisibleVectorObjectNum() const;
+    int LayerNumWithoutFolder() const;
+    bool CanAddText(int index) const;
+    // The 8-bit masking layer directly above the layer, null otherwise; *stencil 1 for a stencil.
+    CDovidLayer* GetPsdLayerMask(const CDovidLayer* layer, int* stencil) const;
+    // Document-wide loops.
+    void EditAllLayer();
+    void ClearLayerReferenced();
+    void SetLayerReferenced(int index);
+    void ResizeLayerThumb();
+    // Frees the reduced levels of the 32-, 8- and 1-bit images; RevertLayerMipmap rebuilds every level.
+    void FreeLayerMipmap();
+    void RevertLayerMipmap();
+    // Clears the cut flag of every vector object (after each undo and redo).
+    void InitCutState();
 
     // Merged image cache and overlay images (engine_merged.cpp).
 
