@@ -253,6 +253,9 @@ public:
     CDovidLayer* AddLayerImage(int index, const CImage32* i32, const CImage8* i8, const CImage1* i1);
     // Inserts at index + 1 a whole copy of source, ID, parent and name included.
     CDovidLayer* AddLayer(int index, const CDovidLayer& source);
+    // A new object at index of a vector layer's list (appended outside it), owned by this document; null
+    // for a null or non-vector layer or a full list.
+    CDovidVector* AddVector(CDovidLayer* layer, int index);
     // The active layer's mask, made when it has none; null without an active layer.
     CDovidLayerMask* AddLayerLM();
     void RemoveLayerLM();

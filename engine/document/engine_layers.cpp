@@ -48,7 +48,8 @@ int CDovidEngine::NextLayerID() const
     return layers.Empty() ? 1 : layers.MaxLayerID() + 1;
 }
 
-int CDovidEngine::GetAddLayerPosition(bool below, bool folderAdd, bool placeInTree, CDovidLayer** parent) const
+int CDovidEngine::GetAddLayerPosition(bool below, bool folderAdd, bool placeInTree,
+                                      CDovidLayer** parent) const
 {
     if (parent) *parent = nullptr;
     const int active = layers.ActiveIndex();
@@ -81,7 +82,8 @@ void CDovidEngine::ApplyAddLayerProp(CDovidLayer* layer, bool clip)
     if (layer && clip) layer->SetClipping(true);
 }
 
-CDovidLayer* CDovidEngine::AddLayerInit(TLayerType kind, int maskKind, bool placeInTree, bool below, int* outIndex)
+CDovidLayer* CDovidEngine::AddLayerInit(TLayerType kind, int maskKind, bool placeInTree, bool below,
+                                        int* outIndex)
 {
     CDovidLayer* parent = nullptr;
     const int index = GetAddLayerPosition(below, false, placeInTree, &parent);
@@ -280,6 +282,14 @@ CDovidLayer* CDovidEngine::AddLayer(int index, const CDovidLayer& source)
     CDovidLayer* layer = layers.Insert(index + 1);
     if (layer) layer->Copy(source, this);
     return layer;
+}
+
+CDovidVector* CDovidEngine::AddVector(CDovidLayer* layer, int index)
+{
+    if (!layer || !layer->IsVector()) return nullptr;
+    CDovidVector* v = layer->Vector().List().Insert(index);
+    if (v) v->core = this;
+    return v;
 }
 
 CDovidLayerMask* CDovidEngine::AddLayerLM()

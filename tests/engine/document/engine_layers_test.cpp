@@ -73,7 +73,8 @@ protected:
                     return ::testing::AssertionFailure() << "folder at " << p << " not contiguous at " << j;
         }
         if (!e.LayerTable().CheckLayerRelation()) return ::testing::AssertionFailure() << "relation check";
-        if (e.LayerTable().FlagCount() != e.LayerCount()) return ::testing::AssertionFailure() << "flag count";
+        if (e.LayerTable().FlagCount() != e.LayerCount())
+            return ::testing::AssertionFailure() << "flag count";
         if (e.LayerCount() > 0 && !e.LayerTable().Selected(e.ActiveIndex()))
             return ::testing::AssertionFailure() << "active layer not selected";
         return ::testing::AssertionSuccess();
@@ -107,7 +108,7 @@ TEST_F(EngineLayersTest, AddPositionFollowsTheActiveLayerAndItsFolder)
         {4, false, false, true, 5, -1}, // closed folder: beside it
         {5, false, true, true, 6, -1},  // a folder beside an open empty folder
         {5, true, true, true, 5, -1},
-        {5, false, false, true, 5, 6},  // a plain layer into the empty open folder
+        {5, false, false, true, 5, 6},   // a plain layer into the empty open folder
         {1, false, false, false, 2, -1}, // plain insert: no parent
         {0, true, false, true, 0, -1},
     };
@@ -199,7 +200,16 @@ TEST_F(EngineLayersTest, NewLayersTakeTheirKindNameAndMaskFlags)
 
     EXPECT_TRUE(e.AddLayer1(true, false)->Is1Bpp());
     EXPECT_TRUE(e.AddLayer64(true, false)->Is64Bpp());
-    EXPECT_TRUE(e.AddLayerVector(true, false)->IsVector());
+    CDovidLayer* vec = e.AddLayerVector(true, false);
+    ASSERT_TRUE(vec->IsVector());
+    CDovidVector* first = e.AddVector(vec, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->core, &e);
+    CDovidVector* second = e.AddVector(vec, 0);
+    EXPECT_EQ(vec->Vector().List().Get(0), second); // inserted beneath the first
+    EXPECT_EQ(vec->Vector().List().Get(1), first);
+    EXPECT_EQ(e.AddVector(e.LayerAt(0), 0), nullptr);
+    EXPECT_EQ(e.AddVector(nullptr, 0), nullptr);
     EXPECT_TRUE(e.AddLayerText(true, false)->IsText());
     EXPECT_TRUE(e.AddLayerPen(true, false)->IsPen());
     CDovidLayer* adj = e.AddLayerAdjust(true, false);
@@ -425,16 +435,34 @@ TEST_F(EngineLayersTest, RandomEditsKeepTheTreeSound)
         const bool below = pick(2) == 0;
         const int op = e.LayerCount() > 60 ? 8 + pick(3) : pick(11);
         switch (op) {
-        case 0: e.AddLayer32(true, below); break;
-        case 1: e.AddLayer8(true, below, pick(3)); break;
-        case 2: e.AddLayer1(true, below); break;
+        case 0:
+            e.AddLayer32(true, below);
+            break;
+        case 1:
+            e.AddLayer8(true, below, pick(3));
+            break;
+        case 2:
+            e.AddLayer1(true, below);
+            break;
         case 3:
-        case 4: e.AddLayerFolder(true, below); break;
-        case 5: e.AddLayerText(true, below); break;
-        case 6: e.DuplicateLayer(nullptr); break;
-        case 7: e.DuplicateLayerSelected(); break;
-        case 8: e.RemoveLayer(e.ActiveIndex()); break;
-        case 9: e.RemoveLayerSelected(); break;
+        case 4:
+            e.AddLayerFolder(true, below);
+            break;
+        case 5:
+            e.AddLayerText(true, below);
+            break;
+        case 6:
+            e.DuplicateLayer(nullptr);
+            break;
+        case 7:
+            e.DuplicateLayerSelected();
+            break;
+        case 8:
+            e.RemoveLayer(e.ActiveIndex());
+            break;
+        case 9:
+            e.RemoveLayerSelected();
+            break;
         default:
             if (e.ActiveLayer() && e.ActiveLayer()->IsFolder()) e.ActiveLayer()->SetOpenFolder(pick(2) == 0);
             break;
