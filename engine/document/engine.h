@@ -215,6 +215,70 @@ public:
     // Canvas resize, trim and resample (engine_resize.cpp).
 
     // Adding, duplicating and removing layers (engine_layers.cpp).
+    // Where a new layer goes: the insert index, and through parent (may be null) the folder it joins.
+    // Above the active layer in its folder, beneath it with below, at the top of an open active folder
+    // (for a new folder only when that folder has contents); placeInTree false is a plain insert above
+    // the active layer with no parent.
+    int GetAddLayerPosition(bool below, bool folderAdd, bool placeInTree, CDovidLayer** parent) const;
+    // Whether a layer inserted above the active one lies inside a clipping group.
+    bool GetAddLayerProp() const;
+    static void ApplyAddLayerProp(CDovidLayer* layer, bool clip);
+    // The largest ID plus one (1 for an empty table).
+    int NextLayerID() const;
+    // The add forms leave the new layer active and alone selected and return it, null when nothing was
+    // added; the index it went to is written to outIndex. maskKind: 0 plain, 1 mask, 2 stencil. Callers
+    // re-apply the active layer (SetActive) afterwards.
+    CDovidLayer* AddLayer1(bool placeInTree, bool below, int* outIndex = nullptr);
+    CDovidLayer* AddLayer8(bool placeInTree, bool below, int maskKind, int* outIndex = nullptr);
+    CDovidLayer* AddLayer16(bool placeInTree, bool below, int maskKind, int* outIndex = nullptr);
+    CDovidLayer* AddLayer32(bool placeInTree, bool below, int* outIndex = nullptr);
+    CDovidLayer* AddLayer64(bool placeInTree, bool below, int* outIndex = nullptr);
+    // 32- or 64-bit colour by the document's channel depth; null for any other depth.
+    CDovidLayer* AddLayerARGB(bool placeInTree, bool below, int* outIndex = nullptr);
+    // 8- or 16-bit grey by the document's channel depth; null for any other depth.
+    CDovidLayer* AddLayerDensity(bool placeInTree, bool below, int maskKind, int* outIndex = nullptr);
+    CDovidLayer* AddLayerVector(bool placeInTree, bool below, int* outIndex = nullptr);
+    CDovidLayer* AddLayerText(bool placeInTree, bool below, int* outIndex = nullptr);
+    CDovidLayer* AddLayerPen(bool placeInTree, bool below, int* outIndex = nullptr);
+    // No images and no name: only the document, the kind, the ID and the parent.
+    CDovidLayer* AddLayerAdjust(bool placeInTree, bool below, int* outIndex = nullptr);
+    // A pass-through folder; in animation mode with a top-level folder active, a new frame above it.
+    CDovidLayer* AddLayerFolder(bool placeInTree, bool below, int* outIndex = nullptr);
+    // A filled 1-bit background of the colour at the bottom, named "BG", at the top level.
+    CDovidLayer* AddLayerForPSD(TBpp32 colour);
+    // A layer at index (appended outside the table) holding copies of the given images, at their size;
+    // the last given depth of 32, 8 and 1 bits sets the kind. The caller keeps the images.
+    CDovidLayer* AddLayerImage(int index, const CImageTile32* t32, const CImageTile8* t8,
+                               const CImageTile1* t1);
+    CDovidLayer* AddLayerImage(int index, const CImage32* i32, const CImage8* i8, const CImage1* i1);
+    // Inserts at index + 1 a whole copy of source, ID, parent and name included.
+    CDovidLayer* AddLayer(int index, const CDovidLayer& source);
+    // A new object at index of a vector layer's list (appended outside it), owned by this document; null
+    // for a null or non-vector layer or a full list.
+    CDovidVector* AddVector(CDovidLayer* layer, int index);
+    // The active layer's mask, made when it has none; null without an active layer.
+    CDovidLayerMask* AddLayerLM();
+    void RemoveLayerLM();
+    void ApplyLayerLM();
+    // The active layer is not a folder, or a folder without contents.
+    bool CanSimpleDuplicate() const;
+    // Copies the active layer above itself and activates it (returns it); an active folder with contents
+    // is copied whole through the block form, which returns null and leaves outIndex alone.
+    CDovidLayer* DuplicateLayer(int* outIndex);
+    // Copies the listed layers as one block above index at, with fresh IDs shifted by one amount so that
+    // relations among them point to the copies; the last listed copy keeps its source's parent.
+    void DuplicateLayer(const std::vector<CDovidLayer*>& list, int at);
+    // Copies the selected layers and the contents of selected folders above the highest of them.
+    void DuplicateLayerSelected();
+    // A layer, or a folder with every member found by ID; then re-applies the active index.
+    void RemoveLayer(int index);
+    // The selected layers and the contents of selected folders; unless all is set, a selection covering
+    // every layer removes nothing. Parents that went are cleared from the layers that remain.
+    void RemoveLayerSelected(bool all);
+    void RemoveLayerSelected() { RemoveLayerSelected(false); }
+    bool IsFrame(int index) const;
+    // Number of top-level layers.
+    int FrameNum() const;
 
     // Edit copies (engine_copy.cpp).
 
@@ -318,6 +382,8 @@ private:
     // State of resize, trim and resample.
 
     // State of adding and removing layers.
+    // The shared steps of the bitmap, vector, text and pen adds.
+    CDovidLayer* AddLayerInit(TLayerType kind, int maskKind, bool placeInTree, bool below, int* outIndex);
 
     // State of the edit copies.
 
