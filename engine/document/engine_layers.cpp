@@ -11,38 +11,6 @@
 
 namespace vesk {
 
-namespace {
-
-// The selected layers and every layer inside a selected folder at any depth, ascending; enclosing folders
-// are found by ID, so that it holds in a table whose cached parent indexes are stale.
-std::vector<int> SelectedWithContents(const CDovidLayerTable& t)
-{
-    std::vector<int> out;
-    const std::vector<int> selected = t.SelectedLayerIndices();
-    if (selected.empty()) return out;
-    std::unordered_map<int, int> idIndex; // first index of each ID, the one a parent ID names
-    for (int i = t.Count() - 1; i >= 0; --i)
-        idIndex[t.LayerAt(i)->ID()] = i;
-    std::vector<char> picked(size_t(t.Count()), 0);
-    for (const int s : selected)
-        picked[size_t(s)] = 1;
-    for (int i = 0; i < t.Count(); ++i) {
-        bool take = picked[size_t(i)] != 0;
-        // Bounded by the table size so that a cycle in a broken document ends the climb.
-        int parent = t.LayerAt(i)->ParentID();
-        for (int steps = 0; !take && parent != -1 && steps < t.Count(); ++steps) {
-            const auto it = idIndex.find(parent);
-            if (it == idIndex.end()) break;
-            take = picked[size_t(it->second)] != 0;
-            parent = t.LayerAt(it->second)->ParentID();
-        }
-        if (take) out.push_back(i);
-    }
-    return out;
-}
-
-} // namespace
-
 int CDovidEngine::NextLayerID() const
 {
     return layers.Empty() ? 1 : layers.MaxLayerID() + 1;
@@ -379,7 +347,7 @@ void CDovidEngine::DuplicateLayer(const std::vector<CDovidLayer*>& list, int at)
 
 void CDovidEngine::DuplicateLayerSelected()
 {
-    const std::vector<int> list = SelectedWithContents(layers);
+    const std::vector<int> list = AffectedLayerIndex();
     if (list.empty()) {
         SetActive();
         return;
@@ -424,7 +392,7 @@ void CDovidEngine::RemoveLayer(int index)
 
 void CDovidEngine::RemoveLayerSelected(bool all)
 {
-    const std::vector<int> list = SelectedWithContents(layers);
+    const std::vector<int> list = AffectedLayerIndex();
     if (!all && int(list.size()) >= layers.Count()) return;
     for (auto it = list.rbegin(); it != list.rend(); ++it)
         layers.DeleteLayerAt(*it);
