@@ -40,11 +40,24 @@ template <class TImage> bool IsWhole(const TImage& image, int x, int y, int w, i
     return x == 0 && y == 0 && w == image.width && h == image.height;
 }
 
+// A whole copy. A copy of the source's size keeps its tile memory and takes the source's tiles into it,
+// which spares allocating and faulting in fresh memory on every activation of a large layer.
+template <class TImage> void WholeCopy(TImage& copy, const TImage& source)
+{
+    if (copy.width != source.width || copy.height != source.height || !copy.tiles) {
+        copy.Copy(source);
+        return;
+    }
+    for (int r = 0; r < copy.rows; ++r)
+        for (int c = 0; c < copy.cols; ++c)
+            copy.CopyTile(c, r, source);
+}
+
 // The copy follows the source over exactly the rectangle (a whole copy for the source's own bounds).
 template <class TImage> void SyncRect(TImage& copy, const TImage& source, int x, int y, int w, int h)
 {
     if (IsWhole(source, x, y, w, h)) {
-        copy.Copy(source);
+        WholeCopy(copy, source);
         return;
     }
     const CBltInfo<typename TImage::P> info(kBltCopy);
@@ -55,15 +68,21 @@ template <class TImage> void SyncRect(TImage& copy, const TImage& source, int x,
 
 void CDovidEngine::UpdateCopy()
 {
-    copy64.Clear();
-    copy32.Clear();
-    copy16.Clear();
-    copy8.Clear();
-    copy1.Clear();
     CDovidLayer* layer = ActiveLayer();
+    // The copy of the layer's depth is overwritten whole below; the other four are emptied.
+    const void* kept = nullptr;
+    if (layer) ForLayerDepth(layer, *this, [&kept](const auto&, auto& copy) { kept = &copy; });
+    const auto empty = [kept](auto& copy) {
+        if (static_cast<const void*>(&copy) != kept) copy.Clear();
+    };
+    empty(copy64);
+    empty(copy32);
+    empty(copy16);
+    empty(copy8);
+    empty(copy1);
     if (!layer) return;
     copyLayerId = layer->ID();
-    ForLayerDepth(layer, *this, [](const auto& image, auto& copy) { copy.Copy(image); });
+    ForLayerDepth(layer, *this, [](const auto& image, auto& copy) { WholeCopy(copy, image); });
     // The stroke engine sizes its blur buffers to the layer when it takes the copy for a stroke.
 }
 
@@ -74,7 +93,7 @@ void CDovidEngine::UpdateCopy(int x, int y, int w, int h)
     copyLayerId = layer->ID();
     ForLayerDepth(layer, *this, [&](const auto& image, auto& copy) {
         if (IsWhole(image, x, y, w, h)) {
-            copy.Copy(image);
+            WholeCopy(copy, image);
         } else {
             const NRECT r(x, y, w, h);
             copy.CopyTiles(image, &r);
@@ -84,8 +103,10 @@ void CDovidEngine::UpdateCopy(int x, int y, int w, int h)
 
 void CDovidEngine::UpdateCopySelect()
 {
-    copySelect.Clear();
-    if (const CDovidSelect* select = CurrentSelect()) copySelect.Copy(select->img);
+    if (const CDovidSelect* select = CurrentSelect())
+        WholeCopy(copySelect, select->img);
+    else
+        copySelect.Clear();
 }
 
 void CDovidEngine::UpdateCopySelect(int x, int y, int w, int h)
@@ -95,9 +116,11 @@ void CDovidEngine::UpdateCopySelect(int x, int y, int w, int h)
 
 void CDovidEngine::UpdateCopyLM()
 {
-    copyMask.Clear();
     const CDovidLayer* layer = ActiveLayer();
-    if (layer && layer->HasMask()) copyMask.Copy(layer->Mask()->img);
+    if (layer && layer->HasMask())
+        WholeCopy(copyMask, layer->Mask()->img);
+    else
+        copyMask.Clear();
 }
 
 void CDovidEngine::UpdateCopyLM(int x, int y, int w, int h)
@@ -110,7 +133,8 @@ void CDovidEngine::UnsyncCopy()
 {
     CDovidLayer* layer = ActiveLayer();
     if (!layer) return;
-    if (ForLayerDepth(layer, *this, [](auto& image, const auto& copy) { image.Copy(copy); })) layer->OnUpdate();
+    if (ForLayerDepth(layer, *this, [](auto& image, const auto& copy) { image.Copy(copy); }))
+        layer->OnUpdate();
 }
 
 void CDovidEngine::UnsyncCopy(const NRECT* r)

@@ -52,6 +52,13 @@ TEST_F(EditCopyTest, CommitTakesOverWholeTilesTheRectangleMeets)
     e.UpdateCopy(0, 0, 300, 300);
     EXPECT_EQ(e.copy32.PixelGet(200, 200), kRed);
     EXPECT_EQ(e.copyLayerId, e.ActiveLayer()->ID());
+
+    // A fresh whole copy over the old one leaves nothing of it where the layer became empty.
+    Img().FreeTile(1, 1);
+    Img().PixelSet(10, 10, kBlue);
+    e.UpdateCopy();
+    EXPECT_EQ(e.copy32.PixelGet(200, 200), TBpp32{});
+    EXPECT_EQ(e.copy32.PixelGet(10, 10), kBlue);
 }
 
 TEST_F(EditCopyTest, CancelRestoresExactlyTheRectangle)
