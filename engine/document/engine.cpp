@@ -481,6 +481,12 @@ void CDovidEngine::AfterSetActive(int index)
     // The animation step follows the active layer only in animation mode, which has nothing to refresh yet.
     (void)index;
     {
+        CDovidBenchBlock bench(81);
+        UpdateCopy();
+        UpdateCopySelect();
+        UpdateCopyLM();
+    }
+    {
         CDovidBenchBlock bench(83);
         layers.UpdateLayerParentIndex();
     }

@@ -281,6 +281,40 @@ public:
     int FrameNum() const;
 
     // Edit copies (engine_copy.cpp).
+    // The copies hold the active layer's pixels (in the copy of its depth), the current selection's and
+    // the active layer's mask's as they were before the edit in progress: strokes read them, a cancel
+    // writes them back and every committed edit brings them up to date over what it changed.
+    // Empties the five layer copies and takes a whole copy of the active layer's image.
+    void UpdateCopy();
+    // Brings the copy of the active layer's depth up to date over a rectangle in layer pixels: the whole
+    // image for exactly (0, 0, width, height), else every 128-pixel tile the rectangle meets.
+    void UpdateCopy(int x, int y, int w, int h);
+    void UpdateCopySelect();
+    // Pixel-exact over the rectangle (a whole copy for the image's own bounds).
+    void UpdateCopySelect(int x, int y, int w, int h);
+    // Empties the mask copy; with a mask on the active layer, a whole copy of it.
+    void UpdateCopyLM();
+    // Pixel-exact over the rectangle in mask pixels; nothing without a mask.
+    void UpdateCopyLM(int x, int y, int w, int h);
+    // Writes the copy of the active layer's depth back into the layer (the whole image, or over r) and
+    // refreshes the layer when brushes draw on its kind.
+    void UnsyncCopy();
+    void UnsyncCopy(const NRECT* r);
+    // Writes the selection copy back over r and rebuilds the selection's reduced levels there.
+    void UnsyncCopySelect(const NRECT* r);
+    // Marks the layer and each folder above it edited; a parent ID naming no layer ends the walk.
+    void SetLayerEdit(CDovidLayer* layer);
+    void ResizeWorkBuffer();
+    // After a layer of another size was added: the reduced levels of its image follow the image's size.
+    void OnLayerResize(CDovidLayer* layer);
+    // Clears the stroke buffers and, with alsoLayerCopies, every layer's own copy.
+    void ClearBrushDensity(bool alsoLayerCopies);
+    // Over every layer's own copy: empty it, forget its saved tiles only, put the saved tiles back (bottom
+    // to top), and whether any layer saved a tile.
+    void LayerCopyClear();
+    void LayerCopyDirtyClear();
+    void LayerCopyRevert();
+    bool LayerCopyExists() const;
 
     // Layer selection, visibility and content queries (engine_query.cpp).
     // Selection lists: ascending table indexes. "Selected" below means the layer's own flag or that of a

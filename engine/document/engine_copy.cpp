@@ -1,0 +1,230 @@
+// The edit copies of the active layer, the current selection and the active layer's mask, the
+// document-wide operations over every layer's own copy, and the edit bookkeeping that goes with them.
+#include "engine/document/engine.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/layer_mask.h"
+#include "vesk/blend/blt_info.h"
+
+namespace vesk {
+
+namespace {
+
+// Runs f(layer image, document copy) for the depth the layer's kind keeps its pixels in; false for the
+// kinds without a pixel image of their own (folder, vector, text, adjustment).
+template <class F> bool ForLayerDepth(CDovidLayer* layer, CDovidCore& core, F f)
+{
+    switch (layer->Type()) {
+    case kLayer64Bpp:
+        f(layer->Img64(), core.copy64);
+        return true;
+    case kLayer32Bpp:
+    case kLayerPen:
+        f(layer->Img32(), core.copy32);
+        return true;
+    case kLayer16Bpp:
+        f(layer->Img16(), core.copy16);
+        return true;
+    case kLayer8Bpp:
+        f(layer->Img8(), core.copy8);
+        return true;
+    case kLayer1Bpp:
+        f(layer->Img1(), core.copy1);
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <class TImage> bool IsWhole(const TImage& image, int x, int y, int w, int h)
+{
+    return x == 0 && y == 0 && w == image.width && h == image.height;
+}
+
+// A whole copy. A copy of the source's size keeps its tile memory and takes the source's tiles into it,
+// which spares allocating and faulting in fresh memory on every activation of a large layer.
+template <class TImage> void WholeCopy(TImage& copy, const TImage& source)
+{
+    if (copy.width != source.width || copy.height != source.height || !copy.tiles) {
+        copy.Copy(source);
+        return;
+    }
+    for (int r = 0; r < copy.rows; ++r)
+        for (int c = 0; c < copy.cols; ++c)
+            copy.CopyTile(c, r, source);
+}
+
+// The copy follows the source over exactly the rectangle (a whole copy for the source's own bounds).
+template <class TImage> void SyncRect(TImage& copy, const TImage& source, int x, int y, int w, int h)
+{
+    if (IsWhole(source, x, y, w, h)) {
+        WholeCopy(copy, source);
+        return;
+    }
+    const CBltInfo<typename TImage::P> info(kBltCopy);
+    copy.Blt(&info, x, y, &source, x, y, w, h);
+}
+
+} // namespace
+
+void CDovidEngine::UpdateCopy()
+{
+    CDovidLayer* layer = ActiveLayer();
+    // The copy of the layer's depth is overwritten whole below; the other four are emptied.
+    const void* kept = nullptr;
+    if (layer) ForLayerDepth(layer, *this, [&kept](const auto&, auto& copy) { kept = &copy; });
+    const auto empty = [kept](auto& copy) {
+        if (static_cast<const void*>(&copy) != kept) copy.Clear();
+    };
+    empty(copy64);
+    empty(copy32);
+    empty(copy16);
+    empty(copy8);
+    empty(copy1);
+    if (!layer) return;
+    copyLayerId = layer->ID();
+    ForLayerDepth(layer, *this, [](const auto& image, auto& copy) { WholeCopy(copy, image); });
+    // The stroke engine sizes its blur buffers to the layer when it takes the copy for a stroke.
+}
+
+void CDovidEngine::UpdateCopy(int x, int y, int w, int h)
+{
+    CDovidLayer* layer = ActiveLayer();
+    if (!layer) return;
+    copyLayerId = layer->ID();
+    ForLayerDepth(layer, *this, [&](const auto& image, auto& copy) {
+        if (IsWhole(image, x, y, w, h)) {
+            WholeCopy(copy, image);
+        } else {
+            const NRECT r(x, y, w, h);
+            copy.CopyTiles(image, &r);
+        }
+    });
+}
+
+void CDovidEngine::UpdateCopySelect()
+{
+    if (const CDovidSelect* select = CurrentSelect())
+        WholeCopy(copySelect, select->img);
+    else
+        copySelect.Clear();
+}
+
+void CDovidEngine::UpdateCopySelect(int x, int y, int w, int h)
+{
+    if (const CDovidSelect* select = CurrentSelect()) SyncRect(copySelect, select->img, x, y, w, h);
+}
+
+void CDovidEngine::UpdateCopyLM()
+{
+    const CDovidLayer* layer = ActiveLayer();
+    if (layer && layer->HasMask())
+        WholeCopy(copyMask, layer->Mask()->img);
+    else
+        copyMask.Clear();
+}
+
+void CDovidEngine::UpdateCopyLM(int x, int y, int w, int h)
+{
+    const CDovidLayer* layer = ActiveLayer();
+    if (layer && layer->HasMask()) SyncRect(copyMask, layer->Mask()->img, x, y, w, h);
+}
+
+void CDovidEngine::UnsyncCopy()
+{
+    CDovidLayer* layer = ActiveLayer();
+    if (!layer) return;
+    if (ForLayerDepth(layer, *this, [](auto& image, const auto& copy) { image.Copy(copy); }))
+        layer->OnUpdate();
+}
+
+void CDovidEngine::UnsyncCopy(const NRECT* r)
+{
+    CDovidLayer* layer = ActiveLayer();
+    if (!layer || !r) return;
+    const bool drawn = ForLayerDepth(layer, *this, [r](auto& image, const auto& copy) {
+        const CBltInfo<typename std::remove_cvref_t<decltype(image)>::P> info(kBltCopy);
+        image.Blt(&info, r->x, r->y, &copy, r->x, r->y, r->width, r->height);
+    });
+    if (drawn) layer->OnUpdate(r);
+}
+
+void CDovidEngine::UnsyncCopySelect(const NRECT* r)
+{
+    CDovidSelect* select = CurrentSelect();
+    if (!select || !r) return;
+    const CBltInfo<TBpp8> info(kBltCopy);
+    select->img.Blt(&info, r->x, r->y, &copySelect, r->x, r->y, r->width, r->height);
+    select->mipmap.Update(r->x, r->y, r->width, r->height, 10);
+}
+
+void CDovidEngine::SetLayerEdit(CDovidLayer* layer)
+{
+    // A table holds at most its own count of distinct folders above a layer; the bound stops a parent
+    // cycle of a damaged file.
+    for (int depth = 0; layer && depth <= layers.Count(); ++depth) {
+        layer->Edit();
+        if (layer->NoParent()) break;
+        layer = layers.FindLayerByID(layer->ParentID());
+    }
+}
+
+void CDovidEngine::ResizeWorkBuffer()
+{
+    // The stroke density buffers are the stroke engine's; they follow the canvas when it makes them.
+}
+
+void CDovidEngine::OnLayerResize(CDovidLayer* layer)
+{
+    if (!layer) return;
+    switch (layer->Type()) {
+    case kLayer64Bpp:
+        layer->Mipmap64().Resize();
+        break;
+    case kLayer32Bpp:
+        layer->Mipmap32().Resize();
+        break;
+    case kLayer16Bpp:
+        layer->Mipmap16().Resize();
+        break;
+    case kLayer8Bpp:
+        layer->Mipmap8().Resize();
+        break;
+    case kLayer1Bpp:
+        layer->Mipmap1().Resize();
+        break;
+    default:
+        break;
+    }
+}
+
+void CDovidEngine::ClearBrushDensity(bool alsoLayerCopies)
+{
+    if (alsoLayerCopies) LayerCopyClear();
+}
+
+void CDovidEngine::LayerCopyClear()
+{
+    for (int i = 0; i < layers.Count(); ++i)
+        if (CDovidLayer* l = layers.LayerAt(i)) l->CopyClear();
+}
+
+void CDovidEngine::LayerCopyDirtyClear()
+{
+    for (int i = 0; i < layers.Count(); ++i)
+        if (CDovidLayer* l = layers.LayerAt(i)) l->copyDirty.Clear();
+}
+
+void CDovidEngine::LayerCopyRevert()
+{
+    for (int i = 0; i < layers.Count(); ++i)
+        if (CDovidLayer* l = layers.LayerAt(i)) l->CopyRevert();
+}
+
+bool CDovidEngine::LayerCopyExists() const
+{
+    for (int i = 0; i < layers.Count(); ++i)
+        if (const CDovidLayer* l = layers.LayerAt(i); l && l->CopyExists()) return true;
+    return false;
+}
+
+} // namespace vesk
