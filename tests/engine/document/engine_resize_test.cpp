@@ -224,3 +224,18 @@ TEST_F(EngineResize, CancelledResampleIsFalse)
     EXPECT_EQ(e.GetActiveSelected(), (std::vector<int>{2, 0}));
     EXPECT_FALSE(e.Working());
 }
+
+// Sizes are clamped before any buffer is made; the line cache follows the clamped height, and the layers
+// are left for the caller.
+TEST_F(EngineResize, OnResizeClampsEveryCanvasBuffer)
+{
+    e.OnResize(0, 50000);
+    EXPECT_EQ(e.Width(), 1);
+    EXPECT_EQ(e.Height(), 32760);
+    EXPECT_EQ(e.LineCacheRows(), 32760);
+    EXPECT_EQ(e.Merged()->Width(), 1);
+    EXPECT_EQ(e.Merged()->Height(), 32760);
+    EXPECT_EQ(e.copy32.width, 1);
+    EXPECT_EQ(e.copySelect.height, 32760);
+    EXPECT_EQ(e.LayerAt(0)->Img32().width, 100);
+}
