@@ -107,7 +107,8 @@ void CDovidEngineMerged::UpdateMerged()
 
 void CDovidEngineMerged::AddDirty()
 {
-    const NRECT whole(0, 0, engine ? engine->Width() : merged.width, engine ? engine->Height() : merged.height);
+    const NRECT whole(0, 0, engine ? engine->Width() : merged.width,
+                      engine ? engine->Height() : merged.height);
     dirtyRect.Add(&whole);
     UpdateMerged();
     if (autoBuild && enabled) BuildDirty();
