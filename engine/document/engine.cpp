@@ -153,7 +153,7 @@ void CDovidEngine::Initialize(int w, int h)
         LogBlock block("Engine Clear");
         layers.DeleteAll();
         DeleteSelections();
-        overlay->Clear();
+        overlay->ClearOverlay();
     }
     {
         LogBlock block("Engine AddSelect");

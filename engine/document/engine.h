@@ -32,6 +32,7 @@
 #include "engine/document/timelapse_recorder.h"
 #include "engine/document/tool_state.h"
 #include "vesk/core/class_array.h"
+#include "vesk/core/progress.h"
 #include "vesk/image/image1.h"
 #include "vesk/image/image32.h"
 #include "vesk/image/image64.h"
@@ -43,6 +44,12 @@ namespace vesk {
 
 // The stroke engine's canvas-sized density and blur buffers; the stroke engine makes and frees them.
 class CDovidBrushDensity;
+
+// The interpolation a canvas resample was asked for: 0 standard, 1 nearest neighbour.
+enum TResampleType : int32_t {
+    kResampleStandard = 0,
+    kResampleNearest = 1,
+};
 
 // Channel width of new bitmap layers: 0 eight bits (colour layers 32-bit), 1 sixteen bits (64-bit).
 enum TLayerChannel : int32_t {
@@ -213,6 +220,23 @@ public:
     int64_t SizeWork() const;
 
     // Canvas resize, trim and resample (engine_resize.cpp).
+    // The new canvas is rect in the current canvas's coordinates (it may start before it and reach past
+    // it). With crop the layer images are cut to it, otherwise their content only moves by (-x, -y).
+    // Guides and rulers move with the canvas; the active and selected layers stay. One pool task per
+    // layer (pen layers after them on the calling thread) and per selection; false when any failed.
+    bool Trim(const NRECT* rect, bool crop, TProgressCallback progress);
+    // The origin of a width x height canvas placed in this one by anchor 0..8 (rows top, middle, bottom;
+    // columns left, centre, right); another anchor leaves x and y as they are.
+    void TrimOffset(int width, int height, int anchor, int* x, int* y) const;
+    // Trim to width x height placed by the anchor; (0, 0) for an anchor outside 0..8.
+    bool Resize(int width, int height, int anchor, bool crop, TProgressCallback progress);
+    using CDovidCore::Resize;
+    // Scales the document, every layer, selection, guide and ruler to width x height. The type is the
+    // command's choice and not consulted: each layer's own resampling picks its filter. False when a
+    // layer's stretch failed or the callback cancelled it (that layer stays as it was).
+    bool Resample(int width, int height, TResampleType type, TProgressCallback progress);
+    // Runs at the start of every layer's trim task, on the thread that trims it; a throw fails the task.
+    static inline void (*trimTaskHook)(const CDovidLayer*) = nullptr;
 
     // Adding, duplicating and removing layers (engine_layers.cpp).
     // Where a new layer goes: the insert index, and through parent (may be null) the folder it joins.

@@ -1,6 +1,8 @@
 #include "engine/document/select.h"
 
 #include "engine/document/core.h"
+#include "vesk/blend/blt_info.h"
+#include "vesk/transform/stretch_tile.h"
 
 namespace vesk {
 
@@ -13,6 +15,39 @@ void CDovidSelect::Resize(int width, int height)
 {
     img.Resize(width, height);
     mipmap.Resize();
+}
+
+void CDovidSelect::Trim(const NRECT& r)
+{
+    const CImageTile8 old(img);
+    img.Resize(r.width, r.height);
+    CBltInfo<TBpp8> info(kBltCopy);
+    img.Blt(&info, -r.x, -r.y, &old, 0, 0, old.width, old.height);
+    img.Optimize();
+    mipmap.Resize();
+    mipmap.UpdateAll();
+}
+
+bool CDovidSelect::Resample(int width, int height)
+{
+    const CImageTile8 old(img);
+    if (!img.Resize(width, height)) {
+        img.Copy(old);
+        return false;
+    }
+    bool ok = true;
+    ProgressChecker checker;
+    Future<FUnit> done = StretchTileAsync(&img, &old, 0, 0, width, height, checker);
+    try {
+        FutureBlocker::Wait(done);
+    } catch (const FException&) {
+        ok = false;
+    }
+    if (!ok) img.Copy(old);
+    img.Optimize();
+    mipmap.Resize();
+    mipmap.UpdateAll();
+    return ok;
 }
 
 void CDovidSelect::Copy(const CDovidSelect& src)

@@ -25,6 +25,12 @@ public:
 
     // Sizes the image to the canvas (every tile empty) and its reduced levels with it.
     void Resize(int width, int height);
+    // The new canvas is r in the current image's coordinates: the image becomes r's size with its old
+    // content at (-r.x, -r.y).
+    void Trim(const NRECT& r);
+    // Stretches the image to width x height (bilinear) on the calling thread; false when it failed, which
+    // leaves the image as it was.
+    bool Resample(int width, int height);
     // The other selection's image, levels and thumbnail; the owner stays.
     void Copy(const CDovidSelect& src);
     // Whether any tile is allocated or holds a non-zero uniform value.

@@ -231,7 +231,7 @@ TEST_F(DovidEngineTest, CopyTakesLayersSelectionsAndOverlays)
     Push(8, -1, kLayerFolder);
     e.AddSelect(200, 100);
     e.SetLC(kLayer64Bpp);
-    e.Overlays()->Add()->image.Resize(3, 2);
+    e.Overlays()->AddOverlay()->Resize(3, 2);
     e.SetActive(1);
 
     CDovidEngine copy(param);
@@ -241,8 +241,8 @@ TEST_F(DovidEngineTest, CopyTakesLayersSelectionsAndOverlays)
     EXPECT_TRUE(copy.LC16());
     EXPECT_EQ(copy.SelectCount(), 2);
     EXPECT_EQ(copy.SelectAt(0)->Owner(), &copy);
-    EXPECT_EQ(copy.Overlays()->Count(), 1);
-    EXPECT_EQ(copy.Overlays()->Get(0)->image.Width(), 3);
+    EXPECT_EQ(copy.Overlays()->OverlayNum(), 1);
+    EXPECT_EQ(copy.Overlays()->Overlay(0)->width, 3);
     EXPECT_EQ(copy.ActiveIndex(), 1);
     // IDs start at 1 with the parent mapped through the same shift.
     EXPECT_EQ(copy.LayerAt(0)->ID(), 1);
