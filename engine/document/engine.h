@@ -300,6 +300,10 @@ public:
     // every layer removes nothing. Parents that went are cleared from the layers that remain.
     void RemoveLayerSelected(bool all);
     void RemoveLayerSelected() { RemoveLayerSelected(false); }
+    // Groups of three (layer index, dx, dy): each raster, text or vector layer named by an index in the
+    // table moves by (dx, dy), or by (-dx, -dy) with negate, which undoes the same call; other groups and
+    // a trailing incomplete group are skipped. The active layer's edit copy is rebuilt afterwards.
+    void MoveEach(const std::vector<int>& triples, bool negate);
     bool IsFrame(int index) const;
     // Number of top-level layers.
     int FrameNum() const;

@@ -404,6 +404,19 @@ void CDovidEngine::RemoveLayerSelected(bool all)
     SetActive(layers.ActiveIndex());
 }
 
+void CDovidEngine::MoveEach(const std::vector<int>& triples, bool negate)
+{
+    const int sign = negate ? -1 : 1;
+    for (size_t i = 0; i + 2 < triples.size(); i += 3) {
+        const int index = triples[i];
+        if (!layers.Valid(index)) continue;
+        CDovidLayer* layer = layers.LayerAt(index);
+        if (!layer->TypeBitmap() && !layer->IsText() && !layer->IsVector()) continue;
+        layer->Move(sign * triples[i + 1], sign * triples[i + 2]);
+    }
+    UpdateCopy();
+}
+
 bool CDovidEngine::IsFrame(int index) const
 {
     const CDovidLayer* l = layers.LayerAt(index);

@@ -471,3 +471,34 @@ TEST_F(EngineLayersTest, RandomEditsKeepTheTreeSound)
         ASSERT_TRUE(TreeSound()) << "step " << step << " op " << op;
     }
 }
+
+TEST_F(EngineLayersTest, MoveEachShiftsDrawableLayersAndNegateUndoesIt)
+{
+    const TBpp32 red = TBpp32::FromWord(0xFFFF0000);
+    CDovidLayer* a = Push(1, -1);
+    CDovidLayer* f = Push(2, -1, kLayerFolder);
+    CDovidLayer* b = Push(3, -1);
+    a->Img32().PixelSet(10, 10, red);
+    b->Img32().PixelSet(20, 20, red);
+    e.SetActive(2);
+    auto at = [](const CDovidLayer* l, int x, int y) {
+        return l->Img32().PixelGet(x - l->OfsX(), y - l->OfsY());
+    };
+
+    // The folder's group, an index outside the table and the incomplete tail are skipped.
+    const std::vector<int> triples{0, 5, 3, 1, 7, 7, 2, -4, 2, 9, 1, 1, 0, 30};
+    e.MoveEach(triples, false);
+    EXPECT_EQ(at(a, 15, 13), red);
+    EXPECT_EQ(at(a, 10, 10), TBpp32{});
+    EXPECT_EQ(at(b, 16, 22), red);
+    EXPECT_EQ(f->OfsX(), 0);
+    EXPECT_EQ(f->OfsY(), 0);
+    // The edit copy follows the active layer's moved pixels.
+    EXPECT_EQ(e.copy32.PixelGet(16 - b->OfsX(), 22 - b->OfsY()), red);
+    EXPECT_EQ(e.copy32.PixelGet(20 - b->OfsX(), 20 - b->OfsY()), TBpp32{});
+
+    e.MoveEach(triples, true);
+    EXPECT_EQ(at(a, 10, 10), red);
+    EXPECT_EQ(at(b, 20, 20), red);
+    EXPECT_EQ(at(b, 16, 22), TBpp32{});
+}
