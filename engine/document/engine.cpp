@@ -292,6 +292,28 @@ void CDovidEngine::Copy(const CDovidEngine& src)
     SetActive(src.layers.Empty() ? -1 : src.layers.ActiveIndex());
 }
 
+void CDovidEngine::CopySelected(CDovidEngine& src)
+{
+    CDovidCore::Copy(src);
+    Initialize(src.width, src.height);
+    CDovidSelect* cut = src.selections.Get(0);
+    const std::vector<int> list = src.AffectedLayerIndex();
+    if (list.empty()) Initialize(width, height, kLayer32Bpp);
+    for (const int i : list) {
+        CDovidLayer* layer = layers.Add();
+        if (!layer) break;
+        layer->Copy(*src.layers.LayerAt(i), this);
+        if (cut) layer->ApplySelect(&cut->img);
+    }
+    DeleteSelections();
+    AddSelect(src.width, src.height);
+    if (cut && cut->HasContent()) {
+        const NRECT r = cut->img.ColoredRectDetail();
+        Trim(&r, true, nullptr);
+    }
+    SetActive(layers.Count() - 1);
+}
+
 void CDovidEngine::AdjustLayerID(CDovidLayer* layer, const CDovidEngine* src, const CDovidLayer* srcLayer,
                                  int offset)
 {

@@ -105,6 +105,10 @@ public:
     // selections; Copy adds every layer's and selection's content and the overlays.
     void CopyProp(const CDovidEngine& src);
     void Copy(const CDovidEngine& src);
+    // A clipboard document of the source's selected layers (folder contents included), each cut down to
+    // the source's first selection and the canvas trimmed to that selection's bounds when it holds
+    // anything; the topmost layer ends active. Without affected layers, a blank 32-bit document.
+    void CopySelected(CDovidEngine& src);
     // Renumbers a copied layer so that IDs start just above offset, mapping its parent through the same
     // shift (-1 when the source has no such parent).
     static void AdjustLayerID(CDovidLayer* layer, const CDovidEngine* src, const CDovidLayer* srcLayer,

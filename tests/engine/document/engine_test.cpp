@@ -11,6 +11,7 @@
 
 #include "engine/document/dovid_log.h"
 #include "engine/document/strings.h"
+#include "tests/engine/support/paint.h"
 #include "vesk/core/string_convert.h"
 
 using namespace vesk;
@@ -527,4 +528,46 @@ TEST_F(DovidEngineTest, ResolutionChangeRebuildsHalftoneScreens)
     EXPECT_EQ(grey->Halftone().Dpi(), 300);
     EXPECT_LT(grey->Halftone().CellWidth(), cellAt600);
     EXPECT_EQ(grey->HalftoneLine(), 60);
+}
+
+TEST_F(DovidEngineTest, CopySelectedCutsTheSelectedLayersToTheFirstSelection)
+{
+    const TBpp32 green = TBpp32::FromWord(0xFF00FF00);
+    e.Initialize(200, 100, kLayer32Bpp);
+    e.ActiveLayer()->SetID(1);
+    e.ActiveLayer()->Img32().PixelSet(10, 10, green);
+    e.ActiveLayer()->Img32().PixelSet(150, 60, green);
+    e.ActiveLayer()->Img32().PixelSet(105, 55, green);
+    CDovidLayer* other = Push(2, -1);
+    other->Initialize(kLayer32Bpp, 200, 100, &e);
+    other->Img32().PixelSet(150, 60, green);
+    e.SetActive(0);
+    // A notched selection: (105, 55) lies inside its bounds but outside the selection.
+    test::Paint(e.SelectAt(0)->img, 100, 50, 60, 20, TBpp8(255));
+    test::Paint(e.SelectAt(0)->img, 100, 50, 10, 10, TBpp8(0));
+
+    CDovidEngine clip(param);
+    clip.CopySelected(e);
+    ASSERT_EQ(clip.LayerCount(), 1); // only the selected layer
+    EXPECT_EQ(clip.Width(), 60);
+    EXPECT_EQ(clip.Height(), 20);
+    EXPECT_EQ(clip.SelectCount(), 1);
+    EXPECT_FALSE(clip.SelectAt(0)->HasContent());
+    EXPECT_EQ(clip.ActiveIndex(), 0);
+    CDovidLayer* l = clip.LayerAt(0);
+    EXPECT_EQ(l->Core(), &clip);
+    EXPECT_EQ(l->Img32().PixelGet(50 - l->OfsX(), 10 - l->OfsY()), green);
+    EXPECT_EQ(l->Img32().PixelGet(5 - l->OfsX(), 5 - l->OfsY()), TBpp32{});
+    // The source keeps its pixels.
+    EXPECT_EQ(e.LayerAt(0)->Img32().PixelGet(10, 10), green);
+
+    // Nothing affected: a blank 32-bit document of the source's size.
+    CDovidEngine none(param);
+    none.Initialize(80, 40);
+    clip.CopySelected(none);
+    ASSERT_EQ(clip.LayerCount(), 1);
+    EXPECT_TRUE(clip.LayerAt(0)->Is32Bpp());
+    EXPECT_EQ(clip.Width(), 80);
+    EXPECT_EQ(clip.Height(), 40);
+    EXPECT_EQ(clip.SelectCount(), 1);
 }
