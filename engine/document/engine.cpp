@@ -253,6 +253,24 @@ void CDovidEngine::Initialize(const CImage1* src)
     FinishImageLayer(layer);
 }
 
+void CDovidEngine::Initialize(class_array<CImage32, 1024>& images, bool inFolders)
+{
+    if (images.count == 0) {
+        Initialize(320, 240, kLayer32Bpp);
+        return;
+    }
+    Initialize(images.items[0]);
+    CDovidLayer* image = ActiveLayer();
+    for (int i = 0;;) {
+        if (inFolders && image) {
+            if (const CDovidLayer* folder = AddLayerFolder(false, false)) image->SetParentID(folder->ID());
+        }
+        if (++i >= images.count) break;
+        image = AddLayerImage(LayerCount(), images.items[i], nullptr, nullptr);
+    }
+    if (inFolders) layers.UpdateLayerParentIndex();
+}
+
 void CDovidEngine::AfterInitializeFromImage(CDovidLayer* layer)
 {
     FinishImageLayer(layer);

@@ -98,6 +98,9 @@ public:
     void Initialize(const CImage32* src);
     void Initialize(const CImage8* src);
     void Initialize(const CImage1* src);
+    // One 32-bit image layer per image, bottom first; inFolders puts each into a folder of its own just
+    // above it (a decoded animation becomes one folder per frame). No images gives a blank 320 x 240.
+    void Initialize(class_array<CImage32, 1024>& images, bool inFolders);
     // For readers that fill the layer themselves.
     void AfterInitializeFromImage(CDovidLayer* layer);
 

@@ -571,3 +571,40 @@ TEST_F(DovidEngineTest, CopySelectedCutsTheSelectedLayersToTheFirstSelection)
     EXPECT_EQ(clip.Height(), 40);
     EXPECT_EQ(clip.SelectCount(), 1);
 }
+
+TEST_F(DovidEngineTest, InitializeFromAnImageList)
+{
+    class_array<CImage32, 1024> images;
+    e.Initialize(images, true);
+    ASSERT_EQ(e.LayerCount(), 1);
+    EXPECT_EQ(e.Width(), 320);
+    EXPECT_EQ(e.Height(), 240);
+    EXPECT_TRUE(e.LayerAt(0)->Is32Bpp());
+
+    for (int i = 0; i < 3; ++i) {
+        CImage32* img = images.Add();
+        img->Resize(30, 20);
+        img->PixelSet(i, 0, TBpp32::FromWord(0xFF000001u + i));
+    }
+    for (const bool inFolders : {false, true}) {
+        SCOPED_TRACE(inFolders);
+        e.Initialize(images, inFolders);
+        ASSERT_EQ(e.LayerCount(), inFolders ? 6 : 3);
+        EXPECT_EQ(e.Width(), 30);
+        const int step = inFolders ? 2 : 1;
+        for (int i = 0; i < 3; ++i) {
+            const CDovidLayer* img = e.LayerAt(i * step);
+            ASSERT_TRUE(img->Is32Bpp());
+            EXPECT_EQ(img->Img32().PixelGet(i, 0).Word(), 0xFF000001u + i);
+            if (!inFolders) {
+                EXPECT_TRUE(img->NoParent());
+                continue;
+            }
+            const CDovidLayer* folder = e.LayerAt(i * 2 + 1);
+            ASSERT_TRUE(folder->IsFolder());
+            EXPECT_TRUE(folder->NoParent());
+            EXPECT_EQ(img->ParentID(), folder->ID());
+        }
+        EXPECT_TRUE(e.LayerTable().CheckLayerRelation());
+    }
+}
