@@ -1,5 +1,6 @@
 // The document's hot paths: the whole edit copy of a dense 8192 x 8192 32-bit layer (every tile
-// allocated), beside a plain memcpy of the same bytes as the floor. Items are bytes.
+// allocated), beside a plain memcpy of the same bytes as the floor, in bytes; and the refresh after a
+// change of the active layer on an A4 600 dpi document of 100 layers, per call.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -61,5 +62,60 @@ void BM_MemcpyPeer(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * kBytes);
 }
 BENCHMARK(BM_MemcpyPeer)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 4961 x 7016 with 100 32-bit layers, each holding one pixel so that the bounds have work; the middle
+// layer is active and, when dense, has every tile allocated.
+constexpr int kPageW = 4961;
+constexpr int kPageH = 7016;
+constexpr int kPageLayers = 100;
+
+struct PageDocument
+{
+    CDovidEngineParam param;
+    CDovidEngine engine{param};
+
+    explicit PageDocument(bool dense)
+    {
+        engine.Initialize(kPageW, kPageH, kLayer32Bpp);
+        for (int i = 1; i < kPageLayers; ++i)
+            engine.AddLayer32(true, false);
+        for (int i = 0; i < engine.LayerCount(); ++i)
+            engine.LayerAt(i)->Img32().PixelSet((i * 97) % kPageW, (i * 131) % kPageH,
+                                                TBpp32::FromWord(0xFF000000u | uint32_t(i)));
+        const int active = kPageLayers / 2;
+        if (dense) {
+            CImageTile32& img = engine.LayerAt(active)->Img32();
+            for (int y = 0; y < kPageH; y += 128)
+                for (int x = 0; x < kPageW; x += 128)
+                    img.PixelSet(x, y, TBpp32::FromWord(0xFF000000u | uint32_t(x + y)));
+        }
+        engine.SetActive(active);
+    }
+};
+
+void AfterSetActiveRow(benchmark::State& state, bool dense)
+{
+    // Built once per kind: the runner calls a row several times while it settles the iteration count.
+    static PageDocument denseDoc(true);
+    static PageDocument sparseDoc(false);
+    PageDocument& d = dense ? denseDoc : sparseDoc;
+    const int active = d.engine.ActiveIndex();
+    for (auto _ : state) {
+        d.engine.AfterSetActive(active);
+        benchmark::DoNotOptimize(d.engine.copy32.tiles);
+    }
+}
+
+void BM_AfterSetActiveDense(benchmark::State& state)
+{
+    AfterSetActiveRow(state, true);
+}
+BENCHMARK(BM_AfterSetActiveDense)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_AfterSetActiveSparse(benchmark::State& state)
+{
+    AfterSetActiveRow(state, false);
+}
+BENCHMARK(BM_AfterSetActiveSparse)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

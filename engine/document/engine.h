@@ -225,6 +225,13 @@ public:
     // Memory of the working buffers in bytes: both previews, the allocated tiles of the edit copies and of
     // the pixel cache.
     int64_t SizeWork() const;
+    // SizeWork plus every layer's memory and every selection's (engine_memory.cpp).
+    uint64_t Size() const;
+    // As Size, with each layer's detailed figure and the engine object itself.
+    uint64_t SizeActual() const;
+    // The largest own image a layer would take fully allocated; 0 without layers. Saving checks it
+    // against the free memory.
+    uint64_t MaxSizeLayerImg() const;
 
     // Canvas resize, trim and resample (engine_resize.cpp).
     // The new canvas is rect in the current canvas's coordinates (it may start before it and reach past

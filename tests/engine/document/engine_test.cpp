@@ -308,6 +308,31 @@ TEST_F(DovidEngineTest, SizeWorkCountsPreviewsAndAllocatedTiles)
     EXPECT_EQ(e.SizeWork(), base + 65536 + 2048);
 }
 
+TEST_F(DovidEngineTest, MemoryTotalsAddLayersAndSelectionsToTheWorkBuffers)
+{
+    EXPECT_EQ(e.MaxSizeLayerImg(), 0u);
+    // 300 x 200 is a 3 x 2 grid of 128-pixel tiles.
+    e.Initialize(300, 200, kLayer32Bpp);
+    e.AddLayer8(true, false, 0);
+    ASSERT_EQ(e.LayerCount(), 2);
+    EXPECT_EQ(e.MaxSizeLayerImg(), 6u * 65536u);
+
+    const uint64_t work = uint64_t(e.SizeWork());
+    const uint64_t base = e.Size();
+    const uint64_t actualBase = e.SizeActual();
+    EXPECT_GE(actualBase, base + sizeof(CDovidEngine));
+
+    e.LayerAt(0)->Img32().PixelSet(10, 10, TBpp32::FromWord(0xFF102030u));
+    e.LayerAt(1)->Img8().PixelSet(290, 190, TBpp8(200));
+    e.LayerAt(1)->Img8().PixelSet(291, 190, TBpp8(200)); // same tile, no new memory
+    e.CurrentSelect()->img.PixelSet(150, 150, TBpp8(255));
+    EXPECT_EQ(uint64_t(e.SizeWork()), work);
+    EXPECT_EQ(e.Size(), base + 65536u + 16384u + 16384u);
+    EXPECT_GE(e.SizeActual(), actualBase + 65536u + 16384u + 16384u);
+    // The largest layer's full image, not the sum nor the allocated part.
+    EXPECT_EQ(e.MaxSizeLayerImg(), 6u * 65536u);
+}
+
 TEST_F(DovidEngineTest, SetActiveClampsRefreshesAndRecords)
 {
     e.Initialize(8, 8);
