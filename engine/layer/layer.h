@@ -556,7 +556,6 @@ private:
     int CoreWidth() const;
     int CoreHeight() const;
     int CoreDpi() const;
-    CImageTile32* CoreWorkImage32() const;
     void EmptyHalftoneScreens();
     void HalftoneRefresh();
     void ThumbRefresh();

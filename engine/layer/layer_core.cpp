@@ -19,11 +19,6 @@ int CDovidLayer::CoreDpi() const
     return core ? core->Dpi() : CDovidCore::kDefaultDpi;
 }
 
-CImageTile32* CDovidLayer::CoreWorkImage32() const
-{
-    return core ? &core->copy32 : nullptr;
-}
-
 bool CDovidLayer::ShouldUpdateMipmap() const
 {
     return !core || core->UpdateMipmap();

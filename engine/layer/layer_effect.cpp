@@ -43,8 +43,7 @@ void UpdateEdge(CDovidLayerEffect& e, const TImage& image, TImage& result, TPyra
     }
     // A rectangle update builds on a current result of the image's size; anything else is rebuilt whole.
     if (rect && (result.width != image.width || result.height != image.height || !result.tiles ||
-                 e.EdgeMap.width != image.width || e.EdgeMap.height != image.height ||
-                 e.EdgeWork.width != image.width || e.EdgeWork.height != image.height))
+                 e.EdgeMap.width != image.width || e.EdgeMap.height != image.height))
         rect = nullptr;
     const CWcEdgeParam param = e.Param();
     if (param.mode < 0) {
@@ -144,7 +143,6 @@ CDovidLayerEffect::CDovidLayerEffect()
 bool CDovidLayerEffect::Resize(int w, int h)
 {
     EdgeMap.Resize(w, h);
-    EdgeWork.Resize(w, h);
     img32.Resize(w, h);
     img64.Resize(w, h);
     mipmap32.Resize();
@@ -154,7 +152,6 @@ bool CDovidLayerEffect::Resize(int w, int h)
 void CDovidLayerEffect::Clear()
 {
     EdgeMap.Clear();
-    EdgeWork.Clear();
     img32.Clear();
     img64.Clear();
     mipmap32.Clear();

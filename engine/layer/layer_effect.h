@@ -71,9 +71,9 @@ public:
     void Update(const CImageTile1& image, const NRECT* rect, TBpp32 colour, bool rebuildPyramid);
 
     Property prop;
-    // The spread edge map of the whole layer as last computed, and the scratch map of rectangle updates.
+    // The spread edge map of the layer as last computed; rectangle updates keep it current over their
+    // rectangle and need no scratch map of their own.
     CImageTile8 EdgeMap;
-    CImageTile8 EdgeWork;
     // The result per depth with its pyramid; the views read them through the layer.
     CImageTile32 img32;
     CImageTile64 img64;

@@ -126,7 +126,7 @@ void CDovidLayer::MoveLayer(int dx, int dy)
         break;
     case kLayerPen:
         pen.MoveAll(dx, dy);
-        if (core) pen.BeginDrawGradually(&img32, CoreWorkImage32(), CoreDpi());
+        OnUpdatePen();
         break;
     case kLayerVector:
         vector.MoveOffset(dx, dy);
