@@ -458,6 +458,9 @@ private:
     // State of resize, trim and resample.
 
     // State of adding and removing layers.
+    // Inserts a layer of the kind, sized to the canvas and numbered, where a new layer goes; parentID gets
+    // the folder it is to join (-1 for none), read before the insert moves it. Null when refused.
+    CDovidLayer* InsertNewLayer(TLayerType kind, bool placeInTree, bool below, int& parentID);
     // The shared steps of the bitmap, vector, text and pen adds.
     CDovidLayer* AddLayerInit(TLayerType kind, int maskKind, bool placeInTree, bool below, int* outIndex);
 

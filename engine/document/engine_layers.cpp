@@ -50,18 +50,26 @@ void CDovidEngine::ApplyAddLayerProp(CDovidLayer* layer, bool clip)
     if (layer && clip) layer->SetClipping(true);
 }
 
-CDovidLayer* CDovidEngine::AddLayerInit(TLayerType kind, int maskKind, bool placeInTree, bool below,
-                                        int* outIndex)
+CDovidLayer* CDovidEngine::InsertNewLayer(TLayerType kind, bool placeInTree, bool below, int& parentID)
 {
     CDovidLayer* parent = nullptr;
-    const int index = GetAddLayerPosition(below, false, placeInTree, &parent);
+    const int index = GetAddLayerPosition(below, kind == kLayerFolder, placeInTree, &parent);
     // The parent's ID is read before the insert, which may move it.
-    const int parentID = parent ? parent->ID() : -1;
+    parentID = parent ? parent->ID() : -1;
     const int id = NextLayerID();
     CDovidLayer* layer = layers.Insert(index);
     if (!layer) return nullptr;
     layer->Initialize(kind, width, height, this);
     layer->SetID(id);
+    return layer;
+}
+
+CDovidLayer* CDovidEngine::AddLayerInit(TLayerType kind, int maskKind, bool placeInTree, bool below,
+                                        int* outIndex)
+{
+    int parentID = -1;
+    CDovidLayer* layer = InsertNewLayer(kind, placeInTree, below, parentID);
+    if (!layer) return nullptr;
     TDovidString prefix = kStrLayer;
     if (kind == kLayer8Bpp && maskKind == 2) {
         prefix = kStrStencil;
@@ -162,14 +170,9 @@ CDovidLayer* CDovidEngine::AddLayerFolder(bool placeInTree, bool below, int* out
     const CDovidLayer* a = layers.ActiveLayer();
     const bool frame = animation->Enabled() && a && a->IsFolder() && a->NoParent();
     if (frame) placeInTree = false;
-    CDovidLayer* parent = nullptr;
-    const int index = GetAddLayerPosition(below, true, placeInTree, &parent);
-    const int parentID = parent ? parent->ID() : -1;
-    const int id = NextLayerID();
-    CDovidLayer* layer = layers.Insert(index);
+    int parentID = -1;
+    CDovidLayer* layer = InsertNewLayer(kLayerFolder, placeInTree, below, parentID);
     if (!layer) return nullptr;
-    layer->Initialize(kLayerFolder, width, height, this);
-    layer->SetID(id);
     layer->SetMode(kBlendThrough);
     if (frame)
         layer->SetName(S(kStrFrame) + L" " + std::to_wstring(FrameNum()));
