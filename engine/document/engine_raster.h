@@ -2,21 +2,72 @@
 // pixel queries, merges and transforms. Owned by the document engine.
 #pragma once
 
+#include "vesk/core/pixel.h"
+#include "vesk/core/progress.h"
+#include "vesk/geometry/rect.h"
+#include "vesk/image/image.h"
+#include "vesk/image/tile_image.h"
+
+#include <cstdint>
+#include <vector>
+
 namespace vesk {
 
+class CDovidCore;
 class CDovidEngine;
+class CDovidLayer;
+
+// What to composite and how: a plain value copied freely by callers.
+struct CRasterizeOption
+{
+    TBpp32 BGColor = TBpp32(0xFF, 0xFF, 0xFF, 0xFF);
+    uint8_t MonoColor = 0;
+    uint8_t NoHalftone = 0;
+    uint8_t ExcludeText = 0;
+    uint8_t Draft = 0;
+    uint8_t GuideObjects = 0;
+    uint8_t ColorTransform = 0;
+    uint8_t BlackColor = 0;
+    int32_t Tolerance = 1;
+    int32_t TargetID = -1;
+    uint8_t ForTransform = 0;
+    uint8_t Solo = 0;
+    uint8_t SelectedOnly = 0;
+
+    CRasterizeOption() = default;
+    // The document's background, or transparent when the background is marked transparent.
+    void SetBGColor(const CDovidCore& core);
+    // The document's background, or `transparent` when the background is marked transparent.
+    void SetBGColor(const CDovidCore& core, TBpp32 transparent);
+};
 
 class CDovidEngineRaster
 {
 public:
     explicit CDovidEngineRaster(CDovidEngine* e) : engine(e) {}
+    ~CDovidEngineRaster() = default;
     CDovidEngineRaster(const CDovidEngineRaster&) = delete;
     CDovidEngineRaster& operator=(const CDovidEngineRaster&) = delete;
 
     CDovidEngine* Engine() const { return engine; }
 
+    // The walk over the layer table (engine_raster.cpp)
+    // Composites the document (or the request's target folder) into one slice: canvas pixel (x, y) lands
+    // on slice pixel (x + ofsX, y - slice * H). Either image may be null; both must have the slice size.
+    // worker is -1 (slot 0) or a worker slot 0-15.
+    void RasterizeSlice(CImage32* img32, CImage64* img64, const CRasterizeOption& opt, int slice, int ofsX,
+                        int worker) const;
+
+    // Compositing one layer (engine_raster_layer.cpp)
+
+    // Entry points on the calling thread (engine_raster_entry.cpp)
+
 private:
     CDovidEngine* engine; // not owned
+
+    // State of the walk (engine_raster.cpp)
+
+    // State of the entry points (engine_raster_entry.cpp)
 };
 
 } // namespace vesk

@@ -1,0 +1,46 @@
+// The stroke engine: paints brush strokes into one layer. Turns a growing pen stroke into spaced dab
+// fragments per stroke layer and symmetric copy, has the renderer of the brush kind draw each dab into the
+// stroke buffers, and recomposes each dirty rectangle of the layer from its stroke-start copy.
+#pragma once
+
+#include "engine/brush/brush_fragment.h"
+#include "engine/brush/brush_roller.h"
+#include "engine/brush/brush_wc.h"
+#include "engine/brush/symmetry.h"
+#include "vesk/geometry/dirty_rect.h"
+#include "vesk/geometry/rect.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vesk {
+
+class CDovidAlign;
+class CDovidEngine;
+
+class CDovidBrush
+{
+public:
+    // Construction, canvas, symmetry, random values, type, targets and per-copy states (stroke_engine.cpp)
+
+    // The update pipeline (stroke_update.cpp)
+
+    // Watercolour paint (brush_wc.cpp)
+
+    // Roller tips (brush_roller.cpp)
+
+    // Per-depth layer blits (brush_blit.cpp)
+
+private:
+    // State of the engine and the stroke (stroke_engine.cpp)
+
+    // State of the update pipeline (stroke_update.cpp)
+
+    // State of the watercolour paint (brush_wc.cpp)
+
+    // State of the roller tips (brush_roller.cpp)
+
+    // State of the blits (brush_blit.cpp)
+};
+
+} // namespace vesk
