@@ -323,6 +323,13 @@ void CDovidEngine::CopySelected(CDovidEngine& src)
         layer->Copy(*src.layers.LayerAt(i), this);
         if (cut) layer->ApplySelect(&cut->img);
     }
+    // A layer copied without its folder keeps the ID of a parent this document does not hold: it becomes
+    // a top-level layer where it stands, so the stacking order is kept.
+    for (int i = 0; i < layers.Count(); ++i) {
+        CDovidLayer* layer = layers.LayerAt(i);
+        if (!layer->NoParent() && layers.FindLayerIndexByID(layer->ParentID()) < 0) layer->SetParentID(-1);
+    }
+    layers.UpdateLayerParentIndex();
     DeleteSelections();
     AddSelect(src.width, src.height);
     if (cut && cut->HasContent()) {

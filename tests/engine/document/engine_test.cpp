@@ -597,6 +597,34 @@ TEST_F(DovidEngineTest, CopySelectedCutsTheSelectedLayersToTheFirstSelection)
     EXPECT_EQ(clip.SelectCount(), 1);
 }
 
+TEST_F(DovidEngineTest, CopySelectedOfALayerInsideAnUnselectedFolderMakesItTopLevel)
+{
+    e.Initialize(64, 64, kLayer32Bpp);
+    e.ActiveLayer()->SetID(1);
+    CDovidLayer* inner = Push(2, 3);
+    inner->Initialize(kLayer32Bpp, 64, 64, &e);
+    inner->Img32().PixelSet(5, 5, TBpp32::FromWord(0xFF0000FF));
+    CDovidLayer* sibling = Push(4, 3);
+    sibling->Initialize(kLayer32Bpp, 64, 64, &e);
+    Push(3, -1, kLayerFolder);
+    e.LayerTable().UpdateLayerParentIndex();
+    ASSERT_TRUE(e.LayerTable().CheckLayerRelation());
+    e.SetActive(1); // the folder's first child alone
+    test::Paint(e.SelectAt(0)->img, 0, 0, 64, 64, TBpp8(255));
+
+    CDovidEngine clip(param);
+    clip.CopySelected(e);
+    ASSERT_EQ(clip.LayerCount(), 1);
+    EXPECT_TRUE(clip.LayerAt(0)->NoParent());
+    EXPECT_TRUE(clip.LayerTable().CheckLayerRelation());
+    // The folder itself, selected, brings its members with their relation intact.
+    e.SetActive(3);
+    clip.CopySelected(e);
+    ASSERT_EQ(clip.LayerCount(), 3);
+    EXPECT_TRUE(clip.LayerTable().CheckLayerRelation());
+    EXPECT_EQ(clip.LayerAt(0)->ParentID(), clip.LayerAt(2)->ID());
+}
+
 TEST_F(DovidEngineTest, InitializeFromAnImageList)
 {
     class_array<CImage32, 1024> images;
