@@ -361,6 +361,29 @@ TEST_F(RasterizeSliceTest, EdgeCases)
              o.BlackColor = 1;
          },
          TBpp32(0, 0, 0, 255), TBpp32(0, 0, 0, 255)},
+        {"mono colour turns a dark layer colour black",
+         [&](RasterizeSliceTest& t, CRasterizeOption& o) {
+             CDovidLayer* l = t.Add(kLayer1Bpp, -1);
+             l->SetColor(red);
+             test::Paint(l->Img1(), 0, 0, 2, 2, TBpp1(1));
+             o.MonoColor = 1;
+         },
+         TBpp32(0, 0, 0, 255), kWhite},
+        {"a folder for transform draws its draft layers and leaves vector layers out",
+         [&](RasterizeSliceTest& t, CRasterizeOption& o) {
+             CDovidLayer* v = t.Add(kLayerVector, 3);
+             CDovidVector* r = v->Vector().List().Add();
+             r->prop.type = VectorRect;
+             r->prop.color = blue;
+             r->rect = NRECT(0, 0, 2, 2);
+             CDovidLayer* d = t.Add(kLayer32Bpp, 3);
+             test::Paint(d->Img32(), 3, 3, 1, 1, red);
+             d->SetDraft(true);
+             t.Add(kLayerFolder, -1);
+             o.TargetID = 3;
+             o.ForTransform = 1;
+         },
+         kWhite, red},
         {"16-bit grey is coverage in the layer colour",
          [&](RasterizeSliceTest& t, CRasterizeOption&) {
              CDovidLayer* l = t.Add(kLayer16Bpp, -1);
