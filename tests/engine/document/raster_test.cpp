@@ -147,7 +147,7 @@ private:
         l->SetDraft(Chance(10));
         if (!l->ModeThrough()) l->SetMode(Mode());
         if (!first && !l->ModeThrough() && Chance(35)) {
-            if (Chance(70))
+            if (Chance(70) || !masking)
                 l->SetClipping(true);
             else
                 l->SetMasking(true);
@@ -216,6 +216,11 @@ private:
     RasterizeSliceTest& t;
     std::mt19937 rng;
     bool separable;
+
+public:
+    bool masking = true; // masking layers among the clipped ones
+
+private:
     int w = 0, h = 0, budget = 0;
 };
 
@@ -610,5 +615,34 @@ TEST_F(RasterizeSliceTest, TwoWorkersCompositeDifferentSlicesAtOnce)
         a.join();
         b.join();
         ASSERT_EQ(Diff(got, want), "") << "seed " << seed;
+    }
+}
+
+// The 64-bit slice runs the same walk with its own kernels: narrowed, it stays within a level per step of
+// the 32-bit slice (masking layers left out: their kernels onto 64 bits are not all there).
+TEST_F(RasterizeSliceTest, The64BitSliceFollowsThe32BitOne)
+{
+    for (uint32_t seed = 1; seed <= 100; ++seed) {
+        RandomDocument doc(*this, 2000 + seed, true);
+        doc.masking = false;
+        const CRasterizeOption opt = doc.Build(e);
+        const int w = e.Width(), h = e.Height();
+        const int steps = 2 * e.LayerCount() + 1;
+        for (int s = 0; s * 16 < h; ++s) {
+            CImage32 img32(w, 16);
+            CImage64 img64(w, 16);
+            e.Raster()->RasterizeSlice(&img32, nullptr, opt, s, 0, -1);
+            e.Raster()->RasterizeSlice(nullptr, &img64, opt, s, 0, -1);
+            for (int y = 0; y < 16 && s * 16 + y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const TBpp32 a = *img32.PixelAddress(x, y);
+                    const TBpp32 b = Bpp32(*img64.PixelAddress(x, y));
+                    ASSERT_LE(std::abs(a.a - b.a), steps) << "seed " << seed << " at " << x << ", " << y;
+                    if (a.a < 8 || b.a < 8) continue;
+                    ASSERT_LE(std::abs(a.r - b.r), steps) << "seed " << seed << " at " << x << ", " << y;
+                    ASSERT_LE(std::abs(a.g - b.g), steps) << "seed " << seed << " at " << x << ", " << y;
+                    ASSERT_LE(std::abs(a.b - b.b), steps) << "seed " << seed << " at " << x << ", " << y;
+                }
+        }
     }
 }
