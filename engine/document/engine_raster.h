@@ -9,6 +9,7 @@
 #include "vesk/image/tile_image.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace vesk {
@@ -17,6 +18,12 @@ class CDovidCore;
 class CDovidEngine;
 class CDovidLayer;
 class CDovidLayerProp;
+
+namespace raster_detail {
+// A worker slot's scratch images, kept between calls so that their memory is reused
+// (engine_raster_internal.h).
+struct CRasterSlot;
+} // namespace raster_detail
 
 // What to composite and how: a plain value copied freely by callers.
 struct CRasterizeOption
@@ -45,8 +52,11 @@ struct CRasterizeOption
 class CDovidEngineRaster
 {
 public:
-    explicit CDovidEngineRaster(CDovidEngine* e) : engine(e) {}
-    ~CDovidEngineRaster() = default;
+    // Worker slots of the compositing buffers: worker -1 uses slot 0, workers 0 to 15 their own.
+    static constexpr int kSlots = 16;
+
+    explicit CDovidEngineRaster(CDovidEngine* e);
+    ~CDovidEngineRaster();
     CDovidEngineRaster(const CDovidEngineRaster&) = delete;
     CDovidEngineRaster& operator=(const CDovidEngineRaster&) = delete;
 
@@ -58,8 +68,12 @@ public:
     // worker is -1 (slot 0) or a worker slot 0-15.
     void RasterizeSlice(CImage32* img32, CImage64* img64, const CRasterizeOption& opt, int slice, int ofsX,
                         int worker) const;
+    // Whether a call of this worker collects the compositing trace: worker 0 while debug dumps are on.
+    static bool TraceWanted(int worker);
 
     // Compositing one layer (engine_raster_layer.cpp)
+    // Drawn by the walk through raster_detail::CompositeLayer (engine_raster_internal.h); the layer's
+    // source, masks, vector rendering and overlay follow its kind and the request.
 
     // Entry points on the calling thread (engine_raster_entry.cpp)
     // Every one of them composites with worker slot 0, which worker 0 of a parallel run of the same
@@ -120,6 +134,10 @@ private:
     CDovidEngine* engine; // not owned
 
     // State of the walk (engine_raster.cpp)
+    // The slot's scratch images, made on the slot's first use; null for a worker outside -1 to 15.
+    raster_detail::CRasterSlot* Slot(int worker) const;
+    // Each slot is touched only by the one call that holds the slot.
+    mutable std::unique_ptr<raster_detail::CRasterSlot> slots[kSlots];
 
     // State of the entry points (engine_raster_entry.cpp)
     // False (and an assertion in debug builds) while a parallel run of the document is in progress.
