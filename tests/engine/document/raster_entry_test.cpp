@@ -9,6 +9,7 @@
 #include "engine/document/engine.h"
 #include "engine/document/engine_raster_fast.h"
 #include "tests/engine/support/paint.h"
+#include "tests/engine/support/ref_composite.h"
 #include "vesk/runtime/task.h"
 
 using namespace vesk;
@@ -176,6 +177,13 @@ TEST_F(RasterEntry, EntryPointsAgreeWithTheSlices)
 
         CImage32 plain(w, h);
         ASSERT_TRUE(e.Raster()->Rasterize(&plain, opt, nullptr));
+        // The recursive reference compositor agrees bit for bit.
+        const std::vector<TBpp32> want = test::CRefComposite<test::TRefInt>(e, opt).Run();
+        bool matches = true;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                matches &= plain.PixelGet(x, y) == want[size_t(y) * w + x];
+        EXPECT_TRUE(matches) << round;
         CImageTile32 tiled(w, h);
         e.Raster()->Rasterize(&tiled, opt);
         EXPECT_TRUE(Same(plain, tiled)) << round;
