@@ -23,6 +23,17 @@ std::string Description(cmsHPROFILE profile)
     return std::string(text);
 }
 
+// Opens ICC bytes; null for bytes that are no profile or that end before the size their header gives (the
+// colour engine would open a cut profile with the tags that happen to fit).
+cmsHPROFILE OpenBytes(const uint8_t* data, unsigned length)
+{
+    if (!data || length < 128) return nullptr;
+    const uint32_t declared =
+        (uint32_t(data[0]) << 24) | (uint32_t(data[1]) << 16) | (uint32_t(data[2]) << 8) | uint32_t(data[3]);
+    if (declared > length) return nullptr;
+    return cmsOpenProfileFromMem(data, length);
+}
+
 // Row buffers of a conversion; any of them may be refused.
 struct TRowBuffers
 {
@@ -103,8 +114,7 @@ bool CDovidEngineCMS::OpenProfile(Profile slot, const uint8_t* data, unsigned le
     CloseProfile(slot);
     profileData[slot].clear();
     profileNames[slot].clear();
-    if (!data || length == 0) return false;
-    cmsHPROFILE profile = cmsOpenProfileFromMem(data, length);
+    cmsHPROFILE profile = OpenBytes(data, length);
     if (!profile) return false;
     profiles[slot] = profile;
     profileNames[slot] = Description(profile);
@@ -139,8 +149,7 @@ std::string CDovidEngineCMS::GetProfileName(THandle profile)
 bool CDovidEngineCMS::CheckICCProfile(const uint8_t* data, unsigned length, ColorMode& mode,
                                       std::string& name)
 {
-    if (!data || length == 0) return false;
-    cmsHPROFILE profile = cmsOpenProfileFromMem(data, length);
+    cmsHPROFILE profile = OpenBytes(data, length);
     if (!profile) return false;
     const cmsColorSpaceSignature space = cmsGetColorSpace(profile);
     bool known = true;

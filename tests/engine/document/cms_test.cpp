@@ -222,6 +222,9 @@ TEST(DovidEngineCMS, ProfilesRefusedAndChecked)
     EXPECT_FALSE(cms.OpenProfile(CDovidEngineCMS::Profile(4), SRGB().data(), unsigned(SRGB().size())));
     EXPECT_TRUE(cms.HasProfileRGB());
     const Bytes junk(200, 0x5A);
+    // A profile cut short of the size its header gives is refused too.
+    EXPECT_FALSE(cms.OpenProfileRGB(SRGB().data(), unsigned(SRGB().size() - 1)));
+    ASSERT_TRUE(cms.OpenProfileRGB(SRGB().data(), unsigned(SRGB().size())));
     EXPECT_FALSE(cms.OpenProfileRGB(junk.data(), unsigned(junk.size())));
     EXPECT_FALSE(cms.HasProfileRGB());
     EXPECT_TRUE(cms.ProfileDataRGB().empty());
