@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -193,6 +195,32 @@ TEST(DovidEngineCMS, SRGBToSRGBKeepsColoursAndAlpha)
         EXPECT_EQ(again.PixelGetNC(0, 0).a, 40);
         EXPECT_LE(std::abs(again.PixelGetNC(0, 0).r - 30), 1);
     }
+}
+
+TEST(DovidEngineCMS, WorkersShareTransforms)
+{
+    // Workers that find the transform missing make it once between them and all convert alike.
+    CDovidEngineCMS cms;
+    ASSERT_TRUE(cms.OpenProfileRGB(SRGB().data(), unsigned(SRGB().size())));
+    cms.SetEnabled(true);
+    CImage32 expected(64, 16);
+    FillRandom(expected, 3);
+    std::vector<std::unique_ptr<CImage32>> images;
+    for (int i = 0; i < 8; ++i) {
+        images.push_back(std::make_unique<CImage32>(64, 16));
+        images.back()->Copy(expected);
+    }
+    std::vector<std::thread> workers;
+    for (auto& image : images)
+        workers.emplace_back([&cms, &image] { cms.TransformAuto(image.get()); });
+    for (auto& w : workers)
+        w.join();
+    CDovidEngineCMS single;
+    ASSERT_TRUE(single.OpenProfileRGB(SRGB().data(), unsigned(SRGB().size())));
+    single.SetEnabled(true);
+    single.TransformAuto(&expected);
+    for (const auto& image : images)
+        EXPECT_TRUE(image->IsSame(&expected));
 }
 
 TEST(DovidEngineCMS, IntentAndFlagMapping)
