@@ -428,8 +428,26 @@ TEST(DovidEngineCMS, EmbeddedProfilesFromFiles)
     b.OpenProfileJpeg(jpg);
     EXPECT_EQ(b.ProfileDataRGB(), SRGB());
     EXPECT_FALSE(a.OpenProfilePNG(utf8_to_nstring(base + "_missing.png")));
-    NRemoveFile(png);
-    NRemoveFile(jpg);
+
+    // The system profile list takes RGB profiles and passes over anything else.
+    const nstring icc = utf8_to_nstring(base + ".icc");
+    {
+        CFileSeek f;
+        ASSERT_TRUE(f.OpenWrite(icc));
+        ASSERT_TRUE(f.Write(SRGB().data(), int64_t(SRGB().size())));
+        f.Close();
+    }
+    CColorProfiles list;
+    for (const nstring& path : {icc, png, utf8_to_nstring(base + "_missing.icc")})
+        list.AddProfile(path);
+    EXPECT_EQ(list.rgbPaths, (std::vector<nstring>{icc}));
+    ASSERT_EQ(list.rgbNames.size(), 1u);
+    EXPECT_EQ(list.rgbNames[0], CDovidEngineCMS().ProfileNameDisp());
+    EXPECT_TRUE(list.cmykPaths.empty());
+    list.ClearProfile();
+    EXPECT_TRUE(list.rgbPaths.empty() && list.rgbNames.empty());
+    for (const nstring& path : {png, jpg, icc})
+        NRemoveFile(path);
 }
 
 } // namespace
