@@ -1,31 +1,149 @@
 // Parallel forms of the compositor: one task per 128-row slice or 128 x 128 tile on up to 16 workers.
+//
+// The calling thread changes the layer flags a run needs before the parallel part and restores them after
+// it on every way out (a cancelled run and an exception included); during the run the workers share the
+// document and the request read-only, and each one writes only its own worker slot's buffers, its own
+// temporary slice and its own band or tile of the outputs.
 #pragma once
 
 #include "engine/document/engine_raster.h"
+#include "engine/layer/layer_prop.h"
 
+#include <array>
 #include <vector>
 
 namespace vesk {
 
-// Composites the whole canvas into either output (null to skip it).
+// Composites the whole canvas into either output (null to skip it); the 8-bit output stores the density
+// alpha x (255 - luma) / 255. Outputs are not resized.
 void RasterizeFast(CImageTile32* out32, CImageTile8* out8, CDovidEngine* engine, const CRasterizeOption& opt,
                    TProgressCallback progress);
-// Composites the tiles meeting rect into a canvas-sized plain image.
+// Composites the tiles meeting rect into a canvas-sized plain image; whole tiles are written.
 void RasterizeRectFast(CImage32* out, CDovidEngine* engine, const CRasterizeOption& opt, const NRECT& rect,
                        TProgressCallback progress);
-// One layer, or one folder at full strength in its own blend mode.
+// One layer, or one folder at full strength in its own blend mode (out is resized to the canvas).
 void RasterizeLayerFast(CDovidLayer* layer, CImageTile32* out, CDovidEngine* engine,
                         TProgressCallback progress);
-// A folder alone, as a normal folder, for transforming.
+// A folder alone, as a normal folder, for transforming (out is resized to the canvas); nothing when the
+// index names no folder.
 void RasterizeFolderForTransformFast(int folderIndex, CImageTile32* out, CDovidEngine* engine,
                                      TProgressCallback progress);
-// The bucket-fill reference of the rows meeting rect (the whole canvas when rect is null).
+// The bucket-fill reference of the slices whose band touches the rows of rect, ends included (every
+// slice when rect is null).
 void RasterizeBucketFast(CImageTile8* out, CDovidEngine* engine, const CRasterizeOption& opt, TBpp32 key,
                          const NRECT* rect, TProgressCallback progress);
-// One animation frame over an optional background layer (-1 for none).
+// One animation frame (frames[frame]) over an optional background layer (-1 for none); a hidden frame is a
+// transparent canvas.
 void RasterAnimation(CImageTile32* out, CDovidEngine* engine, const std::vector<int>& frames, int frame,
                      int background);
-// Flattens a frame onto the document's background colour.
+// Flattens a frame onto the document's background colour (white for a transparent document); every tile
+// of out ends allocated.
 void RasterAnimationBG(CImageTile32* out, CDovidEngine* engine);
+
+// Slices of canvas height h for the parallel forms: just enough to cover it.
+inline int RasterFastSliceCount(int h)
+{
+    return h > 0 ? (h + 127) / 128 : 0;
+}
+
+// Temporary images of one run, one per worker slot, each sized on its worker's first use.
+class CRasterScratch
+{
+public:
+    CRasterScratch(int w, int h) : width(w), height(h) {}
+    // Null for a worker outside 0 to 15 (an assertion in debug builds) or refused memory.
+    CImage32* Get(int worker);
+
+private:
+    int width;
+    int height;
+    std::array<CImage32, 16> images;
+};
+
+// The records handed to the task runner, one per slice or tile; the request and the engine are shared.
+class CRasterFastThread
+{
+public:
+    CImageTile32* out32 = nullptr;
+    CImageTile8* out8 = nullptr;
+    CDovidEngine* engine = nullptr;
+    const CRasterizeOption* opt = nullptr;
+    int slice = 0;
+    CRasterScratch* scratch = nullptr;
+
+    static void Func(void* task);
+};
+
+class CRasterRectFastThread
+{
+public:
+    CImage32* out = nullptr;
+    CDovidEngine* engine = nullptr;
+    const CRasterizeOption* opt = nullptr;
+    int column = 0;
+    int row = 0;
+    CRasterScratch* scratch = nullptr;
+
+    static void Func(void* task);
+};
+
+class CRasterBucketFastThread
+{
+public:
+    CImageTile8* out = nullptr;
+    CDovidEngine* engine = nullptr;
+    const CRasterizeOption* opt = nullptr;
+    TBpp32 key{};
+    int slice = 0;
+    CRasterScratch* scratch = nullptr;
+
+    static void Func(void* task);
+};
+
+// Scopes that restore what a composition changes, on every way out.
+
+// The request's target layer without its clipping, masking and draft flags.
+class CRasterTargetScope
+{
+public:
+    CRasterTargetScope(const CDovidEngineRaster* raster, const CRasterizeOption& opt);
+    ~CRasterTargetScope();
+    CRasterTargetScope(const CRasterTargetScope&) = delete;
+    CRasterTargetScope& operator=(const CRasterTargetScope&) = delete;
+
+private:
+    const CDovidEngineRaster* raster;
+    const CRasterizeOption& opt;
+    bool clipping = false;
+    bool masking = false;
+    bool draft = false;
+};
+
+// Every layer's property record, kept while a folder is composited alone and written back afterwards.
+class CRasterFolderScope
+{
+public:
+    CRasterFolderScope(CDovidEngine* engine, int folderIndex);
+    ~CRasterFolderScope();
+    CRasterFolderScope(const CRasterFolderScope&) = delete;
+    CRasterFolderScope& operator=(const CRasterFolderScope&) = delete;
+
+private:
+    CDovidEngine* engine;
+    std::vector<CDovidLayerProp> saved;
+};
+
+// Marks a parallel run of the document, so that slot-0 entry points refuse meanwhile.
+class CRasterParallelScope
+{
+public:
+    explicit CRasterParallelScope(const CDovidEngineRaster* r) : raster(r) { raster->BeginParallelRun(); }
+    ~CRasterParallelScope() { raster->EndParallelRun(); }
+    CRasterParallelScope(const CRasterParallelScope&) = delete;
+    CRasterParallelScope& operator=(const CRasterParallelScope&) = delete;
+
+private:
+    const CDovidEngineRaster* raster;
+};
 
 } // namespace vesk
