@@ -4,18 +4,9 @@
 
 #include "engine/document/engine.h"
 #include "engine/document/engine_animation.h"
-#include "engine/document/engine_raster_fast.h"
 #include "engine/layer/layer.h"
 
 using namespace vesk;
-
-// Until the parallel compositor is linked in, frames of single 32-bit layers flatten to their own pixels;
-// the compositor's definition takes precedence over this one.
-__attribute__((weak)) void vesk::RasterizeLayerFast(CDovidLayer* layer, CImageTile32* out, CDovidEngine*,
-                                                    TProgressCallback)
-{
-    if (!layer->IsFolder()) out->Copy(layer->Img32());
-}
 
 namespace {
 
@@ -226,6 +217,23 @@ TEST_F(AnimationTest, OnionModes)
         EXPECT_EQ(a.Next32(0)->PixelGet(3, 3), TBpp32());
         EXPECT_EQ(a.NextMM(0)->levels[0]->PixelGet(1, 1), 0);
     }
+}
+
+TEST_F(AnimationTest, FolderFrameFlattensItsLayers)
+{
+    BuildFolderTable();
+    // Two half-transparent black layers inside the frame folder cover about three quarters.
+    e.LayerAt(1)->Img32().Fill(TBpp32(0, 0, 0, 128));
+    e.LayerAt(2)->Img32().Fill(TBpp32(0, 0, 0, 128));
+    a.SetEnabled(true);
+    a.SetOnionMode(kOnionOpacity);
+    e.SetActive(4);
+    EXPECT_EQ(a.ActiveFrame(), 2);
+    EXPECT_NEAR(a.Prev(0)->PixelGet(7, 7), 192, 1);
+    EXPECT_EQ(a.Next(0)->PixelGet(7, 7), 0);
+    e.LayerAt(3)->SetVisible(false);
+    e.SetActive(4);
+    EXPECT_EQ(a.Prev(0)->PixelGet(7, 7), 0);
 }
 
 TEST_F(AnimationTest, StepsThroughFramesOfFolders)
