@@ -78,7 +78,10 @@ void RasterizeTiled(const CDovidEngineRaster& r, TTile* img, const CRasterizeOpt
     }
 }
 
-template <class TImage> bool Holds(const TImage& im) { return im.SomeTileColored(); }
+template <class TImage> bool Holds(const TImage& im)
+{
+    return im.SomeTileColored();
+}
 
 // Restores every layer's visible flag on the way out.
 class CVisibleScope
@@ -110,8 +113,8 @@ bool CDovidEngineRaster::SlotZeroFree() const
     return true;
 }
 
-void CDovidEngineRaster::RasterizeSlice(CImage32* img32, CImage64* img64, const CRasterizeOption& opt, int slice,
-                                        int ofsX) const
+void CDovidEngineRaster::RasterizeSlice(CImage32* img32, CImage64* img64, const CRasterizeOption& opt,
+                                        int slice, int ofsX) const
 {
     if (!SlotZeroFree()) return;
     RasterizeSlice(img32, img64, opt, slice, ofsX, -1);
@@ -124,7 +127,8 @@ void CDovidEngineRaster::RasterizeTile(CImage32* img, const CRasterizeOption& op
     RasterizeSlice(img, nullptr, opt, row, -kSlice * column, -1);
 }
 
-bool CDovidEngineRaster::Rasterize(CImage32* img, const CRasterizeOption& opt, TProgressCallback progress) const
+bool CDovidEngineRaster::Rasterize(CImage32* img, const CRasterizeOption& opt,
+                                   TProgressCallback progress) const
 {
     if (!img || !SlotZeroFree()) return false;
     const int n = img->Height() / kSlice;
@@ -138,7 +142,8 @@ bool CDovidEngineRaster::Rasterize(CImage32* img, const CRasterizeOption& opt, T
     return true;
 }
 
-bool CDovidEngineRaster::Rasterize(CImage64* img, const CRasterizeOption& opt, TProgressCallback progress) const
+bool CDovidEngineRaster::Rasterize(CImage64* img, const CRasterizeOption& opt,
+                                   TProgressCallback progress) const
 {
     if (!img || !SlotZeroFree()) return false;
     const int n = img->Height() / kSlice;
@@ -220,13 +225,15 @@ void CDovidEngineRaster::RasterizeLayer(CImageTile32* out, CDovidLayer* layer) c
     case kLayer1Bpp:
         if (Holds(layer->Img1())) {
             CBltInfo<TBpp32> info(kBltOr);
-            CImageTile32::Blt(&info, out, x, y, &layer->Img1(), 0, 0, layer->Img1().width, layer->Img1().height);
+            CImageTile32::Blt(&info, out, x, y, &layer->Img1(), 0, 0, layer->Img1().width,
+                              layer->Img1().height);
         }
         break;
     case kLayer8Bpp:
         if (Holds(layer->Img8())) {
             CBltInfo<TBpp32> info(kBltNormalDA);
-            CImageTile32::Blt(&info, out, x, y, &layer->Img8(), 0, 0, layer->Img8().width, layer->Img8().height);
+            CImageTile32::Blt(&info, out, x, y, &layer->Img8(), 0, 0, layer->Img8().width,
+                              layer->Img8().height);
         }
         break;
     case kLayer32Bpp:
@@ -248,8 +255,8 @@ void CDovidEngineRaster::RasterizeLayer(CImageTile32* out, CDovidLayer* layer) c
     }
 }
 
-void CDovidEngineRaster::RasterizeBucket(CImageTile8* out, const CImageTile8* area, const CRasterizeOption& opt,
-                                         TBpp32 key) const
+void CDovidEngineRaster::RasterizeBucket(CImageTile8* out, const CImageTile8* area,
+                                         const CRasterizeOption& opt, TBpp32 key) const
 {
     if (!out || !SlotZeroFree()) return;
     auto nearArea = [area](int c, int r) {

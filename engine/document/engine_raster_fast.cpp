@@ -60,7 +60,8 @@ CImage32* CRasterScratch::Get(int worker)
     return &im;
 }
 
-CRasterTargetScope::CRasterTargetScope(const CDovidEngineRaster* r, const CRasterizeOption& o) : raster(r), opt(o)
+CRasterTargetScope::CRasterTargetScope(const CDovidEngineRaster* r, const CRasterizeOption& o)
+    : raster(r), opt(o)
 {
     raster->BeforeRasterizeSlice(opt, &clipping, &masking, &draft);
 }
@@ -186,7 +187,8 @@ void RasterizeRectFast(CImage32* out, CDovidEngine* engine, const CRasterizeOpti
     RunRecords(records, progress);
 }
 
-void RasterizeLayerFast(CDovidLayer* layer, CImageTile32* out, CDovidEngine* engine, TProgressCallback progress)
+void RasterizeLayerFast(CDovidLayer* layer, CImageTile32* out, CDovidEngine* engine,
+                        TProgressCallback progress)
 {
     if (!layer || !out || !engine) return;
     if (!layer->IsFolder()) {

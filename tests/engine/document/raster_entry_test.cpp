@@ -26,7 +26,10 @@ const TBpp32 kSentinel = TBpp32::FromWord(0x80123456);
 std::mutex gStepsMutex;
 std::vector<std::pair<int, int>> gSteps;
 std::atomic<uint64_t> gTick{0};
-uint64_t AdvancingClock() { return gTick += 1000; }
+uint64_t AdvancingClock()
+{
+    return gTick += 1000;
+}
 bool RecordStep(CCallbackInfo info)
 {
     std::lock_guard<std::mutex> lock(gStepsMutex);
