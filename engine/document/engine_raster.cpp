@@ -39,7 +39,8 @@ namespace {
 using namespace raster_detail;
 
 // Animation visibility and the display transform are asked for only where their owners offer them.
-template <class TAnimation> bool AnimationShows(const TAnimation& animation, const CDovidEngine& engine, int i)
+template <class TAnimation>
+bool AnimationShows(const TAnimation& animation, const CDovidEngine& engine, int i)
 {
     if constexpr (requires { animation.LayerVisible(i); })
         return animation.LayerVisible(i);
@@ -118,7 +119,7 @@ void CDovidEngineRaster::RasterizeSlice(CImage32* img32, CImage64* img64, const 
                                         int slice, int ofsX, int worker) const
 {
     if (!engine) return;
-    VESK_ASSERT(worker >= -1 && worker < kSlots, return);
+    VESK_ASSERT(worker >= -1 && worker < kSlots, return );
     CDovidEngine& e = *engine;
     const CDovidLayerTable& table = e.LayerTable();
     const int sliceW = img64 ? img64->Width() : img32 ? img32->Width() : 0;

@@ -59,8 +59,8 @@ struct CSliceWalk
     int ofsX = 0;   // X: canvas x lands on slice x + X
     int sliceY = 0; // -s * H: canvas y lands on slice y + sliceY
     int worker = -1;
-    int active = -1;       // the active layer, -1 when none
-    int throughDest = -1;  // the folder a pass-through target draws into
+    int active = -1;      // the active layer, -1 when none
+    int throughDest = -1; // the folder a pass-through target draws into
     CRasterSlot* scratch = nullptr;
     std::vector<std::string>* trace = nullptr; // null unless the trace is collected
     std::vector<TBltRectMask> masks;           // the current layer's mask list, reused

@@ -132,8 +132,8 @@ void CompositeLayer(CSliceWalk& walk, int index, CDovidLayer& l, const CLayerRou
         }
     }
     if (throughMasks && !l.IsFolder()) {
-        const std::vector<CDovidLayer*>& folders = opt.TargetID != -1 ? e.GetThroughFolderFast(index, true)
-                                                                        : e.GetThroughFolderFast(index, false);
+        const std::vector<CDovidLayer*>& folders =
+            opt.TargetID != -1 ? e.GetThroughFolderFast(index, true) : e.GetThroughFolderFast(index, false);
         if (!folders.empty()) walk.Trace("ApplyThroughMask");
         for (const CDovidLayer* f : folders) {
             if (!f->MergeMask()) continue;
