@@ -523,10 +523,17 @@ void CDovidEngine::SetActiveAnime(int index)
     SetActive(target);
 }
 
+void CDovidEngine::SetActiveNextPrev(bool next)
+{
+    const std::vector<int> frames = animation->GetFrameLayerIndex();
+    if (frames.size() < 2) return;
+    int target = next ? animation->NextIndex() : animation->PrevIndex();
+    if (target == -1) target = next ? frames.front() : frames.back();
+    SetActiveAnime(target);
+}
+
 void CDovidEngine::AfterSetActive(int index)
 {
-    // The animation step follows the active layer only in animation mode, which has nothing to refresh yet.
-    (void)index;
     {
         CDovidBenchBlock bench(81);
         UpdateCopy();
@@ -541,9 +548,16 @@ void CDovidEngine::AfterSetActive(int index)
         CDovidBenchBlock bench(84);
         CacheThroughFolderFast(false);
     }
-    CDovidBenchBlock bench(85);
-    layers.UpdateFolderBoundRect();
-    UpdateBoundRect();
+    {
+        CDovidBenchBlock bench(85);
+        layers.UpdateFolderBoundRect();
+        UpdateBoundRect();
+    }
+    // The frame list and the onion images follow the active layer only in animation mode.
+    if (animation->Enabled()) {
+        CDovidBenchBlock bench(86);
+        animation->AfterSetActive(index);
+    }
 }
 
 void CDovidEngine::SaveLastSelectedLayerID()

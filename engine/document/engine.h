@@ -165,6 +165,9 @@ public:
     // Activates the layer standing for a frame: a folder's last activated layer, or else its lowest direct
     // child; nothing when there is none.
     void SetActiveAnime(int index);
+    // Steps to the next (or previous) animation frame, from the last frame to the first and back; nothing
+    // with fewer than two frames.
+    void SetActiveNextPrev(bool next);
     // Refreshes the cached parent indexes, pass-through lists and bounds after any change of the active
     // layer or of the table.
     void AfterSetActive(int index);

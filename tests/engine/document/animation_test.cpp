@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/document/engine.h"
+#include "engine/document/engine_animation.h"
+#include "engine/layer/layer.h"
+
+using namespace vesk;
+
+namespace {
+
+using Ints = std::vector<int>;
+
+class AnimationTest : public ::testing::Test
+{
+protected:
+    CDovidEngineParam param;
+    CDovidEngine e{param};
+    CDovidEngineAnimation& a = *e.Animation();
+
+    CDovidLayer* Push(int id, int parent, TLayerType type = kLayer32Bpp)
+    {
+        CDovidLayer* l = e.LayerTable().Add();
+        l->Initialize(type, e.Width(), e.Height(), &e);
+        l->SetID(id);
+        l->SetParentID(parent);
+        return l;
+    }
+
+    // Bottom first: L0, L1 and L2 inside F3, F3 a top-level folder, L4.
+    void BuildFolderTable()
+    {
+        e.Initialize(16, 16, kLayer32Bpp);
+        e.LayerAt(0)->SetID(1);
+        Push(2, 4);
+        Push(3, 4);
+        Push(4, -1, kLayerFolder);
+        Push(5, -1);
+        e.LayerTable().UpdateLayerParentIndex();
+    }
+
+    // Five frames of single opaque layers; frame f is grey 40 f + 20.
+    void BuildFiveFrames()
+    {
+        e.Initialize(16, 16, kLayer32Bpp);
+        e.LayerAt(0)->SetID(1);
+        for (int f = 1; f < 5; ++f)
+            Push(f + 1, -1);
+        for (int f = 0; f < 5; ++f) {
+            const uint8_t v = uint8_t(40 * f + 20);
+            e.LayerAt(f)->Img32().Fill(TBpp32(v, v, v, 255));
+        }
+        e.LayerTable().UpdateLayerParentIndex();
+    }
+
+    // The 8-bit onion value of frame f (ink density of its grey), 0 for an empty slot.
+    static int Ink(int f) { return f < 0 ? 0 : 255 - (40 * f + 20); }
+};
+
+TEST_F(AnimationTest, FramesFollowTheTopLevelLayers)
+{
+    EXPECT_EQ(a.FrameIndex(0), -1); // empty table
+    BuildFolderTable();
+    Ints frames;
+    for (int i = -1; i <= 5; ++i)
+        frames.push_back(a.FrameIndex(i));
+    EXPECT_EQ(frames, (Ints{-1, 0, 1, 1, 1, 2, -1}));
+    Ints roots;
+    for (int f = -1; f <= 3; ++f)
+        roots.push_back(a.RootLayerIndex(f));
+    EXPECT_EQ(roots, (Ints{-1, 0, 3, 4, -1}));
+    EXPECT_EQ(a.GetFrameLayerIndex(), (Ints{0, 3, 4}));
+
+    // Stepping through frames: no wrap-around, an inner layer stands for its folder's frame.
+    struct Case
+    {
+        int active, next, prev;
+    };
+    for (const Case c : {Case{0, 3, -1}, Case{1, 4, 0}, Case{3, 4, 0}, Case{4, -1, 3}}) {
+        e.LayerTable().SetActiveIndex(c.active);
+        EXPECT_EQ(a.NextIndex(), c.next) << c.active;
+        EXPECT_EQ(a.PrevIndex(), c.prev) << c.active;
+    }
+
+    // The active frame and, as a background, frame 0.
+    a.SetActiveFromLayer(4);
+    const auto shown = [&] {
+        Ints out;
+        for (int i = 0; i < e.LayerCount(); ++i)
+            if (a.LayerVisible(i)) out.push_back(i);
+        return out;
+    };
+    EXPECT_EQ(shown(), (Ints{4}));
+    a.SetFirstFrameAlways(true);
+    EXPECT_EQ(shown(), (Ints{0, 4}));
+    a.SetActiveFromLayer(2);
+    EXPECT_EQ(shown(), (Ints{0, 1, 2, 3}));
+
+    int bg = -1;
+    EXPECT_EQ(a.GetFrameLayerIndex_Raster(&bg), (Ints{3, 4}));
+    EXPECT_EQ(bg, 0);
+    a.SetFirstFrameAlways(false);
+    EXPECT_EQ(a.GetFrameLayerIndex_Raster(&bg), (Ints{0, 3, 4}));
+    EXPECT_EQ(bg, 0);
+}
+
+TEST_F(AnimationTest, SingleFrameDocument)
+{
+    e.Initialize(16, 16, kLayer32Bpp);
+    a.SetFirstFrameAlways(true);
+    int bg = -1;
+    EXPECT_EQ(a.GetFrameLayerIndex_Raster(&bg), (Ints{0}));
+    EXPECT_EQ(bg, 0);
+    EXPECT_EQ(a.NextIndex(), -1);
+    EXPECT_EQ(a.PrevIndex(), -1);
+    e.SetActiveNextPrev(true);
+    EXPECT_EQ(e.ActiveIndex(), 0);
+}
+
+TEST_F(AnimationTest, SettingsClamp)
+{
+    EXPECT_FALSE(a.Enabled());
+    EXPECT_TRUE(a.ShowOnion());
+    EXPECT_FALSE(a.LoopOnion());
+    EXPECT_EQ(a.Fps(), 24);
+    EXPECT_EQ(a.OnionNum(), 1);
+    struct Case
+    {
+        int in, fps, onion;
+    };
+    for (const Case c : {Case{0, 1, 1}, Case{-5, 1, 1}, Case{2, 2, 2}, Case{7, 7, 3}, Case{500, 120, 3}}) {
+        a.SetFps(c.in);
+        a.SetOnionNum(c.in);
+        EXPECT_EQ(a.Fps(), c.fps) << c.in;
+        EXPECT_EQ(a.OnionNum(), c.onion) << c.in;
+    }
+}
+
+TEST_F(AnimationTest, OnionSlotsAroundTheActiveFrame)
+{
+    BuildFiveFrames();
+    struct Case
+    {
+        int active, num;
+        bool loop, first;
+        Ints next, prev; // frames in slots 0..num-1, -1 for an emptied slot
+    };
+    // clang-format off
+    const Case cases[] = {
+        {4, 2, false, false, {-1, -1},    {3, 2}},
+        {4, 2, true,  false, {0, 1},      {3, 2}},
+        {4, 2, true,  true,  {1, 2},      {3, 2}},
+        {1, 2, true,  true,  {2, 3},      {4, 3}},
+        {0, 2, true,  true,  {-1, -1},    {-1, -1}},
+        {2, 3, false, false, {3, 4, -1},  {1, 0, -1}},
+        {1, 3, false, true,  {2, 3, 4},   {-1, -1, -1}},
+    };
+    // clang-format on
+    a.SetEnabled(true);
+    for (const Case& c : cases) {
+        a.SetOnionNum(c.num);
+        a.SetLoopOnion(c.loop);
+        a.SetFirstFrameAlways(c.first);
+        e.SetActive(c.active);
+        EXPECT_EQ(a.FrameList(), (Ints{0, 1, 2, 3, 4}));
+        EXPECT_EQ(a.ActiveFrame(), c.active);
+        for (int k = 0; k < c.num; ++k) {
+            EXPECT_EQ(a.Next(k)->PixelGet(5, 5), Ink(c.next[size_t(k)])) << c.active << " next " << k;
+            EXPECT_EQ(a.Prev(k)->PixelGet(5, 5), Ink(c.prev[size_t(k)])) << c.active << " prev " << k;
+            // The reduced levels follow the image.
+            EXPECT_EQ(a.NextMM(k)->levels[0]->PixelGet(2, 2), Ink(c.next[size_t(k)]));
+            EXPECT_EQ(a.PrevMM(k)->levels[3]->PixelGet(0, 0), Ink(c.prev[size_t(k)]));
+        }
+    }
+
+    // Slots past the onion count keep what they held.
+    a.SetOnionNum(1);
+    a.SetFirstFrameAlways(false);
+    e.SetActive(0);
+    EXPECT_EQ(a.Next(0)->PixelGet(5, 5), Ink(1));
+    EXPECT_EQ(a.Next(2)->PixelGet(5, 5), Ink(4));
+
+    // Leaving animation mode leaves the images alone.
+    a.SetEnabled(false);
+    e.SetActive(3);
+    EXPECT_EQ(a.Next(0)->PixelGet(5, 5), Ink(1));
+    EXPECT_EQ(a.ActiveFrame(), 0);
+}
+
+TEST_F(AnimationTest, OnionModes)
+{
+    BuildFiveFrames();
+    e.LayerAt(1)->Img32().Fill(TBpp32(0, 0, 0, 128));
+    struct Case
+    {
+        int mode;
+        int ink;       // 8-bit value of the half-transparent black frame
+        bool colour32; // the 32-bit copy is kept
+    };
+    a.SetEnabled(true);
+    for (const Case c :
+         {Case{kOnionLuminance, 128, false}, Case{kOnionOpacity, 128, false}, Case{kOnionColor, 128, true}}) {
+        a.SetOnionMode(c.mode);
+        e.LayerAt(1)->SetVisible(true);
+        e.SetActive(0);
+        EXPECT_EQ(a.Next(0)->PixelGet(3, 3), c.ink) << c.mode;
+        EXPECT_EQ(a.Next32(0)->PixelGet(3, 3), c.colour32 ? TBpp32(0, 0, 0, 128) : TBpp32()) << c.mode;
+        EXPECT_EQ(a.NextMM32(0)->levels[0]->PixelGet(1, 1), c.colour32 ? TBpp32(0, 0, 0, 128) : TBpp32());
+        EXPECT_EQ(a.NextMM(0)->levels[1]->PixelGet(1, 1), c.ink);
+
+        // A hidden frame leaves its slot empty.
+        e.LayerAt(1)->SetVisible(false);
+        e.SetActive(0);
+        EXPECT_FALSE(a.Next(0)->SomeTileColored()) << c.mode;
+        EXPECT_EQ(a.Next(0)->PixelGet(3, 3), 0);
+        EXPECT_EQ(a.Next32(0)->PixelGet(3, 3), TBpp32());
+        EXPECT_EQ(a.NextMM(0)->levels[0]->PixelGet(1, 1), 0);
+    }
+}
+
+TEST_F(AnimationTest, FolderFrameFlattensItsLayers)
+{
+    BuildFolderTable();
+    // Two half-transparent black layers inside the frame folder cover about three quarters.
+    e.LayerAt(1)->Img32().Fill(TBpp32(0, 0, 0, 128));
+    e.LayerAt(2)->Img32().Fill(TBpp32(0, 0, 0, 128));
+    a.SetEnabled(true);
+    a.SetOnionMode(kOnionOpacity);
+    e.SetActive(4);
+    EXPECT_EQ(a.ActiveFrame(), 2);
+    EXPECT_NEAR(a.Prev(0)->PixelGet(7, 7), 192, 1);
+    EXPECT_EQ(a.Next(0)->PixelGet(7, 7), 0);
+    e.LayerAt(3)->SetVisible(false);
+    e.SetActive(4);
+    EXPECT_EQ(a.Prev(0)->PixelGet(7, 7), 0);
+}
+
+TEST_F(AnimationTest, StepsThroughFramesOfFolders)
+{
+    BuildFolderTable();
+    e.LayerAt(3)->lastActiveChildID = -1;
+    e.SetActive(0);
+    e.SetActiveNextPrev(true); // into the folder: its lowest direct child
+    EXPECT_EQ(e.ActiveIndex(), 1);
+    e.SetActiveNextPrev(true);
+    EXPECT_EQ(e.ActiveIndex(), 4);
+    e.SetActiveNextPrev(true); // past the last frame: the first
+    EXPECT_EQ(e.ActiveIndex(), 0);
+    e.SetActiveNextPrev(false); // before the first: the last
+    EXPECT_EQ(e.ActiveIndex(), 4);
+    e.SetActiveNextPrev(false);
+    EXPECT_EQ(e.ActiveIndex(), 1);
+}
+
+} // namespace
