@@ -28,6 +28,14 @@ public:
     // Watercolour paint (brush_wc.cpp)
 
     // Roller tips (brush_roller.cpp)
+    // The roller state of stroke layer `layer` (0 .. 2) and symmetric copy k; null outside the lists.
+    CDovidBrushRoller* Roller(int layer, int k);
+    const CDovidBrushRoller* Roller(int layer, int k) const;
+    int RollerNum(int layer) const;
+    // At a stroke start: every stroke layer gets n roller states, each reset (no positions, total 0).
+    void ResetRollers(int n);
+    // Empties the roller states of every stroke layer (kinds that roll nothing).
+    void ClearRollers();
 
     // Per-depth layer blits (brush_blit.cpp)
 
@@ -39,6 +47,7 @@ private:
     // State of the watercolour paint (brush_wc.cpp)
 
     // State of the roller tips (brush_roller.cpp)
+    std::vector<CDovidBrushRoller> rollers[3];
 
     // State of the blits (brush_blit.cpp)
 };
