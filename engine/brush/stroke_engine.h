@@ -250,8 +250,6 @@ public:
     void UpdateBlt16(CBrushInfo* brush, CDovidBrushUpdateInfo* info, const NRECT& rect);
     void UpdateBlt8(CBrushInfo* brush, CDovidBrushUpdateInfo* info, const NRECT& rect);
     void UpdateBlt1(CBrushInfo* brush, CDovidBrushUpdateInfo* info, const NRECT& rect);
-    // The kernel of the brush's blend mode on this layer (alpha kept while it is protected).
-    TBltType BltType(const CBrushInfo* brush) const;
     // Bring the target layer's pixels into the working image of stroke layer 0 the first time the stroke
     // reaches a tile of rect (document pixels), once per tile until ClearDirtyDensity: 64- and 32-bit
     // targets into densU64[0], 16- and 8-bit ones into densU16[0] (brush_density.cpp).
