@@ -9,7 +9,8 @@
 
 namespace vesk {
 
-CDovidBrushUpdateInfo::CDovidBrushUpdateInfo(const CBrushInfo& brush) : size(brush.Size()), opacity(brush.alpha)
+CDovidBrushUpdateInfo::CDovidBrushUpdateInfo(const CBrushInfo& brush)
+    : size(brush.Size()), opacity(brush.alpha)
 {
 }
 
@@ -44,7 +45,8 @@ int TruncInt(double v)
 
 } // namespace
 
-void CDovidBrushFragment::GetRect(const std::vector<CDovidBrushFragment>& list, CDirtyRect* dirty, NRECT* rect)
+void CDovidBrushFragment::GetRect(const std::vector<CDovidBrushFragment>& list, CDirtyRect* dirty,
+                                  NRECT* rect)
 {
     if (dirty) dirty->Clear();
     rect->SetNull();
@@ -55,7 +57,7 @@ void CDovidBrushFragment::GetRect(const std::vector<CDovidBrushFragment>& list, 
         const int64_t l = std::max<int64_t>(cx - g, INT32_MIN);
         const int64_t t = std::max<int64_t>(cy - g, INT32_MIN);
         const int64_t side = std::min<int64_t>(2 * g + 1, INT32_MAX);
-        NRECT r(int(l), int(t), int(side), int(side));
+        const NRECT r{int32_t(l), int32_t(t), int32_t(side), int32_t(side)};
         if (dirty) dirty->Add(&r);
         rect->Add(&r);
     }
@@ -92,9 +94,11 @@ void CDovidBrushFragment::UpdatePoints(const std::vector<CVector2<double>>& poin
     rect.Add(&u);
 }
 
-void CDovidBrushFragment::UpdatePoints(const std::vector<std::vector<CVector2<double>>>& lists, int dx, int dy)
+void CDovidBrushFragment::UpdatePoints(const std::vector<std::vector<CVector2<double>>>& lists, int dx,
+                                       int dy)
 {
-    for (const std::vector<CVector2<double>>& list : lists) UpdatePoints(list, dx, dy);
+    for (const std::vector<CVector2<double>>& list : lists)
+        UpdatePoints(list, dx, dy);
 }
 
 void CDovidBrushFragment::AddUpdate(CDirtyRect* dirty) const

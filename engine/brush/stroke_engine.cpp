@@ -9,9 +9,7 @@
 
 namespace vesk {
 
-CDovidBrush::CDovidBrush() : lua(1)
-{
-}
+CDovidBrush::CDovidBrush() : lua(1) {}
 
 CDovidBrush::~CDovidBrush()
 {
@@ -27,9 +25,7 @@ void CDovidBrush::FreeLua()
     }
 }
 
-void CDovidBrush::InitLua()
-{
-}
+void CDovidBrush::InitLua() {}
 
 void CDovidBrush::SetCanvas(int width, int height, int dpi, double angle, double zoom)
 {
@@ -74,6 +70,24 @@ namespace {
 void BindDensity(CDovidBrushBuffer& b, CDovidBrushDensity* d)
 {
     b.density = d;
+    if (!d) return;
+    b.dens32 = &d->dens32;
+    b.edgeA = &d->edgeA;
+    b.edgeB = &d->edgeB;
+    b.blur64 = &d->gauss64;
+    b.blur32 = &d->gauss32;
+    b.blur8 = &d->gauss8;
+    b.liq64 = &d->liqA;
+    for (int L = 0; L < CDovidBrushDensity::kStrokeLayers; ++L) {
+        b.densU16[L] = &d->densU16[L];
+        b.densU64[L] = &d->densU64[L];
+    }
+    b.densUG = &d->densUG;
+    b.uni1 = &d->uni1;
+    b.uni8 = &d->uni8;
+    b.uni16 = &d->uni16;
+    b.uni32 = &d->uni32;
+    b.uni64 = &d->uni64;
 }
 
 } // namespace
@@ -120,12 +134,23 @@ int CDovidBrush::DestWidth() const
 {
     int w = 1, h = 1;
     switch (layerType) {
-    case 5: DestSize(buffer.dest64, w, h); break;
-    case 4: DestSize(buffer.dest32, w, h); break;
-    case 3: DestSize(buffer.dest16, w, h); break;
-    case 2: DestSize(buffer.dest8, w, h); break;
-    case 1: DestSize(buffer.dest1, w, h); break;
-    default: break;
+    case 5:
+        DestSize(buffer.dest64, w, h);
+        break;
+    case 4:
+        DestSize(buffer.dest32, w, h);
+        break;
+    case 3:
+        DestSize(buffer.dest16, w, h);
+        break;
+    case 2:
+        DestSize(buffer.dest8, w, h);
+        break;
+    case 1:
+        DestSize(buffer.dest1, w, h);
+        break;
+    default:
+        break;
     }
     return w;
 }
@@ -134,12 +159,23 @@ int CDovidBrush::DestHeight() const
 {
     int w = 1, h = 1;
     switch (layerType) {
-    case 5: DestSize(buffer.dest64, w, h); break;
-    case 4: DestSize(buffer.dest32, w, h); break;
-    case 3: DestSize(buffer.dest16, w, h); break;
-    case 2: DestSize(buffer.dest8, w, h); break;
-    case 1: DestSize(buffer.dest1, w, h); break;
-    default: break;
+    case 5:
+        DestSize(buffer.dest64, w, h);
+        break;
+    case 4:
+        DestSize(buffer.dest32, w, h);
+        break;
+    case 3:
+        DestSize(buffer.dest16, w, h);
+        break;
+    case 2:
+        DestSize(buffer.dest8, w, h);
+        break;
+    case 1:
+        DestSize(buffer.dest1, w, h);
+        break;
+    default:
+        break;
     }
     return h;
 }
@@ -149,7 +185,8 @@ double CDovidBrush::FragListLength(int L) const
     const std::vector<CDovidBrushFragment>& list = fragList[Layer(L)];
     if (list.size() < 2) return 0;
     double sum = 0;
-    for (size_t i = 1; i < list.size(); ++i) sum += std::hypot(list[i].x - list[i - 1].x, list[i].y - list[i - 1].y);
+    for (size_t i = 1; i < list.size(); ++i)
+        sum += std::hypot(list[i].x - list[i - 1].x, list[i].y - list[i - 1].y);
     return sum;
 }
 
@@ -158,7 +195,8 @@ double CDovidBrush::FragListLength2(int L) const
     const std::vector<CDovidBrushFragment>& list = fragList[Layer(L)];
     if (list.size() < 2) return 0;
     double sum = 0;
-    for (const CDovidBrushFragment& f : list) sum += f.distance;
+    for (const CDovidBrushFragment& f : list)
+        sum += f.distance;
     return sum;
 }
 
@@ -185,7 +223,8 @@ void CDovidBrush::SetAveragePos(std::vector<CVector2<double>>& points, double x,
     const double x0 = x - size / 2;
     const double y0 = y - size / 2;
     for (int r = 0; r < 17; ++r)
-        for (int c = 0; c < 17; ++c) points.emplace_back(x0 + c * step, y0 + r * step);
+        for (int c = 0; c < 17; ++c)
+            points.emplace_back(x0 + c * step, y0 + r * step);
 }
 
 namespace {
@@ -233,7 +272,8 @@ template <class T, class P> P AverageGrey(const T* image, const std::vector<CVec
     if (!image || points.empty()) return P();
     CReadLock<T> lock(image);
     uint64_t s = 0;
-    for (const CVector2<double>& pt : points) s += PixelAt(image, pt);
+    for (const CVector2<double>& pt : points)
+        s += PixelAt(image, pt);
     return P(s / points.size());
 }
 
