@@ -1,10 +1,12 @@
 #include "engine/brush/brush_wc.h"
 
+#include "engine/brush/brush_info.h"
 #include "engine/brush/stroke_engine.h"
 #include "vesk/color/color_convert.h"
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace vesk {
 
@@ -69,8 +71,8 @@ static void InitializeColour(CDovidBrushWC& wc, const P& pick, const P& base, do
 }
 
 template <class P>
-static void MixColour(CDovidBrushWC& wc, const P* samples, double amount, double back, double use, double full,
-                      const P& base)
+static void MixColour(CDovidBrushWC& wc, const P* samples, double amount, double back, double use,
+                      double full, const P& base)
 {
     TMixSum<P> sum;
     for (int i = 0; i < 4; ++i)
@@ -86,7 +88,8 @@ static void MixColour(CDovidBrushWC& wc, const P* samples, double amount, double
         wc.green += (base.g - wc.green) * back;
         wc.blue += (base.b - wc.blue) * back;
     } else if (wc.mode == 1) {
-        const TReflect7 s = Reflect7(1.0f, float(sr / full), float(sg / full), float(sb / full), wc.colorMode);
+        const TReflect7 s =
+            Reflect7(1.0f, float(sr / full), float(sg / full), float(sb / full), wc.colorMode);
         wc.mix = BlendKM7(wc.mix, s, float(k), wc.kmMode);
         wc.mix = BlendKM7(wc.mix, wc.baseReflect, float(back), wc.kmMode);
         float a, r, g, b;
@@ -172,8 +175,8 @@ TBpp32 CDovidBrushWC::Color32() const
 
 TBpp64 CDovidBrushWC::Color64() const
 {
-    return TBpp64(Channel<uint16_t>(blue, 65535), Channel<uint16_t>(green, 65535), Channel<uint16_t>(red, 65535),
-                  Channel<uint16_t>(Clamp01(water) * 65535, 65535));
+    return TBpp64(Channel<uint16_t>(blue, 65535), Channel<uint16_t>(green, 65535),
+                  Channel<uint16_t>(red, 65535), Channel<uint16_t>(Clamp01(water) * 65535, 65535));
 }
 
 TBpp16 CDovidBrushWC::Color16() const
@@ -184,6 +187,48 @@ TBpp16 CDovidBrushWC::Color16() const
 TBpp8 CDovidBrushWC::Color8() const
 {
     return Channel<TBpp8>(red * Clamp01(water), 255);
+}
+
+void CDovidBrush::InitWC(int k, const CBrushStroke* stroke, const CDovidBrushUpdateInfo* info, double x,
+                         double y)
+{
+    if (k < 0 || size_t(k) >= wc.size() || !stroke || !stroke->Info() || !info) return;
+    const CBrushInfo* brush = stroke->Info();
+    // How easily the paint mixes, per kind; kinds without the option take all of the pick.
+    int option = -1;
+    if (brush->type == kBrushWC) option = 1;
+    if (brush->type == kBrushBitmapWC) option = 5;
+    if (brush->type == kBrushScatterWC) option = 7;
+    const double ratio = option < 0 ? 1.0 : 1.0 - brush->property.slots[option].value / 100.0;
+    std::vector<CVector2<double>> points;
+    SetAveragePos(points, x, y, brush->Size() / 2);
+    CDovidBrushWC& paint = wc[size_t(k)];
+    switch (layerType) {
+    case 5:
+        if (buffer.dest64)
+            paint.Initialize64(PixelGetAverage(buffer.dest64, points), info->ColorFore64(), ratio, 1);
+        break;
+    case 4:
+        if (buffer.dest32)
+            paint.Initialize32(PixelGetAverage(buffer.dest32, points), info->foreColor, ratio, 1);
+        break;
+    case 3:
+        if (buffer.dest16) {
+            TBpp64 pick;
+            pick.r = PixelGetAverage(buffer.dest16, points);
+            paint.Initialize16(pick, info->ColorFore64(), ratio, 1);
+        }
+        break;
+    case 2:
+        if (buffer.dest8) {
+            TBpp32 pick;
+            pick.r = PixelGetAverage(buffer.dest8, points);
+            paint.Initialize8(pick, info->foreColor, ratio, 1);
+        }
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace vesk
