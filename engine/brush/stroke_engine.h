@@ -10,6 +10,7 @@
 #include "engine/brush/brush_wc.h"
 #include "engine/brush/symmetry.h"
 #include "vesk/blend/blend_mode.h"
+#include "vesk/core/tick.h"
 #include "vesk/geometry/dirty_rect.h"
 #include "vesk/geometry/rect.h"
 #include "vesk/geometry/vector2.h"
@@ -191,7 +192,7 @@ public:
                      std::vector<CDovidBrushFragment>& out, int L);
     bool Update_Draw(std::vector<CDovidBrushFragment>& list, CDirtyRect* dirty);
     bool Update_Draw(TFuncDraw func, CDovidBrushFragment& frag, CDirtyRect* dirty);
-    bool Update_Blt(const CBrushInfo* brush, CDovidBrushUpdateInfo* info, NRECT* rect, CDirtyRect* dirty);
+    bool Update_Blt(CBrushInfo* brush, CDovidBrushUpdateInfo* info, NRECT* rect, CDirtyRect* dirty);
 
     // Fills one fragment from the sample at fraction f of segment i; len receives the segment's length and
     // rel the distance from the last dab relative to the mean radius. False for an empty stroke or a
@@ -218,6 +219,16 @@ public:
                       int64_t budget);
 
     static void BlurParam(const CBrushInfo* brush, double size, double& radius, int& kernel);
+    // The script host's paint mode and dab interval, which the walk and the script paint modes read.
+    void SetProgramState(int mode, double interval)
+    {
+        programMode = mode;
+        programInterval = interval;
+    }
+    // A renderer in place of the brush kind's (null: the kind's own), for previews of one renderer.
+    void SetFuncDraw(TFuncDraw func) { funcDraw = func; }
+    // The clock of the budgeted DrawFragList (null: NTick), so a redraw can be sliced deterministically.
+    void SetTickSource(TTickSource clock) { tickSource = clock; }
     bool BsPen() const;
     bool BsEraser() const;
     bool BsColorDensity() const;
@@ -332,10 +343,17 @@ private:
     CBrushStroke* curStroke = nullptr; // the stroke of the running update, for GetFragment
     CDovidBrushUpdateInfo* curInfo = nullptr;
 
-    bool DrawFragListInit(std::vector<CDovidBrushFragment>& list, CBrushStroke* stroke,
-                          CDovidBrushUpdateInfo* info, CDirtyRect* dirty);
-    bool Blit(const NRECT& r);
-    const CBrushInfo* Brush() const;
+    int32_t programMode = 0;          // how a brush script paints: 1 pen or eraser, 0 colour or density
+    double programInterval = 0;       // a brush script's own dab interval in pixels; 0 none
+    TTickSource tickSource = nullptr; // the budgeted redraw's clock; null reads NTick
+    TFuncDraw funcDraw = nullptr;     // replaces the kind's renderer when set
+    TFuncDraw Renderer() const;
+
+    void DrawFragListInit(CBrushStroke* stroke, CDovidBrushUpdateInfo* info, CDirtyRect* dirty,
+                          size_t listSize);
+    void Blit(CBrushInfo* brush, CDovidBrushUpdateInfo* info, const NRECT& r);
+    bool BuffersMatch() const;
+    CBrushInfo* Brush() const;
 
     // State of the watercolour paint (brush_wc.cpp)
     std::vector<CDovidBrushWC> wc; // one per symmetric copy, sized at the stroke start
