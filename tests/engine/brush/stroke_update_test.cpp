@@ -511,3 +511,32 @@ TEST(DovidBrushUpdate, BudgetedDrawFragListPaintsTheSamePixels)
             if (!(dest.PixelGet(x, y) == once.PixelGet(x, y))) ++diff;
     EXPECT_EQ(diff, 0);
 }
+
+TEST(DovidBrushUpdate, UpdatesBlitWhatTheRendererDrew)
+{
+    StrokeFixture f(kBrushPen, 8);
+    f.Add(40, 40);
+    ASSERT_TRUE(f.UpdateCurrent(0));
+    EXPECT_TRUE(f.rect.Inside(40, 40));
+    EXPECT_TRUE(f.dirty.Tile(0, 0)->dirty);
+    EXPECT_TRUE(f.engine.StrokeRect().Same(&f.rect));
+    EXPECT_TRUE(f.engine.StrokeDirty().Tile(0, 0)->dirty);
+    EXPECT_EQ(f.dest.PixelGet(40, 40).a, 255);
+    EXPECT_EQ(f.dest.PixelGet(60, 40).a, 0);
+
+    // The next samples cross into the next tile; the stroke rectangle grows with every blit.
+    f.Add(140, 40);
+    f.Add(150, 40);
+    NRECT before = f.engine.StrokeRect();
+    ASSERT_TRUE(f.UpdateCurrent(1));
+    EXPECT_GT(f.engine.StrokeRect().width, before.width);
+    EXPECT_TRUE(f.dirty.Tile(1, 0)->dirty);
+    EXPECT_EQ(f.dest.PixelGet(100, 40).a, 255);
+
+    // A kind whose renderer draws nothing yet blits nothing and reports it.
+    StrokeFixture g(kBrushWC, 8);
+    g.Add(40, 40);
+    EXPECT_FALSE(g.UpdateCurrent(0));
+    EXPECT_TRUE(g.rect.IsNull());
+    EXPECT_FALSE(g.dest.SomeTileColored());
+}
