@@ -7,7 +7,9 @@
 #include "vesk/core/numbers.h"
 #include "vesk/image/image32.h"
 #include "vesk/image/image8.h"
+#include "vesk/image/tile_image.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -35,19 +37,6 @@ CVector2<double> Offset(const CVector2<double>& d, double r)
     const double c = std::cos(std::numbers::pi / 2);
     return CVector2<double>((d.x * c + d.y) * r, (-d.x + d.y * c) * r);
 }
-
-// Holds a tip image's pixels for one pass while pageable image memory is on.
-class CPixelLock
-{
-public:
-    explicit CPixelLock(const CImage32* image) : img(image) { img->LockPixel(); }
-    ~CPixelLock() { img->UnlockPixel(); }
-    CPixelLock(const CPixelLock&) = delete;
-    CPixelLock& operator=(const CPixelLock&) = delete;
-
-private:
-    const CImage32* img;
-};
 
 } // namespace
 
@@ -127,7 +116,7 @@ void CDovidBrushRoller::ApplyColor(int i, CImage32* image, const CBrushInfo* bru
     if (!image || !brush) return;
     const int w = image->Width(), hgt = image->Height();
     if (brush->ApplyColor()) {
-        CPixelLock lock(image);
+        CPixelLock<CImage32> lock(image);
         for (int y = 0; y < hgt; ++y)
             for (int x = 0; x < w; ++x) {
                 TBpp32* p = image->PixelAddressNC(x, y);
@@ -143,7 +132,7 @@ void CDovidBrushRoller::ApplyColor(int i, CImage32* image, const CBrushInfo* bru
     const int randomness = brush->property.slots[2].value;
     if (shift == 0 && randomness == 0) return;
     const int q = NRandHashPosi(uint64_t(int64_t(i)), uint32_t(seed));
-    CPixelLock lock(image);
+    CPixelLock<CImage32> lock(image);
     for (int y = 0; y < hgt; ++y)
         for (int x = 0; x < w; ++x) {
             TBpp32* p = image->PixelAddressNC(x, y);

@@ -196,10 +196,12 @@ void CDovidBrush::InitUpdateBuffer(CBrushStroke* stroke, CDovidBrushUpdateInfo* 
     strokeRand = FRand();
     ResizeStrokeBuffer(stroke, info, point);
     if (type == kBrushUnified && brush)
-        for (CBrushUnifiedStroke& s : brush->unified.strokes) s.TipSetPath();
+        for (CBrushUnifiedStroke& s : brush->unified.strokes)
+            s.TipSetPath();
 }
 
-void CDovidBrush::ResizeStrokeBuffer(CBrushStroke* stroke, CDovidBrushUpdateInfo* info, const CStrokePoint& point)
+void CDovidBrush::ResizeStrokeBuffer(CBrushStroke* stroke, CDovidBrushUpdateInfo* info,
+                                     const CStrokePoint& point)
 {
     const int n = std::max(SymmNum(), 1);
     lua.resize(size_t(n));
@@ -315,11 +317,12 @@ double CDovidBrush::GetUpdateDelta(const CBrushInfo* brush, double radius, doubl
     double f = e / 100 * r / len;
     if (brush && brush->UseBitmapFile()) f /= 5;
     if (type == kBrushProgram && programInterval != 0) f = programInterval / len;
+    const double m = (scatter || r >= 1.5) ? 0.01 : 0.1;
     if (len * f != 0) {
-        const double m = (scatter || r >= 1.5) ? 0.01 : 0.1;
         if (len * f < m) f = f * m / (len * f);
+    } else {
+        f = m / len; // a zero spacing would never leave the segment
     }
-    if (!(f > 0)) return 0.2; // a zero spacing would never leave the segment
     return std::min(f, 0.2);
 }
 
@@ -463,12 +466,23 @@ bool CDovidBrush::Update_Draw(std::vector<CDovidBrushFragment>& list, CDirtyRect
 void CDovidBrush::Blit(CBrushInfo* brush, CDovidBrushUpdateInfo* info, const NRECT& r)
 {
     switch (layerType) {
-    case 5: UpdateBlt64(brush, info, r); break;
-    case 4: UpdateBlt32(brush, info, r); break;
-    case 3: UpdateBlt16(brush, info, r); break;
-    case 2: UpdateBlt8(brush, info, r); break;
-    case 1: UpdateBlt1(brush, info, r); break;
-    default: break;
+    case 5:
+        UpdateBlt64(brush, info, r);
+        break;
+    case 4:
+        UpdateBlt32(brush, info, r);
+        break;
+    case 3:
+        UpdateBlt16(brush, info, r);
+        break;
+    case 2:
+        UpdateBlt8(brush, info, r);
+        break;
+    case 1:
+        UpdateBlt1(brush, info, r);
+        break;
+    default:
+        break;
     }
 }
 
@@ -476,7 +490,8 @@ bool CDovidBrush::Update_Blt(CBrushInfo* brush, CDovidBrushUpdateInfo* info, NRE
 {
     if (!dirty) return false;
     if (type == kBrushProgram)
-        for (CDovidBrushLuaState& s : lua) dirty->Add(&s.dirty);
+        for (CDovidBrushLuaState& s : lua)
+            dirty->Add(&s.dirty);
     NRECT r = dirty->GetRectMin();
     if (r.IsNull()) return false;
     if (type == kBrushProgram) {
@@ -488,7 +503,8 @@ bool CDovidBrush::Update_Blt(CBrushInfo* brush, CDovidBrushUpdateInfo* info, NRE
         CDovidBenchBlock timing(kCounterBlit);
         const bool single = SingleSymm();
         if (type == kBrushProgram || CDovid::UseUpdateDirty(dirty, single)) {
-            for (const NRECT& part : dirty->GetRectsMinChunk(single)) Blit(brush, info, part);
+            for (const NRECT& part : dirty->GetRectsMinChunk(single))
+                Blit(brush, info, part);
         } else {
             Blit(brush, info, r);
         }
@@ -496,7 +512,8 @@ bool CDovidBrush::Update_Blt(CBrushInfo* brush, CDovidBrushUpdateInfo* info, NRE
     if (rect) rect->Add(&r);
     strokeRect.Add(&r);
     strokeDirty.Add(dirty);
-    for (CDovidBrushLuaState& s : lua) s.dirty.Clear();
+    for (CDovidBrushLuaState& s : lua)
+        s.dirty.Clear();
     return true;
 }
 
@@ -519,7 +536,8 @@ void CDovidBrush::DrawFragListInit(CBrushStroke* stroke, CDovidBrushUpdateInfo* 
     curInfo = info;
     SetFirstDraw(true);
     const CStrokePoint& p0 = stroke->stroke.Data(0);
-    for (CVector2<double>& p : startPoint) p = CVector2<double>(p0.x, p0.y);
+    for (CVector2<double>& p : startPoint)
+        p = CVector2<double>(p0.x, p0.y);
     lastEnd = int(std::min<size_t>(listSize, size_t(kRestart))) - 1;
     InitUpdateBuffer(stroke, info, dirty, p0);
 }
