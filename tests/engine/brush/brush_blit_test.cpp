@@ -88,7 +88,7 @@ template <class TTile> struct Scene
                 Put(layer, x, y, Val(static_cast<P*>(nullptr), (x + y) % 7 + 1));
         CopyImage(copy, layer);
         Bind();
-        PaintBuffers();
+        PaintBuffers(type != kBrushEdge && type != kBrushEdge2);
     }
 
     void Bind()
@@ -105,8 +105,9 @@ template <class TTile> struct Scene
             brush.Set1(nullptr, &layer, &copy, nullptr, &density);
     }
 
-    // Coverage ramps in document pixels over the dab area, edge coverage in two bands, a colour patch.
-    void PaintBuffers()
+    // Coverage ramps in document pixels over the dab area, edge coverage in two bands, a colour patch
+    // (not for the edge kinds, which use the colour buffers as an empty scratch image).
+    void PaintBuffers(bool colour)
     {
         for (int y = 30; y < 120; ++y)
             for (int x = 148; x < 268; ++x) {
@@ -115,6 +116,7 @@ template <class TTile> struct Scene
                 Put(density.densU16[0], x, y, TBpp16(c * 257));
                 if (y < 60) Put(density.edgeA, x, y, TBpp8(255 - c));
                 if (y >= 90) Put(density.edgeB, x, y, TBpp8(c));
+                if (!colour) continue;
                 Put(density.densU64[0], x, y, TBpp64(uint16_t(c * 100), 20000, 40000, uint16_t(c * 257)));
                 Put(density.dens32, x, y, TBpp32(uint8_t(c), 80, 160, uint8_t(c)));
             }

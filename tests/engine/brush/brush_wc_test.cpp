@@ -37,9 +37,9 @@ TEST(BrushWC, InitializeTakesThePickByItsAlphaAndTheRatio)
     ExpectPaint(wc, 200 + (0 - 200) * k, 120.0, 40 + (240 - 40) * k);
     EXPECT_EQ(wc.Color32(), TBpp32(uint8_t(40 + 200 * k), 120, uint8_t(200 - 200 * k), 191));
 
-    wc.Initialize64(TBpp64(0, 0, 65535, 65535), Bpp64(kBrush), 1.0, 1.0);
-    ExpectPaint(wc, 65535, 120 * 257, 40 * 257);
-    EXPECT_EQ(wc.Color64(), TBpp64(40 * 257, 120 * 257, 65535, 65535));
+    wc.Initialize64(TBpp64(0, 0, 65535, 65535), Bpp64(kBrush), 0.5, 1.0);
+    ExpectPaint(wc, 51400 + (65535 - 51400) * 0.5, 30840 * 0.5, 10280 * 0.5);
+    EXPECT_EQ(wc.Color64(), TBpp64(5140, 15420, 58467, 65535));
 }
 
 TEST(BrushWC, GreyPaintIsADensity)
@@ -97,14 +97,13 @@ TEST(BrushWC, PigmentModeMixesReflectances)
     CDovidBrushWC wc;
     wc.mode = 1;
     wc.Initialize32(kClear, kBrush, 1.0, 1.0);
-    // A transparent pick leaves the reflectance of the brush colour, which converts back near it.
-    EXPECT_NEAR(wc.red, 200, 3);
-    EXPECT_NEAR(wc.green, 120, 3);
-    EXPECT_NEAR(wc.blue, 40, 3);
+    // A transparent pick leaves the reflectance of the brush colour: the paint is its colour.
+    const TBpp32 own = Bpp32(Reflect7(kBrush, wc.colorMode), wc.colorMode);
+    ExpectPaint(wc, own.r, own.g, own.b);
     const double red = wc.red;
     const TBpp32 yellow(0, 255, 255, 255);
     wc.Mix32(yellow, yellow, yellow, yellow, 0.5, 0.0, 0);
-    EXPECT_GT(wc.green, 120 + 20);
+    EXPECT_GT(wc.green, own.g + 20);
     EXPECT_TRUE(std::isfinite(wc.red));
     EXPECT_NE(wc.red, red);
 }

@@ -242,7 +242,7 @@ TEST(BrushDensityFill, TheDocumentSizesAndClearsItsBuffers)
 {
     CDovidEngineParam param;
     CDovidEngine e{param};
-    e.Initialize(300, 200);
+    e.Initialize(300, 200, kLayer32Bpp);
     CDovidBrushDensity* d = e.Density();
     ASSERT_NE(d, nullptr);
     EXPECT_TRUE(d->Matches(300, 200));
