@@ -239,6 +239,9 @@ public:
     // target layer over a 17 x 17 grid of side size / 2 around the point, mixed into the fore colour of
     // info by the brush's mix option (all of the pick for kinds without one), with a full load of water.
     void InitWC(int k, const CBrushStroke* stroke, const CDovidBrushUpdateInfo* info, double x, double y);
+    // The paint of symmetric copy k (0 <= k < WCNum), as the watercolour renderers mix and put it down.
+    CDovidBrushWC& WC(int k) { return wc[size_t(k)]; }
+    int WCNum() const { return int(wc.size()); }
 
     // Roller tips (brush_roller.cpp)
     // The roller state of stroke layer `layer` (0 .. 2) and symmetric copy k; null outside the lists.
