@@ -252,7 +252,8 @@ TEST(BrushDraw, SmallHelpers)
     EXPECT_GE(p.pressure, 0.0);
     EXPECT_LE(p.pressure, 1.0);
     EXPECT_GE(q.pressure, 0.0);
-    EXPECT_GT(q.x, p.x);
+    EXPECT_NEAR(p.x, 99.5, 1e-9);
+    EXPECT_NEAR(q.x, 100.5, 1e-9); // a hundredth of a segment on, into the next segment
 }
 
 // The particle set-up and the walk's scatter helpers.
