@@ -13,30 +13,6 @@
 using namespace vesk;
 using draw_test::TDrawRig;
 
-// Stand-ins for stroke-engine bodies that land with the engine itself; weak, so its own definitions win.
-namespace vesk {
-__attribute__((weak)) CDovidBrush::CDovidBrush()
-{
-    lua.resize(1);
-}
-__attribute__((weak)) CDovidBrush::~CDovidBrush() {}
-__attribute__((weak)) void CDovidBrush::ClearSet(int kind, CDovidBrushDensity* d)
-{
-    layerType = kind;
-    buffer.Clear();
-    buffer.density = d;
-    if (!d) return;
-    buffer.dens32 = &d->dens32;
-    buffer.edgeA = &d->edgeA;
-    buffer.edgeB = &d->edgeB;
-    buffer.liq64 = &d->liqA;
-    for (int i = 0; i < 3; ++i) {
-        buffer.densU16[i] = &d->densU16[i];
-        buffer.densU64[i] = &d->densU64[i];
-    }
-}
-} // namespace vesk
-
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -128,7 +104,8 @@ TEST(BrushDraw, FragmentRectIsTheRoundedSquareGrownByTwo)
     f.x = 10.9;
     f.y = 20.2;
     f.radius = 2.3; // d = 5, halves to 2
-    EXPECT_EQ(draw_test::Box(CDovidBrushDraw::FragmentRect(nullptr, &f, 0)), draw_test::Box(NRECT(6, 16, 9, 9)));
+    EXPECT_EQ(draw_test::Box(CDovidBrushDraw::FragmentRect(nullptr, &f, 0)),
+              draw_test::Box(NRECT(6, 16, 9, 9)));
 }
 
 TEST(BrushDraw, TextureAndMaskRequestsCarryTheStrokeLayer)
@@ -275,7 +252,8 @@ TEST(BrushDraw, SmallHelpers)
     EXPECT_GE(p.pressure, 0.0);
     EXPECT_LE(p.pressure, 1.0);
     EXPECT_GE(q.pressure, 0.0);
-    EXPECT_GT(q.x, p.x);
+    EXPECT_NEAR(p.x, 99.5, 1e-9);
+    EXPECT_NEAR(q.x, 100.5, 1e-9); // a hundredth of a segment on, into the next segment
 }
 
 // The particle set-up and the walk's scatter helpers.

@@ -34,7 +34,7 @@ TEST(RoundTip, RendererByTargetTable)
     for (const TRow& row : rows)
         for (int kind = 1; kind <= 5; ++kind) {
             TDrawRig rig(160, 160);
-            rig.brush.property.slots[0].value = 25; // edge width
+            rig.brush.property.slots[0].value = row.type == kBrushEdge2 ? 2 : 25; // edge width
             rig.brush.dotSize = 3;
             rig.engine.SetLayerOfs(ofsX, ofsY);
             rig.Target(kind);
