@@ -284,17 +284,19 @@ void CDovidBrushDraw::DrawDotAA(CDovidBrush* engine, CDovidBrushFragment* frag, 
         fy = std::trunc(17 * fy) / 17;
     }
     drew = true;
-    if (n < 0) return;
-    const int64_t x0 = int64_t(std::floor(ox)), y0 = int64_t(std::floor(oy));
+    if (n < 0 || !std::isfinite(ox) || !std::isfinite(oy)) return;
+    // Far outside the image the corner is clamped; the visit below stays within the image either way.
+    const int64_t x0 = int64_t(std::clamp(std::floor(ox), -4e9, 4e9));
+    const int64_t y0 = int64_t(std::clamp(std::floor(oy), -4e9, 4e9));
     const CImageTile8* mask = dab.buffer->mask;
     auto weight = [n](int64_t i, double f) { return i == n ? f : i == 0 ? 1 - f : 1.0; };
-    for (int64_t j = 0; j <= n; ++j) {
+    const int64_t j0 = std::max<int64_t>(0, -y0), j1 = std::min<int64_t>(n, dens->height - 1 - y0);
+    const int64_t i0 = std::max<int64_t>(0, -x0), i1 = std::min<int64_t>(n, dens->width - 1 - x0);
+    for (int64_t j = j0; j <= j1; ++j) {
         const int64_t y = y0 + j;
-        if (y < 0 || y >= dens->height) continue;
         const double wy = weight(j, fy);
-        for (int64_t i = 0; i <= n; ++i) {
+        for (int64_t i = i0; i <= i1; ++i) {
             const int64_t x = x0 + i;
-            if (x < 0 || x >= dens->width) continue;
             int64_t a = int64_t(wy * weight(i, fx) * 256);
             if (mask) {
                 TBpp8 value = 0;

@@ -217,7 +217,15 @@ TEST(RoundTip, DotUnderTheSelectionAndAtTheEdge)
     EXPECT_EQ(rig.density.dens8.PixelGet(16, 1), 0);
     EXPECT_EQ(rig.density.dens8.PixelGet(14, 0), 128);
 
+    // A huge dot visits only the pixels of the image.
+    rig.brush.dotSize = 2000000000;
+    rig.Dab(5, 20, 0.5);
+    EXPECT_TRUE(rig.Draw(kBrushDot));
+    EXPECT_EQ(rig.density.dens8.PixelGet(10, 31), 128);
+    EXPECT_EQ(rig.density.dens8.PixelGet(20, 20), 0); // outside the selection
+
     rig.brush.dotSize = -1; // nothing, yet drawn
+    rig.density.dens8.PixelSet(5, 20, 0);
     rig.Dab(5, 20, 0.5);
     EXPECT_TRUE(rig.Draw(kBrushDot));
     EXPECT_EQ(rig.density.dens8.PixelGet(5, 20), 0);
