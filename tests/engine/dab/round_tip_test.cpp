@@ -84,6 +84,27 @@ TEST(RoundTip, PenCoverageIsThePressureAlpha)
     }
 }
 
+// A dab over many tiles is filled by the workers: the covered tiles are full, the rim is anti-aliased.
+TEST(RoundTip, LargePenDabSpreadsOverTheWorkers)
+{
+    TDrawRig rig(1024, 1024);
+    rig.Target(5);
+    rig.Dab(500.5, 480.5, 300);
+    ASSERT_TRUE(rig.Draw(kBrushPen));
+    const CImageTile16& d = rig.density.densU16[0];
+    EXPECT_EQ(d.PixelGet(500, 480), 65535);
+    EXPECT_EQ(d.PixelGet(500 + 290, 480), 65535);
+    EXPECT_EQ(d.PixelGet(500 + 310, 480), 0);
+    EXPECT_EQ(d.PixelGet(0, 0), 0);
+    int partial = 0;
+    for (int y = 600; y < 720; ++y)
+        for (int x = 660; x < 780; ++x) {
+            const int v = d.PixelGet(x, y);
+            partial += v != 0 && v != 65535;
+        }
+    EXPECT_GT(partial, 0);
+}
+
 // On one-bit layers the pen dab is aliased even when the update asks for anti-aliasing.
 TEST(RoundTip, PenOnOneBitLayersIsAliased)
 {
