@@ -345,6 +345,7 @@ private:
     double layerRand[kLayerNum] = {0, 0, 0};
     CBrushStroke* curStroke = nullptr; // the stroke of the running update, for GetFragment
     CDovidBrushUpdateInfo* curInfo = nullptr;
+    std::vector<CDovidBrushFragment> walkList; // the dabs of one walk, kept for its capacity
 
     int32_t programMode = 0;          // how a brush script paints: 1 pen or eraser, 0 colour or density
     double programInterval = 0;       // a brush script's own dab interval in pixels; 0 none

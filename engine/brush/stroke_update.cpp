@@ -123,12 +123,11 @@ bool CDovidBrush::Update(CBrushStroke* stroke, CDovidBrushUpdateInfo* info, int 
     if (!Update_Init(stroke, info, start, end, dirty)) return false;
     CBrushInfo* brush = stroke->info;
     bool drawn = false;
-    std::vector<CDovidBrushFragment> list;
     for (int L = 0; L < kLayerNum; ++L) {
         if (!brush->unified.strokes[L].Enabled()) continue;
-        list.clear();
-        if (!Update_List(stroke, info, start, end, list, L)) return false;
-        if (Update_Draw(list, dirty)) drawn = true;
+        walkList.clear();
+        if (!Update_List(stroke, info, start, end, walkList, L)) return false;
+        if (Update_Draw(walkList, dirty)) drawn = true;
     }
     if (!drawn) return false;
     return Update_Blt(brush, info, rect, dirty);
@@ -523,8 +522,8 @@ bool CDovidBrush::GetFragList(std::vector<CDovidBrushFragment>& out, CBrushStrok
     if (!stroke || !info || !stroke->info || stroke->stroke.Num() == 0) return false;
     const int n = stroke->stroke.Num();
     if (!Update_Init(stroke, info, 0, n, dirty)) return false;
-    std::vector<CDovidBrushFragment> list;
-    if (!Update_List(stroke, info, 0, n, list, L)) return false;
+    walkList.clear();
+    if (!Update_List(stroke, info, 0, n, walkList, L)) return false;
     out = fragList[Layer(L)];
     return true;
 }

@@ -540,3 +540,47 @@ TEST(DovidBrushUpdate, UpdatesBlitWhatTheRendererDrew)
     EXPECT_TRUE(g.rect.IsNull());
     EXPECT_FALSE(g.dest.SomeTileColored());
 }
+
+TEST(DovidBrushUpdate, OpacityFromPressure)
+{
+    // A pen whose opacity follows pressure scales the brush opacity; a unified layer takes its control's
+    // value for both, the brush opacity being applied once by the unified blit.
+    StrokeFixture f(kBrushPen, 10);
+    f.brush.alpha = 0.8;
+    f.brush.unified.strokes[0].opacityControl.enabled[CBrushInputControl::SourcePressure] = true;
+    f.Add(50, 50, 0.5);
+    f.UpdateAll();
+    ASSERT_EQ(f.Frags().size(), 1u);
+    const double g = f.brush.GammaOpacity(f.Frags()[0].stylus.pressure);
+    EXPECT_DOUBLE_EQ(f.Frags()[0].opacity, 0.8 * g);
+    EXPECT_DOUBLE_EQ(f.Frags()[0].pressAlpha, g);
+
+    StrokeFixture u(kBrushUnified, 10);
+    u.brush.alpha = 0.8;
+    u.Add(50, 50, 0.5);
+    u.UpdateAll();
+    ASSERT_EQ(u.Frags().size(), 1u);
+    const CDovidBrushFragment& d = u.Frags()[0];
+    const double want =
+        u.brush.unified.strokes[0].opacityControl.Get(u.brush.GammaOpacity(d.stylus.pressure), d.speed);
+    EXPECT_DOUBLE_EQ(d.opacity, want);
+    EXPECT_DOUBLE_EQ(d.pressAlpha, want);
+}
+
+TEST(DovidBrushUpdate, UpdateShapeWalksItsRangeOnly)
+{
+    StrokeFixture f(kBrushPen, 4);
+    for (int i = 0; i < 5; ++i)
+        f.Add(10 + 13 * i, 20);
+    f.engine.UpdateShape(&f.stroke, &f.info, 1, 3, &f.rect, &f.dirty);
+    EXPECT_FALSE(f.engine.Shape());
+    ASSERT_FALSE(f.Frags().empty());
+    EXPECT_EQ(f.Frags()[0].x, 23);
+    bool second = false;
+    for (const CDovidBrushFragment& d : f.Frags()) {
+        EXPECT_GE(d.pointIndex, 1);
+        EXPECT_LE(d.pointIndex, 2);
+        second = second || d.pointIndex == 2;
+    }
+    EXPECT_TRUE(second);
+}
