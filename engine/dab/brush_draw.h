@@ -1,11 +1,28 @@
 // The dab renderers: one static function per brush kind, chosen through the renderer table, and the
 // helpers several renderer families share.
+//
+// Every renderer keeps one contract: the caller clears the drew flag; the renderer first grows the
+// fragment's update rectangle by what it may touch, draws into the targets of the engine's target kind and
+// sets the flag when it called its kernel for that kind (whatever the kernel then did). A kind it does not
+// handle leaves the flag false and the targets untouched. Renderers keep no state between calls: what
+// lasts from dab to dab lives in the engine.
 #pragma once
+
+#include "engine/brush/brush_info.h"
+#include "vesk/blend/blt_info.h"
+#include "vesk/core/pixel.h"
+#include "vesk/geometry/rect.h"
+#include "vesk/image/tile_image.h"
+#include "vesk/raster/dab_fill.h"
+
+#include <cstdint>
 
 namespace vesk {
 
 class CDovidBrush;
 struct CDovidBrushFragment;
+class CStroke;
+class CStrokePoint;
 
 class CDovidBrushDraw
 {
@@ -14,9 +31,103 @@ public:
 
     // The renderer table and shared helpers (brush_draw.cpp)
 
+    // The renderer of a brush kind; any value outside 0 .. 20 (compared unsigned) gives DrawPen.
+    static TFuncDraw GetFuncDraw(TBrushType type);
+
+    // Renderers whose drawing comes with later work: they draw nothing and report not drawn.
+    static void DrawWC(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
+    static void DrawFinger(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
+    static void DrawMix(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
+    static void DrawLiquify(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
+    static void DrawBitmap(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
+    static void DrawBitmapWC(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
+    static void DrawScatter(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
+    static void DrawScatterWC(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
+    static void DrawScatterMix(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
+    static void DrawUnified(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
+    static void DrawProgram(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
+    static void DrawStamp(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
+    static void DrawPattern(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
+    static void DrawRoller(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
+
+    // The layer pixels a dab may touch, for a pen layer's redraw: d = ceil(2r), the d x d square around
+    // the truncated centre (integer halving), grown by 2 on every side.
+    static NRECT FragmentRect(const CDovidBrush* brush, const CDovidBrushFragment* frag, int layer);
+
+    // The texture fields of a blit request from stroke layer `layer` of the brush: the layer's tip texture
+    // (inverted when `inverted`), its operation and 8-bit effect, and the engine's texture offset of that
+    // layer.
+    static void ApplyTextureTip(CBltInfo<TBpp64>& info, const CBrushInfo* brush, int layer,
+                                const CDovidBrush* engine, bool inverted);
+    static void ApplyTextureTip(CBltInfo<TBpp32>& info, const CBrushInfo* brush, int layer,
+                                const CDovidBrush* engine, bool inverted);
+    static void ApplyTextureTip(CBltInfo<TBpp16>& info, const CBrushInfo* brush, int layer,
+                                const CDovidBrush* engine, bool inverted);
+    static void ApplyTextureTip(CBltInfo<TBpp8>& info, const CBrushInfo* brush, int layer,
+                                const CDovidBrush* engine, bool inverted);
+
+    // A dab's mask-and-texture request: the mask at the given offset (0, 0 in the first form) and the
+    // texture fields as ApplyTextureTip.
+    static CMaskTexture<CImageTile8> GetCircleMaskTexture(const CBrushInfo* brush, int layer, bool inverted,
+                                                          const CImageTile8* mask, const CDovidBrush* engine);
+    static CMaskTexture<CImageTile8> GetCircleMaskTexture(const CBrushInfo* brush, int layer, bool inverted,
+                                                          const CImageTile8* mask, int x, int y,
+                                                          const CDovidBrush* engine);
+
+    // Rotation from three property slots: (v(angle) - 50) / -50 x pi, plus the incoming angle when
+    // v(follow) is 1, then a random turn of up to v(jitter) percent of a half turn either way (one NRand for
+    // the sign, then one FRand).
+    static void ApplyRotParam(const CBrushInfo* brush, int followSlot, int angleSlot, int jitterSlot,
+                              double& angle);
+    static void ApplyRotParam(bool follow, int angleValue, int jitterValue, double& angle);
+    // The same turn for every dab of a stroke: v(slot) x (0.5 - u) x 2 pi / 100 when v(slot) > 0.
+    static void ApplyRotParamStroke(const CBrushInfo* brush, int slot, double u, double& angle);
+    // angle -= degrees in radians, then the random turn of ApplyRotParam with percent j.
+    static void ApplyRotParamU(double degrees, int j, double& angle);
+
+    // Moves the colour a random part (up to j percent) of the way towards `other`; one FRand when j > 0.
+    static void ApplyColorJitter(TBpp32& colour, const TBpp32& other, int j);
+    // Turns the hue uniformly by up to about +-1.8 j degrees; one FRand when j > 0, also for grey.
+    static void ApplyHueJitter(TBpp32& colour, int j);
+
+    // The stroke point at (index, t) and the one a hundredth of a segment further, pressures clamped to
+    // 0 .. 1.
+    static void GetSp(const CStroke* stroke, int index, double t, CStrokePoint& first, CStrokePoint& second);
+
+    // Paint pickup a / 100 x 0.2 and the two brush-colour returns b / 100 x 0.15, c / 100 x 0.15.
+    static void GetOldWC(int a, int b, int c, double& pickup, double& back1, double& back2);
+
+    // Unified tri-linear brushes draw dabs below 30 pixels through the small-dab blit.
+    static bool UseBltRectAA(const CBrushInfo* brush, double size);
+
     // Round-tip renderers (round_tip.cpp)
 
+    static void DrawPen(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
+    static void DrawErase(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
+    static void DrawAir(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
+    static void DrawEdge(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
+    static void DrawEdge2(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
+    static void DrawBlur(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
+    static void DrawDotAA(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
+
     // Walk helpers of the particle kinds (particle_param.cpp)
+
+    // Particle size, angle, tip index and scatter offset of a fragment, for the bitmap and scatter kinds
+    // (random draws in a fixed order); other kinds keep the size 2r. Called once per fragment before it is
+    // drawn.
+    static void GetParticleParam(const CBrushInfo* brush, const CDovidBrush* engine,
+                                 CDovidBrushFragment* frag);
+    // Whether the engine must compute the stroke direction for this brush and stroke layer.
+    static bool NeedsDir(const CBrushInfo* brush, const CDovidBrush* engine, int layer);
+    // v / 100 x 121, from property slot `slot` or from a value.
+    static double ScatterStrong(const CBrushProperty& property, int slot);
+    static double ScatterStrong(double value);
+    // Particles per dab step: step / (2r) x x, 0 when 2r is 0.
+    static double ScatterDelta(const CDovidBrushFragment* frag, double x);
+    // p x 2r / 100, times (1 - q / 100 x FRand) when q > 0.
+    static double ParticleSize(double r, double p, double q);
+    // The odd-plus-two extent of a w x h tip rotated by angle and scaled.
+    static void GetParticleSize(int w, int h, double scale, double angle, int& width, int& height);
 
     CDovidBrushDraw() = delete;
 };

@@ -122,8 +122,8 @@ void CDovidEngine::OnResize(int w, int h)
     {
         LogBlock block("Etc");
         {
-            // The density buffers are sized by the stroke engine, which owns them.
             LogBlock dens("ResizeDens");
+            ResizeWorkBuffer();
         }
         {
             LogBlock copies("Copy");

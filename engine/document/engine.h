@@ -42,7 +42,7 @@
 
 namespace vesk {
 
-// The stroke engine's canvas-sized density and blur buffers; the stroke engine makes and frees them.
+// The document's stroke density and blur buffers (engine/brush/brush_density.h).
 class CDovidBrushDensity;
 
 // The interpolation a canvas resample was asked for: 0 standard, 1 nearest neighbour.
@@ -354,6 +354,8 @@ public:
     void OnLayerResize(CDovidLayer* layer);
     // Clears the stroke buffers and, with alsoLayerCopies, every layer's own copy.
     void ClearBrushDensity(bool alsoLayerCopies);
+    // The stroke buffers, sized to the document (their blur buffers to the active layer's copy).
+    CDovidBrushDensity* Density() const { return density.get(); }
     // Over every layer's own copy: empty it, forget its saved tiles only, put the saved tiles back (bottom
     // to top), and whether any layer saved a tile.
     void LayerCopyClear();

@@ -1,5 +1,6 @@
 // The edit copies of the active layer, the current selection and the active layer's mask, the
 // document-wide operations over every layer's own copy, and the edit bookkeeping that goes with them.
+#include "engine/brush/brush_density.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
@@ -82,8 +83,11 @@ void CDovidEngine::UpdateCopy()
     empty(copy1);
     if (!layer) return;
     copyLayerId = layer->ID();
-    ForLayerDepth(layer, *this, [](const auto& image, auto& copy) { WholeCopy(copy, image); });
-    // The stroke engine sizes its blur buffers to the layer when it takes the copy for a stroke.
+    ForLayerDepth(layer, *this, [this](const auto& image, auto& copy) {
+        WholeCopy(copy, image);
+        // The blur brush blends against a blurred copy of the layer, so those buffers follow the copy.
+        if (density) density->ResizeGauss(copy.width, copy.height);
+    });
 }
 
 void CDovidEngine::UpdateCopy(int x, int y, int w, int h)
@@ -170,7 +174,9 @@ void CDovidEngine::SetLayerEdit(CDovidLayer* layer)
 
 void CDovidEngine::ResizeWorkBuffer()
 {
-    // The stroke density buffers are the stroke engine's; they follow the canvas when it makes them.
+    // A refused size leaves the buffers 0 x 0, and strokes then refuse to draw.
+    if (!density) density = std::make_shared<CDovidBrushDensity>();
+    density->ResizeDensity(Width(), Height());
 }
 
 void CDovidEngine::OnLayerResize(CDovidLayer* layer)
@@ -199,6 +205,9 @@ void CDovidEngine::OnLayerResize(CDovidLayer* layer)
 
 void CDovidEngine::ClearBrushDensity(bool alsoLayerCopies)
 {
+    // The edge pair outlives the stroke (the canvas clears it on key release) and the liquify map has
+    // its own clear.
+    if (density) density->ClearDensity(false, false);
     if (alsoLayerCopies) LayerCopyClear();
 }
 

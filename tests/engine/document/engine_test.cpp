@@ -508,11 +508,19 @@ TEST_F(DovidEngineTest, BlankInitialisationLogsItsSteps)
         if (line.find("Begin: ") != std::string::npos) begins.push_back(line);
     }
     std::filesystem::remove(path);
+    // clang-format off
     const std::vector<std::string> expected = {
-        "Begin: Engine Resize", "  Begin: ClearCache",   "  Begin: Resize",         "  Begin: Line",
-        "  Begin: Etc",         "    Begin: ResizeDens", "    Begin: Copy",         "    Begin: Sel/Mask",
-        "  Begin: Preview",     "Begin: Engine Clear",   "Begin: Engine AddSelect", "Begin: Engine Comic",
+        "Begin: Engine Resize", "  Begin: ClearCache", "  Begin: Resize", "  Begin: Line", "  Begin: Etc",
+        "    Begin: ResizeDens",
+        "      Begin: Dens", "      Begin: Edge", "      Begin: DensU",
+        "        Begin: DensU 0", "          Begin: Dens16 Success: 0",
+        "        Begin: DensU 1", "          Begin: Dens16 Success: 1",
+        "        Begin: DensU 2", "          Begin: Dens16 Success: 2",
+        "      Begin: DensUG", "      Begin: Uni", "      Begin: Liq",
+        "    Begin: Copy", "    Begin: Sel/Mask",
+        "  Begin: Preview", "Begin: Engine Clear", "Begin: Engine AddSelect", "Begin: Engine Comic",
     };
+    // clang-format on
     EXPECT_EQ(begins, expected);
 }
 
