@@ -198,8 +198,8 @@ void CDovidAnts::Build(int level, const CImageTile8& image)
         for (int c = c0; c <= c1; ++c) {
             if (empty(c, t) && empty(c - 1, t) && empty(c, t - 1)) continue;
             const int x0 = c * kTile, y0 = t * kTile;
-            const CImage8* tile = image.InGrid(c, t) ? image.tiles[size_t(t) * size_t(image.cols) + size_t(c)]
-                                                     : nullptr;
+            const CImage8* tile =
+                image.InGrid(c, t) ? image.tiles[size_t(t) * size_t(image.cols) + size_t(c)] : nullptr;
             if (tile && tile->Pixels()) {
                 // Inside the tile every neighbour lies in the same tile.
                 const TBpp8* p = tile->Pixels();

@@ -44,7 +44,8 @@ void CDovidUndo::SetCutIndex(int index)
 }
 
 CDovidUndo::CDovidUndo(CDovidEngine* c)
-    : core(c), undoData(std::make_unique<CUndoData[]>(kSlots)), redoData(std::make_unique<CUndoData[]>(kSlots))
+    : core(c), undoData(std::make_unique<CUndoData[]>(kSlots)),
+      redoData(std::make_unique<CUndoData[]>(kSlots))
 {
 }
 

@@ -96,7 +96,8 @@ TEST(DovidAnts, OutlineIsEveryEdgeAcrossTilesAndLevels)
     s.img.SetTileColor(1, 0, 255);
     for (int y = 100; y < 270; ++y)
         for (int x = 0; x < 300; ++x)
-            if (((x * 7 + y * 3) % 11) < 4 || (x > 250 && y > 200)) s.img.PixelSet(x, y, TBpp8(1 + (x + y) % 200));
+            if (((x * 7 + y * 3) % 11) < 4 || (x > 250 && y > 200))
+                s.img.PixelSet(x, y, TBpp8(1 + (x + y) % 200));
     for (int x = 120; x < 140; ++x)
         s.img.PixelSet(x, 127, 0);
     s.OnUpdate();
@@ -117,9 +118,10 @@ TEST(DovidAnts, ZoomLevelTable)
         double scale;
     };
     const TCase cases[] = {
-        {2.0, 0, 2.0},         {1.0, 0, 1.0},         {0.51, 0, 0.51},         {0.5, 1, 1.0},
-        {0.3, 1, 0.6},         {0.25, 2, 1.0},        {0.2, 2, 0.8},           {0.0625, 4, 1.0},
-        {0.001, 9, 0.001 / 0.001953125}, {0.0009765625, -1, 0.0}, {0.0001, -1, 0.0},
+        {2.0, 0, 2.0},           {1.0, 0, 1.0},     {0.51, 0, 0.51},
+        {0.5, 1, 1.0},           {0.3, 1, 0.6},     {0.25, 2, 1.0},
+        {0.2, 2, 0.8},           {0.0625, 4, 1.0},  {0.001, 9, 0.001 / 0.001953125},
+        {0.0009765625, -1, 0.0}, {0.0001, -1, 0.0},
     };
     for (const TCase& c : cases) {
         double scale = 0.0;
@@ -186,8 +188,9 @@ TEST(DovidAnts, QuarterTurnDashesFollowScreenX)
     s.ants.SetPosition(0, 0, -std::numbers::pi / 2, 1.0, false);
     // Only the selection's left edge: a vertical edge that the view turns into a horizontal line.
     auto& list = s.ants.Ants(0);
-    list.erase(std::remove_if(list.begin(), list.end(), [](const TSeg& g) { return g.kind != 1 || g.x != 5; }),
-               list.end());
+    list.erase(
+        std::remove_if(list.begin(), list.end(), [](const TSeg& g) { return g.kind != 1 || g.x != 5; }),
+        list.end());
     ASSERT_EQ(list.size(), 40u);
     TTarget t(60, 60);
     s.ants.PutRegionFast(&t.img, 0, kWhite, kBlack, 5, 30);

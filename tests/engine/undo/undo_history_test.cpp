@@ -204,8 +204,8 @@ TEST(DovidUndo, KeptStepsSumsInSixtyFourBits)
         {{5 * kGiB}, 512 * kMiB, 1},
     };
     for (const TCase& c : cases) {
-        const int kept = CDovidUndo::KeptSteps(int(c.sizes.size()), c.limit,
-                                               [&](int i) { return c.sizes[size_t(i)]; });
+        const int kept =
+            CDovidUndo::KeptSteps(int(c.sizes.size()), c.limit, [&](int i) { return c.sizes[size_t(i)]; });
         EXPECT_EQ(kept, c.kept) << c.sizes[0] << " limit " << c.limit;
     }
 }
@@ -293,8 +293,8 @@ TEST_F(DovidUndoTest, SelectionRedoKeepsTheSelectionsOwnType)
         const char* name;
         int type;
     };
-    const TCase cases[] = {{"all", CDovidSelect::TypeAll}, {"free", CDovidSelect::TypeFree},
-                           {"none", CDovidSelect::TypeNone}};
+    const TCase cases[] = {
+        {"all", CDovidSelect::TypeAll}, {"free", CDovidSelect::TypeFree}, {"none", CDovidSelect::TypeNone}};
     for (const TCase& c : cases) {
         sel->Clear();
         CUndoData* d = undo.BeforePush();
