@@ -254,7 +254,13 @@ void BM_DocumentEncode(benchmark::State& state)
     NSetMaxThread(saved);
     state.SetBytesProcessed(state.iterations() * int64_t(kDocLayers) * kDocSize * kDocSize * 4);
 }
-BENCHMARK(BM_DocumentEncode)->ArgName("workers")->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DocumentEncode)
+    ->ArgName("workers")
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_DocumentDecode(benchmark::State& state)
 {
@@ -271,6 +277,12 @@ void BM_DocumentDecode(benchmark::State& state)
     NSetMaxThread(saved);
     state.SetBytesProcessed(state.iterations() * int64_t(kDocLayers) * kDocSize * kDocSize * 4);
 }
-BENCHMARK(BM_DocumentDecode)->ArgName("workers")->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DocumentDecode)
+    ->ArgName("workers")
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

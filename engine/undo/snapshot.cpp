@@ -620,6 +620,7 @@ bool CDovidEnginePacked::EncodeSelect(const CDovidEngine* engine)
     }
     selectWidth = sel->img.width;
     selectHeight = sel->img.height;
+    selectType = sel->type;
     return true;
 }
 
@@ -630,8 +631,11 @@ bool CDovidEnginePacked::DecodeSelect(CDovidEngine* engine) const
     sel->img.Resize(selectWidth, selectHeight);
     const bool ok = select->Decode(sel->img);
     sel->mipmap.Resize();
-    sel->mipmap.UpdateAll();
     sel->ResizeThumb();
+    sel->OnUpdate();
+    sel->ants.Clear();
+    sel->ants.GetRegion(&sel->img);
+    sel->type = selectType;
     return ok;
 }
 

@@ -154,8 +154,8 @@ TYPED_TEST(PackedTileTest, EmptyImageGivesSixZeroRecords)
     CImageTilePacked<TypeParam> packed;
     ASSERT_TRUE(packed.Encode(image, nullptr, true));
     ASSERT_EQ(packed.Length(), 4 + 6 * 16);
-    const std::vector<uint32_t> expect = {6, 0, 0, 128, 0, 1, 0, 128, 0, 2, 0, 128, 0,
-                                          0, 1, 128, 0, 1, 1, 128, 0, 2, 1, 128, 0};
+    const std::vector<uint32_t> expect = {6, 0, 0,   128, 0, 1, 0,   128, 0, 2, 0,   128, 0,
+                                          0, 1, 128, 0,   1, 1, 128, 0,   2, 1, 128, 0};
     EXPECT_EQ(Words(packed.Data(), packed.Length()), expect);
     EXPECT_EQ(packed.Size(), 1024u);
 
@@ -353,8 +353,8 @@ template <class F> void ForOwnImage(CDovidLayer* l, F f)
 
 TEST_F(LayerSnapshotTest, WholeLayerRoundTripEveryPixelKind)
 {
-    for (const TLayerType type : {kLayer1Bpp, kLayer8Bpp, kLayer16Bpp, kLayer32Bpp, kLayer64Bpp, kLayerText,
-                                  kLayerPen}) {
+    for (const TLayerType type :
+         {kLayer1Bpp, kLayer8Bpp, kLayer16Bpp, kLayer32Bpp, kLayer64Bpp, kLayerText, kLayerPen}) {
         CDovidLayer* l = Make(type);
         l->SetName(L"kept");
         ForOwnImage(l, [](auto& img) { MakeFixture(img, 3); });
@@ -526,6 +526,7 @@ protected:
         for (int i = 0; i < e.LayerCount(); ++i)
             ForOwnImage(e.LayerAt(i), [i](auto& img) { MakeFixture(img, uint32_t(100 + i)); });
         Paint(e.CurrentSelect()->img, 20, 20, 150, 90, TBpp8(255));
+        e.CurrentSelect()->type = CDovidSelect::TypeFree;
     }
 
     const int32_t savedMax = g_maxThread.load();
@@ -610,11 +611,16 @@ TEST_F(EngineSnapshotTest, ParallelEqualsSerialFromAWorkerThread)
         ForOwnImage(e.LayerAt(i), [&](auto& img) {
             using TImage = std::remove_reference_t<decltype(img)>;
             auto pick = [](CDovidLayer* l) -> TImage& {
-                if constexpr (std::is_same_v<TImage, CImageTile1>) return l->Img1();
-                else if constexpr (std::is_same_v<TImage, CImageTile8>) return l->Img8();
-                else if constexpr (std::is_same_v<TImage, CImageTile16>) return l->Img16();
-                else if constexpr (std::is_same_v<TImage, CImageTile64>) return l->Img64();
-                else return l->Img32();
+                if constexpr (std::is_same_v<TImage, CImageTile1>)
+                    return l->Img1();
+                else if constexpr (std::is_same_v<TImage, CImageTile8>)
+                    return l->Img8();
+                else if constexpr (std::is_same_v<TImage, CImageTile16>)
+                    return l->Img16();
+                else if constexpr (std::is_same_v<TImage, CImageTile64>)
+                    return l->Img64();
+                else
+                    return l->Img32();
             };
             EXPECT_TRUE(SameImage(img, pick(a.LayerAt(i)))) << i;
             EXPECT_TRUE(SameImage(img, pick(b.LayerAt(i)))) << i;
@@ -622,6 +628,7 @@ TEST_F(EngineSnapshotTest, ParallelEqualsSerialFromAWorkerThread)
     }
     EXPECT_TRUE(SameImage(e.CurrentSelect()->img, b.CurrentSelect()->img, false));
     EXPECT_EQ(b.ActiveIndex(), e.ActiveIndex());
+    EXPECT_EQ(b.CurrentSelect()->type, CDovidSelect::TypeFree);
     EXPECT_GT(parallel.Size(), 0u);
 }
 
