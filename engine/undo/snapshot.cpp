@@ -103,9 +103,8 @@ bool CImageTilePacked<T>::Encode(const TImage& image, const NRECT* rect, bool de
                 ok = work.Touch(int64_t(4 + most));
                 if (!ok) break;
                 size_t length = 0;
-                snappy::RawCompress(pixels, size_t(kTileBytes), reinterpret_cast<char*>(work.data) +
-                                                                    work.bytePos + 4,
-                                    &length);
+                snappy::RawCompress(pixels, size_t(kTileBytes),
+                                    reinterpret_cast<char*>(work.data) + work.bytePos + 4, &length);
                 ok = work.WriteDWORD(uint32_t(length)) && work.SeekByte(int64_t(length)) &&
                      work.WriteAlignDWORD(false);
             }
@@ -120,6 +119,20 @@ bool CImageTilePacked<T>::Encode(const TImage& image, const NRECT* rect, bool de
     width = w;
     height = h;
     fillValue = image.defaultColor;
+    valid = 1;
+    return true;
+}
+
+template <class T> bool CImageTilePacked<T>::Assign(const uint8_t* bytes, int64_t length, int w, int h)
+{
+    Clear();
+    if (length < 0 || (length > 0 && !bytes)) return false;
+    if (length > 0 && (!stream.WriteBufferByte(bytes, length) || stream.failed)) {
+        Clear();
+        return false;
+    }
+    width = w;
+    height = h;
     valid = 1;
     return true;
 }
@@ -157,7 +170,8 @@ template <class T> bool CImageTilePacked<T>::Walk(int cols, int rows) const
             } else {
                 size_t raw = 0;
                 if (l > kScratchBytes) return false;
-                if (!snappy::GetUncompressedLength(reinterpret_cast<const char*>(data + pos), size_t(l), &raw) ||
+                if (!snappy::GetUncompressedLength(reinterpret_cast<const char*>(data + pos), size_t(l),
+                                                   &raw) ||
                     raw != size_t(kTileBytes))
                     return false;
             }
@@ -291,11 +305,13 @@ bool CDovidLayerPacked::EncodePixels(const CDovidLayer* layer, const NRECT* rect
     switch (layer->Type()) {
     case kLayer1Bpp:
         ok = PackInto(image1, m, layer->Img1(), rect, true);
-        if (ok && withCopy && layer->copy1.SomeTileColored()) ok = PackInto(copy1, m, layer->copy1, rect, false);
+        if (ok && withCopy && layer->copy1.SomeTileColored())
+            ok = PackInto(copy1, m, layer->copy1, rect, false);
         break;
     case kLayer8Bpp:
         ok = PackInto(image8, m, layer->Img8(), rect, true);
-        if (ok && withCopy && layer->copy8.SomeTileColored()) ok = PackInto(copy8, m, layer->copy8, rect, false);
+        if (ok && withCopy && layer->copy8.SomeTileColored())
+            ok = PackInto(copy8, m, layer->copy8, rect, false);
         break;
     case kLayer16Bpp:
         ok = PackInto(image16, m, layer->Img16(), rect, true);
@@ -422,7 +438,8 @@ bool CDovidLayerPacked::Decode(CDovidLayer* layer, CDovidCore* core) const
     return ok;
 }
 
-bool CDovidLayerPacked::EncodeRect(const CDovidLayer* layer, CDovidCore* core, const NRECT& rect, bool withCopy)
+bool CDovidLayerPacked::EncodeRect(const CDovidLayer* layer, CDovidCore* core, const NRECT& rect,
+                                   bool withCopy)
 {
     Clear();
     if (!layer) return false;
@@ -603,6 +620,7 @@ bool CDovidEnginePacked::EncodeSelect(const CDovidEngine* engine)
     }
     selectWidth = sel->img.width;
     selectHeight = sel->img.height;
+    selectType = sel->type;
     return true;
 }
 
@@ -613,8 +631,11 @@ bool CDovidEnginePacked::DecodeSelect(CDovidEngine* engine) const
     sel->img.Resize(selectWidth, selectHeight);
     const bool ok = select->Decode(sel->img);
     sel->mipmap.Resize();
-    sel->mipmap.UpdateAll();
     sel->ResizeThumb();
+    sel->OnUpdate();
+    sel->ants.Clear();
+    sel->ants.GetRegion(&sel->img);
+    sel->type = selectType;
     return ok;
 }
 

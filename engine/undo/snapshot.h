@@ -81,6 +81,9 @@ public:
     // untouched, when the record is not valid, the size differs or the stream does not fit the image's
     // grid; false also when the compressed data of a tile proved damaged, that tile then cleared.
     bool Decode(TImage& image) const;
+    // Takes a stream made elsewhere (another record's bytes) for an image of width x height; Decode checks
+    // it like any other. False when the stream could not take the bytes.
+    bool Assign(const uint8_t* bytes, int64_t length, int w, int h);
     // The checks of Decode without writing anything.
     bool Check(const TImage& image) const;
     void Clear();
