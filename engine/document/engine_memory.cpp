@@ -12,7 +12,7 @@ uint64_t CDovidEngine::Size() const
     for (int i = 0; i < layers.Count(); ++i)
         if (const CDovidLayer* l = layers.LayerAt(i)) bytes += l->Size();
     for (int i = 0; i < selections.count; ++i)
-        if (const CDovidSelect* s = selections.Get(i)) bytes += uint64_t(std::max<int32_t>(s->Size(), 0));
+        if (const CDovidSelect* s = selections.Get(i)) bytes += uint64_t(std::max<int64_t>(s->Size(), 0));
     return bytes;
 }
 
@@ -22,7 +22,7 @@ uint64_t CDovidEngine::SizeActual() const
     for (int i = 0; i < layers.Count(); ++i)
         if (const CDovidLayer* l = layers.LayerAt(i)) bytes += l->SizeActual();
     for (int i = 0; i < selections.count; ++i)
-        if (const CDovidSelect* s = selections.Get(i)) bytes += uint64_t(std::max<int32_t>(s->Size(), 0));
+        if (const CDovidSelect* s = selections.Get(i)) bytes += uint64_t(std::max<int64_t>(s->Size(), 0));
     return bytes;
 }
 

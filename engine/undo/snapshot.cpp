@@ -1,0 +1,786 @@
+#include "engine/undo/snapshot.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <exception>
+#include <thread>
+
+#include <snappy.h>
+
+#include "engine/brush/ruler.h"
+#include "engine/document/engine.h"
+#include "engine/layer/layer.h"
+#include "vesk/runtime/task.h"
+
+namespace vesk {
+
+namespace {
+
+constexpr int32_t kWorkStep = 1 << 20;
+constexpr int64_t kHeaderBytes = 16;
+
+uint32_t ReadWord(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+int64_t Padded(int64_t n)
+{
+    return (n + 3) & ~int64_t(3);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Packed tile image
+
+template <class T> void CImageTilePacked<T>::Clear()
+{
+    valid = 0;
+    width = 0;
+    height = 0;
+    stream.Free();
+    stream.failed = false;
+    fillValue = P{};
+}
+
+template <class T> uint32_t CImageTilePacked<T>::Count() const
+{
+    return valid && stream.bytePos >= 4 ? ReadWord(stream.data) : 0;
+}
+
+template <class T> bool CImageTilePacked<T>::Encode(const TImage& image, const NRECT* rect, bool detectFlat)
+{
+    CBitBuffer work(kWorkStep, true);
+    return Encode(image, rect, detectFlat, work);
+}
+
+template <class T>
+bool CImageTilePacked<T>::Encode(const TImage& image, const NRECT* rect, bool detectFlat, CBitBuffer& work)
+{
+    Clear();
+    work.SeekSet();
+    const int w = image.width;
+    const int h = image.height;
+
+    NRECT r(0, 0, w, h);
+    if (rect) r = NRECT::And(&r, rect);
+    if (image.tiles == nullptr) r.SetNull();
+    if (!r.IsNull()) r.AlignDiv(TImage::kTile);
+    const int c0 = r.x, r0 = r.y, nc = r.width, nr = r.height;
+
+    CPixelLock<TImage> lock(&image);
+    bool ok = work.WriteDWORD(uint32_t(int64_t(nc) * nr));
+    for (int row = r0; ok && row < r0 + nr; ++row) {
+        for (int col = c0; ok && col < c0 + nc; ++col) {
+            P uniform{};
+            const T* tile = image.GetTile(col, row, &uniform);
+            const bool inside = image.InGrid(col, row);
+            const uint32_t revision =
+                inside ? uint32_t(image.editCounts[size_t(row) * size_t(image.cols) + size_t(col)]) : 0;
+            uint32_t kind = kPackedTileZero;
+            if (!tile)
+                kind = uniform == P{} ? kPackedTileZero : kPackedTileUniform;
+            else if (detectFlat && tile->IsFlat(&uniform))
+                kind = kPackedTileUniform;
+            else
+                kind = storageMode == kPackedStoreRaw ? kPackedTileRaw : kPackedTileSnappy;
+            ok = work.WriteDWORD(uint32_t(col)) && work.WriteDWORD(uint32_t(row)) && work.WriteDWORD(kind) &&
+                 work.WriteDWORD(revision);
+            if (!ok) break;
+
+            if (kind == kPackedTileUniform) {
+                ok = work.WriteBufferByte(&uniform, kValueBytes) && work.WriteAlignDWORD(false);
+            } else if (kind == kPackedTileRaw) {
+                const auto* pixels = reinterpret_cast<const char*>(tile->PixelAddress(0, 0));
+                ok = work.WriteDWORD(uint32_t(kTileBytes)) && work.WriteBufferByte(pixels, kTileBytes) &&
+                     work.WriteAlignDWORD(false);
+            } else if (kind == kPackedTileSnappy) {
+                // Compressed straight into the stream behind its length word.
+                const auto* pixels = reinterpret_cast<const char*>(tile->PixelAddress(0, 0));
+                const size_t most = snappy::MaxCompressedLength(size_t(kTileBytes));
+                ok = work.Touch(int64_t(4 + most));
+                if (!ok) break;
+                size_t length = 0;
+                snappy::RawCompress(pixels, size_t(kTileBytes),
+                                    reinterpret_cast<char*>(work.data) + work.bytePos + 4, &length);
+                ok = work.WriteDWORD(uint32_t(length)) && work.SeekByte(int64_t(length)) &&
+                     work.WriteAlignDWORD(false);
+            }
+        }
+    }
+    if (!ok || work.failed) return false;
+
+    if (!stream.WriteBufferByte(work.data, work.bytePos) || stream.failed) {
+        Clear();
+        return false;
+    }
+    width = w;
+    height = h;
+    fillValue = image.defaultColor;
+    valid = 1;
+    return true;
+}
+
+template <class T> bool CImageTilePacked<T>::Assign(const uint8_t* bytes, int64_t length, int w, int h)
+{
+    Clear();
+    if (length < 0 || (length > 0 && !bytes)) return false;
+    if (length > 0 && (!stream.WriteBufferByte(bytes, length) || stream.failed)) {
+        Clear();
+        return false;
+    }
+    width = w;
+    height = h;
+    valid = 1;
+    return true;
+}
+
+template <class T> bool CImageTilePacked<T>::Walk(int cols, int rows) const
+{
+    const uint8_t* data = stream.data;
+    const int64_t length = stream.bytePos;
+    if (!data || length < 4) return false;
+    const uint32_t n = ReadWord(data);
+    if (int64_t(n) > (length - 4) / kHeaderBytes) return false;
+    int64_t pos = 4;
+    for (uint32_t i = 0; i < n; ++i) {
+        if (length - pos < kHeaderBytes) return false;
+        const uint32_t col = ReadWord(data + pos);
+        const uint32_t row = ReadWord(data + pos + 4);
+        const uint32_t kind = ReadWord(data + pos + 8);
+        pos += kHeaderBytes;
+        if (col >= uint32_t(cols) || row >= uint32_t(rows)) return false;
+        switch (kind) {
+        case kPackedTileZero:
+            break;
+        case kPackedTileUniform:
+            if (length - pos < Padded(kValueBytes)) return false;
+            pos += Padded(kValueBytes);
+            break;
+        case kPackedTileRaw:
+        case kPackedTileSnappy: {
+            if (length - pos < 4) return false;
+            const int64_t l = ReadWord(data + pos);
+            pos += 4;
+            if (l > length - pos || Padded(l) > length - pos) return false;
+            if (kind == kPackedTileRaw) {
+                if (l != kTileBytes) return false;
+            } else {
+                size_t raw = 0;
+                if (l > kScratchBytes) return false;
+                if (!snappy::GetUncompressedLength(reinterpret_cast<const char*>(data + pos), size_t(l),
+                                                   &raw) ||
+                    raw != size_t(kTileBytes))
+                    return false;
+            }
+            pos += Padded(l);
+            break;
+        }
+        default:
+            return false;
+        }
+    }
+    return pos == length;
+}
+
+template <class T> bool CImageTilePacked<T>::Check(const TImage& image) const
+{
+    if (!valid || image.width != width || image.height != height) return false;
+    return Walk(image.cols, image.rows);
+}
+
+template <class T> bool CImageTilePacked<T>::Decode(TImage& image) const
+{
+    if (!Check(image)) return false;
+    const uint8_t* data = stream.data;
+    const uint32_t n = ReadWord(data);
+    int64_t pos = 4;
+    bool intact = true;
+    CPixelLock<TImage> lock(&image);
+    for (uint32_t i = 0; i < n; ++i) {
+        const int col = int(ReadWord(data + pos));
+        const int row = int(ReadWord(data + pos + 4));
+        const uint32_t kind = ReadWord(data + pos + 8);
+        const uint32_t revision = ReadWord(data + pos + 12);
+        pos += kHeaderBytes;
+        switch (kind) {
+        case kPackedTileZero:
+            image.FreeTile(col, row);
+            break;
+        case kPackedTileUniform: {
+            P value{};
+            std::memcpy(&value, data + pos, size_t(kValueBytes));
+            pos += Padded(kValueBytes);
+            image.SetTileColor(col, row, value);
+            break;
+        }
+        default: {
+            const int64_t l = ReadWord(data + pos);
+            pos += 4;
+            T* tile = image.AllocTile(col, row);
+            if (!tile) {
+                // Memory refused: the tile stays as it is, and the result tells.
+                intact = false;
+            } else {
+                auto* pixels = reinterpret_cast<char*>(tile->PixelAddress(0, 0));
+                if (kind == kPackedTileRaw) {
+                    std::memcpy(pixels, data + pos, size_t(l));
+                } else if (!snappy::RawUncompress(reinterpret_cast<const char*>(data + pos), size_t(l),
+                                                  pixels)) {
+                    image.FreeTile(col, row);
+                    intact = false;
+                }
+            }
+            pos += Padded(l);
+            break;
+        }
+        }
+        image.editCounts[size_t(row) * size_t(image.cols) + size_t(col)] = revision;
+    }
+    return intact;
+}
+
+template class CImageTilePacked<CImage1>;
+template class CImageTilePacked<CImage8>;
+template class CImageTilePacked<CImage16>;
+template class CImageTilePacked<CImage32>;
+template class CImageTilePacked<CImage64>;
+
+// ---------------------------------------------------------------------------------------------------------
+// Layer snapshot
+
+namespace {
+
+template <class TPacked, class TImage>
+bool PackInto(std::unique_ptr<TPacked>& out, int mode, const TImage& image, const NRECT* rect, bool flat)
+{
+    out = std::make_unique<TPacked>(mode);
+    return out->Encode(image, rect, flat);
+}
+
+template <class TPacked, class TImage> bool UnpackFrom(const std::unique_ptr<TPacked>& in, TImage& image)
+{
+    return !in || in->Decode(image);
+}
+
+template <class TPacked> uint64_t StreamSize(const std::unique_ptr<TPacked>& p)
+{
+    return p ? p->Size() : 0;
+}
+
+} // namespace
+
+CDovidLayerPacked::CDovidLayerPacked() = default;
+
+CDovidLayerPacked::~CDovidLayerPacked()
+{
+    Clear();
+}
+
+void CDovidLayerPacked::Clear()
+{
+    saved.reset();
+    image64.reset();
+    image32.reset();
+    image16.reset();
+    image8.reset();
+    image1.reset();
+    copy64.reset();
+    copy32.reset();
+    copy16.reset();
+    copy8.reset();
+    copy1.reset();
+    mask.reset();
+    overlay.reset();
+    pen.reset();
+    dirty.reset();
+}
+
+bool CDovidLayerPacked::EncodePixels(const CDovidLayer* layer, const NRECT* rect, bool withCopy)
+{
+    const int m = storageMode;
+    bool ok = true;
+    switch (layer->Type()) {
+    case kLayer1Bpp:
+        ok = PackInto(image1, m, layer->Img1(), rect, true);
+        if (ok && withCopy && layer->copy1.SomeTileColored())
+            ok = PackInto(copy1, m, layer->copy1, rect, false);
+        break;
+    case kLayer8Bpp:
+        ok = PackInto(image8, m, layer->Img8(), rect, true);
+        if (ok && withCopy && layer->copy8.SomeTileColored())
+            ok = PackInto(copy8, m, layer->copy8, rect, false);
+        break;
+    case kLayer16Bpp:
+        ok = PackInto(image16, m, layer->Img16(), rect, true);
+        if (ok && withCopy && layer->copy16.SomeTileColored())
+            ok = PackInto(copy16, m, layer->copy16, rect, false);
+        break;
+    case kLayer32Bpp:
+    case kLayerText:
+    case kLayerPen:
+        ok = PackInto(image32, m, layer->Img32(), rect, true);
+        if (ok && withCopy && layer->copy32.SomeTileColored())
+            ok = PackInto(copy32, m, layer->copy32, rect, false);
+        break;
+    case kLayer64Bpp:
+        ok = PackInto(image64, m, layer->Img64(), rect, true);
+        if (ok && withCopy && layer->copy64.SomeTileColored())
+            ok = PackInto(copy64, m, layer->copy64, rect, false);
+        break;
+    default:
+        break;
+    }
+    return ok;
+}
+
+bool CDovidLayerPacked::DecodePixels(CDovidLayer* layer) const
+{
+    bool ok = true;
+    switch (layer->Type()) {
+    case kLayer1Bpp:
+        ok = UnpackFrom(image1, layer->Img1());
+        ok = UnpackFrom(copy1, layer->copy1) && ok;
+        break;
+    case kLayer8Bpp:
+        ok = UnpackFrom(image8, layer->Img8());
+        ok = UnpackFrom(copy8, layer->copy8) && ok;
+        break;
+    case kLayer16Bpp:
+        ok = UnpackFrom(image16, layer->Img16());
+        ok = UnpackFrom(copy16, layer->copy16) && ok;
+        break;
+    case kLayer32Bpp:
+    case kLayerText:
+    case kLayerPen:
+        ok = UnpackFrom(image32, layer->Img32());
+        ok = UnpackFrom(copy32, layer->copy32) && ok;
+        break;
+    case kLayer64Bpp:
+        ok = UnpackFrom(image64, layer->Img64());
+        ok = UnpackFrom(copy64, layer->copy64) && ok;
+        break;
+    default:
+        return true;
+    }
+    layer->OnUpdate();
+    return ok;
+}
+
+bool CDovidLayerPacked::Encode(const CDovidLayer* layer, CDovidCore* core)
+{
+    Clear();
+    if (!layer) return false;
+    saved = std::make_unique<CDovidLayer>();
+    saved->CopyProp(*layer, core);
+    bool ok = EncodePixels(layer, nullptr, false);
+    if (ok && layer->HasMask()) {
+        const CDovidLayerMask* m = layer->Mask();
+        ok = PackInto(mask, storageMode, m->img, nullptr, true);
+        maskWidth = m->Width();
+        maskHeight = m->Height();
+        editTarget = layer->Op();
+        maskOfsX = m->OfsX();
+        maskOfsY = m->OfsY();
+        maskEnabled = m->Enabled ? 1 : 0;
+    }
+    if (layer->IsPen()) {
+        // The pen part's strokes; the stroke objects themselves come with the pen-layer work, and the
+        // copy carries them from then on.
+        pen = std::make_unique<CDovidLayerPen>();
+        pen->Copy(layer->Pen());
+    }
+    if (layer->Overlay().Exists()) {
+        overlay = std::make_unique<CDovidLayerOverlay>();
+        overlay->Copy(layer->Overlay());
+    }
+    dirty = std::make_unique<CDirtyRect>();
+    dirty->Copy(layer->copyDirty);
+    width = layer->Width();
+    height = layer->Height();
+    if (!ok) Clear();
+    return ok;
+}
+
+bool CDovidLayerPacked::Decode(CDovidLayer* layer, CDovidCore* core) const
+{
+    if (!saved || !layer) return true;
+    layer->CopyProp(*saved, core, false);
+    layer->Resize(width, height);
+    bool ok = DecodePixels(layer);
+    if (layer->IsVector()) {
+        layer->Update3D();
+        layer->OnUpdate();
+    }
+    if (layer->IsPen() && pen) layer->Pen().Copy(*pen);
+    if (overlay)
+        layer->Overlay().Copy(*overlay);
+    else
+        layer->Overlay().Clear();
+    if (mask) {
+        if (CDovidLayerMask* m = layer->CreateMask(maskWidth, maskHeight)) {
+            m->Clear();
+            ok = mask->Decode(m->img) && ok;
+            m->OnUpdate();
+            m->SetOffset(int(maskOfsX), int(maskOfsY));
+            m->Enabled = maskEnabled != 0;
+        } else {
+            ok = false;
+        }
+        layer->SetOp(CDovidLayerProp::TOperand(editTarget));
+    } else {
+        layer->RemoveMask();
+    }
+    layer->Edit();
+    if (dirty) layer->copyDirty.Copy(*dirty);
+    return ok;
+}
+
+bool CDovidLayerPacked::EncodeRect(const CDovidLayer* layer, CDovidCore* core, const NRECT& rect,
+                                   bool withCopy)
+{
+    Clear();
+    if (!layer) return false;
+    saved = std::make_unique<CDovidLayer>();
+    saved->CopyProp(*layer, core);
+    const NRECT r(&rect, -layer->OfsX(), -layer->OfsY());
+    bool ok = EncodePixels(layer, &r, withCopy);
+    if (layer->IsPen()) {
+        pen = std::make_unique<CDovidLayerPen>();
+        pen->Copy(layer->Pen());
+    }
+    if (layer->Overlay().Exists()) {
+        overlay = std::make_unique<CDovidLayerOverlay>();
+        overlay->Copy(layer->Overlay());
+    }
+    if (ok && layer->HasMask()) {
+        const CDovidLayerMask* m = layer->Mask();
+        const NRECT mr(&rect, -m->OfsX(), -m->OfsY());
+        ok = PackInto(mask, storageMode, m->img, &mr, true);
+    }
+    dirty = std::make_unique<CDirtyRect>();
+    dirty->Copy(layer->copyDirty);
+    width = layer->Width();
+    height = layer->Height();
+    if (!ok) Clear();
+    return ok;
+}
+
+bool CDovidLayerPacked::DecodeRect(CDovidLayer* layer, CDovidCore* core) const
+{
+    if (!saved || !layer) return true;
+    layer->CopyProp(*saved, core, false);
+    bool ok = DecodePixels(layer);
+    if (layer->IsPen() && pen) layer->Pen().Copy(*pen);
+    if (overlay)
+        layer->Overlay().Copy(*overlay);
+    else if (layer->Overlay().Exists())
+        layer->Overlay().Clear();
+    if (mask && layer->HasMask()) {
+        CDovidLayerMask* m = layer->Mask();
+        ok = mask->Decode(m->img) && ok;
+        m->OnUpdate();
+    }
+    if (dirty) layer->copyDirty.Copy(*dirty);
+    layer->Edit();
+    return ok;
+}
+
+uint64_t CDovidLayerPacked::Size() const
+{
+    uint64_t n = StreamSize(image64) + StreamSize(image32) + StreamSize(image16) + StreamSize(image8) +
+                 StreamSize(image1) + StreamSize(copy64) + StreamSize(copy32) + StreamSize(copy16) +
+                 StreamSize(copy8) + StreamSize(copy1) + StreamSize(mask);
+    if (saved) n += saved->SizeActual();
+    if (overlay) n += overlay->Size();
+    return n;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Document snapshot
+
+namespace {
+
+// One layer task of a whole-document snapshot.
+struct CLayerJob
+{
+    struct CRun* run = nullptr;
+    int index = 0;
+    bool ok = false;
+    bool done = false;
+};
+
+struct CRun
+{
+    const CDovidEngine* source = nullptr; // Encode
+    CDovidEngine* target = nullptr;       // Decode
+    CDovidEngine* engineCopy = nullptr;
+    std::vector<std::unique_ptr<CDovidLayerPacked>>* slots = nullptr;
+    TProgressCallback progress = nullptr;
+    std::thread::id caller;
+    std::atomic<int> finished{0};
+    // Touched only on the calling thread.
+    int reported = 0;
+    int count = 0;
+
+    // Reports every layer finished since the last report, in order, on the calling thread.
+    void Report()
+    {
+        const int n = finished.load(std::memory_order_acquire);
+        for (; reported < n; ++reported)
+            (void)CallbackStep(progress, reported, count);
+    }
+};
+
+void RunLayerJob(void* task)
+{
+    auto* job = static_cast<CLayerJob*>(GetTaskFuncParam(task));
+    CRun* run = job->run;
+    const auto& slot = (*run->slots)[size_t(job->index)];
+    try {
+        if (run->source)
+            job->ok = slot->Encode(run->source->LayerAt(job->index), run->engineCopy);
+        else
+            job->ok = slot->Decode(run->target->LayerAt(job->index), run->target);
+    } catch (...) {
+        job->ok = false;
+    }
+    job->done = true;
+    run->finished.fetch_add(1, std::memory_order_acq_rel);
+    if (std::this_thread::get_id() == run->caller) run->Report();
+}
+
+// Runs the layer jobs on the task runner; true when every job ran and succeeded. Failed or unrun jobs
+// have ok false.
+bool RunJobs(CRun& run, std::vector<CLayerJob>& jobs)
+{
+    std::vector<void*> params;
+    params.reserve(jobs.size());
+    for (CLayerJob& job : jobs) {
+        job.run = &run;
+        params.push_back(&job);
+    }
+    run.caller = std::this_thread::get_id();
+    run.count = int(jobs.size());
+    NRunInfo info(&RunLayerJob);
+    try {
+        NRunTask(&info, params);
+    } catch (...) {
+        // A task runner that could not start: the jobs that did not run count as failed.
+    }
+    run.Report();
+    bool all = true;
+    for (const CLayerJob& job : jobs)
+        all = all && job.done && job.ok;
+    return all;
+}
+
+} // namespace
+
+CDovidEnginePacked::CDovidEnginePacked() = default;
+
+CDovidEnginePacked::~CDovidEnginePacked()
+{
+    Clear();
+}
+
+void CDovidEnginePacked::Clear()
+{
+    layers.clear();
+    haveLayers = false;
+    select.reset();
+    engineCopy.reset();
+}
+
+const CDovidLayerPacked* CDovidEnginePacked::LayerSnapshot(int i) const
+{
+    return i >= 0 && i < Count() ? layers[size_t(i)].get() : nullptr;
+}
+
+bool CDovidEnginePacked::MakeEngineCopy(const CDovidEngine* engine, bool copyProp)
+{
+    engineCopy =
+        std::make_unique<CDovidEngine>(engine->Tool(), engine->Control(), engine->Align(), engine->System());
+    if (copyProp) engineCopy->CopyProp(*engine);
+    return true;
+}
+
+bool CDovidEnginePacked::EncodeSelect(const CDovidEngine* engine)
+{
+    select.reset();
+    const CDovidSelect* sel = engine ? engine->CurrentSelect() : nullptr;
+    if (!sel) return true;
+    const NRECT r = sel->img.ColoredRect();
+    select = std::make_unique<CImageTilePacked8>(storageMode);
+    if (!select->Encode(sel->img, &r, true)) {
+        select.reset();
+        return false;
+    }
+    selectWidth = sel->img.width;
+    selectHeight = sel->img.height;
+    selectType = sel->type;
+    return true;
+}
+
+bool CDovidEnginePacked::DecodeSelect(CDovidEngine* engine) const
+{
+    CDovidSelect* sel = engine ? engine->CurrentSelect() : nullptr;
+    if (!select || !sel) return true;
+    sel->img.Resize(selectWidth, selectHeight);
+    const bool ok = select->Decode(sel->img);
+    sel->mipmap.Resize();
+    sel->ResizeThumb();
+    sel->OnUpdate();
+    sel->ants.Clear();
+    sel->ants.GetRegion(&sel->img);
+    sel->type = selectType;
+    return ok;
+}
+
+bool CDovidEnginePacked::Encode(const CDovidEngine* engine, TProgressCallback progress)
+{
+    Clear();
+    if (!engine) return false;
+    try {
+        MakeEngineCopy(engine, true);
+        const int n = engine->LayerCount();
+        layers.resize(size_t(n));
+        for (auto& slot : layers) {
+            slot = std::make_unique<CDovidLayerPacked>();
+            slot->storageMode = kPackedStoreSnappy;
+        }
+        haveLayers = true;
+        activeSelected = engine->GetActiveSelected();
+
+        CRun run;
+        run.source = engine;
+        run.engineCopy = engineCopy.get();
+        run.slots = &layers;
+        run.progress = progress;
+        std::vector<CLayerJob> jobs(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            jobs[size_t(i)].index = i;
+        bool ok = RunJobs(run, jobs);
+        ok = ok && EncodeSelect(engine);
+        if (ok) {
+            rulers = std::make_unique<CDovidAlign>();
+            if (engine->Align()) *rulers = *engine->Align();
+        }
+        if (!ok) Clear();
+        return ok;
+    } catch (const std::exception&) {
+        Clear();
+        return false;
+    }
+}
+
+bool CDovidEnginePacked::Decode(CDovidEngine* engine, TProgressCallback progress) const
+{
+    if (!engine || !engineCopy || !haveLayers || !select) return false;
+    engine->CopyProp(*engineCopy);
+    const int n = std::min(Count(), engine->LayerCount());
+
+    CRun run;
+    run.target = engine;
+    run.slots = const_cast<std::vector<std::unique_ptr<CDovidLayerPacked>>*>(&layers);
+    run.progress = progress;
+    std::vector<CLayerJob> jobs(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        jobs[size_t(i)].index = i;
+    bool ok = RunJobs(run, jobs) && n == Count();
+    for (const CLayerJob& job : jobs) {
+        if (job.done && job.ok) continue;
+        // A layer whose restore failed part-way is left empty: its saved kind and properties, no pixels.
+        CDovidLayer* layer = engine->LayerAt(job.index);
+        const CDovidLayer* s = layers[size_t(job.index)]->Saved();
+        if (!layer || !s) continue;
+        try {
+            layer->Initialize(s->Type(), layers[size_t(job.index)]->width, layers[size_t(job.index)]->height,
+                              engine);
+            layer->CopyProp(*s, engine, false);
+        } catch (const std::exception&) {
+        }
+    }
+    ok = DecodeSelect(engine) && ok;
+    if (rulers && engine->Align()) *engine->Align() = *rulers;
+    engine->SetActiveSelected(activeSelected);
+    return ok;
+}
+
+bool CDovidEnginePacked::EncodeIndexed(const CDovidEngine* engine, const std::vector<int>& indices,
+                                       bool withSelect)
+{
+    Clear();
+    if (!engine) return false;
+    MakeEngineCopy(engine, false);
+    haveLayers = true;
+    bool ok = true;
+    for (const int i : indices) {
+        auto slot = std::make_unique<CDovidLayerPacked>();
+        ok = slot->Encode(engine->LayerAt(i), engineCopy.get()) && ok;
+        layers.push_back(std::move(slot));
+    }
+    if (withSelect) ok = EncodeSelect(engine) && ok;
+    if (!ok) Clear();
+    return ok;
+}
+
+bool CDovidEnginePacked::DecodeIndexed(CDovidEngine* engine, const std::vector<int>& indices) const
+{
+    if (!engine || !haveLayers) return false;
+    bool ok = true;
+    const size_t n = std::min(indices.size(), layers.size());
+    for (size_t k = 0; k < n; ++k) {
+        CDovidLayer* layer = engine->LayerAt(indices[k]);
+        ok = layer && layers[k]->Decode(layer, engine) && ok;
+    }
+    return DecodeSelect(engine) && ok;
+}
+
+bool CDovidEnginePacked::EncodeIndexedRect(const CDovidEngine* engine, const std::vector<int>& indices,
+                                           const NRECT& rect, bool withCopy)
+{
+    Clear();
+    if (!engine) return false;
+    MakeEngineCopy(engine, false);
+    haveLayers = true;
+    bool ok = true;
+    for (const int i : indices) {
+        auto slot = std::make_unique<CDovidLayerPacked>();
+        ok = slot->EncodeRect(engine->LayerAt(i), engineCopy.get(), rect, withCopy) && ok;
+        layers.push_back(std::move(slot));
+    }
+    if (!ok) Clear();
+    return ok;
+}
+
+bool CDovidEnginePacked::DecodeIndexedRect(CDovidEngine* engine, const std::vector<int>& indices,
+                                           bool syncCopy) const
+{
+    if (!engine || !haveLayers) return false;
+    bool ok = true;
+    const size_t n = std::min(indices.size(), layers.size());
+    for (size_t k = 0; k < n; ++k) {
+        CDovidLayer* layer = engine->LayerAt(indices[k]);
+        if (!layer) {
+            ok = false;
+            continue;
+        }
+        ok = layers[k]->DecodeRect(layer, engine) && ok;
+        if (syncCopy) layer->SyncCopyDirty();
+    }
+    return ok;
+}
+
+uint64_t CDovidEnginePacked::Size() const
+{
+    uint64_t n = engineCopy ? engineCopy->SizeActual() : 0;
+    if (select) n += select->Size();
+    for (const auto& slot : layers)
+        n += slot ? slot->Size() : 0;
+    return n;
+}
+
+} // namespace vesk
