@@ -14,6 +14,13 @@ namespace {
 
 constexpr int kSlice = 128;
 
+// The workers share the document's colour transforms: they are made here, on the calling thread, before
+// any worker needs them.
+void PrepareColorTransform(CDovidEngine* engine, const CRasterizeOption& opt)
+{
+    if (opt.ColorTransform && engine->CMS()) engine->CMS()->CreateTransformAll();
+}
+
 template <class TRecord> void RunRecords(std::vector<TRecord>& records, TProgressCallback progress)
 {
     if (records.empty()) return;
@@ -139,6 +146,7 @@ void RasterizeFast(CImageTile32* out32, CImageTile8* out8, CDovidEngine* engine,
     if (!engine) return;
     const int n = RasterFastSliceCount(engine->Height());
     if (n == 0 || engine->Width() <= 0) return;
+    PrepareColorTransform(engine, opt);
     const CDovidEngineRaster* raster = engine->Raster();
     CRasterTargetScope target(raster, opt);
     CRasterParallelScope run(raster);
@@ -167,6 +175,7 @@ void RasterizeRectFast(CImage32* out, CDovidEngine* engine, const CRasterizeOpti
     const int64_t y0 = std::max<int64_t>(rect.y, 0);
     const int64_t y1 = std::min<int64_t>(int64_t(rect.y) + rect.height, usableH);
     if (x1 <= x0 || y1 <= y0) return;
+    PrepareColorTransform(engine, opt);
     const CDovidEngineRaster* raster = engine->Raster();
     CRasterTargetScope target(raster, opt);
     CRasterParallelScope run(raster);
@@ -242,6 +251,7 @@ void RasterizeBucketFast(CImageTile8* out, CDovidEngine* engine, const CRasteriz
         records.push_back(rec);
     }
     if (records.empty()) return;
+    PrepareColorTransform(engine, opt);
     CRasterParallelScope run(engine->Raster());
     RunRecords(records, progress);
 }

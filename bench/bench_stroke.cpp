@@ -1,0 +1,290 @@
+// The stroke engine's hot path: one 2,000-sample Catmull-Rom stroke across a 4096 x 4096 document with
+// the hard pen brush (pressure 1, spacing a tenth of the radius) at radius 2, 10, 50 and 200, on 64- and
+// 32-bit layers: dabs per second, whole-stroke time, the time of each sample's update (median and 99th
+// percentile, blit included), and the walk alone. Beside it, when the peer library is installed, a hard
+// round brush of the same radius and spacing fed the same samples into its fixed tiled surface.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "engine/brush/brush_density.h"
+#include "engine/brush/brush_info.h"
+#include "engine/brush/stroke_engine.h"
+#include "engine/document/engine.h"
+#include "engine/layer/layer.h"
+
+using namespace vesk;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kDoc = 4096;
+constexpr int kSamples = 2000;
+
+struct Sample
+{
+    double x, y;
+};
+
+// A Catmull-Rom spline through a zigzag of control points spanning the canvas, sampled evenly in its
+// parameter: sample spacing varies along the curve as a pen's does.
+std::vector<Sample> StrokeSamples()
+{
+    const std::vector<Sample> ctl = {{200, 300},  {900, 3600},  {1700, 500}, {2500, 3500},
+                                     {3300, 600}, {3900, 3800}, {3950, 3900}};
+    std::vector<Sample> out;
+    out.reserve(kSamples);
+    const int segs = int(ctl.size()) - 1;
+    for (int i = 0; i < kSamples; ++i) {
+        const double u = double(i) * segs / (kSamples - 1);
+        const int k = std::min(int(u), segs - 1);
+        const double t = u - k;
+        const Sample& p0 = ctl[size_t(std::max(k - 1, 0))];
+        const Sample& p1 = ctl[size_t(k)];
+        const Sample& p2 = ctl[size_t(k + 1)];
+        const Sample& p3 = ctl[size_t(std::min(k + 2, segs))];
+        auto cr = [t](double a, double b, double c, double d) {
+            return 0.5 * (2 * b + (-a + c) * t + (2 * a - 5 * b + 4 * c - d) * t * t +
+                          (-a + 3 * b - 3 * c + d) * t * t * t);
+        };
+        out.push_back({cr(p0.x, p1.x, p2.x, p3.x), cr(p0.y, p1.y, p2.y, p3.y)});
+    }
+    return out;
+}
+
+void ReportSampleTimes(benchmark::State& state, std::vector<double> times)
+{
+    if (times.empty()) return;
+    std::sort(times.begin(), times.end());
+    state.counters["sample_med_us"] = times[times.size() / 2];
+    state.counters["sample_p99_us"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
+}
+
+} // namespace
+
+// ---- the engine: the pen brush through the stroke engine into a 64- or 32-bit layer ----
+namespace {
+
+struct OurStroke
+{
+    CDovidEngineParam param;
+    CDovidEngine engine{param};
+    CDovidBrushDensity density;
+    CDovidBrush brush;
+    CBrushInfo info;
+    CBrushStroke stroke;
+    CDovidBrushUpdateInfo update;
+    CDirtyRect dirty;
+
+    OurStroke(double radius, bool deep) : density(kDoc, kDoc)
+    {
+        engine.Initialize(kDoc, kDoc, deep ? kLayer64Bpp : kLayer32Bpp);
+        engine.SetActive(0);
+        engine.UpdateCopy();
+        info.SetPen();
+        info.SetSize(radius * 2, true);
+        info.alpha = 1.0;
+        stroke.SetInfo(&info);
+        update = CDovidBrushUpdateInfo(info);
+        update.foreColor = TBpp32::FromWord(0xFFFF0000);
+        brush.SetCanvas(kDoc, kDoc, 600, 0, 1);
+        brush.SetType(kBrushPen);
+        CDovidLayer* layer = engine.ActiveLayer();
+        if (deep)
+            brush.Set64(&engine, &layer->Img64(), &engine.copy64, nullptr, &density);
+        else
+            brush.Set32(&engine, &layer->Img32(), &engine.copy32, nullptr, &density);
+        dirty.Resize(kDoc, kDoc, 128, true);
+    }
+
+    // What the canvas does between strokes: empty the stroke buffers and put the layer back.
+    void Reset()
+    {
+        density.ClearDensity(true, false);
+        brush.ClearDirtyDensity();
+        brush.StrokeRect().SetNull();
+        brush.StrokeDirty().Clear();
+        CDovidLayer* layer = engine.ActiveLayer();
+        if (layer->Is64Bpp())
+            layer->Img64().Clear();
+        else
+            layer->Img32().Clear();
+    }
+
+    // The stroke is fed sample by sample as the pen delivers it; per-sample times go into `times`.
+    int64_t Stroke(const std::vector<Sample>& samples, std::vector<double>* times)
+    {
+        stroke.stroke.Clear();
+        NRECT rect;
+        for (const Sample& s : samples) {
+            const int before = stroke.stroke.Num();
+            stroke.stroke.Add(CStrokePoint(s.x, s.y, 1.0));
+            // The canvas takes each update's rectangle and tiles and clears them for the next.
+            rect = NRECT();
+            dirty.Clear();
+            const auto t0 = Clock::now();
+            brush.UpdateCurrent(&stroke, &update, before, &rect, &dirty);
+            if (times) times->push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        }
+        int64_t dabs = 0;
+        for (int L = 0; L < CDovidBrush::kLayerNum; ++L)
+            dabs += int64_t(brush.FragList(L).size());
+        return dabs;
+    }
+};
+
+// args: radius, depth (64 or 32).
+void BM_Stroke(benchmark::State& state)
+{
+    const std::vector<Sample> samples = StrokeSamples();
+    OurStroke s(double(state.range(0)), state.range(1) == 64);
+    int64_t dabs = 0, last = 0;
+    std::vector<double> times;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.Reset();
+        times.clear();
+        state.ResumeTiming();
+        last = s.Stroke(samples, &times);
+        dabs += last;
+    }
+    state.counters["dabs/s"] = benchmark::Counter(double(dabs), benchmark::Counter::kIsRate);
+    state.counters["dabs"] = double(last);
+    ReportSampleTimes(state, times);
+}
+BENCHMARK(BM_Stroke)
+    ->ArgNames({"radius", "depth"})
+    ->ArgsProduct({{2, 10, 50, 200}, {64, 32}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The walk alone: the dabs of the whole stroke, nothing drawn.
+void BM_Walk(benchmark::State& state)
+{
+    const std::vector<Sample> samples = StrokeSamples();
+    OurStroke s(double(state.range(0)), true);
+    s.stroke.stroke.Clear();
+    for (const Sample& p : samples)
+        s.stroke.stroke.Add(CStrokePoint(p.x, p.y, 1.0));
+    std::vector<CDovidBrushFragment> list;
+    int64_t dabs = 0;
+    for (auto _ : state) {
+        list.clear();
+        s.brush.GetFragList(list, &s.stroke, &s.update, &s.dirty, 0);
+        dabs += int64_t(list.size());
+    }
+    state.counters["dabs/s"] = benchmark::Counter(double(dabs), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Walk)
+    ->ArgName("radius")
+    ->Arg(2)
+    ->Arg(10)
+    ->Arg(50)
+    ->Arg(200)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace
+
+// ---- the peer: a hard round brush of the same radius and spacing into a fixed tiled surface ----
+#ifdef KV_HAVE_MYPAINT
+extern "C" {
+#include <libmypaint/mypaint-brush.h>
+#include <libmypaint/mypaint-fixed-tiled-surface.h>
+}
+
+namespace {
+
+struct PeerCounter
+{
+    MyPaintSurfaceDrawDabFunction inner = nullptr;
+    int64_t dabs = 0;
+};
+PeerCounter g_peer;
+
+int CountingDrawDab(MyPaintSurface* self, float x, float y, float radius, float r, float g, float b,
+                    float opaque, float hardness, float eraser, float aspect, float angle, float lockAlpha,
+                    float colorize)
+{
+    ++g_peer.dabs;
+    return g_peer.inner(self, x, y, radius, r, g, b, opaque, hardness, eraser, aspect, angle, lockAlpha,
+                        colorize);
+}
+
+struct PeerBrush
+{
+    MyPaintFixedTiledSurface* fixed;
+    MyPaintSurface* surface;
+    MyPaintBrush* brush;
+
+    explicit PeerBrush(double radius)
+    {
+        fixed = mypaint_fixed_tiled_surface_new(kDoc, kDoc);
+        surface = mypaint_fixed_tiled_surface_interface(fixed);
+        g_peer.inner = surface->draw_dab;
+        surface->draw_dab = CountingDrawDab;
+        brush = mypaint_brush_new();
+        mypaint_brush_from_defaults(brush);
+        auto set = [&](MyPaintBrushSetting s, float v) { mypaint_brush_set_base_value(brush, s, v); };
+        set(MYPAINT_BRUSH_SETTING_RADIUS_LOGARITHMIC, float(std::log(radius)));
+        set(MYPAINT_BRUSH_SETTING_HARDNESS, 1.0f);
+        set(MYPAINT_BRUSH_SETTING_OPAQUE, 1.0f);
+        set(MYPAINT_BRUSH_SETTING_DABS_PER_ACTUAL_RADIUS, 10.0f);
+        set(MYPAINT_BRUSH_SETTING_DABS_PER_BASIC_RADIUS, 0.0f);
+        set(MYPAINT_BRUSH_SETTING_DABS_PER_SECOND, 0.0f);
+        set(MYPAINT_BRUSH_SETTING_RADIUS_BY_RANDOM, 0.0f);
+        set(MYPAINT_BRUSH_SETTING_OFFSET_BY_RANDOM, 0.0f);
+        set(MYPAINT_BRUSH_SETTING_SLOW_TRACKING, 0.0f);
+        set(MYPAINT_BRUSH_SETTING_SLOW_TRACKING_PER_DAB, 0.0f);
+        set(MYPAINT_BRUSH_SETTING_TRACKING_NOISE, 0.0f);
+        set(MYPAINT_BRUSH_SETTING_COLOR_H, 0.0f);
+        set(MYPAINT_BRUSH_SETTING_COLOR_S, 1.0f);
+        set(MYPAINT_BRUSH_SETTING_COLOR_V, 1.0f);
+    }
+    ~PeerBrush()
+    {
+        mypaint_brush_unref(brush);
+        surface->draw_dab = g_peer.inner;
+        mypaint_surface_unref(surface);
+    }
+    // Draws the whole stroke, one atomic block per sample; per-sample times go into `times` when given.
+    void Stroke(const std::vector<Sample>& samples, std::vector<double>* times)
+    {
+        mypaint_brush_reset(brush);
+        mypaint_brush_new_stroke(brush);
+        for (const Sample& s : samples) {
+            const auto t0 = Clock::now();
+            mypaint_surface_begin_atomic(surface);
+            mypaint_brush_stroke_to(brush, surface, float(s.x), float(s.y), 1.0f, 0.0f, 0.0f, 0.01);
+            MyPaintRectangle roi;
+            mypaint_surface_end_atomic(surface, &roi);
+            if (times) times->push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        }
+    }
+};
+
+void BM_PeerStroke(benchmark::State& state)
+{
+    const double radius = double(state.range(0));
+    const std::vector<Sample> samples = StrokeSamples();
+    PeerBrush peer(radius);
+    int64_t dabs = 0;
+    std::vector<double> times;
+    for (auto _ : state) {
+        g_peer.dabs = 0;
+        times.clear();
+        peer.Stroke(samples, &times);
+        dabs += g_peer.dabs;
+    }
+    state.counters["dabs/s"] = benchmark::Counter(double(dabs), benchmark::Counter::kIsRate);
+    state.counters["dabs"] = double(g_peer.dabs);
+    ReportSampleTimes(state, times);
+}
+BENCHMARK(BM_PeerStroke)->Arg(2)->Arg(10)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+#endif
