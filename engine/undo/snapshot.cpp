@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cstring>
 #include <exception>
-#include <thread>
 
 #include <snappy.h>
 
@@ -506,7 +505,6 @@ namespace {
 // One layer task of a whole-document snapshot.
 struct CLayerJob
 {
-    struct CRun* run = nullptr;
     int index = 0;
     bool ok = false;
     bool done = false;
@@ -518,57 +516,70 @@ struct CRun
     CDovidEngine* target = nullptr;       // Decode
     CDovidEngine* engineCopy = nullptr;
     std::vector<std::unique_ptr<CDovidLayerPacked>>* slots = nullptr;
+    std::vector<CLayerJob>* jobs = nullptr;
     TProgressCallback progress = nullptr;
-    std::thread::id caller;
+    std::atomic<size_t> next{0};
     std::atomic<int> finished{0};
     // Touched only on the calling thread.
     int reported = 0;
-    int count = 0;
 
     // Reports every layer finished since the last report, in order, on the calling thread.
     void Report()
     {
         const int n = finished.load(std::memory_order_acquire);
         for (; reported < n; ++reported)
-            (void)CallbackStep(progress, reported, count);
+            (void)CallbackStep(progress, reported, int(jobs->size()));
+    }
+
+    void RunOne(CLayerJob& job)
+    {
+        const auto& slot = (*slots)[size_t(job.index)];
+        try {
+            if (source)
+                job.ok = slot->Encode(source->LayerAt(job.index), engineCopy);
+            else
+                job.ok = slot->Decode(target->LayerAt(job.index), target);
+        } catch (...) {
+            job.ok = false;
+        }
+        job.done = true;
+        finished.fetch_add(1, std::memory_order_acq_rel);
+    }
+
+    // Takes layers until none is left; the calling thread reports after each of its own.
+    void Loop(bool caller)
+    {
+        for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < jobs->size();) {
+            RunOne((*jobs)[i]);
+            if (caller) Report();
+        }
     }
 };
 
-void RunLayerJob(void* task)
+void RunHelper(void* p)
 {
-    auto* job = static_cast<CLayerJob*>(GetTaskFuncParam(task));
-    CRun* run = job->run;
-    const auto& slot = (*run->slots)[size_t(job->index)];
-    try {
-        if (run->source)
-            job->ok = slot->Encode(run->source->LayerAt(job->index), run->engineCopy);
-        else
-            job->ok = slot->Decode(run->target->LayerAt(job->index), run->target);
-    } catch (...) {
-        job->ok = false;
-    }
-    job->done = true;
-    run->finished.fetch_add(1, std::memory_order_acq_rel);
-    if (std::this_thread::get_id() == run->caller) run->Report();
+    static_cast<CRun*>(p)->Loop(false);
 }
 
-// Runs the layer jobs on the task runner; true when every job ran and succeeded. Failed or unrun jobs
-// have ok false.
+// Runs the layer jobs, the calling thread among the workers; true when every job ran and succeeded. A
+// layer takes long, so every helper starts at once (up to the worker limit); a helper that no pool
+// thread picked up runs on the caller when it waits, where it finds nothing left to do. The caller never
+// runs the main-thread queue, so this is safe off the UI thread and without an event loop.
 bool RunJobs(CRun& run, std::vector<CLayerJob>& jobs)
 {
-    std::vector<void*> params;
-    params.reserve(jobs.size());
-    for (CLayerJob& job : jobs) {
-        job.run = &run;
-        params.push_back(&job);
-    }
-    run.caller = std::this_thread::get_id();
-    run.count = int(jobs.size());
-    NRunInfo info(&RunLayerJob);
+    run.jobs = &jobs;
+    const int helpers = NMultiThread() ? std::min(NMaxThread(), int(jobs.size())) - 1 : 0;
+    std::vector<CPlatformThread> threads(size_t(std::max(helpers, 0)));
     try {
-        NRunTask(&info, params);
+        for (CPlatformThread& t : threads)
+            CreatePlatformThread(&t, &RunHelper, &run);
     } catch (...) {
-        // A task runner that could not start: the jobs that did not run count as failed.
+        // Fewer helpers could start; the caller takes what they leave.
+    }
+    run.Loop(true);
+    try {
+        WaitPlatformThreads(threads.data(), int(threads.size()));
+    } catch (...) {
     }
     run.Report();
     bool all = true;
