@@ -300,6 +300,8 @@ TEST(CBlt32Select, EveryIdentifierSelectsThePairsKernel)
     to64[0] = F64(&CBlt32::Copy);
     to64[4] = F64(&CBlt32::Normal);
     to64[28] = F64(&CBlt32::NormalDA);
+    to64[52] = F64(&CBlt32::SubAlpha);
+    to64[53] = F64(&CBlt32::SubAlpha_I);
     to64[58] = F64(&CBlt32::Above);
     ExpectSelection<TBpp64>("32>64", &CBlt32::GetFunc64, F64(&CBlt32::Copy), to64);
 
