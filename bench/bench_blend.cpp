@@ -282,6 +282,13 @@ void RegisterAll()
     AddOurs<TBpp32, TBpp32>("32>32", "MulDA", kBltMulDA, false, "MULTIPLY");
     AddOurs<TBpp32, TBpp32>("32>32", "OverlayDA", kBltOverlayDA, false, "OVERLAY");
     AddOurs<TBpp32, TBpp32>("32>32", "HslColorDA", kBltHslColorDA, false, "HSL_COLOR");
+    AddOurs<TBpp32, TBpp32>("32>32", "SoftLightDA", kBltSoftLightDA, false, "SOFT_LIGHT");
+    AddOurs<TBpp32, TBpp32>("32>32", "ScreenDA", kBltScreenDA, false, "SCREEN");
+    // The keep-alpha forms, which layers composited onto an opaque canvas take.
+    AddOurs<TBpp32, TBpp32>("32>32", "SoftLight", kBltSoftLight, false, "SOFT_LIGHT");
+    AddOurs<TBpp32, TBpp32>("32>32", "Overlay", kBltOverlay, false, "OVERLAY");
+    AddOurs<TBpp32, TBpp32>("32>32", "Mul", kBltMul, false, "MULTIPLY");
+    AddOurs<TBpp32, TBpp32>("32>32", "Screen", kBltScreen, false, "SCREEN");
     AddOurs<TBpp32, TBpp64>("32>64", "MulDA", kBltMulDA, false, "MULTIPLY");
     AddOurs<TBpp32, TBpp64>("32>64", "OverlayDA", kBltOverlayDA, false, "OVERLAY");
     AddOurs<TBpp32, TBpp64>("32>64", "SoftLightDA", kBltSoftLightDA, false, "SOFT_LIGHT");
@@ -302,7 +309,7 @@ void RegisterAll()
         {"OVER", PIXMAN_OP_OVER, 0},           {"OVER+a8", PIXMAN_OP_OVER, 1},
         {"solid+a8", PIXMAN_OP_OVER, 2},       {"MULTIPLY", PIXMAN_OP_MULTIPLY, 0},
         {"OVERLAY", PIXMAN_OP_OVERLAY, 0},     {"SOFT_LIGHT", PIXMAN_OP_SOFT_LIGHT, 0},
-        {"HSL_COLOR", PIXMAN_OP_HSL_COLOR, 0},
+        {"HSL_COLOR", PIXMAN_OP_HSL_COLOR, 0}, {"SCREEN", PIXMAN_OP_SCREEN, 0},
     };
     for (const TPeer& p : peers)
         for (int k = 0; k < 3; ++k) {

@@ -35,6 +35,11 @@ public:
     static void Inv(const TInfo64* info, TBpp64* dstRow, int dstX, const TBpp1* srcRow, int srcX, int count);
     static void InvDA(const TInfo64* info, TBpp64* dstRow, int dstX, const TBpp1* srcRow, int srcX,
                       int count);
+    // SubAlpha and SubAlpha_I lower the alpha by the opacity under set or clear bits, as onto 32-bit pixels.
+    static void SubAlpha(const TInfo64* info, TBpp64* dstRow, int dstX, const TBpp1* srcRow, int srcX,
+                         int count);
+    static void SubAlpha_I(const TInfo64* info, TBpp64* dstRow, int dstX, const TBpp1* srcRow, int srcX,
+                           int count);
 
     // Onto 32-bit pixels. Copy writes the colour where set and transparent black where clear; Or the colour
     // where set; Xor inverts (below full opacity: blends towards the inversion); Inv inverts each channel as

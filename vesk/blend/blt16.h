@@ -47,6 +47,7 @@ public:
     // Erasers: SubAlpha subtracts the coverage from the alpha, SubAlpha2 scales the alpha down by it; the
     // _I forms use the inverted coverage. Onto 32-bit pixels an alpha that reaches 0 clears the pixel.
     static void SubAlpha(const TInfo64* info, TBpp64* dst, const TBpp16* src, int count);
+    static void SubAlpha_I(const TInfo64* info, TBpp64* dst, const TBpp16* src, int count);
     static void SubAlpha(const TInfo32* info, TBpp32* dst, const TBpp16* src, int count);
     static void SubAlpha_I(const TInfo32* info, TBpp32* dst, const TBpp16* src, int count);
     static void SubAlpha2(const TInfo64* info, TBpp64* dst, const TBpp16* src, int count);

@@ -336,6 +336,16 @@ void CBlt16::SubAlpha(const TInfo64*, TBpp64* dst, const TBpp16* src, int count)
     }
 }
 
+// The inverted coverage taken off the alpha; like SubAlpha onto these pixels it reads no opacity.
+void CBlt16::SubAlpha_I(const TInfo64*, TBpp64* dst, const TBpp16* src, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const uint16_t v = uint16_t(kFull16 - src[i]);
+        TBpp64& d = dst[i];
+        d.a = d.a > v ? uint16_t(d.a - v) : uint16_t(0);
+    }
+}
+
 void CBlt16::SubAlpha2(const TInfo64* info, TBpp64* dst, const TBpp16* src, int count)
 {
     for (int i = 0; i < count; ++i) {
@@ -652,6 +662,7 @@ constinit const TBltTable<TBpp16, TBpp64> NBltTable16To64 = NBltMakeTable<TBpp16
                        {kBltNormal, &CBlt16::Normal},
                        {kBltNormalDA, &CBlt16::NormalDA},
                        VESK_BLT16_BLEND_MODES(VESK_BLT16_ENTRIES){kBltSubAlpha, &CBlt16::SubAlpha},
+                       {kBltSubAlpha_I, &CBlt16::SubAlpha_I},
                        {kBltSubAlpha2, &CBlt16::SubAlpha2},
                    });
 

@@ -231,6 +231,29 @@ void CBlt1::SubAlpha_I(const TInfo32* info, TBpp32* dstRow, int dstX, const TBpp
     });
 }
 
+// Onto 64-bit pixels the same steps with the 16-bit opacity.
+void CBlt1::SubAlpha(const TInfo64* info, TBpp64* dstRow, int dstX, const TBpp1* srcRow, int srcX, int count)
+{
+    const uint32_t o = info->opacity;
+    TBpp64* d = dstRow + dstX;
+    ForSetBits(srcRow, srcX, count, [&](int i) {
+        uint16_t& a = d[i].a;
+        a = uint16_t(o == 65535 || a <= o ? 0 : a - o);
+    });
+}
+
+void CBlt1::SubAlpha_I(const TInfo64* info, TBpp64* dstRow, int dstX, const TBpp1* srcRow, int srcX,
+                       int count)
+{
+    const uint32_t o = info->opacity;
+    TBpp64* d = dstRow + dstX;
+    ForBits(srcRow, srcX, count, [&](int i, bool set) {
+        if (set) return;
+        uint16_t& a = d[i].a;
+        a = uint16_t(o == 65535 || a <= o ? 0 : a - o);
+    });
+}
+
 #define VESK_BLT1_DEFINE(Name, TFormula)                                                                     \
     void CBlt1::Name(const TInfo64* info, TBpp64* dstRow, int dstX, const TBpp1* srcRow, int srcX,           \
                      int count)                                                                              \
@@ -264,6 +287,8 @@ constinit const TBltTable<TBpp1, TBpp64> NBltTable1To64 =
                                                     {kBltNormalDA, &CBlt1::NormalDA},
                                                     {kBltInv, &CBlt1::Inv},
                                                     {kBltInvDA, &CBlt1::InvDA},
+                                                    {kBltSubAlpha, &CBlt1::SubAlpha},
+                                                    {kBltSubAlpha_I, &CBlt1::SubAlpha_I},
                                                     VESK_BLT1_BLEND_MODES(VESK_BLT1_ENTRIES)});
 
 constinit const TBltTable<TBpp1, TBpp32> NBltTable1To32 =

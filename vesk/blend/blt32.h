@@ -32,6 +32,10 @@ public:
     static void Normal(const TInfo64* info, TBpp64* dst, const TBpp32* src, int count);
     static void NormalDA(const TInfo64* info, TBpp64* dst, const TBpp32* src, int count);
     static void Above(const TInfo64* info, TBpp64* dst, const TBpp32* src, int count);
+    // Erasers: the widened source alpha (SubAlpha_I: its inverse), scaled by the opacity, taken off the
+    // destination alpha. The colour channels stay.
+    static void SubAlpha(const TInfo64* info, TBpp64* dst, const TBpp32* src, int count);
+    static void SubAlpha_I(const TInfo64* info, TBpp64* dst, const TBpp32* src, int count);
 
     // Onto 32-bit pixels.
     static void Copy(const TInfo32* info, TBpp32* dst, const TBpp32* src, int count);

@@ -198,6 +198,60 @@ template <> struct TByteMode<TFormulaOverlay>
     }
 };
 
+// Soft light on 16-bit words: below s = 128, div255(2 s d) + div255(div255((255 - 2 s) d^2)), the inner
+// product (up to 255 x 65025) formed in 32-bit lanes from its two 16-bit halves; from 128 on,
+// div255(2 (255 - s) d) + div255((2 s - 255) sqrt(d)) with the square-root table's value, whose products
+// stay within 65025. The result never exceeds 255. Words of the branch not taken may wrap, and are
+// selected away.
+template <> struct TByteMode<TFormulaSoftLight>
+{
+    // div255 of 32-bit lanes of any value below 2^24, the expression of the plain formula.
+    VESK_AVX2_INLINE static __m256i Div255x32(__m256i x)
+    {
+        const __m256i y = _mm256_add_epi32(x, Set(1));
+        return _mm256_srli_epi32(_mm256_add_epi32(y, _mm256_srli_epi32(y, 8)), 8);
+    }
+    VESK_AVX2_INLINE static __m256i Half(__m256i d, __m256i s, __m256i q, const TConstants& c)
+    {
+        const __m256i twice = _mm256_add_epi16(s, s);
+        const __m256i w255 = _mm256_set1_epi16(255);
+        // Dark branch.
+        const __m256i a = Div255x16(_mm256_mullo_epi16(twice, d), c);
+        const __m256i m = _mm256_sub_epi16(w255, twice);
+        const __m256i dd = _mm256_mullo_epi16(d, d);
+        const __m256i lo = _mm256_mullo_epi16(m, dd), hi = _mm256_mulhi_epu16(m, dd);
+        const __m256i x0 = Div255x16(Div255x32(_mm256_unpacklo_epi16(lo, hi)), c);
+        const __m256i x1 = Div255x16(Div255x32(_mm256_unpackhi_epi16(lo, hi)), c);
+        const __m256i dark = _mm256_add_epi16(a, _mm256_packus_epi32(x0, x1));
+        // Bright branch.
+        const __m256i b =
+            Div255x16(_mm256_mullo_epi16(_mm256_sub_epi16(_mm256_set1_epi16(510), twice), d), c);
+        const __m256i e = Div255x16(_mm256_mullo_epi16(_mm256_sub_epi16(twice, w255), q), c);
+        const __m256i bright = _mm256_add_epi16(b, e);
+        return Select(dark, bright, _mm256_cmpgt_epi16(s, _mm256_set1_epi16(127)));
+    }
+    // The table's square root, floor(sqrt(255 d)): 255 d is exact in float and the rounded root of a
+    // number that is no square lies at least 1 / 511 away from a whole number, far beyond its rounding
+    // error, so the truncation gives the floor. A gather from the table would cost several times more.
+    VESK_AVX2_INLINE static __m256i Root(__m256i channel)
+    {
+        const __m256 v = _mm256_mul_ps(_mm256_cvtepi32_ps(channel), _mm256_set1_ps(255.0f));
+        return _mm256_cvttps_epi32(_mm256_sqrt_ps(v));
+    }
+    VESK_AVX2_INLINE static __m256i Y(__m256i d, __m256i s, const TConstants& c)
+    {
+        const __m256i q = _mm256_or_si256(Root(_mm256_and_si256(d, c.c255)),
+                                          _mm256_or_si256(_mm256_slli_epi32(Root(Channel<8>(d)), 8),
+                                                          _mm256_slli_epi32(Root(Channel<16>(d)), 16)));
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i lo = Half(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(s, zero),
+                                _mm256_unpacklo_epi8(q, zero), c);
+        const __m256i hi = Half(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(s, zero),
+                                _mm256_unpackhi_epi8(q, zero), c);
+        return _mm256_packus_epi16(lo, hi);
+    }
+};
+
 // HslColor: the source's hue and chroma at the destination's luma, through the HCL model of RGB2HCL and
 // HCL2RGB in float lanes. Each lane runs the single-precision operations of the plain conversions in the
 // same order (no fused steps: the build forbids contraction), both sides of every branch worked out and the
@@ -468,6 +522,7 @@ VESK_BYTE_MODE_ROADS(TFormulaLight)
 VESK_BYTE_MODE_ROADS(TFormulaDark)
 VESK_BYTE_MODE_ROADS(TFormulaDiff)
 VESK_BYTE_MODE_ROADS(TFormulaOverlay)
+VESK_BYTE_MODE_ROADS(TFormulaSoftLight)
 VESK_BYTE_MODE_ROADS(TFormulaHslColor)
 #undef VESK_BYTE_MODE_ROADS
 

@@ -632,6 +632,32 @@ void CBlt32::Above(const TInfo64* info, TBpp64* dst, const TBpp32* src, int coun
     }
 }
 
+// The erasers of 64-bit sources with the source alpha widened by 257, so that an opaque source at full
+// opacity clears the alpha whole.
+void CBlt32::SubAlpha(const TInfo64* info, TBpp64* dst, const TBpp32* src, int count)
+{
+    const uint64_t o = info->opacity;
+    for (int i = 0; i < count; ++i) {
+        const uint64_t sa = Widen(src[i].a);
+        if (sa == 0) continue;
+        const uint64_t r = o == kFull16 ? sa : div65535_64(sa * o);
+        TBpp64& d = dst[i];
+        d.a = uint16_t(r >= d.a ? 0 : d.a - r);
+    }
+}
+
+void CBlt32::SubAlpha_I(const TInfo64* info, TBpp64* dst, const TBpp32* src, int count)
+{
+    const uint64_t o = info->opacity;
+    for (int i = 0; i < count; ++i) {
+        const uint64_t ia = kFull16 - Widen(src[i].a);
+        if (ia == 0) continue;
+        const uint64_t r = o == kFull16 ? ia : div65535_64(ia * o);
+        TBpp64& d = dst[i];
+        d.a = uint16_t(r >= d.a ? 0 : d.a - r);
+    }
+}
+
 template <class F> void CBlt32::Blend(const TInfo64* info, TBpp64* dst, const TBpp32* src, int count)
 {
     BlendRow<F, false>(info->opacity, dst, src, count);
@@ -660,6 +686,8 @@ constinit const TBltTable<TBpp32, TBpp64> NBltTable32To64 = NBltMakeTable<TBpp32
     &CBlt32::Copy, {VESK_BLEND_MODES(VESK_MODE_ENTRIES){kBltCopy, &CBlt32::Copy},
                     {kBltNormal, &CBlt32::Normal},
                     {kBltNormalDA, &CBlt32::NormalDA},
+                    {kBltSubAlpha, &CBlt32::SubAlpha},
+                    {kBltSubAlpha_I, &CBlt32::SubAlpha_I},
                     {kBltAbove, &CBlt32::Above}});
 #undef VESK_MODE_ENTRIES
 

@@ -16,13 +16,14 @@ namespace vesk::blt32_internal {
 VESK_AVX2 int NormalAvx2(TBpp32* dst, const TBpp32* src, int count, uint32_t op);
 template <bool kFull> VESK_AVX2 int NormalDAAvx2(TBpp32* dst, const TBpp32* src, int count, uint32_t op);
 
-// The modes whose blended value has a vector form on the 32-bit lanes of pixels (on bytes, or HslColor in
-// float lanes), the only ones ModeBytesAvx2 is made for.
+// The modes whose blended value has a vector form on the 32-bit lanes of pixels (on bytes, SoftLight on
+// words, or HslColor in float lanes), the only ones ModeBytesAvx2 is made for.
 template <class F>
 inline constexpr bool kByteMode =
     std::is_same_v<F, TFormulaMul> || std::is_same_v<F, TFormulaScreen> || std::is_same_v<F, TFormulaSub> ||
     std::is_same_v<F, TFormulaLight> || std::is_same_v<F, TFormulaDark> || std::is_same_v<F, TFormulaDiff> ||
-    std::is_same_v<F, TFormulaOverlay> || std::is_same_v<F, TFormulaHslColor>;
+    std::is_same_v<F, TFormulaOverlay> || std::is_same_v<F, TFormulaSoftLight> ||
+    std::is_same_v<F, TFormulaHslColor>;
 
 // The plain row of a mode kernel (opacity, dst, src, count), which the vector road hands the pixels it
 // leaves.

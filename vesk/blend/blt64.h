@@ -31,9 +31,10 @@ public:
     static void Normal(const TInfo64* info, TBpp64* dst, const TBpp64* src, int count);
     static void NormalDA(const TInfo64* info, TBpp64* dst, const TBpp64* src, int count);
     static void Mix(const TInfo64* info, TBpp64* dst, const TBpp64* src, int count);
-    // Erasers: the source alpha (scaled by the opacity) taken off the destination alpha, outright or in
-    // proportion to it (SubAlpha2, with the mask). The colour channels stay.
+    // Erasers: the source alpha (SubAlpha_I: its inverse), scaled by the opacity, taken off the destination
+    // alpha, outright or in proportion to it (SubAlpha2, with the mask). The colour channels stay.
     static void SubAlpha(const TInfo64* info, TBpp64* dst, const TBpp64* src, int count);
+    static void SubAlpha_I(const TInfo64* info, TBpp64* dst, const TBpp64* src, int count);
     static void SubAlpha2(const TInfo64* info, TBpp64* dst, const TBpp64* src, int count);
 
     // Onto 32-bit pixels: channels narrowed to their high byte, the coverage to its high byte.

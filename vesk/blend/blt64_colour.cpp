@@ -398,6 +398,18 @@ void CBlt64::SubAlpha(const TInfo64* info, TBpp64* dst, const TBpp64* src, int c
     }
 }
 
+void CBlt64::SubAlpha_I(const TInfo64* info, TBpp64* dst, const TBpp64* src, int count)
+{
+    const uint64_t o = info->opacity;
+    for (int i = 0; i < count; ++i) {
+        const uint64_t ia = kFull16 - src[i].a;
+        if (ia == 0) continue;
+        const uint64_t r = o == kFull16 ? ia : div65535_64(ia * o);
+        TBpp64& d = dst[i];
+        d.a = uint16_t(r >= d.a ? 0 : d.a - r);
+    }
+}
+
 void CBlt64::SubAlpha2(const TInfo64* info, TBpp64* dst, const TBpp64* src, int count)
 {
     const uint32_t op = info->opacity;
@@ -710,6 +722,7 @@ constinit const TBltTable<TBpp64, TBpp64> NBltTable64To64 =
                                                   {kBltNormal, &CBlt64::Normal},
                                                   {kBltNormalDA, &CBlt64::NormalDA},
                                                   {kBltSubAlpha, &CBlt64::SubAlpha},
+                                                  {kBltSubAlpha_I, &CBlt64::SubAlpha_I},
                                                   {kBltSubAlpha2, &CBlt64::SubAlpha2},
                                                   {kBltMix, &CBlt64::Mix},
                                                   VESK_BLT64_BLEND_MODES(VESK_BLT64_ENTRIES)});

@@ -216,7 +216,7 @@ inline constexpr bool kBltPair = !(std::is_same_v<S, TBpp64> && std::is_same_v<D
 
 // The identifiers each pair serves with a kernel of its own; every other value selects the fallback.
 template <class S, class D> inline constexpr TBltIdSet kBltServed{};
-template <> inline constexpr TBltIdSet kBltServed<TBpp1, TBpp64> = TBltIdSet().With(4, 51);
+template <> inline constexpr TBltIdSet kBltServed<TBpp1, TBpp64> = TBltIdSet().With(4, 53);
 template <> inline constexpr TBltIdSet kBltServed<TBpp1, TBpp32> = TBltIdSet().With(0).With(2, 53);
 template <> inline constexpr TBltIdSet kBltServed<TBpp1, TBpp16> = TBltIdSet().With(0);
 template <> inline constexpr TBltIdSet kBltServed<TBpp1, TBpp8> = TBltIdSet().With(0).With(2);
@@ -235,7 +235,7 @@ inline constexpr TBltIdSet kBltServed<TBpp8, TBpp8> =
     TBltIdSet().With(0, 2).With(4, 5).With(7, 8).With(28).With(58).With(60, 61).With(64).With(69).With(71);
 template <>
 inline constexpr TBltIdSet kBltServed<TBpp8, TBpp1> = TBltIdSet().With(2).With(7).With(60).With(69).With(71);
-template <> inline constexpr TBltIdSet kBltServed<TBpp16, TBpp64> = TBltIdSet().With(0).With(4, 52).With(54);
+template <> inline constexpr TBltIdSet kBltServed<TBpp16, TBpp64> = TBltIdSet().With(0).With(4, 54);
 template <> inline constexpr TBltIdSet kBltServed<TBpp16, TBpp32> = TBltIdSet().With(0).With(4, 55);
 template <>
 inline constexpr TBltIdSet kBltServed<TBpp16, TBpp16> =
@@ -246,7 +246,7 @@ inline constexpr TBltIdSet
 template <>
 inline constexpr TBltIdSet
     kBltServed<TBpp16, TBpp1> = TBltIdSet().With(2).With(7).With(52).With(60).With(69).With(71);
-template <> inline constexpr TBltIdSet kBltServed<TBpp32, TBpp64> = TBltIdSet().With(0).With(4, 51).With(58);
+template <> inline constexpr TBltIdSet kBltServed<TBpp32, TBpp64> = TBltIdSet().With(0).With(4, 53).With(58);
 template <>
 inline constexpr TBltIdSet kBltServed<TBpp32, TBpp32> = TBltIdSet().With(0, 2).With(4, 54).With(64, 65);
 template <> inline constexpr TBltIdSet kBltServed<TBpp32, TBpp16> = TBltIdSet().With(0);
@@ -255,8 +255,7 @@ inline constexpr TBltIdSet
     kBltServed<TBpp32, TBpp8> = TBltIdSet().With(0).With(4).With(7).With(28).With(66).With(68);
 template <> inline constexpr TBltIdSet kBltServed<TBpp32, TBpp1> = TBltIdSet().With(4).With(7);
 template <>
-inline constexpr TBltIdSet
-    kBltServed<TBpp64, TBpp64> = TBltIdSet().With(0).With(2).With(4, 52).With(54).With(56);
+inline constexpr TBltIdSet kBltServed<TBpp64, TBpp64> = TBltIdSet().With(0).With(2).With(4, 54).With(56);
 template <> inline constexpr TBltIdSet kBltServed<TBpp64, TBpp32> = TBltIdSet().With(0).With(4, 55);
 template <> inline constexpr TBltIdSet kBltServed<TBpp64, TBpp16> = TBltIdSet().With(0).With(28);
 template <>

@@ -132,12 +132,13 @@ TEST(CBlt16, SelectionTables)
     using F8 = TBltFunc<TBpp16, TBpp8>;
     using F1 = TBltFunc<TBpp16, TBpp1>;
 
-    // 53 and 55 are not served onto 64-bit pixels: they copy.
+    // 55 is not served onto 64-bit pixels: it copies.
     ExpectSelection<TBpp64>("16>64", &CBlt16::GetFunc64, F64(&CBlt16::Copy),
                             {{0, &CBlt16::Copy},
                              {4, &CBlt16::Normal},
                              {28, &CBlt16::NormalDA},
                              VESK_BLEND_MODES(VESK_TEST_ENTRY){52, &CBlt16::SubAlpha},
+                             {53, &CBlt16::SubAlpha_I},
                              {54, &CBlt16::SubAlpha2}});
     ExpectSelection<TBpp32>("16>32", &CBlt16::GetFunc32, F32(&CBlt16::Copy),
                             {{0, &CBlt16::Copy},
@@ -247,7 +248,10 @@ TEST(CBlt16, ZeroSourceLeavesColourPixelsExceptCopyAndInvertedErasers)
         for (int i = 0; i < 32; ++i) {
             const TBpp64 c64 = i64.color;
             const TBpp32 c32 = i32.color;
-            EXPECT_EQ(r64[i].Word(), copy64 ? TBpp64(c64.b, c64.g, c64.r, 0).Word() : d64[i].Word())
+            const TBpp64 cleared64(d64[i].b, d64[i].g, d64[i].r, 0);
+            EXPECT_EQ(r64[i].Word(), copy64                 ? TBpp64(c64.b, c64.g, c64.r, 0).Word()
+                                     : id == kBltSubAlpha_I ? cleared64.Word()
+                                                            : d64[i].Word())
                 << "id " << id;
             EXPECT_EQ(r32[i].Word(), copy32     ? TBpp32(c32.b, c32.g, c32.r, 0).Word()
                                      : clears32 ? 0u
@@ -439,7 +443,8 @@ TEST(CBlt16, ColourKernelCases)
         // clang-format off
     } cases64[] = {
         {"copy writes the coverage as alpha", kBltCopy, 1, {1, 2, 3, 4}, {9, 9, 9, 9}, 0x1234, {1, 2, 3, 0x1234}},
-        {"53 copies", kBltSubAlpha_I, kFull, {1, 2, 3, 4}, {9, 9, 9, 9}, 0x12FF, {1, 2, 3, 0x12FF}},
+        {"subalpha_i takes the inverse off", kBltSubAlpha_I, 1, {0, 0, 0, kFull}, {7, 8, 9, 0xF000}, 0xF0FF, {7, 8, 9, 0xE100}},
+        {"subalpha_i without coverage", kBltSubAlpha_I, 1, {0, 0, 0, kFull}, {7, 8, 9, 0xF000}, 0, {7, 8, 9, 0}},
         {"55 copies", kBltSubAlpha2_I, kFull, {1, 2, 3, 4}, {9, 9, 9, 9}, 0x12FF, {1, 2, 3, 0x12FF}},
         {"normal weighs by the colour's alpha", kBltNormal, kFull, {100, 200, 300, 0}, {1000, 2000, 3000, 40000},
          kFull, {1000, 2000, 3000, 40000}},

@@ -57,8 +57,8 @@ TEST(CBlt1, SelectionTables)
         {29, &CBlt1::AddDA, &CBlt1::AddDA, &CBlt1::Copy, &CBlt1::Copy},
         {50, &CBlt1::HardmixDA, &CBlt1::HardmixDA, &CBlt1::Copy, &CBlt1::Copy},
         {51, &CBlt1::InvDA, &CBlt1::InvDA, &CBlt1::Copy, &CBlt1::Copy},
-        {52, &CBlt1::NormalDA, &CBlt1::SubAlpha, &CBlt1::Copy, &CBlt1::Copy},
-        {53, &CBlt1::NormalDA, &CBlt1::SubAlpha_I, &CBlt1::Copy, &CBlt1::Copy},
+        {52, &CBlt1::SubAlpha, &CBlt1::SubAlpha, &CBlt1::Copy, &CBlt1::Copy},
+        {53, &CBlt1::SubAlpha_I, &CBlt1::SubAlpha_I, &CBlt1::Copy, &CBlt1::Copy},
         {54, &CBlt1::NormalDA, &CBlt1::Copy, &CBlt1::Copy, &CBlt1::Copy},
         {58, &CBlt1::NormalDA, &CBlt1::Copy, &CBlt1::Copy, &CBlt1::Above},
         {71, &CBlt1::NormalDA, &CBlt1::Copy, &CBlt1::Copy, &CBlt1::Copy},
@@ -129,7 +129,7 @@ TEST(CBlt1, SourceBitsAreReadFromAnyBitLeastSignificantFirst)
     }
 }
 
-TEST(CBlt1, ClearBitsLeaveTheDestination)
+TEST(CBlt1, ClearBitsLeaveTheDestinationExceptUnderTheInverseEraser)
 {
     const TBpp64 d64(100, 200, 300, 30000);
     const TBpp32 d32(10, 20, 30, 100);
@@ -138,7 +138,10 @@ TEST(CBlt1, ClearBitsLeaveTheDestination)
         auto i32 = Request<TBpp32>(id);
         i64.color = TBpp64(1, 2, 3, 40000);
         i32.color = TBpp32(1, 2, 3, 200);
-        EXPECT_EQ(Composite(i64, d64, false), d64) << id;
+        if (id == kBltSubAlpha_I)
+            EXPECT_EQ(Composite(i64, d64, false), TBpp64(100, 200, 300, 0)) << id;
+        else
+            EXPECT_EQ(Composite(i64, d64, false), d64) << id;
         const F32 f = CBlt1::GetFunc32(&i32);
         if (f == F32(&CBlt1::Copy))
             EXPECT_EQ(Composite(i32, d32, false), TBpp32()) << id;
@@ -232,8 +235,8 @@ TEST(CBlt1, PaintingOntoColourPixels)
 TEST(CBlt1, PaintingOntoDeepColourPixels)
 {
     const TBpp64 c(1000, 2000, 3000, 40000);
-    // Identifier 0 and the special operations paint with NormalDA.
-    for (int id : {0, 1, 2, 3, 52, 60, 71, 99}) {
+    // Identifier 0 and the special operations other than the erasers paint with NormalDA.
+    for (int id : {0, 1, 2, 3, 54, 60, 71, 99}) {
         auto info = Request<TBpp64>(id);
         info.color = c;
         info.opacity = 50000;

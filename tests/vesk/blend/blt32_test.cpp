@@ -300,6 +300,8 @@ TEST(CBlt32Select, EveryIdentifierSelectsThePairsKernel)
     to64[0] = F64(&CBlt32::Copy);
     to64[4] = F64(&CBlt32::Normal);
     to64[28] = F64(&CBlt32::NormalDA);
+    to64[52] = F64(&CBlt32::SubAlpha);
+    to64[53] = F64(&CBlt32::SubAlpha_I);
     to64[58] = F64(&CBlt32::Above);
     ExpectSelection<TBpp64>("32>64", &CBlt32::GetFunc64, F64(&CBlt32::Copy), to64);
 
@@ -1183,10 +1185,11 @@ TEST(CBlt32To32, ModeRowsEqualThePixelFormulas)
                            {kBltDark, kBltDarkDA, PixelSetDark, PixelSetDarkDA},
                            {kBltDiff, kBltDiffDA, PixelSetDiff, PixelSetDiffDA},
                            {kBltOverlay, kBltOverlayDA, PixelSetOverlay, PixelSetOverlayDA},
+                           {kBltSoftLight, kBltSoftLightDA, PixelSetSoftLight, PixelSetSoftLightDA},
                            {kBltHslColor, kBltHslColorDA, PixelSetHslColor, PixelSetHslColorDA}};
     CRandom rnd(41);
     for (const TMode& mode : modes)
-        for (int op : {255, 254, 128, 0})
+        for (int op : {255, 254, 128, 1, 0})
             for (int round = 0; round < 6; ++round) {
                 const int n = 203;
                 const std::vector<TBpp32> src = SourceRow(rnd, n);
@@ -1274,6 +1277,32 @@ TEST(CBlt32To32, HslColorRowsEqualThePixelFormulaOnAColourGrid)
                             << "level " << int(level) << " da " << da << " op " << op << " at " << i;
                 }
             }
+        }
+    }
+}
+
+// Soft light's vector road works both branches on words with a table gather: every pair of channel values,
+// at full weight (the blended value itself) and at a partial one, against the pixel formula at the plain
+// and the vector level.
+TEST(CBlt32To32, SoftLightRowsEqualThePixelFormulaOnEveryChannelPair)
+{
+    std::vector<TBpp32> src, pristine;
+    for (int d = 0; d < 256; ++d)
+        for (int s = 0; s < 256; ++s) {
+            src.push_back(TBpp32(uint8_t(s), uint8_t(255 - s), uint8_t(s ^ 0x55), 255));
+            pristine.push_back(TBpp32(uint8_t(d), uint8_t(d ^ 0xA3), uint8_t(255 - d), 255));
+        }
+    const int n = int(src.size());
+    for (TSimdLevel level : {TSimdLevel::Plain, NSimdCpuLevel()}) {
+        CSimdLevelForTests scoped(level);
+        for (int op : {255, 100}) {
+            auto info = Request<TBpp32>(kBltSoftLight);
+            info.opacity = uint8_t(op);
+            std::vector<TBpp32> row = pristine, want = pristine;
+            GetBltFunc(&info, kSrc)(&info, row.data(), src.data(), n);
+            for (int i = 0; i < n; ++i)
+                PixelSetSoftLight(&want[i], &src[i], uint8_t(op));
+            ASSERT_EQ(Words(row), Words(want)) << "level " << int(level) << " op " << op;
         }
     }
 }

@@ -124,7 +124,7 @@ TEST(CBlt64, SelectionTables)
         {50, &CBlt64::HardmixDA, &CBlt64::HardmixDA, &CBlt64::Copy, &CBlt64::Copy},
         {51, &CBlt64::InvDA, &CBlt64::InvDA, &CBlt64::Copy, &CBlt64::Copy},
         {52, &CBlt64::SubAlpha, &CBlt64::SubAlpha, &CBlt64::Copy, &CBlt64::Copy},
-        {53, &CBlt64::Copy, &CBlt64::SubAlpha_I, &CBlt64::Copy, &CBlt64::Copy},
+        {53, &CBlt64::SubAlpha_I, &CBlt64::SubAlpha_I, &CBlt64::Copy, &CBlt64::Copy},
         {54, &CBlt64::SubAlpha2, &CBlt64::SubAlpha2, &CBlt64::Copy, &CBlt64::Copy},
         {55, &CBlt64::Copy, &CBlt64::SubAlpha2_I, &CBlt64::Copy, &CBlt64::Copy},
         {56, &CBlt64::Mix, &CBlt64::Copy, &CBlt64::Copy, &CBlt64::Copy},
@@ -168,8 +168,12 @@ TEST(CBlt64, CountZeroOrLessAndTransparentSourcesLeaveTheRow)
         f(&info, dst, src, 0);
         f(&info, dst, src, -3);
         EXPECT_EQ(dst[0], Px(100, 200, 300, 40000)) << id;
-        // Copy, Or and Mix act on transparent source pixels; the coverage kernels do not.
-        if (f != F64(&CBlt64::Copy) && f != F64(&CBlt64::Or) && f != F64(&CBlt64::Mix)) {
+        // Copy, Or and Mix act on transparent source pixels, and the inverse eraser takes its whole alpha
+        // off; the coverage kernels do not.
+        if (f == F64(&CBlt64::SubAlpha_I)) {
+            f(&info, dst + 1, src + 1, 1);
+            EXPECT_EQ(dst[1], Px(5, 6, 7, 0)) << id;
+        } else if (f != F64(&CBlt64::Copy) && f != F64(&CBlt64::Or) && f != F64(&CBlt64::Mix)) {
             f(&info, dst + 1, src + 1, 1);
             EXPECT_EQ(dst[1], Px(5, 6, 7, 30000)) << id;
         }
