@@ -296,6 +296,10 @@ public:
     void PatternBlt8(CBrushInfo* brush, const NRECT& rect);
     void PatternBlt1(CBrushInfo* brush, const NRECT& rect);
 
+    // Erase-through blits (brush_erase_through.cpp)
+
+    // Unified stroke blit (brush_unified_blit.cpp)
+
 private:
     // State of the engine and the stroke (stroke_engine.cpp)
     static int Layer(int L) { return L < 0 ? 0 : L > 2 ? 2 : L; }
@@ -366,6 +370,10 @@ private:
     std::vector<CDovidBrushRoller> rollers[3];
 
     // State of the blits (brush_blit.cpp)
+
+    // State of the erase-through blits (brush_erase_through.cpp)
+
+    // State of the unified stroke blit (brush_unified_blit.cpp)
 };
 
 } // namespace vesk

@@ -100,6 +100,8 @@ public:
     // Unified tri-linear brushes draw dabs below 30 pixels through the small-dab blit.
     static bool UseBltRectAA(const CBrushInfo* brush, double size);
 
+    // Watercolour, colour-mix, finger and liquify renderers (wc_mix.cpp)
+
     // Round-tip renderers (round_tip.cpp)
 
     static void DrawPen(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);

@@ -452,6 +452,10 @@ public:
     CDovidEngineOverlay* Overlays() const { return overlay.get(); }
     CDovidEngineCMS* CMS() const { return cms.get(); }
 
+    // Capability guards and the structural queries they share (engine_guards.cpp)
+
+    // Brush pass-through and the liquify buffer (engine_passthrough.cpp)
+
 private:
     void InitConstructor();
     void FreeLineCache();
@@ -461,6 +465,8 @@ private:
     void FinishImageLayer(CDovidLayer* layer);
 
     // State of resize, trim and resample.
+
+    // State of the brush pass-through and the liquify buffer (engine_passthrough.cpp)
 
     // State of adding and removing layers.
     // Inserts a layer of the kind, sized to the canvas and numbered, where a new layer goes; parentID gets
