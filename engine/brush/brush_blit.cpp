@@ -542,8 +542,6 @@ void CDovidBrush::UpdateBlt1(CBrushInfo* brush, CDovidBrushUpdateInfo* info, con
 
 void CDovidBrush::UpdateBlt_Unified(CBrushInfo*, CDovidBrushUpdateInfo*, const NRECT&, int) {}
 
-void CDovidBrush::UpdateBlt_EraseThrough(CBrushInfo*, const NRECT&, CImageTile16*) {}
-
 void CDovidBrush::UpdateBlt_Liquify(CBrushInfo*, const NRECT& rect)
 {
     // The displacement map is applied to the active layer's area: the rectangle in that layer's own

@@ -297,6 +297,15 @@ public:
     void PatternBlt1(CBrushInfo* brush, const NRECT& rect);
 
     // Erase-through blits (brush_erase_through.cpp)
+    // The layers an erase-through stroke reaches, in table order: the 64-, 32-, 8- and 1-bit layers that
+    // are visible and unlocked together with all their folders, not clipped while the engine-wide
+    // skip-clipping setting is on, and inside the brush's erase-through set (the children of the active
+    // layer's folder, of the active folder itself, or of the top level without an active layer; the
+    // selected layers; or all). Empty without a document.
+    std::vector<int> EraseThroughLayers(const CBrushInfo* brush) const;
+    // UpdateBlt_EraseThrough erases one rectangle (document pixels) of a stroke update with the 16-bit
+    // density from every layer reached; the One form takes the stroke's first 16-bit density buffer.
+    void UpdateBlt_EraseThroughOne(CBrushInfo* brush, const NRECT& bufferRect);
 
     // Unified stroke blit (brush_unified_blit.cpp)
 
