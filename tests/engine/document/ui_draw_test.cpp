@@ -45,6 +45,12 @@ Points Drawn(const CImage32& image)
     return p;
 }
 
+// New images hold whatever their memory held.
+void Clear(CImage32& image)
+{
+    image.Fill(0, 0, image.Width(), image.Height(), TBpp32());
+}
+
 const TBpp32 kRed = TBpp32::FromWord(0xffff0000);
 const TBpp32 kBlack = TBpp32::FromWord(0xff000000);
 const TBpp32 kWhite = TBpp32::FromWord(0xffffffff);
@@ -147,6 +153,7 @@ TEST(UIDrawBox, ThicknessGrowAndNarrowBoxes)
     };
     for (const auto& c : cases) {
         CImage32 image(20, 20);
+        Clear(image);
         CDovidUI::DrawBox(&image, c.x, c.y, c.w, c.h, c.grow, kRed, 255, c.scale);
         Points expected;
         for (int i = 0; i < c.ringCount; ++i)
@@ -160,6 +167,7 @@ TEST(UIDrawBox, ThicknessGrowAndNarrowBoxes)
 TEST(UIDrawBox, FolderFramesFadeInward)
 {
     CImage32 image(20, 20);
+    Clear(image);
     CDovidUI::DrawBoxFolder(&image, 2, 2, 16, 16, kRed, 1.0);
     const int alpha[] = {162, 162, 128, 64, 48};
     for (int i = 0; i < 5; ++i) {
@@ -174,6 +182,7 @@ TEST_F(UIDraw, GearColourKeepsAlpha)
     for (bool dark : {false, true}) {
         CDovid::SetDarkMode(dark);
         CImage32 icon(2, 1);
+        Clear(icon);
         icon.PixelSet(0, 0, TBpp32::FromWord(0x80ff0000));
         CDovidUI::ApplyGearColor(icon);
         EXPECT_EQ(icon.PixelGet(0, 0).Word(), dark ? 0x80dcdcdcu : 0x80808080u);
@@ -186,6 +195,7 @@ TEST(UIDrawGradient, PlainColourValues)
     // Mode 2 writes alpha = v onto a transparent image, so the alpha reads the gradient value directly.
     const auto valueAt = [](TGradType type, TGradSpread spread, double x1, double y1, int x, int y) {
         CImage32 image(200, 200);
+        Clear(image);
         CGradParam param;
         param.Set(0, 0, x1, y1, type, spread);
         EXPECT_TRUE(DrawGradColor(image, nullptr, NRECT(0, 0, 200, 200), 0, 0, param, GradColorClearFore,
@@ -217,7 +227,10 @@ TEST(UIDrawGradient, PlainColourValues)
 TEST(UIDrawGradient, MaskAndDegenerateShapes)
 {
     CImage32 image(4, 1);
+    Clear(image);
     CImageTile8 mask(4, 1);
+    for (int x = 0; x < 4; ++x)
+        mask.PixelSet(x, 0, 0);
     mask.PixelSet(1, 0, 128);
     mask.PixelSet(2, 0, 255);
     CGradParam param;
@@ -231,6 +244,7 @@ TEST(UIDrawGradient, MaskAndDegenerateShapes)
     EXPECT_EQ(image.PixelGet(3, 0).a, 0);
 
     CImage32 blank(4, 4);
+    Clear(blank);
     param.Set(1, 1, 1, 1, GradLinear, GradPad);
     EXPECT_TRUE(DrawGradColor(blank, nullptr, NRECT(0, 0, 4, 4), 0, 0, param, GradColorForeBack, kRed, kWhite,
                               false));
