@@ -1,0 +1,26 @@
+// Process-wide folders of the brush resources: scripts, tip bitmaps and textures, each with a second
+// ("secure") folder searched after the first. The main window sets them on the UI thread; brush loading,
+// import and export read them from input and worker threads, so every access is guarded and the getters
+// hand out copies. All are empty until set.
+#pragma once
+
+#include "vesk/core/base.h"
+
+namespace vesk {
+
+class CDovidFolder
+{
+public:
+    static void SetBrushScript(const nstring& path);
+    static nstring GetBrushScript();
+    static void SetBrushBitmap(const nstring& path);
+    static nstring GetBrushBitmap();
+    static void SetBrushBitmapSecure(const nstring& path);
+    static nstring GetBrushBitmapSecure();
+    static void SetBrushTexture(const nstring& path);
+    static nstring GetBrushTexture();
+    static void SetBrushTextureSecure(const nstring& path);
+    static nstring GetBrushTextureSecure();
+};
+
+} // namespace vesk
