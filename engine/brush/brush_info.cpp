@@ -251,6 +251,7 @@ void CBrushInfo::Initialize()
     dotSize = 1;
     dither = 0;
     liquifyKeep = 0;
+    liquifyFilter = PGF_BILINEAR;
     stampOfsX = stampOfsY = 0;
     scriptPosX = scriptPosY = -1;
 }

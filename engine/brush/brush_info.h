@@ -80,6 +80,7 @@ public:
     int dotSize = 1;
     int dither = 0;
     int liquifyKeep = 0;
+    TPixelGetFilter liquifyFilter = PGF_BILINEAR; // how liquify samples the saved pixels
     int stampOfsX = 0;
     int stampOfsY = 0;
     double scriptPosX = -1; // -1 unset

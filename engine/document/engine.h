@@ -44,6 +44,7 @@ namespace vesk {
 
 // The document's stroke density and blur buffers (engine/brush/brush_density.h).
 class CDovidBrushDensity;
+class CBrushInfo;
 
 // The interpolation a canvas resample was asked for: 0 standard, 1 nearest neighbour.
 enum TResampleType : int32_t {
@@ -453,8 +454,69 @@ public:
     CDovidEngineCMS* CMS() const { return cms.get(); }
 
     // Capability guards and the structural queries they share (engine_guards.cpp)
+    // Guards read the table and never change the document; menus ask them on every refresh and commands
+    // again before acting. Those reading the active layer answer false when there is none.
+    bool CanAddLayer() const;
+    bool CanCombineInFolder() const;
+    bool CanRasterLayer() const;
+    // Importing a document as layers: room left, the active layer at the top level and no clipping or
+    // masking layer directly above it.
+    bool CanAddQVP() const;
+    bool CanDuplicateLayer() const;
+    bool CanRemoveLayer();
+    bool CanCancelFolder() const;
+    bool CanAddLayerMask() const;
+    bool CanRemoveLayerMask() const;
+    bool CanEnableLayerMask() const;
+    bool CanApplyLayerMask() const;
+    // Callers pass the active index.
+    bool CanClippingLayer(int index) const;
+    bool CanMaskLayer(int index) const;
+    bool CanLayerUpper() const;
+    bool CanLayerLower() const;
+    // May the layer at from be dropped at insert position to (above the layer at to - 1) with parentID?
+    bool CanLayerInsert(int to, int from, int parentID);
+    bool CanFillLayer() const;
+    bool CanClearLayer(const CDovidLayer* layer) const;
+    bool CanClearLayer() const;
+    bool CanClearThroughLayer() const;
+    bool CanLayerToSelect() const;
+    bool CanBeginTransformLayer() const;
+    bool HasTransformPixel(const CDovidLayer* layer) const;
+    // The folder rectangle of the active index (-1 without layers).
+    NRECT FolderRect(bool exact) const;
+    // The layer at a valid index, or a folder above it by ID, is locked; a parent ID naming no layer ends
+    // the climb.
+    bool LayerLocked(int index) const;
+    bool CanBrush(bool folderOk, bool vectorOk) const;
+    bool CanFill() const;
+    bool CanEditCopy() const { return true; }
+    bool CanEditCut(bool anyway) const;
+    bool CanMaterialUpper() const;
+    bool CanMaterialLower() const;
+    // Both set false first; a rectangular frame sets both, a polygonal one the first only.
+    void CanMaterialOp(bool& first, bool& second) const;
+    // The number of folders above the layer by ID (0 at the top level and for an invalid index).
+    int GetLevel(int index) const;
+    // Ascending indexes of the layers selected or below a selected folder (cached parents).
+    std::vector<int> SelectedIndex() const;
 
     // Brush pass-through and the liquify buffer (engine_passthrough.cpp)
+    // Rectangles are in canvas pixels. The layers a pass-through stroke over rect acts on: visible and
+    // unlocked with every folder above, not folders, painted inside rect; with onlySelected only selected
+    // layers, with skipClipped and the setting on no clipped ones.
+    std::vector<int> ThroughBrushIndex(const NRECT* rect, bool onlySelected, bool skipClipped) const;
+    // Creates the tiles rect covers in every editable, selected layer.
+    void AllocateLayerTile(const NRECT* rect);
+    // Refreshes the reduced levels, effect and halftone of every layer painted inside rect, hidden or not.
+    void OnUpdateBrush(const NRECT* rect);
+    // How far (whole pixels plus one) the displacement inside rect's tiles reaches; (1, 1) for no tiles.
+    static void LiquifyMax(const CImageTile64& displacement, const NRECT& rect, int& reachX, int& reachY);
+    // Resamples every editable, selected layer painted near rect through the current displacement. With
+    // saveTiles the area grows by the reach and each layer saves the tiles it meets for the first time.
+    void ApplyLiquify(CBrushInfo* brush, const NRECT* rect, bool saveTiles, bool markEdited);
+    // Clears both displacement images and every layer's own copy.
+    void ClearLiquifyBuffer();
 
 private:
     void InitConstructor();
