@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "engine/brush/stroke_engine.h"
+#include "engine/document/engine.h"
+#include "engine/layer/layer.h"
+#include "engine/undo/snapshot.h"
 
 namespace vesk {
 namespace {
@@ -469,6 +472,38 @@ TEST(DovidLayerPen, FreeTransformMapsTheRectangleOntoTheQuadrilateral)
     EXPECT_EQ(f.Pt(0, 0), P(10, 20));
     EXPECT_EQ(f.Pt(0, 1), P(90, 60));
     EXPECT_TRUE(std::isfinite(f.Pt(0, 1).x));
+}
+
+TEST(DovidLayerPen, SnapshotsCarryTheStrokes)
+{
+    CDovidEngineParam param;
+    CDovidEngine e{param};
+    e.Initialize(300, 200);
+    CDovidLayer* l = e.LayerTable().Add();
+    l->Initialize(kLayerPen, e.Width(), e.Height(), &e);
+    PenFixture f;
+    f.Add({{10, 10}, {60, 30}});
+    f.Add({{100, 100}});
+    l->Pen().Copy(f.pen);
+    l->Pen().img32.Resize(300, 200);
+    l->Pen().UpdateFragments();
+
+    CDovidLayerPacked whole, rect;
+    ASSERT_TRUE(whole.Encode(l, &e));
+    ASSERT_TRUE(rect.EncodeRect(l, &e, NRECT(0, 0, 128, 128), false));
+    for (const CDovidLayerPacked* packed : {&whole, &rect}) {
+        l->Pen().objects.clear();
+        ASSERT_TRUE(packed == &whole ? packed->Decode(l, &e) : packed->DecodeRect(l, &e));
+        ASSERT_EQ(l->Pen().Num(), 2);
+        EXPECT_EQ(l->Pen().Object(0).Points()[1].x, 60);
+        EXPECT_EQ(l->Pen().Object(1).Points()[0].y, 100);
+        ExpectSelfContained(l->Pen().Object(0));
+        // Editing the restored strokes leaves the snapshot's own for the next undo.
+        l->Pen().Move(0, 5, 0);
+    }
+    l->Pen().objects.clear();
+    ASSERT_TRUE(whole.Decode(l, &e));
+    EXPECT_EQ(l->Pen().Object(0).Points()[1].x, 60);
 }
 
 TEST(DovidLayerPen, RedrawStateStartsAtItsDefaults)
