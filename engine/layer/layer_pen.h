@@ -1,37 +1,159 @@
-// The pen part of a pen layer: its stroke objects and their gradual redraw into the layer's 32-bit image.
-// The stroke objects and the drawing join this class later; the part's place in the layer is here.
+// The pen part of a pen layer: its editable stroke objects, their selection and geometric edits, and their
+// gradual redraw into the layer's 32-bit image. Every stroke keeps its own copy of the brush it was drawn
+// with, so that later brush changes never alter strokes already on the layer.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "engine/brush/brush_fragment.h"
+#include "engine/brush/brush_info.h"
+#include "engine/brush/symmetry.h"
 #include "vesk/geometry/dirty_rect.h"
+#include "vesk/geometry/rect.h"
+#include "vesk/geometry/vector2.h"
 #include "vesk/image/tile_image.h"
+#include "vesk/image/tile_rotate.h"
 
 namespace vesk {
 
+class CDovidBrush;
+class CDovidBrushDensity;
 class CDovidLayer;
+
+// One stroke of a pen layer. The stroke's brush pointer always designates this object's own brush record,
+// and every fragment points at this object's stroke and update record; copying re-points them, so a copy
+// never refers into its source.
+class CPenObject
+{
+public:
+    bool dirty = false; // fragments, bounds and dirty map must be rebuilt from the samples
+    bool selected = false;
+    CDovidBrushUpdateInfo info;
+    CBrushInfo brush;
+    TBrushType brushType = kBrushPen; // the engine's type when the stroke was recorded
+    CDovidBrushSymmetry symmetry;
+    CBrushStroke stroke;
+    std::vector<CDovidBrushFragment> frags;
+    NRECT bounds;         // what the fragments touch
+    CDirtyRect dirtyMap;  // 128-pixel tiles the fragments touch
+    int64_t drawTime = 0; // milliseconds the last replay took
+    uint64_t seed = 0;    // seeds the C generator while the fragments are rebuilt
+
+    CPenObject();
+    CPenObject(const CPenObject& src);
+    CPenObject& operator=(const CPenObject& src);
+    void Copy(const CPenObject& src) { *this = src; }
+    void Clear();
+
+    std::vector<CStrokePoint>& Points() { return stroke.stroke.points; }
+    const std::vector<CStrokePoint>& Points() const { return stroke.stroke.points; }
+
+private:
+    void Repoint();
+};
+
+// Rotation and scaling about a centre, then an offset: angle in radians.
+struct CRotZoomParam
+{
+    double cx = 0;
+    double cy = 0;
+    double sx = 1;
+    double sy = 1;
+    double angle = 0;
+    double tx = 0;
+    double ty = 0;
+};
 
 class CDovidLayerPen
 {
 public:
-    CDovidLayerPen() = default;
+    // The pointer tolerance of the hit tests, in view pixels, and the margin of the selection frame.
+    static constexpr double kHitDistance = 7;
+    static constexpr int kFrameMargin = 5;
+    static constexpr int kTileUnit = 128;
+
+    CDovidLayerPen();
+    ~CDovidLayerPen();
     CDovidLayerPen(const CDovidLayerPen&) = delete;
     CDovidLayerPen& operator=(const CDovidLayerPen&) = delete;
 
     void SetParent(CDovidLayer* layer) { parent = layer; }
     CDovidLayer* Parent() const { return parent; }
-    void Copy(const CDovidLayerPen& src) { (void)src; }
-    void MoveAll(double dx, double dy)
-    {
-        (void)dx;
-        (void)dy;
-    }
-    void Resample(double sx, double sy, bool scaleBrush)
-    {
-        (void)sx;
-        (void)sy;
-        (void)scaleBrush;
-    }
+    // Replaces the objects by copies of src's; nothing else is copied.
+    void Copy(const CDovidLayerPen& src);
+
+    // Appends a stroke with a private copy of its brush, the engine's type and symmetry, and the given
+    // bounds and dirty map; the second form leaves both empty (strokes read from a file).
+    void Add(const CBrushStroke& stroke, const CDovidBrush& engine, const CDovidBrushUpdateInfo& info,
+             const NRECT& rect, const CDirtyRect& dirty);
+    void Add(const CBrushStroke& stroke, const CDovidBrush& engine, const CDovidBrushUpdateInfo& info);
+    int Num() const { return int(objects.size()); }
+    CPenObject& Object(int i) { return objects[size_t(i)]; }
+    const CPenObject& Object(int i) const { return objects[size_t(i)]; }
+    bool Valid(int i) const { return i >= 0 && size_t(i) < objects.size(); }
+    CDovidBrush& Engine() { return *engine; }
+    CDovidBrushDensity& Density() { return *density; }
+
+    // Selection: one flag per object, several may be set.
+    std::vector<int> SelectedIndexes() const;
+    // The first selected object; the last object when none is; -1 for an empty list.
+    int SelectedIndex() const;
+    // Selects exactly index (an index outside the list deselects all).
+    void SetSelected(int index);
+    bool Selected(int index) const;
+    int SelectedNum() const;
+    void ClearSelect();
+    // Rectangle selection, mode 0 replace, 1 add, 2 remove (others only look); when no sample lies inside,
+    // the stroke nearest to (x, y) is selected in addition, which is how a click picks one stroke.
+    void Select(int x, int y, int w, int h, int mode);
+    // The object owning the sample nearest to the point (ties keep the earlier one); 0 for an empty list.
+    int NearestIndex(int x, int y) const;
+    // The truncated samples of the selected objects grown by the frame margin; null with nothing selected.
+    NRECT SelectedRect() const;
+    // The union of the selected objects' bounds, which include the brush size.
+    NRECT SelectedRectEx() const;
+
+    // Geometric edits; every edited object is marked for a fragment rebuild.
+    void Move(int index, double dx, double dy);
+    void Move(const std::vector<int>& indexes, double dx, double dy);
+    void MoveAll(double dx, double dy);
+    void MoveSelected(double dx, double dy);
+    // Drags handle 0..7 of the selection frame (start: the frame when the drag began, snapshot: the objects
+    // then) to the pointer.
+    void MoveCorner(const std::vector<CPenObject>& snapshot, const NRECT& start, int handle, double x,
+                    double y);
+    // Quarter turns, half turn and mirrors of every stroke inside a w x h canvas.
+    void Rotate(TRotateType kind, int w, int h);
+    void TransformRotZoom(const CRotZoomParam& param, bool all);
+    // Maps the chosen strokes from rect onto the quadrilateral (top-left, top-right, bottom-right,
+    // bottom-left); a rectangle without area leaves them unchanged.
+    void TransformFree(const NRECT& rect, const std::vector<CVector2<double>>& corners, bool perspective,
+                       bool all);
+    void TransformMesh() {}
+    // Scales every sample for a canvas resample; scaleBrush also scales the brush sizes.
+    void Resample(double sx, double sy, bool scaleBrush);
+    static void MoveAnchor() {}
+
+    // Hit tests; zoom is the view's, so the tolerance is measured in view pixels.
+    // The topmost stroke passing near the point, else -1.
+    int AboveStroke(double x, double y, double zoom) const;
+    // The selection-frame handle near the point, else -1.
+    int AboveTransform(double x, double y, double zoom) const;
+    bool AboveRect(double x, double y) const;
+
+    // Dirty bookkeeping.
+    // Rebuilds the object's fragments and queues the tiles of its old and new place for redrawing.
+    void UpdateMoveDirty(int index);
+    // Rebuilds the fragments, bounds and dirty map of every object marked dirty.
+    void UpdateFragments();
+    CDirtyRect MergedDirtyRect(int w, int h) const;
+    CDirtyRect MergedDirtyRectSelected(int w, int h) const;
+    // One full tile square per tile of the w x h grid that some object touches, rows outer.
+    std::vector<NRECT> MergedDirtyRects(int w, int h) const;
+
     // Starts a redraw of every stroke into the image; with no strokes there is nothing to draw. work is
     // the pre-stroke image the replay composites over (the layer passes preStroke32).
     void BeginDrawGradually(CImageTile32* image, CImageTile32* work, int dpi)
@@ -55,24 +177,45 @@ public:
         done = true;
     }
     // Marks every stroke's fragments stale, so that the next redraw recomputes them.
-    void SetStrokesStale() {}
+    void SetStrokesStale()
+    {
+        for (CPenObject& o : objects)
+            o.dirty = true;
+    }
     bool Drawing() const { return drawing; }
     void SetNeedsRefresh(bool b)
     {
         needsRefresh = b;
         if (b) drawing = true;
     }
+    bool NeedsRefresh() const { return needsRefresh; }
 
-    CDovidLayer* parent = nullptr; // not owned
-    bool drawing = false;
-    bool needsRefresh = false;
-    CImageTile32 img32;
+    CDovidLayer* parent = nullptr;   // not owned
+    std::vector<CPenObject> objects; // index 0 is drawn first
+    // The redraw's state.
+    int64_t drawTime = 0; // start tick while a redraw runs, then the milliseconds it took
+    CImageTile32 img32;   // the working image the engine draws into
     CImageTile64 img64;
+    NRECT canvasRect;
+    int32_t dpi = 600;
+    bool needsRefresh = true;
+    std::unique_ptr<CDovidBrush> engine;
+    std::unique_ptr<CDovidBrushDensity> density;
+    CDirtyRect drawnMap;    // tiles drawn since the caller last took them
+    CDirtyRect moveMap;     // the dirty map of the object last passed to UpdateMoveDirty
+    CDirtyRect prevMoveMap; // moveMap as it was before that call
+    CDirtyRect redrawMap;   // tiles still to redraw
+    std::wstring loadedBrushFiles;
+    bool drawing = false;
+    int32_t nextObject = 0;
+    int32_t fragPos = 0; // 0 when no object is half drawn
     // The image before the stroke being replayed: the pen part's own, so that a redraw never writes the
     // document's edit copy.
     CImageTile32 preStroke32;
-    CDirtyRect drawnMap;  // tiles drawn since the caller last took them
-    CDirtyRect redrawMap; // tiles still to redraw
+
+private:
+    // Every sample of the chosen objects through f; marks them dirty.
+    template <class F> void ForPoints(bool all, F&& f);
 };
 
 } // namespace vesk

@@ -386,8 +386,7 @@ bool CDovidLayerPacked::Encode(const CDovidLayer* layer, CDovidCore* core)
         maskEnabled = m->Enabled ? 1 : 0;
     }
     if (layer->IsPen()) {
-        // The pen part's strokes; the stroke objects themselves come with the pen-layer work, and the
-        // copy carries them from then on.
+        // The pen part's strokes, copied whole: the pixels alone would be redrawn from an empty list.
         pen = std::make_unique<CDovidLayerPen>();
         pen->Copy(layer->Pen());
     }

@@ -387,6 +387,32 @@ void FreeTransform(CVector2<double>& p, const std::vector<CVector2<double>>& qua
     p = top + (bottom - top) * v;
 }
 
-void FreeTransformPersp(CVector2<double>&, const std::vector<CVector2<double>>&) {}
+void FreeTransformPersp(CVector2<double>& p, const std::vector<CVector2<double>>& quad)
+{
+    if (quad.size() != 4) return;
+    const double x0 = quad[0].x, y0 = quad[0].y, x1 = quad[1].x, y1 = quad[1].y;
+    const double x2 = quad[2].x, y2 = quad[2].y, x3 = quad[3].x, y3 = quad[3].y;
+    // The projective map taking (0, 0), (1, 0), (1, 1), (0, 1) to the four corners:
+    // x = (a u + b v + c) / (g u + h v + 1), y = (d u + e v + f) / (g u + h v + 1).
+    const double dx1 = x1 - x2, dx2 = x3 - x2, dy1 = y1 - y2, dy2 = y3 - y2;
+    const double sx = x0 - x1 + x2 - x3, sy = y0 - y1 + y2 - y3;
+    const double den = dx1 * dy2 - dx2 * dy1;
+    if (den == 0) {
+        // The last three corners on one line: no projective map exists, the bilinear one still gives a point.
+        FreeTransform(p, quad);
+        return;
+    }
+    const double g = (sx * dy2 - dx2 * sy) / den;
+    const double h = (dx1 * sy - sx * dy1) / den;
+    const double a = x1 - x0 + g * x1, b = x3 - x0 + h * x3;
+    const double d = y1 - y0 + g * y1, e = y3 - y0 + h * y3;
+    const double u = p.x, v = p.y;
+    const double w = g * u + h * v + 1;
+    const double X = (a * u + b * v + x0) / w, Y = (d * u + e * v + y0) / w;
+    // On the horizon line the point has no image; it stays where it was.
+    if (!std::isfinite(X) || !std::isfinite(Y)) return;
+    p.x = X;
+    p.y = Y;
+}
 
 } // namespace vesk

@@ -173,7 +173,9 @@ double AngleDif(const CVector2<double>* a, const CVector2<double>* b, const CVec
 // Bilinear mapping of a unit-square point into the quadrilateral quad[0..3] (top-left, top-right,
 // bottom-right, bottom-left); p is left alone unless quad holds exactly four points.
 void FreeTransform(CVector2<double>& p, const std::vector<CVector2<double>>& quad);
-// The perspective form; it leaves p unchanged.
+// The projective mapping of a unit-square point onto the same quadrilateral: straight lines stay straight
+// and the corners land exactly on quad[0..3]. p is left alone unless quad holds four points, and when the
+// point has no finite image; the last three corners on a line fall back to the bilinear form.
 void FreeTransformPersp(CVector2<double>& p, const std::vector<CVector2<double>>& quad);
 
 } // namespace vesk

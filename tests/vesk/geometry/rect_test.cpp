@@ -439,6 +439,45 @@ TEST(FreeTransform, MapsTheUnitSquareIntoTheQuad)
     P p(0.5, 0.5);
     FreeTransform(p, std::vector<P>(quad.begin(), quad.begin() + 3));
     EXPECT_EQ(p, P(0.5, 0.5));
-    FreeTransformPersp(p, quad);
+    FreeTransformPersp(p, std::vector<P>(quad.begin(), quad.begin() + 3));
     EXPECT_EQ(p, P(0.5, 0.5));
+}
+
+TEST(FreeTransform, PerspectiveMapsCornersAndKeepsLinesStraight)
+{
+    using P = CVector2<double>;
+    const std::vector<P> quad = {{0, 0}, {10, 0}, {12, 8}, {-2, 8}};
+    const P unit[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int k = 0; k < 4; ++k) {
+        P p = unit[k];
+        FreeTransformPersp(p, quad);
+        EXPECT_NEAR(p.x, quad[size_t(k)].x, 1e-12) << k;
+        EXPECT_NEAR(p.y, quad[size_t(k)].y, 1e-12) << k;
+    }
+    // The centre goes where the diagonals cross, not to the bilinear midpoint (5, 4).
+    P c(0.5, 0.5);
+    FreeTransformPersp(c, quad);
+    EXPECT_NEAR(c.x, 5, 1e-12);
+    EXPECT_NEAR(c.y, 10.0 / 3, 1e-12);
+    // Points of the unit square's diagonal stay on the quadrilateral's diagonal (0, 0)-(12, 8).
+    for (double t : {0.1, 0.3, 0.9}) {
+        P p(t, t);
+        FreeTransformPersp(p, quad);
+        EXPECT_NEAR(p.x * 8 - p.y * 12, 0, 1e-9) << t;
+    }
+    // On a parallelogram the projective and the bilinear forms agree.
+    const std::vector<P> para = {{1, 1}, {5, 2}, {7, 6}, {3, 5}};
+    for (const P& in : {P(0.25, 0.75), P(0.6, 0.1), P(2, -1)}) {
+        P a = in, b = in;
+        FreeTransformPersp(a, para);
+        FreeTransform(b, para);
+        EXPECT_NEAR(a.x, b.x, 1e-12);
+        EXPECT_NEAR(a.y, b.y, 1e-12);
+    }
+    // The last three corners on one line admit no projective map: the bilinear form stands in.
+    const std::vector<P> flat = {{0, 0}, {2, 0}, {1, 1}, {0, 2}};
+    P a(0.5, 0.5), b(0.5, 0.5);
+    FreeTransformPersp(a, flat);
+    FreeTransform(b, flat);
+    EXPECT_EQ(a, b);
 }
