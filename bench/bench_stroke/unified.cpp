@@ -35,7 +35,7 @@ struct CUnifiedScene
         info.foreColor = TBpp32(0x60, 0x40, 0x20, 0xFF);
         for (int L = 1; L < layers; ++L)
             record.unified.strokes[L].SetEnabled(true);
-        if (layers > 1) record.unified.strokes[1].SetBlend(kBlendMultiply);
+        if (layers > 1) record.unified.strokes[1].SetBlend(kBlendMul);
         if (layers > 2) record.unified.strokes[2].SetMerge(CBrushUnifiedStroke::kMergeMask);
         for (int y = 0; y < kSide; ++y)
             for (int x = 0; x < kSide; ++x) {

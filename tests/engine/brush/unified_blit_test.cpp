@@ -146,7 +146,7 @@ TEST(UnifiedBlit, TwoLayersMergeNormallyFirstAndTakeTheOpacityOnce)
     UScene<CImageTile32> s;
     s.record.alpha = 0.5;
     s.record.blend = kBlendNormal;
-    s.S(0).SetBlend(kBlendMultiply); // ignored: the first layer merges normally
+    s.S(0).SetBlend(kBlendMul); // ignored: the first layer merges normally
     s.S(1).SetEnabled(true);
     s.S(1).SetBlend(kBlendScreen);
     s.S(1).SetDrawColor(CBrushUnifiedTip::kColorBG);
@@ -370,7 +370,7 @@ TEST(UnifiedBlit, ALargeUpdateEqualsTheSameUpdateInSmallPieces)
     for (auto* t : {&whole, &pieces}) {
         t->record.alpha = 0.7;
         t->S(1).SetEnabled(true);
-        t->S(1).SetBlend(kBlendMultiply);
+        t->S(1).SetBlend(kBlendMul);
         t->S(1).SetDrawColor(CBrushUnifiedTip::kColorBG);
         t->Paint(0, NRECT(128, 0, 640, 512), Ramp);
         t->Paint(1, NRECT(128, 0, 640, 512), Ramp2);

@@ -168,9 +168,9 @@ TEST(CBlt64, CountZeroOrLessAndTransparentSourcesLeaveTheRow)
         f(&info, dst, src, 0);
         f(&info, dst, src, -3);
         EXPECT_EQ(dst[0], Px(100, 200, 300, 40000)) << id;
-        // Copy, Or and Mix act on transparent source pixels, and the inverse eraser takes its whole alpha
-        // off; the coverage kernels do not.
-        if (f == F64(&CBlt64::SubAlpha_I)) {
+        // Copy, Or and Mix act on transparent source pixels, and the inverse erasers take their whole
+        // alpha off; the coverage kernels do not.
+        if (f == F64(&CBlt64::SubAlpha_I) || f == F64(&CBlt64::SubAlpha2_I)) {
             f(&info, dst + 1, src + 1, 1);
             EXPECT_EQ(dst[1], Px(5, 6, 7, 0)) << id;
         } else if (f != F64(&CBlt64::Copy) && f != F64(&CBlt64::Or) && f != F64(&CBlt64::Mix)) {
