@@ -308,6 +308,11 @@ public:
     void UpdateBlt_EraseThroughOne(CBrushInfo* brush, const NRECT& bufferRect);
 
     // Unified stroke blit (brush_unified_blit.cpp)
+    // UpdateBlt_Unified(brush, info, rect, depth), declared with the hand-overs above: rebuilds rect (layer
+    // pixels) of the target of that depth (5 64-bit ... 1 one-bit) from the stroke-start copy and the
+    // buffers of the enabled stroke layers. Single colour on 16- and one-bit targets and while erasing; an
+    // eraser (the temporary one too) erases on top; several layers are merged by their merge and blend
+    // modes in the working image of the depth and composited once at the brush opacity.
 
 private:
     // State of the engine and the stroke (stroke_engine.cpp)

@@ -45,13 +45,15 @@ public:
     static void NormalDA(const TInfo64* info, TBpp64* dst, const TBpp16* src, int count);
     static void NormalDA(const TInfo32* info, TBpp32* dst, const TBpp16* src, int count);
     // Erasers: SubAlpha subtracts the coverage from the alpha, SubAlpha2 scales the alpha down by it; the
-    // _I forms use the inverted coverage. Onto 32-bit pixels an alpha that reaches 0 clears the pixel.
+    // _I forms use the inverted coverage. Onto 32-bit pixels an alpha that reaches 0 clears the pixel;
+    // SubAlpha2_I at full strength clears the pixel on both depths.
     static void SubAlpha(const TInfo64* info, TBpp64* dst, const TBpp16* src, int count);
     static void SubAlpha_I(const TInfo64* info, TBpp64* dst, const TBpp16* src, int count);
     static void SubAlpha(const TInfo32* info, TBpp32* dst, const TBpp16* src, int count);
     static void SubAlpha_I(const TInfo32* info, TBpp32* dst, const TBpp16* src, int count);
     static void SubAlpha2(const TInfo64* info, TBpp64* dst, const TBpp16* src, int count);
     static void SubAlpha2(const TInfo32* info, TBpp32* dst, const TBpp16* src, int count);
+    static void SubAlpha2_I(const TInfo64* info, TBpp64* dst, const TBpp16* src, int count);
     static void SubAlpha2_I(const TInfo32* info, TBpp32* dst, const TBpp16* src, int count);
 
 #define VESK_BLT16_DECLARE(Name, TFormula)                                                                   \
@@ -73,18 +75,21 @@ public:
     template <class F> static void BlendDA(const TInfo32* info, TBpp32* dst, const TBpp16* src, int count);
 
     // Onto 16-bit values (16-bit opacity). Copy and Or take the value as it is; Normal paints the request
-    // value, Sub subtracts the coverage, Sub2 scales the value down by it (with the mask).
+    // value, Sub subtracts the coverage, Sub2 scales the value down by it (with the mask), Sub_I scales it
+    // down by the inverted coverage at the opacity (no mask), keeping only what the coverage covers.
     static void Copy(const TInfo16* info, TBpp16* dst, const TBpp16* src, int count);
     static void Or(const TInfo16* info, TBpp16* dst, const TBpp16* src, int count);
     static void Normal(const TInfo16* info, TBpp16* dst, const TBpp16* src, int count);
     static void Sub(const TInfo16* info, TBpp16* dst, const TBpp16* src, int count);
     static void Sub2(const TInfo16* info, TBpp16* dst, const TBpp16* src, int count);
+    static void Sub_I(const TInfo16* info, TBpp16* dst, const TBpp16* src, int count);
 
     // Onto 8-bit values (8-bit opacity): the high byte of the value or of the shaped coverage.
     static void Copy(const TInfo8* info, TBpp8* dst, const TBpp16* src, int count);
     static void Normal(const TInfo8* info, TBpp8* dst, const TBpp16* src, int count);
     static void Sub(const TInfo8* info, TBpp8* dst, const TBpp16* src, int count);
     static void Sub2(const TInfo8* info, TBpp8* dst, const TBpp16* src, int count);
+    static void Sub_I(const TInfo8* info, TBpp8* dst, const TBpp16* src, int count);
 
     // Onto one-bit rows from bit dstX: Or (and Dot) sets, Sub (and DotErase) clears the bits whose shaped
     // coverage reaches 32768; Sub_I clears the bits whose raw value is below it.

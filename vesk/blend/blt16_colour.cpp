@@ -357,6 +357,22 @@ void CBlt16::SubAlpha2(const TInfo64* info, TBpp64* dst, const TBpp16* src, int 
     }
 }
 
+// The inverted coverage at the opacity scales the alpha down; full strength clears the pixel.
+void CBlt16::SubAlpha2_I(const TInfo64* info, TBpp64* dst, const TBpp16* src, int count)
+{
+    const uint64_t op = info->opacity;
+    for (int i = 0; i < count; ++i) {
+        uint64_t e = kFull16 - src[i];
+        if (e == 0) continue;
+        if (op != kFull16) e = div65535_64(e * op);
+        TBpp64& d = dst[i];
+        if (e == kFull16)
+            d = TBpp64();
+        else
+            d.a = uint16_t(d.a - div65535_64(e * d.a));
+    }
+}
+
 template <class F> void CBlt16::Blend(const TInfo64* info, TBpp64* dst, const TBpp16* src, int count)
 {
     TBpp64 s = info->color;
@@ -664,6 +680,7 @@ constinit const TBltTable<TBpp16, TBpp64> NBltTable16To64 = NBltMakeTable<TBpp16
                        VESK_BLT16_BLEND_MODES(VESK_BLT16_ENTRIES){kBltSubAlpha, &CBlt16::SubAlpha},
                        {kBltSubAlpha_I, &CBlt16::SubAlpha_I},
                        {kBltSubAlpha2, &CBlt16::SubAlpha2},
+                       {kBltSubAlpha2_I, &CBlt16::SubAlpha2_I},
                    });
 
 constinit const TBltTable<TBpp16, TBpp32> NBltTable16To32 = NBltMakeTable<TBpp16, TBpp32>(

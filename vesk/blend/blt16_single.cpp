@@ -85,6 +85,19 @@ void CBlt16::Sub2(const TInfo16* info, TBpp16* dst, const TBpp16* src, int count
     }
 }
 
+// The stencil: the value keeps the share the coverage covers, the inverted coverage (scaled by the
+// opacity) taking off its part of it, so the value outside the coverage is removed.
+void CBlt16::Sub_I(const TInfo16* info, TBpp16* dst, const TBpp16* src, int count)
+{
+    const uint64_t op = info->opacity;
+    for (int i = 0; i < count; ++i) {
+        uint64_t e = kFull16 - src[i];
+        if (e == 0) continue;
+        if (op != kFull16) e = div65535_64(e * op);
+        dst[i] = TBpp16(dst[i] - div65535_64(e * dst[i]));
+    }
+}
+
 // Onto 8-bit values.
 
 void CBlt16::Copy(const TInfo8*, TBpp8* dst, const TBpp16* src, int count)
@@ -126,6 +139,17 @@ void CBlt16::Sub2(const TInfo8* info, TBpp8* dst, const TBpp16* src, int count)
         if (v == 0) continue;
         const uint32_t w = ShapeCoverage(info, i, v) >> 8;
         dst[i] = TBpp8(dst[i] - div255(w * dst[i]));
+    }
+}
+
+void CBlt16::Sub_I(const TInfo8* info, TBpp8* dst, const TBpp16* src, int count)
+{
+    const uint32_t op = info->opacity;
+    for (int i = 0; i < count; ++i) {
+        uint32_t e = 255 - (uint32_t(src[i]) >> 8);
+        if (e == 0) continue;
+        if (op != 255) e = div255(e * op);
+        dst[i] = TBpp8(dst[i] - div255(e * dst[i]));
     }
 }
 
@@ -175,6 +199,7 @@ constinit const TBltTable<TBpp16, TBpp16> NBltTable16To16 =
                                                      {kBltSub, &CBlt16::Sub},
                                                      {kBltSubAlpha, &CBlt16::Sub},
                                                      {kBltSubAlpha2, &CBlt16::Sub2},
+                                                     {kBltSub_I, &CBlt16::Sub_I},
                                                      {kBltSub2, &CBlt16::Sub2},
                                                  });
 
@@ -186,6 +211,7 @@ constinit const TBltTable<TBpp16, TBpp8> NBltTable16To8 =
                                                     {kBltSub, &CBlt16::Sub},
                                                     {kBltSubAlpha, &CBlt16::Sub},
                                                     {kBltSubAlpha2, &CBlt16::Sub2},
+                                                    {kBltSub_I, &CBlt16::Sub_I},
                                                     {kBltSub2, &CBlt16::Sub2},
                                                 });
 

@@ -36,6 +36,8 @@ public:
     static void SubAlpha(const TInfo64* info, TBpp64* dst, const TBpp64* src, int count);
     static void SubAlpha_I(const TInfo64* info, TBpp64* dst, const TBpp64* src, int count);
     static void SubAlpha2(const TInfo64* info, TBpp64* dst, const TBpp64* src, int count);
+    // The inverse of the source alpha, scaled by the opacity, scales the destination alpha down.
+    static void SubAlpha2_I(const TInfo64* info, TBpp64* dst, const TBpp64* src, int count);
 
     // Onto 32-bit pixels: channels narrowed to their high byte, the coverage to its high byte.
     static void Copy(const TInfo32* info, TBpp32* dst, const TBpp64* src, int count);

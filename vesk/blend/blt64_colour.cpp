@@ -422,6 +422,18 @@ void CBlt64::SubAlpha2(const TInfo64* info, TBpp64* dst, const TBpp64* src, int 
     }
 }
 
+void CBlt64::SubAlpha2_I(const TInfo64* info, TBpp64* dst, const TBpp64* src, int count)
+{
+    const uint64_t o = info->opacity;
+    for (int i = 0; i < count; ++i) {
+        const uint64_t ia = kFull16 - src[i].a;
+        if (ia == 0) continue;
+        const uint64_t g = o == kFull16 ? ia : div65535_64(ia * o);
+        TBpp64& d = dst[i];
+        d.a = uint16_t(d.a - div65535_64(g * d.a));
+    }
+}
+
 namespace {
 
 // The blend-mode rows one pixel at a time: the formula's keep-alpha form at the coverage onto every pixel
@@ -724,6 +736,7 @@ constinit const TBltTable<TBpp64, TBpp64> NBltTable64To64 =
                                                   {kBltSubAlpha, &CBlt64::SubAlpha},
                                                   {kBltSubAlpha_I, &CBlt64::SubAlpha_I},
                                                   {kBltSubAlpha2, &CBlt64::SubAlpha2},
+                                                  {kBltSubAlpha2_I, &CBlt64::SubAlpha2_I},
                                                   {kBltMix, &CBlt64::Mix},
                                                   VESK_BLT64_BLEND_MODES(VESK_BLT64_ENTRIES)});
 

@@ -235,14 +235,14 @@ inline constexpr TBltIdSet kBltServed<TBpp8, TBpp8> =
     TBltIdSet().With(0, 2).With(4, 5).With(7, 8).With(28).With(58).With(60, 61).With(64).With(69).With(71);
 template <>
 inline constexpr TBltIdSet kBltServed<TBpp8, TBpp1> = TBltIdSet().With(2).With(7).With(60).With(69).With(71);
-template <> inline constexpr TBltIdSet kBltServed<TBpp16, TBpp64> = TBltIdSet().With(0).With(4, 54);
+template <> inline constexpr TBltIdSet kBltServed<TBpp16, TBpp64> = TBltIdSet().With(0).With(4, 55);
 template <> inline constexpr TBltIdSet kBltServed<TBpp16, TBpp32> = TBltIdSet().With(0).With(4, 55);
 template <>
 inline constexpr TBltIdSet kBltServed<TBpp16, TBpp16> =
-    TBltIdSet().With(0).With(2).With(4).With(7).With(28).With(52).With(54).With(61);
+    TBltIdSet().With(0).With(2).With(4).With(7).With(28).With(52).With(54).With(60, 61);
 template <>
 inline constexpr TBltIdSet
-    kBltServed<TBpp16, TBpp8> = TBltIdSet().With(0).With(4).With(7).With(28).With(52).With(54).With(61);
+    kBltServed<TBpp16, TBpp8> = TBltIdSet().With(0).With(4).With(7).With(28).With(52).With(54).With(60, 61);
 template <>
 inline constexpr TBltIdSet
     kBltServed<TBpp16, TBpp1> = TBltIdSet().With(2).With(7).With(52).With(60).With(69).With(71);
@@ -254,8 +254,7 @@ template <>
 inline constexpr TBltIdSet
     kBltServed<TBpp32, TBpp8> = TBltIdSet().With(0).With(4).With(7).With(28).With(66).With(68);
 template <> inline constexpr TBltIdSet kBltServed<TBpp32, TBpp1> = TBltIdSet().With(4).With(7);
-template <>
-inline constexpr TBltIdSet kBltServed<TBpp64, TBpp64> = TBltIdSet().With(0).With(2).With(4, 54).With(56);
+template <> inline constexpr TBltIdSet kBltServed<TBpp64, TBpp64> = TBltIdSet().With(0).With(2).With(4, 56);
 template <> inline constexpr TBltIdSet kBltServed<TBpp64, TBpp32> = TBltIdSet().With(0).With(4, 55);
 template <> inline constexpr TBltIdSet kBltServed<TBpp64, TBpp16> = TBltIdSet().With(0).With(28);
 template <>

@@ -132,14 +132,14 @@ TEST(CBlt16, SelectionTables)
     using F8 = TBltFunc<TBpp16, TBpp8>;
     using F1 = TBltFunc<TBpp16, TBpp1>;
 
-    // 55 is not served onto 64-bit pixels: it copies.
     ExpectSelection<TBpp64>("16>64", &CBlt16::GetFunc64, F64(&CBlt16::Copy),
                             {{0, &CBlt16::Copy},
                              {4, &CBlt16::Normal},
                              {28, &CBlt16::NormalDA},
                              VESK_BLEND_MODES(VESK_TEST_ENTRY){52, &CBlt16::SubAlpha},
                              {53, &CBlt16::SubAlpha_I},
-                             {54, &CBlt16::SubAlpha2}});
+                             {54, &CBlt16::SubAlpha2},
+                             {55, &CBlt16::SubAlpha2_I}});
     ExpectSelection<TBpp32>("16>32", &CBlt16::GetFunc32, F32(&CBlt16::Copy),
                             {{0, &CBlt16::Copy},
                              {4, &CBlt16::Normal},
@@ -148,7 +148,7 @@ TEST(CBlt16, SelectionTables)
                              {53, &CBlt16::SubAlpha_I},
                              {54, &CBlt16::SubAlpha2},
                              {55, &CBlt16::SubAlpha2_I}});
-    // 28 runs Normal onto single channels; 60, 69 and 71 copy there; 2 copies onto 8-bit values.
+    // 28 runs Normal onto single channels; 69 and 71 copy there; 2 copies onto 8-bit values.
     ExpectSelection<TBpp16>("16>16", &CBlt16::GetFunc16, F16(&CBlt16::Copy),
                             {{0, &CBlt16::Copy},
                              {2, &CBlt16::Or},
@@ -157,6 +157,7 @@ TEST(CBlt16, SelectionTables)
                              {7, &CBlt16::Sub},
                              {52, &CBlt16::Sub},
                              {54, &CBlt16::Sub2},
+                             {60, &CBlt16::Sub_I},
                              {61, &CBlt16::Sub2}});
     ExpectSelection<TBpp8>("16>8", &CBlt16::GetFunc8, F8(&CBlt16::Copy),
                            {{0, &CBlt16::Copy},
@@ -165,6 +166,7 @@ TEST(CBlt16, SelectionTables)
                             {7, &CBlt16::Sub},
                             {52, &CBlt16::Sub},
                             {54, &CBlt16::Sub2},
+                            {60, &CBlt16::Sub_I},
                             {61, &CBlt16::Sub2}});
     // Onto one-bit rows everything else, Copy and Sub2 included, is Or.
     ExpectSelection<TBpp1>("16>1", &CBlt16::GetFunc1, F1(&CBlt16::Or),
@@ -249,9 +251,15 @@ TEST(CBlt16, ZeroSourceLeavesColourPixelsExceptCopyAndInvertedErasers)
             const TBpp64 c64 = i64.color;
             const TBpp32 c32 = i32.color;
             const TBpp64 cleared64(d64[i].b, d64[i].g, d64[i].r, 0);
-            EXPECT_EQ(r64[i].Word(), copy64                 ? TBpp64(c64.b, c64.g, c64.r, 0).Word()
-                                     : id == kBltSubAlpha_I ? cleared64.Word()
-                                                            : d64[i].Word())
+            // The stencil removes the full inverted coverage at the opacity.
+            const uint64_t op = i64.opacity;
+            const TBpp64 stencil64 = op == kFull ? TBpp64()
+                                                 : TBpp64(d64[i].b, d64[i].g, d64[i].r,
+                                                          uint16_t(d64[i].a - div65535_64(op * d64[i].a)));
+            EXPECT_EQ(r64[i].Word(), copy64                  ? TBpp64(c64.b, c64.g, c64.r, 0).Word()
+                                     : id == kBltSubAlpha_I  ? cleared64.Word()
+                                     : id == kBltSubAlpha2_I ? stencil64.Word()
+                                                             : d64[i].Word())
                 << "id " << id;
             EXPECT_EQ(r32[i].Word(), copy32     ? TBpp32(c32.b, c32.g, c32.r, 0).Word()
                                      : clears32 ? 0u
@@ -445,7 +453,8 @@ TEST(CBlt16, ColourKernelCases)
         {"copy writes the coverage as alpha", kBltCopy, 1, {1, 2, 3, 4}, {9, 9, 9, 9}, 0x1234, {1, 2, 3, 0x1234}},
         {"subalpha_i takes the inverse off", kBltSubAlpha_I, 1, {0, 0, 0, kFull}, {7, 8, 9, 0xF000}, 0xF0FF, {7, 8, 9, 0xE100}},
         {"subalpha_i without coverage", kBltSubAlpha_I, 1, {0, 0, 0, kFull}, {7, 8, 9, 0xF000}, 0, {7, 8, 9, 0}},
-        {"55 copies", kBltSubAlpha2_I, kFull, {1, 2, 3, 4}, {9, 9, 9, 9}, 0x12FF, {1, 2, 3, 0x12FF}},
+        {"55 keeps the covered share", kBltSubAlpha2_I, kFull, {1, 2, 3, 4}, {9, 9, 9, 40000}, 0x8000, {9, 9, 9, 20001}},
+        {"55 at full strength clears", kBltSubAlpha2_I, kFull, {1, 2, 3, 4}, {9, 9, 9, 40000}, 0, {0, 0, 0, 0}},
         {"normal weighs by the colour's alpha", kBltNormal, kFull, {100, 200, 300, 0}, {1000, 2000, 3000, 40000},
          kFull, {1000, 2000, 3000, 40000}},
         {"normal at full", kBltNormal, kFull, {100, 200, 300, kFull}, {1000, 2000, 3000, 40000}, kFull,
@@ -728,7 +737,11 @@ TEST(CBlt16, SingleChannelKernelCases)
         uint16_t opacity, colour, dst, v, expected;
     } cases16[] = {
         {"copy", kBltCopy, 1, 0, 5, 0x1234, 0x1234},
-        {"60 copies", kBltSub_I, 1, 0, 5, 0x1234, 0x1234},
+        {"stencil: full coverage keeps the value", kBltSub_I, kFull, 0, 40000, kFull, 40000},
+        {"stencil: no coverage clears it", kBltSub_I, kFull, 0, 40000, 0, 0},
+        {"stencil: half coverage", kBltSub_I, kFull, 0, 40000, 32768, 20001}, // 40000 - 19999
+        {"stencil at half opacity", kBltSub_I, 32768, 0, 40000, 0, 20000},
+        {"stencil at opacity 0 keeps the value", kBltSub_I, 0, 0, 40000, 0, 40000},
         {"69 copies", kBltDot, 1, 0, 5, 0x1234, 0x1234},
         {"71 copies", kBltDotErase, 1, 0, 5, 0x1234, 0x1234},
         {"normal at full writes the value", kBltNormal, kFull, 1234, 999, kFull, 1234},
@@ -773,6 +786,11 @@ TEST(CBlt16, SingleChannelKernelCases)
         {"sub", kBltSubAlpha, 255, 0, 200, 0x8000, 72},
         {"sub2", kBltSub2, 255, 0, 200, 0x8000, 100},
         {"sub2 at half opacity", kBltSubAlpha2, 128, 0, 200, kFull, 100},
+        {"stencil: full coverage keeps the value", kBltSub_I, 255, 0, 200, kFull, 200},
+        {"stencil: a high byte of 255 keeps the value", kBltSub_I, 255, 0, 200, 65280, 200},
+        {"stencil: no coverage clears it", kBltSub_I, 255, 0, 200, 0, 0},
+        {"stencil: half coverage", kBltSub_I, 255, 0, 200, 0x8000, 101}, // 200 - div255(127 x 200)
+        {"stencil at half opacity", kBltSub_I, 128, 0, 200, 0, 100},
     };
     for (const TCase8& c : cases8) {
         auto info = Request<TBpp8>(c.id);

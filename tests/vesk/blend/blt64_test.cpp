@@ -126,7 +126,7 @@ TEST(CBlt64, SelectionTables)
         {52, &CBlt64::SubAlpha, &CBlt64::SubAlpha, &CBlt64::Copy, &CBlt64::Copy},
         {53, &CBlt64::SubAlpha_I, &CBlt64::SubAlpha_I, &CBlt64::Copy, &CBlt64::Copy},
         {54, &CBlt64::SubAlpha2, &CBlt64::SubAlpha2, &CBlt64::Copy, &CBlt64::Copy},
-        {55, &CBlt64::Copy, &CBlt64::SubAlpha2_I, &CBlt64::Copy, &CBlt64::Copy},
+        {55, &CBlt64::SubAlpha2_I, &CBlt64::SubAlpha2_I, &CBlt64::Copy, &CBlt64::Copy},
         {56, &CBlt64::Mix, &CBlt64::Copy, &CBlt64::Copy, &CBlt64::Copy},
         {57, &CBlt64::Copy, &CBlt64::Copy, &CBlt64::Copy, &CBlt64::Copy},
         {60, &CBlt64::Copy, &CBlt64::Copy, &CBlt64::Copy, &CBlt64::Sub_I},
@@ -168,9 +168,9 @@ TEST(CBlt64, CountZeroOrLessAndTransparentSourcesLeaveTheRow)
         f(&info, dst, src, 0);
         f(&info, dst, src, -3);
         EXPECT_EQ(dst[0], Px(100, 200, 300, 40000)) << id;
-        // Copy, Or and Mix act on transparent source pixels, and the inverse eraser takes its whole alpha
-        // off; the coverage kernels do not.
-        if (f == F64(&CBlt64::SubAlpha_I)) {
+        // Copy, Or and Mix act on transparent source pixels, and the inverse erasers take their whole
+        // alpha off; the coverage kernels do not.
+        if (f == F64(&CBlt64::SubAlpha_I) || f == F64(&CBlt64::SubAlpha2_I)) {
             f(&info, dst + 1, src + 1, 1);
             EXPECT_EQ(dst[1], Px(5, 6, 7, 0)) << id;
         } else if (f != F64(&CBlt64::Copy) && f != F64(&CBlt64::Or) && f != F64(&CBlt64::Mix)) {
@@ -441,6 +441,13 @@ TEST(CBlt64, AlphaKernels)
     EXPECT_EQ(Composite(p, Px(1, 2, 3, 65535), Px(0, 0, 0, 32768)), Px(1, 2, 3, 32767));
     p.opacity = 0;
     EXPECT_EQ(Composite(p, Px(1, 2, 3, 65535), Px(0, 0, 0, 65535)), Px(1, 2, 3, 65535));
+    // The stencil onto 64-bit pixels: the alpha keeps the share the source alpha covers, the colour stays.
+    auto s = Request<TBpp64>(kBltSubAlpha2_I);
+    EXPECT_EQ(Composite(s, Px(1, 2, 3, 40000), Px(9, 9, 9, 65535)), Px(1, 2, 3, 40000));
+    EXPECT_EQ(Composite(s, Px(1, 2, 3, 40000), Px(9, 9, 9, 0)), Px(1, 2, 3, 0));
+    EXPECT_EQ(Composite(s, Px(1, 2, 3, 40000), Px(9, 9, 9, 32768)), Px(1, 2, 3, 20001));
+    s.opacity = 32768;
+    EXPECT_EQ(Composite(s, Px(1, 2, 3, 40000), Px(9, 9, 9, 0)), Px(1, 2, 3, 20000));
 }
 
 TEST(CBlt64, MixAndOr)

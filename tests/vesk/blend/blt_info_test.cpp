@@ -176,16 +176,20 @@ TEST(GetBltFunc, UnservedIdentifiersSelectThePairsFallback)
 
 TEST(GetBltFunc, ServedIdentifiersFollowThePairTable)
 {
-    // And only on 1>1, 8>8 and 32>32; Xor only on 1>32 and 1>1; SubAlpha2_I only onto 32-bit from 16 and 64.
+    // And only on 1>1, 8>8 and 32>32; Xor only on 1>32 and 1>1; SubAlpha2_I onto colour pixels from 16 and 64
+    // bits but not from 32; Sub_I onto single channels from 8 and 16 bits.
     EXPECT_TRUE((kBltServed<TBpp1, TBpp1>.Has(kBltAnd) && kBltServed<TBpp8, TBpp8>.Has(kBltAnd) &&
                  kBltServed<TBpp32, TBpp32>.Has(kBltAnd)));
     EXPECT_FALSE((kBltServed<TBpp1, TBpp32>.Has(kBltAnd) || kBltServed<TBpp64, TBpp64>.Has(kBltAnd) ||
                   kBltServed<TBpp16, TBpp16>.Has(kBltAnd)));
     EXPECT_TRUE((kBltServed<TBpp1, TBpp32>.Has(kBltXor) && kBltServed<TBpp1, TBpp1>.Has(kBltXor)));
     EXPECT_FALSE((kBltServed<TBpp8, TBpp8>.Has(kBltXor) || kBltServed<TBpp32, TBpp32>.Has(kBltXor)));
-    EXPECT_TRUE((kBltServed<TBpp16, TBpp32>.Has(55) && kBltServed<TBpp64, TBpp32>.Has(55)));
-    EXPECT_FALSE((kBltServed<TBpp16, TBpp64>.Has(55) || kBltServed<TBpp64, TBpp64>.Has(55) ||
-                  kBltServed<TBpp32, TBpp32>.Has(55)));
+    EXPECT_TRUE((kBltServed<TBpp16, TBpp32>.Has(55) && kBltServed<TBpp64, TBpp32>.Has(55) &&
+                 kBltServed<TBpp16, TBpp64>.Has(55) && kBltServed<TBpp64, TBpp64>.Has(55)));
+    EXPECT_FALSE((kBltServed<TBpp32, TBpp32>.Has(55) || kBltServed<TBpp32, TBpp64>.Has(55)));
+    EXPECT_TRUE((kBltServed<TBpp16, TBpp16>.Has(60) && kBltServed<TBpp16, TBpp8>.Has(60) &&
+                 kBltServed<TBpp16, TBpp1>.Has(60) && kBltServed<TBpp8, TBpp8>.Has(60)));
+    EXPECT_FALSE((kBltServed<TBpp32, TBpp8>.Has(60) || kBltServed<TBpp64, TBpp16>.Has(60)));
     // 28 onto 16-bit rows: Normal from 8 and 16 bits, NormalDA from 64 bits, the ink copy from 32 bits.
     EXPECT_TRUE((kBltServed<TBpp8, TBpp16>.Has(28) && kBltServed<TBpp16, TBpp16>.Has(28) &&
                  kBltServed<TBpp64, TBpp16>.Has(28)));
@@ -283,7 +287,7 @@ TEST(GetBltFunc, FallbackKernelsPerPair)
     {
         const TBpp16 src[3] = {0x12FF, 65535, 40000};
         std::vector<TBpp64> d64(1);
-        auto i64 = Request<TBpp64>(kBltSubAlpha2_I); // 55 copies onto 64-bit pixels
+        auto i64 = Request<TBpp64>(kUnserved);
         i64.color = TBpp64(1, 2, 3, 4);
         Blt(&i64, src, 0, d64.data(), 0, 1);
         EXPECT_EQ(d64[0].Word(), TBpp64(1, 2, 3, 0x12FF).Word());
