@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/brush/stroke.h"
+#include "engine/dab/dab_fill_mt.h"
 #include "tests/engine/dab/brush_draw_rig.h"
 
 using namespace vesk;
@@ -219,7 +220,7 @@ TEST(WcMix, SecondSymmetricCopyKeepsTheDirtyMaps)
     }
 }
 
-TEST(WcMix, LiquifyFillsWithoutMotionAndReadsItsSnapshot)
+TEST(WcMix, LiquifyFillsWithoutMotion)
 {
     TDrawRig rig(128, 128);
     rig.Target(4);
@@ -239,6 +240,95 @@ TEST(WcMix, LiquifyFillsWithoutMotionAndReadsItsSnapshot)
     still.frag.prevY = 40;
     EXPECT_TRUE(still.Draw(kBrushLiquify));
     EXPECT_FALSE(draw_test::Written(still.density.liqA));
+}
+
+TEST(WcMix, LiquifyWorkersReadOnlyThePixelsFromBeforeTheDab)
+{
+    // A dab over some 25 tiles runs on the workers; pulling towards the centre reads pixels across it, so a
+    // fill reading the live map would see pixels its own dab already moved.
+    TDrawRig rig(640, 640);
+    rig.brush.property.liquify[0] = 1;
+    rig.brush.property.liquify[1] = 10;
+    rig.Dab(300, 330, 120);
+    rig.frag.prevX = 280;
+    rig.frag.prevY = 330;
+    ASSERT_TRUE(rig.Draw(kBrushLiquify)); // an uneven map to start from
+    CImageTile64 before, expected;
+    ASSERT_TRUE(before.Resize(640, 640) && expected.Resize(640, 640));
+    const NRECT all(0, 0, 640, 640);
+    before.CopyTiles(rig.density.liqA, &all);
+    expected.CopyTiles(rig.density.liqA, &all);
+
+    rig.brush.property.liquify[0] = 0;
+    rig.Dab(320, 320, 200);
+    rig.frag.prevX = 310;
+    rig.frag.prevY = 318;
+    ASSERT_TRUE(rig.Draw(kBrushLiquify));
+
+    CCircleInfo<TBpp64> c;
+    c.color = Bpp64(TBpp32(0, 0, 0, 255));
+    c.alpha = 65535;
+    c.antiAlias = true;
+    c.oversample = 5;
+    c.screen = true;
+    c.airbrush = true;
+    c.warp = &before;
+    c.warpMode = 0;
+    c.warpStrength = 10;
+    c.direction = CVector2<double>(10, 2);
+    TFillCircleTiledRun inline_;
+    inline_.parallelFrom = 1 << 30;
+    ASSERT_TRUE(
+        FillCircleTiled_MT(&c, &expected, CCirclePos{320, 320, 200}, CMaskTexture<CImageTile8>(), &inline_));
+    int differ = 0;
+    for (int y = 100; y < 540; ++y)
+        for (int x = 100; x < 540; ++x)
+            differ += !(rig.density.liqA.PixelGet(x, y) == expected.PixelGet(x, y));
+    EXPECT_EQ(differ, 0);
+}
+
+TEST(WcMix, FingerWorkersReadOnlyThePixelsFromBeforeTheDab)
+{
+    // Stripes of colour, all taken into the working image before the dab; the dab pulls from 30 pixels to
+    // its left, over pixels it writes itself.
+    TDrawRig rig(640, 640);
+    for (int x = 0; x < 640; x += 40) {
+        CBltInfo<TBpp64> fill;
+        fill.color = Bpp64(TBpp32(uint8_t(x / 3), uint8_t(255 - x / 3), uint8_t(x % 80 ? 200 : 20), 255));
+        rig.dest64.Fill(&fill, x, 0, 40, 640);
+    }
+    rig.Target(5);
+    rig.engine.AddDirtyDensity64(NRECT(0, 0, 640, 640));
+    CImageTile64 before, expected;
+    ASSERT_TRUE(before.Resize(640, 640) && expected.Resize(640, 640));
+    const NRECT all(0, 0, 640, 640);
+    before.CopyTiles(rig.density.densU64[0], &all);
+    expected.CopyTiles(rig.density.densU64[0], &all);
+
+    rig.Dab(330, 320, 200);
+    rig.frag.prevX = 300;
+    rig.frag.prevY = 320;
+    ASSERT_TRUE(rig.Draw(kBrushFinger));
+
+    CCircleInfo<TBpp64> c;
+    c.color = TBpp64();
+    c.alpha = 64000;
+    c.antiAlias = true;
+    c.oversample = 3;
+    c.airbrush = true;
+    c.airbrushPower = 1 + 2 * rig.brush.property.slots[0].value / 100.0;
+    c.source = &before;
+    c.sourceX = 300;
+    c.sourceY = 320;
+    TFillCircleTiledRun inline_;
+    inline_.parallelFrom = 1 << 30;
+    ASSERT_TRUE(
+        FillCircleTiled_MT(&c, &expected, CCirclePos{330, 320, 200}, CMaskTexture<CImageTile8>(), &inline_));
+    int differ = 0;
+    for (int y = 100; y < 540; ++y)
+        for (int x = 110; x < 550; ++x)
+            differ += !(rig.density.densU64[0].PixelGet(x, y) == expected.PixelGet(x, y));
+    EXPECT_EQ(differ, 0);
 }
 
 } // namespace
