@@ -50,10 +50,6 @@ void FillTexture(CBltInfo<D>& info, const CBrushInfo* brush, int layer, const CD
 } // namespace
 
 // The kinds whose renderers come with later work draw nothing yet; the table already routes them.
-void CDovidBrushDraw::DrawWC(CDovidBrush*, CDovidBrushFragment*, bool&) {}
-void CDovidBrushDraw::DrawFinger(CDovidBrush*, CDovidBrushFragment*, bool&) {}
-void CDovidBrushDraw::DrawMix(CDovidBrush*, CDovidBrushFragment*, bool&) {}
-void CDovidBrushDraw::DrawLiquify(CDovidBrush*, CDovidBrushFragment*, bool&) {}
 void CDovidBrushDraw::DrawBitmap(CDovidBrush*, CDovidBrushFragment*, bool&) {}
 void CDovidBrushDraw::DrawBitmapWC(CDovidBrush*, CDovidBrushFragment*, bool&) {}
 void CDovidBrushDraw::DrawScatter(CDovidBrush*, CDovidBrushFragment*, bool&) {}

@@ -20,6 +20,7 @@
 namespace vesk {
 
 class CDovidBrush;
+struct CDovidBrushWC;
 struct CDovidBrushFragment;
 class CStroke;
 class CStrokePoint;
@@ -35,10 +36,6 @@ public:
     static TFuncDraw GetFuncDraw(TBrushType type);
 
     // Renderers whose drawing comes with later work: they draw nothing and report not drawn.
-    static void DrawWC(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
-    static void DrawFinger(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
-    static void DrawMix(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
-    static void DrawLiquify(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
     static void DrawBitmap(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
     static void DrawBitmapWC(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
     static void DrawScatter(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
@@ -101,6 +98,38 @@ public:
     static bool UseBltRectAA(const CBrushInfo* brush, double size);
 
     // Watercolour, colour-mix, finger and liquify renderers (wc_mix.cpp)
+
+    // Watercolour: mixes the canvas under four corner points into the copy's paint, then lays the paint
+    // down into the colour working image (colour targets) or the grey layer itself (0 with the temporary
+    // eraser). One-bit targets draw nothing.
+    static void DrawWC(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
+    // Finger: pulls the pixels under the dab from around the previous dab's centre, read from a snapshot of
+    // that box; colour targets smudge the colour working image, grey ones the 16-bit density. The first dab
+    // of the stroke's first copy restarts the map of tiles taken from the layer.
+    static void DrawFinger(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
+    // Colour mix: mixes the average found under the dab (radius MixSampleRadius) back into the working
+    // image; over transparency it draws nothing but reports drawn. The first dab restarts the tile map.
+    static void DrawMix(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
+    // Liquify, on every target kind: pushes the displacement map along the motion since the previous dab,
+    // reading a copy of the tiles under the dab.
+    static void DrawLiquify(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
+
+    // The watercolour samplers: the four points (x -+ a, y -+ a) in the order top-left, top-right,
+    // bottom-right, bottom-left, truncated, read from the layer of the depth (colour depths with this
+    // stroke's paint in the working image composited over), mixed into the paint with the three amounts.
+    // Points outside an image read transparent black; grey depths carry their value in red.
+    static void MixWC64(CDovidBrush* engine, CDovidBrushFragment* frag, CDovidBrushWC* paint, double a,
+                        double pickup, double back, double use);
+    static void MixWC32(CDovidBrush* engine, CDovidBrushFragment* frag, CDovidBrushWC* paint, double a,
+                        double pickup, double back, double use);
+    static void MixWC16(CDovidBrush* engine, CDovidBrushFragment* frag, CDovidBrushWC* paint, double a,
+                        double pickup, double back, double use);
+    static void MixWC8(CDovidBrush* engine, CDovidBrushFragment* frag, CDovidBrushWC* paint, double a,
+                       double pickup, double back, double use);
+    // The colour mix's sampling radius: trunc(r / 1.5 + 0.5), at least 1.
+    static int MixSampleRadius(double r);
+    // The finger's 16-bit opacity: the 8-bit opacity capped at 250, times 256 (64000 at full opacity).
+    static int FingerOpacity(double opacity);
 
     // Round-tip renderers (round_tip.cpp)
 

@@ -534,11 +534,18 @@ TEST(DovidBrushUpdate, UpdatesBlitWhatTheRendererDrew)
     EXPECT_EQ(f.dest.PixelGet(100, 40).a, 255);
 
     // A kind whose renderer draws nothing yet blits nothing and reports it.
-    StrokeFixture g(kBrushWC, 8);
+    StrokeFixture g(kBrushScatter, 8);
     g.Add(40, 40);
     EXPECT_FALSE(g.UpdateCurrent(0));
     EXPECT_TRUE(g.rect.IsNull());
     EXPECT_FALSE(g.dest.SomeTileColored());
+
+    // The watercolour brush lays its paint down and blits it.
+    StrokeFixture w(kBrushWC, 8);
+    w.Add(40, 40);
+    EXPECT_TRUE(w.UpdateCurrent(0));
+    EXPECT_TRUE(w.rect.Inside(40, 40));
+    EXPECT_GT(w.dest.PixelGet(40, 40).a, 0);
 }
 
 TEST(DovidBrushUpdate, OpacityFromPressure)

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "engine/brush/material.h"
+#include "engine/brush/stroke.h"
 #include "tests/engine/dab/brush_draw_rig.h"
 #include "vesk/color/color_model.h"
 
@@ -59,12 +60,12 @@ TEST(BrushDraw, WhatEachKindDrawsNow)
         unsigned kinds;
     };
     const TRow rows[] = {
-        {kBrushPen, 0x1F},   {kBrushAir, 0x1F},  {kBrushWC, 0},        {kBrushEraser, 0x1F},
-        {kBrushDot, 0x1B},   {kBrushEdge, 0x1F}, {kBrushEdge2, 0x1F},  {kBrushBlur, 0x1A},
-        {kBrushFinger, 0},   {kBrushMix, 0},     {kBrushProgram, 0},   {kBrushBitmap, 0},
-        {kBrushBitmapWC, 0}, {kBrushScatter, 0}, {kBrushScatterWC, 0}, {kBrushScatterMix, 0},
-        {kBrushStamp, 0},    {kBrushPattern, 0}, {kBrushRoller, 0},    {kBrushUnified, 0},
-        {kBrushLiquify, 0},
+        {kBrushPen, 0x1F},     {kBrushAir, 0x1F},  {kBrushWC, 0x1E},     {kBrushEraser, 0x1F},
+        {kBrushDot, 0x1B},     {kBrushEdge, 0x1F}, {kBrushEdge2, 0x1F},  {kBrushBlur, 0x1A},
+        {kBrushFinger, 0x1E},  {kBrushMix, 0x1E},  {kBrushProgram, 0},   {kBrushBitmap, 0},
+        {kBrushBitmapWC, 0},   {kBrushScatter, 0}, {kBrushScatterWC, 0}, {kBrushScatterMix, 0},
+        {kBrushStamp, 0},      {kBrushPattern, 0}, {kBrushRoller, 0},    {kBrushUnified, 0},
+        {kBrushLiquify, 0x1F},
     };
     ASSERT_EQ(std::size(rows), size_t(kBrushTypeCount));
     for (const TRow& row : rows)
@@ -72,6 +73,11 @@ TEST(BrushDraw, WhatEachKindDrawsNow)
             TDrawRig rig(128, 128);
             rig.Target(kind);
             rig.Dab(40, 40, 6);
+            if (row.type == kBrushWC) {
+                // The watercolour paint comes from the stroke start.
+                rig.brush.SetWC();
+                rig.engine.ResizeStrokeBuffer(&rig.stroke, &rig.info, CStrokePoint(40, 40, 1.0));
+            }
             const bool drew = rig.Draw(row.type);
             EXPECT_EQ(drew, bool(row.kinds & (1u << (kind - 1)))) << "type " << row.type << " kind " << kind;
             if (!drew) {
@@ -80,6 +86,7 @@ TEST(BrushDraw, WhatEachKindDrawsNow)
                 EXPECT_FALSE(draw_test::Written(rig.density.densU64[0]));
                 EXPECT_FALSE(draw_test::Written(rig.density.edgeA));
                 EXPECT_FALSE(draw_test::Written(rig.dest1));
+                EXPECT_FALSE(draw_test::Written(rig.density.liqA));
             }
         }
 }

@@ -1,0 +1,420 @@
+// The renderers that work with the colour already on the canvas: the watercolour brush picks canvas colour
+// up into its paint and lays the paint down, the colour mix lays down the average found under the dab, the
+// finger pulls the pixels under the dab from where the previous dab was, and the liquify brush pushes the
+// displacement map along the stroke.
+//
+// Colour targets paint into the stroke's 64-bit colour working image (liquify into its own displacement
+// map); on grey targets the watercolour brush paints the layer itself and the mix and finger brushes the
+// 16-bit density. The stroke engine blends those into the layer.
+//
+// The finger and liquify dabs read a snapshot taken before the fill, never the image being written, so the
+// fill's workers see only pixels from before the dab whichever tile they run first.
+#include "engine/brush/brush_density.h"
+#include "engine/brush/brush_fragment.h"
+#include "engine/brush/stroke_engine.h"
+#include "engine/dab/brush_draw.h"
+#include "engine/dab/clone_dab.h"
+#include "engine/dab/dab_fill_mt.h"
+#include "engine/document/perf_counter.h"
+#include "vesk/blend/blend_formula_da.h"
+#include "vesk/raster/circle_sample.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vesk {
+
+namespace {
+
+enum : int { kKind1 = 1, kKind8 = 2, kKind16 = 3, kKind32 = 4, kKind64 = 5 };
+
+// Counter of the colour-mix sampling.
+constexpr int kBenchMixAverage = 19;
+// The finger never takes the source fully: 250 of 255 steps, in 16 bits.
+constexpr int kFingerOpacityCap = 250;
+
+// The request every dab of this family starts from: the brush's dither switch and the update info's
+// anti-aliasing, a fixed sample grid, everything else off.
+template <class T>
+CCircleInfo<T> Request(const CBrushInfo* brush, const CDovidBrushUpdateInfo* info, int grid)
+{
+    CCircleInfo<T> c;
+    c.color = T{};
+    c.alpha = 0;
+    c.gamma = false;
+    c.antiAlias = info->antiAlias;
+    c.softEdge = 0;
+    c.oversample = grid;
+    c.stepX = 1;
+    c.stepY = 1;
+    c.blendDA = true;
+    c.screen = false;
+    c.keepAlpha = false;
+    c.airbrush = false;
+    c.airbrushKind = 0;
+    c.airbrushPower = 1.0;
+    c.dither = brush->dither != 0;
+    c.maxBlend = false;
+    c.mix = false;
+    return c;
+}
+
+// The selection mask at offset 0, no texture.
+CMaskTexture<CImageTile8> PlainMask(const CImageTile8* mask)
+{
+    CMaskTexture<CImageTile8> m;
+    m.tile = mask;
+    return m;
+}
+
+int Slot(const CBrushInfo* brush, int k)
+{
+    return brush->property.slots[k].value;
+}
+
+bool SoftTip(const CBrushInfo* brush)
+{
+    const CBrushUnifiedStroke& s = brush->unified.strokes[0];
+    return !s.tips.empty() && s.tips[0].softEdge;
+}
+
+// Grows the update square (also when nothing is drawn) and returns the brush record, or null when the
+// fragment has no stroke to draw.
+const CBrushInfo* Begin(CDovidBrush* engine, CDovidBrushFragment* frag)
+{
+    if (!engine || !frag) return nullptr;
+    const double r = frag->radius;
+    const int side = int(2 * r + 4);
+    frag->Update(NRECT(int(frag->x - r - 2), int(frag->y - r - 2), side, side));
+    if (!frag->stroke || !frag->info) return nullptr;
+    return frag->stroke->Info();
+}
+
+// The 1 x 1 box at the truncated point grown by trunc(r + 2), moved onto the canvas.
+NRECT DabBox(const CDovidBrush* engine, double x, double y, double r)
+{
+    const int g = int(r + 2);
+    return NRECT(int(x) - g + engine->LayerOfsX(), int(y) - g + engine->LayerOfsY(), 2 * g + 1, 2 * g + 1);
+}
+
+// The first dab of a stroke starts the map of tiles taken from the layer afresh.
+template <class I> void ResetDensityDirty(CDovidBrush* engine, const I& work)
+{
+    engine->DensityDirty().Resize(work.width, work.height, 128, true);
+}
+
+// Holds an image's pixels locked for the samples (pageable image memory); a missing image is passed over.
+template <class I> class TSampleLock
+{
+public:
+    explicit TSampleLock(const I* image) : image(image)
+    {
+        if (image) image->LockPixel();
+    }
+    ~TSampleLock()
+    {
+        if (image) image->UnlockPixel();
+    }
+    TSampleLock(const TSampleLock&) = delete;
+    TSampleLock& operator=(const TSampleLock&) = delete;
+
+private:
+    const I* image;
+};
+
+// A point outside the image, or of a missing image, reads transparent black.
+template <class I> typename I::P Sample(const I* image, int x, int y)
+{
+    return image ? image->PixelGet(x, y) : typename I::P{};
+}
+
+} // namespace
+
+void CDovidBrushDraw::MixWC64(CDovidBrush* engine, CDovidBrushFragment* frag, CDovidBrushWC* paint, double a,
+                              double pickup, double back, double use)
+{
+    if (!engine || !frag || !paint) return;
+    const CDovidBrushBuffer& b = engine->Buffer();
+    const CImageTile64* layer = b.dest64;
+    const CImageTile64* work = b.densU64[0];
+    const int ox = engine->LayerOfsX(), oy = engine->LayerOfsY();
+    const int px[4] = {int(frag->x - a), int(frag->x + a), int(frag->x + a), int(frag->x - a)};
+    const int py[4] = {int(frag->y - a), int(frag->y - a), int(frag->y + a), int(frag->y + a)};
+    TBpp64 c[4];
+    {
+        TSampleLock<CImageTile64> l1(layer), l2(work);
+        for (int i = 0; i < 4; ++i) {
+            c[i] = Sample(layer, px[i], py[i]);
+            const TBpp64 w = Sample(work, px[i] + ox, py[i] + oy);
+            PixelSetDA(&c[i], &w, uint16_t(65535));
+        }
+    }
+    paint->Mix64(c[0], c[1], c[2], c[3], pickup, back, use);
+}
+
+void CDovidBrushDraw::MixWC32(CDovidBrush* engine, CDovidBrushFragment* frag, CDovidBrushWC* paint, double a,
+                              double pickup, double back, double use)
+{
+    if (!engine || !frag || !paint) return;
+    const CDovidBrushBuffer& b = engine->Buffer();
+    const CImageTile32* layer = b.dest32;
+    const CImageTile64* work = b.densU64[0];
+    const int ox = engine->LayerOfsX(), oy = engine->LayerOfsY();
+    const int px[4] = {int(frag->x - a), int(frag->x + a), int(frag->x + a), int(frag->x - a)};
+    const int py[4] = {int(frag->y - a), int(frag->y - a), int(frag->y + a), int(frag->y + a)};
+    TBpp32 c[4];
+    {
+        TSampleLock<CImageTile32> l1(layer);
+        TSampleLock<CImageTile64> l2(work);
+        for (int i = 0; i < 4; ++i) {
+            c[i] = Sample(layer, px[i], py[i]);
+            const TBpp32 w = Bpp32(Sample(work, px[i] + ox, py[i] + oy));
+            PixelSetDA(&c[i], &w, uint8_t(255));
+        }
+    }
+    paint->Mix32(c[0], c[1], c[2], c[3], pickup, back, use);
+}
+
+void CDovidBrushDraw::MixWC16(CDovidBrush* engine, CDovidBrushFragment* frag, CDovidBrushWC* paint, double a,
+                              double pickup, double back, double use)
+{
+    if (!engine || !frag || !paint) return;
+    const CImageTile16* layer = engine->Buffer().dest16;
+    const int px[4] = {int(frag->x - a), int(frag->x + a), int(frag->x + a), int(frag->x - a)};
+    const int py[4] = {int(frag->y - a), int(frag->y - a), int(frag->y + a), int(frag->y + a)};
+    TBpp64 c[4];
+    if (layer) {
+        TSampleLock<CImageTile16> lock(layer);
+        for (int i = 0; i < 4; ++i)
+            c[i].r = uint16_t(layer->PixelGet(px[i], py[i]));
+    }
+    paint->Mix16(c[0], c[1], c[2], c[3], pickup, back, use);
+}
+
+void CDovidBrushDraw::MixWC8(CDovidBrush* engine, CDovidBrushFragment* frag, CDovidBrushWC* paint, double a,
+                             double pickup, double back, double use)
+{
+    if (!engine || !frag || !paint) return;
+    const CImageTile8* layer = engine->Buffer().dest8;
+    const int px[4] = {int(frag->x - a), int(frag->x + a), int(frag->x + a), int(frag->x - a)};
+    const int py[4] = {int(frag->y - a), int(frag->y - a), int(frag->y + a), int(frag->y + a)};
+    TBpp32 c[4];
+    if (layer) {
+        TSampleLock<CImageTile8> lock(layer);
+        for (int i = 0; i < 4; ++i)
+            c[i].r = uint8_t(layer->PixelGet(px[i], py[i]));
+    }
+    paint->Mix8(c[0], c[1], c[2], c[3], pickup, back, use);
+}
+
+void CDovidBrushDraw::DrawWC(CDovidBrush* engine, CDovidBrushFragment* frag, bool& drew)
+{
+    const CBrushInfo* brush = Begin(engine, frag);
+    if (!brush) return;
+    const int kind = engine->LayerType();
+    const int k = frag->symmIndex;
+    if (kind < kKind8 || kind > kKind64 || k < 0 || k >= engine->WCNum()) return;
+    CDovidBrushWC& paint = engine->WC(k);
+    double pickup = 0, back = 0, unused = 0;
+    GetOldWC(Slot(brush, 0), Slot(brush, 1), 0, pickup, back, unused);
+    const double r = frag->radius;
+    const double a = r / engine->Extend();
+    CDovidBrushBuffer& b = engine->Buffer();
+    const int ox = engine->LayerOfsX(), oy = engine->LayerOfsY();
+    const bool soft = SoftTip(brush);
+    const bool eraser = engine->TmpEraser();
+
+    if (kind == kKind64 || kind == kKind32) {
+        CImageTile64* work = b.densU64[0];
+        if (!work) return;
+        CCircleInfo<TBpp64> c = Request<TBpp64>(brush, frag->info, 5);
+        if (kind == kKind64) {
+            MixWC64(engine, frag, &paint, a, pickup, back, 0);
+            c.color = paint.Color64();
+        } else {
+            MixWC32(engine, frag, &paint, a, pickup, back, 0);
+            c.color = Bpp64(paint.Color32());
+        }
+        c.alpha = uint16_t(frag->Opacity16());
+        c.airbrush = soft;
+        const CCirclePos pos{frag->x + ox, frag->y + oy, r};
+        FillCircleTiled_MT(&c, work, pos, GetCircleMaskTexture(brush, 0, false, b.mask, engine));
+    } else if (kind == kKind16) {
+        CImageTile16* layer = b.dest16;
+        if (!layer) return;
+        MixWC16(engine, frag, &paint, a, pickup, back, 0);
+        CCircleInfo<TBpp16> c = Request<TBpp16>(brush, frag->info, 5);
+        c.color = eraser ? TBpp16(0) : paint.Color16();
+        c.alpha = uint16_t(frag->Opacity16());
+        c.airbrush = soft;
+        const CCirclePos pos{frag->x, frag->y, r};
+        FillCircleTiled_MT(&c, layer, pos, GetCircleMaskTexture(brush, 0, false, b.mask, ox, oy, engine));
+    } else {
+        CImageTile8* layer = b.dest8;
+        if (!layer) return;
+        MixWC8(engine, frag, &paint, a, pickup, back, 0);
+        CCircleInfo<TBpp8> c = Request<TBpp8>(brush, frag->info, 5);
+        c.color = eraser ? TBpp8(0) : paint.Color8();
+        c.alpha = uint8_t(frag->Opacity8());
+        c.airbrush = soft;
+        const CCirclePos pos{frag->x, frag->y, r};
+        FillCircleTiled_MT(&c, layer, pos, GetCircleMaskTexture(brush, 0, false, b.mask, ox, oy, engine));
+    }
+    drew = true;
+}
+
+int CDovidBrushDraw::MixSampleRadius(double r)
+{
+    return std::max(1, int(r / 1.5 + 0.5));
+}
+
+void CDovidBrushDraw::DrawMix(CDovidBrush* engine, CDovidBrushFragment* frag, bool& drew)
+{
+    const CBrushInfo* brush = Begin(engine, frag);
+    if (!brush) return;
+    const int kind = engine->LayerType();
+    if (kind < kKind8 || kind > kKind64) return;
+    CDovidBrushBuffer& b = engine->Buffer();
+    const double r = frag->radius;
+    const NRECT box = DabBox(engine, frag->x, frag->y, r);
+    const double cx = frag->x + engine->LayerOfsX(), cy = frag->y + engine->LayerOfsY();
+    const int m = MixSampleRadius(r);
+    const CCirclePos pos{cx, cy, r};
+
+    if (kind == kKind64 || kind == kKind32) {
+        CImageTile64* work = b.densU64[0];
+        if (!work) return;
+        if (frag->first) ResetDensityDirty(engine, *work);
+        if (kind == kKind64)
+            engine->AddDirtyDensity64(box);
+        else
+            engine->AddDirtyDensity32(box);
+        CCircleInfo<TBpp64> c = Request<TBpp64>(brush, frag->info, 3);
+        c.alpha = uint16_t(frag->Opacity16());
+        c.airbrush = SoftTip(brush);
+        c.keepAlpha = engine->ProtectAlpha();
+        c.mix = true;
+        DovidBench().Begin(kBenchMixAverage);
+        const TBpp64 average = GetCircleAverage(work, int(cx), int(cy), m);
+        DovidBench().End(kBenchMixAverage);
+        if (average.a != 0) {
+            c.color = average;
+            FillCircleTiled_MT(&c, work, pos, PlainMask(b.mask));
+        }
+    } else {
+        CImageTile16* dens = b.densU16[0];
+        if (!dens) return;
+        if (frag->first) ResetDensityDirty(engine, *dens);
+        if (kind == kKind16)
+            engine->AddDirtyDensity16(box);
+        else
+            engine->AddDirtyDensity8(box);
+        CCircleInfo<TBpp16> c = Request<TBpp16>(brush, frag->info, 3);
+        c.alpha = uint16_t(frag->Opacity16());
+        c.airbrush = SoftTip(brush);
+        DovidBench().Begin(kBenchMixAverage);
+        const TBpp16 average = GetCircleAverage(dens, int(cx), int(cy), m);
+        DovidBench().End(kBenchMixAverage);
+        if (average != 0) {
+            c.color = average;
+            FillCircle_Auto(&c, dens, pos, PlainMask(b.mask));
+        }
+    }
+    // A dab over nothing to mix still counts as drawn: its square is part of the stroke.
+    drew = true;
+}
+
+int CDovidBrushDraw::FingerOpacity(double opacity)
+{
+    const int o = int(uint16_t(int(opacity * 255)));
+    return std::min(o, kFingerOpacityCap) * 256;
+}
+
+void CDovidBrushDraw::DrawFinger(CDovidBrush* engine, CDovidBrushFragment* frag, bool& drew)
+{
+    const CBrushInfo* brush = Begin(engine, frag);
+    if (!brush) return;
+    const int kind = engine->LayerType();
+    if (kind < kKind8 || kind > kKind64) return;
+    CDovidBrushBuffer& b = engine->Buffer();
+    const double r = frag->radius;
+    const NRECT box = DabBox(engine, frag->prevX, frag->prevY, r);
+    const int sx = int(frag->prevX) + engine->LayerOfsX(), sy = int(frag->prevY) + engine->LayerOfsY();
+    const CCirclePos pos{frag->x + engine->LayerOfsX(), frag->y + engine->LayerOfsY(), r};
+    const bool reset = frag->first && engine->IsFirstSymm();
+
+    auto request = [&](auto& c) {
+        c.alpha = uint16_t(FingerOpacity(frag->opacity));
+        c.airbrush = true;
+        c.airbrushPower = 1 + 2 * Slot(brush, 0) / 100.0;
+    };
+
+    if (kind == kKind64 || kind == kKind32) {
+        CImageTile64* work = b.densU64[0];
+        if (!work) return;
+        if (reset) ResetDensityDirty(engine, *work);
+        if (kind == kKind64)
+            engine->AddDirtyDensity64(box);
+        else
+            engine->AddDirtyDensity32(box);
+        CImageTile64 snapshot;
+        if (!snapshot.Resize(work->width, work->height)) return;
+        CBltInfo<TBpp64> copy;
+        CImageTile64::Blt(&copy, &snapshot, box.x, box.y, work, box.x, box.y, box.width, box.height);
+        CCircleInfo<TBpp64> c = Request<TBpp64>(brush, frag->info, 3);
+        request(c);
+        c.source = &snapshot;
+        c.sourceX = sx;
+        c.sourceY = sy;
+        c.sourceKeepAlpha = engine->ProtectAlpha();
+        FillCircleTiled_MT(&c, work, pos, PlainMask(b.mask));
+    } else {
+        CImageTile16* dens = b.densU16[0];
+        if (!dens) return;
+        if (reset) ResetDensityDirty(engine, *dens);
+        if (kind == kKind16)
+            engine->AddDirtyDensity16(box);
+        else
+            engine->AddDirtyDensity8(box);
+        CImageTile16 snapshot;
+        if (!snapshot.Resize(dens->width, dens->height)) return;
+        CBltInfo<TBpp16> copy;
+        CImageTile16::Blt(&copy, &snapshot, box.x, box.y, dens, box.x, box.y, box.width, box.height);
+        CCircleInfo<TBpp16> c = Request<TBpp16>(brush, frag->info, 3);
+        request(c);
+        FillCircleFinger(&c, dens, pos, PlainMask(b.mask), &snapshot, sx, sy);
+    }
+    drew = true;
+}
+
+void CDovidBrushDraw::DrawLiquify(CDovidBrush* engine, CDovidBrushFragment* frag, bool& drew)
+{
+    const CBrushInfo* brush = Begin(engine, frag);
+    if (!brush) return;
+    CDovidBrushBuffer& b = engine->Buffer();
+    CImageTile64* liq = b.liq64;
+    if (!liq) return;
+    const double r = frag->radius;
+    const CCirclePos pos{frag->x + engine->LayerOfsX(), frag->y + engine->LayerOfsY(), r};
+    const double x0 = std::floor(pos.x - r), y0 = std::floor(pos.y - r);
+    const double x1 = std::ceil(pos.x + r), y1 = std::ceil(pos.y + r);
+    if (!(x0 >= -2147483648.0 && x1 < 2147483647.0 && y0 >= -2147483648.0 && y1 < 2147483647.0)) return;
+    const NRECT box(int(x0), int(y0), int(x1 - x0) + 1, int(y1 - y0) + 1);
+    CImageTile64 snapshot;
+    if (!snapshot.Resize(liq->width, liq->height)) return;
+    snapshot.CopyTiles(*liq, &box);
+
+    CCircleInfo<TBpp64> c = Request<TBpp64>(brush, frag->info, 5);
+    c.color = Bpp64(TBpp32(0, 0, 0, 255));
+    c.alpha = uint16_t(frag->Opacity16());
+    c.screen = true;
+    c.airbrush = true;
+    c.warp = &snapshot;
+    c.warpMode = brush->property.liquify[0];
+    c.warpStrength = brush->property.liquify[1];
+    c.direction = CVector2<double>(frag->x - frag->prevX, frag->y - frag->prevY);
+    FillCircleTiled_MT(&c, liq, pos, PlainMask(b.mask));
+    drew = true;
+}
+
+} // namespace vesk
