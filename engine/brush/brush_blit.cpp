@@ -540,7 +540,6 @@ void CDovidBrush::UpdateBlt1(CBrushInfo* brush, CDovidBrushUpdateInfo* info, con
 // Hand-overs. The compositing of these families is connected when the families are built; until then
 // each leaves the layer as the caller's restore left it.
 
-
 void CDovidBrush::UpdateBlt_Liquify(CBrushInfo*, const NRECT& rect)
 {
     // The displacement map is applied to the active layer's area: the rectangle in that layer's own

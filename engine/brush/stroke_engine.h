@@ -279,8 +279,9 @@ public:
     // Debug aid: the blurred stroke-start copy into dens32 per new tile chunk, then a random tint.
     void AddDirtyDensity32Blur(const NRECT& rect, double sigma);
     void ClearDirtyDensity();
-    // Hand-overs to the compositing of other brush families (erase-through, unified, liquify, stamp,
-    // Gaussian blend, pattern). Each is a seam that draws nothing until its family is connected.
+    // Hand-overs to the compositing of other brush families: erase-through (brush_erase_through.cpp) and
+    // unified (brush_unified_blit.cpp); liquify, stamp, Gaussian blend and pattern are seams that draw
+    // nothing until their families are connected.
     void UpdateBlt_Unified(CBrushInfo* brush, CDovidBrushUpdateInfo* info, const NRECT& rect, int layerType);
     void UpdateBlt_EraseThrough(CBrushInfo* brush, const NRECT& bufferRect, CImageTile16* density);
     void UpdateBlt_Liquify(CBrushInfo* brush, const NRECT& rect);
