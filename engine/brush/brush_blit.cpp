@@ -30,28 +30,6 @@ bool Moved(const NRECT& r, int64_t ox, int64_t oy, NRECT& out)
     return true;
 }
 
-// Holds the target and the copy pixel-locked for the call (effective with pageable image memory only).
-template <class TImage> class CLockPair
-{
-public:
-    CLockPair(const TImage* a, const TImage* b) : a(a), b(b)
-    {
-        a->LockPixel();
-        b->LockPixel();
-    }
-    ~CLockPair()
-    {
-        b->UnlockPixel();
-        a->UnlockPixel();
-    }
-    CLockPair(const CLockPair&) = delete;
-    CLockPair& operator=(const CLockPair&) = delete;
-
-private:
-    const TImage* a;
-    const TImage* b;
-};
-
 bool IsPen(int t)
 {
     return t == kBrushPen || t > kBrushLiquify;
@@ -128,7 +106,7 @@ void CDovidBrush::UpdateBlt32(CBrushInfo* brush, CDovidBrushUpdateInfo* info, co
     if (!dst || !copy || !d || !Moved(rect, layerOfsX, layerOfsY, R)) return;
     const int dx = -layerOfsX;
     const int dy = -layerOfsY;
-    const CLockPair<CImageTile32> lock(dst, copy);
+    const CPixelLock<CImageTile32> lockDst(dst), lockCopy(copy);
     const TBltType K = BltType(brush);
     const bool G = CDovid::DrawGamma();
     const TBpp32 C = StrokeColour32(brush, info);
@@ -236,7 +214,7 @@ void CDovidBrush::UpdateBlt64(CBrushInfo* brush, CDovidBrushUpdateInfo* info, co
     if (!dst || !copy || !d || !Moved(rect, layerOfsX, layerOfsY, R)) return;
     const int dx = -layerOfsX;
     const int dy = -layerOfsY;
-    const CLockPair<CImageTile64> lock(dst, copy);
+    const CPixelLock<CImageTile64> lockDst(dst), lockCopy(copy);
     const TBltType K = BltType(brush);
     const bool G = CDovid::DrawGamma();
     const TBpp64 C = StrokeColour64(brush, info);
@@ -340,7 +318,7 @@ void CDovidBrush::UpdateBlt16(CBrushInfo* brush, CDovidBrushUpdateInfo* info, co
     if (!dst || !copy || !d || !Moved(rect, layerOfsX, layerOfsY, R)) return;
     const int dx = -layerOfsX;
     const int dy = -layerOfsY;
-    const CLockPair<CImageTile16> lock(dst, copy);
+    const CPixelLock<CImageTile16> lockDst(dst), lockCopy(copy);
     const TBpp16 C = TBpp16(CBrushInfo::Color16(info->foreColor));
     const TBltType paintOrErase = tmpEraser ? kBltSub : kBltNormal;
     const auto restore = [&] { dst->CopyRect(*copy, &rect); };
@@ -406,7 +384,7 @@ void CDovidBrush::UpdateBlt8(CBrushInfo* brush, CDovidBrushUpdateInfo* info, con
     if (!dst || !copy || !d || !Moved(rect, layerOfsX, layerOfsY, R)) return;
     const int dx = -layerOfsX;
     const int dy = -layerOfsY;
-    const CLockPair<CImageTile8> lock(dst, copy);
+    const CPixelLock<CImageTile8> lockDst(dst), lockCopy(copy);
     const TBpp8 C = TBpp8(CBrushInfo::Color8(info->foreColor));
     const TBpp8 O = TBpp8(info->Alpha8());
     const TBltType paintOrErase = tmpEraser ? kBltSub : kBltNormal;
@@ -491,7 +469,7 @@ void CDovidBrush::UpdateBlt1(CBrushInfo* brush, CDovidBrushUpdateInfo* info, con
     if (!dst || !copy || !d || t == kBrushProgram || !Moved(rect, layerOfsX, layerOfsY, R)) return;
     const int dx = -layerOfsX;
     const int dy = -layerOfsY;
-    const CLockPair<CImageTile1> lock(dst, copy);
+    const CPixelLock<CImageTile1> lockDst(dst), lockCopy(copy);
     const auto inkOrClear = [this](TBpp32 c) {
         return CBrushInfo::Color1(c) && !tmpEraser ? kBltOr : kBltSub;
     };

@@ -120,7 +120,7 @@ void CDovidBrush::ClearSet(int kind, CDovidBrushDensity* density)
 
 namespace {
 
-template <class T> bool DestSize(const T* image, int& w, int& h)
+template <class T> bool DestSizeOf(const T* image, int& w, int& h)
 {
     if (!image) return false;
     w = image->width;
@@ -130,53 +130,41 @@ template <class T> bool DestSize(const T* image, int& w, int& h)
 
 } // namespace
 
-int CDovidBrush::DestWidth() const
+void CDovidBrush::DestSize(int& w, int& h) const
 {
-    int w = 1, h = 1;
+    w = h = 1;
     switch (layerType) {
     case 5:
-        DestSize(buffer.dest64, w, h);
+        DestSizeOf(buffer.dest64, w, h);
         break;
     case 4:
-        DestSize(buffer.dest32, w, h);
+        DestSizeOf(buffer.dest32, w, h);
         break;
     case 3:
-        DestSize(buffer.dest16, w, h);
+        DestSizeOf(buffer.dest16, w, h);
         break;
     case 2:
-        DestSize(buffer.dest8, w, h);
+        DestSizeOf(buffer.dest8, w, h);
         break;
     case 1:
-        DestSize(buffer.dest1, w, h);
+        DestSizeOf(buffer.dest1, w, h);
         break;
     default:
         break;
     }
+}
+
+int CDovidBrush::DestWidth() const
+{
+    int w, h;
+    DestSize(w, h);
     return w;
 }
 
 int CDovidBrush::DestHeight() const
 {
-    int w = 1, h = 1;
-    switch (layerType) {
-    case 5:
-        DestSize(buffer.dest64, w, h);
-        break;
-    case 4:
-        DestSize(buffer.dest32, w, h);
-        break;
-    case 3:
-        DestSize(buffer.dest16, w, h);
-        break;
-    case 2:
-        DestSize(buffer.dest8, w, h);
-        break;
-    case 1:
-        DestSize(buffer.dest1, w, h);
-        break;
-    default:
-        break;
-    }
+    int w, h;
+    DestSize(w, h);
     return h;
 }
 
@@ -229,19 +217,6 @@ void CDovidBrush::SetAveragePos(std::vector<CVector2<double>>& points, double x,
 
 namespace {
 
-// Holds the image's pixels addressable for the scope while pageable image memory is on.
-template <class T> class CReadLock
-{
-public:
-    explicit CReadLock(const T* i) : image(i) { image->LockPixel(); }
-    ~CReadLock() { image->UnlockPixel(); }
-    CReadLock(const CReadLock&) = delete;
-    CReadLock& operator=(const CReadLock&) = delete;
-
-private:
-    const T* image;
-};
-
 // The pixel under a point; outside the image (or not a finite point) zero.
 template <class T> typename T::P PixelAt(const T* image, const CVector2<double>& p)
 {
@@ -253,7 +228,7 @@ template <class T> typename T::P PixelAt(const T* image, const CVector2<double>&
 template <class T, class P> P AverageColour(const T* image, const std::vector<CVector2<double>>& points)
 {
     if (!image || points.empty()) return P();
-    CReadLock<T> lock(image);
+    const CPixelLock<T> lock(image);
     uint64_t sa = 0, sr = 0, sg = 0, sb = 0;
     for (const CVector2<double>& pt : points) {
         const P c = PixelAt(image, pt);
@@ -270,7 +245,7 @@ template <class T, class P> P AverageColour(const T* image, const std::vector<CV
 template <class T, class P> P AverageGrey(const T* image, const std::vector<CVector2<double>>& points)
 {
     if (!image || points.empty()) return P();
-    CReadLock<T> lock(image);
+    const CPixelLock<T> lock(image);
     uint64_t s = 0;
     for (const CVector2<double>& pt : points)
         s += PixelAt(image, pt);

@@ -317,6 +317,8 @@ public:
 
 private:
     // State of the engine and the stroke (stroke_engine.cpp)
+    // Size of the target of the current depth; 1 x 1 without one.
+    void DestSize(int& w, int& h) const;
     static int Layer(int L) { return L < 0 ? 0 : L > 2 ? 2 : L; }
 
     NPOS texOffset[kLayerNum];

@@ -3,6 +3,8 @@
 #include "engine/document/debug_image.h"
 #include "engine/document/dovid.h"
 #include "engine/document/engine.h"
+#include "engine/document/engine_animation.h"
+#include "engine/document/engine_cms.h"
 #include "engine/document/engine_raster_internal.h"
 
 namespace vesk {
@@ -37,23 +39,6 @@ bool CDovidEngineRaster::TraceWanted(int worker)
 namespace {
 
 using namespace raster_detail;
-
-// Animation visibility and the display transform are asked for only where their owners offer them.
-template <class TAnimation>
-bool AnimationShows(const TAnimation& animation, const CDovidEngine& engine, int i)
-{
-    if constexpr (requires { animation.LayerVisible(i); })
-        return animation.LayerVisible(i);
-    else
-        return engine.LayerVisibleAnime(i);
-}
-
-template <class TCms> void TransformForDisplay(TCms* cms, CImage32* image)
-{
-    if constexpr (requires { cms->TransformAuto(image); }) {
-        if (cms) cms->TransformAuto(image);
-    }
-}
 
 bool RasterKind(const CDovidLayer& l)
 {
@@ -126,7 +111,7 @@ void CDovidEngineRaster::RasterizeSlice(CImage32* img32, CImage64* img64, const 
     const int sliceH = img64 ? img64->Height() : img32 ? img32->Height() : 0;
     const int slot = worker < 0 ? 0 : worker;
 
-    // A1 to A5.
+    // Background, first-use flags, the active layer and the target.
     if (img32) img32->Fill(opt.BGColor);
     if (img64) img64->Fill(Bpp64(opt.BGColor));
     std::vector<std::string> trace;
@@ -150,7 +135,7 @@ void CDovidEngineRaster::RasterizeSlice(CImage32* img32, CImage64* img64, const 
     const int count = walked ? table.Count() : 0;
     for (int i = 0; i < count; ++i) {
         CDovidLayer& l = *table.LayerAt(i);
-        // B1, B2.
+        // Trace and visibility gate.
         if (walk.trace) {
             if (i > 0) walk.Trace("");
             walk.Trace("*** Layer Index: ", i);
@@ -164,7 +149,7 @@ void CDovidEngineRaster::RasterizeSlice(CImage32* img32, CImage64* img64, const 
             walk.Trace("LVF Ignored");
             continue;
         }
-        // B3, B4.
+        // The layer's own values; the target gate.
         bool visible = l.Visible();
         int alpha = l.Alpha();
         const bool isTarget = targeted && l.ID() == opt.TargetID;
@@ -174,7 +159,7 @@ void CDovidEngineRaster::RasterizeSlice(CImage32* img32, CImage64* img64, const 
             walk.Trace("Unbelonged Layer");
             continue;
         }
-        // B5, B6.
+        // The clip group's buffer and its base.
         int baseIndex = -1;
         NRECT clipRect;
         CImage32* clip32 = nullptr;
@@ -198,7 +183,7 @@ void CDovidEngineRaster::RasterizeSlice(CImage32* img32, CImage64* img64, const 
             walk.Trace("Clipping Base Invisible");
             continue;
         }
-        // B7.
+        // Destination: the slice or the nearest non-pass-through folder's buffer.
         CLayerRoute route;
         route.dst32 = img32;
         route.dst64 = img64;
@@ -220,10 +205,10 @@ void CDovidEngineRaster::RasterizeSlice(CImage32* img32, CImage64* img64, const 
                 nextThrough = d;
             }
         }
-        // B8.
+        // Blit requests.
         if (img32) BuildRequests(route.r32, l, opt, alpha, worker);
         if (img64) BuildRequests(route.r64, l, opt, alpha, worker);
-        // B9.
+        // A group base starts its clip buffer.
         bool groupBase = false;
         if (l.Base() && table.ClipBase(i)) {
             Prepare<CImage32, TBpp32>(clip32, sliceW, sliceH);
@@ -236,15 +221,15 @@ void CDovidEngineRaster::RasterizeSlice(CImage32* img32, CImage64* img64, const 
         const bool groupOpen = base && !base->FirstClip(slot);
         route.clip32 = groupOpen ? clip32 : nullptr;
         route.clip64 = groupOpen ? clip64 : nullptr;
-        // B10.
+        // Effective visibility and draft.
         bool draftOK = !e.LayerDraft(i) || opt.Draft;
-        if (animation && !AnimationShows(*e.Animation(), e, i)) visible = false;
+        if (animation && !e.Animation()->LayerVisible(i)) visible = false;
         if (targeted && opt.ForTransform) {
             draftOK = true;
             if (!RasterKind(l) && !l.IsFolder()) visible = false;
         }
         visible = visible && draftOK;
-        // B11, B12.
+        // Merge type and draw flag.
         route.mergeType = opt.Solo ? 0 : CDovid::MergeType(l.Clipping(), l.Masking(), groupBase);
         if (walk.trace) {
             static const char* const kRole[] = {"", " (Clip)", " (Mask)", " (Base)"};
@@ -253,23 +238,23 @@ void CDovidEngineRaster::RasterizeSlice(CImage32* img32, CImage64* img64, const 
         }
         bool draw = i == walk.active || !opt.Solo;
         if (opt.SelectedOnly) draw = draw && e.LayerSelected(i);
-        // B13.
+        // The layer's pixels, masks and overlay.
         route.drawPixels = visible && draw;
         route.drawOverlay = route.drawPixels && l.Overlay().Exists();
         CompositeLayer(walk, i, l, route);
-        // B14.
+        // The target folder is merged straight onto the slice.
         if (isTarget && !l.ModeThrough()) {
             walk.Trace("Force Merge Folder");
             visible = true;
             route.dst32 = img32;
             route.dst64 = img64;
         }
-        // B15.
+        // Folder close.
         if (l.IsFolder() && visible && !l.FirstFolder(slot)) {
             MergeFolder(walk, i, l, route);
             walk.Trace("Folder Merged");
         }
-        // B16.
+        // Clip group close.
         const int b = table.MergeClippingIndex(i);
         if (b != -1) {
             CDovidLayer& groupBaseLayer = *table.LayerAt(b);
@@ -289,11 +274,11 @@ void CDovidEngineRaster::RasterizeSlice(CImage32* img32, CImage64* img64, const 
             }
             walk.Trace("Merge Clipping Buffer: ", b);
         }
-        // B17.
+        // The through destination carried to the next layer.
         walk.throughDest = nextThrough;
     }
 
-    // C1 to C3.
+    // After the walk: document overlays, colour transform, trace.
     if (const CDovidEngineOverlay* overlays = e.Overlays()) {
         for (int k = 0; k < overlays->OverlayNum(); ++k) {
             const COverlayImage* o = overlays->Overlay(k);
@@ -312,7 +297,7 @@ void CDovidEngineRaster::RasterizeSlice(CImage32* img32, CImage64* img64, const 
             }
         }
     }
-    if (opt.ColorTransform && img32) TransformForDisplay(e.CMS(), img32);
+    if (opt.ColorTransform && img32 && e.CMS()) e.CMS()->TransformAuto(img32);
     if (walk.trace) CDovidDebugImage::Dump(trace, "rasterize");
 }
 

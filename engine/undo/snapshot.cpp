@@ -385,6 +385,14 @@ bool CDovidLayerPacked::Encode(const CDovidLayer* layer, CDovidCore* core)
         maskOfsY = m->OfsY();
         maskEnabled = m->Enabled ? 1 : 0;
     }
+    KeepPenAndOverlay(layer);
+    KeepDirtyAndSize(layer);
+    if (!ok) Clear();
+    return ok;
+}
+
+void CDovidLayerPacked::KeepPenAndOverlay(const CDovidLayer* layer)
+{
     if (layer->IsPen()) {
         // The pen part's strokes, copied whole: the pixels alone would be redrawn from an empty list.
         pen = std::make_unique<CDovidLayerPen>();
@@ -394,12 +402,14 @@ bool CDovidLayerPacked::Encode(const CDovidLayer* layer, CDovidCore* core)
         overlay = std::make_unique<CDovidLayerOverlay>();
         overlay->Copy(layer->Overlay());
     }
+}
+
+void CDovidLayerPacked::KeepDirtyAndSize(const CDovidLayer* layer)
+{
     dirty = std::make_unique<CDirtyRect>();
     dirty->Copy(layer->copyDirty);
     width = layer->Width();
     height = layer->Height();
-    if (!ok) Clear();
-    return ok;
 }
 
 bool CDovidLayerPacked::Decode(CDovidLayer* layer, CDovidCore* core) const
@@ -445,23 +455,13 @@ bool CDovidLayerPacked::EncodeRect(const CDovidLayer* layer, CDovidCore* core, c
     saved->CopyProp(*layer, core);
     const NRECT r(&rect, -layer->OfsX(), -layer->OfsY());
     bool ok = EncodePixels(layer, &r, withCopy);
-    if (layer->IsPen()) {
-        pen = std::make_unique<CDovidLayerPen>();
-        pen->Copy(layer->Pen());
-    }
-    if (layer->Overlay().Exists()) {
-        overlay = std::make_unique<CDovidLayerOverlay>();
-        overlay->Copy(layer->Overlay());
-    }
+    KeepPenAndOverlay(layer);
     if (ok && layer->HasMask()) {
         const CDovidLayerMask* m = layer->Mask();
         const NRECT mr(&rect, -m->OfsX(), -m->OfsY());
         ok = PackInto(mask, storageMode, m->img, &mr, true);
     }
-    dirty = std::make_unique<CDirtyRect>();
-    dirty->Copy(layer->copyDirty);
-    width = layer->Width();
-    height = layer->Height();
+    KeepDirtyAndSize(layer);
     if (!ok) Clear();
     return ok;
 }

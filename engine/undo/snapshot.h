@@ -180,6 +180,10 @@ private:
     // Packs the layer's own image of its kind over rect (null: whole) and, with withCopy, the copy buffer.
     bool EncodePixels(const CDovidLayer* layer, const NRECT* rect, bool withCopy);
     bool DecodePixels(CDovidLayer* layer) const;
+    // What every encode form keeps besides the pixels: the pen part and overlay, the copy's dirty map and
+    // the layer's size.
+    void KeepPenAndOverlay(const CDovidLayer* layer);
+    void KeepDirtyAndSize(const CDovidLayer* layer);
 
     std::unique_ptr<CDovidLayer> saved;
     std::unique_ptr<CImageTilePacked64> image64;
