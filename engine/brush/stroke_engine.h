@@ -315,6 +315,10 @@ public:
     // eraser (the temporary one too) erases on top; several layers are merged by their merge and blend
     // modes in the working image of the depth and composited once at the brush opacity.
 
+    // Liquify, Gaussian, stamp and pattern blits (brush_blit_special.cpp)
+
+    // Brush-script state of this engine (brush_program.cpp)
+
 private:
     // State of the engine and the stroke (stroke_engine.cpp)
     // Size of the target of the current depth; 1 x 1 without one.
@@ -391,6 +395,9 @@ private:
     // State of the erase-through blits (brush_erase_through.cpp)
 
     // State of the unified stroke blit (brush_unified_blit.cpp)
+
+    // State of the brush-script host (brush_program.cpp)
+
 };
 
 } // namespace vesk

@@ -131,6 +131,12 @@ public:
     // The finger's 16-bit opacity: the 8-bit opacity capped at 250, times 256 (64000 at full opacity).
     static int FingerOpacity(double opacity);
 
+    // Particle renderers (particle.cpp)
+
+    // Stamp, pattern, roller and brush-script renderers (stamp_pattern.cpp)
+
+    // Rotated tip kernels, path-tip fill and roller tip images (tip_kernels.cpp)
+
     // Round-tip renderers (round_tip.cpp)
 
     static void DrawPen(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);

@@ -453,6 +453,14 @@ public:
     CDovidEngineOverlay* Overlays() const { return overlay.get(); }
     CDovidEngineCMS* CMS() const { return cms.get(); }
 
+    // Canvas rotation (engine_rotate.cpp)
+
+    // Layer channel conversion (engine_convert.cpp)
+
+    // Merging layers (engine_merge.cpp)
+
+    // Pixel queries and the line cache (engine_pixel.cpp)
+
     // Capability guards and the structural queries they share (engine_guards.cpp)
     // Guards read the table and never change the document; menus ask them on every refresh and commands
     // again before acting. Those reading the active layer answer false when there is none.
@@ -527,6 +535,14 @@ private:
     void FinishImageLayer(CDovidLayer* layer);
 
     // State of resize, trim and resample.
+
+    // State of the canvas rotation (engine_rotate.cpp)
+
+    // State of the channel conversion (engine_convert.cpp)
+
+    // State of merging (engine_merge.cpp)
+
+    // State of the pixel queries (engine_pixel.cpp)
 
     // State of the brush pass-through and the liquify buffer (engine_passthrough.cpp)
 
