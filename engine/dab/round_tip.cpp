@@ -7,6 +7,7 @@
 #include "engine/brush/stroke_engine.h"
 #include "engine/dab/brush_draw.h"
 #include "engine/dab/dab_fill_mt.h"
+#include "engine/dab/dab_request.h"
 #include "engine/document/perf_counter.h"
 
 #include <algorithm>
@@ -16,58 +17,7 @@ namespace vesk {
 
 namespace {
 
-enum : int { kKind1 = 1, kKind8 = 2, kKind16 = 3, kKind32 = 4, kKind64 = 5 };
-
-// Every renderer starts from this request and sets only what its kind needs.
-template <class T> CCircleInfo<T> Request(const CBrushInfo* brush)
-{
-    CCircleInfo<T> c;
-    c.color = T{};
-    c.alpha = 0;
-    c.gamma = false;
-    c.antiAlias = false;
-    c.softEdge = 0;
-    c.oversample = 0;
-    c.stepX = 0;
-    c.stepY = 0;
-    c.blendDA = true;
-    c.screen = false;
-    c.keepAlpha = false;
-    c.airbrush = false;
-    c.airbrushKind = 0;
-    c.airbrushPower = 1.0;
-    c.dither = brush->dither != 0;
-    c.maxBlend = false;
-    c.mix = false;
-    return c;
-}
-
-template <class T> void FragmentGrid(CCircleInfo<T>& c, const CDovidBrushFragment* frag)
-{
-    c.oversample = frag->oversample;
-    c.stepX = frag->oversampleX;
-    c.stepY = frag->oversampleY;
-}
-
-template <class T> void FixedGrid(CCircleInfo<T>& c, int n)
-{
-    c.oversample = n;
-    c.stepX = 1;
-    c.stepY = 1;
-}
-
-// A mask request without texture.
-CMaskTexture<CImageTile8> PlainMask(const CImageTile8* mask, int x = 0, int y = 0)
-{
-    CMaskTexture<CImageTile8> m;
-    m.tile = mask;
-    m.x = x;
-    m.y = y;
-    m.pattern = nullptr;
-    m.patternMode = 1;
-    m.patternStrength = 255;
-    return m;
-}
+using namespace dab;
 
 // What every round dab shares: the update square (grown before anything else, even when nothing is then
 // drawn), the brush record and the dab in canvas pixels.
@@ -82,13 +32,9 @@ struct CDab
 
     bool Init(CDovidBrush* engine, CDovidBrushFragment* frag)
     {
-        if (!engine || !frag) return false;
-        const double r = frag->radius;
-        const int side = int(2 * r + 4);
-        frag->Update(NRECT(int(frag->x - r - 2), int(frag->y - r - 2), side, side));
-        if (!frag->stroke || !frag->info) return false;
-        brush = frag->stroke->Info();
+        brush = BeginDab(engine, frag);
         if (!brush) return false;
+        const double r = frag->radius;
         info = frag->info;
         kind = engine->LayerType();
         pos.x = frag->x + engine->LayerOfsX();
@@ -99,11 +45,7 @@ struct CDab
         return true;
     }
 
-    bool SoftTip() const
-    {
-        const CBrushUnifiedStroke& s = brush->unified.strokes[0];
-        return !s.tips.empty() && s.tips[0].softEdge;
-    }
+    bool SoftTip() const { return dab::SoftTip(brush); }
 
     CImageTile8* Dens8() const { return density ? &density->dens8 : nullptr; }
     CImageTile16* Dens16() const { return buffer->densU16[0]; }

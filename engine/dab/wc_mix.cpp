@@ -15,6 +15,7 @@
 #include "engine/dab/brush_draw.h"
 #include "engine/dab/clone_dab.h"
 #include "engine/dab/dab_fill_mt.h"
+#include "engine/dab/dab_request.h"
 #include "engine/document/perf_counter.h"
 #include "vesk/blend/blend_formula_da.h"
 #include "vesk/raster/circle_sample.h"
@@ -24,70 +25,29 @@
 
 namespace vesk {
 
-namespace {
+using namespace dab;
 
-enum : int { kKind1 = 1, kKind8 = 2, kKind16 = 3, kKind32 = 4, kKind64 = 5 };
+namespace {
 
 // Counter of the colour-mix sampling.
 constexpr int kBenchMixAverage = 19;
 // The finger never takes the source fully: 250 of 255 steps, in 16 bits.
 constexpr int kFingerOpacityCap = 250;
 
-// The request every dab of this family starts from: the brush's dither switch and the update info's
-// anti-aliasing, a fixed sample grid, everything else off.
+// The request every dab of this family starts from: the update info's anti-aliasing and a fixed sample
+// grid on top of the plain request.
 template <class T>
 CCircleInfo<T> Request(const CBrushInfo* brush, const CDovidBrushUpdateInfo* info, int grid)
 {
-    CCircleInfo<T> c;
-    c.color = T{};
-    c.alpha = 0;
-    c.gamma = false;
+    CCircleInfo<T> c = dab::Request<T>(brush);
     c.antiAlias = info->antiAlias;
-    c.softEdge = 0;
-    c.oversample = grid;
-    c.stepX = 1;
-    c.stepY = 1;
-    c.blendDA = true;
-    c.screen = false;
-    c.keepAlpha = false;
-    c.airbrush = false;
-    c.airbrushKind = 0;
-    c.airbrushPower = 1.0;
-    c.dither = brush->dither != 0;
-    c.maxBlend = false;
-    c.mix = false;
+    FixedGrid(c, grid);
     return c;
-}
-
-// The selection mask at offset 0, no texture.
-CMaskTexture<CImageTile8> PlainMask(const CImageTile8* mask)
-{
-    CMaskTexture<CImageTile8> m;
-    m.tile = mask;
-    return m;
 }
 
 int Slot(const CBrushInfo* brush, int k)
 {
     return brush->property.slots[k].value;
-}
-
-bool SoftTip(const CBrushInfo* brush)
-{
-    const CBrushUnifiedStroke& s = brush->unified.strokes[0];
-    return !s.tips.empty() && s.tips[0].softEdge;
-}
-
-// Grows the update square (also when nothing is drawn) and returns the brush record, or null when the
-// fragment has no stroke to draw.
-const CBrushInfo* Begin(CDovidBrush* engine, CDovidBrushFragment* frag)
-{
-    if (!engine || !frag) return nullptr;
-    const double r = frag->radius;
-    const int side = int(2 * r + 4);
-    frag->Update(NRECT(int(frag->x - r - 2), int(frag->y - r - 2), side, side));
-    if (!frag->stroke || !frag->info) return nullptr;
-    return frag->stroke->Info();
 }
 
 // The 1 x 1 box at the truncated point grown by trunc(r + 2), moved onto the canvas.
@@ -102,25 +62,6 @@ template <class I> void ResetDensityDirty(CDovidBrush* engine, const I& work)
 {
     engine->DensityDirty().Resize(work.width, work.height, 128, true);
 }
-
-// Holds an image's pixels locked for the samples (pageable image memory); a missing image is passed over.
-template <class I> class TSampleLock
-{
-public:
-    explicit TSampleLock(const I* image) : image(image)
-    {
-        if (image) image->LockPixel();
-    }
-    ~TSampleLock()
-    {
-        if (image) image->UnlockPixel();
-    }
-    TSampleLock(const TSampleLock&) = delete;
-    TSampleLock& operator=(const TSampleLock&) = delete;
-
-private:
-    const I* image;
-};
 
 // A point outside the image, or of a missing image, reads transparent black.
 template <class I> typename I::P Sample(const I* image, int x, int y)
@@ -142,7 +83,7 @@ void CDovidBrushDraw::MixWC64(CDovidBrush* engine, CDovidBrushFragment* frag, CD
     const int py[4] = {int(frag->y - a), int(frag->y - a), int(frag->y + a), int(frag->y + a)};
     TBpp64 c[4];
     {
-        TSampleLock<CImageTile64> l1(layer), l2(work);
+        CImageLockPixelGuard<const CImageTile64> l1(layer), l2(work);
         for (int i = 0; i < 4; ++i) {
             c[i] = Sample(layer, px[i], py[i]);
             const TBpp64 w = Sample(work, px[i] + ox, py[i] + oy);
@@ -164,8 +105,8 @@ void CDovidBrushDraw::MixWC32(CDovidBrush* engine, CDovidBrushFragment* frag, CD
     const int py[4] = {int(frag->y - a), int(frag->y - a), int(frag->y + a), int(frag->y + a)};
     TBpp32 c[4];
     {
-        TSampleLock<CImageTile32> l1(layer);
-        TSampleLock<CImageTile64> l2(work);
+        CImageLockPixelGuard<const CImageTile32> l1(layer);
+        CImageLockPixelGuard<const CImageTile64> l2(work);
         for (int i = 0; i < 4; ++i) {
             c[i] = Sample(layer, px[i], py[i]);
             const TBpp32 w = Bpp32(Sample(work, px[i] + ox, py[i] + oy));
@@ -184,7 +125,7 @@ void CDovidBrushDraw::MixWC16(CDovidBrush* engine, CDovidBrushFragment* frag, CD
     const int py[4] = {int(frag->y - a), int(frag->y - a), int(frag->y + a), int(frag->y + a)};
     TBpp64 c[4];
     if (layer) {
-        TSampleLock<CImageTile16> lock(layer);
+        CImageLockPixelGuard<const CImageTile16> lock(layer);
         for (int i = 0; i < 4; ++i)
             c[i].r = uint16_t(layer->PixelGet(px[i], py[i]));
     }
@@ -200,7 +141,7 @@ void CDovidBrushDraw::MixWC8(CDovidBrush* engine, CDovidBrushFragment* frag, CDo
     const int py[4] = {int(frag->y - a), int(frag->y - a), int(frag->y + a), int(frag->y + a)};
     TBpp32 c[4];
     if (layer) {
-        TSampleLock<CImageTile8> lock(layer);
+        CImageLockPixelGuard<const CImageTile8> lock(layer);
         for (int i = 0; i < 4; ++i)
             c[i].r = uint8_t(layer->PixelGet(px[i], py[i]));
     }
@@ -209,7 +150,7 @@ void CDovidBrushDraw::MixWC8(CDovidBrush* engine, CDovidBrushFragment* frag, CDo
 
 void CDovidBrushDraw::DrawWC(CDovidBrush* engine, CDovidBrushFragment* frag, bool& drew)
 {
-    const CBrushInfo* brush = Begin(engine, frag);
+    const CBrushInfo* brush = BeginDab(engine, frag);
     if (!brush) return;
     const int kind = engine->LayerType();
     const int k = frag->symmIndex;
@@ -270,7 +211,7 @@ int CDovidBrushDraw::MixSampleRadius(double r)
 
 void CDovidBrushDraw::DrawMix(CDovidBrush* engine, CDovidBrushFragment* frag, bool& drew)
 {
-    const CBrushInfo* brush = Begin(engine, frag);
+    const CBrushInfo* brush = BeginDab(engine, frag);
     if (!brush) return;
     const int kind = engine->LayerType();
     if (kind < kKind8 || kind > kKind64) return;
@@ -332,7 +273,7 @@ int CDovidBrushDraw::FingerOpacity(double opacity)
 
 void CDovidBrushDraw::DrawFinger(CDovidBrush* engine, CDovidBrushFragment* frag, bool& drew)
 {
-    const CBrushInfo* brush = Begin(engine, frag);
+    const CBrushInfo* brush = BeginDab(engine, frag);
     if (!brush) return;
     const int kind = engine->LayerType();
     if (kind < kKind8 || kind > kKind64) return;
@@ -389,7 +330,7 @@ void CDovidBrushDraw::DrawFinger(CDovidBrush* engine, CDovidBrushFragment* frag,
 
 void CDovidBrushDraw::DrawLiquify(CDovidBrush* engine, CDovidBrushFragment* frag, bool& drew)
 {
-    const CBrushInfo* brush = Begin(engine, frag);
+    const CBrushInfo* brush = BeginDab(engine, frag);
     if (!brush) return;
     CDovidBrushBuffer& b = engine->Buffer();
     CImageTile64* liq = b.liq64;
