@@ -63,6 +63,20 @@ template <class I> void ResetDensityDirty(CDovidBrush* engine, const I& work)
     engine->DensityDirty().Resize(work.width, work.height, 128, true);
 }
 
+// The four sampling points (x -+ a, y -+ a), truncated: top-left, top-right, bottom-right, bottom-left.
+struct CCorners
+{
+    int x[4];
+    int y[4];
+    CCorners(const CDovidBrushFragment* frag, double a)
+        : x{int(frag->x - a), int(frag->x + a), int(frag->x + a), int(frag->x - a)}, y{int(frag->y - a),
+                                                                                       int(frag->y - a),
+                                                                                       int(frag->y + a),
+                                                                                       int(frag->y + a)}
+    {
+    }
+};
+
 // A point outside the image, or of a missing image, reads transparent black.
 template <class I> typename I::P Sample(const I* image, int x, int y)
 {
@@ -79,8 +93,9 @@ void CDovidBrushDraw::MixWC64(CDovidBrush* engine, CDovidBrushFragment* frag, CD
     const CImageTile64* layer = b.dest64;
     const CImageTile64* work = b.densU64[0];
     const int ox = engine->LayerOfsX(), oy = engine->LayerOfsY();
-    const int px[4] = {int(frag->x - a), int(frag->x + a), int(frag->x + a), int(frag->x - a)};
-    const int py[4] = {int(frag->y - a), int(frag->y - a), int(frag->y + a), int(frag->y + a)};
+    const CCorners k(frag, a);
+    const int* px = k.x;
+    const int* py = k.y;
     TBpp64 c[4];
     {
         CImageLockPixelGuard<const CImageTile64> l1(layer), l2(work);
@@ -101,8 +116,9 @@ void CDovidBrushDraw::MixWC32(CDovidBrush* engine, CDovidBrushFragment* frag, CD
     const CImageTile32* layer = b.dest32;
     const CImageTile64* work = b.densU64[0];
     const int ox = engine->LayerOfsX(), oy = engine->LayerOfsY();
-    const int px[4] = {int(frag->x - a), int(frag->x + a), int(frag->x + a), int(frag->x - a)};
-    const int py[4] = {int(frag->y - a), int(frag->y - a), int(frag->y + a), int(frag->y + a)};
+    const CCorners k(frag, a);
+    const int* px = k.x;
+    const int* py = k.y;
     TBpp32 c[4];
     {
         CImageLockPixelGuard<const CImageTile32> l1(layer);
@@ -121,8 +137,9 @@ void CDovidBrushDraw::MixWC16(CDovidBrush* engine, CDovidBrushFragment* frag, CD
 {
     if (!engine || !frag || !paint) return;
     const CImageTile16* layer = engine->Buffer().dest16;
-    const int px[4] = {int(frag->x - a), int(frag->x + a), int(frag->x + a), int(frag->x - a)};
-    const int py[4] = {int(frag->y - a), int(frag->y - a), int(frag->y + a), int(frag->y + a)};
+    const CCorners k(frag, a);
+    const int* px = k.x;
+    const int* py = k.y;
     TBpp64 c[4];
     if (layer) {
         CImageLockPixelGuard<const CImageTile16> lock(layer);
@@ -137,8 +154,9 @@ void CDovidBrushDraw::MixWC8(CDovidBrush* engine, CDovidBrushFragment* frag, CDo
 {
     if (!engine || !frag || !paint) return;
     const CImageTile8* layer = engine->Buffer().dest8;
-    const int px[4] = {int(frag->x - a), int(frag->x + a), int(frag->x + a), int(frag->x - a)};
-    const int py[4] = {int(frag->y - a), int(frag->y - a), int(frag->y + a), int(frag->y + a)};
+    const CCorners k(frag, a);
+    const int* px = k.x;
+    const int* py = k.y;
     TBpp32 c[4];
     if (layer) {
         CImageLockPixelGuard<const CImageTile8> lock(layer);
