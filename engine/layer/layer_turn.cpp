@@ -136,6 +136,8 @@ void CDovidLayer::FitAfterTurn()
     if (RasterKind(prop.Type) && !covers(prop.OfsX, prop.OfsY, Width(), Height())) MoveLayer(0, 0);
     if (mask && !covers(mask->OfsX(), mask->OfsY(), mask->Width(), mask->Height())) MoveMask(0, 0);
     AfterResize(Width(), Height());
+    // The gradual redraw keeps maps of the image's size, which a quarter turn exchanged.
+    if (IsPen()) OnUpdatePen();
 }
 
 } // namespace vesk
