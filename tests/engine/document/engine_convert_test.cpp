@@ -268,7 +268,7 @@ TEST_F(EngineConvert, AScreenedGreyLayerConvertsTheBitsItsScreenShows)
     EXPECT_EQ(l->Img32().PixelGet(7, 9).a, 100);
 }
 
-TEST_F(EngineConvert, TextAndPenLayersBecomeColourLayers)
+TEST_F(EngineConvert, TextVectorAndPenLayersBecomeColourLayers)
 {
     for (const TLayerType to : {kLayer32Bpp, kLayer64Bpp}) {
         e.Initialize(200, 150);
@@ -282,6 +282,17 @@ TEST_F(EngineConvert, TextAndPenLayersBecomeColourLayers)
         const uint64_t red = to == kLayer32Bpp ? 0xFFFF0000ull : 0xFFFFFFFF00000000ull;
         EXPECT_EQ(Get(text, 50, 40), red) << to;
         EXPECT_EQ(Get(text, 0, 0), 0u) << to;
+    }
+    for (const TLayerType to : {kLayer32Bpp, kLayer64Bpp}) {
+        CDovidLayer* vec = Make(kLayerVector);
+        CDovidVector* box = vec->Vector().List().Add();
+        box->core = &e;
+        box->SetRect(20, 30, 10, 10);
+        ASSERT_TRUE(Convert(e, vec, to));
+        EXPECT_EQ(vec->Width(), 200);
+        const uint64_t full = to == kLayer32Bpp ? 0xFF000000ull : 0xFFFF000000000000ull;
+        EXPECT_EQ(Get(vec, 25, 35) & full, full) << to;
+        EXPECT_EQ(Get(vec, 5, 5), 0u) << to;
     }
     CDovidLayer* pen = Make(kLayerPen);
     pen->Img32().PixelSet(3, 3, TBpp32::FromWord(0xFF00FF00));
