@@ -106,10 +106,6 @@ template <class TDst> bool BuildFromBlock(TDst& fresh, const CImageTile32& block
     return true;
 }
 
-} // namespace
-
-namespace {
-
 // The steps after the new image has been handed over.
 void FinishConversion(CDovidEngine& engine, CDovidLayer* layer, uint64_t maxCount)
 {
