@@ -311,8 +311,11 @@ uint64_t AdvancingClock()
 }
 std::atomic<int> gSteps{0};
 std::atomic<int> gLastCount{0};
+const CDovidEngine* gEngine = nullptr;
+std::atomic<bool> gIdleSeen{false};
 bool Refuse(CCallbackInfo info)
 {
+    if (gEngine && !gEngine->Working()) gIdleSeen = true;
     if (info.kind == 1) {
         ++gSteps;
         gLastCount = info.stepCount;
@@ -332,8 +335,11 @@ TEST_F(EngineRotate, ATurnMarksEverythingChangedAndKeepsTheLayerSelection)
 
     CCallbackInfo::SetClock(AdvancingClock);
     gSteps = 0;
+    gEngine = &e;
     EXPECT_TRUE(e.RotateRight(Refuse));
+    gEngine = nullptr;
     CCallbackInfo::SetClock(nullptr);
+    EXPECT_FALSE(gIdleSeen); // the working flag holds for the whole turn
     // A refusing callback does not stop the turn; it hears of every layer and selection.
     EXPECT_EQ(e.Width(), kH);
     EXPECT_EQ(gLastCount, e.LayerCount() + e.SelectCount());
