@@ -454,8 +454,51 @@ public:
     CDovidEngineCMS* CMS() const { return cms.get(); }
 
     // Canvas rotation (engine_rotate.cpp)
+    // Exact quarter turns, half turns and flips of the whole document: every layer kind's pixels, masks,
+    // offsets, vector objects and pen strokes, every selection, the size (exchanged on a quarter turn)
+    // and the comic guide's frames. Runs on the calling thread with the working flag set; the active and
+    // selected layers stay. Progress counts one step per layer and per selection; its answer is ignored,
+    // since a half-turned document is worth nothing. Always true.
+    bool Rotate(TRotateType kind, TProgressCallback callback);
+    bool RotateRight(TProgressCallback callback = nullptr) { return Rotate(ROTATE_RIGHT, callback); }
+    bool RotateLeft(TProgressCallback callback = nullptr) { return Rotate(ROTATE_LEFT, callback); }
+    bool RotateMirror(TProgressCallback callback = nullptr) { return Rotate(ROTATE_MIRROR, callback); }
+    bool RotateUpsideDown(TProgressCallback callback = nullptr)
+    {
+        return Rotate(ROTATE_UPSIDEDOWN, callback);
+    }
+    bool Rotate180(TProgressCallback callback = nullptr) { return Rotate(ROTATE_180, callback); }
 
     // Layer channel conversion (engine_convert.cpp)
+    // Change what kind of pixels a layer holds. The new image is filled before the kind changes, so a
+    // source kind without a rule for the target, a layer already of the target kind or refused memory
+    // leaves the layer as it was (false). A converted layer is marked edited, every tile gets a fresh
+    // count, flat tiles collapse and the buffers its new kind does not use are freed. Run on the calling
+    // thread with the working flag set; progress is reported and cannot cancel. Grey sources count as
+    // screened by their halftone kind; one-bit and grey layers take the layer colour.
+    // To 64-bit colour from kinds 1, 2, 3, 4, 7, 8; to 32-bit from 1, 2, 3, 5, 7, 8, 9.
+    bool ConvertLayerTo64bpp(CDovidLayer* layer, TProgressCallback callback = nullptr);
+    bool ConvertLayerTo32bpp(CDovidLayer* layer, TProgressCallback callback = nullptr);
+    // To grey density from kinds 1, 3, 4, 5; applyColour gives set bits the density of the layer colour,
+    // which then becomes opaque black.
+    bool ConvertLayerTo8bpp(CDovidLayer* layer, bool applyColour, TProgressCallback callback = nullptr);
+    // To one bit from kinds 2, 3, 4, 5.
+    bool ConvertLayerTo1bpp(CDovidLayer* layer, TProgressCallback callback = nullptr);
+    // Stores the document's layer channel and brings every colour layer to it (32-bit for 8 bits per
+    // channel, 64-bit for 16); other kinds stay.
+    void ConvertLC(TLayerChannel lc);
+    // In place on an active 32-bit layer: flatten onto opaque white; turn brightness into transparency in
+    // the colour's B, G, R. In place on an active grey layer: bake the halftone screen into the densities
+    // and switch the screen off. False when the active layer is not of that kind.
+    bool ConvertLayerDisableAlpha(TProgressCallback callback = nullptr);
+    bool ConvertLayerBright(TBpp32 colour, TProgressCallback callback = nullptr);
+    bool ConvertFixHalftone(TProgressCallback callback = nullptr);
+    // Every layer but folders to 32-bit (the first two alike) or to 64-bit colour.
+    void ForceColorLayer();
+    void ForceColorLayer32() { ForceColorLayer(); }
+    void ForceColorLayer64();
+    // Grey layers lose their screen (60 lines kept), one-bit layers become grey and vector layers 32-bit.
+    void ForceGrayLayer();
 
     // Merging layers (engine_merge.cpp)
 

@@ -547,6 +547,16 @@ public:
     CImageTile1 copy1;
     CDirtyRect copyDirty;
 
+    // Turning with the canvas (layer_turn.cpp).
+    // The layer's share of an exact quarter turn, half turn or flip of the whole canvas, which is
+    // canvasW x canvasH before the turn: raster offsets (and the mask's) move so that the content keeps
+    // its place on the turned canvas, the images of the kind and the mask are turned, vector objects and
+    // pen strokes follow (a vector layer's image only on quarter turns). Nothing is re-laid yet.
+    void TurnWithCanvas(TRotateType kind, int canvasW, int canvasH);
+    // Once the document carries its new size: a raster image or a mask whose offset is not the origin is
+    // re-laid over the new canvas, then everything sized after the layer follows its size.
+    void FitAfterTurn();
+
 private:
     bool Has(uint32_t flags) const { return LayerKindHas(prop.Type, flags); }
     static int FlagSlot(int slot) { return slot <= 0 || slot >= kSlots ? 0 : slot; }
