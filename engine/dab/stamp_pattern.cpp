@@ -1,8 +1,10 @@
-// The clone-stamp, pattern and roller renderers. The stamp and pattern dabs are plain discs of coverage
-// (the stamp on grey and mono layers copies the layer's own pixels instead); the roller maps a strip of
-// its material images onto the quadrilateral its roller state sweeps between dab centres.
+// The clone-stamp, pattern, roller and brush-script renderers. The stamp and pattern dabs are plain discs
+// of coverage (the stamp on grey and mono layers copies the layer's own pixels instead); the roller maps a
+// strip of its material images onto the quadrilateral its roller state sweeps between dab centres; a
+// script brush hands each dab to its script, which draws through the script functions.
 #include "engine/brush/brush_density.h"
 #include "engine/brush/brush_fragment.h"
+#include "engine/brush/brush_program.h"
 #include "engine/brush/brush_roller.h"
 #include "engine/brush/material.h"
 #include "engine/brush/stroke.h"
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace vesk {
@@ -187,8 +190,8 @@ void CDovidBrushDraw::DrawRoller(CDovidBrush* engine, CDovidBrushFragment* frag,
     if (kind == kKind32 || kind == kKind64) {
         if (!strip32.Resize(S, H + 2)) return;
         strip32.Fill(TBpp32{});
-        const bool recolour = brush->property.slots[1].value != 0 || brush->property.slots[2].value != 0 ||
-                              brush->ApplyColor();
+        const bool recolour =
+            brush->property.slots[1].value != 0 || brush->property.slots[2].value != 0 || brush->ApplyColor();
         FillStrip(strip32, D, w, n, level, recolour, brush, frag, seed);
     } else if (kind >= kKind1 && kind <= kKind16) {
         if (!strip8.Resize(S, H + 2)) return;
@@ -237,6 +240,52 @@ void CDovidBrushDraw::DrawRoller(CDovidBrush* engine, CDovidBrushFragment* frag,
         break;
     }
     drew = true;
+}
+
+void CDovidBrushDraw::DrawProgram(CDovidBrush* engine, CDovidBrushFragment* frag, bool& drew)
+{
+    if (!engine || !frag) return;
+    const CBrushInfo* brush = BrushOf(frag);
+    if (!brush) return;
+    if (frag->first) engine->InitLua(frag->stroke);
+    const CDovidBrushUpdateInfo* info = frag->info;
+    const double widthMax = brush->Size(info->size, 1);
+    const double widthMin = brush->Size(info->size, 0);
+    const int k = engine->SymmIndex();
+    if (k < 0 || k >= engine->LuaSize()) return;
+    CDovidBrushLuaState& copy = engine->Lua(k);
+    if (!copy.Open() || !copy.loaded) return;
+
+    CStrokePoint p1, p2;
+    GetSp(&frag->stroke->stroke, frag->pointIndex, frag->pointFraction, p1, p2);
+    engine->GetSymmetricPos(k, p1.x, p1.y);
+    engine->GetSymmetricPos(k, p2.x, p2.y);
+    double dx = p2.x - p1.x, dy = p2.y - p1.y;
+    const double len = std::sqrt(dx * dx + dy * dy);
+    if (len != 0) {
+        dx /= len;
+        dy /= len;
+    }
+    // The turn by 90 degrees keeps its cosine term, which is not quite 0 in doubles.
+    const double c = std::cos(std::numbers::pi / 2);
+    CDovidBrushProgramParam& param = engine->ProgramParam();
+    param.dirX = dx;
+    param.dirY = dy;
+    param.normalX = dx * c - dy;
+    param.normalY = dy * c + dx;
+    param.foreground = info->foreColor;
+    param.background = info->backColor;
+    param.opacity = brush->alpha;
+    param.antiAlias = info->antiAlias;
+    param.width = 2 * frag->radius;
+    param.widthMax = widthMax;
+    param.widthMin = widthMin;
+
+    drew = true;
+    engine->CallLuaMain(p1.x, p1.y, p1.pressure);
+    // A first dab whose main drew nothing still reports its pixel, so the stroke start is refreshed.
+    if (frag->first && copy.dabRect.IsNull()) copy.dabRect = NRECT(int(p1.x), int(p1.y), 1, 1);
+    frag->Update(copy.dabRect);
 }
 
 } // namespace vesk
