@@ -1,5 +1,6 @@
 #include "engine/brush/brush_resource.h"
 
+#include "engine/brush/brush_program.h"
 #include "engine/brush/unified_tip.h"
 #include "engine/document/data_folder.h"
 #include "engine/document/dovid.h"
@@ -197,6 +198,8 @@ bool CDovidBrushResource::LoadBrushFilesOld(CBrushInfo* brush)
         s0.SetMaterial(&material[0]);
     }
     LoadBrushTextureQVP(brush, 0);
+    // A script brush's option slots come from its script; the load error shows elsewhere.
+    if (brush->IsProgram()) CDovidBrushProgram::SetParam(brush, false, false);
     return ok;
 }
 
