@@ -164,8 +164,13 @@ TEST_F(BrushResource, NamesFromTheRecordStayInsideTheirFolder)
         std::wstring in;
         nstring out;
     };
-    const TCase cases[] = {{L"a.png", L"a.png"}, {L"/etc/a.png", L"a.png"}, {L"x/../../a.png", L"a.png"},
-                           {L"c:\\dir\\a.png", L"a.png"}, {L"dir/", L""}, {L"..", L""}, {L".", L""}};
+    const TCase cases[] = {{L"a.png", L"a.png"},
+                           {L"/etc/a.png", L"a.png"},
+                           {L"x/../../a.png", L"a.png"},
+                           {L"c:\\dir\\a.png", L"a.png"},
+                           {L"dir/", L""},
+                           {L"..", L""},
+                           {L".", L""}};
     for (const TCase& c : cases)
         EXPECT_EQ(CDovidBrushResource::PlainName(c.in), c.out);
 }
