@@ -241,8 +241,9 @@ TEST(DovidBrushProgram, ScriptNamesStayInTheScriptFolder)
     folder.Write("inside.bs", "which = 'inside' function main() end");
     ScriptFolder::WriteAt(folder.root / "inside.bs", "which = 'outside' function main() end");
     const std::string outside = (folder.root / "inside.bs").string();
-    for (const std::string& name : {std::string("inside.bs"), std::string("../inside.bs"),
-                                    std::string("..\\inside.bs"), outside, std::string("sub/../../inside.bs")}) {
+    for (const std::string& name :
+         {std::string("inside.bs"), std::string("../inside.bs"), std::string("..\\inside.bs"), outside,
+          std::string("sub/../../inside.bs")}) {
         SCOPED_TRACE(name);
         CBrushInfo brush;
         brush.SetType(kBrushProgram);

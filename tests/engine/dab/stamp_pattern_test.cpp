@@ -208,31 +208,64 @@ TEST(RollerRenderer, MipLevelFollowsTheDiameterWithAntiAliasing)
     }
 }
 
-// The first dab of a script whose main draws nothing still reports the pixel under it.
+// A script brush on the rig, its script written to a folder of its own, and the dabs of a stroke along
+// y = 11.2.
+struct TScriptRig : TDrawRig
+{
+    vesk_test::TTempDir dir{"program_renderer"};
+    nstring saved = CDovidFolder::GetBrushScript();
+
+    explicit TScriptRig(const std::string& text) : TDrawRig(64, 64)
+    {
+        std::ofstream(dir / "script.bs") << text;
+        CDovidFolder::SetBrushScript(to_nstring(dir.path() + "/"));
+        Target(4);
+        brush.SetProgram();
+        brush.property.script = L"script.bs";
+        engine.SetType(kBrushProgram);
+        stroke.stroke.Add(CStrokePoint(20.7, 11.2, 1.0));
+        stroke.stroke.Add(CStrokePoint(30.7, 11.2, 1.0));
+    }
+    ~TScriptRig() { CDovidFolder::SetBrushScript(saved); }
+
+    bool DrawDab(double x, bool first)
+    {
+        Dab(x, 11.2, 3);
+        frag.first = first;
+        frag.pointIndex = 0;
+        frag.pointFraction = (x - 20.7) / 10;
+        return Draw(kBrushProgram);
+    }
+};
+
 TEST(ProgramRenderer, FirstDabThatDrawsNothingReportsItsPixel)
 {
-    vesk_test::TTempDir dir("program_renderer");
-    {
-        std::ofstream f(dir / "quiet.bs");
-        f << "function main(x, y, p)\nend\n";
-    }
-    const nstring saved = CDovidFolder::GetBrushScript();
-    CDovidFolder::SetBrushScript(to_nstring(dir.path() + "/"));
-    TDrawRig rig(64, 64);
-    rig.Target(4);
-    rig.brush.SetProgram();
-    rig.brush.property.script = L"quiet.bs";
-    rig.engine.SetType(kBrushProgram);
-    rig.stroke.stroke.Add(CStrokePoint(20.7, 11.2, 1.0));
-    rig.stroke.stroke.Add(CStrokePoint(30.7, 11.2, 1.0));
-    rig.Dab(20.7, 11.2, 3);
-    rig.frag.first = true;
-    const bool drew = rig.Draw(kBrushProgram);
-    CDovidFolder::SetBrushScript(saved);
-    if (rig.engine.LuaSize() == 0 || !rig.engine.Lua(0).loaded) GTEST_SKIP() << "no script host to load";
-    EXPECT_TRUE(drew);
+    TScriptRig rig("function main(x, y, p)\nend\n");
+    EXPECT_TRUE(rig.DrawDab(20.7, true));
+    ASSERT_TRUE(rig.engine.LuaSize() > 0 && rig.engine.Lua(0).loaded) << rig.engine.ProgramError();
     EXPECT_EQ(draw_test::Box(rig.frag.rect), draw_test::Box(NRECT(20, 11, 1, 1)));
     EXPECT_TRUE(rig.engine.ProgramError().empty()) << rig.engine.ProgramError();
+    // Later dabs report only what the script drew.
+    EXPECT_TRUE(rig.DrawDab(25.5, false));
+    EXPECT_TRUE(rig.frag.rect.IsNull());
+}
+
+TEST(ProgramRenderer, ScriptErrorIsKeptAndTheNextDabRunsAgain)
+{
+    TScriptRig rig("n = 0\nfunction main(x, y, p)\n  n = n + 1\n  error('dab ' .. n)\nend\n");
+    EXPECT_TRUE(rig.DrawDab(20.7, true));
+    EXPECT_NE(rig.engine.ProgramError().find("dab 1"), std::string::npos) << rig.engine.ProgramError();
+    EXPECT_TRUE(rig.DrawDab(25.5, false));
+    EXPECT_NE(rig.engine.ProgramError().find("dab 2"), std::string::npos) << rig.engine.ProgramError();
+    EXPECT_FALSE(draw_test::Written(rig.density.dens8));
+    EXPECT_FALSE(draw_test::Written(rig.dest32));
+}
+
+TEST(ProgramRenderer, NoScriptNoDrawing)
+{
+    TScriptRig rig("this is not lua");
+    EXPECT_FALSE(rig.DrawDab(20.7, true));
+    EXPECT_FALSE(rig.engine.ProgramError().empty());
 }
 
 } // namespace
