@@ -13,6 +13,7 @@
 #include "vesk/blend/blt8.h"
 #include "vesk/core/tick.h"
 #include "vesk/geometry/dirty_rect.h"
+#include "vesk/raster/polygon_fill.h"
 
 #include <algorithm>
 #include <cmath>
@@ -306,8 +307,18 @@ void CBrushPreview::DrawUnifiedTip(const CBrushInfo* brush, CImage32* out, int l
         const CPixelLock<CImage32> lock(out);
         for (int y = 0; y < image->Height(); ++y)
             CBlt8::Normal(&bi, out->PixelAddressNC(x0, y0 + y), image->PixelAddress(0, y), image->Width());
+    } else if (t.TypePath()) {
+        // The outline is centred on 0 in the unit square.
+        CBezierPath path = t.path.BezierPath();
+        path.Mul(1.7 * r, 1.7 * r);
+        path.Move(w / 2, h / 2);
+        std::vector<std::vector<CVector2<double>>> lists;
+        path.ExportVertex(lists);
+        CPolygonInfo info;
+        info.rule = t.path.Rule();
+        info.aa = 1;
+        FillPolygons(&info, out, lists, colour, uint8_t(255));
     }
-    // Path tips are drawn by the tip list from the tip's own outline.
 }
 
 void CBrushPreview::DrawBG(const CBrushInfo* brush, CImage32* image) const

@@ -67,8 +67,8 @@ public:
     // A unified brush with only stroke layer `layer` (0 .. 2) enabled, in the normal merge mode at full
     // opacity; any other layer number draws nothing.
     std::string DrawUnifiedStroke(const CBrushInfo* brush, CImage32* out, int layer, int seed);
-    // The icon of tip `tip` of stroke layer `layer`: a disc, the tip's material, or a checker for an
-    // empty tip.
+    // The icon of tip `tip` of stroke layer `layer`: a disc, the tip's material, its outline filled, or a
+    // checker for an empty tip.
     void DrawUnifiedTip(const CBrushInfo* brush, CImage32* out, int layer, int tip, TBpp32 colour);
 
     // Backgrounds and marks.

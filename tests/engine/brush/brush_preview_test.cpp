@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "engine/brush/brush_density.h"
+#include "engine/brush/material.h"
 #include "engine/brush/stroke_engine.h"
 #include "engine/document/data_folder.h"
 #include "tests/vesk/core/temp_dir.h"
@@ -131,6 +132,25 @@ TEST(BrushPreview, TipsAndBackgrounds)
     preview.DrawUnifiedTip(&brush, &icon, 0, 0, TBpp32::FromWord(0xFFFF0000));
     EXPECT_EQ(icon.PixelGet(10, 10).Word(), 0xFFFF0000u);
     EXPECT_EQ(icon.PixelGet(0, 0).a, 0);
+    // A path tip fills its outline over 0.85 of the icon; a bitmap tip shows the largest reduced level of
+    // its material that fits.
+    CBrushUnifiedTip& tip = brush.unified.strokes[0].tips[0];
+    tip.SetType(CBrushUnifiedTip::kTypePath);
+    tip.path.Set(CStrokePath::PathRect());
+    icon.Fill(TBpp32());
+    preview.DrawUnifiedTip(&brush, &icon, 0, 0, TBpp32::FromWord(0xFF0000FF));
+    EXPECT_EQ(icon.PixelGet(3, 10).Word(), 0xFF0000FFu);
+    EXPECT_EQ(icon.PixelGet(0, 10).a, 0);
+    CStrokeMaterialMulti set;
+    CImage32 black(24, 24);
+    black.Fill(TBpp32::FromWord(0xFF000000));
+    set.Set(black, 0, 0);
+    brush.unified.strokes[0].SetMaterial(&set);
+    tip.SetType(CBrushUnifiedTip::kTypeBmp);
+    icon.Fill(TBpp32::FromWord(0xFFFFFFFF));
+    preview.DrawUnifiedTip(&brush, &icon, 0, 0, TBpp32::FromWord(0xFF00FF00));
+    EXPECT_EQ(icon.PixelGet(4, 10).Word(), 0xFF00FF00u); // level 1, 12 x 12 at (4, 4)
+    EXPECT_EQ(icon.PixelGet(3, 10).Word(), 0xFFFFFFFFu);
 
     // Erasers show on grey; unified layer brushes that mix colours on two-pixel stripes.
     CImage32 bg(8, 4);
