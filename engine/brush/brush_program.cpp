@@ -709,8 +709,9 @@ bool CDovidBrush::LastProgram(CBrushStroke* stroke, CDovidBrushUpdateInfo* info,
             slot.loaded = false;
         }
         ran = true;
-        for (const NRECT& r : lua[k].strokeDirty.GetRectsMinChunk())
-            Blit(brush, info, r);
+        if (brush && info)
+            for (const NRECT& r : lua[k].strokeDirty.GetRectsMinChunk())
+                Blit(brush, info, r);
     }
     SetSymmIndex(keep);
     return ran;

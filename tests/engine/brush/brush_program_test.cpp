@@ -380,8 +380,14 @@ TEST(DovidBrushProgram, LastProgramRunsLastOnlyWhereThereIsOne)
     ProgramFixture f("function main() end function last(x, y, p) got = x .. ',' .. y .. ',' .. p end");
     f.Line(10, 40);
     f.UpdateAll();
+    // The whole stroke area is recomposited from the stroke-start copy; the rest of the layer is not.
+    const TBpp32 red(0, 0, 255, 255);
+    f.dest.PixelSet(20, 64, red);
+    f.dest.PixelSet(20, 5, red);
     EXPECT_TRUE(f.engine.LastProgram(&f.stroke, &f.info, 3, 4, 2.5));
     EXPECT_EQ(GlobalString(f.L(), "got"), "3,4,1"); // the pressure clamped to 1
+    EXPECT_EQ(f.dest.PixelGet(20, 64), f.copy.PixelGet(20, 64));
+    EXPECT_EQ(f.dest.PixelGet(20, 5), red);
 
     // A stroke that never drew loads the script first.
     ProgramFixture fresh("function main() end function last() ran = true end");
