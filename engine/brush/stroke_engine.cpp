@@ -16,17 +16,6 @@ CDovidBrush::~CDovidBrush()
     FreeLua();
 }
 
-void CDovidBrush::FreeLua()
-{
-    // The interpreters themselves belong to the brush-script host; here the states only forget them.
-    for (CDovidBrushLuaState& s : lua) {
-        s.open = false;
-        s.mouseEvent = false;
-    }
-}
-
-void CDovidBrush::InitLua() {}
-
 void CDovidBrush::SetCanvas(int width, int height, int dpi, double angle, double zoom)
 {
     canvasWidth = width;

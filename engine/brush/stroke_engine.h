@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/brush/brush_fragment.h"
+#include "engine/brush/brush_program.h"
 #include "engine/brush/brush_roller.h"
 #include "engine/brush/brush_wc.h"
 #include "engine/brush/symmetry.h"
@@ -17,6 +18,7 @@
 #include "vesk/image/tile_image.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace vesk {
@@ -31,8 +33,21 @@ class CDovidEngine;
 struct CDovidBrushLuaState
 {
     CDirtyRect dirty;        // what the script drew since the last blit
-    bool open = false;       // an interpreter is running
     bool mouseEvent = false; // a large script update asks the canvas for a mouse event
+    // The interpreter side (brush_program.cpp).
+    lua_State* state = nullptr; // owned; null when closed
+    bool loaded = false;        // the script's top level ran without error and no limit stopped it
+    NRECT dabRect;              // layer pixels the current dab's main call drew; null before each call
+    CDirtyRect strokeDirty;     // layer pixels the copy drew during the stroke, 128-pixel tiles
+    std::vector<std::string> debugLines;
+
+    CDovidBrushLuaState() = default;
+    ~CDovidBrushLuaState();
+    CDovidBrushLuaState(CDovidBrushLuaState&& o) noexcept;
+    CDovidBrushLuaState& operator=(CDovidBrushLuaState&& o) noexcept;
+    bool Open() const { return state != nullptr; }
+    // Closes the interpreter; clears the loaded and mouse-event flags.
+    void Free();
 };
 
 class CDovidBrush
@@ -50,9 +65,11 @@ public:
     CDovidBrush(const CDovidBrush&) = delete;
     CDovidBrush& operator=(const CDovidBrush&) = delete;
 
-    // Closes the script states; the brush-script host fills in the interpreter side.
+    // Closes every copy's interpreter and drops the layer-depth script work tiles (brush_program.cpp).
     void FreeLua();
-    void InitLua();
+    // (Re)loads the brush's script into the slot of the current symmetric copy; copy 0 begins the stroke's
+    // script state (brush_program.cpp).
+    void InitLua(CBrushStroke* stroke);
 
     void SetCanvas(int width, int height, int dpi, double angle, double zoom);
     int CanvasWidth() const { return canvasWidth; }
@@ -318,6 +335,43 @@ public:
     // Liquify, Gaussian, stamp and pattern blits (brush_blit_special.cpp)
 
     // Brush-script state of this engine (brush_program.cpp)
+    CDovidBrushProgramParam& ProgramParam() { return programParam; }
+    const CDovidBrushProgramParam& ProgramParam() const { return programParam; }
+    const std::string& ProgramError() const { return programParam.error; }
+    // bs_setmode: 0 colour buffer, 1 coverage buffer, 2 straight into the layer. 0 at each stroke start.
+    int ProgramMode() const { return programMode; }
+    void SetProgramMode(int m) { programMode = m; }
+    // bs_setinterval: the script's dab interval in pixels; 0 (the pipeline's spacing) at each stroke start.
+    double ProgramInterval() const { return programInterval; }
+    void SetProgramInterval(double d) { programInterval = d; }
+    // bs_setguide's value; nothing reads it.
+    int ProgramGuide() const { return programGuide; }
+    void SetProgramGuide(int g) { programGuide = g; }
+    // Set while a brush preview draws with this engine (bs_preview).
+    bool ProgramPreview() const { return programPreview; }
+    void SetProgramPreview(bool b) { programPreview = b; }
+    CDovidBrushScriptRandom& ProgramRandom() { return programRandom; }
+    int LuaSize() const { return int(lua.size()); }
+    // Adds a layer-pixel rectangle (or the pixel x, y) to the current copy's dab rectangle, stroke dirty map
+    // and the map the next blit takes. Every drawing primitive calls one of them.
+    void AddLuaRect(const NRECT& r);
+    void AddLuaRect(int x, int y);
+    // Calls the current copy's main(x, y, p) for one dab (the dab rectangle set null first) under the
+    // instruction budget. False when the copy is not loaded or the call failed (error text set); a copy a
+    // limit stopped is unloaded for the rest of the stroke.
+    bool CallLuaMain(double x, double y, double pressure);
+    // Trial run: load, main(0, 0, 1), free. True only when both succeeded; else the error text holds why.
+    bool CheckProgram(CBrushStroke* stroke);
+    // Self-description: each loads the script, calls one global, reads it and frees the script; false when
+    // the script did not load or the call failed, the outputs untouched.
+    bool GetProgramParam(CBrushStroke* stroke, int slot, std::wstring& label, int& min, int& max, int& def);
+    bool GetProgramBase(CBrushStroke* stroke, bool& useBase);
+    bool GetProgramDefaultSize(CBrushStroke* stroke, double& size, double& minRatio);
+    bool GetProgramDefaultName(CBrushStroke* stroke, std::wstring& name);
+    // Runs every loaded copy's last(x, y, p) at the stroke's end and recomposites each copy's whole stroke
+    // area. False without copies, when no copy ran last, or at once when a loaded copy has no last.
+    bool LastProgram(CBrushStroke* stroke, CDovidBrushUpdateInfo* info, double x, double y, double pressure);
+    bool LuaMouseEvent() const { return !lua.empty() && lua[0].mouseEvent; }
 
 private:
     // State of the engine and the stroke (stroke_engine.cpp)
@@ -397,6 +451,13 @@ private:
     // State of the unified stroke blit (brush_unified_blit.cpp)
 
     // State of the brush-script host (brush_program.cpp)
+    CDovidBrushProgramParam programParam;
+    int32_t programGuide = 0;
+    bool programPreview = false;
+    CDovidBrushScriptRandom programRandom;
+    // Calls global `name` of the current copy with no arguments for nresults results, the state freshly
+    // loaded; the caller reads the results, then FreeLua.
+    bool ProgramQuery(CBrushStroke* stroke, const char* name, int nresults);
 };
 
 } // namespace vesk

@@ -56,10 +56,6 @@ void CDovidBrushDraw::DrawScatter(CDovidBrush*, CDovidBrushFragment*, bool&) {}
 void CDovidBrushDraw::DrawScatterWC(CDovidBrush*, CDovidBrushFragment*, bool&) {}
 void CDovidBrushDraw::DrawScatterMix(CDovidBrush*, CDovidBrushFragment*, bool&) {}
 void CDovidBrushDraw::DrawUnified(CDovidBrush*, CDovidBrushFragment*, bool&) {}
-void CDovidBrushDraw::DrawProgram(CDovidBrush*, CDovidBrushFragment*, bool&) {}
-void CDovidBrushDraw::DrawStamp(CDovidBrush*, CDovidBrushFragment*, bool&) {}
-void CDovidBrushDraw::DrawPattern(CDovidBrush*, CDovidBrushFragment*, bool&) {}
-void CDovidBrushDraw::DrawRoller(CDovidBrush*, CDovidBrushFragment*, bool&) {}
 
 CDovidBrushDraw::TFuncDraw CDovidBrushDraw::GetFuncDraw(TBrushType type)
 {

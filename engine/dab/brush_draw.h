@@ -42,10 +42,6 @@ public:
     static void DrawScatterWC(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
     static void DrawScatterMix(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
     static void DrawUnified(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
-    static void DrawProgram(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
-    static void DrawStamp(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
-    static void DrawPattern(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
-    static void DrawRoller(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
 
     // The layer pixels a dab may touch, for a pen layer's redraw: d = ceil(2r), the d x d square around
     // the truncated centre (integer halving), grown by 2 on every side.
@@ -134,6 +130,22 @@ public:
     // Particle renderers (particle.cpp)
 
     // Stamp, pattern, roller and brush-script renderers (stamp_pattern.cpp)
+
+    // Clone stamp: on 8-bit grey and one-bit layers copies the layer's own pixels from the brush's clone
+    // offset under the dab; on 32-bit layers marks coverage in the 8-bit density, from which the blend
+    // copies. 16- and 64-bit targets draw nothing.
+    static void DrawStamp(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
+    // Pattern: marks coverage in the 8-bit density (one-bit, 8-bit and 32-bit targets); the blend fills it
+    // with the brush's pattern image.
+    static void DrawPattern(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
+    // Roller: sweeps a strip of the first stroke layer's materials along the stroke, one quadrilateral per
+    // dab once the roller state has three centres, texture-mapped into the working image of the depth.
+    static void DrawRoller(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
+    // Brush script: hands the dab (position, pressure, direction, colours and sizes) to the current copy's
+    // `main`; the script draws through the script functions and reports its own rectangle. The first dab of
+    // a stroke loads the copy and always reports at least its own pixel. A script error is kept on the
+    // engine and the stroke goes on.
+    static void DrawProgram(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
 
     // Rotated tip kernels, path-tip fill and roller tip images (tip_kernels.cpp)
 

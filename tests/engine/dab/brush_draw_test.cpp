@@ -51,7 +51,8 @@ TEST(BrushDraw, TableRoutesEveryKindAndFallsBackToThePen)
 }
 
 // What each kind draws at this stage, per target kind 1 .. 5 (bit k - 1 set: drawn). Kinds whose
-// renderers come later report not drawn and touch nothing.
+// renderers come later report not drawn and touch nothing; so do a roller without materials and a script
+// brush without a loaded script, as the rig has them.
 TEST(BrushDraw, WhatEachKindDrawsNow)
 {
     struct TRow
@@ -60,11 +61,11 @@ TEST(BrushDraw, WhatEachKindDrawsNow)
         unsigned kinds;
     };
     const TRow rows[] = {
-        {kBrushPen, 0x1F},     {kBrushAir, 0x1F},  {kBrushWC, 0x1E},     {kBrushEraser, 0x1F},
-        {kBrushDot, 0x1B},     {kBrushEdge, 0x1F}, {kBrushEdge2, 0x1F},  {kBrushBlur, 0x1A},
-        {kBrushFinger, 0x1E},  {kBrushMix, 0x1E},  {kBrushProgram, 0},   {kBrushBitmap, 0},
-        {kBrushBitmapWC, 0},   {kBrushScatter, 0}, {kBrushScatterWC, 0}, {kBrushScatterMix, 0},
-        {kBrushStamp, 0},      {kBrushPattern, 0}, {kBrushRoller, 0},    {kBrushUnified, 0},
+        {kBrushPen, 0x1F},     {kBrushAir, 0x1F},     {kBrushWC, 0x1E},     {kBrushEraser, 0x1F},
+        {kBrushDot, 0x1B},     {kBrushEdge, 0x1F},    {kBrushEdge2, 0x1F},  {kBrushBlur, 0x1A},
+        {kBrushFinger, 0x1E},  {kBrushMix, 0x1E},     {kBrushProgram, 0},   {kBrushBitmap, 0},
+        {kBrushBitmapWC, 0},   {kBrushScatter, 0},    {kBrushScatterWC, 0}, {kBrushScatterMix, 0},
+        {kBrushStamp, 0x0B},   {kBrushPattern, 0x0B}, {kBrushRoller, 0},    {kBrushUnified, 0},
         {kBrushLiquify, 0x1F},
     };
     ASSERT_EQ(std::size(rows), size_t(kBrushTypeCount));
