@@ -12,6 +12,7 @@
 #include "engine/dab/brush_draw.h"
 #include "engine/dab/clone_dab.h"
 #include "engine/dab/dab_fill_mt.h"
+#include "engine/dab/dab_request.h"
 #include "engine/transform/texmap.h"
 
 #include <algorithm>
@@ -21,45 +22,25 @@
 
 namespace vesk {
 
-namespace {
+using namespace dab;
 
-enum : int { kKind1 = 1, kKind8 = 2, kKind16 = 3, kKind32 = 4, kKind64 = 5 };
+namespace {
 
 const CBrushInfo* BrushOf(const CDovidBrushFragment* frag)
 {
     return frag->stroke && frag->info ? frag->stroke->Info() : nullptr;
 }
 
-bool FirstTipSoftEdge(const CBrushInfo* brush)
-{
-    const CBrushUnifiedStroke& s = brush->unified.strokes[0];
-    return !s.tips.empty() && s.tips[0].softEdge;
-}
-
-// The 8-bit coverage request the stamp and pattern dabs share; every field the renderer contract fixes
-// is set here, whatever CCircleInfo's own defaults are.
+// The 8-bit coverage request the stamp and pattern dabs share.
 CCircleInfo<TBpp8> CoverageRequest(const CBrushInfo* brush, const CDovidBrushFragment* frag, TBpp8 colour)
 {
-    CCircleInfo<TBpp8> c;
+    CCircleInfo<TBpp8> c = Request<TBpp8>(brush);
     c.color = colour;
     c.alpha = uint8_t(frag->Opacity8());
     c.antiAlias = frag->info->antiAlias;
-    c.softEdge = FirstTipSoftEdge(brush) ? 1 : 0;
-    c.oversample = frag->oversample;
-    c.stepX = frag->oversampleX;
-    c.stepY = frag->oversampleY;
-    c.dither = brush->dither != 0;
-    c.maxBlend = false;
+    c.softEdge = SoftTip(brush) ? 1 : 0;
+    FragmentGrid(c, frag);
     return c;
-}
-
-CMaskTexture<CImageTile8> MaskOnly(const CImageTile8* mask, int x, int y)
-{
-    CMaskTexture<CImageTile8> m;
-    m.tile = mask;
-    m.x = x;
-    m.y = y;
-    return m;
 }
 
 // The roller strip: slot i (x = i D) holds ribbon piece w + i at level L, up to the strip's width;
@@ -105,7 +86,7 @@ void CDovidBrushDraw::DrawStamp(CDovidBrush* engine, CDovidBrushFragment* frag, 
         if (!b.density) return;
         const CCircleInfo<TBpp8> c = CoverageRequest(brush, frag, 255);
         const CCirclePos at{frag->x + engine->LayerOfsX(), frag->y + engine->LayerOfsY(), frag->radius};
-        FillCircleTiled_MT(&c, &b.density->dens8, at, MaskOnly(b.mask, 0, 0));
+        FillCircleTiled_MT(&c, &b.density->dens8, at, PlainMask(b.mask, 0, 0));
         drew = true;
     } else if (kind == kKind8 || kind == kKind1) {
         CCircleInfo<TBpp8> c = CoverageRequest(brush, frag, 0);
@@ -114,7 +95,7 @@ void CDovidBrushDraw::DrawStamp(CDovidBrush* engine, CDovidBrushFragment* frag, 
         c.stepY = 1;
         // The layer itself: the bare centre, the mask read at the layer's place on the canvas.
         const CCirclePos at{frag->x, frag->y, frag->radius};
-        const CMaskTexture<CImageTile8> m = MaskOnly(b.mask, engine->LayerOfsX(), engine->LayerOfsY());
+        const CMaskTexture<CImageTile8> m = PlainMask(b.mask, engine->LayerOfsX(), engine->LayerOfsY());
         if (kind == kKind8) {
             if (!b.dest8) return;
             FillCircleStamp(&c, b.dest8, at, m, brush->stampOfsX, brush->stampOfsY);
@@ -138,7 +119,7 @@ void CDovidBrushDraw::DrawPattern(CDovidBrush* engine, CDovidBrushFragment* frag
     CCircleInfo<TBpp8> c = CoverageRequest(brush, frag, 255);
     c.maxBlend = true;
     const CCirclePos at{frag->x + engine->LayerOfsX(), frag->y + engine->LayerOfsY(), frag->radius};
-    FillCircle_Auto(&c, &b.density->dens8, at, MaskOnly(b.mask, 0, 0));
+    FillCircle_Auto(&c, &b.density->dens8, at, PlainMask(b.mask, 0, 0));
     drew = true;
 }
 
