@@ -13,6 +13,7 @@
 #include "engine/layer/layer.h"
 #include "vesk/blend/blend_formula.h"
 #include "vesk/color/color_convert.h"
+#include "vesk/core/numbers.h"
 
 #include <algorithm>
 #include <climits>
@@ -179,6 +180,38 @@ TBpp8 Gauss(const TBpp8& o, const TBpp8& b, uint32_t h, bool)
     return TBpp8(uint8_t(Mix255(h * b + (255 - h) * o)));
 }
 
+// The blend of n pixels whose three sources all lie in present tiles: channel by channel, without
+// branches, so that the loop vectorises.
+template <class P> void GaussRow(const P* o, const P* b, const TBpp8* h, P* out, int n, bool keepAlpha)
+{
+    using C = decltype(P{}.a);
+    const C* oc = reinterpret_cast<const C*>(o);
+    const C* bc = reinterpret_cast<const C*>(b);
+    C* dc = reinterpret_cast<C*>(out);
+    // The four channels b, g, r, a go through the same steps: the colour takes the blurred value over a
+    // transparent start pixel, the alpha keeps the start value under protect-alpha.
+    const uint32_t blurredOverClear[4] = {1, 1, 1, 0};
+    const uint32_t keep[4] = {0, 0, 0, keepAlpha ? 1u : 0u};
+    for (int k = 0; k < n; ++k) {
+        const uint32_t w = h[k], g = 255 - w;
+        const uint32_t clear = oc[4 * k + 3] == 0 ? 1u : 0u;
+        for (int c = 0; c < 4; ++c) {
+            const uint32_t ov = oc[4 * k + c], bv = bc[4 * k + c];
+            const uint32_t t = w * bv + g * ov;
+            uint32_t r = sizeof(C) == 1 ? Mix255(t) : Div255Round(t);
+            r = (blurredOverClear[c] & clear) ? bv : r;
+            r = keep[c] ? ov : r;
+            dc[4 * k + c] = C(r);
+        }
+    }
+}
+
+void GaussRow(const TBpp8* o, const TBpp8* b, const TBpp8* h, TBpp8* out, int n, bool)
+{
+    for (int k = 0; k < n; ++k)
+        out[k] = TBpp8(uint8_t(Mix255(uint32_t(h[k]) * b[k] + (255u - h[k]) * o[k])));
+}
+
 template <class I>
 void GaussBlendT(const NRECT& rect, CImageTile<I>* dest, const CImageTile<I>* gauss,
                  const CImageTile<I>* copy, const CImageTile8* density, int ofsX, int ofsY, bool keepAlpha)
@@ -194,11 +227,41 @@ void GaussBlendT(const NRECT& rect, CImageTile<I>* dest, const CImageTile<I>* ga
          [&](int x, int y, int n) {
              const TRun<P> o = ReadRun(copy, x, y), b = ReadRun(gauss, x, y);
              const TRun<TBpp8> h = ReadRun(density, int64_t(x) + ofsX, int64_t(y) + ofsY);
-             for (int k = 0; k < n; ++k)
-                 out[k] = Gauss(o[k], b[k], h[k], keepAlpha);
+             if (o.p && b.p && h.p) {
+                 GaussRow(o.p, b.p, h.p, out, n, keepAlpha);
+             } else {
+                 for (int k = 0; k < n; ++k)
+                     out[k] = Gauss(o[k], b[k], h[k], keepAlpha);
+             }
              StoreRun(dest, x, y, n, out);
          });
 }
+
+// A repeating pattern image read along a row from column x, wrapped as PixelGetLoop wraps: the row and
+// the first column are found once, then the column steps. A missing or empty image reads nothing.
+template <class I, class P> class TLoopRow
+{
+public:
+    TLoopRow(const I* image, int x, int y)
+    {
+        if (!image || image->Width() <= 0 || image->Height() <= 0) return;
+        width = image->Width();
+        row = image->PixelAddress(0, int(IMod32(y, uint32_t(image->Height()))));
+        i = int(IMod32(x, uint32_t(width)));
+    }
+    explicit operator bool() const { return row != nullptr; }
+    P Next()
+    {
+        const P v = row[i];
+        if (++i == width) i = 0;
+        return v;
+    }
+
+private:
+    const P* row = nullptr;
+    int width = 0;
+    int i = 0;
+};
 
 bool Checked(const CBrushInfo* brush, int slot)
 {
@@ -286,46 +349,46 @@ void CDovidBrush::PatternBlt32(CBrushInfo* brush, CDovidBrushUpdateInfo* info, c
     const TBpp32 start = tint ? info->foreColor : TBpp32(0, 0, 0, 255);
     const bool eraser = tmpEraser, keepAlpha = protectAlpha;
 
-    // The working colour of a pixel; it starts afresh for every pixel.
-    const auto colourAt = [&](int x, int y) {
-        TBpp32 c = start;
-        if (mat) {
-            if (!tint)
-                c = mat->image.PixelGetLoop(x, y);
-            else
-                c.a = mat->density.PixelGetLoop(x, y);
-        } else {
-            if (stampColor) {
-                const TBpp32 p = stampColor->PixelGetLoop(x, y);
-                if (!tint)
+    const CImage32* colourSource = mat ? (tint ? nullptr : &mat->image) : stampColor;
+    const CImage8* alphaSource = mat ? (tint ? &mat->density : nullptr) : stampDensity;
+    const CImage1* bitSource = mat ? nullptr : stampBits;
+
+    // The working colours of a run; each pixel starts afresh from the paint colour or black.
+    const auto colours = [&](int x, int y, int n, const TRun<TBpp8>& w, TBpp32* out) {
+        TLoopRow<CImage32, TBpp32> colour(colourSource, x, y);
+        TLoopRow<CImage8, TBpp8> alpha(alphaSource, x, y);
+        for (int k = 0; k < n; ++k) {
+            TBpp32 c = start;
+            if (colour) {
+                const TBpp32 p = colour.Next();
+                if (mat || !tint)
                     c = p;
                 else
                     c.a = uint8_t(255 - MeanOverWhite(p));
             }
-            if (stampDensity) c.a = stampDensity->PixelGetLoop(x, y);
-            if (stampBits) c.a = stampBits->PixelGetLoop(x, y).v ? 255 : 0;
+            if (alpha) c.a = alpha.Next();
+            if (bitSource && w[k]) c.a = bitSource->PixelGetLoop(x + k, y).v ? 255 : 0;
+            if (whiteClear) {
+                const uint32_t luma = ARGB2Y(c);
+                c = TBpp32(0, 0, 0, uint8_t(Mix255(uint32_t(c.a) * (255 - luma))));
+            }
+            out[k] = c;
         }
-        if (whiteClear) {
-            const uint32_t luma = ARGB2Y(c);
-            c = TBpp32(0, 0, 0, uint8_t(Mix255(uint32_t(c.a) * (255 - luma))));
-        }
-        return c;
     };
 
     CImage32 scratch(1, 1);
-    TBpp32 colours[kTile];
+    TBpp32 colour[kTile];
     Walk(rect, dest->width, dest->height, {TSpan{density->width, layerOfsX}}, [&](int x, int y, int n) {
         const TRun<TBpp8> w = ReadRun(density, int64_t(x) + layerOfsX, int64_t(y) + layerOfsY);
-        for (int k = 0; k < n; ++k)
-            if (w[k]) colours[k] = colourAt(x + k, y);
+        colours(x, y, n, w, colour);
         const auto handed = [&](int k) {
             if (!w[k]) return THanded<TBpp32>{};
             // The eraser hands the pixel its own colour with a lower alpha: only the operation can tell.
-            if (eraser) return THanded<TBpp32>{uint32_t(colours[k].a) * w[k] >= 255, false, {}};
-            return THanded<TBpp32>{true, true, colours[k]};
+            if (eraser) return THanded<TBpp32>{uint32_t(colour[k].a) * w[k] >= 255, false, {}};
+            return THanded<TBpp32>{true, true, colour[k]};
         };
         ApplyRun(dest, scratch, x, y, n, handed, [&](auto& image, int px, int py, int k) {
-            const TBpp32 c = colours[k];
+            const TBpp32 c = colour[k];
             if (eraser) {
                 TBpp32 d = image.PixelGet(px, py);
                 d.a = uint8_t(std::max<int>(0, int(d.a) - int(uint32_t(c.a) * w[k] / 255)));
@@ -397,7 +460,8 @@ void CDovidBrush::PatternBlt8(CBrushInfo* brush, const NRECT& rect)
         for (int k = 0; k < n; ++k) {
             weights[k] = h[k];
             draw[k] = h[k] != 0 && valueAt(x + k, y, values[k], weights[k]);
-            if (eraser && values[k] * weights[k] < 255) draw[k] = false;
+            // The eraser takes nothing away below one step of density.
+            if (draw[k] && eraser && values[k] * weights[k] < 255) draw[k] = false;
         }
         const auto handed = [&](int k) {
             // The eraser and the screen-like mix depend on the pixel: only the operation can tell.
