@@ -287,4 +287,40 @@ TEST(Particle, ScatteringUnifiedLayersReachTheirParticleBox)
     EXPECT_NE(draw_test::Box(disc), draw_test::Box(NRECT(37, 37, 27, 27)));
 }
 
+TEST(Particle, ABitmapStrokePaintsTheLayerThroughTheWorkingImage)
+{
+    // A layer at (128, 0) of a wider document: the particles go into the document-sized working image
+    // and come back onto the layer's own pixels.
+    CBrushInfo brush;
+    brush.SetBitmap();
+    brush.SetSize(20, true);
+    for (auto& s : brush.property.slots)
+        s.value = 0;
+    brush.property.slots[2].value = 50; // no turn
+    brush.property.slots[4].value = 1;  // the drawing colour
+    CStrokeMaterialMulti materials;
+    SetTip(materials, 9);
+    brush.unified.strokes[0].SetMaterial(&materials);
+    CBrushStroke stroke;
+    stroke.SetInfo(&brush);
+    stroke.stroke.curve = false;
+    stroke.stroke.points.emplace_back(40, 60, 1.0);
+    stroke.stroke.points.emplace_back(200, 60, 1.0);
+    CDovidBrushUpdateInfo info(brush);
+    CDovidBrushDensity density(384, 256);
+    CImageTile32 dest(256, 256), copy(256, 256);
+    CDovidBrush engine;
+    engine.SetCanvas(384, 256, 600, 0, 1);
+    engine.SetType(kBrushBitmap);
+    engine.SetLayerOfs(128, 0);
+    engine.Set32(nullptr, &dest, &copy, nullptr, &density);
+    NRECT rect;
+    CDirtyRect dirty(384, 256, 128);
+    ASSERT_TRUE(engine.UpdateAll(&stroke, &info, &rect, &dirty));
+    EXPECT_EQ(dest.PixelGet(120, 60), TBpp32(0, 0, 0, 255));
+    EXPECT_EQ(dest.PixelGet(120, 90), TBpp32());
+    EXPECT_EQ(density.densU64[0].PixelGet(120, 60), TBpp64());
+    EXPECT_NE(density.densU64[0].PixelGet(248, 60), TBpp64());
+}
+
 } // namespace
