@@ -44,7 +44,7 @@ struct TParticleRig : TDrawRig
 {
     CStrokeMaterialMulti materials;
 
-    explicit TParticleRig(TBrushType type = kBrushBitmap) : TDrawRig(128, 128)
+    explicit TParticleRig(TBrushType type = kBrushBitmap, int side = 128) : TDrawRig(side, side)
     {
         brush.SetType(type);
         for (auto& s : brush.property.slots)
@@ -183,6 +183,27 @@ TEST(Particle, PlainDabsPerTargetAndTheirRandomDraws)
         };
         EXPECT_TRUE(painted(50, 50));
         EXPECT_FALSE(painted(55, 50));
+    }
+}
+
+TEST(Particle, LargeParticlesSpreadOverTheWorkers)
+{
+    // 300 pixels of particle are resampled and blitted in slices and tiles on the workers.
+    for (const int kind : {5, 2}) {
+        TParticleRig rig(kBrushBitmap, 512);
+        rig.ApplyColour();
+        rig.Target(kind);
+        rig.Dab(250.5, 250.5, 150);
+        rig.frag.particleSize = 300;
+        rig.frag.angle = 0.3;
+        EXPECT_TRUE(rig.Draw(kBrushBitmap));
+        if (kind == 5) {
+            EXPECT_EQ(rig.density.densU64[0].PixelGet(250, 250).a, 65535);
+            EXPECT_EQ(rig.density.densU64[0].PixelGet(250, 60).a, 0);
+        } else {
+            EXPECT_EQ(rig.dest8.PixelGet(250, 250), 255);
+            EXPECT_EQ(rig.dest8.PixelGet(250, 60), 0);
+        }
     }
 }
 
