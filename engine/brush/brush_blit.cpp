@@ -515,42 +515,4 @@ void CDovidBrush::UpdateBlt1(CBrushInfo* brush, CDovidBrushUpdateInfo* info, con
     }
 }
 
-// Hand-overs. The compositing of these families is connected when the families are built; until then
-// each leaves the layer as the caller's restore left it.
-
-void CDovidBrush::UpdateBlt_Liquify(CBrushInfo*, const NRECT& rect)
-{
-    // The displacement map is applied to the active layer's area: the rectangle in that layer's own
-    // coordinates is what the liquify step will take.
-    const CDovidLayer* layer = buffer.engine ? buffer.engine->ActiveLayer() : nullptr;
-    NRECT area;
-    if (!layer || !Moved(rect, layer->OfsX(), layer->OfsY(), area)) return;
-}
-
-void CDovidBrush::BltStamp(CImageTile32*, const CImageTile32*, const NRECT&, const CImageTile8*, int, int,
-                           int, int)
-{
-}
-
-void CDovidBrush::GaussBlend(const NRECT&, CImageTile64*, const CImageTile64*, const CImageTile64*,
-                             const CImageTile8*)
-{
-}
-
-void CDovidBrush::GaussBlend(const NRECT&, CImageTile32*, const CImageTile32*, const CImageTile32*,
-                             const CImageTile8*)
-{
-}
-
-void CDovidBrush::GaussBlend(const NRECT&, CImageTile8*, const CImageTile8*, const CImageTile8*,
-                             const CImageTile8*)
-{
-}
-
-void CDovidBrush::PatternBlt32(CBrushInfo*, CDovidBrushUpdateInfo*, const NRECT&) {}
-
-void CDovidBrush::PatternBlt8(CBrushInfo*, const NRECT&) {}
-
-void CDovidBrush::PatternBlt1(CBrushInfo*, const NRECT&) {}
-
 } // namespace vesk

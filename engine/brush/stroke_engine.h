@@ -296,23 +296,11 @@ public:
     // Debug aid: the blurred stroke-start copy into dens32 per new tile chunk, then a random tint.
     void AddDirtyDensity32Blur(const NRECT& rect, double sigma);
     void ClearDirtyDensity();
-    // Hand-overs to the compositing of other brush families: erase-through (brush_erase_through.cpp) and
-    // unified (brush_unified_blit.cpp); liquify, stamp, Gaussian blend and pattern are seams that draw
-    // nothing until their families are connected.
+    // Hand-overs to the compositing of other brush families: erase-through (brush_erase_through.cpp),
+    // unified (brush_unified_blit.cpp) and liquify, stamp, Gaussian blend and pattern
+    // (brush_blit_special.cpp).
     void UpdateBlt_Unified(CBrushInfo* brush, CDovidBrushUpdateInfo* info, const NRECT& rect, int layerType);
     void UpdateBlt_EraseThrough(CBrushInfo* brush, const NRECT& bufferRect, CImageTile16* density);
-    void UpdateBlt_Liquify(CBrushInfo* brush, const NRECT& rect);
-    void BltStamp(CImageTile32* dest, const CImageTile32* copy, const NRECT& rect, const CImageTile8* density,
-                  int stampX, int stampY, int ofsX, int ofsY);
-    void GaussBlend(const NRECT& rect, CImageTile64* dest, const CImageTile64* gauss,
-                    const CImageTile64* copy, const CImageTile8* density);
-    void GaussBlend(const NRECT& rect, CImageTile32* dest, const CImageTile32* gauss,
-                    const CImageTile32* copy, const CImageTile8* density);
-    void GaussBlend(const NRECT& rect, CImageTile8* dest, const CImageTile8* gauss, const CImageTile8* copy,
-                    const CImageTile8* density);
-    void PatternBlt32(CBrushInfo* brush, CDovidBrushUpdateInfo* info, const NRECT& rect);
-    void PatternBlt8(CBrushInfo* brush, const NRECT& rect);
-    void PatternBlt1(CBrushInfo* brush, const NRECT& rect);
 
     // Erase-through blits (brush_erase_through.cpp)
     // The layers an erase-through stroke reaches, in table order: the 64-, 32-, 8- and 1-bit layers that
@@ -333,6 +321,34 @@ public:
     // modes in the working image of the depth and composited once at the brush opacity.
 
     // Liquify, Gaussian, stamp and pattern blits (brush_blit_special.cpp)
+    // Each works pixel by pixel over rect (layer pixels), reading the stroke density at the pixel moved by
+    // the layer offset (or the given density offset); pixels outside an image read 0, pixels outside the
+    // destination are skipped, and a write into an absent tile that would store its own uniform value
+    // leaves the tile absent.
+
+    // Has the document apply its displacement map to rect on the active layer's area; nothing without a
+    // document or an active layer.
+    void UpdateBlt_Liquify(CBrushInfo* brush, const NRECT& rect);
+    // Clone stamp: stroke-start pixels from (x + stampX, y + stampY) composited over the layer through the
+    // density at (x + ofsX, y + ofsY), keeping the destination alpha.
+    void BltStamp(CImageTile32* dest, const CImageTile32* copy, const NRECT& rect, const CImageTile8* density,
+                  int stampX, int stampY, int ofsX, int ofsY);
+    // Blur: the stroke-start pixel mixed towards the blurred one by the density and stored (density 0 gives
+    // the stroke-start pixel, 255 the blurred one, exactly); transparent stroke-start pixels take the
+    // blurred colour, and with protect-alpha the stroke-start alpha stays.
+    void GaussBlend(const NRECT& rect, CImageTile64* dest, const CImageTile64* gauss,
+                    const CImageTile64* copy, const CImageTile8* density);
+    void GaussBlend(const NRECT& rect, CImageTile32* dest, const CImageTile32* gauss,
+                    const CImageTile32* copy, const CImageTile8* density);
+    void GaussBlend(const NRECT& rect, CImageTile8* dest, const CImageTile8* gauss, const CImageTile8* copy,
+                    const CImageTile8* density);
+    // Pattern: the material of stroke layer 0 (or else the stamp pattern images), repeated from the layer
+    // origin, laid through the density; script options 0 (tint with the paint colour, 32-bit only) and 1
+    // (white is transparent). Without any pattern source the 32-bit blit paints black (the paint colour
+    // with option 0), the 8-bit blit full density and the 1-bit blit ink.
+    void PatternBlt32(CBrushInfo* brush, CDovidBrushUpdateInfo* info, const NRECT& rect);
+    void PatternBlt8(CBrushInfo* brush, const NRECT& rect);
+    void PatternBlt1(CBrushInfo* brush, const NRECT& rect);
 
     // Brush-script state of this engine (brush_program.cpp)
     CDovidBrushProgramParam& ProgramParam() { return programParam; }

@@ -50,11 +50,6 @@ void FillTexture(CBltInfo<D>& info, const CBrushInfo* brush, int layer, const CD
 } // namespace
 
 // The kinds whose renderers come with later work draw nothing yet; the table already routes them.
-void CDovidBrushDraw::DrawBitmap(CDovidBrush*, CDovidBrushFragment*, bool&) {}
-void CDovidBrushDraw::DrawBitmapWC(CDovidBrush*, CDovidBrushFragment*, bool&) {}
-void CDovidBrushDraw::DrawScatter(CDovidBrush*, CDovidBrushFragment*, bool&) {}
-void CDovidBrushDraw::DrawScatterWC(CDovidBrush*, CDovidBrushFragment*, bool&) {}
-void CDovidBrushDraw::DrawScatterMix(CDovidBrush*, CDovidBrushFragment*, bool&) {}
 void CDovidBrushDraw::DrawUnified(CDovidBrush*, CDovidBrushFragment*, bool&) {}
 
 CDovidBrushDraw::TFuncDraw CDovidBrushDraw::GetFuncDraw(TBrushType type)
@@ -88,9 +83,16 @@ CDovidBrushDraw::TFuncDraw CDovidBrushDraw::GetFuncDraw(TBrushType type)
     return i < uint32_t(kBrushTypeCount) ? kTable[i] : DrawPen;
 }
 
-NRECT CDovidBrushDraw::FragmentRect(const CDovidBrush*, const CDovidBrushFragment* frag, int)
+NRECT CDovidBrushDraw::FragmentRect(const CDovidBrush* engine, const CDovidBrushFragment* frag, int layer)
 {
     if (!frag) return NRECT();
+    const CBrushInfo* brush = frag->stroke ? frag->stroke->Info() : nullptr;
+    if (brush && brush->IsUnified() && StrokeLayer(brush, layer).DrawNormalScatter()) {
+        // A scattered tip reaches as far as its rotated particle, not the dab's disc.
+        CParticle p;
+        if (GetParticle(brush, frag, engine, true, p, true, frag->info ? frag->info->antiAlias : true))
+            return NRECT(p.x - 2, p.y - 2, p.width + 4, p.height + 4);
+    }
     const int d = int(std::ceil(2 * frag->radius));
     const int x = int(frag->x) - d / 2, y = int(frag->y) - d / 2;
     return NRECT(x - 2, y - 2, d + 4, d + 4);

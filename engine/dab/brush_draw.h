@@ -16,10 +16,12 @@
 #include "vesk/raster/dab_fill.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace vesk {
 
 class CDovidBrush;
+struct CDovidBrushBuffer;
 struct CDovidBrushWC;
 struct CDovidBrushFragment;
 class CStroke;
@@ -36,15 +38,11 @@ public:
     static TFuncDraw GetFuncDraw(TBrushType type);
 
     // Renderers whose drawing comes with later work: they draw nothing and report not drawn.
-    static void DrawBitmap(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
-    static void DrawBitmapWC(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
-    static void DrawScatter(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
-    static void DrawScatterWC(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
-    static void DrawScatterMix(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
     static void DrawUnified(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
 
     // The layer pixels a dab may touch, for a pen layer's redraw: d = ceil(2r), the d x d square around
-    // the truncated centre (integer halving), grown by 2 on every side.
+    // the truncated centre (integer halving), grown by 2 on every side; for a unified stroke layer that
+    // scatters particles, the measured particle grown by 2.
     static NRECT FragmentRect(const CDovidBrush* brush, const CDovidBrushFragment* frag, int layer);
 
     // The texture fields of a blit request from stroke layer `layer` of the brush: the layer's tip texture
@@ -128,6 +126,54 @@ public:
     static int FingerOpacity(double opacity);
 
     // Particle renderers (particle.cpp)
+
+    // One dab's tip picture, rotated and scaled from the tip material: an 8-bit coverage (mono) or a
+    // 32-bit colour image. Width and height are always odd plus 2; the mask origin is where the selection
+    // mask's pixel 0 lies in particle pixels.
+    struct CParticle
+    {
+        std::unique_ptr<CImage8> mono;
+        std::unique_ptr<CImage32> colour;
+        bool isMono = true;
+        int width = 0;
+        int height = 0;
+        double exactX = 0; // dab centre minus half the size, layer pixels
+        double exactY = 0;
+        int x = 0; // the exact top-left truncated
+        int y = 0;
+        int maskX = 0;
+        int maskY = 0;
+    };
+
+    // Bitmap and scatter dabs: the tip picture in the foreground colour (colour jitter, hue jitter) or its
+    // own colours, on every target kind. The watercolour forms lay the copy's paint down through the
+    // tip's coverage, the mix form the average found under the particle; both draw on kinds 2 .. 5.
+    static void DrawBitmap(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
+    static void DrawBitmapWC(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
+    static void DrawScatter(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
+    static void DrawScatterWC(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
+    static void DrawScatterMix(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
+
+    // Measures (and unless sizeOnly renders) the particle of a fragment from the material at its tip
+    // index, sampling the mip level closest above the needed scale when antiAlias is on. False when the
+    // stroke layer has no material.
+    static bool GetParticle(const CBrushInfo* brush, const CDovidBrushFragment* frag,
+                            const CDovidBrush* engine, bool mono, CParticle& particle, bool sizeOnly,
+                            bool antiAlias);
+    // Takes the coverage (mono) or alpha (colour) away outside the selection; nothing without a mask.
+    static void ApplyMaskParticle(const CDovidBrushBuffer& target, CParticle& particle);
+    // The particle composites of the plain, watercolour and mix renderers.
+    static void BltJitterOld(CDovidBrush* engine, CDovidBrushFragment* frag, CDovidBrushBuffer& target,
+                             CParticle& particle, int colourJitter, int hueJitter);
+    static void BltWcOld(CDovidBrush* engine, CDovidBrushFragment* frag, CDovidBrushBuffer& target,
+                         CParticle& particle, CDovidBrushWC* paint);
+    static void BltMixOld(CDovidBrush* engine, CDovidBrushFragment* frag, CDovidBrushBuffer& target,
+                          CParticle& particle);
+    // The fragment's particle size and angle (negated when mirrored) and the scale of its material: size
+    // over the material's larger side, times the material's own scale for the older kinds; 0 without
+    // a material.
+    static void GetParticleMat(double& size, double& angle, double& scale, const CBrushInfo* brush,
+                               const CDovidBrushFragment* frag);
 
     // Stamp, pattern, roller and brush-script renderers (stamp_pattern.cpp)
 

@@ -460,10 +460,11 @@ TEST(BrushBlit, KindsWithoutAStepAtTheDepthLeaveTheLayer)
     {
         int depth, type;
     };
-    // Kinds whose compositing is handed over elsewhere restore the rectangle and draw nothing here.
-    for (const Case c : {Case{32, kBrushStamp}, Case{32, kBrushPattern}, Case{32, kBrushBlur},
-                         Case{8, kBrushPattern}, Case{16, kBrushStamp}, Case{16, kBrushBlur},
-                         Case{1, kBrushProgram}, Case{1, kBrushAir}, Case{32, kBrushLiquify}}) {
+    // Kinds with no step at the depth restore the rectangle and draw nothing; liquify without a document
+    // has nothing to apply.
+    for (const Case c :
+         {Case{64, kBrushStamp}, Case{64, kBrushPattern}, Case{16, kBrushPattern}, Case{16, kBrushStamp},
+          Case{16, kBrushBlur}, Case{1, kBrushProgram}, Case{1, kBrushAir}, Case{32, kBrushLiquify}}) {
         SCOPED_TRACE(std::to_string(c.depth) + " " + std::to_string(c.type));
         const auto check = [&](auto& s) {
             s.Update(s.rect);

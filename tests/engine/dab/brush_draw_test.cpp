@@ -51,8 +51,8 @@ TEST(BrushDraw, TableRoutesEveryKindAndFallsBackToThePen)
 }
 
 // What each kind draws at this stage, per target kind 1 .. 5 (bit k - 1 set: drawn). Kinds whose
-// renderers come later report not drawn and touch nothing; so do a roller without materials and a script
-// brush without a loaded script, as the rig has them.
+// renderers come later, and kinds on targets they do not handle, report not drawn and touch nothing; so do
+// a roller without materials and a script brush without a loaded script, as the rig has them.
 TEST(BrushDraw, WhatEachKindDrawsNow)
 {
     struct TRow
@@ -61,11 +61,11 @@ TEST(BrushDraw, WhatEachKindDrawsNow)
         unsigned kinds;
     };
     const TRow rows[] = {
-        {kBrushPen, 0x1F},     {kBrushAir, 0x1F},     {kBrushWC, 0x1E},     {kBrushEraser, 0x1F},
-        {kBrushDot, 0x1B},     {kBrushEdge, 0x1F},    {kBrushEdge2, 0x1F},  {kBrushBlur, 0x1A},
-        {kBrushFinger, 0x1E},  {kBrushMix, 0x1E},     {kBrushProgram, 0},   {kBrushBitmap, 0},
-        {kBrushBitmapWC, 0},   {kBrushScatter, 0},    {kBrushScatterWC, 0}, {kBrushScatterMix, 0},
-        {kBrushStamp, 0x0B},   {kBrushPattern, 0x0B}, {kBrushRoller, 0},    {kBrushUnified, 0},
+        {kBrushPen, 0x1F},      {kBrushAir, 0x1F},     {kBrushWC, 0x1E},        {kBrushEraser, 0x1F},
+        {kBrushDot, 0x1B},      {kBrushEdge, 0x1F},    {kBrushEdge2, 0x1F},     {kBrushBlur, 0x1A},
+        {kBrushFinger, 0x1E},   {kBrushMix, 0x1E},     {kBrushProgram, 0},      {kBrushBitmap, 0x1F},
+        {kBrushBitmapWC, 0x1E}, {kBrushScatter, 0x1F}, {kBrushScatterWC, 0x1E}, {kBrushScatterMix, 0x1E},
+        {kBrushStamp, 0x0B},    {kBrushPattern, 0x0B}, {kBrushRoller, 0},       {kBrushUnified, 0},
         {kBrushLiquify, 0x1F},
     };
     ASSERT_EQ(std::size(rows), size_t(kBrushTypeCount));
@@ -74,9 +74,16 @@ TEST(BrushDraw, WhatEachKindDrawsNow)
             TDrawRig rig(128, 128);
             rig.Target(kind);
             rig.Dab(40, 40, 6);
-            if (row.type == kBrushWC) {
-                // The watercolour paint comes from the stroke start.
-                rig.brush.SetWC();
+            // The particle kinds draw a tip material, the watercolour kinds take their paint at the
+            // stroke start.
+            CStrokeMaterialMulti tips;
+            CImage32 tip(5, 5);
+            tip.Fill(TBpp32(0, 0, 0, 255));
+            ASSERT_TRUE(tips.Set(tip, 0, 0));
+            rig.brush.unified.strokes[0].SetMaterial(&tips);
+            rig.frag.particleSize = 12;
+            if (row.type == kBrushWC || row.type == kBrushBitmapWC || row.type == kBrushScatterWC) {
+                rig.brush.SetType(row.type);
                 rig.engine.ResizeStrokeBuffer(&rig.stroke, &rig.info, CStrokePoint(40, 40, 1.0));
             }
             const bool drew = rig.Draw(row.type);
