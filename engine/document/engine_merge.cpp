@@ -339,13 +339,16 @@ void CDovidEngine::MergeSelected()
     CRasterizeOption opt;
     opt.BGColor = TBpp32::FromWord(0);
     opt.SelectedOnly = 1;
+    const bool deep = LC16();
     CImageTile32 composite32;
     CImageTile64 composite64;
-    const bool deep = LC16();
-    if (deep)
+    if (deep) {
+        composite64.Resize(width, height);
         raster->Rasterize(&composite64, opt);
-    else
+    } else {
+        composite32.Resize(width, height);
         raster->Rasterize(&composite32, opt);
+    }
 
     const int newID = NextLayerID();
     RemoveLayerSelected(true);

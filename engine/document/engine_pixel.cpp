@@ -248,7 +248,9 @@ TBpp32 CDovidEngine::PixelGetBitmap(int x, int y, bool skipVector) const
             if (l->IsVector() && skipVector) break;
             const TBpp32 p =
                 l->Is64Bpp() ? Bpp32(LockedPixel(l->Img64(), lx, ly)) : LockedPixel(l->Img32(), lx, ly);
-            if (p.a != 0) PixelSet(l->Mode(), &c, &p, uint8_t(p.a * opacity / 255));
+            // The formula weighs the pixel by its own alpha, so it takes the layer opacity alone: alpha
+            // 128 at opacity 128 contributes 64, not a second product of the alpha.
+            if (p.a != 0) PixelSet(l->Mode(), &c, &p, uint8_t(opacity));
             break;
         }
         case kLayer8Bpp: {
