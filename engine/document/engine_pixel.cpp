@@ -377,11 +377,11 @@ TBpp32 CDovidEngine::PixelGet(int x, int y)
 NMemHandle* CDovidEngine::CacheLine(int y, bool masked)
 {
     if (y < 0 || y >= height || size_t(y) >= lineCache.size()) return nullptr;
+    const CDovidSelect* sel = CurrentSelect();
+    // Without a selection a masked row has nothing to show; nothing is composited, kept or dropped.
+    if (masked && (!sel || !sel->HasContent())) return nullptr;
     MatchLineCache(masked);
     if (lineCache[size_t(y)]) return lineCache[size_t(y)];
-    const CDovidSelect* sel = CurrentSelect();
-    // Without a selection a masked row has nothing to show; nothing is composited or kept.
-    if (masked && (!sel || !sel->HasContent())) return nullptr;
     CImage32 slice;
     if (!slice.Resize(width, kLineSlice) || slice.Width() != width || slice.Height() != kLineSlice)
         return fallbackRow;

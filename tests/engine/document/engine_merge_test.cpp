@@ -190,6 +190,48 @@ TEST_F(EngineMergeTest, MergeDownBlendsTheUpperOverlayAtEveryDepth)
     }
 }
 
+// The upper layer's watercolour edge is what merges, at 32 and 64 bits, unless the lower layer draws an
+// edge of its own, which would then edge the upper pixels itself.
+TEST_F(EngineMergeTest, MergeDownTakesTheUpperEffectUnlessTheLowerHasOne)
+{
+    for (TLayerType kind : {kLayer32Bpp, kLayer64Bpp}) {
+        for (bool lowerEffect : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << " lower effect " << lowerEffect);
+            e.LayerTable().DeleteAll();
+            CDovidLayer* l = Push(kind);
+            CDovidLayer* u = Push(kind);
+            if (kind == kLayer32Bpp)
+                Paint(u->Img32(), 2, 2, 4, 4, kRed);
+            else
+                Paint(u->Img64(), 2, 2, 4, 4, Bpp64(kRed));
+            u->Effect().SetType(1);
+            u->UpdateEffect();
+            if (lowerEffect) l->Effect().SetType(1);
+            auto word = [kind](const CDovidLayer* layer, bool effect, int x, int y) {
+                if (kind == kLayer32Bpp)
+                    return uint64_t((effect ? layer->Effect().img32 : layer->Img32()).PixelGet(x, y).Word());
+                return (effect ? layer->Effect().img64 : layer->Img64()).PixelGet(x, y).Word();
+            };
+            std::vector<uint64_t> wanted;
+            int edged = 0;
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x) {
+                    wanted.push_back(word(u, !lowerEffect, x, y));
+                    edged += word(u, true, x, y) != word(u, false, x, y);
+                }
+            ASSERT_GT(edged, 0);
+            Activate(1);
+            e.MergeDownLayer();
+            ASSERT_EQ(e.LayerCount(), 1);
+            int differ = 0;
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x)
+                    differ += word(e.LayerAt(0), false, x, y) != wanted[size_t(y * 8 + x)];
+            EXPECT_EQ(differ, 0);
+        }
+    }
+}
+
 // Merging an upper layer into a normal opaque-opacity 32-bit layer gives what the compositor shows of the
 // two on a transparent background, for several modes, opacities and an offset upper layer.
 TEST_F(EngineMergeTest, MergeDownEqualsTheFlattenedPair)
