@@ -177,6 +177,11 @@ TEST_F(EnginePixelTest, CacheLineMaskedThenUnmasked)
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(RowPixel(plain, 2).Word(), kBlack.Word());
     EXPECT_EQ(e.CacheLine(3, false), plain);
+    // The whole 64-row slice was composited and kept at once: a later change is not in its rows.
+    Paint(l->Img32(), 0, 0, 8, 8, kRed);
+    EXPECT_EQ(RowPixel(e.CacheLine(5, false), 2).Word(), kBlack.Word());
+    e.ClearCache();
+    Paint(l->Img32(), 0, 0, 8, 8, kBlack);
     EXPECT_NE(e.CacheLine(7, false), nullptr);
     EXPECT_EQ(e.CacheLine(8, false), nullptr);
     EXPECT_EQ(e.CacheLine(-1, false), nullptr);
