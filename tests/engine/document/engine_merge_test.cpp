@@ -395,6 +395,23 @@ TEST_F(EngineMergeTest, MergeFolderReplacesTheFolderInPlace)
     EXPECT_FALSE(e.CanMergeFolder());
 }
 
+// The flattened layer goes in before the folder is removed, so a full table refuses.
+TEST_F(EngineMergeTest, MergeFolderNeedsRoomForOneMoreLayer)
+{
+    for (int count : {1023, 1024}) {
+        SCOPED_TRACE(count);
+        e.LayerTable().DeleteAll();
+        nextID = 1;
+        Push(kLayer32Bpp, 2);
+        Push(kLayerFolder);
+        while (e.LayerCount() < count)
+            Push(kLayer32Bpp);
+        e.LayerTable().UpdateLayerParentIndex();
+        e.LayerTable().SetActiveIndex(1);
+        EXPECT_EQ(e.CanMergeFolder(), count < 1024);
+    }
+}
+
 TEST_F(EngineMergeTest, MergeSelectedPlacesOneLayerWhereTheLowestWas)
 {
     // Two top-level layers at the bottom: the result goes to index 0 under the rest.
