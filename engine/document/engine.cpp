@@ -80,29 +80,9 @@ void CDovidEngine::InitConstructor()
     cms = std::make_unique<CDovidEngineCMS>();
 }
 
-void CDovidEngine::ClearCache()
-{
-    for (NMemHandle*& row : lineCache) {
-        NImageHFree(row, lineBytes);
-        row = nullptr;
-    }
-    pixelCache.Clear();
-}
-
-void CDovidEngine::FreeLineCache()
-{
-    ClearCache();
-    lineCache.clear();
-    NImageHFree(fallbackRow, lineBytes);
-    fallbackRow = nullptr;
-}
-
 void CDovidEngine::OnResize(int w, int h)
 {
     CDovid::ForceResolution(w, h);
-    // Every row was allocated at the old width, so the rows go before the size changes.
-    NImageHFree(fallbackRow, lineBytes);
-    fallbackRow = nullptr;
     Resize(w, h);
     {
         LogBlock block("ClearCache");
@@ -115,9 +95,7 @@ void CDovidEngine::OnResize(int w, int h)
     }
     {
         LogBlock block("Line");
-        lineCache.assign(size_t(h), nullptr);
-        lineBytes = size_t(w) * 4;
-        fallbackRow = NImageHMalloc(lineBytes);
+        ResizeLineCache(w, h);
     }
     {
         LogBlock block("Etc");

@@ -501,8 +501,52 @@ public:
     void ForceGrayLayer();
 
     // Merging layers (engine_merge.cpp)
+    // The merges do not ask their guards; the menus and the layer panel do.
+    // Whether the active layer can be blended into the layer directly below it.
+    bool CanMergeDownLayer() const;
+    // Blends the layer at index into the one below with its blend mode, opacity and clipping or masking
+    // role, unites the masks, removes it and activates the merged layer. Index 0, an index outside the
+    // table or an empty entry does nothing.
+    void MergeDownLayer(int index);
+    void MergeDownLayer();
+    // Room for one more layer and an active folder with at least one member.
+    bool CanMergeFolder() const;
+    // Replaces the active folder by one 32-bit layer of its composite (drawn as if visible), in its place
+    // and with its name, parent, clipping, masking and visibility; pass-through becomes normal.
+    void MergeFolder();
+    // At least two layers are affected by the selection.
+    bool CanMergeSelected() const;
+    // Replaces the affected layers by one colour layer (32- or 64-bit by the channel depth) of their
+    // composite on a transparent background, placed where the lowest of them was.
+    void MergeSelected();
 
     // Pixel queries and the line cache (engine_pixel.cpp)
+    // Canvas coordinates. The caches hold composites for the sampling commands, which empty them
+    // (ClearCache) before they start; each cache also remembers the options it was built with and is
+    // emptied when a query asks with others. Caches are filled and emptied on the owner thread only.
+    // src onto dst with the destination-alpha formula of the mode; pass-through and values outside the
+    // modes leave dst alone.
+    void PixelSet(TBlendMode mode, TBpp32* dst, const TBpp32* src, uint8_t opacity) const;
+    // The painted layers at the point read straight from their images (no clipping, masks, folder modes,
+    // screens or effects) over the background, then over opaque white; outside the canvas the background
+    // itself. Safe from several threads at once while nothing writes the document.
+    TBpp32 PixelGetBitmap(int x, int y, bool skipVector) const;
+    // image (resized to dst's size) sampled from src with PixelGetBitmap, rows spread over the workers.
+    void GetOverlay3D(const NRECT& src, const NRECT& dst, CImage32& image);
+    // The eyedropper colour of one composited row; over white unless a transparent sample is allowed.
+    TBpp32 PixelGetSpoit(int x, int y, bool blackLayers, bool excludeDraft, bool allowTransparent) const;
+    // The bucket and wand reference colour as composited on the document background.
+    TBpp32 PixelGetBucket(int x, int y);
+    // The reference colour with every layer colour reduced to black or white, on opaque white.
+    TBpp32 PixelGetBucketProtect(int x, int y) const;
+    // The composite on a transparent background through the 128 x 128 tiles of the pixel cache; 0 outside.
+    TBpp32 PixelGet(int x, int y);
+    // The cached composite row y (canvas width x 4 bytes), made a 64-row slice at a time; masked moves
+    // every channel towards the middle by the current selection. Null outside the canvas, and for a masked
+    // request without a selection; the zero-filled fallback row when the row could not be kept.
+    NMemHandle* CacheLine(int y, bool masked);
+    // Appends, top to bottom, the layers that have a pixel at the point; whether out is not empty.
+    bool PixelGetExist(int x, int y, bool skipDraft, std::vector<int>& out) const;
 
     // Capability guards and the structural queries they share (engine_guards.cpp)
     // Guards read the table and never change the document; menus ask them on every refresh and commands
@@ -584,8 +628,25 @@ private:
     // State of the channel conversion (engine_convert.cpp)
 
     // State of merging (engine_merge.cpp)
+    // Brings a merge's upper layer to the kind of the layer below it; false when there is no rule for the
+    // pair, and the merge then blends no pixels.
+    bool ConvertForMerge(CDovidLayer* upper, TLayerType kind);
+    // The upper layer's 32- or 64-bit pixels as they are blended: its effect image when the lower layer
+    // has none, with its overlay laid over a copy (held in scratch) when it has one.
+    const CImageTile32* MergeSource32(CDovidLayer* upper, const CDovidLayer* lower, CImageTile32& scratch);
+    const CImageTile64* MergeSource64(CDovidLayer* upper, const CDovidLayer* lower, CImageTile64& scratch);
 
     // State of the pixel queries (engine_pixel.cpp)
+    // The row slots and the zero-filled fallback row for a canvas of width x height (rows freed first).
+    void ResizeLineCache(int w, int h);
+    // Empties a cache built with other options than the query's.
+    void MatchPixelCache();
+    void MatchLineCache(bool masked);
+    // The options the caches' current content was composited with.
+    bool pixelCacheSolo = false;
+    bool lineCacheSolo = false;
+    bool lineCacheMasked = false;
+    const CDovidSelect* lineCacheSelect = nullptr;
 
     // State of the brush pass-through and the liquify buffer (engine_passthrough.cpp)
 

@@ -1,0 +1,386 @@
+// Combining layers into one: merge down blends the upper layer's pixels into the layer below, which keeps
+// its own properties; flattening a folder or the selection composites them through the compositor and
+// replaces them by a new layer.
+#include "engine/document/dovid.h"
+#include "engine/document/engine.h"
+#include "vesk/blend/blt_info.h"
+
+namespace vesk {
+
+namespace {
+
+constexpr int kMaxLayers = 1024;
+
+template <class TImage> bool Holds(const TImage& image)
+{
+    return image.width > 0 && image.height > 0;
+}
+
+// The whole of src at (dx, dy) of dst.
+template <class TDst, class TSrc, class P>
+void BltWhole(CBltInfo<P>& info, TDst& dst, int dx, int dy, const TSrc& src)
+{
+    if (Holds(src) && Holds(dst)) TDst::Blt(&info, &dst, dx, dy, &src, 0, 0, src.width, src.height);
+}
+
+// The kernel of a colour merge: the masking kernels erase (mask) or keep (stencil) the lower layer's
+// alpha under the upper layer, whatever its clipping; otherwise the blend mode, keeping the lower
+// layer's alpha when the upper layer clips onto it.
+TBltType MergeKernel(const CDovidLayer& upper, bool clipRole)
+{
+    if (upper.Masking()) return upper.MaskingTypeStencil() ? kBltSubAlpha_I : kBltSubAlpha;
+    return clipRole ? upper.ClipOp() : upper.MergeOp();
+}
+
+// Every folder above the layer, found by ID, is marked edited with it; a broken climb ends the walk.
+void EditWithFolders(const CDovidLayerTable& table, CDovidLayer* layer)
+{
+    for (int steps = 0; layer && steps <= table.Count(); ++steps) {
+        layer->Edit();
+        if (layer->NoParent()) break;
+        layer = table.FindLayerByID(layer->ParentID());
+    }
+}
+
+} // namespace
+
+bool CDovidEngine::ConvertForMerge(CDovidLayer* u, TLayerType kind)
+{
+    if (u->Type() == kind) return true;
+    // Every other target goes through the 32-bit form of the layer.
+    if (kind != kLayer32Bpp && !u->Is32Bpp()) {
+        if (!ConvertForMerge(u, kLayer32Bpp)) return false;
+    }
+    switch (kind) {
+    case kLayer32Bpp: {
+        CImageTile32& img = u->Img32();
+        switch (u->Type()) {
+        case kLayer1Bpp:
+        case kLayer8Bpp: {
+            const bool bits = u->Is1Bpp() || u->HalftoneType() != 0;
+            CBltInfo<TBpp32> info(bits ? kBltCopy : kBltNormalDA);
+            info.color = u->Color();
+            if (bits) {
+                img.Resize(u->Img1().width, u->Img1().height);
+                BltWhole(info, img, 0, 0, u->Img1());
+            } else {
+                img.Resize(u->Img8().width, u->Img8().height);
+                BltWhole(info, img, 0, 0, u->Img8());
+            }
+            break;
+        }
+        case kLayer64Bpp: {
+            img.Resize(u->Img64().width, u->Img64().height);
+            CBltInfo<TBpp32> info(kBltCopy);
+            BltWhole(info, img, 0, 0, u->Img64());
+            break;
+        }
+        case kLayerText: {
+            // The rendered block lands at the text offset of a canvas-sized image.
+            CImageTile32 block;
+            if (!block.Copy(img)) return false;
+            img.Resize(width, height);
+            CBltInfo<TBpp32> info(kBltNormalDA);
+            BltWhole(info, img, u->Text().OfsX(), u->Text().OfsY(), block);
+            break;
+        }
+        case kLayerVector:
+            img.Resize(width, height);
+            u->Vector().RenderObjects(width, height, &img, u->AA());
+            break;
+        case kLayerPen:
+            break; // its strokes are drawn in its 32-bit image already
+        default:
+            return false;
+        }
+        break;
+    }
+    case kLayer64Bpp: {
+        u->Img64().Resize(u->Img32().width, u->Img32().height);
+        CBltInfo<TBpp64> info(kBltCopy);
+        BltWhole(info, u->Img64(), 0, 0, u->Img32());
+        break;
+    }
+    case kLayer8Bpp: {
+        // Density is the ink of a pixel: its darkness scaled by its alpha.
+        u->Img8().Resize(u->Img32().width, u->Img32().height);
+        CBltInfo<TBpp8> info(kBltCopy);
+        BltWhole(info, u->Img8(), 0, 0, u->Img32());
+        break;
+    }
+    case kLayer1Bpp: {
+        // Through the density: a bit is set from half ink up.
+        if (!ConvertForMerge(u, kLayer8Bpp)) return false;
+        u->Img1().Resize(u->Img8().width, u->Img8().height);
+        CBltInfo<TBpp1> info(kBltOr);
+        BltWhole(info, u->Img1(), 0, 0, u->Img8());
+        break;
+    }
+    default:
+        return false;
+    }
+    u->SetType(kind);
+    return true;
+}
+
+const CImageTile32* CDovidEngine::MergeSource32(CDovidLayer* u, const CDovidLayer* l, CImageTile32& scratch)
+{
+    const CImageTile32* source = u->UseEffect() && !l->UseEffect() ? &u->Effect().img32 : &u->Img32();
+    if (!u->Overlay().Exists()) return source;
+    if (!scratch.Copy(*source)) return source;
+    // The overlay is in canvas coordinates.
+    CBltInfo<TBpp32> info(kBltNormalDA);
+    BltWhole(info, scratch, -u->OfsX(), -u->OfsY(), u->Overlay().img);
+    return &scratch;
+}
+
+const CImageTile64* CDovidEngine::MergeSource64(CDovidLayer* u, const CDovidLayer* l, CImageTile64& scratch)
+{
+    const CImageTile64* source = u->UseEffect() && !l->UseEffect() ? &u->Effect().img64 : &u->Img64();
+    if (!u->Overlay().Exists()) return source;
+    if (!scratch.Copy(*source)) return source;
+    CBltInfo<TBpp64> info(kBltNormalDA);
+    BltWhole(info, scratch, -u->OfsX(), -u->OfsY(), u->Overlay().img);
+    return &scratch;
+}
+
+bool CDovidEngine::CanMergeDownLayer() const
+{
+    const int a = layers.ActiveIndex();
+    if (layers.Count() == 0 || a < 1) return false;
+    const CDovidLayer* u = layers.LayerAt(a);
+    const CDovidLayer* l = layers.LayerAt(a - 1);
+    if (!u || !l) return false;
+    if (u->ParentID() != l->ParentID() || u->Locked() || l->Locked()) return false;
+    if (u->IsFolder() || l->IsFolder() || l->IsText() || l->IsVector()) return false;
+    // A pen or adjustment layer has no pixels a merge could blend into.
+    if (l->IsPen() || l->IsAdjust()) return false;
+    const bool bitmapPair = u->TypeBitmap() && l->TypeBitmap();
+    const bool objectsOntoBitmap = (u->IsText() || u->IsVector()) && l->TypeBitmap();
+    if (!bitmapPair && !objectsOntoBitmap && u->Type() != l->Type()) return false;
+    if (!l->TypeARGB() && u->Mode() != l->Mode()) return false;
+    if (u->TypeARGB()) return true;
+    return !u->ClippingOrMasking() || l->Is32Bpp();
+}
+
+void CDovidEngine::MergeDownLayer()
+{
+    MergeDownLayer(layers.Count() == 0 ? -1 : layers.ActiveIndex());
+}
+
+void CDovidEngine::MergeDownLayer(int index)
+{
+    if (index <= 0 || index >= layers.Count()) return;
+    CDovidLayer* u = layers.LayerAt(index);
+    CDovidLayer* l = layers.LayerAt(index - 1);
+    if (!u || !l) return;
+    const int dx = u->OfsX() - l->OfsX();
+    const int dy = u->OfsY() - l->OfsY();
+    const bool clipRole = u->Clipping() && !l->Clipping();
+    const bool gamma = CDovid::LayerGamma();
+
+    switch (l->Type()) {
+    case kLayer64Bpp:
+        if (ConvertForMerge(u, kLayer64Bpp)) {
+            CBltInfo<TBpp64> info(MergeKernel(*u, clipRole));
+            info.opacity = u->Alpha16();
+            info.gamma = gamma;
+            CImageTile64 scratch;
+            BltWhole(info, l->Img64(), dx, dy, *MergeSource64(u, l, scratch));
+        }
+        break;
+    case kLayer32Bpp:
+        if (ConvertForMerge(u, kLayer32Bpp)) {
+            CBltInfo<TBpp32> info(MergeKernel(*u, clipRole));
+            info.opacity = u->Alpha();
+            info.gamma = gamma;
+            CImageTile32 scratch;
+            BltWhole(info, l->Img32(), dx, dy, *MergeSource32(u, l, scratch));
+        }
+        break;
+    case kLayer16Bpp: {
+        // A 16-bit upper layer blends directly, any other through its density.
+        CBltInfo<TBpp16> info(kBltNormal);
+        info.color = 65535;
+        info.opacity = u->Alpha16();
+        if (u->Is16Bpp())
+            BltWhole(info, l->Img16(), dx, dy, u->Img16());
+        else if (ConvertForMerge(u, kLayer8Bpp))
+            BltWhole(info, l->Img16(), dx, dy, u->Img8());
+        break;
+    }
+    case kLayer8Bpp:
+        if (ConvertForMerge(u, kLayer8Bpp)) {
+            CBltInfo<TBpp8> info(kBltNormal);
+            info.color = 255;
+            info.opacity = u->Alpha();
+            BltWhole(info, l->Img8(), dx, dy, u->Img8());
+        }
+        break;
+    case kLayer1Bpp:
+        if (ConvertForMerge(u, kLayer1Bpp)) {
+            CBltInfo<TBpp1> info(kBltOr);
+            BltWhole(info, l->Img1(), dx, dy, u->Img1());
+        }
+        break;
+    default:
+        break; // the guard keeps pen and adjustment layers out: they take no pixels
+    }
+
+    if (u->HasMask()) {
+        CDovidLayerMask* lowerMask = l->HasMask() ? l->Mask() : l->CreateMask(CDovidLayerProp::kOpLayer);
+        const CDovidLayerMask* upperMask = u->Mask();
+        if (lowerMask && upperMask) {
+            CBltInfo<TBpp16> info(kBltNormal);
+            info.color = 65535;
+            BltWhole(info, lowerMask->img, upperMask->OfsX() - lowerMask->OfsX(),
+                     upperMask->OfsY() - lowerMask->OfsY(), upperMask->img);
+            lowerMask->OnUpdate();
+        }
+    }
+
+    l->OnUpdate();
+    EditWithFolders(layers, l);
+    DeleteLayerAt(index);
+    if (layers.Count() > 0) SetActive(index - 1);
+    Edit();
+}
+
+bool CDovidEngine::CanMergeFolder() const
+{
+    if (layers.Count() >= kMaxLayers) return false;
+    const CDovidLayer* f = layers.ActiveLayer();
+    if (!f || !f->IsFolder()) return false;
+    for (int i = 0; i < layers.Count(); ++i) {
+        const CDovidLayer* l = layers.LayerAt(i);
+        if (l && l != f && l->ParentID() == f->ID()) return true;
+    }
+    return false;
+}
+
+void CDovidEngine::MergeFolder()
+{
+    CDovidLayer* f = layers.ActiveLayer();
+    if (!f || !f->IsFolder()) return;
+    const std::wstring name = f->Name();
+    const bool clipping = f->Clipping();
+    const bool masking = f->Masking();
+    const int maskingType = f->MaskingType();
+    const bool visible = f->Visible();
+    const int parentID = f->ParentID();
+    TBlendMode mode = f->Mode();
+
+    // The folder is composited as if visible, whatever its own flag says.
+    f->SetVisible(true);
+    CImageTile32 composite;
+    raster->RasterizeLayer(&composite, f);
+    f->SetVisible(visible);
+
+    // Directly above the folder, outside it, always 32-bit colour.
+    CDovidLayer* merged = AddLayerInit(kLayer32Bpp, 0, false, false, nullptr);
+    if (!merged) return;
+    const int mergedID = merged->ID();
+    merged->Img32().Copy(composite);
+    merged->OnUpdate();
+    merged->SetParentID(parentID);
+
+    SetActive(FindLayerIndexByID(f->ID()));
+    RemoveLayer(layers.ActiveIndex());
+    SetActiveByID(mergedID);
+    merged = FindLayerByID(mergedID);
+    if (!merged) return;
+    merged->SetName(name);
+    if (mode == kBlendThrough) mode = kBlendNormal;
+    merged->SetMode(mode);
+    merged->SetClipping(clipping);
+    if (masking) {
+        merged->SetMasking(true);
+        merged->SetMaskingType(maskingType);
+    }
+    merged->SetVisible(visible);
+}
+
+bool CDovidEngine::CanMergeSelected() const
+{
+    return AffectedLayerIndex().size() >= 2;
+}
+
+void CDovidEngine::MergeSelected()
+{
+    const std::vector<int> list = AffectedLayerIndex();
+    if (list.size() < 2) return;
+
+    // A single selected folder keeps its own clipping and visibility on the result.
+    CDovidLayer* active = layers.ActiveLayer();
+    const bool singleFolder = SelectedIndexSimple().size() == 1 && active && active->IsFolder();
+    bool folderClipping = false;
+    bool folderVisible = true;
+    if (singleFolder) {
+        folderClipping = active->Clipping();
+        folderVisible = active->Visible();
+        active->SetClipping(false);
+        active->SetMasking(false);
+        active->SetVisible(true);
+    }
+
+    const int first = list.front();
+    const CDovidLayer* firstLayer = layers.LayerAt(first);
+    const CDovidLayer* below = first > 0 ? layers.LayerAt(first - 1) : nullptr;
+    const int belowID = below ? below->ID() : -1;
+    const bool belowIsFolder = below && below->IsFolder();
+    int parentID = layers.LayerAt(list.back())->ParentID();
+    if (below && !below->NoParent() && GetLevel(first - 1) == GetLevel(first)) parentID = below->ParentID();
+
+    const bool clipResult = firstLayer->Clipping();
+    if (clipResult)
+        for (int i : list)
+            layers.LayerAt(i)->SetClipping(false);
+
+    CRasterizeOption opt;
+    opt.BGColor = TBpp32::FromWord(0);
+    opt.SelectedOnly = 1;
+    const bool deep = LC16();
+    CImageTile32 composite32;
+    CImageTile64 composite64;
+    if (deep) {
+        composite64.Resize(width, height);
+        raster->Rasterize(&composite64, opt);
+    } else {
+        composite32.Resize(width, height);
+        raster->Rasterize(&composite32, opt);
+    }
+
+    const int newID = NextLayerID();
+    RemoveLayerSelected(true);
+
+    const TLayerType kind = deep ? kLayer64Bpp : kLayer32Bpp;
+    CDovidLayer* merged = nullptr;
+    if (layers.Count() == 0) {
+        merged = AddLayerInit(kind, 0, true, false, nullptr);
+    } else if (belowID == -1) {
+        SetActive(0);
+        merged = AddLayerInit(kind, 0, true, true, nullptr);
+    } else {
+        SetActive(FindLayerIndexByID(belowID));
+        merged = AddLayerInit(kind, 0, !belowIsFolder, false, nullptr);
+    }
+    if (!merged) {
+        SetActive();
+        return;
+    }
+    if (deep)
+        merged->Img64().Copy(composite64);
+    else
+        merged->Img32().Copy(composite32);
+    merged->OnUpdate();
+    merged->SetID(newID);
+    merged->SetParentID(parentID);
+    if (clipResult) merged->SetClipping(true);
+    if (singleFolder) {
+        merged->SetClipping(folderClipping);
+        merged->SetVisible(folderVisible);
+    }
+    SetActiveByID(newID);
+}
+
+} // namespace vesk
