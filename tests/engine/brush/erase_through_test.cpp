@@ -550,4 +550,3 @@ TEST(EraseThroughUnified, TwoStrokeLayersEraseWithTheirMergedCoverage)
         EXPECT_EQ(Diff(two.a->Img32(), once), "");
     }
 }
-
