@@ -202,8 +202,8 @@ pixman_image_t* Band32(std::vector<uint32_t>& v, int top, int rows)
 
 pixman_image_t* Band8(std::vector<uint8_t>& v, int top, int rows)
 {
-    return pixman_image_create_bits(PIXMAN_a8, kSide, rows, reinterpret_cast<uint32_t*>(v.data() + size_t(top) * kSide),
-                                    kSide);
+    return pixman_image_create_bits(PIXMAN_a8, kSide, rows,
+                                    reinterpret_cast<uint32_t*>(v.data() + size_t(top) * kSide), kSide);
 }
 
 struct CPixmanBand
@@ -238,7 +238,8 @@ struct CPixmanBand
         pixman_image_composite32(PIXMAN_OP_OUT_REVERSE, opaqueFill, m2, work, 0, 0, 0, 0, 0, 0, kSide, rows);
         pixman_image_composite32(PIXMAN_OP_OVER, work, opacityFill, layer, 0, 0, 0, 0, 0, 0, kSide, rows);
 
-        for (pixman_image_t* i : {layer, copy, work, m0, m1, m2, foreFill, clearFill, opaqueFill, opacityFill})
+        for (pixman_image_t* i :
+             {layer, copy, work, m0, m1, m2, foreFill, clearFill, opaqueFill, opacityFill})
             pixman_image_unref(i);
     }
 };
@@ -339,9 +340,24 @@ BENCHMARK(BM_UnifiedBlit32)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 #if KV_HAVE_PIXMAN
-BENCHMARK(BM_PixmanUnifiedChain)->ArgName("workers")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PixmanUnifiedChain)
+    ->ArgName("workers")
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 #endif
-BENCHMARK(BM_EraseThrough32)->ArgName("workers")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EraseThrough32)
+    ->ArgName("workers")
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 #if KV_HAVE_PIXMAN
-BENCHMARK(BM_PixmanEraseThrough)->ArgName("workers")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PixmanEraseThrough)
+    ->ArgName("workers")
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 #endif
