@@ -11,6 +11,7 @@
 #include "engine/document/engine.h"
 #include "engine/document/system_settings.h"
 #include "engine/layer/layer.h"
+#include "vesk/runtime/task.h"
 
 using namespace vesk;
 
@@ -549,4 +550,56 @@ TEST(EraseThroughUnified, TwoStrokeLayersEraseWithTheirMergedCoverage)
         two.brush.UpdateBlt32(&two.record, &two.info, rect);
         EXPECT_EQ(Diff(two.a->Img32(), once), "");
     }
+}
+
+TEST(EraseThroughPlain, OnWorkersEqualsTheSerialResult)
+{
+    // 640 x 512 meets 20 tiles of every layer, so each layer's erase runs one task per tile.
+    struct CScene
+    {
+        CDovidEngineParam param;
+        CDovidEngine e{param};
+        CDovidBrushDensity density{768, 640};
+        CImageTile32 scratch{768, 640};
+        CImageTile32 scratchCopy{768, 640};
+        CDovidBrush brush;
+        CBrushInfo record;
+        CDovidBrushUpdateInfo info;
+
+        CScene()
+        {
+            record.SetType(kBrushEraser);
+            record.property.slots[0].value = 1;
+            brush.SetType(kBrushEraser);
+            const TLayerType kinds[] = {kLayer32Bpp, kLayer64Bpp, kLayer8Bpp};
+            for (int i = 0; i < 3; ++i) {
+                CDovidLayer* l = e.LayerTable().Add();
+                l->SetID(i + 1);
+                l->SetType(kinds[i]);
+                l->Resize(768, 640);
+                const NRECT all(0, 0, 768, 640);
+                if (i == 0) FillRect(l->Img32(), all, Paint<TBpp32>());
+                if (i == 1) FillRect(l->Img64(), all, Paint<TBpp64>());
+                if (i == 2) FillRect(l->Img8(), all, Paint<TBpp8>());
+                l->UpdateBoundRect();
+            }
+            e.LayerTable().UpdateLayerParentIndex();
+            for (int y = 0; y < 512; ++y)
+                for (int x = 0; x < 640; ++x)
+                    Put(density.densU16[0], x, y, TBpp16(uint16_t(((x * 37 + y * 11) % 256) * 257)));
+            brush.Set32(&e, &scratch, &scratchCopy, nullptr, &density);
+        }
+    };
+    const bool multi = NMultiThread();
+    CScene threaded, serial;
+    NSetMultiThread(true);
+    threaded.brush.UpdateBlt32(&threaded.record, &threaded.info, NRECT(0, 0, 640, 512));
+    NSetMultiThread(false);
+    serial.brush.UpdateBlt32(&serial.record, &serial.info, NRECT(0, 0, 640, 512));
+    NSetMultiThread(multi);
+    EXPECT_EQ(Diff(threaded.e.LayerAt(0)->Img32(), serial.e.LayerAt(0)->Img32()), "");
+    EXPECT_EQ(Diff(threaded.e.LayerAt(1)->Img64(), serial.e.LayerAt(1)->Img64()), "");
+    EXPECT_EQ(Diff(threaded.e.LayerAt(2)->Img8(), serial.e.LayerAt(2)->Img8()), "");
+    EXPECT_LT(threaded.e.LayerAt(0)->Img32().PixelGet(300, 300).a, 255);
+    EXPECT_EQ(threaded.e.LayerAt(0)->Img32().PixelGet(700, 600), Paint<TBpp32>());
 }
