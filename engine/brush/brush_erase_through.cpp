@@ -61,8 +61,12 @@ void EraseOne(TTile& image, TTile& copy, const NRECT& L, const NRECT& R, int dx,
     using P = typename TTile::P;
     image.LockPixel();
     copy.LockPixel();
-    CBltInfo<P> reset(kBltCopy);
-    TTile::Blt(&reset, &image, L.x, L.y, &copy, L.x, L.y, L.width, L.height);
+    // Tile by tile: the row-cached blit restored the rectangle on the calling thread at a fraction of
+    // the speed and held the workers of the erase below waiting.
+    if (!image.CopyRect(copy, &L)) {
+        CBltInfo<P> reset(kBltCopy);
+        TTile::Blt(&reset, &image, L.x, L.y, &copy, L.x, L.y, L.width, L.height);
+    }
     CBltInfo<P> erase(kernel);
     erase.opacity = opacity;
     BltRectTiled(&erase, &image, dx, dy, density, R);

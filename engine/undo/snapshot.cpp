@@ -515,6 +515,8 @@ struct CRun
     CDovidEngine* target = nullptr;       // Decode
     CDovidEngine* engineCopy = nullptr;
     std::vector<std::unique_ptr<CDovidLayerPacked>>* slots = nullptr;
+    // Encode: the snapshot's previous layers, each freed by the task that packs the same index.
+    std::vector<std::unique_ptr<CDovidLayerPacked>>* previous = nullptr;
     std::vector<CLayerJob>* jobs = nullptr;
     TProgressCallback progress = nullptr;
     std::atomic<size_t> next{0};
@@ -534,6 +536,7 @@ struct CRun
     {
         const auto& slot = (*slots)[size_t(job.index)];
         try {
+            if (previous && size_t(job.index) < previous->size()) (*previous)[size_t(job.index)].reset();
             if (source)
                 job.ok = slot->Encode(source->LayerAt(job.index), engineCopy);
             else
@@ -651,6 +654,9 @@ bool CDovidEnginePacked::DecodeSelect(CDovidEngine* engine) const
 
 bool CDovidEnginePacked::Encode(const CDovidEngine* engine, TProgressCallback progress)
 {
+    // Freeing a large previous snapshot takes a good share of a pack; the layer tasks free it in
+    // parallel, each the old layer of its own index, the rest goes when this returns.
+    std::vector<std::unique_ptr<CDovidLayerPacked>> previous = std::move(layers);
     Clear();
     if (!engine) return false;
     try {
@@ -668,6 +674,7 @@ bool CDovidEnginePacked::Encode(const CDovidEngine* engine, TProgressCallback pr
         run.source = engine;
         run.engineCopy = engineCopy.get();
         run.slots = &layers;
+        run.previous = &previous;
         run.progress = progress;
         std::vector<CLayerJob> jobs(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i)

@@ -1,5 +1,6 @@
 #include "engine/undo/undo_data.h"
 
+#include "engine/layer/layer_pen.h"
 #include "engine/layer/vector_object.h"
 
 namespace vesk {

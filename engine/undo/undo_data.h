@@ -22,7 +22,6 @@ namespace vesk {
 
 class CDovidVector;
 class CDovidVectorProp;
-// A pen layer's stroke object; its class comes with the pen-layer strokes.
 class CPenObject;
 
 // The record types: value, name. The name is the text TypeString gives.
@@ -105,9 +104,9 @@ public:
     std::unique_ptr<CDovidLayerProp> layerProp;
     std::unique_ptr<CDovidVectorProp> vectorProp;
     std::unique_ptr<CDovidLayerEffect::Property> effectProp;
-    // Held alone by the record. A shared pointer only so that this header needs no complete stroke class:
-    // whoever makes the copy gives it its deleter.
-    std::shared_ptr<CPenObject> penObject;
+    // A copy of a pen layer's newest stroke (redo records of the pen rectangle steps); it refers to
+    // nothing outside itself.
+    std::unique_ptr<CPenObject> penObject;
     std::vector<CDovidLayerProp> props;
     int32_t num0 = 0;
     int32_t num1 = 0;

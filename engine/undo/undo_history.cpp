@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <new>
 
+#include "engine/brush/brush_density.h"
 #include "engine/document/engine.h"
 #include "engine/document/select.h"
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_overlay.h"
+#include "engine/layer/layer_pen.h"
 #include "engine/layer/vector_object.h"
 #include "vesk/core/tick.h"
 
@@ -21,6 +24,13 @@ bool Pack(std::unique_ptr<TPacked>& out, int mode, const TImage& image, const NR
 {
     out = std::make_unique<TPacked>(mode);
     return out->Encode(image, rect, true);
+}
+
+// The document's liquify displacement map in rect; a document without stroke buffers has none to keep.
+bool PackLiquify(CUndoData& redo, int mode, const CDovidEngine& e, const NRECT& rect)
+{
+    const CDovidBrushDensity* density = e.Density();
+    return !density || Pack(redo.packed64, mode, density->liqA, &rect);
 }
 
 std::vector<int32_t> ParentIDs(const CDovidEngine& e)
@@ -183,10 +193,17 @@ bool CDovidUndo::FillRedo(CDovidEngine* engine, const CUndoData& undo, CUndoData
     case UNDO_RECT_64:
         return layer && Pack(redo.packed64, mode, layer->Img64(), rect);
     case UNDO_RECT_32:
-    case UNDO_PEN_32:
-    case UNDO_PEN_64:
-        // Pen layers keep their pixels in the 32-bit image at either depth.
         return layer && Pack(redo.packed32, mode, layer->Img32(), rect);
+    case UNDO_PEN_32:
+    case UNDO_PEN_64: {
+        if (!layer) return false;
+        const bool ok = undo.type == UNDO_PEN_64 ? Pack(redo.packed64, mode, layer->Img64(), rect)
+                                                 : Pack(redo.packed32, mode, layer->Img32(), rect);
+        // Redoing the stroke appends it again, so the record keeps its own copy of the newest one.
+        const CDovidLayerPen& pen = layer->Pen();
+        if (ok && pen.Num() > 0) redo.penObject = std::make_unique<CPenObject>(pen.Object(pen.Num() - 1));
+        return ok;
+    }
     case UNDO_RECT_8:
         return layer && Pack(redo.packed8, mode, layer->Img8(), rect);
     case UNDO_RECT_1:
@@ -235,10 +252,13 @@ bool CDovidUndo::FillRedo(CDovidEngine* engine, const CUndoData& undo, CUndoData
         const std::vector<int> indices(undo.list.begin(), undo.list.end());
         redo.enginePacked = std::make_unique<CDovidEnginePacked>();
         redo.enginePacked->storageMode = mode;
-        return redo.enginePacked->EncodeIndexedRect(&e, indices, undo.rect,
-                                                    undo.type == UNDO_LAYER_LIQUIFY_DONE);
+        const bool liquify = undo.type == UNDO_LAYER_LIQUIFY_DONE;
+        return redo.enginePacked->EncodeIndexedRect(&e, indices, undo.rect, liquify) &&
+               (!liquify || PackLiquify(redo, mode, e, undo.rect));
     }
     case UNDO_LAYER_LIQUIFY:
+        redo.list = undo.list;
+        return PackLiquify(redo, mode, e, undo.rect);
     case UNDO_LAYER_CANCEL_FOLDER:
     case UNDO_LAYER_MOVE_MANY:
     case UNDO_LAYER_MOVE_EACH:
@@ -308,6 +328,35 @@ bool CDovidUndo::FillRedo(CDovidEngine* engine, const CUndoData& undo, CUndoData
     case UNDO_MAT_DELETE:
         redo.frameColor = undo.frameColor;
         return true;
+    case UNDO_MAT_MOVE: {
+        const CDovidLayerOverlayData* item = layer ? layer->Overlay().Item(undo.num1) : nullptr;
+        if (!item) return false;
+        const CDovidLayerOverlayProp& p = item->prop;
+        switch (undo.num2) {
+        case CDovidLayerOverlayData::kImage:
+            redo.real0 = p.x;
+            redo.real1 = p.y;
+            redo.real2 = p.mulx;
+            redo.real3 = p.muly;
+            redo.real4 = p.rot;
+            break;
+        case CDovidLayerOverlayData::kFrameRect:
+            redo.real0 = p.x0;
+            redo.real1 = p.y0;
+            redo.real2 = p.x1;
+            redo.real3 = p.y1;
+            redo.real4 = p.fw;
+            break;
+        case CDovidLayerOverlayData::kFramePoly:
+            redo.points = p.Points;
+            redo.real0 = p.fw;
+            break;
+        default:
+            break;
+        }
+        redo.frameColor = int32_t(p.Color.Word());
+        return true;
+    }
     default:
         // The remaining types need nothing beyond the copied fields.
         return true;

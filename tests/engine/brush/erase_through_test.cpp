@@ -11,6 +11,7 @@
 #include "engine/document/engine.h"
 #include "engine/document/system_settings.h"
 #include "engine/layer/layer.h"
+#include "vesk/runtime/task.h"
 
 using namespace vesk;
 
@@ -447,4 +448,158 @@ TEST_F(EraseThroughTest, OnlyTouchedLayersSaveTiles)
     // Cancelling the stroke puts the saved tiles back.
     hit->CopyRevert();
     EXPECT_EQ(hit->Img32().PixelGet(60, 10), Paint<TBpp32>());
+}
+
+namespace {
+
+// A unified eraser erasing through a 32-bit layer and a 64-bit layer placed at (128, 0), with the given
+// stroke-layer coverages (document pixels) in its density.
+struct CUnifiedThrough
+{
+    CDovidEngineParam param;
+    CDovidEngine e{param};
+    CDovidBrushDensity density{384, 256};
+    CDovidBrush brush;
+    CBrushInfo record;
+    CDovidBrushUpdateInfo info;
+    CImageTile32 scratch{384, 256};
+    CImageTile32 scratchCopy{384, 256};
+    CDovidLayer* a = nullptr;
+    CDovidLayer* b = nullptr;
+
+    explicit CUnifiedThrough(double alpha)
+    {
+        record.SetType(kBrushUnified);
+        record.unified.eraser = true;
+        record.unified.eraseThrough = true;
+        record.alpha = alpha;
+        brush.SetType(kBrushUnified);
+        a = e.LayerTable().Add();
+        a->SetID(1);
+        a->SetType(kLayer32Bpp);
+        a->Resize(256, 256);
+        FillRect(a->Img32(), NRECT(0, 0, 256, 256), Paint<TBpp32>());
+        b = e.LayerTable().Add();
+        b->SetID(2);
+        b->SetType(kLayer64Bpp);
+        b->Resize(256, 256);
+        b->SetOffset(128, 0);
+        FillRect(b->Img64(), NRECT(0, 0, 256, 256), Paint<TBpp64>());
+        for (CDovidLayer* l : {a, b})
+            l->UpdateBoundRect();
+        e.LayerTable().UpdateLayerParentIndex();
+        brush.Set32(&e, &scratch, &scratchCopy, nullptr, &density);
+    }
+    void Cover(int L, const NRECT& r) { FillRect(density.densU16[L], r, TBpp16(65535)); }
+};
+
+} // namespace
+
+TEST(EraseThroughUnified, TwoStrokeLayersEraseWithTheirMergedCoverage)
+{
+    // Stroke layer 0 covers x 100..163, layer 1 x 132..195 (document pixels, rows 0..63). A normal merge
+    // erases their union, a mask merge the part of layer 0 that layer 1 does not cover; either way at
+    // the brush opacity, once, as one stroke layer holding the merged coverage does.
+    const NRECT first(100, 0, 64, 64), second(132, 0, 64, 64);
+    struct TCase
+    {
+        CBrushUnifiedStroke::TMerge merge;
+        double alpha;
+        std::vector<NRECT> merged; // the merged coverage at full density
+        bool secondErased;         // where layer 1 covers
+    };
+    const TCase cases[] = {
+        {CBrushUnifiedStroke::kMergeNormal, 1.0, {first, second}, true},
+        {CBrushUnifiedStroke::kMergeNormal, 0.5, {first, second}, true},
+        {CBrushUnifiedStroke::kMergeMask, 1.0, {NRECT(100, 0, 32, 64)}, false},
+    };
+    const NRECT rect(0, 0, 300, 100);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "merge " << int(c.merge) << " alpha " << c.alpha);
+        CUnifiedThrough two(c.alpha);
+        two.record.unified.strokes[1].SetEnabled(true);
+        two.record.unified.strokes[1].SetMerge(c.merge);
+        ASSERT_EQ(two.record.unified.StrokeNum(), 2);
+        two.Cover(0, first);
+        two.Cover(1, second);
+        two.brush.UpdateBlt32(&two.record, &two.info, rect);
+
+        CUnifiedThrough one(c.alpha);
+        ASSERT_EQ(one.record.unified.StrokeNum(), 1);
+        for (const NRECT& r : c.merged)
+            one.Cover(0, r);
+        one.brush.UpdateBlt32(&one.record, &one.info, rect);
+
+        EXPECT_EQ(Diff(two.a->Img32(), one.a->Img32()), "");
+        EXPECT_EQ(Diff(two.b->Img64(), one.b->Img64()), "");
+        const CImageTile32& a = two.a->Img32();
+        const CImageTile64& b = two.b->Img64();
+        EXPECT_NEAR(a.PixelGet(110, 10).a, c.alpha == 1.0 ? 0 : 127, 1) << "layer 0 alone";
+        EXPECT_EQ(a.PixelGet(150, 10).a < 255, c.secondErased) << "both";
+        EXPECT_EQ(a.PixelGet(180, 10).a < 255, c.secondErased) << "layer 1 alone";
+        EXPECT_EQ(b.PixelGet(150 - 128, 10).a < 65535, c.secondErased);
+        EXPECT_EQ(b.PixelGet(180 - 128, 10).a < 65535, c.secondErased);
+        EXPECT_EQ(a.PixelGet(220, 10).a, 255) << "outside the coverage";
+        EXPECT_EQ(a.PixelGet(110, 150), Paint<TBpp32>()) << "outside the rectangle";
+        // The eraser paints nothing into its own target.
+        EXPECT_EQ(two.scratch.PixelGet(110, 10), TBpp32());
+
+        // A second update of the same rectangle erases nothing more.
+        CImageTile32 once(256, 256);
+        ASSERT_TRUE(once.Copy(two.a->Img32()));
+        two.brush.UpdateBlt32(&two.record, &two.info, rect);
+        EXPECT_EQ(Diff(two.a->Img32(), once), "");
+    }
+}
+
+TEST(EraseThroughPlain, OnWorkersEqualsTheSerialResult)
+{
+    // 640 x 512 meets 20 tiles of every layer, so each layer's erase runs one task per tile.
+    struct CScene
+    {
+        CDovidEngineParam param;
+        CDovidEngine e{param};
+        CDovidBrushDensity density{768, 640};
+        CImageTile32 scratch{768, 640};
+        CImageTile32 scratchCopy{768, 640};
+        CDovidBrush brush;
+        CBrushInfo record;
+        CDovidBrushUpdateInfo info;
+
+        CScene()
+        {
+            record.SetType(kBrushEraser);
+            record.property.slots[0].value = 1;
+            brush.SetType(kBrushEraser);
+            const TLayerType kinds[] = {kLayer32Bpp, kLayer64Bpp, kLayer8Bpp};
+            for (int i = 0; i < 3; ++i) {
+                CDovidLayer* l = e.LayerTable().Add();
+                l->SetID(i + 1);
+                l->SetType(kinds[i]);
+                l->Resize(768, 640);
+                const NRECT all(0, 0, 768, 640);
+                if (i == 0) FillRect(l->Img32(), all, Paint<TBpp32>());
+                if (i == 1) FillRect(l->Img64(), all, Paint<TBpp64>());
+                if (i == 2) FillRect(l->Img8(), all, Paint<TBpp8>());
+                l->UpdateBoundRect();
+            }
+            e.LayerTable().UpdateLayerParentIndex();
+            for (int y = 0; y < 512; ++y)
+                for (int x = 0; x < 640; ++x)
+                    Put(density.densU16[0], x, y, TBpp16(uint16_t(((x * 37 + y * 11) % 256) * 257)));
+            brush.Set32(&e, &scratch, &scratchCopy, nullptr, &density);
+        }
+    };
+    const bool multi = NMultiThread();
+    CScene threaded, serial;
+    NSetMultiThread(true);
+    threaded.brush.UpdateBlt32(&threaded.record, &threaded.info, NRECT(0, 0, 640, 512));
+    NSetMultiThread(false);
+    serial.brush.UpdateBlt32(&serial.record, &serial.info, NRECT(0, 0, 640, 512));
+    NSetMultiThread(multi);
+    EXPECT_EQ(Diff(threaded.e.LayerAt(0)->Img32(), serial.e.LayerAt(0)->Img32()), "");
+    EXPECT_EQ(Diff(threaded.e.LayerAt(1)->Img64(), serial.e.LayerAt(1)->Img64()), "");
+    EXPECT_EQ(Diff(threaded.e.LayerAt(2)->Img8(), serial.e.LayerAt(2)->Img8()), "");
+    EXPECT_LT(threaded.e.LayerAt(0)->Img32().PixelGet(300, 300).a, 255);
+    EXPECT_EQ(threaded.e.LayerAt(0)->Img32().PixelGet(700, 600), Paint<TBpp32>());
 }

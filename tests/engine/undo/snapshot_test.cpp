@@ -632,6 +632,30 @@ TEST_F(EngineSnapshotTest, ParallelEqualsSerialFromAWorkerThread)
     EXPECT_GT(parallel.Size(), 0u);
 }
 
+TEST_F(EngineSnapshotTest, ReencodingReplacesTheWholePreviousSnapshot)
+{
+    // The previous layers are freed by the parallel tasks while the new ones are packed: a snapshot that
+    // held more layers ends with exactly the new document's, the same as a fresh one.
+    NSetMultiThread(true);
+    NSetMaxThread(8);
+    CDovidEnginePacked reused, fresh;
+    ASSERT_TRUE(reused.Encode(&e, nullptr));
+    const int before = reused.Count();
+    CDovidEngineParam p2;
+    CDovidEngine small{p2};
+    small.Initialize(200, 100, kLayer32Bpp);
+    ForOwnImage(small.LayerAt(0), [](auto& img) { MakeFixture(img, 7); });
+    ASSERT_TRUE(reused.Encode(&small, nullptr));
+    ASSERT_TRUE(fresh.Encode(&small, nullptr));
+    EXPECT_GT(before, reused.Count());
+    EXPECT_EQ(reused.Count(), 1);
+    EXPECT_EQ(Streams(reused), Streams(fresh));
+    EXPECT_EQ(reused.Size(), fresh.Size());
+    // And back to the larger document.
+    ASSERT_TRUE(reused.Encode(&e, nullptr));
+    EXPECT_EQ(reused.Count(), before);
+}
+
 TEST_F(EngineSnapshotTest, IndexedSnapshotsAndTheirRestores)
 {
     const std::vector<int> indices = {2, 0};

@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/brush/brush_density.h"
+#include "engine/brush/stroke_engine.h"
 #include "engine/document/engine.h"
 #include "engine/document/select.h"
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_overlay.h"
+#include "engine/layer/layer_pen.h"
 #include "engine/undo/undo_history.h"
+#include "tests/engine/support/paint.h"
 
 using namespace vesk;
 
@@ -351,4 +356,211 @@ TEST_F(DovidUndoTest, LayerStepsSnapshotTheLayerForRedo)
     EXPECT_EQ(undo.Count(), 0);
     EXPECT_EQ(undo.EditCount(), 0);
     EXPECT_EQ(undo.Serial(), serial);
+}
+
+namespace {
+
+// A pen layer over the fixture's document with two strokes, the newest ending at (250, 20).
+CDovidLayer* AddPenLayerWithStrokes(CDovidEngine& e, CBrushInfo& brush)
+{
+    int index = -1;
+    CDovidLayer* layer = e.AddLayerPen(false, false, &index);
+    if (!layer) return nullptr;
+    brush.SetType(kBrushPen);
+    brush.SetSize(6, true);
+    CDovidBrush recorder;
+    recorder.SetType(kBrushPen);
+    for (const double endX : {120.0, 250.0}) {
+        CBrushStroke s;
+        s.SetInfo(&brush);
+        s.stroke.curve = false;
+        s.stroke.points.emplace_back(10.0, 20.0, 1.0);
+        s.stroke.points.emplace_back(endX, 20.0, 1.0);
+        layer->Pen().Add(s, recorder, CDovidBrushUpdateInfo(brush));
+    }
+    return layer;
+}
+
+} // namespace
+
+TEST_F(DovidUndoTest, PenStepRedoKeepsThePixelsOfItsDepthAndACopyOfTheNewestStroke)
+{
+    const TBpp32 ink = TBpp32::FromWord(0xFF203040);
+    const TBpp64 ink64 = Bpp64(ink);
+    for (const int type : {int(UNDO_PEN_32), int(UNDO_PEN_64)}) {
+        undo.Clear();
+        CBrushInfo brush;
+        CDovidLayer* layer = AddPenLayerWithStrokes(e, brush);
+        ASSERT_NE(layer, nullptr);
+        const int index = e.ActiveIndex();
+        ASSERT_EQ(e.LayerAt(index), layer);
+        layer->Img64().Resize(e.Width(), e.Height());
+        const NRECT r(0, 0, 256, 128);
+
+        CUndoData* d = undo.BeforePush();
+        d->type = type;
+        d->num0 = index;
+        d->rect = r;
+        undo.AfterPush();
+        // The stroke lands after the step was captured.
+        layer->Img32().PixelSet(40, 20, ink);
+        vesk::test::Paint(layer->Img64(), 40, 20, 1, 1, ink64);
+
+        ASSERT_NE(undo.PopUndo(&e), nullptr) << type;
+        EXPECT_FALSE(undo.RedoIncomplete());
+        const CUndoData* redo = undo.NextRedo();
+        ASSERT_NE(redo, nullptr);
+        CImageTile32 back32(e.Width(), e.Height());
+        CImageTile64 back64(e.Width(), e.Height());
+        if (type == UNDO_PEN_32) {
+            ASSERT_NE(redo->packed32, nullptr);
+            EXPECT_EQ(redo->packed64, nullptr);
+            ASSERT_TRUE(redo->packed32->Decode(back32));
+            EXPECT_EQ(back32.PixelGet(40, 20), ink);
+            EXPECT_EQ(redo->Size(), redo->packed32->Size()); // the stroke copy counts nothing
+        } else {
+            ASSERT_NE(redo->packed64, nullptr);
+            EXPECT_EQ(redo->packed32, nullptr);
+            ASSERT_TRUE(redo->packed64->Decode(back64));
+            EXPECT_EQ(back64.PixelGet(40, 20), ink64);
+            EXPECT_EQ(redo->Size(), redo->packed64->Size());
+        }
+
+        ASSERT_NE(redo->penObject, nullptr);
+        const CPenObject& copy = *redo->penObject;
+        ASSERT_EQ(copy.Points().size(), 2u);
+        EXPECT_EQ(copy.Points()[1].x, 250.0);
+        // The copy refers only to itself: the layer's strokes can go and it stays whole.
+        layer->Pen().objects.clear();
+        brush.SetSize(40, true);
+        EXPECT_EQ(copy.stroke.Info(), &copy.brush);
+        EXPECT_DOUBLE_EQ(copy.brush.Size(), 6);
+        EXPECT_EQ(undo.PopRedo(), redo);
+        // Dropping the undone step frees its records (the layer has no stroke left to copy now).
+        ASSERT_NE(undo.PopUndo(&e), nullptr);
+        EXPECT_EQ(undo.NextRedo()->penObject, nullptr);
+        EXPECT_GT(undo.Size(), 0u);
+        undo.DropUndone();
+        EXPECT_EQ(undo.DataRedo(0)->penObject, nullptr);
+        EXPECT_EQ(undo.Size(), 0u);
+    }
+}
+
+TEST_F(DovidUndoTest, PenStepOnALayerWithoutStrokesKeepsOnlyPixels)
+{
+    int index = -1;
+    ASSERT_NE(e.AddLayerPen(false, false, &index), nullptr);
+    CUndoData* d = undo.BeforePush();
+    d->type = UNDO_PEN_32;
+    d->num0 = index;
+    d->rect = NRECT(0, 0, 64, 64);
+    undo.AfterPush();
+    ASSERT_NE(undo.PopUndo(&e), nullptr);
+    ASSERT_NE(undo.NextRedo()->packed32, nullptr);
+    EXPECT_EQ(undo.NextRedo()->penObject, nullptr);
+    EXPECT_FALSE(undo.RedoIncomplete());
+}
+
+TEST_F(DovidUndoTest, LiquifyStepsKeepTheDisplacementMapInTheirRectangle)
+{
+    CDovidBrushDensity* density = e.Density();
+    ASSERT_NE(density, nullptr);
+    ASSERT_EQ(density->liqA.width, e.Width());
+    const TBpp64 before = TBpp64::FromWord(0x0000000100020003u);
+    const TBpp64 after = TBpp64::FromWord(0x0004000500060007u);
+    const NRECT r(0, 0, 100, 100); // the tile at (0, 0) only
+    for (const int type : {int(UNDO_LAYER_LIQUIFY), int(UNDO_LAYER_LIQUIFY_DONE)}) {
+        undo.Clear();
+        density->liqA.Clear();
+        vesk::test::Paint(density->liqA, 10, 10, 1, 1, before);
+        CUndoData* d = undo.BeforePush();
+        d->type = type;
+        d->num0 = e.ActiveIndex();
+        d->list = {e.ActiveIndex()};
+        d->rect = r;
+        d->packed64 = std::make_unique<CImageTilePacked64>(undo.Compress());
+        ASSERT_TRUE(d->packed64->Encode(density->liqA, &r, true));
+        if (type == UNDO_LAYER_LIQUIFY_DONE) {
+            d->enginePacked = std::make_unique<CDovidEnginePacked>();
+            ASSERT_TRUE(d->enginePacked->EncodeIndexedRect(&e, {e.ActiveIndex()}, r, true));
+        }
+        undo.AfterPush();
+        // The liquify dab moved on: the map changed inside and outside the step's rectangle.
+        vesk::test::Paint(density->liqA, 10, 10, 1, 1, after);
+        vesk::test::Paint(density->liqA, 200, 150, 1, 1, after);
+
+        CUndoData* u = undo.PopUndo(&e);
+        ASSERT_NE(u, nullptr) << type;
+        EXPECT_FALSE(undo.RedoIncomplete());
+        const CUndoData* redo = undo.NextRedo();
+        ASSERT_NE(redo->packed64, nullptr) << type;
+        EXPECT_EQ(redo->list, d->list);
+        EXPECT_EQ(redo->num0, d->num0);
+        CImageTile64 back(e.Width(), e.Height());
+        ASSERT_TRUE(redo->packed64->Decode(back));
+        EXPECT_EQ(back.PixelGet(10, 10), after) << type;
+        EXPECT_EQ(back.PixelGet(200, 150), TBpp64()) << type; // outside the rectangle's tiles
+        ASSERT_TRUE(u->packed64->Decode(back));
+        EXPECT_EQ(back.PixelGet(10, 10), before);
+
+        uint64_t expected = redo->packed64->Size();
+        if (type == UNDO_LAYER_LIQUIFY_DONE) {
+            ASSERT_NE(redo->enginePacked, nullptr);
+            expected += redo->enginePacked->Size();
+        } else {
+            EXPECT_EQ(redo->enginePacked, nullptr);
+        }
+        EXPECT_EQ(redo->Size(), expected);
+        EXPECT_EQ(undo.Size(), u->Size() + redo->Size());
+    }
+}
+
+TEST_F(DovidUndoTest, MaterialMoveRedoReadsTheCurrentPlacementByKind)
+{
+    CDovidLayer* layer = e.ActiveLayer();
+    CDovidLayerOverlay& overlay = layer->Overlay();
+    for (int kind = 0; kind < 3; ++kind) {
+        auto item = std::make_unique<CDovidLayerOverlayData>();
+        item->Kind = kind;
+        ASSERT_TRUE(overlay.Append(std::move(item)));
+    }
+    const std::vector<CVector2<double>> poly = {{1, 2}, {30, 4}, {15, 40}};
+    for (int kind = 0; kind < 3; ++kind) {
+        CUndoData* d = undo.BeforePush();
+        d->type = UNDO_MAT_MOVE;
+        d->num0 = e.ActiveIndex();
+        d->num1 = kind;
+        d->num2 = kind;
+        undo.AfterPush();
+        // The move puts the item somewhere new after the step was captured.
+        CDovidLayerOverlayData* it = overlay.Item(kind);
+        if (kind == CDovidLayerOverlayData::kImage) it->SetImagePos(11.5, 12.5, 2, 3, 0.25);
+        if (kind == CDovidLayerOverlayData::kFrameRect) it->SetFrameRectPos(5, 6, 70, 80, 4);
+        if (kind == CDovidLayerOverlayData::kFramePoly) it->SetFramePolyPos(poly, 3);
+        it->prop.Color = TBpp32::FromWord(0xFF112233);
+
+        ASSERT_NE(undo.PopUndo(&e), nullptr);
+        EXPECT_FALSE(undo.RedoIncomplete());
+        const CUndoData* r = undo.NextRedo();
+        EXPECT_EQ(uint32_t(r->frameColor), 0xFF112233u) << kind;
+        const std::vector<double> reals = {r->real0, r->real1, r->real2, r->real3, r->real4};
+        if (kind == CDovidLayerOverlayData::kImage) {
+            EXPECT_EQ(reals, (std::vector<double>{11.5, 12.5, 2, 3, 0.25}));
+        } else if (kind == CDovidLayerOverlayData::kFrameRect) {
+            EXPECT_EQ(reals, (std::vector<double>{5, 6, 70, 80, 4}));
+        } else {
+            EXPECT_EQ(r->points, poly);
+            EXPECT_EQ(r->real0, 3);
+        }
+        ASSERT_NE(undo.PopRedo(), nullptr);
+    }
+    // A material that is not there leaves no half-made redo record.
+    CUndoData* d = undo.BeforePush();
+    d->type = UNDO_MAT_MOVE;
+    d->num0 = e.ActiveIndex();
+    d->num1 = 7;
+    undo.AfterPush();
+    ASSERT_NE(undo.PopUndo(&e), nullptr);
+    EXPECT_TRUE(undo.RedoIncomplete());
+    EXPECT_EQ(undo.NextRedo()->type, 0);
 }
