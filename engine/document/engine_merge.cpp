@@ -47,80 +47,24 @@ void EditWithFolders(const CDovidLayerTable& table, CDovidLayer* layer)
 bool CDovidEngine::ConvertForMerge(CDovidLayer* u, TLayerType kind)
 {
     if (u->Type() == kind) return true;
-    // Every other target goes through the 32-bit form of the layer.
-    if (kind != kLayer32Bpp && !u->Is32Bpp()) {
-        if (!ConvertForMerge(u, kLayer32Bpp)) return false;
-    }
-    switch (kind) {
-    case kLayer32Bpp: {
-        CImageTile32& img = u->Img32();
-        switch (u->Type()) {
+    const auto direct = [&] {
+        switch (kind) {
+        case kLayer64Bpp:
+            return ConvertLayerTo64bpp(u);
+        case kLayer32Bpp:
+            return ConvertLayerTo32bpp(u);
+        case kLayer8Bpp:
+            return ConvertLayerTo8bpp(u, true);
         case kLayer1Bpp:
-        case kLayer8Bpp: {
-            const bool bits = u->Is1Bpp() || u->HalftoneType() != 0;
-            CBltInfo<TBpp32> info(bits ? kBltCopy : kBltNormalDA);
-            info.color = u->Color();
-            if (bits) {
-                img.Resize(u->Img1().width, u->Img1().height);
-                BltWhole(info, img, 0, 0, u->Img1());
-            } else {
-                img.Resize(u->Img8().width, u->Img8().height);
-                BltWhole(info, img, 0, 0, u->Img8());
-            }
-            break;
-        }
-        case kLayer64Bpp: {
-            img.Resize(u->Img64().width, u->Img64().height);
-            CBltInfo<TBpp32> info(kBltCopy);
-            BltWhole(info, img, 0, 0, u->Img64());
-            break;
-        }
-        case kLayerText: {
-            // The rendered block lands at the text offset of a canvas-sized image.
-            CImageTile32 block;
-            if (!block.Copy(img)) return false;
-            img.Resize(width, height);
-            CBltInfo<TBpp32> info(kBltNormalDA);
-            BltWhole(info, img, u->Text().OfsX(), u->Text().OfsY(), block);
-            break;
-        }
-        case kLayerVector:
-            img.Resize(width, height);
-            u->Vector().RenderObjects(width, height, &img, u->AA());
-            break;
-        case kLayerPen:
-            break; // its strokes are drawn in its 32-bit image already
+            return ConvertLayerTo1bpp(u);
         default:
             return false;
         }
-        break;
-    }
-    case kLayer64Bpp: {
-        u->Img64().Resize(u->Img32().width, u->Img32().height);
-        CBltInfo<TBpp64> info(kBltCopy);
-        BltWhole(info, u->Img64(), 0, 0, u->Img32());
-        break;
-    }
-    case kLayer8Bpp: {
-        // Density is the ink of a pixel: its darkness scaled by its alpha.
-        u->Img8().Resize(u->Img32().width, u->Img32().height);
-        CBltInfo<TBpp8> info(kBltCopy);
-        BltWhole(info, u->Img8(), 0, 0, u->Img32());
-        break;
-    }
-    case kLayer1Bpp: {
-        // Through the density: a bit is set from half ink up.
-        if (!ConvertForMerge(u, kLayer8Bpp)) return false;
-        u->Img1().Resize(u->Img8().width, u->Img8().height);
-        CBltInfo<TBpp1> info(kBltOr);
-        BltWhole(info, u->Img1(), 0, 0, u->Img8());
-        break;
-    }
-    default:
-        return false;
-    }
-    u->SetType(kind);
-    return true;
+    };
+    if (direct()) return true;
+    // Kinds without a direct rule for the target (pen layers onto 64 bits, text and vector layers onto grey
+    // or one bit) go through their 32-bit form.
+    return kind != kLayer32Bpp && !u->Is32Bpp() && ConvertLayerTo32bpp(u) && direct();
 }
 
 const CImageTile32* CDovidEngine::MergeSource32(CDovidLayer* u, const CDovidLayer* l, CImageTile32& scratch)

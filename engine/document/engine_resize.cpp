@@ -4,6 +4,7 @@
 
 #include "engine/brush/ruler.h"
 #include "engine/document/engine.h"
+#include "engine/document/working_scope_internal.h"
 #include "vesk/runtime/executor.h"
 #include "vesk/runtime/future.h"
 #include "vesk/transform/stretch_tile.h"
@@ -24,26 +25,13 @@ template <class F> void RunGuarded(F& work)
     }
 }
 
-// Clears the working flag however the operation ends.
-class WorkingScope
-{
-public:
-    explicit WorkingScope(CDovidEngine& e) : engine(e) { engine.SetWorking(true); }
-    ~WorkingScope() { engine.SetWorking(false); }
-    WorkingScope(const WorkingScope&) = delete;
-    WorkingScope& operator=(const WorkingScope&) = delete;
-
-private:
-    CDovidEngine& engine;
-};
-
 } // namespace
 
 bool CDovidEngine::Trim(const NRECT* rect, bool crop, TProgressCallback progress)
 {
     if (!rect) return false;
     const NRECT r = *rect;
-    WorkingScope scope(*this);
+    CWorkingScope scope(*this);
     OnResize(r.width, r.height);
 
     const std::vector<int> chosen = GetActiveSelected();
@@ -138,7 +126,7 @@ bool CDovidEngine::Resize(int w, int h, int anchor, bool crop, TProgressCallback
 
 bool CDovidEngine::Resample(int w, int h, TResampleType /*type*/, TProgressCallback progress)
 {
-    WorkingScope scope(*this);
+    CWorkingScope scope(*this);
     const double sx = double(w) / width;
     const double sy = double(h) / height;
     OnResize(w, h);
