@@ -10,8 +10,10 @@
 #include "engine/brush/stroke_engine.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
+#include "tests/engine/support/tile_fixture.h"
 
 using namespace vesk;
+using namespace vesk::test;
 
 namespace {
 
@@ -19,11 +21,6 @@ namespace {
 // 140 pixels cross a tile boundary.
 constexpr int kOfsX = 3, kOfsY = 5;
 constexpr int kSize = 140;
-
-template <class TTile> void Put(TTile& image, int x, int y, typename TTile::P v)
-{
-    if (auto* t = image.AllocTile(x / 128, y / 128)) t->PixelSet(x % 128, y % 128, v);
-}
 
 TBpp32 Colour(std::mt19937& rng, bool opaque)
 {

@@ -11,26 +11,12 @@
 #include "engine/brush/unified_settings.h"
 #include "engine/brush/unified_tip.h"
 #include "engine/dab/tile_blit_mt.h"
+#include "tests/engine/support/tile_fixture.h"
 
 using namespace vesk;
+using namespace vesk::test;
 
 namespace {
-
-template <class TTile> void Put(TTile& image, int x, int y, typename TTile::P v)
-{
-    if (auto* t = image.AllocTile(x / 128, y / 128)) t->PixelSet(x % 128, y % 128, v);
-}
-
-// The first pixel where the two differ, or an empty string.
-template <class TTile> std::string Diff(const TTile& a, const TTile& b)
-{
-    if (a.width != b.width || a.height != b.height) return "size";
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x)
-            if (!(a.PixelGet(x, y) == b.PixelGet(x, y)))
-                return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
-    return "";
-}
 
 constexpr TBpp32 kFore = TBpp32(0x60, 0x40, 0x20, 0xFF);
 constexpr TBpp32 kBack = TBpp32(0xD0, 0xE0, 0xF0, 0xFF);
