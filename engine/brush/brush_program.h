@@ -106,6 +106,9 @@ public:
     static void SetLang(const std::string& lang);
     static std::string Lang();
 
+    // The instruction budget's hook on interpreters made from now on; on by default. Off only to measure
+    // what the hook costs.
+    static void SetBudgetHook(bool on);
     // The script functions, in their fixed order (RegisterBrushScriptFunctions).
     static void Register(lua_State* L);
     // Begins a stroke's script state on the engine: mode, guide and interval back to 0.
@@ -137,6 +140,9 @@ public:
     // Reads a script whole through QFile (built-ins and files alike). False with an error naming the file
     // when it is missing or unreadable, or when it starts with the binary-chunk signature.
     static bool ReadScript(const nstring& path, std::string& text, std::string& error);
+
+    // Whether a chunk would be read as precompiled byte code rather than text.
+    static bool IsBinaryChunk(const char* s, size_t n);
 
     // Drawing primitives of the script functions (defined with them in brush_program_functions.cpp).
     // Coordinates are script (layer) coordinates.

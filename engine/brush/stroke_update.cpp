@@ -193,6 +193,7 @@ void CDovidBrush::InitUpdateBuffer(CBrushStroke* stroke, CDovidBrushUpdateInfo* 
     }
     if (dirty) strokeDirty.Resize(dirty->Width(), dirty->Height(), dirty->Unit(), true);
     strokeRand = FRand();
+    if (type == kBrushProgram) ++CDovidBrushProgram::m_count;
     ResizeStrokeBuffer(stroke, info, point);
     if (type == kBrushUnified && brush)
         for (CBrushUnifiedStroke& s : brush->unified.strokes)
