@@ -84,7 +84,7 @@ struct CScriptScene
         ++dab;
     }
 
-    bool CallMain(double x, double y, bool hook)
+    bool CallMain(double x, double y)
     {
         CDovidBrushProgramParam& p = brush.ProgramParam();
         p.width = p.widthMax = kDiameter;
@@ -94,16 +94,8 @@ struct CScriptScene
         lua_pushnumber(L, x);
         lua_pushnumber(L, y);
         lua_pushnumber(L, 1.0);
-        if (hook) {
-            std::string error;
-            if (!CDovidBrushProgram::Call(L, 3, 1, error)) return false;
-        } else {
-            lua_sethook(L, nullptr, 0, 0);
-            if (lua_pcall(L, 3, 1, 0) != 0) {
-                lua_pop(L, 1);
-                return false;
-            }
-        }
+        std::string error;
+        if (!CDovidBrushProgram::Call(L, 3, 1, error)) return false;
         lua_pop(L, 1);
         return true;
     }
@@ -119,19 +111,24 @@ std::string BuiltIn(const char* name)
 void RunScript(benchmark::State& state, const std::string& script)
 {
     const bool hook = state.range(0) != 0;
+    // The switch takes effect for interpreters made after it.
+    CDovidBrushProgram::SetBudgetHook(hook);
     CScriptScene s;
-    if (script.empty() || !s.Load(script)) {
+    const bool loaded = !script.empty() && s.Load(script);
+    if (!loaded) {
+        CDovidBrushProgram::SetBudgetHook(true);
         state.SkipWithError("the script did not load");
         return;
     }
     for (auto _ : state) {
         double x = 0, y = 0;
         s.Next(x, y);
-        if (!s.CallMain(x, y, hook)) {
+        if (!s.CallMain(x, y)) {
             state.SkipWithError("main failed");
-            return;
+            break;
         }
     }
+    CDovidBrushProgram::SetBudgetHook(true);
     state.SetItemsProcessed(state.iterations());
     state.SetLabel(hook ? "hook on" : "hook off");
 }

@@ -12,6 +12,7 @@
 #include "engine/layer/layer.h"
 #include "vesk/blend/blend_formula.h"
 #include "vesk/blend/blend_formula_da.h"
+#include "vesk/color/color_convert.h"
 #include "vesk/core/numbers.h"
 #include "vesk/core/tick.h"
 #include "vesk/geometry/polygon.h"
@@ -159,11 +160,6 @@ uint32_t MaskAt(const CDovidBrush* e, int x, int y)
 CImageTile8* Coverage(CDovidBrush* e)
 {
     return e->Buffer().density ? &e->Buffer().density->dens8 : nullptr;
-}
-
-int Luma(TBpp32 c)
-{
-    return 255 - CBrushInfo::Color8(c);
 }
 
 // The 8-bit work tile the eraser draws its shapes into before they are taken off the layer; the engine's own
@@ -384,16 +380,6 @@ TBpp32 LayerPixel(const CImageTile64* i64, const CImageTile32* i32, const CImage
         return set ? TBpp32(0, 0, 0, 255) : TBpp32(255, 255, 255, 255);
     }
     return TBpp32(0, 0, 0, 0);
-}
-
-uint32_t Word(TBpp32 c)
-{
-    return uint32_t(c.a) << 24 | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
-}
-
-TBpp32 FromWord(uint32_t w)
-{
-    return Rgba(uint8_t(w >> 16), uint8_t(w >> 8), uint8_t(w), uint8_t(w >> 24));
 }
 
 // Bounding box of points as x, y, width, height; 0, 0, -1, -1 without points.
@@ -641,7 +627,7 @@ int bs_forebg(lua_State* L)
 int bs_pixel_get(lua_State* L)
 {
     VESK_BS_ENGINE(4);
-    return PushRGBA(L, FromWord(CDovidBrushProgram::ProgPixelGet(e, Int(L, 2, 1), Int(L, 2, 2))));
+    return PushRGBA(L, TBpp32::FromWord(CDovidBrushProgram::ProgPixelGet(e, Int(L, 2, 1), Int(L, 2, 2))));
 }
 
 int bs_pixel_get_alpha(lua_State* L)
@@ -1062,13 +1048,13 @@ uint32_t CDovidBrushProgram::ProgPixelGet(CDovidBrush* e, int x, int y)
     const CDovidBrushBuffer& b = e->Buffer();
     switch (e->LayerType()) {
     case kLayer64Bpp:
-        return Word(LayerPixel(b.dest64, nullptr, nullptr, nullptr, x, y));
+        return LayerPixel(b.dest64, nullptr, nullptr, nullptr, x, y).Word();
     case kLayer32Bpp:
-        return Word(LayerPixel(nullptr, b.dest32, nullptr, nullptr, x, y));
+        return LayerPixel(nullptr, b.dest32, nullptr, nullptr, x, y).Word();
     case kLayer8Bpp:
-        return Word(LayerPixel(nullptr, nullptr, b.dest8, nullptr, x, y));
+        return LayerPixel(nullptr, nullptr, b.dest8, nullptr, x, y).Word();
     case kLayer1Bpp:
-        return Word(LayerPixel(nullptr, nullptr, nullptr, b.dest1, x, y));
+        return LayerPixel(nullptr, nullptr, nullptr, b.dest1, x, y).Word();
     default:
         return 0;
     }
@@ -1159,7 +1145,7 @@ void CDovidBrushProgram::ProgPixelSet(CDovidBrush* e, int x, int y, int r, int g
             if (e->TmpEraser())
                 buf.dest8->PixelSet(x, y, TBpp8(0));
             else
-                buf.dest8->PixelSet(x, y, TBpp8(uint8_t(255 - Luma(colour))), uint8_t(alpha));
+                buf.dest8->PixelSet(x, y, TBpp8(uint8_t(255 - int(ARGB2Y(colour)))), uint8_t(alpha));
         }
         break;
     case TTarget::Coverage: {
@@ -1170,7 +1156,7 @@ void CDovidBrushProgram::ProgPixelSet(CDovidBrush* e, int x, int y, int r, int g
     }
     case TTarget::Layer1:
         if (!masked && inside(buf.dest1, x, y)) {
-            const int bit = e->TmpEraser() ? 0 : (Luma(colour) < 128 ? 1 : 0);
+            const int bit = e->TmpEraser() ? 0 : (int(ARGB2Y(colour)) < 128 ? 1 : 0);
             buf.dest1->PixelSet(x, y, TBpp1(uint8_t(bit)));
         }
         break;

@@ -224,7 +224,7 @@ TEST(BrushScriptFunctions, ValuesAndArgumentsCountedFromTheTop)
         for (size_t i = 0; i < got.size(); ++i)
             EXPECT_NEAR(got[i], c.expected[i], 1e-12) << c.call;
     }
-    const std::vector<double> turned = s.Values("bs_rotate(1, 0, " + std::to_string(halfPi) + ")");
+    const std::vector<double> turned = s.Values("bs_rotate(1, 0, math.pi / 2)");
     ASSERT_EQ(turned.size(), 2u);
     EXPECT_NEAR(turned[0], 0, 1e-12);
     EXPECT_NEAR(turned[1], 1, 1e-12);

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace vesk;
@@ -172,30 +173,44 @@ TEST(BuiltinBrushScripts, JapaneseTextsWhenTheLanguageIsJapanese)
     CDovidBrushProgram::SetLang(before);
 }
 
-// A stroke of dabs along a gentle curve, with the values the dab renderer hands each call.
+// A stroke of dabs along a gentle curve, with the values the dab renderer hands each call; false at the
+// first failing call.
+bool DrawStroke(CScriptBrush& s, const TScriptDesc& d)
+{
+    s.record.property.count = int(d.options.size());
+    for (size_t k = 0; k < d.options.size(); ++k)
+        s.record.property.slots[k].value = d.options[k].def;
+    s.brush.InitLua(&s.stroke);
+    if (s.brush.LuaSize() < 1 || !s.brush.Lua(0).loaded) return false;
+    CDovidBrushProgramParam& p = s.brush.ProgramParam();
+    for (int i = 0; i < 120; ++i) {
+        const double x = 40 + i * 1.5, y = 60 + 10 * std::sin(i * 0.05);
+        p.dirX = 1;
+        p.dirY = 0;
+        p.normalX = 0;
+        p.normalY = 1;
+        p.width = p.widthMax = 12;
+        p.widthMin = 2;
+        if (!s.brush.CallLuaMain(x, y, 0.8)) return false;
+    }
+    return true;
+}
+
+std::vector<uint32_t> Pixels(const CScriptBrush& s)
+{
+    std::vector<uint32_t> out;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            out.push_back(s.density.dens32.PixelGet(x, y).Word() ^ uint8_t(s.density.dens8.PixelGet(x, y)));
+    return out;
+}
+
 TEST(BuiltinBrushScripts, DrawAStrokeWithoutErrors)
 {
     for (const TScriptDesc& d : Scripts()) {
         CScriptBrush s(d.file);
-        s.record.property.count = int(d.options.size());
-        for (size_t k = 0; k < d.options.size(); ++k)
-            s.record.property.slots[k].value = d.options[k].def;
-        s.brush.InitLua(&s.stroke);
-        ASSERT_GE(s.brush.LuaSize(), 1) << d.file;
-        ASSERT_TRUE(s.brush.Lua(0).loaded) << d.file << ": " << s.brush.ProgramError();
+        EXPECT_TRUE(DrawStroke(s, d)) << d.file << ": " << s.brush.ProgramError();
         EXPECT_EQ(s.brush.ProgramMode(), d.mode) << d.file;
-        CDovidBrushProgramParam& p = s.brush.ProgramParam();
-        for (int i = 0; i < 120; ++i) {
-            const double x = 40 + i * 1.5, y = 60 + 10 * std::sin(i * 0.05);
-            p.dirX = 1;
-            p.dirY = 0;
-            p.normalX = 0;
-            p.normalY = 1;
-            p.width = p.widthMax = 12;
-            p.widthMin = 2;
-            EXPECT_TRUE(s.brush.CallLuaMain(x, y, 0.8))
-                << d.file << " dab " << i << ": " << s.brush.ProgramError();
-        }
         EXPECT_EQ(s.brush.ProgramError(), "") << d.file;
         const bool colour = s.density.dens32.SomeTileColored();
         const bool coverage = s.density.dens8.SomeTileColored();
@@ -204,6 +219,48 @@ TEST(BuiltinBrushScripts, DrawAStrokeWithoutErrors)
         EXPECT_FALSE(s.layer.SomeTileColored()) << d.file;
         s.brush.FreeLua();
     }
+}
+
+// Scripts of random shapes on two engines at once draw what each draws alone: every engine has its own
+// script state and generator.
+TEST(BuiltinBrushScripts, TwoEnginesOnTwoThreads)
+{
+    const TScriptDesc& thorn = Scripts()[8];
+    const TScriptDesc& fluffy = Scripts()[1];
+    ASSERT_STREQ(thorn.file, "thorn.bs");
+    ASSERT_STREQ(fluffy.file, "moco.bs");
+    std::vector<uint32_t> alone[2];
+    {
+        CScriptBrush a(thorn.file), b(fluffy.file);
+        ASSERT_TRUE(DrawStroke(a, thorn));
+        ASSERT_TRUE(DrawStroke(b, fluffy));
+        alone[0] = Pixels(a);
+        alone[1] = Pixels(b);
+    }
+    CScriptBrush a(thorn.file), b(fluffy.file);
+    bool ok[2] = {false, false};
+    std::thread t0([&] {
+        for (int i = 0; i < 3 && (i == 0 || ok[0]); ++i) {
+            a.brush.FreeLua();
+            a.density.ClearDensity(false, false);
+            a.brush.ProgramRandom() = CDovidBrushScriptRandom();
+            ok[0] = DrawStroke(a, thorn);
+        }
+    });
+    std::thread t1([&] {
+        for (int i = 0; i < 3 && (i == 0 || ok[1]); ++i) {
+            b.brush.FreeLua();
+            b.density.ClearDensity(false, false);
+            b.brush.ProgramRandom() = CDovidBrushScriptRandom();
+            ok[1] = DrawStroke(b, fluffy);
+        }
+    });
+    t0.join();
+    t1.join();
+    ASSERT_TRUE(ok[0]);
+    ASSERT_TRUE(ok[1]);
+    EXPECT_EQ(Pixels(a), alone[0]);
+    EXPECT_EQ(Pixels(b), alone[1]);
 }
 
 } // namespace
