@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <tuple>
@@ -26,15 +27,21 @@ struct CScriptScene
     CImageTile32 copy{400, 300};
     CImageTile1 layer1{64, 64};
     CImageTile1 copy1{64, 64};
+    CImageTile8 layer8{64, 64};
+    CImageTile8 copy8{64, 64};
+    CImageTile8 mask{kDocW, kDocH};
     CDovidBrush brush;
     lua_State* L = nullptr;
 
-    explicit CScriptScene(int depth = 32)
+    explicit CScriptScene(int depth = 32, bool masked = false)
     {
+        const CImageTile8* m = masked ? &mask : nullptr;
         if (depth == 1)
-            brush.Set1(nullptr, &layer1, &copy1, nullptr, &density);
+            brush.Set1(nullptr, &layer1, &copy1, m, &density);
+        else if (depth == 8)
+            brush.Set8(nullptr, &layer8, &copy8, m, &density);
         else
-            brush.Set32(nullptr, &layer, &copy, nullptr, &density);
+            brush.Set32(nullptr, &layer, &copy, m, &density);
         brush.SetLayerOfs(kOfsX, kOfsY);
         CDovidBrushProgram::Init(&brush);
         L = CDovidBrushProgram::NewState(&brush, 0);
@@ -314,6 +321,36 @@ TEST(BrushScriptFunctions, ColourAndCoverageModesLandAtOneCanvasPlace)
     EXPECT_EQ(p.a, 255);
 }
 
+// The selection lies over the canvas: with the layer at (100, 50), only script x below 10 is selected.
+TEST(BrushScriptFunctions, SelectionMaskReadAtCanvasPlaces)
+{
+    const char* const shapes[] = {
+        "bs_rect(0, 0, 20, 6, 0, 0, 0, 255)",
+        "bs_ellipse(10, 10, 16, 16, 0, 0, 0, 0, 255)",
+        "bs_polygon(0, 0) bs_polygon(20, 0) bs_polygon(20, 8) bs_polygon(0, 8) bs_fill(0, 0, 0, 255)",
+        "for x = 0, 19 do bs_pixel_set(x, 2, 0, 0, 0, 255) end",
+    };
+    for (int mode = 0; mode <= 2; ++mode)
+        for (const char* shape : shapes) {
+            CScriptScene s(32, true);
+            for (int y = 0; y < kDocH; ++y)
+                for (int x = 0; x < kOfsX + 10; ++x)
+                    s.mask.PixelSet(x, y, TBpp8(255));
+            s.Run("bs_setmode(" + std::to_string(mode) + ") " + shape);
+            std::vector<std::pair<int, int>> canvas;
+            if (mode == 0) canvas = Marked(s.density.dens32, [](TBpp32 p) { return p.a != 0; });
+            if (mode == 1) canvas = Marked(s.density.dens8, [](TBpp8 p) { return uint8_t(p) != 0; });
+            if (mode == 2)
+                for (const auto& [x, y] : Marked(s.layer, [](TBpp32 p) { return p.a != 0; }))
+                    canvas.emplace_back(x + kOfsX, y + kOfsY);
+            ASSERT_FALSE(canvas.empty()) << mode << " " << shape;
+            int right = 0;
+            for (const auto& xy : canvas)
+                right = std::max(right, xy.first);
+            EXPECT_EQ(right, kOfsX + 9) << mode << " " << shape;
+        }
+}
+
 TEST(BrushScriptFunctions, DirectModeDrawsIntoTheLayerAndOtherModesOnlyRecord)
 {
     CScriptScene direct;
@@ -327,6 +364,45 @@ TEST(BrushScriptFunctions, DirectModeDrawsIntoTheLayerAndOtherModesOnlyRecord)
     EXPECT_FALSE(none.density.dens32.SomeTileColored());
     EXPECT_FALSE(none.density.dens8.SomeTileColored());
     EXPECT_EQ(Box(none.DabRect()), Box(NRECT(3, 4, 2, 2)));
+}
+
+// Grey layers take colour-mode shapes themselves (dark is much paint) and coverage-mode shapes in the
+// coverage buffer; one-bit layers take every mode themselves; the temporary eraser takes paint away.
+TEST(BrushScriptFunctions, GreyAndOneBitLayers)
+{
+    struct TCase
+    {
+        int depth;
+        int mode;
+        bool eraser;
+        const char* draw;
+        int layerValue;    // at script (3, 3), the layer starting at 200 (grey) or 1 (one-bit)
+        bool coverageUsed; // the coverage buffer got the shape
+    };
+    const TCase cases[] = {
+        {8, 0, false, "bs_rect(0, 0, 8, 8, 0, 0, 0, 255)", 255, false},
+        {8, 0, false, "bs_rect(0, 0, 8, 8, 255, 255, 255, 255)", 0, false},
+        {8, 0, true, "bs_rect(0, 0, 8, 8, 0, 0, 0, 100)", 100, false},
+        {8, 0, true, "bs_ellipse(3, 3, 8, 8, 0, 0, 0, 0, 255)", 0, false},
+        {8, 2, false, "bs_pixel_set(3, 3, 0, 0, 0, 255)", 255, false},
+        {8, 1, false, "bs_rect(0, 0, 8, 8, 0, 0, 0, 255)", 200, true},
+        {1, 0, false, "bs_rect(0, 0, 8, 8, 255, 255, 255, 255)", 0, false},
+        {1, 1, false, "bs_ellipse(3, 3, 8, 8, 0, 255, 255, 255, 255)", 0, false},
+        {1, 1, true, "bs_polygon(0, 0) bs_polygon(8, 0) bs_polygon(8, 8) bs_fill(0, 0, 0, 255)", 0, false},
+    };
+    for (const TCase& c : cases) {
+        CScriptScene s(c.depth);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                s.layer8.PixelSet(x, y, TBpp8(200));
+                s.layer1.PixelSet(x, y, TBpp1(1));
+            }
+        s.brush.SetTmpEraser(c.eraser);
+        s.Run("bs_setmode(" + std::to_string(c.mode) + ") " + c.draw);
+        const int got = c.depth == 8 ? uint8_t(s.layer8.PixelGet(3, 3)) : uint8_t(s.layer1.PixelGet(3, 3));
+        EXPECT_EQ(got, c.layerValue) << c.draw << " mode " << c.mode << " eraser " << c.eraser;
+        EXPECT_EQ(s.density.dens8.SomeTileColored(), c.coverageUsed) << c.draw;
+    }
 }
 
 TEST(BrushScriptFunctions, EllipseBeyond2000TakesThePolygonPath)
