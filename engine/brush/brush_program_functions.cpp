@@ -60,6 +60,20 @@ int Int(lua_State* L, int k, int i)
     return int(v);
 }
 
+// Pixel coordinates and sizes are kept within a range where adding a layer offset or a size cannot
+// overflow.
+constexpr double kCoordLimit = 1 << 29;
+
+int ClampCoord(double v)
+{
+    return std::isfinite(v) ? int(std::clamp(v, -kCoordLimit, kCoordLimit)) : 0;
+}
+
+int Coord(lua_State* L, int k, int i)
+{
+    return ClampCoord(Num(L, k, i));
+}
+
 uint8_t Byte(lua_State* L, int k, int i)
 {
     return uint8_t(uint32_t(Int(L, k, i)) & 0xFF);
@@ -271,8 +285,7 @@ template <class TList> NRECT PointsRect(const TList& lists)
             any = true;
         }
     if (!any) return NRECT();
-    auto clampInt = [](double v) { return int(std::clamp(v, -1e9, 1e9)); };
-    const int ix0 = clampInt(x0), iy0 = clampInt(y0), ix1 = clampInt(x1), iy1 = clampInt(y1);
+    const int ix0 = ClampCoord(x0), iy0 = ClampCoord(y0), ix1 = ClampCoord(x1), iy1 = ClampCoord(y1);
     return NRECT(ix0 - 2, iy0 - 2, ix1 - ix0 + 4, iy1 - iy0 + 4);
 }
 
@@ -538,7 +551,7 @@ int bs_rotate(lua_State* L)
 int bs_srand(lua_State* L)
 {
     VESK_BS_ENGINE(0);
-    e->ProgramRandom().Seed((unsigned long)(int64_t(Num(L, 1, 1))));
+    e->ProgramRandom().Seed((unsigned long)(int64_t(std::clamp(Num(L, 1, 1), -9e18, 9e18))));
     return 0;
 }
 
@@ -627,26 +640,27 @@ int bs_forebg(lua_State* L)
 int bs_pixel_get(lua_State* L)
 {
     VESK_BS_ENGINE(4);
-    return PushRGBA(L, TBpp32::FromWord(CDovidBrushProgram::ProgPixelGet(e, Int(L, 2, 1), Int(L, 2, 2))));
+    return PushRGBA(L, TBpp32::FromWord(CDovidBrushProgram::ProgPixelGet(e, Coord(L, 2, 1), Coord(L, 2, 2))));
 }
 
 int bs_pixel_get_alpha(lua_State* L)
 {
     VESK_BS_ENGINE(1);
-    lua_pushinteger(L, CDovidBrushProgram::ProgPixelGetAlpha(e, Int(L, 2, 1), Int(L, 2, 2)));
+    lua_pushinteger(L, CDovidBrushProgram::ProgPixelGetAlpha(e, Coord(L, 2, 1), Coord(L, 2, 2)));
     return 1;
 }
 
 int bs_pixel_get_layer(lua_State* L)
 {
     VESK_BS_ENGINE(4);
-    return PushRGBA(L, CDovidBrushProgram::ProgPixelGetLayer(e, Int(L, 3, 1), Int(L, 3, 2), Int(L, 3, 3)));
+    return PushRGBA(L,
+                    CDovidBrushProgram::ProgPixelGetLayer(e, Coord(L, 3, 1), Coord(L, 3, 2), Int(L, 3, 3)));
 }
 
 int bs_pixel_set(lua_State* L)
 {
     VESK_BS_ENGINE(0);
-    CDovidBrushProgram::ProgPixelSet(e, Int(L, 6, 1), Int(L, 6, 2), Byte(L, 6, 3), Byte(L, 6, 4),
+    CDovidBrushProgram::ProgPixelSet(e, Coord(L, 6, 1), Coord(L, 6, 2), Byte(L, 6, 3), Byte(L, 6, 4),
                                      Byte(L, 6, 5), Byte(L, 6, 6));
     return 0;
 }
@@ -654,8 +668,8 @@ int bs_pixel_set(lua_State* L)
 int bs_rect(lua_State* L)
 {
     VESK_BS_ENGINE(0);
-    CDovidBrushProgram::ProgRect(e, Int(L, 8, 1), Int(L, 8, 2), Int(L, 8, 3), Int(L, 8, 4), Colour(L, 8, 5),
-                                 Byte(L, 8, 8));
+    CDovidBrushProgram::ProgRect(e, Coord(L, 8, 1), Coord(L, 8, 2), Coord(L, 8, 3), Coord(L, 8, 4),
+                                 Colour(L, 8, 5), Byte(L, 8, 8));
     return 0;
 }
 
@@ -1091,8 +1105,8 @@ TBpp32 CDovidBrushProgram::ProgPixelGetLayer(CDovidBrush* e, int x, int y, int l
     if (index < 0 || index >= doc->LayerCount()) return none;
     const CDovidLayer* layer = doc->LayerAt(int(index));
     if (!layer) return none;
-    const int lx = x + active->OfsX() - layer->OfsX();
-    const int ly = y + active->OfsY() - layer->OfsY();
+    const int lx = ClampCoord(double(int64_t(x) + active->OfsX() - layer->OfsX()));
+    const int ly = ClampCoord(double(int64_t(y) + active->OfsY() - layer->OfsY()));
     switch (layer->Type()) {
     case kLayer64Bpp:
         return LayerPixel(&layer->Img64(), nullptr, nullptr, nullptr, lx, ly);
@@ -1110,6 +1124,8 @@ TBpp32 CDovidBrushProgram::ProgPixelGetLayer(CDovidBrush* e, int x, int y, int l
 void CDovidBrushProgram::ProgPixelSet(CDovidBrush* e, int x, int y, int r, int g, int b, int a)
 {
     const TTarget t = TargetOf(e);
+    x = ClampCoord(x);
+    y = ClampCoord(y);
     const int cx = x + e->LayerOfsX(), cy = y + e->LayerOfsY();
     uint32_t alpha = uint32_t(a) & 0xFF;
     bool masked = false;
@@ -1253,7 +1269,8 @@ void CDovidBrushProgram::ProgCircle(CDovidBrush* e, double cx, double cy, double
     TargetOffset(e, t, ox, oy);
     const double x = cx + ox, y = cy + oy;
     const int mx = CanvasTarget(t) ? 0 : e->LayerOfsX(), my = CanvasTarget(t) ? 0 : e->LayerOfsY();
-    const NRECT rect(int(cx - radius - 1), int(cy - radius - 1), int(2 * radius + 2), int(2 * radius + 2));
+    const NRECT rect(ClampCoord(cx - radius - 1), ClampCoord(cy - radius - 1), ClampCoord(2 * radius + 2),
+                     ClampCoord(2 * radius + 2));
     CDovidBrushBuffer& b = e->Buffer();
     if (radius > 0 && std::isfinite(x) && std::isfinite(y)) {
         switch (t) {

@@ -487,6 +487,28 @@ TEST(BrushScriptFunctions, PolygonRegionAndFill)
     EXPECT_EQ(s.density.dens32.PixelGet(kOfsX + 15, kOfsY + 5).a, 0);
 }
 
+// Values a script may pass by mistake or on purpose: nothing fails, nothing is drawn where it should not be.
+TEST(BrushScriptFunctions, ExtremeArgumentsAreHarmless)
+{
+    const char* const calls[] = {
+        "bs_rect(1e300, -1e300, 1e300, 1e300, 0, 0, 0, 255)",
+        "bs_rect(2147483647, 2147483647, 2147483647, 2147483647, 0, 0, 0, 255)",
+        "bs_pixel_set(-2147483648, 1e20, 0, 0, 0, 255)",
+        "bs_ellipse(0/0, 1/0, 1e300, 1e300, 0, 0, 0, 0, 255)",
+        "bs_ellipse(5, 5, -4, -4, 0, 0, 0, 0, 255)",
+        "bs_polygon(1e300, 0) bs_polygon(-1e300, 1e300) bs_polygon(0, -1e300) bs_fill(0, 0, 0, 255)",
+        "bs_pixel_get(1e300, -1e300) bs_pixel_get_layer(0, 0, 2147483647) bs_circle_average(0, 0, 1e300)",
+        "bs_srand(1e300) bs_grand(1e300, 1e300) bs_forebg(1e300) bs_setinterval(0/0)",
+        "bs_bezier_svgpath('M 0 0 L 10 x') bs_bezier_svgpath() bs_fill(0, 0, 0, 255) bs_debug_log({})",
+    };
+    for (const char* call : calls) {
+        for (int mode = 0; mode <= 2; ++mode) {
+            CScriptScene s;
+            s.Run("bs_setmode(" + std::to_string(mode) + ") " + call);
+        }
+    }
+}
+
 TEST(BrushScriptFunctions, PolygonKeepsAtMostAMillionPoints)
 {
     CScriptScene s;
