@@ -1,6 +1,8 @@
 #include "engine/brush/brush_density.h"
 #include "engine/brush/brush_program.h"
 #include "engine/brush/stroke_engine.h"
+#include "engine/document/engine.h"
+#include "engine/layer/layer.h"
 #include "vesk/core/numbers.h"
 
 #include <gtest/gtest.h>
@@ -449,6 +451,68 @@ TEST(BrushScriptFunctions, PixelGetReadsTheLayerAsTheScriptSeesIt)
     EXPECT_EQ(s1.Values("bs_pixel_get(-1, 6)"), (std::vector<double>{255, 255, 255, 255}));
     EXPECT_EQ(s1.Values("bs_pixel_get_alpha(5, 6)"), (std::vector<double>{255}));
     EXPECT_EQ(s1.Values("bs_pixel_get_alpha(-1, 6)"), (std::vector<double>{0}));
+}
+
+// Another layer's pixel: the index counted from the active layer, the position moved between the two
+// layers' offsets; anything but a pixel layer reads zeros.
+TEST(BrushScriptFunctions, PixelGetLayerReadsNeighbours)
+{
+    CDovidEngineParam param;
+    CDovidEngine doc{param};
+    doc.Initialize(64, 64);
+    auto push = [&doc](TLayerType type, int ox, int oy) {
+        CDovidLayer* l = doc.LayerTable().Add();
+        l->Initialize(type, doc.Width(), doc.Height(), &doc);
+        l->SetOffset(ox, oy);
+        return l;
+    };
+    const int base = doc.LayerCount();
+    CDovidLayer* active = push(kLayer32Bpp, 10, 5);
+    CDovidLayer* grey = push(kLayer8Bpp, 0, 0);
+    push(kLayerFolder, 0, 0);
+    CDovidLayer* colour = push(kLayer32Bpp, 4, 4);
+    doc.SetActive(base);
+    ASSERT_EQ(doc.ActiveLayer(), active);
+    grey->Img8().PixelSet(13, 7, TBpp8(255));
+    colour->Img32().PixelSet(9, 3, TBpp32(3, 2, 1, 255));
+    active->Img32().PixelSet(3, 2, TBpp32(9, 9, 9, 9));
+
+    CDovidBrushDensity density{64, 64};
+    CImageTile32 copy{64, 64};
+    CDovidBrush brush;
+    brush.Set32(&doc, &active->Img32(), &copy, nullptr, &density);
+    brush.SetLayerOfs(10, 5);
+    CDovidBrushProgram::Init(&brush);
+    lua_State* L = CDovidBrushProgram::NewState(&brush, 0);
+    ASSERT_NE(L, nullptr);
+    struct TCase
+    {
+        std::string call;
+        std::vector<double> expected;
+    };
+    const TCase cases[] = {
+        {"bs_pixel_get_layer(3, 2, 0)", {9, 9, 9, 9}},
+        {"bs_pixel_get_layer(3, 2, 1)", {0, 0, 0, 255}},
+        {"bs_pixel_get_layer(4, 2, 1)", {255, 255, 255, 255}},
+        {"bs_pixel_get_layer(3, 2, 2)", {0, 0, 0, 0}},
+        {"bs_pixel_get_layer(3, 2, 3)", {1, 2, 3, 255}},
+        {"bs_pixel_get_layer(3, 2, 4)", {0, 0, 0, 0}},
+        {"bs_pixel_get_layer(3, 2, -1 - " + std::to_string(base) + ")", {0, 0, 0, 0}},
+    };
+    for (const TCase& c : cases) {
+        std::string error;
+        ASSERT_TRUE(CDovidBrushProgram::Run(L, "r__ = {" + c.call + "}", "test", error)) << error;
+        lua_getfield(L, LUA_GLOBALSINDEX, "r__");
+        std::vector<double> got;
+        for (int i = 1; i <= int(lua_objlen(L, -1)); ++i) {
+            lua_rawgeti(L, -1, i);
+            got.push_back(lua_tonumber(L, -1));
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+        EXPECT_EQ(got, c.expected) << c.call;
+    }
+    CDovidBrushProgram::CloseState(L);
 }
 
 TEST(BrushScriptFunctions, PolygonRegionAndFill)
