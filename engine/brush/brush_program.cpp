@@ -98,11 +98,11 @@ void BudgetHook(lua_State* L, lua_Debug*)
     ScriptLimits* c = Limits(L);
     if (!c->enforce) return;
     c->instructions += kHookPeriod;
-    if (c->instructions > CDovidBrushProgram::kInstructionLimit || c->budgetHit) {
+    if (c->memoryHit || c->instructions > CDovidBrushProgram::kInstructionLimit || c->budgetHit) {
         // From now on every instruction raises, so a script's own pcall cannot swallow the stop for long.
-        c->budgetHit = true;
+        if (!c->memoryHit) c->budgetHit = true;
         lua_sethook(L, BudgetHook, LUA_MASKCOUNT, 1);
-        luaL_error(L, "%s", kBudgetText);
+        luaL_error(L, "%s", c->memoryHit ? kMemoryText : kBudgetText);
     }
 }
 
@@ -370,7 +370,7 @@ bool CDovidBrushProgram::Call(lua_State* L, int nargs, int nresults, std::string
     if (stopped) *stopped = stop;
     if (stop) {
         // Whatever the script did with the error, the limit ended it.
-        error = c->budgetHit ? kBudgetText : kMemoryText;
+        error = c->memoryHit || rc == LUA_ERRMEM ? kMemoryText : kBudgetText;
         lua_settop(L, base);
         return false;
     }
@@ -603,6 +603,11 @@ bool CDovidBrush::ProgramQuery(CBrushStroke* stroke, const char* name, int nresu
     CDovidBrushLuaState& slot = lua[0];
     if (!slot.loaded || !slot.state) return false;
     GetGlobal(slot.state, name);
+    // A description the script does not give is no error.
+    if (lua_type(slot.state, -1) != LUA_TFUNCTION) {
+        lua_pop(slot.state, 1);
+        return false;
+    }
     bool stopped = false;
     return CDovidBrushProgram::Call(slot.state, 0, nresults, programParam.error, &stopped);
 }
@@ -704,8 +709,9 @@ bool CDovidBrush::LastProgram(CBrushStroke* stroke, CDovidBrushUpdateInfo* info,
             slot.loaded = false;
         }
         ran = true;
-        for (const NRECT& r : lua[k].strokeDirty.GetRectsMinChunk())
-            Blit(brush, info, r);
+        if (brush && info)
+            for (const NRECT& r : lua[k].strokeDirty.GetRectsMinChunk())
+                Blit(brush, info, r);
     }
     SetSymmIndex(keep);
     return ran;
