@@ -418,7 +418,7 @@ FRECT Region(const std::vector<CVector2<double>>& points)
     return FRECT(x0, y0, x1 - x0, y1 - y0);
 }
 
-// ---- The functions, in registration order.
+// The functions, in registration order.
 
 template <int N> int bs_param(lua_State* L)
 {
@@ -1055,7 +1055,7 @@ void RegisterBrushScriptFunctions(lua_State* L)
     }
 }
 
-// ---- The drawing primitives.
+// The drawing primitives.
 
 uint32_t CDovidBrushProgram::ProgPixelGet(CDovidBrush* e, int x, int y)
 {
