@@ -1,11 +1,13 @@
 // Script brushes per dab: a script drawing one bs_ellipse per dab and the polka-dot built-in, each with the
 // instruction-count hook on (as every stroke runs them) and off, beside the pen renderer's dab of the same
 // size. All draw into the coverage buffer of a 32-bit layer over a 2048 x 2048 document, dab after dab
-// along rows 1 pixel apart; dabs per second.
+// along rows 1 pixel apart; dabs per second. BM_ScriptHookCost runs the two hook settings in alternating
+// batches and reports the hook's share of the script brush's time.
 #include <benchmark/benchmark.h>
 
 #include <lua.hpp>
 
+#include <chrono>
 #include <string>
 
 #include "engine/brush/brush_density.h"
@@ -165,8 +167,59 @@ void BM_PenDab(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// The hook's share measured side by side: two interpreters of one script, made with the hook on and off,
+// take turns drawing batches of dabs, so that the load of a shared machine falls on both alike.
+// arg: 0 the one-ellipse script, 1 the polka-dot built-in.
+void BM_ScriptHookCost(benchmark::State& state)
+{
+    const std::string script = state.range(0) == 0 ? std::string(kEllipseScript) : BuiltIn("mizutama.bs");
+    CScriptScene on, off;
+    CDovidBrushProgram::SetBudgetHook(false);
+    const bool offLoaded = !script.empty() && off.Load(script);
+    CDovidBrushProgram::SetBudgetHook(true);
+    if (!offLoaded || !on.Load(script)) {
+        state.SkipWithError("the script did not load");
+        return;
+    }
+    constexpr int kBatch = 64;
+    double onTime = 0, offTime = 0;
+    int64_t dabs = 0;
+    auto batch = [](CScriptScene& s) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < kBatch; ++i) {
+            double x = 0, y = 0;
+            s.Next(x, y);
+            if (!s.CallMain(x, y)) return -1.0;
+        }
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    for (auto _ : state) {
+        // Each interpreter reloads on its own when its canvas is covered, which the hook-off one does with
+        // the hook off.
+        CDovidBrushProgram::SetBudgetHook(true);
+        const double a = batch(on);
+        CDovidBrushProgram::SetBudgetHook(false);
+        const double b = batch(off);
+        CDovidBrushProgram::SetBudgetHook(true);
+        if (a < 0 || b < 0) {
+            state.SkipWithError("main failed");
+            break;
+        }
+        onTime += a;
+        offTime += b;
+        dabs += kBatch;
+    }
+    state.SetItemsProcessed(2 * dabs);
+    if (dabs > 0 && offTime > 0) {
+        state.counters["on_ns_per_dab"] = onTime * 1e9 / double(dabs);
+        state.counters["off_ns_per_dab"] = offTime * 1e9 / double(dabs);
+        state.counters["hook_cost_pct"] = (onTime / offTime - 1) * 100;
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_PenDab);
+BENCHMARK(BM_ScriptHookCost)->Arg(0)->Arg(1);
 BENCHMARK(BM_ScriptEllipseDab)->Arg(1)->Arg(0);
 BENCHMARK(BM_ScriptPolkaDotDab)->Arg(1)->Arg(0);
