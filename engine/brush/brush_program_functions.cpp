@@ -8,6 +8,7 @@
 #include "engine/brush/brush_density.h"
 #include "engine/brush/brush_info.h"
 #include "engine/brush/stroke_engine.h"
+#include "engine/dab/dab_fill_mt.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
 #include "vesk/blend/blend_formula.h"
@@ -249,7 +250,11 @@ void Circle(I* image, const CDovidBrush* e, double x, double y, double radius, P
     m.tile = e->Buffer().mask;
     m.x = maskX;
     m.y = maskY;
-    FillCircleTiled(&c, image, CCirclePos{x, y, radius}, m);
+    // The tile-by-tile fill (the pen's) where the depth has one; the same pixels either way.
+    if constexpr (std::is_same_v<P, TBpp8> || std::is_same_v<P, TBpp64>)
+        FillCircleTiled_MT(&c, image, CCirclePos{x, y, radius}, m);
+    else
+        FillCircleTiled(&c, image, CCirclePos{x, y, radius}, m);
 }
 
 // A polygon fill of the target with the given rule (1 non-zero winding, 0 even-odd).
