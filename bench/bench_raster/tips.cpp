@@ -100,7 +100,8 @@ void BM_TipRotZoom8To16(benchmark::State& state)
             BltTipRotZoomTriLinear(&info, &image, &Tip8(kTip), &Tip8(kTip / 2), 0, nullptr, kCx, kCy, scale,
                                    kAngle, 0.4, 0, 0, &PixelSetAbove);
         else
-            BltTipRotZoom(&info, &image, &Tip8(kTip), 0, nullptr, 0, kCx, kCy, scale, kAngle, 0, &PixelSetAbove);
+            BltTipRotZoom(&info, &image, &Tip8(kTip), 0, nullptr, 0, kCx, kCy, scale, kAngle, 0,
+                          &PixelSetAbove);
         benchmark::ClobberMemory();
     }
     SetBoxRate(state, scale);
@@ -118,7 +119,8 @@ void BM_TipRotZoom32To64(benchmark::State& state)
             BltTipRotZoomTriLinear(&info, &image, &Tip32(kTip), &Tip32(kTip / 2), 0, nullptr, kCx, kCy, scale,
                                    kAngle, 0.4, 0, 0, &PixelSetDA);
         else
-            BltTipRotZoom(&info, &image, &Tip32(kTip), 0, nullptr, 0, kCx, kCy, scale, kAngle, 0, &PixelSetDA);
+            BltTipRotZoom(&info, &image, &Tip32(kTip), 0, nullptr, 0, kCx, kCy, scale, kAngle, 0,
+                          &PixelSetDA);
         benchmark::ClobberMemory();
     }
     SetBoxRate(state, scale);
@@ -152,7 +154,8 @@ void PixmanTip(benchmark::State& state, pixman_format_code_t format, void* tip, 
     int w = 0, h = 0;
     DabBox(scale, w, h);
     std::vector<uint32_t> canvas(size_t(kCanvas) * kCanvas * size_t(pixelBytes) / 4, 0);
-    pixman_image_t* src = pixman_image_create_bits(format, kTip, kTip, static_cast<uint32_t*>(tip), tipStride);
+    pixman_image_t* src =
+        pixman_image_create_bits(format, kTip, kTip, static_cast<uint32_t*>(tip), tipStride);
     pixman_image_t* dst =
         pixman_image_create_bits(format, kCanvas, kCanvas, canvas.data(), kCanvas * pixelBytes);
     SetTipTransform(src, scale);

@@ -10,12 +10,16 @@
 
 #include "engine/dab/brush_draw.h"
 #include "engine/document/perf_counter.h"
+#include "vesk/blend/blend_formula.h"
+#include "vesk/blend/blend_formula_da.h"
+#include "vesk/blend/pixel_ops.h"
 #include "vesk/blend/radial_density.h"
 #include "vesk/geometry/rect.h"
 #include "vesk/raster/disc_fill.h"
 #include "vesk/raster/polygon_fill.h"
 #include "vesk/transform/fixed_point.h"
 #include "vesk/transform/sampler.h"
+#include "vesk/transform/sampler_kernel.h"
 
 namespace vesk {
 
@@ -30,78 +34,67 @@ inline uint32_t Scale16(uint32_t d, uint32_t f)
 // Half extents beyond this cannot meet any image; they are refused before they become integers.
 constexpr double kMaxHalfExtent = 1073741824.0; // 2^30
 
-// Bilinear samples of an 8-bit tip at adjusted 16.16 positions.
-class CTipSampler8
+// Bilinear samples of a tip at adjusted 16.16 positions, as PixelGetAA gives them (taps outside read 0,
+// nothing beyond one texel outside); inner positions are read straight from the tip's rows.
+template <class TImage> class CTipSampler
 {
 public:
-    using TSample = uint32_t;
+    using TSample = std::conditional_t<std::is_same_v<TImage, CImage8>, TBpp8, TBpp32>;
 
-    explicit CTipSampler8(const CImage8* tip) : tip(tip), w(tip->Width()), h(tip->Height()) {}
-
-    bool Usable() const { return w > 0 && h > 0 && tip->Pixels(); }
-    int Width() const { return w; }
-    int Height() const { return h; }
-
-    TSample operator()(int64_t u, int64_t v) const
+    explicit CTipSampler(const TImage* tip) : tip(tip), w(tip->Width()), h(tip->Height())
     {
-        const int64_t ix = u >> 16, iy = v >> 16;
-        if (ix < -1 || ix >= w || iy < -1 || iy >= h) return 0;
-        TBpp8 a, b, c, d;
-        if (ix >= 0 && iy >= 0 && ix + 1 < w && iy + 1 < h) {
-            const TBpp8* p = tip->Pixels() + iy * int64_t(w) + ix;
-            a = p[0];
-            b = p[1];
-            c = p[w];
-            d = p[w + 1];
-        } else {
-            tip->PixelGet2x2(int(ix), int(iy), a, b, c, d);
-        }
-        if (a == b && a == c && a == d) return a;
-        const uint32_t fx = uint32_t(u >> 8) & 255u, fy = uint32_t(v >> 8) & 255u;
-        const uint32_t w00 = ((256 - fx) * (255 - fy)) >> 8;
-        const uint32_t w10 = ((fx + 1) * (255 - fy)) >> 8;
-        const uint32_t w01 = ((256 - fx) * fy) >> 8;
-        const uint32_t w11 = 255 - w00 - w10 - w01;
-        return DivideBy255(w00 * a + w10 * b + w01 * c + w11 * d);
+        if constexpr (std::is_same_v<TImage, CImage8>)
+            base = tip->Pixels();
+        else
+            base = tip->Buffer();
     }
-
-    static bool Zero(TSample s) { return s == 0; }
-    static TSample Mix(TSample a, TSample b, uint32_t m) { return DivideBy255(a * (255 - m) + b * m); }
-
-private:
-    const CImage8* tip;
-    int w, h;
-};
-
-// Bilinear colour samples of a 32-bit tip.
-class CTipSampler32
-{
-public:
-    using TSample = TBpp32;
-
-    explicit CTipSampler32(const CImage32* tip) : tip(tip), w(tip->Width()), h(tip->Height()) {}
 
     bool Usable() const { return w > 0 && h > 0; }
     int Width() const { return w; }
     int Height() const { return h; }
 
-    TSample operator()(int64_t u, int64_t v) const
+    [[gnu::always_inline]] TSample operator()(int64_t u, int64_t v) const
     {
-        TBpp32 out;
+        const int64_t ix = u >> 16, iy = v >> 16;
+        if (base && ix >= 0 && iy >= 0 && ix + 1 < w && iy + 1 < h) [[likely]]
+            return BilinearInBuffer(base, w, u, v);
+        return Edge(u, v);
+    }
+
+    // The positions whose integer texel lies in -1 ... size - 1: the only ones with a sample.
+    int64_t LowU() const { return -65536; }
+    int64_t HighU() const { return int64_t(w) << 16; }
+    int64_t LowV() const { return -65536; }
+    int64_t HighV() const { return int64_t(h) << 16; }
+
+    static bool Zero(TSample s)
+    {
+        if constexpr (std::is_same_v<TSample, TBpp8>)
+            return s == 0;
+        else
+            return s.Word() == 0;
+    }
+    // (a (255 - m) + b m) / 255 per byte.
+    static TSample Mix(TSample a, TSample b, uint32_t m)
+    {
+        const uint32_t n = 255 - m;
+        if constexpr (std::is_same_v<TSample, TBpp8>)
+            return TBpp8(div255(a * n + b * m));
+        else
+            return TBpp32(uint8_t(div255(a.b * n + b.b * m)), uint8_t(div255(a.g * n + b.g * m)),
+                          uint8_t(div255(a.r * n + b.r * m)), uint8_t(div255(a.a * n + b.a * m)));
+    }
+
+private:
+    [[gnu::noinline]] TSample Edge(int64_t u, int64_t v) const
+    {
+        TSample out;
         PixelGetAA(tip, u, v, out);
         return out;
     }
 
-    static bool Zero(TSample s) { return s.Word() == 0; }
-    static TSample Mix(TSample a, TSample b, uint32_t m)
-    {
-        const uint32_t n = 255 - m;
-        return TBpp32(uint8_t(DivideBy255(a.b * n + b.b * m)), uint8_t(DivideBy255(a.g * n + b.g * m)),
-                      uint8_t(DivideBy255(a.r * n + b.r * m)), uint8_t(DivideBy255(a.a * n + b.a * m)));
-    }
-
-private:
-    const CImage32* tip;
+    const TImage* tip;
+    const TSample* base = nullptr;
     int w, h;
 };
 
@@ -115,7 +108,7 @@ inline uint32_t ApplyTexture(uint32_t d, uint32_t t, int mode, uint32_t e)
     }
     case 1: {
         uint32_t s = 255 - t;
-        if (e != 255) s = DivideBy255(e * s);
+        if (e != 255) s = div255(e * s);
         s *= 257;
         return d > s ? d - s : 0;
     }
@@ -132,6 +125,54 @@ inline int WrapIndex(int64_t v, int n)
 {
     const int64_t r = v % n;
     return int(r < 0 ? r + n : r);
+}
+
+// The steps i = 0 ... n - 1 at which b + a i lies in [lo, hi), as [first, last] (empty when first > last).
+inline void StepRange(int64_t a, int64_t b, int64_t lo, int64_t hi, int64_t n, int64_t& first, int64_t& last)
+{
+    auto floorDiv = [](int64_t p, int64_t q) { return p >= 0 ? p / q : -((-p + q - 1) / q); }; // q > 0
+    int64_t f = 0, l = n - 1;
+    if (a > 0) {
+        f = -floorDiv(b - lo, a); // ceil((lo - b) / a)
+        l = floorDiv(hi - 1 - b, a);
+    } else if (a < 0) {
+        f = -floorDiv(hi - 1 - b, -a); // ceil((hi - 1 - b) / a)
+        l = floorDiv(b - lo, -a);      // floor((lo - b) / a)
+    } else if (b < lo || b >= hi) {
+        l = -1;
+    }
+    first = std::max<int64_t>(f, 0);
+    last = std::min<int64_t>(l, n - 1);
+}
+
+// A setter known at compile time, so that the rows call it inline.
+template <class P, void (*F)(P*, const P*, uint16_t)> struct TFixedSetter
+{
+    void operator()(P* p, const P* c, uint16_t d) const { F(p, c, d); }
+};
+template <class P> struct TAnySetter
+{
+    void (*f)(P*, const P*, uint16_t);
+    void operator()(P* p, const P* c, uint16_t d) const { f(p, c, d); }
+};
+
+// Calls run with the setter as a functor: the per-mode setters of the renderers by name, any other through
+// its pointer.
+template <class P, class TRun> void WithSetter(void (*setter)(P*, const P*, uint16_t), TRun&& run)
+{
+    using F = void (*)(P*, const P*, uint16_t);
+    if constexpr (std::is_same_v<P, TBpp16>) {
+        constexpr F above = &PixelSetAbove, normal = &PixelSet;
+        if (setter == above) return run(TFixedSetter<P, above>());
+        if (setter == normal) return run(TFixedSetter<P, normal>());
+    } else {
+        constexpr F above = &PixelSetAbove, abovePA = &PixelSetAbovePA, da = &PixelSetDA, normal = &PixelSet;
+        if (setter == above) return run(TFixedSetter<P, above>());
+        if (setter == abovePA) return run(TFixedSetter<P, abovePA>());
+        if (setter == da) return run(TFixedSetter<P, da>());
+        if (setter == normal) return run(TFixedSetter<P, normal>());
+    }
+    run(TAnySetter<P>{setter});
 }
 
 // What a kernel call needs besides its geometry.
@@ -156,7 +197,7 @@ template <class TImage, class TSampler> void TipRotZoom(const TTipCall<TImage, T
 {
     using P = typename TTipCall<TImage, TSampler>::P;
     using TSample = typename TSampler::TSample;
-    constexpr bool kColourTip = std::is_same_v<TSampler, CTipSampler32>;
+    constexpr bool kColourTip = std::is_same_v<TSampler, CTipSampler<CImage32>>;
 
     CBltInfo<P>* info = k.info;
     CImageTile<TImage, 128>* dst = k.dst;
@@ -189,6 +230,15 @@ template <class TImage, class TSampler> void TipRotZoom(const TTipCall<TImage, T
     const bool mirrorU = k.mirror == 1, mirrorV = k.mirror == 2;
     const int64_t flipU = int64_t(w) * 65536 + 32767, flipV = int64_t(h) * 65536 + 32767;
     const uint32_t m = uint32_t(std::trunc(std::clamp(k.mix, 0.0, 1.0) * 255));
+    // The adjusted positions with a sample: the tip's, widened to the smaller level's (read at half the
+    // position, rounded toward zero) when there is one.
+    int64_t lowU = tip.LowU(), highU = tip.HighU(), lowV = tip.LowV(), highV = tip.HighV();
+    if (k.half) {
+        lowU = std::min(lowU, 2 * k.half->LowU() - 1);
+        lowV = std::min(lowV, 2 * k.half->LowV() - 1);
+        highU = std::max(highU, 2 * k.half->HighU());
+        highV = std::max(highV, 2 * k.half->HighV());
+    }
 
     const uint32_t opacity = info->opacity;
     const CImage8* texture = info->mask;
@@ -202,7 +252,8 @@ template <class TImage, class TSampler> void TipRotZoom(const TTipCall<TImage, T
     std::unique_ptr<CPixelLock<CImageTile8>> maskLock;
     if (mask) maskLock = std::make_unique<CPixelLock<CImageTile8>>(mask);
     CImageLockPixelGuard<const CImage8> textureLock(texture);
-    if (texture && (texture->Width() <= 0 || texture->Height() <= 0 || !texture->HasPixels())) texture = nullptr;
+    if (texture && (texture->Width() <= 0 || texture->Height() <= 0 || !texture->HasPixels()))
+        texture = nullptr;
 
     auto textureStep = [&](uint32_t d, int64_t x, int64_t y) {
         const int tx = WrapIndex(x + info->maskX, texture->Width());
@@ -210,74 +261,104 @@ template <class TImage, class TSampler> void TipRotZoom(const TTipCall<TImage, T
         return ApplyTexture(d, texture->PixelGetLoop(tx, ty), textureMode, strength);
     };
 
-    for (int64_t y = yFirst; y <= yLast; ++y) {
-        info->x = int(std::clamp<int64_t>(x0, INT32_MIN, INT32_MAX));
-        info->y = int(y);
-        const double dy = double(y) - k.cy;
-        const double rowU = ((double(x0) - k.cx) * cs - dy * sn) * inv;
-        const double rowV = ((double(x0) - k.cx) * sn + dy * cs) * inv;
-        int64_t u = Fixed16(rowU, kFixedPosLimit) + tipU + (xFirst - x0) * du;
-        int64_t v = Fixed16(rowV, kFixedPosLimit) + tipV + (xFirst - x0) * dv;
-        const int tileRow = int(y >> 7), ty = int(y & 127);
-        int tileCol = -1;
-        P* row = nullptr;
-        for (int64_t x = xFirst; x <= xLast; ++x, u += du, v += dv) {
-            const int64_t su = mirrorU ? flipU - u : u - 32768;
-            const int64_t sv = mirrorV ? flipV - v : v - 32768;
-            TSample s = tip(su, sv);
-            if (k.half) s = TSampler::Mix(s, (*k.half)(su / 2, sv / 2), m);
-            if (TSampler::Zero(s)) continue;
-            if (int(x >> 7) != tileCol) {
-                tileCol = int(x >> 7);
-                TImage* tile = dst->AllocTile(tileCol, tileRow);
-                row = tile ? tile->PixelAddress(0, ty) : nullptr;
-            }
-            if (!row) continue;
-            uint32_t d;
-            P colour;
-            if constexpr (kColourTip) {
-                d = opacity;
-                colour = Bpp64(s);
-            } else {
-                d = Scale16(s, opacity);
-                colour = info->color;
-            }
-            if (mask) {
-                const int64_t mx = x + k.maskX, my = y + k.maskY;
-                if (uint64_t(mx) >= uint64_t(mask->width) || uint64_t(my) >= uint64_t(mask->height)) {
-                    d = 0;
-                } else {
-                    const uint32_t mv = mask->PixelGet(int(mx), int(my));
-                    if (mv != 255) d = Scale16(d, mv);
+    // The rows, compiled once per setter the renderers pass (so that it inlines) and per set of steps.
+    auto rows = [&]<bool kTwo, bool kExtras, class TSet>(TSet set) __attribute__((flatten))
+    {
+        for (int64_t y = yFirst; y <= yLast; ++y) {
+            info->x = int(std::clamp<int64_t>(x0, INT32_MIN, INT32_MAX));
+            info->y = int(y);
+            const double dy = double(y) - k.cy;
+            const double rowU = ((double(x0) - k.cx) * cs - dy * sn) * inv;
+            const double rowV = ((double(x0) - k.cx) * sn + dy * cs) * inv;
+            int64_t u = Fixed16(rowU, kFixedPosLimit) + tipU + (xFirst - x0) * du;
+            int64_t v = Fixed16(rowV, kFixedPosLimit) + tipV + (xFirst - x0) * dv;
+            // Only the columns whose position falls on the tip (either level) can have a sample.
+            const int64_t n = xLast - xFirst + 1;
+            const int64_t su0 = mirrorU ? flipU - u : u - 32768, sv0 = mirrorV ? flipV - v : v - 32768;
+            int64_t fu, lu, fv, lv;
+            StepRange(mirrorU ? -du : du, su0, lowU, highU, n, fu, lu);
+            StepRange(mirrorV ? -dv : dv, sv0, lowV, highV, n, fv, lv);
+            const int64_t first = std::max(fu, fv), last = std::min(lu, lv);
+            if (first > last) continue;
+            u += first * du;
+            v += first * dv;
+            const int tileRow = int(y >> 7), ty = int(y & 127);
+            int tileCol = -1;
+            P* row = nullptr;
+            for (int64_t x = xFirst + first; x <= xFirst + last; ++x, u += du, v += dv) {
+                const int64_t su = mirrorU ? flipU - u : u - 32768;
+                const int64_t sv = mirrorV ? flipV - v : v - 32768;
+                TSample s = tip(su, sv);
+                if constexpr (kTwo) s = TSampler::Mix(s, (*k.half)(su / 2, sv / 2), m);
+                if (TSampler::Zero(s)) continue;
+                if (int(x >> 7) != tileCol) {
+                    tileCol = int(x >> 7);
+                    TImage* tile = dst->AllocTile(tileCol, tileRow);
+                    row = tile ? tile->PixelAddress(0, ty) : nullptr;
                 }
-            }
-            if (texture && textureFirst) d = textureStep(d, x, y);
-            if (soft) {
-                const double ex = double(x) + 0.5 - k.cx, ey = double(y) + 0.5 - k.cy;
-                const double q = ex * ex + ey * ey;
-                const double r = q == 0 ? 0.0 : std::sqrt(q) / R;
-                if (r < 1) {
-                    const double g = CDistanceTable::Gauss(r, soft->power) * double(d);
-                    d = g > 0 ? uint32_t(std::min(g, 65535.0)) : 0u;
+                if (!row) continue;
+                uint32_t d;
+                P colour;
+                if constexpr (kColourTip) {
+                    d = opacity;
+                    colour = Bpp64(s);
                 } else {
-                    d = 0;
+                    d = Scale16(s, opacity);
+                    colour = info->color;
                 }
+                if constexpr (kExtras) {
+                    if (mask) {
+                        const int64_t mx = x + k.maskX, my = y + k.maskY;
+                        if (uint64_t(mx) >= uint64_t(mask->width) || uint64_t(my) >= uint64_t(mask->height)) {
+                            d = 0;
+                        } else {
+                            const uint32_t mv = mask->PixelGet(int(mx), int(my));
+                            if (mv != 255) d = Scale16(d, mv);
+                        }
+                    }
+                    if (texture && textureFirst) d = textureStep(d, x, y);
+                    if (soft) {
+                        const double ex = double(x) + 0.5 - k.cx, ey = double(y) + 0.5 - k.cy;
+                        const double q = ex * ex + ey * ey;
+                        const double r = q == 0 ? 0.0 : std::sqrt(q) / R;
+                        if (r < 1) {
+                            const double g = CDistanceTable::Gauss(r, soft->power) * double(d);
+                            d = g > 0 ? uint32_t(std::min(g, 65535.0)) : 0u;
+                        } else {
+                            d = 0;
+                        }
+                    }
+                    if (texture && !textureFirst) d = textureStep(d, x, y);
+                }
+                set(row + (x & 127), &colour, uint16_t(kExtras ? std::min<uint32_t>(d, 65535) : d));
             }
-            if (texture && !textureFirst) d = textureStep(d, x, y);
-            k.setter(row + (x & 127), &colour, uint16_t(std::min<uint32_t>(d, 65535)));
         }
-    }
+    };
+    auto steps = [&](auto set) {
+        const bool extras = mask || texture || soft;
+        if (k.half) {
+            if (extras)
+                rows.template operator()<true, true>(set);
+            else
+                rows.template operator()<true, false>(set);
+        } else if (extras) {
+            rows.template operator()<false, true>(set);
+        } else {
+            rows.template operator()<false, false>(set);
+        }
+    };
+    WithSetter<P>(k.setter, steps);
     // The last row's start stays in the request, also when the rows below the image were not visited.
     if (y0 + 2 * Y > yLast && y0 + 2 * Y <= INT32_MAX) info->y = int(y0 + 2 * Y);
 }
 
 template <class TImage, class TTip, class TSetter>
-void RunTip(CBltInfo<typename CImageTile<TImage, 128>::P>* info, CImageTile<TImage, 128>* dst, const TTip* tip,
-            const TTip* half, double mix, int mirror, const CImageTile8* mask, int maskX, int maskY, double cx,
-            double cy, double scale, double angle, TSetter setter)
+void RunTip(CBltInfo<typename CImageTile<TImage, 128>::P>* info, CImageTile<TImage, 128>* dst,
+            const TTip* tip, const TTip* half, double mix, int mirror, const CImageTile8* mask, int maskX,
+            int maskY, double cx, double cy, double scale, double angle, TSetter setter)
 {
     if (!tip) return;
-    using TSampler = std::conditional_t<std::is_same_v<TTip, CImage8>, CTipSampler8, CTipSampler32>;
+    using TSampler = CTipSampler<TTip>;
     CImageLockPixelGuard<const TTip> tipLock(tip);
     CImageLockPixelGuard<const TTip> halfLock(half);
     const TSampler first(tip);
@@ -293,16 +374,16 @@ void BltTipRotZoom(CBltInfo<TBpp16>* info, CImageTile16* dst, const CImage8* tip
                    const CImageTile8* mask, int maskX, double cx, double cy, double scale, double angle,
                    int maskY, TTipSetter16 setter)
 {
-    RunTip(info, dst, tip, static_cast<const CImage8*>(nullptr), 0.0, mirror, mask, maskX, maskY, cx, cy, scale,
-           angle, setter);
+    RunTip(info, dst, tip, static_cast<const CImage8*>(nullptr), 0.0, mirror, mask, maskX, maskY, cx, cy,
+           scale, angle, setter);
 }
 
 void BltTipRotZoom(CBltInfo<TBpp64>* info, CImageTile64* dst, const CImage8* tip, int mirror,
                    const CImageTile8* mask, int maskX, double cx, double cy, double scale, double angle,
                    int maskY, TTipSetter64 setter)
 {
-    RunTip(info, dst, tip, static_cast<const CImage8*>(nullptr), 0.0, mirror, mask, maskX, maskY, cx, cy, scale,
-           angle, setter);
+    RunTip(info, dst, tip, static_cast<const CImage8*>(nullptr), 0.0, mirror, mask, maskX, maskY, cx, cy,
+           scale, angle, setter);
 }
 
 void BltTipRotZoom(CBltInfo<TBpp64>* info, CImageTile64* dst, const CImage32* tip, int mirror,
@@ -313,17 +394,17 @@ void BltTipRotZoom(CBltInfo<TBpp64>* info, CImageTile64* dst, const CImage32* ti
            scale, angle, setter);
 }
 
-void BltTipRotZoomTriLinear(CBltInfo<TBpp16>* info, CImageTile16* dst, const CImage8* tip, const CImage8* half,
-                            int mirror, const CImageTile8* mask, double cx, double cy, double scale,
-                            double angle, double mix, int maskX, int maskY, TTipSetter16 setter)
+void BltTipRotZoomTriLinear(CBltInfo<TBpp16>* info, CImageTile16* dst, const CImage8* tip,
+                            const CImage8* half, int mirror, const CImageTile8* mask, double cx, double cy,
+                            double scale, double angle, double mix, int maskX, int maskY, TTipSetter16 setter)
 {
     if (!half) return;
     RunTip(info, dst, tip, half, mix, mirror, mask, maskX, maskY, cx, cy, scale, angle, setter);
 }
 
-void BltTipRotZoomTriLinear(CBltInfo<TBpp64>* info, CImageTile64* dst, const CImage8* tip, const CImage8* half,
-                            int mirror, const CImageTile8* mask, double cx, double cy, double scale,
-                            double angle, double mix, int maskX, int maskY, TTipSetter64 setter)
+void BltTipRotZoomTriLinear(CBltInfo<TBpp64>* info, CImageTile64* dst, const CImage8* tip,
+                            const CImage8* half, int mirror, const CImageTile8* mask, double cx, double cy,
+                            double scale, double angle, double mix, int maskX, int maskY, TTipSetter64 setter)
 {
     if (!half) return;
     RunTip(info, dst, tip, half, mix, mirror, mask, maskX, maskY, cx, cy, scale, angle, setter);
@@ -408,7 +489,8 @@ bool CDovidBrushDraw::GetRollerTipCircle(CImage8& image, double r, int value, bo
     return true;
 }
 
-bool CDovidBrushDraw::GetRollerTipCircle(CImage32& image, double r, TBpp32 colour, int opacity, bool antiAlias)
+bool CDovidBrushDraw::GetRollerTipCircle(CImage32& image, double r, TBpp32 colour, int opacity,
+                                         bool antiAlias)
 {
     const int s = TipHeight(r);
     if (s == 0) return EmptyTip(image, TBpp32());

@@ -7,7 +7,8 @@
 // Geometry. With (w, h) the tip's size, the box is the turned tip's bounding box (MinRotRect) scaled: half
 // extents X = ceil(scale W' / 2), Y = ceil(scale H' / 2), columns floor(cx - X) ... + 2X, rows floor(cy - Y)
 // ... + 2Y. Destination pixel corner (x, y) maps to the tip at
-//   u = ((x - cx) cos a - (y - cy) sin a) / scale + w / 2,  v = ((x - cx) sin a + (y - cy) cos a) / scale + h / 2
+//   u = ((x - cx) cos a - (y - cy) sin a) / scale + w / 2,  v = ((x - cx) sin a + (y - cy) cos a) / scale + h
+//   / 2
 // in 16.16 fixed point held in 64 bits: the rotated part of each row's first column is truncated once, the
 // tip centre added, and each column adds the truncated step. A mirrored axis then becomes
 // (size x 65536 + 32767) - position (mirror 1 mirrors u, 2 mirrors v); an axis not mirrored loses half a
@@ -28,8 +29,8 @@
 //
 // Only pixels inside the destination image are visited; a zero sample touches no tile. A scale that is not
 // a positive finite number, a non-finite centre or angle, an empty tip or a missing destination draws
-// nothing and leaves the request alone, as does a box that misses the image. The kernels run on the calling thread and keep no state; the
-// caller keeps other threads off the destination tiles meanwhile.
+// nothing and leaves the request alone, as does a box that misses the image. The kernels run on the calling
+// thread and keep no state; the caller keeps other threads off the destination tiles meanwhile.
 #pragma once
 
 #include <cstdint>
@@ -57,14 +58,17 @@ void BltTipRotZoom(CBltInfo<TBpp64>* info, CImageTile64* dst, const CImage32* ti
 
 // tip is the larger level, half the next smaller one; scale is relative to tip; mix 0 takes tip alone,
 // towards 1 half alone (clamped to 0 ... 1).
-void BltTipRotZoomTriLinear(CBltInfo<TBpp16>* info, CImageTile16* dst, const CImage8* tip, const CImage8* half,
-                            int mirror, const CImageTile8* mask, double cx, double cy, double scale,
-                            double angle, double mix, int maskX, int maskY, TTipSetter16 setter);
-void BltTipRotZoomTriLinear(CBltInfo<TBpp64>* info, CImageTile64* dst, const CImage8* tip, const CImage8* half,
-                            int mirror, const CImageTile8* mask, double cx, double cy, double scale,
-                            double angle, double mix, int maskX, int maskY, TTipSetter64 setter);
+void BltTipRotZoomTriLinear(CBltInfo<TBpp16>* info, CImageTile16* dst, const CImage8* tip,
+                            const CImage8* half, int mirror, const CImageTile8* mask, double cx, double cy,
+                            double scale, double angle, double mix, int maskX, int maskY,
+                            TTipSetter16 setter);
+void BltTipRotZoomTriLinear(CBltInfo<TBpp64>* info, CImageTile64* dst, const CImage8* tip,
+                            const CImage8* half, int mirror, const CImageTile8* mask, double cx, double cy,
+                            double scale, double angle, double mix, int maskX, int maskY,
+                            TTipSetter64 setter);
 void BltTipRotZoomTriLinear(CBltInfo<TBpp64>* info, CImageTile64* dst, const CImage32* tip,
                             const CImage32* half, int mirror, const CImageTile8* mask, double cx, double cy,
-                            double scale, double angle, double mix, int maskX, int maskY, TTipSetter64 setter);
+                            double scale, double angle, double mix, int maskX, int maskY,
+                            TTipSetter64 setter);
 
 } // namespace vesk

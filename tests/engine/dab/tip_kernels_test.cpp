@@ -188,10 +188,8 @@ TEST(BltTipRotZoom, NothingDrawn)
         const CImage8* tip;
         double cx, cy, scale;
     } cases[] = {
-        {"scale 0", &tip, 50, 50, 0.0},
-        {"negative scale", &tip, 50, 50, -1.0},
-        {"NaN centre", &tip, NAN, 50, 1.0},
-        {"zero tip", &zero, 50, 50, 2.5},
+        {"scale 0", &tip, 50, 50, 0.0},       {"negative scale", &tip, 50, 50, -1.0},
+        {"NaN centre", &tip, NAN, 50, 1.0},   {"zero tip", &zero, 50, 50, 2.5},
         {"far outside", &tip, -1e9, 50, 1.0},
     };
     for (const auto& c : cases) {
@@ -348,7 +346,8 @@ TEST(BltTipRotZoomTriLinear, MixZeroIsTheFirstLevel)
     i64.color = TBpp64(1000, 2000, 3000, 65535);
     CImageTile64 a64(100, 100), b64(100, 100), c64(100, 100), e64(100, 100);
     BltTipRotZoom(&i64, &a64, &tip8, 2, nullptr, 0, cx, cy, scale, angle, 0, &PixelSetDA);
-    BltTipRotZoomTriLinear(&i64, &b64, &tip8, &half8, 2, nullptr, cx, cy, scale, angle, 0.0, 0, 0, &PixelSetDA);
+    BltTipRotZoomTriLinear(&i64, &b64, &tip8, &half8, 2, nullptr, cx, cy, scale, angle, 0.0, 0, 0,
+                           &PixelSetDA);
     EXPECT_TRUE(dab_test::Same(a64, b64, true));
     BltTipRotZoom(&i64, &c64, &tip32, 0, nullptr, 0, cx, cy, scale, angle, 0, &PixelSetDA);
     BltTipRotZoomTriLinear(&i64, &e64, &tip32, &half32, 0, nullptr, cx, cy, scale, angle, 0.0, 0, 0,
