@@ -397,7 +397,6 @@ private:
     // State of the unified stroke blit (brush_unified_blit.cpp)
 
     // State of the brush-script host (brush_program.cpp)
-
 };
 
 } // namespace vesk
