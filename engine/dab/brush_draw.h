@@ -195,6 +195,20 @@ public:
 
     // Rotated tip kernels, path-tip fill and roller tip images (tip_kernels.cpp)
 
+    // Roller tip images, resized to trunc(2r) + 2 pixels high and cleared (0, transparent black) first.
+    // The round tip is square with a disc of radius r at its centre; the path tip is trunc(w / h x height)
+    // wide for the path's w x h bounding box, the path fitted to fill it under its own fill rule. 8-bit tips
+    // hold the value (0-255) as coverage, 32-bit ones the colour at the opacity (0-255). A radius that is
+    // negative or not finite, a path whose box has no width or height or is not finite, or a tip that would
+    // be under one pixel wide or pass 16384 pixels a side gives an empty tip: a cleared 1 x 1 image and
+    // false.
+    static bool GetRollerTipCircle(CImage8& image, double r, int value, bool antiAlias);
+    static bool GetRollerTipCircle(CImage32& image, double r, TBpp32 colour, int opacity, bool antiAlias);
+    static bool GetRollerTipPath(CImage8& image, const CStrokePath& path, double r, int value,
+                                 bool antiAlias);
+    static bool GetRollerTipPath(CImage32& image, const CStrokePath& path, double r, TBpp32 colour,
+                                 int opacity, bool antiAlias);
+
     // Round-tip renderers (round_tip.cpp)
 
     static void DrawPen(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);

@@ -146,7 +146,7 @@ public:
     void PixelSet(int x, int y, P v,
                   TOpacity o) requires(kTileImageDepth<T> == 8 || kTileImageDepth<T> == 16);
     void PixelSetDA(int x, int y, P v, TOpacity o);
-    void PixelSetAbove(int x, int y, P v, TOpacity o) requires(kTileImageDepth<T> != 16);
+    void PixelSetAbove(int x, int y, P v, TOpacity o);
 
     // Row cache: kCacheLines lines of LineBytes() each, a whole image row rounded up to whole tiles and
     // indexed by absolute x (bit x on one-bit images). Line k belongs to worker k.
@@ -172,12 +172,13 @@ public:
     // Rectangle fill through the request (its type, colour and opacity), staged in line 0. False when the
     // clipped rectangle is empty or the row cache has no memory.
     bool Fill(const CBltInfo<P>* info, int x, int y, int w, int h);
-    // Pixels min(x1, x2) to max(x1, x2) of row y under NormalDA at the opacity. False when the row or the
+    // Pixels min(x1, x2) to max(x1, x2) of row y under NormalDA at the opacity (Normal on 16-bit images,
+    // whose NormalDA fill stores the colour). False when the row or the
     // span lies outside the image or the row cache has no memory.
-    bool FillSpan(int x1, int x2, int y, P color, TOpacity o) requires(kTileImageDepth<T> != 16);
+    bool FillSpan(int x1, int x2, int y, P color, TOpacity o);
     // The span between two fractional positions with partly covered ends. False when the row lies outside
     // the image or the row cache has no memory; a span beside the row changes nothing and is true.
-    bool FillSpanAA(int y, P color, TOpacity o, double xa, double xb) requires(kTileImageDepth<T> != 16);
+    bool FillSpanAA(int y, P color, TOpacity o, double xa, double xb);
 
     // Collapsing of flat tiles, tile-level colour tests, bounds and region copies.
     void Optimize();

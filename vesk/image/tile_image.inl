@@ -545,8 +545,7 @@ template <class T, int K> void CImageTile<T, K>::PixelSetDA(int x, int y, P v, T
                    [v, o](T* t, int tx, int ty) { t->PixelSetDA(tx, ty, v, o); });
 }
 
-template <class T, int K>
-void CImageTile<T, K>::PixelSetAbove(int x, int y, P v, TOpacity o) requires(kTileImageDepth<T> != 16)
+template <class T, int K> void CImageTile<T, K>::PixelSetAbove(int x, int y, P v, TOpacity o)
 {
     SetThroughTile(x, y, tile_detail::AboveValue<P>, v,
                    [v, o](T* t, int tx, int ty) { t->PixelSetAbove(tx, ty, v, o); });
@@ -751,8 +750,7 @@ template <class T, int K> bool CImageTile<T, K>::Fill(const CBltInfo<P>* info, i
     return !dropped;
 }
 
-template <class T, int K>
-bool CImageTile<T, K>::FillSpan(int x1, int x2, int y, P color, TOpacity o) requires(kTileImageDepth<T> != 16)
+template <class T, int K> bool CImageTile<T, K>::FillSpan(int x1, int x2, int y, P color, TOpacity o)
 {
     if (y < 0 || y >= height) return false;
     const int lo = std::min(x1, x2);
@@ -760,15 +758,15 @@ bool CImageTile<T, K>::FillSpan(int x1, int x2, int y, P color, TOpacity o) requ
     if (hi < 0 || lo >= width) return false;
     const int start = std::max(lo, 0);
     const int count = std::min(hi, width - 1) - start + 1;
-    CBltInfo<P> info(kBltNormalDA);
+    // The 16-bit fill kernel of NormalDA stores the colour; a single channel has no alpha to keep, so its
+    // spans blend with Normal, as the 8-bit NormalDA does.
+    CBltInfo<P> info(kDepth == 16 ? kBltNormal : kBltNormalDA);
     info.color = color;
     info.opacity = o;
     return FillRow(y, start, count, [&](P* line) { vesk::Fill(&info, line, start, count); });
 }
 
-template <class T, int K>
-bool CImageTile<T, K>::FillSpanAA(int y, P color, TOpacity o, double xa,
-                                  double xb) requires(kTileImageDepth<T> != 16)
+template <class T, int K> bool CImageTile<T, K>::FillSpanAA(int y, P color, TOpacity o, double xa, double xb)
 {
     if (y < 0 || y >= height || std::isnan(xa) || std::isnan(xb)) return false;
     const double lo = std::min(xa, xb);

@@ -10,6 +10,7 @@
 
 #include "vesk/blend/radial_density.h"
 #include "vesk/image/image1.h"
+#include "vesk/image/image16.h"
 #include "vesk/image/image32.h"
 #include "vesk/image/image64.h"
 #include "vesk/image/image8.h"
@@ -101,7 +102,7 @@ template <class T> struct TTileTarget
     using TImageType = CImageTile<T, 128>;
     using TPixel = typename TImageType::P;
     using TOpacity = typename TImageType::TOpacity;
-    static constexpr bool kWide = TImageType::kDepth == 64;
+    static constexpr bool kWide = sizeof(TOpacity) == 2; // 16-bit opacities: the 16- and 64-bit tiles
     static constexpr bool kRows = true;
 
     TImageType* image;

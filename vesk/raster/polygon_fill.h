@@ -16,14 +16,16 @@ namespace vesk {
 
 class CImage1;
 class CImage8;
+class CImage16;
 class CImage32;
 class CImage64;
 
-// The depths served: plain images of 8 and 32 bits, tile images of every depth but 16. Each takes the
-// opacity of its depth, TPixelTraits<TBppN>::TOpacity (16 bits for 64-bit tiles, else 8).
+// The depths served: plain images of 8 and 32 bits, tile images of every depth. Each takes the opacity of
+// its depth, TPixelTraits<TBppN>::TOpacity (16 bits for 16- and 64-bit tiles, else 8).
 #define VESK_POLYGON_PLAIN_DEPTHS(X) X(8, TBpp8, CImage8) X(32, TBpp32, CImage32)
 #define VESK_POLYGON_TILE_DEPTHS(X)                                                                          \
-    X(1, TBpp1, CImage1) X(8, TBpp8, CImage8) X(32, TBpp32, CImage32) X(64, TBpp64, CImage64)
+    X(1, TBpp1, CImage1)                                                                                     \
+    X(8, TBpp8, CImage8) X(16, TBpp16, CImage16) X(32, TBpp32, CImage32) X(64, TBpp64, CImage64)
 
 // Plain images, per depth N of VESK_POLYGON_PLAIN_DEPTHS:
 //   FillPolygon(CPolygonInfo*, CImageN*, const std::vector<CVector2<double>>& points, TBppN c, opacity)
@@ -52,9 +54,10 @@ VESK_POLYGON_PLAIN_DEPTHS(VESK_POLYGON_PLAIN_FILLS)
 #undef VESK_POLYGON_PLAIN_FILLS
 
 // Tile images. Whole spans go through the image's row cache (line 0), single pixels through its pixel
-// setters; either way a tile is created only where the fill changes it. The 64-bit target takes a 16-bit
-// opacity and its oversampled alphas are on the 0..65535 scale; the 1-bit target copies the colour bit
-// over spans and sets it where the alpha reaches half. Two fills must not run on one target at once.
+// setters; either way a tile is created only where the fill changes it. The 16- and 64-bit targets take a
+// 16-bit opacity and their oversampled alphas are on the 0..65535 scale (an opacity of exactly 255 leaves
+// them on the 8-bit scale of the coverage); the 1-bit target copies the colour bit over spans and sets it
+// where the alpha reaches half. Two fills must not run on one target at once.
 // Results and failures as for the plain images. Per depth N of VESK_POLYGON_TILE_DEPTHS, with the plain
 // fills' parameters on a CImageTile<CImageN, 128>*:
 //   FillPolygonTile, FillPolygonsTile,

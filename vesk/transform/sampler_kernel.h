@@ -14,6 +14,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "vesk/blend/blend_formula_da.h"
 #include "vesk/core/pixel.h"
 #include "vesk/image/image16.h"
 #include "vesk/image/image32.h"
@@ -55,10 +56,13 @@ inline P BilinearBlendGeneral(const TBilinearWeights& w, const P& p00, const P& 
         const uint32_t f00 = w.w00 * p00.a, f10 = w.w10 * p10.a, f01 = w.w01 * p01.a, f11 = w.w11 * p11.a;
         const uint32_t v = f00 + f10 + f01 + f11;
         if (v == 0) return P{};
+        // One reciprocal for the three quotients, exact: v < 2^16 and each quotient below 2^8.
+        const double rv = 1.0 / double(v);
+        using blend_detail::FloorDivRecip;
         P out;
-        out.b = uint8_t((f00 * p00.b + f10 * p10.b + f01 * p01.b + f11 * p11.b) / v);
-        out.g = uint8_t((f00 * p00.g + f10 * p10.g + f01 * p01.g + f11 * p11.g) / v);
-        out.r = uint8_t((f00 * p00.r + f10 * p10.r + f01 * p01.r + f11 * p11.r) / v);
+        out.b = uint8_t(FloorDivRecip<16>(f00 * p00.b + f10 * p10.b + f01 * p01.b + f11 * p11.b, rv));
+        out.g = uint8_t(FloorDivRecip<16>(f00 * p00.g + f10 * p10.g + f01 * p01.g + f11 * p11.g, rv));
+        out.r = uint8_t(FloorDivRecip<16>(f00 * p00.r + f10 * p10.r + f01 * p01.r + f11 * p11.r, rv));
         out.a = uint8_t(div255(v));
         return out;
     } else if constexpr (std::is_same_v<P, TBpp64>) {
@@ -66,10 +70,13 @@ inline P BilinearBlendGeneral(const TBilinearWeights& w, const P& p00, const P& 
         const uint64_t f01 = uint64_t(w.w01) * p01.a, f11 = uint64_t(w.w11) * p11.a;
         const uint64_t v = f00 + f10 + f01 + f11;
         if (v == 0) return P{};
+        // v < 2^24 and each quotient below 2^16.
+        const double rv = 1.0 / double(v);
+        using blend_detail::FloorDivRecip;
         P out;
-        out.b = uint16_t((f00 * p00.b + f10 * p10.b + f01 * p01.b + f11 * p11.b) / v);
-        out.g = uint16_t((f00 * p00.g + f10 * p10.g + f01 * p01.g + f11 * p11.g) / v);
-        out.r = uint16_t((f00 * p00.r + f10 * p10.r + f01 * p01.r + f11 * p11.r) / v);
+        out.b = uint16_t(FloorDivRecip<24>(f00 * p00.b + f10 * p10.b + f01 * p01.b + f11 * p11.b, rv));
+        out.g = uint16_t(FloorDivRecip<24>(f00 * p00.g + f10 * p10.g + f01 * p01.g + f11 * p11.g, rv));
+        out.r = uint16_t(FloorDivRecip<24>(f00 * p00.r + f10 * p10.r + f01 * p01.r + f11 * p11.r, rv));
         // The exact quotient: the shift form falls one short of full alpha at 255 * 65535.
         out.a = uint16_t(v / 255);
         return out;

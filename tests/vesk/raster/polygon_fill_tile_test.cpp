@@ -11,7 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "vesk/blend/pixel_ops.h"
+#include "vesk/blend/radial_density.h"
 #include "vesk/image/image1.h"
+#include "vesk/image/image16.h"
 #include "vesk/image/image32.h"
 #include "vesk/image/image64.h"
 #include "vesk/image/image8.h"
@@ -37,6 +40,10 @@ int Level(TBpp64 v)
     return v.a;
 }
 int Level(TBpp8 v)
+{
+    return v;
+}
+int Level(TBpp16 v)
 {
     return v;
 }
@@ -583,5 +590,199 @@ TEST(FillPolygonTile, RowWritesMatchSinglePixelSetters)
             ExpectRowsMatchSetters<CImage8>(info, lists, TBpp8(rng() % 256), opacity, seed, name + ", 8-bit");
             ExpectRowsMatchSetters<CImage1>(info, lists, TBpp1(uint8_t(rng() & 1)), opacity, seed,
                                             name + ", 1-bit");
+        }
+}
+
+// The 16-bit tile member, which fills the brush density: the fill paths with their 16-bit opacity, and the
+// row writes of the oversampled paths against the single-pixel setters.
+namespace {
+
+// Whether the point lies inside the closed list by the even-odd rule (a ray to the right).
+bool InsideEvenOdd(const TList& list, double x, double y)
+{
+    bool inside = false;
+    for (size_t i = 0, n = list.size(); i < n; ++i) {
+        const P& a = list[i];
+        const P& b = list[(i + 1) % n];
+        if ((a.y > y) != (b.y > y) && x < a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y)) inside = !inside;
+    }
+    return inside;
+}
+
+void SetPath(CPolygonInfo& info, int path)
+{
+    if (path == 1) info.keepLarger = 1; // one sub-row per pixel row, written pixel by pixel
+    if (path == 2) info.SetAA(true);    // four sub-rows with partly covered ends
+}
+
+} // namespace
+
+TEST(FillPolygonsTile16, SquareCoversWholeColumnsAtTheOpacity)
+{
+    const struct
+    {
+        const char* name;
+        uint16_t background, opacity;
+    } cases[] = {{"full", 0, 65535}, {"half over empty", 0, 32768}, {"half over grey", 1000, 32768}};
+    for (const auto& c : cases)
+        for (int path : {0, 2}) {
+            CPolygonInfo info;
+            SetPath(info, path);
+            CImageTile<CImage16, 128> img(140, 20);
+            img.Fill(TBpp16(c.background));
+            ASSERT_TRUE(FillPolygonsTile(&info, &img, {Rect(10, 5, 20, 15)}, TBpp16(65535), c.opacity));
+            TBpp16 inside = c.background;
+            const TBpp16 value = 65535;
+            PixelSet(&inside, &value, c.opacity);
+            const std::vector<int> block = Block(140, 20, 10, 5, 19, 14, inside - c.background);
+            EXPECT_EQ(Levels(img), Map(block, [&](int v) { return v + c.background; }))
+                << c.name << " path " << path;
+        }
+}
+
+TEST(FillPolygonsTile16, RulesOnOverlappingSquares)
+{
+    const std::vector<TList> lists = {Rect(2, 2, 8, 8), Rect(5, 5, 11, 11)};
+    for (int path : {0, 1, 2})
+        for (int rule : {0, 1}) {
+            CPolygonInfo info;
+            SetPath(info, path);
+            info.rule = rule;
+            CImageTile<CImage16, 128> img(16, 16);
+            ASSERT_TRUE(FillPolygonsTile(&info, &img, lists, TBpp16(65535), 65535));
+            EXPECT_EQ(img.PixelGet(6, 6), rule == 0 ? 0 : 65535) << "rule " << rule << " path " << path;
+            EXPECT_EQ(img.PixelGet(3, 3), 65535) << "rule " << rule << " path " << path;
+            EXPECT_EQ(img.PixelGet(9, 9), 65535) << "rule " << rule << " path " << path;
+            EXPECT_EQ(img.PixelGet(9, 3), 0) << "rule " << rule << " path " << path;
+        }
+}
+
+// Four sub-rows per pixel row: a horizontal edge through the middle of row 3 covers two of them, a mean
+// coverage of 510 / 4 = 127, which the full opacity widens to the 16-bit scale.
+TEST(FillPolygonsTile16, HorizontalEdgeThroughARow)
+{
+    CPolygonInfo info(true);
+    CImageTile<CImage16, 128> img(12, 12);
+    ASSERT_TRUE(FillPolygonsTile(&info, &img, {Rect(2, 3.5, 8, 9)}, TBpp16(65535), 65535));
+    EXPECT_EQ(img.PixelGet(4, 3), (127 * 65535 + 127) / 255);
+    EXPECT_EQ(img.PixelGet(4, 4), 65535);
+    EXPECT_EQ(img.PixelGet(4, 2), 0);
+}
+
+TEST(FillPolygonsTile16, MaskOfZeroChangesNothing)
+{
+    CImageTile<CImage8, 128> mask(300, 40);
+    for (int rule : {0, 1})
+        for (int path : {0, 1, 2}) {
+            CPolygonInfo info;
+            SetPath(info, path);
+            info.rule = rule;
+            info.mask = &mask;
+            CImageTile<CImage16, 128> img(300, 40);
+            img.Fill(TBpp16(1234));
+            ASSERT_TRUE(FillPolygonsTile(&info, &img, {Rect(3, 3, 290, 30), Rect(100, 10, 200, 38)},
+                                         TBpp16(65535), 65535));
+            EXPECT_EQ(Levels(img), std::vector<int>(300 * 40, 1234)) << "rule " << rule << " path " << path;
+            EXPECT_TRUE(PresentTiles(img).empty());
+        }
+}
+
+TEST(FillPolygonsTile16, SoftEdgeEndsAtItsRadius)
+{
+    CAirBrushTable soft;
+    ASSERT_TRUE(soft.Create(10, 255, 0, 1));
+    soft.SetCenter(20.5, 20.5);
+    for (int rule : {0, 1}) {
+        CPolygonInfo info(true);
+        info.rule = rule;
+        info.density = &soft;
+        CImageTile<CImage16, 128> img(41, 41);
+        ASSERT_TRUE(FillPolygonsTile(&info, &img, {Rect(0, 0, 41, 41)}, TBpp16(65535), 65535));
+        int inside = 0;
+        for (int y = 0; y < 41; ++y)
+            for (int x = 0; x < 41; ++x) {
+                const int d2 = (x - 20) * (x - 20) + (y - 20) * (y - 20);
+                if (d2 >= 100)
+                    EXPECT_EQ(img.PixelGet(x, y), 0) << x << ", " << y;
+                else
+                    inside += img.PixelGet(x, y) > 0;
+            }
+        EXPECT_GT(inside, 250) << "rule " << rule;
+        EXPECT_GT(img.PixelGet(20, 20), img.PixelGet(27, 20)) << "rule " << rule;
+    }
+}
+
+// 150 teeth: each scan line through them meets 300 edges, more than any fixed crossing buffer of 256 would
+// hold. Every pixel is filled exactly where its centre lies inside the comb.
+TEST(FillPolygonsTile16, ManyCrossingsFillCompletely)
+{
+    TList comb = {P(0, 0), P(598, 0)};
+    for (int i = 149; i >= 0; --i) {
+        comb.push_back(P(4 * i + 2, 10));
+        comb.push_back(P(4 * i, 10));
+        if (i > 0) {
+            comb.push_back(P(4 * i, 2));
+            comb.push_back(P(4 * i - 2, 2));
+        }
+    }
+    std::vector<int> expected;
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 600; ++x)
+            expected.push_back(InsideEvenOdd(comb, x + 0.5, y + 0.5) ? 65535 : 0);
+    for (int rule : {0, 1})
+        for (int path : {0, 1, 2}) {
+            CPolygonInfo info;
+            SetPath(info, path);
+            info.rule = rule;
+            CImageTile<CImage16, 128> img(600, 12);
+            ASSERT_TRUE(FillPolygonsTile(&info, &img, {comb}, TBpp16(65535), 65535));
+            EXPECT_EQ(Levels(img), expected) << "rule " << rule << " path " << path;
+        }
+}
+
+// The alphas the oversampled fill computes are read off a 64-bit fill of opaque black onto transparency
+// (same 16-bit scale); written one by one through the setters they must give the row writes' pixels,
+// tiles and counts.
+TEST(FillPolygonsTile16, RowWritesMatchSinglePixelSetters)
+{
+    std::mt19937 rng(5);
+    auto uni = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    for (int round = 0; round < 6; ++round)
+        for (int keep : {0, 1}) {
+            std::vector<TList> lists;
+            for (int n = 1 + int(rng() % 3); n > 0; --n) {
+                TList list;
+                for (int k = 3 + int(rng() % 5); k > 0; --k)
+                    list.emplace_back(uni(-100, 400), uni(-100, 360));
+                lists.push_back(list);
+            }
+            CPolygonInfo info(true);
+            info.keepLarger = uint8_t(keep);
+            info.rule = round % 2;
+            const uint16_t opacity = round % 3 == 0 ? 65535 : uint16_t(1 + rng() % 65534);
+            const TBpp16 c = TBpp16(rng() % 65536);
+            const int w = 300, h = 260;
+            CPolygonInfo probeInfo = info;
+            probeInfo.keepLarger = 0;
+            CImageTile<CImage64, 128> alphas(w, h);
+            ASSERT_TRUE(FillPolygonsTile(&probeInfo, &alphas, lists, TBpp64(0, 0, 0, 65535), opacity));
+            CImageTile<CImage16, 128> rows(w, h), ref(w, h);
+            const uint32_t seed = uint32_t(rng());
+            Populate(rows, seed, c);
+            Populate(ref, seed, c);
+            ASSERT_TRUE(FillPolygonsTile(&info, &rows, lists, c, opacity));
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const uint16_t a = alphas.PixelGet(x, y).a;
+                    if (a == 0) continue;
+                    if (keep)
+                        ref.PixelSetAbove(x, y, c, a);
+                    else
+                        ref.PixelSetDA(x, y, c, a);
+                }
+            const std::string name = "round " + std::to_string(round) + " keep " + std::to_string(keep);
+            EXPECT_EQ(Words(rows), Words(ref)) << name;
+            EXPECT_EQ(PresentTiles(rows), PresentTiles(ref)) << name;
+            EXPECT_EQ(rows.editCounts, ref.editCounts) << name;
         }
 }
