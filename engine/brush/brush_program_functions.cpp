@@ -177,44 +177,140 @@ CImageTile8* Coverage(CDovidBrush* e)
     return e->Buffer().density ? &e->Buffer().density->dens8 : nullptr;
 }
 
-// The 8-bit work tile the eraser draws its shapes into before they are taken off the layer; the engine's own
-// when the load made one, else a sparse one of the layer's size.
-struct CEraseTile
+// A work tile of kind I: the engine's when the load made one of the wanted size, else an own sparse one.
+template <class I> struct CWorkTile
 {
-    CImageTile8* tile = nullptr;
-    std::unique_ptr<CImageTile8> own;
+    I* tile = nullptr;
+    std::unique_ptr<I> own;
 
-    explicit CEraseTile(CDovidBrush* e)
+    CWorkTile(I* engineTile, int w, int h)
     {
-        CImageTile8* dest = e->Buffer().dest8;
-        CImageTile8* work = e->ProgramParam().work8.get();
-        if (work && dest && work->width == dest->width && work->height == dest->height) {
-            tile = work;
-        } else if (dest) {
-            own = std::make_unique<CImageTile8>(dest->width, dest->height);
-            tile = own.get();
+        if (engineTile && engineTile->width == w && engineTile->height == h) {
+            tile = engineTile;
+        } else if (w > 0 && h > 0) {
+            bool ok = false;
+            own = std::make_unique<I>(w, h, &ok);
+            if (ok) tile = own.get();
         }
-        if (tile) tile->Clear();
-    }
-
-    // Subtracts the shape over rect (layer pixels) from the layer and empties the work tile.
-    void Apply(CDovidBrush* e, const NRECT& rect)
-    {
-        CImageTile8* dest = e->Buffer().dest8;
-        if (!tile || !dest) return;
-        const int x0 = std::max(0, rect.x), y0 = std::max(0, rect.y);
-        const int x1 = std::min(dest->width, rect.x + rect.width);
-        const int y1 = std::min(dest->height, rect.y + rect.height);
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                const uint32_t s = tile->PixelGet(x, y);
-                if (s == 0) continue;
-                const uint32_t d = dest->PixelGet(x, y);
-                dest->PixelSet(x, y, TBpp8(d > s ? d - s : 0));
-            }
-        tile->Clear();
     }
 };
+
+// Where a work tile lies: its pixel (x, y) is canvas pixel (x + canvasX, y + canvasY) and target pixel
+// (x + targetX, y + targetY).
+struct CWorkPlace
+{
+    int canvasX = 0, canvasY = 0;
+    int targetX = 0, targetY = 0;
+};
+
+// A shape that needs the whole selection mask at once, or that the eraser takes off an 8- or 1-bit layer,
+// goes through a work tile: draw(tile) puts the shape into the empty work tile within rect (work pixels),
+// the mask is applied to it with maskKernel (when useMask and the engine has a mask), the result is
+// composited onto the target under `composite`, and the tiles the rectangle meets are emptied again so the
+// next shape starts from a clear tile. Pixels outside the mask are unselected.
+template <class I, class D, class Draw>
+void ThroughWork(CDovidBrush* e, I* engineTile, int w, int h, D* target, const NRECT& rect,
+                 const CWorkPlace& place, bool useMask, TBltType maskKernel,
+                 CBltInfo<typename D::P> composite, Draw draw)
+{
+    if (!target || rect.width <= 0 || rect.height <= 0) return;
+    const int x0 = int(std::max<int64_t>(0, rect.x)), y0 = int(std::max<int64_t>(0, rect.y));
+    const int x1 = int(std::min<int64_t>(w, int64_t(rect.x) + rect.width));
+    const int y1 = int(std::min<int64_t>(h, int64_t(rect.y) + rect.height));
+    if (x0 >= x1 || y0 >= y1) return;
+    CWorkTile<I> work(engineTile, w, h);
+    if (!work.tile) return;
+    draw(work.tile);
+    int64_t cx0 = x0, cy0 = y0, cx1 = x1, cy1 = y1;
+    const CImageTile8* mask = useMask ? e->Buffer().mask : nullptr;
+    if (mask) {
+        CBltInfo<typename I::P> apply(maskKernel);
+        I::Blt(&apply, work.tile, x0, y0, mask, x0 + place.canvasX, y0 + place.canvasY, x1 - x0, y1 - y0);
+        cx0 = std::max<int64_t>(cx0, -int64_t(place.canvasX));
+        cy0 = std::max<int64_t>(cy0, -int64_t(place.canvasY));
+        cx1 = std::min<int64_t>(cx1, int64_t(mask->width) - place.canvasX);
+        cy1 = std::min<int64_t>(cy1, int64_t(mask->height) - place.canvasY);
+    }
+    if (cx0 < cx1 && cy0 < cy1)
+        D::Blt(&composite, target, int(cx0) + place.targetX, int(cy0) + place.targetY, work.tile, int(cx0),
+               int(cy0), int(cx1 - cx0), int(cy1 - cy0));
+    if (work.tile == engineTile) {
+        constexpr int T = I::kTile;
+        for (int r = y0 / T; r <= (y1 - 1) / T; ++r)
+            for (int c = x0 / T; c <= (x1 - 1) / T; ++c)
+                work.tile->FreeTile(c, r);
+    }
+}
+
+// Whether a rectangle or polygon on target t goes through a work tile: with a selection mask, and on 8-
+// and 1-bit layers also with the temporary eraser.
+bool UsesWork(const CDovidBrush* e, TTarget t)
+{
+    if (t == TTarget::None) return false;
+    if (e->Buffer().mask) return true;
+    return (t == TTarget::Layer8 || t == TTarget::Layer1) && e->TmpEraser();
+}
+
+// Runs the work-tile path of target t for a shape within rect (script coordinates). draw(tile, dx, dy)
+// puts the shape into the work tile moved by (dx, dy): value 255 at the alpha on 8-bit and coverage work
+// tiles, the set bit on 1-bit ones, the colour at the alpha on colour ones.
+template <class Draw>
+void ShapeThroughWork(CDovidBrush* e, TTarget t, const NRECT& rect, TBpp32 colour, Draw draw)
+{
+    CDovidBrushBuffer& b = e->Buffer();
+    CDovidBrushProgramParam& p = e->ProgramParam();
+    // Colour and layer work tiles lie in script coordinates, the coverage one over the canvas.
+    CWorkPlace place;
+    place.canvasX = e->LayerOfsX();
+    place.canvasY = e->LayerOfsY();
+    if (CanvasTarget(t)) {
+        place.targetX = place.canvasX;
+        place.targetY = place.canvasY;
+    }
+    const bool erase = e->TmpEraser();
+    const int w = e->DestWidth(), h = e->DestHeight(); // the layer's size
+    switch (t) {
+    case TTarget::Layer64:
+    case TTarget::Colour64: {
+        CImageTile64* target = t == TTarget::Layer64 ? b.dest64 : b.densU64[0];
+        ThroughWork(e, p.work64.get(), w, h, target, rect, place, true, kBltSubAlpha_I,
+                    CBltInfo<TBpp64>(kBltNormalDA), [&](CImageTile64* tile) { draw(tile, 0, 0); });
+        break;
+    }
+    case TTarget::Layer32:
+    case TTarget::Colour32: {
+        CImageTile32* target = t == TTarget::Layer32 ? b.dest32 : b.dens32;
+        ThroughWork(e, p.work32.get(), w, h, target, rect, place, true, kBltSubAlpha_I,
+                    CBltInfo<TBpp32>(kBltNormalDA), [&](CImageTile32* tile) { draw(tile, 0, 0); });
+        break;
+    }
+    case TTarget::Layer8: {
+        CBltInfo<TBpp8> composite(erase ? kBltSub : kBltNormal);
+        composite.color = TBpp8(uint8_t(CBrushInfo::Color8(colour)));
+        ThroughWork(e, p.work8.get(), w, h, b.dest8, rect, place, true, kBltSub_I, composite,
+                    [&](CImageTile8* tile) { draw(tile, 0, 0); });
+        break;
+    }
+    case TTarget::Layer1: {
+        const bool set = !erase && CBrushInfo::Color1(colour) == 1;
+        ThroughWork(e, p.work1.get(), w, h, b.dest1, rect, place, true, kBltSub_I,
+                    CBltInfo<TBpp1>(set ? kBltOr : kBltSub), [&](CImageTile1* tile) { draw(tile, 0, 0); });
+        break;
+    }
+    case TTarget::Coverage: {
+        CImageTile8* coverage = Coverage(e);
+        if (!coverage) break;
+        const CWorkPlace canvas; // the coverage work tile and buffer both lie over the canvas
+        const NRECT r(rect.x + place.canvasX, rect.y + place.canvasY, rect.width, rect.height);
+        ThroughWork(e, p.workCoverage.get(), coverage->width, coverage->height, coverage, r, canvas, true,
+                    kBltSub_I, CBltInfo<TBpp8>(kBltAbove),
+                    [&](CImageTile8* tile) { draw(tile, place.canvasX, place.canvasY); });
+        break;
+    }
+    case TTarget::None:
+        break;
+    }
+}
 
 int SubPixelGrid(double radius)
 {
@@ -257,22 +353,39 @@ void Circle(I* image, const CDovidBrush* e, double x, double y, double radius, P
         FillCircleTiled(&c, image, CCirclePos{x, y, radius}, m);
 }
 
-// A polygon fill of the target with the given rule (1 non-zero winding, 0 even-odd).
+// A polygon fill of image with the given rule (1 non-zero winding, 0 even-odd), unmasked; one-bit images
+// are never anti-aliased.
 template <class I, class P, class TList>
 void FillShape(I* image, const CDovidBrush* e, const TList& shape, P colour,
-               typename TPixelTraits<P>::TOpacity alpha, int rule, bool keepLarger, int maskX, int maskY)
+               typename TPixelTraits<P>::TOpacity alpha, int rule, bool keepLarger)
 {
     if (!image) return;
-    CPolygonInfo info(e->ProgramParam().antiAlias);
+    CPolygonInfo info(std::is_same_v<P, TBpp1> ? false : e->ProgramParam().antiAlias);
     info.rule = rule;
     info.keepLarger = keepLarger ? 1 : 0;
-    info.mask = e->Buffer().mask;
-    info.maskX = maskX;
-    info.maskY = maskY;
     if constexpr (std::is_same_v<TList, std::vector<CVector2<double>>>)
         FillPolygonTile(&info, image, shape, colour, alpha);
     else
         FillPolygonsTile(&info, image, shape, colour, alpha);
+}
+
+// Points moved by (dx, dy).
+template <class TList> TList Moved(const TList& lists, int dx, int dy)
+{
+    TList moved = lists;
+    if (dx == 0 && dy == 0) return moved;
+    auto move = [dx, dy](std::vector<CVector2<double>>& list) {
+        for (CVector2<double>& p : list) {
+            p.x += dx;
+            p.y += dy;
+        }
+    };
+    if constexpr (std::is_same_v<TList, std::vector<CVector2<double>>>)
+        move(moved);
+    else
+        for (auto& list : moved)
+            move(list);
+    return moved;
 }
 
 // Bounding rectangle of points (truncated), grown by 2 pixels on every side; null for no points.
@@ -301,79 +414,58 @@ template <class TList> void DrawPolygons(CDovidBrush* e, const TList& lists, TBp
     const TTarget t = TargetOf(e);
     const bool single = std::is_same_v<TList, std::vector<CVector2<double>>>;
     const int rule = single ? 1 : 0;
+    NRECT rect;
+    if constexpr (single)
+        rect = PointsRect(std::vector<TList>{lists});
+    else
+        rect = PointsRect(lists);
+    if (UsesWork(e, t)) {
+        ShapeThroughWork(e, t, rect, colour, [&](auto* tile, int dx, int dy) {
+            const TList moved = Moved(lists, dx, dy);
+            using P = typename std::remove_pointer_t<decltype(tile)>::P;
+            if constexpr (std::is_same_v<P, TBpp64>)
+                FillShape(tile, e, moved, Bpp64(colour), uint16_t(alpha * 257), rule, false);
+            else if constexpr (std::is_same_v<P, TBpp32>)
+                FillShape(tile, e, moved, colour, alpha, rule, false);
+            else if constexpr (std::is_same_v<P, TBpp8>)
+                FillShape(tile, e, moved, TBpp8(255), alpha, rule, t == TTarget::Coverage);
+            else
+                FillShape(tile, e, moved, TBpp1(1), uint8_t(255), rule, false);
+        });
+        e->AddLuaRect(rect);
+        return;
+    }
     int ox = 0, oy = 0;
     TargetOffset(e, t, ox, oy);
-    TList moved = lists;
-    if (ox != 0 || oy != 0) {
-        if constexpr (single) {
-            for (CVector2<double>& p : moved) {
-                p.x += ox;
-                p.y += oy;
-            }
-        } else {
-            for (auto& list : moved)
-                for (CVector2<double>& p : list) {
-                    p.x += ox;
-                    p.y += oy;
-                }
-        }
-    }
-    // The mask lies over the canvas: a layer-coordinate target reads it at the layer's offset.
-    const int mx = CanvasTarget(t) ? 0 : e->LayerOfsX();
-    const int my = CanvasTarget(t) ? 0 : e->LayerOfsY();
+    const TList moved = Moved(lists, ox, oy);
     CDovidBrushBuffer& b = e->Buffer();
     switch (t) {
     case TTarget::Layer64:
-        FillShape(b.dest64, e, moved, Bpp64(colour), uint16_t(alpha * 257), rule, false, mx, my);
+        FillShape(b.dest64, e, moved, Bpp64(colour), uint16_t(alpha * 257), rule, false);
         break;
     case TTarget::Colour64:
-        FillShape(b.densU64[0], e, moved, Bpp64(colour), uint16_t(alpha * 257), rule, false, mx, my);
+        FillShape(b.densU64[0], e, moved, Bpp64(colour), uint16_t(alpha * 257), rule, false);
         break;
     case TTarget::Layer32:
-        FillShape(b.dest32, e, moved, colour, alpha, rule, false, mx, my);
+        FillShape(b.dest32, e, moved, colour, alpha, rule, false);
         break;
     case TTarget::Colour32:
-        FillShape(b.dens32, e, moved, colour, alpha, rule, false, mx, my);
+        FillShape(b.dens32, e, moved, colour, alpha, rule, false);
         break;
     case TTarget::Coverage:
-        FillShape(Coverage(e), e, moved, TBpp8(255), alpha, rule, true, mx, my);
+        FillShape(Coverage(e), e, moved, TBpp8(255), alpha, rule, true);
         break;
     case TTarget::Layer8:
-        if (e->TmpEraser()) {
-            CEraseTile work(e);
-            FillShape(work.tile, e, moved, TBpp8(255), alpha, rule, false, mx, my);
-            NRECT r;
-            if constexpr (single)
-                r = PointsRect(std::vector<TList>{moved});
-            else
-                r = PointsRect(moved);
-            work.Apply(e, r);
-        } else {
-            FillShape(b.dest8, e, moved, TBpp8(uint8_t(CBrushInfo::Color8(colour))), alpha, rule, false, mx,
-                      my);
-        }
+        FillShape(b.dest8, e, moved, TBpp8(uint8_t(CBrushInfo::Color8(colour))), alpha, rule, false);
         break;
-    case TTarget::Layer1: {
-        const int bit = e->TmpEraser() ? 0 : CBrushInfo::Color1(colour);
-        CPolygonInfo info(false);
-        info.rule = rule;
-        info.mask = b.mask;
-        info.maskX = mx;
-        info.maskY = my;
+    case TTarget::Layer1:
         // Alpha is ignored on one-bit layers.
-        if constexpr (single)
-            FillPolygonTile(&info, b.dest1, moved, TBpp1(uint8_t(bit)), uint8_t(255));
-        else
-            FillPolygonsTile(&info, b.dest1, moved, TBpp1(uint8_t(bit)), uint8_t(255));
+        FillShape(b.dest1, e, moved, TBpp1(uint8_t(CBrushInfo::Color1(colour))), uint8_t(255), rule, false);
         break;
-    }
     case TTarget::None:
         break;
     }
-    if constexpr (single)
-        e->AddLuaRect(PointsRect(std::vector<TList>{lists}));
-    else
-        e->AddLuaRect(PointsRect(lists));
+    e->AddLuaRect(rect);
 }
 
 // Pixel (x, y) of a layer image read as the script sees it.
@@ -1191,73 +1283,70 @@ void CDovidBrushProgram::ProgRect(CDovidBrush* e, int x, int y, int w, int h, TB
 {
     const TTarget t = TargetOf(e);
     const NRECT rect(x, y, w, h);
+    // Every pixel of the rectangle moved by (dx, dy) inside image.
+    auto each = [&](const auto* image, int dx, int dy, auto paint) {
+        if (!image || w <= 0 || h <= 0) return;
+        const int64_t x0 = std::max<int64_t>(0, int64_t(x) + dx), y0 = std::max<int64_t>(0, int64_t(y) + dy);
+        const int64_t x1 = std::min<int64_t>(image->width, int64_t(x) + dx + w);
+        const int64_t y1 = std::min<int64_t>(image->height, int64_t(y) + dy + h);
+        for (int64_t py = y0; py < y1; ++py)
+            for (int64_t px = x0; px < x1; ++px)
+                paint(int(px), int(py));
+    };
+    if (UsesWork(e, t)) {
+        ShapeThroughWork(e, t, rect, colour, [&](auto* tile, int dx, int dy) {
+            using P = typename std::remove_pointer_t<decltype(tile)>::P;
+            if constexpr (std::is_same_v<P, TBpp64>) {
+                const TBpp64 c = Bpp64(colour);
+                each(tile, dx, dy,
+                     [&](int px, int py) { tile->PixelSetDA(px, py, c, uint16_t(alpha * 257)); });
+            } else if constexpr (std::is_same_v<P, TBpp32>) {
+                each(tile, dx, dy, [&](int px, int py) { tile->PixelSetDA(px, py, colour, alpha); });
+            } else if constexpr (std::is_same_v<P, TBpp8>) {
+                each(tile, dx, dy, [&](int px, int py) { tile->PixelSet(px, py, TBpp8(alpha)); });
+            } else {
+                each(tile, dx, dy, [&](int px, int py) { tile->PixelSet(px, py, TBpp1(1)); });
+            }
+        });
+        e->AddLuaRect(rect);
+        return;
+    }
     int ox = 0, oy = 0;
     TargetOffset(e, t, ox, oy);
     CDovidBrushBuffer& b = e->Buffer();
-    const bool hasMask = b.mask != nullptr;
-    // Every pixel of the rectangle inside the target, with the mask's share of the opacity.
-    auto each = [&](const auto* image, auto paint) {
-        if (!image || w <= 0 || h <= 0) return;
-        const int64_t x0 = std::max<int64_t>(0, int64_t(x) + ox), y0 = std::max<int64_t>(0, int64_t(y) + oy);
-        const int64_t x1 = std::min<int64_t>(image->width, int64_t(x) + ox + w);
-        const int64_t y1 = std::min<int64_t>(image->height, int64_t(y) + oy + h);
-        const int mx = CanvasTarget(t) ? 0 : e->LayerOfsX(), my = CanvasTarget(t) ? 0 : e->LayerOfsY();
-        for (int64_t py = y0; py < y1; ++py)
-            for (int64_t px = x0; px < x1; ++px) {
-                const uint32_t m = hasMask ? MaskAt(e, int(px) + mx, int(py) + my) : 255;
-                if (m != 0) paint(int(px), int(py), m);
-            }
-    };
     switch (t) {
     case TTarget::Layer64:
     case TTarget::Colour64: {
         CImageTile64* image = t == TTarget::Layer64 ? b.dest64 : b.densU64[0];
         const TBpp64 c = Bpp64(colour);
-        each(image, [&](int px, int py, uint32_t m) {
-            const uint32_t o = uint32_t(alpha) * 257 * m / 255;
-            if (o) image->PixelSetDA(px, py, c, uint16_t(o));
-        });
+        if (alpha != 0)
+            each(image, ox, oy, [&](int px, int py) { image->PixelSetDA(px, py, c, uint16_t(alpha * 257)); });
         break;
     }
     case TTarget::Layer32:
     case TTarget::Colour32: {
         CImageTile32* image = t == TTarget::Layer32 ? b.dest32 : b.dens32;
-        each(image, [&](int px, int py, uint32_t m) {
-            const uint32_t o = div255(uint32_t(alpha) * m);
-            if (o) image->PixelSetDA(px, py, colour, uint8_t(o));
-        });
+        if (alpha != 0)
+            each(image, ox, oy, [&](int px, int py) { image->PixelSetDA(px, py, colour, alpha); });
         break;
     }
     case TTarget::Layer8: {
         CImageTile8* image = b.dest8;
-        const bool erase = e->TmpEraser();
         const TBpp8 v(uint8_t(CBrushInfo::Color8(colour)));
-        each(image, [&](int px, int py, uint32_t m) {
-            const uint32_t o = div255(uint32_t(alpha) * m);
-            if (o == 0) return;
-            if (erase) {
-                const uint32_t d = image->PixelGet(px, py);
-                image->PixelSet(px, py, TBpp8(uint8_t(d > o ? d - o : 0)));
-            } else {
-                image->PixelSet(px, py, v, uint8_t(o));
-            }
-        });
+        if (alpha != 0) each(image, ox, oy, [&](int px, int py) { image->PixelSet(px, py, v, alpha); });
         break;
     }
     case TTarget::Coverage: {
         CImageTile8* image = Coverage(e);
-        each(image, [&](int px, int py, uint32_t m) {
-            const uint32_t o = div255(uint32_t(alpha) * m);
-            if (o > uint32_t(uint8_t(image->PixelGet(px, py)))) image->PixelSet(px, py, TBpp8(uint8_t(o)));
+        each(image, ox, oy, [&](int px, int py) {
+            if (alpha > uint8_t(image->PixelGet(px, py))) image->PixelSet(px, py, TBpp8(alpha));
         });
         break;
     }
     case TTarget::Layer1: {
         CImageTile1* image = b.dest1;
-        const TBpp1 bit(uint8_t(e->TmpEraser() ? 0 : CBrushInfo::Color1(colour)));
-        each(image, [&](int px, int py, uint32_t m) {
-            if (m >= 128) image->PixelSet(px, py, bit);
-        });
+        const TBpp1 bit(uint8_t(CBrushInfo::Color1(colour)));
+        each(image, ox, oy, [&](int px, int py) { image->PixelSet(px, py, bit); });
         break;
     }
     case TTarget::None:
@@ -1298,10 +1387,12 @@ void CDovidBrushProgram::ProgCircle(CDovidBrush* e, double cx, double cy, double
             break;
         case TTarget::Layer8:
             if (e->TmpEraser()) {
-                CEraseTile work(e);
-                Circle(work.tile, e, x, y, radius, TBpp8(255), alpha, hardEdge, hardness, false, false, mx,
-                       my);
-                work.Apply(e, rect);
+                // The disc is masked while it is filled; the work tile only takes it off the layer.
+                ThroughWork(e, e->ProgramParam().work8.get(), e->DestWidth(), e->DestHeight(), b.dest8, rect,
+                            CWorkPlace(), false, kBltSub_I, CBltInfo<TBpp8>(kBltSub), [&](CImageTile8* tile) {
+                                Circle(tile, e, x, y, radius, TBpp8(255), alpha, hardEdge, hardness, false,
+                                       false, mx, my);
+                            });
             } else {
                 Circle(b.dest8, e, x, y, radius, TBpp8(uint8_t(CBrushInfo::Color8(colour))), alpha, hardEdge,
                        hardness, false, false, mx, my);

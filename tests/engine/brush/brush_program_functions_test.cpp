@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -350,6 +351,74 @@ TEST(BrushScriptFunctions, SelectionMaskReadAtCanvasPlaces)
             for (const auto& xy : canvas)
                 right = std::max(right, xy.first);
             EXPECT_EQ(right, kOfsX + 9) << mode << " " << shape;
+        }
+}
+
+// A partial selection takes its complement off the shape's alpha rather than scaling it: a half-transparent
+// shape (alpha 128) over mask values 255, 200, 128, 100 and 0 keeps 128, 73, 1, 0 and 0 (scaling would keep
+// 128, 100, 64, 50 and 0). Rectangles and polygons alike, on every kind of target, and the engine's work
+// tiles they pass through are empty again afterwards.
+TEST(BrushScriptFunctions, PartialSelectionIsSubtractedFromTheShapesAlpha)
+{
+    struct TCase
+    {
+        const char* name;
+        int depth;
+        int mode;
+        bool eraser;
+        int start;   // every layer pixel before the shape
+        int want[5]; // at script (i, 1) over mask value i
+    };
+    // clang-format off
+    const TCase cases[] = {
+        {"layer alpha",     32, 2, false, 0,   {128, 73, 1, 0, 0}},
+        {"colour buffer",   32, 0, false, 0,   {128, 73, 1, 0, 0}},
+        {"coverage",        32, 1, false, 0,   {128, 73, 1, 0, 0}},
+        // Black over grey 200: 200 + (255 - 200) * alpha / 255.
+        {"grey layer",       8, 0, false, 200, {227, 215, 200, 200, 200}},
+        {"grey eraser",      8, 0, true,  200, {72, 127, 199, 200, 200}},
+        // One bit: selected from 128 up, alpha ignored.
+        {"one bit",          1, 0, false, 0,   {1, 1, 1, 0, 0}},
+        {"one-bit eraser",   1, 0, true,  1,   {0, 0, 0, 1, 1}},
+    };
+    // clang-format on
+    const int maskValues[5] = {255, 200, 128, 100, 0};
+    const char* const shapes[] = {
+        "bs_rect(0, 0, 5, 4, 0, 0, 0, 128)",
+        "bs_polygon(0, 0) bs_polygon(5, 0) bs_polygon(5, 4) bs_polygon(0, 4) bs_fill(0, 0, 0, 128)",
+    };
+    for (const TCase& c : cases)
+        for (const char* shape : shapes) {
+            CScriptScene s(c.depth, true);
+            for (int y = 0; y < kDocH; ++y)
+                for (int i = 0; i < 5; ++i)
+                    s.mask.PixelSet(kOfsX + i, y, TBpp8(uint8_t(maskValues[i])));
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x) {
+                    s.layer8.PixelSet(x, y, TBpp8(uint8_t(c.start)));
+                    s.layer1.PixelSet(x, y, TBpp1(uint8_t(c.start)));
+                }
+            CDovidBrushProgramParam& p = s.brush.ProgramParam();
+            p.work32 = std::make_unique<CImageTile32>(400, 300);
+            p.work8 = std::make_unique<CImageTile8>(64, 64);
+            p.work1 = std::make_unique<CImageTile1>(64, 64);
+            p.workCoverage = std::make_unique<CImageTile8>(kDocW, kDocH);
+            s.brush.SetTmpEraser(c.eraser);
+            s.Run("bs_setmode(" + std::to_string(c.mode) + ") " + shape);
+            for (int i = 0; i < 5; ++i) {
+                int got = -1;
+                if (c.depth == 8) got = uint8_t(s.layer8.PixelGet(i, 1));
+                if (c.depth == 1) got = uint8_t(s.layer1.PixelGet(i, 1));
+                if (c.depth == 32 && c.mode == 2) got = s.layer.PixelGet(i, 1).a;
+                if (c.depth == 32 && c.mode == 0) got = s.density.dens32.PixelGet(kOfsX + i, kOfsY + 1).a;
+                if (c.depth == 32 && c.mode == 1)
+                    got = uint8_t(s.density.dens8.PixelGet(kOfsX + i, kOfsY + 1));
+                EXPECT_EQ(got, c.want[i]) << c.name << ", mask " << maskValues[i] << ", " << shape;
+            }
+            EXPECT_FALSE(p.work32->SomeTileColored()) << c.name << ", " << shape;
+            EXPECT_FALSE(p.work8->SomeTileColored()) << c.name << ", " << shape;
+            EXPECT_FALSE(p.work1->SomeTileColored()) << c.name << ", " << shape;
+            EXPECT_FALSE(p.workCoverage->SomeTileColored()) << c.name << ", " << shape;
         }
 }
 
