@@ -1,5 +1,7 @@
 #include "engine/view/view_tile_cache.h"
 
+#include "vesk/runtime/task.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,6 +23,7 @@ struct FakeDrawer
         int slot;
     };
     int generation = 1;
+    bool record = true; // off when workers draw at once
     std::vector<NRECT> edits;
     std::vector<Call> calls;
     int outerCalls = 0;
@@ -34,13 +37,16 @@ struct FakeDrawer
     }
     void GetMipmapTile(CImage32* image, const NRECT& rect, int /*level*/, double scale, int slot)
     {
-        calls.push_back({rect, image->Width(), image->Height(), slot});
+        if (record) calls.push_back({rect, image->Width(), image->Height(), slot});
         for (int j = 0; j < image->Height(); ++j)
             for (int i = 0; i < image->Width(); ++i)
                 image->PixelSet(
                     i, j, Colour(int(std::floor(rect.x + i / scale)), int(std::floor(rect.y + j / scale))));
     }
-    void FillCanvasOuter(CImage32*, const NRECT&, double) { ++outerCalls; }
+    void FillCanvasOuter(CImage32*, const NRECT&, double)
+    {
+        if (record) ++outerCalls;
+    }
 };
 
 bool SameRect(const NRECT& a, const NRECT& b)
@@ -223,6 +229,61 @@ TEST(ViewTileCache, AllocateAndRasterizeEqualGet)
             EXPECT_EQ(DiffImages(a, par.GetCached(i * g, 0, 0, scale)), "") << scale << " tile " << i;
         }
         EXPECT_FALSE(par.HasDirtyTile());
+    }
+}
+
+struct RasterJob
+{
+    CDovidViewGPU* cache;
+    FakeDrawer* drawer;
+    int slot, x, y;
+    double scale;
+};
+
+void RasterJobFunc(void* task)
+{
+    const RasterJob& job = *static_cast<const RasterJob*>(GetTaskFuncParam(task));
+    job.cache->Rasterize(job.drawer, job.slot, job.x, job.y, 0, job.scale, GetTaskFuncThreadIndex(task));
+}
+
+TEST(ViewTileCache, WorkersRasterizeLikeTheSequentialPath)
+{
+    for (double scale : {1.0, 0.5}) {
+        const int g = CDovidViewGPU::TileSpan(scale);
+        CDovidViewGPU seq(nullptr), par(nullptr);
+        FakeDrawer drawer;
+        drawer.record = false;
+        bool hit = false;
+        std::vector<RasterJob> jobs;
+        auto rasterizeAll = [&] {
+            jobs.clear();
+            for (int row = 0; row < 4; ++row)
+                for (int col = 0; col < 8; ++col) {
+                    const int slot = par.Allocate(col * g, row * g, scale);
+                    if (slot >= 0) jobs.push_back({&par, &drawer, slot, col * g, row * g, scale});
+                }
+            std::vector<void*> params;
+            for (RasterJob& j : jobs)
+                params.push_back(&j);
+            NRunInfo info(RasterJobFunc);
+            NRunTask(&info, params);
+        };
+        rasterizeAll();
+        EXPECT_EQ(jobs.size(), 32u);
+        const NRECT edits[] = {NRECT(5, 5, 3 * g, 7), NRECT(g + 3, 2 * g + 1, 9, 2 * g),
+                               NRECT(4 * g, 0, g, g)};
+        for (const NRECT& e : edits) {
+            drawer.edits.push_back(e);
+            par.Dirt(e, scale);
+        }
+        rasterizeAll();
+        EXPECT_FALSE(par.HasDirtyTile());
+        for (int row = 0; row < 4; ++row)
+            for (int col = 0; col < 8; ++col)
+                EXPECT_EQ(DiffImages(seq.Get(&drawer, col * g, row * g, 0, scale, hit, false),
+                                     par.GetCached(col * g, row * g, 0, scale)),
+                          "")
+                    << scale << " tile " << col << ", " << row;
     }
 }
 
