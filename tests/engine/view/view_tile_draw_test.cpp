@@ -51,12 +51,13 @@ struct TileDoc
         ASSERT_NE(select, nullptr);
         test::FillRect(select->img, r, TBpp8(255));
     }
+    // A 64 x 64 red overlay at canvas (x, y), with its reduced levels.
     void AddRedOverlay(int x, int y)
     {
-        COverlayImage* overlay = doc.Overlays()->AddOverlay();
+        CImage32 red(64, 64);
+        red.Fill(TBpp32::FromWord(0xffff0000));
+        COverlayImage* overlay = doc.Overlays()->AddOverlay(&red);
         ASSERT_NE(overlay, nullptr);
-        overlay->Resize(64, 64);
-        test::FillRect<CImageTile32>(*overlay, NRECT(0, 0, 64, 64), TBpp32::FromWord(0xffff0000));
         overlay->SetOfs(x, y);
     }
 };
@@ -79,6 +80,7 @@ TEST_F(ViewTileDraw, TileExamples)
         NRECT rect;
         double scale;
         std::vector<Probe> probes;
+        int level = 0;
     };
     // clang-format off
     const std::vector<Case> cases = {
@@ -100,6 +102,11 @@ TEST_F(ViewTileDraw, TileExamples)
         {"inside", [](TileDoc&) {}, NRECT(512, 512, 256, 256), 0.5, {{127, 127, kWhite}}},
         {"overlay", [](TileDoc& t) { t.AddRedOverlay(140, 10); }, NRECT(128, 0, 128, 128), 1.0,
          {{11, 9, kWhite}, {12, 10, 0xffff0000}, {75, 73, 0xffff0000}, {76, 74, kWhite}}},
+        // Level 1 draws the first reduction: 32 x 32 at floor(140 * 0.5), floor(10 * 0.5).
+        {"overlay at level 1", [](TileDoc& t) { t.AddRedOverlay(140, 10); }, NRECT(0, 0, 256, 256), 0.5,
+         {{69, 4, kWhite}, {70, 5, 0xffff0000}, {101, 36, 0xffff0000}, {102, 37, kWhite}}, 1},
+        {"overlay at no level", [](TileDoc& t) { t.AddRedOverlay(0, 0); }, NRECT(0, 0, 128, 128), 1.0,
+         {{5, 5, kWhite}}, 11},
         {"grey view", [](TileDoc& t) { t.doc.SetGreyView(true); t.AddRedOverlay(0, 0); },
          NRECT(0, 0, 128, 128), 1.0, {{70, 70, kWhite}}},
         {"grey view keeps the checker", [](TileDoc& t) { t.doc.SetGreyView(true); t.doc.SetCheckerBG(true); },
@@ -121,7 +128,7 @@ TEST_F(ViewTileDraw, TileExamples)
         auto t = std::make_unique<TileDoc>();
         c.setup(*t);
         CImage32 tile(128, 128);
-        NViewGetMipmapTile(&t->doc, t->hooks, &tile, c.rect, 0, c.scale, 2);
+        NViewGetMipmapTile(&t->doc, t->hooks, &tile, c.rect, c.level, c.scale, 2);
         for (const Probe& p : c.probes)
             EXPECT_EQ(tile.PixelGet(p.x, p.y).Word(), p.word) << "(" << p.x << ", " << p.y << ")";
     }
