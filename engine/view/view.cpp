@@ -21,11 +21,27 @@ namespace vesk {
 
 namespace {
 
-double DocW(const CDovidEngine* e) { return e ? double(e->Width()) : 0.0; }
-double DocH(const CDovidEngine* e) { return e ? double(e->Height()) : 0.0; }
+double DocW(const CDovidEngine* e)
+{
+    return e ? double(e->Width()) : 0.0;
+}
+double DocH(const CDovidEngine* e)
+{
+    return e ? double(e->Height()) : 0.0;
+}
+
+// A view without a document still serialises its own work.
+std::recursive_mutex& DrawLockOf(const CDovidEngine* e)
+{
+    static std::recursive_mutex detached;
+    return e ? e->DrawLock() : detached;
+}
 
 // Truncation toward zero of a value clamped to the int range first.
-int32_t TruncInt(double v) { return int32_t(std::clamp(v, -2147483648.0, 2147483647.0)); }
+int32_t TruncInt(double v)
+{
+    return int32_t(std::clamp(v, -2147483648.0, 2147483647.0));
+}
 
 } // namespace
 
@@ -61,13 +77,38 @@ CDovidView::~CDovidView()
 
 void CDovidView::Resize(int w, int h)
 {
-    (void)w;
-    (void)h;
+    std::lock_guard<std::recursive_mutex> drawing(DrawLockOf(engine));
+    {
+        std::lock_guard<NMutex> display(displayDirty.mutex);
+        view->Resize(w, h);
+        viewCache->Resize(w, h);
+        // Queued regions of the old image no longer describe its pixels.
+        displayDirty.Clear(view);
+    }
+    viewCanvas->Resize(w, h);
+    viewAux->Resize(w, h);
+    aux->Resize(w, h);
+    clientWidth = w;
+    clientHeight = h;
 }
 
-void CDovidView::UpdateViewCache() {}
+void CDovidView::UpdateViewCache()
+{
+    std::lock_guard<NMutex> display(displayDirty.mutex);
+    viewCache->Resize(view->Width(), view->Height());
+    viewCache->Copy(view);
+}
 
-unsigned CDovidView::SizeView() const { return 0; }
+unsigned CDovidView::SizeView() const
+{
+    uint64_t n = 0;
+    for (const CImage32* i : {static_cast<const CImage32*>(viewTmp), static_cast<const CImage32*>(viewAux),
+                              static_cast<const CImage32*>(viewCanvas), static_cast<const CImage32*>(view),
+                              static_cast<const CImage32*>(viewCache)})
+        n += uint64_t(i->Height()) * uint64_t(i->RowBytes());
+    n += uint64_t(filter->SelectTileNum()) * 16384u;
+    return unsigned(std::min<uint64_t>(n, 0xFFFFFFFFu));
+}
 
 // Geometry.
 
@@ -114,7 +155,10 @@ void CDovidView::SetViewCenter(double x, double y)
     info->SetView((DocW(engine) / 2.0 - x) * z, (DocH(engine) / 2.0 - y) * z);
 }
 
-void CDovidView::SetViewCenter() { info->SetView(0.0, 0.0); }
+void CDovidView::SetViewCenter()
+{
+    info->SetView(0.0, 0.0);
+}
 
 void CDovidView::SetViewAt(double x, double y, double cx, double cy)
 {
@@ -136,8 +180,8 @@ NRECT CDovidView::ShownCanvasRect() const
     if (info->Rot() != 0.0) {
         double bw = 0.0, bh = 0.0;
         MinRotRect(&r, info->Rot(), &bw, &bh);
-        r.Set(TruncInt(r.x + r.width * 0.5 - bw * 0.5), TruncInt(r.y + r.height * 0.5 - bh * 0.5), TruncInt(bw),
-              TruncInt(bh));
+        r.Set(TruncInt(r.x + r.width * 0.5 - bw * 0.5), TruncInt(r.y + r.height * 0.5 - bh * 0.5),
+              TruncInt(bw), TruncInt(bh));
     }
     if (r.x < 0) {
         r.width += r.x;
@@ -165,12 +209,13 @@ bool CDovidView::ImageToViewRect(double x, double y, double w, double h, NRECT* 
         out->Set(TruncInt(cx - half), TruncInt(cy - half), d, d);
         return true;
     }
-    out->Set(TruncInt(cx - TruncInt(s * w * 0.5) - 1), TruncInt(cy - TruncInt(s * h * 0.5) - 1), TruncInt(s * w) + 2,
-             TruncInt(s * h) + 2);
+    out->Set(TruncInt(cx - TruncInt(s * w * 0.5) - 1), TruncInt(cy - TruncInt(s * h * 0.5) - 1),
+             TruncInt(s * w) + 2, TruncInt(s * h) + 2);
     return false;
 }
 
-void CDovidView::ImageToCanvasMipmap(double x, double y, double scale, const NRECT& tile, double& px, double& py)
+void CDovidView::ImageToCanvasMipmap(double x, double y, double scale, const NRECT& tile, double& px,
+                                     double& py)
 {
     px = x * scale - tile.x * scale;
     py = y * scale - tile.y * scale;
@@ -215,17 +260,91 @@ void CDovidView::SetScrollBar(QScrollBar* horizontal, QScrollBar* vertical)
     scrollV = vertical;
 }
 
-void CDovidView::InitScrollBar() {}
+namespace {
 
-void CDovidView::CorrectScrollBar() {}
+// Runs f now on the scroll bar's own (UI) thread, or queues it there from any other thread: a correction
+// asked by the input thread must never wait for the UI thread, which may itself wait for the drawing lock.
+template <class F> void OnBarThread(QScrollBar* bar, F f)
+{
+    if (QThread::currentThread() == bar->thread())
+        f();
+    else
+        QMetaObject::invokeMethod(bar, f, Qt::QueuedConnection);
+}
 
-void CDovidView::EffectScrollBar() {}
+} // namespace
+
+void CDovidView::InitScrollBar()
+{
+    if (scrollH == nullptr || scrollV == nullptr) return;
+    const NRECT doc(0, 0, engine ? engine->Width() : 0, engine ? engine->Height() : 0);
+    double bw = 0.0, bh = 0.0;
+    MinRotRect(&doc, info->Rot(), &bw, &bh);
+    const double z = info->Zoom();
+    const int hmax = TruncInt(bw * z + 2.0 * clientWidth);
+    const int vmax = TruncInt(bh * z + 2.0 * clientHeight);
+    const int cw = clientWidth;
+    const int ch = clientHeight;
+    QScrollBar* h = scrollH;
+    QScrollBar* v = scrollV;
+    OnBarThread(h, [h, hmax, cw] {
+        h->setMinimum(0);
+        h->setMaximum(hmax);
+        h->setPageStep(cw);
+    });
+    OnBarThread(v, [v, vmax, ch] {
+        v->setMinimum(0);
+        v->setMaximum(vmax);
+        v->setPageStep(ch);
+    });
+    CorrectScrollBar();
+}
+
+void CDovidView::CorrectScrollBar()
+{
+    if (scrollH == nullptr || scrollV == nullptr) return;
+    const double th = info->Rot();
+    const double vx = info->ViewX();
+    const double vy = info->ViewY();
+    const double f = vx * std::cos(th) + vy * std::sin(th);
+    const double g = vy * std::cos(th) - vx * std::sin(th);
+    const bool mirrored = info->UseMirror();
+    QScrollBar* hb = scrollH;
+    QScrollBar* vb = scrollV;
+    // The maxima are read where the values are set, so a queued range change is seen first.
+    OnBarThread(hb, [hb, f, mirrored] {
+        const int hmax = hb->maximum();
+        int h = TruncInt(hmax / 2 - f);
+        if (mirrored) h = hmax - h;
+        if (hb->value() != h) hb->setValue(h);
+    });
+    OnBarThread(vb, [vb, g] {
+        const int v = TruncInt(vb->maximum() / 2 - g);
+        if (vb->value() != v) vb->setValue(v);
+    });
+}
+
+void CDovidView::EffectScrollBar()
+{
+    if (scrollH == nullptr || scrollV == nullptr) return;
+    double f = double(scrollH->maximum() / 2 - scrollH->value());
+    const double g = double(scrollV->maximum() / 2 - scrollV->value());
+    if (info->UseMirror()) f = -f;
+    const double th = info->Rot();
+    info->SetView(f * std::cos(th) - g * std::sin(th), g * std::cos(th) + f * std::sin(th));
+}
 
 // Redraw requests.
 
-void CDovidView::UpdateView() { UpdateView(CUpdateViewState::Default()); }
+void CDovidView::UpdateView()
+{
+    UpdateView(CUpdateViewState::Default());
+}
 
-void CDovidView::UpdateView(const CUpdateViewState& state) { (void)state; }
+void CDovidView::UpdateView(const CUpdateViewState& state)
+{
+    (void)state;
+}
 
 void CDovidView::UpdateViewPart(int x, int y, int w, int h, const CUpdateViewState& state)
 {
@@ -241,18 +360,27 @@ void CDovidView::UpdateViewPart(const NRECT* r, const CUpdateViewState& state)
     UpdateViewPart(r->x, r->y, r->width, r->height, state);
 }
 
-void CDovidView::UpdateViewPart(const NRECT* r) { UpdateViewPart(r, CUpdateViewState::Default()); }
+void CDovidView::UpdateViewPart(const NRECT* r)
+{
+    UpdateViewPart(r, CUpdateViewState::Default());
+}
 
 void CDovidView::UpdateViewDirty() {}
 void CDovidView::UpdateViewDraft() {}
-int CDovidView::UpdateViewOperating() { return 0; }
+int CDovidView::UpdateViewOperating()
+{
+    return 0;
+}
 bool CDovidView::UpdateViewDelay(bool keep)
 {
     (void)keep;
     return false;
 }
 void CDovidView::UpdateViewPattern() {}
-void CDovidView::UpdateViewRoting() { UpdateView(CUpdateViewState::LiveRotation()); }
+void CDovidView::UpdateViewRoting()
+{
+    UpdateView(CUpdateViewState::LiveRotation());
+}
 
 // Dirty marking.
 
@@ -264,7 +392,10 @@ void CDovidView::AddDirty(int x, int y, int w, int h)
     (void)w;
     (void)h;
 }
-void CDovidView::AddDirty(const NRECT* r) { AddDirty(r->x, r->y, r->width, r->height); }
+void CDovidView::AddDirty(const NRECT* r)
+{
+    AddDirty(r->x, r->y, r->width, r->height);
+}
 void CDovidView::AddDirtyAfterStroke(int x, int y, int w, int h)
 {
     (void)x;
@@ -286,7 +417,10 @@ bool CDovidView::Clipping(int& x, int& y, int& w, int& h, bool& all)
     return true;
 }
 
-void CDovidView::InitViewTmp(const CImage32* client, double mz) { (void)client, (void)mz; }
+void CDovidView::InitViewTmp(const CImage32* client, double mz)
+{
+    (void)client, (void)mz;
+}
 
 void CDovidView::GetViewTmpSize(int w, int h, int& outW, int& outH, double mz) const
 {
@@ -304,13 +438,16 @@ void CDovidView::PrepareCanvasMipmap(const NRECT& imageRect, std::vector<NRECT>&
     placements.clear();
 }
 
-void CDovidView::RasterCanvasMipmap(const CUpdateViewState& state, const std::vector<NRECT>& sources, double scale,
-                                    int level)
+void CDovidView::RasterCanvasMipmap(const CUpdateViewState& state, const std::vector<NRECT>& sources,
+                                    double scale, int level)
 {
     (void)state, (void)sources, (void)scale, (void)level;
 }
 
-void CDovidView::RasterCanvasMipmap(const CUpdateViewState& state) { (void)state; }
+void CDovidView::RasterCanvasMipmap(const CUpdateViewState& state)
+{
+    (void)state;
+}
 
 void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double magnification,
                                    const std::vector<NRECT>& sources, const std::vector<NRECT>& placements,
@@ -332,13 +469,31 @@ bool CDovidView::IsAA(double mz, double angle, const CUpdateViewState& state) co
     return false;
 }
 
-void CDovidView::UpdateVectorCacheAt(int index) { (void)index; }
-void CDovidView::UpdateVectorCache(int index) { (void)index; }
-void CDovidView::UpdateVectorCache() { UpdateVectorCache(-1); }
+void CDovidView::UpdateVectorCacheAt(int index)
+{
+    (void)index;
+}
+void CDovidView::UpdateVectorCache(int index)
+{
+    (void)index;
+}
+void CDovidView::UpdateVectorCache()
+{
+    UpdateVectorCache(-1);
+}
 
-void CDovidView::UpdateAux(const NRECT& rect, const CUpdateViewState& state) { (void)rect, (void)state; }
-void CDovidView::MergeView(const NRECT& rect, const CUpdateViewState& state) { (void)rect, (void)state; }
+void CDovidView::UpdateAux(const NRECT& rect, const CUpdateViewState& state)
+{
+    (void)rect, (void)state;
+}
+void CDovidView::MergeView(const NRECT& rect, const CUpdateViewState& state)
+{
+    (void)rect, (void)state;
+}
 
-void CGPUCacheThread::Func(void* param) { (void)param; }
+void CGPUCacheThread::Func(void* param)
+{
+    (void)param;
+}
 
 } // namespace vesk
