@@ -205,6 +205,8 @@ public:
     void SetHover(const NRECT& r) { hover = r; }
 
 private:
+    TBpp32 OutsideColor() const;
+
     double canvasZoom = 1.0;
     double mergeZoom = 1.0;
     int32_t originX = 0;
@@ -234,6 +236,9 @@ private:
     CBrushStroke stroke0;
     CBrushStroke stroke1;
     std::vector<std::pair<double, double>>* points = nullptr;
+    // The tiles of the current redraw and where each lands in the unrotated canvas image.
+    std::vector<NRECT> sources;
+    std::vector<NRECT> placements;
 };
 
 } // namespace vesk

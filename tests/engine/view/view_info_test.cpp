@@ -46,8 +46,8 @@ TEST_F(ViewGeometry, ANewViewShowsTheDocumentCentreAtTheClientCentre)
     EXPECT_EQ(y, 100.0);
 }
 
-// The plain forms hold exactly at power-of-two zooms; the turned and mirrored ones to rounding error, and neither a turn nor a
-// mirror moves the canvas point at the client centre.
+// The plain forms hold exactly at power-of-two zooms; the turned and mirrored ones to rounding error, and
+// neither a turn nor a mirror moves the canvas point at the client centre.
 TEST_F(ViewGeometry, CanvasAndClientRoundTripOverZoomRotationAndMirror)
 {
     const double zooms[] = {0.015625, 0.3325, 1.0, 3.0, 64.0};
@@ -196,7 +196,8 @@ TEST_F(ViewGeometry, ZoomSteps)
     {
         double from, in, out;
     };
-    const Case cases[] = {{0.7, 1.0, 0.665}, {1.0, 1.5, 0.665}, {5.0, 6.0, 4.0}, {0.02, 0.02078125, 0.015625}};
+    const Case cases[] = {
+        {0.7, 1.0, 0.665}, {1.0, 1.5, 0.665}, {5.0, 6.0, 4.0}, {0.02, 0.02078125, 0.015625}};
     for (const Case& c : cases) {
         info.SetZoom(c.from);
         EXPECT_EQ(info.Zoom(), c.from);
@@ -283,7 +284,8 @@ TEST(ViewInfoMip, TinyZoomsHaveNoLevel)
         int level;
         double scale, residual;
     };
-    const Case cases[] = {{1.0 / 4096, -1, 1.0, 1.0}, {1.0 / 1024, -1, 1.0, 1.0}, {1.0 / 1000, 9, 1.0 / 512, 0.512}};
+    const Case cases[] = {
+        {1.0 / 4096, -1, 1.0, 1.0}, {1.0 / 1024, -1, 1.0, 1.0}, {1.0 / 1000, 9, 1.0 / 512, 0.512}};
     for (const Case& c : cases) {
         v.Info()->SetZoom(c.zoom);
         const TMipInfo m = v.Info()->MipInfo();
@@ -300,8 +302,9 @@ TEST(ViewInfoRot, RotationFoldsIntoZeroToTwoPi)
         double in, out;
     };
     const Case cases[] = {
-        {-kPi / 2, 3 * kPi / 2}, {2 * kPi, 2 * kPi}, {-2 * kPi, 2 * kPi}, {4 * kPi, 0.0},
-        {1.0, 1.0},              {0.0, 0.0},         {-7 * kPi, kPi},     {5 * kPi, kPi},
+        {-kPi / 2, 3 * kPi / 2}, {2 * kPi, 2 * kPi}, {-2 * kPi, 2 * kPi},
+        {4 * kPi, 0.0},          {1.0, 1.0},         {0.0, 0.0},
+        {-7 * kPi, kPi},         {5 * kPi, kPi},
     };
     CDovidViewInfo info(nullptr);
     for (const Case& c : cases) {
