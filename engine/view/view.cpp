@@ -4,6 +4,10 @@
 #include "engine/document/engine_cms.h"
 #include "engine/document/engine_merged.h"
 #include "engine/document/system_settings.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/vector_list.h"
+#include "engine/layer/vector_object.h"
+#include "engine/layer/vector_render.h"
 #include "engine/view/view_aux.h"
 #include "engine/view/view_event.h"
 #include "engine/view/view_filter.h"
@@ -659,11 +663,46 @@ bool CDovidView::IsAA(double mz, double angle, const CUpdateViewState& state) co
 
 void CDovidView::UpdateVectorCacheAt(int index)
 {
-    (void)index;
+    if (engine == nullptr) return;
+    CDovidLayer* layer = engine->LayerAt(index);
+    if (layer == nullptr || !layer->IsVector()) return;
+    CDovidVectorList& list = layer->Vector().List();
+    for (int i = 0; i < list.Count(); ++i) {
+        CDovidVector* o = list.Get(i);
+        if (o == nullptr) continue;
+        o->cache.points.clear();
+        o->cache.points2.clear();
+        o->cache.outlines.clear();
+    }
+    if (!layer->Visible()) return;
+    // Objects being dragged by the move tool are drawn at the drag offset: every object when its folder
+    // is the one moved, else when several layers move together or the object itself is selected.
+    const CDovidLayer* active = engine->ActiveLayer();
+    const bool inMovedFolder =
+        active != nullptr && active->IsFolder() && engine->LayerTable().BelongFolder(index, active->ID());
+    const bool severalLayers = engine->SelectedIndexSimple().size() > 1;
+    for (int i = 0; i < list.Count(); ++i) {
+        CDovidVector* o = list.Get(i);
+        if (o == nullptr || !o->prop.visible) continue;
+        CRenderVectorInfo r;
+        r.aa = layer->AA();
+        if (inMovedFolder || severalLayers || list.Selected(i)) {
+            r.movingOffsetX = layer->MovingX_Int();
+            r.movingOffsetY = layer->MovingY_Int();
+        }
+        o->GetVectorCache(&o->cache, &r);
+    }
 }
+
 void CDovidView::UpdateVectorCache(int index)
 {
-    (void)index;
+    if (engine == nullptr) return;
+    if (index >= 0) {
+        UpdateVectorCacheAt(index);
+        return;
+    }
+    for (int i = 0; i < engine->LayerCount(); ++i)
+        UpdateVectorCacheAt(i);
 }
 void CDovidView::UpdateVectorCache()
 {

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "engine/document/engine.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/vector_list.h"
+#include "engine/layer/vector_object.h"
 #include "engine/view/view.h"
 
 // After the engine headers: Qt's keyword macros would clash with their member names.
@@ -116,7 +119,8 @@ TEST_F(ViewRedraw, TileListing)
         int span, side;
         double canvasZoom;
     };
-    const Case cases[] = {{1.0, 128, 128, 1.0}, {3.0, 128, 512, 4.0}, {0.3, 256, 128, 0.5}, {0.125, 1024, 128, 0.125}};
+    const Case cases[] = {
+        {1.0, 128, 128, 1.0}, {3.0, 128, 512, 4.0}, {0.3, 256, 128, 0.5}, {0.125, 1024, 128, 0.125}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.zoom);
         info.SetZoom(c.zoom);
@@ -197,7 +201,8 @@ TEST(ViewAA, FilteringChoice)
         s.live = c.live;
         s.suppressAA = c.suppress;
         EXPECT_EQ(CDovidView::RotAA(c.angle), c.rot) << c.angle / deg;
-        EXPECT_EQ(v.IsAA(c.mergeZoom, c.angle, s), c.aa) << c.angle / deg << " " << c.mergeZoom << " " << c.live;
+        EXPECT_EQ(v.IsAA(c.mergeZoom, c.angle, s), c.aa)
+            << c.angle / deg << " " << c.mergeZoom << " " << c.live;
     }
     param.system.viewForceFilter = 0;
     param.system.viewNoFilter = 1;
@@ -213,7 +218,8 @@ TEST_F(ViewRedraw, RotateZoomMergeAgreesWithTheConversions)
         double zoom, rot;
         bool mirror;
     };
-    const Case cases[] = {{1.0, 0, false}, {2.0, 0, false}, {1.0, kPi / 2, false}, {1.0, kPi, true}, {4.0, 0, true}};
+    const Case cases[] = {
+        {1.0, 0, false}, {2.0, 0, false}, {1.0, kPi / 2, false}, {1.0, kPi, true}, {4.0, 0, true}};
     const std::vector<std::pair<int, int>> points = {{500, 300}, {470, 310}, {520, 285}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << " rot " << c.rot << " mirror " << c.mirror);
@@ -232,8 +238,8 @@ TEST_F(ViewRedraw, RotateZoomMergeAgreesWithTheConversions)
         for (size_t k = 0; k < points.size(); ++k) {
             const auto [px, py] = points[k];
             // The canvas pixel as a cz x cz block.
-            v.ViewTmp()->Fill(v.CanvasOriginX() + int(px * cz), v.CanvasOriginY() + int(py * cz), int(cz), int(cz),
-                              TBpp32::FromWord(0xFF000010 + uint32_t(k)), 255);
+            v.ViewTmp()->Fill(v.CanvasOriginX() + int(px * cz), v.CanvasOriginY() + int(py * cz), int(cz),
+                              int(cz), TBpp32::FromWord(0xFF000010 + uint32_t(k)), 255);
         }
         v.ViewCanvas()->Fill(TBpp32::FromWord(kOutside));
         v.MergeCanvasMipmap(0, 0, 1000, 600, true, std::max(cz, 1.0), src, dst, CUpdateViewState());
@@ -357,6 +363,37 @@ TEST_F(ViewRedraw, ScrollBarsFollowAndDriveTheOffset)
     h.setValue(h.value() + 10);
     v.EffectScrollBar();
     EXPECT_EQ(info.ViewX(), -10.0);
+}
+
+} // namespace
+
+namespace {
+
+// Redraws rebuild the vector layers' render caches: a dragged layer's selected objects at the drag
+// offset, a hidden layer's objects emptied.
+TEST_F(ViewRedraw, VectorCachesFollowTheDragAndTheLayersVisibility)
+{
+    CDovidLayer* layer = e.AddLayerVector(false, false);
+    ASSERT_NE(layer, nullptr);
+    CDovidVectorList& list = layer->Vector().List();
+    CDovidVector* a = list.Add();
+    a->SetPolygon({{10, 10}, {20, 10}, {20, 30}}, false, 1);
+    CDovidVector* b = list.Add(); // Add leaves only b selected
+    b->SetPolygon({{50, 50}, {60, 50}, {60, 70}}, false, 1);
+    layer->SetMoving(7, -3);
+    ASSERT_TRUE(list.Selected(1));
+    ASSERT_FALSE(list.Selected(0));
+    v.UpdateView();
+    ASSERT_FALSE(a->cache.points.empty());
+    ASSERT_FALSE(b->cache.points.empty());
+    EXPECT_EQ(a->cache.points[0].x, 10);
+    EXPECT_EQ(b->cache.points[0].x, 57);
+    EXPECT_EQ(b->cache.points[0].y, 47);
+
+    layer->SetVisible(false);
+    v.UpdateView();
+    EXPECT_TRUE(a->cache.points.empty());
+    EXPECT_TRUE(b->cache.points.empty());
 }
 
 } // namespace
