@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 #include "engine/document/engine.h"
@@ -394,6 +396,66 @@ TEST_F(ViewRedraw, VectorCachesFollowTheDragAndTheLayersVisibility)
     v.UpdateView();
     EXPECT_TRUE(a->cache.points.empty());
     EXPECT_TRUE(b->cache.points.empty());
+}
+
+} // namespace
+
+namespace {
+
+// A correction asked on another thread never touches the bars there: it waits in the UI thread's queue.
+TEST_F(ViewRedraw, AScrollBarCorrectionFromAnotherThreadIsQueued)
+{
+    if (!WidgetApp()) GTEST_SKIP() << "no widget application in this program";
+    QScrollBar h(Qt::Horizontal), vb(Qt::Vertical);
+    v.SetScrollBar(&h, &vb);
+    v.InitScrollBar();
+    const int before = h.value();
+    info.SetView(25, 0);
+    std::thread([this] { v.CorrectScrollBar(); }).join();
+    EXPECT_EQ(h.value(), before);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h.value(), before - 25);
+}
+
+// A redraw thread, a thread marking edits dirty and redrawing them, and a painter taking the display
+// list, all at once: the painter only ever reads the client image under the list's mutex, and the final
+// picture is that of a sequential redraw.
+TEST_F(ViewRedraw, RedrawsDirtyMarksAndThePainterRunTogether)
+{
+    info.SetRot(0.3);
+    std::atomic<bool> stop{false};
+    std::atomic<int> painted{0};
+    std::thread painter([&] {
+        while (!stop.load()) {
+            std::lock_guard<NMutex> lock(v.DisplayDirty().mutex);
+            if (v.DisplayDirty().Size() == 0) continue;
+            const NRECT r = v.DisplayDirty().Rect(v.View());
+            if (!r.IsNull()) painted += int(v.View()->PixelGet(r.x, r.y).a != 0);
+            v.DisplayDirty().Clear();
+        }
+    });
+    std::thread redraw([&] {
+        for (int i = 0; i < 20; ++i)
+            v.UpdateView();
+    });
+    std::thread edits([&] {
+        for (int i = 0; i < 40; ++i) {
+            v.AddDirty(i * 20, i * 10, 30, 30);
+            v.UpdateViewPart(i * 20, i * 10, 30, 30, CUpdateViewState());
+        }
+    });
+    redraw.join();
+    edits.join();
+    stop = true;
+    painter.join();
+    EXPECT_GT(painted.load(), 0);
+
+    CImage32 together;
+    together.Copy(v.View());
+    v.UpdateView();
+    for (int y = 0; y < 240; y += 7)
+        for (int x = 0; x < 320; x += 5)
+            ASSERT_EQ(together.PixelGet(x, y).Word(), v.View()->PixelGet(x, y).Word()) << x << "," << y;
 }
 
 } // namespace
