@@ -1,0 +1,731 @@
+#include "engine/view/view.h"
+
+#include "engine/document/engine.h"
+#include "engine/document/engine_cms.h"
+#include "engine/document/engine_merged.h"
+#include "engine/document/system_settings.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/vector_list.h"
+#include "engine/layer/vector_object.h"
+#include "engine/layer/vector_render.h"
+#include "engine/view/view_aux.h"
+#include "engine/view/view_event.h"
+#include "engine/view/view_filter.h"
+#include "engine/view/view_floating.h"
+
+#include <QMetaObject>
+#include <QScrollBar>
+#include <QThread>
+
+#include "vesk/image/clip.h"
+#include "vesk/runtime/task.h"
+#include "vesk/transform/rotzoom.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <numbers>
+
+namespace vesk {
+
+namespace {
+
+double DocW(const CDovidEngine* e)
+{
+    return e ? double(e->Width()) : 0.0;
+}
+double DocH(const CDovidEngine* e)
+{
+    return e ? double(e->Height()) : 0.0;
+}
+
+// A view without a document still serialises its own work.
+std::recursive_mutex& DrawLockOf(const CDovidEngine* e)
+{
+    static std::recursive_mutex detached;
+    return e ? e->DrawLock() : detached;
+}
+
+// Truncation toward zero of a value clamped to the int range first.
+int32_t TruncInt(double v)
+{
+    return int32_t(std::clamp(v, -2147483648.0, 2147483647.0));
+}
+
+} // namespace
+
+CDovidView::CDovidView(CDovidEngine* e) : engine(e)
+{
+    info = new CDovidViewInfo(this);
+    aux = new CDovidViewAux(this);
+    floating = new CDovidViewFloating(this);
+    filter = new CDovidViewFilter(this);
+    event = new CDovidViewEvent(this);
+    view = new CImageView();
+    viewCache = new CImageView();
+    viewCanvas = new CImage32();
+    viewAux = new CImage32();
+    viewTmp = new CImage32();
+    points = new std::vector<std::pair<double, double>>();
+}
+
+CDovidView::~CDovidView()
+{
+    delete info;
+    delete aux;
+    delete floating;
+    delete filter;
+    delete event;
+    delete view;
+    delete viewCache;
+    delete viewCanvas;
+    delete viewAux;
+    delete viewTmp;
+    delete points;
+}
+
+void CDovidView::Resize(int w, int h)
+{
+    std::lock_guard<std::recursive_mutex> drawing(DrawLockOf(engine));
+    {
+        std::lock_guard<NMutex> display(displayDirty.mutex);
+        view->Resize(w, h);
+        viewCache->Resize(w, h);
+        // Queued regions of the old image no longer describe its pixels.
+        displayDirty.Clear(view);
+    }
+    viewCanvas->Resize(w, h);
+    viewAux->Resize(w, h);
+    aux->Resize(w, h);
+    clientWidth = w;
+    clientHeight = h;
+}
+
+void CDovidView::UpdateViewCache()
+{
+    std::lock_guard<NMutex> display(displayDirty.mutex);
+    viewCache->Resize(view->Width(), view->Height());
+    viewCache->Copy(view);
+}
+
+unsigned CDovidView::SizeView() const
+{
+    uint64_t n = 0;
+    for (const CImage32* i : {static_cast<const CImage32*>(viewTmp), static_cast<const CImage32*>(viewAux),
+                              static_cast<const CImage32*>(viewCanvas), static_cast<const CImage32*>(view),
+                              static_cast<const CImage32*>(viewCache)})
+        n += uint64_t(i->Height()) * uint64_t(i->RowBytes());
+    n += uint64_t(filter->SelectTileNum()) * 16384u;
+    return unsigned(std::min<uint64_t>(n, 0xFFFFFFFFu));
+}
+
+// Geometry.
+
+void CDovidView::ClientToImage(double cx, double cy, double& x, double& y) const
+{
+    if (!info->UseRM()) {
+        info->ClientToImageOld(cx, cy, x, y);
+        return;
+    }
+    const double z = info->Zoom();
+    const double th = info->Rot();
+    const double u = (cx - view->Width() / 2.0) * info->MirrorX();
+    const double v = (cy - view->Height() / 2.0) * info->MirrorY();
+    const double c = std::cos(th);
+    const double s = std::sin(th);
+    x = (u * c - v * s - info->ViewX()) / z + DocW(engine) / 2.0;
+    y = (u * s + v * c - info->ViewY()) / z + DocH(engine) / 2.0;
+}
+
+void CDovidView::ImageToClient(double x, double y, double& cx, double& cy) const
+{
+    if (!info->UseRM()) {
+        info->ImageToClientOld(x, y, cx, cy);
+        return;
+    }
+    const double z = info->Zoom();
+    const double th = info->Rot();
+    const double a = (x - DocW(engine) / 2.0) * z + info->ViewX();
+    const double b = (y - DocH(engine) / 2.0) * z + info->ViewY();
+    const double c = std::cos(th);
+    const double s = std::sin(th);
+    cx = view->Width() / 2.0 + (a * c + b * s) * info->MirrorX();
+    cy = view->Height() / 2.0 + (b * c - a * s) * info->MirrorY();
+}
+
+void CDovidView::GetViewCenter(double& x, double& y) const
+{
+    ClientToImage(clientWidth * 0.5, clientHeight * 0.5, x, y);
+}
+
+void CDovidView::SetViewCenter(double x, double y)
+{
+    const double z = info->Zoom();
+    info->SetView((DocW(engine) / 2.0 - x) * z, (DocH(engine) / 2.0 - y) * z);
+}
+
+void CDovidView::SetViewCenter()
+{
+    info->SetView(0.0, 0.0);
+}
+
+void CDovidView::SetViewAt(double x, double y, double cx, double cy)
+{
+    SetViewCenter(x, y);
+    // Only the horizontal mirror exists in practice, and only it is honoured here.
+    const double r = (info->MirrorX() != 1.0 ? clientWidth - cx : cx) - clientWidth / 2.0;
+    const double t = cy - clientHeight / 2.0;
+    const double c = std::cos(info->Rot());
+    const double s = std::sin(info->Rot());
+    info->AddView(r * c - t * s, t * c + r * s);
+}
+
+NRECT CDovidView::ShownCanvasRect() const
+{
+    double x0 = 0.0, y0 = 0.0;
+    info->ClientToImageOld(0.0, 0.0, x0, y0);
+    const double iz = 1.0 / info->Zoom();
+    NRECT r(TruncInt(x0), TruncInt(y0), TruncInt(view->Width() * iz), TruncInt(view->Height() * iz));
+    if (info->Rot() != 0.0) {
+        double bw = 0.0, bh = 0.0;
+        MinRotRect(&r, info->Rot(), &bw, &bh);
+        r.Set(TruncInt(r.x + r.width * 0.5 - bw * 0.5), TruncInt(r.y + r.height * 0.5 - bh * 0.5),
+              TruncInt(bw), TruncInt(bh));
+    }
+    if (r.x < 0) {
+        r.width += r.x;
+        r.x = 0;
+    }
+    if (r.y < 0) {
+        r.height += r.y;
+        r.y = 0;
+    }
+    const int w = engine ? engine->Width() : 0;
+    const int h = engine ? engine->Height() : 0;
+    r.width = std::min(r.width, w);
+    r.height = std::min(r.height, h);
+    return r;
+}
+
+bool CDovidView::ImageToViewRect(double x, double y, double w, double h, NRECT* out) const
+{
+    const double s = canvasZoom;
+    double cx = 0.0, cy = 0.0;
+    ImageToClient(x + w * 0.5, y + h * 0.5, cx, cy);
+    if (info->UseRM()) {
+        const int d = TruncInt(std::max(w, h) * s * std::sqrt(2.0) + 2.0);
+        const int half = d / 2;
+        out->Set(TruncInt(cx - half), TruncInt(cy - half), d, d);
+        return true;
+    }
+    out->Set(TruncInt(cx - TruncInt(s * w * 0.5) - 1), TruncInt(cy - TruncInt(s * h * 0.5) - 1),
+             TruncInt(s * w) + 2, TruncInt(s * h) + 2);
+    return false;
+}
+
+void CDovidView::ImageToCanvasMipmap(double x, double y, double scale, const NRECT& tile, double& px,
+                                     double& py)
+{
+    px = x * scale - tile.x * scale;
+    py = y * scale - tile.y * scale;
+}
+
+void CDovidView::GetCzMz(double scale, double residual, double zoom)
+{
+    if (zoom > 1.0) {
+        double cz = 128.0;
+        for (double p = 2.0; p <= 64.0; p *= 2.0) {
+            if (p >= zoom) {
+                cz = p;
+                break;
+            }
+        }
+        canvasZoom = cz;
+        mergeZoom = zoom / cz;
+        return;
+    }
+    canvasZoom = scale;
+    mergeZoom = residual;
+}
+
+void CDovidView::GetTopleftView(double& x, double& y) const
+{
+    const double z = info->Zoom();
+    x = DocW(engine) * z * 0.5 - clientWidth * 0.5;
+    y = DocH(engine) * z * 0.5 - clientHeight * 0.5;
+}
+
+void CDovidView::GetCenterView(double& x, double& y) const
+{
+    x = 0.0;
+    y = 0.0;
+}
+
+// Scroll bars.
+
+void CDovidView::SetScrollBar(QScrollBar* horizontal, QScrollBar* vertical)
+{
+    scrollH = horizontal;
+    scrollV = vertical;
+}
+
+namespace {
+
+// Runs f now on the scroll bar's own (UI) thread, or queues it there from any other thread: a correction
+// asked by the input thread must never wait for the UI thread, which may itself wait for the drawing lock.
+template <class F> void OnBarThread(QScrollBar* bar, F f)
+{
+    if (QThread::currentThread() == bar->thread())
+        f();
+    else
+        QMetaObject::invokeMethod(bar, f, Qt::QueuedConnection);
+}
+
+} // namespace
+
+void CDovidView::InitScrollBar()
+{
+    if (scrollH == nullptr || scrollV == nullptr) return;
+    const NRECT doc(0, 0, engine ? engine->Width() : 0, engine ? engine->Height() : 0);
+    double bw = 0.0, bh = 0.0;
+    MinRotRect(&doc, info->Rot(), &bw, &bh);
+    const double z = info->Zoom();
+    const int hmax = TruncInt(bw * z + 2.0 * clientWidth);
+    const int vmax = TruncInt(bh * z + 2.0 * clientHeight);
+    const int cw = clientWidth;
+    const int ch = clientHeight;
+    QScrollBar* h = scrollH;
+    QScrollBar* v = scrollV;
+    OnBarThread(h, [h, hmax, cw] {
+        h->setMinimum(0);
+        h->setMaximum(hmax);
+        h->setPageStep(cw);
+    });
+    OnBarThread(v, [v, vmax, ch] {
+        v->setMinimum(0);
+        v->setMaximum(vmax);
+        v->setPageStep(ch);
+    });
+    CorrectScrollBar();
+}
+
+void CDovidView::CorrectScrollBar()
+{
+    if (scrollH == nullptr || scrollV == nullptr) return;
+    const double th = info->Rot();
+    const double vx = info->ViewX();
+    const double vy = info->ViewY();
+    const double f = vx * std::cos(th) + vy * std::sin(th);
+    const double g = vy * std::cos(th) - vx * std::sin(th);
+    const bool mirrored = info->UseMirror();
+    QScrollBar* hb = scrollH;
+    QScrollBar* vb = scrollV;
+    // The maxima are read where the values are set, so a queued range change is seen first.
+    OnBarThread(hb, [hb, f, mirrored] {
+        const int hmax = hb->maximum();
+        int h = TruncInt(hmax / 2 - f);
+        if (mirrored) h = hmax - h;
+        if (hb->value() != h) hb->setValue(h);
+    });
+    OnBarThread(vb, [vb, g] {
+        const int v = TruncInt(vb->maximum() / 2 - g);
+        if (vb->value() != v) vb->setValue(v);
+    });
+}
+
+void CDovidView::EffectScrollBar()
+{
+    if (scrollH == nullptr || scrollV == nullptr) return;
+    double f = double(scrollH->maximum() / 2 - scrollH->value());
+    const double g = double(scrollV->maximum() / 2 - scrollV->value());
+    if (info->UseMirror()) f = -f;
+    const double th = info->Rot();
+    info->SetView(f * std::cos(th) - g * std::sin(th), g * std::cos(th) + f * std::sin(th));
+}
+
+// Redraw requests.
+
+void CDovidView::UpdateView()
+{
+    UpdateView(CUpdateViewState::Default());
+}
+
+void CDovidView::UpdateView(const CUpdateViewState& state)
+{
+    if (engine == nullptr) return;
+    std::lock_guard<std::recursive_mutex> drawing(engine->DrawLock());
+    if (engine->Working()) {
+        // A long operation owns the document: show the last picture again.
+        std::lock_guard<NMutex> display(displayDirty.mutex);
+        displayDirty.Push(view, 0, 0, view->Width(), view->Height());
+        return;
+    }
+    if (engine->CMS() != nullptr && engine->CMS()->Enabled()) engine->CMS()->CreateTransformAll();
+    for (int i = 0; i < engine->LayerCount(); ++i)
+        UpdateVectorCacheAt(i);
+    UpdateViewPart(0, 0, 0, 0, state);
+}
+
+void CDovidView::UpdateViewPart(int x, int y, int w, int h, const CUpdateViewState& state)
+{
+    if (engine == nullptr) return;
+    std::lock_guard<std::recursive_mutex> drawing(engine->DrawLock());
+    bool all = false;
+    if (Clipping(x, y, w, h, all)) return;
+
+    const TMipInfo mip = info->MipInfo();
+    GetCzMz(mip.scale, mip.residual, info->Zoom());
+    const double magnification = std::max(canvasZoom, 1.0);
+
+    if (all) {
+        if (state.refit) InitViewTmp(view, mergeZoom);
+        const CDovidSystem* sys = engine->System();
+        if (sys != nullptr && sys->rulerShown && sys->rulerAvailable) aux->UpdateRuler();
+    }
+
+    PrepareCanvasMipmap(NRECT(0, 0, viewTmp->Width(), viewTmp->Height()), sources, placements, x, y, w, h,
+                        mip.scale, magnification, mergeZoom);
+    RasterCanvasMipmap(state, sources, mip.scale, mip.level);
+    MergeCanvasMipmap(x, y, w, h, all, magnification, sources, placements, state);
+
+    NRECT client(0, 0, clientWidth, clientHeight);
+    if (!all) ImageToViewRect(x, y, w, h, &client);
+    UpdateAux(client, state);
+    MergeView(client, state);
+}
+
+void CDovidView::UpdateViewPart(const NRECT* r, const CUpdateViewState& state)
+{
+    UpdateViewPart(r->x, r->y, r->width, r->height, state);
+}
+
+void CDovidView::UpdateViewPart(const NRECT* r)
+{
+    UpdateViewPart(r, CUpdateViewState::Default());
+}
+
+void CDovidView::UpdateViewDirty()
+{
+    AddDirty();
+    UpdateView();
+}
+
+void CDovidView::UpdateViewDraft()
+{
+    AddDirty();
+    UpdateView();
+}
+
+int CDovidView::UpdateViewOperating()
+{
+    if (engine == nullptr) return 0;
+    std::lock_guard<std::recursive_mutex> drawing(engine->DrawLock());
+    const CDovidSystem* sys = engine->System();
+    if (sys != nullptr && sys->viewDelay) {
+        AddDirtyDelay();
+        UpdateView(CUpdateViewState::Budgeted(sys->viewDelayMs));
+    } else {
+        AddDirty();
+        UpdateView();
+    }
+    return 0;
+}
+
+bool CDovidView::UpdateViewDelay(bool keep)
+{
+    if (engine == nullptr) return false;
+    std::lock_guard<std::recursive_mutex> drawing(engine->DrawLock());
+    if (!keep) AddDirtyDelay();
+    const CDovidSystem* sys = engine->System();
+    UpdateView(CUpdateViewState::Budgeted(sys != nullptr ? sys->viewDelayMs : 20));
+    return false;
+}
+
+void CDovidView::UpdateViewPattern()
+{
+    if (filter->WorkActive() && filter->PatternMode() && filter->WorkUpdateNeeded(32)) {
+        filter->Pattern_Preview();
+        return;
+    }
+    UpdateView();
+}
+
+void CDovidView::UpdateViewRoting()
+{
+    UpdateView(CUpdateViewState::LiveRotation());
+}
+
+// Dirty marking.
+
+void CDovidView::AddDirty()
+{
+    if (engine == nullptr) return;
+    std::lock_guard<std::recursive_mutex> drawing(engine->DrawLock());
+    if (engine->Merged() != nullptr) engine->Merged()->AddDirty();
+}
+
+void CDovidView::AddDirty(int x, int y, int w, int h)
+{
+    if (engine == nullptr) return;
+    std::lock_guard<std::recursive_mutex> drawing(engine->DrawLock());
+    if (engine->Merged() != nullptr) engine->Merged()->AddDirty(x, y, w, h);
+}
+
+void CDovidView::AddDirty(const NRECT* r)
+{
+    AddDirty(r->x, r->y, r->width, r->height);
+}
+
+void CDovidView::AddDirtyAfterStroke(int x, int y, int w, int h)
+{
+    if (engine == nullptr) return;
+    std::lock_guard<std::recursive_mutex> drawing(engine->DrawLock());
+    if (engine->Merged() != nullptr) engine->Merged()->AddDirty(x, y, w, h);
+}
+
+void CDovidView::AddDirtyDelay()
+{
+    if (engine == nullptr) return;
+    std::lock_guard<std::recursive_mutex> drawing(engine->DrawLock());
+    if (engine->Merged() != nullptr) engine->Merged()->AddDirty();
+}
+
+// Stages.
+
+bool CDovidView::Clipping(int& x, int& y, int& w, int& h, bool& all)
+{
+    all = false;
+    if (engine == nullptr) return true;
+    const int dw = engine->Width();
+    const int dh = engine->Height();
+    if (IsAll(x, y, w, h)) {
+        x = 0;
+        y = 0;
+        w = dw;
+        h = dh;
+        viewCanvas->Fill(OutsideColor());
+        all = true;
+        return false;
+    }
+    const TClipSize size{dw, dh};
+    TClipFillInfo f{x, y, w, h};
+    if (!ClipFillInfo(&size, &f)) return true;
+    x = f.x;
+    y = f.y;
+    w = f.width;
+    h = f.height;
+    return false;
+}
+
+TBpp32 CDovidView::OutsideColor() const
+{
+    const CDovidSystem* sys = engine != nullptr ? engine->System() : nullptr;
+    return sys != nullptr ? sys->outsideColor : TBpp32::FromWord(0xFF707070);
+}
+
+void CDovidView::InitViewTmp(const CImage32* client, double mz)
+{
+    int w = 0, h = 0;
+    GetViewTmpSize(client->Width(), client->Height(), w, h, mz);
+    viewTmp->Resize(w, h);
+    viewTmp->Fill(OutsideColor());
+}
+
+void CDovidView::GetViewTmpSize(int w, int h, int& outW, int& outH, double mz) const
+{
+    if (mz == 1.0 && info->Rot() == 0.0) {
+        outW = w;
+        outH = h;
+        return;
+    }
+    const NRECT r(0, 0, w + 2, h + 2);
+    double bw = 0.0, bh = 0.0;
+    MinRotRect(&r, info->Rot(), &bw, &bh);
+    outW = TruncInt(bw / mz + 1.0);
+    outH = TruncInt(bh / mz + 1.0);
+    if (outW & 1) ++outW;
+    if (outH & 1) ++outH;
+}
+
+void CDovidView::PrepareCanvasMipmap(const NRECT& imageRect, std::vector<NRECT>& src, std::vector<NRECT>& dst,
+                                     int x, int y, int w, int h, double scale, double magnification,
+                                     double mz)
+{
+    src.clear();
+    dst.clear();
+    if (engine == nullptr) return;
+    const int g = TruncInt(128.0 / scale);
+    if (g <= 0) return;
+    NRECT range(x, y, w, h);
+    range.AlignDiv(g);
+    const double r = scale * magnification;
+    const double dw = engine->Width();
+    const double dh = engine->Height();
+    const int iw = imageRect.width;
+    const int ih = imageRect.height;
+    originX = TruncInt(iw * 0.5 - r * dw * 0.5 + info->ViewX() / mz);
+    originY = TruncInt(ih * 0.5 - r * dh * 0.5 + info->ViewY() / mz);
+    const int a = int(std::ceil(128.0 * magnification));
+    for (int j = range.y; j < range.y + range.height; ++j) {
+        const int py = originY + TruncInt(j * 128.0 * magnification);
+        if (py < -a) continue;
+        if (py >= ih) break;
+        for (int i = range.x; i < range.x + range.width; ++i) {
+            const int px = originX + TruncInt(i * 128.0 * magnification);
+            if (px < -a) continue;
+            if (px >= iw) break;
+            dst.emplace_back(px, py, a, a);
+            src.emplace_back(g * i, g * j, g, g);
+        }
+    }
+}
+
+void CDovidView::RasterCanvasMipmap(const CUpdateViewState& state, const std::vector<NRECT>& list,
+                                    double scale, int level)
+{
+    (void)state, (void)list, (void)scale, (void)level;
+}
+
+void CDovidView::RasterCanvasMipmap(const CUpdateViewState& state)
+{
+    const TMipInfo mip = info->MipInfo();
+    GetCzMz(mip.scale, mip.residual, info->Zoom());
+    RasterCanvasMipmap(state, sources, mip.scale, mip.level);
+}
+
+void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double magnification,
+                                   const std::vector<NRECT>& list, const std::vector<NRECT>& places,
+                                   const CUpdateViewState& state)
+{
+    (void)magnification, (void)list, (void)places;
+    // Canvas-space overlays, inside the document's extent in the unrotated canvas image.
+    if (!state.live && engine != nullptr) {
+        const CDovidSystem* sys = engine->System();
+        const NRECT extent(originX, originY, TruncInt(engine->Width() * canvasZoom),
+                           TruncInt(engine->Height() * canvasZoom));
+        const NRECT whole(0, 0, viewTmp->Width(), viewTmp->Height());
+        const NRECT clip = NRECT::And(&extent, &whole);
+        if (sys != nullptr && sys->overlayShown && !clip.IsNull()) {
+            aux->DrawShapeGrid(viewTmp, clip);
+            aux->DrawBrushSnap(viewTmp, clip);
+            aux->DrawBrushScript(viewTmp, clip, 0);
+        }
+    }
+
+    NRECT client(0, 0, clientWidth, clientHeight);
+    if (!all) ImageToViewRect(x, y, w, h, &client);
+
+    // The unrotated canvas image's centre lands on the client centre, turned and mirrored.
+    const bool aa = IsAA(mergeZoom, info->Rot(), state);
+    const int cx = TruncInt(viewTmp->Width() * 0.5);
+    const int cy = TruncInt(viewTmp->Height() * 0.5);
+    const CVector2<double> axis(info->MirrorX(), info->MirrorY());
+    if (all) {
+        if (NMultiThread())
+            BltRotZoom32MT(viewCanvas, viewTmp, info->Rot(), mergeZoom, aa, &axis, cx, cy);
+        else
+            BltRotZoom32(viewCanvas, viewTmp, info->Rot(), mergeZoom, aa, &axis, cx, cy);
+        return;
+    }
+    if (NMultiThread() && int64_t(client.width) * client.height >= 262144)
+        BltRotZoom32MT(viewCanvas, viewTmp, info->Rot(), mergeZoom, aa, &axis, client.x, client.y,
+                       client.width, client.height, cx, cy);
+    else
+        BltRotZoom32(viewCanvas, viewTmp, info->Rot(), mergeZoom, aa, &axis, client.x, client.y, client.width,
+                     client.height, cx, cy);
+}
+
+bool CDovidView::RotAA(double angle)
+{
+    if (angle == 0.0) return false;
+    const double d = angle * 180.0 / std::numbers::pi;
+    for (double right : {90.0, 180.0, 270.0, 360.0})
+        if (std::fabs(d - right) <= 0.1) return false;
+    return true;
+}
+
+bool CDovidView::IsAA(double mz, double angle, const CUpdateViewState& state) const
+{
+    const double d = angle * 180.0 / std::numbers::pi;
+    bool base = RotAA(angle) || mz != 1.0;
+    if (state.live && !(std::fabs(d - 360.0) <= 0.1)) {
+        bool right = angle == 0.0;
+        for (double r : {90.0, 180.0, 270.0})
+            if (std::fabs(d - r) <= 0.1) right = true;
+        if (!right) base = false;
+    }
+    const CDovidSystem* sys = engine != nullptr ? engine->System() : nullptr;
+    const bool noFilter = sys != nullptr && sys->viewNoFilter;
+    const bool forceFilter = sys != nullptr && sys->viewForceFilter;
+    return (base && state.permitAA && !state.suppressAA && !noFilter) ||
+           ((state.suppressAA || state.live) && forceFilter);
+}
+
+void CDovidView::UpdateVectorCacheAt(int index)
+{
+    if (engine == nullptr) return;
+    CDovidLayer* layer = engine->LayerAt(index);
+    if (layer == nullptr || !layer->IsVector()) return;
+    CDovidVectorList& list = layer->Vector().List();
+    for (int i = 0; i < list.Count(); ++i) {
+        CDovidVector* o = list.Get(i);
+        if (o == nullptr) continue;
+        o->cache.points.clear();
+        o->cache.points2.clear();
+        o->cache.outlines.clear();
+    }
+    if (!layer->Visible()) return;
+    // Objects being dragged by the move tool are drawn at the drag offset: every object when its folder
+    // is the one moved, else when several layers move together or the object itself is selected.
+    const CDovidLayer* active = engine->ActiveLayer();
+    const bool inMovedFolder =
+        active != nullptr && active->IsFolder() && engine->LayerTable().BelongFolder(index, active->ID());
+    const bool severalLayers = engine->SelectedIndexSimple().size() > 1;
+    for (int i = 0; i < list.Count(); ++i) {
+        CDovidVector* o = list.Get(i);
+        if (o == nullptr || !o->prop.visible) continue;
+        CRenderVectorInfo r;
+        r.aa = layer->AA();
+        if (inMovedFolder || severalLayers || list.Selected(i)) {
+            r.movingOffsetX = layer->MovingX_Int();
+            r.movingOffsetY = layer->MovingY_Int();
+        }
+        o->GetVectorCache(&o->cache, &r);
+    }
+}
+
+void CDovidView::UpdateVectorCache(int index)
+{
+    if (engine == nullptr) return;
+    if (index >= 0) {
+        UpdateVectorCacheAt(index);
+        return;
+    }
+    for (int i = 0; i < engine->LayerCount(); ++i)
+        UpdateVectorCacheAt(i);
+}
+void CDovidView::UpdateVectorCache()
+{
+    UpdateVectorCache(-1);
+}
+
+void CDovidView::UpdateAux(const NRECT& rect, const CUpdateViewState& state)
+{
+    (void)rect, (void)state;
+}
+void CDovidView::MergeView(const NRECT& rect, const CUpdateViewState& state)
+{
+    const NRECT whole(0, 0, view->Width(), view->Height());
+    const NRECT r = NRECT::And(&rect, &whole);
+    if (r.IsNull()) return;
+    std::lock_guard<NMutex> display(displayDirty.mutex);
+    view->Blt(r.x, r.y, viewCanvas, r.x, r.y, r.width, r.height);
+    if (state.display) displayDirty.Push(view, &r);
+}
+
+void CGPUCacheThread::Func(void* param)
+{
+    (void)param;
+}
+
+} // namespace vesk
