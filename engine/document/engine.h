@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -613,6 +614,12 @@ public:
     // Clears both displacement images and every layer's own copy.
     void ClearLiquifyBuffer();
 
+    // Drawing lock
+    // Serialises everything that draws the document into its views: redraws, dirty marking, view resizes
+    // and tile-cache changes hold it for their whole run. Re-entrant, so a redraw may mark dirty inside.
+    // Tile workers never take it, and code holding it never waits for the UI thread.
+    std::recursive_mutex& DrawLock() const { return drawLock; }
+
 private:
     void InitConstructor();
     void FreeLineCache();
@@ -662,6 +669,9 @@ private:
     // State of the queries.
 
     // State of the merged cache and overlays.
+
+    // State of the drawing lock
+    mutable std::recursive_mutex drawLock;
 
     std::atomic<bool> working{false};
     bool liquifyPending = false;

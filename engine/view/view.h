@@ -1,0 +1,238 @@
+// One view of a document: its position record, its sub-objects (overlay painter, floating state, layer
+// drawer, filter preview, navigation handler, tile cache) and its client-sized images, and the redraw
+// that turns the document into the client image.
+//
+// A redraw clips the rectangle to redraw, splits the zoom into a power-of-two canvas zoom and a merge zoom,
+// lists the 128-pixel view tiles that cover the rectangle, brings them up to date in the tile cache,
+// copies them into the unrotated canvas image and rotates, mirrors and zooms that into the client canvas
+// image; the overlay pass and the hand-off to the display follow.
+//
+// Threads: redraws run on the thread that drives the canvas (the input thread during strokes, the UI
+// thread otherwise). Every redraw, dirty marking, resize and tile-cache change holds the document's
+// drawing lock for its whole run, and never waits for the UI thread while holding it. Writes into the
+// client image hold the display list's mutex; the UI thread paints under the same mutex. The scroll bars
+// are touched only on the UI thread: a correction asked elsewhere is queued to it.
+#pragma once
+
+#include "engine/brush/brush_info.h"
+#include "engine/view/view_info.h"
+#include "vesk/geometry/rect.h"
+#include "vesk/image/image32.h"
+#include "vesk/image/image_view.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+class QScrollBar;
+
+namespace vesk {
+
+class CDovidEngine;
+class CDovidViewAux;
+class CDovidViewFloating;
+class CDovidViewDraw;
+class CDovidViewFilter;
+class CDovidViewEvent;
+class CDovidViewGPU;
+
+// What one redraw request asks for; built on the caller's stack.
+struct CUpdateViewState
+{
+    bool live = false;       // quick redraw while the view turns or pans
+    bool suppressAA = false; // no smoothing, unless the engine forces it
+    bool permitAA = true;
+    bool overlay = true;     // redraw the client overlay image
+    uint64_t budgetMs = 0;   // longest the tile rendering may take; 0 none
+    bool refit = true;       // on whole-document redraws, size the unrotated canvas image anew
+    bool snapCurve = true;
+    bool penLine = false;
+    int32_t hoveredPen = -1; // hovered pen segment, -1 none
+    bool display = true;     // queue the redrawn client rectangle for display
+
+    static CUpdateViewState Default() { return CUpdateViewState(); }
+    static CUpdateViewState LiveRotation()
+    {
+        CUpdateViewState s;
+        s.live = true;
+        s.suppressAA = true;
+        return s;
+    }
+    // The budget is the engine setting's.
+    static CUpdateViewState Budgeted(uint64_t ms)
+    {
+        CUpdateViewState s;
+        s.budgetMs = ms;
+        s.refit = false;
+        return s;
+    }
+};
+
+// One tile to render on a worker.
+struct CGPUCacheThread
+{
+    int32_t x = 0; // tile origin in canvas pixels
+    int32_t y = 0;
+    int32_t level = 0;
+    double scale = 1.0;
+    int32_t slot = -1; // slot index in the tile cache
+    CDovidViewGPU* cache = nullptr;
+    CDovidViewDraw* drawer = nullptr;
+
+    // Renders the record handed over by the task runner into its slot.
+    static void Func(void* param);
+};
+
+class CDovidView
+{
+public:
+    explicit CDovidView(CDovidEngine* engine);
+    ~CDovidView();
+    CDovidView(const CDovidView&) = delete;
+    CDovidView& operator=(const CDovidView&) = delete;
+
+    // Life and access.
+    void Resize(int w, int h);
+    CDovidEngine* Core() const { return engine; }
+    void SetCore(CDovidEngine* e) { engine = e; }
+    CDovidViewInfo* Info() const { return info; }
+    CDovidViewAux* Aux() const { return aux; }
+    CDovidViewFloating* Floating() const { return floating; }
+    CDovidViewDraw* Draw() const { return draw; }
+    CDovidViewFilter* Filter() const { return filter; }
+    CDovidViewEvent* Event() const { return event; }
+    CDovidViewGPU* GPU() const { return gpu; }
+    CImageView* View() const { return view; }
+    CImageView* ViewCache() const { return viewCache; }
+    CImage32* ViewCanvas() const { return viewCanvas; }
+    CImage32* ViewAux() const { return viewAux; }
+    CImage32* ViewTmp() const { return viewTmp; }
+    CImageViewDirty& DisplayDirty() { return displayDirty; }
+    void SetCurrentBrush(CBrushInfo* b) { currentBrush = b; }
+    CBrushInfo* CurrentBrush() const { return currentBrush; }
+    void UpdateViewCache();
+    // Bytes held by the view's images (and the filter preview's selection tiles).
+    unsigned SizeView() const;
+    CBrushStroke& Stroke(int i) { return i == 0 ? stroke0 : stroke1; }
+    std::vector<std::pair<double, double>>& Points() { return *points; }
+
+    // Geometry: canvas pixels <-> client pixels.
+    void ClientToImage(double cx, double cy, double& x, double& y) const;
+    void ImageToClient(double x, double y, double& cx, double& cy) const;
+    void GetViewCenter(double& x, double& y) const;
+    void SetViewCenter(double x, double y);
+    void SetViewCenter();
+    // Puts canvas point (x, y) under client point (cx, cy).
+    void SetViewAt(double x, double y, double cx, double cy);
+    int ClientWidth() const { return clientWidth; }
+    int ClientHeight() const { return clientHeight; }
+    NRECT ShownCanvasRect() const;
+    // A client rectangle covering the canvas rectangle; true when it was sized for a turned view.
+    bool ImageToViewRect(double x, double y, double w, double h, NRECT* out) const;
+    static void ImageToCanvasMipmap(double x, double y, double scale, const NRECT& tile, double& px,
+                                    double& py);
+    void GetCzMz(double scale, double residual, double zoom);
+    double CanvasZoom() const { return canvasZoom; }
+    double MergeZoom() const { return mergeZoom; }
+    int CanvasOriginX() const { return originX; }
+    int CanvasOriginY() const { return originY; }
+    void GetTopleftView(double& x, double& y) const;
+    void GetCenterView(double& x, double& y) const;
+
+    // Scroll bars (UI thread only; none act unless both bars are attached).
+    void SetScrollBar(QScrollBar* horizontal, QScrollBar* vertical);
+    void InitScrollBar();
+    void CorrectScrollBar();
+    void EffectScrollBar();
+    void ResizeScrollBar() {}
+
+    // Redraw requests.
+    void UpdateView();
+    void UpdateView(const CUpdateViewState& state);
+    void UpdateViewPart(int x, int y, int w, int h, const CUpdateViewState& state);
+    void UpdateViewPart(const NRECT* r, const CUpdateViewState& state);
+    void UpdateViewPart(const NRECT* r);
+    void UpdateViewDirty();
+    void UpdateViewDraft();
+    int UpdateViewOperating();
+    bool UpdateViewDelay(bool keep);
+    void UpdateViewPattern();
+    void UpdateViewRoting();
+
+    // Dirty marking.
+    void AddDirty();
+    void AddDirty(int x, int y, int w, int h);
+    void AddDirty(const NRECT* r);
+    void AddDirtyAfterStroke(int x, int y, int w, int h);
+    void AddDirtyDelay();
+
+    // Stages of UpdateViewPart, in the order it runs them.
+    bool Clipping(int& x, int& y, int& w, int& h, bool& all);
+    static bool IsAll(int x, int y, int w, int h) { return x == 0 && y == 0 && w == 0 && h == 0; }
+    void InitViewTmp(const CImage32* client, double mergeZoom);
+    void GetViewTmpSize(int w, int h, int& outW, int& outH, double mergeZoom) const;
+    void PrepareCanvasMipmap(const NRECT& imageRect, std::vector<NRECT>& sources, std::vector<NRECT>& placements,
+                             int x, int y, int w, int h, double scale, double magnification, double mergeZoom);
+    void RasterCanvasMipmap(const CUpdateViewState& state, const std::vector<NRECT>& sources, double scale,
+                            int level);
+    void RasterCanvasMipmap(const CUpdateViewState& state);
+    void MergeCanvasMipmap(int x, int y, int w, int h, bool all, double magnification,
+                           const std::vector<NRECT>& sources, const std::vector<NRECT>& placements,
+                           const CUpdateViewState& state);
+    static bool RotAA(double angle);
+    bool IsAA(double mergeZoom, double angle, const CUpdateViewState& state) const;
+
+    // Vector layers.
+    void UpdateVectorCacheAt(int index);
+    void UpdateVectorCache(int index);
+    void UpdateVectorCache();
+
+    // The client overlay pass and the merge into the client image, over a client rectangle.
+    void UpdateAux(const NRECT& rect, const CUpdateViewState& state);
+    void MergeView(const NRECT& rect, const CUpdateViewState& state);
+
+    // Highlight and hover state read by the overlay pass.
+    const NRECT& Highlight() const { return highlight; }
+    void SetHighlight(const NRECT& r) { highlight = r; }
+    bool CursorInside() const { return cursorInside; }
+    void SetCursorInside(bool on)
+    {
+        cursorInside = on;
+        hover.SetNull();
+    }
+    const NRECT& Hover() const { return hover; }
+    void SetHover(const NRECT& r) { hover = r; }
+
+private:
+    double canvasZoom = 1.0;
+    double mergeZoom = 1.0;
+    int32_t originX = 0;
+    int32_t originY = 0;
+    CDovidEngine* engine; // not owned
+    CDovidViewInfo* info = nullptr;
+    CDovidViewAux* aux = nullptr;
+    CDovidViewFloating* floating = nullptr;
+    CDovidViewDraw* draw = nullptr;
+    CDovidViewFilter* filter = nullptr;
+    CDovidViewEvent* event = nullptr;
+    CDovidViewGPU* gpu = nullptr;
+    QScrollBar* scrollH = nullptr; // not owned
+    QScrollBar* scrollV = nullptr; // not owned
+    CImageViewDirty displayDirty;
+    CBrushInfo* currentBrush = nullptr; // not owned
+    CImageView* view = nullptr;
+    CImageView* viewCache = nullptr;
+    CImage32* viewTmp = nullptr; // unrotated canvas image
+    CImage32* viewCanvas = nullptr;
+    CImage32* viewAux = nullptr;
+    NRECT highlight;
+    int32_t clientWidth = 1;
+    int32_t clientHeight = 1;
+    bool cursorInside = true;
+    NRECT hover;
+    CBrushStroke stroke0;
+    CBrushStroke stroke1;
+    std::vector<std::pair<double, double>>* points = nullptr;
+};
+
+} // namespace vesk
