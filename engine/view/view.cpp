@@ -21,11 +21,20 @@ namespace vesk {
 
 namespace {
 
-double DocW(const CDovidEngine* e) { return e ? double(e->Width()) : 0.0; }
-double DocH(const CDovidEngine* e) { return e ? double(e->Height()) : 0.0; }
+double DocW(const CDovidEngine* e)
+{
+    return e ? double(e->Width()) : 0.0;
+}
+double DocH(const CDovidEngine* e)
+{
+    return e ? double(e->Height()) : 0.0;
+}
 
 // Truncation toward zero of a value clamped to the int range first.
-int32_t TruncInt(double v) { return int32_t(std::clamp(v, -2147483648.0, 2147483647.0)); }
+int32_t TruncInt(double v)
+{
+    return int32_t(std::clamp(v, -2147483648.0, 2147483647.0));
+}
 
 } // namespace
 
@@ -67,7 +76,10 @@ void CDovidView::Resize(int w, int h)
 
 void CDovidView::UpdateViewCache() {}
 
-unsigned CDovidView::SizeView() const { return 0; }
+unsigned CDovidView::SizeView() const
+{
+    return 0;
+}
 
 // Geometry.
 
@@ -114,7 +126,10 @@ void CDovidView::SetViewCenter(double x, double y)
     info->SetView((DocW(engine) / 2.0 - x) * z, (DocH(engine) / 2.0 - y) * z);
 }
 
-void CDovidView::SetViewCenter() { info->SetView(0.0, 0.0); }
+void CDovidView::SetViewCenter()
+{
+    info->SetView(0.0, 0.0);
+}
 
 void CDovidView::SetViewAt(double x, double y, double cx, double cy)
 {
@@ -136,8 +151,8 @@ NRECT CDovidView::ShownCanvasRect() const
     if (info->Rot() != 0.0) {
         double bw = 0.0, bh = 0.0;
         MinRotRect(&r, info->Rot(), &bw, &bh);
-        r.Set(TruncInt(r.x + r.width * 0.5 - bw * 0.5), TruncInt(r.y + r.height * 0.5 - bh * 0.5), TruncInt(bw),
-              TruncInt(bh));
+        r.Set(TruncInt(r.x + r.width * 0.5 - bw * 0.5), TruncInt(r.y + r.height * 0.5 - bh * 0.5),
+              TruncInt(bw), TruncInt(bh));
     }
     if (r.x < 0) {
         r.width += r.x;
@@ -165,12 +180,13 @@ bool CDovidView::ImageToViewRect(double x, double y, double w, double h, NRECT* 
         out->Set(TruncInt(cx - half), TruncInt(cy - half), d, d);
         return true;
     }
-    out->Set(TruncInt(cx - TruncInt(s * w * 0.5) - 1), TruncInt(cy - TruncInt(s * h * 0.5) - 1), TruncInt(s * w) + 2,
-             TruncInt(s * h) + 2);
+    out->Set(TruncInt(cx - TruncInt(s * w * 0.5) - 1), TruncInt(cy - TruncInt(s * h * 0.5) - 1),
+             TruncInt(s * w) + 2, TruncInt(s * h) + 2);
     return false;
 }
 
-void CDovidView::ImageToCanvasMipmap(double x, double y, double scale, const NRECT& tile, double& px, double& py)
+void CDovidView::ImageToCanvasMipmap(double x, double y, double scale, const NRECT& tile, double& px,
+                                     double& py)
 {
     px = x * scale - tile.x * scale;
     py = y * scale - tile.y * scale;
@@ -223,9 +239,15 @@ void CDovidView::EffectScrollBar() {}
 
 // Redraw requests.
 
-void CDovidView::UpdateView() { UpdateView(CUpdateViewState::Default()); }
+void CDovidView::UpdateView()
+{
+    UpdateView(CUpdateViewState::Default());
+}
 
-void CDovidView::UpdateView(const CUpdateViewState& state) { (void)state; }
+void CDovidView::UpdateView(const CUpdateViewState& state)
+{
+    (void)state;
+}
 
 void CDovidView::UpdateViewPart(int x, int y, int w, int h, const CUpdateViewState& state)
 {
@@ -241,18 +263,27 @@ void CDovidView::UpdateViewPart(const NRECT* r, const CUpdateViewState& state)
     UpdateViewPart(r->x, r->y, r->width, r->height, state);
 }
 
-void CDovidView::UpdateViewPart(const NRECT* r) { UpdateViewPart(r, CUpdateViewState::Default()); }
+void CDovidView::UpdateViewPart(const NRECT* r)
+{
+    UpdateViewPart(r, CUpdateViewState::Default());
+}
 
 void CDovidView::UpdateViewDirty() {}
 void CDovidView::UpdateViewDraft() {}
-int CDovidView::UpdateViewOperating() { return 0; }
+int CDovidView::UpdateViewOperating()
+{
+    return 0;
+}
 bool CDovidView::UpdateViewDelay(bool keep)
 {
     (void)keep;
     return false;
 }
 void CDovidView::UpdateViewPattern() {}
-void CDovidView::UpdateViewRoting() { UpdateView(CUpdateViewState::LiveRotation()); }
+void CDovidView::UpdateViewRoting()
+{
+    UpdateView(CUpdateViewState::LiveRotation());
+}
 
 // Dirty marking.
 
@@ -264,7 +295,10 @@ void CDovidView::AddDirty(int x, int y, int w, int h)
     (void)w;
     (void)h;
 }
-void CDovidView::AddDirty(const NRECT* r) { AddDirty(r->x, r->y, r->width, r->height); }
+void CDovidView::AddDirty(const NRECT* r)
+{
+    AddDirty(r->x, r->y, r->width, r->height);
+}
 void CDovidView::AddDirtyAfterStroke(int x, int y, int w, int h)
 {
     (void)x;
@@ -286,7 +320,10 @@ bool CDovidView::Clipping(int& x, int& y, int& w, int& h, bool& all)
     return true;
 }
 
-void CDovidView::InitViewTmp(const CImage32* client, double mz) { (void)client, (void)mz; }
+void CDovidView::InitViewTmp(const CImage32* client, double mz)
+{
+    (void)client, (void)mz;
+}
 
 void CDovidView::GetViewTmpSize(int w, int h, int& outW, int& outH, double mz) const
 {
@@ -304,13 +341,16 @@ void CDovidView::PrepareCanvasMipmap(const NRECT& imageRect, std::vector<NRECT>&
     placements.clear();
 }
 
-void CDovidView::RasterCanvasMipmap(const CUpdateViewState& state, const std::vector<NRECT>& sources, double scale,
-                                    int level)
+void CDovidView::RasterCanvasMipmap(const CUpdateViewState& state, const std::vector<NRECT>& sources,
+                                    double scale, int level)
 {
     (void)state, (void)sources, (void)scale, (void)level;
 }
 
-void CDovidView::RasterCanvasMipmap(const CUpdateViewState& state) { (void)state; }
+void CDovidView::RasterCanvasMipmap(const CUpdateViewState& state)
+{
+    (void)state;
+}
 
 void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double magnification,
                                    const std::vector<NRECT>& sources, const std::vector<NRECT>& placements,
@@ -332,13 +372,31 @@ bool CDovidView::IsAA(double mz, double angle, const CUpdateViewState& state) co
     return false;
 }
 
-void CDovidView::UpdateVectorCacheAt(int index) { (void)index; }
-void CDovidView::UpdateVectorCache(int index) { (void)index; }
-void CDovidView::UpdateVectorCache() { UpdateVectorCache(-1); }
+void CDovidView::UpdateVectorCacheAt(int index)
+{
+    (void)index;
+}
+void CDovidView::UpdateVectorCache(int index)
+{
+    (void)index;
+}
+void CDovidView::UpdateVectorCache()
+{
+    UpdateVectorCache(-1);
+}
 
-void CDovidView::UpdateAux(const NRECT& rect, const CUpdateViewState& state) { (void)rect, (void)state; }
-void CDovidView::MergeView(const NRECT& rect, const CUpdateViewState& state) { (void)rect, (void)state; }
+void CDovidView::UpdateAux(const NRECT& rect, const CUpdateViewState& state)
+{
+    (void)rect, (void)state;
+}
+void CDovidView::MergeView(const NRECT& rect, const CUpdateViewState& state)
+{
+    (void)rect, (void)state;
+}
 
-void CGPUCacheThread::Func(void* param) { (void)param; }
+void CGPUCacheThread::Func(void* param)
+{
+    (void)param;
+}
 
 } // namespace vesk

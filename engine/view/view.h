@@ -42,9 +42,9 @@ struct CUpdateViewState
     bool live = false;       // quick redraw while the view turns or pans
     bool suppressAA = false; // no smoothing, unless the engine forces it
     bool permitAA = true;
-    bool overlay = true;     // redraw the client overlay image
-    uint64_t budgetMs = 0;   // longest the tile rendering may take; 0 none
-    bool refit = true;       // on whole-document redraws, size the unrotated canvas image anew
+    bool overlay = true;   // redraw the client overlay image
+    uint64_t budgetMs = 0; // longest the tile rendering may take; 0 none
+    bool refit = true;     // on whole-document redraws, size the unrotated canvas image anew
     bool snapCurve = true;
     bool penLine = false;
     int32_t hoveredPen = -1; // hovered pen segment, -1 none
@@ -171,8 +171,9 @@ public:
     static bool IsAll(int x, int y, int w, int h) { return x == 0 && y == 0 && w == 0 && h == 0; }
     void InitViewTmp(const CImage32* client, double mergeZoom);
     void GetViewTmpSize(int w, int h, int& outW, int& outH, double mergeZoom) const;
-    void PrepareCanvasMipmap(const NRECT& imageRect, std::vector<NRECT>& sources, std::vector<NRECT>& placements,
-                             int x, int y, int w, int h, double scale, double magnification, double mergeZoom);
+    void PrepareCanvasMipmap(const NRECT& imageRect, std::vector<NRECT>& sources,
+                             std::vector<NRECT>& placements, int x, int y, int w, int h, double scale,
+                             double magnification, double mergeZoom);
     void RasterCanvasMipmap(const CUpdateViewState& state, const std::vector<NRECT>& sources, double scale,
                             int level);
     void RasterCanvasMipmap(const CUpdateViewState& state);

@@ -4,6 +4,9 @@
 #include "engine/document/engine.h"
 #include "engine/document/engine_animation.h"
 #include "engine/document/system_settings.h"
+#include "engine/view/view.h"
+#include "engine/view/view_filter.h"
+#include "engine/view/view_floating.h"
 #include "vesk/blend/blt_info.h"
 #include "vesk/image/image_blit.h"
 #include "vesk/image/tile_image.h"
@@ -18,6 +21,20 @@ CDovidViewDraw::CDovidViewDraw(CDovidView* v) : view(v) {}
 
 CDovidViewDraw::~CDovidViewDraw() = default;
 
+void CDovidViewDraw::DrawLayers(CImage32& image, const NRECT& rect, int level, double scale, int slot)
+{
+    CDovidEngine* e = view ? view->Core() : nullptr;
+    if (!e) return;
+    const bool previewing =
+        (view->Filter() && view->Filter()->WorkActive()) || (view->Floating() && view->Floating()->Active());
+    DrawLayers(*e, image, rect, level, scale, slot, previewing);
+}
+
+void CDovidViewDraw::DrawOnion(CImage32& image, const NRECT& rect, int level, double scale, int slot)
+{
+    if (CDovidEngine* e = view ? view->Core() : nullptr) DrawOnion(*e, image, rect, level, scale, slot);
+}
+
 namespace {
 
 // Canvas position p on the image that shows the canvas from origin at scale (clamped before the cast).
@@ -30,7 +47,7 @@ int Place(double p, int origin, double scale)
 // What a layer is drawn from.
 enum TDrawKind { kDrawNone = 0, kDraw1 = 1, kDraw8 = 2, kDraw16 = 3, kDraw32 = 4, kDraw64 = 5 };
 
-TDrawKind ChooseKind(const CDovidLayer& l)
+TDrawKind ChooseKind(const CDovidLayer& l, bool previewing)
 {
     TDrawKind k = l.Type32() || l.IsVector() ? kDraw32 : kDrawNone;
     switch (l.Type()) {
@@ -38,8 +55,8 @@ TDrawKind ChooseKind(const CDovidLayer& l)
         k = kDraw64;
         break;
     case kLayer8Bpp:
-        // The halftone screen stands in for the grey values.
-        k = l.HalftoneType() != 0 ? (l.HalftoneAA() ? kDraw16 : kDraw1) : kDraw8;
+        // The halftone screen stands in for the grey values, except while a preview edits the layer.
+        k = l.HalftoneType() != 0 && !previewing ? (l.HalftoneAA() ? kDraw16 : kDraw1) : kDraw8;
         break;
     case kLayer16Bpp:
         // Coverage in the layer colour.
@@ -194,7 +211,7 @@ void Prepare(CImage32* buffer, const CImage32& tile)
 } // namespace
 
 void CDovidViewDraw::DrawLayers(CDovidEngine& e, CImage32& image, const NRECT& rect, int level, double scale,
-                                int slot)
+                                int slot, bool previewing)
 {
     if (slot < 0) slot = 0;
     if (slot >= 16) return;
@@ -324,7 +341,7 @@ void CDovidViewDraw::DrawLayers(CDovidEngine& e, CImage32& image, const NRECT& r
         }
 
         const int mergeType = solo.on ? 0 : CDovid::MergeType(l.Clipping(), l.Masking(), groupBase);
-        const TDrawKind kind = visible ? ChooseKind(l) : kDrawNone;
+        const TDrawKind kind = visible ? ChooseKind(l, previewing) : kDrawNone;
         CImage32* target = mergeType == 0 ? dst : group;
         CBltInfo<TBpp32>& info = req.For(mergeType);
 

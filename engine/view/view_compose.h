@@ -31,9 +31,10 @@ public:
     // The onion-skin frames over the image (called by DrawLayers).
     void DrawOnion(CImage32& image, const NRECT& rect, int level, double scale, int slot);
 
-    // The same for a given document, which the caller keeps unchanged while tiles are drawn.
+    // The same for a given document, which the caller keeps unchanged while tiles are drawn. previewing:
+    // a filter preview or floating transform is shown, so halftoned grey layers show their grey values.
     static void DrawLayers(CDovidEngine& e, CImage32& image, const NRECT& rect, int level, double scale,
-                           int slot);
+                           int slot, bool previewing = false);
     static void DrawOnion(CDovidEngine& e, CImage32& image, const NRECT& rect, int level, double scale,
                           int slot);
 

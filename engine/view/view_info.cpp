@@ -141,9 +141,15 @@ double CDovidViewInfo::FoldRot(double r)
     return r;
 }
 
-void CDovidViewInfo::SetRot(double r) { rot = FoldRot(r); }
+void CDovidViewInfo::SetRot(double r)
+{
+    rot = FoldRot(r);
+}
 
-bool CDovidViewInfo::UseRM() const { return rot != 0.0 || mirrorX != 1.0 || mirrorY != 1.0; }
+bool CDovidViewInfo::UseRM() const
+{
+    return rot != 0.0 || mirrorX != 1.0 || mirrorY != 1.0;
+}
 
 void CDovidViewInfo::ClientToImageOld(double cx, double cy, double& x, double& y) const
 {

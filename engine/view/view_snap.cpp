@@ -1,8 +1,11 @@
 #include "engine/view/view_snap.h"
 
 #include "engine/document/system_settings.h"
+#include "engine/view/view.h"
+#include "engine/view/view_floating.h"
 #include "vesk/core/numbers.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vesk {
@@ -20,6 +23,41 @@ void SnapStraightClient(double ax, double ay, double& bx, double& by)
         by = ay + length * std::sin(Rad(h));
         return;
     }
+}
+
+void SnapStraightImage(CDovidView* view, double ax, double ay, double& bx, double& by)
+{
+    if (!view) return;
+    double cax = 0, cay = 0, cbx = 0, cby = 0;
+    view->ImageToClient(ax, ay, cax, cay);
+    view->ImageToClient(bx, by, cbx, cby);
+    SnapStraightClient(cax, cay, cbx, cby);
+    view->ClientToImage(cbx, cby, bx, by);
+}
+
+void ShiftSnap(bool shift, CDovidView* view, double ax, double ay, double& bx, double& by)
+{
+    if (shift) SnapStraightImage(view, ax, ay, bx, by);
+}
+
+void ShiftSnap(bool shift, CDovidView* view, int ax, int ay, int& bx, int& by)
+{
+    if (!shift) return;
+    double x = bx, y = by;
+    SnapStraightImage(view, ax, ay, x, y);
+    // Truncated toward zero, clamped before the cast.
+    bx = int(std::clamp(x, -2.0e9, 2.0e9));
+    by = int(std::clamp(y, -2.0e9, 2.0e9));
+}
+
+void NoShiftSnap(bool shift, CDovidView* view, int ax, int ay, int& bx, int& by)
+{
+    ShiftSnap(!shift, view, ax, ay, bx, by);
+}
+
+bool ShowSelectRegion(const CDovidViewFloating* floating)
+{
+    return !floating || !floating->Active();
 }
 
 void SetMaskBltInfo(CBltInfo<TBpp32>& request, const CDovidSystem* settings, bool unselected, bool selected)

@@ -13,11 +13,9 @@
 
 namespace vesk {
 
-class CDovidLayer;
 class CDovidSystem;
 class CDovidView;
 class CDovidViewFloating;
-class CFilterInfo;
 
 // Turns the drag from A to B to the nearest multiple of 45 degrees when it is within 5 degrees of one,
 // keeping its length; otherwise B stays.
@@ -31,15 +29,11 @@ void ShiftSnap(bool shift, CDovidView* view, int ax, int ay, int& bx, int& by);
 // Snaps when shift is not held.
 void NoShiftSnap(bool shift, CDovidView* view, int ax, int ay, int& bx, int& by);
 
-// The area, selection mask and mask offset of a live filter preview of the layer, from what the view
-// shows. The mask is set only when the document's current selection stores at least one tile.
-void SetFilterInfoPreview(CDovidView* view, CDovidLayer* layer, CFilterInfo* info);
-
 // The selection tint: kernel Normal_I in the unselected-area colour where the selection is off, then
 // Normal in the selected-area colour where it is on (the second wins when both are asked); unchanged when
 // neither is. Without settings the defaults apply.
 void SetMaskBltInfo(CBltInfo<TBpp32>& request, const CDovidSystem* settings, bool unselected, bool selected);
-// Whether the view shows the selection region: not while a floating transform is being edited.
+// Whether the view shows the selection region: not while a floating operation is being edited.
 bool ShowSelectRegion(const CDovidViewFloating* floating);
 
 // A clickable image over the canvas, in client coordinates. Copied by value.
