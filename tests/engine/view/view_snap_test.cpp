@@ -14,7 +14,7 @@ TEST(ViewSnap, ClientDragsSnapWithinFiveDegreesKeepingTheirLength)
 {
     struct Case
     {
-        double bx, by;     // drag from the origin
+        double bx, by; // drag from the origin
         double wantX, wantY;
     };
     const double kDiag = std::sqrt(100.0 * 100 + 96 * 96) / std::sqrt(2.0);
@@ -69,7 +69,8 @@ TEST(ViewSnap, CanvasDragsSnapAsTheyLookOnATurnedView)
         bool shift, noShift;
         bool snapped;
     };
-    const Case cases[] = {{false, false, false}, {true, false, true}, {false, true, true}, {true, true, false}};
+    const Case cases[] = {
+        {false, false, false}, {true, false, true}, {false, true, true}, {true, true, false}};
     for (const Case& c : cases) {
         int ix = int(x), iy = int(y);
         if (c.noShift)
@@ -100,7 +101,8 @@ TEST(ViewSnap, SelectionTintRequests)
         {true, true, kBltNormal, 0xFFFF0000, 96},
     };
     for (const Case& c : cases) {
-        for (const CDovidSystem* s : {static_cast<const CDovidSystem*>(&settings), static_cast<const CDovidSystem*>(nullptr)}) {
+        for (const CDovidSystem* s :
+             {static_cast<const CDovidSystem*>(&settings), static_cast<const CDovidSystem*>(nullptr)}) {
             CBltInfo<TBpp32> info;
             info.color = TBpp32::FromWord(0x12345678);
             info.opacity = 7;
@@ -168,7 +170,8 @@ TEST(ViewSnap, OverlayButtons)
         int x, y;
         int64_t want; // user data of the button hit, -1 none
     };
-    const Case cases[] = {{5, 5, -1}, {10, 10, 1}, {25, 25, 1}, {35, 35, 2}, {29, 29, 1}, {30, 30, 2}, {40, 40, -1}};
+    const Case cases[] = {{5, 5, -1},  {10, 10, 1}, {25, 25, 1}, {35, 35, 2},
+                          {29, 29, 1}, {30, 30, 2}, {40, 40, -1}};
     for (const Case& c : cases) {
         CDovidViewOverlayButton* hit = list.Inside(c.x, c.y);
         EXPECT_EQ(hit ? hit->userData : -1, c.want) << c.x << ", " << c.y;
