@@ -112,6 +112,24 @@ public:
         over->SetMode(kBlendOverlay);
         pixels32(over, {{NRECT(0, 0, 200, 160), 0xFF905020}});
         mask(over, 120, 120, 100, 100, NRECT(0, 0, 60, 120), 65535);
+        // A 1-bit layer shows its 8-bit reduction at reduced levels; an 8-bit layer in its colour.
+        CDovidLayer* line = Add(src ? kLayer8Bpp : kLayer1Bpp, closedID, sz(128), sz(64), 0, 160 / d);
+        line->SetColor(TBpp32::FromWord(0xFF202060));
+        if (src)
+            line->Img8().Copy(*const_cast<CDovidLayer*>(src->LayerAt(index))->Mipmap1().levels[level - 1]);
+        else
+            for (int y = 0; y < 64; ++y)
+                for (int x = (y % 3); x < 128; x += 3)
+                    line->Img1().PixelSet(x, y, TBpp1(1));
+        ++index;
+        CDovidLayer* ink = Add(kLayer8Bpp, closedID, sz(160), sz(60), 140 / d, 196 / d);
+        ink->SetColor(TBpp32::FromWord(0xFFC02030));
+        ink->SetMode(kBlendMul);
+        if (src)
+            ink->Img8().Copy(*const_cast<CDovidLayer*>(src->LayerAt(index))->Mipmap8().levels[level - 1]);
+        else
+            test::Paint(ink->Img8(), 10, 10, 120, 40, TBpp8(180));
+        ++index;
         CDovidLayer* hidden = Add(kLayer32Bpp, closedID, sz(100), sz(100), 0, 0);
         hidden->SetVisible(false);
         pixels32(hidden, {{NRECT(0, 0, 100, 100), 0xFF00FF00}});
@@ -129,6 +147,8 @@ public:
                 l->ResizeMipmap();
                 if (l->Type() == kLayer32Bpp) l->Mipmap32().UpdateAll();
                 if (l->Type() == kLayer16Bpp) l->Mipmap16().UpdateAll();
+                if (l->Type() == kLayer8Bpp) l->Mipmap8().UpdateAll();
+                if (l->Type() == kLayer1Bpp) l->Mipmap1().UpdateAll();
                 if (CDovidLayerMask* m = l->Mask()) {
                     m->ResizeMipmap();
                     m->mipmap.UpdateAll();
