@@ -3,6 +3,7 @@
 #include "engine/document/dovid.h"
 #include "engine/document/engine.h"
 #include "engine/document/engine_animation.h"
+#include "engine/document/perf_counter.h"
 #include "engine/document/system_settings.h"
 #include "engine/view/view.h"
 #include "engine/view/view_filter.h"
@@ -43,6 +44,21 @@ int Place(double p, int origin, double scale)
     const double v = std::floor((p - origin) * scale);
     return int(std::clamp(v, -1.0e9, 1.0e9));
 }
+
+// Times one stage of the slot's drawing (the per-worker counters of the view's layer drawing): 0 onion
+// skin, 1 clip-buffer lookup, 2 folder destination, 3 clip-base clearing, 4 layer blit, 6 overlay blit,
+// 7 folder merge, 8 clip-group merge.
+class CStageTimer
+{
+public:
+    CStageTimer(int slot, int id) : slot(slot), id(id) { DovidBenchMT().Begin(slot, id); }
+    ~CStageTimer() { DovidBenchMT().End(slot, id); }
+    CStageTimer(const CStageTimer&) = delete;
+    CStageTimer& operator=(const CStageTimer&) = delete;
+
+private:
+    int slot, id;
+};
 
 // What a layer is drawn from.
 enum TDrawKind { kDrawNone = 0, kDraw1 = 1, kDraw8 = 2, kDraw16 = 3, kDraw32 = 4, kDraw64 = 5 };
@@ -217,7 +233,10 @@ void CDovidViewDraw::DrawLayers(CDovidEngine& e, CImage32& image, const NRECT& r
     if (slot >= 16) return;
     const CDovidSystem& settings = Settings(e);
     const bool onionBeneath = settings.onionBeneath != 0;
-    if (onionBeneath) DrawOnion(e, image, rect, level, scale, slot);
+    if (onionBeneath) {
+        CStageTimer t(slot, 0);
+        DrawOnion(e, image, rect, level, scale, slot);
+    }
 
     CDovidLayerTable& table = e.LayerTable();
     table.InitFirstFolder(slot);
@@ -273,13 +292,18 @@ void CDovidViewDraw::DrawLayers(CDovidEngine& e, CImage32& image, const NRECT& r
         // The clip group's buffer and its base.
         NRECT clipRect;
         int baseIndex = -1;
-        CImage32* clip = table.ClipBuffer32(i, clipRect, baseIndex, slot);
+        CImage32* clip = nullptr;
+        {
+            CStageTimer t(slot, 1);
+            clip = table.ClipBuffer32(i, clipRect, baseIndex, slot);
+        }
         if (!clip && !l.Base()) continue;
         if (baseIndex >= 0 && !ownVisible(baseIndex)) continue;
 
         // Destination: the nearest closed folder's buffer, or the tile.
         CImage32* dst = &image;
         {
+            CStageTimer t(slot, 2);
             bool throughVisible = true;
             const int d = table.FolderIndexThrough(i, throughVisible, alpha, -1);
             if (!solo.on && !throughVisible) visible = false;
@@ -311,6 +335,7 @@ void CDovidViewDraw::DrawLayers(CDovidEngine& e, CImage32& image, const NRECT& r
         // A group base opens its buffer.
         bool groupBase = false;
         if (l.Base() && table.ClipBase(i)) {
+            CStageTimer t(slot, 3);
             Prepare(clip, image);
             if (NRECT* dirty = l.DirtyRect(slot)) dirty->SetNull();
             l.SetFirstClip(false, slot);
@@ -378,12 +403,14 @@ void CDovidViewDraw::DrawLayers(CDovidEngine& e, CImage32& image, const NRECT& r
 
         // The layer's pixels.
         if (gate && kind != kDrawNone && target) {
+            CStageTimer t(slot, 4);
             info.dirty.SetNull();
             BlitSource(l, kind, level, info, target, layerX, layerY, &walk.masks);
             if (mergeType == 3 && groupDirty) groupDirty->Add(&info.dirty);
         }
         // The overlay, in canvas coordinates.
         if (gate && visible && l.Overlay().Exists() && target) {
+            CStageTimer t(slot, 6);
             const CDovidLayerOverlay& o = l.Overlay();
             const CImageTile32* src = level == 0 ? &o.img : LevelOf(o.mipmap, level);
             info.dirty.SetNull();
@@ -394,6 +421,7 @@ void CDovidViewDraw::DrawLayers(CDovidEngine& e, CImage32& image, const NRECT& r
         if (l.IsFolder() && visible && !l.FirstFolder(slot) && target) {
             CImage32* buffer = l.FolderBuffer32(slot);
             if (buffer) {
+                CStageTimer t(slot, 7);
                 if (l.MergeMask() && MaskAt(l.Mask(), level)) {
                     CImageTile32 wrapped;
                     if (wrapped.Set(*buffer)) {
@@ -418,6 +446,7 @@ void CDovidViewDraw::DrawLayers(CDovidEngine& e, CImage32& image, const NRECT& r
                 NRECT r(0, 0, src->Width(), src->Height());
                 if (dirty) r = NRECT::And(&r, dirty);
                 if (r.width > 0 && r.height > 0) {
+                    CStageTimer t(slot, 8);
                     CBltInfo<TBpp32> merge(gb.MergeOp());
                     merge.thread = slot;
                     Blt(&merge, dst, r.x, r.y, src, r.x, r.y, r.width, r.height);
@@ -426,7 +455,10 @@ void CDovidViewDraw::DrawLayers(CDovidEngine& e, CImage32& image, const NRECT& r
         }
     }
 
-    if (!onionBeneath) DrawOnion(e, image, rect, level, scale, slot);
+    if (!onionBeneath) {
+        CStageTimer t(slot, 0);
+        DrawOnion(e, image, rect, level, scale, slot);
+    }
 }
 
 void CDovidViewDraw::DrawOnion(CDovidEngine& e, CImage32& image, const NRECT& rect, int level, double scale,
