@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,6 +72,17 @@ public:
         // A clipping group: base, a clipped multiply member, a masking member of each type, a hidden top.
         CDovidLayer* base = Add(kLayer32Bpp, -1, sz(200), sz(180), 40 / d, 36 / d);
         pixels32(base, {{NRECT(10, 10, 150, 140), 0xC0208040}, {NRECT(100, 90, 60, 60), 0xFF4060A0}});
+        // The base carries an overlay in canvas coordinates reaching past its pixels.
+        CImageTile32& overlay = base->Overlay().img;
+        base->Overlay().Append(std::make_unique<CDovidLayerOverlayData>());
+        if (src) {
+            overlay.Copy(*src->LayerAt(index - 1)->Overlay().mipmap.levels[level - 1]);
+        } else {
+            overlay.Resize(300, 260);
+            test::Paint(overlay, 20, 160, 220, 60, TBpp32::FromWord(0xA0E04080));
+            base->Overlay().mipmap.Resize();
+            base->Overlay().mipmap.UpdateAll();
+        }
         CDovidLayer* clip = Add(kLayer32Bpp, -1, sz(240), sz(200), 0, 20 / d);
         clip->SetClipping(true);
         clip->SetMode(kBlendMul);
