@@ -1,0 +1,59 @@
+// The drawer of one view: composes the document's layer stack into the pixels of one view tile at one
+// mipmap level, bottom to top, with folders, clipping groups, masks, blend modes, overlays, solo mode and
+// the onion skin. It only reads the document; all it writes is the tile and the per-slot folder and clip
+// buffers the layers lend it, so up to 16 tiles can be drawn at once on different worker slots.
+#pragma once
+
+#include "engine/layer/layer_prop.h"
+#include "vesk/geometry/rect.h"
+#include "vesk/image/image32.h"
+#include "vesk/transform/texture_map.h"
+
+#include <vector>
+
+namespace vesk {
+
+class CDovidEngine;
+class CDovidView;
+
+class CDovidViewDraw
+{
+public:
+    explicit CDovidViewDraw(CDovidView* view);
+    ~CDovidViewDraw();
+    CDovidViewDraw(const CDovidViewDraw&) = delete;
+    CDovidViewDraw& operator=(const CDovidViewDraw&) = delete;
+
+    // Composes the view's document over image, which shows the canvas rectangle rect at level (0 full
+    // size, 1-10 the layers' reductions) with scale image pixels per canvas pixel; canvas position p lands
+    // on floor((p - rect origin) * scale). slot is the calling worker's slot, 0-15 (-1 counts as 0).
+    void DrawLayers(CImage32& image, const NRECT& rect, int level, double scale, int slot);
+    // The onion-skin frames over the image (called by DrawLayers).
+    void DrawOnion(CImage32& image, const NRECT& rect, int level, double scale, int slot);
+
+    // The same for a given document, which the caller keeps unchanged while tiles are drawn. previewing:
+    // a filter preview or floating transform is shown, so halftoned grey layers show their grey values.
+    static void DrawLayers(CDovidEngine& e, CImage32& image, const NRECT& rect, int level, double scale,
+                           int slot, bool previewing = false);
+    static void DrawOnion(CDovidEngine& e, CImage32& image, const NRECT& rect, int level, double scale,
+                          int slot);
+
+    // Which plane of a floating transform previews a layer of the kind.
+    bool Trans32(TLayerType t) const { return t == kLayer32Bpp || t == kLayerFolder || t == kLayerPen; }
+    bool Trans64(TLayerType t) const { return t == kLayer64Bpp; }
+    bool Trans8(TLayerType t) const { return t == kLayer8Bpp; }
+    bool Trans1(TLayerType t) const { return t == kLayer1Bpp; }
+
+    CDovidView* View() const { return view; }
+
+    // The texture filter of the transform preview; the view's draft and delayed redraws set it to 0.
+    int interpolation = 0;
+    // The mesh quads of the transform preview's layer and mask planes.
+    std::vector<CTexmapVertex> layerQuads;
+    std::vector<CTexmapVertex> maskQuads;
+
+private:
+    CDovidView* view; // not owned
+};
+
+} // namespace vesk
