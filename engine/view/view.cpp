@@ -3,6 +3,7 @@
 #include "engine/document/engine.h"
 #include "engine/document/engine_cms.h"
 #include "engine/document/engine_merged.h"
+#include "engine/document/perf_counter.h"
 #include "engine/document/system_settings.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/vector_list.h"
@@ -45,6 +46,14 @@ std::recursive_mutex& DrawLockOf(const CDovidEngine* e)
     static std::recursive_mutex detached;
     return e ? e->DrawLock() : detached;
 }
+
+// Timing counters of the redraw stages (developer reports).
+constexpr int kBenchRefit = 1;
+constexpr int kBenchRulers = 2;
+constexpr int kBenchRaster = 3;
+constexpr int kBenchCanvasOverlays = 8;
+constexpr int kBenchRotZoom = 9;
+constexpr int kBenchOverlayMerge = 10;
 
 // Truncation toward zero of a value clamped to the int range first.
 int32_t TruncInt(double v)
@@ -378,18 +387,28 @@ void CDovidView::UpdateViewPart(int x, int y, int w, int h, const CUpdateViewSta
     const double magnification = std::max(canvasZoom, 1.0);
 
     if (all) {
-        if (state.refit) InitViewTmp(view, mergeZoom);
+        if (state.refit) {
+            CDovidBenchBlock timing(kBenchRefit);
+            InitViewTmp(view, mergeZoom);
+        }
         const CDovidSystem* sys = engine->System();
-        if (sys != nullptr && sys->rulerShown && sys->rulerAvailable) aux->UpdateRuler();
+        if (sys != nullptr && sys->rulerShown && sys->rulerAvailable) {
+            CDovidBenchBlock timing(kBenchRulers);
+            aux->UpdateRuler();
+        }
     }
 
     PrepareCanvasMipmap(NRECT(0, 0, viewTmp->Width(), viewTmp->Height()), sources, placements, x, y, w, h,
                         mip.scale, magnification, mergeZoom);
-    RasterCanvasMipmap(state, sources, mip.scale, mip.level);
+    {
+        CDovidBenchBlock timing(kBenchRaster);
+        RasterCanvasMipmap(state, sources, mip.scale, mip.level);
+    }
     MergeCanvasMipmap(x, y, w, h, all, magnification, sources, placements, state);
 
     NRECT client(0, 0, clientWidth, clientHeight);
     if (!all) ImageToViewRect(x, y, w, h, &client);
+    CDovidBenchBlock timing(kBenchOverlayMerge);
     UpdateAux(client, state);
     MergeView(client, state);
 }
@@ -600,6 +619,7 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
     (void)magnification, (void)list, (void)places;
     // Canvas-space overlays, inside the document's extent in the unrotated canvas image.
     if (!state.live && engine != nullptr) {
+        CDovidBenchBlock timing(kBenchCanvasOverlays);
         const CDovidSystem* sys = engine->System();
         const NRECT extent(originX, originY, TruncInt(engine->Width() * canvasZoom),
                            TruncInt(engine->Height() * canvasZoom));
@@ -616,6 +636,7 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
     if (!all) ImageToViewRect(x, y, w, h, &client);
 
     // The unrotated canvas image's centre lands on the client centre, turned and mirrored.
+    CDovidBenchBlock timing(kBenchRotZoom);
     const bool aa = IsAA(mergeZoom, info->Rot(), state);
     const int cx = TruncInt(viewTmp->Width() * 0.5);
     const int cy = TruncInt(viewTmp->Height() * 0.5);
