@@ -83,7 +83,7 @@ TEST(DovidControl, GreyAndBitDensityThresholds)
 TEST(DovidControl, SuperEllipseRoundFollowsTheRoundnessPoints)
 {
     CDovidControl c;
-    const double cases[][2] = {{0.125, 17.5}, {-1, 30}, {2, 2},     {0, 30},   {0.25, 5},
+    const double cases[][2] = {{0.125, 17.5}, {-1, 30}, {2, 2},        {0, 30},     {0.25, 5},
                                {0.375, 4},    {0.5, 3}, {0.625, 2.75}, {0.75, 2.5}, {1, 2}};
     for (const auto& k : cases)
         EXPECT_DOUBLE_EQ(c.SuperEllipseRound(k[0]), k[1]) << k[0];
@@ -110,9 +110,9 @@ TEST(DovidControl, OptionBarIndexTables)
         bool aspect;
     };
     const Shape shapes[] = {
-        {true, 0, 1, false},  {true, 1, 2, false},  {true, 2, 3, false}, {true, 3, 4, false},
-        {true, 4, 4, true},   {true, 5, 5, false},  {true, 6, 5, true},  {true, 7, 6, false},
-        {true, 8, 7, false},  {true, 9, 8, false},  {false, 4, 0, false}, {true, 10, 0, false},
+        {true, 0, 1, false},  {true, 1, 2, false}, {true, 2, 3, false},  {true, 3, 4, false},
+        {true, 4, 4, true},   {true, 5, 5, false}, {true, 6, 5, true},   {true, 7, 6, false},
+        {true, 8, 7, false},  {true, 9, 8, false}, {false, 4, 0, false}, {true, 10, 0, false},
         {true, -1, 0, false},
     };
     CDovidControl c;
