@@ -122,6 +122,16 @@ bool CImageTilePacked<T>::Encode(const TImage& image, const NRECT* rect, bool de
     return true;
 }
 
+template <class T>
+bool CImageTilePacked<T>::EncodeDirty(const TImage& image, const CDirtyRect& dirty, bool detectFlat)
+{
+    (void)image;
+    (void)dirty;
+    (void)detectFlat;
+    Clear();
+    return false;
+}
+
 template <class T> bool CImageTilePacked<T>::Assign(const uint8_t* bytes, int64_t length, int w, int h)
 {
     Clear();
