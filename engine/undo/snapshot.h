@@ -107,6 +107,10 @@ public:
 private:
     // Walks the stream against a grid of cols x rows tiles; false at the first record that does not fit.
     bool Walk(int cols, int rows) const;
+    // Appends the record of tile (col, row) to work; false when work could not grow.
+    bool WriteTile(const TImage& image, int col, int row, bool detectFlat, CBitBuffer& work) const;
+    // Takes work's bytes as the record's stream for image; false, record cleared, when it could not.
+    bool Keep(const TImage& image, const CBitBuffer& work);
 
     uint8_t valid = 0;
     int storageMode;
