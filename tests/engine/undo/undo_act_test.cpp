@@ -137,7 +137,39 @@ struct TStepCase
     bool full;
     // Pushes the step and makes the change it records.
     std::function<void(CDovidEngine&, CDovidUndo&)> act;
+    // Adds what the step needs to the fixture's two layers, before the state is taken.
+    std::function<void(CDovidEngine&)> prepare = nullptr;
 };
+
+void AddMask(CDovidEngine& e)
+{
+    CDovidLayerMask* mask = e.LayerAt(1)->CreateMask();
+    test::Paint(mask->img, 30, 30, 40, 20, TBpp16(0x4000));
+}
+
+// A vector layer (index 2, active) with two rectangles, the second selected.
+void AddVectorLayer(CDovidEngine& e)
+{
+    CDovidLayer* layer = e.AddLayerVector(false, false);
+    for (int k = 0; k < 2; ++k)
+        e.AddVector(layer, -1)->SetRect(10 + 40 * k, 10, 15, 15);
+    layer->Vector().List().SelectOnly(1);
+    layer->OnUpdate();
+    e.SetActive(2);
+}
+
+// Two frames on layer 1: a rectangle and a polygon, the polygon active.
+void AddFrames(CDovidEngine& e)
+{
+    CDovidLayerOverlay& o = e.LayerAt(1)->Overlay();
+    CDovidLayerOverlayProp rect;
+    rect.SetFrameRect(5, 5, 60, 40, 3);
+    rect.Color = TBpp32::FromWord(0xFF102030);
+    o.AddFrame(rect, true, true);
+    CDovidLayerOverlayProp poly;
+    poly.SetFramePoly({{70, 10}, {150, 10}, {110, 90}}, 4);
+    o.AddFrame(poly, false, true);
+}
 
 const NRECT kRect{20, 15, 70, 40};
 
@@ -272,6 +304,95 @@ std::vector<TStepCase> StepCases()
              u.PushUndoLayerMoveEach(triples, "move each");
              e.MoveEach(std::vector<int>(triples.begin(), triples.end()), false);
          }},
+        {"mask rectangle", UNDO_RECT_LM, 0x11, false,
+         [](CDovidEngine& e, CDovidUndo& u) {
+             CDovidLayerMask* mask = e.LayerAt(1)->Mask();
+             u.PushUndoMaskRect(mask->img, &kRect, 1, "mask rect");
+             test::Paint(mask->img, kRect.x, kRect.y, kRect.width, kRect.height, TBpp16(0x7000));
+         },
+         AddMask},
+        {"mask removal", UNDO_LAYER_REMOVE_LM, 0x8A0, true,
+         [](CDovidEngine& e, CDovidUndo& u) {
+             u.PushUndoLayerRemoveLM(e.LayerAt(1), 1, "remove mask");
+             e.LayerAt(1)->RemoveMask();
+         },
+         AddMask},
+        {"mask enabled", UNDO_LAYER_PROP_LM, 0xAA0, true,
+         [](CDovidEngine& e, CDovidUndo& u) {
+             u.PushUndoLayerPropLM(e.LayerAt(1), 1, "mask off");
+             e.LayerAt(1)->Mask()->Enabled = false;
+         },
+         AddMask},
+        {"layer and selection", UNDO_LAYER_SELECT, 0x8A0, true,
+         [=](CDovidEngine& e, CDovidUndo& u) {
+             u.PushUndoLayerSelect(e.LayerAt(1), 1, e.CurrentSelect(), "layer select");
+             test::Paint(e.LayerAt(1)->Img32(), 0, 0, 50, 50, red);
+             test::Paint(e.CurrentSelect()->img, 0, 0, 50, 50, TBpp8(200));
+         }},
+        {"reordering", UNDO_LAYER_INSERT_MANY, 0x820, true,
+         [](CDovidEngine& e, CDovidUndo& u) {
+             u.PushUndoLayerInserts(&e, "reorder");
+             e.LayerTable().MoveLayerEntry(0, 1);
+             e.SetActive(0);
+         }},
+        {"vector object", UNDO_VECTOR, 0xA1, true,
+         [](CDovidEngine& e, CDovidUndo& u) {
+             CDovidVector* v = e.VectorAt(2, 0);
+             u.PushUndoVector(v, 2, 0, "vector");
+             v->SetRect(30, 50, 20, 20);
+             e.LayerAt(2)->OnUpdate();
+         },
+         AddVectorLayer},
+        {"vector deletion", UNDO_VECTOR_DELETE, 0x81, true,
+         [](CDovidEngine& e, CDovidUndo& u) {
+             u.PushUndoVectorDelete(e.VectorAt(2, 0), 2, 0, "delete vector");
+             CDovidVectorList& list = e.LayerAt(2)->Vector().List();
+             list.Delete(0);
+             list.SelectOnly(0);
+             e.LayerAt(2)->OnUpdate();
+         },
+         // Undo re-inserts the object as the selected one, so the deleted object is the selected one.
+         [](CDovidEngine& e) {
+             AddVectorLayer(e);
+             e.LayerAt(2)->Vector().List().SelectOnly(0);
+         }},
+        {"vector properties", UNDO_VECTOR_PROP, 0xA1, true,
+         [](CDovidEngine& e, CDovidUndo& u) {
+             CDovidVector* v = e.VectorAt(2, 1);
+             u.PushUndoVectorProp(v->prop, 2, 1, "vector prop");
+             v->prop.type = VectorEllipse;
+             e.LayerAt(2)->OnUpdate();
+         },
+         AddVectorLayer},
+        {"frame deletion", UNDO_MAT_DELETE, 0x21, true,
+         [](CDovidEngine& e, CDovidUndo& u) {
+             CDovidLayerOverlay& o = e.LayerAt(1)->Overlay();
+             o.items.SelectOnly(0, o.flags);
+             u.PushUndoMatDelete(e.LayerAt(1), 1, "delete frame");
+             o.items.Delete(0, o.flags);
+             o.Update();
+         },
+         AddFrames},
+        {"polygon frame placement", UNDO_MAT_MOVE, 0x20, true,
+         [](CDovidEngine& e, CDovidUndo& u) {
+             CDovidLayerOverlay& o = e.LayerAt(1)->Overlay();
+             u.PushUndoMatMove(e.LayerAt(1), 1, "place frame");
+             CDovidLayerOverlayData* item = o.Item(o.Active());
+             item->SetFramePolyPos({{60, 20}, {140, 20}, {140, 80}, {60, 80}}, 7);
+             item->prop.Color = TBpp32::FromWord(0xFF00FF00);
+             o.Update();
+         },
+         AddFrames},
+        {"frame reorder", UNDO_MAT_INSERT, 0x21, true,
+         [](CDovidEngine& e, CDovidUndo& u) {
+             CDovidLayerOverlay& o = e.LayerAt(1)->Overlay();
+             u.PushUndoMatInsert(e.LayerAt(1), 1, 1, 0, "reorder frames");
+             o.items.MoveBlock(0, 1, 1);
+             o.flags.MoveBlock(0, 1, 1);
+             o.items.SelectOnly(0, o.flags);
+             o.Update();
+         },
+         AddFrames},
     };
 }
 
@@ -286,6 +407,7 @@ TEST_F(DovidUndoActTest, UndoAndRedoOfEveryKindRestoreBothStates)
         TearDown();
         undo.Clear();
         SetUp();
+        if (c.prepare) c.prepare(e);
         const std::string before = Fingerprint(e);
         c.act(e, undo);
         const std::string after = Fingerprint(e);
