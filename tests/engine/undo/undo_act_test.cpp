@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -393,6 +394,27 @@ std::vector<TStepCase> StepCases()
              o.Update();
          },
          AddFrames},
+        {"frame addition", UNDO_MAT_ADD, 0x21, true,
+         [](CDovidEngine& e, CDovidUndo& u) {
+             CDovidLayerOverlay& o = e.LayerAt(1)->Overlay();
+             CDovidLayerOverlayProp rect;
+             rect.SetFrameRect(20, 30, 90, 80, 2);
+             rect.Color = TBpp32::FromWord(0xFF0000FF);
+             o.AddFrame(rect, true, true);
+             u.PushUndoMatAdd(e.LayerAt(1), 1, CImageTile32(), "add frame");
+         },
+         AddFrames},
+        {"folder dissolve", UNDO_LAYER_CANCEL_FOLDER, 0x8A0, true,
+         [](CDovidEngine& e, CDovidUndo& u) {
+             u.PushUndoLayerCancelFolder(&e, e.LayerAt(2), 2, "dissolve");
+             e.CancelFolder(2);
+         },
+         [](CDovidEngine& e) {
+             CDovidLayer* folder = e.AddLayerFolder(false, false);
+             e.LayerAt(0)->SetParentID(folder->ID());
+             e.LayerAt(1)->SetParentID(folder->ID());
+             e.SetActive(2);
+         }},
     };
 }
 
@@ -679,4 +701,22 @@ TEST_F(DovidUndoActTest, FailingRestoreIsReportedAndRedrawsTheWholeView)
     CDovidUndoAct::restoreHook = nullptr;
     EXPECT_EQ(Apply(1, type, &status), 0x8A0);
     EXPECT_EQ(status, CDovidUndoAct::kApplied);
+}
+
+TEST_F(DovidUndoActTest, WholeDocumentOfAnotherSizeCentresTheViewAndTheTimeLapseHearsOfIt)
+{
+    e.Timelapse().SetRecording(true);
+    undo.PushUndoCore(&e, "resize");
+    e.Initialize(90, 70, kLayer32Bpp);
+    int type = 0;
+    EXPECT_EQ(Apply(0, type), 0xAA0);
+    EXPECT_EQ(e.Width(), 160);
+    EXPECT_EQ(e.LayerCount(), 2);
+    EXPECT_NE(std::find(view.calls.begin(), view.calls.end(), "SetViewCenter"), view.calls.end());
+    Apply(1, type);
+    EXPECT_EQ(e.Width(), 90);
+    const auto& records = e.Timelapse().Records();
+    ASSERT_GE(records.size(), 2u);
+    EXPECT_EQ(records[records.size() - 2].kind, TimelapseRecorder::Record::kUndoCommitted);
+    EXPECT_EQ(records.back().kind, TimelapseRecorder::Record::kRedoCommitted);
 }
