@@ -87,9 +87,11 @@ void MoveListedLayer(CDovidEngine& e, CDovidUndoView* view, int index, int dx, i
         for (int k = 0; k < list.Count(); ++k)
             if (CDovidVector* v = list.Get(k)) v->MoveOffset(dx, dy);
     } else if (layer->IsFolder()) {
-        if (!layer->HasMask()) return;
-        layer->Move(dx, dy);
-        if (view) view->LayerMaskEdit(layer);
+        // A folder holds no pixels of its own; only its mask moves.
+        if (layer->HasMask()) {
+            layer->Move(dx, dy);
+            if (view) view->LayerMaskEdit(layer);
+        }
     } else {
         layer->Move(dx, dy);
     }

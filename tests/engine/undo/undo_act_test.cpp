@@ -14,6 +14,7 @@
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/layer/layer_overlay.h"
+#include "engine/layer/layer_pen.h"
 #include "engine/layer/vector_list.h"
 #include "engine/layer/vector_object.h"
 #include "engine/undo/undo_act.h"
@@ -81,9 +82,12 @@ std::string Fingerprint(const CDovidEngine& e)
         const CDovidLayerProp& p = l->Prop();
         s << "layer " << i << " id " << p.ID << " parent " << p.ParentID << " type " << int(p.Type) << " vis "
           << p.Visible << " alpha " << int(p.Alpha) << " ofs " << p.OfsX << "," << p.OfsY << " name "
-          << std::string(p.Name.begin(), p.Name.end()) << " sel " << e.LayerTable().Selected(i) << " px "
-          << HashImage(l->Img64()) << " " << HashImage(l->Img32()) << " " << HashImage(l->Img8()) << " "
-          << HashImage(l->Img1());
+          << std::string(p.Name.begin(), p.Name.end()) << " sel " << e.LayerTable().Selected(i);
+        // A vector layer's pixels are drawn from its objects by the view's after-edit bookkeeping, which
+        // the recorder does not do; its objects are compared instead.
+        if (!l->IsVector())
+            s << " px " << HashImage(l->Img64()) << " " << HashImage(l->Img32()) << " "
+              << HashImage(l->Img8()) << " " << HashImage(l->Img1());
         if (l->HasMask())
             s << " mask " << l->Mask()->Enabled << " " << l->Mask()->OfsX() << "," << l->Mask()->OfsY() << " "
               << HashImage(l->Mask()->img);
@@ -299,6 +303,14 @@ std::vector<TStepCase> StepCases()
              e.LayerAt(0)->Move(12, 4);
              e.LayerAt(1)->Move(12, 4);
          }},
+        {"offset of a raster and a vector layer", UNDO_LAYER_MOVE_MANY, 0xA1, true,
+         [](CDovidEngine& e, CDovidUndo& u) {
+             u.PushUndoLayerMoveMany({1, 2}, 8, 6, "move many");
+             e.LayerAt(1)->Move(8, 6);
+             e.LayerAt(2)->Vector().MoveOffset(8, 6);
+             e.LayerAt(2)->OnUpdate();
+         },
+         AddVectorLayer},
         {"offset per layer", UNDO_LAYER_MOVE_EACH, 0xA1, true,
          [](CDovidEngine& e, CDovidUndo& u) {
              const std::vector<int32_t> triples{0, 3, 0, 1, -6, 9};
@@ -719,4 +731,30 @@ TEST_F(DovidUndoActTest, WholeDocumentOfAnotherSizeCentresTheViewAndTheTimeLapse
     ASSERT_GE(records.size(), 2u);
     EXPECT_EQ(records[records.size() - 2].kind, TimelapseRecorder::Record::kUndoCommitted);
     EXPECT_EQ(records.back().kind, TimelapseRecorder::Record::kRedoCommitted);
+}
+
+TEST_F(DovidUndoActTest, PenRectangleUndoDropsTheNewestStrokeAndRedoAppendsItsCopy)
+{
+    int index = -1;
+    CDovidLayer* layer = e.AddLayerPen(false, false, &index);
+    ASSERT_NE(layer, nullptr);
+    layer->Pen().AppendObject(CPenObject());
+    const std::string before = Fingerprint(e);
+    undo.PushUndoPenRect(layer->Img32(), &kRect, index, "pen");
+    CPenObject stroke;
+    stroke.bounds = NRECT{1, 2, 3, 4};
+    layer->Pen().AppendObject(stroke);
+    test::Paint(layer->Img32(), kRect.x, kRect.y, 30, 30, TBpp32::FromWord(0xFF000000));
+    const std::string after = Fingerprint(e);
+
+    int type = 0;
+    EXPECT_EQ(Apply(0, type), 0x11);
+    EXPECT_EQ(type, UNDO_PEN_32);
+    EXPECT_FALSE(view.Redrawn());
+    EXPECT_EQ(layer->Pen().Num(), 1);
+    EXPECT_EQ(Fingerprint(e), before);
+    EXPECT_EQ(Apply(1, type), 0x11);
+    ASSERT_EQ(layer->Pen().Num(), 2);
+    EXPECT_EQ(layer->Pen().Object(1).bounds.width, 3);
+    EXPECT_EQ(Fingerprint(e), after);
 }
