@@ -12,7 +12,7 @@ class TimelapseRecorder
 public:
     struct Record
     {
-        enum Kind : int32_t { kLayerActivated = 1 };
+        enum Kind : int32_t { kLayerActivated = 1, kUndoCommitted = 2, kRedoCommitted = 3 };
         Kind kind = kLayerActivated;
         int32_t value = 0;
     };
@@ -23,6 +23,15 @@ public:
     void RecordLayerActivated(int layerID)
     {
         if (recording) records.push_back({Record::kLayerActivated, layerID});
+    }
+    // An applied undo or redo step, only while recording.
+    void RecordUndoCommitted()
+    {
+        if (recording) records.push_back({Record::kUndoCommitted, 0});
+    }
+    void RecordRedoCommitted()
+    {
+        if (recording) records.push_back({Record::kRedoCommitted, 0});
     }
     const std::vector<Record>& Records() const { return records; }
 

@@ -90,6 +90,12 @@ public:
     void Add(const CBrushStroke& stroke, const CDovidBrush& engine, const CDovidBrushUpdateInfo& info,
              const NRECT& rect, const CDirtyRect& dirty);
     void Add(const CBrushStroke& stroke, const CDovidBrush& engine, const CDovidBrushUpdateInfo& info);
+    // A stroke object kept elsewhere (an undo record) appended as it is, and the newest one dropped.
+    void AppendObject(const CPenObject& o) { objects.push_back(o); }
+    void RemoveLastObject()
+    {
+        if (!objects.empty()) objects.pop_back();
+    }
     int Num() const { return int(objects.size()); }
     CPenObject& Object(int i) { return objects[size_t(i)]; }
     const CPenObject& Object(int i) const { return objects[size_t(i)]; }

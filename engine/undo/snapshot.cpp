@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstring>
 #include <exception>
+#include <utility>
+#include <vector>
 
 #include <snappy.h>
 
@@ -56,6 +58,60 @@ template <class T> bool CImageTilePacked<T>::Encode(const TImage& image, const N
 }
 
 template <class T>
+bool CImageTilePacked<T>::WriteTile(const TImage& image, int col, int row, bool detectFlat,
+                                    CBitBuffer& work) const
+{
+    P uniform{};
+    const T* tile = image.GetTile(col, row, &uniform);
+    const bool inside = image.InGrid(col, row);
+    const uint32_t revision =
+        inside ? uint32_t(image.editCounts[size_t(row) * size_t(image.cols) + size_t(col)]) : 0;
+    uint32_t kind = kPackedTileZero;
+    if (!tile)
+        kind = uniform == P{} ? kPackedTileZero : kPackedTileUniform;
+    else if (detectFlat && tile->IsFlat(&uniform))
+        kind = kPackedTileUniform;
+    else
+        kind = storageMode == kPackedStoreRaw ? kPackedTileRaw : kPackedTileSnappy;
+    if (!(work.WriteDWORD(uint32_t(col)) && work.WriteDWORD(uint32_t(row)) && work.WriteDWORD(kind) &&
+          work.WriteDWORD(revision)))
+        return false;
+
+    if (kind == kPackedTileUniform)
+        return work.WriteBufferByte(&uniform, kValueBytes) && work.WriteAlignDWORD(false);
+    if (kind == kPackedTileRaw) {
+        const auto* pixels = reinterpret_cast<const char*>(tile->PixelAddress(0, 0));
+        return work.WriteDWORD(uint32_t(kTileBytes)) && work.WriteBufferByte(pixels, kTileBytes) &&
+               work.WriteAlignDWORD(false);
+    }
+    if (kind == kPackedTileSnappy) {
+        // Compressed straight into the stream behind its length word.
+        const auto* pixels = reinterpret_cast<const char*>(tile->PixelAddress(0, 0));
+        const size_t most = snappy::MaxCompressedLength(size_t(kTileBytes));
+        if (!work.Touch(int64_t(4 + most))) return false;
+        size_t length = 0;
+        snappy::RawCompress(pixels, size_t(kTileBytes), reinterpret_cast<char*>(work.data) + work.bytePos + 4,
+                            &length);
+        return work.WriteDWORD(uint32_t(length)) && work.SeekByte(int64_t(length)) &&
+               work.WriteAlignDWORD(false);
+    }
+    return true;
+}
+
+template <class T> bool CImageTilePacked<T>::Keep(const TImage& image, const CBitBuffer& work)
+{
+    if (!stream.WriteBufferByte(work.data, work.bytePos) || stream.failed) {
+        Clear();
+        return false;
+    }
+    width = image.width;
+    height = image.height;
+    fillValue = image.defaultColor;
+    valid = 1;
+    return true;
+}
+
+template <class T>
 bool CImageTilePacked<T>::Encode(const TImage& image, const NRECT* rect, bool detectFlat, CBitBuffer& work)
 {
     Clear();
@@ -71,55 +127,37 @@ bool CImageTilePacked<T>::Encode(const TImage& image, const NRECT* rect, bool de
 
     CPixelLock<TImage> lock(&image);
     bool ok = work.WriteDWORD(uint32_t(int64_t(nc) * nr));
-    for (int row = r0; ok && row < r0 + nr; ++row) {
-        for (int col = c0; ok && col < c0 + nc; ++col) {
-            P uniform{};
-            const T* tile = image.GetTile(col, row, &uniform);
-            const bool inside = image.InGrid(col, row);
-            const uint32_t revision =
-                inside ? uint32_t(image.editCounts[size_t(row) * size_t(image.cols) + size_t(col)]) : 0;
-            uint32_t kind = kPackedTileZero;
-            if (!tile)
-                kind = uniform == P{} ? kPackedTileZero : kPackedTileUniform;
-            else if (detectFlat && tile->IsFlat(&uniform))
-                kind = kPackedTileUniform;
-            else
-                kind = storageMode == kPackedStoreRaw ? kPackedTileRaw : kPackedTileSnappy;
-            ok = work.WriteDWORD(uint32_t(col)) && work.WriteDWORD(uint32_t(row)) && work.WriteDWORD(kind) &&
-                 work.WriteDWORD(revision);
-            if (!ok) break;
-
-            if (kind == kPackedTileUniform) {
-                ok = work.WriteBufferByte(&uniform, kValueBytes) && work.WriteAlignDWORD(false);
-            } else if (kind == kPackedTileRaw) {
-                const auto* pixels = reinterpret_cast<const char*>(tile->PixelAddress(0, 0));
-                ok = work.WriteDWORD(uint32_t(kTileBytes)) && work.WriteBufferByte(pixels, kTileBytes) &&
-                     work.WriteAlignDWORD(false);
-            } else if (kind == kPackedTileSnappy) {
-                // Compressed straight into the stream behind its length word.
-                const auto* pixels = reinterpret_cast<const char*>(tile->PixelAddress(0, 0));
-                const size_t most = snappy::MaxCompressedLength(size_t(kTileBytes));
-                ok = work.Touch(int64_t(4 + most));
-                if (!ok) break;
-                size_t length = 0;
-                snappy::RawCompress(pixels, size_t(kTileBytes),
-                                    reinterpret_cast<char*>(work.data) + work.bytePos + 4, &length);
-                ok = work.WriteDWORD(uint32_t(length)) && work.SeekByte(int64_t(length)) &&
-                     work.WriteAlignDWORD(false);
-            }
-        }
-    }
+    for (int row = r0; ok && row < r0 + nr; ++row)
+        for (int col = c0; ok && col < c0 + nc; ++col)
+            ok = WriteTile(image, col, row, detectFlat, work);
     if (!ok || work.failed) return false;
+    return Keep(image, work);
+}
 
-    if (!stream.WriteBufferByte(work.data, work.bytePos) || stream.failed) {
-        Clear();
-        return false;
+template <class T>
+bool CImageTilePacked<T>::EncodeDirty(const TImage& image, const CDirtyRect& dirty, bool detectFlat)
+{
+    Clear();
+    width = image.width;
+    height = image.height;
+    std::vector<NRECT> squares;
+    dirty.GetRects(squares);
+    // A tile outside the image's grid has no record that Decode would take, so it is left out.
+    std::vector<std::pair<int, int>> cells;
+    cells.reserve(squares.size());
+    for (const NRECT& q : squares) {
+        const int col = q.x / TImage::kTile, row = q.y / TImage::kTile;
+        if (q.x >= 0 && q.y >= 0 && image.InGrid(col, row)) cells.emplace_back(col, row);
     }
-    width = w;
-    height = h;
-    fillValue = image.defaultColor;
-    valid = 1;
-    return true;
+    if (cells.empty()) return true;
+
+    CBitBuffer work(kWorkStep, false);
+    CPixelLock<TImage> lock(&image);
+    bool ok = work.WriteDWORD(uint32_t(cells.size()));
+    for (size_t i = 0; ok && i < cells.size(); ++i)
+        ok = WriteTile(image, cells[i].first, cells[i].second, detectFlat, work);
+    if (!ok || work.failed) return false;
+    return Keep(image, work);
 }
 
 template <class T> bool CImageTilePacked<T>::Assign(const uint8_t* bytes, int64_t length, int w, int h)

@@ -77,6 +77,10 @@ public:
     // a stream could not grow.
     bool Encode(const TImage& image, const NRECT* rect, bool detectFlat);
     bool Encode(const TImage& image, const NRECT* rect, bool detectFlat, CBitBuffer& work);
+    // Replaces the stream with one record per dirty tile of dirty (document tiles of 128 pixels, in the
+    // order CDirtyRect::GetRects gives them), each the record Encode writes for that tile. Without a
+    // dirty tile nothing is written and the record stays not valid. False when a stream could not grow.
+    bool EncodeDirty(const TImage& image, const CDirtyRect& dirty, bool detectFlat);
     // Writes the packed tiles back into image and gives each its stored revision. False, with image
     // untouched, when the record is not valid, the size differs or the stream does not fit the image's
     // grid; false also when the compressed data of a tile proved damaged, that tile then cleared.
@@ -103,6 +107,10 @@ public:
 private:
     // Walks the stream against a grid of cols x rows tiles; false at the first record that does not fit.
     bool Walk(int cols, int rows) const;
+    // Appends the record of tile (col, row) to work; false when work could not grow.
+    bool WriteTile(const TImage& image, int col, int row, bool detectFlat, CBitBuffer& work) const;
+    // Takes work's bytes as the record's stream for image; false, record cleared, when it could not.
+    bool Keep(const TImage& image, const CBitBuffer& work);
 
     uint8_t valid = 0;
     int storageMode;

@@ -10,6 +10,7 @@
 #include "engine/layer/layer_overlay.h"
 #include "engine/layer/layer_pen.h"
 #include "engine/layer/vector_object.h"
+#include "engine/undo/undo_push.h"
 #include "vesk/core/tick.h"
 
 namespace vesk {
@@ -18,32 +19,15 @@ std::atomic<int64_t> CDovidUndo::g_cutSize{kBaseCutSize};
 
 namespace {
 
-// A packed set in the history's storage mode over rect (null: the whole image), flat tiles detected.
-template <class TPacked, class TImage>
-bool Pack(std::unique_ptr<TPacked>& out, int mode, const TImage& image, const NRECT* rect)
-{
-    out = std::make_unique<TPacked>(mode);
-    return out->Encode(image, rect, true);
-}
+using undo_capture::ActiveOrNone;
+using undo_capture::Pack;
+using undo_capture::ParentIDs;
 
 // The document's liquify displacement map in rect; a document without stroke buffers has none to keep.
 bool PackLiquify(CUndoData& redo, int mode, const CDovidEngine& e, const NRECT& rect)
 {
     const CDovidBrushDensity* density = e.Density();
     return !density || Pack(redo.packed64, mode, density->liqA, &rect);
-}
-
-std::vector<int32_t> ParentIDs(const CDovidEngine& e)
-{
-    std::vector<int32_t> out;
-    for (int i = 0; i < e.LayerCount(); ++i)
-        out.push_back(e.LayerAt(i) ? e.LayerAt(i)->ParentID() : -1);
-    return out;
-}
-
-int32_t ActiveOrNone(const CDovidEngine& e)
-{
-    return e.LayerCount() > 0 ? e.ActiveIndex() : -1;
 }
 
 } // namespace
@@ -331,30 +315,7 @@ bool CDovidUndo::FillRedo(CDovidEngine* engine, const CUndoData& undo, CUndoData
     case UNDO_MAT_MOVE: {
         const CDovidLayerOverlayData* item = layer ? layer->Overlay().Item(undo.num1) : nullptr;
         if (!item) return false;
-        const CDovidLayerOverlayProp& p = item->prop;
-        switch (undo.num2) {
-        case CDovidLayerOverlayData::kImage:
-            redo.real0 = p.x;
-            redo.real1 = p.y;
-            redo.real2 = p.mulx;
-            redo.real3 = p.muly;
-            redo.real4 = p.rot;
-            break;
-        case CDovidLayerOverlayData::kFrameRect:
-            redo.real0 = p.x0;
-            redo.real1 = p.y0;
-            redo.real2 = p.x1;
-            redo.real3 = p.y1;
-            redo.real4 = p.fw;
-            break;
-        case CDovidLayerOverlayData::kFramePoly:
-            redo.points = p.Points;
-            redo.real0 = p.fw;
-            break;
-        default:
-            break;
-        }
-        redo.frameColor = int32_t(p.Color.Word());
+        undo_capture::KeepPlacement(redo, undo.num2, item->prop);
         return true;
     }
     default:

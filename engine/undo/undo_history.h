@@ -18,12 +18,22 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "engine/document/select.h"
+#include "engine/layer/layer_effect.h"
+#include "engine/layer/layer_prop.h"
 #include "engine/undo/undo_data.h"
+#include "vesk/core/progress.h"
+#include "vesk/geometry/dirty_rect.h"
 
 namespace vesk {
 
 class CDovidEngine;
+class CDovidLayer;
+class CDovidVector;
+class CDovidVectorProp;
 
 class CDovidUndo
 {
@@ -89,6 +99,99 @@ public:
     CUndoData* PopRedo();
     // Forgets the undone steps, freeing their records; nothing can be redone afterwards.
     void DropUndone();
+
+    // Capture of one step per kind (undo_push.cpp). A command calls one of these with the state it is
+    // about to change (or, after adding a layer, object or material, the new item's index) and a label of
+    // its own, then edits. Every push returns true once its step is recorded. When memory runs out while
+    // capturing, the record is emptied and the step is still closed, as an empty step (type 0) that undo
+    // and redo pass over, and the push returns false. The rectangle and dirty-map pushes other than the
+    // selection ones record nothing (true, undone steps left redoable) for a null rectangle or a dirty map
+    // without a dirty tile. Indexes are not checked: they must name existing layers, selections and objects.
+    bool PushUndoCore(CDovidEngine* engine, const std::string& label, TProgressCallback progress = nullptr);
+    bool PushUndoDpi(int before, int after, const std::string& label);
+    bool PushUndoBG(const CDovidEngine* engine, const std::string& label);
+    bool PushUndoRotate(TUndoRotType rot, const std::string& label);
+    bool PushUndoLC(const CDovidEngine* engine, const std::string& label);
+    bool PushUndoGuide(const CDovidEngine* engine, const std::string& label);
+    // The tiles of a layer's image that meet rect (layer-image coordinates), or its dirty tiles.
+    bool PushUndoRect(const CImageTile64& image, const NRECT* rect, int layer, const std::string& label);
+    bool PushUndoRect(const CImageTile32& image, const NRECT* rect, int layer, const std::string& label);
+    bool PushUndoRect(const CImageTile8& image, const NRECT* rect, int layer, const std::string& label);
+    bool PushUndoRect(const CImageTile1& image, const NRECT* rect, int layer, const std::string& label);
+    bool PushUndoRect(const CImageTile64& image, const CDirtyRect* dirty, int layer,
+                      const std::string& label);
+    bool PushUndoRect(const CImageTile32& image, const CDirtyRect* dirty, int layer,
+                      const std::string& label);
+    bool PushUndoRect(const CImageTile8& image, const CDirtyRect* dirty, int layer, const std::string& label);
+    bool PushUndoRect(const CImageTile1& image, const CDirtyRect* dirty, int layer, const std::string& label);
+    bool PushUndoSelectRect(const CImageTile8& image, const NRECT* rect, int select, CDovidSelect::TType type,
+                            const std::string& label);
+    bool PushUndoSelectRect(const CImageTile8& image, const CDirtyRect* dirty, int select,
+                            CDovidSelect::TType type, const std::string& label);
+    bool PushUndoMaskRect(const CImageTile16& image, const NRECT* rect, int layer, const std::string& label);
+    bool PushUndoMaskRect(const CImageTile16& image, const CDirtyRect* dirty, int layer,
+                          const std::string& label);
+    bool PushUndoPenRect(const CImageTile64& image, const NRECT* rect, int layer, const std::string& label);
+    bool PushUndoPenRect(const CImageTile32& image, const NRECT* rect, int layer, const std::string& label);
+    bool PushUndoPenRect(const CImageTile64& image, const CDirtyRect* dirty, int layer,
+                         const std::string& label);
+    bool PushUndoPenRect(const CImageTile32& image, const CDirtyRect* dirty, int layer,
+                         const std::string& label);
+    bool PushUndoPenMove(int layer, double dx, double dy, const std::vector<int32_t>& objects,
+                         const std::string& label);
+    bool PushUndoLayer(const CDovidLayer* layer, int index, const std::string& label);
+    bool PushUndoLayer2(const CDovidLayer* layer, const CDovidLayer* second, int index, int secondIndex,
+                        const std::string& label);
+    bool PushUndoLayerSelect(const CDovidLayer* layer, int index, const CDovidSelect* select,
+                             const std::string& label);
+    bool PushUndoLayerIndex(CDovidEngine* engine, const std::vector<int>& indices, bool withSelect,
+                            const std::string& label);
+    bool PushUndoLayerIndexRect(CDovidEngine* engine, const std::vector<int>& indices, const NRECT& rect,
+                                bool withCopy, const std::string& label);
+    // buffer: the document's liquify displacement map; rect in document coordinates.
+    bool PushUndoLayerLiquify(CDovidEngine* engine, const std::vector<int>& indices,
+                              const CImageTile64& buffer, const NRECT& rect, const std::string& label);
+    bool PushUndoLayerLiquifyDone(CDovidEngine* engine, const std::vector<int>& indices,
+                                  const CImageTile64& buffer, const NRECT& rect, const std::string& label);
+    bool PushUndoLayerAdd(int index, int activeIndex, const std::string& label);
+    bool PushUndoLayerDelete(const CDovidLayer* layer, int index, const std::string& label);
+    bool PushUndoLayerCancelFolder(const CDovidEngine* engine, const CDovidLayer* folder, int index,
+                                   const std::string& label);
+    bool PushUndoLayerInsert(const CDovidEngine* engine, int dst, int src, const std::string& label);
+    bool PushUndoLayerInserts(const CDovidEngine* engine, const std::string& label);
+    bool PushUndoLayerAddLM(int index, const std::string& label);
+    bool PushUndoLayerRemoveLM(const CDovidLayer* layer, int index, const std::string& label);
+    bool PushUndoLayerMerge(const CDovidLayer* upper, int upperIndex, const CDovidLayer* lower,
+                            int lowerIndex, int flag, const std::string& label);
+    bool PushUndoLayerProp(int index, CDovidLayerProp prop, CDovidLayerEffect::Property effect,
+                           const std::string& label);
+    bool PushUndoLayerProps(const CDovidEngine* engine, const std::vector<int>& indices,
+                            const std::string& label);
+    bool PushUndoLayerPropLM(const CDovidLayer* layer, int index, const std::string& label);
+    bool PushUndoLayerVisibles(const CDovidEngine* engine, const std::string& label);
+    bool PushUndoLayerCombineInFolder(const CDovidEngine* engine, const std::string& label);
+    // The layer itself is not read.
+    bool PushUndoLayerMove(const CDovidLayer* layer, int index, int dx, int dy, const std::string& label);
+    bool PushUndoLayerMoveMany(const std::vector<int>& indices, int dx, int dy, const std::string& label);
+    // triples: index, dx, dy per moved layer.
+    bool PushUndoLayerMoveEach(const std::vector<int32_t>& triples, const std::string& label);
+    bool PushUndoVector(const CDovidVector* object, int layer, int index, const std::string& label);
+    bool PushUndoVectorAdd(int layer, int index, const std::string& label);
+    bool PushUndoVectorDelete(const CDovidVector* object, int layer, int index, const std::string& label);
+    bool PushUndoVectorProp(const CDovidVectorProp& prop, int layer, int index, const std::string& label);
+    bool PushUndoVectorInsert(int layer, int dst, int src, const std::string& label);
+    // The objects moved or turned are the layer's visible selected ones at the time of the push.
+    bool PushUndoVectorMoves(const CDovidLayer* layer, int index, double dx, double dy,
+                             const std::string& label);
+    bool PushUndoVectorRotates(const CDovidLayer* layer, int index, double angle, double cx, double cy,
+                               const std::string& label);
+    // Material steps keep the layer's active material: its index, colour, kind and placement.
+    bool PushUndoMatAdd(const CDovidLayer* layer, int index, const CImageTile32& image,
+                        const std::string& label);
+    bool PushUndoMatDelete(const CDovidLayer* layer, int index, const std::string& label);
+    bool PushUndoMatMove(const CDovidLayer* layer, int index, const std::string& label);
+    // The layer itself is not read.
+    bool PushUndoMatInsert(const CDovidLayer* layer, int index, int src, int dst, const std::string& label);
 
     // Bytes held by both records of every slot.
     uint64_t Size() const;

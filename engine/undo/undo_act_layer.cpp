@@ -1,0 +1,411 @@
+// Undo and redo of the steps that change the layer table's structure, masks, layer properties and
+// visibility, offsets, vector objects and layer materials.
+#include <new>
+
+#include "engine/document/engine.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/layer_overlay.h"
+#include "engine/layer/vector_list.h"
+#include "engine/layer/vector_object.h"
+#include "engine/undo/undo_act.h"
+#include "engine/undo/undo_history.h"
+
+namespace vesk {
+
+namespace {
+
+void BeforeRestore()
+{
+    if (CDovidUndoAct::restoreHook) CDovidUndoAct::restoreHook();
+}
+
+// Moves one entry of a list with selection flags so that it stands at `to` (the others close up) and
+// makes it the only selected one.
+template <class TItems, class TFlags> void MoveEntry(TItems& items, TFlags& flags, int to, int from)
+{
+    if (to < 0 || from < 0 || to >= items.count || from >= items.count || to == from) return;
+    const int before = to > from ? to + 1 : to;
+    items.MoveBlock(before, from, 1);
+    flags.MoveBlock(before, from, 1);
+}
+
+void SelectOnlyVector(CDovidVectorList& list, int index)
+{
+    if (list.Get(index)) list.SelectOnly(index);
+}
+
+void SelectOnlyMaterial(CDovidLayerOverlay& overlay, int index)
+{
+    if (overlay.Item(index)) overlay.items.SelectOnly(index, overlay.flags);
+}
+
+void GiveParents(CDovidEngine& e, const std::vector<int32_t>& parents)
+{
+    for (size_t i = 0; i < parents.size(); ++i)
+        if (CDovidLayer* l = e.LayerAt(int(i))) l->SetParentID(parents[i]);
+}
+
+// Puts the layers back in the order of ids (one per slot); a layer whose id is not listed is destroyed
+// through the table (its streams go to the pending set). Layers are taken out of their slots without
+// being destroyed and put back one by one.
+void ReorderByID(CDovidEngine& e, const std::vector<int32_t>& ids, const std::vector<CDovidLayerProp>* props)
+{
+    CDovidLayerTable& table = e.LayerTable();
+    const int count = table.Count();
+    std::vector<CDovidLayer*> taken(size_t(count), nullptr);
+    for (int i = 0; i < count; ++i)
+        taken[size_t(i)] = table.LayerAt(i);
+    std::vector<bool> placed(size_t(count), false);
+    std::vector<CDovidLayer*> order;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        for (int k = 0; k < count; ++k) {
+            if (placed[size_t(k)] || !taken[size_t(k)] || taken[size_t(k)]->ID() != ids[i]) continue;
+            placed[size_t(k)] = true;
+            order.push_back(taken[size_t(k)]);
+            if (props) taken[size_t(k)]->SetProp((*props)[i]);
+            break;
+        }
+    }
+    const size_t kept = order.size();
+    for (int k = 0; k < count; ++k)
+        if (!placed[size_t(k)]) order.push_back(taken[size_t(k)]);
+    for (int i = 0; i < count; ++i)
+        table.SetLayer(i, order[size_t(i)]);
+    table.ClearSelected();
+    table.NormalizeSelection();
+    for (int i = count - 1; i >= int(kept); --i)
+        table.DeleteLayerAt(i);
+}
+
+// The layer at index moved by (dx, dy) as a many-layer move does it.
+void MoveListedLayer(CDovidEngine& e, CDovidUndoView* view, int index, int dx, int dy)
+{
+    CDovidLayer* layer = e.LayerAt(index);
+    if (!layer) return;
+    if (layer->IsVector()) {
+        CDovidVectorList& list = layer->Vector().List();
+        for (int k = 0; k < list.Count(); ++k)
+            if (CDovidVector* v = list.Get(k)) v->MoveOffset(dx, dy);
+    } else if (layer->IsFolder()) {
+        // A folder holds no pixels of its own; only its mask moves.
+        if (layer->HasMask()) {
+            layer->Move(dx, dy);
+            if (view) view->LayerMaskEdit(layer);
+        }
+    } else {
+        layer->Move(dx, dy);
+    }
+    if (view) view->LayerEdit(layer, index == e.ActiveIndex());
+}
+
+// A material item from the record, by its kind; inserted at index (-1 appends).
+void AddMaterial(const CUndoData& r, CDovidLayerOverlay& overlay, int index)
+{
+    CDovidLayerOverlayProp prop;
+    switch (r.num2) {
+    case CDovidLayerOverlayData::kImage: {
+        if (!r.materialImage) return;
+        CImage32 image;
+        if (!r.materialImage->CopyTo(image)) throw std::bad_alloc();
+        prop.SetImg(r.real0, r.real1, r.real2, r.real3, r.real4);
+        overlay.AddImg(index, image, prop, true);
+        return;
+    }
+    case CDovidLayerOverlayData::kFrameRect:
+        prop.SetFrameRect(r.real0, r.real1, r.real2, r.real3, int(r.real4));
+        prop.Color = TBpp32::FromWord(uint32_t(r.frameColor));
+        overlay.AddFrame(index, prop, true, true);
+        return;
+    case CDovidLayerOverlayData::kFramePoly:
+        prop.SetFramePoly(r.points, int(r.real0));
+        prop.Color = TBpp32::FromWord(uint32_t(r.frameColor));
+        overlay.AddFrame(index, prop, false, true);
+        return;
+    default:
+        return;
+    }
+}
+
+void CopyVectorInto(CDovidEngine& e, CDovidVectorList& list, int index, const CUndoData& r)
+{
+    if (!r.vector) return;
+    if (CDovidVector* v = list.Insert(index)) v->Copy(*r.vector, &e);
+}
+
+} // namespace
+
+bool CDovidUndoAct::LayerReviveByUndoRedo(CDovidEngine* engine, const CUndoData& record, int index)
+{
+    CDovidLayer* layer = engine->LayerTable().Insert(index);
+    if (!layer) return false;
+    bool ok = true;
+    if (record.layerPacked) {
+        BeforeRestore();
+        ok = record.layerPacked->Decode(layer, engine);
+    }
+    layer->Edit();
+    return ok;
+}
+
+bool CDovidUndoAct::ApplyLayerStep(const CUndoData& r, int direction, CDovidEngine& e, CDovidUndoView* view)
+{
+    const bool redo = direction == 1;
+    CDovidLayer* layer = e.LayerAt(r.num0);
+    bool ok = true;
+    switch (r.type) {
+    case UNDO_LAYER_ADD:
+        if (redo) {
+            ok = LayerReviveByUndoRedo(&e, r, r.num0);
+            e.SetActive();
+        } else {
+            e.DeleteLayerAt(r.num0);
+            if (e.LayerCount() > 0) e.SetActive(r.num1);
+        }
+        break;
+    case UNDO_LAYER_DELETE:
+        if (redo) {
+            e.DeleteLayerAt(r.num0);
+            if (e.LayerCount() > 0) e.SetActive(r.num0 - 1);
+        } else {
+            ok = LayerReviveByUndoRedo(&e, r, r.num0);
+        }
+        e.SetActive();
+        break;
+    case UNDO_LAYER_CANCEL_FOLDER:
+        if (redo) {
+            e.CancelFolder(r.num0);
+        } else {
+            ok = LayerReviveByUndoRedo(&e, r, r.num0);
+            GiveParents(e, r.list);
+            e.SetActive();
+        }
+        break;
+    case UNDO_LAYER_INSERT:
+        if (redo)
+            e.LayerTable().MoveLayerEntry(r.num0, r.num1);
+        else
+            e.LayerTable().MoveLayerEntry(r.num1, r.num0);
+        GiveParents(e, r.list);
+        e.SetActive();
+        break;
+    case UNDO_LAYER_INSERT_MANY:
+        if (e.LayerCount() > 0 && size_t(e.LayerCount()) == r.list2.size()) ReorderByID(e, r.list2, nullptr);
+        if (size_t(e.LayerCount()) == r.list.size()) GiveParents(e, r.list);
+        e.SetActive(r.num0);
+        break;
+    case UNDO_LAYER_ADD_LM:
+        if (layer) {
+            if (redo)
+                layer->CreateMask();
+            else
+                layer->RemoveMask();
+        }
+        break;
+    case UNDO_LAYER_REMOVE_LM:
+        if (layer) {
+            if (redo) {
+                layer->RemoveMask();
+            } else if (CDovidLayerMask* mask = layer->CreateMask()) {
+                if (r.packed16) {
+                    BeforeRestore();
+                    ok = r.packed16->Decode(mask->img);
+                }
+                mask->OnUpdate();
+                mask->Enabled = r.num1 != 0;
+                mask->SetOffset(r.num2, r.num3);
+            }
+        }
+        e.SetActive();
+        break;
+    case UNDO_LAYER_MERGE:
+        if (redo) {
+            e.MergeDownLayer(r.num0);
+        } else {
+            if (CDovidLayer* lower = e.LayerAt(r.num1); lower && r.layerPacked2) {
+                BeforeRestore();
+                ok = r.layerPacked2->Decode(lower, &e);
+                lower->Edit();
+            }
+            ok = LayerReviveByUndoRedo(&e, r, r.num0) && ok;
+            e.SetActive(r.num0);
+        }
+        break;
+    case UNDO_LAYER_PROP:
+        if (layer) {
+            if (r.layerProp) layer->SetProp(*r.layerProp);
+            if (r.effectProp) layer->Effect().SetProp(*r.effectProp);
+            layer->SetHalftone();
+            layer->OnUpdate();
+        }
+        e.CacheThroughFolderFast(false);
+        break;
+    case UNDO_LAYER_PROP_MANY:
+        for (size_t m = 0; m < r.list.size() && m < r.props.size(); ++m)
+            if (CDovidLayer* l = e.LayerAt(r.list[m])) l->SetProp(r.props[m]);
+        break;
+    case UNDO_LAYER_PROP_LM:
+        if (layer && layer->HasMask()) {
+            layer->Mask()->Enabled = r.num1 == 1;
+            layer->OnUpdate();
+        }
+        break;
+    case UNDO_LAYER_VISIBLES:
+        for (size_t i = 0; i < r.list.size(); ++i)
+            if (CDovidLayer* l = e.LayerAt(int(i))) l->SetVisible(r.list[i] == 1);
+        break;
+    case UNDO_LAYER_COMBINE_IN_FOLDER: {
+        if (redo) {
+            // The folder the grouping made is the one recorded layer that no longer exists.
+            for (const CDovidLayerProp& p : r.props) {
+                if (e.FindLayerIndexByID(p.ID) >= 0) continue;
+                if (CDovidLayer* folder = e.LayerTable().Insert(0)) {
+                    folder->Initialize(kLayerFolder, e.Width(), e.Height(), &e);
+                    folder->SetProp(p);
+                }
+                break;
+            }
+        }
+        std::vector<int32_t> ids;
+        ids.reserve(r.props.size());
+        for (const CDovidLayerProp& p : r.props)
+            ids.push_back(p.ID);
+        ReorderByID(e, ids, &r.props);
+        e.SetActive(r.num0);
+        break;
+    }
+    case UNDO_LAYER_MOVE:
+        if (layer) {
+            const int sign = redo ? 1 : -1;
+            layer->Move(sign * r.num1, sign * r.num2);
+            if (view) view->LayerEdit(layer);
+        }
+        break;
+    case UNDO_LAYER_MOVE_MANY: {
+        const int sign = redo ? 1 : -1;
+        for (const int index : r.list)
+            MoveListedLayer(e, view, index, sign * r.num1, sign * r.num2);
+        break;
+    }
+    case UNDO_LAYER_MOVE_EACH: {
+        const std::vector<int> triples(r.list.begin(), r.list.end());
+        e.MoveEach(triples, !redo);
+        break;
+    }
+    case UNDO_VECTOR:
+        if (CDovidVector* v = e.VectorAt(r.num0, r.num1); v && r.vector) {
+            v->Copy(*r.vector, &e);
+            v->Update3D();
+            v->ResizeThumb();
+            v->UpdateThumb();
+            layer->OnUpdate();
+        }
+        break;
+    case UNDO_VECTOR_ADD:
+    case UNDO_VECTOR_DELETE: {
+        if (!layer) break;
+        CDovidVectorList& list = layer->Vector().List();
+        const bool insert = (r.type == UNDO_VECTOR_ADD) == redo;
+        if (insert) {
+            CopyVectorInto(e, list, r.num1, r);
+        } else {
+            list.Delete(r.num1);
+            // Removing the first object leaves object 0 selected, not an index before the list.
+            if (list.Count() > 0) list.SelectOnly(r.num1 > 0 ? r.num1 - 1 : 0);
+        }
+        layer->OnUpdate();
+        e.SetLayerEdit(layer);
+        break;
+    }
+    case UNDO_VECTOR_PROP:
+        if (CDovidVector* v = e.VectorAt(r.num0, r.num1); v && r.vectorProp) {
+            v->prop = *r.vectorProp;
+            v->ResizeThumb();
+            v->UpdateThumb();
+            layer->OnUpdate();
+        }
+        break;
+    case UNDO_VECTOR_INSERT:
+        if (layer) {
+            CDovidVectorList& list = layer->Vector().List();
+            const int to = redo ? r.num1 : r.num2;
+            const int from = redo ? r.num2 : r.num1;
+            MoveEntry(list.items, list.flags, to, from);
+            SelectOnlyVector(list, to);
+            layer->OnUpdate();
+            e.SetLayerEdit(layer);
+        }
+        break;
+    case UNDO_VECTOR_MOVES:
+    case UNDO_VECTOR_ROTATES:
+        if (layer) {
+            const double sign = redo ? 1.0 : -1.0;
+            const std::vector<int> indexes(r.list.begin(), r.list.end());
+            for (const int i : indexes) {
+                CDovidVector* v = e.VectorAt(r.num0, i);
+                if (!v) continue;
+                if (r.type == UNDO_VECTOR_MOVES)
+                    v->MoveOffset(int(sign * r.real0), int(sign * r.real1));
+                else
+                    v->AddRoting(sign * r.real0, r.real1, r.real2);
+                v->UpdateThumb();
+            }
+            layer->Vector().Select(indexes);
+            layer->OnUpdate();
+        }
+        break;
+    case UNDO_MAT_ADD:
+    case UNDO_MAT_DELETE:
+        if (layer) {
+            CDovidLayerOverlay& overlay = layer->Overlay();
+            const bool insert = (r.type == UNDO_MAT_ADD) == redo;
+            if (insert) {
+                if (r.type == UNDO_MAT_ADD && overlay.Count() > 0) SelectOnlyMaterial(overlay, r.num1);
+                AddMaterial(r, overlay, r.type == UNDO_MAT_ADD ? -1 : r.num1);
+            } else {
+                overlay.items.Delete(r.num1, overlay.flags);
+            }
+            overlay.Update();
+        }
+        break;
+    case UNDO_MAT_MOVE:
+        if (layer) {
+            CDovidLayerOverlay& overlay = layer->Overlay();
+            SelectOnlyMaterial(overlay, r.num1);
+            if (CDovidLayerOverlayData* item = overlay.Item(overlay.Active())) {
+                const TBpp32 colour = TBpp32::FromWord(uint32_t(r.frameColor));
+                switch (r.num2) {
+                case CDovidLayerOverlayData::kImage:
+                    item->SetImagePos(r.real0, r.real1, r.real2, r.real3, r.real4);
+                    break;
+                case CDovidLayerOverlayData::kFrameRect:
+                    item->SetFrameRectPos(r.real0, r.real1, r.real2, r.real3, int(r.real4));
+                    item->prop.Color = colour;
+                    break;
+                case CDovidLayerOverlayData::kFramePoly:
+                    item->SetFramePolyPos(r.points, int(r.real0));
+                    item->prop.Color = colour;
+                    break;
+                default:
+                    break;
+                }
+            }
+            overlay.Update();
+        }
+        break;
+    case UNDO_MAT_INSERT:
+        if (layer) {
+            CDovidLayerOverlay& overlay = layer->Overlay();
+            const int to = redo ? r.num2 : r.num1;
+            const int from = redo ? r.num1 : r.num2;
+            MoveEntry(overlay.items, overlay.flags, to, from);
+            SelectOnlyMaterial(overlay, to);
+            overlay.Update();
+        }
+        break;
+    default:
+        break;
+    }
+    return ok;
+}
+
+} // namespace vesk
