@@ -12,6 +12,7 @@
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
 #include "vesk/blend/blend_formula.h"
+#include "vesk/blend/blend_formula_da.h"
 #include "vesk/color/color_convert.h"
 #include "vesk/core/numbers.h"
 
@@ -256,6 +257,18 @@ public:
         if (++i == width) i = 0;
         return v;
     }
+    // Copies the next n pixels, a stretch up to the wrap at a time.
+    void Copy(P* out, int n)
+    {
+        while (n > 0) {
+            const int m = std::min(n, width - i);
+            std::copy(row + i, row + i + m, out);
+            out += m;
+            n -= m;
+            i += m;
+            if (i == width) i = 0;
+        }
+    }
 
 private:
     const P* row = nullptr;
@@ -354,8 +367,15 @@ void CDovidBrush::PatternBlt32(CBrushInfo* brush, CDovidBrushUpdateInfo* info, c
     const CImage1* bitSource = mat ? nullptr : stampBits;
 
     // The working colours of a run; each pixel starts afresh from the paint colour or black.
+    // The pattern's own colours, unchanged: the rows are copied.
+    const bool copyColours = colourSource && colourSource->Width() > 0 && colourSource->Height() > 0 &&
+                             (mat || !tint) && !alphaSource && !bitSource && !whiteClear;
     const auto colours = [&](int x, int y, int n, const TRun<TBpp8>& w, TBpp32* out) {
         TLoopRow<CImage32, TBpp32> colour(colourSource, x, y);
+        if (copyColours) {
+            colour.Copy(out, n);
+            return;
+        }
         TLoopRow<CImage8, TBpp8> alpha(alphaSource, x, y);
         for (int k = 0; k < n; ++k) {
             TBpp32 c = start;
@@ -381,6 +401,20 @@ void CDovidBrush::PatternBlt32(CBrushInfo* brush, CDovidBrushUpdateInfo* info, c
     Walk(rect, dest->width, dest->height, {TSpan{density->width, layerOfsX}}, [&](int x, int y, int n) {
         const TRun<TBpp8> w = ReadRun(density, int64_t(x) + layerOfsX, int64_t(y) + layerOfsY);
         colours(x, y, n, w, colour);
+        // Painting onto a present tile through a stored density: the row is blended in place.
+        TBpp32 u{};
+        CImage32* tile = !eraser && w.p ? dest->GetTile(x / kTile, y / kTile, &u) : nullptr;
+        if (tile) {
+            TBpp32* row = reinterpret_cast<TBpp32*>(tile_detail::TileRow(tile, y % kTile)) + x % kTile;
+            if (keepAlpha) {
+                for (int k = 0; k < n; ++k)
+                    if (w.p[k]) PixelSet(row + k, &colour[k], uint8_t(w.p[k]));
+            } else {
+                for (int k = 0; k < n; ++k)
+                    if (w.p[k]) PixelSetDAStore(row + k, colour[k], uint8_t(w.p[k]));
+            }
+            return;
+        }
         const auto handed = [&](int k) {
             if (!w[k]) return THanded<TBpp32>{};
             // The eraser hands the pixel its own colour with a lower alpha: only the operation can tell.

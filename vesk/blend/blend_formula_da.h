@@ -146,6 +146,25 @@ inline void PixelSetDA(TBpp64* d, const TBpp64* s, uint16_t op)
     d->a = uint16_t(ra);
 }
 
+// The store of a 32-bit image's destination-alpha setter: a clear pixel takes the colour with the alpha
+// scaled by the opacity, an opaque source at full opacity replaces the pixel, an opaque pixel blends as
+// source-over, and a partly transparent one composites onto its alpha. Inline so that row loops can
+// call it per pixel.
+inline void PixelSetDAStore(TBpp32* d, const TBpp32& c, uint8_t op)
+{
+    if (d->a != 0) {
+        if (c.a == 255 && op == 255)
+            *d = c;
+        else if (d->a == 255)
+            PixelSet(d, &c, op);
+        else
+            PixelSetDA(d, &c, op);
+    } else {
+        *d = c;
+        if (op != 255) d->a = uint8_t(DivideBy255(uint32_t(c.a) * op));
+    }
+}
+
 inline void PixelSetAddDA(TBpp32* d, const TBpp32* s, uint8_t op)
 {
     blend_detail::DA8<blend_detail::TAddMode>(d, s, op);

@@ -144,19 +144,7 @@ void CImage32::PixelSet(int x, int y, TBpp32 c, uint8_t o)
 
 void CImage32::PixelSetDA(int x, int y, TBpp32 c, uint8_t o)
 {
-    if (!Inside(x, y)) return;
-    TBpp32* p = PixelAddressNC(x, y);
-    if (p->a != 0) {
-        if (c.a == 255 && o == 255)
-            *p = c;
-        else if (p->a == 255)
-            vesk::PixelSet(p, &c, o);
-        else
-            vesk::PixelSetDA(p, &c, o);
-    } else {
-        *p = c;
-        if (o != 255) p->a = uint8_t(DivideBy255(uint32_t(c.a) * o));
-    }
+    if (Inside(x, y)) vesk::PixelSetDAStore(PixelAddressNC(x, y), c, o);
 }
 
 void CImage32::PixelSetPA(int x, int y, TBpp32 c, uint8_t o)

@@ -303,6 +303,55 @@ TEST(BlitPattern, PaintingLeavesAbsentTilesAloneWhereNothingChanges)
     EXPECT_NE(paint.layer32.tiles[3], nullptr);
 }
 
+// Random pattern, layer and density, with the edge values (alpha and density 0 and 255) frequent: the
+// blit equals the image's own setter applied pixel by pixel with the pattern repeated from the layer
+// origin, also across tile boundaries and where the rectangle starts off the pattern's grid.
+TEST(BlitPattern, RowsMatchThePerPixelSetterOnRandomInput)
+{
+    std::mt19937 rng(11);
+    const auto edgy = [&] {
+        const uint32_t r = rng() % 4;
+        return uint8_t(r == 0 ? 0 : r == 1 ? 255 : 1 + rng() % 254);
+    };
+    for (const bool keepAlpha : {false, true}) {
+        SCOPED_TRACE(keepAlpha);
+        TPatternRig rig(kPatternCases[0]);
+        rig.engine.SetProtectAlpha(keepAlpha);
+        CImage32 pattern(5, 3);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 5; ++x)
+                pattern.PixelSet(x, y, TBpp32{uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), edgy()});
+        rig.engine.SetStampPattern(&pattern, nullptr, nullptr);
+        CImage32 expected(kSize, kSize);
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const TBpp32 before{uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), edgy()};
+                Put(rig.layer32, x, y, before);
+                expected.PixelSet(x, y, before);
+                rig.Density(x, y, edgy());
+            }
+        const NRECT rect(3, 1, kSize - 5, kSize - 2);
+        for (int y = rect.y; y < rect.y + rect.height; ++y)
+            for (int x = rect.x; x < rect.x + rect.width; ++x) {
+                const uint8_t w = rig.density.dens8.PixelGet(x + kOfsX, y + kOfsY);
+                if (!w) continue;
+                const TBpp32 c = pattern.PixelGet(x % 5, y % 3);
+                if (keepAlpha)
+                    expected.PixelSet(x, y, c, w);
+                else
+                    expected.PixelSetDA(x, y, c, w);
+            }
+        rig.engine.Set32(nullptr, &rig.layer32, &rig.copy32, nullptr, &rig.density);
+        rig.engine.PatternBlt32(&rig.brush, &rig.info, rect);
+        int wrong = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+                if (rig.layer32.PixelGet(x, y).Word() != expected.PixelGet(x, y).Word() && ++wrong < 5)
+                    ADD_FAILURE() << x << "," << y;
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 // Liquify hands the rectangle to the document, moved onto the active layer's area.
 class BlitLiquify : public ::testing::Test
 {
