@@ -3,6 +3,7 @@
 #include <new>
 
 #include "engine/brush/brush_density.h"
+#include "engine/document/dovid_control.h"
 #include "engine/document/engine.h"
 #include "engine/document/progress_hooks.h"
 #include "engine/layer/layer.h"
@@ -279,9 +280,13 @@ bool ApplyStep(const CUndoData& r, int direction, CDovidEngine& e, CDovidUndoVie
         } else if (d) {
             ok = Unpack(r.packed64, d->liqA) && ok;
             d->liqB.CopyTiles(d->liqA, nullptr);
-            // The liquify brush of the shared tool settings picks the resampling filter; without one the
-            // engine uses its bilinear default.
-            e.ApplyLiquify(nullptr, &r.rect, r.type == UNDO_LAYER_LIQUIFY && direction == 1, true);
+            // The liquify brush of the shared tool settings picks the resampling filter (without settings the
+            // engine uses its bilinear default); it is read under the stroke lock, so a stroke of another
+            // canvas finishes first.
+            CDovidControl* control = e.Control();
+            CDovidStrokeHold hold(control);
+            e.ApplyLiquify(control ? control->LiquifyBrush() : nullptr, &r.rect,
+                           r.type == UNDO_LAYER_LIQUIFY && direction == 1, true);
         }
         e.UpdateCopy();
         return ok;
