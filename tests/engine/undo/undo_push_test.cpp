@@ -95,7 +95,10 @@ protected:
 
     void SetUp() override { e.Initialize(300, 200, kLayer32Bpp); }
 
-    const CUndoData& Newest() const { return *undo.DataUndo((undo.Head() + CDovidUndo::kSlots - 1) % CDovidUndo::kSlots); }
+    const CUndoData& Newest() const
+    {
+        return *undo.DataUndo((undo.Head() + CDovidUndo::kSlots - 1) % CDovidUndo::kSlots);
+    }
 
     // One undone step, so that a push that records nothing can be seen to keep it redoable.
     void LeaveOneUndone()
@@ -109,13 +112,27 @@ protected:
     {
         CDovidLayer* l = nullptr;
         switch (kind) {
-        case kLayer1Bpp: l = e.AddLayer1(false, false); break;
-        case kLayer8Bpp: l = e.AddLayer8(false, false, 0); break;
-        case kLayer64Bpp: l = e.AddLayer64(false, false); break;
-        case kLayerFolder: l = e.AddLayerFolder(false, false); break;
-        case kLayerVector: l = e.AddLayerVector(false, false); break;
-        case kLayerPen: l = e.AddLayerPen(false, false); break;
-        default: l = e.AddLayer32(false, false); break;
+        case kLayer1Bpp:
+            l = e.AddLayer1(false, false);
+            break;
+        case kLayer8Bpp:
+            l = e.AddLayer8(false, false, 0);
+            break;
+        case kLayer64Bpp:
+            l = e.AddLayer64(false, false);
+            break;
+        case kLayerFolder:
+            l = e.AddLayerFolder(false, false);
+            break;
+        case kLayerVector:
+            l = e.AddLayerVector(false, false);
+            break;
+        case kLayerPen:
+            l = e.AddLayerPen(false, false);
+            break;
+        default:
+            l = e.AddLayer32(false, false);
+            break;
         }
         EXPECT_NE(l, nullptr);
         return l;
@@ -222,6 +239,19 @@ TEST_F(UndoPushTest, DirtyMapPushesKeepOneRecordPerDirtyTile)
     EXPECT_EQ(img.PixelGet(299, 199), a); // tile (2, 1)
     EXPECT_EQ(img.PixelGet(150, 20), b);  // tile (1, 0) was not dirty
     EXPECT_EQ(img.PixelGet(20, 150), b);  // tile (0, 1) was not dirty
+
+    // Packing straight: no dirty tile leaves the set not valid but sized; a tile beyond the image is left
+    // out, since no image of this size could take it back.
+    CImageTilePacked32 packed;
+    ASSERT_TRUE(packed.EncodeDirty(img, CDirtyRect(300, 200, 128), true));
+    EXPECT_FALSE(packed.Valid());
+    EXPECT_EQ(packed.Width(), 300);
+    EXPECT_EQ(packed.Height(), 200);
+    CDirtyRect wide(600, 200, 128);
+    wide.Add(0, 0, 600, 10);
+    ASSERT_TRUE(packed.EncodeDirty(img, wide, true));
+    EXPECT_EQ(packed.Count(), 3u);
+    EXPECT_TRUE(packed.Check(img));
 
     // The other depths take the same route; a mask step keeps its 16-bit tiles.
     CImageTile16 mask(300, 200);
@@ -463,7 +493,11 @@ TEST_F(UndoPushTest, ValuePushesRecordTheirFields)
          [&](const CUndoData& d) { EXPECT_EQ(d.num0, int32_t(e.LC())); }},
         {"guide", [&] { return undo.PushUndoGuide(&e, "g"); }, UNDO_GUIDE,
          [&](const CUndoData& d) { EXPECT_EQ(d.guides, e.guides); }},
-        {"penMove", [&] { return undo.PushUndoPenMove(2, 1.5, -2.5, {3, 1}, "p"); }, UNDO_PEN_MOVE,
+        {"penMove",
+         [&] {
+             return undo.PushUndoPenMove(2, 1.5, -2.5, {3, 1}, "p");
+         },
+         UNDO_PEN_MOVE,
          [](const CUndoData& d) {
              EXPECT_EQ(d.num0, 2);
              EXPECT_EQ(d.real0, 1.5);
@@ -485,18 +519,24 @@ TEST_F(UndoPushTest, ValuePushesRecordTheirFields)
              ASSERT_NE(d.packed16, nullptr);
              EXPECT_EQ(d.packed16->Count(), uint32_t(l->Mask()->img.cols * l->Mask()->img.rows));
          }},
-        {"removeNoMask", [&] { return undo.PushUndoLayerRemoveLM(e.LayerAt(1), 1, "m"); }, UNDO_LAYER_REMOVE_LM,
+        {"removeNoMask", [&] { return undo.PushUndoLayerRemoveLM(e.LayerAt(1), 1, "m"); },
+         UNDO_LAYER_REMOVE_LM,
          [](const CUndoData& d) {
              EXPECT_EQ(d.num0, 1);
              EXPECT_EQ(d.packed16, nullptr);
          }},
-        {"prop", [&] { return undo.PushUndoLayerProp(0, l->Prop(), l->Effect().Prop(), "p"); }, UNDO_LAYER_PROP,
+        {"prop", [&] { return undo.PushUndoLayerProp(0, l->Prop(), l->Effect().Prop(), "p"); },
+         UNDO_LAYER_PROP,
          [](const CUndoData& d) {
              ASSERT_NE(d.layerProp, nullptr);
              ASSERT_NE(d.effectProp, nullptr);
              EXPECT_EQ(d.layerProp->Alpha, 77);
          }},
-        {"props", [&] { return undo.PushUndoLayerProps(&e, {1, 0}, "p"); }, UNDO_LAYER_PROP_MANY,
+        {"props",
+         [&] {
+             return undo.PushUndoLayerProps(&e, {1, 0}, "p");
+         },
+         UNDO_LAYER_PROP_MANY,
          [&](const CUndoData& d) {
              ASSERT_EQ(d.props.size(), 2u);
              EXPECT_EQ(d.props[0].ID, e.LayerAt(1)->ID());
@@ -506,7 +546,9 @@ TEST_F(UndoPushTest, ValuePushesRecordTheirFields)
         {"propMask", [&] { return undo.PushUndoLayerPropLM(l, 0, "p"); }, UNDO_LAYER_PROP_LM,
          [](const CUndoData& d) { EXPECT_EQ(d.num1, 1); }},
         {"visibles", [&] { return undo.PushUndoLayerVisibles(&e, "v"); }, UNDO_LAYER_VISIBLES,
-         [](const CUndoData& d) { EXPECT_EQ(d.list, (std::vector<int32_t>{1, 0})); }},
+         [](const CUndoData& d) {
+             EXPECT_EQ(d.list, (std::vector<int32_t>{1, 0}));
+         }},
         {"combine", [&] { return undo.PushUndoLayerCombineInFolder(&e, "f"); }, UNDO_LAYER_COMBINE_IN_FOLDER,
          [&](const CUndoData& d) {
              ASSERT_EQ(d.props.size(), 2u);
@@ -518,14 +560,24 @@ TEST_F(UndoPushTest, ValuePushesRecordTheirFields)
              EXPECT_EQ(d.num1, 128);
              EXPECT_EQ(d.num2, -256);
          }},
-        {"moveMany", [&] { return undo.PushUndoLayerMoveMany({0, 1}, 3, 4, "m"); }, UNDO_LAYER_MOVE_MANY,
+        {"moveMany",
+         [&] {
+             return undo.PushUndoLayerMoveMany({0, 1}, 3, 4, "m");
+         },
+         UNDO_LAYER_MOVE_MANY,
          [](const CUndoData& d) {
              EXPECT_EQ(d.list, (std::vector<int32_t>{0, 1}));
              EXPECT_EQ(d.num1, 3);
              EXPECT_EQ(d.num2, 4);
          }},
-        {"moveEach", [&] { return undo.PushUndoLayerMoveEach({0, 1, 2, 1, -3, -4}, "m"); }, UNDO_LAYER_MOVE_EACH,
-         [](const CUndoData& d) { EXPECT_EQ(d.list, (std::vector<int32_t>{0, 1, 2, 1, -3, -4})); }},
+        {"moveEach",
+         [&] {
+             return undo.PushUndoLayerMoveEach({0, 1, 2, 1, -3, -4}, "m");
+         },
+         UNDO_LAYER_MOVE_EACH,
+         [](const CUndoData& d) {
+             EXPECT_EQ(d.list, (std::vector<int32_t>{0, 1, 2, 1, -3, -4}));
+         }},
         {"vectorAdd", [&] { return undo.PushUndoVectorAdd(1, 4, "v"); }, UNDO_VECTOR_ADD,
          [](const CUndoData& d) {
              EXPECT_EQ(d.num0, 1);
@@ -736,8 +788,8 @@ TEST_F(UndoPushTest, AllocationFailureLeavesAnEmptyStep)
                 EXPECT_EQ(d.type, UNDO_NONE) << "at allocation " << n;
                 EXPECT_EQ(d.Size(), 0u);
                 EXPECT_TRUE(d.label.empty());
-                EXPECT_FALSE(d.layerPacked || d.layerPacked2 || d.enginePacked || d.vector || d.materialImage ||
-                             d.packed8 || d.packed32 || d.layerProp);
+                EXPECT_FALSE(d.layerPacked || d.layerPacked2 || d.enginePacked || d.vector ||
+                             d.materialImage || d.packed8 || d.packed32 || d.layerProp);
             }
         }
         EXPECT_TRUE(done);
