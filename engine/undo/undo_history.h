@@ -163,7 +163,7 @@ public:
     bool PushUndoLayerRemoveLM(const CDovidLayer* layer, int index, const std::string& label);
     bool PushUndoLayerMerge(const CDovidLayer* upper, int upperIndex, const CDovidLayer* lower,
                             int lowerIndex, int flag, const std::string& label);
-    bool PushUndoLayerProp(int index, CDovidLayerProp prop, CDovidLayerEffect::Property effect,
+    bool PushUndoLayerProp(int index, const CDovidLayerProp& prop, const CDovidLayerEffect::Property& effect,
                            const std::string& label);
     bool PushUndoLayerProps(const CDovidEngine* engine, const std::vector<int>& indices,
                             const std::string& label);

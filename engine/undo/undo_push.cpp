@@ -489,13 +489,13 @@ bool CDovidUndo::PushUndoLayerMerge(const CDovidLayer* upper, int upperIndex, co
     });
 }
 
-bool CDovidUndo::PushUndoLayerProp(int index, CDovidLayerProp prop, CDovidLayerEffect::Property effect,
-                                   const std::string& label)
+bool CDovidUndo::PushUndoLayerProp(int index, const CDovidLayerProp& prop,
+                                   const CDovidLayerEffect::Property& effect, const std::string& label)
 {
     return Record(*this, UNDO_LAYER_PROP, label, [&](CUndoData& d) {
         d.num0 = index;
-        d.layerProp = std::make_unique<CDovidLayerProp>(std::move(prop));
-        d.effectProp = std::make_unique<CDovidLayerEffect::Property>(std::move(effect));
+        d.layerProp = std::make_unique<CDovidLayerProp>(prop);
+        d.effectProp = std::make_unique<CDovidLayerEffect::Property>(effect);
         return true;
     });
 }

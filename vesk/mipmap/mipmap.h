@@ -37,8 +37,15 @@ template <class TLevel, int kLevels> class CMipmapLevels
 public:
     CMipmapLevels()
     {
-        for (auto*& level : levels)
-            level = new TLevel();
+        // A refused allocation leaves no level behind: the destructor does not run for a half-made object.
+        try {
+            for (auto*& level : levels)
+                level = new TLevel();
+        } catch (...) {
+            for (auto* level : levels)
+                delete level;
+            throw;
+        }
     }
     ~CMipmapLevels()
     {
@@ -72,7 +79,7 @@ public:
         }
     }
 
-    TLevel* levels[kLevels];
+    TLevel* levels[kLevels] = {};
 };
 
 template <class TSource, class TLevel, int kLevels = 10>
