@@ -298,7 +298,7 @@ public:
     void ClearDirtyDensity();
     // Hand-overs to the compositing of other brush families: erase-through (brush_erase_through.cpp),
     // unified (brush_unified_blit.cpp) and liquify, stamp, Gaussian blend and pattern
-    // (brush_blit_special.cpp).
+    // (brush_blit_sourced.cpp).
     void UpdateBlt_Unified(CBrushInfo* brush, CDovidBrushUpdateInfo* info, const NRECT& rect, int layerType);
     void UpdateBlt_EraseThrough(CBrushInfo* brush, const NRECT& bufferRect, CImageTile16* density);
 
@@ -320,7 +320,7 @@ public:
     // eraser (the temporary one too) erases on top; several layers are merged by their merge and blend
     // modes in the working image of the depth and composited once at the brush opacity.
 
-    // Liquify, Gaussian, stamp and pattern blits (brush_blit_special.cpp)
+    // Liquify, Gaussian, stamp and pattern blits (brush_blit_sourced.cpp)
     // Each works pixel by pixel over rect (layer pixels), reading the stroke density at the pixel moved by
     // the layer offset (or the given density offset); pixels outside an image read 0, pixels outside the
     // destination are skipped, and a write into an absent tile that would store its own uniform value
