@@ -77,6 +77,16 @@ struct CCorners
     }
 };
 
+// A grey layer's values at the four points, carried in red of otherwise empty colours; nothing is read
+// without a layer.
+template <class I, class P> void GreyCorners(const I* layer, const CCorners& k, P (&c)[4])
+{
+    if (!layer) return;
+    CImageLockPixelGuard<const I> lock(layer);
+    for (int i = 0; i < 4; ++i)
+        c[i].r = decltype(c[i].r)(layer->PixelGet(k.x[i], k.y[i]));
+}
+
 // A point outside the image, or of a missing image, reads transparent black.
 template <class I> typename I::P Sample(const I* image, int x, int y)
 {
@@ -136,16 +146,8 @@ void CDovidBrushDraw::MixWC16(CDovidBrush* engine, CDovidBrushFragment* frag, CD
                               double pickup, double back, double use)
 {
     if (!engine || !frag || !paint) return;
-    const CImageTile16* layer = engine->Buffer().dest16;
-    const CCorners k(frag, a);
-    const int* px = k.x;
-    const int* py = k.y;
     TBpp64 c[4];
-    if (layer) {
-        CImageLockPixelGuard<const CImageTile16> lock(layer);
-        for (int i = 0; i < 4; ++i)
-            c[i].r = uint16_t(layer->PixelGet(px[i], py[i]));
-    }
+    GreyCorners(engine->Buffer().dest16, CCorners(frag, a), c);
     paint->Mix16(c[0], c[1], c[2], c[3], pickup, back, use);
 }
 
@@ -153,16 +155,8 @@ void CDovidBrushDraw::MixWC8(CDovidBrush* engine, CDovidBrushFragment* frag, CDo
                              double pickup, double back, double use)
 {
     if (!engine || !frag || !paint) return;
-    const CImageTile8* layer = engine->Buffer().dest8;
-    const CCorners k(frag, a);
-    const int* px = k.x;
-    const int* py = k.y;
     TBpp32 c[4];
-    if (layer) {
-        CImageLockPixelGuard<const CImageTile8> lock(layer);
-        for (int i = 0; i < 4; ++i)
-            c[i].r = uint8_t(layer->PixelGet(px[i], py[i]));
-    }
+    GreyCorners(engine->Buffer().dest8, CCorners(frag, a), c);
     paint->Mix8(c[0], c[1], c[2], c[3], pickup, back, use);
 }
 
