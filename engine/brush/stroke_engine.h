@@ -313,6 +313,8 @@ public:
     // density from every layer reached; the One form takes the stroke's first 16-bit density buffer.
     void UpdateBlt_EraseThroughOne(CBrushInfo* brush, const NRECT& bufferRect);
 
+    // Unified renderer (unified_draw.cpp)
+
     // Unified stroke blit (brush_unified_blit.cpp)
     // UpdateBlt_Unified(brush, info, rect, depth), declared with the hand-overs above: rebuilds rect (layer
     // pixels) of the target of that depth (5 64-bit ... 1 one-bit) from the stroke-start copy and the
@@ -463,6 +465,8 @@ private:
     // State of the blits (brush_blit.cpp)
 
     // State of the erase-through blits (brush_erase_through.cpp)
+
+    // State of the unified renderer (unified_draw.cpp)
 
     // State of the unified stroke blit (brush_unified_blit.cpp)
 

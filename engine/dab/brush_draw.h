@@ -209,6 +209,10 @@ public:
     static bool GetRollerTipPath(CImage32& image, const CStrokePath& path, double r, TBpp32 colour,
                                  int opacity, bool antiAlias);
 
+    // Unified renderer (unified_draw.cpp)
+
+    // Unified working tiles of pen layers (unified_tile.cpp)
+
     // Round-tip renderers (round_tip.cpp)
 
     static void DrawPen(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);

@@ -454,6 +454,10 @@ public:
     CDovidEngineOverlay* Overlays() const { return overlay.get(); }
     CDovidEngineCMS* CMS() const { return cms.get(); }
 
+    // Thumbnail and preview images from mipmaps (view_misc.cpp)
+
+    // Floating transform support (view_floating.cpp)
+
     // Canvas rotation (engine_rotate.cpp)
     // Exact quarter turns, half turns and flips of the whole document: every layer kind's pixels, masks,
     // offsets, vector objects and pen strokes, every selection, the size (exchanged on a quarter turn)
@@ -629,6 +633,8 @@ private:
     void FinishImageLayer(CDovidLayer* layer);
 
     // State of resize, trim and resample.
+
+    // State of the thumbnail and preview images (view_misc.cpp)
 
     // State of the canvas rotation (engine_rotate.cpp)
 

@@ -160,6 +160,8 @@ public:
     // One full tile square per tile of the w x h grid that some object touches, rows outer.
     std::vector<NRECT> MergedDirtyRects(int w, int h) const;
 
+    // Pen layer drawing (layer_pen_draw.cpp)
+
     // Starts a redraw of every stroke into the image; with no strokes there is nothing to draw. work is
     // the pre-stroke image the replay composites over (the layer passes preStroke32).
     void BeginDrawGradually(CImageTile32* image, CImageTile32* work, int dpi)
@@ -220,6 +222,8 @@ public:
     CImageTile32 preStroke32;
 
 private:
+    // State of the pen layer drawing (layer_pen_draw.cpp)
+
     // Every sample of the chosen objects through f; marks them dirty.
     template <class F> void ForPoints(bool all, F&& f);
 };

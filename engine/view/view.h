@@ -204,7 +204,11 @@ public:
     const NRECT& Hover() const { return hover; }
     void SetHover(const NRECT& r) { hover = r; }
 
+    // Overlay pass and display hand-off (view_overlay.cpp)
+
 private:
+    // State of the overlay pass and display hand-off (view_overlay.cpp)
+
     TBpp32 OutsideColor() const;
 
     double canvasZoom = 1.0;
