@@ -13,6 +13,7 @@
 #include "engine/layer/layer_pen.h"
 #include "engine/undo/undo_history.h"
 #include "tests/engine/support/paint.h"
+#include "tests/engine/support/pen_fixture.h"
 
 using namespace vesk;
 
@@ -358,30 +359,7 @@ TEST_F(DovidUndoTest, LayerStepsSnapshotTheLayerForRedo)
     EXPECT_EQ(undo.Serial(), serial);
 }
 
-namespace {
-
-// A pen layer over the fixture's document with two strokes, the newest ending at (250, 20).
-CDovidLayer* AddPenLayerWithStrokes(CDovidEngine& e, CBrushInfo& brush)
-{
-    int index = -1;
-    CDovidLayer* layer = e.AddLayerPen(false, false, &index);
-    if (!layer) return nullptr;
-    brush.SetType(kBrushPen);
-    brush.SetSize(6, true);
-    CDovidBrush recorder;
-    recorder.SetType(kBrushPen);
-    for (const double endX : {120.0, 250.0}) {
-        CBrushStroke s;
-        s.SetInfo(&brush);
-        s.stroke.curve = false;
-        s.stroke.points.emplace_back(10.0, 20.0, 1.0);
-        s.stroke.points.emplace_back(endX, 20.0, 1.0);
-        layer->Pen().Add(s, recorder, CDovidBrushUpdateInfo(brush));
-    }
-    return layer;
-}
-
-} // namespace
+using vesk::test::AddPenLayerWithStrokes;
 
 TEST_F(DovidUndoTest, PenStepRedoKeepsThePixelsOfItsDepthAndACopyOfTheNewestStroke)
 {
