@@ -258,9 +258,8 @@ TEST_F(UnifiedConvert, MultiLayerTipDocumentExpandsIntoOneTipPerLayer)
         bool withReader;
         int tips;
     } cases[] = {
-        {L"leaf.qvp", 3, true, true, 3},  {L"Leaf.QVP", 2, true, true, 2},
-        {L"leaf.png", 3, true, true, 1},  {L"leaf.qvp", 1, true, true, 1},
-        {L"leaf.qvp", 3, false, true, 1}, {L"leaf.qvp", 3, true, false, 1},
+        {L"leaf.qvp", 3, true, true, 3}, {L"Leaf.QVP", 2, true, true, 2},  {L"leaf.png", 3, true, true, 1},
+        {L"leaf.qvp", 1, true, true, 1}, {L"leaf.qvp", 3, false, true, 1}, {L"leaf.qvp", 3, true, false, 1},
         {L"", 3, true, true, 1},
     };
     for (size_t n = 0; n < std::size(cases); ++n) {
@@ -345,7 +344,7 @@ TEST(UnifiedConvertProperty, OlderLayoutsMoveIntoTheCurrentSlots)
         c.convert(&p);
         for (int i = 0; i < CBrushProperty::SlotNum; ++i) {
             // Slots beyond the new layout keep whatever they held.
-            const int want = i < int(c.after.size()) ? c.after[size_t(i)]
+            const int want = i < int(c.after.size())    ? c.after[size_t(i)]
                              : i < int(c.before.size()) ? c.before[size_t(i)]
                                                         : 900 + i;
             EXPECT_EQ(p.slots[i].value, want) << "slot " << i;

@@ -92,13 +92,15 @@ inline std::string Fingerprint(const CDovidEngine& e)
             const CDovidVector* v = list.Get(k);
             s << " vec " << int(v->prop.type) << " " << v->rect.x << "," << v->rect.y << " " << v->rotation
               << " " << list.Selected(k);
+            for (const CVector2<double>& p : v->points)
+                s << " " << p.x << "," << p.y;
         }
         const CDovidLayerOverlay& o = l->Overlay();
         for (int k = 0; k < o.Count(); ++k) {
             const CDovidLayerOverlayProp& q = o.Item(k)->prop;
-            s << " mat " << int(o.Item(k)->Kind) << " " << q.x << "," << q.y << " " << q.x0 << "," << q.y0
-              << "," << q.x1 << "," << q.y1 << " " << q.fw << " " << q.Color.Word() << " " << q.Points.size()
-              << " " << o.Selected(k);
+            s << " mat " << int(o.Item(k)->Kind) << " " << q.x << "," << q.y << " " << q.mulx << "," << q.muly
+              << "," << q.rot << " " << q.x0 << "," << q.y0 << "," << q.x1 << "," << q.y1 << " " << q.fw
+              << " " << q.Color.Word() << " " << q.Points.size() << " " << o.Selected(k);
             if (o.Item(k)->Kind == CDovidLayerOverlayData::kImage) s << " img " << HashImage(o.Item(k)->img);
         }
         const CDovidLayerPen& pen = l->Pen();
@@ -114,6 +116,17 @@ inline std::string Fingerprint(const CDovidEngine& e)
         s << "select " << i << " type " << e.SelectAt(i)->type << " " << HashImage(e.SelectAt(i)->img)
           << "\n";
     return s.str();
+}
+
+// A vector layer (index 2, active) with two rectangles, the second selected.
+inline void AddVectorLayer(CDovidEngine& e)
+{
+    CDovidLayer* layer = e.AddLayerVector(false, false);
+    for (int k = 0; k < 2; ++k)
+        e.AddVector(layer, -1)->SetRect(10 + 40 * k, 10, 15, 15);
+    layer->Vector().List().SelectOnly(1);
+    layer->OnUpdate();
+    e.SetActive(2);
 }
 
 } // namespace vesk::test

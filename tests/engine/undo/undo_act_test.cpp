@@ -26,6 +26,7 @@ using namespace vesk;
 
 namespace {
 
+using vesk::test::AddVectorLayer;
 using vesk::test::Fingerprint;
 using vesk::test::RecorderView;
 
@@ -68,17 +69,6 @@ void AddMask(CDovidEngine& e)
 {
     CDovidLayerMask* mask = e.LayerAt(1)->CreateMask();
     test::Paint(mask->img, 30, 30, 40, 20, TBpp16(0x4000));
-}
-
-// A vector layer (index 2, active) with two rectangles, the second selected.
-void AddVectorLayer(CDovidEngine& e)
-{
-    CDovidLayer* layer = e.AddLayerVector(false, false);
-    for (int k = 0; k < 2; ++k)
-        e.AddVector(layer, -1)->SetRect(10 + 40 * k, 10, 15, 15);
-    layer->Vector().List().SelectOnly(1);
-    layer->OnUpdate();
-    e.SetActive(2);
 }
 
 // Two frames on layer 1: a rectangle and a polygon, the polygon active.
