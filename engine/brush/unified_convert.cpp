@@ -2,6 +2,8 @@
 
 #include "vesk/core/path.h"
 
+#include <algorithm>
+
 namespace vesk {
 
 namespace {
@@ -75,7 +77,8 @@ void CUnifiedConvert::SetMultiBrushQVP(CBrushInfo* brush, CBrushDocumentReader* 
     if (path.empty() || GetFileExtLower(path) != L".qvp") return;
     int layers = 0;
     if (!reader->OpenInfo(path, &layers)) return;
-    if (layers >= 2) layer.TipExpand(0, layers);
+    // A layer count comes from a file: no more tips than a stroke layer has material slots to load.
+    if (layers >= 2) layer.TipExpand(0, std::min(layers, int(CStrokeMaterialMulti::SlotNum)));
 }
 
 // The tips a multi-layer tip document adds are copies of tip 0, so everything tip 0 takes is set before

@@ -258,9 +258,10 @@ TEST_F(UnifiedConvert, MultiLayerTipDocumentExpandsIntoOneTipPerLayer)
         bool withReader;
         int tips;
     } cases[] = {
-        {L"leaf.qvp", 3, true, true, 3}, {L"Leaf.QVP", 2, true, true, 2},  {L"leaf.png", 3, true, true, 1},
-        {L"leaf.qvp", 1, true, true, 1}, {L"leaf.qvp", 3, false, true, 1}, {L"leaf.qvp", 3, true, false, 1},
-        {L"", 3, true, true, 1},
+        {L"leaf.qvp", 3, true, true, 3},  {L"Leaf.QVP", 2, true, true, 2},
+        {L"leaf.png", 3, true, true, 1},  {L"leaf.qvp", 1, true, true, 1},
+        {L"leaf.qvp", 3, false, true, 1}, {L"leaf.qvp", 3, true, false, 1},
+        {L"", 3, true, true, 1},          {L"many.qvp", 100000, true, true, CStrokeMaterialMulti::SlotNum},
     };
     for (size_t n = 0; n < std::size(cases); ++n) {
         SCOPED_TRACE(n);

@@ -35,8 +35,7 @@ const NRECT kLiquifyRect{0, 0, 128, 100};
 // A uniform displacement over rect, 16.16 each way (x in the low half of the word, y in the high half).
 void Displace(CDovidEngine& e, const NRECT& rect, int dx, int dy)
 {
-    const TBpp64 shift =
-        TBpp64::FromWord(uint64_t(uint32_t(dy * 65536)) << 32 | uint32_t(dx * 65536));
+    const TBpp64 shift = TBpp64::FromWord(uint64_t(uint32_t(dy * 65536)) << 32 | uint32_t(dx * 65536));
     test::Paint(e.Density()->liqA, rect.x, rect.y, rect.width, rect.height, shift);
 }
 
@@ -64,7 +63,8 @@ void AddImageMaterial(CDovidEngine& e)
     image.Resize(150, 130);
     for (int y = 0; y < 130; ++y)
         for (int x = 0; x < 150; ++x)
-            image.PixelSet(x, y, TBpp32::FromWord(0xFF000000u | uint32_t(x) << 16 | uint32_t(y) << 8 | uint32_t(x ^ y)));
+            image.PixelSet(
+                x, y, TBpp32::FromWord(0xFF000000u | uint32_t(x) << 16 | uint32_t(y) << 8 | uint32_t(x ^ y)));
     CDovidLayerOverlayProp prop;
     prop.SetImg(70, 40, 1.5, 0.75, 0.25);
     e.LayerAt(1)->Overlay().AddImg(image, prop, true);
@@ -110,7 +110,9 @@ std::vector<TRoundTrip> Rows()
              layer->Pen().Move(std::vector<int>{0, 1}, 15, 7);
              layer->OnUpdatePenRefresh();
          },
-         [](CDovidEngine& e) { test::AddPenLayerWithStrokes(e, PenBrush(), {60.0, 140.0}); }},
+         [](CDovidEngine& e) {
+             test::AddPenLayerWithStrokes(e, PenBrush(), {60.0, 140.0});
+         }},
         {"one of two pen strokes moved", UNDO_PEN_MOVE,
          [](CDovidEngine& e, CDovidUndo& u) {
              CDovidLayer* layer = e.LayerAt(2);
@@ -118,7 +120,9 @@ std::vector<TRoundTrip> Rows()
              layer->Pen().Move(std::vector<int>{1}, -4, 11);
              layer->OnUpdatePenRefresh();
          },
-         [](CDovidEngine& e) { test::AddPenLayerWithStrokes(e, PenBrush(), {60.0, 140.0}); }},
+         [](CDovidEngine& e) {
+             test::AddPenLayerWithStrokes(e, PenBrush(), {60.0, 140.0});
+         }},
         {"rectangle 64", UNDO_RECT_64,
          [](CDovidEngine& e, CDovidUndo& u) {
              u.PushUndoRect(e.LayerAt(2)->Img64(), &kRect, 2, "rect64");
