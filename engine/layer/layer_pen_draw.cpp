@@ -297,6 +297,10 @@ void CDovidLayerPen::DrawGraduallyTile(CImageTile32* image, CImageTile32* work, 
 void CDovidLayerPen::DrawOnceTile(CImageTile32* image, CImageTile32* work, bool& done)
 {
     const uint64_t t0 = Now();
+    // Without a redraw begun on this layer the engine would draw nowhere and the copy below would empty it.
+    if (image && work &&
+        (engine->Buffer().dest32 != &img32 || img32.width != image->width || img32.height != image->height))
+        InitDraw(image, work);
     UpdateFragments();
     const CDirtyRect merged = MergedDirtyRect(img32.width, img32.height);
     const std::vector<NRECT> rects = TileRects(merged);
