@@ -213,6 +213,20 @@ public:
 
     // Unified working tiles of pen layers (unified_tile.cpp)
 
+    // One tile of a pen layer's redraw: the tile whose column and row are rect.x / 128 and rect.y / 128,
+    // in the engine's 32-bit layer target and in the 16-bit density of stroke layer 0. Each touches only
+    // that tile of either image, so tasks for different tiles can run at the same time; a tile outside
+    // the grid changes nothing.
+    // The layer tile goes back to the image's default value (absent).
+    static void ClearUnifiedTile(CDovidBrush* brush, const NRECT& rect);
+    // Adds the dab's round coverage to the density tile (created when absent); overlapping dabs keep the
+    // larger coverage. A scattered stroke layer 0 draws radius half the particle size, its opacity cut by
+    // the dab's alpha-jitter value.
+    static void DrawUnifiedTile(CDovidBrush* brush, CDovidBrushFragment* frag, const NRECT& rect);
+    // Lays the density tile onto the layer tile in the fragment's foreground colour (the density value is
+    // the coverage), then empties the density tile. Nothing without a density tile.
+    static void MergeUnifiedTile(CDovidBrush* brush, CDovidBrushFragment* frag, const NRECT& rect);
+
     // Round-tip renderers (round_tip.cpp)
 
     static void DrawPen(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "engine/document/core.h"
-#include "engine/document/perf_counter.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/vector_object.h"
 #include "vesk/core/wait_cursor.h"
@@ -109,35 +108,6 @@ void CDovidLayer::Update3D()
     CDovidVectorList& list = vector.List();
     for (int i = 0; i < list.Count(); ++i)
         if (CDovidVector* v = list.Get(i)) v->Update3D();
-}
-
-void CDovidLayer::OnUpdatePen()
-{
-    if (core) pen.BeginDrawGradually(&img32, &pen.preStroke32, CoreDpi());
-}
-
-void CDovidLayer::OnUpdatePenRefresh()
-{
-    pen.SetNeedsRefresh(true);
-    pen.SetStrokesStale();
-    OnUpdatePen();
-    pen.redrawMap.Add(0, 0, Width(), Height());
-}
-
-void CDovidLayer::OnUpdatePenTimer(uint64_t budget, NRECT& rect, bool& done)
-{
-    done = false;
-    if (!pen.Drawing()) return;
-    CDovidBench& bench = DovidBench();
-    bench.Begin(CDovidBench::kPenDraw);
-    pen.DrawGradually(&img32, &pen.preStroke32, done, budget);
-    bench.End(CDovidBench::kPenDraw);
-    if (pen.drawnMap.IsNull()) return;
-    rect = pen.drawnMap.GetRectMin();
-    bench.Begin(CDovidBench::kPenUpdate);
-    OnUpdate(&rect, true);
-    bench.End(CDovidBench::kPenUpdate);
-    pen.drawnMap.Clear();
 }
 
 } // namespace vesk

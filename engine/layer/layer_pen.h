@@ -10,7 +10,9 @@
 
 #include "engine/brush/brush_fragment.h"
 #include "engine/brush/brush_info.h"
+#include "engine/brush/brush_resource.h"
 #include "engine/brush/symmetry.h"
+#include "vesk/core/tick.h"
 #include "vesk/geometry/dirty_rect.h"
 #include "vesk/geometry/rect.h"
 #include "vesk/geometry/vector2.h"
@@ -161,29 +163,41 @@ public:
     std::vector<NRECT> MergedDirtyRects(int w, int h) const;
 
     // Pen layer drawing (layer_pen_draw.cpp)
+    //
+    // The layer's pixels are the replay of its strokes, in list order, through the pen part's own engine.
+    // In every call below, image is the layer's 32-bit image and work the pre-stroke image the replay
+    // composites over; the layer passes its own preStroke32, so a redraw never writes the document's edit
+    // copy (a later stroke, its undo record and its cancel still read it). Two modes, by the document's
+    // pen-layer tile switch (on without a document): tile mode rebuilds only the tiles pending in
+    // redrawMap, each from every stroke that touches it, many tiles at once on the task runner; object
+    // mode clears the layer and replays whole strokes one after another on the calling thread.
 
-    // Starts a redraw of every stroke into the image; with no strokes there is nothing to draw. work is
-    // the pre-stroke image the replay composites over (the layer passes preStroke32).
-    void BeginDrawGradually(CImageTile32* image, CImageTile32* work, int dpi)
-    {
-        (void)dpi;
-        if (!image) return;
-        drawing = true;
-        drawnMap.Resize(image->width, image->height, 128, true);
-        redrawMap.Resize(image->width, image->height, 128, false);
-        if (work && (work->width != image->width || work->height != image->height))
-            work->Resize(image->width, image->height);
-    }
-    // Continues the redraw for at most budget milliseconds, marking what it drew in drawnMap; done when
-    // every stroke is drawn. Without strokes the redraw is complete at once.
-    void DrawGradually(CImageTile32* image, CImageTile32* work, bool& done, uint64_t budget)
-    {
-        (void)image;
-        (void)work;
-        (void)budget;
-        drawing = false;
-        done = true;
-    }
+    // Starts a redraw: draw time = the current tick, the drawing flag set, from the first stroke.
+    void BeginDrawGradually(CImageTile32* image, CImageTile32* work, int dpi);
+    // Sizes the working images and maps to the layer and binds the engine's 32-bit targets; in object mode
+    // empties the layer, work and the parent's pyramid; in tile mode with the refresh flag set rebuilds
+    // the fragments of stale strokes and queues every tile some stroke touches.
+    void InitDraw(CImageTile32* image, CImageTile32* work);
+    // Continues the redraw for at most budget milliseconds, marking what it drew in drawnMap; done is set
+    // once the redraw is complete (at once without anything to draw).
+    void DrawGradually(CImageTile32* image, CImageTile32* work, bool& done, uint64_t budget);
+    // One step of the object loop: one DrawObject call, or the completion.
+    void DrawGraduallyStroke(CImageTile32* image, CImageTile32* work, bool& done);
+    // The object loop for at most budget milliseconds, whatever the mode switch says.
+    void DrawGraduallyStroke(CImageTile32* image, CImageTile32* work, bool& done, uint64_t budget);
+    // A whole redraw in one call; returns the milliseconds it took, which also become the draw time.
+    int64_t DrawOnce(CImageTile32* image, CImageTile32* work, int dpi);
+    // Draws up to 50 ms of the object's dabs from the fragment position; true once the object is complete.
+    bool DrawObject(CImageTile32* image, CImageTile32* work, CPenObject& object);
+    // Rebuilds one tile of the working image from every stroke that touches it, in list order. Tiles are
+    // independent: workers may run this for different tiles at the same time.
+    void DrawTile(const NRECT& rect);
+    static void DrawTile(CDovidLayerPen* pen, const NRECT& rect);
+    // The tile-mode slice: pending tiles in batches of at most 64 on the task runner, the budget tested
+    // between batches; the tiles not reached stay pending for the next slice.
+    void DrawGraduallyTile(CImageTile32* image, CImageTile32* work, bool& done, uint64_t budget);
+    // Every tile some stroke touches in one parallel run; always finishes.
+    void DrawOnceTile(CImageTile32* image, CImageTile32* work, bool& done);
     // Marks every stroke's fragments stale, so that the next redraw recomputes them.
     void SetStrokesStale()
     {
@@ -191,12 +205,15 @@ public:
             o.dirty = true;
     }
     bool Drawing() const { return drawing; }
-    void SetNeedsRefresh(bool b)
-    {
-        needsRefresh = b;
-        if (b) drawing = true;
-    }
+    // The milliseconds of the last finished redraw; the start tick while one runs.
+    int64_t DrawMs() const { return drawTime; }
+    // With true, the next InitDraw rebuilds stale strokes and the drawing flag is set.
+    void SetNeedsRefresh(bool b);
     bool NeedsRefresh() const { return needsRefresh; }
+    // The clock of the slices and of the engine's chunks (null: NTick), so tests can slice exactly.
+    void SetTickSource(TTickSource clock);
+    // The brush files the replay loaded, its own: never the tool settings' resource.
+    CDovidBrushResource& Resource() { return resource; }
 
     CDovidLayer* parent = nullptr;   // not owned
     std::vector<CPenObject> objects; // index 0 is drawn first
@@ -223,6 +240,14 @@ public:
 
 private:
     // State of the pen layer drawing (layer_pen_draw.cpp)
+    uint64_t Now() const;
+    bool TileMode() const;
+    // Copies the tiles the map marks from the working image into dst when the sizes agree.
+    void CopyMarkedTiles(const CDirtyRect& map, CImageTile32* dst) const;
+
+    TTickSource tickSource = nullptr;
+    bool tileMode = true; // read from the document at InitDraw
+    CDovidBrushResource resource;
 
     // Every sample of the chosen objects through f; marks them dirty.
     template <class F> void ForPoints(bool all, F&& f);

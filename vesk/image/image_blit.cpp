@@ -112,6 +112,7 @@ bool TileBlt(TInfo* info, TDst* dst, int dstX, int dstY, const CImageTile<TFlat>
     }
 VESK_IMAGE_BLT_PLAIN(TBpp32, CImage32, CImage64)
 VESK_IMAGE_BLT_PLAIN(TBpp32, CImage32, CImage8)
+VESK_IMAGE_BLT_PLAIN(TBpp32, CImage32, CImage16)
 VESK_IMAGE_BLT_PLAIN(TBpp8, CImage8, CImage32)
 VESK_IMAGE_BLT_PLAIN(TBpp32, CImage32, CImage32)
 VESK_IMAGE_BLT_PLAIN(TBpp64, CImage64, CImage64)

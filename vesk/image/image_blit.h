@@ -45,6 +45,8 @@ bool Blt(CBltInfo<TBpp32>* info, CImage32* dst, int dstX, int dstY, const CImage
          int width, int height);
 bool Blt(CBltInfo<TBpp32>* info, CImage32* dst, int dstX, int dstY, const CImage8* src, int srcX, int srcY,
          int width, int height);
+bool Blt(CBltInfo<TBpp32>* info, CImage32* dst, int dstX, int dstY, const CImage16* src, int srcX, int srcY,
+         int width, int height);
 bool Blt(CBltInfo<TBpp8>* info, CImage8* dst, int dstX, int dstY, const CImage32* src, int srcX, int srcY,
          int width, int height);
 bool Blt(CBltInfo<TBpp32>* info, CImage32* dst, int dstX, int dstY, const CImage32* src, int srcX, int srcY,

@@ -3,6 +3,7 @@
 #include <numeric>
 #include <tuple>
 
+#include "engine/brush/stroke_engine.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/vector_object.h"
 #include "tests/engine/support/test_core.h"
@@ -233,20 +234,32 @@ TEST(DovidLayerContent, PenTimerStepsThroughThePenPart)
 
     layer.OnUpdatePenRefresh();
     EXPECT_TRUE(layer.Pen().Drawing());
-    EXPECT_TRUE(layer.Pen().needsRefresh);
+    EXPECT_FALSE(layer.Pen().needsRefresh) << "the redraw's start took the refresh and rebuilt the strokes";
     EXPECT_EQ(Fields(layer.Pen().redrawMap.GetRectMin()), std::make_tuple(0, 0, 300, 200))
         << "the whole layer is redrawn";
     EXPECT_EQ(layer.Pen().preStroke32.width, 300);
 
-    // What the slice drew is handed to the layer update and taken out of the map.
-    layer.Pen().drawnMap.Add(130, 10, 20, 30);
-    for (int y = 20; y < 22; ++y)
-        for (int x = 140; x < 142; ++x)
-            layer.Img32().PixelSet(x, y, kRed);
+    // What the slice drew (the whole layer, with a stroke on it) is handed to the layer update and taken
+    // out of the map.
+    CBrushInfo brush;
+    brush.SetType(kBrushPen);
+    brush.SetSize(10, true);
+    CBrushStroke stroke;
+    stroke.SetInfo(&brush);
+    stroke.stroke.curve = false;
+    stroke.stroke.points.emplace_back(130, 20, 1.0);
+    stroke.stroke.points.emplace_back(150, 20, 1.0);
+    CDovidBrushUpdateInfo info(brush);
+    info.foreColor = kRed;
+    CDovidBrush recorder;
+    recorder.SetType(kBrushPen);
+    layer.Pen().Add(stroke, recorder, info);
+    layer.OnUpdatePenRefresh();
     layer.OnUpdatePenTimer(100, rect, done);
     EXPECT_TRUE(done);
     EXPECT_FALSE(layer.Pen().Drawing());
-    EXPECT_EQ(Fields(rect), std::make_tuple(130, 10, 20, 30));
+    EXPECT_EQ(Fields(rect), std::make_tuple(0, 0, 300, 200));
+    EXPECT_EQ(layer.Img32().PixelGet(140, 20).Word(), kRed.Word());
     EXPECT_TRUE(layer.Pen().drawnMap.IsNull());
     EXPECT_EQ(layer.Mipmap32().levels[0]->PixelGet(70, 10).a, 255) << "the drawn area reached the pyramid";
 
