@@ -11,6 +11,7 @@
 #include "engine/view/view.h"
 #include "engine/view/view_aux.h"
 #include "engine/view/view_floating.h"
+#include "tests/engine/support/tile_fixture.h"
 #include "vesk/blend/blt_info.h"
 #include "vesk/runtime/task.h"
 
@@ -139,6 +140,17 @@ TEST_F(ViewOverlay, PassOrderAndConditions)
          CUpdateViewState(),
          {"DrawAnchorVector", "DrawAnchorMaterial", "DrawSymmetry", "DrawBrushScript1", "DrawBrushSnapCurve",
           "DrawGuide", "DrawFragment", "DrawStroke", "DrawOverlayButton"}},
+        {"bound rectangles",
+         [](TDoc& t) {
+             t.sys.debugBoundRect = 1;
+             test::Put(t.e.ActiveLayer()->Img32(), 300, 200, TBpp32::FromWord(0xFF000000));
+             t.e.UpdateBoundRect();
+         },
+         CUpdateViewState(),
+         {"DrawAnchorVector", "DrawAnchorMaterial", "DrawSymmetry", "DrawBrushScript1", "DrawBrushSnapCurve",
+          "DrawGuide", "DrawAnchorLineRect", "DrawAnchorLineRect", "DrawOverlayButton"}},
+        {"bound rectangles of nothing", [](TDoc& t) { t.sys.debugBoundRect = 1; }, CUpdateViewState(),
+         normal},
         {"highlight after the guides",
          [](TDoc& t) { t.v.SetHighlight(NRECT(1, 2, 3, 4)); },
          CUpdateViewState(),
