@@ -730,20 +730,6 @@ void CDovidView::UpdateVectorCache()
     UpdateVectorCache(-1);
 }
 
-void CDovidView::UpdateAux(const NRECT& rect, const CUpdateViewState& state)
-{
-    (void)rect, (void)state;
-}
-void CDovidView::MergeView(const NRECT& rect, const CUpdateViewState& state)
-{
-    const NRECT whole(0, 0, view->Width(), view->Height());
-    const NRECT r = NRECT::And(&rect, &whole);
-    if (r.IsNull()) return;
-    std::lock_guard<NMutex> display(displayDirty.mutex);
-    view->Blt(r.x, r.y, viewCanvas, r.x, r.y, r.width, r.height);
-    if (state.display) displayDirty.Push(view, &r);
-}
-
 void CGPUCacheThread::Func(void* param)
 {
     (void)param;

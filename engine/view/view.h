@@ -205,9 +205,30 @@ public:
     void SetHover(const NRECT& r) { hover = r; }
 
     // Overlay pass and display hand-off (view_overlay.cpp)
+    void UpdateAux(const CUpdateViewState& state);
+    void UpdateAux();
+    void MergeView();
+    // Queue a client image's rectangle for the UI thread's next repaint; empty rectangles queue nothing.
+    void DisplayView();
+    void DisplayView(const NRECT& r);
+    void PushDisplay(CImageView* image);
+    void PushDisplay(CImageView* image, const NRECT& r);
+    void PushDisplay(CImageView* image, int x, int y, int w, int h);
+    // Shows an image over the client at (x, y) until that area is redrawn.
+    void DisplayOverlay(int x, int y, const CImage32* image);
+    void UpdateViewRuler();
+    void UpdateViewSnapCurve();
+    bool ShowRuler() const;
+    CImageViewDirty& Dirty() { return displayDirty; }
+    // The edge, in tiles, of the square tile groups that split a w x h tile map into the given number of
+    // groups (0: one group over everything). False, with the reason in *message, when no power-of-two edge
+    // gives that number.
+    static bool TileGroupEdge(int w, int h, int groups, int* edge, const char** message);
 
 private:
     // State of the overlay pass and display hand-off (view_overlay.cpp)
+    void DrawTransformHandles();
+    void DrawDeveloperOverlays();
 
     TBpp32 OutsideColor() const;
 

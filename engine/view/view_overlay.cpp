@@ -1,0 +1,320 @@
+// The client overlay pass, its composition over the client canvas image into the client image, and the
+// hand-off of changed client rectangles to the UI thread.
+//
+// The client image is the one image a redraw shares with the UI thread: every write into it here happens
+// with the display list's mutex held, and the UI thread paints it under the same mutex, so a paint never
+// sees half a merge. The mutex is held only for the copy and blend themselves; nothing here waits for the
+// UI thread, which only ever takes that one mutex.
+#include "engine/view/view.h"
+
+#include "engine/brush/stroke_engine.h"
+#include "engine/brush/symmetry.h"
+#include "engine/document/dovid_control.h"
+#include "engine/document/engine.h"
+#include "engine/document/system_settings.h"
+#include "engine/document/tool_state.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/layer_pen.h"
+#include "engine/view/view_aux.h"
+#include "engine/view/view_floating.h"
+
+#include "vesk/core/numbers.h"
+#include "vesk/image/slice_blit.h"
+#include "vesk/runtime/task.h"
+
+#include <mutex>
+
+namespace vesk {
+
+namespace {
+
+// The settings' defaults stand in for a document without engine settings.
+const CDovidSystem& Settings(const CDovidEngine* e)
+{
+    static const CDovidSystem defaults;
+    return e != nullptr && e->System() != nullptr ? *e->System() : defaults;
+}
+
+// The document's drawing lock when there is a document: the overlay pass reads it.
+std::unique_lock<std::recursive_mutex> LockDrawing(const CDovidEngine* e)
+{
+    return e != nullptr ? std::unique_lock<std::recursive_mutex>(e->DrawLock())
+                        : std::unique_lock<std::recursive_mutex>();
+}
+
+// A random opaque colour from the engine's generator, for the update-flashing developer switch.
+TBpp32 FlashColor()
+{
+    return TBpp32::FromWord(0xFF000000u | (uint32_t(NRand()) & 0xFFFFFFu));
+}
+
+// Copies the part of a ruler bar (placed at the client origin) that falls inside r.
+void CopyRuler(CImage32* target, const CImage32& bar, const NRECT& r)
+{
+    const NRECT place(0, 0, bar.Width(), bar.Height());
+    const NRECT part = NRECT::And(&place, &r);
+    if (part.IsNull() || part.width <= 0 || part.height <= 0) return;
+    target->Blt(part.x, part.y, &bar, part.x, part.y, part.width, part.height);
+}
+
+} // namespace
+
+bool CDovidView::ShowRuler() const
+{
+    const CDovidSystem& s = Settings(engine);
+    return s.rulerShown && s.rulerAvailable;
+}
+
+void CDovidView::UpdateAux()
+{
+    UpdateAux(CUpdateViewState::Default());
+}
+
+void CDovidView::UpdateAux(const CUpdateViewState& state)
+{
+    UpdateAux(NRECT(0, 0, clientWidth, clientHeight), state);
+}
+
+void CDovidView::UpdateAux(const NRECT& rect, const CUpdateViewState& state)
+{
+    auto drawing = LockDrawing(engine);
+    const CDovidSystem& sys = Settings(engine);
+    const NRECT whole(0, 0, viewAux->Width(), viewAux->Height());
+    const NRECT r = NRECT::And(&rect, &whole);
+    if (r.IsNull() || r.width <= 0 || r.height <= 0) return;
+    if (!sys.overlayShown) {
+        // With overlays switched off none may linger from earlier passes.
+        viewAux->Fill(&r, TBpp32());
+        return;
+    }
+    if (!state.overlay) return;
+
+    viewAux->Fill(&r, TBpp32());
+    CDovidLayer* layer = engine != nullptr ? engine->ActiveLayer() : nullptr;
+    CDovidTool* tool = engine != nullptr ? engine->Tool() : nullptr;
+
+    if (!state.live) {
+        if (layer != nullptr && engine->LayerVisible(engine->ActiveIndex()) && aux->ShowVectorAnchors())
+            aux->DrawAnchorVector(viewAux, layer);
+        if (floating->TransformMode() != 0 && sys.transformHandleShown) DrawTransformHandles();
+    }
+    if (layer != nullptr) aux->DrawAnchorMaterial(viewAux, layer);
+
+    if (!state.live) {
+        const bool pen = layer != nullptr && layer->IsPen();
+        const CDovidBrushSymmetry symmetry =
+            tool != nullptr && layer != nullptr ? tool->GetSymmetry(pen) : CDovidBrushSymmetry();
+        if (engine != nullptr && engine->comicGuide.visible) {
+            aux->SetComicTemplateRect(&r);
+            aux->DrawComicTemplate(viewAux);
+        }
+        if (pen && tool != nullptr && tool->IsPath()) {
+            if (state.penLine) aux->DrawPenLine(viewAux, symmetry);
+            aux->DrawPenRegion(viewAux, symmetry);
+            if (layer->Pen().SelectedNum() == 1) aux->DrawPenAnchor(viewAux, symmetry);
+            if (state.hoveredPen != -1) {
+                aux->DrawPenLineHover(viewAux, symmetry, state.hoveredPen);
+                aux->DrawPenAnchor(viewAux, symmetry, state.hoveredPen);
+            }
+            aux->DrawPenTileRemain(viewAux);
+        }
+        aux->DrawSymmetry(viewAux, r, symmetry);
+        aux->DrawBrushScript(viewAux, r, 1);
+        if (tool != nullptr && tool->IsFillLasso()) aux->DrawFillLassoExcludes(viewAux);
+        if (state.snapCurve) aux->DrawBrushSnapCurve(viewAux, r);
+        aux->DrawGuide(viewAux, r);
+        DrawDeveloperOverlays();
+    }
+
+    if (!highlight.IsNull()) aux->DrawAnchorLineRect(viewAux, highlight);
+    aux->DrawOverlayButton(viewAux);
+    if (ShowRuler()) {
+        CopyRuler(viewAux, aux->ShownRulerH(), r);
+        CopyRuler(viewAux, aux->ShownRulerV(), r);
+    }
+}
+
+void CDovidView::DrawTransformHandles()
+{
+    using TPoint = CDovidViewFloating::TPoint;
+    const CDovidViewFloating& f = *floating;
+    if (f.TypeRotZoom()) {
+        if (f.movePart) return;
+        std::vector<TPoint> a;
+        f.GetTransformAnchor8(a);
+        const size_t n = a.size();
+        for (size_t i = 0; i < n; ++i)
+            aux->DrawAnchorLine(viewAux, a[i].x, a[i].y, a[(i + 1) % n].x, a[(i + 1) % n].y);
+        for (const TPoint& p : a)
+            aux->DrawAnchorRect(viewAux, p.x, p.y, false);
+    } else if (f.TypeFree()) {
+        for (int i = 0; i < 4; ++i)
+            aux->DrawAnchorLine(viewAux, f.FreeV(i).x, f.FreeV(i).y, f.FreeV((i + 1) % 4).x,
+                                f.FreeV((i + 1) % 4).y);
+        for (int i = 0; i < 4; ++i)
+            aux->DrawAnchorRect(viewAux, f.FreeV(i).x, f.FreeV(i).y, false);
+        for (int i = 0; i < 4; ++i) {
+            const TPoint& p = f.FreeV(i);
+            const TPoint& q = f.FreeV((i + 1) % 4);
+            aux->DrawAnchorRect(viewAux, (p.x + q.x) * 0.5, (p.y + q.y) * 0.5, false);
+        }
+    } else if (f.TypeMesh()) {
+        const int cols = f.MeshColumns();
+        const int rows = f.MeshRows();
+        std::vector<TPoint> line;
+        for (int j = 0; j < rows; ++j) {
+            line.clear();
+            for (int i = 0; i < cols; ++i)
+                line.push_back(f.Mesh(i, j));
+            aux->DrawAnchorLineCat(viewAux, line);
+        }
+        for (int i = 0; i < cols; ++i) {
+            line.clear();
+            for (int j = 0; j < rows; ++j)
+                line.push_back(f.Mesh(i, j));
+            aux->DrawAnchorLineCat(viewAux, line);
+        }
+        for (int j = 0; j < rows; ++j)
+            for (int i = 0; i < cols; ++i)
+                aux->DrawAnchorRect(viewAux, f.Mesh(i, j).x, f.Mesh(i, j).y, false);
+    }
+}
+
+void CDovidView::DrawDeveloperOverlays()
+{
+    if (engine == nullptr) return;
+    const CDovidSystem& sys = Settings(engine);
+    if (sys.debugFragmentMark && engine->Control() != nullptr)
+        aux->DrawFragment(viewAux, engine->Control()->BrushEngine());
+    if (sys.debugStrokeMark) aux->DrawStroke(viewAux, &stroke0);
+    if (sys.debugBoundRect) {
+        const NRECT doc = engine->BoundRect();
+        if (!doc.IsNull()) aux->DrawAnchorLineRect(viewAux, doc, TBpp32::FromWord(0xFF808080));
+        if (const CDovidLayer* layer = engine->ActiveLayer()) {
+            NRECT painted = layer->ColoredRectLayer();
+            if (!painted.IsNull()) {
+                painted.Move(layer->OfsX(), layer->OfsY());
+                aux->DrawAnchorLineRect(viewAux, painted, TBpp32::FromWord(0xFF000000));
+            }
+        }
+    }
+}
+
+bool CDovidView::TileGroupEdge(int w, int h, int groups, int* edge, const char** message)
+{
+    if (w <= 0 || h <= 0) {
+        if (message != nullptr) *message = "Never reached here.";
+        return false;
+    }
+    int e = 1;
+    while (e < std::max(w, h))
+        e *= 2;
+    const auto count = [w, h](int64_t s) { return ((w + s - 1) / s) * ((h + s - 1) / s); };
+    while (groups != 0 && count(e) != groups) {
+        if (count(e) > groups || e == 1) {
+            if (message != nullptr) *message = "target TGNum not found. Wrong tgnum.";
+            return false;
+        }
+        e /= 2;
+    }
+    if (edge != nullptr) *edge = e;
+    return true;
+}
+
+void CDovidView::MergeView()
+{
+    MergeView(NRECT(0, 0, clientWidth, clientHeight), CUpdateViewState::Default());
+}
+
+void CDovidView::MergeView(const NRECT& rect, const CUpdateViewState& state)
+{
+    auto drawing = LockDrawing(engine);
+    const NRECT whole(0, 0, view->Width(), view->Height());
+    const NRECT inside = NRECT::And(&rect, &whole);
+    const NRECT images(0, 0, std::min(viewCanvas->Width(), viewAux->Width()),
+                       std::min(viewCanvas->Height(), viewAux->Height()));
+    const NRECT r = NRECT::And(&inside, &images);
+    if (r.IsNull() || r.width <= 0 || r.height <= 0) return;
+
+    // The whole client is sliced over the workers; partial merges are small and stay here.
+    int slices = 1;
+    if (NMultiThread() && r.Same(view->Width(), view->Height())) {
+        const int n = NProperSliceNum(r.height, 128);
+        if (n > 1) slices = NProperThread(n);
+    }
+    const CBltInfo<TBpp32> over(kBltNormalDA);
+    const CDovidSystem& sys = Settings(engine);
+
+    std::lock_guard<NMutex> display(displayDirty.mutex);
+    view->Blt(r.x, r.y, viewCanvas, r.x, r.y, r.width, r.height);
+    {
+        CImageLockPixelGuard<const CImage32> srcGuard(viewAux);
+        CImageLockPixelGuard<const CImage32> dstGuard(view);
+        CBltRectSliceThread<CImage32, CImageView>::Run(&over, viewAux, view, r, slices);
+    }
+    if (sys.debugUpdateFlash) view->Fill(&r, FlashColor(), 64);
+    if (state.display) displayDirty.Push(view, &r);
+}
+
+void CDovidView::DisplayOverlay(int x, int y, const CImage32* image)
+{
+    if (image == nullptr) return;
+    auto drawing = LockDrawing(engine);
+    const NRECT place(x, y, image->Width(), image->Height());
+    MergeView(place, CUpdateViewState::Default());
+    const NRECT whole(0, 0, view->Width(), view->Height());
+    const NRECT r = NRECT::And(&place, &whole);
+    if (r.IsNull() || r.width <= 0 || r.height <= 0) return;
+    const CBltInfo<TBpp32> normal(kBltNormal);
+    std::lock_guard<NMutex> display(displayDirty.mutex);
+    view->Blt(&normal, x, y, image, 0, 0, image->Width(), image->Height());
+    displayDirty.Push(view, &r);
+}
+
+void CDovidView::DisplayView()
+{
+    PushDisplay(view);
+}
+
+void CDovidView::DisplayView(const NRECT& r)
+{
+    PushDisplay(view, r);
+}
+
+void CDovidView::PushDisplay(CImageView* image)
+{
+    if (image != nullptr) PushDisplay(image, 0, 0, image->Width(), image->Height());
+}
+
+void CDovidView::PushDisplay(CImageView* image, const NRECT& r)
+{
+    PushDisplay(image, r.x, r.y, r.width, r.height);
+}
+
+void CDovidView::PushDisplay(CImageView* image, int x, int y, int w, int h)
+{
+    if (image == nullptr) return;
+    std::lock_guard<NMutex> display(displayDirty.mutex);
+    displayDirty.Push(image, x, y, w, h);
+}
+
+void CDovidView::UpdateViewRuler()
+{
+    if (!ShowRuler()) return;
+    auto drawing = LockDrawing(engine);
+    aux->UpdateRulerCurrent();
+    for (const CImage32* bar : {&aux->ShownRulerH(), &aux->ShownRulerV()}) {
+        const NRECT r(0, 0, bar->Width(), bar->Height());
+        UpdateAux(r, CUpdateViewState::Default());
+        MergeView(r, CUpdateViewState::Default());
+    }
+}
+
+void CDovidView::UpdateViewSnapCurve()
+{
+    auto drawing = LockDrawing(engine);
+    UpdateAux();
+    MergeView();
+}
+
+} // namespace vesk
