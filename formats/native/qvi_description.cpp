@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "formats/native/safe_save.h"
+#include "vesk/core/file.h"
 #include "vesk/core/string_convert.h"
 #include "vesk/core/xml_zlib.h"
 
@@ -600,6 +602,46 @@ bool ParseQVIDescription(const char* text, size_t length, CQVIDocumentDesc& desc
         l.element = nullptr;
     desc.comicGuide = nullptr;
     return true;
+}
+
+bool SaveQVIDescriptionFile(const CQVIDocumentDesc& desc, const nstring& path, std::string* error,
+                            CSafeSave* save)
+{
+    CSafeSave own;
+    CSafeSave& s = save ? *save : own;
+    const std::string text = QVIDescriptionText(desc);
+    if (!s.Begin(path)) {
+        if (error) *error = "cannot create a temporary file beside " + nstring_to_utf8(path);
+        return false;
+    }
+    CFileSeek file;
+    bool written = file.OpenWrite(s.Temp());
+    written = written && file.Write(text.data(), int64_t(text.size()));
+    file.Close();
+    written = written && !file.WriteFailed();
+    if (!s.Commit(written)) {
+        if (error) *error = "cannot write " + nstring_to_utf8(path);
+        return false;
+    }
+    return true;
+}
+
+bool OpenQVIDescriptionFile(const nstring& path, CQVIDocumentDesc& desc, std::string* error, int64_t maxBytes)
+{
+    const int64_t size = GetFileSize(path);
+    if (size <= 0 || size > maxBytes) {
+        if (error)
+            *error =
+                size <= 0 ? "the description file is missing or empty" : "the description file is too large";
+        return false;
+    }
+    CFileRead file;
+    if (!file.Open(path) || int64_t(file.Length()) > maxBytes) {
+        if (error) *error = "cannot read the description file";
+        return false;
+    }
+    return ParseQVIDescription(reinterpret_cast<const char*>(file.Buffer()), size_t(file.Length()), desc,
+                               error);
 }
 
 } // namespace vesk

@@ -138,4 +138,17 @@ std::string QVIDescriptionText(const CQVIDocumentDesc& desc);
 bool ParseQVIDescription(const char* text, size_t length, CQVIDocumentDesc& desc,
                          std::string* error = nullptr);
 
+// Largest description file the reader loads.
+constexpr int64_t kQVIMaxDescriptionBytes = int64_t(256) << 20;
+
+class CSafeSave;
+// Writes the description file through a safe save (the old file survives any failure). save, when
+// given, is the save to use (tests make its steps fail).
+bool SaveQVIDescriptionFile(const CQVIDocumentDesc& desc, const nstring& path, std::string* error = nullptr,
+                            CSafeSave* save = nullptr);
+// Reads a description file; its size is checked against maxBytes before anything is loaded. False, with
+// desc untouched, for a missing, empty, oversized or malformed file.
+bool OpenQVIDescriptionFile(const nstring& path, CQVIDocumentDesc& desc, std::string* error = nullptr,
+                            int64_t maxBytes = kQVIMaxDescriptionBytes);
+
 } // namespace vesk

@@ -1,10 +1,16 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "formats/native/qvi_description.h"
 #include "formats/native/qvi_file.h"
+#include "formats/native/safe_save.h"
+#include "vesk/core/file.h"
+#include "vesk/core/string_convert.h"
 #include "vesk/core/xml_zlib.h"
 
 namespace vesk {
@@ -383,6 +389,66 @@ TEST(QviDescription, DamagedDescriptionsFailClearlyAndLeaveTheRecord)
                   "height=\"1\" type=\"pen\"/></Layers>"));
     ASSERT_EQ(d.layers.size(), 1u);
     EXPECT_EQ(d.layers[0].prop.Name, L"a>b");
+}
+
+} // namespace
+} // namespace vesk
+
+namespace vesk {
+namespace {
+
+// Names in the folder of path that start with prefix.
+std::vector<std::string> Leftovers(const std::string& folder, const std::string& prefix)
+{
+    std::vector<std::string> out;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (dirent* e = ::readdir(dir))
+            if (std::string(e->d_name).rfind(prefix, 0) == 0) out.push_back(e->d_name);
+        ::closedir(dir);
+    }
+    return out;
+}
+
+TEST(QviDescriptionFile, SafeSaveKeepsTheOldFileOnEveryFailure)
+{
+    const std::string folder = nstring_to_utf8(NTempPath()) + "qvi_desc_" + std::to_string(::getpid());
+    NCreateDir(utf8_to_nstring(folder));
+    const nstring path = utf8_to_nstring(folder + "/doc.qvi");
+    CQVIDocumentDesc first = EveryElement();
+    ASSERT_TRUE(SaveQVIDescriptionFile(first, path));
+    CFileRead before;
+    ASSERT_TRUE(before.Open(path));
+    const std::string old(reinterpret_cast<const char*>(before.Buffer()), before.Length());
+
+    CQVIDocumentDesc second = first;
+    second.width = 99;
+    for (CSafeSave::TStep step : {CSafeSave::kStepWrite, CSafeSave::kStepSync, CSafeSave::kStepRename}) {
+        SCOPED_TRACE(int(step));
+        CSafeSave save;
+        save.failAt = step;
+        std::string error;
+        EXPECT_FALSE(SaveQVIDescriptionFile(second, path, &error, &save));
+        EXPECT_FALSE(error.empty());
+        CFileRead after;
+        ASSERT_TRUE(after.Open(path));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(after.Buffer()), after.Length()), old);
+        EXPECT_TRUE(Leftovers(folder, ".doc.qvi").empty());
+    }
+    ASSERT_TRUE(SaveQVIDescriptionFile(second, path));
+    EXPECT_TRUE(Leftovers(folder, ".doc.qvi").empty());
+    CQVIDocumentDesc back;
+    ASSERT_TRUE(OpenQVIDescriptionFile(path, back));
+    EXPECT_EQ(back.width, 99);
+
+    // The size cap is checked before the file is loaded.
+    std::string error;
+    back.width = 5;
+    EXPECT_FALSE(OpenQVIDescriptionFile(path, back, &error, 100));
+    EXPECT_NE(error.find("too large"), std::string::npos);
+    EXPECT_FALSE(OpenQVIDescriptionFile(utf8_to_nstring(folder + "/missing.qvi"), back, &error));
+    EXPECT_EQ(back.width, 5);
+    NRemoveFile(path);
+    NRemoveDir(utf8_to_nstring(folder));
 }
 
 } // namespace
