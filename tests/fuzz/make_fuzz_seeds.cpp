@@ -1,6 +1,8 @@
 // Writes the seed corpora of the fuzz targets into <folder>/fuzz_<name>/: containers made by the container
 // writer, and path data of every command the path reader knows. Seeds start the fuzzer on inputs the
 // readers accept, so a short run already reaches past the first checks.
+#include "formats/native/qvi_description.h"
+#include "formats/native/qvi_file.h"
 #include "tests/engine/document/tiff_fixture.h"
 #include "vesk/core/packer.h"
 
@@ -114,6 +116,84 @@ int main(int argc, char** argv)
         layout.shortOffsets = t.shortOffsets;
         const std::vector<uint8_t> bytes = vesk_test::MakeTiff(layout);
         ok = WriteText(tiff + "/" + t.name, std::string(bytes.begin(), bytes.end())) && ok;
+    }
+
+    // Tile blocks of two depths with both codecs and a row layout, each behind the target's three bytes of
+    // depth, layout and size.
+    const std::string blocks = Folder(root, "fuzz_qvi_tile_block");
+    {
+        vesk::CImageTile32 colour;
+        colour.Resize(200, 130);
+        colour.SetTileColor(1, 0, vesk::TBpp32::FromWord(0xFF336699));
+        for (int x = 0; x < 40; ++x)
+            colour.PixelSet(x, x, vesk::TBpp32::FromWord(0xFF000000u | uint32_t(x) * 0x010203u));
+        vesk::CImageTile1 bits;
+        bits.Resize(200, 130);
+        for (int x = 0; x < 100; ++x)
+            bits.PixelSet(x, 2 * x / 3, vesk::TBpp1(1));
+        auto block = [&](const std::string& name, uint8_t kind, auto& image, bool zlib) {
+            const std::string temp = blocks + "/.block";
+            vesk::CFileSeek out;
+            bool written = out.OpenWrite(Native(temp));
+            written = vesk::CDovidFileQVI::SaveTileBlock(image, out, zlib) && written;
+            out.Close();
+            vesk::CFileRead in;
+            written = written && !out.WriteFailed() && in.Open(Native(temp));
+            std::remove(temp.c_str());
+            const std::string head = {char(kind), char(49), char(32)}; // 197 x 129 pixels
+            return written &&
+                   WriteText(blocks + "/" + name,
+                             head + std::string(reinterpret_cast<const char*>(in.Buffer()), in.Length()));
+        };
+        ok = block("colour_zlib.bin", 1, colour, true) && ok;
+        ok = block("colour_snappy.bin", 1, colour, false) && ok;
+        ok = block("bits_zlib.bin", 4, bits, true) && ok;
+        vesk::CBitBuffer rows(0x10000, true);
+        vesk::CDovidFileQVI::SaveRowBlock(bits, rows);
+        ok = WriteText(blocks + "/bits_rows.bin",
+                       std::string{char(12), char(49), char(32)} +
+                           std::string(reinterpret_cast<const char*>(rows.data), size_t(rows.bytePos))) &&
+             ok;
+    }
+
+    // A description with every element, and one with odd values.
+    const std::string descriptions = Folder(root, "fuzz_qvi_description");
+    {
+        vesk::CQVIDocumentDesc d;
+        d.width = 640;
+        d.height = 480;
+        d.dpi = 350;
+        d.hasComicGuide = true;
+        d.profiles = {{"rgb", "icc_rgb"}};
+        vesk::CSnapData curve;
+        curve.kind = 3;
+        curve.name = L"curve";
+        curve.curve = {{1.5, 2}, {3, 4.25}};
+        vesk::CSnapData vanish;
+        vanish.kind = 4;
+        d.snaps = {vesk::CSnapData(), curve, vanish};
+        d.guides = {vesk::CDovidGuideData{}};
+        const vesk::TLayerType kinds[] = {vesk::kLayer32Bpp, vesk::kLayer8Bpp, vesk::kLayerFolder,
+                                          vesk::kLayerVector, vesk::kLayerText};
+        int i = 0;
+        for (vesk::TLayerType t : kinds) {
+            vesk::CQVILayerDesc l;
+            l.prop.Type = t;
+            l.prop.Name = L"layer <&>";
+            l.prop.Mode = i == 1 ? vesk::kBlendAdd : vesk::kBlendNormal;
+            l.prop.Masking = i == 0;
+            l.width = 64;
+            l.height = 32;
+            l.bin = vesk::CDovidFileQVI::LayerImageEntry(i++);
+            d.layers.push_back(l);
+        }
+        ok = WriteText(descriptions + "/every_element.xml", vesk::QVIDescriptionText(d)) && ok;
+        ok = WriteText(descriptions + "/odd_values.xml",
+                       "<?xml version=\"1.0\"?><Qvidesk width=\"abc\" height=\"+5\" bgColorR=\"300\">"
+                       "<Animation onionSkin=\"true\"/><Layers active=\"x\"><Layer width=\"5\" height=\"5\" "
+                       "alpha=\"300\" mode=\"add\" id=\"1e3\" type=\"8bpp\" halftoneDensityType=\"step\"/>"
+                       "<Layer width=\"0\" type=\"pen\"/></Layers><!-- <a> --></Qvidesk>") &&
+             ok;
     }
 
     if (!ok) std::fprintf(stderr, "make_fuzz_seeds: could not write every seed into %s\n", root.c_str());

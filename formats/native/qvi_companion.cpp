@@ -1,0 +1,328 @@
+// Tile blocks and row layouts of the binary companion: writers into a container's file or a growing
+// buffer, and the bounded readers of untrusted payloads. Needs only the base library, so the fuzz target
+// builds it against the Qt-free one.
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <snappy.h>
+
+#include "formats/native/qvi_file.h"
+#include "vesk/core/xml_zlib.h"
+
+namespace vesk {
+
+namespace {
+
+// Bytes of one 128 x 128 tile at the image's depth: 128 rows of a tile run each.
+template <class T> constexpr int64_t kRawTileBytes = int64_t(CImageTile<T>::kRunBytes) * CImageTile<T>::kTile;
+
+template <class P> bool IsZeroPixel(const P& p)
+{
+    static const P zero{};
+    return std::memcmp(&p, &zero, sizeof(P)) == 0;
+}
+
+uint32_t ReadU32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+bool Fail(std::string* error, const char* text)
+{
+    if (error) *error = text;
+    return false;
+}
+
+// The first byte of a flat image's pixels; plain images keep their rows in one block.
+template <class T> const uint8_t* PixelBytes(const T& image)
+{
+    return reinterpret_cast<const uint8_t*>(image.PixelAddress(0, 0));
+}
+template <class T> uint8_t* PixelBytes(T& image)
+{
+    return reinterpret_cast<uint8_t*>(const_cast<T&>(image).PixelAddress(0, 0));
+}
+
+struct TFreeDeleter
+{
+    void operator()(void* p) const { std::free(p); }
+};
+using TBlock = std::unique_ptr<uint8_t, TFreeDeleter>;
+
+// Compresses size bytes into buffer (capacity bytes); false when the codec could not.
+bool CompressTile(const uint8_t* raw, int64_t size, uint8_t* buffer, int64_t capacity, bool zlib,
+                  uint32_t& produced)
+{
+    if (zlib) {
+        int32_t n = 0;
+        if (!ZlibEncode(raw, int32_t(size), buffer, n, int32_t(capacity))) return false;
+        produced = uint32_t(n);
+        return true;
+    }
+    if (int64_t(snappy::MaxCompressedLength(size_t(size))) > capacity) return false;
+    size_t n = 0;
+    snappy::RawCompress(reinterpret_cast<const char*>(raw), size_t(size), reinterpret_cast<char*>(buffer),
+                        &n);
+    produced = uint32_t(n);
+    return true;
+}
+
+template <class T> bool SaveTileBlockT(const CImageTile<T>& image, CFileSeek& out, bool zlib)
+{
+    using P = typename CImageTile<T>::P;
+    const int64_t start = out.Pos();
+    if (image.tiles == nullptr || image.tileCount == 0) {
+        out.WriteDWORD(0);
+        return true;
+    }
+    uint32_t count = 0;
+    for (int i = 0; i < image.tileCount; ++i)
+        if (image.tiles[i] != nullptr || !IsZeroPixel(image.tileColors[i])) ++count;
+    out.WriteDWORD(count);
+    if (count == 0) return true;
+    out.WriteDWORD(CImageTile<T>::kTile);
+
+    constexpr int64_t raw = kRawTileBytes<T>;
+    TBlock buffer(static_cast<uint8_t*>(std::malloc(size_t(raw * 2))));
+    if (!buffer) return false;
+
+    bool ok = true;
+    std::unique_ptr<T> filled; // a uniform non-zero tile, written as a whole tile of its value
+    for (int r = 0; r < image.rows; ++r) {
+        for (int c = 0; c < image.cols; ++c) {
+            P color{};
+            const T* tile = image.GetTile(c, r, &color);
+            if (tile == nullptr && IsZeroPixel(color)) continue;
+            if (tile == nullptr) {
+                if (!filled) filled = std::make_unique<T>(CImageTile<T>::kTile, CImageTile<T>::kTile);
+                if (filled->Width() != CImageTile<T>::kTile) return false;
+                filled->Fill(color);
+                tile = filled.get();
+            }
+            uint32_t size = 0;
+            tile->LockPixel();
+            const bool packed = CompressTile(PixelBytes(*tile), raw, buffer.get(), raw * 2, zlib, size);
+            tile->UnlockPixel();
+            if (!packed) {
+                ok = false;
+                size = 0;
+            }
+            out.WriteDWORD(uint32_t(c));
+            out.WriteDWORD(uint32_t(r));
+            out.WriteDWORD(zlib ? 0 : 1);
+            out.WriteDWORD(size);
+            if (size > 0) out.Write(buffer.get(), size);
+            out.WriteAlignDWORD(out.Pos() - start, false);
+        }
+    }
+    return ok;
+}
+
+// One record header of a tile block, checked against the payload.
+struct TTileRecord
+{
+    uint32_t x, y, codec, size;
+    int64_t data; // offset of the compressed bytes
+};
+
+// Decodes a record's bytes into target (exactly raw bytes for snappy, at most raw for zlib). produced
+// receives the bytes decoded.
+bool DecodeRecord(const uint8_t* src, const TTileRecord& rec, uint8_t* target, int64_t raw, int64_t& produced,
+                  std::string* error)
+{
+    if (rec.codec == 0) {
+        int32_t n = 0;
+        if (rec.size > uint32_t(INT32_MAX) || !ZlibDecode(src, int32_t(rec.size), target, n, int32_t(raw)))
+            return Fail(error, "a tile's zlib stream does not inflate within the tile");
+        produced = n;
+        return true;
+    }
+    size_t length = 0;
+    const char* in = reinterpret_cast<const char*>(src);
+    if (!snappy::GetUncompressedLength(in, rec.size, &length) || int64_t(length) != raw)
+        return Fail(error, "a tile's snappy block does not hold exactly one tile");
+    if (!snappy::RawUncompress(in, rec.size, reinterpret_cast<char*>(target)))
+        return Fail(error, "a tile's snappy block is corrupt");
+    produced = raw;
+    return true;
+}
+
+template <class T>
+bool OpenTileBlockT(CImageTile<T>& image, const void* data, int64_t length, std::string* error)
+{
+    using P = typename CImageTile<T>::P;
+    if (length == 0) return true;
+    if (length < 0 || data == nullptr) return Fail(error, "no tile block data");
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    if (length < 4) return Fail(error, "tile block shorter than its count");
+    const uint32_t count = ReadU32(bytes);
+    if (count == 0) return true;
+    if (length < 8) return Fail(error, "tile block ends before its tile edge");
+    const uint32_t edge = ReadU32(bytes + 4);
+    if (edge < 1 || edge > CDovidFileQVI::kMaxTileEdge) return Fail(error, "tile edge outside 1 ... 1024");
+    if (uint64_t(count) > uint64_t(length - 8) / 16)
+        return Fail(error, "tile count runs past the end of the block");
+
+    // The grid the records address: the image's own for 128-pixel tiles, else edge-sized cells.
+    const int64_t gridCols = (int64_t(image.width) + edge - 1) / edge;
+    const int64_t gridRows = (int64_t(image.height) + edge - 1) / edge;
+    if (edge == uint32_t(CImageTile<T>::kTile) && (image.cols != gridCols || image.rows != gridRows))
+        return Fail(error, "the image has no tile grid");
+
+    // Structure first: nothing changes in the image unless every record header, size and position holds.
+    std::vector<TTileRecord> records(count);
+    int64_t pos = 8;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (length - pos < 16) return Fail(error, "tile record header past the end of the block");
+        TTileRecord& rec = records[i];
+        rec.x = ReadU32(bytes + pos);
+        rec.y = ReadU32(bytes + pos + 4);
+        rec.codec = ReadU32(bytes + pos + 8);
+        rec.size = ReadU32(bytes + pos + 12);
+        rec.data = pos + 16;
+        if (int64_t(rec.x) >= gridCols || int64_t(rec.y) >= gridRows)
+            return Fail(error, "tile record outside the tile grid");
+        if (int64_t(rec.size) > length - rec.data)
+            return Fail(error, "tile record data past the end of the block");
+        pos = (rec.data + int64_t(rec.size) + 3) & ~int64_t(3);
+    }
+
+    if (edge == uint32_t(CImageTile<T>::kTile)) {
+        constexpr int64_t raw = kRawTileBytes<T>;
+        TBlock scratch(static_cast<uint8_t*>(std::malloc(size_t(raw))));
+        if (!scratch) return Fail(error, "no memory for a tile");
+        for (const TTileRecord& rec : records) {
+            if (rec.codec > 1) continue; // no pixels: the tile keeps its uniform value
+            int64_t produced = 0;
+            if (!DecodeRecord(bytes + rec.data, rec, scratch.get(), raw, produced, error)) return false;
+            T* tile = image.AllocTile(int(rec.x), int(rec.y));
+            if (tile == nullptr) return Fail(error, "no memory for a tile");
+            tile->LockPixel();
+            std::memcpy(PixelBytes(*tile), scratch.get(), size_t(produced));
+            tile->UnlockPixel();
+            image.OptimizeTile(int(rec.x), int(rec.y), false);
+        }
+        return true;
+    }
+
+    // Other edges: each record fills a temporary edge x edge image that is blitted, clipped, at its cell.
+    const int side = static_cast<int>(edge);
+    T cell(side, side);
+    if (cell.Width() != int(edge) || cell.Height() != int(edge)) return Fail(error, "no memory for a tile");
+    const int64_t raw = cell.RowBytes() * int64_t(edge);
+    TBlock scratch(static_cast<uint8_t*>(std::malloc(size_t(raw))));
+    if (!scratch) return Fail(error, "no memory for a tile");
+    bool ok = true;
+    for (const TTileRecord& rec : records) {
+        cell.Fill(P{});
+        if (rec.codec <= 1) {
+            int64_t produced = 0;
+            if (!DecodeRecord(bytes + rec.data, rec, scratch.get(), raw, produced, error)) {
+                ok = false;
+                break;
+            }
+            cell.LockPixel();
+            std::memcpy(PixelBytes(cell), scratch.get(), size_t(produced));
+            cell.UnlockPixel();
+        }
+        CBltInfo<P> info(kBltCopy);
+        CImageTile<T>::Blt(&info, &image, int(rec.x * edge), int(rec.y * edge), &cell, 0, 0, int(edge),
+                           int(edge));
+    }
+    image.Optimize();
+    return ok;
+}
+
+template <class T> bool SaveRowBlockT(const CImageTile<T>& image, CBitBuffer& out)
+{
+    const int64_t rowBytes = CDovidFileQVI::RowLayoutBytes(image.width, CImageTile<T>::kDepth);
+    if (image.width <= 0 || image.height <= 0) return !out.failed;
+    image.LockCache();
+    auto* line = image.CacheLine(0);
+    if (line == nullptr) {
+        image.UnlockCache();
+        return false;
+    }
+    for (int y = 0; y < image.height; ++y) {
+        if (!image.IsLineColored(0, y, image.width)) continue;
+        image.CachePush(line, 0, y, image.width);
+        out.WriteDWORD(uint32_t(y));
+        out.WriteBufferByte(line, rowBytes);
+    }
+    image.UnlockCache();
+    return !out.failed;
+}
+
+template <class T>
+bool OpenRowBlockT(CImageTile<T>& image, const void* data, int64_t length, std::string* error)
+{
+    using P = typename CImageTile<T>::P;
+    if (length < 0 || (length > 0 && data == nullptr)) return Fail(error, "no row data");
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    const int64_t rowBytes = CDovidFileQVI::RowLayoutBytes(image.width, CImageTile<T>::kDepth);
+    // Only the pixels inside the width are taken; the rest of a record is padding.
+    const int64_t copyBytes = CImageTile<T>::kDepth == 1 ? (int64_t(image.width) + 7) / 8
+                                                         : int64_t(image.width) * int64_t(sizeof(P));
+    int64_t pos = 0;
+    bool whole = true;
+    if (length > 0) {
+        image.LockCache();
+        auto* line = image.CacheLine(0);
+        if (line == nullptr) {
+            image.UnlockCache();
+            return Fail(error, "no memory for a row");
+        }
+        while (pos < length) {
+            if (length - pos < 4 + rowBytes) {
+                whole = false;
+                break;
+            }
+            const uint32_t y = ReadU32(bytes + pos);
+            if (y < uint32_t(image.height) && image.width > 0) {
+                image.CachePush(line, 0, int(y), image.width);
+                std::memcpy(line, bytes + pos + 4, size_t(copyBytes));
+                image.CachePop(reinterpret_cast<unsigned char*>(line), 0, int(y), image.width);
+            }
+            pos += 4 + rowBytes;
+        }
+        image.UnlockCache();
+    }
+    if (!whole) return Fail(error, "row data ends inside a row record");
+    image.Optimize();
+    return true;
+}
+
+} // namespace
+
+int64_t CDovidFileQVI::RowLayoutBytes(int width, int depth)
+{
+    const int64_t w = (std::max<int64_t>(width, 0) + 63) / 64 * 64;
+    return w * depth / 8;
+}
+
+// clang-format off
+bool CDovidFileQVI::SaveTileBlock(const CImageTile64& image, CFileSeek& out, bool zlib) { return SaveTileBlockT(image, out, zlib); }
+bool CDovidFileQVI::SaveTileBlock(const CImageTile32& image, CFileSeek& out, bool zlib) { return SaveTileBlockT(image, out, zlib); }
+bool CDovidFileQVI::SaveTileBlock(const CImageTile16& image, CFileSeek& out, bool zlib) { return SaveTileBlockT(image, out, zlib); }
+bool CDovidFileQVI::SaveTileBlock(const CImageTile8& image, CFileSeek& out, bool zlib) { return SaveTileBlockT(image, out, zlib); }
+bool CDovidFileQVI::SaveTileBlock(const CImageTile1& image, CFileSeek& out, bool zlib) { return SaveTileBlockT(image, out, zlib); }
+
+bool CDovidFileQVI::SaveRowBlock(const CImageTile64& image, CBitBuffer& out) { return SaveRowBlockT(image, out); }
+bool CDovidFileQVI::SaveRowBlock(const CImageTile32& image, CBitBuffer& out) { return SaveRowBlockT(image, out); }
+bool CDovidFileQVI::SaveRowBlock(const CImageTile8& image, CBitBuffer& out) { return SaveRowBlockT(image, out); }
+bool CDovidFileQVI::SaveRowBlock(const CImageTile1& image, CBitBuffer& out) { return SaveRowBlockT(image, out); }
+
+bool CDovidFileQVI::OpenTileBlock(CImageTile64& image, const void* data, int64_t length, std::string* error) { return OpenTileBlockT(image, data, length, error); }
+bool CDovidFileQVI::OpenTileBlock(CImageTile32& image, const void* data, int64_t length, std::string* error) { return OpenTileBlockT(image, data, length, error); }
+bool CDovidFileQVI::OpenTileBlock(CImageTile16& image, const void* data, int64_t length, std::string* error) { return OpenTileBlockT(image, data, length, error); }
+bool CDovidFileQVI::OpenTileBlock(CImageTile8& image, const void* data, int64_t length, std::string* error) { return OpenTileBlockT(image, data, length, error); }
+bool CDovidFileQVI::OpenTileBlock(CImageTile1& image, const void* data, int64_t length, std::string* error) { return OpenTileBlockT(image, data, length, error); }
+
+bool CDovidFileQVI::OpenRowBlock(CImageTile64& image, const void* data, int64_t length, std::string* error) { return OpenRowBlockT(image, data, length, error); }
+bool CDovidFileQVI::OpenRowBlock(CImageTile32& image, const void* data, int64_t length, std::string* error) { return OpenRowBlockT(image, data, length, error); }
+bool CDovidFileQVI::OpenRowBlock(CImageTile8& image, const void* data, int64_t length, std::string* error) { return OpenRowBlockT(image, data, length, error); }
+bool CDovidFileQVI::OpenRowBlock(CImageTile1& image, const void* data, int64_t length, std::string* error) { return OpenRowBlockT(image, data, length, error); }
+// clang-format on
+
+} // namespace vesk

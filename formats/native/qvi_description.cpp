@@ -1,0 +1,647 @@
+// Writing and reading the XML description of a native document. Needs no Qt and no engine objects, so the
+// thumbnail readers and the fuzz target build it against the Qt-free base library.
+#include "formats/native/qvi_description.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "formats/native/safe_save.h"
+#include "vesk/core/file.h"
+#include "vesk/core/string_convert.h"
+#include "vesk/core/xml_zlib.h"
+
+namespace vesk {
+
+namespace {
+
+// Deepest element nesting the reader accepts; the XML parser recurses once per level.
+constexpr int kMaxDepth = 256;
+
+// Whole-text decimal with an optional sign, within 32 bits.
+bool ParseInt(const std::string& text, int32_t& value)
+{
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (first != last && *first == '+') ++first;
+    if (first == last || *first == '+') return false;
+    auto [end, ec] = std::from_chars(first, last, value);
+    return ec == std::errc() && end == last;
+}
+
+// Whole-text floating-point number, locale-independent.
+bool ParseReal(const std::string& text, double& value)
+{
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (first != last && *first == '+') ++first;
+    if (first == last || *first == '+') return false;
+    auto [end, ec] = std::from_chars(first, last, value);
+    return ec == std::errc() && end == last;
+}
+
+// A real taken as an integer: truncated toward zero, clamped to 32 bits, NaN as 0.
+int32_t Truncate(double v)
+{
+    if (!(v == v)) return 0;
+    if (v >= double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+    if (v <= double(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+    return int32_t(v);
+}
+
+// Attribute reads of one element. Once a number without a documented fallback turns out malformed the
+// element is ended: that and every later read gives its default.
+class CAttrs
+{
+public:
+    CAttrs(const TiXmlElement& element, std::vector<std::string>* warnings) : e(element), warnings(warnings)
+    {
+    }
+
+    std::string Text(const char* name) const { return Attribute(&e, name); }
+    bool Present(const char* name) const { return !ended && !Text(name).empty(); }
+
+    int32_t Int(const char* name, int32_t fallback)
+    {
+        if (ended) return fallback;
+        const std::string text = Text(name);
+        if (text.empty()) return fallback;
+        int32_t v = 0;
+        if (ParseInt(text, v)) return v;
+        End(name, text);
+        return fallback;
+    }
+    // A number with documented values for empty and malformed text; never ends the element.
+    int32_t IntOr(const char* name, int32_t empty, int32_t malformed) const
+    {
+        if (ended) return empty;
+        const std::string text = Text(name);
+        if (text.empty()) return empty;
+        int32_t v = 0;
+        return ParseInt(text, v) ? v : malformed;
+    }
+    double Real(const char* name, double fallback)
+    {
+        if (ended) return fallback;
+        const std::string text = Text(name);
+        if (text.empty()) return fallback;
+        double v = 0;
+        if (ParseReal(text, v)) return v;
+        End(name, text);
+        return fallback;
+    }
+    bool Bool(const char* name, bool fallback) const
+    {
+        return ended ? fallback : ToBool(Text(name), fallback);
+    }
+    // Only "true" counts.
+    bool True(const char* name) const { return !ended && ToBool(Text(name)); }
+
+    bool Ended() const { return ended; }
+
+private:
+    void End(const char* name, const std::string& text)
+    {
+        ended = true;
+        if (warnings)
+            warnings->push_back(std::string("\"") + e.Value() + "\": \"" + name + "\" is not a number (\"" +
+                                text.substr(0, 32) + "\"); the rest of the element is ignored");
+    }
+
+    const TiXmlElement& e;
+    std::vector<std::string>* warnings;
+    bool ended = false;
+};
+
+void SetInt(TiXmlElement& e, const char* name, int32_t v)
+{
+    e.SetAttribute(name, IntToString(v).c_str());
+}
+void SetReal(TiXmlElement& e, const char* name, double v)
+{
+    e.SetAttribute(name, DoubleToString(v).c_str());
+}
+void SetBool(TiXmlElement& e, const char* name, bool v)
+{
+    e.SetAttribute(name, BoolToString(v).c_str());
+}
+TiXmlElement* AddChild(TiXmlNode& parent, const char* name)
+{
+    return parent.InsertEndChild(TiXmlElement(name))->ToElement();
+}
+
+// clang-format off
+const char* const kSnapTypes[] = {"para", "radial", "circle", "curve", "vanish"};
+const char* const kIntents[] = {"perceptual", "saturation", "relative", "absolute"};
+const char* const kHalftones[] = {"none", "circle", "xline", "yline"};
+// clang-format on
+
+int IndexOf(const char* const* words, int count, const std::string& text)
+{
+    for (int i = 0; i < count; ++i)
+        if (text == words[i]) return i;
+    return -1;
+}
+
+// Whether the kind keeps a pixel entry named by "bin" and a colour in "color".
+bool HasPixelEntry(TLayerType t)
+{
+    return t == kLayer64Bpp || t == kLayer32Bpp || t == kLayer8Bpp || t == kLayer1Bpp || t == kLayerText;
+}
+
+void WriteSnap(const CSnapData& s, TiXmlElement& e)
+{
+    e.SetAttribute("name", unicode_to_utf8(s.name).c_str());
+    const int kind = s.kind >= 0 && s.kind <= 4 ? s.kind : 0;
+    e.SetAttribute("type", kSnapTypes[kind]);
+    auto point = [&e](const CVector2<double>& p) {
+        TiXmlElement* c = AddChild(e, "point");
+        SetReal(*c, "x", p.x);
+        SetReal(*c, "y", p.y);
+    };
+    switch (kind) {
+    case 0:
+        SetReal(e, "rad", s.angle);
+        break;
+    case 1:
+    case 2:
+        SetInt(e, "x", s.center.x);
+        SetInt(e, "y", s.center.y);
+        break;
+    case 3:
+        SetBool(e, "ellipse", s.curveEllipse);
+        SetBool(e, "close", s.curveClosed);
+        for (const auto& p : s.curve)
+            point(p);
+        break;
+    default:
+        for (const auto& p : s.quad)
+            point(p);
+        break;
+    }
+}
+
+CSnapData ReadSnap(const TiXmlElement& e, std::vector<std::string>* warnings)
+{
+    CSnapData s;
+    s.name = utf8_to_unicode(Attribute(&e, "name"));
+    CAttrs a(e, warnings);
+    const int kind = IndexOf(kSnapTypes, 5, a.Text("type"));
+    s.kind = kind < 0 ? 0 : kind;
+    auto point = [warnings](const TiXmlElement& p) {
+        CAttrs pa(p, warnings);
+        const double x = pa.Real("x", 0);
+        return CVector2<double>(x, pa.Real("y", 0));
+    };
+    switch (kind) {
+    case 0:
+        s.angle = a.Real("rad", 0);
+        break;
+    case 1:
+    case 2: {
+        const int32_t x = Truncate(a.Real("x", 0));
+        s.center = CVector2<int32_t>(x, Truncate(a.Real("y", 0)));
+        break;
+    }
+    case 3:
+        s.curveEllipse = a.True("ellipse");
+        s.curveClosed = a.Bool("close", false);
+        for (const TiXmlElement* p = e.FirstChildElement("point"); p; p = p->NextSiblingElement("point"))
+            s.curve.push_back(point(*p));
+        break;
+    case 4: {
+        uint32_t n = 0;
+        for (const TiXmlElement* p = e.FirstChildElement("point"); p && n < 4;
+             p = p->NextSiblingElement("point"))
+            s.quad[n++] = point(*p);
+        s.quadState = n;
+        break;
+    }
+    default:
+        break;
+    }
+    return s;
+}
+
+// Conservative nesting depth of the elements in text, computed the way the parser walks it (comments,
+// declarations and CDATA skipped, quoted attribute values skipped inside tags). Stops counting past limit.
+int NestingDepth(const char* p, const char* end, int limit)
+{
+    int depth = 0, deepest = 0;
+    auto skipTo = [&p, end](const char* token) {
+        const size_t n = std::char_traits<char>::length(token);
+        for (; p + n <= end; ++p)
+            if (std::equal(token, token + n, p)) {
+                p += n;
+                return;
+            }
+        p = end;
+    };
+    while (p < end) {
+        if (*p != '<') {
+            ++p;
+            continue;
+        }
+        if (end - p >= 4 && std::equal(p, p + 4, "<!--")) {
+            p += 4;
+            skipTo("-->");
+        } else if (end - p >= 9 && std::equal(p, p + 9, "<![CDATA[")) {
+            p += 9;
+            skipTo("]]>");
+        } else if (end - p >= 2 && (p[1] == '?' || p[1] == '!')) {
+            p += 2;
+            skipTo(">");
+        } else if (end - p >= 2 && p[1] == '/') {
+            p += 2;
+            skipTo(">");
+            --depth;
+        } else {
+            ++p;
+            char quote = 0;
+            bool selfClosing = false;
+            for (; p < end; ++p) {
+                if (quote) {
+                    if (*p == quote) quote = 0;
+                } else if (*p == '"' || *p == '\'') {
+                    quote = *p;
+                } else if (*p == '>') {
+                    selfClosing = p[-1] == '/';
+                    ++p;
+                    break;
+                }
+            }
+            if (!selfClosing && ++depth > deepest) deepest = depth;
+            if (deepest > limit) return deepest;
+        }
+    }
+    return deepest;
+}
+
+} // namespace
+
+const char* QVILayerTypeName(TLayerType type)
+{
+    const TLayerKindInfo* info = LayerKindInfo(type);
+    return info ? info->name : "";
+}
+
+bool QVILayerTypeFromName(const std::string& name, TLayerType& type)
+{
+    for (const TLayerKindInfo& k : kLayerKinds)
+        if (name == k.name) {
+            type = k.type;
+            return true;
+        }
+    return false;
+}
+
+void WriteQVILayer(const CQVILayerDesc& layer, TiXmlElement& e)
+{
+    const CDovidLayerProp& p = layer.prop;
+    e.SetAttribute("name", unicode_to_utf8(p.Name).c_str());
+    SetInt(e, "width", layer.width);
+    SetInt(e, "height", layer.height);
+    e.SetAttribute("mode", ModeString(p.Mode));
+    SetInt(e, "alpha", p.Alpha);
+    SetInt(e, "id", p.ID);
+    SetInt(e, "parentId", p.ParentID);
+    if (!p.Visible) SetBool(e, "visible", false);
+    if (p.OfsX != 0) SetInt(e, "ofsx", p.OfsX);
+    if (p.OfsY != 0) SetInt(e, "ofsy", p.OfsY);
+    if (p.ProtectAlpha) SetBool(e, "protectAlpha", true);
+    if (p.Locked) SetBool(e, "locked", true);
+    if (p.Clipping) SetBool(e, "clipping", true);
+    if (p.Masking) {
+        SetBool(e, "masking", true);
+        SetInt(e, "maskingType", p.MaskingType);
+    }
+    if (p.Draft) SetBool(e, "draft", true);
+    if (p.Mode == kBlendAdd) SetBool(e, "lumi", p.lumi != 0);
+    if (p.FrameNum != 1) SetInt(e, "frameNum", p.FrameNum);
+    if (p.Type == kLayerFolder) SetBool(e, "folderOpen", p.OpenFolder);
+    if (p.Type == kLayerVector) {
+        SetInt(e, "vectorCount", layer.vectorCount < 0 ? 0 : layer.vectorCount);
+        e.SetAttribute("aa", LayerAAWord(p.AA));
+    }
+    if (p.UIColor.Word() != 0) e.SetAttribute("uiColor", ColorToCode(p.UIColor).c_str());
+    SetInt(e, "binType", layer.binType);
+    e.SetAttribute("bin", layer.bin.c_str());
+    if (p.Type == kLayer8Bpp || p.Type == kLayer1Bpp || p.Type == kLayerText)
+        e.SetAttribute("color", NumToHexStr(p.Color.Word(), 8).c_str());
+    if (p.Type == kLayer8Bpp) {
+        const int ht = p.HalftoneType >= 0 && p.HalftoneType <= 3 ? p.HalftoneType : 0;
+        e.SetAttribute("halftoneType", kHalftones[ht]);
+        SetInt(e, "halftoneLine", p.HalftoneLine);
+        if (p.HalftoneAA) SetBool(e, "halftoneAA", true);
+        if (p.HalftoneDensityType == 1) {
+            e.SetAttribute("halftoneDensityType", "fixed");
+            SetInt(e, "halftoneDensityValue", p.HalftoneDensityValue);
+        }
+    }
+    if (p.Type == kLayerText) {
+        SetInt(e, "tofsx", layer.textOfsX);
+        SetInt(e, "tofsy", layer.textOfsY);
+        SetBool(e, "taa", layer.textAA);
+    }
+    e.SetAttribute("type", QVILayerTypeName(p.Type));
+}
+
+bool ReadQVILayer(const TiXmlElement& e, CQVILayerDesc& layer, std::vector<std::string>* warnings)
+{
+    CQVILayerDesc out;
+    out.element = &e;
+    CDovidLayerProp& p = out.prop;
+    if (!QVILayerTypeFromName(Attribute(&e, "type"), p.Type)) return false;
+    // A size that is absent, empty, zero or no number gives no layer.
+    if (!ParseInt(Attribute(&e, "width"), out.width) || !ParseInt(Attribute(&e, "height"), out.height) ||
+        out.width <= 0 || out.height <= 0)
+        return false;
+
+    p.Name = utf8_to_unicode(Attribute(&e, "name"));
+    CAttrs a(e, warnings);
+    p.Mode = StringMode(a.Text("mode"));
+    p.Alpha = uint8_t(a.Int("alpha", 255));
+    p.ID = a.Int("id", 0);
+    p.ParentID = a.Int("parentId", -1);
+    p.Visible = a.Bool("visible", true);
+    p.OfsX = a.Int("ofsx", 0);
+    p.OfsY = a.Int("ofsy", 0);
+    p.ProtectAlpha = a.Bool("protectAlpha", false);
+    p.Locked = a.Bool("locked", false);
+    p.Clipping = a.Bool("clipping", false);
+    p.Masking = a.Bool("masking", false);
+    p.MaskingType = a.Int("maskingType", 0);
+    p.Draft = a.Bool("draft", false);
+    if (p.Mode == kBlendAdd) p.lumi = a.Bool("lumi", true) ? 1 : 0;
+    p.FrameNum = a.Int("frameNum", 1);
+    if (p.Type == kLayerFolder) p.OpenFolder = a.Bool("folderOpen", true);
+    if (p.Type == kLayerVector) out.vectorCount = a.Int("vectorCount", -1);
+    if (!a.Ended()) p.AA = LayerAAFromWord(a.Text("aa"));
+    if (a.Present("uiColor")) p.UIColor = CodeToColor(a.Text("uiColor"));
+    if (HasPixelEntry(p.Type) && !a.Ended()) {
+        out.binType = a.Text("binType") == "2" ? 2 : 1;
+        out.bin = a.Text("bin");
+        p.Color = TBpp32::FromWord(HexStrToNum(a.Text("color")));
+    }
+    if (p.Type == kLayer8Bpp && !a.Ended()) {
+        const int ht = IndexOf(kHalftones, 4, a.Text("halftoneType"));
+        if (ht >= 0) p.HalftoneType = ht;
+        p.HalftoneLine = a.IntOr("halftoneLine", 0, 60);
+        if (!a.Text("halftoneAA").empty()) p.HalftoneAA = a.True("halftoneAA");
+        const std::string density = a.Text("halftoneDensityType");
+        if (density == "fixed" || density == "step") {
+            p.HalftoneDensityType = 1;
+            p.HalftoneDensityValue = a.IntOr("halftoneDensityValue", 0, 10);
+        }
+    }
+    if (p.Type == kLayerText) {
+        out.textOfsX = a.Int("tofsx", 0);
+        out.textOfsY = a.Int("tofsy", 0);
+        out.textAA = a.Bool("taa", true);
+    }
+    layer = std::move(out);
+    return true;
+}
+
+void WriteQVIDescription(const CQVIDocumentDesc& d, TiXmlDocument& xml)
+{
+    xml.InsertEndChild(TiXmlDeclaration("1.0", "UTF-8", ""));
+    TiXmlElement* root = AddChild(xml, "Qvidesk");
+    SetInt(*root, "width", d.width);
+    SetInt(*root, "height", d.height);
+    SetInt(*root, "dpi", d.dpi);
+    SetBool(*root, "checkerBG", d.checkerBG);
+    if (d.checkerDark) SetBool(*root, "checkerDark", true);
+    SetInt(*root, "bgColorR", d.bgR);
+    SetInt(*root, "bgColorG", d.bgG);
+    SetInt(*root, "bgColorB", d.bgB);
+
+    TiXmlElement* created = AddChild(*root, "CreateTime");
+    SetInt(*created, "time", d.createTime);
+    created->SetAttribute("timeString", DayClockString(d.createTime).c_str());
+    TiXmlElement* updated = AddChild(*root, "UpdateTime");
+    SetInt(*updated, "time", d.updateTime);
+    updated->SetAttribute("timeString", DayClockString(d.updateTime).c_str());
+    SetInt(*updated, "rev", d.rev);
+
+    TiXmlElement* thumb = AddChild(*root, "Thumb");
+    SetInt(*thumb, "width", d.thumbWidth);
+    SetInt(*thumb, "height", d.thumbHeight);
+    thumb->SetAttribute("bin", d.thumbBin.c_str());
+
+    TiXmlElement* snaps = AddChild(*root, "Snaps");
+    for (const CSnapData& s : d.snaps)
+        WriteSnap(s, *AddChild(*snaps, "Snap"));
+
+    TiXmlElement* guides = AddChild(*root, "Guides");
+    for (const CDovidGuideData& g : d.guides) {
+        TiXmlElement* e = AddChild(*guides, "Guide");
+        SetInt(*e, "dir", g.dir);
+        SetReal(*e, "pos", g.pos);
+        SetInt(*e, "colorR", g.color.r);
+        SetInt(*e, "colorG", g.color.g);
+        SetInt(*e, "colorB", g.color.b);
+    }
+
+    TiXmlElement* icc = AddChild(*root, "ICCProfiles");
+    SetBool(*icc, "enabled", d.iccEnabled);
+    SetBool(*icc, "cmykView", d.iccCmykView);
+    SetBool(*icc, "blackPoint", d.iccBlackPoint);
+    icc->SetAttribute("renderingIntent", kIntents[d.iccIntent >= 0 && d.iccIntent <= 3 ? d.iccIntent : 0]);
+    for (const CQVIProfileRef& r : d.profiles) {
+        TiXmlElement* e = AddChild(*icc, "ICCProfile");
+        e->SetAttribute("type", r.type.c_str());
+        e->SetAttribute("bin", r.bin.c_str());
+    }
+
+    if (d.hasComicGuide) AddChild(*root, "ComicGuide");
+
+    TiXmlElement* anim = AddChild(*root, "Animation");
+    SetBool(*anim, "enabled", d.animEnabled);
+    SetBool(*anim, "showNextPrev", d.animShowNextPrev);
+    SetBool(*anim, "showNextPrevLoop", d.animShowNextPrevLoop);
+    SetBool(*anim, "baseLayer", d.animBaseLayer);
+    SetInt(*anim, "fps", d.animFps);
+
+    TiXmlElement* layers = AddChild(*root, "Layers");
+    SetInt(*layers, "active", d.layers.empty() ? -1 : d.active);
+    for (const CQVILayerDesc& l : d.layers)
+        WriteQVILayer(l, *AddChild(*layers, "Layer"));
+}
+
+bool ReadQVIDescription(const TiXmlDocument& xml, CQVIDocumentDesc& desc, std::string* error)
+{
+    const TiXmlElement* root = xml.RootElement();
+    if (root == nullptr || std::string(root->Value()) != "Qvidesk") {
+        if (error) *error = "the description has no \"Qvidesk\" root";
+        return false;
+    }
+    CQVIDocumentDesc d;
+    std::vector<std::string>* w = &d.warnings;
+    {
+        CAttrs a(*root, w);
+        d.width = a.Int("width", 0);
+        d.height = a.Int("height", 0);
+        d.dpi = a.Int("dpi", 0);
+        d.checkerBG = a.Bool("checkerBG", true);
+        d.checkerDark = a.Bool("checkerDark", false);
+        auto channel = [&a](const char* name, uint8_t& v, bool& has) {
+            has = a.Present(name);
+            if (has) {
+                const int32_t n = a.Int(name, 0);
+                has = !a.Ended();
+                if (has) v = uint8_t(n);
+            }
+        };
+        channel("bgColorR", d.bgR, d.hasBgR);
+        channel("bgColorG", d.bgG, d.hasBgG);
+        channel("bgColorB", d.bgB, d.hasBgB);
+    }
+    if (const TiXmlElement* e = root->FirstChildElement("CreateTime")) {
+        CAttrs a(*e, w);
+        d.createTime = a.Int("time", 0);
+        d.hasCreateTime = true;
+    }
+    if (const TiXmlElement* e = root->FirstChildElement("UpdateTime")) {
+        CAttrs a(*e, w);
+        d.hasUpdateTime = true;
+        d.updateTime = a.Int("time", 0);
+        d.rev = a.Int("rev", 0);
+    }
+    if (const TiXmlElement* e = root->FirstChildElement("Thumb")) {
+        CAttrs a(*e, w);
+        d.hasThumb = true;
+        d.thumbWidth = a.Int("width", 0);
+        d.thumbHeight = a.Int("height", 0);
+        d.thumbBin = a.Text("bin");
+    }
+    if (const TiXmlElement* e = root->FirstChildElement("Snaps")) {
+        for (const TiXmlElement* s = e->FirstChildElement("Snap"); s && int(d.snaps.size()) < kQVIMaxSnaps;
+             s = s->NextSiblingElement("Snap"))
+            d.snaps.push_back(ReadSnap(*s, w));
+    }
+    if (const TiXmlElement* e = root->FirstChildElement("Guides")) {
+        for (const TiXmlElement* g = e->FirstChildElement("Guide"); g; g = g->NextSiblingElement("Guide")) {
+            CDovidGuideData guide;
+            CAttrs a(*g, w);
+            guide.dir = a.Int("dir", 0);
+            guide.pos = a.Real("pos", 0);
+            guide.color.r = uint8_t(Truncate(a.Real("colorR", guide.color.r)));
+            guide.color.g = uint8_t(Truncate(a.Real("colorG", guide.color.g)));
+            guide.color.b = uint8_t(Truncate(a.Real("colorB", guide.color.b)));
+            d.guides.push_back(guide);
+        }
+    }
+    if (const TiXmlElement* e = root->FirstChildElement("ICCProfiles")) {
+        CAttrs a(*e, w);
+        d.hasICC = true;
+        d.iccEnabled = a.Bool("enabled", false);
+        d.iccCmykView = a.Bool("cmykView", false);
+        d.iccBlackPoint = a.Bool("blackPoint", true);
+        d.iccIntent = IndexOf(kIntents, 4, a.Text("renderingIntent"));
+        for (const TiXmlElement* p = e->FirstChildElement("ICCProfile"); p;
+             p = p->NextSiblingElement("ICCProfile"))
+            d.profiles.push_back({Attribute(p, "type"), Attribute(p, "bin")});
+    }
+    if (const TiXmlElement* e = root->FirstChildElement("ComicGuide")) {
+        d.hasComicGuide = true;
+        d.comicGuide = e;
+    }
+    if (const TiXmlElement* e = root->FirstChildElement("Animation")) {
+        CAttrs a(*e, w);
+        d.hasAnimation = true;
+        d.animEnabled = a.Bool("onionSkin", false);
+        if (a.Present("enabled")) d.animEnabled = a.Bool("enabled", false);
+        d.animShowNextPrev = a.Bool("showNextPrev", true);
+        d.animShowNextPrevLoop = a.Bool("showNextPrevLoop", false);
+        d.animBaseLayer = a.Bool("baseLayer", false);
+        d.animFps = a.Int("fps", 24);
+    }
+    if (const TiXmlElement* e = root->FirstChildElement("Layers")) {
+        CAttrs a(*e, w);
+        d.hasLayers = true;
+        d.active = a.IntOr("active", 0, 0);
+        for (const TiXmlElement* l = e->FirstChildElement("Layer"); l; l = l->NextSiblingElement("Layer")) {
+            CQVILayerDesc layer;
+            if (ReadQVILayer(*l, layer, w))
+                d.layers.push_back(std::move(layer));
+            else
+                ++d.skippedLayers;
+        }
+    }
+    desc = std::move(d);
+    return true;
+}
+
+std::string QVIDescriptionText(const CQVIDocumentDesc& desc)
+{
+    TiXmlDocument xml;
+    WriteQVIDescription(desc, xml);
+    TiXmlPrinter printer;
+    xml.Accept(&printer);
+    return printer.Str();
+}
+
+bool ParseQVIDescription(const char* text, size_t length, CQVIDocumentDesc& desc, std::string* error)
+{
+    auto fail = [error](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    if (text == nullptr || length == 0) return fail("the description is empty");
+    if (NestingDepth(text, text + length, kMaxDepth) > kMaxDepth)
+        return fail("the description nests too deeply");
+    // The parser reads up to a terminating zero.
+    const std::string copy(text, length);
+    TiXmlDocument xml;
+    xml.Parse(copy.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    if (xml.Error()) return fail(std::string("the description is not well-formed XML: ") + xml.ErrorDesc());
+    // The records point into the document; keep them only while it lives.
+    if (!ReadQVIDescription(xml, desc, error)) return false;
+    for (CQVILayerDesc& l : desc.layers)
+        l.element = nullptr;
+    desc.comicGuide = nullptr;
+    return true;
+}
+
+bool SaveQVIDescriptionFile(const CQVIDocumentDesc& desc, const nstring& path, std::string* error,
+                            CSafeSave* save)
+{
+    CSafeSave own;
+    CSafeSave& s = save ? *save : own;
+    const std::string text = QVIDescriptionText(desc);
+    if (!s.Begin(path)) {
+        if (error) *error = "cannot create a temporary file beside " + nstring_to_utf8(path);
+        return false;
+    }
+    CFileSeek file;
+    bool written = file.OpenWrite(s.Temp());
+    written = written && file.Write(text.data(), int64_t(text.size()));
+    file.Close();
+    written = written && !file.WriteFailed();
+    if (!s.Commit(written)) {
+        if (error) *error = "cannot write " + nstring_to_utf8(path);
+        return false;
+    }
+    return true;
+}
+
+bool OpenQVIDescriptionFile(const nstring& path, CQVIDocumentDesc& desc, std::string* error, int64_t maxBytes)
+{
+    const int64_t size = GetFileSize(path);
+    if (size <= 0 || size > maxBytes) {
+        if (error)
+            *error =
+                size <= 0 ? "the description file is missing or empty" : "the description file is too large";
+        return false;
+    }
+    CFileRead file;
+    if (!file.Open(path) || int64_t(file.Length()) > maxBytes) {
+        if (error) *error = "cannot read the description file";
+        return false;
+    }
+    return ParseQVIDescription(reinterpret_cast<const char*>(file.Buffer()), size_t(file.Length()), desc,
+                               error);
+}
+
+} // namespace vesk

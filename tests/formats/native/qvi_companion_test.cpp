@@ -1,0 +1,483 @@
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <snappy.h>
+
+#include "engine/layer/layer.h"
+#include "formats/native/qvi_file.h"
+#include "formats/native/qvi_options.h"
+#include "tests/engine/support/test_core.h"
+#include "vesk/core/string_convert.h"
+#include "vesk/core/xml_zlib.h"
+
+namespace vesk {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A file in the private temporary folder, removed at the end of the test.
+class TempFile
+{
+public:
+    explicit TempFile(const std::string& tag)
+    {
+        static int counter = 0;
+        path = NTempPath() + to_nstring("qvi_companion_" + tag + "_" + std::to_string(::getpid()) + "_" +
+                                        std::to_string(counter++));
+    }
+    ~TempFile() { NRemoveFile(path); }
+    Bytes Read() const
+    {
+        CFileRead file;
+        if (!file.Open(path)) return {};
+        return Bytes(file.Buffer(), file.Buffer() + file.Length());
+    }
+    nstring path;
+};
+
+template <class TImage> Bytes SaveBlock(const TImage& image, bool zlib, bool* ok = nullptr)
+{
+    TempFile file("block");
+    CFileSeek out;
+    EXPECT_TRUE(out.OpenWrite(file.path));
+    const bool saved = CDovidFileQVI::SaveTileBlock(image, out, zlib);
+    if (ok) *ok = saved;
+    out.Close();
+    EXPECT_FALSE(out.WriteFailed());
+    return file.Read();
+}
+
+template <class P> P Filled(uint8_t byte)
+{
+    P p;
+    std::memset(static_cast<void*>(&p), byte, sizeof p);
+    return p;
+}
+
+// A 300 x 200 image (3 x 2 tiles): tile (0, 0) painted with a pattern, tile (1, 0) absent with a non-zero
+// value, the others absent and zero.
+template <class TImage> void Paint(TImage& image)
+{
+    using T = typename TImage::TTile;
+    ASSERT_TRUE(image.Resize(300, 200));
+    T* tile = image.AllocTile(0, 0);
+    ASSERT_NE(tile, nullptr);
+    auto* bytes = reinterpret_cast<uint8_t*>(tile->PixelAddress(0, 0));
+    const size_t n = size_t(TImage::kRunBytes) * TImage::kTile;
+    std::mt19937 rng(7);
+    for (size_t i = 0; i < n; ++i)
+        bytes[i] = uint8_t(i % 3 == 0 ? rng() : i / 97);
+    image.SetTileColor(1, 0, Filled<typename TImage::P>(1));
+}
+
+template <class TImage> void ExpectSame(const TImage& a, const TImage& b)
+{
+    ASSERT_EQ(a.width, b.width);
+    ASSERT_EQ(a.height, b.height);
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            auto pa = a.PixelGet(x, y), pb = b.PixelGet(x, y);
+            ASSERT_EQ(std::memcmp(&pa, &pb, sizeof pa), 0) << x << "," << y;
+        }
+}
+
+template <class TImage> void RoundTripTiles(bool zlib)
+{
+    TImage image, back;
+    Paint(image);
+    const Bytes block = SaveBlock(image, zlib);
+    ASSERT_GE(block.size(), 8u);
+    uint32_t count, edge, codec;
+    std::memcpy(&count, block.data(), 4);
+    std::memcpy(&edge, block.data() + 4, 4);
+    std::memcpy(&codec, block.data() + 16, 4);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(edge, 128u);
+    EXPECT_EQ(codec, zlib ? 0u : 1u);
+    EXPECT_EQ(block.size() % 4, 0u);
+
+    ASSERT_TRUE(back.Resize(300, 200));
+    std::string error;
+    ASSERT_TRUE(CDovidFileQVI::OpenTileBlock(back, block.data(), int64_t(block.size()), &error)) << error;
+    ExpectSame(image, back);
+    // The filled tile collapses back to its value; the zero tiles stay absent.
+    typename TImage::P color{};
+    EXPECT_EQ(back.GetTile(1, 0, &color), nullptr);
+    const auto one = Filled<typename TImage::P>(1);
+    EXPECT_EQ(std::memcmp(&color, &one, sizeof color), 0);
+    EXPECT_NE(back.GetTile(0, 0, &color), nullptr);
+    EXPECT_EQ(back.GetTile(2, 1, &color), nullptr);
+}
+
+TEST(QviTileBlock, RoundTripsEveryDepthWithBothCodecs)
+{
+    for (bool zlib : {true, false}) {
+        SCOPED_TRACE(zlib ? "zlib" : "snappy");
+        RoundTripTiles<CImageTile64>(zlib);
+        RoundTripTiles<CImageTile32>(zlib);
+        RoundTripTiles<CImageTile16>(zlib);
+        RoundTripTiles<CImageTile8>(zlib);
+        RoundTripTiles<CImageTile1>(zlib);
+    }
+}
+
+TEST(QviTileBlock, GoldenBytesOfEmptyAndUniformBlocks)
+{
+    CImageTile8 empty;
+    ASSERT_TRUE(empty.Resize(300, 200));
+    EXPECT_EQ(SaveBlock(empty, true), (Bytes{0, 0, 0, 0}));
+
+    // One uniform tile: count, edge, then x = 1, y = 1, codec 0, S, the zlib stream of 16384 bytes of 0x05
+    // and zero padding to a multiple of 4.
+    CImageTile8 uniform;
+    ASSERT_TRUE(uniform.Resize(300, 200));
+    uniform.SetTileColor(1, 1, TBpp8(5));
+    const Bytes block = SaveBlock(uniform, true);
+    std::vector<uint8_t> raw(16384, 5), packed(32768);
+    int32_t size = 0;
+    ASSERT_TRUE(ZlibEncode(raw.data(), int32_t(raw.size()), packed.data(), size, int32_t(packed.size())));
+    Bytes expected = {1, 0, 0, 0, 128, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 4; ++i)
+        expected.push_back(uint8_t(uint32_t(size) >> (8 * i)));
+    expected.insert(expected.end(), packed.begin(), packed.begin() + size);
+    while (expected.size() % 4)
+        expected.push_back(0);
+    EXPECT_EQ(block, expected);
+
+    // Reading the empty block into a painted image changes nothing.
+    CImageTile8 back;
+    ASSERT_TRUE(back.Resize(300, 200));
+    back.SetTileColor(0, 0, TBpp8(9));
+    EXPECT_TRUE(CDovidFileQVI::OpenTileBlock(back, nullptr, 0));
+    EXPECT_TRUE(CDovidFileQVI::OpenTileBlock(back, Bytes{0, 0, 0, 0}.data(), 4));
+    EXPECT_EQ(back.PixelGet(0, 0), TBpp8(9));
+}
+
+// Builds a block by hand: edge, then records {x, y, codec, bytes}.
+struct TRec
+{
+    uint32_t x, y, codec;
+    Bytes data;
+};
+void Put32(Bytes& b, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.push_back(uint8_t(v >> (8 * i)));
+}
+Bytes MakeBlock(uint32_t edge, const std::vector<TRec>& recs)
+{
+    Bytes b;
+    Put32(b, uint32_t(recs.size()));
+    Put32(b, edge);
+    for (const TRec& r : recs) {
+        Put32(b, r.x);
+        Put32(b, r.y);
+        Put32(b, r.codec);
+        Put32(b, uint32_t(r.data.size()));
+        b.insert(b.end(), r.data.begin(), r.data.end());
+        while (b.size() % 4)
+            b.push_back(0);
+    }
+    return b;
+}
+Bytes Zlib(const Bytes& raw)
+{
+    Bytes out(raw.size() * 2 + 64);
+    int32_t n = 0;
+    EXPECT_TRUE(ZlibEncode(raw.data(), int32_t(raw.size()), out.data(), n, int32_t(out.size())));
+    out.resize(size_t(n));
+    return out;
+}
+
+TEST(QviTileBlock, OtherEdgesBlitAtTheirStepAndCollapseFlatTiles)
+{
+    // Edge 64 on a 200 x 130 image: cell (1, 0) holds a uniform 0x40 fill and cell (3, 2) a gradient that
+    // the image clips to 8 x 2 pixels. The uniform cell ends as part of tile (0, 0), which stays present
+    // because the rest of it is zero; tile (1, 1) collapses to nothing after the clipped blit.
+    Bytes fill(64 * 64, 0x40), ramp(64 * 64);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = uint8_t(1 + i % 200);
+    const Bytes block = MakeBlock(64, {{1, 0, 0, Zlib(fill)}, {3, 2, 0, Zlib(ramp)}, {0, 1, 7, {}}});
+    CImageTile8 image;
+    ASSERT_TRUE(image.Resize(200, 130));
+    std::string error;
+    ASSERT_TRUE(CDovidFileQVI::OpenTileBlock(image, block.data(), int64_t(block.size()), &error)) << error;
+    EXPECT_EQ(image.PixelGet(64, 0), TBpp8(0x40));
+    EXPECT_EQ(image.PixelGet(127, 63), TBpp8(0x40));
+    EXPECT_EQ(image.PixelGet(63, 0), TBpp8(0));
+    EXPECT_EQ(image.PixelGet(64, 64), TBpp8(0));
+    EXPECT_EQ(image.PixelGet(192, 128), ramp[0]);
+    EXPECT_EQ(image.PixelGet(199, 129), ramp[64 + 7]);
+    TBpp8 color;
+    EXPECT_NE(image.GetTile(0, 0, &color), nullptr);
+
+    // A whole-tile cell of one value collapses to a uniform tile.
+    const Bytes flat = MakeBlock(
+        64, {{0, 0, 0, Zlib(fill)}, {1, 0, 0, Zlib(fill)}, {0, 1, 0, Zlib(fill)}, {1, 1, 0, Zlib(fill)}});
+    CImageTile8 collapsed;
+    ASSERT_TRUE(collapsed.Resize(200, 130));
+    ASSERT_TRUE(CDovidFileQVI::OpenTileBlock(collapsed, flat.data(), int64_t(flat.size())));
+    EXPECT_EQ(collapsed.GetTile(0, 0, &color), nullptr);
+    EXPECT_EQ(color, TBpp8(0x40));
+}
+
+TEST(QviTileBlock, UnknownCodecLeavesTheTileAtItsValue)
+{
+    CImageTile32 image;
+    ASSERT_TRUE(image.Resize(256, 128));
+    image.SetTileColor(1, 0, TBpp32::FromWord(0xFF102030));
+    const Bytes block = MakeBlock(128, {{1, 0, 9, Bytes(12, 0xAB)}});
+    EXPECT_TRUE(CDovidFileQVI::OpenTileBlock(image, block.data(), int64_t(block.size())));
+    TBpp32 color;
+    EXPECT_EQ(image.GetTile(1, 0, &color), nullptr);
+    EXPECT_EQ(color.Word(), 0xFF102030u);
+}
+
+TEST(QviTileBlock, DamagedBlocksFailWithAClearErrorAndLeaveTheImage)
+{
+    const Bytes goodTile = Zlib(Bytes(16384, 3));
+    Bytes corrupt = goodTile;
+    corrupt[corrupt.size() / 2] ^= 0xFF;
+    corrupt[corrupt.size() - 1] ^= 0xFF;
+    std::string wrongSize;
+    snappy::Compress(reinterpret_cast<const char*>(Bytes(1000, 1).data()), 1000, &wrongSize);
+    Bytes past = MakeBlock(128, {{0, 0, 0, goodTile}});
+    past[20] = 0xFF; // S far beyond the payload
+    Bytes overflow = MakeBlock(128, {{0, 0, 0, {}}});
+    overflow[20] = overflow[21] = overflow[22] = overflow[23] = 0xFF; // S = 2^32 - 1
+
+    struct TCase
+    {
+        const char* what;
+        Bytes block;
+        const char* error;
+    };
+    // clang-format off
+    const std::vector<TCase> cases = {
+        {"shorter than the count", {1, 0}, "shorter than its count"},
+        {"count without an edge", {1, 0, 0, 0}, "before its tile edge"},
+        {"edge zero", MakeBlock(0, {{0, 0, 0, {}}}), "tile edge outside"},
+        {"edge 2^20", MakeBlock(1u << 20, {{0, 0, 0, {}}}), "tile edge outside"},
+        {"count past the end", [] { Bytes b = MakeBlock(128, {{0, 0, 0, {}}}); b[0] = 0xFF; b[1] = 0xFF; return b; }(), "count runs past"},
+        {"huge count", [] { Bytes b = MakeBlock(128, {}); b[0] = b[1] = b[2] = b[3] = 0xFF; return b; }(), "count runs past"},
+        {"record header cut", [] { Bytes b = MakeBlock(128, {{0, 0, 0, Bytes(40, 0)}, {0, 0, 0, {}}}); b.resize(b.size() - 8); return b; }(), "record header past"},
+        {"column outside the grid", MakeBlock(128, {{2, 0, 0, goodTile}}), "outside the tile grid"},
+        {"row outside the grid", MakeBlock(128, {{0, 1, 0, goodTile}}), "outside the tile grid"},
+        {"size past the end", past, "data past the end"},
+        {"size that overflows", overflow, "data past the end"},
+        {"zlib that does not inflate", MakeBlock(128, {{0, 0, 0, corrupt}}), "does not inflate"},
+        {"zlib larger than a tile", MakeBlock(128, {{0, 0, 0, Zlib(Bytes(16385, 3))}}), "does not inflate"},
+        {"snappy of the wrong length", MakeBlock(128, {{0, 0, 1, Bytes(wrongSize.begin(), wrongSize.end())}}), "exactly one tile"},
+    };
+    // clang-format on
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CImageTile8 image;
+        ASSERT_TRUE(image.Resize(256, 100));
+        image.SetTileColor(0, 0, TBpp8(9));
+        std::string error;
+        EXPECT_FALSE(CDovidFileQVI::OpenTileBlock(image, c.block.data(), int64_t(c.block.size()), &error));
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        TBpp8 color;
+        EXPECT_EQ(image.GetTile(0, 0, &color), nullptr);
+        EXPECT_EQ(color, TBpp8(9));
+    }
+}
+
+TEST(QviTileBlock, ADecodeFailureKeepsTheTilesBeforeIt)
+{
+    Bytes corrupt = Zlib(Bytes(16384, 4));
+    corrupt.resize(corrupt.size() / 2);
+    const Bytes block = MakeBlock(128, {{0, 0, 0, Zlib(Bytes(16384, 3))}, {1, 0, 0, corrupt}});
+    CImageTile8 image;
+    ASSERT_TRUE(image.Resize(256, 100));
+    EXPECT_FALSE(CDovidFileQVI::OpenTileBlock(image, block.data(), int64_t(block.size())));
+    EXPECT_EQ(image.PixelGet(0, 0), TBpp8(3));
+    EXPECT_EQ(image.PixelGet(128, 0), TBpp8(0));
+}
+
+template <class TImage> void RoundTripRows()
+{
+    SCOPED_TRACE(TImage::kDepth);
+    TImage image, back;
+    Paint(image);
+    // Reading collapses and cleans like the writer's own optimisation before a save.
+    image.Optimize();
+    CBitBuffer buffer(0x100000, false);
+    ASSERT_TRUE(CDovidFileQVI::SaveRowBlock(image, buffer));
+    // Tile row 0 holds a present and a filled tile; tile row 1 is all zero and absent.
+    const int64_t row = CDovidFileQVI::RowLayoutBytes(300, TImage::kDepth);
+    EXPECT_EQ(buffer.bytePos, 128 * (4 + row));
+    ASSERT_TRUE(back.Resize(300, 200));
+    std::string error;
+    ASSERT_TRUE(CDovidFileQVI::OpenRowBlock(back, buffer.data, buffer.bytePos, &error)) << error;
+    ExpectSame(image, back);
+    typename TImage::P color{};
+    EXPECT_EQ(back.GetTile(1, 0, &color), nullptr);
+    EXPECT_EQ(back.GetTile(0, 1, &color), nullptr);
+}
+
+TEST(QviRowLayout, RoundTripsEveryDepth)
+{
+    RoundTripRows<CImageTile64>();
+    RoundTripRows<CImageTile32>();
+    RoundTripRows<CImageTile8>();
+    RoundTripRows<CImageTile1>();
+}
+
+TEST(QviRowLayout, RowSizesAndDamagedPayloads)
+{
+    EXPECT_EQ(CDovidFileQVI::RowLayoutBytes(100, 1), 16);
+    EXPECT_EQ(CDovidFileQVI::RowLayoutBytes(100, 32), 512);
+    EXPECT_EQ(CDovidFileQVI::RowLayoutBytes(64, 8), 64);
+
+    // A 1-bit image 100 wide: records of 4 + 16 bytes. Row 5 sets pixels 0 and 99; row 500 lies outside.
+    auto record = [](uint32_t y) {
+        Bytes b;
+        Put32(b, y);
+        Bytes row(16, 0);
+        row[0] = 1;
+        row[12] = 0x08;
+        b.insert(b.end(), row.begin(), row.end());
+        return b;
+    };
+    Bytes rows = record(5);
+    const Bytes outside = record(500);
+    rows.insert(rows.end(), outside.begin(), outside.end());
+    CImageTile1 image;
+    ASSERT_TRUE(image.Resize(100, 10));
+    ASSERT_TRUE(CDovidFileQVI::OpenRowBlock(image, rows.data(), int64_t(rows.size())));
+    EXPECT_EQ(image.PixelGet(0, 5).v, 1);
+    EXPECT_EQ(image.PixelGet(99, 5).v, 1);
+    EXPECT_EQ(image.PixelGet(1, 5).v, 0);
+
+    // A 128 x 128 grey image filled row by row with 7 collapses to a uniform tile when the records fill the
+    // payload exactly; one trailing byte keeps the rows but collapses nothing.
+    Bytes flat;
+    for (uint32_t y = 0; y < 128; ++y) {
+        Put32(flat, y);
+        flat.insert(flat.end(), 128, 7);
+    }
+    flat.push_back(0);
+    CImageTile8 grey;
+    ASSERT_TRUE(grey.Resize(128, 128));
+    std::string error;
+    EXPECT_FALSE(CDovidFileQVI::OpenRowBlock(grey, flat.data(), int64_t(flat.size()), &error));
+    EXPECT_NE(error.find("inside a row record"), std::string::npos);
+    TBpp8 color;
+    EXPECT_NE(grey.GetTile(0, 0, &color), nullptr);
+    EXPECT_EQ(grey.PixelGet(127, 127), TBpp8(7));
+    flat.pop_back();
+    ASSERT_TRUE(grey.Resize(128, 128));
+    EXPECT_TRUE(CDovidFileQVI::OpenRowBlock(grey, flat.data(), int64_t(flat.size())));
+    EXPECT_EQ(grey.GetTile(0, 0, &color), nullptr);
+    EXPECT_EQ(color, TBpp8(7));
+}
+
+// Entries of layers in a real container, read back through the container reader.
+class QviLayerEntries : public ::testing::Test
+{
+protected:
+    bool Entry(const TempFile& file, const char* name, Bytes& payload)
+    {
+        TPackerHeader header;
+        uint8_t* data = nullptr;
+        if (!CPackerDecode::GetDirect(file.path, 0, name, header, data)) return false;
+        payload.assign(data, data + header.rawSize);
+        std::free(data);
+        return true;
+    }
+    test::TestCore core{300, 200};
+};
+
+TEST_F(QviLayerEntries, LayerAndMaskEntriesFollowTheSwitches)
+{
+    CDovidLayer paint, text, folder, stale;
+    paint.Initialize(kLayer32Bpp, 300, 200, &core);
+    Paint(paint.Img32());
+    paint.Img32().Optimize();
+    paint.CreateMask(300, 200);
+    paint.Mask()->img.SetTileColor(2, 1, TBpp16(0x1234));
+    text.Initialize(kLayerText, 300, 200, &core);
+    Paint(text.Img32());
+    folder.Initialize(kLayerFolder, 300, 200, &core);
+    stale.Initialize(kLayer8Bpp, 300, 200, &core);
+    stale.SetEdited(false);
+    Paint(stale.Img8());
+
+    TempFile file("entries");
+    CPackerEncode container;
+    ASSERT_TRUE(container.Open(file.path));
+    CQVISaveInfo info(false, nullptr);
+    info.editedLayersOnly = true;
+    EXPECT_TRUE(
+        CDovidFileQVI::SaveLayerBinary(container, 2, CDovidFileQVI::LayerImageEntry(0), &paint, &info));
+    EXPECT_TRUE(CDovidFileQVI::SaveMaskBinary(container, 2, CDovidFileQVI::LayerMaskEntry(0), &paint, &info));
+    EXPECT_TRUE(CDovidFileQVI::SaveLayerBinary(container, 2, "layer1img", &text, &info));
+    EXPECT_TRUE(CDovidFileQVI::SaveLayerBinary(container, 2, "layer2img", &folder, &info));
+    EXPECT_TRUE(CDovidFileQVI::SaveLayerBinary(container, 2, "layer3img", &stale, &info));
+    EXPECT_TRUE(CDovidFileQVI::SaveLayerBinary(container, 1, "layer4img", &paint, &info));
+    EXPECT_TRUE(CDovidFileQVI::SaveLayerBinary(container, 3, "layer5img", &paint, &info));
+    ASSERT_TRUE(container.Save());
+
+    Bytes payload;
+    ASSERT_TRUE(Entry(file, "layer0img", payload));
+    CImageTile32 back;
+    ASSERT_TRUE(back.Resize(300, 200));
+    ASSERT_TRUE(CDovidFileQVI::OpenTileBlock(back, payload.data(), int64_t(payload.size())));
+    ExpectSame(paint.Img32(), back);
+    EXPECT_EQ(payload[16], 1); // snappy, as the option says
+
+    ASSERT_TRUE(Entry(file, "layer0mask", payload));
+    CImageTile16 mask;
+    ASSERT_TRUE(mask.Resize(300, 200));
+    ASSERT_TRUE(CDovidFileQVI::OpenTileBlock(mask, payload.data(), int64_t(payload.size())));
+    EXPECT_EQ(mask.PixelGet(299, 199), TBpp16(0x1234));
+
+    ASSERT_TRUE(Entry(file, "layer1img", payload));
+    ASSERT_TRUE(back.Resize(300, 200));
+    ASSERT_TRUE(CDovidFileQVI::OpenTileBlock(back, payload.data(), int64_t(payload.size())));
+    ExpectSame(text.Img32(), back);
+
+    EXPECT_FALSE(Entry(file, "layer2img", payload)); // a folder has no pixels
+    EXPECT_FALSE(Entry(file, "layer3img", payload)); // unchanged since the last save
+    EXPECT_FALSE(Entry(file, "layer5img", payload)); // an unknown layout writes nothing
+
+    ASSERT_TRUE(Entry(file, "layer4img", payload));
+    ASSERT_TRUE(back.Resize(300, 200));
+    ASSERT_TRUE(CDovidFileQVI::OpenRowBlock(back, payload.data(), int64_t(payload.size())));
+    ExpectSame(paint.Img32(), back);
+
+    // With the write-binaries switch off nothing at all is written.
+    TempFile none("none");
+    CPackerEncode empty;
+    ASSERT_TRUE(empty.Open(none.path));
+    info.Init();
+    info.writeBinaries = false;
+    EXPECT_TRUE(CDovidFileQVI::SaveLayerBinary(empty, 2, "layer0img", &paint, &info));
+    EXPECT_TRUE(CDovidFileQVI::SaveMaskBinary(empty, 2, "layer0mask", &paint, &info));
+    ASSERT_TRUE(empty.Save());
+    EXPECT_EQ(GetFileSize(none.path), 0);
+}
+
+TEST(QviSaveInfo, ConstructorsAndInit)
+{
+    auto callback = +[](CCallbackInfo) { return true; };
+    CQVISaveInfo info(false, callback);
+    EXPECT_FALSE(info.tileCompression);
+    EXPECT_TRUE(info.writeBinaries);
+    EXPECT_EQ(info.callback, callback);
+    info.Fail(CQVISaveInfo::kErrorLayerPixels);
+    info.Fail(CQVISaveInfo::kErrorJoin);
+    EXPECT_EQ(info.errorCode, 500); // the first failure stays
+    info.Init();
+    EXPECT_TRUE(info.tileCompression);
+    EXPECT_EQ(info.errorCode, 0);
+    EXPECT_EQ(info.callback, nullptr);
+}
+
+} // namespace
+} // namespace vesk
