@@ -16,6 +16,22 @@ namespace vesk {
 class CDovidEngine;
 class CDovidView;
 
+// What a composition leaves out beyond the view's own rules: thumbnails and previews drawn from the
+// mipmaps show no onion skin, solo mode or live move, and may leave out the layers marked as draft.
+struct CComposeOptions
+{
+    bool previewing = false; // halftoned grey layers show their grey values
+    bool onion = true;
+    bool solo = true;
+    bool liveMove = true;
+    bool drafts = true;
+    // Layer previews: every layer blended plainly (no clipping or masking groups), the layer at
+    // shownIndex drawn even when hidden, and with folderIndex set only that folder and what it holds.
+    bool plain = false;
+    int shownIndex = -1;
+    int folderIndex = -1;
+};
+
 class CDovidViewDraw
 {
 public:
@@ -35,6 +51,8 @@ public:
     // a filter preview or floating transform is shown, so halftoned grey layers show their grey values.
     static void DrawLayers(CDovidEngine& e, CImage32& image, const NRECT& rect, int level, double scale,
                            int slot, bool previewing = false);
+    static void DrawLayers(CDovidEngine& e, CImage32& image, const NRECT& rect, int level, double scale,
+                           int slot, const CComposeOptions& options);
     static void DrawOnion(CDovidEngine& e, CImage32& image, const NRECT& rect, int level, double scale,
                           int slot);
 
