@@ -1,5 +1,6 @@
 #include "engine/view/view_misc.h"
 
+#include "engine/document/dovid.h"
 #include "engine/document/engine.h"
 #include "engine/document/engine_animation.h"
 #include "engine/document/engine_raster.h"
@@ -13,6 +14,9 @@
 #include "engine/view/view_snap.h"
 #include "vesk/blend/blt_info.h"
 #include "vesk/geometry/rect.h"
+#include "vesk/image/image16.h"
+#include "vesk/image/image64.h"
+#include "vesk/image/image8.h"
 #include "vesk/image/image_blit.h"
 #include "vesk/mipmap/mipmap.h"
 #include "vesk/runtime/task.h"
@@ -259,6 +263,77 @@ void CDovidViewMisc::DrawMipmapLayer(CDovidView* view, CImage32& image, int inde
     if (!tmp.Resize(std::max(1, int(e->Width() * z)), std::max(1, int(e->Height() * z)))) return;
     DrawMipmapLayer(view, tmp, index, z, TBpp32::FromWord(0xFFFFFFFF));
     Resample(&image, &tmp, 0, 0, image.Width(), image.Height(), StretchAverage);
+}
+
+void CDovidViewMisc::GetLayerPropertyThumb(CDovidView* view, CDovidLayer* layer, CImage32& image)
+{
+    CDovidEngine* e = view ? view->Core() : nullptr;
+    const int w = image.Width(), h = image.Height();
+    if (!e || !layer || w <= 0 || h <= 0) return;
+    std::lock_guard<std::recursive_mutex> lock(LockOf(*e));
+    if (layer->IsFolder()) {
+        const int index = e->FindLayerIndexByID(layer->ID());
+        const double z = GetSuitableMipmapZoom(*e, w, h);
+        CImage32 tmp;
+        if (index < 0 || !tmp.Resize(std::max(1, int(e->Width() * z)), std::max(1, int(e->Height() * z))))
+            return;
+        DrawMipmapLayer(view, tmp, index, z, TBpp32::FromWord(0xFFFFFFFF));
+        Resample(&image, &tmp, 0, 0, w, h, StretchAverage);
+        return;
+    }
+    CImage64 t64(w, h);
+    CImage32 t32(w, h);
+    CImage16 t16(w, h);
+    CImage8 t8(w, h);
+    layer->UpdateThumb(t64, t32, t16, t8, true);
+    const CDovidSystem& s = Settings(*e);
+    const bool dark = e->CheckerDark();
+    const TBpp32 c0 = dark ? s.checkerDark0 : s.checkerLight0, c1 = dark ? s.checkerDark1 : s.checkerLight1;
+    const int cell = std::max(1, CDovid::MagShift(dark ? s.checkerDarkSize : s.checkerLightSize) / 2);
+    switch (layer->ThumbDepth()) {
+    case 32:
+        image.Copy(t32);
+        image.MergeChecker(c0, c1, cell);
+        break;
+    case 64: {
+        image.FillChecker(c0, c1, cell);
+        CBltInfo<TBpp32> info(kBltNormalDA);
+        Blt(&info, &image, 0, 0, &t64, 0, 0, w, h);
+        break;
+    }
+    case 16:
+    case 8:
+    case 1: {
+        // Grey coverage in the layer colour; a 16-bit thumbnail by its high byte.
+        if (layer->ThumbDepth() == 16)
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    *t8.PixelAddress(x, y) = TBpp8(*t16.PixelAddress(x, y) >> 8);
+        image.FillChecker(c0, c1, cell);
+        CBltInfo<TBpp32> info(kBltNormal);
+        info.color = layer->Color();
+        Blt(&info, &image, 0, 0, &t8, 0, 0, w, h);
+        break;
+    }
+    default:
+        image.FillChecker(c0, c1, cell);
+        break;
+    }
+    // The document's extent within the layer's thumbnail.
+    const int lw = std::max(1, layer->Width()), lh = std::max(1, layer->Height());
+    if (layer->OfsX() == 0 && layer->OfsY() == 0 && lw == e->Width() && lh == e->Height()) return;
+    const double sx = double(w) / lw, sy = double(h) / lh;
+    const int x0 = int(std::floor(-layer->OfsX() * sx)), y0 = int(std::floor(-layer->OfsY() * sy));
+    auto outline = [&](int x, int y, int ow, int oh, TBpp32 c) {
+        image.DrawXLine(x, x + ow - 1, y, c, 192);
+        image.DrawXLine(x, x + ow - 1, y + oh - 1, c, 192);
+        image.DrawYLine(x, y + 1, y + oh - 2, c, 192);
+        image.DrawYLine(x + ow - 1, y + 1, y + oh - 2, c, 192);
+    };
+    const int ow = std::max(2, int(std::ceil(e->Width() * sx))),
+              oh = std::max(2, int(std::ceil(e->Height() * sy)));
+    outline(x0, y0, ow, oh, TBpp32::FromWord(0xFFFF0000));
+    outline(x0 + 1, y0 + 1, std::max(4, ow - 2), std::max(4, oh - 2), TBpp32::FromWord(0xFFFFFFFF));
 }
 
 bool CDovidViewMisc::GetViewCache(CDovidView* view, CImage32& image, int w, int h, const MipmapParam& param,

@@ -67,6 +67,11 @@ public:
     // The same at the suitable zoom for the image over white, resampled into the image.
     static void DrawMipmapLayer(CDovidView* view, CImage32& image, int index);
 
+    // The thumbnail of the layer property dialog at the image's size: a folder's content over white, any
+    // other layer's thumbnail over the checkerboard, with the document's extent outlined when the layer's
+    // offset or size differs from it.
+    static void GetLayerPropertyThumb(CDovidView* view, CDovidLayer* layer, CImage32& image);
+
     // The document fitted into w x h at a power of two; *zoom gets it. False (image untouched) when the
     // reduced size falls below 2 pixels.
     static bool GetViewCache(CDovidView* view, CImage32& image, int w, int h, const MipmapParam& param,

@@ -189,3 +189,23 @@ TEST(ViewFilter, MaskCopyAndSelectionImageOfTheLevel)
     const NRECT fr = f.FilterRect();
     EXPECT_LE(fr.width, Trunc((256 + 128) * 0.5));
 }
+
+TEST(ViewFilter, PatternPreviewFillsTheActiveLayersCopyOnly)
+{
+    FilterDoc doc;
+    doc.Look(1.0, 300, 200);
+    CDovidViewFilter& f = *doc.view.Filter();
+    CDovidViewFilter::CPatternParam& p = f.Pattern();
+    p.image.Resize(8, 8);
+    test::Paint(p.image, 0, 0, 8, 8, TBpp32::FromWord(0xFFE01010));
+    p.mipmap.Resize();
+    p.mipmap.UpdateAll();
+    f.SetPatternMode(true);
+    f.Pattern_Preview();
+    ASSERT_EQ(f.WorkNum(), 1);
+    const CImageTile32& work = *f.Work(0)->work32;
+    const NRECT r = f.ShownMipmapRect(doc.layer, 0);
+    EXPECT_EQ(work.PixelGet(r.x + 10, r.y + 10).Word(), 0xFFE01010u);
+    // The layer itself is untouched.
+    EXPECT_EQ(doc.layer->Img32().PixelGet(r.x + 10, r.y + 10).Word(), 0xFF336699u);
+}

@@ -343,3 +343,70 @@ TEST(ViewMisc, LayerPicturesShowTheFolderContentOrTheLayerEvenHidden)
     EXPECT_EQ(At(hidden, 149, 129), 0xFFFF00FFu);
     EXPECT_TRUE(hidden.IsFlat(TBpp32::FromWord(0xFFFF00FF)));
 }
+
+TEST(ViewMisc, LayerPreviewIsFramedAtItsPlaceInTheCacheImage)
+{
+    MiscDoc doc;
+    doc.BuildLayers();
+    CDovidView view(&doc.e);
+    view.Resize(200, 150);
+    view.View()->Fill(TBpp32::FromWord(0xFF808080));
+    CDovidViewMisc::DisplayLayerPreview(&view, -1, 8, 50);
+    EXPECT_EQ(Diff(*view.ViewCache(), *view.View()), "");
+
+    CDovidViewMisc::DisplayLayerPreview(&view, 0, 8, 50);
+    const NRECT box = FitRect(100, 75, doc.e.Width(), doc.e.Height());
+    const int x = 200 - box.width - 10, y = 150 - box.height - 10;
+    const CImage32& cache = *view.ViewCache();
+    EXPECT_EQ(At(cache, 5, 5), 0xFF808080u);
+    EXPECT_EQ(At(cache, x - 2, y - 2), 0xFF808080u);
+    // The black frame just outside the box, the active layer's red frames inside it.
+    const TBpp32 frame = *cache.PixelAddress(x - 1, y + 20);
+    EXPECT_LT(frame.g, 0x40);
+    const TBpp32 inner = *cache.PixelAddress(x, y + 20);
+    EXPECT_GT(inner.r, inner.g + 20);
+    // The layer's picture inside the box differs from the view image.
+    EXPECT_NE(At(cache, x + box.width / 2, y + box.height / 2), 0xFF808080u);
+}
+
+TEST(ViewMisc, PropertyThumbOutlinesTheDocumentOnlyForAnOffsetLayer)
+{
+    MiscDoc doc;
+    CDovidLayer* big = doc.Add(kLayer32Bpp, -1, 600, 520, -300, -260);
+    test::Paint(big->Img32(), 0, 0, 600, 520, TBpp32::FromWord(0xFF20A020));
+    CDovidLayer* same = doc.Add(kLayer32Bpp, -1, 300, 260, 0, 0);
+    test::Paint(same->Img32(), 0, 0, 300, 260, TBpp32::FromWord(0xFF20A020));
+    doc.Finish();
+    CDovidView view(&doc.e);
+    CImage32 thumb(60, 52);
+    CDovidViewMisc::GetLayerPropertyThumb(&view, big, thumb);
+    // The document covers (30, 26) to (59, 51) of the thumbnail: red outside, white one pixel in.
+    const TBpp32 red = *thumb.PixelAddress(30, 40), white = *thumb.PixelAddress(31, 40);
+    EXPECT_GT(red.r, 0xC0);
+    EXPECT_LT(red.g, 0x80);
+    EXPECT_GT(white.b, 0xC0);
+    EXPECT_EQ(At(thumb, 10, 10), 0xFF20A020u);
+    CDovidViewMisc::GetLayerPropertyThumb(&view, same, thumb);
+    // No outline anywhere inside (the layer's own thumbnail may leave its last column and row empty).
+    for (int y = 0; y < 51; ++y)
+        for (int x = 0; x < 59; ++x)
+            ASSERT_EQ(At(thumb, x, y), 0xFF20A020u) << x << ", " << y;
+}
+
+TEST(ViewMisc, ViewCacheFollowsTheMirrorWhenAsked)
+{
+    MiscDoc doc;
+    doc.BuildLayers();
+    CDovidView view(&doc.e);
+    CImage32 plain, mirrored;
+    double zoom = 0;
+    ASSERT_TRUE(CDovidViewMisc::GetViewCache(&view, plain, 150, 150, Paper(), &zoom));
+    view.Info()->SetUseMirror(true);
+    ASSERT_TRUE(CDovidViewMisc::GetViewCache(&view, mirrored, 150, 150, Paper(), &zoom));
+    mirrored.InvertX();
+    EXPECT_EQ(Diff(mirrored, plain), "");
+    CDovidViewMisc::MipmapParam still = Paper();
+    still.followMirror = false;
+    ASSERT_TRUE(CDovidViewMisc::GetViewCache(&view, mirrored, 150, 150, still, &zoom));
+    EXPECT_EQ(Diff(mirrored, plain), "");
+}
