@@ -209,3 +209,44 @@ TEST(ViewFilter, PatternPreviewFillsTheActiveLayersCopyOnly)
     // The layer itself is untouched.
     EXPECT_EQ(doc.layer->Img32().PixelGet(r.x + 10, r.y + 10).Word(), 0xFF336699u);
 }
+
+TEST(ViewFilter, EveryRasterKindGetsTheCopyOfItsDepth)
+{
+    struct Case
+    {
+        TLayerType kind;
+        double zoom;
+        bool w64, w32, w16, w8, w1;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {kLayer64Bpp, 1.0, true,  false, false, false, false},
+        {kLayer32Bpp, 0.5, false, true,  false, false, false},
+        {kLayer16Bpp, 0.5, false, false, true,  false, false},
+        {kLayer8Bpp,  1.0, false, false, false, true,  false},
+        {kLayer1Bpp,  1.0, false, false, false, false, true},  // its own bits at full size
+        {kLayer1Bpp,  0.5, false, false, false, true,  false}, // its 8-bit reduction below
+        {kLayerFolder, 1.0, false, false, false, false, false},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        FilterDoc doc;
+        CDovidLayer* l = doc.e.LayerTable().Add();
+        l->Initialize(c.kind, 1024, 768, &doc.e);
+        l->SetID(2);
+        l->OnUpdate(false);
+        doc.e.LayerTable().UpdateLayerParentIndex();
+        doc.e.LayerTable().SetActiveIndex(1);
+        doc.Look(c.zoom, 512, 384);
+        CDovidViewFilter& f = *doc.view.Filter();
+        f.WorkUpdate(32);
+        ASSERT_EQ(f.WorkNum(), 1);
+        const CDovidViewFilter::Data& d = *f.Work(0);
+        EXPECT_EQ(d.layerIndex, 1);
+        EXPECT_EQ(bool(d.work64), c.w64) << int(c.kind) << " at " << c.zoom;
+        EXPECT_EQ(bool(d.work32), c.w32) << int(c.kind) << " at " << c.zoom;
+        EXPECT_EQ(bool(d.work16), c.w16) << int(c.kind) << " at " << c.zoom;
+        EXPECT_EQ(bool(d.work8), c.w8) << int(c.kind) << " at " << c.zoom;
+        EXPECT_EQ(bool(d.work1), c.w1) << int(c.kind) << " at " << c.zoom;
+    }
+}
