@@ -10,7 +10,6 @@
 #include "engine/view/view_compose.h"
 #include "engine/view/view_info.h"
 #include "engine/view/view_misc.h"
-#include "engine/view/view_tile_draw.h"
 #include "tests/engine/support/paint.h"
 #include "vesk/runtime/task.h"
 #include "vesk/transform/resample.h"
@@ -122,20 +121,18 @@ CDovidViewMisc::MipmapParam Paper(TBpp32 colour = kPaper)
     return p;
 }
 
-// The view's own tiles at a level, laid side by side over the document's reduced area.
+// The view's own tiles at a level (paper, then its layer composition), laid side by side over the
+// document's reduced area.
 CImage32 ViewTiles(CDovidEngine& e, int level)
 {
     const double scale = 1.0 / (1 << level);
     const int span = 128 << level;
     CImage32 out(int(e.Width() * scale), int(e.Height() * scale));
-    CViewTileDrawHooks hooks;
-    hooks.drawLayers = [&e](CImage32* image, const NRECT& rect, int lv, double s, int slot) {
-        CDovidViewDraw::DrawLayers(e, *image, rect, lv, s, slot);
-    };
     for (int r = 0; r * span < e.Height(); ++r)
         for (int c = 0; c * span < e.Width(); ++c) {
             CImage32 tile(128, 128);
-            NViewDrawCanvasMipmap(&e, hooks, &tile, NRECT(c * span, r * span, span, span), level, scale, 0);
+            tile.Fill(e.BackgroundColor());
+            CDovidViewDraw::DrawLayers(e, tile, NRECT(c * span, r * span, span, span), level, scale, 0);
             out.Blt(c * 128, r * 128, &tile);
         }
     return out;
