@@ -433,11 +433,13 @@ TEST_F(ViewRedraw, AScrollBarCorrectionFromAnotherThreadIsQueued)
     EXPECT_EQ(h.value(), before - 25);
 }
 
-// A redraw thread, a thread marking edits dirty and redrawing them, and a painter taking the display
+// A redraw thread, a thread painting edits and marking and redrawing them, and a painter taking the display
 // list, all at once: the painter only ever reads the client image under the list's mutex, and the final
-// picture is that of a sequential redraw.
+// picture is that of a sequential redraw by a fresh view.
 TEST_F(ViewRedraw, RedrawsDirtyMarksAndThePainterRunTogether)
 {
+    e.AddLayer32(false, false);
+    CDovidLayer* layer = e.LayerAt(0);
     info.SetRot(0.3);
     std::atomic<bool> stop{false};
     std::atomic<int> painted{0};
@@ -456,8 +458,13 @@ TEST_F(ViewRedraw, RedrawsDirtyMarksAndThePainterRunTogether)
     });
     std::thread edits([&] {
         for (int i = 0; i < 40; ++i) {
-            v.AddDirty(i * 20, i * 10, 30, 30);
-            v.UpdateViewPart(i * 20, i * 10, 30, 30, CUpdateViewState());
+            // An edit changes the document under the drawing lock, as strokes and commands do.
+            std::lock_guard<std::recursive_mutex> drawing(e.DrawLock());
+            test::Paint(layer->Img32(), 300 + i * 5, 200 + i * 3, 30, 30,
+                        TBpp32::FromWord(0xFF000000u | uint32_t(i * 0x050301)));
+            layer->UpdateBoundRect();
+            v.AddDirty(300 + i * 5, 200 + i * 3, 30, 30);
+            v.UpdateViewPart(300 + i * 5, 200 + i * 3, 30, 30, CUpdateViewState());
         }
     });
     redraw.join();
@@ -466,12 +473,14 @@ TEST_F(ViewRedraw, RedrawsDirtyMarksAndThePainterRunTogether)
     painter.join();
     EXPECT_GT(painted.load(), 0);
 
-    CImage32 together;
-    together.Copy(v.View());
     v.UpdateView();
-    for (int y = 0; y < 240; y += 7)
-        for (int x = 0; x < 320; x += 5)
-            ASSERT_EQ(together.PixelGet(x, y).Word(), v.View()->PixelGet(x, y).Word()) << x << "," << y;
+    CDovidView fresh(&e);
+    fresh.Resize(320, 240);
+    fresh.Info()->SetRot(0.3);
+    fresh.UpdateView();
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            ASSERT_EQ(fresh.View()->PixelGet(x, y).Word(), v.View()->PixelGet(x, y).Word()) << x << "," << y;
 }
 
 } // namespace
@@ -689,4 +698,33 @@ TEST(ViewConnected, AnUndoThroughTheViewRestoresThePicture)
     EXPECT_NE(v.View()->PixelGet(rect.x + 7 + 89, rect.y + 59).Word(),
               before.PixelGet(rect.x + 7 + 89, rect.y + 59).Word());
     EXPECT_EQ(DiffToCompositor(v, e, 0, 0), "");
+}
+
+// Above zoom 1 the tiles are drawn at full size and stretched by the canvas zoom: at zoom 2 every canvas
+// pixel becomes a 2 x 2 block, also after a partial redraw of an edit that cuts through its tiles.
+TEST(ViewConnected, AtZoomTwoEveryCanvasPixelIsATwoByTwoBlock)
+{
+    test::ViewComposeDoc doc;
+    doc.Build(0, nullptr);
+    OnPaper(doc.e);
+    CDovidView v(&doc.e);
+    v.Resize(600, 520);
+    v.Info()->SetZoom(2.0);
+    v.UpdateView();
+    ASSERT_EQ(v.CanvasZoom(), 2.0);
+    ASSERT_EQ(v.MergeZoom(), 1.0);
+    auto check = [&] {
+        CompositorPicture picture(doc.e);
+        for (int y = 0; y < 520; ++y)
+            for (int x = 0; x < 600; ++x)
+                ASSERT_EQ(v.View()->PixelGet(x, y).Word(), picture.At(x / 2, y / 2)) << x << ", " << y;
+    };
+    check();
+    CDovidLayer* paper = doc.e.LayerAt(0);
+    test::Paint(paper->Img32(), 100, 90, 50, 45, TBpp32::FromWord(0xFF102030));
+    paper->UpdateBoundRect();
+    const NRECT edit(100 + paper->OfsX(), 90 + paper->OfsY(), 50, 45);
+    v.AddDirty(&edit);
+    v.UpdateViewPart(&edit);
+    check();
 }
