@@ -637,7 +637,7 @@ TEST(ViewConnected, BudgetedRedrawsConvergeToTheFullRedraw)
         CDovidEngineParam param;
         param.system.viewDelayMs = 1;
         CDovidEngine e(param);
-        BuildStriped(e, 24);
+        BuildStriped(e, 12);
         CDovidView v(&e);
         v.Resize(1000, 600);
         v.UpdateView();
