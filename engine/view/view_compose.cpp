@@ -22,6 +22,13 @@ CDovidViewDraw::CDovidViewDraw(CDovidView* v) : view(v) {}
 
 CDovidViewDraw::~CDovidViewDraw() = default;
 
+void CDovidViewDraw::PrepareTransformCache(int level)
+{
+    (void)level;
+    layerQuads.clear();
+    maskQuads.clear();
+}
+
 void CDovidViewDraw::DrawLayers(CImage32& image, const NRECT& rect, int level, double scale, int slot)
 {
     CDovidEngine* e = view ? view->Core() : nullptr;

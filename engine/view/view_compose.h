@@ -7,6 +7,7 @@
 #include "engine/layer/layer_prop.h"
 #include "vesk/geometry/rect.h"
 #include "vesk/image/image32.h"
+#include "vesk/image/tile_image.h"
 #include "vesk/transform/texture_map.h"
 
 #include <vector>
@@ -55,6 +56,21 @@ public:
                            int slot, const CComposeOptions& options);
     static void DrawOnion(CDovidEngine& e, CImage32& image, const NRECT& rect, int level, double scale,
                           int slot);
+
+    // The finished pixels of a view tile over the canvas rectangle rect (view_tile_draw.cpp): paper, layers
+    // or the ready merged image, document overlays, colour transform, grey view, checkerboard, selection
+    // tint; GetMipmapTile adds the colour beyond the canvas. Nothing without a document.
+    void DrawCanvasMipmap(CImage32* image, const NRECT& rect, int level, double scale, int slot);
+    void GetMipmapTile(CImage32* image, const NRECT& rect, int level, double scale, int slot);
+    void FillCanvasOuter(CImage32* image, const NRECT& rect, double scale);
+    void DrawOverlay(CImage32* image, const NRECT& rect, int level, double scale, int slot);
+    // Canvas tile (column, row), or the whole canvas tile by tile, at full resolution on slot 0.
+    void RasterizeTile(CImage32* image, int column, int row);
+    void Rasterize(CImageTile<CImage32, 128>* out);
+
+    // Rebuilds the mesh quads of the transform preview for the level, before any tile of an update is
+    // drawn. Without a floating operation there is nothing to preview and both caches are emptied.
+    void PrepareTransformCache(int level);
 
     // Which plane of a floating transform previews a layer of the kind.
     bool Trans32(TLayerType t) const { return t == kLayer32Bpp || t == kLayerFolder || t == kLayerPen; }
