@@ -289,9 +289,11 @@ void BM_RotZoomStage(benchmark::State& state)
     const CVector2<double> axis(1.0, 1.0);
     for (auto _ : state) {
         if (workers)
-            BltRotZoom32MT(&im.dst, &im.src, kRot30, 0.75, true, &axis, im.src.Width() / 2, im.src.Height() / 2);
+            BltRotZoom32MT(&im.dst, &im.src, kRot30, 0.75, true, &axis, im.src.Width() / 2,
+                           im.src.Height() / 2);
         else
-            BltRotZoom32(&im.dst, &im.src, kRot30, 0.75, true, &axis, im.src.Width() / 2, im.src.Height() / 2);
+            BltRotZoom32(&im.dst, &im.src, kRot30, 0.75, true, &axis, im.src.Width() / 2,
+                         im.src.Height() / 2);
         benchmark::DoNotOptimize(im.dst.PixelAddress(0, 0));
     }
     state.SetItemsProcessed(state.iterations() * int64_t(kClientW) * kClientH);
@@ -302,12 +304,12 @@ BENCHMARK(BM_RotZoomStage)->Arg(0)->Arg(1)->ArgName("workers")->Unit(benchmark::
 void BM_RotZoomPixmanPeer(benchmark::State& state)
 {
     RotZoomImages& im = RotZoom();
-    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, im.src.Width(), im.src.Height(),
-                                                   reinterpret_cast<uint32_t*>(im.src.PixelAddress(0, 0)),
-                                                   im.src.RowBytes());
-    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kClientW, kClientH,
-                                                   reinterpret_cast<uint32_t*>(im.dst.PixelAddress(0, 0)),
-                                                   im.dst.RowBytes());
+    pixman_image_t* src =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, im.src.Width(), im.src.Height(),
+                                 reinterpret_cast<uint32_t*>(im.src.PixelAddress(0, 0)), im.src.RowBytes());
+    pixman_image_t* dst =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, kClientW, kClientH,
+                                 reinterpret_cast<uint32_t*>(im.dst.PixelAddress(0, 0)), im.dst.RowBytes());
     // Destination to source: centre on the client, turn back, undo the zoom, centre on the source.
     pixman_f_transform_t f;
     pixman_f_transform_init_translate(&f, -kClientW / 2.0, -kClientH / 2.0);

@@ -418,7 +418,7 @@ void CDovidView::UpdateViewPart(int x, int y, int w, int h, const CUpdateViewSta
     if (all) {
         if (state.refit) {
             CDovidBenchBlock timing(kBenchRefit);
-            InitViewTmp(view, mergeZoom);
+            FitViewTmp(mergeZoom);
         }
         const CDovidSystem* sys = engine->System();
         if (sys != nullptr && sys->rulerShown && sys->rulerAvailable) {
@@ -433,6 +433,7 @@ void CDovidView::UpdateViewPart(int x, int y, int w, int h, const CUpdateViewSta
     std::vector<NRECT>& placements = gpu->Placements();
     PrepareCanvasMipmap(NRECT(0, 0, viewTmp->Width(), viewTmp->Height()), sources, placements, x, y, w, h,
                         mip.scale, magnification, mergeZoom);
+    if (all && state.refit) FillViewTmpOutside();
     {
         // Solo mode needs no bracket here: the drawer forces visibility for each tile itself.
         CDovidBenchBlock timing(kBenchRaster);
@@ -620,7 +621,9 @@ bool CDovidView::Clipping(int& x, int& y, int& w, int& h, bool& all)
         y = 0;
         w = dw;
         h = dh;
-        viewCanvas->Fill(OutsideColor());
+        // The client canvas image would be filled with the outside colour here, but the whole-document
+        // merge that follows writes every one of its pixels from the unrotated canvas image (which holds
+        // that colour beyond the document): the fill would be a dead pass over the client.
         all = true;
         return false;
     }
@@ -646,6 +649,33 @@ void CDovidView::InitViewTmp(const CImage32* client, double mz)
     GetViewTmpSize(client->Width(), client->Height(), w, h, mz);
     viewTmp->Resize(w, h);
     viewTmp->Fill(OutsideColor());
+}
+
+void CDovidView::FitViewTmp(double mz)
+{
+    int w = 0, h = 0;
+    GetViewTmpSize(view->Width(), view->Height(), w, h, mz);
+    viewTmp->Resize(w, h);
+}
+
+void CDovidView::FillViewTmpOutside()
+{
+    const NRECT whole(0, 0, viewTmp->Width(), viewTmp->Height());
+    const NRECT extent(originX, originY, TruncInt(DocW(engine) * canvasZoom),
+                       TruncInt(DocH(engine) * canvasZoom));
+    const NRECT inside = NRECT::And(&extent, &whole);
+    const TBpp32 c = OutsideColor();
+    if (inside.IsNull()) {
+        viewTmp->Fill(c);
+        return;
+    }
+    // Above, below, left and right of the document's part.
+    const NRECT bands[] = {NRECT(0, 0, whole.width, inside.y),
+                           NRECT(0, inside.Bottom(), whole.width, whole.height - inside.Bottom()),
+                           NRECT(0, inside.y, inside.x, inside.height),
+                           NRECT(inside.Right(), inside.y, whole.width - inside.Right(), inside.height)};
+    for (const NRECT& b : bands)
+        if (b.width > 0 && b.height > 0) viewTmp->Fill(&b, c);
 }
 
 void CDovidView::GetViewTmpSize(int w, int h, int& outW, int& outH, double mz) const

@@ -225,6 +225,11 @@ private:
     // State of the overlay pass and display hand-off (view_overlay.cpp)
 
     TBpp32 OutsideColor() const;
+    // The refit of a whole redraw in two halves: the unrotated canvas image sized first, and once the
+    // canvas origin is known only its part beyond the document painted with the outside colour (the tiles
+    // cover the rest).
+    void FitViewTmp(double mergeZoom);
+    void FillViewTmpOutside();
 
     double canvasZoom = 1.0;
     double mergeZoom = 1.0;
