@@ -6,18 +6,22 @@
 #include "engine/document/perf_counter.h"
 #include "engine/document/system_settings.h"
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_mask.h"
 #include "engine/layer/vector_list.h"
 #include "engine/layer/vector_object.h"
 #include "engine/layer/vector_render.h"
 #include "engine/view/view_aux.h"
+#include "engine/view/view_compose.h"
 #include "engine/view/view_event.h"
 #include "engine/view/view_filter.h"
 #include "engine/view/view_floating.h"
+#include "engine/view/view_tile_cache.h"
 
 #include <QMetaObject>
 #include <QScrollBar>
 #include <QThread>
 
+#include "vesk/core/tick.h"
 #include "vesk/image/clip.h"
 #include "vesk/runtime/task.h"
 #include "vesk/transform/rotzoom.h"
@@ -51,6 +55,9 @@ std::recursive_mutex& DrawLockOf(const CDovidEngine* e)
 constexpr int kBenchRefit = 1;
 constexpr int kBenchRulers = 2;
 constexpr int kBenchRaster = 3;
+constexpr int kBenchAllocate = 4;
+constexpr int kBenchTiles = 5;
+constexpr int kBenchTileCopy = 7;
 constexpr int kBenchCanvasOverlays = 8;
 constexpr int kBenchRotZoom = 9;
 constexpr int kBenchOverlayMerge = 10;
@@ -61,6 +68,23 @@ int32_t TruncInt(double v)
     return int32_t(std::clamp(v, -2147483648.0, 2147483647.0));
 }
 
+// The transform preview's texture filter at 0 (nearest) for one draft or budgeted redraw.
+class CDraftInterpolation
+{
+public:
+    explicit CDraftInterpolation(CDovidViewDraw* d) : draw(d), saved(d->interpolation)
+    {
+        draw->interpolation = 0;
+    }
+    ~CDraftInterpolation() { draw->interpolation = saved; }
+    CDraftInterpolation(const CDraftInterpolation&) = delete;
+    CDraftInterpolation& operator=(const CDraftInterpolation&) = delete;
+
+private:
+    CDovidViewDraw* draw;
+    int saved;
+};
+
 } // namespace
 
 CDovidView::CDovidView(CDovidEngine* e) : engine(e)
@@ -68,8 +92,10 @@ CDovidView::CDovidView(CDovidEngine* e) : engine(e)
     info = new CDovidViewInfo(this);
     aux = new CDovidViewAux(this);
     floating = new CDovidViewFloating(this);
+    draw = new CDovidViewDraw(this);
     filter = new CDovidViewFilter(this);
     event = new CDovidViewEvent(this);
+    gpu = new CDovidViewGPU(this);
     view = new CImageView();
     viewCache = new CImageView();
     viewCanvas = new CImage32();
@@ -83,8 +109,10 @@ CDovidView::~CDovidView()
     delete info;
     delete aux;
     delete floating;
+    delete draw;
     delete filter;
     delete event;
+    delete gpu;
     delete view;
     delete viewCache;
     delete viewCanvas;
@@ -106,6 +134,7 @@ void CDovidView::Resize(int w, int h)
     viewCanvas->Resize(w, h);
     viewAux->Resize(w, h);
     aux->Resize(w, h);
+    gpu->Resize(w, h);
     clientWidth = w;
     clientHeight = h;
 }
@@ -389,7 +418,7 @@ void CDovidView::UpdateViewPart(int x, int y, int w, int h, const CUpdateViewSta
     if (all) {
         if (state.refit) {
             CDovidBenchBlock timing(kBenchRefit);
-            InitViewTmp(view, mergeZoom);
+            FitViewTmp(mergeZoom);
         }
         const CDovidSystem* sys = engine->System();
         if (sys != nullptr && sys->rulerShown && sys->rulerAvailable) {
@@ -398,9 +427,15 @@ void CDovidView::UpdateViewPart(int x, int y, int w, int h, const CUpdateViewSta
         }
     }
 
+    if (all) draw->PrepareTransformCache(mip.level);
+
+    std::vector<NRECT>& sources = gpu->SourceTiles();
+    std::vector<NRECT>& placements = gpu->Placements();
     PrepareCanvasMipmap(NRECT(0, 0, viewTmp->Width(), viewTmp->Height()), sources, placements, x, y, w, h,
                         mip.scale, magnification, mergeZoom);
+    if (all && state.refit) FillViewTmpOutside();
     {
+        // Solo mode needs no bracket here: the drawer forces visibility for each tile itself.
         CDovidBenchBlock timing(kBenchRaster);
         RasterCanvasMipmap(state, sources, mip.scale, mip.level);
     }
@@ -411,6 +446,11 @@ void CDovidView::UpdateViewPart(int x, int y, int w, int h, const CUpdateViewSta
     CDovidBenchBlock timing(kBenchOverlayMerge);
     UpdateAux(client, state);
     MergeView(client, state);
+}
+
+void CDovidView::UpdateViewPart(int x, int y, int w, int h)
+{
+    UpdateViewPart(x, y, w, h, CUpdateViewState::Default());
 }
 
 void CDovidView::UpdateViewPart(const NRECT* r, const CUpdateViewState& state)
@@ -425,12 +465,15 @@ void CDovidView::UpdateViewPart(const NRECT* r)
 
 void CDovidView::UpdateViewDirty()
 {
+    std::lock_guard<std::recursive_mutex> drawing(DrawLockOf(engine));
     AddDirty();
     UpdateView();
 }
 
 void CDovidView::UpdateViewDraft()
 {
+    std::lock_guard<std::recursive_mutex> drawing(DrawLockOf(engine));
+    CDraftInterpolation nearest(draw);
     AddDirty();
     UpdateView();
 }
@@ -439,15 +482,17 @@ int CDovidView::UpdateViewOperating()
 {
     if (engine == nullptr) return 0;
     std::lock_guard<std::recursive_mutex> drawing(engine->DrawLock());
+    CDraftInterpolation nearest(draw);
     const CDovidSystem* sys = engine->System();
     if (sys != nullptr && sys->viewDelay) {
+        // Every tile stays on show until its turn comes.
         AddDirtyDelay();
         UpdateView(CUpdateViewState::Budgeted(sys->viewDelayMs));
     } else {
         AddDirty();
         UpdateView();
     }
-    return 0;
+    return gpu->DirtyTileNum();
 }
 
 bool CDovidView::UpdateViewDelay(bool keep)
@@ -455,9 +500,11 @@ bool CDovidView::UpdateViewDelay(bool keep)
     if (engine == nullptr) return false;
     std::lock_guard<std::recursive_mutex> drawing(engine->DrawLock());
     if (!keep) AddDirtyDelay();
+    const int before = gpu->DirtyTileNum();
+    CDraftInterpolation nearest(draw);
     const CDovidSystem* sys = engine->System();
     UpdateView(CUpdateViewState::Budgeted(sys != nullptr ? sys->viewDelayMs : 20));
-    return false;
+    return gpu->DirtyTileNum() != before;
 }
 
 void CDovidView::UpdateViewPattern()
@@ -481,6 +528,7 @@ void CDovidView::AddDirty()
     if (engine == nullptr) return;
     std::lock_guard<std::recursive_mutex> drawing(engine->DrawLock());
     if (engine->Merged() != nullptr) engine->Merged()->AddDirty();
+    gpu->Clear();
 }
 
 void CDovidView::AddDirty(int x, int y, int w, int h)
@@ -488,6 +536,8 @@ void CDovidView::AddDirty(int x, int y, int w, int h)
     if (engine == nullptr) return;
     std::lock_guard<std::recursive_mutex> drawing(engine->DrawLock());
     if (engine->Merged() != nullptr) engine->Merged()->AddDirty(x, y, w, h);
+    // Tiles of the level on show are refreshed part by part; those of other levels are dropped.
+    gpu->Dirt(NRECT(x, y, w, h), info->MipInfo().scale);
 }
 
 void CDovidView::AddDirty(const NRECT* r)
@@ -507,6 +557,55 @@ void CDovidView::AddDirtyDelay()
     if (engine == nullptr) return;
     std::lock_guard<std::recursive_mutex> drawing(engine->DrawLock());
     if (engine->Merged() != nullptr) engine->Merged()->AddDirty();
+    gpu->ClearDelay();
+}
+
+void CDovidView::LayerEdit(CDovidLayer* layer)
+{
+    if (engine == nullptr || layer == nullptr) return;
+    std::lock_guard<std::recursive_mutex> drawing(engine->DrawLock());
+    engine->SetLayerEdit(layer);
+    layer->OnUpdate();
+    // A whole-layer change (its look, its place, its kind) can reach any tile.
+    AddDirty();
+}
+
+void CDovidView::LayerEdit(CDovidLayer* layer, const NRECT& rect)
+{
+    if (engine == nullptr || layer == nullptr) return;
+    std::lock_guard<std::recursive_mutex> drawing(engine->DrawLock());
+    engine->SetLayerEdit(layer);
+    layer->OnUpdate(&rect);
+    AddDirty(rect.x + layer->OfsX(), rect.y + layer->OfsY(), rect.width, rect.height);
+}
+
+void CDovidView::LayerEdit(CDovidLayer* layer, bool active)
+{
+    (void)active; // the active layer needs nothing more here
+    LayerEdit(layer);
+}
+
+void CDovidView::LayerMaskEdit(CDovidLayer* layer)
+{
+    if (engine == nullptr || layer == nullptr) return;
+    std::lock_guard<std::recursive_mutex> drawing(engine->DrawLock());
+    engine->SetLayerEdit(layer);
+    if (CDovidLayerMask* mask = layer->Mask()) mask->OnUpdate();
+    AddDirty();
+}
+
+void CDovidView::LayerMaskEdit(CDovidLayer* layer, const NRECT& rect)
+{
+    if (engine == nullptr || layer == nullptr) return;
+    std::lock_guard<std::recursive_mutex> drawing(engine->DrawLock());
+    engine->SetLayerEdit(layer);
+    CDovidLayerMask* mask = layer->Mask();
+    if (mask == nullptr) {
+        AddDirty();
+        return;
+    }
+    mask->OnUpdate(&rect);
+    AddDirty(rect.x + mask->OfsX(), rect.y + mask->OfsY(), rect.width, rect.height);
 }
 
 // Stages.
@@ -522,7 +621,9 @@ bool CDovidView::Clipping(int& x, int& y, int& w, int& h, bool& all)
         y = 0;
         w = dw;
         h = dh;
-        viewCanvas->Fill(OutsideColor());
+        // The client canvas image would be filled with the outside colour here, but the whole-document
+        // merge that follows writes every one of its pixels from the unrotated canvas image (which holds
+        // that colour beyond the document): the fill would be a dead pass over the client.
         all = true;
         return false;
     }
@@ -548,6 +649,33 @@ void CDovidView::InitViewTmp(const CImage32* client, double mz)
     GetViewTmpSize(client->Width(), client->Height(), w, h, mz);
     viewTmp->Resize(w, h);
     viewTmp->Fill(OutsideColor());
+}
+
+void CDovidView::FitViewTmp(double mz)
+{
+    int w = 0, h = 0;
+    GetViewTmpSize(view->Width(), view->Height(), w, h, mz);
+    viewTmp->Resize(w, h);
+}
+
+void CDovidView::FillViewTmpOutside()
+{
+    const NRECT whole(0, 0, viewTmp->Width(), viewTmp->Height());
+    const NRECT extent(originX, originY, TruncInt(DocW(engine) * canvasZoom),
+                       TruncInt(DocH(engine) * canvasZoom));
+    const NRECT inside = NRECT::And(&extent, &whole);
+    const TBpp32 c = OutsideColor();
+    if (inside.IsNull()) {
+        viewTmp->Fill(c);
+        return;
+    }
+    // Above, below, left and right of the document's part.
+    const NRECT bands[] = {NRECT(0, 0, whole.width, inside.y),
+                           NRECT(0, inside.Bottom(), whole.width, whole.height - inside.Bottom()),
+                           NRECT(0, inside.y, inside.x, inside.height),
+                           NRECT(inside.Right(), inside.y, whole.width - inside.Right(), inside.height)};
+    for (const NRECT& b : bands)
+        if (b.width > 0 && b.height > 0) viewTmp->Fill(&b, c);
 }
 
 void CDovidView::GetViewTmpSize(int w, int h, int& outW, int& outH, double mz) const
@@ -602,29 +730,123 @@ void CDovidView::PrepareCanvasMipmap(const NRECT& imageRect, std::vector<NRECT>&
 void CDovidView::RasterCanvasMipmap(const CUpdateViewState& state, const std::vector<NRECT>& list,
                                     double scale, int level)
 {
-    (void)state, (void)list, (void)scale, (void)level;
+    if (list.empty()) return;
+    int hits = 0;
+    if (NMultiThread() && list.size() >= 16) {
+        std::vector<CGPUCacheThread> records;
+        records.reserve(list.size());
+        {
+            CDovidBenchBlock timing(kBenchAllocate);
+            // A slot handed out twice in one pass (its first tile was evicted for a later one) is rendered
+            // once, for the later tile: two workers must never share a slot.
+            std::vector<int> recordOfSlot(size_t(gpu->SlotNum()), -1);
+            for (const NRECT& r : list) {
+                const int slot = gpu->Allocate(r.x, r.y, scale);
+                if (slot < 0) {
+                    ++hits;
+                    continue;
+                }
+                CGPUCacheThread t;
+                t.x = r.x;
+                t.y = r.y;
+                t.level = level;
+                t.scale = scale;
+                t.slot = slot;
+                t.cache = gpu;
+                t.drawer = draw;
+                int& index = recordOfSlot[size_t(slot)];
+                if (index >= 0) {
+                    records[size_t(index)] = t;
+                } else {
+                    index = int(records.size());
+                    records.push_back(t);
+                }
+            }
+        }
+        if (!records.empty()) {
+            CDovidBenchBlock timing(kBenchTiles);
+            std::vector<void*> params(records.size());
+            for (size_t i = 0; i < records.size(); ++i)
+                params[i] = &records[i];
+            NRunInfo run(&CGPUCacheThread::Func);
+            run.timeLimit = state.budgetMs;
+            NRunTask(&run, params);
+        }
+    } else {
+        CDovidBenchBlock timing(kBenchTiles);
+        const uint64_t t0 = NTick();
+        for (const NRECT& r : list) {
+            bool hit = false;
+            gpu->Get(draw, r.x, r.y, level, scale, hit, false);
+            if (hit) ++hits;
+            // The tiles left over stay dirty or missing for a later redraw. Only a rendered tile ends the
+            // run, so that every budgeted redraw makes progress however coarse the clock.
+            if (!hit && state.budgetMs != 0 && NTick() - t0 >= state.budgetMs) break;
+        }
+    }
+    gpu->SetHitPercent(int(int64_t(hits) * 100 / int64_t(list.size())));
 }
 
 void CDovidView::RasterCanvasMipmap(const CUpdateViewState& state)
 {
     const TMipInfo mip = info->MipInfo();
     GetCzMz(mip.scale, mip.residual, info->Zoom());
-    RasterCanvasMipmap(state, sources, mip.scale, mip.level);
+    RasterCanvasMipmap(state, gpu->SourceTiles(), mip.scale, mip.level);
 }
 
 void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double magnification,
                                    const std::vector<NRECT>& list, const std::vector<NRECT>& places,
                                    const CUpdateViewState& state)
 {
-    (void)magnification, (void)list, (void)places;
+    NRECT updated;
+    if (engine != nullptr) {
+        CDovidBenchBlock timing(kBenchTileCopy);
+        const TMipInfo mip = info->MipInfo();
+        const double scale = mip.scale;
+        const NRECT clipped(x, y, w, h);
+        const int k = TruncInt(magnification);
+        const CBltInfo<TBpp32> stretch;
+        const size_t n = std::min(list.size(), places.size());
+        for (size_t i = 0; i < n; ++i) {
+            const NRECT& s = list[i];
+            const NRECT& p = places[i];
+            // Stale tiles are shown until their turn comes; missing ones leave the placement as it was.
+            const CImage32* tile = gpu->GetCached(s.x, s.y, mip.level, scale);
+            if (tile == nullptr) continue;
+            NRECT written;
+            if (scale >= 1.0 && !clipped.Inside(&s)) {
+                const NRECT in = NRECT::And(&s, &clipped);
+                if (in.IsNull()) continue;
+                const int ox = in.x % 128;
+                const int oy = in.y % 128;
+                if (magnification <= 1.0) {
+                    written.Set(p.x + ox, p.y + oy, in.width, in.height);
+                    viewTmp->Blt(written.x, written.y, tile, ox, oy, in.width, in.height);
+                } else {
+                    written.Set(p.x + ox * k, p.y + oy * k, in.width * k, in.height * k);
+                    viewTmp->BltStr(&stretch, written.x, written.y, written.width, written.height, tile, ox,
+                                    oy, in.width, in.height);
+                }
+            } else if (magnification <= 1.0) {
+                written.Set(p.x, p.y, tile->Width(), tile->Height());
+                viewTmp->Blt(p.x, p.y, tile);
+            } else {
+                written = p;
+                viewTmp->BltStr(&stretch, p.x, p.y, p.width, p.height, tile);
+            }
+            updated.Add(&written);
+        }
+    }
+
     // Canvas-space overlays, inside the document's extent in the unrotated canvas image.
-    if (!state.live && engine != nullptr) {
+    if (!state.live && engine != nullptr && !updated.IsNull()) {
         CDovidBenchBlock timing(kBenchCanvasOverlays);
         const CDovidSystem* sys = engine->System();
         const NRECT extent(originX, originY, TruncInt(engine->Width() * canvasZoom),
                            TruncInt(engine->Height() * canvasZoom));
         const NRECT whole(0, 0, viewTmp->Width(), viewTmp->Height());
-        const NRECT clip = NRECT::And(&extent, &whole);
+        const NRECT onImage = NRECT::And(&updated, &whole);
+        const NRECT clip = NRECT::And(&extent, &onImage);
         if (sys != nullptr && sys->overlayShown && !clip.IsNull()) {
             aux->DrawShapeGrid(viewTmp, clip);
             aux->DrawBrushSnap(viewTmp, clip);
@@ -730,9 +952,10 @@ void CDovidView::UpdateVectorCache()
     UpdateVectorCache(-1);
 }
 
-void CGPUCacheThread::Func(void* param)
+void CGPUCacheThread::Func(void* task)
 {
-    (void)param;
+    const CGPUCacheThread* t = static_cast<const CGPUCacheThread*>(GetTaskFuncParam(task));
+    t->cache->Rasterize(t->drawer, t->slot, t->x, t->y, t->level, t->scale, GetTaskFuncThreadIndex(task));
 }
 
 } // namespace vesk

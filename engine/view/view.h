@@ -15,6 +15,7 @@
 #pragma once
 
 #include "engine/brush/brush_info.h"
+#include "engine/undo/undo_act.h"
 #include "engine/view/view_info.h"
 #include "vesk/geometry/rect.h"
 #include "vesk/image/image32.h"
@@ -79,15 +80,17 @@ struct CGPUCacheThread
     CDovidViewGPU* cache = nullptr;
     CDovidViewDraw* drawer = nullptr;
 
-    // Renders the record handed over by the task runner into its slot.
-    static void Func(void* param);
+    // Renders the record the task runner hands over into its slot, on the runner's worker index.
+    static void Func(void* task);
 };
 
-class CDovidView
+// Undo and redo reach the view through CDovidUndoView: redraws, dirty marking and the after-edit bookkeeping
+// of the layers they restore.
+class CDovidView : public CDovidUndoView
 {
 public:
     explicit CDovidView(CDovidEngine* engine);
-    ~CDovidView();
+    ~CDovidView() override;
     CDovidView(const CDovidView&) = delete;
     CDovidView& operator=(const CDovidView&) = delete;
 
@@ -121,7 +124,7 @@ public:
     void ImageToClient(double x, double y, double& cx, double& cy) const;
     void GetViewCenter(double& x, double& y) const;
     void SetViewCenter(double x, double y);
-    void SetViewCenter();
+    void SetViewCenter() override;
     // Puts canvas point (x, y) under client point (cx, cy).
     void SetViewAt(double x, double y, double cx, double cy);
     int ClientWidth() const { return clientWidth; }
@@ -147,24 +150,36 @@ public:
     void ResizeScrollBar() {}
 
     // Redraw requests.
-    void UpdateView();
+    void UpdateView() override;
     void UpdateView(const CUpdateViewState& state);
+    void UpdateViewPart(int x, int y, int w, int h) override;
     void UpdateViewPart(int x, int y, int w, int h, const CUpdateViewState& state);
     void UpdateViewPart(const NRECT* r, const CUpdateViewState& state);
     void UpdateViewPart(const NRECT* r);
     void UpdateViewDirty();
     void UpdateViewDraft();
+    // The number of dirty cached tiles after the redraw.
     int UpdateViewOperating();
+    // True when the redraw changed the number of dirty cached tiles (it made progress).
     bool UpdateViewDelay(bool keep);
     void UpdateViewPattern();
     void UpdateViewRoting();
 
-    // Dirty marking.
-    void AddDirty();
+    // Dirty marking: the document's merged image and the tile cache.
+    void AddDirty() override;
     void AddDirty(int x, int y, int w, int h);
     void AddDirty(const NRECT* r);
     void AddDirtyAfterStroke(int x, int y, int w, int h);
     void AddDirtyDelay();
+
+    // After-edit bookkeeping of a layer restored or changed outside a stroke: the layer (and its folders)
+    // marked edited, its reductions and derived images refreshed, the view's dirt added. Rectangles are in
+    // layer (or mask) coordinates; the redraw is the caller's.
+    void LayerEdit(CDovidLayer* layer) override;
+    void LayerEdit(CDovidLayer* layer, const NRECT& rect) override;
+    void LayerEdit(CDovidLayer* layer, bool active) override;
+    void LayerMaskEdit(CDovidLayer* layer) override;
+    void LayerMaskEdit(CDovidLayer* layer, const NRECT& rect) override;
 
     // Stages of UpdateViewPart, in the order it runs them.
     bool Clipping(int& x, int& y, int& w, int& h, bool& all);
@@ -231,6 +246,11 @@ private:
     void DrawDeveloperOverlays();
 
     TBpp32 OutsideColor() const;
+    // The refit of a whole redraw in two halves: the unrotated canvas image sized first, and once the
+    // canvas origin is known only its part beyond the document painted with the outside colour (the tiles
+    // cover the rest).
+    void FitViewTmp(double mergeZoom);
+    void FillViewTmpOutside();
 
     double canvasZoom = 1.0;
     double mergeZoom = 1.0;
@@ -261,9 +281,6 @@ private:
     CBrushStroke stroke0;
     CBrushStroke stroke1;
     std::vector<std::pair<double, double>>* points = nullptr;
-    // The tiles of the current redraw and where each lands in the unrotated canvas image.
-    std::vector<NRECT> sources;
-    std::vector<NRECT> placements;
 };
 
 } // namespace vesk

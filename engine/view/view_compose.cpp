@@ -22,6 +22,13 @@ CDovidViewDraw::CDovidViewDraw(CDovidView* v) : view(v) {}
 
 CDovidViewDraw::~CDovidViewDraw() = default;
 
+void CDovidViewDraw::PrepareTransformCache(int level)
+{
+    (void)level;
+    layerQuads.clear();
+    maskQuads.clear();
+}
+
 void CDovidViewDraw::DrawLayers(CImage32& image, const NRECT& rect, int level, double scale, int slot)
 {
     CDovidEngine* e = view ? view->Core() : nullptr;
@@ -229,11 +236,20 @@ void Prepare(CImage32* buffer, const CImage32& tile)
 void CDovidViewDraw::DrawLayers(CDovidEngine& e, CImage32& image, const NRECT& rect, int level, double scale,
                                 int slot, bool previewing)
 {
+    CComposeOptions options;
+    options.previewing = previewing;
+    DrawLayers(e, image, rect, level, scale, slot, options);
+}
+
+void CDovidViewDraw::DrawLayers(CDovidEngine& e, CImage32& image, const NRECT& rect, int level, double scale,
+                                int slot, const CComposeOptions& options)
+{
+    const bool previewing = options.previewing;
     if (slot < 0) slot = 0;
     if (slot >= 16) return;
     const CDovidSystem& settings = Settings(e);
     const bool onionBeneath = settings.onionBeneath != 0;
-    if (onionBeneath) {
+    if (onionBeneath && options.onion) {
         CStageTimer t(slot, 0);
         DrawOnion(e, image, rect, level, scale, slot);
     }
@@ -248,7 +264,7 @@ void CDovidViewDraw::DrawLayers(CDovidEngine& e, CImage32& image, const NRECT& r
 
     // Solo mode forces visibility for this redraw only; the layers' flags are never written.
     CSoloOverride solo;
-    if (e.SoloMode() && active) {
+    if (options.solo && e.SoloMode() && active) {
         solo.on = true;
         solo.active = activeIndex;
         if (active->IsFolder()) {
@@ -259,6 +275,7 @@ void CDovidViewDraw::DrawLayers(CDovidEngine& e, CImage32& image, const NRECT& r
         }
     }
     auto ownVisible = [&](int j) {
+        if (j == options.shownIndex) return true;
         return solo.on ? solo.Visible(table, j) : table.LayerAt(j) && table.LayerAt(j)->Visible();
     };
 
@@ -282,11 +299,18 @@ void CDovidViewDraw::DrawLayers(CDovidEngine& e, CImage32& image, const NRECT& r
         }
         e.ClippingLVF(i, visited);
         if (visited && animation) visited = i == activeIndex || e.LayerVisibleAnime(i);
+        if (i == options.shownIndex) visited = true;
+        if (options.folderIndex != -1 && i != options.folderIndex) {
+            const CDovidLayer* folder = table.LayerAt(options.folderIndex);
+            if (!folder || !table.BelongFolder(i, folder->ID())) visited = false;
+        }
         if (!visited) continue;
 
         bool opLayer = false, opMaskToo = false;
         l.OpLinked(opLayer, opMaskToo);
         bool visible = ownVisible(i);
+        // A draft layer left out still closes its clipping group below.
+        if (!options.drafts && e.LayerDraft(i)) visible = false;
         int alpha = l.Alpha();
 
         // The clip group's buffer and its base.
@@ -353,19 +377,20 @@ void CDovidViewDraw::DrawLayers(CDovidEngine& e, CImage32& image, const NRECT& r
             posY += l.Text().OfsY();
         }
         int moveX = 0, moveY = 0;
-        if (opLayer && !l.IsVector()) {
+        if (options.liveMove && opLayer && !l.IsVector()) {
             moveX = l.MovingX_Int();
             moveY = l.MovingY_Int();
         }
         posX += moveX;
         posY += moveY;
         int maskMoveX = 0, maskMoveY = 0;
-        if (opMaskToo && !l.IsVector()) {
+        if (options.liveMove && opMaskToo && !l.IsVector()) {
             maskMoveX = l.MovingX_Int();
             maskMoveY = l.MovingY_Int();
         }
 
-        const int mergeType = solo.on ? 0 : CDovid::MergeType(l.Clipping(), l.Masking(), groupBase);
+        const int mergeType =
+            solo.on || options.plain ? 0 : CDovid::MergeType(l.Clipping(), l.Masking(), groupBase);
         const TDrawKind kind = visible ? ChooseKind(l, previewing) : kDrawNone;
         CImage32* target = mergeType == 0 ? dst : group;
         CBltInfo<TBpp32>& info = req.For(mergeType);
@@ -455,7 +480,7 @@ void CDovidViewDraw::DrawLayers(CDovidEngine& e, CImage32& image, const NRECT& r
         }
     }
 
-    if (!onionBeneath) {
+    if (!onionBeneath && options.onion) {
         CStageTimer t(slot, 0);
         DrawOnion(e, image, rect, level, scale, slot);
     }

@@ -7,6 +7,7 @@
 #include "engine/layer/layer_prop.h"
 #include "vesk/geometry/rect.h"
 #include "vesk/image/image32.h"
+#include "vesk/image/tile_image.h"
 #include "vesk/transform/texture_map.h"
 
 #include <vector>
@@ -15,6 +16,22 @@ namespace vesk {
 
 class CDovidEngine;
 class CDovidView;
+
+// What a composition leaves out beyond the view's own rules: thumbnails and previews drawn from the
+// mipmaps show no onion skin, solo mode or live move, and may leave out the layers marked as draft.
+struct CComposeOptions
+{
+    bool previewing = false; // halftoned grey layers show their grey values
+    bool onion = true;
+    bool solo = true;
+    bool liveMove = true;
+    bool drafts = true;
+    // Layer previews: every layer blended plainly (no clipping or masking groups), the layer at
+    // shownIndex drawn even when hidden, and with folderIndex set only that folder and what it holds.
+    bool plain = false;
+    int shownIndex = -1;
+    int folderIndex = -1;
+};
 
 class CDovidViewDraw
 {
@@ -35,8 +52,25 @@ public:
     // a filter preview or floating transform is shown, so halftoned grey layers show their grey values.
     static void DrawLayers(CDovidEngine& e, CImage32& image, const NRECT& rect, int level, double scale,
                            int slot, bool previewing = false);
+    static void DrawLayers(CDovidEngine& e, CImage32& image, const NRECT& rect, int level, double scale,
+                           int slot, const CComposeOptions& options);
     static void DrawOnion(CDovidEngine& e, CImage32& image, const NRECT& rect, int level, double scale,
                           int slot);
+
+    // The finished pixels of a view tile over the canvas rectangle rect (view_tile_draw.cpp): paper, layers
+    // or the ready merged image, document overlays, colour transform, grey view, checkerboard, selection
+    // tint; GetMipmapTile adds the colour beyond the canvas. Nothing without a document.
+    void DrawCanvasMipmap(CImage32* image, const NRECT& rect, int level, double scale, int slot);
+    void GetMipmapTile(CImage32* image, const NRECT& rect, int level, double scale, int slot);
+    void FillCanvasOuter(CImage32* image, const NRECT& rect, double scale);
+    void DrawOverlay(CImage32* image, const NRECT& rect, int level, double scale, int slot);
+    // Canvas tile (column, row), or the whole canvas tile by tile, at full resolution on slot 0.
+    void RasterizeTile(CImage32* image, int column, int row);
+    void Rasterize(CImageTile<CImage32, 128>* out);
+
+    // Rebuilds the mesh quads of the transform preview for the level, before any tile of an update is
+    // drawn. Without a floating operation there is nothing to preview and both caches are emptied.
+    void PrepareTransformCache(int level);
 
     // Which plane of a floating transform previews a layer of the kind.
     bool Trans32(TLayerType t) const { return t == kLayer32Bpp || t == kLayerFolder || t == kLayerPen; }

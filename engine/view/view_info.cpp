@@ -114,7 +114,7 @@ double CDovidViewInfo::ZoomConstant(int index) const
     return s[index];
 }
 
-TMipInfo CDovidViewInfo::MipInfo() const
+TMipInfo CDovidViewInfo::MipInfoOf(double zoom)
 {
     TMipInfo m;
     if (zoom > 0.5) {

@@ -62,7 +62,9 @@ public:
     // The step at index, clamped to the list.
     double ZoomConstant(int index) const;
 
-    TMipInfo MipInfo() const;
+    TMipInfo MipInfo() const { return MipInfoOf(zoom); }
+    // The level of any zoom, also one outside the zoom steps.
+    static TMipInfo MipInfoOf(double zoom);
 
     // Folded into [0, 2 pi]; 2 pi itself is kept.
     void SetRot(double r);

@@ -6,6 +6,9 @@
 #include "engine/document/engine_overlay.h"
 #include "engine/document/select.h"
 #include "engine/document/system_settings.h"
+#include "engine/view/view.h"
+#include "engine/view/view_compose.h"
+#include "engine/view/view_snap.h"
 #include "vesk/image/image_blit.h"
 
 #include <cmath>
@@ -44,11 +47,15 @@ const CDovidSystem& Settings(const CDovidEngine* doc)
     return doc->System() ? *doc->System() : defaults;
 }
 
-void DrawSelectTint(CDovidEngine* doc, const CViewTileDrawHooks& hooks, CImage32* image, const NRECT& rect,
-                    int level, double scale, int slot)
+CDovidEngine* DocOf(const CDovidViewDraw& drawer)
 {
-    if (!hooks.maskBltInfo) return;
-    if (hooks.showSelectRegion && !hooks.showSelectRegion()) return;
+    return drawer.View() ? drawer.View()->Core() : nullptr;
+}
+
+void DrawSelectTint(CDovidViewDraw& drawer, CDovidEngine* doc, CImage32* image, const NRECT& rect, int level,
+                    double scale, int slot)
+{
+    if (!ShowSelectRegion(drawer.View()->Floating())) return;
     const CDovidSelect* select = doc->CurrentSelect();
     if (!select || !select->HasContent()) return;
     const CDovidSystem& sys = Settings(doc);
@@ -56,7 +63,8 @@ void DrawSelectTint(CDovidEngine* doc, const CViewTileDrawHooks& hooks, CImage32
     const bool tintSelected = sys.selectOverlay != 0;
     if (!highlight && !tintSelected) return;
     CBltInfo<TBpp32> info;
-    hooks.maskBltInfo(&info, highlight && !tintSelected, tintSelected, slot);
+    SetMaskBltInfo(info, doc->System(), highlight && !tintSelected, tintSelected);
+    info.thread = slot;
     BltTiled(&info, image, Place(-rect.x * scale), Place(-rect.y * scale),
              AtLevel(&select->img, select->mipmap, level));
 }
@@ -79,9 +87,10 @@ void NViewDrawOverlay(CDovidEngine* doc, CImage32* image, const NRECT& rect, int
     }
 }
 
-void NViewDrawCanvasMipmap(CDovidEngine* doc, const CViewTileDrawHooks& hooks, CImage32* image,
-                           const NRECT& rect, int level, double scale, int slot)
+void NViewDrawCanvasMipmap(CDovidViewDraw& drawer, CImage32* image, const NRECT& rect, int level,
+                           double scale, int slot)
 {
+    CDovidEngine* doc = DocOf(drawer);
     if (!image || !doc) return;
     const bool transparent = doc->CheckerBG();
     image->Fill(transparent ? TBpp32() : doc->BackgroundColor());
@@ -93,8 +102,8 @@ void NViewDrawCanvasMipmap(CDovidEngine* doc, const CViewTileDrawHooks& hooks, C
         CBltInfo<TBpp32> info(kBltNormalDA);
         info.thread = slot;
         BltTiled(&info, image, ox, oy, AtLevel(&merged->Image(), merged->Mipmap(), level));
-    } else if (hooks.drawLayers) {
-        hooks.drawLayers(image, rect, level, scale, slot);
+    } else {
+        drawer.DrawLayers(*image, rect, level, scale, slot);
     }
 
     NViewDrawOverlay(doc, image, rect, level, scale, slot);
@@ -105,12 +114,13 @@ void NViewDrawCanvasMipmap(CDovidEngine* doc, const CViewTileDrawHooks& hooks, C
     if (transparent) {
         const CDovidSystem& sys = Settings(doc);
         const bool dark = doc->CheckerDark();
-        // The squares stay fixed to the canvas while it scrolls.
+        // The setting is the edge of one square; the checkerboard takes its period of two squares. The
+        // squares stay fixed to the canvas while it scrolls.
+        const int square = CDovid::MagShift(dark ? sys.checkerDarkSize : sys.checkerLightSize);
         image->MergeChecker(dark ? sys.checkerDark0 : sys.checkerLight0,
-                            dark ? sys.checkerDark1 : sys.checkerLight1,
-                            CDovid::MagShift(dark ? sys.checkerDarkSize : sys.checkerLightSize), ox, oy);
+                            dark ? sys.checkerDark1 : sys.checkerLight1, 2 * square, ox, oy);
     }
-    DrawSelectTint(doc, hooks, image, rect, level, scale, slot);
+    DrawSelectTint(drawer, doc, image, rect, level, scale, slot);
 }
 
 void NViewFillCanvasOuter(CDovidEngine* doc, CImage32* image, const NRECT& rect, double scale)
@@ -131,21 +141,21 @@ void NViewFillCanvasOuter(CDovidEngine* doc, CImage32* image, const NRECT& rect,
     }
 }
 
-void NViewGetMipmapTile(CDovidEngine* doc, const CViewTileDrawHooks& hooks, CImage32* image,
-                        const NRECT& rect, int level, double scale, int slot)
+void NViewGetMipmapTile(CDovidViewDraw& drawer, CImage32* image, const NRECT& rect, int level, double scale,
+                        int slot)
 {
-    NViewDrawCanvasMipmap(doc, hooks, image, rect, level, scale, slot);
-    NViewFillCanvasOuter(doc, image, rect, scale);
+    NViewDrawCanvasMipmap(drawer, image, rect, level, scale, slot);
+    NViewFillCanvasOuter(DocOf(drawer), image, rect, scale);
 }
 
-void NViewRasterizeTile(CDovidEngine* doc, const CViewTileDrawHooks& hooks, CImage32* image, int column,
-                        int row)
+void NViewRasterizeTile(CDovidViewDraw& drawer, CImage32* image, int column, int row)
 {
-    NViewDrawCanvasMipmap(doc, hooks, image, NRECT(column * 128, row * 128, 128, 128), 0, 1.0, -1);
+    NViewDrawCanvasMipmap(drawer, image, NRECT(column * 128, row * 128, 128, 128), 0, 1.0, -1);
 }
 
-void NViewRasterize(CDovidEngine* doc, const CViewTileDrawHooks& hooks, CImageTile<CImage32, 128>* out)
+void NViewRasterize(CDovidViewDraw& drawer, CImageTile<CImage32, 128>* out)
 {
+    const CDovidEngine* doc = DocOf(drawer);
     if (!doc || !out) return;
     const int cols = (doc->Width() + 127) / 128;
     const int rows = (doc->Height() + 127) / 128;
@@ -153,10 +163,42 @@ void NViewRasterize(CDovidEngine* doc, const CViewTileDrawHooks& hooks, CImageTi
         for (int c = 0; c < cols; ++c) {
             CImage32* tile = out->AllocTile(c, r);
             if (!tile) continue;
-            NViewDrawCanvasMipmap(doc, hooks, tile, NRECT(c * 128, r * 128, 128, 128), 0, 1.0, -1);
+            NViewDrawCanvasMipmap(drawer, tile, NRECT(c * 128, r * 128, 128, 128), 0, 1.0, -1);
             if (tile->IsFlat(TBpp32())) out->FreeTile(c, r);
         }
     }
+}
+
+// The drawer's entry points.
+
+void CDovidViewDraw::DrawCanvasMipmap(CImage32* image, const NRECT& rect, int level, double scale, int slot)
+{
+    NViewDrawCanvasMipmap(*this, image, rect, level, scale, slot);
+}
+
+void CDovidViewDraw::GetMipmapTile(CImage32* image, const NRECT& rect, int level, double scale, int slot)
+{
+    NViewGetMipmapTile(*this, image, rect, level, scale, slot);
+}
+
+void CDovidViewDraw::FillCanvasOuter(CImage32* image, const NRECT& rect, double scale)
+{
+    NViewFillCanvasOuter(DocOf(*this), image, rect, scale);
+}
+
+void CDovidViewDraw::DrawOverlay(CImage32* image, const NRECT& rect, int level, double scale, int slot)
+{
+    if (CDovidEngine* doc = DocOf(*this)) NViewDrawOverlay(doc, image, rect, level, scale, slot);
+}
+
+void CDovidViewDraw::RasterizeTile(CImage32* image, int column, int row)
+{
+    NViewRasterizeTile(*this, image, column, row);
+}
+
+void CDovidViewDraw::Rasterize(CImageTile<CImage32, 128>* out)
+{
+    NViewRasterize(*this, out);
 }
 
 } // namespace vesk

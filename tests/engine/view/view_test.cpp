@@ -2,15 +2,27 @@
 
 #include <atomic>
 #include <cmath>
+#include <map>
 #include <numbers>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/document/engine.h"
+#include "engine/document/engine_raster.h"
+#include "engine/document/system_settings.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/vector_list.h"
 #include "engine/layer/vector_object.h"
+#include "engine/undo/undo_act.h"
+#include "engine/undo/undo_history.h"
 #include "engine/view/view.h"
+#include "engine/view/view_compose.h"
+#include "engine/view/view_tile_cache.h"
+#include "tests/engine/support/paint.h"
+#include "tests/engine/support/view_compose_doc.h"
+#include "vesk/runtime/task.h"
 
 // After the engine headers: Qt's keyword macros would clash with their member names.
 #include <QApplication>
@@ -264,9 +276,13 @@ TEST_F(ViewRedraw, AWholeRedrawFillsTheClientAndQueuesIt)
     EXPECT_EQ(v.ViewTmp()->Width(), 320);
     EXPECT_EQ(v.ViewTmp()->Height(), 240);
     EXPECT_TRUE(Queued().Same(Rect(0, 0, 320, 240)));
-    // The document is larger than the client, so no outside colour shows at zoom 1... but no tile is
-    // drawn yet, so the whole client shows the outside colour of the unrotated canvas image.
-    EXPECT_EQ(v.View()->PixelGet(0, 0).Word(), kOutside);
+    // The document is larger than the client, so no outside colour shows at zoom 1: the empty transparent
+    // canvas shows its checkerboard everywhere.
+    for (int y = 0; y < 240; y += 17)
+        for (int x = 0; x < 320; x += 13) {
+            const uint32_t p = v.View()->PixelGet(x, y).Word();
+            ASSERT_TRUE(p == 0xFFF8F8F8u || p == 0xFFE8E8E8u) << x << ", " << y << ": " << p;
+        }
 }
 
 TEST_F(ViewRedraw, PartialRedrawsQueueOnlyWhatTheyTouch)
@@ -417,11 +433,13 @@ TEST_F(ViewRedraw, AScrollBarCorrectionFromAnotherThreadIsQueued)
     EXPECT_EQ(h.value(), before - 25);
 }
 
-// A redraw thread, a thread marking edits dirty and redrawing them, and a painter taking the display
+// A redraw thread, a thread painting edits and marking and redrawing them, and a painter taking the display
 // list, all at once: the painter only ever reads the client image under the list's mutex, and the final
-// picture is that of a sequential redraw.
+// picture is that of a sequential redraw by a fresh view.
 TEST_F(ViewRedraw, RedrawsDirtyMarksAndThePainterRunTogether)
 {
+    e.AddLayer32(false, false);
+    CDovidLayer* layer = e.LayerAt(0);
     info.SetRot(0.3);
     std::atomic<bool> stop{false};
     std::atomic<int> painted{0};
@@ -440,8 +458,13 @@ TEST_F(ViewRedraw, RedrawsDirtyMarksAndThePainterRunTogether)
     });
     std::thread edits([&] {
         for (int i = 0; i < 40; ++i) {
-            v.AddDirty(i * 20, i * 10, 30, 30);
-            v.UpdateViewPart(i * 20, i * 10, 30, 30, CUpdateViewState());
+            // An edit changes the document under the drawing lock, as strokes and commands do.
+            std::lock_guard<std::recursive_mutex> drawing(e.DrawLock());
+            test::Paint(layer->Img32(), 300 + i * 5, 200 + i * 3, 30, 30,
+                        TBpp32::FromWord(0xFF000000u | uint32_t(i * 0x050301)));
+            layer->UpdateBoundRect();
+            v.AddDirty(300 + i * 5, 200 + i * 3, 30, 30);
+            v.UpdateViewPart(300 + i * 5, 200 + i * 3, 30, 30, CUpdateViewState());
         }
     });
     redraw.join();
@@ -450,12 +473,258 @@ TEST_F(ViewRedraw, RedrawsDirtyMarksAndThePainterRunTogether)
     painter.join();
     EXPECT_GT(painted.load(), 0);
 
-    CImage32 together;
-    together.Copy(v.View());
     v.UpdateView();
-    for (int y = 0; y < 240; y += 7)
-        for (int x = 0; x < 320; x += 5)
-            ASSERT_EQ(together.PixelGet(x, y).Word(), v.View()->PixelGet(x, y).Word()) << x << "," << y;
+    CDovidView fresh(&e);
+    fresh.Resize(320, 240);
+    fresh.Info()->SetRot(0.3);
+    fresh.UpdateView();
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            ASSERT_EQ(fresh.View()->PixelGet(x, y).Word(), v.View()->PixelGet(x, y).Word()) << x << "," << y;
 }
 
 } // namespace
+
+// The view connected to its tile cache and drawer: whole and partial redraws, budgeted redraws, undo.
+namespace {
+
+constexpr TBpp32 kPaper = TBpp32::FromWord(0xFFF0F0E8);
+
+// The document compositor's picture of canvas pixel (x, y) over the paper.
+class CompositorPicture
+{
+public:
+    explicit CompositorPicture(CDovidEngine& e) : doc(e) {}
+    uint32_t At(int x, int y)
+    {
+        const std::pair<int, int> key(x / 128, y / 128);
+        auto found = tiles.find(key);
+        if (found == tiles.end()) {
+            CRasterizeOption opt;
+            opt.BGColor = kPaper;
+            opt.Draft = 1;
+            found = tiles.try_emplace(key, 128, 128).first;
+            doc.Raster()->RasterizeTile(&found->second, opt, key.first, key.second);
+        }
+        return found->second.PixelGet(x % 128, y % 128).Word();
+    }
+
+private:
+    CDovidEngine& doc;
+    std::map<std::pair<int, int>, CImage32> tiles;
+};
+
+// The first client pixel of the view that differs from the compositor's canvas, with the canvas at (ox, oy).
+std::string DiffToCompositor(CDovidView& v, CDovidEngine& e, int ox, int oy)
+{
+    CompositorPicture picture(e);
+    for (int y = 0; y < e.Height(); ++y)
+        for (int x = 0; x < e.Width(); ++x) {
+            const uint32_t got = v.View()->PixelGet(x + ox, y + oy).Word();
+            const uint32_t want = picture.At(x, y);
+            if (got != want)
+                return "(" + std::to_string(x) + ", " + std::to_string(y) + "): " + std::to_string(got) +
+                       " vs " + std::to_string(want);
+        }
+    return "";
+}
+
+void OnPaper(CDovidEngine& e)
+{
+    e.SetCheckerBG(false);
+    e.SetBackgroundColor(kPaper);
+}
+
+// A 1000 x 600 document of several overlapping 32-bit layers (normal, multiply, a clipped member), enough
+// tiles for the workers.
+void BuildStriped(CDovidEngine& e, int layers)
+{
+    e.Initialize(1000, 600, kLayer32Bpp);
+    OnPaper(e);
+    for (int i = 1; i < layers; ++i)
+        e.AddLayer32(false, false);
+    for (int i = 0; i < e.LayerCount(); ++i) {
+        CDovidLayer* l = e.LayerAt(i);
+        const uint32_t colour = 0x80000000u | (0x3F1F7Fu * uint32_t(i + 1) & 0xFFFFFFu);
+        test::Paint(l->Img32(), (i * 97) % 700, (i * 53) % 400, 300, 200,
+                    TBpp32::FromWord(colour | 0x7F000000));
+        test::Paint(l->Img32(), (i * 131) % 800, (i * 71) % 300, 150, 280, TBpp32::FromWord(colour));
+        if (i % 3 == 1) l->SetMode(kBlendMul);
+        if (i % 4 == 3) l->SetClipping(true);
+        l->UpdateBoundRect();
+    }
+    e.LayerTable().UpdateLayerParentIndex();
+    e.CacheThroughFolderFast(false);
+}
+
+class MultiThreadScope
+{
+public:
+    explicit MultiThreadScope(bool on) : saved(NMultiThread()) { NSetMultiThread(on); }
+    ~MultiThreadScope() { NSetMultiThread(saved); }
+
+private:
+    bool saved;
+};
+
+} // namespace
+
+TEST(ViewConnected, AWholeRedrawAtZoomOneEqualsTheDocumentCompositor)
+{
+    // The differential document: every grouping the view draws, 9 tiles on the calling thread.
+    test::ViewComposeDoc doc;
+    doc.Build(0, nullptr);
+    OnPaper(doc.e);
+    CDovidView v(&doc.e);
+    v.Resize(doc.e.Width(), doc.e.Height());
+    v.UpdateView();
+    EXPECT_EQ(DiffToCompositor(v, doc.e, 0, 0), "");
+
+    // 40 tiles, on the workers and inline; the canvas centred in a larger client.
+    for (bool workers : {true, false}) {
+        SCOPED_TRACE(workers ? "workers" : "inline");
+        MultiThreadScope threads(workers);
+        CDovidEngineParam param;
+        CDovidEngine e(param);
+        BuildStriped(e, 6);
+        CDovidView w(&e);
+        w.Resize(1020, 610);
+        w.UpdateView();
+        EXPECT_EQ(w.GPU()->HitPercent(), 0);
+        EXPECT_EQ(DiffToCompositor(w, e, 10, 5), "");
+        EXPECT_EQ(w.View()->PixelGet(5, 300).Word(), kOutside);
+        // A second redraw finds every tile current.
+        w.UpdateView();
+        EXPECT_EQ(w.GPU()->HitPercent(), 100);
+    }
+}
+
+TEST(ViewConnected, EditsRedrawOnlyTheirTilesAndNeverShowStalePixels)
+{
+    CDovidEngineParam param;
+    CDovidEngine e(param);
+    BuildStriped(e, 3);
+    CDovidView v(&e);
+    v.Resize(1000, 600);
+    v.UpdateView();
+    CDovidLayer* top = e.LayerAt(2);
+    const NRECT edit(300, 200, 40, 30);
+    test::Paint(top->Img32(), edit.x, edit.y, edit.width, edit.height, TBpp32::FromWord(0xFF102030));
+    v.AddDirty(&edit);
+    EXPECT_EQ(v.GPU()->DirtyTileNum(), 1);
+    v.UpdateViewPart(&edit);
+    EXPECT_EQ(v.GPU()->DirtyTileNum(), 0);
+    EXPECT_EQ(DiffToCompositor(v, e, 0, 0), "");
+    EXPECT_EQ(v.View()->PixelGet(310, 210).Word(), 0xFF102030u);
+
+    // Without the dirt the cached tile keeps its old pixels: the view shows what it was told about.
+    test::Paint(top->Img32(), 600, 100, 10, 10, TBpp32::FromWord(0xFF00FF00));
+    v.UpdateViewPart(600, 100, 10, 10, CUpdateViewState());
+    EXPECT_NE(v.View()->PixelGet(605, 105).Word(), 0xFF00FF00u);
+    // A whole dirtying drops every tile; the draft redraw keeps the preview filter it found.
+    v.Draw()->interpolation = 3;
+    v.UpdateViewDraft();
+    EXPECT_EQ(v.Draw()->interpolation, 3);
+    EXPECT_EQ(v.View()->PixelGet(605, 105).Word(), 0xFF00FF00u);
+    EXPECT_EQ(DiffToCompositor(v, e, 0, 0), "");
+}
+
+TEST(ViewConnected, BudgetedRedrawsConvergeToTheFullRedraw)
+{
+    for (bool workers : {true, false}) {
+        SCOPED_TRACE(workers ? "workers" : "inline");
+        MultiThreadScope threads(workers);
+        CDovidEngineParam param;
+        param.system.viewDelayMs = 1;
+        CDovidEngine e(param);
+        BuildStriped(e, 12);
+        CDovidView v(&e);
+        v.Resize(1000, 600);
+        v.UpdateView();
+        const int tiles = v.GPU()->DirtyTileNum();
+        EXPECT_EQ(tiles, 0);
+        // Every layer changes; the cached tiles stay on show, stale, until their turn.
+        for (int i = 0; i < e.LayerCount(); ++i)
+            e.LayerAt(i)->SetAlpha(uint8_t(120 + i));
+        bool progressed = v.UpdateViewDelay(false);
+        int passes = 1;
+        while (progressed && passes < 1000) {
+            progressed = v.UpdateViewDelay(true);
+            ++passes;
+        }
+        EXPECT_FALSE(progressed);
+        EXPECT_EQ(v.GPU()->DirtyTileNum(), 0);
+        EXPECT_FALSE(v.UpdateViewDelay(true));
+        EXPECT_EQ(DiffToCompositor(v, e, 0, 0), "");
+        // Under response priority the operating redraw is budgeted too and reports what is left.
+        param.system.viewDelay = 1;
+        const int left = v.UpdateViewOperating();
+        EXPECT_EQ(left, v.GPU()->DirtyTileNum());
+        while (v.UpdateViewDelay(true)) {
+        }
+        EXPECT_EQ(DiffToCompositor(v, e, 0, 0), "");
+    }
+}
+
+TEST(ViewConnected, AnUndoThroughTheViewRestoresThePicture)
+{
+    CDovidEngineParam param;
+    CDovidEngine e(param);
+    BuildStriped(e, 2);
+    CDovidUndo undo(&e);
+    CDovidLayer* layer = e.LayerAt(1);
+    layer->Prop().OfsX = 7;
+    CDovidView v(&e);
+    v.Resize(1000, 600);
+    v.UpdateView();
+    CImage32 before;
+    before.Copy(v.View());
+
+    const NRECT rect(200, 150, 90, 60);
+    undo.PushUndoRect(layer->Img32(), &rect, 1, "rect");
+    test::Paint(layer->Img32(), rect.x, rect.y, rect.width, rect.height, TBpp32::FromWord(0xFFFF0000));
+    v.LayerEdit(layer, rect);
+    v.UpdateViewPart(rect.x + 7, rect.y, rect.width, rect.height);
+    EXPECT_TRUE(layer->IsEdited());
+    EXPECT_EQ(DiffToCompositor(v, e, 0, 0), "");
+    EXPECT_NE(v.View()->PixelGet(rect.x + 7, rect.y).Word(), before.PixelGet(rect.x + 7, rect.y).Word());
+
+    int type = -1;
+    CDovidUndoAct::Undo(&e, &v, &undo, type);
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 1000; ++x)
+            ASSERT_EQ(v.View()->PixelGet(x, y).Word(), before.PixelGet(x, y).Word()) << x << ", " << y;
+    CDovidUndoAct::Redo(&e, &v, &undo, type);
+    EXPECT_NE(v.View()->PixelGet(rect.x + 7 + 89, rect.y + 59).Word(),
+              before.PixelGet(rect.x + 7 + 89, rect.y + 59).Word());
+    EXPECT_EQ(DiffToCompositor(v, e, 0, 0), "");
+}
+
+// Above zoom 1 the tiles are drawn at full size and stretched by the canvas zoom: at zoom 2 every canvas
+// pixel becomes a 2 x 2 block, also after a partial redraw of an edit that cuts through its tiles.
+TEST(ViewConnected, AtZoomTwoEveryCanvasPixelIsATwoByTwoBlock)
+{
+    test::ViewComposeDoc doc;
+    doc.Build(0, nullptr);
+    OnPaper(doc.e);
+    CDovidView v(&doc.e);
+    v.Resize(600, 520);
+    v.Info()->SetZoom(2.0);
+    v.UpdateView();
+    ASSERT_EQ(v.CanvasZoom(), 2.0);
+    ASSERT_EQ(v.MergeZoom(), 1.0);
+    auto check = [&] {
+        CompositorPicture picture(doc.e);
+        for (int y = 0; y < 520; ++y)
+            for (int x = 0; x < 600; ++x)
+                ASSERT_EQ(v.View()->PixelGet(x, y).Word(), picture.At(x / 2, y / 2)) << x << ", " << y;
+    };
+    check();
+    CDovidLayer* paper = doc.e.LayerAt(0);
+    test::Paint(paper->Img32(), 100, 90, 50, 45, TBpp32::FromWord(0xFF102030));
+    paper->UpdateBoundRect();
+    const NRECT edit(100 + paper->OfsX(), 90 + paper->OfsY(), 50, 45);
+    v.AddDirty(&edit);
+    v.UpdateViewPart(&edit);
+    check();
+}

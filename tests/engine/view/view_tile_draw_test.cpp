@@ -1,8 +1,11 @@
-#include "engine/view/view_tile_draw.h"
-
 #include "engine/document/engine.h"
 #include "engine/document/engine_overlay.h"
 #include "engine/document/select.h"
+#include "engine/document/system_settings.h"
+#include "engine/layer/layer.h"
+#include "engine/view/view.h"
+#include "engine/view/view_compose.h"
+#include "tests/engine/support/paint.h"
 #include "tests/engine/support/tile_fixture.h"
 
 #include <gtest/gtest.h>
@@ -23,27 +26,22 @@ constexpr uint32_t kDark1 = 0xff202020;
 constexpr uint32_t kOuter = 0xff707070;
 constexpr uint32_t kTint = 0xffff0000;
 
-// A 1000 x 800 document on white paper with no layers, and the hooks a view would lend.
+// A 1000 x 800 document on white paper with no layers, seen by a view whose drawer draws the tiles.
 struct TileDoc
 {
     CDovidEngineParam param;
     CDovidEngine doc{param};
-    bool floating = false;
-    CViewTileDrawHooks hooks;
+    CDovidView view{&doc};
+    CDovidViewDraw& drawer = *view.Draw();
 
     TileDoc()
     {
         doc.Initialize(1000, 800);
         doc.SetBackgroundColor(TBpp32::FromWord(kWhite));
         doc.SetCheckerBG(false);
-        hooks.showSelectRegion = [this] { return !floating; };
         // The selected area in full tint colour, so that a tinted pixel is easy to tell.
-        hooks.maskBltInfo = [](CBltInfo<TBpp32>* info, bool, bool selected, int slot) {
-            info->type = kBltNormal;
-            info->color = TBpp32::FromWord(kTint);
-            info->opacity = selected ? 255 : 0;
-            info->thread = slot;
-        };
+        param.system.overlayColor = TBpp32::FromWord(kTint);
+        param.system.overlayOpacity = 255;
     }
     void SelectRect(const NRECT& r)
     {
@@ -86,13 +84,15 @@ TEST_F(ViewTileDraw, TileExamples)
     const std::vector<Case> cases = {
         {"opaque paper", [](TileDoc&) {}, NRECT(0, 0, 128, 128), 1.0,
          {{0, 0, kWhite}, {127, 127, kWhite}}},
+        // Squares of 16 pixels.
         {"light checker", [](TileDoc& t) { t.doc.SetCheckerBG(true); }, NRECT(0, 0, 128, 128), 1.0,
-         {{0, 0, kLight0}, {7, 7, kLight0}, {8, 0, kLight1}, {0, 8, kLight1}, {8, 8, kLight0}, {16, 0, kLight0}}},
-        // The squares stay fixed to the canvas: canvas column 56 is an odd square.
+         {{0, 0, kLight0}, {15, 15, kLight0}, {16, 0, kLight1}, {0, 16, kLight1}, {16, 16, kLight0},
+          {32, 0, kLight0}, {31, 0, kLight1}}},
+        // The squares stay fixed to the canvas: canvas column 56 lies in the fourth square.
         {"checker origin", [](TileDoc& t) { t.doc.SetCheckerBG(true); }, NRECT(56, 0, 128, 128), 1.0,
-         {{0, 0, kLight1}, {8, 0, kLight0}}},
+         {{0, 0, kLight1}, {7, 0, kLight1}, {8, 0, kLight0}, {24, 0, kLight1}}},
         {"dark checker", [](TileDoc& t) { t.doc.SetCheckerBG(true); t.doc.SetCheckerDark(true); },
-         NRECT(0, 0, 128, 128), 1.0, {{0, 0, kDark0}, {8, 0, kDark1}}},
+         NRECT(0, 0, 128, 128), 1.0, {{0, 0, kDark0}, {15, 0, kDark0}, {16, 0, kDark1}}},
         // Canvas 1000 wide at 0.5: column 500 mod 128 = 116 of the last tile column onwards.
         {"outside right", [](TileDoc&) {}, NRECT(768, 0, 256, 256), 0.5,
          {{115, 10, kWhite}, {116, 10, kOuter}, {127, 127, kOuter}}},
@@ -110,15 +110,12 @@ TEST_F(ViewTileDraw, TileExamples)
         {"grey view", [](TileDoc& t) { t.doc.SetGreyView(true); t.AddRedOverlay(0, 0); },
          NRECT(0, 0, 128, 128), 1.0, {{70, 70, kWhite}}},
         {"grey view keeps the checker", [](TileDoc& t) { t.doc.SetGreyView(true); t.doc.SetCheckerBG(true); },
-         NRECT(0, 0, 128, 128), 1.0, {{0, 0, kLight0}, {8, 0, kLight1}}},
+         NRECT(0, 0, 128, 128), 1.0, {{0, 0, kLight0}, {16, 0, kLight1}}},
         {"tint", [](TileDoc& t) { t.param.system.selectOverlay = 1; t.SelectRect(NRECT(10, 10, 5, 5)); },
          NRECT(0, 0, 128, 128), 1.0, {{9, 9, kWhite}, {10, 10, kTint}, {14, 14, kTint}, {15, 15, kWhite}}},
         {"grey view keeps the tint",
          [](TileDoc& t) { t.doc.SetGreyView(true); t.param.system.selectOverlay = 1; t.SelectRect(NRECT(10, 10, 5, 5)); },
          NRECT(0, 0, 128, 128), 1.0, {{10, 10, kTint}}},
-        {"no tint while floating",
-         [](TileDoc& t) { t.floating = true; t.param.system.selectOverlay = 1; t.SelectRect(NRECT(10, 10, 5, 5)); },
-         NRECT(0, 0, 128, 128), 1.0, {{10, 10, kWhite}}},
         {"no tint with marching ants only", [](TileDoc& t) { t.SelectRect(NRECT(10, 10, 5, 5)); },
          NRECT(0, 0, 128, 128), 1.0, {{10, 10, kWhite}}},
     };
@@ -128,7 +125,7 @@ TEST_F(ViewTileDraw, TileExamples)
         auto t = std::make_unique<TileDoc>();
         c.setup(*t);
         CImage32 tile(128, 128);
-        NViewGetMipmapTile(&t->doc, t->hooks, &tile, c.rect, c.level, c.scale, 2);
+        t->drawer.GetMipmapTile(&tile, c.rect, c.level, c.scale, 2);
         for (const Probe& p : c.probes)
             EXPECT_EQ(tile.PixelGet(p.x, p.y).Word(), p.word) << "(" << p.x << ", " << p.y << ")";
     }
@@ -139,7 +136,7 @@ TEST_F(ViewTileDraw, GreyViewMakesColourGrey)
     doc.SetGreyView(true);
     AddRedOverlay(0, 0);
     CImage32 tile(128, 128);
-    NViewDrawCanvasMipmap(&doc, hooks, &tile, NRECT(0, 0, 128, 128), 0, 1.0, 0);
+    drawer.DrawCanvasMipmap(&tile, NRECT(0, 0, 128, 128), 0, 1.0, 0);
     const TBpp32 p = tile.PixelGet(5, 5);
     EXPECT_EQ(p.r, p.g);
     EXPECT_EQ(p.g, p.b);
@@ -148,25 +145,26 @@ TEST_F(ViewTileDraw, GreyViewMakesColourGrey)
 
 TEST_F(ViewTileDraw, LayersAreDrawnUnlessTheMergedImageIsReady)
 {
-    std::vector<NRECT> asked;
-    hooks.drawLayers = [&asked](CImage32* image, const NRECT& rect, int, double, int) {
-        asked.push_back(rect);
-        image->Fill(TBpp32::FromWord(0xff00ff00));
-    };
+    doc.AddLayer32(false, false);
+    CDovidLayer* layer = doc.LayerAt(0);
+    ASSERT_NE(layer, nullptr);
+    test::Paint(layer->Img32(), 0, 0, 1000, 800, TBpp32::FromWord(0xff00ff00));
+    layer->UpdateBoundRect();
     CImage32 tile(128, 128);
-    NViewDrawCanvasMipmap(&doc, hooks, &tile, NRECT(128, 256, 128, 128), 0, 1.0, 1);
-    ASSERT_EQ(asked.size(), 1u);
+    drawer.DrawCanvasMipmap(&tile, NRECT(128, 256, 128, 128), 0, 1.0, 1);
     EXPECT_EQ(tile.PixelGet(3, 3).Word(), 0xff00ff00u);
 
-    // A ready merged image (here fully transparent) stands in for the layers.
+    // A ready merged image (here fully transparent: no compositor feeds it) stands in for the layers.
     doc.Merged()->SetEnabled(true);
     doc.Merged()->BuildMergedAll();
     ASSERT_TRUE(doc.Merged()->MergedReady());
-    NViewDrawCanvasMipmap(&doc, hooks, &tile, NRECT(128, 256, 128, 128), 0, 1.0, 1);
-    EXPECT_EQ(asked.size(), 1u);
+    drawer.DrawCanvasMipmap(&tile, NRECT(128, 256, 128, 128), 0, 1.0, 1);
     EXPECT_EQ(tile.PixelGet(3, 3).Word(), kWhite);
+    doc.Merged()->SetEnabled(false);
+    drawer.DrawCanvasMipmap(&tile, NRECT(128, 256, 128, 128), 0, 1.0, 1);
+    EXPECT_EQ(tile.PixelGet(3, 3).Word(), 0xff00ff00u);
 
-    NViewDrawCanvasMipmap(&doc, hooks, nullptr, NRECT(0, 0, 128, 128), 0, 1.0, 0); // nothing, no crash
+    drawer.DrawCanvasMipmap(nullptr, NRECT(0, 0, 128, 128), 0, 1.0, 0); // nothing, no crash
 }
 
 TEST_F(ViewTileDraw, RasterizeGivesEmptyTilesBackAsUniform)
@@ -174,7 +172,7 @@ TEST_F(ViewTileDraw, RasterizeGivesEmptyTilesBackAsUniform)
     doc.SetCheckerBG(false);
     doc.SetBackgroundColor(TBpp32::FromWord(0));
     CImageTile<CImage32, 128> out(1000, 800);
-    NViewRasterize(&doc, hooks, &out);
+    drawer.Rasterize(&out);
     for (int r = 0; r < out.rows; ++r)
         for (int c = 0; c < out.cols; ++c) {
             TBpp32 v;
@@ -184,9 +182,9 @@ TEST_F(ViewTileDraw, RasterizeGivesEmptyTilesBackAsUniform)
     // Opaque paper: every tile drawn, each equal to RasterizeTile of its position.
     doc.SetBackgroundColor(TBpp32::FromWord(kWhite));
     AddRedOverlay(200, 100);
-    NViewRasterize(&doc, hooks, &out);
+    drawer.Rasterize(&out);
     CImage32 tile(128, 128);
-    NViewRasterizeTile(&doc, hooks, &tile, 1, 0);
+    drawer.RasterizeTile(&tile, 1, 0);
     TBpp32 v;
     const CImage32* drawn = static_cast<const CImageTile<CImage32, 128>&>(out).GetTile(1, 0, &v);
     ASSERT_NE(drawn, nullptr);

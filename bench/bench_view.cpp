@@ -1,0 +1,334 @@
+// The canvas view on a 7680 x 4320 document of 20 32-bit layers (each covering a quarter of the canvas;
+// normal and multiply; a clip group; a closed folder) in a 1920 x 1080 client.
+//
+// (a) Frames per second of a scripted pan (and the zoom of each row) at zoom 0.25, 0.5, 1 and 3, rotation
+//     0 and 30 degrees, with a cold cache (every tile rendered anew) and a warm one, each frame ending with
+//     the client image painted by QPainter into a QImage. Peer: QPainter::drawImage of the pre-flattened
+//     document with a smooth transform at the same zoom, rotation and pan.
+// (b) One stroke fragment to the screen: a 64-pixel dab into the top layer, its reductions refreshed,
+//     AddDirty + UpdateViewPart, and the changed client rectangle painted. Peer: drawImage of that
+//     rectangle alone.
+// The rotate-zoom stage alone (a 30-degree filtered merge at 0.75) beside pixman's affine bilinear
+// composite of the same pixels.
+#include "engine/document/engine.h"
+#include "engine/layer/layer.h"
+#include "engine/view/view.h"
+#include "engine/view/view_compose.h"
+#include "engine/view/view_info.h"
+#include "vesk/blend/blt_info.h"
+#include "vesk/image/tile_image.h"
+#include "vesk/runtime/task.h"
+#include "vesk/transform/rotzoom.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <numbers>
+
+#if KV_HAVE_PIXMAN
+#include <pixman.h>
+#endif
+
+namespace {
+
+using namespace vesk;
+
+constexpr int kDocW = 7680;
+constexpr int kDocH = 4320;
+constexpr int kClientW = 1920;
+constexpr int kClientH = 1080;
+constexpr double kZooms[] = {0.25, 0.5, 1.0, 3.0};
+constexpr double kRot30 = 30.0 * std::numbers::pi / 180.0;
+
+void EnsureGuiApp()
+{
+    if (QCoreApplication::instance()) return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "bench_view";
+    static char* argv[] = {name, nullptr};
+    new QGuiApplication(argc, argv);
+}
+
+struct ViewDoc
+{
+    CDovidEngineParam param;
+    CDovidEngine e{param};
+    std::unique_ptr<CDovidView> view;
+    QImage flat; // the document flattened by the view's own tile drawing, for the drawImage peer
+    int nextID = 1;
+
+    CDovidLayer* Add(TLayerType kind, int parentID, int w, int h, int x, int y)
+    {
+        CDovidLayer* l = e.LayerTable().Add();
+        l->Initialize(kind, w, h, &e);
+        l->SetID(nextID++);
+        l->SetParentID(parentID);
+        l->SetOffset(x, y);
+        if (kind == kLayerFolder) l->SetMode(kBlendNormal);
+        return l;
+    }
+
+    ViewDoc()
+    {
+        EnsureGuiApp();
+        e.Initialize(kDocW, kDocH);
+        e.SetCheckerBG(false);
+        e.SetBackgroundColor(TBpp32::FromWord(0xFFFFFFFF));
+        const int folderID = 100;
+        for (int i = 0; i < 20; ++i) {
+            // Layers 10-13 sit in the closed folder that follows them.
+            const int parent = (i >= 10 && i < 14) ? folderID : -1;
+            CDovidLayer* l = Add(kLayer32Bpp, parent, kDocW / 2, kDocH / 2, (i * 331) % (kDocW / 2),
+                                 (i * 197) % (kDocH / 2));
+            CBltInfo<TBpp32> fill(kBltCopy);
+            fill.color = TBpp32::FromWord(0x90000000u | ((0x3F1F7Fu * uint32_t(i + 1)) & 0xFFFFFFu));
+            l->Img32().Fill(&fill, 0, 0, kDocW / 2, kDocH / 2);
+            if (i % 2 == 1) l->SetMode(kBlendMul);
+            if (i == 5 || i == 6) l->SetClipping(true); // a clip group on layer 4
+            if (i == 13) {
+                CDovidLayer* folder = Add(kLayerFolder, -1, kDocW, kDocH, 0, 0);
+                folder->SetID(folderID);
+                folder->SetAlpha(220);
+            }
+        }
+        e.LayerTable().UpdateLayerParentIndex();
+        e.LayerTable().SetActiveIndex(e.LayerCount() - 1);
+        e.CacheThroughFolderFast(false);
+        for (int i = 0; i < e.LayerCount(); ++i) {
+            CDovidLayer* l = e.LayerTable().LayerAt(i);
+            l->UpdateBoundRect();
+            l->ResizeMipmap();
+            if (l->Type() == kLayer32Bpp) l->Mipmap32().UpdateAll();
+        }
+        view = std::make_unique<CDovidView>(&e);
+        view->Resize(kClientW, kClientH);
+
+        flat = QImage(kDocW, kDocH, QImage::Format_ARGB32_Premultiplied);
+        CImage32 tile(128, 128);
+        for (int r = 0; r * 128 < kDocH; ++r)
+            for (int c = 0; c * 128 < kDocW; ++c) {
+                view->Draw()->RasterizeTile(&tile, c, r);
+                for (int y = 0; y < 128 && r * 128 + y < kDocH; ++y)
+                    for (int x = 0; x < 128 && c * 128 + x < kDocW; ++x)
+                        reinterpret_cast<uint32_t*>(flat.scanLine(r * 128 + y))[c * 128 + x] =
+                            tile.PixelGet(x, y).Word();
+            }
+    }
+};
+
+ViewDoc& Doc()
+{
+    static ViewDoc doc;
+    return doc;
+}
+
+// The client image into the window's QImage, as the canvas widget paints it.
+void Paint(CDovidView& v, QImage& target, bool whole)
+{
+    QPainter p(&target);
+    std::lock_guard<NMutex> lock(v.DisplayDirty().mutex);
+    const NRECT r = v.DisplayDirty().Rect(v.View());
+    if (whole)
+        v.View()->Display(&p, false);
+    else if (!r.IsNull())
+        v.View()->Display(&p, r.x, r.y, r.x, r.y, r.width, r.height, false);
+    v.DisplayDirty().Clear();
+}
+
+// The pan of frame k: a 96-pixel step to and fro, so a warm cache keeps nearly every tile.
+double PanX(int64_t k)
+{
+    return (k & 1) ? 96.0 : 0.0;
+}
+
+void BM_ViewFrames(benchmark::State& state)
+{
+    ViewDoc& d = Doc();
+    CDovidView& v = *d.view;
+    const double zoom = kZooms[state.range(0)];
+    const bool rotated = state.range(1) != 0;
+    const bool warm = state.range(2) != 0;
+    v.Info()->SetZoom(zoom);
+    v.Info()->SetRot(rotated ? kRot30 : 0.0);
+    v.Info()->SetView(0.0, 0.0);
+    v.AddDirty();
+    v.UpdateView();
+    v.Info()->SetView(PanX(1), 0.0);
+    v.UpdateView();
+    QImage target(kClientW, kClientH, QImage::Format_ARGB32_Premultiplied);
+    int64_t k = 0;
+    for (auto _ : state) {
+        v.Info()->SetView(PanX(k++), 0.0);
+        if (!warm) v.AddDirty();
+        v.UpdateView();
+        Paint(v, target, true);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel("frames/s as items/s");
+}
+BENCHMARK(BM_ViewFrames)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}, {0, 1}})
+    ->ArgNames({"zoom", "rot30", "warm"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_DrawImagePeer(benchmark::State& state)
+{
+    ViewDoc& d = Doc();
+    const double zoom = kZooms[state.range(0)];
+    const double degrees = state.range(1) ? 30.0 : 0.0;
+    QImage target(kClientW, kClientH, QImage::Format_ARGB32_Premultiplied);
+    int64_t k = 0;
+    for (auto _ : state) {
+        QPainter p(&target);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        p.fillRect(target.rect(), QColor(0x70, 0x70, 0x70));
+        p.translate(kClientW / 2.0 + PanX(k++), kClientH / 2.0);
+        p.rotate(degrees);
+        p.scale(zoom, zoom);
+        p.translate(-kDocW / 2.0, -kDocH / 2.0);
+        p.drawImage(0, 0, d.flat);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel("frames/s as items/s");
+}
+BENCHMARK(BM_DrawImagePeer)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->ArgNames({"zoom", "rot30"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// (b): the dab walks over the visible canvas so every fragment touches fresh pixels.
+void BM_FragmentToScreen(benchmark::State& state)
+{
+    ViewDoc& d = Doc();
+    CDovidView& v = *d.view;
+    v.Info()->SetZoom(1.0);
+    v.Info()->SetRot(0.0);
+    v.Info()->SetView(0.0, 0.0);
+    v.AddDirty();
+    v.UpdateView();
+    QImage target(kClientW, kClientH, QImage::Format_ARGB32_Premultiplied);
+    Paint(v, target, true);
+    CDovidLayer* top = d.e.LayerAt(d.e.LayerCount() - 1);
+    const NRECT shown = v.ShownCanvasRect();
+    CUpdateViewState stroke;
+    stroke.overlay = false;
+    CBltInfo<TBpp32> dab(kBltNormal);
+    dab.color = TBpp32::FromWord(0xFF2050A0);
+    dab.opacity = 128;
+    int64_t k = 0;
+    for (auto _ : state) {
+        const int cx = shown.x + int((k * 97) % (shown.width - 64));
+        const int cy = shown.y + int((k * 61) % (shown.height - 64));
+        ++k;
+        const int lx = cx - top->OfsX();
+        const int ly = cy - top->OfsY();
+        top->Img32().Fill(&dab, lx, ly, 64, 64);
+        top->OnUpdate(lx, ly, 64, 64, false);
+        v.AddDirty(cx, cy, 64, 64);
+        v.UpdateViewPart(cx, cy, 64, 64, stroke);
+        Paint(v, target, false);
+    }
+    state.SetLabel("ms per fragment");
+}
+BENCHMARK(BM_FragmentToScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FragmentDrawImagePeer(benchmark::State& state)
+{
+    ViewDoc& d = Doc();
+    QImage target(kClientW, kClientH, QImage::Format_ARGB32_Premultiplied);
+    NRECT r;
+    d.view->ImageToViewRect(0, 0, 64, 64, &r);
+    int64_t k = 0;
+    for (auto _ : state) {
+        const int x = int((k * 97) % (kClientW - r.width));
+        const int y = int((k * 61) % (kClientH - r.height));
+        ++k;
+        QPainter p(&target);
+        p.drawImage(QPoint(x, y), d.flat, QRect(x + 2000, y + 1000, r.width, r.height));
+    }
+}
+BENCHMARK(BM_FragmentDrawImagePeer)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The rotate-zoom stage alone: a 30-degree filtered merge at 0.75 of an unrotated canvas image.
+struct RotZoomImages
+{
+    CImage32 src;
+    CImage32 dst{kClientW, kClientH};
+    RotZoomImages()
+    {
+        int w = 0, h = 0;
+        Doc().view->Info()->SetRot(kRot30);
+        Doc().view->GetViewTmpSize(kClientW, kClientH, w, h, 0.75);
+        src.Resize(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                src.PixelSetNC(x, y, TBpp32::FromWord(0xFF000000u | uint32_t(x * 2654435761u ^ y * 40503u)));
+    }
+};
+
+RotZoomImages& RotZoom()
+{
+    static RotZoomImages images;
+    return images;
+}
+
+void BM_RotZoomStage(benchmark::State& state)
+{
+    RotZoomImages& im = RotZoom();
+    const bool workers = state.range(0) != 0;
+    const CVector2<double> axis(1.0, 1.0);
+    for (auto _ : state) {
+        if (workers)
+            BltRotZoom32MT(&im.dst, &im.src, kRot30, 0.75, true, &axis, im.src.Width() / 2,
+                           im.src.Height() / 2);
+        else
+            BltRotZoom32(&im.dst, &im.src, kRot30, 0.75, true, &axis, im.src.Width() / 2,
+                         im.src.Height() / 2);
+        benchmark::DoNotOptimize(im.dst.PixelAddress(0, 0));
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(kClientW) * kClientH);
+}
+BENCHMARK(BM_RotZoomStage)->Arg(0)->Arg(1)->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#if KV_HAVE_PIXMAN
+void BM_RotZoomPixmanPeer(benchmark::State& state)
+{
+    RotZoomImages& im = RotZoom();
+    pixman_image_t* src =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, im.src.Width(), im.src.Height(),
+                                 reinterpret_cast<uint32_t*>(im.src.PixelAddress(0, 0)), im.src.RowBytes());
+    pixman_image_t* dst =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, kClientW, kClientH,
+                                 reinterpret_cast<uint32_t*>(im.dst.PixelAddress(0, 0)), im.dst.RowBytes());
+    // Destination to source: centre on the client, turn back, undo the zoom, centre on the source.
+    pixman_f_transform_t f;
+    pixman_f_transform_init_translate(&f, -kClientW / 2.0, -kClientH / 2.0);
+    pixman_f_transform_rotate(&f, nullptr, std::cos(-kRot30), std::sin(-kRot30));
+    pixman_f_transform_scale(&f, nullptr, 1.0 / 0.75, 1.0 / 0.75);
+    pixman_f_transform_translate(&f, nullptr, im.src.Width() / 2.0, im.src.Height() / 2.0);
+    pixman_transform_t t;
+    pixman_transform_from_pixman_f_transform(&t, &f);
+    pixman_image_set_transform(src, &t);
+    pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kClientW, kClientH);
+        benchmark::DoNotOptimize(im.dst.PixelAddress(0, 0));
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(kClientW) * kClientH);
+    pixman_image_unref(src);
+    pixman_image_unref(dst);
+}
+BENCHMARK(BM_RotZoomPixmanPeer)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
+
+} // namespace
