@@ -13,7 +13,8 @@ CDovidViewFloating::LayerData& CDovidViewFloating::LayerData::operator=(LayerDat
 
 namespace {
 
-template <class TImage, class TMipmap> const TImage* LevelOf(const TImage* image, const TMipmap* mipmap, int level)
+template <class TImage, class TMipmap>
+const TImage* LevelOf(const TImage* image, const TMipmap* mipmap, int level)
 {
     if (level == 0) return image;
     if (!mipmap || level < 1 || level > 10) return nullptr;
@@ -93,7 +94,10 @@ void CDovidViewFloating::CancelMovePart()
     ClearFloatingData();
 }
 
-void CDovidViewFloating::EndTransform() { ClearFloatingData(); }
+void CDovidViewFloating::EndTransform()
+{
+    ClearFloatingData();
+}
 
 void CDovidViewFloating::CreateFloating(bool cutPart)
 {
@@ -110,7 +114,10 @@ void CDovidViewFloating::ClearFloatingData()
     movePart = false;
 }
 
-void CDovidViewFloating::PushUndo() { undoStack.push_back(state); }
+void CDovidViewFloating::PushUndo()
+{
+    undoStack.push_back(state);
+}
 
 void CDovidViewFloating::Undo(bool& exhausted)
 {
