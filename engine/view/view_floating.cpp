@@ -167,6 +167,22 @@ template <class TMipmap, class TImage> std::unique_ptr<TMipmap> MipmapOf(const T
 template <class TImage> constexpr TBltType kKeepKernel = TImage::kDepth >= 32 ? kBltSubAlpha_I : kBltSub_I;
 template <class TImage> constexpr TBltType kEraseKernel = TImage::kDepth >= 32 ? kBltSubAlpha : kBltSub;
 
+// Erases an unmasked cut: the whole image when all its content lies in r (layer coordinates), else only r,
+// so that pixels the saved copy does not hold are never lost.
+template <class TImage> void EraseUnmasked(TImage& image, const NRECT& r)
+{
+    const NRECT tiles = image.ColoredRect();
+    const NRECT content = tiles.IsNull() || r.Inside(&tiles) ? tiles : image.ColoredRectDetail();
+    if (content.IsNull() || r.Inside(&content)) {
+        image.Clear();
+        return;
+    }
+    if (r.width <= 0 || r.height <= 0) return;
+    CBltInfo<typename TImage::P> info(kBltCopy);
+    info.color = typename TImage::P{};
+    image.Fill(&info, r.x, r.y, r.width, r.height);
+}
+
 // One pixel plane of a layer: the saved copy of the rectangle (r in layer coordinates), the floating copy
 // cut down to the mask (canvas coordinates, rect's origin at rect.x, rect.y), its mipmap, and the cut.
 template <class TImage, class TMipmap>
@@ -191,7 +207,7 @@ void LiftPlane(TImage& layerImage, const NRECT& rect, const NRECT& r, const CIma
         if (masked)
             BltWhole(kEraseKernel<TImage>, layerImage, -ox, -oy, *mask);
         else
-            layerImage.Clear();
+            EraseUnmasked(layerImage, r);
     }
 }
 
@@ -210,15 +226,16 @@ private:
 
 // Erases the selection (canvas coordinates) from every raster image of a layer inside a folder, or clears
 // them when nothing is selected.
-void CutFolderChild(CDovidLayer* l, const CImageTile8* selection)
+void CutFolderChild(CDovidLayer* l, const CImageTile8* selection, const NRECT& rect)
 {
     const bool masked = HoldsAnything(selection);
+    const NRECT r(rect.x - l->OfsX(), rect.y - l->OfsY(), rect.width, rect.height);
     auto cut = [&](auto& image) {
         using TImage = std::remove_reference_t<decltype(image)>;
         if (masked)
             BltWhole(kEraseKernel<TImage>, image, -l->OfsX(), -l->OfsY(), *selection);
         else
-            image.Clear();
+            EraseUnmasked(image, r);
     };
     switch (l->Type()) {
     case kLayer64Bpp:
@@ -381,7 +398,7 @@ void CDovidViewFloating::CreateFloating(bool cutPart)
                     CDovidLayer* m = table.LayerAt(i);
                     if (!m) continue;
                     CTileEditLock lock(m);
-                    CutFolderChild(m, selection);
+                    CutFolderChild(m, selection, rect);
                 }
             }
             CDovidBenchBlock timing(kBenchUpdate);

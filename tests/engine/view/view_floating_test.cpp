@@ -50,7 +50,8 @@ protected:
         l->Initialize(kLayer32Bpp, e.Width(), e.Height(), &e);
         l->SetID(1);
         if (r.width > 2 && r.height > 2)
-            test::Paint(l->Img32(), r.x + 1, r.y + 1, r.width - 2, r.height - 2, TBpp32::FromWord(0xFF000000));
+            test::Paint(l->Img32(), r.x + 1, r.y + 1, r.width - 2, r.height - 2,
+                        TBpp32::FromWord(0xFF000000));
         e.SetActive(0);
         view = std::make_unique<CDovidView>(&e);
         f = view->Floating();
@@ -68,8 +69,8 @@ TEST_F(FloatingGeometry, RotationWrapsIntoOneTurn)
     {
         double in, out;
     } rows[] = {
-        {-0.1, 2 * kPi - 0.1}, {2 * kPi + 0.1, 0.1}, {-2 * kPi, 2 * kPi}, {4 * kPi, 0},
-        {0, 0},                {2 * kPi, 2 * kPi},   {1.0, 1.0},         {-7 * kPi - 0.5, kPi - 0.5},
+        {-0.1, 2 * kPi - 0.1}, {2 * kPi + 0.1, 0.1}, {-2 * kPi, 2 * kPi},         {4 * kPi, 0}, {0, 0},
+        {2 * kPi, 2 * kPi},    {1.0, 1.0},           {-7 * kPi - 0.5, kPi - 0.5},
     };
     for (const auto& row : rows) {
         f->SetTransformRot(row.in);
@@ -86,8 +87,8 @@ TEST_F(FloatingGeometry, OffsetsAlignUnscaledOrAboutTheCentre)
         bool center;
         double ofs, aligned;
     } rows[] = {
-        {1.0, 1.0, false, 2.5, 3},  {1.0, 1.0, false, -2.5, -2}, {1.5, 1.0, false, 2.5, 2.5},
-        {1.0, 1.5, false, -2.4, -2.4}, {1.5, 1.5, true, 2.5, 3}, {1.0, 1.0, true, 2.49, 2},
+        {1.0, 1.0, false, 2.5, 3},     {1.0, 1.0, false, -2.5, -2}, {1.5, 1.0, false, 2.5, 2.5},
+        {1.0, 1.5, false, -2.4, -2.4}, {1.5, 1.5, true, 2.5, 3},    {1.0, 1.0, true, 2.49, 2},
     };
     for (const auto& row : rows) {
         f->SetTransformZoomX(row.zoomX);
@@ -279,6 +280,364 @@ TEST_F(FloatingGeometry, TransformedAndTheOperationUndoStack)
     EXPECT_EQ(f->MeshColumns(), 5);
     EXPECT_EQ(f->State().mesh.size(), 25u);
     ExpectNear(f->FreeV(2), TPoint(0, 0), "corner");
+}
+
+// A 300 x 200 document with a layer of every kind that floats: one-bit, grey, 16-bit grey, a 32-bit layer
+// moved off the origin, 64-bit, a pen layer, a folder of a 32-bit and a grey layer, and two 32-bit layers
+// with masks (one linked, one with the layer as edit target). Every raster layer has paint over canvas
+// (40, 40, 40, 40), one pixel at (120, 60) and one at (150, 150). The selection is the squares
+// (40, 40, 40, 40) and (160, 40, 40, 40): (120, 60) lies inside the transform rectangle but is not selected,
+// (150, 150) lies outside it.
+class FloatingLift : public ::testing::Test
+{
+protected:
+    enum { k1, k8, k16, k32, k64, kPen, kChild32, kChild8, kFolder, kLinked, kUnlinked, kCount };
+    static constexpr TBpp32 kColour = TBpp32::FromWord(0xFF336699);
+
+    CDovidEngineParam param;
+    CDovidEngine e{param};
+    std::unique_ptr<CDovidView> view;
+    CDovidViewFloating* f = nullptr;
+
+    void SetUp() override { Build(true); }
+
+    CDovidLayer* Add(TLayerType kind, int parentID = -1)
+    {
+        CDovidLayer* l = e.LayerTable().Add();
+        l->Initialize(kind, e.Width(), e.Height(), &e);
+        l->SetID(e.LayerTable().Count());
+        l->SetParentID(parentID);
+        return l;
+    }
+
+    // Paints the three places, given in canvas coordinates, into the layer's image.
+    template <class TImage> static void PaintAll(TImage& image, const CDovidLayer* l, typename TImage::P v)
+    {
+        const int ox = l->OfsX(), oy = l->OfsY();
+        test::Paint(image, 40 - ox, 40 - oy, 40, 40, v);
+        test::Paint(image, 120 - ox, 60 - oy, 1, 1, v);
+        test::Paint(image, 150 - ox, 150 - oy, 1, 1, v);
+    }
+
+    void Build(bool selection)
+    {
+        view.reset();
+        e.Initialize(300, 200);
+        {
+            CDovidLayer* l = Add(kLayer1Bpp);
+            PaintAll(l->Img1(), l, TBpp1(1));
+            l = Add(kLayer8Bpp);
+            PaintAll(l->Img8(), l, TBpp8(200));
+            l = Add(kLayer16Bpp);
+            PaintAll(l->Img16(), l, TBpp16(40000));
+            l = Add(kLayer32Bpp);
+            l->SetOffset(-20, 10);
+            PaintAll(l->Img32(), l, kColour);
+            l = Add(kLayer64Bpp);
+            PaintAll(l->Img64(), l, TBpp64(100, 200, 300, 65535));
+            l = Add(kLayerPen);
+            PaintAll(l->Img32(), l, kColour);
+        }
+        const int folderID = kFolder + 1;
+        {
+            CDovidLayer* l = Add(kLayer32Bpp, folderID);
+            PaintAll(l->Img32(), l, kColour);
+            l = Add(kLayer8Bpp, folderID);
+            PaintAll(l->Img8(), l, TBpp8(90));
+        }
+        Add(kLayerFolder)->SetMode(kBlendNormal);
+        for (const int i : {int(kLinked), int(kUnlinked)}) {
+            CDovidLayer* l = Add(kLayer32Bpp);
+            PaintAll(l->Img32(), l, kColour);
+            CDovidLayerMask* m = l->CreateMask(
+                e.Width(), e.Height(), i == kLinked ? CDovidLayerProp::kOpMask : CDovidLayerProp::kOpLayer);
+            test::Paint(m->img, 50, 50, 10, 10, TBpp16(100));
+            test::Paint(m->img, 120, 60, 1, 1, TBpp16(200));
+            l->Prop().MaskLink = i == kLinked;
+        }
+        e.LayerTable().UpdateLayerParentIndex();
+        if (selection) {
+            test::Paint(e.CurrentSelect()->img, 40, 40, 40, 40, TBpp8(255));
+            test::Paint(e.CurrentSelect()->img, 160, 40, 40, 40, TBpp8(255));
+        }
+        view = std::make_unique<CDovidView>(&e);
+        f = view->Floating();
+    }
+
+    void SelectLayers(const std::vector<int>& list)
+    {
+        e.SetActive(list.front());
+        e.LayerTable().ClearSelected();
+        for (const int i : list)
+            e.LayerTable().SetSelected(i, true);
+    }
+
+    std::vector<int> AllLayers() const
+    {
+        std::vector<int> out;
+        for (int i = 0; i < kCount; ++i)
+            out.push_back(i);
+        return out;
+    }
+
+    // Deep copies of every image of every layer.
+    struct Snapshot
+    {
+        std::vector<std::unique_ptr<CImageTile1>> i1;
+        std::vector<std::unique_ptr<CImageTile8>> i8;
+        std::vector<std::unique_ptr<CImageTile16>> i16, mask;
+        std::vector<std::unique_ptr<CImageTile32>> i32;
+        std::vector<std::unique_ptr<CImageTile64>> i64;
+    };
+
+    Snapshot Take() const
+    {
+        Snapshot s;
+        for (int i = 0; i < kCount; ++i) {
+            const CDovidLayer* l = e.LayerAt(i);
+            s.i1.push_back(std::make_unique<CImageTile1>(l->Img1()));
+            s.i8.push_back(std::make_unique<CImageTile8>(l->Img8()));
+            s.i16.push_back(std::make_unique<CImageTile16>(l->Img16()));
+            s.i32.push_back(std::make_unique<CImageTile32>(l->Img32()));
+            s.i64.push_back(std::make_unique<CImageTile64>(l->Img64()));
+            s.mask.push_back(l->Mask() ? std::make_unique<CImageTile16>(l->Mask()->img) : nullptr);
+        }
+        return s;
+    }
+
+    // The first image that differs from the snapshot, or an empty string.
+    std::string Differs(const Snapshot& s) const
+    {
+        for (int i = 0; i < kCount; ++i) {
+            const CDovidLayer* l = e.LayerAt(i);
+            const std::string at = "layer " + std::to_string(i) + " ";
+            if (auto d = test::Diff(*s.i1[size_t(i)], l->Img1()); !d.empty()) return at + "1-bit " + d;
+            if (auto d = test::Diff(*s.i8[size_t(i)], l->Img8()); !d.empty()) return at + "8-bit " + d;
+            if (auto d = test::Diff(*s.i16[size_t(i)], l->Img16()); !d.empty()) return at + "16-bit " + d;
+            if (auto d = test::Diff(*s.i32[size_t(i)], l->Img32()); !d.empty()) return at + "32-bit " + d;
+            if (auto d = test::Diff(*s.i64[size_t(i)], l->Img64()); !d.empty()) return at + "64-bit " + d;
+            if (s.mask[size_t(i)])
+                if (auto d = test::Diff(*s.mask[size_t(i)], l->Mask()->img); !d.empty())
+                    return at + "mask " + d;
+        }
+        return "";
+    }
+
+    const CDovidViewFloating::LayerData& Record(int layer) const
+    {
+        const int k = f->IndexByLayerIndex(layer);
+        EXPECT_GE(k, 0) << layer;
+        return f->Layer(k < 0 ? 0 : k);
+    }
+};
+
+TEST_F(FloatingLift, CancelPutsEveryLayerBackExactly)
+{
+    for (const bool selection : {true, false}) {
+        for (const bool cut : {true, false}) {
+            // All layers at once, then alone: a plain kind, a pen layer, a folder member, a masked layer.
+            for (const int only : {-1, int(k16), int(kPen), int(kChild8), int(kLinked)}) {
+                Build(selection);
+                SelectLayers(only < 0 ? AllLayers() : std::vector<int>{only});
+                const Snapshot before = Take();
+                const std::string what = std::string(selection ? "selection" : "no selection") +
+                                         (cut ? ", cut, " : ", copy, ") +
+                                         (only < 0 ? "all layers" : "layer " + std::to_string(only));
+                f->BeginMovePart(cut);
+                EXPECT_TRUE(f->Active()) << what;
+                EXPECT_TRUE(f->movePart) << what;
+                // The folder's members ride in the folder's record.
+                EXPECT_EQ(f->Num(), only < 0 ? kCount - 2 : 1) << what;
+                if (!cut) {
+                    EXPECT_EQ(Differs(before), "") << what << " before cancelling";
+                }
+                f->CancelMovePart();
+                EXPECT_EQ(Differs(before), "") << what;
+                EXPECT_FALSE(f->Active()) << what;
+                EXPECT_FALSE(f->movePart) << what;
+                EXPECT_EQ(f->Num(), 0) << what;
+            }
+        }
+    }
+}
+
+TEST_F(FloatingLift, CutLiftsTheSelectedPixelsOfEveryDepth)
+{
+    SelectLayers(AllLayers());
+    f->BeginTransform();
+    const NRECT r = f->Rect();
+    EXPECT_EQ(r.x, 39);
+    EXPECT_EQ(r.y, 39);
+    EXPECT_EQ(r.width, 162);
+    EXPECT_EQ(r.height, 42);
+    EXPECT_EQ(f->IndexByLayerIndex(kChild32), -1);
+    EXPECT_EQ(f->IndexByLayerIndex(kChild8), -1);
+    EXPECT_EQ(f->IndexByLayerIndex(99), -1);
+    // Floating pixel of a canvas position.
+    const int sx = 50 - r.x, sy = 50 - r.y;  // selected
+    const int ux = 120 - r.x, uy = 60 - r.y; // inside the rectangle, not selected
+
+    const auto& d1 = Record(k1);
+    ASSERT_TRUE(d1.float1 && d1.save1);
+    EXPECT_EQ(d1.float1->PixelGet(sx, sy).v, 1);
+    EXPECT_EQ(d1.float1->PixelGet(ux, uy).v, 0);
+    EXPECT_EQ(d1.save1->PixelGet(ux, uy).v, 1);
+    ASSERT_TRUE(d1.Level1Reduced(1));
+    EXPECT_EQ(d1.Level1Reduced(1)->PixelGet(sx / 2, sy / 2), 255);
+    EXPECT_EQ(e.LayerAt(k1)->Img1().PixelGet(50, 50).v, 0);
+    EXPECT_EQ(e.LayerAt(k1)->Img1().PixelGet(120, 60).v, 1);
+
+    const auto& d8 = Record(k8);
+    ASSERT_TRUE(d8.float8);
+    EXPECT_EQ(d8.float8->PixelGet(sx, sy), 200);
+    EXPECT_EQ(d8.float8->PixelGet(ux, uy), 0);
+    EXPECT_EQ(e.LayerAt(k8)->Img8().PixelGet(50, 50), 0);
+    EXPECT_EQ(e.LayerAt(k8)->Img8().PixelGet(120, 60), 200);
+    EXPECT_EQ(e.LayerAt(k8)->Img8().PixelGet(150, 150), 200);
+
+    const auto& d16 = Record(k16);
+    ASSERT_TRUE(d16.float16 && d16.mipmap16);
+    EXPECT_EQ(d16.float16->PixelGet(sx, sy), 40000);
+    EXPECT_EQ(d16.float16->PixelGet(ux, uy), 0);
+    EXPECT_EQ(e.LayerAt(k16)->Img16().PixelGet(50, 50), 0);
+    EXPECT_EQ(e.LayerAt(k16)->Img16().PixelGet(120, 60), 40000);
+
+    // The moved layer is read and cut at its own offset.
+    const CDovidLayer* moved = e.LayerAt(k32);
+    const auto& d32 = Record(k32);
+    ASSERT_TRUE(d32.float32);
+    EXPECT_EQ(d32.float32->PixelGet(sx, sy), kColour);
+    EXPECT_EQ(d32.float32->PixelGet(ux, uy).a, 0);
+    EXPECT_EQ(moved->Img32().PixelGet(50 + 20, 50 - 10).a, 0);
+    EXPECT_EQ(moved->Img32().PixelGet(120 + 20, 60 - 10), kColour);
+    ASSERT_TRUE(d32.Level32(1));
+    EXPECT_EQ(d32.Level32(1)->width, NMipmapLevelSize(r.width, 0));
+    EXPECT_EQ(d32.Level32(1)->PixelGet(sx / 2, sy / 2), kColour);
+    EXPECT_TRUE(d32.Level32(10));
+    EXPECT_FALSE(d32.Level32(11));
+
+    const auto& d64 = Record(k64);
+    ASSERT_TRUE(d64.float64);
+    EXPECT_EQ(d64.float64->PixelGet(sx, sy).a, 65535);
+    EXPECT_EQ(d64.float64->PixelGet(ux, uy).a, 0);
+    EXPECT_EQ(e.LayerAt(k64)->Img64().PixelGet(50, 50).a, 0);
+    EXPECT_EQ(e.LayerAt(k64)->Img64().PixelGet(120, 60).a, 65535);
+
+    // A pen layer floats whole inside the rectangle.
+    const auto& dPen = Record(kPen);
+    ASSERT_TRUE(dPen.float32);
+    EXPECT_EQ(dPen.float32->PixelGet(ux, uy), kColour);
+    EXPECT_EQ(e.LayerAt(kPen)->Img32().PixelGet(120, 60).a, 0);
+    EXPECT_EQ(e.LayerAt(kPen)->Img32().PixelGet(150, 150), kColour);
+
+    // The folder floats as one raster; its members are cut and copied whole.
+    const auto& dFolder = Record(kFolder);
+    ASSERT_TRUE(dFolder.float32);
+    EXPECT_FALSE(dFolder.save32);
+    EXPECT_EQ(dFolder.float32->PixelGet(sx, sy).a, 255);
+    EXPECT_EQ(dFolder.float32->PixelGet(ux, uy).a, 0);
+    ASSERT_EQ(dFolder.folderLayers.size(), 3u);
+    EXPECT_EQ(dFolder.folderLayers[0]->Img32().PixelGet(50, 50), kColour);
+    EXPECT_EQ(e.LayerAt(kChild32)->Img32().PixelGet(50, 50).a, 0);
+    EXPECT_EQ(e.LayerAt(kChild32)->Img32().PixelGet(120, 60), kColour);
+    EXPECT_EQ(e.LayerAt(kChild8)->Img8().PixelGet(50, 50), 0);
+    EXPECT_EQ(e.LayerAt(kChild8)->Img8().PixelGet(120, 60), 90);
+
+    // A linked mask floats beside the pixels and is never cut; an unlinked one stays behind.
+    const auto& dLinked = Record(kLinked);
+    ASSERT_TRUE(dLinked.float32 && dLinked.floatMask && dLinked.saveMask && dLinked.mipmapMask);
+    EXPECT_EQ(dLinked.floatMask->PixelGet(55 - r.x, 55 - r.y), 100);
+    EXPECT_EQ(dLinked.floatMask->PixelGet(ux, uy), 0);
+    EXPECT_EQ(dLinked.saveMask->PixelGet(ux, uy), 200);
+    EXPECT_EQ(e.LayerAt(kLinked)->Mask()->img.PixelGet(55, 55), 100);
+    const auto& dUnlinked = Record(kUnlinked);
+    EXPECT_TRUE(dUnlinked.float32);
+    EXPECT_FALSE(dUnlinked.floatMask);
+    EXPECT_FALSE(dUnlinked.saveMask);
+
+    f->EndTransform();
+    EXPECT_EQ(f->Num(), 0);
+    EXPECT_FALSE(f->Active());
+    // Ending keeps the layers as the operation left them.
+    EXPECT_EQ(e.LayerAt(k8)->Img8().PixelGet(50, 50), 0);
+}
+
+TEST_F(FloatingLift, WithoutSelectionTheContentBoundsFloatUnmasked)
+{
+    Build(false);
+    SelectLayers({k8, k32});
+    f->BeginTransform();
+    // The content of both layers, (40, 40) to (150, 150), grown by one pixel.
+    const NRECT r = f->Rect();
+    EXPECT_EQ(r.x, 39);
+    EXPECT_EQ(r.y, 39);
+    EXPECT_EQ(r.width, 113);
+    EXPECT_EQ(r.height, 113);
+    EXPECT_EQ(Record(k8).float8->PixelGet(120 - r.x, 60 - r.y), 200);
+    EXPECT_EQ(Record(k8).float8->PixelGet(150 - r.x, 150 - r.y), 200);
+    EXPECT_EQ(Record(k32).float32->PixelGet(120 - r.x, 60 - r.y), kColour);
+    EXPECT_FALSE(e.LayerAt(k8)->Img8().SomeTileColored());
+    EXPECT_FALSE(e.LayerAt(k32)->Img32().SomeTileColored());
+    EXPECT_EQ(e.LayerAt(k1)->Img1().PixelGet(50, 50).v, 1) << "not selected";
+}
+
+TEST_F(FloatingLift, NothingToLiftGivesAnEmptyRectangle)
+{
+    e.Initialize(64, 64);
+    Add(kLayer32Bpp);
+    e.SetActive(0);
+    view = std::make_unique<CDovidView>(&e);
+    f = view->Floating();
+    f->BeginTransform();
+    EXPECT_TRUE(f->Rect().IsNull());
+    ASSERT_EQ(f->Num(), 1);
+    ASSERT_TRUE(f->Layer(0).float32);
+    EXPECT_EQ(f->Layer(0).float32->width, 0);
+    EXPECT_EQ(f->Layer(0).float32->height, 0);
+    EXPECT_EQ(f->FreeZoom(), 1.0);
+    f->CancelMovePart();
+}
+
+TEST_F(FloatingLift, UntransformedCommitLeavesTheLayersAsTheyWere)
+{
+    SelectLayers(AllLayers());
+    const Snapshot before = Take();
+    // A copy ended at once.
+    f->BeginMovePart(false);
+    f->EndTransform();
+    EXPECT_EQ(Differs(before), "");
+    // A cut transform that is applied unchanged: the commit restores, applies nothing and ends.
+    f->BeginTransformFree();
+    EXPECT_TRUE(f->TypeFree());
+    EXPECT_TRUE(f->Transformed());
+    f->RestoreFloating();
+    f->EndTransform();
+    EXPECT_EQ(Differs(before), "");
+}
+
+TEST_F(FloatingLift, DocumentUndoAfterEndRestoresTheCut)
+{
+    SelectLayers(AllLayers());
+    const Snapshot before = Take();
+    CDovidUndo undo(&e);
+    ASSERT_TRUE(
+        undo.PushUndoLayerIndexRect(&e, e.TransformIndex(false), e.TransformRect(true), false, "move"));
+    f->BeginMovePart(true);
+    f->EndTransform();
+    EXPECT_NE(Differs(before), "");
+    int type = -1;
+    CDovidUndoAct::Undo(&e, nullptr, &undo, type);
+    EXPECT_EQ(Differs(before), "");
+}
+
+TEST_F(FloatingLift, RestoreSkipsRecordsOfRemovedLayers)
+{
+    SelectLayers({k8, kUnlinked});
+    f->BeginMovePart(true);
+    ASSERT_TRUE(e.LayerTable().DeleteLayerAt(kUnlinked));
+    f->RestoreFloating();
+    EXPECT_EQ(e.LayerAt(k8)->Img8().PixelGet(50, 50), 200);
+    f->EndTransform();
 }
 
 } // namespace
