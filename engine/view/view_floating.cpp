@@ -67,8 +67,22 @@ CDovidViewFloating::CDovidViewFloating(CDovidView* v) : view(v) {}
 
 CDovidViewFloating::~CDovidViewFloating() = default;
 
+namespace {
+
+// The document's drawing lock, when the floating state belongs to a view of a document: tile workers read
+// the records and parameters while a redraw holds it.
+std::unique_lock<std::recursive_mutex> DrawLockOf(CDovidView* view)
+{
+    CDovidEngine* e = view ? view->Core() : nullptr;
+    return e ? std::unique_lock<std::recursive_mutex>(e->DrawLock())
+             : std::unique_lock<std::recursive_mutex>();
+}
+
+} // namespace
+
 void CDovidViewFloating::BeginTransform()
 {
+    auto guard = DrawLockOf(view);
     transformMode = 1;
     CreateFloating(true);
     undoStack.clear();
@@ -77,6 +91,7 @@ void CDovidViewFloating::BeginTransform()
 
 void CDovidViewFloating::BeginTransformFree()
 {
+    auto guard = DrawLockOf(view);
     BeginTransform();
     state.type = 1;
     StoreVertexFree();
@@ -84,6 +99,7 @@ void CDovidViewFloating::BeginTransformFree()
 
 void CDovidViewFloating::BeginTransformMesh()
 {
+    auto guard = DrawLockOf(view);
     BeginTransform();
     state.type = 2;
     StoreVertexMesh();
@@ -91,6 +107,7 @@ void CDovidViewFloating::BeginTransformMesh()
 
 void CDovidViewFloating::BeginMovePart(bool cutPart)
 {
+    auto guard = DrawLockOf(view);
     transformMode = 1;
     CreateFloating(cutPart);
     movePart = true;
@@ -100,6 +117,7 @@ void CDovidViewFloating::BeginMovePart(bool cutPart)
 
 void CDovidViewFloating::CancelMovePart()
 {
+    auto guard = DrawLockOf(view);
     RestoreFloating();
     ClearFloatingData();
 }
@@ -389,7 +407,7 @@ void CDovidViewFloating::CreateFloating(bool cutPart)
             }
             d.mipmap32 = MipmapOf<CMipmapTile32>(*d.float32);
             int first = 0, last = 0;
-            if (!table.FolderRange(w, first, last)) first = last = w;
+            if (!e->FolderRange(w, first, last)) first = last = w;
             for (int i = first; i <= last; ++i)
                 if (const CDovidLayer* m = table.LayerAt(i)) d.folderLayers.push_back(CopyFolderChild(m));
             if (cutPart) {
@@ -503,9 +521,7 @@ void CDovidViewFloating::RestoreFloating()
 
 void CDovidViewFloating::ClearFloatingData()
 {
-    CDovidEngine* e = view ? view->Core() : nullptr;
-    std::unique_lock<std::recursive_mutex> guard;
-    if (e) guard = std::unique_lock<std::recursive_mutex>(e->DrawLock());
+    auto guard = DrawLockOf(view);
     layers.clear();
     transformMode = 0;
     movePart = false;
@@ -518,6 +534,7 @@ void CDovidViewFloating::PushUndo()
 
 void CDovidViewFloating::Undo(bool& exhausted)
 {
+    auto guard = DrawLockOf(view);
     exhausted = false;
     if (undoStack.size() <= 1) {
         exhausted = true;

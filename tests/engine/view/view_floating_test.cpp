@@ -283,7 +283,8 @@ TEST_F(FloatingGeometry, TransformedAndTheOperationUndoStack)
 }
 
 // A 300 x 200 document with a layer of every kind that floats: one-bit, grey, 16-bit grey, a 32-bit layer
-// moved off the origin, 64-bit, a pen layer, a folder of a 32-bit and a grey layer, and two 32-bit layers
+// moved off the origin, 64-bit, a pen layer, a folder with a linked mask holding a 32-bit and a grey layer,
+// and two 32-bit layers
 // with masks (one linked, one with the layer as edit target). Every raster layer has paint over canvas
 // (40, 40, 40, 40), one pixel at (120, 60) and one at (150, 150). The selection is the squares
 // (40, 40, 40, 40) and (160, 40, 40, 40): (120, 60) lies inside the transform rectangle but is not selected,
@@ -345,7 +346,13 @@ protected:
             l = Add(kLayer8Bpp, folderID);
             PaintAll(l->Img8(), l, TBpp8(90));
         }
-        Add(kLayerFolder)->SetMode(kBlendNormal);
+        {
+            CDovidLayer* folder = Add(kLayerFolder);
+            folder->SetMode(kBlendNormal);
+            CDovidLayerMask* m = folder->CreateMask(e.Width(), e.Height(), CDovidLayerProp::kOpLayer);
+            test::Paint(m->img, 45, 45, 5, 5, TBpp16(300));
+            folder->Prop().MaskLink = true;
+        }
         for (const int i : {int(kLinked), int(kUnlinked)}) {
             CDovidLayer* l = Add(kLayer32Bpp);
             PaintAll(l->Img32(), l, kColour);
@@ -542,6 +549,8 @@ TEST_F(FloatingLift, CutLiftsTheSelectedPixelsOfEveryDepth)
     EXPECT_EQ(e.LayerAt(kChild32)->Img32().PixelGet(120, 60), kColour);
     EXPECT_EQ(e.LayerAt(kChild8)->Img8().PixelGet(50, 50), 0);
     EXPECT_EQ(e.LayerAt(kChild8)->Img8().PixelGet(120, 60), 90);
+    ASSERT_TRUE(dFolder.floatMask);
+    EXPECT_EQ(dFolder.floatMask->PixelGet(46 - r.x, 46 - r.y), 300);
 
     // A linked mask floats beside the pixels and is never cut; an unlinked one stays behind.
     const auto& dLinked = Record(kLinked);
