@@ -153,7 +153,6 @@ public:
 
     const CDovidViewFloatingState& State() const { return state; }
     CDovidViewFloatingState& State() { return state; }
-    int UndoDepth() const { return int(undoStack.size()); }
 
     // Plain parameter accessors.
     bool TransformFlipX() const { return state.flipX; }

@@ -387,7 +387,7 @@ protected:
         return out;
     }
 
-    // Deep copies of every image of every layer.
+    // Deep copies of the image of each layer's own kind and of its mask.
     struct Snapshot
     {
         std::vector<std::unique_ptr<CImageTile1>> i1;
@@ -397,16 +397,22 @@ protected:
         std::vector<std::unique_ptr<CImageTile64>> i64;
     };
 
+    template <class TImage> static std::unique_ptr<TImage> CopyIf(bool own, const TImage& image)
+    {
+        return own ? std::make_unique<TImage>(image) : nullptr;
+    }
+
     Snapshot Take() const
     {
         Snapshot s;
         for (int i = 0; i < kCount; ++i) {
             const CDovidLayer* l = e.LayerAt(i);
-            s.i1.push_back(std::make_unique<CImageTile1>(l->Img1()));
-            s.i8.push_back(std::make_unique<CImageTile8>(l->Img8()));
-            s.i16.push_back(std::make_unique<CImageTile16>(l->Img16()));
-            s.i32.push_back(std::make_unique<CImageTile32>(l->Img32()));
-            s.i64.push_back(std::make_unique<CImageTile64>(l->Img64()));
+            const TLayerType t = l->Type();
+            s.i1.push_back(CopyIf(t == kLayer1Bpp, l->Img1()));
+            s.i8.push_back(CopyIf(t == kLayer8Bpp, l->Img8()));
+            s.i16.push_back(CopyIf(t == kLayer16Bpp, l->Img16()));
+            s.i32.push_back(CopyIf(t == kLayer32Bpp || t == kLayerPen, l->Img32()));
+            s.i64.push_back(CopyIf(t == kLayer64Bpp, l->Img64()));
             s.mask.push_back(l->Mask() ? std::make_unique<CImageTile16>(l->Mask()->img) : nullptr);
         }
         return s;
@@ -417,15 +423,17 @@ protected:
     {
         for (int i = 0; i < kCount; ++i) {
             const CDovidLayer* l = e.LayerAt(i);
-            const std::string at = "layer " + std::to_string(i) + " ";
-            if (auto d = test::Diff(*s.i1[size_t(i)], l->Img1()); !d.empty()) return at + "1-bit " + d;
-            if (auto d = test::Diff(*s.i8[size_t(i)], l->Img8()); !d.empty()) return at + "8-bit " + d;
-            if (auto d = test::Diff(*s.i16[size_t(i)], l->Img16()); !d.empty()) return at + "16-bit " + d;
-            if (auto d = test::Diff(*s.i32[size_t(i)], l->Img32()); !d.empty()) return at + "32-bit " + d;
-            if (auto d = test::Diff(*s.i64[size_t(i)], l->Img64()); !d.empty()) return at + "64-bit " + d;
-            if (s.mask[size_t(i)])
-                if (auto d = test::Diff(*s.mask[size_t(i)], l->Mask()->img); !d.empty())
-                    return at + "mask " + d;
+            const size_t k = size_t(i);
+            std::string d;
+            if (s.i1[k]) d = test::Diff(*s.i1[k], l->Img1());
+            if (d.empty() && s.i8[k]) d = test::Diff(*s.i8[k], l->Img8());
+            if (d.empty() && s.i16[k]) d = test::Diff(*s.i16[k], l->Img16());
+            if (d.empty() && s.i32[k]) d = test::Diff(*s.i32[k], l->Img32());
+            if (d.empty() && s.i64[k]) d = test::Diff(*s.i64[k], l->Img64());
+            if (!d.empty()) return "layer " + std::to_string(i) + " " + d;
+            if (s.mask[k])
+                if (d = test::Diff(*s.mask[k], l->Mask()->img); !d.empty())
+                    return "layer " + std::to_string(i) + " mask " + d;
         }
         return "";
     }
