@@ -234,8 +234,8 @@ bool MonoNormal(CDovidBrush* engine, CDovidBrushFragment* frag, TUnifiedDab& d)
                 BltTipRotZoomTriLinear(&bi, D, tip, half, frag->mirror, b.mask, d.qx, d.qy, l.scale,
                                        ParticleAngle(frag), l.mix, 0, 0, setter);
             else
-                BltTipRotZoom(&bi, D, tip, frag->mirror, b.mask, 0, d.qx, d.qy, l.scale, ParticleAngle(frag), 0,
-                              setter);
+                BltTipRotZoom(&bi, D, tip, frag->mirror, b.mask, 0, d.qx, d.qy, l.scale, ParticleAngle(frag),
+                              0, setter);
             DovidBench().Inc(kBenchKernel);
         } else if (particle.mono) {
             BltRectP2T_MT(&bi, *D, engine->LayerOfsX() + particle.x, engine->LayerOfsY() + particle.y,
@@ -287,7 +287,8 @@ bool ColorNormal(CDovidBrush* engine, CDovidBrushFragment* frag, TUnifiedDab& d)
         CDovidBrushDraw::ApplyMaskParticle(b, particle);
         CDovidBenchBlock bench(kBenchBitmap);
         const bool keepA = d.destLayer && protect;
-        TTipSetter64 setter = keepA ? static_cast<TTipSetter64>(PixelSet) : static_cast<TTipSetter64>(PixelSetDA);
+        TTipSetter64 setter =
+            keepA ? static_cast<TTipSetter64>(PixelSet) : static_cast<TTipSetter64>(PixelSetDA);
         CBltInfo<TBpp64> bi(GetBltType(d.stroke->Blend(), keepA));
         bi.opacity = d.a;
         bi.color = d.color;
@@ -309,18 +310,20 @@ bool ColorNormal(CDovidBrush* engine, CDovidBrushFragment* frag, TUnifiedDab& d)
                 const CImage8* tip = m->DensityLevel(l.level);
                 const CImage8* half = m->DensityLevel(l.level + 1);
                 if (l.twoLevels && half)
-                    BltTipRotZoomTriLinear(&bi, K, tip, half, frag->mirror, b.mask, d.qx, d.qy, l.scale, angle,
-                                           l.mix, 0, 0, setter);
+                    BltTipRotZoomTriLinear(&bi, K, tip, half, frag->mirror, b.mask, d.qx, d.qy, l.scale,
+                                           angle, l.mix, 0, 0, setter);
                 else
-                    BltTipRotZoom(&bi, K, tip, frag->mirror, b.mask, 0, d.qx, d.qy, l.scale, angle, 0, setter);
+                    BltTipRotZoom(&bi, K, tip, frag->mirror, b.mask, 0, d.qx, d.qy, l.scale, angle, 0,
+                                  setter);
             } else {
                 const CImage32* tip = m->ImageLevel(l.level);
                 const CImage32* half = m->ImageLevel(l.level + 1);
                 if (l.twoLevels && half)
-                    BltTipRotZoomTriLinear(&bi, K, tip, half, frag->mirror, b.mask, d.qx, d.qy, l.scale, angle,
-                                           l.mix, 0, 0, setter);
+                    BltTipRotZoomTriLinear(&bi, K, tip, half, frag->mirror, b.mask, d.qx, d.qy, l.scale,
+                                           angle, l.mix, 0, 0, setter);
                 else
-                    BltTipRotZoom(&bi, K, tip, frag->mirror, b.mask, 0, d.qx, d.qy, l.scale, angle, 0, setter);
+                    BltTipRotZoom(&bi, K, tip, frag->mirror, b.mask, 0, d.qx, d.qy, l.scale, angle, 0,
+                                  setter);
             }
             DovidBench().Inc(kBenchKernel);
         } else {
@@ -579,7 +582,8 @@ void Smudge(CDovidBrush* engine, const CDovidBrushFragment* frag, const TUnified
     CImageTile64 shifted(d.dirty.width, d.dirty.height);
     if (shifted.width != d.dirty.width) return;
     CBltInfo<TBpp64> copy(kBltCopy);
-    CImageTile64::Blt(&copy, &shifted, int(dx) - d.dirty.x, int(dy) - d.dirty.y, K, 0, 0, K->width, K->height);
+    CImageTile64::Blt(&copy, &shifted, int(dx) - d.dirty.x, int(dy) - d.dirty.y, K, 0, 0, K->width,
+                      K->height);
     const float nx = -dx, ny = -dy;
     const int64_t fx = int64_t((nx - std::trunc(nx)) * 65535.0f);
     const int64_t fy = int64_t((ny - std::trunc(ny)) * 65535.0f);
