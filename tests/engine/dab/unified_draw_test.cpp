@@ -17,6 +17,7 @@
 #include "engine/layer/layer.h"
 #include "tests/engine/dab/brush_draw_rig.h"
 #include "tests/engine/support/tile_fixture.h"
+#include "vesk/core/numbers.h"
 
 using namespace vesk;
 using draw_test::TDrawRig;
@@ -176,6 +177,60 @@ TEST(UnifiedHelpers, RotationKinds)
     const double b = D::GetUnifiedRotate(&rig.brush, &rig.frag, 0, 7);
     EXPECT_NE(b, D::GetUnifiedRotate(&rig.brush, &rig.frag, 0, 7));
     EXPECT_LE(std::abs(b - a), kPi);
+}
+
+TEST(UnifiedHelpers, FlatOrMaterialColour)
+{
+    CBrushUnifiedStroke s;
+    CBrushUnifiedTip t;
+    // A tip on the layer's colour follows the layer's source, one with its own colour its own.
+    EXPECT_TRUE(D::ApplyColorTip(s, t));
+    s.SetDrawColor(CBrushUnifiedTip::kColorMat);
+    EXPECT_FALSE(D::ApplyColorTip(s, t));
+    t.SetDrawColorStroke(false);
+    EXPECT_TRUE(D::ApplyColorTip(s, t));
+    t.SetDrawColor(CBrushUnifiedTip::kColorMat);
+    EXPECT_FALSE(D::ApplyColorTip(s, t));
+}
+
+// The walk's particle step for a unified brush: tip by the layer's index mode, size and stretch from the
+// tip, the rotation, four jitter values, and the throw of a scattering layer.
+TEST(UnifiedHelpers, ParticleParam)
+{
+    TUnifiedRig rig;
+    CBrushUnifiedStroke& s = rig.Layer();
+    while (s.TipNum() < 3)
+        s.TipAdd();
+    s.tipIndex = CBrushUnifiedStroke::kIndexReflect;
+    for (int i = 0; i < 3; ++i) {
+        s.Tip(i)->rotType = CBrushUnifiedTip::kRotNone;
+        s.Tip(i)->mul = 50 * (i + 1);
+        s.Tip(i)->transformX = 200;
+    }
+    const int want[] = {0, 1, 2, 1, 0};
+    for (int n = 0; n < 5; ++n) {
+        CDovidBrushFragment f = rig.frag;
+        f.radius = 10;
+        f.dabIndex = n;
+        srand(4);
+        D::GetParticleParam(&rig.brush, &rig.engine, &f);
+        EXPECT_EQ(f.tipIndex, want[n]) << n;
+        EXPECT_DOUBLE_EQ(f.particleSize, 20.0 * 50 * (want[n] + 1) / 100) << n;
+        EXPECT_DOUBLE_EQ(f.tipScaleX, f.particleSize * 2) << n;
+        EXPECT_DOUBLE_EQ(f.x, rig.frag.x);
+        // The rotation's NRand and FRand come first, then the four jitter values.
+        srand(4);
+        NRand();
+        FRand();
+        EXPECT_DOUBLE_EQ(f.random0, FRand());
+    }
+    s.scatter = true;
+    s.scatterRandomPer = 0;
+    CDovidBrushFragment f = rig.frag;
+    f.radius = 10;
+    D::GetParticleParam(&rig.brush, &rig.engine, &f);
+    EXPECT_DOUBLE_EQ(f.particleSize, 20.0 * 0.5 * 0.5);
+    EXPECT_LE(std::hypot(f.x - rig.frag.x, f.y - rig.frag.y), 10.0 + 1e-9);
 }
 
 // Size, offset and opacity of one dab from the stroke layer, its tip and the pen.
