@@ -484,6 +484,42 @@ TEST(UnifiedStages, CircleAndBitmapTipsDrawCoverage)
     }
 }
 
+// Colour dabs into the colour image: a bitmap tip in the foreground colour or in its material's own
+// colours (black), through the mip chain and through the particle image, and a roller laying it.
+TEST(UnifiedStages, ColourStagesPaintTheColourImage)
+{
+    struct TRow
+    {
+        bool material, roller;
+        double size;
+        TBpp64 want;
+    };
+    const TBpp64 red = Bpp64(TBpp32(0, 0, 255, 255)), black = Bpp64(TBpp32(0, 0, 0, 255));
+    const TRow rows[] = {{false, false, 12, red},  {false, false, 40, red}, {true, false, 12, black},
+                         {true, false, 40, black}, {false, true, 0, red},   {true, true, 0, black}};
+    for (const TRow& row : rows) {
+        TUnifiedRig rig(5);
+        rig.BitmapTip(32);
+        rig.frag.particleSize = row.size;
+        if (row.material) rig.Tip().SetDrawColor(CBrushUnifiedTip::kColorMat);
+        int x = 40;
+        if (row.roller) {
+            rig.Layer().SetDraw(CBrushUnifiedStroke::kDrawRoller);
+            rig.engine.ResetRollers(1);
+            for (double px : {20.0, 40.0}) {
+                rig.Dab(px, 60, 8);
+                rig.DrawU();
+            }
+            rig.Dab(60, 60, 8);
+            x = 30;
+        }
+        ASSERT_TRUE(rig.DrawU()) << row.material << row.roller << row.size;
+        EXPECT_EQ(rig.density.densU64[0].PixelGet(x, row.roller ? 60 : 40), row.want)
+            << row.material << row.roller << row.size;
+        EXPECT_FALSE(Written(rig.density.densU16[0]));
+    }
+}
+
 TEST(UnifiedStages, TakenScatterPointIsSkipped)
 {
     TUnifiedRig rig(3);
