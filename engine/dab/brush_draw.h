@@ -245,7 +245,8 @@ public:
     // Walk helpers of the particle kinds (particle_param.cpp)
 
     // Particle size, angle, tip index and scatter offset of a fragment, for the bitmap and scatter kinds
-    // (random draws in a fixed order); other kinds keep the size 2r. Called once per fragment before it is
+    // (random draws in a fixed order); unified brushes also get the tip's stretch and the four colour and
+    // alpha jitter values of the dab. Other kinds keep the size 2r. Called once per fragment before it is
     // drawn.
     static void GetParticleParam(const CBrushInfo* brush, const CDovidBrush* engine,
                                  CDovidBrushFragment* frag);
