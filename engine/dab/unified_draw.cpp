@@ -21,7 +21,6 @@ namespace vesk {
 
 namespace {
 
-using unified::Round16;
 using unified::TUnifiedDab;
 
 constexpr double kPi = std::numbers::pi;
@@ -99,23 +98,23 @@ bool MixCanvas(CDovidBrush* engine, const CDovidBrushFragment* frag, TUnifiedDab
     if (w > 0) {
         const double f = (w / -100.0) * s.wcWaterControl.Get(d.pressure, d.speed) + 1;
         const uint64_t v = uint64_t(std::clamp(f, 0.0, 1.0) * 65535);
-        M.a = uint16_t(Round16(v * 65535 + (65535 - v) * A.a));
+        M.a = uint16_t(div65535_64(v * 65535 + (65535 - v) * A.a));
     }
     if (amount > 0) {
         const uint64_t e16 = uint64_t(amount * 65535);
-        const uint32_t h = Round16(E.a * e16);
+        const uint64_t h = div65535_64(E.a * e16);
         if (M.a == 0) {
             M = E;
             M.a = uint16_t(h);
         } else {
-            const uint32_t hm = Round16(uint64_t(65535 - h) * M.a);
+            const uint64_t hm = div65535_64((65535 - h) * M.a);
             const uint64_t u = uint64_t(h) + hm;
             if (u > 0) {
                 M.r = uint16_t((uint64_t(M.r) * hm + uint64_t(E.r) * h) / u);
                 M.g = uint16_t((uint64_t(M.g) * hm + uint64_t(E.g) * h) / u);
                 M.b = uint16_t((uint64_t(M.b) * hm + uint64_t(E.b) * h) / u);
             }
-            M.a = uint16_t(Round16(uint64_t(M.a) * (65535 - e16) + uint64_t(E.a) * e16));
+            M.a = uint16_t(div65535_64(uint64_t(M.a) * (65535 - e16) + uint64_t(E.a) * e16));
         }
     }
     d.color = M;

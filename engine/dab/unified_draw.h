@@ -69,13 +69,6 @@ bool ColorRoller(CDovidBrush* engine, CDovidBrushFragment* frag, TUnifiedDab& da
 void Smudge(CDovidBrush* engine, const CDovidBrushFragment* frag, const TUnifiedDab& dab);
 void Blur(CDovidBrush* engine, const TUnifiedDab& dab);
 
-// v / 65535 rounded, for v up to 65535^2 + 65535 (products of two 16-bit values and sums of two of them).
-inline uint32_t Round16(uint64_t v)
-{
-    const uint64_t t = v + 1;
-    return uint32_t((t + (t >> 16)) >> 16);
-}
-
 } // namespace unified
 
 } // namespace vesk

@@ -540,15 +540,15 @@ namespace {
 // towards s.alpha by g unless it is protected. False when nothing would be there.
 bool LayOver(const TBpp64& s, TBpp64& t, uint32_t g, bool protect)
 {
-    const uint32_t w = Round16(uint64_t(s.a) * g);
-    const uint64_t u = uint64_t(w) + t.a - Round16(uint64_t(w) * t.a);
+    const uint64_t w = div65535_64(uint64_t(s.a) * g);
+    const uint64_t u = uint64_t(w) + t.a - div65535_64(uint64_t(w) * t.a);
     if (u == 0) return false;
-    const uint64_t wt = Round16(uint64_t(65535 - w) * t.a);
+    const uint64_t wt = div65535_64((65535 - w) * t.a);
     TBpp64 o;
     o.r = uint16_t((uint64_t(t.r) * wt + uint64_t(s.r) * w) / u);
     o.g = uint16_t((uint64_t(t.g) * wt + uint64_t(s.g) * w) / u);
     o.b = uint16_t((uint64_t(t.b) * wt + uint64_t(s.b) * w) / u);
-    o.a = protect ? t.a : uint16_t(Round16(uint64_t(t.a) * (65535 - g) + uint64_t(s.a) * g));
+    o.a = protect ? t.a : uint16_t(div65535_64(uint64_t(t.a) * (65535 - g) + uint64_t(s.a) * g));
     t = o;
     return true;
 }
