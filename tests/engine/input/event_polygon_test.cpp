@@ -77,7 +77,8 @@ protected:
     void Points(int n)
     {
         event->PolygonPoints().clear();
-        for (int i = 0; i < n; ++i) event->PolygonPoints().push_back({10.0 * i, 5.0 * i});
+        for (int i = 0; i < n; ++i)
+            event->PolygonPoints().push_back({10.0 * i, 5.0 * i});
     }
 };
 
@@ -98,7 +99,8 @@ TEST_F(EventPolygon, BrushShapesCommitOpenClosedOrCurved)
         size_t points; // handed to the brush command
         bool curve, closed;
     };
-    const Case cases[] = {{2, 3, false, false}, {3, 4, false, false}, {7, 3, true, false}, {8, 3, true, true}};
+    const Case cases[] = {
+        {2, 3, false, false}, {3, 4, false, false}, {7, 3, true, false}, {8, 3, true, true}};
     for (const Case& c : cases) {
         g_calls = Calls();
         Control().brushShape = c.shape;

@@ -8,6 +8,9 @@
 #include "engine/input/event_display.h"
 #include "tests/engine/support/input_fixture.h"
 
+// After the engine headers: Qt's keyword macros would clash with their member names.
+#include <QCoreApplication>
+
 using namespace vesk;
 using test::InputClock;
 
@@ -512,5 +515,23 @@ TEST(EventCompression, CountsEveryOpenStrokeAndNeverGoesBelowZero)
         CEventCompression::Release();
         EXPECT_EQ(CEventCompression::Count(), 0);
         EXPECT_TRUE(CEventCompression::On());
+    }
+}
+
+TEST(EventCompression, SwitchesTheToolkitOnlyWithAnApplication)
+{
+    const bool before = QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents);
+    ASSERT_EQ(CEventCompression::Count(), 0);
+    CEventCompression::Hold();
+    if (QCoreApplication::instance()) {
+        EXPECT_FALSE(QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents));
+        EXPECT_FALSE(QCoreApplication::testAttribute(Qt::AA_CompressTabletEvents));
+    } else {
+        EXPECT_EQ(QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents), before);
+    }
+    CEventCompression::Release();
+    if (QCoreApplication::instance()) {
+        EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents));
+        EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_CompressTabletEvents));
     }
 }
