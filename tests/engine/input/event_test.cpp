@@ -535,3 +535,24 @@ TEST(EventCompression, SwitchesTheToolkitOnlyWithAnApplication)
         EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_CompressTabletEvents));
     }
 }
+
+TEST_F(EventController, TickDrawsPenLayersGraduallyAndReportsTheFinish)
+{
+    bool longHold = true, repaint = true;
+    EXPECT_EQ(event->OnTimer(longHold, repaint), 0);
+    EXPECT_FALSE(repaint);
+
+    CDovidLayer* pen = Layer(L"pen");
+    pen->Pen().SetNeedsRefresh(true);
+    ASSERT_TRUE(pen->Pen().Drawing());
+    TakeDirty();
+    const int32_t flags = event->OnTimer(longHold, repaint);
+    EXPECT_TRUE(repaint);
+    EXPECT_FALSE(longHold);
+    // A pen layer without strokes finishes in one step: its layer row and the panel are refreshed.
+    EXPECT_EQ(flags, DOVID_UPDATE_LAYER_R | DOVID_UPDATE_CHILD);
+    EXPECT_FALSE(pen->Pen().Drawing());
+    const NRECT dirty = TakeDirty();
+    EXPECT_EQ(dirty.width, kSide);
+    EXPECT_EQ(dirty.height, kSide);
+}
