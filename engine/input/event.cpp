@@ -27,10 +27,7 @@ namespace vesk {
 
 namespace {
 
-bool Fractional(double v)
-{
-    return v != std::floor(v);
-}
+bool Fractional(double v) { return v != std::floor(v); }
 
 } // namespace
 
@@ -92,10 +89,7 @@ CDovidEvent::~CDovidEvent()
     delete mouse;
 }
 
-CDovidEngine* CDovidEvent::Core() const
-{
-    return view ? view->Core() : nullptr;
-}
+CDovidEngine* CDovidEvent::Core() const { return view ? view->Core() : nullptr; }
 
 CDovidTool* CDovidEvent::Tool() const
 {
@@ -118,8 +112,7 @@ CDovidSystem* CDovidEvent::System() const
 std::unique_lock<std::recursive_mutex> CDovidEvent::LockDocument() const
 {
     CDovidEngine* e = Core();
-    return e ? std::unique_lock<std::recursive_mutex>(e->DrawLock())
-             : std::unique_lock<std::recursive_mutex>();
+    return e ? std::unique_lock<std::recursive_mutex>(e->DrawLock()) : std::unique_lock<std::recursive_mutex>();
 }
 
 void CDovidEvent::SetClock(TTickSource c)
@@ -128,10 +121,7 @@ void CDovidEvent::SetClock(TTickSource c)
     keySequence.SetClock(c);
 }
 
-CMouseStabilizer& CDovidEvent::Stabilizer()
-{
-    return mouse->Stabilizer();
-}
+CMouseStabilizer& CDovidEvent::Stabilizer() { return mouse->Stabilizer(); }
 
 int CDovidEvent::ActiveLayerIndex() const
 {
@@ -280,8 +270,7 @@ int32_t CDovidEvent::OnStylus(CStrokePoint& point, bool& closed)
     double pressure = n == 0 ? 0 : sampled;
     CMouseStabilizer& st = mouse->Stabilizer();
     if (!(control->brushLowLatency && brushLatency)) {
-        if (n >= 2 && st.LastDistance(x, y) <= 3.0 && view->Info()->Zoom() < 2.0)
-            st.ApplyAve3(x, y, pressure);
+        if (n >= 2 && st.LastDistance(x, y) <= 3.0 && view->Info()->Zoom() < 2.0) st.ApplyAve3(x, y, pressure);
     }
     st.Push(x, y, pressure);
     double cx = 0, cy = 0;
@@ -397,8 +386,7 @@ bool CDovidEvent::EditableText(bool forNew, int layerIndex) const
     if (view->Floating() && view->Floating()->Active()) return false;
     if (mouse->MouseDown() && mouse->MouseButton() == ButtonMiddle) return false;
     if (system && system->selectPen) return true;
-    if (system && system->rightSpoit && mouse->MouseDown() && mouse->MouseButton() == ButtonRight)
-        return false;
+    if (system && system->rightSpoit && mouse->MouseDown() && mouse->MouseButton() == ButtonRight) return false;
     if (forNew) {
         const int i = ActiveLayerIndex();
         if (i < 0) return false;
@@ -417,8 +405,7 @@ bool CDovidEvent::Selectable() const
     if (!ModeEdit()) return false;
     if (view->Floating() && view->Floating()->Active()) return false;
     if (mouse->MouseDown() && mouse->MouseButton() == ButtonMiddle) return false;
-    if (system && system->rightSpoit && mouse->MouseDown() && mouse->MouseButton() == ButtonRight)
-        return false;
+    if (system && system->rightSpoit && mouse->MouseDown() && mouse->MouseButton() == ButtonRight) return false;
     return true;
 }
 
@@ -431,20 +418,11 @@ TSelectOp CDovidEvent::SelectOp() const
     return op >= 0 && op <= 3 ? TSelectOp(op) : SelectOpNew;
 }
 
-bool CDovidEvent::SelectKeydown() const
-{
-    return keyState->OnSelectable(Tool());
-}
+bool CDovidEvent::SelectKeydown() const { return keyState->OnSelectable(Tool()); }
 
-bool CDovidEvent::NoKeydown() const
-{
-    return keySequence.NoKeydown();
-}
+bool CDovidEvent::NoKeydown() const { return keySequence.NoKeydown(); }
 
-bool CDovidEvent::EllipseKeyDown() const
-{
-    return keySequence.JustKeydown(kKeyControl);
-}
+bool CDovidEvent::EllipseKeyDown() const { return keySequence.JustKeydown(kKeyControl); }
 
 bool CDovidEvent::RectEllipseEnabled() const
 {
@@ -473,15 +451,9 @@ bool CDovidEvent::UseMouseEvent() const
     return align && align->setting;
 }
 
-bool CDovidEvent::LowBrushLatency() const
-{
-    return control && control->brushLowLatency ? brushLatency : false;
-}
+bool CDovidEvent::LowBrushLatency() const { return control && control->brushLowLatency ? brushLatency : false; }
 
-bool CDovidEvent::HoveringWintab() const
-{
-    return tablet && tablet->inUse && tablet->hovering;
-}
+bool CDovidEvent::HoveringWintab() const { return tablet && tablet->inUse && tablet->hovering; }
 
 bool CDovidEvent::CursorIsInsideCanvas() const
 {
@@ -557,15 +529,9 @@ void CDovidEvent::SetCaptionDefault()
     caption2 = CDovidCaption::Default(this);
 }
 
-void CDovidEvent::SetCaptionRect()
-{
-    caption1 = CDovidCaption::Rect(this);
-}
+void CDovidEvent::SetCaptionRect() { caption1 = CDovidCaption::Rect(this); }
 
-void CDovidEvent::SetCaptionRuler()
-{
-    caption1 = CDovidCaption::Ruler(this);
-}
+void CDovidEvent::SetCaptionRuler() { caption1 = CDovidCaption::Ruler(this); }
 
 void CDovidEvent::SetCaptionColor()
 {

@@ -50,8 +50,7 @@ public:
     static std::string N(double v)
     {
         std::string s = std::to_string(v);
-        while (!s.empty() && s.back() == '0')
-            s.pop_back();
+        while (!s.empty() && s.back() == '0') s.pop_back();
         if (!s.empty() && s.back() == '.') s.pop_back();
         return s;
     }
@@ -218,8 +217,7 @@ public:
     {
         std::vector<std::string> out;
         const int n = undo.Count() + undo.Undone();
-        for (int i = n - 1; i >= 0; --i)
-            out.push_back(undo.DataUndo(CDovidUndo::Wrap(undo.Head() + undo.Undone() - 1 - i))->label);
+        for (int i = n - 1; i >= 0; --i) out.push_back(undo.DataUndo(CDovidUndo::Wrap(undo.Head() + undo.Undone() - 1 - i))->label);
         return out;
     }
     // The union of the canvas rectangles marked dirty since the last call (emptied by the call).
