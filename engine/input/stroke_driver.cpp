@@ -222,7 +222,8 @@ bool CDovidEventBrush::ValidKeyState()
     const CKeySequence& keys = event->KeySequence();
     std::wstring text;
     auto collect = [&](uint64_t key) {
-        if (HeldKey(keys, key)) text += L"[" + NKString(key) + L"]";
+        if (HeldKey(keys, key))
+            text += L"[" + (key == CDovidKeyState::kA ? std::wstring(L"A") : NKString(key)) + L"]";
     };
     collect(CDovidKeyState::kSpace);
     collect(CDovidKeyState::kAlt);
@@ -325,7 +326,8 @@ void CDovidEventBrush::Draw(CStrokePoint point, bool force, bool update)
         drawnCount = 0;
         SetBrushFeeling(&stroke);
         SetDovidBrush(engine, point.speed < 0);
-        SetDovidBrushUpdateInfo(updateInfo, brush, control, engine, system, event->KeyState()->OnBrushEraser());
+        SetDovidBrushUpdateInfo(updateInfo, brush, control, engine, system,
+                                event->KeyState()->OnBrushEraser());
         event->ClearDensityInBrush_Begin(e, brush);
         if (updateSeed) {
             UpdateSeedForBrushDraw(engine);
@@ -367,7 +369,8 @@ namespace {
 void RefreshLayer(CDovidEngine* e, CDovidView* view, CDovidLayer* layer, const CBrushInfo* brush,
                   const CDovidBrush& engine, NRECT rect, const CDirtyRect& dirty)
 {
-    if (layer->Is32Bpp() && layer->UseEffect()) rect.Extend(layer->Effect().WcPixel(), layer->Effect().WcPixel());
+    if (layer->Is32Bpp() && layer->UseEffect())
+        rect.Extend(layer->Effect().WcPixel(), layer->Effect().WcPixel());
     const bool through = brush->TypeEraseThrough();
     std::vector<NRECT> rects;
     if (!through && CDovid::UseUpdateDirty(&dirty, engine.SingleSymm()))
@@ -423,7 +426,8 @@ void CDovidEventBrush::DrawPoints(std::vector<CStrokePoint>& points, bool update
     engine.SetCanvas(e->Width(), e->Height(), e->Dpi(), view->Info()->Rot(), view->Info()->Zoom());
     const uint64_t start = event->Now();
     bool render = update;
-    if (system && system->viewDelay == 1 && delayUpdate) render = update && start - lastUpdateTick >= kThrottleMs;
+    if (system && system->viewDelay == 1 && delayUpdate)
+        render = update && start - lastUpdateTick >= kThrottleMs;
 
     bool accepted = false;
     for (const CStrokePoint& p : points) {

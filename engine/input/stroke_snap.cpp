@@ -169,8 +169,7 @@ void CDovidEventBrush::Snap3D(double x, double y, double* outX, double* outY)
 namespace {
 
 // Snaps every point of the stroke in canvas pixels with one of the driver's position rules.
-template <class TRule>
-void SnapStroke(CDovidEventBrush& driver, CBrushStroke* stroke, TRule rule)
+template <class TRule> void SnapStroke(CDovidEventBrush& driver, CBrushStroke* stroke, TRule rule)
 {
     if (!stroke) return;
     CDovidEngine* e = driver.event->Core();
@@ -198,7 +197,8 @@ void CDovidEventBrush::SnapGrid(CBrushStroke* stroke)
 
 void CDovidEventBrush::SnapGuide(CBrushStroke* stroke)
 {
-    SnapStroke(*this, stroke, [this](double x, double y, double* ox, double* oy) { SnapGuide(x, y, ox, oy); });
+    SnapStroke(*this, stroke,
+               [this](double x, double y, double* ox, double* oy) { SnapGuide(x, y, ox, oy); });
 }
 
 void CDovidEventBrush::SnapPara(CBrushStroke* stroke)

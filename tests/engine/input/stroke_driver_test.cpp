@@ -48,14 +48,17 @@ std::vector<TargetCase> Targets()
     auto layerOp = [](InputFixture& f) { f.Layer(L"32bit")->SetOp(CDovidLayerProp::kOpLayer); };
     return {
         {"32-bit layer", L"32bit", layerOp,
-         [](InputFixture& f, int x, int y) { return Changed(f.Layer(L"32bit")->Img32(), f.e.copy32, x, y); }, 0},
+         [](InputFixture& f, int x, int y) { return Changed(f.Layer(L"32bit")->Img32(), f.e.copy32, x, y); },
+         0},
         {"64-bit layer at -128", L"64bit", nullptr,
          [](InputFixture& f, int x, int y) { return Changed(f.Layer(L"64bit")->Img64(), f.e.copy64, x, y); },
          -128},
         {"8-bit layer at -128", L"8bit", nullptr,
-         [](InputFixture& f, int x, int y) { return Changed(f.Layer(L"8bit")->Img8(), f.e.copy8, x, y); }, -128},
+         [](InputFixture& f, int x, int y) { return Changed(f.Layer(L"8bit")->Img8(), f.e.copy8, x, y); },
+         -128},
         {"16-bit grey layer", L"16bit", nullptr,
-         [](InputFixture& f, int x, int y) { return Changed(f.Layer(L"16bit")->Img16(), f.e.copy16, x, y); }, 0},
+         [](InputFixture& f, int x, int y) { return Changed(f.Layer(L"16bit")->Img16(), f.e.copy16, x, y); },
+         0},
         {"1-bit layer", L"1bit", nullptr,
          [](InputFixture& f, int x, int y) { return Changed(f.Layer(L"1bit")->Img1(), f.e.copy1, x, y); }, 0},
         {"layer mask", L"32bit", nullptr,
@@ -68,7 +71,9 @@ std::vector<TargetCase> Targets()
              f.System().selectPen = 1;
              f.Tool().SetSelectPen();
          },
-         [](InputFixture& f, int x, int y) { return Changed(f.e.CurrentSelect()->img, f.e.copySelect, x, y); },
+         [](InputFixture& f, int x, int y) {
+             return Changed(f.e.CurrentSelect()->img, f.e.copySelect, x, y);
+         },
          0},
     };
 }
@@ -181,7 +186,7 @@ TEST(StrokeDriver, FirstSampleSetsTheEraserAndThePressure)
     };
     const Case cases[] = {
         {kBrushPen, 0, false, false, kBrushPen, false, 1.0},
-        {kBrushPen, -1, false, false, kBrushPen, true, 1.0},  // right button: erases with its own tip
+        {kBrushPen, -1, false, false, kBrushPen, true, 1.0},     // right button: erases with its own tip
         {kBrushBlur, -1, false, false, kBrushEraser, true, 1.0}, // blur becomes the plain eraser
         {kBrushPen, 0, true, false, kBrushPen, false, 0.35},
         {kBrushPen, 0, true, true, kBrushPen, false, 0.0},
@@ -216,12 +221,12 @@ TEST(StrokeDriver, SelectionPenPaintsBlackOrWhiteWithItsOwnAntiAliasing)
     f.Control().selectPenAA = false;
     CDovidBrushUpdateInfo info;
     CDovidEventBrush::SetDovidBrushUpdateInfo(info, &f.Pen(), &f.Control(), *f.Control().BrushEngine(),
-                                             &f.System(), false);
+                                              &f.System(), false);
     EXPECT_EQ(info.foreColor.Word(), 0xFF000000u);
     EXPECT_FALSE(info.antiAlias);
     f.System().selectPenErase = 1;
     CDovidEventBrush::SetDovidBrushUpdateInfo(info, &f.Pen(), &f.Control(), *f.Control().BrushEngine(),
-                                             &f.System(), false);
+                                              &f.System(), false);
     EXPECT_EQ(info.foreColor.Word(), 0xFFFFFFFFu);
 }
 
@@ -238,7 +243,7 @@ TEST(StrokeDriver, StabiliserWindowAndInterpolation)
         bool curve;
     };
     const Case cases[] = {
-        {-1, 5, false, 1, 0, 5, true}, {3, 5, false, 0, 0, 3, false}, {3, 5, true, 1, 0, 0, true},
+        {-1, 5, false, 1, 0, 5, true},  {3, 5, false, 0, 0, 3, false}, {3, 5, true, 1, 0, 0, true},
         {-1, 2, false, 1, 1, 2, false}, {-1, 2, false, 0, 2, 2, true},
     };
     for (const Case& c : cases) {
@@ -276,8 +281,11 @@ TEST(StrokeDriver, CanBeginBrushRefusals)
          false, L""},
         {"shape stroke", [](InputFixture& f) { f.Control().brushShape = 1; }, false, L""},
         {"fill tool", [](InputFixture& f) { f.Tool().SetFillRect(); }, false, L""},
-        {"space and alt", [](InputFixture& f) { f.Hold({InputFixture::kAlt, InputFixture::kSpace}); }, false,
-         L"[Space][Alt]"},
+        {"space and alt",
+         [](InputFixture& f) {
+             f.Hold({InputFixture::kAlt, InputFixture::kSpace});
+         },
+         false, L"[Space][Alt]"},
         {"A", [](InputFixture& f) { f.Hold({0x41}); }, false, L"[A]"},
         {"shift", [](InputFixture& f) { f.Hold({InputFixture::kShift}); }, false, L"[Shift]"},
     };
@@ -313,7 +321,10 @@ namespace {
 // A clock that moves on by a fixed step at every read, so that each update seems to take that long.
 std::atomic<uint64_t> g_slowNow{1000};
 std::atomic<uint64_t> g_slowStep{0};
-uint64_t SlowClock() { return g_slowNow.fetch_add(g_slowStep.load()); }
+uint64_t SlowClock()
+{
+    return g_slowNow.fetch_add(g_slowStep.load());
+}
 
 } // namespace
 
@@ -334,11 +345,12 @@ TEST(StrokeDriver, SlowUpdatesAreThrottledToOneEvery100Ms)
     g_slowNow = last + 99;
     f.Driver().Draw(CStrokePoint(50, 40, 1.0), false, true);
     EXPECT_EQ(f.Driver().DrawnCount(), drawn); // accumulated, not rendered
+    EXPECT_FALSE(Changed(f.Layer(L"32bit")->Img32(), f.e.copy32, 30, 40));
     EXPECT_EQ(f.Stroke().Num(), drawn + 1);
     g_slowNow = last + 100;
     f.Driver().Draw(CStrokePoint(60, 40, 1.0), false, true);
     EXPECT_EQ(f.Driver().DrawnCount(), drawn + 2);
-    EXPECT_TRUE(Changed(f.Layer(L"32bit")->Img32(), f.e.copy32, 55, 40));
+    EXPECT_TRUE(Changed(f.Layer(L"32bit")->Img32(), f.e.copy32, 30, 40));
     // Without the delayed-update switch every sample renders.
     f.System().viewDelay = 0;
     f.Driver().Draw(CStrokePoint(70, 40, 1.0), false, true);
