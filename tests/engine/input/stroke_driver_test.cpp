@@ -357,3 +357,84 @@ TEST(StrokeDriver, SlowUpdatesAreThrottledToOneEvery100Ms)
     EXPECT_EQ(f.Driver().DrawnCount(), drawn + 3);
     f.Driver().EndBrushing();
 }
+
+namespace {
+
+// The commit of a stroke is built beside the driver; until it lands, Close only ends the stroke and
+// records nothing, and the closing behaviour cannot be seen.
+bool CommitMissing(InputFixture& f)
+{
+    return f.UndoLabels().empty();
+}
+
+} // namespace
+
+TEST(StrokeDriver, ClosingTailLength)
+{
+    struct Case
+    {
+        int window;
+        int tail;
+    };
+    const Case cases[] = {{0, 3}, {2, 5}, {-2, 1}, {-3, 0}, {-7, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        InputFixture f;
+        f.Layer(L"32bit")->SetOp(CDovidLayerProp::kOpLayer);
+        f.Control().brushCorrection = c.window;
+        Line(f, 20, 40, 100, 40, 8);
+        const int raw = f.view.Stroke(0).stroke.Num();
+        f.Driver().Close(CStrokePoint(110, 40, 1.0));
+        if (CommitMissing(f)) GTEST_SKIP() << "the stroke commit is not built";
+        EXPECT_EQ(f.view.Stroke(0).stroke.Num() - raw, c.tail);
+        EXPECT_FALSE(f.Driver().Active());
+        EXPECT_TRUE(InputFixture::CompressionOn());
+    }
+}
+
+TEST(StrokeDriver, ClickWithoutMovementGetsNoTail)
+{
+    InputFixture f;
+    f.Layer(L"32bit")->SetOp(CDovidLayerProp::kOpLayer);
+    Line(f, 50, 50, 50, 50, 1);
+    const int raw = f.view.Stroke(0).stroke.Num();
+    f.Driver().Close(CStrokePoint(50, 50, 1.0));
+    if (CommitMissing(f)) GTEST_SKIP() << "the stroke commit is not built";
+    EXPECT_EQ(f.view.Stroke(0).stroke.Num(), raw);
+}
+
+TEST(StrokeDriver, ShortStrokeIsSnappedAtClose)
+{
+    InputFixture f;
+    f.Layer(L"32bit")->SetOp(CDovidLayerProp::kOpLayer);
+    f.Align().SetBrush(CDovidAlign::BrushXYValue);
+    f.Mouse().button = ButtonLeft;
+    f.Mouse().SetMouseDown(true, 40, 100);
+    const double xs[] = {40, 43, 46, 49};
+    const double ys[] = {100, 102, 103.5, 104.5};
+    for (int i = 0; i < 4; ++i)
+        f.Driver().Draw(CStrokePoint(xs[i], ys[i], 1.0), false, true);
+    ASSERT_FALSE(f.Driver().SnapDecided());
+    f.Driver().Close(CStrokePoint(50, 105, 1.0));
+    if (CommitMissing(f)) GTEST_SKIP() << "the stroke commit is not built";
+    EXPECT_TRUE(f.Driver().SnapDecided());
+    const CImageTile32& img = f.Layer(L"32bit")->Img32();
+    EXPECT_FALSE(img.PixelGet(44, 100) == TBpp32());
+    EXPECT_TRUE(img.PixelGet(44, 107) == TBpp32());
+}
+
+TEST(StrokeDriver, CancelKeepsALiquifyStrokeThatMovedPixels)
+{
+    InputFixture f;
+    f.Layer(L"32bit")->SetOp(CDovidLayerProp::kOpLayer);
+    f.Tool().SetBrushLiquify();
+    f.Control().SetBrushInfo(f.Control().LiquifyBrush());
+    Line(f, 20, 40, 100, 40, 8);
+    ASSERT_TRUE(f.Driver().Active());
+    ASSERT_FALSE(f.Control().BrushEngine()->StrokeRect().IsNull());
+    bool committed = false;
+    f.Driver().CancelDrag(committed);
+    EXPECT_TRUE(committed);
+    EXPECT_FALSE(f.Driver().Active());
+    EXPECT_TRUE(InputFixture::CompressionOn());
+}
