@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "engine/brush/ruler.h"
+#include "engine/document/select.h"
 #include "engine/document/system_settings.h"
 #include "engine/document/tool_state.h"
 #include "tests/engine/support/input_fixture.h"
@@ -111,24 +113,50 @@ TEST(StrokeSnap, DecisionWaitsFor15ViewPixels)
 
 TEST(StrokeSnap, RedrawReplacesWhatTheUndecidedSamplesPainted)
 {
-    SnapFixture f(CDovidAlign::BrushXYValue);
+    struct Target
+    {
+        const char* name;
+        std::function<void(SnapFixture&)> choose;
+        std::function<bool(SnapFixture&, int, int)> painted;
+    };
+    const Target targets[] = {
+        {"layer", [](SnapFixture&) {},
+         [](SnapFixture& f, int x, int y) {
+             return !(f.Layer(L"32bit")->Img32().PixelGet(x, y) == f.e.copy32.PixelGet(x, y));
+         }},
+        {"mask", [](SnapFixture& f) { f.Layer(L"32bit")->SetOp(CDovidLayerProp::kOpMask); },
+         [](SnapFixture& f, int x, int y) {
+             return !(f.Layer(L"32bit")->Mask()->img.PixelGet(x, y) == f.e.copyMask.PixelGet(x, y));
+         }},
+        {"selection",
+         [](SnapFixture& f) {
+             f.System().selectPen = 1;
+             f.Tool().SetSelectPen();
+         },
+         [](SnapFixture& f, int x, int y) {
+             return !(f.e.CurrentSelect()->img.PixelGet(x, y) == f.e.copySelect.PixelGet(x, y));
+         }},
+    };
     // Drifting off the horizontal line while undecided (under 15 pixels from the start), then far along.
     const double xs[] = {40, 43, 46, 49, 52, 60, 80, 100};
     const double ys[] = {100, 102, 103.5, 104.5, 105, 105, 105, 105};
-    f.Mouse().SetMouseDown(true, 40, 100);
-    const CImageTile32& img = f.Layer(L"32bit")->Img32();
-    auto painted = [&](int x, int y) { return !(img.PixelGet(x, y) == f.e.copy32.PixelGet(x, y)); };
-    for (int i = 0; i < 5; ++i)
-        f.Driver().Draw(CStrokePoint(xs[i], ys[i], 1.0), false, true);
-    ASSERT_FALSE(f.Driver().SnapDecided());
-    ASSERT_TRUE(painted(44, 106));
-    for (int i = 5; i < 8; ++i)
-        f.Driver().Draw(CStrokePoint(xs[i], ys[i], 1.0), false, true);
-    ASSERT_TRUE(f.Driver().SnapDecided());
-    EXPECT_FALSE(painted(44, 106));
-    EXPECT_TRUE(painted(50, 100));
-    EXPECT_EQ(f.Driver().DrawnCount(), int(f.Points().size()));
-    f.Driver().EndBrushing();
+    for (const Target& t : targets) {
+        SCOPED_TRACE(t.name);
+        SnapFixture f(CDovidAlign::BrushXYValue);
+        t.choose(f);
+        f.Mouse().SetMouseDown(true, 40, 100);
+        for (int i = 0; i < 5; ++i)
+            f.Driver().Draw(CStrokePoint(xs[i], ys[i], 1.0), false, true);
+        ASSERT_FALSE(f.Driver().SnapDecided());
+        ASSERT_TRUE(t.painted(f, 44, 106));
+        for (int i = 5; i < 8; ++i)
+            f.Driver().Draw(CStrokePoint(xs[i], ys[i], 1.0), false, true);
+        ASSERT_TRUE(f.Driver().SnapDecided());
+        EXPECT_FALSE(t.painted(f, 44, 106));
+        EXPECT_TRUE(t.painted(f, 50, 100));
+        EXPECT_EQ(f.Driver().DrawnCount(), int(f.Points().size()));
+        f.Driver().EndBrushing();
+    }
 }
 
 TEST(StrokeSnap, GridWithTheDotBrushLandsOnPixelCentresInsideTheCanvas)
