@@ -77,6 +77,14 @@ public:
     TCustomXY customXY = nullptr;
     std::vector<CVector2<double>> vertices;
     bool setting = false; // a ruler is being set up on the canvas
+    // Direction-dependent snapping of brush strokes, fixed when a stroke shows its direction.
+    CVector2<int32_t> center2{10, 10};         // centre of the radial ruler around the second centre
+    int snapAxis = 0;                          // 0: a horizontal line (y fixed); 1: a vertical line (x fixed)
+    double guidePos = 0;                       // the guide ruler's line coordinate
+    uint8_t paraPerpAllowed = 0;               // the parallel ruler may snap perpendicular to its direction
+    int paraPerp = 0;                          // this stroke snaps perpendicular
+    std::vector<CVector2<double>> curveSubdiv; // the curve's subdivision points as drawn, view pixels
+    CVector2<double> pointer;                  // the pointer over the canvas, canvas pixels
 
     CDovidAlign() = default;
 

@@ -11,6 +11,7 @@
 
 #include "engine/brush/brush_info.h"
 #include "engine/brush/brush_resource.h"
+#include "engine/brush/ruler.h"
 #include "engine/brush/stroke_engine.h"
 #include "engine/document/engine_cms.h"
 #include "vesk/core/pixel.h"
@@ -26,6 +27,8 @@ namespace vesk {
 
 class CDovidBrushSymmetry;
 class CImage32;
+class CImage8;
+class CImage1;
 
 // Which pixels of the reference bound the closed areas of a lasso fill.
 enum TFillLassoClosed : int32_t {
@@ -124,6 +127,16 @@ public:
     int brushShape = 0;
     bool brushShapeAspect = false;
     bool brushAA = true;
+    // Stroke input of the brush driver.
+    bool brushPressure = true;          // off: pointer samples and the closing tail draw at full pressure
+    bool brushSoftStart = false;        // the first sample of a stroke at 0.35 of its pressure
+    bool brushForceEraser = false;      // every stroke erases with its own tip
+    int brushCurve = 1;                 // 0 straight segments, 1 curves, other values keep the stroke's own
+    int stampMode = 0;                  // the stamp brush: 0 clone stamp, 1 pattern
+    CImage32* stampPattern32 = nullptr; // the pattern of the pattern stamp, not owned
+    CImage8* stampPattern8 = nullptr;
+    CImage1* stampPattern1 = nullptr;
+    CDovidBrushSnap brushSnap;  // walks strokes along a path ruler
     bool brushBothZero = false; // first and last sample of every stroke get pressure 0
     int brushMaxSpeed = 30;     // view pixels per unit of speed input; 0 disables it
     bool brushLowLatency = false;
