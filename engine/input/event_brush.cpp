@@ -54,12 +54,4 @@ void CDovidEventBrush::ParaSnapAdjust(double, double, double&) {}             //
 void CDovidEventBrush::SnapRedraw() {}                                        // decides and redraws
 int CDovidEventBrush::NearestSnapCurveSubdiv() const { return -1; }           // curve point under pointer
 
-// Commit (stroke_commit.cpp).
-void CDovidEventBrush::Close(CStrokePoint) { EndBrushing(); }                 // tail, undo, bookkeeping
-void CDovidEventBrush::Close() { EndBrushing(); }                             // with the last sample
-void CDovidEventBrush::CloseMany(CDovidLayer*, const NRECT&) {}               // "Brushes" step
-void CDovidEventBrush::CloseManyLiquify(CDovidLayer*, const NRECT&) {}        // "Liquify" step
-std::vector<int> CDovidEventBrush::RevertFromCopyMany(CDovidLayer*, const NRECT&, NRECT*) { return {}; } // swap
-void CDovidEventBrush::SyncCopy(CDovidLayer*, const NRECT&) {}                // layer into its edit copy
-
 } // namespace vesk
