@@ -14,6 +14,7 @@
 #include "engine/input/event_mouse.h"
 #include "engine/input/key_state.h"
 #include "engine/layer/layer.h"
+#include "engine/undo/undo_act.h"
 #include "engine/view/view.h"
 #include "engine/view/view_floating.h"
 #include "engine/view/view_info.h"
@@ -27,7 +28,10 @@ namespace vesk {
 
 namespace {
 
-bool Fractional(double v) { return v != std::floor(v); }
+bool Fractional(double v)
+{
+    return v != std::floor(v);
+}
 
 } // namespace
 
@@ -89,7 +93,10 @@ CDovidEvent::~CDovidEvent()
     delete mouse;
 }
 
-CDovidEngine* CDovidEvent::Core() const { return view ? view->Core() : nullptr; }
+CDovidEngine* CDovidEvent::Core() const
+{
+    return view ? view->Core() : nullptr;
+}
 
 CDovidTool* CDovidEvent::Tool() const
 {
@@ -112,7 +119,8 @@ CDovidSystem* CDovidEvent::System() const
 std::unique_lock<std::recursive_mutex> CDovidEvent::LockDocument() const
 {
     CDovidEngine* e = Core();
-    return e ? std::unique_lock<std::recursive_mutex>(e->DrawLock()) : std::unique_lock<std::recursive_mutex>();
+    return e ? std::unique_lock<std::recursive_mutex>(e->DrawLock())
+             : std::unique_lock<std::recursive_mutex>();
 }
 
 void CDovidEvent::SetClock(TTickSource c)
@@ -121,7 +129,10 @@ void CDovidEvent::SetClock(TTickSource c)
     keySequence.SetClock(c);
 }
 
-CMouseStabilizer& CDovidEvent::Stabilizer() { return mouse->Stabilizer(); }
+CMouseStabilizer& CDovidEvent::Stabilizer()
+{
+    return mouse->Stabilizer();
+}
 
 int CDovidEvent::ActiveLayerIndex() const
 {
@@ -270,7 +281,8 @@ int32_t CDovidEvent::OnStylus(CStrokePoint& point, bool& closed)
     double pressure = n == 0 ? 0 : sampled;
     CMouseStabilizer& st = mouse->Stabilizer();
     if (!(control->brushLowLatency && brushLatency)) {
-        if (n >= 2 && st.LastDistance(x, y) <= 3.0 && view->Info()->Zoom() < 2.0) st.ApplyAve3(x, y, pressure);
+        if (n >= 2 && st.LastDistance(x, y) <= 3.0 && view->Info()->Zoom() < 2.0)
+            st.ApplyAve3(x, y, pressure);
     }
     st.Push(x, y, pressure);
     double cx = 0, cy = 0;
@@ -352,7 +364,22 @@ int32_t CDovidEvent::OnTimer(bool& longHold, bool& repaint)
         view->UpdateViewDelay(true))
         repaint = true;
     if (view->Floating() && view->Floating()->Active()) return r;
-    // Gradual pen-layer drawing joins here with the pen layers' timer step.
+    CDovidEngine* e = Core();
+    if (!e) return r;
+    for (int i = 0; i < e->LayerCount(); ++i) {
+        CDovidLayer* layer = e->LayerAt(i);
+        if (!layer || !layer->IsPen() || !layer->Pen().Drawing()) continue;
+        NRECT drawn;
+        bool done = false;
+        layer->OnUpdatePenTimer(100, drawn, done);
+        view->AddDirty(0, 0, e->Width(), e->Height());
+        view->UpdateViewPart(0, 0, e->Width(), e->Height(), CUpdateViewState::Default());
+        repaint = true;
+        if (done) {
+            layer->UpdateThumb();
+            r |= DOVID_UPDATE_LAYER_R | DOVID_UPDATE_CHILD;
+        }
+    }
     return r;
 }
 
@@ -386,7 +413,8 @@ bool CDovidEvent::EditableText(bool forNew, int layerIndex) const
     if (view->Floating() && view->Floating()->Active()) return false;
     if (mouse->MouseDown() && mouse->MouseButton() == ButtonMiddle) return false;
     if (system && system->selectPen) return true;
-    if (system && system->rightSpoit && mouse->MouseDown() && mouse->MouseButton() == ButtonRight) return false;
+    if (system && system->rightSpoit && mouse->MouseDown() && mouse->MouseButton() == ButtonRight)
+        return false;
     if (forNew) {
         const int i = ActiveLayerIndex();
         if (i < 0) return false;
@@ -405,7 +433,8 @@ bool CDovidEvent::Selectable() const
     if (!ModeEdit()) return false;
     if (view->Floating() && view->Floating()->Active()) return false;
     if (mouse->MouseDown() && mouse->MouseButton() == ButtonMiddle) return false;
-    if (system && system->rightSpoit && mouse->MouseDown() && mouse->MouseButton() == ButtonRight) return false;
+    if (system && system->rightSpoit && mouse->MouseDown() && mouse->MouseButton() == ButtonRight)
+        return false;
     return true;
 }
 
@@ -418,11 +447,20 @@ TSelectOp CDovidEvent::SelectOp() const
     return op >= 0 && op <= 3 ? TSelectOp(op) : SelectOpNew;
 }
 
-bool CDovidEvent::SelectKeydown() const { return keyState->OnSelectable(Tool()); }
+bool CDovidEvent::SelectKeydown() const
+{
+    return keyState->OnSelectable(Tool());
+}
 
-bool CDovidEvent::NoKeydown() const { return keySequence.NoKeydown(); }
+bool CDovidEvent::NoKeydown() const
+{
+    return keySequence.NoKeydown();
+}
 
-bool CDovidEvent::EllipseKeyDown() const { return keySequence.JustKeydown(kKeyControl); }
+bool CDovidEvent::EllipseKeyDown() const
+{
+    return keySequence.JustKeydown(kKeyControl);
+}
 
 bool CDovidEvent::RectEllipseEnabled() const
 {
@@ -451,9 +489,15 @@ bool CDovidEvent::UseMouseEvent() const
     return align && align->setting;
 }
 
-bool CDovidEvent::LowBrushLatency() const { return control && control->brushLowLatency ? brushLatency : false; }
+bool CDovidEvent::LowBrushLatency() const
+{
+    return control && control->brushLowLatency ? brushLatency : false;
+}
 
-bool CDovidEvent::HoveringWintab() const { return tablet && tablet->inUse && tablet->hovering; }
+bool CDovidEvent::HoveringWintab() const
+{
+    return tablet && tablet->inUse && tablet->hovering;
+}
 
 bool CDovidEvent::CursorIsInsideCanvas() const
 {
@@ -529,9 +573,15 @@ void CDovidEvent::SetCaptionDefault()
     caption2 = CDovidCaption::Default(this);
 }
 
-void CDovidEvent::SetCaptionRect() { caption1 = CDovidCaption::Rect(this); }
+void CDovidEvent::SetCaptionRect()
+{
+    caption1 = CDovidCaption::Rect(this);
+}
 
-void CDovidEvent::SetCaptionRuler() { caption1 = CDovidCaption::Ruler(this); }
+void CDovidEvent::SetCaptionRuler()
+{
+    caption1 = CDovidCaption::Ruler(this);
+}
 
 void CDovidEvent::SetCaptionColor()
 {
@@ -549,8 +599,57 @@ void CDovidEvent::SetCaptionOffset()
 
 int32_t CDovidEvent::FinishPolygon()
 {
-    // Filled with the polygon commit over the registered fill and selection commands.
-    return 0;
+    auto lock = LockDocument();
+    CDovidTool* tool = Tool();
+    CDovidEngine* e = Core();
+    if (!tool || !e) return 0;
+    if (polygonPoints.empty() && !tool->IsSelectLasso()) return 0;
+    const CDovidEventCommands& cmd = CDovidEventCommands::Get();
+    TimelapseRecorder& lapse = e->Timelapse();
+    const TSelectOp op = SelectOp();
+    const uint32_t color = control ? control->FillColor().Word() : 0;
+    const int shapeOpacity = control ? control->fillOpacity : 255;
+    const int lassoOpacity = control ? control->fillLassoOpacity : 255;
+    if (tool->IsFillPolygon()) {
+        if (cmd.fillPolygon) cmd.fillPolygon(this, polygonPoints, color, shapeOpacity);
+    } else if (tool->IsFillLine() || tool->IsFillSingleLine()) {
+        if (tool->IsFillSingleLine() && lapse.Recording())
+            lapse.RecordShapeDrawFromControl(2, 0, 0, 0, 0, 0, 0, 0, polygonPoints, color, control);
+        if (cmd.fillLine) cmd.fillLine(this, polygonPoints, color, shapeOpacity);
+    } else if (tool->IsFillFrame()) {
+        if (cmd.fillFrame) cmd.fillFrame(this, polygonPoints, color, shapeOpacity);
+    } else if (tool->IsFillLasso()) {
+        if (!(cmd.fillLassoExcludeTap && cmd.fillLassoExcludeTap(this, polygonPoints))) {
+            const std::vector<CVector2<double>> logged =
+                lapse.Recording() ? polygonPoints : std::vector<CVector2<double>>();
+            if (cmd.fillLasso) cmd.fillLasso(this, polygonPoints, color, lassoOpacity);
+            if (lapse.Recording()) lapse.RecordFillLassoFromControl(logged, color, control);
+        }
+    } else if ((tool->IsSelectLasso() || tool->IsSelectPolygon()) && !mouse->SelectMoving()) {
+        if (tool->IsSelectPolygon()) {
+            if (cmd.selectPolygon) cmd.selectPolygon(this, polygonPoints, op, true);
+            if (lapse.Recording()) lapse.RecordSelectPolygonCommitted(polygonPoints, op, true);
+        } else if (polygonPoints.size() > 2) {
+            if (cmd.selectLasso) cmd.selectLasso(this, polygonPoints, op);
+            if (lapse.Recording()) lapse.RecordSelectLassoCommitted(polygonPoints, op);
+        } else if (cmd.selectDeselect) {
+            cmd.selectDeselect(this);
+        }
+        polygonPoints.clear();
+    } else if (tool->IsBrush() && control) {
+        const int shape = control->brushShape;
+        if (shape == 3 && !polygonPoints.empty()) polygonPoints.push_back(polygonPoints.front());
+        if (cmd.fillBrush) {
+            if (shape == 2 || shape == 3)
+                cmd.fillBrush(this, polygonPoints, false, false, false);
+            else if (shape == 7 || shape == 8)
+                cmd.fillBrush(this, polygonPoints, false, true, shape == 8);
+        }
+    }
+    polygonPoints.clear();
+    view->UpdateView();
+    display->ClearQueue();
+    return DOVID_UPDATE_LAYER | DOVID_UPDATE_OBJECT | DOVID_UPDATE_NAVI;
 }
 
 bool CDovidEvent::ClearDensityInBrush_Begin(CDovidEngine* engine, const CBrushInfo* brushInfo)

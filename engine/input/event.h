@@ -63,7 +63,8 @@ public:
 struct CDovidEventCommands
 {
     using TPoints = std::vector<CVector2<double>>;
-    int32_t (*fillBrush)(CDovidEvent* e, const TPoints& points, bool taper, bool curve, bool closed) = nullptr;
+    int32_t (*fillBrush)(CDovidEvent* e, const TPoints& points, bool taper, bool curve,
+                         bool closed) = nullptr;
     int32_t (*fillPolygon)(CDovidEvent* e, const TPoints& points, uint32_t color, int opacity) = nullptr;
     int32_t (*fillLine)(CDovidEvent* e, const TPoints& points, uint32_t color, int opacity) = nullptr;
     int32_t (*fillFrame)(CDovidEvent* e, const TPoints& points, uint32_t color, int opacity) = nullptr;

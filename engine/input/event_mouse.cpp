@@ -15,23 +15,56 @@
 namespace vesk {
 
 // Pointer gestures.
-int32_t CDovidEventMouse::OnMouseDown(TButtonType, double, double, const CStylusParam&) { return 0; } // press
-int32_t CDovidEventMouse::OnMouseMove(TButtonType, double, double, const CStylusParam&) { return 0; } // drag
-int32_t CDovidEventMouse::OnMouseUp(TButtonType, double, double, const CStylusParam&) { return 0; }   // release
-int32_t CDovidEventMouse::OnMouseHover(double, double, bool) { return 0; }            // current position
-int32_t CDovidEventMouse::OnMouseDouble(bool&) { return 0; }                          // double click
-int32_t CDovidEventMouse::OnMouseDouble() { return 0; }                               // double click
-int32_t CDovidEventMouse::OnMouseLongHoldCheck() { return 0; }                        // long hold
-int32_t CDovidEventMouse::OnOverlayButton(double, double) { return 0; }               // ruler buttons
-int32_t CDovidEventMouse::DisplayLines(TButtonType) { return 0; }                     // rubber band choice
-int32_t CDovidEventMouse::CheckMouseDownSnap(TButtonType, int32_t&, bool& consumed)   // ruler editing
+int32_t CDovidEventMouse::OnMouseDown(TButtonType, double, double, const CStylusParam&)
+{
+    return 0;
+} // press
+int32_t CDovidEventMouse::OnMouseMove(TButtonType, double, double, const CStylusParam&)
+{
+    return 0;
+} // drag
+int32_t CDovidEventMouse::OnMouseUp(TButtonType, double, double, const CStylusParam&)
+{
+    return 0;
+} // release
+int32_t CDovidEventMouse::OnMouseHover(double, double, bool)
+{
+    return 0;
+} // current position
+int32_t CDovidEventMouse::OnMouseDouble(bool&)
+{
+    return 0;
+} // double click
+int32_t CDovidEventMouse::OnMouseDouble()
+{
+    return 0;
+} // double click
+int32_t CDovidEventMouse::OnMouseLongHoldCheck()
+{
+    return 0;
+} // long hold
+int32_t CDovidEventMouse::OnOverlayButton(double, double)
+{
+    return 0;
+} // ruler buttons
+int32_t CDovidEventMouse::DisplayLines(TButtonType)
+{
+    return 0;
+} // rubber band choice
+int32_t CDovidEventMouse::CheckMouseDownSnap(TButtonType, int32_t&, bool& consumed) // ruler editing
 {
     consumed = false;
     return 0;
 }
-void CDovidEventMouse::CancelDrag() {}                                                // drops the drag
-int32_t CDovidEventMouse::OnLayerMoveDone() { return 0; }                             // commits a move
-int32_t CDovidEventMouse::OnLayerMoveCancel() { return 0; }                           // drops a move
+void CDovidEventMouse::CancelDrag() {} // drops the drag
+int32_t CDovidEventMouse::OnLayerMoveDone()
+{
+    return 0;
+} // commits a move
+int32_t CDovidEventMouse::OnLayerMoveCancel()
+{
+    return 0;
+} // drops a move
 
 // State access.
 
@@ -90,7 +123,10 @@ void CDovidEventMouse::SetStylusDown(bool down)
     if (down) lastPressTick = event->Now();
 }
 
-bool CDovidEventMouse::ObjectMoving() const { return layerMoving || event->AnchorInfo().objectMove; }
+bool CDovidEventMouse::ObjectMoving() const
+{
+    return layerMoving || event->AnchorInfo().objectMove;
+}
 
 int CDovidEventMouse::HandMode() const
 {

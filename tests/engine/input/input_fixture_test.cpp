@@ -7,8 +7,10 @@ using namespace vesk;
 TEST(InputFixture, LayersOfEveryKindInOrder)
 {
     test::InputFixture f;
-    const wchar_t* names[] = {L"1bit", L"8bit", L"16bit", L"64bit", L"pen", L"vector", L"child", L"folder", L"32bit"};
-    for (int i = 0; i < 9; ++i) EXPECT_EQ(f.Index(names[i]), i) << i;
+    const wchar_t* names[] = {L"1bit",   L"8bit",  L"16bit",  L"64bit", L"pen",
+                              L"vector", L"child", L"folder", L"32bit"};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(f.Index(names[i]), i) << i;
     EXPECT_EQ(f.e.ActiveIndex(), f.Index(L"32bit"));
     EXPECT_TRUE(f.Layer(L"32bit")->HasMask());
     EXPECT_EQ(f.Layer(L"8bit")->OfsX(), -128);

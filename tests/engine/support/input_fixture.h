@@ -50,7 +50,8 @@ public:
     static std::string N(double v)
     {
         std::string s = std::to_string(v);
-        while (!s.empty() && s.back() == '0') s.pop_back();
+        while (!s.empty() && s.back() == '0')
+            s.pop_back();
         if (!s.empty() && s.back() == '.') s.pop_back();
         return s;
     }
@@ -110,8 +111,8 @@ public:
         InputClock::Set(1000);
         CDovid::SetSelectSubAlt(false);
         KeyEventClear();
-        e.Initialize(kSide, kSide, kLayer32Bpp);
-        e.LayerAt(0)->SetName(L"32bit");
+        e.Initialize(kSide, kSide, kLayer1Bpp);
+        e.LayerAt(0)->SetName(L"1bit");
         BuildLayers();
         e.AddSelect(kSide, kSide);
         e.Timelapse().SetLog(&lapse);
@@ -120,7 +121,7 @@ public:
         UsePen(8);
         event = new CDovidEvent(&view, &undo, &param.control, &tablet);
         event->SetClock(&InputClock::Read);
-        Activate("32bit");
+        Activate(L"32bit");
     }
     ~InputFixture()
     {
@@ -163,14 +164,16 @@ public:
         e.UpdateCopySelect();
     }
 
-    // The view: zoom 1, turned by rotation (radians) about the canvas centre, mirrored left-right.
+    // The view over the whole canvas, centred: with rotation 0, no mirror and zoom 1 a client pixel is
+    // the canvas pixel; otherwise turned by rotation (radians) and zoomed about the centre, mirrored
+    // left-right.
     void SetView(double rotation, bool mirror, double zoom = 1.0)
     {
         CDovidViewInfo* info = view.Info();
         info->SetZoom(zoom);
         info->SetRot(rotation);
         info->SetUseMirror(mirror);
-        info->SetView(kSide / 2.0, kSide / 2.0);
+        info->SetView(0, 0);
     }
 
     // A hard round pen of that diameter, opaque black, no stabiliser and straight segments, so that the
@@ -217,7 +220,11 @@ public:
     {
         std::vector<std::string> out;
         const int n = undo.Count() + undo.Undone();
-        for (int i = n - 1; i >= 0; --i) out.push_back(undo.DataUndo(CDovidUndo::Wrap(undo.Head() + undo.Undone() - 1 - i))->label);
+        for (int i = n - 1; i >= 0; --i) {
+            int slot = (undo.Head() + undo.Undone() - 1 - i) % CDovidUndo::kSlots;
+            if (slot < 0) slot += CDovidUndo::kSlots;
+            out.push_back(undo.DataUndo(slot)->label);
+        }
         return out;
     }
     // The union of the canvas rectangles marked dirty since the last call (emptied by the call).
@@ -246,9 +253,8 @@ private:
     }
     void BuildLayers()
     {
-        // Added below the start layer, one above the other.
+        // Each added above the one before.
         e.SetActive(0);
-        Add(e.AddLayer1(false, true), L"1bit");
         Offset(Add(e.AddLayer8(false, false, 0), L"8bit"));
         Add(e.AddLayer16(false, false, 0), L"16bit");
         Offset(Add(e.AddLayer64(false, false), L"64bit"));
@@ -257,8 +263,7 @@ private:
         CDovidLayer* child = Add(e.AddLayer32(false, false), L"child");
         CDovidLayer* folder = Add(e.AddLayerFolder(false, false), L"folder");
         child->SetParentID(folder->ID());
-        CDovidLayer* top = Layer(L"32bit");
-        if (top) top->CreateMask();
+        Add(e.AddLayer32(false, false), L"32bit")->CreateMask();
     }
 };
 
