@@ -36,7 +36,10 @@ void CDovidAct::LayerEdit(CDovidView* view, CDovidLayer* layer, const NRECT& rec
     LayerEdit(view, layer, rect.x, rect.y, rect.width, rect.height);
 }
 
-void CDovidAct::LayerEdit(CDovidView* view, CDovidLayer* layer) { LayerEdit(view, layer, true); }
+void CDovidAct::LayerEdit(CDovidView* view, CDovidLayer* layer)
+{
+    LayerEdit(view, layer, true);
+}
 
 void CDovidAct::LayerEdit(CDovidView* view, CDovidLayer* layer, bool refreshCopy)
 {
@@ -233,7 +236,8 @@ void CDovidAct::EndLiquify(CDovidEvent* event)
     CDovidEngine::LiquifyMax(buffer, r, dx, dy);
     r.Extend(dx, dy);
     const std::vector<int> layers = engine->ThroughBrushIndex(&r, true, false);
-    if (CDovidUndo* undo = event->Undo()) undo->PushUndoLayerLiquifyDone(engine, layers, buffer, r, "Liquify Done");
+    if (CDovidUndo* undo = event->Undo())
+        undo->PushUndoLayerLiquifyDone(engine, layers, buffer, r, "Liquify Done");
     // The edit copy is in layer pixels: b is a canvas rectangle.
     const NRECT local(&b, -layer->OfsX(), -layer->OfsY());
     event->Brush()->SyncCopy(layer, local);
@@ -280,7 +284,8 @@ void CDovidAct::RecordActiveLayer(CDovidEvent* event)
     if (!engine || !engine->Timelapse().Recording()) return;
     const int active = engine->ActiveIndex();
     if (active < 0 || active >= engine->LayerCount()) return;
-    if (const CDovidLayer* layer = engine->LayerAt(active)) engine->Timelapse().RecordLayerActivated(layer->ID());
+    if (const CDovidLayer* layer = engine->LayerAt(active))
+        engine->Timelapse().RecordLayerActivated(layer->ID());
 }
 
 void CDovidAct::GetFillRect(const CDovidLayer* layer, const CDovidSelect* select, const CImageTile8* coverage,
@@ -301,7 +306,8 @@ namespace {
 // Walks rect in row order and hands each pixel whose mask position lies inside the mask to f with the
 // mask value. Pageable pixel memory is pinned for the walk and released in reverse order.
 template <class TImage, class F>
-void MaskedWalk(const NRECT& rect, const TImage* src, TImage* dst, const CImageTile8* mask, int mx, int my, F f)
+void MaskedWalk(const NRECT& rect, const TImage* src, TImage* dst, const CImageTile8* mask, int mx, int my,
+                F f)
 {
     src->LockPixel();
     dst->LockPixel();

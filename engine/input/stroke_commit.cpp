@@ -33,7 +33,10 @@ namespace vesk {
 
 namespace {
 
-bool Empty(const NRECT& r) { return r.width <= 0 || r.height <= 0; }
+bool Empty(const NRECT& r)
+{
+    return r.width <= 0 || r.height <= 0;
+}
 
 int SelectIndex(const CDovidEngine* engine)
 {
@@ -148,7 +151,8 @@ void CDovidEventBrush::Close(CStrokePoint point)
     if (toSelect) {
         const bool erase = system && system->selectPenErase == 1;
         label = erase ? "SelectErase" : "SelectPen";
-        updateInfo.foreColor = TBpp32::FromWord(erase || (keys && keys->OnBrushEraser()) ? 0xffffffff : 0xff000000);
+        updateInfo.foreColor =
+            TBpp32::FromWord(erase || (keys && keys->OnBrushEraser()) ? 0xffffffff : 0xff000000);
         post = false;
     }
 
@@ -206,7 +210,8 @@ void CDovidEventBrush::Close(CStrokePoint point)
                     event->View()->AddDirty(drawn.x, drawn.y, drawn.width, drawn.height);
                 } else {
                     layer->OnUpdate(&drawn);
-                    event->View()->AddDirty(drawn.x + layerOfsX, drawn.y + layerOfsY, drawn.width, drawn.height);
+                    event->View()->AddDirty(drawn.x + layerOfsX, drawn.y + layerOfsY, drawn.width,
+                                            drawn.height);
                 }
             }
         }
@@ -232,7 +237,8 @@ void CDovidEventBrush::Close(CStrokePoint point)
                         if (undo) undo->PushUndoPenRect(engine->copy32, &rect, index, label);
                     }
                     ForTargetDepth(layer, *engine, [&](auto& image, auto& copy) {
-                        if (!layer->IsPen()) PushLayerUndo(undo, engine, layer, index, image, copy, rect, dirty, label);
+                        if (!layer->IsPen())
+                            PushLayerUndo(undo, engine, layer, index, image, copy, rect, dirty, label);
                         image.Optimize(&rect);
                         copy.CopyTiles(image, &rect);
                     });
@@ -321,7 +327,8 @@ void CDovidEventBrush::CloseMany(CDovidLayer* layer, const NRECT& rect)
     if (!engine) return;
     NRECT canvas;
     const std::vector<int> layers = RevertFromCopyMany(layer, rect, &canvas);
-    if (CDovidUndo* undo = event->Undo()) undo->PushUndoLayerIndexRect(engine, layers, canvas, false, "Brushes");
+    if (CDovidUndo* undo = event->Undo())
+        undo->PushUndoLayerIndexRect(engine, layers, canvas, false, "Brushes");
     for (int i : layers) {
         CDovidLayer* l = engine->LayerAt(i);
         if (!l) continue;
@@ -353,7 +360,8 @@ void CDovidEventBrush::CloseManyLiquify(CDovidLayer* layer, const NRECT& rect)
     density->liqB.CopyTiles(density->liqA, &canvas);
 }
 
-std::vector<int> CDovidEventBrush::RevertFromCopyMany(CDovidLayer* layer, const NRECT& rect, NRECT* canvasRect)
+std::vector<int> CDovidEventBrush::RevertFromCopyMany(CDovidLayer* layer, const NRECT& rect,
+                                                      NRECT* canvasRect)
 {
     CDovidEngine* engine = event->Core();
     NRECT canvas(&rect, layer->OfsX(), layer->OfsY());
