@@ -297,11 +297,10 @@ void CDovidEventBrush::Close(CStrokePoint point)
                     redrawn = both;
                 }
             });
-            if (!Empty(redrawn)) {
-                rect.Add(&redrawn);
-                layer->OnUpdate(&rect);
-                event->View()->AddDirty(rect.x + layerOfsX, rect.y + layerOfsY, rect.width, rect.height);
-            }
+            // The restore changed the live rectangle even when the redraw painted nothing.
+            if (!Empty(redrawn)) rect.Add(&redrawn);
+            layer->OnUpdate(&rect);
+            event->View()->AddDirty(rect.x + layerOfsX, rect.y + layerOfsY, rect.width, rect.height);
         }
 
         NRECT bound = rect;

@@ -42,6 +42,8 @@ template <> TBpp1 Ink<TBpp1>()
 {
     return TBpp1(1);
 }
+const TBpp32 kInk32 = Ink<TBpp32>();
+const TBpp32 kOld = TBpp32::FromWord(0xFF00FF00);
 
 // Calls f(layer image, document edit copy) for the depth the layer keeps its pixels in.
 template <class F> bool WithImage(CDovidLayer* layer, CDovidEngine& e, F f)
@@ -68,13 +70,15 @@ template <class F> bool WithImage(CDovidLayer* layer, CDovidEngine& e, F f)
     }
 }
 
-// Leaves the driver with an open stroke over rect (target pixels): two samples at its corners and the
-// stroke engine's painted rectangle, as the drawing steps leave them.
-void OpenStroke(InputFixture& f, const NRECT& rect)
+// Leaves the driver with an open stroke over rect (target pixels of a w x h target): two samples at its
+// corners, the stroke engine's painted rectangle and its dirty tiles, as the drawing steps leave them.
+void OpenStroke(InputFixture& f, const NRECT& rect, int w = 256, int h = 256)
 {
     f.Stroke().points = {CStrokePoint(rect.x, rect.y, 1), CStrokePoint(rect.Right(), rect.Bottom(), 1)};
     f.Control().BrushEngine()->StrokeRect() = rect;
-    f.Control().BrushEngine()->StrokeDirty().Clear();
+    CDirtyRect& dirty = f.Control().BrushEngine()->StrokeDirty();
+    dirty.Resize(w, h, 128, true);
+    dirty.Add(&rect);
     f.Driver().active = true;
 }
 
@@ -90,41 +94,77 @@ void Undo(InputFixture& f)
     CDovidUndoAct::Undo(&f.e, &f.undoView, &f.undo, type);
 }
 
-// A painted square on each depth (the offset layers at -128): the commit is one "Brush" step, the edit
-// copy holds the stroke afterwards, and undo gives back every pixel.
+// A painted square on each depth (the offset layers at -128), recorded by rectangle and by dirty tiles:
+// the commit is one "Brush" step, the edit copy holds the stroke afterwards, and undo gives back every
+// pixel.
 TEST(StrokeCommit, OneUndoStepPerLayerDepth)
 {
-    for (const wchar_t* name : {L"1bit", L"8bit", L"16bit", L"64bit", L"child", L"pen"}) {
-        SCOPED_TRACE(std::string(name, name + wcslen(name)));
-        InputFixture f;
-        ASSERT_GE(f.Index(name), 0);
-        f.Activate(name);
-        CDovidLayer* layer = f.e.ActiveLayer();
-        // Pixels from before the stroke that the stroke partly covers.
-        ASSERT_TRUE(WithImage(layer, f.e, [&](auto& image, auto&) {
-            FillRect(image, NRECT(130, 130, 10, 10), Ink<typename std::remove_cvref_t<decltype(image)>::P>());
-        }));
-        f.Activate(name);
-        const NRECT rect(135, 100, 30, 40);
-        WithImage(layer, f.e, [&](auto& image, auto& copy) {
-            using TImage = std::remove_cvref_t<decltype(image)>;
-            auto* saved = new TImage(image);
-            FillRect(image, rect, Ink<typename TImage::P>());
-            OpenStroke(f, rect);
-            f.Driver().Close(Release(layer, rect));
-            EXPECT_EQ(f.UndoLabels(), std::vector<std::string>{"Brush"});
-            EXPECT_FALSE(f.Driver().Active());
-            EXPECT_EQ(image.PixelGet(140, 120), Ink<typename TImage::P>());
-            EXPECT_EQ(Diff(copy, image), "") << "the edit copy follows the stroke";
-            Undo(f);
-            EXPECT_EQ(Diff(image, *saved), "") << "undo restores every pixel";
-            delete saved;
-        });
-        if (layer->IsPen()) {
-            EXPECT_EQ(layer->Pen().Num(), 0);
+    for (bool dirtyTiles : {false, true})
+        for (const wchar_t* name : {L"1bit", L"8bit", L"16bit", L"64bit", L"child", L"pen"}) {
+            SCOPED_TRACE(std::string(name, name + wcslen(name)) + (dirtyTiles ? " by dirty tiles" : ""));
+            CDovid::SetUpdateDirty(dirtyTiles);
+            InputFixture f;
+            ASSERT_GE(f.Index(name), 0);
+            f.Activate(name);
+            CDovidLayer* layer = f.e.ActiveLayer();
+            // Pixels from before the stroke that the stroke partly covers.
+            ASSERT_TRUE(WithImage(layer, f.e, [&](auto& image, auto&) {
+                FillRect(image, NRECT(130, 130, 10, 10),
+                         Ink<typename std::remove_cvref_t<decltype(image)>::P>());
+            }));
+            f.Activate(name);
+            const NRECT rect(135, 100, 30, 40);
+            WithImage(layer, f.e, [&](auto& image, auto& copy) {
+                using TImage = std::remove_cvref_t<decltype(image)>;
+                auto* saved = new TImage(image);
+                FillRect(image, rect, Ink<typename TImage::P>());
+                OpenStroke(f, rect, image.width, image.height);
+                f.Driver().Close(Release(layer, rect));
+                EXPECT_EQ(f.UndoLabels(), std::vector<std::string>{"Brush"});
+                EXPECT_FALSE(f.Driver().Active());
+                EXPECT_EQ(image.PixelGet(140, 120), Ink<typename TImage::P>());
+                EXPECT_EQ(Diff(copy, image), "") << "the edit copy follows the stroke";
+                Undo(f);
+                EXPECT_EQ(Diff(image, *saved), "") << "undo restores every pixel";
+                delete saved;
+            });
+            if (layer->IsPen()) {
+                EXPECT_EQ(layer->Pen().Num(), 0);
+            }
+            EXPECT_TRUE(f.e.IsEdit());
         }
-        EXPECT_TRUE(f.e.IsEdit());
-    }
+    CDovid::SetUpdateDirty(false);
+}
+
+// With fade post-processing the whole stroke is rendered again from the pre-stroke pixels at release:
+// what the live stroke painted is replaced, and undo still gives back the pixels from before the stroke.
+TEST(StrokeCommit, PostProcessingRendersTheStrokeAgain)
+{
+    InputFixture f;
+    f.Activate(L"child");
+    CDovidLayer* layer = f.e.ActiveLayer();
+    FillRect(layer->Img32(), NRECT(0, 0, 20, 50), kOld);
+    f.Activate(L"child");
+    const CImageTile32 saved(layer->Img32());
+    f.Pen().strokePP.enabled = true;
+    f.Driver().updateInfo = CDovidBrushUpdateInfo(f.Pen());
+    // The stroke engine as the driver prepares it for a pen stroke.
+    f.Control().BrushEngine()->SetCanvas(256, 256, 600, 0, 1);
+    f.Control().BrushEngine()->SetType(kBrushPen);
+    // The live stroke: a horizontal line at y = 50 whose rectangle also holds a live-only square.
+    const NRECT rect(16, 40, 100, 20);
+    FillRect(layer->Img32(), NRECT(16, 40, 4, 4), kInk32);
+    OpenStroke(f, rect);
+    f.Stroke().points.clear();
+    for (int x = 20; x <= 110; x += 2)
+        f.Stroke().points.emplace_back(x, 50, 1);
+    f.Driver().Close(Release(layer, rect));
+    EXPECT_EQ(f.UndoLabels(), std::vector<std::string>{"Brush"});
+    EXPECT_NE(layer->Img32().PixelGet(65, 50).a, 0) << "the middle of the stroke is drawn";
+    EXPECT_EQ(layer->Img32().PixelGet(17, 41), kOld) << "the live-only pixels are gone";
+    EXPECT_EQ(Diff(f.e.copy32, layer->Img32()), "");
+    Undo(f);
+    EXPECT_EQ(Diff(layer->Img32(), saved), "");
 }
 
 TEST(StrokeCommit, MaskAndSelectionTargets)
