@@ -293,7 +293,7 @@ void CDovidAct::GetFillRect(const CDovidLayer* layer, const CDovidSelect* select
 {
     canvasRect = coverage->ColoredRectDetail();
     opRect = NRECT(&canvasRect, -layer->OpOfsX(), -layer->OpOfsY());
-    if (select && select->img.SomeTileColored()) {
+    if (select && select->HasContent()) {
         const NRECT s = select->img.ColoredRect();
         const NRECT moved(&s, -layer->OpOfsX(), -layer->OpOfsY());
         const NRECT both = NRECT::And(&opRect, &moved);

@@ -13,6 +13,7 @@
 #include "engine/document/dovid.h"
 #include "engine/document/dovid_control.h"
 #include "engine/document/engine.h"
+#include "engine/document/perf_counter.h"
 #include "engine/document/select.h"
 #include "engine/document/system_settings.h"
 #include "engine/document/tool_state.h"
@@ -32,6 +33,12 @@
 namespace vesk {
 
 namespace {
+
+// Timing counters of the developer view: the whole commit, the per-layer step of a many-layer stroke and
+// the end call of a script brush.
+constexpr int kBenchClose = 15;
+constexpr int kBenchCloseMany = 20;
+constexpr int kBenchScriptEnd = 21;
 
 bool Empty(const NRECT& r)
 {
@@ -137,6 +144,7 @@ void CDovidEventBrush::Close(CStrokePoint point)
     if (drawable != 0) return;
     if (toLayer && !tool->IsBrush()) return;
 
+    const CDovidBenchBlock timing(kBenchClose);
     delayUpdate = false;
     const int layerOfsX = layer->OfsX();
     const int layerOfsY = layer->OfsY();
@@ -195,6 +203,7 @@ void CDovidEventBrush::Close(CStrokePoint point)
 
     // The end call of a script brush may still paint.
     if (tool->TypeBrushScript() && brush->IsProgram() && samples.Num() > 0) {
+        const CDovidBenchBlock scriptTiming(kBenchScriptEnd);
         const CStrokePoint last = samples.LastPoint();
         if (strokeEngine->LastProgram(&stroke, &updateInfo, last.x, last.y, last.pressure)) {
             NRECT drawn;
@@ -328,6 +337,7 @@ void CDovidEventBrush::CloseMany(CDovidLayer* layer, const NRECT& rect)
     const std::vector<int> layers = RevertFromCopyMany(layer, rect, &canvas);
     if (CDovidUndo* undo = event->Undo())
         undo->PushUndoLayerIndexRect(engine, layers, canvas, false, "Brushes");
+    const CDovidBenchBlock timing(kBenchCloseMany);
     for (int i : layers) {
         CDovidLayer* l = engine->LayerAt(i);
         if (!l) continue;

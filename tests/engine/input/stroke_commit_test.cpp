@@ -80,6 +80,8 @@ void OpenStroke(InputFixture& f, const NRECT& rect, int w = 256, int h = 256)
     dirty.Resize(w, h, 128, true);
     dirty.Add(&rect);
     f.Driver().active = true;
+    // The closing tail belongs to the drawing steps; these tests commit exactly what they painted.
+    f.Driver().SetForceBrushFade(false);
 }
 
 // The release sample at the stroke's end, in canvas pixels.
