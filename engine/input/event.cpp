@@ -187,7 +187,10 @@ void CDovidEvent::CallModeFilterPreview()
 
 void CDovidEvent::CallModeFilterOrigin()
 {
-    // Filled with the filter preview's work layers: refresh them and redraw the dirty part of the view.
+    auto lock = LockDocument();
+    if (mode != ModeTypeFilter || !filterPreview) return;
+    // The filter preview's work layers refresh here once the preview offers it; the redraw follows.
+    view->UpdateViewDirty();
 }
 
 // Pointer entry points

@@ -8,6 +8,9 @@
 #include "engine/input/event_display.h"
 #include "tests/engine/support/input_fixture.h"
 
+// After the engine headers: Qt's keyword macros would clash with their member names.
+#include <QCoreApplication>
+
 using namespace vesk;
 using test::InputClock;
 
@@ -20,7 +23,8 @@ protected:
     void StrokeOf(int n)
     {
         Stroke().Clear();
-        for (int i = 0; i < n; ++i) Stroke().points.emplace_back(10.0 + i, 10.0, 0.5);
+        for (int i = 0; i < n; ++i)
+            Stroke().points.emplace_back(10.0 + i, 10.0, 0.5);
     }
     CStrokePoint Canvas(double cx, double cy, double p)
     {
@@ -31,7 +35,10 @@ protected:
 };
 
 int g_previewCalls = 0;
-void CountPreview() { ++g_previewCalls; }
+void CountPreview()
+{
+    ++g_previewCalls;
+}
 
 } // namespace
 
@@ -162,8 +169,8 @@ TEST_F(EventController, AveragingStartsAtTheThirdSampleNearByBelowZoomTwo)
     struct Case
     {
         const char* name;
-        int points;     // samples already in the stroke
-        double dx;      // the new sample's client distance from the last one
+        int points; // samples already in the stroke
+        double dx;  // the new sample's client distance from the last one
         double zoom;
         bool lowLatency; // with a fractional client coordinate seen earlier in the stroke
         bool averaged;
@@ -235,7 +242,8 @@ TEST_F(EventController, PressureZeroClosesAnOpenStroke)
     EXPECT_TRUE(closed);
     EXPECT_FALSE(event->BrushLatency());
     ASSERT_EQ(lapse.calls.size(), 1u);
-    EXPECT_EQ(lapse.calls[0], "end " + test::RecorderTimelapse::N(p.x) + "," + test::RecorderTimelapse::N(p.y) + ",0");
+    EXPECT_EQ(lapse.calls[0],
+              "end " + test::RecorderTimelapse::N(p.x) + "," + test::RecorderTimelapse::N(p.y) + ",0");
 
     // Without a stroke there is nothing to close.
     lapse.calls.clear();
@@ -289,7 +297,8 @@ TEST_F(EventController, MouseBrushSamplesAreLoggedWhileAButtonIsDown)
     event->OnMouseBrushDraw(ButtonLeft, 20, 30, CStylusParam(0.5));
     const CStrokePoint c = Canvas(20, 30, 0.5);
     ASSERT_EQ(lapse.calls.size(), 1u);
-    EXPECT_EQ(lapse.calls[0], "stroke " + test::RecorderTimelapse::N(c.x) + "," + test::RecorderTimelapse::N(c.y) + ",0.5");
+    EXPECT_EQ(lapse.calls[0],
+              "stroke " + test::RecorderTimelapse::N(c.x) + "," + test::RecorderTimelapse::N(c.y) + ",0.5");
     // A stroke taken by a gesture is not logged.
     Mouse().SetStrokeWithdrawn(true);
     event->OnMouseBrushDraw(ButtonLeft, 21, 30, CStylusParam(0.5));
@@ -333,7 +342,8 @@ TEST_F(EventController, EditableAndSelectableFollowModeToolAndLayer)
     };
     const Case cases[] = {
         {"plain", [](test::InputFixture&) {}, true, true},
-        {"filter mode", [](test::InputFixture& f) { f.event->SetMode(CDovidEvent::ModeTypeFilter); }, false, false},
+        {"filter mode", [](test::InputFixture& f) { f.event->SetMode(CDovidEvent::ModeTypeFilter); }, false,
+         false},
         {"view tool", [](test::InputFixture& f) { f.Tool().kind = CDovidTool::KindView; }, false, true},
         {"middle button",
          [](test::InputFixture& f) {
@@ -341,7 +351,8 @@ TEST_F(EventController, EditableAndSelectableFollowModeToolAndLayer)
              f.Mouse().button = ButtonMiddle;
          },
          false, false},
-        {"hidden layer", [](test::InputFixture& f) { f.Layer(L"32bit")->Prop().Visible = false; }, false, true},
+        {"hidden layer", [](test::InputFixture& f) { f.Layer(L"32bit")->Prop().Visible = false; }, false,
+         true},
         {"locked layer", [](test::InputFixture& f) { f.Layer(L"32bit")->Prop().Locked = true; }, false, true},
         {"locked layer in selection-pen mode",
          [](test::InputFixture& f) {
@@ -505,4 +516,43 @@ TEST(EventCompression, CountsEveryOpenStrokeAndNeverGoesBelowZero)
         EXPECT_EQ(CEventCompression::Count(), 0);
         EXPECT_TRUE(CEventCompression::On());
     }
+}
+
+TEST(EventCompression, SwitchesTheToolkitOnlyWithAnApplication)
+{
+    const bool before = QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents);
+    ASSERT_EQ(CEventCompression::Count(), 0);
+    CEventCompression::Hold();
+    if (QCoreApplication::instance()) {
+        EXPECT_FALSE(QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents));
+        EXPECT_FALSE(QCoreApplication::testAttribute(Qt::AA_CompressTabletEvents));
+    } else {
+        EXPECT_EQ(QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents), before);
+    }
+    CEventCompression::Release();
+    if (QCoreApplication::instance()) {
+        EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents));
+        EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_CompressTabletEvents));
+    }
+}
+
+TEST_F(EventController, TickDrawsPenLayersGraduallyAndReportsTheFinish)
+{
+    bool longHold = true, repaint = true;
+    EXPECT_EQ(event->OnTimer(longHold, repaint), 0);
+    EXPECT_FALSE(repaint);
+
+    CDovidLayer* pen = Layer(L"pen");
+    pen->Pen().SetNeedsRefresh(true);
+    ASSERT_TRUE(pen->Pen().Drawing());
+    TakeDirty();
+    const int32_t flags = event->OnTimer(longHold, repaint);
+    EXPECT_TRUE(repaint);
+    EXPECT_FALSE(longHold);
+    // A pen layer without strokes finishes in one step: its layer row and the panel are refreshed.
+    EXPECT_EQ(flags, DOVID_UPDATE_LAYER_R | DOVID_UPDATE_CHILD);
+    EXPECT_FALSE(pen->Pen().Drawing());
+    const NRECT dirty = TakeDirty();
+    EXPECT_EQ(dirty.width, kSide);
+    EXPECT_EQ(dirty.height, kSide);
 }

@@ -100,13 +100,15 @@ TEST_F(KeyStateChords, ExactlyTheListedPredicatesHold)
     for (const ChordRow& row : rows) {
         CDovid::SetSelectSubAlt(row.subAlt);
         CKeySequence keys;
-        for (uint64_t k : row.keys) keys.OnKeyDown(k);
+        for (uint64_t k : row.keys)
+            keys.OnKeyDown(k);
         const CDovidKeyState state(&keys);
         std::set<std::string> got;
         for (const auto& [name, fn] : Predicates())
             if (fn(state)) got.insert(name);
         std::string label;
-        for (uint64_t k : row.keys) label += std::to_string(k) + " ";
+        for (uint64_t k : row.keys)
+            label += std::to_string(k) + " ";
         EXPECT_EQ(got, row.hold) << label << (row.subAlt ? "(alt subtracts)" : "");
     }
 }
