@@ -91,6 +91,22 @@ TEST(EditRecord, MaskAndSelectionForms)
     EXPECT_FALSE(f.e.IsEdit());
 }
 
+// The rectangle form of the vector bookkeeping redraws only its rectangle; the whole form everything.
+TEST(EditRecord, VectorEditRedrawsItsRectangle)
+{
+    InputFixture f;
+    CDovidLayer* layer = f.Layer(L"vector");
+    f.Activate(L"vector");
+    f.e.Save();
+    f.TakeDirty();
+    CDovidAct::VectorEdit(f.event, layer, nullptr, 30, 40, 50, 60);
+    EXPECT_EQ(Text(f.TakeDirty()), "30,40,50,60");
+    EXPECT_TRUE(f.e.IsEdit());
+    EXPECT_TRUE(layer->IsEdited());
+    CDovidAct::VectorEdit(f.event, layer, nullptr);
+    EXPECT_TRUE(Same(f.TakeDirty(), NRECT(0, 0, 256, 256)));
+}
+
 // A uniform displacement over rect (canvas pixels), 16.16 each way.
 void Displace(CDovidEngine& e, const NRECT& rect, int dx, int dy)
 {

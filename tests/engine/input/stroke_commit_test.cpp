@@ -213,23 +213,33 @@ TEST(StrokeCommit, MaskAndSelectionTargets)
 TEST(StrokeCommit, EraseThroughFolderIsOneStep)
 {
     InputFixture f;
+    // Two layers under the stroke: the folder's child and the 8-bit layer at offset -128.
     CDovidLayer* child = f.Layer(L"child");
+    CDovidLayer* grey = f.Layer(L"8bit");
     FillRect(child->Img32(), NRECT(0, 0, 100, 100), Ink<TBpp32>());
+    FillRect(grey->Img8(), NRECT(128, 128, 100, 100), Ink<TBpp8>());
     f.Pen().SetType(kBrushEraser);
     f.Pen().property.slots[0].value = 1;
     ASSERT_TRUE(f.Pen().TypeEraseThrough());
     f.Activate(L"folder");
-    const CImageTile32 saved(child->Img32());
+    const CImageTile32 saved32(child->Img32());
+    const CImageTile8 saved8(grey->Img8());
     const NRECT rect(10, 10, 40, 40);
     child->CopySave(rect);
     FillRect(child->Img32(), rect, TBpp32());
+    const NRECT greyRect(&rect, 128, 128);
+    grey->CopySave(greyRect);
+    FillRect(grey->Img8(), greyRect, TBpp8());
     OpenStroke(f, rect);
     f.Driver().Close(Release(f.e.ActiveLayer(), rect));
     EXPECT_EQ(f.UndoLabels(), std::vector<std::string>{"Brushes"});
     EXPECT_FALSE(child->CopyExists());
+    EXPECT_FALSE(grey->CopyExists());
     EXPECT_EQ(child->Img32().PixelGet(20, 20), TBpp32());
+    EXPECT_EQ(grey->Img8().PixelGet(148, 148), 0);
     Undo(f);
-    EXPECT_EQ(Diff(child->Img32(), saved), "");
+    EXPECT_EQ(Diff(child->Img32(), saved32), "");
+    EXPECT_EQ(Diff(grey->Img8(), saved8), "");
 }
 
 // A uniform displacement over rect, 16.16 each way.
