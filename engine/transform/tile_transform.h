@@ -8,6 +8,7 @@
 
 #include "engine/transform/free_transform.h"
 #include "vesk/core/progress.h"
+#include "vesk/geometry/rect.h"
 #include "vesk/geometry/vector2.h"
 
 namespace vesk {
@@ -53,9 +54,49 @@ private:
     std::vector<CVector2<double>> mesh;
 };
 
+class CDovidEvent;
+class CDovidEngine;
+class CDovidLayer;
+class CDovidSelect;
+class CDovidVector;
+class CDovidView;
+
 class CDovidAct
 {
 public:
+    // After-edit bookkeeping and record helpers (engine/input/edit_record.cpp, described there)
+    static void LayerEdit(CDovidView* view, CDovidLayer* layer, int x, int y, int w, int h);
+    static void LayerEdit(CDovidView* view, CDovidLayer* layer, const NRECT& rect);
+    static void LayerEdit(CDovidView* view, CDovidLayer* layer);
+    static void LayerEdit(CDovidView* view, CDovidLayer* layer, bool refreshCopy);
+    static void LayerEditClear(CDovidView* view, CDovidLayer* layer);
+    static void LayerEditFin(CDovidEngine* engine, CDovidLayer* layer);
+    static void LayerMaskEdit(CDovidView* view, CDovidLayer* layer, int x, int y, int w, int h);
+    static void LayerMaskEdit(CDovidView* view, CDovidLayer* layer, const NRECT& rect);
+    static void LayerMaskEdit(CDovidView* view, CDovidLayer* layer);
+    static void LayerMaskEditClear(CDovidView* view, CDovidLayer* layer);
+    static void SelectEdit(CDovidView* view, CDovidSelect* select, int x, int y, int w, int h);
+    static void SelectEdit(CDovidView* view, CDovidSelect* select, const NRECT* rect);
+    static void SelectEdit(CDovidView* view, CDovidSelect* select);
+    static void SelectEditNew(CDovidView* view, CDovidSelect* select, int x, int y, int w, int h);
+    static void SelectEditNew(CDovidView* view, CDovidSelect* select, const NRECT* rect);
+    static void SelectEditClear(CDovidView* view, CDovidSelect* select);
+    static void SelectEditFill(CDovidView* view, CDovidSelect* select);
+    static void VectorEdit(CDovidEvent* event, CDovidLayer* layer, CDovidVector* object);
+    static void VectorEdit(CDovidEvent* event, CDovidLayer* layer, CDovidVector* object, int x, int y, int w,
+                           int h);
+    static void AfterEdit3D(CDovidEngine* engine);
+    static void EndLiquify(CDovidEvent* event);
+    static void EndLiquifyBeforeEdit(CDovidEvent* event);
+    static void RecordLayerSelection(CDovidEvent* event);
+    static void RecordActiveLayer(CDovidEvent* event);
+    static void GetFillRect(const CDovidLayer* layer, const CDovidSelect* select, const CImageTile8* coverage,
+                            NRECT& canvasRect, NRECT& opRect);
+    static void ApplyWithMask1(const NRECT& rect, const CImageTile1* src, CImageTile1* dst,
+                               const CImageTile8* mask, int mx, int my);
+    static void ApplyWithMask8(const NRECT& rect, const CImageTile8* src, CImageTile8* dst,
+                               const CImageTile8* mask, int mx, int my);
+
     // Mesh subdivisions: quads per mesh cell side (the command passes 40).
     // The source turned by angle (radians) about its centre and scaled per axis, its centre landing on
     // destination point (x, y), mirrored as the flips ask. One quad, exact since the map is affine.
