@@ -1,5 +1,5 @@
-// Construction of the stroke driver. The drawing, snapping and commit members live in their own files;
-// until those land, the groups below hold do-nothing bodies, each group to be deleted with its file.
+// Construction of the stroke driver. Its drawing (stroke_driver.cpp), snapping (stroke_snap.cpp) and commit
+// (stroke_commit.cpp) members live in their own files.
 #include "engine/input/event_brush.h"
 
 #include "engine/input/event.h"
@@ -12,6 +12,5 @@ CDovidEventBrush::~CDovidEventBrush()
 {
     if (compressionHeld) CEventCompression::Release();
 }
-
 
 } // namespace vesk
