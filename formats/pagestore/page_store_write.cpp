@@ -262,16 +262,19 @@ void PageStore::Commit()
 
     Probe(CommitStep::Publish);
     working = w ^ 1;
+    PageEntries committed;
     try {
         Probe(CommitStep::CopyMaster);
         CopyMasterKeepingCounter(masterPages[w ^ 1].data, master);
         Probe(CommitStep::PrepareWorking);
-        PageEntries committed = std::move(entries);
+        committed = std::move(entries);
         committed.master = &masterPages[w];
         committed.CollectCurrentFreeList(mapper.PageCount());
         CopyPEPagesForWrite(&masterPages[w ^ 1], std::move(committed));
     } catch (...) {
-        // The commit is on disk, but the working tables could not be prepared again.
+        // The commit is on disk, but the working tables could not be prepared again: the store keeps
+        // answering queries from the committed tables and refuses every change.
+        if (!entries.master) entries = std::move(committed);
         broken = true;
         throw;
     }
