@@ -6,6 +6,9 @@
 #include <cstring>
 #include <unordered_set>
 
+#include <errno.h>
+#include <fcntl.h>
+
 #include "formats/pagestore/page_store_internal.h"
 #include "vesk/core/file.h"
 #include "vesk/core/string_convert.h"
@@ -72,6 +75,14 @@ uint8_t* RawPageMapper::MapNewPage()
     if (readOnly) throw std::runtime_error("MapNewPage called in readOnly mode.");
     // Appending always starts at a page boundary: the writable store refuses ragged files.
     const int64_t offset = PageCount() * kPageSize;
+    // The new page's blocks are reserved now: a page that only a length change added would be written
+    // through the mapping later, and a full disk would then end the process with SIGBUS instead of this
+    // error. File systems that cannot reserve fall back to the plain length change.
+    const int reserved = ::posix_fallocate(fd, off_t(offset), off_t(kPageSize));
+    if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL) {
+        vesk::NExtendFile(fd, offset);
+        throw std::runtime_error("fail to enlarge file.");
+    }
     if (!vesk::NExtendFile(fd, offset + kPageSize)) throw std::runtime_error("fail to enlarge file.");
     fileSize = uint64_t(offset + kPageSize);
     return static_cast<uint8_t*>(vesk::NMMapWrite(fd, offset, kPageSize));
