@@ -4,6 +4,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -355,6 +356,31 @@ TEST(PageStore, ProtectedPagesOutliveTheirEntries)
         holders += e.EntryFidx(v) == kept;
     EXPECT_EQ(holders, 1);
     EXPECT_EQ(GenAt(*OpenRead(dir), 1), 2);
+}
+
+TEST(PageStore, VidxTakenFromSeveralThreadsAreDistinct)
+{
+    // Stream tasks take vidx while others hold the packer's lock; the table grows under the store's mutex.
+    Dir dir;
+    auto store = OpenWrite(dir);
+    constexpr int kThreads = 4, kEach = 3000;
+    std::vector<std::vector<int64_t>> taken(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i)
+                taken[size_t(t)].push_back(store->TakeFreeVidx());
+        });
+    for (std::thread& t : threads)
+        t.join();
+    std::vector<int64_t> all;
+    for (const auto& list : taken)
+        all.insert(all.end(), list.begin(), list.end());
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
+    EXPECT_EQ(all.front(), 0);
+    EXPECT_LE(all.back(), store->WorkingEntries().LastVidx());
+    EXPECT_EQ(store->WorkingEntries().pePages.size(), 2u);
 }
 
 TEST(PageStore, GetLastCommitedPageIdOfShortOrMissingFiles)
