@@ -528,6 +528,7 @@ void WriteGeneration(PageStore& store, int64_t gen)
 // commit on fd. killAt: the step at which the probe kills the process in the second generation.
 [[noreturn]] void CrashChild(const Dir& dir, int fd, int killAt)
 {
+    ::alarm(30); // a child that is never killed must not hang the test
     try {
         auto store = OpenWrite(dir);
         ReadOnlyPageStoreAdapter current(store.get());
@@ -590,6 +591,7 @@ TEST(PageStore, KilledWriterReopensAtLastReportedCommitOrNext)
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFSIGNALED(status)) << "child exited with " << WEXITSTATUS(status);
+        ASSERT_EQ(WTERMSIG(status), SIGKILL);
         int64_t gen = 0;
         while (::read(fds[0], &gen, sizeof gen) == sizeof gen)
             last = gen;
