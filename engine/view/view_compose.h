@@ -72,8 +72,8 @@ public:
     void RasterizeTile(CImage32* image, int column, int row);
     void Rasterize(CImageTile<CImage32, 128>* out);
 
-    // Rebuilds the mesh quads of the transform preview for the level, before any tile of an update is
-    // drawn (view_transform_preview.cpp). Without a floating operation both caches are emptied.
+    // Rebuilds the free or mesh quads of the transform preview for the level, before any tile of an update
+    // is drawn (view_transform_preview.cpp). Without a floating operation both caches are emptied.
     void PrepareTransformCache(int level);
 
     // Which plane of a floating transform previews a layer of the kind.
@@ -87,7 +87,7 @@ public:
 
     // The texture filter of the transform preview; the view's draft and delayed redraws set it to 0.
     int interpolation = 0;
-    // The mesh quads of the transform preview's layer and mask planes.
+    // The free or mesh quads of the transform preview's layer and mask planes, in canvas coordinates.
     std::vector<CTexmapVertex> layerQuads;
     std::vector<CTexmapVertex> maskQuads;
 

@@ -147,35 +147,46 @@ CTexmapInfo RequestOf(const CDovidViewDraw& draw, TBpp32 colour)
     return info;
 }
 
-// Draws src transformed as the floating operation says into dst, the tile's part of the frame.
+// The quads of a free or mesh transform of a w x h plane image, in canvas coordinates: the committed
+// transform's subdivision of the free quad (taken from the full-size rectangle, so that every level bends
+// the image alike), or the smoothed mesh cells. Nothing for a rotate-zoom.
+void BuildQuads(const CDovidViewFloating& f, int w, int h, std::vector<CTexmapVertex>& out)
+{
+    out.clear();
+    if (f.TypeFree()) {
+        CTexmapVertex quad;
+        FreeQuad(quad, f, w, h, 1.0, 0, 0);
+        TFloatingTransform t;
+        t.SetPerspective(f.TransformPerspective());
+        FreeTransformQuads(CDovidAct::FreeSettings(t, f.Rect().width, f.Rect().height), quad, out);
+    } else if (f.TypeMesh()) {
+        TMeshRows grid;
+        GetMeshVertex(grid, f, w, h);
+        MeshTexmap(kMeshSubdivisions, grid, out);
+    }
+}
+
+// Draws src transformed as the floating operation says into dst, the tile's part of the frame. Free and
+// mesh quads come from the update's cache, or are built here when no update prepared one.
 template <class TDst, class TSrc>
 bool DrawTransformed(const CTexmapInfo& info, TDst& dst, const TFrame& fr, const TSrc* src,
-                     const CDovidViewFloating& f, const std::vector<CTexmapVertex>& mesh)
+                     const CDovidViewFloating& f, const std::vector<CTexmapVertex>& cache)
 {
     const int w = src->width, h = src->height;
     if (w <= 0 || h <= 0) return false;
     const int dw = dst.width, dh = dst.height;
     auto draw = [&](const CTexmapVertex& q) {
-        if (Hits(q, fr, dw, dh)) TexmapPart(&info, &dst, fr.originX, fr.originY, fr.width, fr.height, src, &q);
+        if (Hits(q, fr, dw, dh))
+            TexmapPart(&info, &dst, fr.originX, fr.originY, fr.width, fr.height, src, &q);
     };
-    if (f.TypeMesh()) {
-        for (const CTexmapVertex& q : mesh) {
+    if (f.TypeFree() || f.TypeMesh()) {
+        std::vector<CTexmapVertex> local;
+        if (cache.empty()) BuildQuads(f, w, h, local);
+        for (const CTexmapVertex& q : cache.empty() ? local : cache) {
             CTexmapVertex t = q;
             ToFrame(t, fr);
             draw(t);
         }
-    } else if (f.TypeFree()) {
-        CTexmapVertex quad;
-        FreeQuad(quad, f, w, h, fr.scale, fr.subX, fr.subY);
-        // The committed transform's subdivision, taken from the full-size rectangle so that every level
-        // bends the image alike.
-        TFloatingTransform t;
-        t.SetPerspective(f.TransformPerspective());
-        const TFreeTransformSettings settings = CDovidAct::FreeSettings(t, f.Rect().width, f.Rect().height);
-        TTexmapQuadList list;
-        FreeTransformQuads(settings, quad, list);
-        for (const CTexmapVertex& q : list)
-            draw(q);
     } else {
         const NRECT& r = f.Rect();
         TRotZoomParam p;
@@ -249,7 +260,8 @@ void GetMeshVertex(TMeshRows& grid, const CDovidViewFloating& f, int w, int h)
     CDovidAct::GetMeshVertex(grid, FloatingTransformOf(f), w, h);
 }
 
-void GetMeshVertex(TMeshRows& grid, const CDovidViewFloating& f, int w, int h, double scale, const NRECT& rect)
+void GetMeshVertex(TMeshRows& grid, const CDovidViewFloating& f, int w, int h, double scale,
+                   const NRECT& rect)
 {
     GetMeshVertex(grid, f, w, h);
     for (auto& row : grid)
@@ -272,27 +284,22 @@ void CDovidViewDraw::PrepareTransformCache(int level)
     if (!f || !e || !f->Active()) return;
     // The free corners follow the rotate-zoom frame, so that a switch to the free transform starts from
     // what is shown. Stored here, once per update, so that tile workers only read the floating state.
-    if (f->TypeRotZoom()) f->StoreVertexFree();
-    if (!f->TypeMesh()) return;
+    if (f->TypeRotZoom()) {
+        f->StoreVertexFree();
+        return;
+    }
     for (int i = 0; i < e->LayerCount(); ++i) {
         const CDovidViewFloating::LayerData* d = RecordOf(*e, f, i);
         const CDovidLayer* l = e->LayerAt(i);
         if (!d || !l) continue;
         bool opLayer = false, opMask = false;
         l->OpLinked(opLayer, opMask);
-        TMeshRows grid;
         if (opMask && l->MergeMask()) {
-            if (const CImageTile16* m = d->LevelMask(level)) {
-                vesk::GetMeshVertex(grid, *f, m->width, m->height);
-                maskQuads.clear();
-                MeshTexmap(kMeshSubdivisions, grid, maskQuads);
-            }
+            if (const CImageTile16* m = d->LevelMask(level)) BuildQuads(*f, m->width, m->height, maskQuads);
         }
         if (opLayer) {
             PlaneOf(*this, *d, l->Type(), level).Visit([&](const auto* src) {
-                vesk::GetMeshVertex(grid, *f, src->width, src->height);
-                layerQuads.clear();
-                MeshTexmap(kMeshSubdivisions, grid, layerQuads);
+                BuildQuads(*f, src->width, src->height, layerQuads);
                 return true;
             });
         }
@@ -359,8 +366,8 @@ bool NTransformPreviewLayer(const CDovidViewDraw& draw, CDovidEngine& e, int lay
     return Blt(&info, target, 0, 0, &plane, 0, 0, w, h, masks.empty() ? nullptr : &masks);
 }
 
-void NTransformPreviewMaskOnly(const CDovidViewDraw& draw, CDovidEngine& e, CImage32& image, const NRECT& rect,
-                               int level, double scale, int slot)
+void NTransformPreviewMaskOnly(const CDovidViewDraw& draw, CDovidEngine& e, CImage32& image,
+                               const NRECT& rect, int level, double scale, int slot)
 {
     const CDovidViewFloating* f = FloatingOf(draw);
     if (!f || !f->Active() || image.Width() <= 0 || image.Height() <= 0) return;

@@ -47,7 +47,8 @@ bool Transforming(const CDovidEngine& e, const CDovidViewFloating* f, int layer)
 // The floating mesh with texture positions on the uniform grid of a w x h plane image: canvas
 // coordinates, or tile coordinates of the tile showing rect at scale (x * scale - rect.x * scale).
 void GetMeshVertex(TMeshRows& grid, const CDovidViewFloating& f, int w, int h);
-void GetMeshVertex(TMeshRows& grid, const CDovidViewFloating& f, int w, int h, double scale, const NRECT& rect);
+void GetMeshVertex(TMeshRows& grid, const CDovidViewFloating& f, int w, int h, double scale,
+                   const NRECT& rect);
 // The four free corners in tile coordinates with the corners of a w x h plane image as texture positions,
 // mirrored as the flips ask.
 void GetFreeVertex(CTexmapVertex& quad, const CDovidViewFloating& f, int w, int h, double scale,
@@ -58,8 +59,8 @@ void GetFreeVertex(CTexmapVertex& quad, const CDovidViewFloating& f, int w, int 
 bool NTransformPreviewLayer(const CDovidViewDraw& draw, CDovidEngine& e, int layer, CImage32* target,
                             CBltInfo<TBpp32>& info, const NRECT& rect, int level, double scale, int slot);
 // After all layers: the transformed mask, in grey, of every target whose mask alone is transformed.
-void NTransformPreviewMaskOnly(const CDovidViewDraw& draw, CDovidEngine& e, CImage32& image, const NRECT& rect,
-                               int level, double scale, int slot);
+void NTransformPreviewMaskOnly(const CDovidViewDraw& draw, CDovidEngine& e, CImage32& image,
+                               const NRECT& rect, int level, double scale, int slot);
 // The layer is a target whose applied mask alone is transformed: its own mask is left out of its blit.
 bool NTransformMaskAlone(const CDovidEngine& e, const CDovidViewFloating* f, int layer);
 

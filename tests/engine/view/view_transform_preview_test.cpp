@@ -20,8 +20,8 @@
 #include "engine/view/view_info.h"
 #include "engine/view/view_transform_preview.h"
 #include "tests/engine/support/paint.h"
-#include "vesk/image/image_blit.h"
 #include "tests/engine/support/tile_fixture.h"
+#include "vesk/image/image_blit.h"
 
 using namespace vesk;
 
@@ -101,8 +101,8 @@ std::string Near(const CImage32& a, const CImage32& b, int tol)
     for (int y = 0; y < a.Height(); ++y)
         for (int x = 0; x < a.Width(); ++x) {
             const TBpp32 p = a.PixelGet(x, y), q = b.PixelGet(x, y);
-            const int d = std::max({std::abs(p.b - q.b), std::abs(p.g - q.g), std::abs(p.r - q.r),
-                                    std::abs(p.a - q.a)});
+            const int d = std::max(
+                {std::abs(p.b - q.b), std::abs(p.g - q.g), std::abs(p.r - q.r), std::abs(p.a - q.a)});
             if (d > tol)
                 return "(" + std::to_string(x) + ", " + std::to_string(y) + "): " + std::to_string(p.Word()) +
                        " vs " + std::to_string(q.Word());
