@@ -36,7 +36,8 @@ constexpr double kViewZooms[] = {0.5, 1.0};
 
 uint32_t PatternAt(int x, int y)
 {
-    return 0xFF000000u | (uint32_t(x * 5 + y) & 0xFF) << 16 | (uint32_t(x ^ y) & 0xFF) << 8 | (uint32_t(y * 3) & 0xFF);
+    return 0xFF000000u | (uint32_t(x * 5 + y) & 0xFF) << 16 | (uint32_t(x ^ y) & 0xFF) << 8 |
+           (uint32_t(y * 3) & 0xFF);
 }
 
 struct CPreviewDoc
@@ -203,8 +204,7 @@ void BM_TransformPreviewPixmanPeer(benchmark::State& state)
                 source[size_t(y) * kSide + size_t(x)] = PatternAt(x, y);
     }
     std::unique_ptr<uint32_t[]> client(new uint32_t[size_t(kClientW) * kClientH]);
-    pixman_image_t* src =
-        pixman_image_create_bits(PIXMAN_a8r8g8b8, kSide, kSide, source.get(), kSide * 4);
+    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSide, kSide, source.get(), kSide * 4);
     pixman_image_t* dst =
         pixman_image_create_bits(PIXMAN_a8r8g8b8, kClientW, kClientH, client.get(), kClientW * 4);
     // The quad's corners on the client: the rotate-zoom frame about the canvas centre, seen at the zoom
@@ -220,8 +220,8 @@ void BM_TransformPreviewPixmanPeer(benchmark::State& state)
         from[k][1] = (p.y - kSide / 2.0) * zoom + kClientH / 2.0;
     }
     const NRECT& r = f.Rect();
-    const double texture[4][2] = {{0, 0}, {double(r.width), 0}, {double(r.width), double(r.height)},
-                                  {0, double(r.height)}};
+    const double texture[4][2] = {
+        {0, 0}, {double(r.width), 0}, {double(r.width), double(r.height)}, {0, double(r.height)}};
     for (int k = 0; k < 4; ++k) {
         to[k][0] = texture[k][0];
         to[k][1] = texture[k][1];

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/document/engine.h"
+#include "engine/document/engine_merged.h"
 #include "engine/document/select.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
@@ -465,20 +466,24 @@ TEST(TransformPreview, WorkersEqualInline)
     }
 }
 
-// The view's own update draws the preview (the merged image is not used while floating).
-TEST(TransformPreview, ViewUpdateShowsThePreview)
+// A ready merged image knows nothing of the floating operation: the tile entry point draws the layers with
+// the preview instead (a copy that cut nothing leaves the merged image ready).
+TEST(TransformPreview, TilesBypassTheMergedImageWhileFloating)
 {
     PreviewDoc doc(kLayer32Bpp);
-    doc.view->Resize(kSize, kSize);
-    doc.view->Info()->SetZoom(1.0);
-    doc.view->UpdateView();
+    CDovidEngineMerged* merged = doc.e.Merged();
+    ASSERT_NE(merged, nullptr);
+    merged->SetEnabled(true);
+    merged->UpdateMerged();
+    merged->BuildMergedAll();
+    ASSERT_TRUE(merged->MergedReady());
     doc.F()->BeginMovePart(false);
-    doc.F()->SetTransformOfsX(60);
-    doc.view->AddDirty();
-    doc.view->UpdateView();
+    doc.F()->SetTransformOfsY(100);
+    ASSERT_TRUE(merged->MergedReady());
     const CImage32 expected = doc.Canvas();
     CImage32 tile(128, 128);
-    doc.view->Draw()->DrawCanvasMipmap(&tile, NRECT(128, 0, 128, 128), 0, 1.0, 0);
-    EXPECT_EQ(tile.PixelGet(kContent.x + 60 - 128 + 5, kContent.y + 5).Word(),
-              expected.PixelGet(kContent.x + 65, kContent.y + 5).Word());
+    doc.view->Draw()->DrawCanvasMipmap(&tile, NRECT(0, 128, 128, 128), 0, 1.0, 0);
+    const int x = kContent.x + 5, y = kContent.y + 100 + 5;
+    EXPECT_EQ(tile.PixelGet(x, y - 128).Word(), expected.PixelGet(x, y).Word());
+    EXPECT_EQ(tile.PixelGet(x, y - 128).Word(), doc.layer->Img32().PixelGet(x, y - 100).Word());
 }
