@@ -226,8 +226,11 @@ void BM_TransformPreviewPixmanPeer(benchmark::State& state)
         to[k][0] = texture[k][0];
         to[k][1] = texture[k][1];
     }
-    double h[9];
-    Homography(from, to, h);
+    double h[9] = {};
+    if (!Homography(from, to, h)) {
+        state.SkipWithError("no homography for the quad");
+        return;
+    }
     pixman_f_transform_t ft;
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 3; ++col)
