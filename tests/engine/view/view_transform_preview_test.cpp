@@ -462,6 +462,11 @@ TEST(TransformPreview, WorkersEqualInline)
             for (int k = 0; k < 16; ++k)
                 ASSERT_EQ(Near(workers[size_t(k)], inline_[size_t(k)], 0), "")
                     << c.name << " level " << level << " tile " << k;
+            // The view's own update prepares the caches once and then draws its tiles.
+            doc.view->Resize(200, 150);
+            doc.view->Info()->SetZoom(1.0 / (1 << level));
+            doc.view->AddDirty();
+            doc.view->UpdateView();
         }
     }
 }
