@@ -44,11 +44,14 @@ bool TexmapPart(const CTexmapInfo* info, TDst* dst, int originX, int originY, in
     X(CImageTile32, CImageTile1) X(CImageTile32, CImageTile16)                                               \
     X(CImageTile16, CImage8) X(CImageTile8, CImage8) X(CImageTile32, CImage32) X(CImageTile64, CImage32)    \
     X(CImage64, CImageTile64) X(CImage32, CImageTile32) X(CImage8, CImageTile8) X(CImage1, CImageTile1)
-// The tile-parallel program's pairs: a tile image into the plain image of one of its destination's tiles.
-// (The plain 16-bit image from a 16-bit tile image also serves the view's preview.)
+// The tile-parallel program's pairs: a tile image into the plain image of one of its destination's tiles;
+// and the view's transform preview: every plane into the 32-bit tile image of one view tile, the mask
+// plane into a 16-bit one.
 #define VESK_TEXMAP_PART_PAIRS(X)                                                                            \
     X(CImage64, CImageTile64) X(CImage32, CImageTile32) X(CImage16, CImageTile16) X(CImage8, CImageTile8)    \
-    X(CImage1, CImageTile1)
+    X(CImage1, CImageTile1) X(CImageTile32, CImageTile64) X(CImageTile32, CImageTile32)                      \
+    X(CImageTile32, CImageTile16) X(CImageTile32, CImageTile8) X(CImageTile32, CImageTile1)                  \
+    X(CImageTile16, CImageTile16)
 // clang-format on
 
 #define VESK_TEXMAP_EXTERN(D, S)                                                                             \

@@ -427,7 +427,7 @@ void CDovidView::UpdateViewPart(int x, int y, int w, int h, const CUpdateViewSta
         }
     }
 
-    if (all) draw->PrepareTransformCache(mip.level);
+    draw->PrepareTransformCache(mip.level);
 
     std::vector<NRECT>& sources = gpu->SourceTiles();
     std::vector<NRECT>& placements = gpu->Placements();

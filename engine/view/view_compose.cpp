@@ -8,6 +8,7 @@
 #include "engine/view/view.h"
 #include "engine/view/view_filter.h"
 #include "engine/view/view_floating.h"
+#include "engine/view/view_transform_preview.h"
 #include "vesk/blend/blt_info.h"
 #include "vesk/image/image_blit.h"
 #include "vesk/image/tile_image.h"
@@ -22,20 +23,15 @@ CDovidViewDraw::CDovidViewDraw(CDovidView* v) : view(v) {}
 
 CDovidViewDraw::~CDovidViewDraw() = default;
 
-void CDovidViewDraw::PrepareTransformCache(int level)
-{
-    (void)level;
-    layerQuads.clear();
-    maskQuads.clear();
-}
-
 void CDovidViewDraw::DrawLayers(CImage32& image, const NRECT& rect, int level, double scale, int slot)
 {
     CDovidEngine* e = view ? view->Core() : nullptr;
     if (!e) return;
-    const bool previewing =
-        (view->Filter() && view->Filter()->WorkActive()) || (view->Floating() && view->Floating()->Active());
-    DrawLayers(*e, image, rect, level, scale, slot, previewing);
+    const bool transforming = view->Floating() && view->Floating()->Active();
+    CComposeOptions options;
+    options.previewing = (view->Filter() && view->Filter()->WorkActive()) || transforming;
+    if (transforming) options.transform = this;
+    DrawLayers(*e, image, rect, level, scale, slot, options);
 }
 
 void CDovidViewDraw::DrawOnion(CImage32& image, const NRECT& rect, int level, double scale, int slot)
@@ -53,8 +49,8 @@ int Place(double p, int origin, double scale)
 }
 
 // Times one stage of the slot's drawing (the per-worker counters of the view's layer drawing): 0 onion
-// skin, 1 clip-buffer lookup, 2 folder destination, 3 clip-base clearing, 4 layer blit, 6 overlay blit,
-// 7 folder merge, 8 clip-group merge.
+// skin, 1 clip-buffer lookup, 2 folder destination, 3 clip-base clearing, 4 layer blit, 5 transform
+// preview, 6 overlay blit, 7 folder merge, 8 clip-group merge.
 class CStageTimer
 {
 public:
@@ -279,6 +275,9 @@ void CDovidViewDraw::DrawLayers(CDovidEngine& e, CImage32& image, const NRECT& r
         return solo.on ? solo.Visible(table, j) : table.LayerAt(j) && table.LayerAt(j)->Visible();
     };
 
+    const CDovidViewFloating* floating =
+        options.transform && options.transform->View() ? options.transform->View()->Floating() : nullptr;
+
     CTileWalk walk;
     walk.engine = &e;
     walk.image = &image;
@@ -408,7 +407,11 @@ void CDovidViewDraw::DrawLayers(CDovidEngine& e, CImage32& image, const NRECT& r
             }
         }
         const int layerX = walk.X(posX), layerY = walk.Y(posY);
-        if (l.MergeMask() && !l.IsFolder()) {
+        // A mask that a transform moves without its layer is shown by the preview's grey pass, not applied
+        // here.
+        const bool transformTarget = floating && Transforming(e, floating, i);
+        const bool maskAlone = transformTarget && NTransformMaskAlone(e, floating, i);
+        if (l.MergeMask() && !l.IsFolder() && !maskAlone) {
             const CDovidLayerMask* m = l.Mask();
             if (const CImageTile16* mi = MaskAt(m, level))
                 walk.masks.push_back(
@@ -418,6 +421,7 @@ void CDovidViewDraw::DrawLayers(CDovidEngine& e, CImage32& image, const NRECT& r
         // Gate: solo membership, then layers whose content misses the tile.
         bool gate = true;
         if (solo.on) gate = i == activeIndex || (solo.folderID != -1 && table.BelongFolder(i, solo.folderID));
+        const bool member = gate;
         const bool stencil = l.Masking() && l.MaskingTypeStencil();
         if (gate && bitmap && !groupBase && i != activeIndex && !l.Overlay().Exists() && !stencil) {
             NRECT content = l.ColoredRectLayer();
@@ -433,6 +437,13 @@ void CDovidViewDraw::DrawLayers(CDovidEngine& e, CImage32& image, const NRECT& r
             BlitSource(l, kind, level, info, target, layerX, layerY, &walk.masks);
             if (mergeType == 3 && groupDirty) groupDirty->Add(&info.dirty);
         }
+        // The transformed floating pixels, whatever is left of the layer's own content.
+        if (transformTarget && member && visible && target) {
+            CStageTimer t(slot, 5);
+            if (NTransformPreviewLayer(*options.transform, e, i, target, info, rect, level, scale, slot) &&
+                mergeType == 3 && groupDirty)
+                groupDirty->Set(0, 0, image.Width(), image.Height());
+        }
         // The overlay, in canvas coordinates.
         if (gate && visible && l.Overlay().Exists() && target) {
             CStageTimer t(slot, 6);
@@ -447,7 +458,7 @@ void CDovidViewDraw::DrawLayers(CDovidEngine& e, CImage32& image, const NRECT& r
             CImage32* buffer = l.FolderBuffer32(slot);
             if (buffer) {
                 CStageTimer t(slot, 7);
-                if (l.MergeMask() && MaskAt(l.Mask(), level)) {
+                if (l.MergeMask() && !maskAlone && MaskAt(l.Mask(), level)) {
                     CImageTile32 wrapped;
                     if (wrapped.Set(*buffer)) {
                         const CDovidLayerMask* m = l.Mask();
@@ -478,6 +489,11 @@ void CDovidViewDraw::DrawLayers(CDovidEngine& e, CImage32& image, const NRECT& r
                 }
             }
         }
+    }
+
+    if (floating) {
+        CStageTimer t(slot, 5);
+        NTransformPreviewMaskOnly(*options.transform, e, image, rect, level, scale, slot);
     }
 
     if (!onionBeneath && options.onion) {

@@ -19,6 +19,8 @@ class CDovidView;
 
 // What a composition leaves out beyond the view's own rules: thumbnails and previews drawn from the
 // mipmaps show no onion skin, solo mode or live move, and may leave out the layers marked as draft.
+class CDovidViewDraw;
+
 struct CComposeOptions
 {
     bool previewing = false; // halftoned grey layers show their grey values
@@ -31,6 +33,8 @@ struct CComposeOptions
     bool plain = false;
     int shownIndex = -1;
     int folderIndex = -1;
+    // The drawer whose floating transform is previewed in place of the lifted pixels; null for none.
+    const CDovidViewDraw* transform = nullptr;
 };
 
 class CDovidViewDraw
@@ -68,8 +72,8 @@ public:
     void RasterizeTile(CImage32* image, int column, int row);
     void Rasterize(CImageTile<CImage32, 128>* out);
 
-    // Rebuilds the mesh quads of the transform preview for the level, before any tile of an update is
-    // drawn. Without a floating operation there is nothing to preview and both caches are emptied.
+    // Rebuilds the free or mesh quads of the transform preview for the level, before any tile of an update
+    // is drawn (view_transform_preview.cpp). Without a floating operation both caches are emptied.
     void PrepareTransformCache(int level);
 
     // Which plane of a floating transform previews a layer of the kind.
@@ -77,12 +81,13 @@ public:
     bool Trans64(TLayerType t) const { return t == kLayer64Bpp; }
     bool Trans8(TLayerType t) const { return t == kLayer8Bpp; }
     bool Trans1(TLayerType t) const { return t == kLayer1Bpp; }
+    bool Trans16(TLayerType t) const { return t == kLayer16Bpp; }
 
     CDovidView* View() const { return view; }
 
     // The texture filter of the transform preview; the view's draft and delayed redraws set it to 0.
     int interpolation = 0;
-    // The mesh quads of the transform preview's layer and mask planes.
+    // The free or mesh quads of the transform preview's layer and mask planes, in canvas coordinates.
     std::vector<CTexmapVertex> layerQuads;
     std::vector<CTexmapVertex> maskQuads;
 

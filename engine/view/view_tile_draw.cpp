@@ -8,6 +8,7 @@
 #include "engine/document/system_settings.h"
 #include "engine/view/view.h"
 #include "engine/view/view_compose.h"
+#include "engine/view/view_floating.h"
 #include "engine/view/view_snap.h"
 #include "vesk/image/image_blit.h"
 
@@ -98,7 +99,9 @@ void NViewDrawCanvasMipmap(CDovidViewDraw& drawer, CImage32* image, const NRECT&
     const int ox = Place(-rect.x * scale);
     const int oy = Place(-rect.y * scale);
     const CDovidEngineMerged* merged = doc->Merged();
-    if (merged && merged->MergedReady()) {
+    // The merged image knows nothing of a floating operation's preview.
+    const CDovidViewFloating* floating = drawer.View() ? drawer.View()->Floating() : nullptr;
+    if (merged && merged->MergedReady() && !(floating && floating->Active())) {
         CBltInfo<TBpp32> info(kBltNormalDA);
         info.thread = slot;
         BltTiled(&info, image, ox, oy, AtLevel(&merged->Image(), merged->Mipmap(), level));
