@@ -4,6 +4,7 @@
 // tile-parallel program (identical pixels either way). The destination is drawn into, never resized.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/transform/free_transform.h"
@@ -11,6 +12,9 @@
 #include "vesk/geometry/vector2.h"
 
 namespace vesk {
+
+class CDovidEngine;
+class CDovidUndo;
 
 // What the transforms read of the view's floating transform: the four free corners (where the source's
 // top-left, top-right, bottom-right and bottom-left corners land), the flips, the perspective switch and
@@ -56,6 +60,21 @@ private:
 class CDovidAct
 {
 public:
+    // Coverage fills (engine/input/coverage_fill.cpp)
+    // One colour through an 8-bit canvas-sized coverage into the document's active layer (or its mask);
+    // the coverage is cut to the current selection in place. Each records one undo step under the label
+    // and returns its rectangle in the filled image's coordinates (empty: nothing recorded or drawn).
+    static NRECT Fill64_(TBpp32 color, CImageTile8& coverage, CDovidEngine* engine, CDovidUndo* undo,
+                         const std::string& label);
+    static NRECT Fill32_(TBpp32 color, CImageTile8& coverage, CDovidEngine* engine, CDovidUndo* undo,
+                         const std::string& label);
+    static NRECT Fill8_(TBpp32 color, CImageTile8& coverage, CDovidEngine* engine, CDovidUndo* undo,
+                        const std::string& label);
+    static NRECT Fill1_(TBpp32 color, CImageTile8& coverage, CDovidEngine* engine, CDovidUndo* undo,
+                        const std::string& label);
+    static NRECT FillMask_(TBpp32 color, CImageTile8& coverage, CDovidEngine* engine, CDovidUndo* undo,
+                           const std::string& label);
+
     // Mesh subdivisions: quads per mesh cell side (the command passes 40).
     // The source turned by angle (radians) about its centre and scaled per axis, its centre landing on
     // destination point (x, y), mirrored as the flips ask. One quad, exact since the map is affine.
