@@ -20,7 +20,10 @@ constexpr int kBenchSelect = 77;
 constexpr int kBenchBlit = 78;
 constexpr int kBenchOptimize = 79;
 
-bool Empty(const NRECT& r) { return r.width <= 0 || r.height <= 0; }
+bool Empty(const NRECT& r)
+{
+    return r.width <= 0 || r.height <= 0;
+}
 
 // The rectangles of a fill into an image at canvas offset (ofsX, ofsY): canvas = the exact bounds of the
 // non-zero coverage, undo = those bounds in image coordinates cut to the selection's tiles. Both empty
@@ -52,18 +55,18 @@ void ClipToSelection(CImageTile8& coverage, const CDovidSelect* selection, const
     coverage.Blt(&info, canvas.x, canvas.y, &selection->img, canvas.x, canvas.y, canvas.width, canvas.height);
 }
 
-template <class TTile> bool PushUndo(CDovidUndo* undo, const TTile& image, const NRECT& rect, int index,
-                                     const std::string& label)
+template <class TTile>
+bool PushUndo(CDovidUndo* undo, const TTile& image, const NRECT& rect, int index, const std::string& label)
 {
     if (Empty(rect)) return false;
     CDovidBenchBlock bench(kBenchUndo);
     return undo->PushUndoRect(image, &rect, index, label);
 }
 
-// The common walk of the layer fills; threaded says whether the depth may draw tile-parallel.
-template <class TTile>
-NRECT FillLayer(TTile& image, CBltInfo<typename TTile::P>& info, bool threaded, CImageTile8& coverage,
-                CDovidEngine* engine, CDovidUndo* undo, const std::string& label)
+// The common walk of the layer fills; kThreaded says whether the depth may draw tile-parallel.
+template <bool kThreaded, class TTile>
+NRECT FillLayer(TTile& image, CBltInfo<typename TTile::P>& info, CImageTile8& coverage, CDovidEngine* engine,
+                CDovidUndo* undo, const std::string& label)
 {
     CDovidLayer* layer = engine ? engine->ActiveLayer() : nullptr;
     if (!layer || !undo) return NRECT();
@@ -79,9 +82,12 @@ NRECT FillLayer(TTile& image, CBltInfo<typename TTile::P>& info, bool threaded, 
     {
         CDovidBenchBlock bench(kBenchBlit);
         // The tiled blit needs the layer on the tile grid; an offset off it takes the plain blit.
-        if (threaded && NMultiThread() && MTA_Aligned(ofsX, ofsY))
-            BltRectTiled(&info, &image, -ofsX, -ofsY, &coverage, canvas);
-        else
+        bool tiled = false;
+        if constexpr (kThreaded) {
+            tiled = NMultiThread() && MTA_Aligned(ofsX, ofsY);
+            if (tiled) BltRectTiled(&info, &image, -ofsX, -ofsY, &coverage, canvas);
+        }
+        if (!tiled)
             TTile::Blt(&info, &image, canvas.x - ofsX, canvas.y - ofsY, &coverage, canvas.x, canvas.y,
                        canvas.width, canvas.height);
     }
@@ -101,7 +107,10 @@ TBltType ColourKernel(TBpp32 color, const CDovidEngine* engine)
     return layer && layer->ProtectAlpha() ? kBltNormal : kBltNormalDA;
 }
 
-TBpp8 GreyOf(TBpp32 color) { return TBpp8(255 - ARGB2Y2(color)); }
+TBpp8 GreyOf(TBpp32 color)
+{
+    return TBpp8(255 - ARGB2Y2(color));
+}
 
 } // namespace
 
@@ -114,7 +123,7 @@ NRECT CDovidAct::Fill64_(TBpp32 color, CImageTile8& coverage, CDovidEngine* engi
     info.opacity = 65535;
     info.gamma = CDovid::DrawGamma();
     info.color = Bpp64(color);
-    return FillLayer(layer->Img64(), info, true, coverage, engine, undo, label);
+    return FillLayer<true>(layer->Img64(), info, coverage, engine, undo, label);
 }
 
 NRECT CDovidAct::Fill32_(TBpp32 color, CImageTile8& coverage, CDovidEngine* engine, CDovidUndo* undo,
@@ -126,7 +135,7 @@ NRECT CDovidAct::Fill32_(TBpp32 color, CImageTile8& coverage, CDovidEngine* engi
     info.opacity = 255;
     info.gamma = CDovid::DrawGamma();
     info.color = color;
-    return FillLayer(layer->Img32(), info, true, coverage, engine, undo, label);
+    return FillLayer<true>(layer->Img32(), info, coverage, engine, undo, label);
 }
 
 NRECT CDovidAct::Fill8_(TBpp32 color, CImageTile8& coverage, CDovidEngine* engine, CDovidUndo* undo,
@@ -137,7 +146,7 @@ NRECT CDovidAct::Fill8_(TBpp32 color, CImageTile8& coverage, CDovidEngine* engin
     CBltInfo<TBpp8> info(color.Word() == 0 ? kBltSub : kBltNormal);
     info.opacity = 255;
     info.color = GreyOf(color);
-    return FillLayer(layer->Img8(), info, true, coverage, engine, undo, label);
+    return FillLayer<true>(layer->Img8(), info, coverage, engine, undo, label);
 }
 
 NRECT CDovidAct::Fill1_(TBpp32 color, CImageTile8& coverage, CDovidEngine* engine, CDovidUndo* undo,
@@ -146,7 +155,7 @@ NRECT CDovidAct::Fill1_(TBpp32 color, CImageTile8& coverage, CDovidEngine* engin
     CDovidLayer* layer = engine ? engine->ActiveLayer() : nullptr;
     if (!layer) return NRECT();
     CBltInfo<TBpp1> info(ARGB2Y(color) < 128 && color.Word() != 0 ? kBltOr : kBltSub);
-    return FillLayer(layer->Img1(), info, false, coverage, engine, undo, label);
+    return FillLayer<false>(layer->Img1(), info, coverage, engine, undo, label);
 }
 
 NRECT CDovidAct::FillMask_(TBpp32 color, CImageTile8& coverage, CDovidEngine* engine, CDovidUndo* undo,
