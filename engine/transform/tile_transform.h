@@ -60,21 +60,6 @@ private:
 class CDovidAct
 {
 public:
-    // Coverage fills (engine/input/coverage_fill.cpp)
-    // One colour through an 8-bit canvas-sized coverage into the document's active layer (or its mask);
-    // the coverage is cut to the current selection in place. Each records one undo step under the label
-    // and returns its rectangle in the filled image's coordinates (empty: nothing recorded or drawn).
-    static NRECT Fill64_(TBpp32 color, CImageTile8& coverage, CDovidEngine* engine, CDovidUndo* undo,
-                         const std::string& label);
-    static NRECT Fill32_(TBpp32 color, CImageTile8& coverage, CDovidEngine* engine, CDovidUndo* undo,
-                         const std::string& label);
-    static NRECT Fill8_(TBpp32 color, CImageTile8& coverage, CDovidEngine* engine, CDovidUndo* undo,
-                        const std::string& label);
-    static NRECT Fill1_(TBpp32 color, CImageTile8& coverage, CDovidEngine* engine, CDovidUndo* undo,
-                        const std::string& label);
-    static NRECT FillMask_(TBpp32 color, CImageTile8& coverage, CDovidEngine* engine, CDovidUndo* undo,
-                           const std::string& label);
-
     // Mesh subdivisions: quads per mesh cell side (the command passes 40).
     // The source turned by angle (radians) about its centre and scaled per axis, its centre landing on
     // destination point (x, y), mirrored as the flips ask. One quad, exact since the map is affine.
@@ -100,6 +85,21 @@ public:
     // The free transform's subdivision of a w x h source: one cell per 64 source pixels of the longer
     // side, never fewer than 10 per side; perspective depth 6.
     static TFreeTransformSettings FreeSettings(const TFloatingTransform& floating, int w, int h);
+
+    // Coverage fills (engine/input/coverage_fill.cpp)
+    // One colour through an 8-bit canvas-sized coverage into the document's active layer (or its mask);
+    // the coverage is cut to the current selection in place. Each records one undo step under the label
+    // and returns its rectangle in the filled image's coordinates (empty: nothing recorded or drawn).
+    static NRECT Fill64_(TBpp32 color, CImageTile8& coverage, CDovidEngine* engine, CDovidUndo* undo,
+                         const std::string& label);
+    static NRECT Fill32_(TBpp32 color, CImageTile8& coverage, CDovidEngine* engine, CDovidUndo* undo,
+                         const std::string& label);
+    static NRECT Fill8_(TBpp32 color, CImageTile8& coverage, CDovidEngine* engine, CDovidUndo* undo,
+                        const std::string& label);
+    static NRECT Fill1_(TBpp32 color, CImageTile8& coverage, CDovidEngine* engine, CDovidUndo* undo,
+                        const std::string& label);
+    static NRECT FillMask_(TBpp32 color, CImageTile8& coverage, CDovidEngine* engine, CDovidUndo* undo,
+                           const std::string& label);
 };
 
 } // namespace vesk
