@@ -3,7 +3,8 @@
 // uniform 255 coverage (no tile allocated), each on the workers and on the calling thread only. Every
 // iteration is the whole edit primitive (undo push, blit, collapse of flat tiles) onto an emptied layer
 // with an emptied history. Beside them pixman's OVER of a solid colour through an a8 mask of the same
-// coverage onto an a8r8g8b8 image (and, for the 8-bit rows, onto an a8 image).
+// coverage onto an a8r8g8b8 image (and, for the 8-bit rows, onto an a8 image). BM_TiledBlit is the blit
+// part alone, onto a destination whose tiles exist.
 #include "engine/document/engine.h"
 #include "engine/input/coverage_fill.h"
 #include "engine/layer/layer.h"
@@ -104,6 +105,52 @@ BENCHMARK(BM_Fill)
     ->Args({8, 1, 0})
     ->Args({8, 0, 1})
     ->Args({8, 0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The blit alone, for the breakdown: the fill's request through the tiled blit onto a destination whose
+// tiles all exist already (no allocation, no undo, no collapse). Args as BM_Fill.
+template <class TTile> void TiledBlit(benchmark::State& state, TTile& dst, CBltInfo<typename TTile::P>& info)
+{
+    const CImageTile8& source = Coverage(state.range(1) != 0);
+    for (int r = 0; r < dst.rows; ++r)
+        for (int c = 0; c < dst.cols; ++c)
+            dst.AllocTile(c, r);
+    const NRECT all(0, 0, kSide, kSide);
+    const bool threaded = state.range(2) != 0;
+    for (auto _ : state) {
+        if (threaded)
+            BltRectTiled(&info, &dst, 0, 0, &source, all);
+        else
+            BltRectTiledSequential(&info, &dst, 0, 0, &source, all);
+        benchmark::ClobberMemory();
+    }
+    SetCounters(state);
+}
+
+void BM_TiledBlit(benchmark::State& state)
+{
+    const bool before = NMultiThread();
+    NSetMultiThread(true);
+    if (state.range(0) == 32) {
+        CImageTile32 dst(kSide, kSide);
+        CBltInfo<TBpp32> info(kBltNormalDA);
+        info.color = TBpp32::FromWord(0xFFC08040);
+        TiledBlit(state, dst, info);
+    } else {
+        CImageTile8 dst(kSide, kSide);
+        CBltInfo<TBpp8> info(kBltNormal);
+        info.color = 191;
+        TiledBlit(state, dst, info);
+    }
+    NSetMultiThread(before);
+}
+BENCHMARK(BM_TiledBlit)
+    ->ArgNames({"bpp", "soft", "mt"})
+    ->Args({32, 1, 1})
+    ->Args({32, 1, 0})
+    ->Args({8, 1, 1})
+    ->Args({8, 1, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
