@@ -6,6 +6,7 @@
 // coverage onto an a8r8g8b8 image (and, for the 8-bit rows, onto an a8 image). BM_TiledBlit is the blit
 // part alone, onto a destination whose tiles exist.
 #include "engine/document/engine.h"
+#include "engine/document/perf_counter.h"
 #include "engine/input/coverage_fill.h"
 #include "engine/layer/layer.h"
 #include "engine/undo/undo_history.h"
@@ -74,6 +75,11 @@ void BM_Fill(benchmark::State& state)
     CDovidUndo undo(&engine);
     const CImageTile8& source = Coverage(soft);
     const TBpp32 color = TBpp32::FromWord(0xFFC08040);
+    // The fill's own step counters (undo push, blit, collapse) give the breakdown per fill.
+    CDovidBench& steps = DovidBench();
+    const bool stepsWere = steps.Enabled();
+    steps.SetEnabled(true);
+    steps.ClearFill();
     for (auto _ : state) {
         state.PauseTiming();
         undo.Clear();
@@ -94,6 +100,11 @@ void BM_Fill(benchmark::State& state)
     }
     NSetMultiThread(before);
     SetCounters(state);
+    const double n = double(state.iterations());
+    state.counters["undo_ms"] = steps.Ms(76) / n;
+    state.counters["blit_ms"] = steps.Ms(78) / n;
+    state.counters["collapse_ms"] = steps.Ms(79) / n;
+    steps.SetEnabled(stepsWere);
 }
 BENCHMARK(BM_Fill)
     ->ArgNames({"bpp", "soft", "mt"})

@@ -1,5 +1,8 @@
 #include "engine/input/coverage_fill.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/document/dovid.h"
 #include "engine/document/engine.h"
 #include "engine/document/perf_counter.h"
@@ -63,6 +66,41 @@ bool PushUndo(CDovidUndo* undo, const TTile& image, const NRECT& rect, int index
     return undo->PushUndoRect(image, &rect, index, label);
 }
 
+template <class TTile> struct TCollapseJob
+{
+    TTile* image = nullptr;
+    int c = 0, r = 0;
+};
+
+template <class TTile> void CollapseTask(void* task)
+{
+    auto* job = static_cast<TCollapseJob<TTile>*>(GetTaskFuncParam(task));
+    if (job) job->image->OptimizeTile(job->c, job->r, true);
+}
+
+// Optimize over the rectangle; with workers, one task per present tile (each touches its own tile only,
+// so the result is the same as on one thread).
+template <class TTile> void Collapse(TTile& image, const NRECT& rect, bool workers)
+{
+    constexpr int kParallelTiles = 16;
+    NRECT t(rect);
+    t.AlignDiv(TTile::kTile);
+    if (!workers || t.Size() < kParallelTiles || !image.tiles) {
+        image.Optimize(&rect);
+        return;
+    }
+    std::vector<TCollapseJob<TTile>> jobs;
+    for (int r = std::max(t.y, 0); r < std::min(t.y + t.height, image.rows); ++r)
+        for (int c = std::max(t.x, 0); c < std::min(t.x + t.width, image.cols); ++c)
+            if (image.tiles[r * image.cols + c]) jobs.push_back({&image, c, r});
+    std::vector<void*> params;
+    params.reserve(jobs.size());
+    for (auto& job : jobs)
+        params.push_back(&job);
+    NRunInfo info(&CollapseTask<TTile>);
+    NRunTask(&info, params);
+}
+
 // The common walk of the layer fills; kThreaded says whether the depth may draw tile-parallel.
 template <bool kThreaded, class TTile>
 NRECT FillLayer(TTile& image, CBltInfo<typename TTile::P>& info, CImageTile8& coverage, CDovidEngine* engine,
@@ -94,7 +132,7 @@ NRECT FillLayer(TTile& image, CBltInfo<typename TTile::P>& info, CImageTile8& co
     {
         CDovidBenchBlock bench(kBenchOptimize);
         const NRECT drawn(&canvas, -ofsX, -ofsY);
-        image.Optimize(&drawn);
+        Collapse(image, drawn, kThreaded && NMultiThread());
     }
     return rect;
 }
