@@ -4,6 +4,7 @@
 // tile-parallel program (identical pixels either way). The destination is drawn into, never resized.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/transform/free_transform.h"
@@ -12,6 +13,9 @@
 #include "vesk/geometry/vector2.h"
 
 namespace vesk {
+
+class CDovidEngine;
+class CDovidUndo;
 
 // What the transforms read of the view's floating transform: the four free corners (where the source's
 // top-left, top-right, bottom-right and bottom-left corners land), the flips, the perspective switch and
@@ -122,6 +126,21 @@ public:
     // The free transform's subdivision of a w x h source: one cell per 64 source pixels of the longer
     // side, never fewer than 10 per side; perspective depth 6.
     static TFreeTransformSettings FreeSettings(const TFloatingTransform& floating, int w, int h);
+
+    // Coverage fills (engine/input/coverage_fill.cpp)
+    // One colour through an 8-bit canvas-sized coverage into the document's active layer (or its mask);
+    // the coverage is cut to the current selection in place. Each records one undo step under the label
+    // and returns its rectangle in the filled image's coordinates (empty: nothing recorded or drawn).
+    static NRECT Fill64_(TBpp32 color, CImageTile8& coverage, CDovidEngine* engine, CDovidUndo* undo,
+                         const std::string& label);
+    static NRECT Fill32_(TBpp32 color, CImageTile8& coverage, CDovidEngine* engine, CDovidUndo* undo,
+                         const std::string& label);
+    static NRECT Fill8_(TBpp32 color, CImageTile8& coverage, CDovidEngine* engine, CDovidUndo* undo,
+                        const std::string& label);
+    static NRECT Fill1_(TBpp32 color, CImageTile8& coverage, CDovidEngine* engine, CDovidUndo* undo,
+                        const std::string& label);
+    static NRECT FillMask_(TBpp32 color, CImageTile8& coverage, CDovidEngine* engine, CDovidUndo* undo,
+                           const std::string& label);
 };
 
 } // namespace vesk
