@@ -8,6 +8,7 @@
 #include "engine/view/view.h"
 #include "engine/view/view_filter.h"
 #include "engine/view/view_floating.h"
+#include "engine/view/view_place_internal.h"
 #include "engine/view/view_transform_preview.h"
 #include "vesk/blend/blt_info.h"
 #include "vesk/image/image_blit.h"
@@ -40,13 +41,6 @@ void CDovidViewDraw::DrawOnion(CImage32& image, const NRECT& rect, int level, do
 }
 
 namespace {
-
-// Canvas position p on the image that shows the canvas from origin at scale (clamped before the cast).
-int Place(double p, int origin, double scale)
-{
-    const double v = std::floor((p - origin) * scale);
-    return int(std::clamp(v, -1.0e9, 1.0e9));
-}
 
 // Times one stage of the slot's drawing (the per-worker counters of the view's layer drawing): 0 onion
 // skin, 1 clip-buffer lookup, 2 folder destination, 3 clip-base clearing, 4 layer blit, 5 transform
@@ -100,13 +94,6 @@ template <class TMip> auto* LevelOf(TMip& mip, int level)
     using TLevel = std::remove_cv_t<std::remove_pointer_t<std::remove_cvref_t<decltype(mip.levels[0])>>>;
     if (level < 1 || level > 10) return static_cast<const TLevel*>(nullptr);
     return static_cast<const TLevel*>(mip.levels[level - 1]);
-}
-
-const CImageTile16* MaskAt(const CDovidLayerMask* m, int level)
-{
-    if (!m) return nullptr;
-    if (level == 0) return &m->img;
-    return LevelOf(m->mipmap, level);
 }
 
 // The solo-mode visibility of one redraw: the layers' own flags with a forced set on top.

@@ -9,6 +9,7 @@
 #include "engine/view/view.h"
 #include "engine/view/view_compose.h"
 #include "engine/view/view_floating.h"
+#include "engine/view/view_place_internal.h"
 #include "engine/view/view_snap.h"
 #include "vesk/image/image_blit.h"
 
@@ -17,15 +18,6 @@
 namespace vesk {
 
 namespace {
-
-// floor(v) as an image position; clamped before the cast so that far-away canvas positions stay defined.
-int Place(double v)
-{
-    const double f = std::floor(v);
-    if (!(f > -1e9)) return -1000000000;
-    if (f > 1e9) return 1000000000;
-    return int(f);
-}
 
 // The image of a tiled source with reductions at a view level: the full image at 0, reduction level - 1 at
 // 1 to 10, none otherwise.
@@ -66,7 +58,7 @@ void DrawSelectTint(CDovidViewDraw& drawer, CDovidEngine* doc, CImage32* image, 
     CBltInfo<TBpp32> info;
     SetMaskBltInfo(info, doc->System(), highlight && !tintSelected, tintSelected);
     info.thread = slot;
-    BltTiled(&info, image, Place(-rect.x * scale), Place(-rect.y * scale),
+    BltTiled(&info, image, PlaceFloor(-rect.x * scale), PlaceFloor(-rect.y * scale),
              AtLevel(&select->img, select->mipmap, level));
 }
 
@@ -82,8 +74,8 @@ void NViewDrawOverlay(CDovidEngine* doc, CImage32* image, const NRECT& rect, int
         if (!overlay) continue;
         CBltInfo<TBpp32> info(kBltNormalDA);
         info.thread = slot;
-        BltTiled(&info, image, Place((overlay->ofsX - rect.x) * scale),
-                 Place((overlay->ofsY - rect.y) * scale),
+        BltTiled(&info, image, PlaceFloor((overlay->ofsX - rect.x) * scale),
+                 PlaceFloor((overlay->ofsY - rect.y) * scale),
                  AtLevel<CImageTile32>(overlay, overlay->mipmap, level));
     }
 }
@@ -96,8 +88,8 @@ void NViewDrawCanvasMipmap(CDovidViewDraw& drawer, CImage32* image, const NRECT&
     const bool transparent = doc->CheckerBG();
     image->Fill(transparent ? TBpp32() : doc->BackgroundColor());
 
-    const int ox = Place(-rect.x * scale);
-    const int oy = Place(-rect.y * scale);
+    const int ox = PlaceFloor(-rect.x * scale);
+    const int oy = PlaceFloor(-rect.y * scale);
     const CDovidEngineMerged* merged = doc->Merged();
     // The merged image knows nothing of a floating operation's preview.
     const CDovidViewFloating* floating = drawer.View() ? drawer.View()->Floating() : nullptr;

@@ -7,6 +7,7 @@
 #include "engine/view/view.h"
 #include "engine/view/view_compose.h"
 #include "engine/view/view_floating.h"
+#include "engine/view/view_place_internal.h"
 #include "vesk/image/image_blit.h"
 
 #include <algorithm>
@@ -44,20 +45,13 @@ TFrame FrameOf(const CDovidEngine& e, const NRECT& rect, double scale)
     TFrame f;
     f.scale = scale;
     const double ox = double(rect.x) * scale, oy = double(rect.y) * scale;
-    f.originX = ClampedInt(std::floor(ox));
-    f.originY = ClampedInt(std::floor(oy));
+    f.originX = PlaceFloor(ox);
+    f.originY = PlaceFloor(oy);
     f.subX = ox - f.originX;
     f.subY = oy - f.originY;
     f.width = ClampedInt(std::ceil(e.Width() * scale));
     f.height = ClampedInt(std::ceil(e.Height() * scale));
     return f;
-}
-
-// Canvas position p on an image showing the canvas from origin at scale, as the layer composition places
-// its sources.
-int Place(double p, int origin, double scale)
-{
-    return ClampedInt(std::floor((p - origin) * scale));
 }
 
 void ToFrame(CTexmapVertex& quad, const TFrame& f)
@@ -204,13 +198,6 @@ bool DrawTransformed(const CTexmapInfo& info, TDst& dst, const TFrame& fr, const
     return true;
 }
 
-const CImageTile16* MaskLevel(const CDovidLayerMask* m, int level)
-{
-    if (!m) return nullptr;
-    if (level == 0) return &m->img;
-    return level >= 1 && level <= 10 ? m->mipmap.levels[level - 1] : nullptr;
-}
-
 const CDovidViewFloating* FloatingOf(const CDovidViewDraw& draw)
 {
     return draw.View() ? draw.View()->Floating() : nullptr;
@@ -343,7 +330,7 @@ bool NTransformPreviewLayer(const CDovidViewDraw& draw, CDovidEngine& e, int lay
         for (const CDovidLayer* folder : e.GetThroughFolderFast(layer, false)) {
             if (!folder->MergeMask()) continue;
             const CDovidLayerMask* m = folder->Mask();
-            if (const CImageTile16* mi = MaskLevel(m, level))
+            if (const CImageTile16* mi = MaskAt(m, level))
                 masks.push_back({mi, -Place(m->OfsX(), rect.x, scale), -Place(m->OfsY(), rect.y, scale)});
         }
     }
@@ -358,7 +345,7 @@ bool NTransformPreviewLayer(const CDovidViewDraw& draw, CDovidEngine& e, int lay
                 DrawTransformed(maskRequest, maskTile, frame, src, *f, draw.maskQuads);
                 masks.push_back({&maskTile, 0, 0});
             }
-        } else if (const CImageTile16* mi = MaskLevel(m, level)) {
+        } else if (const CImageTile16* mi = MaskAt(m, level)) {
             masks.push_back({mi, -Place(m->OfsX(), rect.x, scale), -Place(m->OfsY(), rect.y, scale)});
         }
     }
