@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/bench_stroke/stroke_path.h"
 #include "engine/brush/brush_density.h"
 #include "engine/brush/brush_info.h"
 #include "engine/brush/stroke_engine.h"
@@ -22,39 +23,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kDoc = 4096;
-constexpr int kSamples = 2000;
-
-struct Sample
-{
-    double x, y;
-};
-
-// A Catmull-Rom spline through a zigzag of control points spanning the canvas, sampled evenly in its
-// parameter: sample spacing varies along the curve as a pen's does.
-std::vector<Sample> StrokeSamples()
-{
-    const std::vector<Sample> ctl = {{200, 300},  {900, 3600},  {1700, 500}, {2500, 3500},
-                                     {3300, 600}, {3900, 3800}, {3950, 3900}};
-    std::vector<Sample> out;
-    out.reserve(kSamples);
-    const int segs = int(ctl.size()) - 1;
-    for (int i = 0; i < kSamples; ++i) {
-        const double u = double(i) * segs / (kSamples - 1);
-        const int k = std::min(int(u), segs - 1);
-        const double t = u - k;
-        const Sample& p0 = ctl[size_t(std::max(k - 1, 0))];
-        const Sample& p1 = ctl[size_t(k)];
-        const Sample& p2 = ctl[size_t(k + 1)];
-        const Sample& p3 = ctl[size_t(std::min(k + 2, segs))];
-        auto cr = [t](double a, double b, double c, double d) {
-            return 0.5 * (2 * b + (-a + c) * t + (2 * a - 5 * b + 4 * c - d) * t * t +
-                          (-a + 3 * b - 3 * c + d) * t * t * t);
-        };
-        out.push_back({cr(p0.x, p1.x, p2.x, p3.x), cr(p0.y, p1.y, p2.y, p3.y)});
-    }
-    return out;
-}
+using bench::StrokeSamples;
+using Sample = bench::TStrokeSample;
+constexpr int kDoc = bench::kStrokeDoc;
 
 void ReportSampleTimes(benchmark::State& state, std::vector<double> times)
 {

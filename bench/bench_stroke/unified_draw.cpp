@@ -1,7 +1,7 @@
-// The unified brush through the stroke engine on the program's benchmark stroke (the same 2,000-sample
-// Catmull-Rom zigzag across a 4096 x 4096 document, spacing a tenth of the radius) into a 32-bit layer:
-// a circle tip, a 64 x 64 bitmap tip sampled tri-linearly, and a roller laying that bitmap, in dabs per
-// second at radius 2, 10 and 50, to read beside the peer's rows (BM_PeerStroke) at the same radii.
+// The unified brush through the stroke engine on the program's benchmark stroke (stroke_path.h: the
+// 2,000-sample Catmull-Rom zigzag across a 4096 x 4096 document, spacing a tenth of the radius) into a 32-bit
+// layer: a circle tip, a 64 x 64 bitmap tip sampled tri-linearly, and a roller laying that bitmap, in dabs
+// per second at radius 2, 10 and 50, to read beside the peer's rows (BM_PeerStroke) at the same radii.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_stroke/stroke_path.h"
 #include "engine/brush/brush_density.h"
 #include "engine/brush/brush_info.h"
 #include "engine/brush/material.h"
@@ -20,39 +21,8 @@ using namespace vesk;
 
 namespace {
 
-constexpr int kDoc = 4096;
-constexpr int kSamples = 2000;
-
-struct TPoint
-{
-    double x, y;
-};
-
-// The program's benchmark stroke (bench_stroke.cpp keeps its generator file-local, so it is repeated
-// here point for point).
-std::vector<TPoint> Samples()
-{
-    const std::vector<TPoint> ctl = {{200, 300},  {900, 3600},  {1700, 500}, {2500, 3500},
-                                     {3300, 600}, {3900, 3800}, {3950, 3900}};
-    std::vector<TPoint> out;
-    out.reserve(kSamples);
-    const int segs = int(ctl.size()) - 1;
-    for (int i = 0; i < kSamples; ++i) {
-        const double u = double(i) * segs / (kSamples - 1);
-        const int k = std::min(int(u), segs - 1);
-        const double t = u - k;
-        const TPoint& p0 = ctl[size_t(std::max(k - 1, 0))];
-        const TPoint& p1 = ctl[size_t(k)];
-        const TPoint& p2 = ctl[size_t(k + 1)];
-        const TPoint& p3 = ctl[size_t(std::min(k + 2, segs))];
-        auto cr = [t](double a, double b, double c, double d) {
-            return 0.5 * (2 * b + (-a + c) * t + (2 * a - 5 * b + 4 * c - d) * t * t +
-                          (-a + 3 * b - 3 * c + d) * t * t * t);
-        };
-        out.push_back({cr(p0.x, p1.x, p2.x, p3.x), cr(p0.y, p1.y, p2.y, p3.y)});
-    }
-    return out;
-}
+constexpr int kDoc = bench::kStrokeDoc;
+using TPoint = bench::TStrokeSample;
 
 enum TTip : int { kCircle = 0, kBitmap = 1, kRoller = 2 };
 
@@ -130,7 +100,7 @@ struct CUnifiedStroke
 // args: tip (0 circle, 1 bitmap, 2 roller), radius.
 void BM_UnifiedStroke(benchmark::State& state)
 {
-    static const std::vector<TPoint> samples = Samples();
+    static const std::vector<TPoint> samples = bench::StrokeSamples();
     CUnifiedStroke s(double(state.range(1)), TTip(state.range(0)));
     int64_t dabs = 0, last = 0;
     for (auto _ : state) {

@@ -92,7 +92,31 @@ NRECT CDovidBrushDraw::FragmentRect(const CDovidBrush* engine, const CDovidBrush
     }
     const int d = int(std::ceil(2 * frag->radius));
     const int x = int(frag->x) - d / 2, y = int(frag->y) - d / 2;
-    return NRECT(x - 2, y - 2, d + 4, d + 4);
+    NRECT rect(x - 2, y - 2, d + 4, d + 4);
+    if (brush && brush->IsUnified()) {
+        // The unified set-up moves the dab by the layer's offset and, off the roller, scales it by the
+        // tip's size multiplier and stretch; a stretched tip turned reaches as far as its corners.
+        const CBrushUnifiedStroke& S = StrokeLayer(brush, layer);
+        const CBrushUnifiedTip* T = S.Tip(frag->tipIndex);
+        if (!T) T = S.Tip(0);
+        double reach = frag->radius;
+        if (T && !S.DrawRoller()) {
+            const double r = frag->radius * T->mul / 100;
+            reach = std::max(r, std::hypot(r * T->transformX / 100, r * T->transformY / 100));
+        }
+        const double f = S.ofsControl.Get(frag->stylus.pressure, frag->speed);
+        const double size = brush->SizeU(std::clamp(layer, 0, 2));
+        const double cx = frag->x + size * f * S.ofsXPer / 100, cy = frag->y + size * f * S.ofsYPer / 100;
+        const double g = std::ceil(reach) + 2;
+        const double x0 = std::floor(cx) - g, y0 = std::floor(cy) - g, side = 2 * g + 2;
+        constexpr double kLimit = 1 << 29;
+        if (std::isfinite(x0) && std::isfinite(y0) && std::abs(x0) < kLimit && std::abs(y0) < kLimit &&
+            side < kLimit) {
+            const NRECT unifiedRect{int(x0), int(y0), int(side), int(side)};
+            rect.Add(&unifiedRect);
+        }
+    }
+    return rect;
 }
 
 void CDovidBrushDraw::ApplyTextureTip(CBltInfo<TBpp64>& info, const CBrushInfo* brush, int layer,

@@ -39,7 +39,9 @@ public:
 
     // The layer pixels a dab may touch, for a pen layer's redraw: d = ceil(2r), the d x d square around
     // the truncated centre (integer halving), grown by 2 on every side; for a unified stroke layer that
-    // scatters particles, the measured particle grown by 2.
+    // scatters particles, the measured particle grown by 2; for other unified dabs that square joined
+    // with the square around the offset centre reaching the multiplied and stretched radius (the
+    // diagonal of a stretched tip) plus 2.
     static NRECT FragmentRect(const CDovidBrush* brush, const CDovidBrushFragment* frag, int layer);
 
     // The texture fields of a blit request from stroke layer `layer` of the brush: the layer's tip texture

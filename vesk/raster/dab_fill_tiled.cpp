@@ -213,6 +213,15 @@ void Write(const CCircleInfo<P>* info, P* d, uint32_t a, int x, int y, const TWr
     }
 }
 
+// Deep colour: a pixel already holding the dab's colour, when that colour is opaque, keeps its value
+// under the plain, maximum, gamma and keep-alpha composites at any opacity (every weighted mean of equal
+// channels divides back exactly), so the fills pass it over before working out its opacity. The forced
+// pixel-by-pixel form visits it.
+bool SkipsSame(const CCircleInfo<TBpp64>* info, const CFillCircleTiledParam& p)
+{
+    return !p.plain && info->color.a == 65535 && !info->warp && !info->source && !info->mix;
+}
+
 template <class P, class TImg> P* Row(TImg* tile, int y)
 {
     return reinterpret_cast<P*>(tile_detail::TileRow(tile, y));
@@ -258,16 +267,75 @@ bool Small(const CCircleInfo<P>* info, TImg* tile, const CFillCircleTiledParam& 
     const int64_t tableScale = int64_t(4 * r);
     const TWriteState ws = WriteState(info, p);
 
+    // Deep colour: pixels already holding the opaque colour are passed over (SkipsSame); with the plain
+    // composite the interior of each row (every corner inside the disc, none in the soft edge's rim)
+    // goes through the span composite, as in the large road.
+    bool skipSame = false, lanes = false;
+    uint64_t sameWord = 0;
+    uint32_t base = alpha;
+    if constexpr (std::is_same_v<P, TBpp64>) {
+        skipSame = SkipsSame(info, p);
+        sameWord = info->color.Word();
+        if (!p.mask && p.maskValue < 255) base = NScaleOpacity<k16>(alpha, p.maskValue);
+        lanes = !p.plain && !small && !info->warp && !info->source && !info->mix && !info->maxBlend &&
+                !info->gamma && !info->keepAlpha && !airbrush && !p.pattern && (p.mask || base != 0);
+    }
+
     int64_t chords[kCircleMaxOversample];
     for (int py = g.y0; py < g.y1; ++py) {
         P* row = Row<P>(tile, py);
-        grid.RowChords(py, chords);
         const int64_t dy = 8 * int64_t(py) - f8y, dy2 = dy * dy, dyb = dy + 8, dyb2 = dyb * dyb;
         const double cdy = py + 0.5 - g.cyl;
-        for (int px = g.x0; px < g.x1; ++px) {
+        // Above radius 3 only pixels with a corner inside are visited: the hull of the chord of the row
+        // edge nearer the centre, 8 px - f8x within -h - 8 ... h.
+        int rowA = g.x0, rowB = g.x1;
+        if (!small) {
+            const int64_t near = r8sq - std::min(dy2, dyb2);
+            if (near <= 0) continue;
+            const int64_t h = NDiscChord(near);
+            rowA = int(std::clamp<int64_t>(-NFloorDiv(h + 8 - f8x, 8), g.x0, g.x1));
+            rowB = int(std::clamp<int64_t>(NFloorDiv(f8x + h, 8) + 1, rowA, g.x1));
+        }
+        grid.RowChords(py, chords);
+        int spanA = g.x1, spanB = g.x1;
+        if (lanes) {
+            // Every corner inside: dx and dx + 8 within the chord of the row's farther edge; outside the
+            // soft edge's rim: dx within the chord of the inner circle at the row's top edge.
+            const int64_t limit = r8sq - std::max(dy2, dyb2);
+            const int64_t h = limit > 0 ? NDiscChord(limit) : 0;
+            int64_t lo = -h, hi = h - 8;
+            if (u > 0 && lo <= hi) {
+                const int64_t inner = zsq - dy2 + 1;
+                if (inner > 0) {
+                    const int64_t k = NDiscChord(inner);
+                    lo = std::max(lo, -k);
+                    hi = std::min(hi, k);
+                } else {
+                    hi = lo - 1;
+                }
+            }
+            if (lo <= hi) {
+                // px with lo <= 8 px - f8x <= hi.
+                const int64_t a = -NFloorDiv(-(lo + f8x), 8), b = NFloorDiv(hi + f8x, 8) + 1;
+                spanA = int(std::clamp<int64_t>(a, rowA, rowB));
+                spanB = int(std::clamp<int64_t>(b, spanA, rowB));
+                if (p.mask) spanB = std::clamp(p.mask->Width(), spanA, spanB);
+            }
+        }
+        for (int px = rowA; px < rowB; ++px) {
             P* d = row + px;
             if constexpr (std::is_same_v<P, TBpp8> || std::is_same_v<P, TBpp16>)
                 if (maxSkip && int64_t(*d) >= maxValue) continue;
+            if constexpr (std::is_same_v<P, TBpp64>) {
+                if (px == spanA && spanA < spanB) {
+                    const TBpp8* m = p.mask ? p.mask->PixelAddress(px, py) : nullptr;
+                    if ((m || !p.mask) && NDabOverSpan(d, info->color, base, m, alpha, spanB - spanA)) {
+                        px = spanB - 1;
+                        continue;
+                    }
+                }
+                if (skipSame && d->Word() == sameWord) continue;
+            }
             const int64_t dx = 8 * int64_t(px) - f8x, dx2 = dx * dx, dxr = dx + 8, dxr2 = dxr * dxr;
             int corners = 1;
             if (!small) {
@@ -278,8 +346,8 @@ bool Small(const CCircleInfo<P>* info, TImg* tile, const CFillCircleTiledParam& 
             uint32_t op = alpha;
             if (corners != 4 && (small || aa))
                 op = NScaleOpacity<k16>(alpha, grid.CoverageChords(chords, px));
-            const double cdx = px + 0.5 - g.cxl;
             if (u > 0 && dx2 + dy2 > zsq) {
+                const double cdx = px + 0.5 - g.cxl;
                 const float dist = std::sqrt(float(cdx * cdx + cdy * cdy));
                 if (dist >= rf)
                     op = 0;
@@ -296,6 +364,7 @@ bool Small(const CCircleInfo<P>* info, TImg* tile, const CFillCircleTiledParam& 
             }
             if (airbrush) {
                 if (small) {
+                    const double cdx = px + 0.5 - g.cxl;
                     const double dd = std::sqrt(cdx * cdx + cdy * cdy) / r;
                     double gv = dd < 1 ? CDistanceTable::Gauss(dd, info->airbrushPower) : 0.0;
                     if (!(gv > 0)) gv = 0; // NaN too
@@ -344,6 +413,12 @@ bool Large(const CCircleInfo<P>* info, TImg* tile, const CFillCircleTiledParam& 
         lanes = !p.plain && !info->warp && !info->source && !info->mix && !info->maxBlend && !info->gamma &&
                 !info->keepAlpha && !info->airbrush && !p.pattern && (p.mask || base != 0);
     const int64_t inner = info->antiAlias && ring > 0 ? ri2 - ring + 1 : ri2;
+    bool skipSame = false;
+    uint64_t sameWord = 0;
+    if constexpr (std::is_same_v<P, TBpp64>) {
+        skipSame = SkipsSame(info, p);
+        sameWord = info->color.Word();
+    }
 
     for (int py = g.y0; py < g.y1; ++py) {
         P* row = Row<P>(tile, py);
@@ -365,6 +440,7 @@ bool Large(const CCircleInfo<P>* info, TImg* tile, const CFillCircleTiledParam& 
                         continue;
                     }
                 }
+                if (skipSame && row[px].Word() == sameWord) continue;
             }
             const int64_t ex = px - cxi;
             const int64_t h = ex * ex + ey2;

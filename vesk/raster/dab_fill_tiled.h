@@ -39,7 +39,8 @@ struct CFillCircleTiledParam
     int patternY = 0;
     int patternMode = 0;     // 0 blend, 1 subtract, 2 multiply; others leave the opacity
     int patternStrength = 0; // 0 ... 255
-    // Forces the pixel-by-pixel form, against which the eight-pixel interior of deep tiles is checked.
+    // Forces the pixel-by-pixel form (no span composite, no passing over pixels a write cannot change),
+    // against which the fast forms of deep tiles are checked.
     bool plain = false;
 };
 

@@ -42,36 +42,87 @@ bool SetUpDisc(const CCircleInfo<T>* info, int width, int height, const CCircleP
     return true;
 }
 
-// Walks the disc and hands each written pixel to put(px, py, opacity), where the opacity is the record's
-// alpha for interior pixels and alpha x coverage / 255 on the rim.
-template <class T, class TPut> void WalkDisc(const CCircleInfo<T>* info, const TDisc& d, TPut put)
+// The pixels of row py (edges dy0 and dy1 from the centre on the 1/32 grid) whose four corners are all
+// inside the disc, [a, b), within those that may have one inside, [oa, ob); clipped to the box. A pixel's
+// farthest corners lie on the row edge farther from the centre, its nearest on the nearer one, so the
+// first set is the run within the chord of the far edge and the second the hull of the near edge's chord.
+struct TDiscRow
+{
+    int oa = 0, ob = 0, a = 0, b = 0;
+};
+
+TDiscRow DiscRow(const TDisc& d, int64_t dy0sq, int64_t dy1sq)
+{
+    TDiscRow row{d.x0, d.x0, d.x0, d.x0};
+    const int64_t near = d.r32sq - std::min(dy0sq, dy1sq);
+    if (near <= 0) return row;
+    // Pixel px spans dx0 = 32 px - cx32 to dx0 + 32; a corner is inside when its dx² < the edge's limit.
+    auto clip = [](int64_t v, int lo, int hi) { return int(std::clamp<int64_t>(v, lo, hi)); };
+    const int64_t h = NDiscChord(near); // dx0 within -h - 32 ... h
+    row.oa = clip(-NFloorDiv(h + 32 - d.cx32, 32), d.x0, d.x1);
+    row.ob = clip(NFloorDiv(d.cx32 + h, 32) + 1, row.oa, d.x1);
+    row.a = row.b = row.oa;
+    const int64_t far = d.r32sq - std::max(dy0sq, dy1sq);
+    if (far <= 0) return row;
+    const int64_t g = NDiscChord(far); // dx0 within -g ... g - 32
+    row.a = clip(-NFloorDiv(g - d.cx32, 32), row.oa, row.ob);
+    row.b = clip(NFloorDiv(d.cx32 + g - 32, 32) + 1, row.a, row.ob);
+    return row;
+}
+
+// Walks the disc row by row: span(py, a, b, opacity) for each run of interior pixels, which take the
+// record's alpha, and put(px, py, opacity) for each rim pixel written, at alpha x coverage / 255.
+template <class T, class TPut, class TSpan>
+void WalkDisc(const CCircleInfo<T>* info, const TDisc& d, TPut put, TSpan span)
 {
     const uint32_t alpha = info->alpha;
     std::vector<int64_t> chords(size_t(d.grid.SampleRows()));
+    int64_t dy0sq = 0, dy1sq = 0;
+    auto rim = [&](int px, int py) {
+        if (d.corners) {
+            const int64_t dx0 = 32 * int64_t(px) - d.cx32, dx1 = dx0 + 32;
+            const int64_t dx0sq = dx0 * dx0, dx1sq = dx1 * dx1;
+            const int in = int(dx0sq + dy0sq < d.r32sq) + int(dx1sq + dy0sq < d.r32sq) +
+                           int(dx0sq + dy1sq < d.r32sq) + int(dx1sq + dy1sq < d.r32sq);
+            if (in == 0) return;
+            if (in == 4) {
+                put(px, py, alpha);
+                return;
+            }
+        }
+        uint32_t coverage = d.grid.CoverageChords(chords.data(), px);
+        if (!info->antiAlias) {
+            if (coverage < 128) return;
+            coverage = 255;
+        }
+        put(px, py, NScaleOpacity<sizeof(typename CCircleInfo<T>::TAlpha) == 2>(alpha, coverage));
+    };
     for (int py = d.y0; py < d.y1; ++py) {
         d.grid.RowChords(py, chords.data());
-        const int64_t dy0 = 32 * int64_t(py) - d.cy32, dy1 = dy0 + 32;
-        const int64_t dy0sq = dy0 * dy0, dy1sq = dy1 * dy1;
-        for (int px = d.x0; px < d.x1; ++px) {
-            if (d.corners) {
-                const int64_t dx0 = 32 * int64_t(px) - d.cx32, dx1 = dx0 + 32;
-                const int64_t dx0sq = dx0 * dx0, dx1sq = dx1 * dx1;
-                const int in = int(dx0sq + dy0sq < d.r32sq) + int(dx1sq + dy0sq < d.r32sq) +
-                               int(dx0sq + dy1sq < d.r32sq) + int(dx1sq + dy1sq < d.r32sq);
-                if (in == 0) continue;
-                if (in == 4) {
-                    put(px, py, alpha);
-                    continue;
-                }
-            }
-            uint32_t coverage = d.grid.CoverageChords(chords.data(), px);
-            if (!info->antiAlias) {
-                if (coverage < 128) continue;
-                coverage = 255;
-            }
-            put(px, py, NScaleOpacity<sizeof(typename CCircleInfo<T>::TAlpha) == 2>(alpha, coverage));
+        if (!d.corners) {
+            for (int px = d.x0; px < d.x1; ++px)
+                rim(px, py);
+            continue;
         }
+        const int64_t dy0 = 32 * int64_t(py) - d.cy32, dy1 = dy0 + 32;
+        dy0sq = dy0 * dy0;
+        dy1sq = dy1 * dy1;
+        const TDiscRow row = DiscRow(d, dy0sq, dy1sq);
+        for (int px = row.oa; px < row.a; ++px)
+            rim(px, py);
+        if (row.a < row.b) span(py, row.a, row.b, alpha);
+        for (int px = row.b; px < row.ob; ++px)
+            rim(px, py);
     }
+}
+
+// The span of a fill whose pixels are written one by one.
+template <class TPut> auto PixelSpan(TPut& put)
+{
+    return [&put](int py, int a, int b, uint32_t alpha) {
+        for (int px = a; px < b; ++px)
+            put(px, py, alpha);
+    };
 }
 
 } // namespace
@@ -84,6 +135,9 @@ void CDiscSampler::SetGrid(int o, int sx, int sy, double radius)
     const int64_t ro = int64_t(oversample * radius);
     rosq = ro * ro;
     samples = int64_t((oversample - 1) / stepX + 1) * ((oversample - 1) / stepY + 1);
+    lastColumn = (oversample - 1) / stepX;
+    stepXReciprocal = Reciprocal(uint64_t(stepX));
+    samplesReciprocal = Reciprocal(uint64_t(samples));
 }
 
 void CDiscSampler::RowChords(int64_t py, int64_t* chords) const
@@ -137,12 +191,13 @@ bool FillCircle8(const CCircleInfo<TBpp8>* info, CImage8* image, const CCirclePo
     CImageLockPixelGuard<CImage8> lock(image);
     const TBpp8 color = info->color;
     const bool da = info->blendDA;
-    WalkDisc(info, d, [&](int px, int py, uint32_t a) {
+    auto put = [&](int px, int py, uint32_t a) {
         if (da)
             image->PixelSetDA(px, py, color, uint8_t(a));
         else
             image->PixelSetPA(px, py, color, uint8_t(a));
-    });
+    };
+    WalkDisc(info, d, put, PixelSpan(put));
     return true;
 }
 
@@ -152,17 +207,34 @@ bool FillCircle16(const CCircleInfo<TBpp16>* info, CImage16* image, const CCircl
     TDisc d;
     if (!SetUpDisc(info, image->Width(), image->Height(), pos, d)) return false;
     CImageLockPixelGuard<CImage16> lock(image);
+    // The box lies inside the image, so rows are addressed once and pixels by their index.
+    if (!image->PixelAddress(d.x0, d.y0)) return true;
     const uint64_t color = info->color;
     const bool maxBlend = info->maxBlend;
-    WalkDisc(info, d, [&](int px, int py, uint32_t a) {
-        TBpp16* dst = image->PixelAddress(px, py);
-        if (!dst) return;
+    auto put = [&](int px, int py, uint32_t a) {
+        TBpp16* dst = image->PixelAddress(0, py) + px;
         const uint64_t p = color * a;
         if (maxBlend)
             *dst = std::max<TBpp16>(*dst, TBpp16(div65535_64(p)));
         else
             *dst = TBpp16(div65535_64(p + uint64_t(65535 - a) * *dst));
-    });
+    };
+    auto span = [&](int py, int a, int b, uint32_t alpha) {
+        TBpp16* row = image->PixelAddress(0, py);
+        const uint64_t p = color * alpha;
+        const TBpp16 v = TBpp16(div65535_64(p));
+        if (maxBlend) {
+            for (int px = a; px < b; ++px)
+                row[px] = std::max(row[px], v);
+        } else if (alpha == 65535) {
+            std::fill(row + a, row + b, v);
+        } else {
+            const uint64_t k = 65535 - alpha;
+            for (int px = a; px < b; ++px)
+                row[px] = TBpp16(div65535_64(p + k * row[px]));
+        }
+    };
+    WalkDisc(info, d, put, span);
     return true;
 }
 
@@ -174,12 +246,13 @@ bool FillCircle32(const CCircleInfo<TBpp32>* info, CImage32* image, const CCircl
     CImageLockPixelGuard<CImage32> lock(image);
     const TBpp32 color = info->color;
     const bool da = info->blendDA;
-    WalkDisc(info, d, [&](int px, int py, uint32_t a) {
+    auto put = [&](int px, int py, uint32_t a) {
         if (da)
             image->PixelSetDA(px, py, color, uint8_t(a));
         else
             image->PixelSetPA(px, py, color, uint8_t(a));
-    });
+    };
+    WalkDisc(info, d, put, PixelSpan(put));
     return true;
 }
 

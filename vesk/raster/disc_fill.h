@@ -74,6 +74,20 @@ struct CDiscSampler
     int64_t cxo = 0;
     int64_t cyo = 0;
     int64_t samples = 1; // samples taken per pixel
+    // Set by SetGrid for the chord counts: the last sample column index and the reciprocals of the
+    // column stride and of samples (ExactDiv).
+    int64_t lastColumn = 0;
+    uint64_t stepXReciprocal = 0;
+    uint64_t samplesReciprocal = 0;
+
+    // floor(v / d) from r = Reciprocal(d) whenever v x d < 2^64: with r = ceil(2^64 / d) the product
+    // v x r / 2^64 exceeds v / d by v x (r d - 2^64) / (d 2^64) < v / 2^64 < 1 / d, which never reaches
+    // the next integer, so the high word is the quotient. r = 0 stands for d = 1.
+    static uint64_t Reciprocal(uint64_t d) { return d > 1 ? ~uint64_t(0) / d + 1 : 0; }
+    static uint64_t ExactDiv(uint64_t v, uint64_t r)
+    {
+        return r ? uint64_t((static_cast<unsigned __int128>(v) * r) >> 64) : v;
+    }
 
     // Grid, strides (values below 1 taken as 1) and rosq = trunc(o·radius)²; the centre is truncated
     // onto the grid. Callers keep o at most kCircleMaxOversample and the radius within kCircleMaxRadius.
@@ -111,7 +125,6 @@ struct CDiscSampler
     {
         const int64_t x0 = oversample * px - cxo;
         const int64_t x1 = x0 + oversample - 1;
-        const int64_t lastK = (oversample - 1) / stepX;
         const int rowsN = SampleRows();
         int64_t inside = 0;
         for (int j = 0; j < rowsN; ++j) {
@@ -121,8 +134,10 @@ struct CDiscSampler
             if (stepX == 1) {
                 inside += hi - lo + 1;
             } else {
-                const int64_t k0 = (lo - x0 + stepX - 1) / stepX;
-                const int64_t k1 = std::min((hi - x0) / stepX, lastK);
+                // Both numerators lie within 0 ... oversample + stepX.
+                const int64_t k0 = int64_t(ExactDiv(uint64_t(lo - x0 + stepX - 1), stepXReciprocal));
+                const int64_t k1 =
+                    std::min(int64_t(ExactDiv(uint64_t(hi - x0), stepXReciprocal)), lastColumn);
                 inside += k1 >= k0 ? k1 - k0 + 1 : 0;
             }
         }
@@ -130,7 +145,7 @@ struct CDiscSampler
     }
     uint32_t CoverageChords(const int64_t* chords, int64_t px) const
     {
-        return uint32_t(InsideChords(chords, px) * 255 / samples);
+        return uint32_t(ExactDiv(uint64_t(InsideChords(chords, px) * 255), samplesReciprocal));
     }
 };
 

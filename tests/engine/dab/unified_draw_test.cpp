@@ -283,6 +283,59 @@ TEST(UnifiedSetup, SizeOffsetOpacity)
     }
 }
 
+// A pen layer's tile redraw picks the dabs of a tile by FragmentRect: it holds every pixel a unified dab
+// paints when the layer's offset, the tip's size multiplier or its stretch (a bitmap tip turned 45
+// degrees, which reaches its corners) carry the dab past the plain square of the fragment's radius.
+TEST(UnifiedSetup, FragmentRectHoldsEveryPaintedPixel)
+{
+    struct TRow
+    {
+        bool bitmap;
+        int mul, tx, ty;
+        double ofsX, ofsY, rot;
+    };
+    const TRow rows[] = {{false, 100, 100, 100, 60, -45, 0},
+                         {false, 250, 100, 100, 0, 0, 0},
+                         {false, 180, 100, 100, -40, 30, 0},
+                         {true, 100, 300, 100, 50, 40, 45},
+                         {true, 150, 100, 250, 35, 20, 30}};
+    for (const TRow& row : rows) {
+        TUnifiedRig rig(5, 256);
+        rig.brush.SetSize(20, true);
+        if (row.bitmap) {
+            rig.BitmapTip(32);
+            rig.frag.particleSize = 20;
+        }
+        rig.Dab(128, 128, 10);
+        CBrushUnifiedTip& t = rig.Tip();
+        t.mul = row.mul;
+        t.transformX = row.tx;
+        t.transformY = row.ty;
+        t.rotDeg = row.rot;
+        rig.Layer().ofsXPer = row.ofsX;
+        rig.Layer().ofsYPer = row.ofsY;
+        ASSERT_TRUE(rig.DrawU()) << row.mul << " " << row.ofsX;
+        const CImageTile64& K = rig.density.densU64[0];
+        int x0 = K.width, y0 = K.height, x1 = -1, y1 = -1;
+        for (int y = 0; y < K.height; ++y)
+            for (int x = 0; x < K.width; ++x)
+                if (K.PixelGet(x, y).a) {
+                    x0 = std::min(x0, x), y0 = std::min(y0, y);
+                    x1 = std::max(x1, x), y1 = std::max(y1, y);
+                }
+        ASSERT_GE(x1, x0) << "nothing painted";
+        const NRECT painted(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+        const NRECT reach = D::FragmentRect(&rig.engine, &rig.frag, 0);
+        EXPECT_EQ(draw_test::Box(NRECT::And(&painted, &reach)), draw_test::Box(painted))
+            << row.mul << " " << row.tx << " " << row.ofsX << " reach " << reach.x << "," << reach.y << " "
+            << reach.width;
+        // The plain square of radius 10 around (128, 128) misses part of every one of these dabs.
+        const NRECT plain(116, 116, 24, 24);
+        EXPECT_NE(draw_test::Box(NRECT::And(&painted, &plain)), draw_test::Box(painted))
+            << row.mul << " " << row.tx << " " << row.ofsX;
+    }
+}
+
 TEST(UnifiedSetup, PathTipIsFittedToTheStretchedDab)
 {
     TUnifiedRig rig;

@@ -381,3 +381,96 @@ TEST(CFillCircleTiledUtil, DeepLargeInteriorEqualsThePlainForm)
                     << round << " at " << x << "," << y << " r " << p.pos.radius << " alpha " << info.alpha;
     }
 }
+
+// Both roads of deep colour against their pixel-by-pixel form, in every composite: the span composite of
+// the small road's row interiors (soft edges, masks and mask values cutting them anywhere) and the passing
+// over of pixels already holding an opaque colour (plain, maximum, gamma and keep-alpha composites leave
+// them as they are; mixing does not). Destinations are random with many pixels already painted.
+TEST(CFillCircleTiledUtil, DeepFillsEqualThePlainForm)
+{
+    uint64_t s = 0x9E3779B97F4A7C15ull;
+    auto next = [&s] {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        return s;
+    };
+    const uint16_t edges[] = {0, 1, 2, 255, 32768, 65534, 65535};
+    auto pick = [&] {
+        const uint64_t r = next();
+        return r & 1 ? edges[(r >> 1) % 7] : uint16_t(r >> 24);
+    };
+    enum { kPlain, kMax, kGamma, kKeep, kMix, kAir, kPattern, kModes };
+    CImage8 pattern(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            pattern.PixelSet(x, y, TBpp8((x * 37 + y * 91) & 255));
+    for (int round = 0; round < 280; ++round) {
+        const int mode = round % kModes;
+        const bool large = (round / kModes) % 4 == 3;
+        CCircleInfo<TBpp64> info;
+        info.color = TBpp64(pick(), pick(), pick(), round % 3 ? 65535 : pick());
+        info.alpha = round % 5 ? pick() : 65535;
+        info.antiAlias = (round / 2) % 2;
+        info.softEdge = int(next() % 4);
+        info.oversample = 1 + int(next() % 6);
+        info.stepX = 1 + int(next() % 2);
+        info.stepY = 1 + int(next() % 2);
+        info.maxBlend = mode == kMax;
+        info.gamma = mode == kGamma;
+        info.keepAlpha = mode == kKeep;
+        info.mix = mode == kMix;
+        info.airbrush = mode == kAir;
+        CImage64 plain(128, 128), fast(128, 128);
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128; ++x) {
+                TBpp64 p(pick(), pick(), pick(), pick());
+                switch (next() % 6) {
+                case 0:
+                    p.a = 0;
+                    break;
+                case 1:
+                    p.a = 65535;
+                    break;
+                case 2:
+                    p.g = info.color.g;
+                    break;
+                case 3:
+                case 4:
+                    p = info.color;
+                    break;
+                default:
+                    break;
+                }
+                plain.PixelSet(x, y, p);
+                fast.PixelSet(x, y, p);
+            }
+        CImage8 mask(128, 128);
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128; ++x) {
+                const uint64_t v = next();
+                mask.PixelSet(x, y, TBpp8(v % 3 == 0 ? (v & 8 ? 255 : 0) : (v >> 8) & 255));
+            }
+        const double radius = large ? 50 + double(next() % 10000) / 100 : 0.3 + double(next() % 4900) / 100;
+        CFillCircleTiledParam p =
+            WholeTile({-20 + double(next() % 16800) / 100, -20 + double(next() % 16800) / 100, radius});
+        if (round % 3 == 1) p.mask = &mask;
+        if (round % 3 == 2) p.maskValue = uint8_t(next() % 4 ? next() : 0);
+        if (mode == kPattern) {
+            p.pattern = &pattern;
+            p.patternMode = int(next() % 3);
+            p.patternStrength = int(next() % 256);
+        }
+        auto fill = [&](CImage64* tile) {
+            return large ? CFillCircleTiledUtil::FillLarge(&info, tile, p)
+                         : CFillCircleTiledUtil::FillSmall(&info, tile, p);
+        };
+        ASSERT_TRUE(fill(&fast));
+        p.plain = true;
+        ASSERT_TRUE(fill(&plain));
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128; ++x)
+                ASSERT_EQ(fast.PixelGet(x, y).Word(), plain.PixelGet(x, y).Word())
+                    << "round " << round << " mode " << mode << " at " << x << "," << y << " r " << radius;
+    }
+}

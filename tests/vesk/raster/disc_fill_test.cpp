@@ -325,6 +325,83 @@ TEST(FillCircle16, MaxBlendNeverLowersAndMixRounds)
     EXPECT_EQ(mix.PixelGet(8, 8), expect);
 }
 
+// The row-span walk of the 16-bit fill against the pixel-by-pixel rule it replaces: corners on the 1/32
+// grid (none inside: untouched, all four: the alpha), else the sub-cell samples counted one by one.
+// Random discs, many cut by the image's edges, with both composites, with and without anti-aliasing.
+TEST(FillCircle16, RowSpansEqualThePixelRule)
+{
+    uint64_t s = 0x243F6A8885A308D3ull;
+    auto next = [&s] {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        return s;
+    };
+    constexpr int kW = 61, kH = 47;
+    for (int round = 0; round < 400; ++round) {
+        CCircleInfo<TBpp16> info;
+        info.color = TBpp16(next());
+        info.alpha = round % 4 ? uint16_t(next()) : uint16_t(65535);
+        info.maxBlend = round % 2;
+        info.antiAlias = (round / 2) % 2;
+        info.oversample = 1 + int(next() % 6);
+        info.stepX = 1 + int(next() % 2);
+        info.stepY = 1 + int(next() % 2);
+        const CCirclePos pos{-15 + double(next() % 9000) / 100, -15 + double(next() % 7700) / 100,
+                             round % 5 == 0 ? double(next() % 400) / 100 + 0.05
+                                            : double(next() % 4000) / 100 + 0.05};
+        CImage16 fast(kW, kH), ref(kW, kH);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const TBpp16 v = TBpp16(next());
+                fast.PixelSet(x, y, v);
+                ref.PixelSet(x, y, v);
+            }
+        const bool drawn = FillCircle16(&info, &fast, pos);
+
+        TClipFillInfo box;
+        ASSERT_EQ(drawn, NDiscBox(pos, kW, kH, box));
+        if (!drawn) continue;
+        CDiscSampler grid;
+        grid.SetGrid(info.oversample, info.stepX, info.stepY, pos.radius);
+        grid.SetCentre(pos.x, pos.y);
+        const int64_t r32 = int64_t(32 * pos.radius), r32sq = r32 * r32;
+        const int64_t cx32 = int64_t(32 * pos.x), cy32 = int64_t(32 * pos.y);
+        for (int py = box.y; py < box.y + box.height; ++py)
+            for (int px = box.x; px < box.x + box.width; ++px) {
+                uint32_t a = info.alpha;
+                int in = 1;
+                if (pos.radius > 3) {
+                    in = 0;
+                    for (int k = 0; k < 4; ++k) {
+                        const int64_t ex = 32 * int64_t(px + k % 2) - cx32,
+                                      ey = 32 * int64_t(py + k / 2) - cy32;
+                        in += int(ex * ex + ey * ey < r32sq);
+                    }
+                    if (in == 0) continue;
+                }
+                if (in != 4) {
+                    uint32_t coverage = grid.Coverage(px, py);
+                    if (!info.antiAlias) {
+                        if (coverage < 128) continue;
+                        coverage = 255;
+                    }
+                    a = info.alpha * coverage / 255;
+                }
+                const uint64_t v = div65535_64(uint64_t(info.color) * a);
+                const TBpp16 d = ref.PixelGet(px, py);
+                ref.PixelSet(px, py,
+                             info.maxBlend
+                                 ? std::max<TBpp16>(d, TBpp16(v))
+                                 : TBpp16(div65535_64(uint64_t(info.color) * a + uint64_t(65535 - a) * d)));
+            }
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                ASSERT_EQ(fast.PixelGet(x, y), ref.PixelGet(x, y))
+                    << "round " << round << " at " << x << "," << y << " r " << pos.radius;
+    }
+}
+
 TEST(FillCircle32, BlendPAKeepsThePixelsAlpha)
 {
     CImage32 img;
