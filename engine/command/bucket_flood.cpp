@@ -178,7 +178,10 @@ bool ScanFlood(int width, int height, CImageTile8& coverage, int x, int y, uint8
                 }
                 if (j == width) res.edge = 1;
                 if (j - n - 1 > 0) {
-                    coverage.FillSpan(n + 1, j - 1, sy, value, 255);
+                    // A span that did not land (refused tile memory) would be scanned again and again.
+                    if (!coverage.FillSpan(n + 1, j - 1, sy, value, 255) ||
+                        coverage.PixelGet(n + 1, sy) == 0 || coverage.PixelGet(j - 1, sy) == 0)
+                        return false;
                     res.count1 += uint64_t(j - n - 1);
                     span(n + 1, sy, j - n - 1);
                 }
@@ -195,6 +198,7 @@ bool FloodTiles(const TImage& ref, CImageTile8& coverage, int x, int y, uint8_t 
 {
     using P = typename TImage::P;
     if (x < 0 || y < 0 || x >= ref.width || y >= ref.height) return false;
+    if (coverage.width < ref.width || coverage.height < ref.height) return false;
     CPixelLock<TImage> lockRef(&ref);
     CPixelLock<CImageTile8> lockCoverage(&coverage);
     struct TNormReader
@@ -277,6 +281,7 @@ bool BucketFloodCanvas(CDovidEngine* engine, CImageTile8& coverage, int x, int y
     const int width = engine->Width();
     const int height = engine->Height();
     if (x < 0 || y < 0 || x >= width || y >= height) return false;
+    if (coverage.width < width || coverage.height < height) return false;
     CPixelLock<CImageTile8> lockCoverage(&coverage);
     auto row = [&](int ry) {
         std::unique_ptr<CCanvasRow> line;

@@ -35,9 +35,10 @@ bool BucketColorDiffers(TBpp64 a, TBpp64 b, int tolerance);
 // One flood per reference depth. Pixels alike the seed: colour depths by BucketColorDiffers, with a
 // pixel of alpha 0 read as 0 whatever its colour bits; 8-bit grey within the tolerance; 16-bit (layer
 // mask) within 256 times it; 1-bit when the bits are equal. Outside the reference reads 0. With a clip,
-// only its columns and rows are filled (a seed outside it fills nothing). A pixel where the coverage is
-// already non-zero stops nothing but is never filled again; fill value 0 writes nothing. The coverage must
-// be at least the reference's size. False (nothing written) when the seed lies outside the reference.
+// only its columns and rows are filled (a seed outside it fills nothing). A seed landing where the coverage
+// is already non-zero is skipped; fill value 0 writes nothing. False, with nothing
+// written, when the seed lies outside the reference or the coverage is smaller than it; false also when a
+// span could not be written (refused tile memory: the coverage keeps what was written).
 bool BucketFlood(const CImageTile64& ref, CImageTile8& coverage, int x, int y, uint8_t value, int tolerance,
                  const NRECT* clip, CBucketResult* result);
 bool BucketFlood(const CImageTile32& ref, CImageTile8& coverage, int x, int y, uint8_t value, int tolerance,
