@@ -194,10 +194,14 @@ TEST(LayerAdd, OnAVectorLayerThePasteBecomesAnImageObject)
     f.Activate(L"vector");
     CImage32 img(8, 8);
     const int count = f.e.LayerCount();
+    const std::string before = f.State();
     ASSERT_TRUE(EventLayerAdd(f.event, &img, 3, 4, "Paste"));
     EXPECT_EQ(f.e.LayerCount(), count);
-    EXPECT_EQ(f.Layer(L"vector")->Vector().List().Count(), 1);
+    ASSERT_EQ(f.Layer(L"vector")->Vector().List().Count(), 1);
+    EXPECT_EQ(int(f.Layer(L"vector")->Vector().List().Get(0)->prop.type), int(VectorImage));
     EXPECT_EQ(f.Last(), "Paste");
+    f.Undo();
+    EXPECT_EQ(f.State(), before);
 }
 
 TEST(LayerAdd, FitCanvasScalesDownLargeImagesAndCentres)
