@@ -1,0 +1,259 @@
+#include "engine/command/layer_property.h"
+
+#include "engine/document/dovid_control.h"
+#include "engine/document/engine.h"
+#include "engine/input/edit_record.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/layer_effect.h"
+#include "engine/layer/layer_mask.h"
+#include "engine/layer/text_part.h"
+#include "engine/undo/undo_history.h"
+#include "engine/view/view.h"
+#include "vesk/core/wait_cursor.h"
+#include "vesk/text/text_balloon.h"
+
+#include <vector>
+
+namespace vesk {
+
+namespace {
+
+CDovidEngine* EngineOf(CDovidEvent* event)
+{
+    return event ? event->Core() : nullptr;
+}
+
+bool PushProp(CDovidEvent* event, CDovidEngine* e, int index, const std::string& label)
+{
+    const CDovidLayer* l = e->LayerAt(index);
+    return l && event->Undo()->PushUndoLayerProp(index, l->Prop(), l->Effect().Prop(), label);
+}
+
+// The toggle pattern: the new value comes from the active layer; one selected layer gets the first label
+// and a one-layer record, several the second label and a record of them all. filter (may be null) picks
+// which of several listed layers change. False when nothing was recorded (and so nothing changed).
+template <class TRead, class TWrite>
+bool Toggle(CDovidEvent* event, const char* one, const char* many, TRead read, TWrite write,
+            bool (*filter)(const CDovidEngine*, int) = nullptr)
+{
+    CDovidEngine* e = EngineOf(event);
+    if (!e) return false;
+    CDovidLayer* active = e->ActiveLayer();
+    if (!active) return false;
+    CDovidAct::EndLiquify(event);
+    const auto value = read(active);
+    const std::vector<int> list = e->LayerTable().SelectedLayerIndices();
+    if (list.size() <= 1) {
+        if (!PushProp(event, e, e->ActiveIndex(), one)) return false;
+        write(active, value);
+    } else {
+        if (!event->Undo()->PushUndoLayerProps(e, list, many)) return false;
+        for (int i : list)
+            if (!filter || filter(e, i)) write(e->LayerAt(i), value);
+    }
+    return true;
+}
+
+} // namespace
+
+void EventLayerVisible(CDovidEvent* event)
+{
+    if (!EngineOf(event)) return;
+    auto lock = event->LockDocument();
+    if (Toggle(
+            event, "Visible", "Visible2", [](CDovidLayer* l) { return !l->Visible(); },
+            [](CDovidLayer* l, bool v) { l->SetVisible(v); }))
+        EngineOf(event)->Edit();
+}
+
+void EventLayerClipping(CDovidEvent* event)
+{
+    if (!EngineOf(event)) return;
+    auto lock = event->LockDocument();
+    const int cursor = BeginWaitCursor();
+    if (Toggle(
+            event, "Clipping", "Clipping2", [](CDovidLayer* l) { return !l->Clipping(); },
+            [](CDovidLayer* l, bool v) { l->SetClipping(v); },
+            [](const CDovidEngine* e, int i) { return e->LayerVisibleUI(i); })) {
+        if (event->View()) event->View()->AddDirty();
+        EngineOf(event)->Edit();
+    }
+    EndWaitCursor(cursor);
+}
+
+void EventLayerProtectAlpha(CDovidEvent* event)
+{
+    if (!EngineOf(event)) return;
+    auto lock = event->LockDocument();
+    if (Toggle(
+            event, "ProtectAlpha", "ProtectAlpha2", [](CDovidLayer* l) { return !l->ProtectAlpha(); },
+            [](CDovidLayer* l, bool v) { l->SetProtectAlpha(v); }))
+        EngineOf(event)->Edit();
+}
+
+void EventLayerLocked(CDovidEvent* event)
+{
+    if (!EngineOf(event)) return;
+    auto lock = event->LockDocument();
+    if (Toggle(
+            event, "Locked", "Locked2", [](CDovidLayer* l) { return !l->Locked(); },
+            [](CDovidLayer* l, bool v) { l->SetLocked(v); }))
+        EngineOf(event)->Edit();
+}
+
+void EventLayerDraft(CDovidEvent* event)
+{
+    if (!EngineOf(event)) return;
+    auto lock = event->LockDocument();
+    if (Toggle(
+            event, "Draft", "Draft2", [](CDovidLayer* l) { return !l->Draft(); },
+            [](CDovidLayer* l, bool v) { l->SetDraft(v); }))
+        EngineOf(event)->Edit();
+}
+
+void EventLayerAlpha(CDovidEvent* event, int opacity)
+{
+    if (!EngineOf(event)) return;
+    auto lock = event->LockDocument();
+    const uint8_t alpha = uint8_t(opacity);
+    if (Toggle(
+            event, "Opacity", "Opacity2", [alpha](CDovidLayer*) { return alpha; },
+            [](CDovidLayer* l, uint8_t v) { l->SetAlpha(v); }))
+        EngineOf(event)->Edit();
+}
+
+void EventLayerBlend(CDovidEvent* event, TBlendMode mode)
+{
+    CDovidEngine* e = EngineOf(event);
+    if (!e) return;
+    auto lock = event->LockDocument();
+    CDovidLayer* active = e->ActiveLayer();
+    if (!active) return;
+    CDovidAct::EndLiquify(event);
+    const int cursor = BeginWaitCursor();
+    bool done = false;
+    if (e->LayerTable().SelectedLayerIndices().size() > 1) {
+        const std::vector<int> list = e->SelectedIndexSimple();
+        if (event->Undo()->PushUndoLayerProps(e, list, "Layers Propert (Blend)")) {
+            for (int i : list)
+                if (mode != TBlendMode(0) || e->LayerAt(i)->IsFolder()) e->LayerAt(i)->SetMode(mode);
+            done = true;
+        }
+    } else if (PushProp(event, e, e->ActiveIndex(), "Layer Property (Blend)")) {
+        active->SetMode(mode);
+        done = true;
+    }
+    if (done) {
+        if (event->View()) event->View()->AddDirty();
+        e->Edit();
+        e->CacheThroughFolderFast(false);
+    }
+    EndWaitCursor(cursor);
+}
+
+void EventLayerReference(CDovidEvent* event, int index)
+{
+    CDovidEngine* e = EngineOf(event);
+    if (!e) return;
+    auto lock = event->LockDocument();
+    if (index < 0 || index >= e->LayerCount()) return;
+    CDovidAct::EndLiquify(event);
+    std::vector<int> all(e->LayerCount());
+    for (int i = 0; i < e->LayerCount(); ++i)
+        all[i] = i;
+    if (!event->Undo()->PushUndoLayerProps(e, all, "Reference")) return;
+    for (int i = 0; i < e->LayerCount(); ++i)
+        if (i != index) e->LayerAt(i)->SetReferenced(false);
+    e->LayerAt(index)->SetReferenced(!e->LayerAt(index)->Referenced());
+    e->Edit();
+}
+
+void EventLayerOp(CDovidEvent* event, int index, CDovidLayerProp::TOperand op, const std::string& label)
+{
+    CDovidEngine* e = EngineOf(event);
+    if (!e) return;
+    auto lock = event->LockDocument();
+    CDovidLayer* l = e->LayerAt(index);
+    if (index < 0 || index >= e->LayerCount() || !l) return;
+    const bool onMask = l->Prop().Op == CDovidLayerProp::kOpMask;
+    if (op == CDovidLayerProp::kOpMask ? onMask : op == CDovidLayerProp::kOpLayer ? !onMask : true) return;
+    if (!PushProp(event, e, index, label)) return;
+    l->SetOp(op);
+}
+
+void EventLayerMaskLink(CDovidEvent* event, int index, const std::string& label)
+{
+    CDovidEngine* e = EngineOf(event);
+    if (!e) return;
+    auto lock = event->LockDocument();
+    if (index < 0 || index >= e->LayerCount()) return;
+    CDovidLayer* l = e->LayerAt(index);
+    if (!l || !l->HasMask()) return;
+    if (!PushProp(event, e, index, label)) return;
+    l->Prop().MaskLink = !l->Prop().MaskLink;
+}
+
+void EventLayerRename(CDovidEvent* event, int index, const std::wstring& name)
+{
+    CDovidEngine* e = EngineOf(event);
+    if (!e) return;
+    auto lock = event->LockDocument();
+    if (index < 0 || index >= e->LayerCount()) return;
+    if (!PushProp(event, e, index, "Rename")) return;
+    e->LayerAt(index)->SetName(name);
+    if (event->View()) event->View()->AddDirty();
+    e->Edit();
+}
+
+void EventLayerApplyTextStyle(CDovidEvent* event, const CTextBalloon& style)
+{
+    CDovidEngine* e = EngineOf(event);
+    if (!e) return;
+    auto lock = event->LockDocument();
+    const std::vector<int> list = e->SelectedIndexText();
+    if (list.empty()) return;
+    if (!event->Undo()->PushUndoLayerIndex(e, list, false, "TextStyle")) return;
+    for (int i : list) {
+        CDovidLayer* l = e->LayerAt(i);
+        CTextBalloon& tb = l->Text().TB();
+        const std::vector<nstring> lines = tb.GetLines();
+        tb.Copy(style);
+        tb.SetLines(lines);
+        l->UpdateText();
+    }
+}
+
+void EventBeforeChangeLayerVisible(CDovidEngine* engine, CDovidUndo* undo)
+{
+    if (!engine || !undo) return;
+    undo->PushUndoLayerVisibles(engine, "Layer Visible");
+}
+
+void EventLayerApplyForeColor(CDovidEvent* event)
+{
+    CDovidEngine* e = EngineOf(event);
+    if (!e || !event->Control()) return;
+    auto lock = event->LockDocument();
+    CDovidAct::EndLiquify(event);
+    const std::vector<int> list = e->SelectedIndexBitmap();
+    if (list.empty()) return;
+    const TBpp32 color = event->Control()->Color();
+    if (!event->Undo()->PushUndoLayerProps(e, list, "LayerColor")) return;
+    for (int i : list)
+        if (e->LayerAt(i)->TypeLayerColor()) e->LayerAt(i)->SetColor(color);
+}
+
+void EventLayerUIColor(CDovidEvent* event, TBpp32 color)
+{
+    CDovidEngine* e = EngineOf(event);
+    if (!e) return;
+    auto lock = event->LockDocument();
+    const std::vector<int> list = e->AffectedLayerIndex();
+    if (list.empty()) return;
+    if (!event->Undo()->PushUndoLayerProps(e, list, "UI Color")) return;
+    for (int i : list)
+        e->LayerAt(i)->SetUIColor(color);
+    e->Edit();
+}
+
+} // namespace vesk
