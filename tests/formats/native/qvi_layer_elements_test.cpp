@@ -179,6 +179,7 @@ struct Damaged
 const Damaged kDamaged[] = {
     {"material width not a number", kOverlay, "<Material type=\"bitmap\" width=\"abc\" height=\"4\"/>", 0, "is not a number"},
     {"material beyond the canvas", kOverlay, "<Material type=\"bitmap\" width=\"40000\" height=\"4\"/>", 0, "size is out of range"},
+    {"material too large to hold", kOverlay, "<Material type=\"bitmap\" width=\"32760\" height=\"32760\"/>", 0, "too large"},
     {"material negative size", kOverlay, "<Material type=\"bitmap\" width=\"-1\" height=\"4\"/>", 0, "size is out of range"},
     {"material scale NaN", kOverlay, "<Material type=\"bitmap\" width=\"4\" height=\"4\" mulx=\"nan\"/>", 0, "\"mulx\" is out of range"},
     {"frame corner huge", kOverlay, "<Material type=\"frameRect\" x1=\"1e300\"/>", 0, "\"x1\" is out of range"},
