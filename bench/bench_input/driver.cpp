@@ -25,6 +25,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -146,10 +147,14 @@ void BM_DriverSample(benchmark::State& state)
     canvas.Driver().CancelDrag(warmed);
     canvas.Reset();
     counters.ClearBrush();
+    double strokeUs = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         canvas.Press(path[0].x, path[0].y);
         for (const CStrokePoint& p : path)
             canvas.Driver().Draw(p, false, true);
+        strokeUs +=
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
         canvas.Release();
         bool committed = false;
@@ -159,8 +164,8 @@ void BM_DriverSample(benchmark::State& state)
     }
     const double samples = double(state.iterations()) * kSamples;
     // Seconds per sample, shown in microseconds with the unit prefix.
-    state.counters["per_sample"] = benchmark::Counter(samples, benchmark::Counter::kIsRate |
-                                                                   benchmark::Counter::kInvert);
+    state.counters["per_sample"] =
+        benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     // The counters accumulate whole milliseconds per block: over thousands of samples their sums are fair
     // estimates, not exact figures.
     const double engineUs = Us(kCounterEngine) / samples;
@@ -169,11 +174,17 @@ void BM_DriverSample(benchmark::State& state)
     state.counters["engine_us"] = engineUs;
     state.counters["layer_us"] = layerUs;
     state.counters["view_us"] = viewUs;
+    state.counters["driver_us"] = strokeUs / samples - engineUs - layerUs - viewUs;
     state.counters["samples"] = samples;
-    state.SetLabel("driver_us = per_sample - engine_us - layer_us - view_us");
     counters.SetEnabled(countersWere);
 }
-BENCHMARK(BM_DriverSample)->ArgName("pen")->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DriverSample)
+    ->ArgName("pen")
+    ->Arg(8)
+    ->Arg(32)
+    ->Arg(128)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Paints a stroke whose rectangle is the whole canvas. kind 0: the diagonal from corner to corner;
 // kind 1: horizontal runs 128 pixels apart joined at the ends, so that every tile is painted (samples 64
