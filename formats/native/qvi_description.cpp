@@ -382,7 +382,8 @@ bool ReadQVILayer(const TiXmlElement& e, CQVILayerDesc& layer, std::vector<std::
     if (HasPixelEntry(p.Type) && !a.Ended()) {
         out.binType = a.Text("binType") == "2" ? 2 : 1;
         out.bin = a.Text("bin");
-        p.Color = TBpp32::FromWord(HexStrToNum(a.Text("color")));
+        // 16-bit grey carries no layer colour.
+        if (p.Type != kLayer16Bpp) p.Color = TBpp32::FromWord(HexStrToNum(a.Text("color")));
     }
     if (p.Type == kLayer8Bpp && !a.Ended()) {
         const int ht = IndexOf(kHalftones, 4, a.Text("halftoneType"));

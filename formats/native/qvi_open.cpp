@@ -159,7 +159,8 @@ void ApplyProfiles(const CQVIDocumentDesc& desc, CDovidEngine& engine, TCompanio
     for (const CQVIProfileRef& ref : desc.profiles) {
         if (ref.type != "rgb" && ref.type != "cmyk") continue;
         TPackerHeader header{};
-        if (!companion.decode.GetHeader(ref.bin.c_str(), header) || int64_t(header.rawSize) > kMaxProfileBytes)
+        if (!companion.decode.GetHeader(ref.bin.c_str(), header) ||
+            int64_t(header.rawSize) > kMaxProfileBytes)
             continue;
         TPayload payload;
         int64_t length = 0;
@@ -309,7 +310,8 @@ void COpen::Pixels(CDovidLayer& layer, const CQVILayerDesc& d)
     }
     if (info.updateLayers) layer.Resize(d.width, d.height);
     std::string error;
-    if (!DecodePixels(layer, d.prop.Type, d.binType == CDovidFileQVI::kBinTiles, payload.get(), length, error)) {
+    if (!DecodePixels(layer, d.prop.Type, d.binType == CDovidFileQVI::kBinTiles, payload.get(), length,
+                      error)) {
         // The tiles decoded before the damage stay; the user is told the layer is incomplete.
         info.missingLayers.push_back(d.prop.Name);
         info.warnings.push_back("the pixels of a layer are damaged: " + error);
@@ -322,7 +324,8 @@ void COpen::Common(CDovidLayer& layer, const CQVILayerDesc& d, TiXmlElement& ele
     if (companion.usable) {
         if (hooks.openOverlay)
             hooks.openOverlay(&layer, &element, &companion.decode, "layer" + std::to_string(i) + "overlay");
-        if (hooks.openMask) hooks.openMask(&layer, &element, &companion.decode, CDovidFileQVI::LayerMaskEntry(i));
+        if (hooks.openMask)
+            hooks.openMask(&layer, &element, &companion.decode, CDovidFileQVI::LayerMaskEntry(i));
     }
     const CDovidLayerProp& p = d.prop;
     layer.SetOffset(p.OfsX, p.OfsY);
@@ -389,7 +392,8 @@ bool CDovidFileQVI::Open(CDovidEngine* engine, const nstring& path, const nstrin
     // Everything that can refuse the file, before the document changes.
     TiXmlDocument xml;
     CQVIDocumentDesc desc;
-    if (!LoadQVIXmlFile(path, xml, &info->error) || !ReadQVIDescription(xml, desc, &info->error)) return false;
+    if (!LoadQVIXmlFile(path, xml, &info->error) || !ReadQVIDescription(xml, desc, &info->error))
+        return false;
     const bool keepSettings = info->addLayers || info->updateLayers;
     if (!keepSettings && !SizeWithinCanvasLimit(desc.width, desc.height)) {
         info->error = "the document's size is outside the canvas limit";

@@ -56,7 +56,8 @@ void AddProfiles(CDovidEngine* engine, CQVIDocumentDesc& desc, CPackerEncode& co
     if (cms == nullptr) return;
     auto add = [&](const std::vector<uint8_t>& data, const char* type, const char* bin) {
         if (data.empty() || data.size() > size_t(INT32_MAX)) return;
-        if (container.AddData(data.data(), int32_t(data.size()), bin, 1)) desc.profiles.push_back({type, bin});
+        if (container.AddData(data.data(), int32_t(data.size()), bin, 1))
+            desc.profiles.push_back({type, bin});
     };
     if (cms->HasProfileRGB()) add(cms->ProfileDataRGB(), "rgb", "icc_rgb");
     if (cms->HasProfileCMYK()) add(cms->ProfileDataCMYK(), "cmyk", "icc_cmyk");
@@ -95,7 +96,8 @@ bool SaveLayer(CDovidLayer* layer, int n, TiXmlElement& element, CPackerEncode& 
         CDovidBenchBlock timing(kBenchWriteLayer);
         ok = CDovidFileQVI::SaveLayerBinary(container, CDovidFileQVI::kBinTiles, bin, layer, info);
     } else if (layer->IsVector()) {
-        if (hooks.saveVector) hooks.saveVector(layer, element, &container, CDovidFileQVI::LayerVectorPrefix(n));
+        if (hooks.saveVector)
+            hooks.saveVector(layer, element, &container, CDovidFileQVI::LayerVectorPrefix(n));
     } else if (layer->IsText()) {
         if (hooks.setTextProperty) hooks.setTextProperty(element, layer->Text().TB());
         CDovidBenchBlock timing(kBenchWriteLayer);
@@ -127,7 +129,8 @@ bool CDovidFileQVI::Save(CDovidEngine* engine, const nstring& path, CQVISaveInfo
     return Save(engine, path, ChangeFileExt(path, L".qvibin"), info);
 }
 
-bool CDovidFileQVI::Save(CDovidEngine* engine, const nstring& path, const nstring& binPath, CQVISaveInfo* info)
+bool CDovidFileQVI::Save(CDovidEngine* engine, const nstring& path, const nstring& binPath,
+                         CQVISaveInfo* info)
 {
     if (engine == nullptr || info == nullptr) return false;
     std::lock_guard<std::recursive_mutex> documentLock(engine->DrawLock());
@@ -137,7 +140,8 @@ bool CDovidFileQVI::Save(CDovidEngine* engine, const nstring& path, const nstrin
     CPackerEncode ownContainer;
     CPackerEncode* container = info->container;
     if (container == nullptr) {
-        if (FailsAt(kSaveStepCompanionCreate) || !binSave.Begin(binPath) || !ownContainer.Open(binSave.Temp())) {
+        if (FailsAt(kSaveStepCompanionCreate) || !binSave.Begin(binPath) ||
+            !ownContainer.Open(binSave.Temp())) {
             info->Fail(CQVISaveInfo::kErrorContainerCreate);
             return false;
         }

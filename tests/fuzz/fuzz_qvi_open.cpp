@@ -39,7 +39,8 @@ void Write(const std::string& path, const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 4) return 0;
-    const size_t xmlSize = size_t(data[0]) | size_t(data[1]) << 8 | size_t(data[2]) << 16 | size_t(data[3]) << 24;
+    const size_t xmlSize =
+        size_t(data[0]) | size_t(data[1]) << 8 | size_t(data[2]) << 16 | size_t(data[3]) << 24;
     if (xmlSize > size - 4) return 0;
     const std::string xml = Folder() + "/doc.qvi";
     const std::string bin = Folder() + "/doc.qvibin";

@@ -14,6 +14,7 @@
 #include "formats/native/qvi_open_info.h"
 #include "formats/native/qvi_options.h"
 #include "tests/engine/support/tile_fixture.h"
+#include "tests/formats/crash_harness.h"
 #include "tests/vesk/core/temp_dir.h"
 #include "vesk/core/string_convert.h"
 
@@ -54,17 +55,38 @@ CDovidLayer* Add(CDovidEngine& e, TLayerType type, const wchar_t* name)
 {
     CDovidLayer* l = nullptr;
     switch (type) {
-    case kLayer64Bpp: l = e.AddLayer64(false, false); break;
-    case kLayer32Bpp: l = e.AddLayer32(false, false); break;
-    case kLayer16Bpp: l = e.AddLayer16(false, false, 0); break;
-    case kLayer8Bpp: l = e.AddLayer8(false, false, 0); break;
-    case kLayer1Bpp: l = e.AddLayer1(false, false); break;
-    case kLayerText: l = e.AddLayerText(false, false); break;
-    case kLayerVector: l = e.AddLayerVector(false, false); break;
-    case kLayerFolder: l = e.AddLayerFolder(false, false); break;
-    case kLayerPen: l = e.AddLayerPen(false, false); break;
-    case kLayerAdjust: l = e.AddLayerAdjust(false, false); break;
-    default: break;
+    case kLayer64Bpp:
+        l = e.AddLayer64(false, false);
+        break;
+    case kLayer32Bpp:
+        l = e.AddLayer32(false, false);
+        break;
+    case kLayer16Bpp:
+        l = e.AddLayer16(false, false, 0);
+        break;
+    case kLayer8Bpp:
+        l = e.AddLayer8(false, false, 0);
+        break;
+    case kLayer1Bpp:
+        l = e.AddLayer1(false, false);
+        break;
+    case kLayerText:
+        l = e.AddLayerText(false, false);
+        break;
+    case kLayerVector:
+        l = e.AddLayerVector(false, false);
+        break;
+    case kLayerFolder:
+        l = e.AddLayerFolder(false, false);
+        break;
+    case kLayerPen:
+        l = e.AddLayerPen(false, false);
+        break;
+    case kLayerAdjust:
+        l = e.AddLayerAdjust(false, false);
+        break;
+    default:
+        break;
     }
     if (l) l->SetName(name);
     return l;
@@ -155,10 +177,16 @@ void ExpectSameLayers(const CDovidEngine& a, const CDovidEngine& b)
         EXPECT_EQ(y.UIColor().Word(), x.UIColor().Word());
         EXPECT_FALSE(y.IsNew());
         switch (x.Type()) {
-        case kLayer64Bpp: EXPECT_EQ(Diff(y.Img64(), x.Img64()), ""); break;
+        case kLayer64Bpp:
+            EXPECT_EQ(Diff(y.Img64(), x.Img64()), "");
+            break;
         case kLayer32Bpp:
-        case kLayerText: EXPECT_EQ(Diff(y.Img32(), x.Img32()), ""); break;
-        case kLayer16Bpp: EXPECT_EQ(Diff(y.Img16(), x.Img16()), ""); break;
+        case kLayerText:
+            EXPECT_EQ(Diff(y.Img32(), x.Img32()), "");
+            break;
+        case kLayer16Bpp:
+            EXPECT_EQ(Diff(y.Img16(), x.Img16()), "");
+            break;
         case kLayer8Bpp:
             EXPECT_EQ(Diff(y.Img8(), x.Img8()), "");
             EXPECT_EQ(y.Color().Word(), x.Color().Word());
@@ -169,9 +197,14 @@ void ExpectSameLayers(const CDovidEngine& a, const CDovidEngine& b)
             EXPECT_EQ(Diff(y.Img1(), x.Img1()), "");
             EXPECT_EQ(y.Color().Word(), x.Color().Word());
             break;
-        case kLayerFolder: EXPECT_EQ(y.OpenFolder(), x.OpenFolder()); break;
-        case kLayerVector: EXPECT_EQ(y.Vector().Count(), x.Vector().Count()); break;
-        default: break;
+        case kLayerFolder:
+            EXPECT_EQ(y.OpenFolder(), x.OpenFolder());
+            break;
+        case kLayerVector:
+            EXPECT_EQ(y.Vector().Count(), x.Vector().Count());
+            break;
+        default:
+            break;
         }
         if (x.IsText()) {
             EXPECT_EQ(y.Text().OfsX(), x.Text().OfsX());
@@ -377,8 +410,12 @@ TEST(QviFile, DamagedFilesGiveAClearResultAndNoHalfBuiltDocument)
         {"nesting too deep", "<Qvidesk width=\"1\" height=\"1\">" + deep, bin, false, 0, {}},
         {"companion cut short", good, bin.substr(0, bin.size() / 2), true, 3, {L"a", L"b"}},
         {"tile block damaged", good, brokenTiles, true, 3, {L"a"}},
-        {"layer width not a number", replaced("width=\"200\" height=\"100\" mode", "width=\"x\" height=\"100\" mode"),
-         bin, true, 2, {}},
+        {"layer width not a number",
+         replaced("width=\"200\" height=\"100\" mode", "width=\"x\" height=\"100\" mode"),
+         bin,
+         true,
+         2,
+         {}},
         {"unknown layer kind", replaced("type=\"8bpp\"", "type=\"hologram\""), bin, true, 2, {}},
         {"no layers", "<Qvidesk width=\"20\" height=\"10\"/>", bin, true, 1, {}},
     };
@@ -461,6 +498,75 @@ TEST(QviFile, AFailedSaveLeavesTheOldPairAndNoTemporary)
     ASSERT_TRUE(CDovidFileQVI::Open(&back.e, dir / "doc.qvi", &open));
     EXPECT_EQ(back.e.LayerAt(0)->Name(), L"paint");
     EXPECT_EQ(back.e.LayerAt(0)->Img32().PixelGet(0, 0).Word(), 0u);
+}
+
+} // namespace
+} // namespace vesk
+
+namespace vesk {
+namespace {
+
+// Version v of a document: a layer named after v with v in its first pixel, over noise that makes each
+// save take a few milliseconds.
+bool SaveVersion(const nstring& path, int v)
+{
+    CDovidEngineParam param;
+    CDovidEngine e(param);
+    e.Initialize(256, 256);
+    CDovidLayer* l = Add(e, kLayer32Bpp, (L"v" + std::to_wstring(v)).c_str());
+    uint32_t state = uint32_t(v) * 2654435761u + 1;
+    for (int y = 0; y < 256; y += 2)
+        for (int x = 0; x < 256; x += 3) {
+            state = state * 1664525u + 1013904223u;
+            Put(l->Img32(), x, y, TBpp32::FromWord(state | 0xFF000000u));
+        }
+    Put(l->Img32(), 0, 0, TBpp32(uint8_t(v), uint8_t(v >> 8), 0, 255));
+    CQVISaveInfo info;
+    return CDovidFileQVI::Save(&e, path, &info);
+}
+
+// The version the pair opens as (from its description), -1 when it does not open or its pixels belong to
+// neither that version nor the next. The companion lands first, so a kill between the two renames pairs
+// a description with the next version's pixels.
+int OpenVersion(const nstring& path)
+{
+    Doc doc;
+    CQVIOpenInfo info;
+    if (!CDovidFileQVI::Open(&doc.e, path, &info) || !info.missingLayers.empty() || doc.e.LayerCount() != 1)
+        return -1;
+    const std::wstring name = doc.e.LayerAt(0)->Name();
+    if (name.size() < 2 || name[0] != L'v') return -1;
+    const int v = std::stoi(name.substr(1));
+    const TBpp32 p = doc.e.LayerAt(0)->Img32().PixelGet(0, 0);
+    const int pixels = p.b | p.g << 8;
+    return pixels == v || pixels == v + 1 ? v : -1;
+}
+
+void RunQviCrashHarness(int kills)
+{
+    TempDir dir;
+    const nstring path = dir / "doc.qvi";
+    ASSERT_TRUE(SaveVersion(path, 0));
+    test::TCrashHarnessOptions options;
+    options.kills = kills;
+    options.maxRunMs = 150;
+    const std::string failure = test::RunCrashHarness([&path](int v) { return SaveVersion(path, v); },
+                                                      [&path] { return OpenVersion(path); }, options);
+    EXPECT_EQ(failure, "");
+    // Whatever the kills left, a temporary is never taken for the pair.
+    for (const std::string& name : dir.Names())
+        EXPECT_TRUE(name == "doc.qvi" || name == "doc.qvibin" || name[0] == '.') << name;
+}
+
+TEST(QviFileCrash, KilledSavesLeaveTheLastOrTheNextVersion)
+{
+    RunQviCrashHarness(24);
+}
+
+// The long run: --gtest_also_run_disabled_tests --gtest_filter='QviFileCrash.*'.
+TEST(QviFileCrash, DISABLED_ManyKills)
+{
+    RunQviCrashHarness(2000);
 }
 
 } // namespace
