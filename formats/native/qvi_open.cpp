@@ -240,7 +240,8 @@ bool COpen::Layer(TiXmlElement& element, int i)
     }
 
     CDovidLayer* layer = info.updateLayers ? engine.FindLayerByID(d.prop.ID) : AddLayerOfKind(engine, type);
-    if (layer == nullptr) return false;
+    // A layer found by id but of another kind is not the file's layer: its images are left alone.
+    if (layer == nullptr || layer->Type() != type) return false;
 
     const bool wanted = info.loadImage != 0 && (!info.visibleOnly || d.prop.Visible) &&
                         (info.targetLayer == -1 || info.targetLayer == i);

@@ -31,7 +31,8 @@ struct TCrashHarnessOptions
 // save(v) writes version v and answers whether it succeeded; it runs only in children, which end with
 // _exit. openVersion() answers the version the file opens as, 0 for the content before the first save,
 // or -1 when it does not open. The empty string means every kill left a sound file.
-inline std::string RunCrashHarness(const std::function<bool(int)>& save, const std::function<int()>& openVersion,
+inline std::string RunCrashHarness(const std::function<bool(int)>& save,
+                                   const std::function<int()>& openVersion,
                                    const TCrashHarnessOptions& options = {})
 {
     std::mt19937 random(options.seed);
@@ -61,11 +62,13 @@ inline std::string RunCrashHarness(const std::function<bool(int)>& save, const s
         while (::read(fds[0], &v, sizeof(v)) == sizeof(v))
             reported = v;
         ::close(fds[0]);
-        if (WIFEXITED(status)) return "the saving child stopped by itself (status " + std::to_string(status) + ")";
+        if (WIFEXITED(status))
+            return "the saving child stopped by itself (status " + std::to_string(status) + ")";
         found = openVersion();
         if (found != reported && found != reported + 1)
-            return "after kill " + std::to_string(kill) + " the file opens as version " + std::to_string(found) +
-                   " while version " + std::to_string(reported) + " was the last reported";
+            return "after kill " + std::to_string(kill) + " the file opens as version " +
+                   std::to_string(found) + " while version " + std::to_string(reported) +
+                   " was the last reported";
     }
     return "";
 }

@@ -333,6 +333,28 @@ TEST(QviFile, AddModeShiftsIdsPastTheOpenDocument)
     EXPECT_EQ(info.createTimeMissing, 1);
 }
 
+TEST(QviFile, UpdateModeReloadsTheLayersFoundById)
+{
+    ThreeLayerFile file;
+    Doc doc;
+    CQVIOpenInfo first;
+    ASSERT_TRUE(CDovidFileQVI::Open(&doc.e, file.Path(), &first));
+    CDovidLayer* a = doc.e.LayerAt(1);
+    FillRect(a->Img32(), NRECT(0, 0, 10, 10), TBpp32::FromWord(0xFFFFFFFF));
+    a->SetName(L"renamed");
+    doc.e.SetDpi(72);
+    CQVIOpenInfo info;
+    info.updateLayers = true;
+    ASSERT_TRUE(CDovidFileQVI::Open(&doc.e, file.Path(), &info));
+    ASSERT_EQ(doc.e.LayerCount(), 3);
+    EXPECT_EQ(a->Name(), L"a");
+    EXPECT_EQ(a->Img32().PixelGet(1, 1).Word(), 0xFF0000FFu);
+    EXPECT_EQ(a->Img32().PixelGet(5, 5).Word(), 0u);
+    // The document's own settings stay.
+    EXPECT_EQ(doc.e.Dpi(), 72);
+    EXPECT_EQ(info.createTimeMissing, 1);
+}
+
 TEST(QviFile, PixelSwitchesAndAnUnusableCompanion)
 {
     ThreeLayerFile file;
