@@ -14,6 +14,7 @@
 // tiles before it kept and its own tile untouched.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -147,7 +148,7 @@ public:
         kSaveStepDescriptionRename,
     };
     // Tests only: the step the next saves fail at.
-    static inline TSaveStep failSaveAt = kSaveStepNone;
+    static inline std::atomic<TSaveStep> failSaveAt{kSaveStepNone};
 };
 
 } // namespace vesk
