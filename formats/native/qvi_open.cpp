@@ -53,6 +53,17 @@ struct TCompanion
 {
     CPackerDecode decode;
     bool usable = false;
+    nstring path;
+    int64_t offset = 0;
+
+    // The entry's header alone, read by a reader of its own so that the walk starts at the container's
+    // beginning whatever the shared reader last read.
+    bool Header(const std::string& name, TPackerHeader& header) const
+    {
+        CPackerDecode probe;
+        probe.SetOffset(offset);
+        return usable && probe.Open(path) && probe.GetHeader(name.c_str(), header);
+    }
 
     // The entry's payload; false when there is no sound entry of that name.
     bool Fetch(const std::string& name, TPayload& payload, int64_t& length)
@@ -159,9 +170,7 @@ void ApplyProfiles(const CQVIDocumentDesc& desc, CDovidEngine& engine, TCompanio
     for (const CQVIProfileRef& ref : desc.profiles) {
         if (ref.type != "rgb" && ref.type != "cmyk") continue;
         TPackerHeader header{};
-        if (!companion.decode.GetHeader(ref.bin.c_str(), header) ||
-            int64_t(header.rawSize) > kMaxProfileBytes)
-            continue;
+        if (!companion.Header(ref.bin, header) || int64_t(header.rawSize) > kMaxProfileBytes) continue;
         TPayload payload;
         int64_t length = 0;
         if (!companion.Fetch(ref.bin, payload, length) || !payload) continue;
@@ -389,6 +398,8 @@ bool CDovidFileQVI::Open(CDovidEngine* engine, const nstring& path, const nstrin
     companion.usable = companion.decode.Open(binPath) && companion.decode.Length() == binLength &&
                        binOffset >= 0 && binOffset <= binLength;
     if (companion.usable) companion.decode.SetOffset(binOffset);
+    companion.path = binPath;
+    companion.offset = binOffset;
 
     // Everything that can refuse the file, before the document changes.
     TiXmlDocument xml;

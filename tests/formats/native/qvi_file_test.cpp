@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 
 #include "engine/document/engine.h"
 #include "engine/document/engine_animation.h"
+#include "engine/document/engine_cms.h"
 #include "engine/layer/layer.h"
 #include "formats/native/qvi_file.h"
 #include "formats/native/qvi_open_info.h"
@@ -107,6 +109,15 @@ void BuildEveryKind(CDovidEngine& e)
     e.snaps = {ruler};
     e.guides = {CDovidGuideData{1, 64.5, TBpp32::FromWord(0xFF00FF00)}};
     e.Animation()->SetFps(12);
+    {
+        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+        cmsUInt32Number size = 0;
+        cmsSaveProfileToMem(srgb, nullptr, &size);
+        std::vector<uint8_t> bytes(size);
+        cmsSaveProfileToMem(srgb, bytes.data(), &size);
+        cmsCloseProfile(srgb);
+        EXPECT_TRUE(e.CMS()->OpenProfileRGB(bytes.data(), unsigned(bytes.size())));
+    }
 
     CDovidLayer* c32 = Add(e, kLayer32Bpp, L"colour");
     Put(c32->Img32(), 3, 4, TBpp32::FromWord(0x80FF0000));
@@ -247,6 +258,9 @@ TEST(QviFile, EveryLayerKindAndTheSettingsSurviveSaveAndOpen)
     EXPECT_EQ(dst.e.snaps[0].center.y, 50);
     EXPECT_EQ(dst.e.guides, src.e.guides);
     EXPECT_EQ(dst.e.Animation()->Fps(), 12);
+    EXPECT_TRUE(dst.e.CMS()->HasProfileRGB());
+    EXPECT_EQ(dst.e.CMS()->ProfileDataRGB(), src.e.CMS()->ProfileDataRGB());
+    EXPECT_FALSE(dst.e.CMS()->HasProfileCMYK());
     EXPECT_EQ(dst.e.ActiveIndex(), 4);
     EXPECT_EQ(dst.e.GetActiveSelected(), std::vector<int>{4});
     ExpectSameLayers(src.e, dst.e);
