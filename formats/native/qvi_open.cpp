@@ -304,7 +304,7 @@ bool COpen::Layer(TiXmlElement& element, int i)
     } else if (type == kLayerFolder) {
         layer->SetOpenFolder(d.prop.OpenFolder);
     } else if (type == kLayerPen) {
-        if (hooks.openPen) hooks.openPen(layer, &element);
+        if (hooks.openPen) hooks.openPen(layer, &element, &info.warnings);
     }
     Common(*layer, d, element, i);
     return true;
@@ -333,9 +333,11 @@ void COpen::Common(CDovidLayer& layer, const CQVILayerDesc& d, TiXmlElement& ele
     const CQVIElementHooks& hooks = QVIElementHooks();
     if (companion.usable) {
         if (hooks.openOverlay)
-            hooks.openOverlay(&layer, &element, &companion.decode, "layer" + std::to_string(i) + "overlay");
+            hooks.openOverlay(&layer, &element, &companion.decode, "layer" + std::to_string(i) + "overlay",
+                              &info.warnings);
         if (hooks.openMask)
-            hooks.openMask(&layer, &element, &companion.decode, CDovidFileQVI::LayerMaskEntry(i));
+            hooks.openMask(&layer, &element, &companion.decode, CDovidFileQVI::LayerMaskEntry(i),
+                           &info.warnings);
     }
     const CDovidLayerProp& p = d.prop;
     layer.SetOffset(p.OfsX, p.OfsY);
@@ -426,7 +428,8 @@ bool CDovidFileQVI::Open(CDovidEngine* engine, const nstring& path, const nstrin
             info->createTime = uint64_t(int64_t(desc.createTime));
             ApplyProfiles(desc, *engine, companion);
             if (TiXmlElement* guide = root->FirstChildElement("ComicGuide"))
-                if (QVIElementHooks().openComicGuide) QVIElementHooks().openComicGuide(engine, guide);
+                if (QVIElementHooks().openComicGuide)
+                    QVIElementHooks().openComicGuide(engine->comicGuide, guide, &info->warnings);
         }
         for (std::string& w : desc.warnings)
             info->warnings.push_back(std::move(w));

@@ -174,7 +174,7 @@ bool CDovidFileQVI::Save(CDovidEngine* engine, const nstring& path, const nstrin
     TiXmlElement* root = xml.RootElement();
     const CQVIElementHooks& hooks = QVIElementHooks();
     if (TiXmlElement* guide = root->FirstChildElement("ComicGuide"); guide && hooks.saveComicGuide)
-        hooks.saveComicGuide(engine, *guide);
+        hooks.saveComicGuide(engine->comicGuide, *guide);
 
     bool pixelsFailed = false;
     TiXmlElement* element = root->FirstChildElement("Layers")->FirstChildElement("Layer");

@@ -12,6 +12,7 @@
 #include "engine/document/engine_animation.h"
 #include "engine/document/engine_cms.h"
 #include "engine/layer/layer.h"
+#include "formats/native/qvi_element_hooks.h"
 #include "formats/native/qvi_file.h"
 #include "formats/native/qvi_open_info.h"
 #include "formats/native/qvi_options.h"
@@ -19,6 +20,7 @@
 #include "tests/formats/crash_harness.h"
 #include "tests/vesk/core/temp_dir.h"
 #include "vesk/core/string_convert.h"
+#include "vesk/core/xml_zlib.h"
 
 namespace vesk {
 namespace {
@@ -367,6 +369,66 @@ TEST(QviFile, UpdateModeReloadsTheLayersFoundById)
     // The document's own settings stay.
     EXPECT_EQ(doc.e.Dpi(), 72);
     EXPECT_EQ(info.createTimeMissing, 1);
+}
+
+// What the element hooks saw: each writer leaves a mark in its element, each reader records the mark it
+// finds, so the test sees every part reach its own element and entry name and come back.
+std::vector<std::string> hookLog;
+
+TEST(QviFile, ElementHooksReachTheirElementsBothWays)
+{
+    CQVIElementHooks& hooks = QVIElementHooks();
+    const CQVIElementHooks saved = hooks;
+    hookLog.clear();
+    hooks.saveMask = [](CDovidLayer*, TiXmlElement& e, CPackerEncode* c, const std::string& name,
+                        CQVISaveInfo*) {
+        e.InsertEndChild(TiXmlElement("LayerMask"))->ToElement()->SetAttribute("bin", name.c_str());
+        c->AddData("m", 1, name.c_str(), 0);
+    };
+    hooks.openMask = [](CDovidLayer*, TiXmlElement* e, CPackerDecode* c, const std::string& name,
+                        std::vector<std::string>*) {
+        // Called for every layer; only a layer with a mask has the element.
+        if (!e->FirstChildElement("LayerMask")) return true;
+        TPackerHeader h{};
+        uint8_t* data = nullptr;
+        const bool found = c->Get(name.c_str(), h, data);
+        std::free(data);
+        hookLog.push_back("mask " + name + (found ? " ok" : " lost"));
+        return true;
+    };
+    hooks.savePen = [](CDovidLayer*, TiXmlElement& pen) { pen.SetAttribute("strokes", "3"); };
+    hooks.openPen = [](CDovidLayer*, TiXmlElement* e, std::vector<std::string>*) {
+        hookLog.push_back(std::string("pen ") + Attribute(e->FirstChildElement("Pen"), "strokes"));
+        return true;
+    };
+    hooks.saveEffect = [](CDovidLayer*, TiXmlElement& e) { e.SetAttribute("effect", "wc"); };
+    hooks.loadEffect = [](TiXmlElement* e, CDovidLayer*, bool& found) {
+        found = Attribute(e, "effect") == "wc";
+        hookLog.push_back(found ? "effect" : "no effect");
+    };
+    hooks.saveComicGuide = [](const CDovidComicGuide&, TiXmlElement& e) { e.SetAttribute("dpi", "350"); };
+    hooks.openComicGuide = [](CDovidComicGuide&, TiXmlElement* e, std::vector<std::string>*) {
+        hookLog.push_back("guide " + Attribute(e, "dpi"));
+        return true;
+    };
+
+    TempDir dir;
+    Doc src;
+    src.e.Initialize(64, 64);
+    src.e.comicGuide.inUse = true;
+    CDovidLayer* paint = Add(src.e, kLayer32Bpp, L"paint");
+    paint->CreateMask(64, 64);
+    paint->Effect().SetType(1);
+    Add(src.e, kLayerPen, L"ink");
+    CQVISaveInfo save;
+    const bool saved_ok = CDovidFileQVI::Save(&src.e, dir / "doc.qvi", &save);
+    Doc dst;
+    CQVIOpenInfo open;
+    const bool opened = CDovidFileQVI::Open(&dst.e, dir / "doc.qvi", &open);
+    hooks = saved;
+    ASSERT_TRUE(saved_ok);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(hookLog, (std::vector<std::string>{"guide 350", "effect", "mask layer0mask ok", "pen 3"}));
 }
 
 TEST(QviFile, PixelSwitchesAndAnUnusableCompanion)
