@@ -129,6 +129,8 @@ class CTablet
 public:
     bool tabletSeen = false; // a pen has entered proximity once
     bool inProximity = false;
+    bool inUse = false;    // the tablet interface delivers the pen's samples
+    bool hovering = false; // the pen hovers over the tablet without touching it
     double x = 0;
     double y = 0;
     double pressure = 0;

@@ -314,6 +314,14 @@ public:
     void UpdateBlt_EraseThroughOne(CBrushInfo* brush, const NRECT& bufferRect);
 
     // Unified renderer (unified_draw.cpp)
+    // The watercolour extension colour and amount of stroke layer L, taken from the canvas at the stroke's
+    // first dab and decayed dab by dab.
+    TBpp64& UnifiedExtColor(int L) { return unifiedExtColor[Layer(L)]; }
+    double& UnifiedExtAmount(int L) { return unifiedExtAmount[Layer(L)]; }
+    // The gradient table of stroke layer L for a brush record that was not activated, built from the
+    // layer's gradient with the update colours at the stroke's first dab (65536 entries, or empty when
+    // memory was refused).
+    std::vector<TBpp64>& UnifiedGrad(int L) { return unifiedGrad[Layer(L)]; }
 
     // Unified stroke blit (brush_unified_blit.cpp)
     // UpdateBlt_Unified(brush, info, rect, depth), declared with the hand-overs above: rebuilds rect (layer
@@ -467,6 +475,9 @@ private:
     // State of the erase-through blits (brush_erase_through.cpp)
 
     // State of the unified renderer (unified_draw.cpp)
+    TBpp64 unifiedExtColor[kLayerNum];
+    double unifiedExtAmount[kLayerNum] = {0, 0, 0};
+    std::vector<TBpp64> unifiedGrad[kLayerNum];
 
     // State of the unified stroke blit (brush_unified_blit.cpp)
 

@@ -49,9 +49,6 @@ void FillTexture(CBltInfo<D>& info, const CBrushInfo* brush, int layer, const CD
 
 } // namespace
 
-// The kinds whose renderers come with later work draw nothing yet; the table already routes them.
-void CDovidBrushDraw::DrawUnified(CDovidBrush*, CDovidBrushFragment*, bool&) {}
-
 CDovidBrushDraw::TFuncDraw CDovidBrushDraw::GetFuncDraw(TBrushType type)
 {
     // clang-format off

@@ -37,9 +37,6 @@ public:
     // The renderer of a brush kind; any value outside 0 .. 20 (compared unsigned) gives DrawPen.
     static TFuncDraw GetFuncDraw(TBrushType type);
 
-    // Renderers whose drawing comes with later work: they draw nothing and report not drawn.
-    static void DrawUnified(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
-
     // The layer pixels a dab may touch, for a pen layer's redraw: d = ceil(2r), the d x d square around
     // the truncated centre (integer halving), grown by 2 on every side; for a unified stroke layer that
     // scatters particles, the measured particle grown by 2.
@@ -211,6 +208,28 @@ public:
 
     // Unified renderer (unified_draw.cpp)
 
+    // The unified brush: per dab its size, offset, opacity and rotation from the stroke layer, its tip and
+    // the pen; coverage into the layer's 16-bit density or colour into its 64-bit colour image; a normal
+    // dab or a roller step; then the smudge or blur of a brush that paints onto the layer. Reports drawn
+    // when it runs to its end (an empty tip included); a skipped scatter point, a particle without
+    // material, a roller without material or past its draw count, a roller step without a quad and, for a
+    // brush painting onto the layer, stroke layers 1 and 2 report nothing drawn.
+    static void DrawUnified(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
+    // The tip the n-th tip draw of the stroke layer uses, by its index mode and order; "shuffle" may draw
+    // a new permutation. 0 for a layer without tips.
+    static int UnifiedTipIndex(int n, double pressure, double speed, uint64_t seed,
+                               CBrushUnifiedStroke& layer);
+    // The rotation of the fragment's tip of stroke layer `layer` in radians: along the stroke, by the pen's
+    // azimuth or none, the per-stroke random turn, the fixed angle and the per-dab random turn (one NRand,
+    // then one FRand).
+    static double GetUnifiedRotate(const CBrushInfo* brush, const CDovidBrushFragment* frag, int layer,
+                                   uint64_t seed);
+    // Opacity of overlapping dabs so that a run of dabs at this interval builds about the opacity asked:
+    // 1 - (1 - a)^interval (full opacity counting as 0.999); an interval of 1 or more keeps it.
+    static void ApplyIntervalAlpha(double& opacity, double interval);
+    // True when the tip paints a flat colour, false when its colour comes from the material image.
+    static bool ApplyColorTip(const CBrushUnifiedStroke& layer, const CBrushUnifiedTip& tip);
+
     // Unified working tiles of pen layers (unified_tile.cpp)
 
     // One tile of a pen layer's redraw: the tile whose column and row are rect.x / 128 and rect.y / 128,
@@ -240,7 +259,8 @@ public:
     // Walk helpers of the particle kinds (particle_param.cpp)
 
     // Particle size, angle, tip index and scatter offset of a fragment, for the bitmap and scatter kinds
-    // (random draws in a fixed order); other kinds keep the size 2r. Called once per fragment before it is
+    // (random draws in a fixed order); unified brushes also get the tip's stretch and the four colour and
+    // alpha jitter values of the dab. Other kinds keep the size 2r. Called once per fragment before it is
     // drawn.
     static void GetParticleParam(const CBrushInfo* brush, const CDovidBrush* engine,
                                  CDovidBrushFragment* frag);

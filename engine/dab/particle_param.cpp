@@ -74,6 +74,39 @@ void CDovidBrushDraw::GetParticleParam(const CBrushInfo* brush, const CDovidBrus
         }
     }
 
+    if (type == kBrushUnified) {
+        // The tip of this dab, its size and stretch, its rotation and the jitter values of its colour; a
+        // scattering layer also throws the dab off the stroke. The record is the stroke's own, whose tip
+        // shuffle advances here.
+        CBrushUnifiedStroke& s = const_cast<CBrushInfo*>(brush)->unified.strokes[layer];
+        const uint64_t seed = engine ? engine->Seed() : 0;
+        if (s.TipNum() != 0)
+            frag->tipIndex = UnifiedTipIndex(frag->dabIndex, frag->stylus.pressure, frag->speed, seed, s);
+        const bool scatter = s.DrawNormalScatter();
+        double base = 2 * r * (scatter ? int(s.scatterSizePer) : 100) / 100;
+        const int q = scatter ? int(s.scatterRandomPer) : 0;
+        if (q > 0) base *= 1 - q / 100.0 * FRand();
+        const CBrushUnifiedTip* tip = s.Tip(frag->tipIndex);
+        if (!tip) tip = s.Tip(0);
+        size = tip ? tip->mul * base / 100 : base;
+        frag->tipScaleX = size * (tip ? tip->transformX : 100) / 100;
+        frag->tipScaleY = size * (tip ? tip->transformY : 100) / 100;
+        angle = GetUnifiedRotate(brush, frag, layer, seed);
+        frag->random0 = FRand();
+        frag->random1 = FRand();
+        frag->random2 = FRand();
+        frag->random3 = FRand();
+        if (scatter) {
+            const double e = FRand() * r * s.scatterSpread;
+            const double theta = FRand() * 2 * kPi;
+            frag->x += e * std::cos(theta);
+            frag->y += e * std::sin(theta);
+        }
+        frag->particleSize = size;
+        frag->angle = angle;
+        return;
+    }
+
     if (IsScatterKind(type)) {
         const double e = FRand() * r;
         const double theta = FRand() * 2 * kPi;

@@ -136,6 +136,7 @@ public:
     std::vector<CVector2<double>> brushSymmPoints;
     int brushCorrection = 2;
     bool stylusEvents = false;
+    bool mouseCoord = false; // "env/brushCoord" while a pen is near: strokes take the pointer events
 
     // Eyedropper.
     bool spoitIgnoreLayerColor = false;

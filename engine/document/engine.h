@@ -457,6 +457,12 @@ public:
     // Thumbnail and preview images from mipmaps (view_misc.cpp)
 
     // Floating transform support (view_floating.cpp)
+    // A folder's range in the table: first := its lowest member, last := the folder itself. False unless the
+    // index names a folder with members.
+    bool FolderRange(int index, int& first, int& last) const
+    {
+        return layers.FolderRange(index, first, last);
+    }
 
     // Canvas rotation (engine_rotate.cpp)
     // Exact quarter turns, half turns and flips of the whole document: every layer kind's pixels, masks,

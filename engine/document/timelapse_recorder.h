@@ -1,11 +1,39 @@
 // The operation log of a drawing's time-lapse: while recording, commands append their records. The
 // document engine holds one and hands it out.
+//
+// The stroke, shape, selection and layer appenders forward to a log that the file-format side installs
+// (SetLog); with none installed they record nothing. Callers test Recording() before they build a record.
 #pragma once
+
+#include "vesk/geometry/vector2.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace vesk {
+
+class CDovidControl;
+
+// What the operation log receives; every entry does nothing unless overridden.
+class CTimelapseLog
+{
+public:
+    using TPoints = std::vector<CVector2<double>>;
+    virtual ~CTimelapseLog() = default;
+    virtual void BrushStroke(double /*x*/, double /*y*/, double /*pressure*/, const CDovidControl* /*c*/) {}
+    // hasPoint false: the stroke ended without a closing sample.
+    virtual void StrokeEnd(bool /*hasPoint*/, double /*x*/, double /*y*/, double /*pressure*/) {}
+    virtual void ShapeDraw(int /*kind*/, double /*x*/, double /*y*/, double /*w*/, double /*h*/,
+                           double /*rw*/, double /*rh*/, double /*rotation*/, const TPoints& /*points*/,
+                           uint32_t /*color*/, const CDovidControl* /*c*/)
+    {
+    }
+    virtual void FillLasso(const TPoints& /*points*/, uint32_t /*color*/, const CDovidControl* /*c*/) {}
+    virtual void SelectPolygon(const TPoints& /*points*/, int /*op*/, bool /*close*/) {}
+    virtual void SelectLasso(const TPoints& /*points*/, int /*op*/) {}
+    virtual void LayerSelected(const std::vector<int>& /*ids*/) {}
+    virtual void LiquifyCommitted() {}
+};
 
 class TimelapseRecorder
 {
@@ -35,7 +63,54 @@ public:
     }
     const std::vector<Record>& Records() const { return records; }
 
+    // The log the appenders below forward to; not owned, null for none.
+    void SetLog(CTimelapseLog* l) { log = l; }
+    CTimelapseLog* Log() const { return log; }
+    // Each forwards only while recording and with a log installed.
+    void RecordBrushStroke(double x, double y, double pressure, const CDovidControl* c)
+    {
+        if (Forward()) log->BrushStroke(x, y, pressure, c);
+    }
+    void RecordStrokeEnd(double x, double y, double pressure)
+    {
+        if (Forward()) log->StrokeEnd(true, x, y, pressure);
+    }
+    void RecordStrokeEnd()
+    {
+        if (Forward()) log->StrokeEnd(false, 0, 0, 0);
+    }
+    void RecordShapeDrawFromControl(int kind, double x, double y, double w, double h, double rw, double rh,
+                                    double rotation, const CTimelapseLog::TPoints& points, uint32_t color,
+                                    const CDovidControl* c)
+    {
+        if (Forward()) log->ShapeDraw(kind, x, y, w, h, rw, rh, rotation, points, color, c);
+    }
+    void RecordFillLassoFromControl(const CTimelapseLog::TPoints& points, uint32_t color,
+                                    const CDovidControl* c)
+    {
+        if (Forward()) log->FillLasso(points, color, c);
+    }
+    void RecordSelectPolygonCommitted(const CTimelapseLog::TPoints& points, int op, bool close)
+    {
+        if (Forward()) log->SelectPolygon(points, op, close);
+    }
+    void RecordSelectLassoCommitted(const CTimelapseLog::TPoints& points, int op)
+    {
+        if (Forward()) log->SelectLasso(points, op);
+    }
+    void RecordLayerSelected(const std::vector<int>& ids)
+    {
+        if (Forward()) log->LayerSelected(ids);
+    }
+    void RecordLiquifyCommitted()
+    {
+        if (Forward()) log->LiquifyCommitted();
+    }
+
 private:
+    bool Forward() const { return recording && log != nullptr; }
+
+    CTimelapseLog* log = nullptr;
     bool recording = false;
     std::vector<Record> records;
 };

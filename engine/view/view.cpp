@@ -735,6 +735,8 @@ void CDovidView::RasterCanvasMipmap(const CUpdateViewState& state, const std::ve
     if (NMultiThread() && list.size() >= 16) {
         std::vector<CGPUCacheThread> records;
         records.reserve(list.size());
+        std::atomic<int32_t> rendered{0};
+        const uint64_t start = NTick();
         {
             CDovidBenchBlock timing(kBenchAllocate);
             // A slot handed out twice in one pass (its first tile was evicted for a later one) is rendered
@@ -754,6 +756,9 @@ void CDovidView::RasterCanvasMipmap(const CUpdateViewState& state, const std::ve
                 t.slot = slot;
                 t.cache = gpu;
                 t.drawer = draw;
+                t.start = start;
+                t.budgetMs = state.budgetMs;
+                t.rendered = &rendered;
                 int& index = recordOfSlot[size_t(slot)];
                 if (index >= 0) {
                     records[size_t(index)] = t;
@@ -768,8 +773,9 @@ void CDovidView::RasterCanvasMipmap(const CUpdateViewState& state, const std::ve
             std::vector<void*> params(records.size());
             for (size_t i = 0; i < records.size(); ++i)
                 params[i] = &records[i];
+            // The budget is kept by the records themselves, not by the runner's time limit: every record is
+            // taken before the runner returns, so no late worker can reach this stack afterwards.
             NRunInfo run(&CGPUCacheThread::Func);
-            run.timeLimit = state.budgetMs;
             NRunTask(&run, params);
         }
     } else {
@@ -955,6 +961,11 @@ void CDovidView::UpdateVectorCache()
 void CGPUCacheThread::Func(void* task)
 {
     const CGPUCacheThread* t = static_cast<const CGPUCacheThread*>(GetTaskFuncParam(task));
+    if (t->budgetMs != 0 && t->rendered != nullptr) {
+        // Past the budget the slot stays unrendered (never shown, still dirty) for a later redraw.
+        if (NTick() - t->start >= t->budgetMs && t->rendered->load() > 0) return;
+        t->rendered->fetch_add(1);
+    }
     t->cache->Rasterize(t->drawer, t->slot, t->x, t->y, t->level, t->scale, GetTaskFuncThreadIndex(task));
 }
 

@@ -21,6 +21,7 @@
 #include "vesk/image/image32.h"
 #include "vesk/image/image_view.h"
 
+#include <atomic>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -79,6 +80,12 @@ struct CGPUCacheThread
     int32_t slot = -1; // slot index in the tile cache
     CDovidViewGPU* cache = nullptr;
     CDovidViewDraw* drawer = nullptr;
+    // The time budget of the rasterisation (0 none) from its start, and how many records rendered so far:
+    // once the budget is spent the remaining records leave their slots unrendered, but the first always
+    // renders so that a budgeted redraw makes progress.
+    uint64_t start = 0;
+    uint64_t budgetMs = 0;
+    std::atomic<int32_t>* rendered = nullptr;
 
     // Renders the record the task runner hands over into its slot, on the runner's worker index.
     static void Func(void* task);

@@ -2,7 +2,17 @@
 // private undo stack of parameter snapshots.
 #include "engine/view/view_floating.h"
 
+#include "engine/document/engine.h"
+#include "engine/document/engine_raster_fast.h"
+#include "engine/document/perf_counter.h"
+#include "engine/document/select.h"
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_mask.h"
+#include "engine/view/view.h"
+#include "vesk/mipmap/mipmap_reduce.h"
+
+#include <mutex>
+#include <new>
 
 namespace vesk {
 
@@ -13,7 +23,8 @@ CDovidViewFloating::LayerData& CDovidViewFloating::LayerData::operator=(LayerDat
 
 namespace {
 
-template <class TImage, class TMipmap> const TImage* LevelOf(const TImage* image, const TMipmap* mipmap, int level)
+template <class TImage, class TMipmap>
+const TImage* LevelOf(const TImage* image, const TMipmap* mipmap, int level)
 {
     if (level == 0) return image;
     if (!mipmap || level < 1 || level > 10) return nullptr;
@@ -56,8 +67,22 @@ CDovidViewFloating::CDovidViewFloating(CDovidView* v) : view(v) {}
 
 CDovidViewFloating::~CDovidViewFloating() = default;
 
+namespace {
+
+// The document's drawing lock, when the floating state belongs to a view of a document: tile workers read
+// the records and parameters while a redraw holds it.
+std::unique_lock<std::recursive_mutex> DrawLockOf(CDovidView* view)
+{
+    CDovidEngine* e = view ? view->Core() : nullptr;
+    return e ? std::unique_lock<std::recursive_mutex>(e->DrawLock())
+             : std::unique_lock<std::recursive_mutex>();
+}
+
+} // namespace
+
 void CDovidViewFloating::BeginTransform()
 {
+    auto guard = DrawLockOf(view);
     transformMode = 1;
     CreateFloating(true);
     undoStack.clear();
@@ -66,6 +91,7 @@ void CDovidViewFloating::BeginTransform()
 
 void CDovidViewFloating::BeginTransformFree()
 {
+    auto guard = DrawLockOf(view);
     BeginTransform();
     state.type = 1;
     StoreVertexFree();
@@ -73,6 +99,7 @@ void CDovidViewFloating::BeginTransformFree()
 
 void CDovidViewFloating::BeginTransformMesh()
 {
+    auto guard = DrawLockOf(view);
     BeginTransform();
     state.type = 2;
     StoreVertexMesh();
@@ -80,6 +107,7 @@ void CDovidViewFloating::BeginTransformMesh()
 
 void CDovidViewFloating::BeginMovePart(bool cutPart)
 {
+    auto guard = DrawLockOf(view);
     transformMode = 1;
     CreateFloating(cutPart);
     movePart = true;
@@ -89,31 +117,424 @@ void CDovidViewFloating::BeginMovePart(bool cutPart)
 
 void CDovidViewFloating::CancelMovePart()
 {
+    auto guard = DrawLockOf(view);
     RestoreFloating();
     ClearFloatingData();
 }
 
-void CDovidViewFloating::EndTransform() { ClearFloatingData(); }
+void CDovidViewFloating::EndTransform()
+{
+    ClearFloatingData();
+}
+
+namespace {
+
+// Timing counters of the lift's phases.
+constexpr int kBenchRect = 53;
+constexpr int kBenchCopy = 54;
+constexpr int kBenchMask = 55;
+constexpr int kBenchMipmap = 56;
+constexpr int kBenchCut = 57;
+constexpr int kBenchUpdate = 58;
+constexpr int kBenchFolder = 59;
+
+// The whole source composited onto the destination at (dx, dy) at full opacity.
+template <class TDst, class TSrc> void BltWhole(TBltType type, TDst& dst, int dx, int dy, const TSrc& src)
+{
+    CBltInfo<typename TDst::P> info(type);
+    TDst::Blt(&info, &dst, dx, dy, &src, 0, 0, src.width, src.height);
+}
+
+// A cleared image of the size; refused memory propagates as the memory manager's exception does.
+template <class TImage> std::unique_ptr<TImage> NewImage(int width, int height)
+{
+    auto image = std::make_unique<TImage>();
+    if (!image->Resize(width, height)) throw std::bad_alloc();
+    return image;
+}
+
+template <class TImage> std::unique_ptr<TImage> CopyOf(const TImage& source)
+{
+    auto image = std::make_unique<TImage>();
+    if (!image->Copy(source)) throw std::bad_alloc();
+    return image;
+}
+
+// Any allocated tile or any non-zero uniform value.
+template <class TImage> bool HoldsAnything(const TImage* image)
+{
+    return image && image->SomeTileColored();
+}
+
+template <class TMipmap, class TImage> std::unique_ptr<TMipmap> MipmapOf(const TImage& image)
+{
+    CDovidBenchBlock timing(kBenchMipmap);
+    auto mipmap = std::make_unique<TMipmap>();
+    mipmap->source = &image;
+    if constexpr (std::is_same_v<TMipmap, CMipmapTile1>) {
+        CMipmapBoost::Update(*mipmap);
+    } else {
+        mipmap->Resize();
+        CMipmapBoost::UpdateParallelCommon(*mipmap, 0, 0, image.width, image.height, false);
+        mipmap->Optimize(0, 0, image.width, image.height);
+    }
+    return mipmap;
+}
+
+// Kernels of the selection mask per depth: keep the selected part, erase it.
+template <class TImage> constexpr TBltType kKeepKernel = TImage::kDepth >= 32 ? kBltSubAlpha_I : kBltSub_I;
+template <class TImage> constexpr TBltType kEraseKernel = TImage::kDepth >= 32 ? kBltSubAlpha : kBltSub;
+
+// Erases an unmasked cut: the whole image when all its content lies in r (layer coordinates), else only r,
+// so that pixels the saved copy does not hold are never lost.
+template <class TImage> void EraseUnmasked(TImage& image, const NRECT& r)
+{
+    const NRECT tiles = image.ColoredRect();
+    const NRECT content = tiles.IsNull() || r.Inside(&tiles) ? tiles : image.ColoredRectDetail();
+    if (content.IsNull() || r.Inside(&content)) {
+        image.Clear();
+        return;
+    }
+    if (r.width <= 0 || r.height <= 0) return;
+    CBltInfo<typename TImage::P> info(kBltCopy);
+    info.color = typename TImage::P{};
+    image.Fill(&info, r.x, r.y, r.width, r.height);
+}
+
+// One pixel plane of a layer: the saved copy of the rectangle (r in layer coordinates), the floating copy
+// cut down to the mask (canvas coordinates, rect's origin at rect.x, rect.y), its mipmap, and the cut.
+template <class TImage, class TMipmap>
+void LiftPlane(TImage& layerImage, const NRECT& rect, const NRECT& r, const CImageTile8* mask, bool cutting,
+               int ox, int oy, std::unique_ptr<TImage>& saved, std::unique_ptr<TImage>& floating,
+               std::unique_ptr<TMipmap>& mipmap)
+{
+    const bool masked = HoldsAnything(mask);
+    {
+        CDovidBenchBlock timing(kBenchCopy);
+        saved = NewImage<TImage>(rect.width, rect.height);
+        BltWhole(kBltOr, *saved, -r.x, -r.y, layerImage);
+        floating = CopyOf(*saved);
+    }
+    if (masked) {
+        CDovidBenchBlock timing(kBenchMask);
+        BltWhole(kKeepKernel<TImage>, *floating, -rect.x, -rect.y, *mask);
+    }
+    mipmap = MipmapOf<TMipmap>(*floating);
+    if (cutting) {
+        CDovidBenchBlock timing(kBenchCut);
+        if (masked)
+            BltWhole(kEraseKernel<TImage>, layerImage, -ox, -oy, *mask);
+        else
+            EraseUnmasked(layerImage, r);
+    }
+}
+
+// Locks a layer's tile edit counting for a scope, also when the scope is left by an exception.
+class CTileEditLock
+{
+public:
+    explicit CTileEditLock(CDovidLayer* l) : layer(l) { layer->LockTileEditCount(); }
+    ~CTileEditLock() { layer->UnlockTileEditCount(); }
+    CTileEditLock(const CTileEditLock&) = delete;
+    CTileEditLock& operator=(const CTileEditLock&) = delete;
+
+private:
+    CDovidLayer* layer;
+};
+
+// Erases the selection (canvas coordinates) from every raster image of a layer inside a folder, or clears
+// them when nothing is selected.
+void CutFolderChild(CDovidLayer* l, const CImageTile8* selection, const NRECT& rect)
+{
+    const bool masked = HoldsAnything(selection);
+    const NRECT r(rect.x - l->OfsX(), rect.y - l->OfsY(), rect.width, rect.height);
+    auto cut = [&](auto& image) {
+        using TImage = std::remove_reference_t<decltype(image)>;
+        if (masked)
+            BltWhole(kEraseKernel<TImage>, image, -l->OfsX(), -l->OfsY(), *selection);
+        else
+            EraseUnmasked(image, r);
+    };
+    switch (l->Type()) {
+    case kLayer64Bpp:
+        cut(l->Img64());
+        break;
+    case kLayer32Bpp:
+        cut(l->Img32());
+        break;
+    case kLayer16Bpp:
+        cut(l->Img16());
+        break;
+    case kLayer8Bpp:
+        cut(l->Img8());
+        break;
+    case kLayer1Bpp:
+        cut(l->Img1());
+        break;
+    default:
+        break;
+    }
+}
+
+// A copy of a folder member's raster images and mask, restored later by id.
+std::unique_ptr<CDovidLayer> CopyFolderChild(const CDovidLayer* l)
+{
+    auto copy = std::make_unique<CDovidLayer>();
+    auto take = [](auto& dst, const auto& src) {
+        if (!dst.Copy(src)) throw std::bad_alloc();
+    };
+    switch (l->Type()) {
+    case kLayer64Bpp:
+        take(copy->Img64(), l->Img64());
+        break;
+    case kLayer32Bpp:
+    case kLayerPen:
+        take(copy->Img32(), l->Img32());
+        break;
+    case kLayer16Bpp:
+        take(copy->Img16(), l->Img16());
+        break;
+    case kLayer8Bpp:
+        take(copy->Img8(), l->Img8());
+        break;
+    case kLayer1Bpp:
+        take(copy->Img1(), l->Img1());
+        break;
+    default:
+        break;
+    }
+    if (const CDovidLayerMask* m = l->Mask()) {
+        CDovidLayerMask* own = copy->CreateMask(m->Width(), m->Height(), CDovidLayerProp::kOpMask);
+        if (!own) throw std::bad_alloc();
+        take(own->img, m->img);
+    }
+    copy->SetType(l->Type());
+    copy->SetID(l->ID());
+    return copy;
+}
+
+// Puts a saved copy back over the whole image, tile by tile.
+template <class TImage> void RestoreWhole(TImage& dst, const TImage& src)
+{
+    if (!dst.Copy(src)) throw std::bad_alloc();
+}
+
+} // namespace
 
 void CDovidViewFloating::CreateFloating(bool cutPart)
 {
+    CDovidEngine* e = view ? view->Core() : nullptr;
     cut = cutPart;
     state.Init();
+    if (!e) return;
+    std::lock_guard<std::recursive_mutex> guard(e->DrawLock());
+    const CDovidSelect* select = e->CurrentSelect();
+    const CImageTile8* selection = select ? &select->img : nullptr;
+    const bool selected = HoldsAnything(selection);
+    {
+        CDovidBenchBlock timing(kBenchRect);
+        rect = e->TransformRect(true);
+    }
+    CDovidLayerTable& table = e->LayerTable();
+    for (int w = 0; w < table.Count(); ++w) {
+        CDovidLayer* l = table.LayerAt(w);
+        if (!l || !table.Selected(w) || e->ParentSelected(w) || !l->TypeTransform()) continue;
+        bool pixels = false, maskToo = false;
+        l->OpLinked(pixels, maskToo);
+        // The record goes into the list before anything is cut, so that refused memory part-way leaves
+        // every lifted pixel restorable.
+        layers.emplace_back();
+        const size_t k = layers.size() - 1;
+        layers[k].layerIndex = w;
+        const int ox = l->OfsX(), oy = l->OfsY();
+        const NRECT r(rect.x - ox, rect.y - oy, rect.width, rect.height);
+
+        if (pixels && l->Type() != kLayerFolder) {
+            CTileEditLock lock(l);
+            LayerData& d = layers[k];
+            // A pen layer is lifted whole inside the rectangle, whatever the selection's shape.
+            std::unique_ptr<CImageTile8> whole;
+            const CImageTile8* mask = selection;
+            if (l->Type() == kLayerPen) {
+                whole = NewImage<CImageTile8>(selection ? selection->width : e->Width(),
+                                              selection ? selection->height : e->Height());
+                CBltInfo<TBpp8> fill(kBltCopy);
+                fill.color = TBpp8(255);
+                whole->Fill(&fill, rect.x, rect.y, rect.width, rect.height);
+                mask = whole.get();
+            }
+            bool lifted = true;
+            switch (l->Type()) {
+            case kLayer64Bpp:
+                LiftPlane(l->Img64(), rect, r, mask, cutPart, ox, oy, d.save64, d.float64, d.mipmap64);
+                break;
+            case kLayer32Bpp:
+            case kLayerPen:
+                LiftPlane(l->Img32(), rect, r, mask, cutPart, ox, oy, d.save32, d.float32, d.mipmap32);
+                break;
+            case kLayer16Bpp:
+                LiftPlane(l->Img16(), rect, r, mask, cutPart, ox, oy, d.save16, d.float16, d.mipmap16);
+                break;
+            case kLayer8Bpp:
+                LiftPlane(l->Img8(), rect, r, mask, cutPart, ox, oy, d.save8, d.float8, d.mipmap8);
+                break;
+            case kLayer1Bpp:
+                LiftPlane(l->Img1(), rect, r, mask, cutPart, ox, oy, d.save1, d.float1, d.mipmap1);
+                break;
+            default:
+                lifted = false;
+                break;
+            }
+            if (lifted && cutPart) {
+                CDovidBenchBlock timing(kBenchUpdate);
+                l->OnUpdate(&r);
+            }
+        }
+
+        if (pixels && l->Type() == kLayerFolder) {
+            LayerData& d = layers[k];
+            {
+                CDovidBenchBlock timing(kBenchFolder);
+                CImageTile32 raster;
+                RasterizeFolderForTransformFast(w, &raster, e, nullptr);
+                CDovidBenchBlock copying(kBenchCopy);
+                d.float32 = NewImage<CImageTile32>(rect.width, rect.height);
+                BltWhole(kBltOr, *d.float32, -r.x, -r.y, raster);
+            }
+            if (selected) {
+                CDovidBenchBlock timing(kBenchMask);
+                BltWhole(kBltSubAlpha_I, *d.float32, -rect.x, -rect.y, *selection);
+            }
+            d.mipmap32 = MipmapOf<CMipmapTile32>(*d.float32);
+            int first = 0, last = 0;
+            if (!e->FolderRange(w, first, last)) first = last = w;
+            for (int i = first; i <= last; ++i)
+                if (const CDovidLayer* m = table.LayerAt(i)) d.folderLayers.push_back(CopyFolderChild(m));
+            if (cutPart) {
+                CDovidBenchBlock timing(kBenchCut);
+                for (int i = first; i <= last; ++i) {
+                    CDovidLayer* m = table.LayerAt(i);
+                    if (!m) continue;
+                    CTileEditLock lock(m);
+                    CutFolderChild(m, selection, rect);
+                }
+            }
+            CDovidBenchBlock timing(kBenchUpdate);
+            for (int i = first; i <= last; ++i) {
+                CDovidLayer* m = table.LayerAt(i);
+                if (!m) continue;
+                const NRECT mr(rect.x - m->OfsX(), rect.y - m->OfsY(), rect.width, rect.height);
+                m->OnUpdate(&mr);
+            }
+        }
+
+        if (CDovidLayerMask* m = l->Mask(); m && maskToo) {
+            LayerData& d = layers[k];
+            {
+                CDovidBenchBlock timing(kBenchCopy);
+                d.saveMask = NewImage<CImageTile16>(rect.width, rect.height);
+                BltWhole(kBltOr, *d.saveMask, -(rect.x - m->OfsX()), -(rect.y - m->OfsY()), m->img);
+                d.floatMask = CopyOf(*d.saveMask);
+            }
+            if (selected) {
+                CDovidBenchBlock timing(kBenchMask);
+                BltWhole(kBltSub_I, *d.floatMask, -rect.x, -rect.y, *selection);
+            }
+            d.mipmapMask = MipmapOf<CMipmapTile16>(*d.floatMask);
+        }
+    }
 }
 
-void CDovidViewFloating::RestoreFloating() {}
+void CDovidViewFloating::RestoreFloating()
+{
+    CDovidEngine* e = view ? view->Core() : nullptr;
+    if (!e) return;
+    std::lock_guard<std::recursive_mutex> guard(e->DrawLock());
+    CDovidLayerTable& table = e->LayerTable();
+    CBltInfo<TBpp64> copy64(kBltCopy);
+    CBltInfo<TBpp32> copy32(kBltCopy);
+    CBltInfo<TBpp16> copy16(kBltCopy);
+    CBltInfo<TBpp8> copy8(kBltCopy);
+    CBltInfo<TBpp1> copy1(kBltCopy);
+    for (const LayerData& d : layers) {
+        CDovidLayer* l = table.LayerAt(d.layerIndex);
+        if (!l) continue;
+        bool pixels = false, maskToo = false;
+        l->OpLinked(pixels, maskToo);
+        const int ox = l->OfsX(), oy = l->OfsY();
+        const int dx = rect.x - ox, dy = rect.y - oy;
+        if (pixels && l->Type() != kLayerFolder) {
+            CTileEditLock lock(l);
+            bool put = true;
+            if (l->Type() == kLayer64Bpp && d.save64)
+                CImageTile64::Blt(&copy64, &l->Img64(), dx, dy, d.save64.get(), 0, 0, rect.width,
+                                  rect.height);
+            else if ((l->Type() == kLayer32Bpp || l->Type() == kLayerPen) && d.save32)
+                CImageTile32::Blt(&copy32, &l->Img32(), dx, dy, d.save32.get(), 0, 0, rect.width,
+                                  rect.height);
+            else if (l->Type() == kLayer16Bpp && d.save16)
+                CImageTile16::Blt(&copy16, &l->Img16(), dx, dy, d.save16.get(), 0, 0, rect.width,
+                                  rect.height);
+            else if (l->Type() == kLayer8Bpp && d.save8)
+                CImageTile8::Blt(&copy8, &l->Img8(), dx, dy, d.save8.get(), 0, 0, rect.width, rect.height);
+            else if (l->Type() == kLayer1Bpp && d.save1)
+                CImageTile1::Blt(&copy1, &l->Img1(), dx, dy, d.save1.get(), 0, 0, rect.width, rect.height);
+            else
+                put = false;
+            if (put) l->OnUpdate(dx, dy, rect.width, rect.height);
+        }
+        if (pixels && l->Type() == kLayerFolder) {
+            for (const auto& saved : d.folderLayers) {
+                CDovidLayer* m = table.FindLayerByID(saved->ID());
+                if (!m) continue;
+                CTileEditLock lock(m);
+                switch (m->Type()) {
+                case kLayer64Bpp:
+                    RestoreWhole(m->Img64(), saved->Img64());
+                    break;
+                case kLayer32Bpp:
+                case kLayerPen:
+                    RestoreWhole(m->Img32(), saved->Img32());
+                    break;
+                case kLayer16Bpp:
+                    RestoreWhole(m->Img16(), saved->Img16());
+                    break;
+                case kLayer8Bpp:
+                    RestoreWhole(m->Img8(), saved->Img8());
+                    break;
+                case kLayer1Bpp:
+                    RestoreWhole(m->Img1(), saved->Img1());
+                    break;
+                default:
+                    break;
+                }
+                m->OnUpdate();
+            }
+        }
+        if (CDovidLayerMask* m = l->Mask(); m && maskToo && d.saveMask) {
+            const int mx = rect.x - m->OfsX(), my = rect.y - m->OfsY();
+            CImageTile16::Blt(&copy16, &m->img, mx, my, d.saveMask.get(), 0, 0, rect.width, rect.height);
+            m->OnUpdate(mx, my, rect.width, rect.height);
+        }
+    }
+}
 
 void CDovidViewFloating::ClearFloatingData()
 {
+    auto guard = DrawLockOf(view);
     layers.clear();
     transformMode = 0;
     movePart = false;
 }
 
-void CDovidViewFloating::PushUndo() { undoStack.push_back(state); }
+void CDovidViewFloating::PushUndo()
+{
+    undoStack.push_back(state);
+}
 
 void CDovidViewFloating::Undo(bool& exhausted)
 {
+    auto guard = DrawLockOf(view);
     exhausted = false;
     if (undoStack.size() <= 1) {
         exhausted = true;

@@ -2,8 +2,9 @@
 // transform. The pixels of the selected layers inside the transform rectangle are lifted into floating
 // images (with saved copies to put everything back), optionally cut out of the layers, and shown
 // transformed until the operation is committed or cancelled. The object draws nothing itself: the view's
-// layer composition and overlay pass read the records and parameters. No operation here may run while view
-// tiles are being drawn; the caller holds the document's drawing lock.
+// layer composition and overlay pass read the records and parameters while tiles are drawn, so the
+// lifecycle operations (Begin, lift, restore, clear, undo) hold the document's drawing lock; the parameter
+// accessors are called on the thread that drives the view's redraws, never during one.
 #pragma once
 
 #include "vesk/geometry/rect.h"
@@ -152,7 +153,6 @@ public:
 
     const CDovidViewFloatingState& State() const { return state; }
     CDovidViewFloatingState& State() { return state; }
-    int UndoDepth() const { return int(undoStack.size()); }
 
     // Plain parameter accessors.
     bool TransformFlipX() const { return state.flipX; }

@@ -21,7 +21,10 @@ TPoint RotateAbout(const TPoint& p, double cx, double cy, double c, double s)
     return TPoint(cx + dx * c - dy * s, cy + dx * s + dy * c);
 }
 
-double Distance(const TPoint& a, const TPoint& b) { return std::hypot(b.x - a.x, b.y - a.y); }
+double Distance(const TPoint& a, const TPoint& b)
+{
+    return std::hypot(b.x - a.x, b.y - a.y);
+}
 
 } // namespace
 
@@ -60,8 +63,9 @@ double CDovidViewFloating::TransformOfsY_Align() const
 void CDovidViewFloating::GetTransformAnchor8(std::vector<TPoint>& out) const
 {
     CShape shape;
-    shape.Rect8(rect.x + rect.width / 2.0 + TransformOfsX_Align(), rect.y + rect.height / 2.0 + TransformOfsY_Align(),
-                rect.width * state.zoomX, rect.height * state.zoomY, state.rot);
+    shape.Rect8(rect.x + rect.width / 2.0 + TransformOfsX_Align(),
+                rect.y + rect.height / 2.0 + TransformOfsY_Align(), rect.width * state.zoomX,
+                rect.height * state.zoomY, state.rot);
     out = shape.vertex;
 }
 
@@ -83,7 +87,10 @@ void CDovidViewFloating::FrameCorners(TPoint out[4]) const
         out[k] = TPoint(cx + local[k].x * c - local[k].y * s, cy + local[k].x * s + local[k].y * c);
 }
 
-void CDovidViewFloating::StoreVertexFree() { FrameCorners(state.freeV); }
+void CDovidViewFloating::StoreVertexFree()
+{
+    FrameCorners(state.freeV);
+}
 
 int CDovidViewFloating::FreeIndexSymmX(int i) const
 {
@@ -91,13 +98,17 @@ int CDovidViewFloating::FreeIndexSymmX(int i) const
     return kMirror[std::clamp(i, 0, 3)];
 }
 
-int CDovidViewFloating::FreeIndexSymmY(int i) const { return std::clamp(i, 0, 3) ^ 3; }
+int CDovidViewFloating::FreeIndexSymmY(int i) const
+{
+    return std::clamp(i, 0, 3) ^ 3;
+}
 
 double CDovidViewFloating::FreeZoom() const
 {
     const int d = int(std::sqrt(double(rect.width) * rect.width + double(rect.height) * rect.height));
     if (d == 0) return 1.0;
-    const double m = (Distance(state.freeV[0], state.freeV[2]) + Distance(state.freeV[1], state.freeV[3])) / 2;
+    const double m =
+        (Distance(state.freeV[0], state.freeV[2]) + Distance(state.freeV[1], state.freeV[3])) / 2;
     return m == 0 ? 1.0 : m / d;
 }
 

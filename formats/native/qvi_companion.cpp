@@ -321,6 +321,7 @@ bool CDovidFileQVI::OpenTileBlock(CImageTile1& image, const void* data, int64_t 
 
 bool CDovidFileQVI::OpenRowBlock(CImageTile64& image, const void* data, int64_t length, std::string* error) { return OpenRowBlockT(image, data, length, error); }
 bool CDovidFileQVI::OpenRowBlock(CImageTile32& image, const void* data, int64_t length, std::string* error) { return OpenRowBlockT(image, data, length, error); }
+bool CDovidFileQVI::OpenRowBlock(CImageTile16& image, const void* data, int64_t length, std::string* error) { return OpenRowBlockT(image, data, length, error); }
 bool CDovidFileQVI::OpenRowBlock(CImageTile8& image, const void* data, int64_t length, std::string* error) { return OpenRowBlockT(image, data, length, error); }
 bool CDovidFileQVI::OpenRowBlock(CImageTile1& image, const void* data, int64_t length, std::string* error) { return OpenRowBlockT(image, data, length, error); }
 // clang-format on

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "formats/native/qvi_attrs_internal.h"
 #include "formats/native/safe_save.h"
 #include "vesk/core/file.h"
 #include "vesk/core/string_convert.h"
@@ -18,117 +19,7 @@ namespace {
 // Deepest element nesting the reader accepts; the XML parser recurses once per level.
 constexpr int kMaxDepth = 256;
 
-// Whole-text decimal with an optional sign, within 32 bits.
-bool ParseInt(const std::string& text, int32_t& value)
-{
-    const char* first = text.data();
-    const char* last = first + text.size();
-    if (first != last && *first == '+') ++first;
-    if (first == last || *first == '+') return false;
-    auto [end, ec] = std::from_chars(first, last, value);
-    return ec == std::errc() && end == last;
-}
-
-// Whole-text floating-point number, locale-independent.
-bool ParseReal(const std::string& text, double& value)
-{
-    const char* first = text.data();
-    const char* last = first + text.size();
-    if (first != last && *first == '+') ++first;
-    if (first == last || *first == '+') return false;
-    auto [end, ec] = std::from_chars(first, last, value);
-    return ec == std::errc() && end == last;
-}
-
-// A real taken as an integer: truncated toward zero, clamped to 32 bits, NaN as 0.
-int32_t Truncate(double v)
-{
-    if (!(v == v)) return 0;
-    if (v >= double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-    if (v <= double(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
-    return int32_t(v);
-}
-
-// Attribute reads of one element. Once a number without a documented fallback turns out malformed the
-// element is ended: that and every later read gives its default.
-class CAttrs
-{
-public:
-    CAttrs(const TiXmlElement& element, std::vector<std::string>* warnings) : e(element), warnings(warnings)
-    {
-    }
-
-    std::string Text(const char* name) const { return Attribute(&e, name); }
-    bool Present(const char* name) const { return !ended && !Text(name).empty(); }
-
-    int32_t Int(const char* name, int32_t fallback)
-    {
-        if (ended) return fallback;
-        const std::string text = Text(name);
-        if (text.empty()) return fallback;
-        int32_t v = 0;
-        if (ParseInt(text, v)) return v;
-        End(name, text);
-        return fallback;
-    }
-    // A number with documented values for empty and malformed text; never ends the element.
-    int32_t IntOr(const char* name, int32_t empty, int32_t malformed) const
-    {
-        if (ended) return empty;
-        const std::string text = Text(name);
-        if (text.empty()) return empty;
-        int32_t v = 0;
-        return ParseInt(text, v) ? v : malformed;
-    }
-    double Real(const char* name, double fallback)
-    {
-        if (ended) return fallback;
-        const std::string text = Text(name);
-        if (text.empty()) return fallback;
-        double v = 0;
-        if (ParseReal(text, v)) return v;
-        End(name, text);
-        return fallback;
-    }
-    bool Bool(const char* name, bool fallback) const
-    {
-        return ended ? fallback : ToBool(Text(name), fallback);
-    }
-    // Only "true" counts.
-    bool True(const char* name) const { return !ended && ToBool(Text(name)); }
-
-    bool Ended() const { return ended; }
-
-private:
-    void End(const char* name, const std::string& text)
-    {
-        ended = true;
-        if (warnings)
-            warnings->push_back(std::string("\"") + e.Value() + "\": \"" + name + "\" is not a number (\"" +
-                                text.substr(0, 32) + "\"); the rest of the element is ignored");
-    }
-
-    const TiXmlElement& e;
-    std::vector<std::string>* warnings;
-    bool ended = false;
-};
-
-void SetInt(TiXmlElement& e, const char* name, int32_t v)
-{
-    e.SetAttribute(name, IntToString(v).c_str());
-}
-void SetReal(TiXmlElement& e, const char* name, double v)
-{
-    e.SetAttribute(name, DoubleToString(v).c_str());
-}
-void SetBool(TiXmlElement& e, const char* name, bool v)
-{
-    e.SetAttribute(name, BoolToString(v).c_str());
-}
-TiXmlElement* AddChild(TiXmlNode& parent, const char* name)
-{
-    return parent.InsertEndChild(TiXmlElement(name))->ToElement();
-}
+using namespace qvi_xml;
 
 // clang-format off
 const char* const kSnapTypes[] = {"para", "radial", "circle", "curve", "vanish"};

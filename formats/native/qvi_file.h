@@ -101,6 +101,8 @@ public:
                              std::string* error = nullptr);
     static bool OpenRowBlock(CImageTile32& image, const void* data, int64_t length,
                              std::string* error = nullptr);
+    static bool OpenRowBlock(CImageTile16& image, const void* data, int64_t length,
+                             std::string* error = nullptr);
     static bool OpenRowBlock(CImageTile8& image, const void* data, int64_t length,
                              std::string* error = nullptr);
     static bool OpenRowBlock(CImageTile1& image, const void* data, int64_t length,

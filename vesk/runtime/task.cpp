@@ -515,13 +515,17 @@ void NRunTask(NRunInfo* info, std::vector<void*>& params)
         // A failed start or a throwing progress callback: stop the others before anything unwinds.
         run->Fail(std::current_exception());
     }
+    // Close the queue before waiting: a helper still on its way when the caller stopped early (time limit,
+    // cancel, failure) must find no record, since the records' parameters belong to the caller. Records
+    // handed out before this point are running, and JoinHelpers waits for them.
+    const size_t handedOut = run->next.exchange(n);
     JoinHelpers(*run);
 
     if (run->error) std::rethrow_exception(run->error);
     info->state = state;
     // The last report's answer counts as every other one does (on the sequential road the report after the
     // last record decides too), so a caller that refuses there sees a cancelled run.
-    if (state != 1 && run->Remaining() == 0 && !run->Cancelled())
+    if (state != 1 && handedOut >= n && !run->Cancelled())
         info->state = CallbackPercent(info->callback, static_cast<int>(n), static_cast<int>(n)) ? 2 : 1;
 }
 

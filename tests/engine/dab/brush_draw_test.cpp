@@ -50,9 +50,9 @@ TEST(BrushDraw, TableRoutesEveryKindAndFallsBackToThePen)
         EXPECT_EQ(D::GetFuncDraw(TBrushType(t)), D::DrawPen) << t;
 }
 
-// What each kind draws at this stage, per target kind 1 .. 5 (bit k - 1 set: drawn). Kinds whose
-// renderers come later, and kinds on targets they do not handle, report not drawn and touch nothing; so do
-// a roller without materials and a script brush without a loaded script, as the rig has them.
+// What each kind draws, per target kind 1 .. 5 (bit k - 1 set: drawn). Kinds on targets they do not
+// handle report not drawn and touch nothing; so do a roller without materials and a script brush without a
+// loaded script, as the rig has them. The unified brush's default circle tip draws on every kind.
 TEST(BrushDraw, WhatEachKindDrawsNow)
 {
     struct TRow
@@ -65,7 +65,7 @@ TEST(BrushDraw, WhatEachKindDrawsNow)
         {kBrushDot, 0x1B},      {kBrushEdge, 0x1F},    {kBrushEdge2, 0x1F},     {kBrushBlur, 0x1A},
         {kBrushFinger, 0x1E},   {kBrushMix, 0x1E},     {kBrushProgram, 0},      {kBrushBitmap, 0x1F},
         {kBrushBitmapWC, 0x1E}, {kBrushScatter, 0x1F}, {kBrushScatterWC, 0x1E}, {kBrushScatterMix, 0x1E},
-        {kBrushStamp, 0x0B},    {kBrushPattern, 0x0B}, {kBrushRoller, 0},       {kBrushUnified, 0},
+        {kBrushStamp, 0x0B},    {kBrushPattern, 0x0B}, {kBrushRoller, 0},       {kBrushUnified, 0x1F},
         {kBrushLiquify, 0x1F},
     };
     ASSERT_EQ(std::size(rows), size_t(kBrushTypeCount));

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -280,6 +282,43 @@ TEST(NRunTask, TimeBudgetStopsWithStateZero)
     EXPECT_GE(r.shared.processed, 1);
     EXPECT_LT(r.shared.processed, 100);
     EXPECT_NE(g_lastPercent, 100.0) << "a final report for an unfinished run";
+}
+
+TEST(NRunTask, AHelperArrivingAfterAnEarlyStopFindsNoRecord)
+{
+    // Every pool thread is held, so the run's helper is still queued when the time limit stops the caller.
+    // The records' parameters belong to the caller: the helper, once it runs, must take none of them.
+    SettingsGuard guard;
+    NSetMaxThread(4);
+    static std::atomic<bool> returned{false};
+    static std::atomic<int> lateRuns{0};
+    returned = false;
+    lateRuns = 0;
+    std::atomic<bool> release{false};
+    std::atomic<int> held{0};
+    const int poolSize = NGlobalThreadPool().MaxThreadCount();
+    for (int i = 0; i < poolSize; ++i)
+        NGlobalThreadPool().Start(std::make_unique<Task>([&] {
+            held.fetch_add(1);
+            while (!release.load())
+                std::this_thread::sleep_for(100us);
+        }));
+    while (held.load() < poolSize)
+        std::this_thread::sleep_for(100us);
+
+    int dummy[3] = {};
+    std::vector<void*> params{&dummy[0], &dummy[1], &dummy[2]};
+    NRunInfo info([](void*) {
+        if (returned.load()) lateRuns.fetch_add(1);
+        std::this_thread::sleep_for(5ms);
+    });
+    info.timeLimit = 1;
+    NRunTask(&info, params);
+    returned = true;
+    EXPECT_EQ(info.state, 0) << "records were left";
+    release = true;
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(lateRuns.load(), 0) << "a helper ran a record after the caller had returned";
 }
 
 TEST(NRunTask, ThrowingWorkerJoinsTheOthersBeforeRethrowing)

@@ -1,0 +1,152 @@
+// The unified brush through the stroke engine on the program's benchmark stroke (the same 2,000-sample
+// Catmull-Rom zigzag across a 4096 x 4096 document, spacing a tenth of the radius) into a 32-bit layer:
+// a circle tip, a 64 x 64 bitmap tip sampled tri-linearly, and a roller laying that bitmap, in dabs per
+// second at radius 2, 10 and 50, to read beside the peer's rows (BM_PeerStroke) at the same radii.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/brush/brush_density.h"
+#include "engine/brush/brush_info.h"
+#include "engine/brush/material.h"
+#include "engine/brush/stroke_engine.h"
+#include "engine/document/engine.h"
+#include "engine/layer/layer.h"
+
+using namespace vesk;
+
+namespace {
+
+constexpr int kDoc = 4096;
+constexpr int kSamples = 2000;
+
+struct TPoint
+{
+    double x, y;
+};
+
+// The program's benchmark stroke (bench_stroke.cpp keeps its generator file-local, so it is repeated
+// here point for point).
+std::vector<TPoint> Samples()
+{
+    const std::vector<TPoint> ctl = {{200, 300},  {900, 3600},  {1700, 500}, {2500, 3500},
+                                     {3300, 600}, {3900, 3800}, {3950, 3900}};
+    std::vector<TPoint> out;
+    out.reserve(kSamples);
+    const int segs = int(ctl.size()) - 1;
+    for (int i = 0; i < kSamples; ++i) {
+        const double u = double(i) * segs / (kSamples - 1);
+        const int k = std::min(int(u), segs - 1);
+        const double t = u - k;
+        const TPoint& p0 = ctl[size_t(std::max(k - 1, 0))];
+        const TPoint& p1 = ctl[size_t(k)];
+        const TPoint& p2 = ctl[size_t(k + 1)];
+        const TPoint& p3 = ctl[size_t(std::min(k + 2, segs))];
+        auto cr = [t](double a, double b, double c, double d) {
+            return 0.5 * (2 * b + (-a + c) * t + (2 * a - 5 * b + 4 * c - d) * t * t +
+                          (-a + 3 * b - 3 * c + d) * t * t * t);
+        };
+        out.push_back({cr(p0.x, p1.x, p2.x, p3.x), cr(p0.y, p1.y, p2.y, p3.y)});
+    }
+    return out;
+}
+
+enum TTip : int { kCircle = 0, kBitmap = 1, kRoller = 2 };
+
+struct CUnifiedStroke
+{
+    CDovidEngineParam param;
+    CDovidEngine engine{param};
+    CDovidBrushDensity density{kDoc, kDoc};
+    CDovidBrush brush;
+    CBrushInfo info;
+    CBrushStroke stroke;
+    CDovidBrushUpdateInfo update;
+    CDirtyRect dirty;
+    CStrokeMaterialMulti tips;
+
+    CUnifiedStroke(double radius, TTip tip)
+    {
+        engine.Initialize(kDoc, kDoc, kLayer32Bpp);
+        engine.SetActive(0);
+        engine.UpdateCopy();
+        info.SetUnified();
+        info.SetSize(radius * 2, true);
+        info.alpha = 1.0;
+        CBrushUnifiedStroke& s = info.unified.strokes[0];
+        s.SetInterval(0.1);
+        if (tip != kCircle) {
+            CImage32 image(64, 64);
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x) {
+                    const int d = (x - 32) * (x - 32) + (y - 32) * (y - 32);
+                    image.PixelSet(x, y, TBpp32(0, 0, 0, uint8_t(d < 900 ? 255 - d / 4 : 0)));
+                }
+            tips.Set(image, 0, 0);
+            s.SetMaterial(&tips);
+            s.Tip(0)->SetType(CBrushUnifiedTip::kTypeBmp);
+            s.Tip(0)->rotType = CBrushUnifiedTip::kRotNone;
+            info.unified.SetTriLinear(true);
+        }
+        if (tip == kRoller) s.SetDraw(CBrushUnifiedStroke::kDrawRoller);
+        info.Activate(TBpp32::FromWord(0xFFFF0000), TBpp32::FromWord(0xFFFFFFFF));
+        stroke.SetInfo(&info);
+        update = CDovidBrushUpdateInfo(info);
+        update.foreColor = TBpp32::FromWord(0xFFFF0000);
+        brush.SetCanvas(kDoc, kDoc, 600, 0, 1);
+        brush.SetType(kBrushUnified);
+        CDovidLayer* layer = engine.ActiveLayer();
+        brush.Set32(&engine, &layer->Img32(), &engine.copy32, nullptr, &density);
+        dirty.Resize(kDoc, kDoc, 128, true);
+    }
+
+    void Reset()
+    {
+        density.ClearDensity(true, false);
+        brush.ClearDirtyDensity();
+        brush.StrokeRect().SetNull();
+        brush.StrokeDirty().Clear();
+        engine.ActiveLayer()->Img32().Clear();
+    }
+
+    int64_t Stroke(const std::vector<TPoint>& samples)
+    {
+        stroke.stroke.Clear();
+        NRECT rect;
+        for (const TPoint& p : samples) {
+            const int before = stroke.stroke.Num();
+            stroke.stroke.Add(CStrokePoint(p.x, p.y, 1.0));
+            rect = NRECT();
+            dirty.Clear();
+            brush.UpdateCurrent(&stroke, &update, before, &rect, &dirty);
+        }
+        return int64_t(brush.FragList(0).size());
+    }
+};
+
+// args: tip (0 circle, 1 bitmap, 2 roller), radius.
+void BM_UnifiedStroke(benchmark::State& state)
+{
+    static const std::vector<TPoint> samples = Samples();
+    CUnifiedStroke s(double(state.range(1)), TTip(state.range(0)));
+    int64_t dabs = 0, last = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.Reset();
+        state.ResumeTiming();
+        last = s.Stroke(samples);
+        dabs += last;
+    }
+    state.counters["dabs/s"] = benchmark::Counter(double(dabs), benchmark::Counter::kIsRate);
+    state.counters["dabs"] = double(last);
+}
+BENCHMARK(BM_UnifiedStroke)
+    ->ArgNames({"tip", "radius"})
+    ->ArgsProduct({{kCircle, kBitmap, kRoller}, {2, 10, 50}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace

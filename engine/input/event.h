@@ -1,0 +1,316 @@
+// The input controller of one canvas view: it receives pointer, pen and timer events in client pixels of
+// the view, keeps the event mode, the modifier keys held on the canvas, the polygon being built and the
+// caption texts, and routes each event to the part that handles it (the pointer state machine, the stroke
+// driver, the rubber-band display). Every layer, fill and selection command takes the controller and
+// reaches the view, the document, the undo history and the shared tool settings through it.
+//
+// Threads: pointer press, move and release arrive on the canvas input thread; pen samples, keys, wheel,
+// timer and cursor queries on the UI thread. Every entry point holds the document's re-entrant drawing
+// lock (CDovidEngine::DrawLock) for its whole run, so that the two threads never run a stroke on the
+// controller at the same time; the display mutex of the view is only ever taken after it. Every time the
+// controller and its parts read comes from the controller's clock (NTick unless a test sets another).
+#pragma once
+
+#include "engine/brush/stroke.h"
+#include "engine/input/key_sequence.h"
+#include "engine/widget/button_type.h"
+#include "vesk/core/tick.h"
+#include "vesk/geometry/vector2.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vesk {
+
+class CBrushInfo;
+class CDovidAlign;
+class CDovidBrushDensity;
+class CDovidControl;
+class CDovidEngine;
+class CDovidEvent;
+class CDovidEventBrush;
+class CDovidEventDisplay;
+class CDovidEventMouse;
+class CDovidKeyState;
+class CDovidSystem;
+class CDovidTool;
+class CDovidUndo;
+class CDovidView;
+
+// Selection operation of a gesture.
+enum TSelectOp : int32_t { SelectOpNew = 0, SelectOpAdd = 1, SelectOpSub = 2, SelectOpAnd = 3 };
+
+// The process-wide switch of the toolkit's compression of high-frequency and tablet events. Compression
+// is off while any canvas has a brush stroke open: every stroke that opens takes one count and every
+// path that ends it gives its count back. Without a running application only the count is kept.
+class CEventCompression
+{
+public:
+    // Takes one count; the first one switches compression off.
+    static void Hold();
+    // Gives one count back (never below 0); the last one switches compression on again.
+    static void Release();
+    // Open strokes right now.
+    static int Count();
+    // Whether the toolkit compresses events now (true without an application once the count is 0).
+    static bool On() { return Count() == 0; }
+};
+
+// The fill and selection commands the controller calls on a built polygon or at a press. The command
+// code registers them at start-up; a missing entry does nothing (the controller treats it as refused).
+struct CDovidEventCommands
+{
+    using TPoints = std::vector<CVector2<double>>;
+    int32_t (*fillBrush)(CDovidEvent* e, const TPoints& points, bool taper, bool curve,
+                         bool closed) = nullptr;
+    int32_t (*fillPolygon)(CDovidEvent* e, const TPoints& points, uint32_t color, int opacity) = nullptr;
+    int32_t (*fillLine)(CDovidEvent* e, const TPoints& points, uint32_t color, int opacity) = nullptr;
+    int32_t (*fillFrame)(CDovidEvent* e, const TPoints& points, uint32_t color, int opacity) = nullptr;
+    int32_t (*fillLasso)(CDovidEvent* e, const TPoints& points, uint32_t color, int opacity) = nullptr;
+    bool (*fillLassoExcludeTap)(CDovidEvent* e, const TPoints& points) = nullptr;
+    int32_t (*selectPolygon)(CDovidEvent* e, const TPoints& points, TSelectOp op, bool close) = nullptr;
+    int32_t (*selectLasso)(CDovidEvent* e, const TPoints& points, TSelectOp op) = nullptr;
+    int32_t (*selectDeselect)(CDovidEvent* e) = nullptr;
+
+    // The registered table (all entries null until Register).
+    static const CDovidEventCommands& Get();
+    static void Register(const CDovidEventCommands& table);
+};
+
+// Pen-sample averager of the pointer state machine: the last and the previous sample (x, y, pressure).
+class CMouseStabilizer
+{
+public:
+    CStrokePoint last{0, 0, 0};
+    CStrokePoint prev{0, 0, 0};
+
+    void Init(double x, double y, double pressure);
+    void Push(double x, double y, double pressure);
+    double LastDistance(double x, double y) const;
+    void ApplyAve2(double& x, double& y, double& pressure) const;
+    void ApplyAve3(double& x, double& y, double& pressure) const;
+};
+
+// Which vector anchor or material handle a drag took, from press to release.
+class CAnchorInfo
+{
+public:
+    bool objectHit = false;  // the object under the pointer was hit at the hover
+    bool objectMove = false; // the object under the pointer is dragged
+    int layer = -1;
+    int object = -1;
+    int anchor = -1;
+    int handle = -1;
+
+    // Clears the operation flags (the hit test result stays).
+    void EndOperation()
+    {
+        objectMove = false;
+        anchor = -1;
+        handle = -1;
+    }
+};
+
+// Which handle of the floating transform a drag took, from press to release.
+class CTransformInfo
+{
+public:
+    bool handleDrag = false; // a corner or side handle
+    bool moveDrag = false;   // the inside: moves the whole transform
+    bool rotateDrag = false; // outside a corner: turns it
+    int handle = -1;         // 0..7 in rectangle handle order, 8 the centre
+
+    void EndOperation()
+    {
+        handleDrag = moveDrag = rotateDrag = false;
+        handle = -1;
+    }
+};
+
+class CDovidEvent
+{
+public:
+    // Event mode.
+    enum TModeType : int32_t { ModeTypeEdit = 0, ModeTypeFilter = 1, ModeTypeView = 2, ModeTypeWait = 3 };
+    using TFilterPreview = void (*)();
+
+    // Key codes of the toolkit.
+    static constexpr uint64_t kKeyShift = 0x1000020;
+    static constexpr uint64_t kKeyControl = 0x1000021;
+    static constexpr uint64_t kKeyAlt = 0x1000023;
+    static constexpr uint64_t kKeyEscape = 0x1000000;
+    static constexpr uint64_t kKeySpace = 0x20;
+
+    // The tablet may be null; the control may be null (no stroke engine: pen samples are dropped).
+    CDovidEvent(CDovidView* view, CDovidUndo* undo, CDovidControl* control, CTablet* tablet);
+    ~CDovidEvent();
+    CDovidEvent(const CDovidEvent&) = delete;
+    CDovidEvent& operator=(const CDovidEvent&) = delete;
+
+    // Access.
+    CDovidView* View() const { return view; }
+    CDovidEngine* Core() const;
+    CDovidUndo* Undo() const { return undo; }
+    CDovidControl* Control() const { return control; }
+    CTablet* Tablet() const { return tablet; }
+    CDovidEventBrush* Brush() const { return brush; }
+    CDovidEventDisplay* Display() const { return display; }
+    CDovidEventMouse* Mouse() const { return mouse; }
+    CDovidKeyState* KeyState() const { return keyState; }
+    CKeySequence& KeySequence() { return keySequence; }
+    const CKeySequence& KeySequence() const { return keySequence; }
+    // The document's tool, ruler and engine settings (null without a document).
+    CDovidTool* Tool() const;
+    CDovidAlign* Align() const;
+    CDovidSystem* System() const;
+    // The drawing lock every entry point holds; a lock of nothing without a document.
+    std::unique_lock<std::recursive_mutex> LockDocument() const;
+
+    // The clock of the controller and its parts (the key sequence included); null reads NTick.
+    void SetClock(TTickSource clock);
+    TTickSource Clock() const { return clock; }
+    uint64_t Now() const { return clock ? clock() : NTick(); }
+
+    // Reset.
+    void InitStates(bool clearKeys);
+    void ClearStates(bool clearKeys);
+
+    // Mode.
+    void SetMode(TModeType m);
+    TModeType GetMode() const { return mode; }
+    bool ModeEdit() const { return mode == ModeTypeEdit; }
+    bool ModeFilter() const { return mode == ModeTypeFilter; }
+    bool ModeView() const { return mode == ModeTypeView; }
+    bool ModeWait() const { return mode == ModeTypeWait; }
+    void SetModeFilterPreviewCallback(TFilterPreview cb) { filterPreview = cb; }
+    void CallModeFilterPreview();
+    void CallModeFilterOrigin();
+
+    // Pointer entry points (client pixels); each returns update flags.
+    int32_t OnMouseHover(double x, double y, bool redraw);
+    int32_t OnMouseDown(TButtonType button, double x, double y, const CStylusParam& param);
+    int32_t OnMouseMove(TButtonType button, double x, double y, const CStylusParam& param);
+    int32_t OnMouseUp(TButtonType button, double x, double y, const CStylusParam& param);
+    int32_t OnMouseDouble(bool& redraw);
+    int32_t OnMouseDouble();
+    void OnCancelDrag(bool& undone);
+    int32_t OnLayerMoveDone();
+    int32_t OnLayerMoveCancel();
+    bool LayerMoving() const;
+
+    // Pen entry points. OnStylus takes a sample in client pixels and leaves it in canvas pixels.
+    int32_t OnStylus(CStrokePoint& point, bool& closed);
+    int32_t OnMouseBrushDraw(TButtonType button, double x, double y, const CStylusParam& param);
+    int32_t OnBrushClose(const CStrokePoint& point);
+    int32_t OnBrushClose();
+    void CheckThroughTablet(double x, double y);
+
+    // Periodic tick, about every 100 ms.
+    int32_t OnTimer(bool& longHold, bool& repaint);
+
+    // Predicates the tools ask.
+    bool Editable() const;
+    bool EditableText(bool forNew, int layerIndex) const;
+    bool Selectable() const;
+    TSelectOp SelectOp() const;
+    bool SelectKeydown() const;
+    bool NoKeydown() const;
+    bool EllipseKeyDown() const;
+    bool RectEllipseEnabled() const;
+    bool DelayProcessing() const;
+    bool UseMouseEvent() const;
+    bool UseStylusEvent() const { return !UseMouseEvent(); }
+    bool LowBrushLatency() const;
+    bool HoveringWintab() const;
+    bool CursorIsInsideCanvas() const;
+    double SelectMoveX() const;
+    double SelectMoveY() const;
+    bool KeepEdgeBrush() const { return keepEdge; }
+    void SetKeepEdgeBrush(bool b) { keepEdge = b; }
+    bool ChangeActiveObject(int layer, int object);
+    void OnSnapCurveVertex(int& index, double& distance) const;
+    bool SetSnapCurveEllipse(bool rejectSmall);
+
+    // Caption texts.
+    void SetCaptionDefault();
+    void SetCaptionRect();
+    void SetCaptionRuler();
+    void SetCaptionColor();
+    void SetCaptionOffset();
+    void SetCaptionTemporary() {}
+    const std::wstring& Caption1() const { return caption1; }
+    const std::wstring& Caption2() const { return caption2; }
+    const std::wstring& Text3() const { return text3; }
+    void SetText3(const std::wstring& s) { text3 = s; }
+
+    // The built polygon and the stroke density.
+    int32_t FinishPolygon();
+    bool ClearDensityInBrush_Begin(CDovidEngine* engine, const CBrushInfo* brush);
+    void ClearDensityInBrush_Close(CDovidEngine* engine, const CBrushInfo* brush);
+
+    // Plain state.
+    std::vector<CVector2<double>>& PolygonPoints() { return polygonPoints; }
+    const std::vector<CVector2<double>>& PolygonPoints() const { return polygonPoints; }
+    CAnchorInfo& AnchorInfo() { return anchorInfo; }
+    const CAnchorInfo& AnchorInfo() const { return anchorInfo; }
+    CTransformInfo& TransformInfo() { return transformInfo; }
+    const CTransformInfo& TransformInfo() const { return transformInfo; }
+    int KeyMode() const { return keyMode; }
+    void SetKeyMode(int m) { keyMode = m; }
+    bool BrushLatency() const { return brushLatency; }
+    void SetBrushLatency(bool b) { brushLatency = b; }
+    bool PressConsumed() const { return pressConsumed; }
+    void SetPressConsumed(bool b) { pressConsumed = b; }
+    bool CommandRunning() const { return commandRunning; }
+    void SetCommandRunning(bool b) { commandRunning = b; }
+    bool KeyDuringStroke() const { return keyDuringStroke; }
+    void SetKeyDuringStroke(bool b) { keyDuringStroke = b; }
+    bool ScriptBase() const { return scriptBase; }
+    void SetScriptBase(bool b) { scriptBase = b; }
+    bool LayerPicked() const { return layerPicked; }
+    void SetLayerPicked(bool b) { layerPicked = b; }
+    int ActiveObjectLayer() const { return activeLayer; }
+    int ActiveObjectIndex() const { return activeObject; }
+    // The active layer's index, -1 when out of range.
+    int ActiveLayerIndex() const;
+
+    // The pen-sample averager of the pointer state machine.
+    CMouseStabilizer& Stabilizer();
+
+private:
+    // Runs the reset shared by the constructor and InitStates.
+    void ResetStroke();
+
+    CDovidView* view;
+    CDovidUndo* undo;
+    CDovidControl* control;
+    CTablet* tablet;
+    bool brushLatency = false;
+    bool pressConsumed = false;
+    bool commandRunning = false;
+    CDovidEventBrush* brush = nullptr;
+    CDovidEventDisplay* display = nullptr;
+    CDovidEventMouse* mouse = nullptr;
+    TModeType mode = ModeTypeEdit;
+    TFilterPreview filterPreview = nullptr;
+    std::wstring caption1;
+    std::wstring text3;
+    std::wstring caption2;
+    CKeySequence keySequence;
+    CDovidKeyState* keyState = nullptr;
+    int keyMode = 0;
+    bool keyDuringStroke = false;
+    bool scriptBase = false;
+    bool keepEdge = false;
+    CAnchorInfo anchorInfo;
+    CTransformInfo transformInfo;
+    std::vector<CVector2<double>> polygonPoints;
+    int activeLayer = -1;
+    int activeObject = -1;
+    bool layerPicked = false;
+    TTickSource clock = nullptr;
+};
+
+} // namespace vesk

@@ -1,0 +1,150 @@
+// The pointer state machine of one canvas: the press (button, where in client and canvas pixels, raw and
+// shape-snapped, when) and the gesture it started, the pointer's current position, the hand and rotate
+// gestures, the brush-size drag, the selection-outline move, the Move-tool drag, pen-stroke and material
+// drags, and the stamp source. Owned by the canvas input controller, which forwards every pointer event.
+//
+// Threads: press, move and release run on the canvas input thread under the controller's document lock;
+// MouseDown, MouseButton and HandMode are also polled by the main window's timers (plain reads).
+#pragma once
+
+#include "engine/input/event.h"
+#include "engine/layer/layer_overlay.h"
+#include "engine/layer/layer_pen.h"
+#include "vesk/geometry/rect.h"
+#include "vesk/image/tile_image.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vesk {
+
+class CDovidEventMouse
+{
+public:
+    explicit CDovidEventMouse(CDovidEvent* owner) : event(owner) {}
+
+    // Pointer entry points (client pixels); each returns update flags.
+    int32_t OnMouseDown(TButtonType button, double x, double y, const CStylusParam& param);
+    int32_t OnMouseMove(TButtonType button, double x, double y, const CStylusParam& param);
+    int32_t OnMouseUp(TButtonType button, double x, double y, const CStylusParam& param);
+    int32_t OnMouseHover(double x, double y, bool redraw);
+    int32_t OnMouseDouble(bool& redraw);
+    int32_t OnMouseDouble();
+    int32_t OnMouseLongHoldCheck();
+    int32_t OnOverlayButton(double x, double y);
+    int32_t DisplayLines(TButtonType button);
+    int32_t CheckMouseDownSnap(TButtonType button, int32_t& flags, bool& consumed);
+    void CancelDrag();
+    int32_t OnLayerMoveDone();
+    int32_t OnLayerMoveCancel();
+
+    // State access.
+    void InitStates();
+    void ClearStates();
+    void SetMouseDown(bool down) { mouseDown = down; }
+    void SetMouseDown(bool down, double x, double y);
+    void SetMouseDownCoord(double x, double y);
+    void SetStylusDown(bool down);
+    void InitLastZoom() { lastZoom = current; }
+    void AddAutoScroll(double dx, double dy)
+    {
+        autoScroll.x += dx;
+        autoScroll.y += dy;
+    }
+
+    // Readers.
+    bool MouseDown() const { return mouseDown; }
+    TButtonType MouseButton() const { return button; }
+    uint64_t MouseDownTime() const { return pressTime; }
+    bool StylusDown() const { return stylusDown; }
+    bool PenMoving() const { return penMoving; }
+    int PenHover() const { return penHover; }
+    int PenTransform() const { return penCorner; }
+    bool HandEnabled() const { return !selectMoving; }
+    bool ObjectMoving() const;
+    bool Pressed() const { return pressed; }
+    bool LongHold() const { return longHold; }
+    bool SelectMoving() const { return selectMoving; }
+    bool LayerMovingFlag() const { return layerMoving; }
+    bool StrokeWithdrawn() const { return strokeWithdrawn; }
+    void SetStrokeWithdrawn(bool b) { strokeWithdrawn = b; }
+
+    // Hand mode: 0 none, 1 hand, 2 rotate.
+    int HandMode() const;
+    bool HandModeNone() const { return HandMode() == 0; }
+    bool HandModeMove() const { return HandMode() == 1; }
+    bool HandModeRot() const { return HandMode() == 2; }
+
+    // Positions.
+    CVector2<double> Current() const { return current; }
+    CVector2<double> CurrentImage() const { return currentImage; }
+    CVector2<double> Press() const { return press; }
+    CVector2<double> PressImage() const { return pressImage; }
+    CVector2<double> PressSnap() const { return pressSnap; }
+    CVector2<double> PressSnapImage() const { return pressSnapImage; }
+    CVector2<double> LastBrush() const { return lastBrush; }
+    void SetLastBrush(double x, double y) { lastBrush = {x, y}; }
+    CVector2<double> AutoScroll() const { return autoScroll; }
+
+    CMouseStabilizer& Stabilizer() { return stabilizer; }
+
+    // The state record; public so that the gesture code of the pointer parts can reach it directly.
+    bool layerMoving = false;
+    CMouseStabilizer stabilizer;
+    CDovidEvent* event;
+    bool pressed = false;
+    bool mouseDown = false;
+    TButtonType button = ButtonLeft;
+    bool stylusDown = false;
+    bool polygonAtPress = false;
+    bool spaceAtPress = false;
+    uint64_t pressTime = 0;
+    uint64_t lastPressTick = 0;
+    bool longHold = false;
+    uint64_t rotationResetTick = 0;
+    uint64_t handTick = 0;
+    bool dragZoomed = false;
+    bool strokeWithdrawn = false;
+    bool bucketDrag = false;
+    uint32_t bucketSeed = 0;
+    CImageTile8 bucketMask;
+    CVector2<double> lastBrush{0, 0};
+    CVector2<double> vectorCenter{0, 0};
+    bool materialMoving = false;
+    bool materialRotating = false;
+    bool penMoving = false;
+    CVector2<double> penMoveTotal{0, 0};
+    int penHover = -1;
+    int penHoverPrev = -1;
+    int penCorner = -1;
+    NRECT penRect;
+    std::vector<CPenObject> penObjects;
+    CDovidLayerOverlayProp materialAtPress;
+    CVector2<double> lastZoom{0, 0};
+    CVector2<double> delta{0, 0};
+    CVector2<double> current{0, 0};
+    CVector2<double> currentImage{0, 0};
+    CVector2<double> press{0, 0};
+    CVector2<double> pressImage{0, 0};
+    CVector2<double> lastHand{0, 0};
+    CVector2<double> currentSnap{0, 0};
+    CVector2<double> currentSnapImage{0, 0};
+    CVector2<double> pressSnap{0, 0};
+    CVector2<double> pressSnapImage{0, 0};
+    CVector2<double> previous{0, 0};
+    CVector2<double> autoScroll{0, 0};
+    bool sizeDrag = false;
+    bool sizeChanged = false;
+    int sizeDragX = 0;
+    bool selectMoving = false;
+    bool handMoveKey = false;
+    bool handRotKey = false;
+    bool stampSource = false;
+    int stampSourceX = 0;
+    int stampSourceY = 0;
+    int stampDestX = 0;
+    int stampDestY = 0;
+    bool stampWaiting = false;
+};
+
+} // namespace vesk
