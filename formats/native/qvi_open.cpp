@@ -19,9 +19,11 @@
 #include "engine/document/engine_merged.h"
 #include "engine/document/perf_counter.h"
 #include "engine/layer/layer.h"
+#include "formats/native/qvi_comic_guide.h"
 #include "formats/native/qvi_description_engine.h"
 #include "formats/native/qvi_element_hooks.h"
 #include "formats/native/qvi_file.h"
+#include "formats/native/qvi_layer_elements.h"
 #include "formats/native/qvi_open_info.h"
 #include "vesk/core/path.h"
 #include "vesk/core/string_convert.h"
@@ -379,7 +381,21 @@ void COpen::Common(CDovidLayer& layer, const CQVILayerDesc& d, TiXmlElement& ele
 
 CQVIElementHooks& QVIElementHooks()
 {
-    static CQVIElementHooks hooks;
+    // The parts built so far; text properties and vector objects plug in when their readers exist.
+    static CQVIElementHooks hooks = [] {
+        CQVIElementHooks h;
+        h.saveOverlay = SaveQVILayerOverlay;
+        h.openOverlay = OpenQVILayerOverlay;
+        h.saveMask = SaveQVILayerMask;
+        h.openMask = OpenQVILayerMask;
+        h.savePen = SaveQVILayerPen;
+        h.openPen = OpenQVILayerPen;
+        h.saveEffect = SaveQVILayerEffect;
+        h.loadEffect = LoadQVILayerEffect;
+        h.saveComicGuide = SaveQVIComicGuide;
+        h.openComicGuide = OpenQVIComicGuide;
+        return h;
+    }();
     return hooks;
 }
 

@@ -126,6 +126,7 @@ void BuildEveryKind(CDovidEngine& e)
     FillRect(c32->Img32(), NRECT(128, 0, 128, 128), TBpp32::FromWord(0xFF00FF00));
     FillRect(c32->Img32(), NRECT(10, 150, 30, 20), TBpp32::FromWord(0xFF0000FF));
     c32->SetAlpha(128);
+    Put(c32->CreateMask(300, 200)->img, 9, 9, TBpp16(4321));
     c32->SetMode(kBlendAdd);
     c32->SetLumi(0);
 
@@ -189,6 +190,10 @@ void ExpectSameLayers(const CDovidEngine& a, const CDovidEngine& b)
         EXPECT_EQ(y.Clipping(), x.Clipping());
         EXPECT_EQ(y.UIColor().Word(), x.UIColor().Word());
         EXPECT_FALSE(y.IsNew());
+        ASSERT_EQ(y.HasMask(), x.HasMask());
+        if (x.HasMask()) {
+            EXPECT_EQ(Diff(y.Mask()->img, x.Mask()->img), "");
+        }
         switch (x.Type()) {
         case kLayer64Bpp:
             EXPECT_EQ(Diff(y.Img64(), x.Img64()), "");
