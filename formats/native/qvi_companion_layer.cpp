@@ -57,6 +57,8 @@ bool CDovidFileQVI::SaveLayerBinary(CPackerEncode& container, int kind, const st
     const bool zlib = TileCompression(info);
     if (layer->Is64Bpp() && !SaveImage(container, kind, name, layer->Img64(), zlib)) return false;
     if (layer->Is32Bpp() && !SaveImage(container, kind, name, layer->Img32(), zlib)) return false;
+    // 16-bit grey has no row layout; its pixels go as a tile block whatever the kind.
+    if (layer->Is16Bpp() && !StreamTileBlock(container, name, layer->Img16(), zlib)) return false;
     if (layer->Is8Bpp() && !SaveImage(container, kind, name, layer->Img8(), zlib)) return false;
     if (layer->Is1Bpp() && !SaveImage(container, kind, name, layer->Img1(), zlib)) return false;
     // Text keeps its rendering in the 32-bit image; only the tile block carries it.

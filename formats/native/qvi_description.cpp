@@ -37,7 +37,8 @@ int IndexOf(const char* const* words, int count, const std::string& text)
 // Whether the kind keeps a pixel entry named by "bin" and a colour in "color".
 bool HasPixelEntry(TLayerType t)
 {
-    return t == kLayer64Bpp || t == kLayer32Bpp || t == kLayer8Bpp || t == kLayer1Bpp || t == kLayerText;
+    return t == kLayer64Bpp || t == kLayer32Bpp || t == kLayer16Bpp || t == kLayer8Bpp || t == kLayer1Bpp ||
+           t == kLayerText;
 }
 
 void WriteSnap(const CSnapData& s, TiXmlElement& e)
@@ -272,7 +273,8 @@ bool ReadQVILayer(const TiXmlElement& e, CQVILayerDesc& layer, std::vector<std::
     if (HasPixelEntry(p.Type) && !a.Ended()) {
         out.binType = a.Text("binType") == "2" ? 2 : 1;
         out.bin = a.Text("bin");
-        p.Color = TBpp32::FromWord(HexStrToNum(a.Text("color")));
+        // 16-bit grey carries no layer colour.
+        if (p.Type != kLayer16Bpp) p.Color = TBpp32::FromWord(HexStrToNum(a.Text("color")));
     }
     if (p.Type == kLayer8Bpp && !a.Ended()) {
         const int ht = IndexOf(kHalftones, 4, a.Text("halftoneType"));
@@ -473,7 +475,7 @@ std::string QVIDescriptionText(const CQVIDocumentDesc& desc)
     return printer.Str();
 }
 
-bool ParseQVIDescription(const char* text, size_t length, CQVIDocumentDesc& desc, std::string* error)
+bool ParseQVIXml(const char* text, size_t length, TiXmlDocument& xml, std::string* error)
 {
     auto fail = [error](const std::string& why) {
         if (error) *error = why;
@@ -484,9 +486,33 @@ bool ParseQVIDescription(const char* text, size_t length, CQVIDocumentDesc& desc
         return fail("the description nests too deeply");
     // The parser reads up to a terminating zero.
     const std::string copy(text, length);
-    TiXmlDocument xml;
+    xml.Clear();
     xml.Parse(copy.c_str(), nullptr, TIXML_ENCODING_UTF8);
     if (xml.Error()) return fail(std::string("the description is not well-formed XML: ") + xml.ErrorDesc());
+    return true;
+}
+
+bool LoadQVIXmlFile(const nstring& path, TiXmlDocument& xml, std::string* error, int64_t maxBytes)
+{
+    const int64_t size = GetFileSize(path);
+    if (size <= 0 || size > maxBytes) {
+        if (error)
+            *error =
+                size <= 0 ? "the description file is missing or empty" : "the description file is too large";
+        return false;
+    }
+    CFileRead file;
+    if (!file.Open(path) || int64_t(file.Length()) > maxBytes) {
+        if (error) *error = "cannot read the description file";
+        return false;
+    }
+    return ParseQVIXml(reinterpret_cast<const char*>(file.Buffer()), size_t(file.Length()), xml, error);
+}
+
+bool ParseQVIDescription(const char* text, size_t length, CQVIDocumentDesc& desc, std::string* error)
+{
+    TiXmlDocument xml;
+    if (!ParseQVIXml(text, length, xml, error)) return false;
     // The records point into the document; keep them only while it lives.
     if (!ReadQVIDescription(xml, desc, error)) return false;
     for (CQVILayerDesc& l : desc.layers)
@@ -519,20 +545,13 @@ bool SaveQVIDescriptionFile(const CQVIDocumentDesc& desc, const nstring& path, s
 
 bool OpenQVIDescriptionFile(const nstring& path, CQVIDocumentDesc& desc, std::string* error, int64_t maxBytes)
 {
-    const int64_t size = GetFileSize(path);
-    if (size <= 0 || size > maxBytes) {
-        if (error)
-            *error =
-                size <= 0 ? "the description file is missing or empty" : "the description file is too large";
-        return false;
-    }
-    CFileRead file;
-    if (!file.Open(path) || int64_t(file.Length()) > maxBytes) {
-        if (error) *error = "cannot read the description file";
-        return false;
-    }
-    return ParseQVIDescription(reinterpret_cast<const char*>(file.Buffer()), size_t(file.Length()), desc,
-                               error);
+    TiXmlDocument xml;
+    if (!LoadQVIXmlFile(path, xml, error, maxBytes)) return false;
+    if (!ReadQVIDescription(xml, desc, error)) return false;
+    for (CQVILayerDesc& l : desc.layers)
+        l.element = nullptr;
+    desc.comicGuide = nullptr;
+    return true;
 }
 
 } // namespace vesk

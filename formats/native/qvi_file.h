@@ -14,18 +14,23 @@
 // tiles before it kept and its own tile untouched.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
 #include "vesk/core/bits.h"
 #include "vesk/core/file.h"
 #include "vesk/core/packer.h"
+#include "vesk/core/progress.h"
 #include "vesk/image/tile_image.h"
 
 namespace vesk {
 
+class CDovidEngine;
 class CDovidLayer;
 class CQVISaveInfo;
+class CQVIOpenInfo;
+class CFontList;
 
 class CDovidFileQVI
 {
@@ -107,6 +112,45 @@ public:
     static int64_t RowLayoutBytes(int width, int depth);
 
     // Document save and open (qvi_save.cpp, qvi_open.cpp)
+
+    // Writes the document as a description at path and, unless info carries an open container, a
+    // companion at binPath. Each file is written to a unique temporary beside it, forced to storage and
+    // renamed over the old one only when everything was written, so a failure at any step leaves the old
+    // pair byte for byte and no temporary; info->errorCode then holds 300 (companion not creatable), 500 (a
+    // pixel entry failed), 301 (companion not fully written) or 0 (description not written). Only a
+    // successful save stamps a missing creation time, counts the revision, clears the edited flags and
+    // marks the document saved. info is required.
+    static bool Save(CDovidEngine* engine, const nstring& path, const nstring& binPath, CQVISaveInfo* info);
+    // The companion beside path with the extension ".qvibin".
+    static bool Save(CDovidEngine* engine, const nstring& path, CQVISaveInfo* info);
+
+    // Reads a description and its companion into engine. The companion is the container in binPath from
+    // binOffset on, usable only when that file is binLength bytes long (a plain pair passes 0 and the
+    // companion's size). False, with the engine untouched and info->error set, when the description is
+    // missing, oversized, malformed, has no "Qvidesk" root or names a document size beyond the canvas
+    // limit. Damage below that (no usable companion, missing or broken pixel entries) still gives true,
+    // with the affected layers listed in info->missingLayers. Nothing is thrown. info is required;
+    // callback may be null.
+    static bool Open(CDovidEngine* engine, const nstring& path, const nstring& binPath, int64_t binOffset,
+                     int64_t binLength, CFontList* fonts, CQVIOpenInfo* info, TProgressCallback callback);
+    // A plain pair: the companion beside path with the extension ".qvibin".
+    static bool Open(CDovidEngine* engine, const nstring& path, CQVIOpenInfo* info,
+                     TProgressCallback callback = nullptr);
+
+    // Steps of Save that a test can make fail, to check that each failure leaves the old pair.
+    enum TSaveStep : int {
+        kSaveStepNone = 0,
+        kSaveStepCompanionCreate,
+        kSaveStepCompanionWrite,
+        kSaveStepCompanionSync,
+        kSaveStepDescriptionCreate,
+        kSaveStepDescriptionWrite,
+        kSaveStepDescriptionSync,
+        kSaveStepCompanionRename,
+        kSaveStepDescriptionRename,
+    };
+    // Tests only: the step the next saves fail at.
+    static inline std::atomic<TSaveStep> failSaveAt{kSaveStepNone};
 };
 
 } // namespace vesk

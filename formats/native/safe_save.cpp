@@ -49,19 +49,77 @@ bool CSafeSave::Begin(const nstring& path)
 
 bool CSafeSave::Commit(bool written)
 {
+    if (!Sync(written) || !Rename()) return false;
+    Settle();
+    return true;
+}
+
+bool CSafeSave::Sync(bool written)
+{
+    if (temp.empty()) return false;
+    bool ok = written && failAt != kStepWrite;
+    ok = ok && failAt != kStepSync && SyncPath(nstring_to_utf8(temp), O_RDONLY);
+    if (!ok) Abort();
+    return ok;
+}
+
+bool CSafeSave::Rename(bool keepOld)
+{
     if (temp.empty()) return false;
     const std::string from = nstring_to_utf8(temp);
     const std::string to = nstring_to_utf8(target);
-    bool ok = written && failAt != kStepWrite;
-    ok = ok && failAt != kStepSync && SyncPath(from, O_RDONLY);
-    ok = ok && failAt != kStepRename && ::rename(from.c_str(), to.c_str()) == 0;
-    if (!ok) {
+    Settle();
+    if (keepOld && ::access(to.c_str(), F_OK) == 0) {
+        // A second hard link keeps the old content alive past the rename; its name is made unique the
+        // same way as the temporary's.
+        std::string pattern = from + ".old-XXXXXX";
+        const int fd = ::mkstemp(pattern.data());
+        if (fd < 0) {
+            Abort();
+            return false;
+        }
+        ::close(fd);
+        ::unlink(pattern.c_str());
+        if (::link(to.c_str(), pattern.c_str()) != 0) {
+            Abort();
+            return false;
+        }
+        old = utf8_to_nstring(pattern);
+        hadOld = true;
+    }
+    if (failAt == kStepRename || ::rename(from.c_str(), to.c_str()) != 0) {
         Abort();
+        Settle();
         return false;
     }
     temp.clear();
+    renamed = keepOld;
     SyncPath(FolderOf(to), O_RDONLY | O_DIRECTORY);
     return true;
+}
+
+bool CSafeSave::Undo()
+{
+    if (!renamed) return false;
+    const std::string to = nstring_to_utf8(target);
+    bool ok = true;
+    if (hadOld)
+        ok = ::rename(nstring_to_utf8(old).c_str(), to.c_str()) == 0;
+    else
+        ok = ::unlink(to.c_str()) == 0;
+    if (ok) {
+        old.clear();
+        hadOld = renamed = false;
+        SyncPath(FolderOf(to), O_RDONLY | O_DIRECTORY);
+    }
+    return ok;
+}
+
+void CSafeSave::Settle()
+{
+    if (!old.empty()) ::unlink(nstring_to_utf8(old).c_str());
+    old.clear();
+    hadOld = renamed = false;
 }
 
 void CSafeSave::Abort()

@@ -20,7 +20,11 @@ public:
     };
 
     CSafeSave() = default;
-    ~CSafeSave() { Abort(); }
+    ~CSafeSave()
+    {
+        Abort();
+        Settle();
+    }
     CSafeSave(const CSafeSave&) = delete;
     CSafeSave& operator=(const CSafeSave&) = delete;
 
@@ -33,12 +37,27 @@ public:
     bool Commit(bool written);
     void Abort();
 
+    // Commit in two halves, for saves of several files that must all land or none: Sync forces the
+    // temporary to storage (false, with the temporary gone, when written is false or the sync fails);
+    // Rename then puts it over the target. With keepOld the old target stays reachable until Settle, so
+    // that Undo can put it back when a later file of the same save fails.
+    bool Sync(bool written);
+    bool Rename(bool keepOld = false);
+    // After Rename with keepOld: Undo restores the old target (or removes the new one when there was
+    // none); Settle forgets the old one for good. The destructor settles.
+    bool Undo();
+    void Settle();
+
     // The step that fails on purpose (tests only).
     TStep failAt = kStepNone;
 
 private:
     nstring target;
     nstring temp;
+    // Set by Rename with keepOld: a second name of the replaced target, and whether there was one.
+    nstring old;
+    bool renamed = false;
+    bool hadOld = false;
 };
 
 } // namespace vesk

@@ -1,0 +1,471 @@
+// Opening a description and its companion into a document: as a new document, as layers added to the
+// open one, or updating its layers by id; optionally without pixels or for one layer only.
+//
+// The description is untrusted. Everything that decides whether the open can go ahead at all (the file's
+// size, its XML, the root, the document's size) is checked before the engine is touched, so a refused
+// file leaves the document as it was. Below that the open keeps what it can: a layer whose pixels cannot
+// be read keeps the tiles decoded before the damage and is listed for the user.
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <mutex>
+
+#include <tinyxml.h>
+
+#include "engine/document/dovid.h"
+#include "engine/document/engine.h"
+#include "engine/document/engine_cms.h"
+#include "engine/document/engine_merged.h"
+#include "engine/document/perf_counter.h"
+#include "engine/layer/layer.h"
+#include "formats/native/qvi_comic_guide.h"
+#include "formats/native/qvi_description_engine.h"
+#include "formats/native/qvi_element_hooks.h"
+#include "formats/native/qvi_file.h"
+#include "formats/native/qvi_layer_elements.h"
+#include "formats/native/qvi_open_info.h"
+#include "vesk/core/path.h"
+#include "vesk/core/string_convert.h"
+#include "vesk/core/tick.h"
+#include "vesk/core/xml_zlib.h"
+
+namespace vesk {
+
+namespace {
+
+constexpr int kBenchDecodeLayer = 41;
+constexpr int kBenchRefreshLayer = 43;
+// Largest colour profile entry taken from a companion.
+constexpr int64_t kMaxProfileBytes = int64_t(16) << 20;
+
+struct TFree
+{
+    void operator()(uint8_t* p) const { std::free(p); }
+};
+using TPayload = std::unique_ptr<uint8_t, TFree>;
+
+bool SizeWithinCanvasLimit(int64_t w, int64_t h)
+{
+    return w >= 1 && h >= 1 && w <= CDovid::kMaxResolution && h <= CDovid::kMaxResolution;
+}
+
+// The companion's container, usable only when it opened with the expected length.
+struct TCompanion
+{
+    CPackerDecode decode;
+    bool usable = false;
+    nstring path;
+    int64_t offset = 0;
+
+    // The entry's header alone, read by a reader of its own so that the walk starts at the container's
+    // beginning whatever the shared reader last read.
+    bool Header(const std::string& name, TPackerHeader& header) const
+    {
+        CPackerDecode probe;
+        probe.SetOffset(offset);
+        return usable && probe.Open(path) && probe.GetHeader(name.c_str(), header);
+    }
+
+    // The entry's payload; false when there is no sound entry of that name.
+    bool Fetch(const std::string& name, TPayload& payload, int64_t& length)
+    {
+        if (!usable || name.empty()) return false;
+        TPackerHeader header{};
+        uint8_t* data = nullptr;
+        if (!decode.Get(name.c_str(), header, data)) return false;
+        payload.reset(data);
+        length = data ? int64_t(header.rawSize) : 0;
+        return true;
+    }
+};
+
+CDovidLayer* AddLayerOfKind(CDovidEngine& engine, TLayerType type)
+{
+    switch (type) {
+    case kLayer64Bpp:
+        return engine.AddLayer64(false, false);
+    case kLayer32Bpp:
+        return engine.AddLayer32(false, false);
+    case kLayer16Bpp:
+        return engine.AddLayer16(false, false, 0);
+    case kLayer8Bpp:
+        return engine.AddLayer8(false, false, 0);
+    case kLayer1Bpp:
+        return engine.AddLayer1(false, false);
+    case kLayerText:
+        return engine.AddLayerText(false, false);
+    case kLayerVector:
+        return engine.AddLayerVector(false, false);
+    case kLayerFolder:
+        return engine.AddLayerFolder(false, false);
+    case kLayerPen:
+        return engine.AddLayerPen(false, false);
+    case kLayerAdjust:
+        return engine.AddLayerAdjust(false, false);
+    default:
+        return nullptr;
+    }
+}
+
+bool IsRasterKind(TLayerType t)
+{
+    return t == kLayer64Bpp || t == kLayer32Bpp || t == kLayer16Bpp || t == kLayer8Bpp || t == kLayer1Bpp;
+}
+
+// Decodes a pixel entry into the layer's image of its depth (text layers: the 32-bit rendering).
+bool DecodePixels(CDovidLayer& layer, TLayerType type, bool tiles, const uint8_t* data, int64_t length,
+                  std::string& error)
+{
+    CDovidBenchBlock timing(kBenchDecodeLayer);
+    switch (type) {
+    case kLayer64Bpp:
+        return tiles ? CDovidFileQVI::OpenTileBlock(layer.Img64(), data, length, &error)
+                     : CDovidFileQVI::OpenRowBlock(layer.Img64(), data, length, &error);
+    case kLayer32Bpp:
+    case kLayerText:
+        return tiles ? CDovidFileQVI::OpenTileBlock(layer.Img32(), data, length, &error)
+                     : CDovidFileQVI::OpenRowBlock(layer.Img32(), data, length, &error);
+    case kLayer16Bpp:
+        if (tiles) return CDovidFileQVI::OpenTileBlock(layer.Img16(), data, length, &error);
+        error = "16-bit grey pixels are only stored as tile blocks";
+        return false;
+    case kLayer8Bpp:
+        return tiles ? CDovidFileQVI::OpenTileBlock(layer.Img8(), data, length, &error)
+                     : CDovidFileQVI::OpenRowBlock(layer.Img8(), data, length, &error);
+    case kLayer1Bpp:
+        return tiles ? CDovidFileQVI::OpenTileBlock(layer.Img1(), data, length, &error)
+                     : CDovidFileQVI::OpenRowBlock(layer.Img1(), data, length, &error);
+    default:
+        return true;
+    }
+}
+
+void ResizeOwnMipmap(CDovidLayer& layer, TLayerType type)
+{
+    switch (type) {
+    case kLayer64Bpp:
+        layer.Mipmap64().Resize();
+        break;
+    case kLayer32Bpp:
+    case kLayerText:
+        layer.Mipmap32().Resize();
+        break;
+    case kLayer16Bpp:
+        layer.Mipmap16().Resize();
+        break;
+    case kLayer8Bpp:
+        layer.Mipmap8().Resize();
+        break;
+    case kLayer1Bpp:
+        layer.Mipmap1().Resize();
+        break;
+    default:
+        break;
+    }
+}
+
+void ApplyProfiles(const CQVIDocumentDesc& desc, CDovidEngine& engine, TCompanion& companion)
+{
+    CDovidEngineCMS* cms = engine.CMS();
+    if (cms == nullptr || !companion.usable) return;
+    for (const CQVIProfileRef& ref : desc.profiles) {
+        if (ref.type != "rgb" && ref.type != "cmyk") continue;
+        TPackerHeader header{};
+        if (!companion.Header(ref.bin, header) || int64_t(header.rawSize) > kMaxProfileBytes) continue;
+        TPayload payload;
+        int64_t length = 0;
+        if (!companion.Fetch(ref.bin, payload, length) || !payload) continue;
+        // Bytes the colour engine refuses leave the slot empty.
+        if (ref.type == "rgb")
+            cms->OpenProfileRGB(payload.get(), unsigned(length));
+        else
+            cms->OpenProfileCMYK(payload.get(), unsigned(length));
+    }
+}
+
+class COpen
+{
+public:
+    COpen(CDovidEngine& engine, TCompanion& companion, CFontList* fonts, CQVIOpenInfo& info,
+          TProgressCallback callback)
+        : engine(engine), companion(companion), fonts(fonts), info(info), callback(callback)
+    {
+    }
+
+    void Layers(TiXmlElement* layers);
+    int LastAddedID() const { return lastAddedID; }
+    int BaseID() const { return baseID; }
+    void SetBaseID(int id) { baseID = id; }
+
+private:
+    // Whether the element made or found a layer (and so earns a time entry).
+    bool Layer(TiXmlElement& element, int i);
+    void Pixels(CDovidLayer& layer, const CQVILayerDesc& d);
+    void Common(CDovidLayer& layer, const CQVILayerDesc& d, TiXmlElement& element, int i);
+
+    CDovidEngine& engine;
+    TCompanion& companion;
+    CFontList* fonts;
+    CQVIOpenInfo& info;
+    TProgressCallback callback;
+    int baseID = 1;
+    int lastAddedID = -1;
+};
+
+void COpen::Layers(TiXmlElement* layers)
+{
+    int count = 0;
+    for (TiXmlElement* e = layers->FirstChildElement("Layer"); e; e = e->NextSiblingElement("Layer"))
+        ++count;
+    int i = 0;
+    for (TiXmlElement* e = layers->FirstChildElement("Layer"); e; e = e->NextSiblingElement("Layer"), ++i) {
+        CallbackStep(callback, i, count);
+        const uint64_t start = NTick();
+        const std::wstring name = utf8_to_unicode(Attribute(e, "name"));
+        if (Layer(*e, i)) info.loadTimes.emplace_back(int64_t(NTick() - start), name);
+    }
+}
+
+bool COpen::Layer(TiXmlElement& element, int i)
+{
+    CQVILayerDesc d;
+    TLayerType type = kLayer32Bpp;
+    const bool knownKind = QVILayerTypeFromName(Attribute(&element, "type"), type);
+    std::vector<std::string> warnings;
+    if (!ReadQVILayer(element, d, &warnings)) {
+        // No size: nothing at all. A kind the reader does not know still counts its time.
+        if (knownKind) {
+            info.warnings.push_back("a layer without a valid size was skipped");
+            return false;
+        }
+        info.warnings.push_back("a layer of unknown kind \"" + Attribute(&element, "type").substr(0, 32) +
+                                "\" was skipped");
+        return true;
+    }
+    for (std::string& w : warnings)
+        info.warnings.push_back(std::move(w));
+    if (!SizeWithinCanvasLimit(d.width, d.height)) {
+        info.warnings.push_back("a layer larger than the canvas limit was skipped");
+        return false;
+    }
+
+    CDovidLayer* layer = info.updateLayers ? engine.FindLayerByID(d.prop.ID) : AddLayerOfKind(engine, type);
+    // A layer found by id but of another kind is not the file's layer: its images are left alone.
+    if (layer == nullptr || layer->Type() != type) return false;
+
+    const bool wanted = info.loadImage != 0 && (!info.visibleOnly || d.prop.Visible) &&
+                        (info.targetLayer == -1 || info.targetLayer == i);
+    bool refresh = info.refreshLayers;
+    const CQVIElementHooks& hooks = QVIElementHooks();
+
+    if (IsRasterKind(type)) {
+        if (!info.updateLayers) layer->Resize(d.width, d.height);
+        if (wanted) Pixels(*layer, d);
+        if ((type == kLayer64Bpp || type == kLayer32Bpp) && hooks.loadEffect)
+            hooks.loadEffect(&element, layer, refresh);
+        if (wanted) {
+            ResizeOwnMipmap(*layer, type);
+            if (refresh) {
+                CDovidBenchBlock timing(kBenchRefreshLayer);
+                layer->OnUpdate();
+            }
+        }
+        if (type == kLayer8Bpp) {
+            layer->SetColor(d.prop.Color);
+            layer->SetHalftone(d.prop.HalftoneType, d.prop.HalftoneLine, true);
+            layer->Prop().HalftoneAA = d.prop.HalftoneAA;
+            layer->Prop().HalftoneDensityType = d.prop.HalftoneDensityType;
+            layer->Prop().HalftoneDensityValue = d.prop.HalftoneDensityValue;
+            layer->SetOffset(d.prop.OfsX, d.prop.OfsY);
+            layer->UpdateHalftone();
+        } else if (type == kLayer1Bpp) {
+            layer->SetColor(d.prop.Color);
+        }
+    } else if (type == kLayerText) {
+        if (wanted) {
+            layer->Img32().Resize(d.width, d.height);
+            Pixels(*layer, d);
+            ResizeOwnMipmap(*layer, type);
+            if (refresh) {
+                CDovidBenchBlock timing(kBenchRefreshLayer);
+                layer->OnUpdate();
+            }
+        }
+        CTextBalloon& balloon = layer->Text().TB();
+        if (hooks.getTextProperty) hooks.getTextProperty(&element, balloon, fonts);
+        balloon.color = d.prop.Color;
+        balloon.AA = d.textAA;
+        if (!companion.usable) layer->UpdateText();
+    } else if (type == kLayerVector) {
+        if (hooks.openVector)
+            hooks.openVector(layer, &element, companion.usable ? &companion.decode : nullptr,
+                             CDovidFileQVI::LayerVectorPrefix(i), fonts);
+        layer->Vector().SetCount(d.vectorCount >= 0 ? d.vectorCount : layer->Vector().List().Count());
+        layer->OnUpdate();
+    } else if (type == kLayerFolder) {
+        layer->SetOpenFolder(d.prop.OpenFolder);
+    } else if (type == kLayerPen) {
+        if (hooks.openPen) hooks.openPen(layer, &element, &info.warnings);
+    }
+    Common(*layer, d, element, i);
+    return true;
+}
+
+void COpen::Pixels(CDovidLayer& layer, const CQVILayerDesc& d)
+{
+    TPayload payload;
+    int64_t length = 0;
+    if (!companion.Fetch(d.bin, payload, length)) {
+        info.missingLayers.push_back(d.prop.Name);
+        return;
+    }
+    if (info.updateLayers) layer.Resize(d.width, d.height);
+    std::string error;
+    if (!DecodePixels(layer, d.prop.Type, d.binType == CDovidFileQVI::kBinTiles, payload.get(), length,
+                      error)) {
+        // The tiles decoded before the damage stay; the user is told the layer is incomplete.
+        info.missingLayers.push_back(d.prop.Name);
+        info.warnings.push_back("the pixels of a layer are damaged: " + error);
+    }
+}
+
+void COpen::Common(CDovidLayer& layer, const CQVILayerDesc& d, TiXmlElement& element, int i)
+{
+    const CQVIElementHooks& hooks = QVIElementHooks();
+    if (companion.usable) {
+        if (hooks.openOverlay)
+            hooks.openOverlay(&layer, &element, &companion.decode, "layer" + std::to_string(i) + "overlay",
+                              &info.warnings);
+        if (hooks.openMask)
+            hooks.openMask(&layer, &element, &companion.decode, CDovidFileQVI::LayerMaskEntry(i),
+                           &info.warnings);
+    }
+    const CDovidLayerProp& p = d.prop;
+    layer.SetOffset(p.OfsX, p.OfsY);
+    if (!layer.OfsAligned()) layer.Move(0, 0);
+    layer.SetName(p.Name);
+    layer.SetMode(p.Mode);
+    layer.SetAlpha(p.Alpha);
+    layer.SetVisible(p.Visible);
+    layer.SetProtectAlpha(p.ProtectAlpha);
+    layer.SetLocked(p.Locked);
+    layer.SetAA(p.AA);
+    layer.SetClipping(p.Clipping);
+    layer.SetMasking(p.Masking);
+    layer.SetMaskingType(p.MaskingType);
+    layer.SetDraft(p.Draft);
+    layer.SetFrameNum(p.FrameNum);
+    if (p.UIColor.Word() != 0) layer.SetUIColor(p.UIColor);
+    if (p.Mode == kBlendAdd) layer.SetLumi(p.lumi);
+    if (!info.addLayers && !info.updateLayers) layer.SetNew(false);
+    if (layer.IsText()) {
+        layer.Text().SetOffset(d.textOfsX, d.textOfsY);
+        layer.Text().TB().AA = d.textAA;
+        layer.Text().TB().color = p.Color;
+    }
+    int id = p.ID;
+    int parent = p.ParentID;
+    if (info.addLayers) {
+        if (parent != -1) parent += baseID;
+        layer.AdjustSize(engine.Width(), engine.Height());
+        id += baseID;
+        lastAddedID = id;
+    }
+    layer.SetID(id);
+    layer.SetParentID(parent);
+    layer.SetNeedHistUpdate(true);
+}
+
+} // namespace
+
+CQVIElementHooks& QVIElementHooks()
+{
+    // The parts built so far; text properties and vector objects plug in when their readers exist.
+    static CQVIElementHooks hooks = [] {
+        CQVIElementHooks h;
+        h.saveOverlay = SaveQVILayerOverlay;
+        h.openOverlay = OpenQVILayerOverlay;
+        h.saveMask = SaveQVILayerMask;
+        h.openMask = OpenQVILayerMask;
+        h.savePen = SaveQVILayerPen;
+        h.openPen = OpenQVILayerPen;
+        h.saveEffect = SaveQVILayerEffect;
+        h.loadEffect = LoadQVILayerEffect;
+        h.saveComicGuide = SaveQVIComicGuide;
+        h.openComicGuide = OpenQVIComicGuide;
+        return h;
+    }();
+    return hooks;
+}
+
+bool CDovidFileQVI::Open(CDovidEngine* engine, const nstring& path, CQVIOpenInfo* info,
+                         TProgressCallback callback)
+{
+    const nstring binPath = ChangeFileExt(path, L".qvibin");
+    return Open(engine, path, binPath, 0, GetFileSize(binPath), nullptr, info, callback);
+}
+
+bool CDovidFileQVI::Open(CDovidEngine* engine, const nstring& path, const nstring& binPath, int64_t binOffset,
+                         int64_t binLength, CFontList* fonts, CQVIOpenInfo* info, TProgressCallback callback)
+{
+    if (engine == nullptr || info == nullptr) return false;
+    std::lock_guard<std::recursive_mutex> documentLock(engine->DrawLock());
+
+    TCompanion companion;
+    companion.usable = companion.decode.Open(binPath) && companion.decode.Length() == binLength &&
+                       binOffset >= 0 && binOffset <= binLength;
+    if (companion.usable) companion.decode.SetOffset(binOffset);
+    companion.path = binPath;
+    companion.offset = binOffset;
+
+    // Everything that can refuse the file, before the document changes.
+    TiXmlDocument xml;
+    CQVIDocumentDesc desc;
+    if (!LoadQVIXmlFile(path, xml, &info->error) || !ReadQVIDescription(xml, desc, &info->error))
+        return false;
+    const bool keepSettings = info->addLayers || info->updateLayers;
+    if (!keepSettings && !SizeWithinCanvasLimit(desc.width, desc.height)) {
+        info->error = "the document's size is outside the canvas limit";
+        return false;
+    }
+
+    TiXmlElement* root = xml.RootElement();
+    COpen open(*engine, companion, fonts, *info, callback);
+    open.SetBaseID(engine->NextLayerID());
+    int32_t active = 0;
+    try {
+        if (keepSettings) {
+            info->createTimeMissing = 1;
+        } else {
+            engine->Initialize(desc.width, desc.height);
+            ApplyDocumentSettings(desc, *engine);
+            if (!desc.hasCreateTime) info->createTimeMissing = 1;
+            info->createTime = uint64_t(int64_t(desc.createTime));
+            ApplyProfiles(desc, *engine, companion);
+            if (TiXmlElement* guide = root->FirstChildElement("ComicGuide"))
+                if (QVIElementHooks().openComicGuide)
+                    QVIElementHooks().openComicGuide(engine->comicGuide, guide, &info->warnings);
+        }
+        for (std::string& w : desc.warnings)
+            info->warnings.push_back(std::move(w));
+        if (TiXmlElement* layers = root->FirstChildElement("Layers")) {
+            active = desc.active;
+            open.Layers(layers);
+        }
+    } catch (const std::exception& e) {
+        // Memory ran out (or a part refused) half-way: no half-built document is left behind.
+        info->error = std::string("the document could not be built: ") + e.what();
+        if (!keepSettings) engine->Initialize(std::max(desc.width, 1), std::max(desc.height, 1), kLayer32Bpp);
+        return false;
+    }
+
+    if (engine->LayerCount() == 0) engine->AddLayer32(false, false);
+    if (info->addLayers && open.LastAddedID() != -1) active = engine->FindLayerIndexByID(open.LastAddedID());
+    engine->SanitizeLayerID();
+    engine->SetActive(active);
+    if (engine->Merged()) engine->Merged()->AddDirty();
+    return true;
+}
+
+} // namespace vesk

@@ -1,0 +1,45 @@
+// What a caller asks of one open of a native document and what the open reports back: which layers get
+// their pixels, whether the layers are added to the open document or update it, and the layers whose
+// pixels could not be read, the creation time and the time spent per layer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vesk {
+
+class CQVIOpenInfo
+{
+public:
+    // Set to 1 when the description has no "CreateTime", or when the add or update mode kept the document's
+    // settings; never cleared by the open, so callers start it at 0.
+    int32_t createTimeMissing = 0;
+    // "CreateTime" in seconds since 1970, sign-extended from 32 bits.
+    uint64_t createTime = 0;
+    // Layers whose pixels were wanted but not read whole (no usable companion, no entry, a damaged entry),
+    // in document order. The caller warns the user with these names.
+    std::vector<std::wstring> missingLayers;
+
+    // Add the file's layers above the active layer of the open document, ids shifted past its own.
+    bool addLayers = false;
+    // Find each layer by id among the document's layers instead of creating it.
+    bool updateLayers = false;
+    // Rebuild each layer's derived data after its pixels are loaded.
+    bool refreshLayers = true;
+    // Pixels of visible layers only.
+    bool visibleOnly = false;
+    // 0: no pixel entry is read at all.
+    int32_t loadImage = 1;
+    // -1: every layer gets its pixels; otherwise only the "Layer" element at this position.
+    int32_t targetLayer = -1;
+
+    // Milliseconds spent on each "Layer" element that made or found a layer, with the layer's name.
+    std::vector<std::pair<int64_t, std::wstring>> loadTimes;
+    // Why the open failed, or what it met on the way (malformed values, skipped elements), one line each.
+    std::string error;
+    std::vector<std::string> warnings;
+};
+
+} // namespace vesk

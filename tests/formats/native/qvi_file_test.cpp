@@ -1,0 +1,676 @@
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/document/engine.h"
+#include "engine/document/engine_animation.h"
+#include "engine/document/engine_cms.h"
+#include "engine/layer/layer.h"
+#include "formats/native/qvi_element_hooks.h"
+#include "formats/native/qvi_file.h"
+#include "formats/native/qvi_open_info.h"
+#include "formats/native/qvi_options.h"
+#include "tests/engine/support/tile_fixture.h"
+#include "tests/formats/crash_harness.h"
+#include "tests/vesk/core/temp_dir.h"
+#include "vesk/core/string_convert.h"
+#include "vesk/core/xml_zlib.h"
+
+namespace vesk {
+namespace {
+
+using test::Diff;
+using test::FillRect;
+using test::Put;
+using Bytes = std::vector<char>;
+
+struct TempDir : vesk_test::TTempDir
+{
+    TempDir() : TTempDir("kv_qvi") {}
+    nstring operator/(const std::string& name) const { return utf8_to_nstring(TTempDir::operator/(name)); }
+};
+
+Bytes Load(const nstring& path)
+{
+    std::ifstream f(nstring_to_utf8(path), std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+void Store(const nstring& path, const std::string& bytes)
+{
+    std::ofstream f(nstring_to_utf8(path), std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// A document owning its tool state.
+struct Doc
+{
+    CDovidEngineParam param;
+    CDovidEngine e{param};
+};
+
+CDovidLayer* Add(CDovidEngine& e, TLayerType type, const wchar_t* name)
+{
+    CDovidLayer* l = nullptr;
+    switch (type) {
+    case kLayer64Bpp:
+        l = e.AddLayer64(false, false);
+        break;
+    case kLayer32Bpp:
+        l = e.AddLayer32(false, false);
+        break;
+    case kLayer16Bpp:
+        l = e.AddLayer16(false, false, 0);
+        break;
+    case kLayer8Bpp:
+        l = e.AddLayer8(false, false, 0);
+        break;
+    case kLayer1Bpp:
+        l = e.AddLayer1(false, false);
+        break;
+    case kLayerText:
+        l = e.AddLayerText(false, false);
+        break;
+    case kLayerVector:
+        l = e.AddLayerVector(false, false);
+        break;
+    case kLayerFolder:
+        l = e.AddLayerFolder(false, false);
+        break;
+    case kLayerPen:
+        l = e.AddLayerPen(false, false);
+        break;
+    case kLayerAdjust:
+        l = e.AddLayerAdjust(false, false);
+        break;
+    default:
+        break;
+    }
+    if (l) l->SetName(name);
+    return l;
+}
+
+// One layer of every kind, pixels in each raster kind (a single pixel, a full tile of one colour and a
+// partial tile), a folder holding two layers, tile-aligned offsets and the document's settings.
+void BuildEveryKind(CDovidEngine& e)
+{
+    e.Initialize(300, 200);
+    e.SetDpi(350);
+    e.SetCheckerBG(false);
+    e.SetBackgroundColor(TBpp32::FromWord(0xFF102030));
+    CSnapData ruler;
+    ruler.kind = 2;
+    ruler.name = L"rings";
+    ruler.center = CVector2<int32_t>(40, 50);
+    e.snaps = {ruler};
+    e.guides = {CDovidGuideData{1, 64.5, TBpp32::FromWord(0xFF00FF00)}};
+    e.Animation()->SetFps(12);
+    {
+        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+        cmsUInt32Number size = 0;
+        cmsSaveProfileToMem(srgb, nullptr, &size);
+        std::vector<uint8_t> bytes(size);
+        cmsSaveProfileToMem(srgb, bytes.data(), &size);
+        cmsCloseProfile(srgb);
+        EXPECT_TRUE(e.CMS()->OpenProfileRGB(bytes.data(), unsigned(bytes.size())));
+    }
+
+    CDovidLayer* c32 = Add(e, kLayer32Bpp, L"colour");
+    Put(c32->Img32(), 3, 4, TBpp32::FromWord(0x80FF0000));
+    FillRect(c32->Img32(), NRECT(128, 0, 128, 128), TBpp32::FromWord(0xFF00FF00));
+    FillRect(c32->Img32(), NRECT(10, 150, 30, 20), TBpp32::FromWord(0xFF0000FF));
+    c32->SetAlpha(128);
+    Put(c32->CreateMask(300, 200)->img, 9, 9, TBpp16(4321));
+    c32->SetMode(kBlendAdd);
+    c32->SetLumi(0);
+
+    CDovidLayer* c64 = Add(e, kLayer64Bpp, L"deep");
+    Put(c64->Img64(), 299, 199, TBpp64(1, 2, 3, 65535));
+    FillRect(c64->Img64(), NRECT(0, 128, 128, 72), TBpp64(40000, 0, 0, 65535));
+
+    CDovidLayer* g16 = Add(e, kLayer16Bpp, L"grey16");
+    Put(g16->Img16(), 7, 7, TBpp16(12345));
+    FillRect(g16->Img16(), NRECT(130, 130, 20, 20), TBpp16(65535));
+
+    CDovidLayer* g8 = Add(e, kLayer8Bpp, L"grey8");
+    Put(g8->Img8(), 1, 1, TBpp8(200));
+    g8->SetColor(TBpp32::FromWord(0xFF112233));
+    g8->SetHalftone(1, 85, true);
+
+    CDovidLayer* b1 = Add(e, kLayer1Bpp, L"lines");
+    FillRect(b1->Img1(), NRECT(5, 5, 100, 3), TBpp1(1));
+    b1->SetColor(TBpp32::FromWord(0xFF445566));
+    b1->SetVisible(false);
+    b1->SetLocked(true);
+
+    CDovidLayer* folder = Add(e, kLayerFolder, L"group");
+    folder->SetOpenFolder(false);
+    CDovidLayer* inner = Add(e, kLayer32Bpp, L"inside");
+    inner->SetParentID(folder->ID());
+    inner->SetClipping(true);
+    inner->SetUIColor(TBpp32::FromWord(0xFFAABBCC));
+    // A layer reaching past the canvas on tile boundaries keeps its offsets.
+    inner->Resize(512, 256);
+    inner->SetOffset(-128, 0);
+    Put(inner->Img32(), 300, 100, TBpp32::FromWord(0xFFFFFFFF));
+
+    CDovidLayer* text = Add(e, kLayerText, L"words");
+    text->Text().SetOffset(12, 34);
+    Put(text->Img32(), 20, 20, TBpp32::FromWord(0xFF000000));
+    Add(e, kLayerVector, L"shapes")->Vector().SetCount(5);
+    Add(e, kLayerPen, L"ink");
+    Add(e, kLayerAdjust, L"tone");
+    e.SetActive(4);
+}
+
+void ExpectSameLayers(const CDovidEngine& a, const CDovidEngine& b)
+{
+    ASSERT_EQ(a.LayerCount(), b.LayerCount());
+    for (int i = 0; i < a.LayerCount(); ++i) {
+        const CDovidLayer& x = *a.LayerAt(i);
+        const CDovidLayer& y = *b.LayerAt(i);
+        SCOPED_TRACE(nstring_to_utf8(x.Name()));
+        EXPECT_EQ(y.Type(), x.Type());
+        EXPECT_EQ(y.Name(), x.Name());
+        EXPECT_EQ(y.ID(), x.ID());
+        EXPECT_EQ(y.ParentID(), x.ParentID());
+        EXPECT_EQ(y.OfsX(), x.OfsX());
+        EXPECT_EQ(y.OfsY(), x.OfsY());
+        EXPECT_EQ(y.Alpha(), x.Alpha());
+        EXPECT_EQ(y.Mode(), x.Mode());
+        EXPECT_EQ(y.Lumi(), x.Lumi());
+        EXPECT_EQ(y.Visible(), x.Visible());
+        EXPECT_EQ(y.Locked(), x.Locked());
+        EXPECT_EQ(y.Clipping(), x.Clipping());
+        EXPECT_EQ(y.UIColor().Word(), x.UIColor().Word());
+        EXPECT_FALSE(y.IsNew());
+        ASSERT_EQ(y.HasMask(), x.HasMask());
+        if (x.HasMask()) {
+            EXPECT_EQ(Diff(y.Mask()->img, x.Mask()->img), "");
+        }
+        switch (x.Type()) {
+        case kLayer64Bpp:
+            EXPECT_EQ(Diff(y.Img64(), x.Img64()), "");
+            break;
+        case kLayer32Bpp:
+        case kLayerText:
+            EXPECT_EQ(Diff(y.Img32(), x.Img32()), "");
+            break;
+        case kLayer16Bpp:
+            EXPECT_EQ(Diff(y.Img16(), x.Img16()), "");
+            break;
+        case kLayer8Bpp:
+            EXPECT_EQ(Diff(y.Img8(), x.Img8()), "");
+            EXPECT_EQ(y.Color().Word(), x.Color().Word());
+            EXPECT_EQ(y.HalftoneType(), x.HalftoneType());
+            EXPECT_EQ(y.HalftoneLine(), x.HalftoneLine());
+            break;
+        case kLayer1Bpp:
+            EXPECT_EQ(Diff(y.Img1(), x.Img1()), "");
+            EXPECT_EQ(y.Color().Word(), x.Color().Word());
+            break;
+        case kLayerFolder:
+            EXPECT_EQ(y.OpenFolder(), x.OpenFolder());
+            break;
+        case kLayerVector:
+            EXPECT_EQ(y.Vector().Count(), x.Vector().Count());
+            break;
+        default:
+            break;
+        }
+        if (x.IsText()) {
+            EXPECT_EQ(y.Text().OfsX(), x.Text().OfsX());
+            EXPECT_EQ(y.Text().OfsY(), x.Text().OfsY());
+        }
+    }
+}
+
+TEST(QviFile, EveryLayerKindAndTheSettingsSurviveSaveAndOpen)
+{
+    TempDir dir;
+    Doc src;
+    BuildEveryKind(src.e);
+    ASSERT_EQ(src.e.LayerCount(), 11);
+    ASSERT_EQ(src.e.CreateTime(), 0u);
+
+    CQVISaveInfo save;
+    ASSERT_TRUE(CDovidFileQVI::Save(&src.e, dir / "doc.qvi", &save));
+    EXPECT_EQ(save.errorCode, 0);
+    EXPECT_NE(src.e.CreateTime(), 0u);
+    EXPECT_EQ(src.e.Rev(), 1u);
+    EXPECT_FALSE(src.e.IsEdit());
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"doc.qvi", "doc.qvibin"}));
+
+    Doc dst;
+    CQVIOpenInfo open;
+    ASSERT_TRUE(CDovidFileQVI::Open(&dst.e, dir / "doc.qvi", &open)) << open.error;
+    EXPECT_TRUE(open.missingLayers.empty());
+    EXPECT_EQ(open.createTimeMissing, 0);
+    EXPECT_EQ(open.createTime, src.e.CreateTime());
+    EXPECT_EQ(open.loadTimes.size(), 11u);
+    EXPECT_EQ(dst.e.Width(), 300);
+    EXPECT_EQ(dst.e.Height(), 200);
+    EXPECT_EQ(dst.e.Dpi(), 350);
+    EXPECT_FALSE(dst.e.CheckerBG());
+    EXPECT_EQ(dst.e.BackgroundColor().Word() & 0xFFFFFF, 0x102030u);
+    EXPECT_EQ(dst.e.CreateTime(), src.e.CreateTime());
+    EXPECT_EQ(dst.e.Rev(), 1u);
+    ASSERT_EQ(dst.e.snaps.size(), 1u);
+    EXPECT_EQ(dst.e.snaps[0].center.y, 50);
+    EXPECT_EQ(dst.e.guides, src.e.guides);
+    EXPECT_EQ(dst.e.Animation()->Fps(), 12);
+    EXPECT_TRUE(dst.e.CMS()->HasProfileRGB());
+    EXPECT_EQ(dst.e.CMS()->ProfileDataRGB(), src.e.CMS()->ProfileDataRGB());
+    EXPECT_FALSE(dst.e.CMS()->HasProfileCMYK());
+    EXPECT_EQ(dst.e.ActiveIndex(), 4);
+    EXPECT_EQ(dst.e.GetActiveSelected(), std::vector<int>{4});
+    ExpectSameLayers(src.e, dst.e);
+
+    // A second save counts the revision again and keeps the creation time.
+    const uint64_t created = src.e.CreateTime();
+    ASSERT_TRUE(CDovidFileQVI::Save(&src.e, dir / "doc.qvi", &save));
+    EXPECT_EQ(src.e.Rev(), 2u);
+    EXPECT_EQ(src.e.CreateTime(), created);
+
+    // Snappy tiles read like zlib ones.
+    CQVISaveInfo snappy(false, nullptr);
+    ASSERT_TRUE(CDovidFileQVI::Save(&src.e, dir / "fast.qvi", &snappy));
+    Doc again;
+    CQVIOpenInfo openAgain;
+    ASSERT_TRUE(CDovidFileQVI::Open(&again.e, dir / "fast.qvi", &openAgain));
+    ExpectSameLayers(src.e, again.e);
+}
+
+TEST(QviFile, OffsetsOffTheTileGridKeepThePixelsInPlace)
+{
+    TempDir dir;
+    Doc src;
+    src.e.Initialize(256, 256);
+    CDovidLayer* l = Add(src.e, kLayer32Bpp, L"shifted");
+    Put(l->Img32(), 10, 10, TBpp32::FromWord(0xFF123456));
+    CQVISaveInfo save;
+    ASSERT_TRUE(CDovidFileQVI::Save(&src.e, dir / "doc.qvi", &save));
+    // The same file with the layer 100 pixels to the right.
+    Bytes xml = Load(dir / "doc.qvi");
+    std::string text(xml.begin(), xml.end());
+    const size_t at = text.find("parentId=\"-1\"");
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at, "ofsx=\"100\" ");
+    Store(dir / "doc.qvi", text);
+
+    Doc dst;
+    CQVIOpenInfo open;
+    ASSERT_TRUE(CDovidFileQVI::Open(&dst.e, dir / "doc.qvi", &open));
+    const CDovidLayer* out = dst.e.LayerAt(0);
+    EXPECT_TRUE(out->OfsAligned());
+    EXPECT_EQ(out->Img32().PixelGet(110 - out->OfsX(), 10 - out->OfsY()).Word(), 0xFF123456u);
+}
+
+// A document whose layers have ids 1 to 3 (the last in a folder with id 1), saved once.
+struct ThreeLayerFile
+{
+    TempDir dir;
+    Doc src;
+    ThreeLayerFile()
+    {
+        src.e.Initialize(200, 100);
+        CDovidLayer* f = Add(src.e, kLayerFolder, L"f");
+        Put(Add(src.e, kLayer32Bpp, L"a")->Img32(), 1, 1, TBpp32::FromWord(0xFF0000FF));
+        CDovidLayer* b = Add(src.e, kLayer8Bpp, L"b");
+        Put(b->Img8(), 2, 2, TBpp8(9));
+        b->SetParentID(f->ID());
+        CQVISaveInfo save;
+        EXPECT_TRUE(CDovidFileQVI::Save(&src.e, dir / "doc.qvi", &save));
+    }
+    nstring Path() const { return dir / "doc.qvi"; }
+    nstring Bin() const { return dir / "doc.qvibin"; }
+};
+
+TEST(QviFile, AddModeShiftsIdsPastTheOpenDocument)
+{
+    ThreeLayerFile file;
+    Doc doc;
+    doc.e.Initialize(200, 100);
+    CDovidLayer* own = Add(doc.e, kLayer32Bpp, L"own");
+    own->SetID(7);
+    CQVIOpenInfo info;
+    info.addLayers = true;
+    ASSERT_TRUE(CDovidFileQVI::Open(&doc.e, file.Path(), &info));
+    ASSERT_EQ(doc.e.LayerCount(), 4);
+    EXPECT_EQ(doc.e.LayerAt(0)->ID(), 7);
+    EXPECT_EQ(doc.e.LayerAt(1)->ID(), 9);
+    EXPECT_EQ(doc.e.LayerAt(2)->ID(), 10);
+    EXPECT_EQ(doc.e.LayerAt(3)->ID(), 11);
+    EXPECT_EQ(doc.e.LayerAt(1)->ParentID(), -1);
+    EXPECT_EQ(doc.e.LayerAt(3)->ParentID(), 9);
+    EXPECT_EQ(doc.e.ActiveIndex(), 3);
+    EXPECT_TRUE(doc.e.LayerAt(3)->IsNew());
+    EXPECT_EQ(info.createTimeMissing, 1);
+}
+
+TEST(QviFile, UpdateModeReloadsTheLayersFoundById)
+{
+    ThreeLayerFile file;
+    Doc doc;
+    CQVIOpenInfo first;
+    ASSERT_TRUE(CDovidFileQVI::Open(&doc.e, file.Path(), &first));
+    CDovidLayer* a = doc.e.LayerAt(1);
+    FillRect(a->Img32(), NRECT(0, 0, 10, 10), TBpp32::FromWord(0xFFFFFFFF));
+    a->SetName(L"renamed");
+    doc.e.SetDpi(72);
+    CQVIOpenInfo info;
+    info.updateLayers = true;
+    ASSERT_TRUE(CDovidFileQVI::Open(&doc.e, file.Path(), &info));
+    ASSERT_EQ(doc.e.LayerCount(), 3);
+    EXPECT_EQ(a->Name(), L"a");
+    EXPECT_EQ(a->Img32().PixelGet(1, 1).Word(), 0xFF0000FFu);
+    EXPECT_EQ(a->Img32().PixelGet(5, 5).Word(), 0u);
+    // The document's own settings stay.
+    EXPECT_EQ(doc.e.Dpi(), 72);
+    EXPECT_EQ(info.createTimeMissing, 1);
+}
+
+// What the element hooks saw: each writer leaves a mark in its element, each reader records the mark it
+// finds, so the test sees every part reach its own element and entry name and come back.
+std::vector<std::string> hookLog;
+
+TEST(QviFile, ElementHooksReachTheirElementsBothWays)
+{
+    CQVIElementHooks& hooks = QVIElementHooks();
+    const CQVIElementHooks saved = hooks;
+    hookLog.clear();
+    hooks.saveMask = [](CDovidLayer*, TiXmlElement& e, CPackerEncode* c, const std::string& name,
+                        CQVISaveInfo*) {
+        e.InsertEndChild(TiXmlElement("LayerMask"))->ToElement()->SetAttribute("bin", name.c_str());
+        c->AddData("m", 1, name.c_str(), 0);
+    };
+    hooks.openMask = [](CDovidLayer*, TiXmlElement* e, CPackerDecode* c, const std::string& name,
+                        std::vector<std::string>*) {
+        // Called for every layer; only a layer with a mask has the element.
+        if (!e->FirstChildElement("LayerMask")) return true;
+        TPackerHeader h{};
+        uint8_t* data = nullptr;
+        const bool found = c->Get(name.c_str(), h, data);
+        std::free(data);
+        hookLog.push_back("mask " + name + (found ? " ok" : " lost"));
+        return true;
+    };
+    hooks.savePen = [](CDovidLayer*, TiXmlElement& pen) { pen.SetAttribute("strokes", "3"); };
+    hooks.openPen = [](CDovidLayer*, TiXmlElement* e, std::vector<std::string>*) {
+        hookLog.push_back(std::string("pen ") + Attribute(e->FirstChildElement("Pen"), "strokes"));
+        return true;
+    };
+    hooks.saveEffect = [](CDovidLayer*, TiXmlElement& e) { e.SetAttribute("effect", "wc"); };
+    hooks.loadEffect = [](TiXmlElement* e, CDovidLayer*, bool& found) {
+        found = Attribute(e, "effect") == "wc";
+        hookLog.push_back(found ? "effect" : "no effect");
+    };
+    hooks.saveComicGuide = [](const CDovidComicGuide&, TiXmlElement& e) { e.SetAttribute("dpi", "350"); };
+    hooks.openComicGuide = [](CDovidComicGuide&, TiXmlElement* e, std::vector<std::string>*) {
+        hookLog.push_back("guide " + Attribute(e, "dpi"));
+        return true;
+    };
+
+    TempDir dir;
+    Doc src;
+    src.e.Initialize(64, 64);
+    src.e.comicGuide.inUse = true;
+    CDovidLayer* paint = Add(src.e, kLayer32Bpp, L"paint");
+    paint->CreateMask(64, 64);
+    paint->Effect().SetType(1);
+    Add(src.e, kLayerPen, L"ink");
+    CQVISaveInfo save;
+    const bool saved_ok = CDovidFileQVI::Save(&src.e, dir / "doc.qvi", &save);
+    Doc dst;
+    CQVIOpenInfo open;
+    const bool opened = CDovidFileQVI::Open(&dst.e, dir / "doc.qvi", &open);
+    hooks = saved;
+    ASSERT_TRUE(saved_ok);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(hookLog, (std::vector<std::string>{"guide 350", "effect", "mask layer0mask ok", "pen 3"}));
+}
+
+TEST(QviFile, PixelSwitchesAndAnUnusableCompanion)
+{
+    ThreeLayerFile file;
+    struct Case
+    {
+        const char* what;
+        std::function<void(CQVIOpenInfo&)> set;
+        bool growCompanion;
+        std::vector<std::wstring> missing;
+        std::vector<bool> pixels; // whether each layer's painted pixel was read
+    };
+    const std::vector<Case> cases = {
+        {"all", [](CQVIOpenInfo&) {}, false, {}, {false, true, true}},
+        {"target 2", [](CQVIOpenInfo& i) { i.targetLayer = 2; }, false, {}, {false, false, true}},
+        {"no pixels", [](CQVIOpenInfo& i) { i.loadImage = 0; }, false, {}, {false, false, false}},
+        {"companion one byte long", [](CQVIOpenInfo&) {}, true, {L"a", L"b"}, {false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes bin = Load(file.Bin());
+        if (c.growCompanion) Store(file.Bin(), std::string(bin.begin(), bin.end()) + "x");
+        Doc doc;
+        CQVIOpenInfo info;
+        c.set(info);
+        const nstring binPath = file.Bin();
+        ASSERT_TRUE(CDovidFileQVI::Open(&doc.e, file.Path(), binPath, 0, int64_t(bin.size()), nullptr, &info,
+                                        nullptr));
+        Store(file.Bin(), std::string(bin.begin(), bin.end()));
+        ASSERT_EQ(doc.e.LayerCount(), 3);
+        EXPECT_EQ(info.missingLayers, c.missing);
+        EXPECT_EQ(doc.e.LayerAt(1)->Img32().PixelGet(1, 1).Word() != 0, c.pixels[1]);
+        EXPECT_EQ(doc.e.LayerAt(2)->Img8().PixelGet(2, 2) != 0, c.pixels[2]);
+    }
+}
+
+TEST(QviFile, DamagedFilesGiveAClearResultAndNoHalfBuiltDocument)
+{
+    ThreeLayerFile file;
+    const Bytes goodXml = Load(file.Path());
+    const std::string good(goodXml.begin(), goodXml.end());
+    const Bytes goodBin = Load(file.Bin());
+    auto replaced = [&good](const std::string& from, const std::string& to) {
+        std::string s = good;
+        const size_t at = s.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? s : s.replace(at, from.size(), to);
+    };
+    struct Case
+    {
+        const char* what;
+        std::string xml;
+        std::string bin;
+        bool opens;
+        size_t layers;
+        std::vector<std::wstring> missing;
+    };
+    const std::string bin(goodBin.begin(), goodBin.end());
+    std::string deep;
+    for (int i = 0; i < 2000; ++i)
+        deep += "<a>";
+    // The first pixel entry is the folder's "layer0img"? No: folders have none; "layer1img" is the first.
+    std::string brokenTiles = bin;
+    const size_t entry = brokenTiles.find("layer1img");
+    EXPECT_NE(entry, std::string::npos);
+    // The payload follows the 64-byte name; its count word becomes huge.
+    const size_t payload = entry + 64;
+    brokenTiles[payload] = '\xFF';
+    brokenTiles[payload + 1] = '\xFF';
+    const std::vector<Case> cases = {
+        {"empty description", "", bin, false, 0, {}},
+        {"not XML", "<Qvidesk width=\"200\"", bin, false, 0, {}},
+        {"another root", "<Other width=\"200\" height=\"100\"/>", bin, false, 0, {}},
+        {"document too wide", replaced("width=\"200\"", "width=\"40000\""), bin, false, 0, {}},
+        {"document without size", replaced("width=\"200\"", "width=\"abc\""), bin, false, 0, {}},
+        {"nesting too deep", "<Qvidesk width=\"1\" height=\"1\">" + deep, bin, false, 0, {}},
+        {"companion cut short", good, bin.substr(0, bin.size() / 2), true, 3, {L"a", L"b"}},
+        {"tile block damaged", good, brokenTiles, true, 3, {L"a"}},
+        {"layer width not a number",
+         replaced("width=\"200\" height=\"100\" mode", "width=\"x\" height=\"100\" mode"),
+         bin,
+         true,
+         2,
+         {}},
+        {"unknown layer kind", replaced("type=\"8bpp\"", "type=\"hologram\""), bin, true, 2, {}},
+        {"no layers", "<Qvidesk width=\"20\" height=\"10\"/>", bin, true, 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Store(file.Path(), c.xml);
+        Store(file.Bin(), c.bin);
+        Doc doc;
+        doc.e.Initialize(64, 32);
+        Put(Add(doc.e, kLayer32Bpp, L"before")->Img32(), 0, 0, TBpp32::FromWord(0xFFFFFFFF));
+        CQVIOpenInfo info;
+        EXPECT_EQ(CDovidFileQVI::Open(&doc.e, file.Path(), &info), c.opens);
+        if (!c.opens) {
+            EXPECT_FALSE(info.error.empty());
+            ASSERT_EQ(doc.e.LayerCount(), 1);
+            EXPECT_EQ(doc.e.LayerAt(0)->Name(), L"before");
+            EXPECT_EQ(doc.e.Width(), 64);
+            EXPECT_EQ(doc.e.LayerAt(0)->Img32().PixelGet(0, 0).Word(), 0xFFFFFFFFu);
+            continue;
+        }
+        EXPECT_EQ(size_t(doc.e.LayerCount()), c.layers);
+        EXPECT_EQ(info.missingLayers, c.missing);
+    }
+}
+
+TEST(QviFile, AFailedSaveLeavesTheOldPairAndNoTemporary)
+{
+    TempDir dir;
+    Doc doc;
+    doc.e.Initialize(200, 100);
+    CDovidLayer* l = Add(doc.e, kLayer32Bpp, L"paint");
+    Put(l->Img32(), 5, 5, TBpp32::FromWord(0xFF010203));
+    CQVISaveInfo first;
+    ASSERT_TRUE(CDovidFileQVI::Save(&doc.e, dir / "doc.qvi", &first));
+    const Bytes oldXml = Load(dir / "doc.qvi");
+    const Bytes oldBin = Load(dir / "doc.qvibin");
+    const std::vector<std::string> names = dir.Names();
+
+    FillRect(l->Img32(), NRECT(0, 0, 200, 100), TBpp32::FromWord(0xFFFFFFFF));
+    l->SetName(L"repainted");
+    l->Edit();
+    struct Case
+    {
+        CDovidFileQVI::TSaveStep step;
+        int code;
+    };
+    const Case cases[] = {
+        {CDovidFileQVI::kSaveStepCompanionCreate, CQVISaveInfo::kErrorContainerCreate},
+        {CDovidFileQVI::kSaveStepCompanionWrite, CQVISaveInfo::kErrorLayerPixels},
+        {CDovidFileQVI::kSaveStepCompanionSync, CQVISaveInfo::kErrorContainerWrite},
+        {CDovidFileQVI::kSaveStepDescriptionCreate, 0},
+        {CDovidFileQVI::kSaveStepDescriptionWrite, 0},
+        {CDovidFileQVI::kSaveStepDescriptionSync, 0},
+        {CDovidFileQVI::kSaveStepCompanionRename, CQVISaveInfo::kErrorContainerWrite},
+        {CDovidFileQVI::kSaveStepDescriptionRename, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.step));
+        CDovidFileQVI::failSaveAt = c.step;
+        CQVISaveInfo info;
+        EXPECT_FALSE(CDovidFileQVI::Save(&doc.e, dir / "doc.qvi", &info));
+        CDovidFileQVI::failSaveAt = CDovidFileQVI::kSaveStepNone;
+        EXPECT_EQ(info.errorCode, c.code);
+        EXPECT_EQ(Load(dir / "doc.qvi"), oldXml);
+        EXPECT_EQ(Load(dir / "doc.qvibin"), oldBin);
+        EXPECT_EQ(dir.Names(), names);
+        EXPECT_EQ(doc.e.Rev(), 1u);
+        EXPECT_TRUE(l->IsEdited());
+    }
+    // A first save that fails leaves nothing behind either.
+    CDovidFileQVI::failSaveAt = CDovidFileQVI::kSaveStepDescriptionRename;
+    CQVISaveInfo info;
+    EXPECT_FALSE(CDovidFileQVI::Save(&doc.e, dir / "new.qvi", &info));
+    CDovidFileQVI::failSaveAt = CDovidFileQVI::kSaveStepNone;
+    EXPECT_EQ(dir.Names(), names);
+
+    // The old pair still opens as it was.
+    Doc back;
+    CQVIOpenInfo open;
+    ASSERT_TRUE(CDovidFileQVI::Open(&back.e, dir / "doc.qvi", &open));
+    EXPECT_EQ(back.e.LayerAt(0)->Name(), L"paint");
+    EXPECT_EQ(back.e.LayerAt(0)->Img32().PixelGet(0, 0).Word(), 0u);
+}
+
+} // namespace
+} // namespace vesk
+
+namespace vesk {
+namespace {
+
+// Version v of a document: a layer named after v with v in its first pixel, over noise that makes each
+// save take a few milliseconds.
+bool SaveVersion(const nstring& path, int v)
+{
+    CDovidEngineParam param;
+    CDovidEngine e(param);
+    e.Initialize(256, 256);
+    CDovidLayer* l = Add(e, kLayer32Bpp, (L"v" + std::to_wstring(v)).c_str());
+    uint32_t state = uint32_t(v) * 2654435761u + 1;
+    for (int y = 0; y < 256; y += 2)
+        for (int x = 0; x < 256; x += 3) {
+            state = state * 1664525u + 1013904223u;
+            Put(l->Img32(), x, y, TBpp32::FromWord(state | 0xFF000000u));
+        }
+    Put(l->Img32(), 0, 0, TBpp32(uint8_t(v), uint8_t(v >> 8), 0, 255));
+    CQVISaveInfo info;
+    return CDovidFileQVI::Save(&e, path, &info);
+}
+
+// The version the pair opens as (from its description), -1 when it does not open or its pixels belong to
+// neither that version nor the next. The companion lands first, so a kill between the two renames pairs
+// a description with the next version's pixels.
+int OpenVersion(const nstring& path)
+{
+    Doc doc;
+    CQVIOpenInfo info;
+    if (!CDovidFileQVI::Open(&doc.e, path, &info) || !info.missingLayers.empty() || doc.e.LayerCount() != 1)
+        return -1;
+    const std::wstring name = doc.e.LayerAt(0)->Name();
+    if (name.size() < 2 || name[0] != L'v') return -1;
+    const int v = std::stoi(name.substr(1));
+    const TBpp32 p = doc.e.LayerAt(0)->Img32().PixelGet(0, 0);
+    const int pixels = p.b | p.g << 8;
+    return pixels == v || pixels == v + 1 ? v : -1;
+}
+
+void RunQviCrashHarness(int kills)
+{
+    TempDir dir;
+    const nstring path = dir / "doc.qvi";
+    ASSERT_TRUE(SaveVersion(path, 0));
+    test::TCrashHarnessOptions options;
+    options.kills = kills;
+    options.maxRunMs = 150;
+    const std::string failure = test::RunCrashHarness([&path](int v) { return SaveVersion(path, v); },
+                                                      [&path] { return OpenVersion(path); }, options);
+    EXPECT_EQ(failure, "");
+    // Whatever the kills left, a temporary is never taken for the pair.
+    for (const std::string& name : dir.Names())
+        EXPECT_TRUE(name == "doc.qvi" || name == "doc.qvibin" || name[0] == '.') << name;
+}
+
+TEST(QviFileCrash, KilledSavesLeaveTheLastOrTheNextVersion)
+{
+    RunQviCrashHarness(24);
+}
+
+// The long run: --gtest_also_run_disabled_tests --gtest_filter='QviFileCrash.*'.
+TEST(QviFileCrash, DISABLED_ManyKills)
+{
+    RunQviCrashHarness(2000);
+}
+
+} // namespace
+} // namespace vesk
