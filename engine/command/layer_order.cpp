@@ -173,7 +173,8 @@ bool EventLayerDuplicate(CDovidEvent* event)
         CDovidAct::RecordLayerSelection(event);
         e->Timelapse().RecordLayerDupulicate();
     }
-    const bool done = SelectedCount(*e) == 1 ? _EventLayerDuplicate_One(event) : _EventLayerDuplicate_Many(event);
+    const bool done =
+        SelectedCount(*e) == 1 ? _EventLayerDuplicate_One(event) : _EventLayerDuplicate_Many(event);
     if (done) {
         e->Edit();
         event->View()->UpdateViewDirty();

@@ -50,7 +50,10 @@ void Select(InputFixture& f, std::initializer_list<const wchar_t*> names)
     f.e.SetActiveSelected(list);
 }
 
-int FolderID(InputFixture& f) { return f.Layer(L"folder")->ID(); }
+int FolderID(InputFixture& f)
+{
+    return f.Layer(L"folder")->ID();
+}
 
 struct Case
 {
@@ -235,7 +238,8 @@ TEST(LayerOrder, FolderMovesAsOneBlock)
     // Upwards the block ends below the target.
     ASSERT_NE(EventLayerInsert(f.event, 9, 3, -1), 0);
     EXPECT_EQ(Names(f), "1bit 8bit 16bit 64bit pen 32bit vector/folder child/folder folder ");
-    EXPECT_EQ(f.UndoLabels(), (std::vector<std::string>{"Layer (Insert)", "Layer (Inserts)", "Layer (Inserts)"}));
+    EXPECT_EQ(f.UndoLabels(),
+              (std::vector<std::string>{"Layer (Insert)", "Layer (Inserts)", "Layer (Inserts)"}));
 }
 
 TEST(LayerOrder, SeveralLayersKeepFolderContentsAndSelection)
@@ -299,7 +303,8 @@ TEST(LayerOrder, CombineInsideAFolderNestsAndOpensIt)
     EXPECT_EQ(made->Prop().Mode, kBlendNormal);
     EXPECT_TRUE(f.Layer(L"folder")->OpenFolder());
     const std::string m(made->Name().begin(), made->Name().end());
-    EXPECT_EQ(Names(f), "1bit 16bit 64bit pen vector 8bit/" + m + " child/" + m + " " + m + "/folder folder 32bit ");
+    EXPECT_EQ(Names(f),
+              "1bit 16bit 64bit pen vector 8bit/" + m + " child/" + m + " " + m + "/folder folder 32bit ");
     EXPECT_TRUE(f.e.LayerTable().CheckLayerRelation());
     EXPECT_FALSE(f.lapse.calls.empty());
 }
