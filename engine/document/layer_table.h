@@ -51,6 +51,18 @@ public:
     // selected already). False, with nothing moved, for to < 0, to = from, fewer than two layers or an
     // index at or past the count.
     bool MoveLayerEntry(int to, int from);
+    // The block and gather moves of class_array over both arrays, flags first; the active index and the
+    // flags' meaning are the caller's to restore. False, with nothing moved, where class_array refuses.
+    bool MoveLayerBlock(int to, int from, int n)
+    {
+        if (!flags.MoveBlock(to, from, n)) return false;
+        return layers.MoveBlock(to, from, n);
+    }
+    bool MoveLayerGather(int to, const std::vector<int>& list)
+    {
+        if (!flags.MoveGather(to, list)) return false;
+        return layers.MoveGather(to, list);
+    }
     void NormalizeSelection() { layers.NormalizeSelection(flags); }
     void SelectOnly(int index) { layers.SelectOnly(index, flags); }
 

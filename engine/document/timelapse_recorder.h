@@ -33,6 +33,12 @@ public:
     virtual void SelectLasso(const TPoints& /*points*/, int /*op*/) {}
     virtual void LayerSelected(const std::vector<int>& /*ids*/) {}
     virtual void LiquifyCommitted() {}
+    // Layer order, duplicate, remove and folder commands (engine/command/layer_order.cpp).
+    virtual void LayerReordered(int /*belowID*/, int /*movedID*/, int /*parentID*/) {}
+    virtual void LayerDupulicate() {}
+    virtual void LayersRemoved() {}
+    virtual void LayerCombineInFolder() {}
+    virtual void LayerFolderOpenChanged(int /*id*/, bool /*open*/) {}
 };
 
 class TimelapseRecorder
@@ -105,6 +111,27 @@ public:
     void RecordLiquifyCommitted()
     {
         if (Forward()) log->LiquifyCommitted();
+    }
+    // Layer order, duplicate, remove and folder commands (engine/command/layer_order.cpp).
+    void RecordLayerReordered(int belowID, int movedID, int parentID)
+    {
+        if (Forward()) log->LayerReordered(belowID, movedID, parentID);
+    }
+    void RecordLayerDupulicate()
+    {
+        if (Forward()) log->LayerDupulicate();
+    }
+    void RecordLayersRemoved()
+    {
+        if (Forward()) log->LayersRemoved();
+    }
+    void RecordLayerCombineInFolder()
+    {
+        if (Forward()) log->LayerCombineInFolder();
+    }
+    void RecordLayerFolderOpenChanged(int id, bool open)
+    {
+        if (Forward()) log->LayerFolderOpenChanged(id, open);
     }
 
 private:
