@@ -1,5 +1,7 @@
 #include "engine/command/layer_add.h"
 
+#include "engine/command/layer_order.h"
+
 #include "engine/document/engine.h"
 #include "engine/document/system_settings.h"
 #include "engine/input/edit_record.h"
@@ -174,6 +176,13 @@ void EventLayerAdd(CDovidEvent* event, TLayerAddType kind, bool below)
     auto lock = event->LockDocument();
     if (!e->CanAddLayer()) return;
     CDovidAct::EndLiquify(event);
+    // With the folder-combine switch on, a folder added over several selected layers takes them in: that
+    // command records its own step, and nothing else is recorded here.
+    if ((kind == LayerAddFolder || kind == LayerAddFolderNormal) && event->System() &&
+        event->System()->folderCombine && e->LayerTable().SelectedLayerIndices().size() > 1) {
+        EventLayerCombineInFolder(event);
+        return;
+    }
     const int previous = e->LayerCount() > 0 ? e->ActiveIndex() : -1;
     const bool clip = e->GetAddLayerProp();
     const TLayerAddKind& k = kLayerAddKinds[kind];

@@ -1,6 +1,8 @@
 // Layer order, duplicate, remove and folder commands (described in layer_order.h).
 #include "engine/command/layer_order.h"
 
+#include "engine/command/layer_add.h"
+
 #include <algorithm>
 #include <mutex>
 #include <vector>
@@ -35,17 +37,6 @@ bool ParentCycle(const CDovidEngine& e, int index, int parentID)
 int SelectedCount(const CDovidEngine& e)
 {
     return int(e.LayerTable().SelectedLayerIndices().size());
-}
-
-// Removes the active layer's mask as one undo step; the mask-edit form of a delete.
-bool RemoveActiveMask(CDovidEvent* event)
-{
-    CDovidEngine* e = event->Core();
-    CDovidLayer* layer = e->ActiveLayer();
-    if (!layer || !layer->HasMask()) return false;
-    event->Undo()->PushUndoLayerRemoveLM(layer, e->ActiveIndex(), "Remove Mask");
-    e->RemoveLayerLM();
-    return true;
 }
 
 } // namespace
@@ -238,7 +229,7 @@ bool _EventLayerRemove_One(CDovidEvent* event)
     CDovidAct::EndLiquify(event);
     CDovidLayer* layer = e->ActiveLayer();
     if (!layer) return false;
-    if (layer->OpMask()) return RemoveActiveMask(event);
+    if (layer->OpMask()) return EventLayerRemoveLM(event);
     const int index = e->ActiveIndex();
     if (layer->IsFolder()) {
         if (!event->Undo()->PushUndoCore(e, "Layer (Deletes)")) return false;

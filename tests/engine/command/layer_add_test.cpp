@@ -1,5 +1,7 @@
 #include "engine/command/layer_add.h"
 
+#include "engine/command/layer_order.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/layer/vector_list.h"
@@ -150,6 +152,29 @@ TEST(LayerAdd, FolderAboveJoinsTheActiveLayersFolder)
     EXPECT_EQ(f.Last(), "Layer Add Above (Folder)");
     f.Undo();
     EXPECT_EQ(f.State(), before);
+}
+
+TEST(LayerAdd, WithTheCombineSwitchAFolderOverSeveralLayersEqualsCombiningThem)
+{
+    // The same selection once through the folder command, once through the add command with the switch on:
+    // both documents and both undo labels agree (its undo is the folder command's), and one layer selected
+    // adds a plain folder as before.
+    for (TLayerAddType kind : {LayerAddFolder, LayerAddFolderNormal}) {
+        LayerAddFixture combined, added;
+        combined.Select({L"1bit", L"16bit"});
+        ASSERT_TRUE(EventLayerCombineInFolder(combined.event));
+        added.System().folderCombine = true;
+        added.Select({L"1bit", L"16bit"});
+        EventLayerAdd(added.event, kind);
+        EXPECT_EQ(added.State(), combined.State()) << int(kind);
+        EXPECT_EQ(added.Last(), combined.Last());
+        EXPECT_EQ(added.undo.Count(), 1);
+    }
+    LayerAddFixture single;
+    single.System().folderCombine = true;
+    single.Activate(L"8bit");
+    EventLayerAdd(single.event, LayerAddFolder);
+    EXPECT_EQ(single.Last(), "Layer Add (Folder)");
 }
 
 TEST(LayerAdd, PasteGrowsTheLayerAsFarAsTheImageReaches)
