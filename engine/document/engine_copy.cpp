@@ -2,6 +2,7 @@
 // document-wide operations over every layer's own copy, and the edit bookkeeping that goes with them.
 #include "engine/brush/brush_density.h"
 #include "engine/document/engine.h"
+#include "engine/document/layer_depth.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "vesk/blend/blt_info.h"
@@ -9,32 +10,6 @@
 namespace vesk {
 
 namespace {
-
-// Runs f(layer image, document copy) for the depth the layer's kind keeps its pixels in; false for the
-// kinds without a pixel image of their own (folder, vector, text, adjustment).
-template <class F> bool ForLayerDepth(CDovidLayer* layer, CDovidCore& core, F f)
-{
-    switch (layer->Type()) {
-    case kLayer64Bpp:
-        f(layer->Img64(), core.copy64);
-        return true;
-    case kLayer32Bpp:
-    case kLayerPen:
-        f(layer->Img32(), core.copy32);
-        return true;
-    case kLayer16Bpp:
-        f(layer->Img16(), core.copy16);
-        return true;
-    case kLayer8Bpp:
-        f(layer->Img8(), core.copy8);
-        return true;
-    case kLayer1Bpp:
-        f(layer->Img1(), core.copy1);
-        return true;
-    default:
-        return false;
-    }
-}
 
 template <class TImage> bool IsWhole(const TImage& image, int x, int y, int w, int h)
 {

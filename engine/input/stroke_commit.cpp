@@ -13,6 +13,7 @@
 #include "engine/document/dovid.h"
 #include "engine/document/dovid_control.h"
 #include "engine/document/engine.h"
+#include "engine/document/layer_depth.h"
 #include "engine/document/perf_counter.h"
 #include "engine/document/select.h"
 #include "engine/document/system_settings.h"
@@ -52,32 +53,6 @@ int SelectIndex(const CDovidEngine* engine)
     for (int i = 0; i < engine->SelectCount(); ++i)
         if (engine->SelectAt(i) == current) return i;
     return -1;
-}
-
-// Runs f(layer image, edit copy) for the depth the layer keeps its pixels in; false for the kinds without
-// pixels of their own.
-template <class F> bool ForTargetDepth(CDovidLayer* layer, CDovidCore& core, F f)
-{
-    switch (layer->Type()) {
-    case kLayer64Bpp:
-        f(layer->Img64(), core.copy64);
-        return true;
-    case kLayer32Bpp:
-    case kLayerPen:
-        f(layer->Img32(), core.copy32);
-        return true;
-    case kLayer16Bpp:
-        f(layer->Img16(), core.copy16);
-        return true;
-    case kLayer8Bpp:
-        f(layer->Img8(), core.copy8);
-        return true;
-    case kLayer1Bpp:
-        f(layer->Img1(), core.copy1);
-        return true;
-    default:
-        return false;
-    }
 }
 
 // The undo record of the pre-stroke pixels of a single layer, over the dirty tiles when dirty-tile undo is
@@ -245,7 +220,7 @@ void CDovidEventBrush::Close(CStrokePoint point)
                         layer->Pen().Add(stroke, *strokeEngine, updateInfo, rect, dirty);
                         if (undo) undo->PushUndoPenRect(engine->copy32, &rect, index, label);
                     }
-                    ForTargetDepth(layer, *engine, [&](auto& image, auto& copy) {
+                    ForLayerDepth(layer, *engine, [&](auto& image, auto& copy) {
                         if (!layer->IsPen())
                             PushLayerUndo(undo, engine, layer, index, image, copy, rect, dirty, label);
                         image.Optimize(&rect);
@@ -284,7 +259,7 @@ void CDovidEventBrush::Close(CStrokePoint point)
             const CImageTile8* selectMask =
                 current && current->type != CDovidSelect::TypeNone ? &current->img : nullptr;
             if (layer->IsPen()) layer->Pen().Add(stroke, *strokeEngine, updateInfo, rect, dirty);
-            ForTargetDepth(layer, *engine, [&](auto& image, auto& copy) {
+            ForLayerDepth(layer, *engine, [&](auto& image, auto& copy) {
                 image.CopyRect(copy, &rect);
                 NRECT fresh;
                 using TImage = std::remove_cvref_t<decltype(image)>;
@@ -386,7 +361,7 @@ void CDovidEventBrush::SyncCopy(CDovidLayer* layer, const NRECT& rect)
 {
     CDovidEngine* engine = event->Core();
     if (!engine || !layer) return;
-    ForTargetDepth(layer, *engine, [&rect](auto& image, auto& copy) {
+    ForLayerDepth(layer, *engine, [&rect](auto& image, auto& copy) {
         image.Optimize(&rect);
         copy.CopyTiles(image, &rect);
     });
