@@ -271,6 +271,9 @@ void CDovidEngine::CopyProp(const CDovidEngine& src)
     for (int i = 0; i < src.selections.count; ++i) {
         if (CDovidSelect* s = selections.Add()) s->SetOwner(this);
     }
+    // Adding made the last one current; the copy's current selection is the source's.
+    if (src.selections.active >= 0 && src.selections.active < selections.count)
+        selections.active = src.selections.active;
 }
 
 void CDovidEngine::Copy(const CDovidEngine& src)

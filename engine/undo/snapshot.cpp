@@ -734,7 +734,19 @@ bool CDovidEnginePacked::Encode(const CDovidEngine* engine, TProgressCallback pr
 bool CDovidEnginePacked::Decode(CDovidEngine* engine, TProgressCallback progress) const
 {
     if (!engine || !engineCopy || !haveLayers || !select) return false;
+    // The snapshot holds the current selection only (DecodeSelect below). The property copy makes every
+    // selection afresh, empty and unsized, so the document's other selections are carried over as they are.
+    std::vector<std::unique_ptr<CDovidSelect>> others;
+    for (int i = 0; i < engine->SelectCount(); ++i) {
+        const CDovidSelect* s = engine->SelectAt(i);
+        others.emplace_back();
+        if (!s || s == engine->CurrentSelect()) continue;
+        others.back() = std::make_unique<CDovidSelect>();
+        others.back()->Copy(*s);
+    }
     engine->CopyProp(*engineCopy);
+    for (int i = 0; i < engine->SelectCount() && size_t(i) < others.size(); ++i)
+        if (others[size_t(i)]) engine->SelectAt(i)->Copy(*others[size_t(i)]);
     const int n = std::min(Count(), engine->LayerCount());
 
     CRun run;

@@ -656,6 +656,34 @@ TEST_F(EngineSnapshotTest, ReencodingReplacesTheWholePreviousSnapshot)
     EXPECT_EQ(reused.Count(), before);
 }
 
+TEST_F(EngineSnapshotTest, ARestoreKeepsTheOtherSelectionsAndWhichOneIsCurrent)
+{
+    // The snapshot holds the current selection; the document's other selections must come through a
+    // restore with their size and pixels (they came back empty and 0 x 0), and the current one stays current.
+    e.AddSelect(e.Width(), e.Height());
+    ASSERT_EQ(e.SelectCount(), 2);
+    CDovidSelect* other = e.SelectAt(0);
+    CDovidSelect* current = e.SelectAt(1);
+    ASSERT_EQ(e.CurrentSelect(), current);
+    Paint(other->img, 10, 10, 40, 30, TBpp8(200));
+    Paint(current->img, 100, 50, 60, 60, TBpp8(255));
+    current->type = CDovidSelect::TypeFree;
+    CImageTile8 otherBefore, currentBefore;
+    otherBefore.Copy(other->img);
+    currentBefore.Copy(current->img);
+
+    CDovidEnginePacked packed;
+    ASSERT_TRUE(packed.Encode(&e, nullptr));
+    Paint(current->img, 0, 0, 300, 200, TBpp8(0));
+    ASSERT_TRUE(packed.Decode(&e, nullptr));
+
+    ASSERT_EQ(e.SelectCount(), 2);
+    EXPECT_EQ(e.CurrentSelect(), e.SelectAt(1));
+    EXPECT_TRUE(SameImage(otherBefore, e.SelectAt(0)->img, false));
+    EXPECT_TRUE(SameImage(currentBefore, e.SelectAt(1)->img, false));
+    EXPECT_EQ(e.SelectAt(1)->type, CDovidSelect::TypeFree);
+}
+
 TEST_F(EngineSnapshotTest, IndexedSnapshotsAndTheirRestores)
 {
     const std::vector<int> indices = {2, 0};
