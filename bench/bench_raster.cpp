@@ -4,6 +4,7 @@
 // same positions. Polygon fill in megapixels (of the star's bounding box) per second for a 1000-vertex
 // star, without oversampling and at oversampling 1 and 4, into 32- and 64-bit tile images, beside
 // cairo_fill (CAIRO_ANTIALIAS_GRAY) and AGG's scanline rasteriser on the same geometry.
+#include "bench/bench_raster/star.h"
 #include "vesk/raster/dab_fill.h"
 #include "vesk/raster/polygon_fill.h"
 
@@ -181,14 +182,7 @@ BENCHMARK(BM_CairoDab)->Apply(DabArgs);
 // A 1000-vertex star around the canvas centre: 500 outer and 500 inner points.
 const std::vector<CVector2<double>>& Star()
 {
-    static const std::vector<CVector2<double>> star = [] {
-        std::vector<CVector2<double>> v;
-        for (int i = 0; i < 1000; ++i) {
-            const double t = 2 * M_PI * i / 1000, rr = i % 2 ? 560 : 900;
-            v.emplace_back(1024.3 + rr * std::cos(t), 1023.7 + rr * std::sin(t));
-        }
-        return v;
-    }();
+    static const std::vector<CVector2<double>> star = bench::StarOutline(1000, 1024.3, 1023.7, 900, 560);
     return star;
 }
 constexpr double kStarPixels = 1800.0 * 1800.0;

@@ -4,6 +4,7 @@
 // surface, an ARGB32 tip over ARGB32). And the 16-bit path-tip fill of a 200-point star (even-odd and
 // non-zero whole-pixel spans, and anti-aliased) in megapixels of the star's box per second, beside cairo
 // filling the same path on an A8 surface (no anti-aliasing, and CAIRO_ANTIALIAS_GRAY).
+#include "bench/bench_raster/star.h"
 #include "engine/dab/tip_kernels.h"
 #include "vesk/blend/blend_formula_da.h"
 #include "vesk/blend/pixel_ops.h"
@@ -187,14 +188,7 @@ BENCHMARK(BM_PixmanTipARGB32)->Arg(50)->Arg(100)->Arg(200)->ArgName("scale%");
 // A 200-point star, 100 outer and 100 inner points, about 800 pixels across.
 const std::vector<CVector2<double>>& Star()
 {
-    static const std::vector<CVector2<double>> star = [] {
-        std::vector<CVector2<double>> v;
-        for (int i = 0; i < 200; ++i) {
-            const double t = 2 * M_PI * i / 200, rr = i % 2 ? 250 : 400;
-            v.emplace_back(512.3 + rr * std::cos(t), 511.7 + rr * std::sin(t));
-        }
-        return v;
-    }();
+    static const std::vector<CVector2<double>> star = bench::StarOutline(200, 512.3, 511.7, 400, 250);
     return star;
 }
 constexpr double kStarPixels = 800.0 * 800.0;
