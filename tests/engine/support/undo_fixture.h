@@ -18,6 +18,10 @@
 #include "engine/layer/vector_list.h"
 #include "engine/layer/vector_object.h"
 #include "engine/undo/undo_act.h"
+#include "engine/undo/undo_history.h"
+#include "tests/engine/support/paint.h"
+
+#include <gtest/gtest.h>
 
 namespace vesk::test {
 
@@ -128,5 +132,30 @@ inline void AddVectorLayer(CDovidEngine& e)
     layer->OnUpdate();
     e.SetActive(2);
 }
+
+// A two-layer 160 x 100 document (an opaque patch on the bottom layer, a translucent one on the active top
+// layer), its history and a recording view, with undo and redo applied through the view.
+class TwoLayerUndoTest : public ::testing::Test
+{
+protected:
+    CDovidEngineParam param;
+    CDovidEngine e{param};
+    CDovidUndo undo{&e};
+    RecorderView view;
+
+    void SetUp() override
+    {
+        e.Initialize(160, 100, kLayer32Bpp);
+        Paint(e.LayerAt(0)->Img32(), 10, 10, 40, 30, TBpp32::FromWord(0xFF2040C0));
+        e.AddLayer32(false, false);
+        Paint(e.LayerAt(1)->Img32(), 60, 20, 50, 50, TBpp32::FromWord(0x80C04020));
+        e.SetActive(1);
+    }
+    int Apply(int direction, int& type, CDovidUndoAct::TStatus* status = nullptr)
+    {
+        view.calls.clear();
+        return CDovidUndoAct::UndoRedo(direction, &e, &view, &undo, type, status);
+    }
+};
 
 } // namespace vesk::test

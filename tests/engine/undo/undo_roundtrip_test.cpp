@@ -234,27 +234,8 @@ std::vector<TRoundTrip> Rows()
     };
 }
 
-class DovidUndoRoundTrip : public ::testing::Test
+class DovidUndoRoundTrip : public test::TwoLayerUndoTest
 {
-protected:
-    CDovidEngineParam param;
-    CDovidEngine e{param};
-    CDovidUndo undo{&e};
-    RecorderView view;
-
-    void SetUp() override
-    {
-        e.Initialize(160, 100, kLayer32Bpp);
-        test::Paint(e.LayerAt(0)->Img32(), 10, 10, 40, 30, TBpp32::FromWord(0xFF2040C0));
-        e.AddLayer32(false, false);
-        test::Paint(e.LayerAt(1)->Img32(), 60, 20, 50, 50, TBpp32::FromWord(0x80C04020));
-        e.SetActive(1);
-    }
-    int Apply(int direction, int& type, CDovidUndoAct::TStatus* status = nullptr)
-    {
-        view.calls.clear();
-        return CDovidUndoAct::UndoRedo(direction, &e, &view, &undo, type, status);
-    }
 };
 
 } // namespace
