@@ -5,6 +5,7 @@
 #include "engine/brush/ruler.h"
 #include "engine/document/dovid.h"
 #include "engine/document/dovid_control.h"
+#include "engine/document/draw_lock.h"
 #include "engine/document/engine.h"
 #include "engine/document/system_settings.h"
 #include "engine/document/tool_state.h"
@@ -118,9 +119,7 @@ CDovidSystem* CDovidEvent::System() const
 
 std::unique_lock<std::recursive_mutex> CDovidEvent::LockDocument() const
 {
-    CDovidEngine* e = Core();
-    return e ? std::unique_lock<std::recursive_mutex>(e->DrawLock())
-             : std::unique_lock<std::recursive_mutex>();
+    return LockDrawing(Core());
 }
 
 void CDovidEvent::SetClock(TTickSource c)

@@ -1,5 +1,6 @@
 #include "engine/view/view_filter.h"
 
+#include "engine/document/draw_lock.h"
 #include "engine/document/engine.h"
 #include "engine/document/select.h"
 #include "engine/document/system_settings.h"
@@ -205,8 +206,7 @@ void CDovidViewFilter::WorkUpdateFull()
 void CDovidViewFilter::WorkClear()
 {
     CDovidEngine* e = view->Core();
-    std::unique_lock<std::recursive_mutex> lock;
-    if (e) lock = std::unique_lock<std::recursive_mutex>(e->DrawLock());
+    auto lock = LockDrawing(e);
     if (workFull && e) {
         for (int index : e->SelectedIndexFilter())
             if (CDovidLayer* l = e->LayerTable().LayerAt(index)) l->OnUpdate();

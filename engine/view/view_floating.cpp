@@ -2,6 +2,7 @@
 // private undo stack of parameter snapshots.
 #include "engine/view/view_floating.h"
 
+#include "engine/document/draw_lock.h"
 #include "engine/document/engine.h"
 #include "engine/document/engine_raster_fast.h"
 #include "engine/document/perf_counter.h"
@@ -73,9 +74,7 @@ namespace {
 // the records and parameters while a redraw holds it.
 std::unique_lock<std::recursive_mutex> DrawLockOf(CDovidView* view)
 {
-    CDovidEngine* e = view ? view->Core() : nullptr;
-    return e ? std::unique_lock<std::recursive_mutex>(e->DrawLock())
-             : std::unique_lock<std::recursive_mutex>();
+    return LockDrawing(view ? view->Core() : nullptr);
 }
 
 } // namespace

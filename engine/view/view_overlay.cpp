@@ -10,6 +10,7 @@
 #include "engine/brush/stroke_engine.h"
 #include "engine/brush/symmetry.h"
 #include "engine/document/dovid_control.h"
+#include "engine/document/draw_lock.h"
 #include "engine/document/engine.h"
 #include "engine/document/system_settings.h"
 #include "engine/document/tool_state.h"
@@ -33,13 +34,6 @@ const CDovidSystem& Settings(const CDovidEngine* e)
 {
     static const CDovidSystem defaults;
     return e != nullptr && e->System() != nullptr ? *e->System() : defaults;
-}
-
-// The document's drawing lock when there is a document: the overlay pass reads it.
-std::unique_lock<std::recursive_mutex> LockDrawing(const CDovidEngine* e)
-{
-    return e != nullptr ? std::unique_lock<std::recursive_mutex>(e->DrawLock())
-                        : std::unique_lock<std::recursive_mutex>();
 }
 
 // A random opaque colour from the engine's generator, for the update-flashing developer switch.

@@ -1,0 +1,16 @@
+// Holding a document's drawing lock for a scope, for code that may run with or without a document.
+#pragma once
+
+#include "engine/document/engine.h"
+
+#include <mutex>
+
+namespace vesk {
+
+// The drawing lock of e held for the caller's scope; an empty lock when there is no document.
+inline std::unique_lock<std::recursive_mutex> LockDrawing(const CDovidEngine* e)
+{
+    return e ? std::unique_lock<std::recursive_mutex>(e->DrawLock()) : std::unique_lock<std::recursive_mutex>();
+}
+
+} // namespace vesk
