@@ -10,7 +10,8 @@ namespace vesk {
 // The drawing lock of e held for the caller's scope; an empty lock when there is no document.
 inline std::unique_lock<std::recursive_mutex> LockDrawing(const CDovidEngine* e)
 {
-    return e ? std::unique_lock<std::recursive_mutex>(e->DrawLock()) : std::unique_lock<std::recursive_mutex>();
+    return e ? std::unique_lock<std::recursive_mutex>(e->DrawLock())
+             : std::unique_lock<std::recursive_mutex>();
 }
 
 } // namespace vesk
