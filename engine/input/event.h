@@ -245,6 +245,8 @@ public:
     const std::wstring& Text3() const { return text3; }
     void SetText3(const std::wstring& s) { text3 = s; }
 
+    // Layer pick, hit tests and eyedropper (event_pick.cpp)
+
     // The built polygon and the stroke density.
     int32_t FinishPolygon();
     bool ClearDensityInBrush_Begin(CDovidEngine* engine, const CBrushInfo* brush);
@@ -311,6 +313,8 @@ private:
     int activeObject = -1;
     bool layerPicked = false;
     TTickSource clock = nullptr;
+
+    // State of the layer pick and hit tests (event_pick.cpp)
 };
 
 } // namespace vesk

@@ -29,21 +29,9 @@ public:
     CDovidView* View() const { return view; }
     void SetRecorder(std::vector<std::string>* r) { recorder = r; }
 
-    void Resize(int /*w*/, int /*h*/) {}
-    void UpdateRuler() { Note("UpdateRuler"); }
-    void UpdateRulerCurrent() { Note("UpdateRulerCurrent"); }
-    // The ruler bars as shown: the horizontal one along the top, the vertical one along the left side.
-    CImage32& ShownRulerH() { return shownRulerH; }
-    CImage32& ShownRulerV() { return shownRulerV; }
-
+    // Anchors, lines and grids (view_aux.cpp)
     // Canvas-space overlays into the unrotated canvas image, clipped to a rectangle of it.
     void DrawShapeGrid(CImage32* /*image*/, const NRECT& /*clip*/) { Note("DrawShapeGrid"); }
-    void DrawBrushSnap(CImage32* /*image*/, const NRECT& /*clip*/) { Note("DrawBrushSnap"); }
-    void DrawBrushScript(CImage32* /*image*/, const NRECT& /*clip*/, int mode)
-    {
-        Note(mode == 0 ? "DrawBrushScript0" : "DrawBrushScript1");
-    }
-
     // Client overlays; points are canvas pixels.
     bool ShowVectorAnchors() const { return showVectorAnchors; }
     void SetShowVectorAnchors(bool on) { showVectorAnchors = on; }
@@ -66,8 +54,17 @@ public:
     {
         Note("DrawAnchorLineRect");
     }
-    void SetComicTemplateRect(const NRECT* /*r*/) { Note("SetComicTemplateRect"); }
-    void DrawComicTemplate(CImage32* /*image*/) { Note("DrawComicTemplate"); }
+
+    // Ruler guides, guide lines and brush-script marks (view_aux_guide.cpp)
+    void DrawBrushSnap(CImage32* /*image*/, const NRECT& /*clip*/) { Note("DrawBrushSnap"); }
+    void DrawBrushScript(CImage32* /*image*/, const NRECT& /*clip*/, int mode)
+    {
+        Note(mode == 0 ? "DrawBrushScript0" : "DrawBrushScript1");
+    }
+    void DrawBrushSnapCurve(CImage32* /*image*/, const NRECT& /*r*/) { Note("DrawBrushSnapCurve"); }
+    void DrawGuide(CImage32* /*image*/, const NRECT& /*r*/) { Note("DrawGuide"); }
+
+    // Pen-layer anchors and dirty marks (view_aux_pen.cpp)
     void DrawPenLine(CImage32* /*image*/, const CDovidBrushSymmetry& /*s*/) { Note("DrawPenLine"); }
     void DrawPenLineHover(CImage32* /*image*/, const CDovidBrushSymmetry& /*s*/, int /*index*/)
     {
@@ -80,16 +77,28 @@ public:
         Note("DrawPenAnchorHover");
     }
     void DrawPenTileRemain(CImage32* /*image*/) { Note("DrawPenTileRemain"); }
+
+    // Symmetry lines, exclusion marks, overlay buttons and stroke marks (view_aux_marks.cpp)
     void DrawSymmetry(CImage32* /*image*/, const NRECT& /*r*/, const CDovidBrushSymmetry& /*s*/)
     {
         Note("DrawSymmetry");
     }
     void DrawFillLassoExcludes(CImage32* /*image*/) { Note("DrawFillLassoExcludes"); }
-    void DrawBrushSnapCurve(CImage32* /*image*/, const NRECT& /*r*/) { Note("DrawBrushSnapCurve"); }
-    void DrawGuide(CImage32* /*image*/, const NRECT& /*r*/) { Note("DrawGuide"); }
     void DrawOverlayButton(CImage32* /*image*/) { Note("DrawOverlayButton"); }
     void DrawFragment(CImage32* /*image*/, const CDovidBrush* /*brush*/) { Note("DrawFragment"); }
     void DrawStroke(CImage32* /*image*/, const CBrushStroke* /*stroke*/) { Note("DrawStroke"); }
+
+    // Comic page template and trim marks (view_aux_comic.cpp)
+    void SetComicTemplateRect(const NRECT* /*r*/) { Note("SetComicTemplateRect"); }
+    void DrawComicTemplate(CImage32* /*image*/) { Note("DrawComicTemplate"); }
+
+    // Rulers (view_aux_ruler.cpp)
+    void Resize(int /*w*/, int /*h*/) {}
+    void UpdateRuler() { Note("UpdateRuler"); }
+    void UpdateRulerCurrent() { Note("UpdateRulerCurrent"); }
+    // The ruler bars as shown: the horizontal one along the top, the vertical one along the left side.
+    CImage32& ShownRulerH() { return shownRulerH; }
+    CImage32& ShownRulerV() { return shownRulerV; }
 
 private:
     void Note(const char* name)
@@ -102,6 +111,18 @@ private:
     bool showVectorAnchors = true;
     CImage32 shownRulerH;
     CImage32 shownRulerV;
+
+    // State of the anchors, lines and grids (view_aux.cpp)
+
+    // State of the ruler guides and brush-script marks (view_aux_guide.cpp)
+
+    // State of the pen-layer marks (view_aux_pen.cpp)
+
+    // State of the symmetry and stroke marks (view_aux_marks.cpp)
+
+    // State of the comic page template (view_aux_comic.cpp)
+
+    // State of the rulers (view_aux_ruler.cpp)
 };
 
 } // namespace vesk
