@@ -125,6 +125,8 @@ public:
     int SelectCount() const { return selections.count; }
     CDovidSelect* SelectAt(int i) const { return selections.Get(i); }
     CDovidSelect* CurrentSelect() const { return selections.Get(selections.active); }
+    // The current selection's index, -1 when there is none (what undo records name it by).
+    int CurrentSelectIndex() const { return CurrentSelect() ? selections.active : -1; }
 
     // Layers.
     CDovidLayerTable& LayerTable() { return layers; }

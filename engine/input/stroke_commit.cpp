@@ -46,15 +46,6 @@ bool Empty(const NRECT& r)
     return r.width <= 0 || r.height <= 0;
 }
 
-int SelectIndex(const CDovidEngine* engine)
-{
-    const CDovidSelect* current = engine->CurrentSelect();
-    if (!current) return -1;
-    for (int i = 0; i < engine->SelectCount(); ++i)
-        if (engine->SelectAt(i) == current) return i;
-    return -1;
-}
-
 // The undo record of the pre-stroke pixels of a single layer, over the dirty tiles when dirty-tile undo is
 // on and the map holds any, else over the rectangle (layer pixels).
 template <class TImage>
@@ -237,7 +228,7 @@ void CDovidEventBrush::Close(CStrokePoint point)
             } else if (toSelect) {
                 if (CDovidSelect* select = engine->CurrentSelect()) {
                     if (undo)
-                        undo->PushUndoSelectRect(engine->copySelect, &rect, SelectIndex(engine),
+                        undo->PushUndoSelectRect(engine->copySelect, &rect, engine->CurrentSelectIndex(),
                                                  CDovidSelect::TypeFree, label);
                     select->img.Optimize(&rect);
                     engine->copySelect.CopyTiles(select->img, &rect);
