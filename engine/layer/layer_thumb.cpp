@@ -113,10 +113,18 @@ void DrawFrom(TDst& dst, const TImage& image, const TPyramid& pyramid, bool crop
     const double sw = crop ? colored.width : image.width;
     const double sh = crop ? colored.height : image.height;
     const int n = GetMipmapLevel(dst.Width(), dst.Height(), sw, sh);
-    if (n == 0)
+    if (n == 0) {
         Reduce(dst, &image, 0, crop, colored);
+        return;
+    }
+    const auto* level = pyramid.levels[n - 1];
+    // Levels are rounded up to an even size, so a level can reach past the layer's edge by a column or row
+    // of nothing; stretched whole, it would fade the thumbnail's last column and row. Read only the part
+    // the layer covers.
+    if (!crop && level && (level->width != (image.width >> n) || level->height != (image.height >> n)))
+        Reduce(dst, level, n, true, NRECT(0, 0, image.width, image.height));
     else
-        Reduce(dst, pyramid.levels[n - 1], n, crop, colored);
+        Reduce(dst, level, n, crop, colored);
 }
 
 } // namespace

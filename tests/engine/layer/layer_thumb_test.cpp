@@ -230,6 +230,35 @@ TEST(LayerThumb, KindsWithoutPixelsOfTheirOwn)
     EXPECT_TRUE(AllEqual(text.Thumb32(), kBlue));
 }
 
+// Painted pixels reach every edge of the thumbnail, whatever the ratio of the layer to the thumbnail and
+// whichever level is read.
+TEST(LayerThumb, APaintedLayerFillsTheThumbnailToItsLastRowAndColumn)
+{
+    struct Case
+    {
+        int w, h, tw, th; // tw 0: the layer's own thumbnail
+    };
+    for (const Case c : {Case{300, 260, 60, 52}, Case{300, 260, 0, 0}, Case{1000, 700, 0, 0},
+                         Case{130, 129, 37, 29}, Case{777, 333, 50, 21}}) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " into " << c.tw << " x " << c.th);
+        CDovidLayer layer;
+        layer.Initialize(kLayer32Bpp, c.w, c.h, nullptr);
+        Paint(layer.Img32(), 0, 0, c.w, c.h, kRed);
+        layer.OnUpdate();
+        if (c.tw == 0) {
+            EXPECT_TRUE(AllEqual(layer.Thumb32(), kRed));
+            continue;
+        }
+        CImage64 c64(1, 1);
+        CImage32 c32(c.tw, c.th);
+        CImage16 c16(1, 1);
+        CImage8 c8(1, 1);
+        layer.UpdateThumb(c64, c32, c16, c8, true);
+        EXPECT_TRUE(AllEqual(c32, kRed));
+        EXPECT_EQ(c32.PixelGet(c.tw - 1, c.th - 1), kRed);
+    }
+}
+
 TEST(LayerThumb, ClearKeepsSizes)
 {
     CDovidLayer layer;
