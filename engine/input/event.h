@@ -17,6 +17,7 @@
 #include "vesk/core/tick.h"
 #include "vesk/geometry/vector2.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -127,6 +128,23 @@ public:
         handleDrag = moveDrag = rotateDrag = false;
         handle = -1;
     }
+};
+
+class CDovidEvent;
+
+// Holds a canvas's busy flag for a scope when it was free: Held() says whether the command may run; the
+// flag is given back on every way out, exceptions included.
+class CDovidBusyScope
+{
+public:
+    explicit CDovidBusyScope(CDovidEvent* event);
+    ~CDovidBusyScope();
+    CDovidBusyScope(const CDovidBusyScope&) = delete;
+    CDovidBusyScope& operator=(const CDovidBusyScope&) = delete;
+    bool Held() const { return event != nullptr; }
+
+private:
+    CDovidEvent* event;
 };
 
 class CDovidEvent
@@ -265,8 +283,13 @@ public:
     void SetBrushLatency(bool b) { brushLatency = b; }
     bool PressConsumed() const { return pressConsumed; }
     void SetPressConsumed(bool b) { pressConsumed = b; }
-    bool CommandRunning() const { return commandRunning; }
-    void SetCommandRunning(bool b) { commandRunning = b; }
+    // The busy flag: a long-running command of this canvas (trim, grow, shrink, blur, wand, gradient ...)
+    // holds it for its whole run, and a command that finds it held returns at once. Commands of one
+    // canvas run on its input thread and on the UI thread, so taking it is one atomic test-and-set.
+    bool Busy() const { return busy.load(std::memory_order_acquire); }
+    // Takes the flag; false (and nothing changed) when it was already held.
+    bool TryBusy() { return !busy.exchange(true, std::memory_order_acq_rel); }
+    void EndBusy() { busy.store(false, std::memory_order_release); }
     bool KeyDuringStroke() const { return keyDuringStroke; }
     void SetKeyDuringStroke(bool b) { keyDuringStroke = b; }
     bool ScriptBase() const { return scriptBase; }
@@ -291,7 +314,7 @@ private:
     CTablet* tablet;
     bool brushLatency = false;
     bool pressConsumed = false;
-    bool commandRunning = false;
+    std::atomic<bool> busy{false};
     CDovidEventBrush* brush = nullptr;
     CDovidEventDisplay* display = nullptr;
     CDovidEventMouse* mouse = nullptr;
@@ -316,5 +339,11 @@ private:
 
     // State of the layer pick and hit tests (event_pick.cpp)
 };
+
+inline CDovidBusyScope::CDovidBusyScope(CDovidEvent* e) : event(e && e->TryBusy() ? e : nullptr) {}
+inline CDovidBusyScope::~CDovidBusyScope()
+{
+    if (event) event->EndBusy();
+}
 
 } // namespace vesk

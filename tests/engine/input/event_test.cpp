@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -48,7 +50,7 @@ TEST_F(EventController, ConstructionLeavesAnIdleEditController)
     EXPECT_TRUE(event->ModeEdit());
     EXPECT_EQ(event->ActiveObjectLayer(), -1);
     EXPECT_EQ(event->ActiveObjectIndex(), -1);
-    EXPECT_FALSE(event->BrushLatency() || event->PressConsumed() || event->CommandRunning());
+    EXPECT_FALSE(event->BrushLatency() || event->PressConsumed() || event->Busy());
     EXPECT_FALSE(event->KeepEdgeBrush() || event->KeyDuringStroke() || event->ScriptBase());
     EXPECT_EQ(event->KeyMode(), 0);
     EXPECT_TRUE(event->NoKeydown());
@@ -62,6 +64,25 @@ TEST_F(EventController, ConstructionLeavesAnIdleEditController)
     EXPECT_EQ(Mouse().PenHover(), -1);
     EXPECT_EQ(Mouse().PenTransform(), -1);
     EXPECT_EQ(event->Core(), &e);
+}
+
+TEST_F(EventController, TheBusyFlagIsHeldByOneCommandAtATime)
+{
+    {
+        CDovidBusyScope first(event);
+        EXPECT_TRUE(first.Held());
+        EXPECT_TRUE(event->Busy());
+        CDovidBusyScope second(event);
+        EXPECT_FALSE(second.Held()) << "a command that finds the flag held does not run";
+    }
+    EXPECT_FALSE(event->Busy()) << "the holder gives it back, the refused scope leaves it alone";
+    try {
+        CDovidBusyScope scope(event);
+        throw std::runtime_error("command failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_FALSE(event->Busy());
+    EXPECT_FALSE(CDovidBusyScope(nullptr).Held());
 }
 
 TEST_F(EventController, ResetsClearKeysOnlyWhenAsked)
