@@ -20,11 +20,11 @@
 
 namespace pagestream {
 
-constexpr int64_t kInlineCapacity = 65527;      // bytes an inline head holds
-constexpr int64_t kHeadSlots = 8189;            // data pages listed in a paged head
-constexpr int64_t kIndexSlots = 8191;           // data pages listed in one index page
+constexpr int64_t kInlineCapacity = 65527; // bytes an inline head holds
+constexpr int64_t kHeadSlots = 8189;       // data pages listed in a paged head
+constexpr int64_t kIndexSlots = 8191;      // data pages listed in one index page
 constexpr int64_t kHeadLengthOffset = 1;
-constexpr int64_t kHeadNextOffset = 9;          // paged: first index page; inline: first byte
+constexpr int64_t kHeadNextOffset = 9; // paged: first index page; inline: first byte
 constexpr int64_t kHeadSlotOffset = 17;
 constexpr int64_t kIndexSlotOffset = 8;
 
@@ -118,6 +118,8 @@ public:
     int64_t AllocNextVidx();
     // Lists vidx in slot 0 of the head (the first data page of a stream that just became paged).
     void StartWith(int64_t vidx);
+    // The vidx in the last used slot, -1 when none is used.
+    int64_t LastListed() const;
     int SlotCountInLastPage() const { return slotCount; }
 
 private:

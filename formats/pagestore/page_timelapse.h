@@ -22,11 +22,6 @@ void ReadSnapshotEntryStream(pxvpack::SnapshotEntries& entries, pagestore::Reada
 // The stream's bytes for entries (count, then the pairs in the order given).
 std::vector<uint8_t> EncodeSnapshotEntries(const pxvpack::SnapshotEntries& entries);
 
-// Of a store just opened for writing, the fidx of the snapshot pairs that still hold: the vidx lies inside
-// the working table and its entry still names that fidx. These become the store's protected pages.
-std::vector<int64_t> ProtectableSnapshotFidx(const pagestore::PageStore& store,
-                                             const pxvpack::SnapshotEntries& entries);
-
 // The font record of the meta description: field 0 and field 1, each a string. Strings are added before.
 flatbuffers::Offset<flatbuffers::Table> CreateFontMetaRecord(flatbuffers::FlatBufferBuilder& builder,
                                                              flatbuffers::Offset<flatbuffers::String> first,
