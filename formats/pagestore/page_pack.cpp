@@ -122,7 +122,8 @@ SnapshotEntryLoader GetSnapshotEntryLoader()
     return gSnapshotLoader.load();
 }
 
-std::vector<int64_t> ProtectableSnapshotFidx(const pagestore::PageStore& store, const SnapshotEntries& entries)
+std::vector<int64_t> ProtectableSnapshotFidx(const pagestore::PageStore& store,
+                                             const SnapshotEntries& entries)
 {
     const pagestore::PageEntries& table = store.WorkingEntries();
     std::vector<int64_t> out;
@@ -243,7 +244,8 @@ void DeleteStreams(pagestore::PageStore* store, const std::vector<int64_t>& vidx
 
 PXVPackerDecode::PXVPackerDecode() = default;
 
-PXVPackerDecode::PXVPackerDecode(std::unique_ptr<pagestore::ReadablePageStore> store) : store(std::move(store))
+PXVPackerDecode::PXVPackerDecode(std::unique_ptr<pagestore::ReadablePageStore> store)
+    : store(std::move(store))
 {
 }
 

@@ -108,7 +108,8 @@ void SetSnapshotEntryLoader(SnapshotEntryLoader loader);
 SnapshotEntryLoader GetSnapshotEntryLoader();
 // Of a store just opened for writing, the fidx of the snapshot pairs that still hold: fidx not 0, the vidx
 // inside the working table and its entry still naming that fidx. These become the store's protected pages.
-std::vector<int64_t> ProtectableSnapshotFidx(const pagestore::PageStore& store, const SnapshotEntries& entries);
+std::vector<int64_t> ProtectableSnapshotFidx(const pagestore::PageStore& store,
+                                             const SnapshotEntries& entries);
 
 class PXVPackerEncode
 {

@@ -58,9 +58,10 @@ flatbuffers::Offset<flatbuffers::Table> CreateFontMetaRecord(flatbuffers::FlatBu
     return flatbuffers::Offset<flatbuffers::Table>(builder.EndTable(start));
 }
 
-flatbuffers::Offset<flatbuffers::Table> CreateTimelapseRecord(
-    flatbuffers::FlatBufferBuilder& builder, bool enabled,
-    flatbuffers::Offset<flatbuffers::Vector<int64_t>> timelapseVidxes, int64_t snapshotEntriesVidx)
+flatbuffers::Offset<flatbuffers::Table>
+CreateTimelapseRecord(flatbuffers::FlatBufferBuilder& builder, bool enabled,
+                      flatbuffers::Offset<flatbuffers::Vector<int64_t>> timelapseVidxes,
+                      int64_t snapshotEntriesVidx)
 {
     const flatbuffers::uoffset_t start = builder.StartTable();
     builder.AddElement<int64_t>(kField2, snapshotEntriesVidx, -1);

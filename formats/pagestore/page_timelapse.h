@@ -29,8 +29,9 @@ flatbuffers::Offset<flatbuffers::Table> CreateFontMetaRecord(flatbuffers::FlatBu
 // The time-lapse record: field 0 the enabled flag (bool), field 1 a vector of int64 (0 = absent), field 2
 // the snapshot-entry stream's vidx (int64, default -1). Defaults are left out unless the builder forces
 // them.
-flatbuffers::Offset<flatbuffers::Table> CreateTimelapseRecord(
-    flatbuffers::FlatBufferBuilder& builder, bool enabled,
-    flatbuffers::Offset<flatbuffers::Vector<int64_t>> timelapseVidxes, int64_t snapshotEntriesVidx);
+flatbuffers::Offset<flatbuffers::Table>
+CreateTimelapseRecord(flatbuffers::FlatBufferBuilder& builder, bool enabled,
+                      flatbuffers::Offset<flatbuffers::Vector<int64_t>> timelapseVidxes,
+                      int64_t snapshotEntriesVidx);
 
 } // namespace vesk
