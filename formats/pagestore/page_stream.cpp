@@ -99,12 +99,18 @@ void RStreamVidxes::Load(pagestore::ReadablePageStore* store, const uint8_t* hea
     int64_t next = LoadI64(head + kHeadNextOffset);
     if (next == -1) return;
     AssertInit(next > 0, next);
-    // Every step maps a page of the file, and a page names one next link, so a chain without a repeated
-    // vidx ends within the file's page count.
+    // A writer adds an index page only for the data page that needs it, so a sound chain is exactly as
+    // long as the length asks; a longer one, or one that repeats a vidx, is damaged and is refused before it
+    // can map more pages than the stream justifies.
+    const int64_t pages = PagesFor(std::max<int64_t>(HeadLength(head), 0));
+    const int64_t needed = pages <= kHeadSlots ? 0 : (pages - kHeadSlots + kIndexSlots - 1) / kIndexSlots;
     std::unordered_set<int64_t> seen;
     while (next != -1) {
         if (!seen.insert(next).second)
             throw vesk::PXVError("stream: repeated index page in chain: " + std::to_string(next));
+        if (int64_t(indexPages.size()) >= needed)
+            throw vesk::PXVError("stream: index chain longer than its length needs at " +
+                                 std::to_string(next));
         indexPages.emplace_back(store, next, store->MapVPage(next));
         next = LoadI64(indexPages.back().Data());
     }
@@ -195,7 +201,14 @@ StreamWriter::StreamWriter(pagestore::PageStore* store, int64_t vidx, TStart sta
 {
     const bool hadStream = store->IsMappedVidx(vidx);
     head = VPage(store, vidx, store->MapVPage(vidx));
-    if (start == TStart::Rewrite && hadStream) FreeStreamPages(store, head.Data(), vidx);
+    if (start == TStart::Rewrite && hadStream) {
+        // A damaged old stream cannot be freed safely (its list may name pages of other streams): its pages
+        // stay taken, and the new content is written all the same rather than failing every later save.
+        try {
+            FreeStreamPages(store, head.Data(), vidx);
+        } catch (const vesk::PXVError&) {
+        }
+    }
     InitEmptyHead(head.Data());
     vidxes = std::make_unique<WStreamVidxes>(store, head.Data());
 }

@@ -66,7 +66,7 @@ class RStreamVidxes
 public:
     RStreamVidxes() = default;
     // Maps the index chain of a paged head. PXVError for a bad first link, a repeated index page or a
-    // chain longer than the store has pages.
+    // chain longer than the head's length needs.
     void Load(pagestore::ReadablePageStore* store, const uint8_t* head);
     // The number of data pages the head and the loaded index pages list.
     int64_t SlotCount() const { return kHeadSlots + kIndexSlots * int64_t(indexPages.size()); }
@@ -136,7 +136,8 @@ class StreamWriter
 public:
     enum class TStart {
         Fresh,   // vidx holds no stream yet: its head is turned into an empty one, nothing is freed
-        Rewrite, // vidx holds a stream: its data and index pages are freed, then the head is emptied
+        Rewrite, // vidx holds a stream: its data and index pages are freed (kept when its list is
+                 // damaged), then the head is emptied
     };
     StreamWriter(pagestore::PageStore* store, int64_t vidx, TStart start);
     StreamWriter(const StreamWriter&) = delete;

@@ -185,6 +185,7 @@ TEST(PageStream, DamagedStreamsAreRefused)
         kNextZero,
         kNextNegative,
         kIndexCycle,
+        kChainTooLong,
         kNegativeLength,
         kInlineTooLong,
         kLengthBeyondSlots,
@@ -202,6 +203,7 @@ TEST(PageStream, DamagedStreamsAreRefused)
         {kNextZero, "Invalid nextVidx: 0x0\nhead: 02 ", true},
         {kNextNegative, "Invalid nextVidx: 0xfffffffffffffffe\nhead: 02 ", true},
         {kIndexCycle, "stream: repeated index page", true},
+        {kChainTooLong, "stream: index chain longer than its length needs", true},
         {kNegativeLength, "stream: negative length", true},
         {kInlineTooLong, "stream: inline length too large", true},
         {kLengthBeyondSlots, "stream: length", true},
@@ -224,12 +226,16 @@ TEST(PageStream, DamagedStreamsAreRefused)
         case kNextNegative:
             StoreI64(head + kHeadNextOffset, -2);
             break;
-        case kIndexCycle: {
+        case kIndexCycle:
+        case kChainTooLong: {
             const int64_t index = store->TakeFreeVidx();
             uint8_t* page = store->MapVPage(index);
-            StoreI64(page, index);
+            StoreI64(page, c.damage == kIndexCycle ? index : -1);
             store->UnmapVPage(page, index);
             StoreI64(head + kHeadNextOffset, index);
+            // The cycle's length asks for two index pages, so the second step meets the repeat.
+            if (c.damage == kIndexCycle)
+                StoreI64(head + kHeadLengthOffset, (kHeadSlots + kIndexSlots + 1) * kPageSize);
             break;
         }
         case kNegativeLength:
@@ -282,6 +288,12 @@ TEST(PageStream, DamagedStreamsAreRefused)
         for (int64_t p : pages)
             EXPECT_TRUE(store->IsMappedVidx(p)) << p;
         EXPECT_EQ(ReadStream(view, keep), Pattern(100, 3));
+
+        // Rewriting it keeps the pages it cannot free safely and writes the new content all the same.
+        NewStreamWriterForRewrite(store.get(), v)->Write("new", 3);
+        EXPECT_EQ(ReadStream(view, v), (Bytes{'n', 'e', 'w'}));
+        for (int64_t p : pages)
+            EXPECT_TRUE(store->IsMappedVidx(p)) << p;
     }
 }
 
