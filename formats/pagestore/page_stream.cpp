@@ -271,7 +271,7 @@ std::shared_ptr<StreamWriter> NewStreamWriter(pagestore::PageStore* store, int64
     return std::make_shared<StreamWriter>(store, vidx, StreamWriter::TStart::Fresh);
 }
 
-std::shared_ptr<StreamWriter> NewStreamWriterForRewrite(pagestore::PageStore* store, int64_t vidx)
+std::shared_ptr<StreamWriter> NewStreamWriterOver(pagestore::PageStore* store, int64_t vidx)
 {
     return std::make_shared<StreamWriter>(store, vidx, StreamWriter::TStart::Rewrite);
 }

@@ -163,7 +163,7 @@ private:
 // Writers over a fresh vidx and over an existing stream, held by a shared owner (writers that several
 // encoding tasks share).
 std::shared_ptr<StreamWriter> NewStreamWriter(pagestore::PageStore* store, int64_t vidx);
-std::shared_ptr<StreamWriter> NewStreamWriterForRewrite(pagestore::PageStore* store, int64_t vidx);
+std::shared_ptr<StreamWriter> NewStreamWriterOver(pagestore::PageStore* store, int64_t vidx);
 
 // vidx of every index page of the stream, in chain order (through a read-only view of the store).
 std::vector<int64_t> CollectIndexPageVidxes(pagestore::PageStore* store, const uint8_t* head);

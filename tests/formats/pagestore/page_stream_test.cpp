@@ -152,7 +152,7 @@ TEST(PageStream, RewriteAndDeleteFreeEveryPage)
     const std::vector<int64_t> old = ListedPages(*store, v);
     ASSERT_EQ(old.size(), 4u);
     {
-        auto writer = NewStreamWriterForRewrite(store.get(), v);
+        auto writer = NewStreamWriterOver(store.get(), v);
         for (int64_t p : old)
             EXPECT_FALSE(store->IsMappedVidx(p)) << p;
         const Bytes again = Pattern(2 * 65536, 2);
@@ -290,7 +290,7 @@ TEST(PageStream, DamagedStreamsAreRefused)
         EXPECT_EQ(ReadStream(view, keep), Pattern(100, 3));
 
         // Rewriting it keeps the pages it cannot free safely and writes the new content all the same.
-        NewStreamWriterForRewrite(store.get(), v)->Write("new", 3);
+        NewStreamWriterOver(store.get(), v)->Write("new", 3);
         EXPECT_EQ(ReadStream(view, v), (Bytes{'n', 'e', 'w'}));
         for (int64_t p : pages)
             EXPECT_TRUE(store->IsMappedVidx(p)) << p;

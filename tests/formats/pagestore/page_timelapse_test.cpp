@@ -92,7 +92,7 @@ TEST(TimelapseSnapshot, StreamWriterFactories)
     }
     const int64_t before = int64_t(store->WorkingEntries().freeVidx.size());
     {
-        auto writer = pagestream::NewStreamWriterForRewrite(store.get(), v);
+        auto writer = pagestream::NewStreamWriterOver(store.get(), v);
         EXPECT_EQ(int64_t(store->WorkingEntries().freeVidx.size()), before + 3); // three data pages back
         writer->Write("ab", 2);
     }
