@@ -35,8 +35,9 @@ int64_t PagesFor(int64_t length)
 }
 
 // The length a head may claim: never negative, inline at most what the head holds, paged at most what the
-// listed slots cover.
-void CheckLength(const uint8_t* head, const RStreamVidxes& list)
+// listed slots cover and what the file holds (slots may repeat a page in a damaged file, and a reader must
+// not allocate more than the file can justify).
+void CheckLength(const pagestore::ReadablePageStore& store, const uint8_t* head, const RStreamVidxes& list)
 {
     const int64_t length = HeadLength(head);
     if (length < 0) throw vesk::PXVError("stream: negative length: " + std::to_string(length));
@@ -46,6 +47,8 @@ void CheckLength(const uint8_t* head, const RStreamVidxes& list)
     } else if (PagesFor(length) > list.SlotCount()) {
         throw vesk::PXVError("stream: length " + std::to_string(length) + " needs more pages than the " +
                              std::to_string(list.SlotCount()) + " listed");
+    } else if (PagesFor(length) > store.PageCount()) {
+        throw vesk::PXVError("stream: length " + std::to_string(length) + " is beyond the file");
     }
 }
 
@@ -138,7 +141,7 @@ StreamReader::StreamReader(pagestore::ReadablePageStore* store, int64_t vidx) : 
 {
     head = VPage(store, vidx, store->MapVPage(vidx));
     vidxes.Load(store, head.Data());
-    CheckLength(head.Data(), vidxes);
+    CheckLength(*store, head.Data(), vidxes);
     length = HeadLength(head.Data());
     paged = head.Data()[0] != kInline;
 }
@@ -294,7 +297,7 @@ void FreeStreamPages(pagestore::PageStore* store, const uint8_t* head, int64_t h
         pagestore::ReadOnlyPageStoreAdapter view(store);
         RStreamVidxes list;
         list.Load(&view, head);
-        CheckLength(head, list);
+        CheckLength(view, head, list);
         const int64_t pages = PagesFor(HeadLength(head));
         data.reserve(size_t(pages));
         for (int64_t i = 0; i < pages; ++i)

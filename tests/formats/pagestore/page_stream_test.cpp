@@ -189,6 +189,7 @@ TEST(PageStream, DamagedStreamsAreRefused)
         kNegativeLength,
         kInlineTooLong,
         kLengthBeyondSlots,
+        kLengthBeyondFile,
         kUnmappedSlot,
         kSlotIsHead,
         kRepeatedSlot,
@@ -207,6 +208,7 @@ TEST(PageStream, DamagedStreamsAreRefused)
         {kNegativeLength, "stream: negative length", true},
         {kInlineTooLong, "stream: inline length too large", true},
         {kLengthBeyondSlots, "stream: length", true},
+        {kLengthBeyondFile, "stream: length 6553600 is beyond the file", true},
         {kUnmappedSlot, "stream: page list names vidx", false},
         {kSlotIsHead, "stream: page list names vidx", false},
         {kRepeatedSlot, "stream: page list names vidx", false},
@@ -247,6 +249,9 @@ TEST(PageStream, DamagedStreamsAreRefused)
             break;
         case kLengthBeyondSlots:
             StoreI64(head + kHeadLengthOffset, (kHeadSlots + 1) * kPageSize);
+            break;
+        case kLengthBeyondFile:
+            StoreI64(head + kHeadLengthOffset, 100 * kPageSize);
             break;
         case kUnmappedSlot:
             StoreI64(head + kHeadSlotOffset + 8, store->TakeFreeVidx());
