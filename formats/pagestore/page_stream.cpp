@@ -106,7 +106,8 @@ void RStreamVidxes::Load(pagestore::ReadablePageStore* store, const uint8_t* hea
     // long as the length asks; a longer one, or one that repeats a vidx, is damaged and is refused before it
     // can map more pages than the stream justifies.
     const int64_t pages = PagesFor(std::max<int64_t>(HeadLength(head), 0));
-    const int64_t needed = pages <= kHeadSlots ? 0 : (pages - kHeadSlots + kIndexSlots - 1) / kIndexSlots;
+    const int64_t needed = std::min(
+        store->PageCount(), pages <= kHeadSlots ? 0 : (pages - kHeadSlots + kIndexSlots - 1) / kIndexSlots);
     std::unordered_set<int64_t> seen;
     while (next != -1) {
         if (!seen.insert(next).second)

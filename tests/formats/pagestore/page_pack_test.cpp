@@ -531,3 +531,33 @@ TEST(PXVPacker, KilledWriterLeavesTheLastCommitOrTheNext)
     };
     EXPECT_EQ(vesk::test::RunCrashHarness(save, open, {16, 80, 7}), "");
 }
+
+// Tasks allocate vidx and write entries at once: compression runs unlocked, the writes under the packer's
+// mutex, and every entry reads back.
+TEST(PXVPacker, EntriesWrittenFromSeveralThreads)
+{
+    StoreDir dir;
+    PXVPackerEncode packer;
+    ASSERT_TRUE(packer.Open(dir.NFile()));
+    std::vector<std::vector<int64_t>> vidx(4);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 5; ++i) {
+                const Bytes in = Pattern(size_t(20000 * (i + 1)), uint32_t(10 * t + i));
+                const int64_t v = packer.AllocVidx();
+                if (packer.AddDataCompress(in.data(), int(in.size()), v, false)) vidx[size_t(t)].push_back(v);
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    packer.CommitWithStreamGc();
+    PXVPackerDecode decoder;
+    ASSERT_TRUE(decoder.Open(dir.NFile()));
+    for (int t = 0; t < 4; ++t) {
+        ASSERT_EQ(vidx[size_t(t)].size(), 5u);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(GetEntry(decoder, vidx[size_t(t)][size_t(i)]).bytes,
+                      Pattern(size_t(20000 * (i + 1)), uint32_t(10 * t + i)));
+    }
+}
