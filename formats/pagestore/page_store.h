@@ -139,6 +139,8 @@ public:
     // "vidx: V, fidx: F\npageNum: N\n" for error messages.
     virtual void DebInfo(int64_t vidx, std::ostream& out) const = 0;
     virtual uint8_t FormatVersion() const = 0;
+    // Whole pages of the file: no sound stream is longer than the file that holds it.
+    virtual int64_t PageCount() const = 0;
 };
 
 // A read-only snapshot of the committed state at the moment of opening.
@@ -152,6 +154,7 @@ public:
     bool IsMappedVidx(int64_t vidx) const override;
     void DebInfo(int64_t vidx, std::ostream& out) const override;
     uint8_t FormatVersion() const override;
+    int64_t PageCount() const override { return mapper.PageCount(); }
 
     const Mapper& GetMapper() const { return mapper; }
 
@@ -200,6 +203,7 @@ public:
     bool IsMappedVidx(int64_t vidx) const override;
     void DebInfo(int64_t vidx, std::ostream& out) const override;
     uint8_t FormatVersion() const override; // of the committed master
+    int64_t PageCount() const override { return mapper.PageCount(); }
 
     // Gives vidx (without a page) a zeroed free or appended page.
     uint8_t* AllocVPage(int64_t vidx);
@@ -260,6 +264,7 @@ public:
     bool IsMappedVidx(int64_t vidx) const override { return store->IsMappedVidx(vidx); }
     void DebInfo(int64_t vidx, std::ostream& out) const override { store->DebInfo(vidx, out); }
     uint8_t FormatVersion() const override { return store->FormatVersion(); }
+    int64_t PageCount() const override { return store->PageCount(); }
 
 private:
     PageStore* store;
