@@ -166,8 +166,9 @@ void FlipObjects(CDovidLayer* layer, bool mirror)
 }
 
 // The whole layer flipped about the canvas centre: its objects, pen strokes and the planes that take part
-// in an edit, each image grown first where it does not lie symmetric about that centre.
-void FlipLayerWhole(CDovidEngine* e, CDovidLayer* layer, bool mirror)
+// in an edit, each image grown first where it does not lie symmetric about that centre. True when the
+// mask flipped too.
+bool FlipLayerWhole(CDovidEngine* e, CDovidLayer* layer, bool mirror)
 {
     const int cw = e->Width(), ch = e->Height();
     FlipObjects(layer, mirror);
@@ -188,8 +189,10 @@ void FlipLayerWhole(CDovidEngine* e, CDovidLayer* layer, bool mirror)
         }
         ForPixels(e, layer, [&](auto& image) { WholeFlip(&image, mirror); });
         if (layer->IsPen()) layer->Pen().Rotate(mirror ? ROTATE_MIRROR : ROTATE_UPSIDEDOWN, cw, ch);
+        if (before || after) e->OnLayerResize(layer);
     }
-    if (maskToo && layer->HasMask()) {
+    if (!maskToo || !layer->HasMask()) return false;
+    {
         CDovidLayerMask* mask = layer->Mask();
         int before = 0, after = 0;
         if (mirror) {
@@ -203,6 +206,14 @@ void FlipLayerWhole(CDovidEngine* e, CDovidLayer* layer, bool mirror)
         }
         WholeFlip(&mask->img, mirror);
     }
+    return true;
+}
+
+// The bookkeeping after a flip: the mask's derived images when it flipped, then the layer's.
+void AfterFlip(CDovidView* view, CDovidLayer* layer, bool maskFlipped)
+{
+    if (maskFlipped) CDovidAct::LayerMaskEdit(view, layer);
+    CDovidAct::LayerEdit(view, layer);
 }
 
 bool FlipAllowed(const CDovidEngine* e)
@@ -235,9 +246,9 @@ int Flip(CDovidEvent* event, const TFlip& how)
         for (const int i : members) {
             CDovidLayer* member = e->LayerAt(i);
             const uint64_t count = member->MaxTileEditCount();
-            FlipLayerWhole(e, member, how.mirror);
+            const bool maskFlipped = FlipLayerWhole(e, member, how.mirror);
             member->SetTileEditCount(count + 1);
-            CDovidAct::LayerEdit(view, member);
+            AfterFlip(view, member, maskFlipped);
         }
         return how.folderUpdate;
     }
@@ -298,7 +309,7 @@ int Flip(CDovidEvent* event, const TFlip& how)
         if (maskToo) FlipRect(mask->img, maskRect, how.mirror, nullptr);
     } else {
         if (!undo->PushUndoLayer(layer, index, how.layerLabel)) return 0;
-        FlipLayerWhole(e, layer, how.mirror);
+        maskToo = FlipLayerWhole(e, layer, how.mirror);
     }
     layer->SetTileEditCount(count + 1);
 
@@ -308,8 +319,7 @@ int Flip(CDovidEvent* event, const TFlip& how)
         sel->ants.GetRegion(&sel->img);
         CDovidAct::SelectEdit(view, sel, &bounds);
     }
-    if (!sel) e->OnLayerResize(layer);
-    CDovidAct::LayerEdit(view, layer);
+    AfterFlip(view, layer, maskToo);
     return kLayerFlipUpdate;
 }
 
