@@ -53,9 +53,21 @@ void FlipLine(TTile& image, std::vector<typename TTile::P>& line, int x0, int y0
         Put(image, x0 + (n - 1 - k) * sx, y0 + (n - 1 - k) * sy, line[size_t(k)]);
 }
 
+// A whole image flipped tile by tile (uniform tiles stay uniform); false, unchanged, when memory ran out.
+template <class TTile> bool WholeFlip(TTile* image, bool mirror)
+{
+    return mirror ? RotateMirror(image) : RotateUpsideDown(image);
+}
+
 template <class TTile> void FlipRect(TTile& image, const NRECT& rect, bool mirror, TProgressCallback callback)
 {
     if (rect.width <= 0 || rect.height <= 0) return;
+    // The whole image is the same flip done a tile at a time.
+    if (rect.x == 0 && rect.y == 0 && rect.width == image.width && rect.height == image.height &&
+        WholeFlip(&image, mirror)) {
+        CallbackPercent(callback, 100.0);
+        return;
+    }
     CImageLockPixelGuard<TTile> lock(&image);
     const int n = mirror ? rect.width : rect.height;
     const int lines = mirror ? rect.height : rect.width;
@@ -126,27 +138,6 @@ void SymmetricGrowth(int o, int n, int c, int& before, int& after)
     after = int((int64_t(c) - start) - (int64_t(o) + n));
 }
 
-bool WholeFlip(CImageTile64* image, bool mirror)
-{
-    return mirror ? RotateMirror(image) : RotateUpsideDown(image);
-}
-bool WholeFlip(CImageTile32* image, bool mirror)
-{
-    return mirror ? RotateMirror(image) : RotateUpsideDown(image);
-}
-bool WholeFlip(CImageTile16* image, bool mirror)
-{
-    return mirror ? RotateMirror(image) : RotateUpsideDown(image);
-}
-bool WholeFlip(CImageTile8* image, bool mirror)
-{
-    return mirror ? RotateMirror(image) : RotateUpsideDown(image);
-}
-bool WholeFlip(CImageTile1* image, bool mirror)
-{
-    return mirror ? RotateMirror(image) : RotateUpsideDown(image);
-}
-
 struct TFlip
 {
     bool mirror;
@@ -187,7 +178,8 @@ bool FlipLayerWhole(CDovidEngine* e, CDovidLayer* layer, bool mirror)
                 layer->SetOffset(layer->OfsX(), layer->OfsY() - before);
             }
         }
-        ForPixels(e, layer, [&](auto& image) { WholeFlip(&image, mirror); });
+        ForPixels(e, layer,
+                  [&](auto& image) { FlipRect(image, NRECT(image.width, image.height), mirror, nullptr); });
         if (layer->IsPen()) layer->Pen().Rotate(mirror ? ROTATE_MIRROR : ROTATE_UPSIDEDOWN, cw, ch);
         if (before || after) e->OnLayerResize(layer);
     }
@@ -204,7 +196,7 @@ bool FlipLayerWhole(CDovidEngine* e, CDovidLayer* layer, bool mirror)
             mask->Expand(before, after, 0, 0);
             mask->SetOffset(mask->OfsX(), mask->OfsY() - before);
         }
-        WholeFlip(&mask->img, mirror);
+        FlipRect(mask->img, NRECT(mask->Width(), mask->Height()), mirror, nullptr);
     }
     return true;
 }

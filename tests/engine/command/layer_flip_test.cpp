@@ -65,9 +65,17 @@ TEST(LayerFlip, RectFlipMapsColumnsAndDropsWhatLiesOutside)
     EXPECT_EQ(tall.PixelGet(1, 4), 1004);
     EXPECT_EQ(tall.PixelGet(1, 7), 1007);
 
+    // The whole image, its width off the tile grid.
+    CImageTile8 wide(300, 2);
+    for (int x = 0; x < 300; ++x)
+        Put(wide, x, 1, TBpp8(x % 251));
+    MirrorTileRect(wide, NRECT(0, 0, 300, 2));
+    for (int x = 0; x < 300; ++x)
+        ASSERT_EQ(wide.PixelGet(x, 1), (299 - x) % 251) << x;
+
     // Flipping empty pixels creates no tiles.
     CImageTile32 empty(512, 512);
-    MirrorTileRect(empty, NRECT(0, 0, 512, 512));
+    MirrorTileRect(empty, NRECT(3, 0, 500, 512));
     EXPECT_FALSE(empty.SomeTileColored());
 }
 
