@@ -119,6 +119,11 @@ TEST(LayerFill, FillWithoutSelectionMakesOneUniformValueOrKeepsProtectedAlpha)
     EXPECT_EQ(EventLayerFill(f.event, kRed), kLayerFillUpdate);
     EXPECT_EQ(l->Img32().PixelGet(5, 5).Word(), 0x64FF0000u);
     EXPECT_EQ(l->Img32().PixelGet(6, 5).Word(), 0u);
+
+    // A 1-bit layer is set whatever the colour, white included.
+    f.Activate(L"1bit");
+    EXPECT_EQ(EventLayerFill(f.event, TBpp32::FromWord(0xFFFFFFFF)), kLayerFillUpdate);
+    EXPECT_EQ(f.Layer(L"1bit")->Img1().PixelGet(100, 100), 1);
 }
 
 TEST(LayerFill, RefusalsRecordAndChangeNothing)
