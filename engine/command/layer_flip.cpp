@@ -264,23 +264,19 @@ int Flip(CDovidEvent* event, const TFlip& how)
     const uint64_t count = layer->MaxTileEditCount();
     const bool shaped = sel && sel->type == CDovidSelect::TypeFree;
 
+    bool shapedDone = true;
     if (shaped) {
         if (!undo->PushUndoLayerSelect(layer, index, sel, how.layerLabel)) return 0;
+        // A plane whose working copy was refused stays as it was, and so does the selection then.
         if (pixels)
             ForPixels(e, layer, [&](auto& image) {
-                using TTile = std::remove_reference_t<decltype(image)>;
-                if constexpr (TTile::kDepth == 64)
-                    MirrorSelected64(image, sel->img, bounds, -layer->OfsX(), -layer->OfsY(), how.mirror);
-                else if constexpr (TTile::kDepth == 32)
-                    MirrorSelected32(image, sel->img, bounds, -layer->OfsX(), -layer->OfsY(), how.mirror);
-                else if constexpr (TTile::kDepth == 16)
-                    MirrorSelected16(image, sel->img, bounds, -layer->OfsX(), -layer->OfsY(), how.mirror);
-                else if constexpr (TTile::kDepth == 8)
-                    MirrorSelected8(image, sel->img, bounds, -layer->OfsX(), -layer->OfsY(), how.mirror);
-                else
-                    MirrorSelected1(image, sel->img, bounds, -layer->OfsX(), -layer->OfsY(), how.mirror);
+                shapedDone =
+                    FlipSelected(image, sel->img, bounds, -layer->OfsX(), -layer->OfsY(), how.mirror);
             });
-        if (maskToo) MirrorSelected16(mask->img, sel->img, bounds, -mask->OfsX(), -mask->OfsY(), how.mirror);
+        if (maskToo)
+            shapedDone =
+                FlipSelected(mask->img, sel->img, bounds, -mask->OfsX(), -mask->OfsY(), how.mirror) &&
+                shapedDone;
     } else if (sel) {
         const NRECT rect(&bounds, -layer->OfsX(), -layer->OfsY());
         const NRECT maskRect = maskToo ? NRECT(&bounds, -mask->OfsX(), -mask->OfsY()) : NRECT();
@@ -305,7 +301,7 @@ int Flip(CDovidEvent* event, const TFlip& how)
     }
     layer->SetTileEditCount(count + 1);
 
-    if (shaped) {
+    if (shaped && shapedDone) {
         // The selection follows the pixels it selected.
         FlipRect(sel->img, bounds, how.mirror, nullptr);
         sel->ants.GetRegion(&sel->img);
