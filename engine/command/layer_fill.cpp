@@ -133,11 +133,6 @@ template <class F> bool ForRaster(CDovidEngine* e, CDovidLayer* layer, F f)
     return ForLayerDepth(layer, *e, [&](auto& image, auto&) { f(image); });
 }
 
-bool HasRasterImage(const CDovidLayer* layer)
-{
-    return layer->TypeBitmap();
-}
-
 } // namespace
 
 int EventLayerFill(CDovidEvent* event, TBpp32 color)
@@ -155,7 +150,7 @@ int EventLayerFill(CDovidEvent* event, TBpp32 color)
     CDovidUndo* undo = event->Undo();
 
     if (layer->OpLayer()) {
-        if (!HasRasterImage(layer)) return 0;
+        if (!layer->TypeBitmap()) return 0;
         bool done = false;
         NRECT rect;
         ForRaster(e, layer, [&](auto& image) {
@@ -220,7 +215,7 @@ int EventLayerFillBorder(CDovidEvent* event, TBpp32 color, int position, int wid
     CDovidLayer* layer = e->ActiveLayer();
     const int index = e->ActiveIndex();
     if (!layer || layer->HiddenOrLocked() || layer->IsVector()) return 0;
-    if (layer->OpLayer() && !HasRasterImage(layer)) return 0;
+    if (layer->OpLayer() && !layer->TypeBitmap()) return 0;
     const CDovidSelect* sel = Selection(e);
     if (!sel || width <= 0) return 0;
     if (position != BorderInside && position != BorderOutside && position != BorderCentre) return 0;
@@ -312,7 +307,7 @@ int EventLayerClear_One(CDovidEvent* event)
     CDovidUndo* undo = event->Undo();
 
     if (layer->OpLayer()) {
-        if (!HasRasterImage(layer)) return 0;
+        if (!layer->TypeBitmap()) return 0;
         bool done = false;
         NRECT rect;
         ForRaster(e, layer, [&](auto& image) {

@@ -156,48 +156,54 @@ void FlipObjects(CDovidLayer* layer, bool mirror)
         if (CDovidVector* object = list.Get(i)) mirror ? object->Mirror() : object->UpsideDown();
 }
 
+// Grows an image of w x h at canvas offset (ox, oy) along the flip's axis until it lies symmetric about
+// the canvas centre, through expand(top, bottom, left, right), and moves the offset with it. True when it
+// grew.
+template <class FExpand>
+bool GrowSymmetric(bool mirror, const CDovidEngine* e, int& ox, int& oy, int w, int h, FExpand expand)
+{
+    int before = 0, after = 0;
+    if (mirror) {
+        SymmetricGrowth(ox, w, e->Width(), before, after);
+        expand(0, 0, before, after);
+        ox -= before;
+    } else {
+        SymmetricGrowth(oy, h, e->Height(), before, after);
+        expand(before, after, 0, 0);
+        oy -= before;
+    }
+    return before || after;
+}
+
 // The whole layer flipped about the canvas centre: its objects, pen strokes and the planes that take part
 // in an edit, each image grown first where it does not lie symmetric about that centre. True when the
 // mask flipped too.
 bool FlipLayerWhole(CDovidEngine* e, CDovidLayer* layer, bool mirror)
 {
-    const int cw = e->Width(), ch = e->Height();
     FlipObjects(layer, mirror);
     bool pixels = false, maskToo = false;
     layer->OpLinked(pixels, maskToo);
     if (pixels && (layer->TypeBitmap() || layer->IsPen())) {
-        int before = 0, after = 0;
+        bool grew = false;
         if (layer->TypeBitmap()) {
-            if (mirror) {
-                SymmetricGrowth(layer->OfsX(), layer->Width(), cw, before, after);
-                layer->Expand(0, 0, before, after);
-                layer->SetOffset(layer->OfsX() - before, layer->OfsY());
-            } else {
-                SymmetricGrowth(layer->OfsY(), layer->Height(), ch, before, after);
-                layer->Expand(before, after, 0, 0);
-                layer->SetOffset(layer->OfsX(), layer->OfsY() - before);
-            }
+            int ox = layer->OfsX(), oy = layer->OfsY();
+            grew = GrowSymmetric(mirror, e, ox, oy, layer->Width(), layer->Height(),
+                                 [layer](int t, int b, int l, int r) { layer->Expand(t, b, l, r); });
+            layer->SetOffset(ox, oy);
         }
         ForPixels(e, layer,
                   [&](auto& image) { FlipRect(image, NRECT(image.width, image.height), mirror, nullptr); });
-        if (layer->IsPen()) layer->Pen().Rotate(mirror ? ROTATE_MIRROR : ROTATE_UPSIDEDOWN, cw, ch);
-        if (before || after) e->OnLayerResize(layer);
+        if (layer->IsPen())
+            layer->Pen().Rotate(mirror ? ROTATE_MIRROR : ROTATE_UPSIDEDOWN, e->Width(), e->Height());
+        if (grew) e->OnLayerResize(layer);
     }
     if (!maskToo || !layer->HasMask()) return false;
-    {
-        CDovidLayerMask* mask = layer->Mask();
-        int before = 0, after = 0;
-        if (mirror) {
-            SymmetricGrowth(mask->OfsX(), mask->Width(), cw, before, after);
-            mask->Expand(0, 0, before, after);
-            mask->SetOffset(mask->OfsX() - before, mask->OfsY());
-        } else {
-            SymmetricGrowth(mask->OfsY(), mask->Height(), ch, before, after);
-            mask->Expand(before, after, 0, 0);
-            mask->SetOffset(mask->OfsX(), mask->OfsY() - before);
-        }
-        FlipRect(mask->img, NRECT(mask->Width(), mask->Height()), mirror, nullptr);
-    }
+    CDovidLayerMask* mask = layer->Mask();
+    int ox = mask->OfsX(), oy = mask->OfsY();
+    GrowSymmetric(mirror, e, ox, oy, mask->Width(), mask->Height(),
+                  [mask](int t, int b, int l, int r) { mask->Expand(t, b, l, r); });
+    mask->SetOffset(ox, oy);
+    FlipRect(mask->img, NRECT(mask->Width(), mask->Height()), mirror, nullptr);
     return true;
 }
 
