@@ -279,8 +279,10 @@ TEST(LayerFill, ClearSeveralSkipsLockedLayersInOneStep)
     FillRect(a->Img1(), NRECT(0, 0, 40, 40), TBpp1(1));
     FillRect(b->Img64(), NRECT(128, 128, 40, 40), TBpp64(1, 2, 3, 65535));
     FillRect(c->Img8(), NRECT(128, 128, 40, 40), TBpp8(200));
+    CDovidLayer* grey = f.Layer(L"16bit");
+    FillRect(grey->Img16(), NRECT(0, 0, 40, 40), TBpp16(50000));
     c->SetLocked(true);
-    f.Select({L"1bit", L"64bit", L"8bit"});
+    f.Select({L"1bit", L"16bit", L"64bit", L"8bit"});
     f.SelectRect(NRECT(10, 10, 10, 10));
     const std::string before = f.Full();
     EXPECT_EQ(EventLayerClear(f.event), 0);
@@ -291,16 +293,22 @@ TEST(LayerFill, ClearSeveralSkipsLockedLayersInOneStep)
     EXPECT_EQ(b->Img64().PixelGet(128 + 15, 128 + 15).a, 0);
     EXPECT_EQ(b->Img64().PixelGet(128 + 25, 128 + 15).a, 65535);
     EXPECT_EQ(c->Img8().PixelGet(128 + 15, 128 + 15), 200);
+    EXPECT_EQ(grey->Img16().PixelGet(15, 15), 0);
+    EXPECT_EQ(grey->Img16().PixelGet(25, 15), 50000);
     f.Undo();
     EXPECT_EQ(f.Full(), before);
 
     // Without a selection every listed raster image is emptied.
     f.Sel().img.Clear();
+    const std::string whole = f.Full();
     EXPECT_EQ(EventLayerClear(f.event), 0);
     EXPECT_EQ(f.Last(), "ClearMany (Whole)");
     EXPECT_FALSE(a->Img1().SomeTileColored());
     EXPECT_FALSE(b->Img64().SomeTileColored());
+    EXPECT_FALSE(grey->Img16().SomeTileColored());
     EXPECT_EQ(c->Img8().PixelGet(128 + 15, 128 + 15), 200);
+    f.Undo();
+    EXPECT_EQ(f.Full(), whole);
 }
 
 TEST(LayerFill, ClearOneWithAndWithoutSelection)
