@@ -318,7 +318,12 @@ void CDovidEngine::MergeSelected()
         merged->Img32().Copy(composite32);
     merged->OnUpdate();
     merged->SetID(newID);
+    // The parent taken from the highest listed layer is only right where the result lands inside that
+    // folder; when it lands elsewhere (a selection mixing a folder's child with layers outside it) the
+    // parent its insertion gave is kept, so the layer tree stays whole.
+    const int insertedParentID = merged->ParentID();
     merged->SetParentID(parentID);
+    if (!layers.CheckLayerRelation(FindLayerIndexByID(newID))) merged->SetParentID(insertedParentID);
     if (clipResult) merged->SetClipping(true);
     if (singleFolder) {
         merged->SetClipping(folderClipping);

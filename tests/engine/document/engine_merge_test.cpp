@@ -467,6 +467,25 @@ TEST_F(EngineMergeTest, MergeSelectedOfAClippedPairKeepsItsParentAndClips)
     EXPECT_EQ(e.LayerAt(2)->ID(), 4);
 }
 
+TEST_F(EngineMergeTest, MergeSelectedOfAChildAndALayerOutsideItsFolderKeepsTheTreeWhole)
+{
+    Push(kLayer32Bpp);                     // 0
+    Push(kLayer32Bpp);                     // 1: selected, top level
+    Push(kLayer32Bpp);                     // 2
+    CDovidLayer* c = Push(kLayer32Bpp, 5); // 3: selected, inside the folder
+    Push(kLayerFolder);                    // 4 (id 5)
+    Paint(c->Img32(), 0, 0, 2, 2, kRed);
+    Select({1, 3});
+    const int newID = e.NextLayerID();
+    e.MergeSelected();
+    ASSERT_EQ(e.LayerCount(), 4);
+    const int m = e.FindLayerIndexByID(newID);
+    ASSERT_EQ(m, 1) << "the result lands where the lowest listed layer was";
+    EXPECT_TRUE(e.LayerAt(m)->NoParent());
+    EXPECT_TRUE(e.LayerTable().CheckLayerRelation());
+    EXPECT_EQ(e.LayerAt(m)->Img32().PixelGet(1, 1).Word(), kRed.Word());
+}
+
 TEST_F(EngineMergeTest, MergeSelectedOfOneFolderInA16BitDocument)
 {
     e.SetLC(kLayerChannel16);
