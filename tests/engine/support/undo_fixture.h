@@ -87,7 +87,7 @@ inline std::string Fingerprint(const CDovidEngine& e)
         // the recorder does not do; its objects are compared instead.
         if (!l->IsVector())
             s << " px " << HashImage(l->Img64()) << " " << HashImage(l->Img32()) << " "
-              << HashImage(l->Img8()) << " " << HashImage(l->Img1());
+              << HashImage(l->Img16()) << " " << HashImage(l->Img8()) << " " << HashImage(l->Img1());
         if (l->HasMask())
             s << " mask " << l->Mask()->Enabled << " " << l->Mask()->OfsX() << "," << l->Mask()->OfsY() << " "
               << HashImage(l->Mask()->img);
