@@ -11,13 +11,6 @@ CDovidLayerProp::TOperand ValidOp(CDovidLayerProp::TOperand op, const CDovidLaye
     return known && mask && mask->Enabled ? op : CDovidLayerProp::kOpLayer;
 }
 
-// The whole source image composited onto the destination at (dx, dy) at full opacity.
-template <class TDst, class TSrc> void BltWhole(TBltType type, TDst& dst, int dx, int dy, const TSrc& src)
-{
-    CBltInfo<typename TDst::P> info(type);
-    TDst::Blt(&info, &dst, dx, dy, &src, 0, 0, src.width, src.height);
-}
-
 } // namespace
 
 void CDovidLayerMask::OnUpdate()

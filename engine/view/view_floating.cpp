@@ -137,13 +137,6 @@ constexpr int kBenchCut = 57;
 constexpr int kBenchUpdate = 58;
 constexpr int kBenchFolder = 59;
 
-// The whole source composited onto the destination at (dx, dy) at full opacity.
-template <class TDst, class TSrc> void BltWhole(TBltType type, TDst& dst, int dx, int dy, const TSrc& src)
-{
-    CBltInfo<typename TDst::P> info(type);
-    TDst::Blt(&info, &dst, dx, dy, &src, 0, 0, src.width, src.height);
-}
-
 // A cleared image of the size; refused memory propagates as the memory manager's exception does.
 template <class TImage> std::unique_ptr<TImage> NewImage(int width, int height)
 {

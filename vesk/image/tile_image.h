@@ -317,6 +317,13 @@ extern template class CImageTile<CImage16>;
 extern template class CImageTile<CImage32>;
 extern template class CImageTile<CImage64>;
 
+// The whole of src composited onto dst at (dx, dy) by a blit of the kind (dst a tile image).
+template <class TDst, class TSrc> bool BltWhole(TBltType type, TDst& dst, int dx, int dy, const TSrc& src)
+{
+    CBltInfo<typename TDst::P> info(type);
+    return TDst::Blt(&info, &dst, dx, dy, &src, 0, 0, src.width, src.height);
+}
+
 } // namespace vesk
 
 #include "vesk/image/tile_image.inl"
