@@ -86,16 +86,21 @@ void ShapeBox(const TShapeOptions& o, TPoint& origin, double& w, double& h)
 void CDovidEventDisplay::Begin()
 {
     event->View()->DisplayView();
-    list.Clear();
+    scratch.Clear();
 }
 
 void CDovidEventDisplay::End()
 {
-    last = list.Get();
+    // The outline is built apart and replaces the previous one in two short steps, so that the painter
+    // never meets a half-built outline.
+    last = scratch.Take();
+    list.Clear();
+    list.Append(last);
 }
 
 void CDovidEventDisplay::ClearQueue()
 {
+    scratch.Clear();
     list.Clear();
     last.Clear();
 }
@@ -144,7 +149,7 @@ void CDovidEventDisplay::DisplayBrushStraight()
     const CDovidAlign* align = event->Align();
     const CDovidEngine* e = event->Core();
     if (!e || (align && align->setting)) return End();
-    CViewDrawTarget bind(&list);
+    CViewDrawTarget bind(&scratch);
     const CDovidEventMouse* mouse = event->Mouse();
     const TPoint a = mouse->LastBrush(), b = mouse->CurrentImage();
     CDovidBrushSymmetry symm;
@@ -201,7 +206,7 @@ void CDovidEventDisplay::DisplayRect()
         shape.Rect(cx, cy, std::fabs(w), std::fabs(h), 0);
     shape.CloseVertex();
 
-    CViewDrawTarget bind(&list);
+    CViewDrawTarget bind(&scratch);
     const CDovidBrushSymmetry symm = ToolSymmetry();
     const TPoint ref = mouse->PressImage();
     for (int i = 0; i < symm.StrokeNum(); ++i)
@@ -217,7 +222,7 @@ void CDovidEventDisplay::DisplayRectPath()
     const TPoint p = mouse->PressImage(), q = mouse->CurrentImage();
     const TPoint corners[4] = {ToClient(view, TPoint(p.x, p.y)), ToClient(view, TPoint(q.x, p.y)),
                                ToClient(view, TPoint(q.x, q.y)), ToClient(view, TPoint(p.x, q.y))};
-    CViewDrawTarget bind(&list);
+    CViewDrawTarget bind(&scratch);
     for (int i = 0; i < 4; ++i) {
         const TPoint& s = corners[i];
         const TPoint& t = corners[(i + 1) % 4];
@@ -254,7 +259,7 @@ void CDovidEventDisplay::DisplayEllipse(bool superEllipse)
     }
     shape.CloseVertex();
 
-    CViewDrawTarget bind(&list);
+    CViewDrawTarget bind(&scratch);
     const CDovidBrushSymmetry symm = ToolSymmetry();
     const TPoint ref = mouse->PressImage();
     for (int i = 0; i < symm.StrokeNum(); ++i) {
@@ -274,7 +279,7 @@ void CDovidEventDisplay::DisplayPolygon(bool closed)
     if (!tool || mouse->SelectMoving() || points.empty()) return End();
     const TPoint end = tool->IsBrush() ? mouse->CurrentImage() : mouse->currentSnapImage;
     const TPoint ref = points.front();
-    CViewDrawTarget bind(&list);
+    CViewDrawTarget bind(&scratch);
     const CDovidBrushSymmetry symm = ToolSymmetry();
     for (int i = 0; i < symm.StrokeNum(); ++i) {
         TPoints client;
@@ -301,7 +306,7 @@ void CDovidEventDisplay::DisplayLine()
         const bool shift = e->ShiftKeyDown();
         snap = tool->IsDiv() ? !shift : shift;
     }
-    CViewDrawTarget bind(&list);
+    CViewDrawTarget bind(&scratch);
     const CDovidBrushSymmetry symm = ToolSymmetry();
     for (int i = 0; i < symm.StrokeNum(); ++i) {
         const TPoint a = MapToClient(press, symm, i, press);
@@ -319,7 +324,7 @@ void CDovidEventDisplay::DisplayCurve(bool closed)
     if (points.empty()) return End();
     const TPoint current = event->Mouse()->CurrentImage();
     const TPoint ref = points.front();
-    CViewDrawTarget bind(&list);
+    CViewDrawTarget bind(&scratch);
     const CDovidBrushSymmetry symm = ToolSymmetry();
     for (int i = 0; i < symm.StrokeNum(); ++i) {
         TPoints client;

@@ -54,9 +54,9 @@ public:
 private:
     using TPoints = std::vector<CVector2<double>>;
 
-    // Starts a drawing: asks the view to show itself again and drops the previous outline.
+    // Starts a drawing: asks the view to show itself again.
     void Begin();
-    // Ends a drawing: keeps a copy of what was queued.
+    // Ends a drawing: what was queued replaces the previous outline in the list and is kept as Last.
     void End();
     // Client outline mapped onto symmetric copy i (client -> canvas, mapped about ref, -> client).
     TPoints MapClient(const TPoints& client, const CDovidBrushSymmetry& symm, int i,
@@ -68,6 +68,7 @@ private:
     CDovidBrushSymmetry ToolSymmetry() const;
 
     CViewDrawList list;
+    CViewDrawList scratch; // the drawing being built, bound to the drawing thread while it runs
     CViewDrawCommand last;
 };
 

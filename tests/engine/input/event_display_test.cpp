@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "engine/brush/symmetry.h"
@@ -261,6 +263,31 @@ TEST_F(EventDisplay, CurveAndBrushStraight)
     D().DisplayBrushStraight();
     EXPECT_TRUE(Black().empty());
     Align().setting = false;
+}
+
+// The canvas paints on the UI thread while the input thread queues rubber bands: the painter only ever
+// sees no outline or a whole one.
+TEST_F(EventDisplay, PainterSeesWholeOutlines)
+{
+    Tool().SetFillRect();
+    Drag(10, 10, 50, 50);
+    D().DisplayRect();
+    const size_t whole = D().List().Size();
+    ASSERT_GT(whole, 0u);
+    std::atomic<bool> done{false};
+    std::thread input([&] {
+        for (int i = 0; i < 300; ++i)
+            D().DisplayRect();
+        done = true;
+    });
+    bool torn = false;
+    while (!done) {
+        const size_t n = D().List().Get().Size();
+        torn = torn || (n != 0 && n != whole);
+    }
+    input.join();
+    EXPECT_FALSE(torn);
+    EXPECT_EQ(D().List().Take().Size(), whole);
 }
 
 } // namespace

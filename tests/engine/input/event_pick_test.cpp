@@ -235,4 +235,37 @@ TEST_F(EventPick, AddTextOnlyWithoutKeys)
     EXPECT_TRUE(event->CanAddText(50, 50));
 }
 
+// The text tool finds a visible text object of a visible, unlocked vector layer under the pointer (and
+// may make its layer active), not while Space is held; a new text is refused over an existing one.
+TEST_F(EventPick, TextObjectUnderThePointer)
+{
+    CDovidLayer* layer = Layer(L"vector");
+    CDovidVector* text = e.AddVector(layer, 0);
+    text->prop.type = VectorText;
+    text->rect = NRECT(40, 50, 60, 20);
+    Tool().SetText();
+    Pointer(70, 60);
+    int li = -1, oi = -1;
+    EXPECT_TRUE(event->CanEditTextVector(li, oi, false));
+    EXPECT_EQ(li, Index(L"vector"));
+    EXPECT_EQ(oi, 0);
+    EXPECT_EQ(Active(), Index(L"32bit"));
+    EXPECT_TRUE(event->CanEditTextVector(li, oi, true));
+    EXPECT_EQ(Active(), Index(L"vector"));
+    EXPECT_FALSE(event->CanAddText(70, 60));
+    EXPECT_TRUE(event->CanAddText(10, 10));
+
+    Pointer(100, 60); // just past the right edge
+    EXPECT_FALSE(event->CanEditTextVector(li, oi, false));
+    Pointer(70, 60);
+    Hold({kSpace});
+    EXPECT_FALSE(event->CanEditTextVector(li, oi, false));
+    ReleaseKeys();
+    text->prop.visible = 0;
+    EXPECT_FALSE(event->CanEditTextVector(li, oi, false));
+    text->prop.visible = 1;
+    layer->SetLocked(true);
+    EXPECT_FALSE(event->CanEditTextVector(li, oi, false));
+}
+
 } // namespace
