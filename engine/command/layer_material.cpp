@@ -287,8 +287,10 @@ void EventMergeMaterial(CDovidEvent* event, const std::string& label)
     if (event->Undo()->PushUndoLayer(layer, index, label)) {
         e->Edit();
         MergeOverlay(layer);
-        CDovidAct::LayerEdit(event->View(), layer);
+        // The list goes first, so that the refreshed reductions and thumbnail no longer show the items
+        // twice.
         layer->Overlay().Clear();
+        CDovidAct::LayerEdit(event->View(), layer);
     }
     EndWaitCursor(cursor);
 }

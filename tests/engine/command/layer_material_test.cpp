@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,21 @@ TEST(LayerMaterial, RefusalsRecordNothing)
     MaterialFixture f;
     EventMergeMaterial(f.event, "Merge");
     EventVectorAddText(f.event, CTextBalloon(), 0, 0, L"x");
+    EXPECT_EQ(f.undo.Count(), 0);
+
+    // Full lists: 1024 materials, 1024 objects.
+    CDovidLayerOverlay& o = f.Materials(L"32bit");
+    while (o.Count() < CDovidLayerOverlay::kMaxItems)
+        ASSERT_TRUE(o.Append(std::make_unique<CDovidLayerOverlayData>()));
+    EXPECT_FALSE(EventAddMaterial(f.event, &image, 0, 0));
+    EXPECT_FALSE(EventAddMaterialKoma(f.event, 0, 0, 9, 9, 1, false));
+    f.Activate(L"vector");
+    CDovidVectorList& list = f.Layer(L"vector")->Vector().List();
+    while (list.Count() < CDovidVectorList::kCapacity)
+        ASSERT_NE(list.Add(), nullptr);
+    EXPECT_FALSE(EventVectorAddImage(f.event, image, L"x"));
+    EventVectorAddText(f.event, CTextBalloon(), 0, 0, L"x");
+    EXPECT_EQ(list.Count(), CDovidVectorList::kCapacity);
     EXPECT_EQ(f.undo.Count(), 0);
 }
 
