@@ -107,17 +107,19 @@ int32_t CDovidEvent::SetLayerActive(int x, int y, bool toggle)
         // One row as wide as the document, reused for every object: canvas row y lands on its row 0.
         // The setup is the document's own pixel query's, so that the object chosen is one whose pixel made
         // the layer pickable.
-        CImageTile32 row(e->Width(), 1);
+        bool sized = false;
+        CImageTile32 row(e->Width(), 1, &sized);
         CRenderVectorInfo info;
         info.translateY = -y;
         info.aa = layer->AA();
         info.hideGuides = 1;
-        for (int i = list.Count() - 1; i >= 0; --i) {
+        for (int i = sized ? list.Count() - 1 : -1; i >= 0; --i) {
             CDovidVector* object = list.Get(i);
             if (!object || !object->prop.visible) continue;
             row.Clear();
             object->RenderObject(&row, &info, 0);
-            if (x >= 0 && x < e->Width() && row.PixelGet(x, 0).a != 0) {
+            const int px = x - layer->OfsX();
+            if (px >= 0 && px < row.width && row.PixelGet(px, 0).a != 0) {
                 list.SelectOnly(i);
                 list.NormalizeSelection();
                 break;
