@@ -16,7 +16,6 @@
 #include "vesk/geometry/shape.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <mutex>
 
 namespace vesk {
@@ -69,7 +68,7 @@ TShapeOptions ShapeOptions(const CDovidTool& tool, const CDovidControl& control,
     return o;
 }
 
-// Applies the fixed aspect and the from-centre option to the client origin o and the signed size w, h.
+// Applies the fixed aspect and the from-centre option to the client origin and the signed size w, h.
 void ShapeBox(const TShapeOptions& o, TPoint& origin, double& w, double& h)
 {
     if (o.aspect) CDovid::FixAspect(w, h);
