@@ -8,11 +8,13 @@
 #include "vesk/geometry/vector2.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace vesk {
 
 class CDovidControl;
+class CTextBalloon;
 
 // What the operation log receives; every entry does nothing unless overridden.
 class CTimelapseLog
@@ -39,6 +41,11 @@ public:
     virtual void LayersRemoved() {}
     virtual void LayerCombineInFolder() {}
     virtual void LayerFolderOpenChanged(int /*id*/, bool /*open*/) {}
+    // Material and vector-object commands (engine/command/layer_material.cpp); text in UTF-8.
+    virtual void TextFromBalloon(int /*kind*/, double /*x*/, double /*y*/, const CTextBalloon& /*style*/,
+                                 const std::string& /*text*/)
+    {
+    }
 };
 
 class TimelapseRecorder
@@ -132,6 +139,12 @@ public:
     void RecordLayerFolderOpenChanged(int id, bool open)
     {
         if (Forward()) log->LayerFolderOpenChanged(id, open);
+    }
+    // Material and vector-object commands (engine/command/layer_material.cpp).
+    void RecordTextFromBalloon(int kind, double x, double y, const CTextBalloon& style,
+                               const std::string& text)
+    {
+        if (Forward()) log->TextFromBalloon(kind, x, y, style, text);
     }
 
 private:

@@ -14,6 +14,7 @@
 #include "engine/brush/stroke.h"
 #include "engine/input/key_sequence.h"
 #include "engine/widget/button_type.h"
+#include "vesk/core/pixel.h"
 #include "vesk/core/tick.h"
 #include "vesk/geometry/vector2.h"
 
@@ -264,6 +265,30 @@ public:
     void SetText3(const std::wstring& s) { text3 = s; }
 
     // Layer pick, hit tests and eyedropper (event_pick.cpp)
+    // Canvas pixel (x, y) or the press position: picks the topmost layer with a pixel there (and the
+    // material and vector object under it); LAYERACTIVE | CHILD_R | OBJECT when one was found, else 0.
+    int32_t SetLayerActive(int x, int y, bool toggle);
+    int32_t SetLayerActive(bool toggle);
+    // The layers with a pixel at (x, y), topmost first.
+    std::vector<int> ExistsLayerIndex(int x, int y) const;
+    // A text object (or text layer) of a visible, unlocked layer under the pointer, for the text tool.
+    bool CanEditTextVector(int& layer, int& object, bool activate);
+    bool CanEditTextLayer(int& layer) const;
+    // Whether a text-tool click at canvas (x, y) starts a new text.
+    bool CanAddText(int x, int y) const;
+    // The topmost material of the active layer under the pointer; -1 when none.
+    int InsideMaterial() const;
+    // The current selection at the pointer: 255 without a stored selection tile, 0 outside the canvas.
+    int SelectPixelGet() const;
+    // The current selection holds something and is non-zero at the pointer.
+    bool SelectPixelExists() const;
+    // Whether the eyedropper can take a colour at (x, y), or at the pointer (rounded down).
+    bool CanSpoit(int x, int y, bool swap) const;
+    bool CanSpoit(bool swap) const;
+    // The canvas colour at (x, y), averaged over the eyedropper's radius.
+    TBpp32 SpoitColorCanvas(int x, int y) const;
+    // Takes the colour into the foreground colour; COLOR_CHANGE when one was taken, else 0.
+    int32_t DoSpoit(int x, int y, bool swap);
 
     // The built polygon and the stroke density.
     int32_t FinishPolygon();
