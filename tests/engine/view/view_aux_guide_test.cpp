@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/brush/brush_info.h"
 #include "engine/brush/ruler.h"
 #include "engine/document/engine.h"
 #include "engine/view/view.h"
@@ -82,6 +83,53 @@ TEST_F(ViewAuxGuide, ParallelLinesAreSpacedByTheFactor)
     d.img.Fill(TBpp32());
     s.system.showRulerGuides = 0;
     d.Snap();
+    EXPECT_TRUE(d.img.IsFlat(TBpp32()));
+}
+
+TEST_F(ViewAuxGuide, CrissCrossAndRadialRulers)
+{
+    s.ruler.SetBrush(CDovidAlign::BrushXYValue);
+    TDoc d(s, 300, 200);
+    d.Snap();
+    EXPECT_EQ(d.At(111, 50), 0x40FF0000u); // every 111 pixels of the canvas image
+    EXPECT_EQ(d.At(112, 50), 0x40FFFFFFu);
+    EXPECT_EQ(d.At(50, 111), 0x40FF0000u);
+    EXPECT_EQ(d.img.PixelGet(110, 50).a, 0);
+
+    s.ruler.SetBrush(CDovidAlign::BrushRadialValue);
+    s.ruler.center = {100, 100};
+    d.img.Fill(TBpp32());
+    d.Snap();
+    EXPECT_EQ(d.At(150, 100), 0x60FF0000u);   // the ray at angle 0
+    EXPECT_EQ(d.img.PixelGet(115, 100).a, 0); // rays start 25 pixels out
+    EXPECT_EQ(d.At(100, 104), 0x60FF0000u);   // the centre cross
+}
+
+TEST_F(ViewAuxGuide, BrushScriptBaseMark)
+{
+    TDoc d(s, 300, 200);
+    CBrushInfo brush;
+    brush.SetType(kBrushProgram);
+    brush.property.scriptBase = true;
+    d.v.SetCurrentBrush(&brush);
+    const NRECT all(0, 0, 320, 240);
+    d.v.Aux()->DrawBrushScript(&d.img, all, 0);
+    EXPECT_TRUE(d.img.IsFlat(TBpp32())); // no base point yet
+
+    brush.property.baseA = 50;
+    brush.property.baseB = 60;
+    d.v.Aux()->DrawBrushScript(&d.img, all, 0);
+    EXPECT_EQ(d.At(70, 60), 0x80FF0000u);                             // cross arm
+    EXPECT_EQ(d.At(50 + CDovidViewAux::Mag(3), 60 + 3), 0x80FFFFFFu); // outline square
+    EXPECT_EQ(d.img.PixelGet(52, 62).r, 255);
+
+    // Another tool, or a brush without a base, shows nothing.
+    d.img.Fill(TBpp32());
+    s.tool.kind = CDovidTool::KindFill;
+    d.v.Aux()->DrawBrushScript(&d.img, all, 0);
+    s.tool.kind = CDovidTool::KindBrush;
+    brush.property.scriptBase = false;
+    d.v.Aux()->DrawBrushScript(&d.img, all, 0);
     EXPECT_TRUE(d.img.IsFlat(TBpp32()));
 }
 
