@@ -314,3 +314,12 @@ bool BucketExpand(CImageTile8* coverage, int expand)
 }
 
 } // namespace vesk
+
+namespace vesk {
+
+bool CDovidBucket::FillLayer(CDovidEvent*, CImageTile8&, TBpp32, CDovidLayer*)
+{
+    return false;
+}
+
+} // namespace vesk
