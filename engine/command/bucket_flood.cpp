@@ -1,19 +1,29 @@
 #include "engine/command/bucket_flood.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "engine/command/mask_smooth.h"
+#include "engine/document/dovid_control.h"
 #include "engine/document/engine.h"
+#include "engine/document/perf_counter.h"
 #include "engine/filter/mask_morph.h"
+#include "engine/input/coverage_fill.h"
+#include "engine/input/event.h"
+#include "engine/layer/layer.h"
 #include "vesk/blend/blend_formula.h"
 #include "vesk/raster/closed_fill.h"
 
 namespace vesk {
 
 namespace {
+
+constexpr int kBenchExpand = 46;
+constexpr int kBenchLayerFill = 52;
 
 TBpp32 OverWhite(TBpp32 c)
 {
@@ -317,9 +327,45 @@ bool BucketExpand(CImageTile8* coverage, int expand)
 
 namespace vesk {
 
-bool CDovidBucket::FillLayer(CDovidEvent*, CImageTile8&, TBpp32, CDovidLayer*)
+bool CDovidBucket::FillLayer(CDovidEvent* event, CImageTile8& coverage, TBpp32 color, CDovidLayer* layer)
 {
-    return false;
+    if (!event || !layer) return false;
+    CDovidAct::EndLiquify(event);
+    CDovidEngine* engine = event->Core();
+    const CDovidControl* control = event->Control();
+    // The fill primitives paint the active layer: a different layer is not what the caller asked for.
+    if (!engine || !control || !event->Undo() || engine->ActiveLayer() != layer) return false;
+    {
+        CDovidBenchBlock bench(kBenchExpand);
+        if (!BucketExpand(&coverage, std::clamp(control->bucketExtend, -3, 3))) return false;
+    }
+    if (control->bucketAA) {
+        const NRECT image(0, 0, coverage.width, coverage.height);
+        const NRECT tiles = coverage.ColoredRect();
+        const NRECT bounds = NRECT::And(&tiles, &image);
+        if (bounds.width > 0 && bounds.height > 0) SmoothMaskEdges(&coverage, &bounds);
+    }
+    CDovidBenchBlock bench(kBenchLayerFill);
+    CDovidView* view = event->View();
+    if (layer->OpMask()) {
+        const NRECT rect = CDovidAct::FillMask_(color, coverage, engine, event->Undo(), "Fill Mask (Bucket)");
+        if (rect.width <= 0 || rect.height <= 0) return false;
+        CDovidAct::LayerMaskEdit(view, layer, rect);
+        return true;
+    }
+    NRECT rect;
+    const std::string label = "Fill (Bucket)";
+    if (layer->Is64Bpp())
+        rect = CDovidAct::Fill64_(color, coverage, engine, event->Undo(), label);
+    else if (layer->Is32Bpp())
+        rect = CDovidAct::Fill32_(color, coverage, engine, event->Undo(), label);
+    else if (layer->Is8Bpp())
+        rect = CDovidAct::Fill8_(color, coverage, engine, event->Undo(), label);
+    else if (layer->Is1Bpp())
+        rect = CDovidAct::Fill1_(color, coverage, engine, event->Undo(), label);
+    if (rect.width <= 0 || rect.height <= 0) return false;
+    CDovidAct::LayerEdit(view, layer, rect);
+    return true;
 }
 
 } // namespace vesk
