@@ -359,6 +359,8 @@ bool CDovidBucket::FillLayer(CDovidEvent* event, CImageTile8& coverage, TBpp32 c
         rect = CDovidAct::Fill64_(color, coverage, engine, event->Undo(), label);
     else if (layer->Is32Bpp())
         rect = CDovidAct::Fill32_(color, coverage, engine, event->Undo(), label);
+    else if (layer->Is16Bpp())
+        rect = CDovidAct::Fill16_(color, coverage, engine, event->Undo(), label);
     else if (layer->Is8Bpp())
         rect = CDovidAct::Fill8_(color, coverage, engine, event->Undo(), label);
     else if (layer->Is1Bpp())
