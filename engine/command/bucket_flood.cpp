@@ -263,11 +263,44 @@ void Merge(std::vector<NPOS>& seeds, const std::vector<int>& above, const std::v
     }
 }
 
+// The coverage at (x, y), 0 outside; the image is pixel-locked by the flood.
+uint8_t Probe(const CImageTile8& image, int x, int y)
+{
+    if (unsigned(x) >= unsigned(image.width) || unsigned(y) >= unsigned(image.height)) return 0;
+    const int i = (y >> 7) * image.cols + (x >> 7);
+    const CImage8* tile = image.tiles[i];
+    const TBpp8* p = tile ? tile->PixelAddress(x & 127, y & 127) : nullptr;
+    return p ? *p : image.tileColors[i];
+}
+
+// Columns a to b of row y (inside the image) take value: at full opacity the span fill's blend stores
+// it. A tile that is absent with that very value stays absent. False when a tile could not be made.
+bool WriteSpan(CImageTile8& image, int a, int b, int y, uint8_t value)
+{
+    const int r = y >> 7, py = y & 127;
+    for (int x = a; x <= b;) {
+        const int c = x >> 7;
+        const int end = std::min(b, c * 128 + 127);
+        TBpp8 u = 0;
+        CImage8* tile = image.GetTile(c, r, &u);
+        if (!tile && u != value) tile = image.AllocTile(c, r);
+        if (tile) {
+            TBpp8* p = tile->PixelAddress(x & 127, py);
+            if (!p) return false;
+            std::memset(p, value, size_t(end - x + 1));
+        } else if (u != value) {
+            return false;
+        }
+        x = end + 1;
+    }
+    return true;
+}
+
 // The scanline walk shared by every flood, over alike rows. compute(row, out) gives a row's flags (false
 // when the row cannot be read); span receives every filled span; after returns false to stop early.
 template <class FCompute, class FSpan, class FAfter>
 bool ScanFlood(int width, int height, CImageTile8& coverage, int x, int y, uint8_t value, const NRECT* clip,
-               CBucketResult* result, FCompute compute, FSpan span, FAfter after)
+               CBucketResult* result, bool ordered, FCompute compute, FSpan span, FAfter after)
 {
     CAlikeRows rows(width, height);
     if (!rows.Row(y, compute)) return false;
@@ -276,13 +309,25 @@ bool ScanFlood(int width, int height, CImageTile8& coverage, int x, int y, uint8
     const int left = clip ? std::max(clip->x, 0) : 0;
     const int64_t clipRight = clip ? int64_t(clip->x) + clip->width : int64_t(width);
     const int right = int(std::min<int64_t>(clipRight, width));
+    // Over an empty coverage the filled region is the whole connected area whatever the order in which
+    // the seeds are taken, so the newest is taken first: it lies next to the span just filled, whose rows
+    // are still in the cache, and the list stays short. A coverage holding values already, or a flood
+    // that may stop early, keeps the queue order, on which the result then depends.
+    const bool stack = !ordered && !coverage.SomeTileColored();
     std::vector<NPOS> seeds;
     std::vector<int> pushAbove, pushBelow;
     BucketPushSeed(seeds, x, y);
-    for (size_t k = 0; k < seeds.size(); ++k) {
-        const int sx = seeds[k].x;
-        const int sy = seeds[k].y;
-        if (value != 0 && InClipRows(clip, sy) && InClipColumns(clip, sx) && coverage.PixelGet(sx, sy) == 0) {
+    for (size_t k = 0; stack ? !seeds.empty() : k < seeds.size(); ++k) {
+        NPOS seed;
+        if (stack) {
+            seed = seeds.back();
+            seeds.pop_back();
+        } else {
+            seed = seeds[k];
+        }
+        const int sx = seed.x;
+        const int sy = seed.y;
+        if (value != 0 && InClipRows(clip, sy) && InClipColumns(clip, sx) && Probe(coverage, sx, sy) == 0) {
             const uint8_t* here = rows.Row(sy, compute);
             const uint8_t* above = sy > 0 ? rows.Row(sy - 1, compute) : nullptr;
             const uint8_t* below = sy + 1 < height ? rows.Row(sy + 1, compute) : nullptr;
@@ -300,9 +345,7 @@ bool ScanFlood(int width, int height, CImageTile8& coverage, int x, int y, uint8
                 RunSeeds(above, below, sx, j - 1, true, pushAbove, pushBelow);
                 Merge(seeds, pushAbove, pushBelow, sy, true);
                 // A span that did not land (refused tile memory) would be scanned again and again.
-                if (!coverage.FillSpan(n + 1, j - 1, sy, value, 255) || coverage.PixelGet(n + 1, sy) == 0 ||
-                    coverage.PixelGet(j - 1, sy) == 0)
-                    return false;
+                if (!WriteSpan(coverage, n + 1, j - 1, sy, value)) return false;
                 res.count1 += uint64_t(j - n - 1);
                 span(n + 1, sy, j - n - 1);
             }
@@ -354,7 +397,7 @@ bool FloodTiles(const TImage& ref, CImageTile8& coverage, int x, int y, uint8_t 
         return true;
     };
     return ScanFlood(
-        ref.width, ref.height, coverage, x, y, value, clip, result, compute, [](int, int, int) {},
+        ref.width, ref.height, coverage, x, y, value, clip, result, false, compute, [](int, int, int) {},
         [] { return true; });
 }
 
@@ -438,7 +481,8 @@ bool BucketFloodCanvas(CDovidEngine* engine, CImageTile8& coverage, int x, int y
         }
     };
     auto after = [&] { return !areaLimit || !any || int64_t(bound.width) * bound.height < *areaLimit; };
-    return ScanFlood(width, height, coverage, x, y, value, clip, nullptr, compute, span, after);
+    return ScanFlood(width, height, coverage, x, y, value, clip, nullptr, areaLimit != nullptr, compute, span,
+                     after);
 }
 
 bool BucketExpand(CImageTile8* coverage, int expand)
