@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "engine/document/dovid_control.h"
@@ -34,6 +35,26 @@ int ClampGap(int g)
     return std::clamp(g, 0, 15);
 }
 
+// The colour rule at tolerance 2 or more, with the seed's word for the equality pass of DifTile.
+template <class P> struct TColourDiffers
+{
+    static constexpr bool kSeedWord = true;
+    P s;
+    decltype(P().Word()) w;
+    int t;
+    bool operator()(P p) const { return p.Word() != w && BucketColorDiffers(p, s, t); }
+};
+
+// A comparison lambda for DifTile's plain road.
+template <class F> struct TPlainDiffers : F
+{
+    static constexpr bool kSeedWord = false;
+};
+template <class F> TPlainDiffers<F> Plain(F f)
+{
+    return TPlainDiffers<F>{f};
+}
+
 // The density tile (c, r) of a source tile with pixels: 255 wherever differs(p) holds.
 template <class T, class FDiffers>
 bool DifTile(const T& tile, CImageTile8& density, int c, int r, FDiffers differs)
@@ -48,8 +69,23 @@ bool DifTile(const T& tile, CImageTile8& density, int c, int r, FDiffers differs
         } else {
             const auto* p = tile.PixelAddress(0, y);
             if (!o || !p) return false;
-            for (int x = 0; x < kTile; ++x)
-                o[x] = differs(p[x]) ? TBpp8(255) : o[x];
+            if constexpr (FDiffers::kSeedWord) {
+                // Pixels equal to the seed never differ: an equality pass the compiler vectorises picks
+                // out the few pixels the full rule must look at.
+                uint8_t other[kTile];
+                for (int x = 0; x < kTile; ++x)
+                    other[x] = uint8_t(p[x].Word() != differs.w);
+                for (int x = 0; x < kTile; x += 8) {
+                    uint64_t any;
+                    std::memcpy(&any, other + x, 8);
+                    if (!any) continue;
+                    for (int k = x; k < x + 8; ++k)
+                        if (other[k] && differs(p[k])) o[k] = 255;
+                }
+            } else {
+                for (int x = 0; x < kTile; ++x)
+                    o[x] = differs(p[x]) ? TBpp8(255) : o[x];
+            }
         }
     }
     return true;
@@ -166,7 +202,7 @@ void Accumulate(CImageTile8* accumulation, const CImageTile8& found)
 bool CDovidBucketLeak::LayerDif64(const CImageTile64* source, CImageTile8& density, int x, int y, int t)
 {
     const TBpp64 s = Seed(source, x, y);
-    return LayerDif(source, density, [s, t](TBpp64 p) { return BucketColorDiffers(p, s, t); });
+    return LayerDif(source, density, TColourDiffers<TBpp64>{s, s.Word(), t});
 }
 
 bool CDovidBucketLeak::LayerDif32(const CImageTile32* source, CImageTile8& density, int x, int y, int t)
@@ -174,28 +210,28 @@ bool CDovidBucketLeak::LayerDif32(const CImageTile32* source, CImageTile8& densi
     const TBpp32 s = Seed(source, x, y);
     if (t <= 1) {
         const uint32_t w = s.Word();
-        return LayerDif(source, density, [w](TBpp32 p) { return p.Word() != w; });
+        return LayerDif(source, density, Plain([w](TBpp32 p) { return p.Word() != w; }));
     }
-    return LayerDif(source, density, [s, t](TBpp32 p) { return BucketColorDiffers(p, s, t); });
+    return LayerDif(source, density, TColourDiffers<TBpp32>{s, s.Word(), t});
 }
 
 bool CDovidBucketLeak::LayerDif16(const CImageTile16* source, CImageTile8& density, int x, int y, int t)
 {
     const int s = Seed(source, x, y);
     const int limit = 256 * t;
-    return LayerDif(source, density, [s, limit](TBpp16 p) { return std::abs(int(p) - s) > limit; });
+    return LayerDif(source, density, Plain([s, limit](TBpp16 p) { return std::abs(int(p) - s) > limit; }));
 }
 
 bool CDovidBucketLeak::LayerDif8(const CImageTile8* source, CImageTile8& density, int x, int y, int t)
 {
     const int s = Seed(source, x, y);
-    return LayerDif(source, density, [s, t](TBpp8 p) { return std::abs(int(p) - s) > t; });
+    return LayerDif(source, density, Plain([s, t](TBpp8 p) { return std::abs(int(p) - s) > t; }));
 }
 
 bool CDovidBucketLeak::LayerDif1(const CImageTile1* source, CImageTile8& density, int x, int y)
 {
     const bool s = Seed(source, x, y).v != 0;
-    return LayerDif(source, density, [s](TBpp1 p) { return (p.v != 0) != s; });
+    return LayerDif(source, density, Plain([s](TBpp1 p) { return (p.v != 0) != s; }));
 }
 
 bool CDovidBucketLeak::GetCanvasDensity(CDovidEngine* engine, CImageTile8& density, int x, int y, int t)
