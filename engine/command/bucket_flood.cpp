@@ -56,6 +56,20 @@ template <class P> bool ColorDiffers(P a, P b, int t, int64_t unit)
     return sum > 3 * unit * t;
 }
 
+// Colour rows at tolerance 2 or more: an equality pass the compiler vectorises (pixels of alpha 0 read as
+// 0), then the full rule only for the pixels that are not equal to the seed.
+template <class P, class W, class TRule>
+void EqualThenRule(const P* p, uint8_t* out, int n, W w, const TRule& rule)
+{
+    constexpr int kShift = sizeof(W) * 8 - sizeof(W) * 2;
+    for (int i = 0; i < n; ++i) {
+        const W v = p[i].Word();
+        out[i] = uint8_t((v >> kShift ? v : W(0)) == w);
+    }
+    for (int i = 0; i < n; ++i)
+        if (!out[i]) out[i] = uint8_t(rule.Alike(p[i]));
+}
+
 // Per-depth alike tests against the seed value s, reading colour pixels of alpha 0 as 0. Alike(run) fills
 // out[i] with 1 where p[i] is alike the seed and 0 where it differs; the loops are plain so that the
 // compiler vectorises the exact-match and grey cases.
@@ -75,8 +89,7 @@ struct TRule32
             }
             return;
         }
-        for (int i = 0; i < n; ++i)
-            out[i] = uint8_t(Norm(p[i]).Word() == w || Alike(p[i]));
+        EqualThenRule(p, out, n, w, *this);
     }
 };
 struct TRule64
@@ -88,8 +101,14 @@ struct TRule64
     void Alike(const TBpp64* p, uint8_t* out, int n) const
     {
         const uint64_t w = s.Word();
-        for (int i = 0; i < n; ++i)
-            out[i] = uint8_t(Norm(p[i]).Word() == w || (t >= 2 && Alike(p[i])));
+        if (t < 2) {
+            for (int i = 0; i < n; ++i) {
+                const uint64_t v = p[i].Word();
+                out[i] = uint8_t((v >> 48 ? v : 0u) == w);
+            }
+            return;
+        }
+        EqualThenRule(p, out, n, w, *this);
     }
 };
 template <class P, int kUnit> struct TRuleGrey
@@ -121,26 +140,28 @@ bool InClipColumns(const NRECT* clip, int x)
     return !clip || (x >= clip->x && x < clip->x + clip->width);
 }
 
-// The alike flags of the reference's rows, each row computed once on first use: 1 where the pixel is
-// alike the seed, 0 where it differs. Row buffers carry a 0 before column 0 and from the width on, so
-// scans stop at the image's sides without a test. A row may be unavailable (the canvas cache gave none);
-// memory may run out, which the flood reports.
+// The alike flags of the reference's rows, computed on first use one band of rows at a time (a band of
+// 128 rows reads tile images tile by tile, in memory order): 1 where the pixel is alike the seed, 0 where
+// it differs. Row buffers carry a 0 before column 0 and from the width on. A row may be unavailable (the
+// canvas cache gave none); memory may run out, which the flood reports.
 class CAlikeRows
 {
 public:
-    static constexpr int kBlock = 64;
+    static constexpr int kBlock = 128;
 
-    CAlikeRows(int width, int height)
-        : width(width), stride((size_t(width) + 2 + 15) & ~size_t(15)), state(size_t(height), kUnknown),
-          blocks(size_t((height + kBlock - 1) / kBlock))
+    // band: 1 or kBlock rows computed together.
+    CAlikeRows(int width, int height, int band)
+        : width(width), height(height), band(band), stride((size_t(width) + 2 + 15) & ~size_t(15)),
+          state(size_t(height), kUnknown), blocks(size_t((height + kBlock - 1) / kBlock))
     {
     }
     bool Failed() const { return failed; }
 
-    // compute(row, out) fills out[0 .. width - 1] and returns false when the row is unavailable.
-    template <class FCompute> const uint8_t* Row(int y, FCompute& compute)
+    // compute(y0, y1, out) fills out[i][0 .. width - 1] for rows y0 + i below y1 and returns false when
+    // those rows are unavailable.
+    template <class FCompute> uint8_t* Row(int y, FCompute& compute)
     {
-        uint8_t& st = state[size_t(y)];
+        const uint8_t st = state[size_t(y)];
         if (st == kReady) return Data(y);
         if (st == kMissing) return nullptr;
         std::unique_ptr<uint8_t[]>& block = blocks[size_t(y / kBlock)];
@@ -151,15 +172,19 @@ public:
                 return nullptr;
             }
         }
-        uint8_t* row = Data(y);
-        row[-1] = 0;
-        std::memset(row + width, 0, stride - size_t(width) - 1);
-        if (!compute(y, row)) {
-            st = kMissing;
-            return nullptr;
+        const int y0 = y - y % band;
+        const int y1 = std::min(y0 + band, height);
+        uint8_t* out[kBlock];
+        for (int r = y0; r < y1; ++r) {
+            uint8_t* row = Data(r);
+            row[-1] = 0;
+            std::memset(row + width, 0, stride - size_t(width) - 1);
+            out[r - y0] = row;
         }
-        st = kReady;
-        return row;
+        const uint8_t now = compute(y0, y1, out) ? kReady : kMissing;
+        for (int r = y0; r < y1; ++r)
+            state[size_t(r)] = now;
+        return now == kReady ? Data(y) : nullptr;
     }
 
 private:
@@ -167,6 +192,8 @@ private:
     uint8_t* Data(int y) { return blocks[size_t(y / kBlock)].get() + stride * size_t(y % kBlock) + 1; }
 
     const int width;
+    const int height;
+    const int band;
     const size_t stride;
     std::vector<uint8_t> state;
     std::vector<std::unique_ptr<uint8_t[]>> blocks;
@@ -300,9 +327,9 @@ bool WriteSpan(CImageTile8& image, int a, int b, int y, uint8_t value)
 // when the row cannot be read); span receives every filled span; after returns false to stop early.
 template <class FCompute, class FSpan, class FAfter>
 bool ScanFlood(int width, int height, CImageTile8& coverage, int x, int y, uint8_t value, const NRECT* clip,
-               CBucketResult* result, bool ordered, FCompute compute, FSpan span, FAfter after)
+               CBucketResult* result, bool ordered, int band, FCompute compute, FSpan span, FAfter after)
 {
-    CAlikeRows rows(width, height);
+    CAlikeRows rows(width, height, band);
     if (!rows.Row(y, compute)) return false;
     CBucketResult scratch;
     CBucketResult& res = result ? *result : scratch;
@@ -327,8 +354,11 @@ bool ScanFlood(int width, int height, CImageTile8& coverage, int x, int y, uint8
         }
         const int sx = seed.x;
         const int sy = seed.y;
-        if (value != 0 && InClipRows(clip, sy) && InClipColumns(clip, sx) && Probe(coverage, sx, sy) == 0) {
-            const uint8_t* here = rows.Row(sy, compute);
+        // On the stack road the flags of filled pixels are cleared, so a filled pixel reads as not alike
+        // and seeds are neither queued into filled runs nor taken on them; the coverage need not be read.
+        if (value != 0 && InClipRows(clip, sy) && InClipColumns(clip, sx) &&
+            (stack || Probe(coverage, sx, sy) == 0)) {
+            uint8_t* here = rows.Row(sy, compute);
             const uint8_t* above = sy > 0 ? rows.Row(sy - 1, compute) : nullptr;
             const uint8_t* below = sy + 1 < height ? rows.Row(sy + 1, compute) : nullptr;
             if (rows.Failed()) return false;
@@ -347,6 +377,7 @@ bool ScanFlood(int width, int height, CImageTile8& coverage, int x, int y, uint8
                 // A span that did not land (refused tile memory) would be scanned again and again.
                 if (!WriteSpan(coverage, n + 1, j - 1, sy, value)) return false;
                 res.count1 += uint64_t(j - n - 1);
+                if (stack) std::memset(here + n + 1, 0, size_t(j - n - 1));
                 span(n + 1, sy, j - n - 1);
             }
         }
@@ -382,23 +413,26 @@ bool FloodTiles(const TImage& ref, CImageTile8& coverage, int x, int y, uint8_t 
     if (coverage.width < ref.width || coverage.height < ref.height) return false;
     CPixelLock<TImage> lockRef(&ref);
     CPixelLock<CImageTile8> lockCoverage(&coverage);
-    auto compute = [&](int ry, uint8_t* out) {
-        const int r = ry / TImage::kTile, py = ry % TImage::kTile;
+    auto compute = [&](int y0, int y1, uint8_t* const* out) {
+        const int r = y0 / TImage::kTile;
         for (int c = 0; c < ref.cols; ++c) {
             const int x0 = c * TImage::kTile;
             const int n = std::min(TImage::kTile, ref.width - x0);
             typename TImage::P u{};
             const typename TImage::TTile* tile = ref.GetTile(c, r, &u);
-            if (tile)
-                AlikeTileRow(*tile, py, rule, out + x0, n);
-            else
-                std::memset(out + x0, rule.Alike(u) ? 1 : 0, size_t(n));
+            const uint8_t flag = tile ? 0 : (rule.Alike(u) ? 1 : 0);
+            for (int y = y0; y < y1; ++y) {
+                if (tile)
+                    AlikeTileRow(*tile, y - y0, rule, out[y - y0] + x0, n);
+                else
+                    std::memset(out[y - y0] + x0, flag, size_t(n));
+            }
         }
         return true;
     };
     return ScanFlood(
-        ref.width, ref.height, coverage, x, y, value, clip, result, false, compute, [](int, int, int) {},
-        [] { return true; });
+        ref.width, ref.height, coverage, x, y, value, clip, result, false, CAlikeRows::kBlock, compute,
+        [](int, int, int) {}, [] { return true; });
 }
 
 } // namespace
@@ -457,7 +491,8 @@ bool BucketFloodCanvas(CDovidEngine* engine, CImageTile8& coverage, int x, int y
     }
     CPixelLock<CImageTile8> lockCoverage(&coverage);
     // The composited rows are compared as stored.
-    auto compute = [&](int ry, uint8_t* out) {
+    auto compute = [&](int ry, int, uint8_t* const* rows) {
+        uint8_t* out = rows[0];
         NMemHandleRelease line(engine->CacheLine(ry, masked));
         const uint8_t* data = line.Data();
         if (!data) return false;
@@ -481,8 +516,8 @@ bool BucketFloodCanvas(CDovidEngine* engine, CImageTile8& coverage, int x, int y
         }
     };
     auto after = [&] { return !areaLimit || !any || int64_t(bound.width) * bound.height < *areaLimit; };
-    return ScanFlood(width, height, coverage, x, y, value, clip, nullptr, areaLimit != nullptr, compute, span,
-                     after);
+    return ScanFlood(width, height, coverage, x, y, value, clip, nullptr, areaLimit != nullptr, 1, compute,
+                     span, after);
 }
 
 bool BucketExpand(CImageTile8* coverage, int expand)
