@@ -140,61 +140,68 @@ bool InClipColumns(const NRECT* clip, int x)
     return !clip || (x >= clip->x && x < clip->x + clip->width);
 }
 
-// The alike flags of the reference's rows, computed on first use one band of rows at a time (a band of
-// 128 rows reads tile images tile by tile, in memory order): 1 where the pixel is alike the seed, 0 where
-// it differs. Row buffers carry a 0 before column 0 and from the width on. A row may be unavailable (the
-// canvas cache gave none); memory may run out, which the flood reports.
+constexpr int kSide = 128;
+constexpr size_t kTileBytes = size_t(kSide) * kSide;
+
+// One row of alike flags (1 where the pixel is alike the seed, 0 where it differs), stored tile by tile
+// like the images: column x lies at base[(x / 128) * 128 * 128 + x % 128], so that the rows of one tile
+// are 128 bytes apart and a flood moving down a narrow region stays within a few pages.
+struct TAlikeRow
+{
+    uint8_t* base = nullptr;
+    explicit operator bool() const { return base != nullptr; }
+    // Column x, and the flags from x to the end of its tile, which are contiguous.
+    uint8_t* Segment(int x) const { return base + size_t(x >> 7) * kTileBytes + size_t(x & (kSide - 1)); }
+    uint8_t& operator[](int x) const { return *Segment(x); }
+};
+
+// The alike rows of the reference, computed on first use one band of rows at a time (a band of 128 rows
+// reads tile images tile by tile, in memory order). A row may be unavailable (the canvas cache gave
+// none); memory may run out, which the flood reports.
 class CAlikeRows
 {
 public:
-    static constexpr int kBlock = 128;
-
-    // band: 1 or kBlock rows computed together.
+    // band: 1 or kSide rows computed together.
     CAlikeRows(int width, int height, int band)
-        : width(width), height(height), band(band), stride((size_t(width) + 2 + 15) & ~size_t(15)),
-          state(size_t(height), kUnknown), blocks(size_t((height + kBlock - 1) / kBlock))
+        : height(height), band(band), bandBytes(size_t((width + kSide - 1) / kSide) * kTileBytes),
+          state(size_t(height), kUnknown), blocks(size_t((height + kSide - 1) / kSide))
     {
     }
     bool Failed() const { return failed; }
 
-    // compute(y0, y1, out) fills out[i][0 .. width - 1] for rows y0 + i below y1 and returns false when
-    // those rows are unavailable.
-    template <class FCompute> uint8_t* Row(int y, FCompute& compute)
+    // compute(y0, y1, out) fills the flags of rows y0 to y1 - 1 (out[i] is row y0 + i) and returns false
+    // when those rows are unavailable.
+    template <class FCompute> TAlikeRow Row(int y, FCompute& compute)
     {
         const uint8_t st = state[size_t(y)];
         if (st == kReady) return Data(y);
-        if (st == kMissing) return nullptr;
-        std::unique_ptr<uint8_t[]>& block = blocks[size_t(y / kBlock)];
+        if (st == kMissing) return TAlikeRow();
+        std::unique_ptr<uint8_t[]>& block = blocks[size_t(y / kSide)];
         if (!block) {
-            block.reset(new (std::nothrow) uint8_t[stride * kBlock]);
+            block.reset(new (std::nothrow) uint8_t[bandBytes]);
             if (!block) {
                 failed = true;
-                return nullptr;
+                return TAlikeRow();
             }
         }
         const int y0 = y - y % band;
         const int y1 = std::min(y0 + band, height);
-        uint8_t* out[kBlock];
-        for (int r = y0; r < y1; ++r) {
-            uint8_t* row = Data(r);
-            row[-1] = 0;
-            std::memset(row + width, 0, stride - size_t(width) - 1);
-            out[r - y0] = row;
-        }
+        TAlikeRow out[kSide];
+        for (int r = y0; r < y1; ++r)
+            out[r - y0] = Data(r);
         const uint8_t now = compute(y0, y1, out) ? kReady : kMissing;
         for (int r = y0; r < y1; ++r)
             state[size_t(r)] = now;
-        return now == kReady ? Data(y) : nullptr;
+        return now == kReady ? Data(y) : TAlikeRow();
     }
 
 private:
     enum : uint8_t { kUnknown, kReady, kMissing };
-    uint8_t* Data(int y) { return blocks[size_t(y / kBlock)].get() + stride * size_t(y % kBlock) + 1; }
+    TAlikeRow Data(int y) { return {blocks[size_t(y / kSide)].get() + size_t(y % kSide) * kSide}; }
 
-    const int width;
     const int height;
     const int band;
-    const size_t stride;
+    const size_t bandBytes;
     std::vector<uint8_t> state;
     std::vector<std::unique_ptr<uint8_t[]>> blocks;
     bool failed = false;
@@ -211,40 +218,54 @@ uint64_t Load8(const uint8_t* p)
 }
 
 // The first column >= x (at most end) whose flag differs from `alike`.
-int FindRight(const uint8_t* row, int x, int end, bool alike)
+int FindRight(TAlikeRow row, int x, int end, bool alike)
 {
     const uint64_t same = alike ? kAllAlike : 0;
-    while (x + 8 <= end && Load8(row + x) == same)
-        x += 8;
-    while (x < end && (row[x] != 0) == alike)
-        ++x;
+    while (x < end) {
+        const int n = std::min(end, (x | (kSide - 1)) + 1) - x;
+        const uint8_t* p = row.Segment(x);
+        int i = 0;
+        while (i + 8 <= n && Load8(p + i) == same)
+            i += 8;
+        while (i < n && (p[i] != 0) == alike)
+            ++i;
+        x += i;
+        if (i < n) break;
+    }
     return x;
 }
 
 // The last column <= x (at least begin - 1) whose flag differs from `alike`.
-int FindLeft(const uint8_t* row, int x, int begin, bool alike)
+int FindLeft(TAlikeRow row, int x, int begin, bool alike)
 {
     const uint64_t same = alike ? kAllAlike : 0;
-    while (x - 7 >= begin && Load8(row + x - 7) == same)
-        x -= 8;
-    while (x >= begin && (row[x] != 0) == alike)
-        --x;
+    while (x >= begin) {
+        const int n = x - std::max(begin, x & ~(kSide - 1)) + 1;
+        const uint8_t* p = row.Segment(x);
+        int i = 0;
+        while (i + 8 <= n && Load8(p - i - 7) == same)
+            i += 8;
+        while (i < n && (p[-i] != 0) == alike)
+            ++i;
+        x -= i;
+        if (i < n) break;
+    }
     return x;
 }
 
-// The alike run through x: its first column (not below begin) and one past its last (not past end).
-int RunStart(const uint8_t* row, int x, int begin)
+// Columns a to b of the row become 0.
+void ClearRun(TAlikeRow row, int a, int b)
 {
-    return FindLeft(row, x, begin, true) + 1;
-}
-int RunEnd(const uint8_t* row, int x, int end)
-{
-    return FindRight(row, x, end, true);
+    while (a <= b) {
+        const int end = std::min(b, a | (kSide - 1));
+        std::memset(row.Segment(a), 0, size_t(end - a + 1));
+        a = end + 1;
+    }
 }
 
 // The seeds one walk over columns a to b pushes into a neighbour row: one where an alike run begins in
 // the walk's direction (the walk's first column counts as a beginning).
-void WalkSeeds(const uint8_t* line, int a, int b, bool up, std::vector<int>& out)
+void WalkSeeds(TAlikeRow line, int a, int b, bool up, std::vector<int>& out)
 {
     out.clear();
     if (!line) return;
@@ -269,7 +290,7 @@ void WalkSeeds(const uint8_t* line, int a, int b, bool up, std::vector<int>& out
     }
 }
 
-void RunSeeds(const uint8_t* above, const uint8_t* below, int a, int b, bool up, std::vector<int>& pushAbove,
+void RunSeeds(TAlikeRow above, TAlikeRow below, int a, int b, bool up, std::vector<int>& pushAbove,
               std::vector<int>& pushBelow)
 {
     WalkSeeds(above, a, b, up, pushAbove);
@@ -358,14 +379,14 @@ bool ScanFlood(int width, int height, CImageTile8& coverage, int x, int y, uint8
         // and seeds are neither queued into filled runs nor taken on them; the coverage need not be read.
         if (value != 0 && InClipRows(clip, sy) && InClipColumns(clip, sx) &&
             (stack || Probe(coverage, sx, sy) == 0)) {
-            uint8_t* here = rows.Row(sy, compute);
-            const uint8_t* above = sy > 0 ? rows.Row(sy - 1, compute) : nullptr;
-            const uint8_t* below = sy + 1 < height ? rows.Row(sy + 1, compute) : nullptr;
+            const TAlikeRow here = rows.Row(sy, compute);
+            const TAlikeRow above = sy > 0 ? rows.Row(sy - 1, compute) : TAlikeRow();
+            const TAlikeRow below = sy + 1 < height ? rows.Row(sy + 1, compute) : TAlikeRow();
             if (rows.Failed()) return false;
             if (here && here[sx]) {
                 if (sy == 0 || sy + 1 >= height) res.edge = 1;
-                const int n = RunStart(here, sx, left) - 1;
-                const int j = RunEnd(here, sx, right);
+                const int n = FindLeft(here, sx, left, true);
+                const int j = FindRight(here, sx, right, true);
                 if (n < 0) res.edge = 1;
                 if (j == width) res.edge = 1;
                 // The left run walks from the seed down, the right one from the seed up, each with fresh
@@ -377,7 +398,7 @@ bool ScanFlood(int width, int height, CImageTile8& coverage, int x, int y, uint8
                 // A span that did not land (refused tile memory) would be scanned again and again.
                 if (!WriteSpan(coverage, n + 1, j - 1, sy, value)) return false;
                 res.count1 += uint64_t(j - n - 1);
-                if (stack) std::memset(here + n + 1, 0, size_t(j - n - 1));
+                if (stack) ClearRun(here, n + 1, j - 1);
                 span(n + 1, sy, j - n - 1);
             }
         }
@@ -413,7 +434,7 @@ bool FloodTiles(const TImage& ref, CImageTile8& coverage, int x, int y, uint8_t 
     if (coverage.width < ref.width || coverage.height < ref.height) return false;
     CPixelLock<TImage> lockRef(&ref);
     CPixelLock<CImageTile8> lockCoverage(&coverage);
-    auto compute = [&](int y0, int y1, uint8_t* const* out) {
+    auto compute = [&](int y0, int y1, const TAlikeRow* out) {
         const int r = y0 / TImage::kTile;
         for (int c = 0; c < ref.cols; ++c) {
             const int x0 = c * TImage::kTile;
@@ -423,15 +444,15 @@ bool FloodTiles(const TImage& ref, CImageTile8& coverage, int x, int y, uint8_t 
             const uint8_t flag = tile ? 0 : (rule.Alike(u) ? 1 : 0);
             for (int y = y0; y < y1; ++y) {
                 if (tile)
-                    AlikeTileRow(*tile, y - y0, rule, out[y - y0] + x0, n);
+                    AlikeTileRow(*tile, y - y0, rule, out[y - y0].Segment(x0), n);
                 else
-                    std::memset(out[y - y0] + x0, flag, size_t(n));
+                    std::memset(out[y - y0].Segment(x0), flag, size_t(n));
             }
         }
         return true;
     };
     return ScanFlood(
-        ref.width, ref.height, coverage, x, y, value, clip, result, false, CAlikeRows::kBlock, compute,
+        ref.width, ref.height, coverage, x, y, value, clip, result, false, kSide, compute,
         [](int, int, int) {}, [] { return true; });
 }
 
@@ -491,16 +512,19 @@ bool BucketFloodCanvas(CDovidEngine* engine, CImageTile8& coverage, int x, int y
     }
     CPixelLock<CImageTile8> lockCoverage(&coverage);
     // The composited rows are compared as stored.
-    auto compute = [&](int ry, int, uint8_t* const* rows) {
-        uint8_t* out = rows[0];
+    auto compute = [&](int ry, int, const TAlikeRow* rows) {
         NMemHandleRelease line(engine->CacheLine(ry, masked));
         const uint8_t* data = line.Data();
         if (!data) return false;
         const uint32_t w = ref.Word();
-        for (int i = 0; i < width; ++i) {
-            TBpp32 p;
-            std::memcpy(&p, data + 4 * size_t(i), 4);
-            out[i] = uint8_t(p.Word() == w || !BucketColorDiffers(p, ref, tolerance));
+        for (int x0 = 0; x0 < width; x0 += kSide) {
+            uint8_t* out = rows[0].Segment(x0);
+            const int n = std::min(kSide, width - x0);
+            for (int i = 0; i < n; ++i) {
+                TBpp32 p;
+                std::memcpy(&p, data + 4 * size_t(x0 + i), 4);
+                out[i] = uint8_t(p.Word() == w || !BucketColorDiffers(p, ref, tolerance));
+            }
         }
         return true;
     };
