@@ -141,18 +141,48 @@ bool InClipColumns(const NRECT* clip, int x)
 }
 
 constexpr int kSide = 128;
-constexpr size_t kTileBytes = size_t(kSide) * kSide;
+constexpr size_t kTileWords = size_t(kSide) * 2;
 
-// One row of alike flags (1 where the pixel is alike the seed, 0 where it differs), stored tile by tile
-// like the images: column x lies at base[(x / 128) * 128 * 128 + x % 128], so that the rows of one tile
-// are 128 bytes apart and a flood moving down a narrow region stays within a few pages.
+// Eight flags of 0 or 1 (byte i the flag of column i) as eight bits, bit i the flag of column i: the
+// product gathers bit 0 of byte i into bit 56 + i without carries.
+uint64_t Pack8(uint64_t flags)
+{
+    return (flags * 0x0102040810204080ull) >> 56;
+}
+
+// One row of alike flags, one bit per pixel (set where the pixel is alike the seed), stored tile by tile
+// like the images: the two words of a tile's row, then the next row of that tile, so that a flood moving
+// down a narrow region stays within a few cache lines. Word k holds columns 64 k to 64 k + 63; bits past
+// the width are clear.
 struct TAlikeRow
 {
-    uint8_t* base = nullptr;
+    uint64_t* base = nullptr;
     explicit operator bool() const { return base != nullptr; }
-    // Column x, and the flags from x to the end of its tile, which are contiguous.
-    uint8_t* Segment(int x) const { return base + size_t(x >> 7) * kTileBytes + size_t(x & (kSide - 1)); }
-    uint8_t& operator[](int x) const { return *Segment(x); }
+    uint64_t& Word(int k) const { return base[size_t(k >> 1) * kTileWords + size_t(k & 1)]; }
+    bool operator[](int x) const { return (Word(x >> 6) >> (x & 63)) & 1; }
+    // The n flags (bytes of 0 or 1) of the tile starting at column x0 (a multiple of 128).
+    void Store(int x0, const uint8_t* flags, int n) const
+    {
+        uint64_t words[2] = {0, 0};
+        int i = 0;
+        for (; i + 8 <= n; i += 8) {
+            uint64_t v;
+            std::memcpy(&v, flags + i, 8);
+            words[i >> 6] |= Pack8(v) << (i & 63);
+        }
+        for (; i < n; ++i)
+            words[i >> 6] |= uint64_t(flags[i] != 0) << (i & 63);
+        Word(x0 >> 6) = words[0];
+        Word((x0 >> 6) + 1) = words[1];
+    }
+    // The tile starting at column x0 alike (or not) throughout its first n columns.
+    void Fill(int x0, bool alike, int n) const
+    {
+        const uint64_t lo = !alike ? 0 : (n >= 64 ? ~0ull : (1ull << n) - 1);
+        const uint64_t hi = !alike || n <= 64 ? 0 : (n >= 128 ? ~0ull : (1ull << (n - 64)) - 1);
+        Word(x0 >> 6) = lo;
+        Word((x0 >> 6) + 1) = hi;
+    }
 };
 
 // The alike rows of the reference, computed on first use one band of rows at a time (a band of 128 rows
@@ -163,7 +193,7 @@ class CAlikeRows
 public:
     // band: 1 or kSide rows computed together.
     CAlikeRows(int width, int height, int band)
-        : height(height), band(band), bandBytes(size_t((width + kSide - 1) / kSide) * kTileBytes),
+        : height(height), band(band), bandWords(size_t((width + kSide - 1) / kSide) * kTileWords),
           state(size_t(height), kUnknown), blocks(size_t((height + kSide - 1) / kSide))
     {
     }
@@ -176,9 +206,9 @@ public:
         const uint8_t st = state[size_t(y)];
         if (st == kReady) return Data(y);
         if (st == kMissing) return TAlikeRow();
-        std::unique_ptr<uint8_t[]>& block = blocks[size_t(y / kSide)];
+        std::unique_ptr<uint64_t[]>& block = blocks[size_t(y / kSide)];
         if (!block) {
-            block.reset(new (std::nothrow) uint8_t[bandBytes]);
+            block.reset(new (std::nothrow) uint64_t[bandWords]);
             if (!block) {
                 failed = true;
                 return TAlikeRow();
@@ -197,68 +227,49 @@ public:
 
 private:
     enum : uint8_t { kUnknown, kReady, kMissing };
-    TAlikeRow Data(int y) { return {blocks[size_t(y / kSide)].get() + size_t(y % kSide) * kSide}; }
+    TAlikeRow Data(int y) { return {blocks[size_t(y / kSide)].get() + size_t(y % kSide) * 2}; }
 
     const int height;
     const int band;
-    const size_t bandBytes;
+    const size_t bandWords;
     std::vector<uint8_t> state;
-    std::vector<std::unique_ptr<uint8_t[]>> blocks;
+    std::vector<std::unique_ptr<uint64_t[]>> blocks;
     bool failed = false;
 };
-
-// Run finding over alike rows, eight flags at a time where it can.
-constexpr uint64_t kAllAlike = 0x0101010101010101ull;
-
-uint64_t Load8(const uint8_t* p)
-{
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
 
 // The first column >= x (at most end) whose flag differs from `alike`.
 int FindRight(TAlikeRow row, int x, int end, bool alike)
 {
-    const uint64_t same = alike ? kAllAlike : 0;
     while (x < end) {
-        const int n = std::min(end, (x | (kSide - 1)) + 1) - x;
-        const uint8_t* p = row.Segment(x);
-        int i = 0;
-        while (i + 8 <= n && Load8(p + i) == same)
-            i += 8;
-        while (i < n && (p[i] != 0) == alike)
-            ++i;
-        x += i;
-        if (i < n) break;
+        const uint64_t w = alike ? row.Word(x >> 6) : ~row.Word(x >> 6);
+        const uint64_t other = ~w & (~0ull << (x & 63));
+        if (other) return std::min(end, (x & ~63) + __builtin_ctzll(other));
+        x = (x & ~63) + 64;
     }
-    return x;
+    return end;
 }
 
 // The last column <= x (at least begin - 1) whose flag differs from `alike`.
 int FindLeft(TAlikeRow row, int x, int begin, bool alike)
 {
-    const uint64_t same = alike ? kAllAlike : 0;
     while (x >= begin) {
-        const int n = x - std::max(begin, x & ~(kSide - 1)) + 1;
-        const uint8_t* p = row.Segment(x);
-        int i = 0;
-        while (i + 8 <= n && Load8(p - i - 7) == same)
-            i += 8;
-        while (i < n && (p[-i] != 0) == alike)
-            ++i;
-        x -= i;
-        if (i < n) break;
+        const uint64_t w = alike ? row.Word(x >> 6) : ~row.Word(x >> 6);
+        const int bit = x & 63;
+        const uint64_t other = ~w & (bit == 63 ? ~0ull : (2ull << bit) - 1);
+        if (other) return std::max(begin - 1, (x & ~63) + 63 - __builtin_clzll(other));
+        x = (x & ~63) - 1;
     }
-    return x;
+    return begin - 1;
 }
 
-// Columns a to b of the row become 0.
+// Columns a to b of the row become not alike.
 void ClearRun(TAlikeRow row, int a, int b)
 {
     while (a <= b) {
-        const int end = std::min(b, a | (kSide - 1));
-        std::memset(row.Segment(a), 0, size_t(end - a + 1));
+        const int end = std::min(b, a | 63);
+        const int n = end - a + 1;
+        const uint64_t mask = (n == 64 ? ~0ull : ((1ull << n) - 1)) << (a & 63);
+        row.Word(a >> 6) &= ~mask;
         a = end + 1;
     }
 }
@@ -436,17 +447,20 @@ bool FloodTiles(const TImage& ref, CImageTile8& coverage, int x, int y, uint8_t 
     CPixelLock<CImageTile8> lockCoverage(&coverage);
     auto compute = [&](int y0, int y1, const TAlikeRow* out) {
         const int r = y0 / TImage::kTile;
+        uint8_t flags[TImage::kTile];
         for (int c = 0; c < ref.cols; ++c) {
             const int x0 = c * TImage::kTile;
             const int n = std::min(TImage::kTile, ref.width - x0);
             typename TImage::P u{};
             const typename TImage::TTile* tile = ref.GetTile(c, r, &u);
-            const uint8_t flag = tile ? 0 : (rule.Alike(u) ? 1 : 0);
+            const bool alike = !tile && rule.Alike(u);
             for (int y = y0; y < y1; ++y) {
-                if (tile)
-                    AlikeTileRow(*tile, y - y0, rule, out[y - y0].Segment(x0), n);
-                else
-                    std::memset(out[y - y0].Segment(x0), flag, size_t(n));
+                if (tile) {
+                    AlikeTileRow(*tile, y - y0, rule, flags, n);
+                    out[y - y0].Store(x0, flags, n);
+                } else {
+                    out[y - y0].Fill(x0, alike, n);
+                }
             }
         }
         return true;
@@ -517,14 +531,15 @@ bool BucketFloodCanvas(CDovidEngine* engine, CImageTile8& coverage, int x, int y
         const uint8_t* data = line.Data();
         if (!data) return false;
         const uint32_t w = ref.Word();
+        uint8_t flags[kSide];
         for (int x0 = 0; x0 < width; x0 += kSide) {
-            uint8_t* out = rows[0].Segment(x0);
             const int n = std::min(kSide, width - x0);
             for (int i = 0; i < n; ++i) {
                 TBpp32 p;
                 std::memcpy(&p, data + 4 * size_t(x0 + i), 4);
-                out[i] = uint8_t(p.Word() == w || !BucketColorDiffers(p, ref, tolerance));
+                flags[i] = uint8_t(p.Word() == w || !BucketColorDiffers(p, ref, tolerance));
             }
+            rows[0].Store(x0, flags, n);
         }
         return true;
     };
