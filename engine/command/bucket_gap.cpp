@@ -70,13 +70,14 @@ bool WriteSpan(CImageTile8& out, int a, int b, int y, uint8_t value)
     return value == 0 || (out.PixelGet(a, y) != 0 && out.PixelGet(b, y) != 0);
 }
 
-// The 8-bit blit of a whole image onto another of the same size at opacity 255.
-bool BltWhole(CImageTile8& dst, const CImageTile8& src, TBltType kernel)
+// dst = dst kernel src over the tiles of rect (the tile bounds outside which the operation changes
+// nothing), at opacity 255.
+void BltOver(CImageTile8& dst, const CImageTile8& src, TBltType kernel, const NRECT& rect)
 {
+    if (rect.width <= 0 || rect.height <= 0) return;
     CBltInfo<TBpp8> info(kernel);
     info.opacity = 255;
-    dst.Blt(&info, 0, 0, &src, 0, 0, src.width, src.height);
-    return true;
+    dst.Blt(&info, rect.x, rect.y, &src, rect.x, rect.y, rect.width, rect.height);
 }
 
 bool TileHasContent(const CImageTile8& image, int c, int r)
@@ -380,7 +381,8 @@ bool CDovidBucketLeak::Prepare(int x, int y, const CImageTile8& density, CImageT
         CBucketLineCache cache(closed);
         BucketFloodLines(cache, region, x, y, 255, 1, nullptr, nullptr);
     }
-    BltWhole(closed, region, kBltOr);
+    // OR with the region: only where the region holds anything.
+    BltOver(closed, region, kBltOr, region.ColoredRect());
     {
         CDovidBenchBlock bench(kBenchShrinkOne);
         closed.Optimize();
@@ -412,7 +414,8 @@ bool CDovidBucketLeak::GetBank(const CImageTile8& density, CImageTile8& region, 
     bank.Optimize();
     if (!Shrink2(&bank, radius)) return false;
     DumpIf(debug, bank, "bankImg, Shrink " + std::to_string(radius));
-    BltWhole(bank, density, kBltSub);
+    // Minus the density: where the bank is already 0 nothing changes.
+    BltOver(bank, density, kBltSub, bank.ColoredRect());
     DumpIf(debug, bank, "bankImg Done (BltRect)");
     return true;
 }
