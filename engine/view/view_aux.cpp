@@ -3,13 +3,26 @@
 // material operation panel, and the grids.
 #include "engine/view/view_aux.h"
 
+#include "engine/brush/ruler.h"
 #include "engine/document/dovid.h"
 #include "engine/document/engine.h"
 #include "engine/document/system_settings.h"
+#include "engine/document/tool_state.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/vector_list.h"
 #include "engine/view/view.h"
+#include "engine/view/view_aux_internal.h"
+#include "engine/view/view_info.h"
 #include "engine/view/view_snap.h"
+#include "vesk/core/numbers.h"
+#include "vesk/geometry/catmull_rom.h"
 #include "vesk/image/image_view.h"
+#include "vesk/raster/disc_fill.h"
+#include "vesk/raster/line_draw.h"
 #include "vesk/text/text_render.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace vesk {
 
@@ -84,64 +97,470 @@ void CDovidViewAux::ImageToClientAnchor(double* x, double* y) const
     view->ImageToClient(*x, *y, *x, *y);
 }
 
-void CDovidViewAux::DrawAnchorRect(CImage32*, double, double, bool)
+namespace {
+
+const TBpp32 kBlack = TBpp32::FromWord(0xFF000000);
+const TBpp32 kWhite = TBpp32::FromWord(0xFFFFFFFF);
+const TBpp32 kAnchorLight = TBpp32::FromWord(0xFFF0F0F0);
+
+uint8_t Alpha8(int a)
+{
+    return uint8_t(std::clamp(a, 0, 255));
+}
+
+// Whether a client coordinate is near enough to the target to be worth converting to an int.
+bool Drawable(double x, double y)
+{
+    return std::isfinite(x) && std::isfinite(y) && std::fabs(x) < 1e9 && std::fabs(y) < 1e9;
+}
+
+CVector2<double> Floor(const CVector2<double>& p)
+{
+    return CVector2<double>(std::floor(p.x), std::floor(p.y));
+}
+
+CVector2<double> Middle(const CVector2<double>& a, const CVector2<double>& b)
+{
+    return CVector2<double>((a.x + b.x) * 0.5, (a.y + b.y) * 0.5);
+}
+
+// The points a vector object shows anchors at: its vertices, or the handles of the box kinds.
+std::vector<CVector2<double>> VectorVertices(const CDovidVector& o)
+{
+    std::vector<CVector2<double>> out;
+    if (o.prop.type == VectorStroke) {
+        for (const CVectorStrokePoint& p : o.strokePoints)
+            out.emplace_back(p.x, p.y);
+    } else if (o.prop.TypeVertex()) {
+        out = o.points;
+    } else if (o.prop.TypeRect()) {
+        for (int i = 0; i < o.RectVertexMax(); ++i)
+            out.push_back(o.RectVertex(i));
+    }
+    return out;
+}
+
+} // namespace
+
+void CDovidViewAux::DrawAnchorRectClient(CImage32* image, double cx, double cy, bool selected) const
+{
+    if (image == nullptr || !Drawable(cx, cy)) return;
+    const int s = int(std::ceil(std::clamp(AnchorSize(), 0.0, 1000.0)));
+    const int outer = s + (s % 2);
+    int inner = int(s * 0.7);
+    inner += inner % 2;
+    const int x = NAuxTrunc(cx), y = NAuxTrunc(cy);
+    image->Fill(x - outer / 2, y - outer / 2, outer, outer, selected ? kAnchorLight : kBlack);
+    image->Fill(x - inner / 2, y - inner / 2, inner, inner, selected ? kBlack : kAnchorLight);
+}
+
+void CDovidViewAux::DrawAnchorCircleClient(CImage32* image, double cx, double cy, TBpp32 outer, TBpp32 inner,
+                                           double scale) const
+{
+    if (image == nullptr || !Drawable(cx, cy)) return;
+    const double d = AnchorSize() * 1.2 * scale;
+    CCirclePos pos;
+    pos.x = NAuxTrunc(cx);
+    pos.y = NAuxTrunc(cy);
+    CCircleInfo<TBpp32> info;
+    info.color = outer;
+    pos.radius = d / 2;
+    FillCircle32(&info, image, pos);
+    info.color = inner;
+    pos.radius = 0.6 * d / 2;
+    FillCircle32(&info, image, pos);
+}
+
+void CDovidViewAux::DrawTwoToneLine(CImage32* image, double x0, double y0, double x1, double y1, TBpp32 c,
+                                    TBpp32 outline, int alpha)
+{
+    if (image == nullptr) return;
+    const uint8_t a = Alpha8(alpha);
+    DrawLine(image, c, a, x0, y0, x1, y1);
+    if (std::fabs(x1 - x0) > std::fabs(y1 - y0))
+        DrawLine(image, outline, a, x0, y0 + 1, x1, y1 + 1);
+    else
+        DrawLine(image, outline, a, x0 + 1, y0, x1 + 1, y1);
+}
+
+void CDovidViewAux::DrawAnchorRect(CImage32* image, double x, double y, bool selected)
 {
     const TCall call(this, "DrawAnchorRect");
+    ImageToClientAnchor(&x, &y);
+    DrawAnchorRectClient(image, x, y, selected);
 }
-void CDovidViewAux::DrawAnchorCircle(CImage32*, double, double, TBpp32, TBpp32, double) {}
-void CDovidViewAux::DrawAnchorCircle(CImage32*, double, double) {}
-void CDovidViewAux::DrawAnchorLineColor(CImage32*, double, double, double, double, TBpp32, int) {}
-void CDovidViewAux::DrawAnchorLine(CImage32*, double, double, double, double)
+
+void CDovidViewAux::DrawAnchorCircle(CImage32* image, double x, double y, TBpp32 outer, TBpp32 inner,
+                                     double scale)
+{
+    const TCall call(this, "DrawAnchorCircle");
+    ImageToClientAnchor(&x, &y);
+    DrawAnchorCircleClient(image, x, y, outer, inner, scale);
+}
+
+void CDovidViewAux::DrawAnchorCircle(CImage32* image, double x, double y)
+{
+    DrawAnchorCircle(image, x, y, kBlack, kAnchorLight, 1.0);
+}
+
+void CDovidViewAux::DrawAnchorLineColor(CImage32* image, double x0, double y0, double x1, double y1, TBpp32 c,
+                                        int alpha)
+{
+    const TCall call(this, "DrawAnchorLineColor");
+    ImageToClientAnchor(&x0, &y0);
+    ImageToClientAnchor(&x1, &y1);
+    DrawTwoToneLine(image, x0, y0, x1, y1, c, kWhite, alpha);
+}
+
+void CDovidViewAux::DrawAnchorLine(CImage32* image, double x0, double y0, double x1, double y1)
 {
     const TCall call(this, "DrawAnchorLine");
+    DrawAnchorLineColor(image, x0, y0, x1, y1, kBlack, 128);
 }
-void CDovidViewAux::DrawAnchorLineA(CImage32*, double, double, double, double, int) {}
-void CDovidViewAux::DrawAnchorLineCat(CImage32*, const std::vector<CVector2<double>>&)
+
+void CDovidViewAux::DrawAnchorLineA(CImage32* image, double x0, double y0, double x1, double y1, int alpha)
+{
+    const TCall call(this, "DrawAnchorLineA");
+    DrawAnchorLineColor(image, x0, y0, x1, y1, kBlack, alpha);
+}
+
+void CDovidViewAux::DrawAnchorLineCat(CImage32* image, const std::vector<CVector2<double>>& points)
 {
     const TCall call(this, "DrawAnchorLineCat");
+    DrawAnchorLineCatA(image, points, 128);
 }
-void CDovidViewAux::DrawAnchorLineCatA(CImage32*, const std::vector<CVector2<double>>&, int) {}
-void CDovidViewAux::DrawAnchorLineRect(CImage32*, const NRECT&)
+
+void CDovidViewAux::DrawAnchorLineCatA(CImage32* image, const std::vector<CVector2<double>>& points,
+                                       int alpha)
+{
+    const TCall call(this, "DrawAnchorLineCatA");
+    if (image == nullptr || points.size() < 2) return;
+    if (points.size() == 2) {
+        DrawAnchorLineColor(image, points[0].x, points[0].y, points[1].x, points[1].y, kBlack, alpha);
+        return;
+    }
+    std::vector<CVector2<double>> client(points);
+    for (CVector2<double>& p : client)
+        ImageToClientAnchor(&p.x, &p.y);
+    // One offset for the whole path, from its overall run on the canvas.
+    const bool down =
+        std::fabs(points.back().x - points.front().x) > std::fabs(points.back().y - points.front().y);
+    std::vector<CVector2<double>> path;
+    CCatmullRom::CreateStroke(client, path, 0, false);
+    const uint8_t a = Alpha8(alpha);
+    for (size_t i = 1; i < path.size(); ++i)
+        DrawLine(image, kBlack, a, path[i - 1].x, path[i - 1].y, path[i].x, path[i].y);
+    const double dx = down ? 0 : 1, dy = down ? 1 : 0;
+    for (size_t i = 1; i < path.size(); ++i)
+        DrawLine(image, kWhite, a, path[i - 1].x + dx, path[i - 1].y + dy, path[i].x + dx, path[i].y + dy);
+}
+
+void CDovidViewAux::DrawAnchorLineRect(CImage32* image, const NRECT& r)
 {
     const TCall call(this, "DrawAnchorLineRect");
+    DrawAnchorLineRect(image, r, kBlack);
 }
-void CDovidViewAux::DrawAnchorLineRect(CImage32*, const NRECT&, TBpp32)
+
+void CDovidViewAux::DrawAnchorLineRect(CImage32* image, const NRECT& r, TBpp32 color)
 {
     const TCall call(this, "DrawAnchorLineRect");
+    const double x0 = r.x, y0 = r.y, x1 = double(r.x) + r.width, y1 = double(r.y) + r.height;
+    DrawAnchorLineColor(image, x0, y0, x1, y0, color, 128);
+    DrawAnchorLineColor(image, x1, y0, x1, y1, color, 128);
+    DrawAnchorLineColor(image, x1, y1, x0, y1, color, 128);
+    DrawAnchorLineColor(image, x0, y1, x0, y0, color, 128);
 }
-void CDovidViewAux::DrawAnchorRectClient(CImage32*, double, double, bool) const {}
-void CDovidViewAux::DrawAnchorCircleClient(CImage32*, double, double, TBpp32, TBpp32, double) const {}
-void CDovidViewAux::DrawTwoToneLine(CImage32*, double, double, double, double, TBpp32, TBpp32, int) {}
-void CDovidViewAux::DrawAnchorVector(CImage32*, const CDovidLayer*)
+
+void CDovidViewAux::DrawAnchorVector(CImage32* image, const CDovidVector* object, bool inverted)
+{
+    const TCall call(this, "DrawAnchorVectorObject");
+    if (image == nullptr || object == nullptr) return;
+    const std::vector<CVector2<double>> v = VectorVertices(*object);
+    if (v.empty()) return;
+    const TVectorType kind = object->prop.type;
+    const bool frame = kind == VectorFrame || kind == VectorFrameRect;
+    const bool chain = kind == VectorPolygon ? object->prop.round != 0 : kind != VectorRect;
+    if (!frame && chain && v.size() >= 2)
+        for (size_t i = 1; i < v.size(); ++i)
+            DrawAnchorLineColor(image, v[i - 1].x, v[i - 1].y, v[i].x, v[i].y, kBlack, 128);
+    for (const CVector2<double>& p : v)
+        DrawAnchorRect(image, p.x, p.y, inverted);
+    if (kind == VectorFrame)
+        for (size_t i = 0; i < v.size(); ++i) {
+            const CVector2<double> m = Middle(v[i], v[(i + 1) % v.size()]);
+            DrawAnchorRect(image, m.x, m.y, inverted);
+        }
+}
+
+void CDovidViewAux::DrawAnchorVector(CImage32* image, const CDovidLayer* layer)
 {
     const TCall call(this, "DrawAnchorVector");
+    if (image == nullptr || layer == nullptr) return;
+    const CDovidVectorList& list = layer->Vector().List();
+    if (list.Count() == 0 || list.Active() < 0 || list.Active() >= list.Count() ||
+        list.Get(list.Active()) == nullptr)
+        return;
+    int selected = 0;
+    for (int i = 0; i < list.Count(); ++i)
+        selected += list.Selected(i) ? 1 : 0;
+    for (int i = 0; i < list.Count(); ++i)
+        if (list.Selected(i) && list.Get(i) != nullptr) DrawAnchorVector(image, list.Get(i), selected > 1);
 }
-void CDovidViewAux::DrawAnchorVector(CImage32*, const CDovidVector*, bool) {}
-void CDovidViewAux::DrawAnchorMaterial(CImage32*, const CDovidLayer*)
+
+void CDovidViewAux::DrawAnchorMaterial(CImage32* image, const CDovidLayer* layer)
 {
     const TCall call(this, "DrawAnchorMaterial");
+    const CDovidEngine* engine = view != nullptr ? view->Core() : nullptr;
+    if (image == nullptr || layer == nullptr || engine == nullptr || engine->Tool() == nullptr) return;
+    const CDovidLayerOverlay& items = layer->Overlay();
+    if (!items.Exists() || !engine->Tool()->IsPath()) return;
+
+    const int active = items.Active();
+    for (int i = 0; i < items.Count(); ++i) {
+        const CDovidLayerOverlayData* item = items.Item(i);
+        if (item == nullptr) continue;
+        const bool selected = i == active;
+        const int alpha = selected ? 128 : 64;
+        std::vector<CVector2<double>> ring, marks;
+        if (item->Kind == CDovidLayerOverlayData::kFramePoly) {
+            for (const CVector2<double>& p : item->prop.Points)
+                ring.push_back(Floor(p));
+            if (selected) {
+                marks = ring;
+                for (size_t k = 0; k < item->prop.Points.size(); ++k)
+                    marks.push_back(Floor(
+                        Middle(item->prop.Points[k], item->prop.Points[(k + 1) % item->prop.Points.size()])));
+            }
+        } else {
+            CVector2<double> c[4];
+            item->GetCoordinate(&c[0], &c[1], &c[2], &c[3]);
+            for (const CVector2<double>& p : c)
+                ring.push_back(Floor(p));
+            if (selected)
+                for (const CVector2<double>& p : item->GetCoordinate8())
+                    marks.push_back(Floor(p));
+        }
+        for (size_t k = 0; k < ring.size() && ring.size() >= 2; ++k) {
+            const CVector2<double>& a = ring[k];
+            const CVector2<double>& b = ring[(k + 1) % ring.size()];
+            DrawAnchorLineColor(image, a.x, a.y, b.x, b.y, kBlack, alpha);
+        }
+        for (const CVector2<double>& p : marks)
+            DrawAnchorRect(image, p.x, p.y, false);
+    }
+
+    const CDovidLayerOverlayData* item = active >= 0 && active < items.Count() ? items.Item(active) : nullptr;
+    if (item == nullptr) return;
+    double px = item->GetCenterCoordinate().x, py = item->GetBottomCoordinate().y;
+    ImageToClientAnchor(&px, &py);
+    if (!Drawable(px, py)) return;
+    int left = std::max(NAuxTrunc(px - 60), Mag(35));
+    if (left + 150 > image->Width()) left = image->Width() - 150;
+    int top = std::max(NAuxTrunc(py + 5), Mag(20));
+    if (top + 30 > image->Height()) top = image->Height() - 30;
+    materialPanel = NRECT(left, top, 150, 30);
+    image->Fill(left, top, 150, 30, kWhite);
+    const bool isImage = item->Kind == CDovidLayerOverlayData::kImage;
+    const bool applies[5] = {isImage, engine->CanMaterialUpper(), engine->CanMaterialLower(), true, !isImage};
+    for (int i = 0; i < 5; ++i) {
+        CBltInfo<TBpp32> blt(kBltNormal);
+        blt.opacity = applies[i] ? 255 : 64;
+        image->Blt(&blt, left + 30 * i, top, &materialIcons[i]);
+    }
 }
-void CDovidViewAux::DrawShapeGrid(CImage32*, const NRECT&)
+
+// Grids
+
+namespace {
+
+struct TGridFrame
 {
-    const TCall call(this, "DrawShapeGrid");
-}
-void CDovidViewAux::DrawGrid_Pixel(CImage32*, const NRECT&, bool) {}
-void CDovidViewAux::DrawGrid_Cm(CImage32*, const NRECT&, bool) {}
-void CDovidViewAux::DrawGrid_Mm(CImage32*, const NRECT&, bool) {}
-void CDovidViewAux::DrawGrid_Div(CImage32*, const NRECT&, bool) {}
-void CDovidViewAux::DrawGrid_XLine(CImage32*, int, int, int, TBpp32, int, const NRECT&) {}
-void CDovidViewAux::DrawGrid_YLine(CImage32*, int, int, int, TBpp32, int, const NRECT&) {}
-int CDovidViewAux::NGridAlpha(int a, int, int, bool)
+    double s = 1;  // canvas zoom of the unrotated canvas image
+    double ox = 0; // image position of canvas pixel (0, 0)
+    double oy = 0;
+    int w = 0; // document size
+    int h = 0;
+    int dpi = 600;
+    int top = 0; // vertical lines run from top to bottom, horizontal ones from left to right
+    int bottom = 0;
+    int left = 0;
+    int right = 0;
+
+    int X(double canvasX) const { return NAuxFloor(canvasX * s + ox); }
+    int Y(double canvasY) const { return NAuxFloor(canvasY * s + oy); }
+};
+
+TGridFrame Frame(const CDovidView* v)
 {
-    return a;
+    TGridFrame f;
+    const CDovidEngine* e = v->Core();
+    f.s = v->CanvasZoom();
+    f.ox = v->CanvasOriginX();
+    f.oy = v->CanvasOriginY();
+    if (e != nullptr) {
+        f.w = e->Width();
+        f.h = e->Height();
+        f.dpi = e->Dpi();
+    }
+    f.left = NAuxTrunc(f.ox);
+    f.top = NAuxTrunc(f.oy);
+    f.right = NAuxTrunc(f.w * f.s) + f.left;
+    f.bottom = NAuxTrunc(f.h * f.s) + f.top;
+    return f;
 }
-int CDovidViewAux::CmAlpha(int a, int)
+
+bool FineGrid(const CDovidGrid& g, const CDovidView* v)
 {
-    return a;
+    return v->Info() != nullptr && v->Info()->Zoom() >= g.PixelGridZoom() && g.PixelGrid();
 }
+
+// Line counts of a grid; a degenerate spacing draws nothing rather than loop for ever.
+int64_t Count(double length, double step)
+{
+    if (!(step > 0) || !(length > 0)) return 0;
+    return int64_t(std::min(length / step, 1e7));
+}
+
+} // namespace
+
+void CDovidViewAux::DrawGrid_XLine(CImage32* image, int x0, int x1, int y, TBpp32 color, int alpha,
+                                   const NRECT& clip)
+{
+    if (image == nullptr || y < clip.y || y >= clip.y + clip.height) return;
+    const int lo = std::max(std::min(x0, x1), clip.x);
+    const int hi = std::min(std::max(x0, x1), clip.x + clip.width - 1);
+    if (lo > hi) return;
+    image->DrawXLine(lo, hi, y, color, Alpha8(alpha));
+}
+
+void CDovidViewAux::DrawGrid_YLine(CImage32* image, int x, int y0, int y1, TBpp32 color, int alpha,
+                                   const NRECT& clip)
+{
+    if (image == nullptr || x < clip.x || x >= clip.x + clip.width) return;
+    const int lo = std::max(std::min(y0, y1), clip.y);
+    const int hi = std::min(std::max(y0, y1), clip.y + clip.height - 1);
+    if (lo > hi) return;
+    image->DrawYLine(x, lo, hi, color, Alpha8(alpha));
+}
+
+int CDovidViewAux::NGridAlpha(int a, int unit, int index, bool pixel)
+{
+    const int every = pixel ? unit : 10;
+    int out = a / 2;
+    if (every != 0 && index % every == 0) {
+        out += 32;
+        if (pixel && int64_t(unit) * unit != 0 && index % (int64_t(unit) * unit) == 0) out += 48;
+    }
+    return out;
+}
+
+int CDovidViewAux::CmAlpha(int a, int index)
+{
+    return index % 5 == 0 && index % 10 != 0 ? a / 2 + 16 : a / 2;
+}
+
 TBpp32 CDovidViewAux::GridColor(bool blue)
 {
     return TBpp32::FromWord(blue ? 0xFF0000FFu : 0xFFFF0000u);
+}
+
+void CDovidViewAux::DrawShapeGrid(CImage32* image, const NRECT& clip)
+{
+    const TCall call(this, "DrawShapeGrid");
+    const CDovidEngine* e = view != nullptr ? view->Core() : nullptr;
+    if (image == nullptr || e == nullptr) return;
+    const CDovidSystem& sys = Settings();
+    const CDovidGrid& g = sys.grid;
+    const CDovidAlign* ruler = e->Align();
+    if (ruler != nullptr) {
+        if (sys.gridYieldsToRuler && !ruler->BrushNone()) return;
+        if (e->Tool() != nullptr && e->Tool()->IsBrush() && ruler->BrushGrid()) return;
+    }
+    const bool fine = FineGrid(g, view);
+    if (!fine && !g.Enabled()) return;
+    if (fine || g.UnitPixel()) DrawGrid_Pixel(image, clip, true);
+    if (!fine) {
+        if (g.UnitCm()) DrawGrid_Cm(image, clip, true);
+        if (g.UnitMm()) DrawGrid_Mm(image, clip, true);
+    }
+    if (g.Enabled() && g.UnitDiv()) DrawGrid_Div(image, clip, true);
+}
+
+void CDovidViewAux::DrawGrid_Pixel(CImage32* image, const NRECT& clip, bool blue)
+{
+    if (image == nullptr || view == nullptr) return;
+    const CDovidGrid& g = Settings().grid;
+    const TGridFrame f = Frame(view);
+    if (FineGrid(g, view)) {
+        const int u = g.PixelGridUnit();
+        for (int64_t k = 1; k <= f.w; ++k) {
+            const int a = NGridAlpha(64, u, int(k), true);
+            const int x = f.X(double(k));
+            DrawGrid_YLine(image, x, f.top, f.bottom, kBlack, a, clip);
+            DrawGrid_YLine(image, x + 1, f.top, f.bottom, kWhite, a, clip);
+        }
+        for (int64_t k = 1; k <= f.h; ++k) {
+            const int a = NGridAlpha(64, u, int(k), true);
+            const int y = f.Y(double(k));
+            DrawGrid_XLine(image, f.left, f.right, y, kBlack, a, clip);
+            DrawGrid_XLine(image, f.left, f.right, y + 1, kWhite, a, clip);
+        }
+        return;
+    }
+    const TBpp32 c = GridColor(blue);
+    const double sx = g.PixelX(), sy = g.PixelY();
+    for (int64_t k = 1, n = Count(f.w, sx); k <= n; ++k)
+        DrawGrid_YLine(image, f.X(sx * double(k)), f.top, f.bottom, c, k % 10 == 0 ? 64 : 32, clip);
+    for (int64_t k = 1, n = Count(f.h, sy); k <= n; ++k)
+        DrawGrid_XLine(image, f.left, f.right, f.Y(sy * double(k)), c, k % 10 == 0 ? 64 : 32, clip);
+}
+
+void CDovidViewAux::DrawGrid_Cm(CImage32* image, const NRECT& clip, bool blue)
+{
+    if (image == nullptr || view == nullptr) return;
+    const CDovidGrid& g = Settings().grid;
+    const TGridFrame f = Frame(view);
+    const TBpp32 c = GridColor(blue);
+    // Cell sizes in pixels of the canvas image; the counts come from the document size in centimetres.
+    const double cx = Cm2Pixel(g.CmX(), f.dpi) * f.s, cy = Cm2Pixel(g.CmY(), f.dpi) * f.s;
+    const int64_t nx = Count(Pixel2Cm(f.w, f.dpi), g.CmX()), ny = Count(Pixel2Cm(f.h, f.dpi), g.CmY());
+    if (g.ShowMiliGrid(f.s, f.dpi)) {
+        for (int64_t v = 1; v <= nx * 10 + 10; ++v)
+            DrawGrid_YLine(image, NAuxFloor(cx * double(v) / 10 + f.ox), f.top, f.bottom, c,
+                           CmAlpha(64, int(v)), clip);
+        for (int64_t v = 1; v <= ny * 10 + 10; ++v)
+            DrawGrid_XLine(image, f.left, f.right, NAuxFloor(cy * double(v) / 10 + f.oy), c,
+                           CmAlpha(64, int(v)), clip);
+    }
+    for (int64_t k = 1; k <= nx; ++k)
+        DrawGrid_YLine(image, NAuxFloor(cx * double(k) + f.ox), f.top, f.bottom, c, 64, clip);
+    for (int64_t k = 1; k <= ny; ++k)
+        DrawGrid_XLine(image, f.left, f.right, NAuxFloor(cy * double(k) + f.oy), c, 64, clip);
+}
+
+void CDovidViewAux::DrawGrid_Mm(CImage32* image, const NRECT& clip, bool blue)
+{
+    if (image == nullptr || view == nullptr) return;
+    const CDovidGrid& g = Settings().grid;
+    const TGridFrame f = Frame(view);
+    const TBpp32 c = GridColor(blue);
+    const double sx = Mm2Pixel(g.MmX(), f.dpi) * f.s, sy = Mm2Pixel(g.MmY(), f.dpi) * f.s;
+    for (int64_t k = 1, n = Count(Pixel2Mm(f.w, f.dpi), g.MmX()); k <= n; ++k)
+        DrawGrid_YLine(image, NAuxFloor(sx * double(k) + f.ox), f.top, f.bottom, c, 64, clip);
+    for (int64_t k = 1, n = Count(Pixel2Mm(f.h, f.dpi), g.MmY()); k <= n; ++k)
+        DrawGrid_XLine(image, f.left, f.right, NAuxFloor(sy * double(k) + f.oy), c, 64, clip);
+}
+
+void CDovidViewAux::DrawGrid_Div(CImage32* image, const NRECT& clip, bool blue)
+{
+    if (image == nullptr || view == nullptr) return;
+    const CDovidGrid& g = Settings().grid;
+    const TGridFrame f = Frame(view);
+    const TBpp32 c = GridColor(blue);
+    for (int k = 1; k < g.DivX(); ++k)
+        DrawGrid_YLine(image, f.X(NRoundHalfAway(double(f.w) / g.DivX() * k)), f.top, f.bottom, c, 64, clip);
+    for (int k = 1; k < g.DivY(); ++k)
+        DrawGrid_XLine(image, f.left, f.right, f.Y(NRoundHalfAway(double(f.h) / g.DivY() * k)), c, 64, clip);
 }
 
 } // namespace vesk

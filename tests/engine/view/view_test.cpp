@@ -55,6 +55,8 @@ protected:
     {
         e.Initialize(1000, 600);
         v.Resize(320, 240);
+        // The picture is compared without the view grid drawn over it.
+        param.system.grid.SetEnabled(false);
     }
 
     NRECT Queued()
@@ -529,8 +531,10 @@ std::string DiffToCompositor(CDovidView& v, CDovidEngine& e, int ox, int oy)
     return "";
 }
 
+// Paper behind the layers, and no view grid over the picture the tests compare.
 void OnPaper(CDovidEngine& e)
 {
+    e.System()->grid.SetEnabled(false);
     e.SetCheckerBG(false);
     e.SetBackgroundColor(kPaper);
 }
