@@ -112,6 +112,17 @@ TEST_F(ViewAuxComic, FramesAndMarksTurnWithThePage)
             }
         }
     }
+    // Turned a quarter, the mark keeps its 50 client pixels: it ends where the canvas point 100 pixels
+    // above the bleed edge shows, and stops there.
+    View(pi / 2, false);
+    Draw(true);
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    v.ImageToClient(markX, markY + 50, x0, y0);
+    v.ImageToClient(markX, markY - 50, x1, y1);
+    v.ImageToClient(markX, markY - 56, x2, y2);
+    EXPECT_TRUE(BlackNear(x0 - 1, y0 - 1));
+    EXPECT_TRUE(BlackNear(x1 - 1, y1 - 1));
+    EXPECT_FALSE(BlackNear(x2 - 1, y2 - 1));
 }
 
 TEST_F(ViewAuxComic, SafeFrameAndSpine)
