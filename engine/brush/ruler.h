@@ -11,6 +11,7 @@
 #include "vesk/image/image32.h"
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,22 @@ public:
     int paraPerp = 0;                          // this stroke snaps perpendicular
     std::vector<CVector2<double>> curveSubdiv; // the curve's subdivision points as drawn, view pixels
     CVector2<double> pointer;                  // the pointer over the canvas, canvas pixels
+
+    // Taken by views while they read the ruler and write back into it (the vanishing point, the reset of
+    // a degenerate four-point ruler): every document's view draws this one ruler on its own thread. A copy
+    // of the ruler gets a lock of its own.
+    class TLock
+    {
+    public:
+        TLock() = default;
+        TLock(const TLock&) {}
+        TLock& operator=(const TLock&) { return *this; }
+        std::mutex& Get() const { return mutex; }
+
+    private:
+        mutable std::mutex mutex;
+    };
+    TLock lock;
 
     CDovidAlign() = default;
 

@@ -16,6 +16,7 @@
 #include "vesk/geometry/vector2.h"
 #include "vesk/image/image32.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,8 +44,9 @@ public:
     CDovidViewAux(const CDovidViewAux&) = delete;
     CDovidViewAux& operator=(const CDovidViewAux&) = delete;
 
-    // UI pixels per device pixel; the canvas widget sets it on resize.
-    static inline double g_devicePixelRatio = 1.0;
+    // UI pixels per device pixel; the canvas widget sets it on resize (UI thread) while views read it on
+    // theirs.
+    static inline std::atomic<double> g_devicePixelRatio{1.0};
 
     CDovidView* View() const { return view; }
     void SetRecorder(std::vector<std::string>* r) { recorder = r; }

@@ -96,6 +96,21 @@ TEST_F(ViewAuxAnchor, TwoToneLinesPutTheWhiteCopyBelowOrBeside)
     EXPECT_EQ(AlphaAt(319, 6), 128);
 }
 
+TEST_F(ViewAuxAnchor, AnchorPathsOffsetTheirWhiteCopyOnceForTheWholePath)
+{
+    Aux().DrawAnchorLineCat(&img, {{20, 50}, {100, 50}, {180, 52}});
+    EXPECT_EQ(At(60, 50), 0x80000000u);
+    EXPECT_EQ(At(60, 51), 0x80FFFFFFu);
+    EXPECT_EQ(AlphaAt(61, 49), 0);
+    // A single point draws nothing; two make one straight two-tone line.
+    img.Fill(TBpp32());
+    Aux().DrawAnchorLineCat(&img, {{20, 50}});
+    EXPECT_TRUE(img.IsFlat(TBpp32()));
+    Aux().DrawAnchorLineCatA(&img, {{20, 50}, {20, 150}}, 200);
+    EXPECT_EQ(At(20, 100), 0xC8000000u);
+    EXPECT_EQ(At(21, 100), 0xC8FFFFFFu);
+}
+
 TEST_F(ViewAuxAnchor, DiscsAreCentredOnTheTruncatedPoint)
 {
     param.system.anchorDistance = 10.0; // diameter 12, inner 7.2
