@@ -148,6 +148,20 @@ TEST_F(ViewAuxRuler, MirroredViewHasADarkHorizontalRulerCountingLeftwards)
     EXPECT_EQ(At(V(), A::Mag(35) - 1, 200), A::RulerMemoryLight().Word());
 }
 
+TEST_F(ViewAuxRuler, TurnedViewExtendsTheScaleBothWays)
+{
+    v.Info()->SetRot(0.3);
+    Show(350, 1.0, 0, false, 300);
+    // Centimetres both ways from the origin at x 300, each labelled with its unsigned count.
+    EXPECT_EQ(TickLength(300), A::Mag(15));
+    EXPECT_EQ(TickLength(437), A::Mag(15));
+    EXPECT_EQ(TickLength(162), A::Mag(15));
+    EXPECT_GT(Ink(165, 2, 175, 12), 0);
+    v.Info()->SetRot(0);
+    Show(350, 1.0, 0, false, 300);
+    EXPECT_EQ(TickLength(162), 2);
+}
+
 TEST_F(ViewAuxRuler, ShownRulersAddThePointerAndTheCorner)
 {
     Show(350, 1.0, 0);
