@@ -186,6 +186,9 @@ public:
     bool fillLassoNarrow = true;
     bool fillLassoAA = true;
     int fillLassoExtend = 0;
+    // Taps that exclude areas from the next lasso fill (canvas pixels), shown as crosses while on.
+    bool fillLassoExclude = false;
+    std::vector<CVector2<double>> fillLassoExcludeTaps;
     int fillLassoLeak = 0;
     int fillLassoThreshold = 1;
 

@@ -65,16 +65,11 @@ void SetStringSource(const TStringSource* source)
 const char16_t* EngineTextEnglish(int id)
 {
     switch (id) {
-    case kStrLayer:
-        return u"Layer";
-    case kStrFolder:
-        return u"Folder";
-    case kStrFrame:
-        return u"Frame";
-    case kStrMask:
-        return u"Mask";
-    case kStrStencil:
-        return u"Stencil";
+#define VESK_ENGINE_TEXT_CASE(n, name, english)                                                              \
+    case n:                                                                                                  \
+        return english;
+        VESK_ENGINE_TEXTS(VESK_ENGINE_TEXT_CASE)
+#undef VESK_ENGINE_TEXT_CASE
     default:
         return u"";
     }

@@ -150,56 +150,67 @@ public:
     void DrawPenTileRemain(CImage32* image);
 
     // Symmetry lines, exclusion marks, overlay buttons and stroke marks (view_aux_marks.cpp)
-    void DrawSymmetry(CImage32* /*image*/, const NRECT& /*r*/, const CDovidBrushSymmetry& /*s*/)
-    {
-        const TCall call(this, "DrawSymmetry");
-    }
-    void DrawSymmetryLine(CImage32* /*image*/, double /*x0*/, double /*y0*/, double /*x1*/, double /*y1*/,
-                          int /*alpha*/)
-    {
-    }
-    void DrawSymmetryLine(CImage32* /*image*/, double /*x0*/, double /*y0*/, double /*x1*/, double /*y1*/) {}
-    void DrawSymmetryLine(CImage32* /*image*/, const CLine& /*line*/) {}
-    void DrawSymmetryCross(CImage32* /*image*/, const CVector2<double>& /*p*/) {}
+    // Every line of the symmetry ruler s (the current tool's, for the active layer), into the client overlay.
+    void DrawSymmetry(CImage32* image, const NRECT& r, const CDovidBrushSymmetry& s);
+    // One symmetry line between two canvas points: green with a white outline, at alpha (160 by default).
+    void DrawSymmetryLine(CImage32* image, double x0, double y0, double x1, double y1, int alpha);
+    void DrawSymmetryLine(CImage32* image, double x0, double y0, double x1, double y1);
+    // An infinite line through the canvas rectangle; nothing when it meets fewer than two distinct points.
+    void DrawSymmetryLine(CImage32* image, const CLine& line);
+    // A cross at a canvas point with arms of about 12 UI pixels.
+    void DrawSymmetryCross(CImage32* image, const CVector2<double>& p);
     static int GetSymmetryLineAlpha() { return 160; }
-    void DrawFillLassoExcludes(CImage32* /*image*/) { const TCall call(this, "DrawFillLassoExcludes"); }
-    void DrawOverlayButton(CImage32* /*image*/) { const TCall call(this, "DrawOverlayButton"); }
-    void DrawFragment(CImage32* /*image*/, const CDovidBrush* /*brush*/)
-    {
-        const TCall call(this, "DrawFragment");
-    }
-    void DrawStroke(CImage32* /*image*/, const CBrushStroke* /*stroke*/)
-    {
-        const TCall call(this, "DrawStroke");
-    }
-    void DrawTouch(CImage32* /*image*/, const std::vector<CVector2<double>>& /*points*/) {}
+    // The anti-aliased red crosses at the lasso fill's exclusion taps.
+    void DrawFillLassoExcludes(CImage32* image);
+    // The visible overlay buttons, in list order.
+    void DrawOverlayButton(CImage32* image);
+    // Diagnostic discs at the stroke engine's fragments, a stroke's samples and touch points.
+    void DrawFragment(CImage32* image, const CDovidBrush* brush);
+    void DrawStroke(CImage32* image, const CBrushStroke* stroke);
+    void DrawTouch(CImage32* image, const std::vector<CVector2<double>>& points);
     // The overlay buttons the painter draws (and the input code hit-tests).
     CDovidViewOverlayButtonList& OverlayButtons() { return *overlayButtons; }
 
     // Comic page template and trim marks (view_aux_comic.cpp)
-    void SetComicTemplateRect(const NRECT* /*r*/) { const TCall call(this, "SetComicTemplateRect"); }
-    void DrawComicTemplate(CImage32* /*image*/) { const TCall call(this, "DrawComicTemplate"); }
-    void DrawTombo(CImage32* /*image*/) {}
-    void DrawRotLine(CImage32* /*image*/, double /*x0*/, double /*y0*/, double /*x1*/, double /*y1*/,
-                     TBpp32 /*color*/, int /*alpha*/, bool /*bold*/)
-    {
-    }
-    void DrawCenterBox(CImage32* /*image*/, double /*w*/, double /*h*/) {}
-    void DrawCenterBox(CImage32* /*image*/, double /*cx*/, double /*cy*/, double /*w*/, double /*h*/) {}
-    void GetCenter(double* /*x*/, double* /*y*/) const {}
+    // Lines are given in unrotated client coordinates: laid out around the client point of the canvas
+    // centre as if the view were neither rotated nor mirrored, canvas lengths times the zoom.
+    // The update rectangle that later lines are culled against (null: none).
+    void SetComicTemplateRect(const NRECT* r);
+    // The bleed, trim and safe frames, centre crosses and spine, then the trim marks.
+    void DrawComicTemplate(CImage32* image);
+    void DrawTombo(CImage32* image);
+    // One line turned with the view about the canvas centre; bold adds a second pixel row or column.
+    void DrawRotLine(CImage32* image, double x0, double y0, double x1, double y1, TBpp32 color, int alpha,
+                     bool bold);
+    // A w x h canvas-pixel box centred on the canvas centre, or on the unrotated client point (cx, cy).
+    void DrawCenterBox(CImage32* image, double w, double h);
+    void DrawCenterBox(CImage32* image, double cx, double cy, double w, double h);
+    // The client point of the canvas centre.
+    void GetCenter(double* x, double* y) const;
     static TBpp32 ComicColor() { return TBpp32::FromWord(0xFF4DE2E2); }
     static int ComicAlpha() { return 196; }
 
     // Rulers (view_aux_ruler.cpp)
-    void UpdateRuler() { const TCall call(this, "UpdateRuler"); }
-    void UpdateRulerMemory() {}
-    void UpdateRulerCurrent() { const TCall call(this, "UpdateRulerCurrent"); }
-    void SetRulerPos(int /*x*/, int /*y*/) {}
-    void DrawRulerString(CImage32* /*image*/, CTextRender& /*render*/, int /*x*/, int /*y*/, TBpp32 /*color*/,
-                         const nstring& /*text*/)
+    // Rebuilds the scale images, then the shown ones.
+    void UpdateRuler();
+    // Ticks and labels of both scale images, for the current zoom, scroll, rotation and unit.
+    void UpdateRulerMemory();
+    // The shown images: the scale images with the pointer marker and the corner box.
+    void UpdateRulerCurrent();
+    // The pointer in client pixels; nothing is redrawn.
+    void SetRulerPos(int x, int y)
     {
+        rulerX = x;
+        rulerY = y;
     }
-    static void DrawRulerMemNum(double /*unit*/, bool& /*label*/, bool& /*tick*/, int /*n*/) {}
+    // One label through the string cache, its coverage blended in color.
+    void DrawRulerString(CImage32* image, CTextRender& render, int x, int y, TBpp32 color,
+                         const nstring& text);
+    // Below a unit length of Mag(50) client pixels, whether tick n of a centimetre or inch scale gets a
+    // label and a tick; from Mag(50) on the flags are left as they are.
+    static void DrawRulerMemNum(double unit, bool& label, bool& tick, int n);
+    // The label font of the rulers.
+    static void SetRulerFont(CTextRender& render);
     static TBpp32 RulerBGLight() { return TBpp32::FromWord(0xFFFFFFFF); }
     static TBpp32 RulerBGDark() { return TBpp32::FromWord(0xFF404040); }
     static TBpp32 RulerBGInvert() { return TBpp32::FromWord(0xFF202020); }

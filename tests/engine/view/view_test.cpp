@@ -22,6 +22,7 @@
 #include "engine/view/view_tile_cache.h"
 #include "tests/engine/support/paint.h"
 #include "tests/engine/support/view_compose_doc.h"
+#include "tests/engine/support/widget_app.h"
 #include "vesk/runtime/task.h"
 
 // After the engine headers: Qt's keyword macros would clash with their member names.
@@ -55,8 +56,9 @@ protected:
     {
         e.Initialize(1000, 600);
         v.Resize(320, 240);
-        // The picture is compared without the view grid drawn over it.
+        // The picture is compared without the view grid and the rulers drawn over it.
         param.system.grid.SetEnabled(false);
+        param.system.rulerShown = 0;
     }
 
     NRECT Queued()
@@ -330,17 +332,7 @@ TEST(ViewNoEngine, RequestsWithoutADocumentDoNothing)
 }
 
 // Widgets need a widget application; a program that already made a plain GUI one cannot have scroll bars.
-bool WidgetApp()
-{
-    if (QCoreApplication::instance() == nullptr) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "test_engine";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-    }
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-}
+using test::WidgetApp;
 
 TEST_F(ViewRedraw, ScrollBarsFollowAndDriveTheOffset)
 {
@@ -531,10 +523,11 @@ std::string DiffToCompositor(CDovidView& v, CDovidEngine& e, int ox, int oy)
     return "";
 }
 
-// Paper behind the layers, and no view grid over the picture the tests compare.
+// Paper behind the layers, and no view grid or rulers over the picture the tests compare.
 void OnPaper(CDovidEngine& e)
 {
     e.System()->grid.SetEnabled(false);
+    e.System()->rulerShown = 0;
     e.SetCheckerBG(false);
     e.SetBackgroundColor(kPaper);
 }
