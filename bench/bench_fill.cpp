@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/command/bucket_flood.h"
+#include "engine/command/select_layer.h"
 #include "engine/command/bucket_gap.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
@@ -175,6 +176,23 @@ void BM_LayerDif32(benchmark::State& state)
         benchmark::Counter(kReferenceBytes * double(state.iterations()) / 1e9, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_LayerDif32)->Arg(1)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The selection-from-layer import of a 32-bit layer (opacity and brightness modes) into an 8-bit selection,
+// every tile of the reference holding pixels.
+void BM_SelectImport32(benchmark::State& state)
+{
+    const CImageTile32& ref = Reference<CImageTile32>(false);
+    const int mode = int(state.range(0));
+    CImageTile8 selection(kSize, kSize);
+    for (auto _ : state) {
+        CDovidSelectImport::Import(&selection, &ref, 0, 0, false, mode);
+        benchmark::DoNotOptimize(selection.tiles);
+    }
+    state.counters["GB/s"] =
+        benchmark::Counter(kReferenceBytes * double(state.iterations()) / 1e9, benchmark::Counter::kIsRate);
+    state.SetLabel(mode == 0 ? "opacity" : "brightness");
+}
+BENCHMARK(BM_SelectImport32)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MemcpyReference(benchmark::State& state)
 {

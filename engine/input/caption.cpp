@@ -113,33 +113,6 @@ bool LiquifyAt(const CDovidEngine* engine, int x, int y, double& dx, double& dy)
     return true;
 }
 
-// The colour the eyedropper takes from the canvas at (x, y), averaged over its radius over the pixels it
-// may sample. The same rule as the controller's eyedropper, which lands separately; this caption should
-// call CDovidEvent::SpoitColorCanvas once both are in one tree.
-TBpp32 CanvasColour(const CDovidEvent* e, const CDovidEngine* engine, const CDovidControl* c, int x, int y)
-{
-    const bool ignoreColour = c->spoitIgnoreLayerColor, ignoreDraft = c->spoitIgnoreDraft;
-    const bool transparent = c->spoitTransparent;
-    const int r = c->spoitRadius;
-    if (r <= 0) return engine->PixelGetSpoit(x, y, ignoreColour, ignoreDraft, transparent);
-    const CDovidViewFloating* floating = e->View() ? e->View()->Floating() : nullptr;
-    if (floating && floating->TransformMode()) return CBpp32Sum().Average();
-    const CDovidLayer* layer = engine->ActiveLayer();
-    CBpp32Sum sum;
-    for (int v = y - r; v <= y + r; ++v) {
-        for (int u = x - r; u <= x + r; ++u) {
-            if (!transparent && engine->OutsideCanvas(u, v)) continue;
-            if (c->spoitSource != 0) {
-                TBpp32 unused;
-                if (c->spoitSource != 1 || !layer || !layer->Spoit(u, v, unused, r, transparent)) continue;
-            }
-            const TBpp32 p = engine->PixelGetSpoit(u, v, ignoreColour, ignoreDraft, transparent);
-            sum.Add(&p);
-        }
-    }
-    return sum.Average();
-}
-
 } // namespace
 
 std::wstring CDovidCaption::Coord(const CDovidEvent* e)
@@ -228,7 +201,7 @@ std::wstring CDovidCaption::Color(const CDovidEvent* e)
     const int x = Floor(p.x), y = Floor(p.y);
     std::wstring s;
     if (r > 0) s += L"* ";
-    const TBpp32 canvas = CanvasColour(e, engine, c, x, y);
+    const TBpp32 canvas = e->SpoitColorCanvas(x, y);
     s += L"RGB [ " + N(canvas.r) + L", " + N(canvas.g) + L", " + N(canvas.b) + L" ]";
     if (const CDovidLayer* layer = engine->ActiveLayer()) {
         const int lx = ToInt(double(x) - layer->OfsX()), ly = ToInt(double(y) - layer->OfsY());
