@@ -1,6 +1,7 @@
 #include "vesk/image/tile_rotate.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace vesk {
 
@@ -63,6 +64,75 @@ bool SourceUniform(const CImageTile<T>& src, int x0, int y0, int x1, int y1, typ
     return true;
 }
 
+// Pixel access by row for the flips: a row of a tile (row-major, kTile pixels; one-bit rows pack eight
+// pixels a byte, least significant bit first).
+template <class T> struct TFlipRow
+{
+    using P = typename CImageTile<T>::P;
+    static P Get(const P* row, int x) { return row[x]; }
+    static void Set(P* row, int x, P v) { row[x] = v; }
+    static void Clear(P* row, int from, int to) { std::fill(row + from, row + to, P{}); }
+};
+template <> struct TFlipRow<CImage1>
+{
+    static TBpp1 Get(const TBpp1* row, int x) { return TBpp1(uint8_t((row[x >> 3].v >> (x & 7)) & 1)); }
+    static void Set(TBpp1* row, int x, TBpp1 v)
+    {
+        const uint8_t bit = uint8_t(1u << (x & 7));
+        row[x >> 3].v = uint8_t(v.v ? row[x >> 3].v | bit : row[x >> 3].v & ~bit);
+    }
+    static void Clear(TBpp1* row, int from, int to)
+    {
+        for (int x = from; x < to; ++x)
+            Set(row, x, TBpp1(0));
+    }
+};
+
+// The mirror, upside-down and half turn map each destination row onto one source row, read forwards or
+// backwards: rows are copied run by run (one run per source tile met) instead of pixel by pixel. Columns
+// and rows of the tile beyond the image's edge get the zero pixel.
+template <class T>
+void FlipRows(T& tile, const CImageTile<T>& src, const TSourceMap& map, int x0, int y0, int nx, int ny)
+{
+    using P = typename CImageTile<T>::P;
+    using R = TFlipRow<T>;
+    constexpr int K = CImageTile<T>::kTile;
+    const bool flipX = map.kind != ROTATE_UPSIDEDOWN;
+    const bool flipY = map.kind != ROTATE_MIRROR;
+    for (int j = 0; j < K; ++j) {
+        P* d = tile.CacheMT(0, j);
+        if (j >= ny) {
+            R::Clear(d, 0, K);
+            continue;
+        }
+        const int sy = flipY ? map.h - 1 - (y0 + j) : y0 + j;
+        for (int i = 0; i < nx;) {
+            const int sx = flipX ? map.w - 1 - (x0 + i) : x0 + i;
+            const int so = sx & (K - 1);
+            const int n = std::min(flipX ? so + 1 : K - so, nx - i);
+            P sv{};
+            const T* s = src.GetTile(sx / K, sy / K, &sv);
+            if (!s) {
+                for (int k = 0; k < n; ++k)
+                    R::Set(d, i + k, sv);
+            } else {
+                const P* row = s->CacheMT(0, sy & (K - 1));
+                if (flipX) {
+                    for (int k = 0; k < n; ++k)
+                        R::Set(d, i + k, R::Get(row, so - k));
+                } else if constexpr (std::is_same_v<T, CImage1>) {
+                    for (int k = 0; k < n; ++k)
+                        R::Set(d, i + k, R::Get(row, so + k));
+                } else {
+                    std::copy(row + so, row + so + n, d + i);
+                }
+            }
+            i += n;
+        }
+        R::Clear(d, nx, K);
+    }
+}
+
 // Writes destination tile (c, r) of dst from src; false when the tile could not be allocated.
 template <class T>
 bool BuildTile(CImageTile<T>& dst, const CImageTile<T>& src, const TSourceMap& map, int c, int r)
@@ -82,6 +152,10 @@ bool BuildTile(CImageTile<T>& dst, const CImageTile<T>& src, const TSourceMap& m
     }
     T* t = dst.AllocTileNC(c, r);
     if (!t) return false;
+    if (map.kind == ROTATE_MIRROR || map.kind == ROTATE_UPSIDEDOWN || map.kind == ROTATE_180) {
+        FlipRows(*t, src, map, x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+        return true;
+    }
     int lastIndex = -1;
     const T* s = nullptr;
     P sv{};
