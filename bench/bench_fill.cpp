@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "engine/command/bucket_flood.h"
-#include "engine/command/select_layer.h"
 #include "engine/command/bucket_gap.h"
+#include "engine/command/select_layer.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
 #include "tests/engine/support/paint.h"
