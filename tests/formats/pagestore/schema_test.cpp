@@ -1,0 +1,349 @@
+#include "formats/pagestore/schema.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/formats/pagestore/stream_fixture.h"
+
+using namespace pagestore_test;
+
+namespace {
+
+Bytes Finish(flatbuffers::FlatBufferBuilder& builder, flatbuffers::Offset<pxvinfo::PXVInfo> root)
+{
+    builder.Finish(root);
+    return Bytes(builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize());
+}
+
+Bytes EmptyDescription()
+{
+    flatbuffers::FlatBufferBuilder builder(1024);
+    return Finish(builder, pxvinfo::PXVInfoBuilder(builder).Finish());
+}
+
+// A committed store whose stream 0 holds bytes.
+void WriteDescription(const StoreDir& dir, const Bytes& bytes)
+{
+    auto store = dir.OpenWrite();
+    ASSERT_EQ(WriteStream(*store, bytes), 0);
+    store->Commit();
+}
+
+std::string LoadError(const StoreDir& dir)
+{
+    auto store = dir.OpenRead();
+    try {
+        std::free(vesk::LoadPXVInfo(store.get()).buffer);
+    } catch (const vesk::PXVError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+// A test-only table that holds one optional table of its own kind at field 0, so nesting has no bound but
+// the verifier's.
+struct Nest : flatbuffers::Table
+{
+    bool Verify(flatbuffers::Verifier& verifier) const
+    {
+        return VerifyTableStart(verifier) && VerifyOffset(verifier, 4) &&
+               verifier.VerifyTable(GetPointer<const Nest*>(4)) && verifier.EndTable();
+    }
+};
+
+Bytes Nested(int levels)
+{
+    flatbuffers::FlatBufferBuilder builder;
+    flatbuffers::Offset<flatbuffers::Table> inner;
+    for (int i = 0; i < levels; ++i) {
+        const auto start = builder.StartTable();
+        if (!inner.IsNull()) builder.AddOffset(4, inner);
+        inner = flatbuffers::Offset<flatbuffers::Table>(builder.EndTable(start));
+    }
+    builder.Finish(inner);
+    return Bytes(builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize());
+}
+
+// A description whose layer list holds count empty layers: count + 2 tables in all.
+Bytes WithLayers(int count)
+{
+    flatbuffers::FlatBufferBuilder builder(1 << 20);
+    std::vector<flatbuffers::Offset<pxvinfo::Layer>> layers;
+    layers.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        layers.push_back(pxvinfo::LayerBuilder(builder).Finish());
+    const auto list = pxvinfo::CreateLayers(builder, 0, builder.CreateVector(layers));
+    pxvinfo::PXVInfoBuilder info(builder);
+    info.add_layers(list);
+    return Finish(builder, info.Finish());
+}
+
+// Whether a table stores the field of that vtable slot (generated tables hide their base).
+template <class T> bool Stored(const T* table, flatbuffers::voffset_t slot)
+{
+    return reinterpret_cast<const flatbuffers::Table*>(table)->CheckField(slot);
+}
+
+} // namespace
+
+// Field ids are the declaration order; the reserved fields and the union type fields hold their places.
+TEST(PXVInfoSchema, FieldIdsMatchTheFormat)
+{
+    struct TCase
+    {
+        const char* field;
+        flatbuffers::voffset_t slot;
+        int id;
+    };
+    // clang-format off
+    const TCase cases[] = {
+        {"PXVInfo.updateTime",      pxvinfo::PXVInfo::VT_UPDATETIME, 9},
+        {"PXVInfo.rev",             pxvinfo::PXVInfo::VT_REV, 11},
+        {"PXVInfo.thumbnail",       pxvinfo::PXVInfo::VT_THUMBNAIL, 12},
+        {"PXVInfo.layers",          pxvinfo::PXVInfo::VT_LAYERS, 17},
+        {"PXVInfo.metaVidx",        pxvinfo::PXVInfo::VT_METAVIDX, 19},
+        {"PXVInfo.checkerDark",     pxvinfo::PXVInfo::VT_CHECKERDARK, 22},
+        {"Snap.data",               pxvinfo::Snap::VT_DATA, 2},
+        {"ICCProfiles.profiles",    pxvinfo::ICCProfiles::VT_PROFILES, 6},
+        {"Material.data",           pxvinfo::Material::VT_DATA, 1},
+        {"MaterialBitmap.x",        pxvinfo::MaterialBitmap::VT_X, 3},
+        {"MaterialBitmap.vidx",     pxvinfo::MaterialBitmap::VT_VIDX, 8},
+        {"LayerText.lines",         pxvinfo::LayerText::VT_LINES, 14},
+        {"LayerText.edgeColor2",    pxvinfo::LayerText::VT_EDGECOLOR2, 16},
+        {"LayerMask.tileGroupVidx", pxvinfo::LayerMask::VT_TILEGROUPVIDX, 7},
+        {"Layer.id",                pxvinfo::Layer::VT_ID, 13},
+        {"Layer.parentId",          pxvinfo::Layer::VT_PARENTID, 15},
+        {"Layer.kind",              pxvinfo::Layer::VT_KIND, 21},
+        {"Layer.vidx",              pxvinfo::Layer::VT_VIDX, 22},
+        {"Layer.tileGroupVidx",     pxvinfo::Layer::VT_TILEGROUPVIDX, 34},
+        {"Layer.halftoneAA",        pxvinfo::Layer::VT_HALFTONEAA, 42},
+        {"VectorElem.data",         pxvinfo::VectorElem::VT_DATA, 6},
+        {"VectorElemImage.vidx",    pxvinfo::VectorElemImage::VT_VIDX, 6},
+        {"VectorElem3D.objects",    pxvinfo::VectorElem3D::VT_OBJECTS, 5},
+        {"VObject3D.data",          pxvinfo::VObject3D::VT_DATA, 9},
+        {"P3DCamera.defaultCamera", pxvinfo::P3DCamera::VT_DEFAULTCAMERA, 4},
+        {"P3DObj.faces",            pxvinfo::P3DObj::VT_FACES, 2},
+    };
+    // clang-format on
+    for (const TCase& c : cases)
+        EXPECT_EQ(c.slot, 4 + 2 * c.id) << c.field;
+
+    EXPECT_EQ(pxvinfo::SnapUnion_SnapVanish, 5);
+    EXPECT_EQ(pxvinfo::MaterialUnion_MaterialFramePoly, 3);
+    EXPECT_EQ(pxvinfo::VectorElemUnion_VectorElemRect, 2);
+    EXPECT_EQ(pxvinfo::VectorElemUnion_VectorElem3D, 11);
+    EXPECT_EQ(pxvinfo::P3DUnion_P3DPlane, 5);
+    EXPECT_EQ(pxvinfo::P3DUnion_P3DObj, 6);
+
+    EXPECT_EQ(sizeof(pxvinfo::Guide), 16u);
+    EXPECT_EQ(sizeof(pxvinfo::ICCProfile), 16u);
+    EXPECT_EQ(sizeof(pxvinfo::Thumbnail), 16u);
+    EXPECT_EQ(sizeof(pxvinfo::StrokePoint), 24u);
+    EXPECT_EQ(sizeof(pxvinfo::Mesh3D), 20u);
+    EXPECT_EQ(sizeof(pxvinfo::ObjectCount), 20u);
+}
+
+// A scalar equal to its default is not stored, and an absent one reads as the default: the defaults are
+// part of the format, including the signed forms of 0xFF000000.
+TEST(PXVInfoSchema, DefaultsAreNotStoredAndReadBack)
+{
+    flatbuffers::FlatBufferBuilder builder(1024);
+    pxvinfo::LayerBuilder plain(builder);
+    plain.add_alpha(255);
+    plain.add_visible(true);
+    plain.add_locked(false);
+    plain.add_parentId(-1);
+    const auto layer = plain.Finish();
+    const auto text = pxvinfo::LayerTextBuilder(builder).Finish();
+    const auto elem = pxvinfo::VectorElemBuilder(builder).Finish();
+    const auto icc =
+        pxvinfo::CreateICCProfiles(builder, false, false, true, 0, 0, 0,
+                                   builder.CreateVectorOfStructs(std::vector<pxvinfo::ICCProfile>{}));
+    const auto list = pxvinfo::CreateLayers(builder, -1, builder.CreateVector(&layer, 1));
+    pxvinfo::PXVInfoBuilder info(builder);
+    info.add_layers(list);
+    info.add_iccProfiles(icc);
+    info.add_checkerBG(true);
+    const Bytes bytes = Finish(builder, info.Finish());
+    ASSERT_TRUE(vesk::VerifyDescriptionBuffer<pxvinfo::PXVInfo>(bytes.data(), bytes.size()));
+
+    const auto* root = flatbuffers::GetRoot<pxvinfo::PXVInfo>(bytes.data());
+    EXPECT_FALSE(Stored(root, pxvinfo::PXVInfo::VT_CHECKERBG));
+    EXPECT_TRUE(root->checkerBG());
+    EXPECT_EQ(root->bgColorR(), 255);
+    EXPECT_FALSE(root->checkerDark());
+    EXPECT_EQ(root->layers()->active(), -1);
+    const pxvinfo::Layer* l = root->layers()->layers()->Get(0);
+    for (flatbuffers::voffset_t slot : {pxvinfo::Layer::VT_ALPHA, pxvinfo::Layer::VT_VISIBLE,
+                                        pxvinfo::Layer::VT_LOCKED, pxvinfo::Layer::VT_PARENTID})
+        EXPECT_FALSE(Stored(l, slot)) << slot;
+    EXPECT_EQ(l->alpha(), 255);
+    EXPECT_TRUE(l->visible());
+    EXPECT_EQ(l->parentId(), -1);
+    EXPECT_EQ(l->halftoneLine(), 60);
+    EXPECT_EQ(l->halftoneDensityValue(), 10);
+    EXPECT_TRUE(l->taa());
+    EXPECT_EQ(l->frameNum(), 1);
+    const auto* cms = root->iccProfiles();
+    EXPECT_FALSE(Stored(cms, pxvinfo::ICCProfiles::VT_BLACKPOINT));
+    EXPECT_TRUE(cms->blackPoint());
+    EXPECT_EQ(cms->profiles()->size(), 0u);
+
+    const auto* t = flatbuffers::GetTemporaryPointer(builder, text);
+    EXPECT_EQ(t->edgePixel(), 0);
+    EXPECT_EQ(t->edgeColor(), -1);
+    EXPECT_EQ(t->edgeColor2(), -16777216);
+    EXPECT_EQ(flatbuffers::GetTemporaryPointer(builder, elem)->color(), -16777216);
+    flatbuffers::FlatBufferBuilder other(1024);
+    const auto comic = pxvinfo::ComicGuideBuilder(other).Finish();
+    const auto anim = pxvinfo::AnimationBuilder(other).Finish();
+    EXPECT_DOUBLE_EQ(flatbuffers::GetTemporaryPointer(other, comic)->nuritashi(), 0.3);
+    EXPECT_EQ(flatbuffers::GetTemporaryPointer(other, anim)->fps(), 24);
+}
+
+// Guides carry four zero padding bytes between direction and position.
+TEST(PXVInfoSchema, StructPaddingIsZero)
+{
+    flatbuffers::FlatBufferBuilder builder(1024);
+    const pxvinfo::Guide guide(1, 12.5);
+    const auto guides = builder.CreateVectorOfStructs(&guide, 1);
+    pxvinfo::PXVInfoBuilder info(builder);
+    info.add_guides(guides);
+    const Bytes bytes = Finish(builder, info.Finish());
+    const auto* root = flatbuffers::GetRoot<pxvinfo::PXVInfo>(bytes.data());
+    const uint8_t* raw = reinterpret_cast<const uint8_t*>(root->guides()->Get(0));
+    int32_t dir = 0;
+    std::memcpy(&dir, raw, 4);
+    EXPECT_EQ(dir, 1);
+    EXPECT_EQ(raw[4] | raw[5] | raw[6] | raw[7], 0);
+    double pos = 0;
+    std::memcpy(&pos, raw + 8, 8);
+    EXPECT_EQ(pos, 12.5);
+}
+
+// What a reader accepts from stream 0: every malformed shape is "Wrong binary format", never a crash.
+TEST(PXVInfoLoad, RefusesMalformedDescriptions)
+{
+    const Bytes good = EmptyDescription();
+    auto withRoot = [&](uint32_t root) {
+        Bytes b = good;
+        std::memcpy(b.data(), &root, 4);
+        return b;
+    };
+    Bytes truncated = WithLayers(3);
+    truncated.resize(truncated.size() - 8);
+    Bytes hugeVector = WithLayers(1);
+    // The layer vector's length word made enormous.
+    {
+        const auto* vec = flatbuffers::GetRoot<pxvinfo::PXVInfo>(hugeVector.data())->layers()->layers();
+        const size_t at = size_t(reinterpret_cast<const uint8_t*>(vec) - hugeVector.data());
+        const uint32_t n = 0x3fffffff;
+        std::memcpy(hugeVector.data() + at, &n, 4);
+    }
+    struct TCase
+    {
+        const char* name;
+        Bytes bytes;
+    };
+    const TCase cases[] = {
+        {"11 bytes", Bytes(good.begin(), good.begin() + 11)},
+        {"root 0", withRoot(0)},
+        {"root -1", withRoot(0xffffffffu)},
+        {"root at the end", withRoot(uint32_t(good.size()))},
+        {"truncated", truncated},
+        {"vector past the end", hugeVector},
+    };
+    for (const TCase& c : cases) {
+        StoreDir dir;
+        WriteDescription(dir, c.bytes);
+        EXPECT_EQ(LoadError(dir), "Wrong binary format") << c.name;
+    }
+}
+
+// The verifier's settings: 64 levels of tables and 1,000,000 tables pass, one more of either does not.
+TEST(PXVInfoLoad, VerifierLimits)
+{
+    const Bytes deep = Nested(64);
+    const Bytes deeper = Nested(65);
+    EXPECT_TRUE(vesk::VerifyDescriptionBuffer<Nest>(deep.data(), deep.size()));
+    EXPECT_FALSE(vesk::VerifyDescriptionBuffer<Nest>(deeper.data(), deeper.size()));
+
+    const Bytes most = WithLayers(1000000 - 2);
+    const Bytes tooMany = WithLayers(1000000 - 1);
+    EXPECT_TRUE(vesk::VerifyDescriptionBuffer<pxvinfo::PXVInfo>(most.data(), most.size()));
+    EXPECT_FALSE(vesk::VerifyDescriptionBuffer<pxvinfo::PXVInfo>(tooMany.data(), tooMany.size()));
+}
+
+// A union type that names no member passes, and a description without a newer field reads its default.
+TEST(PXVInfoLoad, LoadsUnknownUnionMembersAndReadsFieldsInPlace)
+{
+    flatbuffers::FlatBufferBuilder builder(1024);
+    const auto name = builder.CreateString("ruler");
+    const auto member = pxvinfo::CreateSnapPara(builder, 0.5);
+    pxvinfo::SnapBuilder snap(builder);
+    snap.add_name(name);
+    snap.add_data_type(pxvinfo::SnapUnion(9));
+    snap.add_data(member.Union());
+    const auto s = snap.Finish();
+    const auto snaps = builder.CreateVector(&s, 1);
+    const pxvinfo::Thumbnail thumb(320, 240, 7);
+    pxvinfo::PXVInfoBuilder info(builder);
+    info.add_width(640);
+    info.add_snaps(snaps);
+    info.add_thumbnail(&thumb);
+    info.add_metaVidx(-1);
+    const Bytes bytes = Finish(builder, info.Finish());
+
+    StoreDir dir;
+    WriteDescription(dir, bytes);
+    auto store = dir.OpenRead();
+    const vesk::PXVInfoBuffer loaded = vesk::LoadPXVInfo(store.get());
+    pagestream::MallocBuffer owner(loaded.buffer);
+    ASSERT_TRUE(loaded.root);
+    EXPECT_EQ(std::memcmp(loaded.buffer, bytes.data(), bytes.size()), 0);
+    EXPECT_EQ(loaded.root->width(), 640);
+    EXPECT_EQ(loaded.root->metaVidx(), -1);
+    EXPECT_EQ(loaded.root->thumbnail()->vidx(), 7);
+    EXPECT_EQ(loaded.root->snaps()->Get(0)->data_type(), 9);
+    EXPECT_EQ(loaded.root->snaps()->Get(0)->name()->str(), "ruler");
+    EXPECT_FALSE(loaded.root->checkerDark());
+}
+
+// The decoder and the writable-store forms read the same stream 0; the writable one sees what is not yet
+// committed and copies no page in doing so.
+TEST(PXVInfoLoad, DecoderAndWritableStoreForms)
+{
+    StoreDir dir;
+    const Bytes bytes = WithLayers(2);
+    {
+        pxvpack::PXVPackerEncode packer;
+        ASSERT_TRUE(packer.Open(dir.NFile()));
+        ASSERT_EQ(packer.AllocVidx(), 0);
+        pagestream::StreamWriter writer(packer.Store(), 0, pagestream::StreamWriter::TStart::Fresh);
+        writer.Write(bytes.data(), int(bytes.size()));
+        writer.Close();
+        const uint64_t size = packer.Store()->GetMapper().FileSize();
+        const vesk::PXVInfoBuffer loaded = vesk::LoadPXVInfo(&packer);
+        pagestream::MallocBuffer owner(loaded.buffer);
+        EXPECT_EQ(loaded.root->layers()->layers()->size(), 2u);
+        EXPECT_EQ(packer.Store()->GetMapper().FileSize(), size);
+        packer.CommitWithStreamGc();
+    }
+    pxvpack::PXVPackerDecode decoder;
+    ASSERT_TRUE(decoder.Open(dir.NFile()));
+    const vesk::PXVInfoBuffer loaded = vesk::LoadPXVInfo(&decoder);
+    pagestream::MallocBuffer owner(loaded.buffer);
+    EXPECT_EQ(loaded.root->layers()->layers()->size(), 2u);
+}
+
+// A store without stream 0 fails with the store's own error rather than reading anything.
+TEST(PXVInfoLoad, MissingStreamZeroThrows)
+{
+    StoreDir dir;
+    dir.OpenWrite()->Commit();
+    auto store = dir.OpenRead();
+    EXPECT_THROW(vesk::LoadPXVInfo(store.get()), vesk::PXVError);
+}
