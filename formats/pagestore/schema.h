@@ -10,12 +10,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <flatbuffers/flatbuffers.h>
 
 #include "formats/pagestore/page_pack.h"
 #include "formats/pagestore/page_stream.h"
 #include "formats/pxvinfo_generated.h"
+#include "formats/pxvmeta_generated.h"
 
 namespace vesk {
 
@@ -55,5 +58,50 @@ PXVInfoBuffer LoadPXVInfo(pagestore::ReadablePageStore* store);
 PXVInfoBuffer LoadPXVInfo(pxvpack::PXVPackerDecode* decoder);
 // Stream 0 of a store open for writing, as it stands now (committed or not), read without copying pages.
 PXVInfoBuffer LoadPXVInfo(pxvpack::PXVPackerEncode* encoder);
+
+// A loaded meta description, owned like PXVInfoBuffer.
+struct PXVMetaBuffer
+{
+    uint8_t* buffer = nullptr;
+    const pxvmeta::PXVMeta* root = nullptr;
+};
+
+// The meta stream at vidx (or the rest of the reader's stream), verified as LoadPXVInfo verifies the
+// description, with the same failures.
+PXVMetaBuffer LoadPXVMeta(pagestream::StreamReader& reader);
+PXVMetaBuffer LoadPXVMeta(pagestore::ReadablePageStore* store, int64_t vidx);
+PXVMetaBuffer LoadPXVMeta(pxvpack::PXVPackerDecode* decoder, int64_t vidx);
+PXVMetaBuffer LoadPXVMeta(pxvpack::PXVPackerEncode* encoder, int64_t vidx);
+
+// A font record of the meta description: two byte strings.
+struct FontMeta
+{
+    std::string first;
+    std::string second;
+};
+
+// The meta description in memory. The default value is what a store without a meta stream reads as.
+struct PXVMetaFields
+{
+    std::vector<int64_t> vsVidxes;
+    std::vector<FontMeta> fontMetas;
+    // The stored switch, or a snapshot present.
+    bool timelapseV2Enabled = false;
+    std::vector<int64_t> timelapseVidxes;
+    int64_t snapshotEntriesVidx = -1;
+};
+
+// The description's meta stream as fields (the default value when metaVidx is absent, 0 or -1). PXVError from
+// either buffer passes through; nothing stays allocated.
+PXVMetaFields LoadPXVMetaFields(pagestore::ReadablePageStore* store);
+PXVMetaFields LoadPXVMetaFields(pxvpack::PXVPackerDecode* decoder);
+PXVMetaFields LoadPXVMetaFields(pxvpack::PXVPackerEncode* encoder);
+
+// The snapshot pairs the meta description names: none without a snapshot, and none when the snapshot's
+// stream is not well formed. PXVError of the description or the meta stream passes through. A program
+// registers it as the packer's loader at start-up:
+//   pxvpack::SetSnapshotEntryLoader([](pagestore::ReadablePageStore& s) { return
+//                                    vesk::LoadTimelapseSnapshotEntries(&s); });
+pxvpack::SnapshotEntries LoadTimelapseSnapshotEntries(pagestore::ReadablePageStore* store);
 
 } // namespace vesk

@@ -1,20 +1,24 @@
 // Descriptions and thumbnails come from untrusted QVZ files, and the thumbnail provider reads them without a
 // document. Two inputs, chosen by the first byte:
-//   even: the rest is a description buffer. It is verified; one that passes is read field by field, which
-//         must stay inside the buffer (the sanitizers see any read the verifier let through).
+//   even: the rest is a description buffer (a meta description when bit 1 is set). It is verified; one that
+//         passes is read field by field, which must stay inside the buffer (the sanitizers see any read the
+//         verifier let through).
 //   odd:  the rest are edits of (page byte, 16-bit offset, byte value) applied to a valid store holding a
-//         description and a thumbnail; the file then goes through the file check, LoadPXVInfo and the
-//         thumbnail reader, which must end in a result or a PXVError, never a crash, SIGBUS or hang.
+//         description and a thumbnail; the file then goes through the file check, LoadPXVInfo, the meta
+//         fields and the thumbnail reader, which must end in a result or a PXVError, never a crash, SIGBUS or
+//         hang.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
+#include "formats/pagestore/page_timelapse.h"
 #include "formats/pagestore/qvz_check.h"
 #include "formats/pagestore/schema.h"
 #include "vesk/image/image32.h"
@@ -22,6 +26,14 @@
 namespace {
 
 volatile uint64_t gSink = 0;
+
+// Any double, NaN included, without a conversion that could overflow.
+uint64_t Bits(double d)
+{
+    uint64_t u = 0;
+    std::memcpy(&u, &d, 8);
+    return u;
+}
 
 void Touch(const flatbuffers::String* s)
 {
@@ -42,7 +54,7 @@ void WalkText(const pxvinfo::LayerText* t)
     if (t->lines())
         for (const flatbuffers::String* line : *t->lines())
             Touch(line);
-    gSink = gSink + uint64_t(t->edgeColor2()) + uint64_t(t->rotRad());
+    gSink = gSink + uint64_t(t->edgeColor2()) + Bits(t->rotRad());
 }
 
 void WalkVector(const pxvinfo::LayerVector* v)
@@ -56,7 +68,7 @@ void WalkVector(const pxvinfo::LayerVector* v)
         if (const auto* t = e->data_as_VectorElemText()) WalkText(t->text());
         if (const auto* i = e->data_as_VectorElemImage()) gSink = gSink + uint64_t(i->vidx());
         if (const auto* s = e->data_as_VectorElem3D()) {
-            if (s->camera() && s->camera()->aim()) gSink = gSink + uint64_t(s->camera()->aim()->z());
+            if (s->camera() && s->camera()->aim()) gSink = gSink + Bits(s->camera()->aim()->z());
             if (s->objects())
                 for (const pxvinfo::VObject3D* o : *s->objects()) {
                     Touch(o->name());
@@ -95,6 +107,18 @@ void Walk(const pxvinfo::PXVInfo* info)
     }
 }
 
+void WalkMeta(const pxvmeta::PXVMeta* meta)
+{
+    if (meta->vsVidxes()) gSink = gSink + meta->vsVidxes()->size();
+    if (meta->fontMetas())
+        for (const pxvmeta::FontMeta* f : *meta->fontMetas()) {
+            Touch(f->first());
+            Touch(f->second());
+        }
+    if (meta->timelapseV2() && meta->timelapseV2()->timelapseVidxes())
+        gSink = gSink + meta->timelapseV2()->timelapseVidxes()->size();
+}
+
 std::string ScratchPath()
 {
     const char* tmp = std::getenv("TMPDIR");
@@ -121,6 +145,27 @@ const std::vector<uint8_t>& SeedStore()
             for (size_t i = 0; i < pixels.size(); ++i)
                 pixels[i] = uint8_t(i * 7);
             packer.AddDataCompress(pixels.data(), int(pixels.size()), vidx, false);
+            // A meta description with a font record and a snapshot of two pairs.
+            const int64_t metaVidx = packer.AllocVidx();
+            const int64_t snapshotVidx = packer.AllocVidx();
+            {
+                const std::vector<uint8_t> entries = vesk::EncodeSnapshotEntries({{vidx, 3}, {0, 2}});
+                pagestream::StreamWriter writer(packer.Store(), snapshotVidx,
+                                                pagestream::StreamWriter::TStart::Fresh);
+                writer.Write(entries.data(), int(entries.size()));
+                flatbuffers::FlatBufferBuilder meta(1024);
+                const int64_t segments[] = {vidx};
+                const auto vs = meta.CreateVector(segments, 1);
+                const auto font =
+                    pxvmeta::CreateFontMeta(meta, meta.CreateString("font"), meta.CreateString("a.ttf"));
+                const auto fonts = meta.CreateVector(&font, 1);
+                const auto timelapse =
+                    pxvmeta::CreateTimelapseV2(meta, true, meta.CreateVector<int64_t>({}), snapshotVidx);
+                meta.Finish(pxvmeta::CreatePXVMeta(meta, vs, fonts, timelapse));
+                pagestream::StreamWriter metaWriter(packer.Store(), metaVidx,
+                                                    pagestream::StreamWriter::TStart::Fresh);
+                metaWriter.Write(meta.GetBufferPointer(), int(meta.GetSize()));
+            }
             flatbuffers::FlatBufferBuilder builder(1024);
             const auto name = builder.CreateString("layer");
             pxvinfo::LayerBuilder layer(builder);
@@ -134,6 +179,7 @@ const std::vector<uint8_t>& SeedStore()
             info.add_height(32);
             info.add_thumbnail(&thumb);
             info.add_layers(layers);
+            info.add_metaVidx(metaVidx);
             builder.Finish(info.Finish());
             pagestream::StreamWriter writer(packer.Store(), 0, pagestream::StreamWriter::TStart::Fresh);
             writer.Write(builder.GetBufferPointer(), int(builder.GetSize()));
@@ -156,7 +202,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if ((data[0] & 1) == 0) {
         // A copy in its own malloc'd block, aligned as a loaded description is.
         std::vector<uint8_t> buffer(data + 1, data + size);
-        if (vesk::VerifyDescriptionBuffer<pxvinfo::PXVInfo>(buffer.data(), buffer.size()))
+        if (data[0] & 2) {
+            if (vesk::VerifyDescriptionBuffer<pxvmeta::PXVMeta>(buffer.data(), buffer.size()))
+                WalkMeta(flatbuffers::GetRoot<pxvmeta::PXVMeta>(buffer.data()));
+        } else if (vesk::VerifyDescriptionBuffer<pxvinfo::PXVInfo>(buffer.data(), buffer.size()))
             Walk(flatbuffers::GetRoot<pxvinfo::PXVInfo>(buffer.data()));
         return 0;
     }
@@ -180,6 +229,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 const vesk::PXVInfoBuffer info = vesk::LoadPXVInfo(&decoder);
                 Walk(info.root);
                 std::free(info.buffer);
+                gSink = gSink + vesk::LoadPXVMetaFields(&decoder).fontMetas.size();
             } catch (const vesk::PXVError&) {
             }
         }

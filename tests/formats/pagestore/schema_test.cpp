@@ -2,10 +2,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "formats/pagestore/page_timelapse.h"
 #include "tests/formats/pagestore/stream_fixture.h"
 
 using namespace pagestore_test;
@@ -346,4 +349,147 @@ TEST(PXVInfoLoad, MissingStreamZeroThrows)
     dir.OpenWrite()->Commit();
     auto store = dir.OpenRead();
     EXPECT_THROW(vesk::LoadPXVInfo(store.get()), vesk::PXVError);
+}
+
+namespace {
+
+// A committed store: stream 0 a description naming the meta stream (when meta is given), the meta stream,
+// and a snapshot-entries stream of entries. Returns the snapshot stream's vidx.
+int64_t WriteMetaStore(const StoreDir& dir, const std::function<Bytes(int64_t snapshotVidx)>& meta,
+                       const Bytes& entries)
+{
+    pxvpack::PXVPackerEncode packer;
+    EXPECT_TRUE(packer.Open(dir.NFile()));
+    EXPECT_EQ(packer.AllocVidx(), 0);
+    const int64_t metaVidx = packer.AllocVidx();
+    const int64_t snapshotVidx = packer.AllocVidx();
+    auto write = [&](int64_t vidx, const Bytes& bytes) {
+        pagestream::StreamWriter writer(packer.Store(), vidx, pagestream::StreamWriter::TStart::Fresh);
+        writer.Write(bytes.data(), int(bytes.size()));
+    };
+    write(snapshotVidx, entries);
+    flatbuffers::FlatBufferBuilder builder(1024);
+    pxvinfo::PXVInfoBuilder info(builder);
+    if (meta) {
+        write(metaVidx, meta(snapshotVidx));
+        info.add_metaVidx(metaVidx);
+    }
+    write(0, Finish(builder, info.Finish()));
+    packer.CommitWithStreamGc();
+    return snapshotVidx;
+}
+
+Bytes Meta(bool enabled, int64_t snapshotVidx)
+{
+    flatbuffers::FlatBufferBuilder b(1024);
+    const int64_t segments[] = {9, 4};
+    const auto vs = b.CreateVector(segments, 2);
+    const auto font = pxvmeta::CreateFontMeta(b, b.CreateString(std::string("a\0b", 3)), 0);
+    const auto fonts = b.CreateVector(&font, 1);
+    const auto t = pxvmeta::CreateTimelapseV2(b, enabled, b.CreateVector<int64_t>({}), snapshotVidx);
+    b.Finish(pxvmeta::CreatePXVMeta(b, vs, fonts, t));
+    return Bytes(b.GetBufferPointer(), b.GetBufferPointer() + b.GetSize());
+}
+
+} // namespace
+
+// The meta description read through the description: segments, font records as byte strings (absent as
+// ""), the switch also on when a snapshot exists, and the snapshot's pairs.
+TEST(PXVMetaLoad, FieldsAndSnapshotEntries)
+{
+    const pxvpack::SnapshotEntries pairs = {{3, 2}, {7, 5}};
+    StoreDir dir;
+    WriteMetaStore(
+        dir, [](int64_t s) { return Meta(false, s); }, vesk::EncodeSnapshotEntries(pairs));
+    auto store = dir.OpenRead();
+    const vesk::PXVMetaFields fields = vesk::LoadPXVMetaFields(store.get());
+    EXPECT_EQ(fields.vsVidxes, (std::vector<int64_t>{9, 4}));
+    ASSERT_EQ(fields.fontMetas.size(), 1u);
+    EXPECT_EQ(fields.fontMetas[0].first, std::string("a\0b", 3));
+    EXPECT_EQ(fields.fontMetas[0].second, "");
+    EXPECT_TRUE(fields.timelapseV2Enabled);
+    EXPECT_GE(fields.snapshotEntriesVidx, 0);
+    EXPECT_EQ(vesk::LoadTimelapseSnapshotEntries(store.get()), pairs);
+
+    // Without a meta stream, and with one that names no snapshot: the defaults, no pairs.
+    StoreDir none;
+    WriteMetaStore(none, nullptr, vesk::EncodeSnapshotEntries(pairs));
+    auto noneStore = none.OpenRead();
+    const vesk::PXVMetaFields defaults = vesk::LoadPXVMetaFields(noneStore.get());
+    EXPECT_TRUE(defaults.vsVidxes.empty());
+    EXPECT_FALSE(defaults.timelapseV2Enabled);
+    EXPECT_EQ(defaults.snapshotEntriesVidx, -1);
+    EXPECT_TRUE(vesk::LoadTimelapseSnapshotEntries(noneStore.get()).empty());
+    StoreDir off;
+    WriteMetaStore(
+        off, [](int64_t) { return Meta(false, -1); }, vesk::EncodeSnapshotEntries(pairs));
+    auto offStore = off.OpenRead();
+    EXPECT_FALSE(vesk::LoadPXVMetaFields(offStore.get()).timelapseV2Enabled);
+    EXPECT_TRUE(vesk::LoadTimelapseSnapshotEntries(offStore.get()).empty());
+}
+
+// A damaged meta stream is "Wrong binary format"; a damaged snapshot stream reads as no pairs at all.
+TEST(PXVMetaLoad, DamagedMetaAndSnapshot)
+{
+    StoreDir dir;
+    WriteMetaStore(
+        dir, [](int64_t) { return Pattern(40, 3); }, Bytes());
+    auto store = dir.OpenRead();
+    try {
+        vesk::LoadPXVMetaFields(store.get());
+        ADD_FAILURE() << "no error";
+    } catch (const vesk::PXVError& e) {
+        EXPECT_STREQ(e.what(), "Wrong binary format");
+    }
+
+    StoreDir bad;
+    Bytes entries = vesk::EncodeSnapshotEntries({{3, 2}, {7, 1}}); // fidx 1 is a master
+    WriteMetaStore(
+        bad, [](int64_t s) { return Meta(true, s); }, entries);
+    auto badStore = bad.OpenRead();
+    EXPECT_TRUE(vesk::LoadTimelapseSnapshotEntries(badStore.get()).empty());
+}
+
+// Registered as the packer's loader, the snapshot's pages become protected when the store is opened for
+// writing.
+TEST(PXVMetaLoad, ProtectsSnapshotPagesOnOpen)
+{
+    StoreDir dir;
+    int64_t headFidx = 0;
+    {
+        pxvpack::PXVPackerEncode packer;
+        ASSERT_TRUE(packer.Open(dir.NFile()));
+        ASSERT_EQ(packer.AllocVidx(), 0);
+        const int64_t kept = packer.AllocVidx();
+        const Bytes data = Pattern(100, 1);
+        pagestream::StreamWriter writer(packer.Store(), kept, pagestream::StreamWriter::TStart::Fresh);
+        writer.Write(data.data(), int(data.size()));
+        writer.Close();
+        packer.CommitWithStreamGc();
+        headFidx = packer.Store()->WorkingEntries().EntryFidx(kept);
+        const int64_t metaVidx = packer.AllocVidx();
+        const int64_t snapshotVidx = packer.AllocVidx();
+        const Bytes entries = vesk::EncodeSnapshotEntries({{kept, headFidx}});
+        const Bytes meta = Meta(true, snapshotVidx);
+        for (auto [vidx, bytes] : {std::pair{snapshotVidx, &entries}, std::pair{metaVidx, &meta}}) {
+            pagestream::StreamWriter w(packer.Store(), vidx, pagestream::StreamWriter::TStart::Fresh);
+            w.Write(bytes->data(), int(bytes->size()));
+        }
+        flatbuffers::FlatBufferBuilder builder(1024);
+        pxvinfo::PXVInfoBuilder info(builder);
+        info.add_metaVidx(metaVidx);
+        const Bytes description = Finish(builder, info.Finish());
+        pagestream::StreamWriter w(packer.Store(), 0, pagestream::StreamWriter::TStart::Fresh);
+        w.Write(description.data(), int(description.size()));
+        w.Close();
+        packer.CommitWithStreamGc();
+    }
+    const pxvpack::SnapshotEntryLoader previous = pxvpack::GetSnapshotEntryLoader();
+    pxvpack::SetSnapshotEntryLoader(
+        [](pagestore::ReadablePageStore& s) { return vesk::LoadTimelapseSnapshotEntries(&s); });
+    pxvpack::PXVPackerEncode packer;
+    const bool opened = packer.Open(dir.NFile());
+    pxvpack::SetSnapshotEntryLoader(previous);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(packer.Store()->WorkingEntries().protectedFidx, std::set<int64_t>{headFidx});
 }
