@@ -256,6 +256,7 @@ TEST(PXVInfoLoad, RefusesMalformedDescriptions)
         {"root 0", withRoot(0)},
         {"root -1", withRoot(0xffffffffu)},
         {"root at the end", withRoot(uint32_t(good.size()))},
+        {"root misaligned", withRoot(flatbuffers::ReadScalar<uint32_t>(good.data()) + 2)},
         {"truncated", truncated},
         {"vector past the end", hugeVector},
     };
