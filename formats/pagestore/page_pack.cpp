@@ -33,27 +33,13 @@ void FreeContext(ZSTD_DCtx* c)
     ZSTD_freeDCtx(c);
 }
 
-struct FreeDeleter
-{
-    void operator()(void* p) const { std::free(p); }
-};
-using MallocBuffer = std::unique_ptr<uint8_t, FreeDeleter>;
+using pagestream::MallocBuffer;
+using pagestream::ReadExactly;
 
 std::atomic<SnapshotEntryLoader> gSnapshotLoader{nullptr};
 
 // Stream reads and writes take an int count; large entries go in pieces.
 constexpr int64_t kChunk = int64_t(1) << 30;
-
-bool ReadExactly(pagestream::StreamReader& reader, uint8_t* out, int64_t count)
-{
-    while (count > 0) {
-        const int n = reader.Read(out, int(std::min(count, kChunk)));
-        if (n <= 0) return false;
-        out += n;
-        count -= n;
-    }
-    return true;
-}
 
 void WriteAll(pagestream::StreamWriter& writer, const uint8_t* in, int64_t count)
 {

@@ -12,7 +12,9 @@
 // lists before it frees the first one, so a damaged stream never frees a page twice or frees its own head.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -173,5 +175,24 @@ std::vector<int64_t> CollectIndexPageVidxes(pagestore::PageStore* store, const u
 void FreeStreamPages(pagestore::PageStore* store, const uint8_t* head, int64_t headVidx = -1);
 // Frees a stream's pages, then its head vidx. A vidx without a page is only made free.
 void DeleteStream(pagestore::PageStore* store, int64_t vidx);
+
+// Copies exactly count bytes from the reader's position; false when the stream ends first.
+inline bool ReadExactly(StreamReader& reader, uint8_t* out, int64_t count)
+{
+    while (count > 0) {
+        const int n = reader.Read(out, int(std::min<int64_t>(count, int64_t(1) << 30)));
+        if (n <= 0) return false;
+        out += n;
+        count -= n;
+    }
+    return true;
+}
+
+// Buffers from malloc, the kind the stream loaders hand to their callers.
+struct FreeDeleter
+{
+    void operator()(void* p) const { std::free(p); }
+};
+using MallocBuffer = std::unique_ptr<uint8_t, FreeDeleter>;
 
 } // namespace pagestream

@@ -3,6 +3,7 @@
 // readers accept, so a short run already reaches past the first checks.
 #include "formats/native/qvi_description.h"
 #include "formats/native/qvi_file.h"
+#include "formats/pagestore/schema.h"
 #include "tests/engine/document/tiff_fixture.h"
 #include "vesk/core/packer.h"
 
@@ -49,6 +50,89 @@ bool WriteText(const std::string& path, const std::string& text)
     if (!f) return false;
     const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     return std::fclose(f) == 0 && ok;
+}
+
+// A description that reaches every kind of sub-table the readers walk: rulers with union members, guides,
+// profiles, a text layer, a masked raster layer with materials and a vector layer with a stroke and a scene.
+std::string RichDescription()
+{
+    flatbuffers::FlatBufferBuilder b(1024);
+    const pxvinfo::DPoint pts[] = {{1, 2}, {3, 4}};
+    const auto curve = pxvinfo::CreateSnapCurve(b, true, b.CreateVectorOfStructs(pts, 2), false);
+    const auto snap =
+        pxvinfo::CreateSnap(b, b.CreateString("curve"), pxvinfo::SnapUnion_SnapCurve, curve.Union());
+    const pxvinfo::Guide guide(1, 2.5);
+    const pxvinfo::ICCProfile profile(0, 5);
+    const auto icc =
+        pxvinfo::CreateICCProfiles(b, true, false, true, 1, 0, 0, b.CreateVectorOfStructs(&profile, 1));
+    std::vector<flatbuffers::Offset<flatbuffers::String>> lines = {b.CreateString("line one"),
+                                                                   b.CreateString("2")};
+    const auto text = pxvinfo::CreateLayerText(b, b.CreateString("font"), true, 12, 0, 0, false, false, false,
+                                               false, false, 1, 2, 0x123456, 0, b.CreateVector(lines));
+    const auto poly = pxvinfo::CreateMaterialFramePoly(b, b.CreateVectorOfStructs(pts, 2));
+    const auto material = pxvinfo::CreateMaterial(b, pxvinfo::MaterialUnion_MaterialFramePoly, poly.Union());
+    const int64_t groups[] = {3, -1};
+    const auto mask = pxvinfo::CreateLayerMask(b, 8, 8, 0, 0, true, true, 0, b.CreateVector(groups, 2));
+    const pxvinfo::StrokePoint sp[] = {{1, 2, 0.5}, {3, 4, 1}};
+    const auto stroke = pxvinfo::CreateVectorElemStroke(b, 3, 0, 200, b.CreateVectorOfStructs(sp, 2));
+    const pxvinfo::Vec3 v3(1, 2, 3);
+    const pxvinfo::Mesh3D face(3, 0, 1, 2, 0);
+    const auto mesh =
+        pxvinfo::CreateP3DObj(b, &v3, b.CreateVectorOfStructs(&v3, 1), b.CreateVectorOfStructs(&face, 1));
+    const auto object = pxvinfo::CreateVObject3D(b, &v3, &v3, 2, 2, b.CreateString("mesh"), true, 0xff, false,
+                                                 pxvinfo::P3DUnion_P3DObj, mesh.Union());
+    const auto camera = pxvinfo::CreateP3DCamera(b, &v3, 10, &v3, 45, false);
+    const pxvinfo::Rect rect(0, 0, 8, 8);
+    const auto scene =
+        pxvinfo::CreateVectorElem3D(b, &rect, true, false, nullptr, camera, b.CreateVector(&object, 1));
+    const flatbuffers::Offset<pxvinfo::VectorElem> elems[] = {
+        pxvinfo::CreateVectorElem(b, -1, true, b.CreateString("stroke"), true, 255,
+                                  pxvinfo::VectorElemUnion_VectorElemStroke, stroke.Union()),
+        pxvinfo::CreateVectorElem(b, -1, false, b.CreateString("scene"), true, 255,
+                                  pxvinfo::VectorElemUnion_VectorElem3D, scene.Union())};
+    const auto vector = pxvinfo::CreateLayerVector(b, b.CreateVector(elems, 2));
+    std::vector<flatbuffers::Offset<pxvinfo::Layer>> layers;
+    {
+        const auto name = b.CreateString("text");
+        pxvinfo::LayerBuilder l(b);
+        l.add_name(name);
+        l.add_kind(6);
+        l.add_text(text);
+        layers.push_back(l.Finish());
+    }
+    {
+        const auto name = b.CreateString("raster");
+        const auto materials = b.CreateVector(&material, 1);
+        const auto tiles = b.CreateVector(groups, 2);
+        pxvinfo::LayerBuilder l(b);
+        l.add_name(name);
+        l.add_kind(1);
+        l.add_mask(mask);
+        l.add_materials(materials);
+        l.add_tileGroupVidx(tiles);
+        layers.push_back(l.Finish());
+    }
+    {
+        pxvinfo::LayerBuilder l(b);
+        l.add_kind(5);
+        l.add_vectorCount(2);
+        l.add_vector(vector);
+        layers.push_back(l.Finish());
+    }
+    const auto list = pxvinfo::CreateLayers(b, 1, b.CreateVector(layers));
+    const auto snaps = b.CreateVector(&snap, 1);
+    const auto guides = b.CreateVectorOfStructs(&guide, 1);
+    const pxvinfo::Thumbnail thumb(8, 4, 1);
+    pxvinfo::PXVInfoBuilder info(b);
+    info.add_width(64);
+    info.add_height(32);
+    info.add_thumbnail(&thumb);
+    info.add_snaps(snaps);
+    info.add_guides(guides);
+    info.add_iccProfiles(icc);
+    info.add_layers(list);
+    b.Finish(info.Finish());
+    return std::string(reinterpret_cast<const char*>(b.GetBufferPointer()), b.GetSize());
 }
 
 std::string Folder(const std::string& root, const char* target)
@@ -195,6 +279,11 @@ int main(int argc, char** argv)
                        "<Layer width=\"0\" type=\"pen\"/></Layers><!-- <a> --></Qvidesk>") &&
              ok;
     }
+
+    // Descriptions (first byte even) and edits of a valid store (first byte odd; none: the store as it is).
+    const std::string thumb = Folder(root, "fuzz_qvz_thumb");
+    ok = WriteText(thumb + "/rich_description", std::string(1, '\0') + RichDescription()) && ok;
+    ok = WriteText(thumb + "/store_unchanged", std::string(1, '\1')) && ok;
 
     if (!ok) std::fprintf(stderr, "make_fuzz_seeds: could not write every seed into %s\n", root.c_str());
     return ok ? 0 : 1;
