@@ -7,6 +7,7 @@
 #include <tinyxml.h>
 
 #include "engine/document/comic_template.h"
+#include "engine/document/core.h"
 #include "engine/document/dovid.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/vector_list.h"
@@ -485,19 +486,24 @@ void CObjectReader::Image()
         a.Fail("the repetition counts are out of range");
         return;
     }
+    // A resolution of 0 (absent) is taken as the default rather than dividing the displayed size by it.
+    CDovidVectorProp shown = v.prop;
+    shown.SetDpi(dpi);
+    const double f = double(v.core ? v.core->Dpi() : CDovidVectorProp::kDefaultDpi) / shown.Dpi();
+    // The displayed size, repetitions included, becomes an integer rectangle.
+    if (!(std::fabs(w * f * zoomX * repeatX) <= CDovidFileQVIVector::kMaxCoordinate &&
+          std::fabs(h * f * zoomY * repeatY) <= CDovidFileQVIVector::kMaxCoordinate)) {
+        a.Fail("the displayed size of the image is out of range");
+        return;
+    }
     bool found = false;
     Pixels(bpp, w, h, VectorImage, found);
     v.SetOffset(x, y);
     v.prop.zoomX = zoomX;
     v.prop.zoomY = zoomY;
-    // A resolution of 0 (absent) is taken as the default rather than dividing the displayed size by it.
     v.prop.SetDpi(dpi);
     v.prop.repeatX = repeatX;
     v.prop.repeatY = repeatY;
-    // The displayed size, repetitions included, becomes an integer rectangle.
-    if (!(std::fabs(v.DisplayWidth() * repeatX) <= CDovidFileQVIVector::kMaxCoordinate &&
-          std::fabs(v.DisplayHeight() * repeatY) <= CDovidFileQVIVector::kMaxCoordinate))
-        a.Fail("the displayed size of the image is out of range");
 }
 
 void CObjectReader::Text()
