@@ -308,8 +308,8 @@ private:
     void Text();
     void Comic();
     bool Scene();
-    // The entry's pixels at depth bpp into an image of w x h handed to the object with kind; false when
-    // there was no entry. found / data tell what the entry held.
+    // The entry's pixels at depth bpp ("32", "8" or "1") into an image of w x h handed to the object with
+    // kind; found tells whether the entry was there (empty or of another depth it loads nothing).
     void Pixels(const std::string& bpp, int32_t w, int32_t h, TVectorType kind, bool& found);
     bool SizeOk(int32_t w, int32_t h)
     {
