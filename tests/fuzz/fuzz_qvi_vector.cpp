@@ -70,19 +70,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t xmlSize =
         size_t(data[0]) | size_t(data[1]) << 8 | size_t(data[2]) << 16 | size_t(data[3]) << 24;
     if (xmlSize > size - 4) return 0;
+    const std::string elements(reinterpret_cast<const char*>(data + 4), xmlSize);
+    // Building a document's tool state costs far more than reading a layer, so one document serves every
+    // input, emptied before each reading.
+    static vesk::CDovidEngineParam param;
+    static vesk::CDovidEngine engine(param);
+    // The elements as a standalone vector document of their own (read only when its root is "VL").
+    TiXmlDocument standalone;
+    if (vesk::ParseQVIXml(elements.data(), elements.size(), standalone)) {
+        engine.Initialize(64, 64, vesk::kLayer32Bpp);
+        if (vesk::CDovidLayer* layer = engine.AddLayerVector(false, false))
+            vesk::CDovidFileQVIVector::Open(layer, standalone, nullptr, nullptr);
+    }
+
     TiXmlDocument xml;
-    const std::string text =
-        "<Layer>" + std::string(reinterpret_cast<const char*>(data + 4), xmlSize) + "</Layer>";
+    const std::string text = "<Layer>" + elements + "</Layer>";
     if (!vesk::ParseQVIXml(text.data(), text.size(), xml)) return 0;
     const std::string bin = Folder() + "/layer.qvibin";
     Write(bin, data + 4 + xmlSize, size - 4 - xmlSize);
     vesk::CPackerDecode container;
     const bool usable = container.Open(vesk::utf8_to_nstring(bin));
 
-    // Building a document's tool state costs far more than reading a layer, so one document serves every
-    // input, emptied first.
-    static vesk::CDovidEngineParam param;
-    static vesk::CDovidEngine engine(param);
     engine.Initialize(64, 64, vesk::kLayer32Bpp);
     vesk::CDovidLayer* layer = engine.AddLayerVector(false, false);
     if (layer == nullptr) return 0;
