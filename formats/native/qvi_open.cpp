@@ -300,7 +300,9 @@ bool COpen::Layer(TiXmlElement& element, int i)
         balloon.AA = d.textAA;
         if (!companion.usable) layer->UpdateText();
     } else if (type == kLayerVector) {
-        // A vector layer read only in part is listed, like a layer with damaged pixels.
+        // Reloading a layer by id replaces its objects, as it replaces pixels, rather than adding the file's
+        // after them. A vector layer read only in part is listed, like a layer with damaged pixels.
+        if (info.updateLayers) layer->Vector().List().Clear();
         if (hooks.openVector &&
             !hooks.openVector(layer, &element, companion.usable ? &companion.decode : nullptr,
                               CDovidFileQVI::LayerVectorPrefix(i), fonts, &info.warnings))

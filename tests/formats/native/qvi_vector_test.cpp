@@ -542,6 +542,12 @@ TEST(QviVector, DocumentsCarryVectorAndTextLayers)
     EXPECT_EQ(words->Text().TB().cs, 14);
     EXPECT_EQ(words->Text().TB().GetLines(), b.GetLines());
 
+    // Reloading the layers by id replaces the objects instead of adding the file's after them.
+    CQVIOpenInfo update;
+    update.updateLayers = true;
+    ASSERT_TRUE(CDovidFileQVI::Open(&out, path, &update));
+    EXPECT_EQ(vectors->Vector().List().Count(), src.List().Count());
+
     // A vector layer that cannot be read whole opens in part and is named to the user.
     TiXmlDocument xml;
     ASSERT_TRUE(xml.LoadFile(nstring_to_utf8(path).c_str()));
