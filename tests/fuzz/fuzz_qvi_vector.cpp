@@ -75,10 +75,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // input, emptied before each reading.
     static vesk::CDovidEngineParam param;
     static vesk::CDovidEngine engine(param);
+    // Text in points is drawn at the document's resolution; a low one keeps each input's drawing short
+    // under the sanitizers without leaving any reading path out.
+    auto fresh = [] {
+        engine.Initialize(64, 64, vesk::kLayer32Bpp);
+        engine.SetDpi(72);
+    };
     // The elements as a standalone vector document of their own (read only when its root is "VL").
     TiXmlDocument standalone;
     if (vesk::ParseQVIXml(elements.data(), elements.size(), standalone)) {
-        engine.Initialize(64, 64, vesk::kLayer32Bpp);
+        fresh();
         if (vesk::CDovidLayer* layer = engine.AddLayerVector(false, false))
             vesk::CDovidFileQVIVector::Open(layer, standalone, nullptr, nullptr);
     }
@@ -91,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     vesk::CPackerDecode container;
     const bool usable = container.Open(vesk::utf8_to_nstring(bin));
 
-    engine.Initialize(64, 64, vesk::kLayer32Bpp);
+    fresh();
     vesk::CDovidLayer* layer = engine.AddLayerVector(false, false);
     if (layer == nullptr) return 0;
     std::vector<std::string> warnings;
