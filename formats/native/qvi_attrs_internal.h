@@ -1,15 +1,19 @@
 // Attribute reading and writing shared by the readers and writers of the native description's elements:
-// whole-text, locale-independent numbers, and an element reader that stops at the first malformed number.
+// whole-text, locale-independent numbers, an element reader that stops at the first malformed number, and
+// the fetch of one companion entry.
 #pragma once
 
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include <tinyxml.h>
 
+#include "vesk/core/packer.h"
 #include "vesk/core/string_convert.h"
 #include "vesk/core/xml_zlib.h"
 
@@ -133,5 +137,31 @@ inline TiXmlElement* AddChild(TiXmlNode& parent, const char* name)
 {
     return parent.InsertEndChild(TiXmlElement(name))->ToElement();
 }
+
+// The companion entry of that name. found tells a missing entry from a damaged one; the payload (C
+// allocator) is the caller's.
+struct CEntry
+{
+    bool found = false;
+    bool damaged = false;
+    uint8_t* data = nullptr;
+    int64_t length = 0;
+
+    CEntry(CPackerDecode* container, const std::string& name)
+    {
+        if (container == nullptr || name.empty()) return;
+        TPackerHeader header;
+        std::memset(&header, 0, sizeof header);
+        if (container->Get(name.c_str(), header, data)) {
+            found = true;
+            length = header.rawSize;
+        } else {
+            damaged = header.magic == kPackerMagic;
+        }
+    }
+    ~CEntry() { std::free(data); }
+    CEntry(const CEntry&) = delete;
+    CEntry& operator=(const CEntry&) = delete;
+};
 
 } // namespace vesk::qvi_xml

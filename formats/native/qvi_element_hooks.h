@@ -48,11 +48,13 @@ struct CQVIElementHooks
     // Text properties and "Line" children of a text layer.
     void (*setTextProperty)(TiXmlElement& element, const CTextBalloon& balloon) = nullptr;
     void (*getTextProperty)(TiXmlElement* element, CTextBalloon& balloon, CFontList* fonts) = nullptr;
-    // Vector objects of a vector layer, with entries named from prefix.
+    // Vector objects of a vector layer, with entries named from prefix. The reader's false means the layer
+    // is incomplete (its reading ended early or an entry was damaged); the reason goes to warnings.
     void (*saveVector)(CDovidLayer* layer, TiXmlElement& layerElement, CPackerEncode* container,
                        const std::string& prefix) = nullptr;
-    void (*openVector)(CDovidLayer* layer, TiXmlElement* layerElement, CPackerDecode* container,
-                       const std::string& prefix, CFontList* fonts) = nullptr;
+    bool (*openVector)(CDovidLayer* layer, TiXmlElement* layerElement, CPackerDecode* container,
+                       const std::string& prefix, CFontList* fonts,
+                       std::vector<std::string>* warnings) = nullptr;
 };
 
 // The table the document save and open use.

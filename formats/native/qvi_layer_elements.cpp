@@ -67,32 +67,6 @@ std::string OutOfRange(const char* name)
     return std::string("\"") + name + "\" is out of range";
 }
 
-// The companion entry of that name. found tells a missing entry from a damaged one; the payload (C
-// allocator) is the caller's.
-struct CEntry
-{
-    bool found = false;
-    bool damaged = false;
-    uint8_t* data = nullptr;
-    int64_t length = 0;
-
-    CEntry(CPackerDecode* container, const std::string& name)
-    {
-        if (container == nullptr || name.empty()) return;
-        TPackerHeader header;
-        std::memset(&header, 0, sizeof header);
-        if (container->Get(name.c_str(), header, data)) {
-            found = true;
-            length = header.rawSize;
-        } else {
-            damaged = header.magic == kPackerMagic;
-        }
-    }
-    ~CEntry() { std::free(data); }
-    CEntry(const CEntry&) = delete;
-    CEntry& operator=(const CEntry&) = delete;
-};
-
 void SetColour(TiXmlElement& e, TBpp32 c)
 {
     SetInt(e, "red", c.r);

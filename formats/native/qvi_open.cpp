@@ -25,6 +25,8 @@
 #include "formats/native/qvi_file.h"
 #include "formats/native/qvi_layer_elements.h"
 #include "formats/native/qvi_open_info.h"
+#include "formats/native/qvi_text.h"
+#include "formats/native/qvi_vector.h"
 #include "vesk/core/path.h"
 #include "vesk/core/string_convert.h"
 #include "vesk/core/tick.h"
@@ -298,9 +300,13 @@ bool COpen::Layer(TiXmlElement& element, int i)
         balloon.AA = d.textAA;
         if (!companion.usable) layer->UpdateText();
     } else if (type == kLayerVector) {
-        if (hooks.openVector)
-            hooks.openVector(layer, &element, companion.usable ? &companion.decode : nullptr,
-                             CDovidFileQVI::LayerVectorPrefix(i), fonts);
+        // Reloading a layer by id replaces its objects, as it replaces pixels, rather than adding the file's
+        // after them. A vector layer read only in part is listed, like a layer with damaged pixels.
+        if (info.updateLayers) layer->Vector().List().Clear();
+        if (hooks.openVector &&
+            !hooks.openVector(layer, &element, companion.usable ? &companion.decode : nullptr,
+                              CDovidFileQVI::LayerVectorPrefix(i), fonts, &info.warnings))
+            info.missingLayers.push_back(d.prop.Name);
         layer->Vector().SetCount(d.vectorCount >= 0 ? d.vectorCount : layer->Vector().List().Count());
         layer->OnUpdate();
     } else if (type == kLayerFolder) {
@@ -381,7 +387,6 @@ void COpen::Common(CDovidLayer& layer, const CQVILayerDesc& d, TiXmlElement& ele
 
 CQVIElementHooks& QVIElementHooks()
 {
-    // The parts built so far; text properties and vector objects plug in when their readers exist.
     static CQVIElementHooks hooks = [] {
         CQVIElementHooks h;
         h.saveOverlay = SaveQVILayerOverlay;
@@ -394,6 +399,17 @@ CQVIElementHooks& QVIElementHooks()
         h.loadEffect = LoadQVILayerEffect;
         h.saveComicGuide = SaveQVIComicGuide;
         h.openComicGuide = OpenQVIComicGuide;
+        h.setTextProperty = SetQVITextProperty;
+        h.getTextProperty = GetQVITextProperty;
+        // A failed vector entry does not fail the save, as for materials and masks.
+        h.saveVector = [](CDovidLayer* layer, TiXmlElement& e, CPackerEncode* container,
+                          const std::string& prefix) {
+            CDovidFileQVIVector::Save(layer, e, true, container, prefix);
+        };
+        h.openVector = [](CDovidLayer* layer, TiXmlElement* e, CPackerDecode* container,
+                          const std::string& prefix, CFontList* fonts, std::vector<std::string>* warnings) {
+            return CDovidFileQVIVector::Open(layer, e, container, prefix, fonts, nullptr, warnings);
+        };
         return h;
     }();
     return hooks;

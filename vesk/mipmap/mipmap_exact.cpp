@@ -266,10 +266,15 @@ template <class TImage, int kLevels> bool CMipmapTileLoop<TImage, kLevels>::Upda
     return true;
 }
 
+// Every member of every pyramid is instantiated here, whether or not a caller of the library needs it today:
+// a member only used through another is otherwise emitted inline or not at all, and a caller whose compiler
+// keeps a call that another optimises away (or that instantiates the constrained rectangle steps of the
+// header with the class) finds no definition at link time.
 template bool CMipmapTile1::UpdateAll();
 template void CMipmapTile1::UpdateLevel(CImageTile8*, const CImageTile1*);
 template void CMipmapTile1::UpdateLevel(CImageTile8*, const CImageTile8*);
 template bool CMipmapTile1::Update(int, int, int, int, int);
+template void CMipmapTile1::UpdateLevelRect(CImageTile8*, const CImageTile8*, int, int, int, int);
 template bool CMipmapTile8::UpdateAll();
 template void CMipmapTile8::UpdateLevel(CImageTile8*, const CImageTile8*);
 template bool CMipmapTile8::Update(int, int, int, int, int);
@@ -280,10 +285,15 @@ template bool CMipmapTile16::Update(int, int, int, int, int);
 template void CMipmapTile16::UpdateLevelRect(CImageTile16*, const CImageTile16*, int, int, int, int);
 template bool CMipmapTile32::UpdateAll();
 template void CMipmapTile32::UpdateLevel(CImageTile32*, const CImageTile32*);
+template bool CMipmapTile32::Update(int, int, int, int, int);
+template void CMipmapTile32::UpdateLevelRect(CImageTile32*, const CImageTile32*, int, int, int, int);
 template bool CMipmapTile64::UpdateAll();
 template void CMipmapTile64::UpdateLevel(CImageTile64*, const CImageTile64*);
+template bool CMipmapTile64::Update(int, int, int, int, int);
+template void CMipmapTile64::UpdateLevelRect(CImageTile64*, const CImageTile64*, int, int, int, int);
 template bool CMipmapTileLoop32::UpdateAll();
 template void CMipmapTileLoop32::UpdateLevel(CImageTile32*, const CImageTile32*);
+template bool CMipmapTileLoop8::UpdateAll();
 template void CMipmapTileLoop8::UpdateLevel(CImageTile8*, const CImageTile8*);
 
 } // namespace vesk

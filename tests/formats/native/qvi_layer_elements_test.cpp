@@ -12,39 +12,17 @@
 #include "formats/native/qvi_file.h"
 #include "formats/native/qvi_layer_elements.h"
 #include "tests/engine/support/tile_fixture.h"
+#include "tests/formats/native/companion_fixture.h"
 #include "vesk/core/string_convert.h"
 #include "vesk/core/xml_zlib.h"
 
 namespace vesk {
 namespace {
 
+using test::Companion;
 using test::Diff;
 using test::FillRect;
 using test::Put;
-
-// A companion in the private temporary folder, removed at the end of the test.
-class Companion
-{
-public:
-    Companion()
-    {
-        static int counter = 0;
-        path = NTempPath() +
-               to_nstring("qvi_elements_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-        EXPECT_TRUE(encode.Open(path));
-    }
-    ~Companion() { NRemoveFile(path); }
-    // Closes the writer and opens the reader.
-    CPackerDecode* Reopen()
-    {
-        EXPECT_TRUE(encode.Save());
-        EXPECT_TRUE(decode.Open(path));
-        return &decode;
-    }
-    nstring path;
-    CPackerEncode encode;
-    CPackerDecode decode;
-};
 
 struct Doc
 {
