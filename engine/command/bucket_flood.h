@@ -13,6 +13,8 @@
 namespace vesk {
 
 class CDovidEngine;
+class CDovidEvent;
+class CDovidLayer;
 
 // What a flood reports to its caller, who zeroes it first. edge: the filled region touches the border of
 // the reference. leak: a scan stopped at a pixel the allowed area excludes (gap-closing and closed-area
@@ -38,7 +40,9 @@ bool BucketColorDiffers(TBpp64 a, TBpp64 b, int tolerance);
 // only its columns and rows are filled (a seed outside it fills nothing). A seed landing where the coverage
 // is already non-zero is skipped; fill value 0 writes nothing. False, with nothing
 // written, when the seed lies outside the reference or the coverage is smaller than it; false also when a
-// span could not be written (refused tile memory: the coverage keeps what was written).
+// span could not be written or the working rows had no memory (the coverage keeps what was written).
+// Each reference row is compared once, a uniform tile with one comparison; the region does not depend
+// on the order in which the seeds are taken, except over a coverage that already holds values.
 bool BucketFlood(const CImageTile64& ref, CImageTile8& coverage, int x, int y, uint8_t value, int tolerance,
                  const NRECT* clip, CBucketResult* result);
 bool BucketFlood(const CImageTile32& ref, CImageTile8& coverage, int x, int y, uint8_t value, int tolerance,
@@ -62,5 +66,17 @@ bool BucketFloodCanvas(CDovidEngine* engine, CImageTile8& coverage, int x, int y
 // it by -e pixels (square erosion, outside the image counts as 0, so the region also leaves the border).
 // False, with the coverage unchanged, when memory ran out.
 bool BucketExpand(CImageTile8* coverage, int expand);
+
+class CDovidBucket
+{
+public:
+    // The bucket's layer fill: the found region (canvas-sized coverage, changed in place) is expanded by the
+    // control's bucket expand (clamped to -3 ... 3), its edges smoothed when the bucket's anti-aliasing is
+    // on, and the colour is painted through it into the layer (or its mask, when the mask is edited) as
+    // one undo step, "Fill (Bucket)" or "Fill Mask (Bucket)", cut to the current selection. 16-bit grey
+    // layers take the grey value like 8-bit ones. True when something was recorded and painted; false when
+    // the layer cannot be filled, the coverage is empty after the expand, or memory ran out.
+    static bool FillLayer(CDovidEvent* event, CImageTile8& coverage, TBpp32 color, CDovidLayer* layer);
+};
 
 } // namespace vesk
