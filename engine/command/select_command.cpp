@@ -1,6 +1,7 @@
 // Whole-selection commands (described in select_command.h).
 #include "engine/command/select_command.h"
 
+#include "engine/command/command_scope.h"
 #include "engine/document/dovid_control.h"
 #include "engine/document/engine.h"
 #include "engine/document/select.h"
@@ -12,7 +13,6 @@
 #include "engine/input/event.h"
 #include "engine/transform/tile_transform.h"
 #include "engine/undo/undo_history.h"
-#include "vesk/core/wait_cursor.h"
 #include "vesk/image/tile_image.h"
 
 #include <algorithm>
@@ -52,18 +52,6 @@ bool PushWhole(CDovidEvent* event, const TTarget& t, const char* label)
     return !event->Undo() ||
            event->Undo()->PushUndoSelectRect(image, &whole, t.index, TKind(t.select->type), label);
 }
-
-class CWaitCursor
-{
-public:
-    CWaitCursor() : id(BeginWaitCursor()) {}
-    ~CWaitCursor() { EndWaitCursor(id); }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-
-private:
-    int id;
-};
 
 enum class TRefresh { Before, After };
 
@@ -233,7 +221,7 @@ bool EventSelectMove(CDovidEvent* event, int dx, int dy)
     auto lock = event->LockDocument();
     const TTarget t = Begin(event);
     if (event->Busy() || !t.select) return false;
-    CWaitCursor wait;
+    CWaitCursorScope wait;
     CImageTile8& image = t.select->img;
     bool ok = false;
     // Uniform tiles stay uniform in the copy.
