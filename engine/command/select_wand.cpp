@@ -163,8 +163,11 @@ bool Combine(CDovidEvent* event, CDovidSelect* select, int index, TSelectOp op, 
     const NRECT whole(0, 0, image.width, image.height);
     const NRECT r = Bounds(coverage);
     const NRECT R(&r, ox, oy);
+    // Where the selection can change: a layer's image may reach past the canvas.
+    NRECT changed;
+    changed.GetAnd(&R, &whole);
     const bool wide = op == SelectOpNew || op == SelectOpAnd;
-    if (event->Undo() && !event->Undo()->PushUndoSelectRect(image, wide ? &whole : &R, index,
+    if (event->Undo() && !event->Undo()->PushUndoSelectRect(image, wide ? &whole : &changed, index,
                                                             CDovidSelect::TType(select->type), kLabels[op]))
         return false;
     select->type = CDovidSelect::TypeFree;
@@ -174,18 +177,22 @@ bool Combine(CDovidEvent* event, CDovidSelect* select, int index, TSelectOp op, 
     case SelectOpNew:
         image.Clear();
         image.Blt(&info, R.x, R.y, &coverage, r.x, r.y, r.width, r.height);
-        CDovidAct::SelectEditNew(event->View(), select, &R);
+        CDovidAct::SelectEditNew(event->View(), select, &changed);
         break;
     case SelectOpAdd:
     case SelectOpSub:
         image.Blt(&info, R.x, R.y, &coverage, r.x, r.y, r.width, r.height);
-        CDovidAct::SelectEdit(event->View(), select, &R);
+        CDovidAct::SelectEdit(event->View(), select, &changed);
         break;
-    case SelectOpAnd:
+    case SelectOpAnd: {
         // Only the coverage's rectangle is cut: the selection outside the operand stays.
         image.Blt(&info, ox, oy, &coverage, 0, 0, coverage.width, coverage.height);
-        CDovidAct::SelectEdit(event->View(), select, ox, oy, coverage.width, coverage.height);
+        const NRECT operand(ox, oy, coverage.width, coverage.height);
+        NRECT cut;
+        cut.GetAnd(&operand, &whole);
+        CDovidAct::SelectEdit(event->View(), select, &cut);
         break;
+    }
     }
     select->ants.GetRegion(&image);
     return true;

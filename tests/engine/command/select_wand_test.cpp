@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 
 #include "engine/document/dovid_control.h"
@@ -233,6 +234,33 @@ TEST(SelectWand, HiddenLockedAnd16BitGreyLayersServeAsReference)
             EXPECT_EQ(f.At(19, 25), 0);
         }
     }
+}
+
+std::atomic<uint64_t> gClock{0};
+uint64_t FastClock()
+{
+    return gClock += 1000;
+}
+bool Refuse(CCallbackInfo)
+{
+    return false;
+}
+
+TEST(SelectWand, ACancelledGrowOrShrinkChangesNothing)
+{
+    CCallbackInfo::SetClock(&FastClock);
+    for (const int expand : {3, -3}) {
+        SCOPED_TRACE(expand);
+        WandFixture f;
+        Block8(f);
+        FillRect(f.Img(), NRECT(0, 0, 256, 20), TBpp8(100));
+        const CImageTile8 before(f.Img());
+        EXPECT_FALSE(EventSelectWand(f.event, 15, 10, SelectOpNew, expand, &Refuse));
+        EXPECT_EQ(f.undo.Count(), 0);
+        EXPECT_EQ(Diff(f.Img(), before), "");
+        EXPECT_FALSE(f.event->Busy());
+    }
+    CCallbackInfo::SetClock(nullptr);
 }
 
 TEST(SelectWand, ExpandGrowsSquareThenAntiAliasingSmooths)
