@@ -66,8 +66,26 @@ void EqualThenRule(const P* p, uint8_t* out, int n, W w, const TRule& rule)
         const W v = p[i].Word();
         out[i] = uint8_t((v >> kShift ? v : W(0)) == w);
     }
-    for (int i = 0; i < n; ++i)
-        if (!out[i]) out[i] = uint8_t(rule.Alike(p[i]));
+    // Line art repeats a few colours: the last answer is kept.
+    W last = w;
+    uint8_t lastAlike = 1;
+    for (int i = 0; i < n; ++i) {
+        if (i % 8 == 0 && i + 8 <= n) {
+            uint64_t eight;
+            std::memcpy(&eight, out + i, 8);
+            if (eight == 0x0101010101010101ull) {
+                i += 7;
+                continue;
+            }
+        }
+        if (out[i]) continue;
+        const W v = p[i].Word();
+        if (v != last) {
+            last = v;
+            lastAlike = uint8_t(rule.Alike(p[i]));
+        }
+        out[i] = lastAlike;
+    }
 }
 
 // Per-depth alike tests against the seed value s, reading colour pixels of alpha 0 as 0. Alike(run) fills
@@ -203,9 +221,18 @@ public:
     // when those rows are unavailable.
     template <class FCompute> TAlikeRow Row(int y, FCompute& compute)
     {
-        const uint8_t st = state[size_t(y)];
-        if (st == kReady) return Data(y);
-        if (st == kMissing) return TAlikeRow();
+        if (state[size_t(y)] == kReady) return Data(y);
+        return Compute(y, compute);
+    }
+
+private:
+    enum : uint8_t { kUnknown, kReady, kMissing };
+    TAlikeRow Data(int y) { return {blocks[size_t(y / kSide)].get() + size_t(y % kSide) * 2}; }
+
+    // The band of row y, once (kept out of line: the ready test above runs three times per seed).
+    template <class FCompute> [[gnu::noinline]] TAlikeRow Compute(int y, FCompute& compute)
+    {
+        if (state[size_t(y)] == kMissing) return TAlikeRow();
         std::unique_ptr<uint64_t[]>& block = blocks[size_t(y / kSide)];
         if (!block) {
             block.reset(new (std::nothrow) uint64_t[bandWords]);
@@ -224,10 +251,6 @@ public:
             state[size_t(r)] = now;
         return now == kReady ? Data(y) : TAlikeRow();
     }
-
-private:
-    enum : uint8_t { kUnknown, kReady, kMissing };
-    TAlikeRow Data(int y) { return {blocks[size_t(y / kSide)].get() + size_t(y % kSide) * 2}; }
 
     const int height;
     const int band;
