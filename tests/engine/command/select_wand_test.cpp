@@ -210,15 +210,18 @@ TEST(SelectWand, MarkedLayersAloneAreTheReferenceAndVisibilityComesBack)
     EXPECT_EQ(f.State(), state) << "every layer's visibility restored";
 }
 
-TEST(SelectWand, HiddenLockedAnd16BitGreyLayersServeAsReference)
+TEST(SelectWand, HiddenLockedGreyAndMaskImagesServeAsReference)
 {
     WandFixture f;
     f.Control().wandReference = 1;
-    for (const wchar_t* name : {L"16bit", L"8bit"}) {
+    // "32bit" edits its mask, which is the reference then.
+    for (const wchar_t* name : {L"16bit", L"8bit", L"32bit"}) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(name)));
         CDovidLayer* l = f.Layer(name);
         const int o = l->OfsX();
-        if (l->Is16Bpp())
+        if (l->OpMask())
+            FillRect(l->Mask()->img, NRECT(20, 20, 10, 10), TBpp16(0xc000));
+        else if (l->Is16Bpp())
             FillRect(l->Img16(), NRECT(20 - o, 20 - o, 10, 10), TBpp16(0x8000));
         else
             FillRect(l->Img8(), NRECT(20 - o, 20 - o, 10, 10), TBpp8(0x80));
