@@ -10,6 +10,7 @@
 #include "engine/filter/filter_request.h"
 #include "engine/filter/mask_morph.h"
 #include "engine/filter/morph_round.h"
+#include "engine/filter/progress_watch.h"
 #include "engine/filter/table_filter.h"
 #include "engine/input/event.h"
 #include "engine/layer/layer.h"
@@ -95,17 +96,6 @@ bool Morph(CDovidEvent* event, int n, bool circular, bool extend, TProgressCallb
     return done;
 }
 
-// The table filters report progress but cannot stop; a refusal is remembered here so that the command
-// can drop its working copy afterwards. They run on the calling thread, hence one record per thread.
-thread_local TProgressCallback tCaller = nullptr;
-thread_local bool tRefused = false;
-
-bool WatchProgress(CCallbackInfo info)
-{
-    if (!tRefused && tCaller && !tCaller(info)) tRefused = true;
-    return !tRefused;
-}
-
 } // namespace
 
 bool EventLayerExtend(CDovidEvent* event, int n, bool circular, TProgressCallback progress)
@@ -142,14 +132,11 @@ bool EventLayerHomogen(CDovidEvent* event, uint8_t value, TProgressCallback prog
     bool ok = false;
     CImageTile8 work(image, &ok);
     if (!ok) return false;
-    tCaller = progress;
-    tRefused = false;
-    info.callback = progress ? &WatchProgress : nullptr;
+    // The table filter reports progress but cannot stop: a refusal drops the working copy afterwards.
+    CProgressWatch watch(progress);
+    info.callback = watch.Callback();
     FilterHomogen(&info, &work, value);
-    const bool refused = tRefused;
-    tCaller = nullptr;
-    tRefused = false;
-    if (refused) return false;
+    if (watch.Refused()) return false;
     if (!event->Undo()->PushUndoRect(image, &r, e->ActiveIndex(), "Layer (Homogenize)")) return false;
     image.CopyTiles(work, &r);
     CDovidAct::LayerEdit(event->View(), layer);
