@@ -2,6 +2,10 @@
 // maze of line art, at tolerance 1 and 32, beside OpenCV's 4-connected fixed-range flood fill on the same
 // pixels (writing a mask, as ours writes a coverage image). The 32-bit peer runs on the three colour
 // channels (OpenCV floods no four-channel images); the maze's walls are opaque black on opaque white.
+// Then the whole gap-closing bucket on the 32-bit maze (density, closing, region and bank images, the
+// two-phase flood) at gap widths 4 and 15, in canvas megapixels per second, and the 32-bit density
+// comparison in gigabytes of reference read per second beside memcpy of the same bytes and OpenCV's
+// inRange on the three colour channels.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -10,6 +14,7 @@
 #include <vector>
 
 #include "engine/command/bucket_flood.h"
+#include "engine/command/bucket_gap.h"
 #include "tests/engine/support/paint.h"
 
 #if KV_HAVE_OPENCV
@@ -91,6 +96,51 @@ BENCHMARK_TEMPLATE(BM_BucketFlood, CImageTile8)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The whole gap-closing bucket from a seed in the maze: the doors (6 pixels) are closed at both widths, so
+// the cost is that of the canvas-wide density and morphology.
+void BM_GapBucket(benchmark::State& state)
+{
+    const CImageTile32& ref = Reference<CImageTile32>(true);
+    const int gap = int(state.range(0));
+    for (auto _ : state) {
+        CImageTile8 out(kSize, kSize);
+        benchmark::DoNotOptimize(CDovidBucketLeak::Get32(&ref, 10, 10, out, 1, gap));
+        benchmark::DoNotOptimize(out.tiles);
+    }
+    state.counters["Mpx/s"] = benchmark::Counter(double(kSize) * kSize * double(state.iterations()) / 1e6,
+                                                 benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_GapBucket)->Arg(4)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr double kReferenceBytes = double(kSize) * kSize * 4;
+
+void BM_LayerDif32(benchmark::State& state)
+{
+    const CImageTile32& ref = Reference<CImageTile32>(false);
+    const int t = int(state.range(0));
+    for (auto _ : state) {
+        CImageTile8 density(kSize, kSize);
+        benchmark::DoNotOptimize(CDovidBucketLeak::LayerDif32(&ref, density, 1, 1, t));
+        benchmark::DoNotOptimize(density.tiles);
+    }
+    state.counters["GB/s"] =
+        benchmark::Counter(kReferenceBytes * double(state.iterations()) / 1e9, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_LayerDif32)->Arg(1)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MemcpyReference(benchmark::State& state)
+{
+    const size_t bytes = size_t(kReferenceBytes);
+    std::vector<uint8_t> from(bytes, 1), to(bytes, 0);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+    }
+    state.counters["GB/s"] =
+        benchmark::Counter(kReferenceBytes * double(state.iterations()) / 1e9, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MemcpyReference)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 #if KV_HAVE_OPENCV
 template <class TImage> cv::Mat PeerImage(bool maze)
 {
@@ -140,6 +190,22 @@ BENCHMARK_TEMPLATE(BM_CvFloodFill, CImageTile8)
     ->ArgsProduct({{0, 1}, {1, 32}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+void BM_CvInRange(benchmark::State& state)
+{
+    static cv::Mat image;
+    if (image.empty()) image = PeerImage<CImageTile32>(false);
+    const int t = int(state.range(0)) < 2 ? 0 : int(state.range(0));
+    const cv::Scalar lo(255 - t, 255 - t, 255 - t), hi(255, 255, 255);
+    for (auto _ : state) {
+        cv::Mat mask;
+        cv::inRange(image, lo, hi, mask);
+        benchmark::DoNotOptimize(mask.data);
+    }
+    // Counted in the bytes of our 32-bit reference, so the rates compare.
+    state.counters["GB/s"] =
+        benchmark::Counter(kReferenceBytes * double(state.iterations()) / 1e9, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CvInRange)->Arg(1)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
 } // namespace

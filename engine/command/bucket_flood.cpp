@@ -1,19 +1,30 @@
 #include "engine/command/bucket_flood.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <optional>
+#include <new>
+#include <type_traits>
 #include <vector>
 
+#include "engine/command/mask_smooth.h"
+#include "engine/document/dovid_control.h"
 #include "engine/document/engine.h"
+#include "engine/document/perf_counter.h"
 #include "engine/filter/mask_morph.h"
+#include "engine/input/coverage_fill.h"
+#include "engine/input/event.h"
+#include "engine/layer/layer.h"
 #include "vesk/blend/blend_formula.h"
 #include "vesk/raster/closed_fill.h"
 
 namespace vesk {
 
 namespace {
+
+constexpr int kBenchExpand = 46;
+constexpr int kBenchLayerFill = 52;
 
 TBpp32 OverWhite(TBpp32 c)
 {
@@ -45,63 +56,60 @@ template <class P> bool ColorDiffers(P a, P b, int t, int64_t unit)
     return sum > 3 * unit * t;
 }
 
-// Per-depth reading (colour pixels of alpha 0 read as 0) and difference rule.
+// Per-depth alike tests against the seed value s, reading colour pixels of alpha 0 as 0. Alike(run) fills
+// out[i] with 1 where p[i] is alike the seed and 0 where it differs; the loops are plain so that the
+// compiler vectorises the exact-match and grey cases.
 struct TRule32
 {
+    TBpp32 s;
     int t;
     static TBpp32 Norm(TBpp32 p) { return p.a == 0 ? TBpp32() : p; }
-    bool Differs(TBpp32 p, TBpp32 s) const { return BucketColorDiffers(p, s, t); }
+    bool Alike(TBpp32 p) const { return !BucketColorDiffers(Norm(p), s, t); }
+    void Alike(const TBpp32* p, uint8_t* out, int n) const
+    {
+        const uint32_t w = s.Word();
+        if (t < 2) {
+            for (int i = 0; i < n; ++i) {
+                const uint32_t v = p[i].Word();
+                out[i] = uint8_t((v >> 24 ? v : 0u) == w);
+            }
+            return;
+        }
+        for (int i = 0; i < n; ++i)
+            out[i] = uint8_t(Norm(p[i]).Word() == w || Alike(p[i]));
+    }
 };
 struct TRule64
 {
+    TBpp64 s;
     int t;
     static TBpp64 Norm(TBpp64 p) { return p.a == 0 ? TBpp64() : p; }
-    bool Differs(TBpp64 p, TBpp64 s) const { return BucketColorDiffers(p, s, t); }
+    bool Alike(TBpp64 p) const { return !BucketColorDiffers(Norm(p), s, t); }
+    void Alike(const TBpp64* p, uint8_t* out, int n) const
+    {
+        const uint64_t w = s.Word();
+        for (int i = 0; i < n; ++i)
+            out[i] = uint8_t(Norm(p[i]).Word() == w || (t >= 2 && Alike(p[i])));
+    }
 };
-struct TRule8
+template <class P, int kUnit> struct TRuleGrey
 {
+    P s;
     int t;
-    static TBpp8 Norm(TBpp8 p) { return p; }
-    bool Differs(TBpp8 p, TBpp8 s) const { return std::abs(int(p) - int(s)) > t; }
+    bool Alike(P p) const { return std::abs(int(p) - int(s)) <= kUnit * t; }
+    void Alike(const P* p, uint8_t* out, int n) const
+    {
+        const int lo = int(s) - kUnit * t, hi = int(s) + kUnit * t;
+        for (int i = 0; i < n; ++i)
+            out[i] = uint8_t(int(p[i]) >= lo && int(p[i]) <= hi);
+    }
 };
-struct TRule16
-{
-    int t;
-    static TBpp16 Norm(TBpp16 p) { return p; }
-    bool Differs(TBpp16 p, TBpp16 s) const { return std::abs(int(p) - int(s)) > 256 * t; }
-};
+using TRule8 = TRuleGrey<TBpp8, 1>;
+using TRule16 = TRuleGrey<TBpp16, 256>;
 struct TRule1
 {
-    static TBpp1 Norm(TBpp1 p) { return p; }
-    bool Differs(TBpp1 p, TBpp1 s) const { return (p.v != 0) != (s.v != 0); }
-};
-
-// Reads one row of a tile image, keeping the tile of the last read; 0 outside the image.
-template <class TImage> class CRowReader
-{
-public:
-    using P = typename TImage::P;
-    CRowReader(const TImage& image, int y) : image(image), y(y), inside(unsigned(y) < unsigned(image.height))
-    {
-    }
-    P Get(int x)
-    {
-        if (!inside || unsigned(x) >= unsigned(image.width)) return P{};
-        const int c = x / TImage::kTile;
-        if (c != column) {
-            column = c;
-            tile = image.GetTile(c, y / TImage::kTile, &color);
-        }
-        return tile ? tile->PixelGet(x & (TImage::kTile - 1), y & (TImage::kTile - 1)) : color;
-    }
-
-private:
-    const TImage& image;
-    const int y;
-    const bool inside;
-    int column = -1;
-    const typename TImage::TTile* tile = nullptr;
-    P color{};
+    TBpp1 s;
+    bool Alike(TBpp1 p) const { return (p.v != 0) == (s.v != 0); }
 };
 
 bool InClipRows(const NRECT* clip, int y)
@@ -113,78 +121,233 @@ bool InClipColumns(const NRECT* clip, int x)
     return !clip || (x >= clip->x && x < clip->x + clip->width);
 }
 
-// The scanline walk shared by every flood. Rows supplies, for a row, a reader of pixels (or null when the
-// row cannot be read); span receives every filled span; after returns false to stop early.
-template <class P, class FRow, class FDiffers, class FSpan, class FAfter>
-bool ScanFlood(int width, int height, CImageTile8& coverage, int x, int y, uint8_t value, const NRECT* clip,
-               CBucketResult* result, FRow row, FDiffers differs, FSpan span, FAfter after)
+// The alike flags of the reference's rows, each row computed once on first use: 1 where the pixel is
+// alike the seed, 0 where it differs. Row buffers carry a 0 before column 0 and from the width on, so
+// scans stop at the image's sides without a test. A row may be unavailable (the canvas cache gave none);
+// memory may run out, which the flood reports.
+class CAlikeRows
 {
-    auto seedRow = row(y);
-    if (!seedRow) return false;
-    const P ref = seedRow->Get(x);
+public:
+    static constexpr int kBlock = 64;
+
+    CAlikeRows(int width, int height)
+        : width(width), stride((size_t(width) + 2 + 15) & ~size_t(15)), state(size_t(height), kUnknown),
+          blocks(size_t((height + kBlock - 1) / kBlock))
+    {
+    }
+    bool Failed() const { return failed; }
+
+    // compute(row, out) fills out[0 .. width - 1] and returns false when the row is unavailable.
+    template <class FCompute> const uint8_t* Row(int y, FCompute& compute)
+    {
+        uint8_t& st = state[size_t(y)];
+        if (st == kReady) return Data(y);
+        if (st == kMissing) return nullptr;
+        std::unique_ptr<uint8_t[]>& block = blocks[size_t(y / kBlock)];
+        if (!block) {
+            block.reset(new (std::nothrow) uint8_t[stride * kBlock]);
+            if (!block) {
+                failed = true;
+                return nullptr;
+            }
+        }
+        uint8_t* row = Data(y);
+        row[-1] = 0;
+        std::memset(row + width, 0, stride - size_t(width) - 1);
+        if (!compute(y, row)) {
+            st = kMissing;
+            return nullptr;
+        }
+        st = kReady;
+        return row;
+    }
+
+private:
+    enum : uint8_t { kUnknown, kReady, kMissing };
+    uint8_t* Data(int y) { return blocks[size_t(y / kBlock)].get() + stride * size_t(y % kBlock) + 1; }
+
+    const int width;
+    const size_t stride;
+    std::vector<uint8_t> state;
+    std::vector<std::unique_ptr<uint8_t[]>> blocks;
+    bool failed = false;
+};
+
+// Run finding over alike rows, eight flags at a time where it can.
+constexpr uint64_t kAllAlike = 0x0101010101010101ull;
+
+uint64_t Load8(const uint8_t* p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// The first column >= x (at most end) whose flag differs from `alike`.
+int FindRight(const uint8_t* row, int x, int end, bool alike)
+{
+    const uint64_t same = alike ? kAllAlike : 0;
+    while (x + 8 <= end && Load8(row + x) == same)
+        x += 8;
+    while (x < end && (row[x] != 0) == alike)
+        ++x;
+    return x;
+}
+
+// The last column <= x (at least begin - 1) whose flag differs from `alike`.
+int FindLeft(const uint8_t* row, int x, int begin, bool alike)
+{
+    const uint64_t same = alike ? kAllAlike : 0;
+    while (x - 7 >= begin && Load8(row + x - 7) == same)
+        x -= 8;
+    while (x >= begin && (row[x] != 0) == alike)
+        --x;
+    return x;
+}
+
+// The alike run through x: its first column (not below begin) and one past its last (not past end).
+int RunStart(const uint8_t* row, int x, int begin)
+{
+    return FindLeft(row, x, begin, true) + 1;
+}
+int RunEnd(const uint8_t* row, int x, int end)
+{
+    return FindRight(row, x, end, true);
+}
+
+// The seeds one walk over columns a to b pushes into a neighbour row: one where an alike run begins in
+// the walk's direction (the walk's first column counts as a beginning).
+void WalkSeeds(const uint8_t* line, int a, int b, bool up, std::vector<int>& out)
+{
+    out.clear();
+    if (!line) return;
+    if (up) {
+        for (int n = a; n <= b;) {
+            if (line[n]) {
+                out.push_back(n);
+                n = FindRight(line, n, b + 1, true);
+            } else {
+                n = FindRight(line, n, b + 1, false);
+            }
+        }
+    } else {
+        for (int n = b; n >= a;) {
+            if (line[n]) {
+                out.push_back(n);
+                n = FindLeft(line, n, a, true);
+            } else {
+                n = FindLeft(line, n, a, false);
+            }
+        }
+    }
+}
+
+void RunSeeds(const uint8_t* above, const uint8_t* below, int a, int b, bool up, std::vector<int>& pushAbove,
+              std::vector<int>& pushBelow)
+{
+    WalkSeeds(above, a, b, up, pushAbove);
+    WalkSeeds(below, a, b, up, pushBelow);
+}
+
+// The two rows' seeds in the order of the walk, the row above first at one column.
+void Merge(std::vector<NPOS>& seeds, const std::vector<int>& above, const std::vector<int>& below, int y,
+           bool up)
+{
+    size_t i = 0, k = 0;
+    auto first = [up](int p, int q) { return up ? p <= q : p >= q; };
+    while (i < above.size() || k < below.size()) {
+        if (k == below.size() || (i < above.size() && first(above[i], below[k])))
+            BucketPushSeed(seeds, above[i++], y - 1);
+        else
+            BucketPushSeed(seeds, below[k++], y + 1);
+    }
+}
+
+// The coverage at (x, y), 0 outside; the image is pixel-locked by the flood.
+uint8_t Probe(const CImageTile8& image, int x, int y)
+{
+    if (unsigned(x) >= unsigned(image.width) || unsigned(y) >= unsigned(image.height)) return 0;
+    const int i = (y >> 7) * image.cols + (x >> 7);
+    const CImage8* tile = image.tiles[i];
+    const TBpp8* p = tile ? tile->PixelAddress(x & 127, y & 127) : nullptr;
+    return p ? *p : image.tileColors[i];
+}
+
+// Columns a to b of row y (inside the image) take value: at full opacity the span fill's blend stores
+// it. A tile that is absent with that very value stays absent. False when a tile could not be made.
+bool WriteSpan(CImageTile8& image, int a, int b, int y, uint8_t value)
+{
+    const int r = y >> 7, py = y & 127;
+    for (int x = a; x <= b;) {
+        const int c = x >> 7;
+        const int end = std::min(b, c * 128 + 127);
+        TBpp8 u = 0;
+        CImage8* tile = image.GetTile(c, r, &u);
+        if (!tile && u != value) tile = image.AllocTile(c, r);
+        if (tile) {
+            TBpp8* p = tile->PixelAddress(x & 127, py);
+            if (!p) return false;
+            std::memset(p, value, size_t(end - x + 1));
+        } else if (u != value) {
+            return false;
+        }
+        x = end + 1;
+    }
+    return true;
+}
+
+// The scanline walk shared by every flood, over alike rows. compute(row, out) gives a row's flags (false
+// when the row cannot be read); span receives every filled span; after returns false to stop early.
+template <class FCompute, class FSpan, class FAfter>
+bool ScanFlood(int width, int height, CImageTile8& coverage, int x, int y, uint8_t value, const NRECT* clip,
+               CBucketResult* result, bool ordered, FCompute compute, FSpan span, FAfter after)
+{
+    CAlikeRows rows(width, height);
+    if (!rows.Row(y, compute)) return false;
     CBucketResult scratch;
     CBucketResult& res = result ? *result : scratch;
+    const int left = clip ? std::max(clip->x, 0) : 0;
+    const int64_t clipRight = clip ? int64_t(clip->x) + clip->width : int64_t(width);
+    const int right = int(std::min<int64_t>(clipRight, width));
+    // Over an empty coverage the filled region is the whole connected area whatever the order in which
+    // the seeds are taken, so the newest is taken first: it lies next to the span just filled, whose rows
+    // are still in the cache, and the list stays short. A coverage holding values already, or a flood
+    // that may stop early, keeps the queue order, on which the result then depends.
+    const bool stack = !ordered && !coverage.SomeTileColored();
     std::vector<NPOS> seeds;
+    std::vector<int> pushAbove, pushBelow;
     BucketPushSeed(seeds, x, y);
-    for (size_t k = 0; k < seeds.size(); ++k) {
-        const int sx = seeds[k].x;
-        const int sy = seeds[k].y;
-        if (value != 0 && coverage.PixelGet(sx, sy) == 0 && InClipRows(clip, sy) && InClipColumns(clip, sx)) {
-            auto here = row(sy);
-            using TRow = decltype(row(sy));
-            auto above = sy > 0 ? row(sy - 1) : TRow{};
-            auto below = sy + 1 < height ? row(sy + 1) : TRow{};
-            if (here) {
-                // One neighbour row's test at column n: a seed at the start of every run of alike pixels.
-                auto neighbour = [&](auto& line, int n, int ny, bool& open) {
-                    const bool d = differs(line->Get(n), ref);
-                    if (open && !d) {
-                        BucketPushSeed(seeds, n, ny);
-                        open = false;
-                    } else {
-                        open = open || d;
-                    }
-                };
-                auto visit = [&](int n, bool& up, bool& down) {
-                    if (sy == 0)
-                        res.edge = 1;
-                    else if (above)
-                        neighbour(above, n, sy - 1, up);
-                    if (sy + 1 >= height)
-                        res.edge = 1;
-                    else if (below)
-                        neighbour(below, n, sy + 1, down);
-                };
-                int n = sx;
-                bool up = true, down = true;
-                for (;;) {
-                    if (clip && n < clip->x) break;
-                    if (differs(here->Get(n), ref)) break;
-                    visit(n, up, down);
-                    if (n == 0) {
-                        res.edge = 1;
-                        n = -1;
-                        break;
-                    }
-                    --n;
-                }
-                int j = sx;
-                up = down = true;
-                while (j < width) {
-                    if (clip && j >= clip->x + clip->width) break;
-                    if (differs(here->Get(j), ref)) break;
-                    visit(j, up, down);
-                    ++j;
-                }
+    for (size_t k = 0; stack ? !seeds.empty() : k < seeds.size(); ++k) {
+        NPOS seed;
+        if (stack) {
+            seed = seeds.back();
+            seeds.pop_back();
+        } else {
+            seed = seeds[k];
+        }
+        const int sx = seed.x;
+        const int sy = seed.y;
+        if (value != 0 && InClipRows(clip, sy) && InClipColumns(clip, sx) && Probe(coverage, sx, sy) == 0) {
+            const uint8_t* here = rows.Row(sy, compute);
+            const uint8_t* above = sy > 0 ? rows.Row(sy - 1, compute) : nullptr;
+            const uint8_t* below = sy + 1 < height ? rows.Row(sy + 1, compute) : nullptr;
+            if (rows.Failed()) return false;
+            if (here && here[sx]) {
+                if (sy == 0 || sy + 1 >= height) res.edge = 1;
+                const int n = RunStart(here, sx, left) - 1;
+                const int j = RunEnd(here, sx, right);
+                if (n < 0) res.edge = 1;
                 if (j == width) res.edge = 1;
-                if (j - n - 1 > 0) {
-                    // A span that did not land (refused tile memory) would be scanned again and again.
-                    if (!coverage.FillSpan(n + 1, j - 1, sy, value, 255) ||
-                        coverage.PixelGet(n + 1, sy) == 0 || coverage.PixelGet(j - 1, sy) == 0)
-                        return false;
-                    res.count1 += uint64_t(j - n - 1);
-                    span(n + 1, sy, j - n - 1);
-                }
+                // The left run walks from the seed down, the right one from the seed up, each with fresh
+                // flags; seeds are queued in that walk's order, the row above before the row below.
+                RunSeeds(above, below, n + 1, sx, false, pushAbove, pushBelow);
+                Merge(seeds, pushAbove, pushBelow, sy, false);
+                RunSeeds(above, below, sx, j - 1, true, pushAbove, pushBelow);
+                Merge(seeds, pushAbove, pushBelow, sy, true);
+                // A span that did not land (refused tile memory) would be scanned again and again.
+                if (!WriteSpan(coverage, n + 1, j - 1, sy, value)) return false;
+                res.count1 += uint64_t(j - n - 1);
+                span(n + 1, sy, j - n - 1);
             }
         }
         if (!after()) return false;
@@ -192,24 +355,49 @@ bool ScanFlood(int width, int height, CImageTile8& coverage, int x, int y, uint8
     return true;
 }
 
+template <class T, class TRule>
+void AlikeTileRow(const T& tile, int y, const TRule& rule, uint8_t* out, int n)
+{
+    if constexpr (std::is_same_v<TRule, TRule1>) {
+        for (int i = 0; i < n; ++i)
+            out[i] = uint8_t(rule.Alike(tile.PixelGet(i, y)));
+    } else {
+        const auto* p = tile.PixelAddress(0, y);
+        if (p) {
+            rule.Alike(p, out, n);
+        } else {
+            for (int i = 0; i < n; ++i)
+                out[i] = uint8_t(rule.Alike(tile.PixelGet(i, y)));
+        }
+    }
+}
+
+// A reference row from its tiles: a uniform tile is settled with one comparison, a tile with pixels
+// compares its row.
 template <class TImage, class TRule>
 bool FloodTiles(const TImage& ref, CImageTile8& coverage, int x, int y, uint8_t value, const NRECT* clip,
                 CBucketResult* result, TRule rule)
 {
-    using P = typename TImage::P;
     if (x < 0 || y < 0 || x >= ref.width || y >= ref.height) return false;
     if (coverage.width < ref.width || coverage.height < ref.height) return false;
     CPixelLock<TImage> lockRef(&ref);
     CPixelLock<CImageTile8> lockCoverage(&coverage);
-    struct TNormReader
-    {
-        CRowReader<TImage> reader;
-        P Get(int px) { return TRule::Norm(reader.Get(px)); }
+    auto compute = [&](int ry, uint8_t* out) {
+        const int r = ry / TImage::kTile, py = ry % TImage::kTile;
+        for (int c = 0; c < ref.cols; ++c) {
+            const int x0 = c * TImage::kTile;
+            const int n = std::min(TImage::kTile, ref.width - x0);
+            typename TImage::P u{};
+            const typename TImage::TTile* tile = ref.GetTile(c, r, &u);
+            if (tile)
+                AlikeTileRow(*tile, py, rule, out + x0, n);
+            else
+                std::memset(out + x0, rule.Alike(u) ? 1 : 0, size_t(n));
+        }
+        return true;
     };
-    auto row = [&](int ry) { return std::optional<TNormReader>(TNormReader{CRowReader<TImage>(ref, ry)}); };
-    auto differs = [&](P p, P s) { return rule.Differs(p, s); };
-    return ScanFlood<P>(
-        ref.width, ref.height, coverage, x, y, value, clip, result, row, differs, [](int, int, int) {},
+    return ScanFlood(
+        ref.width, ref.height, coverage, x, y, value, clip, result, false, compute, [](int, int, int) {},
         [] { return true; });
 }
 
@@ -228,51 +416,30 @@ bool BucketColorDiffers(TBpp64 a, TBpp64 b, int tolerance)
 bool BucketFlood(const CImageTile64& ref, CImageTile8& coverage, int x, int y, uint8_t value, int tolerance,
                  const NRECT* clip, CBucketResult* result)
 {
-    return FloodTiles(ref, coverage, x, y, value, clip, result, TRule64{tolerance});
+    return FloodTiles(ref, coverage, x, y, value, clip, result,
+                      TRule64{TRule64::Norm(ref.PixelGet(x, y)), tolerance});
 }
 bool BucketFlood(const CImageTile32& ref, CImageTile8& coverage, int x, int y, uint8_t value, int tolerance,
                  const NRECT* clip, CBucketResult* result)
 {
-    return FloodTiles(ref, coverage, x, y, value, clip, result, TRule32{tolerance});
+    return FloodTiles(ref, coverage, x, y, value, clip, result,
+                      TRule32{TRule32::Norm(ref.PixelGet(x, y)), tolerance});
 }
 bool BucketFlood(const CImageTile16& ref, CImageTile8& coverage, int x, int y, uint8_t value, int tolerance,
                  const NRECT* clip, CBucketResult* result)
 {
-    return FloodTiles(ref, coverage, x, y, value, clip, result, TRule16{tolerance});
+    return FloodTiles(ref, coverage, x, y, value, clip, result, TRule16{ref.PixelGet(x, y), tolerance});
 }
 bool BucketFlood(const CImageTile8& ref, CImageTile8& coverage, int x, int y, uint8_t value, int tolerance,
                  const NRECT* clip, CBucketResult* result)
 {
-    return FloodTiles(ref, coverage, x, y, value, clip, result, TRule8{tolerance});
+    return FloodTiles(ref, coverage, x, y, value, clip, result, TRule8{ref.PixelGet(x, y), tolerance});
 }
 bool BucketFlood(const CImageTile1& ref, CImageTile8& coverage, int x, int y, uint8_t value, int,
                  const NRECT* clip, CBucketResult* result)
 {
-    return FloodTiles(ref, coverage, x, y, value, clip, result, TRule1{});
+    return FloodTiles(ref, coverage, x, y, value, clip, result, TRule1{ref.PixelGet(x, y)});
 }
-
-namespace {
-
-// One composited row of the line cache, held locked while the flood reads it.
-class CCanvasRow
-{
-public:
-    CCanvasRow(NMemHandle* handle, int width) : memory(handle), width(width) {}
-    bool Valid() const { return memory.Data() != nullptr; }
-    TBpp32 Get(int x) const
-    {
-        if (unsigned(x) >= unsigned(width)) return TBpp32();
-        TBpp32 p;
-        std::memcpy(&p, memory.Data() + 4 * size_t(x), 4);
-        return p;
-    }
-
-private:
-    NMemHandleRelease memory;
-    int width;
-};
-
-} // namespace
 
 bool BucketFloodCanvas(CDovidEngine* engine, CImageTile8& coverage, int x, int y, uint8_t value,
                        int tolerance, bool masked, const NRECT* clip, const int64_t* areaLimit)
@@ -282,16 +449,26 @@ bool BucketFloodCanvas(CDovidEngine* engine, CImageTile8& coverage, int x, int y
     const int height = engine->Height();
     if (x < 0 || y < 0 || x >= width || y >= height) return false;
     if (coverage.width < width || coverage.height < height) return false;
+    TBpp32 ref;
+    {
+        NMemHandleRelease seedRow(engine->CacheLine(y, masked));
+        if (!seedRow.Data()) return false;
+        std::memcpy(&ref, seedRow.Data() + 4 * size_t(x), 4);
+    }
     CPixelLock<CImageTile8> lockCoverage(&coverage);
-    auto row = [&](int ry) {
-        std::unique_ptr<CCanvasRow> line;
-        if (NMemHandle* handle = engine->CacheLine(ry, masked)) {
-            line = std::make_unique<CCanvasRow>(handle, width);
-            if (!line->Valid()) line.reset();
+    // The composited rows are compared as stored.
+    auto compute = [&](int ry, uint8_t* out) {
+        NMemHandleRelease line(engine->CacheLine(ry, masked));
+        const uint8_t* data = line.Data();
+        if (!data) return false;
+        const uint32_t w = ref.Word();
+        for (int i = 0; i < width; ++i) {
+            TBpp32 p;
+            std::memcpy(&p, data + 4 * size_t(i), 4);
+            out[i] = uint8_t(p.Word() == w || !BucketColorDiffers(p, ref, tolerance));
         }
-        return line;
+        return true;
     };
-    auto differs = [tolerance](TBpp32 p, TBpp32 s) { return BucketColorDiffers(p, s, tolerance); };
     NRECT bound;
     bool any = false;
     auto span = [&](int sx, int sy, int len) {
@@ -304,13 +481,61 @@ bool BucketFloodCanvas(CDovidEngine* engine, CImageTile8& coverage, int x, int y
         }
     };
     auto after = [&] { return !areaLimit || !any || int64_t(bound.width) * bound.height < *areaLimit; };
-    return ScanFlood<TBpp32>(width, height, coverage, x, y, value, clip, nullptr, row, differs, span, after);
+    return ScanFlood(width, height, coverage, x, y, value, clip, nullptr, areaLimit != nullptr, compute, span,
+                     after);
 }
 
 bool BucketExpand(CImageTile8* coverage, int expand)
 {
     if (!coverage || expand == 0) return true;
     return expand > 0 ? Extend(coverage, expand) : Shrink(coverage, -expand);
+}
+
+} // namespace vesk
+
+namespace vesk {
+
+bool CDovidBucket::FillLayer(CDovidEvent* event, CImageTile8& coverage, TBpp32 color, CDovidLayer* layer)
+{
+    if (!event || !layer) return false;
+    CDovidAct::EndLiquify(event);
+    CDovidEngine* engine = event->Core();
+    const CDovidControl* control = event->Control();
+    // The fill primitives paint the active layer: a different layer is not what the caller asked for.
+    if (!engine || !control || !event->Undo() || engine->ActiveLayer() != layer) return false;
+    {
+        CDovidBenchBlock bench(kBenchExpand);
+        if (!BucketExpand(&coverage, std::clamp(control->bucketExtend, -3, 3))) return false;
+    }
+    if (control->bucketAA) {
+        const NRECT image(0, 0, coverage.width, coverage.height);
+        const NRECT tiles = coverage.ColoredRect();
+        const NRECT bounds = NRECT::And(&tiles, &image);
+        if (bounds.width > 0 && bounds.height > 0) SmoothMaskEdges(&coverage, &bounds);
+    }
+    CDovidBenchBlock bench(kBenchLayerFill);
+    CDovidView* view = event->View();
+    if (layer->OpMask()) {
+        const NRECT rect = CDovidAct::FillMask_(color, coverage, engine, event->Undo(), "Fill Mask (Bucket)");
+        if (rect.width <= 0 || rect.height <= 0) return false;
+        CDovidAct::LayerMaskEdit(view, layer, rect);
+        return true;
+    }
+    NRECT rect;
+    const std::string label = "Fill (Bucket)";
+    if (layer->Is64Bpp())
+        rect = CDovidAct::Fill64_(color, coverage, engine, event->Undo(), label);
+    else if (layer->Is32Bpp())
+        rect = CDovidAct::Fill32_(color, coverage, engine, event->Undo(), label);
+    else if (layer->Is16Bpp())
+        rect = CDovidAct::Fill16_(color, coverage, engine, event->Undo(), label);
+    else if (layer->Is8Bpp())
+        rect = CDovidAct::Fill8_(color, coverage, engine, event->Undo(), label);
+    else if (layer->Is1Bpp())
+        rect = CDovidAct::Fill1_(color, coverage, engine, event->Undo(), label);
+    if (rect.width <= 0 || rect.height <= 0) return false;
+    CDovidAct::LayerEdit(view, layer, rect);
+    return true;
 }
 
 } // namespace vesk

@@ -13,6 +13,8 @@
 namespace vesk {
 
 class CDovidEngine;
+class CDovidEvent;
+class CDovidLayer;
 
 // What a flood reports to its caller, who zeroes it first. edge: the filled region touches the border of
 // the reference. leak: a scan stopped at a pixel the allowed area excludes (gap-closing and closed-area
@@ -62,5 +64,17 @@ bool BucketFloodCanvas(CDovidEngine* engine, CImageTile8& coverage, int x, int y
 // it by -e pixels (square erosion, outside the image counts as 0, so the region also leaves the border).
 // False, with the coverage unchanged, when memory ran out.
 bool BucketExpand(CImageTile8* coverage, int expand);
+
+class CDovidBucket
+{
+public:
+    // The bucket's layer fill: the found region (canvas-sized coverage, changed in place) is expanded by the
+    // control's bucket expand (clamped to -3 ... 3), its edges smoothed when the bucket's anti-aliasing is
+    // on, and the colour is painted through it into the layer (or its mask, when the mask is edited) as
+    // one undo step, "Fill (Bucket)" or "Fill Mask (Bucket)", cut to the current selection. 16-bit grey
+    // layers take the grey value like 8-bit ones. True when something was recorded and painted; false when
+    // the layer cannot be filled, the coverage is empty after the expand, or memory ran out.
+    static bool FillLayer(CDovidEvent* event, CImageTile8& coverage, TBpp32 color, CDovidLayer* layer);
+};
 
 } // namespace vesk

@@ -150,6 +150,30 @@ TBpp8 GreyOf(TBpp32 color)
     return TBpp8(255 - ARGB2Y2(color));
 }
 
+// The 16-bit grey fills (mask and grey layer): the grey of the colour widened to 16 bits under Normal,
+// colour 0 subtracting the coverage; push records the step over the image rectangle before any change.
+// drawn receives the rectangle drawn over, in image coordinates.
+template <class FPush>
+NRECT FillGrey16(CImageTile16& image, int ofsX, int ofsY, TBpp32 color, CImageTile8& coverage,
+                 CDovidEngine* engine, FPush push, NRECT& drawn)
+{
+    NRECT canvas, rect;
+    FillRects(ofsX, ofsY, engine->CurrentSelect(), coverage, canvas, rect);
+    if (Empty(rect)) return NRECT();
+    CImageLockPixelGuard<CImageTile16> lockImage(&image);
+    CImageLockPixelGuard<CImageTile8> lockCoverage(&coverage);
+    if (!push(rect)) return NRECT();
+    ClipToSelection(coverage, engine->CurrentSelect(), canvas);
+    CBltInfo<TBpp16> info(color.Word() == 0 ? kBltSub : kBltNormal);
+    info.opacity = 65535;
+    info.color = Bpp16(GreyOf(color));
+    drawn = NRECT(&canvas, -ofsX, -ofsY);
+    CImageTile16::Blt(&info, &image, drawn.x, drawn.y, &coverage, canvas.x, canvas.y, canvas.width,
+                      canvas.height);
+    image.Optimize(&drawn);
+    return rect;
+}
+
 } // namespace
 
 NRECT CDovidAct::Fill64_(TBpp32 color, CImageTile8& coverage, CDovidEngine* engine, CDovidUndo* undo,
@@ -202,24 +226,25 @@ NRECT CDovidAct::FillMask_(TBpp32 color, CImageTile8& coverage, CDovidEngine* en
     CDovidLayer* layer = engine ? engine->ActiveLayer() : nullptr;
     if (!layer || !layer->HasMask() || !undo) return NRECT();
     CDovidLayerMask* mask = layer->Mask();
-    CImageTile16& image = mask->img;
-    const int ofsX = mask->OfsX(), ofsY = mask->OfsY();
-    NRECT canvas, rect;
-    FillRects(ofsX, ofsY, engine->CurrentSelect(), coverage, canvas, rect);
-    if (Empty(rect)) return NRECT();
-    CImageLockPixelGuard<CImageTile16> lockImage(&image);
-    CImageLockPixelGuard<CImageTile8> lockCoverage(&coverage);
-    if (!undo->PushUndoMaskRect(image, &rect, engine->ActiveIndex(), label)) return NRECT();
-    ClipToSelection(coverage, engine->CurrentSelect(), canvas);
-    CBltInfo<TBpp16> info(color.Word() == 0 ? kBltSub : kBltNormal);
-    info.opacity = 65535;
-    info.color = Bpp16(GreyOf(color));
-    const NRECT drawn(&canvas, -ofsX, -ofsY);
-    CImageTile16::Blt(&info, &image, drawn.x, drawn.y, &coverage, canvas.x, canvas.y, canvas.width,
-                      canvas.height);
-    image.Optimize(&drawn);
-    engine->copyMask.CopyTiles(image, &drawn);
+    NRECT drawn;
+    const NRECT rect = FillGrey16(
+        mask->img, mask->OfsX(), mask->OfsY(), color, coverage, engine,
+        [&](const NRECT& r) { return undo->PushUndoMaskRect(mask->img, &r, engine->ActiveIndex(), label); },
+        drawn);
+    if (!Empty(rect)) engine->copyMask.CopyTiles(mask->img, &drawn);
     return rect;
+}
+
+NRECT CDovidAct::Fill16_(TBpp32 color, CImageTile8& coverage, CDovidEngine* engine, CDovidUndo* undo,
+                         const std::string& label)
+{
+    CDovidLayer* layer = engine ? engine->ActiveLayer() : nullptr;
+    if (!layer || !layer->Is16Bpp() || !undo) return NRECT();
+    // The undo history keeps no rectangle record of 16-bit grey images: the step holds the whole layer.
+    NRECT drawn;
+    return FillGrey16(
+        layer->Img16(), layer->OfsX(), layer->OfsY(), color, coverage, engine,
+        [&](const NRECT&) { return undo->PushUndoLayer(layer, engine->ActiveIndex(), label); }, drawn);
 }
 
 } // namespace vesk

@@ -7,6 +7,7 @@
 //   Fill8_            grey 255 - mean(R, G, B) under Normal; colour 0 subtracts the coverage
 //   Fill1_            sets pixels (luma below 128, colour not 0) or clears them where the coverage is 128+
 //   FillMask_         the layer mask: grey as Fill8_, widened to 16 bits; the mask's edit copy follows
+//   Fill16_           the 16-bit grey layer: grey as FillMask_, recorded as a whole-layer step
 //
 // Each pushes the undo rectangle first (exact coverage bounds moved into the filled image, cut to the
 // selection's tiles), cuts the coverage to the selection (coverage - (255 - selection), at least 0), draws

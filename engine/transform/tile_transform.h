@@ -141,6 +141,9 @@ public:
                         const std::string& label);
     static NRECT FillMask_(TBpp32 color, CImageTile8& coverage, CDovidEngine* engine, CDovidUndo* undo,
                            const std::string& label);
+    // The 16-bit grey layer: grey as FillMask_; the step records the whole layer.
+    static NRECT Fill16_(TBpp32 color, CImageTile8& coverage, CDovidEngine* engine, CDovidUndo* undo,
+                         const std::string& label);
 };
 
 } // namespace vesk

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/document/engine.h"
+#include "tests/engine/command/layer_command_fixture.h"
 #include "tests/engine/support/paint.h"
 #include "tests/engine/support/tile_fixture.h"
 #include "vesk/runtime/task.h"
@@ -333,6 +334,93 @@ TEST_F(BucketFloodCanvasTest, AreaLimitStopsEarly)
     const int64_t big = 300 * 300 + 1;
     EXPECT_TRUE(BucketFloodCanvas(&e, whole, 150, 150, 255, 1, false, nullptr, &big));
     EXPECT_EQ(whole.ColoredRectDetail().width * whole.ColoredRectDetail().height, 300 * 300);
+}
+
+// The layer fill through a found region: one undo step per depth (or for the mask) under its label,
+// the colour landing by the depth's rule at the layer's offset, undone in full.
+TEST(BucketFillLayer, EveryDepthAndTheMask)
+{
+    struct TCase
+    {
+        const wchar_t* layer;
+        bool mask;
+        const char* label;
+    };
+    const TCase cases[] = {
+        {L"32bit", false, "Fill (Bucket)"}, {L"32bit", true, "Fill Mask (Bucket)"},
+        {L"64bit", false, "Fill (Bucket)"}, {L"8bit", false, "Fill (Bucket)"},
+        {L"1bit", false, "Fill (Bucket)"},  {L"16bit", false, "Fill (Bucket)"},
+    };
+    const TBpp32 black = TBpp32::FromWord(0xFF000000);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.label) << " mask " << c.mask);
+        test::LayerCommandFixture f;
+        f.Activate(c.layer);
+        CDovidLayer* l = f.Layer(c.layer);
+        l->SetOp(c.mask ? CDovidLayerProp::kOpMask : CDovidLayerProp::kOpLayer);
+        CImageTile8 coverage(f.kSide, f.kSide);
+        FillRect(coverage, NRECT(50, 50, 10, 10), 255);
+        ASSERT_TRUE(CDovidBucket::FillLayer(f.event, coverage, black, l));
+        EXPECT_EQ(f.Last(), c.label);
+        const int lx = 55 - l->OpOfsX(), ly = 55 - l->OpOfsY();
+        auto value = [&](int x, int y) -> int {
+            if (c.mask) return l->Mask()->img.PixelGet(x, y);
+            if (l->Is32Bpp()) return int(l->Img32().PixelGet(x, y).Word() == black.Word());
+            if (l->Is64Bpp()) return int(l->Img64().PixelGet(x, y).a == 65535);
+            if (l->Is8Bpp()) return l->Img8().PixelGet(x, y);
+            if (l->Is16Bpp()) return l->Img16().PixelGet(x, y);
+            return l->Img1().PixelGet(x, y);
+        };
+        const int full = c.mask || l->Is16Bpp() ? 65535 : (l->Is8Bpp() ? 255 : 1);
+        EXPECT_EQ(value(lx, ly), full);
+        EXPECT_EQ(value(lx + 10, ly), c.mask ? value(0, 0) : 0);
+        f.Undo();
+        EXPECT_NE(value(lx, ly), full);
+    }
+}
+
+// The settings that shape the fill: expand is clamped to 3 pixels, anti-aliasing smooths the steps of
+// the outline, and colour 0 erases what the region covers.
+TEST(BucketFillLayer, ExpandSmoothingAndErase)
+{
+    test::LayerCommandFixture f;
+    f.Activate(L"32bit");
+    CDovidLayer* l = f.Layer(L"32bit");
+    l->SetOp(CDovidLayerProp::kOpLayer);
+    const TBpp32 red = TBpp32::FromWord(0xFFFF0000);
+    f.Control().bucketExtend = 10;
+    CImageTile8 coverage(f.kSide, f.kSide);
+    FillRect(coverage, NRECT(50, 50, 10, 10), 255);
+    ASSERT_TRUE(CDovidBucket::FillLayer(f.event, coverage, red, l));
+    EXPECT_EQ(l->Img32().ColoredRectDetail().width, 16);
+
+    f.Control().bucketExtend = 0;
+    f.Control().bucketAA = true;
+    CImageTile8 stairs(f.kSide, f.kSide);
+    for (int y = 0; y < 40; ++y)
+        FillRect(stairs, NRECT(100, 100 + y, 4 * (y / 4) + 4, 1), 255);
+    ASSERT_TRUE(CDovidBucket::FillLayer(f.event, stairs, red, l));
+    int partial = 0;
+    for (int y = 100; y < 140; ++y)
+        for (int x = 100; x < 150; ++x)
+            partial += stairs.PixelGet(x, y) != 0 && stairs.PixelGet(x, y) != 255;
+    EXPECT_GT(partial, 0);
+
+    f.Control().bucketAA = false;
+    CImageTile8 erase(f.kSide, f.kSide);
+    FillRect(erase, NRECT(0, 0, 55, 55), 255);
+    ASSERT_TRUE(CDovidBucket::FillLayer(f.event, erase, TBpp32(), l));
+    EXPECT_EQ(l->Img32().PixelGet(50, 50).a, 0);
+    EXPECT_EQ(l->Img32().PixelGet(56, 56), red);
+
+    // Nothing to fill, another layer than the active one, a layer kind without pixels: refused, no step.
+    const size_t steps = f.UndoLabels().size();
+    CImageTile8 empty(f.kSide, f.kSide);
+    EXPECT_FALSE(CDovidBucket::FillLayer(f.event, empty, red, l));
+    EXPECT_FALSE(CDovidBucket::FillLayer(f.event, coverage, red, f.Layer(L"8bit")));
+    f.Activate(L"folder");
+    EXPECT_FALSE(CDovidBucket::FillLayer(f.event, coverage, red, f.Layer(L"folder")));
+    EXPECT_EQ(f.UndoLabels().size(), steps);
 }
 
 } // namespace
