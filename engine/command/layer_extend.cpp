@@ -23,19 +23,6 @@ namespace {
 
 using TLock = std::lock_guard<std::recursive_mutex>;
 
-// Holds the controller's command-running flag for one command.
-class CCommandScope
-{
-public:
-    explicit CCommandScope(CDovidEvent* e) : event(e) { event->SetCommandRunning(true); }
-    ~CCommandScope() { event->SetCommandRunning(false); }
-    CCommandScope(const CCommandScope&) = delete;
-    CCommandScope& operator=(const CCommandScope&) = delete;
-
-private:
-    CDovidEvent* event;
-};
-
 template <class TImage> bool Kernel(TImage* image, int n, bool circular, bool extend, TProgressCallback cb)
 {
     if (extend) return circular ? ExtendRound(image, n, cb) : Extend(image, n, cb);
@@ -92,8 +79,8 @@ bool Morph(CDovidEvent* event, int n, bool circular, bool extend, TProgressCallb
     if (!e) return false;
     TLock lock(e->DrawLock());
     CDovidAct::EndLiquify(event);
-    if (event->CommandRunning()) return false;
-    CCommandScope running(event);
+    CDovidBusyScope running(event);
+    if (!running.Held()) return false;
     CDovidLayer* layer = e->ActiveLayer();
     if (!layer) return false;
     const int index = e->ActiveIndex();
@@ -137,8 +124,8 @@ bool EventLayerHomogen(CDovidEvent* event, uint8_t value, TProgressCallback prog
     if (!e) return false;
     TLock lock(e->DrawLock());
     CDovidAct::EndLiquify(event);
-    if (event->CommandRunning()) return false;
-    CCommandScope running(event);
+    CDovidBusyScope running(event);
+    if (!running.Held()) return false;
     CDovidLayer* layer = e->ActiveLayer();
     if (!layer || !layer->Is8Bpp()) return false;
     CImageTile8& image = layer->Img8();

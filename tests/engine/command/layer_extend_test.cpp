@@ -74,7 +74,7 @@ TEST(LayerExtend, KernelsOnTheWholeLayerPerDepthAndUndo)
             EXPECT_EQ(Count(l, NRECT(0, 0, 256, 256)), c.expected);
             EXPECT_EQ(f.Last(), c.extend ? "Layer (Extend)" : "Layer (Shrink)");
             EXPECT_EQ(f.undo.Count(), 1);
-            EXPECT_FALSE(f.event->CommandRunning());
+            EXPECT_FALSE(f.event->Busy());
             f.Undo();
             EXPECT_EQ(f.State(), before);
         }
@@ -189,7 +189,7 @@ TEST(LayerExtend, ACancelLeavesTheLayerAndTheHistoryAlone)
             EXPECT_GE(gReports.load(), 1);
             EXPECT_EQ(f.undo.Count(), 0);
             EXPECT_EQ(f.State(), before);
-            EXPECT_FALSE(f.event->CommandRunning());
+            EXPECT_FALSE(f.event->Busy());
         }
     CCallbackInfo::SetClock(nullptr);
 }
@@ -206,11 +206,11 @@ TEST(LayerExtend, OtherKindsAndARunningCommandAreRefused)
     f.Activate(L"1bit");
     EXPECT_FALSE(EventLayerHomogen(f.event, 255, nullptr)); // 8 bits only
     f.Activate(L"8bit");
-    f.event->SetCommandRunning(true);
+    f.event->TryBusy();
     EXPECT_FALSE(EventLayerExtend(f.event, 2, false, nullptr));
     EXPECT_FALSE(EventLayerHomogen(f.event, 255, nullptr));
-    EXPECT_TRUE(f.event->CommandRunning());
-    f.event->SetCommandRunning(false);
+    EXPECT_TRUE(f.event->Busy());
+    f.event->EndBusy();
     EXPECT_EQ(f.undo.Count(), 0);
     f.Activate(L"32bit");
     EXPECT_EQ(f.State(), before);
