@@ -67,7 +67,8 @@ bool Painted(const CImageTile8& region, int x, int y)
 }
 
 // The two scans of one seed-list entry. The gap image (may be null) stops runs in front of its pixels
-// and collects them in the gap list. Returns the painted run's length.
+// and collects them in the gap list. Returns the painted run's length, -1 when the run could not be
+// painted (refused tile memory): the flood must stop then, or its entries would never count as done.
 int ScanRow(int px, int py, bool c, const CImageTile1& walls, const CImageTile1* gaps, CImageTile8& region,
             const CImageTile8& lasso, uint8_t alpha, CBucketResult& result, std::vector<NPOS>& seeds,
             std::vector<NPOS>& gapSeeds)
@@ -109,7 +110,7 @@ int ScanRow(int px, int py, bool c, const CImageTile1& walls, const CImageTile1*
     for (int x = px; x < w && visit(x, above, below); ++x) {
     }
     if (lo > hi) return 0;
-    region.FillSpan(lo, hi, py, alpha, 255);
+    if (!region.FillSpan(lo, hi, py, alpha, 255)) return -1;
     if (lo == 0 || hi == w - 1 || py == 0 || py == h - 1) result.edge = 1;
     return hi - lo + 1;
 }
@@ -125,8 +126,9 @@ bool Flood(int x, int y, const CImageTile1& walls, const CImageTile1* gaps, CIma
         const NPOS p = seeds[i];
         if (Painted(region, p.x, p.y)) continue;
         if (gaps && Bit(*gaps, p.x, p.y)) continue;
-        result.count1 +=
-            uint64_t(ScanRow(p.x, p.y, c, walls, gaps, region, lasso, alpha, result, seeds, gapSeeds));
+        const int run = ScanRow(p.x, p.y, c, walls, gaps, region, lasso, alpha, result, seeds, gapSeeds);
+        if (run < 0) return false;
+        result.count1 += uint64_t(run);
     }
     if (!gaps || result.leak) return true;
     // The plugs next to the area belong to it: runs of gap pixels, connected to where the area stopped.
@@ -144,7 +146,7 @@ bool Flood(int x, int y, const CImageTile1& walls, const CImageTile1* gaps, CIma
             if (p.y > 0 && open(gx, p.y - 1)) BucketPushSeed(gapSeeds, gx, p.y - 1);
             if (p.y + 1 < h && open(gx, p.y + 1)) BucketPushSeed(gapSeeds, gx, p.y + 1);
         }
-        region.FillSpan(lo, hi, p.y, alpha, 255);
+        if (!region.FillSpan(lo, hi, p.y, alpha, 255)) return false;
         result.count2 += uint64_t(hi - lo + 1);
     }
     return true;
@@ -173,7 +175,7 @@ bool ClosedFlood(CImageTile8& out, const TImage& ref, const CImageTile8& lasso, 
 {
     if (out.width != ref.width || out.height != ref.height) return false;
     const NRECT scan = ScanRect(lasso);
-    if (scan.width <= 0) return true;
+    if (scan.width <= 0 || alpha == 0) return true; // nothing to paint
     const int w = lasso.width, h = lasso.height;
     CImageTile1 walls(w, h), gaps;
     CImageTile8 region(w, h), visited(w, h);
@@ -199,19 +201,22 @@ bool ClosedFlood(CImageTile8& out, const TImage& ref, const CImageTile8& lasso, 
                 if (visited.PixelGet(x, y) != 0 || lasso.PixelGet(x, y) == 0 || Bit(walls, x, y)) continue;
                 DovidBench().Inc(floods);
                 CBucketResult result;
-                Flood(x, y, walls, plugs, region, lasso, alpha, result);
+                if (!Flood(x, y, walls, plugs, region, lasso, alpha, result)) return false;
                 if (!result.leak && (!skipNarrow || result.count1 >= 5)) OrInto(out, region);
                 OrInto(visited, region);
                 region.Clear();
             }
+        return true;
     };
-    if (gap > 0) {
-        CDovidBenchBlock bench(kBenchGapPass);
-        pass(&gaps, kBenchGapFloods);
-    }
-    {
+    try {
+        if (gap > 0) {
+            CDovidBenchBlock bench(kBenchGapPass);
+            if (!pass(&gaps, kBenchGapFloods)) return false;
+        }
         CDovidBenchBlock bench(kBenchPlainPass);
-        pass(nullptr, kBenchPlainFloods);
+        if (!pass(nullptr, kBenchPlainFloods)) return false;
+    } catch (const std::bad_alloc&) {
+        return false; // a seed list could not grow
     }
     if (type == kFillLassoClosedBothInner) {
         for (int y = y0; y < y1; ++y)

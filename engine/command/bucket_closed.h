@@ -49,7 +49,7 @@ bool LassoRegionFloodGap(int x, int y, const CImageTile1& walls, const CImageTil
 // inside the lasso get it too. Each member writes only into out, which the caller passes empty and of
 // the reference's size; the lasso's size sizes the working images. False, with out untouched, when out
 // and ref differ in size or working memory was refused (the flood variant then may have painted part
-// of the areas); an empty lasso paints nothing and is true.
+// of the areas); an empty lasso or alpha 0 paints nothing and is true.
 class CEventFillLassoMisc
 {
 public:
