@@ -2,6 +2,8 @@
 // maze of line art, at tolerance 1 and 32, beside OpenCV's 4-connected fixed-range flood fill on the same
 // pixels (writing a mask, as ours writes a coverage image). The 32-bit peer runs on the three colour
 // channels (OpenCV floods no four-channel images); the maze's walls are opaque black on opaque white.
+// The canvas flood reads the same 32-bit pixels as a document's only layer, composited 64 rows at a time
+// on demand (the compositing is part of each run: the row cache is emptied after it).
 // Then the whole gap-closing bucket on the 32-bit maze (density, closing, region and bank images, the
 // two-phase flood) at gap widths 4 and 15, in canvas megapixels per second, and the 32-bit density
 // comparison in gigabytes of reference read per second beside memcpy of the same bytes and OpenCV's
@@ -15,6 +17,8 @@
 
 #include "engine/command/bucket_flood.h"
 #include "engine/command/bucket_gap.h"
+#include "engine/document/engine.h"
+#include "engine/layer/layer.h"
 #include "tests/engine/support/paint.h"
 
 #if KV_HAVE_OPENCV
@@ -95,6 +99,50 @@ BENCHMARK_TEMPLATE(BM_BucketFlood, CImageTile8)
     ->ArgsProduct({{0, 1}, {1, 32}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// A document whose one layer holds the 32-bit reference.
+CDovidEngine& Document(bool maze)
+{
+    static std::unique_ptr<CDovidEngineParam> params[2];
+    static std::unique_ptr<CDovidEngine> docs[2];
+    const int which = maze ? 1 : 0;
+    if (docs[which]) return *docs[which];
+    params[which] = std::make_unique<CDovidEngineParam>();
+    docs[which] = std::make_unique<CDovidEngine>(*params[which]);
+    CDovidEngine& e = *docs[which];
+    e.Initialize(kSize, kSize);
+    CDovidLayer* l = e.LayerTable().Add();
+    l->Initialize(kLayer32Bpp, kSize, kSize, &e);
+    l->SetID(1);
+    l->SetParentID(-1);
+    e.SetActive(e.LayerCount() - 1);
+    l->Img32().Copy(Reference<CImageTile32>(maze));
+    return e;
+}
+
+void BM_BucketFloodCanvas(benchmark::State& state)
+{
+    const bool maze = state.range(0) != 0;
+    const int tolerance = int(state.range(1));
+    CDovidEngine& e = Document(maze);
+    // The region's size, from the tile flood over the same pixels.
+    uint64_t area = 0;
+    {
+        CImageTile8 coverage(kSize, kSize);
+        CBucketResult result;
+        BucketFlood(Reference<CImageTile32>(maze), coverage, 1, 1, 255, tolerance, nullptr, &result);
+        area = result.count1;
+    }
+    uint64_t pixels = 0;
+    for (auto _ : state) {
+        CImageTile8 coverage(kSize, kSize);
+        if (BucketFloodCanvas(&e, coverage, 1, 1, 255, tolerance, false, nullptr, nullptr)) pixels += area;
+        e.ClearCache();
+        benchmark::DoNotOptimize(coverage.tiles);
+    }
+    state.counters["Mpx/s"] = benchmark::Counter(double(pixels) / 1e6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BucketFloodCanvas)->ArgsProduct({{0, 1}, {1, 32}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The whole gap-closing bucket from a seed in the maze: the doors (6 pixels) are closed at both widths, so
 // the cost is that of the canvas-wide density and morphology.

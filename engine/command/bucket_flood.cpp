@@ -56,6 +56,38 @@ template <class P> bool ColorDiffers(P a, P b, int t, int64_t unit)
     return sum > 3 * unit * t;
 }
 
+// Colour rows at tolerance 2 or more: an equality pass the compiler vectorises (pixels of alpha 0 read as
+// 0), then the full rule only for the pixels that are not equal to the seed.
+template <class P, class W, class TRule>
+void EqualThenRule(const P* p, uint8_t* out, int n, W w, const TRule& rule)
+{
+    constexpr int kShift = sizeof(W) * 8 - sizeof(W) * 2;
+    for (int i = 0; i < n; ++i) {
+        const W v = p[i].Word();
+        out[i] = uint8_t((v >> kShift ? v : W(0)) == w);
+    }
+    // Line art repeats a few colours: the last answer is kept.
+    W last = w;
+    uint8_t lastAlike = 1;
+    for (int i = 0; i < n; ++i) {
+        if (i % 8 == 0 && i + 8 <= n) {
+            uint64_t eight;
+            std::memcpy(&eight, out + i, 8);
+            if (eight == 0x0101010101010101ull) {
+                i += 7;
+                continue;
+            }
+        }
+        if (out[i]) continue;
+        const W v = p[i].Word();
+        if (v != last) {
+            last = v;
+            lastAlike = uint8_t(rule.Alike(p[i]));
+        }
+        out[i] = lastAlike;
+    }
+}
+
 // Per-depth alike tests against the seed value s, reading colour pixels of alpha 0 as 0. Alike(run) fills
 // out[i] with 1 where p[i] is alike the seed and 0 where it differs; the loops are plain so that the
 // compiler vectorises the exact-match and grey cases.
@@ -75,8 +107,7 @@ struct TRule32
             }
             return;
         }
-        for (int i = 0; i < n; ++i)
-            out[i] = uint8_t(Norm(p[i]).Word() == w || Alike(p[i]));
+        EqualThenRule(p, out, n, w, *this);
     }
 };
 struct TRule64
@@ -88,8 +119,14 @@ struct TRule64
     void Alike(const TBpp64* p, uint8_t* out, int n) const
     {
         const uint64_t w = s.Word();
-        for (int i = 0; i < n; ++i)
-            out[i] = uint8_t(Norm(p[i]).Word() == w || (t >= 2 && Alike(p[i])));
+        if (t < 2) {
+            for (int i = 0; i < n; ++i) {
+                const uint64_t v = p[i].Word();
+                out[i] = uint8_t((v >> 48 ? v : 0u) == w);
+            }
+            return;
+        }
+        EqualThenRule(p, out, n, w, *this);
     }
 };
 template <class P, int kUnit> struct TRuleGrey
@@ -121,103 +158,148 @@ bool InClipColumns(const NRECT* clip, int x)
     return !clip || (x >= clip->x && x < clip->x + clip->width);
 }
 
-// The alike flags of the reference's rows, each row computed once on first use: 1 where the pixel is
-// alike the seed, 0 where it differs. Row buffers carry a 0 before column 0 and from the width on, so
-// scans stop at the image's sides without a test. A row may be unavailable (the canvas cache gave none);
-// memory may run out, which the flood reports.
+constexpr int kSide = 128;
+constexpr size_t kTileWords = size_t(kSide) * 2;
+
+// Eight flags of 0 or 1 (byte i the flag of column i) as eight bits, bit i the flag of column i: the
+// product gathers bit 0 of byte i into bit 56 + i without carries.
+uint64_t Pack8(uint64_t flags)
+{
+    return (flags * 0x0102040810204080ull) >> 56;
+}
+
+// One row of alike flags, one bit per pixel (set where the pixel is alike the seed), stored tile by tile
+// like the images: the two words of a tile's row, then the next row of that tile, so that a flood moving
+// down a narrow region stays within a few cache lines. Word k holds columns 64 k to 64 k + 63; bits past
+// the width are clear.
+struct TAlikeRow
+{
+    uint64_t* base = nullptr;
+    explicit operator bool() const { return base != nullptr; }
+    uint64_t& Word(int k) const { return base[size_t(k >> 1) * kTileWords + size_t(k & 1)]; }
+    bool operator[](int x) const { return (Word(x >> 6) >> (x & 63)) & 1; }
+    // The n flags (bytes of 0 or 1) of the tile starting at column x0 (a multiple of 128).
+    void Store(int x0, const uint8_t* flags, int n) const
+    {
+        uint64_t words[2] = {0, 0};
+        int i = 0;
+        for (; i + 8 <= n; i += 8) {
+            uint64_t v;
+            std::memcpy(&v, flags + i, 8);
+            words[i >> 6] |= Pack8(v) << (i & 63);
+        }
+        for (; i < n; ++i)
+            words[i >> 6] |= uint64_t(flags[i] != 0) << (i & 63);
+        Word(x0 >> 6) = words[0];
+        Word((x0 >> 6) + 1) = words[1];
+    }
+    // The tile starting at column x0 alike (or not) throughout its first n columns.
+    void Fill(int x0, bool alike, int n) const
+    {
+        const uint64_t lo = !alike ? 0 : (n >= 64 ? ~0ull : (1ull << n) - 1);
+        const uint64_t hi = !alike || n <= 64 ? 0 : (n >= 128 ? ~0ull : (1ull << (n - 64)) - 1);
+        Word(x0 >> 6) = lo;
+        Word((x0 >> 6) + 1) = hi;
+    }
+};
+
+// The alike rows of the reference, computed on first use one band of rows at a time (a band of 128 rows
+// reads tile images tile by tile, in memory order). A row may be unavailable (the canvas cache gave
+// none); memory may run out, which the flood reports.
 class CAlikeRows
 {
 public:
-    static constexpr int kBlock = 64;
-
-    CAlikeRows(int width, int height)
-        : width(width), stride((size_t(width) + 2 + 15) & ~size_t(15)), state(size_t(height), kUnknown),
-          blocks(size_t((height + kBlock - 1) / kBlock))
+    // band: 1 or kSide rows computed together.
+    CAlikeRows(int width, int height, int band)
+        : height(height), band(band), bandWords(size_t((width + kSide - 1) / kSide) * kTileWords),
+          state(size_t(height), kUnknown), blocks(size_t((height + kSide - 1) / kSide))
     {
     }
     bool Failed() const { return failed; }
 
-    // compute(row, out) fills out[0 .. width - 1] and returns false when the row is unavailable.
-    template <class FCompute> const uint8_t* Row(int y, FCompute& compute)
+    // compute(y0, y1, out) fills the flags of rows y0 to y1 - 1 (out[i] is row y0 + i) and returns false
+    // when those rows are unavailable.
+    template <class FCompute> TAlikeRow Row(int y, FCompute& compute)
     {
-        uint8_t& st = state[size_t(y)];
-        if (st == kReady) return Data(y);
-        if (st == kMissing) return nullptr;
-        std::unique_ptr<uint8_t[]>& block = blocks[size_t(y / kBlock)];
-        if (!block) {
-            block.reset(new (std::nothrow) uint8_t[stride * kBlock]);
-            if (!block) {
-                failed = true;
-                return nullptr;
-            }
-        }
-        uint8_t* row = Data(y);
-        row[-1] = 0;
-        std::memset(row + width, 0, stride - size_t(width) - 1);
-        if (!compute(y, row)) {
-            st = kMissing;
-            return nullptr;
-        }
-        st = kReady;
-        return row;
+        if (state[size_t(y)] == kReady) return Data(y);
+        return Compute(y, compute);
     }
 
 private:
     enum : uint8_t { kUnknown, kReady, kMissing };
-    uint8_t* Data(int y) { return blocks[size_t(y / kBlock)].get() + stride * size_t(y % kBlock) + 1; }
+    TAlikeRow Data(int y) { return {blocks[size_t(y / kSide)].get() + size_t(y % kSide) * 2}; }
 
-    const int width;
-    const size_t stride;
+    // The band of row y, once (kept out of line: the ready test above runs three times per seed).
+    template <class FCompute> [[gnu::noinline]] TAlikeRow Compute(int y, FCompute& compute)
+    {
+        if (state[size_t(y)] == kMissing) return TAlikeRow();
+        std::unique_ptr<uint64_t[]>& block = blocks[size_t(y / kSide)];
+        if (!block) {
+            block.reset(new (std::nothrow) uint64_t[bandWords]);
+            if (!block) {
+                failed = true;
+                return TAlikeRow();
+            }
+        }
+        const int y0 = y - y % band;
+        const int y1 = std::min(y0 + band, height);
+        TAlikeRow out[kSide];
+        for (int r = y0; r < y1; ++r)
+            out[r - y0] = Data(r);
+        const uint8_t now = compute(y0, y1, out) ? kReady : kMissing;
+        for (int r = y0; r < y1; ++r)
+            state[size_t(r)] = now;
+        return now == kReady ? Data(y) : TAlikeRow();
+    }
+
+    const int height;
+    const int band;
+    const size_t bandWords;
     std::vector<uint8_t> state;
-    std::vector<std::unique_ptr<uint8_t[]>> blocks;
+    std::vector<std::unique_ptr<uint64_t[]>> blocks;
     bool failed = false;
 };
 
-// Run finding over alike rows, eight flags at a time where it can.
-constexpr uint64_t kAllAlike = 0x0101010101010101ull;
-
-uint64_t Load8(const uint8_t* p)
-{
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-
 // The first column >= x (at most end) whose flag differs from `alike`.
-int FindRight(const uint8_t* row, int x, int end, bool alike)
+int FindRight(TAlikeRow row, int x, int end, bool alike)
 {
-    const uint64_t same = alike ? kAllAlike : 0;
-    while (x + 8 <= end && Load8(row + x) == same)
-        x += 8;
-    while (x < end && (row[x] != 0) == alike)
-        ++x;
-    return x;
+    while (x < end) {
+        const uint64_t w = alike ? row.Word(x >> 6) : ~row.Word(x >> 6);
+        const uint64_t other = ~w & (~0ull << (x & 63));
+        if (other) return std::min(end, (x & ~63) + __builtin_ctzll(other));
+        x = (x & ~63) + 64;
+    }
+    return end;
 }
 
 // The last column <= x (at least begin - 1) whose flag differs from `alike`.
-int FindLeft(const uint8_t* row, int x, int begin, bool alike)
+int FindLeft(TAlikeRow row, int x, int begin, bool alike)
 {
-    const uint64_t same = alike ? kAllAlike : 0;
-    while (x - 7 >= begin && Load8(row + x - 7) == same)
-        x -= 8;
-    while (x >= begin && (row[x] != 0) == alike)
-        --x;
-    return x;
+    while (x >= begin) {
+        const uint64_t w = alike ? row.Word(x >> 6) : ~row.Word(x >> 6);
+        const int bit = x & 63;
+        const uint64_t other = ~w & (bit == 63 ? ~0ull : (2ull << bit) - 1);
+        if (other) return std::max(begin - 1, (x & ~63) + 63 - __builtin_clzll(other));
+        x = (x & ~63) - 1;
+    }
+    return begin - 1;
 }
 
-// The alike run through x: its first column (not below begin) and one past its last (not past end).
-int RunStart(const uint8_t* row, int x, int begin)
+// Columns a to b of the row become not alike.
+void ClearRun(TAlikeRow row, int a, int b)
 {
-    return FindLeft(row, x, begin, true) + 1;
-}
-int RunEnd(const uint8_t* row, int x, int end)
-{
-    return FindRight(row, x, end, true);
+    while (a <= b) {
+        const int end = std::min(b, a | 63);
+        const int n = end - a + 1;
+        const uint64_t mask = (n == 64 ? ~0ull : ((1ull << n) - 1)) << (a & 63);
+        row.Word(a >> 6) &= ~mask;
+        a = end + 1;
+    }
 }
 
 // The seeds one walk over columns a to b pushes into a neighbour row: one where an alike run begins in
 // the walk's direction (the walk's first column counts as a beginning).
-void WalkSeeds(const uint8_t* line, int a, int b, bool up, std::vector<int>& out)
+void WalkSeeds(TAlikeRow line, int a, int b, bool up, std::vector<int>& out)
 {
     out.clear();
     if (!line) return;
@@ -242,7 +324,7 @@ void WalkSeeds(const uint8_t* line, int a, int b, bool up, std::vector<int>& out
     }
 }
 
-void RunSeeds(const uint8_t* above, const uint8_t* below, int a, int b, bool up, std::vector<int>& pushAbove,
+void RunSeeds(TAlikeRow above, TAlikeRow below, int a, int b, bool up, std::vector<int>& pushAbove,
               std::vector<int>& pushBelow)
 {
     WalkSeeds(above, a, b, up, pushAbove);
@@ -300,9 +382,9 @@ bool WriteSpan(CImageTile8& image, int a, int b, int y, uint8_t value)
 // when the row cannot be read); span receives every filled span; after returns false to stop early.
 template <class FCompute, class FSpan, class FAfter>
 bool ScanFlood(int width, int height, CImageTile8& coverage, int x, int y, uint8_t value, const NRECT* clip,
-               CBucketResult* result, bool ordered, FCompute compute, FSpan span, FAfter after)
+               CBucketResult* result, bool ordered, int band, FCompute compute, FSpan span, FAfter after)
 {
-    CAlikeRows rows(width, height);
+    CAlikeRows rows(width, height, band);
     if (!rows.Row(y, compute)) return false;
     CBucketResult scratch;
     CBucketResult& res = result ? *result : scratch;
@@ -327,15 +409,18 @@ bool ScanFlood(int width, int height, CImageTile8& coverage, int x, int y, uint8
         }
         const int sx = seed.x;
         const int sy = seed.y;
-        if (value != 0 && InClipRows(clip, sy) && InClipColumns(clip, sx) && Probe(coverage, sx, sy) == 0) {
-            const uint8_t* here = rows.Row(sy, compute);
-            const uint8_t* above = sy > 0 ? rows.Row(sy - 1, compute) : nullptr;
-            const uint8_t* below = sy + 1 < height ? rows.Row(sy + 1, compute) : nullptr;
+        // On the stack road the flags of filled pixels are cleared, so a filled pixel reads as not alike
+        // and seeds are neither queued into filled runs nor taken on them; the coverage need not be read.
+        if (value != 0 && InClipRows(clip, sy) && InClipColumns(clip, sx) &&
+            (stack || Probe(coverage, sx, sy) == 0)) {
+            const TAlikeRow here = rows.Row(sy, compute);
+            const TAlikeRow above = sy > 0 ? rows.Row(sy - 1, compute) : TAlikeRow();
+            const TAlikeRow below = sy + 1 < height ? rows.Row(sy + 1, compute) : TAlikeRow();
             if (rows.Failed()) return false;
             if (here && here[sx]) {
                 if (sy == 0 || sy + 1 >= height) res.edge = 1;
-                const int n = RunStart(here, sx, left) - 1;
-                const int j = RunEnd(here, sx, right);
+                const int n = FindLeft(here, sx, left, true);
+                const int j = FindRight(here, sx, right, true);
                 if (n < 0) res.edge = 1;
                 if (j == width) res.edge = 1;
                 // The left run walks from the seed down, the right one from the seed up, each with fresh
@@ -347,6 +432,7 @@ bool ScanFlood(int width, int height, CImageTile8& coverage, int x, int y, uint8
                 // A span that did not land (refused tile memory) would be scanned again and again.
                 if (!WriteSpan(coverage, n + 1, j - 1, sy, value)) return false;
                 res.count1 += uint64_t(j - n - 1);
+                if (stack) ClearRun(here, n + 1, j - 1);
                 span(n + 1, sy, j - n - 1);
             }
         }
@@ -382,23 +468,29 @@ bool FloodTiles(const TImage& ref, CImageTile8& coverage, int x, int y, uint8_t 
     if (coverage.width < ref.width || coverage.height < ref.height) return false;
     CPixelLock<TImage> lockRef(&ref);
     CPixelLock<CImageTile8> lockCoverage(&coverage);
-    auto compute = [&](int ry, uint8_t* out) {
-        const int r = ry / TImage::kTile, py = ry % TImage::kTile;
+    auto compute = [&](int y0, int y1, const TAlikeRow* out) {
+        const int r = y0 / TImage::kTile;
+        uint8_t flags[TImage::kTile];
         for (int c = 0; c < ref.cols; ++c) {
             const int x0 = c * TImage::kTile;
             const int n = std::min(TImage::kTile, ref.width - x0);
             typename TImage::P u{};
             const typename TImage::TTile* tile = ref.GetTile(c, r, &u);
-            if (tile)
-                AlikeTileRow(*tile, py, rule, out + x0, n);
-            else
-                std::memset(out + x0, rule.Alike(u) ? 1 : 0, size_t(n));
+            const bool alike = !tile && rule.Alike(u);
+            for (int y = y0; y < y1; ++y) {
+                if (tile) {
+                    AlikeTileRow(*tile, y - y0, rule, flags, n);
+                    out[y - y0].Store(x0, flags, n);
+                } else {
+                    out[y - y0].Fill(x0, alike, n);
+                }
+            }
         }
         return true;
     };
     return ScanFlood(
-        ref.width, ref.height, coverage, x, y, value, clip, result, false, compute, [](int, int, int) {},
-        [] { return true; });
+        ref.width, ref.height, coverage, x, y, value, clip, result, false, kSide, compute,
+        [](int, int, int) {}, [] { return true; });
 }
 
 } // namespace
@@ -457,15 +549,20 @@ bool BucketFloodCanvas(CDovidEngine* engine, CImageTile8& coverage, int x, int y
     }
     CPixelLock<CImageTile8> lockCoverage(&coverage);
     // The composited rows are compared as stored.
-    auto compute = [&](int ry, uint8_t* out) {
+    auto compute = [&](int ry, int, const TAlikeRow* rows) {
         NMemHandleRelease line(engine->CacheLine(ry, masked));
         const uint8_t* data = line.Data();
         if (!data) return false;
         const uint32_t w = ref.Word();
-        for (int i = 0; i < width; ++i) {
-            TBpp32 p;
-            std::memcpy(&p, data + 4 * size_t(i), 4);
-            out[i] = uint8_t(p.Word() == w || !BucketColorDiffers(p, ref, tolerance));
+        uint8_t flags[kSide];
+        for (int x0 = 0; x0 < width; x0 += kSide) {
+            const int n = std::min(kSide, width - x0);
+            for (int i = 0; i < n; ++i) {
+                TBpp32 p;
+                std::memcpy(&p, data + 4 * size_t(x0 + i), 4);
+                flags[i] = uint8_t(p.Word() == w || !BucketColorDiffers(p, ref, tolerance));
+            }
+            rows[0].Store(x0, flags, n);
         }
         return true;
     };
@@ -481,8 +578,8 @@ bool BucketFloodCanvas(CDovidEngine* engine, CImageTile8& coverage, int x, int y
         }
     };
     auto after = [&] { return !areaLimit || !any || int64_t(bound.width) * bound.height < *areaLimit; };
-    return ScanFlood(width, height, coverage, x, y, value, clip, nullptr, areaLimit != nullptr, compute, span,
-                     after);
+    return ScanFlood(width, height, coverage, x, y, value, clip, nullptr, areaLimit != nullptr, 1, compute,
+                     span, after);
 }
 
 bool BucketExpand(CImageTile8* coverage, int expand)

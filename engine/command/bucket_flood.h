@@ -40,7 +40,9 @@ bool BucketColorDiffers(TBpp64 a, TBpp64 b, int tolerance);
 // only its columns and rows are filled (a seed outside it fills nothing). A seed landing where the coverage
 // is already non-zero is skipped; fill value 0 writes nothing. False, with nothing
 // written, when the seed lies outside the reference or the coverage is smaller than it; false also when a
-// span could not be written (refused tile memory: the coverage keeps what was written).
+// span could not be written or the working rows had no memory (the coverage keeps what was written).
+// Each reference row is compared once, a uniform tile with one comparison; the region does not depend
+// on the order in which the seeds are taken, except over a coverage that already holds values.
 bool BucketFlood(const CImageTile64& ref, CImageTile8& coverage, int x, int y, uint8_t value, int tolerance,
                  const NRECT* clip, CBucketResult* result);
 bool BucketFlood(const CImageTile32& ref, CImageTile8& coverage, int x, int y, uint8_t value, int tolerance,

@@ -22,37 +22,6 @@ constexpr int kBenchBank = 51;
 
 constexpr int kCacheBlock = 64;
 
-// Reads one row of an 8-bit tile image, keeping the tile of the last read; 0 outside the image. The
-// image must be pixel-locked while the reader is used.
-class CRow8
-{
-public:
-    CRow8() = default;
-    CRow8(const CImageTile8& image, int y) : image(&image), y(y), inside(unsigned(y) < unsigned(image.height))
-    {
-    }
-    bool Inside() const { return inside; }
-    uint8_t Get(int x)
-    {
-        if (!inside || unsigned(x) >= unsigned(image->width)) return 0;
-        const int c = x >> 7;
-        if (c != column) {
-            column = c;
-            const CImage8* tile = image->GetTile(c, y >> 7, &color);
-            row = tile ? tile->PixelAddress(0, y & 127) : nullptr;
-        }
-        return row ? row[x & 127] : color;
-    }
-
-private:
-    const CImageTile8* image = nullptr;
-    int y = -1;
-    bool inside = false;
-    int column = -1;
-    const TBpp8* row = nullptr;
-    TBpp8 color = 0;
-};
-
 bool InRows(const NRECT* clip, int y)
 {
     return !clip || (y >= clip->y && y < clip->y + clip->height);
@@ -70,13 +39,14 @@ bool WriteSpan(CImageTile8& out, int a, int b, int y, uint8_t value)
     return value == 0 || (out.PixelGet(a, y) != 0 && out.PixelGet(b, y) != 0);
 }
 
-// The 8-bit blit of a whole image onto another of the same size at opacity 255.
-bool BltWhole(CImageTile8& dst, const CImageTile8& src, TBltType kernel)
+// dst = dst kernel src over the tiles of rect (the tile bounds outside which the operation changes
+// nothing), at opacity 255.
+void BltOver(CImageTile8& dst, const CImageTile8& src, TBltType kernel, const NRECT& rect)
 {
+    if (rect.width <= 0 || rect.height <= 0) return;
     CBltInfo<TBpp8> info(kernel);
     info.opacity = 255;
-    dst.Blt(&info, 0, 0, &src, 0, 0, src.width, src.height);
-    return true;
+    dst.Blt(&info, rect.x, rect.y, &src, rect.x, rect.y, rect.width, rect.height);
 }
 
 bool TileHasContent(const CImageTile8& image, int c, int r)
@@ -207,27 +177,30 @@ bool BucketFloodLeak(const CImageTile8& density, CImageTile8& out, const CImageT
 {
     const int width = density.width, height = density.height;
     if (x < 0 || y < 0 || x >= width || y >= height) return false;
+    if (closed.width < width || closed.height < height || bank.width < width || bank.height < height)
+        return false;
     CPixelLock<CImageTile8> lockD(&density), lockO(&out), lockB(&bank), lockC(&closed);
+    // The three sources are read as plain byte rows; a row that cannot be cached ends the flood.
+    CBucketLineCache dCache(density), cCache(closed), bCache(bank);
     const uint8_t f = density.PixelGet(x, y);
     const uint8_t fill = uint8_t(value);
     const int left = clip ? std::max(clip->x, 0) : 0;
-    const int right = clip ? std::min(clip->x + clip->width, width) : width;
+    const int right = clip ? int(std::min<int64_t>(int64_t(clip->x) + clip->width, width)) : width;
 
     std::vector<NPOS> seeds, deferred;
     BucketPushSeed(seeds, x, y);
     for (size_t k = 0; k < seeds.size(); ++k) {
         const int px = seeds[k].x, py = seeds[k].y;
         if (out.PixelGet(px, py) != 0 || !InRows(clip, py) || !InColumns(clip, px)) continue;
-        CRow8 d(density, py), c(closed, py), b(bank, py);
-        CRow8 dUp, cUp, dDown, cDown;
-        if (py > 0) {
-            dUp = CRow8(density, py - 1);
-            cUp = CRow8(closed, py - 1);
-        }
-        if (py + 1 < height) {
-            dDown = CRow8(density, py + 1);
-            cDown = CRow8(closed, py + 1);
-        }
+        const uint8_t* d = dCache.Line(py);
+        const uint8_t* c = cCache.Line(py);
+        const uint8_t* b = bCache.Line(py);
+        const uint8_t* dUp = py > 0 ? dCache.Line(py - 1) : nullptr;
+        const uint8_t* cUp = py > 0 ? cCache.Line(py - 1) : nullptr;
+        const uint8_t* dDown = py + 1 < height ? dCache.Line(py + 1) : nullptr;
+        const uint8_t* cDown = py + 1 < height ? cCache.Line(py + 1) : nullptr;
+        if (!d || !c || !b || (py > 0 && (!dUp || !cUp)) || (py + 1 < height && (!dDown || !cDown)))
+            return false;
         struct TNeighbour
         {
             bool flag = true;
@@ -235,25 +208,25 @@ bool BucketFloodLeak(const CImageTile8& density, CImageTile8& out, const CImageT
         };
         // A seed wherever an open run starts in the neighbouring row, and wherever the closed image
         // changes value along it, so that each stretch that the closed image splits off gets its own.
-        auto look = [&](CRow8& dRow, CRow8& cRow, int n, int ny, TNeighbour& state) {
-            if (!dRow.Inside()) {
+        auto look = [&](const uint8_t* dRow, const uint8_t* cRow, int n, int ny, TNeighbour& state) {
+            if (!dRow) {
                 result.edge = 1;
                 return;
             }
-            const uint8_t a = dRow.Get(n);
-            const uint8_t cv = cRow.Get(n);
+            const uint8_t a = dRow[n];
+            const uint8_t cv = cRow[n];
             if (a == f && (state.flag || cv != state.closedValue)) BucketPushSeed(seeds, n, ny);
             state.flag = a != f;
             state.closedValue = cv;
         };
         // One pixel of a scan: true fills it and goes on.
         auto step = [&](int n, TNeighbour& upState, TNeighbour& downState) {
-            if (d.Get(n) != f) return false;
-            if (c.Get(n) == 0) {
+            if (d[n] != f) return false;
+            if (c[n] == 0) {
                 result.leak = 1;
                 return false;
             }
-            if (b.Get(n) != 0) {
+            if (b[n] != 0) {
                 BucketPushSeed(deferred, n, py);
                 return false;
             }
@@ -290,8 +263,8 @@ bool BucketFloodLeak(const CImageTile8& density, CImageTile8& out, const CImageT
         if (!WriteSpan(out, lo, hi, py, fill)) return false;
         // The ends of the filled span also seed straight up and down.
         auto endSeeds = [&](int n) {
-            if (py > 0 && dUp.Get(n) == f) BucketPushSeed(seeds, n, py - 1);
-            if (py + 1 < height && dDown.Get(n) == f) BucketPushSeed(seeds, n, py + 1);
+            if (dUp && dUp[n] == f) BucketPushSeed(seeds, n, py - 1);
+            if (dDown && dDown[n] == f) BucketPushSeed(seeds, n, py + 1);
         };
         endSeeds(lo);
         endSeeds(hi);
@@ -302,15 +275,16 @@ bool BucketFloodLeak(const CImageTile8& density, CImageTile8& out, const CImageT
     for (size_t k = 0; k < seeds.size(); ++k) {
         const int px = seeds[k].x, py = seeds[k].y;
         if (out.PixelGet(px, py) != 0 || !InRows(clip, py) || !InColumns(clip, px)) continue;
-        CRow8 b(bank, py), bUp, bDown;
-        if (py > 0) bUp = CRow8(bank, py - 1);
-        if (py + 1 < height) bDown = CRow8(bank, py + 1);
-        auto look = [&](CRow8& row, int n, int ny, bool& flag) {
-            if (!row.Inside()) {
+        const uint8_t* b = bCache.Line(py);
+        const uint8_t* bUp = py > 0 ? bCache.Line(py - 1) : nullptr;
+        const uint8_t* bDown = py + 1 < height ? bCache.Line(py + 1) : nullptr;
+        if (!b || (py > 0 && !bUp) || (py + 1 < height && !bDown)) return false;
+        auto look = [&](const uint8_t* row, int n, int ny, bool& flag) {
+            if (!row) {
                 result.edge = 1;
                 return;
             }
-            if (row.Get(n) == 255) {
+            if (row[n] == 255) {
                 if (flag) {
                     BucketPushSeed(seeds, n, ny);
                     flag = false;
@@ -321,7 +295,7 @@ bool BucketFloodLeak(const CImageTile8& density, CImageTile8& out, const CImageT
         };
         int lo = px + 1, hi = px - 1;
         bool up = true, down = true;
-        for (int n = px; n >= left && b.Get(n) == 255; --n) {
+        for (int n = px; n >= left && b[n] == 255; --n) {
             look(bUp, n, py - 1, up);
             look(bDown, n, py + 1, down);
             ++result.count1;
@@ -329,7 +303,7 @@ bool BucketFloodLeak(const CImageTile8& density, CImageTile8& out, const CImageT
             if (n == 0) result.edge = 1;
         }
         up = down = true;
-        for (int n = px; n < right && b.Get(n) == 255; ++n) {
+        for (int n = px; n < right && b[n] == 255; ++n) {
             look(bUp, n, py - 1, up);
             look(bDown, n, py + 1, down);
             ++result.count1;
@@ -380,7 +354,8 @@ bool CDovidBucketLeak::Prepare(int x, int y, const CImageTile8& density, CImageT
         CBucketLineCache cache(closed);
         BucketFloodLines(cache, region, x, y, 255, 1, nullptr, nullptr);
     }
-    BltWhole(closed, region, kBltOr);
+    // OR with the region: only where the region holds anything.
+    BltOver(closed, region, kBltOr, region.ColoredRect());
     {
         CDovidBenchBlock bench(kBenchShrinkOne);
         closed.Optimize();
@@ -412,7 +387,8 @@ bool CDovidBucketLeak::GetBank(const CImageTile8& density, CImageTile8& region, 
     bank.Optimize();
     if (!Shrink2(&bank, radius)) return false;
     DumpIf(debug, bank, "bankImg, Shrink " + std::to_string(radius));
-    BltWhole(bank, density, kBltSub);
+    // Minus the density: where the bank is already 0 nothing changes.
+    BltOver(bank, density, kBltSub, bank.ColoredRect());
     DumpIf(debug, bank, "bankImg Done (BltRect)");
     return true;
 }

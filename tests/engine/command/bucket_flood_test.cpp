@@ -182,6 +182,20 @@ template <class TImage> void CheckAgainstBfs()
                     if (!c) {
                         EXPECT_EQ(result.edge != 0, want.edge);
                     }
+                    // A coverage that already holds a value away from the region takes the queue road
+                    // and gives the same region.
+                    size_t outside = 0;
+                    while (outside < want.in.size() && want.in[outside])
+                        ++outside;
+                    if (outside == want.in.size()) continue;
+                    CImageTile8 marked(w, h);
+                    Put(marked, int(outside % size_t(w)), int(outside / size_t(w)), TBpp8(200));
+                    CBucketResult again;
+                    ASSERT_TRUE(BucketFlood(ref, marked, s.x, s.y, 200, t, c, &again));
+                    TBrute both = want;
+                    both.in[outside] = 1;
+                    ASSERT_EQ(Compare(marked, both, w, h, 200), "") << "queue road";
+                    EXPECT_EQ(again.count1, want.count);
                 }
             }
         }
