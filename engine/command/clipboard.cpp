@@ -113,9 +113,11 @@ TCopyContext Context(CDovidEvent* event)
 {
     TCopyContext c{event->Core(), event->System(), nullptr, NRECT()};
     const CDovidSelect* s = c.e->CurrentSelect();
-    if (s && s->HasContent()) {
+    // Allocated tiles that hold only zeros select nothing either.
+    const NRECT b = s && s->HasContent() ? s->img.ColoredRectDetail() : NRECT();
+    if (b.width > 0 && b.height > 0) {
         c.select = s;
-        c.bounds = s->img.ColoredRectDetail();
+        c.bounds = b;
     }
     return c;
 }
@@ -237,9 +239,8 @@ void Copy(CDovidEvent* event, bool masked)
         case kLayer16Bpp:
         case kLayer8Bpp:
         case kLayer1Bpp:
-            ForLayerDepth(layer, *e, [&](auto& image, auto&) {
-                PutLayerImage(c, image, layer->OfsX(), layer->OfsY());
-            });
+            ForLayerDepth(layer, *e,
+                          [&](auto& image, auto&) { PutLayerImage(c, image, layer->OfsX(), layer->OfsY()); });
             break;
         default:
             break;
@@ -258,8 +259,8 @@ void Copy(CDovidEvent* event, bool masked)
 // Cuts a pixel image (placed at (ox, oy)): the clipboard first, then the undo step and the erase. False
 // when the clipboard refused it (nothing changed).
 template <class TTile>
-bool CutImage(CDovidEvent* event, const TCopyContext& c, TTile& image, int ox, int oy, bool whole,
-              int index, bool isMask, CDovidLayer* layer)
+bool CutImage(CDovidEvent* event, const TCopyContext& c, TTile& image, int ox, int oy, bool whole, int index,
+              bool isMask, CDovidLayer* layer)
 {
     using P = typename TTile::P;
     CDovidUndo* undo = event->Undo();
@@ -413,15 +414,16 @@ void BltLayerMask(const CDovidLayer* layer, CImageTile<CImage32, 128>& image, in
     const CDovidLayerMask* mask = layer ? layer->Mask() : nullptr;
     if (!mask) return;
     CBltInfo<TBpp32> info(kBltSubAlpha2);
-    TTile32::Blt(&info, &image, mask->OfsX() - originX, mask->OfsY() - originY, &mask->img, 0, 0, mask->Width(),
-                 mask->Height());
+    TTile32::Blt(&info, &image, mask->OfsX() - originX, mask->OfsY() - originY, &mask->img, 0, 0,
+                 mask->Width(), mask->Height());
 }
 
 const CImageTile<CImage32, 128>* MaskAppliedImage(CDovidLayer* layer, CImageTile<CImage32, 128>& scratch)
 {
     if (!layer->MergeMask()) return &layer->Img32();
     const TTile32& own = layer->Img32();
-    if (!scratch.Resize(own.width, own.height) || !scratch.CopyTiles(own, nullptr)) return &own;
+    const NRECT all(0, 0, own.width, own.height);
+    if (!scratch.Resize(own.width, own.height) || !scratch.CopyTiles(own, &all)) return &own;
     BltLayerMask(layer, scratch, layer->OfsX(), layer->OfsY());
     return &scratch;
 }
@@ -489,7 +491,8 @@ int32_t EventCut(CDovidEvent* event, bool wholeLayer)
             if (event->View()) event->View()->AddDirty();
             maskCut = true;
         }
-    } else if (layer->Is64Bpp() || layer->Is32Bpp() || layer->Is16Bpp() || layer->Is8Bpp() || layer->Is1Bpp()) {
+    } else if (layer->Is64Bpp() || layer->Is32Bpp() || layer->Is16Bpp() || layer->Is8Bpp() ||
+               layer->Is1Bpp()) {
         ForLayerDepth(layer, *e, [&](auto& image, auto&) {
             done = CutImage(event, c, image, layer->OfsX(), layer->OfsY(), whole, index, false, layer);
         });

@@ -115,9 +115,10 @@ TEST(Clipboard, SingleLayersOfEveryPixelKindReachTheClipboard)
         EventCopy(f.event);
         const CClipImage held = f.Held();
         ASSERT_EQ(held.kind, c.kind);
-        if (c.kind == 32) EXPECT_EQ(held.image32.PixelGet(10, 10).Word(), 0xFF804020u);
-        if (c.kind == 8) EXPECT_EQ(held.image8.PixelGet(10, 10), 0x80);
-        if (c.kind == 1) EXPECT_EQ(int(held.image1.PixelGet(10, 10)), 1);
+        const uint32_t got = c.kind == 32  ? held.image32.PixelGet(10, 10).Word()
+                             : c.kind == 8 ? uint32_t(held.image8.PixelGet(10, 10))
+                                           : uint32_t(held.image1.PixelGet(10, 10));
+        EXPECT_EQ(got, c.kind == 32 ? 0xFF804020u : c.kind == 8 ? 0x80u : 1u);
     }
 }
 
