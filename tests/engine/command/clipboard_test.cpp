@@ -241,5 +241,31 @@ TEST(Clipboard, CopyMaskedAppliesTheMask)
     EXPECT_EQ(held.image32.PixelGet(200, 10).Word(), 0xFF112233u);
 }
 
+TEST(Clipboard, CopyCombinedAndWholeLayerCut)
+{
+    ClipFixture f;
+    Put(f.Layer(L"child")->Img32(), 30, 40, TBpp32::FromWord(0xFF0000FF));
+    Put(f.Layer(L"32bit")->Img32(), 31, 40, TBpp32::FromWord(0xFF00FF00));
+    f.SelectRect(NRECT(30, 40, 2, 1));
+    EventCopyCombined(f.event);
+    const CClipImage held = f.Held();
+    ASSERT_EQ(held.kind, 32);
+    EXPECT_EQ(held.image32.Width(), 2);
+    EXPECT_EQ(held.image32.PixelGet(0, 0).Word(), 0xFF0000FFu);
+    EXPECT_EQ(held.image32.PixelGet(1, 0).Word(), 0xFF00FF00u);
+    EXPECT_EQ(f.System().copyX, 30);
+    EXPECT_EQ(f.System().copyY, 40);
+
+    f.e.CurrentSelect()->Clear();
+    EXPECT_EQ(EventCut(f.event, true), 289);
+    EXPECT_EQ(f.Last(), "Cut");
+    const CClipImage whole = f.Held();
+    EXPECT_EQ(whole.image32.Width(), 256);
+    EXPECT_EQ(whole.image32.PixelGet(31, 40).Word(), 0xFF00FF00u);
+    EXPECT_FALSE(f.Layer(L"32bit")->Img32().SomeTileColored());
+    f.Undo();
+    EXPECT_EQ(f.Layer(L"32bit")->Img32().PixelGet(31, 40).Word(), 0xFF00FF00u);
+}
+
 } // namespace
 } // namespace vesk::test
