@@ -1,0 +1,365 @@
+#include "engine/command/canvas_command.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "engine/document/engine_raster.h"
+#include "tests/engine/command/layer_command_fixture.h"
+#include "tests/engine/support/tile_fixture.h"
+
+namespace vesk::test {
+namespace {
+
+using CanvasFixture = LayerCommandFixture;
+
+// The document without its selections: whole-document snapshots restore the selections' pixels, which
+// the trim tests compare themselves.
+std::string Layers(const CanvasFixture& f)
+{
+    const std::string s = f.State();
+    return s.substr(0, s.find("select "));
+}
+
+void SelectRect(CanvasFixture& f, const NRECT& r, int type)
+{
+    CDovidSelect* s = f.e.CurrentSelect();
+    FillRect(s->img, r, TBpp8(255));
+    s->type = type;
+}
+
+struct ThrowingTrim
+{
+    ThrowingTrim()
+    {
+        CDovidEngine::trimTaskHook = [](const CDovidLayer* l) {
+            if (l->Is8Bpp()) throw std::runtime_error("trim");
+        };
+    }
+    ~ThrowingTrim() { CDovidEngine::trimTaskHook = nullptr; }
+};
+
+TEST(CanvasCommand, TrimCropsToTheSelectionBounds)
+{
+    struct Case
+    {
+        const char* name;
+        int type;
+        bool keepsSelection;
+    };
+    const Case cases[] = {
+        {"rectangle", CDovidSelect::TypeRect, false},
+        {"free form", CDovidSelect::TypeFree, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CanvasFixture f;
+        Put(f.Layer(L"32bit")->Img32(), 40, 30, TBpp32::FromWord(0xFF112233));
+        SelectRect(f, NRECT(30, 20, 50, 40), c.type);
+        EXPECT_TRUE(EventTrim(f.event, true, nullptr));
+        EXPECT_EQ(f.Last(), "Trimming");
+        EXPECT_EQ(f.e.Width(), 50);
+        EXPECT_EQ(f.e.Height(), 40);
+        EXPECT_TRUE(f.e.IsEdit());
+        EXPECT_EQ(f.Layer(L"32bit")->Img32().PixelGet(10, 10).Word(), 0xFF112233u);
+        EXPECT_EQ(f.e.CurrentSelect()->HasContent(), c.keepsSelection);
+        if (c.keepsSelection) {
+            EXPECT_EQ(f.e.CurrentSelect()->img.PixelGet(0, 0), 255);
+            EXPECT_EQ(f.e.CurrentSelect()->img.PixelGet(49, 39), 255);
+        }
+    }
+}
+
+TEST(CanvasCommand, RefusedTrimLeavesDocumentAndHistory)
+{
+    struct Case
+    {
+        const char* name;
+        bool select;
+        bool busy;
+        bool failTask;
+    };
+    const Case cases[] = {
+        {"empty selection", false, false, false},
+        {"busy controller", true, true, false},
+        {"a layer task failed", true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CanvasFixture f;
+        Put(f.Layer(L"8bit")->Img8(), 200, 200, 90);
+        if (c.select) SelectRect(f, NRECT(10, 10, 20, 20), CDovidSelect::TypeRect);
+        const std::string before = Layers(f);
+        const int steps = f.undo.Count();
+        if (c.busy) {
+            ASSERT_TRUE(f.event->TryBusy());
+        }
+        {
+            std::unique_ptr<ThrowingTrim> hook(c.failTask ? new ThrowingTrim : nullptr);
+            EXPECT_FALSE(EventTrim(f.event, true, nullptr));
+        }
+        EXPECT_EQ(Layers(f), before);
+        EXPECT_EQ(f.undo.Count(), steps);
+        EXPECT_FALSE(f.undo.CanRedo());
+        EXPECT_EQ(f.event->Busy(), c.busy);
+        if (c.busy) f.event->EndBusy();
+        if (c.failTask) {
+            EXPECT_EQ(f.e.CurrentSelect()->img.PixelGet(15, 15), 255);
+        }
+    }
+}
+
+TEST(CanvasCommand, RotateKindsRecordTheirLabelAndTurn)
+{
+    struct Case
+    {
+        TCanvasRotateType kind;
+        const char* label;
+        int x, y; // where the pixel at (0, 0) of a 256 x 256 canvas ends
+    };
+    const Case cases[] = {
+        {kCanvasRotateRight, "Rotate (Right)", 255, 0},
+        {kCanvasRotateLeft, "Rotate (Left)", 0, 255},
+        {kCanvasRotate180, "Rotate (180deg)", 255, 255},
+        {kCanvasRotateMirror, "Rotate (Mirror)", 255, 0},
+        {kCanvasRotateUpsideDown, "Rotate (Upside Down)", 0, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        CanvasFixture f;
+        Put(f.Layer(L"32bit")->Img32(), 0, 0, TBpp32::FromWord(0xFF0000FF));
+        EventRotate(f.event, c.kind, nullptr);
+        EXPECT_EQ(f.Last(), c.label);
+        EXPECT_EQ(f.Layer(L"32bit")->Img32().PixelGet(c.x, c.y).Word(), 0xFF0000FFu);
+        EXPECT_TRUE(f.e.IsEdit());
+    }
+    CanvasFixture f;
+    const std::string before = f.State();
+    EventRotate(f.event, TCanvasRotateType(5), nullptr);
+    EXPECT_EQ(f.undo.Count(), 0);
+    EXPECT_EQ(f.State(), before);
+}
+
+TEST(CanvasCommand, ResampleSetsSizeAndResolutionOrRollsBack)
+{
+    CanvasFixture f;
+    uint64_t snap = UINT64_MAX, run = UINT64_MAX;
+    EXPECT_TRUE(EventCanvasResample(f.event, 128, 64, 300, kResampleStandard, &snap, &run, nullptr));
+    EXPECT_EQ(f.Last(), "Resolution");
+    EXPECT_EQ(f.e.Width(), 128);
+    EXPECT_EQ(f.e.Height(), 64);
+    EXPECT_EQ(f.e.Dpi(), 300);
+    EXPECT_NE(snap, UINT64_MAX);
+    EXPECT_NE(run, UINT64_MAX);
+
+    // A cancelled resample leaves the document and the history as they were.
+    CanvasFixture g;
+    g.Layer(L"32bit")->Img32().Fill(TBpp32::FromWord(0xFF00FF00));
+    const std::string before = Layers(g);
+    const TProgressCallback cancel = [](CCallbackInfo) { return false; };
+    // Every report passes the progress throttle.
+    static std::atomic<uint64_t> tick{0};
+    CCallbackInfo::SetClock([] { return tick += 1000; });
+    EXPECT_FALSE(EventCanvasResample(g.event, 512, 512, 1200, kResampleStandard, cancel));
+    CCallbackInfo::SetClock(nullptr);
+    EXPECT_EQ(Layers(g), before);
+    EXPECT_EQ(g.undo.Count(), 0);
+    EXPECT_FALSE(g.undo.CanRedo());
+}
+
+TEST(CanvasCommand, ResizePlacesTheOldCanvas)
+{
+    struct Case
+    {
+        const char* name;
+        bool rectForm;
+        int anchor;
+        NRECT rect;
+        int x, y; // where the old (0, 0) lands
+    };
+    const Case cases[] = {
+        {"anchor centre", false, 4, NRECT(0, 0, 300, 200), 22, -28},
+        {"anchor bottom right", false, 8, NRECT(0, 0, 300, 300), 44, 44},
+        {"anchor out of range is top left", false, 9, NRECT(0, 0, 300, 300), 0, 0},
+        {"expansion rectangle", true, 0, NRECT(-10, -20, 276, 296), 10, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CanvasFixture f;
+        Put(f.Layer(L"32bit")->Img32(), 30, 30, TBpp32::FromWord(0xFF00FF00));
+        const bool done =
+            c.rectForm ? EventCanvasResize(f.event, c.rect, false, nullptr)
+                       : EventCanvasResize(f.event, c.anchor, c.rect.width, c.rect.height, false, nullptr);
+        EXPECT_TRUE(done);
+        EXPECT_EQ(f.Last(), "Resize");
+        EXPECT_EQ(f.e.Width(), c.rect.width);
+        EXPECT_EQ(f.e.Height(), c.rect.height);
+        const CDovidLayer* l = f.Layer(L"32bit");
+        EXPECT_EQ(l->Img32().PixelGet(30 + c.x - l->OfsX(), 30 + c.y - l->OfsY()).Word(), 0xFF00FF00u);
+    }
+}
+
+TEST(CanvasCommand, ChannelModeSwitch)
+{
+    {
+        CanvasFixture f;
+        EXPECT_TRUE(EventCanvasLC(f.event, f.e.LC(), true));
+        EXPECT_EQ(f.undo.Count(), 0);
+        EXPECT_FALSE(f.e.IsEdit());
+    }
+    {
+        CanvasFixture f;
+        EXPECT_TRUE(EventCanvasLC(f.event, kLayerChannel16, false));
+        EXPECT_EQ(f.Last(), "Canvas LC");
+        EXPECT_EQ(f.e.LC(), kLayerChannel16);
+        EXPECT_TRUE(f.Layer(L"32bit")->Is32Bpp());
+        f.Undo();
+        EXPECT_EQ(f.e.LC(), kLayerChannel8);
+    }
+    {
+        CanvasFixture f;
+        EXPECT_TRUE(EventCanvasLC(f.event, kLayerChannel16, true));
+        EXPECT_EQ(f.Last(), "Canvas LC (convert)");
+        EXPECT_TRUE(f.Layer(L"32bit")->Is64Bpp());
+        EXPECT_TRUE(f.e.IsEdit());
+    }
+}
+
+TEST(CanvasCommand, GuidesAddClearAndUndo)
+{
+    CanvasFixture f;
+    for (int i = 0; i < 3; ++i)
+        EventGuideAdd(f.event, CDovidGuideData{i % 2, 10.0 * (i + 1)});
+    EventGuideClear(f.event);
+    EXPECT_EQ(f.UndoLabels(),
+              (std::vector<std::string>{"Guide Add", "Guide Add", "Guide Add", "Guide Clear"}));
+    EXPECT_TRUE(f.e.guides.empty());
+    f.Undo();
+    ASSERT_EQ(f.e.guides.size(), 3u);
+    EXPECT_EQ(f.e.guides[2].pos, 30.0);
+}
+
+TEST(CanvasCommand, DraftDeleteRemovesEveryDraft)
+{
+    CanvasFixture f;
+    EXPECT_FALSE(CanEventDraftDelete(f.event));
+    for (int i : {0, 2, 5})
+        f.e.LayerAt(i)->SetDraft(true);
+    EXPECT_TRUE(CanEventDraftDelete(f.event));
+    EventDraftDelete(f.event);
+    EXPECT_EQ(f.Last(), "Delete Draft");
+    std::vector<std::wstring> names;
+    for (int i = 0; i < f.e.LayerCount(); ++i)
+        names.push_back(f.e.LayerAt(i)->Name());
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"8bit", L"64bit", L"pen", L"child", L"folder", L"32bit"}));
+    EXPECT_EQ(f.e.ActiveIndex(), f.e.LayerCount() - 1);
+    EXPECT_EQ(f.System().antsPause, 0);
+
+    for (int i = 0; i < f.e.LayerCount(); ++i)
+        f.e.LayerAt(i)->SetDraft(true);
+    EXPECT_FALSE(CanEventDraftDelete(f.event));
+}
+
+TEST(CanvasCommand, RemoveLayerRelationFlattensTheTree)
+{
+    CanvasFixture f;
+    std::vector<std::wstring> before;
+    for (int i = 0; i < f.e.LayerCount(); ++i)
+        before.push_back(f.e.LayerAt(i)->Name());
+    ASSERT_NE(f.Layer(L"child")->ParentID(), -1);
+    EXPECT_EQ(EventRemoveLayerRelation(f.event), 2320);
+    EXPECT_EQ(f.Last(), "Remove Layer Relation");
+    for (int i = 0; i < f.e.LayerCount(); ++i) {
+        EXPECT_EQ(f.e.LayerAt(i)->ParentID(), -1);
+        EXPECT_EQ(f.e.LayerAt(i)->Name(), before[size_t(i)]);
+    }
+}
+
+TEST(CanvasCommand, RasterizeSelectionAndAreas)
+{
+    {
+        CanvasFixture f;
+        f.e.SetCheckerBG(false);
+        FillRect(f.Layer(L"32bit")->Img32(), NRECT(0, 0, 256, 256), TBpp32::FromWord(0xFF808080));
+        SelectRect(f, NRECT(10, 20, 30, 40), CDovidSelect::TypeFree);
+        f.e.CurrentSelect()->img.PixelSet(10, 20, 0);
+        const std::string before = f.State();
+        CRasterizeInfo info;
+        info.area = 1;
+        EventRasterize(f.event, info);
+        EXPECT_EQ(info.image32.width, 30);
+        EXPECT_EQ(info.image32.height, 40);
+        EXPECT_EQ(info.image32.PixelGet(0, 0).Word(), 0u);
+        EXPECT_EQ(info.image32.PixelGet(29, 39).Word(), 0xFF808080u);
+        EXPECT_EQ(f.State(), before);
+        EXPECT_EQ(f.undo.Count(), 0);
+    }
+    {
+        CanvasFixture f;
+        f.e.SetDpi(600);
+        Put(f.Layer(L"32bit")->Img32(), 100, 100, TBpp32::FromWord(0xFF00FF00));
+        CRasterizeInfo info;
+        info.area = 1;
+        EventRasterize(f.event, info);
+        EXPECT_EQ(info.image32.width, 256 + 2 * 472);
+        EXPECT_EQ(info.image32.height, 256 + 2 * 472);
+        EXPECT_EQ(info.image32.PixelGet(472 + 100, 472 + 100).Word(), 0xFF00FF00u);
+    }
+}
+
+TEST(CanvasCommand, RasterizeGreyAndMonochrome)
+{
+    struct Case
+    {
+        int kind;
+        uint32_t colour;
+        int expected;
+    };
+    const Case cases[] = {
+        {kLayer8Bpp, 0xFFFFFFFF, 0}, {kLayer8Bpp, 0xFF000000, 255},
+        {kLayer1Bpp, 0xFF7F807F, 1}, // R + G + B = 382
+        {kLayer1Bpp, 0xFF7F8080, 1}, // 383
+        {kLayer1Bpp, 0xFF808080, 0}, // 384
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.colour);
+        CanvasFixture f;
+        f.e.SetCheckerBG(false);
+        FillRect(f.Layer(L"32bit")->Img32(), NRECT(0, 0, 256, 256), TBpp32::FromWord(c.colour));
+        CRasterizeInfo info;
+        info.outputKind = c.kind;
+        EventRasterize(f.event, info);
+        if (c.kind == kLayer8Bpp) {
+            ASSERT_EQ(info.image8.width, 256);
+            EXPECT_EQ(int(info.image8.PixelGet(5, 5)), c.expected);
+        } else {
+            ASSERT_EQ(info.image1.width, 256);
+            EXPECT_EQ(int(info.image1.PixelGet(5, 5)), c.expected);
+        }
+        EXPECT_FALSE(info.image32.SomeTileColored());
+    }
+}
+
+TEST(CanvasCommand, RasterizeFinalizeCopiesResolutionAndHiddenGuide)
+{
+    CanvasFixture f;
+    f.e.SetDpi(350);
+    f.e.comicGuide.visible = true;
+    f.e.comicGuide.outerWidth = 18.2;
+    f.e.comicGuide.spread = true;
+    CDovidEngineParam param;
+    CDovidEngine target{param};
+    target.Initialize(30, 40, kLayer32Bpp);
+    EventRasterizeFinalize(f.event, &target);
+    EXPECT_EQ(target.Dpi(), 350);
+    EXPECT_EQ(target.comicGuide.outerWidth, 18.2);
+    EXPECT_TRUE(target.comicGuide.spread);
+    EXPECT_FALSE(target.comicGuide.visible);
+}
+
+} // namespace
+} // namespace vesk::test
