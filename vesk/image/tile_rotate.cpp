@@ -1,7 +1,7 @@
 #include "vesk/image/tile_rotate.h"
 
 #include <algorithm>
-#include <type_traits>
+#include <cstdint>
 
 namespace vesk {
 
@@ -64,28 +64,13 @@ bool SourceUniform(const CImageTile<T>& src, int x0, int y0, int x1, int y1, typ
     return true;
 }
 
-// Pixel access by row for the flips: a row of a tile (row-major, kTile pixels; one-bit rows pack eight
-// pixels a byte, least significant bit first).
+// Pixel access by row for the flips of the byte-and-wider depths (one-bit rows have their own form below).
 template <class T> struct TFlipRow
 {
     using P = typename CImageTile<T>::P;
     static P Get(const P* row, int x) { return row[x]; }
     static void Set(P* row, int x, P v) { row[x] = v; }
     static void Clear(P* row, int from, int to) { std::fill(row + from, row + to, P{}); }
-};
-template <> struct TFlipRow<CImage1>
-{
-    static TBpp1 Get(const TBpp1* row, int x) { return TBpp1(uint8_t((row[x >> 3].v >> (x & 7)) & 1)); }
-    static void Set(TBpp1* row, int x, TBpp1 v)
-    {
-        const uint8_t bit = uint8_t(1u << (x & 7));
-        row[x >> 3].v = uint8_t(v.v ? row[x >> 3].v | bit : row[x >> 3].v & ~bit);
-    }
-    static void Clear(TBpp1* row, int from, int to)
-    {
-        for (int x = from; x < to; ++x)
-            Set(row, x, TBpp1(0));
-    }
 };
 
 // The mirror, upside-down and half turn map each destination row onto one source row, read forwards or
@@ -120,9 +105,6 @@ void FlipRows(T& tile, const CImageTile<T>& src, const TSourceMap& map, int x0, 
                 if (flipX) {
                     for (int k = 0; k < n; ++k)
                         R::Set(d, i + k, R::Get(row, so - k));
-                } else if constexpr (std::is_same_v<T, CImage1>) {
-                    for (int k = 0; k < n; ++k)
-                        R::Set(d, i + k, R::Get(row, so + k));
                 } else {
                     std::copy(row + so, row + so + n, d + i);
                 }
@@ -130,6 +112,53 @@ void FlipRows(T& tile, const CImageTile<T>& src, const TSourceMap& map, int x0, 
             i += n;
         }
         R::Clear(d, nx, K);
+    }
+}
+
+// One-bit rows: a row is built in a local run of bytes, bit by bit for the mirrored reads and byte by byte
+// for the straight ones (the source row then starts on the same tile column, so on a byte boundary).
+template <>
+void FlipRows<CImage1>(CImage1& tile, const CImageTile<CImage1>& src, const TSourceMap& map, int x0, int y0,
+                       int nx, int ny)
+{
+    constexpr int K = CImageTile<CImage1>::kTile;
+    constexpr int kBytes = K / 8;
+    const bool flipX = map.kind != ROTATE_UPSIDEDOWN;
+    const bool flipY = map.kind != ROTATE_MIRROR;
+    for (int j = 0; j < K; ++j) {
+        uint8_t out[kBytes] = {};
+        if (j < ny) {
+            const int sy = flipY ? map.h - 1 - (y0 + j) : y0 + j;
+            for (int i = 0; i < nx;) {
+                const int sx = flipX ? map.w - 1 - (x0 + i) : x0 + i;
+                const int so = sx & (K - 1);
+                const int n = std::min(flipX ? so + 1 : K - so, nx - i);
+                TBpp1 sv{};
+                const CImage1* s = src.GetTile(sx / K, sy / K, &sv);
+                const uint8_t* row =
+                    s ? reinterpret_cast<const uint8_t*>(s->CacheMT(0, sy & (K - 1))) : nullptr;
+                if (!row) {
+                    if (sv.v)
+                        for (int k = 0; k < n; ++k)
+                            out[(i + k) >> 3] |= uint8_t(1u << ((i + k) & 7));
+                } else if (flipX) {
+                    for (int k = 0; k < n; ++k) {
+                        const int x = so - k, d = i + k;
+                        out[d >> 3] |= uint8_t(((row[x >> 3] >> (x & 7)) & 1) << (d & 7));
+                    }
+                } else {
+                    // so is 0 here: the destination and source columns share the tile grid.
+                    std::copy(row, row + (n + 7) / 8, out + (i >> 3));
+                }
+                i += n;
+            }
+            // Bits beyond the image's edge hold 0.
+            if (nx < K) {
+                if (nx & 7) out[nx >> 3] &= uint8_t((1u << (nx & 7)) - 1);
+                std::fill(out + (nx + 7) / 8, out + kBytes, uint8_t(0));
+            }
+        }
+        std::copy(out, out + kBytes, reinterpret_cast<uint8_t*>(tile.CacheMT(0, j)));
     }
 }
 
