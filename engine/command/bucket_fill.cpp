@@ -7,6 +7,7 @@
 #include "engine/command/bucket_flood.h"
 #include "engine/command/bucket_gap.h"
 #include "engine/command/bucket_reference.h"
+#include "engine/command/command_scope.h"
 #include "engine/document/dovid_control.h"
 #include "engine/document/engine.h"
 #include "engine/document/perf_counter.h"
@@ -27,55 +28,6 @@ namespace vesk {
 namespace {
 
 constexpr int kBenchMainFlood = 50;
-
-// The progress display is open for the rest of the scope.
-class CProgressBracket
-{
-public:
-    CProgressBracket() { BeforeProgress(true); }
-    ~CProgressBracket() { AfterProgress(); }
-    CProgressBracket(const CProgressBracket&) = delete;
-    CProgressBracket& operator=(const CProgressBracket&) = delete;
-};
-
-// While the reference is the marked layers, every other non-folder layer is hidden; the property records
-// taken before are written back when the scope ends, however it ends.
-class CReferenceLayers
-{
-public:
-    CReferenceLayers(CDovidEngine* e, bool on) : engine(on ? e : nullptr)
-    {
-        if (!engine) return;
-        saved = engine->LayerTable().GetLayerProperties();
-        engine->LayerTable().BeforeReferenceRasterize();
-        engine->ClearCache(); // the composite rows cached so far still show the hidden layers
-    }
-    ~CReferenceLayers() { Restore(); }
-    CReferenceLayers(const CReferenceLayers&) = delete;
-    CReferenceLayers& operator=(const CReferenceLayers&) = delete;
-
-    void Restore()
-    {
-        if (!engine) return;
-        engine->LayerTable().SetLayerProperties(saved);
-        engine->ClearCache();
-        engine = nullptr;
-    }
-
-private:
-    CDovidEngine* engine;
-    std::vector<CDovidLayerProp> saved;
-};
-
-void Accumulate(CImageTile8* accumulation, const CImageTile8& coverage)
-{
-    if (!accumulation) return;
-    const NRECT r = coverage.ColoredRect();
-    if (r.width <= 0 || r.height <= 0) return;
-    CBltInfo<TBpp8> info(kBltOr);
-    info.opacity = 255;
-    accumulation->Blt(&info, r.x, r.y, &coverage, r.x, r.y, r.width, r.height);
-}
 
 // The plain flood of a layer image (or mask) placed on the canvas grid.
 template <class TImage>
@@ -174,7 +126,7 @@ bool FillBucket(CDovidEvent* event, CDovidEngine* engine, int x, int y, TBpp32 c
     DisableCancelProgress();
     if (!found) return false;
     const bool filled = CDovidBucket::FillLayer(event, coverage, color, layer);
-    Accumulate(accumulation, coverage);
+    AccumulateCoverage(accumulation, coverage);
     return filled;
 }
 

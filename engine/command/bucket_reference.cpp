@@ -157,15 +157,6 @@ bool NearContent(const CImageTile8& image, int c, int r)
 }
 
 // The found area into the accumulation image, over its tile bounds.
-void Accumulate(CImageTile8* accumulation, const CImageTile8& found)
-{
-    if (!accumulation) return;
-    const NRECT r = found.ColoredRect();
-    if (r.width <= 0 || r.height <= 0) return;
-    CBltInfo<TBpp8> info(kBltOr);
-    info.opacity = 255;
-    accumulation->Blt(&info, r.x, r.y, &found, r.x, r.y, r.width, r.height);
-}
 
 } // namespace
 
@@ -298,7 +289,7 @@ bool CDovidBucketLeak::GetCanvas(CDovidEvent* event, int x, int y, TBpp32 color,
     if (found.width != engine->Width() || found.height != engine->Height()) return false;
     const bool filled =
         GetCanvas(event, x, y, found, clip) && CDovidBucket::FillLayer(event, found, color, layer);
-    Accumulate(accumulation, found);
+    AccumulateCoverage(accumulation, found);
     return filled;
 }
 
@@ -318,7 +309,7 @@ bool CDovidBucketLeak::GetLayer(CDovidEvent* event, int x, int y, TBpp32 color, 
         if (!Bucket(x, y, clip, density, found, ClampGap(control->bucketLeak))) return false;
     }
     const bool filled = CDovidBucket::FillLayer(event, found, color, layer);
-    Accumulate(accumulation, found);
+    AccumulateCoverage(accumulation, found);
     return filled;
 }
 
@@ -357,6 +348,16 @@ bool CopyTilesAt(CImageTile8& destination, int offsetX, int offsetY, const CImag
 bool CopyTilesAt(CImageTile1& destination, int offsetX, int offsetY, const CImageTile1& source)
 {
     return PlaceTiles(destination, offsetX, offsetY, source);
+}
+
+void AccumulateCoverage(CImageTile8* accumulation, const CImageTile8& found)
+{
+    if (!accumulation) return;
+    const NRECT r = found.ColoredRect();
+    if (r.width <= 0 || r.height <= 0) return;
+    CBltInfo<TBpp8> info(kBltOr);
+    info.opacity = 255;
+    accumulation->Blt(&info, r.x, r.y, &found, r.x, r.y, r.width, r.height);
 }
 
 } // namespace vesk

@@ -59,4 +59,7 @@ private:
     const TImage* use = nullptr;
 };
 
+// ORs a found region into the accumulation image (null: nothing), over the region's coloured tiles only.
+void AccumulateCoverage(CImageTile8* accumulation, const CImageTile8& found);
+
 } // namespace vesk
