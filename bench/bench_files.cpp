@@ -86,7 +86,7 @@ struct TBench
                 // Flat fills: a few large rectangles of one colour.
                 for (int k = 0; k < 3; ++k) {
                     const int x0 = int(next() % uint32_t(width / 2)), y0 = int(next() % uint32_t(height / 2));
-                    const TBpp32 c(uint8_t(next()), uint8_t(next()), uint8_t(next()), 255);
+                    const TBpp32 c{uint8_t(next()), uint8_t(next()), uint8_t(next()), 255};
                     for (int y = y0; y < y0 + height / 3; ++y)
                         for (int x = x0; x < x0 + width / 3; ++x)
                             img.PixelSet(x, y, c);
@@ -226,42 +226,66 @@ void BM_ZstdOpen(benchmark::State& state)
 }
 
 #if KV_HAVE_LIBPNG
-bool WritePngs(TBench& b)
+// Layer n as one PNG into f; the rows are built from the layer's tiles.
+bool WritePng(FILE* f, TBench& b, int n)
 {
     std::vector<TBpp32> bgra(size_t(b.Cols()) * kTile);
     std::vector<uint8_t> rgba(size_t(b.width) * 4);
-    for (int n = 0; n < kLayers; ++n) {
-        const std::string path = b.dir + "layer" + std::to_string(n) + ".png";
-        FILE* f = std::fopen(path.c_str(), "wb");
-        if (f == nullptr) return false;
-        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        png_infop info = png_create_info_struct(png);
-        if (setjmp(png_jmpbuf(png))) {
-            png_destroy_write_struct(&png, &info);
-            std::fclose(f);
-            return false;
-        }
-        png_init_io(png, f);
-        png_set_IHDR(png, info, png_uint_32(b.width), png_uint_32(b.height), 8, PNG_COLOR_TYPE_RGBA,
-                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (int y = 0; y < b.height; ++y) {
-            for (int c = 0; c < b.Cols(); ++c)
-                b.TileRow(n, c, y / kTile, y % kTile, bgra.data() + c * kTile);
-            for (int x = 0; x < b.width; ++x) {
-                rgba[size_t(x) * 4 + 0] = bgra[size_t(x)].r;
-                rgba[size_t(x) * 4 + 1] = bgra[size_t(x)].g;
-                rgba[size_t(x) * 4 + 2] = bgra[size_t(x)].b;
-                rgba[size_t(x) * 4 + 3] = bgra[size_t(x)].a;
-            }
-            png_write_row(png, rgba.data());
-        }
-        png_write_end(png, info);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        const bool synced = SyncFile(f);
-        std::fclose(f);
-        if (!synced) return false;
+        return false;
     }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, png_uint_32(b.width), png_uint_32(b.height), 8, PNG_COLOR_TYPE_RGBA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < b.height; ++y) {
+        for (int c = 0; c < b.Cols(); ++c)
+            b.TileRow(n, c, y / kTile, y % kTile, bgra.data() + c * kTile);
+        for (int x = 0; x < b.width; ++x) {
+            rgba[size_t(x) * 4 + 0] = bgra[size_t(x)].r;
+            rgba[size_t(x) * 4 + 1] = bgra[size_t(x)].g;
+            rgba[size_t(x) * 4 + 2] = bgra[size_t(x)].b;
+            rgba[size_t(x) * 4 + 3] = bgra[size_t(x)].a;
+        }
+        png_write_row(png, rgba.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+bool WritePngs(TBench& b)
+{
+    for (int n = 0; n < kLayers; ++n) {
+        FILE* f = std::fopen((b.dir + "layer" + std::to_string(n) + ".png").c_str(), "wb");
+        if (f == nullptr) return false;
+        const bool ok = WritePng(f, b, n) && SyncFile(f);
+        std::fclose(f);
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// Decodes one PNG from f row by row into a reused row.
+bool ReadPng(FILE* f, std::vector<uint8_t>& row)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_init_io(png, f);
+    png_read_info(png, info);
+    const int h = int(png_get_image_height(png, info));
+    row.resize(png_get_rowbytes(png, info));
+    for (int y = 0; y < h; ++y)
+        png_read_row(png, row.data(), nullptr);
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
     return true;
 }
 
@@ -277,25 +301,12 @@ void BM_PngOpen(benchmark::State& state)
 {
     TBench& b = Bench();
     if (!WritePngs(b)) state.SkipWithError("write failed");
-    std::vector<uint8_t> row(size_t(b.width) * 4);
+    std::vector<uint8_t> row;
     for (auto _ : state) {
         for (int n = 0; n < kLayers; ++n) {
-            const std::string path = b.dir + "layer" + std::to_string(n) + ".png";
-            FILE* f = std::fopen(path.c_str(), "rb");
+            FILE* f = std::fopen((b.dir + "layer" + std::to_string(n) + ".png").c_str(), "rb");
             if (f == nullptr) continue;
-            png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-            png_infop info = png_create_info_struct(png);
-            if (setjmp(png_jmpbuf(png))) {
-                state.SkipWithError("png failed");
-                break;
-            }
-            png_init_io(png, f);
-            png_read_info(png, info);
-            const int h = int(png_get_image_height(png, info));
-            for (int y = 0; y < h; ++y)
-                png_read_row(png, row.data(), nullptr);
-            png_read_end(png, nullptr);
-            png_destroy_read_struct(&png, &info, nullptr);
+            if (!ReadPng(f, row)) state.SkipWithError("png failed");
             std::fclose(f);
         }
     }
