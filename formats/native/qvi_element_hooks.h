@@ -20,9 +20,13 @@ class CPackerEncode;
 class CQVISaveInfo;
 class CFontList;
 class CTextBalloon;
+struct TComicTemplate;
 
 struct CQVIElementHooks
 {
+    // Document summary (qvi_info.cpp): the paper template of a comic frame object from its "S" element;
+    // false when it holds none.
+    bool (*readComicTemplate)(const TiXmlElement* element, TComicTemplate& comic) = nullptr;
     // Materials: "Material" children and one entry per bitmap material named prefix + m.
     void (*saveOverlay)(CDovidLayer* layer, TiXmlElement& layerElement, CPackerEncode* container,
                         const std::string& prefix) = nullptr;

@@ -1,0 +1,338 @@
+// Saving and opening an 8K document (7680 x 4320, 20 layers of 32 bits: three densely painted layers, ten
+// of sparse line art and seven of flat fills) as a single-file document, beside the same pixels written
+// and read as zstd frames (one per 128-pixel tile, levels 1 and 3) and as PNG files (libpng, default level,
+// one per layer) into one folder. Every write ends with fsync. Rates are MB/s of raw pixels
+// (width x height x 4 x 20 bytes); the peers read into a reused buffer and build no image, which favours
+// them. KV_BENCH_FILES_SCALE=n divides the document's sides by n for quick runs.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <zstd.h>
+
+#include "engine/document/engine.h"
+#include "engine/layer/layer.h"
+#include "formats/native/qvi_open_info.h"
+#include "formats/native/qvi_options.h"
+#include "formats/native/qvp_file.h"
+#include "vesk/core/string_convert.h"
+
+#if KV_HAVE_LIBPNG
+#include <png.h>
+#endif
+
+using namespace vesk;
+
+namespace {
+
+constexpr int kLayers = 20;
+constexpr int kTile = 128;
+
+int Scale()
+{
+    const char* s = std::getenv("KV_BENCH_FILES_SCALE");
+    const int n = s ? std::atoi(s) : 1;
+    return n >= 1 ? n : 1;
+}
+
+struct TBench
+{
+    CDovidEngineParam param;
+    CDovidEngine engine{param};
+    std::string dir;
+    int width = 7680 / Scale();
+    int height = 4320 / Scale();
+
+    TBench()
+    {
+        char tmpl[] = "/tmp/kv_bench_files_XXXXXX";
+        if (::mkdtemp(tmpl)) dir = std::string(tmpl) + "/";
+        engine.Initialize(width, height);
+        uint32_t seed = 12345;
+        auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+        for (int n = 0; n < kLayers; ++n) {
+            CDovidLayer* l = engine.AddLayer32(false, false);
+            CImageTile32& img = l->Img32();
+            if (n < 3) {
+                // Painted: smooth colour fields with grain.
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x) {
+                        const uint32_t g = next() >> 29;
+                        img.PixelSet(x, y,
+                                     TBpp32(uint8_t((x / 16 + n * 40 + g) & 255), uint8_t((y / 12 + g) & 255),
+                                            uint8_t(((x + y) / 30) & 255), 255));
+                    }
+            } else if (n < 13) {
+                // Line art: a few hundred thin strokes.
+                for (int k = 0; k < 300; ++k) {
+                    const int x0 = int(next() % uint32_t(width)), y0 = int(next() % uint32_t(height));
+                    const int len = 50 + int(next() % 400);
+                    const bool across = (next() & 1) != 0;
+                    for (int t = 0; t < len; ++t)
+                        for (int w = 0; w < 3; ++w) {
+                            const int x = across ? x0 + t : x0 + w, y = across ? y0 + w : y0 + t;
+                            if (x < width && y < height)
+                                img.PixelSet(x, y, TBpp32(20, 20, 20, uint8_t(255 - w * 60)));
+                        }
+                }
+            } else {
+                // Flat fills: a few large rectangles of one colour.
+                for (int k = 0; k < 3; ++k) {
+                    const int x0 = int(next() % uint32_t(width / 2)), y0 = int(next() % uint32_t(height / 2));
+                    const TBpp32 c{uint8_t(next()), uint8_t(next()), uint8_t(next()), 255};
+                    for (int y = y0; y < y0 + height / 3; ++y)
+                        for (int x = x0; x < x0 + width / 3; ++x)
+                            img.PixelSet(x, y, c);
+                }
+            }
+            l->Optimize();
+        }
+    }
+    ~TBench()
+    {
+        if (!dir.empty()) std::system(("rm -rf " + dir).c_str());
+    }
+    int64_t RawBytes() const { return int64_t(width) * height * 4 * kLayers; }
+
+    // Row y of tile (c, r) of layer n: 128 pixels (absent tiles give their uniform value).
+    void TileRow(int n, int c, int r, int y, TBpp32* out) const
+    {
+        const CImageTile32& img = engine.LayerAt(n)->Img32();
+        TBpp32 color;
+        const CImage32* tile = img.GetTile(c, r, &color);
+        if (tile == nullptr) {
+            for (int x = 0; x < kTile; ++x)
+                out[x] = color;
+        } else {
+            std::memcpy(out, tile->PixelAddressNC(0, y), kTile * 4);
+        }
+    }
+    int Cols() const { return (width + kTile - 1) / kTile; }
+    int Rows() const { return (height + kTile - 1) / kTile; }
+};
+
+TBench& Bench()
+{
+    static TBench bench;
+    return bench;
+}
+
+bool SyncFile(FILE* f)
+{
+    return std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
+}
+
+void Finish(benchmark::State& state)
+{
+    state.SetBytesProcessed(int64_t(state.iterations()) * Bench().RawBytes());
+}
+
+void BM_QvpSave(benchmark::State& state)
+{
+    TBench& b = Bench();
+    const nstring path = utf8_to_nstring(b.dir + "doc.qvp");
+    for (auto _ : state) {
+        CQVISaveInfo info;
+        if (!CDovidFileQVP::Save(&b.engine, path, &info)) state.SkipWithError("save failed");
+    }
+    Finish(state);
+}
+
+void BM_QvpOpen(benchmark::State& state)
+{
+    TBench& b = Bench();
+    const nstring path = utf8_to_nstring(b.dir + "doc.qvp");
+    CQVISaveInfo save;
+    if (!CDovidFileQVP::Save(&b.engine, path, &save)) state.SkipWithError("save failed");
+    for (auto _ : state) {
+        CDovidEngineParam param;
+        CDovidEngine e(param);
+        CQVIOpenInfo info;
+        if (!CDovidFileQVP::Open(&e, path, nullptr, &info, nullptr) || !info.missingLayers.empty())
+            state.SkipWithError("open failed");
+    }
+    Finish(state);
+}
+
+// One file: per tile a u32 frame size and the frame.
+bool WriteZstd(TBench& b, const std::string& path, int level)
+{
+    std::vector<TBpp32> raw(kTile * kTile);
+    std::vector<char> frame(ZSTD_compressBound(raw.size() * 4));
+    ZSTD_CCtx* cctx = ZSTD_createCCtx();
+    FILE* f = std::fopen(path.c_str(), "wb");
+    bool ok = f != nullptr;
+    for (int n = 0; ok && n < kLayers; ++n)
+        for (int r = 0; r < b.Rows(); ++r)
+            for (int c = 0; c < b.Cols(); ++c) {
+                for (int y = 0; y < kTile; ++y)
+                    b.TileRow(n, c, r, y, raw.data() + y * kTile);
+                const size_t size =
+                    ZSTD_compressCCtx(cctx, frame.data(), frame.size(), raw.data(), raw.size() * 4, level);
+                const uint32_t s32 = uint32_t(size);
+                ok = ok && !ZSTD_isError(size) && std::fwrite(&s32, 4, 1, f) == 1 &&
+                     std::fwrite(frame.data(), 1, size, f) == size;
+            }
+    ok = ok && SyncFile(f);
+    if (f) std::fclose(f);
+    ZSTD_freeCCtx(cctx);
+    return ok;
+}
+
+std::string ZstdPath(int level)
+{
+    return Bench().dir + "doc" + std::to_string(level) + ".zst";
+}
+
+void BM_ZstdSave(benchmark::State& state)
+{
+    TBench& b = Bench();
+    const int level = int(state.range(0));
+    for (auto _ : state)
+        if (!WriteZstd(b, ZstdPath(level), level)) state.SkipWithError("write failed");
+    Finish(state);
+}
+
+void BM_ZstdOpen(benchmark::State& state)
+{
+    TBench& b = Bench();
+    const int level = int(state.range(0));
+    const std::string path = ZstdPath(level);
+    if (!WriteZstd(b, path, level)) state.SkipWithError("write failed");
+    std::vector<char> raw(kTile * kTile * 4);
+    std::vector<char> frame(ZSTD_compressBound(raw.size()));
+    ZSTD_DCtx* dctx = ZSTD_createDCtx();
+    for (auto _ : state) {
+        FILE* f = std::fopen(path.c_str(), "rb");
+        if (f == nullptr) {
+            state.SkipWithError("no file");
+            break;
+        }
+        uint32_t size = 0;
+        while (std::fread(&size, 4, 1, f) == 1 && size <= frame.size() &&
+               std::fread(frame.data(), 1, size, f) == size)
+            benchmark::DoNotOptimize(ZSTD_decompressDCtx(dctx, raw.data(), raw.size(), frame.data(), size));
+        std::fclose(f);
+    }
+    ZSTD_freeDCtx(dctx);
+    Finish(state);
+}
+
+#if KV_HAVE_LIBPNG
+// Layer n as one PNG into f; the rows are built from the layer's tiles.
+bool WritePng(FILE* f, TBench& b, int n)
+{
+    std::vector<TBpp32> bgra(size_t(b.Cols()) * kTile);
+    std::vector<uint8_t> rgba(size_t(b.width) * 4);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, png_uint_32(b.width), png_uint_32(b.height), 8, PNG_COLOR_TYPE_RGBA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < b.height; ++y) {
+        for (int c = 0; c < b.Cols(); ++c)
+            b.TileRow(n, c, y / kTile, y % kTile, bgra.data() + c * kTile);
+        for (int x = 0; x < b.width; ++x) {
+            rgba[size_t(x) * 4 + 0] = bgra[size_t(x)].r;
+            rgba[size_t(x) * 4 + 1] = bgra[size_t(x)].g;
+            rgba[size_t(x) * 4 + 2] = bgra[size_t(x)].b;
+            rgba[size_t(x) * 4 + 3] = bgra[size_t(x)].a;
+        }
+        png_write_row(png, rgba.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+bool WritePngs(TBench& b)
+{
+    for (int n = 0; n < kLayers; ++n) {
+        FILE* f = std::fopen((b.dir + "layer" + std::to_string(n) + ".png").c_str(), "wb");
+        if (f == nullptr) return false;
+        const bool ok = WritePng(f, b, n) && SyncFile(f);
+        std::fclose(f);
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// Decodes one PNG from f row by row into a reused row.
+bool ReadPng(FILE* f, std::vector<uint8_t>& row)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_init_io(png, f);
+    png_read_info(png, info);
+    const int h = int(png_get_image_height(png, info));
+    row.resize(png_get_rowbytes(png, info));
+    for (int y = 0; y < h; ++y)
+        png_read_row(png, row.data(), nullptr);
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+void BM_PngSave(benchmark::State& state)
+{
+    TBench& b = Bench();
+    for (auto _ : state)
+        if (!WritePngs(b)) state.SkipWithError("write failed");
+    Finish(state);
+}
+
+void BM_PngOpen(benchmark::State& state)
+{
+    TBench& b = Bench();
+    if (!WritePngs(b)) state.SkipWithError("write failed");
+    std::vector<uint8_t> row;
+    for (auto _ : state) {
+        for (int n = 0; n < kLayers; ++n) {
+            FILE* f = std::fopen((b.dir + "layer" + std::to_string(n) + ".png").c_str(), "rb");
+            if (f == nullptr) continue;
+            if (!ReadPng(f, row)) state.SkipWithError("png failed");
+            std::fclose(f);
+        }
+    }
+    Finish(state);
+}
+#endif
+
+} // namespace
+
+BENCHMARK(BM_QvpSave)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
+BENCHMARK(BM_QvpOpen)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
+BENCHMARK(BM_ZstdSave)
+    ->Arg(1)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseRealTime();
+BENCHMARK(BM_ZstdOpen)
+    ->Arg(1)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseRealTime();
+#if KV_HAVE_LIBPNG
+BENCHMARK(BM_PngSave)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
+BENCHMARK(BM_PngOpen)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
+#endif

@@ -1,0 +1,359 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "engine/document/engine.h"
+#include "engine/layer/layer.h"
+#include "formats/native/qvi_file.h"
+#include "formats/native/qvi_open_info.h"
+#include "formats/native/qvi_options.h"
+#include "formats/native/qvp_file.h"
+#include "tests/engine/support/tile_fixture.h"
+#include "tests/formats/crash_harness.h"
+#include "tests/vesk/core/temp_dir.h"
+#include "vesk/core/packer.h"
+#include "vesk/core/string_convert.h"
+
+namespace vesk {
+namespace {
+
+using test::FillRect;
+using test::Put;
+using Bytes = std::string;
+
+struct TempDir : vesk_test::TTempDir
+{
+    TempDir() : TTempDir("kv_qvp") {}
+    nstring operator/(const std::string& name) const { return utf8_to_nstring(TTempDir::operator/(name)); }
+};
+
+Bytes Load(const nstring& path)
+{
+    std::ifstream f(nstring_to_utf8(path), std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+void Store(const nstring& path, const Bytes& bytes)
+{
+    std::ofstream f(nstring_to_utf8(path), std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+void PutU32(Bytes& b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + size_t(i)] = char(v >> (8 * i));
+}
+
+// Temporaries of this process left in the private temporary folder (other tests may run beside).
+int StrayTemporaries()
+{
+    const std::string mine = "_tmp_" + std::to_string(::getpid()) + "_";
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(nstring_to_utf8(NTempPath())))
+        if (e.path().filename().string().find(mine) != std::string::npos) ++n;
+    return n;
+}
+
+struct Doc
+{
+    CDovidEngineParam param;
+    CDovidEngine e{param};
+};
+
+// Three layers: 32-bit colour, 8-bit grey and 1-bit, each with a few pixels.
+void Build(CDovidEngine& e)
+{
+    e.Initialize(200, 150);
+    e.SetDpi(350);
+    CDovidLayer* c = e.AddLayer32(false, false);
+    c->SetName(L"colour");
+    Put(c->Img32(), 3, 4, TBpp32::FromWord(0xFFFF0000));
+    FillRect(c->Img32(), NRECT(128, 0, 40, 40), TBpp32::FromWord(0xFF00FF00));
+    CDovidLayer* g = e.AddLayer8(false, false, 0);
+    g->SetName(L"grey");
+    Put(g->Img8(), 10, 10, TBpp8(200));
+    CDovidLayer* m = e.AddLayer1(false, false);
+    m->SetName(L"mono");
+    FillRect(m->Img1(), NRECT(0, 100, 30, 20), TBpp1(1));
+}
+
+TEST(QvpFile, HeaderAndLayoutOfAJoinedFile)
+{
+    TempDir dir;
+    const Bytes xml = "<Qvidesk width=\"1\"/>";
+    Store(dir / "a.qvi", xml);
+    {
+        CPackerEncode pack;
+        ASSERT_TRUE(pack.Open(dir / "a.qvibin"));
+        ASSERT_TRUE(pack.AddData("pixels", 6, "thumb", 0));
+        ASSERT_TRUE(pack.Save());
+    }
+    const Bytes container = Load(dir / "a.qvibin");
+    ASSERT_TRUE(CDovidFileQVP::Merge(dir / "a.qvi", dir / "a.qvibin", dir / "a.qvp"));
+    const Bytes file = Load(dir / "a.qvp");
+    Bytes header("qvipack\0\0\0\0\0", 12);
+    header += Bytes("\x14\0\0\0", 4);
+    header += Bytes(1, char(container.size())) + Bytes(3, '\0');
+    ASSERT_EQ(container.size(), 138u);
+    EXPECT_EQ(file.substr(0, 20), header);
+    EXPECT_EQ(file.substr(20, xml.size()), xml);
+    EXPECT_EQ(file.substr(20 + xml.size()), container);
+    EXPECT_TRUE(CDovidFileQVP::IsValid(dir / "a.qvp"));
+    // No "Layers" to check.
+    EXPECT_TRUE(CDovidFileQVP::IsValidStrict(dir / "a.qvp"));
+
+    std::vector<char> text;
+    int64_t offset = 0, end = 0;
+    ASSERT_TRUE(qvpthumb::OpenQVPPrepareMem(dir / "a.qvp", text, &offset, &end));
+    EXPECT_EQ(Bytes(text.data()), xml);
+    EXPECT_EQ(text.size(), xml.size() + 1);
+    EXPECT_EQ(offset, 20 + int64_t(xml.size()));
+    EXPECT_EQ(end, int64_t(file.size()));
+}
+
+TEST(QvpFile, SaveOpenAndThePartialReaders)
+{
+    TempDir dir;
+    const nstring path = dir / "doc.qvp";
+    {
+        Doc doc;
+        Build(doc.e);
+        CQVISaveInfo info;
+        ASSERT_TRUE(CDovidFileQVP::Save(&doc.e, path, &info));
+        EXPECT_EQ(info.errorCode, 0);
+        for (int i = 0; i < doc.e.LayerCount(); ++i)
+            EXPECT_FALSE(doc.e.LayerAt(i)->IsEdited());
+    }
+    EXPECT_TRUE(CDovidFileQVP::IsValid(path));
+    EXPECT_TRUE(CDovidFileQVP::IsValidStrict(path));
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"doc.qvp"});
+    EXPECT_EQ(StrayTemporaries(), 0);
+
+    Doc back;
+    CQVIOpenInfo open;
+    ASSERT_TRUE(CDovidFileQVP::Open(&back.e, path, nullptr, &open, nullptr));
+    EXPECT_TRUE(open.missingLayers.empty());
+    ASSERT_EQ(back.e.LayerCount(), 3);
+    EXPECT_EQ(back.e.Dpi(), 350);
+    EXPECT_EQ(back.e.LayerAt(0)->Img32().PixelGet(3, 4).Word(), 0xFFFF0000u);
+    EXPECT_EQ(back.e.LayerAt(0)->Img32().PixelGet(130, 30).Word(), 0xFF00FF00u);
+    EXPECT_EQ(back.e.LayerAt(1)->Img8().PixelGet(10, 10), 200);
+    EXPECT_EQ(back.e.LayerAt(2)->Img1().PixelGet(5, 105).v, 1);
+    EXPECT_EQ(StrayTemporaries(), 0);
+
+    // One layer, converted to 32 bits.
+    CImage32 layer;
+    int count = 0;
+    ASSERT_TRUE(CDovidFileQVP::OpenLayer(&layer, path, 0, &count));
+    EXPECT_EQ(count, 3);
+    ASSERT_EQ(layer.Width(), 200);
+    EXPECT_EQ(layer.PixelGet(3, 4).Word(), 0xFFFF0000u);
+    ASSERT_TRUE(CDovidFileQVP::OpenLayer(&layer, path, 1, &count));
+    EXPECT_NE(layer.PixelGet(10, 10).a, 0);
+    EXPECT_EQ(layer.PixelGet(50, 50).a, 0);
+    // An index outside the layer table is not followed; out stays as it was.
+    CImage32 kept;
+    kept.Resize(2, 2);
+    EXPECT_FALSE(CDovidFileQVP::OpenLayer(&kept, path, 3, &count));
+    EXPECT_FALSE(CDovidFileQVP::OpenLayer(&kept, path, -1, &count));
+    EXPECT_EQ(kept.Width(), 2);
+
+    CImage32 merged;
+    ASSERT_TRUE(CDovidFileQVP::OpenMerged(&merged, path));
+    ASSERT_EQ(merged.Width(), 200);
+    ASSERT_EQ(merged.Height(), 150);
+    EXPECT_EQ(merged.PixelGet(3, 4).Word(), 0xFFFF0000u);
+    EXPECT_EQ(merged.PixelGet(199, 0).a, 0);
+
+    Doc info;
+    ASSERT_TRUE(CDovidFileQVP::OpenInfo(&info.e, path));
+    ASSERT_EQ(info.e.LayerCount(), 3);
+    EXPECT_EQ(info.e.LayerAt(1)->Name(), L"grey");
+    EXPECT_EQ(info.e.LayerAt(0)->Img32().PixelGet(3, 4).a, 0);
+    EXPECT_EQ(StrayTemporaries(), 0);
+}
+
+// Damaged headers: the quick test only adds lengths, the open checks magic, reserved field and bounds.
+TEST(QvpFile, DamagedHeadersAreRefusedBeforeAnyCopy)
+{
+    TempDir dir;
+    const nstring good = dir / "good.qvp";
+    {
+        Doc doc;
+        Build(doc.e);
+        CQVISaveInfo info;
+        ASSERT_TRUE(CDovidFileQVP::Save(&doc.e, good, &info));
+    }
+    const Bytes file = Load(good);
+    struct TCase
+    {
+        const char* what;
+        Bytes bytes;
+        bool valid;
+        bool opens;
+    };
+    Bytes magic = file, reserved = file, longX = file, hugeX = file, longer = file + "zz";
+    magic[0] = 'Q';
+    reserved[9] = 1;
+    PutU32(longX, 12, uint32_t(file.size()));
+    PutU32(hugeX, 12, 0xFFFFFFF0u);
+    PutU32(hugeX, 16, 0x20u);
+    const std::vector<TCase> cases = {
+        {"wrong magic, sizes right", magic, true, false},
+        {"reserved field set", reserved, true, false},
+        {"X past the end", longX, false, false},
+        {"X and B wrap 32 bits", hugeX, false, false},
+        {"shorter than the header", file.substr(0, 19), false, false},
+        {"empty", Bytes(), false, false},
+        {"truncated container", file.substr(0, file.size() - 10), false, false},
+        // The description still reads; the container is not trusted at the wrong length.
+        {"trailing bytes", longer, false, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const nstring path = dir / "bad.qvp";
+        Store(path, c.bytes);
+        EXPECT_EQ(CDovidFileQVP::IsValid(path), c.valid);
+        EXPECT_FALSE(CDovidFileQVP::IsValidStrict(path));
+        Doc doc;
+        doc.e.Initialize(7, 7);
+        CQVIOpenInfo info;
+        EXPECT_EQ(CDovidFileQVP::Open(&doc.e, path, nullptr, &info, nullptr), c.opens);
+        if (c.opens) {
+            EXPECT_EQ(info.missingLayers.size(), 3u);
+        } else {
+            EXPECT_EQ(doc.e.Width(), 7);
+            EXPECT_FALSE(info.error.empty());
+        }
+        CImage32 out;
+        EXPECT_EQ(CDovidFileQVP::OpenMerged(&out, path), c.opens);
+    }
+    EXPECT_EQ(StrayTemporaries(), 0);
+}
+
+TEST(QvpFile, StrictCheckWantsTheEntriesOfPixelLayersOnly)
+{
+    TempDir dir;
+    auto join = [&](const Bytes& xml, bool withEntry) {
+        Store(dir / "x.qvi", xml);
+        CPackerEncode pack;
+        EXPECT_TRUE(pack.Open(dir / "x.qvibin"));
+        EXPECT_TRUE(pack.AddData("1234", 4, withEntry ? "layer0img" : "other", 0));
+        EXPECT_TRUE(pack.Save());
+        return CDovidFileQVP::Merge(dir / "x.qvi", dir / "x.qvibin", dir / "x.qvp");
+    };
+    const Bytes mono = "<Qvidesk><Layers><Layer type=\"1bpp\" bin=\"layer0img\"/></Layers></Qvidesk>";
+    const Bytes folder = "<Qvidesk><Layers><Layer type=\"folder\" bin=\"layer0img\"/></Layers></Qvidesk>";
+    EXPECT_TRUE(join(mono, true));
+    EXPECT_TRUE(join(folder, false));
+    EXPECT_TRUE(join("<Other/>", false));
+    const Bytes before = Load(dir / "x.qvp");
+    // The merge's check refuses it, and the file from before stays.
+    EXPECT_FALSE(join(mono, false));
+    EXPECT_EQ(Load(dir / "x.qvp"), before);
+    EXPECT_FALSE(join("<Qvidesk><unclosed>", true));
+    EXPECT_EQ(Load(dir / "x.qvp"), before);
+}
+
+TEST(QvpFile, AFailedSaveLeavesTheOldFileTheFlagsAndNoTemporary)
+{
+    TempDir dir;
+    const nstring path = dir / "doc.qvp";
+    Doc doc;
+    Build(doc.e);
+    CQVISaveInfo first;
+    ASSERT_TRUE(CDovidFileQVP::Save(&doc.e, path, &first));
+    const Bytes before = Load(path);
+    const uint64_t rev = doc.e.Rev();
+
+    struct TCase
+    {
+        CDovidFileQVP::TSaveStep step;
+        int code;
+    };
+    const TCase cases[] = {
+        {CDovidFileQVP::kSaveStepPair, CQVISaveInfo::kErrorLayerPixels},
+        {CDovidFileQVP::kSaveStepJoin, CQVISaveInfo::kErrorJoin},
+        {CDovidFileQVP::kSaveStepSync, CQVISaveInfo::kErrorJoin},
+        {CDovidFileQVP::kSaveStepCheck, CQVISaveInfo::kErrorCheck},
+        {CDovidFileQVP::kSaveStepRename, CQVISaveInfo::kErrorJoin},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(int(c.step));
+        Put(doc.e.LayerAt(1)->Img8(), 1, 1, TBpp8(uint8_t(c.step)));
+        doc.e.LayerAt(1)->SetEdited(true);
+        CDovidFileQVP::failSaveAt = c.step;
+        CQVISaveInfo info;
+        EXPECT_FALSE(CDovidFileQVP::Save(&doc.e, path, &info));
+        CDovidFileQVP::failSaveAt = CDovidFileQVP::kSaveStepNone;
+        EXPECT_EQ(info.errorCode, c.code);
+        EXPECT_EQ(Load(path), before);
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"doc.qvp"});
+        EXPECT_EQ(StrayTemporaries(), 0);
+        // The layer is still to be saved, and the revision is that of the file on storage.
+        EXPECT_TRUE(doc.e.LayerAt(1)->IsEdited());
+        EXPECT_FALSE(doc.e.LayerAt(0)->IsEdited());
+        EXPECT_EQ(doc.e.Rev(), rev);
+    }
+    CQVISaveInfo info;
+    EXPECT_TRUE(CDovidFileQVP::Save(&doc.e, path, &info));
+    EXPECT_NE(Load(path), before);
+    EXPECT_FALSE(doc.e.LayerAt(1)->IsEdited());
+}
+
+// Version v: dpi 100 + v and v in the first pixel, over noise that makes each save take a while.
+bool SaveVersion(const nstring& path, int v)
+{
+    Doc doc;
+    doc.e.Initialize(256, 256);
+    doc.e.SetDpi(100 + v);
+    CDovidLayer* l = doc.e.AddLayer32(false, false);
+    uint32_t state = uint32_t(v) * 2654435761u + 1;
+    for (int y = 0; y < 256; y += 2)
+        for (int x = 0; x < 256; x += 3) {
+            state = state * 1664525u + 1013904223u;
+            Put(l->Img32(), x, y, TBpp32::FromWord(state | 0xFF000000u));
+        }
+    Put(l->Img32(), 0, 0, TBpp32(uint8_t(v), uint8_t(v >> 8), 0, 255));
+    CQVISaveInfo info;
+    return CDovidFileQVP::Save(&doc.e, path, &info);
+}
+
+int OpenVersion(const nstring& path)
+{
+    if (!CDovidFileQVP::IsValidStrict(path)) return -1;
+    Doc doc;
+    CQVIOpenInfo info;
+    if (!CDovidFileQVP::Open(&doc.e, path, nullptr, &info, nullptr) || !info.missingLayers.empty() ||
+        doc.e.LayerCount() != 1)
+        return -1;
+    const int v = doc.e.Dpi() - 100;
+    const TBpp32 p = doc.e.LayerAt(0)->Img32().PixelGet(0, 0);
+    return (p.b | p.g << 8) == v ? v : -1;
+}
+
+TEST(QvpFileCrash, KilledSavesLeaveTheLastOrTheNextVersion)
+{
+    TempDir dir;
+    const nstring path = dir / "doc.qvp";
+    ASSERT_TRUE(SaveVersion(path, 0));
+    test::TCrashHarnessOptions options;
+    options.kills = 16;
+    options.maxRunMs = 150;
+    const std::string failure = test::RunCrashHarness([&path](int v) { return SaveVersion(path, v); },
+                                                      [&path] { return OpenVersion(path); }, options);
+    EXPECT_EQ(failure, "");
+    for (const std::string& name : dir.Names())
+        EXPECT_TRUE(name == "doc.qvp" || name[0] == '.') << name;
+}
+
+} // namespace
+} // namespace vesk
