@@ -188,7 +188,8 @@ bool RebuildCustomGradient(CDovidControl& control)
     return true;
 }
 
-void EventFillGrad2(CDovidEvent* event, double x1, double y1, double x2, double y2, TProgressCallback callback)
+void EventFillGrad2(CDovidEvent* event, double x1, double y1, double x2, double y2,
+                    TProgressCallback callback)
 {
     if (!event || !event->Core() || !event->Control()) return;
     auto lock = event->LockDocument();
@@ -224,9 +225,9 @@ void EventFillGrad2(CDovidEvent* event, double x1, double y1, double x2, double 
         CImageTile64 colors(target.width, target.height);
         if (DrawGradMap_MT(colors, f.mask, f.rect, f.maskX, f.maskY, f.param, map64, callback)) {
             CDovidUndo* undo = event->Undo();
-            const bool pushed = !undo || (layer->OpMask()
-                                              ? undo->PushUndoMaskRect(target, &f.rect, f.index, kLabel)
-                                              : undo->PushUndoLayer(layer, f.index, kLabel));
+            const bool pushed =
+                !undo || (layer->OpMask() ? undo->PushUndoMaskRect(target, &f.rect, f.index, kLabel)
+                                          : undo->PushUndoLayer(layer, f.index, kLabel));
             if (pushed) {
                 Compose16(target, colors, f.rect);
                 if (layer->OpMask())

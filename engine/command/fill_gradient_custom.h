@@ -33,6 +33,7 @@ bool RebuildCustomGradient(CDovidControl& control);
 // anti-alias flag, and one undo step "Gradation2". 8-bit, 1-bit and mask targets receive the colours
 // composited by their alpha (as density on 8-bit and mask targets, dithered on 1-bit layers; a 1-bit
 // pixel the gradient leaves transparent keeps its bit); 16-bit grey layers are drawn on the mask scale.
-void EventFillGrad2(CDovidEvent* event, double x1, double y1, double x2, double y2, TProgressCallback callback);
+void EventFillGrad2(CDovidEvent* event, double x1, double y1, double x2, double y2,
+                    TProgressCallback callback);
 
 } // namespace vesk

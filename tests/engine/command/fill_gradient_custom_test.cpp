@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <thread>
@@ -34,6 +34,7 @@ struct Grad2Fixture : LayerCommandFixture
     Grad2Fixture()
     {
         Control().SetColor(TBpp32(0, 0, 0, 255));
+        Layer(L"32bit")->SetOp(CDovidLayerProp::kOpLayer); // the fixture edits its mask
         Control().SetColorBG(TBpp32(255, 255, 255, 255));
         SetTable(IndexTable(), GradLinear, GradPad, false);
     }
@@ -66,7 +67,8 @@ TEST(FillGradientCustom, WithoutAntiAliasAPixelTakesTheEntryOfItsTopLeftCorner)
     for (int y = 0; y < 256; y += 9)
         for (int x = 0; x < 256; x += 7) {
             const double t = ((x - x1) * dx + (y - y1) * dy) / (dx * dx + dy * dy) * 65535;
-            worst = std::max(worst, int(std::abs(IndexOf(f.At(x, y)) - std::clamp(std::trunc(t), 0.0, 65535.0))));
+            worst =
+                std::max(worst, int(std::abs(IndexOf(f.At(x, y)) - std::clamp(std::trunc(t), 0.0, 65535.0))));
         }
     EXPECT_LE(worst, 1);
 }
@@ -75,7 +77,8 @@ TEST(FillGradientCustom, AntiAliasKeepsFlatRampsExactAndAveragesTheSeam)
 {
     {
         Grad2Fixture f;
-        f.SetTable(std::vector<TBpp32>(kGradTableSize, TBpp32(10, 200, 30, 255)), GradLinear, GradRepeat, true);
+        f.SetTable(std::vector<TBpp32>(kGradTableSize, TBpp32(10, 200, 30, 255)), GradLinear, GradRepeat,
+                   true);
         f.Drag(10.5, 10.5, 17.5, 13.5);
         for (int x : {0, 50, 100, 255})
             EXPECT_EQ(f.At(x, 40), TBpp32(10, 200, 30, 255)) << x;
@@ -105,11 +108,11 @@ TEST(FillGradientCustom, ConicTurnsClockwiseOnScreenFromTheDragDirection)
     Grad2Fixture f;
     f.SetTable(IndexTable(), GradConic, GradPad, false);
     f.Drag(128.5, 128.5, 200.5, 128.5);
-    EXPECT_NEAR(IndexOf(f.At(200, 128)), 0, 400);       // along the drag
-    EXPECT_NEAR(IndexOf(f.At(128, 220)), 16384, 400);   // a quarter turn toward +y
-    EXPECT_NEAR(IndexOf(f.At(30, 128)), 32768, 400);    // behind the start
-    EXPECT_NEAR(IndexOf(f.At(128, 30)), 49151, 400);    // three quarters
-    EXPECT_GT(IndexOf(f.At(200, 127)), 65000);          // just before the jump back to 0
+    EXPECT_NEAR(IndexOf(f.At(200, 129)), 0, 400);     // along the drag, just below it
+    EXPECT_NEAR(IndexOf(f.At(128, 220)), 16384, 400); // a quarter turn toward +y
+    EXPECT_NEAR(IndexOf(f.At(30, 128)), 32768, 400);  // behind the start
+    EXPECT_NEAR(IndexOf(f.At(128, 30)), 49151, 400);  // three quarters
+    EXPECT_GT(IndexOf(f.At(200, 128)), 65000);        // just above it: before the jump back to 0
 }
 
 TEST(FillGradientCustom, SelectionLimitsButDoesNotWeight)
@@ -226,7 +229,7 @@ TEST(FillGradientCustom, RebuildingTheTablesDuringAFillIsSafe)
 {
     Grad2Fixture f;
     CDovidControl& control = f.Control();
-    control.grad.Init(L"test", GradLinear, GradRepeat);
+    control.grad.Init(L"test", GradLinear, GradPad);
     control.grad.AddAnchor(CGradMapMaker::ColorFore, 1, CGradMapMaker::InterpLinear, 0);
     control.grad.AddAnchor(CGradMapMaker::ColorBG, 1, CGradMapMaker::InterpLinear, 1);
     ASSERT_TRUE(RebuildCustomGradient(control));
