@@ -29,6 +29,13 @@ int IndexOf(TBpp32 c)
     return c.b | (c.g << 8);
 }
 
+// A progress clock that moves a second per read, so that no report is held back by the throttle.
+uint64_t AdvancingClock()
+{
+    static std::atomic<uint64_t> tick{0};
+    return tick += 1000;
+}
+
 struct Grad2Fixture : LayerCommandFixture
 {
     Grad2Fixture()
@@ -207,7 +214,7 @@ TEST(FillGradientCustom, EmptyTableProtectAlphaCancelAndRefusals)
         TProgressCallback cb;
     };
     const Case cases[] = {
-        {"cancel", [](Grad2Fixture&) { CCallbackInfo::gLastCallbacked = 0; },
+        {"cancel", [](Grad2Fixture&) { CCallbackInfo::SetClock(AdvancingClock); },
          [](CCallbackInfo) { return false; }},
         {"busy", [](Grad2Fixture& f) { f.event->TryBusy(); }, nullptr},
         {"vector layer", [](Grad2Fixture& f) { f.Activate(L"vector"); }, nullptr},
@@ -222,6 +229,7 @@ TEST(FillGradientCustom, EmptyTableProtectAlphaCancelAndRefusals)
         EXPECT_EQ(f.undo.Count(), steps) << c.name;
         EXPECT_EQ(f.State(), before) << c.name;
         EXPECT_EQ(f.e.copy32.PixelGet(10, 0), f.At(10, 0)) << c.name << ": the edit copy matches";
+        CCallbackInfo::SetClock(nullptr);
     }
 }
 

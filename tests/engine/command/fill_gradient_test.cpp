@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 
@@ -252,12 +253,19 @@ bool CancelAtOnce(CCallbackInfo)
     return false;
 }
 
+// A progress clock that moves a second per read, so that no report is held back by the throttle.
+uint64_t AdvancingClock()
+{
+    static std::atomic<uint64_t> tick{0};
+    return tick += 1000;
+}
+
 TEST(FillGradient, CancelLeavesLayerAndEditCopyAsTheyWere)
 {
     for (bool multi : {true, false}) {
         NSetMultiThread(multi);
         GradFixture f;
-        CCallbackInfo::gLastCallbacked = 0;
+        CCallbackInfo::SetClock(AdvancingClock);
         FillRect(f.Layer(L"32bit")->Img32(), NRECT(0, 0, 256, 256), TBpp32(9, 9, 9, 255));
         f.e.UpdateCopy();
         const std::string before = f.State();
@@ -266,6 +274,7 @@ TEST(FillGradient, CancelLeavesLayerAndEditCopyAsTheyWere)
         EXPECT_EQ(f.undo.Count(), steps);
         EXPECT_EQ(f.State(), before);
         EXPECT_EQ(f.e.copy32.PixelGet(100, 10), TBpp32(9, 9, 9, 255)) << "the edit copy is reset";
+        CCallbackInfo::SetClock(nullptr);
     }
     NSetMultiThread(true);
 }
