@@ -107,8 +107,8 @@ pixman_image_t* PeerGradient(bool radial)
     const pixman_point_fixed_t p2 = {pixman_double_to_fixed(7000.5), pixman_double_to_fixed(5000.5)};
     if (!radial) return pixman_image_create_linear_gradient(&p1, &p2, stops, 2);
     const double dx = 6000, dy = 3000;
-    return pixman_image_create_radial_gradient(&p1, &p1, 0, pixman_double_to_fixed(std::sqrt(dx * dx + dy * dy)),
-                                               stops, 2);
+    return pixman_image_create_radial_gradient(
+        &p1, &p1, 0, pixman_double_to_fixed(std::sqrt(dx * dx + dy * dy)), stops, 2);
 }
 
 struct CPeerBand
