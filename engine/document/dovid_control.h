@@ -234,6 +234,13 @@ public:
     static void SetSymmBrush(const CDovidBrushSymmetry& s);
     static void SetSymmShape(const CDovidBrushSymmetry& s);
 
+    // Custom gradient tables (fill_gradient_custom.cpp)
+    // The current custom gradient drawn by the gradient tool. They are rebuilt and copied only under
+    // customGradLock: the fill renders from a copy, so a rebuild on the UI thread never races it.
+    CGradMap<TBpp32> customGrad32;
+    CGradMap<TBpp64> customGrad64;
+    std::mutex customGradLock;
+
 private:
     static TBpp32 Opaque(TBpp32 c) { return TBpp32(c.b, c.g, c.r, 0xFF); }
 };
