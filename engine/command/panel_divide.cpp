@@ -354,7 +354,7 @@ void _EventDivFrameRectN_Vector(CDovidEvent* event, int x, int y, int rows, int 
             if (i != 0 || j != 0) {
                 // At the source's original place: below the source and every cell inserted before.
                 cell = list.Insert(source);
-                if (!cell) continue;
+                if (!cell) break; // the list is full: the remaining cells are skipped too
                 cell->Copy(*frame, e);
             }
             cell->SetFrameRect(cx, cy, double(cw), double(ch), lw);
@@ -396,7 +396,7 @@ void _EventDivFrameRectN_Layer(CDovidEvent* event, int rows, int columns)
             prop.SetFrameRect(left, top, left + double(cw), top + double(ch), lw);
             if (i == 0 && j == 0)
                 item->SetFrameRectPos(prop.x0, prop.y0, prop.x1, prop.y1, lw);
-            else
+            else if (overlay.CanAddMaterial())
                 overlay.AddFrame(source, prop, true, false);
         }
     }

@@ -209,6 +209,17 @@ TEST(PanelDivide, VectorGrid)
                            "6 712,335,326,295 lw4;6 376,335,326,295 lw4;6 40,335,326,295 lw4;"
                            "6 712,30,326,295 lw4;6 376,30,326,295 lw4;6 40,30,326,295 lw4;");
     EXPECT_EQ(f.undo.Count(), 1);
+
+    // A full list takes no new cells, but the source frame still becomes the first cell.
+    PanelFixture g;
+    g.Activate(L"vector");
+    g.FrameRect(0, 0, 100, 100);
+    while (g.List().Count() < CDovidVectorList::kCapacity)
+        g.List().Add();
+    EventDivFrameRectN(g.event, 10, 10, 2, 2, 0, 0, 1);
+    EXPECT_EQ(g.List().Count(), CDovidVectorList::kCapacity);
+    EXPECT_EQ(g.List().Get(0)->rect.width, 50);
+    EXPECT_EQ(g.Last(), "Div Frame (Vector)");
 }
 
 // The point division: the frame under the point is cut there, the piece before the cut one pixel shorter
