@@ -1,0 +1,444 @@
+#include "formats/pagestore/tile_group.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+#include <zstd.h>
+
+namespace vesk {
+
+namespace {
+
+template <class T> constexpr int64_t kRawTileBytes = int64_t(CImageTile<T>::kRunBytes) * CImageTile<T>::kTile;
+
+constexpr uint32_t kZstdCompression = 3;
+constexpr int64_t kEntryHeader = 16;
+
+// Calls f with the typed tile image; nothing for an invalid handle.
+template <class F> void Visit(const CImageTileX& x, F&& f)
+{
+    if (!x.Valid()) return;
+    switch (x.kind) {
+    case 0:
+        f(*static_cast<CImageTile1*>(x.image));
+        break;
+    case 1:
+        f(*static_cast<CImageTile8*>(x.image));
+        break;
+    case 2:
+        f(*static_cast<CImageTile16*>(x.image));
+        break;
+    case 3:
+        f(*static_cast<CImageTile32*>(x.image));
+        break;
+    default:
+        f(*static_cast<CImageTile64*>(x.image));
+        break;
+    }
+}
+
+template <class P> bool IsZeroPixel(const P& p)
+{
+    static const P zero{};
+    return std::memcmp(&p, &zero, sizeof(P)) == 0;
+}
+
+template <class T> bool IsStored(const CImageTile<T>& image, int index)
+{
+    return image.tiles[index] != nullptr || !IsZeroPixel(image.tileColors[index]);
+}
+
+// The first byte of a flat tile's pixels; tiles keep their rows in one block.
+template <class T> uint8_t* PixelBytes(const T& tile)
+{
+    return reinterpret_cast<uint8_t*>(const_cast<T&>(tile).PixelAddress(0, 0));
+}
+
+void PutU32(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}
+
+uint32_t GetU32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+Future<bool> Ready(bool value)
+{
+    Promise<bool> p;
+    Future<bool> f = p.GetFuture();
+    p.SetValue(value);
+    return f;
+}
+
+// True when every input resolved true; a failed input counts as false.
+Future<bool> AllTrue(std::vector<Future<bool>>& futures)
+{
+    if (futures.empty()) return Ready(true);
+    return CollectAll(futures).template ThenTryInternal<bool>(
+        [](FTry<std::vector<bool>>&& r, Promise<bool>& p) {
+            bool all = r.HasValue();
+            if (all)
+                for (bool b : r.Value())
+                    all = all && b;
+            p.SetValue(all);
+        },
+        NExecutor_Inline);
+}
+
+// The group's rectangle cut to the image's grid; false when nothing of it is inside.
+template <class T>
+bool GroupTiles(const CImageTile<T>& image, const pxvimpl::TGInfo& info, int& c0, int& r0, int& c1, int& r1)
+{
+    if (image.tiles == nullptr || info.col >= uint64_t(image.cols) || info.row >= uint64_t(image.rows))
+        return false;
+    c0 = int(info.col);
+    r0 = int(info.row);
+    c1 = int(std::min<uint64_t>(uint64_t(image.cols), info.col + std::min<uint64_t>(info.width, 1u << 30)));
+    r1 = int(std::min<uint64_t>(uint64_t(image.rows), info.row + std::min<uint64_t>(info.height, 1u << 30)));
+    return c0 < c1 && r0 < r1;
+}
+
+template <class T> int CountStored(const CImageTile<T>& image, const pxvimpl::TGInfo& info)
+{
+    int c0, r0, c1, r1;
+    if (!GroupTiles(image, info, c0, r0, c1, r1)) return 0;
+    int n = 0;
+    for (int r = r0; r < r1; ++r)
+        for (int c = c0; c < c1; ++c)
+            if (IsStored(image, r * image.cols + c)) ++n;
+    return n;
+}
+
+struct TEncodeShared
+{
+    std::shared_ptr<pagestream::StreamWriter> writer;
+    std::mutex* streamLock;
+    pxvpack::ZstdEncoder* encoder;
+    std::atomic<uint64_t>* bytesWritten;
+    CTileSaveMarks* marks;
+    std::shared_ptr<scoped_allocator::TileBufferPool> buffers;
+    int64_t base; // the stream length at the tile count
+};
+
+template <class T> bool EncodeTile(const TEncodeShared& s, CImageTile<T>& image, int c, int r, const T* tile)
+{
+    constexpr int64_t raw = kRawTileBytes<T>;
+    uint8_t* buffer = s.buffers->Take();
+    if (buffer == nullptr) return false;
+    size_t length = 0;
+    {
+        pxvpack::CPGuard<ZSTD_CCtx_s> context(*s.encoder);
+        CPixelLock<T> lock(tile);
+        length = context.Get() == nullptr ? size_t(-1)
+                                          : ZSTD_compressCCtx(context.Get(), buffer, s.buffers->BufferSize(),
+                                                              PixelBytes(*tile), size_t(raw), 1);
+    }
+    if (ZSTD_isError(length) || length > size_t(INT32_MAX)) {
+        s.buffers->GiveBack(buffer);
+        return false;
+    }
+    uint8_t header[kEntryHeader];
+    PutU32(header, uint32_t(c));
+    PutU32(header + 4, uint32_t(r));
+    PutU32(header + 8, kZstdCompression);
+    PutU32(header + 12, uint32_t(length));
+    static const uint8_t zeros[4] = {};
+    {
+        std::lock_guard<std::mutex> lock(*s.streamLock);
+        s.writer->Write(header, int(kEntryHeader));
+        s.writer->Write(buffer, int(length));
+        const int pad = int((4 - (s.writer->Total() - s.base) % 4) % 4);
+        if (pad > 0) s.writer->Write(zeros, pad);
+        const uint64_t entry = uint64_t(length) + uint64_t(kEntryHeader);
+        *s.bytesWritten += entry;
+        if (s.marks) {
+            const size_t index = size_t(r) * size_t(image.cols) + size_t(c);
+            s.marks->savedSize[index] = entry;
+            s.marks->savedRevision[index] = image.editCounts[index];
+        }
+    }
+    s.buffers->GiveBack(buffer);
+    return true;
+}
+
+template <class T>
+Future<bool> EncodeGroupT(CImageTile<T>& image, const pxvimpl::TGInfo& info, TEncodeShared s, uint32_t kind,
+                          scoped_allocator::SegmentPool& segments)
+{
+    using P = typename CImageTile<T>::P;
+    const int count = CountStored(image, info);
+    uint8_t bytes[4];
+    PutU32(bytes, uint32_t(count));
+    {
+        std::lock_guard<std::mutex> lock(*s.streamLock);
+        s.base = s.writer->Total();
+        s.writer->Write(bytes, 4);
+    }
+    if (count == 0) return Ready(true);
+    if (s.marks && !s.marks->Covers(image.tileCount)) return Ready(false);
+    s.buffers =
+        std::make_shared<scoped_allocator::TileBufferPool>(segments, scoped_allocator::TileBufferSize(kind));
+    int c0, r0, c1, r1;
+    GroupTiles(image, info, c0, r0, c1, r1);
+    std::vector<Future<bool>> parts;
+    parts.reserve(size_t(count));
+    for (int r = r0; r < r1; ++r) {
+        for (int c = c0; c < c1; ++c) {
+            P color{};
+            const T* tile = std::as_const(image).GetTile(c, r, &color);
+            if (tile == nullptr && IsZeroPixel(color)) continue;
+            parts.push_back(NAsync(
+                [s, &image, c, r, tile, color]() {
+                    if (tile != nullptr) return EncodeTile(s, image, c, r, tile);
+                    // A uniform non-zero tile is written as a whole tile of its value.
+                    T filled(CImageTile<T>::kTile, CImageTile<T>::kTile);
+                    if (filled.Width() != CImageTile<T>::kTile || filled.Height() != CImageTile<T>::kTile)
+                        return false;
+                    filled.Fill(color);
+                    return EncodeTile(s, image, c, r, &filled);
+                },
+                NExecutor_CPUPool));
+        }
+    }
+    return AllTrue(parts);
+}
+
+// One checked entry of a group being decoded.
+struct TEntry
+{
+    int col, row;
+    int64_t data; // offset of the frame in the group data
+    int64_t length;
+};
+
+struct TDecodeShared
+{
+    std::atomic<bool> failed{false};
+    std::atomic<int> completed{0};
+    int reported = 0; // tenths, touched only on the sequential pool
+    int count = 0;
+    std::function<void(int)> progress;
+
+    void Report(int tenths)
+    {
+        if (tenths <= 0) return;
+        reported += tenths;
+        if (progress) progress(tenths);
+    }
+};
+
+template <class T>
+Future<bool> DecodeGroupT(CImageTile<T>& image, const uint8_t* data, int64_t size,
+                          pxvpack::ZstdDecoder& decoder, std::function<void(int)> progress,
+                          CTileSaveMarks* marks)
+{
+    constexpr int64_t raw = kRawTileBytes<T>;
+    auto shared = std::make_shared<TDecodeShared>();
+    shared->progress = std::move(progress);
+    auto finish = [shared](bool ok) {
+        return NAsync(
+            [shared, ok]() {
+                shared->Report(10 - shared->reported);
+                return ok;
+            },
+            NExecutor_Sequential);
+    };
+    if (size < 0 || (size > 0 && data == nullptr)) return finish(false);
+    if (size == 0 || size == 4) return finish(true);
+    if (size < 4) return finish(false);
+    const uint32_t count = GetU32(data);
+    if (count == 0) return finish(true);
+    if (image.tiles == nullptr || (marks && !marks->Covers(image.tileCount))) return finish(false);
+
+    // Every header is checked before any tile is touched; the walk keeps the entries before the damage.
+    std::vector<TEntry> entries;
+    std::vector<bool> seen(size_t(image.tileCount), false);
+    bool intact = true;
+    int64_t pos = 4;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (size - pos < kEntryHeader) {
+            intact = false;
+            break;
+        }
+        const uint32_t col = GetU32(data + pos);
+        const uint32_t row = GetU32(data + pos + 4);
+        const int32_t length = int32_t(GetU32(data + pos + 12));
+        const int64_t at = pos + kEntryHeader;
+        if (length < 0 || int64_t(length) > size - at || col >= uint32_t(image.cols) ||
+            row >= uint32_t(image.rows)) {
+            intact = false;
+            break;
+        }
+        const size_t index = size_t(row) * size_t(image.cols) + col;
+        if (seen[index]) {
+            intact = false;
+            break;
+        }
+        seen[index] = true;
+        entries.push_back({int(col), int(row), at, int64_t(length)});
+        pos = at + ((int64_t(length) + 3) & ~int64_t(3));
+        if (pos > size && i + 1 < count) {
+            intact = false;
+            break;
+        }
+    }
+    if (entries.empty()) return finish(false);
+    shared->count = int(entries.size());
+
+    std::vector<Future<bool>> parts;
+    parts.reserve(entries.size());
+    for (const TEntry& e : entries) {
+        parts.push_back(
+            NAsync(
+                [shared, &image, &decoder, data, e]() {
+                    if (shared->failed.load()) return false;
+                    T* tile = image.AllocTile(e.col, e.row);
+                    if (tile == nullptr) {
+                        shared->failed = true;
+                        return false;
+                    }
+                    pxvpack::CPGuard<ZSTD_DCtx_s> context(decoder);
+                    CPixelLock<T> lock(tile);
+                    const size_t n = context.Get() == nullptr
+                                         ? size_t(-1)
+                                         : ZSTD_decompressDCtx(context.Get(), PixelBytes(*tile), size_t(raw),
+                                                               data + e.data, size_t(e.length));
+                    if (ZSTD_isError(n)) {
+                        shared->failed = true;
+                        return false;
+                    }
+                    return true;
+                },
+                NExecutor_CPUPool)
+                .ThenValue(
+                    [shared, &image, marks, e](bool ok) {
+                        const int done = ++shared->completed;
+                        shared->Report(done * 10 / shared->count - shared->reported);
+                        if (ok) {
+                            image.OptimizeTile(e.col, e.row, true);
+                            if (marks) {
+                                const size_t index = size_t(e.row) * size_t(image.cols) + size_t(e.col);
+                                marks->savedSize[index] = uint64_t(e.length) + uint64_t(kEntryHeader);
+                                marks->savedRevision[index] = image.editCounts[index];
+                            }
+                        }
+                        return ok;
+                    },
+                    NExecutor_Sequential));
+    }
+    return AllTrue(parts).ThenValue(
+        [shared, intact](bool ok) {
+            shared->Report(10 - shared->reported);
+            return ok && intact;
+        },
+        NExecutor_Sequential);
+}
+
+} // namespace
+
+pxvimpl::TGInfo CImageTileX::GetSingleTGInfo() const
+{
+    pxvimpl::TGInfo info;
+    Visit(*this, [&](const auto& image) {
+        const int side = std::max(image.cols, image.rows);
+        if (image.tiles == nullptr || side <= 0) throw std::runtime_error("Never reached here.");
+        uint64_t size = 1;
+        while (size < uint64_t(side))
+            size *= 2;
+        info.width = std::min<uint64_t>(size, uint64_t(image.cols));
+        info.height = std::min<uint64_t>(size, uint64_t(image.rows));
+    });
+    SetNumTileColord(info);
+    return info;
+}
+
+void CImageTileX::SetNumTileColord(pxvimpl::TGInfo& info) const
+{
+    info.numTile = 0;
+    Visit(*this, [&](const auto& image) { info.numTile = CountStored(image, info); });
+}
+
+void CTileSaveMarks::Reset(const CImageTileX& image)
+{
+    int n = 0;
+    Visit(image, [&](const auto& i) { n = i.tileCount; });
+    savedRevision.assign(size_t(n), 0);
+    savedSize.assign(size_t(n), 0);
+}
+
+namespace scoped_allocator {
+
+size_t TileBufferSize(uint32_t kind)
+{
+    static constexpr size_t kSizes[5] = {0x1000, 0x8000, 0x10000, 0x20000, 0x40000};
+    return kind <= 4 ? kSizes[kind] : 0;
+}
+
+TileBufferPool::TileBufferPool(SegmentPool& segments, size_t bufferSize)
+    : segments(segments), bufferSize(bufferSize)
+{
+}
+
+TileBufferPool::~TileBufferPool()
+{
+    for (void* s : taken)
+        segments.GiveBack(s);
+}
+
+uint8_t* TileBufferPool::Take()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!free.empty()) {
+        uint8_t* b = free.back();
+        free.pop_back();
+        return b;
+    }
+    if (bufferSize == 0 || bufferSize > SegmentPool::kSegmentSize) return nullptr;
+    auto* segment = static_cast<uint8_t*>(segments.TakeSegment());
+    if (segment == nullptr) return nullptr;
+    taken.push_back(segment);
+    const size_t n = SegmentPool::kSegmentSize / bufferSize;
+    for (size_t i = n; i-- > 1;)
+        free.push_back(segment + i * bufferSize);
+    return segment;
+}
+
+void TileBufferPool::GiveBack(uint8_t* buffer)
+{
+    if (buffer == nullptr) return;
+    std::lock_guard<std::mutex> lock(mutex);
+    free.push_back(buffer);
+}
+
+} // namespace scoped_allocator
+
+Future<bool> EncodeTileGroup(const CImageTileX& image, const pxvimpl::TGInfo& info,
+                             std::shared_ptr<pagestream::StreamWriter> writer, std::mutex& streamLock,
+                             pxvpack::ZstdEncoder& encoder, scoped_allocator::SegmentPool& segments,
+                             std::atomic<uint64_t>& bytesWritten, CTileSaveMarks* marks)
+{
+    if (!image.Valid() || !writer) return Ready(false);
+    TEncodeShared s{std::move(writer), &streamLock, &encoder, &bytesWritten, marks, nullptr, 0};
+    Future<bool> out;
+    Visit(image, [&](auto& typed) { out = EncodeGroupT(typed, info, s, image.kind, segments); });
+    return out;
+}
+
+Future<bool> DecodeTileGroup(const CImageTileX& image, const uint8_t* data, int64_t size,
+                             pxvpack::ZstdDecoder& decoder, std::function<void(int)> progress,
+                             CTileSaveMarks* marks)
+{
+    if (!image.Valid()) return Ready(false);
+    Future<bool> out;
+    Visit(image,
+          [&](auto& typed) { out = DecodeGroupT(typed, data, size, decoder, std::move(progress), marks); });
+    return out;
+}
+
+} // namespace vesk
