@@ -6,6 +6,59 @@
 
 #include <zstd.h>
 
+namespace pxvimpl {
+
+void TGInfo::SetupSize(const std::function<uint64_t(uint64_t, uint64_t)>& sizeOf)
+{
+    size = 0;
+    for (uint64_t r = row; r < row + height; ++r)
+        for (uint64_t c = col; c < col + width; ++c)
+            size += sizeOf(c, r);
+}
+
+TGInfoGrid::TGInfoGrid(uint64_t groupSize, uint64_t tileCols, uint64_t tileRows)
+    : groupSize(groupSize), tileCols(tileCols), tileRows(tileRows)
+{
+    if (groupSize == 0) return;
+    groupCols = (tileCols + groupSize - 1) / groupSize;
+    groupRows = (tileRows + groupSize - 1) / groupSize;
+    infos.reserve(size_t(groupCols * groupRows));
+    for (uint64_t i = 0; i < groupRows; ++i) {
+        for (uint64_t j = 0; j < groupCols; ++j) {
+            TGInfo info;
+            info.col = j * groupSize;
+            info.row = i * groupSize;
+            info.width = std::min(tileCols - info.col, groupSize);
+            info.height = std::min(tileRows - info.row, groupSize);
+            infos.push_back(info);
+        }
+    }
+}
+
+void TGInfoGrid::SetupSize(const std::function<uint64_t(uint64_t, uint64_t)>& sizeOf)
+{
+    for (TGInfo& info : infos)
+        info.SetupSize(sizeOf);
+}
+
+TGInfoGrid TGInfoGrid::BuildCoarseGrid() const
+{
+    TGInfoGrid coarse(groupSize * 2, tileCols, tileRows);
+    for (uint64_t i = 0; i < coarse.groupRows; ++i)
+        for (uint64_t j = 0; j < coarse.groupCols; ++j) {
+            uint64_t sum = 0;
+            for (uint64_t di = 0; di < 2; ++di)
+                for (uint64_t dj = 0; dj < 2; ++dj) {
+                    const uint64_t fi = 2 * i + di, fj = 2 * j + dj;
+                    if (fi < groupRows && fj < groupCols) sum += infos[size_t(fi * groupCols + fj)].size;
+                }
+            coarse.infos[size_t(i * coarse.groupCols + j)].size = sum;
+        }
+    return coarse;
+}
+
+} // namespace pxvimpl
+
 namespace vesk {
 
 namespace {
@@ -340,22 +393,120 @@ Future<bool> DecodeGroupT(CImageTile<T>& image, const uint8_t* data, int64_t siz
         NExecutor_Sequential);
 }
 
+std::atomic<uint64_t> gTileGroupSizeThreshold{0x20000};
+std::atomic<bool> gTileGroupSave{false};
+std::atomic<bool> gBlendMigration{false};
+
+constexpr uint64_t kGroupHeaderSlack = 13;
+
+uint64_t PowerOfTwoAtLeast(uint64_t n)
+{
+    uint64_t p = 1;
+    while (p < n)
+        p *= 2;
+    return p;
+}
+
+template <class TI> int TileCountOf(const TI& image)
+{
+    return image.tiles == nullptr ? 0 : image.tileCount;
+}
+
 } // namespace
 
-pxvimpl::TGInfo CImageTileX::GetSingleTGInfo() const
+void NSetTileGroupSizeThreshold(uint64_t bytes)
 {
-    pxvimpl::TGInfo info;
+    gTileGroupSizeThreshold = bytes;
+}
+uint64_t NGetTileGroupSizeThreshold()
+{
+    return gTileGroupSizeThreshold;
+}
+void NEnableTileGroupSave(bool on)
+{
+    gTileGroupSave = on;
+}
+bool NIsTileGroupSaveEnabled()
+{
+    return gTileGroupSave;
+}
+void NEnablePXVFormatBlendMigration(bool on)
+{
+    gBlendMigration = on;
+}
+bool NIsPXVFormatBlendMigrationEnabled()
+{
+    return gBlendMigration;
+}
+
+uint64_t FindTileGroupSize(uint64_t tileCols, uint64_t tileRows,
+                           const std::function<uint64_t(uint64_t, uint64_t)>& sizeOf, uint64_t threshold)
+{
+    pxvimpl::TGInfoGrid grid(1, tileCols, tileRows);
+    grid.SetupSize(sizeOf);
+    auto tooBig = [threshold](const pxvimpl::TGInfoGrid& g) {
+        for (const pxvimpl::TGInfo& info : g.infos)
+            if (info.size + kGroupHeaderSlack >= threshold) return true;
+        return false;
+    };
+    if (tooBig(grid)) return 1;
+    while (grid.infos.size() > 1) {
+        if (tooBig(grid)) return grid.groupSize / 2;
+        grid = grid.BuildCoarseGrid();
+    }
+    return tooBig(grid) ? grid.groupSize / 2 : grid.groupSize;
+}
+
+pxvimpl::TGInfoGrid CImageTileX::GetTGGrid(const CTileSaveMarks* marks) const
+{
+    return BuildGrid(marks, NIsTileGroupSaveEnabled());
+}
+
+pxvimpl::TGInfoGrid CImageTileX::BuildGrid(const CTileSaveMarks* marks, bool split) const
+{
+    int cols = 0, rows = 0, tiles = 0;
     Visit(*this, [&](const auto& image) {
-        const int side = std::max(image.cols, image.rows);
-        if (image.tiles == nullptr || side <= 0) throw std::runtime_error("Never reached here.");
-        uint64_t size = 1;
-        while (size < uint64_t(side))
-            size *= 2;
-        info.width = std::min<uint64_t>(size, uint64_t(image.cols));
-        info.height = std::min<uint64_t>(size, uint64_t(image.rows));
+        cols = image.cols;
+        rows = image.rows;
+        tiles = TileCountOf(image);
     });
-    SetNumTileColord(info);
-    return info;
+    if (tiles <= 0) throw std::runtime_error("Never reached here.");
+    const bool useMarks = marks != nullptr && marks->Covers(tiles);
+    auto sizeOf = [&](uint64_t c, uint64_t r) -> uint64_t {
+        return useMarks ? marks->savedSize[size_t(r * uint64_t(cols) + c)] : 0;
+    };
+    const uint64_t size =
+        split ? FindTileGroupSize(uint64_t(cols), uint64_t(rows), sizeOf, NGetTileGroupSizeThreshold())
+              : PowerOfTwoAtLeast(uint64_t(std::max(cols, rows)));
+    pxvimpl::TGInfoGrid grid(size, uint64_t(cols), uint64_t(rows));
+    grid.SetupSize(sizeOf);
+    for (pxvimpl::TGInfo& info : grid.infos)
+        SetNumTileColord(info);
+    return grid;
+}
+
+bool CImageTileX::IsNeedSave(const pxvimpl::TGInfo& info, const CTileSaveMarks& marks) const
+{
+    bool need = false;
+    Visit(*this, [&](const auto& image) {
+        if (!marks.Covers(TileCountOf(image))) {
+            need = true;
+            return;
+        }
+        int c0, r0, c1, r1;
+        if (!GroupTiles(image, info, c0, r0, c1, r1)) return;
+        for (int r = r0; r < r1 && !need; ++r)
+            for (int c = c0; c < c1 && !need; ++c) {
+                const size_t i = size_t(r) * size_t(image.cols) + size_t(c);
+                need = image.editCounts[i] != marks.savedRevision[i];
+            }
+    });
+    return need;
+}
+
+pxvimpl::TGInfo CImageTileX::GetSingleTGInfo(const CTileSaveMarks* marks) const
+{
+    return BuildGrid(marks, false).infos.at(0);
 }
 
 void CImageTileX::SetNumTileColord(pxvimpl::TGInfo& info) const
@@ -439,6 +590,116 @@ Future<bool> DecodeTileGroup(const CImageTileX& image, const uint8_t* data, int6
     Visit(image,
           [&](auto& typed) { out = DecodeGroupT(typed, data, size, decoder, std::move(progress), marks); });
     return out;
+}
+
+} // namespace vesk
+
+namespace vesk {
+
+FTGVidxVec AllocVidxVec(pxvpack::PXVPackerEncode& packer, const pxvimpl::TGInfoGrid& grid)
+{
+    FTGVidxVec out;
+    out.reserve(grid.infos.size());
+    std::lock_guard<std::mutex> lock(packer.Mutex());
+    for (const pxvimpl::TGInfo& info : grid.infos)
+        out.push_back({info.numTile > 0 ? packer.AllocVidx() : -1, false});
+    return out;
+}
+
+FTGVidxVec ReuseVidxVec(pxvpack::PXVPackerEncode& packer, const pxvimpl::TGInfoGrid& grid,
+                        const FTGVidxVec& previous, std::vector<int64_t>& toDelete)
+{
+    if (previous.size() != grid.infos.size()) {
+        for (const pxvpack::SVidx& old : previous)
+            if (old.vidx >= 0) toDelete.push_back(old.vidx);
+        return AllocVidxVec(packer, grid);
+    }
+    FTGVidxVec out;
+    out.reserve(grid.infos.size());
+    std::lock_guard<std::mutex> lock(packer.Mutex());
+    for (size_t i = 0; i < grid.infos.size(); ++i) {
+        const bool stored = grid.infos[i].numTile > 0;
+        const int64_t old = previous[i].vidx;
+        if (old < 0)
+            out.push_back({stored ? packer.AllocVidx() : -1, false});
+        else if (stored)
+            out.push_back({old, true});
+        else {
+            toDelete.push_back(old);
+            out.push_back({-1, false});
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// Opens the slot's stream for a new group (over the old stream when it exists) and encodes the group.
+Future<bool> SaveGroup(const CImageTileX& image, const pxvimpl::TGInfo& info, pxvpack::SVidx slot,
+                       pxvpack::PXVPackerEncode& packer, scoped_allocator::SegmentPool& segments,
+                       std::atomic<uint64_t>& bytesWritten, CTileSaveMarks* marks)
+{
+    std::shared_ptr<pagestream::StreamWriter> writer;
+    {
+        std::lock_guard<std::mutex> lock(packer.Mutex());
+        if (packer.Store() == nullptr) return Ready(false);
+        packer.SetModified(true);
+        writer = slot.existing ? pagestream::NewStreamWriterOver(packer.Store(), slot.vidx)
+                               : pagestream::NewStreamWriter(packer.Store(), slot.vidx);
+        const uint8_t method = pxvpack::kMethodRaw;
+        writer->Write(&method, 1);
+    }
+    return EncodeTileGroup(image, info, std::move(writer), packer.Mutex(), packer.CompressionPool(), segments,
+                           bytesWritten, marks);
+}
+
+// Runs f on the CPU pool; a page-store error thrown there becomes false.
+template <class F> Future<bool> OnPool(F f)
+{
+    return NAsync(
+               [f = std::move(f)]() mutable {
+                   try {
+                       return f();
+                   } catch (const FException&) {
+                       throw;
+                   } catch (const std::exception&) {
+                       return Ready(false);
+                   }
+               },
+               NExecutor_CPUPool)
+        .Unwrap();
+}
+
+} // namespace
+
+Future<bool> SaveTileGroupsAsync(const CImageTileX& image, const pxvimpl::TGInfoGrid& grid,
+                                 pxvpack::PXVPackerEncode& packer, const FTGVidxVec& vidx,
+                                 scoped_allocator::SegmentPool& segments, std::atomic<uint64_t>& bytesWritten,
+                                 CTileSaveMarks* marks)
+{
+    if (!image.Valid() || vidx.size() != grid.infos.size()) return Ready(false);
+    return OnPool([image, grid, &packer, vidx, &segments, &bytesWritten, marks]() {
+        std::vector<Future<bool>> groups;
+        for (size_t i = 0; i < grid.infos.size(); ++i) {
+            const pxvpack::SVidx& slot = vidx[i];
+            if (slot.vidx < 0) continue;
+            if (slot.existing && marks != nullptr && !image.IsNeedSave(grid.infos[i], *marks)) continue;
+            groups.push_back(SaveGroup(image, grid.infos[i], slot, packer, segments, bytesWritten, marks));
+        }
+        return AllTrue(groups);
+    });
+}
+
+Future<bool> SaveSingleTileGroupAsync(const CImageTileX& image, const pxvimpl::TGInfo& info,
+                                      pxvpack::SVidx slot, pxvpack::PXVPackerEncode& packer,
+                                      scoped_allocator::SegmentPool& segments,
+                                      std::atomic<uint64_t>& bytesWritten, CTileSaveMarks* marks)
+{
+    if (slot.vidx < 0) return Ready(true);
+    if (!image.Valid()) return Ready(false);
+    return OnPool([image, info, slot, &packer, &segments, &bytesWritten, marks]() {
+        return SaveGroup(image, info, slot, packer, segments, bytesWritten, marks);
+    });
 }
 
 } // namespace vesk

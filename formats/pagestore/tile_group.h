@@ -37,11 +37,51 @@ struct TGInfo
     uint64_t height = 0;
     uint64_t size = 0;
     int32_t numTile = 0;
+
+    // Sets size to the sum of sizeOf(column, row) over the group's tiles.
+    void SetupSize(const std::function<uint64_t(uint64_t, uint64_t)>& sizeOf);
+};
+
+// The groups of one image in row order (group row 0 left to right, then row 1, ...). Group (j, i) starts at
+// tile (j * groupSize, i * groupSize); groups at the right and bottom edges may be smaller.
+struct TGInfoGrid
+{
+    uint64_t groupSize = 1; // a power of two
+    uint64_t tileCols = 0;
+    uint64_t tileRows = 0;
+    uint64_t groupCols = 0;
+    uint64_t groupRows = 0;
+    std::vector<TGInfo> infos;
+
+    TGInfoGrid() = default;
+    // Sizes and stored-tile counts start at 0.
+    TGInfoGrid(uint64_t groupSize, uint64_t tileCols, uint64_t tileRows);
+
+    void SetupSize(const std::function<uint64_t(uint64_t, uint64_t)>& sizeOf);
+    // The grid of twice the group size over the same tiles; each group's size is the sum of the (up to)
+    // four groups it covers. Stored-tile counts are not carried.
+    TGInfoGrid BuildCoarseGrid() const;
 };
 
 } // namespace pxvimpl
 
 namespace vesk {
+
+// Page-store switches of the developer dialog, changed only while no save runs.
+void NSetTileGroupSizeThreshold(uint64_t bytes); // 0x20000 by default
+uint64_t NGetTileGroupSizeThreshold();
+void NEnableTileGroupSave(bool on); // off by default: one group per image
+bool NIsTileGroupSaveEnabled();
+void NEnablePXVFormatBlendMigration(bool on); // off by default; read by the layer loader
+bool NIsPXVFormatBlendMigrationEnabled();
+
+struct CTileSaveMarks;
+
+// The group size for an image of tileCols x tileRows tiles whose entries took sizeOf(column, row) bytes at
+// the last save: the largest power of two whose groups stay under threshold (an image never saved is one
+// group).
+uint64_t FindTileGroupSize(uint64_t tileCols, uint64_t tileRows,
+                           const std::function<uint64_t(uint64_t, uint64_t)>& sizeOf, uint64_t threshold);
 
 // A tile image of any depth: kind 0 1-bit, 1 8-bit, 2 16-bit, 3 32-bit, 4 64-bit. Other kinds are never
 // made; every operation refuses them.
@@ -59,10 +99,20 @@ struct CImageTileX
 
     bool Valid() const { return kind <= 4 && image != nullptr; }
     // One group covering the whole image: its side the smallest power of two not below the larger tile
-    // count, with its stored tiles counted. std::runtime_error for an image without tiles.
-    pxvimpl::TGInfo GetSingleTGInfo() const;
+    // count, with its size (from the marks' saved sizes) and stored tiles. std::runtime_error for an image
+    // without tiles.
+    pxvimpl::TGInfo GetSingleTGInfo(const CTileSaveMarks* marks = nullptr) const;
     // Counts the stored tiles of the group (present, or uniform with a non-zero value).
     void SetNumTileColord(pxvimpl::TGInfo& info) const;
+    // The grid the image is saved with: one group while tile-group saving is off, else groups sized by
+    // FindTileGroupSize from the marks' saved sizes (none: all 0); sizes and stored tiles filled in.
+    // std::runtime_error for an image without tiles.
+    pxvimpl::TGInfoGrid GetTGGrid(const CTileSaveMarks* marks = nullptr) const;
+    // Whether any tile of the group changed since the marks were taken (marks not covering the image: yes).
+    bool IsNeedSave(const pxvimpl::TGInfo& info, const CTileSaveMarks& marks) const;
+
+private:
+    pxvimpl::TGInfoGrid BuildGrid(const CTileSaveMarks* marks, bool split) const;
 };
 
 // What the page store last held of each tile of one image, in grid order: the edit count written (or read)
@@ -121,6 +171,33 @@ Future<bool> EncodeTileGroup(const CImageTileX& image, const pxvimpl::TGInfo& in
                              std::shared_ptr<pagestream::StreamWriter> writer, std::mutex& streamLock,
                              pxvpack::ZstdEncoder& encoder, scoped_allocator::SegmentPool& segments,
                              std::atomic<uint64_t>& bytesWritten, CTileSaveMarks* marks = nullptr);
+
+// The slots of a grid, one per group in grid order.
+using FTGVidxVec = std::vector<pxvpack::SVidx>;
+
+// A fresh slot for every group with stored tiles, -1 for the others; none existing.
+FTGVidxVec AllocVidxVec(pxvpack::PXVPackerEncode& packer, const pxvimpl::TGInfoGrid& grid);
+// The slots of an image saved again into the store that holds its previous slots: a group keeps its slot
+// (existing) while it has stored tiles, gets a fresh one when it had none, and gives its slot up (appended
+// to toDelete) when it became empty. When the number of groups changed every old slot is given up and the
+// slots come from AllocVidxVec.
+FTGVidxVec ReuseVidxVec(pxvpack::PXVPackerEncode& packer, const pxvimpl::TGInfoGrid& grid,
+                        const FTGVidxVec& previous, std::vector<int64_t>& toDelete);
+
+// Saves the groups of the grid into their slots on the CPU pool: -1 is skipped, an existing slot whose
+// group has no tile needing saving by the marks is kept as it is, every other slot is (re)written as a raw
+// packed entry. Streams are opened and written only under the packer's mutex. True once every group was
+// written; false for slots not matching the grid or a tile that could not be compressed. The image, the
+// packer, the segment pool, the counter and the marks must live until the future resolves.
+Future<bool> SaveTileGroupsAsync(const CImageTileX& image, const pxvimpl::TGInfoGrid& grid,
+                                 pxvpack::PXVPackerEncode& packer, const FTGVidxVec& vidx,
+                                 scoped_allocator::SegmentPool& segments, std::atomic<uint64_t>& bytesWritten,
+                                 CTileSaveMarks* marks = nullptr);
+// The same for one group and one slot, always rewritten; a slot of -1 does nothing.
+Future<bool> SaveSingleTileGroupAsync(const CImageTileX& image, const pxvimpl::TGInfo& info,
+                                      pxvpack::SVidx slot, pxvpack::PXVPackerEncode& packer,
+                                      scoped_allocator::SegmentPool& segments,
+                                      std::atomic<uint64_t>& bytesWritten, CTileSaveMarks* marks = nullptr);
 
 // Reads one group's data (the packed entry's payload, size bytes) into the image. data and the decoder
 // must live until the future resolves. Tiles decode in parallel on the CPU pool; each decoded tile that

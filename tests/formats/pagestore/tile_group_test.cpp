@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/pagestore/page_store.h"
 #include "tests/formats/pagestore/stream_fixture.h"
 
 using namespace vesk;
@@ -348,6 +349,190 @@ TEST(TileGroup, DamagedDataFailsWithEarlierTilesIntact)
     // Sizes that cannot be group data.
     EXPECT_FALSE(Decode(CImageTileX(&back), good, 3).ok);
     EXPECT_FALSE(Decode(CImageTileX(&back), good, -1).ok);
+}
+
+// Restores the page-store switches a test changes.
+struct TSwitches
+{
+    TSwitches(bool split, uint64_t threshold)
+    {
+        NEnableTileGroupSave(split);
+        NSetTileGroupSizeThreshold(threshold);
+    }
+    ~TSwitches()
+    {
+        NEnableTileGroupSave(false);
+        NSetTileGroupSizeThreshold(0x20000);
+    }
+};
+
+TEST(TileGroup, GroupSizeFollowsTheLastSave)
+{
+    struct TCase
+    {
+        uint64_t cols, rows, tileBytes, size;
+    };
+    const TCase cases[] = {
+        {4, 4, 0, 4},            // never saved: one group
+        {4, 4, 0x10000, 1},      // two tiles already pass the threshold
+        {4, 4, 0x4000, 2},       // four tiles fit, sixteen do not
+        {4, 4, 0x20000 - 13, 1}, // a single tile at the threshold
+        {1, 8, 0x100, 8},        // coarsening keeps going until one group is left
+        {3, 3, 0x2000, 4},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.tileBytes);
+        EXPECT_EQ(FindTileGroupSize(
+                      c.cols, c.rows, [&](uint64_t, uint64_t) { return c.tileBytes; }, 0x20000),
+                  c.size);
+    }
+
+    // The coarse grid sums the four groups it covers; edge groups are smaller.
+    pxvimpl::TGInfoGrid fine(1, 3, 3);
+    fine.SetupSize([](uint64_t c, uint64_t r) { return 1 + c + 10 * r; });
+    const pxvimpl::TGInfoGrid coarse = fine.BuildCoarseGrid();
+    ASSERT_EQ(coarse.infos.size(), 4u);
+    EXPECT_EQ(coarse.infos[0].size, 1u + 2 + 11 + 12);
+    EXPECT_EQ(coarse.infos[1].size, 3u + 13);
+    EXPECT_EQ(coarse.infos[2].size, 21u + 22);
+    EXPECT_EQ(coarse.infos[3].size, 23u);
+    EXPECT_EQ(coarse.infos[3].width, 1u);
+    EXPECT_EQ(coarse.infos[2].col, 0u);
+    EXPECT_EQ(coarse.infos[2].row, 2u);
+}
+
+TEST(TileGroup, GridOfAnImage)
+{
+    CImageTile8 image;
+    ASSERT_TRUE(image.Resize(128 * 4, 128 * 4));
+    image.AllocTile(0, 0)->Fill(TBpp8(3));
+    image.AllocTile(3, 3)->Fill(TBpp8(4));
+    const CImageTileX x(&image);
+    CTileSaveMarks marks;
+    marks.Reset(x);
+    {
+        TSwitches off(false, 0x20000);
+        const pxvimpl::TGInfoGrid grid = x.GetTGGrid(&marks);
+        ASSERT_EQ(grid.infos.size(), 1u);
+        EXPECT_EQ(grid.infos[0].numTile, 2);
+    }
+    TSwitches on(true, 0x20000);
+    EXPECT_EQ(x.GetTGGrid(&marks).infos.size(), 1u) << "never saved";
+    std::fill(marks.savedSize.begin(), marks.savedSize.end(), 0x10000);
+    const pxvimpl::TGInfoGrid grid = x.GetTGGrid(&marks);
+    ASSERT_EQ(grid.infos.size(), 16u);
+    EXPECT_EQ(grid.infos[0].numTile, 1);
+    EXPECT_EQ(grid.infos[15].numTile, 1);
+    EXPECT_EQ(grid.infos[5].numTile, 0);
+    EXPECT_EQ(grid.infos[5].size, 0x10000u);
+
+    // A tile needs saving until the marks hold its edit count.
+    EXPECT_TRUE(x.IsNeedSave(grid.infos[0], marks));
+    marks.savedRevision = image.editCounts;
+    EXPECT_FALSE(x.IsNeedSave(grid.infos[0], marks));
+    image.PixelSet(5, 5, TBpp8(9));
+    EXPECT_TRUE(x.IsNeedSave(grid.infos[0], marks));
+    EXPECT_FALSE(x.IsNeedSave(grid.infos[15], marks));
+
+    CImageTile8 none;
+    EXPECT_THROW(CImageTileX(&none).GetTGGrid(), std::runtime_error);
+}
+
+TEST(TileGroup, SlotsOfAResavedImage)
+{
+    StoreDir dir;
+    pxvpack::PXVPackerEncode packer;
+    ASSERT_TRUE(packer.Open(dir.NFile()));
+    pxvimpl::TGInfoGrid grid(1, 4, 1);
+    grid.infos[0].numTile = 1; // old -1, stored: fresh
+    grid.infos[1].numTile = 0; // old -1, empty: none
+    grid.infos[2].numTile = 1; // old slot, stored: kept
+    grid.infos[3].numTile = 0; // old slot, empty: deleted
+    const FTGVidxVec previous = {{-1, false}, {-1, false}, {70, false}, {71, false}};
+    std::vector<int64_t> toDelete;
+    const FTGVidxVec slots = ReuseVidxVec(packer, grid, previous, toDelete);
+    ASSERT_EQ(slots.size(), 4u);
+    EXPECT_GE(slots[0].vidx, 0);
+    EXPECT_FALSE(slots[0].existing);
+    EXPECT_EQ(slots[1].vidx, -1);
+    EXPECT_EQ(slots[2].vidx, 70);
+    EXPECT_TRUE(slots[2].existing);
+    EXPECT_EQ(slots[3].vidx, -1);
+    EXPECT_EQ(toDelete, std::vector<int64_t>{71});
+
+    // Another number of groups gives every old slot up.
+    toDelete.clear();
+    const FTGVidxVec fresh = ReuseVidxVec(packer, pxvimpl::TGInfoGrid(4, 4, 1), previous, toDelete);
+    EXPECT_EQ(fresh.size(), 1u);
+    EXPECT_EQ(fresh[0].vidx, -1) << "no stored tile counted";
+    EXPECT_EQ(toDelete, (std::vector<int64_t>{70, 71}));
+}
+
+// Saves through the packer, then rewrites only what changed.
+TEST(TileGroup, PackerSaveRewritesOnlyChangedGroups)
+{
+    StoreDir dir;
+    pxvpack::PXVPackerEncode packer;
+    ASSERT_TRUE(packer.Open(dir.NFile()));
+    CImageTile32 image;
+    ASSERT_TRUE(image.Resize(128 * 3, 128));
+    for (int c = 0; c < 3; ++c) {
+        const Bytes p = Pattern(kRaw<CImage32>, uint32_t(c + 1));
+        std::memcpy(Raw(image.AllocTile(c, 0)), p.data(), p.size());
+        image.OptimizeTile(c, 0, true);
+    }
+    const CImageTileX x(&image);
+    CTileSaveMarks marks;
+    marks.Reset(x);
+    std::fill(marks.savedSize.begin(), marks.savedSize.end(), 0x10000);
+    TSwitches on(true, 0x18000);
+    const pxvimpl::TGInfoGrid grid = x.GetTGGrid(&marks);
+    ASSERT_EQ(grid.infos.size(), 3u);
+
+    scoped_allocator::SegmentPool segments;
+    auto save = [&](const FTGVidxVec& slots) {
+        std::atomic<uint64_t> written{0};
+        Future<bool> f = SaveTileGroupsAsync(x, grid, packer, slots, segments, written, &marks);
+        FutureBlocker::Wait(f);
+        EXPECT_TRUE(f.Result().Value());
+        return written.load();
+    };
+    const FTGVidxVec first = AllocVidxVec(packer, grid);
+    const uint64_t all = save(first);
+    EXPECT_EQ(all, marks.savedSize[0] + marks.savedSize[1] + marks.savedSize[2]);
+
+    std::vector<int64_t> toDelete;
+    const FTGVidxVec second = ReuseVidxVec(packer, grid, first, toDelete);
+    EXPECT_TRUE(toDelete.empty());
+    EXPECT_EQ(save(second), 0u) << "nothing changed";
+    image.PixelSet(130, 7, TBpp32{1, 2, 3, 255});
+    EXPECT_EQ(save(second), marks.savedSize[1]);
+
+    // Every group reads back through the packer's reader.
+    pxvpack::PXVPackerDecode reader(std::make_unique<pagestore::ReadOnlyPageStoreAdapter>(packer.Store()));
+    CImageTile32 back;
+    ASSERT_TRUE(back.Resize(image.width, image.height));
+    for (const pxvpack::SVidx& slot : second) {
+        uint8_t method = 0;
+        int64_t size = 0;
+        void* data = nullptr;
+        ASSERT_TRUE(reader.Get(slot.vidx, method, size, data));
+        EXPECT_EQ(method, pxvpack::kMethodRaw);
+        Bytes bytes(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+        std::free(data);
+        EXPECT_TRUE(Decode(CImageTileX(&back), bytes).ok);
+    }
+    EXPECT_TRUE(SameImage(back, image));
+
+    // A single group is always rewritten; an empty slot does nothing.
+    std::atomic<uint64_t> written{0};
+    Future<bool> f = SaveSingleTileGroupAsync(x, grid.infos[2], second[2], packer, segments, written, &marks);
+    FutureBlocker::Wait(f);
+    EXPECT_TRUE(f.Result().Value());
+    EXPECT_EQ(written.load(), marks.savedSize[2]);
+    Future<bool> none = SaveSingleTileGroupAsync(x, grid.infos[2], {-1, false}, packer, segments, written);
+    FutureBlocker::Wait(none);
+    EXPECT_TRUE(none.Result().Value());
 }
 
 } // namespace
