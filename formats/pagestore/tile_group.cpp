@@ -225,6 +225,7 @@ Future<bool> EncodeGroupT(CImageTile<T>& image, const pxvimpl::TGInfo& info, TEn
                           scoped_allocator::SegmentPool& segments)
 {
     using P = typename CImageTile<T>::P;
+    if (s.marks && !s.marks->Covers(image.tileCount)) return Ready(false);
     const int count = CountStored(image, info);
     uint8_t bytes[4];
     PutU32(bytes, uint32_t(count));
@@ -234,7 +235,6 @@ Future<bool> EncodeGroupT(CImageTile<T>& image, const pxvimpl::TGInfo& info, TEn
         s.writer->Write(bytes, 4);
     }
     if (count == 0) return Ready(true);
-    if (s.marks && !s.marks->Covers(image.tileCount)) return Ready(false);
     s.buffers =
         std::make_shared<scoped_allocator::TileBufferPool>(segments, scoped_allocator::TileBufferSize(kind));
     int c0, r0, c1, r1;
@@ -248,13 +248,19 @@ Future<bool> EncodeGroupT(CImageTile<T>& image, const pxvimpl::TGInfo& info, TEn
             if (tile == nullptr && IsZeroPixel(color)) continue;
             parts.push_back(NAsync(
                 [s, &image, c, r, tile, color]() {
-                    if (tile != nullptr) return EncodeTile(s, image, c, r, tile);
-                    // A uniform non-zero tile is written as a whole tile of its value.
-                    T filled(CImageTile<T>::kTile, CImageTile<T>::kTile);
-                    if (filled.Width() != CImageTile<T>::kTile || filled.Height() != CImageTile<T>::kTile)
-                        return false;
-                    filled.Fill(color);
-                    return EncodeTile(s, image, c, r, &filled);
+                    try {
+                        if (tile != nullptr) return EncodeTile(s, image, c, r, tile);
+                        // A uniform non-zero tile is written as a whole tile of its value.
+                        T filled(CImageTile<T>::kTile, CImageTile<T>::kTile);
+                        if (filled.Width() != CImageTile<T>::kTile || filled.Height() != CImageTile<T>::kTile)
+                            return false;
+                        filled.Fill(color);
+                        return EncodeTile(s, image, c, r, &filled);
+                    } catch (const FException&) {
+                        throw;
+                    } catch (const std::exception&) {
+                        return false; // memory refused, or the store could not grow the stream
+                    }
                 },
                 NExecutor_CPUPool));
         }
@@ -351,16 +357,22 @@ Future<bool> DecodeGroupT(CImageTile<T>& image, const uint8_t* data, int64_t siz
             NAsync(
                 [shared, &image, &decoder, data, e]() {
                     if (shared->failed.load()) return false;
+                    std::unique_ptr<pxvpack::CPGuard<ZSTD_DCtx_s>> context;
+                    try {
+                        context = std::make_unique<pxvpack::CPGuard<ZSTD_DCtx_s>>(decoder);
+                    } catch (const std::exception&) {
+                        shared->failed = true;
+                        return false;
+                    }
                     T* tile = image.AllocTile(e.col, e.row);
                     if (tile == nullptr) {
                         shared->failed = true;
                         return false;
                     }
-                    pxvpack::CPGuard<ZSTD_DCtx_s> context(decoder);
                     CPixelLock<T> lock(tile);
-                    const size_t n = context.Get() == nullptr
+                    const size_t n = context->Get() == nullptr
                                          ? size_t(-1)
-                                         : ZSTD_decompressDCtx(context.Get(), PixelBytes(*tile), size_t(raw),
+                                         : ZSTD_decompressDCtx(context->Get(), PixelBytes(*tile), size_t(raw),
                                                                data + e.data, size_t(e.length));
                     if (ZSTD_isError(n)) {
                         shared->failed = true;
