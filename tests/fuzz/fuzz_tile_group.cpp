@@ -79,11 +79,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     switch (kind) {
-    case 0: Decode<vesk::CImageTile1>(cols, rows, group); break;
-    case 1: Decode<vesk::CImageTile8>(cols, rows, group); break;
-    case 2: Decode<vesk::CImageTile16>(cols, rows, group); break;
-    case 3: Decode<vesk::CImageTile32>(cols, rows, group); break;
-    default: Decode<vesk::CImageTile64>(cols, rows, group); break;
+    case 0:
+        Decode<vesk::CImageTile1>(cols, rows, group);
+        break;
+    case 1:
+        Decode<vesk::CImageTile8>(cols, rows, group);
+        break;
+    case 2:
+        Decode<vesk::CImageTile16>(cols, rows, group);
+        break;
+    case 3:
+        Decode<vesk::CImageTile32>(cols, rows, group);
+        break;
+    default:
+        Decode<vesk::CImageTile64>(cols, rows, group);
+        break;
     }
     return 0;
 }
