@@ -399,6 +399,7 @@ CQVIElementHooks& QVIElementHooks()
         h.loadEffect = LoadQVILayerEffect;
         h.saveComicGuide = SaveQVIComicGuide;
         h.openComicGuide = OpenQVIComicGuide;
+        h.readComicTemplate = CDovidFileQVIVector::GetComicTemplateInfo;
         h.setTextProperty = SetQVITextProperty;
         h.getTextProperty = GetQVITextProperty;
         // A failed vector entry does not fail the save, as for materials and masks.
