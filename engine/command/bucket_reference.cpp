@@ -139,37 +139,7 @@ template <class TImage> bool PlaceTiles(TImage& destination, int offsetX, int of
     return true;
 }
 
-// The image compared for a layer: the layer's own when it already lies on the canvas grid, else a
-// canvas-sized copy placed at its offset.
-template <class TImage> class CPlaced
-{
-public:
-    CPlaced(const TImage& image, int ofsX, int ofsY, int width, int height, bool forceCopy)
-    {
-        if (!forceCopy && ofsX == 0 && ofsY == 0 && image.width == width && image.height == height) {
-            use = &image;
-            return;
-        }
-        copy = std::make_unique<TImage>(width, height);
-        if (copy->width != width || copy->height != height) return;
-        if (ofsX % kTile == 0 && ofsY % kTile == 0) {
-            if (PlaceTiles(*copy, ofsX, ofsY, image)) use = copy.get();
-            return;
-        }
-        // Off the tile grid the whole-tile placement would move the barriers away from the pixels the
-        // layer shows there; the pixels are copied to their exact place instead.
-        CBltInfo<typename TImage::P> info(kBltCopy);
-        info.opacity = TPixelTraits<typename TImage::P>::kFull;
-        copy->Blt(&info, ofsX, ofsY, &image, 0, 0, image.width, image.height);
-        use = copy.get();
-    }
-    const TImage* Get() const { return use; }
-    TImage* Copy() const { return copy.get(); }
-
-private:
-    std::unique_ptr<TImage> copy;
-    const TImage* use = nullptr;
-};
+template <class TImage> using CPlaced = CBucketPlaced<TImage>;
 
 bool TileHasContent(const CImageTile8& image, int c, int r)
 {

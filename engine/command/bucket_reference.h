@@ -6,7 +6,10 @@
 // adds the placement of a layer's image on the canvas grid.
 #pragma once
 
+#include <memory>
+
 #include "engine/command/bucket_gap.h"
+#include "vesk/blend/blt_info.h"
 #include "vesk/image/tile_image.h"
 
 namespace vesk {
@@ -23,5 +26,37 @@ bool CopyTilesAt(CImageTile32& destination, int offsetX, int offsetY, const CIma
 bool CopyTilesAt(CImageTile16& destination, int offsetX, int offsetY, const CImageTile16& source);
 bool CopyTilesAt(CImageTile8& destination, int offsetX, int offsetY, const CImageTile8& source);
 bool CopyTilesAt(CImageTile1& destination, int offsetX, int offsetY, const CImageTile1& source);
+
+// A layer's image (or mask) as a reference on the canvas grid: the image itself when it already lies there
+// (canvas-sized at the origin, and no forced copy), else a canvas-sized copy holding it at its offset, by
+// whole tiles on the tile grid and by exact pixels off it, so that reached pixels stay under the pixels
+// the layer shows. Get() is null when the copy could not be made; Copy() is the copy, when one was made.
+template <class TImage> class CBucketPlaced
+{
+public:
+    CBucketPlaced(const TImage& image, int ofsX, int ofsY, int width, int height, bool forceCopy)
+    {
+        if (!forceCopy && ofsX == 0 && ofsY == 0 && image.width == width && image.height == height) {
+            use = &image;
+            return;
+        }
+        copy = std::make_unique<TImage>(width, height);
+        if (copy->width != width || copy->height != height) return;
+        if (ofsX % TImage::kTile == 0 && ofsY % TImage::kTile == 0) {
+            if (CopyTilesAt(*copy, ofsX, ofsY, image)) use = copy.get();
+            return;
+        }
+        CBltInfo<typename TImage::P> info(kBltCopy);
+        info.opacity = TPixelTraits<typename TImage::P>::kFull;
+        copy->Blt(&info, ofsX, ofsY, &image, 0, 0, image.width, image.height);
+        use = copy.get();
+    }
+    const TImage* Get() const { return use; }
+    TImage* Copy() const { return copy.get(); }
+
+private:
+    std::unique_ptr<TImage> copy;
+    const TImage* use = nullptr;
+};
 
 } // namespace vesk

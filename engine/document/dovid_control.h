@@ -205,6 +205,7 @@ public:
     bool selectAspect = false;
     bool selectRound = false;
     double selectRoundness = 1.0;
+    bool selectEvenOdd = false; // polygon selections under the even-odd rule instead of non-zero
     int wandReference = 0;
     int wandExtend = 0;
     int wandLeak = 0;

@@ -75,6 +75,8 @@ struct CDovidEventCommands
     int32_t (*selectPolygon)(CDovidEvent* e, const TPoints& points, TSelectOp op, bool close) = nullptr;
     int32_t (*selectLasso)(CDovidEvent* e, const TPoints& points, TSelectOp op) = nullptr;
     int32_t (*selectDeselect)(CDovidEvent* e) = nullptr;
+    // The bucket at a canvas point with the fill colour; it accumulates into the pointer state's bucket mask.
+    int32_t (*fillBucket)(CDovidEvent* e, int x, int y, uint32_t color) = nullptr;
 
     // The registered table (all entries null until Register).
     static const CDovidEventCommands& Get();
