@@ -1,6 +1,7 @@
 #include "engine/command/fill_lasso.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <new>
 #include <string>
@@ -255,9 +256,10 @@ bool EventFillLassoExcludeTap(CDovidEvent* event, std::vector<CVector2<double>>&
     if (!engine || !control || !view || points.empty()) return false;
     if (!control->fillLassoClosed || !control->fillLassoFast || !control->fillLassoExclude) return false;
     auto lock = event->LockDocument();
-    int minX = int(points[0].x), maxX = minX, minY = int(points[0].y), maxY = minY;
+    int minX = INT_MAX, maxX = INT_MIN, minY = INT_MAX, maxY = INT_MIN;
     for (const CVector2<double>& p : points) {
-        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+        // Truncating a coordinate beyond the int range would be undefined: such a gesture is no tap.
+        if (!(std::fabs(p.x) < 1e9) || !(std::fabs(p.y) < 1e9)) return false;
         minX = std::min(minX, int(p.x));
         maxX = std::max(maxX, int(p.x));
         minY = std::min(minY, int(p.y));

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <functional>
 #include <string>
 #include <thread>
@@ -261,6 +262,10 @@ TEST_F(FillLasso, ExclusionTaps)
     EXPECT_EQ(e.LassoExcludes()[0].x, 73);
     SetView(0, false, 1);
     EXPECT_EQ(undo.Count(), 0);
+
+    // Points that are no numbers, or beyond any canvas, are no tap.
+    EXPECT_FALSE(Tap(TPoints{CVector2<double>(std::nan(""), 22)}));
+    EXPECT_FALSE(Tap(TPoints{CVector2<double>(1e300, 1e300)}));
 
     // Off in the plain mode, with the fast mode off or exclusions off: the gesture is a lasso.
     for (auto off :
