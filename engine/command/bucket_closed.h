@@ -20,6 +20,8 @@
 
 namespace vesk {
 
+class CDovidEvent;
+
 // Settings the fast variant passes on to ClosedFill: its line mode, whether open line ends are bridged,
 // and exclusion points in canvas pixels (areas next to them stay unfilled).
 struct CClosedLassoOptions
@@ -74,6 +76,16 @@ public:
     static bool ClosedFast1(CImageTile8& out, const CImageTile1& ref, const CImageTile8& lasso,
                             TFillLassoClosed type, uint8_t alpha, int tolerance, bool skipNarrow, int gap,
                             const CClosedLassoOptions& options);
+
+    // Closed-area fill (fill_lasso.cpp)
+    // The closed-area fill of the active layer (or its mask) through the lasso (canvas-sized): builds the
+    // reference the settings name, runs the flood or the fast finder, grows or shrinks and smooths the
+    // areas and paints the colour through them as one step labelled "FillLasso (Closed)", even when none
+    // was found. False, with no step, without a visible, unlocked bitmap layer, for an active-layer
+    // reference of a kind no finder reads (16-bit grey), or when memory ran out.
+    static bool EventFillClosed(CDovidEvent* event, const CImageTile8& lasso, TBpp32 color, uint8_t alpha);
+    static bool EventFillClosedFast(CDovidEvent* event, const CImageTile8& lasso, TBpp32 color,
+                                    uint8_t alpha);
 };
 
 } // namespace vesk

@@ -186,11 +186,15 @@ public:
     bool fillLassoNarrow = true;
     bool fillLassoAA = true;
     int fillLassoExtend = 0;
-    // Taps that exclude areas from the next lasso fill (canvas pixels), shown as crosses while on.
+    // Whether the fast closed-area finder's exclusion points are in use (the points belong to each document:
+    // CDovidEngine::LassoExcludes), shown as crosses while on.
     bool fillLassoExclude = false;
-    std::vector<CVector2<double>> fillLassoExcludeTaps;
     int fillLassoLeak = 0;
     int fillLassoThreshold = 1;
+    bool fillLassoTransparent = false; // paints transparent instead of the fill colour
+    bool fillLassoFast = false;        // the fast finders and the exclusion taps
+    uint32_t fillLassoFastMode = 0;
+    bool fillLassoFastFlag = true;
 
     // Gradient.
     int gradOption = 1;

@@ -632,6 +632,21 @@ public:
     // Tile workers never take it, and code holding it never waits for the UI thread.
     std::recursive_mutex& DrawLock() const { return drawLock; }
 
+    // Lasso-fill exclusion points (fill_lasso.cpp)
+    // The exclusion points of this document's fast closed-area lasso fill, canvas pixels in the order they
+    // were tapped. The taps change them on the canvas thread while the view draws their marks: both go
+    // through copies taken under the list's own guard.
+    std::vector<CVector2<double>> LassoExcludes() const
+    {
+        std::lock_guard<std::mutex> guard(lassoExcludeGuard);
+        return lassoExcludes;
+    }
+    void SetLassoExcludes(std::vector<CVector2<double>> points)
+    {
+        std::lock_guard<std::mutex> guard(lassoExcludeGuard);
+        lassoExcludes.swap(points);
+    }
+
 private:
     void InitConstructor();
     void FreeLineCache();
@@ -708,6 +723,10 @@ private:
     TimelapseRecorder timelapse;
     // Held through its declaration only: the unit that creates the buffers supplies the deleter.
     std::shared_ptr<CDovidBrushDensity> density;
+
+    // State of the lasso-fill exclusion points (fill_lasso.cpp)
+    mutable std::mutex lassoExcludeGuard;
+    std::vector<CVector2<double>> lassoExcludes;
 };
 
 } // namespace vesk

@@ -162,11 +162,12 @@ void CDovidViewAux::DrawFillLassoExcludes(CImage32* image)
     const CDovidEngine* e = view->Core();
     const CDovidControl* control = e != nullptr ? e->Control() : nullptr;
     if (image == nullptr || control == nullptr || !control->fillLassoExclude) return;
-    if (control->fillLassoExcludeTaps.empty() || image->Width() <= 0 || image->Height() <= 0) return;
+    const std::vector<CVector2<double>> taps = e->LassoExcludes();
+    if (taps.empty() || image->Width() <= 0 || image->Height() <= 0) return;
     const double a = MagD(8), b = MagD(2.5), c = MagD(1.25);
     const double reach = a + b + c + 1;
     CImageLockPixelGuard<CImage32> lock(image);
-    for (const CVector2<double>& tap : control->fillLassoExcludeTaps) {
+    for (const CVector2<double>& tap : taps) {
         double tx = 0, ty = 0;
         view->ImageToClient(tap.x, tap.y, tx, ty);
         if (!std::isfinite(tx) || !std::isfinite(ty)) continue;

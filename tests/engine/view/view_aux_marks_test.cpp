@@ -155,7 +155,7 @@ TEST_F(ViewAuxMarks, ExclusionCrossIsClippedAtTheImageEdge)
 {
     param.tool.SetFillLasso();
     param.control.fillLassoExclude = true;
-    param.control.fillLassoExcludeTaps = {{2, 2}, {-100, -100}};
+    e.SetLassoExcludes({{2, 2}, {-100, -100}});
     img.Fill(TBpp32());
     Aux().DrawFillLassoExcludes(&img);
     // The centre and the arm ends are red; beside an arm the white outline shows at partial coverage
