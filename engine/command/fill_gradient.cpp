@@ -213,39 +213,16 @@ bool DrawGradTiles(CImageTile<TImg>& image, const CImageTile8* mask, const NRECT
     NRECT area = NarrowRect(image, rect, param.protectAlpha);
     if (area.width <= 0 || area.height <= 0) return true;
     if (param.type != GradLinear && param.type != GradRadial) return true;
-    area.AlignDiv(128);
-    std::vector<CDrawGradThread<TImg>> records;
-    records.reserve(size_t(std::max(0, area.width)) * size_t(std::max(0, area.height)));
-    for (int r = area.y; r < area.y + area.height; ++r)
-        for (int c = area.x; c < area.x + area.width; ++c) {
-            TImg* tile = image.AllocTile(c, r);
-            if (!tile) continue; // outside the grid or refused: the rest is still drawn
-            CDrawGradThread<TImg> rec;
-            rec.originX = c * 128;
-            rec.originY = r * 128;
-            rec.tile = tile;
-            rec.setup = &setup;
-            rec.source = source;
-            rec.keepAlpha = param.protectAlpha;
-            rec.first = first;
-            rec.second = second;
-            rec.mask = mask;
-            rec.maskX = maskX;
-            rec.maskY = maskY;
-            rec.width = image.width;
-            rec.height = image.height;
-            records.push_back(rec);
-        }
-    std::vector<void*> params;
-    params.reserve(records.size());
-    for (auto& rec : records)
-        params.push_back(&rec);
-    NRunInfo run(&CDrawGradThread<TImg>::Func, callback);
-    NRunTask(&run, params);
-    // The workers wrote pixels only; the counts of their tiles advance here, on the calling thread.
-    for (const auto& rec : records)
-        image.AllocTile(rec.originX / 128, rec.originY / 128);
-    return run.state != 1;
+    return RunGradTiles<CDrawGradThread<TImg>>(image, area, callback, [&](CDrawGradThread<TImg>& rec) {
+        rec.setup = &setup;
+        rec.source = source;
+        rec.keepAlpha = param.protectAlpha;
+        rec.first = first;
+        rec.second = second;
+        rec.mask = mask;
+        rec.maskX = maskX;
+        rec.maskY = maskY;
+    });
 }
 
 template <class TImg>

@@ -85,35 +85,14 @@ bool DrawMapTiles(CImageTile<TImg>& image, const CImageTile8* mask, const NRECT&
     CImageLockPixelGuard<const CImageTile8> lockMask(mask);
     NRECT area = rect;
     if (area.width <= 0 || area.height <= 0) return true;
-    area.AlignDiv(128);
-    std::vector<CDrawGradMapThread<TImg>> records;
-    for (int r = area.y; r < area.y + area.height; ++r)
-        for (int c = area.x; c < area.x + area.width; ++c) {
-            TImg* tile = image.AllocTile(c, r);
-            if (!tile) continue;
-            CDrawGradMapThread<TImg> rec;
-            rec.originX = c * 128;
-            rec.originY = r * 128;
-            rec.tile = tile;
-            rec.mask = mask;
-            rec.maskX = maskX;
-            rec.maskY = maskY;
-            rec.entries = entries;
-            rec.param = &param;
-            rec.geometry = &geometry;
-            rec.width = image.width;
-            rec.height = image.height;
-            records.push_back(rec);
-        }
-    std::vector<void*> params;
-    params.reserve(records.size());
-    for (auto& rec : records)
-        params.push_back(&rec);
-    NRunInfo run(&CDrawGradMapThread<TImg>::Func, callback);
-    NRunTask(&run, params);
-    for (const auto& rec : records)
-        image.AllocTile(rec.originX / 128, rec.originY / 128);
-    return run.state != 1;
+    return RunGradTiles<CDrawGradMapThread<TImg>>(image, area, callback, [&](CDrawGradMapThread<TImg>& rec) {
+        rec.mask = mask;
+        rec.maskX = maskX;
+        rec.maskY = maskY;
+        rec.entries = entries;
+        rec.param = &param;
+        rec.geometry = &geometry;
+    });
 }
 
 // 64- and 32-bit layers: render into the edit copy, then commit it or reset it.
