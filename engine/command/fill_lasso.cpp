@@ -9,6 +9,7 @@
 
 #include "engine/command/bucket_closed.h"
 #include "engine/command/bucket_reference.h"
+#include "engine/command/command_scope.h"
 #include "engine/command/mask_smooth.h"
 #include "engine/document/dovid_control.h"
 #include "engine/document/engine.h"
@@ -135,26 +136,11 @@ bool FindAreas(CDovidEngine* engine, CDovidLayer* layer, const CDovidControl& c,
     CRasterizeOption option;
     option.Solo = engine->SoloMode() ? 1 : 0;
     option.SetBGColor(*engine);
-    const bool marked = c.fillLassoReference == 2;
-    std::vector<CDovidLayerProp> saved;
-    if (marked) {
-        saved = engine->LayerTable().GetLayerProperties();
-        engine->LayerTable().BeforeReferenceRasterize();
-        engine->ClearCache();
-    }
-    try {
+    {
+        // The marked layers alone are drawn; the others are shown again before the fill (also when the
+        // composite throws), so that it and its bookkeeping see the document as the user left it.
+        CReferenceLayers reference(engine, c.fillLassoReference == 2);
         engine->Raster()->Rasterize(&ref, option, rows.y, rows.height, nullptr);
-    } catch (...) {
-        if (marked) {
-            engine->LayerTable().SetLayerProperties(saved);
-            engine->ClearCache();
-        }
-        throw;
-    }
-    if (marked) {
-        // Shown again before the fill, so that it and its bookkeeping see the document as the user left it.
-        engine->LayerTable().SetLayerProperties(saved);
-        engine->ClearCache();
     }
     return run(ref);
 }
