@@ -12,22 +12,12 @@
 #include "vesk/color/color_convert.h"
 
 #include <cstdint>
-#include <type_traits>
 
 namespace vesk {
 
 namespace {
 
 constexpr int kTile = CImageTile8::kTile;
-
-// Row y of a tile: tiles are kTile pixels wide, one-bit tiles kTile / 8 bytes.
-template <class TImage> auto RowOf(TImage& tile, int y)
-{
-    if constexpr (std::is_same_v<std::remove_const_t<TImage>, CImage32>)
-        return tile.Buffer() + y * kTile;
-    else
-        return tile.Pixels() + y * (std::is_same_v<std::remove_const_t<TImage>, CImage1> ? kTile / 8 : kTile);
-}
 
 // v / 255 truncated, exact for every product of two bytes.
 inline uint32_t Mul255(uint32_t v)
@@ -53,7 +43,7 @@ struct CValue64
     }
     void Row(const CImage64& tile, int y, uint8_t* out) const
     {
-        const TBpp64* p = RowOf(tile, y);
+        const TBpp64* p = tile.CacheMT(0, y);
         for (int x = 0; x < kTile; ++x)
             out[x] = Value(p[x]);
     }
@@ -69,7 +59,7 @@ struct CValue32
     }
     void Row(const CImage32& tile, int y, uint8_t* out) const
     {
-        const TBpp32* p = RowOf(tile, y);
+        const TBpp32* p = tile.CacheMT(0, y);
         if (mode == 0) {
             for (int x = 0; x < kTile; ++x)
                 out[x] = p[x].a;
@@ -86,7 +76,7 @@ struct CValue16
     uint8_t Value(TBpp16 v) const { return uint8_t(v >> 8); }
     void Row(const CImage16& tile, int y, uint8_t* out) const
     {
-        const TBpp16* p = RowOf(tile, y);
+        const TBpp16* p = tile.CacheMT(0, y);
         for (int x = 0; x < kTile; ++x)
             out[x] = uint8_t(p[x] >> 8);
     }
@@ -98,7 +88,7 @@ struct CValue8
     uint8_t Value(TBpp8 v) const { return v; }
     void Row(const CImage8& tile, int y, uint8_t* out) const
     {
-        const TBpp8* p = RowOf(tile, y);
+        const TBpp8* p = tile.CacheMT(0, y);
         for (int x = 0; x < kTile; ++x)
             out[x] = p[x];
     }
@@ -110,7 +100,7 @@ struct CValue1
     uint8_t Value(TBpp1 v) const { return v ? 255 : 0; }
     void Row(const CImage1& tile, int y, uint8_t* out) const
     {
-        const TBpp1* p = RowOf(tile, y);
+        const TBpp1* p = tile.CacheMT(0, y);
         for (int x = 0; x < kTile; ++x)
             out[x] = uint8_t(0 - ((p[x >> 3].v >> (x & 7)) & 1));
     }
@@ -131,7 +121,7 @@ void ImportUniform(CImageTile8* selection, int c, int r, uint8_t s, bool add)
         return;
     }
     for (int y = 0; y < kTile; ++y) {
-        TBpp8* d = RowOf(*tile, y);
+        TBpp8* d = tile->CacheMT(0, y);
         for (int x = 0; x < kTile; ++x)
             d[x] = Union(s, d[x]);
     }
@@ -157,7 +147,7 @@ void ImportTiles(CImageTile8* selection, const TTileImage* source, int ox, int o
             if (!dst) continue; // memory refused: this tile keeps what it had
             for (int y = 0; y < kTile; ++y) {
                 value.Row(*tile, y, s);
-                TBpp8* d = RowOf(*dst, y);
+                TBpp8* d = dst->CacheMT(0, y);
                 if (add) {
                     for (int x = 0; x < kTile; ++x)
                         d[x] = Union(s[x], d[x]);
