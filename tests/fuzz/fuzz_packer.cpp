@@ -1,6 +1,8 @@
 // Container files come from disk and from documents of unknown origin: any bytes must be walked and
 // decoded without a crash, a hang or an allocation beyond what the file can justify.
+#include "tests/fuzz/fuzz_scratch.h"
 #include "vesk/core/packer.h"
+#include "vesk/core/string_convert.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,29 +16,10 @@
 
 namespace {
 
-// The reader works on files, so every input is written out once: into memory-backed /dev/shm where there
-// is one, since a disk-backed folder costs more than the reading itself.
-std::string ScratchPath(const char* what)
-{
-    static const std::string folder = [] {
-        struct stat st;
-        if (::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && ::access("/dev/shm", W_OK) == 0)
-            return std::string("/dev/shm");
-        const char* tmp = std::getenv("TMPDIR");
-        return std::string(tmp && *tmp ? tmp : "/tmp");
-    }();
-    return folder + "/fuzz_packer_" + std::to_string(::getpid()) + "_" + what;
-}
-
-vesk::nstring Native(const std::string& path)
-{
-    return vesk::nstring(path.begin(), path.end());
-}
-
 struct TScratch
 {
-    std::string input = ScratchPath("in.pac");
-    std::string output = ScratchPath("out.pac");
+    std::string input = vesk::fuzz::ScratchPath("fuzz_packer", "in.pac");
+    std::string output = vesk::fuzz::ScratchPath("fuzz_packer", "out.pac");
     ~TScratch()
     {
         std::remove(input.c_str());
@@ -49,9 +32,9 @@ struct TScratch
 const std::string& SeedContainer()
 {
     static const std::string bytes = [] {
-        const std::string path = ScratchPath("seed.pac");
+        const std::string path = vesk::fuzz::ScratchPath("fuzz_packer", "seed.pac");
         vesk::CPackerEncode w;
-        w.Open(Native(path));
+        w.Open(vesk::to_nstring(path));
         const uint8_t version[4] = {1, 0, 0, 0};
         w.AddData(version, 4, "_Version_", 0);
         std::string text(3000, 'x');
@@ -111,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const TScratch scratch;
     // One output file for the whole run, rewritten from its start by each input.
     static vesk::CFileSeek target;
-    static const bool targetOpen = target.OpenWrite(Native(scratch.output));
+    static const bool targetOpen = target.OpenWrite(vesk::to_nstring(scratch.output));
     const std::string& input = scratch.input;
     const std::string file = MakeFile(data, size);
     FILE* f = std::fopen(input.c_str(), "wb");
@@ -130,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     vesk::CPackerDecode reader;
     reader.SetOffset(size > 0 && (data[0] & 1) == 0 ? data[0] % 6 / 2 : 0);
-    if (!reader.Open(Native(input))) return 0;
+    if (!reader.Open(vesk::to_nstring(input))) return 0;
     for (const char* name : asked) {
         vesk::TPackerHeader header;
         uint8_t* payload = nullptr;
@@ -142,7 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         vesk::TPackerHeader header;
         uint8_t* direct = nullptr;
-        bool ok = vesk::CPackerDecode::GetDirect(Native(input), 0, names[pick / 4 % 4], header, direct);
+        bool ok =
+            vesk::CPackerDecode::GetDirect(vesk::to_nstring(input), 0, names[pick / 4 % 4], header, direct);
         Check(ok, header, direct);
     }
     // Walks the whole container without a match.

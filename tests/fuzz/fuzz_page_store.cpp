@@ -14,27 +14,12 @@
 #include <unistd.h>
 
 #include "formats/pagestore/page_store.h"
+#include "tests/fuzz/fuzz_scratch.h"
+#include "vesk/core/string_convert.h"
 
 using namespace pagestore;
 
 namespace {
-
-std::string ScratchPath(const char* what)
-{
-    static const std::string folder = [] {
-        struct stat st;
-        if (::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && ::access("/dev/shm", W_OK) == 0)
-            return std::string("/dev/shm");
-        const char* tmp = std::getenv("TMPDIR");
-        return std::string(tmp && *tmp ? tmp : "/tmp");
-    }();
-    return folder + "/fuzz_page_store_" + std::to_string(::getpid()) + "_" + what;
-}
-
-vesk::nstring Native(const std::string& path)
-{
-    return vesk::nstring(path.begin(), path.end());
-}
 
 std::vector<uint8_t> ReadAll(const std::string& path)
 {
@@ -60,10 +45,10 @@ void Fill(PageStore& store, int64_t vidx, uint8_t value)
 const std::vector<uint8_t>& SeedStore()
 {
     static const std::vector<uint8_t> bytes = [] {
-        const std::string path = ScratchPath("seed.qvz");
+        const std::string path = vesk::fuzz::ScratchPath("fuzz_page_store", "seed.qvz");
         std::remove(path.c_str());
         {
-            PageStore store(RawPageMapper(Native(path), false));
+            PageStore store(RawPageMapper(vesk::to_nstring(path), false));
             {
                 std::lock_guard<std::mutex> lock(store.Mutex());
                 store.AddPEPage();
@@ -132,15 +117,15 @@ void ReadEvery(ReadablePageStore& store, int64_t lastVidx)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string path = ScratchPath("in.qvz");
+    const std::string path = vesk::fuzz::ScratchPath("fuzz_page_store", "in.qvz");
     WriteAll(path, Apply(data, size));
     try {
-        auto reader = RPageStoreFactory::Create(RawPageMapper(Native(path), true));
+        auto reader = RPageStoreFactory::Create(RawPageMapper(vesk::to_nstring(path), true));
         ReadEvery(*reader, 4093 + 4095 * 2);
     } catch (const std::runtime_error&) {
     }
     try {
-        PageStore store(RawPageMapper(Native(path), false));
+        PageStore store(RawPageMapper(vesk::to_nstring(path), false));
         ReadOnlyPageStoreAdapter current(&store);
         ReadEvery(current, store.WorkingEntries().LastVidx());
         for (int64_t v : {0, 1, 2, 4094}) {
@@ -151,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         store.FreeVPage(store.TakeFreeVidx());
         store.Commit();
-        auto reader = RPageStoreFactory::Create(RawPageMapper(Native(path), true));
+        auto reader = RPageStoreFactory::Create(RawPageMapper(vesk::to_nstring(path), true));
         ReadEvery(*reader, 4093 + 4095 * 2);
     } catch (const std::runtime_error&) {
     }

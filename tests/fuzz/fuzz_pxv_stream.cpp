@@ -17,27 +17,12 @@
 #include "formats/pagestore/page_pack.h"
 #include "formats/pagestore/page_store_internal.h"
 #include "formats/pagestore/page_timelapse.h"
+#include "tests/fuzz/fuzz_scratch.h"
+#include "vesk/core/string_convert.h"
 
 using namespace pagestore;
 
 namespace {
-
-std::string ScratchPath(const char* what)
-{
-    static const std::string folder = [] {
-        struct stat st;
-        if (::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && ::access("/dev/shm", W_OK) == 0)
-            return std::string("/dev/shm");
-        const char* tmp = std::getenv("TMPDIR");
-        return std::string(tmp && *tmp ? tmp : "/tmp");
-    }();
-    return folder + "/fuzz_pxv_stream_" + std::to_string(::getpid()) + "_" + what;
-}
-
-vesk::nstring Native(const std::string& path)
-{
-    return vesk::nstring(path.begin(), path.end());
-}
 
 constexpr int64_t kStreams = 8;
 
@@ -46,11 +31,11 @@ constexpr int64_t kStreams = 8;
 const std::vector<uint8_t>& SeedStore()
 {
     static const std::vector<uint8_t> bytes = [] {
-        const std::string path = ScratchPath("seed.qvz");
+        const std::string path = vesk::fuzz::ScratchPath("fuzz_pxv_stream", "seed.qvz");
         std::remove(path.c_str());
         {
             pxvpack::PXVPackerEncode packer;
-            packer.Open(Native(path));
+            packer.Open(vesk::to_nstring(path));
             for (int64_t v = 0; v < kStreams; ++v)
                 packer.AllocVidx();
             PageStore& store = *packer.Store();
@@ -146,19 +131,19 @@ void ReadStreams(ReadablePageStore& store)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string path = ScratchPath("in.qvz");
+    const std::string path = vesk::fuzz::ScratchPath("fuzz_pxv_stream", "in.qvz");
     {
         const std::vector<uint8_t> file = Apply(data, size);
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
     }
     try {
-        auto reader = RPageStoreFactory::Create(RawPageMapper(Native(path), true));
+        auto reader = RPageStoreFactory::Create(RawPageMapper(vesk::to_nstring(path), true));
         ReadStreams(*reader);
     } catch (const std::runtime_error&) {
     }
     pxvpack::PXVPackerEncode packer;
-    if (packer.Open(Native(path))) {
+    if (packer.Open(vesk::to_nstring(path))) {
         ReadOnlyPageStoreAdapter current(packer.Store());
         ReadStreams(current);
         packer.streamGc = false;

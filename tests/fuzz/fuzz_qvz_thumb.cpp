@@ -21,6 +21,8 @@
 #include "formats/pagestore/page_timelapse.h"
 #include "formats/pagestore/qvz_check.h"
 #include "formats/pagestore/schema.h"
+#include "tests/fuzz/fuzz_scratch.h"
+#include "vesk/core/string_convert.h"
 #include "vesk/image/image32.h"
 
 namespace {
@@ -119,26 +121,15 @@ void WalkMeta(const pxvmeta::PXVMeta* meta)
         gSink = gSink + meta->timelapseV2()->timelapseVidxes()->size();
 }
 
-std::string ScratchPath()
-{
-    const char* tmp = std::getenv("TMPDIR");
-    return std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz_qvz_thumb_" + std::to_string(::getpid()) + ".qvz";
-}
-
-vesk::nstring Native(const std::string& path)
-{
-    return vesk::nstring(path.begin(), path.end());
-}
-
 // A committed store: stream 0 a description with a thumbnail entry, its pixels packed with zstd.
 const std::vector<uint8_t>& SeedStore()
 {
     static const std::vector<uint8_t> bytes = [] {
-        const std::string path = ScratchPath();
+        const std::string path = vesk::fuzz::ScratchPath("fuzz_qvz_thumb", "store.qvz");
         std::remove(path.c_str());
         {
             pxvpack::PXVPackerEncode packer;
-            packer.Open(Native(path));
+            packer.Open(vesk::to_nstring(path));
             packer.AllocVidx(); // stream 0
             const int64_t vidx = packer.AllocVidx();
             std::vector<uint8_t> pixels(8 * 4 * 4);
@@ -216,12 +207,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const size_t offset = size_t(data[i + 1] | (data[i + 2] << 8));
         file[page * 65536 + offset] = data[i + 3];
     }
-    const std::string path = ScratchPath();
+    const std::string path = vesk::fuzz::ScratchPath("fuzz_qvz_thumb", "store.qvz");
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
     }
-    const vesk::nstring native = Native(path);
+    const vesk::nstring native = vesk::to_nstring(path);
     if (vesk::IsValidPXVFile(native)) {
         pxvpack::PXVPackerDecode decoder;
         if (decoder.Open(native)) {

@@ -6,6 +6,7 @@
 #include "formats/pagestore/schema.h"
 #include "tests/engine/document/tiff_fixture.h"
 #include "vesk/core/packer.h"
+#include "vesk/core/string_convert.h"
 
 #include <cstdio>
 #include <string>
@@ -14,11 +15,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-vesk::nstring Native(const std::string& path)
-{
-    return vesk::nstring(path.begin(), path.end());
-}
 
 std::string Text(size_t n, int step)
 {
@@ -38,7 +34,7 @@ struct TEntry
 bool WriteContainer(const std::string& path, const std::vector<TEntry>& entries)
 {
     vesk::CPackerEncode w;
-    if (!w.Open(Native(path))) return false;
+    if (!w.Open(vesk::to_nstring(path))) return false;
     for (const TEntry& e : entries)
         if (!w.AddData(e.data.data(), int32_t(e.data.size()), e.name, e.compression)) return false;
     return w.Save();
@@ -218,11 +214,11 @@ int main(int argc, char** argv)
         auto block = [&](const std::string& name, uint8_t kind, auto& image, bool zlib) {
             const std::string temp = blocks + "/.block";
             vesk::CFileSeek out;
-            bool written = out.OpenWrite(Native(temp));
+            bool written = out.OpenWrite(vesk::to_nstring(temp));
             written = vesk::CDovidFileQVI::SaveTileBlock(image, out, zlib) && written;
             out.Close();
             vesk::CFileRead in;
-            written = written && !out.WriteFailed() && in.Open(Native(temp));
+            written = written && !out.WriteFailed() && in.Open(vesk::to_nstring(temp));
             std::remove(temp.c_str());
             const std::string head = {char(kind), char(49), char(32)}; // 197 x 129 pixels
             return written &&
