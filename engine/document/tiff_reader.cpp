@@ -241,9 +241,14 @@ bool ReadTIFF(CTiffInput& in, CImage32* image32, CImage8* image8, CImage1* image
     if (dir.stripOffsets.count < strips) return false;
     std::vector<int64_t> offsets;
     if (!ReadStripOffsets(in, dir.stripOffsets, strips, offsets) || offsets.size() != strips) return false;
+    // Every strip lies inside the input, and together they need no more bytes than it has: strips that
+    // overlap (all at one offset, say) would otherwise let a small file claim a picture far larger than
+    // its bytes.
+    int64_t total = 0;
     for (uint32_t s = 0; s < strips; ++s) {
         const int64_t rowsInStrip = std::min<int64_t>(rps, int64_t(h32) - int64_t(s) * rps);
-        if (offsets[s] + rowsInStrip * rowBytes > in.Size()) return false;
+        total += rowsInStrip * rowBytes;
+        if (offsets[s] + rowsInStrip * rowBytes > in.Size() || total > in.Size()) return false;
     }
 
     bool sized = false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tests/engine/document/tiff_fixture.h"
@@ -184,6 +185,21 @@ TEST(TiffReader, TruncatedAndOversizedFilesFailBeforeAnyResize)
     CImage32 image(3, 2);
     EXPECT_FALSE(Read(MakeTiff(far), &image, nullptr, nullptr, nullptr, nullptr));
     EXPECT_EQ(image.Width(), 3);
+
+    // Found by the fuzzer: a second width entry makes the rows 18 pixels wide and all three strips start at
+    // offset 0, so each strip lies inside the 215-byte file but together they claim 270 bytes of pixels.
+    const std::string hex =
+        "49492a00080000000c0000010400010000000900000001010400010000000500000002014300030000009e0000000301"
+        "030001000000010000000601030001000000020000001101040003000000b60000001501030001000000030000001601"
+        "040001000000020000001701040001000000000000001a01050001000000a60000001b01050001000000ae1e00000001"
+        "030001000000120000000000000008000800080000000000000000000000590000000000000000000000000000000000"
+        "0000000000000000003f7ab5649fdaa5a5a50d2d48d510";
+    std::vector<uint8_t> overlapping;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        overlapping.push_back(uint8_t(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    CImage32 claimed(3, 2);
+    EXPECT_FALSE(Read(overlapping, &claimed, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(claimed.Width(), 3);
 }
 
 TEST(TiffReader, ResolutionRules)
