@@ -331,6 +331,8 @@ public:
     // The pen-sample averager of the pointer state machine.
     CMouseStabilizer& Stabilizer();
 
+    // Keys, wheel and view navigation (event_key.cpp)
+
 private:
     // Runs the reset shared by the constructor and InitStates.
     void ResetStroke();
@@ -365,6 +367,8 @@ private:
     TTickSource clock = nullptr;
 
     // State of the layer pick and hit tests (event_pick.cpp)
+
+    // State of the keys, wheel and view navigation (event_key.cpp)
 };
 
 inline CDovidBusyScope::CDovidBusyScope(CDovidEvent* e) : event(e && e->TryBusy() ? e : nullptr) {}

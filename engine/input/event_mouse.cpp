@@ -1,5 +1,4 @@
-// The state record of the pointer state machine and its readers. The press, move, release, hover, double
-// click and long hold bodies that drive the tools join this file's neighbours; until then they do nothing.
+// The state record of the pointer state machine and its readers, and the press, move and release.
 #include "engine/input/event_mouse.h"
 
 #include "engine/brush/ruler.h"
@@ -14,7 +13,7 @@
 
 namespace vesk {
 
-// Pointer gestures.
+// Pointer gestures: placeholders until the press, move and release land.
 int32_t CDovidEventMouse::OnMouseDown(TButtonType, double, double, const CStylusParam&)
 {
     return 0;
@@ -27,35 +26,6 @@ int32_t CDovidEventMouse::OnMouseUp(TButtonType, double, double, const CStylusPa
 {
     return 0;
 } // release
-int32_t CDovidEventMouse::OnMouseHover(double, double, bool)
-{
-    return 0;
-} // current position
-int32_t CDovidEventMouse::OnMouseDouble(bool&)
-{
-    return 0;
-} // double click
-int32_t CDovidEventMouse::OnMouseDouble()
-{
-    return 0;
-} // double click
-int32_t CDovidEventMouse::OnMouseLongHoldCheck()
-{
-    return 0;
-} // long hold
-int32_t CDovidEventMouse::OnOverlayButton(double, double)
-{
-    return 0;
-} // ruler buttons
-int32_t CDovidEventMouse::DisplayLines(TButtonType)
-{
-    return 0;
-} // rubber band choice
-int32_t CDovidEventMouse::CheckMouseDownSnap(TButtonType, int32_t&, bool& consumed) // ruler editing
-{
-    consumed = false;
-    return 0;
-}
 void CDovidEventMouse::CancelDrag() {} // drops the drag
 int32_t CDovidEventMouse::OnLayerMoveDone()
 {

@@ -38,6 +38,10 @@ public:
     int32_t OnLayerMoveDone();
     int32_t OnLayerMoveCancel();
 
+    // Drag tools (event_drag.cpp)
+
+    // Hover, ruler editing, double click and long hold (event_hover.cpp)
+
     // State access.
     void InitStates();
     void ClearStates();
