@@ -7,6 +7,8 @@
 
 #include "engine/document/select.h"
 #include "engine/layer/layer_pen.h"
+#include "engine/layer/vector_list.h"
+#include "engine/layer/vector_object.h"
 #include "engine/view/view_floating.h"
 #include "tests/engine/command/layer_command_fixture.h"
 #include "tests/engine/support/paint.h"
@@ -147,6 +149,36 @@ TEST(LayerMoveCommand, RefusedLayersDropThePendingMoveWithoutAStep)
         EXPECT_TRUE(f.AllOffsetsZero()) << r.name;
         EXPECT_EQ(Str(f.Content(L"32bit")), Str(NRECT(20, 20, 4, 4))) << r.name;
     }
+}
+
+TEST(LayerMoveCommand, OneVectorLayerMovesItsSelectedVisibleObjectsOnly)
+{
+    MoveFixture f;
+    CDovidLayer* layer = f.Layer(L"vector");
+    for (int k = 0; k < 3; ++k)
+        f.e.AddVector(layer, -1)->SetRect(10 + 40 * k, 10, 15, 15);
+    CDovidVectorList& list = layer->Vector().List();
+    list.SelectOnly(0);
+    list.SetSelected(1, true);
+    list.Get(1)->prop.visible = 0;
+    f.Activate(L"vector");
+    auto at = [&](int k) {
+        return std::to_string(list.Get(k)->rect.x) + "," + std::to_string(list.Get(k)->rect.y);
+    };
+
+    EXPECT_EQ(f.Drag(5, 6), 0x123);
+    EXPECT_EQ(f.Last(), "Move Vector");
+    EXPECT_EQ(at(0), "15,16");
+    EXPECT_EQ(at(1), "50,10"); // selected but hidden
+    EXPECT_EQ(at(2), "90,10"); // not selected
+    f.Undo();
+    EXPECT_EQ(at(0), "10,10");
+
+    // Only hidden objects selected: the layer cannot move, the pending move is dropped.
+    list.SelectOnly(1);
+    EXPECT_EQ(f.Drag(5, 6), 0);
+    EXPECT_EQ(at(1), "50,10");
+    EXPECT_TRUE(f.AllOffsetsZero());
 }
 
 TEST(LayerMoveCommand, SeveralLayersMoveByTheirOwnOffsetsAndUndoPutsEachBack)
