@@ -7,8 +7,16 @@
 #include <vector>
 
 #include "engine/command/bucket_fill.h"
+#include "engine/command/fill_brush_path.h"
+#include "engine/command/fill_gradient.h"
 #include "engine/command/fill_shape.h"
+#include "engine/command/panel_divide.h"
+#include "engine/command/path_select.h"
+#include "engine/command/select_command.h"
+#include "engine/command/select_shape.h"
+#include "engine/command/select_wand.h"
 #include "engine/document/dovid_control.h"
+#include "engine/document/system_settings.h"
 #include "engine/document/tool_state.h"
 #include "engine/document/ui_draw.h"
 #include "engine/layer/layer_overlay.h"
@@ -119,6 +127,16 @@ CDovidEventCommands Recording()
         g_points = p;
         g_curve = curve;
         return 0;
+    };
+    t.canPathVertex = [](CDovidEvent*) { return true; };
+    t.pathVertex = [](CDovidEvent*, int x, int y, int w, int h, int op) {
+        g_calls.push_back("path vertex " + Rect(x, y, w, h, 0, 0) + " op " + std::to_string(op));
+        return 0;
+    };
+    t.canPathLayerSelect = [](CDovidEvent*) { return true; };
+    t.pathLayerSelect = [](CDovidEvent*, int x, int y, int w, int h, int op) {
+        g_calls.push_back("path layers " + Rect(x, y, w, h, 0, 0) + " op " + std::to_string(op));
+        return 0x20001;
     };
     return t;
 }
@@ -738,6 +756,66 @@ TEST_F(EventDrag, EyedropperRules)
         const int32_t r = Mouse().Spoit(c.button, int(x), 30);
         EXPECT_EQ(r != 0, c.takes) << c.keyMode << " " << c.button << " " << c.inside;
     }
+}
+
+TEST_F(EventDrag, PathToolRectanglePicks)
+{
+    Tool().SetPathVertex();
+    DragImage(100.9, 100.2, 130.1, 89.5); // the drag is truncated toward zero: (29, -10)
+    Hold({kControl});                     // subtract
+    EXPECT_EQ(Mouse().DoFillSelectRect(ButtonLeft, true, true), kShapeFlags);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"path vertex 100,100,29,-10,0,0 op 2"}));
+    ReleaseKeys();
+
+    // Not while the anchor gesture has pushed its own record, nor when not selectable.
+    g_calls.clear();
+    event->AnchorInfo().undoPushed = true;
+    EXPECT_EQ(Mouse().DoFillSelectRect(ButtonLeft, true, true), 0);
+    event->AnchorInfo().undoPushed = false;
+    EXPECT_EQ(Mouse().DoFillSelectRect(ButtonLeft, true, false), 0);
+    EXPECT_TRUE(g_calls.empty());
+
+    // The layer pick's own flags come back.
+    Tool().SetPathLayerSelect();
+    EXPECT_EQ(Mouse().DoFillSelectRect(ButtonLeft, true, true), 0x20001);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"path layers 100,100,29,-10,0,0 op 0"}));
+    EXPECT_TRUE(log.calls.empty());
+}
+
+TEST_F(EventDrag, RightButtonEyedropper)
+{
+    DragImage(30, 30, 40, 40);
+    EXPECT_EQ(Mouse().DoRightSpoit(ButtonRight), 0) << "off by default";
+    System().rightSpoit = 1;
+    EXPECT_EQ(Mouse().DoRightSpoit(ButtonLeft), 0);
+    EXPECT_NE(Mouse().DoRightSpoit(ButtonRight), 0);
+    event->PolygonPoints().push_back({1, 1});
+    EXPECT_EQ(Mouse().DoRightSpoit(ButtonRight), 0) << "a polygon is being built";
+    event->PolygonPoints().clear();
+    Mouse().polygonAtPress = true;
+    EXPECT_EQ(Mouse().DoRightSpoit(ButtonRight), 0);
+}
+
+// Each command registers the entries the drag tools call, so that none of them silently does nothing.
+TEST(EventDragCommands, TheCommandsFillEveryDragEntry)
+{
+    const CDovidEventCommands saved = CDovidEventCommands::Get();
+    CDovidEventCommands::Register(CDovidEventCommands());
+    RegisterShapeFillCommands();
+    RegisterShapeSelectCommands();
+    RegisterBucketFillCommand();
+    RegisterSelectWandCommand();
+    RegisterGradientCommands();
+    RegisterDivideCommand();
+    RegisterPathSelectCommands();
+    RegisterBrushPathCommand();
+    CDovidEventCommands t = CDovidEventCommands::Get();
+    AddSelectCommands(t);
+    CDovidEventCommands::Register(saved);
+    EXPECT_TRUE(t.fillRect && t.fillFrameRect && t.fillEllipse && t.fillFrameEllipse && t.fillSuperEllipse);
+    EXPECT_TRUE(t.selectRect && t.selectEllipse && t.selectSuperEllipse && t.selectWand && t.selectMove);
+    EXPECT_TRUE(t.fillBucket && t.fillGrad && t.fillGrad2 && t.divFrame && t.fillBrush);
+    EXPECT_TRUE(t.canPathVertex && t.pathVertex && t.canPathLayerSelect && t.pathLayerSelect);
 }
 
 } // namespace
