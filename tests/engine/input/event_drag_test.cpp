@@ -359,6 +359,13 @@ TEST_F(EventDrag, ShapeFillsRefuse)
     EXPECT_EQ(Mouse().DoFillSelectRect(ButtonLeft, true, true), 0);
     EXPECT_TRUE(g_calls.empty());
     EXPECT_TRUE(log.calls.empty());
+
+    // The time-lapse hears nothing while it does not record.
+    Tool().SetFillRect();
+    e.Timelapse().SetRecording(false);
+    EXPECT_EQ(Mouse().DoFillSelectRect(ButtonLeft, true, true), kShapeFlags);
+    EXPECT_EQ(g_calls.size(), 1u);
+    EXPECT_TRUE(log.calls.empty());
 }
 
 TEST_F(EventDrag, FrameRectangleAsWideAsHalfFillsSolid)
@@ -603,6 +610,26 @@ TEST_F(EventDrag, BrushLineAndRectangle)
     EXPECT_EQ(g_calls, (std::vector<std::string>{"brush 5"}));
     EXPECT_EQ(g_points,
               (CDovidEventCommands::TPoints{{100, 100}, {140, 100}, {140, 130}, {100, 130}, {100, 100}}));
+}
+
+TEST_F(EventDrag, BrushRectangleOnATurnedViewIsUprightOnScreen)
+{
+    Control().brushShape = 4;
+    SetView(0.6, false, 1);
+    Drag(100, 100, 160, 140);
+    Mouse().DoStrokeRect();
+    ASSERT_EQ(g_points.size(), 5u);
+    std::vector<CVector2<double>> client;
+    for (const CVector2<double>& p : g_points) {
+        double cx, cy;
+        view.ImageToClient(p.x, p.y, cx, cy);
+        client.push_back({cx, cy});
+    }
+    const CVector2<double> expected[] = {{100, 100}, {160, 100}, {160, 140}, {100, 140}, {100, 100}};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_NEAR(client[i].x, expected[i].x, 1e-6) << i;
+        EXPECT_NEAR(client[i].y, expected[i].y, 1e-6) << i;
+    }
 }
 
 TEST_F(EventDrag, DotBrushRectangleIsInsetByHalfTheDot)
