@@ -46,6 +46,8 @@ public:
                                  const std::string& /*text*/)
     {
     }
+    // Move-tool commits of the pointer (engine/input/event_mouse_move.cpp), in whole pixels.
+    virtual void LayerMoveCommitted(int /*dx*/, int /*dy*/) {}
 };
 
 class TimelapseRecorder
@@ -145,6 +147,11 @@ public:
                                const std::string& text)
     {
         if (Forward()) log->TextFromBalloon(kind, x, y, style, text);
+    }
+    // Move-tool commits of the pointer (engine/input/event_mouse_move.cpp).
+    void RecordLayerMoveCommitted(int dx, int dy)
+    {
+        if (Forward()) log->LayerMoveCommitted(dx, dy);
     }
 
 private:

@@ -42,6 +42,31 @@ public:
 
     // Hover, ruler editing, double click and long hold (event_hover.cpp)
 
+    // Transform handles, anchors and path-tool gestures (later)
+    // Placeholders: they find nothing and change nothing until the floating-transform handles, the vector
+    // and material anchors and the path-tool object gestures land.
+    // The floating transform's hit test at client (x, y): -1 nothing, 0 a handle, 1 move, 2 rotate.
+    int TransformHitTest(int x, int y, bool push);
+    // The vector anchor hit test at client (x, y): true when a vertex, handle or body was found.
+    bool AnchorHitTest(int x, int y);
+    // Press edits of the path tool: vector anchors (add, move, remove, transform), materials, pen strokes.
+    int32_t PathPressVector(bool editable);
+    int32_t PathPressMaterial(TButtonType button);
+    void PathPressPen();
+    // Drags of those gestures (client x, y of the move).
+    int32_t PathDragVector();
+    void PathDragPen();
+    void PathDragMaterialMove();
+    void PathDragMaterialRotate(double x, double y);
+    void PathDragMaterialHandle();
+    // The anchor record's vertex-move, stroke-transform or pressure-drag gesture runs.
+    bool AnchorVertexEditing() const;
+    // The anchor record's vertex-move gesture runs.
+    bool AnchorVertexMoving() const;
+    // Release and cancel of the path-tool gestures.
+    void PathReleasePen();
+    void PathCancelDrag();
+
     // State access.
     void InitStates();
     void ClearStates();
