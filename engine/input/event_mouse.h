@@ -41,6 +41,12 @@ public:
     // Drag tools (event_drag.cpp)
 
     // Hover, ruler editing, double click and long hold (event_hover.cpp)
+    // Whether a rubber band may show: not while the brush size is dragged, the rotate chord turns the view
+    // or Space is held.
+    bool CanDisplayLine() const;
+    // The pointer delta of the last hover in canvas pixels: divided by the zoom, mirrored per axis and
+    // turned by the view rotation. Drags that follow the pointer move by it.
+    CVector2<double> CanvasDelta() const;
 
     // State access.
     void InitStates();
