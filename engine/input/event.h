@@ -338,6 +338,37 @@ public:
     CMouseStabilizer& Stabilizer();
 
     // Keys, wheel and view navigation (event_key.cpp)
+    // Key press and release (toolkit key codes, no auto-repeats); update flags (0, or ALIGN 64 when a
+    // ruler placement was abandoned with Escape).
+    int32_t OnKeyDown(uint64_t key);
+    int32_t OnKeyUp(uint64_t key);
+    // Recomputes the key mode from the held keys.
+    void ChangeKeyState();
+    // Forgets every held key and recomputes the key mode.
+    void ClearKeyState();
+    // Snaps the view rotation to the next step (degrees) to the right or left; NAVI (16).
+    int32_t OnViewRotate(bool right, int step);
+    // Aligns the view to whole device pixels and redraws it, under the wait cursor.
+    void EndHandUpdate();
+    // Wheel and zoom, each 0x40014 (BRUSHCONTROL | NAVI | CHILD_SCROLL). The wheel takes the engine's
+    // sign: Down (a sum of -120) zooms one step in, Up one step out, about the pointer's last client
+    // position or the given one; Delta zooms smoothly by the raw delta.
+    int32_t OnWheelDown();
+    int32_t OnWheelDown(double x, double y);
+    int32_t OnWheelUp();
+    int32_t OnWheelUp(double x, double y);
+    int32_t OnWheelDelta(int delta);
+    int32_t OnWheelDelta(int delta, double x, double y);
+    int32_t OnWheelDownCenter();
+    int32_t OnWheelUpCenter();
+    int32_t OnSetZoom(double zoom);
+    int32_t OnMulZoom(double factor);
+    // The navigator (canvas pixels): centre on a point, end its drag, zoom by d percent about a point.
+    void OnNaviMouseMove(double x, double y);
+    void OnNaviMouseUp();
+    void OnNaviZoom(double x, double y, int d);
+    // The zoom drag: zoom x (1 - d / 125), the drag's start kept under the pointer.
+    void OnDragZoom(double x1, double y1, double x2, double y2, int d);
 
 private:
     // Runs the reset shared by the constructor and InitStates.
@@ -375,6 +406,8 @@ private:
     // State of the layer pick and hit tests (event_pick.cpp)
 
     // State of the keys, wheel and view navigation (event_key.cpp)
+    // After a wheel or zoom step: a drag in progress follows the new zoom.
+    void FollowZoomDrag(double x, double y);
 };
 
 inline CDovidBusyScope::CDovidBusyScope(CDovidEvent* e) : event(e && e->TryBusy() ? e : nullptr) {}

@@ -28,6 +28,14 @@ int32_t CDovidEventMouse::DisplayLines(TButtonType)
 {
     return 0;
 } // rubber band choice
+bool CDovidEventMouse::CanDisplayLine() const
+{
+    return true;
+}
+CVector2<double> CDovidEventMouse::CanvasDelta() const
+{
+    return delta;
+}
 int32_t CDovidEventMouse::CheckMouseDownSnap(TButtonType, int32_t&, bool& consumed) // ruler editing
 {
     consumed = false;

@@ -63,6 +63,12 @@ public:
     int32_t DoRightSpoit(TButtonType button);
 
     // Hover, ruler editing, double click and long hold (event_hover.cpp)
+    // Whether a rubber band may show: not while the brush size is dragged, the rotate chord turns the view
+    // or Space is held.
+    bool CanDisplayLine() const;
+    // The pointer delta of the last hover in canvas pixels: divided by the zoom, mirrored per axis and
+    // turned by the view rotation. Drags that follow the pointer move by it.
+    CVector2<double> CanvasDelta() const;
 
     // Transform handles, anchors and path-tool gestures (later)
     // Placeholders: they find nothing and change nothing until the floating-transform handles, the vector
