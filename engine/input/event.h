@@ -77,11 +77,8 @@ struct CDovidEventCommands
     int32_t (*selectDeselect)(CDovidEvent* e) = nullptr;
     // The bucket at a canvas point with the fill colour; it accumulates into the pointer state's bucket mask.
     int32_t (*fillBucket)(CDovidEvent* e, int x, int y, uint32_t color) = nullptr;
-    // The Move tool: the live offsets of the moved layers (set replaces, else adds) and their commit in one
-    // undo step (snap pulls vector objects onto the ruler or grid).
-    void (*layerMoveMoving)(CDovidEvent* e, CVector2<double>& offset, bool set) = nullptr;
-    int32_t (*layerMove)(CDovidEvent* e, bool snap) = nullptr;
-    // Writes the floating transform into the layers with that sampling filter, as one undo step.
+    // Writes the floating transform into the layers with that pixel filter, as one undo step (the layer
+    // transform command registers it).
     int32_t (*layerTransform)(CDovidEvent* e, int filter, bool record) = nullptr;
 
     // The registered table (all entries null until Register).

@@ -198,7 +198,8 @@ int32_t CDovidEventMouse::OnMouseDown(TButtonType b, double x, double y, const C
     lastZoom = {x, y};
     flags |= Spoit(b, int(pressImage.x), int(pressImage.y));
 
-    if (tool && tool->IsMove() && keys->OnSelectable(tool) && control && control->moveLayerPick && selectable) {
+    if (tool && tool->IsMove() && keys->OnSelectable(tool) && control && control->moveLayerPick &&
+        selectable) {
         flags |= event->SetLayerActive(false);
         layerIndex = event->ActiveLayerIndex();
         layer = LayerOf(e, layerIndex);
@@ -256,14 +257,14 @@ int32_t CDovidEventMouse::OnMouseDown(TButtonType b, double x, double y, const C
             } else if (b == ButtonLeft) {
                 // Whole pixels, centred: the brush on its pixel's centre, the shapes on the nearest corner.
                 const CVector2<double> at =
-                    tool->IsBrush() ? CVector2<double>{double(int(pressImage.x)) + 0.5,
-                                                       double(int(pressImage.y)) + 0.5}
-                                    : CVector2<double>{double(int(pressSnapImage.x + 0.5)),
-                                                       double(int(pressSnapImage.y + 0.5))};
+                    tool->IsBrush()
+                        ? CVector2<double>{double(int(pressImage.x)) + 0.5, double(int(pressImage.y)) + 0.5}
+                        : CVector2<double>{double(int(pressSnapImage.x + 0.5)),
+                                           double(int(pressSnapImage.y + 0.5))};
                 const bool repeated = !points.empty() && points.back().x == at.x && points.back().y == at.y;
                 const bool lockedLayer = !tool->IsSelect() && layer && layer->Locked();
-                if (!repeated && !(points.empty() && selectMoving) && !(tool->IsFill() && !event->NoKeydown()) &&
-                    !lockedLayer) {
+                if (!repeated && !(points.empty() && selectMoving) &&
+                    !(tool->IsFill() && !event->NoKeydown()) && !lockedLayer) {
                     points.push_back(at);
                     if (curve) event->Display()->ClearQueue();
                 }
