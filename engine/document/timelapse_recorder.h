@@ -46,6 +46,28 @@ public:
                                  const std::string& /*text*/)
     {
     }
+    // Drag tools (engine/input/event_drag.cpp).
+    virtual void SelectRect(int /*op*/, double /*x*/, double /*y*/, double /*w*/, double /*h*/, double /*rw*/,
+                            double /*rh*/, double /*rotation*/)
+    {
+    }
+    virtual void SelectEllipse(int /*op*/, double /*x*/, double /*y*/, double /*w*/, double /*h*/,
+                               double /*rw*/, double /*rh*/, double /*rotation*/)
+    {
+    }
+    virtual void SelectSuperEllipse(int /*op*/, double /*x*/, double /*y*/, double /*w*/, double /*h*/,
+                                    double /*rw*/, double /*rh*/, double /*rotation*/, double /*roundness*/)
+    {
+    }
+    virtual void FillBucket(int /*x*/, int /*y*/, uint32_t /*color*/, const CDovidControl* /*c*/) {}
+    virtual void SelectWand(int /*x*/, int /*y*/, int /*op*/, const CDovidControl* /*c*/) {}
+    virtual void SelectMove(int /*dx*/, int /*dy*/) {}
+    virtual void Gradient(double /*x1*/, double /*y1*/, double /*x2*/, double /*y2*/,
+                          const CDovidControl* /*c*/)
+    {
+    }
+    // Move-tool commits of the pointer (engine/input/event_mouse_move.cpp), in whole pixels.
+    virtual void LayerMoveCommitted(int /*dx*/, int /*dy*/) {}
 };
 
 class TimelapseRecorder
@@ -145,6 +167,42 @@ public:
                                const std::string& text)
     {
         if (Forward()) log->TextFromBalloon(kind, x, y, style, text);
+    }
+    // Drag tools (engine/input/event_drag.cpp).
+    void RecordSelectRectCommitted(int op, double x, double y, double w, double h, double rw, double rh,
+                                   double rotation)
+    {
+        if (Forward()) log->SelectRect(op, x, y, w, h, rw, rh, rotation);
+    }
+    void RecordSelectEllipseCommitted(int op, double x, double y, double w, double h, double rw, double rh,
+                                      double rotation)
+    {
+        if (Forward()) log->SelectEllipse(op, x, y, w, h, rw, rh, rotation);
+    }
+    void RecordSelectSuperEllipseCommitted(int op, double x, double y, double w, double h, double rw,
+                                           double rh, double rotation, double roundness)
+    {
+        if (Forward()) log->SelectSuperEllipse(op, x, y, w, h, rw, rh, rotation, roundness);
+    }
+    void RecordFillBucketFromControl(int x, int y, uint32_t color, const CDovidControl* c)
+    {
+        if (Forward()) log->FillBucket(x, y, color, c);
+    }
+    void RecordSelectWandFromControl(int x, int y, int op, const CDovidControl* c)
+    {
+        if (Forward()) log->SelectWand(x, y, op, c);
+    }
+    void RecordSelectMoveCommitted(int dx, int dy)
+    {
+        if (Forward()) log->SelectMove(dx, dy);
+    }
+    void RecordGradientFromControl(double x1, double y1, double x2, double y2, const CDovidControl* c)
+    {
+        if (Forward()) log->Gradient(x1, y1, x2, y2, c);
+    // Move-tool commits of the pointer (engine/input/event_mouse_move.cpp).
+    void RecordLayerMoveCommitted(int dx, int dy)
+    {
+        if (Forward()) log->LayerMoveCommitted(dx, dy);
     }
 
 private:

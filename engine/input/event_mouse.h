@@ -39,6 +39,28 @@ public:
     int32_t OnLayerMoveCancel();
 
     // Drag tools (event_drag.cpp)
+    // The drag rectangle from the snapped press and current canvas points: (x, y, w, h) in canvas pixels
+    // with w, h >= 0, (rw, rh) its size along the screen axes divided by the zoom.
+    void GetDragRect(double& x, double& y, double& w, double& h, double& rw, double& rh, bool square,
+                     bool fromCentre) const;
+    // Each finishes a gesture of its own tool and returns update flags, 0 when the tool does not apply.
+    int32_t DoFillSelectRect(TButtonType button, bool editable, bool selectable);
+    int32_t DoFillSelectEllipse(TButtonType button, bool editable, bool selectable);
+    // phase: 0 press, 1 move, 2 release.
+    int32_t DoBucket(TButtonType button, int phase);
+    int32_t DoWand(TButtonType button);
+    int32_t DoSelectMove();
+    int32_t DoGrad();
+    int32_t DoStrokeLine();
+    int32_t DoStrokeRect();
+    int32_t DoStrokeEllipse();
+    int32_t DoDivide();
+    int32_t DoLayerMove();
+    int32_t DoMaterialMove();
+    int32_t DoMaterialStretch();
+    int32_t DoClickZoom(TButtonType button);
+    int32_t Spoit(TButtonType button, int x, int y);
+    int32_t DoRightSpoit(TButtonType button);
 
     // Hover, ruler editing, double click and long hold (event_hover.cpp)
     // Whether a rubber band may show: not while the brush size is dragged, the rotate chord turns the view
@@ -54,6 +76,31 @@ public:
     bool DragCurve();
     void HoverSymmetryCentre();
     void PressCurveFrame(int32_t& flags, bool& consumed);
+
+    // Transform handles, anchors and path-tool gestures (later)
+    // Placeholders: they find nothing and change nothing until the floating-transform handles, the vector
+    // and material anchors and the path-tool object gestures land.
+    // The floating transform's hit test at client (x, y): -1 nothing, 0 a handle, 1 move, 2 rotate.
+    int TransformHitTest(int x, int y, bool push);
+    // The vector anchor hit test at client (x, y): true when a vertex, handle or body was found.
+    bool AnchorHitTest(int x, int y);
+    // Press edits of the path tool: vector anchors (add, move, remove, transform), materials, pen strokes.
+    int32_t PathPressVector(bool editable);
+    int32_t PathPressMaterial(TButtonType button);
+    void PathPressPen();
+    // Drags of those gestures (client x, y of the move).
+    int32_t PathDragVector();
+    void PathDragPen();
+    void PathDragMaterialMove();
+    void PathDragMaterialRotate(double x, double y);
+    void PathDragMaterialHandle();
+    // The anchor record's vertex-move, stroke-transform or pressure-drag gesture runs.
+    bool AnchorVertexEditing() const;
+    // The anchor record's vertex-move gesture runs.
+    bool AnchorVertexMoving() const;
+    // Release and cancel of the path-tool gestures.
+    void PathReleasePen();
+    void PathCancelDrag();
 
     // State access.
     void InitStates();
