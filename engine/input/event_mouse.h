@@ -69,6 +69,13 @@ public:
     // The pointer delta of the last hover in canvas pixels: divided by the zoom, mirrored per axis and
     // turned by the view rotation. Drags that follow the pointer move by it.
     CVector2<double> CanvasDelta() const;
+    // Steps of the hover and the press: the 3-D ruler's pick of a scene object under the pointer (true when
+    // the active object changed), the curve ruler's bar, point, rotate and stretch drags (true when one
+    // runs), the symmetry centre following the pointer, and a press on the curve ruler's edit frame.
+    bool HoverScene3D();
+    bool DragCurve();
+    void HoverSymmetryCentre();
+    void PressCurveFrame(int32_t& flags, bool& consumed);
 
     // Transform handles, anchors and path-tool gestures (later)
     // Placeholders: they find nothing and change nothing until the floating-transform handles, the vector
