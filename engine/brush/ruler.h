@@ -74,6 +74,14 @@ public:
     bool stretchDraggingA = false;
     bool stretchDraggingB = false;
     bool curveDragging = false;
+    // Pointer editing of the curve: Control was held at the last placing press; rotating keeps the size;
+    // the rotation turns about rotateCenter instead of the saved points' mean; the last press met a
+    // subdivision point of the drawn curve.
+    bool curveControlAtPress = false;
+    bool rotateNoScale = false;
+    bool rotateCenterFixed = false;
+    CVector2<double> rotateCenter{0, 0};
+    bool nearSubdiv = false;
     int view3D[5] = {-1, -1, -1, -1, -1};
     TCustomXY customXY = nullptr;
     std::vector<CVector2<double>> vertices;

@@ -223,6 +223,10 @@ public:
     bool pathIgnoreDraft = true;
     bool moveLayerPick = false;
     bool moveUndoEach = true;
+    bool movePart = false;         // the Move tool lifts the selected part of a pixel layer
+    bool moveShiftDefault = false; // the Move tool's axis lock and Control mode when no key says otherwise
+    bool moveCtrlDefault = false;
+    bool restrictedMode = false; // the manager's sketch mode: no selection-outline drag
 
     // Panel division; a unit of 0 takes the gap in pixels, otherwise times 0.1.
     int divGapX = 4;

@@ -66,6 +66,8 @@ public:
                           const CDovidControl* /*c*/)
     {
     }
+    // Move-tool commits of the pointer (engine/input/event_mouse_move.cpp), in whole pixels.
+    virtual void LayerMoveCommitted(int /*dx*/, int /*dy*/) {}
 };
 
 class TimelapseRecorder
@@ -197,6 +199,11 @@ public:
     void RecordGradientFromControl(double x1, double y1, double x2, double y2, const CDovidControl* c)
     {
         if (Forward()) log->Gradient(x1, y1, x2, y2, c);
+    }
+    // Move-tool commits of the pointer (engine/input/event_mouse_move.cpp).
+    void RecordLayerMoveCommitted(int dx, int dy)
+    {
+        if (Forward()) log->LayerMoveCommitted(dx, dy);
     }
 
 private:

@@ -110,6 +110,10 @@ struct CDovidEventCommands
     int32_t (*pathVertex)(CDovidEvent* e, int x, int y, int w, int h, int op) = nullptr;
     bool (*canPathLayerSelect)(CDovidEvent* e) = nullptr;
     int32_t (*pathLayerSelect)(CDovidEvent* e, int x, int y, int w, int h, int op) = nullptr;
+    // Pointer move and release (event_mouse_move.cpp)
+    // Writes the floating transform into the layers with that pixel filter, as one undo step (the layer
+    // transform command registers it).
+    int32_t (*layerTransform)(CDovidEvent* e, int filter, bool record) = nullptr;
 
     // The registered table (all entries null until Register).
     static const CDovidEventCommands& Get();

@@ -63,6 +63,44 @@ public:
     int32_t DoRightSpoit(TButtonType button);
 
     // Hover, ruler editing, double click and long hold (event_hover.cpp)
+    // Whether a rubber band may show: not while the brush size is dragged, the rotate chord turns the view
+    // or Space is held.
+    bool CanDisplayLine() const;
+    // The pointer delta of the last hover in canvas pixels: divided by the zoom, mirrored per axis and
+    // turned by the view rotation. Drags that follow the pointer move by it.
+    CVector2<double> CanvasDelta() const;
+    // Steps of the hover and the press: the 3-D ruler's pick of a scene object under the pointer (true when
+    // the active object changed), the curve ruler's bar, point, rotate and stretch drags (true when one
+    // runs), the symmetry centre following the pointer, and a press on the curve ruler's edit frame.
+    bool HoverScene3D();
+    bool DragCurve();
+    void HoverSymmetryCentre();
+    void PressCurveFrame(int32_t& flags, bool& consumed);
+
+    // Transform handles, anchors and path-tool gestures (later)
+    // Placeholders: they find nothing and change nothing until the floating-transform handles, the vector
+    // and material anchors and the path-tool object gestures land.
+    // The floating transform's hit test at client (x, y): -1 nothing, 0 a handle, 1 move, 2 rotate.
+    int TransformHitTest(int x, int y, bool push);
+    // The vector anchor hit test at client (x, y): true when a vertex, handle or body was found.
+    bool AnchorHitTest(int x, int y);
+    // Press edits of the path tool: vector anchors (add, move, remove, transform), materials, pen strokes.
+    int32_t PathPressVector(bool editable);
+    int32_t PathPressMaterial(TButtonType button);
+    void PathPressPen();
+    // Drags of those gestures (client x, y of the move).
+    int32_t PathDragVector();
+    void PathDragPen();
+    void PathDragMaterialMove();
+    void PathDragMaterialRotate(double x, double y);
+    void PathDragMaterialHandle();
+    // The anchor record's vertex-move, stroke-transform or pressure-drag gesture runs.
+    bool AnchorVertexEditing() const;
+    // The anchor record's vertex-move gesture runs.
+    bool AnchorVertexMoving() const;
+    // Release and cancel of the path-tool gestures.
+    void PathReleasePen();
+    void PathCancelDrag();
 
     // State access.
     void InitStates();

@@ -120,6 +120,9 @@ public:
     CImageViewDirty& DisplayDirty() { return displayDirty; }
     void SetCurrentBrush(CBrushInfo* b) { currentBrush = b; }
     CBrushInfo* CurrentBrush() const { return currentBrush; }
+    // The pixel filter a commit of the floating transform samples with (the transform panel's choice).
+    TPixelGetFilter SamplingFilter() const { return samplingFilter; }
+    void SetSamplingFilter(TPixelGetFilter f) { samplingFilter = f; }
     void UpdateViewCache();
     // Bytes held by the view's images (and the filter preview's selection tiles).
     unsigned SizeView() const;
@@ -275,6 +278,7 @@ private:
     QScrollBar* scrollV = nullptr; // not owned
     CImageViewDirty displayDirty;
     CBrushInfo* currentBrush = nullptr; // not owned
+    TPixelGetFilter samplingFilter = PGF_BILINEAR;
     CImageView* view = nullptr;
     CImageView* viewCache = nullptr;
     CImage32* viewTmp = nullptr; // unrotated canvas image
