@@ -199,6 +199,7 @@ public:
     void RecordGradientFromControl(double x1, double y1, double x2, double y2, const CDovidControl* c)
     {
         if (Forward()) log->Gradient(x1, y1, x2, y2, c);
+    }
     // Move-tool commits of the pointer (engine/input/event_mouse_move.cpp).
     void RecordLayerMoveCommitted(int dx, int dy)
     {

@@ -384,9 +384,7 @@ int32_t CDovidEventMouse::OnMouseUp(TButtonType b, double x, double y, const CSt
     flags |= DoMaterialStretch();
     flags |= DoClickZoom(b);
 
-    if (system && system->rightSpoit && b == ButtonRight && !driver->Active() && !polygonAtPress &&
-        event->PolygonPoints().empty())
-        flags |= event->DoSpoit(int(currentImage.x), int(currentImage.y), IsKeydown(CDovidKeyState::kShift));
+    flags |= DoRightSpoit(b);
 
     if (dragZoomed && system && system->zoomType == 1) view->UpdateView();
     if (event->KeyMode() == 12 && selectable) flags |= event->SetLayerActive(false);

@@ -287,6 +287,12 @@ bool CDovidUndoAct::ApplyLayerStep(const CUndoData& r, int direction, CDovidEngi
         break;
     }
     case UNDO_LAYER_MOVE_EACH: {
+        if (r.num0 == 1) {
+            const int sign = redo ? 1 : -1;
+            for (size_t k = 0; k + 2 < r.list.size(); k += 3)
+                MoveListedLayer(e, view, r.list[k], sign * r.list[k + 1], sign * r.list[k + 2]);
+            break;
+        }
         const std::vector<int> triples(r.list.begin(), r.list.end());
         e.MoveEach(triples, !redo);
         break;

@@ -173,8 +173,11 @@ public:
     // The layer itself is not read.
     bool PushUndoLayerMove(const CDovidLayer* layer, int index, int dx, int dy, const std::string& label);
     bool PushUndoLayerMoveMany(const std::vector<int>& indices, int dx, int dy, const std::string& label);
-    // triples: index, dx, dy per moved layer.
-    bool PushUndoLayerMoveEach(const std::vector<int32_t>& triples, const std::string& label);
+    // triples: index, dx, dy per moved layer. Undone as CDovidEngine::MoveEach moves, or with moveTool
+    // as the Move tool's commit moves each kind (pen layers, folder masks and all objects of a vector
+    // layer included).
+    bool PushUndoLayerMoveEach(const std::vector<int32_t>& triples, const std::string& label,
+                               bool moveTool = false);
     bool PushUndoVector(const CDovidVector* object, int layer, int index, const std::string& label);
     bool PushUndoVectorAdd(int layer, int index, const std::string& label);
     bool PushUndoVectorDelete(const CDovidVector* object, int layer, int index, const std::string& label);

@@ -565,10 +565,12 @@ bool CDovidUndo::PushUndoLayerMoveMany(const std::vector<int>& indices, int dx, 
     });
 }
 
-bool CDovidUndo::PushUndoLayerMoveEach(const std::vector<int32_t>& triples, const std::string& label)
+bool CDovidUndo::PushUndoLayerMoveEach(const std::vector<int32_t>& triples, const std::string& label,
+                                       bool moveTool)
 {
     return Record(*this, UNDO_LAYER_MOVE_EACH, label, [&](CUndoData& d) {
         d.list = triples;
+        d.num0 = moveTool ? 1 : 0;
         return true;
     });
 }

@@ -246,3 +246,20 @@ TEST_F(EventMouseMove, LassoPointsFollowTheDragAndFinishAtTheRelease)
     Release(50, 50);
     EXPECT_EQ(moves.calls.back(), "lasso fill 1");
 }
+
+TEST_F(EventMouseMove, ReleaseEndsTheStrokeBeforeItCommitsAnObjectMove)
+{
+    e.Timelapse().SetRecording(true);
+    Press(20, 20);
+    Move(26, 26);
+    CDovidLayer* layer = Layer(L"32bit");
+    layer->AddMoving(3.4, 3.6);
+    event->AnchorInfo().objectMove = true;
+    Release(30, 30);
+    ASSERT_GE(moves.calls.size(), 2u);
+    EXPECT_EQ(moves.calls[moves.calls.size() - 2], "end 30,30,1");
+    EXPECT_EQ(moves.calls.back(), "move 3,4");
+    EXPECT_FALSE(event->AnchorInfo().objectMove);
+    ASSERT_FALSE(e.Timelapse().Records().empty());
+    EXPECT_EQ(e.Timelapse().Records().back().value, layer->ID());
+}
