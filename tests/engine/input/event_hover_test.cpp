@@ -73,9 +73,9 @@ TEST_F(EventHover, ParallelRulerAngle)
         double expected; // degrees
     };
     const Case cases[] = {
-        {30, false, 30},   {7.9, true, 0},   {8.001, true, 15}, {-8.001, true, -15}, {-7.9, true, 0},
-        {180, false, 0},   {100, false, -80}, {-100, false, 80}, {90, false, 90},     {-90, false, 90},
-        {-85, true, 90},   {89, true, 90},    {135, true, -45},  {-170, false, 10},
+        {30, false, 30}, {7.9, true, 0},    {8.001, true, 15}, {-8.001, true, -15}, {-7.9, true, 0},
+        {180, false, 0}, {100, false, -80}, {-100, false, 80}, {90, false, 90},     {-90, false, 90},
+        {-85, true, 90}, {89, true, 90},    {135, true, -45},  {-170, false, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.degrees);
@@ -135,7 +135,7 @@ TEST_F(EventHover, HoverKeepsPositionsDeltaAndStrokeDirection)
     // The canvas delta: divided by the zoom, mirrored, turned by the view rotation.
     SetView(kPi / 2, true, 2.0);
     const TPoint d = Mouse().CanvasDelta();
-    EXPECT_NEAR(d.x, 1.5, 1e-12);  // (-2, -1.5) turned a quarter
+    EXPECT_NEAR(d.x, 1.5, 1e-12); // (-2, -1.5) turned a quarter
     EXPECT_NEAR(d.y, -2.0, 1e-12);
 
     // A waiting controller ignores the pointer.
@@ -336,19 +336,23 @@ TEST_F(EventHover, LongHold)
     const Case cases[] = {
         {"brush with points", [](EventHover&) {}, true},
         {"brush while a stroke is drawn", [](EventHover& f) { f.Driver().active = true; }, false},
-        {"brush placing a ruler", [](EventHover& f) {
+        {"brush placing a ruler",
+         [](EventHover& f) {
              f.event->PolygonPoints().clear();
              f.Align().SetBrush(CDovidAlign::BrushFourValue);
              f.Align().setting = true;
-         }, true},
+         },
+         true},
         {"brush without anything built", [](EventHover& f) { f.event->PolygonPoints().clear(); }, false},
         {"lasso selection", [](EventHover& f) { f.Tool().SetSelectLasso(); }, false},
         {"dragging the curve bar", [](EventHover& f) { f.Align().barDragging = true; }, false},
         {"released", [](EventHover& f) { f.Mouse().pressed = false; }, false},
-        {"pen touching", [](EventHover& f) {
+        {"pen touching",
+         [](EventHover& f) {
              f.Mouse().pressed = false;
              f.Mouse().stylusDown = true;
-         }, true},
+         },
+         true},
         {"move tool", [](EventHover& f) { f.Tool().SetMove(); }, false},
         {"selection with points", [](EventHover& f) { f.Tool().SetSelectPolygon(); }, true},
     };

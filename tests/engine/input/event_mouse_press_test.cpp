@@ -96,13 +96,14 @@ TEST_F(EventMousePress, SymmetryAxisPlacementTakesThePress)
     EXPECT_TRUE(Control().brushSymmSetting);
     Release(40, 50);
 
-    // The second press ends the placement; an axis of one point is given a direction.
+    // The second press ends the placement (the hover has brought the axis's second end to the press); an
+    // axis of one point is given a direction.
     SymmetryGuard::Get().LineAxis().Set(60, 60, 60, 60);
-    Press(70, 80);
+    Press(60, 60);
     EXPECT_FALSE(Mouse().MouseDown());
     EXPECT_FALSE(Control().brushSymmSetting);
     EXPECT_EQ(SymmetryGuard::Get().LineAxis().p2.y, 62);
-    Release(70, 80);
+    Release(60, 60);
 
     // Any other symmetry just ends the placement.
     SymmetryGuard::Get().SetType(CDovidBrushSymmetry::TypeRotateValue);
