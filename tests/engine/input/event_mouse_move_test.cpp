@@ -8,6 +8,7 @@
 #include "engine/document/tool_state.h"
 #include "engine/view/view_floating.h"
 #include "tests/engine/support/input_fixture.h"
+#include "tests/engine/support/paint.h"
 
 using namespace vesk;
 using test::InputClock;
@@ -31,7 +32,12 @@ public:
 
     Gestures() { e.Timelapse().SetLog(&moves); }
     int32_t Press(double x, double y, TButtonType b = ButtonLeft) { return event->OnMouseDown(b, x, y, pen); }
-    int32_t Move(double x, double y, TButtonType b = ButtonLeft) { return event->OnMouseMove(b, x, y, pen); }
+    // As the canvas sends it: the hover first, then the move.
+    int32_t Move(double x, double y, TButtonType b = ButtonLeft)
+    {
+        event->OnMouseHover(x, y, false);
+        return event->OnMouseMove(b, x, y, pen);
+    }
     int32_t Release(double x, double y, TButtonType b = ButtonLeft) { return event->OnMouseUp(b, x, y, pen); }
 };
 
@@ -178,6 +184,7 @@ TEST_F(EventMouseMove, CancelDropsOrConfirmsAPendingMove)
         g.Tool().SetMove();
         g.Control().moveUndoEach = each;
         g.e.Timelapse().SetRecording(true);
+        test::Paint(g.Layer(L"32bit")->Img32(), 20, 20, 8, 8, TBpp32::FromWord(0xFF000000));
         g.Layer(L"32bit")->SetMoving(12, -3);
         g.Layer(L"8bit")->SetMoving(12, -3);
         g.Mouse().layerMoving = true;
@@ -189,6 +196,7 @@ TEST_F(EventMouseMove, CancelDropsOrConfirmsAPendingMove)
             EXPECT_FALSE(g.e.LayerAt(i)->IsMoving()) << each << " layer " << i;
         const bool committed = !g.moves.calls.empty() && g.moves.calls.back() == "move 12,-3";
         EXPECT_EQ(committed, !each) << each;
+        EXPECT_EQ(g.UndoLabels(), each ? std::vector<std::string>{} : std::vector<std::string>{"Move Layer"});
     }
 }
 
@@ -234,8 +242,11 @@ TEST_F(EventMouseMove, LassoPointsFollowTheDragAndFinishAtTheRelease)
     EXPECT_TRUE(event->PolygonPoints().empty());
     Move(30, 10);
     Move(30, 30);
+    // The lasso is a smoothed tool: each point is the mean of the sample and the two before it.
     ASSERT_EQ(event->PolygonPoints().size(), 2u);
-    EXPECT_EQ(event->PolygonPoints()[1].y, 30);
+    EXPECT_NEAR(event->PolygonPoints()[0].x, 50.0 / 3, 1e-9);
+    EXPECT_NEAR(event->PolygonPoints()[1].x, 170.0 / 9, 1e-9);
+    EXPECT_NEAR(event->PolygonPoints()[1].y, 50.0 / 3, 1e-9);
     Release(10, 30);
     EXPECT_TRUE(event->PolygonPoints().empty());
     ASSERT_FALSE(moves.calls.empty());
@@ -262,4 +273,20 @@ TEST_F(EventMouseMove, ReleaseEndsTheStrokeBeforeItCommitsAnObjectMove)
     EXPECT_FALSE(event->AnchorInfo().objectMove);
     ASSERT_FALSE(e.Timelapse().Records().empty());
     EXPECT_EQ(e.Timelapse().Records().back().value, layer->ID());
+}
+
+TEST_F(EventMouseMove, PressTakenByTheRulerLeavesTheButtonUp)
+{
+    Align().setting = true;
+    event->PolygonPoints().push_back({3, 3});
+    EXPECT_EQ(Press(50, 50) & DOVID_UPDATE_ALIGN, DOVID_UPDATE_ALIGN);
+    EXPECT_TRUE(Mouse().Pressed());
+    EXPECT_FALSE(Mouse().MouseDown());
+    EXPECT_EQ(Mouse().MouseDownTime(), 0u);
+    Move(80, 50);
+    EXPECT_EQ(Stroke().Num(), 0);
+    Release(80, 50);
+    EXPECT_FALSE(Mouse().Pressed());
+    EXPECT_EQ(Stroke().Num(), 0);
+    EXPECT_TRUE(event->PolygonPoints().empty());
 }

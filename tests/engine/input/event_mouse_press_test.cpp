@@ -9,6 +9,7 @@
 #include "engine/document/select.h"
 #include "engine/document/tool_state.h"
 #include "tests/engine/support/input_fixture.h"
+#include "tests/engine/support/paint.h"
 
 using namespace vesk;
 using test::InputClock;
@@ -63,6 +64,9 @@ TEST_F(EventMousePress, RefusedOutsideTheHalfOpenView)
         event->PolygonPoints().push_back({1, 1});
         const int32_t flags = Press(c.x, c.y);
         EXPECT_TRUE(Mouse().Pressed()) << c.x << "," << c.y;
+        // The hover ran before the press was refused.
+        EXPECT_EQ(Mouse().Current().x, c.x);
+        EXPECT_EQ(Mouse().Current().y, c.y);
         EXPECT_EQ(Mouse().MouseDown(), c.accepted) << c.x << "," << c.y;
         if (!c.accepted) {
             EXPECT_EQ(flags, 0);
@@ -96,14 +100,14 @@ TEST_F(EventMousePress, SymmetryAxisPlacementTakesThePress)
     EXPECT_TRUE(Control().brushSymmSetting);
     Release(40, 50);
 
-    // The second press ends the placement (the hover has brought the axis's second end to the press); an
-    // axis of one point is given a direction.
-    SymmetryGuard::Get().LineAxis().Set(60, 60, 60, 60);
-    Press(60, 60);
+    // The second press ends the placement; an axis of one point is given a direction. (The hover
+    // before it drags the axis's second end to the pointer.)
+    SymmetryGuard::Get().LineAxis().Set(70, 80, 0, 0);
+    Press(70, 80);
     EXPECT_FALSE(Mouse().MouseDown());
     EXPECT_FALSE(Control().brushSymmSetting);
-    EXPECT_EQ(SymmetryGuard::Get().LineAxis().p2.y, 62);
-    Release(60, 60);
+    EXPECT_EQ(SymmetryGuard::Get().LineAxis().p2.y, 82);
+    Release(70, 80);
 
     // Any other symmetry just ends the placement.
     SymmetryGuard::Get().SetType(CDovidBrushSymmetry::TypeRotateValue);
@@ -141,6 +145,7 @@ TEST_F(EventMousePress, MoveToolConfirmsAPendingMoveOnlyWhenShiftToggles)
     Tool().SetMove();
     e.Timelapse().SetRecording(true);
     CDovidLayer* layer = Layer(L"32bit");
+    test::Paint(layer->Img32(), 20, 20, 8, 8, TBpp32::FromWord(0xFF000000));
     layer->SetMoving(10, 0);
     Mouse().layerMoving = true;
     e.SetMoveShift(false);
@@ -158,6 +163,8 @@ TEST_F(EventMousePress, MoveToolConfirmsAPendingMoveOnlyWhenShiftToggles)
     ASSERT_EQ(moves.calls.size(), 2u);
     EXPECT_EQ(moves.calls[0].rfind("layers selected", 0), 0u);
     EXPECT_EQ(moves.calls[1], "move 10,0");
+    EXPECT_EQ(UndoLabels(), std::vector<std::string>{"Move Layer"});
+    EXPECT_EQ(layer->MovingFixedX(), 0);
     EXPECT_TRUE(e.MoveShift());
     EXPECT_TRUE(Mouse().LayerMovingFlag());
 }
