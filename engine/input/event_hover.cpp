@@ -216,7 +216,7 @@ int32_t CDovidEventMouse::OnMouseHover(double x, double y, bool)
         (tool->IsViewSpoit() || ((event->KeyMode() == 3 || event->KeyMode() == 4) && !tool->IsBrushStamp())))
         event->SetCaptionColor();
 
-    // The path tool's anchor hit test (while no anchor gesture runs) joins here with the anchor gestures.
+    if (tool && tool->IsPath() && !AnchorOperating(event->AnchorInfo())) AnchorHitTest(int(x), int(y));
 
     const int active = event->ActiveLayerIndex();
     CDovidLayer* layer = e && active >= 0 ? e->LayerAt(active) : nullptr;
@@ -232,7 +232,11 @@ int32_t CDovidEventMouse::OnMouseHover(double x, double y, bool)
     }
 
     if (FloatingActive(view)) {
-        // The floating transform's handle test and drag step join here with the transform gestures.
+        const CTransformInfo& t = event->TransformInfo();
+        if (!IsKeydown(CDovidKeyState::kSpace) && button == ButtonLeft && !t.handleDrag && !t.moveDrag &&
+            !t.rotateDrag)
+            TransformHitTest(int(x), int(y), false);
+        // The handle drag itself follows the pointer once the transform gestures land.
         event->SetCaptionOffset();
     }
 

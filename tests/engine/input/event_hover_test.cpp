@@ -225,6 +225,26 @@ TEST_F(EventHover, FourPointRulerWraps)
     EXPECT_FALSE(Press(5, 5).consumed);
 }
 
+// The press stops at the ruler: no button is down, so moves do nothing and the release only resets.
+TEST_F(EventHover, PressConsumedByTheRulerLeavesTheButtonUp)
+{
+    PlaceRuler(CDovidAlign::BrushFourValue);
+    Align().quadState = 0;
+    event->PolygonPoints().push_back({3, 3});
+    const CStylusParam param;
+    EXPECT_EQ(event->OnMouseDown(ButtonLeft, 50, 60, param), DOVID_UPDATE_ALIGN);
+    EXPECT_FALSE(Mouse().MouseDown());
+    EXPECT_TRUE(Mouse().Pressed());
+    EXPECT_EQ(Align().quadState, 1u);
+    EXPECT_FALSE(Driver().Active());
+    EXPECT_EQ(event->OnMouseMove(ButtonLeft, 90, 90, param), 0);
+    EXPECT_EQ(event->OnMouseUp(ButtonLeft, 90, 90, param), 0);
+    EXPECT_FALSE(Mouse().Pressed());
+    EXPECT_TRUE(event->PolygonPoints().empty());
+    EXPECT_EQ(Align().quadState, 1u);
+    EXPECT_TRUE(UndoLabels().empty());
+}
+
 TEST_F(EventHover, DoubleClickFinishesOrRestoresTheCurve)
 {
     const std::vector<TPoint> previous{{10, 10}, {90, 10}, {90, 90}, {10, 90}};
