@@ -104,6 +104,8 @@ TEST_F(EventMouseMove, RotationWaitsAfterADoubleClickResetAndFollowsTheMirror)
 TEST_F(EventMouseMove, DragZoomStepsAfter60ThenEvery30Pixels)
 {
     Tool().SetFillRect();
+    // Space with Control held: the release leaves the zoom mode on while the keys stay down.
+    Hold({CDovidKeyState::kSpace, CDovidKeyState::kControl});
     event->SetKeyMode(6);
     const double z0 = view.Info()->Zoom();
     Press(128, 100);
