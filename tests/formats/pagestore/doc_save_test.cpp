@@ -354,6 +354,49 @@ TEST(DocSave, FailedTileCommitsNothingAndIsWrittenNextTime)
     EXPECT_EQ(test::Diff(p, a->Img32()), "");
 }
 
+// A stream given up by a save that then fails stays: the committed description still names it. Without
+// stream collection it is freed once a save that no longer names it has committed.
+TEST(DocSave, GivenUpStreamsGoOnlyAfterTheCommit)
+{
+    Switches switches(true, 1);
+    pagestore_test::StoreDir dir;
+    Doc doc;
+    CDovidEngine& e = doc.e;
+    e.Initialize(256, 128);
+    CDovidLayer* a = e.AddLayer32(false, false);
+    Put(a->Img32(), 5, 5, TBpp32::FromWord(0xFF0000FF));
+    Put(a->Img32(), 133, 5, TBpp32::FromWord(0xFF00FF00));
+    pxvpack::PXVPackerEncode encoder;
+    ASSERT_TRUE(encoder.Open(dir.NFile()));
+    encoder.streamGc = false;
+    {
+        PXVSaveInfo info;
+        ASSERT_TRUE(SaveAsPXVAndAttach(&e, encoder, &info));
+    }
+    ASSERT_EQ(a->Streams().size(), 2u);
+    const int64_t first = a->Streams()[0];
+    FillRect(a->Img32(), NRECT(0, 0, 128, 128), TBpp32());
+    Put(a->Img32(), 134, 6, TBpp32::FromWord(0xFFFF0000));
+    NSetTileEncodeFailProbe([](int c, int) { return c == 1; });
+    {
+        PXVSaveInfo info;
+        EXPECT_FALSE(IncrementalSave(e, encoder, info));
+    }
+    EXPECT_TRUE(encoder.Store()->IsMappedVidx(first));
+    EXPECT_EQ(a->Streams()[0], first);
+    NSetTileEncodeFailProbe(nullptr);
+    {
+        PXVSaveInfo info;
+        ASSERT_TRUE(IncrementalSave(e, encoder, info));
+    }
+    EXPECT_EQ(a->Streams()[0], -1);
+    EXPECT_FALSE(encoder.Store()->IsMappedVidx(first));
+    ReadBack back(dir.NFile());
+    CImageTile32 p = Blank(a->Img32());
+    ASSERT_TRUE(back.DecodeLayer(0, CImageTileX(&p)));
+    EXPECT_EQ(test::Diff(p, a->Img32()), "");
+}
+
 TEST(DocSave, DetachedSaveReplacesTheFileWhole)
 {
     vesk_test::TTempDir dir("docsave");
