@@ -154,7 +154,9 @@ bool WaitSaveFutures(PXVSaveInfo& saveInfo)
 {
     Future<bool> all = IsAllTrue(saveInfo.futures);
     FutureBlocker::Wait(all);
-    return all.Result().HasValue() && all.Result().Value();
+    const bool ok = all.Result().HasValue() && all.Result().Value();
+    if (!ok) saveInfo.failed = true;
+    return ok;
 }
 
 flatbuffers::Offset<pxvinfo::Layers>
@@ -391,7 +393,7 @@ bool SaveAsPXVAndAttach(CDovidEngine* engine, pxvpack::PXVPackerEncode& encoder,
 
 void CommitPXVSave(pxvpack::PXVPackerEncode& encoder, PXVSaveInfo& saveInfo)
 {
-    if (!WaitSaveFutures(saveInfo)) {
+    if (!WaitSaveFutures(saveInfo) || saveInfo.failed) {
         saveInfo.DiscardPending(encoder);
         throw PXVError("Binary save error");
     }

@@ -59,6 +59,8 @@ public:
     TProgressCallback progress = nullptr;
     bool hasRedrawId = false;
     std::string redrawId;
+    // Set once any joined task failed: such a save is never committed.
+    bool failed = false;
 
     // What one stored image (a layer's pixels or its mask) will hold once the save is committed: the
     // stream list of its groups, the marks of the tiles written, and the streams newly taken for it.
@@ -83,7 +85,8 @@ public:
 };
 
 // Joins every future of the save info, waiting with the main-thread queue running, and empties the list.
-// True when all resolved true; a future that failed with an exception counts as false.
+// True when all resolved true; a future that failed with an exception counts as false, and a false result
+// marks the save failed.
 bool WaitSaveFutures(PXVSaveInfo& saveInfo);
 
 // A full save into a store just opened on a new file, which then backs the document: on success the store

@@ -369,6 +369,17 @@ TEST(DocSave, FailedTileCommitsNothingAndIsWrittenNextTime)
         PXVSaveInfo info;
         EXPECT_FALSE(IncrementalSave(e, encoder, info));
     }
+    {
+        // A caller that goes on to the description anyway still cannot commit the failed round.
+        PXVSaveInfo info;
+        info.onlyEdited = info.attach = true;
+        flatbuffers::FlatBufferBuilder builder(1024);
+        std::vector<flatbuffers::Offset<pxvinfo::Layer>> offsets{
+            CreateFLayerOneAsync(builder, a, false, &encoder, &info)};
+        EXPECT_FALSE(WaitSaveFutures(info));
+        SavePXVWithLayerVec(&e, builder, offsets, encoder, &info);
+        EXPECT_THROW(CommitPXVSave(encoder, info), PXVError);
+    }
     EXPECT_EQ(a->SavedTiles().savedRevision, committed.savedRevision);
     {
         ReadBack back(dir.NFile());
