@@ -27,6 +27,38 @@ pagestore::PageStore* StoreOf(pxvpack::PXVPackerEncode* packer)
     return packer->Store();
 }
 
+// Streams the meta stream may name for deletion: never the description (0) nor the meta stream itself,
+// whatever a damaged file lists.
+bool Deletable(int64_t vidx, int64_t metaVidx)
+{
+    return vidx > 0 && vidx != metaVidx;
+}
+
+void DeleteSegments(pxvpack::PXVPackerEncode* packer, const std::vector<int64_t>& segments, int64_t metaVidx)
+{
+    std::vector<int64_t> list;
+    for (int64_t vidx : segments)
+        if (Deletable(vidx, metaVidx)) list.push_back(vidx);
+    pagestore::PageStore* store = StoreOf(packer);
+    std::lock_guard<std::mutex> lock(packer->Mutex());
+    packer->SetModified(true);
+    pxvpack::DeleteStreams(store, list); // a vidx listed twice is freed once
+}
+
+// Drops the snapshot the fields name, if any; one that names a stream it must not delete only loses its
+// protection.
+void DropSnapshot(pxvpack::PXVPackerEncode* packer, PXVMetaFields& fields, int64_t metaVidx)
+{
+    if (fields.snapshotEntriesVidx == -1) return;
+    if (Deletable(fields.snapshotEntriesVidx, metaVidx)) {
+        ReleaseTimelapseSnapshot(packer, fields.snapshotEntriesVidx);
+    } else {
+        std::lock_guard<std::mutex> lock(packer->Mutex());
+        StoreOf(packer)->ResetSnapshotPages({});
+    }
+    fields.snapshotEntriesVidx = -1;
+}
+
 bool HasTimelapseData(const PXVMetaFields& fields)
 {
     return !fields.vsVidxes.empty() || !fields.timelapseVidxes.empty() || fields.snapshotEntriesVidx >= 0;
@@ -130,6 +162,11 @@ pxvpack::SnapshotEntries CollectMappedEntries(pagestore::PageStore* store)
 void ReleaseTimelapseSnapshot(pxvpack::PXVPackerEncode* packer, int64_t entriesVidx)
 {
     pagestore::PageStore* store = StoreOf(packer);
+    int64_t metaVidx = 0;
+    {
+        const TInfo info(LoadPXVInfo(packer));
+        metaVidx = info.root->metaVidx();
+    }
     pxvpack::SnapshotEntries entries;
     try {
         pagestore::ReadOnlyPageStoreAdapter view(store);
@@ -149,13 +186,15 @@ void ReleaseTimelapseSnapshot(pxvpack::PXVPackerEncode* packer, int64_t entriesV
         for (const auto& [vidx, fidx] : entries) {
             if (table.InTable(vidx) && table.EntryFidx(vidx) == fidx) continue; // still its own page
             const auto it = holderOf.find(fidx);
-            if (it != holderOf.end() && it->second != entriesVidx) keepAlive.insert(it->second);
+            // A stale or damaged snapshot may name a page that a stream the store needs holds now.
+            if (it != holderOf.end() && it->second != entriesVidx && Deletable(it->second, metaVidx))
+                keepAlive.insert(it->second);
         }
         // With nothing protected now, their pages simply become free at the next commit.
         for (int64_t vidx : keepAlive)
             store->FreeVPage(vidx);
     }
-    pagestream::DeleteStream(store, entriesVidx);
+    if (Deletable(entriesVidx, metaVidx)) pagestream::DeleteStream(store, entriesVidx);
 }
 
 std::vector<int64_t> VideoSegmentReader::ReadSegmentVidxes()
@@ -265,12 +304,9 @@ void VideoSegmentWriter::AddSegmentVidxesToPXVInfo(const std::vector<int64_t>& v
 
 void VideoSegmentWriter::DeleteAllSegments()
 {
-    const std::vector<int64_t> list = LoadPXVMetaFields(packer).vsVidxes;
     {
-        pagestore::PageStore* store = StoreOf(packer);
-        std::lock_guard<std::mutex> lock(packer->Mutex());
-        packer->SetModified(true);
-        pxvpack::DeleteStreams(store, list);
+        const TInfo info(LoadPXVInfo(packer));
+        DeleteSegments(packer, LoadPXVMetaFields(packer).vsVidxes, info.root->metaVidx());
     }
     WriteVSVidxesToPXVInfo({});
 }
@@ -281,10 +317,7 @@ bool VideoSegmentWriter::WriteTimelapseV2Enabled(bool enable)
         const TInfo info(LoadPXVInfo(packer));
         PXVMetaFields fields = LoadPXVMetaFields(packer);
         if (enable == fields.timelapseV2Enabled && (enable || fields.snapshotEntriesVidx == -1)) return true;
-        if (!enable && fields.snapshotEntriesVidx != -1) {
-            ReleaseTimelapseSnapshot(packer, fields.snapshotEntriesVidx);
-            fields.snapshotEntriesVidx = -1;
-        }
+        if (!enable) DropSnapshot(packer, fields, info.root->metaVidx());
         fields.timelapseV2Enabled = enable;
         StoreFields(packer, info.root, fields);
         return true;
@@ -299,15 +332,11 @@ bool VideoSegmentWriter::ResetTimelapseV2(bool enable)
         const TInfo info(LoadPXVInfo(packer));
         PXVMetaFields fields = LoadPXVMetaFields(packer);
         pagestore::PageStore* store = StoreOf(packer);
-        {
-            std::lock_guard<std::mutex> lock(packer->Mutex());
-            packer->SetModified(true);
-            pxvpack::DeleteStreams(store, fields.vsVidxes);
-        }
+        const int64_t metaVidx = info.root->metaVidx();
+        DeleteSegments(packer, fields.vsVidxes, metaVidx);
         fields.vsVidxes.clear();
         if (fields.snapshotEntriesVidx != -1) {
-            ReleaseTimelapseSnapshot(packer, fields.snapshotEntriesVidx);
-            fields.snapshotEntriesVidx = -1;
+            DropSnapshot(packer, fields, metaVidx);
         } else {
             std::lock_guard<std::mutex> lock(packer->Mutex());
             store->ResetSnapshotPages({});

@@ -1,5 +1,6 @@
 #include "formats/pagestore/page_meta.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -197,11 +198,38 @@ TEST(PXVMetaWrite, DeleteAllSegments)
     vesk::VideoSegmentWriter writer(&s.packer);
     const int64_t a = writer.AllocNewSegment();
     const int64_t b = writer.AllocNewSegment();
-    writer.AddSegmentVidxesToPXVInfo({a, b});
+    writer.AddSegmentVidxesToPXVInfo({a, b, a});
     writer.DeleteAllSegments();
     EXPECT_FALSE(s.Store().IsMappedVidx(a));
     EXPECT_FALSE(s.Store().IsMappedVidx(b));
     EXPECT_TRUE(s.Fields().vsVidxes.empty());
+    // Listed twice, freed once: the vidx cannot be handed to two streams.
+    const auto& free = s.Table().freeVidx;
+    EXPECT_EQ(std::count(free.begin(), free.end(), a), 1);
+}
+
+TEST(PXVMetaWrite, DamagedListsNeverDeleteTheDescriptionOrTheMetaStream)
+{
+    MetaStore s;
+    vesk::VideoSegmentWriter writer(&s.packer);
+    writer.DeleteAllSegments(); // creates the meta stream
+    const int64_t meta = s.MetaVidx();
+    // A stale snapshot: its one entry names the description's page under another vidx.
+    const int64_t stale = WriteStream(s.Store(), vesk::EncodeSnapshotEntries({{77, s.Table().EntryFidx(0)}}));
+    for (int64_t snapshot : {int64_t(0), meta, stale}) {
+        SCOPED_TRACE(snapshot);
+        vesk::PXVMetaFields f;
+        f.vsVidxes = {0, meta};
+        f.snapshotEntriesVidx = snapshot;
+        s.StoreFields(f);
+        EXPECT_TRUE(writer.ResetTimelapseV2(false));
+        EXPECT_TRUE(s.Store().IsMappedVidx(0));
+        EXPECT_EQ(s.MetaVidx(), meta);
+        const vesk::PXVMetaFields after = s.Fields(); // still loads: the meta stream is whole
+        EXPECT_TRUE(after.vsVidxes.empty());
+        EXPECT_EQ(after.snapshotEntriesVidx, -1);
+    }
+    EXPECT_FALSE(s.Store().IsMappedVidx(stale));
 }
 
 TEST(PXVMetaRead, ContainsTimelapseV2)
