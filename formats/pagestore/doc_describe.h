@@ -41,7 +41,8 @@ enum TPXVLayerKind : uint8_t {
 };
 
 // Collapses the layer's flat tiles on the CPU pool, then builds the table there while the caller waits
-// (the main-thread queue running). Exceptions of either step reach the caller.
+// (the main-thread queue running). Exceptions of either step reach the caller. The caller holds the
+// document's drawing lock across the whole save (the pool tasks never take it).
 flatbuffers::Offset<pxvinfo::Layer> CreateFLayerOneAsync(flatbuffers::FlatBufferBuilder& builder,
                                                          CDovidLayer* layer, bool fresh,
                                                          pxvpack::PXVPackerEncode* encoder,

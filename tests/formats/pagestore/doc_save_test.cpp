@@ -154,6 +154,19 @@ TEST(DocSave, FullSaveDescribesEveryKindAndAttaches)
     ruler.kind = 1;
     ruler.center = {7, 9};
     e.snaps.push_back(ruler);
+    CImage32 picture;
+    ASSERT_TRUE(picture.Resize(70, 3));
+    picture.PixelSet(69, 2, TBpp32::FromWord(0xFF123456));
+    CDovidLayerOverlayProp place;
+    place.SetImg(40, 50, 2, 1, 0.5);
+    c->Overlay().AddImg(AutoVidx(), picture, place);
+    CDovidLayerOverlayProp frame;
+    frame.SetFrameRect(1, 2, 30, 40, 3);
+    c->Overlay().AddFrame(frame, true, false);
+    CDovidLayer* text = e.AddLayerText(false, false);
+    text->Text().TB().AddLine(L"first");
+    text->Text().TB().AddLine(L"zweite");
+    text->Text().TB().edgePixel = 2;
     c->SetEdited(true);
     e.Edit();
 
@@ -173,15 +186,38 @@ TEST(DocSave, FullSaveDescribesEveryKindAndAttaches)
     ASSERT_NE(back.info.root, nullptr);
     const pxvinfo::PXVInfo& root = *back.info.root;
     EXPECT_EQ(root.width(), 300);
-    ASSERT_EQ(root.layers()->layers()->size(), 7u);
-    const uint8_t kinds[] = {kPXVLayer32,     kPXVLayer16,  kPXVLayer8,     kPXVLayer1,
-                             kPXVLayerFolder, kPXVLayerPen, kPXVLayerAdjust};
-    for (int i = 0; i < 7; ++i)
+    ASSERT_EQ(root.layers()->layers()->size(), 8u);
+    const uint8_t kinds[] = {kPXVLayer32,     kPXVLayer16,  kPXVLayer8,      kPXVLayer1,
+                             kPXVLayerFolder, kPXVLayerPen, kPXVLayerAdjust, kPXVLayerText};
+    for (int i = 0; i < 8; ++i)
         EXPECT_EQ(back.Layer(i)->kind(), kinds[i]) << i;
     EXPECT_EQ(uint32_t(back.Layer(1)->color()), 0xFF112233u);
     EXPECT_EQ(back.Layer(4)->name()->str(), "folder");
     ASSERT_GT(back.Layer(5)->penVidx(), 0);
     EXPECT_NE(back.Entry(back.Layer(5)->penVidx()).find("<Pen"), std::string::npos);
+
+    const pxvinfo::LayerText* t = back.Layer(7)->text();
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->lines()->size(), 2u);
+    EXPECT_EQ(t->lines()->Get(1)->str(), "zweite");
+    EXPECT_EQ(t->edgePixel(), 2);
+
+    // Materials: the bitmap's rows in their stream, whose index the attached item now holds.
+    ASSERT_EQ(back.Layer(0)->materials()->size(), 2u);
+    const pxvinfo::MaterialBitmap* bitmap = back.Layer(0)->materials()->Get(0)->data_as_MaterialBitmap();
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->width(), 70);
+    EXPECT_EQ(bitmap->x(), 40);
+    EXPECT_EQ(bitmap->mulx(), 2);
+    EXPECT_EQ(bitmap->vidx(), c->Overlay().Item(0)->stream.Index());
+    const std::string rows = back.Entry(bitmap->vidx());
+    ASSERT_EQ(rows.size(), 3 * (4u + 128 * 4)) << "rows numbered, padded to 128 pixels";
+    EXPECT_EQ(rows.substr(2 * 516, 4), std::string("\2\0\0\0", 4));
+    EXPECT_EQ(rows.substr(2 * 516 + 4 + 69 * 4, 4), std::string("\x56\x34\x12\xFF", 4));
+    const pxvinfo::MaterialFrameRect* rect = back.Layer(0)->materials()->Get(1)->data_as_MaterialFrameRect();
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->y1(), 40);
+    EXPECT_EQ(rect->fw(), 3);
 
     ASSERT_EQ(root.guides()->size(), 2u);
     ASSERT_EQ(root.guideColors()->size(), 2u);
