@@ -8,6 +8,9 @@
 // change read back from the store, so segments, switches and font records survive each other's writes.
 // Nothing here commits: the packer's driver does.
 //
+// Lists read from the file are untrusted: no segment list, snapshot or snapshot entry ever makes these
+// writers free the description (stream 0) or the meta stream itself.
+//
 // A video segment is an ordinary stream whose bytes belong to the caller; a new one holds the start marker
 // EF BE AD DE 00 00 00 00 until it is opened for writing, which discards everything from offset 0.
 //
@@ -50,7 +53,7 @@ pxvpack::SnapshotEntries CollectMappedEntries(pagestore::PageStore* store);
 // Drops the snapshot whose entries stream is entriesVidx: no page is protected any more, the keep-alive
 // vidx that hold snapshot pages their own vidx gave up are freed, then the entries stream itself. A
 // snapshot page still held by its recorded vidx is left alone; a malformed entries stream frees only the
-// stream.
+// stream. PXVError when the description cannot be read (nothing is changed then).
 void ReleaseTimelapseSnapshot(pxvpack::PXVPackerEncode* packer, int64_t entriesVidx);
 
 // Reads segments and switches of a store (a read-only store, or a ReadOnlyPageStoreAdapter of a packer's).
