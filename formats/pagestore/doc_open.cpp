@@ -8,6 +8,7 @@
 
 #include "engine/brush/ruler.h"
 #include "engine/document/dovid.h"
+#include "engine/document/draw_lock.h"
 #include "engine/document/engine.h"
 #include "engine/document/engine_animation.h"
 #include "engine/document/engine_cms.h"
@@ -296,7 +297,7 @@ bool LoadPXVFile(CDovidEngine* engine, pxvpack::PXVPackerDecode& decoder, bool c
         const TInfo loaded = LoadInfo(decoder);
         const pxvinfo::PXVInfo& info = *loaded.root;
         if (!Acceptable(info, loadLayers)) return false;
-        std::lock_guard<std::recursive_mutex> documentLock(engine->DrawLock());
+        const auto documentLock = LockDrawing(engine);
         if (collect && tracker) CollectVidxFromPXVInfo(*tracker, info);
 
         engine->Initialize(info.width(), info.height());
@@ -380,7 +381,7 @@ bool AddLayersOfPXVFile(CDovidEngine* engine, const nstring& path, CFontList* fo
         const pxvinfo::Layers* layers = loaded.root->layers();
         if (!layers) return false;
         if (layers->layers() && layers->layers()->size() > kPXVMaxLayers) return false;
-        std::lock_guard<std::recursive_mutex> documentLock(engine->DrawLock());
+        const auto documentLock = LockDrawing(engine);
         LayersLoadInfo load;
         load.openInfo = openInfo;
         load.formatVersion = version;
