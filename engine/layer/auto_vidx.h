@@ -31,6 +31,13 @@ public:
     int64_t Index() const { return index; }
     bool Empty() const { return index < 0; }
     std::vector<int64_t>* ReleaseList() const { return release; }
+    // Lets go of the index without handing it to the release list (it names a stream of another store).
+    int64_t Forget()
+    {
+        const int64_t v = index;
+        index = -1;
+        return v;
+    }
 
 private:
     void Give()

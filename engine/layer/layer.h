@@ -28,6 +28,7 @@
 #include "engine/layer/layer_pen.h"
 #include "engine/layer/layer_prop.h"
 #include "engine/layer/text_part.h"
+#include "engine/layer/tile_save_marks.h"
 #include "engine/layer/vector_list.h"
 #include "vesk/geometry/dirty_rect.h"
 #include "vesk/geometry/rect.h"
@@ -290,6 +291,9 @@ public:
     // Stored streams.
     std::vector<int64_t>& Streams() { return streams; }
     std::vector<int64_t>& GarbageStreams() { return garbageStreams; }
+    // What the store the layer is attached to holds of its saved image's tiles (set by the page-store save
+    // once committed, and by the loader); a copy of the layer starts without.
+    CTileSaveMarks& SavedTiles() { return savedTiles; }
     void VacuumGarbageStreams(std::set<int64_t>& out);
     void FinalizeStreams(std::set<int64_t>& out);
 
@@ -576,6 +580,7 @@ private:
     CDovidLayerProp prop;
     std::vector<int64_t> streams;
     std::vector<int64_t> garbageStreams;
+    CTileSaveMarks savedTiles;
     bool firstFolder[kSlots] = {};
     bool firstClip[kSlots] = {};
     std::unique_ptr<CDovidLayerMask> mask;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/layer/tile_save_marks.h"
 #include "vesk/geometry/rect.h"
 #include "vesk/image/image16.h"
 #include "vesk/image/tile_image.h"
@@ -72,6 +73,8 @@ public:
     CImage16 Thumb;
     // Page-store streams that hold the stored mask.
     std::vector<int64_t> streams;
+    // What that store holds of the mask's tiles.
+    CTileSaveMarks savedTiles;
 };
 
 } // namespace vesk

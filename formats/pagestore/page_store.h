@@ -217,6 +217,8 @@ public:
     void FreeVPage(int64_t vidx);
     // Takes a free vidx, growing the table when none is left.
     int64_t TakeFreeVidx();
+    // Takes this vidx out of the free list; false when it is not free.
+    bool TakeVidx(int64_t vidx);
     // Replaces the set of pages that must outlive their entries (snapshot pages).
     void ResetSnapshotPages(const std::vector<int64_t>& fidxes);
 

@@ -175,6 +175,16 @@ int64_t PageStore::TakeFreeVidx()
     return vidx;
 }
 
+bool PageStore::TakeVidx(int64_t vidx)
+{
+    CheckUsable();
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = std::find(entries.freeVidx.begin(), entries.freeVidx.end(), vidx);
+    if (it == entries.freeVidx.end()) return false;
+    entries.freeVidx.erase(it);
+    return true;
+}
+
 void PageStore::AddPEPage()
 {
     const int64_t fidx = TakeFreeFidx(entries);

@@ -1,5 +1,7 @@
 #include "formats/pagestore/tile_group.h"
 
+#include "engine/layer/layer.h"
+
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -179,9 +181,12 @@ struct TEncodeShared
     int64_t base; // the stream length at the tile count
 };
 
+std::function<bool(int, int)> gEncodeFailProbe;
+
 template <class T> bool EncodeTile(const TEncodeShared& s, CImageTile<T>& image, int c, int r, const T* tile)
 {
     constexpr int64_t raw = kRawTileBytes<T>;
+    if (gEncodeFailProbe && gEncodeFailProbe(c, r)) return false;
     uint8_t* buffer = s.buffers->Take();
     if (buffer == nullptr) return false;
     size_t length = 0;
@@ -527,12 +532,11 @@ void CImageTileX::SetNumTileColord(pxvimpl::TGInfo& info) const
     Visit(*this, [&](const auto& image) { info.numTile = CountStored(image, info); });
 }
 
-void CTileSaveMarks::Reset(const CImageTileX& image)
+int CImageTileX::TileCount() const
 {
     int n = 0;
-    Visit(image, [&](const auto& i) { n = i.tileCount; });
-    savedRevision.assign(size_t(n), 0);
-    savedSize.assign(size_t(n), 0);
+    Visit(*this, [&](const auto& i) { n = TileCountOf(i); });
+    return n;
 }
 
 namespace scoped_allocator {
@@ -712,6 +716,66 @@ Future<bool> SaveSingleTileGroupAsync(const CImageTileX& image, const pxvimpl::T
     return OnPool([image, info, slot, &packer, &segments, &bytesWritten, marks]() {
         return SaveGroup(image, info, slot, packer, segments, bytesWritten, marks);
     });
+}
+
+void NSetTileEncodeFailProbe(std::function<bool(int, int)> probe)
+{
+    gEncodeFailProbe = std::move(probe);
+}
+
+Future<bool> NReadyFuture(bool value)
+{
+    return Ready(value);
+}
+
+Future<bool> IsAllTrue(std::vector<Future<bool>>& futures)
+{
+    Future<bool> all = AllTrue(futures);
+    futures.clear();
+    return all;
+}
+
+CImageTileX LayerXForBinarySave(CDovidLayer& layer)
+{
+    switch (layer.Type()) {
+    case kLayer64Bpp:
+        return CImageTileX(&layer.Img64());
+    case kLayer16Bpp:
+        return CImageTileX(&layer.Img16());
+    case kLayer8Bpp:
+        return CImageTileX(&layer.Img8());
+    case kLayer1Bpp:
+        return CImageTileX(&layer.Img1());
+    default:
+        return CImageTileX(&layer.Img32());
+    }
+}
+
+Future<bool> OptimizeLayerTiles(CDovidLayer* layer)
+{
+    if (layer == nullptr) return Ready(false);
+    std::vector<Future<bool>> parts;
+    parts.push_back(NAsync(
+        [layer]() {
+            // Only the image that is saved: the other kinds' 32-bit images are rendered content whose
+            // tiles the next redraw expects in place.
+            if (layer->TypeBitmap()) layer->Optimize();
+            return true;
+        },
+        NExecutor_CPUPool));
+    if (CDovidLayerMask* mask = layer->Mask())
+        parts.push_back(NAsync(
+            [mask]() {
+                mask->img.Optimize();
+                return true;
+            },
+            NExecutor_CPUPool));
+    return AllTrue(parts);
+}
+
+pxvinfo::Rect NRectToRect(const NRECT& r)
+{
+    return pxvinfo::Rect(r.x, r.y, r.width, r.height);
 }
 
 } // namespace vesk

@@ -20,8 +20,11 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/layer/tile_save_marks.h"
 #include "formats/pagestore/page_pack.h"
 #include "formats/pagestore/page_stream.h"
+#include "formats/pxvinfo_generated.h"
+#include "vesk/geometry/rect.h"
 #include "vesk/image/tile_image.h"
 #include "vesk/runtime/future.h"
 
@@ -75,8 +78,6 @@ bool NIsTileGroupSaveEnabled();
 void NEnablePXVFormatBlendMigration(bool on); // off by default; read by the layer loader
 bool NIsPXVFormatBlendMigrationEnabled();
 
-struct CTileSaveMarks;
-
 // The group size for an image of tileCols x tileRows tiles whose entries took sizeOf(column, row) bytes at
 // the last save: the largest power of two whose groups stay under threshold (an image never saved is one
 // group).
@@ -98,6 +99,8 @@ struct CImageTileX
     explicit CImageTileX(CImageTile64* i) : kind(4), image(i) {}
 
     bool Valid() const { return kind <= 4 && image != nullptr; }
+    // Tiles of the image's grid (0 for an invalid handle or an image without tiles).
+    int TileCount() const;
     // One group covering the whole image: its side the smallest power of two not below the larger tile
     // count, with its size (from the marks' saved sizes) and stored tiles. std::runtime_error for an image
     // without tiles.
@@ -113,23 +116,6 @@ struct CImageTileX
 
 private:
     pxvimpl::TGInfoGrid BuildGrid(const CTileSaveMarks* marks, bool split) const;
-};
-
-// What the page store last held of each tile of one image, in grid order: the edit count written (or read)
-// and the bytes its entry took (compressed length + 16; 0 when never written). A tile needs saving when
-// its edit count differs from its saved one. Kept beside the image so that a save can apply its marks only
-// once its commit succeeded.
-struct CTileSaveMarks
-{
-    std::vector<uint64_t> savedRevision;
-    std::vector<uint64_t> savedSize;
-
-    // Sized to the image's tiles, every tile unsaved.
-    void Reset(const CImageTileX& image);
-    bool Covers(int tileCount) const
-    {
-        return savedRevision.size() == size_t(tileCount) && savedSize.size() == size_t(tileCount);
-    }
 };
 
 namespace scoped_allocator {
@@ -209,5 +195,26 @@ Future<bool> SaveSingleTileGroupAsync(const CImageTileX& image, const pxvimpl::T
 Future<bool> DecodeTileGroup(const CImageTileX& image, const uint8_t* data, int64_t size,
                              pxvpack::ZstdDecoder& decoder, std::function<void(int)> progress,
                              CTileSaveMarks* marks = nullptr);
+
+// Test seam: while set, a tile whose probe(column, row) is true fails to compress. Set only while no save
+// runs.
+void NSetTileEncodeFailProbe(std::function<bool(int, int)> probe);
+
+// A future already holding value.
+Future<bool> NReadyFuture(bool value);
+// True once every future resolved true; one that failed with an exception counts as false. Empties the
+// list.
+Future<bool> IsAllTrue(std::vector<Future<bool>>& futures);
+
+class CDovidLayer;
+
+// The tile image a layer's pixels are saved from: its own depth for the raster kinds (64-bit kind 4,
+// 32-bit 3, 16-bit grey 2, 8-bit grey 1, 1-bit 0), the 32-bit image for every other kind.
+CImageTileX LayerXForBinarySave(CDovidLayer& layer);
+// Collapses the flat tiles of the layer's saved image (and of its mask) on the CPU pool before a save; the
+// layer must stay untouched until the future resolves.
+Future<bool> OptimizeLayerTiles(CDovidLayer* layer);
+// x, y, width, height of a rectangle as the description's struct.
+pxvinfo::Rect NRectToRect(const NRECT& r);
 
 } // namespace vesk
