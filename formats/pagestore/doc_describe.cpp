@@ -103,8 +103,9 @@ TImageFields DescribeImage(flatbuffers::FlatBufferBuilder& builder, const CImage
     out.vidx = slots.slots.empty() ? -1 : slots.slots.front().vidx;
     out.groups = slots.vector;
     if (out.stored)
-        saveInfo.futures.push_back(SaveTileGroupsAsync(image, grid, encoder, slots.slots, saveInfo.segmentPool,
-                                                       saveInfo.bytesWritten, &pending.newMarks));
+        saveInfo.futures.push_back(SaveTileGroupsAsync(image, grid, encoder, slots.slots,
+                                                       saveInfo.segmentPool, saveInfo.bytesWritten,
+                                                       &pending.newMarks));
     return out;
 }
 
@@ -126,7 +127,8 @@ DescribeMaterials(flatbuffers::FlatBufferBuilder& builder, CDovidLayer& layer, b
             if (!WriteMaterialBitmapRows(*item, rows)) throw PXVError("Fail to write a material bitmap");
             int64_t slot = item->stream.Index();
             const int64_t before = slot;
-            WriteOwnedStream(encoder, rows.data, size_t(rows.bytePos), slot, fresh, unused, "material bitmap");
+            WriteOwnedStream(encoder, rows.data, size_t(rows.bytePos), slot, fresh, unused,
+                             "material bitmap");
             if (saveInfo.attach && slot != before) {
                 // The old index is not valid or belongs to the store the layer was attached to before:
                 // it is forgotten, not released into this one.
@@ -136,13 +138,13 @@ DescribeMaterials(flatbuffers::FlatBufferBuilder& builder, CDovidLayer& layer, b
             const auto bitmap =
                 pxvinfo::CreateMaterialBitmap(builder, item->img.width, item->img.height, 0, Truncate(p.x),
                                               Truncate(p.y), p.mulx, p.muly, p.rot, slot);
-            materials.push_back(pxvinfo::CreateMaterial(builder, pxvinfo::MaterialUnion_MaterialBitmap,
-                                                        bitmap.Union()));
+            materials.push_back(
+                pxvinfo::CreateMaterial(builder, pxvinfo::MaterialUnion_MaterialBitmap, bitmap.Union()));
             break;
         }
         case CDovidLayerOverlayData::kFrameRect: {
-            const auto rect = pxvinfo::CreateMaterialFrameRect(builder, p.x0, p.y0, p.x1, p.y1, p.fw, red,
-                                                               green, blue);
+            const auto rect =
+                pxvinfo::CreateMaterialFrameRect(builder, p.x0, p.y0, p.x1, p.y1, p.fw, red, green, blue);
             materials.push_back(
                 pxvinfo::CreateMaterial(builder, pxvinfo::MaterialUnion_MaterialFrameRect, rect.Union()));
             break;
@@ -226,7 +228,8 @@ TFTGVidx CreateFTGVidxVec(flatbuffers::FlatBufferBuilder& builder, const std::ve
     }
     for (const pxvpack::SVidx& s : out.slots)
         if (s.vidx >= 0 && !s.existing) allocated.push_back(s.vidx);
-    if (NIsTileGroupSaveEnabled() && !(out.slots.empty() || (out.slots.size() == 1 && out.slots[0].vidx == -1))) {
+    if (NIsTileGroupSaveEnabled() &&
+        !(out.slots.empty() || (out.slots.size() == 1 && out.slots[0].vidx == -1))) {
         std::vector<int64_t> v;
         v.reserve(out.slots.size());
         for (const pxvpack::SVidx& s : out.slots)
@@ -273,8 +276,8 @@ flatbuffers::Offset<pxvinfo::LayerText> CreateFLayerText(flatbuffers::FlatBuffer
 
 flatbuffers::Offset<pxvinfo::MaterialFramePoly>
 CreateFMaterialFramePoly(flatbuffers::FlatBufferBuilder& builder,
-                         flatbuffers::Offset<flatbuffers::Vector<const pxvinfo::DPoint*>> points, int lineWidth,
-                         int red, int green, int blue)
+                         flatbuffers::Offset<flatbuffers::Vector<const pxvinfo::DPoint*>> points,
+                         int lineWidth, int red, int green, int blue)
 {
     return pxvinfo::CreateMaterialFramePoly(builder, points, lineWidth, red, green, blue);
 }
@@ -344,7 +347,8 @@ flatbuffers::Offset<pxvinfo::Layer> CreateFLayerOneAfterOptimize(flatbuffers::Fl
     if (ownImage) {
         const CImageTileX x = LayerXForBinarySave(*layer);
         if (x.TileCount() > 0)
-            image = DescribeImage(builder, x, layer->Streams(), layer->SavedTiles(), fresh, *encoder, *saveInfo);
+            image =
+                DescribeImage(builder, x, layer->Streams(), layer->SavedTiles(), fresh, *encoder, *saveInfo);
     }
 
     // 6. Strings.

@@ -72,8 +72,8 @@ flatbuffers::Offset<pxvinfo::LayerText> CreateFLayerText(flatbuffers::FlatBuffer
                                                          const CTextBalloon& balloon);
 flatbuffers::Offset<pxvinfo::MaterialFramePoly>
 CreateFMaterialFramePoly(flatbuffers::FlatBufferBuilder& builder,
-                         flatbuffers::Offset<flatbuffers::Vector<const pxvinfo::DPoint*>> points, int lineWidth,
-                         int red, int green, int blue);
+                         flatbuffers::Offset<flatbuffers::Vector<const pxvinfo::DPoint*>> points,
+                         int lineWidth, int red, int green, int blue);
 // The rows of a material bitmap that hold something: for each, its number (uint32) and the 32-bit row
 // padded to a multiple of 64 pixels.
 bool WriteMaterialBitmapRows(const CDovidLayerOverlayData& item, CBitBuffer& buffer);

@@ -100,12 +100,13 @@ struct TTileProgress
 // Frees the group's data once its decode has finished; a decode that found damage still counts as
 // loaded (the tiles before the damage stay).
 Future<bool> DecodeAndFree(const CImageTileX& image, TBuffer data, int64_t size,
-                           pxvpack::PXVPackerDecode& decoder, std::function<void(int)> progress)
+                           pxvpack::PXVPackerDecode& decoder, std::function<void(int)> progress,
+                           CTileSaveMarks* marks)
 {
     uint8_t* raw = data.release();
     Future<bool> decoded;
     try {
-        decoded = DecodeTileGroup(image, raw, size, decoder.DecompressionPool(), std::move(progress));
+        decoded = DecodeTileGroup(image, raw, size, decoder.DecompressionPool(), std::move(progress), marks);
     } catch (const std::exception& e) {
         std::free(raw);
         return Failed(AsFException(e));
@@ -194,7 +195,7 @@ void LoadLayerPen(CDovidLayer* layer, const pxvinfo::Layer* entry, pxvpack::PXVP
 
 void ApplyRasterKindProps(CDovidLayer* layer, uint8_t kind, const pxvinfo::Layer* entry)
 {
-    if (kind == kStored8) {
+    if (kind == kPXVLayer8) {
         layer->SetColor(TBpp32::FromWord(uint32_t(entry->color())));
         if (entry->halftoneType() <= 3)
             layer->SetHalftone(entry->halftoneType(), entry->halftoneLine(), true);
@@ -205,7 +206,7 @@ void ApplyRasterKindProps(CDovidLayer* layer, uint8_t kind, const pxvinfo::Layer
         }
         layer->SetOffset(entry->ofsx(), entry->ofsy());
         layer->UpdateHalftone();
-    } else if (kind == kStored1 || kind == kStored16) {
+    } else if (kind == kPXVLayer1 || kind == kPXVLayer16) {
         layer->SetColor(TBpp32::FromWord(uint32_t(entry->color())));
     }
 }
@@ -277,23 +278,23 @@ bool AddLayerOfStoredKind(uint8_t kind, CDovidEngine* engine, CImageTileX& image
                           const std::wstring& name)
 {
     switch (kind) {
-    case kStored64:
+    case kPXVLayer64:
         layer = engine->AddLayer64(false, false);
         if (layer) image = CImageTileX(&layer->Img64());
         break;
-    case kStored32:
+    case kPXVLayer32:
         layer = engine->AddLayer32(false, false);
         if (layer) image = CImageTileX(&layer->Img32());
         break;
-    case kStored8:
+    case kPXVLayer8:
         layer = engine->AddLayer8(false, false, 0);
         if (layer) image = CImageTileX(&layer->Img8());
         break;
-    case kStored1:
+    case kPXVLayer1:
         layer = engine->AddLayer1(false, false);
         if (layer) image = CImageTileX(&layer->Img1());
         break;
-    case kStored16:
+    case kPXVLayer16:
         layer = engine->AddLayer16(false, false, 0);
         if (layer) image = CImageTileX(&layer->Img16());
         break;
@@ -316,6 +317,7 @@ Future<bool> LoadLayerTiles(pxvpack::PXVPackerDecode& decoder, CDovidLayer* laye
         return Ready(true);
     }
     pagestore::ReadablePageStore* store = decoder.Store();
+    CTileSaveMarks* marks = nullptr;
     const bool singleMissing = streams.size() == 1 && !store->IsMappedVidx(streams[0]);
     if (attach) {
         if (singleMissing) {
@@ -325,6 +327,9 @@ Future<bool> LoadLayerTiles(pxvpack::PXVPackerDecode& decoder, CDovidLayer* laye
             return Ready(true);
         }
         layer->Streams() = streams;
+        // The tiles read from the store are what it holds: an incremental save skips them until they change.
+        layer->SavedTiles().Reset(image);
+        marks = &layer->SavedTiles();
     } else if (singleMissing) {
         progress(10);
         return Ready(true);
@@ -359,8 +364,9 @@ Future<bool> LoadLayerTiles(pxvpack::PXVPackerDecode& decoder, CDovidLayer* laye
             failed = true;
             break;
         }
-        groups.push_back(DecodeAndFree(image, TBuffer(static_cast<uint8_t*>(raw)), size, decoder,
-                                       [counter](int tenths) { counter->Add(tenths); }));
+        groups.push_back(DecodeAndFree(
+            image, TBuffer(static_cast<uint8_t*>(raw)), size, decoder,
+            [counter](int tenths) { counter->Add(tenths); }, marks));
     }
     return CollectAll(groups).ThenTryInternal<bool>(
         [failed, error](FTry<std::vector<bool>>&& r, Promise<bool>& p) {
@@ -379,7 +385,8 @@ Future<bool> LoadLayerTiles(pxvpack::PXVPackerDecode& decoder, CDovidLayer* laye
         NExecutor_Inline);
 }
 
-Future<bool> LoadOneTileGroup(const CImageTileX& image, int64_t vidx, pxvpack::PXVPackerDecode& decoder)
+Future<bool> LoadOneTileGroup(const CImageTileX& image, int64_t vidx, pxvpack::PXVPackerDecode& decoder,
+                              CTileSaveMarks* marks)
 {
     if (vidx == -1) return Ready(true);
     uint8_t method = 0;
@@ -393,7 +400,7 @@ Future<bool> LoadOneTileGroup(const CImageTileX& image, int64_t vidx, pxvpack::P
     } catch (const std::exception& e) {
         return Failed(AsFException(e));
     }
-    return DecodeAndFree(image, TBuffer(static_cast<uint8_t*>(raw)), size, decoder, nullptr);
+    return DecodeAndFree(image, TBuffer(static_cast<uint8_t*>(raw)), size, decoder, nullptr, marks);
 }
 
 Future<bool> LoadLayerMask(const pxvinfo::Layer* entry, CDovidLayer* layer, pxvpack::PXVPackerDecode& decoder,
@@ -420,12 +427,17 @@ Future<bool> LoadLayerMask(const pxvinfo::Layer* entry, CDovidLayer* layer, pxvp
         mask->streams = streams;
     }
     if (streams.empty()) return Ready(true);
+    CTileSaveMarks* marks = nullptr;
+    if (attach) {
+        mask->savedTiles.Reset(CImageTileX(&mask->img));
+        marks = &mask->savedTiles;
+    }
 
     DovidBench().Begin(kBenchDecodeLayer);
     const CImageTileX image(&mask->img);
     std::vector<Future<bool>> groups;
     for (const int64_t vidx : streams)
-        if (vidx != -1) groups.push_back(LoadOneTileGroup(image, vidx, decoder));
+        if (vidx != -1) groups.push_back(LoadOneTileGroup(image, vidx, decoder, marks));
     return CollectAll(groups).ThenTryInternal<bool>(
         [mask](FTry<std::vector<bool>>&& r, Promise<bool>& p) {
             if (r.HasException()) {
@@ -638,11 +650,11 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
         const LayersLoadInfo settings = info;
         try {
             switch (kind) {
-            case kStored64:
-            case kStored32:
-            case kStored8:
-            case kStored1:
-            case kStored16: {
+            case kPXVLayer64:
+            case kPXVLayer32:
+            case kPXVLayer8:
+            case kPXVLayer1:
+            case kPXVLayer16: {
                 CImageTileX image;
                 CDovidLayer* layer = nullptr;
                 if (!AddLayerOfStoredKind(kind, engine, image, layer, name)) break;
@@ -653,7 +665,7 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
                 const uint32_t tileKind = image.kind;
                 pxvpack::PXVPackerDecode* dec = &decoder;
                 Future<bool> mipmaps = ThenOnPool(std::move(tiles), [layer, kind, entry, tileKind](bool) {
-                    if ((kind == kStored64 || kind == kStored32) &&
+                    if ((kind == kPXVLayer64 || kind == kPXVLayer32) &&
                         (entry->effect() == 1 || entry->effect() == 2)) {
                         CDovidLayerEffect& effect = layer->Effect();
                         effect.SetType(entry->effect());
@@ -682,16 +694,16 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
                 chains.push_back(Finish(std::move(props), info.openInfo, start, name, layerProgress));
                 break;
             }
-            case kStoredFolder:
-            case kStoredAdjust:
-            case kStoredPen: {
-                CDovidLayer* layer = kind == kStoredFolder ? engine->AddLayerFolder(false, false)
-                                     : kind == kStoredPen  ? engine->AddLayerPen(false, false)
-                                                           : engine->AddLayerAdjust(false, false);
+            case kPXVLayerFolder:
+            case kPXVLayerAdjust:
+            case kPXVLayerPen: {
+                CDovidLayer* layer = kind == kPXVLayerFolder ? engine->AddLayerFolder(false, false)
+                                     : kind == kPXVLayerPen  ? engine->AddLayerPen(false, false)
+                                                             : engine->AddLayerAdjust(false, false);
                 if (!layer) break;
                 layer->SetName(name);
-                if (kind == kStoredFolder) layer->SetOpenFolder(entry->folderOpen());
-                if (kind == kStoredPen) {
+                if (kind == kPXVLayerFolder) layer->SetOpenFolder(entry->folderOpen());
+                if (kind == kPXVLayerPen) {
                     layer->Resize(entry->width(), entry->height());
                     LoadLayerPen(layer, entry, decoder);
                 }
@@ -702,7 +714,7 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
                                      .ThenValue([](bool) { return true; }, NExecutor_CPUPool));
                 break;
             }
-            case kStoredVector: {
+            case kPXVLayerVector: {
                 CDovidLayer* layer = engine->AddLayerVector(false, false);
                 if (!layer) break;
                 layer->SetName(name);
@@ -722,7 +734,7 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
                 progress->Add(20);
                 break;
             }
-            case kStoredText: {
+            case kPXVLayerText: {
                 CDovidLayer* layer = engine->AddLayerText(false, false);
                 if (!layer) break;
                 layer->SetName(name);

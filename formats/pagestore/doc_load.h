@@ -3,8 +3,8 @@
 // futures on the CPU pool, so the layers of a document load in parallel. The loader blocks until every
 // chain has finished.
 //
-// Stored kinds: 0 64-bit, 1 32-bit, 2 8-bit grey, 3 1-bit, 4 folder, 5 vector, 6 text, 7 pen, 8 16-bit grey,
-// 9 adjustment. Vector objects are not read here; a vector layer gets its properties only.
+// Stored kinds are the describer's (TPXVLayerKind). Vector objects are not read here; a vector layer gets
+// its properties only.
 //
 // Descriptions come from untrusted files: the layer count, layer, mask and material sizes are checked
 // against the engine's limits before anything is sized; tile groups check their own records. A layer
@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/pagestore/doc_describe.h"
 #include "formats/pagestore/page_pack.h"
 #include "formats/pagestore/schema.h"
 #include "formats/pagestore/tile_group.h"
@@ -29,20 +30,6 @@ namespace vesk {
 class CDovidEngine;
 class CDovidLayer;
 class CFontList;
-
-// Stored layer kinds of pxvinfo::Layer.kind.
-enum TStoredLayerKind : uint8_t {
-    kStored64 = 0,
-    kStored32 = 1,
-    kStored8 = 2,
-    kStored1 = 3,
-    kStoredFolder = 4,
-    kStoredVector = 5,
-    kStoredText = 6,
-    kStoredPen = 7,
-    kStored16 = 8,
-    kStoredAdjust = 9,
-};
 
 // Most layers a description may list (the document's own limit).
 constexpr uint32_t kPXVMaxLayers = 1024;
@@ -99,7 +86,8 @@ bool AddLayerOfStoredKind(uint8_t kind, CDovidEngine* engine, CImageTileX& image
                           const std::wstring& name);
 
 // Sizes the layer and loads the tile groups of streams into image. In attach mode the layer keeps streams
-// as its stored list (a single unmapped stream is listed in openInfo.missingLayers and dropped instead).
+// as its stored list and the marks of the tiles read (a single unmapped stream is listed in
+// openInfo.missingLayers and dropped instead).
 // progress receives units adding up to 10.
 Future<bool> LoadLayerTiles(pxvpack::PXVPackerDecode& decoder, CDovidLayer* layer, const CImageTileX& image,
                             const std::vector<int64_t>& streams, int32_t width, int32_t height,
@@ -110,7 +98,9 @@ Future<bool> LoadLayerTiles(pxvpack::PXVPackerDecode& decoder, CDovidLayer* laye
 Future<bool> LoadLayerMask(const pxvinfo::Layer* entry, CDovidLayer* layer, pxvpack::PXVPackerDecode& decoder,
                            bool attach);
 // One group into image: -1 is true, an entry that cannot be decoded false, a missing stream an error.
-Future<bool> LoadOneTileGroup(const CImageTileX& image, int64_t vidx, pxvpack::PXVPackerDecode& decoder);
+// marks (covering the image) receive what the store holds of each decoded tile.
+Future<bool> LoadOneTileGroup(const CImageTileX& image, int64_t vidx, pxvpack::PXVPackerDecode& decoder,
+                              CTileSaveMarks* marks = nullptr);
 
 // Rebuilds the materials and panel frames of entry, then redraws the overlay.
 void LoadLayerOverlay(CDovidLayer* layer, const pxvinfo::Layer* entry, pxvpack::PXVPackerDecode& decoder);

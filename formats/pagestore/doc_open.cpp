@@ -275,7 +275,7 @@ void CollectVidxFromPXVInfo(pxvpack::StreamTracker& tracker, const pxvinfo::PXVI
                         Insert(tracker, v);
             }
             Insert(tracker, l->penVidx());
-            if (l->kind() == kStoredVector && l->vector() && l->vector()->elems()) {
+            if (l->kind() == kPXVLayerVector && l->vector() && l->vector()->elems()) {
                 for (const pxvinfo::VectorElem* e : *l->vector()->elems()) {
                     if (const auto* img = e->data_as_VectorElemImage()) Insert(tracker, img->vidx());
                     if (const auto* txt = e->data_as_VectorElemText()) Insert(tracker, txt->vidx());
@@ -427,9 +427,9 @@ bool OpenPXVLayer(CImage32& image, const nstring& path, int index, int& layerCou
         CImageTileX tiles;
         CDovidLayer* layer = nullptr;
         const uint8_t kind = entry->kind();
-        if (kind <= kStored1 || kind == kStored16) {
+        if (kind <= kPXVLayer1 || kind == kPXVLayer16) {
             if (!AddLayerOfStoredKind(kind, &engine, tiles, layer, std::wstring())) return false;
-        } else if (kind == kStoredText) {
+        } else if (kind == kPXVLayerText) {
             layer = engine.AddLayerText(false, false);
             if (!layer) return false;
             tiles = CImageTileX(&layer->Img32());

@@ -426,7 +426,8 @@ void OverwritePXVInfo(CDovidEngine* engine, flatbuffers::FlatBufferBuilder& buil
     CDovidLayerTable& table = engine->LayerTable();
     std::vector<flatbuffers::Offset<pxvinfo::Layer>> offsets;
     for (int i = 0; i < table.Count(); ++i)
-        offsets.push_back(CreateFLayerOneAfterOptimize(builder, table.LayerAt(i), false, &encoder, &saveInfo));
+        offsets.push_back(
+            CreateFLayerOneAfterOptimize(builder, table.LayerAt(i), false, &encoder, &saveInfo));
     if (!WaitSaveFutures(saveInfo)) throw PXVError("StreamDelete error: IO error.");
     const auto layers = CreateFLayers(builder, table, offsets);
     const bool ok = CreateFPXVInfoAndSave(engine, builder, layers, encoder, current.loaded.root, &saveInfo);

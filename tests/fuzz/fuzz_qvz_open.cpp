@@ -98,8 +98,8 @@ const TSeed& Seed()
                 extra(l);
                 layers.push_back(l.Finish());
             };
-            layer(kStoredFolder, 140, 130, {}, [](auto&) { return [](pxvinfo::LayerBuilder&) {}; });
-            layer(kStored32, 140, 130, g32, [&](flatbuffers::FlatBufferBuilder& fb) {
+            layer(kPXVLayerFolder, 140, 130, {}, [](auto&) { return [](pxvinfo::LayerBuilder&) {}; });
+            layer(kPXVLayer32, 140, 130, g32, [&](flatbuffers::FlatBufferBuilder& fb) {
                 const auto m =
                     pxvinfo::CreateLayerMask(fb, 140, 130, 0, 0, true, true, 0, fb.CreateVector(gMask));
                 const auto bm = pxvinfo::CreateMaterialBitmap(fb, 60, 2, 0, 5, 5, 1, 1, 0, bitmapVidx);
@@ -115,21 +115,21 @@ const TSeed& Seed()
                     l.add_effect(1);
                 };
             });
-            layer(kStored8, 130, 130, g8, [](auto&) {
+            layer(kPXVLayer8, 130, 130, g8, [](auto&) {
                 return [](pxvinfo::LayerBuilder& l) {
                     l.add_halftoneType(0);
                     l.add_color(0x102030);
                 };
             });
-            layer(kStored16, 130, 130, g16, [](auto&) { return [](pxvinfo::LayerBuilder&) {}; });
-            layer(kStoredText, 140, 130, g32, [](flatbuffers::FlatBufferBuilder& fb) {
+            layer(kPXVLayer16, 130, 130, g16, [](auto&) { return [](pxvinfo::LayerBuilder&) {}; });
+            layer(kPXVLayerText, 140, 130, g32, [](flatbuffers::FlatBufferBuilder& fb) {
                 const std::vector<flatbuffers::Offset<flatbuffers::String>> lines = {fb.CreateString("a")};
                 const auto t =
                     pxvinfo::CreateLayerText(fb, fb.CreateString("Serif"), false, 12, 0, 0, false, false,
                                              false, false, false, 0, 1, -1, 0, fb.CreateVector(lines));
                 return [t](pxvinfo::LayerBuilder& l) { l.add_text(t); };
             });
-            layer(kStoredPen, 140, 130, {}, [penVidx](auto&) {
+            layer(kPXVLayerPen, 140, 130, {}, [penVidx](auto&) {
                 return [penVidx](pxvinfo::LayerBuilder& l) { l.add_penVidx(penVidx); };
             });
             const auto table = pxvinfo::CreateLayers(b, 1, b.CreateVector(layers));

@@ -93,7 +93,7 @@ TEST(DocLoad, EveryKindComesBackWithItsPixels)
         return l.Finish();
     };
     std::vector<flatbuffers::Offset<pxvinfo::Layer>> layers;
-    layers.push_back(raster(kStored64, g64, "deep", 0, [](pxvinfo::LayerBuilder& l) {
+    layers.push_back(raster(kPXVLayer64, g64, "deep", 0, [](pxvinfo::LayerBuilder& l) {
         l.add_effect(2);
         l.add_wcEdgePx(4);
         l.add_wcEdgeAlpha(90);
@@ -102,7 +102,7 @@ TEST(DocLoad, EveryKindComesBackWithItsPixels)
     {
         const auto mask = pxvinfo::CreateLayerMask(f.b, 260, 130, 128, -128, false, false, 0, f.Vidx(gMask));
         const auto ui = f.b.CreateString("#123456");
-        layers.push_back(raster(kStored32, g32, "paint", 1, [&](pxvinfo::LayerBuilder& l) {
+        layers.push_back(raster(kPXVLayer32, g32, "paint", 1, [&](pxvinfo::LayerBuilder& l) {
             l.add_mode(3);
             l.add_alpha(0x180); // the low byte counts
             l.add_visible(false);
@@ -118,9 +118,9 @@ TEST(DocLoad, EveryKindComesBackWithItsPixels)
             l.add_mask(mask);
         }));
     }
-    layers.push_back(raster(kStored16, g16, "grey16", 2,
+    layers.push_back(raster(kPXVLayer16, g16, "grey16", 2,
                             [](pxvinfo::LayerBuilder& l) { l.add_color(int32_t(0xFF102030u)); }));
-    layers.push_back(raster(kStored8, g8, "grey8", 3, [](pxvinfo::LayerBuilder& l) {
+    layers.push_back(raster(kPXVLayer8, g8, "grey8", 3, [](pxvinfo::LayerBuilder& l) {
         l.add_color(int32_t(0xFF405060u));
         l.add_halftoneType(2);
         l.add_halftoneLine(80);
@@ -128,8 +128,8 @@ TEST(DocLoad, EveryKindComesBackWithItsPixels)
         l.add_halftoneDensityType(1);
         l.add_halftoneDensityValue(33);
     }));
-    layers.push_back(
-        raster(kStored1, g1, "mono", 4, [](pxvinfo::LayerBuilder& l) { l.add_color(int32_t(0xFF0000FFu)); }));
+    layers.push_back(raster(kPXVLayer1, g1, "mono", 4,
+                            [](pxvinfo::LayerBuilder& l) { l.add_color(int32_t(0xFF0000FFu)); }));
     {
         const auto font = f.b.CreateString("Serif");
         const std::vector<flatbuffers::Offset<flatbuffers::String>> lines = {f.b.CreateString("one"),
@@ -144,7 +144,7 @@ TEST(DocLoad, EveryKindComesBackWithItsPixels)
         t.add_edgeColor(0x00FF00);
         t.add_lines(lineVec);
         const auto text = t.Finish();
-        layers.push_back(raster(kStoredText, gText, "words", 5, [&](pxvinfo::LayerBuilder& l) {
+        layers.push_back(raster(kPXVLayerText, gText, "words", 5, [&](pxvinfo::LayerBuilder& l) {
             l.add_text(text);
             l.add_tofsx(12);
             l.add_tofsy(-7);
@@ -155,7 +155,7 @@ TEST(DocLoad, EveryKindComesBackWithItsPixels)
     {
         const auto n = f.b.CreateString("folder");
         pxvinfo::LayerBuilder l(f.b);
-        l.add_kind(kStoredFolder);
+        l.add_kind(kPXVLayerFolder);
         l.add_width(kW);
         l.add_height(kH);
         l.add_name(n);
@@ -166,7 +166,7 @@ TEST(DocLoad, EveryKindComesBackWithItsPixels)
     {
         const auto n = f.b.CreateString("ink");
         pxvinfo::LayerBuilder l(f.b);
-        l.add_kind(kStoredPen);
+        l.add_kind(kPXVLayerPen);
         l.add_width(kW);
         l.add_height(kH);
         l.add_name(n);
@@ -177,7 +177,7 @@ TEST(DocLoad, EveryKindComesBackWithItsPixels)
     {
         const auto n = f.b.CreateString("adjust");
         pxvinfo::LayerBuilder l(f.b);
-        l.add_kind(kStoredAdjust);
+        l.add_kind(kPXVLayerAdjust);
         l.add_width(kW);
         l.add_height(kH);
         l.add_name(n);
@@ -320,7 +320,7 @@ TEST(DocLoad, MaterialsAndFrames)
     }
     const auto mv = f.b.CreateVector(materials);
     pxvinfo::LayerBuilder l(f.b);
-    l.add_kind(kStored32);
+    l.add_kind(kPXVLayer32);
     l.add_width(kW);
     l.add_height(kH);
     l.add_materials(mv);
@@ -368,7 +368,7 @@ TEST(DocLoad, ProgressReachesItsTotal)
     for (int i = 0; i < 4; ++i) {
         const auto v = f.Vidx(groups);
         pxvinfo::LayerBuilder l(f.b);
-        l.add_kind(kStored32);
+        l.add_kind(kPXVLayer32);
         l.add_width(i == 2 ? 0 : kW);
         l.add_height(kH);
         l.add_id(i);

@@ -200,7 +200,7 @@ TEST(DocOpen, RefusedFilesLeaveTheDocument)
         {"sound",
          [&](TDocFile& f) {
              const auto g = f.SaveImage(CImageTileX(&s));
-             TLayers l = {Raster(f, kStored32, 0, g)};
+             TLayers l = {Raster(f, kPXVLayer32, 0, g)};
              f.Finish(Info(f, 256, 256, &l));
          },
          true},
@@ -210,14 +210,14 @@ TEST(DocOpen, RefusedFilesLeaveTheDocument)
          [&](TDocFile& f) {
              TLayers l;
              for (int i = 0; i < 1025; ++i)
-                 l.push_back(Raster(f, kStoredFolder, i, {}));
+                 l.push_back(Raster(f, kPXVLayerFolder, i, {}));
              f.Finish(Info(f, 256, 256, &l));
          },
          false},
         {"a group missing from a list of two",
          [&](TDocFile& f) {
              const auto g = f.SaveImage(CImageTileX(&s));
-             TLayers l = {Raster(f, kStored32, 0, {g[0], 3000})};
+             TLayers l = {Raster(f, kPXVLayer32, 0, {g[0], 3000})};
              f.Finish(Info(f, 256, 256, &l));
          },
          false},
@@ -236,7 +236,7 @@ TEST(DocOpen, RefusedFilesLeaveTheDocument)
         {"a layer beyond the canvas limit is skipped",
          [&](TDocFile& f) {
              pxvinfo::LayerBuilder big(f.b);
-             big.add_kind(kStored32);
+             big.add_kind(kPXVLayer32);
              big.add_width(1 << 30);
              big.add_height(256);
              TLayers l = {big.Finish()};
@@ -269,7 +269,7 @@ TEST(DocOpen, DamagedFiles)
         for (int x = 0; x < 256; ++x)
             Put(s, x, y, TBpp32(uint8_t(x * 7), uint8_t(y), uint8_t(x ^ y), 255));
     const auto g = f.SaveImage(CImageTileX(&s));
-    TLayers l = {Raster(f, kStored32, 0, g)};
+    TLayers l = {Raster(f, kPXVLayer32, 0, g)};
     f.Finish(Info(f, 256, 256, &l));
     f.Close();
     std::ifstream in(f.dir.File(), std::ios::binary);
@@ -307,8 +307,8 @@ TEST(DocOpen, AttachKeepsStreamsAndCollects)
     const auto g = f.SaveImage(CImageTileX(&s));
     ASSERT_EQ(g.size(), 1u);
     const int64_t missing = 3001;
-    TLayers l = {Raster(f, kStored32, 0, {}, g[0], "kept"), Raster(f, kStored32, 1, {}, missing, "lost"),
-                 Raster(f, kStored32, 2, {missing}, 0, "lost too")};
+    TLayers l = {Raster(f, kPXVLayer32, 0, {}, g[0], "kept"), Raster(f, kPXVLayer32, 1, {}, missing, "lost"),
+                 Raster(f, kPXVLayer32, 2, {missing}, 0, "lost too")};
     const pxvinfo::Thumbnail thumb(10, 10, -1);
     const auto layers = pxvinfo::CreateLayers(f.b, 0, f.b.CreateVector(l));
     pxvinfo::PXVInfoBuilder info(f.b);
@@ -345,7 +345,7 @@ TEST(DocOpen, AttachKeepsStreamsAndCollects)
 TEST(DocOpen, AddLayersShiftIds)
 {
     TDocFile f;
-    TLayers l = {Raster(f, kStored32, 0, {}, 0, "a"), Raster(f, kStored32, 1, {}, 0, "b", 0)};
+    TLayers l = {Raster(f, kPXVLayer32, 0, {}, 0, "a"), Raster(f, kPXVLayer32, 1, {}, 0, "b", 0)};
     f.Finish(Info(f, 256, 256, &l));
     f.Close();
 
@@ -381,7 +381,7 @@ TEST(DocOpen, OneLayer)
     grey.Resize(256, 256);
     Put(grey, 130, 5, TBpp8(200));
     const auto g = f.SaveImage(CImageTileX(&grey));
-    TLayers l = {Raster(f, kStoredFolder, 0, {}), Raster(f, kStored8, 1, g)};
+    TLayers l = {Raster(f, kPXVLayerFolder, 0, {}), Raster(f, kPXVLayer8, 1, g)};
     f.Finish(Info(f, 256, 256, &l));
     f.Close();
 
