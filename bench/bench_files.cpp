@@ -3,7 +3,7 @@
 // and read as zstd frames (one per 128-pixel tile, levels 1 and 3) and as PNG files (libpng, default level,
 // one per layer) into one folder. Every write ends with fsync. Rates are MB/s of raw pixels
 // (width x height x 4 x 20 bytes); the peers read into a reused buffer and build no image, which favours
-// them. KV_BENCH_FILES_SCALE=n divides the document's sides by n for quick runs.
+// them. The document is built in bench_files/qvz_doc.h; KV_BENCH_FILES_SCALE=n divides its sides by n.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <zstd.h>
 
+#include "bench/bench_files/qvz_doc.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
 #include "formats/native/qvi_open_info.h"
@@ -32,68 +33,20 @@ using namespace vesk;
 
 namespace {
 
-constexpr int kLayers = 20;
+constexpr int kLayers = vesk_bench::kBenchLayers;
 constexpr int kTile = 128;
-
-int Scale()
-{
-    const char* s = std::getenv("KV_BENCH_FILES_SCALE");
-    const int n = s ? std::atoi(s) : 1;
-    return n >= 1 ? n : 1;
-}
 
 struct TBench
 {
-    CDovidEngineParam param;
-    CDovidEngine engine{param};
+    CDovidEngine& engine = vesk_bench::BenchDocument().engine;
     std::string dir;
-    int width = 7680 / Scale();
-    int height = 4320 / Scale();
+    int width = vesk_bench::BenchDocument().width;
+    int height = vesk_bench::BenchDocument().height;
 
     TBench()
     {
         char tmpl[] = "/tmp/kv_bench_files_XXXXXX";
         if (::mkdtemp(tmpl)) dir = std::string(tmpl) + "/";
-        engine.Initialize(width, height);
-        uint32_t seed = 12345;
-        auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-        for (int n = 0; n < kLayers; ++n) {
-            CDovidLayer* l = engine.AddLayer32(false, false);
-            CImageTile32& img = l->Img32();
-            if (n < 3) {
-                // Painted: smooth colour fields with grain.
-                for (int y = 0; y < height; ++y)
-                    for (int x = 0; x < width; ++x) {
-                        const uint32_t g = next() >> 29;
-                        img.PixelSet(x, y,
-                                     TBpp32(uint8_t((x / 16 + n * 40 + g) & 255), uint8_t((y / 12 + g) & 255),
-                                            uint8_t(((x + y) / 30) & 255), 255));
-                    }
-            } else if (n < 13) {
-                // Line art: a few hundred thin strokes.
-                for (int k = 0; k < 300; ++k) {
-                    const int x0 = int(next() % uint32_t(width)), y0 = int(next() % uint32_t(height));
-                    const int len = 50 + int(next() % 400);
-                    const bool across = (next() & 1) != 0;
-                    for (int t = 0; t < len; ++t)
-                        for (int w = 0; w < 3; ++w) {
-                            const int x = across ? x0 + t : x0 + w, y = across ? y0 + w : y0 + t;
-                            if (x < width && y < height)
-                                img.PixelSet(x, y, TBpp32(20, 20, 20, uint8_t(255 - w * 60)));
-                        }
-                }
-            } else {
-                // Flat fills: a few large rectangles of one colour.
-                for (int k = 0; k < 3; ++k) {
-                    const int x0 = int(next() % uint32_t(width / 2)), y0 = int(next() % uint32_t(height / 2));
-                    const TBpp32 c{uint8_t(next()), uint8_t(next()), uint8_t(next()), 255};
-                    for (int y = y0; y < y0 + height / 3; ++y)
-                        for (int x = x0; x < x0 + width / 3; ++x)
-                            img.PixelSet(x, y, c);
-                }
-            }
-            l->Optimize();
-        }
     }
     ~TBench()
     {

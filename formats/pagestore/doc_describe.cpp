@@ -196,8 +196,7 @@ Future<bool> NReleaseStreamsAsync(pxvpack::PXVPackerEncode& encoder, std::vector
             if (store == nullptr) return false;
             bool ok = true;
             for (int64_t v : vidxes) {
-                if (v == -1 || !store->WorkingEntries().InTable(v)) continue;
-                if (!store->IsMappedVidx(v)) continue; // nothing left to give back
+                if (v == -1) continue;
                 try {
                     if (packer->statsLog) packer->deletedVidx.push_back(v);
                     pagestream::DeleteStream(store, v);
@@ -236,7 +235,7 @@ TFTGVidx CreateFTGVidxVec(flatbuffers::FlatBufferBuilder& builder, const std::ve
             v.push_back(s.vidx);
         out.vector = builder.CreateVector(v);
     }
-    if (!toDelete.empty()) saveInfo.futures.push_back(NReleaseStreamsAsync(encoder, std::move(toDelete)));
+    saveInfo.released.insert(saveInfo.released.end(), toDelete.begin(), toDelete.end());
     return out;
 }
 

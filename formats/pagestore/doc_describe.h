@@ -41,7 +41,8 @@ enum TPXVLayerKind : uint8_t {
 };
 
 // Collapses the layer's flat tiles on the CPU pool, then builds the table there while the caller waits
-// (the main-thread queue running). Exceptions of either step reach the caller.
+// (the main-thread queue running). Exceptions of either step reach the caller. The caller holds the
+// document's drawing lock across the whole save (the pool tasks never take it).
 flatbuffers::Offset<pxvinfo::Layer> CreateFLayerOneAsync(flatbuffers::FlatBufferBuilder& builder,
                                                          CDovidLayer* layer, bool fresh,
                                                          pxvpack::PXVPackerEncode* encoder,
@@ -62,8 +63,8 @@ struct TFTGVidx
 };
 // Chooses the slots of an image whose stored list is stored: fresh slots when fresh or when the number of
 // groups changed (layoutChanged; every old stream is given up), else each group keeps, takes or gives up
-// its stream. Given-up streams are released by one CPU-pool task joined through saveInfo; streams taken are
-// remembered in pending->allocated.
+// its stream. Given-up streams go to saveInfo.released (let go once the save is committed: until then the
+// committed description still names them); streams newly taken are appended to allocated.
 TFTGVidx CreateFTGVidxVec(flatbuffers::FlatBufferBuilder& builder, const std::vector<int64_t>& stored,
                           const pxvimpl::TGInfoGrid& grid, bool fresh, pxvpack::PXVPackerEncode& encoder,
                           PXVSaveInfo& saveInfo, std::vector<int64_t>& allocated);

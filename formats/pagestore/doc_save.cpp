@@ -127,6 +127,7 @@ void PXVSaveInfo::ApplyCommitted()
 
 void PXVSaveInfo::DiscardPending(pxvpack::PXVPackerEncode& encoder)
 {
+    released.clear();
     std::vector<int64_t> allocated;
     for (TPending& p : pending)
         allocated.insert(allocated.end(), p.allocated.begin(), p.allocated.end());
@@ -143,7 +144,7 @@ void PXVSaveInfo::DiscardPending(pxvpack::PXVPackerEncode& encoder)
     }
     for (int64_t v : allocated) {
         try {
-            if (encoder.Store()->IsMappedVidx(v)) pagestream::DeleteStream(encoder.Store(), v);
+            pagestream::DeleteStream(encoder.Store(), v);
         } catch (const std::exception&) {
         }
     }
@@ -216,7 +217,7 @@ flatbuffers::Offset<pxvinfo::ICCProfiles> CreateFICCProfiles(flatbuffers::FlatBu
     std::vector<int64_t> unused;
     if (ValidVidx(oldRGB)) unused.push_back(oldRGB);
     if (ValidVidx(oldCMYK)) unused.push_back(oldCMYK);
-    if (!unused.empty()) saveInfo->futures.push_back(NReleaseStreamsAsync(encoder, std::move(unused)));
+    saveInfo->released.insert(saveInfo->released.end(), unused.begin(), unused.end());
 
     const auto profiles = builder.CreateVectorOfStructs(written);
     pxvinfo::ICCProfilesBuilder b(builder);
@@ -401,6 +402,12 @@ void CommitPXVSave(pxvpack::PXVPackerEncode& encoder, PXVSaveInfo& saveInfo)
         throw;
     }
     saveInfo.ApplyCommitted();
+    if (!saveInfo.released.empty()) {
+        // Freed in the working state only: the next commit publishes it.
+        Future<bool> released = NReleaseStreamsAsync(encoder, std::move(saveInfo.released));
+        saveInfo.released.clear();
+        FutureBlocker::Wait(released);
+    }
 }
 
 void SavePXVWithLayerVec(CDovidEngine* engine, flatbuffers::FlatBufferBuilder& builder,

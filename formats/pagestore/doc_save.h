@@ -72,6 +72,8 @@ public:
     };
     // Stable addresses: the tile tasks write into newMarks.
     std::deque<TPending> pending;
+    // Streams the new description no longer names; released after the commit.
+    std::vector<int64_t> released;
 
     // After a successful commit: the document takes the stream lists and marks of this save.
     void ApplyCommitted();
@@ -113,8 +115,8 @@ bool CreateFPXVInfoAndSave(CDovidEngine* engine, flatbuffers::FlatBufferBuilder&
                            flatbuffers::Offset<pxvinfo::Layers> layers, pxvpack::PXVPackerEncode& encoder,
                            const pxvinfo::PXVInfo* previous, PXVSaveInfo* saveInfo);
 
-// The colour-management table; old profile streams no longer used are released by a task joined through
-// the save info. ok becomes false when a profile stream could not be written.
+// The colour-management table; old profile streams no longer used go to saveInfo.released. ok becomes false
+// when a profile stream could not be written.
 flatbuffers::Offset<pxvinfo::ICCProfiles> CreateFICCProfiles(flatbuffers::FlatBufferBuilder& builder,
                                                              const CDovidEngineCMS* cms,
                                                              const pxvinfo::PXVInfo* previous,
@@ -138,8 +140,9 @@ void SavePXVWithLayerVec(CDovidEngine* engine, flatbuffers::FlatBufferBuilder& b
 void OverwritePXVInfo(CDovidEngine* engine, flatbuffers::FlatBufferBuilder& builder,
                       pxvpack::PXVPackerEncode& encoder, PXVSaveInfo& saveInfo);
 
-// The commit of an incremental save: the store's collecting commit, then the document takes the save's
-// choices. When the commit throws, the choices are dropped and the exception passes on.
+// The commit of a save into an attached store: joins the save's tasks, makes the store's collecting commit,
+// releases the streams the save gave up, then the document takes the save's choices. When a task failed or
+// the commit throws, the choices are dropped and PXVError (or the commit's exception) passes on.
 void CommitPXVSave(pxvpack::PXVPackerEncode& encoder, PXVSaveInfo& saveInfo);
 
 // A whole-file save that leaves the document detached: a unique temporary beside path, every write joined,

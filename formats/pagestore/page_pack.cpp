@@ -370,8 +370,15 @@ SegmentPool::Lease SegmentPool::Take()
 void SegmentPool::GiveBack(void* segment)
 {
     if (!segment) return;
-    std::lock_guard<std::mutex> lock(mutex);
-    free.push_back(segment);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (free.size() < kMaxFreeSegments) {
+            free.push_back(segment);
+            return;
+        }
+        --created;
+    }
+    NImageFree(segment, kSegmentSize);
 }
 
 size_t SegmentPool::Created() const

@@ -205,6 +205,8 @@ class SegmentPool
 {
 public:
     static constexpr size_t kSegmentSize = 4194304;
+    // Idle segments kept for reuse; one given back beyond them is freed.
+    static constexpr size_t kMaxFreeSegments = 32;
 
     // Gives its segment back to the pool when it goes, on every path.
     class Lease

@@ -239,7 +239,16 @@ Future<bool> EncodeGroupT(CImageTile<T>& image, const pxvimpl::TGInfo& info, TEn
         s.base = s.writer->Total();
         s.writer->Write(bytes, 4);
     }
-    if (count == 0) return Ready(true);
+    // The writer is closed under the stream lock once the group is written, before its future resolves:
+    // the tile tasks' copies may be destroyed on the pool later, when the store may be gone.
+    std::shared_ptr<pagestream::StreamWriter> writer = s.writer;
+    std::mutex* streamLock = s.streamLock;
+    auto close = [writer, streamLock](bool ok) {
+        std::lock_guard<std::mutex> lock(*streamLock);
+        writer->Close();
+        return ok;
+    };
+    if (count == 0) return Ready(close(true));
     s.buffers =
         std::make_shared<scoped_allocator::TileBufferPool>(segments, scoped_allocator::TileBufferSize(kind));
     int c0, r0, c1, r1;
@@ -270,7 +279,7 @@ Future<bool> EncodeGroupT(CImageTile<T>& image, const pxvimpl::TGInfo& info, TEn
                 NExecutor_CPUPool));
         }
     }
-    return AllTrue(parts);
+    return AllTrue(parts).ThenValue(close, NExecutor_Inline);
 }
 
 // One checked entry of a group being decoded.

@@ -151,8 +151,8 @@ size_t TileBufferSize(uint32_t kind);
 // Writes one group into an open stream, at the writer's end (the group data: count and entries). Every
 // write, and the update of marks and bytesWritten, happens under streamLock. True once every stored tile
 // was written; false when a tile could not be compressed (its entry is then missing). marks, when given,
-// must cover the image; it receives each written tile's edit count and entry size. The image must not
-// change until the future resolves.
+// must cover the image; it receives each written tile's edit count and entry size. The writer is closed
+// (under streamLock) before the future resolves. The image must not change until then.
 Future<bool> EncodeTileGroup(const CImageTileX& image, const pxvimpl::TGInfo& info,
                              std::shared_ptr<pagestream::StreamWriter> writer, std::mutex& streamLock,
                              pxvpack::ZstdEncoder& encoder, scoped_allocator::SegmentPool& segments,

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <zstd.h>
@@ -469,6 +470,21 @@ TEST(SegmentPool, LeasesReturnSegmentsAndTheDestructorWaits)
     }
     EXPECT_TRUE(released.load());
     holder.join();
+}
+
+// At most 32 idle segments are kept: one given back beyond them is freed and no longer counted.
+TEST(SegmentPool, KeepsAtMostThirtyTwoIdleSegments)
+{
+    using vesk::scoped_allocator::SegmentPool;
+    SegmentPool pool;
+    {
+        std::vector<SegmentPool::Lease> leases;
+        for (int i = 0; i < 34; ++i)
+            leases.push_back(pool.Take());
+        EXPECT_EQ(pool.Created(), 34u);
+    }
+    EXPECT_EQ(pool.Created(), SegmentPool::kMaxFreeSegments);
+    EXPECT_EQ(pool.Outstanding(), 0u);
 }
 
 // A writer killed at random moments while it rewrites entries and commits leaves the last reported
