@@ -1,0 +1,132 @@
+// Opening the 8K document of qvz_doc.h, saved into a QVZ page store, with OpenPXVWithoutAttach at 1 and 8
+// CPU workers, beside the same tiles as zstd level-1 frames decoded with ZSTD_decompressDCtx on as many
+// threads (one context each, frames in memory, no image built, which favours the peer). Rates are MB/s of
+// raw pixels. KV_BENCH_FILES_SCALE=n divides the sides.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+#include <zstd.h>
+
+#include "bench/bench_files/qvz_doc.h"
+#include "engine/document/engine.h"
+#include "engine/layer/layer.h"
+#include "formats/pagestore/doc_open.h"
+#include "formats/pagestore/doc_save.h"
+#include "vesk/core/string_convert.h"
+#include "vesk/runtime/executor.h"
+#include "vesk/runtime/task.h"
+
+using namespace vesk;
+
+namespace {
+
+constexpr int kTile = 128;
+
+struct TQvzOpen
+{
+    std::string dir;
+    nstring path;
+    // The peer's input: one level-1 frame per stored tile of the same document.
+    std::vector<std::vector<char>> frames;
+
+    TQvzOpen()
+    {
+        vesk_bench::TBenchDocument& doc = vesk_bench::BenchDocument();
+        char tmpl[] = "/tmp/kv_bench_qvz_open_XXXXXX";
+        if (::mkdtemp(tmpl)) dir = std::string(tmpl) + "/";
+        path = utf8_to_nstring(dir + "doc.qvz");
+        PXVSaveInfo save;
+        if (!SaveAsPXVWithoutAttach(&doc.engine, path, &save)) path.clear();
+        ZSTD_CCtx* cctx = ZSTD_createCCtx();
+        std::vector<char> raw(kTile * kTile * 4);
+        for (int n = 0; n < doc.engine.LayerCount(); ++n) {
+            const CImageTile32& img = doc.engine.LayerAt(n)->Img32();
+            for (int i = 0; i < img.tileCount; ++i) {
+                const CImage32* tile = img.tiles[i];
+                if (!tile) continue;
+                for (int y = 0; y < kTile; ++y)
+                    std::memcpy(raw.data() + y * kTile * 4, tile->PixelAddressNC(0, y), kTile * 4);
+                std::vector<char> frame(ZSTD_compressBound(raw.size()));
+                const size_t size =
+                    ZSTD_compressCCtx(cctx, frame.data(), frame.size(), raw.data(), raw.size(), 1);
+                frame.resize(ZSTD_isError(size) ? 0 : size);
+                frames.push_back(std::move(frame));
+            }
+        }
+        ZSTD_freeCCtx(cctx);
+    }
+    ~TQvzOpen()
+    {
+        if (!dir.empty()) std::system(("rm -rf " + dir).c_str());
+    }
+    int64_t RawBytes() const { return vesk_bench::BenchDocument().RawBytes(); }
+};
+
+TQvzOpen& OpenBench()
+{
+    static TQvzOpen bench;
+    return bench;
+}
+
+void BM_QvzOpen(benchmark::State& state)
+{
+    TQvzOpen& b = OpenBench();
+    const int before = NCPUPool().MaxThreadCount();
+    NCPUPool().SetMaxThreadCount(int(state.range(0)));
+    for (auto _ : state) {
+        CDovidEngineParam param;
+        CDovidEngine e(param);
+        PXVOpenInfo info;
+        if (!OpenPXVWithoutAttach(&e, b.path, nullptr, &info, nullptr) ||
+            e.LayerCount() != vesk_bench::kBenchLayers)
+            state.SkipWithError("open failed");
+    }
+    NCPUPool().SetMaxThreadCount(before);
+    state.SetBytesProcessed(int64_t(state.iterations()) * b.RawBytes());
+}
+
+void BM_QvzOpenZstdPeer(benchmark::State& state)
+{
+    TQvzOpen& b = OpenBench();
+    const int threads = int(state.range(0));
+    for (auto _ : state) {
+        std::atomic<size_t> next{0};
+        std::vector<std::thread> pool;
+        for (int t = 0; t < threads; ++t)
+            pool.emplace_back([&b, &next] {
+                ZSTD_DCtx* dctx = ZSTD_createDCtx();
+                std::vector<char> raw(kTile * kTile * 4);
+                for (size_t i = next++; i < b.frames.size(); i = next++)
+                    benchmark::DoNotOptimize(ZSTD_decompressDCtx(dctx, raw.data(), raw.size(),
+                                                                 b.frames[i].data(), b.frames[i].size()));
+                ZSTD_freeDCtx(dctx);
+            });
+        for (std::thread& t : pool)
+            t.join();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * b.RawBytes());
+}
+
+} // namespace
+
+BENCHMARK(BM_QvzOpen)
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseRealTime();
+BENCHMARK(BM_QvzOpenZstdPeer)
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseRealTime();
