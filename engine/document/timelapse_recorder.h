@@ -1,13 +1,16 @@
 // The operation log of a drawing's time-lapse: while recording, commands append their records. The
 // document engine holds one and hands it out.
 //
-// The stroke, shape, selection and layer appenders forward to a log that the file-format side installs
-// (SetLog); with none installed they record nothing. Callers test Recording() before they build a record.
+// The stroke, shape, selection and layer appenders forward to a log that the file-format side provides:
+// start-up code installs a factory (NSetTimelapseLogFactory) and every recorder made afterwards owns a log
+// from it and starts recording; with no factory a recorder has no log and does not record. Tests may point
+// a recorder at a log of their own (SetLog). Callers test Recording() before they build a record.
 #pragma once
 
 #include "vesk/geometry/vector2.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,7 +49,18 @@ public:
                                  const std::string& /*text*/)
     {
     }
+    // The active layer, undo and redo (engine.cpp, engine/undo).
+    virtual void LayerActivated(int /*layerID*/) {}
+    virtual void UndoCommitted() {}
+    virtual void RedoCommitted() {}
+    // History, clipboard, layer, document, tool and filter edits (formats/pagestore/oplog_edit.cpp).
 };
+
+// Makes the log of a new recorder; null (or throwing std::bad_alloc) leaves that recorder without one.
+using TTimelapseLogFactory = std::unique_ptr<CTimelapseLog> (*)();
+// Set once at start-up, before documents are made; null removes it. Recorders made before keep their log.
+void NSetTimelapseLogFactory(TTimelapseLogFactory factory);
+TTimelapseLogFactory NTimelapseLogFactory();
 
 class TimelapseRecorder
 {
@@ -58,25 +72,38 @@ public:
         int32_t value = 0;
     };
 
+    // With a factory installed: owns a log from it and records.
+    TimelapseRecorder();
+    ~TimelapseRecorder();
+    TimelapseRecorder(const TimelapseRecorder&) = delete;
+    TimelapseRecorder& operator=(const TimelapseRecorder&) = delete;
+
     bool Recording() const { return recording; }
     void SetRecording(bool on) { recording = on; }
     // Only while recording.
     void RecordLayerActivated(int layerID)
     {
-        if (recording) records.push_back({Record::kLayerActivated, layerID});
+        if (!recording) return;
+        records.push_back({Record::kLayerActivated, layerID});
+        if (log) log->LayerActivated(layerID);
     }
     // An applied undo or redo step, only while recording.
     void RecordUndoCommitted()
     {
-        if (recording) records.push_back({Record::kUndoCommitted, 0});
+        if (!recording) return;
+        records.push_back({Record::kUndoCommitted, 0});
+        if (log) log->UndoCommitted();
     }
     void RecordRedoCommitted()
     {
-        if (recording) records.push_back({Record::kRedoCommitted, 0});
+        if (!recording) return;
+        records.push_back({Record::kRedoCommitted, 0});
+        if (log) log->RedoCommitted();
     }
     const std::vector<Record>& Records() const { return records; }
 
-    // The log the appenders below forward to; not owned, null for none.
+    // The log the appenders below forward to; not owned, null for none. The factory's log stays owned
+    // (and unused) while another is set.
     void SetLog(CTimelapseLog* l) { log = l; }
     CTimelapseLog* Log() const { return log; }
     // Each forwards only while recording and with a log installed.
@@ -146,10 +173,12 @@ public:
     {
         if (Forward()) log->TextFromBalloon(kind, x, y, style, text);
     }
+    // History, clipboard, layer, document, tool and filter edits (formats/pagestore/oplog_edit.cpp).
 
 private:
     bool Forward() const { return recording && log != nullptr; }
 
+    std::unique_ptr<CTimelapseLog> owned; // from the factory
     CTimelapseLog* log = nullptr;
     bool recording = false;
     std::vector<Record> records;
