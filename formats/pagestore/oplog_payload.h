@@ -483,10 +483,10 @@ class TimelapsePayload
 public:
     TimelapsePayload() = default;
     // May throw std::bad_alloc, leaving nothing allocated.
-    template <class T> explicit TimelapsePayload(T&& record)
+    template <class T>
+    requires(TTimelapsePayloadKind<std::remove_cvref_t<T>>::kKind != 0) explicit TimelapsePayload(T&& record)
     {
         using R = std::remove_cvref_t<T>;
-        static_assert(TTimelapsePayloadKind<R>::kKind != 0, "not a payload record");
         data = new R(std::forward<T>(record));
         kind = TTimelapsePayloadKind<R>::kKind;
     }
