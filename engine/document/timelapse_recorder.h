@@ -17,7 +17,11 @@
 namespace vesk {
 
 class CDovidControl;
+class CDovidViewFloating;
+class CGradMapMaker;
+class CImage32;
 class CTextBalloon;
+template <class T, int kTileSize> class CImageTile;
 
 // What the operation log receives; every entry does nothing unless overridden.
 class CTimelapseLog
@@ -54,6 +58,41 @@ public:
     virtual void UndoCommitted() {}
     virtual void RedoCommitted() {}
     // History, clipboard, layer, document, tool and filter edits (formats/pagestore/oplog_edit.cpp).
+
+    // Selection, transform and shape edits (formats/pagestore/oplog_geometry.cpp). Geometry is the drag's
+    // box (x, y, w, h), its extent along the screen axes (rw, rh) and the view rotation in radians.
+    virtual void SelectRect(double /*x*/, double /*y*/, double /*w*/, double /*h*/, double /*rw*/,
+                            double /*rh*/, double /*rotation*/, int /*op*/)
+    {
+    }
+    virtual void SelectEllipse(double /*x*/, double /*y*/, double /*w*/, double /*h*/, double /*rw*/,
+                               double /*rh*/, double /*rotation*/, int /*op*/)
+    {
+    }
+    virtual void SelectSuperEllipse(double /*x*/, double /*y*/, double /*w*/, double /*h*/, double /*rw*/,
+                                    double /*rh*/, double /*rotation*/, double /*rounding*/, int /*op*/)
+    {
+    }
+    virtual void SelectWand(int /*x*/, int /*y*/, int /*op*/, const CDovidControl* /*c*/) {}
+    virtual void SelectMove(int /*dx*/, int /*dy*/) {}
+    virtual void TransformFromFloating(const CDovidViewFloating* /*f*/, int /*filter*/) {}
+    virtual void TransformMove(const CDovidViewFloating* /*f*/) {}
+
+    // Fill, gradient, text and image edits (formats/pagestore/oplog_fill.cpp).
+    virtual void FillBucket(int /*x*/, int /*y*/, uint32_t /*color*/, const CDovidControl* /*c*/) {}
+    virtual void FillLassoFast(const TPoints& /*points*/, uint32_t /*color*/, const CDovidControl* /*c*/,
+                               const TPoints& /*exclusion*/)
+    {
+    }
+    virtual void Gradient(double /*x0*/, double /*y0*/, double /*x1*/, double /*y1*/,
+                          const CDovidControl* /*c*/)
+    {
+    }
+    virtual void FilterGradientMap(const CGradMapMaker& /*maker*/, const CDovidControl* /*c*/) {}
+    // clipboardType: 0 the document's clipboard image, 1 the application's own layer clipboard.
+    virtual void PasteCommitted(const CImage32* /*image*/, int /*clipboardType*/, int /*x*/, int /*y*/) {}
+    virtual void ImageLayerAdded(const CImage32* /*image*/) {}
+    virtual void TextLayerRasterized(int /*value*/, const CImageTile<CImage32, 128>& /*image*/) {}
 };
 
 // Makes the log of a new recorder; null (or throwing std::bad_alloc) leaves that recorder without one.
@@ -174,6 +213,73 @@ public:
         if (Forward()) log->TextFromBalloon(kind, x, y, style, text);
     }
     // History, clipboard, layer, document, tool and filter edits (formats/pagestore/oplog_edit.cpp).
+
+    // Selection, transform and shape edits (formats/pagestore/oplog_geometry.cpp).
+    void RecordSelectRectCommitted(double x, double y, double w, double h, double rw, double rh,
+                                   double rotation, int op)
+    {
+        if (Forward()) log->SelectRect(x, y, w, h, rw, rh, rotation, op);
+    }
+    void RecordSelectEllipseCommitted(double x, double y, double w, double h, double rw, double rh,
+                                      double rotation, int op)
+    {
+        if (Forward()) log->SelectEllipse(x, y, w, h, rw, rh, rotation, op);
+    }
+    void RecordSelectSuperEllipseCommitted(double x, double y, double w, double h, double rw, double rh,
+                                           double rotation, double rounding, int op)
+    {
+        if (Forward()) log->SelectSuperEllipse(x, y, w, h, rw, rh, rotation, rounding, op);
+    }
+    // The clicked pixel, the operation and the shared tool settings (nothing logged without them).
+    void RecordSelectWandFromControl(int x, int y, int op, const CDovidControl* c)
+    {
+        if (Forward()) log->SelectWand(x, y, op, c);
+    }
+    void RecordSelectMoveCommitted(int dx, int dy)
+    {
+        if (Forward()) log->SelectMove(dx, dy);
+    }
+    // A committed floating transform: its parameters, then its aligned offset (nothing without one).
+    void RecordTransformFromFloating(const CDovidViewFloating* f, int filter)
+    {
+        if (Forward()) log->TransformFromFloating(f, filter);
+    }
+    void RecordTransformMoveCommitted(const CDovidViewFloating* f)
+    {
+        if (Forward()) log->TransformMove(f);
+    }
+
+    // Fill, gradient, text and image edits (formats/pagestore/oplog_fill.cpp).
+    void RecordFillBucketFromControl(int x, int y, uint32_t color, const CDovidControl* c)
+    {
+        if (Forward()) log->FillBucket(x, y, color, c);
+    }
+    // exclusion: the document's exclusion points, logged when the settings use them.
+    void RecordFillLassoFastFromControl(const CTimelapseLog::TPoints& points, uint32_t color,
+                                        const CDovidControl* c, const CTimelapseLog::TPoints& exclusion)
+    {
+        if (Forward()) log->FillLassoFast(points, color, c, exclusion);
+    }
+    void RecordGradientFromControl(double x0, double y0, double x1, double y1, const CDovidControl* c)
+    {
+        if (Forward()) log->Gradient(x0, y0, x1, y1, c);
+    }
+    void RecordFilterGradientMap(const CGradMapMaker& maker, const CDovidControl* c)
+    {
+        if (Forward()) log->FilterGradientMap(maker, c);
+    }
+    void RecordPasteCommitted(const CImage32* image, int clipboardType, int x, int y)
+    {
+        if (Forward()) log->PasteCommitted(image, clipboardType, x, y);
+    }
+    void RecordImageLayerAdded(const CImage32* image)
+    {
+        if (Forward()) log->ImageLayerAdded(image);
+    }
+    void RecordTextLayerRasterized(int value, const CImageTile<CImage32, 128>& image)
+    {
+        if (Forward()) log->TextLayerRasterized(value, image);
+    }
 
 private:
     bool Forward() const { return recording && log != nullptr; }

@@ -12,6 +12,7 @@
 #include "formats/pagestore/oplog_payload.h"
 
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -174,6 +175,93 @@ public:
     void ResetBrushParamDiffState();
 
     // History, clipboard, layer, document, tool and filter hooks (oplog_edit.cpp)
+
+    // Selection, transform and shape hooks (oplog_geometry.cpp). Seven doubles: the drag box x, y, w, h, its
+    // extent along the screen axes and the view rotation; stored as six 32-bit floats and a 64-bit rotation.
+    static std::vector<PointF> ToPointF(const std::vector<CVector2<double>>& points) { return points; }
+    // The points as a payload stores them: each coordinate narrowed to the nearest 32-bit float.
+    static TTimelapsePoints NarrowPoints(const std::vector<PointF>& points);
+    void RecordSelectWandCommitted(int x, int y, int op, const SelectWandParam& param);
+    void RecordTransformCommitted(int kind, double rotation, bool flipX, bool flipY, double zoomX,
+                                  double zoomY, int filter, bool center, bool movePart, bool created,
+                                  int meshColumns, int meshRows, bool perspective,
+                                  const std::vector<PointF>& corners, const std::vector<PointF>& mesh,
+                                  double x, double y, double w, double h);
+    void RecordShapeDrawCommitted(int kind, double x, double y, double w, double h, double rw, double rh,
+                                  double rotation, const std::vector<PointF>& points, uint32_t color,
+                                  const ShapeDrawParam& param);
+    void ShapeDraw(int kind, double x, double y, double w, double h, double rw, double rh, double rotation,
+                   const TPoints& points, uint32_t color, const CDovidControl* c) override;
+    void SelectPolygon(const TPoints& points, int op, bool rounding) override;
+    void SelectLasso(const TPoints& points, int op) override;
+    void SelectRect(double x, double y, double w, double h, double rw, double rh, double rotation,
+                    int op) override;
+    void SelectEllipse(double x, double y, double w, double h, double rw, double rh, double rotation,
+                       int op) override;
+    void SelectSuperEllipse(double x, double y, double w, double h, double rw, double rh, double rotation,
+                            double rounding, int op) override;
+    void SelectWand(int x, int y, int op, const CDovidControl* c) override;
+    void SelectMove(int dx, int dy) override;
+    void TransformFromFloating(const CDovidViewFloating* f, int filter) override;
+    void TransformMove(const CDovidViewFloating* f) override;
+
+    // Fill, gradient, text and image hooks (oplog_fill.cpp).
+    // The text event's record: the value, the position, the font in UTF-8, the plain settings (doubles kept
+    // until the payload narrows them), the lines and the text.
+    struct TextData
+    {
+        int32_t value = 0, x = 0, y = 0;
+        std::string font;
+        uint32_t fontCode = 0;
+        bool bold = false, italic = false, strike = false, underline = false, vertical = false;
+        int32_t unit = 0;
+        double charSize = 0, charMargin = 0, lineMargin = 0;
+        int32_t align = 0;
+        bool antiAlias = false;
+        uint8_t style[4] = {};
+        double rotation = 0;
+        uint32_t edgeColor = 0, edgeWidth = 0;
+        int64_t extra1 = 0;
+        uint32_t edgeColor2 = 0, edgeWidth2 = 0;
+        int64_t extra2 = 0;
+        std::vector<std::string> lines;
+        std::string text;
+    };
+    // A custom gradient with its stops, position and alpha still 64-bit.
+    struct GradientStopD
+    {
+        double position = 0;
+        uint32_t colorType = 2;
+        uint32_t color = 0;
+        double alpha = 0;
+        uint32_t interp = 0;
+    };
+    struct GradientDataD
+    {
+        GradientData plain;
+        std::vector<GradientStopD> stops;
+    };
+    enum class ClipboardType : int32_t { Document = 0, Own = 1 };
+    void RecordFillBucketCommitted(int x, int y, uint32_t color, const FillBucketParam& param);
+    void RecordFillLassoCommitted(const std::vector<PointF>& points, uint32_t color,
+                                  const FillLassoParam& param);
+    void RecordFillLassoFastCommitted(const std::vector<PointF>& points, uint32_t color,
+                                      const FillLassoFastParam& param, const std::vector<PointF>& exclusion);
+    // data may be null: no custom part.
+    void RecordGradientCommitted(double x0, double y0, double x1, double y1, int mode, int v1, int v2,
+                                 uint32_t foreground, uint32_t background, const GradientDataD* data);
+    void RecordTextCommitted(const TextData& data);
+    void FillBucket(int x, int y, uint32_t color, const CDovidControl* c) override;
+    void FillLasso(const TPoints& points, uint32_t color, const CDovidControl* c) override;
+    void FillLassoFast(const TPoints& points, uint32_t color, const CDovidControl* c,
+                       const TPoints& exclusion) override;
+    void Gradient(double x0, double y0, double x1, double y1, const CDovidControl* c) override;
+    void FilterGradientMap(const CGradMapMaker& maker, const CDovidControl* c) override;
+    void TextFromBalloon(int value, double x, double y, const CTextBalloon& balloon,
+                         const std::string& text) override;
+    void PasteCommitted(const CImage32* image, int clipboardType, int x, int y) override;
+    void ImageLayerAdded(const CImage32* image) override;
+    void TextLayerRasterized(int value, const CImageTile<CImage32, 128>& image) override;
 
     // CTimelapseLog: the engine's appenders.
     void BrushStroke(double x, double y, double pressure, const CDovidControl* c) override;

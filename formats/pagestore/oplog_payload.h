@@ -92,34 +92,104 @@ struct TTimelapsePoint
 };
 using TTimelapsePoints = std::vector<TTimelapsePoint>;
 
-// Settings records owned by payloads. Their fields come with the hooks that fill them.
+// Settings records owned by payloads, copied from the shared tool settings when the edit is committed.
+// The shape tools' settings (doubles narrowed).
 struct TimelapseShapeDrawParam
 {
+    float frameWidth = 0;
+    bool fromCenter = false;
+    bool constrain = false;
+    bool roundCorner = false;
+    float roundness = 0; // percent / 100
+    int32_t opacity = 0;
+    bool operator==(const TimelapseShapeDrawParam&) const = default;
 };
+// Reference: 0 the canvas, 1 the active layer, 2 the specified layers.
 struct TimelapseFillBucketParam
 {
+    bool drag = false;
+    bool erase = false;
+    bool protectBlack = false;
+    bool antiAlias = false;
+    int32_t expand = 0;
+    int32_t gap = 0; // 0 when gap closing is off
+    int32_t tolerance = 0;
+    int32_t reference = 0;
+    bool operator==(const TimelapseFillBucketParam&) const = default;
 };
 struct TimelapseSelectWandParam
 {
+    int32_t expand = 0;
+    int32_t tolerance = 0;
+    int32_t gap = 0;
+    int32_t reference = 0;
+    bool antiAlias = false;
+    bool flag1 = false; // set by nothing
+    bool flag2 = false;
+    bool operator==(const TimelapseSelectWandParam&) const = default;
 };
 struct TimelapseFillLassoParam
 {
+    bool antiAlias = false;
+    int32_t expand = 0;
+    int32_t gap = 0;
+    int32_t tolerance = 0;
+    int32_t reference = 0;
+    bool closed = false;
+    bool skipNarrow = false;
+    uint8_t opacity = 0;
+    int32_t closedTarget = 0; // 0 transparent or white, 1 transparent, 2 white, 3 all
+    bool erase = false;
+    bool operator==(const TimelapseFillLassoParam&) const = default;
 };
 struct TimelapseFillLassoFastParam
 {
+    TimelapseFillLassoParam lasso;
+    int32_t fastMode = 0;
+    bool fastFlag = true;
+    bool exclusion = true;
+    bool operator==(const TimelapseFillLassoFastParam&) const = default;
 };
-// The custom-gradient settings of a gradient event, without its stops.
+// The custom-gradient settings of a gradient event, without its stops. Type 0 linear, 1 radial, 2 conic;
+// spread 0 pad, 1 repeat, 2 reflect.
 struct TimelapseGradientData
 {
     bool present = false;
+    int32_t type = 0;
+    int32_t spread = 0;
+    bool antiAlias = true;
+    int32_t hue = 0;
+    int32_t repeat = 1;
+    bool operator==(const TimelapseGradientData&) const = default;
 };
-// One colour stop of a gradient or gradient map.
+// One colour stop of a gradient or gradient map: the colour type is 2 (a specified colour) once converted.
+// Interpolation 0 flat, 1 linear, 2 smooth50, 3 smooth, 4 cubic, 5 quint.
 struct TimelapseColorStop
 {
+    float position = 0;
+    uint32_t colorType = 2;
+    uint32_t color = 0;
+    float alpha = 0;
+    uint32_t interp = 0;
+    bool operator==(const TimelapseColorStop&) const = default;
 };
-// The plain settings of a text event (doubles narrowed to 32-bit floats).
+// The plain settings of a text event (doubles narrowed to 32-bit floats). Unit 0 points, 1 pixels.
 struct TimelapseTextSettings
 {
+    uint32_t fontCode = 0;
+    bool bold = false, italic = false, strike = false, underline = false;
+    bool vertical = false;
+    int32_t unit = 0;
+    float charSize = 0, charMargin = 0, lineMargin = 0;
+    int32_t align = 0;
+    bool antiAlias = false;
+    uint8_t style[4] = {};
+    float rotation = 0;
+    uint32_t edgeColor = 0, edgeWidth = 0;
+    int64_t extra1 = 0;
+    uint32_t edgeColor2 = 0, edgeWidth2 = 0;
+    int64_t extra2 = 0;
+    bool operator==(const TimelapseTextSettings&) const = default;
 };
 
 // The curve of an input control as a stroke records it: control points x0, y0, x1, y1, ... (empty when
@@ -269,17 +339,17 @@ struct SelectMovePayload
 };
 struct TransformPayload
 {
-    int32_t kind = 0;
+    int32_t kind = 0; // 0 rotate and zoom, 1 free corners, 2 mesh
     float angle = 0;
-    bool b0 = false, b1 = false;
+    bool flipX = false, flipY = false;
     float zoomX = 0, zoomY = 0;
-    int32_t v0 = 0;
-    bool b2 = false, b3 = false, b4 = false;
+    int32_t filter = 0;
+    bool center = false, movePart = false, created = false;
     int32_t meshColumns = 0, meshRows = 0;
-    bool b5 = false;
+    bool perspective = false;
     TTimelapsePoints corners;
     TTimelapsePoints mesh;
-    float f0 = 0, f1 = 0, f2 = 0, f3 = 0;
+    float x = 0, y = 0, w = 0, h = 0;
 };
 struct TransformMovePayload
 {
