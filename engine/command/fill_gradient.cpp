@@ -1,5 +1,6 @@
 #include "engine/command/fill_gradient.h"
 
+#include "engine/command/fill_gradient_custom.h"
 #include "engine/command/fill_gradient_internal.h"
 #include "engine/document/dovid_control.h"
 #include "engine/document/engine.h"
@@ -455,6 +456,22 @@ void EventFillGrad(CDovidEvent* event, double x1, double y1, double x2, double y
     }
     // Folder, vector, text, pen and adjustment layers have no two-colour renderer.
     AfterProgress();
+}
+
+void RegisterGradientCommands()
+{
+    CDovidEventCommands table = CDovidEventCommands::Get();
+    table.fillGrad = [](CDovidEvent* e, double x1, double y1, double x2, double y2,
+                        TProgressCallback progress) -> int32_t {
+        EventFillGrad(e, x1, y1, x2, y2, progress);
+        return 0;
+    };
+    table.fillGrad2 = [](CDovidEvent* e, double x1, double y1, double x2, double y2,
+                         TProgressCallback progress) -> int32_t {
+        EventFillGrad2(e, x1, y1, x2, y2, progress);
+        return 0;
+    };
+    CDovidEventCommands::Register(table);
 }
 
 } // namespace vesk

@@ -58,5 +58,7 @@ bool DrawGrad(CImageTile1& image, const CImageTile8* mask, const NRECT& rect, in
 // vector, text, pen) or a busy canvas; a cancelled run leaves the layer as it was.
 void EventFillGrad(CDovidEvent* event, double x1, double y1, double x2, double y2,
                    TProgressCallback callback);
+// Puts the two-colour and the custom gradient into the controller's command table (the other entries stay).
+void RegisterGradientCommands();
 
 } // namespace vesk

@@ -383,6 +383,31 @@ void RegisterShapeFillCommands()
         EventFillFrame(e, list, TBpp32::FromWord(color), Opacity(opacity));
         return 0;
     };
+    table.fillRect = [](CDovidEvent* e, double x, double y, double w, double h, double rw, double rh,
+                        uint32_t color, int opacity) -> int32_t {
+        EventFillRect(e, x, y, w, h, rw, rh, TBpp32::FromWord(color), Opacity(opacity));
+        return 0;
+    };
+    table.fillFrameRect = [](CDovidEvent* e, double x, double y, double w, double h, double rw, double rh,
+                             uint32_t color, int opacity) -> int32_t {
+        EventFillFrameRect(e, x, y, w, h, rw, rh, TBpp32::FromWord(color), Opacity(opacity));
+        return 0;
+    };
+    table.fillEllipse = [](CDovidEvent* e, double x, double y, double w, double h, double rw, double rh,
+                           uint32_t color, int opacity) -> int32_t {
+        EventFillEllipse(e, x, y, w, h, rw, rh, TBpp32::FromWord(color), Opacity(opacity));
+        return 0;
+    };
+    table.fillFrameEllipse = [](CDovidEvent* e, double x, double y, double w, double h, double rw, double rh,
+                                uint32_t color, int opacity) -> int32_t {
+        EventFillFrameEllipse(e, x, y, w, h, rw, rh, TBpp32::FromWord(color), Opacity(opacity));
+        return 0;
+    };
+    table.fillSuperEllipse = [](CDovidEvent* e, double x, double y, double w, double h, double rw, double rh,
+                                uint32_t color, int opacity, double exponent) -> int32_t {
+        EventFillSuperEllipse(e, x, y, w, h, rw, rh, TBpp32::FromWord(color), Opacity(opacity), exponent);
+        return 0;
+    };
     CDovidEventCommands::Register(table);
 }
 

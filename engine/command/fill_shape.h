@@ -59,8 +59,8 @@ bool CanEventFill(const CDovidEvent* event);
 void FillCoverageRect(CImageTile8& coverage, int left, int top, int width, int height, uint8_t value,
                       uint8_t opacity);
 
-// Puts the polygon, line and polygon-outline fills into the controller's command table (the other
-// entries stay).
+// Puts the polygon, line, polygon-outline and rectangle-like fills into the controller's command table (the
+// other entries stay).
 void RegisterShapeFillCommands();
 
 } // namespace vesk

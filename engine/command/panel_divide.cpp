@@ -472,4 +472,14 @@ void EventDivFrameRect(CDovidEvent* event, int x, int y, bool horizontalCut)
     CDovidAct::VectorEdit(event, layer, nullptr);
 }
 
+void RegisterDivideCommand()
+{
+    CDovidEventCommands table = CDovidEventCommands::Get();
+    table.divFrame = [](CDovidEvent* e, int x1, int y1, int x2, int y2, bool noGap) -> int32_t {
+        EventDivFrame(e, x1, y1, x2, y2, noGap);
+        return 0;
+    };
+    CDovidEventCommands::Register(table);
+}
+
 } // namespace vesk

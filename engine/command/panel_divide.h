@@ -14,6 +14,8 @@ namespace vesk {
 // with the horizontal gap, any other top and bottom with the vertical one). Vector layers go to the
 // vector division (with noGap the two parts touch), any other layer to the material division.
 void EventDivFrame(CDovidEvent* event, int x1, int y1, int x2, int y2, bool noGap);
+// Puts the divide tool's division into the controller's command table (the other entries stay).
+void RegisterDivideCommand();
 void _EventDivFrameVector(CDovidEvent* event, int x1, int y1, int x2, int y2, bool noGap);
 // The material division always keeps the divide tool's gap; the flag is not used.
 void _EventDivFrameLayer(CDovidEvent* event, int x1, int y1, int x2, int y2, bool unused);

@@ -167,4 +167,19 @@ int32_t EventPathLayerSelect(CDovidEvent* event, int x, int y, int w, int h, int
     return 1;
 }
 
+void RegisterPathSelectCommands()
+{
+    CDovidEventCommands table = CDovidEventCommands::Get();
+    table.canPathVertex = [](CDovidEvent* e) { return CanEventPathVertex(e); };
+    table.pathVertex = [](CDovidEvent* e, int x, int y, int w, int h, int op) -> int32_t {
+        EventPathVertex(e, x, y, w, h, op);
+        return 0;
+    };
+    table.canPathLayerSelect = [](CDovidEvent* e) { return CanEventPathLayerSelect(e); };
+    table.pathLayerSelect = [](CDovidEvent* e, int x, int y, int w, int h, int op) -> int32_t {
+        return EventPathLayerSelect(e, x, y, w, h, op);
+    };
+    CDovidEventCommands::Register(table);
+}
+
 } // namespace vesk

@@ -17,4 +17,7 @@ bool CanEventPathLayerSelect(CDovidEvent* event);
 // The refresh flags for the caller, always with bit 0 set.
 int32_t EventPathLayerSelect(CDovidEvent* event, int x, int y, int w, int h, int operation);
 
+// Puts both picks and their guards into the controller's command table (the other entries stay).
+void RegisterPathSelectCommands();
+
 } // namespace vesk

@@ -242,6 +242,9 @@ bool EventSelectMove(CDovidEvent* event, int dx, int dy)
 void AddSelectCommands(CDovidEventCommands& table)
 {
     table.selectDeselect = [](CDovidEvent* e) -> int32_t { return EventSelectDeselect(e) ? 1 : 0; };
+    table.selectMove = [](CDovidEvent* e, int dx, int dy) -> int32_t {
+        return EventSelectMove(e, dx, dy) ? 1 : 0;
+    };
 }
 
 } // namespace vesk

@@ -43,8 +43,8 @@ bool EventSelectForeColor(CDovidEvent* event);
 // "Select (Move)".
 bool EventSelectMove(CDovidEvent* event, int dx, int dy);
 
-// Enters the commands the input controller calls (the deselect of a lasso double-click) into the table;
-// the other entries stay as they are.
+// Enters the commands the input controller calls (the deselect of a lasso double-click, the move of the
+// selection outline) into the table; the other entries stay as they are.
 void AddSelectCommands(CDovidEventCommands& table);
 
 } // namespace vesk

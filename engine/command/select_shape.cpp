@@ -264,6 +264,21 @@ void RegisterShapeSelectCommands()
         EventSelectLasso(e, points, op);
         return 0;
     };
+    table.selectRect = [](CDovidEvent* e, double x, double y, double w, double h, double rw, double rh,
+                          TSelectOp op) -> int32_t {
+        EventSelectRect(e, x, y, w, h, rw, rh, op);
+        return 0;
+    };
+    table.selectEllipse = [](CDovidEvent* e, double x, double y, double w, double h, double rw, double rh,
+                             TSelectOp op) -> int32_t {
+        EventSelectEllipse(e, x, y, w, h, rw, rh, op);
+        return 0;
+    };
+    table.selectSuperEllipse = [](CDovidEvent* e, double x, double y, double w, double h, double rw,
+                                  double rh, double exponent, TSelectOp op) -> int32_t {
+        EventSelectSuperEllipse(e, x, y, w, h, rw, rh, exponent, op);
+        return 0;
+    };
     CDovidEventCommands::Register(table);
 }
 

@@ -36,7 +36,8 @@ void EventSelectPolygon(CDovidEvent* event, const std::vector<CVector2<double>>&
 // The traced points smoothed into a curve through them, selected as a polygon.
 void EventSelectLasso(CDovidEvent* event, const std::vector<CVector2<double>>& points, TSelectOp op);
 
-// Puts the polygon and lasso selections into the controller's command table (the other entries stay).
+// Puts the polygon, lasso, rectangle, ellipse and super-ellipse selections into the controller's command
+// table (the other entries stay).
 void RegisterShapeSelectCommands();
 
 } // namespace vesk

@@ -313,4 +313,14 @@ bool EventSelectWand(CDovidEvent* event, int x, int y, TSelectOp op, int expand,
     return Combine(event, select, index, op, coverage, ox, oy);
 }
 
+void RegisterSelectWandCommand()
+{
+    CDovidEventCommands table = CDovidEventCommands::Get();
+    table.selectWand = [](CDovidEvent* e, int x, int y, TSelectOp op, int expand,
+                          TProgressCallback progress) -> int32_t {
+        return EventSelectWand(e, x, y, op, expand, progress) ? 1 : 0;
+    };
+    CDovidEventCommands::Register(table);
+}
+
 } // namespace vesk

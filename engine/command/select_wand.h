@@ -23,6 +23,8 @@ class CDovidLayer;
 // controller, a point outside the reference, a layer kind without pixels, a vector layer with gap closing
 // on, a cancelled grow or shrink, or memory running out.
 bool EventSelectWand(CDovidEvent* event, int x, int y, TSelectOp op, int expand, TProgressCallback progress);
+// Puts the wand into the controller's command table (the other entries stay).
+void RegisterSelectWandCommand();
 
 // The wand's gap-closing route over the finder of the bucket (CDovidBucketLeak::Bucket), with the wand's
 // tolerance and gap width from the control record.

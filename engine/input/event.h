@@ -15,6 +15,7 @@
 #include "engine/input/key_sequence.h"
 #include "engine/widget/button_type.h"
 #include "vesk/core/pixel.h"
+#include "vesk/core/progress.h"
 #include "vesk/core/tick.h"
 #include "vesk/geometry/vector2.h"
 
@@ -77,6 +78,38 @@ struct CDovidEventCommands
     int32_t (*selectDeselect)(CDovidEvent* e) = nullptr;
     // The bucket at a canvas point with the fill colour; it accumulates into the pointer state's bucket mask.
     int32_t (*fillBucket)(CDovidEvent* e, int x, int y, uint32_t color) = nullptr;
+    // Drag tools (event_drag.cpp)
+    // Rectangle-like shapes: the drag rectangle (x, y, w, h) in canvas pixels and its size along the view's
+    // axes (rw, rh).
+    using TRectFill = int32_t (*)(CDovidEvent* e, double x, double y, double w, double h, double rw,
+                                  double rh, uint32_t color, int opacity);
+    using TRectSelect = int32_t (*)(CDovidEvent* e, double x, double y, double w, double h, double rw,
+                                    double rh, TSelectOp op);
+    TRectFill fillRect = nullptr;
+    TRectFill fillFrameRect = nullptr;
+    TRectFill fillEllipse = nullptr;
+    TRectFill fillFrameEllipse = nullptr;
+    int32_t (*fillSuperEllipse)(CDovidEvent* e, double x, double y, double w, double h, double rw, double rh,
+                                uint32_t color, int opacity, double exponent) = nullptr;
+    TRectSelect selectRect = nullptr;
+    TRectSelect selectEllipse = nullptr;
+    int32_t (*selectSuperEllipse)(CDovidEvent* e, double x, double y, double w, double h, double rw,
+                                  double rh, double exponent, TSelectOp op) = nullptr;
+    int32_t (*selectWand)(CDovidEvent* e, int x, int y, TSelectOp op, int expand,
+                          TProgressCallback progress) = nullptr;
+    int32_t (*selectMove)(CDovidEvent* e, int dx, int dy) = nullptr;
+    // The two-colour gradient and the one through the custom gradient table, press to release point.
+    int32_t (*fillGrad)(CDovidEvent* e, double x1, double y1, double x2, double y2,
+                        TProgressCallback progress) = nullptr;
+    int32_t (*fillGrad2)(CDovidEvent* e, double x1, double y1, double x2, double y2,
+                         TProgressCallback progress) = nullptr;
+    int32_t (*divFrame)(CDovidEvent* e, int x1, int y1, int x2, int y2, bool noGap) = nullptr;
+    // The path tool's rectangle: its guards (a missing guard refuses) and commands, operation 0 new, 1 add,
+    // 2 subtract.
+    bool (*canPathVertex)(CDovidEvent* e) = nullptr;
+    int32_t (*pathVertex)(CDovidEvent* e, int x, int y, int w, int h, int op) = nullptr;
+    bool (*canPathLayerSelect)(CDovidEvent* e) = nullptr;
+    int32_t (*pathLayerSelect)(CDovidEvent* e, int x, int y, int w, int h, int op) = nullptr;
 
     // The registered table (all entries null until Register).
     static const CDovidEventCommands& Get();
@@ -107,11 +140,15 @@ public:
     int object = -1;
     int anchor = -1;
     int handle = -1;
+    bool material = false;   // a material handle is stretched; its release records the undo step
+    bool undoPushed = false; // the gesture has pushed its undo record
 
     // Clears the operation flags (the hit test result stays).
     void EndOperation()
     {
         objectMove = false;
+        material = false;
+        undoPushed = false;
         anchor = -1;
         handle = -1;
     }

@@ -39,6 +39,28 @@ public:
     int32_t OnLayerMoveCancel();
 
     // Drag tools (event_drag.cpp)
+    // The drag rectangle from the snapped press and current canvas points: (x, y, w, h) in canvas pixels
+    // with w, h >= 0, (rw, rh) its size along the screen axes divided by the zoom.
+    void GetDragRect(double& x, double& y, double& w, double& h, double& rw, double& rh, bool square,
+                     bool fromCentre) const;
+    // Each finishes a gesture of its own tool and returns update flags, 0 when the tool does not apply.
+    int32_t DoFillSelectRect(TButtonType button, bool editable, bool selectable);
+    int32_t DoFillSelectEllipse(TButtonType button, bool editable, bool selectable);
+    // phase: 0 press, 1 move, 2 release.
+    int32_t DoBucket(TButtonType button, int phase);
+    int32_t DoWand(TButtonType button);
+    int32_t DoSelectMove();
+    int32_t DoGrad();
+    int32_t DoStrokeLine();
+    int32_t DoStrokeRect();
+    int32_t DoStrokeEllipse();
+    int32_t DoDivide();
+    int32_t DoLayerMove();
+    int32_t DoMaterialMove();
+    int32_t DoMaterialStretch();
+    int32_t DoClickZoom(TButtonType button);
+    int32_t Spoit(TButtonType button, int x, int y);
+    int32_t DoRightSpoit(TButtonType button);
 
     // Hover, ruler editing, double click and long hold (event_hover.cpp)
 
