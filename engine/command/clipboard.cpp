@@ -206,6 +206,7 @@ void Copy(CDovidEvent* event, bool masked)
     CDovidEngine* e = event ? event->Core() : nullptr;
     if (!e) return;
     auto lock = event->LockDocument();
+    if (e->Timelapse().Recording()) e->Timelapse().RecordCopyCommitted();
     const int cursor = BeginWaitCursor();
     const TCopyContext c = Context(event);
     CDovidLayer* layer = e->LayerCount() > 0 ? e->LayerAt(e->ActiveIndex()) : nullptr;
@@ -469,6 +470,7 @@ int32_t EventCut(CDovidEvent* event, bool wholeLayer)
     if (!e) return 0;
     auto lock = event->LockDocument();
     CDovidAct::EndLiquify(event);
+    if (e->Timelapse().Recording()) e->Timelapse().RecordCutCommitted(wholeLayer);
     const TCopyContext c = Context(event);
     const int index = e->LayerCount() > 0 ? e->ActiveIndex() : -1;
     CDovidLayer* layer = index >= 0 ? e->LayerAt(index) : nullptr;

@@ -184,6 +184,12 @@ void EventLayerAdd(CDovidEvent* event, TLayerAddType kind, bool below)
         return;
     }
     const int previous = e->LayerCount() > 0 ? e->ActiveIndex() : -1;
+    if (e->Timelapse().Recording()) {
+        // Logged before the layer exists: the event names the layer that was active.
+        const CDovidLayer* reference = previous >= 0 ? e->LayerAt(previous) : nullptr;
+        CDovidAct::RecordLayerSelection(event);
+        e->Timelapse().RecordLayerCreated(int(kind), reference ? reference->ID() : -1);
+    }
     const bool clip = e->GetAddLayerProp();
     const TLayerAddKind& k = kLayerAddKinds[kind];
     CDovidLayer* layer = AddOfKind(e, k, below);

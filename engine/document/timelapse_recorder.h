@@ -58,6 +58,65 @@ public:
     virtual void UndoCommitted() {}
     virtual void RedoCommitted() {}
     // History, clipboard, layer, document, tool and filter edits (formats/pagestore/oplog_edit.cpp).
+    // Records of the ruler and symmetry settings; the log narrows their doubles to floats.
+    struct BrushAlignChangedData
+    {
+        int32_t kind = 0;
+        double angle = 0;
+        int32_t count = 0;
+        bool enabled = false;
+        double x = 0;
+        double y = 0;
+    };
+    struct BrushSymmetryChangedData
+    {
+        uint64_t flags = 0; // copied unchanged
+        int32_t kind = 0;
+        double x = 0;
+        double y = 0;
+        int32_t count = 0;
+        bool enabled = false;
+        uint64_t options = 0; // copied unchanged
+        bool mirror = false;
+        double values[6] = {0, 0, 0, 0, 0, 0};
+    };
+    virtual void CutCommitted(bool /*wholeLayer*/) {}
+    virtual void CopyCommitted() {}
+    virtual void SelectAllCommitted() {}
+    virtual void DeselectCommitted() {}
+    virtual void SelectInverseCommitted() {}
+    virtual void LayerCreated(int /*addType*/, int /*referenceID*/) {}
+    virtual void LayerRenamed(int /*id*/, const std::string& /*utf8Name*/) {}
+    virtual void LayerFillCommitted(uint32_t /*color*/) {}
+    virtual void LayerMergedDown() {}
+    virtual void LayerMergedSelected() {}
+    virtual void LayerClear() {}
+    virtual void LayerVisibilityChanged(bool /*visible*/) {}
+    virtual void LayerOpacityChanged(int /*opacity*/) {}
+    virtual void LayerBlendModeChanged(int /*mode*/) {}
+    virtual void LayerClippingChanged(bool /*on*/) {}
+    virtual void LayerProtectAlphaChanged(bool /*on*/) {}
+    virtual void LayerLockedChanged(bool /*on*/) {}
+    virtual void LayerReferenceChanged(int /*id*/) {}
+    virtual void LayerEffectChanged(int /*a*/, int /*b*/, int /*c*/, int /*d*/) {}
+    virtual void LayerMaskChanged(int /*value*/, bool /*flag*/) {}
+    virtual void LayerOperationChanged(int /*a*/, int /*b*/) {}
+    virtual void BackgroundColorChanged(uint32_t /*color*/) {}
+    virtual void BackgroundVisibilityChanged(bool /*visible*/) {}
+    virtual void MirrorChanged(bool /*on*/) {}
+    virtual void CanvasResize(int /*a*/, int /*b*/, int /*c*/, int /*d*/, int /*e*/, bool /*flag*/) {}
+    // lasso false: the form without the lasso values (they are stored as 0).
+    virtual void ToolChanged(int /*a*/, int /*b*/, int /*c*/, bool /*lasso*/, bool /*lassoFlag*/,
+                             int /*lassoValue*/)
+    {
+    }
+    virtual void BrushAlignChanged(const BrushAlignChangedData& /*d*/) {}
+    virtual void BrushSymmetryChanged(const BrushSymmetryChangedData& /*d*/) {}
+    virtual void FilterBrightness(double /*a*/, double /*b*/) {}
+    virtual void FilterHSV(double /*h*/, double /*s*/, double /*v*/) {}
+    virtual void FilterGaussBlur(double /*radius*/) {}
+    virtual void FilterUnsharpMask(double /*a*/, double /*b*/) {}
+    virtual void FilterChromaticAberration(double /*a*/, double /*b*/) {}
 
     // Selection, transform and shape edits (formats/pagestore/oplog_geometry.cpp). Geometry is the drag's
     // box (x, y, w, h), its extent along the screen axes (rw, rh) and the view rotation in radians.
@@ -213,6 +272,146 @@ public:
         if (Forward()) log->TextFromBalloon(kind, x, y, style, text);
     }
     // History, clipboard, layer, document, tool and filter edits (formats/pagestore/oplog_edit.cpp).
+    using BrushAlignChangedData = CTimelapseLog::BrushAlignChangedData;
+    using BrushSymmetryChangedData = CTimelapseLog::BrushSymmetryChangedData;
+    void RecordCutCommitted(bool wholeLayer)
+    {
+        if (Forward()) log->CutCommitted(wholeLayer);
+    }
+    void RecordCopyCommitted()
+    {
+        if (Forward()) log->CopyCommitted();
+    }
+    void RecordSelectAllCommitted()
+    {
+        if (Forward()) log->SelectAllCommitted();
+    }
+    void RecordDeselectCommitted()
+    {
+        if (Forward()) log->DeselectCommitted();
+    }
+    void RecordSelectInverseCommitted()
+    {
+        if (Forward()) log->SelectInverseCommitted();
+    }
+    // Logged before the layer exists: referenceID is the layer active when the command started, or -1.
+    void RecordLayerCreated(int addType, int referenceID)
+    {
+        if (Forward()) log->LayerCreated(addType, referenceID);
+    }
+    void RecordLayerRenamed(int id, const std::string& utf8Name)
+    {
+        if (Forward()) log->LayerRenamed(id, utf8Name);
+    }
+    void RecordLayerFillCommitted(uint32_t color)
+    {
+        if (Forward()) log->LayerFillCommitted(color);
+    }
+    void RecordLayerMergedDown()
+    {
+        if (Forward()) log->LayerMergedDown();
+    }
+    void RecordLayerMergedSelected()
+    {
+        if (Forward()) log->LayerMergedSelected();
+    }
+    void RecordLayerClear()
+    {
+        if (Forward()) log->LayerClear();
+    }
+    // The toggles pass the state after the toggle.
+    void RecordLayerVisibilityChanged(bool visible)
+    {
+        if (Forward()) log->LayerVisibilityChanged(visible);
+    }
+    void RecordLayerOpacityChanged(int opacity)
+    {
+        if (Forward()) log->LayerOpacityChanged(opacity);
+    }
+    void RecordLayerBlendModeChanged(int mode)
+    {
+        if (Forward()) log->LayerBlendModeChanged(mode);
+    }
+    void RecordLayerClippingChanged(bool on)
+    {
+        if (Forward()) log->LayerClippingChanged(on);
+    }
+    void RecordLayerProtectAlphaChanged(bool on)
+    {
+        if (Forward()) log->LayerProtectAlphaChanged(on);
+    }
+    void RecordLayerLockedChanged(bool on)
+    {
+        if (Forward()) log->LayerLockedChanged(on);
+    }
+    void RecordLayerReferenceChanged(int id)
+    {
+        if (Forward()) log->LayerReferenceChanged(id);
+    }
+    void RecordLayerEffectChanged(int a, int b, int c, int d)
+    {
+        if (Forward()) log->LayerEffectChanged(a, b, c, d);
+    }
+    void RecordLayerMaskChanged(int value, bool flag)
+    {
+        if (Forward()) log->LayerMaskChanged(value, flag);
+    }
+    void RecordLayerOperationChanged(int a, int b)
+    {
+        if (Forward()) log->LayerOperationChanged(a, b);
+    }
+    void RecordBackgroundColorChanged(uint32_t color)
+    {
+        if (Forward()) log->BackgroundColorChanged(color);
+    }
+    void RecordBackgroundVisibilityChanged(bool visible)
+    {
+        if (Forward()) log->BackgroundVisibilityChanged(visible);
+    }
+    void RecordMirrorChanged(bool on)
+    {
+        if (Forward()) log->MirrorChanged(on);
+    }
+    void RecordCanvasResize(int a, int b, int c, int d, int e, bool flag)
+    {
+        if (Forward()) log->CanvasResize(a, b, c, d, e, flag);
+    }
+    void RecordToolChanged(int a, int b, int c)
+    {
+        if (Forward()) log->ToolChanged(a, b, c, false, false, 0);
+    }
+    void RecordToolChangedWithLasso(int a, int b, int c, bool lassoFlag, int lassoValue)
+    {
+        if (Forward()) log->ToolChanged(a, b, c, true, lassoFlag, lassoValue);
+    }
+    void RecordBrushAlignChanged(const BrushAlignChangedData& d)
+    {
+        if (Forward()) log->BrushAlignChanged(d);
+    }
+    void RecordBrushSymmetryChanged(const BrushSymmetryChangedData& d)
+    {
+        if (Forward()) log->BrushSymmetryChanged(d);
+    }
+    void RecordFilterBrightness(double a, double b)
+    {
+        if (Forward()) log->FilterBrightness(a, b);
+    }
+    void RecordFilterHSV(double h, double s, double v)
+    {
+        if (Forward()) log->FilterHSV(h, s, v);
+    }
+    void RecordFilterGaussBlur(double radius)
+    {
+        if (Forward()) log->FilterGaussBlur(radius);
+    }
+    void RecordFilterUnsharpMask(double a, double b)
+    {
+        if (Forward()) log->FilterUnsharpMask(a, b);
+    }
+    void RecordFilterChromaticAberration(double a, double b)
+    {
+        if (Forward()) log->FilterChromaticAberration(a, b);
+    }
 
     // Selection, transform and shape edits (formats/pagestore/oplog_geometry.cpp).
     void RecordSelectRectCommitted(double x, double y, double w, double h, double rw, double rh,

@@ -102,6 +102,42 @@ public:
     {
         bool initialised = false;
         bool liquify = false;
+        // The last recorded value of every scalar parameter by its code (the seed keeps none); have false
+        // until one was recorded.
+        struct Last
+        {
+            bool have = false;
+            std::variant<double, uint64_t, bool, int32_t, uint32_t> value;
+        };
+        Last last[60];
+        // The pressure curve of an input control as last recorded (no points for a curve off or linear).
+        struct Curve
+        {
+            bool have = false;
+            bool enabled = false;
+            std::vector<CVector2<double>> points;
+        };
+        Curve sizeControl, opacityControl, textureEffectControl;
+        struct Tip
+        {
+            bool have = false;
+            uint32_t type = 0;
+            AssetKey key;
+            int64_t version = 0; // the material's edit id
+        } tip;
+        struct Texture
+        {
+            bool have = false;
+            AssetKey key{AssetType::Texture, 0, 0};
+            double effect = 0;
+            int32_t operation = 0;
+            int32_t brightness = 0;
+            int32_t contrast = 0;
+            bool invert = false;
+            double sizeMul = 0;
+            int64_t version = 0; // the layer's two texture edit ids
+            int64_t version2 = 0;
+        } texture;
     };
 
     // The wall clock in ms since the Unix epoch (microseconds / 1000, truncated).
@@ -171,10 +207,62 @@ public:
     static bool DecodeAssetImage32ToBinary(const std::vector<uint8_t>& bytes, CImage32& image);
 
     // Brush parameter changes (oplog_brush.cpp)
+    // The pressure curve of one input control against its last recorded state (codes 12, 13 and 44).
+    static void CollectInputControlChange(std::vector<BrushParamChange>& out, uint8_t code,
+                                          const CBrushInputControl& control, bool& have, bool& lastEnabled,
+                                          std::vector<CVector2<double>>& lastPoints);
     void CollectBrushParamChanges(std::vector<BrushParamChange>& out, const CDovidControl* control);
     void ResetBrushParamDiffState();
 
     // History, clipboard, layer, document, tool and filter hooks (oplog_edit.cpp)
+    // Each appends one event stamped when the hook starts; none reads the recording switch or touches an
+    // open stroke. Doubles are narrowed to floats, flags stored as passed (widened where the record says).
+    void LayerActivated(int layerID) override;
+    void UndoCommitted() override;
+    void RedoCommitted() override;
+    void CutCommitted(bool wholeLayer) override;
+    void CopyCommitted() override;
+    void SelectAllCommitted() override;
+    void DeselectCommitted() override;
+    void SelectInverseCommitted() override;
+    void LayerCreated(int addType, int referenceID) override;
+    void LayerDupulicate() override;
+    void LayerReordered(int belowID, int movedID, int parentID) override;
+    void LayerRenamed(int id, const std::string& utf8Name) override;
+    void LayerFillCommitted(uint32_t color) override;
+    void LayerSelected(const std::vector<int>& ids) override;
+    void LayersRemoved() override;
+    void LayerMergedDown() override;
+    void LayerMergedSelected() override;
+    void LayerCombineInFolder() override;
+    void LayerClear() override;
+    void LayerVisibilityChanged(bool visible) override;
+    void LayerOpacityChanged(int opacity) override;
+    void LayerBlendModeChanged(int mode) override;
+    void LayerClippingChanged(bool on) override;
+    void LayerProtectAlphaChanged(bool on) override;
+    void LayerLockedChanged(bool on) override;
+    void LayerReferenceChanged(int id) override;
+    void LiquifyCommitted() override;
+    void LayerFolderOpenChanged(int id, bool open) override;
+    void LayerEffectChanged(int a, int b, int c, int d) override;
+    void LayerMaskChanged(int value, bool flag) override;
+    void LayerOperationChanged(int a, int b) override;
+    void BackgroundColorChanged(uint32_t color) override;
+    void BackgroundVisibilityChanged(bool visible) override;
+    void MirrorChanged(bool on) override;
+    void CanvasResize(int a, int b, int c, int d, int e, bool flag) override;
+    void ToolChanged(int a, int b, int c, bool lasso, bool lassoFlag, int lassoValue) override;
+    void BrushAlignChanged(const BrushAlignChangedData& d) override;
+    void BrushSymmetryChanged(const BrushSymmetryChangedData& d) override;
+    void FilterBrightness(double a, double b) override;
+    void FilterHSV(double h, double s, double v) override;
+    void FilterGaussBlur(double radius) override;
+    void FilterUnsharpMask(double a, double b) override;
+    void FilterChromaticAberration(double a, double b) override;
+    // The move tool's commit. Its appender belongs to the pointer's own block of the engine's recorder;
+    // declared without override so that it overrides that entry wherever the block is present.
+    void LayerMoveCommitted(int dx, int dy);
 
     // Selection, transform and shape hooks (oplog_geometry.cpp). Seven doubles: the drag box x, y, w, h, its
     // extent along the screen axes and the view rotation; stored as six 32-bit floats and a 64-bit rotation.
