@@ -206,6 +206,7 @@ void Copy(CDovidEvent* event, bool masked)
     CDovidEngine* e = event ? event->Core() : nullptr;
     if (!e) return;
     auto lock = event->LockDocument();
+    if (e->Timelapse().Recording()) e->Timelapse().RecordCopyCommitted();
     const int cursor = BeginWaitCursor();
     const TCopyContext c = Context(event);
     CDovidLayer* layer = e->LayerCount() > 0 ? e->LayerAt(e->ActiveIndex()) : nullptr;
@@ -469,6 +470,7 @@ int32_t EventCut(CDovidEvent* event, bool wholeLayer)
     if (!e) return 0;
     auto lock = event->LockDocument();
     CDovidAct::EndLiquify(event);
+    if (e->Timelapse().Recording()) e->Timelapse().RecordCutCommitted(wholeLayer);
     const TCopyContext c = Context(event);
     const int index = e->LayerCount() > 0 ? e->ActiveIndex() : -1;
     CDovidLayer* layer = index >= 0 ? e->LayerAt(index) : nullptr;
@@ -531,6 +533,8 @@ int32_t EventPaste(CDovidEvent* event, const CClipImage& image)
     int x = 0, y = 0;
     // A position recorded for an image another program has since replaced would misplace this one.
     if (event->System() && ClipboardHoldsOwnImage()) event->System()->GetCopyPos(&x, &y, e);
+    if (image.kind == 32 && e->Timelapse().Recording())
+        e->Timelapse().RecordPasteCommitted(&image.image32, 0, x, y);
     bool added = false;
     if (image.kind == 32)
         added = EventLayerAdd(event, &image.image32, x, y, "Paste (32bpp)");

@@ -184,6 +184,12 @@ void EventLayerAdd(CDovidEvent* event, TLayerAddType kind, bool below)
         return;
     }
     const int previous = e->LayerCount() > 0 ? e->ActiveIndex() : -1;
+    if (e->Timelapse().Recording()) {
+        // Logged before the layer exists: the event names the layer that was active.
+        const CDovidLayer* reference = previous >= 0 ? e->LayerAt(previous) : nullptr;
+        CDovidAct::RecordLayerSelection(event);
+        e->Timelapse().RecordLayerCreated(int(kind), reference ? reference->ID() : -1);
+    }
     const bool clip = e->GetAddLayerProp();
     const TLayerAddKind& k = kLayerAddKinds[kind];
     CDovidLayer* layer = AddOfKind(e, k, below);
@@ -353,6 +359,10 @@ bool EventLayerAddFitCanvas(CDovidEvent* event, const CImage32* image, bool cent
     CDovidEngine* e = event ? event->Core() : nullptr;
     if (!e || !image) return false;
     auto lock = event->LockDocument();
+    if (e->Timelapse().Recording()) {
+        CDovidAct::RecordLayerSelection(event);
+        e->Timelapse().RecordImageLayerAdded(image);
+    }
     const CImage32* source = image;
     CImage32 fitted;
     if (image->Width() > e->Width() || image->Height() > e->Height()) {

@@ -141,6 +141,10 @@ int EventLayerFill(CDovidEvent* event, TBpp32 color)
     if (!e) return 0;
     auto lock = LockDrawing(e);
     CDovidAct::EndLiquify(event);
+    if (e->Timelapse().Recording()) {
+        CDovidAct::RecordLayerSelection(event);
+        e->Timelapse().RecordLayerFillCommitted(color.Word());
+    }
     CDovidLayer* layer = e->ActiveLayer();
     const int index = e->ActiveIndex();
     if (!layer || layer->HiddenOrLocked() || PointerDown(event)) return 0;
@@ -283,6 +287,10 @@ int EventLayerClear(CDovidEvent* event)
     CDovidEngine* e = event ? event->Core() : nullptr;
     if (!e || PointerDown(event)) return 0;
     auto lock = LockDrawing(e);
+    if (e->Timelapse().Recording()) {
+        CDovidAct::RecordLayerSelection(event);
+        e->Timelapse().RecordLayerClear();
+    }
     // A clear ends whatever stroke the view and the stroke engine still hold.
     if (event->View()) event->View()->Stroke(0).stroke.Clear();
     if (event->Control()) event->Control()->BrushEngine()->FragList(0).clear();

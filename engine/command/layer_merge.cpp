@@ -145,6 +145,10 @@ void EventLayerMergeDown(CDovidEvent* event)
     if (!e->CanMergeDownLayer()) return;
     const int cursor = BeginWaitCursor();
     event->Undo()->PushUndoLayerMerge(e->LayerAt(a), a, e->LayerAt(a - 1), a - 1, false, "Merge Down");
+    if (e->Timelapse().Recording()) {
+        CDovidAct::RecordLayerSelection(event);
+        e->Timelapse().RecordLayerMergedDown();
+    }
     e->MergeDownLayer(a);
     event->View()->AddDirty();
     EndWaitCursor(cursor);
@@ -177,6 +181,10 @@ bool EventLayerMergeSelected(CDovidEvent* event)
     const int cursor = BeginWaitCursor();
     const bool done = event->Undo()->PushUndoCore(e, "Merge Selected");
     if (done) {
+        if (e->Timelapse().Recording()) {
+            CDovidAct::RecordLayerSelection(event);
+            e->Timelapse().RecordLayerMergedSelected();
+        }
         e->MergeSelected();
         CDovidAct::RecordActiveLayer(event);
         AfterStructure(event);

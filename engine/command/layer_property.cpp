@@ -9,9 +9,11 @@
 #include "engine/layer/text_part.h"
 #include "engine/undo/undo_history.h"
 #include "engine/view/view.h"
+#include "vesk/core/string_convert.h"
 #include "vesk/core/wait_cursor.h"
 #include "vesk/text/text_balloon.h"
 
+#include <type_traits>
 #include <vector>
 
 namespace vesk {
@@ -32,8 +34,11 @@ bool PushProp(CDovidEvent* event, CDovidEngine* e, int index, const std::string&
 // The toggle pattern: the new value comes from the active layer; one selected layer gets the first label
 // and a one-layer record, several the second label and a record of them all. filter (may be null) picks
 // which of several listed layers change. False when nothing was recorded (and so nothing changed).
-template <class TRead, class TWrite>
+// log receives the time-lapse recorder and the new value after the layer selection is logged; null logs
+// nothing.
+template <class TRead, class TWrite, class TValue = std::invoke_result_t<TRead, CDovidLayer*>>
 bool Toggle(CDovidEvent* event, const char* one, const char* many, TRead read, TWrite write,
+            void (*log)(TimelapseRecorder&, std::type_identity_t<TValue>),
             bool (*filter)(const CDovidEngine*, int) = nullptr)
 {
     CDovidEngine* e = EngineOf(event);
@@ -42,6 +47,10 @@ bool Toggle(CDovidEvent* event, const char* one, const char* many, TRead read, T
     if (!active) return false;
     CDovidAct::EndLiquify(event);
     const auto value = read(active);
+    if (log && e->Timelapse().Recording()) {
+        CDovidAct::RecordLayerSelection(event);
+        log(e->Timelapse(), value);
+    }
     const std::vector<int> list = e->LayerTable().SelectedLayerIndices();
     if (list.size() <= 1) {
         if (!PushProp(event, e, e->ActiveIndex(), one)) return false;
@@ -62,7 +71,8 @@ void EventLayerVisible(CDovidEvent* event)
     auto lock = event->LockDocument();
     if (Toggle(
             event, "Visible", "Visible2", [](CDovidLayer* l) { return !l->Visible(); },
-            [](CDovidLayer* l, bool v) { l->SetVisible(v); }))
+            [](CDovidLayer* l, bool v) { l->SetVisible(v); },
+            [](TimelapseRecorder& t, bool v) { t.RecordLayerVisibilityChanged(v); }))
         EngineOf(event)->Edit();
 }
 
@@ -74,6 +84,7 @@ void EventLayerClipping(CDovidEvent* event)
     if (Toggle(
             event, "Clipping", "Clipping2", [](CDovidLayer* l) { return !l->Clipping(); },
             [](CDovidLayer* l, bool v) { l->SetClipping(v); },
+            [](TimelapseRecorder& t, bool v) { t.RecordLayerClippingChanged(v); },
             [](const CDovidEngine* e, int i) { return e->LayerVisibleUI(i); })) {
         if (event->View()) event->View()->AddDirty();
         EngineOf(event)->Edit();
@@ -87,7 +98,8 @@ void EventLayerProtectAlpha(CDovidEvent* event)
     auto lock = event->LockDocument();
     if (Toggle(
             event, "ProtectAlpha", "ProtectAlpha2", [](CDovidLayer* l) { return !l->ProtectAlpha(); },
-            [](CDovidLayer* l, bool v) { l->SetProtectAlpha(v); }))
+            [](CDovidLayer* l, bool v) { l->SetProtectAlpha(v); },
+            [](TimelapseRecorder& t, bool v) { t.RecordLayerProtectAlphaChanged(v); }))
         EngineOf(event)->Edit();
 }
 
@@ -97,7 +109,8 @@ void EventLayerLocked(CDovidEvent* event)
     auto lock = event->LockDocument();
     if (Toggle(
             event, "Locked", "Locked2", [](CDovidLayer* l) { return !l->Locked(); },
-            [](CDovidLayer* l, bool v) { l->SetLocked(v); }))
+            [](CDovidLayer* l, bool v) { l->SetLocked(v); },
+            [](TimelapseRecorder& t, bool v) { t.RecordLayerLockedChanged(v); }))
         EngineOf(event)->Edit();
 }
 
@@ -107,7 +120,7 @@ void EventLayerDraft(CDovidEvent* event)
     auto lock = event->LockDocument();
     if (Toggle(
             event, "Draft", "Draft2", [](CDovidLayer* l) { return !l->Draft(); },
-            [](CDovidLayer* l, bool v) { l->SetDraft(v); }))
+            [](CDovidLayer* l, bool v) { l->SetDraft(v); }, nullptr))
         EngineOf(event)->Edit();
 }
 
@@ -115,10 +128,11 @@ void EventLayerAlpha(CDovidEvent* event, int opacity)
 {
     if (!EngineOf(event)) return;
     auto lock = event->LockDocument();
-    const uint8_t alpha = uint8_t(opacity);
+    // The log keeps the opacity as the command received it; the layers take it cut to a byte.
     if (Toggle(
-            event, "Opacity", "Opacity2", [alpha](CDovidLayer*) { return alpha; },
-            [](CDovidLayer* l, uint8_t v) { l->SetAlpha(v); }))
+            event, "Opacity", "Opacity2", [opacity](CDovidLayer*) { return opacity; },
+            [](CDovidLayer* l, int v) { l->SetAlpha(uint8_t(v)); },
+            [](TimelapseRecorder& t, int v) { t.RecordLayerOpacityChanged(v); }))
         EngineOf(event)->Edit();
 }
 
@@ -143,6 +157,10 @@ void EventLayerBlend(CDovidEvent* event, TBlendMode mode)
         active->SetMode(mode);
         done = true;
     }
+    if (e->Timelapse().Recording()) {
+        CDovidAct::RecordLayerSelection(event);
+        e->Timelapse().RecordLayerBlendModeChanged(int(mode));
+    }
     if (done) {
         if (event->View()) event->View()->AddDirty();
         e->Edit();
@@ -165,6 +183,9 @@ void EventLayerReference(CDovidEvent* event, int index)
     for (int i = 0; i < e->LayerCount(); ++i)
         if (i != index) e->LayerAt(i)->SetReferenced(false);
     e->LayerAt(index)->SetReferenced(!e->LayerAt(index)->Referenced());
+    // A second press on the reference layer clears the reference, which is not logged.
+    if (e->LayerAt(index)->Referenced() && e->Timelapse().Recording())
+        e->Timelapse().RecordLayerReferenceChanged(e->LayerAt(index)->ID());
     e->Edit();
 }
 
@@ -200,6 +221,8 @@ void EventLayerRename(CDovidEvent* event, int index, const std::wstring& name)
     auto lock = event->LockDocument();
     if (index < 0 || index >= e->LayerCount()) return;
     if (!PushProp(event, e, index, "Rename")) return;
+    if (e->Timelapse().Recording())
+        e->Timelapse().RecordLayerRenamed(e->LayerAt(index)->ID(), unicode_to_utf8(name));
     e->LayerAt(index)->SetName(name);
     if (event->View()) event->View()->AddDirty();
     e->Edit();

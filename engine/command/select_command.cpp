@@ -91,6 +91,7 @@ bool EventSelectAll(CDovidEvent* event)
     t.select->type = CDovidSelect::TypeAll;
     CDovidAct::SelectEditFill(event->View(), t.select);
     t.select->ants.GetRegionAll(&t.select->img);
+    if (event->Core()->Timelapse().Recording()) event->Core()->Timelapse().RecordSelectAllCommitted();
     return true;
 }
 
@@ -102,6 +103,7 @@ bool EventSelectDeselect(CDovidEvent* event)
     if (event->Busy() || !t.select || !t.select->HasContent()) return false;
     if (!PushWhole(event, t, "Select (Clear)")) return false;
     t.select->Clear();
+    if (event->Core()->Timelapse().Recording()) event->Core()->Timelapse().RecordDeselectCommitted();
     CDovidAct::SelectEditClear(event->View(), t.select);
     return true;
 }
@@ -129,6 +131,7 @@ bool EventSelectInverse(CDovidEvent* event)
     t.select->ants.GetRegion(&image);
     t.select->type = CDovidSelect::TypeFree;
     CDovidAct::SelectEdit(event->View(), t.select);
+    if (event->Core()->Timelapse().Recording()) event->Core()->Timelapse().RecordSelectInverseCommitted();
     return true;
 }
 

@@ -98,6 +98,7 @@ public:
     CBrushInfo* DotBrush() { return &dotBrush; }
     // Use only while holding the stroke lock.
     CDovidBrush* BrushEngine() { return &brushEngine; }
+    const CDovidBrush* BrushEngine() const { return &brushEngine; }
     CDovidBrushResource* BrushResource() { return &brushResource; }
     // Clears the placed symmetry points and the setting point and toggles the setting mode.
     void BeginBrushSymmetrySetting();
