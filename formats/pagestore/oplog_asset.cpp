@@ -1,5 +1,7 @@
 #include "formats/pagestore/oplog_asset.h"
 
+#include <algorithm>
+#include <bit>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -38,17 +40,31 @@ void PutHeader(uint8_t* p, uint32_t tag, int w, int h)
     PutU32(p + 8, uint32_t(h));
 }
 
-inline void PutRGBA(uint8_t* p, TBpp32 c)
+static_assert(std::endian::native == std::endian::little, "pixels are swapped as little-endian words");
+
+// Blue-green-red-alpha to red-green-blue-alpha (the same swap both ways): bytes 0 and 2 of each word trade
+// places. Whole words keep the loop vectorisable.
+inline uint32_t SwapRB(uint32_t w)
 {
-    p[0] = c.r;
-    p[1] = c.g;
-    p[2] = c.b;
-    p[3] = c.a;
+    return (w & 0xFF00FF00u) | ((w >> 16) & 0xFFu) | ((w & 0xFFu) << 16);
 }
 
-inline TBpp32 GetRGBA(const uint8_t* p)
+void SwapRows(uint8_t* __restrict dst, const void* __restrict src, int n)
 {
-    return TBpp32(p[2], p[1], p[0], p[3]);
+    const uint8_t* s = static_cast<const uint8_t*>(src);
+    for (int i = 0; i < n; ++i) {
+        uint32_t w;
+        std::memcpy(&w, s + size_t(i) * 4, 4);
+        w = SwapRB(w);
+        std::memcpy(dst + size_t(i) * 4, &w, 4);
+    }
+}
+
+void FillWord(uint8_t* dst, TBpp32 c, int n)
+{
+    const uint32_t w = SwapRB(c.Word());
+    for (int i = 0; i < n; ++i)
+        std::memcpy(dst + size_t(i) * 4, &w, 4);
 }
 
 // The header's dimensions when bytes has the tag and exactly the size they call for; false otherwise.
@@ -68,28 +84,25 @@ bool ReadHeader(const std::vector<uint8_t>& bytes, uint32_t tag, uint64_t bytesP
     return true;
 }
 
-// Resizes out to the header and w x h pixels of the given width (new bytes zero); false, with out empty,
-// when memory is refused.
-bool SizeOutput(std::vector<uint8_t>& out, uint32_t tag, int w, int h, size_t bytesPerPixel)
+bool Fail(std::vector<uint8_t>& out)
 {
-    try {
-        out.resize(kTimelapseAssetHeaderBytes + size_t(w) * size_t(h) * bytesPerPixel);
-    } catch (const std::bad_alloc&) {
-        out.clear();
-        return false;
-    }
-    PutHeader(out.data(), tag, w, h);
-    return true;
+    out.clear();
+    return false;
 }
 
-bool StartOutput(std::vector<uint8_t>& out, uint32_t tag, int w, int h)
+// Sizes out to the header and w x h pixels of the given width, and writes the header; false, with out
+// empty, when memory is refused. The encoders then write every pixel byte, so an array that already has
+// the size (an encoder run again into the same array) is not cleared first.
+bool SizeOutput(std::vector<uint8_t>& out, uint32_t tag, int w, int h, size_t bytesPerPixel)
 {
-    try {
-        out.reserve(kTimelapseAssetHeaderBytes + size_t(w) * size_t(h) * 4);
-        out.resize(kTimelapseAssetHeaderBytes);
-    } catch (const std::bad_alloc&) {
-        out.clear();
-        return false;
+    const size_t total = kTimelapseAssetHeaderBytes + size_t(w) * size_t(h) * bytesPerPixel;
+    if (out.size() != total) {
+        try {
+            out.clear();
+            out.resize(total);
+        } catch (const std::bad_alloc&) {
+            return Fail(out);
+        }
     }
     PutHeader(out.data(), tag, w, h);
     return true;
@@ -102,7 +115,7 @@ void ParallelForRows(int height, const std::function<void(int begin, int end)>& 
     if (height <= 0) return;
     const unsigned d = unsigned(NProperThread(height));
     const unsigned uh = unsigned(height);
-    if (d <= 1 || NCPUPool().OnWorkerThread()) {
+    if (d <= 1 || NOnCPUPoolThread()) {
         for (unsigned k = 0; k < d; ++k)
             rows(int(uint64_t(k) * uh / d), int(uint64_t(k + 1) * uh / d));
         return;
@@ -134,20 +147,16 @@ void NTimelapseConvertRows(int height, const std::function<void(int begin, int e
 
 bool CTimelapseOpLog::EncodeTipImageToBinary(const CStrokeMaterial* material, std::vector<uint8_t>& out)
 {
-    out.clear();
-    if (!material) return false;
+    if (!material) return Fail(out);
     const CImage32& image = material->image;
     const int w = image.Width(), h = image.Height();
-    if (w <= 0 || h <= 0) return false;
+    if (w <= 0 || h <= 0) return Fail(out);
     if (!SizeOutput(out, kTimelapseTipTag, w, h, 4)) return false;
     CImageLockPixelGuard<const CImage32> guard(&image);
     uint8_t* dst = out.data() + kTimelapseAssetHeaderBytes;
     NTimelapseConvertRows(h, [&](int begin, int end) {
         for (int y = begin; y < end; ++y) {
-            const TBpp32* src = image.PixelAddressNC(0, y);
-            uint8_t* row = dst + size_t(y) * size_t(w) * 4;
-            for (int x = 0; x < w; ++x)
-                PutRGBA(row + size_t(x) * 4, src[x]);
+            SwapRows(dst + size_t(y) * size_t(w) * 4, image.PixelAddressNC(0, y), w);
         }
     });
     return true;
@@ -155,10 +164,9 @@ bool CTimelapseOpLog::EncodeTipImageToBinary(const CStrokeMaterial* material, st
 
 bool CTimelapseOpLog::EncodeTextureImageToBinary(const CImage8* image, std::vector<uint8_t>& out)
 {
-    out.clear();
-    if (!image) return false;
+    if (!image) return Fail(out);
     const int w = image->Width(), h = image->Height();
-    if (w <= 0 || h <= 0) return false;
+    if (w <= 0 || h <= 0) return Fail(out);
     if (!SizeOutput(out, kTimelapseTextureTag, w, h, 1)) return false;
     CImageLockPixelGuard<const CImage8> guard(image);
     uint8_t* dst = out.data() + kTimelapseAssetHeaderBytes;
@@ -171,29 +179,22 @@ bool CTimelapseOpLog::EncodeTextureImageToBinary(const CImage8* image, std::vect
 
 bool CTimelapseOpLog::EncodeAssetImage32ToBinary(const CImage32* image, std::vector<uint8_t>& out)
 {
-    out.clear();
-    if (!image) return false;
+    if (!image) return Fail(out);
     const int w = image->Width(), h = image->Height();
-    if (w <= 0 || h <= 0) return false;
-    if (!StartOutput(out, kTimelapseImageTag, w, h)) return false;
+    if (w <= 0 || h <= 0) return Fail(out);
+    if (!SizeOutput(out, kTimelapseImageTag, w, h, 4)) return false;
     CImageLockPixelGuard<const CImage32> guard(image);
-    // Sized by the reservation above: appends do not reallocate.
-    out.resize(kTimelapseAssetHeaderBytes + size_t(w) * size_t(h) * 4);
     uint8_t* dst = out.data() + kTimelapseAssetHeaderBytes;
-    for (int y = 0; y < h; ++y) {
-        const TBpp32* src = image->PixelAddressNC(0, y);
-        for (int x = 0; x < w; ++x, dst += 4)
-            PutRGBA(dst, src[x]);
-    }
+    for (int y = 0; y < h; ++y)
+        SwapRows(dst + size_t(y) * size_t(w) * 4, image->PixelAddressNC(0, y), w);
     return true;
 }
 
 bool CTimelapseOpLog::EncodeAssetImageTile32ToBinary(const CImageTile<CImage32, 128>& image,
                                                      std::vector<uint8_t>& out)
 {
-    out.clear();
     const int w = image.width, h = image.height;
-    if (w <= 0 || h <= 0) return false;
+    if (w <= 0 || h <= 0) return Fail(out);
     if (!SizeOutput(out, kTimelapseImageTag, w, h, 4)) return false;
     CPixelLock<CImageTile<CImage32, 128>> lock(&image);
     constexpr int kT = 128;
@@ -205,14 +206,10 @@ bool CTimelapseOpLog::EncodeAssetImageTile32ToBinary(const CImageTile<CImage32, 
             const CImage32* tile = image.GetTile(c, r, &uniform);
             for (int y = y0; y < y1; ++y) {
                 uint8_t* dst = out.data() + kTimelapseAssetHeaderBytes + (size_t(y) * size_t(w) + x0) * 4;
-                if (tile) {
-                    const TBpp32* src = tile->PixelAddressNC(0, y - y0);
-                    for (int x = x0; x < x1; ++x, dst += 4)
-                        PutRGBA(dst, src[x - x0]);
-                } else {
-                    for (int x = x0; x < x1; ++x, dst += 4)
-                        PutRGBA(dst, uniform);
-                }
+                if (tile)
+                    SwapRows(dst, tile->PixelAddressNC(0, y - y0), x1 - x0);
+                else
+                    FillWord(dst, uniform, x1 - x0);
             }
         }
     }
@@ -228,11 +225,8 @@ bool Decode32(const std::vector<uint8_t>& bytes, uint32_t tag, CImage32& image)
     if (!image.Resize(w, h)) return false;
     CImageLockPixelGuard<CImage32> guard(&image);
     const uint8_t* src = bytes.data() + kTimelapseAssetHeaderBytes;
-    for (int y = 0; y < h; ++y) {
-        TBpp32* row = image.PixelAddressNC(0, y);
-        for (int x = 0; x < w; ++x, src += 4)
-            row[x] = GetRGBA(src);
-    }
+    for (int y = 0; y < h; ++y)
+        SwapRows(reinterpret_cast<uint8_t*>(image.PixelAddressNC(0, y)), src + size_t(y) * size_t(w) * 4, w);
     return true;
 }
 

@@ -40,6 +40,9 @@ void NCPUPoolExecutor_Post(std::function<void()> task);
 void NSequentialExecutor_Post(std::function<void()> task);
 CThreadPool& NCPUPool();
 CThreadPool& NSequentialPool();
+// True on a worker thread of the CPU pool: a task there that waits for other CPU-pool tasks may wait for
+// ever (every worker waiting), and so does their work itself.
+bool NOnCPUPoolThread();
 
 // Any thread may post to the main-thread queue.
 void NMainThreadExecutor_Post(CMainThreadExecutor* executor, std::function<void()> task);

@@ -13,6 +13,7 @@
 #endif
 
 #include "vesk/core/tick.h"
+#include "vesk/runtime/executor.h"
 
 namespace vesk {
 
@@ -115,9 +116,9 @@ namespace {
 thread_local const CThreadPool* tWorkerOf = nullptr;
 } // namespace
 
-bool CThreadPool::OnWorkerThread() const
+bool NOnCPUPoolThread()
 {
-    return tWorkerOf == this;
+    return tWorkerOf != nullptr && tWorkerOf == &NCPUPool();
 }
 
 void CThreadPool::WorkerLoop()

@@ -151,6 +151,12 @@ TEST_F(OpLogAsset, TipAndTextureRoundTrip)
         EXPECT_EQ((Bytes{tip.begin() + last, tip.begin() + last + 4}), (Bytes{p.r, p.g, p.b, p.a}));
         EXPECT_EQ(texture[12 + size_t((h - 1) * w + 2)], uint8_t(14 + h - 1));
 
+        Bytes tipAgain(tip.size(), 0xAB), textureAgain(texture.size(), 0xAB);
+        ASSERT_TRUE(Log::EncodeTipImageToBinary(&material, tipAgain));
+        ASSERT_TRUE(Log::EncodeTextureImageToBinary(&tex, textureAgain));
+        EXPECT_EQ(tipAgain, tip);
+        EXPECT_EQ(textureAgain, texture);
+
         CImage32 back;
         CImage8 backTex;
         ASSERT_TRUE(Log::DecodeBinaryToTipImage(tip, back));
@@ -212,6 +218,10 @@ TEST_F(OpLogAsset, ImageRoundTrip)
     CImage32 back;
     ASSERT_TRUE(Log::DecodeAssetImage32ToBinary(out, back));
     EXPECT_TRUE(back.IsSame(&src));
+    // An array that already has the size is overwritten whole.
+    Bytes again(out.size(), 0xAB);
+    ASSERT_TRUE(Log::EncodeAssetImage32ToBinary(&src, again));
+    EXPECT_EQ(again, out);
     EXPECT_FALSE(Log::EncodeAssetImage32ToBinary(nullptr, out));
     EXPECT_TRUE(out.empty());
 }
