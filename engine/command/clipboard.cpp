@@ -531,6 +531,8 @@ int32_t EventPaste(CDovidEvent* event, const CClipImage& image)
     int x = 0, y = 0;
     // A position recorded for an image another program has since replaced would misplace this one.
     if (event->System() && ClipboardHoldsOwnImage()) event->System()->GetCopyPos(&x, &y, e);
+    if (image.kind == 32 && e->Timelapse().Recording())
+        e->Timelapse().RecordPasteCommitted(&image.image32, 0, x, y);
     bool added = false;
     if (image.kind == 32)
         added = EventLayerAdd(event, &image.image32, x, y, "Paste (32bpp)");

@@ -353,6 +353,10 @@ bool EventLayerAddFitCanvas(CDovidEvent* event, const CImage32* image, bool cent
     CDovidEngine* e = event ? event->Core() : nullptr;
     if (!e || !image) return false;
     auto lock = event->LockDocument();
+    if (e->Timelapse().Recording()) {
+        CDovidAct::RecordLayerSelection(event);
+        e->Timelapse().RecordImageLayerAdded(image);
+    }
     const CImage32* source = image;
     CImage32 fitted;
     if (image->Width() > e->Width() || image->Height() > e->Height()) {

@@ -1,20 +1,27 @@
 // The operation log of a drawing's time-lapse: while recording, commands append their records. The
 // document engine holds one and hands it out.
 //
-// The stroke, shape, selection and layer appenders forward to a log that the file-format side installs
-// (SetLog); with none installed they record nothing. Callers test Recording() before they build a record.
+// The stroke, shape, selection and layer appenders forward to a log that the file-format side provides:
+// start-up code installs a factory (NSetTimelapseLogFactory) and every recorder made afterwards owns a log
+// from it and starts recording; with no factory a recorder has no log and does not record. Tests may point
+// a recorder at a log of their own (SetLog). Callers test Recording() before they build a record.
 #pragma once
 
 #include "vesk/geometry/vector2.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace vesk {
 
 class CDovidControl;
+class CDovidViewFloating;
+class CGradMapMaker;
+class CImage32;
 class CTextBalloon;
+template <class T, int kTileSize> class CImageTile;
 
 // What the operation log receives; every entry does nothing unless overridden.
 class CTimelapseLog
@@ -46,29 +53,55 @@ public:
                                  const std::string& /*text*/)
     {
     }
-    // Drag tools (engine/input/event_drag.cpp).
-    virtual void SelectRect(int /*op*/, double /*x*/, double /*y*/, double /*w*/, double /*h*/, double /*rw*/,
-                            double /*rh*/, double /*rotation*/)
+    // The active layer, undo and redo (engine.cpp, engine/undo).
+    virtual void LayerActivated(int /*layerID*/) {}
+    virtual void UndoCommitted() {}
+    virtual void RedoCommitted() {}
+    // History, clipboard, layer, document, tool and filter edits (formats/pagestore/oplog_edit.cpp).
+
+    // Selection, transform and shape edits (formats/pagestore/oplog_geometry.cpp). Geometry is the drag's
+    // box (x, y, w, h), its extent along the screen axes (rw, rh) and the view rotation in radians.
+    virtual void SelectRect(double /*x*/, double /*y*/, double /*w*/, double /*h*/, double /*rw*/,
+                            double /*rh*/, double /*rotation*/, int /*op*/)
     {
     }
-    virtual void SelectEllipse(int /*op*/, double /*x*/, double /*y*/, double /*w*/, double /*h*/,
-                               double /*rw*/, double /*rh*/, double /*rotation*/)
+    virtual void SelectEllipse(double /*x*/, double /*y*/, double /*w*/, double /*h*/, double /*rw*/,
+                               double /*rh*/, double /*rotation*/, int /*op*/)
     {
     }
-    virtual void SelectSuperEllipse(int /*op*/, double /*x*/, double /*y*/, double /*w*/, double /*h*/,
-                                    double /*rw*/, double /*rh*/, double /*rotation*/, double /*roundness*/)
+    virtual void SelectSuperEllipse(double /*x*/, double /*y*/, double /*w*/, double /*h*/, double /*rw*/,
+                                    double /*rh*/, double /*rotation*/, double /*rounding*/, int /*op*/)
     {
     }
-    virtual void FillBucket(int /*x*/, int /*y*/, uint32_t /*color*/, const CDovidControl* /*c*/) {}
     virtual void SelectWand(int /*x*/, int /*y*/, int /*op*/, const CDovidControl* /*c*/) {}
     virtual void SelectMove(int /*dx*/, int /*dy*/) {}
-    virtual void Gradient(double /*x1*/, double /*y1*/, double /*x2*/, double /*y2*/,
+    virtual void TransformFromFloating(const CDovidViewFloating* /*f*/, int /*filter*/) {}
+    virtual void TransformMove(const CDovidViewFloating* /*f*/) {}
+
+    // Fill, gradient, text and image edits (formats/pagestore/oplog_fill.cpp).
+    virtual void FillBucket(int /*x*/, int /*y*/, uint32_t /*color*/, const CDovidControl* /*c*/) {}
+    virtual void FillLassoFast(const TPoints& /*points*/, uint32_t /*color*/, const CDovidControl* /*c*/,
+                               const TPoints& /*exclusion*/)
+    {
+    }
+    virtual void Gradient(double /*x0*/, double /*y0*/, double /*x1*/, double /*y1*/,
                           const CDovidControl* /*c*/)
     {
     }
     // Move-tool commits of the pointer (engine/input/event_mouse_move.cpp), in whole pixels.
     virtual void LayerMoveCommitted(int /*dx*/, int /*dy*/) {}
+    virtual void FilterGradientMap(const CGradMapMaker& /*maker*/, const CDovidControl* /*c*/) {}
+    // clipboardType: 0 the document's clipboard image, 1 the application's own layer clipboard.
+    virtual void PasteCommitted(const CImage32* /*image*/, int /*clipboardType*/, int /*x*/, int /*y*/) {}
+    virtual void ImageLayerAdded(const CImage32* /*image*/) {}
+    virtual void TextLayerRasterized(int /*value*/, const CImageTile<CImage32, 128>& /*image*/) {}
 };
+
+// Makes the log of a new recorder; null (or throwing std::bad_alloc) leaves that recorder without one.
+using TTimelapseLogFactory = std::unique_ptr<CTimelapseLog> (*)();
+// Set once at start-up, before documents are made; null removes it. Recorders made before keep their log.
+void NSetTimelapseLogFactory(TTimelapseLogFactory factory);
+TTimelapseLogFactory NTimelapseLogFactory();
 
 class TimelapseRecorder
 {
@@ -80,25 +113,38 @@ public:
         int32_t value = 0;
     };
 
+    // With a factory installed: owns a log from it and records.
+    TimelapseRecorder();
+    ~TimelapseRecorder();
+    TimelapseRecorder(const TimelapseRecorder&) = delete;
+    TimelapseRecorder& operator=(const TimelapseRecorder&) = delete;
+
     bool Recording() const { return recording; }
     void SetRecording(bool on) { recording = on; }
     // Only while recording.
     void RecordLayerActivated(int layerID)
     {
-        if (recording) records.push_back({Record::kLayerActivated, layerID});
+        if (!recording) return;
+        records.push_back({Record::kLayerActivated, layerID});
+        if (log) log->LayerActivated(layerID);
     }
     // An applied undo or redo step, only while recording.
     void RecordUndoCommitted()
     {
-        if (recording) records.push_back({Record::kUndoCommitted, 0});
+        if (!recording) return;
+        records.push_back({Record::kUndoCommitted, 0});
+        if (log) log->UndoCommitted();
     }
     void RecordRedoCommitted()
     {
-        if (recording) records.push_back({Record::kRedoCommitted, 0});
+        if (!recording) return;
+        records.push_back({Record::kRedoCommitted, 0});
+        if (log) log->RedoCommitted();
     }
     const std::vector<Record>& Records() const { return records; }
 
-    // The log the appenders below forward to; not owned, null for none.
+    // The log the appenders below forward to; not owned, null for none. The factory's log stays owned
+    // (and unused) while another is set.
     void SetLog(CTimelapseLog* l) { log = l; }
     CTimelapseLog* Log() const { return log; }
     // Each forwards only while recording and with a log installed.
@@ -168,26 +214,25 @@ public:
     {
         if (Forward()) log->TextFromBalloon(kind, x, y, style, text);
     }
-    // Drag tools (engine/input/event_drag.cpp).
-    void RecordSelectRectCommitted(int op, double x, double y, double w, double h, double rw, double rh,
-                                   double rotation)
+    // History, clipboard, layer, document, tool and filter edits (formats/pagestore/oplog_edit.cpp).
+
+    // Selection, transform and shape edits (formats/pagestore/oplog_geometry.cpp).
+    void RecordSelectRectCommitted(double x, double y, double w, double h, double rw, double rh,
+                                   double rotation, int op)
     {
-        if (Forward()) log->SelectRect(op, x, y, w, h, rw, rh, rotation);
+        if (Forward()) log->SelectRect(x, y, w, h, rw, rh, rotation, op);
     }
-    void RecordSelectEllipseCommitted(int op, double x, double y, double w, double h, double rw, double rh,
-                                      double rotation)
+    void RecordSelectEllipseCommitted(double x, double y, double w, double h, double rw, double rh,
+                                      double rotation, int op)
     {
-        if (Forward()) log->SelectEllipse(op, x, y, w, h, rw, rh, rotation);
+        if (Forward()) log->SelectEllipse(x, y, w, h, rw, rh, rotation, op);
     }
-    void RecordSelectSuperEllipseCommitted(int op, double x, double y, double w, double h, double rw,
-                                           double rh, double rotation, double roundness)
+    void RecordSelectSuperEllipseCommitted(double x, double y, double w, double h, double rw, double rh,
+                                           double rotation, double rounding, int op)
     {
-        if (Forward()) log->SelectSuperEllipse(op, x, y, w, h, rw, rh, rotation, roundness);
+        if (Forward()) log->SelectSuperEllipse(x, y, w, h, rw, rh, rotation, rounding, op);
     }
-    void RecordFillBucketFromControl(int x, int y, uint32_t color, const CDovidControl* c)
-    {
-        if (Forward()) log->FillBucket(x, y, color, c);
-    }
+    // The clicked pixel, the operation and the shared tool settings (nothing logged without them).
     void RecordSelectWandFromControl(int x, int y, int op, const CDovidControl* c)
     {
         if (Forward()) log->SelectWand(x, y, op, c);
@@ -196,9 +241,46 @@ public:
     {
         if (Forward()) log->SelectMove(dx, dy);
     }
-    void RecordGradientFromControl(double x1, double y1, double x2, double y2, const CDovidControl* c)
+    // A committed floating transform: its parameters, then its aligned offset (nothing without one).
+    void RecordTransformFromFloating(const CDovidViewFloating* f, int filter)
     {
-        if (Forward()) log->Gradient(x1, y1, x2, y2, c);
+        if (Forward()) log->TransformFromFloating(f, filter);
+    }
+    void RecordTransformMoveCommitted(const CDovidViewFloating* f)
+    {
+        if (Forward()) log->TransformMove(f);
+    }
+
+    // Fill, gradient, text and image edits (formats/pagestore/oplog_fill.cpp).
+    void RecordFillBucketFromControl(int x, int y, uint32_t color, const CDovidControl* c)
+    {
+        if (Forward()) log->FillBucket(x, y, color, c);
+    }
+    // exclusion: the document's exclusion points, logged when the settings use them.
+    void RecordFillLassoFastFromControl(const CTimelapseLog::TPoints& points, uint32_t color,
+                                        const CDovidControl* c, const CTimelapseLog::TPoints& exclusion)
+    {
+        if (Forward()) log->FillLassoFast(points, color, c, exclusion);
+    }
+    void RecordGradientFromControl(double x0, double y0, double x1, double y1, const CDovidControl* c)
+    {
+        if (Forward()) log->Gradient(x0, y0, x1, y1, c);
+    }
+    void RecordFilterGradientMap(const CGradMapMaker& maker, const CDovidControl* c)
+    {
+        if (Forward()) log->FilterGradientMap(maker, c);
+    }
+    void RecordPasteCommitted(const CImage32* image, int clipboardType, int x, int y)
+    {
+        if (Forward()) log->PasteCommitted(image, clipboardType, x, y);
+    }
+    void RecordImageLayerAdded(const CImage32* image)
+    {
+        if (Forward()) log->ImageLayerAdded(image);
+    }
+    void RecordTextLayerRasterized(int value, const CImageTile<CImage32, 128>& image)
+    {
+        if (Forward()) log->TextLayerRasterized(value, image);
     }
     // Move-tool commits of the pointer (engine/input/event_mouse_move.cpp).
     void RecordLayerMoveCommitted(int dx, int dy)
@@ -209,6 +291,7 @@ public:
 private:
     bool Forward() const { return recording && log != nullptr; }
 
+    std::unique_ptr<CTimelapseLog> owned; // from the factory
     CTimelapseLog* log = nullptr;
     bool recording = false;
     std::vector<Record> records;

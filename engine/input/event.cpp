@@ -625,7 +625,12 @@ int32_t CDovidEvent::FinishPolygon()
             const std::vector<CVector2<double>> logged =
                 lapse.Recording() ? polygonPoints : std::vector<CVector2<double>>();
             if (cmd.fillLasso) cmd.fillLasso(this, polygonPoints, color, lassoOpacity);
-            if (lapse.Recording()) lapse.RecordFillLassoFromControl(logged, color, control);
+            if (lapse.Recording()) {
+                if (control && control->fillLassoClosed && control->fillLassoFast)
+                    lapse.RecordFillLassoFastFromControl(logged, color, control, e->LassoExcludes());
+                else
+                    lapse.RecordFillLassoFromControl(logged, color, control);
+            }
         }
     } else if ((tool->IsSelectLasso() || tool->IsSelectPolygon()) && !mouse->SelectMoving()) {
         if (tool->IsSelectPolygon()) {

@@ -170,7 +170,7 @@ int32_t CDovidEventMouse::DoFillSelectRect(TButtonType b, bool editable, bool se
         if (selectable && selectRect && !OutlineMoved(*this)) {
             const TSelectOp op = event->SelectOp();
             if (cmd.selectRect) cmd.selectRect(event, x, y, w, h, rw, rh, op);
-            lapse.RecordSelectRectCommitted(op, x, y, w, h, rw, rh, rotation);
+            lapse.RecordSelectRectCommitted(x, y, w, h, rw, rh, rotation, op);
             view->UpdateView();
         } else {
             view->DisplayView();
@@ -247,11 +247,11 @@ int32_t CDovidEventMouse::DoFillSelectEllipse(TButtonType b, bool editable, bool
         const TSelectOp op = event->SelectOp();
         if (selectEllipse) {
             if (cmd.selectEllipse) cmd.selectEllipse(event, x, y, w, h, rw, rh, op);
-            lapse.RecordSelectEllipseCommitted(op, x, y, w, h, rw, rh, rotation);
+            lapse.RecordSelectEllipseCommitted(x, y, w, h, rw, rh, rotation, op);
         } else {
             const double roundness = control->SelectSuperEllipseRound();
             if (cmd.selectSuperEllipse) cmd.selectSuperEllipse(event, x, y, w, h, rw, rh, roundness, op);
-            lapse.RecordSelectSuperEllipseCommitted(op, x, y, w, h, rw, rh, rotation, roundness);
+            lapse.RecordSelectSuperEllipseCommitted(x, y, w, h, rw, rh, rotation, roundness, op);
         }
         view->UpdateView();
     } else {

@@ -111,8 +111,18 @@ void CThreadPool::SpinForWork() const
     }
 }
 
+namespace {
+thread_local const CThreadPool* tWorkerOf = nullptr;
+} // namespace
+
+bool CThreadPool::OnWorkerThread() const
+{
+    return tWorkerOf == this;
+}
+
 void CThreadPool::WorkerLoop()
 {
+    tWorkerOf = this;
     std::unique_lock<std::mutex> lock(m_);
     --starting_;
     bool spun = false;

@@ -54,6 +54,9 @@ public:
     // At least 1. Lowering it lets running tasks finish; no more than the new maximum start afterwards.
     void SetMaxThreadCount(int n);
     int MaxThreadCount() const;
+    // True on one of this pool's worker threads: a task there that waits for tasks of the same pool may
+    // wait for ever, and so runs their work itself.
+    bool OnWorkerThread() const;
 
 private:
     void WorkerLoop();

@@ -150,15 +150,15 @@ public:
     {
         calls.push_back("shape " + std::to_string(kind) + " " + Rect(x, y, w, h, rw, rh));
     }
-    void SelectRect(int op, double x, double y, double w, double h, double rw, double rh, double) override
+    void SelectRect(double x, double y, double w, double h, double rw, double rh, double, int op) override
     {
         calls.push_back("select rect " + std::to_string(op) + " " + Rect(x, y, w, h, rw, rh));
     }
-    void SelectEllipse(int op, double x, double y, double w, double h, double rw, double rh, double) override
+    void SelectEllipse(double x, double y, double w, double h, double rw, double rh, double, int op) override
     {
         calls.push_back("select ellipse " + std::to_string(op) + " " + Rect(x, y, w, h, rw, rh));
     }
-    void SelectSuperEllipse(int op, double, double, double, double, double, double, double, double n) override
+    void SelectSuperEllipse(double, double, double, double, double, double, double, double n, int op) override
     {
         calls.push_back("select super " + std::to_string(op) + " n " + N(n));
     }

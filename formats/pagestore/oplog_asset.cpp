@@ -1,0 +1,263 @@
+#include "formats/pagestore/oplog_asset.h"
+
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#include "engine/brush/material.h"
+#include "formats/pagestore/oplog.h"
+#include "vesk/image/image.h"
+#include "vesk/image/image32.h"
+#include "vesk/image/image8.h"
+#include "vesk/image/tile_image.h"
+#include "vesk/runtime/executor.h"
+#include "vesk/runtime/task.h"
+
+namespace vesk {
+
+namespace {
+
+void PutU32(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}
+
+uint32_t GetU32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+void PutHeader(uint8_t* p, uint32_t tag, int w, int h)
+{
+    PutU32(p, tag);
+    PutU32(p + 4, uint32_t(w));
+    PutU32(p + 8, uint32_t(h));
+}
+
+inline void PutRGBA(uint8_t* p, TBpp32 c)
+{
+    p[0] = c.r;
+    p[1] = c.g;
+    p[2] = c.b;
+    p[3] = c.a;
+}
+
+inline TBpp32 GetRGBA(const uint8_t* p)
+{
+    return TBpp32(p[2], p[1], p[0], p[3]);
+}
+
+// The header's dimensions when bytes has the tag and exactly the size they call for; false otherwise.
+bool ReadHeader(const std::vector<uint8_t>& bytes, uint32_t tag, uint64_t bytesPerPixel, int& w, int& h)
+{
+    if (bytes.size() < kTimelapseAssetHeaderBytes || GetU32(bytes.data()) != tag) return false;
+    const uint32_t uw = GetU32(bytes.data() + 4);
+    const uint32_t uh = GetU32(bytes.data() + 8);
+    if (uw == 0 || uh == 0) return false;
+    // Images are sized by int: larger sides cannot be made anyway. 2^31 x 2^31 x 4 fits in 64 bits.
+    if (uw > uint32_t(INT32_MAX) || uh > uint32_t(INT32_MAX)) return false;
+    const uint64_t pixels = uint64_t(uw) * uint64_t(uh);
+    if (pixels > (UINT64_MAX - kTimelapseAssetHeaderBytes) / bytesPerPixel) return false;
+    if (bytes.size() != kTimelapseAssetHeaderBytes + pixels * bytesPerPixel) return false;
+    w = int(uw);
+    h = int(uh);
+    return true;
+}
+
+// Resizes out to the header and w x h pixels of the given width (new bytes zero); false, with out empty,
+// when memory is refused.
+bool SizeOutput(std::vector<uint8_t>& out, uint32_t tag, int w, int h, size_t bytesPerPixel)
+{
+    try {
+        out.resize(kTimelapseAssetHeaderBytes + size_t(w) * size_t(h) * bytesPerPixel);
+    } catch (const std::bad_alloc&) {
+        out.clear();
+        return false;
+    }
+    PutHeader(out.data(), tag, w, h);
+    return true;
+}
+
+bool StartOutput(std::vector<uint8_t>& out, uint32_t tag, int w, int h)
+{
+    try {
+        out.reserve(kTimelapseAssetHeaderBytes + size_t(w) * size_t(h) * 4);
+        out.resize(kTimelapseAssetHeaderBytes);
+    } catch (const std::bad_alloc&) {
+        out.clear();
+        return false;
+    }
+    PutHeader(out.data(), tag, w, h);
+    return true;
+}
+
+} // namespace
+
+void ParallelForRows(int height, const std::function<void(int begin, int end)>& rows)
+{
+    if (height <= 0) return;
+    const unsigned d = unsigned(NProperThread(height));
+    const unsigned uh = unsigned(height);
+    if (d <= 1 || NCPUPool().OnWorkerThread()) {
+        for (unsigned k = 0; k < d; ++k)
+            rows(int(uint64_t(k) * uh / d), int(uint64_t(k + 1) * uh / d));
+        return;
+    }
+    std::mutex mutex;
+    std::condition_variable done;
+    int pending = int(d);
+    for (unsigned k = 0; k < d; ++k) {
+        const int begin = int(uint64_t(k) * uh / d);
+        const int end = int(uint64_t(k + 1) * uh / d);
+        NCPUPoolExecutor_Post([&, begin, end] {
+            rows(begin, end);
+            std::lock_guard<std::mutex> lock(mutex);
+            --pending;
+            done.notify_one();
+        });
+    }
+    std::unique_lock<std::mutex> lock(mutex);
+    done.wait(lock, [&] { return pending <= 0; });
+}
+
+void NTimelapseConvertRows(int height, const std::function<void(int begin, int end)>& rows)
+{
+    if (height >= kTimelapseParallelMinRows && NProperThread(height) >= 2)
+        ParallelForRows(height, rows);
+    else if (height > 0)
+        rows(0, height);
+}
+
+bool CTimelapseOpLog::EncodeTipImageToBinary(const CStrokeMaterial* material, std::vector<uint8_t>& out)
+{
+    out.clear();
+    if (!material) return false;
+    const CImage32& image = material->image;
+    const int w = image.Width(), h = image.Height();
+    if (w <= 0 || h <= 0) return false;
+    if (!SizeOutput(out, kTimelapseTipTag, w, h, 4)) return false;
+    CImageLockPixelGuard<const CImage32> guard(&image);
+    uint8_t* dst = out.data() + kTimelapseAssetHeaderBytes;
+    NTimelapseConvertRows(h, [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+            const TBpp32* src = image.PixelAddressNC(0, y);
+            uint8_t* row = dst + size_t(y) * size_t(w) * 4;
+            for (int x = 0; x < w; ++x)
+                PutRGBA(row + size_t(x) * 4, src[x]);
+        }
+    });
+    return true;
+}
+
+bool CTimelapseOpLog::EncodeTextureImageToBinary(const CImage8* image, std::vector<uint8_t>& out)
+{
+    out.clear();
+    if (!image) return false;
+    const int w = image->Width(), h = image->Height();
+    if (w <= 0 || h <= 0) return false;
+    if (!SizeOutput(out, kTimelapseTextureTag, w, h, 1)) return false;
+    CImageLockPixelGuard<const CImage8> guard(image);
+    uint8_t* dst = out.data() + kTimelapseAssetHeaderBytes;
+    NTimelapseConvertRows(h, [&](int begin, int end) {
+        for (int y = begin; y < end; ++y)
+            std::memcpy(dst + size_t(y) * size_t(w), image->PixelAddress(0, y), size_t(w));
+    });
+    return true;
+}
+
+bool CTimelapseOpLog::EncodeAssetImage32ToBinary(const CImage32* image, std::vector<uint8_t>& out)
+{
+    out.clear();
+    if (!image) return false;
+    const int w = image->Width(), h = image->Height();
+    if (w <= 0 || h <= 0) return false;
+    if (!StartOutput(out, kTimelapseImageTag, w, h)) return false;
+    CImageLockPixelGuard<const CImage32> guard(image);
+    // Sized by the reservation above: appends do not reallocate.
+    out.resize(kTimelapseAssetHeaderBytes + size_t(w) * size_t(h) * 4);
+    uint8_t* dst = out.data() + kTimelapseAssetHeaderBytes;
+    for (int y = 0; y < h; ++y) {
+        const TBpp32* src = image->PixelAddressNC(0, y);
+        for (int x = 0; x < w; ++x, dst += 4)
+            PutRGBA(dst, src[x]);
+    }
+    return true;
+}
+
+bool CTimelapseOpLog::EncodeAssetImageTile32ToBinary(const CImageTile<CImage32, 128>& image,
+                                                     std::vector<uint8_t>& out)
+{
+    out.clear();
+    const int w = image.width, h = image.height;
+    if (w <= 0 || h <= 0) return false;
+    if (!SizeOutput(out, kTimelapseImageTag, w, h, 4)) return false;
+    CPixelLock<CImageTile<CImage32, 128>> lock(&image);
+    constexpr int kT = 128;
+    for (int r = 0; r * kT < h; ++r) {
+        const int y0 = r * kT, y1 = std::min(h, y0 + kT);
+        for (int c = 0; c * kT < w; ++c) {
+            const int x0 = c * kT, x1 = std::min(w, x0 + kT);
+            TBpp32 uniform;
+            const CImage32* tile = image.GetTile(c, r, &uniform);
+            for (int y = y0; y < y1; ++y) {
+                uint8_t* dst = out.data() + kTimelapseAssetHeaderBytes + (size_t(y) * size_t(w) + x0) * 4;
+                if (tile) {
+                    const TBpp32* src = tile->PixelAddressNC(0, y - y0);
+                    for (int x = x0; x < x1; ++x, dst += 4)
+                        PutRGBA(dst, src[x - x0]);
+                } else {
+                    for (int x = x0; x < x1; ++x, dst += 4)
+                        PutRGBA(dst, uniform);
+                }
+            }
+        }
+    }
+    return true;
+}
+
+namespace {
+
+bool Decode32(const std::vector<uint8_t>& bytes, uint32_t tag, CImage32& image)
+{
+    int w = 0, h = 0;
+    if (!ReadHeader(bytes, tag, 4, w, h)) return false;
+    if (!image.Resize(w, h)) return false;
+    CImageLockPixelGuard<CImage32> guard(&image);
+    const uint8_t* src = bytes.data() + kTimelapseAssetHeaderBytes;
+    for (int y = 0; y < h; ++y) {
+        TBpp32* row = image.PixelAddressNC(0, y);
+        for (int x = 0; x < w; ++x, src += 4)
+            row[x] = GetRGBA(src);
+    }
+    return true;
+}
+
+} // namespace
+
+bool CTimelapseOpLog::DecodeBinaryToTipImage(const std::vector<uint8_t>& bytes, CImage32& image)
+{
+    return Decode32(bytes, kTimelapseTipTag, image);
+}
+
+bool CTimelapseOpLog::DecodeAssetImage32ToBinary(const std::vector<uint8_t>& bytes, CImage32& image)
+{
+    return Decode32(bytes, kTimelapseImageTag, image);
+}
+
+bool CTimelapseOpLog::DecodeBinaryToTextureImage(const std::vector<uint8_t>& bytes, CImage8& image)
+{
+    int w = 0, h = 0;
+    if (!ReadHeader(bytes, kTimelapseTextureTag, 1, w, h)) return false;
+    if (!image.Resize(w, h)) return false;
+    CImageLockPixelGuard<CImage8> guard(&image);
+    const uint8_t* src = bytes.data() + kTimelapseAssetHeaderBytes;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(image.PixelAddress(0, y), src + size_t(y) * size_t(w), size_t(w));
+    return true;
+}
+
+} // namespace vesk
