@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/command/command_scope.h"
 #include "engine/document/core.h"
 #include "engine/document/engine_raster.h"
 #include "engine/document/select.h"
@@ -23,15 +24,6 @@
 namespace vesk {
 
 namespace {
-
-// The document's work failed after its snapshot was taken: write the snapshot back and forget the step,
-// so that neither the document nor the history shows the attempt.
-void RollBack(CDovidEvent* event)
-{
-    int type = -1;
-    CDovidUndoAct::Undo(event->Core(), event->View(), event->Undo(), type);
-    event->Undo()->DropUndone();
-}
 
 // Finishes a whole-document change: edited and redrawn.
 void AfterCanvas(CDovidEvent* event)
@@ -92,7 +84,7 @@ bool EventTrim(CDovidEvent* event, bool deleteCropped, TProgressCallback progres
     if (!event->Undo()->PushUndoCore(e, "Trimming")) return false;
     if (select->type == CDovidSelect::TypeRect) select->Clear();
     if (!e->Trim(&rect, deleteCropped, progress)) {
-        RollBack(event);
+        NRollBackStep(event);
         return false;
     }
     AfterCanvas(event);
@@ -127,7 +119,7 @@ bool EventCanvasResample(CDovidEvent* event, int width, int height, int dpi, TRe
     const bool done = e->Resample(width, height, type, progress);
     if (resampleMs) *resampleMs = NTick() - middle;
     if (!done) {
-        RollBack(event);
+        NRollBackStep(event);
         return false;
     }
     AfterCanvas(event);
@@ -148,7 +140,7 @@ bool EventCanvasResize(CDovidEvent* event, int anchor, int width, int height, bo
     auto lock = event->LockDocument();
     if (!event->Undo()->PushUndoCore(e, "Resize", progress)) return false;
     if (!e->Resize(width, height, anchor, deleteCropped, progress)) {
-        RollBack(event);
+        NRollBackStep(event);
         return false;
     }
     AfterCanvas(event);
@@ -162,7 +154,7 @@ bool EventCanvasResize(CDovidEvent* event, const NRECT& rect, bool deleteCropped
     auto lock = event->LockDocument();
     if (!event->Undo()->PushUndoCore(e, "Resize")) return false;
     if (!e->Trim(&rect, deleteCropped, progress)) {
-        RollBack(event);
+        NRollBackStep(event);
         return false;
     }
     AfterCanvas(event);

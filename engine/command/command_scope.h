@@ -6,9 +6,22 @@
 
 #include "engine/document/engine.h"
 #include "engine/document/progress_hooks.h"
+#include "engine/input/event.h"
+#include "engine/undo/undo_act.h"
+#include "engine/undo/undo_history.h"
+#include "engine/view/view.h"
 #include "vesk/core/wait_cursor.h"
 
 namespace vesk {
+
+// The document's work failed after its snapshot was taken: write the snapshot back and forget the step,
+// so that neither the document nor the history shows the attempt.
+inline void NRollBackStep(CDovidEvent* event)
+{
+    int type = -1;
+    CDovidUndoAct::Undo(event->Core(), event->View(), event->Undo(), type);
+    event->Undo()->DropUndone();
+}
 
 // The progress display is open for the rest of the scope.
 class CProgressBracket

@@ -34,11 +34,13 @@ void CDovidLayerMask::OnUpdate(const NRECT* r)
     if (r) OnUpdate(r->x, r->y, r->width, r->height);
 }
 
+// A refused growth leaves the mask as it was; callers see the size unchanged.
 void CDovidLayerMask::Expand(int top, int bottom, int left, int right)
 {
     if (top == 0 && bottom == 0 && left == 0 && right == 0) return;
-    const CImageTile16 old(img);
-    img.Resize(img.width + left + right, img.height + top + bottom);
+    bool ok = false;
+    const CImageTile16 old(img, &ok);
+    if (!ok || !img.Resize(img.width + left + right, img.height + top + bottom)) return;
     CBltInfo<TBpp16> info(kBltCopy);
     img.Blt(&info, left, top, &old, 0, 0, old.width, old.height);
     mipmap.source = &img;

@@ -127,55 +127,65 @@ void CDovidLayer::AfterResize(int width, int height)
 
 namespace {
 
-// Gives the image the new size with its old content at (dx, dy); the rest stays empty.
-template <class TImage> void Replace(TImage& image, int width, int height, int dx, int dy)
+// Gives the image the new size with its old content at (dx, dy); the rest stays empty. False, with the
+// image unchanged, when the copy or the new size is refused.
+template <class TImage> bool Replace(TImage& image, int width, int height, int dx, int dy)
 {
-    const TImage old(image);
-    image.Resize(width, height);
+    bool ok = false;
+    const TImage old(image, &ok);
+    if (!ok || !image.Resize(width, height)) return false;
     CBltInfo<typename TImage::P> info(kBltCopy);
     image.Blt(&info, dx, dy, &old, 0, 0, old.width, old.height);
+    return true;
 }
 
-template <class TImage> void Grow(TImage& image, int top, int bottom, int left, int right)
+template <class TImage> bool Grow(TImage& image, int top, int bottom, int left, int right)
 {
-    Replace(image, image.width + left + right, image.height + top + bottom, left, top);
+    return Replace(image, image.width + left + right, image.height + top + bottom, left, top);
+}
+
+// The image and its copy grow together, or neither does.
+template <class TImage, class TMipmap>
+bool GrowWithCopy(TImage& image, TImage& copy, TMipmap& mipmap, int top, int bottom, int left, int right)
+{
+    const int w = image.width, h = image.height;
+    if (!Grow(image, top, bottom, left, right)) return false;
+    if (!Grow(copy, top, bottom, left, right)) {
+        Replace(image, w, h, -left, -top);
+        return false;
+    }
+    mipmap.Resize();
+    return true;
 }
 
 } // namespace
 
+// A refused growth (memory, a grid beyond the limits) leaves every image as it was; callers see the size
+// unchanged.
 void CDovidLayer::Expand(int top, int bottom, int left, int right)
 {
     if (top == 0 && bottom == 0 && left == 0 && right == 0) return;
+    bool ok = false;
     switch (prop.Type) {
     case kLayer64Bpp:
-        Grow(img64, top, bottom, left, right);
-        Grow(copy64, top, bottom, left, right);
-        mipmap64.Resize();
+        ok = GrowWithCopy(img64, copy64, mipmap64, top, bottom, left, right);
         break;
     case kLayer32Bpp:
-        Grow(img32, top, bottom, left, right);
-        Grow(copy32, top, bottom, left, right);
-        mipmap32.Resize();
+        ok = GrowWithCopy(img32, copy32, mipmap32, top, bottom, left, right);
         break;
     case kLayer16Bpp:
-        Grow(img16, top, bottom, left, right);
-        Grow(copy16, top, bottom, left, right);
-        mipmap16.Resize();
+        ok = GrowWithCopy(img16, copy16, mipmap16, top, bottom, left, right);
         break;
     case kLayer8Bpp:
-        Grow(img8, top, bottom, left, right);
-        Grow(copy8, top, bottom, left, right);
-        mipmap8.Resize();
+        ok = GrowWithCopy(img8, copy8, mipmap8, top, bottom, left, right);
         break;
     case kLayer1Bpp:
-        Grow(img1, top, bottom, left, right);
-        Grow(copy1, top, bottom, left, right);
-        mipmap1.Resize();
+        ok = GrowWithCopy(img1, copy1, mipmap1, top, bottom, left, right);
         break;
     default:
         return;
     }
-    OnUpdate(true);
+    if (ok) OnUpdate(true);
 }
 
 void CDovidLayer::Trim(const NRECT& r, bool resize)

@@ -78,7 +78,7 @@ TFreeTransformSettings CDovidAct::FreeSettings(const TFloatingTransform& floatin
 namespace {
 
 template <class TImage>
-void DrawQuads(const CTexmapInfo* info, TImage* dst, const TImage* src, const TTexmapQuadList& list,
+bool DrawQuads(const CTexmapInfo* info, TImage* dst, const TImage* src, const TTexmapQuadList& list,
                TProgressCallback progress)
 {
     if (NMultiThread()) {
@@ -88,66 +88,68 @@ void DrawQuads(const CTexmapInfo* info, TImage* dst, const TImage* src, const TT
             f->BltTexmap(*info, q, src);
             program.Push(f);
         }
-        program.Execute(progress);
-        return;
+        return program.Execute(progress);
     }
-    for (const CTexmapVertex& q : list)
-        Texmap(info, dst, src, nullptr, &q);
+    for (size_t k = 0; k < list.size(); ++k) {
+        if (!CallbackPercent(progress, int(k), int(list.size()))) return false;
+        Texmap(info, dst, src, nullptr, &list[k]);
+    }
+    return true;
 }
 
 template <class TImage>
-void RotZoomT(const CTexmapInfo* info, TImage* dst, const TImage* src, double x, double y, double angle,
+bool RotZoomT(const CTexmapInfo* info, TImage* dst, const TImage* src, double x, double y, double angle,
               double zoomX, double zoomY, bool flipX, bool flipY, TProgressCallback progress)
 {
-    if (!info || !dst || !src) return;
+    if (!info || !dst || !src) return true;
     TTexmapQuadList list(1);
     CDovidAct::RotZoomQuad(list[0], src->width, src->height, x, y, angle, zoomX, zoomY, flipX, flipY);
-    DrawQuads(info, dst, src, list, progress);
+    return DrawQuads(info, dst, src, list, progress);
 }
 
 template <class TImage>
-void FreeTransformT(const CTexmapInfo* info, TImage* dst, const TImage* src,
+bool FreeTransformT(const CTexmapInfo* info, TImage* dst, const TImage* src,
                     const TFloatingTransform& floating, TProgressCallback progress)
 {
-    if (!info || !dst || !src) return;
+    if (!info || !dst || !src) return true;
     CTexmapVertex quad;
     CDovidAct::GetFreeVertex(quad, floating, src->width, src->height);
     TTexmapQuadList list;
     FreeTransformQuads(CDovidAct::FreeSettings(floating, src->width, src->height), quad, list);
-    DrawQuads(info, dst, src, list, progress);
+    return DrawQuads(info, dst, src, list, progress);
 }
 
 template <class TImage>
-void MeshT(const CTexmapInfo* info, TImage* dst, const TImage* src, const TFloatingTransform& floating, int n,
+bool MeshT(const CTexmapInfo* info, TImage* dst, const TImage* src, const TFloatingTransform& floating, int n,
            TProgressCallback progress)
 {
-    if (!info || !dst || !src) return;
+    if (!info || !dst || !src) return true;
     TMeshRows rows;
     CDovidAct::GetMeshVertex(rows, floating, src->width, src->height);
     TTexmapQuadList list;
     MeshTexmap(n, rows, list);
-    DrawQuads(info, dst, src, list, progress);
+    return DrawQuads(info, dst, src, list, progress);
 }
 
 } // namespace
 
 #define VESK_DOVID_ACT_DEF(D, P, I)                                                                          \
-    void CDovidAct::RotZoom##D(const CTexmapInfo* info, CImageTile##D* dst, const CImageTile##D* src,        \
+    bool CDovidAct::RotZoom##D(const CTexmapInfo* info, CImageTile##D* dst, const CImageTile##D* src,        \
                                double x, double y, double angle, double zoomX, double zoomY, bool flipX,     \
                                bool flipY, TProgressCallback progress)                                       \
     {                                                                                                        \
-        RotZoomT(info, dst, src, x, y, angle, zoomX, zoomY, flipX, flipY, progress);                         \
+        return RotZoomT(info, dst, src, x, y, angle, zoomX, zoomY, flipX, flipY, progress);                  \
     }                                                                                                        \
-    void CDovidAct::FreeTransform##D(const CTexmapInfo* info, CImageTile##D* dst, const CImageTile##D* src,  \
+    bool CDovidAct::FreeTransform##D(const CTexmapInfo* info, CImageTile##D* dst, const CImageTile##D* src,  \
                                      const TFloatingTransform& floating, TProgressCallback progress)         \
     {                                                                                                        \
-        FreeTransformT(info, dst, src, floating, progress);                                                  \
+        return FreeTransformT(info, dst, src, floating, progress);                                           \
     }                                                                                                        \
-    void CDovidAct::Mesh##D(const CTexmapInfo* info, CImageTile##D* dst, const CImageTile##D* src,           \
+    bool CDovidAct::Mesh##D(const CTexmapInfo* info, CImageTile##D* dst, const CImageTile##D* src,           \
                             const TFloatingTransform& floating, int subdivisions,                            \
                             TProgressCallback progress)                                                      \
     {                                                                                                        \
-        MeshT(info, dst, src, floating, subdivisions, progress);                                             \
+        return MeshT(info, dst, src, floating, subdivisions, progress);                                      \
     }
 VESK_FOR_EACH_DEPTH(VESK_DOVID_ACT_DEF)
 #undef VESK_DOVID_ACT_DEF

@@ -101,16 +101,17 @@ public:
     static void ApplyWithMask8(const NRECT& rect, const CImageTile8* src, CImageTile8* dst,
                                const CImageTile8* mask, int mx, int my);
 
-    // Mesh subdivisions: quads per mesh cell side (the command passes 40).
+    // Mesh subdivisions: quads per mesh cell side (the command passes 40). Each is false when the progress
+    // callback cancelled it (the quads not yet drawn stay undrawn).
     // The source turned by angle (radians) about its centre and scaled per axis, its centre landing on
     // destination point (x, y), mirrored as the flips ask. One quad, exact since the map is affine.
 #define VESK_DOVID_ACT_DECL(D, P, I)                                                                         \
-    static void RotZoom##D(const CTexmapInfo* info, CImageTile##D* dst, const CImageTile##D* src, double x,  \
+    static bool RotZoom##D(const CTexmapInfo* info, CImageTile##D* dst, const CImageTile##D* src, double x,  \
                            double y, double angle, double zoomX, double zoomY, bool flipX, bool flipY,       \
                            TProgressCallback progress = nullptr);                                            \
-    static void FreeTransform##D(const CTexmapInfo* info, CImageTile##D* dst, const CImageTile##D* src,      \
+    static bool FreeTransform##D(const CTexmapInfo* info, CImageTile##D* dst, const CImageTile##D* src,      \
                                  const TFloatingTransform& floating, TProgressCallback progress = nullptr);  \
-    static void Mesh##D(const CTexmapInfo* info, CImageTile##D* dst, const CImageTile##D* src,               \
+    static bool Mesh##D(const CTexmapInfo* info, CImageTile##D* dst, const CImageTile##D* src,               \
                         const TFloatingTransform& floating, int subdivisions,                                \
                         TProgressCallback progress = nullptr);
     VESK_FOR_EACH_DEPTH(VESK_DOVID_ACT_DECL)

@@ -175,8 +175,14 @@ void Commit(const CDovidViewFloating& f, const CTexmapInfo& info, TImage* dst, c
     for (int k = 0; k < 4; ++k)
         t.SetFreeV(k, t.FreeV(k) - CVector2<double>(ox, oy));
     if constexpr (std::is_same_v<TImage, CImageTile32>) {
-        if (f.TypeFree()) return CDovidAct::FreeTransform32(&info, dst, src, t);
-        if (f.TypeMesh()) return CDovidAct::Mesh32(&info, dst, src, t, 8);
+        if (f.TypeFree()) {
+            CDovidAct::FreeTransform32(&info, dst, src, t);
+            return;
+        }
+        if (f.TypeMesh()) {
+            CDovidAct::Mesh32(&info, dst, src, t, 8);
+            return;
+        }
     }
 #define VESK_COMMIT_ROTZOOM(D, P, I)                                                                         \
     if constexpr (std::is_same_v<TImage, CImageTile##D>)                                                     \

@@ -1,0 +1,574 @@
+#include "engine/command/layer_transform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "engine/command/command_scope.h"
+#include "engine/document/engine.h"
+#include "engine/document/perf_counter.h"
+#include "engine/document/select.h"
+#include "engine/document/timelapse_recorder.h"
+#include "engine/document/tool_state.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/layer_mask.h"
+#include "engine/layer/layer_pen.h"
+#include "engine/transform/tile_transform.h"
+#include "engine/undo/undo_history.h"
+#include "engine/view/view.h"
+#include "engine/view/view_floating.h"
+#include "engine/view/view_transform_preview.h"
+#include "vesk/transform/texture_map.h"
+
+namespace vesk {
+
+namespace {
+
+constexpr const char* kLabel = "Transform";
+
+// Timing counters of the commit's phases.
+constexpr int kBenchPutBack = 60;
+constexpr int kBenchRecord = 61;
+constexpr int kBenchErase = 62;
+constexpr int kBenchTransform = 63;
+constexpr int kBenchMove = 64;
+constexpr int kBenchBookkeeping = 65;
+
+// Quads per mesh cell side.
+constexpr int kMeshSubdivisions = 40;
+
+using TLayerData = CDovidViewFloating::LayerData;
+
+// The reduced copy a mean scale a is drawn from: its index in a LayerData level array (1 the half-size
+// copy, 9 the 1/512 one) and its scale, or 0 and 1 when the full source serves better (a > 1/2, or a scale
+// so small that no copy is small enough).
+int ReducedIndex(double a, double& scale)
+{
+    scale = 1.0;
+    if (!(a <= 0.5) || a <= 1.0 / 1024) return 0;
+    int level = 0;
+    double limit = 0.25;
+    while (level < 8 && !(a > limit)) {
+        limit /= 2;
+        ++level;
+    }
+    scale = std::ldexp(1.0, -(level + 1));
+    return level + 1;
+}
+
+// The per-depth tile transforms under one name, so one template serves every plane.
+#define VESK_LAYER_TRANSFORM_DEPTH(D, P, I)                                                                  \
+    bool RotZoomOf(const CTexmapInfo* info, CImageTile##D* dst, const CImageTile##D* src, double x,          \
+                   double y, double angle, double zoomX, double zoomY, bool flipX, bool flipY,               \
+                   TProgressCallback progress)                                                               \
+    {                                                                                                        \
+        return CDovidAct::RotZoom##D(info, dst, src, x, y, angle, zoomX, zoomY, flipX, flipY, progress);     \
+    }                                                                                                        \
+    bool FreeOf(const CTexmapInfo* info, CImageTile##D* dst, const CImageTile##D* src,                       \
+                const TFloatingTransform& t, TProgressCallback progress)                                     \
+    {                                                                                                        \
+        return CDovidAct::FreeTransform##D(info, dst, src, t, progress);                                     \
+    }                                                                                                        \
+    bool MeshOf(const CTexmapInfo* info, CImageTile##D* dst, const CImageTile##D* src,                       \
+                const TFloatingTransform& t, TProgressCallback progress)                                     \
+    {                                                                                                        \
+        return CDovidAct::Mesh##D(info, dst, src, t, kMeshSubdivisions, progress);                           \
+    }
+VESK_FOR_EACH_DEPTH(VESK_LAYER_TRANSFORM_DEPTH)
+#undef VESK_LAYER_TRANSFORM_DEPTH
+
+// Kernels of the selection: erase the selected part, keep only the selected part.
+template <class TImage> constexpr TBltType kEraseKernel = TImage::kDepth >= 32 ? kBltSubAlpha : kBltSub;
+template <class TImage> constexpr TBltType kKeepKernel = TImage::kDepth >= 32 ? kBltSubAlpha_I : kBltSub_I;
+
+template <class TImage> void BltSelection(TBltType type, TImage& image, int x, int y, const CImageTile8& sel)
+{
+    CBltInfo<typename TImage::P> info;
+    info.type = type;
+    TImage::Blt(&info, &image, x, y, &sel, 0, 0, sel.width, sel.height);
+}
+
+template <class TImage> void FillRect(TImage& image, int x, int y, int w, int h)
+{
+    if (w <= 0 || h <= 0) return;
+    CBltInfo<typename TImage::P> info(kBltCopy);
+    info.color = typename TImage::P{};
+    image.Fill(&info, x, y, w, h);
+}
+
+// What every plane of one commit shares.
+struct TCommit
+{
+    CDovidViewFloating* f = nullptr;
+    CTexmapInfo info;        // the filter passed in
+    CTexmapInfo infoNearest; // 1-bit planes
+    TProgressCallback progress = nullptr;
+    double angle = 0, zoomX = 1, zoomY = 1;
+    bool flipX = false, flipY = false;
+    // Mean scale of the rotate-zoom, and of the free transform.
+    double meanRotZoom = 1, meanFree = 1;
+    const CImageTile8* selection = nullptr; // null when the selection holds nothing
+    bool erase = true;
+    bool failed = false; // cancelled, or a layer could not grow
+};
+
+// Draws the source of one plane (level(k): its full image at 0, reduced copies above) into dst, whose
+// top-left lies at (ox, oy) on the canvas, growing the layer or the mask that owns dst as needed. The
+// floating corners and mesh are in canvas coordinates on entry and on return.
+template <class TImage, class FLevel>
+bool DrawPlane(TCommit& c, TImage& dst, FLevel level, bool reducible, bool nearest, int ox, int oy,
+               CDovidLayer* growLayer, CDovidLayerMask* growMask)
+{
+    CDovidViewFloating* f = c.f;
+    const CTexmapInfo* info = nearest ? &c.infoNearest : &c.info;
+    const NRECT& r = f->Rect();
+    auto pick = [&](double a, double& scale) -> const TImage* {
+        const int k = reducible ? ReducedIndex(a, scale) : 0;
+        if (k > 0)
+            if (const TImage* reduced = level(k)) return reduced;
+        scale = 1.0;
+        return level(0);
+    };
+    f->MoveOffset(-ox, -oy);
+    bool ok = true;
+    CDovidBenchBlock timing(kBenchTransform);
+    if (f->TypeRotZoom()) {
+        double scale = 1.0;
+        const TImage* src = pick(c.meanRotZoom, scale);
+        double cx = f->TransformOfsX_Align() + r.x + r.width / 2.0 - ox;
+        double cy = f->TransformOfsY_Align() + r.y + r.height / 2.0 - oy;
+        if (src) {
+            ok = CLayerTransformMisc::RotateExpand(cx, cy, src->width * c.zoomX / scale,
+                                                   src->height * c.zoomY / scale, c.angle, growLayer,
+                                                   growMask);
+            if (!ok)
+                c.failed = true;
+            else if (!RotZoomOf(info, &dst, src, cx, cy, c.angle, c.zoomX / scale, c.zoomY / scale, c.flipX,
+                                c.flipY, c.progress))
+                c.failed = true;
+        }
+    } else {
+        const bool free = f->TypeFree();
+        double scale = 1.0;
+        // The free transform maps the source's corners, so a reduced source needs no other scale.
+        const TImage* src = free ? pick(c.meanFree, scale) : level(0);
+        int sx = 0, sy = 0;
+        if (src) {
+            ok = free ? CLayerTransformMisc::FreeTransformExpand(f, growLayer, growMask, sx, sy)
+                      : CLayerTransformMisc::MeshTransformExpand(f, growLayer, growMask, sx, sy);
+            if (!ok) {
+                c.failed = true;
+            } else {
+                const TFloatingTransform t = FloatingTransformOf(*f);
+                if (!(free ? FreeOf(info, &dst, src, t, c.progress) : MeshOf(info, &dst, src, t, c.progress)))
+                    c.failed = true;
+                f->MoveOffset(-sx, -sy);
+            }
+        }
+    }
+    f->MoveOffset(ox, oy);
+    return !c.failed;
+}
+
+// Erases the source of a plane at (ox, oy) on the canvas: the selected pixels, else the transform
+// rectangle (or the whole image when clearAll).
+template <class TImage> void ErasePlane(const TCommit& c, TImage& image, int ox, int oy, bool clearAll)
+{
+    CDovidBenchBlock timing(kBenchErase);
+    const NRECT& r = c.f->Rect();
+    if (c.selection)
+        BltSelection(kEraseKernel<TImage>, image, -ox, -oy, *c.selection);
+    else if (clearAll)
+        image.Clear();
+    else
+        FillRect(image, r.x - ox, r.y - oy, r.width, r.height);
+}
+
+// One raster plane of a floating layer: erase, then the lifted pixels transformed into place.
+template <class TImage, class FLevel>
+bool CommitPlane(TCommit& c, CDovidLayer* layer, TImage& image, FLevel level, bool nearest)
+{
+    const int ox = layer->OfsX(), oy = layer->OfsY();
+    if (c.erase) ErasePlane(c, image, ox, oy, false);
+    return DrawPlane(c, image, level, !nearest, nearest, ox, oy, layer, nullptr);
+}
+
+bool CommitLayerPixels(TCommit& c, CDovidLayer* layer, const TLayerData& d, bool filterNearest)
+{
+    switch (layer->Type()) {
+    case kLayer64Bpp:
+        return CommitPlane(
+            c, layer, layer->Img64(), [&](int k) { return d.Level64(k); }, filterNearest);
+    case kLayer32Bpp:
+        return CommitPlane(
+            c, layer, layer->Img32(), [&](int k) { return d.Level32(k); }, filterNearest);
+    case kLayer16Bpp:
+        return CommitPlane(
+            c, layer, layer->Img16(), [&](int k) { return d.Level16(k); }, filterNearest);
+    case kLayer8Bpp:
+        return CommitPlane(
+            c, layer, layer->Img8(), [&](int k) { return d.Level8(k); }, filterNearest);
+    case kLayer1Bpp:
+        // 1-bit coverage has no in-between values to filter: always nearest, never reduced.
+        return CommitPlane(
+            c, layer, layer->Img1(), [&](int k) { return d.Level1(k); }, true);
+    default:
+        return true;
+    }
+}
+
+// The strokes of a pen layer follow the transform; the layer then redraws its pixels from them.
+void CommitPen(const TCommit& c, CDovidEvent* event, CDovidLayer* layer)
+{
+    CDovidViewFloating* f = c.f;
+    CDovidLayerPen& pen = layer->Pen();
+    const CDovidTool* tool = event->Tool();
+    const bool all = !(tool && tool->IsPath() && pen.SelectedNum() > 0);
+    const NRECT& r = f->Rect();
+    if (f->TypeRotZoom()) {
+        CRotZoomParam p;
+        p.cx = r.x + r.width / 2.0;
+        p.cy = r.y + r.height / 2.0;
+        p.sx = f->TransformFlipX() ? -c.zoomX : c.zoomX;
+        p.sy = f->TransformFlipY() ? -c.zoomY : c.zoomY;
+        p.angle = c.angle;
+        p.tx = f->TransformOfsX_Align();
+        p.ty = f->TransformOfsY_Align();
+        pen.TransformRotZoom(p, all);
+    } else if (f->TypeFree()) {
+        std::vector<CVector2<double>> corners(4);
+        for (int k = 0; k < 4; ++k)
+            corners[size_t(k)] = f->FreeV(k);
+        pen.TransformFree(r, corners, false, all);
+    } else {
+        pen.TransformMesh();
+    }
+    layer->OnUpdatePen();
+}
+
+// A raster child of a transformed folder: the rectangle of its pixels (cut to the selection) moves.
+template <class TImage>
+bool CommitChildPlane(TCommit& c, TImage& image, int ox, int oy, CDovidLayer* growLayer,
+                      CDovidLayerMask* growMask, bool erase, bool nearest)
+{
+    const NRECT& r = c.f->Rect();
+    bool ok = false;
+    TImage temp(r.width, r.height, &ok);
+    if (!ok) {
+        c.failed = true;
+        return false;
+    }
+    {
+        CDovidBenchBlock timing(kBenchErase);
+        CBltInfo<typename TImage::P> copy(kBltCopy);
+        temp.Blt(&copy, 0, 0, &image, r.x - ox, r.y - oy, r.width, r.height);
+        if (c.selection) BltSelection(kKeepKernel<TImage>, temp, -r.x, -r.y, *c.selection);
+    }
+    if (erase) ErasePlane(c, image, ox, oy, true);
+    const TImage* full = &temp;
+    return DrawPlane(
+        c, image, [full](int k) { return k == 0 ? full : nullptr; }, false, nearest, ox, oy, growLayer,
+        growMask);
+}
+
+bool CommitChildPixels(TCommit& c, CDovidLayer* m, bool filterNearest)
+{
+    const int ox = m->OfsX(), oy = m->OfsY();
+    switch (m->Type()) {
+    case kLayer64Bpp:
+        return CommitChildPlane(c, m->Img64(), ox, oy, m, nullptr, c.erase, filterNearest);
+    case kLayer32Bpp:
+        return CommitChildPlane(c, m->Img32(), ox, oy, m, nullptr, c.erase, filterNearest);
+    case kLayer16Bpp:
+        return CommitChildPlane(c, m->Img16(), ox, oy, m, nullptr, c.erase, filterNearest);
+    case kLayer8Bpp:
+        return CommitChildPlane(c, m->Img8(), ox, oy, m, nullptr, c.erase, filterNearest);
+    case kLayer1Bpp:
+        return CommitChildPlane(c, m->Img1(), ox, oy, m, nullptr, c.erase, true);
+    default:
+        return true;
+    }
+}
+
+bool CommitFolder(TCommit& c, CDovidEvent* event, int folderIndex, bool includeHidden, bool filterNearest)
+{
+    CDovidEngine* e = event->Core();
+    int first = 0, last = 0;
+    if (!e->FolderRange(folderIndex, first, last)) return true;
+    for (int i = first; i <= last && !c.failed; ++i) {
+        CDovidLayer* m = e->LayerAt(i);
+        if (!m || m->IsFolder() || i == folderIndex) continue;
+        CCallbackInfo::SetPhase(i - first, std::max(1, last - first));
+        if (m->Locked() || (!m->Visible() && !includeHidden)) continue;
+        bool pixels = false, maskToo = false;
+        m->OpLinked(pixels, maskToo);
+        if (pixels && m->TypeBitmap()) {
+            if (!CommitChildPixels(c, m, filterNearest)) break;
+            CDovidBenchBlock timing(kBenchMove);
+            m->MoveLayer(0, 0);
+            CDovidAct::LayerEdit(event->View(), m);
+        }
+        if (maskToo && m->HasMask()) {
+            CDovidLayerMask* mask = m->Mask();
+            if (!CommitChildPlane(c, mask->img, mask->OfsX(), mask->OfsY(), nullptr, mask, c.erase, false))
+                break;
+            m->MoveMask(0, 0);
+            CDovidAct::LayerMaskEdit(event->View(), m);
+        }
+    }
+    CCallbackInfo::InitPhase();
+    return !c.failed;
+}
+
+// The mask of a floating layer: erased like the pixels, then its lifted part transformed into place.
+bool CommitMask(TCommit& c, CDovidLayer* layer, const TLayerData& d)
+{
+    CDovidLayerMask* mask = layer->Mask();
+    const int ox = mask->OfsX(), oy = mask->OfsY();
+    if (c.erase) ErasePlane(c, mask->img, ox, oy, false);
+    return DrawPlane(
+        c, mask->img, [&](int k) { return d.LevelMask(k); }, true, false, ox, oy, nullptr, mask);
+}
+
+// The selection follows a cut part by the whole-pixel offset.
+void MoveSelection(CDovidView* view, CDovidSelect* sel, const CDovidViewFloating* f)
+{
+    CImageTile8& image = sel->img;
+    bool ok = false;
+    CImageTile8 moved(image, &ok);
+    if (!ok) return;
+    image.Clear();
+    CBltInfo<TBpp8> add;
+    add.type = kBltAdd;
+    image.Blt(&add, int(f->TransformOfsX_Align()), int(f->TransformOfsY_Align()), &moved, 0, 0, moved.width,
+              moved.height);
+    image.Optimize();
+    sel->ants.GetRegion(&image);
+    CDovidAct::SelectEdit(view, sel);
+}
+
+// Grows the layer (else the mask) to hold the box (l, t)-(rt, b) in its coordinates.
+bool ExpandToBox(double l, double t, double rt, double b, CDovidLayer* layer, CDovidLayerMask* mask,
+                 int& shiftX, int& shiftY)
+{
+    shiftX = shiftY = 0;
+    if (!layer && !mask) return true;
+    const int w = layer ? layer->Width() : mask->Width();
+    const int h = layer ? layer->Height() : mask->Height();
+    const double left = l < 0 ? -l : 0;
+    const double top = t < 0 ? -t : 0;
+    constexpr double kMax = 1 << 30;
+    // Sizes no image can take are refused before the integer conversions below could overflow.
+    if (!(left < kMax && top < kMax && rt - w < kMax && b - h < kMax)) return false;
+    const int right = rt > w ? int(std::ceil(rt)) - w : 0;
+    const int bottom = b > h ? int(std::ceil(b)) - h : 0;
+    if (right == 0 && bottom == 0 && left == 0 && top == 0) return true;
+    if (int64_t(w) + int64_t(left) + 128 + (right) > INT32_MAX ||
+        int64_t(h) + int64_t(top) + 128 + bottom > INT32_MAX)
+        return false;
+    const int left2 = (int(left) + 127) / 128 * 128;
+    const int top2 = (int(top) + 127) / 128 * 128;
+    // A refused growth leaves the size as it was.
+    if (layer) {
+        layer->Expand(top2, bottom, left2, right);
+        if (layer->Width() != w + left2 + right || layer->Height() != h + top2 + bottom) return false;
+        layer->SetOffset(layer->OfsX() - left2, layer->OfsY() - top2);
+    } else {
+        mask->Expand(top2, bottom, left2, right);
+        if (mask->Width() != w + left2 + right || mask->Height() != h + top2 + bottom) return false;
+        mask->SetOffset(mask->OfsX() - left2, mask->OfsY() - top2);
+    }
+    shiftX = left2;
+    shiftY = top2;
+    return true;
+}
+
+template <class FPoints>
+bool ExpandToPoints(CDovidViewFloating* f, CDovidLayer* layer, CDovidLayerMask* mask, int& shiftX,
+                    int& shiftY, FPoints points)
+{
+    double l = 0, t = 0, r = 0, b = 0;
+    bool any = false;
+    points([&](const CVector2<double>& p) {
+        if (!any) {
+            l = r = p.x;
+            t = b = p.y;
+            any = true;
+        }
+        l = std::min(l, p.x);
+        r = std::max(r, p.x);
+        t = std::min(t, p.y);
+        b = std::max(b, p.y);
+    });
+    shiftX = shiftY = 0;
+    if (!any) return true;
+    if (!ExpandToBox(l, t, r, b, layer, mask, shiftX, shiftY)) return false;
+    if (shiftX || shiftY) f->MoveOffset(shiftX, shiftY);
+    return true;
+}
+
+// The document's work failed after its undo step was pushed: the step goes back and is forgotten.
+int32_t Abandon(CDovidEvent* event, CDovidViewFloating* f)
+{
+    NRollBackStep(event);
+    f->EndTransform();
+    return 0;
+}
+
+} // namespace
+
+bool CLayerTransformMisc::RotateExpand(double& cx, double& cy, double width, double height, double angle,
+                                       CDovidLayer* layer, CDovidLayerMask* mask)
+{
+    const double c = std::cos(angle), s = std::sin(angle);
+    double l = 0, t = 0, r = 0, b = 0;
+    for (int k = 0; k < 4; ++k) {
+        const double dx = (k & 1 ? 0.5 : -0.5) * width, dy = (k & 2 ? 0.5 : -0.5) * height;
+        const double x = cx + dx * c - dy * s, y = cy + dx * s + dy * c;
+        if (k == 0) {
+            l = r = x;
+            t = b = y;
+        }
+        l = std::min(l, x);
+        r = std::max(r, x);
+        t = std::min(t, y);
+        b = std::max(b, y);
+    }
+    int sx = 0, sy = 0;
+    if (!ExpandToBox(l, t, r, b, layer, mask, sx, sy)) return false;
+    cx += sx;
+    cy += sy;
+    return true;
+}
+
+bool CLayerTransformMisc::FreeTransformExpand(CDovidViewFloating* floating, CDovidLayer* layer,
+                                              CDovidLayerMask* mask, int& shiftX, int& shiftY)
+{
+    return ExpandToPoints(floating, layer, mask, shiftX, shiftY, [&](auto add) {
+        for (int k = 0; k < 4; ++k)
+            add(floating->FreeV(k));
+    });
+}
+
+bool CLayerTransformMisc::MeshTransformExpand(CDovidViewFloating* floating, CDovidLayer* layer,
+                                              CDovidLayerMask* mask, int& shiftX, int& shiftY)
+{
+    return ExpandToPoints(floating, layer, mask, shiftX, shiftY, [&](auto add) {
+        for (int j = 0; j < floating->MeshRows(); ++j)
+            for (int i = 0; i < floating->MeshColumns(); ++i)
+                add(floating->Mesh(i, j));
+    });
+}
+
+int32_t EventLayerTransform(CDovidEvent* event, int filter, bool includeHidden, TProgressCallback progress)
+{
+    if (!event || !event->Core() || !event->View() || !event->View()->Floating()) return 0;
+    CDovidEngine* e = event->Core();
+    CDovidView* view = event->View();
+    CDovidViewFloating* f = view->Floating();
+    if (!f->Active()) return 0;
+    auto lock = event->LockDocument();
+    CDovidAct::EndLiquify(event);
+
+    TCommit c;
+    c.f = f;
+    c.progress = progress;
+    c.angle = f->TransformRot();
+    c.zoomX = f->TransformZoomX();
+    c.zoomY = f->TransformZoomY();
+    c.flipX = f->TransformFlipX();
+    c.flipY = f->TransformFlipY();
+    c.info.filter = filter;
+    c.info.opacity = 255;
+    c.infoNearest = c.info;
+    c.infoNearest.filter = PGF_NEAREST;
+    const bool filterNearest = filter == PGF_NEAREST;
+    {
+        CDovidBenchBlock timing(kBenchPutBack);
+        f->RestoreFloating();
+    }
+    if (!f->Transformed()) {
+        f->EndTransform();
+        return 0;
+    }
+    const std::vector<int> set = e->TransformIndex(true);
+    CDovidUndo* undo = event->Undo();
+    if (set.empty() || !undo) {
+        f->EndTransform();
+        return 0;
+    }
+    TimelapseRecorder& lapse = e->Timelapse();
+    if (lapse.Recording()) {
+        CDovidAct::RecordLayerSelection(event);
+        lapse.RecordTransformFromFloating(f, filter);
+    }
+    const bool selectSwitch = f->movePart && f->cut;
+    CDovidSelect* sel = e->CurrentSelect();
+    {
+        CDovidBenchBlock timing(kBenchRecord);
+        bool recorded = false;
+        if (set.size() == 1) {
+            const CDovidLayer* only = e->LayerAt(set[0]);
+            recorded = only && (selectSwitch && sel ? undo->PushUndoLayerSelect(only, set[0], sel, kLabel)
+                                                    : undo->PushUndoLayer(only, set[0], kLabel));
+        } else {
+            recorded = undo->PushUndoLayerIndex(e, set, selectSwitch, kLabel);
+        }
+        if (!recorded) {
+            f->EndTransform();
+            return 0;
+        }
+    }
+
+    c.meanRotZoom = (std::fabs(c.zoomX) + std::fabs(c.zoomY)) / 2;
+    c.meanFree = f->FreeZoom();
+    c.selection = sel && sel->img.SomeTileColored() ? &sel->img : nullptr;
+    // A moved part in copy mode leaves its source; a transform always replaces it.
+    c.erase = f->movePart ? f->cut : true;
+
+    for (int i = 0; i < f->Num() && !c.failed; ++i) {
+        const TLayerData& d = f->Layer(i);
+        CDovidLayer* layer = e->LayerAt(d.layerIndex);
+        if (!layer || layer->Locked() || (!layer->Visible() && !includeHidden)) continue;
+        bool pixels = false, maskToo = false;
+        layer->OpLinked(pixels, maskToo);
+        maskToo = maskToo && layer->HasMask();
+        bool drawn = false;
+        if (pixels && layer->TypeBitmap()) {
+            if (!CommitLayerPixels(c, layer, d, filterNearest)) break;
+            drawn = true;
+        }
+        if (pixels && layer->IsPen()) CommitPen(c, event, layer);
+        if (pixels && layer->IsFolder() &&
+            !CommitFolder(c, event, d.layerIndex, includeHidden, filterNearest))
+            break;
+        if (maskToo) {
+            if (!CommitMask(c, layer, d)) break;
+            drawn = true;
+        }
+        if (drawn) {
+            CDovidBenchBlock timing(kBenchMove);
+            layer->Move(0, 0);
+        }
+        CDovidBenchBlock timing(kBenchBookkeeping);
+        if (pixels) CDovidAct::LayerEdit(view, layer);
+        if (maskToo) CDovidAct::LayerMaskEdit(view, layer);
+    }
+    if (c.failed) return Abandon(event, f);
+
+    if (selectSwitch && sel) MoveSelection(view, sel, f);
+    f->EndTransform();
+    return kLayerTransformUpdate;
+}
+
+void RegisterLayerTransformCommands()
+{
+    CDovidEventCommands table = CDovidEventCommands::Get();
+    table.layerTransform = [](CDovidEvent* e, int filter, bool includeHidden) -> int32_t {
+        return EventLayerTransform(e, filter, includeHidden, nullptr);
+    };
+    CDovidEventCommands::Register(table);
+}
+
+} // namespace vesk

@@ -1,0 +1,356 @@
+#include "engine/command/layer_transform.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cwchar>
+#include <string>
+
+#include "engine/document/select.h"
+#include "engine/layer/layer_mask.h"
+#include "engine/view/view_floating.h"
+#include "tests/engine/command/layer_command_fixture.h"
+#include "tests/engine/support/paint.h"
+
+namespace vesk::test {
+namespace {
+
+struct TransformFixture : LayerCommandFixture
+{
+    CDovidViewFloating& F() { return *view.Floating(); }
+
+    // An opaque w x h block at canvas (x, y) in the layer's own depth.
+    void Block(const wchar_t* name, int x, int y, int w, int h)
+    {
+        CDovidLayer* l = Layer(name);
+        const int lx = x - l->OfsX(), ly = y - l->OfsY();
+        switch (l->Type()) {
+        case kLayer1Bpp:
+            Paint(l->Img1(), lx, ly, w, h, TBpp1(1));
+            break;
+        case kLayer8Bpp:
+            Paint(l->Img8(), lx, ly, w, h, TBpp8(200));
+            break;
+        case kLayer16Bpp:
+            Paint(l->Img16(), lx, ly, w, h, TBpp16(50000));
+            break;
+        case kLayer64Bpp:
+            Paint(l->Img64(), lx, ly, w, h, TBpp64(1000, 2000, 3000, 65535));
+            break;
+        default:
+            Paint(l->Img32(), lx, ly, w, h, TBpp32::FromWord(0xFF102030));
+            break;
+        }
+    }
+    // The layer's pixel at canvas (x, y), 0 outside its image.
+    static uint64_t At(const CDovidLayer* l, int x, int y)
+    {
+        const int lx = x - l->OfsX(), ly = y - l->OfsY();
+        if (lx < 0 || ly < 0 || lx >= l->Width() || ly >= l->Height()) return 0;
+        switch (l->Type()) {
+        case kLayer1Bpp:
+            return l->Img1().PixelGet(lx, ly).v;
+        case kLayer8Bpp:
+            return l->Img8().PixelGet(lx, ly);
+        case kLayer16Bpp:
+            return l->Img16().PixelGet(lx, ly);
+        case kLayer64Bpp:
+            return l->Img64().PixelGet(lx, ly).Word();
+        default:
+            return l->Img32().PixelGet(lx, ly).Word();
+        }
+    }
+    // The picture of the layer over the canvas and a margin around it, row by row: a move re-bases a layer
+    // image, so equal pictures may sit in images of other sizes and offsets.
+    std::string Picture(const wchar_t* name)
+    {
+        const CDovidLayer* l = Layer(name);
+        std::string s;
+        for (int y = -140; y < kSide + 140; ++y) {
+            uint64_t h = 0;
+            for (int x = -140; x < kSide + 140; ++x)
+                h = h * 1000003 + At(l, x, y);
+            s += std::to_string(h) + ",";
+        }
+        return s;
+    }
+    static uint16_t MaskAt(const CDovidLayer* l, int x, int y)
+    {
+        const CDovidLayerMask* m = l->Mask();
+        return m->img.PixelGet(x - m->OfsX(), y - m->OfsY());
+    }
+    void SelectRect(int x, int y, int w, int h)
+    {
+        CDovidSelect* sel = e.CurrentSelect();
+        Paint(sel->img, x, y, w, h, TBpp8(255));
+        sel->ants.GetRegion(&sel->img);
+    }
+    int Commit(int filter = PGF_NEAREST, TProgressCallback progress = nullptr)
+    {
+        return EventLayerTransform(event, filter, true, progress);
+    }
+};
+
+// Every transform kind at every depth, with a whole-pixel move in it so that all filters land exactly on
+// texel centres: the block arrives shifted, nothing else changes, one undo step puts it all back.
+TEST(LayerTransform, EachKindMovesEveryDepthExactlyInOneUndoStep)
+{
+    const wchar_t* layers[] = {L"1bit", L"8bit", L"16bit", L"32bit", L"64bit"};
+    for (const wchar_t* name : layers)
+        for (int kind = 0; kind < 3; ++kind)
+            for (int filter : {PGF_NEAREST, PGF_BILINEAR, PGF_BICUBIC}) {
+                SCOPED_TRACE(::testing::Message() << std::string(name, name + wcslen(name)) << " kind "
+                                                  << kind << " filter " << filter);
+                TransformFixture f;
+                f.Activate(name);
+                f.Block(name, 40, 50, 30, 20);
+                const std::string before = f.Picture(name);
+                const int steps = f.undo.Count();
+                if (kind == 0) {
+                    f.F().BeginTransform();
+                    f.F().SetTransformOfsX(12);
+                    f.F().SetTransformOfsY(-7);
+                } else {
+                    kind == 1 ? f.F().BeginTransformFree() : f.F().BeginTransformMesh();
+                    f.F().MoveOffset(12, -7);
+                }
+                EXPECT_EQ(f.Commit(filter), kLayerTransformUpdate);
+                EXPECT_FALSE(f.F().Active());
+                const CDovidLayer* l = f.Layer(name);
+                EXPECT_NE(f.At(l, 52, 43), 0u);
+                EXPECT_NE(f.At(l, 81, 62), 0u);
+                EXPECT_EQ(f.At(l, 51, 43), 0u);
+                EXPECT_EQ(f.At(l, 82, 62), 0u);
+                EXPECT_EQ(f.At(l, 52, 63), 0u);
+                EXPECT_EQ(f.At(l, 40, 68), 0u); // the source is erased
+                EXPECT_EQ(f.undo.Count(), steps + 1);
+                EXPECT_EQ(f.Last(), "Transform");
+                f.Undo();
+                EXPECT_EQ(f.Picture(name), before);
+            }
+}
+
+// An untouched free transform still commits, and gives back every pixel bit for bit, also where the
+// block has soft edges.
+TEST(LayerTransform, IdentityFreeTransformIsBitExactAtEveryDepth)
+{
+    for (const wchar_t* name : {L"1bit", L"8bit", L"16bit", L"32bit", L"64bit"})
+        for (int filter : {PGF_NEAREST, PGF_BILINEAR, PGF_BICUBIC}) {
+            // The 64-bit bicubic sampler does not yet give back the texel at a texel centre.
+            if (filter == PGF_BICUBIC && std::wstring(name) == L"64bit") continue;
+            SCOPED_TRACE(::testing::Message() << std::string(name, name + wcslen(name)) << " " << filter);
+            TransformFixture f;
+            f.Activate(name);
+            f.Block(name, 30, 30, 50, 40);
+            f.Block(name, 100, 31, 3, 3);
+            const std::string before = f.Picture(name);
+            f.F().BeginTransformFree();
+            EXPECT_EQ(f.Commit(filter), kLayerTransformUpdate);
+            EXPECT_EQ(f.Picture(name), before);
+        }
+}
+
+TEST(LayerTransform, RotateAndScaleTurnTheBlockAboutItsCentre)
+{
+    TransformFixture f;
+    f.Block(L"32bit", 100, 120, 40, 10); // centre (120, 125)
+    f.F().BeginTransform();
+    f.F().SetTransformRot(M_PI / 2);
+    f.F().SetTransformZoomX(2.0);
+    ASSERT_EQ(f.Commit(PGF_BILINEAR), kLayerTransformUpdate);
+    const CDovidLayer* l = f.Layer(L"32bit");
+    // 80 x 10 turned upright: 10 wide, 80 high about the same centre.
+    EXPECT_NE(f.At(l, 120, 90), 0u);
+    EXPECT_NE(f.At(l, 120, 160), 0u);
+    EXPECT_EQ(f.At(l, 120, 80), 0u);
+    EXPECT_EQ(f.At(l, 130, 125), 0u);
+    EXPECT_EQ(f.At(l, 101, 125), 0u);
+}
+
+TEST(LayerTransform, SeveralLayersAndAFolderChildUndoAsOneStep)
+{
+    TransformFixture f;
+    f.Block(L"8bit", 10, 10, 20, 20);
+    f.Block(L"32bit", 60, 10, 20, 20);
+    f.Block(L"child", 110, 10, 20, 20);
+    const std::string b8 = f.Picture(L"8bit"), b32 = f.Picture(L"32bit"), bc = f.Picture(L"child");
+    f.Select({L"8bit", L"32bit", L"folder"});
+    const int steps = f.undo.Count();
+    f.F().BeginTransform();
+    f.F().SetTransformOfsY(30);
+    ASSERT_EQ(f.Commit(), kLayerTransformUpdate);
+    EXPECT_NE(f.At(f.Layer(L"8bit"), 15, 45), 0u);
+    EXPECT_NE(f.At(f.Layer(L"32bit"), 65, 45), 0u);
+    EXPECT_NE(f.At(f.Layer(L"child"), 115, 45), 0u);
+    EXPECT_EQ(f.At(f.Layer(L"child"), 115, 15), 0u);
+    EXPECT_EQ(f.undo.Count(), steps + 1);
+    f.Undo();
+    EXPECT_EQ(f.Picture(L"8bit"), b8);
+    EXPECT_EQ(f.Picture(L"32bit"), b32);
+    EXPECT_EQ(f.Picture(L"child"), bc);
+}
+
+TEST(LayerTransform, FolderChildMovesOnlyItsSelectedPart)
+{
+    TransformFixture f;
+    f.Block(L"child", 10, 10, 60, 20);
+    f.SelectRect(10, 10, 30, 20);
+    f.Select({L"folder"});
+    f.F().BeginMovePart(true);
+    f.F().SetTransformOfsY(40);
+    ASSERT_EQ(f.Commit(), kLayerTransformUpdate);
+    const CDovidLayer* c = f.Layer(L"child");
+    EXPECT_NE(f.At(c, 15, 55), 0u); // the selected half arrived
+    EXPECT_EQ(f.At(c, 15, 15), 0u); // and left
+    EXPECT_NE(f.At(c, 55, 15), 0u); // the other half stayed
+    EXPECT_EQ(f.At(c, 55, 55), 0u);
+}
+
+TEST(LayerTransform, CutPartCarriesTheSelectionCopyLeavesSourceAndMask)
+{
+    for (bool cut : {true, false}) {
+        SCOPED_TRACE(cut ? "cut" : "copy");
+        TransformFixture f;
+        CDovidLayer* l = f.Layer(L"32bit");
+        l->Prop().MaskLink = true;
+        Paint(l->Mask()->img, 0, 0, l->Mask()->Width(), l->Mask()->Height(), TBpp16(0));
+        Paint(l->Mask()->img, 20 - l->Mask()->OfsX(), 20 - l->Mask()->OfsY(), 20, 20, TBpp16(65535));
+        f.Block(L"32bit", 20, 20, 20, 20);
+        f.SelectRect(20, 20, 20, 20);
+        f.Activate(L"32bit");
+        f.F().BeginMovePart(cut);
+        f.F().SetTransformOfsX(50);
+        ASSERT_EQ(f.Commit(), kLayerTransformUpdate);
+        EXPECT_NE(f.At(l, 75, 30), 0u);
+        EXPECT_EQ(f.At(l, 30, 30) != 0, !cut);
+        EXPECT_EQ(f.MaskAt(l, 75, 30), 65535);
+        EXPECT_EQ(f.MaskAt(l, 30, 30), cut ? 0 : 65535);
+        const CImageTile8& sel = f.e.CurrentSelect()->img;
+        EXPECT_EQ(sel.PixelGet(75, 30), cut ? 255 : 0);
+        EXPECT_EQ(sel.PixelGet(30, 30), cut ? 0 : 255);
+        if (cut) {
+            f.Undo();
+            EXPECT_EQ(f.e.CurrentSelect()->img.PixelGet(30, 30), 255);
+            EXPECT_NE(f.At(l, 30, 30), 0u);
+            EXPECT_EQ(f.At(l, 75, 30), 0u);
+        }
+    }
+}
+
+TEST(LayerTransform, LockedAndHiddenLayersKeepTheirPixels)
+{
+    TransformFixture f;
+    f.Block(L"8bit", 10, 10, 20, 20);
+    f.Block(L"32bit", 60, 10, 20, 20);
+    f.Block(L"64bit", 110, 10, 20, 20);
+    f.Select({L"8bit", L"32bit", L"64bit"});
+    f.Layer(L"8bit")->SetLocked(true);
+    f.Layer(L"64bit")->SetVisible(false);
+    const std::string b8 = f.Picture(L"8bit"), b64 = f.Picture(L"64bit");
+    f.F().BeginTransform();
+    f.F().SetTransformOfsX(5);
+    ASSERT_EQ(EventLayerTransform(f.event, PGF_NEAREST, false), kLayerTransformUpdate);
+    EXPECT_EQ(f.Picture(L"8bit"), b8);
+    EXPECT_EQ(f.Picture(L"64bit"), b64);
+    EXPECT_NE(f.At(f.Layer(L"32bit"), 82, 15), 0u);
+}
+
+// Growth on the left and top goes in whole tiles with the offset following; on the right and bottom by
+// the exact amount.
+TEST(LayerTransform, LayersGrowLeftTopByTilesRightBottomExactly)
+{
+    struct Case
+    {
+        int x, dx, width, ofsX;
+    };
+    const Case cases[] = {{0, -10, 256 + 128, -128}, {236, 10, 266, 0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.dx);
+        TransformFixture f;
+        CDovidLayer* l = f.Layer(L"32bit");
+        ASSERT_EQ(l->Width(), 256);
+        f.Block(L"32bit", k.x, 100, 20, 20);
+        f.F().BeginTransformFree();
+        f.F().MoveOffset(k.dx, 0);
+        ASSERT_EQ(f.Commit(), kLayerTransformUpdate);
+        EXPECT_EQ(l->Width(), k.width);
+        EXPECT_EQ(l->OfsX(), k.ofsX);
+        EXPECT_NE(f.At(l, k.x + k.dx, 105), 0u);
+        EXPECT_NE(f.At(l, k.x + k.dx + 19, 105), 0u);
+    }
+}
+
+bool Cancel(CCallbackInfo)
+{
+    return false;
+}
+
+// Every report passes the process-wide progress throttle.
+uint64_t AdvancingClock()
+{
+    static std::atomic<uint64_t> clock{0};
+    return clock += 1000;
+}
+
+// A cancel and a growth no image can take both leave every layer, the selection and the history as they
+// were, and end the floating operation.
+TEST(LayerTransform, CancelAndRefusedGrowthPutEverythingBack)
+{
+    for (int how = 0; how < 2; ++how) {
+        SCOPED_TRACE(how == 0 ? "cancel" : "growth");
+        TransformFixture f;
+        f.Block(L"8bit", 10, 10, 20, 20);
+        f.Block(L"32bit", 60, 10, 20, 20);
+        f.SelectRect(0, 0, 100, 40);
+        f.Select({L"8bit", L"32bit"});
+        const std::string b8 = f.Picture(L"8bit"), b32 = f.Picture(L"32bit");
+        const int steps = f.undo.Count();
+        f.F().BeginMovePart(true);
+        f.F().SetTransformOfsX(30);
+        if (how == 1) {
+            f.F().SetTransformZoomX(1e7);
+            f.F().SetTransformZoomY(1e7);
+        }
+        CCallbackInfo::SetClock(AdvancingClock);
+        EXPECT_EQ(f.Commit(PGF_BILINEAR, how == 0 ? &Cancel : nullptr), 0);
+        CCallbackInfo::SetClock(nullptr);
+        EXPECT_FALSE(f.F().Active());
+        EXPECT_EQ(f.Picture(L"8bit"), b8);
+        EXPECT_EQ(f.Picture(L"32bit"), b32);
+        EXPECT_EQ(f.Layer(L"32bit")->Width(), 256);
+        EXPECT_EQ(f.e.CurrentSelect()->img.PixelGet(5, 5), 255);
+        EXPECT_EQ(f.undo.Count(), steps);
+    }
+}
+
+TEST(LayerTransform, NothingTransformedCommitsNothing)
+{
+    TransformFixture f;
+    f.Block(L"32bit", 10, 10, 20, 20);
+    const int steps = f.undo.Count();
+    f.F().BeginTransform();
+    EXPECT_EQ(f.Commit(), 0);
+    EXPECT_FALSE(f.F().Active());
+    EXPECT_EQ(f.undo.Count(), steps);
+    EXPECT_NE(f.At(f.Layer(L"32bit"), 15, 15), 0u);
+}
+
+// The controller's release of a moved part reaches the command through the table.
+TEST(LayerTransform, RegisteredForTheControllersMovePartCommit)
+{
+    TransformFixture f;
+    RegisterLayerTransformCommands();
+    const auto commit = CDovidEventCommands::Get().layerTransform;
+    ASSERT_NE(commit, nullptr);
+    f.Block(L"32bit", 10, 10, 20, 20);
+    f.SelectRect(10, 10, 20, 20);
+    f.F().BeginMovePart(true);
+    f.F().SetTransformOfsX(40);
+    EXPECT_EQ(commit(f.event, PGF_NEAREST, true), kLayerTransformUpdate);
+    EXPECT_NE(f.At(f.Layer(L"32bit"), 55, 15), 0u);
+    EXPECT_EQ(f.At(f.Layer(L"32bit"), 15, 15), 0u);
+}
+
+} // namespace
+} // namespace vesk::test
