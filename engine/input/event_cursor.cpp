@@ -183,7 +183,7 @@ TToolCursor CDovidEvent::Cursor() const
                 if (tool->IsPathDelete()) {
                     if (!o.TypeVertex())
                         h = CursorForbidden;
-                    else if (!anchor.edgeMidpoint)
+                    else if (!anchor.edgeMiddle)
                         h = CursorVertexRemove;
                 }
                 if (tool->IsPathPick())
@@ -223,10 +223,10 @@ TToolCursor CDovidEvent::Cursor() const
         const CDovidLayerOverlayData* active = overlay.Item(overlay.Active());
         const bool framePoly = active && active->prop.Kind == CDovidLayerOverlayProp::kFramePoly;
         c = InsideMaterial() != -1 ? CursorMove : CursorArrow;
-        const int handle = CDovidEventAnchor::OnMaterial(this, int(client.x), int(client.y));
+        const int handle = CDovidEventAnchor::OnMaterial(const_cast<CDovidEvent*>(this), int(client.x), int(client.y));
         if (handle >= 0) c = framePoly ? CursorSizeAll : HandleCursor(handle);
-        if (anchor.material && anchor.materialHandle >= 0)
-            c = framePoly ? CursorSizeAll : HandleCursor(anchor.materialHandle);
+        if (anchor.material && anchor.handle >= 0)
+            c = framePoly ? CursorSizeAll : HandleCursor(anchor.handle);
     }
 
     if (tool->IsPath() && layer->IsPen()) {
