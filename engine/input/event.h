@@ -12,6 +12,7 @@
 #pragma once
 
 #include "engine/brush/stroke.h"
+#include "engine/input/event_anchor.h"
 #include "engine/input/key_sequence.h"
 #include "engine/widget/button_type.h"
 #include "vesk/core/pixel.h"
@@ -184,46 +185,6 @@ public:
     double LastDistance(double x, double y) const;
     void ApplyAve2(double& x, double& y, double& pressure) const;
     void ApplyAve3(double& x, double& y, double& pressure) const;
-};
-
-// Which vector anchor or material handle a drag took, from press to release.
-class CAnchorInfo
-{
-public:
-    bool objectHit = false;  // the object under the pointer was hit at the hover
-    bool objectMove = false; // the object under the pointer is dragged
-    int layer = -1;
-    int object = -1;
-    int anchor = -1;
-    int handle = -1;
-    bool material = false;   // a material handle is stretched; its release records the undo step
-    bool undoPushed = false; // the gesture has pushed its undo record
-
-    // Clears the operation flags (the hit test result stays).
-    void EndOperation()
-    {
-        objectMove = false;
-        material = false;
-        undoPushed = false;
-        anchor = -1;
-        handle = -1;
-    }
-};
-
-// Which handle of the floating transform a drag took, from press to release.
-class CTransformInfo
-{
-public:
-    bool handleDrag = false; // a corner or side handle
-    bool moveDrag = false;   // the inside: moves the whole transform
-    bool rotateDrag = false; // outside a corner: turns it
-    int handle = -1;         // 0..7 in rectangle handle order, 8 the centre
-
-    void EndOperation()
-    {
-        handleDrag = moveDrag = rotateDrag = false;
-        handle = -1;
-    }
 };
 
 class CDovidEvent;
