@@ -148,10 +148,10 @@ enum TToolCursor : int32_t {
     CursorZoomOut = 21,
     CursorSelectRect = 22, // 22, then 24 to 26 for add, subtract, intersect
     CursorSelectMove = 23,
-    CursorWand = 27,     // to 30: new, add, subtract, intersect
-    CursorLasso = 31,    // to 34
-    CursorPolygon = 35,  // to 38
-    CursorEllipse = 39,  // to 42
+    CursorWand = 27,    // to 30: new, add, subtract, intersect
+    CursorLasso = 31,   // to 34
+    CursorPolygon = 35, // to 38
+    CursorEllipse = 39, // to 42
     CursorStamp = 43,
     CursorStampGet = 44,
     CursorPattern = 45,

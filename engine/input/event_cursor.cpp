@@ -100,8 +100,9 @@ TToolCursor CDovidEvent::Cursor() const
     if (brushTool) {
         if (keys.OnBrushEraser()) c = CursorBrushStraight;
         const bool maskEdit = layer->OpMask() && layer->Mask() && layer->Mask()->Enabled;
-        const bool takes = layer->TypeBrush() || (brush && (brush->TypeEraseThrough() || brush->IsLiquify())) ||
-                           selectPen || maskEdit;
+        const bool takes = layer->TypeBrush() ||
+                           (brush && (brush->TypeEraseThrough() || brush->IsLiquify())) || selectPen ||
+                           maskEdit;
         if (!takes) c = CursorForbidden;
     }
 
@@ -139,8 +140,7 @@ TToolCursor CDovidEvent::Cursor() const
             c = CursorForbidden;
         if (layer->TypeBitmap() && SelectPixelExists())
             c = IsKeydown(kKeyControl) ? CursorMoveSelectControl : CursorMoveSelect;
-    }
-    else if (tool->IsMoveRot()) {
+    } else if (tool->IsMoveRot()) {
         c = layer->Rotable() ? CursorRotate : CursorForbidden;
     }
 
@@ -170,8 +170,7 @@ TToolCursor CDovidEvent::Cursor() const
         const CDovidVector* object = ActiveObject(layer);
         if (!object) {
             c = CursorPath;
-        }
-        else {
+        } else {
             const CDovidVectorProp& o = object->prop;
             const bool rect = o.TypeRect();
             TToolCursor h = CursorPath;
@@ -205,7 +204,8 @@ TToolCursor CDovidEvent::Cursor() const
     }
 
     const CDovidEventCommands& commands = CDovidEventCommands::Get();
-    if (tool->IsPathVertex() && !(commands.canPathVertex && commands.canPathVertex(const_cast<CDovidEvent*>(this))))
+    if (tool->IsPathVertex() &&
+        !(commands.canPathVertex && commands.canPathVertex(const_cast<CDovidEvent*>(this))))
         c = CursorForbidden;
     if (tool->IsPathLayerSelect()) {
         if (!(commands.canPathLayerSelect && commands.canPathLayerSelect(const_cast<CDovidEvent*>(this))))
@@ -221,9 +221,10 @@ TToolCursor CDovidEvent::Cursor() const
     if (tool->IsPath() && layer->TypeBitmap() && layer->Overlay().Exists()) {
         const CDovidLayerOverlay& overlay = layer->Overlay();
         const CDovidLayerOverlayData* active = overlay.Item(overlay.Active());
-        const bool framePoly = active && active->prop.Kind == CDovidLayerOverlayProp::kFramePoly;
+        const bool framePoly = active && active->Kind == CDovidLayerOverlayData::kFramePoly;
         c = InsideMaterial() != -1 ? CursorMove : CursorArrow;
-        const int handle = CDovidEventAnchor::OnMaterial(const_cast<CDovidEvent*>(this), int(client.x), int(client.y));
+        const int handle =
+            CDovidEventAnchor::OnMaterial(const_cast<CDovidEvent*>(this), int(client.x), int(client.y));
         if (handle >= 0) c = framePoly ? CursorSizeAll : HandleCursor(handle);
         if (anchor.material && anchor.handle >= 0)
             c = framePoly ? CursorSizeAll : HandleCursor(anchor.handle);
@@ -243,8 +244,7 @@ TToolCursor CDovidEvent::Cursor() const
             const bool frame =
                 object && (object->prop.type == VectorFrame || object->prop.type == VectorFrameRect);
             c = frame ? CursorDivide : CursorForbidden;
-        }
-        else {
+        } else {
             c = layer->Overlay().ExistsFrame() ? CursorDivide : CursorForbidden;
         }
     }
@@ -291,7 +291,8 @@ TToolCursor CDovidEvent::Cursor() const
     if (align && align->BrushCurve() && tool->BrushSnappable() && !placingRuler) {
         const int px = int(std::floor(client.x));
         const int py = int(std::floor(client.y));
-        TToolCursor f = this->brush->NearestSnapCurveSubdiv() == -1 && tool->IsBrush() ? CursorBrushDisabled : c;
+        TToolCursor f =
+            this->brush->NearestSnapCurveSubdiv() == -1 && tool->IsBrush() ? CursorBrushDisabled : c;
         // The button strip: close, flip vertically, flip horizontally (the mirror), rotate.
         const NRECT* buttons = align->buttonRects;
         int left = buttons[0].x, top = buttons[0].y, right = left, bottom = top;

@@ -277,27 +277,6 @@ int32_t CDovidEventMouse::OnMouseDown(TButtonType b, double x, double y, const C
     return flags;
 }
 
-// Transform handles, anchors and path-tool gestures: placeholders until they land.
-int32_t CDovidEventMouse::PathPressVector(bool)
-{
-    return 0;
-}
-int32_t CDovidEventMouse::PathPressMaterial(TButtonType)
-{
-    return 0;
-}
-void CDovidEventMouse::PathPressPen() {}
-int32_t CDovidEventMouse::PathDragVector()
-{
-    return 0;
-}
-void CDovidEventMouse::PathDragPen() {}
-void CDovidEventMouse::PathDragMaterialMove() {}
-void CDovidEventMouse::PathDragMaterialRotate(double, double) {}
-void CDovidEventMouse::PathDragMaterialHandle() {}
-void CDovidEventMouse::PathReleasePen() {}
-void CDovidEventMouse::PathCancelDrag() {}
-
 // State access.
 
 void CDovidEventMouse::InitStates()
