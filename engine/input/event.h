@@ -12,6 +12,7 @@
 #pragma once
 
 #include "engine/brush/stroke.h"
+#include "engine/input/event_anchor.h"
 #include "engine/input/key_sequence.h"
 #include "engine/widget/button_type.h"
 #include "vesk/core/pixel.h"
@@ -120,6 +121,58 @@ struct CDovidEventCommands
     static void Register(const CDovidEventCommands& table);
 };
 
+// The pointer shape the canvas should show, as a value the canvas widget maps to an image or a platform
+// shape.
+enum TToolCursor : int32_t {
+    CursorArrow = 0,
+    CursorForbidden = 1,
+    CursorBusy = 2,
+    CursorNull = 3,
+    CursorEraser = 4,
+    CursorMove = 5,
+    CursorRotate = 6,
+    CursorTextNew = 7,
+    CursorDivide = 8,
+    CursorBucket = 9,
+    CursorSpoit = 10,
+    CursorRuler = 11,
+    CursorGrad = 12,
+    CursorCross = 13,
+    CursorBrush = 14,
+    CursorBrushStraight = 15,
+    CursorBrushRuler = 16,
+    CursorBrushDisabled = 17,
+    CursorHand = 18,
+    CursorHandRotate = 19,
+    CursorZoomIn = 20,
+    CursorZoomOut = 21,
+    CursorSelectRect = 22, // 22, then 24 to 26 for add, subtract, intersect
+    CursorSelectMove = 23,
+    CursorWand = 27,    // to 30: new, add, subtract, intersect
+    CursorLasso = 31,   // to 34
+    CursorPolygon = 35, // to 38
+    CursorEllipse = 39, // to 42
+    CursorStamp = 43,
+    CursorStampGet = 44,
+    CursorPattern = 45,
+    CursorMoveMany = 46,
+    CursorMoveSelect = 47,
+    CursorMoveSelectControl = 48,
+    CursorPath = 49,
+    CursorSizeAll = 50,
+    CursorPathAdd = 51,
+    CursorPathSub = 52,
+    CursorBrushSizeVertex = 53,
+    CursorSizeHorizontal = 54,
+    CursorSizeVertical = 55,
+    CursorVertex = 56,
+    CursorVertexInsert = 57,
+    CursorVertexRemove = 58,
+    CursorLayer = 59,
+    CursorLayerAdd = 60,
+    CursorLayerSub = 61,
+};
+
 // Pen-sample averager of the pointer state machine: the last and the previous sample (x, y, pressure).
 class CMouseStabilizer
 {
@@ -132,46 +185,6 @@ public:
     double LastDistance(double x, double y) const;
     void ApplyAve2(double& x, double& y, double& pressure) const;
     void ApplyAve3(double& x, double& y, double& pressure) const;
-};
-
-// Which vector anchor or material handle a drag took, from press to release.
-class CAnchorInfo
-{
-public:
-    bool objectHit = false;  // the object under the pointer was hit at the hover
-    bool objectMove = false; // the object under the pointer is dragged
-    int layer = -1;
-    int object = -1;
-    int anchor = -1;
-    int handle = -1;
-    bool material = false;   // a material handle is stretched; its release records the undo step
-    bool undoPushed = false; // the gesture has pushed its undo record
-
-    // Clears the operation flags (the hit test result stays).
-    void EndOperation()
-    {
-        objectMove = false;
-        material = false;
-        undoPushed = false;
-        anchor = -1;
-        handle = -1;
-    }
-};
-
-// Which handle of the floating transform a drag took, from press to release.
-class CTransformInfo
-{
-public:
-    bool handleDrag = false; // a corner or side handle
-    bool moveDrag = false;   // the inside: moves the whole transform
-    bool rotateDrag = false; // outside a corner: turns it
-    int handle = -1;         // 0..7 in rectangle handle order, 8 the centre
-
-    void EndOperation()
-    {
-        handleDrag = moveDrag = rotateDrag = false;
-        handle = -1;
-    }
 };
 
 class CDovidEvent;
@@ -404,6 +417,10 @@ public:
     void OnNaviZoom(double x, double y, int d);
     // The zoom drag: zoom x (1 - d / 125), the drag's start kept under the pointer.
     void OnDragZoom(double x1, double y1, double x2, double y2, int d);
+
+    // Cursor choice (event_cursor.cpp)
+    // The pointer shape for the current tool, keys, layer, pointer and transform state; changes nothing.
+    TToolCursor Cursor() const;
 
 private:
     // Runs the reset shared by the constructor and InitStates.

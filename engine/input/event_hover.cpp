@@ -100,12 +100,6 @@ double ParallelAngle(double dx, double dy, bool snap)
     return Rad(s);
 }
 
-// Whether a path-tool gesture holds the anchor record (a drag of an object, anchor or handle).
-bool AnchorOperating(const CAnchorInfo& a)
-{
-    return a.objectMove || a.anchor >= 0 || a.handle >= 0;
-}
-
 } // namespace
 
 CVector2<double> CDovidEventMouse::CanvasDelta() const
@@ -216,7 +210,7 @@ int32_t CDovidEventMouse::OnMouseHover(double x, double y, bool)
         (tool->IsViewSpoit() || ((event->KeyMode() == 3 || event->KeyMode() == 4) && !tool->IsBrushStamp())))
         event->SetCaptionColor();
 
-    if (tool && tool->IsPath() && !AnchorOperating(event->AnchorInfo())) AnchorHitTest(int(x), int(y));
+    if (tool && tool->IsPath() && !event->AnchorInfo().Operating()) AnchorHitTest(int(x), int(y));
 
     const int active = event->ActiveLayerIndex();
     CDovidLayer* layer = e && active >= 0 ? e->LayerAt(active) : nullptr;
@@ -569,7 +563,7 @@ int32_t CDovidEventMouse::DisplayLines(TButtonType pressButton)
     const bool penGesture = tool->IsPath() && layer && layer->IsPen() && (penMoving || penCorner >= 0);
     if (!penGesture && !selectMoving && selectable && down && keys &&
         (tool->IsFillRect() || tool->IsFillFrameRect() || tool->IsSelectRect() ||
-         (tool->IsPath() && !AnchorOperating(event->AnchorInfo())))) {
+         (tool->IsPath() && !event->AnchorInfo().Operating()))) {
         // The vertex mode selects objects of a vector layer only; the layer-select mode always may.
         const bool refused = tool->IsPathVertex() && !(layer && layer->IsVector());
         if (!b && !tool->IsDiv() && !refused && !materialMoving) {

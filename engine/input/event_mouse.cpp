@@ -277,43 +277,6 @@ int32_t CDovidEventMouse::OnMouseDown(TButtonType b, double x, double y, const C
     return flags;
 }
 
-// Transform handles, anchors and path-tool gestures: placeholders until they land.
-int CDovidEventMouse::TransformHitTest(int, int, bool)
-{
-    return -1;
-}
-bool CDovidEventMouse::AnchorHitTest(int, int)
-{
-    return false;
-}
-int32_t CDovidEventMouse::PathPressVector(bool)
-{
-    return 0;
-}
-int32_t CDovidEventMouse::PathPressMaterial(TButtonType)
-{
-    return 0;
-}
-void CDovidEventMouse::PathPressPen() {}
-int32_t CDovidEventMouse::PathDragVector()
-{
-    return 0;
-}
-void CDovidEventMouse::PathDragPen() {}
-void CDovidEventMouse::PathDragMaterialMove() {}
-void CDovidEventMouse::PathDragMaterialRotate(double, double) {}
-void CDovidEventMouse::PathDragMaterialHandle() {}
-bool CDovidEventMouse::AnchorVertexEditing() const
-{
-    return false;
-}
-bool CDovidEventMouse::AnchorVertexMoving() const
-{
-    return false;
-}
-void CDovidEventMouse::PathReleasePen() {}
-void CDovidEventMouse::PathCancelDrag() {}
-
 // State access.
 
 void CDovidEventMouse::InitStates()

@@ -102,6 +102,13 @@ public:
     void PathReleasePen();
     void PathCancelDrag();
 
+    // Transform handles and vector anchors (event_transform.cpp, event_anchor.cpp)
+    // Applies the pointer's client position (x, y) and its client movement since the previous move to what
+    // the floating transform's record took: a move, a rotation or a handle drag.
+    void TransformOp(double x, double y, double dx, double dy);
+    // Applies the pointer's current position to the anchor record's taken vertex or rectangle handle.
+    void VectorOp();
+
     // State access.
     void InitStates();
     void ClearStates();
