@@ -81,9 +81,10 @@ public:
     int32_t handle = -1;
     int32_t hitX = 0, hitY = 0; // client position of the last rotate-zoom handle hit
     bool handleDrag = false;
-    bool moveDrag = false;   // the inside: moves the whole content
-    bool rotateDrag = false; // the outside: turns it
-    int32_t lastResult = -1; // what the last hit test returned
+    bool moveDrag = false;                 // the inside: moves the whole content
+    bool rotateDrag = false;               // the outside: turns it
+    int32_t lastResult = -1;               // what the last hit test returned
+    std::vector<CVector2<double>> scratch; // the inside tests' polygon, reused on every hover
 
     void EndOperation()
     {
