@@ -35,7 +35,10 @@ protected:
     }
 
     CTransformInfo& Info() { return event->TransformInfo(); }
-    int Hit(int x, int y, bool push = false) { return CDovidEventAnchor::OnTransform(event, x, y, Info(), push); }
+    int Hit(int x, int y, bool push = false)
+    {
+        return CDovidEventAnchor::OnTransform(event, x, y, Info(), push);
+    }
     TPoint Centre() const
     {
         return {src.x + src.width / 2.0 + f->TransformOfsX(), src.y + src.height / 2.0 + f->TransformOfsY()};
