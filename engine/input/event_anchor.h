@@ -25,6 +25,9 @@ public:
     int32_t vertex = -1;
     int32_t handle = -1;                      // the material handle taken at the press
     std::vector<CVector2<double>> strokeCopy; // a stroke's or line's points at the press of a transform
+    // The active outline in client pixels, reused by every hover test so that it allocates only when the
+    // outline grows.
+    std::vector<CVector2<double>> clientScratch;
 
     // Hit flags of the last test.
     bool vertexHit = false;  // a vertex or a shape's rectangle handle
@@ -78,9 +81,10 @@ public:
     int32_t handle = -1;
     int32_t hitX = 0, hitY = 0; // client position of the last rotate-zoom handle hit
     bool handleDrag = false;
-    bool moveDrag = false;   // the inside: moves the whole content
-    bool rotateDrag = false; // the outside: turns it
-    int32_t lastResult = -1; // what the last hit test returned
+    bool moveDrag = false;                 // the inside: moves the whole content
+    bool rotateDrag = false;               // the outside: turns it
+    int32_t lastResult = -1;               // what the last hit test returned
+    std::vector<CVector2<double>> scratch; // the inside tests' polygon, reused on every hover
 
     void EndOperation()
     {

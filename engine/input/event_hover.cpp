@@ -226,11 +226,10 @@ int32_t CDovidEventMouse::OnMouseHover(double x, double y, bool)
     }
 
     if (FloatingActive(view)) {
-        const CTransformInfo& t = event->TransformInfo();
-        if (!IsKeydown(CDovidKeyState::kSpace) && button == ButtonLeft && !t.handleDrag && !t.moveDrag &&
-            !t.rotateDrag)
-            TransformHitTest(int(x), int(y), false);
-        // The handle drag itself follows the pointer once the transform gestures land.
+        if (!IsKeydown(CDovidKeyState::kSpace) && button == ButtonLeft) {
+            if (!event->TransformInfo().Operating()) TransformHitTest(int(x), int(y), false);
+            if (mouseDown) TransformOp(x, y, delta.x, delta.y);
+        }
         event->SetCaptionOffset();
     }
 

@@ -153,6 +153,7 @@ int32_t CDovidEventMouse::OnMouseMove(TButtonType b, double x, double y, const C
             event->SetCaptionOffset();
         }
         if (AnchorVertexMoving()) {
+            if (event->SelectKeydown()) VectorOp();
             layer->OnUpdateVectorMoving();
             view->AddDirty();
             view->UpdateView();
