@@ -10,6 +10,7 @@
 #include "formats/native/qvi_file.h"
 #include "formats/native/qvi_layer_elements.h"
 #include "formats/pagestore/doc_save.h"
+#include "formats/pagestore/doc_save_internal.h"
 #include "formats/pagestore/page_stream.h"
 #include "vesk/core/bits.h"
 #include "vesk/core/string_convert.h"
@@ -18,24 +19,9 @@ namespace vesk {
 
 namespace {
 
-bool ValidVidx(int64_t vidx)
-{
-    return vidx > 0;
-}
-
-// Names a stream of the new description for the commit's stream collection.
-void Track(pxvpack::PXVPackerEncode& encoder, int64_t vidx)
-{
-    if (!encoder.streamGc || !ValidVidx(vidx)) return;
-    std::lock_guard<std::mutex> lock(encoder.Mutex());
-    encoder.Tracker().current.insert(vidx);
-}
-
-int64_t NewVidx(pxvpack::PXVPackerEncode& encoder)
-{
-    std::lock_guard<std::mutex> lock(encoder.Mutex());
-    return encoder.AllocVidx();
-}
+using docsave::NewVidx;
+using docsave::Track;
+using docsave::ValidVidx;
 
 int32_t Truncate(double v)
 {

@@ -13,6 +13,7 @@
 #include "engine/view/view_misc.h"
 #include "formats/native/safe_save.h"
 #include "formats/pagestore/doc_describe.h"
+#include "formats/pagestore/doc_save_internal.h"
 #include "formats/pagestore/page_stream.h"
 #include "formats/pagestore/schema.h"
 #include "vesk/core/string_convert.h"
@@ -22,23 +23,9 @@ namespace vesk {
 
 namespace {
 
-bool ValidVidx(int64_t vidx)
-{
-    return vidx > 0;
-}
-
-void Track(pxvpack::PXVPackerEncode& encoder, int64_t vidx)
-{
-    if (!encoder.streamGc || !ValidVidx(vidx)) return;
-    std::lock_guard<std::mutex> lock(encoder.Mutex());
-    encoder.Tracker().current.insert(vidx);
-}
-
-int64_t NewVidx(pxvpack::PXVPackerEncode& encoder)
-{
-    std::lock_guard<std::mutex> lock(encoder.Mutex());
-    return encoder.AllocVidx();
-}
+using docsave::NewVidx;
+using docsave::Track;
+using docsave::ValidVidx;
 
 uint64_t NowSeconds()
 {
