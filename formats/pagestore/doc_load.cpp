@@ -541,12 +541,21 @@ void LoadLayerOverlay(CDovidLayer* layer, const pxvinfo::Layer* entry, pxvpack::
     overlay.Update();
 }
 
+// The name and the ids are set on the loading thread as each layer is made: adding the next layer reads
+// every layer's name and id, so the pool's property step must not write them.
+void LoadLayerIdentity(CDovidLayer* layer, const pxvinfo::Layer* entry, const LayersLoadInfo& info)
+{
+    const int id = entry->id();
+    const int parent = entry->parentId();
+    layer->SetID(info.addMode && id != -1 ? id + info.idBase : id);
+    layer->SetParentID(info.addMode && parent != -1 ? parent + info.idBase : parent);
+}
+
 void LoadLayerProps(CDovidLayer* layer, const pxvinfo::Layer* entry, const LayersLoadInfo& info)
 {
     try {
         layer->SetOffset(entry->ofsx(), entry->ofsy());
         if (!layer->OfsAligned()) layer->Move(0, 0);
-        layer->SetName(Name(entry->name()));
         int mode = entry->mode();
         if (info.formatVersion == 0 && NIsPXVFormatBlendMigrationEnabled() && mode >= 4) mode += 1;
         if (mode >= kBlendModeCount) mode = kBlendNormal;
@@ -569,10 +578,6 @@ void LoadLayerProps(CDovidLayer* layer, const pxvinfo::Layer* entry, const Layer
             layer->Text().TB().color = TBpp32::FromWord(uint32_t(entry->color()));
         }
         if (info.addMode) layer->AdjustSize(info.canvasWidth, info.canvasHeight);
-        const int id = entry->id();
-        const int parent = entry->parentId();
-        layer->SetID(info.addMode && id != -1 ? id + info.idBase : id);
-        layer->SetParentID(info.addMode && parent != -1 ? parent + info.idBase : parent);
         layer->SetNeedHistUpdate(true);
         layer->SetNew(info.addMode);
     } catch (const std::exception&) {
@@ -658,6 +663,7 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
                 CImageTileX image;
                 CDovidLayer* layer = nullptr;
                 if (!AddLayerOfStoredKind(kind, engine, image, layer, name)) break;
+                LoadLayerIdentity(layer, entry, info);
                 const std::vector<int64_t> streams = StoredStreams(entry->tileGroupVidx(), entry->vidx());
                 Future<bool> tiles =
                     LoadLayerTiles(decoder, layer, image, streams, entry->width(), entry->height(),
@@ -702,6 +708,7 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
                                                              : engine->AddLayerAdjust(false, false);
                 if (!layer) break;
                 layer->SetName(name);
+                LoadLayerIdentity(layer, entry, info);
                 if (kind == kPXVLayerFolder) layer->SetOpenFolder(entry->folderOpen());
                 if (kind == kPXVLayerPen) {
                     layer->Resize(entry->width(), entry->height());
@@ -718,6 +725,7 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
                 CDovidLayer* layer = engine->AddLayerVector(false, false);
                 if (!layer) break;
                 layer->SetName(name);
+                LoadLayerIdentity(layer, entry, info);
                 Future<bool> done = NAsync(
                     [layer, entry, settings]() {
                         try {
@@ -738,6 +746,7 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
                 CDovidLayer* layer = engine->AddLayerText(false, false);
                 if (!layer) break;
                 layer->SetName(name);
+                LoadLayerIdentity(layer, entry, info);
                 const std::vector<int64_t> streams = StoredStreams(entry->tileGroupVidx(), entry->vidx());
                 Future<bool> tiles =
                     LoadLayerTiles(decoder, layer, CImageTileX(&layer->Img32()), streams, entry->width(),
