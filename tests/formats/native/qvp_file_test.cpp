@@ -52,13 +52,21 @@ void PutU32(Bytes& b, size_t at, uint32_t v)
         b[at + size_t(i)] = char(v >> (8 * i));
 }
 
+// When this process started: a temporary older than that was left by an earlier process that had the same
+// pid (a killed child of a crash test leaves its temporaries, and pids come round again).
+const std::filesystem::file_time_type kProcessStart = std::filesystem::file_time_type::clock::now();
+
 // Temporaries of this process left in the private temporary folder (other tests may run beside).
 int StrayTemporaries()
 {
     const std::string mine = "_tmp_" + std::to_string(::getpid()) + "_";
     int n = 0;
-    for (const auto& e : std::filesystem::directory_iterator(nstring_to_utf8(NTempPath())))
-        if (e.path().filename().string().find(mine) != std::string::npos) ++n;
+    for (const auto& e : std::filesystem::directory_iterator(nstring_to_utf8(NTempPath()))) {
+        std::error_code ec;
+        const auto written = e.last_write_time(ec);
+        if (e.path().filename().string().find(mine) != std::string::npos && !ec && written >= kProcessStart)
+            ++n;
+    }
     return n;
 }
 
