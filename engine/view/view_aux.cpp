@@ -11,7 +11,7 @@
 #include "engine/layer/layer.h"
 #include "engine/layer/vector_list.h"
 #include "engine/view/view.h"
-#include "engine/view/view_aux_internal.h"
+#include "vesk/core/saturate.h"
 #include "engine/view/view_info.h"
 #include "engine/view/view_snap.h"
 #include "vesk/core/numbers.h"
@@ -149,7 +149,7 @@ void CDovidViewAux::DrawAnchorRectClient(CImage32* image, double cx, double cy, 
     const int outer = s + (s % 2);
     int inner = int(s * 0.7);
     inner += inner % 2;
-    const int x = NAuxTrunc(cx), y = NAuxTrunc(cy);
+    const int x = NTruncInt32(cx), y = NTruncInt32(cy);
     image->Fill(x - outer / 2, y - outer / 2, outer, outer, selected ? kAnchorLight : kBlack);
     image->Fill(x - inner / 2, y - inner / 2, inner, inner, selected ? kBlack : kAnchorLight);
 }
@@ -160,8 +160,8 @@ void CDovidViewAux::DrawAnchorCircleClient(CImage32* image, double cx, double cy
     if (image == nullptr || !Drawable(cx, cy)) return;
     const double d = AnchorSize() * 1.2 * scale;
     CCirclePos pos;
-    pos.x = NAuxTrunc(cx);
-    pos.y = NAuxTrunc(cy);
+    pos.x = NTruncInt32(cx);
+    pos.y = NTruncInt32(cy);
     CCircleInfo<TBpp32> info;
     info.color = outer;
     pos.radius = d / 2;
@@ -354,9 +354,9 @@ void CDovidViewAux::DrawAnchorMaterial(CImage32* image, const CDovidLayer* layer
     double px = item->GetCenterCoordinate().x, py = item->GetBottomCoordinate().y;
     ImageToClientAnchor(&px, &py);
     if (!Drawable(px, py)) return;
-    int left = std::max(NAuxTrunc(px - 60), Mag(35));
+    int left = std::max(NTruncInt32(px - 60), Mag(35));
     if (left + 150 > image->Width()) left = image->Width() - 150;
-    int top = std::max(NAuxTrunc(py + 5), Mag(20));
+    int top = std::max(NTruncInt32(py + 5), Mag(20));
     if (top + 30 > image->Height()) top = image->Height() - 30;
     materialPanel = NRECT(left, top, 150, 30);
     image->Fill(left, top, 150, 30, kWhite);
@@ -386,8 +386,8 @@ struct TGridFrame
     int left = 0;
     int right = 0;
 
-    int X(double canvasX) const { return NAuxFloor(canvasX * s + ox); }
-    int Y(double canvasY) const { return NAuxFloor(canvasY * s + oy); }
+    int X(double canvasX) const { return NFloorInt32(canvasX * s + ox); }
+    int Y(double canvasY) const { return NFloorInt32(canvasY * s + oy); }
 };
 
 TGridFrame Frame(const CDovidView* v)
@@ -402,10 +402,10 @@ TGridFrame Frame(const CDovidView* v)
         f.h = e->Height();
         f.dpi = e->Dpi();
     }
-    f.left = NAuxTrunc(f.ox);
-    f.top = NAuxTrunc(f.oy);
-    f.right = NAuxTrunc(f.w * f.s) + f.left;
-    f.bottom = NAuxTrunc(f.h * f.s) + f.top;
+    f.left = NTruncInt32(f.ox);
+    f.top = NTruncInt32(f.oy);
+    f.right = NTruncInt32(f.w * f.s) + f.left;
+    f.bottom = NTruncInt32(f.h * f.s) + f.top;
     return f;
 }
 
@@ -526,16 +526,16 @@ void CDovidViewAux::DrawGrid_Cm(CImage32* image, const NRECT& clip, bool blue)
     const int64_t nx = Count(Pixel2Cm(f.w, f.dpi), g.CmX()), ny = Count(Pixel2Cm(f.h, f.dpi), g.CmY());
     if (g.ShowMiliGrid(f.s, f.dpi)) {
         for (int64_t v = 1; v <= nx * 10 + 10; ++v)
-            DrawGrid_YLine(image, NAuxFloor(cx * double(v) / 10 + f.ox), f.top, f.bottom, c,
+            DrawGrid_YLine(image, NFloorInt32(cx * double(v) / 10 + f.ox), f.top, f.bottom, c,
                            CmAlpha(64, int(v)), clip);
         for (int64_t v = 1; v <= ny * 10 + 10; ++v)
-            DrawGrid_XLine(image, f.left, f.right, NAuxFloor(cy * double(v) / 10 + f.oy), c,
+            DrawGrid_XLine(image, f.left, f.right, NFloorInt32(cy * double(v) / 10 + f.oy), c,
                            CmAlpha(64, int(v)), clip);
     }
     for (int64_t k = 1; k <= nx; ++k)
-        DrawGrid_YLine(image, NAuxFloor(cx * double(k) + f.ox), f.top, f.bottom, c, 64, clip);
+        DrawGrid_YLine(image, NFloorInt32(cx * double(k) + f.ox), f.top, f.bottom, c, 64, clip);
     for (int64_t k = 1; k <= ny; ++k)
-        DrawGrid_XLine(image, f.left, f.right, NAuxFloor(cy * double(k) + f.oy), c, 64, clip);
+        DrawGrid_XLine(image, f.left, f.right, NFloorInt32(cy * double(k) + f.oy), c, 64, clip);
 }
 
 void CDovidViewAux::DrawGrid_Mm(CImage32* image, const NRECT& clip, bool blue)
@@ -546,9 +546,9 @@ void CDovidViewAux::DrawGrid_Mm(CImage32* image, const NRECT& clip, bool blue)
     const TBpp32 c = GridColor(blue);
     const double sx = Mm2Pixel(g.MmX(), f.dpi) * f.s, sy = Mm2Pixel(g.MmY(), f.dpi) * f.s;
     for (int64_t k = 1, n = Count(Pixel2Mm(f.w, f.dpi), g.MmX()); k <= n; ++k)
-        DrawGrid_YLine(image, NAuxFloor(sx * double(k) + f.ox), f.top, f.bottom, c, 64, clip);
+        DrawGrid_YLine(image, NFloorInt32(sx * double(k) + f.ox), f.top, f.bottom, c, 64, clip);
     for (int64_t k = 1, n = Count(Pixel2Mm(f.h, f.dpi), g.MmY()); k <= n; ++k)
-        DrawGrid_XLine(image, f.left, f.right, NAuxFloor(sy * double(k) + f.oy), c, 64, clip);
+        DrawGrid_XLine(image, f.left, f.right, NFloorInt32(sy * double(k) + f.oy), c, 64, clip);
 }
 
 void CDovidViewAux::DrawGrid_Div(CImage32* image, const NRECT& clip, bool blue)

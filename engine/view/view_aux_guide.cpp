@@ -17,7 +17,7 @@
 #include "engine/document/system_settings.h"
 #include "engine/document/tool_state.h"
 #include "engine/view/view.h"
-#include "engine/view/view_aux_internal.h"
+#include "vesk/core/saturate.h"
 #include "engine/view/view_event.h"
 #include "engine/view/view_filter.h"
 #include "engine/view/view_floating.h"
@@ -108,7 +108,7 @@ TFourPoint ReadFourPoint(CDovidAlign* ruler)
         f.count = 0;
         return f;
     }
-    ruler->center2 = CVector2<int32_t>(NAuxTrunc(v.x), NAuxTrunc(v.y));
+    ruler->center2 = CVector2<int32_t>(NTruncInt32(v.x), NTruncInt32(v.y));
     f.meets = true;
     f.vanish = TPoint(ruler->center2.x, ruler->center2.y);
     return f;
@@ -167,11 +167,11 @@ void CDovidViewAux::DrawBrushSnap(CImage32* image, const NRECT& clip)
         double vx = 0, vy = 0;
         view->GetViewCenter(vx, vy);
         const TPoint centre = toImage(TPoint(vx, vy));
-        const double length = NAuxTrunc((w + h) * 2 * zoom);
+        const double length = NTruncInt32((w + h) * 2 * zoom);
         const double th = ruler->angle;
         const TPoint dir(std::cos(th), std::sin(th));
         const double factor = ruler->paraScale;
-        const int d = factor < 0.2 ? 10 : NAuxTrunc(50 * std::min(factor, 10.0));
+        const int d = factor < 0.2 ? 10 : NTruncInt32(50 * std::min(factor, 10.0));
         const int alpha = setting ? 196 : 64;
         const bool vertical = std::fabs(dir.x) > std::fabs(dir.y);
         const TPoint shift = vertical ? TPoint(0, 1) : TPoint(1, 0);
@@ -183,19 +183,19 @@ void CDovidViewAux::DrawBrushSnap(CImage32* image, const NRECT& clip)
         }
         if (setting) {
             const TPoint anchor = toImage(TPoint(ruler->center.x, ruler->center.y));
-            FillInside(image, NRECT(NAuxTrunc(anchor.x) - 3, NAuxTrunc(anchor.y) - 3, 6, 6), c, alpha, r);
+            FillInside(image, NRECT(NTruncInt32(anchor.x) - 3, NTruncInt32(anchor.y) - 3, 6, 6), c, alpha, r);
         }
         break;
     }
     case CDovidAlign::BrushXYValue: {
         // A fixed spacing of the canvas image, whatever the zoom.
         for (int64_t k = 0, n = int64_t(std::ceil(h * s / 111)); k < n; ++k) {
-            const int y = NAuxTrunc(oy + 111.0 * double(k));
+            const int y = NTruncInt32(oy + 111.0 * double(k));
             DrawGrid_XLine(image, r.x, r.x + r.width - 1, y, c, 64, r);
             DrawGrid_XLine(image, r.x, r.x + r.width - 1, y + 1, o, 64, r);
         }
         for (int64_t k = 0, n = int64_t(std::ceil(w * s / 111)); k < n; ++k) {
-            const int x = NAuxTrunc(ox + 111.0 * double(k));
+            const int x = NTruncInt32(ox + 111.0 * double(k));
             DrawGrid_YLine(image, x, r.y, r.y + r.height - 1, c, 64, r);
             DrawGrid_YLine(image, x + 1, r.y, r.y + r.height - 1, o, 64, r);
         }
@@ -228,7 +228,7 @@ void CDovidViewAux::DrawBrushSnap(CImage32* image, const NRECT& clip)
     }
     case CDovidAlign::BrushRadialValue: {
         const TPoint p = toImage(TPoint(ruler->center.x, ruler->center.y));
-        const double length = NAuxTrunc((w + h) * 2 * zoom);
+        const double length = NTruncInt32((w + h) * 2 * zoom);
         const int alpha = setting ? 196 : 96;
         for (int k = 0; k < 32; ++k) {
             const TPoint d(std::cos(2 * kPi * k / 32), std::sin(2 * kPi * k / 32));
@@ -250,7 +250,7 @@ void CDovidViewAux::DrawBrushSnap(CImage32* image, const NRECT& clip)
             double a = MagD(7);
             int n = 48;
             if ((2 * a + 2) * 48 > around) {
-                n = NAuxTrunc(around / 10);
+                n = NTruncInt32(around / 10);
                 if (n < 5) n = 4;
                 a = 4.0;
             }
@@ -306,10 +306,10 @@ void CDovidViewAux::DrawBrushSnapCurve(CImage32* image, const NRECT& clip)
     }
     int bx0 = INT32_MAX, by0 = INT32_MAX, bx1 = INT32_MIN, by1 = INT32_MIN;
     const auto widen = [&](TPoint p) {
-        bx0 = std::min(bx0, NAuxTrunc(p.x));
-        by0 = std::min(by0, NAuxTrunc(p.y));
-        bx1 = std::max(bx1, NAuxTrunc(p.x));
-        by1 = std::max(by1, NAuxTrunc(p.y));
+        bx0 = std::min(bx0, NTruncInt32(p.x));
+        by0 = std::min(by0, NTruncInt32(p.y));
+        bx1 = std::max(bx1, NTruncInt32(p.x));
+        by1 = std::max(by1, NTruncInt32(p.y));
     };
     for (const TPoint& p : list)
         widen(p);
@@ -317,7 +317,7 @@ void CDovidViewAux::DrawBrushSnapCurve(CImage32* image, const NRECT& clip)
 
     if (!curve.ellipse)
         for (const TPoint& p : list) {
-            const int x = NAuxTrunc(p.x), y = NAuxTrunc(p.y), a = Mag(3), b = Mag(2);
+            const int x = NTruncInt32(p.x), y = NTruncInt32(p.y), a = Mag(3), b = Mag(2);
             FillInside(image, NRECT(x - a, y - a, 2 * a, 2 * a), o, 196, r);
             FillInside(image, NRECT(x - b, y - b, 2 * b, 2 * b), c, 196, r);
         }
@@ -471,8 +471,8 @@ void CDovidViewAux::DrawBrushScript(CImage32* image, const NRECT& clip, int mode
     const TPoint p(brush->property.baseA * s + view->CanvasOriginX(),
                    brush->property.baseB * s + view->CanvasOriginY());
     const double merge = view->MergeZoom() > 0 ? view->MergeZoom() : 1.0;
-    Cross(image, p, NAuxTrunc(MagD(30) / merge), sys.guideColor, sys.guideOutlineColor, 128, r);
-    const int x = NAuxTrunc(p.x), y = NAuxTrunc(p.y);
+    Cross(image, p, NTruncInt32(MagD(30) / merge), sys.guideColor, sys.guideOutlineColor, 128, r);
+    const int x = NTruncInt32(p.x), y = NTruncInt32(p.y);
     FillInside(image, NRECT(x - Mag(3), y - Mag(3), Mag(7), Mag(7)), sys.guideOutlineColor, 128, r);
     FillInside(image, NRECT(x - Mag(2), y - Mag(2), Mag(5), Mag(5)), sys.guideColor, 128, r);
 }

@@ -8,7 +8,7 @@
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_pen.h"
 #include "engine/view/view.h"
-#include "engine/view/view_aux_internal.h"
+#include "vesk/core/saturate.h"
 #include "engine/view/view_floating.h"
 #include "vesk/color/color_convert.h"
 #include "vesk/core/numbers.h"
@@ -48,8 +48,8 @@ void CDovidViewAux::DrawLineAA(CImage32* image, double x0, double y0, double x1,
     bool swapped = false, xMajor = false;
     if (!ClipLine(x0, y0, x1, y1, NRECT(0, 0, image->Width(), image->Height()), swapped, xMajor)) return;
     if (swapped) std::swap(a0, a1); // the alphas stay with the ends they were given for
-    const int64_t m0 = NAuxTrunc(xMajor ? x0 : y0), m1 = NAuxTrunc(xMajor ? x1 : y1);
-    const int64_t n0 = NAuxTrunc(xMajor ? y0 : x0), n1 = NAuxTrunc(xMajor ? y1 : x1);
+    const int64_t m0 = NTruncInt32(xMajor ? x0 : y0), m1 = NTruncInt32(xMajor ? x1 : y1);
+    const int64_t n0 = NTruncInt32(xMajor ? y0 : x0), n1 = NTruncInt32(xMajor ? y1 : x1);
     const int64_t steps = m1 - m0;
     if (steps < 0) return;
     const int64_t advance = steps > 0 ? ((n1 - n0) * 65536) / steps : 0;
@@ -162,9 +162,9 @@ void CDovidViewAux::DrawPenRegion(CImage32* image, const CDovidBrushSymmetry& /*
     double ax = left, ay = top, bx = right, by = bottom;
     ImageToClientAnchor(&ax, &ay);
     ImageToClientAnchor(&bx, &by);
-    const int x0 = NAuxTrunc(ax), y0 = NAuxTrunc(ay);
+    const int x0 = NTruncInt32(ax), y0 = NTruncInt32(ay);
     // At least 2 x 2, so that a tiny selection still shows a box.
-    const int w = std::max(NAuxTrunc(bx) - x0, 2), h = std::max(NAuxTrunc(by) - y0, 2);
+    const int w = std::max(NTruncInt32(bx) - x0, 2), h = std::max(NTruncInt32(by) - y0, 2);
     const int x1 = x0 + w - 1, y1 = y0 + h - 1;
     DrawLine(image, kBlack, 255, x0, y0, x1, y0);
     DrawLine(image, kBlack, 255, x0, y1, x1, y1);
@@ -185,8 +185,8 @@ void CDovidViewAux::FillPenDirty(CImage32* image, const std::vector<NRECT>& rect
         ImageToClientAnchor(&px, &py);
         ImageToClientAnchor(&qx, &qy);
         // Inset by a pixel on every side, so that neighbouring tiles stay apart.
-        const int w = NAuxTrunc(std::ceil(qx - px)) - 2, h = NAuxTrunc(std::ceil(qy - py)) - 2;
-        if (w > 0 && h > 0) image->Fill(NAuxFloor(px) + 1, NAuxFloor(py) + 1, w, h, color, 64);
+        const int w = NTruncInt32(std::ceil(qx - px)) - 2, h = NTruncInt32(std::ceil(qy - py)) - 2;
+        if (w > 0 && h > 0) image->Fill(NFloorInt32(px) + 1, NFloorInt32(py) + 1, w, h, color, 64);
     }
 }
 

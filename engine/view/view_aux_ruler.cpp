@@ -6,7 +6,7 @@
 #include "engine/document/system_settings.h"
 #include "engine/view/view.h"
 #include "engine/view/view_aux.h"
-#include "engine/view/view_aux_internal.h"
+#include "vesk/core/saturate.h"
 #include "engine/view/view_info.h"
 #include "vesk/blend/blt_info.h"
 #include "vesk/core/numbers.h"
@@ -88,7 +88,7 @@ struct TScale
 // (+1 or -1).
 int TickPos(const TScale& s, double n, double step, int dir)
 {
-    return NAuxFloor(dir * n * step + s.origin);
+    return NFloorInt32(dir * n * step + s.origin);
 }
 
 // A centimetre or inch scale: ticks every tenth of a unit of u client pixels, count ticks.
@@ -229,14 +229,14 @@ void CDovidViewAux::UpdateRulerMemory()
     // A turned view runs every scale both ways; a mirrored one counts its horizontal scale leftwards.
     const std::vector<int> dirsH = rotated ? std::vector<int>{1, -1} : std::vector<int>{mirror ? -1 : 1};
     const std::vector<int> dirsV = rotated ? std::vector<int>{1, -1} : std::vector<int>{1};
-    const auto count = [&](double n) { return NAuxTrunc(n * reach); };
+    const auto count = [&](double n) { return NTruncInt32(n * reach); };
     const int dpi = e->Dpi();
     const int unit = Settings().rulerUnit;
     if (unit == 0 || unit == 1) {
         const double u = (unit == 0 ? Cm2Pixel(1, dpi) : Inch2Pixel(1, dpi)) * z;
         // The document's length in tenths of the unit.
         const auto tenths = [&](int pixels) {
-            return NAuxTrunc(unit == 0 ? Pixel2Cm(pixels * 10.0, dpi) : Pixel2Inch(pixels * 10.0, dpi));
+            return NTruncInt32(unit == 0 ? Pixel2Cm(pixels * 10.0, dpi) : Pixel2Inch(pixels * 10.0, dpi));
         };
         DrawMetric(sh, u, count(tenths(e->Width())), dirsH);
         DrawMetric(sv, u, count(tenths(e->Height())), dirsV);
@@ -246,7 +246,7 @@ void CDovidViewAux::UpdateRulerMemory()
             NRECT box;
             font.SetBold(false);
             font.DrawString(&h, L"9999", 0, 0, &box, false);
-            q = NAuxTrunc(1.25 * box.width);
+            q = NTruncInt32(1.25 * box.width);
         }
         DrawPixels(sh, z, count(e->Width()), q, dirsH);
         DrawPixels(sv, z, count(e->Height()), q, dirsV);

@@ -13,6 +13,7 @@
 #include "formats/pagestore/doc_save_internal.h"
 #include "formats/pagestore/page_stream.h"
 #include "vesk/core/bits.h"
+#include "vesk/core/saturate.h"
 #include "vesk/core/string_convert.h"
 
 namespace vesk {
@@ -22,14 +23,6 @@ namespace {
 using docsave::NewVidx;
 using docsave::Track;
 using docsave::ValidVidx;
-
-int32_t Truncate(double v)
-{
-    if (!(v == v)) return 0;
-    if (v >= 2147483647.0) return INT32_MAX;
-    if (v <= -2147483648.0) return INT32_MIN;
-    return int32_t(v);
-}
 
 // Writes bytes as the whole packed content of a stream the layer holds in slot (or a new one when the slot
 // is not valid or fresh is set). The slot receives the index used; tracked for the commit.
@@ -122,8 +115,8 @@ DescribeMaterials(flatbuffers::FlatBufferBuilder& builder, CDovidLayer& layer, b
                 item->stream = AutoVidx(&layer.GarbageStreams(), slot);
             }
             const auto bitmap =
-                pxvinfo::CreateMaterialBitmap(builder, item->img.width, item->img.height, 0, Truncate(p.x),
-                                              Truncate(p.y), p.mulx, p.muly, p.rot, slot);
+                pxvinfo::CreateMaterialBitmap(builder, item->img.width, item->img.height, 0, NTruncInt32(p.x),
+                                              NTruncInt32(p.y), p.mulx, p.muly, p.rot, slot);
             materials.push_back(
                 pxvinfo::CreateMaterial(builder, pxvinfo::MaterialUnion_MaterialBitmap, bitmap.Union()));
             break;

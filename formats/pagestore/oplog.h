@@ -266,6 +266,7 @@ public:
 
     // Selection, transform and shape hooks (oplog_geometry.cpp). Seven doubles: the drag box x, y, w, h, its
     // extent along the screen axes and the view rotation; stored as six 32-bit floats and a 64-bit rotation.
+    // The hooks' point type is the engine's, so the FromControl hooks pass their lists on without a copy.
     static std::vector<PointF> ToPointF(const std::vector<CVector2<double>>& points) { return points; }
     // The points as a payload stores them: each coordinate narrowed to the nearest 32-bit float.
     static TTimelapsePoints NarrowPoints(const std::vector<PointF>& points);

@@ -100,7 +100,7 @@ void CTimelapseOpLog::FillLasso(const TPoints& points, uint32_t color, const CDo
 {
     if (!c) return;
     try {
-        RecordFillLassoCommitted(ToPointF(points), color, LassoParamOf(*c));
+        RecordFillLassoCommitted(points, color, LassoParamOf(*c));
     } catch (...) {
     }
 }
@@ -129,8 +129,8 @@ void CTimelapseOpLog::FillLassoFast(const TPoints& points, uint32_t color, const
         p.fastMode = static_cast<int32_t>(c->fillLassoFastMode);
         p.fastFlag = c->fillLassoFastFlag;
         p.exclusion = c->fillLassoExclude;
-        RecordFillLassoFastCommitted(ToPointF(points), color, p,
-                                     p.exclusion ? ToPointF(exclusion) : std::vector<PointF>());
+        static const std::vector<PointF> kNone;
+        RecordFillLassoFastCommitted(points, color, p, p.exclusion ? exclusion : kNone);
     } catch (...) {
     }
 }

@@ -3,6 +3,7 @@
 #include "engine/document/dovid_control.h"
 #include "engine/view/view_floating.h"
 #include "formats/pagestore/oplog.h"
+#include "vesk/core/saturate.h"
 
 #include <cmath>
 
@@ -32,14 +33,6 @@ void SetBox(T& r, double x, double y, double w, double h, double rw, double rh, 
     r.rotation = rotation;
 }
 
-// Toward zero, saturated at the ends of the 32-bit range (a NaN gives 0).
-int32_t TruncToInt32(double v)
-{
-    if (!(v == v)) return 0;
-    if (v >= 2147483647.0) return INT32_MAX;
-    if (v <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
 
 } // namespace
 
@@ -192,7 +185,7 @@ void CTimelapseOpLog::TransformMove(const CDovidViewFloating* f)
     if (!f || !f->Transformed()) return;
     Append(
         TimelapseEventType::TransformMove, Now(),
-        TransformMovePayload{TruncToInt32(f->TransformOfsX_Align()), TruncToInt32(f->TransformOfsY_Align())});
+        TransformMovePayload{NTruncInt32(f->TransformOfsX_Align()), NTruncInt32(f->TransformOfsY_Align())});
 }
 
 void CTimelapseOpLog::ShapeDraw(int kind, double x, double y, double w, double h, double rw, double rh,
@@ -207,7 +200,7 @@ void CTimelapseOpLog::ShapeDraw(int kind, double x, double y, double w, double h
     param.roundCorner = c->fillRound;
     param.roundness = static_cast<float>(c->fillRoundness);
     param.opacity = c->fillOpacity;
-    RecordShapeDrawCommitted(kind, x, y, w, h, rw, rh, rotation, ToPointF(points), color, param);
+    RecordShapeDrawCommitted(kind, x, y, w, h, rw, rh, rotation, points, color, param);
 }
 
 void CTimelapseOpLog::RecordShapeDrawCommitted(int kind, double x, double y, double w, double h, double rw,
