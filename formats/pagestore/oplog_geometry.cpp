@@ -33,7 +33,6 @@ void SetBox(T& r, double x, double y, double w, double h, double rw, double rh, 
     r.rotation = rotation;
 }
 
-
 } // namespace
 
 void CTimelapseOpLog::SelectPolygon(const TPoints& points, int op, bool rounding)
