@@ -484,8 +484,10 @@ bool ParseQVIXml(const char* text, size_t length, TiXmlDocument& xml, std::strin
     if (text == nullptr || length == 0) return fail("the description is empty");
     if (NestingDepth(text, text + length, kMaxDepth) > kMaxDepth)
         return fail("the description nests too deeply");
-    // The parser reads up to a terminating zero.
-    const std::string copy(text, length);
+    // The parser reads up to a terminating zero, but steps over a UTF-8 lead byte by the length it
+    // announces: zeros past the end keep a lead byte at the very end from carrying it beyond the buffer.
+    std::string copy(text, length);
+    copy.append(8, '\0');
     xml.Clear();
     xml.Parse(copy.c_str(), nullptr, TIXML_ENCODING_UTF8);
     if (xml.Error()) return fail(std::string("the description is not well-formed XML: ") + xml.ErrorDesc());
