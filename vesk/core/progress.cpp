@@ -75,6 +75,7 @@ bool CCallbackInfo::ShouldCallback(uint64_t* now)
 void CCallbackInfo::SetClock(TTickSource clock)
 {
     g_progressClock.store(clock);
+    gLastCallbacked.store(0, std::memory_order_relaxed);
 }
 
 uint64_t CCallbackInfo::ClockNow()

@@ -39,7 +39,8 @@ struct CCallbackInfo
     // when it would, records that tick as the last report time. now may be null.
     static bool ShouldCallback(uint64_t* now);
 
-    // Clock read by the throttle and by ShouldCallback; null restores NTick.
+    // Clock read by the throttle and by ShouldCallback; null restores NTick. Switching clocks forgets the
+    // last report's time, which the new clock's readings cannot be compared with.
     static void SetClock(TTickSource clock);
     static uint64_t ClockNow();
 };
