@@ -33,6 +33,7 @@
 namespace vesk {
 
 class CDovidEngine;
+class CDovidLayer;
 class CDovidUndo;
 class CFontList;
 class PXVSaveInfo;
@@ -140,6 +141,7 @@ private:
     bool HasChanges(CDovidEngine* engine, CDovidUndo* undo);
     bool TimingMet() const;
     int InternalProcess(CDovidEngine* engine, CDovidUndo* undo);
+    bool SameLayersAsPass(CDovidEngine* engine) const;
     int StartPass(CDovidEngine* engine, int64_t undoId);
     int LayerChunk(CDovidEngine* engine);
     int EndPass(CDovidEngine* engine, int64_t undoId);
@@ -174,6 +176,8 @@ private:
     // The choices of the pass in progress (the streams and tile marks of the layers written so far); the
     // layers take them only when the pass's commit succeeds.
     std::unique_ptr<PXVSaveInfo> passInfo;
+    // The layers whose records the pass holds, in order.
+    std::vector<const CDovidLayer*> passLayers;
 };
 
 } // namespace vesk

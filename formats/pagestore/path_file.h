@@ -5,6 +5,8 @@
 // write leaves the previous side file as it was.
 #pragma once
 
+#include <atomic>
+
 #include "vesk/core/base.h"
 
 namespace vesk {
@@ -22,6 +24,9 @@ public:
 
     const nstring& Path() const { return path; }
     void SetPath(const nstring& sideFilePath) { path = sideFilePath; }
+
+    // Tests only: the step of the safe save (CSafeSave::TStep) that SavePathTo makes fail; 0 for none.
+    static std::atomic<int> failStepForTests;
 
 private:
     nstring path;
