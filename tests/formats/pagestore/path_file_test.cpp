@@ -59,9 +59,11 @@ TEST(PXVPathFile, FailedWriteKeepsTheOldFile)
     vesk_test::TTempDir dir("pathfile");
     const std::string side = dir / "side.txt";
     ASSERT_TRUE(DovidPXVPathFile::SavePathTo(utf8_to_nstring(side), utf8_to_nstring("/old.qvz")));
-    for (const CSafeSave::TStep step : {CSafeSave::kStepWrite, CSafeSave::kStepSync, CSafeSave::kStepRename}) {
+    for (const CSafeSave::TStep step :
+         {CSafeSave::kStepWrite, CSafeSave::kStepSync, CSafeSave::kStepRename}) {
         DovidPXVPathFile::failStepForTests = int(step);
-        EXPECT_FALSE(DovidPXVPathFile::SavePathTo(utf8_to_nstring(side), utf8_to_nstring("/new.qvz"))) << step;
+        EXPECT_FALSE(DovidPXVPathFile::SavePathTo(utf8_to_nstring(side), utf8_to_nstring("/new.qvz")))
+            << step;
         DovidPXVPathFile::failStepForTests = 0;
         EXPECT_EQ(Bytes(side), "/old.qvz") << step;
         EXPECT_EQ(FilesIn(dir.path()), 1u) << step;
