@@ -294,6 +294,12 @@ int DovidPXVAutoSave::StartPass(CDovidEngine* engine, int64_t undoId)
     builder.Clear();
     passBytes = 0;
 
+    if (packer.streamGc && packer.Store() != nullptr) {
+        // The pass names its streams afresh: those an interrupted pass named (a layer deleted since among
+        // them) must not outlive the commit.
+        std::lock_guard<std::mutex> lock(packer.Mutex());
+        packer.Tracker().current.clear();
+    }
     CDovidLayerTable& table = engine->LayerTable();
     engine->HasPendingDelete();
     const std::vector<int64_t> ids(table.PendingStreams().begin(), table.PendingStreams().end());

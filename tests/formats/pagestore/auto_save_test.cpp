@@ -348,6 +348,32 @@ TEST(AutoSave, DeletedLayerStreamsAreReleased)
     }
 }
 
+// With stream collection on, a layer deleted in the middle of a pass loses its streams at the commit of the
+// pass that follows, although the interrupted pass had named them.
+TEST(AutoSave, LayerDeletedMidPassIsCollected)
+{
+    Switches switches(true);
+    AutoSaveDoc doc(2);
+    doc.Attach();
+    const std::vector<int64_t> streams = doc.e.LayerTable().LayerAt(1)->Streams();
+    ASSERT_FALSE(streams.empty());
+    doc.Edit(1, 8, 8, 0xFF102030u);
+    doc.now += DovidPXVAutoSave::kSaveIntervalMs;
+    ASSERT_EQ(doc.save->Process(&doc.e, &doc.undo), DovidPXVAutoSave::kSlicePassStarted);
+    ASSERT_EQ(doc.save->Process(&doc.e, &doc.undo), DovidPXVAutoSave::kSliceLayers);
+    ASSERT_TRUE(doc.e.DeleteLayerAt(1));
+    ASSERT_TRUE(doc.undo.PushUndoDpi(doc.e.Dpi(), doc.e.Dpi(), "delete"));
+    int result = -1;
+    for (int i = 0; i < 16 && result != DovidPXVAutoSave::kSliceCommitted; ++i)
+        result = doc.save->Process(&doc.e, &doc.undo);
+    ASSERT_EQ(result, DovidPXVAutoSave::kSliceCommitted);
+    for (int64_t v : streams)
+        if (v > 0) {
+            EXPECT_FALSE(doc.save->Packer().Store()->IsMappedVidx(v)) << v;
+        }
+    EXPECT_EQ(SummaryOfFile(doc.File()), Summary(doc.e));
+}
+
 // A tile that fails to compress fails its chunk: the layer is not counted as written, nothing is
 // committed, the auto-save goes on, and a later pass writes everything.
 TEST(AutoSave, FailedTileTaskCommitsNothingAndALaterPassCompletes)
