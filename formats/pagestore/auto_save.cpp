@@ -2,8 +2,8 @@
 
 #include <filesystem>
 #include <mutex>
-#include <system_error>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 #include "engine/document/draw_lock.h"
@@ -120,8 +120,8 @@ void DovidPXVAutoSave::DropStore()
     packer.Close();
 }
 
-bool DovidPXVAutoSave::SetupFromEngineAndAttach(CDovidEngine* engine, CDovidUndo* undo,
-                                                const nstring& path, PXVSaveInfo* saveInfo)
+bool DovidPXVAutoSave::SetupFromEngineAndAttach(CDovidEngine* engine, CDovidUndo* undo, const nstring& path,
+                                                PXVSaveInfo* saveInfo)
 {
     if (engine == nullptr || undo == nullptr || path.empty() || attached) return false;
     PXVSaveInfo scratch;
@@ -157,10 +157,9 @@ bool DovidPXVAutoSave::AttachOpened(CDovidEngine* engine, CDovidUndo* undo, cons
     return true;
 }
 
-bool DovidPXVAutoSave::SetupFromPXVAndAttach(CDovidEngine* engine, CDovidUndo* undo,
-                                             const nstring& autoSave, const nstring& sourcePath,
-                                             CFontList* fontList, PXVOpenInfo* openInfo,
-                                             TProgressCallback progress)
+bool DovidPXVAutoSave::SetupFromPXVAndAttach(CDovidEngine* engine, CDovidUndo* undo, const nstring& autoSave,
+                                             const nstring& sourcePath, CFontList* fontList,
+                                             PXVOpenInfo* openInfo, TProgressCallback progress)
 {
     if (engine == nullptr || undo == nullptr || autoSave.empty() || attached) return false;
     if (!IsValidPXVFile(sourcePath)) return false;
@@ -295,6 +294,12 @@ int DovidPXVAutoSave::StartPass(CDovidEngine* engine, int64_t undoId)
     builder.Clear();
     passBytes = 0;
 
+    if (packer.streamGc && packer.Store() != nullptr) {
+        // The pass names its streams afresh: those an interrupted pass named (a layer deleted since among
+        // them) must not outlive the commit.
+        std::lock_guard<std::mutex> lock(packer.Mutex());
+        packer.Tracker().current.clear();
+    }
     CDovidLayerTable& table = engine->LayerTable();
     engine->HasPendingDelete();
     const std::vector<int64_t> ids(table.PendingStreams().begin(), table.PendingStreams().end());

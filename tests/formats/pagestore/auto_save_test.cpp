@@ -77,9 +77,9 @@ struct AutoSaveDoc
     uint64_t now = 1000000;
     std::unique_ptr<DovidPXVAutoSave> save;
 
-    explicit AutoSaveDoc(int layers = 3)
+    explicit AutoSaveDoc(int layers = 3, int side = 256)
     {
-        e.Initialize(256, 256);
+        e.Initialize(side, side);
         for (int i = 0; i < layers; ++i) {
             CDovidLayer* l = e.AddLayer32(false, false);
             l->Prop().Name = utf8_to_nstring("layer " + std::to_string(i));
@@ -191,8 +191,8 @@ TEST(AutoSave, NeedProcessWaitsForBothTimes)
         bool due;
     };
     const TCase cases[] = {
-        {0, 9999, false},     {0, 10000, true},     {6000, 10999, false},
-        {6000, 11000, true},  {9000, 13999, false}, {9000, 14000, true},
+        {0, 9999, false},    {0, 10000, true},     {6000, 10999, false},
+        {6000, 11000, true}, {9000, 13999, false}, {9000, 14000, true},
     };
     for (const TCase& c : cases) {
         AutoSaveDoc doc(1);
@@ -241,6 +241,55 @@ TEST(AutoSave, EditMidPassRestartsAtLayerZero)
     for (int i = 0; i < 16 && result != DovidPXVAutoSave::kSliceCommitted; ++i)
         result = doc.save->Process(&doc.e, &doc.undo);
     ASSERT_EQ(result, DovidPXVAutoSave::kSliceCommitted);
+    EXPECT_EQ(SummaryOfFile(doc.File()), Summary(doc.e));
+}
+
+// A layer list changed behind the history's back between slices (no undo step) restarts the pass: the
+// pass's records and the stream lists its commit hands over belong to the layers it wrote.
+TEST(AutoSave, LayerRemovedWithoutHistoryRestartsThePass)
+{
+    AutoSaveDoc doc;
+    doc.Attach();
+    CDovidLayer* added = doc.e.AddLayer32(false, false);
+    Put(added->Img32(), 40, 40, TBpp32::FromWord(0xFF405060u));
+    ASSERT_TRUE(doc.undo.PushUndoDpi(doc.e.Dpi(), doc.e.Dpi(), "add"));
+    doc.now += DovidPXVAutoSave::kSaveIntervalMs;
+    ASSERT_EQ(doc.save->Process(&doc.e, &doc.undo), DovidPXVAutoSave::kSlicePassStarted);
+    int result = DovidPXVAutoSave::kSliceLayers;
+    while (result == DovidPXVAutoSave::kSliceLayers && doc.save->NextLayer() < doc.e.LayerTable().Count())
+        result = doc.save->Process(&doc.e, &doc.undo);
+    ASSERT_EQ(doc.save->NextLayer(), doc.e.LayerTable().Count());
+    ASSERT_TRUE(doc.e.DeleteLayerAt(doc.e.LayerTable().Count() - 1));
+    EXPECT_EQ(doc.save->Process(&doc.e, &doc.undo), DovidPXVAutoSave::kSlicePassStarted);
+    result = -1;
+    for (int i = 0; i < 16 && result != DovidPXVAutoSave::kSliceCommitted; ++i)
+        result = doc.save->Process(&doc.e, &doc.undo);
+    ASSERT_EQ(result, DovidPXVAutoSave::kSliceCommitted);
+    EXPECT_EQ(SummaryOfFile(doc.File()), Summary(doc.e));
+}
+
+// Layers past the slice's byte budget: a slice stops adding layers once the bytes of the tasks finished so
+// far pass it, so the pass takes one layer slice or more, and the file holds every layer.
+TEST(AutoSave, LayersPastTheSliceBudget)
+{
+    AutoSaveDoc doc(0, 1024);
+    doc.Attach();
+    uint32_t x = 12345;
+    for (int i = 0; i < 2; ++i) {
+        CDovidLayer* l = doc.e.AddLayer32(false, false);
+        for (int py = 0; py < 1024; ++py)
+            for (int px = 0; px < 1024; ++px) {
+                x = x * 1664525u + 1013904223u;
+                Put(l->Img32(), px, py, TBpp32::FromWord(x | 0xFF000000u));
+            }
+    }
+    ASSERT_TRUE(doc.undo.PushUndoDpi(doc.e.Dpi(), doc.e.Dpi(), "noise"));
+    const std::vector<int> results = doc.Pass();
+    ASSERT_GE(results.size(), 3u);
+    EXPECT_EQ(results.front(), DovidPXVAutoSave::kSlicePassStarted);
+    EXPECT_EQ(results.back(), DovidPXVAutoSave::kSliceCommitted);
+    EXPECT_LE(results.size(), 2u + 2u);
+    EXPECT_GT(doc.save->PassBytes(), DovidPXVAutoSave::kSliceBytes);
     EXPECT_EQ(SummaryOfFile(doc.File()), Summary(doc.e));
 }
 
@@ -299,6 +348,32 @@ TEST(AutoSave, DeletedLayerStreamsAreReleased)
     }
 }
 
+// With stream collection on, a layer deleted in the middle of a pass loses its streams at the commit of the
+// pass that follows, although the interrupted pass had named them.
+TEST(AutoSave, LayerDeletedMidPassIsCollected)
+{
+    Switches switches(true);
+    AutoSaveDoc doc(2);
+    doc.Attach();
+    const std::vector<int64_t> streams = doc.e.LayerTable().LayerAt(1)->Streams();
+    ASSERT_FALSE(streams.empty());
+    doc.Edit(1, 8, 8, 0xFF102030u);
+    doc.now += DovidPXVAutoSave::kSaveIntervalMs;
+    ASSERT_EQ(doc.save->Process(&doc.e, &doc.undo), DovidPXVAutoSave::kSlicePassStarted);
+    ASSERT_EQ(doc.save->Process(&doc.e, &doc.undo), DovidPXVAutoSave::kSliceLayers);
+    ASSERT_TRUE(doc.e.DeleteLayerAt(1));
+    ASSERT_TRUE(doc.undo.PushUndoDpi(doc.e.Dpi(), doc.e.Dpi(), "delete"));
+    int result = -1;
+    for (int i = 0; i < 16 && result != DovidPXVAutoSave::kSliceCommitted; ++i)
+        result = doc.save->Process(&doc.e, &doc.undo);
+    ASSERT_EQ(result, DovidPXVAutoSave::kSliceCommitted);
+    for (int64_t v : streams)
+        if (v > 0) {
+            EXPECT_FALSE(doc.save->Packer().Store()->IsMappedVidx(v)) << v;
+        }
+    EXPECT_EQ(SummaryOfFile(doc.File()), Summary(doc.e));
+}
+
 // A tile that fails to compress fails its chunk: the layer is not counted as written, nothing is
 // committed, the auto-save goes on, and a later pass writes everything.
 TEST(AutoSave, FailedTileTaskCommitsNothingAndALaterPassCompletes)
@@ -349,8 +424,8 @@ TEST(AutoSave, SetupFromPXVCopiesTheSource)
     }
     {
         AutoSaveDoc doc(0);
-        EXPECT_TRUE(doc.save->SetupFromPXVAndAttach(&doc.e, &doc.undo, doc.File(), sourcePath, nullptr,
-                                                    nullptr));
+        EXPECT_TRUE(
+            doc.save->SetupFromPXVAndAttach(&doc.e, &doc.undo, doc.File(), sourcePath, nullptr, nullptr));
         EXPECT_TRUE(doc.save->Attached());
         EXPECT_EQ(Summary(doc.e), Summary(source.e));
         doc.Edit(0, 50, 50, 0xFF445566u);
@@ -451,7 +526,9 @@ TEST(AutoSave, FolderIsPrivate)
     vesk_test::TTempDir dir("autosave");
     const std::string folder = dir / "a/b/auto";
     ASSERT_TRUE(PrepareAutoSaveFolder(utf8_to_nstring(folder)));
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     ::chmod(folder.c_str(), 0755);

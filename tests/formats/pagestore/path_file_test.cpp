@@ -51,6 +51,11 @@ TEST(PXVPathFile, MissingFileReadsAsUntitled)
     EXPECT_EQ(nstring_to_utf8(DovidPXVPathFile::LoadPathFrom(utf8_to_nstring(dir / "none.txt"))), "Untitled");
     EXPECT_EQ(nstring_to_utf8(DovidPXVPathFile::LoadPathFrom(utf8_to_nstring(dir.path()))), "Untitled")
         << "a folder is no side file";
+    // Damaged text decodes without harm; a file far too long for a path is not a side file.
+    std::ofstream(dir / "bad.txt", std::ios::binary) << std::string("/a\xFF\xC3", 4);
+    EXPECT_FALSE(DovidPXVPathFile::LoadPathFrom(utf8_to_nstring(dir / "bad.txt")).empty());
+    std::ofstream(dir / "long.txt", std::ios::binary) << std::string((1 << 20) + 1, 'a');
+    EXPECT_EQ(nstring_to_utf8(DovidPXVPathFile::LoadPathFrom(utf8_to_nstring(dir / "long.txt"))), "Untitled");
 }
 
 // A write that fails at any step keeps the old side file whole and leaves no temporary.
@@ -59,9 +64,11 @@ TEST(PXVPathFile, FailedWriteKeepsTheOldFile)
     vesk_test::TTempDir dir("pathfile");
     const std::string side = dir / "side.txt";
     ASSERT_TRUE(DovidPXVPathFile::SavePathTo(utf8_to_nstring(side), utf8_to_nstring("/old.qvz")));
-    for (const CSafeSave::TStep step : {CSafeSave::kStepWrite, CSafeSave::kStepSync, CSafeSave::kStepRename}) {
+    for (const CSafeSave::TStep step :
+         {CSafeSave::kStepWrite, CSafeSave::kStepSync, CSafeSave::kStepRename}) {
         DovidPXVPathFile::failStepForTests = int(step);
-        EXPECT_FALSE(DovidPXVPathFile::SavePathTo(utf8_to_nstring(side), utf8_to_nstring("/new.qvz"))) << step;
+        EXPECT_FALSE(DovidPXVPathFile::SavePathTo(utf8_to_nstring(side), utf8_to_nstring("/new.qvz")))
+            << step;
         DovidPXVPathFile::failStepForTests = 0;
         EXPECT_EQ(Bytes(side), "/old.qvz") << step;
         EXPECT_EQ(FilesIn(dir.path()), 1u) << step;
