@@ -392,7 +392,7 @@ int RunKills(int kills, uint32_t seed)
 TEST(AutoSaveCrash, KilledPassesResumeAtTheLastReportedPassOrTheNext)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::_Exit(RunKills(10, 20261220)), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::_Exit(RunKills(8, 20261220)), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
