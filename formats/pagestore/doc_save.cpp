@@ -375,6 +375,8 @@ bool SaveAsPXVAndAttach(CDovidEngine* engine, pxvpack::PXVPackerEncode& encoder,
     } catch (const std::exception&) {
         return false;
     }
+    // The document now lives in this store: a deleted layer hands its streams over for release.
+    engine->LayerTable().SetFinalizeStreams(true);
     return true;
 }
 

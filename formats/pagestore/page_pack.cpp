@@ -146,6 +146,16 @@ bool PXVPackerEncode::Open(const vesk::nstring& path)
     return true;
 }
 
+void PXVPackerEncode::Close()
+{
+    std::unique_ptr<pagestore::PageStore> closing;
+    std::lock_guard<std::mutex> lock(mutex);
+    closing = std::move(store);
+    tracker.committed.clear();
+    tracker.current.clear();
+    modified = false;
+}
+
 int64_t PXVPackerEncode::AllocVidx()
 {
     if (!store) throw std::runtime_error("packer: no store is open.");

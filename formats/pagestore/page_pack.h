@@ -122,6 +122,8 @@ public:
     // Opens or creates path for writing and makes it the store; the snapshot's pages are protected. false
     // when the store cannot be built; the previous store then stays.
     bool Open(const vesk::nstring& path);
+    // Drops the store without a commit: the file keeps its last committed state. The tracker is emptied.
+    void Close();
     pagestore::PageStore* Store() const { return store.get(); }
 
     // A free vidx, without a page until something maps it. Sets modified.

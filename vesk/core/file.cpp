@@ -424,6 +424,17 @@ bool IsFileSame(const nstring& a, const nstring& b)
     return true;
 }
 
+bool NMakePrivateFolder(const nstring& path)
+{
+    std::string p = Utf8(path);
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    if (p.empty()) return false;
+    const size_t slash = p.find_last_of('/');
+    if (slash != std::string::npos && slash > 0) NCreateDir(utf8_to_nstring(p.substr(0, slash)));
+    return MakePrivateFolder(p);
+}
+
 nstring NTempPath()
 {
     std::lock_guard<std::mutex> lock(g_tempMutex);

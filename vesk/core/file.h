@@ -108,6 +108,9 @@ bool NCopyFile_Own(const nstring& source, const nstring& target);
 bool IsFileSame(const nstring& a, const nstring& b);
 // The private per-user temporary folder (mode 0700), followed by "/".
 nstring NTempPath();
+// Makes path (and any missing parents) or checks the folder there: a real folder, not a link, owned by this
+// user; group and world access is taken away. False when it cannot be made so.
+bool NMakePrivateFolder(const nstring& path);
 
 // Plain descriptors for page-store and paging files.
 int NOpenR(const nstring& path);
