@@ -412,6 +412,37 @@ TEST(AutoSave, FailedTileTaskCommitsNothingAndALaterPassCompletes)
     EXPECT_EQ(SummaryOfFile(doc.File()), Summary(doc.e));
 }
 
+// A commit that fails at the pass end stops the auto-save of the document: the error reaches the driver,
+// the file stays at its last commit, and nothing runs or commits again.
+TEST(AutoSave, FailedCommitStopsAutoSaving)
+{
+    AutoSaveDoc doc;
+    doc.Attach();
+    const std::string committed = SummaryOfFile(doc.File());
+    const int64_t commit = doc.save->CurrentAutoSavedPageId();
+    doc.Edit(0, 12, 12, 0xFF0F0F0Fu);
+    doc.save->Packer().Store()->SetCommitProbe(
+        [](pagestore::CommitStep step) { return step != pagestore::CommitStep::FSyncFile; });
+    doc.now += DovidPXVAutoSave::kSaveIntervalMs;
+    int result = -1;
+    bool threw = false;
+    for (int i = 0; i < 16 && !threw && result != DovidPXVAutoSave::kSliceCommitted; ++i) {
+        try {
+            result = doc.save->Process(&doc.e, &doc.undo);
+        } catch (const std::runtime_error&) {
+            threw = true;
+        }
+    }
+    ASSERT_TRUE(threw);
+    EXPECT_TRUE(doc.save->Failed());
+    doc.save->Packer().Store()->SetCommitProbe(nullptr);
+    EXPECT_FALSE(doc.save->NeedProcess(&doc.e, &doc.undo));
+    EXPECT_EQ(doc.save->Process(&doc.e, &doc.undo), DovidPXVAutoSave::kSliceNothing);
+    EXPECT_FALSE(doc.save->UpdateAutoSaveFileForCopyBlocking(&doc.e, &doc.undo));
+    EXPECT_EQ(doc.save->CurrentAutoSavedPageId(), commit);
+    EXPECT_EQ(SummaryOfFile(doc.File()), committed);
+}
+
 // Setting up from a QVZ document: the copy becomes the auto-save file. An invalid source copies nothing;
 // a copy that cannot be loaded is deleted.
 TEST(AutoSave, SetupFromPXVCopiesTheSource)
