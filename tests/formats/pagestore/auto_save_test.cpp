@@ -274,22 +274,22 @@ TEST(AutoSave, LayersPastTheSliceBudget)
 {
     AutoSaveDoc doc(0, 1024);
     doc.Attach();
+    // One layer of noise, which does not compress, past the budget; a small one after it.
     uint32_t x = 12345;
-    for (int i = 0; i < 2; ++i) {
-        CDovidLayer* l = doc.e.AddLayer32(false, false);
-        for (int py = 0; py < 1024; ++py)
-            for (int px = 0; px < 1024; ++px) {
-                x = x * 1664525u + 1013904223u;
-                Put(l->Img32(), px, py, TBpp32::FromWord(x | 0xFF000000u));
-            }
-    }
+    CDovidLayer* noise = doc.e.AddLayer32(false, false);
+    for (int py = 0; py < 1024; ++py)
+        for (int px = 0; px < 1024; ++px) {
+            x = x * 1664525u + 1013904223u;
+            Put(noise->Img32(), px, py, TBpp32::FromWord(x));
+        }
+    Put(doc.e.AddLayer32(false, false)->Img32(), 3, 3, TBpp32::FromWord(0xFF332211u));
     ASSERT_TRUE(doc.undo.PushUndoDpi(doc.e.Dpi(), doc.e.Dpi(), "noise"));
     const std::vector<int> results = doc.Pass();
     ASSERT_GE(results.size(), 3u);
     EXPECT_EQ(results.front(), DovidPXVAutoSave::kSlicePassStarted);
     EXPECT_EQ(results.back(), DovidPXVAutoSave::kSliceCommitted);
     EXPECT_LE(results.size(), 2u + 2u);
-    EXPECT_GT(doc.save->PassBytes(), DovidPXVAutoSave::kSliceBytes);
+    EXPECT_GT(doc.save->PassBytes(), 4u * 1024u * 1024u);
     EXPECT_EQ(SummaryOfFile(doc.File()), Summary(doc.e));
 }
 
