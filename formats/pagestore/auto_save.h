@@ -98,8 +98,8 @@ public:
     // Whether a slice is due now.
     bool NeedProcess(CDovidEngine* engine, CDovidUndo* undo);
     // One slice (TSlice). Exceptions: PXVError "Fail to wait all future." when tile tasks failed (the pass
-    // is dropped; a later one starts afresh); any error writing the description or committing sets failed
-    // and passes on.
+    // is dropped and a later one, due kQuietMs later, starts afresh); any error building a layer's record,
+    // writing the description or committing sets failed and passes on. Nothing is committed after either.
     int Process(CDovidEngine* engine, CDovidUndo* undo);
     // Brings the file completely up to date, blocking; true when it is. Errors of the slices pass on, after
     // any commit still pending was made.

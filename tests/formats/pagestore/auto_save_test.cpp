@@ -274,22 +274,22 @@ TEST(AutoSave, LayersPastTheSliceBudget)
 {
     AutoSaveDoc doc(0, 1024);
     doc.Attach();
+    // One layer of noise, which does not compress, past the budget; a small one after it.
     uint32_t x = 12345;
-    for (int i = 0; i < 2; ++i) {
-        CDovidLayer* l = doc.e.AddLayer32(false, false);
-        for (int py = 0; py < 1024; ++py)
-            for (int px = 0; px < 1024; ++px) {
-                x = x * 1664525u + 1013904223u;
-                Put(l->Img32(), px, py, TBpp32::FromWord(x | 0xFF000000u));
-            }
-    }
+    CDovidLayer* noise = doc.e.AddLayer32(false, false);
+    for (int py = 0; py < 1024; ++py)
+        for (int px = 0; px < 1024; ++px) {
+            x = x * 1664525u + 1013904223u;
+            Put(noise->Img32(), px, py, TBpp32::FromWord(x));
+        }
+    Put(doc.e.AddLayer32(false, false)->Img32(), 3, 3, TBpp32::FromWord(0xFF332211u));
     ASSERT_TRUE(doc.undo.PushUndoDpi(doc.e.Dpi(), doc.e.Dpi(), "noise"));
     const std::vector<int> results = doc.Pass();
     ASSERT_GE(results.size(), 3u);
     EXPECT_EQ(results.front(), DovidPXVAutoSave::kSlicePassStarted);
     EXPECT_EQ(results.back(), DovidPXVAutoSave::kSliceCommitted);
     EXPECT_LE(results.size(), 2u + 2u);
-    EXPECT_GT(doc.save->PassBytes(), DovidPXVAutoSave::kSliceBytes);
+    EXPECT_GT(doc.save->PassBytes(), 4u * 1024u * 1024u);
     EXPECT_EQ(SummaryOfFile(doc.File()), Summary(doc.e));
 }
 
@@ -410,6 +410,37 @@ TEST(AutoSave, FailedTileTaskCommitsNothingAndALaterPassCompletes)
     ASSERT_FALSE(results.empty());
     EXPECT_EQ(results.back(), DovidPXVAutoSave::kSliceCommitted);
     EXPECT_EQ(SummaryOfFile(doc.File()), Summary(doc.e));
+}
+
+// A commit that fails at the pass end stops the auto-save of the document: the error reaches the driver,
+// the file stays at its last commit, and nothing runs or commits again.
+TEST(AutoSave, FailedCommitStopsAutoSaving)
+{
+    AutoSaveDoc doc;
+    doc.Attach();
+    const std::string committed = SummaryOfFile(doc.File());
+    const int64_t commit = doc.save->CurrentAutoSavedPageId();
+    doc.Edit(0, 12, 12, 0xFF0F0F0Fu);
+    doc.save->Packer().Store()->SetCommitProbe(
+        [](pagestore::CommitStep step) { return step != pagestore::CommitStep::FSyncFile; });
+    doc.now += DovidPXVAutoSave::kSaveIntervalMs;
+    int result = -1;
+    bool threw = false;
+    for (int i = 0; i < 16 && !threw && result != DovidPXVAutoSave::kSliceCommitted; ++i) {
+        try {
+            result = doc.save->Process(&doc.e, &doc.undo);
+        } catch (const std::runtime_error&) {
+            threw = true;
+        }
+    }
+    ASSERT_TRUE(threw);
+    EXPECT_TRUE(doc.save->Failed());
+    doc.save->Packer().Store()->SetCommitProbe(nullptr);
+    EXPECT_FALSE(doc.save->NeedProcess(&doc.e, &doc.undo));
+    EXPECT_EQ(doc.save->Process(&doc.e, &doc.undo), DovidPXVAutoSave::kSliceNothing);
+    EXPECT_FALSE(doc.save->UpdateAutoSaveFileForCopyBlocking(&doc.e, &doc.undo));
+    EXPECT_EQ(doc.save->CurrentAutoSavedPageId(), commit);
+    EXPECT_EQ(SummaryOfFile(doc.File()), committed);
 }
 
 // Setting up from a QVZ document: the copy becomes the auto-save file. An invalid source copies nothing;
