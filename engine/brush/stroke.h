@@ -136,6 +136,7 @@ public:
     double pressure = 0;
     double altitude = 1;
     double azimuth = 0;
+    double secondInput = 0; // the canvas widget sets -1 while the pen's eraser end is in use
 
     void SetPos(double x_, double y_, double p, double alt)
     {

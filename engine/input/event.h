@@ -22,8 +22,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vesk {
@@ -260,6 +262,11 @@ public:
     bool ModeView() const { return mode == ModeTypeView; }
     bool ModeWait() const { return mode == ModeTypeWait; }
     void SetModeFilterPreviewCallback(TFilterPreview cb) { filterPreview = cb; }
+    // Opens the properties of the selected material (the last button of the material bar). Called from a
+    // pointer press, on the canvas input thread with the drawing lock held: a callback that shows a dialog
+    // hands the work to the UI thread. Empty by default, when the button does nothing.
+    void SetMaterialPropertyCallback(std::function<void()> cb) { materialProperty = std::move(cb); }
+    const std::function<void()>& MaterialPropertyCallback() const { return materialProperty; }
     void CallModeFilterPreview();
     void CallModeFilterOrigin();
 
@@ -438,6 +445,7 @@ private:
     CDovidEventMouse* mouse = nullptr;
     TModeType mode = ModeTypeEdit;
     TFilterPreview filterPreview = nullptr;
+    std::function<void()> materialProperty;
     std::wstring caption1;
     std::wstring text3;
     std::wstring caption2;

@@ -93,6 +93,7 @@ TToolCursor CDovidEvent::Cursor() const
             c = keys.OnStampGet() ? CursorStampGet : CursorStamp;
         else if (brush->Type() == kBrushPattern)
             c = CursorPattern;
+        if (tablet && tablet->inUse && tablet->secondInput < 0) c = CursorEraser;
     }
     if (selectPen) c = system->selectPenErase == 1 ? CursorEraser : CursorBrush;
     const bool brushTool = (tool->IsBrush() && brush) || selectPen;

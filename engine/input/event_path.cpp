@@ -2,6 +2,7 @@
 // materials of a pixel layer and the selected strokes of a pen layer.
 #include "engine/input/event_path.h"
 
+#include "engine/command/layer_material.h"
 #include "engine/document/engine.h"
 #include "engine/document/tool_state.h"
 #include "engine/input/event.h"
@@ -16,6 +17,7 @@
 #include "engine/undo/undo_act.h"
 #include "engine/undo/undo_history.h"
 #include "engine/view/view.h"
+#include "engine/view/view_aux.h"
 #include "engine/view/view_floating.h"
 #include "engine/view/view_info.h"
 #include "vesk/core/key_state.h"
@@ -138,6 +140,52 @@ bool RemoveVertex(CDovidVector& object, int v)
     return true;
 }
 
+// A press on the bar of buttons under the selected material: rotate, up, down, delete, properties, each a
+// square as wide as the bar is high. True when the press fell on the bar (and so is spent there).
+bool PressMaterialBar(CDovidEventMouse& mouse, int32_t& flags)
+{
+    CDovidEvent* event = mouse.event;
+    CDovidLayer* layer = ActiveLayerOf(event);
+    CDovidLayerOverlayData* item = SelectedMaterial(layer);
+    const CDovidViewAux* aux = event->View()->Aux();
+    // The bar belongs to the selected material and is where it was drawn last: without a selected item
+    // a press there finds no bar, and a bar not drawn yet has no height.
+    if (!item || !aux) return false;
+    const NRECT& bar = aux->MaterialPanelRect();
+    const int px = int(mouse.press.x), py = int(mouse.press.y);
+    if (bar.height <= 0 || bar.width <= 0 || !bar.Inside(px, py)) return false;
+    const int button = (px - bar.x) / bar.height;
+    switch (button) {
+    case 0:
+        // Only an image turns. The drag that follows starts from the placement at the press, which the
+        // release's record also needs.
+        if (item->Kind == CDovidLayerOverlayData::kImage &&
+            event->Undo()->PushUndoMatMove(layer, event->ActiveLayerIndex(), "Rot Material")) {
+            mouse.materialRotating = true;
+            mouse.materialAtPress = item->prop;
+        }
+        break;
+    case 1:
+        EventUpperMaterial(event, "Upper");
+        flags |= DOVID_UPDATE_LAYER | DOVID_UPDATE_NAVI_R | DOVID_UPDATE_CHILD_R;
+        break;
+    case 2:
+        EventLowerMaterial(event, "Lower");
+        flags |= DOVID_UPDATE_LAYER | DOVID_UPDATE_NAVI_R | DOVID_UPDATE_CHILD_R;
+        break;
+    case 3:
+        EventDeleteMaterial(event);
+        flags |= DOVID_UPDATE_LAYER | DOVID_UPDATE_NAVI_R | DOVID_UPDATE_CHILD_R;
+        break;
+    case 4:
+        if (const std::function<void()>& properties = event->MaterialPropertyCallback()) properties();
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
 } // namespace
 
 int32_t CDovidEventMouse::PathPressVector(bool editable)
@@ -240,6 +288,8 @@ int32_t CDovidEventMouse::PathPressMaterial(TButtonType b)
         }
         return 0;
     }
+    int32_t flags = 0;
+    if (PressMaterialBar(*this, flags)) return flags;
     int inside = -1;
     if (overlay.IsInside(double(int(pressImage.x)), double(int(pressImage.y)), &inside) && inside >= 0) {
         overlay.items.SelectOnly(inside, overlay.flags);
@@ -438,6 +488,8 @@ void CDovidEventMouse::PathCancelDrag()
         view->AddDirty();
         view->UpdateView();
     }
+    // A turn was recorded at its press: like the vector edits it stops where it is and undo takes it back.
+    materialRotating = false;
     if (anchor.vertexMove || anchor.strokeTransform || anchor.pressureDrag) {
         anchor.vertexMove = anchor.strokeTransform = anchor.pressureDrag = false;
         view->AddDirty();

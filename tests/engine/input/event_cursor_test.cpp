@@ -123,6 +123,62 @@ TEST(EventCursor, Brush)
     });
 }
 
+// The pen's eraser end shows the eraser over any brush while the tablet delivers the pen; the rules after
+// the brush base still decide over it.
+TEST(EventCursor, PenEraserEnd)
+{
+    const auto eraserEnd = [](EventCursor& f) {
+        f.tablet.inUse = true;
+        f.tablet.secondInput = -1;
+    };
+    RunCases({
+        {"eraser end", eraserEnd, CursorEraser},
+        {"eraser end over the stamp",
+         [&](EventCursor& f) {
+             f.UseStamp();
+             eraserEnd(f);
+         },
+         CursorEraser},
+        {"tablet not in use",
+         [](EventCursor& f) {
+             f.tablet.inUse = false;
+             f.tablet.secondInput = -1;
+         },
+         CursorBrush},
+        {"pen tip", [](EventCursor& f) { f.tablet.inUse = true; }, CursorBrush},
+        {"eraser end on a locked layer",
+         [&](EventCursor& f) {
+             eraserEnd(f);
+             f.Layer(L"32bit")->SetLocked(true);
+         },
+         CursorForbidden},
+        {"eraser end outside the selection",
+         [&](EventCursor& f) {
+             eraserEnd(f);
+             f.SelectPixel(10, 10);
+         },
+         CursorBrushDisabled},
+        {"eraser end with a ruler",
+         [&](EventCursor& f) {
+             eraserEnd(f);
+             f.Align().brush = CDovidAlign::BrushParaValue;
+         },
+         CursorBrushRuler},
+        {"eraser end with Space",
+         [&](EventCursor& f) {
+             eraserEnd(f);
+             f.Hold({EventCursor::kSpace});
+         },
+         CursorHand},
+        {"eraser end with the bucket",
+         [&](EventCursor& f) {
+             eraserEnd(f);
+             f.Tool().SetFillBucket();
+         },
+         CursorBucket},
+    });
+}
+
 // Space, Shift and Control give the view gestures over any tool; the overlay-free view modes keep only
 // the hand, and a running command or the wait mode wins over everything.
 TEST(EventCursor, KeysAndModes)

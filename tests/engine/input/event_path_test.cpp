@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "engine/input/event_path.h"
 #include "engine/layer/layer_overlay.h"
 #include "engine/layer/vector_list.h"
 #include "engine/layer/vector_object.h"
+#include "engine/undo/undo_act.h"
+#include "engine/view/view_aux.h"
 #include "tests/engine/support/input_fixture.h"
+#include "vesk/image/image32.h"
 
 using namespace vesk;
 
@@ -49,7 +53,189 @@ public:
     }
 };
 
+// The 32-bit layer with two 40 x 40 images and a frame, apart from each other, and the path tool. Bar()
+// draws the button bar under the active item as the overlay pass does; Press(b) presses button b of it.
+class MaterialBar : public InputFixture
+{
+public:
+    CDovidLayer* layer = nullptr;
+
+    MaterialBar()
+    {
+        layer = Layer(L"32bit");
+        CImage32 image(40, 40);
+        image.Fill(0, 0, 40, 40, TBpp32::FromWord(0xFFFF0000));
+        CDovidLayerOverlayProp a, b, frame;
+        a.SetImg(20, 20, 1, 1, 0);
+        b.SetImg(180, 20, 1, 1, 0);
+        frame.SetFrameRect(150, 150, 200, 190, 1);
+        layer->Overlay().AddImg(image, a, false);
+        layer->Overlay().AddImg(image, b, false);
+        layer->Overlay().AddFrame(frame, true, true);
+        Tool().SetPath();
+    }
+    CDovidLayerOverlay& Items() { return layer->Overlay(); }
+    void Undo()
+    {
+        int type = -1;
+        CDovidUndoAct::Undo(&e, &undoView, &undo, type);
+    }
+    void Choose(int i) { Items().items.SelectOnly(i, Items().flags); }
+    const NRECT& Bar()
+    {
+        CImage32 overlay(kSide, kSide);
+        view.Aux()->DrawAnchorMaterial(&overlay, layer);
+        return view.Aux()->MaterialPanelRect();
+    }
+    // Client and canvas pixels are the same in the fixture's view.
+    int32_t PressAt(CVector2<double> p) { return PressAt(p.x, p.y); }
+    int32_t PressAt(double x, double y)
+    {
+        Mouse().press = Mouse().pressImage = {x, y};
+        return Mouse().PathPressMaterial(ButtonLeft);
+    }
+    int32_t Press(int b)
+    {
+        const NRECT& bar = Bar();
+        return PressAt(bar.x + bar.height * b + 5, bar.y + bar.height - 5);
+    }
+    // The items bottom to top by their x (images) or left edge (frames).
+    std::string Order()
+    {
+        std::string s;
+        for (int i = 0; i < Items().Count(); ++i) {
+            const CDovidLayerOverlayData* item = Items().Item(i);
+            s += std::to_string(
+                     int(item->Kind == CDovidLayerOverlayData::kImage ? item->prop.x : item->prop.x0)) +
+                 " ";
+        }
+        return s;
+    }
+};
+
 } // namespace
+
+// The middle buttons of the bar reorder and delete the selected material, each as one undo step that
+// gives the list back.
+TEST(EventPathMaterialBar, UpLowerAndDeleteUndoToTheList)
+{
+    struct Case
+    {
+        int choose, button;
+        const char* label;
+        const char* after;
+    };
+    const Case cases[] = {
+        {0, 1, "Upper", "180 20 150 "}, {1, 2, "Lower", "180 20 150 "}, {1, 3, "Delete Material", "20 150 "}};
+    for (const Case& c : cases) {
+        MaterialBar f;
+        f.Choose(c.choose);
+        ASSERT_EQ(f.Order(), "20 180 150 ");
+        EXPECT_EQ(f.Press(c.button), 0x221) << c.label;
+        EXPECT_EQ(f.Order(), c.after) << c.label;
+        EXPECT_EQ(f.UndoLabels(), std::vector<std::string>{c.label});
+        EXPECT_FALSE(f.Mouse().materialMoving || f.Mouse().materialRotating) << c.label;
+        f.Undo();
+        EXPECT_EQ(f.Order(), "20 180 150 ") << c.label;
+    }
+}
+
+// The rotate button turns an image through the ordinary move and release: the press records the turn,
+// the drag turns the image about its centre, one undo puts it back. A frame does not turn.
+TEST(EventPathMaterialBar, RotateButtonTurnsOnlyImages)
+{
+    MaterialBar f;
+    f.Choose(0);
+    const NRECT bar = f.Bar();
+    const double x = bar.x + 5, y = bar.y + 25;
+    EXPECT_EQ(f.event->OnMouseDown(ButtonLeft, x, y, CStylusParam()), 0);
+    ASSERT_TRUE(f.Mouse().materialRotating);
+    EXPECT_FALSE(f.Mouse().materialMoving);
+    EXPECT_EQ(f.UndoLabels(), std::vector<std::string>{"Rot Material"});
+    f.event->OnMouseMove(ButtonLeft, x + 40, y - 10, CStylusParam());
+    CDovidLayerOverlayData* item = f.Items().Item(0);
+    const double turned = item->prop.rot;
+    EXPECT_NE(turned, 0);
+    EXPECT_EQ(item->prop.x, 20) << "turning does not move it";
+    f.event->OnMouseUp(ButtonLeft, x + 40, y - 10, CStylusParam());
+    EXPECT_FALSE(f.Mouse().materialRotating);
+    EXPECT_EQ(f.Items().Item(0)->prop.rot, turned);
+    f.Undo();
+    EXPECT_EQ(f.Items().Item(0)->prop.rot, 0);
+    EXPECT_EQ(f.Items().Item(0)->prop.x, 20) << "undo gives back the placement at the press";
+
+    MaterialBar frame;
+    frame.Choose(2);
+    EXPECT_EQ(frame.Press(0), 0);
+    EXPECT_FALSE(frame.Mouse().materialRotating);
+    EXPECT_FALSE(frame.Mouse().materialMoving);
+    EXPECT_EQ(frame.undo.Count(), 0);
+}
+
+// A cancel stops a turn where it is; the turn was recorded at its press and undo takes it back.
+TEST(EventPathMaterialBar, CancelStopsATurn)
+{
+    MaterialBar f;
+    f.Choose(0);
+    f.Press(0);
+    ASSERT_TRUE(f.Mouse().materialRotating);
+    f.Items().Item(0)->prop.rot = 0.5;
+    f.Mouse().PathCancelDrag();
+    EXPECT_FALSE(f.Mouse().materialRotating);
+    EXPECT_EQ(f.Items().Item(0)->prop.rot, 0.5);
+    f.Undo();
+    EXPECT_EQ(f.Items().Item(0)->prop.rot, 0);
+}
+
+// The last button calls the properties callback once; without one it does nothing at all.
+TEST(EventPathMaterialBar, PropertiesButtonCallsTheCallback)
+{
+    MaterialBar f;
+    f.Choose(2);
+    EXPECT_EQ(f.Press(4), 0);
+    EXPECT_EQ(f.undo.Count(), 0);
+    EXPECT_EQ(f.Order(), "20 180 150 ");
+    int calls = 0;
+    f.event->SetMaterialPropertyCallback([&] { ++calls; });
+    EXPECT_EQ(f.Press(4), 0);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(f.undo.Count(), 0);
+    EXPECT_FALSE(f.Mouse().materialMoving || f.Mouse().materialRotating);
+}
+
+// Presses that are not on a drawn bar go on to the material's body: before any bar was drawn, beside the
+// bar, or where a bar was drawn once but no material is selected any more.
+TEST(EventPathMaterialBar, PressesOffTheBarReachTheBody)
+{
+    {
+        MaterialBar f;
+        f.Choose(1);
+        ASSERT_TRUE(f.view.Aux()->MaterialPanelRect().IsNull());
+        f.PressAt(f.Items().Item(1)->GetCenterCoordinate());
+        EXPECT_TRUE(f.Mouse().materialMoving);
+        EXPECT_EQ(f.Items().Active(), 1);
+    }
+    {
+        MaterialBar f;
+        f.Choose(0);
+        const NRECT bar = f.Bar();
+        const CVector2<double> c = f.Items().Item(1)->GetCenterCoordinate();
+        ASSERT_FALSE(bar.Inside(int(c.x), int(c.y)));
+        f.PressAt(f.Items().Item(1)->GetCenterCoordinate());
+        EXPECT_TRUE(f.Mouse().materialMoving);
+        EXPECT_EQ(f.Items().Active(), 1);
+        EXPECT_EQ(f.undo.Count(), 0);
+    }
+    {
+        MaterialBar f;
+        f.Choose(0);
+        const NRECT bar = f.Bar();
+        f.Items().items.active = -1;
+        f.PressAt(bar.x + 35, bar.y + 25); // the up button's place
+        EXPECT_EQ(f.Order(), "20 180 150 ");
+        EXPECT_EQ(f.undo.Count(), 0);
+    }
+}
 
 // A vertex goes only while the outline keeps enough points (a stroke and a line 2, a polygon 3); a
 // refused removal pushes nothing. The subtract key removes in any path mode.
