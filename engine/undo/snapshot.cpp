@@ -274,7 +274,10 @@ template <class T> bool CImageTilePacked<T>::Decode(TImage& image) const
             break;
         }
         }
-        image.editCounts[size_t(row) * size_t(image.cols) + size_t(col)] = revision;
+        const size_t slot = size_t(row) * size_t(image.cols) + size_t(col);
+        image.editCounts[slot] = revision;
+        // A count set back is no proof that the tile shows what the last Optimize saw.
+        if (slot < image.optimizedCounts.size()) image.optimizedCounts[slot] = TImage::kNotOptimized;
     }
     return intact;
 }

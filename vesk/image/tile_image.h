@@ -222,6 +222,11 @@ public:
     const P defaultColor{};
     // One count per tile in grid order; accessed with bounds checks.
     std::vector<uint64_t> editCounts;
+    // Each tile's count when Optimize last left it present and clean (kNotOptimized otherwise): a tile
+    // whose count has not moved since shows what Optimize left, so the next Optimize skips it. Emptied
+    // whenever the grid or the counts are replaced.
+    static constexpr uint64_t kNotOptimized = ~uint64_t(0);
+    std::vector<uint64_t> optimizedCounts;
     mutable std::atomic<int> lockCount{0};
     mutable NMutex lockMutex;
 

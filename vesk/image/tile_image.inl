@@ -164,6 +164,7 @@ template <class T, int K> bool CImageTile<T, K>::Resize(int w, int h)
     tiles = newTiles;
     tileColors = newColors;
     editCounts.swap(newCounts);
+    std::vector<uint64_t>().swap(optimizedCounts);
     cacheHandle = newCache;
     cacheBuffer = newCache && !NIsImageHandleEnabled() ? reinterpret_cast<P*>(newCache) : nullptr;
     cacheLines = kCacheLines;
@@ -180,6 +181,7 @@ template <class T, int K> void CImageTile<T, K>::Free()
         std::free(tileColors);
         tileColors = nullptr;
         std::vector<uint64_t>().swap(editCounts);
+        std::vector<uint64_t>().swap(optimizedCounts);
     }
     ReleaseCache();
 }
@@ -221,6 +223,8 @@ template <class T, int K> void CImageTile<T, K>::DropFlatTile(int c, int r, P va
     }
     DestroyTile(i);
     tileColors[i] = tile_detail::Normalized(value);
+    // The count stays, so the mark must go: whatever is put into this slot later is looked at again.
+    if (size_t(i) < optimizedCounts.size()) optimizedCounts[size_t(i)] = kNotOptimized;
 }
 
 template <class T, int K> const T* CImageTile<T, K>::GetTile(int c, int r, P* color) const
@@ -361,6 +365,8 @@ template <class T, int K> uint64_t CImageTile<T, K>::MaxTileEditCount() const
 template <class T, int K> void CImageTile<T, K>::SetTileEditCount(uint64_t n)
 {
     std::fill(editCounts.begin(), editCounts.end(), n);
+    // Counts set from outside no longer say what Optimize has seen.
+    std::vector<uint64_t>().swap(optimizedCounts);
 }
 
 template <class T, int K> void CImageTile<T, K>::LockPixel() const

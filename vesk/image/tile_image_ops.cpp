@@ -83,9 +83,19 @@ template <class T, int K> void CImageTile<T, K>::OptimizeTile(int c, int r, bool
 
 template <class T, int K> void CImageTile<T, K>::Optimize()
 {
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c)
-            OptimizeTile(c, r, true);
+    if (!tiles) return;
+    if (optimizedCounts.size() != editCounts.size()) optimizedCounts.assign(editCounts.size(), kNotOptimized);
+    const int n = std::min(tileCount, int(editCounts.size()));
+    for (int i = 0; i < n; ++i) {
+        if (!tiles[i] || optimizedCounts[size_t(i)] == editCounts[size_t(i)]) continue;
+        OptimizeTile(i % cols, i / cols, true);
+        // Cleaning can leave a tile flat; that one is collapsed by the next pass, as it always was.
+        P v{};
+        optimizedCounts[size_t(i)] =
+            tiles[i] && !tiles[i]->IsFlat(&v) ? editCounts[size_t(i)] : kNotOptimized;
+    }
+    for (int i = n; i < tileCount; ++i)
+        OptimizeTile(i % cols, i / cols, true);
 }
 
 template <class T, int K> void CImageTile<T, K>::Optimize(const NRECT* rect)

@@ -370,3 +370,32 @@ TEST(TileImageOps, GetAllocatedTileRects)
 }
 
 } // namespace
+
+// Optimize skips tiles it has already seen unchanged; a write, or counts set from outside, make it look
+// again, or a tile made flat would stay allocated for good.
+TEST(TileImageOps, OptimizeLooksAgainAtTilesWhoseCountsMoved)
+{
+    const TBpp32 opaque(10, 20, 30, 255);
+    for (bool setCounts : {false, true}) {
+        CImageTile32 image(256, 128);
+        FillRect(image, 0, 0, 256, 128, opaque);
+        image.PixelSet(5, 5, TBpp32(1, 2, 3, 255));
+        image.PixelSet(130, 5, TBpp32(1, 2, 3, 255));
+        image.Optimize();
+        ASSERT_TRUE(Present(image, 0, 0));
+        ASSERT_TRUE(Present(image, 1, 0));
+        if (!setCounts) {
+            image.PixelSet(5, 5, opaque);
+        } else {
+            // The pixels change behind the count (as a load does), then every count is set anew.
+            TBpp32 v;
+            image.GetTile(0, 0, &v)->PixelSet(5, 5, opaque);
+            image.SetTileEditCount(Count(image, 0, 0));
+        }
+        image.Optimize();
+        EXPECT_FALSE(Present(image, 0, 0)) << setCounts;
+        EXPECT_EQ(image.PixelGet(5, 5), opaque);
+        EXPECT_TRUE(Present(image, 1, 0));
+        EXPECT_EQ(image.PixelGet(130, 5), TBpp32(1, 2, 3, 255));
+    }
+}
