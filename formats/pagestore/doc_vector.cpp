@@ -217,7 +217,8 @@ flatbuffers::Offset<pxvinfo::VectorElem3D> CreateFScene(flatbuffers::FlatBufferB
             std::vector<pxvinfo::Mesh3D> faces;
             faces.reserve(o->faces.faces.size());
             for (const CFace3D& f : o->faces.faces)
-                faces.emplace_back(f.count, f.index[0], f.index[1], f.index[2], f.count == 4 ? f.index[3] : 0);
+                faces.emplace_back(f.count, f.index[0], f.index[1], f.index[2],
+                                   f.count == 4 ? f.index[3] : 0);
             const auto vv = b.CreateVectorOfStructs(vertices);
             const auto fv = b.CreateVectorOfStructs(faces);
             const pxvinfo::Vec3 size = Vec3(o->mesh.x, o->mesh.y, o->mesh.z);
@@ -597,7 +598,8 @@ void CVectorReader::Object(CObject3D& o, const pxvinfo::VObject3D& t)
     ReadVec3(t.position(), o.px, o.py, o.pz);
     ReadVec3(t.rotation(), o.rx, o.ry, o.rz);
     const int32_t divlong = t.divlong(), divshort = t.divshort();
-    if (divlong < 0 || divlong > kQVIMaxScene3DDivisions || divshort < 0 || divshort > kQVIMaxScene3DDivisions)
+    if (divlong < 0 || divlong > kQVIMaxScene3DDivisions || divshort < 0 ||
+        divshort > kQVIMaxScene3DDivisions)
         Unusable();
     o.divlong = divlong;
     o.divshort = divshort;
@@ -607,8 +609,9 @@ void CVectorReader::Object(CObject3D& o, const pxvinfo::VObject3D& t)
 } // namespace
 
 flatbuffers::Offset<pxvinfo::P3DCamera> CreateFP3DCamera(flatbuffers::FlatBufferBuilder& builder,
-                                                         const pxvinfo::Vec3& aim, const pxvinfo::Vec3& rotation,
-                                                         bool defaultCamera, double distance, double angle)
+                                                         const pxvinfo::Vec3& aim,
+                                                         const pxvinfo::Vec3& rotation, bool defaultCamera,
+                                                         double distance, double angle)
 {
     return pxvinfo::CreateP3DCamera(builder, &aim, distance, &rotation, angle, defaultCamera);
 }
@@ -729,8 +732,8 @@ flatbuffers::Offset<pxvinfo::VectorElem> CreateFVectorElem(flatbuffers::FlatBuff
         break;
     }
     case VectorComic:
-        data = pxvinfo::CreateVectorElemComic(builder, p.innerWidth, p.innerHeight, p.outerWidth, p.outerHeight,
-                                              p.cutSize, p.open != 0, p.openOffset)
+        data = pxvinfo::CreateVectorElemComic(builder, p.innerWidth, p.innerHeight, p.outerWidth,
+                                              p.outerHeight, p.cutSize, p.open != 0, p.openOffset)
                    .Union();
         break;
     case Vector3D:

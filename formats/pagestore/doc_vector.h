@@ -17,7 +17,6 @@
 
 #include <flatbuffers/flatbuffers.h>
 
-#include "engine/layer/vector_list.h"
 #include "engine/layer/vector_object.h"
 #include "formats/pagestore/page_pack.h"
 #include "formats/pagestore/tile_group.h"
@@ -32,22 +31,19 @@ class CFontList;
 class CTextBalloon;
 class PXVSaveInfo;
 
-// Most objects a vector layer holds; elements beyond it are not read.
-constexpr int kPXVMaxVectorObjects = CDovidVectorList::kCapacity;
-
 // The table of one object. deleted is the owning layer's deleted-stream list; fresh is set for a save into
 // a new file. Image and text pixels are written on the CPU pool, registered in saveInfo's futures.
 // PXVError "Unknown vector elem type." for an object of kind 4 or an unknown kind, "Unknown vector 3D
 // primitives" for a scene object of an unknown kind, "Unknown vector image bpp." for pixels that are not
 // 1, 8 or 32 bits.
-flatbuffers::Offset<pxvinfo::VectorElem> CreateFVectorElem(flatbuffers::FlatBufferBuilder& builder,
-                                                           std::vector<int64_t>& deleted, CDovidVector& object,
-                                                           bool fresh, pxvpack::PXVPackerEncode& packer,
-                                                           PXVSaveInfo& saveInfo);
+flatbuffers::Offset<pxvinfo::VectorElem>
+CreateFVectorElem(flatbuffers::FlatBufferBuilder& builder, std::vector<int64_t>& deleted,
+                  CDovidVector& object, bool fresh, pxvpack::PXVPackerEncode& packer, PXVSaveInfo& saveInfo);
 
 flatbuffers::Offset<pxvinfo::P3DCamera> CreateFP3DCamera(flatbuffers::FlatBufferBuilder& builder,
-                                                         const pxvinfo::Vec3& aim, const pxvinfo::Vec3& rotation,
-                                                         bool defaultCamera, double distance, double angle);
+                                                         const pxvinfo::Vec3& aim,
+                                                         const pxvinfo::Vec3& rotation, bool defaultCamera,
+                                                         double distance, double angle);
 flatbuffers::Offset<pxvinfo::P3DPlane> CreateFP3DPlane(flatbuffers::FlatBufferBuilder& builder, bool stage,
                                                        double x, double z);
 

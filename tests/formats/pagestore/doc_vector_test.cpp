@@ -524,9 +524,10 @@ TEST(DocVector, TextWithoutStoredPixelsIsRenderedFromItsBalloon)
     const nstring path = f.Write([](doc_test::TDocFile& file) {
         flatbuffers::FlatBufferBuilder& b = file.b;
         const std::vector<flatbuffers::Offset<flatbuffers::String>> lines = {b.CreateString("First"),
-                                                                              b.CreateString("second")};
-        const auto text = pxvinfo::CreateLayerText(b, b.CreateString("DejaVu Sans"), true, 30, 0, 0, false,
-                                                   false, false, false, false, 0, 0, -1, 0, b.CreateVector(lines));
+                                                                             b.CreateString("second")};
+        const auto text =
+            pxvinfo::CreateLayerText(b, b.CreateString("DejaVu Sans"), true, 30, 0, 0, false, false, false,
+                                     false, false, 0, 0, -1, 0, b.CreateVector(lines));
         const pxvinfo::Rect rect(7, 9, 3, 3);
         const auto t = pxvinfo::CreateVectorElemText(b, &rect, 32, text, -1);
         return std::vector<flatbuffers::Offset<pxvinfo::VectorElem>>{
@@ -566,16 +567,17 @@ TEST(DocVector, ReadingBoundsCountsAndIndexes)
         const nstring path = f.Write([](doc_test::TDocFile& file) {
             flatbuffers::FlatBufferBuilder& b = file.b;
             const pxvinfo::Vec3 vertices[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-            const pxvinfo::Mesh3D faces[] = {{5, 0, 1, 2, 3}, {3, 0, 1, 2, 0}, {3, 0, 1, 4, 0},
+            const pxvinfo::Mesh3D faces[] = {{5, 0, 1, 2, 3}, {3, 0, 1, 2, 0},  {3, 0, 1, 4, 0},
                                              {4, 0, 1, 2, 3}, {4, 0, 1, 2, -1}, {3, 0, 1, 2, 99}};
             const pxvinfo::Vec3 size(10, 10, 10);
             const auto mesh = pxvinfo::CreateP3DObj(b, &size, b.CreateVectorOfStructs(vertices, 4),
                                                     b.CreateVectorOfStructs(faces, 6));
-            const auto object = pxvinfo::CreateVObject3D(b, nullptr, nullptr, 0, 0, b.CreateString("m"), true,
-                                                         0x00FF00, false, pxvinfo::P3DUnion_P3DObj, mesh.Union());
+            const auto object =
+                pxvinfo::CreateVObject3D(b, nullptr, nullptr, 0, 0, b.CreateString("m"), true, 0x00FF00,
+                                         false, pxvinfo::P3DUnion_P3DObj, mesh.Union());
             const pxvinfo::Rect rect(0, 0, 32, 24);
-            const auto scene = pxvinfo::CreateVectorElem3D(b, &rect, false, false, nullptr, 0,
-                                                           b.CreateVector(&object, 1));
+            const auto scene =
+                pxvinfo::CreateVectorElem3D(b, &rect, false, false, nullptr, 0, b.CreateVector(&object, 1));
             return std::vector<flatbuffers::Offset<pxvinfo::VectorElem>>{
                 Elem(b, "scene", pxvinfo::VectorElemUnion_VectorElem3D, scene.Union())};
         });
@@ -636,7 +638,8 @@ TEST(DocVector, ReadingBoundsCountsAndIndexes)
 TEST(DocVector, DamagedElementsRefuseTheFile)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    using TElems = std::function<std::vector<flatbuffers::Offset<pxvinfo::VectorElem>>(flatbuffers::FlatBufferBuilder&)>;
+    using TElems =
+        std::function<std::vector<flatbuffers::Offset<pxvinfo::VectorElem>>(flatbuffers::FlatBufferBuilder&)>;
     struct TCase
     {
         const char* name;
@@ -651,7 +654,8 @@ TEST(DocVector, DamagedElementsRefuseTheFile)
         {"a point that is not a number",
          [nan](flatbuffers::FlatBufferBuilder& b) {
              const pxvinfo::Vec2 points[] = {{0, 0}, {nan, 1}};
-             const auto p = pxvinfo::CreateVectorElemPolygon(b, false, 0, false, b.CreateVectorOfStructs(points, 2));
+             const auto p =
+                 pxvinfo::CreateVectorElemPolygon(b, false, 0, false, b.CreateVectorOfStructs(points, 2));
              return std::vector<flatbuffers::Offset<pxvinfo::VectorElem>>{
                  Elem(b, "x", pxvinfo::VectorElemUnion_VectorElemPolygon, p.Union())};
          }},
