@@ -635,6 +635,43 @@ TEST(DocVector, ReadingBoundsCountsAndIndexes)
     }
 }
 
+// Stream indexes of the file are not trusted: a stream the store lacks loads nothing and is not held, and
+// of two objects naming one stream only the first holds it.
+TEST(DocVector, AttachedObjectsHoldOnlyStreamsTheStoreHasOnce)
+{
+    TVectorFile f;
+    CImageTile32 pixels;
+    pixels.Resize(10, 10);
+    Put(pixels, 3, 4, TBpp32(5, 6, 7, 255));
+    const std::vector<int64_t> groups = f.file.SaveImage(CImageTileX(&pixels));
+    ASSERT_EQ(groups.size(), 1u);
+    f.Write([&groups](doc_test::TDocFile& file) {
+        flatbuffers::FlatBufferBuilder& b = file.b;
+        const pxvinfo::Rect rect(0, 0, 10, 10);
+        const pxvinfo::Vec2 zoom(1, 1);
+        std::vector<flatbuffers::Offset<pxvinfo::VectorElem>> list;
+        for (int64_t vidx : {int64_t(987654), groups[0], groups[0]}) {
+            const auto i = pxvinfo::CreateVectorElemImage(b, &rect, 32, 350, &zoom, 1, 1, vidx);
+            list.push_back(Elem(b, "i", pxvinfo::VectorElemUnion_VectorElemImage, i.Union()));
+        }
+        return list;
+    });
+    TDoc back(false);
+    pagestore::ReadOnlyPageStoreAdapter view(f.file.packer->Store());
+    PXVOpenInfo open;
+    pxvpack::StreamTracker tracker;
+    ASSERT_TRUE(AttachPXV(&back.e, &view, true, tracker, nullptr, &open));
+    const CDovidVectorList& list = VectorLayer(back.e)->Vector().List();
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.Get(0)->stream.Index(), -1);
+    EXPECT_EQ(list.Get(0)->img32.width, 10);
+    EXPECT_EQ(list.Get(0)->img32.PixelGet(3, 4).Word(), 0u);
+    EXPECT_EQ(list.Get(1)->stream.Index(), groups[0]);
+    EXPECT_EQ(list.Get(2)->stream.Index(), -1);
+    for (int i : {1, 2})
+        EXPECT_EQ(list.Get(i)->img32.PixelGet(3, 4).Word(), TBpp32(5, 6, 7, 255).Word()) << i;
+}
+
 TEST(DocVector, DamagedElementsRefuseTheFile)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
