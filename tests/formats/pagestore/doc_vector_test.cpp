@@ -635,8 +635,8 @@ TEST(DocVector, ReadingBoundsCountsAndIndexes)
     }
 }
 
-// Stream indexes of the file are not trusted: a stream the store lacks loads nothing and is not held, and
-// of two objects naming one stream only the first holds it.
+// Stream indexes of the file are not trusted: a stream the store lacks and index 0 (the description) load
+// nothing and are not held, and of two objects naming one stream only the first holds it.
 TEST(DocVector, AttachedObjectsHoldOnlyStreamsTheStoreHasOnce)
 {
     TVectorFile f;
@@ -650,7 +650,7 @@ TEST(DocVector, AttachedObjectsHoldOnlyStreamsTheStoreHasOnce)
         const pxvinfo::Rect rect(0, 0, 10, 10);
         const pxvinfo::Vec2 zoom(1, 1);
         std::vector<flatbuffers::Offset<pxvinfo::VectorElem>> list;
-        for (int64_t vidx : {int64_t(987654), groups[0], groups[0]}) {
+        for (int64_t vidx : {int64_t(987654), groups[0], groups[0], int64_t(0)}) {
             const auto i = pxvinfo::CreateVectorElemImage(b, &rect, 32, 350, &zoom, 1, 1, vidx);
             list.push_back(Elem(b, "i", pxvinfo::VectorElemUnion_VectorElemImage, i.Union()));
         }
@@ -662,10 +662,12 @@ TEST(DocVector, AttachedObjectsHoldOnlyStreamsTheStoreHasOnce)
     pxvpack::StreamTracker tracker;
     ASSERT_TRUE(AttachPXV(&back.e, &view, true, tracker, nullptr, &open));
     const CDovidVectorList& list = VectorLayer(back.e)->Vector().List();
-    ASSERT_EQ(list.Count(), 3);
-    EXPECT_EQ(list.Get(0)->stream.Index(), -1);
-    EXPECT_EQ(list.Get(0)->img32.width, 10);
-    EXPECT_EQ(list.Get(0)->img32.PixelGet(3, 4).Word(), 0u);
+    ASSERT_EQ(list.Count(), 4);
+    for (int i : {0, 3}) {
+        EXPECT_EQ(list.Get(i)->stream.Index(), -1) << i;
+        EXPECT_EQ(list.Get(i)->img32.width, 10) << i;
+        EXPECT_EQ(list.Get(i)->img32.PixelGet(3, 4).Word(), 0u) << i;
+    }
     EXPECT_EQ(list.Get(1)->stream.Index(), groups[0]);
     EXPECT_EQ(list.Get(2)->stream.Index(), -1);
     for (int i : {1, 2})
