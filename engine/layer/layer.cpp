@@ -303,6 +303,9 @@ void CDovidLayer::FinalizeStreams(std::set<int64_t>& out)
     // Every list handed over is emptied, so that a second call hands nothing over twice.
     overlay.ClearNoUpdate();
     VacuumGarbageStreams(out);
+    // The pixel streams of vector objects go with the layer; the objects keep no slot.
+    for (int i = 0; i < vector.List().Count(); ++i)
+        if (CDovidVector* v = vector.List().Get(i); v && !v->stream.Empty()) out.insert(v->stream.Forget());
     if (mask) {
         out.insert(mask->streams.begin(), mask->streams.end());
         mask->streams.clear();

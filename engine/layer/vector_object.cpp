@@ -38,7 +38,7 @@ CDovidVector::~CDovidVector()
 {
     scene.Initialize(static_cast<CObjects3DList*>(nullptr));
     objects3D.reset();
-    stream.Set(nullptr, ScopedVidx::kEmpty);
+    stream = AutoVidx();
 }
 
 void CDovidVector::CopyPixels(const CDovidVector& source)

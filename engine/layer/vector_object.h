@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/layer/scoped_vidx.h"
+#include "engine/layer/auto_vidx.h"
 #include "vesk/core/base.h"
 #include "vesk/core/pixel.h"
 #include "vesk/geometry/rect.h"
@@ -175,8 +175,8 @@ public:
     CDovidVectorCache cache;
     // Milliseconds the last drawing took; written by band workers, hence atomic.
     mutable std::atomic<uint64_t> renderTime{0}; // the one field a drawing writes
-    ScopedVidx stream;
-    double rotation = 0; // radians; turns the box outline of kinds 1, 3, 7, 8, 12
+    AutoVidx stream;                             // the page-store stream of an image or text object's pixels
+    double rotation = 0;                         // radians; turns the box outline of kinds 1, 3, 7, 8, 12
 
     CDovidVector();
     ~CDovidVector();

@@ -11,6 +11,7 @@
 #include "formats/native/qvi_layer_elements.h"
 #include "formats/pagestore/doc_save.h"
 #include "formats/pagestore/doc_save_internal.h"
+#include "formats/pagestore/doc_vector.h"
 #include "formats/pagestore/page_stream.h"
 #include "vesk/core/bits.h"
 #include "vesk/core/saturate.h"
@@ -144,6 +145,25 @@ DescribeMaterials(flatbuffers::FlatBufferBuilder& builder, CDovidLayer& layer, b
         }
     }
     return builder.CreateVector(materials);
+}
+
+// One element per object, in list order.
+flatbuffers::Offset<pxvinfo::LayerVector> DescribeVector(flatbuffers::FlatBufferBuilder& builder,
+                                                         CDovidLayer& layer, bool fresh,
+                                                         pxvpack::PXVPackerEncode& encoder,
+                                                         PXVSaveInfo& saveInfo)
+{
+    CDovidVectorList& list = layer.Vector().List();
+    std::vector<flatbuffers::Offset<pxvinfo::VectorElem>> elems;
+    elems.reserve(size_t(list.Count()));
+    for (int i = 0; i < list.Count(); ++i) {
+        CDovidVector* v = list.Get(i);
+        // An object read from an element of a kind this build does not know holds its common properties
+        // only and has nothing to store: it is left out instead of failing every save of the document.
+        if (v == nullptr || v->prop.type == VectorNone) continue;
+        elems.push_back(CreateFVectorElem(builder, layer.GarbageStreams(), *v, fresh, encoder, saveInfo));
+    }
+    return pxvinfo::CreateLayerVector(builder, builder.CreateVector(elems));
 }
 
 // The pen strokes as the UTF-8 XML of their element.
@@ -282,7 +302,11 @@ flatbuffers::Offset<pxvinfo::Layer> CreateFLayerOneAfterOptimize(flatbuffers::Fl
     flatbuffers::Offset<pxvinfo::LayerText> text;
     if (layer->IsText()) text = CreateFLayerText(builder, layer->Text().TB());
 
-    // 3. Pen strokes: rewritten on every save, like the material bitmaps.
+    // 3. Vector objects.
+    flatbuffers::Offset<pxvinfo::LayerVector> vector;
+    if (layer->IsVector()) vector = DescribeVector(builder, *layer, fresh, *encoder, *saveInfo);
+
+    // Pen strokes: rewritten on every save, like the material bitmaps.
     int64_t penVidx = 0;
     if (layer->IsPen()) {
         std::vector<int64_t>& streams = layer->Streams();
@@ -372,8 +396,10 @@ flatbuffers::Offset<pxvinfo::Layer> CreateFLayerOneAfterOptimize(flatbuffers::Fl
         t.add_kind(kPXVLayerFolder);
     } else if (layer->IsVector()) {
         t.add_kind(kPXVLayerVector);
-        t.add_vectorCount(layer->Vector().List().Count());
+        // The counter that numbers new objects, which the reader restores.
+        t.add_vectorCount(layer->Vector().Count());
         if (prop.AA == kLayerAAOn || prop.AA == kLayerAAOff) t.add_aa(uint8_t(prop.AA));
+        t.add_vector(vector);
     } else if (layer->IsPen()) {
         t.add_kind(kPXVLayerPen);
         t.add_penVidx(penVidx);

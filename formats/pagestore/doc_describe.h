@@ -1,6 +1,6 @@
 // The description table of one layer: its properties, and the streams of its pixels (tile groups written
-// on the CPU pool), its mask, its material bitmaps and its pen strokes, each either rewritten in place,
-// taken fresh or given up.
+// on the CPU pool), its mask, its material bitmaps, its pen strokes and its vector objects (doc_vector.h),
+// each either rewritten in place, taken fresh or given up.
 //
 // With fresh set nothing the layer holds is reused: every stream is new (a save into a new file). Without it
 // the layer's stream lists and marks (those of the store it is attached to) decide which groups keep their

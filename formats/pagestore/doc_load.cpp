@@ -14,6 +14,7 @@
 #include "engine/document/perf_counter.h"
 #include "engine/layer/layer.h"
 #include "formats/native/qvi_layer_elements.h"
+#include "formats/pagestore/doc_vector.h"
 #include "vesk/core/string_convert.h"
 #include "vesk/core/tick.h"
 #include "vesk/runtime/executor.h"
@@ -141,30 +142,6 @@ std::function<void(int)> PostProgress(const std::shared_ptr<TLoaderProgress>& pr
     return [progress](int units) {
         NMainThreadExecutor_Post(NGetMainThreadExecutor(), [progress, units]() { progress->Add(units); });
     };
-}
-
-void LoadTextBalloon(CTextBalloon& b, const pxvinfo::LayerText* t)
-{
-    if (!t) return;
-    b.SetFont(Name(t->font()), 0);
-    b.unit = t->unitPixel() ? 1 : 0;
-    b.cs = t->cs();
-    b.lm = t->lm();
-    b.cm = t->cm();
-    b.column = t->column();
-    b.bold = t->bold();
-    b.italic = t->italic();
-    b.strike = t->strike();
-    b.under = t->under();
-    b.align = t->align() <= 2 ? t->align() : 0;
-    b.edgePixel = t->edgePixel();
-    b.edgeColor = TBpp32::FromWord(uint32_t(t->edgeColor()) | 0xFF000000u);
-    b.rotRad = t->rotRad();
-    if (t->lines())
-        for (const flatbuffers::String* line : *t->lines())
-            b.AddLine(Name(line));
-    b.edgePixel2 = t->edgePixel2();
-    b.edgeColor2 = TBpp32::FromWord(uint32_t(t->edgeColor2()) | 0xFF000000u);
 }
 
 // The pen strokes: one packed stream holding the layer's "Pen" element as UTF-8 XML.
@@ -726,19 +703,16 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
                 if (!layer) break;
                 layer->SetName(name);
                 LoadLayerIdentity(layer, entry, info);
-                Future<bool> done = NAsync(
-                    [layer, entry, settings]() {
-                        try {
-                            layer->Vector().SetCount(entry->vectorCount());
-                            layer->OnUpdate();
-                        } catch (const std::exception& e) {
-                            throw AsFException(e);
-                        }
-                        LoadLayerProps(layer, entry, settings);
-                        return true;
-                    },
-                    NExecutor_CPUPool);
-                chains.push_back(std::move(done));
+                // The objects are made here; their pixels load on the pool. The layer is drawn from them
+                // once they are all there. Its stored mask is not read.
+                Future<bool> objects = LoadLayerVector(entry->vector(), layer, decoder, info.attach,
+                                                       info.fontList, info.progress);
+                chains.push_back(ThenOnPool(std::move(objects), [layer, entry, settings](bool ok) {
+                    layer->Vector().SetCount(entry->vectorCount());
+                    layer->OnUpdate();
+                    LoadLayerProps(layer, entry, settings);
+                    return Ready(ok);
+                }));
                 progress->Add(20);
                 break;
             }
@@ -755,7 +729,7 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
                 Future<bool> props = ThenOnPool(std::move(tiles), [layer, entry, settings, dec](bool ok) {
                     SetMipmap(3, layer);
                     layer->OnUpdate();
-                    LoadTextBalloon(layer->Text().TB(), entry->text());
+                    LoadTextBalloon(entry->text(), layer->Text().TB());
                     layer->Text().TB().color = TBpp32::FromWord(uint32_t(entry->color()));
                     LoadLayerProps(layer, entry, settings);
                     return LoadLayerMask(entry, layer, *dec, settings.attach)

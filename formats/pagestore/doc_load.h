@@ -3,8 +3,8 @@
 // futures on the CPU pool, so the layers of a document load in parallel. The loader blocks until every
 // chain has finished.
 //
-// Stored kinds are the describer's (TPXVLayerKind). Vector objects are not read here; a vector layer gets
-// its properties only.
+// Stored kinds are the describer's (TPXVLayerKind). A vector layer's objects are read by LoadLayerVector
+// (doc_vector.h).
 //
 // Descriptions come from untrusted files: the layer count, layer, mask and material sizes are checked
 // against the engine's limits before anything is sized; tile groups check their own records. A layer

@@ -1,5 +1,6 @@
 // Whole documents come from untrusted QVZ files. Two inputs, chosen by the first byte, both over a valid
-// store holding a document of several layer kinds (tile groups, a mask, a material, text, pen strokes):
+// store holding a document of several layer kinds (tile groups, a mask, a material, text, pen strokes, a
+// vector layer with image, text, stroke, polygon and 3D objects):
 //   even: the rest are edits of (16-bit offset, byte value) applied to the description, which is written
 //         back into stream 0, so that the fields point at real streams;
 //   odd:  the rest are edits of (page byte, 16-bit offset, byte value) applied to the file.
@@ -73,6 +74,13 @@ const TSeed& Seed()
             const auto g8 = SaveImage(packer, CImageTileX(&c8));
             const auto g16 = SaveImage(packer, CImageTileX(&c16));
             const auto gMask = SaveImage(packer, CImageTileX(&mask));
+            // The pixels of a vector layer's image and text objects: one group each.
+            CImageTile32 vectorImage;
+            CImageTile1 vectorText;
+            Paint(vectorImage, 60, 40, [](int x, int y) { return TBpp32(uint8_t(x), 9, uint8_t(y), 255); });
+            Paint(vectorText, 30, 10, [](int x, int) { return TBpp1(uint8_t(x & 1)); });
+            const auto gVector = SaveImage(packer, CImageTileX(&vectorImage));
+            const auto gText = SaveImage(packer, CImageTileX(&vectorText));
             const std::string pen =
                 "<Pen><Obj r=\"1\"><V x=\"1\" y=\"2\" p=\"0.5\"/><V x=\"9\" y=\"9\"/></Obj></Pen>";
             const int64_t penVidx = packer.AllocVidx();
@@ -131,6 +139,60 @@ const TSeed& Seed()
             });
             layer(kPXVLayerPen, 140, 130, {}, [penVidx](auto&) {
                 return [penVidx](pxvinfo::LayerBuilder& l) { l.add_penVidx(penVidx); };
+            });
+            layer(kPXVLayerVector, 140, 130, {}, [&](flatbuffers::FlatBufferBuilder& fb) {
+                std::vector<flatbuffers::Offset<pxvinfo::VectorElem>> elems;
+                auto elem = [&](const char* name, pxvinfo::VectorElemUnion type,
+                                flatbuffers::Offset<void> data) {
+                    elems.push_back(pxvinfo::CreateVectorElem(fb, -1, true, fb.CreateString(name), true, 200,
+                                                              type, data, 0.5));
+                };
+                const pxvinfo::Rect imageRect(3, 4, 60, 40), textRect(5, 6, 30, 10), viewRect(0, 0, 64, 48);
+                const pxvinfo::Vec2 zoom(1, 2);
+                elem(
+                    "image", pxvinfo::VectorElemUnion_VectorElemImage,
+                    pxvinfo::CreateVectorElemImage(fb, &imageRect, 32, 350, &zoom, 2, 1, gVector[0]).Union());
+                const std::vector<flatbuffers::Offset<flatbuffers::String>> lines = {fb.CreateString("t")};
+                const auto balloon =
+                    pxvinfo::CreateLayerText(fb, fb.CreateString("Serif"), true, 9, 0, 0, false, true, false,
+                                             false, false, 1, 2, 0x102030, 0, fb.CreateVector(lines));
+                elem("text", pxvinfo::VectorElemUnion_VectorElemText,
+                     pxvinfo::CreateVectorElemText(fb, &textRect, 1, balloon, gText[0]).Union());
+                const pxvinfo::StrokePoint samples[] = {{1, 2, 0.5}, {30, 40, 1}};
+                elem("stroke", pxvinfo::VectorElemUnion_VectorElemStroke,
+                     pxvinfo::CreateVectorElemStroke(fb, 3, 0.5, 128, fb.CreateVectorOfStructs(samples, 2))
+                         .Union());
+                const pxvinfo::Vec2 points[] = {{0, 0}, {50, 0}, {25, 40}};
+                elem(
+                    "polygon", pxvinfo::VectorElemUnion_VectorElemPolygon,
+                    pxvinfo::CreateVectorElemPolygon(fb, true, 0.5, true, fb.CreateVectorOfStructs(points, 3))
+                        .Union());
+                const pxvinfo::Vec3 vertices[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 1}};
+                const pxvinfo::Mesh3D faces[] = {{3, 0, 1, 2, 0}, {4, 0, 1, 2, 3}};
+                const pxvinfo::Vec3 size(10, 20, 30), turn(0.1, 0.2, 0.3);
+                const auto mesh = pxvinfo::CreateP3DObj(fb, &size, fb.CreateVectorOfStructs(vertices, 4),
+                                                        fb.CreateVectorOfStructs(faces, 2));
+                const auto box = pxvinfo::CreateP3DBox(fb, &size);
+                const auto marker = pxvinfo::CreateP3DCamera(fb, &size, 300, &turn, 60, true);
+                const std::vector<flatbuffers::Offset<pxvinfo::VObject3D>> objects = {
+                    pxvinfo::CreateVObject3D(fb, nullptr, nullptr, 0, 0, fb.CreateString("camera"), true, 0,
+                                             false, pxvinfo::P3DUnion_P3DCamera, marker.Union()),
+                    pxvinfo::CreateVObject3D(fb, &size, &turn, 2, 2, fb.CreateString("box"), true, 0xff, true,
+                                             pxvinfo::P3DUnion_P3DBox, box.Union()),
+                    pxvinfo::CreateVObject3D(fb, &size, &turn, 1, 1, fb.CreateString("mesh"), true, 0xff00,
+                                             false, pxvinfo::P3DUnion_P3DObj, mesh.Union())};
+                const pxvinfo::ObjectCount counts(1, 1, 0, 0, 0);
+                const auto view = pxvinfo::CreateP3DCamera(fb, &size, 600, &turn, 90, false);
+                elem("scene", pxvinfo::VectorElemUnion_VectorElem3D,
+                     pxvinfo::CreateVectorElem3D(fb, &viewRect, true, true, &counts, view,
+                                                 fb.CreateVector(objects))
+                         .Union());
+                const auto table = pxvinfo::CreateLayerVector(fb, fb.CreateVector(elems));
+                return [table](pxvinfo::LayerBuilder& l) {
+                    l.add_vector(table);
+                    l.add_vectorCount(5);
+                    l.add_aa(1);
+                };
             });
             const auto table = pxvinfo::CreateLayers(b, 1, b.CreateVector(layers));
             const std::vector<pxvinfo::DPoint> pts = {{1, 2}, {3, 4}, {5, 6}};

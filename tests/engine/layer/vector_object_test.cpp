@@ -316,7 +316,7 @@ TEST(DovidVector, ComicGuideThumbnailFollowsTheSpreadSwitch)
 TEST(DovidVector, CopyTakesGeometryPixelsAndThumbnailsButNotCacheOrStream)
 {
     TestCore doc(1000, 800);
-    std::vector<uint64_t> deleted;
+    std::vector<int64_t> deleted;
     CDovidVector src;
     MakeImage(src, nullptr, 20, 10, 300);
     src.prop.color = TBpp32::FromWord(0xFF0000FF);
@@ -326,7 +326,7 @@ TEST(DovidVector, CopyTakesGeometryPixelsAndThumbnailsButNotCacheOrStream)
     src.SetImg32Data(raw, 3, L"raw");
     src.cache.points.push_back({1, 1});
     src.renderTime = 42;
-    src.stream.Set(&deleted, 7);
+    src.stream = AutoVidx(&deleted, 7);
 
     CDovidVector dst;
     dst.Copy(src, &doc);
@@ -380,16 +380,16 @@ TEST(DovidVector, CopyOfA3DObjectOwnsItsListAndWaitsToBeRendered)
 
 TEST(DovidVector, DestructionHandsTheStreamBack)
 {
-    std::vector<uint64_t> deleted;
+    std::vector<int64_t> deleted;
     {
         CDovidVector a;
-        a.stream.Set(&deleted, 12);
+        a.stream = AutoVidx(&deleted, 12);
         CDovidVector b;
-        b.stream.Set(&deleted, ScopedVidx::kEmpty);
-        a.stream.Set(&deleted, 13); // taking another index gives the old one back
-        EXPECT_EQ(deleted, std::vector<uint64_t>({12}));
+        b.stream = AutoVidx(&deleted, -1);
+        a.stream = AutoVidx(&deleted, 13); // taking another index gives the old one back
+        EXPECT_EQ(deleted, std::vector<int64_t>({12}));
     }
-    EXPECT_EQ(deleted, std::vector<uint64_t>({12, 13}));
+    EXPECT_EQ(deleted, std::vector<int64_t>({12, 13}));
 }
 
 TEST(DovidVector, MoveOffsetMovesTheGeometryOfEachKind)

@@ -17,6 +17,7 @@
 #include "engine/document/engine_animation.h"
 #include "engine/document/engine_cms.h"
 #include "engine/layer/layer.h"
+#include "engine/layer/vector_list.h"
 #include "formats/native/qvi_layer_elements.h"
 #include "formats/native/qvi_open_info.h"
 #include "formats/native/qvi_options.h"
@@ -111,6 +112,17 @@ std::string Summary(const CDovidEngine& e)
               << b.cs << " bold " << b.bold << "\n";
         }
         if (l.IsPen()) s << "  pen " << l.Pen().Num() << "\n";
+        if (l.IsVector()) {
+            const CDovidVectorList& list = l.Vector().List();
+            for (int k = 0; k < list.Count(); ++k) {
+                const CDovidVector& v = *list.Get(k);
+                s << "  object " << int(v.prop.type) << " " << unicode_to_utf8(v.prop.name) << " colour "
+                  << v.prop.color.Word() << " alpha " << int(v.prop.alpha) << " vis " << int(v.prop.visible)
+                  << " rect " << v.rect.x << "," << v.rect.y << "," << v.rect.width << "," << v.rect.height
+                  << " points " << v.points.size() << "/" << v.strokePoints.size() << " rot " << v.rotation
+                  << " width " << v.prop.lineWidth << " pixels " << Hash(v.img32) << "\n";
+            }
+        }
         if (l.IsFolder()) s << "  open " << l.OpenFolder() << "\n";
     }
     return s.str();
@@ -199,6 +211,29 @@ const TCase kCases[] = {
          CDovidLayerOverlayProp frame;
          frame.SetFrameRect(2, 3, 90, 80, 5);
          l->Overlay().AddFrame(frame, true, true);
+     }},
+    {"vector objects",
+     [](CDovidEngine& e) {
+         CDovidLayer* l = Named(e.AddLayerVector(false, false), L"shapes", 1);
+         CDovidVectorList& list = l->Vector().List();
+         CDovidVector* rect = list.Add();
+         rect->SetRect(10, 20, 30, 40);
+         rect->rotation = 0.5;
+         rect->prop.name = L"box";
+         rect->prop.color = TBpp32(1, 2, 3, 255);
+         CDovidVector* poly = list.Add();
+         poly->SetPolygon({{0, 0}, {50, 0}, {25, 40}}, false, 1);
+         poly->prop.visible = 0;
+         CDovidVector* stroke = list.Add();
+         stroke->SetStroke({{1, 2, 0.5}, {60, 70, 1}}, 4, 0, true);
+         stroke->prop.alpha = 90;
+         CImageTile32 pixels;
+         pixels.Resize(40, 30);
+         Paint(pixels, [](int x, int y) { return TBpp32(uint8_t(x), uint8_t(y), 5, 255); });
+         CDovidVector* image = list.Add();
+         image->core = l->Core();
+         image->SetImg32(pixels, VectorImage);
+         image->SetOffset(7, 8);
      }},
     {"document settings",
      [](CDovidEngine& e) {
