@@ -322,6 +322,31 @@ TEST(LayerTransform, FolderChildIsClearedAndDrawnFromItsReducedCopy)
     }
 }
 
+// A pen layer inside a transformed folder keeps its strokes with the folder's pixels.
+TEST(LayerTransform, PenLayerInAFolderMovesItsStrokes)
+{
+    TransformFixture f;
+    const int folder = f.Layer(L"folder")->ID();
+    f.Layer(L"pen")->SetParentID(folder);
+    f.Layer(L"vector")->SetParentID(folder);
+    CDovidLayer* pen = f.Layer(L"pen");
+    CPenObject stroke;
+    stroke.Points().push_back(CStrokePoint{30, 40, 1});
+    pen->Pen().AppendObject(stroke);
+    f.Block(L"child", 20, 20, 30, 30);
+    f.Select({L"folder"});
+    f.F().BeginTransform();
+    f.F().SetTransformOfsX(10);
+    f.F().SetTransformOfsY(-4);
+    ASSERT_EQ(f.Commit(), kLayerTransformUpdate);
+    EXPECT_NE(f.At(f.Layer(L"child"), 31, 17), 0u);
+    EXPECT_NEAR(pen->Pen().Object(0).Points()[0].x, 40, 1e-9);
+    EXPECT_NEAR(pen->Pen().Object(0).Points()[0].y, 36, 1e-9);
+    f.Undo();
+    EXPECT_EQ(pen->Pen().Object(0).Points()[0].x, 30);
+    EXPECT_EQ(pen->Pen().Object(0).Points()[0].y, 40);
+}
+
 // The transformed mask is laid over the mask: a partly removing value that lands on another adds to it
 // instead of replacing it.
 TEST(LayerTransform, MaskIsComposedOverWhatItLandsOn)
@@ -496,6 +521,58 @@ TEST(LayerTransform, CancelAndRefusedGrowthPutEverythingBack)
         EXPECT_EQ(f.Picture(L"8bit"), b8);
         EXPECT_EQ(f.Picture(L"32bit"), b32);
         EXPECT_EQ(f.Layer(L"32bit")->Width(), 256);
+        EXPECT_EQ(f.e.CurrentSelect()->img.PixelGet(5, 5), 255);
+        EXPECT_EQ(f.undo.Count(), steps);
+    }
+}
+
+// Progress reports of one commit; the report numbered cancelAt (from 1) cancels.
+std::atomic<int> reports{0};
+std::atomic<int> cancelAt{0};
+bool CountOrCancel(CCallbackInfo)
+{
+    return ++reports != cancelAt;
+}
+
+// A cancel at the very last report, when every other plane is already written, still puts back the
+// layers, the folder child, the grown mask and the selection.
+TEST(LayerTransform, LateCancelPutsLayersChildMaskAndSelectionBack)
+{
+    int total = 0;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        TransformFixture f;
+        CDovidLayer* l = f.Layer(L"32bit");
+        l->Prop().MaskLink = true;
+        CDovidLayerMask* m = l->Mask();
+        Paint(m->img, 10 - m->OfsX(), 10 - m->OfsY(), 40, 30, TBpp16(50000));
+        f.Block(L"32bit", 10, 10, 40, 30);
+        f.Block(L"child", 20, 15, 20, 20);
+        f.SelectRect(0, 0, 60, 50);
+        f.Select({L"32bit", L"folder"});
+        const std::string b32 = f.Picture(L"32bit"), bc = f.Picture(L"child");
+        const int maskWidth = m->Width(), steps = f.undo.Count();
+        f.F().BeginMovePart(true);
+        f.F().SetTransformOfsX(-30); // past the mask's left edge: the mask grows
+        reports = 0;
+        cancelAt = run == 0 ? -1 : total;
+        CCallbackInfo::SetClock(AdvancingClock);
+        const int result = f.Commit(PGF_BILINEAR, &CountOrCancel);
+        CCallbackInfo::SetClock(nullptr);
+        if (run == 0) {
+            ASSERT_EQ(result, kLayerTransformUpdate);
+            EXPECT_GT(m->Width(), maskWidth);
+            total = reports;
+            ASSERT_GT(total, 0);
+            continue;
+        }
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(reports.load(), total);
+        EXPECT_FALSE(f.F().Active());
+        EXPECT_EQ(f.Picture(L"32bit"), b32);
+        EXPECT_EQ(f.Picture(L"child"), bc);
+        EXPECT_EQ(m->Width(), maskWidth);
+        EXPECT_EQ(f.MaskAt(l, 30, 20), 50000);
         EXPECT_EQ(f.e.CurrentSelect()->img.PixelGet(5, 5), 255);
         EXPECT_EQ(f.undo.Count(), steps);
     }
