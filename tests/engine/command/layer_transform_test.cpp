@@ -526,56 +526,51 @@ TEST(LayerTransform, CancelAndRefusedGrowthPutEverythingBack)
     }
 }
 
-// Progress reports of one commit; the report numbered cancelAt (from 1) cancels.
-std::atomic<int> reports{0};
-std::atomic<int> cancelAt{0};
-bool CountOrCancel(CCallbackInfo)
+// Cancels at the first report after the watched mask has grown: the mask is the last plane of the commit,
+// so by then every other plane is written.
+const CDovidLayerMask* watchedMask = nullptr;
+std::atomic<int> watchedWidth{0};
+std::atomic<bool> cancelled{false};
+bool CancelOnceTheMaskGrew(CCallbackInfo)
 {
-    return ++reports != cancelAt;
+    if (watchedMask->Width() <= watchedWidth) return true;
+    cancelled = true;
+    return false;
 }
 
-// A cancel at the very last report, when every other plane is already written, still puts back the
-// layers, the folder child, the grown mask and the selection.
+// A cancel while the mask is drawn, when every other plane is already written, still puts back the
+// layer, the folder child, the grown mask and the selection.
 TEST(LayerTransform, LateCancelPutsLayersChildMaskAndSelectionBack)
 {
-    int total = 0;
-    for (int run = 0; run < 2; ++run) {
-        SCOPED_TRACE(run);
-        TransformFixture f;
-        CDovidLayer* l = f.Layer(L"32bit");
-        l->Prop().MaskLink = true;
-        CDovidLayerMask* m = l->Mask();
-        Paint(m->img, 10 - m->OfsX(), 10 - m->OfsY(), 40, 30, TBpp16(50000));
-        f.Block(L"32bit", 10, 10, 40, 30);
-        f.Block(L"child", 20, 15, 20, 20);
-        f.SelectRect(0, 0, 60, 50);
-        f.Select({L"32bit", L"folder"});
-        const std::string b32 = f.Picture(L"32bit"), bc = f.Picture(L"child");
-        const int maskWidth = m->Width(), steps = f.undo.Count();
-        f.F().BeginMovePart(true);
-        f.F().SetTransformOfsX(-30); // past the mask's left edge: the mask grows
-        reports = 0;
-        cancelAt = run == 0 ? -1 : total;
-        CCallbackInfo::SetClock(AdvancingClock);
-        const int result = f.Commit(PGF_BILINEAR, &CountOrCancel);
-        CCallbackInfo::SetClock(nullptr);
-        if (run == 0) {
-            ASSERT_EQ(result, kLayerTransformUpdate);
-            EXPECT_GT(m->Width(), maskWidth);
-            total = reports;
-            ASSERT_GT(total, 0);
-            continue;
-        }
-        EXPECT_EQ(result, 0);
-        EXPECT_EQ(reports.load(), total);
-        EXPECT_FALSE(f.F().Active());
-        EXPECT_EQ(f.Picture(L"32bit"), b32);
-        EXPECT_EQ(f.Picture(L"child"), bc);
-        EXPECT_EQ(m->Width(), maskWidth);
-        EXPECT_EQ(f.MaskAt(l, 30, 20), 50000);
-        EXPECT_EQ(f.e.CurrentSelect()->img.PixelGet(5, 5), 255);
-        EXPECT_EQ(f.undo.Count(), steps);
-    }
+    TransformFixture f;
+    CDovidLayer* l = f.Layer(L"32bit");
+    l->Prop().MaskLink = true;
+    CDovidLayerMask* m = l->Mask();
+    // Several tiles wide, so that the mask's drawing reports progress.
+    Paint(m->img, 10 - m->OfsX(), 10 - m->OfsY(), 230, 200, TBpp16(50000));
+    f.Block(L"32bit", 10, 10, 40, 30);
+    f.Block(L"child", 20, 15, 20, 20);
+    f.SelectRect(0, 0, 250, 220);
+    f.Select({L"32bit", L"folder"});
+    const std::string b32 = f.Picture(L"32bit"), bc = f.Picture(L"child");
+    const int maskWidth = m->Width(), steps = f.undo.Count();
+    f.F().BeginMovePart(true);
+    f.F().SetTransformOfsX(-30); // past the mask's left edge: the mask grows
+    watchedMask = m;
+    watchedWidth = maskWidth;
+    cancelled = false;
+    CCallbackInfo::SetClock(AdvancingClock);
+    EXPECT_EQ(f.Commit(PGF_BILINEAR, &CancelOnceTheMaskGrew), 0);
+    CCallbackInfo::SetClock(nullptr);
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(f.F().Active());
+    EXPECT_EQ(f.Picture(L"32bit"), b32);
+    EXPECT_EQ(f.Picture(L"child"), bc);
+    EXPECT_EQ(m->Width(), maskWidth);
+    EXPECT_EQ(f.MaskAt(l, 30, 20), 50000);
+    EXPECT_EQ(f.MaskAt(l, 5, 20), 0);
+    EXPECT_EQ(f.e.CurrentSelect()->img.PixelGet(5, 5), 255);
+    EXPECT_EQ(f.undo.Count(), steps);
 }
 
 TEST(LayerTransform, NothingTransformedCommitsNothing)
