@@ -19,6 +19,8 @@
 #include "engine/view/view.h"
 #include "engine/view/view_floating.h"
 #include "engine/view/view_transform_preview.h"
+#include "vesk/mipmap/mipmap.h"
+#include "vesk/mipmap/mipmap_reduce.h"
 #include "vesk/transform/texture_map.h"
 
 namespace vesk {
@@ -113,11 +115,12 @@ struct TCommit
     bool failed = false; // cancelled, or a layer could not grow
 };
 
-// Draws the source of one plane (level(k): its full image at 0, reduced copies above) into dst, whose
-// top-left lies at (ox, oy) on the canvas, growing the layer or the mask that owns dst as needed. The
-// floating corners and mesh are in canvas coordinates on entry and on return.
-template <class TImage, class FLevel>
-bool DrawPlane(TCommit& c, TImage& dst, FLevel level, bool reducible, bool nearest, int ox, int oy,
+// Draws the source of one plane (level(k): its full image at 0, reduced copies above) into the image that
+// target() gives once the layer or mask that owns it has grown as needed (null: refused memory). That image
+// has its top-left at (ox, oy) on the canvas. The floating corners and mesh are in canvas coordinates on
+// entry and on return.
+template <class TImage, class FTarget, class FLevel>
+bool DrawPlane(TCommit& c, FTarget target, FLevel level, bool reducible, bool nearest, int ox, int oy,
                CDovidLayer* growLayer, CDovidLayerMask* growMask)
 {
     CDovidViewFloating* f = c.f;
@@ -131,7 +134,6 @@ bool DrawPlane(TCommit& c, TImage& dst, FLevel level, bool reducible, bool neare
         return level(0);
     };
     f->MoveOffset(-ox, -oy);
-    bool ok = true;
     CDovidBenchBlock timing(kBenchTransform);
     if (f->TypeRotZoom()) {
         double scale = 1.0;
@@ -139,13 +141,13 @@ bool DrawPlane(TCommit& c, TImage& dst, FLevel level, bool reducible, bool neare
         double cx = f->TransformOfsX_Align() + r.x + r.width / 2.0 - ox;
         double cy = f->TransformOfsY_Align() + r.y + r.height / 2.0 - oy;
         if (src) {
-            ok = CLayerTransformMisc::RotateExpand(cx, cy, src->width * c.zoomX / scale,
+            TImage* dst = nullptr;
+            if (!CLayerTransformMisc::RotateExpand(cx, cy, src->width * c.zoomX / scale,
                                                    src->height * c.zoomY / scale, c.angle, growLayer,
-                                                   growMask);
-            if (!ok)
-                c.failed = true;
-            else if (!RotZoomOf(info, &dst, src, cx, cy, c.angle, c.zoomX / scale, c.zoomY / scale, c.flipX,
-                                c.flipY, c.progress))
+                                                   growMask) ||
+                !(dst = target()) ||
+                !RotZoomOf(info, dst, src, cx, cy, c.angle, c.zoomX / scale, c.zoomY / scale, c.flipX,
+                           c.flipY, c.progress))
                 c.failed = true;
         }
     } else {
@@ -155,13 +157,16 @@ bool DrawPlane(TCommit& c, TImage& dst, FLevel level, bool reducible, bool neare
         const TImage* src = free ? pick(c.meanFree, scale) : level(0);
         int sx = 0, sy = 0;
         if (src) {
-            ok = free ? CLayerTransformMisc::FreeTransformExpand(f, growLayer, growMask, sx, sy)
-                      : CLayerTransformMisc::MeshTransformExpand(f, growLayer, growMask, sx, sy);
-            if (!ok) {
+            const bool grown = free
+                                   ? CLayerTransformMisc::FreeTransformExpand(f, growLayer, growMask, sx, sy)
+                                   : CLayerTransformMisc::MeshTransformExpand(f, growLayer, growMask, sx, sy);
+            if (!grown) {
                 c.failed = true;
             } else {
+                TImage* dst = target();
                 const TFloatingTransform t = FloatingTransformOf(*f);
-                if (!(free ? FreeOf(info, &dst, src, t, c.progress) : MeshOf(info, &dst, src, t, c.progress)))
+                if (!dst ||
+                    !(free ? FreeOf(info, dst, src, t, c.progress) : MeshOf(info, dst, src, t, c.progress)))
                     c.failed = true;
                 f->MoveOffset(-sx, -sy);
             }
@@ -191,7 +196,8 @@ bool CommitPlane(TCommit& c, CDovidLayer* layer, TImage& image, FLevel level, bo
 {
     const int ox = layer->OfsX(), oy = layer->OfsY();
     if (c.erase) ErasePlane(c, image, ox, oy, false);
-    return DrawPlane(c, image, level, !nearest, nearest, ox, oy, layer, nullptr);
+    return DrawPlane<TImage>(
+        c, [&image] { return &image; }, level, !nearest, nearest, ox, oy, layer, nullptr);
 }
 
 bool CommitLayerPixels(TCommit& c, CDovidLayer* layer, const TLayerData& d, bool filterNearest)
@@ -242,15 +248,19 @@ void CommitPen(const TCommit& c, CDovidEvent* event, CDovidLayer* layer)
             corners[size_t(k)] = f->FreeV(k);
         pen.TransformFree(r, corners, false, all);
     } else {
-        pen.TransformMesh();
+        // The same surface and subdivision as the pixels, so strokes and pixels land together.
+        pen.TransformMesh(r, f->MeshColumns(), f->MeshRows(), f->State().mesh, kMeshSubdivisions, all);
     }
     layer->OnUpdatePen();
 }
 
-// A raster child of a transformed folder: the rectangle of its pixels (cut to the selection) moves.
+// A raster plane (pixels or mask) of a child of a transformed folder. The rectangle of its saved copy,
+// cut to the selection, is what moves; with erase on the child loses the selected pixels, or everything
+// when nothing is selected. Strong reductions are drawn from reduced copies of that rectangle whatever the
+// filter; 1-bit planes take neither reductions nor any filter but nearest.
 template <class TImage>
-bool CommitChildPlane(TCommit& c, TImage& image, int ox, int oy, CDovidLayer* growLayer,
-                      CDovidLayerMask* growMask, bool erase, bool nearest)
+bool CommitChildPlane(TCommit& c, TImage& image, const TImage& saved, int ox, int oy, CDovidLayer* growLayer,
+                      CDovidLayerMask* growMask)
 {
     const NRECT& r = c.f->Rect();
     bool ok = false;
@@ -262,38 +272,68 @@ bool CommitChildPlane(TCommit& c, TImage& image, int ox, int oy, CDovidLayer* gr
     {
         CDovidBenchBlock timing(kBenchErase);
         CBltInfo<typename TImage::P> copy(kBltCopy);
-        temp.Blt(&copy, 0, 0, &image, r.x - ox, r.y - oy, r.width, r.height);
+        TImage::Blt(&copy, &temp, 0, 0, &saved, r.x - ox, r.y - oy, r.width, r.height);
+        // The floating copy shows only the selected part, in copy mode too.
         if (c.selection) BltSelection(kKeepKernel<TImage>, temp, -r.x, -r.y, *c.selection);
     }
-    if (erase) ErasePlane(c, image, ox, oy, true);
-    const TImage* full = &temp;
-    return DrawPlane(
-        c, image, [full](int k) { return k == 0 ? full : nullptr; }, false, nearest, ox, oy, growLayer,
-        growMask);
+    if (c.erase) ErasePlane(c, image, ox, oy, true);
+    auto target = [&image] { return &image; };
+    if constexpr (TImage::kDepth == 1) {
+        const TImage* full = &temp;
+        return DrawPlane<TImage>(
+            c, target, [full](int k) { return k == 0 ? full : nullptr; }, false, true, ox, oy, growLayer,
+            growMask);
+    } else {
+        CMipmapTile<TImage, TImage> reduced;
+        reduced.source = &temp;
+        const bool built = reduced.Resize();
+        if (built) {
+            CDovidBenchBlock timing(kBenchTransform);
+            CMipmapBoost::UpdateParallelCommon(reduced, 0, 0, temp.width, temp.height, false);
+            reduced.Optimize(0, 0, temp.width, temp.height);
+        }
+        const TImage* full = &temp;
+        auto level = [&](int k) -> const TImage* {
+            if (k == 0) return full;
+            return k <= 10 ? reduced.levels[k - 1] : nullptr;
+        };
+        return DrawPlane<TImage>(c, target, level, built, false, ox, oy, growLayer, growMask);
+    }
 }
 
-bool CommitChildPixels(TCommit& c, CDovidLayer* m, bool filterNearest)
+// The saved copy of a folder child, null when the floating record holds none.
+const CDovidLayer* SavedChild(const TLayerData& d, const CDovidLayer* m)
+{
+    for (const auto& saved : d.folderLayers)
+        if (saved && saved->ID() == m->ID() && saved->Type() == m->Type()) return saved.get();
+    return nullptr;
+}
+
+bool CommitChildPixels(TCommit& c, CDovidLayer* m, const CDovidLayer* saved)
 {
     const int ox = m->OfsX(), oy = m->OfsY();
+    // Without a saved copy the child is read as it is now, which the put-back left as it was.
+    const CDovidLayer* s = saved ? saved : m;
     switch (m->Type()) {
     case kLayer64Bpp:
-        return CommitChildPlane(c, m->Img64(), ox, oy, m, nullptr, c.erase, filterNearest);
+        return CommitChildPlane(c, m->Img64(), s->Img64(), ox, oy, m, nullptr);
     case kLayer32Bpp:
-        return CommitChildPlane(c, m->Img32(), ox, oy, m, nullptr, c.erase, filterNearest);
+        return CommitChildPlane(c, m->Img32(), s->Img32(), ox, oy, m, nullptr);
     case kLayer16Bpp:
-        return CommitChildPlane(c, m->Img16(), ox, oy, m, nullptr, c.erase, filterNearest);
+        return CommitChildPlane(c, m->Img16(), s->Img16(), ox, oy, m, nullptr);
     case kLayer8Bpp:
-        return CommitChildPlane(c, m->Img8(), ox, oy, m, nullptr, c.erase, filterNearest);
+        return CommitChildPlane(c, m->Img8(), s->Img8(), ox, oy, m, nullptr);
     case kLayer1Bpp:
-        return CommitChildPlane(c, m->Img1(), ox, oy, m, nullptr, c.erase, true);
+        return CommitChildPlane(c, m->Img1(), s->Img1(), ox, oy, m, nullptr);
     default:
         return true;
     }
 }
 
-bool CommitFolder(TCommit& c, CDovidEvent* event, int folderIndex, bool includeHidden, bool filterNearest)
+bool CommitFolder(TCommit& c, CDovidEvent* event, const TLayerData& d, bool includeHidden)
 {
     CDovidEngine* e = event->Core();
+    const int folderIndex = d.layerIndex;
     int first = 0, last = 0;
     if (!e->FolderRange(folderIndex, first, last)) return true;
     for (int i = first; i <= last && !c.failed; ++i) {
@@ -303,15 +343,22 @@ bool CommitFolder(TCommit& c, CDovidEvent* event, int folderIndex, bool includeH
         if (m->Locked() || (!m->Visible() && !includeHidden)) continue;
         bool pixels = false, maskToo = false;
         m->OpLinked(pixels, maskToo);
+        const CDovidLayer* saved = SavedChild(d, m);
         if (pixels && m->TypeBitmap()) {
-            if (!CommitChildPixels(c, m, filterNearest)) break;
+            if (!CommitChildPixels(c, m, saved)) break;
             CDovidBenchBlock timing(kBenchMove);
             m->MoveLayer(0, 0);
             CDovidAct::LayerEdit(event->View(), m);
         }
+        // The strokes of a pen layer in the folder move with the folder's pixels.
+        if (pixels && m->IsPen()) {
+            CommitPen(c, event, m);
+            CDovidAct::LayerEdit(event->View(), m);
+        }
         if (maskToo && m->HasMask()) {
             CDovidLayerMask* mask = m->Mask();
-            if (!CommitChildPlane(c, mask->img, mask->OfsX(), mask->OfsY(), nullptr, mask, c.erase, false))
+            const CDovidLayerMask* savedMask = saved && saved->HasMask() ? saved->Mask() : mask;
+            if (!CommitChildPlane(c, mask->img, savedMask->img, mask->OfsX(), mask->OfsY(), nullptr, mask))
                 break;
             m->MoveMask(0, 0);
             CDovidAct::LayerMaskEdit(event->View(), m);
@@ -321,14 +368,30 @@ bool CommitFolder(TCommit& c, CDovidEvent* event, int folderIndex, bool includeH
     return !c.failed;
 }
 
-// The mask of a floating layer: erased like the pixels, then its lifted part transformed into place.
+// The mask of a floating layer: erased like the pixels, its lifted part transformed into an empty image of
+// the mask's size, which is then laid over the mask, so that soft edges add to what they land on.
 bool CommitMask(TCommit& c, CDovidLayer* layer, const TLayerData& d)
 {
     CDovidLayerMask* mask = layer->Mask();
     const int ox = mask->OfsX(), oy = mask->OfsY();
     if (c.erase) ErasePlane(c, mask->img, ox, oy, false);
-    return DrawPlane(
-        c, mask->img, [&](int k) { return d.LevelMask(k); }, true, false, ox, oy, nullptr, mask);
+    CImageTile16 temp;
+    auto target = [&]() -> CImageTile16* {
+        return temp.Resize(mask->Width(), mask->Height()) ? &temp : nullptr;
+    };
+    // Mask reductions serve whatever the filter.
+    if (!DrawPlane<CImageTile16>(
+            c, target, [&](int k) { return d.LevelMask(k); }, true, false, ox, oy, nullptr, mask))
+        return false;
+    CDovidBenchBlock timing(kBenchTransform);
+    const NRECT drawn = temp.ColoredRect();
+    if (drawn.IsNull()) return true;
+    CBltInfo<TBpp16> over(kBltNormal);
+    over.color = TBpp16(0xFFFF);
+    if (!CImageTile16::Blt(&over, &mask->img, drawn.x, drawn.y, &temp, drawn.x, drawn.y, drawn.width,
+                           drawn.height))
+        c.failed = true;
+    return !c.failed;
 }
 
 // The selection follows a cut part by the whole-pixel offset.
@@ -540,9 +603,7 @@ int32_t EventLayerTransform(CDovidEvent* event, int filter, bool includeHidden, 
             drawn = true;
         }
         if (pixels && layer->IsPen()) CommitPen(c, event, layer);
-        if (pixels && layer->IsFolder() &&
-            !CommitFolder(c, event, d.layerIndex, includeHidden, filterNearest))
-            break;
+        if (pixels && layer->IsFolder() && !CommitFolder(c, event, d, includeHidden)) break;
         if (maskToo) {
             if (!CommitMask(c, layer, d)) break;
             drawn = true;

@@ -140,7 +140,13 @@ public:
     // bottom-left); a rectangle without area leaves them unchanged.
     void TransformFree(const NRECT& rect, const std::vector<CVector2<double>>& corners, bool perspective,
                        bool all);
-    void TransformMesh() {}
+    // Maps the chosen strokes from rect through a mesh transform: mesh holds the columns x rows moved
+    // vertices row-major (vertex (i, j) at i + j * columns), which start on the uniform grid over rect.
+    // Samples follow the same surface the pixels are drawn on, cut into subdivisions x subdivisions
+    // pieces per cell; samples outside rect continue the nearest border piece straight on. A rectangle
+    // without area, fewer than 2 x 2 vertices or a vertex list of another size leave them unchanged.
+    void TransformMesh(const NRECT& rect, int columns, int rows, const std::vector<CVector2<double>>& mesh,
+                       int subdivisions, bool all);
     // Scales every sample for a canvas resample; scaleBrush also scales the brush sizes.
     void Resample(double sx, double sy, bool scaleBrush);
     static void MoveAnchor() {}

@@ -9,9 +9,14 @@
 
 #include "engine/document/select.h"
 #include "engine/layer/layer_mask.h"
+#include "engine/layer/layer_pen.h"
+#include "engine/transform/tile_transform.h"
 #include "engine/view/view_floating.h"
 #include "tests/engine/command/layer_command_fixture.h"
 #include "tests/engine/support/paint.h"
+#include "vesk/mipmap/mipmap.h"
+#include "vesk/mipmap/mipmap_reduce.h"
+#include "vesk/transform/texture_map.h"
 
 namespace vesk::test {
 namespace {
@@ -89,6 +94,53 @@ struct TransformFixture : LayerCommandFixture
     int Commit(int filter = PGF_NEAREST, TProgressCallback progress = nullptr)
     {
         return EventLayerTransform(event, filter, true, progress);
+    }
+    // A one-pixel black and white checker in the 32-bit layer's own coordinates: its reductions are grey,
+    // while sampling it sparsely picks single black or white pixels.
+    static void Checker(CImageTile32& image, int x, int y, int w, int h)
+    {
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i)
+                image.PixelSet(x + i, y + j, TBpp32::FromWord((i + j) % 2 ? 0xFFFFFFFF : 0xFF000000));
+    }
+    // The canvas centre of the rotate-zoom in an image at (ox, oy).
+    double CentreX(int ox) { return F().TransformOfsX_Align() + F().Rect().x + F().Rect().width / 2.0 - ox; }
+    double CentreY(int oy) { return F().TransformOfsY_Align() + F().Rect().y + F().Rect().height / 2.0 - oy; }
+};
+
+// What the source, scaled about (cx, cy) by zoom with the filter, draws onto an empty w x h image.
+CImageTile32 RotZoomed(const CImageTile32& src, int w, int h, double cx, double cy, double zoom, int filter)
+{
+    CImageTile32 out(w, h);
+    CTexmapInfo info;
+    info.filter = filter;
+    info.opacity = 255;
+    CDovidAct::RotZoom32(&info, &out, &src, cx, cy, 0, zoom, zoom, false, false);
+    return out;
+}
+
+// The pixels of a and b that differ (sizes must match).
+int Differences(const CImageTile32& a, const CImageTile32& b)
+{
+    if (a.width != b.width || a.height != b.height) return -1;
+    int n = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            n += a.PixelGet(x, y).Word() != b.PixelGet(x, y).Word();
+    return n;
+}
+
+// A copy of the image with its reduced copies, as the commit builds them for a strong reduction.
+struct Reduced
+{
+    CImageTile32 image;
+    CMipmapTile32 levels;
+    explicit Reduced(const CImageTile32& src) : image(src)
+    {
+        levels.source = &image;
+        levels.Resize();
+        CMipmapBoost::UpdateParallelCommon(levels, 0, 0, image.width, image.height, false);
+        levels.Optimize(0, 0, image.width, image.height);
     }
 };
 
@@ -195,6 +247,7 @@ TEST(LayerTransform, FolderChildMovesOnlyItsSelectedPart)
 {
     TransformFixture f;
     f.Block(L"child", 10, 10, 60, 20);
+    const std::string before = f.Picture(L"child");
     f.SelectRect(10, 10, 30, 20);
     f.Select({L"folder"});
     f.F().BeginMovePart(true);
@@ -205,6 +258,155 @@ TEST(LayerTransform, FolderChildMovesOnlyItsSelectedPart)
     EXPECT_EQ(f.At(c, 15, 15), 0u); // and left
     EXPECT_NE(f.At(c, 55, 15), 0u); // the other half stayed
     EXPECT_EQ(f.At(c, 55, 55), 0u);
+    f.Undo();
+    EXPECT_EQ(f.Picture(L"child"), before);
+    EXPECT_EQ(f.e.CurrentSelect()->img.PixelGet(15, 15), 255);
+}
+
+// A strong reduction of a layer is drawn from its half-size copy at twice the scale, unless the filter is
+// nearest, which samples the full source.
+TEST(LayerTransform, StrongReductionOfALayerDrawsFromTheHalfSizeCopy)
+{
+    for (int filter : {PGF_BILINEAR, PGF_NEAREST}) {
+        SCOPED_TRACE(filter);
+        TransformFixture f;
+        CDovidLayer* l = f.Layer(L"32bit");
+        TransformFixture::Checker(l->Img32(), 40, 40, 64, 48);
+        const std::string before = f.Picture(L"32bit");
+        f.F().BeginTransform();
+        f.F().SetTransformZoomX(0.3);
+        f.F().SetTransformZoomY(0.3);
+        ASSERT_EQ(f.F().Num(), 1);
+        const CDovidViewFloating::LayerData& d = f.F().Layer(0);
+        ASSERT_NE(d.Level32(1), nullptr);
+        const Reduced full(*d.Level32(0)), half(*d.Level32(1));
+        const double cx = f.CentreX(l->OfsX()), cy = f.CentreY(l->OfsY());
+        const CImageTile32 fromFull = RotZoomed(full.image, l->Width(), l->Height(), cx, cy, 0.3, filter);
+        const CImageTile32 fromHalf = RotZoomed(half.image, l->Width(), l->Height(), cx, cy, 0.6, filter);
+        ASSERT_GT(Differences(fromFull, fromHalf), 0); // the fixture tells the two apart
+        ASSERT_EQ(f.Commit(filter), kLayerTransformUpdate);
+        EXPECT_EQ(Differences(l->Img32(), filter == PGF_NEAREST ? fromFull : fromHalf), 0);
+        f.Undo();
+        EXPECT_EQ(f.Picture(L"32bit"), before);
+    }
+}
+
+// A folder child without a selection is cleared, then its rectangle is drawn in place from the reduced
+// copy that the scale asks for, whatever the filter.
+TEST(LayerTransform, FolderChildIsClearedAndDrawnFromItsReducedCopy)
+{
+    for (int filter : {PGF_BILINEAR, PGF_NEAREST}) {
+        SCOPED_TRACE(filter);
+        TransformFixture f;
+        CDovidLayer* c = f.Layer(L"child");
+        TransformFixture::Checker(c->Img32(), 40, 40, 64, 48);
+        Paint(c->Img32(), 150, 150, 10, 10, TBpp32::FromWord(0xFF102030));
+        const std::string before = f.Picture(L"child");
+        const CImageTile32 saved(c->Img32());
+        f.Select({L"folder"});
+        f.F().BeginTransform();
+        f.F().SetTransformZoomX(0.3);
+        f.F().SetTransformZoomY(0.3);
+        const NRECT r = f.F().Rect();
+        CImageTile32 part(r.width, r.height);
+        CBltInfo<TBpp32> copy(kBltCopy);
+        CImageTile32::Blt(&copy, &part, 0, 0, &saved, r.x - c->OfsX(), r.y - c->OfsY(), r.width, r.height);
+        const Reduced reduced(part);
+        const CImageTile32 expected = RotZoomed(*reduced.levels.levels[0], c->Width(), c->Height(),
+                                                f.CentreX(c->OfsX()), f.CentreY(c->OfsY()), 0.6, filter);
+        ASSERT_EQ(f.Commit(filter), kLayerTransformUpdate);
+        EXPECT_EQ(Differences(c->Img32(), expected), 0);
+        EXPECT_EQ(f.At(c, 155, 155), 0u); // the small block was cleared and drawn near the centre
+        f.Undo();
+        EXPECT_EQ(f.Picture(L"child"), before);
+    }
+}
+
+// A pen layer inside a transformed folder keeps its strokes with the folder's pixels.
+TEST(LayerTransform, PenLayerInAFolderMovesItsStrokes)
+{
+    TransformFixture f;
+    const int folder = f.Layer(L"folder")->ID();
+    f.Layer(L"pen")->SetParentID(folder);
+    f.Layer(L"vector")->SetParentID(folder);
+    CDovidLayer* pen = f.Layer(L"pen");
+    CPenObject stroke;
+    stroke.Points().push_back(CStrokePoint{30, 40, 1});
+    pen->Pen().AppendObject(stroke);
+    f.Block(L"child", 20, 20, 30, 30);
+    f.Select({L"folder"});
+    f.F().BeginTransform();
+    f.F().SetTransformOfsX(10);
+    f.F().SetTransformOfsY(-4);
+    ASSERT_EQ(f.Commit(), kLayerTransformUpdate);
+    EXPECT_NE(f.At(f.Layer(L"child"), 31, 17), 0u);
+    EXPECT_NEAR(pen->Pen().Object(0).Points()[0].x, 40, 1e-9);
+    EXPECT_NEAR(pen->Pen().Object(0).Points()[0].y, 36, 1e-9);
+    f.Undo();
+    EXPECT_EQ(pen->Pen().Object(0).Points()[0].x, 30);
+    EXPECT_EQ(pen->Pen().Object(0).Points()[0].y, 40);
+}
+
+// The transformed mask is laid over the mask: a partly removing value that lands on another adds to it
+// instead of replacing it.
+TEST(LayerTransform, MaskIsComposedOverWhatItLandsOn)
+{
+    TransformFixture f;
+    CDovidLayer* l = f.Layer(L"32bit");
+    CDovidLayerMask* m = l->Mask();
+    l->Prop().MaskLink = true;
+    Paint(m->img, 0, 0, m->Width(), m->Height(), TBpp16(0));
+    Paint(m->img, 20 - m->OfsX(), 20 - m->OfsY(), 20, 20, TBpp16(30000));
+    Paint(m->img, 60 - m->OfsX(), 20 - m->OfsY(), 40, 20, TBpp16(40000));
+    std::string before;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 120; ++x)
+            before += std::to_string(f.MaskAt(l, x, y)) + ",";
+    f.SelectRect(20, 20, 20, 20);
+    f.F().BeginMovePart(true);
+    f.F().SetTransformOfsX(50); // onto x 70 to 89, half over the 40000 band
+    ASSERT_EQ(f.Commit(), kLayerTransformUpdate);
+    const uint16_t composed = uint16_t(div65535_64(30000ull * 65535 + (65535ull - 30000) * 40000));
+    EXPECT_EQ(f.MaskAt(l, 75, 30), composed);
+    EXPECT_EQ(f.MaskAt(l, 95, 30), 40000); // the band beyond the part stays
+    EXPECT_EQ(f.MaskAt(l, 65, 30), 40000);
+    EXPECT_EQ(f.MaskAt(l, 30, 30), 0); // cut at the source
+    f.Undo();
+    std::string after;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 120; ++x)
+            after += std::to_string(f.MaskAt(l, x, y)) + ",";
+    EXPECT_EQ(after, before);
+}
+
+// A mesh transform of a pen layer moves its stroke points with the mesh, and undo puts them back.
+TEST(LayerTransform, PenStrokesFollowTheMesh)
+{
+    TransformFixture f;
+    CDovidLayer* pen = f.Layer(L"pen");
+    CPenObject stroke;
+    stroke.Points().push_back(CStrokePoint{30, 40, 1});
+    stroke.Points().push_back(CStrokePoint{60, 45, 1});
+    stroke.Points().push_back(CStrokePoint{200, 10, 1}); // outside the rectangle
+    pen->Pen().AppendObject(stroke);
+    f.Select({L"pen"});
+    f.SelectRect(20, 30, 50, 30);
+    f.F().BeginTransformMesh();
+    f.F().MoveOffset(7, -5);
+    ASSERT_EQ(f.Commit(), kLayerTransformUpdate);
+    const std::vector<CStrokePoint>& pts = pen->Pen().Object(0).Points();
+    ASSERT_EQ(pts.size(), 3u);
+    const double want[3][2] = {{37, 35}, {67, 40}, {207, 5}};
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_NEAR(pts[k].x, want[k][0], 1e-9) << k;
+        EXPECT_NEAR(pts[k].y, want[k][1], 1e-9) << k;
+    }
+    f.Undo();
+    const std::vector<CStrokePoint>& back = pen->Pen().Object(0).Points();
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_EQ(back[0].x, 30);
+    EXPECT_EQ(back[1].y, 45);
+    EXPECT_EQ(back[2].x, 200);
 }
 
 TEST(LayerTransform, CutPartCarriesTheSelectionCopyLeavesSourceAndMask)
@@ -322,6 +524,53 @@ TEST(LayerTransform, CancelAndRefusedGrowthPutEverythingBack)
         EXPECT_EQ(f.e.CurrentSelect()->img.PixelGet(5, 5), 255);
         EXPECT_EQ(f.undo.Count(), steps);
     }
+}
+
+// Cancels at the first report after the watched mask has grown: the mask is the last plane of the commit,
+// so by then every other plane is written.
+const CDovidLayerMask* watchedMask = nullptr;
+std::atomic<int> watchedWidth{0};
+std::atomic<bool> cancelled{false};
+bool CancelOnceTheMaskGrew(CCallbackInfo)
+{
+    if (watchedMask->Width() <= watchedWidth) return true;
+    cancelled = true;
+    return false;
+}
+
+// A cancel while the mask is drawn, when every other plane is already written, still puts back the
+// layer, the folder child, the grown mask and the selection.
+TEST(LayerTransform, LateCancelPutsLayersChildMaskAndSelectionBack)
+{
+    TransformFixture f;
+    CDovidLayer* l = f.Layer(L"32bit");
+    l->Prop().MaskLink = true;
+    CDovidLayerMask* m = l->Mask();
+    // Several tiles wide, so that the mask's drawing reports progress.
+    Paint(m->img, 10 - m->OfsX(), 10 - m->OfsY(), 230, 200, TBpp16(50000));
+    f.Block(L"32bit", 10, 10, 40, 30);
+    f.Block(L"child", 20, 15, 20, 20);
+    f.SelectRect(0, 0, 250, 220);
+    f.Select({L"32bit", L"folder"});
+    const std::string b32 = f.Picture(L"32bit"), bc = f.Picture(L"child");
+    const int maskWidth = m->Width(), steps = f.undo.Count();
+    f.F().BeginMovePart(true);
+    f.F().SetTransformOfsX(-30); // past the mask's left edge: the mask grows
+    watchedMask = m;
+    watchedWidth = maskWidth;
+    cancelled = false;
+    CCallbackInfo::SetClock(AdvancingClock);
+    EXPECT_EQ(f.Commit(PGF_BILINEAR, &CancelOnceTheMaskGrew), 0);
+    CCallbackInfo::SetClock(nullptr);
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(f.F().Active());
+    EXPECT_EQ(f.Picture(L"32bit"), b32);
+    EXPECT_EQ(f.Picture(L"child"), bc);
+    EXPECT_EQ(m->Width(), maskWidth);
+    EXPECT_EQ(f.MaskAt(l, 30, 20), 50000);
+    EXPECT_EQ(f.MaskAt(l, 5, 20), 0);
+    EXPECT_EQ(f.e.CurrentSelect()->img.PixelGet(5, 5), 255);
+    EXPECT_EQ(f.undo.Count(), steps);
 }
 
 TEST(LayerTransform, NothingTransformedCommitsNothing)

@@ -474,6 +474,52 @@ TEST(DovidLayerPen, FreeTransformMapsTheRectangleOntoTheQuadrilateral)
     EXPECT_TRUE(std::isfinite(f.Pt(0, 1).x));
 }
 
+// The mesh over rect (10, 20, 80, 40): a translated 2 x 2 grid moves every sample by the translation,
+// inside the rectangle or not; a bent 3 x 3 grid takes the sample on a vertex exactly onto the moved
+// vertex and leaves the samples on the still corners where they are.
+TEST(DovidLayerPen, MeshTransformMovesSamplesWithTheGrid)
+{
+    const NRECT rect(10, 20, 80, 40);
+    auto grid = [&](int cols, int rows) {
+        std::vector<P> mesh;
+        for (int j = 0; j < rows; ++j)
+            for (int i = 0; i < cols; ++i)
+                mesh.emplace_back(rect.x + rect.width * double(i) / (cols - 1),
+                                  rect.y + rect.height * double(j) / (rows - 1));
+        return mesh;
+    };
+    {
+        PenFixture f;
+        f.Add({{10, 20}, {37.5, 41.25}, {90, 60}, {-50, 300}});
+        std::vector<P> mesh = grid(2, 2);
+        for (P& v : mesh)
+            v += P(6.5, -3);
+        f.pen.TransformMesh(rect, 2, 2, mesh, 40, true);
+        const P want[] = {{16.5, 17}, {44, 38.25}, {96.5, 57}, {-43.5, 297}};
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_NEAR(f.Pt(0, k).x, want[k].x, 1e-9) << k;
+            EXPECT_NEAR(f.Pt(0, k).y, want[k].y, 1e-9) << k;
+        }
+        EXPECT_TRUE(f.pen.Object(0).dirty);
+    }
+    PenFixture f;
+    f.Add({{50, 40}, {10, 20}, {90, 60}});
+    f.Add({{50, 40}});
+    f.pen.SetSelected(0);
+    std::vector<P> mesh = grid(3, 3);
+    mesh[4] = P(58, 33); // the middle vertex, from (50, 40)
+    f.pen.TransformMesh(rect, 3, 3, mesh, 40, false);
+    EXPECT_EQ(f.Pt(0, 0), P(58, 33));
+    EXPECT_EQ(f.Pt(0, 1), P(10, 20));
+    EXPECT_NEAR(f.Pt(0, 2).x, 90, 1e-9);
+    EXPECT_NEAR(f.Pt(0, 2).y, 60, 1e-9);
+    EXPECT_EQ(f.Pt(1, 0), P(50, 40)); // not selected
+    // A grid of another size, or a rectangle without area, changes nothing.
+    f.pen.TransformMesh(rect, 3, 2, mesh, 40, true);
+    f.pen.TransformMesh(NRECT(10, 20, 0, 40), 3, 3, mesh, 40, true);
+    EXPECT_EQ(f.Pt(1, 0), P(50, 40));
+}
+
 TEST(DovidLayerPen, SnapshotsCarryTheStrokes)
 {
     CDovidEngineParam param;
