@@ -3,11 +3,10 @@
 // transform in perspective (top corners pulled in by 15 %) and as a 5 x 5 mesh (inner vertices bent), on 1
 // and 8 workers. The timed part is the whole command: the lifted pixels put back, the undo record, the
 // erase, the growth of the layer, the tile transform and the bookkeeping; the engine's own counters split
-// it ("transform_ms" the tile transform with the layer's growth, "record_ms" the undo record, "putback_ms" the
-// lifted pixels written back, "erase_ms" the source cleared, "move_ms" the layer's move and
-// "edit_ms" the after-edit bookkeeping). Every
-// iteration starts from the same floating state on the untouched layer: the lift before it and the undo
-// after it are not timed.
+// it ("transform_ms" the tile transform with the layer's growth, "record_ms" the undo record, "putback_ms"
+// the lifted pixels written back, "erase_ms" the source cleared, "move_ms" the layer's move and "edit_ms" the
+// after-edit bookkeeping). Every iteration starts from the same floating state on the untouched layer: the
+// lift before it and the undo after it are not timed.
 //
 // Peers on the same pixels and maps, into an image of the size the layer grows to (the bounding box of
 // the transformed frame): OpenCV's warpAffine / warpPerspective (nearest, linear, cubic) with
@@ -359,8 +358,9 @@ const TMap& Map(int mode)
 void BM_OpenCv(benchmark::State& state)
 {
     const int mode = int(state.range(0));
-    const int interp = state.range(1) == 0 ? cv::INTER_NEAREST : state.range(1) == 1 ? cv::INTER_LINEAR
-                                                                                       : cv::INTER_CUBIC;
+    const int interp = state.range(1) == 0   ? cv::INTER_NEAREST
+                       : state.range(1) == 1 ? cv::INTER_LINEAR
+                                             : cv::INTER_CUBIC;
     const int threads = cv::getNumThreads();
     cv::setNumThreads(int(state.range(2)));
     const TMap& map = Map(mode);
@@ -404,10 +404,11 @@ struct TPixmanBand
 // Each band wraps its own images: pixman validates an image on use, which is not safe to share.
 void PixmanBand(const TPixmanBand& b)
 {
-    pixman_image_t* s = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSide, kSide, FlatSource().data(), kSide * 4);
-    pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8r8g8b8, b.map->box.w, b.rows,
-                                                 b.dst + size_t(b.top) * size_t(b.map->box.w),
-                                                 b.map->box.w * 4);
+    pixman_image_t* s =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, kSide, kSide, FlatSource().data(), kSide * 4);
+    pixman_image_t* d =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, b.map->box.w, b.rows,
+                                 b.dst + size_t(b.top) * size_t(b.map->box.w), b.map->box.w * 4);
     // Box pixels back to the source.
     pixman_f_transform forward, back;
     for (int r = 0; r < 3; ++r)

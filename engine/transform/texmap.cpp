@@ -80,13 +80,13 @@ private:
 };
 
 // A pixel word's four bytes in four 16-bit lanes (blue lowest), and back from lanes that hold bytes.
-inline uint64_t Lanes(uint32_t word)
+[[gnu::always_inline]] inline uint64_t Lanes(uint32_t word)
 {
     uint64_t v = word;
     v = (v | (v << 16)) & 0x0000FFFF0000FFFFull;
     return (v | (v << 8)) & 0x00FF00FF00FF00FFull;
 }
-inline uint32_t Unlanes(uint64_t v)
+[[gnu::always_inline]] inline uint32_t Unlanes(uint64_t v)
 {
     v = (v | (v >> 8)) & 0x0000FFFF0000FFFFull;
     return uint32_t(v | (v >> 16));
@@ -97,8 +97,8 @@ inline uint32_t Unlanes(uint64_t v)
 // 255 each, so the alpha-weighted quotient is the plain weighted sum divided by 255, taken for the three
 // channels at once in 16-bit lanes: the weights sum to 255, so no lane exceeds 255 x 255, and there
 // (v + (v >> 8) + 1) >> 8 is v / 255 rounded down. False leaves the sample to the reference sampler.
-inline bool BilinearTile32(const CImageTile32* src, CTileReader<CImageTile32>& reader, int64_t x, int64_t y,
-                           TBpp32& out)
+[[gnu::always_inline]] inline bool BilinearTile32(const CImageTile32* src, CTileReader<CImageTile32>& reader,
+                                                  int64_t x, int64_t y, TBpp32& out)
 {
     if (x < 0 || y < 0) return false;
     const int64_t ix = x >> 16, iy = y >> 16;

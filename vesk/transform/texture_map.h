@@ -105,14 +105,21 @@ struct CTexmapInfo
 // Coverage times opacity (each 0-255) on the 16-bit scale: continuous, 255 x 255 giving 65535.
 uint16_t TexelOpacity16(int coverage, int opacity);
 
-// The composite of TexelSet for a 32-bit texel onto a plain 32-bit image, inline for the span loops.
+// The opacity a 32-bit texel is composited at: coverage times the request's opacity.
+[[gnu::always_inline]] inline uint8_t TexelStrength32(const CTexmapInfo* info, int coverage)
+{
+    const uint32_t c = uint32_t(std::clamp(coverage, 0, 255)),
+                   o = uint32_t(std::clamp(info->opacity, 0, 255));
+    return uint8_t(DivideBy255(c * o));
+}
+
+// The composite of TexelSet for a 32-bit texel onto a plain 32-bit image (nothing at strength 0), inline
+// for the span loops.
 [[gnu::always_inline]] inline void TexelSet32Inline(const CTexmapInfo* info, CImage32* dst, int x, int y,
                                                     TBpp32 t, int coverage)
 {
     if (!info || !dst) return;
-    const uint32_t c = uint32_t(std::clamp(coverage, 0, 255)),
-                   o = uint32_t(std::clamp(info->opacity, 0, 255));
-    const uint8_t e = uint8_t(DivideBy255(c * o));
+    const uint8_t e = TexelStrength32(info, coverage);
     if (e && dst->Inside(x, y)) PixelSetDAStore(dst->PixelAddressNC(x, y), t, e);
 }
 
