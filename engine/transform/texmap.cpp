@@ -142,6 +142,14 @@ inline bool BicubicTile(const CImageTile<T>* src, CTileReader<CImageTile<T>>& re
         out = uniform;
         return true;
     }
+    if constexpr (std::is_same_v<T, CImage32>) {
+        // The tile's own rows: the same taps and cubic passes, with the weights of the fraction table.
+        ptrdiff_t stride = 0;
+        if (const TBpp32* base = PixelBuffer(tile, stride)) {
+            out = BicubicInBuffer(base, stride, x - ((ix >> 7) << 23), y - ((iy >> 7) << 23));
+            return true;
+        }
+    }
     const float tx = float((x >> 8) & 255) / 255.0f;
     const float ty = float((y >> 8) & 255) / 255.0f;
     const int lx = int(ix & 127) - 1, ly = int(iy & 127) - 1;
