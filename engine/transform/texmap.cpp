@@ -217,11 +217,34 @@ public:
             return std::is_same_v<typename TTileTraits<TPlain>::TPixel, P>;
     }();
 
+    // Rows written straight: 32-bit texels into a plain 32-bit image or the present tiles of a 32-bit tile
+    // image.
+    static constexpr bool kRows =
+        std::is_same_v<P, TBpp32> && (std::is_same_v<TDst, CImage32> || std::is_same_v<TPlain, CImage32>);
+
     CTexelWriter(const CTexmapInfo* info, TDst* dst) : info(info), dst(dst) {}
 
     void NewRun() { looked = false; }
 
-    void Write(int x, int y, const P& texel, int coverage)
+    // Pixel (x, y), inside the destination, and the count of pixels from it to the end of its tile row (of
+    // its row on a plain image); null when its tile is absent. A present tile is looked up as Write looks it
+    // up, counting one change for the run of pixels that follows.
+    TBpp32* Row(int x, int y, int64_t& avail) requires kRows
+    {
+        looked = false;
+        if constexpr (std::is_same_v<TDst, CImage32>) {
+            avail = WidthOf(dst) - x;
+            return dst->PixelAddressNC(x, y);
+        } else {
+            TBpp32 uniform;
+            CImage32* t = dst->GetTile(x >> 7, y >> 7, &uniform);
+            if (!t) return nullptr;
+            avail = 128 - (x & 127);
+            return t->PixelAddressNC(x & 127, y & 127);
+        }
+    }
+
+    [[gnu::always_inline]] void Write(int x, int y, const P& texel, int coverage)
     {
         if constexpr (kDirect) {
             const int c = x >> 7;
@@ -335,6 +358,35 @@ void Scan(const CTexmapInfo* info, TDst* dst, const TFrame& frame, const CImageT
             sv += (kFirst - k0) * stepV;
             const int dy = int(y) - frame.originY;
             writer.NewRun();
+            if constexpr (decltype(writer)::kRows) {
+                // Full coverage: the run goes straight into the rows of the destination, tile by tile.
+                if (!coverage && !texture) {
+                    const uint8_t strength = TexelStrength32(info, 255);
+                    for (int64_t k = kFirst; k < kLast;) {
+                        const int x = int(k) - frame.originX;
+                        int64_t n = 0;
+                        TBpp32* d = writer.Row(x, dy, n);
+                        if (d) {
+                            n = std::min(n, kLast - k);
+                            for (int64_t i = 0; i < n; ++i, su += stepU, sv += stepV) {
+                                const TBpp32 texel = sample(su, sv);
+                                // An opaque texel at full strength replaces the pixel, whatever it held.
+                                if (strength == 255 && texel.a == 255)
+                                    d[i] = texel;
+                                else if (strength)
+                                    PixelSetDAStore(d + i, texel, strength);
+                            }
+                        } else {
+                            // An absent tile: through the tile image, which creates it at the first change.
+                            n = std::min<int64_t>(128 - (x & 127), kLast - k);
+                            for (int64_t i = 0; i < n; ++i, su += stepU, sv += stepV)
+                                writer.Write(x + int(i), dy, sample(su, sv), 255);
+                        }
+                        k += n;
+                    }
+                    continue;
+                }
+            }
             for (int64_t k = kFirst; k < kLast; ++k, su += stepU, sv += stepV) {
                 uint32_t l = 255;
                 if (coverage) {
