@@ -281,6 +281,28 @@ private:
     bool looked = false;
 };
 
+// The n texels of a fully covered run into the row d, sampled from (su, sv) on by the steps: the inner
+// loop alone, on a copy of the sampler (its state is only a cache), so that the state stays in registers.
+template <class FSample>
+[[gnu::noinline]] void FillRow32(FSample& sample, TBpp32* d, int64_t n, int64_t su, int64_t sv, int64_t stepU,
+                                 int64_t stepV, uint8_t strength)
+{
+    FSample local = sample;
+    if (strength == 255) {
+        for (int64_t i = 0; i < n; ++i, su += stepU, sv += stepV) {
+            const TBpp32 texel = local(su, sv);
+            // An opaque texel at full strength replaces the pixel, whatever it held.
+            if (texel.a == 255)
+                d[i] = texel;
+            else
+                PixelSetDAStore(d + i, texel, 255);
+        }
+    } else if (strength) {
+        for (int64_t i = 0; i < n; ++i, su += stepU, sv += stepV)
+            PixelSetDAStore(d + i, local(su, sv), strength);
+    }
+}
+
 template <class TDst, class TSrc, class FSample>
 void Scan(const CTexmapInfo* info, TDst* dst, const TFrame& frame, const CImageTile8* coverage,
           const CTexmapVertex& polygon, bool halfShift, FSample sample)
@@ -368,14 +390,9 @@ void Scan(const CTexmapInfo* info, TDst* dst, const TFrame& frame, const CImageT
                         TBpp32* d = writer.Row(x, dy, n);
                         if (d) {
                             n = std::min(n, kLast - k);
-                            for (int64_t i = 0; i < n; ++i, su += stepU, sv += stepV) {
-                                const TBpp32 texel = sample(su, sv);
-                                // An opaque texel at full strength replaces the pixel, whatever it held.
-                                if (strength == 255 && texel.a == 255)
-                                    d[i] = texel;
-                                else if (strength)
-                                    PixelSetDAStore(d + i, texel, strength);
-                            }
+                            FillRow32(sample, d, n, su, sv, stepU, stepV, strength);
+                            su += n * stepU;
+                            sv += n * stepV;
                         } else {
                             // An absent tile: through the tile image, which creates it at the first change.
                             n = std::min<int64_t>(128 - (x & 127), kLast - k);
@@ -447,13 +464,15 @@ bool Run(const CTexmapInfo* info, TDst* dst, const TFrame& frame, const TSrc* sr
             });
         } else if (filter == PGF_BILINEAR) {
             if constexpr (std::is_same_v<TSrc, CImageTile32>) {
-                Scan<TDst, TSrc>(info, dst, frame, coverage, *polygon, true,
-                                 [src, reader = CTileReader<TSrc>(src)](int64_t su, int64_t sv) mutable {
-                                     P out;
-                                     if (BilinearTile32(src, reader, su, sv, out)) return out;
-                                     PixelGetAA(src, su, sv, out);
-                                     return out;
-                                 });
+                Scan<TDst, TSrc>(
+                    info, dst, frame, coverage, *polygon, true,
+                    [ src, reader = CTileReader<TSrc>(src) ](int64_t su, int64_t sv) mutable
+                    __attribute__((always_inline)) {
+                        P out;
+                        if (BilinearTile32(src, reader, su, sv, out)) return out;
+                        PixelGetAA(src, su, sv, out);
+                        return out;
+                    });
             } else {
                 Scan<TDst, TSrc>(info, dst, frame, coverage, *polygon, true, [src](int64_t su, int64_t sv) {
                     P out;
@@ -464,13 +483,15 @@ bool Run(const CTexmapInfo* info, TDst* dst, const TFrame& frame, const TSrc* sr
         } else if (filter == PGF_BICUBIC) {
             // Bicubic never wraps: its taps past the border read 0 even on repeating sources.
             if constexpr (!std::is_base_of_v<CImageBase, TSrc>) {
-                Scan<TDst, TSrc>(info, dst, frame, coverage, *polygon, true,
-                                 [src, reader = CTileReader<TSrc>(src)](int64_t su, int64_t sv) mutable {
-                                     P out;
-                                     if (BicubicTile(src, reader, su, sv, out)) return out;
-                                     PixelGetBC(src, su, sv, out, false);
-                                     return out;
-                                 });
+                Scan<TDst, TSrc>(
+                    info, dst, frame, coverage, *polygon, true,
+                    [ src, reader = CTileReader<TSrc>(src) ](int64_t su, int64_t sv) mutable
+                    __attribute__((always_inline)) {
+                        P out;
+                        if (BicubicTile(src, reader, su, sv, out)) return out;
+                        PixelGetBC(src, su, sv, out, false);
+                        return out;
+                    });
             } else {
                 Scan<TDst, TSrc>(info, dst, frame, coverage, *polygon, true, [src](int64_t su, int64_t sv) {
                     P out;
@@ -483,15 +504,16 @@ bool Run(const CTexmapInfo* info, TDst* dst, const TFrame& frame, const TSrc* sr
                 Scan<TDst, TSrc>(info, dst, frame, coverage, *polygon, false, nearest(true));
             } else {
                 // PixelGet of the tile image, its tile lookup kept along the span.
-                Scan<TDst, TSrc>(info, dst, frame, coverage, *polygon, false,
-                                 [w, h, reader = CTileReader<TSrc>(src)](int64_t su, int64_t sv) mutable {
-                                     const int64_t ix = su >> 16, iy = sv >> 16;
-                                     if (uint64_t(ix) >= uint64_t(w) || uint64_t(iy) >= uint64_t(h))
-                                         return P{};
-                                     P uniform;
-                                     const CImage32* tile = reader.Get(int(ix >> 7), int(iy >> 7), uniform);
-                                     return tile ? tile->PixelGetNC(int(ix & 127), int(iy & 127)) : uniform;
-                                 });
+                Scan<TDst, TSrc>(
+                    info, dst, frame, coverage, *polygon, false,
+                    [ w, h, reader = CTileReader<TSrc>(src) ](int64_t su, int64_t sv) mutable
+                    __attribute__((always_inline)) {
+                        const int64_t ix = su >> 16, iy = sv >> 16;
+                        if (uint64_t(ix) >= uint64_t(w) || uint64_t(iy) >= uint64_t(h)) return P{};
+                        P uniform;
+                        const CImage32* tile = reader.Get(int(ix >> 7), int(iy >> 7), uniform);
+                        return tile ? tile->PixelGetNC(int(ix & 127), int(iy & 127)) : uniform;
+                    });
             }
         } else {
             Scan<TDst, TSrc>(info, dst, frame, coverage, *polygon, false, nearest(info->wrap));
