@@ -328,10 +328,20 @@ void Scan(const CTexmapInfo* info, TDst* dst, const TFrame& frame, const CImageT
     CTexelWriter<TDst, decltype(sample(0, 0))> writer(info, dst);
     // The frame is drawn in bands of columns, each from top to bottom: a band's rows read a narrow strip of
     // the source that stays in the cache, where whole rows of a turned image would cross every source
-    // tile. Every pixel is drawn once and alone, so the order leaves the pixels as they are.
-    for (int64_t band = int64_t(frame.clipX0) / kBand * kBand; band < frame.clipX1; band += kBand) {
-        const int64_t bandX0 = std::max<int64_t>(band, frame.clipX0);
-        const int64_t bandX1 = std::min<int64_t>(band + kBand, frame.clipX1);
+    // tile. Every pixel is drawn once and alone, so the order leaves the pixels as they are. Only the
+    // bands under the polygon are visited: a drawn pixel lies within a pixel of its corners' x range.
+    double xMin = polygon.Vertex(0)->x, xMax = xMin;
+    for (int i = 1; i < n; ++i) {
+        xMin = std::min(xMin, polygon.Vertex(i)->x);
+        xMax = std::max(xMax, polygon.Vertex(i)->x);
+    }
+    const int64_t drawX0 = std::max<int64_t>(
+        frame.clipX0, int64_t(std::clamp(std::floor(xMin) - 1, -1.0, double(frame.clipX1))));
+    const int64_t drawX1 =
+        std::min<int64_t>(frame.clipX1, int64_t(std::clamp(std::ceil(xMax) + 2, -1.0, double(frame.clipX1))));
+    for (int64_t band = drawX0 / kBand * kBand; band < drawX1; band += kBand) {
+        const int64_t bandX0 = std::max<int64_t>(band, drawX0);
+        const int64_t bandX1 = std::min<int64_t>(band + kBand, drawX1);
         for (int64_t y = first; y <= last; ++y) {
             const double yc = double(y) + 0.5;
             double xa = 0, ua = 0, va = 0, xb = 0, ub = 0, vb = 0;
