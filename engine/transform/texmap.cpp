@@ -396,20 +396,20 @@ void Scan(const CTexmapInfo* info, TDst* dst, const TFrame& frame, const CImageT
                     const uint8_t strength = TexelStrength32(info, 255);
                     for (int64_t k = kFirst; k < kLast;) {
                         const int x = int(k) - frame.originX;
-                        int64_t n = 0;
-                        TBpp32* d = writer.Row(x, dy, n);
+                        int64_t count = 0;
+                        TBpp32* d = writer.Row(x, dy, count);
                         if (d) {
-                            n = std::min(n, kLast - k);
-                            FillRow32(sample, d, n, su, sv, stepU, stepV, strength);
-                            su += n * stepU;
-                            sv += n * stepV;
+                            count = std::min(count, kLast - k);
+                            FillRow32(sample, d, count, su, sv, stepU, stepV, strength);
+                            su += count * stepU;
+                            sv += count * stepV;
                         } else {
                             // An absent tile: through the tile image, which creates it at the first change.
-                            n = std::min<int64_t>(128 - (x & 127), kLast - k);
-                            for (int64_t i = 0; i < n; ++i, su += stepU, sv += stepV)
+                            count = std::min<int64_t>(128 - (x & 127), kLast - k);
+                            for (int64_t i = 0; i < count; ++i, su += stepU, sv += stepV)
                                 writer.Write(x + int(i), dy, sample(su, sv), 255);
                         }
-                        k += n;
+                        k += count;
                     }
                     continue;
                 }
