@@ -6,7 +6,8 @@
 // it ("transform_ms" the tile transform with the layer's growth, "record_ms" the undo record, "putback_ms"
 // the lifted pixels written back, "erase_ms" the source cleared, "move_ms" the layer's move and "edit_ms" the
 // after-edit bookkeeping). Every iteration starts from the same floating state on the untouched layer: the
-// lift before it and the undo after it are not timed.
+// lift before it and the undo after it are not timed. "TileTransform" rows time the tile transform alone
+// (CDovidAct::RotZoom32, FreeTransform32, Mesh32) into a fresh destination of the same size.
 //
 // Peers on the same pixels and maps, into an image of the size the layer grows to (the bounding box of
 // the transformed frame): OpenCV's warpAffine / warpPerspective (nearest, linear, cubic) with
@@ -30,11 +31,13 @@
 #include "engine/document/perf_counter.h"
 #include "engine/input/event.h"
 #include "engine/layer/layer.h"
+#include "engine/transform/tile_transform.h"
 #include "engine/undo/undo_act.h"
 #include "engine/undo/undo_history.h"
 #include "engine/view/view.h"
 #include "engine/view/view_floating.h"
 #include "engine/view/view_info.h"
+#include "engine/view/view_transform_preview.h"
 #include "platform/keystate/keystate.h"
 #include "vesk/runtime/task.h"
 
@@ -285,6 +288,55 @@ BENCHMARK(BM_Commit)
     ->Args({kMesh, 1, 8})
     ->UseManualTime()
     ->Iterations(3)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+// The tile transform alone, as the commit draws it: the layer's pixels into a fresh destination of the
+// transformed frame's box (tiles created as they are drawn), the layer's growth and the rest of the
+// command left out. args: mode, filter, workers.
+void BM_TileTransform(benchmark::State& state)
+{
+    const int mode = int(state.range(0));
+    CTexmapInfo info;
+    info.filter = int(state.range(1));
+    info.opacity = 255;
+    CWorkers workers(int(state.range(2)));
+    CDoc& d = Doc();
+    d.Float(mode);
+    const TBox box = BoxOf(d.F(), mode);
+    d.F().MoveOffset(-box.x, -box.y);
+    const TFloatingTransform t = FloatingTransformOf(d.F());
+    const NRECT r = d.F().Rect();
+    const double cx = d.F().TransformOfsX_Align() + r.x + r.width / 2.0 - box.x;
+    const double cy = d.F().TransformOfsY_Align() + r.y + r.height / 2.0 - box.y;
+    d.F().RestoreFloating();
+    d.F().EndTransform();
+    const CImageTile32& src = d.e.LayerAt(0)->Img32();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto dst = std::make_unique<CImageTile32>(box.w, box.h);
+        state.ResumeTiming();
+        if (mode == kRotZoom)
+            CDovidAct::RotZoom32(&info, dst.get(), &src, cx, cy, kRot, kZoom, kZoom, false, false);
+        else if (mode == kFree)
+            CDovidAct::FreeTransform32(&info, dst.get(), &src, t);
+        else
+            CDovidAct::Mesh32(&info, dst.get(), &src, t, 40);
+        benchmark::ClobberMemory();
+        state.PauseTiming();
+        dst.reset();
+        state.ResumeTiming();
+    }
+    BoxCounters(state, box);
+    state.counters["workers"] = double(state.range(2));
+}
+BENCHMARK(BM_TileTransform)
+    ->Name("TileTransform/vesk")
+    ->ArgNames({"mode", "filter", "workers"})
+    ->ArgsProduct({{kRotZoom}, {0, 1, 2}, {1, 8}})
+    ->ArgsProduct({{kFree, kMesh}, {1}, {1, 8}})
+    ->UseRealTime()
     ->Repetitions(3)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
