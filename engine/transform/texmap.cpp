@@ -16,6 +16,16 @@ namespace {
 template <class TSrc>
 inline constexpr bool kOneBit = std::is_same_v<TSrc, CImageTile1> || std::is_same_v<TSrc, CImage1>;
 
+// The plain image type of one tile of a tile image (void for plain images).
+template <class TImage> struct TTilePlain
+{
+    using type = void;
+};
+template <class T, int K> struct TTilePlain<CImageTile<T, K>>
+{
+    using type = T;
+};
+
 // Bounds every double before it meets an integer conversion; far beyond any image, so clamping never
 // changes a pixel that is drawn.
 constexpr double kCoordBound = 1.0e12;
@@ -41,35 +51,77 @@ int64_t WrapIndex(int64_t v, int64_t size)
     return m < 0 ? m + size : m;
 }
 
+// The tiles of a source image as GetTile gives them, the last one kept: the samples along a span mostly
+// stay in one source tile. Only for tiles inside the grid.
+template <class TImage> class CTileReader
+{
+public:
+    using T = typename TTilePlain<TImage>::type;
+    using P = typename TTileTraits<T>::TPixel;
+
+    explicit CTileReader(const TImage* image) : image(image) {}
+
+    const T* Get(int c, int r, P& color)
+    {
+        if (c != column || r != row) {
+            column = c;
+            row = r;
+            tile = image->GetTile(c, r, &uniform);
+        }
+        color = uniform;
+        return tile;
+    }
+
+private:
+    const TImage* image;
+    int column = -1, row = -1;
+    const T* tile = nullptr;
+    P uniform{};
+};
+
+// A pixel word's four bytes in four 16-bit lanes (blue lowest), and back from lanes that hold bytes.
+[[gnu::always_inline]] inline uint64_t Lanes(uint32_t word)
+{
+    uint64_t v = word;
+    v = (v | (v << 16)) & 0x0000FFFF0000FFFFull;
+    return (v | (v << 8)) & 0x00FF00FF00FF00FFull;
+}
+[[gnu::always_inline]] inline uint32_t Unlanes(uint64_t v)
+{
+    v = (v | (v >> 8)) & 0x0000FFFF0000FFFFull;
+    return uint32_t(v | (v >> 16));
+}
+
 // The bilinear sample of a 32-bit tile image, as PixelGetAA gives it, on its common road: the four taps in
 // one tile, read straight from it, and either all equal or all opaque. Opaque taps weigh their colour by
-// 255 each, so the alpha-weighted quotient is the plain weighted sum divided by 255. False leaves the
-// sample to the reference sampler.
-inline bool BilinearTile32(const CImageTile32* src, int64_t x, int64_t y, TBpp32& out)
+// 255 each, so the alpha-weighted quotient is the plain weighted sum divided by 255, taken for the three
+// channels at once in 16-bit lanes: the weights sum to 255, so no lane exceeds 255 x 255, and there
+// (v + (v >> 8) + 1) >> 8 is v / 255 rounded down. False leaves the sample to the reference sampler.
+[[gnu::always_inline]] inline bool BilinearTile32(const CImageTile32* src, CTileReader<CImageTile32>& reader,
+                                                  int64_t x, int64_t y, TBpp32& out)
 {
     if (x < 0 || y < 0) return false;
     const int64_t ix = x >> 16, iy = y >> 16;
     if (ix + 1 >= src->width || iy + 1 >= src->height || (ix & 127) == 127 || (iy & 127) == 127) return false;
     TBpp32 uniform;
-    const CImage32* tile = src->GetTile(int(ix >> 7), int(iy >> 7), &uniform);
+    const CImage32* tile = reader.Get(int(ix >> 7), int(iy >> 7), uniform);
     if (!tile) {
         out = uniform;
         return true;
     }
     const TBpp32* r0 = tile->PixelAddressNC(int(ix & 127), int(iy & 127));
     const TBpp32* r1 = tile->PixelAddressNC(int(ix & 127), int(iy & 127) + 1);
-    const TBpp32 p00 = r0[0], p10 = r0[1], p01 = r1[0], p11 = r1[1];
+    const uint32_t p00 = r0[0].Word(), p10 = r0[1].Word(), p01 = r1[0].Word(), p11 = r1[1].Word();
     if (p00 == p10 && p00 == p01 && p00 == p11) {
-        out = p00;
+        out = TBpp32::FromWord(p00);
         return true;
     }
-    if ((p00.a & p10.a & p01.a & p11.a) != 255) return false;
+    if ((p00 & p10 & p01 & p11) < 0xFF000000u) return false;
     const TBilinearWeights w = BilinearWeights(uint32_t((x >> 8) & 255), uint32_t((y >> 8) & 255));
-    auto mix = [&w](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-        return uint8_t((w.w00 * a + w.w10 * b + w.w01 * c + w.w11 * d) / 255u);
-    };
-    out = TBpp32(mix(p00.b, p10.b, p01.b, p11.b), mix(p00.g, p10.g, p01.g, p11.g),
-                 mix(p00.r, p10.r, p01.r, p11.r), 255);
+    const uint64_t sum = w.w00 * Lanes(p00) + w.w10 * Lanes(p10) + w.w01 * Lanes(p01) + w.w11 * Lanes(p11);
+    constexpr uint64_t kLow = 0x00FF00FF00FF00FFull, kOne = 0x0001000100010001ull;
+    const uint64_t quotient = ((sum + ((sum >> 8) & kLow) + kOne) >> 8) & kLow;
+    out = TBpp32::FromWord(Unlanes(quotient) | 0xFF000000u);
     return true;
 }
 
@@ -77,17 +129,26 @@ inline bool BilinearTile32(const CImageTile32* src, int64_t x, int64_t y, TBpp32
 // tile: the taps are read from that tile (or are its uniform value) and blended by the same cubic passes.
 // False leaves the sample to the reference sampler.
 template <class T>
-inline bool BicubicTile(const CImageTile<T>* src, int64_t x, int64_t y, TSamplerPixelOf<CImageTile<T>>& out)
+inline bool BicubicTile(const CImageTile<T>* src, CTileReader<CImageTile<T>>& reader, int64_t x, int64_t y,
+                        TSamplerPixelOf<CImageTile<T>>& out)
 {
     using P = TSamplerPixelOf<CImageTile<T>>;
     const int64_t ix = x >> 16, iy = y >> 16;
     if (ix < 1 || iy < 1 || ix + 2 >= src->width || iy + 2 >= src->height) return false;
     if (((ix - 1) >> 7) != ((ix + 2) >> 7) || ((iy - 1) >> 7) != ((iy + 2) >> 7)) return false;
     P uniform;
-    const T* tile = src->GetTile(int(ix >> 7), int(iy >> 7), &uniform);
+    const T* tile = reader.Get(int(ix >> 7), int(iy >> 7), uniform);
     if (!tile) {
         out = uniform;
         return true;
+    }
+    if constexpr (std::is_same_v<T, CImage32>) {
+        // The tile's own rows: the same taps and cubic passes, with the weights of the fraction table.
+        ptrdiff_t stride = 0;
+        if (const TBpp32* base = PixelBuffer(tile, stride)) {
+            out = BicubicInBuffer(base, stride, x - ((ix >> 7) << 23), y - ((iy >> 7) << 23));
+            return true;
+        }
     }
     const float tx = float((x >> 8) & 255) / 255.0f;
     const float ty = float((y >> 8) & 255) / 255.0f;
@@ -99,6 +160,9 @@ inline bool BicubicTile(const CImageTile<T>* src, int64_t x, int64_t y, TSampler
     out = CBicubicFloat::Get4(rows[0], rows[1], rows[2], rows[3], ty);
     return true;
 }
+
+// Width of the column bands a frame is drawn in: one destination tile.
+constexpr int64_t kBand = 128;
 
 // The part of the frame that is drawn, and where it lands in the destination.
 struct TFrame
@@ -134,15 +198,6 @@ bool Crossing(const TTexmapVertex* a, const TTexmapVertex* b, double y, double* 
     return true;
 }
 
-template <class TImage> struct TTilePlain
-{
-    using type = void;
-};
-template <class T, int K> struct TTilePlain<CImageTile<T, K>>
-{
-    using type = T;
-};
-
 // Writes texels into a tile image. Into a present tile they go straight to the tile's own image, whose
 // edit count is advanced once per run of pixels (the writing tile lookup does that); into an absent tile
 // they go through the tile image, which creates the tile only when a pixel changes. Both writes are the
@@ -162,11 +217,34 @@ public:
             return std::is_same_v<typename TTileTraits<TPlain>::TPixel, P>;
     }();
 
+    // Rows written straight: 32-bit texels into a plain 32-bit image or the present tiles of a 32-bit tile
+    // image.
+    static constexpr bool kRows =
+        std::is_same_v<P, TBpp32> && (std::is_same_v<TDst, CImage32> || std::is_same_v<TPlain, CImage32>);
+
     CTexelWriter(const CTexmapInfo* info, TDst* dst) : info(info), dst(dst) {}
 
     void NewRun() { looked = false; }
 
-    void Write(int x, int y, const P& texel, int coverage)
+    // Pixel (x, y), inside the destination, and the count of pixels from it to the end of its tile row (of
+    // its row on a plain image); null when its tile is absent. A present tile is looked up as Write looks it
+    // up, counting one change for the run of pixels that follows.
+    TBpp32* Row(int x, int y, int64_t& avail) requires kRows
+    {
+        looked = false;
+        if constexpr (std::is_same_v<TDst, CImage32>) {
+            avail = WidthOf(dst) - x;
+            return dst->PixelAddressNC(x, y);
+        } else {
+            TBpp32 uniform;
+            CImage32* t = dst->GetTile(x >> 7, y >> 7, &uniform);
+            if (!t) return nullptr;
+            avail = 128 - (x & 127);
+            return t->PixelAddressNC(x & 127, y & 127);
+        }
+    }
+
+    [[gnu::always_inline]] void Write(int x, int y, const P& texel, int coverage)
     {
         if constexpr (kDirect) {
             const int c = x >> 7;
@@ -181,12 +259,18 @@ public:
                 }
             }
             if (tile) {
-                TexelSet(info, tile, x & 127, y & 127, texel, coverage);
+                if constexpr (std::is_same_v<TPlain, CImage32> && std::is_same_v<P, TBpp32>)
+                    TexelSet32Inline(info, tile, x & 127, y & 127, texel, coverage);
+                else
+                    TexelSet(info, tile, x & 127, y & 127, texel, coverage);
                 return;
             }
             looked = false; // the write below may create the tile
         }
-        TexelSet(info, dst, x, y, texel, coverage);
+        if constexpr (std::is_same_v<TDst, CImage32> && std::is_same_v<P, TBpp32>)
+            TexelSet32Inline(info, dst, x, y, texel, coverage);
+        else
+            TexelSet(info, dst, x, y, texel, coverage);
     }
 
 private:
@@ -196,6 +280,28 @@ private:
     int column = 0, row = 0;
     bool looked = false;
 };
+
+// The n texels of a fully covered run into the row d, sampled from (su, sv) on by the steps: the inner
+// loop alone, on a copy of the sampler (its state is only a cache), so that the state stays in registers.
+template <class FSample>
+[[gnu::noinline]] void FillRow32(FSample& sample, TBpp32* d, int64_t n, int64_t su, int64_t sv, int64_t stepU,
+                                 int64_t stepV, uint8_t strength)
+{
+    FSample local = sample;
+    if (strength == 255) {
+        for (int64_t i = 0; i < n; ++i, su += stepU, sv += stepV) {
+            const TBpp32 texel = local(su, sv);
+            // An opaque texel at full strength replaces the pixel, whatever it held.
+            if (texel.a == 255)
+                d[i] = texel;
+            else
+                PixelSetDAStore(d + i, texel, 255);
+        }
+    } else if (strength) {
+        for (int64_t i = 0; i < n; ++i, su += stepU, sv += stepV)
+            PixelSetDAStore(d + i, local(su, sv), strength);
+    }
+}
 
 template <class TDst, class TSrc, class FSample>
 void Scan(const CTexmapInfo* info, TDst* dst, const TFrame& frame, const CImageTile8* coverage,
@@ -220,65 +326,107 @@ void Scan(const CTexmapInfo* info, TDst* dst, const TFrame& frame, const CImageT
     const double width = frame.width;
     const CImage8* texture = info->mask;
     CTexelWriter<TDst, decltype(sample(0, 0))> writer(info, dst);
-    for (int64_t y = first; y <= last; ++y) {
-        const double yc = double(y) + 0.5;
-        double xa = 0, ua = 0, va = 0, xb = 0, ub = 0, vb = 0;
-        int found = 0;
-        for (int i = 0; i < n && found < 2; ++i) {
-            double x, u, v;
-            if (!Crossing(polygon.Vertex(i), polygon.Vertex((i + 1) % n), yc, &x, &u, &v)) continue;
-            if (found == 0) {
-                xa = x, ua = u, va = v;
-                found = 1;
-            } else if (x != xa) {
-                xb = x, ub = u, vb = v;
-                found = 2;
+    // The frame is drawn in bands of columns, each from top to bottom: a band's rows read a narrow strip of
+    // the source that stays in the cache, where whole rows of a turned image would cross every source
+    // tile. Every pixel is drawn once and alone, so the order leaves the pixels as they are. Only the
+    // bands under the polygon are visited: a drawn pixel lies within a pixel of its corners' x range.
+    double xMin = polygon.Vertex(0)->x, xMax = xMin;
+    for (int i = 1; i < n; ++i) {
+        xMin = std::min(xMin, polygon.Vertex(i)->x);
+        xMax = std::max(xMax, polygon.Vertex(i)->x);
+    }
+    const int64_t drawX0 = std::max<int64_t>(
+        frame.clipX0, int64_t(std::clamp(std::floor(xMin) - 1, -1.0, double(frame.clipX1))));
+    const int64_t drawX1 =
+        std::min<int64_t>(frame.clipX1, int64_t(std::clamp(std::ceil(xMax) + 2, -1.0, double(frame.clipX1))));
+    for (int64_t band = drawX0 / kBand * kBand; band < drawX1; band += kBand) {
+        const int64_t bandX0 = std::max<int64_t>(band, drawX0);
+        const int64_t bandX1 = std::min<int64_t>(band + kBand, drawX1);
+        for (int64_t y = first; y <= last; ++y) {
+            const double yc = double(y) + 0.5;
+            double xa = 0, ua = 0, va = 0, xb = 0, ub = 0, vb = 0;
+            int found = 0;
+            for (int i = 0; i < n && found < 2; ++i) {
+                double x, u, v;
+                if (!Crossing(polygon.Vertex(i), polygon.Vertex((i + 1) % n), yc, &x, &u, &v)) continue;
+                if (found == 0) {
+                    xa = x, ua = u, va = v;
+                    found = 1;
+                } else if (x != xa) {
+                    xb = x, ub = u, vb = v;
+                    found = 2;
+                }
             }
-        }
-        if (found < 2) continue;
-        if ((xa <= 0 && xb <= 0) || (xa >= width && xb >= width)) continue;
-        if (xa > xb) {
-            std::swap(xa, xb);
-            std::swap(ua, ub);
-            std::swap(va, vb);
-        }
-        const double gu = (ub - ua) / (xb - xa), gv = (vb - va) / (xb - xa);
-        if (!(std::fabs(gu) <= 1000.0) || !(std::fabs(gv) <= 1000.0)) continue;
-        double xl = xa, ul = ua, vl = va, xr = xb;
-        if (xl < 0) {
-            ul -= xl * gu;
-            vl -= xl * gv;
-            xl = 0;
-        }
-        if (xr > width) xr = width;
-        const double fl = Frac(xl);
-        const int64_t k0 = int64_t(std::trunc(xl)) + (fl > 0.5 ? 1 : 0);
-        const int64_t kEnd = int64_t(std::trunc(xr)) + (Frac(xr) > 0.5 ? 1 : 0);
-        const double c = fl <= 0.5 ? 0.5 : 1.5;
-        const int64_t stepU = int64_t(std::trunc(gu * 65536.0)), stepV = int64_t(std::trunc(gv * 65536.0));
-        int64_t su = Fixed16(ul + (c - fl) * gu), sv = Fixed16(vl + (c - fl) * gv);
-        if (halfShift) su -= 32768, sv -= 32768;
+            if (found < 2) continue;
+            if ((xa <= 0 && xb <= 0) || (xa >= width && xb >= width)) continue;
+            if (xa > xb) {
+                std::swap(xa, xb);
+                std::swap(ua, ub);
+                std::swap(va, vb);
+            }
+            const double gu = (ub - ua) / (xb - xa), gv = (vb - va) / (xb - xa);
+            if (!(std::fabs(gu) <= 1000.0) || !(std::fabs(gv) <= 1000.0)) continue;
+            double xl = xa, ul = ua, vl = va, xr = xb;
+            if (xl < 0) {
+                ul -= xl * gu;
+                vl -= xl * gv;
+                xl = 0;
+            }
+            if (xr > width) xr = width;
+            const double fl = Frac(xl);
+            const int64_t k0 = int64_t(std::trunc(xl)) + (fl > 0.5 ? 1 : 0);
+            const int64_t kEnd = int64_t(std::trunc(xr)) + (Frac(xr) > 0.5 ? 1 : 0);
+            const double c = fl <= 0.5 ? 0.5 : 1.5;
+            const int64_t stepU = int64_t(std::trunc(gu * 65536.0)),
+                          stepV = int64_t(std::trunc(gv * 65536.0));
+            int64_t su = Fixed16(ul + (c - fl) * gu), sv = Fixed16(vl + (c - fl) * gv);
+            if (halfShift) su -= 32768, sv -= 32768;
 
-        const int64_t kFirst = std::max<int64_t>(k0, frame.clipX0);
-        const int64_t kLast = std::min<int64_t>(kEnd, frame.clipX1);
-        if (kFirst >= kLast) continue;
-        // The coordinate at pixel k is the span's start plus (k - k0) steps, wherever the drawing begins.
-        su += (kFirst - k0) * stepU;
-        sv += (kFirst - k0) * stepV;
-        const int dy = int(y) - frame.originY;
-        writer.NewRun();
-        for (int64_t k = kFirst; k < kLast; ++k, su += stepU, sv += stepV) {
-            uint32_t l = 255;
-            if (coverage) {
-                l = coverage->PixelGet(int(k), int(y));
-                if (!l) continue;
+            const int64_t kFirst = std::max<int64_t>(k0, bandX0);
+            const int64_t kLast = std::min<int64_t>(kEnd, bandX1);
+            if (kFirst >= kLast) continue;
+            // The coordinate at pixel k is the span's start plus (k - k0) steps, wherever the drawing begins.
+            su += (kFirst - k0) * stepU;
+            sv += (kFirst - k0) * stepV;
+            const int dy = int(y) - frame.originY;
+            writer.NewRun();
+            if constexpr (decltype(writer)::kRows) {
+                // Full coverage: the run goes straight into the rows of the destination, tile by tile.
+                if (!coverage && !texture) {
+                    const uint8_t strength = TexelStrength32(info, 255);
+                    for (int64_t k = kFirst; k < kLast;) {
+                        const int x = int(k) - frame.originX;
+                        int64_t count = 0;
+                        TBpp32* d = writer.Row(x, dy, count);
+                        if (d) {
+                            count = std::min(count, kLast - k);
+                            FillRow32(sample, d, count, su, sv, stepU, stepV, strength);
+                            su += count * stepU;
+                            sv += count * stepV;
+                        } else {
+                            // An absent tile: through the tile image, which creates it at the first change.
+                            count = std::min<int64_t>(128 - (x & 127), kLast - k);
+                            for (int64_t i = 0; i < count; ++i, su += stepU, sv += stepV)
+                                writer.Write(x + int(i), dy, sample(su, sv), 255);
+                        }
+                        k += count;
+                    }
+                    continue;
+                }
             }
-            if (texture) {
-                const uint32_t t = texture->PixelGetLoop(int(k) + info->maskX, int(y) + info->maskY);
-                l = NMaskStep(info->maskMode, info->maskOpacity, t, l, false);
-                if (!l) continue;
+            for (int64_t k = kFirst; k < kLast; ++k, su += stepU, sv += stepV) {
+                uint32_t l = 255;
+                if (coverage) {
+                    l = coverage->PixelGet(int(k), int(y));
+                    if (!l) continue;
+                }
+                if (texture) {
+                    const uint32_t t = texture->PixelGetLoop(int(k) + info->maskX, int(y) + info->maskY);
+                    l = NMaskStep(info->maskMode, info->maskOpacity, t, l, false);
+                    if (!l) continue;
+                }
+                writer.Write(int(k) - frame.originX, dy, sample(su, sv), int(l));
             }
-            writer.Write(int(k) - frame.originX, dy, sample(su, sv), int(l));
         }
     }
 }
@@ -325,24 +473,58 @@ bool Run(const CTexmapInfo* info, TDst* dst, const TFrame& frame, const TSrc* sr
                 return out;
             });
         } else if (filter == PGF_BILINEAR) {
-            Scan<TDst, TSrc>(info, dst, frame, coverage, *polygon, true, [src](int64_t su, int64_t sv) {
-                P out;
-                if constexpr (std::is_same_v<TSrc, CImageTile32>) {
-                    if (BilinearTile32(src, su, sv, out)) return out;
-                }
-                PixelGetAA(src, su, sv, out);
-                return out;
-            });
+            if constexpr (std::is_same_v<TSrc, CImageTile32>) {
+                Scan<TDst, TSrc>(
+                    info, dst, frame, coverage, *polygon, true,
+                    [ src, reader = CTileReader<TSrc>(src) ](int64_t su, int64_t sv) mutable
+                    __attribute__((always_inline)) {
+                        P out;
+                        if (BilinearTile32(src, reader, su, sv, out)) return out;
+                        PixelGetAA(src, su, sv, out);
+                        return out;
+                    });
+            } else {
+                Scan<TDst, TSrc>(info, dst, frame, coverage, *polygon, true, [src](int64_t su, int64_t sv) {
+                    P out;
+                    PixelGetAA(src, su, sv, out);
+                    return out;
+                });
+            }
         } else if (filter == PGF_BICUBIC) {
             // Bicubic never wraps: its taps past the border read 0 even on repeating sources.
-            Scan<TDst, TSrc>(info, dst, frame, coverage, *polygon, true, [src](int64_t su, int64_t sv) {
-                P out;
-                if constexpr (!std::is_base_of_v<CImageBase, TSrc>) {
-                    if (BicubicTile(src, su, sv, out)) return out;
-                }
-                PixelGetBC(src, su, sv, out, false);
-                return out;
-            });
+            if constexpr (!std::is_base_of_v<CImageBase, TSrc>) {
+                Scan<TDst, TSrc>(
+                    info, dst, frame, coverage, *polygon, true,
+                    [ src, reader = CTileReader<TSrc>(src) ](int64_t su, int64_t sv) mutable
+                    __attribute__((always_inline)) {
+                        P out;
+                        if (BicubicTile(src, reader, su, sv, out)) return out;
+                        PixelGetBC(src, su, sv, out, false);
+                        return out;
+                    });
+            } else {
+                Scan<TDst, TSrc>(info, dst, frame, coverage, *polygon, true, [src](int64_t su, int64_t sv) {
+                    P out;
+                    PixelGetBC(src, su, sv, out, false);
+                    return out;
+                });
+            }
+        } else if constexpr (std::is_same_v<TSrc, CImageTile32>) {
+            if (info->wrap) {
+                Scan<TDst, TSrc>(info, dst, frame, coverage, *polygon, false, nearest(true));
+            } else {
+                // PixelGet of the tile image, its tile lookup kept along the span.
+                Scan<TDst, TSrc>(
+                    info, dst, frame, coverage, *polygon, false,
+                    [ w, h, reader = CTileReader<TSrc>(src) ](int64_t su, int64_t sv) mutable
+                    __attribute__((always_inline)) {
+                        const int64_t ix = su >> 16, iy = sv >> 16;
+                        if (uint64_t(ix) >= uint64_t(w) || uint64_t(iy) >= uint64_t(h)) return P{};
+                        P uniform;
+                        const CImage32* tile = reader.Get(int(ix >> 7), int(iy >> 7), uniform);
+                        return tile ? tile->PixelGetNC(int(ix & 127), int(iy & 127)) : uniform;
+                    });
+            }
         } else {
             Scan<TDst, TSrc>(info, dst, frame, coverage, *polygon, false, nearest(info->wrap));
         }

@@ -56,6 +56,52 @@ int TruncPixel(double v)
     return int(std::trunc(std::clamp(v, -kPixelBound, kPixelBound)));
 }
 
+// Whether the polygon meets the tile (c, r) grown by a pixel on every side. A drawn pixel's centre lies
+// within half a pixel of the polygon, so a tile the grown square misses gets no pixel. The polygon is
+// clipped to the square edge by edge; an empty remainder proves the miss, and a polygon that is not
+// convex can only leave a remainder without area, which keeps the tile (never a tile wrongly dropped).
+bool PolygonMeetsTile(const CTexmapVertex& polygon, int c, int r)
+{
+    constexpr int kMax = 16;
+    double x[2][kMax], y[2][kMax];
+    int n = polygon.Num();
+    for (int i = 0; i < n; ++i) {
+        x[0][i] = polygon.Vertex(i)->x;
+        y[0][i] = polygon.Vertex(i)->y;
+    }
+    const double left = double(c) * Tipp::kTile - 1, right = double(c + 1) * Tipp::kTile + 1;
+    const double top = double(r) * Tipp::kTile - 1, bottom = double(r + 1) * Tipp::kTile + 1;
+    int from = 0;
+    // Edge k keeps the points whose signed distance d(x, y) is at least 0.
+    for (int k = 0; k < 4 && n > 0; ++k) {
+        auto d = [&](double px, double py) {
+            return k == 0 ? px - left : k == 1 ? right - px : k == 2 ? py - top : bottom - py;
+        };
+        const int to = from ^ 1;
+        int m = 0;
+        for (int i = 0; i < n; ++i) {
+            const int j = (i + 1) % n;
+            const double di = d(x[from][i], y[from][i]), dj = d(x[from][j], y[from][j]);
+            // A remainder too long for the buffers (only a folded polygon makes one) keeps the tile.
+            if (m + 2 > kMax) return true;
+            if (di >= 0) {
+                x[to][m] = x[from][i];
+                y[to][m] = y[from][i];
+                ++m;
+            }
+            if ((di >= 0) != (dj >= 0)) {
+                const double t = di / (di - dj);
+                x[to][m] = x[from][i] + (x[from][j] - x[from][i]) * t;
+                y[to][m] = y[from][i] + (y[from][j] - y[from][i]) * t;
+                ++m;
+            }
+        }
+        n = m;
+        from = to;
+    }
+    return n > 0;
+}
+
 template <class TSource, class TTile> void RunTexmap(TippThread::Param* p, const TippUnit& unit, TTile* tile)
 {
     const auto* b = static_cast<const TTexmapBlock<TSource>*>(unit.block);
@@ -292,7 +338,33 @@ void Tipp::Push(TippFunc* func)
     if (!func->Covered(r)) return;
     if (r.width <= 0 || r.height <= 0) return;
     r.AlignDiv(kTile);
-    AddUnit(r, func->Kind(), func->Block());
+    switch (func->Kind()) {
+    case TippFunc::kBltTexmap64:
+    case TippFunc::kBltTexmap32:
+    case TippFunc::kBltTexmap16:
+    case TippFunc::kBltTexmap8:
+    case TippFunc::kBltTexmap1:
+        AddTexmapUnits(r, func->Kind(), static_cast<const TTexmapBase*>(func->Block()));
+        break;
+    default:
+        AddUnit(r, func->Kind(), func->Block());
+        break;
+    }
+}
+
+// A textured polygon goes only to the tiles it meets: the corners of a turned or bent quad leave many
+// tiles of its box without a pixel, and a tile with a unit is created and drawn.
+void Tipp::AddTexmapUnits(const NRECT& tiles, int kind, const TippFunc::TBlock* block)
+{
+    if (tiles.width <= 0 || tiles.height <= 0) return;
+    const CTexmapVertex& polygon = static_cast<const TTexmapBase*>(block)->polygon;
+    const int c0 = std::max(tiles.x, 0), r0 = std::max(tiles.y, 0);
+    const int c1 = int(std::min<int64_t>(int64_t(tiles.x) + tiles.width, columns));
+    const int r1 = int(std::min<int64_t>(int64_t(tiles.y) + tiles.height, rows));
+    for (int r = r0; r < r1; ++r)
+        for (int c = c0; c < c1; ++c)
+            if (PolygonMeetsTile(polygon, c, r))
+                units[size_t(c + r * columns)].push_back(TippUnit{unitCounter++, kind, block});
 }
 
 void Tipp::ClearFunc()

@@ -1,5 +1,6 @@
 // Tipp, the tile-parallel drawing program: instructions (fills, blits, texture-mapped blits) are recorded,
-// filed under every 128-pixel destination tile their bounding box touches, and played back with one task
+// filed under every 128-pixel destination tile their bounding box touches (a texture-mapped blit only
+// under those of them its polygon, grown by a pixel, meets), and played back with one task
 // per tile on the worker pool, each task drawing its tile's instructions in push order. Tiles are
 // independent, so no two workers write the same pixels and nothing is locked while drawing.
 //
@@ -166,6 +167,8 @@ public:
     int UnitIndex(int column, int row) const;
     TippUnit* AddUnit(int column, int row);
     void AddUnit(const NRECT& tiles, int kind, const TippFunc::TBlock* block);
+    // A texture-mapped blit: only the tiles of the rectangle that its polygon meets.
+    void AddTexmapUnits(const NRECT& tiles, int kind, const TippFunc::TBlock* block);
     uint32_t InitUnit(TippUnit* unit);
     const std::vector<TippUnit>* Units(int column, int row) const;
     int Columns() const { return columns; }

@@ -176,7 +176,7 @@ void TexelSet(const CTexmapInfo* info, CImage32* dst, int x, int y, TBpp64 t, in
 }
 void TexelSet(const CTexmapInfo* info, CImage32* dst, int x, int y, TBpp32 t, int coverage)
 {
-    Composite32(info, dst, x, y, t, coverage);
+    TexelSet32Inline(info, dst, x, y, t, coverage);
 }
 void TexelSet(const CTexmapInfo* info, CImage32* dst, int x, int y, TBpp16 t, int coverage)
 {

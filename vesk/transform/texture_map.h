@@ -7,8 +7,10 @@
 // interpolate u and v between two crossings, sample the source, apply the mask and call TexelSet.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
+#include "vesk/blend/blend_formula_da.h"
 #include "vesk/core/pixel.h"
 #include "vesk/geometry/rect.h"
 #include "vesk/image/image1.h"
@@ -102,6 +104,24 @@ struct CTexmapInfo
 
 // Coverage times opacity (each 0-255) on the 16-bit scale: continuous, 255 x 255 giving 65535.
 uint16_t TexelOpacity16(int coverage, int opacity);
+
+// The opacity a 32-bit texel is composited at: coverage times the request's opacity.
+[[gnu::always_inline]] inline uint8_t TexelStrength32(const CTexmapInfo* info, int coverage)
+{
+    const uint32_t c = uint32_t(std::clamp(coverage, 0, 255)),
+                   o = uint32_t(std::clamp(info->opacity, 0, 255));
+    return uint8_t(DivideBy255(c * o));
+}
+
+// The composite of TexelSet for a 32-bit texel onto a plain 32-bit image (nothing at strength 0), inline
+// for the span loops.
+[[gnu::always_inline]] inline void TexelSet32Inline(const CTexmapInfo* info, CImage32* dst, int x, int y,
+                                                    TBpp32 t, int coverage)
+{
+    if (!info || !dst) return;
+    const uint8_t e = TexelStrength32(info, coverage);
+    if (e && dst->Inside(x, y)) PixelSetDAStore(dst->PixelAddressNC(x, y), t, e);
+}
 
 // Writes texel t at (x, y) with the coverage (0-255). Positions outside are ignored; tile images create
 // the pixel's tile when needed and count the change. Colour destinations composite with destination alpha;

@@ -383,9 +383,9 @@ TEST(DabPixelHelpers, OneBitTilePixelSet)
     EXPECT_EQ(int(image.PixelGet(131, 129)), 0);
 }
 
-// The tile images' bilinear and bicubic roads (taps read straight from one tile) sample exactly as the
-// reference samplers do on the same pixels held flat: opaque, translucent, uniform and absent tiles, and tile
-// borders.
+// The tile images' nearest, bilinear and bicubic roads (taps read straight from one tile) sample exactly as
+// the reference samplers do on the same pixels held flat: opaque, translucent, uniform and absent tiles, and
+// tile borders.
 TEST(Texmap, TiledSamplingMatchesTheFlatSource)
 {
     CImageTile32 tiled(300, 260);
@@ -401,7 +401,7 @@ TEST(Texmap, TiledSamplingMatchesTheFlatSource)
             flat.PixelSet(x, y, p);
         }
     CTexmapInfo info;
-    for (int filter : {PGF_BILINEAR, PGF_BICUBIC})
+    for (int filter : {PGF_NEAREST, PGF_BILINEAR, PGF_BICUBIC})
         for (double angle : {0.0, 0.4, 2.0}) {
             info.filter = filter;
             CTexmapVertex q;

@@ -216,6 +216,28 @@ TEST(Tipp, EmptyProgramRunsNothingAndCoveredAbsentTilesAppear)
     EXPECT_TRUE(tipp.Units(0, 0)->empty());
 }
 
+// A turned quad goes only to the tiles it meets: the corners of its box get no task and stay absent, and
+// the pixels are those of the direct path.
+TEST(Tipp, TurnedQuadFilesOnlyTheTilesItMeets)
+{
+    CImageTile32 src(512, 512);
+    FillPattern(src, 5);
+    TTexmapQuadList quads(1);
+    CDovidAct::RotZoomQuad(quads[0], 512, 512, 512, 512, M_PI / 4, 1.3, 1.3, false, false);
+    CImageTile32 direct(1024, 1024), program(1024, 1024);
+    Draw(direct, src, quads, PGF_BILINEAR, false, false);
+    Draw(program, src, quads, PGF_BILINEAR, false, true);
+    EXPECT_TRUE(SamePixels(direct, program));
+    TBpp32 c;
+    for (int corner : {0, 7}) {
+        EXPECT_EQ(program.GetTile(corner, corner, &c), nullptr);
+        EXPECT_EQ(program.GetTile(corner, 7 - corner, &c), nullptr);
+    }
+    // The tiles along the quad's edges do get theirs.
+    EXPECT_NE(program.GetTile(3, 0, &c), nullptr);
+    EXPECT_NE(program.GetTile(0, 4, &c), nullptr);
+}
+
 // The task list is rebuilt at every run: an instruction pushed after a run reaches tiles that had no task.
 TEST(Tipp, PushAfterExecuteReachesNewTiles)
 {
