@@ -9,6 +9,14 @@
 #include "vesk/image/image_size.h"
 #include "vesk/transform/sampler.h"
 
+// The samplers below are called once per pixel through the scan loop, which must inline them; gcc takes
+// the attribute on a lambda; clang 14, which builds only the fuzz targets, cannot parse it there.
+#if defined(__clang__)
+#define VESK_LAMBDA_INLINE
+#else
+#define VESK_LAMBDA_INLINE __attribute__((always_inline))
+#endif
+
 namespace vesk {
 
 namespace {
@@ -474,15 +482,14 @@ bool Run(const CTexmapInfo* info, TDst* dst, const TFrame& frame, const TSrc* sr
             });
         } else if (filter == PGF_BILINEAR) {
             if constexpr (std::is_same_v<TSrc, CImageTile32>) {
-                Scan<TDst, TSrc>(
-                    info, dst, frame, coverage, *polygon, true,
-                    [ src, reader = CTileReader<TSrc>(src) ](int64_t su, int64_t sv) mutable
-                    __attribute__((always_inline)) {
-                        P out;
-                        if (BilinearTile32(src, reader, su, sv, out)) return out;
-                        PixelGetAA(src, su, sv, out);
-                        return out;
-                    });
+                Scan<TDst, TSrc>(info, dst, frame, coverage, *polygon, true,
+                                 [src, reader = CTileReader<TSrc>(src)](
+                                     int64_t su, int64_t sv) mutable VESK_LAMBDA_INLINE {
+                                     P out;
+                                     if (BilinearTile32(src, reader, su, sv, out)) return out;
+                                     PixelGetAA(src, su, sv, out);
+                                     return out;
+                                 });
             } else {
                 Scan<TDst, TSrc>(info, dst, frame, coverage, *polygon, true, [src](int64_t su, int64_t sv) {
                     P out;
@@ -493,15 +500,14 @@ bool Run(const CTexmapInfo* info, TDst* dst, const TFrame& frame, const TSrc* sr
         } else if (filter == PGF_BICUBIC) {
             // Bicubic never wraps: its taps past the border read 0 even on repeating sources.
             if constexpr (!std::is_base_of_v<CImageBase, TSrc>) {
-                Scan<TDst, TSrc>(
-                    info, dst, frame, coverage, *polygon, true,
-                    [ src, reader = CTileReader<TSrc>(src) ](int64_t su, int64_t sv) mutable
-                    __attribute__((always_inline)) {
-                        P out;
-                        if (BicubicTile(src, reader, su, sv, out)) return out;
-                        PixelGetBC(src, su, sv, out, false);
-                        return out;
-                    });
+                Scan<TDst, TSrc>(info, dst, frame, coverage, *polygon, true,
+                                 [src, reader = CTileReader<TSrc>(src)](
+                                     int64_t su, int64_t sv) mutable VESK_LAMBDA_INLINE {
+                                     P out;
+                                     if (BicubicTile(src, reader, su, sv, out)) return out;
+                                     PixelGetBC(src, su, sv, out, false);
+                                     return out;
+                                 });
             } else {
                 Scan<TDst, TSrc>(info, dst, frame, coverage, *polygon, true, [src](int64_t su, int64_t sv) {
                     P out;
@@ -514,16 +520,16 @@ bool Run(const CTexmapInfo* info, TDst* dst, const TFrame& frame, const TSrc* sr
                 Scan<TDst, TSrc>(info, dst, frame, coverage, *polygon, false, nearest(true));
             } else {
                 // PixelGet of the tile image, its tile lookup kept along the span.
-                Scan<TDst, TSrc>(
-                    info, dst, frame, coverage, *polygon, false,
-                    [ w, h, reader = CTileReader<TSrc>(src) ](int64_t su, int64_t sv) mutable
-                    __attribute__((always_inline)) {
-                        const int64_t ix = su >> 16, iy = sv >> 16;
-                        if (uint64_t(ix) >= uint64_t(w) || uint64_t(iy) >= uint64_t(h)) return P{};
-                        P uniform;
-                        const CImage32* tile = reader.Get(int(ix >> 7), int(iy >> 7), uniform);
-                        return tile ? tile->PixelGetNC(int(ix & 127), int(iy & 127)) : uniform;
-                    });
+                Scan<TDst, TSrc>(info, dst, frame, coverage, *polygon, false,
+                                 [w, h, reader = CTileReader<TSrc>(src)](
+                                     int64_t su, int64_t sv) mutable VESK_LAMBDA_INLINE {
+                                     const int64_t ix = su >> 16, iy = sv >> 16;
+                                     if (uint64_t(ix) >= uint64_t(w) || uint64_t(iy) >= uint64_t(h))
+                                         return P{};
+                                     P uniform;
+                                     const CImage32* tile = reader.Get(int(ix >> 7), int(iy >> 7), uniform);
+                                     return tile ? tile->PixelGetNC(int(ix & 127), int(iy & 127)) : uniform;
+                                 });
             }
         } else {
             Scan<TDst, TSrc>(info, dst, frame, coverage, *polygon, false, nearest(info->wrap));
