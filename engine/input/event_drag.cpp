@@ -90,14 +90,7 @@ void CDovidEventMouse::GetDragRect(double& x, double& y, double& w, double& h, d
     y = a.y;
     w = b.x - a.x;
     h = b.y - a.y;
-    if (w < 0) {
-        x += w;
-        w = -w;
-    }
-    if (h < 0) {
-        y += h;
-        h = -h;
-    }
+    CDovid::AlignDrag(x, y, w, h);
     double px = 0, py = 0, qx = 0, qy = 0;
     view->ImageToClient(a.x, a.y, px, py);
     view->ImageToClient(b.x, b.y, qx, qy);

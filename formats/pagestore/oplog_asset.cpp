@@ -9,6 +9,7 @@
 
 #include "engine/brush/material.h"
 #include "formats/pagestore/oplog.h"
+#include "vesk/core/byte_order.h"
 #include "vesk/image/image.h"
 #include "vesk/image/image32.h"
 #include "vesk/image/image8.h"
@@ -20,24 +21,11 @@ namespace vesk {
 
 namespace {
 
-void PutU32(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
-
-uint32_t GetU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 void PutHeader(uint8_t* p, uint32_t tag, int w, int h)
 {
-    PutU32(p, tag);
-    PutU32(p + 4, uint32_t(w));
-    PutU32(p + 8, uint32_t(h));
+    NPutLE32(p, tag);
+    NPutLE32(p + 4, uint32_t(w));
+    NPutLE32(p + 8, uint32_t(h));
 }
 
 static_assert(std::endian::native == std::endian::little, "pixels are swapped as little-endian words");
@@ -70,9 +58,9 @@ void FillWord(uint8_t* dst, TBpp32 c, int n)
 // The header's dimensions when bytes has the tag and exactly the size they call for; false otherwise.
 bool ReadHeader(const std::vector<uint8_t>& bytes, uint32_t tag, uint64_t bytesPerPixel, int& w, int& h)
 {
-    if (bytes.size() < kTimelapseAssetHeaderBytes || GetU32(bytes.data()) != tag) return false;
-    const uint32_t uw = GetU32(bytes.data() + 4);
-    const uint32_t uh = GetU32(bytes.data() + 8);
+    if (bytes.size() < kTimelapseAssetHeaderBytes || NGetLE32(bytes.data()) != tag) return false;
+    const uint32_t uw = NGetLE32(bytes.data() + 4);
+    const uint32_t uh = NGetLE32(bytes.data() + 8);
     if (uw == 0 || uh == 0) return false;
     // Images are sized by int: larger sides cannot be made anyway. 2^31 x 2^31 x 4 fits in 64 bits.
     if (uw > uint32_t(INT32_MAX) || uh > uint32_t(INT32_MAX)) return false;

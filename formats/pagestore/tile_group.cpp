@@ -1,6 +1,7 @@
 #include "formats/pagestore/tile_group.h"
 
 #include "engine/layer/layer.h"
+#include "vesk/core/byte_order.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -110,19 +111,6 @@ template <class T> uint8_t* PixelBytes(const T& tile)
     return reinterpret_cast<uint8_t*>(const_cast<T&>(tile).PixelAddress(0, 0));
 }
 
-void PutU32(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
-
-uint32_t GetU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 Future<bool> Ready(bool value)
 {
     Promise<bool> p;
@@ -202,10 +190,10 @@ template <class T> bool EncodeTile(const TEncodeShared& s, CImageTile<T>& image,
         return false;
     }
     uint8_t header[kEntryHeader];
-    PutU32(header, uint32_t(c));
-    PutU32(header + 4, uint32_t(r));
-    PutU32(header + 8, kZstdCompression);
-    PutU32(header + 12, uint32_t(length));
+    NPutLE32(header, uint32_t(c));
+    NPutLE32(header + 4, uint32_t(r));
+    NPutLE32(header + 8, kZstdCompression);
+    NPutLE32(header + 12, uint32_t(length));
     static const uint8_t zeros[4] = {};
     {
         std::lock_guard<std::mutex> lock(*s.streamLock);
@@ -233,7 +221,7 @@ Future<bool> EncodeGroupT(CImageTile<T>& image, const pxvimpl::TGInfo& info, TEn
     if (s.marks && !s.marks->Covers(image.tileCount)) return Ready(false);
     const int count = CountStored(image, info);
     uint8_t bytes[4];
-    PutU32(bytes, uint32_t(count));
+    NPutLE32(bytes, uint32_t(count));
     {
         std::lock_guard<std::mutex> lock(*s.streamLock);
         s.base = s.writer->Total();
@@ -325,7 +313,7 @@ Future<bool> DecodeGroupT(CImageTile<T>& image, const uint8_t* data, int64_t siz
     if (size < 0 || (size > 0 && data == nullptr)) return finish(false);
     if (size == 0 || size == 4) return finish(true);
     if (size < 4) return finish(false);
-    const uint32_t count = GetU32(data);
+    const uint32_t count = NGetLE32(data);
     if (count == 0) return finish(true);
     if (image.tiles == nullptr || (marks && !marks->Covers(image.tileCount))) return finish(false);
 
@@ -339,9 +327,9 @@ Future<bool> DecodeGroupT(CImageTile<T>& image, const uint8_t* data, int64_t siz
             intact = false;
             break;
         }
-        const uint32_t col = GetU32(data + pos);
-        const uint32_t row = GetU32(data + pos + 4);
-        const int32_t length = int32_t(GetU32(data + pos + 12));
+        const uint32_t col = NGetLE32(data + pos);
+        const uint32_t row = NGetLE32(data + pos + 4);
+        const int32_t length = int32_t(NGetLE32(data + pos + 12));
         const int64_t at = pos + kEntryHeader;
         if (length < 0 || int64_t(length) > size - at || col >= uint32_t(image.cols) ||
             row >= uint32_t(image.rows)) {
