@@ -4,8 +4,8 @@
 // ARGB32 surface at the same positions. Megapixels per second of BltRectTiled 32 <- 16 and 32 <- 8 and of
 // BltRectP2T 8 -> 16 and 8 -> 64 over 1024 x 1024 on 1 and 8 workers, beside pixman's OVER of a solid
 // colour through an a8 mask onto a8r8g8b8 on one thread.
-#include "engine/dab/dab_fill_mt.h"
-#include "engine/dab/tile_blit_mt.h"
+#include "vesk/image/tile_blit_mt.h"
+#include "vesk/raster/dab_fill_mt.h"
 
 #include <benchmark/benchmark.h>
 

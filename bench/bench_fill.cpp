@@ -15,11 +15,11 @@
 #include <type_traits>
 #include <vector>
 
-#include "engine/command/bucket_flood.h"
-#include "engine/command/bucket_gap.h"
-#include "engine/command/select_layer.h"
 #include "engine/document/engine.h"
+#include "engine/fill/bucket_flood.h"
+#include "engine/fill/bucket_gap.h"
 #include "engine/layer/layer.h"
+#include "engine/select/select_layer.h"
 #include "tests/engine/support/paint.h"
 
 #if KV_HAVE_OPENCV

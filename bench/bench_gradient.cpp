@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/command/fill_gradient.h"
-#include "engine/command/fill_gradient_custom.h"
+#include "engine/fill/fill_gradient.h"
+#include "engine/fill/fill_gradient_custom.h"
 #include "vesk/runtime/task.h"
 
 #if KV_HAVE_PIXMAN

@@ -5,8 +5,8 @@
 // with an emptied history. Beside them pixman's OVER of a solid colour through an a8 mask of the same
 // coverage onto an a8r8g8b8 image (and, for the 8-bit rows, onto an a8 image). BM_TiledBlit is the blit
 // part alone, onto a destination whose tiles exist.
+#include "engine/base/perf_counter.h"
 #include "engine/document/engine.h"
-#include "engine/document/perf_counter.h"
 #include "engine/input/coverage_fill.h"
 #include "engine/layer/layer.h"
 #include "engine/undo/undo_history.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/document/core.h"
+#include "engine/base/core.h"
 #include "engine/layer/layer.h"
 #include "vesk/runtime/task.h"
 

@@ -25,10 +25,10 @@
 #include <numbers>
 #include <vector>
 
+#include "engine/base/perf_counter.h"
 #include "engine/command/layer_transform.h"
 #include "engine/document/dovid_control.h"
 #include "engine/document/engine.h"
-#include "engine/document/perf_counter.h"
 #include "engine/input/event.h"
 #include "engine/layer/layer.h"
 #include "engine/transform/tile_transform.h"

@@ -11,8 +11,8 @@
 
 #include <xxhash.h>
 
-#include "engine/brush/material.h"
-#include "formats/pagestore/oplog.h"
+#include "engine/unified/material.h"
+#include "formats/oplog/oplog.h"
 #include "vesk/image/image32.h"
 #include "vesk/image/image8.h"
 #include "vesk/image/tile_image.h"

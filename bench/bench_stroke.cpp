@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "bench/bench_stroke/stroke_path.h"
-#include "engine/brush/brush_density.h"
 #include "engine/brush/brush_info.h"
-#include "engine/brush/stroke_engine.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
+#include "engine/stroke/brush_density.h"
+#include "engine/stroke/stroke_engine.h"
 
 using namespace vesk;
 using Clock = std::chrono::steady_clock;

@@ -17,10 +17,10 @@
 
 #include "bench/bench_files/qvz_doc.h"
 #include "engine/undo/undo_history.h"
-#include "formats/pagestore/auto_save.h"
-#include "formats/pagestore/doc_save.h"
+#include "formats/autosave/auto_save.h"
+#include "formats/pagedoc/doc_save.h"
+#include "formats/pagedoc/tile_group.h"
 #include "formats/pagestore/page_store.h"
-#include "formats/pagestore/tile_group.h"
 #include "vesk/core/string_convert.h"
 #include "vesk/runtime/executor.h"
 #include "vesk/runtime/future.h"

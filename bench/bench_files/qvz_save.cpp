@@ -17,9 +17,9 @@
 #include <zstd.h>
 
 #include "bench/bench_files/qvz_doc.h"
-#include "formats/pagestore/doc_describe.h"
-#include "formats/pagestore/doc_save.h"
-#include "formats/pagestore/tile_group.h"
+#include "formats/pagedoc/doc_describe.h"
+#include "formats/pagedoc/doc_save.h"
+#include "formats/pagedoc/tile_group.h"
 #include "vesk/core/string_convert.h"
 #include "vesk/runtime/executor.h"
 #include "vesk/runtime/task.h"

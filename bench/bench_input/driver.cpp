@@ -8,11 +8,11 @@
 //                      rectangle is the whole canvas: a corner-to-corner diagonal (few dirty tiles) and a
 //                      zigzag that touches every tile.
 // Every timed stroke starts on an empty layer with an empty history.
+#include "engine/base/perf_counter.h"
 #include "engine/brush/brush_info.h"
 #include "engine/brush/stroke.h"
 #include "engine/document/dovid_control.h"
 #include "engine/document/engine.h"
-#include "engine/document/perf_counter.h"
 #include "engine/document/tool_state.h"
 #include "engine/input/event.h"
 #include "engine/input/event_brush.h"

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/brush/brush_density.h"
 #include "engine/brush/brush_info.h"
-#include "engine/brush/stroke_engine.h"
+#include "engine/stroke/brush_density.h"
+#include "engine/stroke/stroke_engine.h"
 
 using namespace vesk;
 

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <memory>
 
-#include "engine/brush/stroke_engine.h"
-#include "engine/document/system_settings.h"
+#include "engine/base/system_settings.h"
 #include "engine/layer/layer.h"
+#include "engine/stroke/stroke_engine.h"
 #include "tests/engine/support/test_core.h"
 #include "vesk/runtime/task.h"
 

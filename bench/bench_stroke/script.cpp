@@ -10,11 +10,11 @@
 #include <chrono>
 #include <string>
 
-#include "engine/brush/brush_density.h"
 #include "engine/brush/brush_info.h"
-#include "engine/brush/brush_program.h"
-#include "engine/brush/stroke_engine.h"
 #include "engine/dab/brush_draw.h"
+#include "engine/script/brush_program.h"
+#include "engine/stroke/brush_density.h"
+#include "engine/stroke/stroke_engine.h"
 
 #include <QFile>
 

@@ -19,13 +19,13 @@
 #include <pixman.h>
 #endif
 
-#include "engine/brush/brush_density.h"
 #include "engine/brush/brush_info.h"
-#include "engine/brush/stroke_engine.h"
-#include "engine/brush/unified_settings.h"
-#include "engine/brush/unified_tip.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
+#include "engine/stroke/brush_density.h"
+#include "engine/stroke/stroke_engine.h"
+#include "engine/unified/unified_settings.h"
+#include "engine/unified/unified_tip.h"
 #include "vesk/runtime/task.h"
 
 using namespace vesk;

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "bench/bench_stroke/stroke_path.h"
-#include "engine/brush/brush_density.h"
 #include "engine/brush/brush_info.h"
-#include "engine/brush/material.h"
-#include "engine/brush/stroke_engine.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
+#include "engine/stroke/brush_density.h"
+#include "engine/stroke/stroke_engine.h"
+#include "engine/unified/material.h"
 
 using namespace vesk;
 

@@ -7,8 +7,8 @@
 #include "engine/brush/input_control.h"
 #include "engine/brush/stroke.h"
 #include "engine/brush/stroke_post.h"
-#include "engine/brush/unified_settings.h"
-#include "engine/brush/word_table.h"
+#include "engine/script/word_table.h"
+#include "engine/unified/unified_settings.h"
 #include "vesk/blend/blend_mode.h"
 #include "vesk/core/pixel.h"
 

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "engine/brush/brush_info.h"
-#include "engine/brush/material.h"
+#include "engine/unified/material.h"
 #include "vesk/core/base.h"
 #include "vesk/image/image32.h"
 #include "vesk/image/image8.h"

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/core.h"
+#include "engine/base/select.h"
+#include "engine/base/system_settings.h"
 #include "engine/command/command_scope.h"
-#include "engine/document/core.h"
 #include "engine/document/engine_raster.h"
-#include "engine/document/select.h"
-#include "engine/document/system_settings.h"
 #include "engine/layer/layer.h"
 #include "engine/transform/tile_transform.h"
 #include "engine/undo/undo_act.h"

@@ -5,12 +5,12 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/base/select.h"
+#include "engine/base/system_settings.h"
 #include "engine/command/layer_add.h"
 #include "engine/document/engine.h"
 #include "engine/document/engine_raster.h"
 #include "engine/document/layer_depth.h"
-#include "engine/document/select.h"
-#include "engine/document/system_settings.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/layer/vector_list.h"

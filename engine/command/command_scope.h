@@ -4,8 +4,8 @@
 
 #include <vector>
 
+#include "engine/base/progress_hooks.h"
 #include "engine/document/engine.h"
-#include "engine/document/progress_hooks.h"
 #include "engine/input/event.h"
 #include "engine/undo/undo_act.h"
 #include "engine/undo/undo_history.h"
@@ -31,19 +31,6 @@ public:
     ~CProgressBracket() { AfterProgress(); }
     CProgressBracket(const CProgressBracket&) = delete;
     CProgressBracket& operator=(const CProgressBracket&) = delete;
-};
-
-// The wait cursor shows for the rest of the scope.
-class CWaitCursorScope
-{
-public:
-    CWaitCursorScope() : id(BeginWaitCursor()) {}
-    ~CWaitCursorScope() { EndWaitCursor(id); }
-    CWaitCursorScope(const CWaitCursorScope&) = delete;
-    CWaitCursorScope& operator=(const CWaitCursorScope&) = delete;
-
-private:
-    int id;
 };
 
 // While the reference is the marked layers (on), every other non-folder layer is hidden; the property

@@ -3,8 +3,8 @@
 
 #include <mutex>
 
+#include "engine/base/select.h"
 #include "engine/document/engine.h"
-#include "engine/document/select.h"
 #include "engine/input/event.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"

@@ -2,8 +2,8 @@
 
 #include "engine/command/layer_order.h"
 
+#include "engine/base/system_settings.h"
 #include "engine/document/engine.h"
-#include "engine/document/system_settings.h"
 #include "engine/input/edit_record.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"

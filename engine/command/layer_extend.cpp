@@ -5,8 +5,8 @@
 #include <mutex>
 #include <string>
 
+#include "engine/base/select.h"
 #include "engine/document/engine.h"
-#include "engine/document/select.h"
 #include "engine/filter/filter_request.h"
 #include "engine/filter/mask_morph.h"
 #include "engine/filter/morph_round.h"

@@ -1,24 +1,24 @@
 // Fill, border fill and clear commands (described in layer_fill.h).
 #include "engine/command/layer_fill.h"
 
-#include "engine/brush/stroke_engine.h"
-#include "engine/dab/tile_blit_mt.h"
+#include "engine/base/select.h"
 #include "engine/document/dovid_control.h"
 #include "engine/document/draw_lock.h"
 #include "engine/document/engine.h"
 #include "engine/document/layer_depth.h"
-#include "engine/document/select.h"
 #include "engine/filter/mask_morph.h"
 #include "engine/filter/morph_round.h"
 #include "engine/input/edit_record.h"
 #include "engine/input/event_mouse.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
+#include "engine/stroke/stroke_engine.h"
 #include "engine/undo/undo_history.h"
 #include "engine/view/view.h"
 #include "vesk/blend/blt_info.h"
 #include "vesk/color/color_convert.h"
 #include "vesk/core/numbers.h"
+#include "vesk/image/tile_blit_mt.h"
 #include "vesk/runtime/task.h"
 
 #include <string>

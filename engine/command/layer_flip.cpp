@@ -1,10 +1,10 @@
 // Mirror, upside-down and rotate commands and the flip helpers (described in layer_flip.h).
 #include "engine/command/layer_flip.h"
 
+#include "engine/base/select.h"
 #include "engine/document/draw_lock.h"
 #include "engine/document/engine.h"
 #include "engine/document/layer_depth.h"
-#include "engine/document/select.h"
 #include "engine/input/edit_record.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"

@@ -1,6 +1,6 @@
 #include "engine/command/layer_material.h"
 
-#include "engine/document/comic_template.h"
+#include "engine/base/comic_template.h"
 #include "engine/document/dovid_control.h"
 #include "engine/document/engine.h"
 #include "engine/input/edit_record.h"
@@ -369,6 +369,15 @@ bool EventVectorAddComicGuide(CDovidEvent* event, const TComicTemplate& page, co
     layer->OnUpdate();
     e->Edit();
     return true;
+}
+
+void RegisterMaterialCommands()
+{
+    CDovidEventCommands table = CDovidEventCommands::Get();
+    table.materialUpper = &EventUpperMaterial;
+    table.materialLower = &EventLowerMaterial;
+    table.materialDelete = &EventDeleteMaterial;
+    CDovidEventCommands::Register(table);
 }
 
 } // namespace vesk

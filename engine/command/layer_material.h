@@ -49,4 +49,7 @@ bool EventVectorAddImage(CDovidEvent* event, const CImage32& image, const nstrin
 void EventVectorAddText(CDovidEvent* event, const CTextBalloon& style, int x, int y, const nstring& text);
 bool EventVectorAddComicGuide(CDovidEvent* event, const TComicTemplate& page, const nstring& name);
 
+// Installs the material bar's reorder and delete commands into the controller's command table (start-up).
+void RegisterMaterialCommands();
+
 } // namespace vesk

@@ -1,10 +1,10 @@
 // Layer move and align commands (described in layer_move.h).
 #include "engine/command/layer_move.h"
 
+#include "engine/base/select.h"
+#include "engine/base/system_settings.h"
 #include "engine/document/draw_lock.h"
 #include "engine/document/engine.h"
-#include "engine/document/select.h"
-#include "engine/document/system_settings.h"
 #include "engine/input/edit_record.h"
 #include "engine/input/event_mouse.h"
 #include "engine/layer/layer.h"
@@ -419,6 +419,14 @@ bool CanLayerMove1px(const CDovidEvent* event)
 {
     const CDovidViewFloating* floating = event && event->View() ? event->View()->Floating() : nullptr;
     return !floating || !floating->TransformMode() || floating->movePart;
+}
+
+void RegisterLayerMoveCommands()
+{
+    CDovidEventCommands table = CDovidEventCommands::Get();
+    table.layerMoveMoving = &EventLayerMove_Moving;
+    table.layerMove = &EventLayerMove;
+    CDovidEventCommands::Register(table);
 }
 
 } // namespace vesk

@@ -85,4 +85,7 @@ bool CanLayerMoveAlign(const CDovidEvent* event);
 bool CanLayerMoveDetermine(const CDovidEvent* event);
 bool CanLayerMove1px(const CDovidEvent* event);
 
+// Installs the move tool's layer move into the controller's command table (start-up).
+void RegisterLayerMoveCommands();
+
 } // namespace vesk

@@ -7,8 +7,8 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/base/system_settings.h"
 #include "engine/document/engine.h"
-#include "engine/document/system_settings.h"
 #include "engine/document/timelapse_recorder.h"
 #include "engine/input/edit_record.h"
 #include "engine/input/event.h"

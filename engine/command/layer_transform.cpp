@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/base/perf_counter.h"
+#include "engine/base/select.h"
 #include "engine/command/command_scope.h"
 #include "engine/document/engine.h"
-#include "engine/document/perf_counter.h"
-#include "engine/document/select.h"
 #include "engine/document/timelapse_recorder.h"
 #include "engine/document/tool_state.h"
 #include "engine/layer/layer.h"

@@ -1,8 +1,8 @@
 #include "engine/command/panel_divide.h"
 
+#include "engine/base/system_settings.h"
 #include "engine/document/dovid_control.h"
 #include "engine/document/engine.h"
-#include "engine/document/system_settings.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_overlay.h"
 #include "engine/layer/vector_list.h"

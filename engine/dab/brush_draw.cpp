@@ -1,8 +1,8 @@
 #include "engine/dab/brush_draw.h"
 
-#include "engine/brush/brush_fragment.h"
 #include "engine/brush/stroke.h"
-#include "engine/brush/stroke_engine.h"
+#include "engine/stroke/brush_fragment.h"
+#include "engine/stroke/stroke_engine.h"
 #include "vesk/blend/blend_formula.h"
 #include "vesk/core/numbers.h"
 

@@ -3,9 +3,9 @@
 // the brush record). Shared by the renderer files only.
 #pragma once
 
-#include "engine/brush/brush_fragment.h"
 #include "engine/brush/brush_info.h"
-#include "engine/brush/stroke_engine.h"
+#include "engine/stroke/brush_fragment.h"
+#include "engine/stroke/stroke_engine.h"
 #include "vesk/raster/dab_fill.h"
 
 namespace vesk::dab {

@@ -7,17 +7,17 @@
 // Colour targets paint into the stroke's 64-bit colour working image (in canvas pixels); grey and one-bit
 // targets take the particle straight into the layer (in layer pixels), except the mix form, which works in
 // the 16-bit density like the colour mix.
-#include "engine/brush/brush_density.h"
-#include "engine/brush/brush_fragment.h"
-#include "engine/brush/material.h"
-#include "engine/brush/stroke_engine.h"
+#include "engine/base/perf_counter.h"
 #include "engine/dab/brush_draw.h"
-#include "engine/dab/rotzoom_mt.h"
-#include "engine/dab/tile_blit_mt.h"
-#include "engine/document/perf_counter.h"
+#include "engine/stroke/brush_density.h"
+#include "engine/stroke/brush_fragment.h"
+#include "engine/stroke/stroke_engine.h"
+#include "engine/unified/material.h"
 #include "vesk/color/color_convert.h"
 #include "vesk/image/image_blit.h"
+#include "vesk/image/tile_blit_mt.h"
 #include "vesk/raster/circle_sample.h"
+#include "vesk/transform/rotzoom_mt.h"
 
 #include <algorithm>
 #include <cmath>

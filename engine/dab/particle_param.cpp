@@ -1,9 +1,9 @@
 // The walk helpers of the particle kinds: the per-fragment particle set-up the stroke engine runs while it
 // cuts a stroke into dabs (size, angle, tip and scatter offset), whether the walk needs the stroke
 // direction, and how many particles a scatter dab throws.
-#include "engine/brush/brush_fragment.h"
-#include "engine/brush/stroke_engine.h"
 #include "engine/dab/brush_draw.h"
+#include "engine/stroke/brush_fragment.h"
+#include "engine/stroke/stroke_engine.h"
 #include "vesk/core/numbers.h"
 
 #include <cmath>

@@ -2,13 +2,13 @@
 // dot describe a disc to the dab fills and write coverage, never colour; the blend step of the stroke
 // engine turns the coverage into paint, erasure, blur or an outline. The airbrush on one-bit layers is the
 // one that writes the layer itself.
-#include "engine/brush/brush_density.h"
-#include "engine/brush/brush_fragment.h"
-#include "engine/brush/stroke_engine.h"
+#include "engine/base/perf_counter.h"
 #include "engine/dab/brush_draw.h"
-#include "engine/dab/dab_fill_mt.h"
 #include "engine/dab/dab_request.h"
-#include "engine/document/perf_counter.h"
+#include "engine/stroke/brush_density.h"
+#include "engine/stroke/brush_fragment.h"
+#include "engine/stroke/stroke_engine.h"
+#include "vesk/raster/dab_fill_mt.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,18 +2,18 @@
 // of coverage (the stamp on grey and mono layers copies the layer's own pixels instead); the roller maps a
 // strip of its material images onto the quadrilateral its roller state sweeps between dab centres; a
 // script brush hands each dab to its script, which draws through the script functions.
-#include "engine/brush/brush_density.h"
-#include "engine/brush/brush_fragment.h"
-#include "engine/brush/brush_program.h"
-#include "engine/brush/brush_roller.h"
-#include "engine/brush/material.h"
 #include "engine/brush/stroke.h"
-#include "engine/brush/stroke_engine.h"
 #include "engine/dab/brush_draw.h"
 #include "engine/dab/clone_dab.h"
-#include "engine/dab/dab_fill_mt.h"
 #include "engine/dab/dab_request.h"
+#include "engine/script/brush_program.h"
+#include "engine/stroke/brush_density.h"
+#include "engine/stroke/brush_fragment.h"
+#include "engine/stroke/brush_roller.h"
+#include "engine/stroke/stroke_engine.h"
 #include "engine/transform/texmap.h"
+#include "engine/unified/material.h"
+#include "vesk/raster/dab_fill_mt.h"
 
 #include <algorithm>
 #include <cmath>

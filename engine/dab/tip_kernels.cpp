@@ -8,8 +8,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/base/perf_counter.h"
 #include "engine/dab/brush_draw.h"
-#include "engine/document/perf_counter.h"
 #include "vesk/blend/blend_formula.h"
 #include "vesk/blend/blend_formula_da.h"
 #include "vesk/blend/pixel_ops.h"

@@ -4,11 +4,11 @@
 // unified_draw_stages.cpp on it.
 #include "engine/dab/unified_draw.h"
 
-#include "engine/brush/brush_density.h"
-#include "engine/brush/brush_fragment.h"
-#include "engine/brush/stroke_engine.h"
+#include "engine/base/perf_counter.h"
 #include "engine/dab/brush_draw.h"
-#include "engine/document/perf_counter.h"
+#include "engine/stroke/brush_density.h"
+#include "engine/stroke/brush_fragment.h"
+#include "engine/stroke/stroke_engine.h"
 #include "vesk/blend/pixel_ops.h"
 #include "vesk/core/numbers.h"
 #include "vesk/raster/circle_sample.h"

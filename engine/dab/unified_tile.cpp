@@ -1,12 +1,12 @@
 // The working tiles of a pen layer's tile-by-tile redraw: one stroke's coverage is gathered in one density
 // tile and then laid onto the layer tile in the stroke's foreground colour. Pen-layer strokes replay as plain
 // round dabs here; tips, textures and colour sources are not used on this path.
-#include "engine/brush/brush_density.h"
-#include "engine/brush/brush_fragment.h"
 #include "engine/brush/stroke.h"
-#include "engine/brush/stroke_engine.h"
 #include "engine/dab/brush_draw.h"
 #include "engine/dab/dab_request.h"
+#include "engine/stroke/brush_density.h"
+#include "engine/stroke/brush_fragment.h"
+#include "engine/stroke/stroke_engine.h"
 #include "vesk/image/image_blit.h"
 #include "vesk/raster/disc_fill.h"
 

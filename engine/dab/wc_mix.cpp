@@ -9,16 +9,16 @@
 //
 // The finger and liquify dabs read a snapshot taken before the fill, never the image being written, so the
 // fill's workers see only pixels from before the dab whichever tile they run first.
-#include "engine/brush/brush_density.h"
-#include "engine/brush/brush_fragment.h"
-#include "engine/brush/stroke_engine.h"
+#include "engine/base/perf_counter.h"
 #include "engine/dab/brush_draw.h"
 #include "engine/dab/clone_dab.h"
-#include "engine/dab/dab_fill_mt.h"
 #include "engine/dab/dab_request.h"
-#include "engine/document/perf_counter.h"
+#include "engine/stroke/brush_density.h"
+#include "engine/stroke/brush_fragment.h"
+#include "engine/stroke/stroke_engine.h"
 #include "vesk/blend/blend_formula_da.h"
 #include "vesk/raster/circle_sample.h"
+#include "vesk/raster/dab_fill_mt.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "engine/document/dovid_control.h"
 
-#include "engine/brush/symmetry.h"
+#include "engine/stroke/symmetry.h"
 #include "vesk/image/image32.h"
 
 #include <iterator>

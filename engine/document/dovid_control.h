@@ -11,9 +11,9 @@
 
 #include "engine/brush/brush_info.h"
 #include "engine/brush/brush_resource.h"
-#include "engine/brush/ruler.h"
-#include "engine/brush/stroke_engine.h"
 #include "engine/document/engine_cms.h"
+#include "engine/stroke/ruler.h"
+#include "engine/stroke/stroke_engine.h"
 #include "vesk/core/pixel.h"
 #include "vesk/draw/gradient.h"
 #include "vesk/geometry/curve.h"

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "engine/document/dovid.h"
-#include "engine/document/dovid_log.h"
-#include "engine/document/perf_counter.h"
-#include "engine/document/strings.h"
+#include "engine/base/dovid.h"
+#include "engine/base/dovid_log.h"
+#include "engine/base/perf_counter.h"
+#include "engine/base/strings.h"
 #include "vesk/blend/blt_info.h"
 #include "vesk/color/color_convert.h"
 #include "vesk/mipmap/mipmap.h"

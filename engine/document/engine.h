@@ -18,8 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/brush/ruler.h"
-#include "engine/document/core.h"
+#include "engine/base/core.h"
+#include "engine/base/select.h"
+#include "engine/base/system_settings.h"
 #include "engine/document/dovid_control.h"
 #include "engine/document/engine_animation.h"
 #include "engine/document/engine_cms.h"
@@ -28,10 +29,9 @@
 #include "engine/document/engine_raster.h"
 #include "engine/document/engine_timeline.h"
 #include "engine/document/layer_table.h"
-#include "engine/document/select.h"
-#include "engine/document/system_settings.h"
 #include "engine/document/timelapse_recorder.h"
 #include "engine/document/tool_state.h"
+#include "engine/stroke/ruler.h"
 #include "vesk/core/class_array.h"
 #include "vesk/core/progress.h"
 #include "vesk/image/image1.h"
@@ -43,7 +43,7 @@
 
 namespace vesk {
 
-// The document's stroke density and blur buffers (engine/brush/brush_density.h).
+// The document's stroke density and blur buffers (engine/stroke/brush_density.h).
 class CDovidBrushDensity;
 class CBrushInfo;
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/document/icc_profile.h"
+#include "engine/base/icc_profile.h"
 #include "vesk/core/file.h"
 #include "vesk/image/image32.h"
 

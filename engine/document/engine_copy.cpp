@@ -1,10 +1,10 @@
 // The edit copies of the active layer, the current selection and the active layer's mask, the
 // document-wide operations over every layer's own copy, and the edit bookkeeping that goes with them.
-#include "engine/brush/brush_density.h"
 #include "engine/document/engine.h"
 #include "engine/document/layer_depth.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
+#include "engine/stroke/brush_density.h"
 #include "vesk/blend/blt_info.h"
 
 namespace vesk {

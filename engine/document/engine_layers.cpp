@@ -5,8 +5,8 @@
 #include <memory>
 #include <unordered_map>
 
+#include "engine/base/strings.h"
 #include "engine/document/engine.h"
-#include "engine/document/strings.h"
 #include "vesk/blend/blt_info.h"
 
 namespace vesk {

@@ -1,7 +1,7 @@
 // Combining layers into one: merge down blends the upper layer's pixels into the layer below, which keeps
 // its own properties; flattening a folder or the selection composites them through the compositor and
 // replaces them by a new layer.
-#include "engine/document/dovid.h"
+#include "engine/base/dovid.h"
 #include "engine/document/engine.h"
 #include "vesk/blend/blt_info.h"
 

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/brush/brush_density.h"
 #include "engine/brush/brush_info.h"
 #include "engine/document/engine.h"
+#include "engine/stroke/brush_density.h"
 
 namespace vesk {
 

@@ -1,7 +1,7 @@
 #include "engine/document/engine_raster.h"
 
-#include "engine/document/debug_image.h"
-#include "engine/document/dovid.h"
+#include "engine/base/debug_image.h"
+#include "engine/base/dovid.h"
 #include "engine/document/engine.h"
 #include "engine/document/engine_animation.h"
 #include "engine/document/engine_cms.h"

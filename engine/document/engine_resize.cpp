@@ -2,9 +2,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/brush/ruler.h"
 #include "engine/document/engine.h"
 #include "engine/document/working_scope_internal.h"
+#include "engine/stroke/ruler.h"
 #include "vesk/runtime/executor.h"
 #include "vesk/runtime/future.h"
 #include "vesk/transform/stretch_tile.h"

@@ -2,7 +2,7 @@
 // "the active layer's pixels" whatever their depth (edit copies, stroke commits).
 #pragma once
 
-#include "engine/document/core.h"
+#include "engine/base/core.h"
 #include "engine/layer/layer.h"
 
 namespace vesk {

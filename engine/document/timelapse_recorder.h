@@ -57,7 +57,7 @@ public:
     virtual void LayerActivated(int /*layerID*/) {}
     virtual void UndoCommitted() {}
     virtual void RedoCommitted() {}
-    // History, clipboard, layer, document, tool and filter edits (formats/pagestore/oplog_edit.cpp).
+    // History, clipboard, layer, document, tool and filter edits (formats/oplog/oplog_edit.cpp).
     // Records of the ruler and symmetry settings; the log narrows their doubles to floats.
     struct BrushAlignChangedData
     {
@@ -118,7 +118,7 @@ public:
     virtual void FilterUnsharpMask(double /*a*/, double /*b*/) {}
     virtual void FilterChromaticAberration(double /*a*/, double /*b*/) {}
 
-    // Selection, transform and shape edits (formats/pagestore/oplog_geometry.cpp). Geometry is the drag's
+    // Selection, transform and shape edits (formats/oplog/oplog_geometry.cpp). Geometry is the drag's
     // box (x, y, w, h), its extent along the screen axes (rw, rh) and the view rotation in radians.
     virtual void SelectRect(double /*x*/, double /*y*/, double /*w*/, double /*h*/, double /*rw*/,
                             double /*rh*/, double /*rotation*/, int /*op*/)
@@ -137,7 +137,7 @@ public:
     virtual void TransformFromFloating(const CDovidViewFloating* /*f*/, int /*filter*/) {}
     virtual void TransformMove(const CDovidViewFloating* /*f*/) {}
 
-    // Fill, gradient, text and image edits (formats/pagestore/oplog_fill.cpp).
+    // Fill, gradient, text and image edits (formats/oplog/oplog_fill.cpp).
     virtual void FillBucket(int /*x*/, int /*y*/, uint32_t /*color*/, const CDovidControl* /*c*/) {}
     virtual void FillLassoFast(const TPoints& /*points*/, uint32_t /*color*/, const CDovidControl* /*c*/,
                                const TPoints& /*exclusion*/)
@@ -273,7 +273,7 @@ public:
     {
         if (Forward()) log->TextFromBalloon(kind, x, y, style, text);
     }
-    // History, clipboard, layer, document, tool and filter edits (formats/pagestore/oplog_edit.cpp).
+    // History, clipboard, layer, document, tool and filter edits (formats/oplog/oplog_edit.cpp).
     using BrushAlignChangedData = CTimelapseLog::BrushAlignChangedData;
     using BrushSymmetryChangedData = CTimelapseLog::BrushSymmetryChangedData;
     void RecordCutCommitted(bool wholeLayer)
@@ -415,7 +415,7 @@ public:
         if (Forward()) log->FilterChromaticAberration(a, b);
     }
 
-    // Selection, transform and shape edits (formats/pagestore/oplog_geometry.cpp).
+    // Selection, transform and shape edits (formats/oplog/oplog_geometry.cpp).
     void RecordSelectRectCommitted(double x, double y, double w, double h, double rw, double rh,
                                    double rotation, int op)
     {
@@ -450,7 +450,7 @@ public:
         if (Forward()) log->TransformMove(f);
     }
 
-    // Fill, gradient, text and image edits (formats/pagestore/oplog_fill.cpp).
+    // Fill, gradient, text and image edits (formats/oplog/oplog_fill.cpp).
     void RecordFillBucketFromControl(int x, int y, uint32_t color, const CDovidControl* c)
     {
         if (Forward()) log->FillBucket(x, y, color, c);

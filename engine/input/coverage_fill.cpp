@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/document/dovid.h"
+#include "engine/base/dovid.h"
+#include "engine/base/perf_counter.h"
+#include "engine/base/select.h"
 #include "engine/document/engine.h"
-#include "engine/document/perf_counter.h"
-#include "engine/document/select.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/undo/undo_history.h"

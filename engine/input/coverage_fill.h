@@ -18,5 +18,5 @@
 // rectangle.
 #pragma once
 
-#include "engine/dab/tile_blit_mt.h"
 #include "engine/transform/tile_transform.h"
+#include "vesk/image/tile_blit_mt.h"

@@ -3,9 +3,8 @@
 // content rectangle, so that each later step sees the results of the earlier ones.
 #include "engine/input/edit_record.h"
 
-#include "engine/brush/brush_density.h"
+#include "engine/base/select.h"
 #include "engine/document/engine.h"
-#include "engine/document/select.h"
 #include "engine/document/timelapse_recorder.h"
 #include "engine/document/tool_state.h"
 #include "engine/input/event.h"
@@ -14,6 +13,7 @@
 #include "engine/layer/layer_mask.h"
 #include "engine/layer/vector_list.h"
 #include "engine/layer/vector_object.h"
+#include "engine/stroke/brush_density.h"
 #include "engine/undo/undo_history.h"
 #include "engine/view/view.h"
 #include "vesk/core/wait_cursor.h"

@@ -117,6 +117,15 @@ struct CDovidEventCommands
     // Writes the floating transform into the layers with that pixel filter, as one undo step (the layer
     // transform command registers it).
     int32_t (*layerTransform)(CDovidEvent* e, int filter, bool record) = nullptr;
+    // The move tool's layer move (the layer move command registers them): the offset dragged so far, shown
+    // while the pointer moves, and the release that writes it as one undo step (update flags, 0 refused).
+    void (*layerMoveMoving)(CDovidEvent* e, const CVector2<double>& offset, bool set) = nullptr;
+    int (*layerMove)(CDovidEvent* e, bool snap) = nullptr;
+    // The material bar's reorder and delete buttons on the selected material (the material commands
+    // register them).
+    bool (*materialUpper)(CDovidEvent* e, const std::string& label) = nullptr;
+    bool (*materialLower)(CDovidEvent* e, const std::string& label) = nullptr;
+    bool (*materialDelete)(CDovidEvent* e) = nullptr;
 
     // The registered table (all entries null until Register).
     static const CDovidEventCommands& Get();

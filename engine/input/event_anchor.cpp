@@ -2,8 +2,8 @@
 // taken vertex or rectangle handle.
 #include "engine/input/event_anchor.h"
 
+#include "engine/base/system_settings.h"
 #include "engine/document/engine.h"
-#include "engine/document/system_settings.h"
 #include "engine/input/event_mouse.h"
 #include "engine/input/key_state.h"
 #include "engine/layer/layer.h"

@@ -8,8 +8,8 @@
 // open the process-wide event compression is held off (CEventCompression); every ending path releases it.
 #pragma once
 
-#include "engine/brush/brush_fragment.h"
 #include "engine/brush/stroke.h"
+#include "engine/stroke/brush_fragment.h"
 #include "vesk/geometry/rect.h"
 
 #include <cstdint>

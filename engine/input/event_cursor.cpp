@@ -1,11 +1,10 @@
 // The pointer shape of the canvas: a pure read of the tool, the held keys, the active layer, the pointer
 // state and the anchor and transform records. The rules run from the tool's base shape to the overrides
 // of keys, buttons and modes; each later rule may replace what the earlier ones chose.
+#include "engine/base/system_settings.h"
 #include "engine/brush/brush_info.h"
-#include "engine/brush/ruler.h"
 #include "engine/document/dovid_control.h"
 #include "engine/document/engine.h"
-#include "engine/document/system_settings.h"
 #include "engine/document/tool_state.h"
 #include "engine/input/event.h"
 #include "engine/input/event_anchor.h"
@@ -14,6 +13,7 @@
 #include "engine/input/key_state.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
+#include "engine/stroke/ruler.h"
 #include "engine/view/view.h"
 #include "engine/view/view_aux.h"
 #include "engine/view/view_filter.h"

@@ -2,9 +2,7 @@
 // lends the pointer a temporary tool while a chord is held, and the zoom, rotation and navigator entries.
 #include "engine/input/event.h"
 
-#include "engine/brush/brush_density.h"
 #include "engine/brush/brush_info.h"
-#include "engine/brush/ruler.h"
 #include "engine/document/dovid_control.h"
 #include "engine/document/engine.h"
 #include "engine/document/tool_state.h"
@@ -14,6 +12,8 @@
 #include "engine/input/event_mouse.h"
 #include "engine/input/key_state.h"
 #include "engine/layer/layer.h"
+#include "engine/stroke/brush_density.h"
+#include "engine/stroke/ruler.h"
 #include "engine/undo/undo_act.h"
 #include "engine/view/view.h"
 #include "engine/view/view_event.h"

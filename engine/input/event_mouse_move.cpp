@@ -2,17 +2,16 @@
 // of a pending Move-tool drag.
 #include "engine/input/event_mouse.h"
 
+#include "engine/base/dovid.h"
+#include "engine/base/system_settings.h"
 #include "engine/brush/brush_info.h"
-#include "engine/brush/ruler.h"
-#include "engine/command/layer_move.h"
-#include "engine/document/dovid.h"
 #include "engine/document/dovid_control.h"
 #include "engine/document/engine.h"
-#include "engine/document/system_settings.h"
 #include "engine/document/tool_state.h"
 #include "engine/input/event_brush.h"
 #include "engine/input/key_state.h"
 #include "engine/layer/layer.h"
+#include "engine/stroke/ruler.h"
 #include "engine/transform/tile_transform.h"
 #include "engine/undo/undo_act.h"
 #include "engine/view/view.h"
@@ -128,7 +127,7 @@ int32_t CDovidEventMouse::OnMouseMove(TButtonType b, double x, double y, const C
     PathDragMaterialHandle();
 
     if (mouseDown && editable && !space && tool && tool->IsMoveMove() && layerMoving) {
-        EventLayerMove_Moving(event, moved, false);
+        if (auto moving = CDovidEventCommands::Get().layerMoveMoving) moving(event, moved, false);
         view->UpdateViewOperating();
         event->SetCaptionOffset();
         if (CDovid::DebugLayerID()) flags |= DOVID_UPDATE_LAYER;
@@ -371,7 +370,7 @@ int32_t CDovidEventMouse::OnMouseUp(TButtonType b, double x, double y, const CSt
                 lapse.RecordLayerMoveCommitted(dx, dy);
             }
         }
-        flags |= EventLayerMove(event, true);
+        if (auto move = CDovidEventCommands::Get().layerMove) flags |= move(event, true);
         EndWaitCursor(wait);
         AnchorHitTest(int(x), int(y));
     }
@@ -440,7 +439,8 @@ int32_t CDovidEventMouse::OnLayerMoveDone()
                 lapse.RecordLayerMoveCommitted(dx, dy);
             }
         }
-        flags = EventLayerMove(event, true);
+        flags = 0;
+        if (auto move = CDovidEventCommands::Get().layerMove) flags = move(event, true);
         layerMoving = false;
         EndWaitCursor(wait);
     }

@@ -2,7 +2,6 @@
 // materials of a pixel layer and the selected strokes of a pen layer.
 #include "engine/input/event_path.h"
 
-#include "engine/command/layer_material.h"
 #include "engine/document/engine.h"
 #include "engine/document/tool_state.h"
 #include "engine/input/event.h"
@@ -166,15 +165,15 @@ bool PressMaterialBar(CDovidEventMouse& mouse, int32_t& flags)
         }
         break;
     case 1:
-        EventUpperMaterial(event, "Upper");
+        if (auto upper = CDovidEventCommands::Get().materialUpper) upper(event, "Upper");
         flags |= DOVID_UPDATE_LAYER | DOVID_UPDATE_NAVI_R | DOVID_UPDATE_CHILD_R;
         break;
     case 2:
-        EventLowerMaterial(event, "Lower");
+        if (auto lower = CDovidEventCommands::Get().materialLower) lower(event, "Lower");
         flags |= DOVID_UPDATE_LAYER | DOVID_UPDATE_NAVI_R | DOVID_UPDATE_CHILD_R;
         break;
     case 3:
-        EventDeleteMaterial(event);
+        if (auto remove = CDovidEventCommands::Get().materialDelete) remove(event);
         flags |= DOVID_UPDATE_LAYER | DOVID_UPDATE_NAVI_R | DOVID_UPDATE_CHILD_R;
         break;
     case 4:

@@ -4,10 +4,10 @@
 // object, material or colour qualifies, and tests indices against the layer and object counts first.
 #include "engine/input/event.h"
 
+#include "engine/base/select.h"
 #include "engine/document/dovid_control.h"
 #include "engine/document/engine.h"
 #include "engine/document/engine_animation.h"
-#include "engine/document/select.h"
 #include "engine/document/tool_state.h"
 #include "engine/input/event_mouse.h"
 #include "engine/layer/layer.h"

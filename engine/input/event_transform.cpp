@@ -3,7 +3,7 @@
 // transform is committed.
 #include "engine/input/event_anchor.h"
 
-#include "engine/document/system_settings.h"
+#include "engine/base/system_settings.h"
 #include "engine/input/event_mouse.h"
 #include "engine/input/key_state.h"
 #include "engine/view/view.h"

@@ -1,6 +1,6 @@
 #include "engine/input/key_state.h"
 
-#include "engine/document/dovid.h"
+#include "engine/base/dovid.h"
 #include "engine/input/key_sequence.h"
 #include "vesk/core/key_state.h"
 

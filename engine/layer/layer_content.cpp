@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/document/core.h"
+#include "engine/base/core.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/vector_object.h"
 #include "vesk/core/wait_cursor.h"

@@ -1,5 +1,5 @@
 // What a layer and its mask read of the document core.
-#include "engine/document/core.h"
+#include "engine/base/core.h"
 #include "engine/layer/layer.h"
 
 namespace vesk {

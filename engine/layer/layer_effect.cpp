@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/document/perf_counter.h"
+#include "engine/base/perf_counter.h"
 #include "vesk/blend/blt_info.h"
 #include "vesk/mipmap/mipmap_reduce.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <type_traits>
 
-#include "engine/document/core.h"
+#include "engine/base/core.h"
 #include "engine/layer/layer.h"
 
 namespace vesk {

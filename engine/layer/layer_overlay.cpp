@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/document/dovid.h"
+#include "engine/base/dovid.h"
 #include "engine/transform/texmap.h"
 #include "vesk/geometry/catmull_rom.h"
 #include "vesk/geometry/shape.h"

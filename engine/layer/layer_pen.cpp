@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/brush/brush_density.h"
-#include "engine/brush/stroke_engine.h"
+#include "engine/stroke/brush_density.h"
+#include "engine/stroke/stroke_engine.h"
 #include "engine/transform/free_transform.h"
 #include "vesk/core/numbers.h"
 #include "vesk/geometry/shape.h"

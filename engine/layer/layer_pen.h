@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/brush/brush_fragment.h"
 #include "engine/brush/brush_info.h"
 #include "engine/brush/brush_resource.h"
-#include "engine/brush/symmetry.h"
+#include "engine/stroke/brush_fragment.h"
+#include "engine/stroke/symmetry.h"
 #include "vesk/core/tick.h"
 #include "vesk/geometry/dirty_rect.h"
 #include "vesk/geometry/rect.h"

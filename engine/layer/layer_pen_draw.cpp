@@ -4,13 +4,13 @@
 
 #include <algorithm>
 
-#include "engine/brush/brush_density.h"
-#include "engine/brush/stroke_engine.h"
+#include "engine/base/core.h"
+#include "engine/base/perf_counter.h"
+#include "engine/base/system_settings.h"
 #include "engine/dab/brush_draw.h"
-#include "engine/document/core.h"
-#include "engine/document/perf_counter.h"
-#include "engine/document/system_settings.h"
 #include "engine/layer/layer.h"
+#include "engine/stroke/brush_density.h"
+#include "engine/stroke/stroke_engine.h"
 #include "vesk/runtime/task.h"
 
 namespace vesk {

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "engine/document/core.h"
-#include "engine/document/system_settings.h"
+#include "engine/base/core.h"
+#include "engine/base/system_settings.h"
 #include "vesk/geometry/rect.h"
 #include "vesk/transform/resample.h"
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "engine/document/core.h"
-#include "engine/document/dovid.h"
+#include "engine/base/core.h"
+#include "engine/base/dovid.h"
 #include "vesk/blend/blt_info.h"
 #include "vesk/image/image.h"
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/brush/ruler.h"
-#include "engine/document/core.h"
+#include "engine/base/core.h"
 #include "engine/layer/vector_object.h"
 #include "engine/layer/vector_render.h"
+#include "engine/stroke/ruler.h"
 #include "vesk/blend/blt_info.h"
 #include "vesk/image/tile_rotate.h"
 #include "vesk/raster/line_draw.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/document/core.h"
+#include "engine/base/core.h"
 #include "engine/layer/vector_list.h"
 #include "engine/layer/vector_object.h"
 #include "engine/transform/texmap.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/document/core.h"
-#include "engine/document/system_settings.h"
+#include "engine/base/core.h"
+#include "engine/base/system_settings.h"
 #include "engine/layer/vector_object.h"
 #include "engine/layer/vector_render.h"
 #include "vesk/core/numbers.h"

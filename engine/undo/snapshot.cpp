@@ -9,9 +9,9 @@
 
 #include <snappy.h>
 
-#include "engine/brush/ruler.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
+#include "engine/stroke/ruler.h"
 #include "vesk/runtime/task.h"
 
 namespace vesk {

@@ -2,12 +2,12 @@
 
 #include <new>
 
-#include "engine/brush/brush_density.h"
+#include "engine/base/progress_hooks.h"
 #include "engine/document/dovid_control.h"
 #include "engine/document/engine.h"
-#include "engine/document/progress_hooks.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_pen.h"
+#include "engine/stroke/brush_density.h"
 #include "engine/undo/undo_history.h"
 #include "vesk/core/wait_cursor.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/document/core.h"
+#include "engine/base/core.h"
 #include "engine/layer/layer_effect.h"
 #include "engine/layer/layer_prop.h"
 #include "engine/undo/snapshot.h"

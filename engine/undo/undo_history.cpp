@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <new>
 
-#include "engine/brush/brush_density.h"
+#include "engine/base/select.h"
 #include "engine/document/engine.h"
-#include "engine/document/select.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_overlay.h"
 #include "engine/layer/layer_pen.h"
 #include "engine/layer/vector_object.h"
+#include "engine/stroke/brush_density.h"
 #include "engine/undo/undo_push.h"
 #include "vesk/core/tick.h"
 

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/document/select.h"
+#include "engine/base/select.h"
 #include "engine/layer/layer_effect.h"
 #include "engine/layer/layer_prop.h"
 #include "engine/undo/undo_data.h"

@@ -1,10 +1,10 @@
 #include "engine/view/view.h"
 
+#include "engine/base/perf_counter.h"
+#include "engine/base/system_settings.h"
 #include "engine/document/engine.h"
 #include "engine/document/engine_cms.h"
 #include "engine/document/engine_merged.h"
-#include "engine/document/perf_counter.h"
-#include "engine/document/system_settings.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/layer/vector_list.h"

@@ -3,13 +3,13 @@
 // material operation panel, and the grids.
 #include "engine/view/view_aux.h"
 
-#include "engine/brush/ruler.h"
-#include "engine/document/dovid.h"
+#include "engine/base/dovid.h"
+#include "engine/base/system_settings.h"
 #include "engine/document/engine.h"
-#include "engine/document/system_settings.h"
 #include "engine/document/tool_state.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/vector_list.h"
+#include "engine/stroke/ruler.h"
 #include "engine/view/view.h"
 #include "engine/view/view_info.h"
 #include "engine/view/view_snap.h"

@@ -1,7 +1,7 @@
 // The comic page template over the canvas: bleed, trim and safe frames, centre crosses, the spine of a
 // spread, and the printer's trim marks. Everything is laid out unrotated around the canvas centre and
 // turned with the view, so the frames stay on the page however the view is turned or mirrored.
-#include "engine/document/comic_guide.h"
+#include "engine/base/comic_guide.h"
 #include "engine/document/engine.h"
 #include "engine/view/view.h"
 #include "engine/view/view_aux.h"

@@ -10,12 +10,12 @@
 // this painter for its own view.
 #include "engine/view/view_aux.h"
 
+#include "engine/base/dovid.h"
+#include "engine/base/system_settings.h"
 #include "engine/brush/brush_info.h"
-#include "engine/brush/ruler.h"
-#include "engine/document/dovid.h"
 #include "engine/document/engine.h"
-#include "engine/document/system_settings.h"
 #include "engine/document/tool_state.h"
+#include "engine/stroke/ruler.h"
 #include "engine/view/view.h"
 #include "engine/view/view_event.h"
 #include "engine/view/view_filter.h"

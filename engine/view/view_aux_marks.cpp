@@ -1,13 +1,13 @@
 // The symmetry ruler's axes, rays and tile lines, the lasso fill's exclusion crosses, the view's overlay
 // buttons and the diagnostic discs of brush fragments, stroke samples and touch points.
-#include "engine/brush/brush_fragment.h"
 #include "engine/brush/brush_info.h"
-#include "engine/brush/stroke_engine.h"
-#include "engine/brush/symmetry.h"
 #include "engine/document/dovid_control.h"
 #include "engine/document/engine.h"
 #include "engine/document/tool_state.h"
 #include "engine/layer/layer.h"
+#include "engine/stroke/brush_fragment.h"
+#include "engine/stroke/stroke_engine.h"
+#include "engine/stroke/symmetry.h"
 #include "engine/view/view.h"
 #include "engine/view/view_aux.h"
 #include "engine/view/view_info.h"

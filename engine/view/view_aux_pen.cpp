@@ -3,10 +3,10 @@
 // object list and maps.
 #include "engine/view/view_aux.h"
 
-#include "engine/brush/symmetry.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_pen.h"
+#include "engine/stroke/symmetry.h"
 #include "engine/view/view.h"
 #include "engine/view/view_floating.h"
 #include "vesk/color/color_convert.h"

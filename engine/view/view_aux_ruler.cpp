@@ -1,9 +1,9 @@
 // The rulers along the top and the left of the canvas: scale images with ticks and labels in centimetres,
 // inches or pixels of the document, rebuilt on a whole redraw, and the shown images, which add the pointer
 // marker whenever the pointer moves.
-#include "engine/document/dovid.h"
+#include "engine/base/dovid.h"
+#include "engine/base/system_settings.h"
 #include "engine/document/engine.h"
-#include "engine/document/system_settings.h"
 #include "engine/view/view.h"
 #include "engine/view/view_aux.h"
 #include "engine/view/view_info.h"

@@ -1,10 +1,10 @@
 #include "engine/view/view_compose.h"
 
-#include "engine/document/dovid.h"
+#include "engine/base/dovid.h"
+#include "engine/base/perf_counter.h"
+#include "engine/base/system_settings.h"
 #include "engine/document/engine.h"
 #include "engine/document/engine_animation.h"
-#include "engine/document/perf_counter.h"
-#include "engine/document/system_settings.h"
 #include "engine/view/view.h"
 #include "engine/view/view_filter.h"
 #include "engine/view/view_floating.h"

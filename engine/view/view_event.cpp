@@ -1,9 +1,9 @@
 #include "engine/view/view_event.h"
 
-#include "engine/document/dovid.h"
+#include "engine/base/dovid.h"
+#include "engine/base/select.h"
+#include "engine/base/system_settings.h"
 #include "engine/document/engine.h"
-#include "engine/document/select.h"
-#include "engine/document/system_settings.h"
 #include "engine/view/view.h"
 #include "engine/view/view_aux.h"
 #include "engine/view/view_floating.h"

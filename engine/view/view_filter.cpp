@@ -1,9 +1,9 @@
 #include "engine/view/view_filter.h"
 
+#include "engine/base/select.h"
+#include "engine/base/system_settings.h"
 #include "engine/document/draw_lock.h"
 #include "engine/document/engine.h"
-#include "engine/document/select.h"
-#include "engine/document/system_settings.h"
 #include "engine/filter/texture_fill.h"
 #include "engine/layer/layer.h"
 #include "engine/view/view.h"

@@ -2,11 +2,11 @@
 // private undo stack of parameter snapshots.
 #include "engine/view/view_floating.h"
 
+#include "engine/base/perf_counter.h"
+#include "engine/base/select.h"
 #include "engine/document/draw_lock.h"
 #include "engine/document/engine.h"
 #include "engine/document/engine_raster_fast.h"
-#include "engine/document/perf_counter.h"
-#include "engine/document/select.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/view/view.h"

@@ -1,7 +1,7 @@
 #include "engine/view/view_info.h"
 
+#include "engine/base/system_settings.h"
 #include "engine/document/engine.h"
-#include "engine/document/system_settings.h"
 #include "engine/view/view.h"
 
 #include <algorithm>

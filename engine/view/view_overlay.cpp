@@ -7,15 +7,15 @@
 // UI thread, which only ever takes that one mutex.
 #include "engine/view/view.h"
 
-#include "engine/brush/stroke_engine.h"
-#include "engine/brush/symmetry.h"
+#include "engine/base/system_settings.h"
 #include "engine/document/dovid_control.h"
 #include "engine/document/draw_lock.h"
 #include "engine/document/engine.h"
-#include "engine/document/system_settings.h"
 #include "engine/document/tool_state.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_pen.h"
+#include "engine/stroke/stroke_engine.h"
+#include "engine/stroke/symmetry.h"
 #include "engine/view/view_aux.h"
 #include "engine/view/view_floating.h"
 

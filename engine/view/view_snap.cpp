@@ -1,6 +1,6 @@
 #include "engine/view/view_snap.h"
 
-#include "engine/document/system_settings.h"
+#include "engine/base/system_settings.h"
 #include "engine/view/view.h"
 #include "engine/view/view_floating.h"
 #include "vesk/core/numbers.h"

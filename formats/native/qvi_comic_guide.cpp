@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "engine/document/comic_guide.h"
+#include "engine/base/comic_guide.h"
 #include "formats/native/qvi_attrs_internal.h"
 
 namespace vesk {

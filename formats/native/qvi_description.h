@@ -17,9 +17,9 @@
 
 #include <tinyxml.h>
 
-#include "engine/brush/ruler.h"
-#include "engine/document/core.h"
+#include "engine/base/core.h"
 #include "engine/layer/layer_prop.h"
+#include "engine/stroke/ruler.h"
 
 namespace vesk {
 

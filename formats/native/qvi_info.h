@@ -3,8 +3,8 @@
 // brush-gallery import and the comic project's pages.
 #pragma once
 
-#include "engine/document/comic_guide.h"
-#include "engine/document/comic_template.h"
+#include "engine/base/comic_guide.h"
+#include "engine/base/comic_template.h"
 #include "vesk/core/base.h"
 
 namespace vesk {

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/brush/stroke_engine.h"
-#include "engine/document/dovid.h"
-#include "engine/document/perf_counter.h"
+#include "engine/base/dovid.h"
+#include "engine/base/perf_counter.h"
 #include "engine/layer/layer.h"
+#include "engine/stroke/stroke_engine.h"
 #include "formats/native/qvi_attrs_internal.h"
 #include "formats/native/qvi_file.h"
 #include "vesk/core/bits.h"

@@ -13,11 +13,11 @@
 
 #include <tinyxml.h>
 
-#include "engine/document/dovid.h"
+#include "engine/base/dovid.h"
+#include "engine/base/perf_counter.h"
 #include "engine/document/engine.h"
 #include "engine/document/engine_cms.h"
 #include "engine/document/engine_merged.h"
-#include "engine/document/perf_counter.h"
 #include "engine/layer/layer.h"
 #include "formats/native/qvi_comic_guide.h"
 #include "formats/native/qvi_description_engine.h"

@@ -8,9 +8,9 @@
 
 #include <tinyxml.h>
 
+#include "engine/base/perf_counter.h"
 #include "engine/document/engine.h"
 #include "engine/document/engine_cms.h"
-#include "engine/document/perf_counter.h"
 #include "engine/layer/layer.h"
 #include "engine/view/view_misc.h"
 #include "formats/native/qvi_description_engine.h"

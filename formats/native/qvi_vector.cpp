@@ -6,9 +6,9 @@
 
 #include <tinyxml.h>
 
-#include "engine/document/comic_template.h"
-#include "engine/document/core.h"
-#include "engine/document/dovid.h"
+#include "engine/base/comic_template.h"
+#include "engine/base/core.h"
+#include "engine/base/dovid.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/vector_list.h"
 #include "formats/native/qvi_description.h"

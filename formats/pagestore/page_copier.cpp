@@ -5,7 +5,7 @@
 
 #include <flatbuffers/minireflect.h>
 
-#include "formats/pagestore/doc_save.h"
+#include "formats/pagestore/schema.h"
 
 namespace vesk::copypxvinfo {
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 
 namespace vesk {
 
@@ -124,6 +125,36 @@ pxvpack::SnapshotEntries LoadTimelapseSnapshotEntries(pagestore::ReadablePageSto
     if (fields.snapshotEntriesVidx == -1) return entries;
     ReadSnapshotEntryStream(entries, *store, fields.snapshotEntriesVidx);
     return entries;
+}
+
+void SavePXVInfo(pxvpack::PXVPackerEncode& encoder, flatbuffers::FlatBufferBuilder& builder, bool existing)
+{
+    if (builder.GetSize() > size_t(kDescriptionMaxSize)) throw PXVError("Binary save error");
+    std::lock_guard<std::mutex> lock(encoder.Mutex());
+    if (encoder.Store() == nullptr) throw PXVError("Binary save error");
+    encoder.SetModified(true);
+    pagestream::StreamWriter writer(encoder.Store(), 0,
+                                    existing ? pagestream::StreamWriter::TStart::Rewrite
+                                             : pagestream::StreamWriter::TStart::Fresh);
+    const uint8_t* data = builder.GetBufferPointer();
+    int64_t left = int64_t(builder.GetSize());
+    while (left > 0) {
+        const int n = int(std::min<int64_t>(left, int64_t(1) << 30));
+        writer.Write(data, n);
+        data += n;
+        left -= n;
+    }
+    writer.Close();
+}
+
+void NInstallSnapshotEntryLoader()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (pxvpack::GetSnapshotEntryLoader() == nullptr)
+            pxvpack::SetSnapshotEntryLoader(
+                [](pagestore::ReadablePageStore& store) { return LoadTimelapseSnapshotEntries(&store); });
+    });
 }
 
 } // namespace vesk

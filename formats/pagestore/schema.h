@@ -104,4 +104,11 @@ PXVMetaFields LoadPXVMetaFields(pxvpack::PXVPackerEncode* encoder);
 //                                    vesk::LoadTimelapseSnapshotEntries(&s); });
 pxvpack::SnapshotEntries LoadTimelapseSnapshotEntries(pagestore::ReadablePageStore* store);
 
+// Registers LoadTimelapseSnapshotEntries as the packer's loader, once and only when none is set.
+void NInstallSnapshotEntryLoader();
+
+// Writes the finished builder as the whole content of stream 0: over the stream there when existing, else
+// into a new stream at index 0.
+void SavePXVInfo(pxvpack::PXVPackerEncode& encoder, flatbuffers::FlatBufferBuilder& builder, bool existing);
+
 } // namespace vesk

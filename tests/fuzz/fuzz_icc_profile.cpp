@@ -1,7 +1,7 @@
 // Embedded ICC profiles arrive inside PNG and JPEG files from anywhere: any bytes must be scanned without
 // a crash, a hang or an allocation the input cannot justify. The first byte picks the scanner, so one
 // corpus serves both.
-#include "engine/document/icc_profile.h"
+#include "engine/base/icc_profile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "engine/document/engine.h"
-#include "formats/pagestore/doc_open.h"
-#include "formats/pagestore/tile_group.h"
+#include "formats/pagedoc/doc_open.h"
+#include "formats/pagedoc/tile_group.h"
 #include "tests/fuzz/fuzz_scratch.h"
 #include "vesk/core/string_convert.h"
 

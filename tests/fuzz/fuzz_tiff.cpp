@@ -1,6 +1,6 @@
 // TIFF files arrive as brush tips, textures and patterns from anywhere: any bytes must be refused or read
 // without a crash, a hang or an allocation the input cannot justify (every row must lie inside it).
-#include "engine/document/tiff_reader.h"
+#include "engine/base/tiff_reader.h"
 
 #include <cstddef>
 #include <cstdint>

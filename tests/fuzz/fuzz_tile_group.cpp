@@ -7,7 +7,7 @@
 
 #include <zstd.h>
 
-#include "formats/pagestore/tile_group.h"
+#include "formats/pagedoc/tile_group.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "formats/native/qvi_description.h"
 #include "formats/native/qvi_file.h"
 #include "formats/pagestore/schema.h"
-#include "tests/engine/document/tiff_fixture.h"
+#include "tests/engine/base/tiff_fixture.h"
 #include "vesk/core/packer.h"
 #include "vesk/core/string_convert.h"
 

@@ -8,4 +8,17 @@ int BeginWaitCursor();      // always 0
 void EndWaitCursor(int id); // id is not used
 int WaitCursorCount();      // BeginWaitCursor calls made so far
 
+// The wait cursor shows for the rest of the scope.
+class CWaitCursorScope
+{
+public:
+    CWaitCursorScope() : id(BeginWaitCursor()) {}
+    ~CWaitCursorScope() { EndWaitCursor(id); }
+    CWaitCursorScope(const CWaitCursorScope&) = delete;
+    CWaitCursorScope& operator=(const CWaitCursorScope&) = delete;
+
+private:
+    int id;
+};
+
 } // namespace vesk

@@ -7,7 +7,7 @@
 
 #include <QtGui/QImage>
 
-#include "engine/document/data_folder.h"
+#include "engine/base/data_folder.h"
 #include "tests/vesk/core/temp_dir.h"
 #include "vesk/core/string_convert.h"
 

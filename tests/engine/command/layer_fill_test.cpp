@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/document/select.h"
+#include "engine/base/select.h"
 #include "engine/filter/mask_morph.h"
 #include "tests/engine/command/layer_command_fixture.h"
 #include "tests/engine/support/tile_fixture.h"

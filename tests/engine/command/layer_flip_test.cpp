@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/document/select.h"
+#include "engine/base/select.h"
 #include "engine/layer/vector_list.h"
 #include "engine/layer/vector_object.h"
 #include "tests/engine/command/layer_command_fixture.h"

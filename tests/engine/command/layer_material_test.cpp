@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/document/comic_template.h"
+#include "engine/base/comic_template.h"
 #include "engine/layer/layer_overlay.h"
 #include "engine/layer/vector_list.h"
 #include "engine/layer/vector_object.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/document/select.h"
+#include "engine/base/select.h"
 #include "engine/layer/layer_pen.h"
 #include "engine/layer/vector_list.h"
 #include "engine/layer/vector_object.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/document/system_settings.h"
+#include "engine/base/system_settings.h"
 #include "engine/undo/undo_act.h"
 #include "tests/engine/support/input_fixture.h"
 #include "tests/engine/support/undo_fixture.h"

@@ -7,7 +7,7 @@
 #include <cwchar>
 #include <string>
 
-#include "engine/document/select.h"
+#include "engine/base/select.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/layer/layer_pen.h"
 #include "engine/transform/tile_transform.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/document/system_settings.h"
+#include "engine/base/system_settings.h"
 #include "engine/layer/layer_overlay.h"
 #include "engine/layer/vector_list.h"
 #include "engine/layer/vector_object.h"

@@ -2,11 +2,11 @@
 // suites.
 #pragma once
 
-#include "engine/brush/brush_density.h"
-#include "engine/brush/brush_fragment.h"
 #include "engine/brush/brush_info.h"
-#include "engine/brush/stroke_engine.h"
 #include "engine/dab/brush_draw.h"
+#include "engine/stroke/brush_density.h"
+#include "engine/stroke/brush_fragment.h"
+#include "engine/stroke/stroke_engine.h"
 
 #include <tuple>
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <numbers>
 
-#include "engine/brush/material.h"
 #include "engine/brush/stroke.h"
+#include "engine/unified/material.h"
 #include "tests/engine/dab/brush_draw_rig.h"
 #include "vesk/color/color_model.h"
 

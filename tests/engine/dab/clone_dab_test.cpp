@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "tests/engine/dab/dab_test_util.h"
+#include "tests/vesk/image/dab_test_util.h"
 
 using namespace vesk;
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <numbers>
 
-#include "engine/brush/material.h"
 #include "engine/dab/brush_draw.h"
+#include "engine/unified/material.h"
 #include "tests/engine/dab/brush_draw_rig.h"
 
 using namespace vesk;

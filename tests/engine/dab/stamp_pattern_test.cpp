@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "engine/brush/material.h"
-#include "engine/document/data_folder.h"
+#include "engine/base/data_folder.h"
+#include "engine/unified/material.h"
 #include "tests/engine/dab/brush_draw_rig.h"
 #include "tests/vesk/core/temp_dir.h"
 #include "vesk/core/string_convert.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/brush/material.h"
 #include "engine/dab/brush_draw.h"
-#include "tests/engine/dab/dab_test_util.h"
+#include "engine/unified/material.h"
+#include "tests/vesk/image/dab_test_util.h"
 #include "vesk/blend/blend_formula_da.h"
 #include "vesk/blend/pixel_ops.h"
 #include "vesk/blend/radial_density.h"

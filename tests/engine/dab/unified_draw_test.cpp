@@ -9,12 +9,12 @@
 #include <set>
 #include <vector>
 
-#include "engine/brush/brush_density.h"
-#include "engine/brush/material.h"
-#include "engine/brush/stroke_engine.h"
 #include "engine/dab/brush_draw.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
+#include "engine/stroke/brush_density.h"
+#include "engine/stroke/stroke_engine.h"
+#include "engine/unified/material.h"
 #include "tests/engine/dab/brush_draw_rig.h"
 #include "tests/engine/support/tile_fixture.h"
 #include "vesk/core/numbers.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/brush/stroke.h"
-#include "engine/dab/dab_fill_mt.h"
 #include "tests/engine/dab/brush_draw_rig.h"
+#include "vesk/raster/dab_fill_mt.h"
 
 using namespace vesk;
 using draw_test::TDrawRig;

@@ -12,8 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "engine/base/icc_profile.h"
 #include "engine/document/engine_cms.h"
-#include "engine/document/icc_profile.h"
 #include "vesk/core/file.h"
 #include "vesk/core/string_convert.h"
 #include "vesk/image/image32.h"

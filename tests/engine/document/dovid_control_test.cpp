@@ -1,6 +1,6 @@
 #include "engine/document/dovid_control.h"
 
-#include "engine/brush/brush_density.h"
+#include "engine/stroke/brush_density.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/strings.h"
 #include "engine/document/engine.h"
-#include "engine/document/strings.h"
 
 using namespace vesk;
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/brush/brush_density.h"
 #include "engine/brush/brush_info.h"
 #include "engine/document/engine.h"
+#include "engine/stroke/brush_density.h"
 
 using namespace vesk;
 

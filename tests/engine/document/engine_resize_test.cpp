@@ -3,8 +3,8 @@
 #include <atomic>
 #include <vector>
 
-#include "engine/brush/ruler.h"
 #include "engine/document/engine.h"
+#include "engine/stroke/ruler.h"
 #include "vesk/runtime/future.h"
 
 using namespace vesk;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/document/dovid_log.h"
-#include "engine/document/strings.h"
+#include "engine/base/dovid_log.h"
+#include "engine/base/strings.h"
 #include "tests/engine/support/paint.h"
 #include "vesk/core/string_convert.h"
 

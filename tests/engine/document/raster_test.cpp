@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "engine/document/debug_image.h"
+#include "engine/base/debug_image.h"
 #include "engine/document/engine.h"
 #include "tests/engine/support/paint.h"
 #include "tests/engine/support/ref_composite.h"

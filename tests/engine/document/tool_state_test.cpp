@@ -1,8 +1,8 @@
 #include "engine/document/tool_state.h"
 
-#include "engine/brush/symmetry.h"
-#include "engine/document/dovid.h"
+#include "engine/base/dovid.h"
 #include "engine/document/dovid_control.h"
+#include "engine/stroke/symmetry.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "engine/brush/brush_density.h"
-#include "engine/brush/ruler.h"
-#include "engine/document/strings.h"
-#include "engine/document/system_settings.h"
+#include "engine/base/strings.h"
+#include "engine/base/system_settings.h"
 #include "engine/input/caption.h"
+#include "engine/stroke/brush_density.h"
+#include "engine/stroke/ruler.h"
 #include "tests/engine/support/input_fixture.h"
 
 using namespace vesk;

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/base/select.h"
 #include "engine/document/engine.h"
-#include "engine/document/select.h"
 #include "engine/input/coverage_fill.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/brush/brush_density.h"
-#include "engine/document/select.h"
+#include "engine/base/select.h"
 #include "engine/input/edit_record.h"
+#include "engine/stroke/brush_density.h"
 #include "tests/engine/support/input_fixture.h"
 #include "tests/engine/support/paint.h"
 #include "tests/engine/support/tile_fixture.h"

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/select.h"
+#include "engine/base/system_settings.h"
 #include "engine/document/dovid_control.h"
-#include "engine/document/select.h"
-#include "engine/document/system_settings.h"
 #include "engine/layer/vector_list.h"
 #include "engine/layer/vector_object.h"
 #include "engine/view/view_floating.h"

@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/brush/symmetry.h"
 #include "engine/document/dovid_control.h"
 #include "engine/input/event_display.h"
+#include "engine/stroke/symmetry.h"
 #include "tests/engine/support/input_fixture.h"
 #include "vesk/geometry/catmull_rom.h"
 #include "vesk/geometry/shape.h"

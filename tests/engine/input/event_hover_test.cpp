@@ -4,11 +4,11 @@
 #include <numbers>
 #include <vector>
 
-#include "engine/brush/ruler.h"
-#include "engine/brush/symmetry.h"
 #include "engine/document/dovid_control.h"
 #include "engine/document/tool_state.h"
 #include "engine/input/event_display.h"
+#include "engine/stroke/ruler.h"
+#include "engine/stroke/symmetry.h"
 #include "engine/view/view_aux.h"
 #include "engine/view/view_snap.h"
 #include "tests/engine/support/input_fixture.h"

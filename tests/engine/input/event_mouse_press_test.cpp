@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/brush/symmetry.h"
-#include "engine/document/select.h"
+#include "engine/base/select.h"
 #include "engine/document/tool_state.h"
+#include "engine/stroke/symmetry.h"
 #include "tests/engine/support/input_fixture.h"
 #include "tests/engine/support/paint.h"
 

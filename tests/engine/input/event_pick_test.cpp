@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "engine/base/select.h"
 #include "engine/document/dovid_control.h"
 #include "engine/document/engine_animation.h"
-#include "engine/document/select.h"
 #include "engine/layer/layer_overlay.h"
 #include "engine/layer/vector_list.h"
 #include "engine/layer/vector_object.h"

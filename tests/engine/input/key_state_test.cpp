@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/document/dovid.h"
+#include "engine/base/dovid.h"
 #include "engine/input/key_sequence.h"
 #include "engine/input/key_state.h"
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/brush/brush_density.h"
-#include "engine/document/select.h"
-#include "engine/document/system_settings.h"
+#include "engine/base/select.h"
+#include "engine/base/system_settings.h"
 #include "engine/layer/layer_pen.h"
+#include "engine/stroke/brush_density.h"
 #include "engine/undo/undo_act.h"
 #include "tests/engine/support/input_fixture.h"
 #include "tests/engine/support/paint.h"

@@ -4,10 +4,10 @@
 #include <functional>
 #include <numbers>
 
-#include "engine/brush/ruler.h"
-#include "engine/document/select.h"
-#include "engine/document/system_settings.h"
+#include "engine/base/select.h"
+#include "engine/base/system_settings.h"
 #include "engine/document/tool_state.h"
+#include "engine/stroke/ruler.h"
 #include "tests/engine/support/input_fixture.h"
 
 using namespace vesk;

@@ -3,9 +3,9 @@
 #include <numeric>
 #include <tuple>
 
-#include "engine/brush/stroke_engine.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/vector_object.h"
+#include "engine/stroke/stroke_engine.h"
 #include "tests/engine/support/test_core.h"
 #include "tests/vesk/common/gui_app.h"
 #include "vesk/core/wait_cursor.h"

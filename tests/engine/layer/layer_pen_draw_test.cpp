@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/brush/stroke_engine.h"
-#include "engine/document/system_settings.h"
+#include "engine/base/system_settings.h"
 #include "engine/layer/layer.h"
+#include "engine/stroke/stroke_engine.h"
 #include "tests/engine/support/test_core.h"
 #include "tests/engine/support/tile_fixture.h"
 #include "vesk/runtime/task.h"

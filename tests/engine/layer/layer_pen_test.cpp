@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/brush/stroke_engine.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
+#include "engine/stroke/stroke_engine.h"
 #include "engine/undo/snapshot.h"
 
 namespace vesk {

@@ -1,4 +1,4 @@
-#include "engine/document/system_settings.h"
+#include "engine/base/system_settings.h"
 #include "engine/layer/layer.h"
 #include "tests/engine/support/paint.h"
 #include "tests/engine/support/test_core.h"

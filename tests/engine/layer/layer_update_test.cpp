@@ -1,4 +1,4 @@
-#include "engine/document/core.h"
+#include "engine/base/core.h"
 #include "engine/layer/layer.h"
 #include "tests/engine/support/paint.h"
 #include "tests/engine/support/test_core.h"

@@ -4,10 +4,10 @@
 #include <functional>
 #include <vector>
 
-#include "engine/brush/ruler.h"
-#include "engine/document/core.h"
-#include "engine/document/grid_settings.h"
+#include "engine/base/core.h"
+#include "engine/base/grid_settings.h"
 #include "engine/layer/vector_object.h"
+#include "engine/stroke/ruler.h"
 #include "tests/engine/support/test_core.h"
 #include "tests/vesk/common/gui_app.h"
 

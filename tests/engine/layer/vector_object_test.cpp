@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/document/core.h"
+#include "engine/base/core.h"
 #include "tests/engine/support/test_core.h"
 
 using namespace vesk;

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/document/system_settings.h"
+#include "engine/base/system_settings.h"
 #include "engine/layer/vector_object.h"
 #include "engine/layer/vector_render.h"
 #include "tests/engine/support/test_core.h"

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/dovid.h"
 #include "engine/brush/brush_info.h"
-#include "engine/document/dovid.h"
 #include "engine/document/engine.h"
 #include "engine/input/event.h"
 #include "engine/input/event_brush.h"

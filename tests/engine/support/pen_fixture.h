@@ -5,10 +5,10 @@
 #include <initializer_list>
 
 #include "engine/brush/brush_info.h"
-#include "engine/brush/stroke_engine.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_pen.h"
+#include "engine/stroke/stroke_engine.h"
 
 namespace vesk::test {
 

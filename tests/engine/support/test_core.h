@@ -2,7 +2,7 @@
 // or system settings, and the switches tests flip directly.
 #pragma once
 
-#include "engine/document/core.h"
+#include "engine/base/core.h"
 
 namespace vesk::test {
 

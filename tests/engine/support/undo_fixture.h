@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/brush/brush_density.h"
+#include "engine/base/select.h"
 #include "engine/document/engine.h"
-#include "engine/document/select.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/layer/layer_overlay.h"
 #include "engine/layer/layer_pen.h"
 #include "engine/layer/vector_list.h"
 #include "engine/layer/vector_object.h"
+#include "engine/stroke/brush_density.h"
 #include "engine/undo/undo_act.h"
 #include "engine/undo/undo_history.h"
 #include "tests/engine/support/paint.h"

@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/brush/brush_density.h"
-#include "engine/brush/stroke_engine.h"
+#include "engine/base/select.h"
 #include "engine/document/engine.h"
-#include "engine/document/select.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_overlay.h"
 #include "engine/layer/layer_pen.h"
+#include "engine/stroke/brush_density.h"
+#include "engine/stroke/stroke_engine.h"
 #include "engine/undo/undo_history.h"
 #include "tests/engine/support/paint.h"
 #include "tests/engine/support/pen_fixture.h"

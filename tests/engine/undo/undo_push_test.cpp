@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/base/select.h"
 #include "engine/document/engine.h"
-#include "engine/document/select.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_overlay.h"
 #include "engine/layer/vector_list.h"

@@ -8,13 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/brush/brush_density.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_overlay.h"
 #include "engine/layer/layer_pen.h"
 #include "engine/layer/vector_list.h"
 #include "engine/layer/vector_object.h"
+#include "engine/stroke/brush_density.h"
 #include "engine/undo/undo_act.h"
 #include "engine/undo/undo_history.h"
 #include "tests/engine/support/paint.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/document/comic_guide.h"
+#include "engine/base/comic_guide.h"
 #include "engine/document/engine.h"
 #include "engine/view/view.h"
 #include "engine/view/view_aux.h"

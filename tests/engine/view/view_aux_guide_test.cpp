@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/brush/brush_info.h"
-#include "engine/brush/ruler.h"
 #include "engine/document/engine.h"
+#include "engine/stroke/ruler.h"
 #include "engine/view/view.h"
 #include "engine/view/view_aux.h"
 #include "engine/view/view_info.h"

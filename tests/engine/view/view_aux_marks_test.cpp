@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "engine/brush/symmetry.h"
 #include "engine/document/dovid_control.h"
 #include "engine/document/engine.h"
+#include "engine/stroke/symmetry.h"
 #include "engine/view/view.h"
 #include "engine/view/view_aux.h"
 #include "engine/view/view_info.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "engine/document/dovid.h"
+#include "engine/base/dovid.h"
+#include "engine/base/system_settings.h"
 #include "engine/document/engine.h"
-#include "engine/document/system_settings.h"
 #include "engine/view/view.h"
 #include "engine/view/view_aux.h"
 #include "engine/view/view_info.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/select.h"
 #include "engine/document/engine.h"
-#include "engine/document/select.h"
 #include "engine/view/view.h"
 #include "engine/view/view_aux.h"
 #include "engine/view/view_event.h"

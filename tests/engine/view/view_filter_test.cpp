@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "engine/base/select.h"
 #include "engine/document/engine.h"
-#include "engine/document/select.h"
 #include "engine/layer/layer.h"
 #include "engine/view/view.h"
 #include "engine/view/view_filter.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/select.h"
 #include "engine/document/engine.h"
-#include "engine/document/select.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/undo/undo_act.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "engine/base/system_settings.h"
 #include "engine/document/engine.h"
-#include "engine/document/system_settings.h"
 #include "engine/view/view.h"
 #include "engine/view/view_floating.h"
 #include "engine/view/view_snap.h"

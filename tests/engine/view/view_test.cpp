@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/system_settings.h"
 #include "engine/document/engine.h"
 #include "engine/document/engine_raster.h"
-#include "engine/document/system_settings.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/vector_list.h"
 #include "engine/layer/vector_object.h"

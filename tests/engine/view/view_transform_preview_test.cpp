@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "engine/base/select.h"
 #include "engine/document/engine.h"
 #include "engine/document/engine_merged.h"
-#include "engine/document/select.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/transform/tile_transform.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
-#include "engine/document/comic_guide.h"
+#include "engine/base/comic_guide.h"
 #include "formats/native/qvi_comic_guide.h"
 #include "vesk/core/xml_zlib.h"
 

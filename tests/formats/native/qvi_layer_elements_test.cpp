@@ -6,9 +6,9 @@
 #include <tinyxml.h>
 #include <unistd.h>
 
-#include "engine/brush/stroke_engine.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
+#include "engine/stroke/stroke_engine.h"
 #include "formats/native/qvi_file.h"
 #include "formats/native/qvi_layer_elements.h"
 #include "tests/engine/support/tile_fixture.h"

@@ -8,7 +8,7 @@
 #include <flatbuffers/minireflect.h>
 #include <gtest/gtest.h>
 
-#include "formats/pagestore/doc_save.h"
+#include "formats/pagedoc/doc_save.h"
 #include "formats/pagestore/schema.h"
 #include "tests/formats/pagestore/stream_fixture.h"
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "formats/pagestore/doc_save.h"
+#include "formats/pagedoc/doc_save.h"
 #include "formats/pagestore/page_meta.h"
 #include "tests/formats/pagestore/stream_fixture.h"
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "formats/pagestore/doc_save.h"
+#include "formats/pagedoc/doc_save.h"
 #include "formats/pagestore/page_copier.h"
 #include "formats/pagestore/page_font.h"
 #include "formats/pagestore/page_timelapse.h"

@@ -1,0 +1,584 @@
+#include "engine/base/dovid.h"
+#include "engine/base/perf_counter.h"
+#include "engine/brush/brush_info.h"
+#include "engine/dab/brush_draw.h"
+#include "engine/stroke/brush_density.h"
+#include "engine/stroke/stroke_engine.h"
+#include "vesk/core/numbers.h"
+#include "vesk/core/tick.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vesk {
+
+namespace {
+
+constexpr int kCounterWalk = 16;
+constexpr int kCounterDraw = 17;
+constexpr int kCounterBlit = 18;
+constexpr int kCounterDab = 23;
+
+bool Finite(const CStrokePoint& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.pressure) && std::isfinite(p.speed) &&
+           std::isfinite(p.altitude) && std::isfinite(p.azimuth);
+}
+
+// The mirror kind of symmetric copy k (k >= 1).
+int MirrorKind(const CDovidBrushSymmetry& s, int k)
+{
+    if (s.TypeLine()) return s.LineTypeCenterY() ? 2 : s.LineTypeCenterX() ? 1 : 0;
+    if (s.TypeRotate() && s.RotateMirror() && k >= s.RotateNum()) return 1;
+    return 0;
+}
+
+} // namespace
+
+CDovidBrush::TFuncDraw CDovidBrush::Renderer() const
+{
+    return funcDraw ? funcDraw : CDovidBrushDraw::GetFuncDraw(TBrushType(type));
+}
+
+CBrushInfo* CDovidBrush::Brush() const
+{
+    return curStroke ? curStroke->info : nullptr;
+}
+
+TBltType CDovidBrush::BltType(const CBrushInfo* brush) const
+{
+    return GetBltType(brush ? brush->blend : kBlendNormal, protectAlpha);
+}
+
+bool CDovidBrush::BsPen() const
+{
+    return type == kBrushProgram && programMode == 1 && !tmpEraser;
+}
+
+bool CDovidBrush::BsEraser() const
+{
+    return type == kBrushProgram && programMode == 1 && tmpEraser;
+}
+
+bool CDovidBrush::BsColorDensity() const
+{
+    return type == kBrushProgram && programMode == 0;
+}
+
+void CDovidBrush::BlurParam(const CBrushInfo* brush, double size, double& radius, int& kernel)
+{
+    const double p = brush ? brush->property.slots[0].value : 0;
+    radius = size / 300 + p / 100 * (size / 3 - size / 300);
+    if (!(radius >= 0.5)) radius = 0.5;
+    kernel = int(std::min(3 * radius + 2, 2147483647.0));
+}
+
+int CDovidBrush::GetUpdateIndex(const CBrushStroke* stroke, int a) const
+{
+    const int c = stroke && stroke->stroke.curve ? 1 : 0;
+    return a - c - 2;
+}
+
+bool CDovidBrush::UpdateCurrent(CBrushStroke* stroke, CDovidBrushUpdateInfo* info, int a, NRECT* rect,
+                                CDirtyRect* dirty)
+{
+    if (!stroke) return false;
+    const int n = stroke->stroke.Num();
+    const int c = stroke->stroke.curve ? 1 : 0;
+    if (a < n) return Update(stroke, info, a - c - 2, n - c - 2, rect, dirty);
+    return Update(stroke, info, 0, 1, rect, dirty);
+}
+
+bool CDovidBrush::UpdateAll(CBrushStroke* stroke, CDovidBrushUpdateInfo* info, NRECT* rect, CDirtyRect* dirty)
+{
+    if (!stroke) return false;
+    lastEnd = kRestart;
+    cachedSegment = kRestart;
+    return Update(stroke, info, 0, stroke->stroke.Num(), rect, dirty);
+}
+
+bool CDovidBrush::UpdateShape(CBrushStroke* stroke, CDovidBrushUpdateInfo* info, int i0, int i1, NRECT* rect,
+                              CDirtyRect* dirty)
+{
+    if (!stroke) return false;
+    lastEnd = kRestart;
+    cachedSegment = kRestart;
+    shape = true;
+    const bool r = Update(stroke, info, i0, i1, rect, dirty);
+    shape = false;
+    return r;
+}
+
+bool CDovidBrush::BuffersMatch() const
+{
+    // A density set of another size would lose the tiles outside it (or read past it) silently.
+    return !buffer.density || buffer.density->Matches(canvasWidth, canvasHeight);
+}
+
+bool CDovidBrush::Update(CBrushStroke* stroke, CDovidBrushUpdateInfo* info, int start, int end, NRECT* rect,
+                         CDirtyRect* dirty)
+{
+    if (!stroke || !info || !stroke->info || stroke->stroke.Num() == 0) return false;
+    if (!BuffersMatch()) return false;
+    if (!Update_Init(stroke, info, start, end, dirty)) return false;
+    CBrushInfo* brush = stroke->info;
+    bool drawn = false;
+    for (int L = 0; L < kLayerNum; ++L) {
+        if (!brush->unified.strokes[L].Enabled()) continue;
+        walkList.clear();
+        if (!Update_List(stroke, info, start, end, walkList, L)) return false;
+        if (Update_Draw(walkList, dirty)) drawn = true;
+    }
+    if (!drawn) return false;
+    return Update_Blt(brush, info, rect, dirty);
+}
+
+bool CDovidBrush::Update_Init(CBrushStroke* stroke, CDovidBrushUpdateInfo* info, int start, int end,
+                              CDirtyRect* dirty)
+{
+    if (!stroke || !info || !stroke->info || stroke->stroke.Num() == 0) return false;
+    if (stroke != curStroke) cachedSegment = kRestart;
+    curStroke = stroke;
+    curInfo = info;
+    if (start >= lastEnd) {
+        lastEnd = end;
+        return true;
+    }
+    CBrushInfo* brush = stroke->info;
+    const CStrokePoint& p0 = stroke->stroke.Data(0);
+    const int n = SymmNum();
+    // The segment cache may hold a length of the previous stroke.
+    cachedSegment = kRestart;
+    for (int L = 0; L < kLayerNum; ++L) {
+        const CBrushUnifiedStroke& s = brush->unified.strokes[L];
+        firstDab[L] = true;
+        dirKnown[L] = false;
+        startPoint[L] = CVector2<double>(p0.x, p0.y);
+        dabCounter[L].assign(size_t(std::max(n, 1)), 0);
+        TBpp32 c = info->foreColor;
+        if (s.drawColor == CBrushUnifiedTip::kColorBG)
+            c = info->backColor;
+        else if (s.drawColor == CBrushUnifiedTip::kColorSpec)
+            c = s.specColor;
+        strokeColor[L] = Bpp64(c);
+        s.colorOfs.Apply(strokeColor[L]);
+        const double r1 = FRand();
+        const double r2 = FRand();
+        const double r3 = FRand();
+        s.colorJitter.Apply(strokeColor[L], r1, r2, r3);
+        layerRand[L] = FRand();
+        texOffset[L] = NPOS();
+        if (s.textureRandomOfs && s.texture2 && s.texture2->Width() > 0 && s.texture2->Height() > 0) {
+            texOffset[L].x = NRand() % s.texture2->Width();
+            texOffset[L].y = NRand() % s.texture2->Height();
+        }
+    }
+    lastEnd = end;
+    InitUpdateBuffer(stroke, info, dirty, p0);
+    return true;
+}
+
+void CDovidBrush::InitUpdateBuffer(CBrushStroke* stroke, CDovidBrushUpdateInfo* info, CDirtyRect* dirty,
+                                   const CStrokePoint& point)
+{
+    CBrushInfo* brush = stroke ? stroke->info : nullptr;
+    for (int L = 0; L < kLayerNum; ++L) {
+        fragList[L].clear();
+        lastDab[L] = CVector2<double>(point.x, point.y);
+        lastRadius[L] = 0;
+        if (brush) {
+            brush->unified.strokes[L].scatterAccumulator1 = 0;
+            brush->unified.strokes[L].scatterAccumulator2 = 0;
+        }
+    }
+    if (dirty) strokeDirty.Resize(dirty->Width(), dirty->Height(), dirty->Unit(), true);
+    strokeRand = FRand();
+    if (type == kBrushProgram) ++CDovidBrushProgram::m_count;
+    ResizeStrokeBuffer(stroke, info, point);
+    if (type == kBrushUnified && brush)
+        for (CBrushUnifiedStroke& s : brush->unified.strokes)
+            s.TipSetPath();
+}
+
+void CDovidBrush::ResizeStrokeBuffer(CBrushStroke* stroke, CDovidBrushUpdateInfo* info,
+                                     const CStrokePoint& point)
+{
+    const int n = std::max(SymmNum(), 1);
+    lua.resize(size_t(n));
+    const CBrushInfo* brush = stroke ? stroke->info : nullptr;
+    if (brush && brush->UseWC()) {
+        wc.resize(size_t(n));
+        for (int k = 0; k < n; ++k) {
+            double x = point.x, y = point.y;
+            GetSymmetricPos(k, x, y);
+            InitWC(k, stroke, info, x, y);
+        }
+    }
+    if (type == kBrushRoller || type == kBrushUnified)
+        ResetRollers(n);
+    else
+        ClearRollers();
+}
+
+bool CDovidBrush::GetFragment(CDovidBrushFragment& frag, int i, double f, double& len, double& rel, int L)
+{
+    if (!curStroke || !curStroke->info || curStroke->stroke.Num() == 0) return false;
+    L = Layer(L);
+    const CStroke& stroke = curStroke->stroke;
+    const CBrushInfo& brush = *curStroke->info;
+    const CBrushUnifiedStroke& s = brush.unified.strokes[L];
+    const CDovidBrushUpdateInfo& info = curInfo ? *curInfo : CDovidBrushUpdateInfo();
+
+    CStrokePoint pt;
+    if (i == cachedSegment) {
+        stroke.GetInterpolate(i, f, &pt, nullptr);
+        len = cachedLength;
+    } else {
+        stroke.GetInterpolate(i, f, &pt, &len);
+        cachedSegment = i;
+        cachedLength = len;
+    }
+    if (!Finite(pt) || !std::isfinite(len)) return false;
+
+    double p = std::clamp(s.pressureMul * pt.pressure, 0.0, 1.0);
+    if (info.pressurePower != 1) p = std::pow(p, info.pressurePower);
+    p = brush.Control(p);
+
+    const double size = brush.SizeU(L, info.size, brush.GammaSize(p), pt.speed);
+    double radius = size * 0.5 * s.sizeMul;
+    if (!(radius >= 0.1)) radius = 0.1;
+    if (!info.antiAlias && radius < 0.5) radius = 0.5;
+    if (brush.ExtendType(L)) radius *= extend;
+    if (type == kBrushDot) radius = 0.5;
+    if (!std::isfinite(radius)) return false;
+
+    double o = brush.alpha;
+    double a = 1;
+    const double g = brush.GammaOpacity(p);
+    if (s.opacityControl.enabled[CBrushInputControl::SourcePressure]) {
+        o *= g;
+        a = g;
+    }
+    if (type == kBrushUnified) o = a = s.opacityControl.Get(g, pt.speed);
+
+    const double dx = pt.x - lastDab[L].x;
+    const double dy = pt.y - lastDab[L].y;
+    const double ax = std::fabs(dx), ay = std::fabs(dy);
+    if (2 * radius >= 250) {
+        frag.oversampleX = 1;
+        frag.oversampleY = 1;
+        frag.oversample = ax == ay ? 11 : 16;
+        if (ax > ay) frag.oversampleX = 4;
+        if (ay > ax) frag.oversampleY = 4;
+    } else {
+        frag.oversample = ax == ay ? 11 : 25;
+        if (ax > ay) frag.oversampleX = 5;
+        if (ay > ax) frag.oversampleY = 5;
+    }
+    frag.distance = (dx == 0 && dy == 0) ? 0 : std::sqrt(dx * dx + dy * dy);
+    rel = firstDab[L] ? 1 : frag.distance / ((lastRadius[L] + radius) / 2);
+
+    frag.x = pt.x;
+    frag.y = pt.y;
+    frag.radius = radius;
+    frag.prevX = lastDab[L].x;
+    frag.prevY = lastDab[L].y;
+    frag.speed = pt.speed;
+    frag.stylus.pressure = p;
+    frag.stylus.altitude = pt.altitude;
+    frag.stylus.azimuth = pt.azimuth;
+    frag.stylus.aux = pt.aux;
+    frag.opacity = o;
+    frag.pressAlpha = a;
+    frag.first = firstDab[L];
+    frag.pointIndex = i;
+    frag.pointFraction = f;
+    frag.symmNum = SymmNum();
+    frag.layerIndex = L;
+    return true;
+}
+
+double CDovidBrush::GetUpdateDelta(const CBrushInfo* brush, double radius, double len, double step,
+                                   bool scatter) const
+{
+    if (!(len > 0)) return 0.2;
+    const double r = std::max(radius, 0.1);
+    if (type == kBrushUnified && brush && brush->unified.TriLinear()) {
+        double f = r * 0.01 / len;
+        if (len * f != 0) {
+            const double m = brush->unified.UpdateDeltaMinPx() > 0 ? brush->unified.UpdateDeltaMinPx() : 0.01;
+            if (len * f < m) f = f * m / (len * f);
+        }
+        return std::min(f, 0.2);
+    }
+    if (type == kBrushDot) return std::min(0.005 / len, 0.2);
+    const double cap = (r < 15 && !(brush && brush->Fading())) ? 20 : 2;
+    const double e = type == kBrushProgram ? cap : std::min(step * 100, cap);
+    double f = e / 100 * r / len;
+    if (brush && brush->UseBitmapFile()) f /= 5;
+    if (type == kBrushProgram && programInterval != 0) f = programInterval / len;
+    const double m = (scatter || r >= 1.5) ? 0.01 : 0.1;
+    if (len * f != 0) {
+        if (len * f < m) f = f * m / (len * f);
+    } else {
+        f = m / len; // a zero spacing would never leave the segment
+    }
+    return std::min(f, 0.2);
+}
+
+bool CDovidBrush::Update_List(CBrushStroke* stroke, CDovidBrushUpdateInfo* info, int start, int end,
+                              std::vector<CDovidBrushFragment>& out, int L)
+{
+    if (!stroke || !stroke->info || stroke->stroke.Num() == 0) return false;
+    L = Layer(L);
+    curStroke = stroke;
+    curInfo = info;
+    CBrushInfo* brush = stroke->info;
+    CBrushUnifiedStroke& s = brush->unified.strokes[L];
+    CDovidBenchBlock timing(kCounterWalk);
+
+    CDovidBrushFragment tmpl(stroke, info);
+    const double step = CBrushInfo::GetUpdateStep(brush, type, L);
+    const bool scatter = TypeScatter() || (type == kBrushUnified && s.DrawNormalScatter());
+    const int n = std::max(SymmNum(), 1);
+    if (dabCounter[L].size() < size_t(n)) dabCounter[L].resize(size_t(n), 0);
+    const size_t first = out.size();
+
+    double t = start;
+    int seg0 = start;
+    while (t < end) {
+        const int i = int(std::trunc(t));
+        const bool needsDir = !dirKnown[L] && CDovidBrushDraw::NeedsDir(brush, this, L);
+        if (needsDir && i < 0) {
+            t += 1;
+            continue;
+        }
+        double base = t;
+        if (shape) {
+            if (i != seg0) base = i;
+            seg0 = i;
+        }
+        double len = 0, rel = 0;
+        if (!GetFragment(tmpl, i, t - i, len, rel, L)) return false;
+        double delta;
+        if (len == 0 && !firstDab[L]) {
+            delta = 1;
+        } else {
+            if (len < 0.01) len = 0.01;
+            const bool due = (type == kBrushProgram && programInterval != 0) || firstDab[L] || rel >= step;
+            if (due) {
+                int64_t count = 1;
+                if (scatter) {
+                    count = 0;
+                    if (start >= 0 && tmpl.radius > 0) {
+                        const double strength = type == kBrushUnified
+                                                    ? s.scatterTimes
+                                                    : CDovidBrushDraw::ScatterStrong(brush->property, 0);
+                        const double d = CDovidBrushDraw::ScatterDelta(&tmpl, strength);
+                        const double acc = s.scatterAccumulator1 + d;
+                        const double whole = std::isfinite(acc) ? std::floor(std::min(acc, 1e6)) : 0;
+                        if (whole >= 1) {
+                            count = int64_t(whole);
+                            s.scatterAccumulator1 = acc - whole;
+                            s.scatterAccumulator2 += d;
+                        }
+                    }
+                }
+                bool draw = true;
+                if (needsDir) {
+                    draw = !(tmpl.x == lastDab[L].x && tmpl.y == lastDab[L].y);
+                    if (firstDab[L]) {
+                        const double min = brush->DrawScatter(L) ? 0.1 : std::max(2.0, brush->SizeU(L) / 10);
+                        if (std::hypot(tmpl.x - lastDab[L].x, tmpl.y - lastDab[L].y) > min)
+                            dirKnown[L] = true;
+                        else
+                            draw = false;
+                    }
+                }
+                if (s.tipDrawCount > 0 && s.DrawNormal() &&
+                    !(int64_t(dabCounter[L][0]) < int64_t(s.tipDrawCount) * s.TipNum()))
+                    draw = false;
+                if (draw && count > 0) {
+                    for (int64_t c = 0; c < count; ++c) {
+                        tmpl.dabIndex = dabCounter[L][0]++;
+                        CDovidBrushFragment dab = tmpl;
+                        CDovidBrushDraw::GetParticleParam(brush, this, &dab);
+                        out.push_back(dab);
+                    }
+                    lastDab[L] = CVector2<double>(tmpl.x, tmpl.y);
+                    lastRadius[L] = tmpl.radius;
+                    firstDab[L] = false;
+                }
+            }
+            delta = GetUpdateDelta(brush, tmpl.radius, len, step, scatter);
+        }
+        t = base + delta;
+    }
+
+    const size_t made = out.size() - first;
+    if (n > 1) {
+        for (int k = 1; k < n; ++k) {
+            const int mirror = MirrorKind(symmetry, k);
+            for (size_t j = 0; j < made; ++j) {
+                CDovidBrushFragment c = out[first + j];
+                c.symmIndex = k;
+                c.mirror = mirror;
+                GetSymmetricPos(k, c.x, c.y);
+                GetSymmetricPos(k, c.prevX, c.prevY);
+                c.dabIndex = dabCounter[L][size_t(k)]++;
+                out.push_back(c);
+            }
+        }
+    }
+    for (size_t j = 0; j < made; ++j) {
+        GetSymmetricPos(0, out[first + j].x, out[first + j].y);
+        GetSymmetricPos(0, out[first + j].prevX, out[first + j].prevY);
+    }
+    fragList[L].insert(fragList[L].end(), out.begin() + std::ptrdiff_t(first), out.end());
+    return true;
+}
+
+bool CDovidBrush::Update_Draw(TFuncDraw func, CDovidBrushFragment& frag, CDirtyRect* dirty)
+{
+    if (!func) return false;
+    symmIndex = frag.symmIndex;
+    bool drew = false;
+    {
+        CDovidBenchBlock timing(kCounterDab);
+        func(this, &frag, drew);
+    }
+    if (drew && type != kBrushProgram) frag.AddUpdate(dirty);
+    return drew;
+}
+
+bool CDovidBrush::Update_Draw(std::vector<CDovidBrushFragment>& list, CDirtyRect* dirty)
+{
+    CDovidBenchBlock timing(kCounterDraw);
+    const TFuncDraw func = Renderer();
+    bool drawn = false;
+    for (CDovidBrushFragment& f : list) {
+        if (!f.draw) continue;
+        if (Update_Draw(func, f, dirty)) drawn = true;
+    }
+    return drawn;
+}
+
+void CDovidBrush::Blit(CBrushInfo* brush, CDovidBrushUpdateInfo* info, const NRECT& r)
+{
+    switch (layerType) {
+    case 5:
+        UpdateBlt64(brush, info, r);
+        break;
+    case 4:
+        UpdateBlt32(brush, info, r);
+        break;
+    case 3:
+        UpdateBlt16(brush, info, r);
+        break;
+    case 2:
+        UpdateBlt8(brush, info, r);
+        break;
+    case 1:
+        UpdateBlt1(brush, info, r);
+        break;
+    default:
+        break;
+    }
+}
+
+bool CDovidBrush::Update_Blt(CBrushInfo* brush, CDovidBrushUpdateInfo* info, NRECT* rect, CDirtyRect* dirty)
+{
+    if (!dirty) return false;
+    if (type == kBrushProgram)
+        for (CDovidBrushLuaState& s : lua)
+            dirty->Add(&s.dirty);
+    NRECT r = dirty->GetRectMin();
+    if (r.IsNull()) return false;
+    if (type == kBrushProgram) {
+        r.Extend(2, 2);
+        if (r.width >= 256 || r.height >= 256)
+            if (!lua.empty()) lua[0].mouseEvent = true;
+    }
+    {
+        CDovidBenchBlock timing(kCounterBlit);
+        const bool single = SingleSymm();
+        if (type == kBrushProgram || CDovid::UseUpdateDirty(dirty, single)) {
+            for (const NRECT& part : dirty->GetRectsMinChunk(single))
+                Blit(brush, info, part);
+        } else {
+            Blit(brush, info, r);
+        }
+    }
+    if (rect) rect->Add(&r);
+    strokeRect.Add(&r);
+    strokeDirty.Add(dirty);
+    for (CDovidBrushLuaState& s : lua)
+        s.dirty.Clear();
+    return true;
+}
+
+bool CDovidBrush::GetFragList(std::vector<CDovidBrushFragment>& out, CBrushStroke* stroke,
+                              CDovidBrushUpdateInfo* info, CDirtyRect* dirty, int L)
+{
+    if (!stroke || !info || !stroke->info || stroke->stroke.Num() == 0) return false;
+    const int n = stroke->stroke.Num();
+    if (!Update_Init(stroke, info, 0, n, dirty)) return false;
+    walkList.clear();
+    if (!Update_List(stroke, info, 0, n, walkList, L)) return false;
+    out = fragList[Layer(L)];
+    return true;
+}
+
+void CDovidBrush::DrawFragListInit(CBrushStroke* stroke, CDovidBrushUpdateInfo* info, CDirtyRect* dirty,
+                                   size_t listSize)
+{
+    curStroke = stroke;
+    curInfo = info;
+    SetFirstDraw(true);
+    const CStrokePoint& p0 = stroke->stroke.Data(0);
+    for (CVector2<double>& p : startPoint)
+        p = CVector2<double>(p0.x, p0.y);
+    lastEnd = int(std::min<size_t>(listSize, size_t(kRestart))) - 1;
+    InitUpdateBuffer(stroke, info, dirty, p0);
+}
+
+bool CDovidBrush::DrawFragList(std::vector<CDovidBrushFragment>& list, CBrushStroke* stroke,
+                               CDovidBrushUpdateInfo* info, NRECT* rect, CDirtyRect* dirty)
+{
+    if (!stroke || !info || !stroke->info || stroke->stroke.Num() == 0) return false;
+    if (!BuffersMatch()) return false;
+    DrawFragListInit(stroke, info, dirty, list.size());
+    if (!Update_Draw(list, dirty)) return false;
+    return Update_Blt(stroke->info, info, rect, dirty);
+}
+
+bool CDovidBrush::DrawFragList(std::vector<CDovidBrushFragment>& list, CBrushStroke* stroke,
+                               CDovidBrushUpdateInfo* info, NRECT* rect, CDirtyRect* dirty, int& index,
+                               int64_t budget)
+{
+    if (!stroke || !info || !stroke->info || stroke->stroke.Num() == 0) return false;
+    if (index < 0 || size_t(index) >= list.size()) return false;
+    if (!BuffersMatch()) return false;
+    if (index == 0) DrawFragListInit(stroke, info, dirty, list.size());
+    CDirtyRect local(DestWidth(), DestHeight(), 128);
+    const TTickSource clock = tickSource ? tickSource : &NTick;
+    const uint64_t t0 = clock();
+    const TFuncDraw func = Renderer();
+    for (;;) {
+        // An undrawn dab (an empty tip, a skipped dab) is passed over; what was drawn is still blitted.
+        Update_Draw(func, list[size_t(index)], &local);
+        ++index;
+        if (size_t(index) >= list.size()) {
+            index = 0;
+            break;
+        }
+        if (!(budget >= int64_t(clock() - t0))) break;
+    }
+    NRECT r;
+    if (!Update_Blt(stroke->info, info, &r, &local)) return false;
+    if (dirty) dirty->Add(&local);
+    if (rect) rect->Add(&r);
+    return true;
+}
+
+} // namespace vesk

@@ -1,0 +1,764 @@
+#include "formats/pagedoc/doc_load.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+
+#include <tinyxml.h>
+
+#include "engine/base/dovid.h"
+#include "engine/base/perf_counter.h"
+#include "engine/document/engine.h"
+#include "engine/layer/layer.h"
+#include "formats/native/qvi_layer_elements.h"
+#include "formats/pagedoc/doc_vector.h"
+#include "vesk/core/string_convert.h"
+#include "vesk/core/tick.h"
+#include "vesk/runtime/executor.h"
+#include "vesk/text/text_balloon.h"
+
+namespace vesk {
+
+namespace {
+
+constexpr int kBenchDecodeLayer = 41;
+constexpr int kBenchRefreshLayer = 43;
+// The largest pen stream a reader parses (far above any real layer's strokes).
+constexpr int64_t kMaxPenBytes = int64_t(64) << 20;
+
+struct TFree
+{
+    void operator()(void* p) const { std::free(p); }
+};
+using TBuffer = std::unique_ptr<uint8_t, TFree>;
+
+Future<bool> Ready(bool value)
+{
+    Promise<bool> p;
+    Future<bool> f = p.GetFuture();
+    p.SetValue(value);
+    return f;
+}
+
+Future<bool> Failed(const FException& e)
+{
+    Promise<bool> p;
+    Future<bool> f = p.GetFuture();
+    p.SetException(e);
+    return f;
+}
+
+// Every error leaving a pool task as an FException: page-store errors keep code 2.
+FException AsFException(const std::exception& e)
+{
+    if (const auto* f = dynamic_cast<const FException*>(&e)) return *f;
+    return FException(e.what(), 2);
+}
+
+bool SizeWithinLimit(int64_t w, int64_t h)
+{
+    return w >= 1 && h >= 1 && w <= CDovid::kMaxResolution && h <= CDovid::kMaxResolution;
+}
+
+std::wstring Name(const flatbuffers::String* s)
+{
+    return s ? utf8_to_unicode(s->str()) : std::wstring();
+}
+
+bool ValidVidx(int64_t v)
+{
+    return v != 0 && v != -1;
+}
+
+// Tenths of one image's groups turned into whole units of the layer's 10.
+struct TTileProgress
+{
+    std::atomic<int32_t> done{0};
+    std::atomic<int32_t> pending{0};
+    int32_t total = 0;
+    std::function<void(int)> report;
+
+    void Add(int tenths)
+    {
+        if (tenths <= 0 || total <= 0) return;
+        done += tenths;
+        pending += tenths;
+        int32_t p = pending.exchange(0);
+        const int32_t units = int32_t(int64_t(10) * p / total);
+        if (units == 0) {
+            pending += p;
+            return;
+        }
+        const int32_t used = int32_t(int64_t(units) * total / 10);
+        pending += p - used;
+        if (report) report(units);
+    }
+};
+
+// Frees the group's data once its decode has finished; a decode that found damage still counts as
+// loaded (the tiles before the damage stay).
+Future<bool> DecodeAndFree(const CImageTileX& image, TBuffer data, int64_t size,
+                           pxvpack::PXVPackerDecode& decoder, std::function<void(int)> progress,
+                           CTileSaveMarks* marks)
+{
+    uint8_t* raw = data.release();
+    Future<bool> decoded;
+    try {
+        decoded = DecodeTileGroup(image, raw, size, decoder.DecompressionPool(), std::move(progress), marks);
+    } catch (const std::exception& e) {
+        std::free(raw);
+        return Failed(AsFException(e));
+    }
+    return std::move(decoded).ThenTryInternal<bool>(
+        [raw](FTry<bool>&& r, Promise<bool>& p) {
+            std::free(raw);
+            if (r.HasException())
+                p.SetException(r.Exception());
+            else
+                p.SetValue(true);
+        },
+        NExecutor_CPUPool);
+}
+
+// The loader's progress counter, changed only on the main thread.
+struct TLoaderProgress
+{
+    int32_t counter = 0;
+    int32_t total = 0;
+    TProgressCallback callback = nullptr;
+
+    void Add(int units)
+    {
+        counter += units;
+        CallbackStep(callback, counter, total);
+    }
+};
+
+std::function<void(int)> PostProgress(const std::shared_ptr<TLoaderProgress>& progress)
+{
+    return [progress](int units) {
+        NMainThreadExecutor_Post(NGetMainThreadExecutor(), [progress, units]() { progress->Add(units); });
+    };
+}
+
+// The pen strokes: one packed stream holding the layer's "Pen" element as UTF-8 XML.
+void LoadLayerPen(CDovidLayer* layer, const pxvinfo::Layer* entry, pxvpack::PXVPackerDecode& decoder)
+{
+    const int64_t vidx = entry->penVidx();
+    if (!ValidVidx(vidx) || !decoder.Store()->IsMappedVidx(vidx)) {
+        layer->OnUpdatePen();
+        return;
+    }
+    uint8_t method = 0;
+    int64_t size = 0;
+    void* raw = nullptr;
+    if (!PackerGet(decoder, vidx, method, size, raw, kMaxPenBytes) || raw == nullptr) {
+        std::free(raw);
+        layer->OnUpdatePen();
+        return;
+    }
+    TBuffer data(static_cast<uint8_t*>(raw));
+    TiXmlDocument xml;
+    const std::string text(reinterpret_cast<const char*>(data.get()), size_t(size));
+    xml.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    TiXmlElement holder("Layer");
+    if (!xml.Error() && xml.RootElement() && std::strcmp(xml.RootElement()->Value(), "Pen") == 0)
+        holder.InsertEndChild(*xml.RootElement());
+    OpenQVILayerPen(layer, &holder);
+}
+
+void ApplyRasterKindProps(CDovidLayer* layer, uint8_t kind, const pxvinfo::Layer* entry)
+{
+    if (kind == kPXVLayer8) {
+        layer->SetColor(TBpp32::FromWord(uint32_t(entry->color())));
+        if (entry->halftoneType() <= 3)
+            layer->SetHalftone(entry->halftoneType(), entry->halftoneLine(), true);
+        layer->Prop().HalftoneAA = entry->halftoneAA();
+        if (entry->halftoneDensityType() == 1) {
+            layer->Prop().HalftoneDensityType = 1;
+            layer->Prop().HalftoneDensityValue = entry->halftoneDensityValue();
+        }
+        layer->SetOffset(entry->ofsx(), entry->ofsy());
+        layer->UpdateHalftone();
+    } else if (kind == kPXVLayer1 || kind == kPXVLayer16) {
+        layer->SetColor(TBpp32::FromWord(uint32_t(entry->color())));
+    }
+}
+
+// The final step of a raster or text chain: load time and the last 10 units, then the outcome.
+Future<bool> Finish(Future<bool> chain, PXVOpenInfo* openInfo, uint64_t start, std::wstring name,
+                    std::function<void(int)> progress)
+{
+    return std::move(chain).ThenTryInternal<bool>(
+        [openInfo, start, name = std::move(name), progress](FTry<bool>&& r, Promise<bool>& p) {
+            if (openInfo) openInfo->AddLoadTime(int64_t(NTick() - start), name);
+            progress(10);
+            if (r.HasException())
+                p.SetException(r.Exception());
+            else
+                p.SetValue(r.Value());
+        },
+        NExecutor_Sequential);
+}
+
+// Runs body on the CPU pool after the future, turning every error into the chain's failure.
+template <class F> Future<bool> ThenOnPool(Future<bool> f, F body)
+{
+    return std::move(f)
+        .ThenValue(
+            [body = std::move(body)](bool ok) mutable -> Future<bool> {
+                try {
+                    return body(ok);
+                } catch (const std::exception& e) {
+                    return Failed(AsFException(e));
+                }
+            },
+            NExecutor_CPUPool)
+        .Unwrap();
+}
+
+} // namespace
+
+void PXVOpenInfo::AddLoadTime(int64_t milliseconds, const std::wstring& name)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    loadTimes.push_back(milliseconds);
+    loadTimeNames.push_back(name);
+}
+
+bool PackerGet(pxvpack::PXVPackerDecode& decoder, int64_t vidx, uint8_t& method, int64_t& size, void*& data,
+               int64_t maxSize)
+{
+    data = nullptr;
+    if (!decoder.Store() || !decoder.Store()->IsMappedVidx(vidx))
+        throw pxvpack::EmptyVidxError("Empty Vidx in PackerGet");
+    try {
+        return decoder.Get(vidx, method, size, data, maxSize);
+    } catch (const pxvpack::EmptyVidxError&) {
+        throw;
+    } catch (const PXVError& e) {
+        throw FException(e.what(), 2);
+    }
+}
+
+std::vector<int64_t> StoredStreams(const flatbuffers::Vector<int64_t>* groups, int64_t vidx)
+{
+    if (groups && groups->size() > 0) return std::vector<int64_t>(groups->begin(), groups->end());
+    if (ValidVidx(vidx)) return {vidx};
+    return {};
+}
+
+bool AddLayerOfStoredKind(uint8_t kind, CDovidEngine* engine, CImageTileX& image, CDovidLayer*& layer,
+                          const std::wstring& name)
+{
+    switch (kind) {
+    case kPXVLayer64:
+        layer = engine->AddLayer64(false, false);
+        if (layer) image = CImageTileX(&layer->Img64());
+        break;
+    case kPXVLayer32:
+        layer = engine->AddLayer32(false, false);
+        if (layer) image = CImageTileX(&layer->Img32());
+        break;
+    case kPXVLayer8:
+        layer = engine->AddLayer8(false, false, 0);
+        if (layer) image = CImageTileX(&layer->Img8());
+        break;
+    case kPXVLayer1:
+        layer = engine->AddLayer1(false, false);
+        if (layer) image = CImageTileX(&layer->Img1());
+        break;
+    case kPXVLayer16:
+        layer = engine->AddLayer16(false, false, 0);
+        if (layer) image = CImageTileX(&layer->Img16());
+        break;
+    default:
+        throw PXVError("never reached here");
+    }
+    if (!layer) return false;
+    layer->SetName(name);
+    return true;
+}
+
+Future<bool> LoadLayerTiles(pxvpack::PXVPackerDecode& decoder, CDovidLayer* layer, const CImageTileX& image,
+                            const std::vector<int64_t>& streams, int32_t width, int32_t height,
+                            PXVOpenInfo* openInfo, bool attach, std::function<void(int)> progress)
+{
+    layer->Resize(width, height);
+    if (image.kind == 3 && layer->IsText()) layer->Img32().Resize(width, height);
+    if (streams.empty()) {
+        progress(10);
+        return Ready(true);
+    }
+    pagestore::ReadablePageStore* store = decoder.Store();
+    CTileSaveMarks* marks = nullptr;
+    const bool singleMissing = streams.size() == 1 && !store->IsMappedVidx(streams[0]);
+    if (attach) {
+        if (singleMissing) {
+            if (openInfo) openInfo->missingLayers.push_back(layer->Name());
+            layer->Streams().clear();
+            progress(10);
+            return Ready(true);
+        }
+        layer->Streams() = streams;
+        // The tiles read from the store are what it holds: an incremental save skips them until they change.
+        layer->SavedTiles().Reset(image);
+        marks = &layer->SavedTiles();
+    } else if (singleMissing) {
+        progress(10);
+        return Ready(true);
+    }
+
+    auto counter = std::make_shared<TTileProgress>();
+    counter->total = int32_t(10 * streams.size());
+    counter->report = std::move(progress);
+    DovidBench().Begin(kBenchDecodeLayer);
+    std::vector<Future<bool>> groups;
+    groups.reserve(streams.size());
+    FException error;
+    bool failed = false;
+    for (const int64_t vidx : streams) {
+        if (vidx == -1) {
+            counter->Add(10);
+            continue;
+        }
+        uint8_t method = 0;
+        int64_t size = 0;
+        void* raw = nullptr;
+        try {
+            if (!PackerGet(decoder, vidx, method, size, raw) || raw == nullptr) {
+                std::free(raw);
+                groups.push_back(Ready(true));
+                continue;
+            }
+        } catch (const std::exception& e) {
+            // A stream missing from a list of several, or a damaged store: the layer fails once the
+            // groups already started have finished.
+            error = AsFException(e);
+            failed = true;
+            break;
+        }
+        groups.push_back(DecodeAndFree(
+            image, TBuffer(static_cast<uint8_t*>(raw)), size, decoder,
+            [counter](int tenths) { counter->Add(tenths); }, marks));
+    }
+    return CollectAll(groups).ThenTryInternal<bool>(
+        [failed, error](FTry<std::vector<bool>>&& r, Promise<bool>& p) {
+            DovidBench().End(kBenchDecodeLayer);
+            if (failed) {
+                p.SetException(error);
+            } else if (r.HasException()) {
+                p.SetException(r.Exception());
+            } else {
+                bool all = true;
+                for (bool b : r.Value())
+                    all = all && b;
+                p.SetValue(all);
+            }
+        },
+        NExecutor_Inline);
+}
+
+Future<bool> LoadOneTileGroup(const CImageTileX& image, int64_t vidx, pxvpack::PXVPackerDecode& decoder,
+                              CTileSaveMarks* marks)
+{
+    if (vidx == -1) return Ready(true);
+    uint8_t method = 0;
+    int64_t size = 0;
+    void* raw = nullptr;
+    try {
+        if (!PackerGet(decoder, vidx, method, size, raw) || raw == nullptr) {
+            std::free(raw);
+            return Ready(false);
+        }
+    } catch (const std::exception& e) {
+        return Failed(AsFException(e));
+    }
+    return DecodeAndFree(image, TBuffer(static_cast<uint8_t*>(raw)), size, decoder, nullptr, marks);
+}
+
+Future<bool> LoadLayerMask(const pxvinfo::Layer* entry, CDovidLayer* layer, pxvpack::PXVPackerDecode& decoder,
+                           bool attach)
+{
+    const pxvinfo::LayerMask* stored = entry->mask();
+    if (!stored) return Ready(true);
+    const int32_t w = std::max(stored->width(), 1);
+    const int32_t h = std::max(stored->height(), 1);
+    if (!SizeWithinLimit(w, h)) return Ready(false);
+    CDovidLayerMask* mask = layer->CreateMask(w, h, CDovidLayerProp::kOpLayer);
+    if (!mask) return Ready(false);
+    mask->Resize(w, h);
+    mask->SetOffset(stored->ofsx(), stored->ofsy());
+    layer->Prop().MaskLink = stored->link();
+    mask->Enabled = stored->enabled();
+
+    const std::vector<int64_t> streams = StoredStreams(stored->tileGroupVidx(), stored->vidx());
+    if (attach) {
+        if (streams.size() == 1 && !decoder.Store()->IsMappedVidx(streams[0])) {
+            mask->streams.clear();
+            return Ready(true);
+        }
+        mask->streams = streams;
+    }
+    if (streams.empty()) return Ready(true);
+    CTileSaveMarks* marks = nullptr;
+    if (attach) {
+        mask->savedTiles.Reset(CImageTileX(&mask->img));
+        marks = &mask->savedTiles;
+    }
+
+    DovidBench().Begin(kBenchDecodeLayer);
+    const CImageTileX image(&mask->img);
+    std::vector<Future<bool>> groups;
+    for (const int64_t vidx : streams)
+        if (vidx != -1) groups.push_back(LoadOneTileGroup(image, vidx, decoder, marks));
+    return CollectAll(groups).ThenTryInternal<bool>(
+        [mask](FTry<std::vector<bool>>&& r, Promise<bool>& p) {
+            if (r.HasException()) {
+                mask->streams.clear();
+                p.SetValue(false);
+                return;
+            }
+            bool all = true;
+            for (bool b : r.Value())
+                all = all && b;
+            if (all) {
+                DovidBench().End(kBenchDecodeLayer);
+                try {
+                    mask->ResizeMipmap();
+                    mask->OnUpdate();
+                } catch (const std::exception&) {
+                    all = false;
+                }
+            }
+            p.SetValue(all);
+        },
+        NExecutor_Inline);
+}
+
+void DecodeMaterialBitmapRows(CImageTile32& image, const uint8_t* data, int64_t size)
+{
+    if (size <= 0 || data == nullptr || image.width <= 0 || !image.tiles) return;
+    const int64_t pixels = (int64_t(image.width) + 63) / 64 * 64;
+    const int64_t record = 4 + pixels * 4;
+    std::vector<uint8_t> line(image.LineBytes(), 0);
+    const size_t rowBytes = std::min(line.size(), size_t(pixels) * 4);
+    CPixelLock<CImageTile32> lock(&image);
+    int64_t at = 0;
+    while (size - at >= record) {
+        uint32_t y = 0;
+        std::memcpy(&y, data + at, 4);
+        if (y < uint32_t(image.height)) {
+            std::memcpy(line.data(), data + at + 4, rowBytes);
+            image.CachePop(line.data(), 0, int(y), image.width);
+        }
+        at += record;
+    }
+    if (at == size) image.Optimize();
+}
+
+void LoadLayerOverlay(CDovidLayer* layer, const pxvinfo::Layer* entry, pxvpack::PXVPackerDecode& decoder)
+{
+    CDovidLayerOverlay& overlay = layer->Overlay();
+    if (const auto* materials = entry->materials()) {
+        for (const pxvinfo::Material* m : *materials) {
+            CDovidLayerOverlayProp prop;
+            switch (m->data_type()) {
+            case pxvinfo::MaterialUnion_MaterialBitmap: {
+                const pxvinfo::MaterialBitmap* b = m->data_as_MaterialBitmap();
+                if (!b || !SizeWithinLimit(b->width(), b->height())) break;
+                const int64_t vidx = b->vidx();
+                CImageTile32 tiles;
+                tiles.Resize(b->width(), b->height());
+                if (ValidVidx(vidx) && decoder.Store()->IsMappedVidx(vidx)) {
+                    uint8_t method = 0;
+                    int64_t size = 0;
+                    void* raw = nullptr;
+                    if (PackerGet(decoder, vidx, method, size, raw) && raw) {
+                        TBuffer data(static_cast<uint8_t*>(raw));
+                        DecodeMaterialBitmapRows(tiles, data.get(), size);
+                    } else {
+                        std::free(raw);
+                    }
+                }
+                prop.SetImg(double(b->x()), double(b->y()), b->mulx(), b->muly(), b->rot());
+                CImage32 image;
+                tiles.CopyTo(image);
+                overlay.AddImg(AutoVidx(&layer->GarbageStreams(), ValidVidx(vidx) ? vidx : -1), image, prop);
+                break;
+            }
+            case pxvinfo::MaterialUnion_MaterialFrameRect: {
+                const pxvinfo::MaterialFrameRect* r = m->data_as_MaterialFrameRect();
+                if (!r) break;
+                prop.SetFrameRect(r->x0(), r->y0(), r->x1(), r->y1(), r->fw());
+                prop.Color = TBpp32(uint8_t(r->blue()), uint8_t(r->green()), uint8_t(r->red()), 255);
+                overlay.AddFrame(prop, true, false);
+                break;
+            }
+            case pxvinfo::MaterialUnion_MaterialFramePoly: {
+                const pxvinfo::MaterialFramePoly* r = m->data_as_MaterialFramePoly();
+                if (!r || !r->points() || r->points()->size() == 0) break;
+                std::vector<CVector2<double>> points;
+                points.reserve(r->points()->size());
+                for (const pxvinfo::DPoint* pt : *r->points())
+                    points.emplace_back(pt->x(), pt->y());
+                prop.SetFramePoly(points, r->fw());
+                prop.Color = TBpp32(uint8_t(r->blue()), uint8_t(r->green()), uint8_t(r->red()), 255);
+                overlay.AddFrame(prop, false, false);
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    }
+    overlay.Update();
+}
+
+// The name and the ids are set on the loading thread as each layer is made: adding the next layer reads
+// every layer's name and id, so the pool's property step must not write them.
+void LoadLayerIdentity(CDovidLayer* layer, const pxvinfo::Layer* entry, const LayersLoadInfo& info)
+{
+    const int id = entry->id();
+    const int parent = entry->parentId();
+    layer->SetID(info.addMode && id != -1 ? id + info.idBase : id);
+    layer->SetParentID(info.addMode && parent != -1 ? parent + info.idBase : parent);
+}
+
+void LoadLayerProps(CDovidLayer* layer, const pxvinfo::Layer* entry, const LayersLoadInfo& info)
+{
+    try {
+        layer->SetOffset(entry->ofsx(), entry->ofsy());
+        if (!layer->OfsAligned()) layer->Move(0, 0);
+        int mode = entry->mode();
+        if (info.formatVersion == 0 && NIsPXVFormatBlendMigrationEnabled() && mode >= 4) mode += 1;
+        if (mode >= kBlendModeCount) mode = kBlendNormal;
+        layer->SetMode(TBlendMode(mode));
+        layer->SetAlpha(uint8_t(entry->alpha()));
+        layer->SetVisible(entry->visible());
+        layer->SetProtectAlpha(entry->protectAlpha());
+        layer->SetLocked(entry->locked());
+        layer->SetAA(entry->aa() <= kLayerAAOff ? TLayerAA(entry->aa()) : kLayerAAEach);
+        layer->SetClipping(entry->clipping());
+        layer->SetReferenced(entry->referenced());
+        layer->SetMasking(entry->masking());
+        layer->SetMaskingType(entry->maskingType());
+        layer->SetDraft(entry->draft());
+        if (entry->uiColor()) layer->SetUIColor(CodeToColor(entry->uiColor()->str()));
+        layer->SetFrameNum(entry->frameNum());
+        if (layer->IsText()) {
+            layer->Text().SetOffset(entry->tofsx(), entry->tofsy());
+            layer->Text().TB().AA = entry->taa();
+            layer->Text().TB().color = TBpp32::FromWord(uint32_t(entry->color()));
+        }
+        if (info.addMode) layer->AdjustSize(info.canvasWidth, info.canvasHeight);
+        layer->SetNeedHistUpdate(true);
+        layer->SetNew(info.addMode);
+    } catch (const std::exception&) {
+    }
+}
+
+void SetMipmap(uint32_t tileKind, CDovidLayer* layer)
+{
+    switch (tileKind) {
+    case 0:
+        layer->Mipmap1().source = &layer->Img1();
+        layer->Mipmap1().Resize();
+        break;
+    case 1:
+        layer->Mipmap8().source = &layer->Img8();
+        layer->Mipmap8().Resize();
+        break;
+    case 2:
+        layer->Mipmap16().source = &layer->Img16();
+        layer->Mipmap16().Resize();
+        break;
+    case 3:
+        layer->Mipmap32().source = &layer->Img32();
+        layer->Mipmap32().Resize();
+        break;
+    case 4:
+        layer->Mipmap64().source = &layer->Img64();
+        layer->Mipmap64().Resize();
+        break;
+    default:
+        throw PXVError("never reached here");
+    }
+}
+
+Future<bool> UpdateLayerMipmapAsync(uint32_t tileKind, CDovidLayer* layer)
+{
+    Future<bool> update = layer->OnUpdateAsync();
+    if (tileKind == 0) return update;
+    return std::move(update).ThenValue(
+        [layer](bool ok) {
+            layer->UpdateHistogram();
+            return ok;
+        },
+        NExecutor_CPUPool);
+}
+
+void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
+                        pxvpack::PXVPackerDecode& decoder, LayersLoadInfo& info)
+{
+    const auto* list = layers ? layers->layers() : nullptr;
+    const uint32_t n = list ? list->size() : 0;
+    if (n > kPXVMaxLayers) throw FException("too many layers", 2);
+    auto progress = std::make_shared<TLoaderProgress>();
+    progress->total = int32_t(20 * n);
+    progress->callback = info.progress;
+    CallbackStep(info.progress, 0, progress->total);
+    const std::function<void(int)> layerProgress = PostProgress(progress);
+    CMainThreadExecutor* mainThread = NGetMainThreadExecutor();
+
+    std::vector<Future<bool>> chains;
+    FException error;
+    bool failed = false;
+    for (uint32_t i = 0; i < n && !failed; ++i) {
+        NMainThreadExecutor_RunAll(mainThread);
+        const uint64_t start = NTick();
+        const pxvinfo::Layer* entry = list->Get(i);
+        if (entry->width() == 0 || entry->height() == 0 ||
+            !SizeWithinLimit(entry->width(), entry->height())) {
+            progress->Add(20);
+            continue;
+        }
+        const uint8_t kind = entry->kind();
+        const std::wstring name = Name(entry->name());
+        if (info.addMode) info.lastLayerId = entry->id() == -1 ? -1 : entry->id() + info.idBase;
+        const LayersLoadInfo settings = info;
+        try {
+            switch (kind) {
+            case kPXVLayer64:
+            case kPXVLayer32:
+            case kPXVLayer8:
+            case kPXVLayer1:
+            case kPXVLayer16: {
+                CImageTileX image;
+                CDovidLayer* layer = nullptr;
+                if (!AddLayerOfStoredKind(kind, engine, image, layer, name)) break;
+                LoadLayerIdentity(layer, entry, info);
+                const std::vector<int64_t> streams = StoredStreams(entry->tileGroupVidx(), entry->vidx());
+                Future<bool> tiles =
+                    LoadLayerTiles(decoder, layer, image, streams, entry->width(), entry->height(),
+                                   info.openInfo, info.attach, layerProgress);
+                const uint32_t tileKind = image.kind;
+                pxvpack::PXVPackerDecode* dec = &decoder;
+                Future<bool> mipmaps = ThenOnPool(std::move(tiles), [layer, kind, entry, tileKind](bool) {
+                    if ((kind == kPXVLayer64 || kind == kPXVLayer32) &&
+                        (entry->effect() == 1 || entry->effect() == 2)) {
+                        CDovidLayerEffect& effect = layer->Effect();
+                        effect.SetType(entry->effect());
+                        effect.SetWcPixel(entry->wcEdgePx());
+                        effect.SetWcAlpha(entry->wcEdgeAlpha());
+                        effect.SetWcIgnoreEdge(entry->wcEdgeIgnore());
+                    }
+                    SetMipmap(tileKind, layer);
+                    DovidBench().Begin(kBenchRefreshLayer);
+                    return UpdateLayerMipmapAsync(tileKind, layer)
+                        .ThenValue(
+                            [](bool ok) {
+                                DovidBench().End(kBenchRefreshLayer);
+                                return ok;
+                            },
+                            NExecutor_Inline);
+                });
+                Future<bool> props =
+                    ThenOnPool(std::move(mipmaps), [layer, kind, entry, settings, dec](bool ok) {
+                        ApplyRasterKindProps(layer, kind, entry);
+                        LoadLayerProps(layer, entry, settings);
+                        LoadLayerOverlay(layer, entry, *dec);
+                        return LoadLayerMask(entry, layer, *dec, settings.attach)
+                            .ThenValue([ok](bool) { return ok; }, NExecutor_Inline);
+                    });
+                chains.push_back(Finish(std::move(props), info.openInfo, start, name, layerProgress));
+                break;
+            }
+            case kPXVLayerFolder:
+            case kPXVLayerAdjust:
+            case kPXVLayerPen: {
+                CDovidLayer* layer = kind == kPXVLayerFolder ? engine->AddLayerFolder(false, false)
+                                     : kind == kPXVLayerPen  ? engine->AddLayerPen(false, false)
+                                                             : engine->AddLayerAdjust(false, false);
+                if (!layer) break;
+                layer->SetName(name);
+                LoadLayerIdentity(layer, entry, info);
+                if (kind == kPXVLayerFolder) layer->SetOpenFolder(entry->folderOpen());
+                if (kind == kPXVLayerPen) {
+                    layer->Resize(entry->width(), entry->height());
+                    LoadLayerPen(layer, entry, decoder);
+                }
+                LoadLayerProps(layer, entry, info);
+                if (info.openInfo) info.openInfo->AddLoadTime(int64_t(NTick() - start), name);
+                progress->Add(20);
+                chains.push_back(LoadLayerMask(entry, layer, decoder, info.attach)
+                                     .ThenValue([](bool) { return true; }, NExecutor_CPUPool));
+                break;
+            }
+            case kPXVLayerVector: {
+                CDovidLayer* layer = engine->AddLayerVector(false, false);
+                if (!layer) break;
+                layer->SetName(name);
+                LoadLayerIdentity(layer, entry, info);
+                // The objects are made here; their pixels load on the pool. The layer is drawn from them
+                // once they are all there. Its stored mask is not read.
+                Future<bool> objects = LoadLayerVector(entry->vector(), layer, decoder, info.attach,
+                                                       info.fontList, info.progress);
+                chains.push_back(ThenOnPool(std::move(objects), [layer, entry, settings](bool ok) {
+                    layer->Vector().SetCount(entry->vectorCount());
+                    layer->OnUpdate();
+                    LoadLayerProps(layer, entry, settings);
+                    return Ready(ok);
+                }));
+                progress->Add(20);
+                break;
+            }
+            case kPXVLayerText: {
+                CDovidLayer* layer = engine->AddLayerText(false, false);
+                if (!layer) break;
+                layer->SetName(name);
+                LoadLayerIdentity(layer, entry, info);
+                const std::vector<int64_t> streams = StoredStreams(entry->tileGroupVidx(), entry->vidx());
+                Future<bool> tiles =
+                    LoadLayerTiles(decoder, layer, CImageTileX(&layer->Img32()), streams, entry->width(),
+                                   entry->height(), info.openInfo, info.attach, layerProgress);
+                pxvpack::PXVPackerDecode* dec = &decoder;
+                Future<bool> props = ThenOnPool(std::move(tiles), [layer, entry, settings, dec](bool ok) {
+                    SetMipmap(3, layer);
+                    layer->OnUpdate();
+                    LoadTextBalloon(entry->text(), layer->Text().TB());
+                    layer->Text().TB().color = TBpp32::FromWord(uint32_t(entry->color()));
+                    LoadLayerProps(layer, entry, settings);
+                    return LoadLayerMask(entry, layer, *dec, settings.attach)
+                        .ThenValue([ok](bool) { return ok; }, NExecutor_Inline);
+                });
+                chains.push_back(Finish(std::move(props), info.openInfo, start, name, layerProgress));
+                break;
+            }
+            default:
+                break;
+            }
+        } catch (const std::exception& e) {
+            error = AsFException(e);
+            failed = true;
+        }
+    }
+
+    Future<std::vector<bool>> all = CollectAll(chains);
+    FException chainError;
+    bool chainFailed = false;
+    try {
+        FutureBlocker::Wait(all);
+    } catch (const FException& e) {
+        chainError = e;
+        chainFailed = true;
+    }
+    NMainThreadExecutor_RunAll(mainThread);
+    if (failed) throw error;
+    if (chainFailed) throw chainError;
+}
+
+} // namespace vesk

@@ -1,0 +1,118 @@
+// Loading the layer list of a page-store description into a document: layers are created one by one on the
+// calling thread, their streams read there, and the decoding and everything after it run as chains of
+// futures on the CPU pool, so the layers of a document load in parallel. The loader blocks until every
+// chain has finished.
+//
+// Stored kinds are the describer's (TPXVLayerKind). A vector layer's objects are read by LoadLayerVector
+// (doc_vector.h).
+//
+// Descriptions come from untrusted files: the layer count, layer, mask and material sizes are checked
+// against the engine's limits before anything is sized; tile groups check their own records. A layer
+// whose stream is missing or damaged loads without those pixels; a page-store error fails the load once
+// every started chain has finished.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "formats/pagedoc/doc_describe.h"
+#include "formats/pagedoc/tile_group.h"
+#include "formats/pagestore/page_pack.h"
+#include "formats/pagestore/schema.h"
+#include "vesk/core/progress.h"
+#include "vesk/runtime/future.h"
+
+namespace vesk {
+
+class CDovidEngine;
+class CDovidLayer;
+class CFontList;
+
+// Most layers a description may list (the document's own limit).
+constexpr uint32_t kPXVMaxLayers = 1024;
+
+// What an open found; the caller creates it and reads it afterwards.
+struct PXVOpenInfo
+{
+    int32_t createTimeMissing = 0;
+    int64_t createTime = 0;
+    // Layers whose single pixel stream is missing from the store (attach mode).
+    std::vector<std::wstring> missingLayers;
+    // Milliseconds from a layer's creation to the end of its loading, in completion order, with names.
+    std::vector<int64_t> loadTimes;
+    std::vector<std::wstring> loadTimeNames;
+    std::mutex mutex;
+
+    void AddLoadTime(int64_t milliseconds, const std::wstring& name);
+};
+
+// The open's settings for the layer loader.
+struct LayersLoadInfo
+{
+    PXVOpenInfo* openInfo = nullptr;
+    uint8_t formatVersion = 255;
+    CFontList* fontList = nullptr;
+    bool attach = false;
+    TProgressCallback progress = nullptr;
+    bool addMode = false;
+    int32_t canvasWidth = 0;
+    int32_t canvasHeight = 0;
+    int32_t idBase = -1;
+    // In add mode, the new id of the last entry read (-1 when none or when its id is -1).
+    int32_t lastLayerId = -1;
+};
+
+// Creates and loads every entry of layers; returns once every layer has finished. FException (the failure
+// of greatest code) when any layer failed; the layers made so far stay in the engine.
+void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
+                        pxvpack::PXVPackerDecode& decoder, LayersLoadInfo& info);
+
+// Reads a packed entry: EmptyVidxError "Empty Vidx in PackerGet" for a stream the store does not hold, a
+// damaged stream as FException code 2; otherwise the decoder's answer (data then a malloc'd buffer the
+// caller frees).
+bool PackerGet(pxvpack::PXVPackerDecode& decoder, int64_t vidx, uint8_t& method, int64_t& size, void*& data,
+               int64_t maxSize = pxvpack::kMaxEntrySize);
+
+// The stream list of a layer image or a mask: the group list when present and not empty, else [vidx] for a
+// valid vidx, else empty.
+std::vector<int64_t> StoredStreams(const flatbuffers::Vector<int64_t>* groups, int64_t vidx);
+
+// The engine layer of a stored raster kind (0-3, 8), named; false when the engine refuses it. image
+// receives the tile image its pixels load into.
+bool AddLayerOfStoredKind(uint8_t kind, CDovidEngine* engine, CImageTileX& image, CDovidLayer*& layer,
+                          const std::wstring& name);
+
+// Sizes the layer and loads the tile groups of streams into image. In attach mode the layer keeps streams
+// as its stored list and the marks of the tiles read (a single unmapped stream is listed in
+// openInfo.missingLayers and dropped instead).
+// progress receives units adding up to 10.
+Future<bool> LoadLayerTiles(pxvpack::PXVPackerDecode& decoder, CDovidLayer* layer, const CImageTileX& image,
+                            const std::vector<int64_t>& streams, int32_t width, int32_t height,
+                            PXVOpenInfo* openInfo, bool attach, std::function<void(int)> progress);
+
+// The stored mask of entry: false when it cannot be made or its groups cannot all be read (its stored list
+// is then emptied); never an error.
+Future<bool> LoadLayerMask(const pxvinfo::Layer* entry, CDovidLayer* layer, pxvpack::PXVPackerDecode& decoder,
+                           bool attach);
+// One group into image: -1 is true, an entry that cannot be decoded false, a missing stream an error.
+// marks (covering the image) receive what the store holds of each decoded tile.
+Future<bool> LoadOneTileGroup(const CImageTileX& image, int64_t vidx, pxvpack::PXVPackerDecode& decoder,
+                              CTileSaveMarks* marks = nullptr);
+
+// Rebuilds the materials and panel frames of entry, then redraws the overlay.
+void LoadLayerOverlay(CDovidLayer* layer, const pxvinfo::Layer* entry, pxvpack::PXVPackerDecode& decoder);
+// Rows of a material bitmap stream: records of a uint32 row and ceil(width / 64) * 64 B, G, R, A pixels.
+void DecodeMaterialBitmapRows(CImageTile32& image, const uint8_t* data, int64_t size);
+
+// The common properties; an exception ends it quietly, later properties keeping their defaults.
+void LoadLayerProps(CDovidLayer* layer, const pxvinfo::Layer* entry, const LayersLoadInfo& info);
+
+// Binds the layer's pyramid of that tile kind to its image and sizes its levels.
+void SetMipmap(uint32_t tileKind, CDovidLayer* layer);
+// Rebuilds the pyramid on the CPU pool, then the histogram (not for 1-bit images).
+Future<bool> UpdateLayerMipmapAsync(uint32_t tileKind, CDovidLayer* layer);
+
+} // namespace vesk

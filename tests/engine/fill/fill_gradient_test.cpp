@@ -1,0 +1,327 @@
+#include "engine/fill/fill_gradient.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <functional>
+
+#include "engine/base/select.h"
+#include "tests/engine/command/layer_command_fixture.h"
+#include "tests/engine/support/tile_fixture.h"
+#include "vesk/raster/halftone.h"
+#include "vesk/runtime/task.h"
+
+namespace vesk::test {
+namespace {
+
+const TBpp32 kBlack(0, 0, 0, 255);
+const TBpp32 kWhite(255, 255, 255, 255);
+
+// Black to white over a 32-bit layer: the red channel of a pixel is its ramp position (0 .. 255).
+struct GradFixture : LayerCommandFixture
+{
+    GradFixture()
+    {
+        NSetMultiThread(true);
+        Layer(L"32bit")->SetOp(CDovidLayerProp::kOpLayer); // the fixture edits its mask
+        Control().SetColor(kBlack);
+        Control().SetColorBG(kWhite);
+        Control().gradOption = GradColorForeBack;
+        Control().gradType = GradLinear;
+        Control().gradSpread = GradPad;
+    }
+    void Set(TGradType type, TGradSpread spread, int source = GradColorForeBack)
+    {
+        Control().gradType = type;
+        Control().gradSpread = spread;
+        Control().gradOption = source;
+    }
+    void Drag(double x1, double y1, double x2, double y2, TProgressCallback cb = nullptr)
+    {
+        EventFillGrad(event, x1, y1, x2, y2, cb);
+    }
+    TBpp32 At(int x, int y) const { return Layer(L"32bit")->Img32().PixelGet(x, y); }
+};
+
+// The ramp position of a pixel in double arithmetic, before the spread.
+double Reference(double x, double y, double x1, double y1, double x2, double y2, double max)
+{
+    const double dx = x2 - x1, dy = y2 - y1;
+    return ((x - x1) * dx + (y - y1) * dy) / (dx * dx + dy * dy) * max;
+}
+
+TEST(FillGradient, PositionsFollowTheShapeAndSpread)
+{
+    struct Case
+    {
+        const char* name;
+        TGradType type;
+        TGradSpread spread;
+        int x, y;
+        int red;
+    };
+    // Drag from the centre of (100, 100) 40 pixels to the right; (120, 100) lies at half the length.
+    const Case cases[] = {
+        {"radial pad: squared ratio", GradRadial, GradPad, 120, 100, 63},
+        {"radial repeat: distance ratio", GradRadial, GradRepeat, 120, 100, 127},
+        {"radial reflect inside", GradRadial, GradReflect, 120, 100, 127},
+        {"radial pad beyond", GradRadial, GradPad, 100, 200, 255},
+        {"radial at the centre", GradRadial, GradRepeat, 100, 100, 0},
+        {"linear pad before the start", GradLinear, GradPad, 10, 50, 0},
+        {"linear pad beyond the end", GradLinear, GradPad, 200, 50, 255},
+    };
+    for (const Case& c : cases) {
+        GradFixture f;
+        f.Set(c.type, c.spread);
+        f.Drag(100.5, 100.5, 140.5, 100.5);
+        EXPECT_EQ(f.At(c.x, c.y).r, c.red) << c.name;
+        EXPECT_EQ(f.At(c.x, c.y).a, 255) << c.name;
+        EXPECT_EQ(f.Last(), "Gradation") << c.name;
+    }
+}
+
+TEST(FillGradient, LinearRampMatchesADoublePrecisionReference)
+{
+    for (bool multi : {true, false}) {
+        NSetMultiThread(multi);
+        GradFixture f;
+        const double x1 = 20.5, y1 = 30.5, x2 = 220.5, y2 = 90.5;
+        f.Drag(x1, y1, x2, y2);
+        int worst = 0;
+        for (int y = 0; y < 256; y += 7)
+            for (int x = 0; x < 256; x += 5) {
+                const double t = std::clamp(Reference(x, y, x1, y1, x2, y2, 255), 0.0, 255.0);
+                worst = std::max(worst, int(std::abs(f.At(x, y).r - t)));
+            }
+        EXPECT_LE(worst, 2) << (multi ? "tiles" : "rows"); // 16.16 coefficients truncated
+    }
+    NSetMultiThread(true);
+}
+
+TEST(FillGradient, ReflectMirrorsAboutTheStartAndRepeatWraps)
+{
+    GradFixture f;
+    f.Set(GradLinear, GradReflect);
+    f.Drag(128, 10.5, 178, 10.5); // the start on a pixel edge: x = 128 + k and 128 - k lie symmetric
+    for (int k = 0; k <= 100; k += 10)
+        EXPECT_NEAR(f.At(128 + k, 10).r, f.At(128 - k, 10).r, 2) << k;
+    EXPECT_GE(f.At(128 + 75, 10).r, 126); // past the end the ramp runs back
+    EXPECT_LE(f.At(128 + 75, 10).r, 129);
+
+    GradFixture g;
+    g.Set(GradLinear, GradRepeat);
+    g.Drag(0, 10.5, 50, 10.5);
+    EXPECT_LE(g.At(51, 10).r, 6); // wraps to the start colour past the end
+    EXPECT_GE(g.At(49, 10).r, 248);
+}
+
+TEST(FillGradient, TransparentSourcesNeverTouchTheFarSide)
+{
+    // Foreground to transparent: nothing at and beyond the end; transparent to foreground: nothing at and
+    // before the start; the other side gets the foreground at full opacity.
+    struct Case
+    {
+        int source;
+        int untouched, full;
+    };
+    for (const Case& c : {Case{GradColorForeClear, 150, 10}, Case{GradColorClearFore, 10, 150}}) {
+        GradFixture f;
+        f.Set(GradLinear, GradPad, c.source);
+        f.Drag(50.5, 5.5, 100.5, 5.5);
+        EXPECT_EQ(f.At(c.untouched, 5), TBpp32()) << c.source;
+        EXPECT_EQ(f.At(c.full, 5), kBlack) << c.source;
+        const TBpp32 mid = f.At(75, 5);
+        EXPECT_GT(mid.a, 100) << c.source;
+        EXPECT_LT(mid.a, 155) << c.source;
+    }
+}
+
+TEST(FillGradient, SelectionWeightsAndLimitsTheFill)
+{
+    {
+        // A feathered selection gives its value as opacity; outside it nothing changes.
+        GradFixture f;
+        FillRect(f.e.CurrentSelect()->img, NRECT(10, 10, 20, 20), TBpp8(128));
+        f.Set(GradLinear, GradPad, GradColorForeClear);
+        f.Drag(200.5, 5.5, 250.5, 5.5); // every selected pixel lies before the start: full foreground
+        EXPECT_EQ(f.At(15, 15).a, 128);
+        EXPECT_EQ(f.At(40, 40), TBpp32());
+        f.Undo();
+        EXPECT_EQ(f.At(15, 15), TBpp32());
+    }
+    {
+        // A full selection on the 16-bit mask scale gives 65534, not 65535.
+        GradFixture f;
+        CDovidLayer* l = f.Layer(L"32bit");
+        l->SetOp(CDovidLayerProp::kOpMask);
+        FillRect(l->Mask()->img, NRECT(0, 0, l->Mask()->Width(), l->Mask()->Height()), TBpp16(0));
+        f.e.UpdateCopyLM();
+        FillRect(f.e.CurrentSelect()->img, NRECT(0, 0, 64, 64), TBpp8(255));
+        f.Set(GradLinear, GradPad, GradColorForeClear);
+        f.Drag(200.5, 5.5, 250.5, 5.5);
+        EXPECT_EQ(l->Mask()->img.PixelGet(5, 5), 65534);
+        EXPECT_EQ(l->Mask()->img.PixelGet(100, 100), 0);
+        EXPECT_EQ(f.Last(), "Gradation");
+        EXPECT_EQ(f.e.copyMask.PixelGet(5, 5), 65534) << "the edit copy follows";
+    }
+    {
+        // 1-bit layers: the selection is all or nothing at 128.
+        GradFixture f;
+        f.Activate(L"1bit");
+        f.System().dither.SetType(1); // threshold 128
+        FillRect(f.e.CurrentSelect()->img, NRECT(0, 0, 8, 8), TBpp8(127));
+        FillRect(f.e.CurrentSelect()->img, NRECT(8, 0, 8, 8), TBpp8(128));
+        f.Set(GradLinear, GradPad, GradColorForeClear);
+        f.Drag(200.5, 5.5, 250.5, 5.5);
+        const CImageTile1& img = f.Layer(L"1bit")->Img1();
+        EXPECT_EQ(img.PixelGet(3, 3), 0);
+        EXPECT_EQ(img.PixelGet(11, 3), 1);
+    }
+}
+
+TEST(FillGradient, EveryPixelLayerKindIsDrawnAndOthersRefused)
+{
+    struct Case
+    {
+        const wchar_t* layer;
+        bool draws;
+        std::function<int(const CDovidLayer*)> ink; // density of canvas pixel (0, 0) on a black fill
+    };
+    const Case cases[] = {
+        {L"64bit", true, [](const CDovidLayer* l) { return int(l->Img64().PixelGet(128, 128).a >> 8); }},
+        {L"8bit", true, [](const CDovidLayer* l) { return int(l->Img8().PixelGet(128, 128)); }},
+        {L"16bit", true, [](const CDovidLayer* l) { return int(l->Img16().PixelGet(0, 0) >> 8); }},
+        {L"1bit", true, [](const CDovidLayer* l) { return l->Img1().PixelGet(0, 0) ? 255 : 0; }},
+        {L"vector", false, nullptr},
+        {L"folder", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        GradFixture f;
+        f.Activate(c.layer);
+        f.Set(GradLinear, GradPad, GradColorForeClear);
+        const std::string before = f.State();
+        const int steps = f.undo.Count();
+        f.Drag(200.5, 5.5, 250.5, 5.5);
+        if (!c.draws) {
+            EXPECT_EQ(f.undo.Count(), steps) << "no step";
+            EXPECT_EQ(f.State(), before);
+            continue;
+        }
+        EXPECT_EQ(f.Last(), "Gradation");
+        EXPECT_EQ(c.ink(f.Layer(c.layer)), 255);
+        f.Undo();
+        EXPECT_EQ(f.State(), before) << "undo restores";
+    }
+}
+
+TEST(FillGradient, RefusalsLeaveNoStep)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(GradFixture&)> set;
+        double x2;
+    };
+    const Case cases[] = {
+        {"equal points", [](GradFixture&) {}, 10.5},
+        {"hidden", [](GradFixture& f) { f.Layer(L"32bit")->SetVisible(false); }, 50.5},
+        {"locked", [](GradFixture& f) { f.Layer(L"32bit")->SetLocked(true); }, 50.5},
+        {"busy", [](GradFixture& f) { f.event->TryBusy(); }, 50.5},
+        {"selection outside the layer",
+         [](GradFixture& f) {
+             f.Activate(L"64bit"); // 384 x 384 at -128: the canvas lies inside it, so use a far selection
+             f.e.CurrentSelect()->img.Resize(2048, 2048);
+             FillRect(f.e.CurrentSelect()->img, NRECT(1024, 1024, 8, 8), TBpp8(255));
+         },
+         50.5},
+    };
+    for (const Case& c : cases) {
+        GradFixture f;
+        c.set(f);
+        const std::string before = f.State();
+        const int steps = f.undo.Count();
+        f.Drag(10.5, 10.5, c.x2, 10.5);
+        EXPECT_EQ(f.undo.Count(), steps) << c.name;
+        EXPECT_EQ(f.State(), before) << c.name;
+    }
+}
+
+bool CancelAtOnce(CCallbackInfo)
+{
+    return false;
+}
+
+// A progress clock that moves a second per read, so that no report is held back by the throttle.
+uint64_t AdvancingClock()
+{
+    static std::atomic<uint64_t> tick{0};
+    return tick += 1000;
+}
+
+TEST(FillGradient, CancelLeavesLayerAndEditCopyAsTheyWere)
+{
+    for (bool multi : {true, false}) {
+        NSetMultiThread(multi);
+        GradFixture f;
+        CCallbackInfo::SetClock(AdvancingClock);
+        FillRect(f.Layer(L"32bit")->Img32(), NRECT(0, 0, 256, 256), TBpp32(9, 9, 9, 255));
+        f.e.UpdateCopy();
+        const std::string before = f.State();
+        const int steps = f.undo.Count();
+        f.Drag(10.5, 10.5, 200.5, 10.5, &CancelAtOnce);
+        EXPECT_EQ(f.undo.Count(), steps);
+        EXPECT_EQ(f.State(), before);
+        EXPECT_EQ(f.e.copy32.PixelGet(100, 10), TBpp32(9, 9, 9, 255)) << "the edit copy is reset";
+        CCallbackInfo::SetClock(nullptr);
+    }
+    NSetMultiThread(true);
+}
+
+TEST(FillGradient, ProtectAlphaOnAnEmptyLayerKeepsItEmptyYetRecords)
+{
+    GradFixture f;
+    f.Layer(L"32bit")->SetProtectAlpha(true);
+    f.Drag(10.5, 10.5, 200.5, 10.5);
+    EXPECT_EQ(f.Last(), "Gradation");
+    const CImageTile32& img = f.Layer(L"32bit")->Img32();
+    EXPECT_FALSE(img.SomeTileColored());
+    EXPECT_EQ(img.PixelGet(100, 10).a, 0);
+}
+
+TEST(FillGradientRenderer, ShortDragOnAVeryWideLayerStaysExact)
+{
+    // 16.16 positions times a coordinate near 40000 leave 32 bits for drags of a few pixels.
+    for (double len : {1.0, 3.0}) {
+        CImageTile8 img(40000, 1);
+        CGradParam p;
+        const double x1 = 39990.5, x2 = x1 + len;
+        p.Set(x1, 0.5, x2, 0.5, GradLinear, GradPad);
+        p.aa = true;
+        ASSERT_TRUE(DrawGrad_MT(img, nullptr, NRECT(0, 0, 40000, 1), 0, 0, p, TBpp8(0), TBpp8(255),
+                                GradColorForeBack, nullptr));
+        for (int x : {0, 20000, 39980, 39990, 39991, 39992, 39993, 39994, 39999}) {
+            const double t = std::clamp(Reference(x, 0, x1, 0.5, x2, 0.5, 255), 0.0, 255.0);
+            EXPECT_NEAR(img.PixelGet(x, 0), t, 1.0) << len << " at " << x;
+        }
+    }
+}
+
+TEST(FillGradientRenderer, CoincidingPointsAndUnknownShapes)
+{
+    CImageTile32 img(64, 64);
+    CGradParam p;
+    p.Set(5, 5, 5, 5, GradLinear, GradPad);
+    EXPECT_FALSE(
+        DrawGrad_MT(img, nullptr, NRECT(0, 0, 64, 64), 0, 0, p, kBlack, kWhite, GradColorForeBack, nullptr));
+    p.Set(5, 5, 50, 5, GradConic, GradPad);
+    EXPECT_TRUE(
+        DrawGrad_MT(img, nullptr, NRECT(0, 0, 64, 64), 0, 0, p, kBlack, kWhite, GradColorForeBack, nullptr));
+    EXPECT_TRUE(
+        DrawGrad(img, nullptr, NRECT(0, 0, 64, 64), 0, 0, p, kBlack, kWhite, GradColorForeBack, nullptr));
+    EXPECT_FALSE(img.SomeTileColored());
+}
+
+} // namespace
+} // namespace vesk::test

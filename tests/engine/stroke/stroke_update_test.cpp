@@ -1,0 +1,593 @@
+#include "engine/brush/brush_info.h"
+#include "engine/stroke/brush_density.h"
+#include "engine/stroke/stroke_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace vesk;
+
+namespace {
+
+constexpr int kSide = 256;
+
+// A pen stroke engine over a kSide-square 32-bit layer with its stroke buffers.
+struct StrokeFixture
+{
+    CDovidBrush engine;
+    CBrushInfo brush;
+    CBrushStroke stroke;
+    CDovidBrushUpdateInfo info;
+    CImageTile32 dest{kSide, kSide};
+    CImageTile32 copy{kSide, kSide};
+    CDovidBrushDensity density{kSide, kSide};
+    CDirtyRect dirty{kSide, kSide, 128};
+    NRECT rect;
+
+    explicit StrokeFixture(int type = kBrushPen, double size = 20)
+    {
+        brush.SetType(type);
+        brush.SetSize(size, true);
+        stroke.SetInfo(&brush);
+        stroke.stroke.curve = false;
+        info = CDovidBrushUpdateInfo(brush);
+        engine.SetCanvas(kSide, kSide, 600, 0, 1);
+        engine.SetType(type);
+        engine.Set32(nullptr, &dest, &copy, nullptr, &density);
+    }
+    void Add(double x, double y, double p = 1) { stroke.stroke.points.emplace_back(x, y, p); }
+    bool UpdateCurrent(int a) { return engine.UpdateCurrent(&stroke, &info, a, &rect, &dirty); }
+    bool UpdateAll() { return engine.UpdateAll(&stroke, &info, &rect, &dirty); }
+    const std::vector<CDovidBrushFragment>& Frags(int L = 0) const { return engine.FragList(L); }
+};
+
+} // namespace
+
+TEST(DovidBrushUpdate, OnePointStrokeGivesOneDabPerEnabledLayer)
+{
+    StrokeFixture f;
+    f.brush.unified.strokes[2].SetEnabled(true);
+    f.Add(40.5, 30.25);
+    f.UpdateCurrent(0);
+    ASSERT_EQ(f.Frags(0).size(), 1u);
+    EXPECT_EQ(f.Frags(1).size(), 0u);
+    ASSERT_EQ(f.Frags(2).size(), 1u);
+    for (int L : {0, 2}) {
+        const CDovidBrushFragment& d = f.Frags(L)[0];
+        EXPECT_EQ(d.x, 40.5);
+        EXPECT_EQ(d.y, 30.25);
+        EXPECT_TRUE(d.first);
+        EXPECT_EQ(d.layerIndex, L);
+        EXPECT_EQ(d.dabIndex, 0);
+    }
+    // No new points: the next update finds nothing more to draw.
+    f.UpdateCurrent(1);
+    EXPECT_EQ(f.Frags(0).size(), 1u);
+    EXPECT_EQ(f.Frags(2).size(), 1u);
+}
+
+TEST(DovidBrushUpdate, DabsAreSpacedByTheStepOfTheMeanRadius)
+{
+    StrokeFixture f(kBrushPen, 20);
+    f.Add(10, 64);
+    f.Add(110, 64);
+    f.UpdateAll();
+    const std::vector<CDovidBrushFragment>& d = f.Frags();
+    ASSERT_GT(d.size(), 2u);
+    const double r = d[0].radius;
+    EXPECT_EQ(d[0].x, 10);
+    // The walk samples every tenth of the radius, so a gap is one sample or, after rounding, two.
+    for (size_t i = 1; i < d.size(); ++i) {
+        const double gap = d[i].x - d[i - 1].x;
+        EXPECT_GE(gap, 0.1 * r - 1e-9) << i;
+        EXPECT_LE(gap, 0.2 * r + 1e-9) << i;
+        EXPECT_NEAR(d[i].distance, gap, 1e-9);
+        EXPECT_EQ(d[i].prevX, d[i - 1].x);
+        EXPECT_EQ(d[i].dabIndex, int(i));
+        EXPECT_FALSE(d[i].first);
+    }
+    EXPECT_GE(d.size(), size_t(100 / (0.2 * r)));
+    EXPECT_LE(d.back().x, 110);
+}
+
+TEST(DovidBrushUpdate, UpdateCurrentPaintsTheSettledSegments)
+{
+    struct Case
+    {
+        bool curve;
+        int a;
+        int wantSegment;
+        double wantFirstX;
+    };
+    // Four points 10 apart; linear strokes settle one segment behind the newest point, curves two.
+    const Case cases[] = {{false, 3, 1, 20}, {true, 3, 0, 10}, {false, 4, 0, 10}, {true, 9, 0, 10}};
+    for (const Case& c : cases) {
+        StrokeFixture f(kBrushPen, 2);
+        f.stroke.stroke.curve = c.curve;
+        for (int i = 0; i < 4; ++i)
+            f.Add(10 + 10 * i, 10);
+        f.UpdateCurrent(c.a);
+        const std::vector<CDovidBrushFragment>& d = f.Frags();
+        ASSERT_FALSE(d.empty()) << c.curve << " " << c.a;
+        EXPECT_DOUBLE_EQ(d[0].x, c.wantFirstX) << c.curve << " " << c.a;
+        for (const CDovidBrushFragment& dab : d)
+            EXPECT_EQ(dab.pointIndex, c.wantSegment) << c.curve << " " << c.a;
+    }
+    StrokeFixture f;
+    for (int i = 0; i < 4; ++i)
+        f.Add(i, 0);
+    EXPECT_EQ(f.engine.GetUpdateIndex(&f.stroke, 3), 1);
+    f.stroke.stroke.curve = true;
+    EXPECT_EQ(f.engine.GetUpdateIndex(&f.stroke, 3), 0);
+}
+
+TEST(DovidBrushUpdate, UpdateAllRestartsFromTheFirstPoint)
+{
+    StrokeFixture f(kBrushPen, 4);
+    for (int i = 0; i < 4; ++i)
+        f.Add(10 + 10 * i, 10);
+    f.UpdateCurrent(3);
+    ASSERT_FALSE(f.Frags().empty());
+    EXPECT_EQ(f.Frags()[0].x, 20);
+    f.UpdateAll();
+    ASSERT_FALSE(f.Frags().empty());
+    EXPECT_EQ(f.Frags()[0].x, 10);
+    EXPECT_TRUE(f.Frags()[0].first);
+    EXPECT_EQ(f.Frags().back().pointIndex, 2);
+}
+
+TEST(DovidBrushUpdate, StillPenAddsNoDabs)
+{
+    StrokeFixture f;
+    for (int i = 0; i < 5; ++i)
+        f.Add(50, 60, 0.2 * (i + 1));
+    f.UpdateAll();
+    EXPECT_EQ(f.Frags().size(), 1u);
+}
+
+TEST(DovidBrushUpdate, DirectionalBrushWaitsUntilThePenHasMoved)
+{
+    // A bitmap brush that follows the stroke: the first dab waits until the pen is more than
+    // max(2, size / 10) = 4 pixels from the start.
+    StrokeFixture f(kBrushBitmap, 40);
+    f.brush.property.slots[0].value = 10;
+    f.brush.property.slots[1].value = 1;
+    f.Add(10, 64);
+    f.Add(60, 64);
+    f.UpdateAll();
+    const std::vector<CDovidBrushFragment>& d = f.Frags();
+    ASSERT_FALSE(d.empty());
+    EXPECT_GT(d[0].x, 14);
+    EXPECT_LT(d[0].x, 15);
+    EXPECT_TRUE(d[0].first);
+    EXPECT_EQ(d[0].prevX, 10);
+
+    // Without the direction switch the first dab sits at the start.
+    StrokeFixture g(kBrushBitmap, 40);
+    g.brush.property.slots[0].value = 10;
+    g.brush.property.slots[1].value = 1;
+    g.engine.SetUseDirection(false);
+    g.Add(10, 64);
+    g.Add(60, 64);
+    g.UpdateAll();
+    ASSERT_FALSE(g.Frags().empty());
+    EXPECT_EQ(g.Frags()[0].x, 10);
+}
+
+TEST(DovidBrushUpdate, TipDrawCountLimitsANormalLayer)
+{
+    StrokeFixture f(kBrushUnified, 4);
+    CBrushUnifiedStroke& s = f.brush.unified.strokes[0];
+    while (s.TipNum() < 3)
+        s.TipAdd();
+    ASSERT_EQ(s.TipNum(), 3);
+    s.tipDrawCount = 2;
+    f.Add(10, 64);
+    f.Add(200, 64);
+    f.UpdateAll();
+    EXPECT_EQ(f.Frags().size(), 6u);
+
+    s.tipDrawCount = 0;
+    f.UpdateAll();
+    EXPECT_GT(f.Frags().size(), 6u);
+}
+
+TEST(DovidBrushUpdate, SymmetryDrawsEveryCopy)
+{
+    StrokeFixture f;
+    CDovidBrushSymmetry sym;
+    sym.SetType(CDovidBrushSymmetry::TypeRotateValue);
+    sym.RotateNum() = 4;
+    f.engine.SetSymmetry(sym);
+    f.Add(180, 128);
+    f.UpdateAll();
+    const std::vector<CDovidBrushFragment>& d = f.Frags();
+    ASSERT_EQ(d.size(), 4u);
+    for (int k = 0; k < 4; ++k) {
+        double x = 180, y = 128;
+        sym.Apply(x, y, k, kSide, kSide, {180, 128});
+        EXPECT_EQ(d[size_t(k)].symmIndex, k);
+        EXPECT_EQ(d[size_t(k)].dabIndex, 0);
+        EXPECT_EQ(d[size_t(k)].mirror, 0);
+        EXPECT_EQ(d[size_t(k)].symmNum, 4);
+        EXPECT_DOUBLE_EQ(d[size_t(k)].x, x) << k;
+        EXPECT_DOUBLE_EQ(d[size_t(k)].y, y) << k;
+    }
+
+    struct Case
+    {
+        int lineType, mirror;
+    };
+    for (const Case c : {Case{0, 1}, Case{1, 2}, Case{2, 0}}) {
+        StrokeFixture g;
+        CDovidBrushSymmetry line;
+        line.SetType(CDovidBrushSymmetry::TypeLineValue);
+        line.LineType() = c.lineType;
+        g.engine.SetSymmetry(line);
+        g.Add(30, 40);
+        g.UpdateAll();
+        ASSERT_EQ(g.Frags().size(), 2u);
+        EXPECT_EQ(g.Frags()[0].mirror, 0);
+        EXPECT_EQ(g.Frags()[1].mirror, c.mirror) << c.lineType;
+    }
+}
+
+TEST(DovidBrushUpdate, UpdateDeltaExamplesAndCap)
+{
+    CDovidBrush e;
+    e.SetType(kBrushPen);
+    CBrushInfo pen;
+    EXPECT_DOUBLE_EQ(e.GetUpdateDelta(&pen, 0.5, 100, 0.1, false), 0.001);
+    for (double r : {0.0, 0.3, 1.0, 5.0, 14.9, 15.0, 200.0})
+        for (double len : {0.01, 0.5, 3.0, 100.0, 1e6})
+            for (bool scatter : {false, true}) {
+                const double d = e.GetUpdateDelta(&pen, r, len, 0.1, scatter);
+                EXPECT_GT(d, 0) << r << " " << len;
+                EXPECT_LE(d, 0.2) << r << " " << len;
+            }
+    // At least a tenth of a pixel per sample for small dabs, a hundredth for larger ones.
+    EXPECT_DOUBLE_EQ(e.GetUpdateDelta(&pen, 1.0, 1000, 0.1, false) * 1000, 0.1);
+    EXPECT_DOUBLE_EQ(e.GetUpdateDelta(&pen, 1.5, 1000, 0.1, false) * 1000, 0.15);
+
+    e.SetType(kBrushDot);
+    EXPECT_DOUBLE_EQ(e.GetUpdateDelta(&pen, 0.5, 100, 0.1, false), 0.00005);
+
+    CBrushInfo uni;
+    uni.SetType(kBrushUnified);
+    e.SetType(kBrushUnified);
+    EXPECT_DOUBLE_EQ(e.GetUpdateDelta(&uni, 10, 100, 0.2, false), 0.001);
+    EXPECT_DOUBLE_EQ(e.GetUpdateDelta(&uni, 0.5, 100, 0.2, false), 0.0001); // raised to 0.01 px
+}
+
+TEST(DovidBrushUpdate, BlurParamExamples)
+{
+    CBrushInfo brush;
+    brush.SetType(kBrushBlur);
+    struct Case
+    {
+        double size;
+        int strength;
+        double radius;
+        int kernel;
+    };
+    const Case cases[] = {{30, 0, 0.5, 3}, {300, 100, 100, 302}, {300, 50, 50.5, 153}, {3000, 0, 10, 32}};
+    for (const Case& c : cases) {
+        brush.property.slots[0].value = c.strength;
+        double radius = 0;
+        int kernel = 0;
+        CDovidBrush::BlurParam(&brush, c.size, radius, kernel);
+        EXPECT_DOUBLE_EQ(radius, c.radius) << c.size;
+        EXPECT_EQ(kernel, c.kernel) << c.size;
+    }
+}
+
+TEST(DovidBrushUpdate, FragmentRadiusRules)
+{
+    struct Case
+    {
+        int type;
+        double size;
+        double pressure;
+        bool antiAlias;
+        double radius;
+    };
+    const Case cases[] = {
+        {kBrushPen, 20, 1, true, 10},    {kBrushPen, 0.05, 1, true, 0.1}, {kBrushPen, 0.4, 1, false, 0.5},
+        {kBrushDot, 30, 0.3, true, 0.5}, {kBrushDot, 30, 1, false, 0.5},  {kBrushAir, 20, 1, true, 15},
+    };
+    for (const Case& c : cases) {
+        StrokeFixture f(c.type, 10);
+        f.info.size = c.size;
+        f.info.antiAlias = c.antiAlias;
+        f.Add(50, 50, c.pressure);
+        f.UpdateAll();
+        ASSERT_EQ(f.Frags().size(), 1u) << c.type << " " << c.size;
+        EXPECT_DOUBLE_EQ(f.Frags()[0].radius, c.radius) << c.type << " " << c.size;
+    }
+}
+
+TEST(DovidBrushUpdate, OversamplingFollowsTheDirection)
+{
+    struct Case
+    {
+        double size, dx, dy;
+        int over, overX, overY;
+    };
+    const Case cases[] = {{20, 3, 0, 25, 5, 1},  {20, 0, 3, 25, 1, 5},  {20, 3, 3, 11, 1, 1},
+                          {300, 3, 0, 16, 4, 1}, {300, 0, 3, 16, 1, 4}, {300, 3, -3, 11, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << " " << c.dx << " " << c.dy);
+        StrokeFixture f(kBrushPen, c.size);
+        f.Add(100, 100);
+        f.UpdateAll(); // the last dab is now the start
+        f.Add(100 + c.dx, 100 + c.dy);
+        CDovidBrushFragment frag(&f.stroke, &f.info);
+        double len = 0, rel = 0;
+        ASSERT_TRUE(f.engine.GetFragment(frag, 1, 0, len, rel, 0));
+        EXPECT_EQ(frag.oversample, c.over);
+        EXPECT_EQ(frag.oversampleX, c.overX);
+        EXPECT_EQ(frag.oversampleY, c.overY);
+        EXPECT_DOUBLE_EQ(frag.distance, std::hypot(c.dx, c.dy));
+        EXPECT_DOUBLE_EQ(rel, frag.distance / frag.radius);
+    }
+    // The fragment is a template: a small dab keeps an axis value an earlier sample set.
+    StrokeFixture f(kBrushPen, 20);
+    f.Add(100, 100);
+    f.UpdateAll();
+    f.Add(105, 101);
+    f.Add(101, 105);
+    CDovidBrushFragment frag(&f.stroke, &f.info);
+    double len = 0, rel = 0;
+    ASSERT_TRUE(f.engine.GetFragment(frag, 1, 0, len, rel, 0));
+    EXPECT_EQ(frag.oversampleX, 5);
+    EXPECT_EQ(frag.oversampleY, 1);
+    ASSERT_TRUE(f.engine.GetFragment(frag, 2, 0, len, rel, 0));
+    EXPECT_EQ(frag.oversampleX, 5);
+    EXPECT_EQ(frag.oversampleY, 5);
+}
+
+TEST(DovidBrushUpdate, NonFiniteSampleEndsTheUpdate)
+{
+    StrokeFixture f;
+    f.Add(10, 10);
+    f.Add(std::numeric_limits<double>::quiet_NaN(), 20);
+    EXPECT_FALSE(f.UpdateAll());
+    EXPECT_TRUE(f.rect.IsNull());
+    EXPECT_TRUE(f.dirty.IsNull());
+
+    StrokeFixture g;
+    g.Add(10, std::numeric_limits<double>::infinity());
+    EXPECT_FALSE(g.UpdateAll());
+    EXPECT_TRUE(g.Frags().empty());
+}
+
+TEST(DovidBrushUpdate, EmptyStrokeOrForeignBuffersDrawNothing)
+{
+    StrokeFixture f;
+    EXPECT_FALSE(f.UpdateAll());
+    EXPECT_FALSE(f.UpdateCurrent(0));
+    std::vector<CDovidBrushFragment> list;
+    EXPECT_FALSE(f.engine.GetFragList(list, &f.stroke, &f.info, &f.dirty, 0));
+
+    // Buffers of another size than the document's.
+    StrokeFixture g;
+    CDovidBrushDensity small(64, 64);
+    g.engine.Set32(nullptr, &g.dest, &g.copy, nullptr, &small);
+    g.Add(20, 20);
+    g.Add(40, 20);
+    EXPECT_FALSE(g.UpdateAll());
+    EXPECT_TRUE(g.Frags().empty());
+    EXPECT_TRUE(g.rect.IsNull());
+    EXPECT_FALSE(small.densU16[0].SomeTileColored());
+}
+
+TEST(DovidBrushUpdate, GetFragListWalksTheWholeStroke)
+{
+    StrokeFixture f(kBrushPen, 10);
+    f.Add(10, 10);
+    f.Add(60, 10);
+    f.Add(60, 60);
+    std::vector<CDovidBrushFragment> list;
+    ASSERT_TRUE(f.engine.GetFragList(list, &f.stroke, &f.info, &f.dirty, 0));
+    ASSERT_GT(list.size(), 10u);
+    EXPECT_EQ(list.size(), f.Frags().size());
+    EXPECT_EQ(list[0].x, 10);
+    EXPECT_EQ(list.back().pointIndex, 1);
+    EXPECT_TRUE(f.dirty.IsNull()); // nothing drawn
+    EXPECT_FALSE(f.density.densU16[0].SomeTileColored());
+}
+
+namespace {
+
+std::vector<int> g_drawn;
+
+// Draws a dab of positive radius (a square of its size), refuses one of radius 0.
+void RecordingRenderer(CDovidBrush*, CDovidBrushFragment* frag, bool& drew)
+{
+    if (frag->radius <= 0) return;
+    frag->UpdateNormal();
+    g_drawn.push_back(frag->dabIndex);
+    drew = true;
+}
+
+uint64_t g_now = 0;
+uint64_t SteppingClock()
+{
+    return ++g_now;
+}
+
+} // namespace
+
+TEST(DovidBrushUpdate, BudgetedDrawFragListMatchesOneShot)
+{
+    StrokeFixture f(kBrushPen, 6);
+    f.Add(10, 10);
+    f.Add(200, 10);
+    f.Add(200, 200);
+    std::vector<CDovidBrushFragment> list;
+    ASSERT_TRUE(f.engine.GetFragList(list, &f.stroke, &f.info, &f.dirty, 0));
+    ASSERT_GT(list.size(), 20u);
+    // Undrawn dabs in the middle and at the end.
+    list[5].radius = 0;
+    list[6].radius = 0;
+    list.back().radius = 0;
+
+    f.engine.SetFuncDraw(&RecordingRenderer);
+    g_drawn.clear();
+    NRECT oneRect;
+    CDirtyRect oneDirty(kSide, kSide, 128);
+    ASSERT_TRUE(f.engine.DrawFragList(list, &f.stroke, &f.info, &oneRect, &oneDirty));
+    const std::vector<int> oneDrawn = g_drawn;
+    ASSERT_EQ(oneDrawn.size(), list.size() - 3);
+
+    f.engine.SetTickSource(&SteppingClock);
+    g_drawn.clear();
+    NRECT sliceRect;
+    CDirtyRect sliceDirty(kSide, kSide, 128);
+    int index = 0;
+    int calls = 0;
+    do {
+        f.engine.DrawFragList(list, &f.stroke, &f.info, &sliceRect, &sliceDirty, index, 0);
+        ++calls;
+    } while (index != 0 && calls < 10000);
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(calls, int(list.size())); // a budget of 0 ms draws one dab per call
+    EXPECT_EQ(g_drawn, oneDrawn);
+    EXPECT_TRUE(sliceRect.Same(&oneRect));
+    std::vector<NRECT> a, b;
+    oneDirty.GetRects(a);
+    sliceDirty.GetRects(b);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        EXPECT_TRUE(a[i].Same(&b[i]));
+
+    // A generous budget draws the rest of the list in one call.
+    g_drawn.clear();
+    index = 0;
+    EXPECT_TRUE(f.engine.DrawFragList(list, &f.stroke, &f.info, &sliceRect, &sliceDirty, index, 1000000));
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(g_drawn, oneDrawn);
+
+    // Out of range.
+    index = int(list.size());
+    EXPECT_FALSE(f.engine.DrawFragList(list, &f.stroke, &f.info, &sliceRect, &sliceDirty, index, 0));
+    index = -1;
+    EXPECT_FALSE(f.engine.DrawFragList(list, &f.stroke, &f.info, &sliceRect, &sliceDirty, index, 0));
+}
+
+TEST(DovidBrushUpdate, BudgetedDrawFragListPaintsTheSamePixels)
+{
+    StrokeFixture f(kBrushPen, 9);
+    f.info.foreColor = TBpp32(30, 60, 200, 255);
+    f.brush.alpha = 0.6;
+    f.info.opacity = 0.6;
+    f.Add(20, 30);
+    f.Add(220, 60);
+    f.Add(120, 230);
+    std::vector<CDovidBrushFragment> list;
+    ASSERT_TRUE(f.engine.GetFragList(list, &f.stroke, &f.info, &f.dirty, 0));
+
+    NRECT rect;
+    CDirtyRect dirty(kSide, kSide, 128);
+    ASSERT_TRUE(f.engine.DrawFragList(list, &f.stroke, &f.info, &rect, &dirty));
+    CImageTile32 once(f.dest);
+    ASSERT_TRUE(once.SomeTileColored());
+
+    CImageTile32 dest(kSide, kSide);
+    CDovidBrushDensity density(kSide, kSide);
+    f.engine.Set32(nullptr, &dest, &f.copy, nullptr, &density);
+    f.engine.SetTickSource(&SteppingClock);
+    int index = 0, calls = 0;
+    do {
+        f.engine.DrawFragList(list, &f.stroke, &f.info, &rect, &dirty, index, 3);
+        ++calls;
+    } while (index != 0 && calls < 100000);
+    EXPECT_GT(calls, 1);
+    int diff = 0;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+            if (!(dest.PixelGet(x, y) == once.PixelGet(x, y))) ++diff;
+    EXPECT_EQ(diff, 0);
+}
+
+TEST(DovidBrushUpdate, UpdatesBlitWhatTheRendererDrew)
+{
+    StrokeFixture f(kBrushPen, 8);
+    f.Add(40, 40);
+    ASSERT_TRUE(f.UpdateCurrent(0));
+    EXPECT_TRUE(f.rect.Inside(40, 40));
+    EXPECT_TRUE(f.dirty.Tile(0, 0)->dirty);
+    EXPECT_TRUE(f.engine.StrokeRect().Same(&f.rect));
+    EXPECT_TRUE(f.engine.StrokeDirty().Tile(0, 0)->dirty);
+    EXPECT_EQ(f.dest.PixelGet(40, 40).a, 255);
+    EXPECT_EQ(f.dest.PixelGet(60, 40).a, 0);
+
+    // The next samples cross into the next tile; the stroke rectangle grows with every blit.
+    f.Add(140, 40);
+    f.Add(150, 40);
+    NRECT before = f.engine.StrokeRect();
+    ASSERT_TRUE(f.UpdateCurrent(1));
+    EXPECT_GT(f.engine.StrokeRect().width, before.width);
+    EXPECT_TRUE(f.dirty.Tile(1, 0)->dirty);
+    EXPECT_EQ(f.dest.PixelGet(100, 40).a, 255);
+
+    // A kind whose renderer draws nothing yet blits nothing and reports it.
+    StrokeFixture g(kBrushScatter, 8);
+    g.Add(40, 40);
+    EXPECT_FALSE(g.UpdateCurrent(0));
+    EXPECT_TRUE(g.rect.IsNull());
+    EXPECT_FALSE(g.dest.SomeTileColored());
+
+    // The watercolour brush lays its paint down and blits it.
+    StrokeFixture w(kBrushWC, 8);
+    w.Add(40, 40);
+    EXPECT_TRUE(w.UpdateCurrent(0));
+    EXPECT_TRUE(w.rect.Inside(40, 40));
+    EXPECT_GT(w.dest.PixelGet(40, 40).a, 0);
+}
+
+TEST(DovidBrushUpdate, OpacityFromPressure)
+{
+    // A pen whose opacity follows pressure scales the brush opacity; a unified layer takes its control's
+    // value for both, the brush opacity being applied once by the unified blit.
+    StrokeFixture f(kBrushPen, 10);
+    f.brush.alpha = 0.8;
+    f.brush.unified.strokes[0].opacityControl.enabled[CBrushInputControl::SourcePressure] = true;
+    f.Add(50, 50, 0.5);
+    f.UpdateAll();
+    ASSERT_EQ(f.Frags().size(), 1u);
+    const double g = f.brush.GammaOpacity(f.Frags()[0].stylus.pressure);
+    EXPECT_DOUBLE_EQ(f.Frags()[0].opacity, 0.8 * g);
+    EXPECT_DOUBLE_EQ(f.Frags()[0].pressAlpha, g);
+
+    StrokeFixture u(kBrushUnified, 10);
+    u.brush.alpha = 0.8;
+    u.Add(50, 50, 0.5);
+    u.UpdateAll();
+    ASSERT_EQ(u.Frags().size(), 1u);
+    const CDovidBrushFragment& d = u.Frags()[0];
+    const double want =
+        u.brush.unified.strokes[0].opacityControl.Get(u.brush.GammaOpacity(d.stylus.pressure), d.speed);
+    EXPECT_DOUBLE_EQ(d.opacity, want);
+    EXPECT_DOUBLE_EQ(d.pressAlpha, want);
+}
+
+TEST(DovidBrushUpdate, UpdateShapeWalksItsRangeOnly)
+{
+    StrokeFixture f(kBrushPen, 4);
+    for (int i = 0; i < 5; ++i)
+        f.Add(10 + 13 * i, 20);
+    f.engine.UpdateShape(&f.stroke, &f.info, 1, 3, &f.rect, &f.dirty);
+    EXPECT_FALSE(f.engine.Shape());
+    ASSERT_FALSE(f.Frags().empty());
+    EXPECT_EQ(f.Frags()[0].x, 23);
+    bool second = false;
+    for (const CDovidBrushFragment& d : f.Frags()) {
+        EXPECT_GE(d.pointIndex, 1);
+        EXPECT_LE(d.pointIndex, 2);
+        second = second || d.pointIndex == 2;
+    }
+    EXPECT_TRUE(second);
+}

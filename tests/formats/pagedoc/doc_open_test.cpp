@@ -1,0 +1,399 @@
+#include "formats/pagedoc/doc_open.h"
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include "engine/document/engine.h"
+#include "engine/document/engine_animation.h"
+#include "engine/document/engine_cms.h"
+#include "engine/layer/layer.h"
+#include "engine/stroke/ruler.h"
+#include "tests/engine/support/tile_fixture.h"
+#include "tests/formats/pagedoc/doc_open_fixture.h"
+#include "vesk/image/image32.h"
+
+using namespace vesk;
+using namespace doc_test;
+using vesk::test::Diff;
+using vesk::test::Put;
+
+namespace {
+
+struct TDoc
+{
+    CDovidEngineParam param;
+    CDovidEngine e{param};
+};
+
+using TLayers = std::vector<flatbuffers::Offset<pxvinfo::Layer>>;
+
+flatbuffers::Offset<pxvinfo::Layer> Raster(TDocFile& f, uint8_t kind, int id,
+                                           const std::vector<int64_t>& groups, int64_t vidx = 0,
+                                           const char* name = nullptr, int parent = -1)
+{
+    const auto n = name ? f.b.CreateString(name) : flatbuffers::Offset<flatbuffers::String>();
+    const auto v = groups.empty() ? flatbuffers::Offset<flatbuffers::Vector<int64_t>>() : f.Vidx(groups);
+    pxvinfo::LayerBuilder l(f.b);
+    l.add_kind(kind);
+    l.add_width(256);
+    l.add_height(256);
+    l.add_id(id);
+    l.add_parentId(parent);
+    if (name) l.add_name(n);
+    if (!groups.empty()) l.add_tileGroupVidx(v);
+    if (vidx) l.add_vidx(vidx);
+    return l.Finish();
+}
+
+std::vector<uint8_t> SRGBProfile()
+{
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(srgb, nullptr, &size);
+    std::vector<uint8_t> bytes(size);
+    cmsSaveProfileToMem(srgb, bytes.data(), &size);
+    cmsCloseProfile(srgb);
+    return bytes;
+}
+
+} // namespace
+
+// The document-level fields: rulers past the tenth and vanishing points past the fourth are dropped,
+// guides keep their colours, an ICC entry naming stream 0 is skipped, the comic guide keeps its units.
+TEST(DocOpen, DocumentFields)
+{
+    TDocFile f;
+    const std::vector<uint8_t> icc = SRGBProfile();
+    const int64_t iccVidx = f.SaveBytes(icc.data(), icc.size());
+    std::vector<flatbuffers::Offset<pxvinfo::Snap>> snaps;
+    for (int i = 0; i < 12; ++i) {
+        const auto name = f.b.CreateString("r" + std::to_string(i));
+        if (i == 0) {
+            std::vector<pxvinfo::DPoint> pts;
+            for (int k = 0; k < 6; ++k)
+                pts.emplace_back(k, 10 * k);
+            const auto m = pxvinfo::CreateSnapVanish(f.b, f.b.CreateVectorOfStructs(pts));
+            snaps.push_back(pxvinfo::CreateSnap(f.b, name, pxvinfo::SnapUnion_SnapVanish, m.Union()));
+        } else if (i == 1) {
+            const std::vector<pxvinfo::DPoint> pts = {{1, 2}, {3, 4}};
+            const auto m = pxvinfo::CreateSnapCurve(f.b, true, f.b.CreateVectorOfStructs(pts), true);
+            snaps.push_back(pxvinfo::CreateSnap(f.b, name, pxvinfo::SnapUnion_SnapCurve, m.Union()));
+        } else if (i == 2) {
+            const auto m = pxvinfo::CreateSnapRadial(f.b, 30, 40);
+            snaps.push_back(pxvinfo::CreateSnap(f.b, name, pxvinfo::SnapUnion_SnapRadial, m.Union()));
+        } else if (i == 3) {
+            snaps.push_back(pxvinfo::CreateSnap(f.b, name)); // no member: kind and geometry of a new ruler
+        } else {
+            const auto m = pxvinfo::CreateSnapPara(f.b, 0.5 * i);
+            snaps.push_back(pxvinfo::CreateSnap(f.b, name, pxvinfo::SnapUnion_SnapPara, m.Union()));
+        }
+    }
+    const auto snapVec = f.b.CreateVector(snaps);
+    const std::vector<pxvinfo::Guide> guides = {{0, 12.5}, {1, 40.0}};
+    const auto guideVec = f.b.CreateVectorOfStructs(guides);
+    const auto colourVec = f.b.CreateVector(std::vector<uint32_t>{0xFF112233u});
+    const std::vector<pxvinfo::ICCProfile> profiles = {{0, 0}, {2, iccVidx}, {0, iccVidx}};
+    const auto iccTable =
+        pxvinfo::CreateICCProfiles(f.b, true, true, false, 2, 0, 0, f.b.CreateVectorOfStructs(profiles));
+    const auto comic =
+        pxvinfo::CreateComicGuide(f.b, true, true, 21.0, 29.7, 18, 25, 0.5, 1.5, 350, 0, 2, 1, 1);
+    const auto anim = pxvinfo::CreateAnimation(f.b, true, false, true, 12, 3, true);
+    pxvinfo::PXVInfoBuilder info(f.b);
+    info.add_width(640);
+    info.add_height(480);
+    info.add_dpi(300);
+    info.add_checkerBG(false);
+    info.add_checkerDark(true);
+    info.add_bgColorR(0x110);
+    info.add_bgColorG(20);
+    info.add_bgColorB(30);
+    info.add_updateTime(99);
+    info.add_rev(17);
+    info.add_channel16(true);
+    info.add_snaps(snapVec);
+    info.add_guides(guideVec);
+    info.add_guideColors(colourVec);
+    info.add_iccProfiles(iccTable);
+    info.add_comicGuide(comic);
+    info.add_animation(anim);
+    f.Finish(info.Finish());
+    f.Close();
+
+    TDoc doc;
+    doc.e.SetCreateTime(555);
+    PXVOpenInfo open;
+    ASSERT_TRUE(OpenPXVWithoutAttach(&doc.e, f.Path(), nullptr, &open, nullptr));
+    EXPECT_EQ(doc.e.Width(), 640);
+    EXPECT_EQ(doc.e.Dpi(), 300);
+    EXPECT_FALSE(doc.e.CheckerBG());
+    EXPECT_TRUE(doc.e.CheckerDark());
+    EXPECT_EQ(doc.e.BackgroundColor().Word(), 0xFF10141Eu);
+    EXPECT_EQ(doc.e.Rev(), 17u);
+    EXPECT_EQ(open.createTimeMissing, 1);
+    EXPECT_EQ(doc.e.CreateTime(), 555u) << "a missing creation time keeps the engine's";
+
+    ASSERT_EQ(doc.e.snaps.size(), 10u);
+    EXPECT_EQ(doc.e.snaps[0].kind, 4);
+    EXPECT_EQ(doc.e.snaps[0].quadState, 4u);
+    EXPECT_EQ(doc.e.snaps[0].quad[3].y, 30);
+    EXPECT_EQ(doc.e.snaps[1].kind, 3);
+    EXPECT_TRUE(doc.e.snaps[1].curveEllipse && doc.e.snaps[1].curveClosed);
+    EXPECT_EQ(doc.e.snaps[1].curve.size(), 2u);
+    EXPECT_EQ(doc.e.snaps[2].center.x, 30);
+    EXPECT_EQ(doc.e.snaps[3].kind, 0);
+    EXPECT_EQ(doc.e.snaps[3].name, L"r3");
+    EXPECT_EQ(doc.e.snaps[9].angle, 4.5);
+
+    ASSERT_EQ(doc.e.guides.size(), 2u);
+    EXPECT_EQ(doc.e.guides[0].color.Word(), 0xFF112233u);
+    EXPECT_EQ(doc.e.guides[1].pos, 40.0);
+    EXPECT_EQ(doc.e.guides[1].color, CDovidGuideData().color) << "a guide without a stored colour";
+
+    CDovidEngineCMS* cms = doc.e.CMS();
+    ASSERT_NE(cms, nullptr);
+    EXPECT_TRUE(cms->HasProfileRGB());
+    EXPECT_EQ(cms->ProfileDataRGB(), icc);
+    EXPECT_FALSE(cms->HasProfileCMYK());
+
+    const CDovidComicGuide& g = doc.e.comicGuide;
+    EXPECT_TRUE(g.inUse && g.visible && g.spread);
+    EXPECT_EQ(g.outerHeight, 29.7);
+    EXPECT_EQ(g.bleed, 0.5);
+    EXPECT_EQ(g.dpi, 350);
+    EXPECT_EQ(g.innerWidthUnit, CDovidComicGuide::UnitPixel);
+    EXPECT_EQ(g.innerHeightUnit, CDovidComicGuide::UnitInch);
+    EXPECT_EQ(g.outerWidthUnit, CDovidComicGuide::UnitCm);
+
+    ASSERT_NE(doc.e.Animation(), nullptr);
+    EXPECT_EQ(doc.e.Animation()->Fps(), 12);
+
+    ASSERT_EQ(doc.e.LayerCount(), 1) << "no layers table: one 32-bit layer";
+    EXPECT_EQ(doc.e.LayerAt(0)->Type(), kLayer32Bpp);
+    EXPECT_EQ(doc.e.ActiveIndex(), 0);
+
+    TDoc canvasOnly;
+    PXVOpenInfo open2;
+    ASSERT_TRUE(OpenPXVCanvasInfoOnly(&canvasOnly.e, f.Path(), &open2));
+    EXPECT_EQ(canvasOnly.e.Width(), 640);
+    EXPECT_EQ(canvasOnly.e.snaps.size(), 10u);
+    EXPECT_EQ(canvasOnly.e.LayerCount(), 0);
+}
+
+// Files that are refused leave the document as it was; damage below the description fails the open.
+TEST(DocOpen, RefusedFilesLeaveTheDocument)
+{
+    CImageTile32 s;
+    s.Resize(256, 256);
+    Put(s, 3, 3, TBpp32(1, 2, 3, 255));
+    Put(s, 200, 200, TBpp32(1, 2, 3, 255));
+    struct TCase
+    {
+        const char* name;
+        std::function<void(TDocFile&)> write;
+        bool opens;
+    };
+    const TCase cases[] = {
+        {"sound",
+         [&](TDocFile& f) {
+             const auto g = f.SaveImage(CImageTileX(&s));
+             TLayers l = {Raster(f, kPXVLayer32, 0, g)};
+             f.Finish(Info(f, 256, 256, &l));
+         },
+         true},
+        {"canvas beyond the limit", [&](TDocFile& f) { f.Finish(Info(f, 40000, 256, nullptr)); }, false},
+        {"canvas of width 0", [&](TDocFile& f) { f.Finish(Info(f, 0, 256, nullptr)); }, false},
+        {"more than 1024 layers",
+         [&](TDocFile& f) {
+             TLayers l;
+             for (int i = 0; i < 1025; ++i)
+                 l.push_back(Raster(f, kPXVLayerFolder, i, {}));
+             f.Finish(Info(f, 256, 256, &l));
+         },
+         false},
+        {"a group missing from a list of two",
+         [&](TDocFile& f) {
+             const auto g = f.SaveImage(CImageTileX(&s));
+             TLayers l = {Raster(f, kPXVLayer32, 0, {g[0], 3000})};
+             f.Finish(Info(f, 256, 256, &l));
+         },
+         false},
+        {"a profile stream missing",
+         [&](TDocFile& f) {
+             const std::vector<pxvinfo::ICCProfile> profiles = {{0, 3000}};
+             const auto icc = pxvinfo::CreateICCProfiles(f.b, true, false, true, 0, 0, 0,
+                                                         f.b.CreateVectorOfStructs(profiles));
+             pxvinfo::PXVInfoBuilder info(f.b);
+             info.add_width(256);
+             info.add_height(256);
+             info.add_iccProfiles(icc);
+             f.Finish(info.Finish());
+         },
+         false},
+        {"a layer beyond the canvas limit is skipped",
+         [&](TDocFile& f) {
+             pxvinfo::LayerBuilder big(f.b);
+             big.add_kind(kPXVLayer32);
+             big.add_width(1 << 30);
+             big.add_height(256);
+             TLayers l = {big.Finish()};
+             f.Finish(Info(f, 256, 256, &l));
+         },
+         true},
+    };
+    for (const TCase& c : cases) {
+        TDocFile f;
+        c.write(f);
+        f.Close();
+        TDoc doc;
+        doc.e.Initialize(32, 16, kLayer8Bpp);
+        PXVOpenInfo info;
+        EXPECT_EQ(OpenPXVWithoutAttach(&doc.e, f.Path(), nullptr, &info, nullptr), c.opens) << c.name;
+        if (!c.opens && doc.e.Width() != 256) {
+            EXPECT_EQ(doc.e.Width(), 32) << c.name;
+            EXPECT_EQ(doc.e.LayerCount(), 1) << c.name;
+        }
+    }
+}
+
+// A truncated or overwritten file, or one that is no page store, gives false without a crash.
+TEST(DocOpen, DamagedFiles)
+{
+    TDocFile f;
+    CImageTile32 s;
+    s.Resize(256, 256);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            Put(s, x, y, TBpp32(uint8_t(x * 7), uint8_t(y), uint8_t(x ^ y), 255));
+    const auto g = f.SaveImage(CImageTileX(&s));
+    TLayers l = {Raster(f, kPXVLayer32, 0, g)};
+    f.Finish(Info(f, 256, 256, &l));
+    f.Close();
+    std::ifstream in(f.dir.File(), std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 3u * 65536);
+
+    auto openBytes = [&](const std::vector<char>& b) {
+        const std::string path = f.dir / "damaged.qvz";
+        std::ofstream(path, std::ios::binary | std::ios::trunc).write(b.data(), std::streamsize(b.size()));
+        TDoc doc;
+        PXVOpenInfo info;
+        return OpenPXVWithoutAttach(&doc.e, utf8_to_nstring(path), nullptr, &info, nullptr);
+    };
+    EXPECT_TRUE(openBytes(bytes));
+    EXPECT_FALSE(openBytes(std::vector<char>(bytes.begin(), bytes.begin() + 131072)));
+    for (size_t at : {size_t(2) * 65536, size_t(3) * 65536, bytes.size() - 65536}) {
+        std::vector<char> b = bytes;
+        for (size_t i = at; i < at + 65536 && i < b.size(); ++i)
+            b[i] = char(0xA5 ^ (i * 31));
+        openBytes(b); // any result, but no crash or hang
+    }
+    TDoc doc;
+    PXVOpenInfo info;
+    EXPECT_FALSE(OpenPXVWithoutAttach(&doc.e, utf8_to_nstring(f.dir / "missing.qvz"), nullptr, &info));
+}
+
+// Attached: layers and masks keep their stream lists, a single unmapped stream lists the layer as missing,
+// and with collect every valid named stream is recorded once.
+TEST(DocOpen, AttachKeepsStreamsAndCollects)
+{
+    TDocFile f;
+    CImageTile32 s;
+    s.Resize(256, 256);
+    Put(s, 9, 9, TBpp32(4, 5, 6, 255));
+    const auto g = f.SaveImage(CImageTileX(&s));
+    ASSERT_EQ(g.size(), 1u);
+    const int64_t missing = 3001;
+    TLayers l = {Raster(f, kPXVLayer32, 0, {}, g[0], "kept"), Raster(f, kPXVLayer32, 1, {}, missing, "lost"),
+                 Raster(f, kPXVLayer32, 2, {missing}, 0, "lost too")};
+    const pxvinfo::Thumbnail thumb(10, 10, -1);
+    const auto layers = pxvinfo::CreateLayers(f.b, 0, f.b.CreateVector(l));
+    pxvinfo::PXVInfoBuilder info(f.b);
+    info.add_width(256);
+    info.add_height(256);
+    info.add_thumbnail(&thumb);
+    info.add_layers(layers);
+    f.Finish(info.Finish());
+
+    pagestore::ReadOnlyPageStoreAdapter view(f.packer->Store());
+    TDoc doc;
+    PXVOpenInfo open;
+    pxvpack::StreamTracker tracker;
+    ASSERT_TRUE(AttachPXV(&doc.e, &view, true, tracker, nullptr, &open));
+    EXPECT_EQ(tracker.committed, (std::set<int64_t>{g[0], missing}));
+    ASSERT_EQ(doc.e.LayerCount(), 3);
+    EXPECT_EQ(doc.e.LayerAt(0)->Streams(), std::vector<int64_t>{g[0]});
+    EXPECT_EQ(doc.e.LayerAt(0)->Img32().PixelGet(9, 9).Word(), TBpp32(4, 5, 6, 255).Word());
+    EXPECT_TRUE(doc.e.LayerAt(1)->Streams().empty());
+    EXPECT_EQ(open.missingLayers, (std::vector<std::wstring>{L"lost", L"lost too"}));
+    EXPECT_TRUE(doc.e.LayerTable().FinalizeStreams());
+    // The store is still the caller's.
+    EXPECT_TRUE(f.packer->Store()->IsMappedVidx(g[0]));
+
+    TDoc detached;
+    PXVOpenInfo open2;
+    f.Close();
+    ASSERT_TRUE(OpenPXVWithoutAttach(&detached.e, f.Path(), nullptr, &open2));
+    EXPECT_TRUE(open2.missingLayers.empty());
+    EXPECT_FALSE(detached.e.LayerTable().FinalizeStreams());
+}
+
+// Added layers take ids after the document's own, keep parent -1, and the one read last becomes active.
+TEST(DocOpen, AddLayersShiftIds)
+{
+    TDocFile f;
+    TLayers l = {Raster(f, kPXVLayer32, 0, {}, 0, "a"), Raster(f, kPXVLayer32, 1, {}, 0, "b", 0)};
+    f.Finish(Info(f, 256, 256, &l));
+    f.Close();
+
+    TDoc doc;
+    doc.e.Initialize(300, 300, kLayer32Bpp);
+    doc.e.LayerAt(0)->SetID(6);
+    ASSERT_EQ(doc.e.NextLayerID(), 7);
+    const int before = doc.e.LayerCount();
+    PXVOpenInfo info;
+    ASSERT_TRUE(AddLayersOfPXVFile(&doc.e, f.Path(), nullptr, &info));
+    ASSERT_EQ(doc.e.LayerCount(), before + 2);
+    EXPECT_EQ(doc.e.Width(), 300) << "no document-level field is applied";
+    const CDovidLayer* a = doc.e.FindLayerByID(7);
+    const CDovidLayer* b = doc.e.FindLayerByID(8);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->Name(), L"a");
+    EXPECT_EQ(a->ParentID(), -1);
+    EXPECT_EQ(b->ParentID(), 7);
+    EXPECT_EQ(doc.e.ActiveLayer(), b);
+    EXPECT_EQ(b->Width(), 300) << "added layers are fitted to the canvas";
+
+    TDocFile none;
+    none.Finish(Info(none, 256, 256, nullptr));
+    none.Close();
+    EXPECT_FALSE(AddLayersOfPXVFile(&doc.e, none.Path(), nullptr, &info));
+}
+
+// One layer's pixels as a 32-bit image; the index is checked as unsigned and kinds without pixels fail.
+TEST(DocOpen, OneLayer)
+{
+    TDocFile f;
+    CImageTile8 grey;
+    grey.Resize(256, 256);
+    Put(grey, 130, 5, TBpp8(200));
+    const auto g = f.SaveImage(CImageTileX(&grey));
+    TLayers l = {Raster(f, kPXVLayerFolder, 0, {}), Raster(f, kPXVLayer8, 1, g)};
+    f.Finish(Info(f, 256, 256, &l));
+    f.Close();
+
+    CImage32 image;
+    int count = -1;
+    EXPECT_FALSE(OpenPXVLayer(image, f.Path(), 2, count));
+    EXPECT_FALSE(OpenPXVLayer(image, f.Path(), -1, count));
+    EXPECT_EQ(count, -1) << "set only for a valid index";
+    EXPECT_FALSE(OpenPXVLayer(image, f.Path(), 0, count));
+    EXPECT_EQ(count, 2);
+    ASSERT_TRUE(OpenPXVLayer(image, f.Path(), 1, count));
+    ASSERT_EQ(image.Width(), 256);
+    EXPECT_EQ(image.PixelGet(130, 5).a, 200);
+    EXPECT_EQ(image.PixelGet(131, 5).a, 0);
+}

@@ -1,0 +1,257 @@
+#include "vesk/raster/dab_fill_mt.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <random>
+
+#include "tests/vesk/image/dab_test_util.h"
+
+using namespace vesk;
+using dab_test::RandomPixel;
+using dab_test::Same;
+using dab_test::Scatter;
+
+namespace {
+
+template <class I> struct TDepth
+{
+    using Image = CImageTile<I, 128>;
+    using P = typename Image::P;
+};
+
+template <class T> class FillCircleTiledMT : public ::testing::Test
+{
+};
+using TDepths = ::testing::Types<CImage64, CImage16, CImage8>;
+TYPED_TEST_SUITE(FillCircleTiledMT, TDepths);
+
+template <class P> CCircleInfo<P> Request(std::mt19937& rng, bool opaque)
+{
+    CCircleInfo<P> info;
+    info.color = RandomPixel<P>(rng);
+    info.alpha = opaque ? TPixelTraits<P>::kFull
+                        : typename CCircleInfo<P>::TAlpha(rng() % (TPixelTraits<P>::kFull + 1));
+    if constexpr (std::is_same_v<P, TBpp64>)
+        if (opaque) info.color.a = 65535;
+    return info;
+}
+
+// A mask with a selected block, the rest 0: an absent 255 tile, a present soft-edged tile and absent
+// zero tiles elsewhere.
+CImageTile8 Selection(int w, int h)
+{
+    CImageTile8 mask(w, h);
+    mask.SetTileColor(1, 1, 255);
+    for (int y = 128; y < 256; ++y)
+        for (int x = 256; x < 384; ++x)
+            mask.PixelSet(x, y, TBpp8((x * 7 + y * 3) % 256));
+    return mask;
+}
+
+} // namespace
+
+TYPED_TEST(FillCircleTiledMT, RefusesEmptyDabs)
+{
+    using Image = typename TDepth<TypeParam>::Image;
+    using P = typename TDepth<TypeParam>::P;
+    Image image(300, 300);
+    CCircleInfo<P> info;
+    CMaskTexture<CImageTile8> mask;
+    EXPECT_FALSE(FillCircleTiled_MT(&info, &image, CCirclePos{100, 100, 0}, mask));
+    EXPECT_FALSE(FillCircleTiled_MT(&info, &image, CCirclePos{100, 100, -3}, mask));
+    EXPECT_FALSE(FillCircleTiled_MT(&info, &image, CCirclePos{-50, 100, 20}, mask));
+    EXPECT_FALSE(image.SomeTileColored());
+}
+
+// 3 x 5 and 4 x 4 soft dabs queue every tile they meet: 15 run inline, 16 on the workers, and both
+// equal the inline run pixel for pixel, with and without a mask.
+TYPED_TEST(FillCircleTiledMT, WorkersEqualInlineAtTheThreshold)
+{
+    using Image = typename TDepth<TypeParam>::Image;
+    using P = typename TDepth<TypeParam>::P;
+    struct TCase
+    {
+        int w, h;
+        CCirclePos pos;
+        int queued;
+    };
+    const TCase cases[] = {{384, 640, {192, 320, 250}, 15}, {512, 512, {256.3, 255.7, 200}, 16}};
+    std::mt19937 rng(7);
+    for (const TCase& k : cases) {
+        for (bool masked : {false, true}) {
+            Image base(k.w, k.h);
+            Scatter(base, rng);
+            CCircleInfo<P> info = Request<P>(rng, false);
+            info.airbrush = true;
+            info.airbrushPower = 2.5;
+            CImageTile8 sel = Selection(k.w, k.h);
+            CMaskTexture<CImageTile8> mask;
+            if (masked) mask.tile = &sel;
+
+            Image def(base), serial(base);
+            TFillCircleTiledRun run, inlineRun;
+            inlineRun.parallelFrom = INT_MAX;
+            ASSERT_TRUE(FillCircleTiled_MT(&info, &def, k.pos, mask, &run));
+            ASSERT_TRUE(FillCircleTiled_MT(&info, &serial, k.pos, mask, &inlineRun));
+            EXPECT_EQ(run.queued, k.queued);
+            EXPECT_EQ(run.parallel, k.queued >= 16);
+            EXPECT_FALSE(inlineRun.parallel);
+            EXPECT_TRUE(Same(def, serial, true));
+            EXPECT_FALSE(Same(def, base));
+        }
+    }
+}
+
+// Collapsing is only a shortcut: over random colours, opacities and tile contents it leaves exactly
+// what filling every covered tile pixel by pixel leaves.
+TYPED_TEST(FillCircleTiledMT, CollapseEqualsPixelFilling)
+{
+    using Image = typename TDepth<TypeParam>::Image;
+    using P = typename TDepth<TypeParam>::P;
+    std::mt19937 rng(11);
+    int collapsed = 0;
+    for (int round = 0; round < 24; ++round) {
+        Image base(700, 650);
+        Scatter(base, rng);
+        CCircleInfo<P> info = Request<P>(rng, round % 3 == 0);
+        info.antiAlias = round % 2 == 0;
+        const CCirclePos pos{350.0 + (rng() % 100) / 10.0, 320.0 + (rng() % 100) / 10.0, 260.0 + rng() % 60};
+        CMaskTexture<CImageTile8> mask;
+        Image fast(base), slow(base);
+        TFillCircleTiledRun forced;
+        forced.collapse = false;
+        ASSERT_TRUE(FillCircleTiled_MT(&info, &fast, pos, mask));
+        ASSERT_TRUE(FillCircleTiled_MT(&info, &slow, pos, mask, &forced));
+        ASSERT_TRUE(Same(fast, slow)) << "round " << round;
+        for (int i = 0; i < fast.tileCount; ++i)
+            collapsed += fast.tiles[i] == nullptr && slow.tiles[i] != nullptr;
+    }
+    EXPECT_GT(collapsed, 0);
+}
+
+// What a covered tile becomes: an opaque dab releases the tile's pixels, a translucent one over an
+// absent zero tile collapses too, over content it blends; keep-alpha never collapses.
+TYPED_TEST(FillCircleTiledMT, CoveredTiles)
+{
+    using Image = typename TDepth<TypeParam>::Image;
+    using P = typename TDepth<TypeParam>::P;
+    std::mt19937 rng(3);
+    const CCirclePos pos{192, 192, 190}; // covers tile (1, 1) wholly
+    CMaskTexture<CImageTile8> mask;
+    const P grey = RandomPixel<P>(rng);
+
+    CCircleInfo<P> opaque = Request<P>(rng, true);
+    Image a(384, 384);
+    a.AllocTile(1, 1);
+    const uint64_t before = a.editCounts[4];
+    ASSERT_TRUE(FillCircleTiled_MT(&opaque, &a, pos, mask));
+    EXPECT_EQ(a.tiles[4], nullptr);
+    EXPECT_TRUE(a.tileColors[4] == CFillCircleTiledUtil::ApplyAlpha(opaque.color, opaque));
+    EXPECT_GT(a.editCounts[4], before);
+
+    CCircleInfo<P> half = opaque;
+    half.alpha = TPixelTraits<P>::kFull / 2;
+    Image b(384, 384);
+    ASSERT_TRUE(FillCircleTiled_MT(&half, &b, pos, mask));
+    EXPECT_EQ(b.tiles[4], nullptr);
+    EXPECT_TRUE(b.tileColors[4] == CFillCircleTiledUtil::ApplyAlpha(half.color, half));
+
+    Image c(384, 384);
+    c.SetTileColor(1, 1, grey);
+    ASSERT_TRUE(FillCircleTiled_MT(&half, &c, pos, mask));
+    EXPECT_NE(c.tiles[4], nullptr);
+
+    if constexpr (std::is_same_v<P, TBpp64>) {
+        // Full opacity with a translucent colour blends: collapsing would replace the content.
+        CCircleInfo<P> glaze = opaque;
+        glaze.color.a = 30000;
+        Image e(384, 384);
+        e.SetTileColor(1, 1, grey);
+        ASSERT_TRUE(FillCircleTiled_MT(&glaze, &e, pos, mask));
+        EXPECT_NE(e.tiles[4], nullptr);
+    }
+
+    CCircleInfo<P> keep = opaque;
+    keep.keepAlpha = true;
+    Image d(384, 384);
+    ASSERT_TRUE(FillCircleTiled_MT(&keep, &d, pos, mask));
+    EXPECT_NE(d.tiles[4], nullptr);
+}
+
+// A mask tile that is absent with value 0 keeps its destination tile absent; with an aligned offset the
+// mask's tiles pair with the destination's.
+TYPED_TEST(FillCircleTiledMT, ZeroMaskTileCreatesNoTile)
+{
+    using Image = typename TDepth<TypeParam>::Image;
+    using P = typename TDepth<TypeParam>::P;
+    std::mt19937 rng(5);
+    CCircleInfo<P> info = Request<P>(rng, true);
+    if constexpr (!std::is_same_v<P, TBpp64>) info.color = P(200);
+    CImageTile8 sel = Selection(640, 640);
+    for (int offset : {0, -128, 256}) {
+        Image image(512, 512);
+        CMaskTexture<CImageTile8> mask;
+        mask.tile = &sel;
+        mask.x = offset;
+        mask.y = offset;
+        ASSERT_TRUE(FillCircleTiled_MT(&info, &image, CCirclePos{256, 256, 400}, mask));
+        for (int r = 0; r < image.rows; ++r)
+            for (int c = 0; c < image.cols; ++c) {
+                TBpp8 v = 0;
+                const CImage8* m = sel.InGrid(c + offset / 128, r + offset / 128)
+                                       ? sel.GetTile(c + offset / 128, r + offset / 128, &v)
+                                       : nullptr;
+                const bool selected = m || v != 0;
+                EXPECT_EQ(image.tiles[r * image.cols + c] != nullptr ||
+                              !(image.tileColors[r * image.cols + c] == P{}),
+                          selected)
+                    << offset << " " << c << "," << r;
+            }
+    }
+}
+
+// With an offset that is not a whole number of tiles the mask is read pixel by pixel at canvas position +
+// offset: the same pixels as the aligned road over a mask moved by that offset, and nothing outside the
+// selection.
+TYPED_TEST(FillCircleTiledMT, UnalignedMaskOffsetKeepsPaintInside)
+{
+    using Image = typename TDepth<TypeParam>::Image;
+    using P = typename TDepth<TypeParam>::P;
+    std::mt19937 rng(9);
+    const int ox = 37, oy = -21;
+    CImageTile8 sel = Selection(640, 640);
+    CImageTile8 moved(640, 640);
+    for (int y = 0; y < 640; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const int mx = x + ox, my = y + oy;
+            if (mx >= 0 && my >= 0 && mx < 640 && my < 640) moved.PixelSet(x, y, sel.PixelGet(mx, my));
+        }
+    for (bool soft : {false, true}) {
+        CCircleInfo<P> info = Request<P>(rng, !soft);
+        info.airbrush = soft;
+        Image base(600, 600);
+        Scatter(base, rng);
+        Image viaOffset(base), viaMoved(base);
+        CMaskTexture<CImageTile8> a, b;
+        a.tile = &sel;
+        a.x = ox;
+        a.y = oy;
+        b.tile = &moved;
+        const CCirclePos pos{300.5, 280.25, 290};
+        ASSERT_TRUE(FillCircleTiled_MT(&info, &viaOffset, pos, a));
+        ASSERT_TRUE(FillCircleTiled_MT(&info, &viaMoved, pos, b));
+        EXPECT_TRUE(Same(viaOffset, viaMoved));
+        int changed = 0;
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 600; ++x) {
+                const bool same = viaOffset.PixelGet(x, y) == base.PixelGet(x, y);
+                if (moved.PixelGet(x, y) == 0) {
+                    ASSERT_TRUE(same) << x << "," << y;
+                } else {
+                    changed += !same;
+                }
+            }
+        EXPECT_GT(changed, 1000);
+    }
+}

@@ -1,0 +1,157 @@
+#include "vesk/transform/rotzoom_mt.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "vesk/runtime/task.h"
+#include "vesk/transform/rotzoom.h"
+
+using namespace vesk;
+
+namespace {
+
+CImage8 Noise8(int w, int h, std::mt19937& rng)
+{
+    CImage8 image(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            *image.PixelAddress(x, y) = (x / 5 + y / 3) % 3 == 0 ? TBpp8(0) : TBpp8(rng());
+    return image;
+}
+
+CImage32 Noise32(int w, int h, std::mt19937& rng)
+{
+    CImage32 image(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            *image.PixelAddressNC(x, y) =
+                TBpp32(uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), uint8_t(rng()));
+    return image;
+}
+
+bool Same(const CImage8& a, const CImage8& b)
+{
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            if (*a.PixelAddress(x, y) != *b.PixelAddress(x, y)) return false;
+    return true;
+}
+
+bool Same(const CImage32& a, const CImage32& b)
+{
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            if (!(*a.PixelAddressNC(x, y) == *b.PixelAddressNC(x, y))) return false;
+    return true;
+}
+
+struct TGeometry
+{
+    double angle, zoom, cx, cy, ox, oy;
+};
+
+const TGeometry kGeometries[] = {
+    {0.7, 1.3, 40.25, 33.5, 3.5, -2.25}, {-2.1, 0.45, 20, 70, 0, 0}, {3.0, 2.0, 64.5, 64.5, -10, 7}};
+
+class BltRotZoomMTRows : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        saved = g_maxThread.load();
+        NSetMaxThread(8);
+    }
+    void TearDown() override { NSetMaxThread(saved); }
+    int saved = 0;
+};
+
+} // namespace
+
+TEST_F(BltRotZoomMTRows, SlicesFollowTheRowCount)
+{
+    EXPECT_EQ(BltRotZoomSlices(255), 1);
+    EXPECT_EQ(BltRotZoomSlices(256), 2);
+    EXPECT_EQ(BltRotZoomSlices(300), 2);
+    EXPECT_EQ(BltRotZoomSlices(-300), 2);
+    EXPECT_EQ(BltRotZoomSlices(5000), 8);
+}
+
+// 255 rows run whole, 256 and 300 rows as two slices, 600 as four: every slice steps from the
+// rectangle's own top-left, so the pixels equal the single call's for every filter and both depths, and
+// the 32-bit single call is the transform library's resampler.
+TEST_F(BltRotZoomMTRows, SlicedEqualsSingle)
+{
+    std::mt19937 rng(17);
+    const CImage8 src8 = Noise8(130, 140, rng);
+    const CImage32 src32 = Noise32(130, 140, rng);
+    const CVector2<double> mirror(-1.0, 0.8);
+    for (int rows : {255, 256, 300, 600})
+        for (const TGeometry& g : kGeometries)
+            for (int filter : {0, 1, 2}) {
+                const CVector2<double>* axis = &g == kGeometries ? &mirror : nullptr;
+                CImage8 base8 = Noise8(180, rows + 40, rng);
+                CImage8 one8(base8), many8(base8);
+                CImage8 s8(src8);
+                BltRotZoom(&one8, &s8, filter, axis, 7, 20, g.angle, g.zoom, g.cx, g.cy, g.ox, g.oy, 160,
+                           rows);
+                BltRotZoomMT(&many8, &s8, filter, axis, 7, 20, g.angle, g.zoom, g.cx, g.cy, g.ox, g.oy, 160,
+                             rows);
+                ASSERT_TRUE(Same(one8, many8)) << rows << " " << filter;
+                ASSERT_FALSE(Same(one8, base8));
+
+                CImage32 base32 = Noise32(180, rows + 40, rng);
+                CImage32 one32(base32), many32(base32);
+                CImage32 s32(src32);
+                BltRotZoom(&one32, &s32, filter, axis, 7, 20, g.angle, g.zoom, g.cx, g.cy, g.ox, g.oy, 160,
+                           rows);
+                BltRotZoomMT(&many32, &s32, filter, axis, 7, 20, g.angle, g.zoom, g.cx, g.cy, g.ox, g.oy, 160,
+                             rows);
+                ASSERT_TRUE(Same(one32, many32)) << rows << " " << filter;
+            }
+}
+
+// Angle 0, zoom 1, integer centre, nearest: destination (X, Y) takes source (X - W/2 + cx, Y - H/2 + cy);
+// pixels mapping outside keep their value, bilinearly they become 0; zoom 2 doubles every source pixel.
+TEST(BltRotZoom8, Geometry)
+{
+    std::mt19937 rng(5);
+    CImage8 src = Noise8(20, 16, rng);
+    CImage8 dst(40, 30);
+    dst.Fill(TBpp8(77));
+    BltRotZoom(&dst, &src, 0, nullptr, 0, 0, 0.0, 1.0, 6, 4, 0, 0, 40, 30);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const int sx = x - 20 + 6, sy = y - 15 + 4;
+            const bool inside = sx >= 0 && sy >= 0 && sx < 20 && sy < 16;
+            ASSERT_EQ(*dst.PixelAddress(x, y), inside ? *src.PixelAddress(sx, sy) : TBpp8(77))
+                << x << "," << y;
+        }
+
+    CImage8 bilinear(40, 30);
+    bilinear.Fill(TBpp8(77));
+    BltRotZoom(&bilinear, &src, 1, nullptr, 0, 0, 0.0, 1.0, 6, 4, 0, 0, 40, 30);
+    EXPECT_EQ(*bilinear.PixelAddress(0, 0), 0);
+    EXPECT_EQ(*bilinear.PixelAddress(39, 29), 0);
+
+    CImage8 twice(40, 30);
+    BltRotZoom(&twice, &src, 0, nullptr, 0, 0, 0.0, 2.0, 9.5, 7, 0, 0, 40, 30);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(*twice.PixelAddress(x, y), *src.PixelAddress(x / 2, y / 2)) << x << "," << y;
+
+    // A negative width covers the same pixels as the positive width from x + w; zoom 0 and unknown
+    // filters draw nothing.
+    CImage8 left(40, 30), right(40, 30);
+    left.Fill(TBpp8(0));
+    right.Fill(TBpp8(0));
+    BltRotZoom(&left, &src, 0, nullptr, 30, 5, 0.4, 1.5, 9, 7, 0, 0, -20, 12);
+    BltRotZoom(&right, &src, 0, nullptr, 10, 5, 0.4, 1.5, 9, 7, 0, 0, 20, 12);
+    EXPECT_TRUE(Same(left, right));
+    CImage8 untouched(40, 30);
+    untouched.Fill(TBpp8(9));
+    const CImage8 nine(untouched);
+    BltRotZoom(&untouched, &src, 0, nullptr, 0, 0, 0.4, 0.0, 9, 7, 0, 0, 40, 30);
+    BltRotZoom(&untouched, &src, 3, nullptr, 0, 0, 0.4, 1.0, 9, 7, 0, 0, 40, 30);
+    EXPECT_TRUE(Same(untouched, nine));
+}
