@@ -15,10 +15,17 @@ namespace vesk {
 // clang-format off
 #define VESK_ENGINE_TEXTS(X)                                                                                 \
     X(0,  kStrLayer,                  u"Layer")                                                              \
+    X(1,  kStrPaste,                  u"Paste")                                                              \
     X(2,  kStrFolder,                 u"Folder")                                                             \
     X(3,  kStrFrame,                  u"Frame")                                                              \
     X(4,  kStrMask,                   u"Mask")                                                               \
     X(5,  kStrStencil,                u"Stencil")                                                            \
+    X(6,  kStrObjectRect,             u"Rect")                                                               \
+    X(7,  kStrObjectEllipse,          u"Ellipse")                                                            \
+    X(8,  kStrObjectPolygon,          u"Polygon")                                                            \
+    X(9,  kStrObjectLine,             u"Line")                                                               \
+    X(10, kStrObjectFrame,            u"Frame")                                                              \
+    X(12, kStrObjectStroke,           u"Stroke")                                                             \
     X(13, kStrHintBrush,              u"Draw a straight line by holding down Shift, Change a brush size by "  \
                                       u"holding down Ctrl+Alt and dragging, A+click to activate layer")      \
     X(14, kStrHintLayerHidden,        u"Drawing Layer is Hidden")                                            \
@@ -42,6 +49,7 @@ namespace vesk {
     X(32, kStrHintDivide,             u"Divide horizontally and vertically by dragging, divide on angles by " \
                                       u"holding Shift")                                                      \
     X(33, kStrHintScriptBase,         u"Specify the base point by Ctrl+Click (Canvas)")                      \
+    X(34, kStrHintKeepLength,         u"Clicking Ctrl and dragging will allow for length to be preserved")   \
     X(35, kStrHintCanvasColor,        u"Get canvas color with +Shift")                                       \
     X(36, kStrHintLayerColor,         u"Get active layer color with +Shift")                                 \
     X(37, kStrHintLayerSelect,        u"Click to select the top layer, drag to select layers within range")

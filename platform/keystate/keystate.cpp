@@ -91,4 +91,18 @@ void CFakeKeyState::Release(uint32_t bit)
     g_fake.fetch_and(~bit, std::memory_order_acq_rel);
 }
 
+namespace {
+std::atomic<bool> g_macKeyNames{false};
+} // namespace
+
+bool NMacKeyNames()
+{
+    return g_macKeyNames.load(std::memory_order_relaxed);
+}
+
+void NSetMacKeyNames(bool on)
+{
+    g_macKeyNames.store(on, std::memory_order_relaxed);
+}
+
 } // namespace kv

@@ -51,4 +51,10 @@ private:
     uint32_t prevBits_;
 };
 
+// Whether texts that name modifier keys should name them as a Mac keyboard does ("command" for Ctrl,
+// "option" for Alt). Off on Linux, whose keyboards carry Ctrl and Alt; tests switch it on. Read from any
+// thread.
+bool NMacKeyNames();
+void NSetMacKeyNames(bool on);
+
 } // namespace kv

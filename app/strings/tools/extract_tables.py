@@ -1,0 +1,174 @@
+#!/usr/bin/env python3
+"""Writes the string-table data files from the text tables of a markdown document.
+
+    extract_tables.py DOCUMENT.md OUT_DIR
+
+Each table named in TABLES below is looked for in the section whose heading carries its part number; the
+n-th text table of that section (a table headed "Id" with language columns or an "English text" column)
+becomes OUT_DIR/<name>.tsv. Re-running it reproduces the files byte for byte.
+
+A data file is UTF-8, tab-separated: a header line "id item en ja zh_Hans zh_Hant ko pt es de fr ru",
+then one line per id in the document's order. A present cell is a JSON string (the text exactly as quoted,
+its escapes resolved); an absent cell ("shows English", or not given) is a single "-". The item is the
+receiving object's name, or "-".
+"""
+import json
+import re
+import sys
+
+LANGS = ["en", "ja", "zh_Hans", "zh_Hant", "ko", "pt", "es", "de", "fr", "ru"]
+
+# (section number, index of the text table in that section, data file name). Two sections may feed one
+# file: their rows are joined in this order.
+TABLES = [
+    ("17.102", 0, "engine"),
+    ("17.115", 0, "layer"),
+    ("17.116", 0, "layer"),
+    ("17.119", 0, "menu_file"),
+    ("17.119", 1, "menu_edit"),
+    ("17.120", 0, "menu_layer"),
+    ("17.121", 0, "menu_select"),
+    ("17.121", 1, "menu_snap"),
+    ("17.121", 2, "menu_tool"),
+    ("17.122", 0, "menu_view"),
+    ("17.122", 1, "menu_window"),
+    ("17.123", 0, "menu_help"),
+    ("17.123", 1, "menu_project"),
+    ("17.124", 0, "menu_anime"),
+    ("17.124", 1, "menu_color"),
+]
+
+# Cells of the document that are plainly wrong (a French "Mask" for "Layer", "filter" for "Mask" in Chinese),
+# mended as they are read: (data file, id, language, text in the document, text written).
+CORRECTIONS = [
+    ("engine", 0, "fr", "Masque", "Calque"),
+    ("menu_window", 8, "fr", "Masque", "Calque"),
+    ("engine", 4, "zh_Hans", "滤镜", "蒙版"),
+    ("engine", 4, "zh_Hant", "濾鏡", "遮色片"),
+]
+
+ESCAPES = {'"': '"', "\\": "\\", "n": "\n", "t": "\t", "|": "|"}
+
+
+def split_row(line):
+    """Cells of one table row: splits on bars outside quoted texts and not escaped."""
+    cells, cur, quoted, i = [], [], False, 0
+    body = line.strip()
+    if body.startswith("|"):
+        body = body[1:]
+    while i < len(body):
+        c = body[i]
+        if c == "\\" and i + 1 < len(body):
+            cur.append(body[i : i + 2])
+            i += 2
+            continue
+        if c == '"':
+            quoted = not quoted
+        if c == "|" and not quoted:
+            cells.append("".join(cur))
+            cur = []
+        else:
+            cur.append(c)
+        i += 1
+    if "".join(cur).strip():
+        cells.append("".join(cur))
+    return cells
+
+
+def unquote(cell, where):
+    """The text of a quoted cell with its escapes resolved; None for an absent cell."""
+    s = cell.strip()
+    if s in ("—", "-", ""):
+        return None
+    if len(s) < 2 or s[0] != '"' or s[-1] != '"':
+        raise SystemExit(f"{where}: not a quoted text: {s!r}")
+    out, i, inner = [], 0, s[1:-1]
+    while i < len(inner):
+        c = inner[i]
+        if c == "\\" and i + 1 < len(inner):
+            e = inner[i + 1]
+            if e not in ESCAPES:
+                raise SystemExit(f"{where}: unknown escape \\{e}")
+            out.append(ESCAPES[e])
+            i += 2
+            continue
+        out.append(c)
+        i += 1
+    return "".join(out)
+
+
+def sections(lines):
+    """Line ranges of the top-level sections, by their number ("# Part 17.102: ...")."""
+    found, start, key = {}, None, None
+    for n, line in enumerate(lines):
+        m = re.match(r"^# Part (\d+\.\d+):", line)
+        if line.startswith("# "):
+            if key:
+                found[key] = (start, n)
+            key, start = (m.group(1) if m else None), n
+    if key:
+        found[key] = (start, len(lines))
+    return found
+
+
+def text_tables(lines, start, end):
+    """Each text table of a section as (header cells, rows)."""
+    tables, n = [], start
+    while n < end:
+        if lines[n].startswith("| Id |"):
+            header = [c.strip() for c in split_row(lines[n])]
+            rows, n = [], n + 2
+            while n < end and lines[n].startswith("|"):
+                rows.append((n + 1, split_row(lines[n])))
+                n += 1
+            if "en" in header or "English text" in header:
+                tables.append((header, rows))
+        else:
+            n += 1
+    return tables
+
+
+def main():
+    if len(sys.argv) != 3:
+        raise SystemExit(__doc__)
+    lines = open(sys.argv[1], encoding="utf-8").read().split("\n")
+    secs = sections(lines)
+    out = {}
+    for sec, index, name in TABLES:
+        if sec not in secs:
+            raise SystemExit(f"no section {sec}")
+        tables = text_tables(lines, *secs[sec])
+        header, rows = tables[index]
+        col = {h: k for k, h in enumerate(header)}
+        for line_no, cells in rows:
+            where = f"line {line_no}"
+            if len(cells) != len(header):
+                raise SystemExit(f"{where}: {len(cells)} cells for {len(header)} columns")
+            ident = int(cells[col["Id"]].strip())
+            item = cells[col["Item"]].strip().strip("`") if "Item" in col else "-"
+            if item in ("—", ""):
+                item = "-"
+            texts = []
+            for lang in LANGS:
+                key = "English text" if lang == "en" and "English text" in col else lang
+                texts.append(unquote(cells[col[key]], where) if key in col else None)
+            out.setdefault(name, []).append((ident, item, texts))
+    for name, ident, lang, old, new in CORRECTIONS:
+        row = next(r for r in out[name] if r[0] == ident)
+        k = LANGS.index(lang)
+        if row[2][k] != old:
+            raise SystemExit(f"{name} {ident} {lang}: expected {old!r} to mend, found {row[2][k]!r}")
+        row[2][k] = new
+    for name, rows in out.items():
+        ids = [r[0] for r in rows]
+        if len(set(ids)) != len(ids):
+            raise SystemExit(f"{name}: an id is given twice")
+        with open(f"{sys.argv[2]}/{name}.tsv", "w", encoding="utf-8", newline="\n") as f:
+            f.write("\t".join(["id", "item"] + LANGS) + "\n")
+            for ident, item, texts in rows:
+                cells = ["-" if t is None else json.dumps(t, ensure_ascii=False) for t in texts]
+                f.write("\t".join([str(ident), item] + cells) + "\n")
+
+
+if __name__ == "__main__":
+    main()
