@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "app/strings/tables.h"
+#include "app/strings/engine_texts.h"
+#include "app/strings/layer_texts.h"
+#include "app/strings/menu_texts.h"
 #include "app/strings/translation.h"
 
 namespace {

@@ -6,7 +6,9 @@
 #include <set>
 #include <tuple>
 
-#include "app/strings/tables.h"
+#include "app/strings/engine_texts.h"
+#include "app/strings/layer_texts.h"
+#include "app/strings/menu_texts.h"
 #include "app/strings/translation.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
