@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Proves that the floor check fails where it should: probe files of one include line each are added to a
-# copy of the tree; the check must name the line of every probe that
+# Proves that the house checks fail where they should: probe files of one include line each are added to a
+# copy of the tree (the floors) or to a tiny tree (Qt); the check must name the line of every probe that
 # breaks a rule, and nothing else. Usage: checks_selftest.sh [ROOT]
 set -uo pipefail
 
@@ -72,6 +72,17 @@ platform/keystate/probe12.cpp "engine/base/dovid.h"            fail
 formats/pagedoc/probe13.cpp  "formats/oplog/oplog.h"           fail
 formats/oplog/probe14.cpp    "formats/autosave/auto_save.h"    fail
 engine/gadget/probe15.h      "engine/base/dovid.h"             fail
+CASES
+
+qt="$tmp/qt"
+mkdir -p "$qt"
+run_cases qt_free.sh "$qt" "include line(s) bring Qt outside a *_qt.cpp / *_qt.h unit" <<'CASES'
+engine/view/probe1_qt.cpp    <QtWidgets/QScrollBar>            pass
+engine/widget/probe2_qt.h    <QtGui/QPainter>                  pass
+formats/native/probe3_qt.cpp "engine/widget/track_bar_qt.h"    pass
+engine/view/probe4.cpp       <QScrollBar>                      fail
+formats/native/probe5.h      <QtCore/QString>                  fail
+engine/layer/probe6.cpp      "engine/widget/track_bar_qt.h"    fail
 CASES
 
 if [ $errors -gt 0 ]; then
