@@ -56,7 +56,7 @@ for d in vesk engine formats kfl app platform; do
     [ -d "$root/$d" ] && cp -r "$root/$d" "$floors/"
 done
 grep -v '"engine/stroke/ruler.h"' "$root/engine/base/core.cpp" >"$floors/engine/base/core.cpp"
-run_cases floors.sh "$floors" "include(s) break the floors" "tie engine/base -> engine/stroke" <<'CASES'
+run_cases floors.sh "$floors" "finding(s): the floors do not hold" "tie engine/base -> engine/stroke" <<'CASES'
 engine/document/probe1.h     "engine/undo/undo.h"              pass
 engine/stroke/probe2.cpp     "engine/dab/dab_renderer.h"       pass
 engine/command/probe3.cpp    "engine/base/dovid.h"             pass

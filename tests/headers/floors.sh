@@ -147,7 +147,7 @@ for t in "${!tie_used[@]}"; do
 done
 
 if [ $failures -gt 0 ]; then
-    echo "$failures include(s) break the floors"
+    echo "$failures finding(s): the floors do not hold"
     exit 1
 fi
 echo "floors hold"
