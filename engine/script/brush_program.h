@@ -11,10 +11,8 @@
 // CDovidBrushProgram::Engine(L) reads the engine pointer stored in the state's registry when the state was
 // made; the engine's SymmIndex() is the copy being drawn.
 //
-// The script functions (bs_*) are registered by RegisterBrushScriptFunctions, defined with the functions in
-// brush_program_functions.cpp. Until those land that file holds a stub registering nothing; the functions'
-// file replaces it whole (it is not a weak symbol: the engine is a static library, where a weak default would
-// keep the real definition from being linked).
+// The script functions (bs_*) are registered by RegisterBrushScriptFunctions, defined with their table in
+// brush_program_functions.cpp; the functions themselves are in brush_program_functions_*.cpp by group.
 #pragma once
 
 #include "vesk/core/base.h"
@@ -144,7 +142,7 @@ public:
     // Whether a chunk would be read as precompiled byte code rather than text.
     static bool IsBinaryChunk(const char* s, size_t n);
 
-    // Drawing primitives of the script functions (defined with them in brush_program_functions.cpp).
+    // Drawing primitives of the script functions (defined with them in brush_program_functions_draw.cpp).
     // Coordinates are script (layer) coordinates.
     static uint32_t ProgPixelGet(CDovidBrush* brush, int x, int y);
     static uint8_t ProgPixelGetAlpha(CDovidBrush* brush, int x, int y);

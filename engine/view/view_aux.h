@@ -190,7 +190,7 @@ public:
     static TBpp32 ComicColor() { return TBpp32::FromWord(0xFF4DE2E2); }
     static int ComicAlpha() { return 196; }
 
-    // Rulers (view_aux_ruler.cpp)
+    // Rulers (view_aux_ruler_qt.cpp)
     // Rebuilds the scale images, then the shown ones.
     void UpdateRuler();
     // Ticks and labels of both scale images, for the current zoom, scroll, rotation and unit.
@@ -271,7 +271,7 @@ private:
     // State of the comic page template (view_aux_comic.cpp)
     NRECT comicRect;
 
-    // State of the rulers (view_aux_ruler.cpp)
+    // State of the rulers (view_aux_ruler_qt.cpp)
     int32_t rulerX = 0;
     int32_t rulerY = 0;
 };

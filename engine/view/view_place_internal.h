@@ -4,7 +4,9 @@
 
 #include "engine/layer/layer_mask.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace vesk {
 
@@ -22,6 +24,12 @@ inline int PlaceFloor(double v)
 inline int Place(double p, int origin, double scale)
 {
     return PlaceFloor((p - origin) * scale);
+}
+
+// Truncation toward zero of a value clamped to the int range first.
+inline int32_t TruncInt(double v)
+{
+    return int32_t(std::clamp(v, -2147483648.0, 2147483647.0));
 }
 
 // A mask's image at a mipmap level: its own image at 0, a reduction at 1 to 10, else none.
