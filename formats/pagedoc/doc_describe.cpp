@@ -387,6 +387,7 @@ flatbuffers::Offset<pxvinfo::Layer> CreateFLayerOneAfterOptimize(flatbuffers::Fl
         if (effect.WcIgnoreEdge()) t.add_wcEdgeIgnore(true);
     }
     if (prop.FrameNum != 1) t.add_frameNum(prop.FrameNum);
+    if (prop.Mode == kBlendAdd && prop.lumi != 0) t.add_lumi(true);
     if (!mask.IsNull()) t.add_mask(mask);
     if (hasMaterials) t.add_materials(materials);
 

@@ -537,6 +537,7 @@ void LoadLayerProps(CDovidLayer* layer, const pxvinfo::Layer* entry, const Layer
         if (info.formatVersion == 0 && NIsPXVFormatBlendMigrationEnabled() && mode >= 4) mode += 1;
         if (mode >= kBlendModeCount) mode = kBlendNormal;
         layer->SetMode(TBlendMode(mode));
+        if (mode == kBlendAdd) layer->SetLumi(entry->lumi() ? 1 : 0);
         layer->SetAlpha(uint8_t(entry->alpha()));
         layer->SetVisible(entry->visible());
         layer->SetProtectAlpha(entry->protectAlpha());
