@@ -414,9 +414,11 @@ flatbuffers::Offset<pxvinfo::Layer> CreateFLayerOneAfterOptimize(flatbuffers::Fl
         }
         switch (prop.Type) {
         case kLayer64Bpp:
+            t.add_color(colour);
             break;
         case kLayer32Bpp:
             t.add_kind(kPXVLayer32);
+            t.add_color(colour);
             break;
         case kLayer16Bpp:
             t.add_kind(kPXVLayer16);

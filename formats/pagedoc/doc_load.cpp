@@ -170,6 +170,15 @@ void LoadLayerPen(CDovidLayer* layer, const pxvinfo::Layer* entry, pxvpack::PXVP
     OpenQVILayerPen(layer, &holder);
 }
 
+// Whether the (verified) table holds a value for the field: a writer leaves out a field it never set.
+template <class TTable> bool Stored(const TTable* table, flatbuffers::voffset_t field)
+{
+    const auto* data = reinterpret_cast<const uint8_t*>(table);
+    const uint8_t* vtable = data - flatbuffers::ReadScalar<flatbuffers::soffset_t>(data);
+    return field < flatbuffers::ReadScalar<flatbuffers::voffset_t>(vtable) &&
+           flatbuffers::ReadScalar<flatbuffers::voffset_t>(vtable + field) != 0;
+}
+
 void ApplyRasterKindProps(CDovidLayer* layer, uint8_t kind, const pxvinfo::Layer* entry)
 {
     if (kind == kPXVLayer8) {
@@ -184,6 +193,9 @@ void ApplyRasterKindProps(CDovidLayer* layer, uint8_t kind, const pxvinfo::Layer
         layer->SetOffset(entry->ofsx(), entry->ofsy());
         layer->UpdateHalftone();
     } else if (kind == kPXVLayer1 || kind == kPXVLayer16) {
+        layer->SetColor(TBpp32::FromWord(uint32_t(entry->color())));
+    } else if (Stored(entry, pxvinfo::Layer::VT_COLOR)) {
+        // Deep colour layers written before their colour was kept keep the default.
         layer->SetColor(TBpp32::FromWord(uint32_t(entry->color())));
     }
 }
