@@ -355,7 +355,10 @@ void CheckObject3D(const pxvinfo::VObject3D& t)
         const pxvinfo::P3DCamera* c = t.data_as_P3DCamera();
         ReadVec3(c ? c->aim() : nullptr, x, y, z);
         ReadVec3(c ? c->rotation() : nullptr, x, y, z);
-        if (c) Coordinate(c->distance()), Coordinate(c->angle());
+        if (c) {
+            Coordinate(c->distance());
+            Coordinate(c->angle());
+        }
         return;
     }
     case pxvinfo::P3DUnion_P3DBox:
@@ -371,7 +374,10 @@ void CheckObject3D(const pxvinfo::VObject3D& t)
         ReadVec3(t.data_as_P3DStairway() ? t.data_as_P3DStairway()->size() : nullptr, x, y, z);
         break;
     case pxvinfo::P3DUnion_P3DPlane:
-        if (const pxvinfo::P3DPlane* b = t.data_as_P3DPlane()) Coordinate(b->x()), Coordinate(b->z());
+        if (const pxvinfo::P3DPlane* b = t.data_as_P3DPlane()) {
+            Coordinate(b->x());
+            Coordinate(b->z());
+        }
         break;
     case pxvinfo::P3DUnion_P3DObj: {
         const pxvinfo::P3DObj* b = t.data_as_P3DObj();
@@ -399,8 +405,11 @@ void CheckElem(const pxvinfo::VectorElem& e, int documentDpi)
     case pxvinfo::VectorElemUnion_VectorElemStroke:
         if (const pxvinfo::VectorElemStroke* t = e.data_as_VectorElemStroke()) {
             if (t->points())
-                for (const pxvinfo::StrokePoint* p : *t->points())
-                    Coordinate(p->x()), Coordinate(p->y()), Coordinate(p->t());
+                for (const pxvinfo::StrokePoint* p : *t->points()) {
+                    Coordinate(p->x());
+                    Coordinate(p->y());
+                    Coordinate(p->t());
+                }
             LineWidth(t->width());
             Coordinate(t->m());
         }
