@@ -218,8 +218,7 @@ void WriteQVILayer(const CQVILayerDesc& layer, TiXmlElement& e)
     if (p.UIColor.Word() != 0) e.SetAttribute("uiColor", ColorToCode(p.UIColor).c_str());
     SetInt(e, "binType", layer.binType);
     e.SetAttribute("bin", layer.bin.c_str());
-    if (p.Type == kLayer8Bpp || p.Type == kLayer1Bpp || p.Type == kLayerText)
-        e.SetAttribute("color", NumToHexStr(p.Color.Word(), 8).c_str());
+    if (HasPixelEntry(p.Type)) e.SetAttribute("color", NumToHexStr(p.Color.Word(), 8).c_str());
     if (p.Type == kLayer8Bpp) {
         const int ht = p.HalftoneType >= 0 && p.HalftoneType <= 3 ? p.HalftoneType : 0;
         e.SetAttribute("halftoneType", kHalftones[ht]);
@@ -273,8 +272,8 @@ bool ReadQVILayer(const TiXmlElement& e, CQVILayerDesc& layer, std::vector<std::
     if (HasPixelEntry(p.Type) && !a.Ended()) {
         out.binType = a.Text("binType") == "2" ? 2 : 1;
         out.bin = a.Text("bin");
-        // 16-bit grey carries no layer colour.
-        if (p.Type != kLayer16Bpp) p.Color = TBpp32::FromWord(HexStrToNum(a.Text("color")));
+        // Files written before every kind kept its colour leave the default of a new layer.
+        if (a.Present("color")) p.Color = TBpp32::FromWord(HexStrToNum(a.Text("color")));
     }
     if (p.Type == kLayer8Bpp && !a.Ended()) {
         const int ht = IndexOf(kHalftones, 4, a.Text("halftoneType"));

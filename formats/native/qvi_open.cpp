@@ -281,7 +281,7 @@ bool COpen::Layer(TiXmlElement& element, int i)
             layer->Prop().HalftoneDensityValue = d.prop.HalftoneDensityValue;
             layer->SetOffset(d.prop.OfsX, d.prop.OfsY);
             layer->UpdateHalftone();
-        } else if (type == kLayer1Bpp) {
+        } else {
             layer->SetColor(d.prop.Color);
         }
     } else if (type == kLayerText) {

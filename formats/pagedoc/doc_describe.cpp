@@ -387,6 +387,7 @@ flatbuffers::Offset<pxvinfo::Layer> CreateFLayerOneAfterOptimize(flatbuffers::Fl
         if (effect.WcIgnoreEdge()) t.add_wcEdgeIgnore(true);
     }
     if (prop.FrameNum != 1) t.add_frameNum(prop.FrameNum);
+    if (prop.Mode == kBlendAdd && prop.lumi != 0) t.add_lumi(true);
     if (!mask.IsNull()) t.add_mask(mask);
     if (hasMaterials) t.add_materials(materials);
 
@@ -413,9 +414,11 @@ flatbuffers::Offset<pxvinfo::Layer> CreateFLayerOneAfterOptimize(flatbuffers::Fl
         }
         switch (prop.Type) {
         case kLayer64Bpp:
+            t.add_color(colour);
             break;
         case kLayer32Bpp:
             t.add_kind(kPXVLayer32);
+            t.add_color(colour);
             break;
         case kLayer16Bpp:
             t.add_kind(kPXVLayer16);

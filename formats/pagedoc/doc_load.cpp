@@ -98,8 +98,8 @@ struct TTileProgress
     }
 };
 
-// Frees the group's data once its decode has finished; a decode that found damage still counts as
-// loaded (the tiles before the damage stay).
+// Frees the group's data once its decode has finished; a decode that found damage yields false (the tiles
+// before the damage stay).
 Future<bool> DecodeAndFree(const CImageTileX& image, TBuffer data, int64_t size,
                            pxvpack::PXVPackerDecode& decoder, std::function<void(int)> progress,
                            CTileSaveMarks* marks)
@@ -118,7 +118,7 @@ Future<bool> DecodeAndFree(const CImageTileX& image, TBuffer data, int64_t size,
             if (r.HasException())
                 p.SetException(r.Exception());
             else
-                p.SetValue(true);
+                p.SetValue(r.Value());
         },
         NExecutor_CPUPool);
 }
@@ -170,6 +170,15 @@ void LoadLayerPen(CDovidLayer* layer, const pxvinfo::Layer* entry, pxvpack::PXVP
     OpenQVILayerPen(layer, &holder);
 }
 
+// Whether the (verified) table holds a value for the field: a writer leaves out a field it never set.
+template <class TTable> bool Stored(const TTable* table, flatbuffers::voffset_t field)
+{
+    const auto* data = reinterpret_cast<const uint8_t*>(table);
+    const uint8_t* vtable = data - flatbuffers::ReadScalar<flatbuffers::soffset_t>(data);
+    return field < flatbuffers::ReadScalar<flatbuffers::voffset_t>(vtable) &&
+           flatbuffers::ReadScalar<flatbuffers::voffset_t>(vtable + field) != 0;
+}
+
 void ApplyRasterKindProps(CDovidLayer* layer, uint8_t kind, const pxvinfo::Layer* entry)
 {
     if (kind == kPXVLayer8) {
@@ -184,6 +193,9 @@ void ApplyRasterKindProps(CDovidLayer* layer, uint8_t kind, const pxvinfo::Layer
         layer->SetOffset(entry->ofsx(), entry->ofsy());
         layer->UpdateHalftone();
     } else if (kind == kPXVLayer1 || kind == kPXVLayer16) {
+        layer->SetColor(TBpp32::FromWord(uint32_t(entry->color())));
+    } else if (Stored(entry, pxvinfo::Layer::VT_COLOR)) {
+        // Deep colour layers written before their colour was kept keep the default.
         layer->SetColor(TBpp32::FromWord(uint32_t(entry->color())));
     }
 }
@@ -202,6 +214,18 @@ Future<bool> Finish(Future<bool> chain, PXVOpenInfo* openInfo, uint64_t start, s
                 p.SetValue(r.Value());
         },
         NExecutor_Sequential);
+}
+
+// The mask load of a layer whose pixels were read (pixelsRead): a mask that could not be read lists the
+// layer once; the chain goes on with pixelsRead.
+Future<bool> ListIfMaskLost(Future<bool> mask, bool pixelsRead, PXVOpenInfo* openInfo, std::wstring name)
+{
+    return std::move(mask).ThenValue(
+        [pixelsRead, openInfo, name = std::move(name)](bool maskRead) {
+            if (!maskRead && pixelsRead && openInfo) openInfo->AddMissingLayer(name);
+            return pixelsRead;
+        },
+        NExecutor_Inline);
 }
 
 // Runs body on the CPU pool after the future, turning every error into the chain's failure.
@@ -227,6 +251,12 @@ void PXVOpenInfo::AddLoadTime(int64_t milliseconds, const std::wstring& name)
     std::lock_guard<std::mutex> lock(mutex);
     loadTimes.push_back(milliseconds);
     loadTimeNames.push_back(name);
+}
+
+void PXVOpenInfo::AddMissingLayer(const std::wstring& name)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    missingLayers.push_back(name);
 }
 
 bool PackerGet(pxvpack::PXVPackerDecode& decoder, int64_t vidx, uint8_t& method, int64_t& size, void*& data,
@@ -293,23 +323,23 @@ Future<bool> LoadLayerTiles(pxvpack::PXVPackerDecode& decoder, CDovidLayer* laye
         progress(10);
         return Ready(true);
     }
+    // Taken here: the pool's steps must not read a name the loading thread may still be writing.
+    const std::wstring name = layer->Name();
     pagestore::ReadablePageStore* store = decoder.Store();
     CTileSaveMarks* marks = nullptr;
     const bool singleMissing = streams.size() == 1 && !store->IsMappedVidx(streams[0]);
+    if (singleMissing) {
+        // The pixels the description names are not in the store: the caller tells the user.
+        if (openInfo) openInfo->AddMissingLayer(name);
+        if (attach) layer->Streams().clear();
+        progress(10);
+        return Ready(false);
+    }
     if (attach) {
-        if (singleMissing) {
-            if (openInfo) openInfo->missingLayers.push_back(layer->Name());
-            layer->Streams().clear();
-            progress(10);
-            return Ready(true);
-        }
         layer->Streams() = streams;
         // The tiles read from the store are what it holds: an incremental save skips them until they change.
         layer->SavedTiles().Reset(image);
         marks = &layer->SavedTiles();
-    } else if (singleMissing) {
-        progress(10);
-        return Ready(true);
     }
 
     auto counter = std::make_shared<TTileProgress>();
@@ -329,9 +359,11 @@ Future<bool> LoadLayerTiles(pxvpack::PXVPackerDecode& decoder, CDovidLayer* laye
         int64_t size = 0;
         void* raw = nullptr;
         try {
-            if (!PackerGet(decoder, vidx, method, size, raw) || raw == nullptr) {
+            // A packed entry the decoder refuses lost its tiles; an empty one holds none.
+            const bool read = PackerGet(decoder, vidx, method, size, raw);
+            if (!read || raw == nullptr) {
                 std::free(raw);
-                groups.push_back(Ready(true));
+                groups.push_back(Ready(read));
                 continue;
             }
         } catch (const std::exception& e) {
@@ -346,7 +378,7 @@ Future<bool> LoadLayerTiles(pxvpack::PXVPackerDecode& decoder, CDovidLayer* laye
             [counter](int tenths) { counter->Add(tenths); }, marks));
     }
     return CollectAll(groups).ThenTryInternal<bool>(
-        [failed, error](FTry<std::vector<bool>>&& r, Promise<bool>& p) {
+        [failed, error, openInfo, name](FTry<std::vector<bool>>&& r, Promise<bool>& p) {
             DovidBench().End(kBenchDecodeLayer);
             if (failed) {
                 p.SetException(error);
@@ -356,6 +388,8 @@ Future<bool> LoadLayerTiles(pxvpack::PXVPackerDecode& decoder, CDovidLayer* laye
                 bool all = true;
                 for (bool b : r.Value())
                     all = all && b;
+                // Damaged pixels load as far as they go; the layer is listed so the user is told.
+                if (!all && openInfo) openInfo->AddMissingLayer(name);
                 p.SetValue(all);
             }
         },
@@ -399,7 +433,7 @@ Future<bool> LoadLayerMask(const pxvinfo::Layer* entry, CDovidLayer* layer, pxvp
     if (attach) {
         if (streams.size() == 1 && !decoder.Store()->IsMappedVidx(streams[0])) {
             mask->streams.clear();
-            return Ready(true);
+            return Ready(false);
         }
         mask->streams = streams;
     }
@@ -537,6 +571,7 @@ void LoadLayerProps(CDovidLayer* layer, const pxvinfo::Layer* entry, const Layer
         if (info.formatVersion == 0 && NIsPXVFormatBlendMigrationEnabled() && mode >= 4) mode += 1;
         if (mode >= kBlendModeCount) mode = kBlendNormal;
         layer->SetMode(TBlendMode(mode));
+        if (mode == kBlendAdd) layer->SetLumi(entry->lumi() ? 1 : 0);
         layer->SetAlpha(uint8_t(entry->alpha()));
         layer->SetVisible(entry->visible());
         layer->SetProtectAlpha(entry->protectAlpha());
@@ -647,32 +682,33 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
                                    info.openInfo, info.attach, layerProgress);
                 const uint32_t tileKind = image.kind;
                 pxvpack::PXVPackerDecode* dec = &decoder;
-                Future<bool> mipmaps = ThenOnPool(std::move(tiles), [layer, kind, entry, tileKind](bool) {
-                    if ((kind == kPXVLayer64 || kind == kPXVLayer32) &&
-                        (entry->effect() == 1 || entry->effect() == 2)) {
-                        CDovidLayerEffect& effect = layer->Effect();
-                        effect.SetType(entry->effect());
-                        effect.SetWcPixel(entry->wcEdgePx());
-                        effect.SetWcAlpha(entry->wcEdgeAlpha());
-                        effect.SetWcIgnoreEdge(entry->wcEdgeIgnore());
-                    }
-                    SetMipmap(tileKind, layer);
-                    DovidBench().Begin(kBenchRefreshLayer);
-                    return UpdateLayerMipmapAsync(tileKind, layer)
-                        .ThenValue(
-                            [](bool ok) {
-                                DovidBench().End(kBenchRefreshLayer);
-                                return ok;
-                            },
-                            NExecutor_Inline);
-                });
+                Future<bool> mipmaps =
+                    ThenOnPool(std::move(tiles), [layer, kind, entry, tileKind](bool read) {
+                        if ((kind == kPXVLayer64 || kind == kPXVLayer32) &&
+                            (entry->effect() == 1 || entry->effect() == 2)) {
+                            CDovidLayerEffect& effect = layer->Effect();
+                            effect.SetType(entry->effect());
+                            effect.SetWcPixel(entry->wcEdgePx());
+                            effect.SetWcAlpha(entry->wcEdgeAlpha());
+                            effect.SetWcIgnoreEdge(entry->wcEdgeIgnore());
+                        }
+                        SetMipmap(tileKind, layer);
+                        DovidBench().Begin(kBenchRefreshLayer);
+                        return UpdateLayerMipmapAsync(tileKind, layer)
+                            .ThenValue(
+                                [read](bool) {
+                                    DovidBench().End(kBenchRefreshLayer);
+                                    return read;
+                                },
+                                NExecutor_Inline);
+                    });
                 Future<bool> props =
-                    ThenOnPool(std::move(mipmaps), [layer, kind, entry, settings, dec](bool ok) {
+                    ThenOnPool(std::move(mipmaps), [layer, kind, entry, settings, dec, name](bool read) {
                         ApplyRasterKindProps(layer, kind, entry);
                         LoadLayerProps(layer, entry, settings);
                         LoadLayerOverlay(layer, entry, *dec);
-                        return LoadLayerMask(entry, layer, *dec, settings.attach)
-                            .ThenValue([ok](bool) { return ok; }, NExecutor_Inline);
+                        return ListIfMaskLost(LoadLayerMask(entry, layer, *dec, settings.attach), read,
+                                              settings.openInfo, name);
                     });
                 chains.push_back(Finish(std::move(props), info.openInfo, start, name, layerProgress));
                 break;
@@ -694,8 +730,8 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
                 LoadLayerProps(layer, entry, info);
                 if (info.openInfo) info.openInfo->AddLoadTime(int64_t(NTick() - start), name);
                 progress->Add(20);
-                chains.push_back(LoadLayerMask(entry, layer, decoder, info.attach)
-                                     .ThenValue([](bool) { return true; }, NExecutor_CPUPool));
+                chains.push_back(ListIfMaskLost(LoadLayerMask(entry, layer, decoder, info.attach), true,
+                                                info.openInfo, name));
                 break;
             }
             case kPXVLayerVector: {
@@ -707,10 +743,12 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
                 // once they are all there. Its stored mask is not read.
                 Future<bool> objects = LoadLayerVector(entry->vector(), layer, decoder, info.attach,
                                                        info.fontList, info.progress);
-                chains.push_back(ThenOnPool(std::move(objects), [layer, entry, settings](bool ok) {
+                chains.push_back(ThenOnPool(std::move(objects), [layer, entry, settings, name](bool ok) {
                     layer->Vector().SetCount(entry->vectorCount());
                     layer->OnUpdate();
                     LoadLayerProps(layer, entry, settings);
+                    // Objects whose pixels could not be read stay without them; the user is told.
+                    if (!ok && settings.openInfo) settings.openInfo->AddMissingLayer(name);
                     return Ready(ok);
                 }));
                 progress->Add(20);
@@ -726,15 +764,16 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
                     LoadLayerTiles(decoder, layer, CImageTileX(&layer->Img32()), streams, entry->width(),
                                    entry->height(), info.openInfo, info.attach, layerProgress);
                 pxvpack::PXVPackerDecode* dec = &decoder;
-                Future<bool> props = ThenOnPool(std::move(tiles), [layer, entry, settings, dec](bool ok) {
-                    SetMipmap(3, layer);
-                    layer->OnUpdate();
-                    LoadTextBalloon(entry->text(), layer->Text().TB());
-                    layer->Text().TB().color = TBpp32::FromWord(uint32_t(entry->color()));
-                    LoadLayerProps(layer, entry, settings);
-                    return LoadLayerMask(entry, layer, *dec, settings.attach)
-                        .ThenValue([ok](bool) { return ok; }, NExecutor_Inline);
-                });
+                Future<bool> props =
+                    ThenOnPool(std::move(tiles), [layer, entry, settings, dec, name](bool read) {
+                        SetMipmap(3, layer);
+                        layer->OnUpdate();
+                        LoadTextBalloon(entry->text(), layer->Text().TB());
+                        layer->Text().TB().color = TBpp32::FromWord(uint32_t(entry->color()));
+                        LoadLayerProps(layer, entry, settings);
+                        return ListIfMaskLost(LoadLayerMask(entry, layer, *dec, settings.attach), read,
+                                              settings.openInfo, name);
+                    });
                 chains.push_back(Finish(std::move(props), info.openInfo, start, name, layerProgress));
                 break;
             }

@@ -8,8 +8,8 @@
 //
 // Descriptions come from untrusted files: the layer count, layer, mask and material sizes are checked
 // against the engine's limits before anything is sized; tile groups check their own records. A layer
-// whose stream is missing or damaged loads without those pixels; a page-store error fails the load once
-// every started chain has finished.
+// whose stream is missing or damaged loads without those pixels and is listed in the open's missingLayers;
+// a page-store error fails the load once every started chain has finished.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +39,9 @@ struct PXVOpenInfo
 {
     int32_t createTimeMissing = 0;
     int64_t createTime = 0;
-    // Layers whose single pixel stream is missing from the store (attach mode).
+    // Layers that lost pixels: a pixel or mask stream missing from the store, a packed entry the decoder
+    // refuses, a tile group that does not decode, a vector object whose pixels could not be read. The caller
+    // tells the user. Filled from the pool's threads under mutex, so in no fixed order.
     std::vector<std::wstring> missingLayers;
     // Milliseconds from a layer's creation to the end of its loading, in completion order, with names.
     std::vector<int64_t> loadTimes;
@@ -47,6 +49,7 @@ struct PXVOpenInfo
     std::mutex mutex;
 
     void AddLoadTime(int64_t milliseconds, const std::wstring& name);
+    void AddMissingLayer(const std::wstring& name);
 };
 
 // The open's settings for the layer loader.
@@ -86,18 +89,19 @@ bool AddLayerOfStoredKind(uint8_t kind, CDovidEngine* engine, CImageTileX& image
                           const std::wstring& name);
 
 // Sizes the layer and loads the tile groups of streams into image. In attach mode the layer keeps streams
-// as its stored list and the marks of the tiles read (a single unmapped stream is listed in
-// openInfo.missingLayers and dropped instead).
-// progress receives units adding up to 10.
+// as its stored list and the marks of the tiles read (a single unmapped stream is dropped instead). False,
+// with the layer listed in openInfo.missingLayers, when a single stream is not in the store, a packed entry
+// is refused or a group does not decode (the tiles read stay). progress receives units adding up to 10.
 Future<bool> LoadLayerTiles(pxvpack::PXVPackerDecode& decoder, CDovidLayer* layer, const CImageTileX& image,
                             const std::vector<int64_t>& streams, int32_t width, int32_t height,
                             PXVOpenInfo* openInfo, bool attach, std::function<void(int)> progress);
 
-// The stored mask of entry: false when it cannot be made or its groups cannot all be read (its stored list
-// is then emptied); never an error.
+// The stored mask of entry: false when it cannot be made, its single stream is not in the store or its
+// groups cannot all be read (its stored list is then emptied); never an error.
 Future<bool> LoadLayerMask(const pxvinfo::Layer* entry, CDovidLayer* layer, pxvpack::PXVPackerDecode& decoder,
                            bool attach);
-// One group into image: -1 is true, an entry that cannot be decoded false, a missing stream an error.
+// One group into image: -1 is true, an entry that cannot be decoded or a group that does not decode false,
+// a missing stream an error.
 // marks (covering the image) receive what the store holds of each decoded tile.
 Future<bool> LoadOneTileGroup(const CImageTileX& image, int64_t vidx, pxvpack::PXVPackerDecode& decoder,
                               CTileSaveMarks* marks = nullptr);

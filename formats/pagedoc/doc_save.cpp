@@ -271,7 +271,10 @@ bool CreateFPXVInfoAndSave(CDovidEngine* engine, flatbuffers::FlatBufferBuilder&
 
     // 8. Thumbnail (its stream is written before the root is started: the builder holds one table at a
     // time).
-    const NRECT fit = FitRect(512, 512, engine->Width(), engine->Height());
+    // A document far wider than high (or the reverse) fits with a side below one pixel: it still gets one.
+    NRECT fit = FitRect(512, 512, engine->Width(), engine->Height());
+    fit.width = std::max(fit.width, 1);
+    fit.height = std::max(fit.height, 1);
     CImage32 thumb;
     int64_t thumbVidx = previous && previous->thumbnail() ? previous->thumbnail()->vidx() : -1;
     const bool reuseThumb = ValidVidx(thumbVidx);

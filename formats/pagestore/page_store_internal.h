@@ -24,6 +24,12 @@ constexpr int64_t kCounterOffset = 4;
 constexpr int64_t kFirstPEIdOffset = 12;
 constexpr int64_t kFirstPEFidxOffset = 20;
 
+// "pxv" and a readable version byte (0 or 1).
+inline bool ReadableHeader(const uint8_t* master)
+{
+    return master[0] == 'p' && master[1] == 'x' && master[2] == 'v' && master[3] < 2;
+}
+
 // The slot whose counter counts: the larger, slot 1 on a tie.
 inline int LatestSlot(const uint8_t* master0, const uint8_t* master1)
 {

@@ -52,6 +52,9 @@ PageStore::PageStore(RawPageMapper&& source) : mapper(std::move(source))
         masterPages[0] = {0, mapper.MapPageAsWrite(0)};
         masterPages[1] = {1, mapper.PageCount() >= 2 ? mapper.MapPageAsWrite(1) : mapper.MapNewPage()};
         const int committed = LatestSlot(masterPages[0].data, masterPages[1].data);
+        // Its header is copied into every later master: a damaged one would make the file unreadable.
+        if (!ReadableHeader(masterPages[committed].data))
+            throw vesk::PXVError("page store: the counting master has no valid header");
         const int64_t latest = LoadI64(masterPages[committed].data + kCounterOffset);
         // Page ids count up from the counter; a crafted counter near the top of the range would overflow.
         if (latest < 0 || latest > (int64_t(1) << 62))
@@ -257,14 +260,15 @@ void PageStore::Commit()
         if (!vesk::NMSync(pe.data, kPageSize)) throw std::runtime_error("Commit: fail to sync page entries.");
 
     uint8_t* master = masterPages[w].data;
-    const uint8_t previousVersion = master[3];
+    uint8_t previousHeader[4];
+    std::memcpy(previousHeader, master, 4);
     const int64_t previousCounter = LoadI64(master + kCounterOffset);
-    master[3] = 1;
-    StoreI64(master + kCounterOffset, counter);
+    // The whole header, not only the counter: the master published is valid whatever the slot held.
+    WriteHeader(master, counter);
     if (!Probe(CommitStep::MSyncMaster) || !vesk::NMSync(master, kPageSize)) {
         // Not published: the slot takes back its losing counter, so a later write-back of this page
         // cannot make the working state count before it is committed.
-        master[3] = previousVersion;
+        std::memcpy(master, previousHeader, 4);
         StoreI64(master + kCounterOffset, previousCounter);
         throw std::runtime_error("Commit: fail to sync master page.");
     }

@@ -1,6 +1,7 @@
 #include "formats/autosave/auto_save.h"
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -507,6 +508,40 @@ TEST(AutoSave, ResumeContinuesTheFileLeftBehind)
 
     AutoSaveDoc missing(0);
     EXPECT_FALSE(missing.save->ResumeAndAttach(&missing.e, &missing.undo, missing.File(), nullptr, nullptr));
+}
+
+// A file whose counting master lost its header still opens for reading, but is not resumed: the next
+// commit would copy the damaged header into the other master and nothing would open it any more.
+TEST(AutoSave, ResumeRefusesADamagedCountingMaster)
+{
+    AutoSaveDoc doc;
+    doc.Attach();
+    std::string bytes;
+    auto counter = [&](size_t slot) {
+        int64_t c = 0;
+        std::memcpy(&c, bytes.data() + slot * pagestore::kPageSize + 4, 8);
+        return c;
+    };
+    // Commits alternate between the masters: the one at fidx 1 counts after one of the first two.
+    for (int pass = 0; pass < 2; ++pass) {
+        doc.Edit(1, 77, 77 + pass, 0xFF0A0B0Cu);
+        ASSERT_EQ(doc.Pass().back(), DovidPXVAutoSave::kSliceCommitted);
+        std::ifstream in(std::filesystem::path(nstring_to_utf8(doc.File())), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        ASSERT_GE(bytes.size(), size_t(2 * pagestore::kPageSize));
+        if (counter(1) > counter(0)) break;
+    }
+    ASSERT_GT(counter(1), counter(0));
+    const std::string saved = Summary(doc.e);
+    doc.save->CloseStore();
+    bytes[pagestore::kPageSize] = 'q';
+    std::ofstream(std::filesystem::path(nstring_to_utf8(doc.File())), std::ios::binary | std::ios::trunc)
+        << bytes;
+
+    AutoSaveDoc resumed(0);
+    EXPECT_FALSE(resumed.save->ResumeAndAttach(&resumed.e, &resumed.undo, doc.File(), nullptr, nullptr));
+    EXPECT_FALSE(resumed.save->Attached());
+    EXPECT_EQ(SummaryOfFile(doc.File()), saved) << "the file is left as it was, and still opens";
 }
 
 // CopyAs without a destination throws before anything happens; with one, the file is brought up to date

@@ -151,12 +151,8 @@ void ExpectSameLayer(const CQVILayerDesc& a, const CQVILayerDesc& b)
     EXPECT_EQ(p.OpenFolder, q.OpenFolder);
     EXPECT_EQ(p.AA, q.AA);
     EXPECT_EQ(p.UIColor.Word(), q.UIColor.Word());
-    // The colour is stored for the kinds drawn in one colour; the other pixel kinds read it as 0.
-    const bool coloured = p.Type == kLayer8Bpp || p.Type == kLayer1Bpp || p.Type == kLayerText;
-    if (coloured || !(p.Type == kLayer32Bpp || p.Type == kLayer64Bpp))
-        EXPECT_EQ(p.Color.Word(), q.Color.Word());
-    else
-        EXPECT_EQ(q.Color.Word(), 0u);
+    // Every pixel kind keeps its colour; the others keep the default.
+    EXPECT_EQ(p.Color.Word(), q.Color.Word());
     EXPECT_EQ(p.HalftoneType, q.HalftoneType);
     EXPECT_EQ(p.HalftoneLine, q.HalftoneLine);
     EXPECT_EQ(p.HalftoneAA, q.HalftoneAA);
@@ -303,6 +299,7 @@ TEST(QviDescription, ReadingRulesOfLayers)
     EXPECT_EQ(d.layers[1].prop.Alpha, 255);
     EXPECT_EQ(d.layers[2].prop.Mode, kBlendThrough);
     EXPECT_EQ(d.layers[3].prop.lumi, 1);
+    EXPECT_EQ(d.layers[3].prop.Color.Word(), 0xFF000000u) << "no colour stored: the default of a new layer";
     EXPECT_EQ(d.layers[4].prop.HalftoneDensityType, 1);
     EXPECT_EQ(d.layers[4].prop.HalftoneDensityValue, 0);
     EXPECT_EQ(d.layers[4].prop.HalftoneLine, 60);

@@ -18,6 +18,7 @@
 #include "engine/layer/layer.h"
 #include "engine/layer/vector_list.h"
 #include "engine/stroke/ruler.h"
+#include "formats/native/qvi_file.h"
 #include "formats/native/qvi_layer_elements.h"
 #include "formats/native/qvi_open_info.h"
 #include "formats/native/qvi_options.h"
@@ -357,7 +358,7 @@ TEST(DocOpenRoundTrip, FreshAttachAndIncremental)
     }
 }
 
-// The colour of a 16-bit grey layer, which the single-file document does not keep, survives the page store.
+// The colour of a 16-bit grey layer survives the page store.
 TEST(DocOpenRoundTrip, GreyLayerColour)
 {
     vesk_test::TTempDir dir("qvzroundtrip");
@@ -375,4 +376,74 @@ TEST(DocOpenRoundTrip, GreyLayerColour)
     ASSERT_EQ(back.e.LayerCount(), 1);
     EXPECT_EQ(back.e.LayerAt(0)->Color().Word(), TBpp32(10, 20, 30, 255).Word());
     EXPECT_EQ(back.e.LayerAt(0)->Img16().PixelGet(5, 6), 40000);
+}
+
+// Every pixel kind keeps its colour and the "add" mode its luminosity switch, in each format.
+TEST(DocOpenRoundTrip, ColoursAndLuminositySwitchInEachFormat)
+{
+    vesk_test::TTempDir dir("qvzroundtrip");
+    TDoc source;
+    source.e.Initialize(64, 64);
+    CDovidLayer* grey = source.e.AddLayer16(false, false, 0);
+    grey->SetColor(TBpp32(10, 20, 30, 255));
+    Put(grey->Img16(), 5, 6, TBpp16(40000));
+    source.e.AddLayer64(false, false)->SetColor(TBpp32(40, 50, 60, 255));
+    CDovidLayer* lit = source.e.AddLayer32(false, false);
+    lit->SetColor(TBpp32(70, 80, 90, 255));
+    lit->SetMode(kBlendAdd);
+    lit->SetLumi(1);
+    CDovidLayer* plain = source.e.AddLayer32(false, false);
+    plain->SetMode(kBlendAdd);
+    plain->SetLumi(0);
+    auto fields = [](const CDovidEngine& e) {
+        std::string out;
+        for (int i = 0; i < e.LayerCount(); ++i)
+            out += std::to_string(e.LayerAt(i)->Color().Word()) + "/" +
+                   std::to_string(int(e.LayerAt(i)->Lumi())) + " ";
+        return out;
+    };
+    const std::string want = fields(source.e);
+    struct TFormat
+    {
+        const char* name;
+        std::function<bool(CDovidEngine&, const nstring&)> save, open;
+    };
+    const TFormat formats[] = {
+        {"qvp",
+         [](CDovidEngine& e, const nstring& p) {
+             CQVISaveInfo s;
+             return CDovidFileQVP::Save(&e, p, &s);
+         },
+         [](CDovidEngine& e, const nstring& p) {
+             CQVIOpenInfo o;
+             return CDovidFileQVP::Open(&e, p, nullptr, &o, nullptr);
+         }},
+        {"qvi",
+         [](CDovidEngine& e, const nstring& p) {
+             CQVISaveInfo s;
+             return CDovidFileQVI::Save(&e, p, &s);
+         },
+         [](CDovidEngine& e, const nstring& p) {
+             CQVIOpenInfo o;
+             return CDovidFileQVI::Open(&e, p, &o);
+         }},
+        {"qvz",
+         [](CDovidEngine& e, const nstring& p) {
+             PXVSaveInfo s;
+             return SaveAsPXVWithoutAttach(&e, p, &s);
+         },
+         [](CDovidEngine& e, const nstring& p) {
+             PXVOpenInfo o;
+             return OpenPXVWithoutAttach(&e, p, nullptr, &o, nullptr);
+         }},
+    };
+    for (const TFormat& f : formats) {
+        SCOPED_TRACE(f.name);
+        const nstring path = utf8_to_nstring(dir / (std::string("doc.") + f.name));
+        ASSERT_TRUE(f.save(source.e, path));
+        TDoc back;
+        ASSERT_TRUE(f.open(back.e, path));
+        EXPECT_EQ(fields(back.e), want);
+        EXPECT_EQ(back.e.LayerAt(0)->Img16().PixelGet(5, 6), 40000);
+    }
 }

@@ -252,7 +252,7 @@ TEST(DocOpen, RefusedFilesLeaveTheDocument)
         doc.e.Initialize(32, 16, kLayer8Bpp);
         PXVOpenInfo info;
         EXPECT_EQ(OpenPXVWithoutAttach(&doc.e, f.Path(), nullptr, &info, nullptr), c.opens) << c.name;
-        if (!c.opens && doc.e.Width() != 256) {
+        if (!c.opens) {
             EXPECT_EQ(doc.e.Width(), 32) << c.name;
             EXPECT_EQ(doc.e.LayerCount(), 1) << c.name;
         }
@@ -296,8 +296,8 @@ TEST(DocOpen, DamagedFiles)
     EXPECT_FALSE(OpenPXVWithoutAttach(&doc.e, utf8_to_nstring(f.dir / "missing.qvz"), nullptr, &info));
 }
 
-// Attached: layers and masks keep their stream lists, a single unmapped stream lists the layer as missing,
-// and with collect every valid named stream is recorded once.
+// Attached: layers and masks keep their stream lists, a single unmapped stream lists the layer as missing
+// (as it does detached), and with collect every valid named stream is recorded once.
 TEST(DocOpen, AttachKeepsStreamsAndCollects)
 {
     TDocFile f;
@@ -337,8 +337,114 @@ TEST(DocOpen, AttachKeepsStreamsAndCollects)
     PXVOpenInfo open2;
     f.Close();
     ASSERT_TRUE(OpenPXVWithoutAttach(&detached.e, f.Path(), nullptr, &open2));
-    EXPECT_TRUE(open2.missingLayers.empty());
+    EXPECT_EQ(open2.missingLayers, (std::vector<std::wstring>{L"lost", L"lost too"}));
     EXPECT_FALSE(detached.e.LayerTable().FinalizeStreams());
+}
+
+// A packed stream written byte by byte (method byte first), for damage the writers never make.
+int64_t SaveRaw(TDocFile& f, const std::vector<uint8_t>& bytes)
+{
+    const int64_t vidx = f.packer->AllocVidx();
+    pagestream::StreamWriter writer(f.packer->Store(), vidx, pagestream::StreamWriter::TStart::Fresh);
+    writer.Write(bytes.data(), int(bytes.size()));
+    writer.Close();
+    return vidx;
+}
+
+void PutWord(std::vector<uint8_t>& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(v >> (8 * i)));
+}
+
+// A raw group of count entries whose first names tile (0, 0) with a frame of `frame` bytes of 0xAB.
+std::vector<uint8_t> RawGroup(uint32_t count, uint32_t frame)
+{
+    std::vector<uint8_t> out = {pxvpack::kMethodRaw};
+    PutWord(out, count);
+    for (uint32_t v : {0u, 0u, 3u, frame})
+        PutWord(out, v);
+    out.insert(out.end(), frame, 0xAB);
+    return out;
+}
+
+// A pixel or mask stream that is missing, refused by the decoder or does not decode loads without those
+// pixels and lists its layer, in every reader that loads layers; the reader of that layer's pixels fails.
+TEST(DocOpen, DamagedPixelStreamsListTheirLayer)
+{
+    CImageTile32 s;
+    s.Resize(256, 256);
+    Put(s, 3, 3, TBpp32(1, 2, 3, 255));
+    struct TCase
+    {
+        const char* name;
+        std::function<int64_t(TDocFile&)> damaged; // the stream of layer "paint"
+        bool mask = false;                         // it is the mask's stream, the pixels are sound
+    };
+    std::vector<uint8_t> zstdMethod = RawGroup(1, 8);
+    zstdMethod[0] = pxvpack::kMethodZstd;
+    std::vector<uint8_t> unknownMethod = RawGroup(1, 8);
+    unknownMethod[0] = 7;
+    std::vector<uint8_t> cut = RawGroup(2, 8);
+    const TCase cases[] = {
+        {"a raw group marked as compressed", [&](TDocFile& f) { return SaveRaw(f, zstdMethod); }},
+        {"an unknown packing method", [&](TDocFile& f) { return SaveRaw(f, unknownMethod); }},
+        {"an empty stream", [&](TDocFile& f) { return SaveRaw(f, {}); }},
+        {"a group cut after its first entry", [&](TDocFile& f) { return SaveRaw(f, cut); }},
+        {"a tile frame that does not decompress", [&](TDocFile& f) { return SaveRaw(f, RawGroup(1, 8)); }},
+        {"a stream the store does not hold", [](TDocFile&) { return int64_t(3000); }},
+        {"a mask group that does not decode", [&](TDocFile& f) { return SaveRaw(f, RawGroup(1, 8)); }, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDocFile f;
+        const auto sound = f.SaveImage(CImageTileX(&s));
+        const auto paintGroups = f.SaveImage(CImageTileX(&s));
+        const int64_t damaged = c.damaged(f);
+        const auto name = f.b.CreateString("paint");
+        const auto maskVidx = f.Vidx({damaged});
+        const auto mask = pxvinfo::CreateLayerMask(f.b, 256, 256, 0, 0, true, true, 0, maskVidx);
+        const auto groups = f.Vidx(c.mask ? paintGroups : std::vector<int64_t>{damaged});
+        pxvinfo::LayerBuilder paint(f.b);
+        paint.add_kind(kPXVLayer32);
+        paint.add_width(256);
+        paint.add_height(256);
+        paint.add_id(0);
+        paint.add_name(name);
+        paint.add_tileGroupVidx(groups);
+        if (c.mask) paint.add_mask(mask);
+        TLayers l = {paint.Finish(), Raster(f, kPXVLayer32, 1, sound, 0, "sound")};
+        f.Finish(Info(f, 256, 256, &l));
+        const std::vector<std::wstring> listed = {L"paint"};
+        {
+            pagestore::ReadOnlyPageStoreAdapter view(f.packer->Store());
+            TDoc doc;
+            PXVOpenInfo open;
+            pxvpack::StreamTracker tracker;
+            ASSERT_TRUE(AttachPXV(&doc.e, &view, false, tracker, nullptr, &open));
+            EXPECT_EQ(open.missingLayers, listed) << "attached";
+        }
+        f.Close();
+        TDoc doc;
+        PXVOpenInfo open;
+        ASSERT_TRUE(OpenPXVWithoutAttach(&doc.e, f.Path(), nullptr, &open, nullptr));
+        EXPECT_EQ(open.missingLayers, listed) << "detached";
+        EXPECT_EQ(doc.e.LayerAt(1)->Img32().PixelGet(3, 3).Word(), TBpp32(1, 2, 3, 255).Word());
+        if (c.mask) {
+            EXPECT_EQ(doc.e.LayerAt(0)->Img32().PixelGet(3, 3).Word(), TBpp32(1, 2, 3, 255).Word());
+        }
+
+        TDoc added;
+        added.e.Initialize(256, 256, kLayer32Bpp);
+        PXVOpenInfo addInfo;
+        ASSERT_TRUE(AddLayersOfPXVFile(&added.e, f.Path(), nullptr, &addInfo));
+        EXPECT_EQ(addInfo.missingLayers, listed) << "added";
+
+        CImage32 image;
+        int count = 0;
+        EXPECT_TRUE(OpenPXVLayer(image, f.Path(), 1, count));
+        EXPECT_EQ(OpenPXVLayer(image, f.Path(), 0, count), c.mask) << "a layer's pixels alone";
+    }
 }
 
 // Added layers take ids after the document's own, keep parent -1, and the one read last becomes active.

@@ -1,5 +1,6 @@
 #include "formats/pagedoc/doc_save.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -263,6 +264,30 @@ TEST(DocSave, EmptyDocumentStillWritesItsDescription)
     EXPECT_EQ(back.info.root->layers()->layers()->size(), 0u);
     EXPECT_FALSE(back.info.root->redrawId());
     EXPECT_EQ(back.info.root->metaVidx(), 0);
+}
+
+// A document far wider than high, or the reverse, gets a thumbnail of at least one pixel a side, so it can
+// be saved (and auto-saved) at all.
+TEST(DocSave, ExtremeProportionsGetAThumbnail)
+{
+    const int sizes[][2] = {{513, 1}, {1, 600}, {4000, 7}, {20000, 30}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
+        pagestore_test::StoreDir dir;
+        Doc doc;
+        doc.e.Initialize(size[0], size[1]);
+        pxvpack::PXVPackerEncode encoder;
+        ASSERT_TRUE(encoder.Open(dir.NFile()));
+        PXVSaveInfo info;
+        ASSERT_TRUE(SaveAsPXVAndAttach(&doc.e, encoder, &info));
+        encoder.Close();
+        ReadBack back(dir.NFile());
+        ASSERT_NE(back.info.root, nullptr);
+        ASSERT_NE(back.info.root->thumbnail(), nullptr);
+        EXPECT_GE(back.info.root->thumbnail()->width(), 1);
+        EXPECT_GE(back.info.root->thumbnail()->height(), 1);
+        EXPECT_LE(std::max(back.info.root->thumbnail()->width(), back.info.root->thumbnail()->height()), 512);
+    }
 }
 
 // With a threshold below any entry every tile is a group of its own; the incremental rounds rewrite only

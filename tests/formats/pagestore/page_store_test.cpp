@@ -429,6 +429,13 @@ TEST(PageStore, CraftedFilesFailFast)
         {"entry fidx past the end", 3, 0, [](Bytes& f) { PutEntry(f, kPage + 28, 4, 5, 9); }, nullptr,
          nullptr},
         {"entry fidx negative", 3, 0, [](Bytes& f) { PutEntry(f, kPage + 28, 4, 5, -2); }, nullptr, nullptr},
+        // Readable through its tables, but a writer would copy the damaged header into every later master.
+        {"counting master's header damaged", 3, 0,
+         [](Bytes& f) {
+             f[kPage] = 'q';
+             PutEntry(f, kPage + 28, 4, 5, 9);
+         },
+         nullptr, "no valid header"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
