@@ -9,9 +9,10 @@
 // width rounded up to 64 pixels}. Every integer is little-endian.
 //
 // The readers take untrusted payloads. A tile block is checked whole (count, edge, every record header,
-// every size and every tile position) before any tile of the image changes, so a damaged structure leaves
-// the image as it was; a record whose compressed bytes turn out not to decode fails the block with the
-// tiles before it kept and its own tile untouched.
+// every size and every tile position, each tile at most once, and the block ending with its last counted
+// record) before any tile of the image changes, so a damaged structure leaves the image as it was; a
+// record whose compressed bytes turn out not to decode fails the block with the tiles before it kept and
+// its own tile untouched.
 #pragma once
 
 #include <atomic>
