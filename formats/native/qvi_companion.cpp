@@ -315,6 +315,17 @@ int64_t CDovidFileQVI::RowLayoutBytes(int width, int depth)
     return w * depth / 8;
 }
 
+int64_t CDovidFileQVI::MaxPixelEntryBytes(int width, int height, int depth, int binType)
+{
+    const int64_t w = std::max(width, 0), h = std::max(height, 0);
+    if (binType != kBinTiles) return h * (4 + RowLayoutBytes(width, depth));
+    // A block is a count, an edge and records of a 16-byte header, the compressed cell and padding; the
+    // codecs never more than double a cell, and cells of 64 pixels leave room for blocks of smaller edges.
+    const int64_t cells = ((w + 63) / 64) * ((h + 63) / 64);
+    const int64_t cellBytes = int64_t(64) * 64 * depth / 8;
+    return 8 + cells * (64 + 2 * cellBytes);
+}
+
 // clang-format off
 bool CDovidFileQVI::SaveTileBlock(const CImageTile64& image, CFileSeek& out, bool zlib) { return SaveTileBlockT(image, out, zlib); }
 bool CDovidFileQVI::SaveTileBlock(const CImageTile32& image, CFileSeek& out, bool zlib) { return SaveTileBlockT(image, out, zlib); }

@@ -111,6 +111,10 @@ public:
 
     // Bytes of one row in the row layout: the width rounded up to 64 pixels at the depth.
     static int64_t RowLayoutBytes(int width, int depth);
+    // The most bytes a pixel entry of that layout (kBinRows or kBinTiles) can need for an image of that size
+    // and depth: every row once, or every tile once at 64-pixel cells and twice its raw size. An entry
+    // stating more is not this image's and is refused before it is decoded.
+    static int64_t MaxPixelEntryBytes(int width, int height, int depth, int binType);
 
     // Document save and open (qvi_save.cpp, qvi_open.cpp)
 
