@@ -240,7 +240,10 @@ public:
     }
 
     void Layers(TiXmlElement* layers);
-    int LastAddedID() const { return lastAddedID; }
+    // Gives the layers whose ids did not fit fresh ones above every id of the document, their children
+    // following them; a parent id that still does not fit becomes -1 (no parent).
+    void FinishIDs();
+    int LastAddedID() const { return lastAdded ? lastAdded->ID() : -1; }
     int BaseID() const { return baseID; }
     void SetBaseID(int id) { baseID = id; }
 
@@ -256,7 +259,16 @@ private:
     CQVIOpenInfo& info;
     TProgressCallback callback;
     int baseID = 1;
-    int lastAddedID = -1;
+    CDovidLayer* lastAdded = nullptr;
+    // The ids of each layer this open made, as the file gave them, and whether they fit.
+    struct TLayerIDs
+    {
+        CDovidLayer* layer;
+        int64_t fileID;
+        int64_t fileParent;
+        bool idFits;
+    };
+    std::vector<TLayerIDs> ids;
 };
 
 void COpen::Layers(TiXmlElement* layers)
@@ -417,17 +429,41 @@ void COpen::Common(CDovidLayer& layer, const CQVILayerDesc& d, TiXmlElement& ele
         layer.Text().TB().AA = d.textAA;
         layer.Text().TB().color = p.Color;
     }
-    int id = p.ID;
-    int parent = p.ParentID;
+    // Ids are shifted past the document's own in the add mode; the sums are taken wide and an id that does
+    // not fit the document's range is given a fresh one once every layer is read.
+    int64_t id = p.ID;
+    int64_t parent = p.ParentID;
     if (info.addLayers) {
         if (parent != -1) parent += baseID;
         layer.AdjustSize(engine.Width(), engine.Height());
         id += baseID;
-        lastAddedID = id;
+        lastAdded = &layer;
     }
-    layer.SetID(id);
-    layer.SetParentID(parent);
+    const bool idFits = id >= 0 && id <= kQVIMaxLayerID;
+    const bool parentFits = parent == -1 || (parent >= 0 && parent <= kQVIMaxLayerID);
+    if (!info.updateLayers) ids.push_back({&layer, p.ID, p.ParentID, idFits});
+    layer.SetID(idFits ? int(id) : -1);
+    layer.SetParentID(parentFits ? int(parent) : -1);
     layer.SetNeedHistUpdate(true);
+}
+
+void COpen::FinishIDs()
+{
+    int next = 0;
+    for (int i = 0; i < engine.LayerCount(); ++i)
+        next = std::max(next, engine.LayerAt(i)->ID());
+    std::vector<std::pair<int64_t, int>> fresh; // file id -> the id given instead
+    for (TLayerIDs& l : ids) {
+        if (l.idFits) continue;
+        l.layer->SetID(++next);
+        fresh.emplace_back(l.fileID, next);
+    }
+    if (fresh.empty()) return;
+    for (TLayerIDs& l : ids) {
+        if (l.fileParent == -1) continue;
+        for (const auto& [fileID, given] : fresh)
+            if (fileID == l.fileParent) l.layer->SetParentID(given);
+    }
 }
 
 } // namespace
@@ -523,6 +559,7 @@ bool CDovidFileQVI::Open(CDovidEngine* engine, const nstring& path, const nstrin
         if (TiXmlElement* layers = root->FirstChildElement("Layers")) {
             active = desc.active;
             open.Layers(layers);
+            open.FinishIDs();
         }
     } catch (const std::exception& e) {
         // Memory ran out (or a part refused) half-way: no half-built document is left behind.

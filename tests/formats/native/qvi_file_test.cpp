@@ -613,6 +613,62 @@ TEST(QviFile, PixelEntriesAreNamedOnceAndBoundedByTheirLayer)
     }
 }
 
+// Ids of layers come from the file: those outside the document's range get fresh ones (children follow
+// their folder), so no sum of the add mode and no next free id can overflow.
+TEST(QviFile, LayerIdsOutsideTheRangeAreReassigned)
+{
+    TempDir dir;
+    auto xml = [](int64_t folderID, int64_t childID, int64_t childParent) {
+        return "<Qvidesk width=\"8\" height=\"8\"><Layers>"
+               "<Layer name=\"child\" type=\"folder\" width=\"8\" height=\"8\" id=\"" +
+               std::to_string(childID) + "\" parentId=\"" + std::to_string(childParent) +
+               "\"/><Layer name=\"folder\" type=\"folder\" width=\"8\" height=\"8\" id=\"" +
+               std::to_string(folderID) + "\"/></Layers></Qvidesk>";
+    };
+    struct TCase
+    {
+        const char* what;
+        int64_t folderID, childID, childParent;
+        bool add;
+        int ownID; // of the open document's own layer in the add mode
+    };
+    const int64_t top = INT32_MAX;
+    const std::vector<TCase> cases = {
+        {"ids at the int limit", top, top - 1, top, false, 0},
+        {"negative ids", -5, -7, -5, false, 0},
+        {"a parent that is no layer", 3, 4, top, false, 0},
+        {"ids in range, shifted past the limit", kQVIMaxLayerID, 2, kQVIMaxLayerID, true, 100},
+        {"the open document at the limit", 1, 2, 1, true, kQVIMaxLayerID},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Store(dir / "doc.qvi", xml(c.folderID, c.childID, c.childParent));
+        Doc doc;
+        doc.e.Initialize(8, 8);
+        if (c.add) Add(doc.e, kLayer32Bpp, L"own")->SetID(c.ownID);
+        CQVIOpenInfo info;
+        info.addLayers = c.add;
+        ASSERT_TRUE(CDovidFileQVI::Open(&doc.e, dir / "doc.qvi", &info));
+        const int n = doc.e.LayerCount();
+        ASSERT_EQ(n, c.add ? 3 : 2);
+        const CDovidLayer* child = doc.e.LayerAt(n - 2);
+        const CDovidLayer* folder = doc.e.LayerAt(n - 1);
+        EXPECT_NE(child->ID(), folder->ID());
+        for (int i = 0; i < n; ++i) {
+            EXPECT_GE(doc.e.LayerAt(i)->ID(), 0);
+            EXPECT_LE(doc.e.LayerAt(i)->ID(), kQVIMaxLayerID + n);
+        }
+        const bool parentIsLayer = c.childParent == c.folderID;
+        EXPECT_EQ(child->ParentID(), parentIsLayer ? folder->ID() : -1);
+        // The next layer gets an id above every other.
+        const CDovidLayer* next = doc.e.AddLayer32(false, false);
+        for (int i = 0; i < doc.e.LayerCount(); ++i)
+            if (doc.e.LayerAt(i) != next) {
+                EXPECT_GT(next->ID(), doc.e.LayerAt(i)->ID());
+            }
+    }
+}
+
 TEST(QviFile, AFailedSaveLeavesTheOldPairAndNoTemporary)
 {
     TempDir dir;
