@@ -44,11 +44,14 @@ public:
     static bool Open(CDovidEngine* engine, const nstring& path, CFontList* fonts, CQVIOpenInfo* info,
                      TProgressCallback callback);
     // Layer index as a 32-bit image; layerCount (may be null) receives the document's layer count. False,
-    // out unchanged, when the file does not open or index names no layer.
+    // out unchanged, when the file does not open, index names no layer or the layer's pixels could not be
+    // read whole.
     static bool OpenLayer(CImage32* out, const nstring& path, int index, int* layerCount);
-    // The composite over a transparent background, at the document's size.
+    // The composite over a transparent background, at the document's size. False, out unchanged, when the
+    // file does not open or any layer could not be read whole.
     static bool OpenMerged(CImage32* out, const nstring& path);
-    // The document's structure and settings without pixels.
+    // The document's structure and settings without pixels; false also when a layer's objects could not be
+    // read whole.
     static bool OpenInfo(CDovidEngine* engine, const nstring& path);
     // The summary of the description (qvi_info.cpp).
     static bool OpenDocumentInfo(const nstring& path, CQVIDocumentInfo* info);

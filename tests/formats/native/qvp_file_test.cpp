@@ -241,8 +241,12 @@ TEST(QvpFile, DamagedHeadersAreRefusedBeforeAnyCopy)
             EXPECT_EQ(doc.e.Width(), 7);
             EXPECT_FALSE(info.error.empty());
         }
+        // The partial readers answer for the pixels: a container they cannot use gives no image.
         CImage32 out;
-        EXPECT_EQ(CDovidFileQVP::OpenMerged(&out, path), c.opens);
+        ASSERT_TRUE(out.Resize(5, 5));
+        EXPECT_FALSE(CDovidFileQVP::OpenMerged(&out, path));
+        EXPECT_FALSE(CDovidFileQVP::OpenLayer(&out, path, 0, nullptr));
+        EXPECT_EQ(out.Width(), 5);
     }
     EXPECT_EQ(StrayTemporaries(), 0);
 }
