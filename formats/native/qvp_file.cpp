@@ -242,6 +242,8 @@ bool CDovidFileQVP::OpenLayer(CImage32* out, const nstring& path, int index, int
     // The layer asked for was not read whole: a blank or partial image is no answer.
     const std::vector<std::wstring>& missing = info.missingLayers;
     if (std::find(missing.begin(), missing.end(), layer->Name()) != missing.end()) return false;
+    // The document is sparse, the flat copy is not: a stated size bounds what one call allocates.
+    if (int64_t(layer->Width()) * layer->Height() > kMaxFlatPixels) return false;
     if (!layer->Is32Bpp() && !doc.engine.ConvertLayerTo32bpp(layer)) return false;
     if (!layer->Is32Bpp()) return false;
     CImage32 image;
@@ -257,6 +259,7 @@ bool CDovidFileQVP::OpenMerged(CImage32* out, const nstring& path)
     TPrivateDoc doc;
     CQVIOpenInfo info;
     if (!Open(&doc.engine, path, nullptr, &info, nullptr) || !info.missingLayers.empty()) return false;
+    if (int64_t(doc.engine.Width()) * doc.engine.Height() > kMaxFlatPixels) return false;
     CImageTile32 merged;
     if (!merged.Resize(doc.engine.Width(), doc.engine.Height())) return false;
     CRasterizeOption option;

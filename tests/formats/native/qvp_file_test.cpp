@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -319,6 +320,62 @@ TEST(QvpFile, AFailedSaveLeavesTheOldFileTheFlagsAndNoTemporary)
     EXPECT_TRUE(CDovidFileQVP::Save(&doc.e, path, &info));
     EXPECT_NE(Load(path), before);
     EXPECT_FALSE(doc.e.LayerAt(1)->IsEdited());
+}
+
+// A description may state any canvas up to the limit with a few bytes; the partial readers flatten what
+// they read, so they refuse beyond their stated size rather than ask for gigabytes. Bounds: under two
+// seconds each, no allocation above 64 MB (also under ASan with ASAN_OPTIONS=max_allocation_size_mb=64).
+TEST(QvpFile, PartialReadersRefuseFlatImagesBeyondTheirLimit)
+{
+    TempDir dir;
+    auto make = [&](int side, const nstring& path) {
+        const std::string s = std::to_string(side);
+        Store(dir / "x.qvi", "<Qvidesk width=\"" + s + "\" height=\"" + s + "\"><Layers><Layer name=\"a\" " +
+                                 "type=\"8bpp\" width=\"" + s + "\" height=\"" + s +
+                                 "\" color=\"FF000000\" binType=\"2\" bin=\"layer0img\"/></Layers></Qvidesk>");
+        CImageTile8 image;
+        EXPECT_TRUE(image.Resize(side, side));
+        Put(image, 1, 1, TBpp8(77));
+        CPackerEncode pack;
+        EXPECT_TRUE(pack.Open(dir / "x.qvibin"));
+        int64_t headerPos = 0;
+        CFileSeek& out = pack.BeginAddData(headerPos);
+        const int64_t start = out.Pos();
+        EXPECT_TRUE(CDovidFileQVI::SaveTileBlock(image, out, true));
+        EXPECT_TRUE(pack.EndAddData(headerPos, out.Pos() - start, "layer0img"));
+        EXPECT_TRUE(pack.Save());
+        EXPECT_TRUE(CDovidFileQVP::Merge(dir / "x.qvi", dir / "x.qvibin", path));
+    };
+    const nstring huge = dir / "huge.qvp", fits = dir / "fits.qvp";
+    make(32760, huge);
+    make(300, fits);
+    EXPECT_LT(GetFileSize(huge), 4096);
+    for (const nstring* path : {&huge, &fits}) {
+        const bool small = path == &fits;
+        SCOPED_TRACE(small ? "300 x 300" : "32760 x 32760");
+        const auto start = std::chrono::steady_clock::now();
+        CImage32 layer, merged;
+        ASSERT_TRUE(layer.Resize(5, 5));
+        ASSERT_TRUE(merged.Resize(5, 5));
+        int count = 0;
+        EXPECT_EQ(CDovidFileQVP::OpenLayer(&layer, *path, 0, &count), small);
+        EXPECT_EQ(CDovidFileQVP::OpenMerged(&merged, *path), small);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        if (!small) {
+            EXPECT_EQ(layer.Width(), 5);
+            EXPECT_EQ(merged.Width(), 5);
+            // The document itself still opens, sparse.
+            Doc doc;
+            CQVIOpenInfo info;
+            EXPECT_TRUE(CDovidFileQVP::Open(&doc.e, *path, nullptr, &info, nullptr));
+            EXPECT_TRUE(info.missingLayers.empty());
+            continue;
+        }
+        EXPECT_EQ(count, 1);
+        EXPECT_EQ(layer.Width(), 300);
+        EXPECT_EQ(merged.Width(), 300);
+        EXPECT_NE(layer.PixelGet(1, 1).a, 0);
+    }
 }
 
 // Version v: dpi 100 + v and v in the first pixel, over noise that makes each save take a while.
