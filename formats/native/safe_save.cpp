@@ -5,6 +5,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "vesk/core/string_convert.h"
@@ -12,6 +13,39 @@
 namespace vesk {
 
 namespace {
+
+// The umask of the process without changing it (umask() sets as it reads, which races with other threads
+// creating files); the common 022 when the kernel does not tell.
+mode_t CurrentUmask()
+{
+    FILE* f = std::fopen("/proc/self/status", "re");
+    mode_t mask = 022;
+    if (f == nullptr) return mask;
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+        unsigned value = 0;
+        if (std::sscanf(line, "Umask: %o", &value) == 1) {
+            mask = mode_t(value & 0777);
+            break;
+        }
+    }
+    std::fclose(f);
+    return mask;
+}
+
+// Gives the temporary the mode (and, where permitted, the owner) of the file it replaces, or the mode a
+// new file gets under the umask: mkstemp makes it 0600 whatever the target was.
+void TakeTargetMode(const std::string& temp, const std::string& target)
+{
+    struct stat st;
+    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (st.st_uid != ::geteuid() || st.st_gid != ::getegid())
+            (void)::chown(temp.c_str(), st.st_uid, st.st_gid);
+        (void)::chmod(temp.c_str(), st.st_mode & 07777);
+        return;
+    }
+    (void)::chmod(temp.c_str(), 0666 & ~CurrentUmask());
+}
 
 std::string FolderOf(const std::string& path)
 {
@@ -87,6 +121,7 @@ bool CSafeSave::Rename(bool keepOld)
         old = utf8_to_nstring(pattern);
         hadOld = true;
     }
+    TakeTargetMode(from, to);
     if (failAt == kStepRename || ::rename(from.c_str(), to.c_str()) != 0) {
         Abort();
         Settle();

@@ -1,7 +1,7 @@
 // A save that never destroys the previous file: the new content goes to a uniquely named temporary beside
 // the target, created exclusively; Commit forces it to storage, renames it over the target and forces the
 // folder. Any failure, and a save that is never committed, removes the temporary and leaves the target as
-// it was.
+// it was. The temporary keeps the mode of the file it replaces (a new file gets the umask's).
 #pragma once
 
 #include "vesk/core/base.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "engine/document/engine.h"
@@ -378,6 +379,32 @@ TEST(QvpFile, PartialReadersRefuseFlatImagesBeyondTheirLimit)
     }
 }
 
+// A save over a file keeps its mode; a new file gets the mode the umask gives, not the temporary's 0600.
+TEST(QvpFile, SavesKeepTheFileMode)
+{
+    TempDir dir;
+    Doc doc;
+    Build(doc.e);
+    const mode_t mask = ::umask(027);
+    const nstring fresh = dir / "new.qvp";
+    CQVISaveInfo info;
+    ASSERT_TRUE(CDovidFileQVP::Save(&doc.e, fresh, &info));
+    ::umask(mask);
+    struct stat st;
+    ASSERT_EQ(::stat(nstring_to_utf8(fresh).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    for (const mode_t mode : {0644, 0604, 0660, 0400, 0755}) {
+        SCOPED_TRACE(mode);
+        const nstring path = dir / "doc.qvp";
+        ASSERT_TRUE(CDovidFileQVP::Save(&doc.e, path, &info));
+        ASSERT_EQ(::chmod(nstring_to_utf8(path).c_str(), mode), 0);
+        ASSERT_TRUE(CDovidFileQVP::Save(&doc.e, path, &info));
+        ASSERT_EQ(::stat(nstring_to_utf8(path).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        NRemoveFile(path);
+    }
+}
+
 // Version v: dpi 100 + v and v in the first pixel, over noise that makes each save take a while.
 bool SaveVersion(const nstring& path, int v)
 {
@@ -414,11 +441,18 @@ TEST(QvpFileCrash, KilledSavesLeaveTheLastOrTheNextVersion)
     TempDir dir;
     const nstring path = dir / "doc.qvp";
     ASSERT_TRUE(SaveVersion(path, 0));
+    // Each save over the file keeps its mode, also the one a killed save's successor makes.
+    ASSERT_EQ(::chmod(nstring_to_utf8(path).c_str(), 0640), 0);
+    auto open = [&path] {
+        struct stat st;
+        if (::stat(nstring_to_utf8(path).c_str(), &st) != 0 || (st.st_mode & 07777) != 0640) return -1;
+        return OpenVersion(path);
+    };
     test::TCrashHarnessOptions options;
     options.kills = 16;
     options.maxRunMs = 150;
-    const std::string failure = test::RunCrashHarness([&path](int v) { return SaveVersion(path, v); },
-                                                      [&path] { return OpenVersion(path); }, options);
+    const std::string failure =
+        test::RunCrashHarness([&path](int v) { return SaveVersion(path, v); }, open, options);
     EXPECT_EQ(failure, "");
     for (const std::string& name : dir.Names())
         EXPECT_TRUE(name == "doc.qvp" || name[0] == '.') << name;
