@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -8,11 +10,16 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "engine/document/engine.h"
+#include "engine/document/timelapse_recorder.h"
 #include "engine/layer/layer.h"
+#include "formats/autosave/auto_save.h"
+#include "formats/autosave/formats_startup.h"
 #include "formats/native/qvi_file.h"
 #include "formats/native/qvi_open_info.h"
 #include "formats/native/qvi_options.h"
@@ -379,6 +386,81 @@ TEST(QvpFile, PartialReadersRefuseFlatImagesBeyondTheirLimit)
     }
 }
 
+// The program's start-up list, without leaving its process-wide recorder installed for the other tests.
+void StartUp()
+{
+    const TTimelapseLogFactory kept = NTimelapseLogFactory();
+    NInstallFormats();
+    NSetTimelapseLogFactory(kept);
+}
+
+// Temporaries that killed saves left are removed at start-up and by the next save into their folder: only
+// those whose process is gone, never one of a live process.
+TEST(QvpFileSweep, TemporariesOfGoneProcessesGoLiveOnesStay)
+{
+    TempDir dir;
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string dead = std::to_string(gone), self = std::to_string(::getpid()),
+                      live = std::to_string(::getppid());
+    const std::string temp = nstring_to_utf8(NTempPath());
+    struct TCase
+    {
+        std::string folder;
+        std::string name;
+        bool goes;
+    };
+    const std::string d = nstring_to_utf8(dir / "");
+    const std::vector<TCase> cases = {
+        {d, ".doc.qvp.saving-" + dead + "-a1b2c3", true},
+        {d, ".doc.qvp.saving-" + dead + "-a1b2c3.old-d4e5f6", true},
+        {d, "_libvesk_copy_tmp_" + dead + "_a1b2c3.pxv", true},
+        {temp, "_qvidesk_qvi_tmp_" + dead + "_a1b2c3", true},
+        {temp, "_qvidesk_qvibin_tmp_" + dead + "_a1b2c3", true},
+        {temp, "._qvidesk_qvibin_tmp_" + dead + "_a1b2c3.saving-" + dead + "-x1y2z3", true},
+        {temp, "._qvidesk_qvi_tmp_" + dead + "_a1b2c3.saving-x1y2z3", true},
+        {d, ".doc.qvp.saving-" + self + "-a1b2c3", false},
+        {d, ".doc.qvp.saving-" + live + "-a1b2c3", false},
+        {temp, "_qvidesk_qvi_tmp_" + live + "_a1b2c3", false},
+        // Names of no temporary of ours, or without an owner.
+        {d, ".doc.qvp.saving-a1b2c3", false},
+        {d, "doc.qvp.saving-" + dead + "-a1b2c3", false},
+        {d, "notes_" + dead + "_a.txt", false},
+    };
+    auto plant = [&] {
+        for (const TCase& c : cases)
+            Store(utf8_to_nstring(c.folder + c.name), "x");
+    };
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (const TCase& c : cases) {
+            const nstring path = utf8_to_nstring(c.folder + c.name);
+            EXPECT_EQ(IsFileExists(path), !c.goes) << c.name;
+            if (c.folder == temp) NRemoveFile(path);
+        }
+    };
+    // Start-up sweeps the private temporary folder, a save the folder it saves into (and, for a
+    // single-file document, the private folder that holds its pair).
+    plant();
+    StartUp();
+    EXPECT_TRUE(IsFileExists(utf8_to_nstring(d + ".doc.qvp.saving-" + dead + "-a1b2c3")));
+    Doc doc;
+    Build(doc.e);
+    CQVISaveInfo info;
+    ASSERT_TRUE(CDovidFileQVP::Save(&doc.e, dir / "doc.qvp", &info));
+    check("start-up and save");
+    // The auto-save folder is swept when the program prepares it.
+    plant();
+    ASSERT_TRUE(PrepareAutoSaveFolder(dir / ""));
+    for (const TCase& c : cases)
+        if (c.folder == d) {
+            EXPECT_EQ(IsFileExists(utf8_to_nstring(d + c.name)), !c.goes) << c.name;
+        }
+    for (const TCase& c : cases)
+        if (c.folder == temp) NRemoveFile(utf8_to_nstring(temp + c.name));
+}
+
 // A save over a file keeps its mode; a new file gets the mode the umask gives, not the temporary's 0600.
 TEST(QvpFile, SavesKeepTheFileMode)
 {
@@ -436,7 +518,21 @@ int OpenVersion(const nstring& path)
     return (p.b | p.g << 8) == v ? v : -1;
 }
 
-TEST(QvpFileCrash, KilledSavesLeaveTheLastOrTheNextVersion)
+// Temporaries in the private folder whose process is gone.
+int OrphanedTemporaries()
+{
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(nstring_to_utf8(NTempPath()))) {
+        const std::string name = e.path().filename().string();
+        const size_t tmp = name.find("_tmp_");
+        if (tmp == std::string::npos) continue;
+        const pid_t pid = pid_t(std::atol(name.c_str() + tmp + 5));
+        if (pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH) ++n;
+    }
+    return n;
+}
+
+TEST(QvpFileCrash, KilledSavesLeaveTheLastOrTheNextVersionAndNoLitter)
 {
     TempDir dir;
     const nstring path = dir / "doc.qvp";
@@ -456,6 +552,12 @@ TEST(QvpFileCrash, KilledSavesLeaveTheLastOrTheNextVersion)
     EXPECT_EQ(failure, "");
     for (const std::string& name : dir.Names())
         EXPECT_TRUE(name == "doc.qvp" || name[0] == '.') << name;
+    // The next start-up and save leave nothing of the killed saves, here or in the private folder.
+    StartUp();
+    ASSERT_TRUE(SaveVersion(path, 1000));
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"doc.qvp"});
+    EXPECT_EQ(OrphanedTemporaries(), 0);
+    EXPECT_EQ(open(), 1000);
 }
 
 } // namespace
