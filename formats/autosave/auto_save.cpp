@@ -12,6 +12,7 @@
 #include "engine/layer/layer_mask.h"
 #include "engine/layer/layer_overlay.h"
 #include "engine/undo/undo_history.h"
+#include "formats/native/safe_save.h"
 #include "formats/pagedoc/doc_describe.h"
 #include "formats/pagedoc/doc_open.h"
 #include "formats/pagedoc/doc_save.h"
@@ -30,7 +31,10 @@ std::atomic<bool> NFLAGS_pxv_keep_delete_vidx_for_verify{false};
 
 bool PrepareAutoSaveFolder(const nstring& folder)
 {
-    return NMakePrivateFolder(folder);
+    if (!NMakePrivateFolder(folder)) return false;
+    // Side files and stores of auto-save passes that were killed half-way.
+    NSweepTemporaries(folder);
+    return true;
 }
 
 namespace {

@@ -47,6 +47,7 @@ extern std::atomic<bool> NFLAGS_pxv_keep_delete_vidx_for_verify;
 
 // Makes the auto-save folder (with missing parents) or checks the one there: it must be a real folder, not
 // a link, owned by this user; group and world access is taken away. False when it cannot be made private.
+// Temporaries that killed auto-save passes left there are removed (NSweepTemporaries).
 bool PrepareAutoSaveFolder(const nstring& folder);
 
 class DovidPXVAutoSave

@@ -8,7 +8,8 @@ namespace vesk {
 #define VESK_FORMATS_STARTUP(X)                                                                              \
     X(RegisterBrushDocumentReader)                                                                           \
     X(NInstallSnapshotEntryLoader)                                                                           \
-    X(NInstallTimelapseOpLog)
+    X(NInstallTimelapseOpLog)                                                                                \
+    X(NSweepStartupTemporaries)
 
 // NInstallEngine, then every installer of the list (the UI thread, before any canvas exists). It may run
 // again.

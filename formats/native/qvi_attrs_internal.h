@@ -138,8 +138,8 @@ inline TiXmlElement* AddChild(TiXmlNode& parent, const char* name)
     return parent.InsertEndChild(TiXmlElement(name))->ToElement();
 }
 
-// The companion entry of that name. found tells a missing entry from a damaged one; the payload (C
-// allocator) is the caller's.
+// The companion entry of that name. found tells a missing entry from a damaged one (or one larger than
+// maxBytes, what its reader can use); the payload (C allocator) is the caller's.
 struct CEntry
 {
     bool found = false;
@@ -147,12 +147,12 @@ struct CEntry
     uint8_t* data = nullptr;
     int64_t length = 0;
 
-    CEntry(CPackerDecode* container, const std::string& name)
+    CEntry(CPackerDecode* container, const std::string& name, int64_t maxBytes = INT32_MAX)
     {
         if (container == nullptr || name.empty()) return;
         TPackerHeader header;
         std::memset(&header, 0, sizeof header);
-        if (container->Get(name.c_str(), header, data)) {
+        if (container->Get(name.c_str(), header, data, maxBytes)) {
             found = true;
             length = header.rawSize;
         } else {

@@ -1,6 +1,7 @@
 // Tile blocks and row layouts of the binary companion: writers into a container's file or a growing
 // buffer, and the bounded readers of untrusted payloads. Needs only the base library, so the fuzz target
 // builds it against the Qt-free one.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -157,7 +158,8 @@ bool OpenTileBlockT(CImageTile<T>& image, const void* data, int64_t length, std:
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     if (length < 4) return Fail(error, "tile block shorter than its count");
     const uint32_t count = ReadU32(bytes);
-    if (count == 0) return true;
+    // An empty block is its count, perhaps followed by an edge; anything more is records it does not count.
+    if (count == 0) return length <= 8 || Fail(error, "tile block holds more than its counted records");
     if (length < 8) return Fail(error, "tile block ends before its tile edge");
     const uint32_t edge = ReadU32(bytes + 4);
     if (edge < 1 || edge > CDovidFileQVI::kMaxTileEdge) return Fail(error, "tile edge outside 1 ... 1024");
@@ -172,7 +174,7 @@ bool OpenTileBlockT(CImageTile<T>& image, const void* data, int64_t length, std:
 
     // Structure first: nothing changes in the image unless every record header, size and position holds.
     std::vector<TTileRecord> records(count);
-    int64_t pos = 8;
+    int64_t pos = 8, end = 8;
     for (uint32_t i = 0; i < count; ++i) {
         if (length - pos < 16) return Fail(error, "tile record header past the end of the block");
         TTileRecord& rec = records[i];
@@ -185,8 +187,20 @@ bool OpenTileBlockT(CImageTile<T>& image, const void* data, int64_t length, std:
             return Fail(error, "tile record outside the tile grid");
         if (int64_t(rec.size) > length - rec.data)
             return Fail(error, "tile record data past the end of the block");
-        pos = (rec.data + int64_t(rec.size) + 3) & ~int64_t(3);
+        end = rec.data + int64_t(rec.size);
+        pos = (end + 3) & ~int64_t(3);
     }
+    // The block ends with its last counted record (and that record's padding): bytes beyond it are records
+    // the count does not cover, and loading the first ones alone would drop the rest without a word.
+    if (length < end || length > pos) return Fail(error, "tile block holds more than its counted records");
+    // Each tile at most once: a repeated position would decode its bytes again for nothing, so the work of
+    // a block stays bounded by the image it fills.
+    std::vector<uint64_t> cells(count);
+    for (uint32_t i = 0; i < count; ++i)
+        cells[i] = uint64_t(records[i].y) << 32 | records[i].x;
+    std::sort(cells.begin(), cells.end());
+    if (std::adjacent_find(cells.begin(), cells.end()) != cells.end())
+        return Fail(error, "a tile is recorded twice");
 
     if (edge == uint32_t(CImageTile<T>::kTile)) {
         constexpr int64_t raw = kRawTileBytes<T>;
@@ -299,6 +313,17 @@ int64_t CDovidFileQVI::RowLayoutBytes(int width, int depth)
 {
     const int64_t w = (std::max<int64_t>(width, 0) + 63) / 64 * 64;
     return w * depth / 8;
+}
+
+int64_t CDovidFileQVI::MaxPixelEntryBytes(int width, int height, int depth, int binType)
+{
+    const int64_t w = std::max(width, 0), h = std::max(height, 0);
+    if (binType != kBinTiles) return h * (4 + RowLayoutBytes(width, depth));
+    // A block is a count, an edge and records of a 16-byte header, the compressed cell and padding; the
+    // codecs never more than double a cell, and cells of 64 pixels leave room for blocks of smaller edges.
+    const int64_t cells = ((w + 63) / 64) * ((h + 63) / 64);
+    const int64_t cellBytes = int64_t(64) * 64 * depth / 8;
+    return 8 + cells * (64 + 2 * cellBytes);
 }
 
 // clang-format off

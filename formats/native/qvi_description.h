@@ -20,6 +20,7 @@
 #include "engine/base/core.h"
 #include "engine/layer/layer_prop.h"
 #include "engine/stroke/ruler.h"
+#include "formats/native/qvi_xml.h"
 
 namespace vesk {
 
@@ -137,16 +138,6 @@ bool ReadQVILayer(const TiXmlElement& element, CQVILayerDesc& layer,
 std::string QVIDescriptionText(const CQVIDocumentDesc& desc);
 bool ParseQVIDescription(const char* text, size_t length, CQVIDocumentDesc& desc,
                          std::string* error = nullptr);
-
-// Largest description file the reader loads.
-constexpr int64_t kQVIMaxDescriptionBytes = int64_t(256) << 20;
-
-// The bounded parse behind the readers, for callers that keep the parsed document (its elements feed the
-// readers of layer children): text in memory, or a file whose size is checked against maxBytes first.
-// False, with error set, for empty, oversized, too deeply nested or malformed text.
-bool ParseQVIXml(const char* text, size_t length, TiXmlDocument& xml, std::string* error = nullptr);
-bool LoadQVIXmlFile(const nstring& path, TiXmlDocument& xml, std::string* error = nullptr,
-                    int64_t maxBytes = kQVIMaxDescriptionBytes);
 
 class CSafeSave;
 // Writes the description file through a safe save (the old file survives any failure). save, when

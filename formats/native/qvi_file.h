@@ -9,9 +9,10 @@
 // width rounded up to 64 pixels}. Every integer is little-endian.
 //
 // The readers take untrusted payloads. A tile block is checked whole (count, edge, every record header,
-// every size and every tile position) before any tile of the image changes, so a damaged structure leaves
-// the image as it was; a record whose compressed bytes turn out not to decode fails the block with the
-// tiles before it kept and its own tile untouched.
+// every size and every tile position, each tile at most once, and the block ending with its last counted
+// record) before any tile of the image changes, so a damaged structure leaves the image as it was; a
+// record whose compressed bytes turn out not to decode fails the block with the tiles before it kept and
+// its own tile untouched.
 #pragma once
 
 #include <atomic>
@@ -110,6 +111,10 @@ public:
 
     // Bytes of one row in the row layout: the width rounded up to 64 pixels at the depth.
     static int64_t RowLayoutBytes(int width, int depth);
+    // The most bytes a pixel entry of that layout (kBinRows or kBinTiles) can need for an image of that size
+    // and depth: every row once, or every tile once at 64-pixel cells and twice its raw size. An entry
+    // stating more is not this image's and is refused before it is decoded.
+    static int64_t MaxPixelEntryBytes(int width, int height, int depth, int binType);
 
     // Document save and open (qvi_save.cpp, qvi_open.cpp)
 

@@ -7,7 +7,7 @@
 
 #include <tinyxml.h>
 
-#include "formats/native/qvi_description.h"
+#include "formats/native/qvi_xml.h"
 #include "formats/native/qvp_header.h"
 #include "vesk/core/packer.h"
 #include "vesk/image/image.h"
@@ -43,6 +43,9 @@ bool ReadThumbRef(const TiXmlDocument& xml, int* docWidth, int* docHeight, TThum
     ref.bin = bin ? bin : "";
     return !ref.bin.empty();
 }
+
+// The most bytes a thumbnail entry is read with: a larger one is not a thumbnail and is not allocated.
+constexpr int64_t kMaxThumbEntryBytes = int64_t(qvithumb::kMaxThumbSide) * qvithumb::kMaxThumbSide * 4;
 
 // Copies the entry into out; the entry must hold every pixel of the declared size.
 bool CopyThumb(CImage32* out, const TThumbRef& ref, const TPackerHeader& header, const uint8_t* data)
@@ -88,7 +91,7 @@ bool qvithumb::OpenQVIThumb(CImage32* out, const nstring& xmlPath, const nstring
     container.SetOffset(offset);
     TPackerHeader header{};
     uint8_t* data = nullptr;
-    if (!container.Get(ref.bin.c_str(), header, data)) return false;
+    if (!container.Get(ref.bin.c_str(), header, data, kMaxThumbEntryBytes)) return false;
     const std::unique_ptr<uint8_t, TFree> payload(data);
     return CopyThumb(out, ref, header, data);
 }
@@ -104,7 +107,8 @@ bool qvithumb::OpenQVIThumbFast(CImage32* out, const std::vector<char>& xmlText,
         return false;
     TPackerHeader header{};
     uint8_t* data = nullptr;
-    if (!CPackerDecode::GetDirect(containerPath, offset, ref.bin.c_str(), header, data)) return false;
+    if (!CPackerDecode::GetDirect(containerPath, offset, ref.bin.c_str(), header, data, kMaxThumbEntryBytes))
+        return false;
     const std::unique_ptr<uint8_t, TFree> payload(data);
     return CopyThumb(out, ref, header, data);
 }

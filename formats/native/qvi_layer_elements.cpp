@@ -158,7 +158,7 @@ bool OpenBitmap(CDovidLayerOverlay& overlay, const TiXmlElement& e, CPackerDecod
 
     CImageTile32 image;
     if (w > 0 && h > 0) {
-        CEntry entry(container, name);
+        CEntry entry(container, name, CDovidFileQVI::MaxPixelEntryBytes(w, h, 32, CDovidFileQVI::kBinRows));
         if (entry.damaged) reject.Fail("Material", "the bitmap entry \"" + name + "\" is damaged");
         if (entry.found) {
             if (!image.Resize(w, h)) return reject.Fail("Material", "no memory for the bitmap");
@@ -333,7 +333,7 @@ bool OpenQVILayerMask(CDovidLayer* layer, TiXmlElement* layerElement, CPackerDec
     CDovidLayerMask* mask = layer->CreateMask(CDovidLayerProp::kOpLayer);
     if (mask == nullptr) return reject.Fail("LayerMask", "the layer cannot take a mask");
     mask->Resize(w, h);
-    CEntry entry(container, bin);
+    CEntry entry(container, bin, CDovidFileQVI::MaxPixelEntryBytes(w, h, 16, binType));
     if (entry.damaged) reject.Fail("LayerMask", "the mask entry \"" + bin + "\" is damaged");
     if (entry.found) {
         std::string error;

@@ -6,6 +6,7 @@
 // file leaves the document as it was. Below that the open keeps what it can: a layer whose pixels cannot
 // be read keeps the tiles decoded before the damage and is listed for the user.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -69,13 +70,13 @@ struct TCompanion
         return usable && probe.Open(path) && probe.GetHeader(name.c_str(), header);
     }
 
-    // The entry's payload; false when there is no sound entry of that name.
-    bool Fetch(const std::string& name, TPayload& payload, int64_t& length)
+    // The entry's payload; false when there is no sound entry of that name or it is larger than maxBytes.
+    bool Fetch(const std::string& name, TPayload& payload, int64_t& length, int64_t maxBytes = INT32_MAX)
     {
         if (!usable || name.empty()) return false;
         TPackerHeader header{};
         uint8_t* data = nullptr;
-        if (!decode.Get(name.c_str(), header, data)) return false;
+        if (!decode.Get(name.c_str(), header, data, maxBytes)) return false;
         payload.reset(data);
         length = data ? int64_t(header.rawSize) : 0;
         return true;
@@ -113,6 +114,49 @@ CDovidLayer* AddLayerOfKind(CDovidEngine& engine, TLayerType type)
 bool IsRasterKind(TLayerType t)
 {
     return t == kLayer64Bpp || t == kLayer32Bpp || t == kLayer16Bpp || t == kLayer8Bpp || t == kLayer1Bpp;
+}
+
+// Bits per pixel of the entry a layer kind keeps (text layers: their 32-bit rendering).
+int EntryDepth(TLayerType t)
+{
+    switch (t) {
+    case kLayer64Bpp:
+        return 64;
+    case kLayer16Bpp:
+        return 16;
+    case kLayer8Bpp:
+        return 8;
+    case kLayer1Bpp:
+        return 1;
+    default:
+        return 32;
+    }
+}
+
+// Every pixel entry the description names (the pixels of raster and text layers, their masks and material
+// bitmaps) must be named once: a description that repeats one entry would have it decoded again for each
+// copy, without bound. False, with the name, for the first repeat.
+bool PixelEntriesNamedOnce(const TiXmlElement* layers, std::string& repeated)
+{
+    std::vector<std::string> names;
+    auto add = [&names](const TiXmlElement* e) {
+        const char* bin = e->Attribute("bin");
+        if (bin != nullptr && *bin != 0) names.emplace_back(bin);
+    };
+    for (const TiXmlElement* l = layers->FirstChildElement("Layer"); l; l = l->NextSiblingElement("Layer")) {
+        TLayerType type = kLayer32Bpp;
+        if (QVILayerTypeFromName(Attribute(l, "type"), type) && (IsRasterKind(type) || type == kLayerText))
+            add(l);
+        if (const TiXmlElement* mask = l->FirstChildElement("LayerMask")) add(mask);
+        for (const TiXmlElement* m = l->FirstChildElement("Material"); m;
+             m = m->NextSiblingElement("Material"))
+            if (Attribute(m, "type") == "bitmap") add(m);
+    }
+    std::sort(names.begin(), names.end());
+    const auto twice = std::adjacent_find(names.begin(), names.end());
+    if (twice == names.end()) return true;
+    repeated = *twice;
+    return false;
 }
 
 // Decodes a pixel entry into the layer's image of its depth (text layers: the 32-bit rendering).
@@ -196,7 +240,10 @@ public:
     }
 
     void Layers(TiXmlElement* layers);
-    int LastAddedID() const { return lastAddedID; }
+    // Gives the layers whose ids did not fit fresh ones above every id of the document, their children
+    // following them; a parent id that still does not fit becomes -1 (no parent).
+    void FinishIDs();
+    int LastAddedID() const { return lastAdded ? lastAdded->ID() : -1; }
     int BaseID() const { return baseID; }
     void SetBaseID(int id) { baseID = id; }
 
@@ -212,7 +259,16 @@ private:
     CQVIOpenInfo& info;
     TProgressCallback callback;
     int baseID = 1;
-    int lastAddedID = -1;
+    CDovidLayer* lastAdded = nullptr;
+    // The ids of each layer this open made, as the file gave them, and whether they fit.
+    struct TLayerIDs
+    {
+        CDovidLayer* layer;
+        int64_t fileID;
+        int64_t fileParent;
+        bool idFits;
+    };
+    std::vector<TLayerIDs> ids;
 };
 
 void COpen::Layers(TiXmlElement* layers)
@@ -322,7 +378,10 @@ void COpen::Pixels(CDovidLayer& layer, const CQVILayerDesc& d)
 {
     TPayload payload;
     int64_t length = 0;
-    if (!companion.Fetch(d.bin, payload, length)) {
+    // An entry larger than the layer's image can need is not decoded at all.
+    const int64_t most =
+        CDovidFileQVI::MaxPixelEntryBytes(d.width, d.height, EntryDepth(d.prop.Type), d.binType);
+    if (!companion.Fetch(d.bin, payload, length, most)) {
         info.missingLayers.push_back(d.prop.Name);
         return;
     }
@@ -370,17 +429,41 @@ void COpen::Common(CDovidLayer& layer, const CQVILayerDesc& d, TiXmlElement& ele
         layer.Text().TB().AA = d.textAA;
         layer.Text().TB().color = p.Color;
     }
-    int id = p.ID;
-    int parent = p.ParentID;
+    // Ids are shifted past the document's own in the add mode; the sums are taken wide and an id that does
+    // not fit the document's range is given a fresh one once every layer is read.
+    int64_t id = p.ID;
+    int64_t parent = p.ParentID;
     if (info.addLayers) {
         if (parent != -1) parent += baseID;
         layer.AdjustSize(engine.Width(), engine.Height());
         id += baseID;
-        lastAddedID = id;
+        lastAdded = &layer;
     }
-    layer.SetID(id);
-    layer.SetParentID(parent);
+    const bool idFits = id >= 0 && id <= kQVIMaxLayerID;
+    const bool parentFits = parent == -1 || (parent >= 0 && parent <= kQVIMaxLayerID);
+    if (!info.updateLayers) ids.push_back({&layer, p.ID, p.ParentID, idFits});
+    layer.SetID(idFits ? int(id) : -1);
+    layer.SetParentID(parentFits ? int(parent) : -1);
     layer.SetNeedHistUpdate(true);
+}
+
+void COpen::FinishIDs()
+{
+    int next = 0;
+    for (int i = 0; i < engine.LayerCount(); ++i)
+        next = std::max(next, engine.LayerAt(i)->ID());
+    std::vector<std::pair<int64_t, int>> fresh; // file id -> the id given instead
+    for (TLayerIDs& l : ids) {
+        if (l.idFits) continue;
+        l.layer->SetID(++next);
+        fresh.emplace_back(l.fileID, next);
+    }
+    if (fresh.empty()) return;
+    for (TLayerIDs& l : ids) {
+        if (l.fileParent == -1) continue;
+        for (const auto& [fileID, given] : fresh)
+            if (fileID == l.fileParent) l.layer->SetParentID(given);
+    }
 }
 
 } // namespace
@@ -448,6 +531,13 @@ bool CDovidFileQVI::Open(CDovidEngine* engine, const nstring& path, const nstrin
     }
 
     TiXmlElement* root = xml.RootElement();
+    std::string repeated;
+    if (const TiXmlElement* layers = root->FirstChildElement("Layers");
+        layers && !PixelEntriesNamedOnce(layers, repeated)) {
+        info->error =
+            "the description names the pixel entry \"" + repeated.substr(0, 64) + "\" more than once";
+        return false;
+    }
     COpen open(*engine, companion, fonts, *info, callback);
     open.SetBaseID(engine->NextLayerID());
     int32_t active = 0;
@@ -469,6 +559,7 @@ bool CDovidFileQVI::Open(CDovidEngine* engine, const nstring& path, const nstrin
         if (TiXmlElement* layers = root->FirstChildElement("Layers")) {
             active = desc.active;
             open.Layers(layers);
+            open.FinishIDs();
         }
     } catch (const std::exception& e) {
         // Memory ran out (or a part refused) half-way: no half-built document is left behind.

@@ -10,6 +10,10 @@
 
 namespace vesk {
 
+// Largest layer id taken from a file. Ids beyond it (and negative ones) are given fresh ones by the open, so
+// that the id sums of the add mode and the next free id always fit an int.
+constexpr int kQVIMaxLayerID = 1 << 24;
+
 class CQVIOpenInfo
 {
 public:

@@ -1,5 +1,6 @@
 #include "formats/native/qvp_file.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -238,6 +239,11 @@ bool CDovidFileQVP::OpenLayer(CImage32* out, const nstring& path, int index, int
     if (!Open(&doc.engine, path, nullptr, &info, nullptr)) return false;
     if (index >= doc.engine.LayerCount()) return false;
     CDovidLayer* layer = doc.engine.LayerAt(index);
+    // The layer asked for was not read whole: a blank or partial image is no answer.
+    const std::vector<std::wstring>& missing = info.missingLayers;
+    if (std::find(missing.begin(), missing.end(), layer->Name()) != missing.end()) return false;
+    // The document is sparse, the flat copy is not: a stated size bounds what one call allocates.
+    if (int64_t(layer->Width()) * layer->Height() > kMaxFlatPixels) return false;
     if (!layer->Is32Bpp() && !doc.engine.ConvertLayerTo32bpp(layer)) return false;
     if (!layer->Is32Bpp()) return false;
     CImage32 image;
@@ -252,7 +258,8 @@ bool CDovidFileQVP::OpenMerged(CImage32* out, const nstring& path)
     if (out == nullptr) return false;
     TPrivateDoc doc;
     CQVIOpenInfo info;
-    if (!Open(&doc.engine, path, nullptr, &info, nullptr)) return false;
+    if (!Open(&doc.engine, path, nullptr, &info, nullptr) || !info.missingLayers.empty()) return false;
+    if (int64_t(doc.engine.Width()) * doc.engine.Height() > kMaxFlatPixels) return false;
     CImageTile32 merged;
     if (!merged.Resize(doc.engine.Width(), doc.engine.Height())) return false;
     CRasterizeOption option;
@@ -266,7 +273,8 @@ bool CDovidFileQVP::OpenInfo(CDovidEngine* engine, const nstring& path)
 {
     CQVIOpenInfo info;
     info.loadImage = 0;
-    return Open(engine, path, nullptr, &info, nullptr);
+    // Without pixels only the parts kept in the container besides them (vector objects) can be missing.
+    return Open(engine, path, nullptr, &info, nullptr) && info.missingLayers.empty();
 }
 
 } // namespace vesk

@@ -6,7 +6,7 @@
 
 #include <unistd.h>
 
-#include "formats/native/qvi_description.h"
+#include "formats/native/qvi_xml.h"
 #include "vesk/core/file.h"
 #include "vesk/core/string_convert.h"
 

@@ -1,7 +1,10 @@
 // A save that never destroys the previous file: the new content goes to a uniquely named temporary beside
 // the target, created exclusively; Commit forces it to storage, renames it over the target and forces the
 // folder. Any failure, and a save that is never committed, removes the temporary and leaves the target as
-// it was.
+// it was. The temporary keeps the mode of the file it replaces (a new file gets the umask's).
+//
+// Temporaries carry the id of the process that made them, so that what a killed save left can be told from
+// what a running one is writing: NSweepTemporaries removes those whose process is gone.
 #pragma once
 
 #include "vesk/core/base.h"
@@ -59,5 +62,12 @@ private:
     bool renamed = false;
     bool hadOld = false;
 };
+
+// Removes from folder the temporaries of saves and opens (of this library's naming: safe-save temporaries,
+// the single-file document's pair, copies) whose process no longer runs; never one of this process or of a
+// live one, never a link or another user's file. Returns how many went.
+int NSweepTemporaries(const nstring& folder);
+// The sweep of the private temporary folder, for the start-up list.
+void NSweepStartupTemporaries();
 
 } // namespace vesk

@@ -14,6 +14,7 @@
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
 #include "formats/native/qvi_layer_elements.h"
+#include "formats/native/qvi_open_info.h"
 #include "formats/pagedoc/doc_vector.h"
 #include "vesk/core/string_convert.h"
 #include "vesk/core/tick.h"
@@ -552,14 +553,22 @@ void LoadLayerOverlay(CDovidLayer* layer, const pxvinfo::Layer* entry, pxvpack::
     overlay.Update();
 }
 
+// An id of the file, shifted past the document's own in the add mode and taken wide: one outside the
+// document's range becomes -1, the store's "no id", which the open renumbers like a repeated one, so that
+// no sum and no next free id overflows.
+static int FileLayerID(int id, const LayersLoadInfo& info)
+{
+    if (id == -1) return -1;
+    const int64_t v = info.addMode ? int64_t(id) + info.idBase : int64_t(id);
+    return v >= 0 && v <= kQVIMaxLayerID ? int(v) : -1;
+}
+
 // The name and the ids are set on the loading thread as each layer is made: adding the next layer reads
 // every layer's name and id, so the pool's property step must not write them.
 void LoadLayerIdentity(CDovidLayer* layer, const pxvinfo::Layer* entry, const LayersLoadInfo& info)
 {
-    const int id = entry->id();
-    const int parent = entry->parentId();
-    layer->SetID(info.addMode && id != -1 ? id + info.idBase : id);
-    layer->SetParentID(info.addMode && parent != -1 ? parent + info.idBase : parent);
+    layer->SetID(FileLayerID(entry->id(), info));
+    layer->SetParentID(FileLayerID(entry->parentId(), info));
 }
 
 void LoadLayerProps(CDovidLayer* layer, const pxvinfo::Layer* entry, const LayersLoadInfo& info)
@@ -663,7 +672,7 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
         }
         const uint8_t kind = entry->kind();
         const std::wstring name = Name(entry->name());
-        if (info.addMode) info.lastLayerId = entry->id() == -1 ? -1 : entry->id() + info.idBase;
+        if (info.addMode) info.lastLayerId = FileLayerID(entry->id(), info);
         const LayersLoadInfo settings = info;
         try {
             switch (kind) {

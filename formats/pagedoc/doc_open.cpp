@@ -433,9 +433,10 @@ bool AddLayersOfPXVFile(CDovidEngine* engine, const nstring& path, CFontList* fo
         load.canvasHeight = engine->Height();
         load.idBase = engine->NextLayerID();
         LoadLayersBlocking(layers, engine, decoder, load);
-        if (load.lastLayerId != -1) {
-            const int index = engine->FindLayerIndexByID(load.lastLayerId);
-            engine->SanitizeLayerID();
+        const int index = load.lastLayerId != -1 ? engine->FindLayerIndexByID(load.lastLayerId) : -1;
+        // Ids that did not fit came in as -1 and are renumbered here, whichever layer was read last.
+        engine->SanitizeLayerID();
+        if (index != -1) {
             engine->SetActive(index);
             if (engine->Merged()) engine->Merged()->AddDirty();
         }

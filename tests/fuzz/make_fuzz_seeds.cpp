@@ -5,6 +5,7 @@
 #include "formats/native/qvi_file.h"
 #include "formats/pagestore/schema.h"
 #include "tests/engine/base/tiff_fixture.h"
+#include "vesk/core/file.h"
 #include "vesk/core/packer.h"
 #include "vesk/core/string_convert.h"
 
@@ -280,6 +281,34 @@ int main(int argc, char** argv)
     const std::string thumb = Folder(root, "fuzz_qvz_thumb");
     ok = WriteText(thumb + "/rich_description", std::string(1, '\0') + RichDescription()) && ok;
     ok = WriteText(thumb + "/store_unchanged", std::string(1, '\1')) && ok;
+
+    // Document pairs for the thumbnail readers: the description's length, the description and the
+    // container, with a stored thumbnail, a compressed one and none.
+    const std::string pairs = Folder(root, "fuzz_qvi_thumb");
+    {
+        const std::string temp = pairs + "/.container";
+        const std::string pixels = Text(3 * 2 * 4, 3);
+        ok = WriteContainer(temp, {{"thumb", pixels, 0}, {"zthumb", pixels, 1}}) && ok;
+        vesk::CFileRead in;
+        const bool read = in.Open(vesk::to_nstring(temp));
+        std::remove(temp.c_str());
+        const std::string container =
+            read ? std::string(reinterpret_cast<const char*>(in.Buffer()), in.Length()) : std::string();
+        ok = read && ok;
+        auto pair = [&](const std::string& name, const std::string& xml) {
+            std::string length(4, '\0');
+            for (int i = 0; i < 4; ++i)
+                length[size_t(i)] = char(xml.size() >> (8 * i));
+            return WriteText(pairs + "/" + name, length + xml + container);
+        };
+        ok = pair("stored", "<Qvidesk width=\"64\" height=\"32\"><Thumb width=\"3\" height=\"2\" "
+                            "bin=\"thumb\"/></Qvidesk>") &&
+             ok;
+        ok = pair("compressed", "<Qvidesk width=\"64\" height=\"32\"><Thumb width=\"3\" height=\"2\" "
+                                "bin=\"zthumb\"/></Qvidesk>") &&
+             ok;
+        ok = pair("none", "<Qvidesk width=\"64\" height=\"32\"><Layers/></Qvidesk>") && ok;
+    }
 
     if (!ok) std::fprintf(stderr, "make_fuzz_seeds: could not write every seed into %s\n", root.c_str());
     return ok ? 0 : 1;

@@ -76,7 +76,9 @@ bool CopyThroughTemporary(const std::string& source, const std::string& target, 
         return false;
     }
     std::string folder = FolderOf(target);
-    std::string temp = (folder == "/" ? std::string() : folder) + "/_libvesk_copy_tmp_XXXXXX.pxv";
+    // The process id tells a later sweep whose a temporary left by a killed copy is.
+    std::string temp = (folder == "/" ? std::string() : folder) + "/_libvesk_copy_tmp_" +
+                       std::to_string(::getpid()) + "_XXXXXX.pxv";
     int out = ::mkstemps(temp.data(), 4);
     if (out < 0) {
         ::close(in);

@@ -187,10 +187,11 @@ bool CPackerDecode::Find(const char* name, TPackerHeader& header)
     }
 }
 
-bool CPackerDecode::Get(const char* name, TPackerHeader& header, uint8_t*& payload)
+bool CPackerDecode::Get(const char* name, TPackerHeader& header, uint8_t*& payload, int64_t maxRawSize)
 {
     payload = nullptr;
     if (!Rewind() || !Find(name, header) || !HeaderSound(header)) return false;
+    if (int64_t(header.rawSize) > maxRawSize) return false;
     const int64_t raw = header.rawSize;
     if (header.compression == 1) {
         // Even an empty payload must be a whole stream that inflates to nothing.
@@ -251,13 +252,13 @@ bool CPackerDecode::GetHeader(const char* name, TPackerHeader& header)
 }
 
 bool CPackerDecode::GetDirect(const nstring& path, int64_t offset, const char* name, TPackerHeader& header,
-                              uint8_t*& payload)
+                              uint8_t*& payload, int64_t maxRawSize)
 {
     CPackerDecode reader;
     reader.SetOffset(offset);
     if (!reader.Open(path)) return false;
     uint8_t* block = nullptr;
-    bool ok = reader.Get(name, header, block);
+    bool ok = reader.Get(name, header, block, maxRawSize);
     if (block) payload = block;
     return ok;
 }

@@ -64,8 +64,9 @@ public:
     // allocated. A damaged entry (unknown compression, a raw entry whose raw size is not its stored size,
     // a negative size, a raw size deflate cannot reach, a stream that does not inflate to exactly the raw
     // size) gives false; the header record then holds its header. Every entry point refuses the same
-    // entries.
-    bool Get(const char* name, TPackerHeader& header, uint8_t*& payload);
+    // entries. An entry whose raw size passes maxRawSize, what the caller can use, is refused the same way
+    // before anything is allocated.
+    bool Get(const char* name, TPackerHeader& header, uint8_t*& payload, int64_t maxRawSize = INT32_MAX);
     // Copies the entry, header and stored payload unchanged but named newName, to target's position.
     // Nothing is written for a damaged entry.
     bool Get(const char* name, const char* newName, CFileSeek& target);
@@ -75,7 +76,7 @@ public:
     bool GetHeader(const char* name, TPackerHeader& header);
     // Get on a file opened for this one call. payload is set only when a block is handed over.
     static bool GetDirect(const nstring& path, int64_t offset, const char* name, TPackerHeader& header,
-                          uint8_t*& payload);
+                          uint8_t*& payload, int64_t maxRawSize = INT32_MAX);
 
 private:
     bool Rewind();

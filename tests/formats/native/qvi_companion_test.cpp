@@ -271,6 +271,11 @@ TEST(QviTileBlock, DamagedBlocksFailWithAClearErrorAndLeaveTheImage)
         {"zlib that does not inflate", MakeBlock(128, {{0, 0, 0, corrupt}}), "does not inflate"},
         {"zlib larger than a tile", MakeBlock(128, {{0, 0, 0, Zlib(Bytes(16385, 3))}}), "does not inflate"},
         {"snappy of the wrong length", MakeBlock(128, {{0, 0, 1, Bytes(wrongSize.begin(), wrongSize.end())}}), "exactly one tile"},
+        // A count below the records: the records it does not cover would be dropped without a word.
+        {"count one, two records", [&] { Bytes b = MakeBlock(128, {{0, 0, 0, goodTile}, {1, 0, 0, goodTile}}); b[0] = 1; return b; }(), "more than its counted records"},
+        {"count zero, one record", [&] { Bytes b = MakeBlock(128, {{0, 0, 0, goodTile}}); b[0] = 0; return b; }(), "more than its counted records"},
+        {"trailing word", [&] { Bytes b = MakeBlock(128, {{0, 0, 0, goodTile}}); Put32(b, 0); return b; }(), "more than its counted records"},
+        {"one tile twice", MakeBlock(128, {{1, 0, 0, goodTile}, {1, 0, 0, goodTile}}), "recorded twice"},
     };
     // clang-format on
     for (const TCase& c : cases) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "tests/engine/support/tile_fixture.h"
 #include "tests/formats/crash_harness.h"
 #include "tests/vesk/core/temp_dir.h"
+#include "vesk/core/packer.h"
 #include "vesk/core/string_convert.h"
 #include "vesk/core/xml_zlib.h"
 
@@ -541,6 +543,129 @@ TEST(QviFile, DamagedFilesGiveAClearResultAndNoHalfBuiltDocument)
         }
         EXPECT_EQ(size_t(doc.e.LayerCount()), c.layers);
         EXPECT_EQ(info.missingLayers, c.missing);
+    }
+}
+
+// A description that names one small but highly compressible entry again and again (or one entry far
+// larger than its layer) must cost no more than the layers it describes. Bounds: each open well under two
+// seconds, and no allocation above 64 MB (the table also passes under ASan with
+// ASAN_OPTIONS=max_allocation_size_mb=64).
+TEST(QviFile, PixelEntriesAreNamedOnceAndBoundedByTheirLayer)
+{
+    TempDir dir;
+    {
+        // 32 MB of zero tile records squeezed into a few tens of KB.
+        std::string block(size_t(32) << 20, '\0');
+        CPackerEncode pack;
+        ASSERT_TRUE(pack.Open(dir / "doc.qvibin"));
+        ASSERT_TRUE(pack.AddData(block.data(), int32_t(block.size()), "big", 1));
+        ASSERT_TRUE(pack.AddData(block.data(), 64 << 10, "small", 1));
+        ASSERT_TRUE(pack.Save());
+    }
+    auto layer = [](const std::string& name, const std::string& bin, const std::string& extra = "") {
+        return "<Layer name=\"" + name + "\" type=\"32bpp\" width=\"64\" height=\"64\" binType=\"2\" bin=\"" +
+               bin + "\"" + extra + "/>";
+    };
+    std::string repeated;
+    for (int i = 0; i < 1024; ++i)
+        repeated += layer("l" + std::to_string(i), "small");
+    struct TCase
+    {
+        const char* what;
+        std::string layers;
+        bool opens;
+        std::vector<std::wstring> missing;
+    };
+    const std::vector<TCase> cases = {
+        {"one entry for 1024 layers", repeated, false, {}},
+        {"two layers, one entry", layer("a", "small") + layer("b", "small"), false, {}},
+        {"a layer's entry is its mask's",
+         "<Layer name=\"a\" type=\"32bpp\" width=\"64\" height=\"64\" binType=\"2\" bin=\"small\">"
+         "<LayerMask width=\"64\" height=\"64\" binType=\"2\" bin=\"small\"/></Layer>",
+         false,
+         {}},
+        // Far more than a 64 x 64 layer can need: not decoded, the layer is reported.
+        {"an entry larger than its layer", layer("a", "big"), true, {L"a"}},
+        // Names of layers without pixels are not entries.
+        {"folders share a name",
+         "<Layer name=\"f\" type=\"folder\" width=\"1\" height=\"1\" bin=\"x\"/>"
+         "<Layer name=\"g\" type=\"folder\" width=\"1\" height=\"1\" bin=\"x\"/>",
+         true,
+         {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Store(dir / "doc.qvi",
+              "<Qvidesk width=\"64\" height=\"64\"><Layers>" + c.layers + "</Layers></Qvidesk>");
+        Doc doc;
+        doc.e.Initialize(16, 8);
+        const auto start = std::chrono::steady_clock::now();
+        CQVIOpenInfo info;
+        EXPECT_EQ(CDovidFileQVI::Open(&doc.e, dir / "doc.qvi", &info), c.opens);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        if (!c.opens) {
+            EXPECT_NE(info.error.find("more than once"), std::string::npos) << info.error;
+            EXPECT_EQ(doc.e.Width(), 16);
+            EXPECT_EQ(doc.e.LayerCount(), 0);
+            continue;
+        }
+        EXPECT_EQ(info.missingLayers, c.missing);
+    }
+}
+
+// Ids of layers come from the file: those outside the document's range get fresh ones (children follow
+// their folder), so no sum of the add mode and no next free id can overflow.
+TEST(QviFile, LayerIdsOutsideTheRangeAreReassigned)
+{
+    TempDir dir;
+    auto xml = [](int64_t folderID, int64_t childID, int64_t childParent) {
+        return "<Qvidesk width=\"8\" height=\"8\"><Layers>"
+               "<Layer name=\"child\" type=\"folder\" width=\"8\" height=\"8\" id=\"" +
+               std::to_string(childID) + "\" parentId=\"" + std::to_string(childParent) +
+               "\"/><Layer name=\"folder\" type=\"folder\" width=\"8\" height=\"8\" id=\"" +
+               std::to_string(folderID) + "\"/></Layers></Qvidesk>";
+    };
+    struct TCase
+    {
+        const char* what;
+        int64_t folderID, childID, childParent;
+        bool add;
+        int ownID; // of the open document's own layer in the add mode
+    };
+    const int64_t top = INT32_MAX;
+    const std::vector<TCase> cases = {
+        {"ids at the int limit", top, top - 1, top, false, 0},
+        {"negative ids", -5, -7, -5, false, 0},
+        {"a parent that is no layer", 3, 4, top, false, 0},
+        {"ids in range, shifted past the limit", kQVIMaxLayerID, 2, kQVIMaxLayerID, true, 100},
+        {"the open document at the limit", 1, 2, 1, true, kQVIMaxLayerID},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Store(dir / "doc.qvi", xml(c.folderID, c.childID, c.childParent));
+        Doc doc;
+        doc.e.Initialize(8, 8);
+        if (c.add) Add(doc.e, kLayer32Bpp, L"own")->SetID(c.ownID);
+        CQVIOpenInfo info;
+        info.addLayers = c.add;
+        ASSERT_TRUE(CDovidFileQVI::Open(&doc.e, dir / "doc.qvi", &info));
+        const int n = doc.e.LayerCount();
+        ASSERT_EQ(n, c.add ? 3 : 2);
+        const CDovidLayer* child = doc.e.LayerAt(n - 2);
+        const CDovidLayer* folder = doc.e.LayerAt(n - 1);
+        EXPECT_NE(child->ID(), folder->ID());
+        for (int i = 0; i < n; ++i) {
+            EXPECT_GE(doc.e.LayerAt(i)->ID(), 0);
+            EXPECT_LE(doc.e.LayerAt(i)->ID(), kQVIMaxLayerID + n);
+        }
+        const bool parentIsLayer = c.childParent == c.folderID;
+        EXPECT_EQ(child->ParentID(), parentIsLayer ? folder->ID() : -1);
+        // The next layer gets an id above every other.
+        const CDovidLayer* next = doc.e.AddLayer32(false, false);
+        for (int i = 0; i < doc.e.LayerCount(); ++i)
+            if (doc.e.LayerAt(i) != next) {
+                EXPECT_GT(next->ID(), doc.e.LayerAt(i)->ID());
+            }
     }
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -7,10 +10,16 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "engine/document/engine.h"
+#include "engine/document/timelapse_recorder.h"
 #include "engine/layer/layer.h"
+#include "formats/autosave/auto_save.h"
+#include "formats/autosave/formats_startup.h"
 #include "formats/native/qvi_file.h"
 #include "formats/native/qvi_open_info.h"
 #include "formats/native/qvi_options.h"
@@ -241,8 +250,12 @@ TEST(QvpFile, DamagedHeadersAreRefusedBeforeAnyCopy)
             EXPECT_EQ(doc.e.Width(), 7);
             EXPECT_FALSE(info.error.empty());
         }
+        // The partial readers answer for the pixels: a container they cannot use gives no image.
         CImage32 out;
-        EXPECT_EQ(CDovidFileQVP::OpenMerged(&out, path), c.opens);
+        ASSERT_TRUE(out.Resize(5, 5));
+        EXPECT_FALSE(CDovidFileQVP::OpenMerged(&out, path));
+        EXPECT_FALSE(CDovidFileQVP::OpenLayer(&out, path, 0, nullptr));
+        EXPECT_EQ(out.Width(), 5);
     }
     EXPECT_EQ(StrayTemporaries(), 0);
 }
@@ -317,6 +330,163 @@ TEST(QvpFile, AFailedSaveLeavesTheOldFileTheFlagsAndNoTemporary)
     EXPECT_FALSE(doc.e.LayerAt(1)->IsEdited());
 }
 
+// A description may state any canvas up to the limit with a few bytes; the partial readers flatten what
+// they read, so they refuse beyond their stated size rather than ask for gigabytes. Bounds: under two
+// seconds each, no allocation above 64 MB (also under ASan with ASAN_OPTIONS=max_allocation_size_mb=64).
+TEST(QvpFile, PartialReadersRefuseFlatImagesBeyondTheirLimit)
+{
+    TempDir dir;
+    auto make = [&](int side, const nstring& path) {
+        const std::string s = std::to_string(side);
+        Store(dir / "x.qvi", "<Qvidesk width=\"" + s + "\" height=\"" + s + "\"><Layers><Layer name=\"a\" " +
+                                 "type=\"8bpp\" width=\"" + s + "\" height=\"" + s +
+                                 "\" color=\"FF000000\" binType=\"2\" bin=\"layer0img\"/></Layers></Qvidesk>");
+        CImageTile8 image;
+        EXPECT_TRUE(image.Resize(side, side));
+        Put(image, 1, 1, TBpp8(77));
+        CPackerEncode pack;
+        EXPECT_TRUE(pack.Open(dir / "x.qvibin"));
+        int64_t headerPos = 0;
+        CFileSeek& out = pack.BeginAddData(headerPos);
+        const int64_t start = out.Pos();
+        EXPECT_TRUE(CDovidFileQVI::SaveTileBlock(image, out, true));
+        EXPECT_TRUE(pack.EndAddData(headerPos, out.Pos() - start, "layer0img"));
+        EXPECT_TRUE(pack.Save());
+        EXPECT_TRUE(CDovidFileQVP::Merge(dir / "x.qvi", dir / "x.qvibin", path));
+    };
+    const nstring huge = dir / "huge.qvp", fits = dir / "fits.qvp";
+    make(32760, huge);
+    make(300, fits);
+    EXPECT_LT(GetFileSize(huge), 4096);
+    for (const nstring* path : {&huge, &fits}) {
+        const bool small = path == &fits;
+        SCOPED_TRACE(small ? "300 x 300" : "32760 x 32760");
+        const auto start = std::chrono::steady_clock::now();
+        CImage32 layer, merged;
+        ASSERT_TRUE(layer.Resize(5, 5));
+        ASSERT_TRUE(merged.Resize(5, 5));
+        int count = 0;
+        EXPECT_EQ(CDovidFileQVP::OpenLayer(&layer, *path, 0, &count), small);
+        EXPECT_EQ(CDovidFileQVP::OpenMerged(&merged, *path), small);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        if (!small) {
+            EXPECT_EQ(layer.Width(), 5);
+            EXPECT_EQ(merged.Width(), 5);
+            // The document itself still opens, sparse.
+            Doc doc;
+            CQVIOpenInfo info;
+            EXPECT_TRUE(CDovidFileQVP::Open(&doc.e, *path, nullptr, &info, nullptr));
+            EXPECT_TRUE(info.missingLayers.empty());
+            continue;
+        }
+        EXPECT_EQ(count, 1);
+        EXPECT_EQ(layer.Width(), 300);
+        EXPECT_EQ(merged.Width(), 300);
+        EXPECT_NE(layer.PixelGet(1, 1).a, 0);
+    }
+}
+
+// The program's start-up list, without leaving its process-wide recorder installed for the other tests.
+void StartUp()
+{
+    const TTimelapseLogFactory kept = NTimelapseLogFactory();
+    NInstallFormats();
+    NSetTimelapseLogFactory(kept);
+}
+
+// Temporaries that killed saves left are removed at start-up and by the next save into their folder: only
+// those whose process is gone, never one of a live process.
+TEST(QvpFileSweep, TemporariesOfGoneProcessesGoLiveOnesStay)
+{
+    TempDir dir;
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string dead = std::to_string(gone), self = std::to_string(::getpid()),
+                      live = std::to_string(::getppid());
+    const std::string temp = nstring_to_utf8(NTempPath());
+    struct TCase
+    {
+        std::string folder;
+        std::string name;
+        bool goes;
+    };
+    const std::string d = nstring_to_utf8(dir / "");
+    const std::vector<TCase> cases = {
+        {d, ".doc.qvp.saving-" + dead + "-a1b2c3", true},
+        {d, ".doc.qvp.saving-" + dead + "-a1b2c3.old-d4e5f6", true},
+        {d, "_libvesk_copy_tmp_" + dead + "_a1b2c3.pxv", true},
+        {temp, "_qvidesk_qvi_tmp_" + dead + "_a1b2c3", true},
+        {temp, "_qvidesk_qvibin_tmp_" + dead + "_a1b2c3", true},
+        {temp, "._qvidesk_qvibin_tmp_" + dead + "_a1b2c3.saving-" + dead + "-x1y2z3", true},
+        {temp, "._qvidesk_qvi_tmp_" + dead + "_a1b2c3.saving-x1y2z3", true},
+        {d, ".doc.qvp.saving-" + self + "-a1b2c3", false},
+        {d, ".doc.qvp.saving-" + live + "-a1b2c3", false},
+        {temp, "_qvidesk_qvi_tmp_" + live + "_a1b2c3", false},
+        // Names of no temporary of ours, or without an owner.
+        {d, ".doc.qvp.saving-a1b2c3", false},
+        {d, "doc.qvp.saving-" + dead + "-a1b2c3", false},
+        {d, "notes_" + dead + "_a.txt", false},
+    };
+    auto plant = [&] {
+        for (const TCase& c : cases)
+            Store(utf8_to_nstring(c.folder + c.name), "x");
+    };
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (const TCase& c : cases) {
+            const nstring path = utf8_to_nstring(c.folder + c.name);
+            EXPECT_EQ(IsFileExists(path), !c.goes) << c.name;
+            if (c.folder == temp) NRemoveFile(path);
+        }
+    };
+    // Start-up sweeps the private temporary folder, a save the folder it saves into (and, for a
+    // single-file document, the private folder that holds its pair).
+    plant();
+    StartUp();
+    EXPECT_TRUE(IsFileExists(utf8_to_nstring(d + ".doc.qvp.saving-" + dead + "-a1b2c3")));
+    Doc doc;
+    Build(doc.e);
+    CQVISaveInfo info;
+    ASSERT_TRUE(CDovidFileQVP::Save(&doc.e, dir / "doc.qvp", &info));
+    check("start-up and save");
+    // The auto-save folder is swept when the program prepares it.
+    plant();
+    ASSERT_TRUE(PrepareAutoSaveFolder(dir / ""));
+    for (const TCase& c : cases)
+        if (c.folder == d) {
+            EXPECT_EQ(IsFileExists(utf8_to_nstring(d + c.name)), !c.goes) << c.name;
+        }
+    for (const TCase& c : cases)
+        if (c.folder == temp) NRemoveFile(utf8_to_nstring(temp + c.name));
+}
+
+// A save over a file keeps its mode; a new file gets the mode the umask gives, not the temporary's 0600.
+TEST(QvpFile, SavesKeepTheFileMode)
+{
+    TempDir dir;
+    Doc doc;
+    Build(doc.e);
+    const mode_t mask = ::umask(027);
+    const nstring fresh = dir / "new.qvp";
+    CQVISaveInfo info;
+    ASSERT_TRUE(CDovidFileQVP::Save(&doc.e, fresh, &info));
+    ::umask(mask);
+    struct stat st;
+    ASSERT_EQ(::stat(nstring_to_utf8(fresh).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    for (const mode_t mode : {0644, 0604, 0660, 0400, 0755}) {
+        SCOPED_TRACE(mode);
+        const nstring path = dir / "doc.qvp";
+        ASSERT_TRUE(CDovidFileQVP::Save(&doc.e, path, &info));
+        ASSERT_EQ(::chmod(nstring_to_utf8(path).c_str(), mode), 0);
+        ASSERT_TRUE(CDovidFileQVP::Save(&doc.e, path, &info));
+        ASSERT_EQ(::stat(nstring_to_utf8(path).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        NRemoveFile(path);
+    }
+}
+
 // Version v: dpi 100 + v and v in the first pixel, over noise that makes each save take a while.
 bool SaveVersion(const nstring& path, int v)
 {
@@ -348,19 +518,46 @@ int OpenVersion(const nstring& path)
     return (p.b | p.g << 8) == v ? v : -1;
 }
 
-TEST(QvpFileCrash, KilledSavesLeaveTheLastOrTheNextVersion)
+// Temporaries in the private folder whose process is gone.
+int OrphanedTemporaries()
+{
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(nstring_to_utf8(NTempPath()))) {
+        const std::string name = e.path().filename().string();
+        const size_t tmp = name.find("_tmp_");
+        if (tmp == std::string::npos) continue;
+        const pid_t pid = pid_t(std::atol(name.c_str() + tmp + 5));
+        if (pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH) ++n;
+    }
+    return n;
+}
+
+TEST(QvpFileCrash, KilledSavesLeaveTheLastOrTheNextVersionAndNoLitter)
 {
     TempDir dir;
     const nstring path = dir / "doc.qvp";
     ASSERT_TRUE(SaveVersion(path, 0));
+    // Each save over the file keeps its mode, also the one a killed save's successor makes.
+    ASSERT_EQ(::chmod(nstring_to_utf8(path).c_str(), 0640), 0);
+    auto open = [&path] {
+        struct stat st;
+        if (::stat(nstring_to_utf8(path).c_str(), &st) != 0 || (st.st_mode & 07777) != 0640) return -1;
+        return OpenVersion(path);
+    };
     test::TCrashHarnessOptions options;
     options.kills = 16;
     options.maxRunMs = 150;
-    const std::string failure = test::RunCrashHarness([&path](int v) { return SaveVersion(path, v); },
-                                                      [&path] { return OpenVersion(path); }, options);
+    const std::string failure =
+        test::RunCrashHarness([&path](int v) { return SaveVersion(path, v); }, open, options);
     EXPECT_EQ(failure, "");
     for (const std::string& name : dir.Names())
         EXPECT_TRUE(name == "doc.qvp" || name[0] == '.') << name;
+    // The next start-up and save leave nothing of the killed saves, here or in the private folder.
+    StartUp();
+    ASSERT_TRUE(SaveVersion(path, 1000));
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"doc.qvp"});
+    EXPECT_EQ(OrphanedTemporaries(), 0);
+    EXPECT_EQ(open(), 1000);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "engine/document/engine_cms.h"
 #include "engine/layer/layer.h"
 #include "engine/stroke/ruler.h"
+#include "formats/native/qvi_open_info.h"
 #include "tests/engine/support/tile_fixture.h"
 #include "tests/formats/pagedoc/doc_open_fixture.h"
 #include "vesk/image/image32.h"
@@ -477,6 +478,46 @@ TEST(DocOpen, AddLayersShiftIds)
     none.Finish(Info(none, 256, 256, nullptr));
     none.Close();
     EXPECT_FALSE(AddLayersOfPXVFile(&doc.e, none.Path(), nullptr, &info));
+}
+
+// Ids from the store that do not fit the document's range (at the int limit, or shifted past it) are
+// renumbered instead of wrapping, and the next layer still gets an id above every other.
+TEST(DocOpen, LayerIdsOutsideTheRangeAreRenumbered)
+{
+    struct TCase
+    {
+        const char* what;
+        int fileID;
+        int ownID;
+    };
+    const TCase cases[] = {
+        {"an id at the int limit", INT32_MAX, 6},
+        {"an id in range shifted past it", kQVIMaxLayerID, 6},
+        {"a document at the limit", 3, kQVIMaxLayerID},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TDocFile f;
+        TLayers l = {Raster(f, kPXVLayer32, c.fileID, {}, 0, "a"), Raster(f, kPXVLayer32, 5, {}, 0, "b")};
+        f.Finish(Info(f, 256, 256, &l));
+        f.Close();
+        TDoc doc;
+        doc.e.Initialize(300, 300, kLayer32Bpp);
+        doc.e.LayerAt(0)->SetID(c.ownID);
+        PXVOpenInfo info;
+        ASSERT_TRUE(AddLayersOfPXVFile(&doc.e, f.Path(), nullptr, &info));
+        ASSERT_EQ(doc.e.LayerCount(), 3);
+        const CDovidLayer* next = doc.e.AddLayer32(false, false);
+        for (int i = 0; i < doc.e.LayerCount(); ++i) {
+            const CDovidLayer* layer = doc.e.LayerAt(i);
+            EXPECT_LE(layer->ID(), kQVIMaxLayerID + 4) << i;
+            if (layer != next) {
+                EXPECT_GT(next->ID(), layer->ID()) << i;
+            }
+            for (int j = 0; j < i; ++j)
+                EXPECT_NE(doc.e.LayerAt(j)->ID(), layer->ID()) << j << " " << i;
+        }
+    }
 }
 
 // One layer's pixels as a 32-bit image; the index is checked as unsigned and kinds without pixels fail.
