@@ -195,7 +195,7 @@ TEST_F(Caption, HintTextsAreTheEngineTexts)
               L"Ctrl+Alt and dragging, A+click to activate layer");
     EXPECT_EQ(S(kStrHintDivide),
               L"Divide horizontally and vertically by dragging, divide on angles by holding Shift");
-    EXPECT_EQ(S(TDovidString(34)), L"");
+    EXPECT_EQ(S(TDovidString(34)), L"Clicking Ctrl and dragging will allow for length to be preserved");
     EXPECT_EQ(S(kStrHintLayerSelect), L"Click to select the top layer, drag to select layers within range");
 }
 
