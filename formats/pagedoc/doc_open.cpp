@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "engine/base/core.h"
 #include "engine/base/dovid.h"
 #include "engine/document/draw_lock.h"
 #include "engine/document/engine.h"
@@ -14,6 +15,7 @@
 #include "engine/document/engine_merged.h"
 #include "engine/layer/layer.h"
 #include "engine/stroke/ruler.h"
+#include "formats/pagedoc/doc_vector.h"
 #include "formats/pagestore/qvz_check.h"
 #include "vesk/core/file.h"
 #include "vesk/core/string_convert.h"
@@ -79,14 +81,53 @@ bool CanvasWithinLimit(int64_t w, int64_t h)
     return w >= 1 && h >= 1 && w <= CDovid::kMaxResolution && h <= CDovid::kMaxResolution;
 }
 
-// What must hold before the engine is touched.
-bool Acceptable(const pxvinfo::PXVInfo& info, bool loadLayers)
+// Whether the loader would refuse the layer list for something the description and the store's tables
+// tell: too many entries, a stream missing from a list of several, a vector object it cannot use. Entries
+// the loader skips are not looked at. dpi is the document's once the layers are in.
+bool LayersAcceptable(const pxvinfo::Layers* layers, const pagestore::ReadablePageStore& store, int dpi)
+{
+    const auto* list = layers ? layers->layers() : nullptr;
+    if (!list) return true;
+    if (list->size() > kPXVMaxLayers) return false;
+    for (const pxvinfo::Layer* entry : *list) {
+        if (!CanvasWithinLimit(entry->width(), entry->height())) continue;
+        const uint8_t kind = entry->kind();
+        if (kind == kPXVLayerVector) {
+            try {
+                CheckLayerVector(entry->vector(), dpi);
+            } catch (const std::exception&) {
+                return false;
+            }
+        } else if (kind <= kPXVLayer1 || kind == kPXVLayer16 || kind == kPXVLayerText) {
+            const std::vector<int64_t> streams = StoredStreams(entry->tileGroupVidx(), entry->vidx());
+            if (streams.size() < 2) continue;
+            for (const int64_t vidx : streams)
+                if (vidx != -1 && !store.IsMappedVidx(vidx)) return false;
+        }
+    }
+    return true;
+}
+
+bool ProfilesAcceptable(const pxvinfo::ICCProfiles* icc, const pagestore::ReadablePageStore& store)
+{
+    if (!icc) return true;
+    auto mapped = [&store](int64_t vidx) { return vidx == 0 || store.IsMappedVidx(vidx); };
+    if (const auto* profiles = icc->profiles()) {
+        for (const pxvinfo::ICCProfile* p : *profiles)
+            if (!mapped(p->vidx())) return false;
+        return true;
+    }
+    return mapped(icc->legacyVidx());
+}
+
+// What must hold before the engine is touched: everything that would make the open fail part-way and
+// that can be told from the description and the store's tables.
+bool Acceptable(const pxvinfo::PXVInfo& info, const pagestore::ReadablePageStore& store, bool loadLayers)
 {
     if (!CanvasWithinLimit(info.width(), info.height())) return false;
-    if (loadLayers && info.layers() && info.layers()->layers() &&
-        info.layers()->layers()->size() > kPXVMaxLayers)
-        return false;
-    return true;
+    if (!ProfilesAcceptable(info.iccProfiles(), store)) return false;
+    const int dpi = info.dpi() > 0 ? info.dpi() : CDovidCore::kDefaultDpi;
+    return !loadLayers || LayersAcceptable(info.layers(), store, dpi);
 }
 
 void ApplySnaps(CDovidEngine& engine, const pxvinfo::PXVInfo& info)
@@ -296,7 +337,7 @@ bool LoadPXVFile(CDovidEngine* engine, pxvpack::PXVPackerDecode& decoder, bool c
     try {
         const TInfo loaded = LoadInfo(decoder);
         const pxvinfo::PXVInfo& info = *loaded.root;
-        if (!Acceptable(info, loadLayers)) return false;
+        if (!decoder.Store() || !Acceptable(info, *decoder.Store(), loadLayers)) return false;
         const auto documentLock = LockDrawing(engine);
         if (collect && tracker) CollectVidxFromPXVInfo(*tracker, info);
 
@@ -380,8 +421,8 @@ bool AddLayersOfPXVFile(CDovidEngine* engine, const nstring& path, CFontList* fo
         const TInfo loaded = LoadInfo(decoder);
         const pxvinfo::Layers* layers = loaded.root->layers();
         if (!layers) return false;
-        if (layers->layers() && layers->layers()->size() > kPXVMaxLayers) return false;
         const auto documentLock = LockDrawing(engine);
+        if (!decoder.Store() || !LayersAcceptable(layers, *decoder.Store(), engine->Dpi())) return false;
         LayersLoadInfo load;
         load.openInfo = openInfo;
         load.formatVersion = version;

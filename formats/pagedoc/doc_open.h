@@ -3,9 +3,11 @@
 // document, or the pixels of one layer.
 //
 // Every open holds the document's lock while it builds the document and turns every error into false.
-// Everything that can refuse the file outright (the file check, the description's verification, its
-// size, its layer count) is looked at before the engine changes, so a refused file leaves the document as
-// it was.
+// Everything that can refuse the file and that the description and the store's tables tell (the file
+// check, the description's verification, its size, its layer count, its vector objects, the streams of
+// layers stored in several groups, its colour profiles) is looked at before the engine changes, so such a
+// file leaves the document as it was. Only damage found inside a stream's pages while reading it fails
+// the open after the document was changed.
 #pragma once
 
 #include <cstdint>

@@ -294,6 +294,201 @@ void WritePixels(const TPixels& p, pxvpack::PXVPackerEncode& packer, PXVSaveInfo
                                                         saveInfo.segmentPool, saveInfo.bytesWritten));
 }
 
+// The numbers of an image element, checked as drawing needs them for a document of documentDpi.
+struct TImageElem
+{
+    TRect rect;
+    int32_t repeatX = 0, repeatY = 0;
+    double zoomX = 0, zoomY = 0;
+};
+
+TImageElem ReadImageElem(const pxvinfo::VectorElemImage* t, int documentDpi)
+{
+    TImageElem out;
+    out.rect = ReadRect(t ? t->rect() : nullptr);
+    PixelSide(out.rect.width);
+    PixelSide(out.rect.height);
+    out.repeatX = t ? t->repeatx() : 0;
+    out.repeatY = t ? t->repeaty() : 0;
+    if (out.repeatX < 0 || out.repeatY < 0 || out.repeatX > kMaxRepeat || out.repeatY > kMaxRepeat)
+        Unusable();
+    const pxvinfo::Vec2* zoom = t ? t->zoom() : nullptr;
+    out.zoomX = zoom ? Coordinate(zoom->x()) : 0.0;
+    out.zoomY = zoom ? Coordinate(zoom->y()) : 0.0;
+    CDovidVectorProp p;
+    p.SetDpi(t ? t->dpi() : 0);
+    // The displayed size, repetitions included, becomes an integer rectangle when drawn.
+    const double f = double(documentDpi) / p.Dpi();
+    if (!(std::fabs(out.rect.width * f * out.zoomX * out.repeatX) <= kMaxCoordinate &&
+          std::fabs(out.rect.height * f * out.zoomY * out.repeatY) <= kMaxCoordinate))
+        Unusable();
+    return out;
+}
+
+// Pixels of 1, 8 or 32 bits, as InitVectorImage takes them.
+void CheckBpp(int32_t bpp)
+{
+    if (bpp != 1 && bpp != 8 && bpp != 32) throw PXVError("Invalid vector image bpp");
+}
+
+// The 3D view's rectangle: it is rendered whole into two images of its size.
+TRect ReadSceneRect(const pxvinfo::VectorElem3D* t)
+{
+    const TRect r = ReadRect(t ? t->rect() : nullptr);
+    if (PixelSide(r.width) * int64_t(PixelSide(r.height)) > CDovidFileQVIVector::kMax3DPixels) Unusable();
+    return r;
+}
+
+void CheckDivisions(int32_t divlong, int32_t divshort)
+{
+    if (divlong < 0 || divlong > kQVIMaxScene3DDivisions || divshort < 0 ||
+        divshort > kQVIMaxScene3DDivisions)
+        Unusable();
+}
+
+// Every number of one 3D object the reader takes (CVectorReader::Object).
+void CheckObject3D(const pxvinfo::VObject3D& t)
+{
+    double x = 0, y = 0, z = 0;
+    switch (t.data_type()) {
+    case pxvinfo::P3DUnion_P3DCamera: {
+        const pxvinfo::P3DCamera* c = t.data_as_P3DCamera();
+        ReadVec3(c ? c->aim() : nullptr, x, y, z);
+        ReadVec3(c ? c->rotation() : nullptr, x, y, z);
+        if (c) {
+            Coordinate(c->distance());
+            Coordinate(c->angle());
+        }
+        return;
+    }
+    case pxvinfo::P3DUnion_P3DBox:
+        ReadVec3(t.data_as_P3DBox() ? t.data_as_P3DBox()->size() : nullptr, x, y, z);
+        break;
+    case pxvinfo::P3DUnion_P3DRoof: {
+        const pxvinfo::P3DRoof* b = t.data_as_P3DRoof();
+        ReadVec3(b ? b->size() : nullptr, x, y, z);
+        if (b) Coordinate(b->m());
+        break;
+    }
+    case pxvinfo::P3DUnion_P3DStairway:
+        ReadVec3(t.data_as_P3DStairway() ? t.data_as_P3DStairway()->size() : nullptr, x, y, z);
+        break;
+    case pxvinfo::P3DUnion_P3DPlane:
+        if (const pxvinfo::P3DPlane* b = t.data_as_P3DPlane()) {
+            Coordinate(b->x());
+            Coordinate(b->z());
+        }
+        break;
+    case pxvinfo::P3DUnion_P3DObj: {
+        const pxvinfo::P3DObj* b = t.data_as_P3DObj();
+        if (b && b->vertices())
+            for (const pxvinfo::Vec3* p : *b->vertices())
+                ReadVec3(p, x, y, z);
+        ReadVec3(b ? b->size() : nullptr, x, y, z);
+        break;
+    }
+    default:
+        return;
+    }
+    ReadVec3(t.position(), x, y, z);
+    ReadVec3(t.rotation(), x, y, z);
+    CheckDivisions(t.divlong(), t.divshort());
+}
+
+// Every number of one element the reader takes (CVectorReader::Read), without making the object.
+void CheckElem(const pxvinfo::VectorElem& e, int documentDpi)
+{
+    Coordinate(e.rotation());
+    if (!HasSlot(&e, pxvinfo::VectorElem::VT_DATA_TYPE) || e.data_type() == pxvinfo::VectorElemUnion_NONE)
+        throw PXVError("Unknown VectorElem type.");
+    switch (e.data_type()) {
+    case pxvinfo::VectorElemUnion_VectorElemStroke:
+        if (const pxvinfo::VectorElemStroke* t = e.data_as_VectorElemStroke()) {
+            if (t->points())
+                for (const pxvinfo::StrokePoint* p : *t->points()) {
+                    Coordinate(p->x());
+                    Coordinate(p->y());
+                    Coordinate(p->t());
+                }
+            LineWidth(t->width());
+            Coordinate(t->m());
+        }
+        break;
+    case pxvinfo::VectorElemUnion_VectorElemRect:
+        if (const pxvinfo::VectorElemRect* t = e.data_as_VectorElemRect()) {
+            ReadRect(t->rect());
+            Coordinate(t->roundRate());
+        }
+        break;
+    case pxvinfo::VectorElemUnion_VectorElemEllipse:
+        if (const pxvinfo::VectorElemEllipse* t = e.data_as_VectorElemEllipse()) ReadRect(t->rect());
+        break;
+    case pxvinfo::VectorElemUnion_VectorElemFrameRect:
+        if (const pxvinfo::VectorElemFrameRect* t = e.data_as_VectorElemFrameRect()) {
+            ReadRect(t->rect());
+            LineWidth(t->width());
+        }
+        break;
+    case pxvinfo::VectorElemUnion_VectorElemPolygon:
+        if (const pxvinfo::VectorElemPolygon* t = e.data_as_VectorElemPolygon()) {
+            ReadPoints(t->points());
+            Coordinate(t->roundRate());
+        }
+        break;
+    case pxvinfo::VectorElemUnion_VectorElemFrame:
+        if (const pxvinfo::VectorElemFrame* t = e.data_as_VectorElemFrame()) {
+            ReadPoints(t->points());
+            LineWidth(t->width());
+        }
+        break;
+    case pxvinfo::VectorElemUnion_VectorElemLine:
+        if (const pxvinfo::VectorElemLine* t = e.data_as_VectorElemLine()) {
+            ReadPoints(t->points());
+            LineWidth(t->width());
+        }
+        break;
+    case pxvinfo::VectorElemUnion_VectorElemImage: {
+        const pxvinfo::VectorElemImage* t = e.data_as_VectorElemImage();
+        ReadImageElem(t, documentDpi);
+        CheckBpp(t ? t->bpp() : 0);
+        break;
+    }
+    case pxvinfo::VectorElemUnion_VectorElemText: {
+        const pxvinfo::VectorElemText* t = e.data_as_VectorElemText();
+        const TRect r = ReadRect(t ? t->rect() : nullptr);
+        PixelSide(r.width);
+        PixelSide(r.height);
+        CheckBpp(t ? t->bpp() : 0);
+        break;
+    }
+    case pxvinfo::VectorElemUnion_VectorElemComic:
+        if (const pxvinfo::VectorElemComic* t = e.data_as_VectorElemComic())
+            for (double v : {t->innerWidth(), t->innerHeight(), t->outerWidth(), t->outerHeight(),
+                             t->cutSize(), t->openOffset()})
+                Coordinate(v);
+        break;
+    case pxvinfo::VectorElemUnion_VectorElem3D: {
+        const pxvinfo::VectorElem3D* t = e.data_as_VectorElem3D();
+        ReadSceneRect(t);
+        if (t) {
+            double x = 0, y = 0, z = 0;
+            if (const pxvinfo::P3DCamera* c = t->camera()) {
+                ReadVec3(c->aim(), x, y, z);
+                ReadVec3(c->rotation(), x, y, z);
+                Coordinate(c->distance());
+                Coordinate(c->angle());
+            }
+            if (const auto* objects = t->objects())
+                for (const pxvinfo::VObject3D* o : *objects)
+                    CheckObject3D(*o);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 // The element's pixel stream into the object, as the object's slot when attached; the future joins
 // pending. A stored -1 (or no stream at all) loads nothing.
 class CVectorReader
@@ -450,19 +645,13 @@ bool CVectorReader::LoadPixels(CDovidVector& v, int64_t vidx)
 
 void CVectorReader::Image(CDovidVector& v, const pxvinfo::VectorElemImage* t)
 {
-    const TRect r = ReadRect(t ? t->rect() : nullptr);
-    const int32_t w = PixelSide(r.width), h = PixelSide(r.height);
-    const int32_t repeatX = t ? t->repeatx() : 0, repeatY = t ? t->repeaty() : 0;
-    if (repeatX < 0 || repeatY < 0 || repeatX > kMaxRepeat || repeatY > kMaxRepeat) Unusable();
-    const pxvinfo::Vec2* zoom = t ? t->zoom() : nullptr;
-    const double zoomX = zoom ? Coordinate(zoom->x()) : 0.0, zoomY = zoom ? Coordinate(zoom->y()) : 0.0;
+    const TImageElem i = ReadImageElem(t, v.core ? v.core->Dpi() : CDovidVectorProp::kDefaultDpi);
+    const TRect& r = i.rect;
+    const int32_t w = r.width, h = r.height;
+    const int32_t repeatX = i.repeatX, repeatY = i.repeatY;
+    const double zoomX = i.zoomX, zoomY = i.zoomY;
     CDovidVectorProp& p = v.prop;
     p.SetDpi(t ? t->dpi() : 0);
-    // The displayed size, repetitions included, becomes an integer rectangle when drawn.
-    const double f = double(v.core ? v.core->Dpi() : CDovidVectorProp::kDefaultDpi) / p.Dpi();
-    if (!(std::fabs(w * f * zoomX * repeatX) <= kMaxCoordinate &&
-          std::fabs(h * f * zoomY * repeatY) <= kMaxCoordinate))
-        Unusable();
     InitVectorImage(v, t ? t->bpp() : 0, w, h, VectorImage);
     v.SetOffset(r.x, r.y);
     p.zoomX = zoomX;
@@ -490,9 +679,7 @@ void CVectorReader::Text(CDovidVector& v, const pxvinfo::VectorElemText* t)
 void CVectorReader::Scene(CDovidVector& v, const pxvinfo::VectorElem3D* t)
 {
     v.Set3D(v.prop.name);
-    const TRect r = ReadRect(t ? t->rect() : nullptr);
-    // The scene is rendered whole into two images of this size.
-    if (PixelSide(r.width) * int64_t(PixelSide(r.height)) > CDovidFileQVIVector::kMax3DPixels) Unusable();
+    const TRect r = ReadSceneRect(t);
     v.rect.Set(r.x, r.y, r.width, r.height);
     CScene3D& s = v.scene;
     s.culling = t && t->culling();
@@ -598,9 +785,7 @@ void CVectorReader::Object(CObject3D& o, const pxvinfo::VObject3D& t)
     ReadVec3(t.position(), o.px, o.py, o.pz);
     ReadVec3(t.rotation(), o.rx, o.ry, o.rz);
     const int32_t divlong = t.divlong(), divshort = t.divshort();
-    if (divlong < 0 || divlong > kQVIMaxScene3DDivisions || divshort < 0 ||
-        divshort > kQVIMaxScene3DDivisions)
-        Unusable();
+    CheckDivisions(divlong, divshort);
     o.divlong = divlong;
     o.divshort = divshort;
     o.color = TBpp32::FromWord(uint32_t(t.color()) | 0xFF000000u);
@@ -798,6 +983,14 @@ void LoadTextBalloon(const pxvinfo::LayerText* t, CTextBalloon& b)
     if (t->lines())
         for (const flatbuffers::String* line : *t->lines())
             b.AddLine(line ? utf8_to_nstring(line->str()) : nstring());
+}
+
+void CheckLayerVector(const pxvinfo::LayerVector* vector, int documentDpi)
+{
+    const auto* elems = vector ? vector->elems() : nullptr;
+    if (!elems) return;
+    for (const pxvinfo::VectorElem* e : *elems)
+        CheckElem(*e, documentDpi > 0 ? documentDpi : CDovidCore::kDefaultDpi);
 }
 
 Future<bool> LoadLayerVector(const pxvinfo::LayerVector* vector, CDovidLayer* layer,

@@ -70,6 +70,11 @@ Future<bool> LoadLayerVector(const pxvinfo::LayerVector* vector, CDovidLayer* la
                              pxvpack::PXVPackerDecode& decoder, bool attach, CFontList* fonts,
                              TProgressCallback progress);
 
+// Throws the PXVError LoadLayerVector would throw for the elements' numbers and kinds (a document of
+// documentDpi, its default for 0 or less), without making any object: an open asks it of every vector
+// layer before it changes the document.
+void CheckLayerVector(const pxvinfo::LayerVector* vector, int documentDpi);
+
 // Gives the object empty pixels of that depth and size; PXVError "Invalid vector image bpp" for a depth
 // other than 1, 8 and 32, "Fail to alloc" when they cannot be had.
 void InitVectorImage(CDovidVector& object, int32_t bpp, int32_t width, int32_t height, TVectorType kind);

@@ -252,7 +252,7 @@ TEST(DocOpen, RefusedFilesLeaveTheDocument)
         doc.e.Initialize(32, 16, kLayer8Bpp);
         PXVOpenInfo info;
         EXPECT_EQ(OpenPXVWithoutAttach(&doc.e, f.Path(), nullptr, &info, nullptr), c.opens) << c.name;
-        if (!c.opens && doc.e.Width() != 256) {
+        if (!c.opens) {
             EXPECT_EQ(doc.e.Width(), 32) << c.name;
             EXPECT_EQ(doc.e.LayerCount(), 1) << c.name;
         }

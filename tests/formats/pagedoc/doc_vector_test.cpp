@@ -725,14 +725,58 @@ TEST(DocVector, DamagedElementsRefuseTheFile)
              return std::vector<flatbuffers::Offset<pxvinfo::VectorElem>>{
                  Elem(b, "x", pxvinfo::VectorElemUnion_VectorElemLine, l.Union())};
          }},
+        {"a text of 16 bits after a sound rectangle",
+         [](flatbuffers::FlatBufferBuilder& b) {
+             const pxvinfo::Rect rect(0, 0, 10, 10);
+             const auto r = pxvinfo::CreateVectorElemRect(b, &rect);
+             const auto t = pxvinfo::CreateVectorElemText(b, &rect, 16);
+             return std::vector<flatbuffers::Offset<pxvinfo::VectorElem>>{
+                 Elem(b, "r", pxvinfo::VectorElemUnion_VectorElemRect, r.Union()),
+                 Elem(b, "t", pxvinfo::VectorElemUnion_VectorElemText, t.Union())};
+         }},
+        {"a 3D box of too many divisions",
+         [](flatbuffers::FlatBufferBuilder& b) {
+             const pxvinfo::Rect rect(0, 0, 10, 10);
+             const pxvinfo::Vec3 size(1, 1, 1);
+             const auto box = pxvinfo::CreateP3DBox(b, &size);
+             pxvinfo::VObject3DBuilder o(b);
+             o.add_divlong(1 << 20);
+             o.add_data_type(pxvinfo::P3DUnion_P3DBox);
+             o.add_data(box.Union());
+             const std::vector<flatbuffers::Offset<pxvinfo::VObject3D>> objects = {o.Finish()};
+             const auto v = b.CreateVector(objects);
+             pxvinfo::VectorElem3DBuilder s(b);
+             s.add_rect(&rect);
+             s.add_objects(v);
+             const auto scene = s.Finish();
+             return std::vector<flatbuffers::Offset<pxvinfo::VectorElem>>{
+                 Elem(b, "x", pxvinfo::VectorElemUnion_VectorElem3D, scene.Union())};
+         }},
+    };
+    // The refused file leaves the open document as it was, whether opened over it or added to it.
+    auto state = [](CDovidEngine& e) {
+        std::string out = std::to_string(e.Width()) + "x" + std::to_string(e.Height()) + " dpi " +
+                          std::to_string(e.Dpi()) + " layers " + std::to_string(e.LayerCount());
+        for (int i = 0; i < e.LayerCount(); ++i)
+            out += " " + std::to_string(int(e.LayerAt(i)->Type())) + ":" +
+                   std::to_string(e.LayerAt(i)->ID()) + ":" +
+                   std::to_string(e.LayerAt(i)->Img32().PixelGet(5, 6).Word());
+        return out;
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TVectorFile f;
         const nstring path = f.Write([&c](doc_test::TDocFile& file) { return c.elems(file.b); });
         TDoc back(false);
+        back.e.Initialize(123, 45, kLayer32Bpp);
+        back.e.SetDpi(72);
+        Put(back.e.LayerAt(0)->Img32(), 5, 6, TBpp32(7, 8, 9, 255));
+        const std::string before = state(back.e);
         PXVOpenInfo open;
         EXPECT_FALSE(OpenPXVWithoutAttach(&back.e, path, nullptr, &open, nullptr));
+        EXPECT_EQ(state(back.e), before);
+        EXPECT_FALSE(AddLayersOfPXVFile(&back.e, path, nullptr, &open));
+        EXPECT_EQ(state(back.e), before);
     }
 }
 
