@@ -3,6 +3,7 @@
 #include "engine/document/engine.h"
 #include "engine/document/engine_raster_internal.h"
 #include "engine/layer/vector_render.h"
+#include "vesk/image/blit_outside.h"
 
 namespace vesk::raster_detail {
 
@@ -52,16 +53,21 @@ void BlitRouted(const CSliceWalk& walk, const CLayerRoute& route, const TTile* s
 {
     if (!src || src->width <= 0 || src->height <= 0) return;
     if (masks && masks->empty()) masks = nullptr;
+    // A stencil cuts where its layer has no pixels, also beyond the layer's image.
     if (walk.img32) {
         if (CImage32* target = route.Target32()) {
             CBltInfo<TBpp32> info = route.r32.For(route.mergeType);
             Blt(&info, target, x, y, src, 0, 0, src->width, src->height, masks);
+            if (info.type == kBltSubAlpha_I)
+                BltTransparentOutside<TTile>(&info, target, x, y, src->width, src->height);
         }
     }
     if (walk.img64) {
         if (CImage64* target = route.Target64()) {
             CBltInfo<TBpp64> info = route.r64.For(route.mergeType);
             Blt(&info, target, x, y, src, 0, 0, src->width, src->height, masks);
+            if (info.type == kBltSubAlpha_I)
+                BltTransparentOutside<TTile>(&info, target, x, y, src->width, src->height);
         }
     }
 }

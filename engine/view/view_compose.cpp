@@ -11,6 +11,7 @@
 #include "engine/view/view_place_internal.h"
 #include "engine/view/view_transform_preview.h"
 #include "vesk/blend/blt_info.h"
+#include "vesk/image/blit_outside.h"
 #include "vesk/image/image_blit.h"
 #include "vesk/image/tile_image.h"
 
@@ -166,7 +167,10 @@ bool BlitTile(CBltInfo<TBpp32>& info, CImage32* dst, int x, int y, const TTile* 
 {
     if (!dst || !src || src->width <= 0 || src->height <= 0) return false;
     if (masks && masks->empty()) masks = nullptr;
-    return Blt(&info, dst, x, y, src, 0, 0, src->width, src->height, masks);
+    const bool drawn = Blt(&info, dst, x, y, src, 0, 0, src->width, src->height, masks);
+    // A stencil cuts where its layer has no pixels, also beyond the layer's image.
+    if (info.type == kBltSubAlpha_I) BltTransparentOutside<TTile>(&info, dst, x, y, src->width, src->height);
+    return drawn;
 }
 
 // Draws the layer's source of the draw kind at (x, y); false when there is nothing to draw.

@@ -314,12 +314,15 @@ private:
         const int op = Opacity(i);
         const TBltType type = TypeOf(l, mode);
         const CImageTile32& img = l.Img32();
-        for (int y = 0; y < img.height; ++y) {
-            for (int x = 0; x < img.width; ++x) {
-                const int cx = x + l.OfsX();
-                const int cy = y + l.OfsY();
-                if (cx < 0 || cy < 0 || cx >= w || cy >= h) continue;
-                Px s = A::From(img.PixelGet(x, y));
+        // A stencil cuts where the layer has no pixels, also beyond its image.
+        const bool stencil = mode == Mode::Mask && l.MaskingTypeStencil();
+        for (int cy = 0; cy < h; ++cy) {
+            for (int cx = 0; cx < w; ++cx) {
+                const int x = cx - l.OfsX();
+                const int y = cy - l.OfsY();
+                const bool inside = x >= 0 && y >= 0 && x < img.width && y < img.height;
+                if (!inside && !stencil) continue;
+                Px s = A::From(inside ? img.PixelGet(x, y) : TBpp32());
                 s = CutAt(s, masks, cx, cy);
                 Blend(mode, type, l.MaskingTypeStencil(), dst[size_t(cy) * w + cx], s, op);
             }

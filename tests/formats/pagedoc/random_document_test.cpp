@@ -411,3 +411,28 @@ TEST(RandomDocument, DISABLED_ManySeeds)
     for (uint32_t seed = 100; seed < 600; ++seed)
         RoundTrip(seed);
 }
+
+// Readers move a layer off the tile grid onto it, which gives it an image covering the canvas: a masking
+// layer that did not cover it must cut the layers below as it did.
+TEST(RandomDocument, MaskingLayersOffTheGridCutAsBefore)
+{
+    for (int type : {0, 1}) {
+        SCOPED_TRACE("masking type " + std::to_string(type));
+        TDoc source;
+        source.e.Initialize(186, 321);
+        CDovidLayer* below = source.e.AddLayerText(false, false);
+        below->SetID(1);
+        below->Text().TB().AddLine(L"below");
+        below->Img32().Fill(TBpp32(10, 20, 30, 255));
+        CDovidLayer* mask = source.e.AddLayer32(false, false);
+        mask->SetID(2);
+        mask->SetMasking(true);
+        mask->SetMaskingType(type);
+        mask->SetOffset(-289, -56);
+        Put(mask->Img32(), 300, 70, TBpp32(1, 2, 3, 200));
+        source.e.LayerTable().UpdateLayerParentIndex();
+        for (int i = 0; i < source.e.LayerCount(); ++i)
+            source.e.LayerAt(i)->OnUpdate();
+        RoundTrip(source);
+    }
+}
