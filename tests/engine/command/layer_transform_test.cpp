@@ -412,6 +412,47 @@ TEST(LayerTransform, VectorChildOfAFolderFollowsTheTransform)
     }
 }
 
+// With the path tool on a pen layer that has selected strokes only those strokes follow the transform;
+// with another tool, or nothing selected, every stroke does.
+TEST(LayerTransform, PathToolMovesOnlyTheSelectedStrokesOfAPenLayer)
+{
+    struct Case
+    {
+        const char* name;
+        bool pathTool, selectFirst;
+        double secondX; // where the second stroke's sample lands
+    };
+    const Case cases[] = {{"path tool, first selected", true, true, 60},
+                          {"path tool, none selected", true, false, 70},
+                          {"brush tool, first selected", false, true, 70}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TransformFixture f;
+        CDovidLayer* pen = f.Layer(L"pen");
+        for (double x : {30.0, 60.0}) {
+            CPenObject stroke;
+            stroke.Points().push_back(CStrokePoint{x, 40, 1});
+            stroke.selected = c.selectFirst && x == 30.0;
+            pen->Pen().AppendObject(stroke);
+        }
+        pen->OnUpdatePen();
+        if (c.pathTool)
+            f.Tool().SetPath();
+        else
+            f.Tool().SetBrushPen();
+        f.Block(L"8bit", 20, 20, 60, 30); // gives the transform its rectangle
+        f.Select({L"8bit", L"pen"});
+        f.F().BeginTransform();
+        f.F().SetTransformOfsX(10);
+        ASSERT_EQ(f.Commit(), kLayerTransformUpdate);
+        EXPECT_NEAR(pen->Pen().Object(0).Points()[0].x, 40, 1e-9);
+        EXPECT_NEAR(pen->Pen().Object(1).Points()[0].x, c.secondX, 1e-9);
+        f.Undo();
+        EXPECT_EQ(pen->Pen().Object(0).Points()[0].x, 30);
+        EXPECT_EQ(pen->Pen().Object(1).Points()[0].x, 60);
+    }
+}
+
 // The transformed mask is laid over the mask: a partly removing value that lands on another adds to it
 // instead of replacing it.
 TEST(LayerTransform, MaskIsComposedOverWhatItLandsOn)
