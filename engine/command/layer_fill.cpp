@@ -127,6 +127,26 @@ bool PushImageRect(CDovidUndo* undo, const CDovidLayer* layer, const TTile& imag
 }
 
 // Runs f(image) on the pixel image of a raster layer (kinds 1 to 5); false for every other kind.
+// Logs the command while the document is recorded. Called only once the command has passed its refusals
+// and stored its undo step, so that a refused command leaves no trace in the log.
+template <class F> void LogCommand(CDovidEvent* event, F log)
+{
+    CDovidEngine* e = event->Core();
+    if (!e->Timelapse().Recording()) return;
+    CDovidAct::RecordLayerSelection(event);
+    log(e->Timelapse());
+}
+
+using TLog = void (*)(CDovidEvent*);
+
+void LogClear(CDovidEvent* event)
+{
+    LogCommand(event, [](TimelapseRecorder& t) { t.RecordLayerClear(); });
+}
+
+int ClearOne(CDovidEvent* event, TLog log);
+int ClearMany(CDovidEvent* event, const std::vector<int>& indices, TLog log);
+
 template <class F> bool ForRaster(CDovidEngine* e, CDovidLayer* layer, F f)
 {
     if (!layer->TypeBitmap()) return false;
@@ -141,10 +161,6 @@ int EventLayerFill(CDovidEvent* event, TBpp32 color)
     if (!e) return 0;
     auto lock = LockDrawing(e);
     CDovidAct::EndLiquify(event);
-    if (e->Timelapse().Recording()) {
-        CDovidAct::RecordLayerSelection(event);
-        e->Timelapse().RecordLayerFillCommitted(color.Word());
-    }
     CDovidLayer* layer = e->ActiveLayer();
     const int index = e->ActiveIndex();
     if (!layer || layer->HiddenOrLocked() || PointerDown(event)) return 0;
@@ -152,6 +168,9 @@ int EventLayerFill(CDovidEvent* event, TBpp32 color)
     const NRECT selRect = sel ? sel->img.ColoredRect() : NRECT();
     const std::string label = "Fill (Selected)";
     CDovidUndo* undo = event->Undo();
+    auto log = [&] {
+        LogCommand(event, [&](TimelapseRecorder& t) { t.RecordLayerFillCommitted(color.Word()); });
+    };
 
     if (layer->OpLayer()) {
         if (!layer->TypeBitmap()) return 0;
@@ -163,11 +182,13 @@ int EventLayerFill(CDovidEvent* event, TBpp32 color)
             if (sel) {
                 rect = NRECT(&selRect, -layer->OfsX(), -layer->OfsY());
                 if (!PushImageRect(undo, layer, image, rect, index, label)) return;
+                log();
                 CBltInfo<P> info = PaintRequest<P>(color, layer->ProtectAlpha());
                 BlitCoverage(info, image, layer->OfsX(), layer->OfsY(), sel->img, selRect);
             } else {
                 rect = NRECT(image.width, image.height);
                 if (!PushImageRect(undo, layer, image, rect, index, label)) return;
+                log();
                 constexpr bool colour = TTile::kDepth == 64 || TTile::kDepth == 32;
                 if (colour && layer->ProtectAlpha()) {
                     // Every pixel keeps its alpha, so the pixels are touched rather than replaced.
@@ -191,11 +212,13 @@ int EventLayerFill(CDovidEvent* event, TBpp32 color)
     if (sel) {
         rect = NRECT(&selRect, -mask->OfsX(), -mask->OfsY());
         if (!undo->PushUndoMaskRect(image, &rect, index, label)) return 0;
+        log();
         CBltInfo<TBpp16> info = PaintRequest<TBpp16>(color, false);
         BlitCoverage(info, image, mask->OfsX(), mask->OfsY(), sel->img, selRect);
     } else {
         rect = NRECT(image.width, image.height);
         if (!undo->PushUndoMaskRect(image, &rect, index, label)) return 0;
+        log();
         image.Fill(UniformValue<TBpp16>(color));
     }
     image.Optimize();
@@ -287,20 +310,28 @@ int EventLayerClear(CDovidEvent* event)
     CDovidEngine* e = event ? event->Core() : nullptr;
     if (!e || PointerDown(event)) return 0;
     auto lock = LockDrawing(e);
-    if (e->Timelapse().Recording()) {
-        CDovidAct::RecordLayerSelection(event);
-        e->Timelapse().RecordLayerClear();
-    }
     // A clear ends whatever stroke the view and the stroke engine still hold.
     if (event->View()) event->View()->Stroke(0).stroke.Clear();
     if (event->Control()) event->Control()->BrushEngine()->FragList(0).clear();
     const std::vector<int> selected = e->LayerTable().SelectedLayerIndices();
-    if (selected.size() < 2) return EventLayerClear_One(event);
-    EventLayerClear_Many(event, selected);
+    if (selected.size() < 2) return ClearOne(event, LogClear);
+    ClearMany(event, selected, LogClear);
     return 0;
 }
 
 int EventLayerClear_One(CDovidEvent* event)
+{
+    return ClearOne(event, nullptr);
+}
+
+int EventLayerClear_Many(CDovidEvent* event, const std::vector<int>& indices)
+{
+    return ClearMany(event, indices, nullptr);
+}
+
+namespace {
+
+int ClearOne(CDovidEvent* event, TLog log)
 {
     CDovidEngine* e = event ? event->Core() : nullptr;
     if (!e) return 0;
@@ -323,6 +354,7 @@ int EventLayerClear_One(CDovidEvent* event)
             if (sel) {
                 rect = NRECT(&selRect, -layer->OfsX(), -layer->OfsY());
                 if (!PushImageRect(undo, layer, image, rect, index, label)) return;
+                if (log) log(event);
                 CBltInfo<P> info = ClearRequest<P>();
                 BlitCoverage(info, image, layer->OfsX(), layer->OfsY(), sel->img, selRect);
                 image.Optimize(&rect);
@@ -330,6 +362,7 @@ int EventLayerClear_One(CDovidEvent* event)
                 // Nothing painted: nothing to record or clear.
                 rect = image.ColoredRect();
                 if (Empty(rect) || !PushImageRect(undo, layer, image, rect, index, label)) return;
+                if (log) log(event);
                 image.Clear();
             }
             done = true;
@@ -347,6 +380,7 @@ int EventLayerClear_One(CDovidEvent* event)
     if (sel) {
         const NRECT rect(&selRect, -mask->OfsX(), -mask->OfsY());
         if (!undo->PushUndoMaskRect(image, &rect, index, label)) return 0;
+        if (log) log(event);
         // The one-layer mask clear takes away in proportion to the mask value.
         CBltInfo<TBpp16> info;
         info.type = kBltSub2;
@@ -357,13 +391,14 @@ int EventLayerClear_One(CDovidEvent* event)
     } else {
         const NRECT rect = image.ColoredRect();
         if (Empty(rect) || !undo->PushUndoMaskRect(image, &rect, index, label)) return 0;
+        if (log) log(event);
         image.Clear();
         CDovidAct::LayerMaskEditClear(event->View(), layer);
     }
     return kLayerFillUpdate;
 }
 
-int EventLayerClear_Many(CDovidEvent* event, const std::vector<int>& indices)
+int ClearMany(CDovidEvent* event, const std::vector<int>& indices, TLog log)
 {
     CDovidEngine* e = event ? event->Core() : nullptr;
     if (!e || indices.empty()) return 0;
@@ -377,6 +412,7 @@ int EventLayerClear_Many(CDovidEvent* event, const std::vector<int>& indices)
         sel ? event->Undo()->PushUndoLayerIndexRect(e, indices, selRect, false, "ClearMany (Selected)")
             : event->Undo()->PushUndoLayerIndex(e, indices, false, "ClearMany (Whole)");
     if (!recorded) return 0;
+    if (log) log(event);
 
     for (const int i : indices) {
         CDovidLayer* layer = e->LayerAt(i);
@@ -413,6 +449,8 @@ int EventLayerClear_Many(CDovidEvent* event, const std::vector<int>& indices)
     }
     return 0;
 }
+
+} // namespace
 
 bool CanEventLayerClear(const CDovidEvent* event)
 {

@@ -33,11 +33,12 @@ bool PushProp(CDovidEvent* event, CDovidEngine* e, int index, const std::string&
 
 // The toggle pattern: the new value comes from the active layer; one selected layer gets the first label
 // and a one-layer record, several the second label and a record of them all. filter (may be null) picks
-// which of several listed layers change. False when nothing was recorded (and so nothing changed).
-// log receives the time-lapse recorder and the new value after the layer selection is logged; null logs
-// nothing.
-template <class TRead, class TWrite, class TValue = std::invoke_result_t<TRead, CDovidLayer*>>
-bool Toggle(CDovidEvent* event, const char* one, const char* many, TRead read, TWrite write,
+// which of several listed layers change; same tells whether a layer already holds the value. False when
+// nothing was recorded (and so nothing changed): a command that would change no layer records and logs
+// nothing. log receives the time-lapse recorder and the new value after the layer selection is logged,
+// once the undo step is stored; null logs nothing.
+template <class TRead, class TWrite, class TSame, class TValue = std::invoke_result_t<TRead, CDovidLayer*>>
+bool Toggle(CDovidEvent* event, const char* one, const char* many, TRead read, TWrite write, TSame same,
             void (*log)(TimelapseRecorder&, std::type_identity_t<TValue>),
             bool (*filter)(const CDovidEngine*, int) = nullptr)
 {
@@ -47,19 +48,25 @@ bool Toggle(CDovidEvent* event, const char* one, const char* many, TRead read, T
     if (!active) return false;
     CDovidAct::EndLiquify(event);
     const auto value = read(active);
-    if (log && e->Timelapse().Recording()) {
+    auto record = [&] {
+        if (!log || !e->Timelapse().Recording()) return;
         CDovidAct::RecordLayerSelection(event);
         log(e->Timelapse(), value);
-    }
+    };
     const std::vector<int> list = e->LayerTable().SelectedLayerIndices();
     if (list.size() <= 1) {
-        if (!PushProp(event, e, e->ActiveIndex(), one)) return false;
+        if (same(active, value) || !PushProp(event, e, e->ActiveIndex(), one)) return false;
+        record();
         write(active, value);
-    } else {
-        if (!event->Undo()->PushUndoLayerProps(e, list, many)) return false;
-        for (int i : list)
-            if (!filter || filter(e, i)) write(e->LayerAt(i), value);
+        return true;
     }
+    std::vector<CDovidLayer*> changed;
+    for (int i : list)
+        if ((!filter || filter(e, i)) && !same(e->LayerAt(i), value)) changed.push_back(e->LayerAt(i));
+    if (changed.empty() || !event->Undo()->PushUndoLayerProps(e, list, many)) return false;
+    record();
+    for (CDovidLayer* l : changed)
+        write(l, value);
     return true;
 }
 
@@ -72,6 +79,7 @@ void EventLayerVisible(CDovidEvent* event)
     if (Toggle(
             event, "Visible", "Visible2", [](CDovidLayer* l) { return !l->Visible(); },
             [](CDovidLayer* l, bool v) { l->SetVisible(v); },
+            [](CDovidLayer* l, bool v) { return l->Visible() == v; },
             [](TimelapseRecorder& t, bool v) { t.RecordLayerVisibilityChanged(v); }))
         EngineOf(event)->Edit();
 }
@@ -84,6 +92,7 @@ void EventLayerClipping(CDovidEvent* event)
     if (Toggle(
             event, "Clipping", "Clipping2", [](CDovidLayer* l) { return !l->Clipping(); },
             [](CDovidLayer* l, bool v) { l->SetClipping(v); },
+            [](CDovidLayer* l, bool v) { return l->Clipping() == v; },
             [](TimelapseRecorder& t, bool v) { t.RecordLayerClippingChanged(v); },
             [](const CDovidEngine* e, int i) { return e->LayerVisibleUI(i); })) {
         if (event->View()) event->View()->AddDirty();
@@ -99,6 +108,7 @@ void EventLayerProtectAlpha(CDovidEvent* event)
     if (Toggle(
             event, "ProtectAlpha", "ProtectAlpha2", [](CDovidLayer* l) { return !l->ProtectAlpha(); },
             [](CDovidLayer* l, bool v) { l->SetProtectAlpha(v); },
+            [](CDovidLayer* l, bool v) { return l->ProtectAlpha() == v; },
             [](TimelapseRecorder& t, bool v) { t.RecordLayerProtectAlphaChanged(v); }))
         EngineOf(event)->Edit();
 }
@@ -110,6 +120,7 @@ void EventLayerLocked(CDovidEvent* event)
     if (Toggle(
             event, "Locked", "Locked2", [](CDovidLayer* l) { return !l->Locked(); },
             [](CDovidLayer* l, bool v) { l->SetLocked(v); },
+            [](CDovidLayer* l, bool v) { return l->Locked() == v; },
             [](TimelapseRecorder& t, bool v) { t.RecordLayerLockedChanged(v); }))
         EngineOf(event)->Edit();
 }
@@ -120,7 +131,8 @@ void EventLayerDraft(CDovidEvent* event)
     auto lock = event->LockDocument();
     if (Toggle(
             event, "Draft", "Draft2", [](CDovidLayer* l) { return !l->Draft(); },
-            [](CDovidLayer* l, bool v) { l->SetDraft(v); }, nullptr))
+            [](CDovidLayer* l, bool v) { l->SetDraft(v); },
+            [](CDovidLayer* l, bool v) { return l->Draft() == v; }, nullptr))
         EngineOf(event)->Edit();
 }
 
@@ -132,6 +144,7 @@ void EventLayerAlpha(CDovidEvent* event, int opacity)
     if (Toggle(
             event, "Opacity", "Opacity2", [opacity](CDovidLayer*) { return opacity; },
             [](CDovidLayer* l, int v) { l->SetAlpha(uint8_t(v)); },
+            [](CDovidLayer* l, int v) { return l->Alpha() == uint8_t(v); },
             [](TimelapseRecorder& t, int v) { t.RecordLayerOpacityChanged(v); }))
         EngineOf(event)->Edit();
 }
@@ -146,18 +159,25 @@ void EventLayerBlend(CDovidEvent* event, TBlendMode mode)
     CDovidAct::EndLiquify(event);
     const int cursor = BeginWaitCursor();
     bool done = false;
+    // Pass-through is a folder's mode only; a layer that already has the mode is not a change.
+    auto changes = [&](const CDovidLayer* l) {
+        return l->Mode() != mode && (mode != TBlendMode(0) || l->IsFolder());
+    };
     if (e->LayerTable().SelectedLayerIndices().size() > 1) {
         const std::vector<int> list = e->SelectedIndexSimple();
-        if (event->Undo()->PushUndoLayerProps(e, list, "Layers Propert (Blend)")) {
-            for (int i : list)
-                if (mode != TBlendMode(0) || e->LayerAt(i)->IsFolder()) e->LayerAt(i)->SetMode(mode);
+        std::vector<CDovidLayer*> changed;
+        for (int i : list)
+            if (changes(e->LayerAt(i))) changed.push_back(e->LayerAt(i));
+        if (!changed.empty() && event->Undo()->PushUndoLayerProps(e, list, "Layers Propert (Blend)")) {
+            for (CDovidLayer* l : changed)
+                l->SetMode(mode);
             done = true;
         }
-    } else if (PushProp(event, e, e->ActiveIndex(), "Layer Property (Blend)")) {
+    } else if (active->Mode() != mode && PushProp(event, e, e->ActiveIndex(), "Layer Property (Blend)")) {
         active->SetMode(mode);
         done = true;
     }
-    if (e->Timelapse().Recording()) {
+    if (done && e->Timelapse().Recording()) {
         CDovidAct::RecordLayerSelection(event);
         e->Timelapse().RecordLayerBlendModeChanged(int(mode));
     }

@@ -14,6 +14,9 @@
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/layer/layer_pen.h"
+#include "engine/layer/vector_list.h"
+#include "engine/layer/vector_object.h"
+#include "engine/transform/free_transform.h"
 #include "engine/transform/tile_transform.h"
 #include "engine/undo/undo_history.h"
 #include "engine/view/view.h"
@@ -254,6 +257,133 @@ void CommitPen(const TCommit& c, CDovidEvent* event, CDovidLayer* layer)
     layer->OnUpdatePen();
 }
 
+// Where a canvas point of the lifted part lands: the mapping the strokes of a pen layer follow.
+class CFloatingPointMap
+{
+public:
+    explicit CFloatingPointMap(const TCommit& commit)
+        : c(commit), r(commit.f->Rect()),
+          mesh(r, commit.f->MeshColumns(), commit.f->MeshRows(), commit.f->State().mesh, kMeshSubdivisions)
+    {
+        if (c.f->TypeFree())
+            for (int k = 0; k < 4; ++k)
+                corners.push_back(c.f->FreeV(k));
+    }
+    bool RotZoom() const { return c.f->TypeRotZoom(); }
+    // Whether the point lies in the lifted part: inside the rectangle and, with a selection, selected.
+    bool Lifted(const CVector2<double>& p) const
+    {
+        if (!(p.x >= r.x && p.y >= r.y && p.x < r.x + r.width && p.y < r.y + r.height)) return false;
+        return !c.selection || c.selection->PixelGet(int(std::floor(p.x)), int(std::floor(p.y))) >= 128;
+    }
+    CVector2<double> Map(const CVector2<double>& p)
+    {
+        if (RotZoom()) {
+            const double cx = r.x + r.width / 2.0, cy = r.y + r.height / 2.0;
+            const double sx = c.flipX ? -c.zoomX : c.zoomX, sy = c.flipY ? -c.zoomY : c.zoomY;
+            const double co = std::cos(c.angle), si = std::sin(c.angle);
+            const double dx = (p.x - cx) * sx, dy = (p.y - cy) * sy;
+            return CVector2<double>(cx + c.f->TransformOfsX_Align() + dx * co - dy * si,
+                                    cy + c.f->TransformOfsY_Align() + dx * si + dy * co);
+        }
+        if (c.f->TypeFree()) {
+            if (r.width <= 0 || r.height <= 0) return p;
+            CVector2<double> v((p.x - r.x) / r.width, (p.y - r.y) / r.height);
+            FreeTransform(v, corners);
+            return v;
+        }
+        return mesh.Map(p);
+    }
+
+private:
+    const TCommit& c;
+    NRECT r;
+    CMeshPointMap mesh;
+    std::vector<CVector2<double>> corners;
+};
+
+// One vector object of a folder child follows the transform: every vertex is mapped; a box-shaped object
+// moves its centre, and under a rotate-zoom also turns and scales its box.
+void MapVector(CDovidVector& v, CFloatingPointMap& map, const TCommit& c)
+{
+    const bool rotZoom = map.RotZoom();
+    const double sx = rotZoom ? std::fabs(c.zoomX) : 1.0, sy = rotZoom ? std::fabs(c.zoomY) : 1.0;
+    auto width = [&] {
+        if (rotZoom) v.prop.lineWidth = std::max(1, int(std::lround(v.prop.lineWidth * (sx + sy) / 2)));
+    };
+    if (v.prop.TypeVertex() && v.prop.type != VectorStroke) {
+        for (CVector2<double>& p : v.points)
+            p = map.Map(p);
+        if (v.prop.type != VectorPolygon) width();
+        return;
+    }
+    if (v.prop.type == VectorStroke) {
+        for (CVectorStrokePoint& p : v.strokePoints) {
+            const CVector2<double> q = map.Map(CVector2<double>(p.x, p.y));
+            p.x = q.x;
+            p.y = q.y;
+        }
+        width();
+        return;
+    }
+    if (!v.prop.TypeRect()) return;
+    const bool pixels = v.prop.type == VectorImage || v.prop.type == VectorText;
+    const double w = pixels ? v.DisplayWidth() : v.rect.width, h = pixels ? v.DisplayHeight() : v.rect.height;
+    const CVector2<double> centre = map.Map(CVector2<double>(v.rect.x + w / 2, v.rect.y + h / 2));
+    double nw = w, nh = h;
+    if (rotZoom) {
+        if (pixels) {
+            v.prop.zoomX *= sx;
+            v.prop.zoomY *= sy;
+            nw = v.DisplayWidth();
+            nh = v.DisplayHeight();
+        } else {
+            v.rect.width = std::max(1, int(std::lround(w * sx)));
+            v.rect.height = std::max(1, int(std::lround(h * sy)));
+            nw = v.rect.width;
+            nh = v.rect.height;
+        }
+        // A frame rectangle has no turn of its own; a mirrored box turns the other way.
+        if (v.prop.type != VectorFrameRect)
+            v.rotation = (c.flipX != c.flipY ? -v.rotation : v.rotation) + c.angle;
+    }
+    v.rect.x = int(std::lround(centre.x - nw / 2));
+    v.rect.y = int(std::lround(centre.y - nh / 2));
+    if (v.prop.type == Vector3D && rotZoom) v.Update3D();
+}
+
+// Vector and text children carry no pixels to transform: the objects (or the text) that the lifted part
+// holds follow the same mapping, so the committed folder shows what its preview showed.
+void CommitShapeChild(TCommit& c, CDovidEvent* event, CDovidLayer* m)
+{
+    CFloatingPointMap map(c);
+    bool moved = false;
+    if (m->IsVector()) {
+        CDovidVectorList& list = m->Vector().List();
+        for (int i = 0; i < list.Count(); ++i) {
+            CDovidVector* v = list.Get(i);
+            if (!v || !v->prop.Movable()) continue;
+            double cx = 0, cy = 0;
+            v->RegionCenter(&cx, &cy);
+            if (!map.Lifted(CVector2<double>(cx, cy))) continue;
+            MapVector(*v, map, c);
+            v->UpdateThumb();
+            moved = true;
+        }
+    } else if (m->IsText()) {
+        const NRECT painted = m->ColoredRectCanvas();
+        if (painted.width > 0 && painted.height > 0) {
+            const CVector2<double> centre(painted.x + painted.width / 2.0, painted.y + painted.height / 2.0);
+            if (map.Lifted(centre)) {
+                const CVector2<double> to = map.Map(centre);
+                m->Move(int(std::lround(to.x - centre.x)), int(std::lround(to.y - centre.y)));
+                moved = true;
+            }
+        }
+    }
+    if (moved) CDovidAct::LayerEdit(event->View(), m);
+}
+
 // A raster plane (pixels or mask) of a child of a transformed folder. The rectangle of its saved copy,
 // cut to the selection, is what moves; with erase on the child loses the selected pixels, or everything
 // when nothing is selected. Strong reductions are drawn from reduced copies of that rectangle whatever the
@@ -355,6 +485,7 @@ bool CommitFolder(TCommit& c, CDovidEvent* event, const TLayerData& d, bool incl
             CommitPen(c, event, m);
             CDovidAct::LayerEdit(event->View(), m);
         }
+        if (pixels && (m->IsVector() || m->IsText())) CommitShapeChild(c, event, m);
         if (maskToo && m->HasMask()) {
             CDovidLayerMask* mask = m->Mask();
             const CDovidLayerMask* savedMask = saved && saved->HasMask() ? saved->Mask() : mask;
@@ -555,7 +686,18 @@ int32_t EventLayerTransform(CDovidEvent* event, int filter, bool includeHidden, 
         f->EndTransform();
         return 0;
     }
-    const std::vector<int> set = e->TransformIndex(true);
+    // The layers the step records: those the commit draws, and the vector and text layers inside the
+    // transformed folders, which follow the folder without pixels of their own.
+    std::vector<int> set = e->TransformIndex(true);
+    for (int i = 0; i < f->Num(); ++i) {
+        const CDovidLayer* folder = e->LayerAt(f->Layer(i).layerIndex);
+        int first = 0, last = 0;
+        if (!folder || !folder->IsFolder() || !e->FolderRange(f->Layer(i).layerIndex, first, last)) continue;
+        for (int k = first; k <= last; ++k)
+            if (const CDovidLayer* m = e->LayerAt(k); m && (m->IsVector() || m->IsText())) set.push_back(k);
+    }
+    std::sort(set.begin(), set.end());
+    set.erase(std::unique(set.begin(), set.end()), set.end());
     CDovidUndo* undo = event->Undo();
     if (set.empty() || !undo) {
         f->EndTransform();

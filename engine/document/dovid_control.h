@@ -189,7 +189,7 @@ public:
     int fillLassoExtend = 0;
     // Whether the fast closed-area finder's exclusion points are in use (the points belong to each document:
     // CDovidEngine::LassoExcludes), shown as crosses while on.
-    bool fillLassoExclude = false;
+    bool fillLassoExclude = true;
     int fillLassoLeak = 0;
     int fillLassoThreshold = 1;
     bool fillLassoTransparent = false; // paints transparent instead of the fill colour

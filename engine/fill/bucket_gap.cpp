@@ -40,13 +40,13 @@ bool WriteSpan(CImageTile8& out, int a, int b, int y, uint8_t value)
 }
 
 // dst = dst kernel src over the tiles of rect (the tile bounds outside which the operation changes
-// nothing), at opacity 255.
-void BltOver(CImageTile8& dst, const CImageTile8& src, TBltType kernel, const NRECT& rect)
+// nothing), at opacity 255. False when a tile of dst could not be written.
+bool BltOver(CImageTile8& dst, const CImageTile8& src, TBltType kernel, const NRECT& rect)
 {
-    if (rect.width <= 0 || rect.height <= 0) return;
+    if (rect.width <= 0 || rect.height <= 0) return true;
     CBltInfo<TBpp8> info(kernel);
     info.opacity = 255;
-    dst.Blt(&info, rect.x, rect.y, &src, rect.x, rect.y, rect.width, rect.height);
+    return dst.Blt(&info, rect.x, rect.y, &src, rect.x, rect.y, rect.width, rect.height);
 }
 
 bool TileHasContent(const CImageTile8& image, int c, int r)
@@ -352,10 +352,12 @@ bool CDovidBucketLeak::Prepare(int x, int y, const CImageTile8& density, CImageT
         CDovidBenchBlock bench(kBenchRegion);
         if (!region.Resize(closed.width, closed.height)) return false;
         CBucketLineCache cache(closed);
-        BucketFloodLines(cache, region, x, y, 255, 1, nullptr, nullptr);
+        // A region cut short by a refused tile write would let the flood leak through the gaps it
+        // closes: the whole finder gives up instead.
+        if (!BucketFloodLines(cache, region, x, y, 255, 1, nullptr, nullptr)) return false;
     }
     // OR with the region: only where the region holds anything.
-    BltOver(closed, region, kBltOr, region.ColoredRect());
+    if (!BltOver(closed, region, kBltOr, region.ColoredRect())) return false;
     {
         CDovidBenchBlock bench(kBenchShrinkOne);
         closed.Optimize();
@@ -388,7 +390,7 @@ bool CDovidBucketLeak::GetBank(const CImageTile8& density, CImageTile8& region, 
     if (!Shrink2(&bank, radius)) return false;
     DumpIf(debug, bank, "bankImg, Shrink " + std::to_string(radius));
     // Minus the density: where the bank is already 0 nothing changes.
-    BltOver(bank, density, kBltSub, bank.ColoredRect());
+    if (!BltOver(bank, density, kBltSub, bank.ColoredRect())) return false;
     DumpIf(debug, bank, "bankImg Done (BltRect)");
     return true;
 }

@@ -14,6 +14,7 @@
 #include "engine/document/engine.h"
 #include "engine/fill/bucket_closed.h"
 #include "engine/fill/bucket_reference.h"
+#include "engine/fill/fill_shape.h"
 #include "engine/fill/mask_smooth.h"
 #include "engine/filter/mask_morph.h"
 #include "engine/input/event.h"
@@ -36,7 +37,6 @@ constexpr int kBenchLassoSelect = 67;
 constexpr int kBenchLassoClosed = 68;
 
 const char kClosedLabel[] = "FillLasso (Closed)";
-const char kPlainLabel[] = "FillLasso";
 
 // The layer the lasso fill paints: the active one, visible, unlocked and holding pixels.
 CDovidLayer* FillTarget(CDovidEngine* engine)
@@ -198,19 +198,17 @@ bool EventFillLasso(CDovidEvent* event, std::vector<CVector2<double>>& points, T
     CCatmullRom::CreateStroke(points, smoothed, 0.0, false);
     points.swap(smoothed);
 
+    if (!control->fillLassoClosed) {
+        // The plain lasso is the shape fill's polygon: its labels, rounding and layer tests. The caller
+        // keeps the smoothed points, so the polygon command gets a copy to empty.
+        CDovidBenchBlock bench(kBenchLassoPolygon);
+        std::vector<CVector2<double>> polygon = points;
+        return EventFillPolygon(event, polygon, color, alpha, control->fillLassoAA);
+    }
+
     try {
         CImageTile8 lasso(engine->Width(), engine->Height());
         if (lasso.width != engine->Width() || lasso.height != engine->Height()) return false;
-        if (!control->fillLassoClosed) {
-            CDovidBenchBlock bench(kBenchLassoPolygon);
-            CDovidAct::EndLiquify(event);
-            CDovidLayer* layer = FillTarget(engine);
-            if (!layer || points.size() < 3) return false;
-            CPolygonInfo info(control->fillLassoAA);
-            info.SetNonZero();
-            FillPolygonTile(&info, &lasso, points, TBpp8(255), alpha);
-            return Paint(event, engine, layer, color, lasso, kPlainLabel);
-        }
 
         {
             CDovidBenchBlock bench(kBenchLassoPolygon);

@@ -22,9 +22,10 @@ class CDovidEvent;
 bool EventFillLassoExcludeTap(CDovidEvent* event, std::vector<CVector2<double>>& points);
 
 // The end of a lasso gesture: the points are replaced by their smoothed curve, then filled in the plain
-// mode, or (emptied) used as the lasso of the closed-area fill. Colour 0 with the transparent setting on.
-// Nothing at all without a document, an active bitmap layer that is visible and unlocked, or a lasso
-// that covers a canvas pixel. True when a step was recorded.
+// mode by the shape fill's polygon command (its labels, round corners and layer tests), or (emptied) used
+// as the lasso of the closed-area fill. Colour 0 with the transparent setting on. The closed-area fill
+// does nothing without a document, an active bitmap layer that is visible and unlocked, or a lasso that
+// covers a canvas pixel. True when a step was recorded.
 bool EventFillLasso(CDovidEvent* event, std::vector<CVector2<double>>& points, TBpp32 color, uint8_t alpha);
 
 // Puts the lasso fill and the exclusion tap into the controller's command table.

@@ -209,18 +209,18 @@ void DropClosingPoint(TList& points)
 
 enum TListShape { ListPolygon, ListLine, ListFrame };
 
-void FillList(CDovidEvent* event, TListShape shape, TList& points, TBpp32 color, uint8_t opacity,
+bool FillList(CDovidEvent* event, TListShape shape, TList& points, TBpp32 color, uint8_t opacity,
               bool antialias)
 {
     CShapeFrame f(event);
-    if (!f.layer) return;
+    if (!f.layer) return false;
     const size_t least = shape == ListLine ? 2 : 3;
     if (points.size() < least) {
         points.clear();
-        return;
+        return false;
     }
     if (shape != ListLine) DropClosingPoint(points);
-    if (!f.Fillable()) return;
+    if (!f.Fillable()) return false;
     const CDovidControl& control = *event->Control();
     const double frame = control.fillFrameWidth;
     // Only the fill tool's own polygon gets symmetric copies; the lasso fill comes through here too.
@@ -251,8 +251,9 @@ void FillList(CDovidEvent* event, TListShape shape, TList& points, TBpp32 color,
             return One(base);
         }
     });
-    EventFillTmp(event, f.layer, coverage, color);
+    const bool painted = EventFillTmp(event, f.layer, coverage, color);
     points.clear();
+    return painted;
 }
 
 uint8_t Opacity(int opacity)
@@ -278,17 +279,18 @@ void FillCoverageRect(CImageTile8& coverage, int left, int top, int width, int h
     coverage.Fill(&info, left, top, width, height);
 }
 
-void EventFillTmp(CDovidEvent* event, CDovidLayer* layer, CImageTile8& coverage, TBpp32 color)
+bool EventFillTmp(CDovidEvent* event, CDovidLayer* layer, CImageTile8& coverage, TBpp32 color)
 {
     CDovidEngine* engine = event ? event->Core() : nullptr;
-    if (!engine || !layer || engine->ActiveLayer() != layer) return;
+    if (!engine || !layer || engine->ActiveLayer() != layer) return false;
     auto lock = event->LockDocument();
     CDovidBenchBlock bench(kBenchEdit);
     CDovidView* view = event->View();
     if (layer->OpMask()) {
         const NRECT rect = CDovidAct::FillMask_(color, coverage, engine, event->Undo(), "Fill Shape (Mask)");
-        if (rect.width > 0 && rect.height > 0) CDovidAct::LayerMaskEdit(view, layer, rect);
-        return;
+        if (rect.width <= 0 || rect.height <= 0) return false;
+        CDovidAct::LayerMaskEdit(view, layer, rect);
+        return true;
     }
     const std::string label = "Fill Shape (Layer)";
     NRECT rect;
@@ -303,7 +305,9 @@ void EventFillTmp(CDovidEvent* event, CDovidLayer* layer, CImageTile8& coverage,
     else if (layer->Is16Bpp())
         rect = CDovidAct::Fill16_(color, coverage, engine, event->Undo(), label);
     // Nothing drawn (an empty shape, a refused step, a folder's own pixels): nothing to book.
-    if (rect.width > 0 && rect.height > 0) CDovidAct::LayerEdit(view, layer, rect);
+    if (rect.width <= 0 || rect.height <= 0) return false;
+    CDovidAct::LayerEdit(view, layer, rect);
+    return true;
 }
 
 void EventFillRect(CDovidEvent* event, double x, double y, double w, double h, double sw, double sh,
@@ -336,17 +340,17 @@ void EventFillFrameRect(CDovidEvent* event, double x, double y, double w, double
     FillDrag(event, DragFrameRect, x, y, w, h, sw, sh, color, opacity, 0);
 }
 
-void EventFillPolygon(CDovidEvent* event, std::vector<CVector2<double>>& points, TBpp32 color,
+bool EventFillPolygon(CDovidEvent* event, std::vector<CVector2<double>>& points, TBpp32 color,
                       uint8_t opacity, bool antialias)
 {
-    FillList(event, ListPolygon, points, color, opacity, antialias);
+    return FillList(event, ListPolygon, points, color, opacity, antialias);
 }
 
-void EventFillPolygon(CDovidEvent* event, std::vector<CVector2<double>>& points, TBpp32 color,
+bool EventFillPolygon(CDovidEvent* event, std::vector<CVector2<double>>& points, TBpp32 color,
                       uint8_t opacity)
 {
     const CDovidControl* control = event ? event->Control() : nullptr;
-    EventFillPolygon(event, points, color, opacity, control && control->fillAA);
+    return EventFillPolygon(event, points, color, opacity, control && control->fillAA);
 }
 
 void EventFillLine(CDovidEvent* event, std::vector<CVector2<double>>& points, TBpp32 color, uint8_t opacity)

@@ -41,9 +41,10 @@ void EventFillFrameRect(CDovidEvent* event, double x, double y, double w, double
                         TBpp32 color, uint8_t opacity);
 // A closed polygon under the non-zero rule (a closing repeat of the first point is dropped), rounded into a
 // smooth curve when the round corners are on. Symmetric copies only for the fill tool's polygon mode.
-void EventFillPolygon(CDovidEvent* event, std::vector<CVector2<double>>& points, TBpp32 color,
+// True when it painted (and recorded one step).
+bool EventFillPolygon(CDovidEvent* event, std::vector<CVector2<double>>& points, TBpp32 color,
                       uint8_t opacity, bool antialias);
-void EventFillPolygon(CDovidEvent* event, std::vector<CVector2<double>>& points, TBpp32 color,
+bool EventFillPolygon(CDovidEvent* event, std::vector<CVector2<double>>& points, TBpp32 color,
                       uint8_t opacity);
 // A band of the frame width centred on the polyline.
 void EventFillLine(CDovidEvent* event, std::vector<CVector2<double>>& points, TBpp32 color, uint8_t opacity);
@@ -51,8 +52,8 @@ void EventFillLine(CDovidEvent* event, std::vector<CVector2<double>>& points, TB
 void EventFillFrame(CDovidEvent* event, std::vector<CVector2<double>>& points, TBpp32 color, uint8_t opacity);
 
 // The common end: fills the layer (or its mask) through the coverage as one step and books the edit; a
-// coverage that paints nothing records and marks nothing.
-void EventFillTmp(CDovidEvent* event, CDovidLayer* layer, CImageTile8& coverage, TBpp32 color);
+// coverage that paints nothing records and marks nothing (and gives false).
+bool EventFillTmp(CDovidEvent* event, CDovidLayer* layer, CImageTile8& coverage, TBpp32 color);
 // The first layer test of the shape fills: the active layer is a folder or a bitmap layer.
 bool CanEventFill(const CDovidEvent* event);
 // The integer rectangle of the coverage painted with the value at the opacity (8-bit Normal), clipped.

@@ -17,6 +17,7 @@
 #include "engine/stroke/ruler.h"
 #include "engine/undo/undo_act.h"
 #include "engine/view/view.h"
+#include "engine/view/view_filter.h"
 #include "engine/view/view_floating.h"
 #include "engine/view/view_info.h"
 #include "engine/view/view_tile_cache.h"
@@ -188,7 +189,8 @@ void CDovidEvent::CallModeFilterOrigin()
 {
     auto lock = LockDocument();
     if (mode != ModeTypeFilter || !filterPreview) return;
-    // The filter preview's work layers refresh here once the preview offers it; the redraw follows.
+    // The work copies go back to the unfiltered pixels of what is shown now, then the view redraws them.
+    if (view->Filter()) view->Filter()->WorkUpdate(32);
     view->UpdateViewDirty();
 }
 

@@ -90,11 +90,10 @@ void CDovidEventDisplay::Begin()
 
 void CDovidEventDisplay::End()
 {
-    // The outline is built apart and replaces the previous one in two short steps, so that the painter
-    // never meets a half-built outline.
+    // The outline is built apart and replaces the previous one in one locked step, so that the painter
+    // never meets a half-built outline nor none between two.
     last = scratch.Take();
-    list.Clear();
-    list.Append(last);
+    list.Replace(last);
 }
 
 void CDovidEventDisplay::ClearQueue()

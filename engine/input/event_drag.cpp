@@ -499,7 +499,7 @@ namespace {
 // Pushes the material move or stretch of the active layer's selected item as it was at the press: the
 // item is put back to its press placement for the push, then given its new one again.
 int32_t PushMaterialRecord(CDovidEvent* event, const CDovidLayerOverlayProp& atPress,
-                           const std::string& label)
+                           const std::string& label, bool push = true)
 {
     CDovidEngine* e = event->Core();
     CDovidLayer* layer = e ? e->ActiveLayer() : nullptr;
@@ -507,10 +507,12 @@ int32_t PushMaterialRecord(CDovidEvent* event, const CDovidLayerOverlayProp& atP
     CDovidLayerOverlay& overlay = layer->Overlay();
     CDovidLayerOverlayData* item = overlay.Item(overlay.Active());
     if (!item) return 0;
-    const CDovidLayerOverlayProp now = item->prop;
-    item->prop = atPress;
-    event->Undo()->PushUndoMatMove(layer, event->ActiveLayerIndex(), label);
-    item->prop = now;
+    if (push) {
+        const CDovidLayerOverlayProp now = item->prop;
+        item->prop = atPress;
+        event->Undo()->PushUndoMatMove(layer, event->ActiveLayerIndex(), label);
+        item->prop = now;
+    }
     item->Align();
     overlay.Update();
     event->View()->UpdateViewDirty();
@@ -523,8 +525,10 @@ int32_t PushMaterialRecord(CDovidEvent* event, const CDovidLayerOverlayProp& atP
 int32_t CDovidEventMouse::DoMaterialMove()
 {
     if (!materialMoving && !materialRotating) return 0;
+    // A turn was recorded ("Rot Material") when its button was pressed; its release only finishes it.
+    const bool turned = materialRotating && !materialMoving;
     materialMoving = materialRotating = false;
-    return PushMaterialRecord(event, materialAtPress, "Move Material");
+    return PushMaterialRecord(event, materialAtPress, "Move Material", !turned);
 }
 
 int32_t CDovidEventMouse::DoMaterialStretch()

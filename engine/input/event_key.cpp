@@ -17,6 +17,7 @@
 #include "engine/undo/undo_act.h"
 #include "engine/view/view.h"
 #include "engine/view/view_event.h"
+#include "engine/view/view_filter.h"
 #include "engine/view/view_floating.h"
 #include "engine/view/view_info.h"
 #include "vesk/core/wait_cursor.h"
@@ -325,7 +326,10 @@ void CDovidEvent::OnNaviMouseMove(double x, double y)
 {
     auto lock = LockDocument();
     view->Event()->OnViewCenter(x, y);
-    if (ModeFilter() && filterPreview) view->UpdateViewDirty();
+    if (!ModeFilter() || !filterPreview) return;
+    // The work copies cover only the shown part: follow the new centre.
+    if (view->Filter()) view->Filter()->WorkUpdate(32);
+    view->UpdateViewDirty();
 }
 
 void CDovidEvent::OnNaviMouseUp()

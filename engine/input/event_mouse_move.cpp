@@ -257,7 +257,7 @@ int32_t CDovidEventMouse::OnMouseUp(TButtonType b, double x, double y, const CSt
         align->EndCurveDragging();
         if (align->setting && event->KeySequence().JustKeydown(CDovidKeyState::kControl) &&
             align->BrushCurve()) {
-            if (event->SetSnapCurveEllipse(true)) align->AfterSetCurveEllipse();
+            if (event->SetSnapCurveEllipse(true)) align->AfterSetCurveEllipse(event->Now());
             view->UpdateView();
             flags = DOVID_UPDATE_ALIGN;
         }

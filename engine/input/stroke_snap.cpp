@@ -15,6 +15,8 @@
 #include "engine/input/event_mouse.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
+#include "engine/layer/vector_list.h"
+#include "engine/layer/vector_object.h"
 #include "engine/stroke/brush_density.h"
 #include "engine/stroke/ruler.h"
 #include "engine/stroke/stroke_engine.h"
@@ -158,12 +160,99 @@ void CDovidEventBrush::SnapPara(double x, double y, double* outX, double* outY)
     ParallelRule(t, event->Mouse()->PressImage(), x, y, outX, outY);
 }
 
+namespace {
+
+// The slots of the ruler's 3D choice.
+enum T3DChoice { k3DLayer = 0, k3DObject = 1, k3DMode = 2, k3DVanish = 3, k3DDirection = 4 };
+
+// The 3D object the ruler's choice names, or null.
+const CDovidVector* Chosen3D(const CDovidEngine* e, const CDovidAlign* align)
+{
+    const CDovidLayer* layer = e ? e->LayerAt(align->view3D[k3DLayer]) : nullptr;
+    if (!layer || !layer->IsVector()) return nullptr;
+    const CDovidVector* v = layer->Vector().List().Get(align->view3D[k3DObject]);
+    return v && v->prop.type == Vector3D ? v : nullptr;
+}
+
+// The 3D object whose box holds the view's centre, else the one whose box centre lies nearest to it;
+// then the vanishing point or parallel direction of its scene that the stroke follows best.
+void Choose3D(CDovidEngine* e, CDovidView* view, CDovidAlign* align, const CVector2<double>& last,
+              double dirX, double dirY)
+{
+    if (!e || !view) return;
+    double cx = 0, cy = 0;
+    view->ClientToImage(view->ClientWidth() / 2, view->ClientHeight() / 2, cx, cy);
+    double best = 999999.99;
+    for (int i = 0; i < e->LayerCount(); ++i) {
+        const CDovidLayer* layer = e->LayerAt(i);
+        if (!layer || !layer->IsVector() || !layer->Visible()) continue;
+        const CDovidVectorList& list = layer->Vector().List();
+        for (int k = 0; k < list.Count(); ++k) {
+            const CDovidVector* v = list.Get(k);
+            if (!v || v->prop.type != Vector3D || !v->prop.visible) continue;
+            const NRECT& r = v->rect;
+            const bool inside = cx >= r.x && cy >= r.y && cx < r.x + r.width && cy < r.y + r.height;
+            const double d = inside ? 0 : std::hypot(r.x + r.width / 2 - cx, r.y + r.height / 2 - cy);
+            if (inside || d < best) {
+                best = d;
+                align->view3D[k3DLayer] = i;
+                align->view3D[k3DObject] = k;
+            }
+        }
+    }
+    const CDovidVector* v = Chosen3D(e, align);
+    if (!v) return;
+    double score = 0;
+    for (size_t k = 0; k < v->scene.vanishPoints.size(); ++k) {
+        const CVector2<double> p = v->scene.vanishPoints[k] + CVector2<double>(v->rect.x, v->rect.y);
+        double ux = last.x - p.x, uy = last.y - p.y;
+        const double len = std::hypot(ux, uy);
+        if (len != 0) {
+            ux /= len;
+            uy /= len;
+        }
+        const double s = std::abs(ux * dirX + uy * dirY);
+        if (s > score) {
+            score = s;
+            align->view3D[k3DMode] = 0;
+            align->view3D[k3DVanish] = int(k);
+        }
+    }
+    for (size_t k = 0; k < v->scene.parallelAngles.size(); ++k) {
+        const double t = v->scene.parallelAngles[k];
+        const double s = std::abs(std::cos(t) * dirX + std::sin(t) * dirY);
+        if (s > score) {
+            score = s;
+            align->view3D[k3DMode] = 0;
+            align->view3D[k3DVanish] = -1;
+            align->view3D[k3DDirection] = int(k);
+        }
+    }
+}
+
+} // namespace
+
 void CDovidEventBrush::Snap3D(double x, double y, double* outX, double* outY)
 {
-    // The 3D objects of vector layers carry no vanishing points or direction angles yet, so no 3D
-    // choice is ever made (Init3D leaves the mode at -1) and the position stays as it is.
     *outX = x;
     *outY = y;
+    const CDovidAlign* align = event->Align();
+    if (!align || align->view3D[k3DMode] == -1) return;
+    const CDovidVector* v = Chosen3D(event->Core(), align);
+    if (!v) return;
+    const CVector2<double> s = event->Mouse()->PressImage();
+    const int vanish = align->view3D[k3DVanish], direction = align->view3D[k3DDirection];
+    if (vanish >= 0 && size_t(vanish) < v->scene.vanishPoints.size()) {
+        // Onto the line from the vanishing point through the press position.
+        const CVector2<double> p =
+            v->scene.vanishPoints[size_t(vanish)] + CVector2<double>(v->rect.x, v->rect.y);
+        const double a = Atan3(s.y - p.y, s.x - p.x);
+        const double d = std::hypot(x - p.x, y - p.y);
+        *outX = p.x + d * std::cos(a);
+        *outY = p.y + d * std::sin(a);
+    } else if (direction >= 0 && size_t(direction) < v->scene.parallelAngles.size()) {
+        ParallelRule(v->scene.parallelAngles[size_t(direction)], s, x, y, outX, outY);
+    }
 }
 
 namespace {
@@ -252,6 +341,7 @@ void CDovidEventBrush::SnapRedraw()
     switch (align->Brush()) {
     case CDovidAlign::Brush3DValue:
         align->Init3D();
+        Choose3D(e, view, align, CVector2<double>(last.x, last.y), strokeDirX, strokeDirY);
         Snap3D(&stroke);
         break;
     case CDovidAlign::BrushXYValue:

@@ -374,43 +374,10 @@ void CDovidLayerPen::TransformFree(const NRECT& rect, const std::vector<CVector2
 void CDovidLayerPen::TransformMesh(const NRECT& rect, int columns, int rows,
                                    const std::vector<CVector2<double>>& mesh, int subdivisions, bool all)
 {
-    if (rect.width <= 0 || rect.height <= 0 || columns < 2 || rows < 2 || subdivisions <= 0 ||
-        mesh.size() != size_t(columns) * size_t(rows))
-        return;
-    const int n = subdivisions;
-    const double cellW = double(rect.width) / (columns - 1), cellH = double(rect.height) / (rows - 1);
-    // The vertex rows as the pixel mesh transform builds them; only the positions are read here.
-    TMeshRows vertices(size_t(rows), std::vector<TTexmapVertex>(size_t(columns), TTexmapVertex{}));
-    for (int j = 0; j < rows; ++j)
-        for (int i = 0; i < columns; ++i) {
-            const CVector2<double>& v = mesh[size_t(j) * size_t(columns) + size_t(i)];
-            vertices[size_t(j)][size_t(i)] = TTexmapVertex{v.x, v.y, cellW * i, cellH * j};
-        }
-    // The cells' point grids, built when a sample first falls into them.
-    std::vector<TMeshCellGrid> cells(size_t(columns - 1) * size_t(rows - 1));
-    // The whole-number part of v clamped into [0, last], and what is left of v beyond it.
-    auto split = [](double v, int last, double& rest) {
-        const double k = std::clamp(std::floor(v), 0.0, double(last));
-        rest = v - k;
-        return int(k);
-    };
+    CMeshPointMap map(rect, columns, rows, mesh, subdivisions);
+    if (!map.Valid()) return;
     ForPoints(all, [&](CStrokePoint& p) {
-        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
-        double cu = 0, cv = 0, su = 0, sv = 0;
-        const int i = split((p.x - rect.x) / cellW, columns - 2, cu);
-        const int j = split((p.y - rect.y) / cellH, rows - 2, cv);
-        TMeshCellGrid& grid = cells[size_t(j) * size_t(columns - 1) + size_t(i)];
-        if (grid.empty()) GetMeshCellGrid(n, grid, vertices, i, j);
-        if (grid.size() < size_t(n + 1) * size_t(n + 1)) return;
-        const int a = split(cu * n, n - 1, su), b = split(cv * n, n - 1, sv);
-        auto at = [&](int bb, int aa) { return grid[size_t(bb) * size_t(n + 1) + size_t(aa)]; };
-        // Bilinear inside the piece, as the quad is drawn; weighted so that a sample on a grid point
-        // lands on it exactly.
-        auto mix = [](const CVector2<double>& p, const CVector2<double>& q, double t) {
-            return p * (1 - t) + q * t;
-        };
-        const CVector2<double> q =
-            mix(mix(at(b, a), at(b, a + 1), su), mix(at(b + 1, a), at(b + 1, a + 1), su), sv);
+        const CVector2<double> q = map.Map(CVector2<double>(p.x, p.y));
         p.x = q.x;
         p.y = q.y;
     });

@@ -163,12 +163,12 @@ void CDovidAlign::SetEllipse(double cx, double cy, double rx, double ry)
     curveEllipse = true;
 }
 
-void CDovidAlign::AfterSetCurveEllipse()
+void CDovidAlign::AfterSetCurveEllipse(uint64_t now)
 {
     setting = false;
     barDragging = false;
     curveSaved = curve;
-    ellipseTime = NTick();
+    ellipseTime = now;
     curveClosed = false;
     curveEllipse = curveEllipseSaved = true;
 }

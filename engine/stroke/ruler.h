@@ -163,7 +163,8 @@ public:
     void CurveMirror();
     void SetEllipse(double cx, double cy, double r) { SetEllipse(cx, cy, r, r); }
     void SetEllipse(double cx, double cy, double rx, double ry);
-    void AfterSetCurveEllipse();
+    // now: the time of the controller's clock, which also times the rest of the gesture.
+    void AfterSetCurveEllipse(uint64_t now);
     bool OnCurveUI(int x, int y) const;
     void Move(double dx, double dy);
     void Mul(double sx, double sy);

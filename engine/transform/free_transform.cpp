@@ -1,5 +1,6 @@
 #include "engine/transform/free_transform.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "vesk/core/numbers.h"
@@ -249,6 +250,50 @@ void MeshTexmap(int n, const TMeshRows& rows, TTexmapQuadList& list)
             GetMeshCellGrid(n, grid, rows, int(i), int(j));
             GetMeshCellVertex(n, grid, rows, int(i), int(j), list);
         }
+}
+
+CMeshPointMap::CMeshPointMap(const NRECT& r, int c, int rw, const std::vector<CVector2<double>>& mesh,
+                             int sub)
+    : rect(r), columns(c), rows(rw), n(sub)
+{
+    valid = rect.width > 0 && rect.height > 0 && columns >= 2 && rows >= 2 && n > 0 &&
+            mesh.size() == size_t(columns) * size_t(rows);
+    if (!valid) return;
+    cellW = double(rect.width) / (columns - 1);
+    cellH = double(rect.height) / (rows - 1);
+    // The vertex rows as the pixel mesh transform builds them; only the positions are read here.
+    vertices.assign(size_t(rows), std::vector<TTexmapVertex>(size_t(columns), TTexmapVertex{}));
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < columns; ++i) {
+            const CVector2<double>& v = mesh[size_t(j) * size_t(columns) + size_t(i)];
+            vertices[size_t(j)][size_t(i)] = TTexmapVertex{v.x, v.y, cellW * i, cellH * j};
+        }
+    cells.resize(size_t(columns - 1) * size_t(rows - 1));
+}
+
+CVector2<double> CMeshPointMap::Map(const CVector2<double>& p)
+{
+    if (!valid || !std::isfinite(p.x) || !std::isfinite(p.y)) return p;
+    // The whole-number part of v clamped into [0, last], and what is left of v beyond it.
+    auto split = [](double v, int last, double& rest) {
+        const double k = std::clamp(std::floor(v), 0.0, double(last));
+        rest = v - k;
+        return int(k);
+    };
+    double cu = 0, cv = 0, su = 0, sv = 0;
+    const int i = split((p.x - rect.x) / cellW, columns - 2, cu);
+    const int j = split((p.y - rect.y) / cellH, rows - 2, cv);
+    TMeshCellGrid& grid = cells[size_t(j) * size_t(columns - 1) + size_t(i)];
+    if (grid.empty()) GetMeshCellGrid(n, grid, vertices, i, j);
+    if (grid.size() < size_t(n + 1) * size_t(n + 1)) return p;
+    const int a = split(cu * n, n - 1, su), b = split(cv * n, n - 1, sv);
+    auto at = [&](int bb, int aa) { return grid[size_t(bb) * size_t(n + 1) + size_t(aa)]; };
+    // Bilinear inside the piece, as the quad is drawn; weighted so that a point on a grid point lands on
+    // it exactly.
+    auto mix = [](const CVector2<double>& u, const CVector2<double>& w, double t) {
+        return u * (1 - t) + w * t;
+    };
+    return mix(mix(at(b, a), at(b, a + 1), su), mix(at(b + 1, a), at(b + 1, a + 1), su), sv);
 }
 
 } // namespace vesk

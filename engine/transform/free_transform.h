@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/transform/texmap.h"
+#include "vesk/geometry/rect.h"
 #include "vesk/geometry/shape.h"
 #include "vesk/geometry/vector2.h"
 
@@ -52,6 +53,27 @@ bool TexmapConvex(const CTexmapVertex& quad);
 // Fills grid with the (n + 1) x (n + 1) points of mesh cell (i, j) (column i, row j) on the uniform
 // Catmull-Rom surface through the mesh vertices; neighbours beyond the mesh are extrapolated linearly.
 void GetMeshCellGrid(int n, TMeshCellGrid& grid, const TMeshRows& rows, int i, int j);
+
+// Maps points from rect through a mesh transform along the surface its pixels are drawn on: mesh holds the
+// columns x rows moved vertices row-major, which start on the uniform grid over rect, and each cell is cut
+// into n x n bilinear pieces. Points outside rect continue the nearest border piece straight on; points
+// that are not finite stay. Without a valid mesh (a rectangle without area, fewer than 2 x 2 vertices, a
+// vertex list of another size, n <= 0) every point stays. Cell grids are built on first use.
+class CMeshPointMap
+{
+public:
+    CMeshPointMap(const NRECT& rect, int columns, int rows, const std::vector<CVector2<double>>& mesh, int n);
+    bool Valid() const { return valid; }
+    CVector2<double> Map(const CVector2<double>& p);
+
+private:
+    NRECT rect;
+    int columns = 0, rows = 0, n = 0;
+    double cellW = 0, cellH = 0;
+    bool valid = false;
+    TMeshRows vertices;
+    std::vector<TMeshCellGrid> cells;
+};
 
 // Appends the n x n quads of cell (i, j) from its grid, with texture coordinates stepped evenly between
 // the cell's corner texture positions.

@@ -124,6 +124,9 @@ struct TCurve
     bool closed = false;
     bool ellipse = false;
     bool rotating = false;
+    bool barDragging = false;
+    bool pivotFixed = false;
+    TPoint pivot;
 };
 
 TCurve ReadCurve(const CDovidAlign* ruler)
@@ -137,6 +140,9 @@ TCurve ReadCurve(const CDovidAlign* ruler)
     c.closed = ruler->curveClosed;
     c.ellipse = ruler->curveEllipse;
     c.rotating = ruler->rotateDragging;
+    c.barDragging = ruler->barDragging;
+    c.pivotFixed = ruler->rotateCenterFixed;
+    c.pivot = ruler->rotateCenter;
     return c;
 }
 
@@ -397,11 +403,17 @@ void CDovidViewAux::DrawBrushSnapCurve(CImage32* image, const NRECT& clip)
         curveFrame = TCurveFrame();
     }
 
-    if (curve.rotating && !curve.saved.empty()) {
-        TPoint pivot;
-        for (const TPoint& p : curve.saved) {
-            pivot.x += p.x / double(curve.saved.size());
-            pivot.y += p.y / double(curve.saved.size());
+    // The pivot of a turn, and of a bar drag about a fixed pivot: the fixed point when set, else the mean
+    // of the saved points.
+    if ((curve.rotating || (curve.barDragging && curve.pivotFixed)) &&
+        (curve.pivotFixed || !curve.saved.empty())) {
+        TPoint pivot = curve.pivot;
+        if (!curve.pivotFixed) {
+            pivot = TPoint();
+            for (const TPoint& p : curve.saved) {
+                pivot.x += p.x / double(curve.saved.size());
+                pivot.y += p.y / double(curve.saved.size());
+            }
         }
         ImageToClientAnchor(&pivot.x, &pivot.y);
         Cross(image, pivot, Mag(30), c, o, 196, r);

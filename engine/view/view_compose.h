@@ -87,9 +87,14 @@ public:
 
     // The texture filter of the transform preview; the view's draft and delayed redraws set it to 0.
     int interpolation = 0;
-    // The free or mesh quads of the transform preview's layer and mask planes, in canvas coordinates.
+    // The free or mesh quads of the transform preview's layer and mask planes, in canvas coordinates, with
+    // texture positions in pixels of the plane images (of the sizes kept here) at the level of the last
+    // prepare; a tile of another level, or a plane of another size, builds its own.
     std::vector<CTexmapVertex> layerQuads;
     std::vector<CTexmapVertex> maskQuads;
+    int quadLevel = -1;
+    int layerQuadW = 0, layerQuadH = 0;
+    int maskQuadW = 0, maskQuadH = 0;
 
 private:
     CDovidView* view; // not owned

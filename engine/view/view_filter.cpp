@@ -235,6 +235,13 @@ int CDovidViewFilter::WorkIndex(int layer) const
     return -1;
 }
 
+const CImageTile16* CDovidViewFilter::SubstituteMask(int layer, int level) const
+{
+    if (!workActive || workScale == 0.0 || level < 0 || std::ldexp(1.0, -level) != workScale) return nullptr;
+    const int k = WorkIndex(layer);
+    return k < 0 ? nullptr : records[size_t(k)]->workMask.get();
+}
+
 void CDovidViewFilter::MaskOfs(int* x, int* y) const
 {
     if (x) *x = maskOfsX;

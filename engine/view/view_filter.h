@@ -107,6 +107,9 @@ public:
     // The first record of the layer, -1 if none.
     int WorkIndex(int layer) const;
     void MaskOfs(int* x, int* y) const;
+    // The work copy of the layer's mask that a tile of the level shows instead of the mask itself, or null:
+    // while previewing, for a record with a mask copy made at that level.
+    const CImageTile16* SubstituteMask(int layer, int level) const;
     // The part to filter of the active layer at the level: the visible canvas, within the selection's
     // tiles when it holds any. Records nothing.
     NRECT FilterRect() const;

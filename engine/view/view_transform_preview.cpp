@@ -6,6 +6,7 @@
 #include "engine/transform/texmap.h"
 #include "engine/view/view.h"
 #include "engine/view/view_compose.h"
+#include "engine/view/view_filter.h"
 #include "engine/view/view_floating.h"
 #include "engine/view/view_place_internal.h"
 #include "vesk/image/image_blit.h"
@@ -21,18 +22,18 @@ namespace {
 // Mesh cells are smoothed into this many quads per side for the preview.
 constexpr int kMeshSubdivisions = 8;
 
-// The canvas at the tile's level as one frame: frame position = canvas position * scale - sub, and the
-// tile's pixel (0, 0) is frame pixel (originX, originY). sub is the fraction of the tile origin's frame
-// position (0 for every whole tile), so that all tiles of a level share the frame's rows and spans.
+// The canvas at the tile's level as one frame: frame position = canvas position * scale, and the tile's
+// pixel (0, 0) is frame pixel (originX, originY), where the layer composition puts it: a layer image at
+// canvas 0 lands on tile pixel floor(-rect origin * scale). So every tile of a level, whole or partly
+// redrawn, shares the frame's rows and spans with the layers around the preview.
 struct TFrame
 {
     double scale = 1.0;
-    double subX = 0, subY = 0;
     int originX = 0, originY = 0;
     int width = 0, height = 0; // the canvas at the level
 
-    double X(double canvasX) const { return canvasX * scale - subX; }
-    double Y(double canvasY) const { return canvasY * scale - subY; }
+    double X(double canvasX) const { return canvasX * scale; }
+    double Y(double canvasY) const { return canvasY * scale; }
 };
 
 int ClampedInt(double v)
@@ -44,11 +45,8 @@ TFrame FrameOf(const CDovidEngine& e, const NRECT& rect, double scale)
 {
     TFrame f;
     f.scale = scale;
-    const double ox = double(rect.x) * scale, oy = double(rect.y) * scale;
-    f.originX = PlaceFloor(ox);
-    f.originY = PlaceFloor(oy);
-    f.subX = ox - f.originX;
-    f.subY = oy - f.originY;
+    f.originX = -Place(0, rect.x, scale);
+    f.originY = -Place(0, rect.y, scale);
     f.width = ClampedInt(std::ceil(e.Width() * scale));
     f.height = ClampedInt(std::ceil(e.Height() * scale));
     return f;
@@ -160,11 +158,19 @@ void BuildQuads(const CDovidViewFloating& f, int w, int h, std::vector<CTexmapVe
     }
 }
 
+// The update's quads of a plane when they were prepared for this level and this plane size, else null.
+const std::vector<CTexmapVertex>* CacheFor(const CDovidViewDraw& draw, bool mask, int level)
+{
+    if (draw.quadLevel != level) return nullptr;
+    return mask ? &draw.maskQuads : &draw.layerQuads;
+}
+
 // Draws src transformed as the floating operation says into dst, the tile's part of the frame. Free and
-// mesh quads come from the update's cache, or are built here when no update prepared one.
+// mesh quads come from the update's cache when it was made for src's level and size, or are built here.
 template <class TDst, class TSrc>
 bool DrawTransformed(const CTexmapInfo& info, TDst& dst, const TFrame& fr, const TSrc* src,
-                     const CDovidViewFloating& f, const std::vector<CTexmapVertex>& cache)
+                     const CDovidViewFloating& f, const std::vector<CTexmapVertex>* cache, int cacheW,
+                     int cacheH)
 {
     const int w = src->width, h = src->height;
     if (w <= 0 || h <= 0) return false;
@@ -175,8 +181,9 @@ bool DrawTransformed(const CTexmapInfo& info, TDst& dst, const TFrame& fr, const
     };
     if (f.TypeFree() || f.TypeMesh()) {
         std::vector<CTexmapVertex> local;
-        if (cache.empty()) BuildQuads(f, w, h, local);
-        for (const CTexmapVertex& q : cache.empty() ? local : cache) {
+        const bool cached = cache && !cache->empty() && cacheW == w && cacheH == h;
+        if (!cached) BuildQuads(f, w, h, local);
+        for (const CTexmapVertex& q : cached ? *cache : local) {
             CTexmapVertex t = q;
             ToFrame(t, fr);
             draw(t);
@@ -266,6 +273,8 @@ void CDovidViewDraw::PrepareTransformCache(int level)
 {
     layerQuads.clear();
     maskQuads.clear();
+    quadLevel = level;
+    layerQuadW = layerQuadH = maskQuadW = maskQuadH = 0;
     CDovidViewFloating* f = view ? view->Floating() : nullptr;
     const CDovidEngine* e = view ? view->Core() : nullptr;
     if (!f || !e || !f->Active()) return;
@@ -282,11 +291,17 @@ void CDovidViewDraw::PrepareTransformCache(int level)
         bool opLayer = false, opMask = false;
         l->OpLinked(opLayer, opMask);
         if (opMask && l->MergeMask()) {
-            if (const CImageTile16* m = d->LevelMask(level)) BuildQuads(*f, m->width, m->height, maskQuads);
+            if (const CImageTile16* m = d->LevelMask(level)) {
+                BuildQuads(*f, m->width, m->height, maskQuads);
+                maskQuadW = m->width;
+                maskQuadH = m->height;
+            }
         }
         if (opLayer) {
             PlaneOf(*this, *d, l->Type(), level).Visit([&](const auto* src) {
                 BuildQuads(*f, src->width, src->height, layerQuads);
+                layerQuadW = src->width;
+                layerQuadH = src->height;
                 return true;
             });
         }
@@ -319,7 +334,8 @@ bool NTransformPreviewLayer(const CDovidViewDraw& draw, CDovidEngine& e, int lay
     CImageTile32 plane(w, h);
     if (plane.width != w) return false;
     const bool drawn = PlaneOf(draw, *d, l->Type(), level).Visit([&](const auto* src) {
-        return DrawTransformed(request, plane, frame, src, *f, draw.layerQuads);
+        return DrawTransformed(request, plane, frame, src, *f, CacheFor(draw, false, level), draw.layerQuadW,
+                               draw.layerQuadH);
     });
     if (!drawn) return false;
 
@@ -327,10 +343,14 @@ bool NTransformPreviewLayer(const CDovidViewDraw& draw, CDovidEngine& e, int lay
     // transformed with the pixels when linked, else in place.
     std::vector<TBltRectMask> masks;
     if (!l->IsFolder()) {
+        const CDovidViewFilter* filter = draw.View() ? draw.View()->Filter() : nullptr;
         for (const CDovidLayer* folder : e.GetThroughFolderFast(layer, false)) {
             if (!folder->MergeMask()) continue;
             const CDovidLayerMask* m = folder->Mask();
-            if (const CImageTile16* mi = MaskAt(m, level))
+            // A folder mask that the filter preview is changing shows its work copy.
+            const CImageTile16* work =
+                filter ? filter->SubstituteMask(e.FindLayerIndexByID(folder->ID()), level) : nullptr;
+            if (const CImageTile16* mi = work ? work : MaskAt(m, level))
                 masks.push_back({mi, -Place(m->OfsX(), rect.x, scale), -Place(m->OfsY(), rect.y, scale)});
         }
     }
@@ -342,7 +362,8 @@ bool NTransformPreviewLayer(const CDovidViewDraw& draw, CDovidEngine& e, int lay
                 if (!maskTile.Resize(w, h)) return false;
                 CTexmapInfo maskRequest = request;
                 maskRequest.color = TBpp32::FromWord(0xFFFFFFFF);
-                DrawTransformed(maskRequest, maskTile, frame, src, *f, draw.maskQuads);
+                DrawTransformed(maskRequest, maskTile, frame, src, *f, CacheFor(draw, true, level),
+                                draw.maskQuadW, draw.maskQuadH);
                 masks.push_back({&maskTile, 0, 0});
             }
         } else if (const CImageTile16* mi = MaskAt(m, level)) {
@@ -369,7 +390,9 @@ void NTransformPreviewMaskOnly(const CDovidViewDraw& draw, CDovidEngine& e, CIma
         if (grey.width != w) return;
         // The mask's amount becomes the coverage of a mid grey.
         const CTexmapInfo request = RequestOf(draw, TBpp32::FromWord(0xFF808080));
-        if (!DrawTransformed(request, grey, frame, src, *f, draw.maskQuads)) continue;
+        if (!DrawTransformed(request, grey, frame, src, *f, CacheFor(draw, true, level), draw.maskQuadW,
+                             draw.maskQuadH))
+            continue;
         CBltInfo<TBpp32> info(kBltNormalDA);
         info.thread = slot;
         Blt(&info, &image, 0, 0, &grey, 0, 0, w, h);

@@ -170,6 +170,8 @@ void CTimelapseOpLog::RecordBrushStroke(double x, double y, double pressure, con
         lastSampleTime = now;
         return;
     }
+    // The diff state counts the collected changes as recorded; when the stroke event that carries them
+    // is not appended after all, it forgets them, so that the next stroke records the whole state.
     try {
         std::vector<BrushParamChange> changes;
         CollectBrushParamChanges(changes, control);
@@ -182,11 +184,15 @@ void CTimelapseOpLog::RecordBrushStroke(double x, double y, double pressure, con
         TimelapsePayload payload(std::move(stroke));
         const size_t before = events.size();
         AppendEvent(TimelapseEventType::BrushStroke, now, std::move(payload));
-        if (events.size() == before) return;
+        if (events.size() == before) {
+            ResetBrushParamDiffState();
+            return;
+        }
         strokeActive = true;
         activeStrokeIndex = before;
         lastSampleTime = now;
     } catch (const std::bad_alloc&) {
+        ResetBrushParamDiffState();
     }
 }
 

@@ -76,6 +76,12 @@ void CViewDrawList::Clear()
     current.Clear();
 }
 
+void CViewDrawList::Replace(const CViewDrawCommand& records)
+{
+    std::lock_guard<NMutex> lock(mutex);
+    current = records;
+}
+
 void CViewDrawList::ClearPixels()
 {
     std::lock_guard<NMutex> lock(mutex);

@@ -68,6 +68,8 @@ public:
     // A copy of the queued records; the queue keeps them.
     CViewDrawCommand Get() const;
     void Clear();
+    // The records take the queue's place in one step: a reader sees the old queue or the new one.
+    void Replace(const CViewDrawCommand& records);
     // Empties only the pixel records.
     void ClearPixels();
     size_t Size() const;

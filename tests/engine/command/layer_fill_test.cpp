@@ -177,13 +177,34 @@ TEST(LayerFill, RefusalsRecordAndChangeNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FillFixture f;
+        f.e.Timelapse().SetRecording(true);
         c.setUp(f);
+        f.lapse.calls.clear(); // what the set-up itself logged
         const std::string before = f.Full();
         EXPECT_EQ(c.run(f.event), 0);
         EXPECT_EQ(f.undo.Count(), 0);
         EXPECT_EQ(f.Full(), before);
+        EXPECT_EQ(f.lapse.calls, std::vector<std::string>{});
         f.Mouse().SetMouseDown(false);
     }
+}
+
+// While recording, a fill or clear that does its work logs the layer selection and then itself, once.
+TEST(LayerFill, DoneFillsAndClearsAreLogged)
+{
+    FillFixture f;
+    f.e.Timelapse().SetRecording(true);
+    f.SelectRect(NRECT(10, 10, 20, 20));
+    EXPECT_EQ(EventLayerFill(f.event, kRed), kLayerFillUpdate);
+    EXPECT_EQ(f.lapse.calls, (std::vector<std::string>{"layers selected 1", "layer fill 4294901760"}));
+    f.lapse.calls.clear();
+    EXPECT_EQ(EventLayerClear(f.event), kLayerFillUpdate);
+    EXPECT_EQ(f.lapse.calls, (std::vector<std::string>{"layers selected 1", "layer clear"}));
+    f.lapse.calls.clear();
+    f.Select({L"32bit", L"8bit"});
+    EXPECT_EQ(EventLayerClear(f.event), 0);
+    EXPECT_EQ(f.Last(), "ClearMany (Selected)");
+    EXPECT_EQ(f.lapse.calls, (std::vector<std::string>{"layers selected 2", "layer clear"}));
 }
 
 // The band of a border fill on an 8-bit layer (black paints 255, so the layer shows the band itself) is

@@ -310,6 +310,7 @@ TEST(LayerMaterial, TextObjectTakesTheStyleAndIsLogged)
     f.e.Timelapse().SetLog(&log);
     f.e.Timelapse().SetRecording(true);
     f.Activate(L"vector");
+    log.calls.clear(); // the activation's own entry
     CTextBalloon style;
     style.color = kGreen;
     style.AA = false;

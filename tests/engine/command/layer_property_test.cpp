@@ -59,6 +59,51 @@ TEST(LayerProperty, TogglesActOnTheActiveOrEverySelectedLayerAndUndoRestores)
     }
 }
 
+// A property command that would change no layer leaves no undo step and no log entry; one that changes
+// logs the selection and its new value once.
+TEST(LayerProperty, CommandsThatChangeNothingRecordAndLogNothing)
+{
+    struct Case
+    {
+        const char* name;
+        bool several; // "8bit" and "16bit" selected, else "8bit" alone
+        std::function<void(PropFixture&)> run;
+    };
+    const Case cases[] = {
+        {"opacity already set", false,
+         [](PropFixture& f) { EventLayerAlpha(f.event, f.Layer(L"8bit")->Alpha()); }},
+        {"opacity already set on several", true,
+         [](PropFixture& f) { EventLayerAlpha(f.event, 256 + f.Layer(L"8bit")->Alpha()); }},
+        {"blend mode already set", false,
+         [](PropFixture& f) { EventLayerBlend(f.event, f.Layer(L"8bit")->Mode()); }},
+        {"pass-through on several layers without a folder", true,
+         [](PropFixture& f) { EventLayerBlend(f.event, TBlendMode(0)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PropFixture f;
+        f.e.Timelapse().SetRecording(true);
+        f.Activate(L"8bit");
+        if (c.several) f.Select({L"8bit", L"16bit"});
+        f.lapse.calls.clear();
+        const std::string before = f.State();
+        c.run(f);
+        EXPECT_EQ(f.undo.Count(), 0);
+        EXPECT_EQ(f.State(), before);
+        EXPECT_EQ(f.lapse.calls, std::vector<std::string>{});
+    }
+    PropFixture f;
+    f.e.Timelapse().SetRecording(true);
+    f.Activate(L"8bit");
+    f.lapse.calls.clear();
+    EventLayerVisible(f.event);
+    EventLayerAlpha(f.event, 100);
+    EventLayerBlend(f.event, TBlendMode(3));
+    EXPECT_EQ(f.lapse.calls, (std::vector<std::string>{"layers selected 1", "visible 0", "layers selected 1",
+                                                       "opacity 100", "layers selected 1", "blend 3"}));
+    EXPECT_EQ(f.undo.Count(), 3);
+}
+
 TEST(LayerProperty, SeveralLayersTakeTheActiveLayersNewValue)
 {
     PropFixture f;

@@ -5,11 +5,14 @@
 #include <atomic>
 #include <cmath>
 #include <cwchar>
+#include <functional>
 #include <string>
 
 #include "engine/base/select.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/layer/layer_pen.h"
+#include "engine/layer/vector_list.h"
+#include "engine/layer/vector_object.h"
 #include "engine/transform/tile_transform.h"
 #include "engine/view/view_floating.h"
 #include "tests/engine/command/layer_command_fixture.h"
@@ -345,6 +348,109 @@ TEST(LayerTransform, PenLayerInAFolderMovesItsStrokes)
     f.Undo();
     EXPECT_EQ(pen->Pen().Object(0).Points()[0].x, 30);
     EXPECT_EQ(pen->Pen().Object(0).Points()[0].y, 40);
+}
+
+std::string Text(const NRECT& r)
+{
+    return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+           std::to_string(r.height);
+}
+
+// The vector objects of a vector layer inside a transformed folder follow the folder the way its preview
+// showed them: a move carries every vertex and box, a half turn about the part's centre maps them through
+// it; one undo step puts them back.
+TEST(LayerTransform, VectorChildOfAFolderFollowsTheTransform)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(CDovidViewFloating&)> shape;
+        // Where the polygon's first vertex (24, 24) and the box (30, 30, 10, 10) land.
+        double vx, vy;
+        NRECT box;
+        double rotation;
+    };
+    const double pi = 3.14159265358979323846;
+    const Case cases[] = {
+        {"move",
+         [](CDovidViewFloating& fl) {
+             fl.SetTransformOfsX(10);
+             fl.SetTransformOfsY(-4);
+         },
+         34, 20, NRECT(40, 26, 10, 10), 0},
+        // The half turn is about the part's centre (35, 35).
+        {"half turn", [pi](CDovidViewFloating& fl) { fl.SetTransformRot(pi); }, 46, 46, NRECT(30, 30, 10, 10),
+         pi},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TransformFixture f;
+        CDovidLayer* vector = f.Layer(L"vector");
+        vector->SetParentID(f.Layer(L"folder")->ID());
+        CDovidVector* polygon = vector->Vector().List().Add();
+        polygon->SetPolygon({{24, 24}, {46, 24}, {46, 46}}, false, 1.0);
+        CDovidVector* box = vector->Vector().List().Add();
+        box->SetRect(30, 30, 10, 10);
+        f.Block(L"child", 20, 20, 30, 30);
+        f.Select({L"folder"});
+        f.F().BeginTransform();
+        // The part spans the block and a pixel around it: its centre is (35, 35).
+        ASSERT_EQ(Text(f.F().Rect()), Text(NRECT(19, 19, 32, 32)));
+        c.shape(f.F());
+        ASSERT_EQ(f.Commit(), kLayerTransformUpdate);
+        EXPECT_NEAR(polygon->points[0].x, c.vx, 1e-9);
+        EXPECT_NEAR(polygon->points[0].y, c.vy, 1e-9);
+        EXPECT_EQ(Text(box->rect), Text(c.box));
+        EXPECT_NEAR(box->rotation, c.rotation, 1e-9);
+        f.Undo();
+        CDovidVectorList& list = f.Layer(L"vector")->Vector().List();
+        ASSERT_EQ(list.Count(), 2);
+        EXPECT_EQ(list.Get(0)->points[0].x, 24);
+        EXPECT_EQ(list.Get(0)->points[0].y, 24);
+        EXPECT_EQ(Text(list.Get(1)->rect), Text(NRECT(30, 30, 10, 10)));
+        EXPECT_EQ(list.Get(1)->rotation, 0);
+    }
+}
+
+// With the path tool on a pen layer that has selected strokes only those strokes follow the transform;
+// with another tool, or nothing selected, every stroke does.
+TEST(LayerTransform, PathToolMovesOnlyTheSelectedStrokesOfAPenLayer)
+{
+    struct Case
+    {
+        const char* name;
+        bool pathTool, selectFirst;
+        double secondX; // where the second stroke's sample lands
+    };
+    const Case cases[] = {{"path tool, first selected", true, true, 60},
+                          {"path tool, none selected", true, false, 70},
+                          {"brush tool, first selected", false, true, 70}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TransformFixture f;
+        CDovidLayer* pen = f.Layer(L"pen");
+        for (double x : {30.0, 60.0}) {
+            CPenObject stroke;
+            stroke.Points().push_back(CStrokePoint{x, 40, 1});
+            stroke.selected = c.selectFirst && x == 30.0;
+            pen->Pen().AppendObject(stroke);
+        }
+        pen->OnUpdatePen();
+        if (c.pathTool)
+            f.Tool().SetPath();
+        else
+            f.Tool().SetBrushPen();
+        f.Block(L"8bit", 20, 20, 60, 30); // gives the transform its rectangle
+        f.Select({L"8bit", L"pen"});
+        f.F().BeginTransform();
+        f.F().SetTransformOfsX(10);
+        ASSERT_EQ(f.Commit(), kLayerTransformUpdate);
+        EXPECT_NEAR(pen->Pen().Object(0).Points()[0].x, 40, 1e-9);
+        EXPECT_NEAR(pen->Pen().Object(1).Points()[0].x, c.secondX, 1e-9);
+        f.Undo();
+        EXPECT_EQ(pen->Pen().Object(0).Points()[0].x, 30);
+        EXPECT_EQ(pen->Pen().Object(1).Points()[0].x, 60);
+    }
 }
 
 // The transformed mask is laid over the mask: a partly removing value that lands on another adds to it

@@ -1,13 +1,16 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "engine/base/select.h"
+#include "engine/command/canvas_command.h"
 #include "engine/fill/bucket_fill.h"
 #include "engine/layer/layer_prop.h"
+#include "engine/select/select_command.h"
 #include "tests/engine/command/layer_command_fixture.h"
 #include "tests/engine/support/tile_fixture.h"
 
@@ -287,6 +290,32 @@ TEST_F(BucketFill, DepthsMaskAndGapClosing)
         EXPECT_EQ(accumulation.PixelGet(10, 10), gap ? 0 : 255);
         Undo();
     }
+}
+
+// Bucket fills on the input thread while the UI thread selects everything and resamples the canvas, over
+// one document: the commands take turns (run under ThreadSanitizer), each leaves a whole step, and undoing
+// every step gives the document back.
+TEST_F(BucketFill, FillsRacingSelectAllAndResampleAreSerialised)
+{
+    CDovidLayer* layer = Use(L"32bit");
+    Outline(layer->Img32(), kBlack);
+    const std::string before = State();
+    std::thread input([&] {
+        for (int i = 0; i < 8; ++i) {
+            Bucket(80, 80);
+            Bucket(20, 20);
+        }
+    });
+    for (int i = 0; i < 4; ++i) {
+        EventSelectAll(event);
+        EventCanvasResample(event, i % 2 ? kSide : 200, i % 2 ? kSide : 200, 72, kResampleStandard, nullptr);
+    }
+    input.join();
+    EXPECT_FALSE(event->Busy());
+    EXPECT_GT(undo.Count(), 0);
+    for (int guard = 0; undo.CanUndo() && guard < 100; ++guard)
+        Undo();
+    EXPECT_EQ(State(), before);
 }
 
 } // namespace

@@ -82,7 +82,7 @@ TEST_F(FillLasso, PlainModeFillsTheSmoothedOutline)
     TPoints points = Square(40, 40, 120, 120);
     ASSERT_TRUE(EventFillLasso(event, points, kRed, 255));
     EXPECT_GT(points.size(), 4u);
-    EXPECT_EQ(Last(), "FillLasso");
+    EXPECT_EQ(Last(), "Fill Shape (Layer)");
     EXPECT_EQ(Img().PixelGet(80, 80), kRed);
     EXPECT_EQ(Img().PixelGet(20, 20), TBpp32());
     Undo();
@@ -94,6 +94,51 @@ TEST_F(FillLasso, PlainModeFillsTheSmoothedOutline)
     ASSERT_TRUE(Lasso(Square(40, 40, 120, 120)));
     EXPECT_EQ(Img().PixelGet(80, 80).a, 0);
     EXPECT_EQ(Img().PixelGet(20, 20), kBlack);
+}
+
+// The plain mode is the shape fill's polygon: its mask label, its round corners, its busy test, and a
+// folder whose mask is edited is filled through the mask.
+TEST_F(FillLasso, PlainModeIsTheShapeFillsPolygon)
+{
+    Control().fillLassoClosed = false;
+    Control().fillRound = false;
+    ASSERT_TRUE(Lasso(Square(40, 40, 120, 120)));
+    const uint64_t sharp = test::HashImage(Img());
+    Undo();
+    Control().fillRound = true;
+    Control().fillRoundness = 1.0;
+    ASSERT_TRUE(Lasso(Square(40, 40, 120, 120)));
+    EXPECT_NE(test::HashImage(Img()), sharp) << "round corners reshape the outline";
+    Undo();
+    Control().fillRound = false;
+
+    Layer(L"32bit")->SetOp(CDovidLayerProp::kOpMask);
+    ASSERT_TRUE(Lasso(Square(40, 40, 120, 120)));
+    EXPECT_EQ(Last(), "Fill Shape (Mask)");
+    EXPECT_NE(Layer(L"32bit")->Mask()->img.PixelGet(80, 80), 0);
+    Undo();
+    Layer(L"32bit")->SetOp(CDovidLayerProp::kOpLayer);
+
+    CDovidLayer* folder = Layer(L"folder");
+    folder->CreateMask();
+    Activate(L"folder");
+    ASSERT_TRUE(Lasso(Square(40, 40, 120, 120)));
+    EXPECT_EQ(Last(), "Fill Shape (Mask)");
+    EXPECT_NE(folder->Mask()->img.PixelGet(80, 80), 0);
+
+    Activate(L"32bit");
+    const int steps = undo.Count();
+    ASSERT_TRUE(event->TryBusy());
+    EXPECT_FALSE(Lasso(Square(40, 40, 120, 120)));
+    event->EndBusy();
+    EXPECT_EQ(undo.Count(), steps);
+    EXPECT_EQ(Img().PixelGet(80, 80), TBpp32());
+}
+
+// Exclusion points are in use unless switched off.
+TEST(FillLassoSettings, ExclusionPointsAreOnByDefault)
+{
+    EXPECT_TRUE(CDovidControl().fillLassoExclude);
 }
 
 // The closed-area mode paints only what the lines enclose inside the lasso; the area outside the

@@ -265,8 +265,8 @@ TEST_F(EventDisplay, CurveAndBrushStraight)
     Align().setting = false;
 }
 
-// The canvas paints on the UI thread while the input thread queues rubber bands: the painter only ever
-// sees no outline or a whole one.
+// The canvas paints on the UI thread while the input thread queues rubber bands: once an outline is
+// shown the painter always sees a whole one, never a torn one nor none between two drawings.
 TEST_F(EventDisplay, PainterSeesWholeOutlines)
 {
     Tool().SetFillRect();
@@ -283,7 +283,7 @@ TEST_F(EventDisplay, PainterSeesWholeOutlines)
     bool torn = false;
     while (!done) {
         const size_t n = D().List().Get().Size();
-        torn = torn || (n != 0 && n != whole);
+        torn = torn || n != whole;
     }
     input.join();
     EXPECT_FALSE(torn);

@@ -375,6 +375,7 @@ TEST_F(EventDrag, FrameRectangleAsWideAsHalfFillsSolid)
     Control().fillFrameWidth = 10;
     Control().SetColor(TBpp32::FromWord(0xFF0000FF));
     Activate(L"child"); // the mask of "32bit" is being edited
+    log.calls.clear();  // the activation's own entry
     CDovidLayer* layer = Layer(L"child");
     DragImage(100, 100, 120, 120);
     EXPECT_EQ(Mouse().DoFillSelectRect(ButtonLeft, true, true), kShapeFlags);

@@ -269,8 +269,9 @@ TEST_F(EventMouseMove, ReleaseEndsTheStrokeBeforeItCommitsAnObjectMove)
     layer->AddMoving(3.4, 3.6);
     event->AnchorInfo().objectMove = true;
     Release(30, 30);
-    ASSERT_GE(moves.calls.size(), 2u);
-    EXPECT_EQ(moves.calls[moves.calls.size() - 2], "end 30,30,1");
+    ASSERT_GE(moves.calls.size(), 3u);
+    EXPECT_EQ(moves.calls[moves.calls.size() - 3], "end 30,30,1");
+    EXPECT_EQ(moves.calls[moves.calls.size() - 2], "layer activated " + std::to_string(layer->ID()));
     EXPECT_EQ(moves.calls.back(), "move 3,4");
     EXPECT_FALSE(event->AnchorInfo().objectMove);
     ASSERT_FALSE(e.Timelapse().Records().empty());

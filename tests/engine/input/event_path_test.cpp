@@ -141,7 +141,8 @@ TEST(EventPathMaterialBar, UpLowerAndDeleteUndoToTheList)
 }
 
 // The rotate button turns an image through the ordinary move and release: the press records the turn,
-// the drag turns the image about its centre, one undo puts it back. A frame does not turn.
+// the drag turns the image about its centre, the release adds no step, one undo puts it back. A frame does
+// not turn.
 TEST(EventPathMaterialBar, RotateButtonTurnsOnlyImages)
 {
     MaterialBar f;
@@ -160,6 +161,7 @@ TEST(EventPathMaterialBar, RotateButtonTurnsOnlyImages)
     f.event->OnMouseUp(ButtonLeft, x + 40, y - 10, CStylusParam());
     EXPECT_FALSE(f.Mouse().materialRotating);
     EXPECT_EQ(f.Items().Item(0)->prop.rot, turned);
+    EXPECT_EQ(f.UndoLabels(), std::vector<std::string>{"Rot Material"}) << "the turn is one step";
     f.Undo();
     EXPECT_EQ(f.Items().Item(0)->prop.rot, 0);
     EXPECT_EQ(f.Items().Item(0)->prop.x, 20) << "undo gives back the placement at the press";

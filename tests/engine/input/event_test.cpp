@@ -5,9 +5,11 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 #include "engine/input/event_display.h"
+#include "engine/view/view_filter.h"
 #include "tests/engine/support/input_fixture.h"
 
 // After the engine headers: Qt's keyword macros would clash with their member names.
@@ -132,6 +134,30 @@ TEST_F(EventController, ModeChangesDropThePreviewCallback)
     event->SetMode(CDovidEvent::ModeTypeFilter);
     event->CallModeFilterPreview();
     EXPECT_EQ(g_previewCalls, 1);
+}
+
+// In the filter preview, going back to the original and moving the navigator remake the work copies
+// from the layer, so a preview never draws from copies a filter pass already changed.
+TEST_F(EventController, FilterPreviewRefreshesItsWorkCopies)
+{
+    Layer(L"32bit")->SetOp(CDovidLayerProp::kOpLayer);
+    CImageTile32& img = Layer(L"32bit")->Img32();
+    img.PixelSet(40, 40, TBpp32::FromWord(0xFF112233));
+    CDovidViewFilter& filter = *view.Filter();
+    event->SetMode(CDovidEvent::ModeTypeFilter);
+    event->SetModeFilterPreviewCallback(&CountPreview);
+    const std::function<void()> calls[] = {[&] { event->CallModeFilterOrigin(); },
+                                           [&] { event->OnNaviMouseMove(128, 128); }};
+    for (const auto& call : calls) {
+        filter.WorkUpdate(32);
+        ASSERT_EQ(filter.WorkNum(), 1);
+        ASSERT_NE(filter.Work(0)->work32, nullptr);
+        filter.Work(0)->work32->Clear(); // what a filter pass leaves
+        call();
+        ASSERT_EQ(filter.WorkNum(), 1);
+        ASSERT_NE(filter.Work(0)->work32, nullptr);
+        EXPECT_EQ(filter.Work(0)->work32->PixelGet(40, 40).Word(), 0xFF112233u);
+    }
 }
 
 TEST_F(EventController, WaitModeLeavesOutFlagsAlone)

@@ -187,7 +187,7 @@ TEST(StrokeCommit, MaskAndSelectionTargets)
         CDovidLayer* layer = f.e.ActiveLayer(); // "32bit", editing its mask
         bool toLayer = false, toSelect = false, toMask = false;
         f.Driver().DrawBuffer(&f.System(), layer, toLayer, toSelect, toMask);
-        if (row.select ? !toSelect : !toMask) GTEST_SKIP() << "the driver does not choose this target yet";
+        ASSERT_TRUE(row.select ? toSelect : toMask) << "the driver chooses the target";
         const NRECT rect(20, 30, 40, 50);
         auto check = [&](auto& image) {
             using TImage = std::remove_cvref_t<decltype(image)>;

@@ -385,7 +385,7 @@ TEST(StrokeDriver, ClosingTailLength)
         Line(f, 20, 40, 100, 40, 8);
         const int raw = f.view.Stroke(0).stroke.Num();
         f.Driver().Close(CStrokePoint(110, 40, 1.0));
-        if (CommitMissing(f)) GTEST_SKIP() << "the stroke commit is not built";
+        ASSERT_FALSE(CommitMissing(f)) << "the stroke is committed";
         EXPECT_EQ(f.view.Stroke(0).stroke.Num() - raw, c.tail);
         EXPECT_FALSE(f.Driver().Active());
         EXPECT_TRUE(InputFixture::CompressionOn());
@@ -399,7 +399,7 @@ TEST(StrokeDriver, ClickWithoutMovementGetsNoTail)
     Line(f, 50, 50, 50, 50, 1);
     const int raw = f.view.Stroke(0).stroke.Num();
     f.Driver().Close(CStrokePoint(50, 50, 1.0));
-    if (CommitMissing(f)) GTEST_SKIP() << "the stroke commit is not built";
+    ASSERT_FALSE(CommitMissing(f)) << "the stroke is committed";
     EXPECT_EQ(f.view.Stroke(0).stroke.Num(), raw);
 }
 
@@ -416,7 +416,7 @@ TEST(StrokeDriver, ShortStrokeIsSnappedAtClose)
         f.Driver().Draw(CStrokePoint(xs[i], ys[i], 1.0), false, true);
     ASSERT_FALSE(f.Driver().SnapDecided());
     f.Driver().Close(CStrokePoint(50, 105, 1.0));
-    if (CommitMissing(f)) GTEST_SKIP() << "the stroke commit is not built";
+    ASSERT_FALSE(CommitMissing(f)) << "the stroke is committed";
     EXPECT_TRUE(f.Driver().SnapDecided());
     const CImageTile32& img = f.Layer(L"32bit")->Img32();
     EXPECT_FALSE(img.PixelGet(44, 100) == TBpp32());

@@ -7,6 +7,8 @@
 #include "engine/base/select.h"
 #include "engine/base/system_settings.h"
 #include "engine/document/tool_state.h"
+#include "engine/layer/vector_list.h"
+#include "engine/layer/vector_object.h"
 #include "engine/stroke/ruler.h"
 #include "tests/engine/support/input_fixture.h"
 
@@ -287,6 +289,53 @@ TEST(StrokeSnap, NearestCurvePointUnderThePointer)
     a.pointer = {190, 45};
     a.setting = true;
     EXPECT_EQ(f.Driver().NearestSnapCurveSubdiv(), -1);
+}
+
+// The 3D ruler picks the 3D object under the view's centre, then the vanishing point or parallel
+// direction of its scene that the stroke follows best: a vanishing point puts the stroke on the line from
+// it through the press position, a direction on the parallel through the press position.
+TEST(StrokeSnap, ThreeDRulerPicksAVanishingPointOrADirection)
+{
+    struct Case
+    {
+        const char* name;
+        double angle; // of the stroke
+        int vanish, direction;
+    };
+    const Case cases[] = {{"towards the vanishing point", -0.2, 0, -1},
+                          {"along a direction", kPi / 2 + 0.1, -1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SnapFixture f(CDovidAlign::Brush3DValue);
+        CDovidVectorList& list = f.Layer(L"vector")->Vector().List();
+        // A far object first: the one under the view's centre (128, 128) wins.
+        for (const NRECT& r : {NRECT(200, 200, 20, 20), NRECT(10, 10, 236, 236)}) {
+            CDovidVector* o = list.Add();
+            o->prop.type = Vector3D;
+            o->rect = r;
+            o->scene.vanishPoints = {{200, 50}}; // (210, 60) on the canvas for the big object
+            o->scene.parallelAngles = {0.0, kPi / 2};
+        }
+        const CVector2<double> s(50, 100), v(210, 60);
+        f.Stroke(s.x, s.y, c.angle, 3, 10);
+        ASSERT_TRUE(f.Driver().SnapDecided());
+        EXPECT_EQ(f.Align().view3D[1], 1);
+        EXPECT_EQ(f.Align().view3D[2], 0);
+        EXPECT_EQ(f.Align().view3D[3], c.vanish);
+        EXPECT_EQ(f.Align().view3D[4], c.direction);
+        // The last sample, (50, 100) + 30 (cos a, sin a) before snapping.
+        const CVector2<double> raw(s.x + 30 * std::cos(c.angle), s.y + 30 * std::sin(c.angle));
+        CVector2<double> expected;
+        if (c.vanish == 0) {
+            const double d = std::hypot(raw.x - v.x, raw.y - v.y), a = std::atan2(s.y - v.y, s.x - v.x);
+            expected = CVector2<double>(v.x + d * std::cos(a), v.y + d * std::sin(a));
+        } else {
+            expected = CVector2<double>(s.x, s.y + std::hypot(raw.x - s.x, raw.y - s.y));
+        }
+        EXPECT_NEAR(f.Points().back().x, expected.x, 1e-9);
+        EXPECT_NEAR(f.Points().back().y, expected.y, 1e-9);
+        f.Driver().EndBrushing();
+    }
 }
 
 TEST(StrokeSnap, ParaSnapAdjustTurnsTowardsTheOppositeSide)

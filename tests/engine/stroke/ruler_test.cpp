@@ -105,7 +105,8 @@ TEST(DovidAlign, KindSetsCurveEditingAndTransforms)
     EXPECT_NEAR(r.curve[16].x, 120, 1e-12);
     EXPECT_EQ(r.curveSaved, r.curve);
     EXPECT_TRUE(r.curveEllipse);
-    r.AfterSetCurveEllipse();
+    r.AfterSetCurveEllipse(4321);
+    EXPECT_EQ(r.ellipseTime, 4321u);
     EXPECT_TRUE(r.curveEllipseSaved);
     EXPECT_FALSE(r.curveClosed);
 

@@ -85,6 +85,135 @@ public:
         calls.push_back("layers selected " + std::to_string(ids.size()));
     }
     void LiquifyCommitted() override { calls.push_back("liquify"); }
+    // Every other kind of the log, so that a "nothing logged" check sees all of them.
+    static std::string I(int64_t v) { return std::to_string(v); }
+    void LayerReordered(int below, int moved, int parent) override
+    {
+        calls.push_back("layer reordered " + I(below) + "," + I(moved) + "," + I(parent));
+    }
+    void LayerDupulicate() override { calls.push_back("layer duplicate"); }
+    void LayersRemoved() override { calls.push_back("layers removed"); }
+    void LayerCombineInFolder() override { calls.push_back("layer combine"); }
+    void LayerFolderOpenChanged(int id, bool open) override
+    {
+        calls.push_back("folder open " + I(id) + " " + I(open));
+    }
+    void TextFromBalloon(int kind, double x, double y, const CTextBalloon&, const std::string& text) override
+    {
+        calls.push_back("text " + I(kind) + " " + N(x) + "," + N(y) + " " + text);
+    }
+    void LayerActivated(int id) override { calls.push_back("layer activated " + I(id)); }
+    void UndoCommitted() override { calls.push_back("undo"); }
+    void RedoCommitted() override { calls.push_back("redo"); }
+    void CutCommitted(bool whole) override { calls.push_back("cut " + I(whole)); }
+    void CopyCommitted() override { calls.push_back("copy"); }
+    void SelectAllCommitted() override { calls.push_back("select all"); }
+    void DeselectCommitted() override { calls.push_back("deselect"); }
+    void SelectInverseCommitted() override { calls.push_back("select inverse"); }
+    void LayerCreated(int type, int ref) override
+    {
+        calls.push_back("layer created " + I(type) + "," + I(ref));
+    }
+    void LayerRenamed(int id, const std::string& name) override
+    {
+        calls.push_back("layer renamed " + I(id) + " " + name);
+    }
+    void LayerFillCommitted(uint32_t color) override { calls.push_back("layer fill " + I(color)); }
+    void LayerMergedDown() override { calls.push_back("merged down"); }
+    void LayerMergedSelected() override { calls.push_back("merged selected"); }
+    void LayerClear() override { calls.push_back("layer clear"); }
+    void LayerVisibilityChanged(bool on) override { calls.push_back("visible " + I(on)); }
+    void LayerOpacityChanged(int v) override { calls.push_back("opacity " + I(v)); }
+    void LayerBlendModeChanged(int v) override { calls.push_back("blend " + I(v)); }
+    void LayerClippingChanged(bool on) override { calls.push_back("clipping " + I(on)); }
+    void LayerProtectAlphaChanged(bool on) override { calls.push_back("protect alpha " + I(on)); }
+    void LayerLockedChanged(bool on) override { calls.push_back("locked " + I(on)); }
+    void LayerReferenceChanged(int id) override { calls.push_back("reference " + I(id)); }
+    void LayerEffectChanged(int a, int b, int c, int d) override
+    {
+        calls.push_back("effect " + I(a) + "," + I(b) + "," + I(c) + "," + I(d));
+    }
+    void LayerMaskChanged(int v, bool flag) override { calls.push_back("mask " + I(v) + " " + I(flag)); }
+    void LayerOperationChanged(int a, int b) override { calls.push_back("operation " + I(a) + "," + I(b)); }
+    void BackgroundColorChanged(uint32_t c) override { calls.push_back("background colour " + I(c)); }
+    void BackgroundVisibilityChanged(bool on) override { calls.push_back("background visible " + I(on)); }
+    void MirrorChanged(bool on) override { calls.push_back("mirror " + I(on)); }
+    void CanvasResize(int a, int b, int c, int d, int f, bool flag) override
+    {
+        calls.push_back("canvas resize " + I(a) + "," + I(b) + "," + I(c) + "," + I(d) + "," + I(f) + " " +
+                        I(flag));
+    }
+    void ToolChanged(int a, int b, int c, bool, bool, int) override
+    {
+        calls.push_back("tool " + I(a) + "," + I(b) + "," + I(c));
+    }
+    void BrushAlignChanged(const BrushAlignChangedData& d) override
+    {
+        calls.push_back("align " + I(d.kind) + " " + I(d.enabled));
+    }
+    void BrushSymmetryChanged(const BrushSymmetryChangedData& d) override
+    {
+        calls.push_back("symmetry " + I(d.kind) + " " + I(d.enabled));
+    }
+    void FilterBrightness(double a, double b) override { calls.push_back("brightness " + N(a) + "," + N(b)); }
+    void FilterHSV(double h, double s, double v) override
+    {
+        calls.push_back("hsv " + N(h) + "," + N(s) + "," + N(v));
+    }
+    void FilterGaussBlur(double r) override { calls.push_back("gauss " + N(r)); }
+    void FilterUnsharpMask(double a, double b) override { calls.push_back("unsharp " + N(a) + "," + N(b)); }
+    void FilterChromaticAberration(double a, double b) override
+    {
+        calls.push_back("aberration " + N(a) + "," + N(b));
+    }
+    void SelectRect(double, double, double, double, double, double, double, int op) override
+    {
+        calls.push_back("select rect op " + I(op));
+    }
+    void SelectEllipse(double, double, double, double, double, double, double, int op) override
+    {
+        calls.push_back("select ellipse op " + I(op));
+    }
+    void SelectSuperEllipse(double, double, double, double, double, double, double, double, int op) override
+    {
+        calls.push_back("select super op " + I(op));
+    }
+    void SelectWand(int x, int y, int op, const CDovidControl*) override
+    {
+        calls.push_back("wand " + I(x) + "," + I(y) + " op " + I(op));
+    }
+    void SelectMove(int dx, int dy) override { calls.push_back("select move " + I(dx) + "," + I(dy)); }
+    void TransformFromFloating(const CDovidViewFloating*, int filter) override
+    {
+        calls.push_back("transform " + I(filter));
+    }
+    void TransformMove(const CDovidViewFloating*) override { calls.push_back("transform move"); }
+    void FillBucket(int x, int y, uint32_t, const CDovidControl*) override
+    {
+        calls.push_back("bucket " + I(x) + "," + I(y));
+    }
+    void FillLassoFast(const TPoints& points, uint32_t, const CDovidControl*, const TPoints& ex) override
+    {
+        calls.push_back("lasso fill fast " + I(int64_t(points.size())) + " " + I(int64_t(ex.size())));
+    }
+    void Gradient(double x0, double y0, double x1, double y1, const CDovidControl*) override
+    {
+        calls.push_back("gradient " + N(x0) + "," + N(y0) + "," + N(x1) + "," + N(y1));
+    }
+    void FilterGradientMap(const CGradMapMaker&, const CDovidControl*) override
+    {
+        calls.push_back("gradient map");
+    }
+    void PasteCommitted(const CImage32*, int type, int x, int y) override
+    {
+        calls.push_back("paste " + I(type) + " " + I(x) + "," + I(y));
+    }
+    void ImageLayerAdded(const CImage32*) override { calls.push_back("image layer"); }
+    void TextLayerRasterized(int v, const CImageTile<CImage32, 128>&) override
+    {
+        calls.push_back("text rasterized " + I(v));
+    }
+    void LayerMoveCommitted(int dx, int dy) override { calls.push_back("layer move " + I(dx) + "," + I(dy)); }
 };
 
 class InputFixture

@@ -239,6 +239,40 @@ TEST_F(ViewAuxGuide, CurveRulerClosesNearItsStartAndKeepsItsFramePerView)
     EXPECT_FALSE(d.v.Aux()->OnCurveFrame(100, 100));
 }
 
+// While the curve ruler turns, or its bar is dragged about a fixed pivot, a cross marks the pivot: the
+// fixed point when set, else the mean of the saved points.
+TEST_F(ViewAuxGuide, CurveRulerMarksItsPivot)
+{
+    s.ruler.SetBrush(CDovidAlign::BrushCurveValue);
+    s.ruler.curve = s.ruler.curveSaved = {{50, 50}, {250, 50}, {250, 150}, {50, 150}};
+    struct Case
+    {
+        const char* name;
+        bool rotating, bar, fixed;
+        int x, y; // the cross's centre, or -1 for none
+    };
+    const Case cases[] = {{"turn about the mean", true, false, false, 150, 100},
+                          {"turn about the fixed pivot", true, false, true, 80, 120},
+                          {"bar drag about the fixed pivot", false, true, true, 80, 120},
+                          {"bar drag without one", false, true, false, -1, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s.ruler.rotateDragging = c.rotating;
+        s.ruler.barDragging = c.bar;
+        s.ruler.rotateCenterFixed = c.fixed;
+        s.ruler.rotateCenter = {80, 120};
+        TDoc d(s, 300, 200);
+        d.Curve();
+        // The cross's arms, a little off its centre; no other line of the ruler passes there.
+        const int arm = CDovidViewAux::Mag(30) / 2;
+        for (const auto& [x, y] : {std::pair{150 + arm, 100}, std::pair{80 + arm, 120}}) {
+            const bool expected = c.x >= 0 && x == c.x + arm && y == c.y;
+            EXPECT_EQ(d.At(x, y) != 0, expected) << x << ", " << y;
+        }
+    }
+    s.ruler.rotateDragging = s.ruler.barDragging = s.ruler.rotateCenterFixed = false;
+}
+
 // Two documents' views draw the one shared ruler on two threads; each keeps the frame of its own zoom and
 // the four-point write-backs stay consistent.
 TEST_F(ViewAuxGuide, TwoViewsDrawTheSharedRulerOnTwoThreads)

@@ -331,12 +331,12 @@ TEST(ViewNoEngine, RequestsWithoutADocumentDoNothing)
     EXPECT_EQ(v.DisplayDirty().Size(), 0u);
 }
 
-// Widgets need a widget application; a program that already made a plain GUI one cannot have scroll bars.
+// Widgets need a widget application, which the test program makes before any test runs.
 using test::WidgetApp;
 
 TEST_F(ViewRedraw, ScrollBarsFollowAndDriveTheOffset)
 {
-    if (!WidgetApp()) GTEST_SKIP() << "no widget application in this program";
+    ASSERT_TRUE(WidgetApp()) << "the program runs in a widget application";
     // Without bars nothing changes.
     info.SetView(5, 6);
     v.InitScrollBar();
@@ -415,7 +415,7 @@ namespace {
 // A correction asked on another thread never touches the bars there: it waits in the UI thread's queue.
 TEST_F(ViewRedraw, AScrollBarCorrectionFromAnotherThreadIsQueued)
 {
-    if (!WidgetApp()) GTEST_SKIP() << "no widget application in this program";
+    ASSERT_TRUE(WidgetApp()) << "the program runs in a widget application";
     QScrollBar h(Qt::Horizontal), vb(Qt::Vertical);
     v.SetScrollBar(&h, &vb);
     v.InitScrollBar();

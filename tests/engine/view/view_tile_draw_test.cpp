@@ -5,6 +5,7 @@
 #include "engine/layer/layer.h"
 #include "engine/view/view.h"
 #include "engine/view/view_compose.h"
+#include "engine/view/view_floating.h"
 #include "tests/engine/support/paint.h"
 #include "tests/engine/support/tile_fixture.h"
 
@@ -118,6 +119,9 @@ TEST_F(ViewTileDraw, TileExamples)
          NRECT(0, 0, 128, 128), 1.0, {{10, 10, kTint}}},
         {"no tint with marching ants only", [](TileDoc& t) { t.SelectRect(NRECT(10, 10, 5, 5)); },
          NRECT(0, 0, 128, 128), 1.0, {{10, 10, kWhite}}},
+        {"no tint while a transform floats",
+         [](TileDoc& t) { t.param.system.selectOverlay = 1; t.SelectRect(NRECT(10, 10, 5, 5)); t.view.Floating()->BeginTransform(); },
+         NRECT(0, 0, 128, 128), 1.0, {{10, 10, kWhite}, {14, 14, kWhite}}},
     };
     // clang-format on
     for (const Case& c : cases) {

@@ -17,6 +17,7 @@
 #include "engine/transform/tile_transform.h"
 #include "engine/view/view.h"
 #include "engine/view/view_compose.h"
+#include "engine/view/view_filter.h"
 #include "engine/view/view_floating.h"
 #include "engine/view/view_info.h"
 #include "engine/view/view_transform_preview.h"
@@ -77,10 +78,11 @@ struct PreviewDoc
 
     CDovidViewFloating* F() { return view->Floating(); }
 
-    // The whole canvas at a level, drawn tile by tile over the paper, as the view's update would.
-    CImage32 Canvas(int level = 0)
+    // The whole canvas at a level, drawn tile by tile over the paper, as the view's update would (after a
+    // prepare for that level, or for another one when prepared says so).
+    CImage32 Canvas(int level = 0, int prepared = -1)
     {
-        view->Draw()->PrepareTransformCache(level);
+        view->Draw()->PrepareTransformCache(prepared < 0 ? level : prepared);
         const int span = 128 << level, side = kSize >> level;
         CImage32 out(side, side);
         for (int r = 0; r * span < kSize; ++r)
@@ -236,6 +238,71 @@ TEST(TransformPreview, TilesEqualTheCommittedTransform)
         doc.layer->UpdateBoundRect();
         EXPECT_EQ(Near(preview, doc.Canvas(), 0), "") << c.name;
     }
+}
+
+// Every tile of a free or mesh preview equals a fresh full preview of the same transform at its level:
+// also when the update prepared its quads for another level, and when a tile is partly redrawn from a
+// canvas position that is not a whole pixel of the level (it lands where the layer composition puts it).
+TEST(TransformPreview, TilesAtEveryLevelEqualAFreshPreview)
+{
+    for (const TCase& c : {kCases[5], kCases[6]}) {
+        SCOPED_TRACE(c.name);
+        PreviewDoc doc(kLayer32Bpp);
+        doc.F()->BeginTransform();
+        Apply(*doc.F(), c);
+        doc.view->Draw()->interpolation = PGF_NEAREST;
+        for (int level : {1, 2}) {
+            SCOPED_TRACE(level);
+            const CImage32 fresh = doc.Canvas(level);
+            EXPECT_EQ(Near(doc.Canvas(level, 0), fresh, 0), "") << "quads prepared for level 0";
+
+            const double scale = 1.0 / (1 << level);
+            const NRECT part(65, 61, 96, 64);
+            CImage32 tile(int(part.width * scale), int(part.height * scale));
+            tile.Fill(kPaper);
+            doc.view->Draw()->PrepareTransformCache(level);
+            doc.view->Draw()->DrawLayers(tile, part, level, scale, 0);
+            const int ox = int(std::ceil(part.x * scale)), oy = int(std::ceil(part.y * scale));
+            std::string first;
+            for (int y = 0; y < tile.Height() && first.empty(); ++y)
+                for (int x = 0; x < tile.Width() && first.empty(); ++x)
+                    if (!(tile.PixelGet(x, y) == fresh.PixelGet(x + ox, y + oy)))
+                        first = std::to_string(x) + ", " + std::to_string(y);
+            EXPECT_EQ(first, "") << "partly redrawn tile";
+        }
+    }
+}
+
+// A pass-through folder's mask that the filter preview is changing shows its work copy over a layer of
+// the folder that is being transformed, as it does over the folder's other layers.
+TEST(TransformPreview, FolderMaskShowsTheFilterPreviewsWorkCopy)
+{
+    PreviewDoc doc(kLayer32Bpp);
+    CDovidLayer* folder = doc.e.LayerTable().Add();
+    folder->Initialize(kLayerFolder, kSize, kSize, &doc.e);
+    folder->SetID(2);
+    folder->SetMode(TBlendMode(0));
+    folder->CreateMask(kSize, kSize, CDovidLayerProp::kOpMask);
+    doc.layer->SetParentID(2);
+    doc.e.LayerTable().UpdateLayerParentIndex();
+    doc.e.CacheThroughFolderFast(false);
+    doc.e.SetActive(0);
+    const int folderIndex = doc.e.FindLayerIndexByID(2);
+    ASSERT_GE(folderIndex, 0);
+    doc.F()->BeginTransform();
+    doc.F()->SetTransformOfsX(6);
+    const CImage32 shown = doc.Canvas();
+    ASSERT_NE(Painted(shown).width, 0);
+
+    CDovidViewFilter* filter = doc.view->Filter();
+    filter->WorkUpdate(std::vector<int>{folderIndex}, 32);
+    ASSERT_EQ(filter->WorkNum(), 1);
+    ASSERT_NE(filter->Work(0)->workMask, nullptr);
+    CImageTile16& work = *filter->Work(0)->workMask;
+    test::Paint(work, 0, 0, work.width, work.height, TBpp16(65535));
+    EXPECT_EQ(Painted(doc.Canvas()).width, 0) << "the work copy hides the whole folder";
+    filter->WorkClear();
+    EXPECT_EQ(Near(doc.Canvas(), shown, 0), "");
 }
 
 // A quarter turn maps the 100 x 50 block onto 50 x 100 about the same centre.

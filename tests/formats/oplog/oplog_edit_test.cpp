@@ -390,9 +390,13 @@ TEST(OpLogEdit, FillClearAndMergeLogTheSelectionFirst)
         EXPECT_EQ(As<LayerFillPayload>(f.At(1)).color, 0xFF336699u);
     }
     {
+        // A clear with nothing to take away is refused and logs nothing; one that clears logs itself.
         OpLogCommands f;
         EventLayerClear(f.event);
-        EXPECT_EQ(f.Types(), (std::vector<int>{33, 38}));
+        EXPECT_EQ(f.Types(), std::vector<int>{});
+        EventLayerFill(f.event, TBpp32::FromWord(0xFF336699u));
+        EventLayerClear(f.event);
+        EXPECT_EQ(f.Types(), (std::vector<int>{33, 31, 33, 38}));
     }
     {
         OpLogCommands f;
