@@ -14,6 +14,7 @@
 #include "engine/layer/layer.h"
 #include "formats/native/qvi_description.h"
 #include "formats/native/qvi_file.h"
+#include "formats/native/qvi_info.h"
 #include "formats/native/qvi_open_info.h"
 #include "formats/native/qvi_options.h"
 #include "formats/native/safe_save.h"
@@ -85,6 +86,16 @@ struct TSaveStamps
         if (edited) e.CDovidCore::Edit();
     }
 };
+
+// Whether the canvas the file states is small enough for the partial readers: the document they build
+// holds canvas-sized work images of its own, so a canvas beyond the flat limit is refused before it is
+// built. A description that does not read is left to the open to refuse.
+bool CanvasFitsFlatLimit(const nstring& path)
+{
+    CQVIDocumentInfo summary;
+    if (!CDovidFileQVP::OpenDocumentInfo(path, &summary)) return true;
+    return int64_t(summary.width) * summary.height <= CDovidFileQVP::kMaxFlatPixels;
+}
 
 // A document of its own for the partial readers.
 struct TPrivateDoc
@@ -232,7 +243,7 @@ bool CDovidFileQVP::Open(CDovidEngine* engine, const nstring& path, CFontList* f
 
 bool CDovidFileQVP::OpenLayer(CImage32* out, const nstring& path, int index, int* layerCount)
 {
-    if (out == nullptr || index < 0) return false;
+    if (out == nullptr || index < 0 || !CanvasFitsFlatLimit(path)) return false;
     TPrivateDoc doc;
     CQVIOpenInfo info;
     info.targetLayer = index;
@@ -255,7 +266,7 @@ bool CDovidFileQVP::OpenLayer(CImage32* out, const nstring& path, int index, int
 
 bool CDovidFileQVP::OpenMerged(CImage32* out, const nstring& path)
 {
-    if (out == nullptr) return false;
+    if (out == nullptr || !CanvasFitsFlatLimit(path)) return false;
     TPrivateDoc doc;
     CQVIOpenInfo info;
     if (!Open(&doc.engine, path, nullptr, &info, nullptr) || !info.missingLayers.empty()) return false;

@@ -43,13 +43,14 @@ public:
     // header is refused or the description cannot be extracted. info is required.
     static bool Open(CDovidEngine* engine, const nstring& path, CFontList* fonts, CQVIOpenInfo* info,
                      TProgressCallback callback);
-    // Most pixels of the flat image OpenLayer and OpenMerged make (8192 x 8192, 256 MB): the document is
-    // sparse and may state a canvas of any size up to the limit, its flat copy is allocated whole.
+    // Most pixels of the flat image OpenLayer and OpenMerged make (8192 x 8192, 256 MB), and of the canvas
+    // they open: a description may state a canvas of any size up to the canvas limit in a few bytes, while
+    // the flat copy (and the document's own work images) are allocated whole.
     static constexpr int64_t kMaxFlatPixels = int64_t(1) << 26;
 
     // Layer index as a 32-bit image; layerCount (may be null) receives the document's layer count. False,
     // out unchanged, when the file does not open, index names no layer, the layer's pixels could not be
-    // read whole or the layer has more than kMaxFlatPixels pixels.
+    // read whole or the layer or the canvas has more than kMaxFlatPixels pixels.
     static bool OpenLayer(CImage32* out, const nstring& path, int index, int* layerCount);
     // The composite over a transparent background, at the document's size. False, out unchanged, when the
     // file does not open, any layer could not be read whole or the canvas has more than kMaxFlatPixels.

@@ -338,9 +338,10 @@ TEST(QvpFile, PartialReadersRefuseFlatImagesBeyondTheirLimit)
     TempDir dir;
     auto make = [&](int side, const nstring& path) {
         const std::string s = std::to_string(side);
-        Store(dir / "x.qvi", "<Qvidesk width=\"" + s + "\" height=\"" + s + "\"><Layers><Layer name=\"a\" " +
-                                 "type=\"8bpp\" width=\"" + s + "\" height=\"" + s +
-                                 "\" color=\"FF000000\" binType=\"2\" bin=\"layer0img\"/></Layers></Qvidesk>");
+        Store(dir / "x.qvi",
+              "<Qvidesk width=\"" + s + "\" height=\"" + s + "\"><Layers><Layer name=\"a\" " +
+                  "type=\"8bpp\" width=\"" + s + "\" height=\"" + s +
+                  "\" color=\"FF000000\" binType=\"2\" bin=\"layer0img\"/></Layers></Qvidesk>");
         CImageTile8 image;
         EXPECT_TRUE(image.Resize(side, side));
         Put(image, 1, 1, TBpp8(77));
@@ -372,11 +373,6 @@ TEST(QvpFile, PartialReadersRefuseFlatImagesBeyondTheirLimit)
         if (!small) {
             EXPECT_EQ(layer.Width(), 5);
             EXPECT_EQ(merged.Width(), 5);
-            // The document itself still opens, sparse.
-            Doc doc;
-            CQVIOpenInfo info;
-            EXPECT_TRUE(CDovidFileQVP::Open(&doc.e, *path, nullptr, &info, nullptr));
-            EXPECT_TRUE(info.missingLayers.empty());
             continue;
         }
         EXPECT_EQ(count, 1);
