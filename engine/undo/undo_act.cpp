@@ -9,6 +9,7 @@
 #include "engine/layer/layer_pen.h"
 #include "engine/stroke/brush_density.h"
 #include "engine/undo/undo_history.h"
+#include "engine/undo/undo_push.h"
 #include "vesk/core/wait_cursor.h"
 
 namespace vesk {
@@ -180,7 +181,11 @@ bool Rotate(const CUndoData& r, int direction, CDovidEngine& e)
         break;
     }
     AfterProgress();
-    return true;
+    // The turn lays images that do not cover the canvas out anew; the record knows where each lay.
+    const bool ok = undo_capture::PutPlaces(r.places, e);
+    for (const TUndoLayerPlace& p : r.places)
+        if (CDovidLayer* layer = e.LayerAt(p.index)) e.SetLayerEdit(layer);
+    return ok;
 }
 
 // One record of the kinds outside the layer-structure block; false when a restore failed.

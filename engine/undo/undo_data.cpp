@@ -57,6 +57,7 @@ void CUndoData::Clear()
     props.clear();
     list.clear();
     list2.clear();
+    places.clear();
 }
 
 uint64_t CUndoData::Size() const
