@@ -387,6 +387,20 @@ TEST(CanvasCommand, UndoOfTurnsGivesBackTheImagesTheyLaidOut)
     }
 }
 
+// A resize changes every selection of the document; its undo gives back the ones that are not current
+// too.
+TEST(CanvasCommand, UndoOfAResizeGivesBackTheOtherSelections)
+{
+    CanvasFixture f;
+    CDovidSelect* other = nullptr;
+    for (int i = 0; i < f.e.SelectCount(); ++i)
+        if (f.e.SelectAt(i) != f.e.CurrentSelect()) other = f.e.SelectAt(i);
+    ASSERT_NE(other, nullptr);
+    FillRect(other->img, NRECT(200, 10, 40, 30), TBpp8(255));
+    other->type = CDovidSelect::TypeRect;
+    EXPECT_EQ(f.UndoEach({[&] { EventCanvasResize(f.event, 0, 160, 120, false, nullptr); }}), "");
+}
+
 TEST(CanvasCommand, RasterizeFinalizeCopiesResolutionAndHiddenGuide)
 {
     CanvasFixture f;
