@@ -285,9 +285,11 @@ bool CDovidUndoAct::ApplyLayerStep(const CUndoData& r, int direction, CDovidEngi
         break;
     case UNDO_LAYER_REMOVE_LM:
         if (layer) {
+            const bool sized = r.rect.width > 0 && r.rect.height > 0;
             if (redo) {
                 layer->RemoveMask();
-            } else if (CDovidLayerMask* mask = layer->CreateMask()) {
+            } else if (CDovidLayerMask* mask =
+                           sized ? layer->CreateMask(r.rect.width, r.rect.height) : layer->CreateMask()) {
                 if (r.packed16) {
                     BeforeRestore();
                     ok = r.packed16->Decode(mask->img);
@@ -295,6 +297,7 @@ bool CDovidUndoAct::ApplyLayerStep(const CUndoData& r, int direction, CDovidEngi
                 mask->OnUpdate();
                 mask->Enabled = r.num1 != 0;
                 mask->SetOffset(r.num2, r.num3);
+                layer->SetOp(CDovidLayerProp::TOperand(r.op));
             }
         }
         e.SetActive();
@@ -328,6 +331,7 @@ bool CDovidUndoAct::ApplyLayerStep(const CUndoData& r, int direction, CDovidEngi
     case UNDO_LAYER_PROP_LM:
         if (layer && layer->HasMask()) {
             layer->Mask()->Enabled = r.num1 == 1;
+            layer->SetOp(CDovidLayerProp::TOperand(r.op));
             layer->OnUpdate();
         }
         break;

@@ -33,6 +33,7 @@ void CUndoData::Init()
     frameColor = 0;
     selectType = 0;
     rotType = kUndoRotRight;
+    op = 0;
     guides.clear();
 }
 

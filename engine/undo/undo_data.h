@@ -133,6 +133,8 @@ public:
     int32_t frameColor = 0;
     int32_t selectType = 0;
     int32_t rotType = kUndoRotRight;
+    // The layer's edit target (CDovidLayerProp::TOperand) of the mask steps.
+    int32_t op = 0;
     std::vector<CDovidGuideData> guides;
     std::vector<TUndoLayerPlace> places;
 };

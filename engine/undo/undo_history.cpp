@@ -285,6 +285,7 @@ bool CDovidUndo::FillRedo(CDovidEngine* engine, const CUndoData& undo, CUndoData
         return true;
     case UNDO_LAYER_PROP_LM:
         redo.num1 = layer && layer->HasMask() && layer->Mask()->Enabled ? 1 : 0;
+        redo.op = layer ? int32_t(layer->Op()) : 0;
         return true;
     case UNDO_LAYER_VISIBLES:
         for (int i = 0; i < e.LayerCount(); ++i)

@@ -510,6 +510,9 @@ bool CDovidUndo::PushUndoLayerRemoveLM(const CDovidLayer* layer, int index, cons
         d.num1 = mask->Enabled ? 1 : 0;
         d.num2 = mask->OfsX();
         d.num3 = mask->OfsY();
+        // A mask that a resize or move left reaching past the canvas comes back at its own size.
+        d.rect = NRECT(mask->OfsX(), mask->OfsY(), mask->Width(), mask->Height());
+        d.op = int32_t(layer->Op());
         return Pack(d.packed16, compress, mask->img, nullptr);
     });
 }
@@ -556,6 +559,8 @@ bool CDovidUndo::PushUndoLayerPropLM(const CDovidLayer* layer, int index, const 
     return Record(*this, UNDO_LAYER_PROP_LM, label, [&](CUndoData& d) {
         d.num0 = index;
         d.num1 = layer && layer->HasMask() && layer->Mask()->Enabled ? 1 : 0;
+        // Switching the mask off also makes the pixels the edit target.
+        d.op = layer ? int32_t(layer->Op()) : 0;
         return true;
     });
 }
