@@ -103,14 +103,16 @@ bool ApplySelection(const CUndoData& r, CDovidEngine& e)
     CDovidSelect* sel = e.SelectAt(r.num0);
     if (!sel) return true;
     sel->type = r.selectType;
-    if (r.selectType == CDovidSelect::TypeAll) {
+    // The kind alone does not say which pixels were selected: a whole-canvas selection no longer covers
+    // the canvas after a resize. Recorded pixels are written back as they are.
+    if (r.selectType == CDovidSelect::TypeAll && !r.packed8) {
         sel->img.Fill(TBpp8(255));
         sel->OnUpdateFill();
         sel->ants.GetRegionAll(&sel->img);
         e.UpdateCopySelect();
         return true;
     }
-    if (r.selectType == CDovidSelect::TypeNone) {
+    if (r.selectType == CDovidSelect::TypeNone && !r.packed8) {
         sel->img.Clear();
         sel->ants.Clear();
         sel->OnUpdateClear();
