@@ -48,8 +48,8 @@ struct MoveFixture : LayerCommandFixture
         r.Move(l->OfsX(), l->OfsY());
         return r;
     }
-    // What every layer shows, in canvas pixels: a move re-bases a layer image over the canvas, so an
-    // undone move restores the same picture in an image of another size and offset.
+    // What every layer shows, in canvas pixels: a move re-bases a layer image over the canvas, so the
+    // moved picture lies in an image of another size and offset.
     std::string Canvas()
     {
         std::string s;
