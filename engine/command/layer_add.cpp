@@ -384,7 +384,9 @@ void EventLayerAddLM(CDovidEvent* event)
     CDovidEngine* e = event ? event->Core() : nullptr;
     if (!e) return;
     auto lock = event->LockDocument();
-    if (!e->ActiveLayer()) return;
+    // A layer that already has a mask (or a text layer) takes none: undoing the step would remove the
+    // existing mask.
+    if (!e->CanAddLayerMask()) return;
     CDovidAct::EndLiquify(event);
     if (!event->Undo()->PushUndoLayerAddLM(e->ActiveIndex(), "Layer Mask")) return;
     e->AddLayerLM();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/document/engine.h"
+#include "vesk/core/class_array.h"
 
 namespace vesk {
 
@@ -181,22 +182,106 @@ bool CDovidEngine::CanLayerLower() const
     return layers.ActiveIndex() != 0 || !layers.LayerAt(0)->NoParent();
 }
 
+namespace {
+
+// Whether every layer with a parent stands below that folder with only the folder's contents between
+// them; ids, parents and folder flags are given bottom first.
+bool TreeHolds(const std::vector<int>& ids, const std::vector<int>& parents, const std::vector<bool>& folder)
+{
+    const int n = int(ids.size());
+    auto indexOf = [&](int id) {
+        for (int i = 0; i < n; ++i)
+            if (ids[size_t(i)] == id) return i;
+        return -1;
+    };
+    // Whether the chain of parents from i reaches the folder id, bounded against cycles.
+    auto inside = [&](int i, int id) {
+        for (int steps = 0; steps <= n && i >= 0; ++steps) {
+            if (parents[size_t(i)] == -1) return false;
+            if (parents[size_t(i)] == id) return true;
+            i = indexOf(parents[size_t(i)]);
+        }
+        return false;
+    };
+    for (int i = 0; i < n; ++i) {
+        const int p = parents[size_t(i)];
+        if (p == -1) continue;
+        const int f = indexOf(p);
+        if (f <= i || !folder[size_t(f)]) return false;
+        for (int j = i + 1; j < f; ++j)
+            if (!inside(j, p)) return false;
+    }
+    return true;
+}
+
+// Whether the folder tree still holds after the move EventLayerInsert makes for these arguments: one
+// layer, one folder with its contents, or the gathered selection.
+bool InsertKeepsTree(const CDovidEngine& e, int to, int from, int parentID)
+{
+    const CDovidLayerTable& layers = e.LayerTable();
+    const int n = layers.Count();
+    class_array<int, kMaxLayers> order;
+    std::vector<int> parents(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        *order.Add() = i;
+        parents[size_t(i)] = layers.LayerAt(i)->ParentID();
+    }
+    const int below = to >= 1 && to - 1 < n ? to - 1 : -1;
+    const int parent = parentID != -1 ? parentID : (below >= 0 ? parents[size_t(below)] : -1);
+    const std::vector<int> affected = e.AffectedLayerIndex();
+    const CDovidLayer* moved = layers.LayerAt(from);
+    if (layers.SelectedLayerIndices().size() == 1) {
+        if (!moved) return true;
+        if (!moved->IsFolder()) {
+            const int at = from < to ? to - 1 : to;
+            order.MoveBlock(at > from ? at + 1 : at, from, 1);
+        } else if (below < 0 || !layers.BelongFolder(below, moved->ID())) {
+            const int members = int(layers.BelongLayerIndex(from).size());
+            order.MoveBlock(to, from - members, members + 1);
+        }
+        parents[size_t(from)] = parent;
+    } else {
+        if (affected.empty()) return true;
+        const int topLevel = e.GetLevel(affected.back());
+        std::vector<int> ids;
+        for (const int i : affected)
+            ids.push_back(layers.LayerAt(i)->ID());
+        for (const int i : affected) {
+            const bool parentMoves = std::find(ids.begin(), ids.end(), parents[size_t(i)]) != ids.end();
+            if (!(parentMoves && e.GetLevel(i) > topLevel)) parents[size_t(i)] = parent;
+        }
+        if (affected.size() >= 2) order.MoveGather(to, affected);
+    }
+    std::vector<int> ids(static_cast<size_t>(n)), newParents(static_cast<size_t>(n));
+    std::vector<bool> folder(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) {
+        const int i = *order.items[k];
+        ids[size_t(k)] = layers.LayerAt(i)->ID();
+        newParents[size_t(k)] = parents[size_t(i)];
+        folder[size_t(k)] = layers.LayerAt(i)->IsFolder();
+    }
+    return TreeHolds(ids, newParents, folder);
+}
+
+} // namespace
+
 bool CDovidEngine::CanLayerInsert(int to, int from, int parentID)
 {
     if (layers.Count() == 1) return false;
     const CDovidLayer* moved = layers.LayerAt(from);
     if (to == from && moved && moved->ParentID() == parentID) return false;
     const std::vector<int> affected = AffectedLayerIndex();
-    if (affected.size() >= 2) return to < affected.front() || to > affected.back();
-    if (moved) {
-        if (to == from || to == from + 1) return true;
-        if (!moved->IsFolder()) return true;
+    bool allowed = true;
+    if (affected.size() >= 2) {
+        allowed = to < affected.front() || to > affected.back();
+    } else if (moved && (to == from || to == from + 1 || !moved->IsFolder())) {
+        allowed = true;
+    } else if (const CDovidLayer* target = layers.LayerAt(to); target && !target->NoParent()) {
+        const std::vector<int> members = layers.BelongLayerIndex(from);
+        allowed = std::find(members.begin(), members.end(), to) == members.end();
     }
-    const CDovidLayer* target = layers.LayerAt(to);
-    if (!target || target->NoParent()) return true;
-    const std::vector<int> members = layers.BelongLayerIndex(from);
-    if (members.empty()) return true;
-    return std::find(members.begin(), members.end(), to) == members.end();
+    // A folder stands directly above its contents: no move may leave a layer outside them.
+    return allowed && InsertKeepsTree(*this, to, from, parentID);
 }
 
 bool CDovidEngine::CanFillLayer() const

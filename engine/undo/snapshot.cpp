@@ -702,6 +702,12 @@ bool CDovidEnginePacked::Encode(const CDovidEngine* engine, TProgressCallback pr
     if (!engine) return false;
     try {
         MakeEngineCopy(engine, true);
+        // The copy's selections are made empty; the document's other selections are kept in them, since
+        // a canvas-wide step (a resize, a trim) changes them as well as the current one.
+        for (int i = 0; i < engine->SelectCount() && i < engineCopy->SelectCount(); ++i) {
+            const CDovidSelect* s = engine->SelectAt(i);
+            if (s && s != engine->CurrentSelect()) engineCopy->SelectAt(i)->Copy(*s);
+        }
         const int n = engine->LayerCount();
         layers.resize(size_t(n));
         for (auto& slot : layers) {
@@ -737,10 +743,12 @@ bool CDovidEnginePacked::Encode(const CDovidEngine* engine, TProgressCallback pr
 bool CDovidEnginePacked::Decode(CDovidEngine* engine, TProgressCallback progress) const
 {
     if (!engine || !engineCopy || !haveLayers || !select) return false;
-    // The snapshot holds the current selection only (DecodeSelect below). The property copy makes every
-    // selection afresh, empty and unsized, so the document's other selections are carried over as they are.
+    // The current selection comes from its own record (DecodeSelect below), the others from the engine
+    // copy that kept them. The property copy makes every selection afresh, empty and unsized, so when the
+    // document no longer has as many selections its others are carried over as they are.
+    const bool keptOthers = engine->SelectCount() == engineCopy->SelectCount();
     std::vector<std::unique_ptr<CDovidSelect>> others;
-    for (int i = 0; i < engine->SelectCount(); ++i) {
+    for (int i = 0; i < engine->SelectCount() && !keptOthers; ++i) {
         const CDovidSelect* s = engine->SelectAt(i);
         others.emplace_back();
         if (!s || s == engine->CurrentSelect()) continue;
@@ -748,8 +756,14 @@ bool CDovidEnginePacked::Decode(CDovidEngine* engine, TProgressCallback progress
         others.back()->Copy(*s);
     }
     engine->CopyProp(*engineCopy);
-    for (int i = 0; i < engine->SelectCount() && size_t(i) < others.size(); ++i)
-        if (others[size_t(i)]) engine->SelectAt(i)->Copy(*others[size_t(i)]);
+    for (int i = 0; i < engine->SelectCount(); ++i) {
+        CDovidSelect* target = engine->SelectAt(i);
+        if (!target || target == engine->CurrentSelect()) continue;
+        if (keptOthers)
+            target->Copy(*engineCopy->SelectAt(i));
+        else if (size_t(i) < others.size() && others[size_t(i)])
+            target->Copy(*others[size_t(i)]);
+    }
     const int n = std::min(Count(), engine->LayerCount());
 
     CRun run;

@@ -9,6 +9,7 @@
 #include "engine/layer/layer_pen.h"
 #include "engine/stroke/brush_density.h"
 #include "engine/undo/undo_history.h"
+#include "engine/undo/undo_push.h"
 #include "vesk/core/wait_cursor.h"
 
 namespace vesk {
@@ -102,14 +103,16 @@ bool ApplySelection(const CUndoData& r, CDovidEngine& e)
     CDovidSelect* sel = e.SelectAt(r.num0);
     if (!sel) return true;
     sel->type = r.selectType;
-    if (r.selectType == CDovidSelect::TypeAll) {
+    // The kind alone does not say which pixels were selected: a whole-canvas selection no longer covers
+    // the canvas after a resize. Recorded pixels are written back as they are.
+    if (r.selectType == CDovidSelect::TypeAll && !r.packed8) {
         sel->img.Fill(TBpp8(255));
         sel->OnUpdateFill();
         sel->ants.GetRegionAll(&sel->img);
         e.UpdateCopySelect();
         return true;
     }
-    if (r.selectType == CDovidSelect::TypeNone) {
+    if (r.selectType == CDovidSelect::TypeNone && !r.packed8) {
         sel->img.Clear();
         sel->ants.Clear();
         sel->OnUpdateClear();
@@ -180,7 +183,11 @@ bool Rotate(const CUndoData& r, int direction, CDovidEngine& e)
         break;
     }
     AfterProgress();
-    return true;
+    // The turn lays images that do not cover the canvas out anew; the record knows where each lay.
+    const bool ok = undo_capture::PutPlaces(r.places, e);
+    for (const TUndoLayerPlace& p : r.places)
+        if (CDovidLayer* layer = e.LayerAt(p.index)) e.SetLayerEdit(layer);
+    return ok;
 }
 
 // One record of the kinds outside the layer-structure block; false when a restore failed.

@@ -1,14 +1,18 @@
 // Undo and redo of the steps that change the layer table's structure, masks, layer properties and
 // visibility, offsets, vector objects and layer materials.
+#include <algorithm>
+#include <cstdint>
 #include <new>
 
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_mask.h"
 #include "engine/layer/layer_overlay.h"
 #include "engine/layer/vector_list.h"
 #include "engine/layer/vector_object.h"
 #include "engine/undo/undo_act.h"
 #include "engine/undo/undo_history.h"
+#include "engine/undo/undo_push.h"
 
 namespace vesk {
 
@@ -132,7 +136,85 @@ void CopyVectorInto(CDovidEngine& e, CDovidVectorList& list, int index, const CU
     if (CDovidVector* v = list.Insert(index)) v->Copy(*r.vector, &e);
 }
 
+// The image's pixels into a fresh width x height image, shifted by (dx, dy); false (image unchanged) when
+// the copy or the new size was refused. resize sizes the image (and whatever follows its size).
+template <class TImage, class FResize> bool Relay(TImage& image, int dx, int dy, FResize&& resize)
+{
+    bool ok = false;
+    const TImage old(image, &ok);
+    const uint64_t count = image.MaxTileEditCount();
+    if (!ok || !resize()) return false;
+    image.Clear();
+    const CBltInfo<typename TImage::P> info(kBltOr);
+    image.Blt(&info, dx, dy, &old, 0, 0, old.width, old.height);
+    image.Optimize();
+    // Every tile counts as changed, also one that the new place left empty at the same size.
+    image.SetTileEditCount(std::max(count, image.MaxTileEditCount()) + 1);
+    return true;
+}
+
+bool PlaceImage(CDovidLayer& layer, const NRECT& place)
+{
+    if (place.width == layer.Width() && place.height == layer.Height() && place.x == layer.OfsX() &&
+        place.y == layer.OfsY())
+        return true;
+    const int dx = layer.OfsX() - place.x;
+    const int dy = layer.OfsY() - place.y;
+    auto put = [&](auto& image) {
+        // The layer's Resize sizes every depth, the edit copies and the parts that follow the image.
+        const bool ok = Relay(image, dx, dy, [&] {
+            layer.Resize(place.width, place.height);
+            return image.width == place.width && image.height == place.height;
+        });
+        if (!ok) return false;
+        layer.SetOffset(place.x, place.y);
+        layer.OnUpdate(true);
+        return true;
+    };
+    switch (layer.Type()) {
+    case kLayer64Bpp:
+        return put(layer.Img64());
+    case kLayer32Bpp:
+        return put(layer.Img32());
+    case kLayer16Bpp:
+        return put(layer.Img16());
+    case kLayer8Bpp:
+        return put(layer.Img8());
+    case kLayer1Bpp:
+        return put(layer.Img1());
+    default:
+        return true;
+    }
+}
+
+bool PlaceMask(CDovidLayerMask& mask, const NRECT& place)
+{
+    if (place.width == mask.Width() && place.height == mask.Height() && place.x == mask.OfsX() &&
+        place.y == mask.OfsY())
+        return true;
+    const bool ok = Relay(mask.img, mask.OfsX() - place.x, mask.OfsY() - place.y, [&] {
+        mask.Resize(place.width, place.height);
+        return mask.Width() == place.width && mask.Height() == place.height;
+    });
+    if (!ok) return false;
+    mask.SetOffset(place.x, place.y);
+    mask.OnUpdate();
+    return true;
+}
+
 } // namespace
+
+bool undo_capture::PutPlaces(const std::vector<TUndoLayerPlace>& places, CDovidEngine& e)
+{
+    bool ok = true;
+    for (const TUndoLayerPlace& p : places) {
+        CDovidLayer* layer = e.LayerAt(p.index);
+        if (!layer) continue;
+        ok = PlaceImage(*layer, p.image) && ok;
+        if (p.hasMask && layer->Mask()) ok = PlaceMask(*layer->Mask(), p.mask) && ok;
+    }
+    return ok;
+}
 
 bool CDovidUndoAct::LayerReviveByUndoRedo(CDovidEngine* engine, const CUndoData& record, int index)
 {
@@ -203,9 +285,11 @@ bool CDovidUndoAct::ApplyLayerStep(const CUndoData& r, int direction, CDovidEngi
         break;
     case UNDO_LAYER_REMOVE_LM:
         if (layer) {
+            const bool sized = r.rect.width > 0 && r.rect.height > 0;
             if (redo) {
                 layer->RemoveMask();
-            } else if (CDovidLayerMask* mask = layer->CreateMask()) {
+            } else if (CDovidLayerMask* mask =
+                           sized ? layer->CreateMask(r.rect.width, r.rect.height) : layer->CreateMask()) {
                 if (r.packed16) {
                     BeforeRestore();
                     ok = r.packed16->Decode(mask->img);
@@ -213,6 +297,7 @@ bool CDovidUndoAct::ApplyLayerStep(const CUndoData& r, int direction, CDovidEngi
                 mask->OnUpdate();
                 mask->Enabled = r.num1 != 0;
                 mask->SetOffset(r.num2, r.num3);
+                layer->SetOp(CDovidLayerProp::TOperand(r.op));
             }
         }
         e.SetActive();
@@ -246,6 +331,7 @@ bool CDovidUndoAct::ApplyLayerStep(const CUndoData& r, int direction, CDovidEngi
     case UNDO_LAYER_PROP_LM:
         if (layer && layer->HasMask()) {
             layer->Mask()->Enabled = r.num1 == 1;
+            layer->SetOp(CDovidLayerProp::TOperand(r.op));
             layer->OnUpdate();
         }
         break;
@@ -273,10 +359,13 @@ bool CDovidUndoAct::ApplyLayerStep(const CUndoData& r, int direction, CDovidEngi
         e.SetActive(r.num0);
         break;
     }
+    // A move lays raster images out anew around their content; the recorded places put back the exact
+    // images the step found or made, so that the rectangles of other steps land where they belong.
     case UNDO_LAYER_MOVE:
         if (layer) {
             const int sign = redo ? 1 : -1;
             layer->Move(sign * r.num1, sign * r.num2);
+            ok = undo_capture::PutPlaces(r.places, e);
             if (view) view->LayerEdit(layer);
         }
         break;
@@ -284,6 +373,7 @@ bool CDovidUndoAct::ApplyLayerStep(const CUndoData& r, int direction, CDovidEngi
         const int sign = redo ? 1 : -1;
         for (const int index : r.list)
             MoveListedLayer(e, view, index, sign * r.num1, sign * r.num2);
+        ok = undo_capture::PutPlaces(r.places, e);
         break;
     }
     case UNDO_LAYER_MOVE_EACH: {
@@ -291,10 +381,11 @@ bool CDovidUndoAct::ApplyLayerStep(const CUndoData& r, int direction, CDovidEngi
             const int sign = redo ? 1 : -1;
             for (size_t k = 0; k + 2 < r.list.size(); k += 3)
                 MoveListedLayer(e, view, r.list[k], sign * r.list[k + 1], sign * r.list[k + 2]);
-            break;
+        } else {
+            const std::vector<int> triples(r.list.begin(), r.list.end());
+            e.MoveEach(triples, !redo);
         }
-        const std::vector<int> triples(r.list.begin(), r.list.end());
-        e.MoveEach(triples, !redo);
+        ok = undo_capture::PutPlaces(r.places, e);
         break;
     }
     case UNDO_VECTOR:

@@ -33,6 +33,7 @@ void CUndoData::Init()
     frameColor = 0;
     selectType = 0;
     rotType = kUndoRotRight;
+    op = 0;
     guides.clear();
 }
 
@@ -57,6 +58,7 @@ void CUndoData::Clear()
     props.clear();
     list.clear();
     list2.clear();
+    places.clear();
 }
 
 uint64_t CUndoData::Size() const

@@ -64,6 +64,16 @@ enum TUndoRotType : int32_t {
     kUndoRotUpsideDown = 4,
 };
 
+// Where a layer's raster image and mask lay, for the steps whose replay may lay them out anew (moves and
+// canvas turns): applying the step puts them back exactly there.
+struct TUndoLayerPlace
+{
+    int32_t index = 0;
+    NRECT image;
+    bool hasMask = false;
+    NRECT mask;
+};
+
 class CUndoData
 {
 public:
@@ -74,8 +84,8 @@ public:
 
     // Back to the state of a new record: Clear, and every integer, real and list field reset as well.
     void Init();
-    // Empties the record for reuse: type 0, every owned object freed, label, props, list and list2 empty
-    // (the lists keep their capacity). Integers, reals, points, frame colour, selection and rotation
+    // Empties the record for reuse: type 0, every owned object freed, label, props, list, list2 and places
+    // empty (the lists keep their capacity). Integers, reals, points, frame colour, selection and rotation
     // types and guides stay; every capture that uses them overwrites them.
     void Clear();
     // Bytes held: allocated material tiles x 65536, the capacity of the five packed streams, and the
@@ -123,7 +133,10 @@ public:
     int32_t frameColor = 0;
     int32_t selectType = 0;
     int32_t rotType = kUndoRotRight;
+    // The layer's edit target (CDovidLayerProp::TOperand) of the mask steps.
+    int32_t op = 0;
     std::vector<CDovidGuideData> guides;
+    std::vector<TUndoLayerPlace> places;
 };
 
 } // namespace vesk

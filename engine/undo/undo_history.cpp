@@ -167,6 +167,7 @@ bool CDovidUndo::FillRedo(CDovidEngine* engine, const CUndoData& undo, CUndoData
     }
     case UNDO_ROT:
         redo.rotType = undo.rotType;
+        redo.places = undo_capture::LayerPlaces(e, nullptr);
         return true;
     case UNDO_LC:
         redo.num0 = e.LC8() ? 0 : 1;
@@ -243,9 +244,17 @@ bool CDovidUndo::FillRedo(CDovidEngine* engine, const CUndoData& undo, CUndoData
     case UNDO_LAYER_LIQUIFY:
         redo.list = undo.list;
         return PackLiquify(redo, mode, e, undo.rect);
-    case UNDO_LAYER_CANCEL_FOLDER:
+    case UNDO_LAYER_MOVE:
     case UNDO_LAYER_MOVE_MANY:
-    case UNDO_LAYER_MOVE_EACH:
+    case UNDO_LAYER_MOVE_EACH: {
+        redo.list = undo.list;
+        std::vector<int32_t> moved;
+        for (const TUndoLayerPlace& p : undo.places)
+            moved.push_back(p.index);
+        redo.places = undo_capture::LayerPlaces(e, &moved);
+        return true;
+    }
+    case UNDO_LAYER_CANCEL_FOLDER:
     case UNDO_VECTOR_MOVES:
     case UNDO_VECTOR_ROTATES:
     case UNDO_PEN_MOVE:
@@ -276,6 +285,7 @@ bool CDovidUndo::FillRedo(CDovidEngine* engine, const CUndoData& undo, CUndoData
         return true;
     case UNDO_LAYER_PROP_LM:
         redo.num1 = layer && layer->HasMask() && layer->Mask()->Enabled ? 1 : 0;
+        redo.op = layer ? int32_t(layer->Op()) : 0;
         return true;
     case UNDO_LAYER_VISIBLES:
         for (int i = 0; i < e.LayerCount(); ++i)

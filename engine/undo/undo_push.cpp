@@ -4,6 +4,7 @@
 
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_mask.h"
 #include "engine/layer/layer_overlay.h"
 #include "engine/layer/vector_list.h"
 #include "engine/layer/vector_object.h"
@@ -25,6 +26,31 @@ std::vector<int32_t> ParentIDs(const CDovidEngine& e)
 int32_t ActiveOrNone(const CDovidEngine& e)
 {
     return e.LayerCount() > 0 ? e.ActiveIndex() : -1;
+}
+
+std::vector<TUndoLayerPlace> LayerPlaces(const CDovidEngine& e, const std::vector<int32_t>* indices)
+{
+    std::vector<TUndoLayerPlace> out;
+    auto keep = [&](int i) {
+        const CDovidLayer* l = e.LayerAt(i);
+        if (!l) return;
+        TUndoLayerPlace p;
+        p.index = i;
+        p.image = NRECT(l->OfsX(), l->OfsY(), l->Width(), l->Height());
+        if (const CDovidLayerMask* m = l->Mask()) {
+            p.hasMask = true;
+            p.mask = NRECT(m->OfsX(), m->OfsY(), m->Width(), m->Height());
+        }
+        out.push_back(p);
+    };
+    if (indices) {
+        for (const int32_t i : *indices)
+            keep(i);
+    } else {
+        for (int i = 0; i < e.LayerCount(); ++i)
+            keep(i);
+    }
+    return out;
 }
 
 void KeepPlacement(CUndoData& d, int kind, const CDovidLayerOverlayProp& p)
@@ -94,6 +120,15 @@ CDovidEnginePacked& NewEngineSnapshot(CUndoData& d)
     d.enginePacked = std::make_unique<CDovidEnginePacked>();
     d.enginePacked->storageMode = kPackedStoreSnappy;
     return *d.enginePacked;
+}
+
+// The layer indices of (index, dx, dy) triples.
+std::vector<int32_t> MovedOfTriples(const std::vector<int32_t>& triples)
+{
+    std::vector<int32_t> out;
+    for (size_t k = 0; k + 2 < triples.size(); k += 3)
+        out.push_back(triples[k]);
+    return out;
 }
 
 std::vector<int32_t> List(const std::vector<int>& indices)
@@ -208,6 +243,7 @@ bool CDovidUndo::PushUndoRotate(TUndoRotType rot, const std::string& label)
 {
     return Record(*this, UNDO_ROT, label, [&](CUndoData& d) {
         d.rotType = rot;
+        if (core) d.places = undo_capture::LayerPlaces(*core, nullptr);
         return true;
     });
 }
@@ -474,6 +510,9 @@ bool CDovidUndo::PushUndoLayerRemoveLM(const CDovidLayer* layer, int index, cons
         d.num1 = mask->Enabled ? 1 : 0;
         d.num2 = mask->OfsX();
         d.num3 = mask->OfsY();
+        // A mask that a resize or move left reaching past the canvas comes back at its own size.
+        d.rect = NRECT(mask->OfsX(), mask->OfsY(), mask->Width(), mask->Height());
+        d.op = int32_t(layer->Op());
         return Pack(d.packed16, compress, mask->img, nullptr);
     });
 }
@@ -520,6 +559,8 @@ bool CDovidUndo::PushUndoLayerPropLM(const CDovidLayer* layer, int index, const 
     return Record(*this, UNDO_LAYER_PROP_LM, label, [&](CUndoData& d) {
         d.num0 = index;
         d.num1 = layer && layer->HasMask() && layer->Mask()->Enabled ? 1 : 0;
+        // Switching the mask off also makes the pixels the edit target.
+        d.op = layer ? int32_t(layer->Op()) : 0;
         return true;
     });
 }
@@ -550,6 +591,8 @@ bool CDovidUndo::PushUndoLayerMove(const CDovidLayer* /*layer*/, int index, int 
         d.num0 = index;
         d.num1 = dx;
         d.num2 = dy;
+        const std::vector<int32_t> moved{index};
+        if (core) d.places = undo_capture::LayerPlaces(*core, &moved);
         return true;
     });
 }
@@ -561,6 +604,7 @@ bool CDovidUndo::PushUndoLayerMoveMany(const std::vector<int>& indices, int dx, 
         d.list = List(indices);
         d.num1 = dx;
         d.num2 = dy;
+        if (core) d.places = undo_capture::LayerPlaces(*core, &d.list);
         return true;
     });
 }
@@ -571,6 +615,8 @@ bool CDovidUndo::PushUndoLayerMoveEach(const std::vector<int32_t>& triples, cons
     return Record(*this, UNDO_LAYER_MOVE_EACH, label, [&](CUndoData& d) {
         d.list = triples;
         d.num0 = moveTool ? 1 : 0;
+        const std::vector<int32_t> moved = MovedOfTriples(triples);
+        if (core) d.places = undo_capture::LayerPlaces(*core, &moved);
         return true;
     });
 }

@@ -4,10 +4,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "engine/command/layer_fill.h"
+#include "engine/command/layer_property.h"
 #include "engine/document/engine_raster.h"
 #include "tests/engine/command/layer_command_fixture.h"
 #include "tests/engine/support/tile_fixture.h"
@@ -342,6 +346,59 @@ TEST(CanvasCommand, RasterizeGreyAndMonochrome)
         }
         EXPECT_FALSE(info.image32.SomeTileColored());
     }
+}
+
+// A turn lays images that no longer cover the canvas out anew; undo must give back each image at its
+// size and offset, so that the records of older steps land where they were taken.
+TEST(CanvasCommand, UndoOfTurnsGivesBackTheImagesTheyLaidOut)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<std::vector<std::function<void()>>(CanvasFixture&)> steps;
+    };
+    const Case cases[] = {
+        {"eight quarter turns",
+         [](CanvasFixture& f) {
+             return std::vector<std::function<void()>>(
+                 8, [&f] { EventRotate(f.event, kCanvasRotateRight, nullptr); });
+         }},
+        {"fill then turn",
+         [](CanvasFixture& f) -> std::vector<std::function<void()>> {
+             return {[&f] { EventLayerFill(f.event, TBpp32::FromWord(0xFF808080)); },
+                     [&f] { EventRotate(f.event, kCanvasRotateLeft, nullptr); }};
+         }},
+        {"opacity then mirror",
+         [](CanvasFixture& f) -> std::vector<std::function<void()>> {
+             return {[&f] { EventLayerAlpha(f.event, 40); },
+                     [&f] { EventRotate(f.event, kCanvasRotateMirror, nullptr); }};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CanvasFixture f;
+        // The 384 x 384 layers at (-128, -128) hold pixels beyond the canvas and on it.
+        FillRect(f.Layer(L"8bit")->Img8(), NRECT(20, 30, 40, 30), TBpp8(200));
+        FillRect(f.Layer(L"8bit")->Img8(), NRECT(200, 210, 50, 40), TBpp8(90));
+        FillRect(f.Layer(L"64bit")->Img64(), NRECT(300, 10, 20, 20), TBpp64::FromWord(0xFFFF00008000FFFFull));
+        SelectRect(f, NRECT(10, 10, 60, 40), CDovidSelect::TypeRect);
+        f.Activate(L"8bit");
+        EXPECT_EQ(f.UndoEach(c.steps(f)), "");
+    }
+}
+
+// A resize changes every selection of the document; its undo gives back the ones that are not current
+// too.
+TEST(CanvasCommand, UndoOfAResizeGivesBackTheOtherSelections)
+{
+    CanvasFixture f;
+    CDovidSelect* other = nullptr;
+    for (int i = 0; i < f.e.SelectCount(); ++i)
+        if (f.e.SelectAt(i) != f.e.CurrentSelect()) other = f.e.SelectAt(i);
+    ASSERT_NE(other, nullptr);
+    FillRect(other->img, NRECT(200, 10, 40, 30), TBpp8(255));
+    other->type = CDovidSelect::TypeRect;
+    EXPECT_EQ(f.UndoEach({[&] { EventCanvasResize(f.event, 0, 160, 120, false, nullptr); }}), "");
 }
 
 TEST(CanvasCommand, RasterizeFinalizeCopiesResolutionAndHiddenGuide)

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/command/canvas_command.h"
+#include "engine/command/layer_property.h"
+#include "engine/layer/layer_mask.h"
 #include "engine/layer/vector_list.h"
 #include "tests/engine/command/layer_command_fixture.h"
+#include "tests/engine/support/tile_fixture.h"
 #include "vesk/image/image1.h"
 #include "vesk/image/image32.h"
 #include "vesk/image/image8.h"
@@ -298,8 +302,7 @@ TEST(LayerMask, CommandsRecordTheirLabelsAndUndoRestores)
     EXPECT_EQ(f.Last(), "Enable LM");
     f.Undo();
     EXPECT_TRUE(l->Mask()->Enabled);
-    // The edit target is editing state, not part of the step.
-    l->SetOp(CDovidLayerProp::kOpMask);
+    EXPECT_TRUE(l->OpMask()) << "the mask is the edit target again";
     EXPECT_EQ(f.State(), before);
 
     before = f.State();
@@ -315,6 +318,55 @@ TEST(LayerMask, CommandsRecordTheirLabelsAndUndoRestores)
     EXPECT_EQ(f.Last(), "Apply Mask");
     f.Undo();
     EXPECT_EQ(f.State(), before);
+}
+
+// Undo gives a mask back with its size, place, pixels, switch and the edit target it had.
+TEST(LayerMask, UndoGivesTheMaskBackAsItWas)
+{
+    struct Case
+    {
+        const char* name;
+        CDovidLayerProp::TOperand target;
+        std::function<std::vector<std::function<void()>>(LayerAddFixture&)> steps;
+    };
+    const Case cases[] = {
+        {"removed after a resize left it reaching past the canvas", CDovidLayerProp::kOpMask,
+         [](LayerAddFixture& f) -> std::vector<std::function<void()>> {
+             return {[&f] { EventCanvasResize(f.event, 0, 160, 120, false, nullptr); },
+                     [&f] { EventLayerRemoveLM(f.event); }};
+         }},
+        {"removed while the pixels are the edit target", CDovidLayerProp::kOpLayer,
+         [](LayerAddFixture& f) -> std::vector<std::function<void()>> {
+             return {[&f] { EventLayerRemoveLM(f.event); }};
+         }},
+        {"switched off while it is the edit target", CDovidLayerProp::kOpLayer,
+         [](LayerAddFixture& f) -> std::vector<std::function<void()>> {
+             const int index = f.Index(L"32bit");
+             return {[&f, index] { EventLayerOp(f.event, index, CDovidLayerProp::kOpMask, "Layer Op"); },
+                     [&f] { EventLayerEnableLM(f.event); }};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayerAddFixture f;
+        f.Activate(L"32bit");
+        CDovidLayer* l = f.Layer(L"32bit");
+        FillRect(l->Mask()->img, NRECT(180, 170, 60, 50), TBpp16(0));
+        l->SetOp(c.target);
+        EXPECT_EQ(f.UndoEach(c.steps(f)), "");
+    }
+}
+
+// A second mask would replace nothing, and undoing it would take the first one away.
+TEST(LayerMask, AddingAMaskToALayerThatHasOneIsRefused)
+{
+    LayerAddFixture f;
+    f.Activate(L"32bit");
+    FillRect(f.Layer(L"32bit")->Mask()->img, NRECT(10, 10, 20, 20), TBpp16(0));
+    const std::string before = f.State();
+    EventLayerAddLM(f.event);
+    EXPECT_EQ(f.State(), before);
+    EXPECT_EQ(f.undo.Count(), 0);
 }
 
 TEST(LayerMask, CommandsWithoutAMaskRefuseAndRecordNothing)

@@ -3,16 +3,65 @@
 // commands set (the shared fingerprint leaves most flags out).
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/layer/layer_mask.h"
 #include "engine/undo/undo_act.h"
 #include "tests/engine/support/input_fixture.h"
 #include "tests/engine/support/undo_fixture.h"
 
 namespace vesk::test {
+
+// Everything an undo must give back, as text so that a mismatch shows where: the canvas, every layer's
+// properties, place, size, pixels of its own depth and mask, and every selection. The active layer and
+// the layer panel's selection are inputs of the commands, not state that the steps record.
+inline std::string UndoState(const CDovidEngine& e)
+{
+    std::ostringstream s;
+    s << "doc " << e.Width() << "x" << e.Height() << " dpi " << e.Dpi() << " lc " << int(e.LC()) << "\n";
+    for (int i = 0; i < e.LayerCount(); ++i) {
+        const CDovidLayer* l = e.LayerAt(i);
+        const CDovidLayerProp& p = l->Prop();
+        s << "layer " << i << " id " << p.ID << " parent " << p.ParentID << " type " << int(p.Type) << " vis "
+          << p.Visible << " alpha " << int(p.Alpha) << " mode " << int(p.Mode) << " clip " << p.Clipping
+          << " lock " << p.Locked << " op " << int(p.Op) << " link " << p.MaskLink << " ofs " << p.OfsX << ","
+          << p.OfsY << " size " << l->Width() << "x" << l->Height() << " name "
+          << std::string(p.Name.begin(), p.Name.end());
+        // The pixels of the layer's own depth; the images of the other depths hold nothing.
+        switch (l->Type()) {
+        case kLayer64Bpp:
+            s << " px " << HashImage(l->Img64());
+            break;
+        case kLayer32Bpp:
+        case kLayerPen:
+            s << " px " << HashImage(l->Img32());
+            break;
+        case kLayer16Bpp:
+            s << " px " << HashImage(l->Img16());
+            break;
+        case kLayer8Bpp:
+            s << " px " << HashImage(l->Img8());
+            break;
+        case kLayer1Bpp:
+            s << " px " << HashImage(l->Img1());
+            break;
+        default:
+            break;
+        }
+        if (l->HasMask())
+            s << " mask " << l->Mask()->Enabled << " " << l->Mask()->OfsX() << "," << l->Mask()->OfsY() << " "
+              << l->Mask()->Width() << "x" << l->Mask()->Height() << " " << HashImage(l->Mask()->img);
+        s << "\n";
+    }
+    for (int i = 0; i < e.SelectCount(); ++i)
+        s << "select " << i << " type " << e.SelectAt(i)->type << " " << HashImage(e.SelectAt(i)->img)
+          << "\n";
+    return s.str();
+}
 
 struct LayerCommandFixture : InputFixture
 {
@@ -28,6 +77,39 @@ struct LayerCommandFixture : InputFixture
         for (const wchar_t* n : names)
             list.push_back(Index(n));
         e.SetActiveSelected(list);
+    }
+    // Runs the steps, then undoes them one by one and redoes them all: "" when every undo gave back the
+    // state before its step and every redo the state after it, else the first one that did not.
+    std::string UndoEach(const std::vector<std::function<void()>>& steps)
+    {
+        std::vector<std::string> states{UndoState(e)};
+        for (const auto& step : steps) {
+            const int before = undo.Count();
+            step();
+            if (undo.Count() != before + 1)
+                return "step " + std::to_string(states.size()) + " recorded no step";
+            states.push_back(UndoState(e));
+        }
+        for (size_t k = steps.size(); k > 0; --k) {
+            Undo();
+            if (UndoState(e) != states[k - 1])
+                return "undo of step " + std::to_string(k) + Mismatch(states[k - 1]);
+        }
+        for (size_t k = 1; k <= steps.size(); ++k) {
+            int type = -1;
+            CDovidUndoAct::Redo(&e, &undoView, &undo, type);
+            if (UndoState(e) != states[k]) return "redo of step " + std::to_string(k) + Mismatch(states[k]);
+        }
+        return "";
+    }
+    // The lines of the state that differ from the expected one.
+    std::string Mismatch(const std::string& expected) const
+    {
+        std::istringstream want(expected), got(UndoState(e));
+        std::string a, b, out;
+        while (std::getline(want, a) && std::getline(got, b))
+            if (a != b) out += "\n  want " + a + "\n  got  " + b;
+        return out;
     }
     std::string State() const
     {

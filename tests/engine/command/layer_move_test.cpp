@@ -2,16 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/base/select.h"
+#include "engine/command/layer_fill.h"
+#include "engine/command/layer_property.h"
 #include "engine/layer/layer_pen.h"
 #include "engine/layer/vector_list.h"
 #include "engine/layer/vector_object.h"
 #include "engine/view/view_floating.h"
 #include "tests/engine/command/layer_command_fixture.h"
 #include "tests/engine/support/paint.h"
+#include "tests/engine/support/tile_fixture.h"
 
 namespace vesk::test {
 namespace {
@@ -44,8 +48,8 @@ struct MoveFixture : LayerCommandFixture
         r.Move(l->OfsX(), l->OfsY());
         return r;
     }
-    // What every layer shows, in canvas pixels: a move re-bases a layer image over the canvas, so an
-    // undone move restores the same picture in an image of another size and offset.
+    // What every layer shows, in canvas pixels: a move re-bases a layer image over the canvas, so the
+    // moved picture lies in an image of another size and offset.
     std::string Canvas()
     {
         std::string s;
@@ -254,6 +258,48 @@ TEST(LayerMoveCommand, AccumulatingNudgeWaitsForTheCommitOrFloatsTheSelectedPart
         EXPECT_EQ(floating->TransformOfsY(), 4);
         EXPECT_FALSE(f.Layer(L"32bit")->IsMoving());
         EXPECT_TRUE(CanLayerMove1px(f.event));
+    }
+}
+
+// A move lays the image out anew around its content; undo must give back the image the layer had, at its
+// size and offset, so that the records of older steps (a cleared rectangle, properties holding the
+// offset) land where they were taken.
+TEST(LayerMoveCommand, UndoGivesBackTheImageAMoveLaidOut)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<std::vector<std::function<void()>>(MoveFixture&)> steps;
+    };
+    const Case cases[] = {
+        {"eight moves",
+         [](MoveFixture& f) {
+             return std::vector<std::function<void()>>(8, [&f] { EventLayerMoveOffset(f.event, 37, -21); });
+         }},
+        {"clear then move",
+         [](MoveFixture& f) -> std::vector<std::function<void()>> {
+             return {[&f] { EventLayerClear(f.event); }, [&f] { EventLayerMoveOffset(f.event, 50, 30); }};
+         }},
+        {"clear then align to the centre",
+         [](MoveFixture& f) -> std::vector<std::function<void()>> {
+             return {[&f] { EventLayerClear(f.event); }, [&f] { EventLayerMoveAlign(f.event, 4); }};
+         }},
+        {"opacity then move",
+         [](MoveFixture& f) -> std::vector<std::function<void()>> {
+             return {[&f] { EventLayerAlpha(f.event, 40); },
+                     [&f] { EventLayerMoveOffset(f.event, -60, 25); }};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MoveFixture f;
+        // The 384 x 384 layer at (-128, -128) holds pixels beyond the canvas and on it.
+        f.Block(L"8bit", -100, -90, 40, 30);
+        f.Block(L"8bit", 20, 20, 60, 60);
+        FillRect(f.e.CurrentSelect()->img, NRECT(0, 0, 50, 50), TBpp8(255));
+        f.e.CurrentSelect()->type = CDovidSelect::TypeRect;
+        f.Activate(L"8bit");
+        EXPECT_EQ(f.UndoEach(c.steps(f)), "");
     }
 }
 

@@ -160,6 +160,13 @@ const Refusal kRefusals[] = {
      [](InputFixture& f) { return EventLayerInsert(f.event, 9, 0, FolderID(f)) != 0; }},
     {"insert several inside their span", [](InputFixture& f) { Select(f, {L"1bit", L"64bit"}); },
      [](InputFixture& f) { return EventLayerInsert(f.event, 2, 0, -1) != 0; }},
+    // A folder stands directly above its contents: a layer given the folder must land among them.
+    {"insert one above the folder it joins", [](InputFixture& f) { f.Activate(L"1bit"); },
+     [](InputFixture& f) { return EventLayerInsert(f.event, 9, 0, FolderID(f)) != 0; }},
+    {"insert one far below the folder it joins", [](InputFixture& f) { f.Activate(L"1bit"); },
+     [](InputFixture& f) { return EventLayerInsert(f.event, 2, 0, FolderID(f)) != 0; }},
+    {"insert several above the folder they join", [](InputFixture& f) { Select(f, {L"1bit", L"16bit"}); },
+     [](InputFixture& f) { return EventLayerInsert(f.event, 9, 0, FolderID(f)) != 0; }},
     {"remove every layer", [](InputFixture& f) {
          std::vector<int> all;
          for (int i = 0; i < f.e.LayerCount(); ++i) all.push_back(i);

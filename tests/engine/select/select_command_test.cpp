@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/base/select.h"
+#include "engine/command/canvas_command.h"
 #include "engine/input/event.h"
 #include "tests/engine/command/layer_command_fixture.h"
 #include "tests/engine/support/tile_fixture.h"
@@ -171,6 +172,20 @@ TEST(SelectCommand, MoveShiftsValuesAndLosesWhatLeavesTheCanvas)
     EXPECT_EQ(f.Img().PixelGet(127, 128), 255);
     EXPECT_EQ(f.Img().PixelGet(128, 128), 0);
     EXPECT_EQ(f.undo.Count(), 2);
+}
+
+// A whole-canvas selection that later resizes no longer covers the canvas; undoing its move gives back
+// the pixels it had, not a selection of everything.
+TEST(SelectCommand, MoveOfAWholeCanvasSelectionUndoesAfterResizes)
+{
+    SelectFixture f;
+    EXPECT_EQ(f.UndoEach({
+                  [&] { EventCanvasResize(f.event, 4, 300, 220, false, nullptr); },
+                  [&] { EventSelectAll(f.event); },
+                  [&] { EventCanvasResize(f.event, 4, 360, 260, false, nullptr); },
+                  [&] { EventSelectMove(f.event, -40, -28); },
+              }),
+              "");
 }
 
 TEST(SelectCommand, RectizeOfOnePartialPixelAndOfNothing)
