@@ -19,18 +19,28 @@
 
 #include "engine/brush/stroke.h"
 #include "engine/layer/layer_prop.h"
+#include "engine/view/view_misc.h"
 #include "engine/widget/button_type.h"
 #include "vesk/core/base.h"
+#include "vesk/geometry/rect.h"
+#include "vesk/image/image32.h"
+
+class QPainter;
+class QPaintEvent;
+class QRect;
+class QWidget;
 
 namespace vesk {
 
 class CDovidEngine;
 class CDovidEvent;
 class CDovidView;
-class CImage32;
 class TimelapseRecorder;
 class VormelData;
 class VormelManager;
+
+// Repaint requests of all canvases; every tenth is synchronous. The UI thread.
+extern int gQtCheckRepaintCount;
 
 // Out-record of the pointer operations; the caller zeroes it.
 struct TouchResult
@@ -229,7 +239,46 @@ public:
     void SetLongHoldPhase(LongHoldPhase phase, bool active, double x, double y);
     LongHoldState GetLongHoldState() const;
 
+    // View cache: a reduced image of the whole document, rebuilt only when the document's edit id, the
+    // selection display, the mirroring or the requested size changed (or reuse is not allowed).
+    CImage32& GetViewCache(int width, int height, const CDovidViewMisc::MipmapParam& param, bool reuse);
+    CImage32& GetViewCache(int width, int height, bool reuse);
+    CImage32& GetViewCache(int width, int height) { return GetViewCache(width, height, true); }
+    CImage32& GetViewCache() { return viewCache; }
+    int64_t GetViewCacheMs() const { return viewCacheMs; }
+    double GetViewCacheScale() const { return viewCacheScale; }
+    // How often the cache was drawn (a rebuild that the key did not spare).
+    uint64_t ViewCacheBuilds() const { return viewCacheBuilds; }
+    // The pinch preview: the whole view redrawn at the pinch transform, the view's own settings kept.
+    void DrawMultiTouchMoveCPU();
+
+    // Repaint (vormel_canvas_qt.cpp). Paints the view image for the event's rectangle and returns the
+    // painted rectangle in image pixels.
+    NRECT QtRepaint(QPainter* painter, const QPaintEvent* paint, bool hiDpi);
+    NRECT QtRepaint(QPainter* painter, const QRect& rect, bool hiDpi);
+    // Requests a repaint of the dirty part of the view; true when something was dirty.
+    bool QtCheckRepaint(QWidget* widget);
+    static void QtRepaintUpdate(QWidget* widget, int x, int y, int w, int h, int mode);
+    bool NeedRepaint(NRECT* rect, bool clear = false);
+
+    // Memory used by the canvas, cached for the status bar; recomputed when the undo head moved.
+    bool UpdateSizeCache();
+    void UpdateSizeCacheForce();
+    uint64_t SizeCache() const { return sizeCache; }
+    uint64_t Size() const;
+
 private:
+    CImage32 viewCache;
+    int64_t viewCacheMs = 0;
+    int64_t viewCacheEditId = -1;
+    uint8_t viewCacheSelect = 1;
+    uint8_t viewCacheMirror = 0;
+    double viewCacheScale = 1.0;
+    int viewCacheWidth = 0, viewCacheHeight = 0;
+    uint64_t viewCacheBuilds = 0;
+    uint64_t sizeCache = 0;
+    int32_t sizeUndoHead = -1;
+
     struct LongHoldCandidate
     {
         bool active = false;

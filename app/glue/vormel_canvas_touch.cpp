@@ -352,7 +352,10 @@ int32_t VormelCanvas::OnTouchMove(double x, double y, const CStylusParam& pen, i
         flags |= event->OnMouseMove(GetButtonType(id), x, y, pen);
     } else if (!IsTapCandidate()) {
         UpdatePinch();
-        if (manager->System()->liveRedraw && id == touches.back().id) mtRedrawTime = Now();
+        if (manager->System()->liveRedraw && id == touches.back().id) {
+            DrawMultiTouchMoveCPU();
+            mtRedrawTime = Now();
+        }
     }
     event->CallModeFilterOrigin();
     return flags;

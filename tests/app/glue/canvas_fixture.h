@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -26,13 +26,13 @@
 
 namespace vesk::test {
 
-// The process's Qt application, made once for the whole test program.
-inline QGuiApplication* GlueApp()
+// The process's Qt application (with widgets, for the repaint requests), made once for the test program.
+inline QApplication* GlueApp()
 {
     static int argc = 1;
     static char name[] = "test_app_glue";
     static char* argv[] = {name, nullptr};
-    static QGuiApplication* app = QCoreApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
+    static QApplication* app = QCoreApplication::instance() ? nullptr : new QApplication(argc, argv);
     return app;
 }
 
