@@ -19,6 +19,7 @@
 #include "engine/view/view_floating.h"
 #include "engine/view/view_info.h"
 #include "engine/view/view_tile_cache.h"
+#include "formats/autosave/auto_save_canvas.h"
 #include "formats/native/qvi_open_info.h"
 #include "formats/native/qvp_file.h"
 #include "formats/oplog/oplog.h"
@@ -119,6 +120,41 @@ bool VormelCanvas::OpenFile(const nstring& path)
     auto lock = LockDrawing(Engine());
     CQVIOpenInfo info;
     return CDovidFileQVP::Open(Engine(), path, nullptr, &info, nullptr);
+}
+
+bool VormelCanvas::SetupAutoSaveFromEngine(const nstring& pathFile, const nstring& autoSavePath,
+                                           PXVSaveInfo* saveInfo)
+{
+    auto lock = LockDrawing(Engine());
+    return vesk::SetupAutoSaveFromEngine(*data->AutoSave(), Engine(), data->Undo(), pathFile, autoSavePath,
+                                         saveInfo);
+}
+
+bool VormelCanvas::SetupAutoSaveFromPXV(const nstring& pathFile, const nstring& autoSavePath,
+                                        const nstring& sourcePath, CFontList* fonts, PXVOpenInfo* openInfo)
+{
+    auto lock = LockDrawing(Engine());
+    return vesk::SetupAutoSaveFromPXV(*data->AutoSave(), Engine(), data->Undo(), pathFile, autoSavePath,
+                                      sourcePath, fonts, openInfo);
+}
+
+bool VormelCanvas::ResumeAutoSave(const nstring& pathFile, const nstring& autoSavePath, CFontList* fonts,
+                                  PXVOpenInfo* openInfo)
+{
+    auto lock = LockDrawing(Engine());
+    return vesk::ResumeAutoSave(*data->AutoSave(), Engine(), data->Undo(), pathFile, autoSavePath, fonts,
+                                openInfo);
+}
+
+void VormelCanvas::CloseAutoSaveAsFinalize()
+{
+    vesk::CloseAutoSaveAsFinalize(*data->AutoSave());
+}
+
+bool VormelCanvas::SaveQvzAs(const nstring& destPath)
+{
+    auto lock = LockDrawing(Engine());
+    return vesk::SaveQvzAs(*data->AutoSave(), Engine(), data->Undo(), destPath);
 }
 
 void VormelCanvas::ClientToImage(double cx, double cy, double& x, double& y) const

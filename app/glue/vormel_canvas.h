@@ -35,7 +35,10 @@ namespace vesk {
 class CDovidEngine;
 class CDovidEvent;
 class CDovidView;
+class CFontList;
+class PXVSaveInfo;
 class TimelapseRecorder;
+struct PXVOpenInfo;
 class VormelData;
 class VormelManager;
 
@@ -102,6 +105,15 @@ public:
     // Client (device pixels of the widget) and image coordinates; during a pinch the pinch-applied view.
     void ClientToImage(double cx, double cy, double& x, double& y) const;
     void ImageToClient(double x, double y, double& cx, double& cy) const;
+
+    // Auto-save of the document (the forms of auto_save_canvas.h on this canvas's document).
+    bool SetupAutoSaveFromEngine(const nstring& pathFile, const nstring& autoSavePath, PXVSaveInfo* saveInfo);
+    bool SetupAutoSaveFromPXV(const nstring& pathFile, const nstring& autoSavePath, const nstring& sourcePath,
+                              CFontList* fonts, PXVOpenInfo* openInfo);
+    bool ResumeAutoSave(const nstring& pathFile, const nstring& autoSavePath, CFontList* fonts,
+                        PXVOpenInfo* openInfo);
+    void CloseAutoSaveAsFinalize();
+    bool SaveQvzAs(const nstring& destPath);
 
     // Editing state.
     int32_t EndFloating(bool liquify);

@@ -25,9 +25,25 @@ void VormelClipboard::SetDocument(CDovidEngine* d)
     document = d;
 }
 
+namespace {
+
+std::atomic<TTickSource> g_autoSaveClock{nullptr};
+
+std::unique_ptr<DovidPXVAutoSave> NewAutoSave()
+{
+    const TTickSource clock = g_autoSaveClock.load();
+    return clock ? std::make_unique<DovidPXVAutoSave>(clock) : std::make_unique<DovidPXVAutoSave>();
+}
+
+} // namespace
+
+void VormelData::SetAutoSaveClock(TTickSource clock)
+{
+    g_autoSaveClock.store(clock);
+}
+
 VormelData::VormelData(VormelManager* manager)
-    : autoSave(std::make_unique<DovidPXVAutoSave>()), engine(manager->CreateCore()),
-      undo(std::make_unique<CDovidUndo>(engine.get()))
+    : autoSave(NewAutoSave()), engine(manager->CreateCore()), undo(std::make_unique<CDovidUndo>(engine.get()))
 {
 }
 

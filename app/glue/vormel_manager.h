@@ -50,6 +50,9 @@ public:
     // Seconds since the epoch, strictly increasing within a run; names the auto-save files.
     uint64_t creationStamp = 0;
 
+    // The clock of the auto-save states of documents made afterwards (null: the auto-save's own).
+    static void SetAutoSaveClock(TTickSource clock);
+
 private:
     // Declared so that destruction runs undo, engine, auto-save.
     std::unique_ptr<DovidPXVAutoSave> autoSave;

@@ -23,6 +23,7 @@
 #include "engine/undo/undo_history.h"
 #include "engine/view/view.h"
 #include "engine/view/view_info.h"
+#include "vesk/core/string_convert.h"
 
 namespace vesk::test {
 
@@ -60,6 +61,7 @@ public:
         GlueApp();
         GlueClock::Set(100000);
         VormelManager::SetMoveClock(&GlueClock::Read);
+        VormelData::SetAutoSaveClock(&GlueClock::Read);
         manager = std::make_unique<VormelManager>();
         canvas = std::make_unique<VormelCanvas>(manager.get());
         canvas->Event()->SetClock(&GlueClock::Read);
@@ -76,6 +78,11 @@ public:
         canvas.reset();
         manager.reset();
         VormelManager::SetMoveClock(nullptr);
+        VormelData::SetAutoSaveClock(nullptr);
+    }
+    nstring AutoSavePath(const char* name)
+    {
+        return utf8_to_nstring((autoSaveDir.path() + "/" + name).toStdString());
     }
 
     CDovidEngine& E() { return *canvas->Engine(); }

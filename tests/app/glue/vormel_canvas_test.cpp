@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "app/strings/engine_texts.h"
+#include "app/strings/translation.h"
 #include "engine/input/event_mouse.h"
+#include "formats/autosave/auto_save.h"
+#include "formats/oplog/oplog.h"
+#include "formats/pagedoc/doc_load.h"
+#include "formats/pagedoc/doc_save.h"
 #include "tests/app/glue/canvas_fixture.h"
 
 using namespace vesk;
@@ -120,4 +126,74 @@ TEST_F(VormelCanvasFlow, DeactivationPutsThePointersAtRest)
     EXPECT_EQ(canvas->GetTouchCount(), 0);
     EXPECT_FALSE(canvas->MouseDown());
     EXPECT_EQ(canvas->MouseDownCount(), 0u);
+}
+
+// The start-up list gives every document an operation log; a recorded stroke lands in it, and a stroke
+// cancelled by a second finger leaves no open stroke behind.
+TEST_F(VormelCanvasFlow, OperationLogHoldsTheStroke)
+{
+    auto* log = dynamic_cast<CTimelapseOpLog*>(canvas->Timelapse().Log());
+    ASSERT_NE(log, nullptr);
+    canvas->Timelapse().SetRecording(true);
+    Drag(100, 100, 300, 200, T::TouchPen);
+    size_t strokes = 0;
+    for (const TimelapseEvent& ev : log->Events())
+        if (ev.type == uint8_t(TimelapseEventType::BrushStroke)) ++strokes;
+    EXPECT_EQ(strokes, 1u);
+    EXPECT_FALSE(log->StrokeActive());
+}
+
+// The engine's texts come from the string tables once a manager exists: a new layer in a Japanese run
+// takes its name from the Japanese table.
+TEST_F(VormelCanvasFlow, JapaneseRunNamesANewLayerFromTheTable)
+{
+    const std::wstring english = E().AddLayer32(false, false)->Name();
+    const vesk::NLanguage language = Trans()->Language();
+    const bool translate = Trans()->DoTranslate();
+    Trans()->SetLanguage(vesk::NLanguage(1));
+    Trans()->SetDoTranslate(true);
+    const std::wstring japanese = E().AddLayer32(false, false)->Name();
+    const std::wstring expected = Trans_Str(kStrLayer);
+    Trans()->SetLanguage(language);
+    Trans()->SetDoTranslate(translate);
+    EXPECT_NE(japanese, english);
+    EXPECT_EQ(japanese.rfind(expected, 0), 0u) << "a name starting with the table's text";
+    EXPECT_NE(expected.find_first_not_of(L"Layer 0123456789"), std::wstring::npos);
+}
+
+// A pass runs in slices on the fake clock while the document rests (started, layers ..., committed); a copy
+// of the file resumed on another canvas is the live document.
+TEST_F(VormelCanvasFlow, AutoSaveSlicesAndACopyResumesAsTheLiveDocument)
+{
+    PXVSaveInfo saveInfo;
+    ASSERT_TRUE(canvas->SetupAutoSaveFromEngine(AutoSavePath("1_auto_save_path.txt"),
+                                                AutoSavePath("1_auto_save.qvz"), &saveInfo));
+    Drag(100, 100, 300, 200, T::TouchPen);
+    DovidPXVAutoSave& a = *canvas->Data()->AutoSave();
+    std::vector<int> slices;
+    for (int i = 0; i < 50 && (slices.empty() || slices.back() != DovidPXVAutoSave::kSliceCommitted); ++i) {
+        GlueClock::Advance(DovidPXVAutoSave::kSaveIntervalMs);
+        if (a.NeedProcess(&E(), &Undo())) slices.push_back(a.Process(&E(), &Undo()));
+    }
+    ASSERT_GE(slices.size(), 2u);
+    EXPECT_EQ(slices.front(), DovidPXVAutoSave::kSlicePassStarted);
+    EXPECT_EQ(slices.back(), DovidPXVAutoSave::kSliceCommitted);
+    for (size_t i = 1; i + 1 < slices.size(); ++i)
+        EXPECT_EQ(slices[i], DovidPXVAutoSave::kSliceLayers) << i;
+
+    const nstring copy = AutoSavePath("copy.qvz");
+    ASSERT_TRUE(canvas->SaveQvzAs(copy));
+    VormelCanvas resumed(manager.get());
+    PXVOpenInfo info;
+    ASSERT_TRUE(resumed.ResumeAutoSave(AutoSavePath("2_auto_save_path.txt"), copy, nullptr, &info));
+    ASSERT_NE(resumed.Engine()->ActiveLayer(), nullptr);
+    const uint64_t live = PixelHash();
+    const CImageTile32& img = resumed.Engine()->ActiveLayer()->Img32();
+    uint64_t h = 1469598103934665603ull;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            h = (h ^ img.PixelGet(x, y).Word()) * 1099511628211ull;
+    EXPECT_EQ(h, live);
+    resumed.CloseAutoSaveAsFinalize();
+    canvas->CloseAutoSaveAsFinalize();
 }
