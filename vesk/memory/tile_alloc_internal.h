@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "vesk/core/base.h"
+#include "vesk/memory/tile_alloc.h"
 
 namespace vesk {
 
@@ -244,8 +245,6 @@ inline bool IsTileBlockSize(size_t size)
     return size == 16384 || size == 65536 || size == 131072;
 }
 
-// Frees the process-wide heap's segments that hold nothing, when the tile allocator is in use.
-void TryReclaimTileSegment();
 // Adds the process-wide heap's counts to stats. Meant for a quiescent allocator: counts taken while other
 // threads allocate are approximate.
 void CollectTileAllocStats(tile_allocator::TileAllocatorStats& stats);

@@ -1,0 +1,94 @@
+// Painting the view image and asking the widget for repaints of its dirty part.
+#include <QPaintEvent>
+#include <QPainter>
+#include <QWidget>
+
+#include <cmath>
+#include <mutex>
+
+#include "app/glue/vormel_canvas.h"
+#include "app/glue/vormel_manager.h"
+#include "engine/base/system_settings.h"
+#include "engine/document/engine.h"
+#include "engine/view/view.h"
+#include "vesk/image/image_view.h"
+
+namespace vesk {
+
+int gQtCheckRepaintCount = 0;
+
+NRECT VormelCanvas::QtRepaint(QPainter* painter, const QPaintEvent* paint, bool hiDpi)
+{
+    return QtRepaint(painter, paint ? paint->rect() : QRect(), hiDpi);
+}
+
+// Runs inside the synchronous repaint of QtCheckRepaint, which holds the display list's mutex: the list
+// is read here without locking it again.
+NRECT VormelCanvas::QtRepaint(QPainter* painter, const QRect& rect, bool hiDpi)
+{
+    double x = rect.left(), y = rect.top();
+    double w = rect.right() - rect.left() + 1, h = rect.bottom() - rect.top() + 1;
+    double r = 1.0;
+    if (hiDpi && painter && painter->device()) {
+        r = painter->device()->devicePixelRatioF();
+        x *= r;
+        y *= r;
+        w *= r;
+        h *= r;
+        if (r != std::floor(r)) {
+            x = std::floor(x);
+            y = std::floor(y);
+            w = std::trunc(w + 2);
+            h = std::trunc(h + 2);
+        }
+    }
+    CImageViewDirty& dirty = view->DisplayDirty();
+    const CImageView* source = dirty.Size() > 0 && dirty.View() ? dirty.View() : view->View();
+    if (!manager->System()->repaintPart) {
+        x = y = 0;
+        w = source->Width() * r;
+        h = source->Height() * r;
+    }
+    source->Display(painter, x, y, x, y, w, h, hiDpi);
+    return NRECT(int(x), int(y), int(w), int(h));
+}
+
+void VormelCanvas::QtRepaintUpdate(QWidget* widget, int x, int y, int w, int h, int mode)
+{
+    if (!widget) return;
+    if (mode == 0)
+        widget->repaint(x, y, w, h);
+    else if (mode == 1)
+        widget->update(QRect(QPoint(x, y), QPoint(x + w - 1, y + h - 1)));
+}
+
+bool VormelCanvas::NeedRepaint(NRECT* rect, bool clear)
+{
+    CImageViewDirty& dirty = view->DisplayDirty();
+    std::lock_guard<NMutex> lock(dirty.mutex);
+    if (dirty.Size() == 0) return false;
+    if (rect) *rect = dirty.Rect();
+    if (clear) dirty.Clear();
+    return true;
+}
+
+bool VormelCanvas::QtCheckRepaint(QWidget* widget)
+{
+    CImageViewDirty& dirty = view->DisplayDirty();
+    std::lock_guard<NMutex> lock(dirty.mutex);
+    if (dirty.Size() == 0) return false;
+    const double r = widget ? widget->devicePixelRatioF() : 1.0;
+    const int mode = ++gQtCheckRepaintCount % 10 == 0 ? 0 : 1;
+    if (manager->System()->repaintPart) {
+        const NRECT d = dirty.Rect();
+        QtRepaintUpdate(widget, int(std::floor(d.x / r)), int(std::floor(d.y / r)),
+                        int(std::ceil(d.width / r)), int(std::ceil(d.height / r)), mode);
+    } else {
+        const CImageView* v = view->View();
+        QtRepaintUpdate(widget, 0, 0, int(std::ceil(v->Width() / r)), int(std::ceil(v->Height() / r)), mode);
+    }
+    dirty.Clear();
+    return true;
+}
+
+} // namespace vesk
