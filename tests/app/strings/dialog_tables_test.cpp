@@ -9,6 +9,7 @@
 
 #include "app/strings/document_texts.h"
 #include "app/strings/panel_texts.h"
+#include "app/strings/settings_texts.h"
 #include "app/strings/translation.h"
 #include "platform/keystate/keystate.h"
 #include "tests/app/strings/data_files.h"
@@ -77,6 +78,7 @@ const std::map<QString, std::function<QString(int)>> kTables = {
     {"transform", Trans_StrTransform},
     {"navi", Trans_StrNavi},
     {"shortcut", Trans_StrShortcut},
+    {"env", Trans_StrEnv},
     {"wip", Trans_StrWip},
 };
 
@@ -89,6 +91,14 @@ TEST(DialogTables, EnglishShowsWhereTheLanguageHasNoText)
     const char* const cn = "20,21,100-102,110,120-122,130-134";
     const std::string withOk = std::string(cn) + ",1";
     const std::string withOkAndFour = withOk + ",4";
+    const std::string settings = "220,221,230,231,240,250,251,260-262,270-272,280-282,290-294,300,301";
+    const std::string settingsCjk = "12-15,71-76,80," + settings;
+    const std::string settingsPtFr = "11-15,71-76," + settings;
+    const std::string settingsEs = "12-15,73-76,80," + settings;
+    const std::string settingsDe = "11-15,74-76," + settings;
+    const std::string settingsRu =
+        "11-15,47-49,74-76,84,85,140,141,150,151,160,170,180,181,190-193,200,201,210,211," + settings +
+        ",1000-1002";
     const std::map<QString, std::vector<const char*>> english = {
         {"scene3d", {"", "6,7", "", "", "", "", "6,7,41", "", ""}},
         {"border", {"", "", "", "", "", "", "", "", ""}},
@@ -118,6 +128,9 @@ TEST(DialogTables, EnglishShowsWhereTheLanguageHasNoText)
         {"navi", {"", "", "", "", "7", "", "7", "7", ""}},
         {"shortcut", {"", "", "", "", "", "", "", "7", ""}},
         {"wip", {"", "", "", "203", "*", "", "204,205", "204", ""}},
+        {"env",
+         {"71-73,75,80", settingsCjk.c_str(), settingsCjk.c_str(), settingsCjk.c_str(), settingsPtFr.c_str(),
+          settingsEs.c_str(), settingsDe.c_str(), settingsPtFr.c_str(), settingsRu.c_str()}},
     };
     ASSERT_EQ(english.size(), kTables.size());
     for (const auto& [name, lists] : english) {
@@ -237,5 +250,32 @@ TEST(DialogTables, EdgeRows)
     for (const auto& [l, text, expected] : checks) {
         LanguageScope scope(l);
         EXPECT_EQ(text(), expected) << l << " " << expected.toStdString();
+    }
+}
+
+TEST(DialogTables, EnvironmentSettingsEdgeRows)
+{
+    for (int l = 0; l <= 12; ++l) {
+        LanguageScope scope(l);
+        EXPECT_TRUE(Trans_StrEnv(55).isEmpty() && !Trans_StrEnv(55).isNull()) << l;
+        EXPECT_FALSE(Trans_StrEnv(54).isEmpty() || Trans_StrEnv(56).isEmpty()) << l;
+        EXPECT_EQ(Trans_StrEnv(271) == "[Deprecated] Set QVP format as the default save format", l != 1) << l;
+        EXPECT_TRUE(Trans_StrEnv(7).contains("%")) << l;
+    }
+    {
+        LanguageScope ru(9);
+        EXPECT_EQ(Trans_StrEnv(1000), "User Interface");
+        EXPECT_EQ(Trans_StrEnv(1002), "Others");
+        EXPECT_NE(Trans_StrEnv(0), "Wheel Direction");
+    }
+    {
+        // Key names are the page's own words on every keyboard: no Mac rewrite.
+        MacKeys mac(true);
+        LanguageScope ja(1);
+        EXPECT_EQ(Trans_StrEnv(75), "Wintab / Windows Ink");
+        EXPECT_FALSE(Trans_StrEnv(74).startsWith("Using"));
+        for (const auto& [id, key] : std::vector<std::pair<int, QString>>{
+                 {291, "Ctrl"}, {292, "Alt"}, {293, "command"}, {294, "option"}})
+            EXPECT_TRUE(Trans_StrEnv(id).contains("\u300c" + key + "\u300d")) << id;
     }
 }

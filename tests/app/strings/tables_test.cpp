@@ -11,6 +11,7 @@
 #include "app/strings/layer_texts.h"
 #include "app/strings/menu_texts.h"
 #include "app/strings/panel_texts.h"
+#include "app/strings/settings_texts.h"
 #include "app/strings/translation.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
@@ -83,6 +84,7 @@ const std::map<QString, TTable>& Tables()
         {"navi", Trans_StrNavi},
         {"shortcut", Trans_StrShortcut},
         {"wip", Trans_StrWip},
+        {"env", Trans_StrEnv},
     };
     return tables;
 }
@@ -127,7 +129,7 @@ TEST(StringTables, IdCountsAndRanges)
         {"print", 4, 0, 3},         {"resize", 20, 0, 25},       {"reso", 7, 0, 12},
         {"rotate", 3, 0, 2},        {"palette", 12, 0, 202},     {"text", 25, 0, 37},
         {"transform", 32, 0, 134},  {"navi", 8, 0, 7},           {"shortcut", 11, 0, 10},
-        {"wip", 8, 200, 207},
+        {"wip", 8, 200, 207},       {"env", 109, 0, 1002},
     };
     for (const auto& [name, count, first, last] : pinned) {
         const std::map<int, Row> rows = ReadTable(name);
