@@ -6,9 +6,12 @@
 #include <set>
 #include <tuple>
 
+#include "app/strings/document_texts.h"
 #include "app/strings/engine_texts.h"
 #include "app/strings/layer_texts.h"
 #include "app/strings/menu_texts.h"
+#include "app/strings/panel_texts.h"
+#include "app/strings/settings_texts.h"
 #include "app/strings/translation.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
@@ -61,6 +64,27 @@ const std::map<QString, TTable>& Tables()
         {"menu_project", Trans_StrMenuProject},
         {"menu_anime", Trans_StrMenuAnime},
         {"menu_color", Trans_StrMenuColor},
+        {"scene3d", Trans_Str3D},
+        {"border", Trans_StrBorder},
+        {"brush_bottom", Trans_StrBrushBottom},
+        {"brush_folder", Trans_StrBrushFolder},
+        {"child", Trans_StrChild},
+        {"material", Trans_StrMaterial},
+        {"kfl", Trans_StrKFL},
+        {"new", Trans_StrNew},
+        {"png", Trans_StrPng},
+        {"raster", Trans_StrRaster},
+        {"print", Trans_StrPrint},
+        {"resize", Trans_StrResize},
+        {"reso", Trans_StrReso},
+        {"rotate", Trans_StrRotate},
+        {"palette", Trans_StrPalette},
+        {"text", Trans_StrText},
+        {"transform", Trans_StrTransform},
+        {"navi", Trans_StrNavi},
+        {"shortcut", Trans_StrShortcut},
+        {"wip", Trans_StrWip},
+        {"env", Trans_StrEnv},
     };
     return tables;
 }
@@ -94,11 +118,18 @@ TEST(StringTables, EveryCellThroughTheLookup)
 TEST(StringTables, IdCountsAndRanges)
 {
     const std::tuple<const char*, size_t, int, int> pinned[] = {
-        {"engine", 37, 0, 37},      {"layer", 123, 0, 433},     {"menu_file", 36, 0, 35},
-        {"menu_edit", 18, 0, 17},   {"menu_layer", 94, 0, 202}, {"menu_select", 17, 0, 16},
-        {"menu_snap", 17, 0, 17},   {"menu_tool", 21, 0, 20},   {"menu_view", 34, 0, 43},
-        {"menu_window", 22, 0, 22}, {"menu_help", 14, 0, 200},  {"menu_project", 11, 0, 14},
-        {"menu_anime", 18, 0, 39},  {"menu_color", 19, 0, 18},
+        {"engine", 37, 0, 37},      {"layer", 123, 0, 433},      {"menu_file", 36, 0, 35},
+        {"menu_edit", 18, 0, 17},   {"menu_layer", 94, 0, 202},  {"menu_select", 17, 0, 16},
+        {"menu_snap", 17, 0, 17},   {"menu_tool", 21, 0, 20},    {"menu_view", 34, 0, 43},
+        {"menu_window", 22, 0, 22}, {"menu_help", 14, 0, 200},   {"menu_project", 11, 0, 14},
+        {"menu_anime", 18, 0, 39},  {"menu_color", 19, 0, 18},   {"scene3d", 28, 0, 41},
+        {"border", 4, 0, 3},        {"brush_bottom", 18, 0, 40}, {"brush_folder", 2, 0, 1},
+        {"child", 34, 0, 102},      {"material", 12, 0, 1308},   {"kfl", 46, 0, 63},
+        {"new", 47, 0, 73},         {"png", 10, 0, 22},          {"raster", 16, 0, 23},
+        {"print", 4, 0, 3},         {"resize", 20, 0, 25},       {"reso", 7, 0, 12},
+        {"rotate", 3, 0, 2},        {"palette", 12, 0, 202},     {"text", 25, 0, 37},
+        {"transform", 32, 0, 134},  {"navi", 8, 0, 7},           {"shortcut", 11, 0, 10},
+        {"wip", 8, 200, 207},       {"env", 109, 0, 1002},
     };
     for (const auto& [name, count, first, last] : pinned) {
         const std::map<int, Row> rows = ReadTable(name);

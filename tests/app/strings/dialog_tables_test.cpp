@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <functional>
+#include <set>
+#include <tuple>
+#include <vector>
+
+#include "app/strings/document_texts.h"
+#include "app/strings/panel_texts.h"
+#include "app/strings/settings_texts.h"
+#include "app/strings/translation.h"
+#include "platform/keystate/keystate.h"
+#include "tests/app/strings/data_files.h"
+
+using namespace strings_test;
+
+namespace {
+
+struct LanguageScope
+{
+    vesk::NLanguage language = Trans()->Language();
+    bool translate = Trans()->DoTranslate();
+    explicit LanguageScope(int l, bool on = true)
+    {
+        Trans()->SetLanguage(vesk::NLanguage(l));
+        Trans()->SetDoTranslate(on);
+    }
+    ~LanguageScope()
+    {
+        Trans()->SetLanguage(language);
+        Trans()->SetDoTranslate(translate);
+    }
+};
+
+struct MacKeys
+{
+    bool was = kv::NMacKeyNames();
+    explicit MacKeys(bool on) { kv::NSetMacKeyNames(on); }
+    ~MacKeys() { kv::NSetMacKeyNames(was); }
+};
+
+// "16,70-73" as a set of ids; "*" stands for every id of the table.
+std::set<int> Ids(const char* list, const std::map<int, Row>& rows)
+{
+    std::set<int> ids;
+    if (QString(list) == "*") {
+        for (const auto& r : rows)
+            ids.insert(r.first);
+        return ids;
+    }
+    for (const QString& part : QString(list).split(',', Qt::SkipEmptyParts)) {
+        const QStringList ends = part.split('-');
+        for (int i = ends[0].toInt(); i <= ends.back().toInt(); ++i)
+            ids.insert(i);
+    }
+    return ids;
+}
+
+const std::map<QString, std::function<QString(int)>> kTables = {
+    {"scene3d", Trans_Str3D},
+    {"border", Trans_StrBorder},
+    {"brush_bottom", Trans_StrBrushBottom},
+    {"brush_folder", Trans_StrBrushFolder},
+    {"child", Trans_StrChild},
+    {"material", Trans_StrMaterial},
+    {"kfl", Trans_StrKFL},
+    {"new", Trans_StrNew},
+    {"png", Trans_StrPng},
+    {"raster", Trans_StrRaster},
+    {"print", Trans_StrPrint},
+    {"resize", Trans_StrResize},
+    {"reso", Trans_StrReso},
+    {"rotate", Trans_StrRotate},
+    {"palette", Trans_StrPalette},
+    {"text", Trans_StrText},
+    {"transform", Trans_StrTransform},
+    {"navi", Trans_StrNavi},
+    {"shortcut", Trans_StrShortcut},
+    {"env", Trans_StrEnv},
+    {"wip", Trans_StrWip},
+};
+
+} // namespace
+
+// The cells that show English are exactly the ids the dialogs' descriptions name, language by language
+// (ja, zh_Hans, zh_Hant, ko, pt, es, de, fr, ru).
+TEST(DialogTables, EnglishShowsWhereTheLanguageHasNoText)
+{
+    const char* const cn = "20,21,100-102,110,120-122,130-134";
+    const std::string withOk = std::string(cn) + ",1";
+    const std::string withOkAndFour = withOk + ",4";
+    const std::string settings = "220,221,230,231,240,250,251,260-262,270-272,280-282,290-294,300,301";
+    const std::string settingsCjk = "12-15,71-76,80," + settings;
+    const std::string settingsPtFr = "11-15,71-76," + settings;
+    const std::string settingsEs = "12-15,73-76,80," + settings;
+    const std::string settingsDe = "11-15,74-76," + settings;
+    const std::string settingsRu =
+        "11-15,47-49,74-76,84,85,140,141,150,151,160,170,180,181,190-193,200,201,210,211," + settings +
+        ",1000-1002";
+    const std::map<QString, std::vector<const char*>> english = {
+        {"scene3d", {"", "6,7", "", "", "", "", "6,7,41", "", ""}},
+        {"border", {"", "", "", "", "", "", "", "", ""}},
+        {"brush_bottom", {"", "40", "", "", "", "", "", "", "12"}},
+        {"brush_folder", {"", "", "", "", "", "", "1", "", ""}},
+        {"child",
+         {"", "31,100-102", "31,100-102", "31,100-102", "31,100-102", "31,100-102", "24,31,100-102",
+          "24,31,100-102", "28-31,100-102"}},
+        {"material", {"", "", "", "", "", "", "", "1305", ""}},
+        {"kfl", {"59", "*", "*", "*", "*", "*", "*", "*", "*"}},
+        {"new",
+         {"", "16,70-73", "7,16,70-73", "16,70-73", "7,16,18,70-73", "16,18,70-73",
+          "7,10,11,16,20,23,60,70-73", "7,10,15,16,18,23,60,70-73", "16,70-73"}},
+        {"png",
+         {"2", "2,20-22", "2,20-22", "2,20-22", "2,14,20-22", "2,20-22", "2,20-22", "1,2,4,5,20-22",
+          "2,20-22"}},
+        {"raster", {"", "", "", "", "", "2", "", "10", ""}},
+        {"print", {"", "", "", "", "", "", "*", "", ""}},
+        {"resize", {"", "20-25", "20-25", "20-25", "20-25", "20-25", "20-25", "20-25", "20-25"}},
+        {"reso", {"", "10-12", "10-12", "10-12", "10-12", "10-12", "10-12", "10-12", "10-12"}},
+        {"rotate", {"", "", "", "", "", "", "", "1", ""}},
+        {"palette", {"", "", "", "", "", "", "102", "", ""}},
+        {"text", {"", "", "", "", "13", "13", "31", "13", ""}},
+        {"transform",
+         {"1", cn, cn, withOk.c_str(), withOk.c_str(), withOk.c_str(), withOk.c_str(), withOkAndFour.c_str(),
+          withOk.c_str()}},
+        {"navi", {"", "", "", "", "7", "", "7", "7", ""}},
+        {"shortcut", {"", "", "", "", "", "", "", "7", ""}},
+        {"wip", {"", "", "", "203", "*", "", "204,205", "204", ""}},
+        {"env",
+         {"71-73,75,80", settingsCjk.c_str(), settingsCjk.c_str(), settingsCjk.c_str(), settingsPtFr.c_str(),
+          settingsEs.c_str(), settingsDe.c_str(), settingsPtFr.c_str(), settingsRu.c_str()}},
+    };
+    ASSERT_EQ(english.size(), kTables.size());
+    for (const auto& [name, lists] : english) {
+        const std::map<int, Row> rows = ReadTable(name);
+        ASSERT_FALSE(rows.empty()) << name.toStdString();
+        for (int l = 1; l < kColumns; ++l) {
+            std::set<int> absent;
+            for (const auto& [id, row] : rows)
+                if (!row.Cell(l)) absent.insert(id);
+            EXPECT_EQ(absent, Ids(lists[size_t(l - 1)], rows)) << name.toStdString() << " language " << l;
+        }
+    }
+}
+
+// Hindi, Bengali and Polish have no texts of their own, and translation off shows English in every language.
+TEST(DialogTables, UntranslatedLanguagesShowEnglish)
+{
+    for (const auto& [name, table] : kTables) {
+        const std::map<int, Row> rows = ReadTable(name);
+        for (const auto& [l, on] : std::vector<std::pair<int, bool>>{
+                 {10, true}, {11, true}, {12, true}, {1, false}, {6, false}, {9, false}}) {
+            LanguageScope scope(l, on);
+            for (const auto& [id, row] : rows)
+                EXPECT_EQ(table(id), *row.given[0])
+                    << name.toStdString() << " id " << id << " language " << l;
+        }
+    }
+}
+
+TEST(DialogTables, TransformKeyNameAndNullForMissingIds)
+{
+    const QString english =
+        "Transform Image (Apply Free Transform by moving a vertex while holding down the %1 key.)";
+    {
+        MacKeys mac(true);
+        LanguageScope en(0);
+        EXPECT_EQ(Trans_StrTransform(0), english.arg("command"));
+    }
+    {
+        MacKeys mac(true);
+        LanguageScope ja(1);
+        EXPECT_EQ(Trans_StrTransform(0),
+                  QString::fromUtf8("画像の変形 (commandキーを押しながら頂点操作で自由変形)"));
+    }
+    {
+        MacKeys mac(false);
+        LanguageScope en(0);
+        EXPECT_EQ(Trans_StrTransform(0), english.arg("Ctrl"));
+        LanguageScope ja(1);
+        EXPECT_EQ(Trans_StrTransform(0),
+                  QString::fromUtf8("画像の変形 (Ctrlキーを押しながら頂点操作で自由変形)"));
+    }
+    {
+        // Texts without the key name are left alone; Korean keeps its doubled parenthesis.
+        MacKeys mac(true);
+        LanguageScope de(7);
+        EXPECT_EQ(Trans_StrTransform(0), "Bild transformieren");
+        EXPECT_EQ(Trans_StrTransform(2), QString::fromUtf8("Löschen"));
+        LanguageScope ko(4);
+        EXPECT_TRUE(Trans_StrTransform(0).endsWith("))"));
+        EXPECT_FALSE(Trans_StrTransform(0).contains("Ctrl"));
+    }
+    for (int l : {0, 1, 8}) {
+        LanguageScope scope(l);
+        for (int id : {-1, 8, 9, 22, 103, 135})
+            EXPECT_TRUE(Trans_StrTransform(id).isNull()) << id;
+        for (int id : {-1, 15, 21, 38}) {
+            EXPECT_FALSE(Trans_StrText(id).isNull()) << id;
+            EXPECT_TRUE(Trans_StrText(id).isEmpty()) << id;
+        }
+        for (const auto& [name, table] : kTables)
+            if (name != "transform") {
+                EXPECT_FALSE(table(-1).isNull()) << name.toStdString();
+                EXPECT_FALSE(table(100000).isNull()) << name.toStdString();
+            }
+    }
+}
+
+TEST(DialogTables, EdgeRows)
+{
+    for (int l = 0; l <= 12; ++l) {
+        LanguageScope scope(l);
+        EXPECT_EQ(Trans_StrChild(20).count("%1"), 1) << l;
+        EXPECT_TRUE(Trans_StrChild(1).isEmpty()) << l;
+        for (int id = 0; id < 200; ++id)
+            ASSERT_TRUE(Trans_StrWip(id).isEmpty()) << id;
+        // The colour balance dialog reads from a base of 200.
+        EXPECT_FALSE(Trans_StrWip(200).isEmpty()) << l;
+        EXPECT_TRUE(Trans_StrPalette(4).isEmpty() && Trans_StrPalette(99).isEmpty()) << l;
+        EXPECT_TRUE(Trans_StrText(15).isEmpty() && Trans_StrNew(17).isEmpty()) << l;
+        EXPECT_TRUE(Trans_StrKFL(14).isEmpty() && Trans_StrKFL(18).isEmpty()) << l;
+        EXPECT_EQ(Trans_StrText(20), Trans_StrText(37)) << l;
+    }
+    const std::vector<std::tuple<int, std::function<QString()>, QString>> checks = {
+        {6, [] { return Trans_StrShortcut(2); }, QString::fromUtf8("La clave ya existe\u3000")},
+        {2, [] { return Trans_StrKFL(19); }, "Run"},
+        {1, [] { return Trans_StrKFL(19); }, QString::fromUtf8("実行")},
+        {1, [] { return Trans_StrKFL(59); }, "Ver:"},
+        {1, [] { return Trans_StrKFL(60); }, QString::fromUtf8("追加日:")},
+        {0, [] { return Trans_StrNew(20); }, "Panels"},
+        {1, [] { return Trans_StrNew(20); }, QString::fromUtf8("コマ")},
+        {7, [] { return Trans_StrNew(20); }, "Panels"},
+        {8, [] { return Trans_StrNew(20); }, "Cases"},
+        {0, [] { return Trans_StrNew(63); }, "Frame"},
+        {7, [] { return Trans_StrNew(63); }, "Bild"},
+        {9, [] { return Trans_StrNew(63); }, QString::fromUtf8("Кадр")},
+        {11, [] { return Trans_StrNew(63); }, "Frame"},
+        {7, [] { return Trans_StrWip(205); }, "Mazenda"},
+        {8, [] { return Trans_StrWip(205); }, "Magenta"},
+        {7, [] { return Trans_StrRotate(1); }, "Achse"},
+        {9, [] { return Trans_StrRotate(2); }, QString::fromUtf8("°")},
+        {8, [] { return Trans_StrMaterial(1305); }, "Position"},
+        {5, [] { return Trans_StrPng(14); }, "Grayscale PNG"},
+        {7, [] { return Trans_StrBrushFolder(1); }, "Name"},
+        {2, [] { return Trans_Str3D(6); }, "FOV"},
+    };
+    for (const auto& [l, text, expected] : checks) {
+        LanguageScope scope(l);
+        EXPECT_EQ(text(), expected) << l << " " << expected.toStdString();
+    }
+}
+
+TEST(DialogTables, EnvironmentSettingsEdgeRows)
+{
+    for (int l = 0; l <= 12; ++l) {
+        LanguageScope scope(l);
+        EXPECT_TRUE(Trans_StrEnv(55).isEmpty() && !Trans_StrEnv(55).isNull()) << l;
+        EXPECT_FALSE(Trans_StrEnv(54).isEmpty() || Trans_StrEnv(56).isEmpty()) << l;
+        EXPECT_EQ(Trans_StrEnv(271) == "[Deprecated] Set QVP format as the default save format", l != 1) << l;
+        EXPECT_TRUE(Trans_StrEnv(7).contains("%")) << l;
+    }
+    {
+        LanguageScope ru(9);
+        EXPECT_EQ(Trans_StrEnv(1000), "User Interface");
+        EXPECT_EQ(Trans_StrEnv(1002), "Others");
+        EXPECT_NE(Trans_StrEnv(0), "Wheel Direction");
+    }
+    {
+        // Key names are the page's own words on every keyboard: no Mac rewrite.
+        MacKeys mac(true);
+        LanguageScope ja(1);
+        EXPECT_EQ(Trans_StrEnv(75), "Wintab / Windows Ink");
+        EXPECT_FALSE(Trans_StrEnv(74).startsWith("Using"));
+        for (const auto& [id, key] : std::vector<std::pair<int, QString>>{
+                 {291, "Ctrl"}, {292, "Alt"}, {293, "command"}, {294, "option"}})
+            EXPECT_TRUE(Trans_StrEnv(id).contains("\u300c" + key + "\u300d")) << id;
+    }
+}
