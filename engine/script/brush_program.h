@@ -11,10 +11,8 @@
 // CDovidBrushProgram::Engine(L) reads the engine pointer stored in the state's registry when the state was
 // made; the engine's SymmIndex() is the copy being drawn.
 //
-// The script functions (bs_*) are registered by RegisterBrushScriptFunctions, defined with the functions in
-// brush_program_functions.cpp. Until those land that file holds a stub registering nothing; the functions'
-// file replaces it whole (it is not a weak symbol: the engine is a static library, where a weak default would
-// keep the real definition from being linked).
+// The script functions (bs_*) are registered by RegisterBrushScriptFunctions, defined with the functions
+// themselves in brush_program_functions.cpp, which holds their table in the fixed registration order.
 #pragma once
 
 #include "vesk/core/base.h"
