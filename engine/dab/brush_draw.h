@@ -153,9 +153,23 @@ public:
     static void DrawScatterWC(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
     static void DrawScatterMix(CDovidBrush* brush, CDovidBrushFragment* frag, bool& drew);
 
+    // The stretch of a unified bitmap tip, as a path tip takes it: the picture is squeezed along its own
+    // axes by fx and fy (at most 1, one of them 1), then scaled so that its larger side spans `size`
+    // (the larger of the fragment's stretched sizes) and turned. Other brushes: the particle size, 1, 1.
+    struct TTipStretch
+    {
+        double size = 0;
+        double fx = 1, fy = 1;
+        bool Squeezed() const { return fx != 1 || fy != 1; }
+    };
+    static TTipStretch TipStretch(const CBrushInfo* brush, const CDovidBrushFragment* frag);
+    // A tip picture squeezed by (fx, fy), at least one pixel each way; null when memory was refused.
+    static std::unique_ptr<CImage8> SqueezeTip(const CImage8& tip, double fx, double fy);
+    static std::unique_ptr<CImage32> SqueezeTip(const CImage32& tip, double fx, double fy);
+
     // Measures (and unless sizeOnly renders) the particle of a fragment from the material at its tip
-    // index, sampling the mip level closest above the needed scale when antiAlias is on. False when the
-    // stroke layer has no material.
+    // index, sampling the mip level closest above the needed scale when antiAlias is on; a unified tip
+    // is stretched first (TipStretch). False when the stroke layer has no material.
     static bool GetParticle(const CBrushInfo* brush, const CDovidBrushFragment* frag,
                             const CDovidBrush* engine, bool mono, CParticle& particle, bool sizeOnly,
                             bool antiAlias);

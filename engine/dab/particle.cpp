@@ -17,10 +17,12 @@
 #include "vesk/image/image_blit.h"
 #include "vesk/image/tile_blit_mt.h"
 #include "vesk/raster/circle_sample.h"
+#include "vesk/transform/resample.h"
 #include "vesk/transform/rotzoom_mt.h"
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace vesk {
 
@@ -81,22 +83,33 @@ void Clear(CImage32& image)
     image.Fill(TBpp32());
 }
 
+// A side of n pixels squeezed by f (at most 1): at least one pixel.
+int SqueezedSide(int n, double f)
+{
+    return std::max(1, int(std::lround(n * f)));
+}
+
+// The box and mask origin of a particle from a source of w x h pixels.
+void Place(int w, int h, double angle, double scale, CDovidBrushDraw::CParticle& p,
+           const CDovidBrushFragment* frag, const CDovidBrush* engine)
+{
+    CDovidBrushDraw::GetParticleSize(w, h, scale, angle, p.width, p.height);
+    const CDovidBenchBlock bench(kBenchPlace);
+    p.exactX = frag->x - p.width / 2.0;
+    p.exactY = frag->y - p.height / 2.0;
+    p.x = int(p.exactX);
+    p.y = int(p.exactY);
+    p.maskX = -p.x - (engine ? engine->LayerOfsX() : 0);
+    p.maskY = -p.y - (engine ? engine->LayerOfsY() : 0);
+}
+
 // The particle's box and mask origin, then (unless only measured) its image resampled from the source.
 template <class I>
 void Render(const I* level, int flip, double angle, double scale, bool sizeOnly, bool filter,
             CDovidBrushDraw::CParticle& p, const CDovidBrushFragment* frag, const CDovidBrush* engine,
             std::unique_ptr<I>& out)
 {
-    CDovidBrushDraw::GetParticleSize(level->Width(), level->Height(), scale, angle, p.width, p.height);
-    {
-        const CDovidBenchBlock bench(kBenchPlace);
-        p.exactX = frag->x - p.width / 2.0;
-        p.exactY = frag->y - p.height / 2.0;
-        p.x = int(p.exactX);
-        p.y = int(p.exactY);
-        p.maskX = -p.x - (engine ? engine->LayerOfsX() : 0);
-        p.maskY = -p.y - (engine ? engine->LayerOfsY() : 0);
-    }
+    Place(level->Width(), level->Height(), angle, scale, p, frag, engine);
     if (sizeOnly) return;
     std::unique_ptr<I> mirrored;
     I* source = const_cast<I*>(level); // the resampler only reads its source
@@ -169,6 +182,48 @@ bool KindDrawsGrey(int kind)
 
 } // namespace
 
+CDovidBrushDraw::TTipStretch CDovidBrushDraw::TipStretch(const CBrushInfo* brush,
+                                                         const CDovidBrushFragment* frag)
+{
+    TTipStretch t;
+    if (!frag) return t;
+    t.size = frag->particleSize;
+    if (!brush || !brush->IsUnified()) return t;
+    const double sx = frag->tipScaleX, sy = frag->tipScaleY;
+    const double e = std::max(sx, sy);
+    if (!(std::isfinite(e) && e > 0 && sx > 0 && sy > 0)) return t;
+    t.size = e;
+    t.fx = sx / e;
+    t.fy = sy / e;
+    return t;
+}
+
+namespace {
+
+template <class I> std::unique_ptr<I> Squeeze(const I& tip, double fx, double fy)
+{
+    const int w = SqueezedSide(tip.Width(), fx), h = SqueezedSide(tip.Height(), fy);
+    auto out = std::make_unique<I>(w, h);
+    if (out->Width() != w || out->Height() != h) return nullptr;
+    if constexpr (std::is_same_v<I, CImage32>)
+        Resample(out.get(), &tip, 0, 0, w, h, StretchAverage);
+    else
+        Stretch(out.get(), &tip, 0, 0, w, h, StretchAverage);
+    return out;
+}
+
+} // namespace
+
+std::unique_ptr<CImage8> CDovidBrushDraw::SqueezeTip(const CImage8& tip, double fx, double fy)
+{
+    return Squeeze(tip, fx, fy);
+}
+
+std::unique_ptr<CImage32> CDovidBrushDraw::SqueezeTip(const CImage32& tip, double fx, double fy)
+{
+    return Squeeze(tip, fx, fy);
+}
+
 bool CDovidBrushDraw::GetParticle(const CBrushInfo* brush, const CDovidBrushFragment* frag,
                                   const CDovidBrush* engine, bool mono, CParticle& particle, bool sizeOnly,
                                   bool antiAlias)
@@ -176,23 +231,35 @@ bool CDovidBrushDraw::GetParticle(const CBrushInfo* brush, const CDovidBrushFrag
     if (!brush || !frag) return false;
     const int flip = frag->mirror;
     const double angle = flip == 1 || flip == 2 ? -frag->angle : frag->angle;
-    const double size = frag->particleSize;
+    const TTipStretch stretch = TipStretch(brush, frag);
     const CStrokeMaterial* m = TipMaterial(brush, frag, nullptr);
     if (!m) return false;
-    const double g = size / std::max(m->Width(), m->Height());
+    const double g = stretch.size / std::max(m->Width(), m->Height());
     int level = 0;
     double scale = g;
     if (antiAlias) MipLevel(g, level, scale);
     particle.isMono = mono;
     // Small unified dabs are drawn by the unified renderer's own blit; their particle is only measured.
-    const bool measureOnly = sizeOnly || UseBltRectAA(brush, size);
-    if (mono)
-        Render(m->DensityLevel(level), flip, angle, scale, measureOnly, antiAlias, particle, frag, engine,
-               particle.mono);
-    else
-        Render(m->ImageLevel(level), flip, angle, scale, measureOnly, antiAlias, particle, frag, engine,
-               particle.colour);
-    return true;
+    const bool measureOnly = sizeOnly || UseBltRectAA(brush, frag->particleSize);
+    auto render = [&](auto* source, auto& out) {
+        using I = std::remove_const_t<std::remove_pointer_t<decltype(source)>>;
+        if (source && stretch.Squeezed() && measureOnly) {
+            Place(SqueezedSide(source->Width(), stretch.fx), SqueezedSide(source->Height(), stretch.fy),
+                  angle, scale, particle, frag, engine);
+            return true;
+        }
+        std::unique_ptr<I> squeezed;
+        if (source && stretch.Squeezed()) {
+            squeezed = SqueezeTip(*source, stretch.fx, stretch.fy);
+            if (!squeezed) return false;
+            source = squeezed.get();
+        }
+        if (!source) return false;
+        Render(source, flip, angle, scale, measureOnly, antiAlias, particle, frag, engine, out);
+        return true;
+    };
+    return mono ? render(m->DensityLevel(level), particle.mono)
+                : render(m->ImageLevel(level), particle.colour);
 }
 
 void CDovidBrushDraw::GetParticleMat(double& size, double& angle, double& scale, const CBrushInfo* brush,

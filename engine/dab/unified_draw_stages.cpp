@@ -159,6 +159,28 @@ TLevels LevelsOf(const CStrokeMaterial& m, double size)
     return l;
 }
 
+// A mip level and the next smaller one as a stretched tip draws them: squeezed along the tip's axes
+// (TipStretch), or the material's own levels when the tip is not stretched. A null tip draws nothing.
+template <class I> struct TStretchedLevels
+{
+    const I* tip = nullptr;
+    const I* half = nullptr;
+    std::unique_ptr<I> ownTip, ownHalf;
+
+    TStretchedLevels(const I* t, const I* h, const CDovidBrushDraw::TTipStretch& s)
+    {
+        if (!s.Squeezed()) {
+            tip = t;
+            half = h;
+            return;
+        }
+        if (t) ownTip = CDovidBrushDraw::SqueezeTip(*t, s.fx, s.fy);
+        if (h) ownHalf = CDovidBrushDraw::SqueezeTip(*h, s.fx, s.fy);
+        tip = ownTip.get();
+        half = ownHalf.get();
+    }
+};
+
 double ParticleAngle(const CDovidBrushFragment* frag)
 {
     return frag->mirror > 0 ? -frag->angle : frag->angle;
@@ -227,15 +249,16 @@ bool MonoNormal(CDovidBrush* engine, CDovidBrushFragment* frag, TUnifiedDab& d)
         if (CDovidBrushDraw::UseBltRectAA(d.brush, frag->particleSize)) {
             const CStrokeMaterial* m = d.stroke->SM_Unified(frag->tipIndex, nullptr);
             if (!m) return true;
-            const TLevels l = LevelsOf(*m, frag->particleSize);
-            const CImage8* tip = m->DensityLevel(l.level);
-            const CImage8* half = m->DensityLevel(l.level + 1);
-            if (l.twoLevels && half)
-                BltTipRotZoomTriLinear(&bi, D, tip, half, frag->mirror, b.mask, d.qx, d.qy, l.scale,
-                                       ParticleAngle(frag), l.mix, 0, 0, setter);
+            const CDovidBrushDraw::TTipStretch stretch = CDovidBrushDraw::TipStretch(d.brush, frag);
+            const TLevels l = LevelsOf(*m, stretch.size);
+            TStretchedLevels<CImage8> levels(m->DensityLevel(l.level), m->DensityLevel(l.level + 1), stretch);
+            if (!levels.tip) return true;
+            if (l.twoLevels && levels.half)
+                BltTipRotZoomTriLinear(&bi, D, levels.tip, levels.half, frag->mirror, b.mask, d.qx, d.qy,
+                                       l.scale, ParticleAngle(frag), l.mix, 0, 0, setter);
             else
-                BltTipRotZoom(&bi, D, tip, frag->mirror, b.mask, 0, d.qx, d.qy, l.scale, ParticleAngle(frag),
-                              0, setter);
+                BltTipRotZoom(&bi, D, levels.tip, frag->mirror, b.mask, 0, d.qx, d.qy, l.scale,
+                              ParticleAngle(frag), 0, setter);
             DovidBench().Inc(kBenchKernel);
         } else if (particle.mono) {
             BltRectP2T_MT(&bi, *D, engine->LayerOfsX() + particle.x, engine->LayerOfsY() + particle.y,
@@ -304,25 +327,28 @@ bool ColorNormal(CDovidBrush* engine, CDovidBrushFragment* frag, TUnifiedDab& d)
         if (CDovidBrushDraw::UseBltRectAA(d.brush, frag->particleSize)) {
             const CStrokeMaterial* m = d.stroke->SM_Unified(frag->tipIndex, nullptr);
             if (!m) return true;
-            const TLevels l = LevelsOf(*m, frag->particleSize);
+            const CDovidBrushDraw::TTipStretch stretch = CDovidBrushDraw::TipStretch(d.brush, frag);
+            const TLevels l = LevelsOf(*m, stretch.size);
             const double angle = ParticleAngle(frag);
             if (particle.isMono) {
-                const CImage8* tip = m->DensityLevel(l.level);
-                const CImage8* half = m->DensityLevel(l.level + 1);
-                if (l.twoLevels && half)
-                    BltTipRotZoomTriLinear(&bi, K, tip, half, frag->mirror, b.mask, d.qx, d.qy, l.scale,
-                                           angle, l.mix, 0, 0, setter);
+                TStretchedLevels<CImage8> levels(m->DensityLevel(l.level), m->DensityLevel(l.level + 1),
+                                                 stretch);
+                if (!levels.tip) return true;
+                if (l.twoLevels && levels.half)
+                    BltTipRotZoomTriLinear(&bi, K, levels.tip, levels.half, frag->mirror, b.mask, d.qx, d.qy,
+                                           l.scale, angle, l.mix, 0, 0, setter);
                 else
-                    BltTipRotZoom(&bi, K, tip, frag->mirror, b.mask, 0, d.qx, d.qy, l.scale, angle, 0,
+                    BltTipRotZoom(&bi, K, levels.tip, frag->mirror, b.mask, 0, d.qx, d.qy, l.scale, angle, 0,
                                   setter);
             } else {
-                const CImage32* tip = m->ImageLevel(l.level);
-                const CImage32* half = m->ImageLevel(l.level + 1);
-                if (l.twoLevels && half)
-                    BltTipRotZoomTriLinear(&bi, K, tip, half, frag->mirror, b.mask, d.qx, d.qy, l.scale,
-                                           angle, l.mix, 0, 0, setter);
+                TStretchedLevels<CImage32> levels(m->ImageLevel(l.level), m->ImageLevel(l.level + 1),
+                                                  stretch);
+                if (!levels.tip) return true;
+                if (l.twoLevels && levels.half)
+                    BltTipRotZoomTriLinear(&bi, K, levels.tip, levels.half, frag->mirror, b.mask, d.qx, d.qy,
+                                           l.scale, angle, l.mix, 0, 0, setter);
                 else
-                    BltTipRotZoom(&bi, K, tip, frag->mirror, b.mask, 0, d.qx, d.qy, l.scale, angle, 0,
+                    BltTipRotZoom(&bi, K, levels.tip, frag->mirror, b.mask, 0, d.qx, d.qy, l.scale, angle, 0,
                                   setter);
             }
             DovidBench().Inc(kBenchKernel);

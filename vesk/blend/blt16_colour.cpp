@@ -327,20 +327,24 @@ void CBlt16::NormalDA(const TInfo64* info, TBpp64* dst, const TBpp16* src, int c
     NormalDARow(info, dst, src, done, count);
 }
 
-void CBlt16::SubAlpha(const TInfo64*, TBpp64* dst, const TBpp16* src, int count)
+// The coverage at the opacity taken off the alpha (the _I form: the inverted coverage).
+void CBlt16::SubAlpha(const TInfo64* info, TBpp64* dst, const TBpp16* src, int count)
 {
+    const uint64_t op = info->opacity;
     for (int i = 0; i < count; ++i) {
-        const uint16_t v = src[i];
+        uint64_t v = src[i];
+        if (op != kFull16) v = div65535_64(v * op);
         TBpp64& d = dst[i];
         d.a = d.a > v ? uint16_t(d.a - v) : uint16_t(0);
     }
 }
 
-// The inverted coverage taken off the alpha; like SubAlpha onto these pixels it reads no opacity.
-void CBlt16::SubAlpha_I(const TInfo64*, TBpp64* dst, const TBpp16* src, int count)
+void CBlt16::SubAlpha_I(const TInfo64* info, TBpp64* dst, const TBpp16* src, int count)
 {
+    const uint64_t op = info->opacity;
     for (int i = 0; i < count; ++i) {
-        const uint16_t v = uint16_t(kFull16 - src[i]);
+        uint64_t v = kFull16 - src[i];
+        if (op != kFull16) v = div65535_64(v * op);
         TBpp64& d = dst[i];
         d.a = d.a > v ? uint16_t(d.a - v) : uint16_t(0);
     }

@@ -434,23 +434,29 @@ void CBlt8::AbovePA(const TInfo64* info, TBpp64* dst, const TBpp8* src, int coun
     (Shaped(info) ? AboveRow<true, true> : AboveRow<false, true>)(info, dst, src, count);
 }
 
-// The alpha steps are c x 256, so that only a full source value clears or keeps the alpha whole.
-void CBlt8::SubAlpha(const TInfo64*, TBpp64* dst, const TBpp8* src, int count)
+// The alpha steps are c x 256, so that only a full source value clears or keeps the alpha whole; below full
+// opacity the step is scaled by it, as onto 32-bit pixels, so that a masking layer's opacity counts on
+// both slice depths.
+void CBlt8::SubAlpha(const TInfo64* info, TBpp64* dst, const TBpp8* src, int count)
 {
+    const uint64_t op = info->opacity;
     for (int i = 0; i < count; ++i) {
         const uint32_t c = src[i];
         if (c == 0) continue;
-        const uint32_t k = c == 255 ? 65535u : c * 256u;
+        uint64_t k = c == 255 ? M : c * 256u;
+        if (op != M) k = div65535_64(k * op);
         dst[i].a = uint16_t(dst[i].a > k ? dst[i].a - k : 0);
     }
 }
 
-void CBlt8::SubAlpha_I(const TInfo64*, TBpp64* dst, const TBpp8* src, int count)
+void CBlt8::SubAlpha_I(const TInfo64* info, TBpp64* dst, const TBpp8* src, int count)
 {
+    const uint64_t op = info->opacity;
     for (int i = 0; i < count; ++i) {
         const uint32_t c = src[i];
         if (c == 255) continue;
-        const uint32_t k = c == 0 ? 65535u : (255u - c) * 256u;
+        uint64_t k = c == 0 ? M : (255u - c) * 256u;
+        if (op != M) k = div65535_64(k * op);
         dst[i].a = uint16_t(dst[i].a > k ? dst[i].a - k : 0);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <type_traits>
@@ -180,6 +181,158 @@ void BlendTile(CBltInfo<typename TTileTraits<TDst>::TPixel>* info,
     }
 }
 
+// One destination tile of an offset that is not a whole number of tiles: each row of the part gathers its
+// source pixels, from up to two source tiles or their uniform values, into a row buffer first.
+template <class TSrc, class TDst> struct TShiftedJob
+{
+    const CBltInfo<typename TTileTraits<TDst>::TPixel>* request = nullptr;
+    const CImageTile<TSrc, 128>* src = nullptr;
+    TDst* dstTile = nullptr;
+    NRECT tile; // the whole destination tile, destination coordinates
+    NRECT part; // the part to blend, tile coordinates
+    int dx = 0, dy = 0;
+};
+
+inline int FloorDiv(int v, int u)
+{
+    return v >= 0 ? v / u : -((-v + u - 1) / u);
+}
+
+template <class TSrc, class TDst>
+void BlendShifted(CBltInfo<typename TTileTraits<TDst>::TPixel>* info,
+                  TBltFunc<typename TTileTraits<TSrc>::TPixel, typename TTileTraits<TDst>::TPixel> kernel,
+                  const TShiftedJob<TSrc, TDst>& job)
+{
+    using S = typename TTileTraits<TSrc>::TPixel;
+    using D = typename TTileTraits<TDst>::TPixel;
+    std::array<S, kTile> row;
+    row.fill(S{});
+    const int x0 = job.tile.x + job.part.x - job.dx; // source x of the part's first column
+    for (int y = job.part.y; y < job.part.y + job.part.height; ++y) {
+        const int sy = job.tile.y + y - job.dy;
+        const int r = FloorDiv(sy, kTile), ty = sy - r * kTile;
+        for (int i = 0; i < job.part.width;) {
+            const int sx = x0 + i;
+            const int c = FloorDiv(sx, kTile), tx = sx - c * kTile;
+            const int n = std::min(job.part.width - i, kTile - tx);
+            S value{};
+            const TSrc* t = job.src->GetTile(c, r, &value);
+            S* out = row.data() + job.part.x + i;
+            if (t)
+                std::copy_n(RowOf<S>(t, ty) + tx, n, out);
+            else {
+                std::fill_n(out, n, value);
+            }
+            i += n;
+        }
+        info->x = x0;
+        info->y = sy;
+        Blt<D, S>(info, kernel, row.data(), job.part.x, RowOf<D>(job.dstTile, y), job.part.x, job.part.width);
+    }
+}
+
+template <class TSrc, class TDst> void ShiftedTask(void* task)
+{
+    using S = typename TTileTraits<TSrc>::TPixel;
+    auto* job = static_cast<TShiftedJob<TSrc, TDst>*>(GetTaskFuncParam(task));
+    if (!job || !job->request) return;
+    auto request = *job->request;
+    const auto kernel = GetBltFunc(&request, static_cast<const S*>(nullptr));
+    BlendShifted(&request, kernel, *job);
+}
+
+// Whether every source tile under the source rectangle r is absent and 0.
+template <class TSrc> bool SourceEmpty(const CImageTile<TSrc, 128>* src, const NRECT& r)
+{
+    using S = typename TTileTraits<TSrc>::TPixel;
+    const int c0 = FloorDiv(r.x, kTile), c1 = FloorDiv(r.x + r.width - 1, kTile);
+    const int r0 = FloorDiv(r.y, kTile), r1 = FloorDiv(r.y + r.height - 1, kTile);
+    for (int row = r0; row <= r1; ++row)
+        for (int c = c0; c <= c1; ++c) {
+            S value{};
+            if (src->GetTile(c, row, &value) || !(value == S{})) return false;
+        }
+    return true;
+}
+
+// The tiled blit at any offset: the destination tiles under the moved rectangle, each created before it is
+// blended; fully transparent source areas are passed over for the kernels that allow it, as in the aligned
+// walk. From 16 destination tiles on the threaded form hands one job per tile to the workers.
+template <class TDst, class TSrc>
+bool TiledShifted(CBltInfo<typename TTileTraits<TDst>::TPixel>* info,
+                  const CBltInfo<typename TTileTraits<TDst>::TPixel>* request, CImageTile<TDst, 128>* dst,
+                  int dx, int dy, const CImageTile<TSrc, 128>* src, const NRECT& rect, bool threaded,
+                  TTileBlitRun* run)
+{
+    using S = typename TTileTraits<TSrc>::TPixel;
+    using D = typename TTileTraits<TDst>::TPixel;
+    const int64_t mx = int64_t(rect.x) + dx, my = int64_t(rect.y) + dy;
+    if (mx < INT32_MIN / 2 || mx > INT32_MAX / 2 || my < INT32_MIN / 2 || my > INT32_MAX / 2) return true;
+    NRECT moved(rect);
+    moved.Move(dx, dy);
+    NRECT range(moved);
+    range.AlignDiv(kTile);
+    const int from = run && run->parallelFrom >= 0 ? run->parallelFrom : kTiledParallelTiles;
+    threaded = threaded && int64_t(range.width) * range.height >= from;
+    CBltInfo<D> local = *request;
+    if (!info) info = &local;
+
+    CImageLockPixelGuard<const CImage8> lockMask(request->mask);
+    const bool skippable = SkipableOp(request->type) && kBltServed<S, D>.Has(request->type);
+    const auto kernel = GetBltFunc(request, static_cast<const S*>(nullptr));
+    // The source tiles are pinned here, once, since several destination tiles read each of them.
+    std::vector<std::unique_ptr<CImageLockPixelGuard<const TSrc>>> srcLocks;
+    NRECT srcRange(rect);
+    srcRange.AlignDiv(kTile);
+    for (int r = srcRange.y; r < srcRange.y + srcRange.height; ++r)
+        for (int c = srcRange.x; c < srcRange.x + srcRange.width; ++c)
+            if (const TSrc* t = src->GetTile(c, r, nullptr))
+                srcLocks.push_back(std::make_unique<CImageLockPixelGuard<const TSrc>>(t));
+    std::vector<TShiftedJob<TSrc, TDst>> jobs;
+    for (int r = range.y; r < range.y + range.height; ++r) {
+        for (int c = range.x; c < range.x + range.width; ++c) {
+            TShiftedJob<TSrc, TDst> job;
+            job.request = request;
+            job.src = src;
+            job.dx = dx;
+            job.dy = dy;
+            job.tile = NRECT(c * kTile, r * kTile, kTile, kTile);
+            NRECT part;
+            part.GetAnd(&job.tile, &moved);
+            if (part.width <= 0 || part.height <= 0 || !dst->InGrid(c, r)) continue;
+            NRECT source(part);
+            source.Move(-dx, -dy);
+            if (skippable && SourceEmpty(src, source)) continue;
+            part.Move(-job.tile.x, -job.tile.y);
+            job.part = part;
+            job.dstTile = dst->AllocTile(c, r);
+            if (!job.dstTile) continue;
+            if (threaded) {
+                jobs.push_back(job);
+                continue;
+            }
+            const CImageLockPixelGuard<TDst> lockDst(job.dstTile);
+            BlendShifted(info, kernel, job);
+            if (run) ++run->jobs;
+        }
+    }
+    if (!threaded) return true;
+    std::vector<std::unique_ptr<CImageLockPixelGuard<TDst>>> dstLocks;
+    std::vector<void*> params;
+    params.reserve(jobs.size());
+    for (auto& job : jobs) {
+        dstLocks.push_back(std::make_unique<CImageLockPixelGuard<TDst>>(job.dstTile));
+        params.push_back(&job);
+    }
+    if (run) {
+        run->parallel = true;
+        run->jobs = int(jobs.size());
+    }
+    NRunInfo runInfo(&ShiftedTask<TSrc, TDst>);
+    NRunTask(&runInfo, params);
+    return true;
+}
+
 template <class TDst, class TSrc>
 bool Tiled(CBltInfo<typename TTileTraits<TDst>::TPixel>* info,
            const CBltInfo<typename TTileTraits<TDst>::TPixel>* shared, CImageTile<TDst, 128>* dst, int dx,
@@ -189,8 +342,9 @@ bool Tiled(CBltInfo<typename TTileTraits<TDst>::TPixel>* info,
     using D = typename TTileTraits<TDst>::TPixel;
     const CBltInfo<D>* request = info ? info : shared;
     if (!request || !dst || !src) return false;
-    if (!MTA_Aligned(dx, dy)) return false;
     if (rect.width <= 0 || rect.height <= 0) return true;
+    if (!MTA_Aligned(dx, dy))
+        return TiledShifted<TDst, TSrc>(info, request, dst, dx, dy, src, rect, threaded, run);
     NRECT range(rect);
     range.AlignDiv(kTile);
     const int from = run && run->parallelFrom >= 0 ? run->parallelFrom : kTiledParallelTiles;

@@ -84,8 +84,11 @@ public:
 };
 
 // Tile to tile. The source pixels inside rect (source coordinates) onto the destination, source (x, y)
-// landing on destination (x + dx, y + dy). False, with nothing changed, unless dx and dy are multiples of
-// 128; true otherwise (an empty rectangle blends nothing). Tiles are visited rows first, left to right.
+// landing on destination (x + dx, y + dy). Always true (an empty rectangle blends nothing); missing images
+// or request give false. Tiles are visited rows first, left to right. Offsets that are whole tiles blend
+// source tiles straight onto destination tiles; any other offset gathers each destination row from the
+// (up to two) source tiles under it first, with the same kernels, skips and counts, so that a layer placed
+// off the tile grid takes the same pixels.
 //
 // Before each row the request's x and y are set to the source position of the row's first pixel. A
 // wholly covered tile whose source is absent and 0 is passed over when the kernel the request names is
@@ -94,7 +97,9 @@ public:
 //
 // BltRectTiled takes the tiles to the workers, one task per tile, when the rectangle meets 16 tiles or
 // more, and there keeps an absent destination tile absent when its result is uniform (source tile absent,
-// tile wholly covered, no mask and no falloff), storing the blended value once. BltRectTiledSerial blends
+// tile wholly covered, no mask and no falloff), storing the blended value once (at an offset off the tile
+// grid every destination tile reached is allocated, as a row of it may come from two source tiles).
+// BltRectTiledSerial blends
 // every tile on the calling thread with the caller's request, allocating each destination tile it
 // reaches; BltRectTiledSequential is the same function.
 #define VESK_TILED_SERIAL(D, S)                                                                              \

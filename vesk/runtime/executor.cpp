@@ -11,18 +11,6 @@ CMainThreadExecutor* NGetMainThreadExecutor()
     return &g_mainExecutor;
 }
 
-CThreadPool& NCPUPool()
-{
-    static CThreadPool pool(NProcessorNum());
-    return pool;
-}
-
-CThreadPool& NSequentialPool()
-{
-    static CThreadPool pool(1);
-    return pool;
-}
-
 static void SizePoolsOnce()
 {
     static std::once_flag once;

@@ -23,18 +23,31 @@ CThreadPool::CThreadPool(int maxThreads) : max_(std::max(1, maxThreads)) {}
 
 CThreadPool::~CThreadPool()
 {
+    Shutdown();
+}
+
+void CThreadPool::Stop()
+{
     std::deque<std::unique_ptr<Task>> dropped;
-    std::vector<std::thread> threads;
     {
         std::lock_guard<std::mutex> lock(m_);
         stop_ = true;
         dropped.swap(queue_);
         queued_.store(0, std::memory_order_relaxed);
-        threads.swap(threads_);
     }
     cv_.notify_all();
     // Destroyed outside the lock: a dropped task may post again (to this pool, which then refuses it).
     dropped.clear();
+}
+
+void CThreadPool::Shutdown()
+{
+    Stop();
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        threads.swap(threads_);
+    }
     for (std::thread& t : threads) {
         if (t.get_id() == std::this_thread::get_id())
             t.detach();
@@ -47,6 +60,7 @@ int CThreadPool::DispatchLocked()
 {
     // Make sure every queued task is covered by a thread that will look at the queue, within the maximum.
     int wake = 0;
+    if (stop_) return 0;
     // A spinning thread re-checks the queue before it sleeps, so it covers one task without a wake-up.
     while (!queue_.empty() && active_ + wakeups_ + starting_ < max_ &&
            queue_.size() > static_cast<size_t>(wakeups_ + starting_ + spinning_)) {
@@ -161,10 +175,51 @@ void CThreadPool::WorkerLoop()
     }
 }
 
+namespace {
+
+struct TProcessPools
+{
+    CThreadPool global{NProcessorNum()};
+    CThreadPool cpu{NProcessorNum()};
+    CThreadPool sequential{1};
+};
+
+TProcessPools& ProcessPools()
+{
+    // Never deleted (see NShutdownThreadPools); the handler is registered once the pools exist.
+    static TProcessPools* pools = [] {
+        auto* p = new TProcessPools;
+        std::atexit(&NShutdownThreadPools);
+        return p;
+    }();
+    return *pools;
+}
+
+} // namespace
+
 CThreadPool& NGlobalThreadPool()
 {
-    static CThreadPool pool(NProcessorNum());
-    return pool;
+    return ProcessPools().global;
+}
+
+CThreadPool& NCPUPool()
+{
+    return ProcessPools().cpu;
+}
+
+CThreadPool& NSequentialPool()
+{
+    return ProcessPools().sequential;
+}
+
+void NShutdownThreadPools()
+{
+    TProcessPools& p = ProcessPools();
+    CThreadPool* const all[] = {&p.cpu, &p.sequential, &p.global};
+    for (CThreadPool* pool : all)
+        pool->Stop();
+    for (CThreadPool* pool : all)
+        pool->Shutdown();
 }
 
 // ---- platform threads

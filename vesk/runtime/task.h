@@ -45,7 +45,7 @@ class CThreadPool
 {
 public:
     explicit CThreadPool(int maxThreads);
-    // Waits for running tasks; tasks still queued are destroyed without running.
+    // Shutdown, then the pool's memory goes.
     ~CThreadPool();
     CThreadPool(const CThreadPool&) = delete;
     CThreadPool& operator=(const CThreadPool&) = delete;
@@ -54,6 +54,13 @@ public:
     // At least 1. Lowering it lets running tasks finish; no more than the new maximum start afterwards.
     void SetMaxThreadCount(int n);
     int MaxThreadCount() const;
+
+    // Stops taking tasks: Start destroys what it is given from now on, and the tasks still queued are
+    // destroyed without running. Running tasks go on. Later calls do nothing.
+    void Stop();
+    // Stop, then waits for the running tasks and joins every worker (a worker calling it is detached
+    // instead). The pool stays usable as a pool that refuses every task.
+    void Shutdown();
 
 private:
     void WorkerLoop();
@@ -77,6 +84,15 @@ private:
 
 // The process-wide pool that NRunTask and NRunWarp draw their helpers from; its maximum is NProcessorNum.
 CThreadPool& NGlobalThreadPool();
+
+// The process's pools (this one and the executors' CPU and sequential pools) are made together on first
+// use and are never destroyed, so that no static destructor can meet a pool that is gone. At exit they are
+// shut down in order: every pool stops taking tasks first, so that a continuation still running on one
+// cannot queue onto another, then each joins its workers. NShutdownThreadPools does that; it is registered
+// with atexit when the pools are made, so every normal exit runs it before static destruction, and a
+// program may call it earlier on its own exit path. Later calls do nothing; tasks posted afterwards are
+// destroyed without running, and NRunTask does its work on the calling thread alone.
+void NShutdownThreadPools();
 
 namespace detail {
 struct CPlatformJob;

@@ -306,13 +306,19 @@ template <class P> inline P Cubic4(const P& a, const P& b, const P& c, const P& 
             out.a = Clamp4(m, a.a, b.a, c.a, d.a);
             return out;
         } else {
-            // Deep alpha-weighted sums pass the int32 range: one channel at a time in 64 bits.
-            const int64_t m = Trunc(Sum4(w, a.a, b.a, c.a, d.a));
-            const float fa = a.a, fb = b.a, fc = c.a, fd = d.a;
+            // Deep alpha-weighted sums reach 2^33, past what single precision holds exactly: they are
+            // summed in double precision (the weights stay the kernel's), so that a whole position, whose
+            // weights are 0, 1, 0, 0, gives back its tap exactly and others miss the exact sum by far
+            // less than one level.
+            const double wa = w.a, wb = w.b, wc = w.c, wd = w.d;
+            const double fa = a.a, fb = b.a, fc = c.a, fd = d.a;
+            auto trunc = [](double v) { return int64_t(std::clamp(v, -1.0e15, 1.0e15)); };
+            const int64_t m = trunc(((fa * wa + fb * wb) + fc * wc) + fd * wd + 0.45);
             auto channel = [&](C ca, C cb, C cc, C cd) {
-                const float s = (((float(ca) * w.a) * fa + (float(cb) * w.b) * fb) + (float(cc) * w.c) * fc) +
-                                (float(cd) * w.d) * fd + 0.45f;
-                const int64_t v = Trunc(s);
+                const double s =
+                    (((double(ca) * wa) * fa + (double(cb) * wb) * fb) + (double(cc) * wc) * fc) +
+                    (double(cd) * wd) * fd + 0.45;
+                const int64_t v = trunc(s);
                 return Clamp4(m != 0 ? v / m : v, ca, cb, cc, cd);
             };
             out.b = channel(a.b, b.b, c.b, d.b);

@@ -51,8 +51,9 @@ TEST(BrushDraw, TableRoutesEveryKindAndFallsBackToThePen)
 }
 
 // What each kind draws, per target kind 1 .. 5 (bit k - 1 set: drawn). Kinds on targets they do not
-// handle report not drawn and touch nothing; so do a roller without materials and a script brush without a
-// loaded script, as the rig has them. The unified brush's default circle tip draws on every kind.
+// handle report not drawn and touch nothing. The unified brush's default circle tip draws on every kind.
+// The roller and the script brush draw only from a roller state and a loaded script, which this rig does
+// not make: the roller suite (RollerRenderer) and the brush-script suites show what they draw.
 TEST(BrushDraw, WhatEachKindDrawsNow)
 {
     struct TRow
@@ -61,14 +62,13 @@ TEST(BrushDraw, WhatEachKindDrawsNow)
         unsigned kinds;
     };
     const TRow rows[] = {
-        {kBrushPen, 0x1F},      {kBrushAir, 0x1F},     {kBrushWC, 0x1E},        {kBrushEraser, 0x1F},
-        {kBrushDot, 0x1B},      {kBrushEdge, 0x1F},    {kBrushEdge2, 0x1F},     {kBrushBlur, 0x1A},
-        {kBrushFinger, 0x1E},   {kBrushMix, 0x1E},     {kBrushProgram, 0},      {kBrushBitmap, 0x1F},
-        {kBrushBitmapWC, 0x1E}, {kBrushScatter, 0x1F}, {kBrushScatterWC, 0x1E}, {kBrushScatterMix, 0x1E},
-        {kBrushStamp, 0x0B},    {kBrushPattern, 0x0B}, {kBrushRoller, 0},       {kBrushUnified, 0x1F},
-        {kBrushLiquify, 0x1F},
+        {kBrushPen, 0x1F},     {kBrushAir, 0x1F},       {kBrushWC, 0x1E},         {kBrushEraser, 0x1F},
+        {kBrushDot, 0x1B},     {kBrushEdge, 0x1F},      {kBrushEdge2, 0x1F},      {kBrushBlur, 0x1A},
+        {kBrushFinger, 0x1E},  {kBrushMix, 0x1E},       {kBrushBitmap, 0x1F},     {kBrushBitmapWC, 0x1E},
+        {kBrushScatter, 0x1F}, {kBrushScatterWC, 0x1E}, {kBrushScatterMix, 0x1E}, {kBrushStamp, 0x0B},
+        {kBrushPattern, 0x0B}, {kBrushUnified, 0x1F},   {kBrushLiquify, 0x1F},
     };
-    ASSERT_EQ(std::size(rows), size_t(kBrushTypeCount));
+    ASSERT_EQ(std::size(rows) + 2, size_t(kBrushTypeCount)); // all but the roller and the script brush
     for (const TRow& row : rows)
         for (int kind = 1; kind <= 5; ++kind) {
             TDrawRig rig(128, 128);

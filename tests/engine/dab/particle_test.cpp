@@ -303,6 +303,7 @@ TEST(Particle, ScatteringUnifiedLayersReachTheirParticleBox)
     const NRECT disc = CDovidBrushDraw::FragmentRect(&rig.engine, &rig.frag, 0);
     s.scatter = true;
     rig.frag.particleSize = 20;
+    rig.frag.tipScaleX = rig.frag.tipScaleY = 20; // a tip without stretch
     EXPECT_EQ(draw_test::Box(CDovidBrushDraw::FragmentRect(&rig.engine, &rig.frag, 0)),
               draw_test::Box(NRECT(37, 37, 27, 27)));
     EXPECT_NE(draw_test::Box(disc), draw_test::Box(NRECT(37, 37, 27, 27)));

@@ -43,13 +43,16 @@ struct TUnifiedRig : TDrawRig
         Tip().SetDrawColor(CBrushUnifiedTip::kColorFore);
         Target(kind);
         Dab(40, 40, 6);
-        frag.particleSize = 12;
+        Param();
         frag.first = true;
         info.foreColor = TBpp32(0, 0, 255, 255); // red
         info.backColor = TBpp32(255, 0, 0, 255); // blue
     }
     CBrushUnifiedStroke& Layer(int L = 0) { return brush.unified.strokes[L]; }
     CBrushUnifiedTip& Tip(int L = 0, int i = 0) { return *brush.unified.strokes[L].Tip(i); }
+    // The dab's particle size, stretch and turn from the brush and the dab's radius, as the stroke
+    // engine sets them.
+    void Param() { D::GetParticleParam(&brush, &engine, &frag); }
     // An opaque black n x n bitmap tip.
     void BitmapTip(int n)
     {
@@ -302,10 +305,7 @@ TEST(UnifiedSetup, FragmentRectHoldsEveryPaintedPixel)
     for (const TRow& row : rows) {
         TUnifiedRig rig(5, 256);
         rig.brush.SetSize(20, true);
-        if (row.bitmap) {
-            rig.BitmapTip(32);
-            rig.frag.particleSize = 20;
-        }
+        if (row.bitmap) rig.BitmapTip(32);
         rig.Dab(128, 128, 10);
         CBrushUnifiedTip& t = rig.Tip();
         t.mul = row.mul;
@@ -314,6 +314,7 @@ TEST(UnifiedSetup, FragmentRectHoldsEveryPaintedPixel)
         t.rotDeg = row.rot;
         rig.Layer().ofsXPer = row.ofsX;
         rig.Layer().ofsYPer = row.ofsY;
+        rig.Param();
         ASSERT_TRUE(rig.DrawU()) << row.mul << " " << row.ofsX;
         const CImageTile64& K = rig.density.densU64[0];
         int x0 = K.width, y0 = K.height, x1 = -1, y1 = -1;
@@ -524,7 +525,8 @@ TEST(UnifiedStages, CircleAndBitmapTipsDrawCoverage)
         TUnifiedRig rig(3, 128);
         if (tipKind == 1 || tipKind == 2) {
             rig.BitmapTip(32);
-            rig.frag.particleSize = tipKind == 1 ? 12 : 40;
+            rig.Dab(40, 40, tipKind == 1 ? 6 : 20);
+            rig.Param();
         }
         if (tipKind == 3) rig.Tip().SetType(CBrushUnifiedTip::kTypeEmpty);
         EXPECT_TRUE(rig.DrawU()) << tipKind;
@@ -553,7 +555,10 @@ TEST(UnifiedStages, ColourStagesPaintTheColourImage)
     for (const TRow& row : rows) {
         TUnifiedRig rig(5);
         rig.BitmapTip(32);
-        rig.frag.particleSize = row.size;
+        if (!row.roller) {
+            rig.Dab(40, 40, row.size / 2);
+            rig.Param();
+        }
         if (row.material) rig.Tip().SetDrawColor(CBrushUnifiedTip::kColorMat);
         int x = 40;
         if (row.roller) {

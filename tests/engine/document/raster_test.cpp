@@ -646,3 +646,45 @@ TEST_F(RasterizeSliceTest, The64BitSliceFollowsThe32BitOne)
         }
     }
 }
+
+// A mask or stencil layer of 8 or 16 bits removes the base's alpha by its coverage times its opacity, on
+// the 32-bit slice and on the 64-bit one alike.
+TEST_F(RasterizeSliceTest, MaskingLayersKeepTheirOpacityOnBothSliceDepths)
+{
+    const TBpp32 red(0, 0, 255, 255);
+    const int coverage[] = {0, 100, 200, 255};
+    for (const TLayerType kind : {kLayer8Bpp, kLayer16Bpp})
+        for (const int stencil : {0, 1})
+            for (const int opacity : {255, 128, 37, 0}) {
+                SCOPED_TRACE("kind " + std::to_string(kind) + " stencil " + std::to_string(stencil) +
+                             " opacity " + std::to_string(opacity));
+                Canvas(4, 1);
+                test::Paint(Add(kLayer32Bpp, -1)->Img32(), 0, 0, 4, 1, red);
+                CDovidLayer* m = Add(kind, -1);
+                m->SetMasking(true);
+                m->SetMaskingType(stencil);
+                m->SetAlpha(uint8_t(opacity));
+                for (int x = 0; x < 4; ++x) {
+                    if (kind == kLayer8Bpp)
+                        test::Paint(m->Img8(), x, 0, 1, 1, TBpp8(uint8_t(coverage[x])));
+                    else
+                        test::Paint(m->Img16(), x, 0, 1, 1, TBpp16(uint16_t(coverage[x] * 257)));
+                }
+                Refresh();
+                CRasterizeOption opt;
+                opt.BGColor = kClear;
+                CImage32 img32(4, 1);
+                CImage64 img64(4, 1);
+                e.Raster()->RasterizeSlice(&img32, nullptr, opt, 0, 0, -1);
+                e.Raster()->RasterizeSlice(nullptr, &img64, opt, 0, 0, -1);
+                for (int x = 0; x < 4; ++x) {
+                    const int removed = stencil ? 255 - coverage[x] : coverage[x];
+                    const int want = 255 - removed * opacity / 255;
+                    const TBpp32 a = *img32.PixelAddress(x, 0);
+                    const TBpp32 b = Bpp32(*img64.PixelAddress(x, 0));
+                    EXPECT_NEAR(a.a, want, 1) << "32-bit slice at " << x;
+                    EXPECT_NEAR(b.a, want, 1) << "64-bit slice at " << x;
+                    if (want > 0) EXPECT_EQ(b.r, 255) << "64-bit slice at " << x;
+                }
+            }
+}

@@ -33,6 +33,8 @@ struct MergeFixture
 
 } // namespace
 
+// Each case at pixel 1, which a 12-pixel row sends through the eight-pixel vector road where there is one,
+// and at pixel 9, in the plain tail; pixels 0 and 8 under a zero mask stay as they were.
 TEST(FilterMerge, TableOfCases32)
 {
     struct Case
@@ -44,7 +46,13 @@ TEST(FilterMerge, TableOfCases32)
         {128, Grey(200, 255), Grey(100, 255), Grey(150, 255)},
         {1, Grey(255, 255), Grey(0, 255), Grey(1, 255)},
         {254, Grey(0, 255), Grey(255, 255), Grey(1, 255)},
+        // Equal channels stay equal at any mask value, where a truncating blend (a shift by 8, or the two
+        // products divided apart) would lose one: 255 at 77 would give 254, 1 at 128 would give 0.
         {77, TBpp32(123, 9, 250, 255), TBpp32(123, 9, 250, 40), TBpp32(123, 9, 250, 104)},
+        {77, Grey(255, 255), Grey(255, 255), Grey(255, 255)},
+        {128, TBpp32(1, 255, 129, 200), TBpp32(1, 255, 129, 200), TBpp32(1, 255, 129, 200)},
+        {254, TBpp32(254, 3, 255, 255), TBpp32(254, 3, 255, 1), TBpp32(254, 3, 255, 254)},
+        {1, TBpp32(255, 127, 1, 255), TBpp32(255, 127, 1, 255), TBpp32(255, 127, 1, 255)},
         // A transparent target keeps the filtered colour and blends only the alpha.
         {128, Grey(200, 100), TBpp32(50, 60, 70, 0), TBpp32(200, 200, 200, 50)},
         // 255 copies the filtered pixel exactly, the colour of a transparent one included; 0 keeps it.
@@ -53,12 +61,20 @@ TEST(FilterMerge, TableOfCases32)
     };
     for (const Case& c : cases) {
         MergeFixture fx;
-        fx.f.PixelSet(1, 0, c.s);
-        fx.t.PixelSet(1, 0, c.d);
-        fx.mask.PixelSet(1, 0, c.m);
+        fx.t.Resize(12, 1);
+        fx.f.Resize(12, 1);
+        fx.mask.Resize(12, 1);
+        fx.info.rect.Set(0, 0, 12, 1);
+        for (int x : {1, 9}) {
+            fx.f.PixelSet(x, 0, c.s);
+            fx.t.PixelSet(x, 0, c.d);
+            fx.mask.PixelSet(x, 0, c.m);
+        }
         FilterMerge(&fx.info, &fx.t, &fx.f);
-        EXPECT_EQ(fx.t.PixelGet(1, 0).Word(), c.want.Word()) << int(c.m);
+        for (int x : {1, 9})
+            EXPECT_EQ(fx.t.PixelGet(x, 0).Word(), c.want.Word()) << int(c.m) << " at " << x;
         EXPECT_EQ(fx.t.PixelGet(0, 0).Word(), 0u);
+        EXPECT_EQ(fx.t.PixelGet(8, 0).Word(), 0u);
     }
 }
 

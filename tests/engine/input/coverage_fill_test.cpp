@@ -348,7 +348,13 @@ TEST(CoverageFillBlit, UniformTileShortcut)
     EXPECT_EQ(par.tileColors[5].Word(), 0xFFC08040u);
     EXPECT_NE(seq.tiles[5], nullptr);
     EXPECT_EQ(Diff(par, seq), "");
-    EXPECT_FALSE(BltRectTiledSequential(&local, &seq, -64, 0, &cov, NRECT(0, 0, 512, 512)));
+    // Half a tile to the left: both forms agree there too.
+    CImageTile32 parHalf(512, 512), seqHalf(512, 512);
+    ASSERT_TRUE(BltRectTiled(&info, &parHalf, -64, 0, &cov, NRECT(0, 0, 512, 512), &run));
+    ASSERT_TRUE(BltRectTiledSequential(&local, &seqHalf, -64, 0, &cov, NRECT(0, 0, 512, 512)));
+    EXPECT_EQ(Diff(parHalf, seqHalf), "");
+    EXPECT_EQ(parHalf.PixelGet(447, 10).Word(), 0xFFC08040u);
+    EXPECT_EQ(parHalf.PixelGet(448, 10).Word(), 0u);
 }
 
 } // namespace

@@ -621,23 +621,66 @@ TEST(BrushScriptFunctions, PolygonRegionAndFill)
 }
 
 // Values a script may pass by mistake or on purpose: nothing fails, nothing is drawn where it should not be.
+// Extreme arguments leave a state the stroke can go on from, in every mode: a shape wholly off the layer,
+// without size or without points paints nothing and adds nothing to the dab's rectangle, readers and
+// settings write nothing and keep the mode and a usable interval, and the next ordinary call paints
+// exactly its own rectangle.
 TEST(BrushScriptFunctions, ExtremeArgumentsAreHarmless)
 {
-    const char* const calls[] = {
-        "bs_rect(1e300, -1e300, 1e300, 1e300, 0, 0, 0, 255)",
-        "bs_rect(2147483647, 2147483647, 2147483647, 2147483647, 0, 0, 0, 255)",
-        "bs_pixel_set(-2147483648, 1e20, 0, 0, 0, 255)",
-        "bs_ellipse(0/0, 1/0, 1e300, 1e300, 0, 0, 0, 0, 255)",
-        "bs_ellipse(5, 5, -4, -4, 0, 0, 0, 0, 255)",
-        "bs_polygon(1e300, 0) bs_polygon(-1e300, 1e300) bs_polygon(0, -1e300) bs_fill(0, 0, 0, 255)",
-        "bs_pixel_get(1e300, -1e300) bs_pixel_get_layer(0, 0, 2147483647) bs_circle_average(0, 0, 1e300)",
-        "bs_srand(1e300) bs_grand(1e300, 1e300) bs_forebg(1e300) bs_setinterval(0/0)",
-        "bs_bezier_svgpath('M 0 0 L 10 x') bs_bezier_svgpath() bs_fill(0, 0, 0, 255) bs_debug_log({})",
+    struct TRow
+    {
+        const char* call;
+        bool paints;
+        bool setsInterval = false;
     };
-    for (const char* call : calls) {
+    const TRow rows[] = {
+        {"bs_rect(1e300, -1e300, 1e300, 1e300, 0, 0, 0, 255)", false},
+        {"bs_rect(2147483647, 2147483647, 2147483647, 2147483647, 0, 0, 0, 255)", false},
+        {"bs_pixel_set(-2147483648, 1e20, 0, 0, 0, 255)", false},
+        {"bs_ellipse(0/0, 1/0, 1e300, 1e300, 0, 0, 0, 0, 255)", true},
+        {"bs_ellipse(5, 5, -4, -4, 0, 0, 0, 0, 255)", false},
+        {"bs_polygon(1e300, 0) bs_polygon(-1e300, 1e300) bs_polygon(0, -1e300) bs_fill(0, 0, 0, 255)", true},
+        {"bs_pixel_get(1e300, -1e300) bs_pixel_get_layer(0, 0, 2147483647) bs_circle_average(0, 0, 1e300)",
+         false},
+        {"bs_srand(1e300) bs_grand(1e300, 1e300) bs_forebg(1e300) bs_setinterval(0/0)", false, true},
+        {"bs_bezier_svgpath('M 0 0 L 10 x') bs_bezier_svgpath() bs_fill(0, 0, 0, 255) bs_debug_log({})",
+         false},
+    };
+    auto written = [](CScriptScene& s) {
+        auto any = [](const auto& image) { return image.SomeTileColored(); };
+        return any(s.layer) || any(s.density.dens32) || any(s.density.dens8) || any(s.density.densU16[0]) ||
+               any(s.density.densU64[0]);
+    };
+    const TBpp32 red(0, 0, 255, 255);
+    for (const TRow& row : rows) {
         for (int mode = 0; mode <= 2; ++mode) {
+            SCOPED_TRACE(std::string(row.call) + " in mode " + std::to_string(mode));
             CScriptScene s;
-            s.Run("bs_setmode(" + std::to_string(mode) + ") " + call);
+            s.Run("bs_setmode(" + std::to_string(mode) + ") " + row.call);
+            EXPECT_EQ(s.brush.ProgramMode(), mode);
+            if (row.setsInterval) {
+                EXPECT_GE(s.brush.ProgramInterval(), 0.01);
+                EXPECT_LE(s.brush.ProgramInterval(), 1.0);
+            }
+            if (!row.paints) EXPECT_FALSE(written(s));
+            // Coordinates are clamped to +-2^29 before any arithmetic (a filled shape's box then grows by
+            // its edge), so the dab's rectangle stays bounded and its sums cannot overflow.
+            const NRECT r = s.DabRect();
+            constexpr int64_t kBound = (int64_t(1) << 29) + 4;
+            if (!r.IsNull()) {
+                EXPECT_GE(r.x, -kBound);
+                EXPECT_GE(r.y, -kBound);
+                EXPECT_LE(int64_t(r.x) + r.width, 2 * kBound);
+                EXPECT_LE(int64_t(r.y) + r.height, 2 * kBound);
+            }
+            // The next call, on the layer itself, paints its rectangle and nothing beside it.
+            s.Run("bs_setmode(2) bs_rect(2, 3, 4, 5, 255, 0, 0, 255)");
+            EXPECT_EQ(s.layer.PixelGet(2, 3), red);
+            EXPECT_EQ(s.layer.PixelGet(5, 7), red);
+            if (!row.paints) {
+                EXPECT_EQ(s.layer.PixelGet(6, 3).a, 0);
+                EXPECT_EQ(s.layer.PixelGet(2, 8).a, 0);
+            }
         }
     }
 }

@@ -54,11 +54,15 @@ template <class TTile> struct Scene
     CDovidBrushUpdateInfo info;
     const NRECT rect{20, 30, 120, 90}; // layer pixels; in document pixels (148, 30)
 
-    Scene(int type)
+    // The layer's offset may be moved from (128, 0) by (sx, sy); the buffers move with it, so that the
+    // layer receives the same pixels.
+    int sx = 0, sy = 0;
+
+    explicit Scene(int type, int shiftX = 0, int shiftY = 0) : sx(shiftX), sy(shiftY)
     {
         record.SetType(type < kBrushLiquify ? type : 0);
         brush.SetType(type);
-        brush.SetLayerOfs(128, 0);
+        brush.SetLayerOfs(128 + sx, sy);
         info.foreColor = TBpp32::FromWord(0xFF204060);
         info.backColor = TBpp32::FromWord(0xFFF0E0D0);
         info.opacity = 0.6;
@@ -88,13 +92,14 @@ template <class TTile> struct Scene
     // (not for the edge kinds, which use the colour buffers as an empty scratch image).
     void PaintBuffers(bool colour)
     {
-        for (int y = 30; y < 120; ++y)
-            for (int x = 148; x < 268; ++x) {
-                const int c = (x - 148) * 255 / 119;
+        for (int v = 30; v < 120; ++v)
+            for (int u = 148; u < 268; ++u) {
+                const int c = (u - 148) * 255 / 119;
+                const int x = u + sx, y = v + sy;
                 Put(density.dens8, x, y, TBpp8(c));
                 Put(density.densU16[0], x, y, TBpp16(c * 257));
-                if (y < 60) Put(density.edgeA, x, y, TBpp8(255 - c));
-                if (y >= 90) Put(density.edgeB, x, y, TBpp8(c));
+                if (v < 60) Put(density.edgeA, x, y, TBpp8(255 - c));
+                if (v >= 90) Put(density.edgeB, x, y, TBpp8(c));
                 if (!colour) continue;
                 Put(density.densU64[0], x, y, TBpp64(uint16_t(c * 100), 20000, 40000, uint16_t(c * 257)));
                 Put(density.dens32, x, y, TBpp32(uint8_t(c), 80, 160, uint8_t(c)));
@@ -167,6 +172,28 @@ template <class TTile> void CheckTwiceIsOnce(int depth)
 }
 
 } // namespace
+
+// A layer whose offset is not a whole number of tiles (a mask or a layer placed by hand) receives the
+// same pixels as one at a whole-tile offset, for every kind and depth.
+template <class TTile> void CheckUnalignedOffset(int depth)
+{
+    for (const int type : kCheckedKinds) {
+        SCOPED_TRACE("depth " + std::to_string(depth) + " type " + std::to_string(type));
+        Scene<TTile> aligned(type), shifted(type, -37, 11);
+        aligned.Update(aligned.rect);
+        shifted.Update(shifted.rect);
+        EXPECT_EQ(Diff(aligned.layer, shifted.layer), "");
+    }
+}
+
+TEST(BrushBlit, LayerOffsetsOffTheTileGrid)
+{
+    CheckUnalignedOffset<CImageTile64>(64);
+    CheckUnalignedOffset<CImageTile32>(32);
+    CheckUnalignedOffset<CImageTile16>(16);
+    CheckUnalignedOffset<CImageTile8>(8);
+    CheckUnalignedOffset<CImageTile1>(1);
+}
 
 TEST(BrushBlit, UpdatingARectangleTwiceEqualsOnce)
 {

@@ -203,8 +203,9 @@ TEST(BrushPreview, ScriptsSeeThePreviewFlagOnlyInPreviews)
     canvas.UpdateAll(&stroke, &info, &rect, &dirty);
     const std::string onCanvas = canvas.ProgramError();
     CDovidFolder::SetBrushScript(saved);
-    if (inPreview.empty() || inPreview.find("no script functions") != std::string::npos)
-        GTEST_SKIP() << "no script host or functions to run the script";
+    // A missing script host or function table is a fault of the build, not a reason to pass.
+    ASSERT_FALSE(inPreview.empty()) << "the preview ran no script";
+    ASSERT_EQ(inPreview.find("no script functions"), std::string::npos) << inPreview;
     EXPECT_NE(inPreview.find("in preview"), std::string::npos) << inPreview;
     EXPECT_NE(onCanvas.find("on canvas"), std::string::npos) << onCanvas;
 }

@@ -1,11 +1,14 @@
 #include "engine/brush/brush_info.h"
 #include "engine/stroke/brush_density.h"
 #include "engine/stroke/stroke_engine.h"
+#include "engine/unified/material.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 using namespace vesk;
 
@@ -590,4 +593,57 @@ TEST(DovidBrushUpdate, UpdateShapeWalksItsRangeOnly)
         second = second || d.pointIndex == 2;
     }
     EXPECT_TRUE(second);
+}
+
+// A unified bitmap tip takes its tip's x and y stretch as a path tip does: the picture is stretched along
+// its own axes and then turned, through the whole stroke engine (the dab's size and stretch come from the
+// stroke's own parameters), through the particle image and, below 30 pixels on a tri-linear brush,
+// through the mip chain.
+TEST(DovidBrushUpdate, UnifiedBitmapTipsTakeTheTipStretch)
+{
+    struct TRow
+    {
+        double size;
+        bool triLinear;
+        int tx, ty;
+        double rot;
+        int wantW, wantH;
+    };
+    const TRow rows[] = {{40, false, 100, 100, 0, 40, 40},   {40, false, 300, 100, 0, 120, 40},
+                         {40, false, 100, 250, 0, 40, 100},  {40, false, 200, 200, 0, 80, 80},
+                         {40, false, 300, 100, 90, 40, 120}, {20, true, 100, 100, 0, 20, 20},
+                         {20, true, 300, 100, 0, 60, 20},    {20, true, 100, 300, 90, 60, 20}};
+    CImage32 square(32, 32);
+    square.Fill(TBpp32(0, 0, 0, 255));
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(std::to_string(row.size) + " " + std::to_string(row.tx) + " x " +
+                     std::to_string(row.ty) + " turned " + std::to_string(row.rot));
+        StrokeFixture f(kBrushUnified, row.size);
+        CStrokeMaterialMulti materials;
+        ASSERT_TRUE(materials.Set(square, 0, 0));
+        CBrushUnifiedStroke& layer = f.brush.unified.strokes[0];
+        layer.SetMaterial(&materials);
+        f.brush.unified.SetTriLinear(row.triLinear);
+        CBrushUnifiedTip& tip = *layer.Tip(0);
+        tip.SetType(CBrushUnifiedTip::kTypeBmp);
+        tip.rotType = CBrushUnifiedTip::kRotNone;
+        tip.rotDeg = row.rot;
+        tip.transformX = row.tx;
+        tip.transformY = row.ty;
+        tip.SetDrawColorStroke(false);
+        tip.SetDrawColor(CBrushUnifiedTip::kColorFore);
+        f.info = CDovidBrushUpdateInfo(f.brush);
+        f.Add(128, 128);
+        ASSERT_TRUE(f.UpdateCurrent(0));
+        int x0 = kSide, y0 = kSide, x1 = -1, y1 = -1;
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x)
+                if (f.dest.PixelGet(x, y).a >= 128) {
+                    x0 = std::min(x0, x), y0 = std::min(y0, y);
+                    x1 = std::max(x1, x), y1 = std::max(y1, y);
+                }
+        ASSERT_GE(x1, x0) << "nothing painted";
+        EXPECT_NEAR(x1 - x0 + 1, row.wantW, 2);
+        EXPECT_NEAR(y1 - y0 + 1, row.wantH, 2);
+    }
 }

@@ -250,9 +250,10 @@ TEST(CBlt16, ZeroSourceLeavesColourPixelsExceptCopyAndInvertedErasers)
         for (int i = 0; i < 32; ++i) {
             const TBpp64 c64 = i64.color;
             const TBpp32 c32 = i32.color;
-            const TBpp64 cleared64(d64[i].b, d64[i].g, d64[i].r, 0);
-            // The stencil removes the full inverted coverage at the opacity.
+            // The inverted eraser takes the full inverted coverage at the opacity off the alpha.
             const uint64_t op = i64.opacity;
+            const TBpp64 cleared64(d64[i].b, d64[i].g, d64[i].r, uint16_t(d64[i].a > op ? d64[i].a - op : 0));
+            // The stencil removes the full inverted coverage at the opacity.
             const TBpp64 stencil64 = op == kFull ? TBpp64()
                                                  : TBpp64(d64[i].b, d64[i].g, d64[i].r,
                                                           uint16_t(d64[i].a - div65535_64(op * d64[i].a)));
@@ -451,8 +452,8 @@ TEST(CBlt16, ColourKernelCases)
         // clang-format off
     } cases64[] = {
         {"copy writes the coverage as alpha", kBltCopy, 1, {1, 2, 3, 4}, {9, 9, 9, 9}, 0x1234, {1, 2, 3, 0x1234}},
-        {"subalpha_i takes the inverse off", kBltSubAlpha_I, 1, {0, 0, 0, kFull}, {7, 8, 9, 0xF000}, 0xF0FF, {7, 8, 9, 0xE100}},
-        {"subalpha_i without coverage", kBltSubAlpha_I, 1, {0, 0, 0, kFull}, {7, 8, 9, 0xF000}, 0, {7, 8, 9, 0}},
+        {"subalpha_i takes the inverse off", kBltSubAlpha_I, kFull, {0, 0, 0, kFull}, {7, 8, 9, 0xF000}, 0xF0FF, {7, 8, 9, 0xE100}},
+        {"subalpha_i without coverage", kBltSubAlpha_I, kFull, {0, 0, 0, kFull}, {7, 8, 9, 0xF000}, 0, {7, 8, 9, 0}},
         {"55 keeps the covered share", kBltSubAlpha2_I, kFull, {1, 2, 3, 4}, {9, 9, 9, 40000}, 0x8000, {9, 9, 9, 20001}},
         {"55 at full strength clears", kBltSubAlpha2_I, kFull, {1, 2, 3, 4}, {9, 9, 9, 40000}, 0, {0, 0, 0, 0}},
         {"normal weighs by the colour's alpha", kBltNormal, kFull, {100, 200, 300, 0}, {1000, 2000, 3000, 40000},
@@ -465,8 +466,13 @@ TEST(CBlt16, ColourKernelCases)
          {10, 20, 30, kFull}},
         {"a translucent colour at full coverage blends", kBltNormalDA, kFull, {kFull, kFull, kFull, 32768},
          {0, 0, 0, kFull}, kFull, {32768, 32768, 32768, kFull}},
-        {"subalpha", kBltSubAlpha, 1, {0, 0, 0, kFull}, {7, 8, 9, 0x0800}, 0x1000, {7, 8, 9, 0}},
-        {"subalpha subtracts", kBltSubAlpha, 1, {0, 0, 0, kFull}, {7, 8, 9, 0x3000}, 0x1000, {7, 8, 9, 0x2000}},
+        {"subalpha", kBltSubAlpha, kFull, {0, 0, 0, kFull}, {7, 8, 9, 0x0800}, 0x1000, {7, 8, 9, 0}},
+        {"subalpha subtracts", kBltSubAlpha, kFull, {0, 0, 0, kFull}, {7, 8, 9, 0x3000}, 0x1000,
+         {7, 8, 9, 0x2000}},
+        {"subalpha at half opacity", kBltSubAlpha, 32768, {0, 0, 0, kFull}, {7, 8, 9, 0x3000}, 0x2000,
+         {7, 8, 9, 0x2000}},
+        {"subalpha_i at half opacity", kBltSubAlpha_I, 32768, {0, 0, 0, kFull}, {7, 8, 9, kFull}, 0,
+         {7, 8, 9, 32767}},
         {"subalpha2 at full", kBltSubAlpha2, kFull, {0, 0, 0, kFull}, {7, 8, 9, 0x3000}, kFull, {7, 8, 9, 0}},
         {"the template paints at the opacity", kBltScreenDA, 32768, {10, 20, 30, kFull}, {0, 0, 0, 0}, kFull,
          {10, 20, 30, 32768}},

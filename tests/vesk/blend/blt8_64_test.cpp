@@ -274,7 +274,10 @@ TEST(CBlt8To64, AlphaKernels)
     const TCase cases[] = {
         {kBltSubAlpha, 65535, 254, p, TBpp64(10, 20, 30, 511)},
         {kBltSubAlpha, 65535, 255, p, TBpp64(10, 20, 30, 0)},
-        {kBltSubAlpha, 0, 1, p, TBpp64(10, 20, 30, 65279)}, // reads no opacity
+        // Below full opacity the step scales with it, as onto 32-bit pixels.
+        {kBltSubAlpha, 0, 255, p, p},
+        {kBltSubAlpha, 32896, 255, p, TBpp64(10, 20, 30, 32639)},
+        {kBltSubAlpha_I, 32896, 0, p, TBpp64(10, 20, 30, 32639)},
         {kBltSubAlpha_I, 65535, 0, p, TBpp64(10, 20, 30, 0)},
         {kBltSubAlpha_I, 65535, 255, p, p},
         {kBltSubAlpha_I, 65535, 1, p, TBpp64(10, 20, 30, 511)},

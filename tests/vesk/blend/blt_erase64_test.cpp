@@ -83,13 +83,13 @@ TEST(Erase64, EveryPairFollowsItsFormula)
                 return Lowered(a, (inverse ? 65535 - sa : sa) * op / 65535);
             });
 
-            // Coverage rows onto 64-bit pixels read no opacity, as SubAlpha there always has.
+            // Coverage rows: the coverage (or its inverse) scaled by the opacity, as the colour sources.
             std::vector<TBpp16> s16(kCount);
             for (int i = 0; i < kCount; ++i)
                 s16[size_t(i)] = i % 2 == 0 ? edges16[(i / 2) % 4] : uint16_t(rng());
             ExpectRow("16>64", id, op, s16, rng, [&](int i, uint16_t a) {
                 const uint64_t v = s16[size_t(i)];
-                return Lowered(a, inverse ? 65535 - v : v);
+                return Lowered(a, (inverse ? 65535 - v : v) * op / 65535);
             });
         }
     }

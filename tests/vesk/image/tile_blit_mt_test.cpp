@@ -177,10 +177,11 @@ TYPED_TEST(BltRectTiledPairs, ThreadedEqualsSerial)
         int dx, dy;
         bool parallel;
     };
-    const TCase cases[] = {{NRECT(0, 0, 384, 640), 0, 0, false},
-                           {NRECT(10, 5, 500, 500), 0, 0, true},
-                           {NRECT(-60, 30, 512, 400), -128, 256, true},
-                           {NRECT(0, 0, 128, 780), 128, 0, false}};
+    const TCase cases[] = {
+        {NRECT(0, 0, 384, 640), 0, 0, false},        {NRECT(10, 5, 500, 500), 0, 0, true},
+        {NRECT(-60, 30, 512, 400), -128, 256, true}, {NRECT(0, 0, 128, 780), 128, 0, false},
+        {NRECT(10, 5, 500, 500), 64, -37, true},     {NRECT(-20, 40, 300, 200), -70, 3, false},
+        {NRECT(0, 0, 700, 800), 1, 129, true}};
     std::mt19937 rng(33);
     const CImage8 pattern = MaskPattern(rng);
     for (const TCase& k : cases)
@@ -219,26 +220,33 @@ TYPED_TEST(BltRectTiledPairs, ThreadedEqualsSerial)
             }
 }
 
-TYPED_TEST(BltRectTiledPairs, RefusesUnalignedOffsets)
+// Offsets that are not whole tiles: over a fully transparent source, Normal passes the destination tiles
+// over where the pair serves it (nothing allocated, no count advanced) and runs the pair's fallback on the
+// tiles under the moved rectangle where it does not; an empty rectangle blends nothing.
+TYPED_TEST(BltRectTiledPairs, UnalignedOffsetsOverAnEmptySource)
 {
     using DI = typename TypeParam::Dst;
     using SI = typename TypeParam::Src;
     using D = typename CImageTile<DI>::P;
+    const bool skips = kBltServed<typename CImageTile<SI>::P, D>.Has(kBltNormal);
     std::mt19937 rng(2);
+    CImageTile<SI> empty(300, 300);
     CImageTile<SI> src(300, 300);
     Scatter(src, rng);
-    CImageTile<DI> dst(300, 300);
-    Scatter(dst, rng);
-    const CImageTile<DI> before(dst);
+    CImageTile<DI> dst(600, 600);
     const std::vector<uint64_t> counts = dst.editCounts;
     CBltInfo<D> info;
     info.type = kBltNormal;
     TTileBlitRun run;
-    EXPECT_FALSE(Tiled(&info, &dst, 64, 0, &src, NRECT(0, 0, 300, 300), &run));
-    EXPECT_FALSE(BltRectTiledSerial(&info, &dst, 0, -200, &src, NRECT(0, 0, 300, 300)));
-    EXPECT_TRUE(Same(dst, before, true));
-    EXPECT_EQ(dst.editCounts, counts);
     EXPECT_TRUE(Tiled(&info, &dst, 0, 0, &src, NRECT(0, 0, 0, 10), &run));
+    EXPECT_TRUE(Tiled(&info, &dst, 64, 10, &src, NRECT(0, 0, 0, 10), &run));
+    EXPECT_EQ(dst.editCounts, counts);
+    EXPECT_TRUE(Tiled(&info, &dst, 64, 10, &empty, NRECT(0, 0, 300, 300), &run));
+    // The moved rectangle (64, 10, 300, 300) meets columns and rows 0 to 2.
+    for (int r = 0; r < dst.rows; ++r)
+        for (int c = 0; c < dst.cols; ++c)
+            EXPECT_EQ(dst.tiles[r * dst.cols + c] != nullptr, !skips && c <= 2 && r <= 2) << c << ", " << r;
+    if (skips) EXPECT_EQ(dst.editCounts, counts);
 }
 
 // Over an absent zero source tile: Normal passes the tile over, Copy runs (the threaded form keeps the

@@ -77,11 +77,19 @@ template <class P> P ReferenceCubic(const P& a, const P& b, const P& c, const P&
             return P(Limit(sum(a.b, b.b, c.b, d.b), a.b, b.b, c.b, d.b),
                      Limit(sum(a.g, b.g, c.g, d.g), a.g, b.g, c.g, d.g),
                      Limit(sum(a.r, b.r, c.r, d.r), a.r, b.r, c.r, d.r), C(kFull));
-        const int64_t m = sum(a.a, b.a, c.a, d.a);
+        // Deep pixels sum in double precision: their alpha-weighted sums pass what a float holds.
+        constexpr bool kDeep = std::is_same_v<P, TBpp64>;
+        const int64_t m = kDeep ? int64_t(((double(a.a) * wa + double(b.a) * wb) + double(c.a) * wc) +
+                                          double(d.a) * wd + 0.45)
+                                : sum(a.a, b.a, c.a, d.a);
         auto channel = [&](C ca, C cb, C cc, C cd) {
-            const int64_t v = int64_t((((float(ca) * wa) * float(a.a) + (float(cb) * wb) * float(b.a)) +
-                                       (float(cc) * wc) * float(c.a)) +
-                                      (float(cd) * wd) * float(d.a) + 0.45f);
+            const int64_t v =
+                kDeep ? int64_t(
+                            (((double(ca) * wa) * a.a + (double(cb) * wb) * b.a) + (double(cc) * wc) * c.a) +
+                            (double(cd) * wd) * d.a + 0.45)
+                      : int64_t((((float(ca) * wa) * float(a.a) + (float(cb) * wb) * float(b.a)) +
+                                 (float(cc) * wc) * float(c.a)) +
+                                (float(cd) * wd) * float(d.a) + 0.45f);
             return Limit(m != 0 ? v / m : v, ca, cb, cc, cd);
         };
         return P(channel(a.b, b.b, c.b, d.b), channel(a.g, b.g, c.g, d.g), channel(a.r, b.r, c.r, d.r),

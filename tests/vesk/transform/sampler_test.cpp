@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <random>
+#include <type_traits>
 #include <vector>
 
 using namespace vesk;
@@ -296,4 +300,126 @@ TEST(PixelSampler, WideSourcesSampleBeyond32768Pixels)
     PixelGetBC(&t8, x, 0, v, false);
     EXPECT_EQ(v, 77);
     EXPECT_FALSE(PixelGetAA(&t8, int64_t(40000) << 16, 0, v));
+}
+
+namespace {
+
+// A random pixel with partial alphas common; a transparent colour pixel holds no colour.
+template <class P> P MixedPixel(std::mt19937& rng)
+{
+    constexpr uint32_t kFull = sizeof(P) == 8 || sizeof(P) == 2 ? 65535 : 255;
+    if constexpr (std::is_same_v<P, TBpp32> || std::is_same_v<P, TBpp64>) {
+        using C = decltype(P{}.b);
+        const uint32_t k = rng() % 5;
+        const uint32_t a = k == 0 ? 0 : k == 1 ? kFull : 1 + rng() % (kFull - 1);
+        if (a == 0) return P{};
+        return P(C(rng() % (kFull + 1)), C(rng() % (kFull + 1)), C(rng() % (kFull + 1)), C(a));
+    } else {
+        return P(rng() % (kFull + 1));
+    }
+}
+
+// The cubic kernel in double precision, with its weights at the fraction's top eight bits over 255.
+double KernelD(double s)
+{
+    s = std::abs(s);
+    if (s <= 1) return 1.25 * s * s * s - 2.25 * s * s + 1;
+    if (s <= 2) return -0.75 * s * s * s + 3.75 * s * s - 6 * s + 3;
+    return 0;
+}
+
+template <class V> V LimitD(double v, V a, V b, V c, V d)
+{
+    return V(std::clamp<int64_t>(int64_t(v), std::min({a, b, c, d}), std::max({a, b, c, d})));
+}
+
+TBpp64 CubicD(const TBpp64 (&p)[4], double t)
+{
+    if (p[0] == p[1] && p[0] == p[2] && p[0] == p[3]) return p[0];
+    const double w[4] = {KernelD(t + 1), KernelD(t), KernelD(1 - t), KernelD(2 - t)};
+    auto sum = [&](auto value) {
+        double s = 0;
+        for (int i = 0; i < 4; ++i)
+            s += w[i] * value(p[i]);
+        return s + 0.45;
+    };
+    TBpp64 out;
+    const bool opaque = (p[0].a & p[1].a & p[2].a & p[3].a) == 65535;
+    const double m = opaque ? 65535 : std::trunc(sum([](const TBpp64& q) { return double(q.a); }));
+    auto channel = [&](uint16_t TBpp64::*c) {
+        const double v = opaque ? sum([c](const TBpp64& q) { return double(q.*c); })
+                                : std::trunc(sum([c](const TBpp64& q) { return double(q.*c) * q.a; }));
+        const double q = opaque || m == 0 ? v : std::trunc(v / m);
+        return LimitD(q, p[0].*c, p[1].*c, p[2].*c, p[3].*c);
+    };
+    out.b = channel(&TBpp64::b);
+    out.g = channel(&TBpp64::g);
+    out.r = channel(&TBpp64::r);
+    out.a = LimitD(m, p[0].a, p[1].a, p[2].a, p[3].a);
+    return out;
+}
+
+TBpp64 BicubicD(const CImageTile64& img, int64_t x, int64_t y)
+{
+    auto tap = [&](int64_t i, int64_t j) {
+        return i < 0 || j < 0 || i >= img.width || j >= img.height ? TBpp64() : img.PixelGet(int(i), int(j));
+    };
+    const int64_t ix = x >> 16, iy = y >> 16;
+    const double tx = double((x >> 8) & 255) / 255, ty = double((y >> 8) & 255) / 255;
+    TBpp64 rows[4];
+    for (int j = 0; j < 4; ++j) {
+        const TBpp64 p[4] = {tap(ix - 1, iy - 1 + j), tap(ix, iy - 1 + j), tap(ix + 1, iy - 1 + j),
+                             tap(ix + 2, iy - 1 + j)};
+        rows[j] = CubicD(p, tx);
+    }
+    return CubicD(rows, ty);
+}
+
+template <class TTile> void CheckWholePositions(std::mt19937& rng)
+{
+    using P = typename TTile::P;
+    TTile img(12, 10);
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            Put(img, x, y, MixedPixel<P>(rng));
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            P v{};
+            PixelGetBC(&img, int64_t(x) * kOne, int64_t(y) * kOne, v, false);
+            ASSERT_TRUE(v == img.PixelGet(x, y)) << sizeof(P) * 8 << "-bit at " << x << ", " << y;
+        }
+}
+
+} // namespace
+
+// At whole positions the bicubic sampler gives back the source pixel at every depth, partly transparent
+// colour pixels included; between them the 64-bit sampler follows the kernel worked in double precision
+// (colour compared premultiplied, where a one-level change of a small alpha moves the colour much).
+TEST(PixelSampler, BicubicReproducesWholePositionsAndFollowsTheKernel)
+{
+    std::mt19937 rng(41);
+    for (int round = 0; round < 4; ++round) {
+        CheckWholePositions<CImageTile8>(rng);
+        CheckWholePositions<CImageTile16>(rng);
+        CheckWholePositions<CImageTile32>(rng);
+        CheckWholePositions<CImageTile64>(rng);
+    }
+    CImageTile64 img(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            Put(img, x, y, MixedPixel<TBpp64>(rng));
+    for (int n = 0; n < 4000; ++n) {
+        const int64_t x = int64_t(rng() % (18 * kOne)) - kOne, y = int64_t(rng() % (18 * kOne)) - kOne;
+        TBpp64 got;
+        PixelGetBC(&img, x, y, got, false);
+        const TBpp64 want = BicubicD(img, x, y);
+        ASSERT_NEAR(got.a, want.a, 2) << x << ", " << y;
+        // The kernel's weights are single precision and each of the four row blends truncates: a row's
+        // alpha may end one level apart, which moves that row's colour, weighed by that alpha, by at most
+        // a full channel. Four rows and the final quotient bound the premultiplied difference.
+        for (auto c : {&TBpp64::b, &TBpp64::g, &TBpp64::r})
+            ASSERT_NEAR(double(got.*c) * got.a, double(want.*c) * want.a, 6 * 65535.0)
+                << x << ", " << y << ": " << got.b << " " << got.g << " " << got.r << " " << got.a << " vs "
+                << want.b << " " << want.g << " " << want.r << " " << want.a;
+    }
 }
