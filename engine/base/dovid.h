@@ -89,7 +89,8 @@ public:
     static void TiltToAzimuthAltitudeQt(int tiltX, int tiltY, double& azimuth, double& altitude);
 
     // Opens a raster image file into a 32-bit image by its lower-case extension: ".bmp" and ".psd" through
-    // the openers registered at start-up (false without one), ".tif"/".tiff" through the TIFF reader
+    // the openers registered at start-up (without one a bitmap goes through the Qt image loader and a PSD
+    // file fails), ".tif"/".tiff" through the TIFF reader
     // (24-bit RGB only), anything else through the Qt image loader. dpi (may be null) receives 600 unless
     // a TIFF gives its resolution; depth (may be null) is written by the TIFF path only (1, 8, 24 or 0).
     static bool OpenImage(CImage32* image, const nstring& path, int* dpi, int* depth);

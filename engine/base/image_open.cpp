@@ -51,10 +51,13 @@ bool CDovid::OpenImageExt(CImage32* image, const nstring& path, const nstring& e
     if (dpi) *dpi = kDefaultDpi;
     if (!image) return false;
     if (ext == to_nstring(".bmp")) {
+        // Until an interchange codec registers its reader, the Qt loader reads bitmaps as it reads the
+        // other raster formats.
         const TImageFileOpener open = NBitmapOpener();
-        return open && open(image, path);
+        return open ? open(image, path) : OpenImageQt(image, path);
     }
     if (ext == to_nstring(".psd")) {
+        // No fallback reads this format: without a registered reader the file cannot be opened.
         const TImageFileOpener open = NPSDOpener();
         return open && open(image, path);
     }

@@ -1,7 +1,7 @@
 // Opening image files into colour images for brush tips, textures and patterns (CDovid::OpenImage). BMP
 // and PSD are read by the interchange codecs, which live above the engine and so register their readers
-// here at start-up; without a registered reader those formats fail. Every other format but TIFF goes
-// through the Qt image loader.
+// here at start-up; without a registered reader BMP goes through the Qt image loader and PSD fails. Every
+// other format but TIFF goes through the Qt image loader.
 #pragma once
 
 #include "vesk/core/base.h"

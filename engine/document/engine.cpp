@@ -522,6 +522,11 @@ void CDovidEngine::AfterSetActive(int index)
         UpdateCopyLM();
     }
     {
+        // Strokes draw into buffers of the canvas size; a helper that borrowed them leaves them otherwise.
+        CDovidBenchBlock bench(82);
+        ResizeWorkBuffer();
+    }
+    {
         CDovidBenchBlock bench(83);
         layers.UpdateLayerParentIndex();
     }

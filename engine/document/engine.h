@@ -433,6 +433,9 @@ public:
     bool CanAddText(int index) const;
     // The 8-bit masking layer directly above the layer, null otherwise; *stencil 1 for a stencil.
     CDovidLayer* GetPsdLayerMask(const CDovidLayer* layer, int* stencil) const;
+    // Every colour of the document's composite over its background, the most used first (equal counts by
+    // ascending word). The argument is not read.
+    std::vector<TBpp32> UsedPalette(int) const;
     // Document-wide loops.
     void EditAllLayer();
     void ClearLayerReferenced();

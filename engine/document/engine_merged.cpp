@@ -3,6 +3,7 @@
 #include "engine/document/engine.h"
 #include "engine/document/engine_merged.h"
 #include "engine/document/engine_overlay.h"
+#include "engine/document/engine_raster.h"
 #include "vesk/blend/blt_info.h"
 #include "vesk/mipmap/mipmap_reduce.h"
 
@@ -42,11 +43,18 @@ void CDovidEngineMerged::BuildMerged(int col, int row)
     if (i < 0 || i >= int64_t(tileBuilt.size())) return;
     tileBuilt[size_t(i)] = true;
 
+    // The cache serves the canvas view: transparent under the checker, guides drawn, drafts shown.
+    CRasterizeOption opt;
+    opt.BGColor = TBpp32::FromWord(0);
+    opt.Draft = 1;
+    opt.GuideObjects = 1;
+    opt.Solo = engine && engine->SoloMode() ? 1 : 0;
+
     CImage32 image(kTile, kTile);
     image.Fill(TBpp32::FromWord(0));
     const bool inGrid = merged.InGrid(col, row);
     if (inGrid) merged.SetTileColor(col, row, TBpp32::FromWord(0));
-    if (tileSource) tileSource(image, col, row);
+    if (engine && engine->Raster()) engine->Raster()->RasterizeTile(&image, opt, col, row);
     // A transparent composite stays the uniform fill value, so empty areas cost no tile memory.
     if (inGrid && !image.IsFlat(TBpp32::FromWord(0))) {
         if (CImage32* tile = merged.AllocTile(col, row)) {

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "vesk/geometry/rect.h"
@@ -23,9 +22,6 @@ class CDovidEngine;
 class CDovidEngineMerged
 {
 public:
-    // Composites the 128 x 128 tile (col, row) of the document into a transparent image of that size.
-    using TileSource = std::function<void(CImage32& image, int col, int row)>;
-
     explicit CDovidEngineMerged(CDovidEngine* e);
     CDovidEngineMerged(const CDovidEngineMerged&) = delete;
     CDovidEngineMerged& operator=(const CDovidEngineMerged&) = delete;
@@ -36,7 +32,7 @@ public:
 
     // False while disabled; otherwise whether every tile is built.
     bool MergedReady() const;
-    // Rebuilds one tile; an index outside the grid does nothing.
+    // Rebuilds one tile through the document's compositor; an index outside the grid does nothing.
     void BuildMerged(int col, int row);
     // One step of an incremental build: builds the first unbuilt tile and answers false with the share of
     // tiles before it as a percentage; true with 100 when disabled or nothing is left.
@@ -65,8 +61,6 @@ public:
     void SetEnabled(bool on) { enabled = on; }
     bool AutoBuild() const { return autoBuild; }
     void SetAutoBuild(bool on) { autoBuild = on; }
-    // Installed by the compositor; without one every tile composites transparent.
-    void SetTileSource(TileSource source) { tileSource = std::move(source); }
 
     const CImageTile32& Image() const { return merged; }
     const CMipmapTile32& Mipmap() const { return mergedMipmap; }
@@ -83,7 +77,6 @@ private:
     CImageTile32 merged;
     CMipmapTile32 mergedMipmap;
     std::vector<bool> tileBuilt; // column + columns x row
-    TileSource tileSource;
 };
 
 } // namespace vesk

@@ -2,7 +2,9 @@
 // over every layer. Climbs are bounded by the table size so that a cycle in a broken document ends them.
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "engine/document/engine.h"
 
@@ -471,6 +473,44 @@ CDovidLayer* CDovidEngine::GetPsdLayerMask(const CDovidLayer* layer, int* stenci
     if (!above || !above->Masking() || !above->Is8Bpp()) return nullptr;
     if (stencil && above->MaskingTypeStencil()) *stencil = 1;
     return above;
+}
+
+std::vector<TBpp32> CDovidEngine::UsedPalette(int) const
+{
+    std::vector<TBpp32> out;
+    if (!raster || Width() <= 0 || Height() <= 0) return out;
+    CImageTile32 composite(Width(), Height());
+    if (composite.width != Width() || composite.height != Height()) return out;
+    CRasterizeOption opt;
+    opt.SetBGColor(*this);
+    raster->Rasterize(&composite, opt);
+
+    // Uniform tiles count as a whole, so a large plain canvas costs one entry per tile.
+    std::unordered_map<uint32_t, uint64_t> counts;
+    constexpr int kTile = CImageTile32::kTile;
+    for (int row = 0; row < composite.rows; ++row) {
+        for (int col = 0; col < composite.cols; ++col) {
+            const int x0 = col * kTile, y0 = row * kTile;
+            const int w = std::min(kTile, composite.width - x0);
+            const int h = std::min(kTile, composite.height - y0);
+            TBpp32 uniform;
+            if (!composite.GetTile(col, row, &uniform)) {
+                counts[uniform.Word()] += uint64_t(w) * uint64_t(h);
+                continue;
+            }
+            for (int y = y0; y < y0 + h; ++y)
+                for (int x = x0; x < x0 + w; ++x)
+                    ++counts[composite.PixelGet(x, y).Word()];
+        }
+    }
+    std::vector<std::pair<uint32_t, uint64_t>> sorted(counts.begin(), counts.end());
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+    });
+    out.reserve(sorted.size());
+    for (const auto& entry : sorted)
+        out.push_back(TBpp32::FromWord(entry.first));
+    return out;
 }
 
 // --- Document-wide loops ----------------------------------------------------------------------------

@@ -235,7 +235,15 @@ void CDovidLayer::Trim(const NRECT& r, bool resize)
         OnUpdatePen();
     }
     if (IsVector()) {
-        vector.MoveOffset(-r.x, -r.y);
+        // The object list in the layer panel shows each object's thumbnail; rebuild them with the move.
+        CDovidVectorList& objects = vector.List();
+        for (int i = 0; i < objects.Count(); ++i) {
+            if (CDovidVector* v = objects[i]) {
+                v->MoveOffset(-r.x, -r.y);
+                v->ResizeThumb();
+                v->UpdateThumb();
+            }
+        }
         img32.Resize(r.width, r.height);
         OnUpdate(true);
     }

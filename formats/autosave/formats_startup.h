@@ -7,6 +7,7 @@ namespace vesk {
 // X(name): one installer, a function of no arguments.
 #define VESK_FORMATS_STARTUP(X)                                                                              \
     X(RegisterBrushDocumentReader)                                                                           \
+    X(NInstallBuiltinBrushTextures)                                                                          \
     X(NInstallSnapshotEntryLoader)                                                                           \
     X(NInstallTimelapseOpLog)                                                                                \
     X(NSweepStartupTemporaries)

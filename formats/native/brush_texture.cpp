@@ -2,6 +2,7 @@
 
 #include <tinyxml.h>
 
+#include "engine/base/data_folder.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
 #include "formats/native/qvi_description.h"
@@ -119,6 +120,16 @@ void RegisterBrushDocumentReader()
 {
     static CNativeBrushDocumentReader reader;
     CDovidBrushResource::SetDocumentReader(&reader);
+}
+
+nstring NBuiltinBrushTextureFolder()
+{
+    return to_nstring(KV_BUILTIN_BRUSH_IMAGES);
+}
+
+void NInstallBuiltinBrushTextures()
+{
+    if (CDovidFolder::GetBrushTexture().empty()) CDovidFolder::SetBrushTexture(NBuiltinBrushTextureFolder());
 }
 
 } // namespace vesk

@@ -156,6 +156,9 @@ public:
     };
     // Tests only: the step the next saves fail at.
     static inline std::atomic<TSaveStep> failSaveAt{kSaveStepNone};
+    // When not 0, the time (seconds since 1970) every save stamps instead of the clock, so that a
+    // generated document comes out the same on every run.
+    static inline std::atomic<uint64_t> stampTime{0};
 };
 
 } // namespace vesk

@@ -34,6 +34,7 @@ bool FailsAt(CDovidFileQVI::TSaveStep step)
 
 uint64_t NowSeconds()
 {
+    if (const uint64_t fixed = CDovidFileQVI::stampTime.load()) return fixed;
     const std::time_t now = std::time(nullptr);
     return now > 0 ? uint64_t(now) : 0;
 }

@@ -106,29 +106,52 @@ TEST_F(ImageOpen, QtFormatsKeepTheDefaultResolution)
     EXPECT_FALSE(CDovid::OpenImage(nullptr, N(dir / "colour.png"), &dpi, &depth));
 }
 
-TEST_F(ImageOpen, BitmapAndPsdNeedARegisteredOpener)
+// Without a registered reader a bitmap goes through the Qt loader and a PSD file cannot be opened; a
+// registered reader takes over its format.
+TEST_F(ImageOpen, BitmapFallsBackToQtAndPsdNeedsAReader)
 {
-    WriteFile(dir / "a.bmp", {'B', 'M'});
-    WriteFile(dir / "a.psd", {'8', 'B', 'P', 'S'});
+    ASSERT_EQ(NBitmapOpener(), nullptr);
+    ASSERT_EQ(NPSDOpener(), nullptr);
+    QImage colour(3, 2, QImage::Format_RGB32);
+    colour.fill(qRgb(10, 20, 30));
+    colour.setPixel(2, 1, qRgb(200, 100, 50));
+    ASSERT_TRUE(colour.save(QString::fromStdString(dir / "tip.bmp"), "BMP"));
+    ASSERT_TRUE(colour.save(QString::fromStdString(dir / "upper.BMP"), "BMP"));
+    WriteFile(dir / "short.bmp", {'B', 'M', 0x40, 0, 0});
+    WriteFile(dir / "a.psd", {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, 3});
+
     CImage32 image;
-    int dpi = 0, depth = 0;
-    EXPECT_FALSE(CDovid::OpenImage(&image, N(dir / "a.bmp"), &dpi, &depth));
+    int dpi = 0, depth = -7;
+    ASSERT_TRUE(CDovid::OpenImage(&image, N(dir / "tip.bmp"), &dpi, &depth));
+    EXPECT_EQ(dpi, 600);
+    EXPECT_EQ(depth, -7);
+    ASSERT_EQ(image.Width(), 3);
+    ASSERT_EQ(image.Height(), 2);
+    EXPECT_EQ(image.PixelGet(0, 0).Word(), TBpp32(30, 20, 10, 255).Word());
+    EXPECT_EQ(image.PixelGet(2, 1).Word(), TBpp32(50, 100, 200, 255).Word());
+    image.Resize(1, 1);
+    ASSERT_TRUE(CDovid::OpenImageExt(&image, N(dir / "upper.BMP"), N(".bmp"), &dpi, &depth));
+    EXPECT_EQ(image.Width(), 3);
+    EXPECT_FALSE(CDovid::OpenImage(&image, N(dir / "short.bmp"), &dpi, &depth));
+    EXPECT_FALSE(CDovid::OpenImage(&image, N(dir / "missing.bmp"), &dpi, &depth));
     EXPECT_FALSE(CDovid::OpenImage(&image, N(dir / "a.psd"), &dpi, &depth));
+    // The extension decides: a bitmap named as PSD is not read by the Qt loader either.
+    EXPECT_FALSE(CDovid::OpenImageExt(&image, N(dir / "tip.bmp"), N(".psd"), &dpi, &depth));
 
     static nstring seen;
     NSetBitmapOpener([](CImage32* out, const nstring& path) {
         seen = path;
-        return out->Resize(2, 2);
+        return out->Resize(7, 7);
     });
     NSetPSDOpener([](CImage32*, const nstring& path) {
         seen = path;
         return false;
     });
-    EXPECT_TRUE(CDovid::OpenImage(&image, N(dir / "a.bmp"), &dpi, &depth));
-    EXPECT_EQ(seen, N(dir / "a.bmp"));
-    EXPECT_EQ(image.Width(), 2);
-    EXPECT_FALSE(CDovid::OpenImageExt(&image, N(dir / "a.bmp"), N(".psd"), &dpi, &depth));
-    EXPECT_EQ(seen, N(dir / "a.bmp"));
+    EXPECT_TRUE(CDovid::OpenImage(&image, N(dir / "tip.bmp"), &dpi, &depth));
+    EXPECT_EQ(seen, N(dir / "tip.bmp"));
+    EXPECT_EQ(image.Width(), 7);
+    EXPECT_FALSE(CDovid::OpenImageExt(&image, N(dir / "tip.bmp"), N(".psd"), &dpi, &depth));
+    EXPECT_EQ(seen, N(dir / "tip.bmp"));
     EXPECT_EQ(dpi, 600);
 }
 

@@ -201,6 +201,30 @@ TEST_F(BrushResource, BitmapTipsFillTheirSlots)
     EXPECT_EQ(set.Slot(1), nullptr);
 }
 
+// Bitmap files serve as tips of both brush generations without a registered bitmap reader.
+TEST_F(BrushResource, BmpTipsOpenWithoutARegisteredReader)
+{
+    Write("tips/dot.bmp", {0xFF000000, 0xFFFFFFFF, 0xFF804020}, "BMP");
+    Tip(0, 0, L"dot.bmp");
+    ASSERT_TRUE(res.LoadBrushTipUnified(&brush, 0));
+    const CStrokeMaterial* slot = res.Material(0).Slot(0);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->Width(), 3);
+    EXPECT_EQ(slot->fileName, Folder("tips") + L"dot.bmp");
+    EXPECT_EQ(slot->density.PixelAddress(0, 0)[0], 255);
+    EXPECT_EQ(slot->density.PixelAddress(1, 0)[0], 0);
+
+    CBrushInfo older;
+    older.SetBitmap();
+    older.unified.strokes[0].tips.resize(1);
+    older.unified.strokes[0].tips[0].SetType(CBrushUnifiedTip::kTypeBmp);
+    older.unified.strokes[0].tips[0].SetFile(L"dot.bmp");
+    ASSERT_TRUE(older.UseBitmapFile());
+    EXPECT_TRUE(res.LoadBrushFiles2(&older));
+    ASSERT_NE(res.Material(0).Slot(0), nullptr);
+    EXPECT_EQ(res.Material(0).Slot(0)->Width(), 3);
+}
+
 TEST_F(BrushResource, DocumentTipsAndTheSecureFolder)
 {
     CBrushUnifiedTip& tip = Tip(0, 0, L"sheet.qvp");

@@ -2,6 +2,7 @@
 #include <lcms2.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -279,6 +280,183 @@ TEST(DovidEngineCMS, ProfilesRefusedAndChecked)
     EXPECT_TRUE(cms.Enabled());
     EXPECT_EQ(cms.Intent(), CDovidEngineCMS::kIntentAbsolute);
     EXPECT_TRUE(cms.CanTransformDisp());
+}
+
+namespace {
+
+// A small CMYK printer profile made with Little CMS: plain inks (K takes the grey part) printed on a warm
+// paper, so that a round trip through it visibly changes the colours the paper cannot show. Its two
+// tables go through sRGB.
+struct TPrinter
+{
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM toRGB =
+        cmsCreateTransform(lab, TYPE_Lab_DBL, srgb, TYPE_RGB_DBL, INTENT_RELATIVE_COLORIMETRIC,
+                           cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE);
+    cmsHTRANSFORM toLab =
+        cmsCreateTransform(srgb, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC,
+                           cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE);
+    static constexpr double kPaper[3] = {0.97, 0.93, 0.82};
+
+    ~TPrinter()
+    {
+        cmsDeleteTransform(toRGB);
+        cmsDeleteTransform(toLab);
+        cmsCloseProfile(lab);
+        cmsCloseProfile(srgb);
+    }
+    static int Separate(const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo)
+    {
+        auto* self = static_cast<TPrinter*>(cargo);
+        cmsCIELab pcs;
+        cmsLabEncoded2Float(&pcs, in);
+        double rgb[3];
+        cmsDoTransform(self->toRGB, &pcs, rgb, 1);
+        double inks[3];
+        for (int i = 0; i < 3; ++i)
+            inks[i] = 1.0 - std::min(1.0, std::max(0.0, rgb[i] / kPaper[i]));
+        const double k = std::min(inks[0], std::min(inks[1], inks[2]));
+        for (int i = 0; i < 3; ++i)
+            out[i] = cmsUInt16Number(k < 1.0 ? (inks[i] - k) / (1.0 - k) * 65535.0 + 0.5 : 0.0);
+        out[3] = cmsUInt16Number(k * 65535.0 + 0.5);
+        return 1;
+    }
+    static int Print(const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo)
+    {
+        auto* self = static_cast<TPrinter*>(cargo);
+        const double k = in[3] / 65535.0;
+        double rgb[3];
+        for (int i = 0; i < 3; ++i)
+            rgb[i] = kPaper[i] * (1.0 - in[i] / 65535.0) * (1.0 - k);
+        cmsCIELab pcs;
+        cmsDoTransform(self->toLab, rgb, &pcs, 1);
+        cmsFloat2LabEncoded(out, &pcs);
+        return 1;
+    }
+    Bytes Profile()
+    {
+        cmsHPROFILE h = cmsCreateProfilePlaceholder(nullptr);
+        cmsSetDeviceClass(h, cmsSigOutputClass);
+        cmsSetColorSpace(h, cmsSigCmykData);
+        cmsSetPCS(h, cmsSigLabData);
+        cmsPipeline* a2b = cmsPipelineAlloc(nullptr, 4, 3);
+        cmsStage* print = cmsStageAllocCLut16bit(nullptr, 9, 4, 3, nullptr);
+        cmsStageSampleCLut16bit(print, Print, this, 0);
+        cmsPipelineInsertStage(a2b, cmsAT_END, print);
+        cmsPipeline* b2a = cmsPipelineAlloc(nullptr, 3, 4);
+        cmsStage* separate = cmsStageAllocCLut16bit(nullptr, 17, 3, 4, nullptr);
+        cmsStageSampleCLut16bit(separate, Separate, this, 0);
+        cmsPipelineInsertStage(b2a, cmsAT_END, separate);
+        cmsWriteTag(h, cmsSigAToB0Tag, a2b);
+        cmsWriteTag(h, cmsSigBToA0Tag, b2a);
+        cmsWriteTag(h, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+        cmsMLU* text = cmsMLUalloc(nullptr, 1);
+        cmsMLUsetASCII(text, "en", "US", "Test press");
+        cmsWriteTag(h, cmsSigProfileDescriptionTag, text);
+        cmsMLUfree(text);
+        cmsPipelineFree(a2b);
+        cmsPipelineFree(b2a);
+        return Saved(h);
+    }
+};
+
+} // namespace
+
+// With a CMYK profile and soft proofing on, the display shows each pixel as printed: sRGB to CMYK and
+// back to the display profile, exactly as Little CMS gives it, alpha and pixels outside the rectangle kept.
+TEST(DovidEngineCMS, SoftProofGoesThroughTheCmykProfile)
+{
+    TPrinter printer;
+    const Bytes cmyk = printer.Profile();
+    CDovidEngineCMS::ColorMode mode = CDovidEngineCMS::kColorRGB;
+    std::string name;
+    ASSERT_TRUE(CDovidEngineCMS::CheckICCProfile(cmyk.data(), unsigned(cmyk.size()), mode, name));
+    EXPECT_EQ(mode, CDovidEngineCMS::kColorCMYK);
+    EXPECT_EQ(name, "Test press");
+
+    CDovidEngineCMS cms;
+    ASSERT_TRUE(cms.OpenProfileRGB(SRGB().data(), unsigned(SRGB().size())));
+    ASSERT_TRUE(cms.OpenProfileCMYK(cmyk.data(), unsigned(cmyk.size())));
+    EXPECT_TRUE(cms.HasProfileCMYK());
+    cms.SetEnabled(true);
+    cms.SetCMYKSoftProof(true);
+    cms.RefreshTransform();
+    ASSERT_TRUE(cms.CanTransformCMYK());
+
+    CImage32 image(64, 4), before(64, 4);
+    FillRandom(image, 5);
+    image.PixelSetNC(0, 1, TBpp32(255, 255, 255, 77));
+    image.PixelSetNC(1, 1, TBpp32(255, 0, 0, 255));
+    before.Copy(image);
+    cms.TransformAuto(&image, NRECT(0, 1, 64, 2));
+
+    // The reference road: the same profiles, intent and flags straight through Little CMS.
+    cmsHPROFILE rgb = cmsOpenProfileFromMem(SRGB().data(), cmsUInt32Number(SRGB().size()));
+    cmsHPROFILE press = cmsOpenProfileFromMem(cmyk.data(), cmsUInt32Number(cmyk.size()));
+    cmsHPROFILE display = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM out =
+        cmsCreateTransform(rgb, TYPE_RGB_8, press, TYPE_CMYK_16, cms.IntentLCMS(), cms.TransformFlagLCMS());
+    cmsHTRANSFORM back = cmsCreateTransform(press, TYPE_CMYK_16, display, TYPE_RGB_8, cms.IntentLCMS(),
+                                            cms.TransformFlagLCMS());
+    ASSERT_NE(out, nullptr);
+    ASSERT_NE(back, nullptr);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const TBpp32 was = before.PixelGetNC(x, y), got = image.PixelGetNC(x, y);
+            if (y == 0 || y == 3) {
+                ASSERT_EQ(got, was) << x << "," << y;
+                continue;
+            }
+            const uint8_t in[3] = {was.r, was.g, was.b};
+            uint16_t inks[4];
+            uint8_t shown[3];
+            cmsDoTransform(out, in, inks, 1);
+            cmsDoTransform(back, inks, shown, 1);
+            ASSERT_EQ(got.a, was.a) << x << "," << y;
+            ASSERT_EQ(got.r, shown[0]) << x << "," << y;
+            ASSERT_EQ(got.g, shown[1]) << x << "," << y;
+            ASSERT_EQ(got.b, shown[2]) << x << "," << y;
+        }
+    }
+    // The proof shows what the press cannot print: its blue ink on warm paper is far from screen blue,
+    // and many other colours move too, where the plain display conversion moves none by more than one.
+    const TBpp32 blue = image.PixelGetNC(1, 1);
+    EXPECT_LT(int(blue.b), 235);
+    EXPECT_EQ(image.PixelGetNC(0, 1).a, 77);
+    int moved = 0;
+    for (int y = 1; y < 3; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const TBpp32 was = before.PixelGetNC(x, y), got = image.PixelGetNC(x, y);
+            const int d =
+                std::max({std::abs(got.r - was.r), std::abs(got.g - was.g), std::abs(got.b - was.b)});
+            moved += d > 8;
+        }
+    EXPECT_GE(moved, 16);
+
+    // The CMYK export's conversion: white takes no ink, black takes full black ink.
+    const uint8_t rgbIn[6] = {255, 255, 255, 0, 0, 0};
+    uint16_t inks[8] = {};
+    cms.RGB8_To_CMYK16(rgbIn, inks, 2);
+    uint16_t want[8];
+    cmsDoTransform(out, rgbIn, want, 2);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(inks[i], want[i]) << i;
+    EXPECT_LT(inks[3], 1000);
+    EXPECT_GT(inks[7], 60000);
+
+    // Soft proofing off: the plain display conversion, which keeps white.
+    cms.SetCMYKSoftProof(false);
+    CImage32 plain(1, 1);
+    plain.PixelSetNC(0, 0, TBpp32(255, 255, 255, 255));
+    cms.TransformAuto(&plain);
+    EXPECT_EQ(plain.PixelGetNC(0, 0), TBpp32(255, 255, 255, 255));
+
+    cmsDeleteTransform(out);
+    cmsDeleteTransform(back);
+    cmsCloseProfile(rgb);
+    cmsCloseProfile(press);
+    cmsCloseProfile(display);
 }
 
 TEST(DovidEngineCMS, NamesAbbreviated)

@@ -3,13 +3,19 @@
 #include <vector>
 
 #include "engine/document/engine.h"
+#include "engine/document/engine_raster.h"
+#include "engine/layer/layer.h"
+#include "tests/engine/support/paint.h"
 
 using namespace vesk;
+using vesk::test::Paint;
 
 namespace {
 
 const TBpp32 kClear = TBpp32::FromWord(0);
 const TBpp32 kBlue = TBpp32::FromWord(0xFF0000FF);
+const TBpp32 kRed = TBpp32::FromWord(0xFFFF0000);
+const TBpp32 kGreen = TBpp32::FromWord(0xFF00FF00);
 
 bool SameRect(const NRECT& a, const NRECT& b)
 {
@@ -95,13 +101,108 @@ TEST_F(EngineMerged, IncrementalBuildReportsProgressPerTile)
     EXPECT_FALSE(m.MergedReady());
 }
 
+// A document of two layers: red in the lower one, half-transparent blue multiplied over it.
+class EngineMergedDoc : public EngineMerged
+{
+protected:
+    CDovidLayer* lower = nullptr;
+    CDovidLayer* upper = nullptr;
+
+    void SetUp() override
+    {
+        e.Initialize(300, 200);
+        lower = Push();
+        upper = Push();
+        upper->SetMode(kBlendMul);
+        upper->SetAlpha(128);
+        Paint(lower->Img32(), 20, 10, 200, 150, kRed);
+        Paint(upper->Img32(), 100, 60, 180, 130, kBlue);
+        e.SetActive(e.LayerCount() - 1);
+    }
+    CDovidLayer* Push()
+    {
+        CDovidLayer* l = e.LayerTable().Add();
+        l->Initialize(kLayer32Bpp, e.Width(), e.Height(), &e);
+        l->SetID(e.LayerCount());
+        return l;
+    }
+    // The whole canvas as the compositor flattens it for the view: transparent, drafts and guides shown.
+    CImage32 Composite() const
+    {
+        CRasterizeOption opt;
+        opt.BGColor = kClear;
+        opt.Draft = 1;
+        opt.GuideObjects = 1;
+        CImage32 out(e.Width(), e.Height());
+        EXPECT_TRUE(e.Raster()->Rasterize(&out, opt, nullptr));
+        return out;
+    }
+    // The cached tile (col, row) against the canvas composite; the first differing pixel is named.
+    ::testing::AssertionResult TileMatches(const CImage32& want, int col, int row) const
+    {
+        for (int y = 128 * row; y < 128 * (row + 1) && y < want.Height(); ++y)
+            for (int x = 128 * col; x < 128 * (col + 1) && x < want.Width(); ++x)
+                if (!(m.Image().PixelGet(x, y) == want.PixelGet(x, y)))
+                    return ::testing::AssertionFailure()
+                           << "pixel " << x << "," << y << " cached " << std::hex
+                           << m.Image().PixelGet(x, y).Word() << " composite " << want.PixelGet(x, y).Word();
+        return ::testing::AssertionSuccess();
+    }
+};
+
+// The cache holds what the compositor draws, and an edit rebuilds exactly the tiles it touched.
+TEST_F(EngineMergedDoc, TilesHoldTheCompositeAndOnlyDirtyOnesRebuild)
+{
+    BuildAll();
+    ASSERT_TRUE(m.MergedReady());
+    const CImage32 before = Composite();
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 3; ++col)
+            EXPECT_TRUE(TileMatches(before, col, row)) << col << "," << row;
+    EXPECT_EQ(m.Image().PixelGet(30, 20), kRed);
+    EXPECT_EQ(m.Image().PixelGet(5, 5), kClear);
+    EXPECT_EQ(m.Image().PixelGet(290, 5), kClear);
+    const TBpp32 mixed = m.Image().PixelGet(150, 100);
+    EXPECT_NE(mixed, kRed);
+    EXPECT_NE(mixed, kBlue);
+    EXPECT_EQ(mixed.a, 255);
+    // The reduced levels follow the tiles.
+    EXPECT_GT(m.Mipmap().Size(), 0);
+
+    // Two edits, only the one in tile (0, 0) reported: that tile is rebuilt, tile (2, 1) keeps the old
+    // composite although its layer changed, and every other tile keeps its pixels.
+    m.SetAutoBuild(true);
+    Paint(lower->Img32(), 40, 40, 10, 10, kGreen);
+    Paint(lower->Img32(), 260, 150, 10, 10, kGreen);
+    m.AddDirty(40, 40, 10, 10);
+    EXPECT_TRUE(m.MergedReady());
+    const CImage32 after = Composite();
+    EXPECT_EQ(m.Image().PixelGet(45, 45), kGreen);
+    EXPECT_TRUE(TileMatches(after, 0, 0));
+    EXPECT_EQ(m.Image().PixelGet(265, 155), before.PixelGet(265, 155));
+    EXPECT_NE(after.PixelGet(265, 155), before.PixelGet(265, 155));
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 3; ++col)
+            if (col != 0 || row != 0) {
+                EXPECT_TRUE(TileMatches(before, col, row)) << col << "," << row;
+            }
+
+    // Reporting the second edit brings the whole cache up to date.
+    m.AddDirty(260, 150, 10, 10);
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 3; ++col)
+            EXPECT_TRUE(TileMatches(after, col, row)) << col << "," << row;
+}
+
 // Only tiles whose composite shows something take memory; their pixels and reduced levels follow it.
 TEST_F(EngineMerged, TransparentTilesStayUniform)
 {
     e.Initialize(300, 200);
-    m.SetTileSource([](CImage32& image, int col, int row) {
-        if (col == 1 && row == 0) image.PixelSet(5, 6, kBlue);
-    });
+    CDovidLayer* l = e.LayerTable().Add();
+    l->Initialize(kLayer32Bpp, e.Width(), e.Height(), &e);
+    l->SetID(1);
+    e.SetActive(0);
+    Paint(l->Img32(), 128 + 5, 6, 1, 1, kBlue);
     BuildAll();
     TBpp32 uniform;
     EXPECT_EQ(m.Image().GetTile(0, 0, &uniform), nullptr);
@@ -114,7 +215,7 @@ TEST_F(EngineMerged, TransparentTilesStayUniform)
     EXPECT_GT(m.Mipmap().Size(), 0);
 
     // A rebuild after the content went away frees the tile again.
-    m.SetTileSource(nullptr);
+    Paint(l->Img32(), 128 + 5, 6, 1, 1, kClear);
     m.UpdateMerged();
     m.BuildMergedAll();
     EXPECT_EQ(m.Image().GetTile(1, 0, &uniform), nullptr);

@@ -165,6 +165,48 @@ TEST_F(EnginePixelTest, PixelGetExistListsLayersWithAPixelTopDown)
     EXPECT_EQ(out, (std::vector<int>{0}));
 }
 
+// A vector layer is picked where one of its visible objects paints the point, on the point's own row;
+// hidden objects and 3D scenes (guides are left out) pick nothing.
+TEST_F(EnginePixelTest, PixelGetExistRendersVectorLayers)
+{
+    e.Initialize(40, 20);
+    CDovidLayer* under = Push(kLayer32Bpp);
+    Paint(under->Img32(), 0, 0, 40, 20, kRed);
+    CDovidLayer* v = Push(kLayerVector);
+    v->SetAA(kLayerAAOff);
+    CDovidVector* box = v->Vector().List().Add();
+    box->SetRect(10, 5, 10, 5);
+    box->prop.color = kBlack;
+    CDovidVector* hidden = v->Vector().List().Add();
+    hidden->SetRect(25, 5, 5, 5);
+    hidden->prop.color = kBlack;
+    hidden->prop.visible = 0;
+    CDovidVector* scene = v->Vector().List().Add();
+    scene->Set3D(L"room");
+    scene->rect = NRECT(32, 0, 8, 8);
+    ASSERT_TRUE(scene->Update3D());
+    Refresh();
+
+    struct Case
+    {
+        int x, y;
+        std::vector<int> want;
+    };
+    const Case cases[] = {
+        {12, 6, {1, 0}}, {19, 9, {1, 0}}, {9, 6, {0}},  {12, 4, {0}},
+        {12, 10, {0}},   {27, 7, {0}},    {35, 3, {0}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> out;
+        EXPECT_TRUE(e.PixelGetExist(c.x, c.y, false, out));
+        EXPECT_EQ(out, c.want) << c.x << "," << c.y;
+    }
+    v->SetAlpha(0);
+    std::vector<int> out;
+    EXPECT_TRUE(e.PixelGetExist(12, 6, false, out));
+    EXPECT_EQ(out, std::vector<int>{0});
+}
+
 // The line cache remembers whether its rows were masked: a masked request after an unmasked one (and the
 // other way round) composites afresh.
 TEST_F(EnginePixelTest, CacheLineMaskedThenUnmasked)

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/document/engine.h"
+#include "vesk/blend/blt_info.h"
 
 using namespace vesk;
 
@@ -398,6 +399,34 @@ TEST_F(DovidEngineQueryTest, MaskingLayerAbove)
     CDovidLayer stray;
     stray.SetID(50);
     EXPECT_EQ(e.GetPsdLayerMask(&stray, &stencil), nullptr);
+}
+
+// The used palette is read from the composite: the paper, then the layer colours by how much they cover,
+// a hidden layer's colour nowhere, and a colour spread over many tiles counted once.
+TEST_F(DovidEngineQueryTest, UsedPaletteListsTheCompositeColours)
+{
+    e.Initialize(300, 200);
+    e.SetCheckerBG(false);
+    e.SetBackgroundColor(TBpp32::FromWord(0xFFFFFFFF));
+    EXPECT_EQ(e.UsedPalette(0), (std::vector<TBpp32>{TBpp32::FromWord(0xFFFFFFFF)}));
+
+    auto layer = [&](int id, uint32_t word, NRECT r) {
+        CDovidLayer* l = e.LayerTable().Add();
+        l->Initialize(kLayer32Bpp, e.Width(), e.Height(), &e);
+        l->SetID(id);
+        CBltInfo<TBpp32> info(kBltCopy);
+        info.color = TBpp32::FromWord(word);
+        l->Img32().Fill(&info, r.x, r.y, r.width, r.height);
+        return l;
+    };
+    layer(1, 0xFFFF0000, NRECT(100, 20, 150, 150));
+    layer(2, 0xFF0000FF, NRECT(120, 40, 10, 10));
+    layer(3, 0xFF00FF00, NRECT(0, 0, 300, 200))->SetVisible(false);
+    e.SetActive(0);
+    const std::vector<TBpp32> want{TBpp32::FromWord(0xFFFFFFFF), TBpp32::FromWord(0xFFFF0000),
+                                   TBpp32::FromWord(0xFF0000FF)};
+    EXPECT_EQ(e.UsedPalette(0), want);
+    EXPECT_EQ(e.UsedPalette(99), want);
 }
 
 TEST_F(DovidEngineQueryTest, DocumentWideLoops)

@@ -11,6 +11,7 @@
 
 #include "engine/base/dovid_log.h"
 #include "engine/base/strings.h"
+#include "engine/stroke/brush_density.h"
 #include "tests/engine/support/paint.h"
 #include "vesk/core/string_convert.h"
 
@@ -361,6 +362,25 @@ TEST_F(DovidEngineTest, SetActiveClampsRefreshesAndRecords)
     e.SetActiveByID(99);
     EXPECT_EQ(e.ActiveIndex(), 3);
     EXPECT_EQ(e.LayerAt(3)->lastActiveChildID, 2);
+}
+
+// Every activation leaves the stroke buffers at the canvas size, whatever size a helper left them in.
+TEST_F(DovidEngineTest, ActivationSizesTheStrokeBuffersToTheCanvas)
+{
+    e.Initialize(300, 200);
+    Push(2, -1);
+    CDovidBrushDensity* density = e.Density();
+    ASSERT_NE(density, nullptr);
+    ASSERT_TRUE(density->Matches(300, 200));
+    for (const int step : {0, 1, 2}) {
+        ASSERT_TRUE(density->ResizeDensity(10, 10));
+        ASSERT_FALSE(density->Matches(300, 200));
+        if (step == 0) e.SetActive(1);
+        if (step == 1) e.SetActiveTo(0);
+        if (step == 2) e.SetActive();
+        EXPECT_TRUE(e.Density()->Matches(300, 200)) << step;
+        EXPECT_EQ(e.Density()->Width(), 300) << step;
+    }
 }
 
 TEST_F(DovidEngineTest, SavedSelectionsRoundTrip)

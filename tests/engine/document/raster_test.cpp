@@ -468,6 +468,47 @@ TEST_F(RasterizeSliceTest, TheLayerKindChoosesTheSourceImage)
     }
 }
 
+// In a vector layer, text objects go with ExcludeText and 3D objects come only with GuideObjects; image
+// objects are drawn whatever the request says.
+TEST_F(RasterizeSliceTest, VectorObjectsFollowTheTextAndGuideRequests)
+{
+    Canvas(32, 8);
+    CDovidLayer* v = Add(kLayerVector, -1);
+    v->SetAA(kLayerAAOff);
+    CImage32 red(4, 4);
+    red.Fill(TBpp32(0, 0, 255, 255));
+    CDovidVector* text = v->Vector().List().Add();
+    ASSERT_TRUE(text->SetImg32(red, VectorText));
+    text->rect = NRECT(0, 0, 4, 4);
+    CDovidVector* image = v->Vector().List().Add();
+    ASSERT_TRUE(image->SetImg32(red, VectorImage));
+    image->rect = NRECT(8, 0, 4, 4);
+    CDovidVector* scene = v->Vector().List().Add();
+    scene->Set3D(L"room");
+    scene->rect = NRECT(16, 0, 8, 8);
+    ASSERT_TRUE(scene->Update3D());
+    Refresh();
+
+    struct Case
+    {
+        bool excludeText, guides;
+    };
+    for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+        // On a transparent background, since a 3D scene is drawn on white.
+        CRasterizeOption opt;
+        opt.BGColor = kClear;
+        opt.ExcludeText = c.excludeText;
+        opt.GuideObjects = c.guides;
+        const std::vector<TBpp32> got = Flatten(opt, 8);
+        const std::string name =
+            std::string(c.excludeText ? "no text" : "text") + (c.guides ? ", guides" : "");
+        EXPECT_EQ(Pixel(got, 2, 2), c.excludeText ? kClear : TBpp32(0, 0, 255, 255)) << name;
+        EXPECT_EQ(Pixel(got, 10, 2), TBpp32(0, 0, 255, 255)) << name;
+        EXPECT_EQ(Pixel(got, 20, 4).a, c.guides ? 255 : 0) << name;
+        EXPECT_EQ(Pixel(got, 28, 4), kClear) << name;
+    }
+}
+
 TEST_F(RasterizeSliceTest, MasksOfNestedPassThroughFoldersApplyNearestFirstThenTheLayersOwn)
 {
     Canvas(8, 8);

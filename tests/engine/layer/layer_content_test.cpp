@@ -135,6 +135,41 @@ TEST(DovidLayerContent, TextRerenderSizesImageAndPyramid)
     EXPECT_FALSE(layer.IsNew());
 }
 
+// Every 3D object of a vector layer is rendered again, each at its own size; other objects and other
+// kinds are left alone.
+TEST(DovidLayerContent, Update3DRendersEveryThreeDimensionalObject)
+{
+    test::TestCore core(300, 200);
+    CDovidLayer layer;
+    layer.Initialize(kLayerVector, 300, 200, &core);
+    CDovidVectorList& list = layer.Vector().List();
+    CDovidVector* room = list.Add();
+    room->Set3D(L"room");
+    room->rect = NRECT(10, 10, 64, 48);
+    CDovidVector* box = list.Add();
+    box->SetRect(5, 5, 20, 20);
+    CDovidVector* second = list.Add();
+    second->Set3D(L"second");
+    second->rect = NRECT(100, 50, 32, 40);
+    for (CDovidVector* v : {room, box, second})
+        ASSERT_EQ(v->img32.width, 0);
+
+    layer.Update3D();
+    EXPECT_EQ(room->img32.width, 64);
+    EXPECT_EQ(room->img32.height, 48);
+    EXPECT_EQ(room->img32.PixelGet(0, 0).a, 255);
+    EXPECT_EQ(second->img32.width, 32);
+    EXPECT_EQ(second->img32.height, 40);
+    EXPECT_EQ(box->img32.width, 0);
+
+    // A raster layer has no objects to render: its pixels stay.
+    CDovidLayer raster;
+    raster.Initialize(kLayer32Bpp, 300, 200, &core);
+    raster.Img32().PixelSet(3, 3, kRed);
+    raster.Update3D();
+    EXPECT_EQ(raster.Img32().PixelGet(3, 3), kRed);
+}
+
 TEST(DovidLayerContent, HistogramCountsTheLevelThatFits768)
 {
     // Each image of the pyramid holds its own colour, so the counts tell which one was read.

@@ -1,5 +1,6 @@
 #include "engine/layer/layer.h"
 #include "tests/engine/support/paint.h"
+#include "tests/engine/support/test_core.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,47 @@ TEST(LayerSize, TrimWithoutResizeShiftsAndStillCountsWhileLocked)
     locked.LockTileEditCount();
     locked.Trim(NRECT(0, 0, 200, 200), true);
     EXPECT_GT(locked.MaxTileEditCount(), before);
+}
+
+// Trimming a vector layer moves its objects and gives each a thumbnail made for where it now stands, as
+// a fresh one would be.
+TEST(LayerSize, TrimRebuildsVectorObjectThumbnails)
+{
+    test::TestCore core(300, 200);
+    CDovidLayer layer;
+    layer.Initialize(kLayerVector, 300, 200, &core);
+    CDovidVector* box = layer.Vector().List().Add();
+    box->SetRect(40, 50, 60, 30);
+    CDovidVector* picture = layer.Vector().List().Add();
+    CImage32 red(40, 20);
+    red.Fill(TBpp32(0, 0, 255, 255));
+    ASSERT_TRUE(picture->SetImg32(red, VectorImage));
+    picture->rect = NRECT(100, 120, 40, 20);
+    // Thumbnails left over from other content.
+    for (CDovidVector* v : {box, picture}) {
+        v->thumb.Resize(3, 3);
+        v->thumb.Fill(TBpp32(9, 9, 9, 9));
+    }
+
+    layer.Trim(NRECT(10, 20, 250, 150), false);
+    EXPECT_EQ(box->OfsX(), 30);
+    EXPECT_EQ(picture->OfsY(), 100);
+    EXPECT_EQ(layer.Img32().width, 250);
+    for (CDovidVector* v : {box, picture}) {
+        CDovidVector fresh;
+        fresh.Copy(*v, &core);
+        fresh.ResizeThumb();
+        fresh.UpdateThumb();
+        ASSERT_GT(fresh.thumb.Width(), 3);
+        ASSERT_EQ(v->thumb.Width(), fresh.thumb.Width());
+        ASSERT_EQ(v->thumb.Height(), fresh.thumb.Height());
+        bool same = true;
+        for (int y = 0; y < fresh.thumb.Height(); ++y)
+            for (int x = 0; x < fresh.thumb.Width(); ++x)
+                same &= v->thumb.PixelGet(x, y) == fresh.thumb.PixelGet(x, y);
+        EXPECT_TRUE(same);
+    }
+    EXPECT_EQ(picture->thumb.PixelGet(1, 1).Word(), TBpp32(0, 0, 255, 255).Word());
 }
 
 TEST(LayerSize, ResizeMipmapLeavesTheTextPyramid)

@@ -158,15 +158,16 @@ TEST_F(ViewTileDraw, LayersAreDrawnUnlessTheMergedImageIsReady)
     drawer.DrawCanvasMipmap(&tile, NRECT(128, 256, 128, 128), 0, 1.0, 1);
     EXPECT_EQ(tile.PixelGet(3, 3).Word(), 0xff00ff00u);
 
-    // A ready merged image (here fully transparent: no compositor feeds it) stands in for the layers.
+    // A ready merged image stands in for the layers: a change nobody reported to it stays unseen.
     doc.Merged()->SetEnabled(true);
     doc.Merged()->BuildMergedAll();
     ASSERT_TRUE(doc.Merged()->MergedReady());
-    drawer.DrawCanvasMipmap(&tile, NRECT(128, 256, 128, 128), 0, 1.0, 1);
-    EXPECT_EQ(tile.PixelGet(3, 3).Word(), kWhite);
-    doc.Merged()->SetEnabled(false);
+    test::Paint(layer->Img32(), 0, 0, 1000, 800, TBpp32::FromWord(0xff0000ff));
     drawer.DrawCanvasMipmap(&tile, NRECT(128, 256, 128, 128), 0, 1.0, 1);
     EXPECT_EQ(tile.PixelGet(3, 3).Word(), 0xff00ff00u);
+    doc.Merged()->SetEnabled(false);
+    drawer.DrawCanvasMipmap(&tile, NRECT(128, 256, 128, 128), 0, 1.0, 1);
+    EXPECT_EQ(tile.PixelGet(3, 3).Word(), 0xff0000ffu);
 
     drawer.DrawCanvasMipmap(nullptr, NRECT(0, 0, 128, 128), 0, 1.0, 0); // nothing, no crash
 }

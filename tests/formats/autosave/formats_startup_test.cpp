@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/base/data_folder.h"
 #include "engine/brush/brush_resource.h"
 #include "engine/document/timelapse_recorder.h"
 #include "engine/input/event.h"
@@ -16,6 +17,7 @@ TEST(FormatsStartup, EveryHookIsInstalled)
     CDovidEventCommands::Register(CDovidEventCommands());
     NInstallFormats();
     EXPECT_NE(CDovidBrushResource::DocumentReader(), nullptr);
+    EXPECT_FALSE(CDovidFolder::GetBrushTexture().empty());
     EXPECT_NE(pxvpack::GetSnapshotEntryLoader(), nullptr);
     EXPECT_NE(NTimelapseLogFactory(), nullptr);
     EXPECT_NE(CDovidEventCommands::Get().layerMove, nullptr);

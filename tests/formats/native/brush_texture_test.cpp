@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
+#include <vector>
 
+#include "engine/base/data_folder.h"
+#include "engine/brush/brush_presets.h"
 #include "engine/brush/brush_resource.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
@@ -103,6 +108,60 @@ TEST(BrushTexture, MaterialTakesEveryImageLayerCroppedExceptForTheRoller)
     EXPECT_EQ(roller.Slot(0)->image.Height(), 200);
     CStrokeMaterialMulti none;
     EXPECT_FALSE(LoadBrushMaterialQVP(&none, dir / "missing.qvp", kBrushPen));
+}
+
+// The built-in brushes that name a paper texture find it through the brush resources in the folder the
+// start-up installs, and the three textures differ from each other and from the plain grey of no texture.
+TEST(BrushTexture, PresetsLoadTheirBuiltInTextures)
+{
+    const nstring saved = CDovidFolder::GetBrushTexture();
+    CDovidFolder::SetBrushTexture(nstring());
+    NInstallBuiltinBrushTextures();
+    EXPECT_EQ(CDovidFolder::GetBrushTexture(), NBuiltinBrushTextureFolder());
+    RegisterBrushDocumentReader();
+
+    struct TCase
+    {
+        CDovidBrushPreset::TSetter preset;
+        const wchar_t* file;
+    };
+    const TCase cases[] = {{CDovidBrushPreset::SetPencil2, L"preset_canvas.qvp"},
+                           {CDovidBrushPreset::SetPencil3, L"preset_sketch.qvp"},
+                           {CDovidBrushPreset::SetEraserCanvas, L"preset_canvas.qvp"},
+                           {CDovidBrushPreset::SetEraserSketch, L"preset_sketch.qvp"},
+                           {CDovidBrushPreset::SetWater2, L"preset_noise.qvp"}};
+    std::map<std::wstring, std::vector<uint8_t>> seen;
+    for (const TCase& c : cases) {
+        CBrushInfo brush;
+        c.preset(&brush, L"preset");
+        ASSERT_EQ(brush.unified.strokes[0].textureFile, c.file);
+        CDovidBrushResource res;
+        EXPECT_TRUE(res.LoadBrushFiles2(&brush)) << c.file;
+        EXPECT_EQ(brush.unified.strokes[0].Texture(), &res.Texture(0)) << c.file;
+        const CImage8& t = res.Texture(0);
+        ASSERT_EQ(t.Width(), 128) << c.file;
+        ASSERT_EQ(t.Height(), 128) << c.file;
+        std::vector<uint8_t> pixels;
+        for (int y = 0; y < t.Height(); ++y)
+            for (int x = 0; x < t.Width(); ++x)
+                pixels.push_back(t.PixelGet(x, y));
+        EXPECT_NE(std::count(pixels.begin(), pixels.end(), pixels[0]), std::ptrdiff_t(pixels.size()))
+            << c.file;
+        if (seen.count(c.file)) {
+            EXPECT_EQ(seen[c.file], pixels) << c.file;
+        }
+        seen[c.file] = pixels;
+    }
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_NE(seen[L"preset_canvas.qvp"], seen[L"preset_sketch.qvp"]);
+    EXPECT_NE(seen[L"preset_canvas.qvp"], seen[L"preset_noise.qvp"]);
+    EXPECT_NE(seen[L"preset_sketch.qvp"], seen[L"preset_noise.qvp"]);
+
+    // A folder the program set stays.
+    CDovidFolder::SetBrushTexture(L"/elsewhere/");
+    NInstallBuiltinBrushTextures();
+    EXPECT_EQ(CDovidFolder::GetBrushTexture(), L"/elsewhere/");
+    CDovidFolder::SetBrushTexture(saved);
 }
 
 } // namespace

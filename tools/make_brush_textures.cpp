@@ -1,0 +1,129 @@
+// Writes the paper texture documents that the built-in brushes name into a folder:
+//
+//     make_brush_textures resources/images_brush
+//
+// Each document holds one 8-bit grey layer of 128 x 128 that tiles seamlessly. The pixels come from integer
+// formulas and the save stamps a fixed time, so every run writes the same bytes; run it again after a
+// change to the formulas or to the document writer and commit its output.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "engine/document/engine.h"
+#include "engine/layer/layer.h"
+#include "formats/autosave/formats_startup.h"
+#include "formats/native/qvi_file.h"
+#include "formats/native/qvi_options.h"
+#include "formats/native/qvp_file.h"
+#include "vesk/core/string_convert.h"
+#include "vesk/image/image8.h"
+
+using namespace vesk;
+
+namespace {
+
+constexpr int kSide = 128;
+// 2024-01-01 00:00:00 UTC, stamped as creation and update time.
+constexpr uint64_t kStampTime = 1704067200;
+
+uint32_t Hash(uint32_t x, uint32_t y, uint32_t seed)
+{
+    uint32_t h = x * 0x9E3779B1u ^ y * 0x85EBCA77u ^ seed * 0xC2B2AE3Du;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    h *= 0x297A2D39u;
+    h ^= h >> 15;
+    return h;
+}
+
+uint8_t Clamp(int v)
+{
+    return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+// Plain weave: 4-pixel threads crossing over and under in a checkerboard of 4 x 4 cells, each thread
+// brightest along its middle, with a little grain along its length.
+uint8_t Canvas(int x, int y)
+{
+    static const int kProfile[4] = {70, 165, 185, 110};
+    const bool horizontal = ((x / 4) + (y / 4)) % 2 == 0;
+    const int across = horizontal ? y % 4 : x % 4;
+    const int along = horizontal ? x : y;
+    const int grain = int(Hash(uint32_t(along / 2), uint32_t(horizontal ? y / 4 : x / 4), 1) % 25) - 12;
+    return Clamp(kProfile[across] + grain);
+}
+
+// Drawing paper: soft bumps on an 8-pixel lattice (wrapping at the edge) blended bilinearly, with fine
+// grain on top.
+uint8_t Sketch(int x, int y)
+{
+    constexpr int kCell = 8;
+    constexpr int kCells = kSide / kCell;
+    auto bump = [](int cx, int cy) {
+        return int(Hash(uint32_t((cx + kCells) % kCells), uint32_t((cy + kCells) % kCells), 2) % 121) + 70;
+    };
+    const int cx = x / kCell, cy = y / kCell;
+    const int fx = x % kCell, fy = y % kCell;
+    const int top = bump(cx, cy) * (kCell - fx) + bump(cx + 1, cy) * fx;
+    const int bottom = bump(cx, cy + 1) * (kCell - fx) + bump(cx + 1, cy + 1) * fx;
+    const int smooth = (top * (kCell - fy) + bottom * fy + kCell * kCell / 2) / (kCell * kCell);
+    const int grain = int(Hash(uint32_t(x), uint32_t(y), 3) % 41) - 20;
+    return Clamp(smooth + grain);
+}
+
+// White noise: every pixel on its own.
+uint8_t Noise(int x, int y)
+{
+    return uint8_t(Hash(uint32_t(x), uint32_t(y), 4) & 0xFF);
+}
+
+struct TTexture
+{
+    const char* file;
+    const wchar_t* name; // the layer name carries the display name
+    uint8_t (*pixel)(int x, int y);
+};
+
+const TTexture kTextures[] = {
+    {"preset_canvas.qvp", L"en:Canvas", Canvas},
+    {"preset_sketch.qvp", L"en:Sketch paper", Sketch},
+    {"preset_noise.qvp", L"en:Noise", Noise},
+};
+
+bool Write(const TTexture& t, const std::string& folder)
+{
+    CImage8 image;
+    if (!image.Resize(kSide, kSide)) return false;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+            image.PixelSet(x, y, TBpp8(t.pixel(x, y)));
+    CDovidEngineParam param;
+    CDovidEngine doc(param);
+    doc.Initialize(&image);
+    if (doc.LayerCount() != 1) return false;
+    doc.LayerAt(0)->SetName(t.name);
+    doc.SetCreateTime(kStampTime);
+    CQVISaveInfo info;
+    return CDovidFileQVP::Save(&doc, to_nstring(folder + "/" + t.file), &info);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+        return 2;
+    }
+    NInstallFormats();
+    CDovidFileQVI::stampTime = kStampTime;
+    const std::string folder = argv[1];
+    for (const TTexture& t : kTextures) {
+        if (!Write(t, folder)) {
+            std::fprintf(stderr, "%s: cannot write %s/%s\n", argv[0], folder.c_str(), t.file);
+            return 1;
+        }
+    }
+    return 0;
+}
