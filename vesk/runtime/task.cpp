@@ -68,8 +68,15 @@ int CThreadPool::DispatchLocked()
             ++wakeups_;
             ++wake;
         } else if (threads_.size() < static_cast<size_t>(max_)) {
+            // A thread that could not be made never runs WorkerLoop to take its count back; without this
+            // the pool would count it as starting for ever and leave queued work undispatched.
             ++starting_;
-            threads_.emplace_back([this] { WorkerLoop(); });
+            try {
+                threads_.emplace_back([this] { WorkerLoop(); });
+            } catch (...) {
+                --starting_;
+                throw;
+            }
         } else {
             break;
         }
