@@ -22,6 +22,8 @@ LANGS = ["en", "ja", "zh_Hans", "zh_Hant", "ko", "pt", "es", "de", "fr", "ru"]
 # file: their rows are joined in this order.
 TABLES = [
     ("17.102", 0, "engine"),
+    ("17.106", 0, "brush_list"),
+    ("17.114", 0, "filter"),
     ("17.115", 0, "layer"),
     ("17.116", 0, "layer"),
     ("17.119", 0, "menu_file"),
@@ -45,6 +47,17 @@ CORRECTIONS = [
     ("menu_window", 8, "fr", "Masque", "Calque"),
     ("engine", 4, "zh_Hans", "滤镜", "蒙版"),
     ("engine", 4, "zh_Hant", "濾鏡", "遮色片"),
+]
+
+# Cells the document describes in words instead of quoting: (data file, id, language) -> text written.
+DESCRIBED = {
+    ("brush_list", 107, "en"): "Analog Pen",
+}
+
+# Ids the document has present with an empty text in every language, though its text table omits them:
+# (data file, id).
+PRESENT_EMPTY = [
+    ("brush_list", 1000),
 ]
 
 ESCAPES = {'"': '"', "\\": "\\", "n": "\n", "t": "\t", "|": "|"}
@@ -151,6 +164,11 @@ def main():
             texts = []
             for lang in LANGS:
                 key = "English text" if lang == "en" and "English text" in col else lang
+                if (name, ident, lang) in DESCRIBED and key in col:
+                    if cells[col[key]].strip().startswith('"'):
+                        raise SystemExit(f"{where}: {name} {ident} {lang} is quoted now")
+                    texts.append(DESCRIBED[(name, ident, lang)])
+                    continue
                 texts.append(unquote(cells[col[key]], where) if key in col else None)
             out.setdefault(name, []).append((ident, item, texts))
     for name, ident, lang, old, new in CORRECTIONS:
@@ -159,6 +177,10 @@ def main():
         if row[2][k] != old:
             raise SystemExit(f"{name} {ident} {lang}: expected {old!r} to mend, found {row[2][k]!r}")
         row[2][k] = new
+    for name, ident in PRESENT_EMPTY:
+        rows = out[name]
+        at = next((k for k, r in enumerate(rows) if r[0] > ident), len(rows))
+        rows.insert(at, (ident, "-", [""] * len(LANGS)))
     for name, rows in out.items():
         ids = [r[0] for r in rows]
         if len(set(ids)) != len(ids):

@@ -6,7 +6,9 @@
 #include <set>
 #include <tuple>
 
+#include "app/strings/brush_list_texts.h"
 #include "app/strings/engine_texts.h"
+#include "app/strings/filter_texts.h"
 #include "app/strings/layer_texts.h"
 #include "app/strings/menu_texts.h"
 #include "app/strings/translation.h"
@@ -48,6 +50,8 @@ const std::map<QString, TTable>& Tables()
 {
     static const std::map<QString, TTable> tables = {
         {"engine", [](int id) { return QString::fromStdWString(Trans_Str(vesk::TDovidString(id))); }},
+        {"brush_list", Trans_StrBrushList},
+        {"filter", Trans_StrFilter},
         {"layer", Trans_StrLayer},
         {"menu_file", Trans_StrMenuFile},
         {"menu_edit", Trans_StrMenuEdit},
@@ -94,11 +98,12 @@ TEST(StringTables, EveryCellThroughTheLookup)
 TEST(StringTables, IdCountsAndRanges)
 {
     const std::tuple<const char*, size_t, int, int> pinned[] = {
-        {"engine", 37, 0, 37},      {"layer", 123, 0, 433},     {"menu_file", 36, 0, 35},
-        {"menu_edit", 18, 0, 17},   {"menu_layer", 94, 0, 202}, {"menu_select", 17, 0, 16},
-        {"menu_snap", 17, 0, 17},   {"menu_tool", 21, 0, 20},   {"menu_view", 34, 0, 43},
-        {"menu_window", 22, 0, 22}, {"menu_help", 14, 0, 200},  {"menu_project", 11, 0, 14},
-        {"menu_anime", 18, 0, 39},  {"menu_color", 19, 0, 18},
+        {"engine", 37, 0, 37},        {"layer", 123, 0, 433},     {"menu_file", 36, 0, 35},
+        {"menu_edit", 18, 0, 17},     {"menu_layer", 94, 0, 202}, {"menu_select", 17, 0, 16},
+        {"menu_snap", 17, 0, 17},     {"menu_tool", 21, 0, 20},   {"menu_view", 34, 0, 43},
+        {"menu_window", 22, 0, 22},   {"menu_help", 14, 0, 200},  {"menu_project", 11, 0, 14},
+        {"menu_anime", 18, 0, 39},    {"menu_color", 19, 0, 18},  {"filter", 122, 0, 1931},
+        {"brush_list", 144, 0, 1100},
     };
     for (const auto& [name, count, first, last] : pinned) {
         const std::map<int, Row> rows = ReadTable(name);
@@ -164,7 +169,9 @@ TEST(StringTables, TranslationsKeepTheFormOfTheirEnglishText)
             for (int l = 1; l < kColumns; ++l) {
                 const std::optional<QString> text = row.Cell(l);
                 if (!text) continue;
-                EXPECT_FALSE(text->isEmpty()) << name.toStdString() << " id " << id << " language " << l;
+                // An id present with an empty text is empty in every language.
+                EXPECT_EQ(text->isEmpty(), row.given[0]->isEmpty())
+                    << name.toStdString() << " id " << id << " language " << l;
                 if (!(ShapeOf(*text) == english)) found.insert({name, id, l});
             }
         }
@@ -193,7 +200,7 @@ TEST(StringTables, WrittenTranslationsDifferFromEnglish)
                         << name.toStdString() << " id " << id << " language " << l << " is English";
 }
 
-// Which ids show English in which language, for the two tables whose translations are written here.
+// Which ids show English in which language, for the tables whose translations are written here.
 TEST(StringTables, TranslatedColumnsCoverWhatTheLanguagesTranslate)
 {
     auto range = [](int a, int b) {
@@ -232,8 +239,37 @@ TEST(StringTables, TranslatedColumnsCoverWhatTheLanguagesTranslate)
         {8, join({{33}, range(35, 42), {80, 87}})},
         {9, join({range(35, 42), {58}, range(80, 87), {201}})},
     };
+    const std::set<int> patterns = {1013, 1016};
+    const std::map<int, std::set<int>> filterEnglish = {
+        {1, {}},
+        {2, {}},
+        {3, {}},
+        {4, {}},
+        {5, patterns},
+        {6, join({patterns, {1603}})},
+        {7, join({{501, 801}, range(1002, 1004), {1008, 1010}, range(1013, 1016), {1051, 1058}})},
+        {8, join({{101}, range(1002, 1004), {1010}, range(1013, 1016), {1057, 1109, 1602, 1604}})},
+        {9, {104}},
+    };
+    const std::set<int> brushCommon = join({range(14, 16), {34, 1100}});
+    const std::set<int> brushChinese = join({brushCommon, range(1001, 1006), {1093}});
+    const std::set<int> brushLatin = join({brushCommon, {105, 122, 1047, 1048}});
+    const std::map<int, std::set<int>> brushListEnglish = {
+        {1, {1100}},
+        {2, brushChinese},
+        {3, brushChinese},
+        {4, brushCommon},
+        {5, join({brushCommon, {122}})},
+        {6, join({brushLatin, {103}})},
+        {7, join({brushLatin, {12, 100, 107, 1015}})},
+        {8, brushLatin},
+        {9, join({brushCommon, {13, 30}})},
+    };
     const std::pair<const char*, const std::map<int, std::set<int>>*> tables[] = {
-        {"layer", &layerEnglish}, {"menu_layer", &menuLayerEnglish}};
+        {"layer", &layerEnglish},
+        {"menu_layer", &menuLayerEnglish},
+        {"filter", &filterEnglish},
+        {"brush_list", &brushListEnglish}};
     for (const auto& [name, english] : tables) {
         for (const auto& [id, row] : ReadTable(name)) {
             if (std::string(name) == "layer" && id >= 310 && id <= 335) continue;
