@@ -10,6 +10,7 @@
 #include "app/strings/engine_texts.h"
 #include "app/strings/filter_texts.h"
 #include "app/strings/layer_texts.h"
+#include "app/strings/main_texts.h"
 #include "app/strings/menu_texts.h"
 #include "app/strings/translation.h"
 #include "engine/document/engine.h"
@@ -53,6 +54,7 @@ const std::map<QString, TTable>& Tables()
         {"brush_list", Trans_StrBrushList},
         {"filter", Trans_StrFilter},
         {"layer", Trans_StrLayer},
+        {"main", Trans_StrMain},
         {"menu_file", Trans_StrMenuFile},
         {"menu_edit", Trans_StrMenuEdit},
         {"menu_layer", Trans_StrMenuLayer},
@@ -77,6 +79,10 @@ TEST(StringTables, EveryCellThroughTheLookup)
 {
     const QStringList names = TableNames();
     ASSERT_EQ(size_t(names.size()), Tables().size());
+    // A table that fills "%1" from the string parameter gives its cell back unchanged when the parameter
+    // is "%1" itself.
+    const QString param = Trans()->StrParam();
+    Trans()->SetStrParam("%1");
     for (const QString& name : names) {
         ASSERT_TRUE(Tables().count(name)) << name.toStdString();
         const TTable& table = Tables().at(name);
@@ -93,6 +99,7 @@ TEST(StringTables, EveryCellThroughTheLookup)
                 EXPECT_TRUE(table(id).isEmpty()) << name.toStdString() << " id " << id;
         }
     }
+    Trans()->SetStrParam(param);
 }
 
 TEST(StringTables, IdCountsAndRanges)
@@ -103,7 +110,7 @@ TEST(StringTables, IdCountsAndRanges)
         {"menu_snap", 17, 0, 17},     {"menu_tool", 21, 0, 20},   {"menu_view", 34, 0, 43},
         {"menu_window", 22, 0, 22},   {"menu_help", 14, 0, 200},  {"menu_project", 11, 0, 14},
         {"menu_anime", 18, 0, 39},    {"menu_color", 19, 0, 18},  {"filter", 122, 0, 1931},
-        {"brush_list", 144, 0, 1100},
+        {"brush_list", 144, 0, 1100}, {"main", 210, 1, 710},
     };
     for (const auto& [name, count, first, last] : pinned) {
         const std::map<int, Row> rows = ReadTable(name);
@@ -265,7 +272,36 @@ TEST(StringTables, TranslatedColumnsCoverWhatTheLanguagesTranslate)
         {8, brushLatin},
         {9, join({brushCommon, {13, 30}})},
     };
+    const std::set<int> mainCjk = {134, 141, 178, 270, 301, 302, 700, 701, 710};
+    const std::set<int> mainChinese = join({mainCjk, {39}});
+    const std::map<int, std::set<int>> mainEnglish = {
+        {1, {}},
+        {2, mainChinese},
+        {3, mainChinese},
+        {4, mainCjk},
+        {5, join({mainChinese, {30, 48, 49, 57, 58, 76, 84}})},
+        {6, join({mainCjk, {31, 40}, range(47, 49), {84, 98, 99, 320, 321}})},
+        {7, join({{39, 134, 141, 178, 270, 302, 700, 701, 710},
+                  {35, 36, 38, 43},
+                  range(46, 49),
+                  {57, 58, 75, 76, 84, 115, 137, 182, 200, 213, 232}})},
+        {8, join({mainChinese,
+                  {29, 34, 35, 38},
+                  range(46, 49),
+                  {57, 58, 71, 76, 114, 115, 137, 182, 201, 213},
+                  {240, 241},
+                  range(313, 315),
+                  {330, 440, 450, 451, 502, 503, 510},
+                  range(600, 605)})},
+        {9, join({{84, 121, 134, 141, 178, 182, 185, 260, 270, 302},
+                  range(313, 315),
+                  {330, 440, 450, 451},
+                  {502, 503, 510},
+                  range(600, 605),
+                  {700, 701, 710}})},
+    };
     const std::pair<const char*, const std::map<int, std::set<int>>*> tables[] = {
+        {"main", &mainEnglish},
         {"layer", &layerEnglish},
         {"menu_layer", &menuLayerEnglish},
         {"filter", &filterEnglish},
