@@ -22,6 +22,9 @@ LANGS = ["en", "ja", "zh_Hans", "zh_Hant", "ko", "pt", "es", "de", "fr", "ru"]
 # file: their rows are joined in this order.
 TABLES = [
     ("17.102", 0, "engine"),
+    ("17.106", 0, "brush_list"),
+    ("17.114", 0, "filter"),
+    ("17.117", 0, "main"),
     ("17.115", 0, "layer"),
     ("17.116", 0, "layer"),
     ("17.119", 0, "menu_file"),
@@ -68,6 +71,35 @@ CORRECTIONS = [
     ("engine", 4, "zh_Hant", "濾鏡", "遮色片"),
 ]
 
+# Cells the document describes in words instead of quoting: (data file, id, language) -> text written.
+DESCRIBED = {
+    ("brush_list", 107, "en"): "Analog Pen",
+    ("main", 121, "en"): "Another file cannot be opened while a filter is being processed.",
+}
+
+# Sections whose translations come as rows "| Id | Language | Text |" after the English table:
+# (section number, data file name).
+TELLING = [
+    ("17.117", "main"),
+]
+LANGUAGE_NAMES = {
+    "Japanese": "ja",
+    "Chinese simplified": "zh_Hans",
+    "Chinese traditional": "zh_Hant",
+    "Korean": "ko",
+    "Portuguese": "pt",
+    "Spanish": "es",
+    "German": "de",
+    "French": "fr",
+    "Russian": "ru",
+}
+
+# Ids the document has present with an empty text in every language, though its text table omits them:
+# (data file, id).
+PRESENT_EMPTY = [
+    ("brush_list", 1000),
+]
+
 ESCAPES = {'"': '"', "\\": "\\", "n": "\n", "t": "\t", "|": "|"}
 
 
@@ -101,6 +133,10 @@ def unquote(cell, where):
     s = cell.strip()
     if s in ("—", "-", ""):
         return None
+    # A remark in parentheses after the quoted text belongs to the document, not to the text.
+    remark = re.match(r'^(".*")\s+\([^"]*\)$', s)
+    if remark:
+        s = remark.group(1)
     if len(s) < 2 or s[0] != '"' or s[-1] != '"':
         raise SystemExit(f"{where}: not a quoted text: {s!r}")
     out, i, inner = [], 0, s[1:-1]
@@ -172,14 +208,43 @@ def main():
             texts = []
             for lang in LANGS:
                 key = "English text" if lang == "en" and "English text" in col else lang
+                if (name, ident, lang) in DESCRIBED and key in col:
+                    if cells[col[key]].strip().startswith('"'):
+                        raise SystemExit(f"{where}: {name} {ident} {lang} is quoted now")
+                    texts.append(DESCRIBED[(name, ident, lang)])
+                    continue
                 texts.append(unquote(cells[col[key]], where) if key in col else None)
             out.setdefault(name, []).append((ident, item, texts))
+    for sec, name in TELLING:
+        start, end = secs[sec]
+        n = start
+        while n < end and not lines[n].startswith("| Id | Language | Text |"):
+            n += 1
+        if n == end:
+            raise SystemExit(f"no telling rows in section {sec}")
+        n += 2
+        while n < end and lines[n].startswith("|"):
+            where = f"line {n + 1}"
+            cells = split_row(lines[n])
+            if len(cells) != 3:
+                raise SystemExit(f"{where}: {len(cells)} cells for 3 columns")
+            ident, lang = int(cells[0].strip()), LANGUAGE_NAMES[cells[1].strip()]
+            row = next(r for r in out[name] if r[0] == ident)
+            k = LANGS.index(lang)
+            if row[2][k] is not None:
+                raise SystemExit(f"{where}: {name} {ident} {lang} is given twice")
+            row[2][k] = unquote(cells[2], where)
+            n += 1
     for name, ident, lang, old, new in CORRECTIONS:
         row = next(r for r in out[name] if r[0] == ident)
         k = LANGS.index(lang)
         if row[2][k] != old:
             raise SystemExit(f"{name} {ident} {lang}: expected {old!r} to mend, found {row[2][k]!r}")
         row[2][k] = new
+    for name, ident in PRESENT_EMPTY:
+        rows = out[name]
+        at = next((k for k, r in enumerate(rows) if r[0] > ident), len(rows))
+        rows.insert(at, (ident, "-", [""] * len(LANGS)))
     for name, rows in out.items():
         ids = [r[0] for r in rows]
         if len(set(ids)) != len(ids):

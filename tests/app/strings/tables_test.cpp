@@ -6,9 +6,12 @@
 #include <set>
 #include <tuple>
 
+#include "app/strings/brush_list_texts.h"
 #include "app/strings/document_texts.h"
 #include "app/strings/engine_texts.h"
+#include "app/strings/filter_texts.h"
 #include "app/strings/layer_texts.h"
+#include "app/strings/main_texts.h"
 #include "app/strings/menu_texts.h"
 #include "app/strings/panel_texts.h"
 #include "app/strings/settings_texts.h"
@@ -51,7 +54,10 @@ const std::map<QString, TTable>& Tables()
 {
     static const std::map<QString, TTable> tables = {
         {"engine", [](int id) { return QString::fromStdWString(Trans_Str(vesk::TDovidString(id))); }},
+        {"brush_list", Trans_StrBrushList},
+        {"filter", Trans_StrFilter},
         {"layer", Trans_StrLayer},
+        {"main", Trans_StrMain},
         {"menu_file", Trans_StrMenuFile},
         {"menu_edit", Trans_StrMenuEdit},
         {"menu_layer", Trans_StrMenuLayer},
@@ -97,6 +103,10 @@ TEST(StringTables, EveryCellThroughTheLookup)
 {
     const QStringList names = TableNames();
     ASSERT_EQ(size_t(names.size()), Tables().size());
+    // A table that fills "%1" from the string parameter gives its cell back unchanged when the parameter
+    // is "%1" itself.
+    const QString param = Trans()->StrParam();
+    Trans()->SetStrParam("%1");
     for (const QString& name : names) {
         ASSERT_TRUE(Tables().count(name)) << name.toStdString();
         const TTable& table = Tables().at(name);
@@ -113,23 +123,25 @@ TEST(StringTables, EveryCellThroughTheLookup)
                 EXPECT_TRUE(table(id).isEmpty()) << name.toStdString() << " id " << id;
         }
     }
+    Trans()->SetStrParam(param);
 }
 
 TEST(StringTables, IdCountsAndRanges)
 {
     const std::tuple<const char*, size_t, int, int> pinned[] = {
-        {"engine", 37, 0, 37},      {"layer", 123, 0, 433},      {"menu_file", 36, 0, 35},
-        {"menu_edit", 18, 0, 17},   {"menu_layer", 94, 0, 202},  {"menu_select", 17, 0, 16},
-        {"menu_snap", 17, 0, 17},   {"menu_tool", 21, 0, 20},    {"menu_view", 34, 0, 43},
-        {"menu_window", 22, 0, 22}, {"menu_help", 14, 0, 200},   {"menu_project", 11, 0, 14},
-        {"menu_anime", 18, 0, 39},  {"menu_color", 19, 0, 18},   {"scene3d", 28, 0, 41},
-        {"border", 4, 0, 3},        {"brush_bottom", 18, 0, 40}, {"brush_folder", 2, 0, 1},
-        {"child", 34, 0, 102},      {"material", 12, 0, 1308},   {"kfl", 46, 0, 63},
-        {"new", 47, 0, 73},         {"png", 10, 0, 22},          {"raster", 16, 0, 23},
-        {"print", 4, 0, 3},         {"resize", 20, 0, 25},       {"reso", 7, 0, 12},
-        {"rotate", 3, 0, 2},        {"palette", 12, 0, 202},     {"text", 25, 0, 37},
-        {"transform", 32, 0, 134},  {"navi", 8, 0, 7},           {"shortcut", 11, 0, 10},
-        {"wip", 8, 200, 207},       {"env", 109, 0, 1002},
+        {"engine", 37, 0, 37},        {"layer", 123, 0, 433},      {"menu_file", 36, 0, 35},
+        {"menu_edit", 18, 0, 17},     {"menu_layer", 94, 0, 202},  {"menu_select", 17, 0, 16},
+        {"menu_snap", 17, 0, 17},     {"menu_tool", 21, 0, 20},    {"menu_view", 34, 0, 43},
+        {"menu_window", 22, 0, 22},   {"menu_help", 14, 0, 200},   {"menu_project", 11, 0, 14},
+        {"menu_anime", 18, 0, 39},    {"menu_color", 19, 0, 18},   {"scene3d", 28, 0, 41},
+        {"border", 4, 0, 3},          {"brush_bottom", 18, 0, 40}, {"brush_folder", 2, 0, 1},
+        {"child", 34, 0, 102},        {"material", 12, 0, 1308},   {"kfl", 46, 0, 63},
+        {"new", 47, 0, 73},           {"png", 10, 0, 22},          {"raster", 16, 0, 23},
+        {"print", 4, 0, 3},           {"resize", 20, 0, 25},       {"reso", 7, 0, 12},
+        {"rotate", 3, 0, 2},          {"palette", 12, 0, 202},     {"text", 25, 0, 37},
+        {"transform", 32, 0, 134},    {"navi", 8, 0, 7},           {"shortcut", 11, 0, 10},
+        {"wip", 8, 200, 207},         {"env", 109, 0, 1002},       {"filter", 122, 0, 1931},
+        {"brush_list", 144, 0, 1100}, {"main", 210, 1, 710},
     };
     for (const auto& [name, count, first, last] : pinned) {
         const std::map<int, Row> rows = ReadTable(name);
@@ -195,7 +207,9 @@ TEST(StringTables, TranslationsKeepTheFormOfTheirEnglishText)
             for (int l = 1; l < kColumns; ++l) {
                 const std::optional<QString> text = row.Cell(l);
                 if (!text) continue;
-                EXPECT_FALSE(text->isEmpty()) << name.toStdString() << " id " << id << " language " << l;
+                // An id present with an empty text is empty in every language.
+                EXPECT_EQ(text->isEmpty(), row.given[0]->isEmpty())
+                    << name.toStdString() << " id " << id << " language " << l;
                 if (!(ShapeOf(*text) == english)) found.insert({name, id, l});
             }
         }
@@ -224,7 +238,7 @@ TEST(StringTables, WrittenTranslationsDifferFromEnglish)
                         << name.toStdString() << " id " << id << " language " << l << " is English";
 }
 
-// Which ids show English in which language, for the two tables whose translations are written here.
+// Which ids show English in which language, for the tables whose translations are written here.
 TEST(StringTables, TranslatedColumnsCoverWhatTheLanguagesTranslate)
 {
     auto range = [](int a, int b) {
@@ -263,8 +277,66 @@ TEST(StringTables, TranslatedColumnsCoverWhatTheLanguagesTranslate)
         {8, join({{33}, range(35, 42), {80, 87}})},
         {9, join({range(35, 42), {58}, range(80, 87), {201}})},
     };
+    const std::set<int> patterns = {1013, 1016};
+    const std::map<int, std::set<int>> filterEnglish = {
+        {1, {}},
+        {2, {}},
+        {3, {}},
+        {4, {}},
+        {5, patterns},
+        {6, join({patterns, {1603}})},
+        {7, join({{501, 801}, range(1002, 1004), {1008, 1010}, range(1013, 1016), {1051, 1058}})},
+        {8, join({{101}, range(1002, 1004), {1010}, range(1013, 1016), {1057, 1109, 1602, 1604}})},
+        {9, {104}},
+    };
+    const std::set<int> brushCommon = join({range(14, 16), {34, 1100}});
+    const std::set<int> brushChinese = join({brushCommon, range(1001, 1006), {1093}});
+    const std::set<int> brushLatin = join({brushCommon, {105, 122, 1047, 1048}});
+    const std::map<int, std::set<int>> brushListEnglish = {
+        {1, {1100}},
+        {2, brushChinese},
+        {3, brushChinese},
+        {4, brushCommon},
+        {5, join({brushCommon, {122}})},
+        {6, join({brushLatin, {103}})},
+        {7, join({brushLatin, {12, 100, 107, 1015}})},
+        {8, brushLatin},
+        {9, join({brushCommon, {13, 30}})},
+    };
+    const std::set<int> mainCjk = {134, 141, 178, 270, 301, 302, 700, 701, 710};
+    const std::set<int> mainChinese = join({mainCjk, {39}});
+    const std::map<int, std::set<int>> mainEnglish = {
+        {1, {}},
+        {2, mainChinese},
+        {3, mainChinese},
+        {4, mainCjk},
+        {5, join({mainChinese, {30, 48, 49, 57, 58, 76, 84}})},
+        {6, join({mainCjk, {31, 40}, range(47, 49), {84, 98, 99, 320, 321}})},
+        {7, join({{39, 134, 141, 178, 270, 302, 700, 701, 710},
+                  {35, 36, 38, 43},
+                  range(46, 49),
+                  {57, 58, 75, 76, 84, 115, 137, 182, 200, 213, 232}})},
+        {8, join({mainChinese,
+                  {29, 34, 35, 38},
+                  range(46, 49),
+                  {57, 58, 71, 76, 114, 115, 137, 182, 201, 213},
+                  {240, 241},
+                  range(313, 315),
+                  {330, 440, 450, 451, 502, 503, 510},
+                  range(600, 605)})},
+        {9, join({{84, 121, 134, 141, 178, 182, 185, 260, 270, 302},
+                  range(313, 315),
+                  {330, 440, 450, 451},
+                  {502, 503, 510},
+                  range(600, 605),
+                  {700, 701, 710}})},
+    };
     const std::pair<const char*, const std::map<int, std::set<int>>*> tables[] = {
-        {"layer", &layerEnglish}, {"menu_layer", &menuLayerEnglish}};
+        {"main", &mainEnglish},
+        {"layer", &layerEnglish},
+        {"menu_layer", &menuLayerEnglish},
+        {"filter", &filterEnglish},
+        {"brush_list", &brushListEnglish}};
     for (const auto& [name, english] : tables) {
         for (const auto& [id, row] : ReadTable(name)) {
             if (std::string(name) == "layer" && id >= 310 && id <= 335) continue;
