@@ -34,7 +34,7 @@ using namespace vesk;
 namespace {
 
 constexpr int kLayers = vesk_bench::kBenchLayers;
-constexpr int kTile = 128;
+constexpr int kTile = CImageTile32::kTile;
 
 struct TBench
 {

@@ -27,7 +27,7 @@ using namespace vesk;
 
 namespace {
 
-constexpr int kTile = 128;
+constexpr int kTile = CImageTile32::kTile;
 
 struct TQvzOpen
 {

@@ -28,7 +28,7 @@ using namespace vesk;
 
 namespace {
 
-constexpr int kTile = 128;
+constexpr int kTile = CImageTile32::kTile;
 
 // The CPU pool at n workers for one run, restored after.
 class CPoolWorkers

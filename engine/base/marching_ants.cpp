@@ -9,7 +9,7 @@ namespace vesk {
 
 namespace {
 
-constexpr int kTile = 128;
+constexpr int kTile = CImageTile8::kTile;
 // Zooms at or below this draw no outline.
 constexpr double kSmallestZoom = 0.0009765625;
 

@@ -15,7 +15,7 @@ namespace vesk {
 
 namespace {
 
-constexpr int kTile = 128;
+constexpr int kTile = CImageTile8::kTile;
 
 // One destination tile of a stretch that runs without the main-thread queue.
 struct TAverageJob

@@ -136,7 +136,7 @@ struct TKindDef
 };
 
 // clang-format off
-const TKindDef kKinds[kBrushTypeCount] = {
+const TKindDef kKinds[] = {
     /* pen        */ {nullptr, 0, FDither | FTextureFile, 0.1},
     /* air        */ {nullptr, 0, FDither | FTextureFile | FExtend | FFade, 0.15},
     /* wc         */ {kSlotsWC, 2, FSoftEdge | FDither | FTextureFile | FWC | FExtendSoft | FFade, 0.15},
@@ -159,6 +159,7 @@ const TKindDef kKinds[kBrushTypeCount] = {
     /* unified    */ {nullptr, 0, FSoftEdge | FDither | FBitmapFile | FTextureFile | FWC | FFadeSoft, -1},
     /* liquify    */ {nullptr, 0, FDither | FExtend, 0.05},
 };
+static_assert(sizeof(kKinds) / sizeof(kKinds[0]) == size_t(kBrushTypeCount), "one row per brush kind");
 // Values above the table count as pens that dither and blend.
 const TKindDef kKindAbove = {nullptr, 0, FDither, 0.1};
 const TKindDef kKindBelow = {nullptr, 0, 0, 0.1};

@@ -48,7 +48,24 @@ enum TBrushType : int32_t {
     VESK_BRUSH_KINDS(VESK_BRUSH_KIND_ENUM)
 #undef VESK_BRUSH_KIND_ENUM
 };
-inline constexpr int kBrushTypeCount = 21;
+// The number of kinds; their values run 0..kBrushTypeCount - 1 without a gap, as the tables indexed by kind
+// expect.
+#define VESK_BRUSH_KIND_ONE(v, n, w) +1
+inline constexpr int kBrushTypeCount = 0 VESK_BRUSH_KINDS(VESK_BRUSH_KIND_ONE);
+#undef VESK_BRUSH_KIND_ONE
+static_assert(
+    [] {
+#define VESK_BRUSH_KIND_VALUE(v, n, w) v,
+        const int values[] = {VESK_BRUSH_KINDS(VESK_BRUSH_KIND_VALUE)};
+#undef VESK_BRUSH_KIND_VALUE
+        bool seen[kBrushTypeCount] = {};
+        for (int v : values) {
+            if (v < 0 || v >= kBrushTypeCount || seen[v]) return false;
+            seen[v] = true;
+        }
+        return true;
+    }(),
+    "brush kind values must run 0..count - 1, each once");
 
 class CBrushInfo
 {

@@ -7,6 +7,7 @@
 #include "engine/base/core.h"
 #include "engine/base/select.h"
 #include "engine/base/system_settings.h"
+#include "engine/base/update_flags.h"
 #include "engine/command/command_scope.h"
 #include "engine/document/engine_raster.h"
 #include "engine/layer/layer.h"

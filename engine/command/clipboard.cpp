@@ -7,6 +7,7 @@
 
 #include "engine/base/select.h"
 #include "engine/base/system_settings.h"
+#include "engine/base/update_flags.h"
 #include "engine/command/layer_add.h"
 #include "engine/document/engine.h"
 #include "engine/document/engine_raster.h"

@@ -8,6 +8,7 @@
 #include "engine/input/event.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
+#include "engine/layer/layer_visit.h"
 #include "engine/transform/tile_transform.h"
 #include "engine/undo/undo_history.h"
 #include "engine/view/view.h"
@@ -83,25 +84,7 @@ void EventFilterAfter(CDovidEvent* event)
     CDovidLayer* layer = e->ActiveLayer();
     if (!layer) return;
     const NRECT r = UndoRect(layer, SelectionMask(*e));
-    switch (layer->Type()) {
-    case kLayer64Bpp:
-        layer->Img64().Optimize();
-        break;
-    case kLayer32Bpp:
-        layer->Img32().Optimize();
-        break;
-    case kLayer16Bpp:
-        layer->Img16().Optimize();
-        break;
-    case kLayer8Bpp:
-        layer->Img8().Optimize();
-        break;
-    case kLayer1Bpp:
-        layer->Img1().Optimize();
-        break;
-    default:
-        return;
-    }
+    if (!NVisitLayerImage(*layer, [](auto& image) { image.Optimize(); })) return;
     CDovidAct::LayerEdit(event->View(), layer, r);
 }
 

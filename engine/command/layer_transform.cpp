@@ -14,6 +14,7 @@
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/layer/layer_pen.h"
+#include "engine/layer/layer_visit.h"
 #include "engine/layer/vector_list.h"
 #include "engine/layer/vector_object.h"
 #include "engine/transform/free_transform.h"
@@ -444,20 +445,12 @@ bool CommitChildPixels(TCommit& c, CDovidLayer* m, const CDovidLayer* saved)
     const int ox = m->OfsX(), oy = m->OfsY();
     // Without a saved copy the child is read as it is now, which the put-back left as it was.
     const CDovidLayer* s = saved ? saved : m;
-    switch (m->Type()) {
-    case kLayer64Bpp:
-        return CommitChildPlane(c, m->Img64(), s->Img64(), ox, oy, m, nullptr);
-    case kLayer32Bpp:
-        return CommitChildPlane(c, m->Img32(), s->Img32(), ox, oy, m, nullptr);
-    case kLayer16Bpp:
-        return CommitChildPlane(c, m->Img16(), s->Img16(), ox, oy, m, nullptr);
-    case kLayer8Bpp:
-        return CommitChildPlane(c, m->Img8(), s->Img8(), ox, oy, m, nullptr);
-    case kLayer1Bpp:
-        return CommitChildPlane(c, m->Img1(), s->Img1(), ox, oy, m, nullptr);
-    default:
-        return true;
-    }
+    return NVisitLayerImage(
+        *m,
+        [&](auto& image) {
+            return CommitChildPlane(c, image, NLayerImage<decltype(image)>(*s), ox, oy, m, nullptr);
+        },
+        [](TLayerType) { return true; });
 }
 
 bool CommitFolder(TCommit& c, CDovidEvent* event, const TLayerData& d, bool includeHidden)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 namespace vesk {
@@ -51,33 +52,45 @@ void FillTexture(CBltInfo<D>& info, const CBrushInfo* brush, int layer, const CD
 
 CDovidBrushDraw::TFuncDraw CDovidBrushDraw::GetFuncDraw(TBrushType type)
 {
-    // clang-format off
-    static constexpr TFuncDraw kTable[kBrushTypeCount] = {
-        DrawPen,        // pen
-        DrawAir,        // air
-        DrawWC,         // wc
-        DrawErase,      // erase
-        DrawDotAA,      // dot
-        DrawEdge,       // edge
-        DrawEdge2,      // edge2
-        DrawBlur,       // blur
-        DrawFinger,     // finger
-        DrawMix,        // mix
-        DrawProgram,    // program
-        DrawBitmap,     // bitmap
-        DrawBitmapWC,   // bitmapwc
-        DrawScatter,    // scatter
-        DrawScatterWC,  // scatterwc
-        DrawScatterMix, // scattermix
-        DrawStamp,      // stamp
-        DrawPattern,    // pattern
-        DrawRoller,     // roller
-        DrawUnified,    // unified
-        DrawLiquify,    // liquify
+    struct TRow
+    {
+        TBrushType type;
+        TFuncDraw draw;
     };
-    // clang-format on
+    // One row per brush kind, in the order of their values.
+    static constexpr TRow kTable[] = {
+        {kBrushPen, DrawPen},
+        {kBrushAir, DrawAir},
+        {kBrushWC, DrawWC},
+        {kBrushEraser, DrawErase},
+        {kBrushDot, DrawDotAA},
+        {kBrushEdge, DrawEdge},
+        {kBrushEdge2, DrawEdge2},
+        {kBrushBlur, DrawBlur},
+        {kBrushFinger, DrawFinger},
+        {kBrushMix, DrawMix},
+        {kBrushProgram, DrawProgram},
+        {kBrushBitmap, DrawBitmap},
+        {kBrushBitmapWC, DrawBitmapWC},
+        {kBrushScatter, DrawScatter},
+        {kBrushScatterWC, DrawScatterWC},
+        {kBrushScatterMix, DrawScatterMix},
+        {kBrushStamp, DrawStamp},
+        {kBrushPattern, DrawPattern},
+        {kBrushRoller, DrawRoller},
+        {kBrushUnified, DrawUnified},
+        {kBrushLiquify, DrawLiquify},
+    };
+    static_assert(std::size(kTable) == size_t(kBrushTypeCount), "one renderer per brush kind");
+    static_assert(
+        [] {
+            for (size_t i = 0; i < std::size(kTable); ++i)
+                if (kTable[i].type != TBrushType(i)) return false;
+            return true;
+        }(),
+        "the renderer rows follow the brush kind values");
     const uint32_t i = uint32_t(type);
-    return i < uint32_t(kBrushTypeCount) ? kTable[i] : DrawPen;
+    return i < uint32_t(kBrushTypeCount) ? kTable[i].draw : DrawPen;
 }
 
 NRECT CDovidBrushDraw::FragmentRect(const CDovidBrush* engine, const CDovidBrushFragment* frag, int layer)

@@ -14,7 +14,7 @@ namespace vesk {
 
 namespace {
 
-constexpr int kTile = 128;
+constexpr int kTile = CImageTile32::kTile;
 
 // The tile's column and row (division toward zero, as the rectangle's origin is a tile corner).
 void TileOf(const NRECT& rect, int& col, int& row)

@@ -4,6 +4,7 @@
 #include "engine/document/layer_depth.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
+#include "engine/layer/layer_visit.h"
 #include "engine/stroke/brush_density.h"
 #include "vesk/blend/blt_info.h"
 
@@ -157,25 +158,7 @@ void CDovidEngine::ResizeWorkBuffer()
 void CDovidEngine::OnLayerResize(CDovidLayer* layer)
 {
     if (!layer) return;
-    switch (layer->Type()) {
-    case kLayer64Bpp:
-        layer->Mipmap64().Resize();
-        break;
-    case kLayer32Bpp:
-        layer->Mipmap32().Resize();
-        break;
-    case kLayer16Bpp:
-        layer->Mipmap16().Resize();
-        break;
-    case kLayer8Bpp:
-        layer->Mipmap8().Resize();
-        break;
-    case kLayer1Bpp:
-        layer->Mipmap1().Resize();
-        break;
-    default:
-        break;
-    }
+    NVisitLayerImage(*layer, [&](auto& image) { NLayerMipmap<decltype(image)>(*layer).Resize(); });
 }
 
 void CDovidEngine::ClearBrushDensity(bool alsoLayerCopies)

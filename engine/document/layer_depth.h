@@ -4,6 +4,7 @@
 
 #include "engine/base/core.h"
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_visit.h"
 
 namespace vesk {
 
@@ -11,26 +12,9 @@ namespace vesk {
 // kinds without a pixel image of their own (folder, vector, text, adjustment).
 template <class F> bool ForLayerDepth(CDovidLayer* layer, CDovidCore& core, F f)
 {
-    switch (layer->Type()) {
-    case kLayer64Bpp:
-        f(layer->Img64(), core.copy64);
-        return true;
-    case kLayer32Bpp:
-    case kLayerPen:
-        f(layer->Img32(), core.copy32);
-        return true;
-    case kLayer16Bpp:
-        f(layer->Img16(), core.copy16);
-        return true;
-    case kLayer8Bpp:
-        f(layer->Img8(), core.copy8);
-        return true;
-    case kLayer1Bpp:
-        f(layer->Img1(), core.copy1);
-        return true;
-    default:
-        return false;
-    }
+    return NVisitLayerImage<kVisitPen>(*layer, [&](auto& image) {
+        f(image, NPickDepth<decltype(image)>(core.copy1, core.copy8, core.copy16, core.copy32, core.copy64));
+    });
 }
 
 } // namespace vesk

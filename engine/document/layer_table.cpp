@@ -1,4 +1,5 @@
 #include "engine/document/layer_table.h"
+#include "engine/layer/layer_visit.h"
 
 #include <algorithm>
 
@@ -186,26 +187,10 @@ NRECT CDovidLayerTable::FolderRect(int index, bool exact) const
     for (int i = first; i <= last; ++i) {
         const CDovidLayer* l = layers.items[i];
         NRECT r;
-        switch (l->Type()) {
-        case kLayer1Bpp:
-            r = exact ? l->Img1().ColoredRectDetail() : l->Img1().ColoredRect();
-            break;
-        case kLayer8Bpp:
-            r = exact ? l->Img8().ColoredRectDetail() : l->Img8().ColoredRect();
-            break;
         // 16-bit grey layers count like the others, so that a folder holding one can be transformed.
-        case kLayer16Bpp:
-            r = exact ? l->Img16().ColoredRectDetail() : l->Img16().ColoredRect();
-            break;
-        case kLayer32Bpp:
-            r = exact ? l->Img32().ColoredRectDetail() : l->Img32().ColoredRect();
-            break;
-        case kLayer64Bpp:
-            r = exact ? l->Img64().ColoredRectDetail() : l->Img64().ColoredRect();
-            break;
-        default:
+        if (!NVisitLayerImage(
+                *l, [&](auto& image) { r = exact ? image.ColoredRectDetail() : image.ColoredRect(); }))
             continue;
-        }
         if (r.IsNull()) continue;
         r.Move(l->OfsX(), l->OfsY());
         out.Add(&r);

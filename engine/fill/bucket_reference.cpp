@@ -23,7 +23,7 @@ namespace {
 constexpr int kBenchPreFlood = 44;
 constexpr int kBenchDensity = 45;
 
-constexpr int kTile = 128;
+constexpr int kTile = CImageTile8::kTile;
 
 // The settings as the tool bar offers them; anything else read from a settings file is brought inside.
 int ClampTolerance(int t)

@@ -9,6 +9,7 @@
 
 #include "engine/base/perf_counter.h"
 #include "engine/base/select.h"
+#include "engine/base/update_flags.h"
 #include "engine/command/command_scope.h"
 #include "engine/document/dovid_control.h"
 #include "engine/document/engine.h"

@@ -6,6 +6,7 @@
 #include "engine/filter/texture_fill.h"
 #include "engine/input/event.h"
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_visit.h"
 #include "engine/transform/tile_transform.h"
 #include "engine/undo/undo_history.h"
 
@@ -58,22 +59,11 @@ void EventFillTexture(CDovidEvent* event, const CImageTile32* texture, CFilterTe
     static const CDither kNoDither;
     const CDither& dither = engine->System() ? engine->System()->dither : kNoDither;
     const int index = engine->ActiveIndex();
-    switch (layer->Type()) {
-    case kLayer64Bpp:
-        FillDepth(event, layer, index, layer->Img64(), rect, mask, texture, info, dither);
-        break;
-    case kLayer32Bpp:
-        FillDepth(event, layer, index, layer->Img32(), rect, mask, texture, info, dither);
-        break;
-    case kLayer8Bpp:
-        FillDepth(event, layer, index, layer->Img8(), rect, mask, texture, info, dither);
-        break;
-    case kLayer1Bpp:
-        FillDepth(event, layer, index, layer->Img1(), rect, mask, texture, info, dither);
-        break;
-    default:
-        break; // folders, vector, text, pen and grey 16-bit layers have no texture renderer
-    }
+    // Folders, vector, text, pen and grey 16-bit layers have no texture renderer.
+    NVisitLayerImage(*layer, [&](auto& image) {
+        if constexpr (!std::is_same_v<std::remove_cvref_t<decltype(image)>, CImageTile16>)
+            FillDepth(event, layer, index, image, rect, mask, texture, info, dither);
+    });
 }
 
 } // namespace vesk

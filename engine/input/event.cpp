@@ -2,6 +2,7 @@
 
 #include "engine/base/dovid.h"
 #include "engine/base/system_settings.h"
+#include "engine/base/update_flags.h"
 #include "engine/brush/brush_info.h"
 #include "engine/document/dovid_control.h"
 #include "engine/document/draw_lock.h"

@@ -11,6 +11,7 @@
 // controller and its parts read comes from the controller's clock (NTick unless a test sets another).
 #pragma once
 
+#include "engine/base/update_flags.h"
 #include "engine/brush/stroke.h"
 #include "engine/input/event_anchor.h"
 #include "engine/input/key_sequence.h"

@@ -4,6 +4,7 @@
 // change. The fill and selection commands are reached through the controller's command table; every
 // command that changes pixels runs under the wait cursor, and the time-lapse recorder hears about what was
 // committed while it records.
+#include "engine/base/update_flags.h"
 #include "engine/input/event_mouse.h"
 
 #include "engine/base/dovid.h"

@@ -6,6 +6,7 @@
 // last (CDovidViewAux::CurveFrame), never against the shared ruler record: every document's view draws
 // that one ruler, each at its own zoom and scroll. Changes of the ruler's point lists are made under the
 // ruler's lock, which the views take while they copy them; the lock is never held across a redraw.
+#include "engine/base/update_flags.h"
 #include "engine/input/event_mouse.h"
 
 #include "engine/base/dovid.h"

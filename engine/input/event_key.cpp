@@ -1,5 +1,6 @@
 // Keys, wheel and view navigation of the canvas input controller (declared in event.h): the key mode that
 // lends the pointer a temporary tool while a chord is held, and the zoom, rotation and navigator entries.
+#include "engine/base/update_flags.h"
 #include "engine/input/event.h"
 
 #include "engine/brush/brush_info.h"

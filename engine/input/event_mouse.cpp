@@ -3,6 +3,7 @@
 
 #include "engine/base/select.h"
 #include "engine/base/system_settings.h"
+#include "engine/base/update_flags.h"
 #include "engine/document/dovid_control.h"
 #include "engine/document/engine.h"
 #include "engine/document/tool_state.h"

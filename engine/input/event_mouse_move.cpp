@@ -1,5 +1,6 @@
 // The pointer state machine's move and release, the cancel of a drag and the confirmation or abandonment
 // of a pending Move-tool drag.
+#include "engine/base/update_flags.h"
 #include "engine/input/event_mouse.h"
 
 #include "engine/base/dovid.h"

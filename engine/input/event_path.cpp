@@ -2,6 +2,7 @@
 // materials of a pixel layer and the selected strokes of a pen layer.
 #include "engine/input/event_path.h"
 
+#include "engine/base/update_flags.h"
 #include "engine/document/engine.h"
 #include "engine/document/tool_state.h"
 #include "engine/input/event.h"

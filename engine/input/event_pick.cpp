@@ -2,6 +2,7 @@
 // text the text tool can edit or add, the material and selection value at the pointer, and the colour
 // the eyedropper takes. Every search answers "nothing" (0, false, -1, an empty list) when no layer,
 // object, material or colour qualifies, and tests indices against the layer and object counts first.
+#include "engine/base/update_flags.h"
 #include "engine/input/event.h"
 
 #include "engine/base/select.h"

@@ -1,4 +1,5 @@
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_visit.h"
 
 #include "vesk/core/tick.h"
 #include "vesk/mipmap/mipmap_reduce.h"
@@ -115,25 +116,9 @@ void CDovidLayer::ClearUnusedBuffer()
 
 void CDovidLayer::ClearBuffer(TLayerType type)
 {
-    switch (type) {
-    case kLayer1Bpp:
-        Empty(img1, mipmap1);
-        break;
-    case kLayer8Bpp:
-        Empty(img8, mipmap8);
-        break;
-    case kLayer16Bpp:
-        Empty(img16, mipmap16);
-        break;
-    case kLayer32Bpp:
-        Empty(img32, mipmap32);
-        break;
-    case kLayer64Bpp:
-        Empty(img64, mipmap64);
-        break;
-    default:
-        break;
-    }
+    NVisitKindImage(
+        type, *this, [&](auto& image) { Empty(image, NLayerMipmap<decltype(image)>(*this)); },
+        [](TLayerType) {});
 }
 
 bool CDovidLayer::Base() const

@@ -2,6 +2,7 @@
 // brush, liquify) first changed it, so the operation can be cancelled and its undo step taken from the old
 // content. Only the copy image of the layer's own kind is ever used.
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_visit.h"
 
 namespace vesk {
 
@@ -24,25 +25,7 @@ template <class TImage> std::vector<std::pair<int, int>> ColoredTiles(const TIma
 // Calls f(layer image, copy image) for the layer's own raster kind; nothing for the other kinds.
 template <class F> void WithOwnCopy(CDovidLayer& layer, F&& f)
 {
-    switch (layer.Type()) {
-    case kLayer1Bpp:
-        f(layer.Img1(), layer.copy1);
-        break;
-    case kLayer8Bpp:
-        f(layer.Img8(), layer.copy8);
-        break;
-    case kLayer16Bpp:
-        f(layer.Img16(), layer.copy16);
-        break;
-    case kLayer32Bpp:
-        f(layer.Img32(), layer.copy32);
-        break;
-    case kLayer64Bpp:
-        f(layer.Img64(), layer.copy64);
-        break;
-    default:
-        break;
-    }
+    NVisitLayerImage(layer, [&](auto& image) { f(image, NLayerCopy<decltype(image)>(layer)); });
 }
 
 } // namespace

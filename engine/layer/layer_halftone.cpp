@@ -13,7 +13,7 @@ namespace vesk {
 
 namespace {
 
-constexpr int kTile = 128;
+constexpr int kTile = CImageTile8::kTile;
 
 // One tile's screening job; the screen tiles were allocated by the caller, so workers touch no tile table.
 struct CUpdateHalftoneThread

@@ -1,6 +1,7 @@
 // Memory figures of a layer and the storage reductions: collapsing flat tiles and turning a one-colour
 // 32-bit layer into a 1-bit or 8-bit layer of that colour, or a 0/255 8-bit layer into a 1-bit one.
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_visit.h"
 
 #include <algorithm>
 #include <cstring>
@@ -150,26 +151,12 @@ uint64_t CDovidLayer::Size() const
 uint64_t CDovidLayer::SizeView() const
 {
     uint64_t kib = 0;
-    switch (prop.Type) {
-    case kLayer64Bpp:
-        kib = AllocatedTiles(img64) * 128 + PyramidAllocated(mipmap64) / 1024;
-        break;
-    case kLayer32Bpp:
-    case kLayerPen:
-        kib = AllocatedTiles(img32) * 64 + PyramidAllocated(mipmap32) / 1024;
-        break;
-    case kLayer16Bpp:
-        kib = AllocatedTiles(img16) * 32 + PyramidAllocated(mipmap16) / 1024;
-        break;
-    case kLayer8Bpp:
-        kib = AllocatedTiles(img8) * 16 + PyramidAllocated(mipmap8) / 1024;
-        break;
-    case kLayer1Bpp:
-        kib = AllocatedTiles(img1) * 2 + PyramidAllocated(mipmap1) / 1024;
-        break;
-    default:
-        break;
-    }
+    NVisitLayerImage<kVisitPen>(*this, [&](const auto& image) {
+        using I = std::decay_t<decltype(image)>;
+        // Kibibytes: every depth's full tile is a whole number of them.
+        kib = AllocatedTiles(image) * (FullTileBytes<I>() / 1024) +
+              PyramidAllocated(NPickDepth<I>(mipmap1, mipmap8, mipmap16, mipmap32, mipmap64)) / 1024;
+    });
     if (overlay.Exists()) kib += overlay.Size() / 1024;
     return kib;
 }
@@ -181,21 +168,7 @@ uint64_t CDovidLayer::MaxSizeImg() const
         return uint64_t(std::max(image.cols, 0)) * uint64_t(std::max(image.rows, 0)) *
                FullTileBytes<TImage>();
     };
-    switch (prop.Type) {
-    case kLayer1Bpp:
-        return grid(img1);
-    case kLayer8Bpp:
-        return grid(img8);
-    case kLayer16Bpp:
-        return grid(img16);
-    case kLayer32Bpp:
-    case kLayerPen:
-        return grid(img32);
-    case kLayer64Bpp:
-        return grid(img64);
-    default:
-        return 0;
-    }
+    return NVisitLayerImage<kVisitPen>(*this, grid, [](TLayerType) { return uint64_t(0); });
 }
 
 std::array<uint64_t, 11> CDovidLayer::SizeActual2() const
@@ -350,25 +323,7 @@ bool CDovidLayer::OptimizeType()
 
 void CDovidLayer::Optimize()
 {
-    switch (prop.Type) {
-    case kLayer64Bpp:
-        img64.Optimize();
-        break;
-    case kLayer32Bpp:
-        img32.Optimize();
-        break;
-    case kLayer16Bpp:
-        img16.Optimize();
-        break;
-    case kLayer8Bpp:
-        img8.Optimize();
-        break;
-    case kLayer1Bpp:
-        img1.Optimize();
-        break;
-    default:
-        break;
-    }
+    NVisitLayerImage(*this, [](auto& image) { image.Optimize(); });
 }
 
 } // namespace vesk

@@ -7,6 +7,7 @@
 
 #include "engine/base/core.h"
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_visit.h"
 
 namespace vesk {
 
@@ -105,37 +106,26 @@ void CDovidLayer::MoveLayer(int dx, int dy)
         SetOffset(place.ofsX, place.ofsY);
         OnUpdate(true);
     };
-    switch (prop.Type) {
-    case kLayer64Bpp:
-        moveImage(img64, mipmap64);
-        break;
-    case kLayer32Bpp:
-        moveImage(img32, mipmap32);
-        break;
-    case kLayer16Bpp:
-        moveImage(img16, mipmap16);
-        break;
-    case kLayer8Bpp:
-        moveImage(img8, mipmap8);
-        break;
-    case kLayer1Bpp:
-        moveImage(img1, mipmap1);
-        break;
-    case kLayerText:
-        text.MoveOffset(dx, dy);
-        break;
-    case kLayerPen:
-        pen.MoveAll(dx, dy);
-        OnUpdatePen();
-        break;
-    case kLayerVector:
-        vector.MoveOffset(dx, dy);
-        // The refresh renders the objects again.
-        OnUpdate(true);
-        break;
-    default:
-        break;
-    }
+    NVisitLayerImage(
+        *this, [&](auto& image) { moveImage(image, NLayerMipmap<decltype(image)>(*this)); },
+        [&](TLayerType type) {
+            switch (type) {
+            case kLayerText:
+                text.MoveOffset(dx, dy);
+                break;
+            case kLayerPen:
+                pen.MoveAll(dx, dy);
+                OnUpdatePen();
+                break;
+            case kLayerVector:
+                vector.MoveOffset(dx, dy);
+                // The refresh renders the objects again.
+                OnUpdate(true);
+                break;
+            default:
+                break;
+            }
+        });
 }
 
 void CDovidLayer::MoveMask(int dx, int dy)
@@ -187,32 +177,25 @@ void CDovidLayer::AdjustSize(int width, int height)
 bool CDovidLayer::Movable() const
 {
     if (prop.Locked) return false;
-    switch (prop.Type) {
-    case kLayer64Bpp:
-        return img64.SomeTileColored();
-    case kLayer32Bpp:
-    case kLayerPen:
-        return img32.SomeTileColored();
-    case kLayer16Bpp:
-        return img16.SomeTileColored();
-    case kLayer8Bpp:
-        return img8.SomeTileColored();
-    case kLayer1Bpp:
-        return img1.SomeTileColored();
-    case kLayerFolder:
-    case kLayerText:
-        return true;
-    case kLayerVector: {
-        const CDovidVectorList& list = vector.List();
-        for (int i = 0; i < list.Count(); ++i) {
-            const CDovidVector* v = list.Get(i);
-            if (v && list.Selected(i) && v->prop.visible && v->prop.Movable()) return true;
-        }
-        return false;
-    }
-    default:
-        return false;
-    }
+    return NVisitLayerImage<kVisitPen>(
+        *this, [](const auto& image) { return image.SomeTileColored(); },
+        [&](TLayerType type) {
+            switch (type) {
+            case kLayerFolder:
+            case kLayerText:
+                return true;
+            case kLayerVector: {
+                const CDovidVectorList& list = vector.List();
+                for (int i = 0; i < list.Count(); ++i) {
+                    const CDovidVector* v = list.Get(i);
+                    if (v && list.Selected(i) && v->prop.visible && v->prop.Movable()) return true;
+                }
+                return false;
+            }
+            default:
+                return false;
+            }
+        });
 }
 
 bool CDovidLayer::Rotable() const

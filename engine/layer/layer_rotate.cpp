@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_visit.h"
 #include "vesk/geometry/rect.h"
 #include "vesk/transform/tile_rotzoom.h"
 
@@ -124,25 +125,10 @@ bool CDovidLayer::Rotate(double angle, TPixelGetFilter filter, TProgressCallback
     if (raster) {
         const TGrowth g = Grown(Width(), Height(), angle);
         bool ok = false;
-        switch (prop.Type) {
-        case kLayer1Bpp:
-            ok = (old1 = Keep(img1)) && TurnInto(img1, *old1, g, angle, f, callback);
-            break;
-        case kLayer8Bpp:
-            ok = (old8 = Keep(img8)) && TurnInto(img8, *old8, g, angle, f, callback);
-            break;
-        case kLayer16Bpp:
-            ok = (old16 = Keep(img16)) && TurnInto(img16, *old16, g, angle, f, callback);
-            break;
-        case kLayer32Bpp:
-            ok = (old32 = Keep(img32)) && TurnInto(img32, *old32, g, angle, f, callback);
-            break;
-        case kLayer64Bpp:
-            ok = (old64 = Keep(img64)) && TurnInto(img64, *old64, g, angle, f, callback);
-            break;
-        default:
-            break;
-        }
+        NVisitLayerImage(*this, [&](auto& image) {
+            auto& old = NPickDepth<decltype(image)>(old1, old8, old16, old32, old64);
+            ok = (old = Keep(image)) && TurnInto(image, *old, g, angle, f, callback);
+        });
         if (!ok) return false;
         if (!mask) {
             old1.reset();

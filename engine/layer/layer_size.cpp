@@ -1,45 +1,20 @@
 // Sizes of a layer's images: the size each kind reports, plain resizing, the refresh after a resize,
 // growing by margins and trimming to a canvas rectangle.
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_visit.h"
 
 namespace vesk {
 
 int CDovidLayer::Width() const
 {
-    switch (prop.Type) {
-    case kLayer1Bpp:
-        return img1.width;
-    case kLayer8Bpp:
-        return img8.width;
-    case kLayer16Bpp:
-        return img16.width;
-    case kLayer32Bpp:
-    case kLayerText:
-        return img32.width;
-    case kLayer64Bpp:
-        return img64.width;
-    default:
-        return CoreWidth();
-    }
+    return NVisitLayerImage<kVisitText>(
+        *this, [](const auto& image) { return image.width; }, [&](TLayerType) { return CoreWidth(); });
 }
 
 int CDovidLayer::Height() const
 {
-    switch (prop.Type) {
-    case kLayer1Bpp:
-        return img1.height;
-    case kLayer8Bpp:
-        return img8.height;
-    case kLayer16Bpp:
-        return img16.height;
-    case kLayer32Bpp:
-    case kLayerText:
-        return img32.height;
-    case kLayer64Bpp:
-        return img64.height;
-    default:
-        return CoreHeight();
-    }
+    return NVisitLayerImage<kVisitText>(
+        *this, [](const auto& image) { return image.height; }, [&](TLayerType) { return CoreHeight(); });
 }
 
 void CDovidLayer::ResizeImgMipmap(int width, int height)
@@ -166,25 +141,11 @@ void CDovidLayer::Expand(int top, int bottom, int left, int right)
 {
     if (top == 0 && bottom == 0 && left == 0 && right == 0) return;
     bool ok = false;
-    switch (prop.Type) {
-    case kLayer64Bpp:
-        ok = GrowWithCopy(img64, copy64, mipmap64, top, bottom, left, right);
-        break;
-    case kLayer32Bpp:
-        ok = GrowWithCopy(img32, copy32, mipmap32, top, bottom, left, right);
-        break;
-    case kLayer16Bpp:
-        ok = GrowWithCopy(img16, copy16, mipmap16, top, bottom, left, right);
-        break;
-    case kLayer8Bpp:
-        ok = GrowWithCopy(img8, copy8, mipmap8, top, bottom, left, right);
-        break;
-    case kLayer1Bpp:
-        ok = GrowWithCopy(img1, copy1, mipmap1, top, bottom, left, right);
-        break;
-    default:
-        return;
-    }
+    const bool held = NVisitLayerImage(*this, [&](auto& image) {
+        using I = decltype(image);
+        ok = GrowWithCopy(image, NLayerCopy<I>(*this), NLayerMipmap<I>(*this), top, bottom, left, right);
+    });
+    if (!held) return;
     if (ok) OnUpdate(true);
 }
 
@@ -198,25 +159,7 @@ void CDovidLayer::Trim(const NRECT& r, bool resize)
             Replace(image, r.width, r.height, dx, dy);
             image.Optimize();
         };
-        switch (prop.Type) {
-        case kLayer64Bpp:
-            cut(img64);
-            break;
-        case kLayer32Bpp:
-            cut(img32);
-            break;
-        case kLayer16Bpp:
-            cut(img16);
-            break;
-        case kLayer8Bpp:
-            cut(img8);
-            break;
-        case kLayer1Bpp:
-            cut(img1);
-            break;
-        default:
-            break;
-        }
+        NVisitLayerImage(*this, cut);
         if (TypeBitmap()) SetOffset(0, 0);
         if (mask) {
             Replace(mask->img, r.width, r.height, mask->OfsX() - r.x, mask->OfsY() - r.y);

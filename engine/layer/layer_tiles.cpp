@@ -1,5 +1,6 @@
 // Edit marks, tile change counters, coloured rectangles, tile allocation and pixel queries of a layer.
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_visit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,30 +16,8 @@ namespace {
 // Returns false when the kind has no such image.
 template <class TLayer, class F> bool WithOwn(TLayer& layer, bool textToo, F&& f)
 {
-    switch (layer.Type()) {
-    case kLayer1Bpp:
-        f(layer.Img1());
-        return true;
-    case kLayer8Bpp:
-        f(layer.Img8());
-        return true;
-    case kLayer16Bpp:
-        f(layer.Img16());
-        return true;
-    case kLayer32Bpp:
-    case kLayerPen:
-        f(layer.Img32());
-        return true;
-    case kLayerText:
-        if (!textToo) return false;
-        f(layer.Img32());
-        return true;
-    case kLayer64Bpp:
-        f(layer.Img64());
-        return true;
-    default:
-        return false;
-    }
+    if (layer.Type() == kLayerText && !textToo) return false;
+    return NVisitLayerImage<kVisitPen | kVisitText>(layer, f);
 }
 
 template <class TImage> bool TileColored(const TImage& image, int index)
@@ -167,25 +146,7 @@ void CDovidLayer::AllocateTile(const NRECT* canvasRect)
             }
         }
     };
-    switch (prop.Type) {
-    case kLayer1Bpp:
-        allocate(img1, copy1);
-        break;
-    case kLayer8Bpp:
-        allocate(img8, copy8);
-        break;
-    case kLayer16Bpp:
-        allocate(img16, copy16);
-        break;
-    case kLayer32Bpp:
-        allocate(img32, copy32);
-        break;
-    case kLayer64Bpp:
-        allocate(img64, copy64);
-        break;
-    default:
-        break;
-    }
+    NVisitLayerImage(*this, [&](auto& image) { allocate(image, NLayerCopy<decltype(image)>(*this)); });
 }
 
 namespace {

@@ -1,4 +1,5 @@
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_visit.h"
 #include "vesk/image/tile_rotate.h"
 
 namespace vesk {
@@ -90,34 +91,16 @@ void CDovidLayer::TurnWithCanvas(TRotateType kind, int canvasW, int canvasH)
         TurnOffset(kind, canvasW, canvasH, Width(), Height(), ox, oy);
         SetOffset(ox, oy);
     }
-    switch (prop.Type) {
-    case kLayer64Bpp:
-        TurnImage(img64, kind);
-        break;
-    case kLayer32Bpp:
-    case kLayerPen:
-        TurnImage(img32, kind);
-        break;
-    case kLayer16Bpp:
-        TurnImage(img16, kind);
-        break;
-    case kLayer8Bpp:
-        TurnImage(img8, kind);
-        break;
-    case kLayer1Bpp:
-        TurnImage(img1, kind);
-        break;
-    case kLayerVector: {
-        // The objects map against the canvas size before the turn, which the document still carries.
-        const CDovidVectorList& list = vector.List();
-        for (int i = 0; i < list.Count(); ++i)
-            if (CDovidVector* object = list.Get(i)) TurnObject(*object, kind);
-        if (quarter) TurnImage(img32, kind);
-        break;
-    }
-    default:
-        break;
-    }
+    NVisitLayerImage<kVisitPen>(
+        *this, [&](auto& image) { TurnImage(image, kind); },
+        [&](TLayerType type) {
+            if (type != kLayerVector) return;
+            // The objects map against the canvas size before the turn, which the document still carries.
+            const CDovidVectorList& list = vector.List();
+            for (int i = 0; i < list.Count(); ++i)
+                if (CDovidVector* object = list.Get(i)) TurnObject(*object, kind);
+            if (quarter) TurnImage(img32, kind);
+        });
     if (mask) {
         int ox = mask->OfsX(), oy = mask->OfsY();
         TurnOffset(kind, canvasW, canvasH, mask->Width(), mask->Height(), ox, oy);

@@ -2,6 +2,7 @@
 // vector buffer, the effect, the halftone screen, the bound rectangle and (when asked) the thumbnails up
 // to date. Pyramid and thumbnail work happens only while the document keeps mipmaps.
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_visit.h"
 
 #include <algorithm>
 
@@ -237,26 +238,8 @@ void CDovidLayer::OnUpdate(CImageTile8* image)
 void CDovidLayer::OnUpdateClear()
 {
     if (!mask || prop.Op == CDovidLayerProp::kOpLayer) {
-        switch (prop.Type) {
-        case kLayer64Bpp:
-            mipmap64.Clear();
-            break;
-        case kLayer32Bpp:
-        case kLayerPen:
-            mipmap32.Clear();
-            break;
-        case kLayer16Bpp:
-            mipmap16.Clear();
-            break;
-        case kLayer8Bpp:
-            mipmap8.Clear();
-            break;
-        case kLayer1Bpp:
-            mipmap1.Clear();
-            break;
-        default:
-            break;
-        }
+        NVisitLayerImage<kVisitPen>(*this,
+                                    [&](auto& image) { NLayerMipmap<decltype(image)>(*this).Clear(); });
         if (effect.Type() > 0) effect.Clear();
         ClearThumb();
         if (Is8Bpp()) HalftoneRefresh();

@@ -25,7 +25,7 @@ namespace vesk {
 
 namespace {
 
-constexpr int kTile = 128;
+constexpr int kTile = CImageTile32::kTile;
 
 // One image's pixels along a run of a row: a pointer into a present tile, or one value (the tile's uniform
 // value; 0 outside the image).

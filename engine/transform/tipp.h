@@ -19,6 +19,7 @@
 #include "vesk/core/progress.h"
 #include "vesk/geometry/polygon.h"
 #include "vesk/geometry/rect.h"
+#include "vesk/image/tile_image.h"
 #include "vesk/raster/disc_fill.h"
 #include "vesk/runtime/task.h"
 
@@ -130,7 +131,7 @@ public:
 class Tipp
 {
 public:
-    static constexpr int kTile = 128;
+    static constexpr int kTile = CImageTile32::kTile;
 
     Tipp() = default;
     explicit Tipp(CImageTile64* dst) { SetDest(dst); }

@@ -11,6 +11,7 @@
 
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_visit.h"
 #include "engine/stroke/ruler.h"
 #include "vesk/runtime/task.h"
 
@@ -342,69 +343,26 @@ bool CDovidLayerPacked::EncodePixels(const CDovidLayer* layer, const NRECT* rect
 {
     const int m = storageMode;
     bool ok = true;
-    switch (layer->Type()) {
-    case kLayer1Bpp:
-        ok = PackInto(image1, m, layer->Img1(), rect, true);
-        if (ok && withCopy && layer->copy1.SomeTileColored())
-            ok = PackInto(copy1, m, layer->copy1, rect, false);
-        break;
-    case kLayer8Bpp:
-        ok = PackInto(image8, m, layer->Img8(), rect, true);
-        if (ok && withCopy && layer->copy8.SomeTileColored())
-            ok = PackInto(copy8, m, layer->copy8, rect, false);
-        break;
-    case kLayer16Bpp:
-        ok = PackInto(image16, m, layer->Img16(), rect, true);
-        if (ok && withCopy && layer->copy16.SomeTileColored())
-            ok = PackInto(copy16, m, layer->copy16, rect, false);
-        break;
-    case kLayer32Bpp:
-    case kLayerText:
-    case kLayerPen:
-        ok = PackInto(image32, m, layer->Img32(), rect, true);
-        if (ok && withCopy && layer->copy32.SomeTileColored())
-            ok = PackInto(copy32, m, layer->copy32, rect, false);
-        break;
-    case kLayer64Bpp:
-        ok = PackInto(image64, m, layer->Img64(), rect, true);
-        if (ok && withCopy && layer->copy64.SomeTileColored())
-            ok = PackInto(copy64, m, layer->copy64, rect, false);
-        break;
-    default:
-        break;
-    }
+    // A vector layer's image is rendered from its objects, which the saved layer keeps.
+    NVisitLayerImage<kVisitText | kVisitPen>(*layer, [&](const auto& image) {
+        using I = decltype(image);
+        ok = PackInto(NPickDepth<I>(image1, image8, image16, image32, image64), m, image, rect, true);
+        const auto& copy = NLayerCopy<I>(*layer);
+        if (ok && withCopy && copy.SomeTileColored())
+            ok = PackInto(NPickDepth<I>(copy1, copy8, copy16, copy32, copy64), m, copy, rect, false);
+    });
     return ok;
 }
 
 bool CDovidLayerPacked::DecodePixels(CDovidLayer* layer) const
 {
     bool ok = true;
-    switch (layer->Type()) {
-    case kLayer1Bpp:
-        ok = UnpackFrom(image1, layer->Img1());
-        ok = UnpackFrom(copy1, layer->copy1) && ok;
-        break;
-    case kLayer8Bpp:
-        ok = UnpackFrom(image8, layer->Img8());
-        ok = UnpackFrom(copy8, layer->copy8) && ok;
-        break;
-    case kLayer16Bpp:
-        ok = UnpackFrom(image16, layer->Img16());
-        ok = UnpackFrom(copy16, layer->copy16) && ok;
-        break;
-    case kLayer32Bpp:
-    case kLayerText:
-    case kLayerPen:
-        ok = UnpackFrom(image32, layer->Img32());
-        ok = UnpackFrom(copy32, layer->copy32) && ok;
-        break;
-    case kLayer64Bpp:
-        ok = UnpackFrom(image64, layer->Img64());
-        ok = UnpackFrom(copy64, layer->copy64) && ok;
-        break;
-    default:
-        return true;
-    }
+    const bool held = NVisitLayerImage<kVisitText | kVisitPen>(*layer, [&](auto& image) {
+        using I = decltype(image);
+        ok = UnpackFrom(NPickDepth<I>(image1, image8, image16, image32, image64), image);
+        ok = UnpackFrom(NPickDepth<I>(copy1, copy8, copy16, copy32, copy64), NLayerCopy<I>(*layer)) && ok;
+    });
+    if (!held) return true;
     layer->OnUpdate();
     return ok;
 }

@@ -1,5 +1,6 @@
 #include "engine/undo/undo_act.h"
 
+#include <iterator>
 #include <new>
 
 #include "engine/base/progress_hooks.h"
@@ -18,7 +19,7 @@ namespace {
 
 // Refresh flags by record type, and whether the kind redraws only the rectangle it wrote.
 // clang-format off
-constexpr int kRowFlags[kUndoTypeCount + 1] = {
+constexpr int kRowFlags[] = {
     0,                                     // empty
     0xAA0, 0x200, 0x220, 0xA1, 0x220, 0x200, // whole document, resolution, background, rotation, depth, guides
     0x11, 0x11, 0x11, 0x11, 0x100, 0x11,   // rectangles 64, 32, 8, 1, selection, mask
@@ -33,6 +34,8 @@ constexpr int kRowFlags[kUndoTypeCount + 1] = {
     0x11, 0x11, 0x11,                      // pen rectangles 32 and 64, pen stroke move
 };
 // clang-format on
+static_assert(std::size(kRowFlags) == size_t(kUndoTypeCount) + 1,
+              "one row per record type and the empty slot");
 
 void BeforeRestore()
 {

@@ -20,30 +20,6 @@ class CDovidLayer;
 class CDovidUndo;
 class CUndoData;
 
-// Refresh flags handed to the main window after an engine operation.
-enum DovidUpdateFlag : int32_t {
-    DOVID_UPDATE_LAYER = 0x1,
-    DOVID_UPDATE_OBJECT = 0x2,
-    DOVID_UPDATE_BRUSHCONTROL = 0x4,
-    DOVID_UPDATE_COLOR = 0x8,
-    DOVID_UPDATE_NAVI = 0x10,
-    DOVID_UPDATE_NAVI_R = 0x20,
-    DOVID_UPDATE_ALIGN = 0x40,
-    DOVID_UPDATE_OBJECT_R = 0x80,
-    DOVID_UPDATE_CHILD = 0x100,
-    DOVID_UPDATE_CHILD_R = 0x200,
-    DOVID_UPDATE_BRUSHLIST = 0x400,
-    DOVID_UPDATE_LAYER_R = 0x800,
-    DOVID_UPDATE_COLOR_CHANGE = 0x1000,
-    DOVID_UPDATE_TOOL = 0x2000,
-    DOVID_UPDATE_TOOL_R = 0x4000,
-    DOVID_UPDATE_CONTROL = 0x10000,
-    DOVID_UPDATE_LAYERACTIVE = 0x20000,
-    DOVID_UPDATE_CHILD_SCROLL = 0x40000,
-    DOVID_UPDATE_CHILD_LAYERPREVIEW = 0x80000,
-    DOVID_UPDATE_BRUSHCONTROLFIXED = 0x100000,
-};
-
 // What undo and redo need of the canvas view and of the after-edit bookkeeping. The canvas view implements
 // it; partial redraws use the same redraw request as a full UpdateView.
 class CDovidUndoView

@@ -53,7 +53,24 @@ enum TUndoType : int32_t {
     VESK_UNDO_TYPES(VESK_UNDO_TYPE_ENUM)
 #undef VESK_UNDO_TYPE_ENUM
 };
-inline constexpr int kUndoTypeCount = 49;
+// The number of record types; their values run 1..kUndoTypeCount without a gap, as the tables indexed by
+// type expect.
+#define VESK_UNDO_TYPE_ONE(value, name) +1
+inline constexpr int kUndoTypeCount = 0 VESK_UNDO_TYPES(VESK_UNDO_TYPE_ONE);
+#undef VESK_UNDO_TYPE_ONE
+static_assert(
+    [] {
+#define VESK_UNDO_TYPE_VALUE(value, name) value,
+        const int values[] = {VESK_UNDO_TYPES(VESK_UNDO_TYPE_VALUE)};
+#undef VESK_UNDO_TYPE_VALUE
+        bool seen[kUndoTypeCount + 1] = {};
+        for (int v : values) {
+            if (v < 1 || v > kUndoTypeCount || seen[v]) return false;
+            seen[v] = true;
+        }
+        return true;
+    }(),
+    "undo record type values must run 1..count, each once");
 
 // The turn of a whole-canvas rotation step (type 4).
 enum TUndoRotType : int32_t {

@@ -9,6 +9,7 @@
 #include "engine/document/engine_raster_fast.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
+#include "engine/layer/layer_visit.h"
 #include "engine/view/view.h"
 #include "vesk/mipmap/mipmap_reduce.h"
 
@@ -247,25 +248,7 @@ void CutFolderChild(CDovidLayer* l, const CImageTile8* selection, const NRECT& r
         else
             EraseUnmasked(image, r);
     };
-    switch (l->Type()) {
-    case kLayer64Bpp:
-        cut(l->Img64());
-        break;
-    case kLayer32Bpp:
-        cut(l->Img32());
-        break;
-    case kLayer16Bpp:
-        cut(l->Img16());
-        break;
-    case kLayer8Bpp:
-        cut(l->Img8());
-        break;
-    case kLayer1Bpp:
-        cut(l->Img1());
-        break;
-    default:
-        break;
-    }
+    NVisitLayerImage(*l, cut);
 }
 
 // A copy of a folder member's raster images and mask, restored later by id.
@@ -275,26 +258,8 @@ std::unique_ptr<CDovidLayer> CopyFolderChild(const CDovidLayer* l)
     auto take = [](auto& dst, const auto& src) {
         if (!dst.Copy(src)) throw std::bad_alloc();
     };
-    switch (l->Type()) {
-    case kLayer64Bpp:
-        take(copy->Img64(), l->Img64());
-        break;
-    case kLayer32Bpp:
-    case kLayerPen:
-        take(copy->Img32(), l->Img32());
-        break;
-    case kLayer16Bpp:
-        take(copy->Img16(), l->Img16());
-        break;
-    case kLayer8Bpp:
-        take(copy->Img8(), l->Img8());
-        break;
-    case kLayer1Bpp:
-        take(copy->Img1(), l->Img1());
-        break;
-    default:
-        break;
-    }
+    NVisitLayerImage<kVisitPen>(*l,
+                                [&](const auto& image) { take(NLayerImage<decltype(image)>(*copy), image); });
     if (const CDovidLayerMask* m = l->Mask()) {
         CDovidLayerMask* own = copy->CreateMask(m->Width(), m->Height(), CDovidLayerProp::kOpMask);
         if (!own) throw std::bad_alloc();
@@ -355,28 +320,13 @@ void CDovidViewFloating::CreateFloating(bool cutPart)
                 whole->Fill(&fill, rect.x, rect.y, rect.width, rect.height);
                 mask = whole.get();
             }
-            bool lifted = true;
-            switch (l->Type()) {
-            case kLayer64Bpp:
-                LiftPlane(l->Img64(), rect, r, mask, cutPart, ox, oy, d.save64, d.float64, d.mipmap64);
-                break;
-            case kLayer32Bpp:
-            case kLayerPen:
-                LiftPlane(l->Img32(), rect, r, mask, cutPart, ox, oy, d.save32, d.float32, d.mipmap32);
-                break;
-            case kLayer16Bpp:
-                LiftPlane(l->Img16(), rect, r, mask, cutPart, ox, oy, d.save16, d.float16, d.mipmap16);
-                break;
-            case kLayer8Bpp:
-                LiftPlane(l->Img8(), rect, r, mask, cutPart, ox, oy, d.save8, d.float8, d.mipmap8);
-                break;
-            case kLayer1Bpp:
-                LiftPlane(l->Img1(), rect, r, mask, cutPart, ox, oy, d.save1, d.float1, d.mipmap1);
-                break;
-            default:
-                lifted = false;
-                break;
-            }
+            const bool lifted = NVisitLayerImage<kVisitPen>(*l, [&](auto& image) {
+                using I = decltype(image);
+                LiftPlane(image, rect, r, mask, cutPart, ox, oy,
+                          NPickDepth<I>(d.save1, d.save8, d.save16, d.save32, d.save64),
+                          NPickDepth<I>(d.float1, d.float8, d.float16, d.float32, d.float64),
+                          NPickDepth<I>(d.mipmap1, d.mipmap8, d.mipmap16, d.mipmap32, d.mipmap64));
+            });
             if (lifted && cutPart) {
                 CDovidBenchBlock timing(kBenchUpdate);
                 l->OnUpdate(&r);
@@ -480,26 +430,8 @@ void CDovidViewFloating::RestoreFloating()
                 CDovidLayer* m = table.FindLayerByID(saved->ID());
                 if (!m) continue;
                 CTileEditLock lock(m);
-                switch (m->Type()) {
-                case kLayer64Bpp:
-                    RestoreWhole(m->Img64(), saved->Img64());
-                    break;
-                case kLayer32Bpp:
-                case kLayerPen:
-                    RestoreWhole(m->Img32(), saved->Img32());
-                    break;
-                case kLayer16Bpp:
-                    RestoreWhole(m->Img16(), saved->Img16());
-                    break;
-                case kLayer8Bpp:
-                    RestoreWhole(m->Img8(), saved->Img8());
-                    break;
-                case kLayer1Bpp:
-                    RestoreWhole(m->Img1(), saved->Img1());
-                    break;
-                default:
-                    break;
-                }
+                NVisitLayerImage<kVisitPen>(
+                    *m, [&](auto& image) { RestoreWhole(image, NLayerImage<decltype(image)>(*saved)); });
                 m->OnUpdate();
             }
         }

@@ -20,6 +20,7 @@
 #include "engine/document/engine_cms.h"
 #include "engine/document/engine_merged.h"
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_visit.h"
 #include "formats/native/qvi_comic_guide.h"
 #include "formats/native/qvi_description_engine.h"
 #include "formats/native/qvi_element_hooks.h"
@@ -189,26 +190,8 @@ bool DecodePixels(CDovidLayer& layer, TLayerType type, bool tiles, const uint8_t
 
 void ResizeOwnMipmap(CDovidLayer& layer, TLayerType type)
 {
-    switch (type) {
-    case kLayer64Bpp:
-        layer.Mipmap64().Resize();
-        break;
-    case kLayer32Bpp:
-    case kLayerText:
-        layer.Mipmap32().Resize();
-        break;
-    case kLayer16Bpp:
-        layer.Mipmap16().Resize();
-        break;
-    case kLayer8Bpp:
-        layer.Mipmap8().Resize();
-        break;
-    case kLayer1Bpp:
-        layer.Mipmap1().Resize();
-        break;
-    default:
-        break;
-    }
+    NVisitKindImage<kVisitText>(
+        type, layer, [&](auto& image) { NLayerMipmap<decltype(image)>(layer).Resize(); }, [](TLayerType) {});
 }
 
 void ApplyProfiles(const CQVIDocumentDesc& desc, CDovidEngine& engine, TCompanion& companion)

@@ -13,6 +13,7 @@
 #include "engine/base/perf_counter.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_visit.h"
 #include "formats/native/qvi_layer_elements.h"
 #include "formats/native/qvi_open_info.h"
 #include "formats/pagedoc/doc_vector.h"
@@ -607,30 +608,15 @@ void LoadLayerProps(CDovidLayer* layer, const pxvinfo::Layer* entry, const Layer
 
 void SetMipmap(uint32_t tileKind, CDovidLayer* layer)
 {
-    switch (tileKind) {
-    case 0:
-        layer->Mipmap1().source = &layer->Img1();
-        layer->Mipmap1().Resize();
-        break;
-    case 1:
-        layer->Mipmap8().source = &layer->Img8();
-        layer->Mipmap8().Resize();
-        break;
-    case 2:
-        layer->Mipmap16().source = &layer->Img16();
-        layer->Mipmap16().Resize();
-        break;
-    case 3:
-        layer->Mipmap32().source = &layer->Img32();
-        layer->Mipmap32().Resize();
-        break;
-    case 4:
-        layer->Mipmap64().source = &layer->Img64();
-        layer->Mipmap64().Resize();
-        break;
-    default:
-        throw PXVError("never reached here");
-    }
+    NVisitDepthSlot(
+        int(tileKind),
+        [&](auto type) {
+            using I = typename decltype(type)::type;
+            auto& mipmap = NLayerMipmap<I>(*layer);
+            mipmap.source = &NLayerImage<I>(*layer);
+            mipmap.Resize();
+        },
+        [](int) -> void { throw PXVError("never reached here"); });
 }
 
 Future<bool> UpdateLayerMipmapAsync(uint32_t tileKind, CDovidLayer* layer)

@@ -1,6 +1,7 @@
 #include "formats/pagedoc/tile_group.h"
 
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_visit.h"
 #include "vesk/core/byte_order.h"
 
 #include <cstring>
@@ -75,23 +76,9 @@ constexpr int64_t kEntryHeader = 16;
 template <class F> void Visit(const CImageTileX& x, F&& f)
 {
     if (!x.Valid()) return;
-    switch (x.kind) {
-    case 0:
-        f(*static_cast<CImageTile1*>(x.image));
-        break;
-    case 1:
-        f(*static_cast<CImageTile8*>(x.image));
-        break;
-    case 2:
-        f(*static_cast<CImageTile16*>(x.image));
-        break;
-    case 3:
-        f(*static_cast<CImageTile32*>(x.image));
-        break;
-    default:
-        f(*static_cast<CImageTile64*>(x.image));
-        break;
-    }
+    NVisitDepthSlot(
+        int(x.kind), [&](auto type) { f(*static_cast<typename decltype(type)::type*>(x.image)); },
+        [](int) {});
 }
 
 template <class P> bool IsZeroPixel(const P& p)
@@ -734,18 +721,10 @@ Future<bool> IsAllTrue(std::vector<Future<bool>>& futures)
 
 CImageTileX LayerXForBinarySave(CDovidLayer& layer)
 {
-    switch (layer.Type()) {
-    case kLayer64Bpp:
-        return CImageTileX(&layer.Img64());
-    case kLayer16Bpp:
-        return CImageTileX(&layer.Img16());
-    case kLayer8Bpp:
-        return CImageTileX(&layer.Img8());
-    case kLayer1Bpp:
-        return CImageTileX(&layer.Img1());
-    default:
-        return CImageTileX(&layer.Img32());
-    }
+    // Every kind but the raster ones is saved from its 32-bit image.
+    return NVisitLayerImage<kVisitVector | kVisitText | kVisitPen>(
+        layer, [](auto& image) { return CImageTileX(&image); },
+        [&](TLayerType) { return CImageTileX(&layer.Img32()); });
 }
 
 Future<bool> OptimizeLayerTiles(CDovidLayer* layer)

@@ -17,7 +17,7 @@ namespace vesk {
 
 namespace {
 
-constexpr int kTile = 128;
+constexpr int kTile = CImageTile32::kTile;
 constexpr int kP2TParallelRows = 128;
 constexpr int kTiledParallelTiles = 16;
 

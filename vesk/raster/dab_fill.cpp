@@ -16,7 +16,7 @@ namespace vesk {
 
 namespace {
 
-constexpr int kTile = 128;
+constexpr int kTile = CImageTile32::kTile;
 
 // Mask values along a row: a pointer into a tile row, or one value, for mask x from start up to end.
 struct TMaskRun

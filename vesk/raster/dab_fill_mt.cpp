@@ -14,7 +14,7 @@ namespace vesk {
 
 namespace {
 
-constexpr int kTile = 128;
+constexpr int kTile = CImageTile8::kTile;
 
 template <class TImage> struct TFillTask
 {

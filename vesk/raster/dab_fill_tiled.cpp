@@ -12,7 +12,7 @@ namespace vesk {
 
 namespace {
 
-constexpr int kTile = 128;
+constexpr int kTile = CImageTile32::kTile;
 
 template <class P> constexpr uint32_t kFullOf = TPixelTraits<P>::kFull;
 template <class P> constexpr bool k16Of = kFullOf<P> == 65535;

@@ -16,7 +16,7 @@ const char* const kStretchBadImage = "Stretch of a missing image or of an image 
 
 namespace {
 
-constexpr int kTile = 128;
+constexpr int kTile = CImageTile32::kTile;
 
 // The region clipped to the destination; 64-bit so that x + w cannot overflow.
 struct TRegion

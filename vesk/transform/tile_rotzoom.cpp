@@ -12,7 +12,7 @@ namespace vesk {
 
 namespace {
 
-constexpr int kTile = 128;
+constexpr int kTile = CImageTile32::kTile;
 constexpr double kNegligible = 1e-12;
 
 // The source tile last sampled from, so that neighbourhoods inside one tile read its flat image directly
