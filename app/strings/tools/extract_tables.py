@@ -155,7 +155,7 @@ def unquote(cell, where):
 
 
 def sections(lines):
-    """Line ranges of the top-level sections, by their number ("# Part 17.102: ...")."""
+    """Line ranges of the numbered top-level sections of the document, by their number ("17.102")."""
     found, start, key = {}, None, None
     for n, line in enumerate(lines):
         m = re.match(r"^# Part (\d+\.\d+):", line)

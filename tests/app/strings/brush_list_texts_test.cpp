@@ -2,26 +2,10 @@
 
 #include "app/strings/brush_list_texts.h"
 #include "app/strings/translation.h"
+#include "tests/app/strings/language_scope.h"
 
-namespace {
-
-struct LanguageScope
-{
-    vesk::NLanguage language = Trans()->Language();
-    bool translate = Trans()->DoTranslate();
-    explicit LanguageScope(int l)
-    {
-        Trans()->SetLanguage(vesk::NLanguage(l));
-        Trans()->SetDoTranslate(true);
-    }
-    ~LanguageScope()
-    {
-        Trans()->SetLanguage(language);
-        Trans()->SetDoTranslate(translate);
-    }
-};
-
-} // namespace
+using strings_test::LanguageScope;
+using strings_test::MacKeys;
 
 // The preset block: 1000 is present but empty, 1001 to 1100 name the preset files, 1100 is the program's name
 // everywhere; the analog pen carries its name only.

@@ -13,33 +13,14 @@
 #include "app/strings/translation.h"
 #include "platform/keystate/keystate.h"
 #include "tests/app/strings/data_files.h"
+#include "tests/app/strings/language_scope.h"
+
+using strings_test::LanguageScope;
+using strings_test::MacKeys;
 
 using namespace strings_test;
 
 namespace {
-
-struct LanguageScope
-{
-    vesk::NLanguage language = Trans()->Language();
-    bool translate = Trans()->DoTranslate();
-    explicit LanguageScope(int l, bool on = true)
-    {
-        Trans()->SetLanguage(vesk::NLanguage(l));
-        Trans()->SetDoTranslate(on);
-    }
-    ~LanguageScope()
-    {
-        Trans()->SetLanguage(language);
-        Trans()->SetDoTranslate(translate);
-    }
-};
-
-struct MacKeys
-{
-    bool was = kv::NMacKeyNames();
-    explicit MacKeys(bool on) { kv::NSetMacKeyNames(on); }
-    ~MacKeys() { kv::NSetMacKeyNames(was); }
-};
 
 // "16,70-73" as a set of ids; "*" stands for every id of the table.
 std::set<int> Ids(const char* list, const std::map<int, Row>& rows)

@@ -2,26 +2,10 @@
 
 #include "app/strings/filter_texts.h"
 #include "app/strings/translation.h"
+#include "tests/app/strings/language_scope.h"
 
-namespace {
-
-struct LanguageScope
-{
-    vesk::NLanguage language = Trans()->Language();
-    bool translate = Trans()->DoTranslate();
-    explicit LanguageScope(int l)
-    {
-        Trans()->SetLanguage(vesk::NLanguage(l));
-        Trans()->SetDoTranslate(true);
-    }
-    ~LanguageScope()
-    {
-        Trans()->SetLanguage(language);
-        Trans()->SetDoTranslate(translate);
-    }
-};
-
-} // namespace
+using strings_test::LanguageScope;
+using strings_test::MacKeys;
 
 // The ends of the pattern names and of the align dialog's block, and the gaps between the dialogs' blocks.
 TEST(FilterTexts, BlockEndsAndGaps)

@@ -20,33 +20,11 @@
 #include "engine/layer/layer.h"
 #include "platform/keystate/keystate.h"
 #include "tests/app/strings/data_files.h"
+#include "tests/app/strings/language_scope.h"
 
 using namespace strings_test;
 
 namespace {
-
-struct LanguageScope
-{
-    vesk::NLanguage language = Trans()->Language();
-    bool translate = Trans()->DoTranslate();
-    explicit LanguageScope(int l, bool on = true)
-    {
-        Trans()->SetLanguage(vesk::NLanguage(l));
-        Trans()->SetDoTranslate(on);
-    }
-    ~LanguageScope()
-    {
-        Trans()->SetLanguage(language);
-        Trans()->SetDoTranslate(translate);
-    }
-};
-
-struct MacKeys
-{
-    bool was = kv::NMacKeyNames();
-    explicit MacKeys(bool on) { kv::NSetMacKeyNames(on); }
-    ~MacKeys() { kv::NSetMacKeyNames(was); }
-};
 
 using TTable = std::function<QString(int)>;
 

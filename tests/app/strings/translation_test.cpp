@@ -5,28 +5,15 @@
 
 #include "app/strings/string_table.h"
 #include "app/strings/translation.h"
+#include "tests/app/strings/language_scope.h"
+
+using strings_test::LanguageScope;
+using strings_test::MacKeys;
 
 using kv::strings::NLookup;
 using kv::strings::TStringTable;
 
 namespace {
-
-// Restores the manager's language and flag after a test changes them.
-struct LanguageScope
-{
-    vesk::NLanguage language = Trans()->Language();
-    bool translate = Trans()->DoTranslate();
-    LanguageScope(int l, bool on)
-    {
-        Trans()->SetLanguage(vesk::NLanguage(l));
-        Trans()->SetDoTranslate(on);
-    }
-    ~LanguageScope()
-    {
-        Trans()->SetLanguage(language);
-        Trans()->SetDoTranslate(translate);
-    }
-};
 
 // A small table: id 1 has its own text in every language with texts, id 2 only English, id 3 a present
 // empty English text, id 5 a Japanese text and no English one.
