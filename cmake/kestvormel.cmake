@@ -40,3 +40,20 @@ function(kv_add_plain_level_gtest name filter)
     gtest_discover_tests(${name} TEST_PREFIX "${ARG_PREFIX}plain." TEST_FILTER "${filter}" DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "VESK_SIMD=plain;QT_QPA_PLATFORM=offscreen")
 endfunction()
+
+# kv_app_library(sub LIBS libs...): the library kv_<sub> of one application folder, from every .cpp in it
+# (moc runs on their headers); a folder that holds headers only gives an interface library.
+function(kv_app_library sub)
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    file(GLOB _hdr CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    if(_src)
+        add_library(kv_${sub} STATIC ${_src} ${_hdr})
+        target_include_directories(kv_${sub} PUBLIC ${PROJECT_SOURCE_DIR})
+        target_link_libraries(kv_${sub} PUBLIC ${ARG_LIBS})
+    else()
+        add_library(kv_${sub} INTERFACE)
+        target_include_directories(kv_${sub} INTERFACE ${PROJECT_SOURCE_DIR})
+        target_link_libraries(kv_${sub} INTERFACE ${ARG_LIBS})
+    endif()
+endfunction()
