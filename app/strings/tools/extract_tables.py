@@ -23,6 +23,7 @@ LANGS = ["en", "ja", "zh_Hans", "zh_Hant", "ko", "pt", "es", "de", "fr", "ru"]
 TABLES = [
     ("17.102", 0, "engine"),
     ("17.106", 0, "brush_list"),
+    ("17.105", 0, "brush_edit"),
     ("17.114", 0, "filter"),
     ("17.117", 0, "main"),
     ("17.115", 0, "layer"),
@@ -98,6 +99,8 @@ LANGUAGE_NAMES = {
 # (data file, id).
 PRESENT_EMPTY = [
     ("brush_list", 1000),
+    ("brush_edit", 1463),
+    ("brush_edit", 1466),
 ]
 
 ESCAPES = {'"': '"', "\\": "\\", "n": "\n", "t": "\t", "|": "|"}

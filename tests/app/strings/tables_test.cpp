@@ -6,6 +6,7 @@
 #include <set>
 #include <tuple>
 
+#include "app/strings/brush_edit_texts.h"
 #include "app/strings/brush_list_texts.h"
 #include "app/strings/document_texts.h"
 #include "app/strings/engine_texts.h"
@@ -33,6 +34,7 @@ const std::map<QString, TTable>& Tables()
     static const std::map<QString, TTable> tables = {
         {"engine", [](int id) { return QString::fromStdWString(Trans_Str(vesk::TDovidString(id))); }},
         {"brush_list", Trans_StrBrushList},
+        {"brush_edit", Trans_StrBrushEdit},
         {"filter", Trans_StrFilter},
         {"layer", Trans_StrLayer},
         {"main", Trans_StrMain},
@@ -119,7 +121,7 @@ TEST(StringTables, IdCountsAndRanges)
         {"rotate", 3, 0, 2},          {"palette", 12, 0, 202},     {"text", 25, 0, 37},
         {"transform", 32, 0, 134},    {"navi", 8, 0, 7},           {"shortcut", 11, 0, 10},
         {"wip", 8, 200, 207},         {"env", 109, 0, 1002},       {"filter", 122, 0, 1931},
-        {"brush_list", 144, 0, 1100}, {"main", 210, 1, 710},
+        {"brush_list", 144, 0, 1100}, {"main", 210, 1, 710},       {"brush_edit", 296, 0, 3020},
     };
     for (const auto& [name, count, first, last] : pinned) {
         const std::map<int, Row> rows = ReadTable(name);

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include "app/strings/brush_edit_texts.h"
+#include "app/strings/translation.h"
+#include "tests/app/strings/data_files.h"
+#include "tests/app/strings/language_scope.h"
+
+using strings_test::LanguageScope;
+
+namespace {
+
+bool InBlocks(int id)
+{
+    return (id >= 0 && id <= 111) || (id >= 1000 && id <= 1601) || (id >= 2000 && id <= 2002) ||
+           (id >= 3000 && id <= 3020);
+}
+
+} // namespace
+
+// The four blocks hold every text; ids beside them, the holes inside them and the two ids present with an
+// empty text give nothing in any language, while their neighbours have texts.
+TEST(BrushEditTexts, BlocksGapsAndPresentEmptyIds)
+{
+    int withText = 0;
+    for (const auto& [id, row] : strings_test::ReadTable("brush_edit")) {
+        EXPECT_TRUE(InBlocks(id)) << id;
+        withText += !row.given[0]->isEmpty();
+    }
+    EXPECT_EQ(withText, 294);
+    for (int l = 0; l <= 12; ++l) {
+        LanguageScope scope(l);
+        for (int id : {-1, 59, 85, 99, 112, 999, 1004, 1463, 1466, 1602, 1999, 2003, 2999, 3003, 3021})
+            EXPECT_TRUE(Trans_StrBrushEdit(id).isEmpty()) << l << " " << id;
+        for (int id : {0, 58, 60, 111, 1000, 1462, 1464, 1465, 1467, 1601, 2000, 2002, 3000, 3020})
+            EXPECT_FALSE(Trans_StrBrushEdit(id).isEmpty()) << l << " " << id;
+    }
+    LanguageScope en(0);
+    EXPECT_EQ(Trans_StrBrushEdit(3000), "SVG Path Editing");
+    EXPECT_EQ(Trans_StrBrushEdit(3020), "SVG path not parsed correctly");
+    EXPECT_EQ(Trans_StrBrushEdit(111), "New Brush Engine");
+}
+
+// The title suffix brings its own blank only in English and Japanese; a few translations end with a blank
+// their English lacks; the notes on mixing keep their double quotes in every language.
+TEST(BrushEditTexts, EdgeBlanksAndQuotes)
+{
+    const std::set<std::pair<int, int>> trailing = {{8, 1021}, {5, 1220}, {4, 1323}, {6, 1323},
+                                                    {7, 1323}, {8, 1323}, {7, 1454}};
+    for (int l = 0; l <= 12; ++l) {
+        LanguageScope scope(l);
+        const bool leading = l <= 1 || l >= 10;
+        EXPECT_EQ(Trans_StrBrushEdit(110).startsWith(' '), leading) << l;
+        EXPECT_EQ(Trans_StrBrushEdit(110).startsWith('('), !leading) << l;
+        for (int id : {1021, 1220, 1323, 1454})
+            EXPECT_EQ(Trans_StrBrushEdit(id).endsWith(' '), trailing.count({l, id}) > 0) << l << " " << id;
+        EXPECT_EQ(Trans_StrBrushEdit(1225).count('"'), 2) << l;
+        EXPECT_EQ(Trans_StrBrushEdit(1226).count('"'), 4) << l;
+    }
+    LanguageScope en(0);
+    EXPECT_EQ(Trans_StrBrushEdit(9) + Trans_StrBrushEdit(110), "Edit Brush (Old Settings)");
+    EXPECT_EQ(Trans_StrBrushEdit(1225), "It is a \"Drawing Destination\" where colors cannot be mixed.");
+}
+
+// Ids whose language shows English: the stroke buttons outside Japanese, Russian from 1000 up, a few words
+// per Latin-script language; the languages without texts show English everywhere.
+TEST(BrushEditTexts, EnglishWhereTheLanguageHasNoText)
+{
+    struct Case
+    {
+        int language;
+        int id;
+        const char* text;
+    };
+    const Case cases[] = {
+        {2, 1031, "Duplicate"},
+        {4, 1032, "Swap"},
+        {8, 1033, "Duplicate to the right stroke"},
+        {3, 1521, "Enabled"},
+        {9, 1000, "Drawing Destination"},
+        {9, 3020, "SVG path not parsed correctly"},
+        {9, 2001, "High quality material brush drawing"},
+        {7, 0, "Name"},
+        {7, 1315, "Shuffle (2,1,3/1,2,3/2,3,1...)"},
+        {8, 60, "Texture"},
+        {5, 1140, "Anti-aliasing (AA)"},
+        {6, 1042, "(Triple)"},
+        {10, 9, "Edit Brush"},
+        {11, 1600, "Do you want to expand the second and subsequent layers as brush tips?"},
+        {12, 1411, "deg"},
+    };
+    for (const Case& c : cases) {
+        LanguageScope scope(c.language);
+        EXPECT_EQ(Trans_StrBrushEdit(c.id), QString::fromUtf8(c.text)) << c.language << " " << c.id;
+    }
+}
