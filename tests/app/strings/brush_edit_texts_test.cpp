@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
 #include "app/strings/brush_edit_texts.h"
 #include "app/strings/translation.h"
 #include "tests/app/strings/data_files.h"
@@ -91,5 +94,62 @@ TEST(BrushEditTexts, EnglishWhereTheLanguageHasNoText)
     for (const Case& c : cases) {
         LanguageScope scope(c.language);
         EXPECT_EQ(Trans_StrBrushEdit(c.id), QString::fromUtf8(c.text)) << c.language << " " << c.id;
+    }
+}
+
+namespace {
+
+std::set<int> Range(int a, int b)
+{
+    std::set<int> s;
+    for (int i = a; i <= b; ++i)
+        s.insert(i);
+    return s;
+}
+
+std::set<int> Join(std::initializer_list<std::set<int>> parts)
+{
+    std::set<int> s;
+    for (const auto& p : parts)
+        s.insert(p.begin(), p.end());
+    return s;
+}
+
+// Whether a text holds a letter of the language's own script (Latin-script languages are not checked).
+bool InOwnScript(int language, const QString& text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool han = u >= 0x4E00 && u <= 0x9FFF;
+        if (language == 1 && (han || (u >= 0x3040 && u <= 0x30FF))) return true;
+        if ((language == 2 || language == 3) && han) return true;
+        if (language == 4 && u >= 0xAC00 && u <= 0xD7A3) return true;
+        if (language == 9 && u >= 0x0400 && u <= 0x04FF) return true;
+    }
+    return language >= 5 && language <= 8;
+}
+
+} // namespace
+
+// Per language, the ids that show English are exactly the listed ones: every other id has a non-empty text
+// of its own, in the language's script, that differs from the English one.
+TEST(BrushEditTexts, LanguagesShowEnglishExactlyWhereListed)
+{
+    const std::map<int, std::set<int>> english = {
+        {1, {}},
+    };
+    const std::map<int, strings_test::Row> rows = strings_test::ReadTable("brush_edit");
+    for (const auto& [l, ids] : english) {
+        LanguageScope scope(l);
+        for (const auto& [id, row] : rows) {
+            const QString en = *row.given[0];
+            if (en.isEmpty()) continue;
+            const bool showsEnglish = ids.count(id) > 0;
+            const QString text = Trans_StrBrushEdit(id);
+            EXPECT_EQ(!row.Cell(l).has_value(), showsEnglish) << l << " " << id;
+            EXPECT_EQ(text == en, showsEnglish) << l << " " << id << " " << text.toStdString();
+            if (!showsEnglish)
+                EXPECT_TRUE(InOwnScript(l, text)) << l << " " << id << " " << text.toStdString();
+        }
     }
 }
