@@ -138,6 +138,7 @@ TEST(BrushEditTexts, LanguagesShowEnglishExactlyWhereListed)
     const std::map<int, std::set<int>> english = {
         {1, {}},
         {2, Range(1031, 1033)},
+        {3, Join({Range(1031, 1033), {1521}})},
     };
     const std::map<int, strings_test::Row> rows = strings_test::ReadTable("brush_edit");
     for (const auto& [l, ids] : english) {
