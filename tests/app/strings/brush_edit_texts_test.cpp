@@ -139,6 +139,7 @@ TEST(BrushEditTexts, LanguagesShowEnglishExactlyWhereListed)
         {1, {}},
         {2, Range(1031, 1033)},
         {3, Join({Range(1031, 1033), {1521}})},
+        {4, Range(1031, 1033)},
     };
     const std::map<int, strings_test::Row> rows = strings_test::ReadTable("brush_edit");
     for (const auto& [l, ids] : english) {
