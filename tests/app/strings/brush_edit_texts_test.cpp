@@ -142,6 +142,8 @@ TEST(BrushEditTexts, LanguagesShowEnglishExactlyWhereListed)
         {4, Range(1031, 1033)},
         {5, Join({{17, 81, 104}, Range(1031, 1033), {1041, 1101, 1113, 1124, 1140, 1291, 1292}})},
         {6, Join({{104}, Range(1031, 1033), {1041, 1042, 1101, 1113, 1124, 1291, 1292}})},
+        {7,
+         Join({{0, 17, 49, 81, 104}, Range(1031, 1033), {1041, 1042, 1101, 1130, 1291, 1292, 1315, 1467}})},
     };
     const std::map<int, strings_test::Row> rows = strings_test::ReadTable("brush_edit");
     for (const auto& [l, ids] : english) {
