@@ -145,6 +145,7 @@ TEST(BrushEditTexts, LanguagesShowEnglishExactlyWhereListed)
         {7,
          Join({{0, 17, 49, 81, 104}, Range(1031, 1033), {1041, 1042, 1101, 1130, 1291, 1292, 1315, 1467}})},
         {8, Join({{1, 11, 16, 17, 49, 60}, Range(1031, 1033), {1041, 1042, 1054, 1101, 1131, 1410, 1465}})},
+        {9, Range(1000, 3020)},
     };
     const std::map<int, strings_test::Row> rows = strings_test::ReadTable("brush_edit");
     for (const auto& [l, ids] : english) {
