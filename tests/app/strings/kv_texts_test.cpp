@@ -84,6 +84,7 @@ TEST(KvTexts, TellingRowsAndMissingIds)
         {0, 2100, "Brush"},
         {1, 2100, "ブラシ(&B)"},
         {4, 2100, "브러시 (&B)"},
+        {6, 2100, "Pincel"},
         {10, 2100, "Brush"},
         {0, 3038, "Position: "},
         {4, 3038, "제어점 위치:"},
@@ -149,6 +150,13 @@ TEST(KvTexts, GradientNamesAsWideStrings)
         EXPECT_EQ(GName(64), L"Stripe");
         EXPECT_EQ(GName(60), L"Fore Color -> BG Color");
     }
+    {
+        LanguageScope ja(1);
+        EXPECT_EQ(GName(100), L"紫陽花");
+        LanguageScope fr(8);
+        EXPECT_EQ(GName(100), L"Hortensia");
+        EXPECT_EQ(GName(101), L"Antique");
+    }
     for (int l = 0; l <= 12; ++l) {
         LanguageScope scope(l);
         for (int n = -1; n <= 200; ++n) {
@@ -161,4 +169,94 @@ TEST(KvTexts, GradientNamesAsWideStrings)
         EXPECT_TRUE(GName(INT_MAX).empty());
         EXPECT_TRUE(GName(INT_MIN).empty());
     }
+}
+
+// Which ids show English in which language, as the blocks list them; per language the own texts of the
+// blocks add up to the whole table's count, and the data has a non-empty text exactly where one is due.
+TEST(KvTexts, LanguagesCoverWhatTheBlocksTranslate)
+{
+    const std::string cjkExport = "2721-2722,3911-3912,4700-4701,4800-4802,4900-4902";
+    const std::string cjkOnline = "2810-2811,4500-4502";
+    const std::string playback = "2603-2604";
+    struct TLanguage
+    {
+        int language;
+        int own; // ids of the 308 with English that have a text of their own
+        std::string english;
+    };
+    const TLanguage languages[] = {
+        {1, 304, "3042-3045"},
+        {2, 285, cjkExport + ",2028,3701,3045,4600," + cjkOnline + "," + playback},
+        {3, 285, cjkExport + ",2028,3701,3045,4600," + cjkOnline + "," + playback},
+        {4, 282, cjkExport + ",2028,3701,3042-3045,4600," + cjkOnline + "," + playback},
+        {5, 272,
+         cjkExport + ",2028,2205-2207,3701,3010-3011,3041,3102-3103,3107-3109,4600,809," + cjkOnline + "," +
+             playback + ",3602-3603"},
+        {6, 268,
+         cjkExport + ",3813,2028,2105,2200,3701,3011,3033,3102-3103,3105-3109,3145,3147-3148,4600,36," +
+             cjkOnline + "," + playback + ",3602-3603"},
+        {7, 265,
+         cjkExport +
+             ",3302,2028,2501,3701,3005,3010-3011,3031,3038,3041,3045,3102,3106-3108,3113,3119,3128," +
+             "3145,3148,3151,4600," + cjkOnline + "," + playback + ",3603-3604"},
+        {8, 262,
+         cjkExport +
+             ",3302,3920,2028,3701,3011,3031,3038,3045,3065,3101,3103,3105,3108-3109,3112-3113,3142," +
+             "3144,4600,12,35,810," + cjkOnline + ",1804," + playback + ",3601-3604"},
+        {9, 225,
+         "2720-2722,3310,3403,3800,3810-3813,3900-3902,3905-3907,3910-3912,3920-3922,3930-3935,3940-3941,"
+         "3950-3953,3960-3962,3970-3974,3976-3977,3980-3981,3990,4700-4701,4800-4802,4900-4902,"
+         "2023,2028,2112-2114,2205-2207,3700-3701,4600,"
+         "2,2810-2811,4100-4101,4300-4301,4500-4502,4200-4201,4220,4400-4403"},
+    };
+    std::set<int> english;
+    for (const auto& [id, row] : Kv())
+        if (row.given[0] && !row.given[0]->isEmpty()) english.insert(id);
+    ASSERT_EQ(english.size(), 308u);
+    for (const TLanguage& t : languages) {
+        const std::set<int> showsEnglish = Ids(t.english);
+        for (int id : showsEnglish)
+            EXPECT_TRUE(english.count(id)) << t.language << " " << id << " has no English text";
+        EXPECT_EQ(int(english.size() - showsEnglish.size()), t.own) << t.language;
+        for (int id : english) {
+            const std::optional<QString> text = Kv().at(id).Cell(t.language);
+            const bool own = !showsEnglish.count(id);
+            EXPECT_EQ(text.has_value(), own) << t.language << " " << id;
+            if (text) EXPECT_FALSE(text->isEmpty()) << t.language << " " << id;
+        }
+    }
+    // Hindi, Bengali and Polish show English for every id, as does every language with translation off.
+    for (const auto& [l, on] :
+         std::vector<std::pair<int, bool>>{{10, true}, {11, true}, {12, true}, {1, false}}) {
+        LanguageScope scope(l, on);
+        for (const auto& [id, row] : Kv())
+            EXPECT_EQ(Trans_StrKV(id), row.given[0].value_or("")) << l << " " << id;
+    }
+}
+
+// Texts are chosen by id: ids that read alike in English differ where the languages say they do, and are
+// alike elsewhere.
+TEST(KvTexts, IdsThatReadAlikeInEnglish)
+{
+    struct TPair
+    {
+        int a, b;
+        std::set<int> differ;
+    };
+    const TPair pairs[] = {
+        {37, 101, {1, 2, 3, 4, 5, 9}},
+        {801, 2206, {1, 2, 3, 5, 7, 9}},
+        {102, 3910, {2, 3, 5, 6, 8, 9}},
+        {3902, 3940, {2, 3, 4, 5, 6, 7, 8}},
+    };
+    for (const TPair& p : pairs) {
+        for (int l = 0; l <= 12; ++l) {
+            LanguageScope scope(l);
+            EXPECT_EQ(Trans_StrKV(p.a) != Trans_StrKV(p.b), p.differ.count(l) > 0)
+                << p.a << " " << p.b << " " << l;
+        }
+    }
+    LanguageScope ru(9);
+    EXPECT_EQ(Trans_StrKV(3910), "File Format");
+    EXPECT_NE(Trans_StrKV(102), "File Format");
 }
