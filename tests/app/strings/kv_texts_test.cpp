@@ -122,6 +122,13 @@ TEST(KvTexts, TellingRowsAndMissingIds)
         LanguageScope scope(c.language);
         EXPECT_EQ(Trans_StrKV(c.id), QString::fromUtf8(c.text)) << c.language << " " << c.id;
     }
+    // The publication durations are whole texts with their numbers written in, in every language.
+    for (int l = 0; l <= 12; ++l) {
+        LanguageScope scope(l);
+        for (int id : {12, 13, 14})
+            EXPECT_TRUE(Trans_StrKV(id).contains('3') && !Trans_StrKV(id).contains("33")) << l << " " << id;
+        EXPECT_TRUE(Trans_StrKV(15).contains("33")) << l;
+    }
     for (int l : {0, 1, 9, 12}) {
         LanguageScope scope(l);
         for (int id : {-1, 3, 2007, 2021, 3139, 3303, 3814, 3903, 4702, 4903, INT_MIN, INT_MAX}) {
