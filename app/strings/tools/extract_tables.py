@@ -61,6 +61,11 @@ TABLES = [
     ("17.131", 0, "navi"),
     ("17.131", 1, "shortcut"),
     ("17.131", 2, "wip"),
+    ("17.109", 0, "kv"),
+    ("17.110", 0, "kv"),
+    ("17.111", 0, "kv"),
+    ("17.112", 0, "kv"),
+    ("17.113", 0, "kv"),
 ]
 
 # Cells of the document that are plainly wrong (a French "Mask" for "Layer", "filter" for "Mask" in Chinese),
@@ -76,12 +81,21 @@ CORRECTIONS = [
 DESCRIBED = {
     ("brush_list", 107, "en"): "Analog Pen",
     ("main", 121, "en"): "Another file cannot be opened while a filter is being processed.",
+    # The posting failure names the product's web host, which gen_tables.py fills in.
+    ("kv", 38, "en"): "Your post is not ready. Please check your network connection and try again later. "
+    "[{web-host}] may also be at fault.",
+    # A row that has a translation only: None keeps its English cell absent.
+    ("kv", 2601, "en"): None,
 }
 
 # Sections whose translations come as rows "| Id | Language | Text |" after the English table:
 # (section number, data file name).
 TELLING = [
     ("17.117", "main"),
+    ("17.109", "kv"),
+    ("17.110", "kv"),
+    ("17.111", "kv"),
+    ("17.113", "kv"),
 ]
 LANGUAGE_NAMES = {
     "Japanese": "ja",
@@ -93,6 +107,15 @@ LANGUAGE_NAMES = {
     "German": "de",
     "French": "fr",
     "Russian": "ru",
+    "ja": "ja",
+    "zh_Hans": "zh_Hans",
+    "zh_Hant": "zh_Hant",
+    "ko": "ko",
+    "pt": "pt",
+    "es": "es",
+    "de": "de",
+    "fr": "fr",
+    "ru": "ru",
 }
 
 # Ids the document has present with an empty text in every language, though its text table omits them:
@@ -101,6 +124,11 @@ PRESENT_EMPTY = [
     ("brush_list", 1000),
     ("brush_edit", 1463),
     ("brush_edit", 1466),
+    ("kv", 2007),
+    ("kv", 2008),
+    ("kv", 2009),
+    ("kv", 2021),
+    ("kv", 3139),
 ]
 
 ESCAPES = {'"': '"', "\\": "\\", "n": "\n", "t": "\t", "|": "|"}
@@ -212,7 +240,8 @@ def main():
             for lang in LANGS:
                 key = "English text" if lang == "en" and "English text" in col else lang
                 if (name, ident, lang) in DESCRIBED and key in col:
-                    if cells[col[key]].strip().startswith('"'):
+                    # Quoted pieces joined by words are still a description; one whole quote is not.
+                    if re.fullmatch(r'"(?:[^"\\]|\\.)*"', cells[col[key]].strip()):
                         raise SystemExit(f"{where}: {name} {ident} {lang} is quoted now")
                     texts.append(DESCRIBED[(name, ident, lang)])
                     continue
@@ -229,8 +258,9 @@ def main():
         while n < end and lines[n].startswith("|"):
             where = f"line {n + 1}"
             cells = split_row(lines[n])
-            if len(cells) != 3:
-                raise SystemExit(f"{where}: {len(cells)} cells for 3 columns")
+            # A fourth column, when there, says in words how the text differs.
+            if len(cells) not in (3, 4):
+                raise SystemExit(f"{where}: {len(cells)} cells for 3 or 4 columns")
             ident, lang = int(cells[0].strip()), LANGUAGE_NAMES[cells[1].strip()]
             row = next(r for r in out[name] if r[0] == ident)
             k = LANGS.index(lang)

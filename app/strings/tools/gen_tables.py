@@ -8,8 +8,11 @@ Writes one translation unit defining `kv::strings::kTable_<NAME>`: a constant po
 UTF-8 texts, the ids in ascending order and, per id, the pool offset of each language's text (-1: none).
 Everything is constant data: no static initialisers run. OWN.tsv, when given, holds texts of languages that
 DATA.tsv leaves absent (translations written for this program); it may not replace a text DATA.tsv has.
+A text's WEB_HOST_MARK becomes the product's web host, read from web_host.h beside this folder.
 """
 import json
+import os
+import re
 import sys
 
 LANGS = ["en", "ja", "zh_Hans", "zh_Hant", "ko", "pt", "es", "de", "fr", "ru"]
@@ -34,6 +37,28 @@ def read(path):
                     raise SystemExit(f"{path}:{n}: a text holds NUL")
             rows[int(cells[0])] = texts
     return rows
+
+
+WEB_HOST_MARK = "{web-host}"
+WEB_HOST_HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "web_host.h")
+
+
+def web_host():
+    """The host kProductWebHost holds in web_host.h: the generated texts and the web client share it."""
+    with open(WEB_HOST_HEADER, encoding="utf-8") as f:
+        m = re.search(r'\bkProductWebHost\[\] = "([A-Za-z0-9.-]+)";', f.read())
+    if not m:
+        raise SystemExit(f"{WEB_HOST_HEADER}: no kProductWebHost")
+    return m.group(1)
+
+
+def fill(rows):
+    host = None
+    for texts in rows.values():
+        for k, t in enumerate(texts):
+            if t is not None and WEB_HOST_MARK in t:
+                host = host or web_host()
+                texts[k] = t.replace(WEB_HOST_MARK, host)
 
 
 def c_bytes(s):
@@ -71,6 +96,7 @@ def main():
                 if rows[ident][k] is not None:
                     raise SystemExit(f"{sys.argv[4]}: id {ident} {LANGS[k]} replaces a given text")
                 rows[ident][k] = t
+    fill(rows)
     ids = sorted(rows)
     pool, offsets, where = [], [], {}
     size = 0

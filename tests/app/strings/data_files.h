@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "app/strings/web_host.h"
+
 namespace strings_test {
 
 constexpr int kColumns = 10;
@@ -32,7 +34,8 @@ inline std::optional<QString> ParseCell(const QString& cell)
     if (cell == "-") return std::nullopt;
     const QJsonDocument doc = QJsonDocument::fromJson(("[" + cell + "]").toUtf8());
     if (!doc.isArray() || doc.array().size() != 1 || !doc.array()[0].isString()) return QString("<bad cell>");
-    return doc.array()[0].toString();
+    // The generator writes the product's web host where a text marks it.
+    return doc.array()[0].toString().replace("{web-host}", kv::strings::kProductWebHost);
 }
 
 // Rows by id of one data file; an own file's cells go to `own`.

@@ -11,6 +11,7 @@
 #include "app/strings/document_texts.h"
 #include "app/strings/engine_texts.h"
 #include "app/strings/filter_texts.h"
+#include "app/strings/kv_texts.h"
 #include "app/strings/layer_texts.h"
 #include "app/strings/main_texts.h"
 #include "app/strings/menu_texts.h"
@@ -71,6 +72,7 @@ const std::map<QString, TTable>& Tables()
         {"shortcut", Trans_StrShortcut},
         {"wip", Trans_StrWip},
         {"env", Trans_StrEnv},
+        {"kv", Trans_StrKV},
     };
     return tables;
 }
@@ -183,14 +185,15 @@ TEST(StringTables, TranslationsKeepTheFormOfTheirEnglishText)
     std::set<std::tuple<QString, int, int>> found;
     for (const QString& name : TableNames()) {
         for (const auto& [id, row] : ReadTable(name)) {
-            const TShape english = ShapeOf(*row.given[0]);
+            const QString en = row.given[0].value_or("");
+            const TShape english = ShapeOf(en);
             for (int l = 1; l < kColumns; ++l) {
                 const std::optional<QString> text = row.Cell(l);
                 if (!text) continue;
-                // An id present with an empty text is empty in every language.
-                EXPECT_EQ(text->isEmpty(), row.given[0]->isEmpty())
-                    << name.toStdString() << " id " << id << " language " << l;
-                if (!(ShapeOf(*text) == english)) found.insert({name, id, l});
+                // An id present with an empty text is empty in every language; a text where English has
+                // none differs in form.
+                if (text->isEmpty() != en.isEmpty() || !(ShapeOf(*text) == english))
+                    found.insert({name, id, l});
             }
         }
     }
