@@ -157,8 +157,9 @@ TEST(BrushEditTexts, LanguagesShowEnglishExactlyWhereListed)
             const QString text = Trans_StrBrushEdit(id);
             EXPECT_EQ(!row.Cell(l).has_value(), showsEnglish) << l << " " << id;
             EXPECT_EQ(text == en, showsEnglish) << l << " " << id << " " << text.toStdString();
-            if (!showsEnglish)
+            if (!showsEnglish) {
                 EXPECT_TRUE(InOwnScript(l, text)) << l << " " << id << " " << text.toStdString();
+            }
         }
     }
 }

@@ -48,9 +48,10 @@ TEST(KvTexts, RowsAndBlocks)
     int withEnglish = 0;
     for (const auto& [id, row] : rows) {
         if (row.given[0] && !row.given[0]->isEmpty()) ++withEnglish;
-        if (presentEmpty.count(id))
+        if (presentEmpty.count(id)) {
             for (int l = 0; l < kColumns; ++l)
                 EXPECT_EQ(row.Cell(l), QString()) << id << " " << l;
+        }
     }
     EXPECT_EQ(withEnglish, 308);
     const Row& gif = rows.at(3300);
@@ -229,7 +230,9 @@ TEST(KvTexts, LanguagesCoverWhatTheBlocksTranslate)
             const std::optional<QString> text = Kv().at(id).Cell(t.language);
             const bool own = !showsEnglish.count(id);
             EXPECT_EQ(text.has_value(), own) << t.language << " " << id;
-            if (text) EXPECT_FALSE(text->isEmpty()) << t.language << " " << id;
+            if (text) {
+                EXPECT_FALSE(text->isEmpty()) << t.language << " " << id;
+            }
         }
     }
     // Hindi, Bengali and Polish show English for every id, as does every language with translation off.

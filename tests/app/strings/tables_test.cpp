@@ -216,9 +216,10 @@ TEST(StringTables, WrittenTranslationsDifferFromEnglish)
     for (const QString& name : TableNames())
         for (const auto& [id, row] : ReadTable(name))
             for (int l = 1; l < kColumns; ++l)
-                if (row.own[l] && *row.own[l] == *row.given[0])
+                if (row.own[l] && *row.own[l] == *row.given[0]) {
                     EXPECT_TRUE(same.count({name, id, l}))
                         << name.toStdString() << " id " << id << " language " << l << " is English";
+                }
 }
 
 // Which ids show English in which language, for the tables whose translations are written here.
@@ -437,7 +438,8 @@ TEST(BlendNames, ModesAndLanguages)
     for (int l = 0; l <= 12; ++l) {
         LanguageScope scope(l);
         for (int m = 0; m < 25; ++m)
-            if (ids[m] >= 0)
+            if (ids[m] >= 0) {
                 EXPECT_EQ(Trans_StrLayerBlend(vesk::TBlendMode(m)), Trans_StrLayer(ids[m])) << l << " " << m;
+            }
     }
 }
