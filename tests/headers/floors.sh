@@ -30,7 +30,7 @@ set_floors()
 set_floors vesk core "memory runtime color geometry" blend image "transform raster mipmap" "draw scene3d" text
 set_floors engine "base filter transform widget" "brush stroke script unified" "dab layer" \
     "document undo input" view "command fill select"
-set_floors formats native pagestore pagedoc autosave
+set_floors formats native "pagestore codec resource" pagedoc autosave
 set_floors app strings glue widgets "canvas panels commands" "dialogs brush colour settings online tools" shell
 # The operation log stands apart: it may read the documents of the page store, and nothing but the start-up
 # list of the formats library includes it.
