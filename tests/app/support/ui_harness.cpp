@@ -15,18 +15,22 @@ namespace vesk::test {
 QApplication* UiApp()
 {
     static QApplication* app = [] {
-        if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return existing;
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "kestvormel_test";
-        static char* argv[] = {name, nullptr};
-        auto* created = new QApplication(argc, argv);
-        // The program sets these once before its window exists; tests see the same folders' names.
+        // A test program may make its own application object first (the shell's tests use the
+        // program's); it gets the same set-up.
+        auto* made = qobject_cast<QApplication*>(QCoreApplication::instance());
+        if (!made) {
+            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+            static int argc = 1;
+            static char name[] = "kestvormel_test";
+            static char* argv[] = {name, nullptr};
+            made = new QApplication(argc, argv);
+        }
+        // The program's names, so that the standard paths have the folders the program would use.
         QCoreApplication::setOrganizationName(QStringLiteral("Kestvormel"));
         QCoreApplication::setApplicationName(QStringLiteral("Kestvormel"));
         QStandardPaths::setTestModeEnabled(true);
         NInitAppResources();
-        return created;
+        return made;
     }();
     return app;
 }
