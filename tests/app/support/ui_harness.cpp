@@ -20,6 +20,10 @@ QApplication* UiApp()
         auto* made = qobject_cast<QApplication*>(QCoreApplication::instance());
         if (!made) {
             if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+            // A private runtime folder (made with mode 0700) instead of Qt's complaint and its default.
+            static QTemporaryDir runtime;
+            if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtime.isValid())
+                qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
             static int argc = 1;
             static char name[] = "kestvormel_test";
             static char* argv[] = {name, nullptr};
@@ -140,6 +144,7 @@ void CModalAnswerer::poll()
 {
     QWidget* w = QApplication::activeModalWidget();
     if (!w || !w->isVisible()) return;
+    if (answers_.empty() && !rejectUnexpected_ && w == leftOpen_) return;
     TModalSeen seen;
     seen.className = QString::fromLatin1(w->metaObject()->className());
     seen.title = w->windowTitle();
@@ -150,6 +155,10 @@ void CModalAnswerer::poll()
     seen.answered = !answers_.empty();
     seen_.push_back(seen);
     if (answers_.empty()) {
+        if (!rejectUnexpected_) {
+            leftOpen_ = w;
+            return;
+        }
         // Nothing was expected: close it rather than hang the test.
         if (auto* dialog = qobject_cast<QDialog*>(w))
             dialog->reject();

@@ -46,6 +46,16 @@ TEST_F(UiHarness, AcceptsAndRejectsDialogs)
     EXPECT_EQ(d.exec(), QDialog::Rejected);
 }
 
+TEST_F(UiHarness, CanLeaveAnUnexpectedDialogOpen)
+{
+    modal.setRejectUnexpected(false);
+    QDialog d;
+    QTimer::singleShot(30, &d, &QDialog::accept);
+    EXPECT_EQ(d.exec(), QDialog::Accepted);
+    ASSERT_EQ(modal.seen().size(), 1u);
+    EXPECT_FALSE(modal.seen()[0].answered);
+}
+
 TEST_F(UiHarness, ChoosesAFileByNameAndFilter)
 {
     const QString path = data.root() + "/picture.png";
