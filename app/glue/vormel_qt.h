@@ -11,6 +11,7 @@
 #include <QStringList>
 
 class QAction;
+class QSettings;
 
 namespace vesk {
 
@@ -48,6 +49,26 @@ public:
 
     // The names of the refresh flags set in mask, each followed by ", ", in rising bit order.
     static QString dovidUpdateString(int mask);
+
+    // Recent files and folders, newest first, at most kMruCount each, no two equal (case-sensitive).
+    // AddMRU takes a file path after a successful open or save: the file and its folder move to the front.
+    void AddMRU(QString path);
+    void AddMRU_File(const QString& path);
+    void AddMRU_Folder(const QString& path);
+    // "mru/file<i>" and "mru/folder<i>"; reading appends what is stored, skipping missing indices.
+    void SaveMRU(QSettings& settings) const;
+    void ReadMRU(QSettings& settings);
+
+    // Installed colour profiles: the display profile, then every ICC file of the profile folders into the
+    // shared profile list. Run once at start-up.
+    void InitColorProfiles();
+    // Sets the display profile path from the display-profile folder; where there is none, or it holds no
+    // profile, the path stays as it was.
+    static void SetDisplayProfileMac();
+    // The system's, the user's shared and the program's own profile folder, in this order.
+    void EnumColorProfiles();
+    // The plain files named *.icc (any letter case) of the folder, not of its sub-folders.
+    void EnumColorProfiles(const QString& folder);
 
     QString dataFolder;     // absolute, ends in "/"
     QString settingsFolder; // the same text
