@@ -10,10 +10,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+
 class QAction;
 class QEvent;
+class QMdiSubWindow;
 class QMenu;
 class QSettings;
+class QWidget;
 
 namespace vesk {
 
@@ -51,6 +55,25 @@ public:
 
     // The names of the refresh flags set in mask, each followed by ", ", in rising bit order.
     static QString dovidUpdateString(int mask);
+
+    // The open canvases: the canvas widgets of the document area in creation order; a canvas's number
+    // among those that show its document (1 first, 1 without canvases); the first sub-window whose
+    // document's file name is the path exactly (case-sensitive), null when there is none. Nothing is
+    // activated.
+    QList<QWidget*> getCanvasList() const;
+    int refNumber(QWidget* canvas) const;
+    QMdiSubWindow* checkAlreadyOpen(const QString& path) const;
+    bool hasOpenChild() const;
+    // Rebuilds the canvas window's title (set only when it changed) and the canvas's undo-memory text.
+    void updateWindowTitle(QWidget* canvas);
+    // Rebuilds statusText from the active canvas (empty without one), or sets it to the text; either marks
+    // statusChanged when the text differs.
+    void updateStatusTitle();
+    void updateStatusTitle(const QString& text);
+    // Shows a changed statusText in the status bar, not while a brush stroke of the active canvas runs.
+    void applyStatusTitle();
+    // The frame-rate text of a frame time in ms: empty for 0, "120+" up to 8 ms, else 1000 / ms.
+    void setFpsMs(uint64_t ms);
 
     // Recent files and folders, newest first, at most kMruCount each, no two equal (case-sensitive).
     // AddMRU takes a file path after a successful open or save: the file and its folder move to the front.
