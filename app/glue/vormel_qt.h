@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "app/strings/web_host.h"
+
 class QAction;
 class QEvent;
 class QMdiSubWindow;
@@ -25,8 +27,8 @@ class CVormelHost;
 
 // The product name: the Qt organisation and application name and the name of the data folder.
 inline constexpr char kProductName[] = "Kestvormel";
-// The Qt organisation domain (the product's web domain).
-inline constexpr char kOrganisationDomain[] = "kestvormel.app";
+// The Qt organisation domain: the product's web host, written once with the string tables.
+inline constexpr const char* kOrganisationDomain = kv::strings::kProductWebHost;
 // The user ICC profile folder below the data folder.
 inline constexpr char kIccFolderName[] = "icc_profile";
 

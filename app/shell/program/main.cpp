@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileOpenEvent>
 
+#include "app/glue/vormel_qt.h"
 #include "app/shell/main_window.h"
 #include "app/shell/tablet_application.h"
 #include "app/widgets/app_resources.h"
@@ -12,10 +13,9 @@
 int main(int argc, char** argv)
 {
     const QString product = QStringLiteral("Kestvormel");
-    // "rounding_policy.dat" lies in the application's local data folder, whose path the process glue
-    // gives (VormelQt::RoundingPolicyPathV3 of the product); without a path the policy stays Qt's default.
-    const QString policyPath;
-    NApplyRoundingPolicy(policyPath);
+    // "rounding_policy.dat" lies in the application's local data folder; without the file the policy stays
+    // Qt's default. It is read before the application object exists, which fixes the policy.
+    NApplyRoundingPolicy(vesk::VormelQt::RoundingPolicyPathV3(product));
 
     vesk::NFLAGS_enable_tile_alloc = false;
 
