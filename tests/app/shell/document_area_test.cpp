@@ -14,7 +14,7 @@
 #include "app/shell/shell_host.h"
 #include "app/widgets/debug_sinks.h"
 #include "app/widgets/progress.h"
-#include "tests/app/widgets/widgets_app.h"
+#include "tests/app/support/ui_harness.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ protected:
         return data;
     }
 
-    QApplication* app = kv::test::WidgetsApp(); // before any widget
+    QApplication* app = vesk::test::UiApp(); // before any widget
     WidgetCentral central;
     std::vector<vesk::VormelData*> held;
 };

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 #include "app/shell/window_state.h"
-#include "tests/app/widgets/widgets_app.h"
+#include "tests/app/support/ui_harness.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ class WindowState : public ::testing::Test
 protected:
     WindowState()
     {
-        kv::test::WidgetsApp();
+        vesk::test::UiApp();
         WindowStateManager::setScreenSource(Screen1440);
         initialPath = dir.filePath(QStringLiteral("Initialize.ini"));
         config =
