@@ -115,6 +115,7 @@ void MainWindow::initCentral()
     m_ui->centralWidget = m_central;
     m_host = new CShellHost(this, m_central);
     vesk::AQ()->SetHost(m_host);
+    connect(m_central, &WidgetCentral::fileOpenRequested, this, &MainWindow::onFileOpen);
 }
 
 void MainWindow::registerWidgets()
