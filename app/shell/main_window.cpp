@@ -74,26 +74,37 @@ void MainWindow::setBarControl(TBarControl control, QObject* sender)
 }
 
 void MainWindow::onTabletEnter(bool) {}
+
 void MainWindow::onTabletLeave() {}
 
 WidgetCanvas* MainWindow::AC()
 {
     return nullptr;
 }
+
 void MainWindow::dovidUpdate(int) {}
+
+// Without an active canvas nothing is forbidden.
 bool MainWindow::isMenuForbidden()
 {
     return false;
 }
+
 void MainWindow::endFloating(bool) {}
+
 void MainWindow::AfterInitChild0(WidgetCanvas*, const std::wstring&) {}
+
 void MainWindow::AfterInitChildNonQvz(WidgetCanvas*, const std::wstring&) {}
+
 void MainWindow::AfterUndoRedo() {}
+
 void MainWindow::AfterEditLayer() {}
+
 void MainWindow::addDebug(const QString& text)
 {
     NAddDebug(text);
 }
+
 void MainWindow::addBench(const QString& text)
 {
     NAddBench(text);

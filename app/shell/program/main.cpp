@@ -1,8 +1,8 @@
 // The program: reads the rounding policy, switches the tile allocator off, makes the application object
 // and the one main window, and runs the event loop.
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileOpenEvent>
-#include <QStringList>
 
 #include "app/shell/main_window.h"
 #include "app/shell/tablet_application.h"
@@ -27,9 +27,9 @@ int main(int argc, char** argv)
 
     // This system sends no open-file events of its own: every path left on the command line after Qt's
     // options becomes one, so that it goes through the same parking as a request from the system.
-    const QStringList args = QCoreApplication::arguments();
-    for (int i = 1; i < args.size(); ++i)
-        QCoreApplication::postEvent(&app, new QFileOpenEvent(args[i]));
+    // The application object has taken its own options out of argc and argv.
+    for (int i = 1; i < argc; ++i)
+        QCoreApplication::postEvent(&app, new QFileOpenEvent(QFile::decodeName(argv[i])));
 
     auto* window = new MainWindow;
     window->setWindowTitle(title);

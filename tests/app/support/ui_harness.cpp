@@ -15,18 +15,26 @@ namespace vesk::test {
 QApplication* UiApp()
 {
     static QApplication* app = [] {
-        if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return existing;
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "kestvormel_test";
-        static char* argv[] = {name, nullptr};
-        auto* created = new QApplication(argc, argv);
-        // The program sets these once before its window exists; tests see the same folders' names.
+        // A test program may make its own application object first (the shell's tests use the
+        // program's); it gets the same set-up.
+        auto* made = qobject_cast<QApplication*>(QCoreApplication::instance());
+        if (!made) {
+            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+            // A private runtime folder (made with mode 0700) instead of Qt's complaint and its default.
+            static QTemporaryDir runtime;
+            if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtime.isValid())
+                qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+            static int argc = 1;
+            static char name[] = "kestvormel_test";
+            static char* argv[] = {name, nullptr};
+            made = new QApplication(argc, argv);
+        }
+        // The program's names, so that the standard paths have the folders the program would use.
         QCoreApplication::setOrganizationName(QStringLiteral("Kestvormel"));
         QCoreApplication::setApplicationName(QStringLiteral("Kestvormel"));
         QStandardPaths::setTestModeEnabled(true);
         NInitAppResources();
-        return created;
+        return made;
     }();
     return app;
 }
@@ -136,6 +144,7 @@ void CModalAnswerer::poll()
 {
     QWidget* w = QApplication::activeModalWidget();
     if (!w || !w->isVisible()) return;
+    if (answers_.empty() && !rejectUnexpected_ && w == leftOpen_) return;
     TModalSeen seen;
     seen.className = QString::fromLatin1(w->metaObject()->className());
     seen.title = w->windowTitle();
@@ -146,6 +155,10 @@ void CModalAnswerer::poll()
     seen.answered = !answers_.empty();
     seen_.push_back(seen);
     if (answers_.empty()) {
+        if (!rejectUnexpected_) {
+            leftOpen_ = w;
+            return;
+        }
         // Nothing was expected: close it rather than hang the test.
         if (auto* dialog = qobject_cast<QDialog*>(w))
             dialog->reject();

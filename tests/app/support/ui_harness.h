@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -87,6 +88,10 @@ public:
     // Anything else: run a function on the modal widget (it must close the widget).
     void answer(std::function<void(QWidget*)> fn);
 
+    // Off: a modal widget with no answer left is recorded once and left open (a progress dialog that the
+    // test lets run to its end, say). On by default.
+    void setRejectUnexpected(bool on) { rejectUnexpected_ = on; }
+
     int pending() const { return int(answers_.size()); }
     const std::vector<TModalSeen>& seen() const { return seen_; }
     void clearSeen() { seen_.clear(); }
@@ -98,6 +103,8 @@ private:
     std::deque<std::function<void(QWidget*)>> answers_;
     std::vector<TModalSeen> seen_;
     QTimer timer_;
+    bool rejectUnexpected_ = true;
+    QPointer<QWidget> leftOpen_;
 };
 
 // Collects the URLs passed to QDesktopServices::openUrl for the schemes http, https and file, instead of
