@@ -282,6 +282,12 @@ public:
     uint64_t SizeCache() const { return sizeCache; }
     uint64_t Size() const;
 
+    // Memory reports (vormel_canvas_report.cpp): a byte count with a decimal unit ("999 B", "1.5 MB"), the
+    // status line of document, view, tile cache and undo sizes, and the sectioned debug report.
+    static nstring MemoryString(uint64_t bytes);
+    nstring UsedMemoryString() const;
+    std::vector<nstring> UsedMemoryStrings() const;
+
 private:
     CImage32 viewCache;
     int64_t viewCacheMs = 0;

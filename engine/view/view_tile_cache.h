@@ -38,6 +38,13 @@ public:
     // Frees every tile and makes room for (4 * (w / 128) + 4) x (4 * (h / 128) + 4) tiles of a w x h client.
     void Resize(int w, int h);
     int SlotNum() const { return int(slots.size()); }
+    // Whether the slot holds an image, and then the zoom factor it was rasterised at.
+    bool SlotScale(int slot, double& scale) const
+    {
+        if (!Occupied(slot)) return false;
+        scale = slots[size_t(slot)].scale;
+        return true;
+    }
     double MaxCacheMB() const;
     double CacheMB() const;
 
