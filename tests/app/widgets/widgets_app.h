@@ -1,4 +1,4 @@
-// The process's Qt application for the widget tests (offscreen under CTest), made once.
+// The test program's Qt application (with widgets), made once.
 #pragma once
 
 #include <QApplication>

@@ -1,0 +1,107 @@
+// The one process-wide object on the Qt side: the application's names, the per-user data folder and its
+// sub-folders, and the user choices that several windows read and write directly (transform interpolation
+// and anchor, JPEG and WebP quality, title and display options). Created by the first AQ call, never
+// destroyed.
+//
+// Threads: the UI thread only.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QAction;
+class QSettings;
+
+namespace vesk {
+
+class CVormelHost;
+
+// The product name: the Qt organisation and application name and the name of the data folder.
+inline constexpr char kProductName[] = "Kestvormel";
+// The Qt organisation domain (the product's web domain).
+inline constexpr char kOrganisationDomain[] = "kestvormel.app";
+// The user ICC profile folder below the data folder.
+inline constexpr char kIccFolderName[] = "icc_profile";
+
+class VormelQt
+{
+public:
+    static constexpr int kMruCount = 8;
+
+    VormelQt();
+    VormelQt(const VormelQt&) = delete;
+    VormelQt& operator=(const VormelQt&) = delete;
+
+    // The main window's side, set once at start-up; null until then (no canvases, no status bar).
+    void SetHost(CVormelHost* h) { host = h; }
+    CVormelHost* Host() const { return host; }
+
+    // Names and folders; usable before the object exists.
+    static void SetDomainAppName();
+    // Sets the names with the given application name (which stays set) and returns the platform's first
+    // per-user application-data location, without a trailing separator.
+    static QString AppLocalPath(const QString& appName);
+    static QString AppLocalPathV3(const QString& appName);
+    static QString AppLocalFilePathV3(const QString& appName, const char* suffix);
+    // The one-byte rounding-policy file, directly in the data folder.
+    static QString RoundingPolicyPathV3(const QString& appName);
+
+    // The names of the refresh flags set in mask, each followed by ", ", in rising bit order.
+    static QString dovidUpdateString(int mask);
+
+    // Recent files and folders, newest first, at most kMruCount each, no two equal (case-sensitive).
+    // AddMRU takes a file path after a successful open or save: the file and its folder move to the front.
+    void AddMRU(QString path);
+    void AddMRU_File(const QString& path);
+    void AddMRU_Folder(const QString& path);
+    // "mru/file<i>" and "mru/folder<i>"; reading appends what is stored, skipping missing indices.
+    void SaveMRU(QSettings& settings) const;
+    void ReadMRU(QSettings& settings);
+
+    // Installed colour profiles: the display profile, then every ICC file of the profile folders into the
+    // shared profile list. Run once at start-up.
+    void InitColorProfiles();
+    // Sets the display profile path from the display-profile folder; where there is none, or it holds no
+    // profile, the path stays as it was.
+    static void SetDisplayProfileMac();
+    // The system's, the user's shared and the program's own profile folder, in this order.
+    void EnumColorProfiles();
+    // The plain files named *.icc (any letter case) of the folder, not of its sub-folders.
+    void EnumColorProfiles(const QString& folder);
+
+    QString dataFolder;     // absolute, ends in "/"
+    QString settingsFolder; // the same text
+    QString iccFolder;      // no trailing "/"
+    QString autosaveFolder;
+    QString autosaveBackupFolder;
+    QString tmpFolder;
+    QString debugFolder;
+    QString fpsText;
+    int transformFilter = 2;
+    int meshFilter = 2;
+    int transformAnchor = 0; // 0: the transform turns about the centre
+    int jpegQuality = 95;
+    int webpQuality = 90;
+    bool closing = false;
+    bool fullPath = false;
+    bool useMonitorProfile = true;
+    bool referenceSync = true;
+    QString statusText;
+    bool statusChanged = false;
+    QStringList mruFiles;
+    QAction* mruFileActions[kMruCount] = {};
+    QStringList mruFolders;
+    QAction* mruFolderActions[kMruCount] = {};
+
+private:
+    CVormelHost* host = nullptr;
+};
+
+// Null until the first AQ or GetVormelQt call.
+extern VormelQt* gVormelQt;
+// The process's object, made on the first call.
+VormelQt* AQ();
+VormelQt* GetVormelQt();
+
+} // namespace vesk

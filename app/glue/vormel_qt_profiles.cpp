@@ -1,0 +1,58 @@
+#include <QDirIterator>
+
+#include "app/glue/vormel_manager.h"
+#include "app/glue/vormel_qt.h"
+#include "app/glue/vormel_qt_internal.h"
+#include "engine/document/engine_cms.h"
+#include "vesk/core/numbers.h"
+#include "vesk/core/string_convert.h"
+
+namespace vesk {
+
+namespace {
+
+// The profiles directly in the folder, in the file system's order; a missing folder gives none.
+QStringList ProfileFiles(const QString& folder)
+{
+    QStringList out;
+    if (folder.isEmpty()) return out;
+    QDirIterator it(folder, {QStringLiteral("*.icc")}, QDir::Files);
+    while (it.hasNext())
+        out << it.next();
+    return out;
+}
+
+nstring Wide(const QString& path)
+{
+    return utf8_to_nstring(path.toStdString());
+}
+
+} // namespace
+
+void VormelQt::InitColorProfiles()
+{
+    SetDisplayProfileMac();
+    EnumColorProfiles();
+}
+
+void VormelQt::SetDisplayProfileMac()
+{
+    const QStringList files = ProfileFiles(NPlatformFolder(PlatformDisplayProfiles));
+    if (!files.isEmpty()) NSetDisplayProfilePath(Wide(files.first()));
+}
+
+void VormelQt::EnumColorProfiles()
+{
+    EnumColorProfiles(NPlatformFolder(PlatformSystemProfiles));
+    EnumColorProfiles(NPlatformFolder(PlatformUserProfiles));
+    EnumColorProfiles(iccFolder);
+}
+
+void VormelQt::EnumColorProfiles(const QString& folder)
+{
+    CColorProfiles& list = AM()->Control()->Profiles();
+    for (const QString& file : ProfileFiles(folder))
+        list.AddProfile(Wide(file));
+}
+
+} // namespace vesk

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+
+#include "app/widgets/platform_workarounds.h"
+#include "tests/app/widgets/widgets_app.h"
+
+namespace {
+
+TEST(WorkaroundShortcut, OnlySingleChordsOfTheMainWindowKeysAreRecorded)
+{
+    kv::test::WidgetsApp();
+    QAction erase, save, chord, other;
+    workaroundClearShortcut();
+    workaroundRegisterShortcut(&erase, QKeySequence(Qt::CTRL | Qt::Key_Backspace));
+    workaroundRegisterShortcut(&save, QKeySequence(Qt::CTRL | Qt::Key_S));
+    workaroundRegisterShortcut(&chord, QKeySequence(Qt::Key_Delete, Qt::Key_Delete));
+    workaroundRegisterShortcut(&other, QKeySequence(Qt::Key_Delete));
+
+    EXPECT_EQ(workaroundFindShortcut(Qt::Key_Backspace, Qt::ControlModifier), &erase);
+    EXPECT_EQ(workaroundFindShortcut(Qt::Key_Backspace, Qt::NoModifier), nullptr);
+    EXPECT_EQ(workaroundFindShortcut(Qt::Key_S, Qt::ControlModifier), nullptr);
+    EXPECT_EQ(workaroundFindShortcut(Qt::Key_Delete, Qt::NoModifier), &other);
+
+    QAction later;
+    workaroundRegisterShortcut(&later, QKeySequence(Qt::Key_Delete));
+    EXPECT_EQ(workaroundFindShortcut(Qt::Key_Delete, Qt::NoModifier), &later) << "a later binding replaces";
+    workaroundClearShortcut();
+    EXPECT_EQ(workaroundFindShortcut(Qt::Key_Delete, Qt::NoModifier), nullptr);
+}
+
+TEST(WorkaroundMimeDataUrl, LocalPathsComeBackComposedOtherUrlsUnchanged)
+{
+    const QString decomposed = QStringLiteral("/tmp/cafe\u0301 dir/e\u0301.png");
+    const QUrl local = QUrl::fromLocalFile(decomposed);
+    EXPECT_EQ(workaroundMimeDataUrl(local).toLocalFile(), QStringLiteral("/tmp/caf\u00e9 dir/\u00e9.png"));
+
+    const QUrl plain = QUrl::fromLocalFile(QStringLiteral("/tmp/a b.png"));
+    EXPECT_EQ(workaroundMimeDataUrl(plain), plain);
+    const QUrl remote(QStringLiteral("https://example.invalid/e\u0301.png"));
+    EXPECT_EQ(workaroundMimeDataUrl(remote), remote);
+}
+
+TEST(WorkaroundFileDialogs, FilterFirstExtension)
+{
+    struct
+    {
+        const char* filter;
+        const char* ext;
+    } cases[] = {
+        {"PNG (*.png)", "png"}, {"Images (*.jpg *.jpeg);;PNG (*.png)", "jpg"}, {"All (*)", ""}, {"", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(NFilterFirstExtension(QString::fromLatin1(c.filter)).toStdString(), c.ext) << c.filter;
+}
+
+// Answers the next file dialog: records what it was offered, then picks the name with the filter.
+void AnswerFileDialog(QString* offered, const QString& pick, const QString& filter)
+{
+    QTimer::singleShot(0, [=]() {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            AnswerFileDialog(offered, pick, filter);
+            return;
+        }
+        const QStringList selected = dialog->selectedFiles();
+        *offered = selected.value(0);
+        if (pick.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->selectNameFilter(filter);
+        dialog->selectFile(pick);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+}
+
+TEST(WorkaroundFileDialogs, SaveOffersTheNameWithoutExtensionAndAddsTheFiltersOne)
+{
+    kv::test::WidgetsApp();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString filter = QStringLiteral("QVP (*.qvp);;PNG (*.png)");
+    QString offered;
+
+    AnswerFileDialog(&offered, dir.filePath(QStringLiteral("x")), QStringLiteral("PNG (*.png)"));
+    QString chosen = workaroundGetSaveFileName(nullptr, QStringLiteral("Save"),
+                                               dir.filePath(QStringLiteral("drawing.qvp")), filter);
+    EXPECT_EQ(offered, dir.filePath(QStringLiteral("drawing")));
+    EXPECT_EQ(chosen, dir.filePath(QStringLiteral("x.png")));
+
+    AnswerFileDialog(&offered, dir.filePath(QStringLiteral("y.jpg")), QStringLiteral("PNG (*.png)"));
+    chosen = workaroundGetSaveFileName(nullptr, QStringLiteral("Save"), dir.filePath(QStringLiteral("plain")),
+                                       filter);
+    EXPECT_EQ(offered, dir.filePath(QStringLiteral("plain"))) << "a name without a dot is offered unchanged";
+    EXPECT_EQ(chosen, dir.filePath(QStringLiteral("y.jpg"))) << "a chosen extension is kept";
+
+    AnswerFileDialog(&offered, QString(), QString());
+    EXPECT_TRUE(workaroundGetSaveFileName(nullptr, QString(), dir.filePath(QStringLiteral("a.qvp")), filter)
+                    .isEmpty());
+}
+
+TEST(WorkaroundFileDialogs, OnlyTheFileNamesDotStartsAnExtension)
+{
+    kv::test::WidgetsApp();
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("v1.2")));
+    const QString folder = dir.filePath(QStringLiteral("v1.2"));
+    QString offered;
+    AnswerFileDialog(&offered, QString(), QString());
+    workaroundGetSaveFileName(nullptr, QString(), folder + QStringLiteral("/drawing"),
+                              QStringLiteral("*.png"));
+    EXPECT_EQ(offered, folder + QStringLiteral("/drawing"));
+}
+
+} // namespace
