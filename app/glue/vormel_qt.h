@@ -11,6 +11,8 @@
 #include <QStringList>
 
 class QAction;
+class QEvent;
+class QMenu;
 class QSettings;
 
 namespace vesk {
@@ -69,6 +71,29 @@ public:
     void EnumColorProfiles();
     // The plain files named *.icc (any letter case) of the folder, not of its sub-folders.
     void EnumColorProfiles(const QString& folder);
+
+    // The main window's key hook, called with every event it receives before its own handling: keeps the
+    // library key table in step with the keyboard, clears it when the application's activation changes
+    // and drops auto-repeated keys. swallow: the event counts as handled; refreshMenus: the main window
+    // refreshes the enabled state of its menus. Both start false.
+    void onMainWindowEvent(bool& refreshMenus, bool& swallow, QEvent* event);
+    // The text without its last access-key mark "(&X)" (exactly one character inside); anything else is
+    // returned unchanged.
+    static QString removeMenuShortcut(const QString& text);
+    // removeMenuShortcut, then without the last "...": the name of an action.
+    static QString r4s(const QString& text);
+    // The mark taken out of a menu's title or an action's text, set back only when it changed.
+    static void rMenu(QMenu* menu);
+    static void rAction(QAction* action);
+
+    // Transforms of the active canvas's active layer: kind 0 rotate-zoom, 1 mesh, 2 free. TransformMenu
+    // ends a running transform (whatever the kind) or begins one of the kind when the canvas allows it.
+    void TransformMenu(int kind);
+    // Begins the transform and shows its panel; false without an active canvas.
+    bool BeginTransform(int kind);
+    // Commits a running transform: applied when it changed anything (true), else cancelled (false).
+    bool ApplyTransform();
+    void CancelTransform();
 
     QString dataFolder;     // absolute, ends in "/"
     QString settingsFolder; // the same text
