@@ -134,7 +134,8 @@ QString NTransformAngleText(double degrees)
 WidgetTransform::WidgetTransform(QWidget* parent) : QWidget(parent)
 {
     auto* box = new QVBoxLayout(this);
-    box->setContentsMargins(2, 2, 2, 2);
+    const int margin = CDovid::MagInt(2);
+    box->setContentsMargins(margin, margin, margin, margin);
 
     auto* title = new QLabel(Str(0), this);
     NMinWidth(title);
@@ -319,7 +320,8 @@ int WidgetTransform::Show(const vesk::TTransformPanelSetup& setup)
 WidgetTransformMesh::WidgetTransformMesh(QWidget* parent) : QWidget(parent)
 {
     auto* box = new QVBoxLayout(this);
-    box->setContentsMargins(2, 2, 2, 2);
+    const int margin = CDovid::MagInt(2);
+    box->setContentsMargins(margin, margin, margin, margin);
     auto* row = new QHBoxLayout;
     row->addStretch();
     auto divCombo = [this] {

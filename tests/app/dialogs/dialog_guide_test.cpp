@@ -5,7 +5,12 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <memory>
+
+#include "app/canvas/widget_canvas.h"
 #include "app/dialogs/dialog_guide.h"
+#include "app/glue/vormel_canvas.h"
+#include "tests/app/dialogs/active_canvas_main.h"
 #include "tests/app/support/ui_harness.h"
 
 namespace {
@@ -152,6 +157,26 @@ TEST_F(GuideDialog, CancelStillRemembersDirectionValueAndUnit)
     EXPECT_EQ(again.sizeUnit->edit->text(), "1.5");
     EXPECT_EQ(again.sizeUnit->Unit(), U::UnitInch);
     EXPECT_EQ(again.Px(), 900);
+}
+
+// What the next opening shows is re-converted at the then active document's resolution, so centimetres
+// stay centimetres.
+TEST_F(GuideDialog, ReopeningConvertsAtTheActiveDocumentsResolution)
+{
+    vesk::test::CActiveCanvasOnly main;
+    auto canvas = std::make_unique<WidgetCanvas>(nullptr);
+    canvas->Canvas()->Initialize(32, 32, 350);
+    main.active = canvas.get();
+    DialogGuide::gValue = 2.54;
+    DialogGuide::gUnit = U::UnitCm;
+    {
+        DialogGuide dialog(nullptr);
+        EXPECT_EQ(dialog.sizeUnit->edit->text(), "2.54");
+        EXPECT_EQ(dialog.Px(), 350);
+        Pick(*dialog.sizeUnit, U::UnitPixel);
+        EXPECT_EQ(dialog.sizeUnit->edit->text(), "350");
+    }
+    main.active = nullptr;
 }
 
 } // namespace
