@@ -7,17 +7,9 @@
 #include <set>
 
 #include "app/settings/user_data_names.h"
+#include "tests/app/support/ui_harness.h"
 
 namespace {
-
-QApplication* SettingsApp()
-{
-    static int argc = 1;
-    static char name[] = "test_app_settings";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = QCoreApplication::instance() ? nullptr : new QApplication(argc, argv);
-    return app;
-}
 
 TEST(VormelFile, PaletteSlotsSkipTheNumberOne)
 {
@@ -122,7 +114,7 @@ protected:
             items << (a->isSeparator() ? "|" : a->text());
         return items.join(' ');
     }
-    QApplication* app = SettingsApp();
+    QApplication* app = vesk::test::UiApp();
     QToolBar bar;
     std::array<QAction*, MainToolVisible::kCount> actions{};
 };
