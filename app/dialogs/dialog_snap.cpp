@@ -44,6 +44,12 @@ vesk::CDovidEngine* NActiveEngine()
     return canvas && canvas->Canvas() ? canvas->Canvas()->Engine() : nullptr;
 }
 
+// The saved name of a ruler as its list text.
+QString NSnapItemText(const vesk::CSnapData& snap)
+{
+    return QString::fromStdWString(snap.name);
+}
+
 } // namespace
 
 DialogSnap::DialogSnap(QWidget* parent) : QDialog(parent)
@@ -95,17 +101,12 @@ QSize DialogSnapEdit::sizeHint() const
     return QSize(CDovid::MagInt(300), CDovid::MagInt(1));
 }
 
-QString DialogSnapEdit::ItemText(const vesk::CSnapData& snap)
-{
-    return QString::fromStdWString(snap.name);
-}
-
 void DialogSnapEdit::Init(vesk::CDovidEngine* engine)
 {
     snapCombo->clear();
     if (!engine) return;
     for (const vesk::CSnapData& snap : engine->snaps)
-        snapCombo->addItem(ItemText(snap));
+        snapCombo->addItem(NSnapItemText(snap));
 }
 
 void DialogSnapEdit::onRemove(bool)

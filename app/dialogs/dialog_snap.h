@@ -11,7 +11,6 @@ class QPushButton;
 
 namespace vesk {
 class CDovidEngine;
-class CSnapData;
 } // namespace vesk
 
 class DialogSnap : public QDialog
@@ -40,9 +39,6 @@ public:
     void Init(vesk::CDovidEngine* engine);
     // Deletes the current item's entry from the active document's list, and the item.
     void onRemove(bool checked);
-
-    // The list text of a saved ruler.
-    static QString ItemText(const vesk::CSnapData& snap);
 
     QComboBox* snapCombo;
     QPushButton* removeButton;
