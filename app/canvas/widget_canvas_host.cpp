@@ -1,0 +1,106 @@
+// The canvas widget's calls into the rest of the program.
+#include "app/canvas/widget_canvas_host.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "app/canvas/widget_canvas.h"
+#include "vesk/core/string_convert.h"
+
+using namespace vesk;
+
+void NInitCanvasResources() {}
+
+void NCanvasDovidUpdate(int) {}
+void NCanvasAddDebug(const QString&) {}
+void NCanvasAddBench(const QString&) {}
+void NCanvasSetDebug(int, const QString&) {}
+bool NCanvasTakeResizedDuringTransform()
+{
+    return false;
+}
+bool NCanvasCentralProcessing()
+{
+    return false;
+}
+bool NCanvasSetting(TCanvasSetting setting)
+{
+    return setting != TCanvasSetting::HideBrushCursor;
+}
+void NCanvasShareButton(int) {}
+
+void NCanvasUpdateWindowTitle(WidgetCanvas*) {}
+void NCanvasUpdateStatusTitle() {}
+void NCanvasSetFpsMs(int) {}
+nstring NCanvasAutoSaveFolder()
+{
+    return nstring();
+}
+nstring NCanvasBackupFolder()
+{
+    return nstring();
+}
+
+void NCanvasMoveToBackup(const nstring& path)
+{
+    const QString folder = QString::fromStdString(nstring_to_utf8(NCanvasBackupFolder()));
+    if (folder.isEmpty() || !QDir().mkpath(folder)) return;
+    const QString from = QString::fromStdString(nstring_to_utf8(path));
+    const QString to = QDir(folder).filePath(QFileInfo(from).fileName());
+    if (QFileInfo::exists(to)) QFile::remove(to);
+    QFile::rename(from, to);
+}
+
+VormelCanvasThread* NCanvasThreadCreate(VormelCanvas*)
+{
+    return nullptr;
+}
+void NCanvasThreadDelete(VormelCanvasThread*) {}
+bool NCanvasThreadEnabled(const VormelCanvasThread*)
+{
+    return false;
+}
+bool NCanvasThreadProcessing(const VormelCanvasThread*)
+{
+    return false;
+}
+bool NCanvasThreadDone(const VormelCanvasThread*)
+{
+    return false;
+}
+void NCanvasThreadSetDone(VormelCanvasThread*, bool) {}
+bool NCanvasThreadBrushing(const VormelCanvasThread*)
+{
+    return false;
+}
+int NCanvasThreadDovidUpdate(const VormelCanvasThread*)
+{
+    return 0;
+}
+int NCanvasThreadQueueIndex(const VormelCanvasThread*)
+{
+    return 0;
+}
+int NCanvasThreadQueueSize(const VormelCanvasThread*)
+{
+    return 0;
+}
+
+void WidgetCanvas::TThreadDeleter::operator()(VormelCanvasThread* thread) const
+{
+    NCanvasThreadDelete(thread);
+}
+
+void NCanvasAfterInitialize(WidgetCanvas*) {}
+bool NCanvasSaveAs(WidgetCanvas*)
+{
+    return false;
+}
+bool NCanvasSaveTo(WidgetCanvas*, const QString&, bool, bool, bool)
+{
+    return false;
+}
+void NCanvasLapseTick(WidgetCanvas*) {}
+void NCanvasLapseEndAfterClose(WidgetCanvas*) {}
+void NCanvasCancelPattern() {}
