@@ -67,7 +67,7 @@ WidgetGridPixel::WidgetGridPixel(QWidget* parent) : QWidget(parent)
 
 QString WidgetGridPixel::Str(int id)
 {
-    return NKVText(kBase + id);
+    return Trans_StrKV(kBase + id);
 }
 
 QSize WidgetGridPixel::sizeHint() const
@@ -86,7 +86,7 @@ WidgetGridCm::WidgetGridCm(QWidget* parent) : QWidget(parent)
 
 QString WidgetGridCm::Str(int id)
 {
-    return NKVText(kBase + id);
+    return Trans_StrKV(kBase + id);
 }
 
 QSize WidgetGridCm::sizeHint() const
@@ -105,7 +105,7 @@ WidgetGridMm::WidgetGridMm(QWidget* parent) : QWidget(parent)
 
 QString WidgetGridMm::Str(int id)
 {
-    return NKVText(kBase + id);
+    return Trans_StrKV(kBase + id);
 }
 
 QSize WidgetGridMm::sizeHint() const
@@ -132,7 +132,7 @@ WidgetGridDiv::WidgetGridDiv(QWidget* parent) : QWidget(parent)
 
 QString WidgetGridDiv::Str(int id)
 {
-    return NKVText(kBase + id);
+    return Trans_StrKV(kBase + id);
 }
 
 QSize WidgetGridDiv::sizeHint() const
@@ -168,7 +168,7 @@ DialogGrid::DialogGrid(QWidget* parent) : QDialog(parent)
 
 QString DialogGrid::Str(int id)
 {
-    return NKVText(kBase + id);
+    return Trans_StrKV(kBase + id);
 }
 
 int DialogGrid::Unit() const

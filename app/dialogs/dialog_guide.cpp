@@ -157,7 +157,7 @@ DialogGuide::DialogGuide(QWidget* parent) : QDialog(parent)
 
 QString DialogGuide::Str(int id)
 {
-    return NKVText(3600 + id);
+    return Trans_StrKV(3600 + id);
 }
 
 int DialogGuide::Dir() const

@@ -54,7 +54,7 @@ QString NSnapItemText(const vesk::CSnapData& snap)
 
 DialogSnap::DialogSnap(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(NKVText(4220));
+    setWindowTitle(Trans_StrKV(4220));
     auto* box = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     nameEdit = new QLineEdit(this);
@@ -83,11 +83,11 @@ void DialogSnap::hideEvent(QHideEvent* event)
 
 DialogSnapEdit::DialogSnapEdit(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(NKVText(4200));
+    setWindowTitle(Trans_StrKV(4200));
     auto* box = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     snapCombo = new QComboBox(this);
-    removeButton = new QPushButton(NKVText(4201), this);
+    removeButton = new QPushButton(Trans_StrKV(4201), this);
     row->addWidget(snapCombo, 3);
     row->addWidget(removeButton, 1);
     box->addLayout(row);

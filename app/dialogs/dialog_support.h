@@ -1,13 +1,12 @@
-// What the small dialogs of the View and Snap menus share: their texts from the product-wide table, and
-// the window position each dialog class remembers for the rest of the run.
+// What the small dialogs of the View and Snap menus share: the window position each dialog class remembers
+// for the rest of the run. Their texts come from the product-wide table (app/strings/kv_texts.h).
 #pragma once
 
 #include <QString>
 
-class QDialog;
+#include "app/strings/kv_texts.h"
 
-// The product-wide table's text of an id.
-QString NKVText(int id);
+class QDialog;
 
 // On show: to the remembered place once there is one, otherwise centred on the main window.
 void NPlaceDialog(QDialog* dialog, int x, int y, bool init);

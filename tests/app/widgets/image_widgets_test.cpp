@@ -5,7 +5,7 @@
 
 #include "app/widgets/image_widgets.h"
 #include "engine/base/dovid.h"
-#include "tests/app/widgets/widgets_app.h"
+#include "tests/app/support/ui_harness.h"
 #include "vesk/image/image32.h"
 
 namespace {
@@ -25,7 +25,7 @@ CImage32 Filled(int w, int h, uint32_t word)
 class ImageWidgets : public ::testing::Test
 {
 protected:
-    void SetUp() override { kv::test::WidgetsApp(); }
+    void SetUp() override { vesk::test::UiApp(); }
 };
 
 TEST_F(ImageWidgets, Image32ShowsACopyAtItsOwnSize)

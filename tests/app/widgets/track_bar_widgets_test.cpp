@@ -6,7 +6,7 @@
 
 #include "app/widgets/track_bar_widgets.h"
 #include "engine/base/dovid.h"
-#include "tests/app/widgets/widgets_app.h"
+#include "tests/app/support/ui_harness.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ class TrackbarWidgets : public ::testing::Test
 protected:
     void SetUp() override
     {
-        kv::test::WidgetsApp();
+        vesk::test::UiApp();
         Calls::Reset();
     }
 };
