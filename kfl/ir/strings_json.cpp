@@ -4,6 +4,8 @@
 
 #include <picojson.h>
 
+#include <stdexcept>
+
 namespace kfl {
 
 using namespace kfl_resource;
@@ -62,7 +64,13 @@ ResStringMap JsonToResStringMap(const std::string& text)
         throw kfl_internal::UserError(INVALID_JSON, "nested deeper than " +
                                                         std::to_string(kStringsJsonMaxDepth) + " levels");
     picojson::value root;
-    const std::string error = picojson::parse(root, text);
+    std::string error;
+    try {
+        error = picojson::parse(root, text);
+    } catch (const std::overflow_error&) {
+        // The reader throws for a number beyond the range of a double, with no text of its own.
+        error = "number out of range";
+    }
     if (!error.empty()) throw kfl_internal::UserError(INVALID_JSON, error);
     if (!root.is<picojson::object>()) throw kfl_internal::UserError(ROOT_IS_NOT_OBJECT);
 

@@ -158,6 +158,9 @@ TEST(KflStringsJson, RefusalsInVisitingOrder)
         {R"({"xx": {}})", "Unknown language name: 'xx'"},
         {R"({"en": {"a": "b", "n": 1}})", "Non string object for string key value map."},
         {R"({"en": {"a": null}})", "Non string object for string key value map."},
+        // A number past the range of a double is refused as unreadable, not as a wrong value.
+        {R"({"en": {"a": 1e999}})", "Invalid json format: 'number out of range'"},
+        {R"({"en": {"a": -1e400}})", "Invalid json format: 'number out of range'"},
         {deep, "Invalid json format: 'nested deeper than 32 levels'"},
         {std::string(33, '[') + std::string(33, ']'), "Invalid json format: 'nested deeper than 32 levels'"},
         // 32 levels reach the reader, which reads the array.
