@@ -310,6 +310,30 @@ int main(int argc, char** argv)
         ok = pair("none", "<Qvidesk width=\"64\" height=\"32\"><Layers/></Qvidesk>") && ok;
     }
 
+    // Package strings: every language code with keys, escapes and a text with brackets, and texts that
+    // each reach one refusal of the reader.
+    const std::string strings = Folder(root, "fuzz_kfl_strings_json");
+    const struct
+    {
+        const char* name;
+        const char* text;
+    } jsons[] = {
+        {"package.json",
+         "{\"en\": {\"TITLE\": \"Swirl\", \"LABEL_ANGLE\": \"Angle [deg]\"},\n"
+         " \"ja\": {\"TITLE\": \"\\u6e26\\u5dfb\\u304d\", \"LABEL_ANGLE\": \"\\ud83c\\udf00 {x}\"}}\n"},
+        {"codes.json", "{\"en\": {\"k\": \"a\"}, \"ja\": {\"k\": \"b\"}, \"zh_Hans\": {}, \"zh_Hant\": {},"
+                       " \"ko\": {}, \"pt\": {}, \"es\": {}, \"de\": {}, \"fr\": {}, \"ru\": {}, \"hi\": {},"
+                       " \"bn\": {}, \"pl\": {\"k\": \"line\\nbreak \\\"quoted\\\"\"}}"},
+        {"empty.json", "{}"},
+        {"root_array.json", "[[1, 2], {\"en\": {}}]"},
+        {"not_object.json", "{\"en\": 5, \"zz\": {}}"},
+        {"not_string.json", "{\"de\": {\"a\": \"b\", \"n\": [true, null, 1.5e3]}}"},
+        {"unknown_code.json", "{\"xx\": {\"a\": \"b\"}}"},
+        {"broken.json", "{\"en\": {\"a\": \"b\""},
+    };
+    for (const auto& j : jsons)
+        ok = WriteText(strings + "/" + j.name, j.text) && ok;
+
     if (!ok) std::fprintf(stderr, "make_fuzz_seeds: could not write every seed into %s\n", root.c_str());
     return ok ? 0 : 1;
 }

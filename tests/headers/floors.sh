@@ -31,6 +31,7 @@ set_floors vesk core "memory runtime color geometry" blend image "transform rast
 set_floors engine "base filter transform widget" "brush stroke script unified" "dab layer" \
     "document undo input" view "command fill select"
 set_floors formats native "pagestore codec resource" pagedoc autosave
+set_floors kfl ir front back exec run package host
 set_floors app strings glue widgets "canvas panels commands" "dialogs brush colour settings online tools" shell
 # The operation log stands apart: it may read the documents of the page store, and nothing but the start-up
 # list of the formats library includes it.
@@ -104,7 +105,7 @@ while IFS= read -r hit; do
     fi
     [ "$from_lib" = "$to_lib" ] || continue
     case "$from_lib" in
-    vesk | engine | formats) ;;
+    vesk | engine | formats | kfl) ;;
     *) continue ;;
     esac
 

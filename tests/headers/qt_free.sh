@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Qt stays out of engine/ and formats/ but for the units that need it, named *_qt.cpp / *_qt.h, so that
-# the rest of both libraries keeps building and testing without a GUI. Usage: qt_free.sh [ROOT]
+# Qt stays out of engine/, formats/ and kfl/ but for the units that need it, named *_qt.cpp / *_qt.h, so that
+# the rest of those libraries keeps building and testing without a GUI. Usage: qt_free.sh [ROOT]
 # Fails, printing the include lines, when any other file includes a Qt header or a *_qt.h header.
 set -uo pipefail
 
@@ -8,7 +8,7 @@ root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
 cd "$root" || exit 2
 
 dirs=()
-for d in engine formats; do
+for d in engine formats kfl; do
     [ -d "$d" ] && dirs+=("$d")
 done
 [ ${#dirs[@]} -gt 0 ] || exit 0
