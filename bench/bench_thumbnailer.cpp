@@ -3,7 +3,8 @@
 //   - WholeRun: the installed program as the thumbnail factory starts it, from fork to PNG written;
 //   - InProcess: the provider, the drawing and the PNG written, in this process;
 // each with the page cache warm and cold (the document dropped with posix_fadvise before every run).
-// Counters: bytes_read per call (the kernel's count of bytes this process read) beside the budget, the
+// Counters: bytes_read per call (the bytes this process read through read calls; the page store maps its
+// file, so its count is from_disk, the bytes brought in from storage on a cold run) beside the budget, the
 // header, description and thumbnail entry plus 64 KiB. The breakdown of one 256 request (the reader's
 // I/O and XML parse, the entry's inflate, the resample, the PNG encode) runs as separate stages. Peers:
 // gdk-pixbuf-thumbnailer -s 256 on a 256 x 256 PNG of the same thumbnail (a whole run of the same small
@@ -215,14 +216,15 @@ void DropFromCache(const std::string& path)
     close(fd);
 }
 
-// Bytes this process has read through the kernel so far.
-int64_t BytesRead()
+// Bytes this process has read so far: through read calls ("rchar:"), or from storage, which counts the
+// pages a mapped file brought in too ("read_bytes:"; only a cold run reads any).
+int64_t BytesRead(const char* which = "rchar:")
 {
     std::ifstream io("/proc/self/io");
     std::string key;
     int64_t value = 0;
     while (io >> key >> value)
-        if (key == "rchar:") return value;
+        if (key == which) return value;
     return -1;
 }
 
@@ -273,14 +275,14 @@ void InProcess(benchmark::State& state)
     const double size = double(state.range(1));
     const std::string out = Docs().folder + "/out_in.png";
     const bool cold = state.range(2) != 0;
-    int64_t bytes = 0, calls = 0;
+    int64_t bytes = 0, disk = 0, calls = 0;
     for (auto _ : state) {
         if (cold) {
             state.PauseTiming();
             DropFromCache(input);
             state.ResumeTiming();
         }
-        const int64_t before = BytesRead();
+        const int64_t before = BytesRead(), diskBefore = BytesRead("read_bytes:");
         std::optional<kv::TThumbnailReply> reply;
         kv::QvzThumbnailProvider().ProvideThumbnailForFileRequest(
             kv::TThumbnailRequest{input, {size, size}, 1},
@@ -288,6 +290,7 @@ void InProcess(benchmark::State& state)
                 reply = std::move(r);
             });
         bytes += BytesRead() - before;
+        disk += BytesRead("read_bytes:") - diskBefore;
         ++calls;
         if (!reply) {
             state.SkipWithError("no thumbnail");
@@ -300,6 +303,7 @@ void InProcess(benchmark::State& state)
         kv::NWriteFileReplacing(out, png);
     }
     state.counters["bytes_read"] = calls ? double(bytes) / double(calls) : 0;
+    state.counters["from_disk"] = calls ? double(disk) / double(calls) : 0;
     state.counters["budget"] = double(state.range(0) == 0 ? Docs().qvpBudget : Docs().qvzBudget);
     state.counters["file"] = double(FileSize(input));
     state.SetLabel(std::string(state.range(0) == 0 ? "qvp" : "qvz") + (cold ? " cold" : " warm"));
