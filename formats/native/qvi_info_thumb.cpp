@@ -44,18 +44,22 @@ bool ReadThumbRef(const TiXmlDocument& xml, int* docWidth, int* docHeight, TThum
     return !ref.bin.empty();
 }
 
-// The most bytes a thumbnail entry is read with: a larger one is not a thumbnail and is not allocated.
-constexpr int64_t kMaxThumbEntryBytes = int64_t(qvithumb::kMaxThumbSide) * qvithumb::kMaxThumbSide * 4;
-
-// Copies the entry into out; the entry must hold every pixel of the declared size.
-bool CopyThumb(CImage32* out, const TThumbRef& ref, const TPackerHeader& header, const uint8_t* data)
+// The bytes of the declared thumbnail, 0 when a side lies outside 1 ... 256: the entry must declare
+// exactly this raw size, checked before its payload is allocated or inflated.
+int64_t ThumbBytes(const TThumbRef& ref)
 {
     using qvithumb::kMaxThumbSide;
-    if (ref.width < 1 || ref.height < 1 || ref.width > kMaxThumbSide || ref.height > kMaxThumbSide)
-        return false;
-    const int64_t rowBytes = int64_t(ref.width) * 4;
-    if (data == nullptr || int64_t(header.rawSize) < rowBytes * ref.height) return false;
+    if (ref.width < 1 || ref.height < 1 || ref.width > kMaxThumbSide || ref.height > kMaxThumbSide) return 0;
+    return int64_t(ref.width) * ref.height * 4;
+}
+
+// Copies the entry into out; the entry holds exactly the pixels of the declared size.
+bool CopyThumb(CImage32* out, const TThumbRef& ref, const TPackerHeader& header, const uint8_t* data)
+{
+    const int64_t bytes = ThumbBytes(ref);
+    if (bytes == 0 || data == nullptr || int64_t(header.rawSize) != bytes) return false;
     if (!out->Resize(ref.width, ref.height)) return false;
+    const int64_t rowBytes = int64_t(ref.width) * 4;
     CImageLockPixelGuard<CImage32> lock(out);
     for (int y = 0; y < ref.height; ++y)
         std::memcpy(out->PixelAddressNC(0, y), data + rowBytes * y, size_t(rowBytes));
@@ -88,10 +92,12 @@ bool qvithumb::OpenQVIThumb(CImage32* out, const nstring& xmlPath, const nstring
     TiXmlDocument xml;
     TThumbRef ref;
     if (!LoadQVIXmlFile(xmlPath, xml) || !ReadThumbRef(xml, docWidth, docHeight, ref)) return false;
+    const int64_t bytes = ThumbBytes(ref);
+    if (bytes == 0) return false;
     container.SetOffset(offset);
     TPackerHeader header{};
     uint8_t* data = nullptr;
-    if (!container.Get(ref.bin.c_str(), header, data, kMaxThumbEntryBytes)) return false;
+    if (!container.Get(ref.bin.c_str(), header, data, bytes)) return false;
     const std::unique_ptr<uint8_t, TFree> payload(data);
     return CopyThumb(out, ref, header, data);
 }
@@ -105,10 +111,11 @@ bool qvithumb::OpenQVIThumbFast(CImage32* out, const std::vector<char>& xmlText,
     const size_t length = strnlen(xmlText.data(), xmlText.size());
     if (!ParseQVIXml(xmlText.data(), length, xml) || !ReadThumbRef(xml, docWidth, docHeight, ref))
         return false;
+    const int64_t bytes = ThumbBytes(ref);
+    if (bytes == 0) return false;
     TPackerHeader header{};
     uint8_t* data = nullptr;
-    if (!CPackerDecode::GetDirect(containerPath, offset, ref.bin.c_str(), header, data, kMaxThumbEntryBytes))
-        return false;
+    if (!CPackerDecode::GetDirect(containerPath, offset, ref.bin.c_str(), header, data, bytes)) return false;
     const std::unique_ptr<uint8_t, TFree> payload(data);
     return CopyThumb(out, ref, header, data);
 }

@@ -4,8 +4,8 @@
 //
 // Integer attributes are read leniently, as the leading decimal number of their text (0 when there is
 // none), in both builds. A thumbnail is taken only when it is 1 ... 256 pixels on each side and its entry
-// holds all of its pixels; an entry larger than a 256 x 256 thumbnail is not read at all. docWidth and
-// docHeight may be set when a later step fails.
+// declares a raw size of exactly width x height x 4 bytes; a larger entry is not read at all. docWidth
+// and docHeight may be set when a later step fails.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,8 @@
 // readers accept, so a short run already reaches past the first checks.
 #include "formats/native/qvi_description.h"
 #include "formats/native/qvi_file.h"
+#include "formats/pagestore/page_pack.h"
+#include "formats/pagestore/page_stream.h"
 #include "formats/pagestore/schema.h"
 #include "tests/engine/base/tiff_fixture.h"
 #include "vesk/core/file.h"
@@ -308,6 +310,58 @@ int main(int argc, char** argv)
                                 "bin=\"zthumb\"/></Qvidesk>") &&
              ok;
         ok = pair("none", "<Qvidesk width=\"64\" height=\"32\"><Layers/></Qvidesk>") && ok;
+
+        // The thumbnailer's inputs (first byte even: a single-file document, odd: a page document; the
+        // byte's upper bits pick the box): single-file documents with a compressed thumbnail and none.
+        const std::string provider = Folder(root, "fuzz_thumbnail_provider");
+        auto single = [&](const std::string& name, char first, const std::string& xml) {
+            std::string header("qvipack\0\0\0\0\0", 12);
+            for (const size_t v : {xml.size(), container.size()})
+                for (int i = 0; i < 4; ++i)
+                    header += char(v >> (8 * i));
+            return WriteText(provider + "/" + name, std::string(1, first) + header + xml + container);
+        };
+        ok = single("qvp_thumbnail", char(2 * 20),
+                    "<Qvidesk width=\"64\" height=\"32\"><Thumb width=\"3\" "
+                    "height=\"2\" bin=\"zthumb\"/></Qvidesk>") &&
+             ok;
+        ok = single("qvp_no_thumbnail", char(2 * 3),
+                    "<Qvidesk width=\"64\" height=\"32\"><Layers/></Qvidesk>") &&
+             ok;
+    }
+    // A page document of a 64 x 32 canvas with an 8 x 4 thumbnail and no layer data.
+    {
+        const std::string provider = Folder(root, "fuzz_thumbnail_provider");
+        const std::string temp = provider + "/.store";
+        std::remove(temp.c_str());
+        {
+            pxvpack::PXVPackerEncode packer;
+            ok = packer.Open(vesk::to_nstring(temp)) && ok;
+            packer.AllocVidx(); // the description's stream
+            const int64_t vidx = packer.AllocVidx();
+            const std::string pixels = Text(8 * 4 * 4, 5);
+            ok = packer.AddDataCompress(pixels.data(), int(pixels.size()), vidx, false) && ok;
+            flatbuffers::FlatBufferBuilder builder(1024);
+            const auto layers = pxvinfo::CreateLayers(
+                builder, 0, builder.CreateVector<flatbuffers::Offset<pxvinfo::Layer>>({}));
+            const pxvinfo::Thumbnail thumb(8, 4, vidx);
+            pxvinfo::PXVInfoBuilder info(builder);
+            info.add_width(64);
+            info.add_height(32);
+            info.add_thumbnail(&thumb);
+            info.add_layers(layers);
+            builder.Finish(info.Finish());
+            pagestream::StreamWriter writer(packer.Store(), 0, pagestream::StreamWriter::TStart::Fresh);
+            writer.Write(builder.GetBufferPointer(), int(builder.GetSize()));
+            writer.Close();
+            packer.CommitWithStreamGc();
+        }
+        vesk::CFileRead in;
+        const bool read = in.Open(vesk::to_nstring(temp));
+        const std::string store =
+            read ? std::string(reinterpret_cast<const char*>(in.Buffer()), in.Length()) : std::string();
+        std::remove(temp.c_str());
+        ok = read && WriteText(provider + "/qvz_thumbnail", std::string(1, char(2 * 28 + 1)) + store) && ok;
     }
 
     // Package strings: every language code with keys, escapes and a text with brackets, and texts that

@@ -83,6 +83,9 @@ formats/native/probe3_qt.cpp "engine/widget/track_bar_qt.h"    pass
 engine/view/probe4.cpp       <QScrollBar>                      fail
 formats/native/probe5.h      <QtCore/QString>                  fail
 engine/layer/probe6.cpp      "engine/widget/track_bar_qt.h"    fail
+thumbnail/probe7.cpp         "formats/native/qvp_header.h"     pass
+thumbnail/probe8_qt.cpp      <QtGui/QImage>                    fail
+platform/quicklook/probe9.h  "engine/base/tiff_reader.h"       fail
 CASES
 
 if [ $errors -gt 0 ]; then

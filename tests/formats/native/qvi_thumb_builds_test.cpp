@@ -51,7 +51,8 @@ Bytes Pixels()
     return p;
 }
 
-// The container: the thumbnail stored and compressed, one cut short, one larger than any thumbnail.
+// The container: the thumbnail stored and compressed, one cut short, one a little longer, one larger than
+// any thumbnail.
 Bytes Container(const vesk_test::TTempDir& dir)
 {
     const std::string path = dir / "c.bin";
@@ -61,6 +62,7 @@ Bytes Container(const vesk_test::TTempDir& dir)
     EXPECT_TRUE(pack.AddData(pixels.data(), int32_t(pixels.size()), "thumb", 0));
     EXPECT_TRUE(pack.AddData(pixels.data(), int32_t(pixels.size()), "zthumb", 1));
     EXPECT_TRUE(pack.AddData(pixels.data(), 20, "short", 0));
+    EXPECT_TRUE(pack.AddData((pixels + "more").data(), int32_t(pixels.size() + 4), "long", 0));
     EXPECT_TRUE(pack.AddData(zeros.data(), int32_t(zeros.size()), "huge", 1));
     EXPECT_TRUE(pack.Save());
     return Read(path);
@@ -106,6 +108,8 @@ TEST(QvpThumbBuilds, EveryFileGivesTheSameAnswerInBothBuilds)
         {"no Thumb", Join(Description(size, ""), container), false, 640, 480},
         {"entry cut short", Join(Description(size, "<Thumb width=\"3\" height=\"2\" bin=\"short\"/>"), container), false, 640, 480},
         {"no such entry", Join(Description(size, "<Thumb width=\"3\" height=\"2\" bin=\"none\"/>"), container), false, 640, 480},
+        {"entry longer than the thumbnail", Join(Description(size, "<Thumb width=\"3\" height=\"2\" bin=\"long\"/>"), container), false, 640, 480},
+        {"thumbnail of 65536 x 65536", Join(Description(size, "<Thumb width=\"65536\" height=\"65536\" bin=\"huge\"/>"), container), false, 640, 480},
         {"entry larger than any thumbnail", Join(Description(size, "<Thumb width=\"3\" height=\"2\" bin=\"huge\"/>"), container), false, 640, 480},
         {"thumbnail 257 wide", Join(Description(size, "<Thumb width=\"257\" height=\"2\" bin=\"thumb\"/>"), container), false, 640, 480},
         {"width not a number", Join(Description(size, "<Thumb width=\"abc\" height=\"2\" bin=\"thumb\"/>"), container), false, 640, 480},

@@ -1,0 +1,309 @@
+// The thumbnailer as the desktop runs it: installed into a prefix of its own, started by the Exec line of
+// its installed entry for documents the application wrote, its MIME types known to the desktop's MIME
+// database; damaged files under the memory and time limits of a thumbnail factory; and the Qt-free readers
+// agreeing with the application build's on every file the document maker wrote.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/thumbnail/thumb_docs.h"
+#include "tests/vesk/core/temp_dir.h"
+#include "thumbnail/thumbnail_provider.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+using kv_test::TThumbResult;
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+struct TRun
+{
+    int status = -1; // as waitpid gives it
+    std::string out, err;
+    double seconds = 0;
+    bool Exited(int code) const { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
+};
+
+// Runs argv (searched on PATH) with extra NAME=VALUE pairs in its environment.
+TRun RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env = {})
+{
+    static int serial = 0;
+    const std::string base = fs::temp_directory_path() /
+                             ("kv_thumb_run_" + std::to_string(getpid()) + "_" + std::to_string(serial++));
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open((base + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open((base + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, 1);
+        dup2(err, 2);
+        for (const std::string& e : env)
+            putenv(const_cast<char*>(e.c_str()));
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    TRun r;
+    waitpid(pid, &r.status, 0);
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.out = ReadText(base + ".out");
+    r.err = ReadText(base + ".err");
+    fs::remove(base + ".out");
+    fs::remove(base + ".err");
+    return r;
+}
+
+// The document maker's folder and the installed prefix, made once for the suite.
+class ThumbnailerInstalled : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        root = std::make_unique<vesk_test::TTempDir>("kv_thumbnailer");
+        fs::create_directories(Docs());
+        const TRun made = RunProgram({KV_MAKE_THUMB_DOCS, Docs()});
+        ASSERT_TRUE(made.Exited(0)) << made.err;
+        const TRun installed = RunProgram({KV_CMAKE_COMMAND, "--install", KV_BUILD_DIR, "--prefix", Prefix(),
+                                           "--component", "thumbnailer"});
+        ASSERT_TRUE(installed.Exited(0)) << installed.out << installed.err;
+    }
+    static void TearDownTestSuite() { root.reset(); }
+
+    static std::string Docs() { return *root / "docs"; }
+    static std::string Prefix() { return *root / "prefix"; }
+    static std::string Program() { return Prefix() + "/bin/kestvormel-thumbnailer"; }
+
+    static std::unique_ptr<vesk_test::TTempDir> root;
+};
+std::unique_ptr<vesk_test::TTempDir> ThumbnailerInstalled::root;
+
+std::vector<TThumbResult> ReadResults(const std::string& path)
+{
+    std::vector<TThumbResult> out;
+    std::istringstream lines(ReadText(path));
+    TThumbResult r;
+    while (lines >> r.name >> r.ok >> r.width >> r.height >> r.imageWidth >> r.imageHeight >> r.hash)
+        out.push_back(r);
+    return out;
+}
+
+TEST_F(ThumbnailerInstalled, QtFreeReadersGiveTheApplicationBuildsResults)
+{
+    const std::vector<TThumbResult> want = ReadResults(Docs() + "/results.txt");
+    ASSERT_GT(want.size(), 60u);
+    int read = 0;
+    for (const TThumbResult& w : want) {
+        vesk::CImage32 image;
+        int width = 0, height = 0;
+        const bool ok = vesk::OpenTARNELThumb(&image, Docs() + "/" + w.name, &width, &height);
+        EXPECT_EQ(TThumbResult(w.name, ok, width, height, image).Line(), w.Line());
+        read += ok;
+    }
+    // The sound documents and the copies that keep their thumbnail whole are read, and most damage is not.
+    EXPECT_GE(read, 2);
+    EXPECT_EQ(want[0].name, "doc.qvp");
+    EXPECT_TRUE(want[0].ok && want[1].ok);
+    EXPECT_EQ(want[0].width, 1000);
+    EXPECT_EQ(want[0].height, 500);
+}
+
+// PNG pixels as bytes R, G, B, A.
+bool DecodePNG(const std::string& path, int& w, int& h, std::vector<uint8_t>& rgba)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGBA;
+    rgba.assign(PNG_IMAGE_SIZE(image), 0);
+    w = int(image.width);
+    h = int(image.height);
+    return png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
+}
+
+// What the in-process provider draws for a SIZE x SIZE request, as bytes R, G, B, A.
+std::vector<uint8_t> InProcess(const std::string& path, int size, int& w, int& h)
+{
+    std::optional<TThumbnailReply> reply;
+    QvzThumbnailProvider().ProvideThumbnailForFileRequest(
+        TThumbnailRequest{path, {double(size), double(size)}, 1},
+        [&reply](std::optional<TThumbnailReply> r, std::optional<TThumbnailError>) { reply = std::move(r); });
+    if (!reply) return {};
+    w = int(reply->contextSize.width);
+    h = int(reply->contextSize.height);
+    CBitmapContext context(w, h);
+    reply->drawingBlock(context);
+    std::vector<uint8_t> rgba(context.Pixels(), context.Pixels() + size_t(w) * size_t(h) * 4);
+    for (size_t i = 0; i < rgba.size(); i += 4)
+        std::swap(rgba[i], rgba[i + 2]);
+    return rgba;
+}
+
+TEST_F(ThumbnailerInstalled, TheFactoryRunsTheInstalledEntry)
+{
+    // The entry's keys, as the factory reads them.
+    std::istringstream entry(ReadText(Prefix() + "/share/thumbnailers/kestvormel.thumbnailer"));
+    std::string line, tryExec, exec, mimeTypes;
+    ASSERT_TRUE(std::getline(entry, line));
+    EXPECT_EQ(line, "[Thumbnailer Entry]");
+    while (std::getline(entry, line)) {
+        if (line.starts_with("TryExec=")) tryExec = line.substr(8);
+        if (line.starts_with("Exec=")) exec = line.substr(5);
+        if (line.starts_with("MimeType=")) mimeTypes = line.substr(9);
+    }
+    EXPECT_EQ(mimeTypes, "application/x-kestvormel-qvp;application/x-kestvormel-qvz;");
+    const std::string path = "PATH=" + Prefix() + "/bin:/usr/bin:/bin";
+    ASSERT_TRUE(RunProgram({"sh", "-c", "command -v " + tryExec}, {path}).Exited(0)) << tryExec;
+
+    vesk_test::TTempDir out("kv_thumb_out");
+    for (const char* doc : {"doc.qvp", "doc.qvz"})
+        for (const int size : {128, 256, 512, 1024}) {
+            SCOPED_TRACE(std::string(doc) + " " + std::to_string(size));
+            const std::string input = Docs() + "/" + doc, output = out / (std::to_string(size) + ".png");
+            std::vector<std::string> argv;
+            std::istringstream words(exec);
+            for (std::string w; words >> w;)
+                argv.push_back(w == "%s" ? std::to_string(size) : w == "%i" ? input : w == "%o" ? output : w);
+            const TRun r = RunProgram(argv, {path});
+            ASSERT_TRUE(r.Exited(0)) << r.err;
+            const TRun id = RunProgram({"identify", "-format", "%w %h", output});
+            EXPECT_EQ(id.out, std::to_string(size) + " " + std::to_string(size / 2));
+            int w = 0, h = 0, ww = 0, wh = 0;
+            std::vector<uint8_t> got;
+            ASSERT_TRUE(DecodePNG(output, w, h, got));
+            const std::vector<uint8_t> want = InProcess(input, size, ww, wh);
+            EXPECT_EQ(w, ww);
+            EXPECT_EQ(h, wh);
+            EXPECT_TRUE(got == want);
+            EXPECT_EQ(got[3], 255); // stored thumbnails are opaque
+        }
+    EXPECT_EQ(out.Names().size(), 4u); // no temporary file stays behind
+}
+
+TEST_F(ThumbnailerInstalled, TheMimeDatabaseNamesBothTypes)
+{
+    ASSERT_TRUE(RunProgram({"update-mime-database", Prefix() + "/share/mime"}).Exited(0));
+    vesk_test::TTempDir home("kv_thumb_home");
+    fs::copy_file(Docs() + "/doc.qvp", home / "bare_single");
+    fs::copy_file(Docs() + "/doc.qvz", home / "bare_pages");
+    fs::copy_file(Docs() + "/qvp_flip0_0.qvp", home / "damaged.qvp");
+    const std::vector<std::string> env = {"XDG_DATA_DIRS=" + Prefix() + "/share:/usr/share",
+                                          "XDG_DATA_HOME=" + home.path()};
+    struct TCase
+    {
+        std::string file, type;
+    };
+    for (const TCase& c : {TCase{Docs() + "/doc.qvp", "application/x-kestvormel-qvp"},
+                           TCase{Docs() + "/doc.qvz", "application/x-kestvormel-qvz"},
+                           TCase{home / "damaged.qvp", "application/x-kestvormel-qvp"},
+                           TCase{home / "bare_single", "application/x-kestvormel-qvp"},
+                           TCase{home / "bare_pages", "application/x-kestvormel-qvz"}}) {
+        SCOPED_TRACE(c.file);
+        const TRun r = RunProgram({"gio", "info", "-a", "standard::content-type", c.file}, env);
+        EXPECT_TRUE(r.Exited(0)) << r.err;
+        EXPECT_NE(r.out.find("standard::content-type: " + c.type + "\n"), std::string::npos) << r.out;
+    }
+}
+
+// Every damaged file, and the fuzzers' corpora under both suffixes, under a thumbnail factory's limits.
+TEST_F(ThumbnailerInstalled, DamagedFilesEndQuietlyWithinTheLimits)
+{
+    std::vector<std::pair<std::string, bool>> inputs; // path, whether the readers take it
+    for (const TThumbResult& r : ReadResults(Docs() + "/results.txt"))
+        inputs.emplace_back(Docs() + "/" + r.name, r.ok);
+    vesk_test::TTempDir corpus("kv_thumb_corpus");
+    int n = 0;
+    for (const char* name : {"fuzz_qvp_file", "fuzz_qvz_thumb"})
+        for (const auto& e : fs::directory_iterator(std::string(KV_FUZZ_CORPUS) + "/" + name))
+            for (const char* suffix : {".qvp", ".qvz"}) {
+                const std::string copy = corpus / (std::to_string(n++) + suffix);
+                fs::copy_file(e.path(), copy);
+                inputs.emplace_back(copy, false);
+            }
+    vesk_test::TTempDir out("kv_thumb_damaged");
+    std::vector<std::string> limits = {"prlimit", "--cpu=5"};
+#ifndef KV_SANITIZED
+    limits.push_back("--as=536870912");
+#endif
+    for (const auto& [input, readable] : inputs) {
+        SCOPED_TRACE(input);
+        const std::string output = out / "t.png";
+        std::vector<std::string> argv = limits;
+        for (const std::string& a : {Program(), std::string("-s"), std::string("256"), input, output})
+            argv.push_back(a);
+        const TRun r = RunProgram(argv);
+        EXPECT_LT(r.seconds, 2.0);
+        ASSERT_TRUE(WIFEXITED(r.status)) << "signal " << (WIFSIGNALED(r.status) ? WTERMSIG(r.status) : 0);
+        const int code = WEXITSTATUS(r.status);
+        if (readable) {
+            EXPECT_EQ(code, 0) << r.err;
+        } else if (code == 1) {
+            EXPECT_NE(r.err.find("OpenTARNELThumb fail: " + input), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("Failed to decode PXV image data."), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(code, 0) << r.err;
+        }
+        EXPECT_EQ(out.Names().size(), code == 0 ? 1u : 0u);
+        fs::remove(output);
+    }
+}
+
+TEST_F(ThumbnailerInstalled, UsageErrorsWriteNothing)
+{
+    vesk_test::TTempDir out("kv_thumb_usage");
+    const std::string doc = Docs() + "/doc.qvp", png = out / "t.png";
+    for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                                 {"-s", "256", doc},
+                                                 {"-s", "256", doc, png, "extra"},
+                                                 {"-s", "abc", doc, png},
+                                                 {"-s", "-1", doc, png},
+                                                 {"-s", "", doc, png},
+                                                 {"-x", "256", doc, png}}) {
+        std::vector<std::string> argv = {Program()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const TRun r = RunProgram(argv);
+        EXPECT_TRUE(r.Exited(2)) << args.size();
+        EXPECT_TRUE(out.Names().empty());
+    }
+    // A zero size is no usage error: its PNG is a single pixel.
+    const TRun zero = RunProgram({Program(), "-s", "0", doc, png});
+    ASSERT_TRUE(zero.Exited(0)) << zero.status << zero.err;
+    EXPECT_EQ(RunProgram({"identify", "-format", "%w %h", png}).out, "1 1");
+    // An existing output is replaced whole.
+    ASSERT_TRUE(RunProgram({Program(), "-s", "64", doc, png}).Exited(0));
+    EXPECT_EQ(RunProgram({"identify", "-format", "%w %h", png}).out, "64 32");
+    EXPECT_EQ(out.Names().size(), 1u);
+}
+
+TEST_F(ThumbnailerInstalled, TheProgramLinksNoQt)
+{
+    const TRun r = RunProgram({"readelf", "-d", Program()});
+    ASSERT_TRUE(r.Exited(0)) << r.err;
+    EXPECT_NE(r.out.find("NEEDED"), std::string::npos);
+    EXPECT_EQ(r.out.find("libQt"), std::string::npos) << r.out;
+}
+
+} // namespace
+} // namespace kv
