@@ -27,6 +27,18 @@ struct TFake
     std::string path;
 } fake;
 
+TFake Fake(int sourceWidth, int sourceHeight, int reportWidth, int reportHeight,
+           TReaderEnd end = ReaderSucceeds)
+{
+    TFake f;
+    f.sourceWidth = sourceWidth;
+    f.sourceHeight = sourceHeight;
+    f.reportWidth = reportWidth;
+    f.reportHeight = reportHeight;
+    f.end = end;
+    return f;
+}
+
 bool FakeReader(vesk::CImage32* image, vesk::nstring path, int* width, int* height)
 {
     ++fake.calls;
@@ -102,7 +114,7 @@ TEST(ThumbnailProvider, FitsTheReportedSizeIntoThePixelBox)
     // clang-format on
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);
-        fake = TFake{c.sourceWidth, c.sourceHeight, c.reportWidth, c.reportHeight};
+        fake = Fake(c.sourceWidth, c.sourceHeight, c.reportWidth, c.reportHeight);
         const TOutcome o = Ask(TThumbnailRequest{"/docs/a.qvp", {c.maxSide, c.maxSide}, c.scale});
         EXPECT_EQ(o.completions, 1);
         EXPECT_EQ(fake.calls, 1);
@@ -120,7 +132,9 @@ TEST(ThumbnailProvider, FitsTheReportedSizeIntoThePixelBox)
         };
         for (int y = 0; y < context.Height(); ++y) {
             EXPECT_EQ(at(c.pixelsWidth, y), (std::vector<int>{0, 0, 0, 0})) << y;
-            if (y >= c.pixelsHeight) EXPECT_EQ(at(0, y), (std::vector<int>{0, 0, 0, 0})) << y;
+            if (y >= c.pixelsHeight) {
+                EXPECT_EQ(at(0, y), (std::vector<int>{0, 0, 0, 0})) << y;
+            }
         }
         if (c.pixelsWidth > 0) {
             EXPECT_EQ(at(0, 0), (std::vector<int>{0, 0, 255, 255}));
@@ -133,7 +147,7 @@ TEST(ThumbnailProvider, EveryFailureCompletesOnceWithTheOneError)
 {
     for (const TReaderEnd end : {ReaderFails, ReaderThrowsPXV, ReaderThrowsBadAlloc}) {
         SCOPED_TRACE(int(end));
-        fake = TFake{64, 32, 64, 32, end};
+        fake = Fake(64, 32, 64, 32, end);
         testing::internal::CaptureStderr();
         const TOutcome o = Ask(TThumbnailRequest{"/docs/b.qvz", {256, 256}, 1});
         const std::string log = testing::internal::GetCapturedStderr();
@@ -146,7 +160,7 @@ TEST(ThumbnailProvider, EveryFailureCompletesOnceWithTheOneError)
 // The reply may be copied and drawn after the request and the first reply are gone.
 TEST(ThumbnailProvider, TheDrawingBlockOwnsItsPixels)
 {
-    fake = TFake{40, 20, 40, 20};
+    fake = Fake(40, 20, 40, 20);
     std::optional<TThumbnailReply> copy;
     {
         TOutcome o = Ask(TThumbnailRequest{"/docs/c.qvp", {40, 40}, 1});
