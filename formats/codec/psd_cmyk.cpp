@@ -1,0 +1,103 @@
+#include <new>
+#include <vector>
+
+#include "engine/document/engine.h"
+#include "formats/codec/psd_save.h"
+#include "formats/codec/psd_util.h"
+
+namespace vesk {
+
+bool SavePSD_CMYK(const nstring& path, CDovidEngine* engine, CImage32* thumbnail,
+                  const TPSDJpegEncoder& encoder, TProgressCallback progress)
+{
+    if (!engine) return false;
+    const int width = engine->Width();
+    const int height = engine->Height();
+    CSafeSave safe;
+    safe.failAt = CSafeSave::TStep(gPSDFailStepForTests.load());
+    CFileSeek file;
+    if (!safe.Begin(path) || !file.OpenWrite(safe.Temp())) return false;
+
+    const bool swap = CPSDUtil::SwapEndian();
+    file.Write("8BPS", 4);
+    CPSDUtil::Write16(file, 1);
+    static const uint8_t kZero[6] = {};
+    file.Write(kZero, 6);
+    CPSDUtil::Write16(file, 4);
+    CPSDUtil::Write32(file, uint32_t(height));
+    CPSDUtil::Write32(file, uint32_t(width));
+    CPSDUtil::Write16(file, 8);
+    CPSDUtil::Write16(file, 4); // CMYK
+    CPSDUtil::Write32(file, 0);
+
+    CStringMerge sm;
+    CPSDMisc::SetResolutionResource(sm, engine->Dpi(), swap);
+    if (thumbnail) CPSDMisc::SetThumbResource(sm, thumbnail, swap, encoder);
+    if (!engine->guides.empty()) CPSDMisc::SetGuideResource(sm, *engine, swap);
+    CDovidEngineCMS* cms = engine->CMS();
+    if (cms && cms->HasProfileCMYK()) CPSDMisc::SetICCResource(sm, cms->ProfileDataCMYK(), swap);
+    if (sm.Failed()) return false;
+    CPSDUtil::Write32(file, sm.Length());
+    file.Write(sm.Buffer(), sm.Length());
+    CPSDUtil::Write32(file, 0); // no layers
+    CPSDUtil::Write16(file, 0); // raw planes
+
+    const size_t plane = size_t(width) * size_t(height);
+    std::vector<uint8_t> planes;
+    std::vector<uint8_t> rgb;
+    std::vector<uint16_t> cmyk;
+    CImageTile32 composite;
+    try {
+        planes.resize(plane * 4);
+        rgb.resize(size_t(width) * 3);
+        cmyk.resize(size_t(width) * 4);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!composite.Resize(width, height)) return false;
+
+    CRasterizeOption opt;
+    opt.SetBGColor(*engine);
+    engine->Raster()->Rasterize(&composite, opt);
+    if (engine->CheckerBG()) {
+        // Empty areas export as paper white.
+        const TBpp32 white = TBpp32::FromWord(0xFFFFFFFFu);
+        for (int r = 0; r < composite.rows; ++r)
+            for (int c = 0; c < composite.cols; ++c) {
+                CImage32* tile = composite.AllocTile(c, r);
+                if (!tile) return false;
+                tile->Filter(FilterFlatten, white);
+            }
+    }
+
+    {
+        CPixelLock<CImageTile32> pixels(&composite);
+        CImageTileCacheGuard<CImageTile32> cache(&composite);
+        TBpp32* line = composite.CacheLine(0);
+        for (int y = 0; y < height; ++y) {
+            const TBpp32* p = composite.CachePush(line, 0, y, width);
+            for (int x = 0; x < width; ++x) {
+                const TBpp32 c = p ? p[x] : TBpp32();
+                rgb[size_t(x) * 3] = c.r;
+                rgb[size_t(x) * 3 + 1] = c.g;
+                rgb[size_t(x) * 3 + 2] = c.b;
+            }
+            if (cms) cms->RGB8_To_CMYK16(rgb.data(), cmyk.data(), width);
+            const size_t at = size_t(y) * width;
+            for (int x = 0; x < width; ++x)
+                for (int k = 0; k < 4; ++k)
+                    planes[plane * k + at + x] = uint8_t(255 - (cmyk[size_t(x) * 4 + k] >> 8));
+            CallbackStep(progress, y, height);
+        }
+    }
+    for (int k = 0; k < 4; ++k)
+        file.Write(planes.data() + plane * k, int64_t(plane));
+
+    bool written = file.File() != nullptr;
+    file.Close();
+    written = written && !file.WriteFailed();
+    if (safe.failAt == CSafeSave::kStepWrite) written = false;
+    return safe.Commit(written);
+}
+
+} // namespace vesk
