@@ -230,7 +230,9 @@ TEST(PSDSave, FlatOrLayeredByTheDocument)
             EXPECT_EQ(s.file.layerSectionLength, 0u);
             EXPECT_EQ(s.file.planes[0][4 * 20 + 3], 0xA0);
             EXPECT_EQ(s.file.planes[2][0], 0x30);
-            if (!rgbOnly) EXPECT_EQ(s.file.planes[3][0], 0xFF);
+            if (!rgbOnly) {
+                EXPECT_EQ(s.file.planes[3][0], 0xFF);
+            }
         }
         EXPECT_EQ(d.e.LayerCount(), 1);
 
