@@ -37,10 +37,11 @@ TSource SourceOf(const CDovidLayer& l)
 }
 
 // The layer's own pixels with its materials laid over them (destination alpha kept), for a layer that
-// has materials.
+// has materials. A folder's own image counts as empty.
 bool OverlaidImage(const CDovidLayer& l, CImageTile32& out)
 {
     const TSource s = SourceOf(l);
+    const bool own = !l.IsFolder();
     int w = 0, h = 0;
     switch (s) {
     case kSource32:
@@ -64,9 +65,9 @@ bool OverlaidImage(const CDovidLayer& l, CImageTile32& out)
     }
     if (!out.Resize(w, h)) return false;
     const TBpp32 c = l.Color();
-    if (s == kSource32) {
+    if (own && s == kSource32) {
         if (!out.Copy(l.Img32())) return false;
-    } else if (s != kSourceNone) {
+    } else if (own && s != kSourceNone) {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 TBpp32 p;
@@ -298,7 +299,9 @@ void CSavePSD::WriteLayerAndMask(const CDovidEngine* engine, TProgressCallback p
 
     CStringMerge sm;
     sm.AddWORD(uint16_t(recordCount), swap);
+    int recordNo = 0;
     for (TRecord& r : recs) {
+        CallbackStep(progress, recordNo++, recordCount);
         const CDovidLayer* l = r.layer;
         const bool isDivider = l == divider.get();
         NRECT placed = r.rect;

@@ -316,10 +316,29 @@ TEST(PSDSave, EveryPixelKindCarriesItsPixels)
     grey16->Img16().PixelSet(7, 1, TBpp16(0xAB12), 65535);
     CDovidLayer* deep = d.Add(kLayer64Bpp, L"deep");
     deep->Img64().AllocTile(0, 0)->PixelSet(4, 6, TBpp64(0x1100, 0x2200, 0x3300, 0xFFFF));
+    // Materials are drawn over the layer's own pixels and widen its record.
+    CDovidLayer* framed = d.Add(kLayer32Bpp, L"framed");
+    framed->Img32().PixelSet(1, 1, TBpp32::FromWord(0xFF0000FFu));
+    CDovidLayerOverlayProp frame;
+    frame.SetFrameRect(8, 2, 12, 6, 1);
+    frame.Color = TBpp32::FromWord(0xFFFF0000u);
+    framed->Overlay().Resize(16, 8);
+    framed->Overlay().AddFrame(frame, true, true);
+    ASSERT_TRUE(framed->Overlay().Exists());
+    const NRECT drawn = framed->Overlay().img.ColoredRectDetail();
+    ASSERT_GT(drawn.width, 0);
     TTempDir dir("psd_kinds");
     const TSaved s = SaveAndRead(d.e, dir / "kinds.psd");
     ASSERT_TRUE(s.ok);
-    ASSERT_EQ(s.file.records.size(), 3u);
+    ASSERT_EQ(s.file.records.size(), 4u);
+    const TPsdRecord& m = s.file.records[3];
+    EXPECT_EQ((std::vector<int>{m.top, m.left, m.bottom, m.right}),
+              (std::vector<int>{1, 1, drawn.y + drawn.height, drawn.x + drawn.width}));
+    const int mw = m.right - m.left;
+    EXPECT_EQ(m.Channel(2)->samples[0], 0xFF); // the layer's own blue pixel at (1, 1)
+    const size_t onFrame = size_t((drawn.y - 1) * mw + (drawn.x - 1));
+    EXPECT_EQ(m.Channel(0)->samples[onFrame], 0xFF);
+    EXPECT_EQ(m.Channel(-1)->samples[onFrame], 0xFF);
     const TPsdRecord& p = s.file.records[0];
     EXPECT_EQ((std::vector<int>{p.top, p.left, p.bottom, p.right}), (std::vector<int>{2, 2, 5, 5}));
     EXPECT_EQ(p.Channel(0)->samples, std::vector<uint8_t>(9, 0x11));
