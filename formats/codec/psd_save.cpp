@@ -422,7 +422,9 @@ void CSavePSD::WriteMergedLayered(const CDovidEngine* engine, TProgressCallback 
         for (int x = 0; x < width; ++x)
             row[size_t(x)] = src[size_t(x) * 4];
     };
+    bool tooLong = false;
     auto setCount = [&](int plane, int y, size_t n) {
+        tooLong = tooLong || n > 0xFFFF;
         uint8_t* c = &counts[(size_t(plane) * height + y) * 2];
         c[0] = uint8_t(n >> 8);
         c[1] = uint8_t(n);
@@ -466,6 +468,11 @@ void CSavePSD::WriteMergedLayered(const CDovidEngine* engine, TProgressCallback 
                 }
         }
     } catch (const std::bad_alloc&) {
+        file.Close();
+        return;
+    }
+    if (tooLong) {
+        // A row the 16-bit size table cannot describe: the file would not read back.
         file.Close();
         return;
     }
@@ -549,6 +556,10 @@ void CSavePSD::WriteMergedFlat(const CDovidEngine* engine, TProgressCallback pro
             }
             packed.clear();
             CPSDUtil::PackRLE(row.data(), row.size(), packed);
+            if (packed.size() > 0xFFFF) {
+                file.Close();
+                return;
+            }
             counts[(size_t(plane) * height + y) * 2] = uint8_t(packed.size() >> 8);
             counts[(size_t(plane) * height + y) * 2 + 1] = uint8_t(packed.size());
             file.Write(packed.data(), int64_t(packed.size()));

@@ -37,7 +37,8 @@ public:
 
     // One channel (0 red, 1 green, 2 blue, 3 alpha) over rect (image coordinates, inside the image) at the
     // file's position. compress: RLE (a table of row sizes, then the packed rows) or raw rows. Returns the
-    // bytes written; an empty rectangle writes nothing.
+    // bytes written; an empty rectangle writes nothing. -1 when a packed row is too long for the 16-bit
+    // size table (the block cannot be read back; the caller fails the save).
     static int64_t SetChannel(CFileSeek& file, const CImageTile64& image, int channel, bool compress,
                               const NRECT& rect);
     static int64_t SetChannel(CFileSeek& file, const CImageTile32& image, int channel, bool compress,
@@ -92,6 +93,7 @@ template <class F> int64_t CPSDUtil::WriteRows(CFileSeek& file, int w, int h, bo
     std::vector<uint8_t> packed;
     packed.reserve(size_t(w) + size_t(w) / 64 + 8);
     int64_t total = 0;
+    bool tooLong = false;
     for (int y = 0; y < h; ++y) {
         packed.clear();
         const int kind = fetch(y, row.data());
@@ -100,6 +102,7 @@ template <class F> int64_t CPSDUtil::WriteRows(CFileSeek& file, int w, int h, bo
         else
             PackRLERun(w, kind == kRowConst ? row[0] : uint8_t(0), packed);
         file.Write(packed.data(), int64_t(packed.size()));
+        tooLong = tooLong || packed.size() > 0xFFFF;
         sizes[size_t(y)] = uint16_t(packed.size());
         total += int64_t(packed.size());
     }
@@ -111,7 +114,7 @@ template <class F> int64_t CPSDUtil::WriteRows(CFileSeek& file, int w, int h, bo
     SeekTo(file, table);
     file.Write(zeros.data(), int64_t(zeros.size()));
     SeekTo(file, end);
-    return total + 2 * int64_t(h);
+    return tooLong ? -1 : total + 2 * int64_t(h);
 }
 
 } // namespace vesk

@@ -159,3 +159,19 @@ TEST(PSDChannel, ColourImagesGiveTheirComponentsInFileOrder)
               }),
               Bytes({0, 255, 0}));
 }
+
+TEST(PSDChannel, RowsTooLongForTheSizeTableAreRefused)
+{
+    // 70000 samples of noise pack to more than 65535 bytes, which a 16-bit row size cannot hold.
+    CImageTile8 wide(70000, 1);
+    uint32_t seed = 1;
+    for (int x = 0; x < 70000; ++x) {
+        seed = seed * 1664525u + 1013904223u;
+        wide.PixelSet(x, 0, TBpp8(seed >> 24));
+    }
+    int64_t n = 0;
+    Written([&](CFileSeek& f) { return CPSDUtil::SetChannelMask(f, wide, true, NRECT(0, 0, 70000, 1)); }, &n);
+    EXPECT_EQ(n, -1);
+    Written([&](CFileSeek& f) { return CPSDUtil::SetChannelMask(f, wide, true, NRECT(0, 0, 60000, 1)); }, &n);
+    EXPECT_GT(n, 60000);
+}
