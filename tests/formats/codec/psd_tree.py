@@ -1,4 +1,4 @@
-# Prints what an independent PSD reader sees in a file, as JSON: the header, the layer tree with each
+# Prints what an independent PSD reader sees in files, as a JSON list: the header, the layer tree with each
 # layer's name, box, opacity, blend key, flags, mask and pixels (RGBA, hexadecimal), and the merged image.
 import json
 import sys
@@ -40,8 +40,8 @@ def layer_info(layer):
     return info
 
 
-def main():
-    psd = PSDImage.open(sys.argv[1])
+def describe(path, merged):
+    psd = PSDImage.open(path)
     out = {
         "channels": psd.channels,
         "depth": psd.depth,
@@ -50,9 +50,18 @@ def main():
         "resources": sorted(int(k) for k in psd.image_resources.keys()),
         "layers": [layer_info(layer) for layer in psd],
     }
-    if len(sys.argv) > 2 and sys.argv[2] == "merged":
+    if merged:
         out["merged"] = pixels(psd.topil())
-    json.dump(out, sys.stdout, sort_keys=True)
+    return out
+
+
+def main():
+    # Arguments: [--merged] file...; one JSON list with one entry per file.
+    args = sys.argv[1:]
+    merged = bool(args) and args[0] == "--merged"
+    if merged:
+        args = args[1:]
+    json.dump([describe(path, merged) for path in args], sys.stdout, sort_keys=True)
 
 
 main()
