@@ -460,11 +460,13 @@ std::vector<uint8_t> MergedRGBA(const TPsdFile& f)
                 out.push_back(f.planes[size_t(c)][size_t(i)]);
             out.push_back(f.channels == 4 ? f.planes[3][size_t(i)] : 255);
         } else {
-            uint8_t g = f.planes[0][size_t(i)];
+            uint8_t g = 0;
             if (f.mode == 0) {
                 const int x = i % f.width, y = i / f.width;
                 const uint8_t byte = f.planes[0][size_t(y * ((f.width + 7) / 8) + x / 8)];
                 g = (byte >> (7 - x % 8)) & 1 ? 0 : 255;
+            } else {
+                g = f.planes[0][size_t(i)];
             }
             out.insert(out.end(), {g, g, g, 255});
         }
