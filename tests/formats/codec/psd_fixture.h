@@ -27,6 +27,8 @@ struct TPsdDoc
     vesk::CDovidEngine e{param};
 
     TPsdDoc(int w, int h) { e.Initialize(w, h); }
+    // Documents of the tests' own kinds are held through this type.
+    virtual ~TPsdDoc() = default;
 
     vesk::CDovidLayer* Add(vesk::TLayerType kind, const std::wstring& name, int parent = -1)
     {
