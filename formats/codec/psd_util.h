@@ -1,0 +1,120 @@
+// The PSD channel encoder: PackBits rows and the sample blocks of layer channels (the block without its
+// two-byte compression field, which the caller writes), plus the big-endian integer writes that every PSD
+// writer shares. PSD integers are big-endian and the host is little-endian, so every 16- and 32-bit field
+// is swapped on its way to the file.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "vesk/core/file.h"
+#include "vesk/core/pixel.h"
+#include "vesk/geometry/rect.h"
+#include "vesk/image/tile_image.h"
+
+namespace vesk {
+
+static_assert(std::endian::native == std::endian::little,
+              "the PSD writers swap integers for a little-endian host");
+
+class CPSDUtil
+{
+public:
+    // Whether file integers must be swapped on this host (always: the file is big-endian).
+    static constexpr bool SwapEndian() { return true; }
+
+    // Appends the PackBits form of n input bytes. Packets are capped at 125 bytes; a literal keeps the
+    // first byte of an equal pair, so A B C C C packs as 2 A B C, -1 C.
+    static bool PackRLE(const uint8_t* in, size_t n, std::vector<uint8_t>& out);
+    static bool PackRLE(const std::vector<uint8_t>& in, std::vector<uint8_t>& out)
+    {
+        return PackRLE(in.data(), in.size(), out);
+    }
+    // Appends n copies of v: runs of 120, then the remainder.
+    static bool PackRLERun(int64_t n, uint8_t v, std::vector<uint8_t>& out);
+
+    // One channel (0 red, 1 green, 2 blue, 3 alpha) over rect (image coordinates, inside the image) at the
+    // file's position. compress: RLE (a table of row sizes, then the packed rows) or raw rows. Returns the
+    // bytes written; an empty rectangle writes nothing. -1 when a packed row is too long for the 16-bit
+    // size table (the block cannot be read back; the caller fails the save).
+    static int64_t SetChannel(CFileSeek& file, const CImageTile64& image, int channel, bool compress,
+                              const NRECT& rect);
+    static int64_t SetChannel(CFileSeek& file, const CImageTile32& image, int channel, bool compress,
+                              const NRECT& rect);
+    // The 8- and 1-bit sources are drawn in colour: its red, green and blue are constant channels, the
+    // pixels (8 bits: the value; 1 bit: 255 where set) the alpha.
+    static int64_t SetChannel(CFileSeek& file, const CImageTile8& image, TBpp32 colour, int channel,
+                              bool compress, const NRECT& rect);
+    static int64_t SetChannel(CFileSeek& file, const CImageTile1& image, TBpp32 colour, int channel,
+                              bool compress, const NRECT& rect);
+    // A 16-bit grey source drawn in colour like the 8-bit one, its alpha the most significant byte.
+    static int64_t SetChannel(CFileSeek& file, const CImageTile16& image, TBpp32 colour, int channel,
+                              bool compress, const NRECT& rect);
+    // A mask channel: 255 - value (the document keeps the amount hidden, the file the amount shown).
+    static int64_t SetChannelMask(CFileSeek& file, const CImageTile8& image, bool compress,
+                                  const NRECT& rect);
+    // The layer mask as it is kept (16 bits): the same bytes as its 8-bit reduction (the most significant
+    // byte) through the 8-bit form, without the temporary image.
+    static int64_t SetChannelMask(CFileSeek& file, const CImageTile16& image, bool compress,
+                                  const NRECT& rect);
+
+    // Big-endian integer fields.
+    static bool Write16(CFileSeek& file, uint16_t v);
+    static bool Write32(CFileSeek& file, uint32_t v);
+    // Moves to an absolute position (from the start of the file).
+    static bool SeekTo(CFileSeek& file, int64_t position);
+
+    // What a row fetch gave: w samples, one constant sample (in the first byte; packed as runs of 120),
+    // or nothing (the row is written as zeros).
+    enum TRow : int { kRowNone = 0, kRowData = 1, kRowConst = 2 };
+    // The rows of a channel: fetch(row, samples) fills a buffer of w samples for each of h rows and says
+    // what it gave. Shared by the layer sources above and by the merged image's planes.
+    template <class F> static int64_t WriteRows(CFileSeek& file, int w, int h, bool compress, F&& fetch);
+};
+
+template <class F> int64_t CPSDUtil::WriteRows(CFileSeek& file, int w, int h, bool compress, F&& fetch)
+{
+    if (w <= 0 || h <= 0) return 0;
+    std::vector<uint8_t> row(size_t(w), 0);
+    if (!compress) {
+        for (int y = 0; y < h; ++y) {
+            const int kind = fetch(y, row.data());
+            if (kind != kRowData) std::fill(row.begin(), row.end(), kind == kRowConst ? row[0] : uint8_t(0));
+            file.Write(row.data(), w);
+        }
+        return int64_t(w) * h;
+    }
+    const int64_t table = file.Pos();
+    std::vector<uint8_t> zeros(size_t(h) * 2, 0);
+    file.Write(zeros.data(), int64_t(zeros.size()));
+    std::vector<uint16_t> sizes(size_t(h), 0);
+    std::vector<uint8_t> packed;
+    packed.reserve(size_t(w) + size_t(w) / 64 + 8);
+    int64_t total = 0;
+    bool tooLong = false;
+    for (int y = 0; y < h; ++y) {
+        packed.clear();
+        const int kind = fetch(y, row.data());
+        if (kind == kRowData)
+            PackRLE(row.data(), row.size(), packed);
+        else
+            PackRLERun(w, kind == kRowConst ? row[0] : uint8_t(0), packed);
+        file.Write(packed.data(), int64_t(packed.size()));
+        tooLong = tooLong || packed.size() > 0xFFFF;
+        sizes[size_t(y)] = uint16_t(packed.size());
+        total += int64_t(packed.size());
+    }
+    const int64_t end = file.Pos();
+    for (int y = 0; y < h; ++y) {
+        zeros[size_t(y) * 2] = uint8_t(sizes[size_t(y)] >> 8);
+        zeros[size_t(y) * 2 + 1] = uint8_t(sizes[size_t(y)]);
+    }
+    SeekTo(file, table);
+    file.Write(zeros.data(), int64_t(zeros.size()));
+    SeekTo(file, end);
+    return tooLong ? -1 : total + 2 * int64_t(h);
+}
+
+} // namespace vesk

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include "tests/formats/codec/psd_fixture.h"
+
+using namespace vesk;
+using namespace vesk_test;
+
+namespace {
+
+std::vector<uint8_t> ProfileBytes(cmsHPROFILE p)
+{
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(p, nullptr, &size);
+    std::vector<uint8_t> bytes(size);
+    cmsSaveProfileToMem(p, bytes.data(), &size);
+    cmsCloseProfile(p);
+    return bytes;
+}
+
+// Ink from lightness and the a/b axes: enough of a printer for the transform to have something to do.
+int LabToInk(const cmsUInt16Number in[], cmsUInt16Number out[], void*)
+{
+    const int dark = 65535 - in[0];
+    out[0] = cmsUInt16Number(std::min(65535, dark / 2 + std::max(0, 32768 - int(in[1]))));
+    out[1] = cmsUInt16Number(std::min(65535, dark / 2 + std::max(0, int(in[1]) - 32768)));
+    out[2] = cmsUInt16Number(std::min(65535, dark / 2 + std::max(0, int(in[2]) - 32768)));
+    out[3] = cmsUInt16Number(dark / 3);
+    return 1;
+}
+
+int InkToLab(const cmsUInt16Number in[], cmsUInt16Number out[], void*)
+{
+    const int ink = (in[0] + in[1] + in[2]) / 3 + in[3] / 2;
+    out[0] = cmsUInt16Number(65535 - std::min(65535, ink));
+    out[1] = 32768;
+    out[2] = 32768;
+    return 1;
+}
+
+cmsPipeline* Lut(int in, int out, cmsSAMPLER16 sampler)
+{
+    cmsPipeline* p = cmsPipelineAlloc(nullptr, cmsUInt32Number(in), cmsUInt32Number(out));
+    cmsStage* clut = cmsStageAllocCLut16bit(nullptr, 9, cmsUInt32Number(in), cmsUInt32Number(out), nullptr);
+    cmsStageSampleCLut16bit(clut, sampler, nullptr, 0);
+    cmsPipelineInsertStage(p, cmsAT_BEGIN, clut);
+    return p;
+}
+
+// A CMYK output profile made here, so that no profile file is needed.
+std::vector<uint8_t> MakeCMYKProfile()
+{
+    cmsHPROFILE p = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(p, 2.1);
+    cmsSetDeviceClass(p, cmsSigOutputClass);
+    cmsSetColorSpace(p, cmsSigCmykData);
+    cmsSetPCS(p, cmsSigLabData);
+    cmsMLU* name = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(name, "en", "US", "test ink");
+    cmsWriteTag(p, cmsSigProfileDescriptionTag, name);
+    cmsMLUfree(name);
+    cmsWriteTag(p, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    for (cmsTagSignature tag : {cmsSigBToA0Tag, cmsSigBToA1Tag}) {
+        cmsPipeline* b2a = Lut(3, 4, LabToInk);
+        cmsWriteTag(p, tag, b2a);
+        cmsPipelineFree(b2a);
+    }
+    for (cmsTagSignature tag : {cmsSigAToB0Tag, cmsSigAToB1Tag}) {
+        cmsPipeline* a2b = Lut(4, 3, InkToLab);
+        cmsWriteTag(p, tag, a2b);
+        cmsPipelineFree(a2b);
+    }
+    return ProfileBytes(p);
+}
+
+} // namespace
+
+TEST(PSDCMYK, PlanesAreTheInvertedInkOfTheTransform)
+{
+    TPsdDoc d(20, 10);
+    CDovidLayer* l = d.Add(kLayer32Bpp, L"a");
+    TPsdDoc::Fill32(l, 0, 0, 12, 10, 0xFF2080C0u);
+    TPsdDoc::Fill32(l, 4, 2, 3, 3, 0x80FF0000u);
+    d.e.guides.push_back({1, 4.25});
+    CDovidEngineCMS* cms = d.e.CMS();
+    cms->InitProfileDispSRGB();
+    const std::vector<uint8_t> srgb = ProfileBytes(cmsCreate_sRGBProfile());
+    const std::vector<uint8_t> cmyk = MakeCMYKProfile();
+    ASSERT_TRUE(cms->OpenProfileRGB(srgb.data(), unsigned(srgb.size())));
+    ASSERT_TRUE(cms->OpenProfileCMYK(cmyk.data(), unsigned(cmyk.size())));
+    cms->SetEnabled(true);
+    cms->SetCMYKSoftProof(true);
+    cms->RefreshTransform();
+    ASSERT_TRUE(cms->CanTransformCMYK());
+
+    TTempDir dir("psd_cmyk");
+    const std::string path = dir / "c.psd";
+    ASSERT_TRUE(SavePSD_CMYK(utf8_to_nstring(path), &d.e, nullptr, TPSDJpegEncoder(), nullptr));
+    const TPsdFile f = ParsePsd(ReadBytes(path));
+    EXPECT_EQ((std::vector<int>{f.channels, f.depth, f.mode}), (std::vector<int>{4, 8, 4}));
+    EXPECT_EQ(f.layerSectionLength, 0u);
+    EXPECT_EQ(f.mergedCompression, 0);
+    EXPECT_EQ(f.Resource(1024), nullptr);
+    ASSERT_NE(f.Resource(1039), nullptr);
+    EXPECT_EQ(*f.Resource(1039), cmyk);
+
+    // The guides resource is the layered writer's, byte for byte.
+    const std::string layeredPath = dir / "l.psd";
+    CSavePSD w;
+    ASSERT_TRUE(w.Save(utf8_to_nstring(layeredPath), &d.e, nullptr, TPSDJpegEncoder(), nullptr));
+    EXPECT_EQ(*f.Resource(1032), *ParsePsd(ReadBytes(layeredPath)).Resource(1032));
+
+    // Expected planes: the composite flattened onto white, through the document's transform.
+    CImage32 img(20, 10);
+    CRasterizeOption opt;
+    opt.SetBGColor(d.e);
+    ASSERT_TRUE(d.e.Raster()->Rasterize(&img, opt, nullptr));
+    img.Filter(FilterFlatten, TBpp32::FromWord(0xFFFFFFFFu));
+    auto ink = [&](TBpp32 c) {
+        const uint8_t rgb[3] = {c.r, c.g, c.b};
+        uint16_t out[4] = {};
+        cms->RGB8_To_CMYK16(rgb, out, 1);
+        return std::array<uint8_t, 4>{uint8_t(255 - (out[0] >> 8)), uint8_t(255 - (out[1] >> 8)),
+                                      uint8_t(255 - (out[2] >> 8)), uint8_t(255 - (out[3] >> 8))};
+    };
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x) {
+            const std::array<uint8_t, 4> want = ink(img.PixelGet(x, y));
+            for (int k = 0; k < 4; ++k)
+                ASSERT_EQ(f.planes[size_t(k)][size_t(y * 20 + x)], want[size_t(k)]) << x << "," << y;
+        }
+    // Where nothing is painted on the transparent background, the file holds the ink of white.
+    const std::array<uint8_t, 4> white = ink(TBpp32::FromWord(0xFFFFFFFFu));
+    const std::array<uint8_t, 4> blue = ink(TBpp32::FromWord(0xFF2080C0u));
+    EXPECT_NE(white, blue);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(f.planes[size_t(k)][19], white[size_t(k)]);
+
+    int status = -1;
+    const std::string seen =
+        RunCommand("identify -format '%[colorspace] %w %h' '" + path + "' 2>&1", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(seen, "CMYK 20 10");
+}
