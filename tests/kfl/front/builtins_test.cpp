@@ -39,7 +39,7 @@ struct TCase
 
 TCase Ok(const char* name, std::vector<std::string> args, std::string result)
 {
-    return {name, std::move(args), std::move(result)};
+    return {name, std::move(args), std::move(result), RESID_COUNT, {}};
 }
 
 TCase Err(const char* name, std::vector<std::string> args, ResId id, std::vector<std::string> ph)
