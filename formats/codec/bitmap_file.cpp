@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "engine/base/dovid.h"
-#include "engine/base/image_open.h"
 #include "formats/codec/apng.h"
 #include "formats/native/safe_save.h"
 #include "vesk/core/byte_order.h"
@@ -225,11 +224,6 @@ bool SaveIco(const nstring& path, const CImage32& image)
     ok = ok && file.Write(bytes.data(), int64_t(bytes.size()));
     file.Close();
     return save.Commit(ok && !file.WriteFailed());
-}
-
-void NInstallBitmapOpener()
-{
-    NSetBitmapOpener(&OpenBitmapDIB);
 }
 
 } // namespace vesk
