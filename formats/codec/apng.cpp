@@ -475,7 +475,12 @@ void CApngDecoder::Produce(CImage32* image, bool* produced, int* delayNum, int* 
 {
     ++producedCount;
     producedBytes += uint64_t(canvas.Width()) * uint64_t(canvas.Height()) * 4;
-    if (image) image->Copy(canvas);
+    if (sink) {
+        CImage32* slot = sink->count < kMaxFrames ? sink->Add() : nullptr;
+        if (slot) slot->Copy(canvas);
+    } else if (image) {
+        image->Copy(canvas);
+    }
     if (produced) *produced = true;
     if (delayNum) *delayNum = control.delayNum;
     if (delayDen) *delayDen = control.delayDen;
@@ -641,17 +646,12 @@ bool CApngDecoder::Decode(CImage32* image, bool* produced, int* frame, int* dela
 bool CApngDecoder::Decode(const nstring& path, class_array<CImage32, kMaxFrames>* frames)
 {
     if (!Open(path)) return false;
-    CImage32 image;
-    for (;;) {
-        bool produced = false;
-        int frame = 0, num = 0, den = 0;
-        const bool more = Decode(&image, &produced, &frame, &num, &den);
-        if (produced && frames && frames->count < kMaxFrames) {
-            CImage32* copy = frames->Add();
-            if (copy) copy->Copy(image);
-        }
-        if (!more) break;
+    sink = frames;
+    bool produced = false;
+    int frame = 0, num = 0, den = 0;
+    while (Decode(nullptr, &produced, &frame, &num, &den)) {
     }
+    sink = nullptr;
     return true;
 }
 

@@ -142,6 +142,8 @@ private:
     bool headerSeen = false;
     int producedCount = 0;
     uint64_t producedBytes = 0;
+    // Set while the all-frames Decode runs: produced frames go straight into it.
+    class_array<CImage32, kMaxFrames>* sink = nullptr;
 };
 
 class CApngEncoder
