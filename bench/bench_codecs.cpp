@@ -11,10 +11,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <png.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "formats/codec/apng.h"
@@ -26,19 +28,26 @@ using namespace vesk;
 
 namespace {
 
-std::string Folder()
+// A scratch folder of the run's own, removed with what it holds when the program ends.
+struct TScratch
 {
-    static const std::string dir = [] {
+    std::string path;
+    TScratch()
+    {
         char t[] = "/tmp/kv_bench_codecs_XXXXXX";
-        return std::string(::mkdtemp(t) ? t : "/tmp") + "/";
-    }();
-    return dir;
-}
+        if (::mkdtemp(t)) path = std::string(t) + "/";
+    }
+    ~TScratch()
+    {
+        if (!path.empty()) std::filesystem::remove_all(path);
+    }
+};
 
-struct TCleanup
+const std::string& Folder()
 {
-    ~TCleanup() { std::system(("rm -rf " + Folder()).c_str()); }
-} gCleanup;
+    static const TScratch scratch;
+    return scratch.path;
+}
 
 // A painting-like picture: soft gradients, a few hard-edged shapes and a little grain.
 CImage32 Painting(int w, int h, int phase)
@@ -191,6 +200,16 @@ void ApngLapseRectangle(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * 512 * 512 * 4);
 }
 
+// Processor seconds of every thread of this process (or of the finished children): on a busy machine the
+// encoders' threads share the cores with others, so their time is the steadier measure.
+double CpuSeconds(int who)
+{
+    rusage use{};
+    ::getrusage(who, &use);
+    return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+           double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) * 1e-6;
+}
+
 constexpr int kFrames = 60, kVideoW = 1920, kVideoH = 1080;
 
 const std::vector<CImage32>& VideoFrames()
@@ -251,6 +270,7 @@ void GifExport(benchmark::State& state)
 {
     auto& frames = GifFrames();
     const std::string path = Folder() + "ours.gif";
+    const double before = CpuSeconds(RUSAGE_SELF);
     for (auto _ : state) {
         msf_gif_alpha_threshold = 0;
         msf_gif_repeat_count = 0;
@@ -267,12 +287,14 @@ void GifExport(benchmark::State& state)
         }
         msf_gif_free(result);
     }
+    state.counters["all_threads_cpu_s"] = (CpuSeconds(RUSAGE_SELF) - before) / double(state.iterations());
 }
 
 void Mp4Export(benchmark::State& state)
 {
     auto& frames = VideoFrames();
     const nstring path = utf8_to_nstring(Folder() + "ours.mp4");
+    const double before = CpuSeconds(RUSAGE_SELF);
     for (auto _ : state) {
         Mp4Writer writer;
         if (!writer.Initialize(path, kVideoW, kVideoH, 10000000, 30)) state.SkipWithError("mp4 failed");
@@ -280,16 +302,19 @@ void Mp4Export(benchmark::State& state)
             writer.WriteFrame(reinterpret_cast<const uint8_t*>(f.PixelAddressNC(0, 0)));
         if (!writer.Finalize()) state.SkipWithError("mp4 failed");
     }
+    state.counters["all_threads_cpu_s"] = (CpuSeconds(RUSAGE_SELF) - before) / double(state.iterations());
 }
 
 void PeerCommand(benchmark::State& state, const std::string& command)
 {
+    const double before = CpuSeconds(RUSAGE_CHILDREN);
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         if (std::system(command.c_str()) != 0) state.SkipWithError("ffmpeg failed");
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
+    state.counters["all_threads_cpu_s"] = (CpuSeconds(RUSAGE_CHILDREN) - before) / double(state.iterations());
 }
 
 void GifExportFfmpeg(benchmark::State& state)

@@ -18,7 +18,6 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include "vesk/core/string_convert.h"
@@ -42,6 +41,42 @@ void LogLine(void* avcl, int level, const char* format, va_list args)
     av_log_format_line(avcl, level, format, args, line, sizeof line, &prefix);
     std::fprintf(stderr, "mp4: %s", line);
 #endif
+}
+
+// Full-range B, G, R, A rows into limited-range BT.709 luma and 2 x 2 averaged chroma, in 16-bit fixed
+// point, as the stream is tagged. The planes are the even padded size: the last column and row repeat.
+void ToYuv420(const uint8_t* bgra, int w, int h, uint8_t* const planes[], const int strides[])
+{
+    constexpr int kYR = 11966, kYG = 40254, kYB = 4064;
+    constexpr int kUR = -6596, kUG = -22188, kUB = 28784;
+    constexpr int kVR = 28784, kVG = -26145, kVB = -2639;
+    constexpr int kLuma = (16 << 16) + (1 << 15);
+    const int pw = w + (w & 1), ph = h + (h & 1);
+    const size_t stride = size_t(w) * 4;
+    for (int y = 0; y < ph; y += 2) {
+        const uint8_t* r0 = bgra + size_t(std::min(y, h - 1)) * stride;
+        const uint8_t* r1 = bgra + size_t(std::min(y + 1, h - 1)) * stride;
+        uint8_t* y0 = planes[0] + size_t(y) * size_t(strides[0]);
+        uint8_t* y1 = y0 + strides[0];
+        uint8_t* u = planes[1] + size_t(y / 2) * size_t(strides[1]);
+        uint8_t* v = planes[2] + size_t(y / 2) * size_t(strides[2]);
+        for (int x = 0; x < pw; x += 2) {
+            const size_t a = size_t(std::min(x, w - 1)) * 4, b = size_t(std::min(x + 1, w - 1)) * 4;
+            const int b00 = r0[a], g00 = r0[a + 1], red00 = r0[a + 2];
+            const int b01 = r0[b], g01 = r0[b + 1], red01 = r0[b + 2];
+            const int b10 = r1[a], g10 = r1[a + 1], red10 = r1[a + 2];
+            const int b11 = r1[b], g11 = r1[b + 1], red11 = r1[b + 2];
+            y0[x] = uint8_t((kYR * red00 + kYG * g00 + kYB * b00 + kLuma) >> 16);
+            y0[x + 1] = uint8_t((kYR * red01 + kYG * g01 + kYB * b01 + kLuma) >> 16);
+            y1[x] = uint8_t((kYR * red10 + kYG * g10 + kYB * b10 + kLuma) >> 16);
+            y1[x + 1] = uint8_t((kYR * red11 + kYG * g11 + kYB * b11 + kLuma) >> 16);
+            const int sr = red00 + red01 + red10 + red11, sg = g00 + g01 + g10 + g11,
+                      sb = b00 + b01 + b10 + b11;
+            // Sums of four: the quarter folds into the shift.
+            u[x / 2] = uint8_t((kUR * sr + kUG * sg + kUB * sb + (128 << 18) + (1 << 17)) >> 18);
+            v[x / 2] = uint8_t((kVR * sr + kVG * sg + kVB * sb + (128 << 18) + (1 << 17)) >> 18);
+        }
+    }
 }
 
 std::string Folder(const std::string& path)
@@ -80,10 +115,8 @@ private:
     AVIOContext* io = nullptr;
     AVCodecContext* codec = nullptr;
     AVStream* stream = nullptr;
-    SwsContext* scaler = nullptr;
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
-    std::vector<uint8_t> padded;
 };
 
 int Mp4WriterImpl::WritePacket(void* opaque, uint8_t* data, int size)
@@ -119,8 +152,6 @@ int64_t Mp4WriterImpl::SeekTo(void* opaque, int64_t offset, int whence)
 
 void Mp4WriterImpl::Release(bool removeTemp)
 {
-    if (scaler) sws_freeContext(scaler);
-    scaler = nullptr;
     av_frame_free(&frame);
     av_packet_free(&packet);
     avcodec_free_context(&codec);
@@ -213,16 +244,10 @@ bool Mp4WriterImpl::Open(const std::string& path, uint32_t w, uint32_t h, uint32
     frame->format = AV_PIX_FMT_YUV420P;
     frame->width = paddedW;
     frame->height = paddedH;
-    scaler = sws_getContext(paddedW, paddedH, AV_PIX_FMT_BGRA, paddedW, paddedH, AV_PIX_FMT_YUV420P,
-                            SWS_BICUBIC, nullptr, nullptr, nullptr);
-    if (!scaler || av_frame_get_buffer(frame, 0) < 0) {
+    if (av_frame_get_buffer(frame, 0) < 0) {
         Release(true);
         return false;
     }
-    // Full-range RGB into limited-range BT.709 luma and chroma, as the stream is tagged.
-    sws_setColorspaceDetails(scaler, sws_getCoefficients(SWS_CS_ITU709), 1,
-                             sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
-    if (paddedW != int(w) || paddedH != int(h)) padded.assign(size_t(paddedW) * size_t(paddedH) * 4, 0);
     open = true;
     return true;
 }
@@ -246,27 +271,11 @@ bool Mp4WriterImpl::Drain(bool flush)
 bool Mp4WriterImpl::Write(const uint8_t* bgra)
 {
     if (!open || failed || !bgra) return false;
-    const uint8_t* source = bgra;
-    int stride = int(width) * 4;
-    if (!padded.empty()) {
-        // Odd sides: the last column and row repeated into the padding.
-        const size_t row = size_t(width) * 4, paddedRow = size_t(paddedW) * 4;
-        for (int y = 0; y < paddedH; ++y) {
-            const uint8_t* from = bgra + size_t(std::min<uint32_t>(uint32_t(y), height - 1)) * row;
-            uint8_t* to = padded.data() + size_t(y) * paddedRow;
-            std::memcpy(to, from, row);
-            if (paddedW != int(width)) std::memcpy(to + row, from + row - 4, 4);
-        }
-        source = padded.data();
-        stride = paddedW * 4;
-    }
     if (av_frame_make_writable(frame) < 0) {
         failed = true;
         return false;
     }
-    const uint8_t* planes[1] = {source};
-    const int strides[1] = {stride};
-    sws_scale(scaler, planes, strides, 0, paddedH, frame->data, frame->linesize);
+    ToYuv420(bgra, int(width), int(height), frame->data, frame->linesize);
     frame->pts = frameCount;
     if (avcodec_send_frame(codec, frame) < 0 || !Drain(false)) {
         failed = true;

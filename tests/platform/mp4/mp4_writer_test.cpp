@@ -95,11 +95,12 @@ TEST(Mp4Writer, StreamsProbeAsWritten)
             EXPECT_FALSE(writer.WriteFrame(frames[0].data()));
         }
         std::string probe;
-        ASSERT_TRUE(RunTool("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                        "stream=codec_name,profile,width,height,nb_read_frames,color_space:format=duration "
-                        "-of default=nw=1 " +
-                            dir.Path(name),
-                        &probe));
+        ASSERT_TRUE(
+            RunTool("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                    "stream=codec_name,profile,width,height,nb_read_frames,color_space:format=duration "
+                    "-of default=nw=1 " +
+                        dir.Path(name),
+                    &probe));
         const int pw = c.w + (c.w & 1), ph = c.h + (c.h & 1);
         EXPECT_NE(probe.find("codec_name=h264\n"), std::string::npos) << probe;
         EXPECT_NE(probe.find("profile=High\n"), std::string::npos) << probe;
@@ -114,9 +115,9 @@ TEST(Mp4Writer, StreamsProbeAsWritten)
 
         // The first and the last frame decode close to what went in (the padding cropped away).
         const std::string raw = dir.Path(name + ".rgb");
-        ASSERT_TRUE(RunTool("ffmpeg -v error -y -i " + dir.Path(name) + " -vf format=rgb24,crop=" + std::to_string(c.w) + ":" +
-                        std::to_string(c.h) + ":0:0 -fps_mode passthrough -f rawvideo -pix_fmt rgb24 " +
-                        raw));
+        ASSERT_TRUE(RunTool("ffmpeg -v error -y -i " + dir.Path(name) +
+                            " -vf format=rgb24,crop=" + std::to_string(c.w) + ":" + std::to_string(c.h) +
+                            ":0:0 -fps_mode passthrough -f rawvideo -pix_fmt rgb24 " + raw));
         const std::vector<uint8_t> decoded = ReadBytes(raw);
         const size_t frameBytes = size_t(c.w) * size_t(c.h) * 3;
         ASSERT_EQ(decoded.size(), frameBytes * size_t(c.frames));
