@@ -8,6 +8,7 @@
 #include "engine/base/dovid.h"
 #include "engine/base/image_open.h"
 #include "engine/brush/brush_resource.h"
+#include "engine/document/timelapse_recorder.h"
 #include "formats/autosave/formats_startup.h"
 #include "formats/codec/apng.h"
 #include "tests/formats/codec/codec_fixture.h"
@@ -113,7 +114,10 @@ bool Decode(const std::vector<uint8_t>& bytes, CImage32* image)
 // The engine opens BMP tips and textures through the reader the document files' start-up installs.
 TEST(BitmapReader, PeerWrittenFilesOpenThroughTheEngineLoader)
 {
+    // The start-up list also makes every later engine record a time-lapse; other suites expect none.
+    const TTimelapseLogFactory factory = NTimelapseLogFactory();
     NInstallFormats();
+    NSetTimelapseLogFactory(factory);
     ASSERT_EQ(NBitmapOpener(), &OpenBitmapDIB);
     TempDir dir;
     const CImage32 colour = Picture(7, 5, false);
