@@ -88,6 +88,10 @@ struct TBmp
                     row[size_t(x) * 3 + 1] = uint8_t(v >> 8);
                     row[size_t(x) * 3 + 2] = uint8_t(v >> 16);
                     break;
+                case 16:
+                    row[size_t(x) * 2] = uint8_t(v);
+                    row[size_t(x) * 2 + 1] = uint8_t(v >> 8);
+                    break;
                 default:
                     NPutLE32(row.data() + size_t(x) * 4, v);
                     break;
