@@ -199,6 +199,14 @@ int CApng::GetChunkType(const uint8_t* bytes)
 
 namespace {
 
+// Short skips (checksums, sequence numbers) are read past: a seek would drop the stream's buffer.
+bool Skip(CFileSeek& file, int64_t n)
+{
+    if (n > 64) return file.Seek(n);
+    uint8_t scratch[64];
+    return n <= 0 || file.Read(scratch, n);
+}
+
 struct TLayout
 {
     int channels = 0;
@@ -451,6 +459,8 @@ bool CApngDecoder::Open(const nstring& path)
     n = 0;
     hiddenDefault = true;
     damaged = broken = headerSeen = false;
+    deferred = nullptr;
+    fresh = false;
     producedCount = 0;
     producedBytes = 0;
     for (TBpp32& c : palette)
@@ -471,14 +481,29 @@ bool CApngDecoder::Stop()
     return false;
 }
 
+void CApngDecoder::Settle()
+{
+    if (deferred) {
+        canvas.Copy(*deferred);
+        deferred = nullptr;
+    } else if (fresh) {
+        canvas.Fill(TBpp32());
+    }
+    fresh = false;
+}
+
 void CApngDecoder::Produce(CImage32* image, bool* produced, int* delayNum, int* delayDen)
 {
     ++producedCount;
     producedBytes += uint64_t(canvas.Width()) * uint64_t(canvas.Height()) * 4;
-    if (sink) {
+    if (deferred) {
+        // The frame already lies in the caller's array.
+    } else if (sink) {
+        Settle();
         CImage32* slot = sink->count < kMaxFrames ? sink->Add() : nullptr;
         if (slot) slot->Copy(canvas);
     } else if (image) {
+        Settle();
         image->Copy(canvas);
     }
     if (produced) *produced = true;
@@ -488,6 +513,7 @@ void CApngDecoder::Produce(CImage32* image, bool* produced, int* delayNum, int* 
 
 void CApngDecoder::Dispose(const CImage32& kept, int x, int y, int w, int h)
 {
+    if (control.dispose == 1 || control.dispose == 2) Settle();
     if (control.dispose == 1) {
         canvas.Fill(x, y, w, h, TBpp32());
     } else if (control.dispose == 2) {
@@ -511,6 +537,7 @@ bool CApngDecoder::Decode(CImage32* image, bool* produced, int* frame, int* dela
     const bool roomForFrame = producedCount < kMaxFrames && producedBytes + canvasBytes <= kMaxFrameBytes;
     if (previous == CApng::kChunkfdAT && type != CApng::kChunkfdAT) {
         if (!roomForFrame) return Stop();
+        Settle();
         CImage32 kept;
         if (control.dispose == 2) kept.Copy(canvas);
         damaged =
@@ -532,8 +559,18 @@ bool CApngDecoder::Decode(CImage32* image, bool* produced, int* frame, int* dela
     if (previous == CApng::kChunkIDAT && type != CApng::kChunkIDAT) {
         if (!roomForFrame) return Stop();
         CImage32 kept;
-        if (control.dispose == 2) kept.Copy(canvas);
-        damaged = !DecodeFrame(int(header.width), int(header.height), header, data, palette, key, &canvas);
+        if (control.dispose == 2) {
+            Settle();
+            kept.Copy(canvas);
+        }
+        // The default image covers the canvas. Read into an array, it is decoded straight into its slot,
+        // which stands for the canvas until a later frame needs it.
+        CImage32* slot = sink && sink->count < kMaxFrames ? sink->Add() : nullptr;
+        deferred = nullptr;
+        fresh = false;
+        damaged = !DecodeFrame(int(header.width), int(header.height), header, data, palette, key,
+                               slot ? slot : &canvas);
+        deferred = slot;
         Produce(image, produced, delayNum, delayDen);
         ++n;
         Dispose(kept, int(control.x), int(control.y), int(header.width), int(header.height));
@@ -563,7 +600,9 @@ bool CApngDecoder::Decode(CImage32* image, bool* produced, int* frame, int* dela
                 uint64_t(header.width) * header.height * 4 > kMaxFrameBytes)
                 return Stop();
             if (!canvas.Resize(int(header.width), int(header.height))) return Stop();
-            canvas.Fill(TBpp32());
+            // Cleared when first used: a default image overwrites it whole.
+            deferred = nullptr;
+            fresh = true;
             headerSeen = true;
             break;
         }
@@ -595,7 +634,7 @@ bool CApngDecoder::Decode(CImage32* image, bool* produced, int* frame, int* dela
             if (type == CApng::kChunkfdAT) {
                 if (length < 4) return Stop();
                 skip = 4;
-                if (!file.Seek(4)) return Stop();
+                if (!Skip(file, 4)) return Stop();
             }
             const uint32_t piece = length - skip;
             if (piece) {
@@ -635,7 +674,7 @@ bool CApngDecoder::Decode(CImage32* image, bool* produced, int* frame, int* dela
         }
         previous = type;
     }
-    if (!file.Seek(4)) return Stop();
+    if (!Skip(file, 4)) return Stop();
     if (file.Pos() >= fileSize) {
         file.Close();
         return false;
@@ -651,6 +690,7 @@ bool CApngDecoder::Decode(const nstring& path, class_array<CImage32, kMaxFrames>
     int frame = 0, num = 0, den = 0;
     while (Decode(nullptr, &produced, &frame, &num, &den)) {
     }
+    deferred = nullptr; // the canvas is not needed any more
     sink = nullptr;
     return true;
 }

@@ -122,6 +122,8 @@ private:
     void Produce(CImage32* image, bool* produced, int* delayNum, int* delayDen);
     void Dispose(const CImage32& kept, int x, int y, int w, int h);
     bool Stop();
+    // Brings the canvas up to date before it is drawn on or copied.
+    void Settle();
 
     int64_t fileSize = 0;
     CFileSeek file;
@@ -144,6 +146,10 @@ private:
     uint64_t producedBytes = 0;
     // Set while the all-frames Decode runs: produced frames go straight into it.
     class_array<CImage32, kMaxFrames>* sink = nullptr;
+    // The array slot that holds what the canvas should (the canvas itself is stale), and whether the
+    // canvas is still to be cleared after its image header.
+    CImage32* deferred = nullptr;
+    bool fresh = false;
 };
 
 class CApngEncoder

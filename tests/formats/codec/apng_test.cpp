@@ -496,6 +496,15 @@ TEST(ApngReader, ComposesBlendAndDisposeAndNumbersFrames)
     EXPECT_EQ(at(3, 0, 0), 0u);    // frame 2 was cleared to the background after it
     EXPECT_EQ(at(3, 3, 3), blue);
     EXPECT_EQ(at(4, 3, 0), blue);
+    // Read all at once, the frames compose the same.
+    {
+        class_array<CImage32, CApngDecoder::kMaxFrames> all;
+        CApngDecoder decoder;
+        ASSERT_TRUE(decoder.Decode(dir / "inside.png", &all));
+        ASSERT_EQ(all.count, 5);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(Difference(*all[i], frames[size_t(i)].image), "") << i;
+    }
     EXPECT_NEAR(CApngDecoder::TotalSec(dir / "inside.png"), 0.01 + 0.3 + 0.25 + 0.25 + 0.25, 1e-9);
     int w = 0, h = 0, count = 0, plays = -1;
     EXPECT_TRUE(CApngDecoder::IsAPNG(dir / "inside.png", &w, &h, &count, &plays));
@@ -519,7 +528,9 @@ TEST(ApngReader, ComposesBlendAndDisposeAndNumbersFrames)
     class_array<CImage32, CApngDecoder::kMaxFrames> all;
     CApngDecoder decoder;
     ASSERT_TRUE(decoder.Decode(dir / "outside.png", &all));
-    EXPECT_EQ(all.count, 4);
+    ASSERT_EQ(all.count, 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(Difference(*all[i], shown[size_t(i)].image), "") << i;
 
     // A plain PNG is one frame and not animated.
     ASSERT_TRUE(RunTool(std::string(Magick()) + " -size 5x5 xc:red PNG32:" + dir.Path("plain.png")));
