@@ -1,6 +1,7 @@
 #include "formats/autosave/formats_startup.h"
 
 #include "engine/command/engine_startup.h"
+#include "formats/codec/bitmap_file.h"
 #include "formats/native/brush_texture.h"
 #include "formats/native/safe_save.h"
 #include "formats/oplog/oplog.h"

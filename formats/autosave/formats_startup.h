@@ -10,6 +10,7 @@ namespace vesk {
     X(NInstallBuiltinBrushTextures)                                                                          \
     X(NInstallSnapshotEntryLoader)                                                                           \
     X(NInstallTimelapseOpLog)                                                                                \
+    X(NInstallBitmapOpener)                                                                                  \
     X(NSweepStartupTemporaries)
 
 // NInstallEngine, then every installer of the list (the UI thread, before any canvas exists). It may run

@@ -1,6 +1,8 @@
 // Writes the seed corpora of the fuzz targets into <folder>/fuzz_<name>/: containers made by the container
 // writer, and path data of every command the path reader knows. Seeds start the fuzzer on inputs the
 // readers accept, so a short run already reaches past the first checks.
+#include "engine/base/debug_image.h"
+#include "formats/codec/apng.h"
 #include "formats/native/qvi_description.h"
 #include "formats/native/qvi_file.h"
 #include "formats/pagestore/page_pack.h"
@@ -10,6 +12,9 @@
 #include "vesk/core/file.h"
 #include "vesk/core/packer.h"
 #include "vesk/core/string_convert.h"
+#include "vesk/image/image1.h"
+#include "vesk/image/image32.h"
+#include "vesk/image/image8.h"
 
 #include <cstdio>
 #include <string>
@@ -387,6 +392,45 @@ int main(int argc, char** argv)
     };
     for (const auto& j : jsons)
         ok = WriteText(strings + "/" + j.name, j.text) && ok;
+
+    // PNG files from our writer: a still image, and an animation of whole and rectangle frames.
+    {
+        const std::string apng = Folder(root, "fuzz_apng");
+        vesk::CImage32 image;
+        image.Resize(12, 9);
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 12; ++x)
+                image.PixelSetNC(
+                    x, y, vesk::TBpp32(uint8_t(x * 20), uint8_t(y * 28), uint8_t(x * y), uint8_t(255 - x)));
+        ok = vesk::CApngEncoder::SavePng(vesk::to_nstring(apng + "/still.png"), image) && ok;
+        vesk::CApngEncoder encoder;
+        ok = encoder.Open(vesk::to_nstring(apng + "/animation.png"), 12, 0) && ok;
+        ok = encoder.Add(image, 1) && ok;
+        image.Fill(vesk::TBpp32::FromWord(0x80FF8000));
+        ok = encoder.Add(image, vesk::NRECT(2, 3, 4, 2), 2) && ok;
+        ok = encoder.Add(image, vesk::NRECT(0, 0, 12, 9), 1) && ok;
+        ok = encoder.Close() && ok;
+    }
+
+    // Bitmap files as the engine dumps them: colour, grey with a palette, and one bit per pixel.
+    {
+        const std::string bmp = Folder(root, "fuzz_bmp");
+        vesk::CImage32 colour;
+        colour.Resize(7, 5);
+        colour.Fill(vesk::TBpp32::FromWord(0xFF336699));
+        colour.PixelSetNC(2, 1, vesk::TBpp32::FromWord(0x80FFFFFF));
+        vesk::CImage8 grey;
+        grey.Resize(9, 3);
+        for (int x = 0; x < 9; ++x)
+            grey.PixelSet(x, x % 3, uint8_t(x * 30));
+        vesk::CImage1 bits;
+        bits.Resize(19, 4);
+        for (int x = 0; x < 19; x += 2)
+            bits.PixelSet(x, x % 4, vesk::TBpp1(1));
+        ok = vesk::CDovidDebugImage::SaveBmp(vesk::to_nstring(bmp + "/colour.bmp"), colour) && ok;
+        ok = vesk::CDovidDebugImage::SaveBmp(vesk::to_nstring(bmp + "/grey.bmp"), grey) && ok;
+        ok = vesk::CDovidDebugImage::SaveBmp(vesk::to_nstring(bmp + "/bits.bmp"), bits) && ok;
+    }
 
     if (!ok) std::fprintf(stderr, "make_fuzz_seeds: could not write every seed into %s\n", root.c_str());
     return ok ? 0 : 1;

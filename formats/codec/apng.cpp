@@ -1,0 +1,884 @@
+#include "formats/codec/apng.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include <zlib.h>
+
+#include "engine/base/dovid.h"
+#include "formats/native/safe_save.h"
+#include "vesk/blend/blt_info.h"
+
+namespace vesk {
+
+namespace {
+
+constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+constexpr uint32_t kPiece = 8192;
+
+uint32_t Be32(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+uint16_t Be16(const uint8_t* p)
+{
+    return uint16_t(p[0] << 8 | p[1]);
+}
+
+void PutBe32(std::vector<uint8_t>& out, uint32_t v)
+{
+    const uint8_t b[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+    out.insert(out.end(), b, b + 4);
+}
+
+void PutBe16(std::vector<uint8_t>& out, uint32_t v)
+{
+    out.push_back(uint8_t(v >> 8));
+    out.push_back(uint8_t(v));
+}
+
+// One chunk: length, type, the data (head then body), checksum over type and data.
+void PutChunk(std::vector<uint8_t>& out, const char* type, const uint8_t* head, uint32_t headSize,
+              const uint8_t* body, uint32_t bodySize)
+{
+    PutBe32(out, headSize + bodySize);
+    const size_t typeAt = out.size();
+    out.insert(out.end(), type, type + 4);
+    if (headSize) out.insert(out.end(), head, head + headSize);
+    if (bodySize) out.insert(out.end(), body, body + bodySize);
+    uLong crc = crc32(0L, Z_NULL, 0);
+    crc = crc32(crc, out.data() + typeAt, uInt(out.size() - typeAt));
+    PutBe32(out, uint32_t(crc));
+}
+
+void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data)
+{
+    PutChunk(out, type, data.data(), uint32_t(data.size()), nullptr, 0);
+}
+
+void PutHeader(std::vector<uint8_t>& out, int w, int h)
+{
+    std::vector<uint8_t> d;
+    PutBe32(d, uint32_t(w));
+    PutBe32(d, uint32_t(h));
+    d.insert(d.end(), {8, 6, 0, 0, 0});
+    PutChunk(out, "IHDR", d);
+}
+
+void PutAnimationControl(std::vector<uint8_t>& out, uint32_t frames, uint32_t plays)
+{
+    std::vector<uint8_t> d;
+    PutBe32(d, frames);
+    PutBe32(d, plays);
+    PutChunk(out, "acTL", d);
+}
+
+// The zlib stream of the rectangle's rows, each a filter byte 0 and R, G, B, A per pixel.
+bool DeflateRows(const CImage32& image, const NRECT& r, std::vector<uint8_t>& out)
+{
+    out.clear();
+    if (r.width < 1 || r.height < 1 || r.x < 0 || r.y < 0 || r.x + int64_t(r.width) > image.Width() ||
+        r.y + int64_t(r.height) > image.Height())
+        return false;
+    z_stream z{};
+    if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK) return false;
+    const size_t rowBytes = size_t(r.width) * 4 + 1;
+    std::vector<uint8_t> row(rowBytes);
+    row[0] = 0;
+    out.resize(std::max<size_t>(1 << 16, deflateBound(&z, uLong(rowBytes)) * 2));
+    size_t used = 0;
+    bool ok = true;
+    for (int y = 0; y < r.height && ok; ++y) {
+        const TBpp32* src = image.PixelAddressNC(0, r.y + y) + r.x;
+        uint8_t* d = row.data() + 1;
+        for (int x = 0; x < r.width; ++x, d += 4) {
+            const TBpp32 c = src[x];
+            d[0] = c.r;
+            d[1] = c.g;
+            d[2] = c.b;
+            d[3] = c.a;
+        }
+        z.next_in = row.data();
+        z.avail_in = uInt(rowBytes);
+        const int flush = y + 1 == r.height ? Z_FINISH : Z_NO_FLUSH;
+        for (;;) {
+            if (out.size() - used < 4096) out.resize(out.size() * 2);
+            z.next_out = out.data() + used;
+            const size_t room = std::min<size_t>(out.size() - used, 1u << 30);
+            z.avail_out = uInt(room);
+            const int ret = deflate(&z, flush);
+            used += room - z.avail_out;
+            if (ret == Z_STREAM_END) break;
+            if (ret != Z_OK && ret != Z_BUF_ERROR) {
+                ok = false;
+                break;
+            }
+            if (flush == Z_NO_FLUSH && z.avail_in == 0 && z.avail_out != 0) break;
+        }
+    }
+    deflateEnd(&z);
+    out.resize(ok ? used : 0);
+    return ok;
+}
+
+// fcTL, then the compressed data in pieces of at most 8192 bytes: IDAT for the first frame, fdAT with
+// their sequence numbers after it.
+bool PutFrame(std::vector<uint8_t>& out, const CImage32& image, const NRECT& r, int delayNum,
+              uint32_t delayDen, uint32_t& sequence, bool first)
+{
+    std::vector<uint8_t> d;
+    PutBe32(d, sequence++);
+    PutBe32(d, uint32_t(r.width));
+    PutBe32(d, uint32_t(r.height));
+    PutBe32(d, uint32_t(r.x));
+    PutBe32(d, uint32_t(r.y));
+    PutBe16(d, uint32_t(delayNum));
+    PutBe16(d, delayDen);
+    d.push_back(0); // dispose: none
+    d.push_back(0); // blend: source
+    PutChunk(out, "fcTL", d);
+    std::vector<uint8_t> packed;
+    if (!DeflateRows(image, r, packed)) return false;
+    for (size_t at = 0; at < packed.size(); at += kPiece) {
+        const uint32_t piece = uint32_t(std::min<size_t>(kPiece, packed.size() - at));
+        if (first) {
+            PutChunk(out, "IDAT", packed.data() + at, piece, nullptr, 0);
+        } else {
+            uint8_t seq[4] = {uint8_t(sequence >> 24), uint8_t(sequence >> 16), uint8_t(sequence >> 8),
+                              uint8_t(sequence)};
+            ++sequence;
+            PutChunk(out, "fdAT", seq, 4, packed.data() + at, piece);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Chunk helpers
+
+bool CApng::CheckPngHeader(const uint8_t* bytes)
+{
+    return std::memcmp(bytes, kSignature, 8) == 0;
+}
+
+void CApng::SetPngHeader(uint8_t* bytes)
+{
+    std::memcpy(bytes, kSignature, 8);
+}
+
+bool CApng::CheckChunkType(const uint8_t* bytes, const char* type)
+{
+    return std::memcmp(bytes, type, 4) == 0;
+}
+
+void CApng::SetChunkType(uint8_t* bytes, const char* type)
+{
+    std::memcpy(bytes, type, 4);
+}
+
+int CApng::GetChunkType(const uint8_t* bytes)
+{
+    static const struct
+    {
+        const char* name;
+        int code;
+    } kTypes[] = {{"IHDR", kChunkIHDR}, {"IEND", kChunkIEND}, {"IDAT", kChunkIDAT},
+                  {"tRNS", kChunktRNS}, {"iCCP", kChunkiCCP}, {"PLTE", kChunkPLTE},
+                  {"acTL", kChunkacTL}, {"fcTL", kChunkfcTL}, {"fdAT", kChunkfdAT}};
+    for (const auto& t : kTypes)
+        if (CheckChunkType(bytes, t.name)) return t.code;
+    return kChunkOther;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Reader
+
+namespace {
+
+// Short skips (checksums, sequence numbers) are read past: a seek would drop the stream's buffer.
+bool Skip(CFileSeek& file, int64_t n)
+{
+    if (n > 64) return file.Seek(n);
+    uint8_t scratch[64];
+    return n <= 0 || file.Read(scratch, n);
+}
+
+struct TLayout
+{
+    int channels = 0;
+    int bits = 0; // per pixel
+};
+
+TLayout LayoutOf(const CApng::TPngHeader& h)
+{
+    const int d = h.depth;
+    switch (h.colourType) {
+    case 0:
+        if (d == 1 || d == 2 || d == 4 || d == 8 || d == 16) return {1, d};
+        break;
+    case 2:
+        if (d == 8 || d == 16) return {3, 3 * d};
+        break;
+    case 3:
+        if (d == 1 || d == 2 || d == 4 || d == 8) return {1, d};
+        break;
+    case 4:
+        if (d == 8 || d == 16) return {2, 2 * d};
+        break;
+    case 6:
+        if (d == 8 || d == 16) return {4, 4 * d};
+        break;
+    default:
+        break;
+    }
+    return {};
+}
+
+void Unfilter(uint8_t* row, const uint8_t* prev, size_t n, int bpp, int type)
+{
+    switch (type) {
+    case 1:
+        for (size_t i = size_t(bpp); i < n; ++i)
+            row[i] = uint8_t(row[i] + row[i - bpp]);
+        break;
+    case 2:
+        for (size_t i = 0; i < n; ++i)
+            row[i] = uint8_t(row[i] + prev[i]);
+        break;
+    case 3:
+        for (size_t i = 0; i < size_t(bpp) && i < n; ++i)
+            row[i] = uint8_t(row[i] + (prev[i] >> 1));
+        for (size_t i = size_t(bpp); i < n; ++i)
+            row[i] = uint8_t(row[i] + ((row[i - bpp] + prev[i]) >> 1));
+        break;
+    case 4:
+        for (size_t i = 0; i < size_t(bpp) && i < n; ++i)
+            row[i] = uint8_t(row[i] + prev[i]);
+        for (size_t i = size_t(bpp); i < n; ++i)
+            row[i] = uint8_t(row[i] + CApngDecoder::PaethPredictor(row[i - bpp], prev[i], prev[i - bpp]));
+        break;
+    default:
+        break;
+    }
+}
+
+// Sample i of a row of samples of depth bits (1, 2, 4, 8 or 16; 16 gives the full value).
+inline uint32_t Sample(const uint8_t* row, size_t i, int depth)
+{
+    switch (depth) {
+    case 8:
+        return row[i];
+    case 16:
+        return Be16(row + 2 * i);
+    default: {
+        const size_t bit = i * size_t(depth);
+        return (row[bit >> 3] >> (8 - depth - int(bit & 7))) & ((1u << depth) - 1);
+    }
+    }
+}
+
+// One unfiltered row of pw pixels into out.
+void ConvertRow(const uint8_t* raw, int pw, const CApng::TPngHeader& h, const TBpp32* palette,
+                const CApng::TTransparency& key, TBpp32* out)
+{
+    const int d = h.depth;
+    switch (h.colourType) {
+    case 6:
+        if (d == 8) {
+            for (int x = 0; x < pw; ++x, raw += 4)
+                out[x] = TBpp32(raw[2], raw[1], raw[0], raw[3]);
+        } else {
+            for (int x = 0; x < pw; ++x, raw += 8)
+                out[x] = TBpp32(raw[4], raw[2], raw[0], raw[6]);
+        }
+        break;
+    case 2: {
+        const bool keyed = key.length >= 6;
+        const uint32_t kr = Be16(key.bytes), kg = Be16(key.bytes + 2), kb = Be16(key.bytes + 4);
+        const int step = d == 8 ? 3 : 6;
+        for (int x = 0; x < pw; ++x, raw += step) {
+            uint32_t r, g, b;
+            if (d == 8) {
+                r = raw[0], g = raw[1], b = raw[2];
+                out[x] = TBpp32(uint8_t(b), uint8_t(g), uint8_t(r), 255);
+            } else {
+                r = Be16(raw), g = Be16(raw + 2), b = Be16(raw + 4);
+                out[x] = TBpp32(raw[4], raw[2], raw[0], 255);
+            }
+            if (keyed && r == kr && g == kg && b == kb) out[x].a = 0;
+        }
+        break;
+    }
+    case 4:
+        if (d == 8) {
+            for (int x = 0; x < pw; ++x, raw += 2)
+                out[x] = TBpp32(raw[0], raw[0], raw[0], raw[1]);
+        } else {
+            for (int x = 0; x < pw; ++x, raw += 4)
+                out[x] = TBpp32(raw[0], raw[0], raw[0], raw[2]);
+        }
+        break;
+    case 0: {
+        const bool keyed = key.length >= 2;
+        const uint32_t k = Be16(key.bytes);
+        const uint32_t max = (1u << d) - 1;
+        for (int x = 0; x < pw; ++x) {
+            const uint32_t v = Sample(raw, size_t(x), d);
+            const uint8_t g = d == 16 ? uint8_t(v >> 8) : uint8_t(v * 255 / max);
+            out[x] = TBpp32(g, g, g, keyed && v == k ? 0 : 255);
+        }
+        break;
+    }
+    case 3:
+        if (d == 8) {
+            for (int x = 0; x < pw; ++x)
+                out[x] = palette[raw[x]];
+        } else {
+            for (int x = 0; x < pw; ++x)
+                out[x] = palette[Sample(raw, size_t(x), d)];
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// Inflates exactly n bytes into out; false when the stream ends early or is damaged.
+bool InflateExactly(z_stream& z, uint8_t* out, size_t n)
+{
+    z.next_out = out;
+    z.avail_out = uInt(n);
+    while (z.avail_out) {
+        const int ret = inflate(&z, Z_NO_FLUSH);
+        if (ret == Z_STREAM_END) return z.avail_out == 0;
+        if (ret != Z_OK) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int CApngDecoder::PaethPredictor(int a, int b, int c)
+{
+    const int p = a + b - c;
+    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    if (pa <= pb && pa <= pc) return a;
+    if (pb <= pc) return b;
+    return c;
+}
+
+bool CApngDecoder::DecodeFrame(int w, int h, const CApng::TPngHeader& header, std::vector<uint8_t>& data,
+                               const TBpp32* palette, const CApng::TTransparency& key, CImage32* image)
+{
+    std::vector<uint8_t> packed;
+    packed.swap(data);
+    if (!image || w < 1 || h < 1 || !image->Resize(w, h)) return false;
+    if (header.filter != 0) {
+        image->Fill(TBpp32(0, 0, 0, 255));
+        return false;
+    }
+    const TLayout layout = LayoutOf(header);
+    if (!layout.channels || packed.empty() || packed.size() > UINT32_MAX) {
+        image->Fill(TBpp32());
+        return false;
+    }
+    const int bpp = std::max(1, layout.bits / 8);
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) {
+        image->Fill(TBpp32());
+        return false;
+    }
+    z.next_in = packed.data();
+    z.avail_in = uInt(packed.size());
+
+    struct TPass
+    {
+        int x0, y0, dx, dy;
+    };
+    static constexpr TPass kSequential[1] = {{0, 0, 1, 1}};
+    static constexpr TPass kAdam7[7] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                        {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    const bool interlaced = header.interlace == 1;
+    const TPass* passes = interlaced ? kAdam7 : kSequential;
+    const int passCount = interlaced ? 7 : 1;
+    const size_t maxRow = (size_t(w) * size_t(layout.bits) + 7) / 8;
+    std::vector<uint8_t> cur(maxRow + 1), prev(maxRow + 1);
+    std::vector<TBpp32> line(interlaced ? size_t(w) : 0);
+    bool ok = true;
+    for (int p = 0; p < passCount && ok; ++p) {
+        const TPass& ps = passes[p];
+        if (ps.x0 >= w || ps.y0 >= h) continue;
+        const int pw = (w - ps.x0 + ps.dx - 1) / ps.dx;
+        const int ph = (h - ps.y0 + ps.dy - 1) / ps.dy;
+        const size_t rowBytes = (size_t(pw) * size_t(layout.bits) + 7) / 8;
+        std::fill(prev.begin(), prev.begin() + rowBytes + 1, uint8_t(0));
+        for (int j = 0; j < ph; ++j) {
+            if (!InflateExactly(z, cur.data(), rowBytes + 1)) {
+                ok = false;
+                break;
+            }
+            const int type = cur[0];
+            uint8_t* raw = cur.data() + 1;
+            Unfilter(raw, prev.data() + 1, rowBytes, bpp, type);
+            const int y = ps.y0 + j * ps.dy;
+            TBpp32* target = interlaced ? line.data() : image->PixelAddressNC(0, y);
+            if (type > 4) {
+                std::fill(target, target + pw, TBpp32(0, 0, 0, 255));
+            } else {
+                ConvertRow(raw, pw, header, palette, key, target);
+            }
+            if (interlaced) {
+                TBpp32* row = image->PixelAddressNC(0, y);
+                for (int i = 0; i < pw; ++i)
+                    row[ps.x0 + i * ps.dx] = line[size_t(i)];
+            }
+            cur.swap(prev);
+        }
+    }
+    inflateEnd(&z);
+    if (!ok) image->Fill(TBpp32());
+    return ok;
+}
+
+CApngDecoder::~CApngDecoder() = default;
+
+bool CApngDecoder::Open(const nstring& path)
+{
+    fileSize = GetFileSize(path);
+    file.Close();
+    header = {};
+    control = {};
+    animFrames = animPlays = 0;
+    data.clear();
+    key = {};
+    previous = CApng::kChunkOther;
+    n = 0;
+    hiddenDefault = true;
+    damaged = broken = headerSeen = false;
+    deferred = nullptr;
+    fresh = false;
+    producedCount = 0;
+    producedBytes = 0;
+    for (TBpp32& c : palette)
+        c = TBpp32(0, 0, 0, 255);
+    if (!file.OpenRead(path)) return false;
+    uint8_t sig[8];
+    if (!file.Read(sig, 8) || !CApng::CheckPngHeader(sig)) {
+        file.Close();
+        return false;
+    }
+    return true;
+}
+
+bool CApngDecoder::Stop()
+{
+    broken = true;
+    file.Close();
+    return false;
+}
+
+void CApngDecoder::Settle()
+{
+    if (deferred) {
+        canvas.Copy(*deferred);
+        deferred = nullptr;
+    } else if (fresh) {
+        canvas.Fill(TBpp32());
+    }
+    fresh = false;
+}
+
+void CApngDecoder::Produce(CImage32* image, bool* produced, int* delayNum, int* delayDen)
+{
+    ++producedCount;
+    producedBytes += uint64_t(canvas.Width()) * uint64_t(canvas.Height()) * 4;
+    if (deferred) {
+        // The frame already lies in the caller's array.
+    } else if (sink) {
+        Settle();
+        CImage32* slot = sink->count < kMaxFrames ? sink->Add() : nullptr;
+        if (slot) slot->Copy(canvas);
+    } else if (image) {
+        Settle();
+        image->Copy(canvas);
+    }
+    if (produced) *produced = true;
+    if (delayNum) *delayNum = control.delayNum;
+    if (delayDen) *delayDen = control.delayDen;
+}
+
+void CApngDecoder::Dispose(const CImage32& kept, int x, int y, int w, int h)
+{
+    if (control.dispose == 1 || control.dispose == 2) Settle();
+    if (control.dispose == 1) {
+        canvas.Fill(x, y, w, h, TBpp32());
+    } else if (control.dispose == 2) {
+        canvas.Copy(kept);
+    }
+}
+
+bool CApngDecoder::Decode(CImage32* image, bool* produced, int* frame, int* delayNum, int* delayDen)
+{
+    if (produced) *produced = false;
+    if (frame) *frame = n;
+    if (!file.File()) return false;
+    uint8_t head[8];
+    if (!file.Read(head, 8)) return Stop();
+    const uint32_t length = Be32(head);
+    const int type = CApng::GetChunkType(head + 4);
+    // The data and the checksum must lie within the file.
+    if (length > uint32_t(INT32_MAX) || int64_t(length) + 4 > fileSize - file.Pos()) return Stop();
+
+    const uint64_t canvasBytes = uint64_t(canvas.Width()) * uint64_t(canvas.Height()) * 4;
+    const bool roomForFrame = producedCount < kMaxFrames && producedBytes + canvasBytes <= kMaxFrameBytes;
+    if (previous == CApng::kChunkfdAT && type != CApng::kChunkfdAT) {
+        if (!roomForFrame) return Stop();
+        Settle();
+        CImage32 kept;
+        if (control.dispose == 2) kept.Copy(canvas);
+        damaged =
+            !DecodeFrame(int(control.width), int(control.height), header, data, palette, key, &frameImage);
+        if (control.blend == 0) {
+            canvas.Blt(int(control.x), int(control.y), &frameImage);
+        } else {
+            CBltInfo<TBpp32> over(kBltNormalDA);
+            canvas.Blt(&over, int(control.x), int(control.y), &frameImage);
+        }
+        Produce(image, produced, delayNum, delayDen);
+        if (n == 1 && !hiddenDefault) {
+            hiddenDefault = true;
+        } else {
+            ++n;
+        }
+        Dispose(kept, int(control.x), int(control.y), int(control.width), int(control.height));
+    }
+    if (previous == CApng::kChunkIDAT && type != CApng::kChunkIDAT) {
+        if (!roomForFrame) return Stop();
+        CImage32 kept;
+        if (control.dispose == 2) {
+            Settle();
+            kept.Copy(canvas);
+        }
+        // The default image covers the canvas. Read into an array, it is decoded straight into its slot,
+        // which stands for the canvas until a later frame needs it.
+        CImage32* slot = sink && sink->count < kMaxFrames ? sink->Add() : nullptr;
+        deferred = nullptr;
+        fresh = false;
+        damaged = !DecodeFrame(int(header.width), int(header.height), header, data, palette, key,
+                               slot ? slot : &canvas);
+        deferred = slot;
+        Produce(image, produced, delayNum, delayDen);
+        ++n;
+        Dispose(kept, int(control.x), int(control.y), int(header.width), int(header.height));
+    }
+    if (type == CApng::kChunkIEND) {
+        file.Close();
+        return false;
+    }
+    if (length != 0) {
+        uint8_t fixed[26];
+        auto readFixed = [&](uint32_t need) {
+            if (!file.Read(fixed, need)) return false;
+            return length == need || file.Seek(int64_t(length - need));
+        };
+        switch (type) {
+        case CApng::kChunkIHDR: {
+            if (length < 13 || !readFixed(13)) return Stop();
+            header.width = Be32(fixed);
+            header.height = Be32(fixed + 4);
+            header.depth = fixed[8];
+            header.colourType = fixed[9];
+            header.compression = fixed[10];
+            header.filter = fixed[11];
+            header.interlace = fixed[12];
+            const uint32_t side = uint32_t(CDovid::kMaxResolution);
+            if (header.width < 1 || header.height < 1 || header.width > side || header.height > side ||
+                uint64_t(header.width) * header.height * 4 > kMaxFrameBytes)
+                return Stop();
+            if (!canvas.Resize(int(header.width), int(header.height))) return Stop();
+            // Cleared when first used: a default image overwrites it whole.
+            deferred = nullptr;
+            fresh = true;
+            headerSeen = true;
+            break;
+        }
+        case CApng::kChunkPLTE: {
+            const uint32_t entries = std::min<uint32_t>(length / 3, 256);
+            uint8_t rgb[256 * 3];
+            if (entries && !file.Read(rgb, entries * 3)) return Stop();
+            for (uint32_t i = 0; i < entries; ++i) {
+                palette[i].r = rgb[3 * i];
+                palette[i].g = rgb[3 * i + 1];
+                palette[i].b = rgb[3 * i + 2];
+            }
+            if (length > entries * 3 && !file.Seek(int64_t(length - entries * 3))) return Stop();
+            break;
+        }
+        case CApng::kChunktRNS: {
+            const uint32_t count = std::min<uint32_t>(length, 256);
+            if (!file.Read(key.bytes, count)) return Stop();
+            key.length = int(count);
+            for (uint32_t i = 0; i < count; ++i)
+                palette[i].a = key.bytes[i];
+            if (length > count && !file.Seek(int64_t(length - count))) return Stop();
+            break;
+        }
+        case CApng::kChunkIDAT:
+        case CApng::kChunkfdAT: {
+            if (!headerSeen) return Stop();
+            uint32_t skip = 0;
+            if (type == CApng::kChunkfdAT) {
+                if (length < 4) return Stop();
+                skip = 4;
+                if (!Skip(file, 4)) return Stop();
+            }
+            const uint32_t piece = length - skip;
+            if (piece) {
+                const size_t at = data.size();
+                data.resize(at + piece);
+                if (!file.Read(data.data() + at, piece)) return Stop();
+            }
+            break;
+        }
+        case CApng::kChunkacTL:
+            if (length < 8 || !readFixed(8)) return Stop();
+            animFrames = Be32(fixed);
+            animPlays = Be32(fixed + 4);
+            break;
+        case CApng::kChunkfcTL: {
+            if (length < 26 || !readFixed(26)) return Stop();
+            control.sequence = Be32(fixed);
+            control.width = Be32(fixed + 4);
+            control.height = Be32(fixed + 8);
+            control.x = Be32(fixed + 12);
+            control.y = Be32(fixed + 16);
+            control.delayNum = Be16(fixed + 20);
+            control.delayDen = Be16(fixed + 22);
+            control.dispose = fixed[24];
+            control.blend = fixed[25];
+            // A frame must lie inside the canvas.
+            if (!headerSeen || control.width < 1 || control.height < 1 ||
+                uint64_t(control.x) + control.width > header.width ||
+                uint64_t(control.y) + control.height > header.height)
+                return Stop();
+            if (n == 1 && control.sequence == 0) hiddenDefault = false;
+            break;
+        }
+        default:
+            if (!file.Seek(int64_t(length))) return Stop();
+            break;
+        }
+        previous = type;
+    }
+    if (!Skip(file, 4)) return Stop();
+    if (file.Pos() >= fileSize) {
+        file.Close();
+        return false;
+    }
+    return true;
+}
+
+bool CApngDecoder::Decode(const nstring& path, class_array<CImage32, kMaxFrames>* frames)
+{
+    if (!Open(path)) return false;
+    sink = frames;
+    bool produced = false;
+    int frame = 0, num = 0, den = 0;
+    while (Decode(nullptr, &produced, &frame, &num, &den)) {
+    }
+    deferred = nullptr; // the canvas is not needed any more
+    sink = nullptr;
+    return true;
+}
+
+namespace {
+
+// Walks the chunks of a PNG file: visit(type, the first bytes of its data (at most 26), length) for each
+// until the visit answers false. Answers false for a file without the signature.
+template <class TVisit> bool WalkChunks(const nstring& path, TVisit visit)
+{
+    const int64_t size = GetFileSize(path);
+    CFileSeek file;
+    if (!file.OpenRead(path)) return false;
+    uint8_t sig[8];
+    if (!file.Read(sig, 8) || !CApng::CheckPngHeader(sig)) return false;
+    uint8_t head[8], body[26];
+    while (file.Pos() + 8 <= size && file.Read(head, 8)) {
+        const uint32_t length = Be32(head);
+        if (int64_t(length) + 4 > size - file.Pos()) break;
+        const int type = CApng::GetChunkType(head + 4);
+        const uint32_t take = std::min<uint32_t>(length, sizeof body);
+        if (take && !file.Read(body, take)) break;
+        if (!visit(type, body, length)) return true;
+        if (!file.Seek(int64_t(length - take) + 4)) break;
+        if (type == CApng::kChunkIEND) break;
+    }
+    return true;
+}
+
+} // namespace
+
+bool CApngDecoder::IsAPNG(const nstring& path, int* width, int* height, int* frames, int* plays)
+{
+    bool animated = false;
+    WalkChunks(path, [&](int type, const uint8_t* d, uint32_t length) {
+        if (type == CApng::kChunkIHDR && length >= 8) {
+            if (width) *width = int(Be32(d));
+            if (height) *height = int(Be32(d + 4));
+        } else if (type == CApng::kChunkacTL && length >= 8) {
+            if (frames) *frames = int(Be32(d));
+            if (plays) *plays = int(Be32(d + 4));
+            animated = true;
+            return false;
+        }
+        return true;
+    });
+    return animated;
+}
+
+bool CApngDecoder::IsAPNG(const nstring& path)
+{
+    return IsAPNG(path, nullptr, nullptr, nullptr, nullptr);
+}
+
+double CApngDecoder::TotalSec(const nstring& path)
+{
+    if (!IsAPNG(path)) return 0;
+    double total = 0;
+    WalkChunks(path, [&](int type, const uint8_t* d, uint32_t length) {
+        if (type == CApng::kChunkfcTL && length >= 26) {
+            const uint16_t num = Be16(d + 20);
+            const uint16_t den = Be16(d + 22);
+            total += double(num) / double(den ? den : 100);
+        }
+        return true;
+    });
+    return total;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Writer
+
+CApngEncoder::CApngEncoder() = default;
+
+CApngEncoder::~CApngEncoder()
+{
+    Close();
+}
+
+void CApngEncoder::Initialize()
+{
+    state = 0;
+    delayDen = 24;
+    frames = sequence = 0;
+    controlPos = 0;
+    failed = false;
+}
+
+bool CApngEncoder::Open(const nstring& target, uint32_t den, uint32_t playCount)
+{
+    Close();
+    Initialize();
+    path = target;
+    delayDen = den;
+    plays = playCount;
+    auto made = std::make_unique<CSafeSave>();
+    if (!made->Begin(target)) return false;
+    if (!file.OpenWrite(made->Temp()) || !file.Write(kSignature, 8)) {
+        file.Close();
+        return false; // the temporary goes with the save
+    }
+    save = std::move(made);
+    state = 1;
+    return true;
+}
+
+bool CApngEncoder::WriteBytes(const std::vector<uint8_t>& bytes)
+{
+    if (!file.Write(bytes.data(), int64_t(bytes.size()))) failed = true;
+    return !failed;
+}
+
+bool CApngEncoder::Add(const CImage32& image, int delayNum)
+{
+    return Add(image, NRECT(0, 0, image.Width(), image.Height()), delayNum);
+}
+
+bool CApngEncoder::Add(const CImage32& image, const NRECT& rect, int delayNum)
+{
+    if (state != 1 || !save || !file.File() || failed) return false;
+    std::vector<uint8_t> out;
+    const bool first = frames == 0;
+    if (first) {
+        PutHeader(out, image.Width(), image.Height());
+        controlPos = file.Pos() + int64_t(out.size());
+        PutAnimationControl(out, 1, plays);
+    }
+    // A rectangle that does not fit keeps its control chunk without data, as a failed compression does.
+    PutFrame(out, image, rect, delayNum, delayDen, sequence, first);
+    if (!WriteBytes(out)) return false;
+    ++frames;
+    if (!first) {
+        // The declared count follows every frame, so a recording cut short still plays what it holds.
+        const int64_t end = file.Pos();
+        std::vector<uint8_t> control;
+        PutAnimationControl(control, frames, plays);
+        if (!file.SeekSet() || !file.Seek(controlPos) || !WriteBytes(control) || !file.SeekSet() ||
+            !file.Seek(end))
+            failed = true;
+    }
+    return !failed && !file.WriteFailed();
+}
+
+bool CApngEncoder::Encode(uint8_t** out, uint64_t* size, const CImage32& image, const NRECT& rect)
+{
+    if (out) *out = nullptr;
+    if (size) *size = 0;
+    std::vector<uint8_t> packed;
+    if (!out || !DeflateRows(image, rect, packed)) return false;
+    *out = static_cast<uint8_t*>(std::malloc(packed.empty() ? 1 : packed.size()));
+    if (!*out) return false;
+    std::memcpy(*out, packed.data(), packed.size());
+    if (size) *size = packed.size();
+    return true;
+}
+
+bool CApngEncoder::Close()
+{
+    if (!save) return false;
+    if (frames > 0) {
+        std::vector<uint8_t> end;
+        PutChunk(end, "IEND", nullptr, 0, nullptr, 0);
+        WriteBytes(end);
+    }
+    file.Close();
+    const bool landed = save->Commit(!failed && !file.WriteFailed());
+    save.reset();
+    return landed;
+}
+
+bool CApngEncoder::EncodePng(const CImage32& image, std::vector<uint8_t>& out)
+{
+    out.assign(kSignature, kSignature + 8);
+    if (image.Width() < 1 || image.Height() < 1) return false;
+    PutHeader(out, image.Width(), image.Height());
+    PutAnimationControl(out, 1, 0);
+    uint32_t sequence = 0;
+    if (!PutFrame(out, image, NRECT(0, 0, image.Width(), image.Height()), 1, 1, sequence, true)) return false;
+    PutChunk(out, "IEND", nullptr, 0, nullptr, 0);
+    return true;
+}
+
+bool CApngEncoder::SavePng(const nstring& target, const CImage32& image)
+{
+    CApngEncoder encoder;
+    if (!encoder.Open(target, 1, 0)) return false;
+    const bool added = encoder.Add(image, 1);
+    return encoder.Close() && added;
+}
+
+} // namespace vesk

@@ -1,0 +1,38 @@
+// Windows bitmap (BMP) reading for brush tips and textures, the bitmap header check, and the icon (ICO)
+// writer whose single entry is a PNG stream.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "vesk/core/base.h"
+
+namespace vesk {
+
+class CImage32;
+
+// Reads a BMP file into image: uncompressed 1, 4, 8, 24 and 32 bits per pixel and 32-bit bit fields,
+// information headers of 40, 108 and 124 bytes, rows stored bottom-up or top-down. Alpha is 255 unless bit
+// fields give an alpha mask. Compressed (RLE) and other forms, sides beyond the engine's largest image and
+// pixel data that runs past the end of the file answer false with the image unchanged.
+bool OpenBitmapDIB(CImage32* image, const nstring& path);
+// The same over bytes in memory.
+bool DecodeBitmapDIB(CImage32* image, const uint8_t* data, uint64_t size);
+
+// Whether a BMP file has a form the engine accepts: "BM", 1, 8 or 24 bits per pixel, uncompressed. For 8
+// bits, coloured tells whether some palette entry is not grey. False for a file shorter than its two
+// headers or whose colour table ends early.
+bool CheckBitmapHeader(const nstring& path, int* bitCount, bool* compressed, bool* coloured);
+
+// The icon file's bytes for an image of at most 256 x 256: a 22-byte directory of one entry followed by
+// the PNG stream CApngEncoder::SavePng writes for the image. False (nothing in out) for a larger or empty
+// image.
+bool EncodeIco(const CImage32& image, std::vector<uint8_t>& out);
+// Writes the icon through a temporary beside the target; true when the new file landed. A larger image
+// writes nothing.
+bool SaveIco(const nstring& path, const CImage32& image);
+
+// Installs OpenBitmapDIB as the engine's ".bmp" opener (formats start-up list).
+void NInstallBitmapOpener();
+
+} // namespace vesk
