@@ -56,7 +56,8 @@ std::vector<uint8_t> Inflate(const std::vector<uint8_t>& packed)
 // An APNG built chunk by chunk, for the forms our writer never makes.
 struct TPngBuilder
 {
-    std::vector<uint8_t> bytes = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    std::vector<uint8_t> bytes{std::begin(kSignature), std::end(kSignature)};
     uint32_t sequence = 0;
 
     static void Put32(std::vector<uint8_t>& d, uint32_t v)

@@ -342,7 +342,9 @@ TEST(BitmapHeaderCheck, AcceptedFormsAndPalettes)
         int bits = 0;
         bool compressed = true, coloured = true;
         EXPECT_EQ(CheckBitmapHeader(dir / "h.bmp", &bits, &compressed, &coloured), c.accepted);
-        if (c.accepted) EXPECT_EQ(coloured, c.coloured);
+        if (c.accepted) {
+            EXPECT_EQ(coloured, c.coloured);
+        }
     }
 }
 
