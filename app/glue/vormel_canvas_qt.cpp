@@ -23,10 +23,13 @@ NRECT VormelCanvas::QtRepaint(QPainter* painter, const QPaintEvent* paint, bool 
     return QtRepaint(painter, paint ? paint->rect() : QRect(), hiDpi);
 }
 
-// Runs inside the synchronous repaint of QtCheckRepaint, which holds the display list's mutex: the list
-// is read here without locking it again.
+// The view image and its display list are written under the display list's mutex by whichever thread
+// redraws the view (the input thread during a stroke), so painting holds it too. Inside the synchronous
+// repaint of QtCheckRepaint, which holds it already, it is not taken again.
 NRECT VormelCanvas::QtRepaint(QPainter* painter, const QRect& rect, bool hiDpi)
 {
+    std::unique_lock<NMutex> display(view->DisplayDirty().mutex, std::defer_lock);
+    if (!checkingRepaint) display.lock();
     double x = rect.left(), y = rect.top();
     double w = rect.right() - rect.left() + 1, h = rect.bottom() - rect.top() + 1;
     double r = 1.0;
@@ -80,6 +83,7 @@ bool VormelCanvas::QtCheckRepaint(QWidget* widget)
     if (dirty.Size() == 0) return false;
     const double r = widget ? widget->devicePixelRatioF() : 1.0;
     const int mode = ++gQtCheckRepaintCount % 10 == 0 ? 0 : 1;
+    checkingRepaint = true;
     if (manager->System()->repaintPart) {
         const NRECT d = dirty.Rect();
         QtRepaintUpdate(widget, int(std::floor(d.x / r)), int(std::floor(d.y / r)),
@@ -88,6 +92,7 @@ bool VormelCanvas::QtCheckRepaint(QWidget* widget)
         const CImageView* v = view->View();
         QtRepaintUpdate(widget, 0, 0, int(std::ceil(v->Width() / r)), int(std::ceil(v->Height() / r)), mode);
     }
+    checkingRepaint = false;
     dirty.Clear();
     return true;
 }
