@@ -725,7 +725,9 @@ TEST_F(RasterizeSliceTest, MaskingLayersKeepTheirOpacityOnBothSliceDepths)
                     const TBpp32 b = Bpp32(*img64.PixelAddress(x, 0));
                     EXPECT_NEAR(a.a, want, 1) << "32-bit slice at " << x;
                     EXPECT_NEAR(b.a, want, 1) << "64-bit slice at " << x;
-                    if (want > 0) EXPECT_EQ(b.r, 255) << "64-bit slice at " << x;
+                    if (want > 0) {
+                        EXPECT_EQ(b.r, 255) << "64-bit slice at " << x;
+                    }
                 }
             }
 }

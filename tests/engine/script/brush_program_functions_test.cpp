@@ -662,7 +662,9 @@ TEST(BrushScriptFunctions, ExtremeArgumentsAreHarmless)
                 EXPECT_GE(s.brush.ProgramInterval(), 0.01);
                 EXPECT_LE(s.brush.ProgramInterval(), 1.0);
             }
-            if (!row.paints) EXPECT_FALSE(written(s));
+            if (!row.paints) {
+                EXPECT_FALSE(written(s));
+            }
             // Coordinates are clamped to +-2^29 before any arithmetic (a filled shape's box then grows by
             // its edge), so the dab's rectangle stays bounded and its sums cannot overflow.
             const NRECT r = s.DabRect();
