@@ -11,6 +11,7 @@
 #include "engine/input/event.h"
 #include "engine/input/event_brush.h"
 #include "engine/input/event_mouse.h"
+#include "engine/layer/layer.h"
 #include "engine/transform/tile_transform.h"
 #include "engine/undo/undo_act.h"
 #include "engine/undo/undo_history.h"
@@ -54,10 +55,21 @@ void VormelCanvas::InitViewEvent()
     touches.clear();
     savedColor = manager->Control()->Color().Word();
     savedToolKind = manager->Tool()->kind;
+    // With pageable image memory the caches stay mapped for the controller's life: the pinch preview and
+    // the time-lapse capture read them from different threads, and a lock per read could page them out
+    // between the two.
+    if (NImagePixelLockEnabled()) {
+        viewCache.LockPixel();
+        viewCacheClient.LockPixel();
+    }
 }
 
 VormelCanvas::~VormelCanvas()
 {
+    if (NImagePixelLockEnabled()) {
+        viewCache.UnlockPixel();
+        viewCacheClient.UnlockPixel();
+    }
     // The controller and the view point at the document, so they go before it can.
     event.reset();
     view.reset();
@@ -470,6 +482,29 @@ int32_t VormelCanvas::CancelActiveDrag()
     const int32_t flags = OnUndo();
     data->Undo()->DropUndone();
     return flags;
+}
+
+int32_t VormelCanvas::OnReceiveLayer(int layerId, const CImage32& image, int x, int y)
+{
+    auto lock = LockDrawing(Engine());
+    CDovidEngine* e = Engine();
+    CDovidLayer* layer = e->FindLayerByID(layerId);
+    if (!layer || layer == e->ActiveLayer()) return 0;
+    const int index = e->FindLayerIndexByID(layerId);
+    CImageTile32& tiles = layer->Img32();
+    // Only the part inside the layer is kept in the step: outside it the blit writes nothing.
+    const NRECT place(x, y, image.Width(), image.Height()), bounds(0, 0, tiles.width, tiles.height);
+    const NRECT r = NRECT::And(&place, &bounds);
+    if (r.IsNull()) return 0;
+    data->Undo()->PushUndoRect(tiles, &r, index, "Receive layer");
+    CBltInfo<TBpp32> info;
+    CImageTile32::Blt(&info, &tiles, x, y, &image, 0, 0, image.Width(), image.Height());
+    layer->OnUpdate(x, y, image.Width(), image.Height());
+    layer->Edit();
+    view->AddDirty(x, y, image.Width(), image.Height());
+    view->UpdateViewPart(x, y, image.Width(), image.Height());
+    // The layer's thumbnail and the navigator show the new pixels.
+    return DOVID_UPDATE_LAYER | DOVID_UPDATE_NAVI;
 }
 
 bool VormelCanvas::Brushing() const

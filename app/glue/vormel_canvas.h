@@ -23,6 +23,7 @@
 #include "engine/widget/button_type.h"
 #include "vesk/core/base.h"
 #include "vesk/geometry/rect.h"
+#include "vesk/geometry/vector2.h"
 #include "vesk/image/image32.h"
 
 class QPainter;
@@ -263,6 +264,29 @@ public:
     uint64_t ViewCacheBuilds() const { return viewCacheBuilds; }
     // The pinch preview: the whole view redrawn at the pinch transform, the view's own settings kept.
     void DrawMultiTouchMoveCPU();
+    // A copy of the view's current image, taken when a pinch starts.
+    CImage32& GetViewCacheClient();
+
+    // A view transform set from outside instead of by fingers: the image point under (cx, cy) is kept as
+    // the anchor (the first call of a series), the zoom factor and added rotation are the pinch's, and
+    // the pinch preview centres on (cx, cy). Apply commits it to the view and clears it.
+    void SetViewTransform(double cx, double cy, double zoom, double rotation);
+    void ApplyViewTransform();
+    bool ViewTransformSet() const { return viewTransform; }
+
+    // Filter preview: the input controller in filter mode with the callback as the preview redraw, and
+    // work copies of the active layer over the shown area (32-pixel margin) or, in the full form, of the
+    // whole layer. End drops the copies and goes back to editing.
+    void BeginFilterMode(void (*preview)());
+    void BeginFilterModeFull(void (*preview)());
+    void EndFilterMode();
+
+    // Client positions of the floating transform's handles appended to `out`: the eight frame anchors of
+    // a rotate-zoom transform, the four corners of a free one, every mesh point row by row. False when no
+    // transform of that kind is in progress.
+    bool GetTransformAnchorRotate(std::vector<CVector2<double>>& out) const;
+    bool GetTransformAnchorFree(std::vector<CVector2<double>>& out) const;
+    bool GetTransformAnchorMesh(std::vector<CVector2<double>>& out) const;
 
     // Repaint (vormel_canvas_qt.cpp). Paints the view image for the event's rectangle and returns the
     // painted rectangle in image pixels.
@@ -308,6 +332,9 @@ public:
 
 private:
     CImage32 viewCache;
+    CImage32 viewCacheClient;
+    bool viewTransform = false;
+    double viewTransformX = 0, viewTransformY = 0;
     int64_t viewCacheMs = 0;
     int64_t viewCacheEditId = -1;
     uint8_t viewCacheSelect = 1;

@@ -2,7 +2,9 @@
 
 #include "app/strings/engine_texts.h"
 #include "app/strings/translation.h"
+#include "engine/command/canvas_command.h"
 #include "engine/input/event_mouse.h"
+#include "engine/view/view_floating.h"
 #include "formats/autosave/auto_save.h"
 #include "formats/oplog/oplog.h"
 #include "formats/pagedoc/doc_load.h"
@@ -196,4 +198,99 @@ TEST_F(VormelCanvasFlow, AutoSaveSlicesAndACopyResumesAsTheLiveDocument)
     EXPECT_EQ(h, live);
     resumed.CloseAutoSaveAsFinalize();
     canvas->CloseAutoSaveAsFinalize();
+}
+
+// A resampled canvas leaves its pen layer to be redrawn gradually; the controller's timer ticks finish it
+// and report the finish once, with the strokes redrawn at their new place.
+TEST_F(VormelCanvasFlow, TimerTicksFinishAResampledPenLayer)
+{
+    CDovidLayer* penLayer = E().AddLayerPen(false, false);
+    ASSERT_NE(penLayer, nullptr);
+    E().SetActiveByID(penLayer->ID());
+    Drag(100, 100, 400, 100, T::TouchPen);
+    ASSERT_FALSE(penLayer->Pen().Drawing());
+    ASSERT_NE(penLayer->Img32().PixelGet(250, 100).a, 0);
+
+    ASSERT_TRUE(EventCanvasResample(canvas->Event(), kSide / 2, kSide / 2, 350, kResampleStandard, nullptr));
+    penLayer = E().ActiveLayer();
+    ASSERT_TRUE(penLayer->IsPen());
+    ASSERT_TRUE(penLayer->Pen().Drawing());
+
+    int32_t finished = 0;
+    int ticks = 0;
+    for (; ticks < 200 && penLayer->Pen().Drawing(); ++ticks) {
+        bool longHold = false, repaint = false;
+        const int32_t flags = canvas->OnTimer(longHold, repaint);
+        EXPECT_TRUE(repaint);
+        EXPECT_FALSE(longHold);
+        finished |= flags & DOVID_UPDATE_LAYER_R;
+        GlueClock::Advance(100);
+    }
+    EXPECT_FALSE(penLayer->Pen().Drawing()) << "not finished after " << ticks << " ticks";
+    EXPECT_EQ(finished, DOVID_UPDATE_LAYER_R);
+    // The stroke at half the size: on its new line, nothing left on its old one.
+    EXPECT_NE(penLayer->Img32().PixelGet(125, 50).a, 0);
+    EXPECT_EQ(penLayer->Img32().PixelGet(125, 100).a, 0);
+    bool longHold = false, repaint = false;
+    EXPECT_EQ(canvas->OnTimer(longHold, repaint) & DOVID_UPDATE_LAYER_R, 0);
+}
+
+// Undo inside a floating transform steps the transform back, not the document: a moved transform goes
+// back to its start first, and the next undo ends the transform with the pixels where they were.
+TEST_F(VormelCanvasFlow, UndoDuringAFloatingTransformStepsTheTransformBack)
+{
+    Drag(100, 100, 300, 100, T::TouchPen);
+    ASSERT_EQ(Undo().Count(), 1);
+    const uint64_t painted = PixelHash();
+    CDovidViewFloating* f = canvas->View()->Floating();
+    f->BeginTransform();
+    ASSERT_TRUE(canvas->CanTransformUndo());
+    EXPECT_FALSE(canvas->CanRedo());
+    f->PushUndo(); // as a drag does before it moves the transform
+    f->SetTransformOfsX(40);
+
+    EXPECT_EQ(canvas->OnUndo(), DOVID_UPDATE_CHILD);
+    EXPECT_TRUE(canvas->CanTransformUndo()); // back at the start, still transforming
+    EXPECT_EQ(f->TransformOfsX(), 0);
+
+    EXPECT_EQ(canvas->OnUndo(), DOVID_UPDATE_CHILD);
+    EXPECT_FALSE(canvas->CanTransformUndo());
+    EXPECT_EQ(PixelHash(), painted);
+    EXPECT_EQ(Undo().Count(), 1); // the stroke's step is untouched
+    EXPECT_FALSE(Undo().CanRedo());
+}
+
+// Pixels received for another layer land there as an undo step; the active layer and unknown ids are
+// refused untouched.
+TEST_F(VormelCanvasFlow, ReceivedLayerPixelsAreAnUndoableStep)
+{
+    CDovidLayer* active = E().ActiveLayer();
+    CDovidLayer* other = E().AddLayer32(false, false);
+    ASSERT_NE(other, nullptr);
+    E().SetActiveByID(active->ID());
+    const int otherId = other->ID();
+    CImage32 image;
+    ASSERT_TRUE(image.Resize(20, 10));
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x)
+            image.PixelSet(x, y, TBpp32::FromWord(0xFF336699));
+    const size_t steps = size_t(Undo().Count());
+    const uint64_t edits = E().EditID();
+
+    EXPECT_EQ(canvas->OnReceiveLayer(active->ID(), image, 5, 5), 0);
+    EXPECT_EQ(canvas->OnReceiveLayer(987654, image, 5, 5), 0);
+    EXPECT_EQ(size_t(Undo().Count()), steps);
+    EXPECT_EQ(active->Img32().PixelGet(10, 10).Word(), 0u);
+
+    // Partly outside the document: the part inside is written and kept.
+    EXPECT_NE(canvas->OnReceiveLayer(otherId, image, kSide - 10, 40), 0);
+    EXPECT_EQ(other->Img32().PixelGet(kSide - 1, 45).Word(), 0xFF336699u);
+    EXPECT_EQ(other->Img32().PixelGet(kSide - 11, 45).Word(), 0u);
+    EXPECT_EQ(size_t(Undo().Count()), steps + 1);
+    EXPECT_GT(E().EditID(), edits); // the auto-save and the view cache see the change
+
+    canvas->OnUndo();
+    EXPECT_EQ(E().FindLayerByID(otherId)->Img32().PixelGet(kSide - 1, 45).Word(), 0u);
+    canvas->OnRedo();
+    EXPECT_EQ(E().FindLayerByID(otherId)->Img32().PixelGet(kSide - 1, 45).Word(), 0xFF336699u);
 }

@@ -5,11 +5,19 @@
 #include <type_traits>
 #include <vector>
 
+#include "app/glue/glue_startup.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
+#include "app/strings/engine_texts.h"
+#include "app/strings/translation.h"
+#include "engine/base/data_folder.h"
 #include "engine/brush/brush_info.h"
+#include "engine/brush/brush_resource.h"
 #include "engine/document/engine.h"
+#include "engine/document/timelapse_recorder.h"
 #include "engine/input/event.h"
+#include "formats/oplog/oplog.h"
+#include "formats/pagestore/page_pack.h"
 #include "tests/app/glue/canvas_fixture.h"
 
 using namespace vesk;
@@ -27,6 +35,33 @@ TEST(GlueStartup, FirstManagerInstallsTheCommandTable)
     std::memcpy(words, &t, sizeof(t));
     for (size_t i = 0; i < n; ++i)
         EXPECT_NE(words[i], nullptr) << "entry " << i << " of the command table is not installed";
+}
+
+// The rest of the start-up list, through the program's own call: the brush documents' reader, the
+// built-in textures' folder, the snapshot loader of the packer, the operation log that every new engine
+// owns, and the string tables behind the engine's texts.
+TEST(GlueStartup, InstallsTheDocumentReadersTheLogAndTheTexts)
+{
+    NInstallApplication();
+    NInstallApplication(); // a second call changes nothing
+    EXPECT_NE(CDovidBrushResource::DocumentReader(), nullptr);
+    EXPECT_FALSE(CDovidFolder::GetBrushTexture().empty());
+    EXPECT_NE(pxvpack::GetSnapshotEntryLoader(), nullptr);
+    ASSERT_NE(NTimelapseLogFactory(), nullptr);
+    vesk::test::GlueApp();
+    VormelManager manager;
+    VormelCanvas canvas(&manager);
+    EXPECT_NE(dynamic_cast<CTimelapseOpLog*>(canvas.Timelapse().Log()), nullptr);
+    // The engine asks the tables: in a Japanese run its text is the table's, not the built-in English.
+    const NLanguage language = Trans()->Language();
+    const bool translate = Trans()->DoTranslate();
+    Trans()->SetLanguage(NLanguage(1));
+    Trans()->SetDoTranslate(true);
+    const std::wstring engineText = S(kStrLayer), tableText = Trans_Str(kStrLayer);
+    Trans()->SetLanguage(language);
+    Trans()->SetDoTranslate(translate);
+    EXPECT_EQ(engineText, tableText);
+    EXPECT_NE(engineText, L"Layer");
 }
 
 TEST(VormelManager, SlotsFillReuseTheLowestAndRefuseTheThirtyThird)

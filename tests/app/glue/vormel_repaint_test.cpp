@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWidget>
 
+#include "engine/input/event.h"
 #include "engine/view/view.h"
+#include "engine/view/view_filter.h"
+#include "engine/view/view_floating.h"
 #include "engine/view/view_info.h"
 #include "tests/app/glue/canvas_fixture.h"
 #include "vesk/image/image_view.h"
@@ -131,4 +136,140 @@ TEST_F(VormelRepaint, SizeCacheFollowsTheUndoHead)
     EXPECT_TRUE(canvas->UpdateSizeCache());
     canvas->OnUndo();
     EXPECT_FALSE(canvas->UpdateSizeCache());
+}
+
+// A view transform set from outside keeps its first anchor over a series of calls, previews at its own
+// centre without touching the view settings, and applying it puts that anchor under the centre.
+TEST_F(VormelRepaint, SetViewTransformKeepsItsAnchorUntilApplied)
+{
+    CDovidView* view = canvas->View();
+    CDovidViewInfo* info = view->Info();
+    info->SetView(0, 0);
+    canvas->ApplyViewTransform(); // nothing set: nothing happens
+    EXPECT_EQ(info->Zoom(), 1.0);
+
+    canvas->SetViewTransform(200, 100, 1.5, 0);
+    canvas->SetViewTransform(260, 120, 2.0, 0); // the anchor stays the image point under (200, 100)
+    EXPECT_TRUE(canvas->ViewTransformSet());
+    canvas->DrawMultiTouchMoveCPU();
+    EXPECT_EQ(info->Zoom(), 1.0);
+    EXPECT_EQ(info->ViewX(), 0);
+
+    canvas->ApplyViewTransform();
+    EXPECT_FALSE(canvas->ViewTransformSet());
+    EXPECT_NEAR(info->Zoom(), 2.0, 1e-9);
+    double cx, cy;
+    view->ImageToClient(200, 100, cx, cy);
+    EXPECT_NEAR(cx, 260, 1e-6);
+    EXPECT_NEAR(cy, 120, 1e-6);
+    double zoom, rot;
+    canvas->GetPinchZoomRot(zoom, rot);
+    EXPECT_EQ(zoom, 1.0);
+    canvas->ApplyViewTransform(); // cleared: a second apply changes nothing
+    EXPECT_NEAR(info->Zoom(), 2.0, 1e-9);
+}
+
+namespace {
+int g_previews = 0;
+void CountPreview()
+{
+    ++g_previews;
+}
+} // namespace
+
+// Filter mode: the input controller previews through the callback over work copies of the active layer,
+// shown-area or full-size, and ending it drops the copies and the callback.
+TEST_F(VormelRepaint, FilterModeHoldsWorkCopiesUntilEnded)
+{
+    Drag(100, 100, 300, 100, T::TouchPen);
+    CDovidViewFilter* filter = canvas->View()->Filter();
+    CDovidEvent* event = canvas->Event();
+    for (bool full : {false, true}) {
+        g_previews = 0;
+        if (full)
+            canvas->BeginFilterModeFull(&CountPreview);
+        else
+            canvas->BeginFilterMode(&CountPreview);
+        EXPECT_TRUE(event->ModeFilter()) << full;
+        EXPECT_TRUE(filter->WorkActive()) << full;
+        EXPECT_EQ(filter->WorkFull(), full);
+        EXPECT_GT(filter->WorkNum(), 0) << full;
+        event->CallModeFilterPreview();
+        EXPECT_EQ(g_previews, 1) << full;
+
+        canvas->EndFilterMode();
+        EXPECT_TRUE(event->ModeEdit()) << full;
+        EXPECT_FALSE(filter->WorkActive()) << full;
+        EXPECT_EQ(filter->WorkNum(), 0) << full;
+        event->CallModeFilterPreview();
+        EXPECT_EQ(g_previews, 1) << full;
+    }
+}
+
+// The handles of a floating transform in client pixels, appended, for the kind in progress only.
+TEST_F(VormelRepaint, TransformAnchorsAreTheHandlesInClientPixels)
+{
+    using TPoint = CVector2<double>;
+    Drag(100, 100, 300, 100, T::TouchPen);
+    CDovidView* view = canvas->View();
+    view->Info()->SetZoom(2.0);
+    view->Info()->SetView(0, 0);
+    CDovidViewFloating* f = view->Floating();
+    std::vector<TPoint> out{{-1, -1}};
+    EXPECT_FALSE(canvas->GetTransformAnchorRotate(out));
+    EXPECT_FALSE(canvas->GetTransformAnchorFree(out));
+    EXPECT_FALSE(canvas->GetTransformAnchorMesh(out));
+    EXPECT_EQ(out.size(), 1u);
+
+    auto expectClient = [&](const std::vector<TPoint>& image, size_t from) {
+        ASSERT_EQ(out.size(), from + image.size());
+        for (size_t i = 0; i < image.size(); ++i) {
+            double cx, cy;
+            view->ImageToClient(image[i].x, image[i].y, cx, cy);
+            EXPECT_NEAR(out[from + i].x, cx, 1e-9) << i;
+            EXPECT_NEAR(out[from + i].y, cy, 1e-9) << i;
+        }
+    };
+    f->BeginTransform();
+    std::vector<TPoint> image;
+    f->GetTransformAnchor8(image);
+    EXPECT_TRUE(canvas->GetTransformAnchorRotate(out));
+    expectClient(image, 1);
+    // At zoom 2 the handles lie twice as far apart as in the image.
+    EXPECT_NEAR(std::hypot(out[2].x - out[1].x, out[2].y - out[1].y),
+                2 * std::hypot(image[1].x - image[0].x, image[1].y - image[0].y), 1e-9);
+    EXPECT_FALSE(canvas->GetTransformAnchorFree(out));
+    EXPECT_FALSE(canvas->GetTransformAnchorMesh(out));
+    f->EndTransform();
+
+    out.assign(1, TPoint{-1, -1});
+    f->BeginTransformFree();
+    f->GetTransformAnchor4(image);
+    EXPECT_FALSE(canvas->GetTransformAnchorRotate(out));
+    EXPECT_TRUE(canvas->GetTransformAnchorFree(out));
+    expectClient(image, 1);
+    f->EndTransform();
+
+    out.assign(1, TPoint{-1, -1});
+    f->BeginTransformMesh();
+    EXPECT_TRUE(canvas->GetTransformAnchorMesh(out));
+    expectClient(f->State().mesh, 1);
+    EXPECT_EQ(out.size(), 1u + size_t(f->MeshColumns() * f->MeshRows()));
+    f->State().mesh.clear();
+    out.assign(1, TPoint{-1, -1});
+    EXPECT_TRUE(canvas->GetTransformAnchorMesh(out));
+    EXPECT_EQ(out.size(), 1u);
+    f->EndTransform();
+}
+
+TEST_F(VormelRepaint, ClientSnapshotCopiesTheViewImage)
+{
+    Drag(100, 100, 300, 100, T::TouchPen);
+    canvas->OnUpdateView();
+    const CImageView& shown = *canvas->View()->View();
+    const CImage32& snapshot = canvas->GetViewCacheClient();
+    ASSERT_EQ(snapshot.Width(), shown.Width());
+    ASSERT_EQ(snapshot.Height(), shown.Height());
+    EXPECT_EQ(snapshot.PixelGet(200, 100).Word(), shown.PixelGet(200, 100).Word());
+    EXPECT_NE(snapshot.PixelGet(200, 100).Word(), snapshot.PixelGet(200, 300).Word());
 }
