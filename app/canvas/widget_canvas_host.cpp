@@ -6,16 +6,34 @@
 #include <QFileInfo>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/glue/vormel_qt.h"
+#include "app/widgets/debug_sinks.h"
 #include "vesk/core/string_convert.h"
 
 using namespace vesk;
 
-void NInitCanvasResources() {}
+void NInitCanvasResources()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(canvas);
+        return true;
+    }();
+    (void)done;
+}
 
 void NCanvasDovidUpdate(int) {}
-void NCanvasAddDebug(const QString&) {}
-void NCanvasAddBench(const QString&) {}
-void NCanvasSetDebug(int, const QString&) {}
+void NCanvasAddDebug(const QString& line)
+{
+    NAddDebug(line);
+}
+void NCanvasAddBench(const QString& line)
+{
+    NAddBench(line);
+}
+void NCanvasSetDebug(int line, const QString& text)
+{
+    NSetDebug(line, text);
+}
 bool NCanvasTakeResizedDuringTransform()
 {
     return false;
@@ -35,11 +53,11 @@ void NCanvasUpdateStatusTitle() {}
 void NCanvasSetFpsMs(int) {}
 nstring NCanvasAutoSaveFolder()
 {
-    return nstring();
+    return utf8_to_nstring(AQ()->autosaveFolder.toStdString());
 }
 nstring NCanvasBackupFolder()
 {
-    return nstring();
+    return utf8_to_nstring(AQ()->autosaveBackupFolder.toStdString());
 }
 
 void NCanvasMoveToBackup(const nstring& path)

@@ -80,8 +80,8 @@ void WidgetCanvas::onUpdateDebug()
 {
     if (!mCanvas) return;
     const CDovidSystem& s = *mCanvas->Manager()->System();
-    if (s.debugStrokeMark || s.debugFragmentMark || s.debugLayerRect || s.debugTileLabel || s.debugTileEdits ||
-        s.debugCopyTiles)
+    if (s.debugStrokeMark || s.debugFragmentMark || s.debugLayerRect || s.debugTileLabel ||
+        s.debugTileEdits || s.debugCopyTiles)
         onUpdate();
 }
 
@@ -173,7 +173,8 @@ bool WidgetCanvas::showBrushSize()
 void WidgetCanvas::drawBrushSize(QPainter& painter, bool centre)
 {
     if (!mCanvas) return;
-    const double r = devicePixelRatioF();
+    // The painter's device is this widget in a paint; its ratio is the widget's.
+    const double r = painter.device() ? painter.device()->devicePixelRatioF() : devicePixelRatioF();
     const double zoom = mCanvas->View()->Info()->Zoom();
     const QPen dark(QColor(32, 32, 32, 255));
     const QPen white(QColor(255, 255, 255, 255));
@@ -216,7 +217,13 @@ void WidgetCanvas::drawBrushSize(QPainter& painter, bool centre)
 
 QString WidgetCanvas::debugRect(const QString& label, int x, int y, int w, int h) const
 {
-    return QStringLiteral("%1 : %2 ( %3, %4, %5, %6 )").arg(gPaintCount).arg(label).arg(x).arg(y).arg(w).arg(h);
+    return QStringLiteral("%1 : %2 ( %3, %4, %5, %6 )")
+        .arg(gPaintCount)
+        .arg(label)
+        .arg(x)
+        .arg(y)
+        .arg(w)
+        .arg(h);
 }
 
 void WidgetCanvas::paintEventDebug(QPaintEvent* event)
