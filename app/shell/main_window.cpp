@@ -1,0 +1,75 @@
+#include "app/shell/main_window.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include "app/shell/main_window_form.h"
+#include "app/shell/shell_globals.h"
+#include "vesk/core/tick.h"
+
+MainWindow* gMainWindow = nullptr;
+
+// The start-up runs as separate steps, in order; each later phase is one more call here.
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_ui(new MainWindowForm)
+{
+    gMainWindow = this;
+    NSetMainServices(this);
+    buildForm();
+    hideProjectMenu();
+    InitConnect();
+}
+
+MainWindow::~MainWindow()
+{
+    delete m_ui;
+    m_ui = nullptr;
+    // A later window (tests make several) must not find this one.
+    if (gMainWindow == this) gMainWindow = nullptr;
+    if (MainServices() == this) NSetMainServices(nullptr);
+}
+
+void MainWindow::buildForm()
+{
+    m_ui->setupUi(this);
+}
+
+// The Project menu stays in the form and its actions stay wired, but the user never sees it.
+void MainWindow::hideProjectMenu()
+{
+    m_ui->menu_Project->menuAction()->setVisible(false);
+}
+
+void MainWindow::setBarControl(TBarControl control, QObject* sender)
+{
+    m_barControls[int(control)] = sender;
+}
+
+void MainWindow::onTabletEnter(bool) {}
+void MainWindow::onTabletLeave() {}
+
+WidgetCanvas* MainWindow::AC()
+{
+    return nullptr;
+}
+void MainWindow::dovidUpdate(int) {}
+bool MainWindow::isMenuForbidden()
+{
+    return false;
+}
+void MainWindow::endFloating(bool) {}
+void MainWindow::AfterInitChild0(WidgetCanvas*, const std::wstring&) {}
+void MainWindow::AfterInitChildNonQvz(WidgetCanvas*, const std::wstring&) {}
+void MainWindow::AfterUndoRedo() {}
+void MainWindow::AfterEditLayer() {}
+void MainWindow::addDebug(const QString&) {}
+void MainWindow::addBench(const QString&) {}
+
+void MainWindow::beginBench()
+{
+    gBeginBenchMs = vesk::NTick();
+}
+
+void MainWindow::endBench(const QString&, uint64_t& elapsedMs)
+{
+    elapsedMs = vesk::NTick() - gBeginBenchMs;
+}

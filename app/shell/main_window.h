@@ -1,0 +1,577 @@
+// The one main window of the program: its form with every menu and action, the command slots the actions
+// run, and the services that canvases, docks and dialogs reach through CMainServices.
+//
+// Every command slot is declared here with the signature the action wiring names, whatever unit holds its
+// body; a slot whose command is not built yet does nothing, like a refused command.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "app/widgets/main_services.h"
+
+class MainWindowForm;
+
+// The controls of the undo bar and the tool option bars that the action wiring connects; the code that
+// builds the bars registers each with MainWindow::setBarControl.
+enum class TBarControl : int {
+    UndoUndo,
+    UndoRedo,
+    SnapOff,
+    SnapParallel,
+    SnapCrisscross,
+    SnapFour,
+    SnapRadial,
+    SnapCircle,
+    SnapCurve,
+    Snap3D,
+    SnapGrid,
+    SnapGuide,
+    SnapSetting,
+    BrushSoftEdge,
+    DotSize,
+    DotAlpha,
+    DotAntiAlias,
+    FillShape,
+    FillAlpha,
+    FillLassoTolerance,
+    FillLassoAlpha,
+    FillLassoLeak,
+    BucketTolerance,
+    BucketLeak,
+    DivideAdd,
+    DivideDivide,
+    SelectShape,
+    SelectNew,
+    SelectAdd,
+    SelectSub,
+    SelectAnd,
+    WandTolerance,
+    WandLeak,
+    Liquify0,
+    Liquify1,
+    Liquify2,
+    Liquify3,
+    Liquify4,
+    LiquifyStrength,
+    LiquifyFix,
+    PathOp0,
+    PathOp1,
+    Count
+};
+
+class MainWindow : public QMainWindow, public CMainServices
+{
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    MainWindowForm* form() const { return m_ui; }
+
+    // Connects the form's actions and menus and the registered bar controls to their slots; run once by
+    // the constructor. Every connection it could not make is counted and reported as a warning.
+    void InitConnect();
+    int connectFailures() const { return m_connectFailures; }
+
+    void setBarControl(TBarControl control, QObject* sender);
+    QObject* barControl(TBarControl control) const { return m_barControls[int(control)]; }
+
+    // Set by the delayed start; until then the application object parks open-file requests.
+    bool startupDone() const { return m_startupDone; }
+
+    // Pen proximity, passed on by the application object.
+    void onTabletEnter(bool eraser);
+    void onTabletLeave();
+
+    // CMainServices
+    QWidget* asWidget() override { return this; }
+    WidgetCanvas* AC() override;
+    void dovidUpdate(int flags) override;
+    bool isMenuForbidden() override;
+    void endFloating(bool endLiquify) override;
+    void AfterInitChild0(WidgetCanvas* canvas, const std::wstring& path) override;
+    void AfterInitChildNonQvz(WidgetCanvas* canvas, const std::wstring& path) override;
+    void AfterUndoRedo() override;
+    void AfterEditLayer() override;
+    void addDebug(const QString& text) override;
+    void addBench(const QString& text) override;
+    void beginBench() override;
+    void endBench(const QString& text, uint64_t& elapsedMs) override;
+
+public Q_SLOTS:
+    // Menu state before a menu opens, and after it closes.
+    void onFileMenu();
+    void onEditMenu();
+    void onLayerMenu();
+    void onFilterMenu();
+    void onSelectMenu();
+    void onSnapMenu();
+    void onColorMenu();
+    void onBrushMenu();
+    void onViewMenu();
+    void onAnimeMenu();
+    void onProjectMenu();
+    void onToolMenu();
+    void onWindowMenu();
+    void onHelpMenu();
+    void onFilterKFLSubmenu();
+    void onMenuHide();
+
+    // File menu.
+    void onFileNew();
+    void onFileNewClip();
+    void onFileNewTemplate();
+    void onFileOpen();
+    void onFileOpenAsLayer();
+    void onFileAutoBackup();
+    void onFileSave();
+    void onFileSaveAs();
+    void onFileSaveAsDate();
+    void onFileRasterize();
+    void onFileSerial();
+    void onFilePrint();
+    void onFileEnv();
+    void onFileEnvBrush();
+    void onFileStylusAPI();
+    void onFileShortcut();
+    void onFileClose();
+    void onFileExit();
+    void onFileExport();
+    void onFileExportCMYK();
+    void onFileExportICO();
+    void onFileExportBase64();
+    void onFileExportAGIF();
+    void onFileExportAPNG();
+    void onFileExportMP4();
+    void onFileLapseBegin();
+    void onFileLapseEnd();
+    void onFileLapseAlways();
+    void onFileLapseFolder();
+    void onFileLapseManage();
+    void onFileMRU0();
+    void onFileMRU1();
+    void onFileMRU2();
+    void onFileMRU3();
+    void onFileMRU4();
+    void onFileMRU5();
+    void onFileMRU6();
+    void onFileMRU7();
+    void onFileMRUFolder0();
+    void onFileMRUFolder1();
+    void onFileMRUFolder2();
+    void onFileMRUFolder3();
+    void onFileMRUFolder4();
+    void onFileMRUFolder5();
+    void onFileMRUFolder6();
+    void onFileMRUFolder7();
+    void onFileMRU(int index);
+    void onFileMRUFolder(int index);
+
+    // Edit menu.
+    void onEditUndo();
+    void onEditRedo();
+    void onEditCut();
+    void onEditCopy();
+    void onEditCopyMerged();
+    void onEditPaste();
+    void onEditTrimming();
+    void onEditRotateLeft();
+    void onEditRotateRight();
+    void onEditMirror();
+    void onEditResolution();
+    void onEditResize();
+    void onEditExpansion();
+    void onEditUpdateText();
+    void onEdit8bit();
+    void onEdit16bit();
+    void onEditDrawGamma();
+    void onEditLayerGamma();
+
+    // Layer menu.
+    void onLayerAddARGB();
+    void onLayerAddDensity();
+    void onLayerAdd1();
+    void onLayerAddFolder();
+    void onLayerAddMask();
+    void onLayerAddStencil();
+    void onLayerDuplicate();
+    void onLayerMerge();
+    void onLayerMergeFolder();
+    void onLayerCombineInFolder();
+    void onLayerRemove();
+    void onLayerMergeAll();
+    void onLayerMaterialAddKoma();
+    void onLayerMaterialRasterize();
+    void onLayerFill();
+    void onLayerClear();
+    void onLayerClearThrough();
+    void onLayerAlign();
+    void onLayerVisible();
+    void onLayerProtectAlpha();
+    void onLayerClipping();
+    void onLayerLock();
+    void onLayerDraft();
+    void onLayerPropDialog();
+    void onLayerConvertARGB();
+    void onLayerConvertDensity();
+    void onLayerConvert1();
+    void onLayerConvertLC8();
+    void onLayerConvertLC16();
+    void onLayerConvertMask();
+    void onLayerConvertStencil();
+    void onLayerMaterialProperty();
+    void onLayerMaterialDivide();
+    void onLayerRotateV();
+    void onLayerRotateH();
+    void onLayerRotateDegree();
+    void onLayerMoveOfs();
+    void onLayerAlign0();
+    void onLayerAlign1();
+    void onLayerAlign2();
+    void onLayerAlign3();
+    void onLayerAlign4();
+    void onLayerAlign5();
+    void onLayerAlign6();
+    void onLayerAlign7();
+    void onLayerAlign8();
+
+    // Filter menu.
+    void onFilterLast();
+    void onFilterLevel();
+    void onFilterBright();
+    void onFilterHue();
+    void onFilterToneCurve();
+    void onFilterPoster();
+    void onFilterColorBalance();
+    void onFilterGradMap();
+    void onFilterNegaPosi();
+    void onFilterMonoY();
+    void onFilterMonoRGB();
+    void onFilterChannelOp();
+    void onFilterChromaticAberration();
+    void onFilterUnsharpMask();
+    void onFilterGauss();
+    void onFilterMotionBlur();
+    void onFilterLensBlur();
+    void onFilterMedian();
+    void onFilterMosaic();
+    void onFilterExtract();
+    void onFilterSwirl();
+    void onFilterWave();
+    void onFilterCloud();
+    void onFilterSand();
+    void onFilterWagara();
+    void onFilterNoise();
+    void onFilterLineConcent();
+    void onFilterLineRyusen();
+    void onFilterLineUrchin();
+    void onFilterFullSize();
+    void onFilterKFLDialog();
+    void onFilterKFLStore();
+    void onFilterKFLEditor();
+    void onFilterKAFImport();
+    void onFilterKFLDelete();
+    void onFilterAboutKFL();
+
+    // Select menu.
+    void onSelectAll();
+    void onSelectDeselect();
+    void onSelectInverse();
+    void onSelectExpand();
+    void onSelectContract();
+    void onSelectGauss();
+    void onSelectRectize();
+    void onSelectFromLayerOpacity();
+    void onSelectFromLayerBrightness();
+    void onSelectFore();
+    void onSelectHighlight();
+    void onSelectAnts();
+    void onSelectBorder();
+    void onSelectTransform();
+    void onSelectFree();
+    void onSelectMesh();
+    void onSelectNew();
+    void onSelectAdd();
+    void onSelectSub();
+    void onSelectAnd();
+
+    // Snap menu.
+    void onSnapOff();
+    void onSnapParaShortcut();
+    void onSnapXY();
+    void onSnapFour();
+    void onSnapRadial();
+    void onSnapCircle();
+    void onSnapCurve();
+    void onSnap3D();
+    void onSnapGrid();
+    void onSnapGuide();
+    void onSnapSettingButton();
+    void onSnapAdd3D();
+    void onSnapDraw();
+    void onSnapDrawFade();
+    void onSnapSave();
+    void onSnap0();
+    void onSnap1();
+    void onSnap2();
+    void onSnap3();
+    void onSnap4();
+    void onSnap5();
+    void onSnap6();
+    void onSnap7();
+    void onSnap8();
+    void onSnap9();
+    void onSnapEdit();
+    void onSnapParaButton();
+
+    // Color menu.
+    void onColorTrans();
+    void onColorSwap();
+    void onColorInitialize();
+    void onColorSelectedPalette();
+    void onColorRestore();
+    void onColorBar();
+    void onColorWheel();
+    void onColorWheel2();
+    void onColorFixTriangle();
+    void onColorClearPalette();
+    void onColorImportPalette();
+    void onColorExportPalette();
+    void onColorPaletteGroup();
+    void onColorImportACO();
+    void onColorExportACO();
+    void onColorLargePalette();
+    void onColorLockPalette();
+    void onColorGradEdit();
+
+    // Brush menu.
+    void onBrushStore();
+    void onBrushPrev();
+    void onBrushNext();
+    void onBrushSizeEdit();
+    void onBrushAdd();
+    void onBrushAddMaterial();
+    void onBrushAddScript();
+    void onBrushAddGroup();
+    void onBrushDuplicate();
+    void onBrushRemove();
+    void onBrushExport();
+    void onBrushImport();
+    void onBrushExportAll();
+    void onBrushListSimple();
+    void onBrushInitBase();
+    void onBrushBS();
+    void onBrushEdit();
+    void onBrushPrevSize();
+    void onBrushNextSize();
+    void onBrushOpacityDown();
+    void onBrushOpacityUp();
+
+    // View menu.
+    void onViewZoomIn();
+    void onViewZoomOut();
+    void onViewZoomAdjust();
+    void onViewZoom100();
+    void onViewZoom200();
+    void onViewLeft();
+    void onViewFlipInit();
+    void onViewRight();
+    void onViewFlip();
+    void onViewActiveLayer();
+    void onViewCMS();
+    void onViewCMSProof();
+    void onViewCMSSettings();
+    void onViewGrid();
+    void onViewPixelGrid();
+    void onViewGridSettings();
+    void onViewRuler();
+    void onViewGuides();
+    void onViewBrushSize();
+    void onViewHideBrushCursor();
+    void onViewComicShow();
+    void onViewComicSettings();
+    void onViewGray();
+    void onViewTrans();
+    void onViewCheckerDark();
+    void onViewBG();
+    void onViewPriorityResponse();
+    void onViewPriorityPerformance();
+    void onViewPriorityMs0();
+    void onViewPriorityMs1();
+    void onViewPriorityMs2();
+    void onViewRulerCm();
+    void onViewRulerInch();
+    void onViewRulerPixel();
+    void onViewGuidesAdd();
+    void onViewGuidesClear();
+
+    // Animation menu.
+    void onAnimeMode();
+    void onAnimeNextPrev();
+    void onAnimeNextPrevLoop();
+    void onAnimeBase();
+    void onAnimeSettings();
+    void onAnimeFirst();
+    void onAnimeLast();
+    void onAnimeBright();
+    void onAnimeOpacity();
+    void onAnimeColor();
+    void onAnimeUpper();
+    void onAnimeLower();
+    void onAnimePlay();
+    void onAnimeTimeline();
+    void onAnimeTimelineSettings();
+    void onAnimeOnion1();
+    void onAnimeOnion2();
+    void onAnimeOnion3();
+
+    // Project menu.
+    void onProjectNew();
+    void onProjectClose();
+    void onProjectSerialExport();
+    void onProjectSettings();
+    void onProjectThumb0();
+    void onProjectThumb1();
+    void onProjectThumb2();
+    void onProjectThumb3();
+    void onProjectThumb4();
+
+    // Tool menu.
+    void setBrushTool();
+    void setEraserTool();
+    void setDotTool();
+    void setLiquifyTool();
+    void setMoveTool();
+    void setFillTool();
+    void setFillLassoTool();
+    void setBucketTool();
+    void setGradTool();
+    void setSelectTool();
+    void setLassoTool();
+    void setWandTool();
+    void setSelectPenTool();
+    void setSelectEraserTool();
+    void setTextTool();
+    void setOpTool();
+    void setDivTool();
+    void setSpoitTool();
+    void setHandTool();
+    void onToolSettings();
+
+    // Window menu.
+    void onWindowNewView();
+    void onWindowCanvasTiled();
+    void onWindowColor();
+    void onWindowColorHistory();
+    void onWindowPalette();
+    void onWindowBrushPreview();
+    void onWindowBrushControl();
+    void onWindowBrush();
+    void onWindowNavigator();
+    void onWindowLayer();
+    void onWindowProject();
+    void onWindowReference();
+    void onWindowBrushSize();
+    void onWindowFull();
+    void onWindowStatus();
+    void onWindowInitialize();
+    void onWindowShowHide();
+    void onWindowLock();
+
+    // Help menu.
+    void onHelpOfficial();
+    void onHelpAbout();
+    void onHelpStaff();
+    void onHelpDebugDialog();
+    void onHelpDebugDialog2();
+    void onHelpBenchDialog();
+    void onHelpExportSettings();
+    void onHelpImportSettings();
+    void onHelpImportOldSettings();
+    void onHelpMT();
+    void onHelpBrushDirty();
+    void onHelpStrokeLog();
+    void onHelpEventThread();
+    void onHelpWintab();
+    void onHelpConfig();
+    void onHelpDebugUpdateRegion();
+    void onHelpDebugShowStroke();
+    void onHelpDebugShowFragment();
+    void onHelpDebugLayer();
+    void onHelpDebugLayerBound();
+    void onHelpDebugLayerTile();
+    void onHelpDebugCopyTile();
+    void onHelpDebugLayerTileEditCount();
+    void onHelpDebugViewDelay();
+    void onHelpDebugKeyState();
+    void onHelpDebugPxv();
+    void onHelpDebugTileAllocator();
+    void onHelpDebugImgHandle();
+    void onHelpDebug0();
+    void onHelpDebug1();
+    void onHelpDebug2();
+    void onHelpDebug3();
+    void onHelpDebug4();
+    void onHelpLangAuto();
+    void onHelpLangEnglish();
+    void onHelpLangJapanese();
+    void onHelpLangChineseSimp();
+    void onHelpLangChineseTrad();
+    void onHelpLangKorean();
+    void onHelpLangPortugues();
+    void onHelpLangSpanish();
+    void onHelpLangGerman();
+    void onHelpLangFrench();
+    void onHelpLangRussian();
+    void onHelpLangHindi();
+    void onHelpLangBengali();
+    void onHelpLangPolish();
+    void onHelpRestoreBrushKV();
+    void onHelpRestoreGrads();
+    void onHelpDeleteBrushKV();
+    void onHelpParentLayer();
+
+    // Controls of the tool option bars.
+    void updateBrushPreview();
+    void onBarDotPxChange(int value);
+    void onBarDotAlphaChange(int value);
+    void onBarDotAAChange(bool checked);
+    void onBarFillAlphaChange(int value);
+    void onBarFillLassoToleranceChange(int value);
+    void onBarFillLassoAlphaChange(int value);
+    void onFillLassoLeakChanged(bool checked);
+    void onBarBucketToleranceChange(int value);
+    void onBucketLeakChanged(bool checked);
+    void onDivideAddButton();
+    void onDivideDivButton();
+    void onBarWandToleranceChange(int value);
+    void onWandLeakChanged(bool checked);
+    void onLiquify0();
+    void onLiquify1();
+    void onLiquify2();
+    void onLiquify3();
+    void onLiquify4();
+    void onBarLiquifyValueChange(int value);
+    void onBarLiquifyValueReleased();
+    void onLiquifyDone(bool checked);
+    void onPathOp0(bool checked);
+    void onPathOp1(bool checked);
+
+private:
+    void buildForm();
+    void hideProjectMenu();
+    bool connectNamed(QObject* sender, const char* signal, QObject* receiver, const char* slot);
+
+    bool m_startupDone = false;
+    MainWindowForm* m_ui = nullptr;
+    int m_connectFailures = 0;
+    std::array<QObject*, int(TBarControl::Count)> m_barControls{};
+};
+
+// The one main window, set at the very start of its constructor.
+extern MainWindow* gMainWindow;

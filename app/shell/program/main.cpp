@@ -1,0 +1,42 @@
+// The program: reads the rounding policy, switches the tile allocator off, makes the application object
+// and the one main window, and runs the event loop.
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileOpenEvent>
+
+#include "app/shell/main_window.h"
+#include "app/shell/tablet_application.h"
+#include "app/widgets/app_resources.h"
+#include "vesk/memory/image_memory.h"
+
+int main(int argc, char** argv)
+{
+    const QString product = QStringLiteral("Kestvormel");
+    // "rounding_policy.dat" lies in the application's local data folder, whose path the process glue
+    // gives (VormelQt::RoundingPolicyPathV3 of the product); without a path the policy stays Qt's default.
+    const QString policyPath;
+    NApplyRoundingPolicy(policyPath);
+
+    vesk::NFLAGS_enable_tile_alloc = false;
+
+    const QString title = product + QStringLiteral(" (64bit)");
+    TabletApplication app(argc, argv);
+    app.setAttribute(Qt::AA_CompressHighFrequencyEvents, true);
+    app.setAttribute(Qt::AA_CompressTabletEvents, true);
+    NInitAppResources();
+
+    // This system sends no open-file events of its own: every path left on the command line after Qt's
+    // options becomes one, so that it goes through the same parking as a request from the system.
+    // The application object has taken its own options out of argc and argv.
+    for (int i = 1; i < argc; ++i)
+        QCoreApplication::postEvent(&app, new QFileOpenEvent(QFile::decodeName(argv[i])));
+
+    auto* window = new MainWindow;
+    window->setWindowTitle(title);
+    app.setMainWindow(window);
+    window->show();
+
+    const int code = app.exec();
+    delete window;
+    return code;
+}

@@ -1,0 +1,32 @@
+#include "app/shell/shell_globals.h"
+
+QString gMacOpenParam;
+uint64_t gBeginBenchMs = 0;
+DialogBS* gDialogBS = nullptr;
+DialogOnionPlay* gDialogOnionPlay = nullptr;
+DialogDebug* gDialogDebug = nullptr;
+DialogDebug2* gDialogDebug2 = nullptr;
+DialogBench* gDialogBench = nullptr;
+DialogCanvasTiled* gDialogCanvasTiled = nullptr;
+
+QString GetMacOpenParam()
+{
+    return gMacOpenParam;
+}
+
+DialogBS* GetDialogBS()
+{
+    return gDialogBS;
+}
+DialogOnionPlay* GetDialogOnionPlay()
+{
+    return gDialogOnionPlay;
+}
+DialogDebug* GetDialogDebug()
+{
+    return gDialogDebug;
+}
+DialogBench* GetDialogBench()
+{
+    return gDialogBench;
+}

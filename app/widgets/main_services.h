@@ -1,0 +1,60 @@
+// The main window as the folders below the shell see it: the services it offers to canvases, docks, panels
+// and dialogs, and the process-wide ways to reach it. The main window implements the interface and installs
+// itself at the very start of its construction; nothing below the shell includes the main window itself.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <string>
+
+class QWidget;
+class WidgetCanvas;
+
+class CMainServices
+{
+public:
+    virtual ~CMainServices() = default;
+
+    // The main window as a widget: the parent of dialogs.
+    virtual QWidget* asWidget() = 0;
+
+    // The active canvas: the canvas of the document area's current sub-window, or null.
+    virtual WidgetCanvas* AC() = 0;
+
+    // Brings menus, panels and views in step with the engine after a change (refresh flag bits).
+    virtual void dovidUpdate(int flags) = 0;
+
+    // Command guards: true while the active canvas must not be disturbed (a stroke, a button held down,
+    // the engine working, events locked); and the commit of what floats on the active canvas.
+    virtual bool isMenuForbidden() = 0;
+    virtual void endFloating(bool endLiquify) = 0;
+
+    // Hooks that finish a new or opened canvas window and follow undo and layer edits.
+    virtual void AfterInitChild0(WidgetCanvas* canvas, const std::wstring& path) = 0;
+    virtual void AfterInitChildNonQvz(WidgetCanvas* canvas, const std::wstring& path) = 0;
+    virtual void AfterUndoRedo() = 0;
+    virtual void AfterEditLayer() = 0;
+
+    // Diagnostics sinks: they write only while the developer debug or benchmark dialog is shown.
+    virtual void addDebug(const QString& text) = 0;
+    virtual void addBench(const QString& text) = 0;
+    virtual void beginBench() = 0;
+    virtual void endBench(const QString& text, uint64_t& elapsedMs) = 0;
+};
+
+// The installed main window's services, or null before the main window exists.
+CMainServices* MainServices();
+// Installed by the main window's constructor (and cleared by its destructor).
+void NSetMainServices(CMainServices* services);
+
+// The main window as a widget pointer (null before it exists); MainAsQWidget is the same, used as the
+// parent of dialogs.
+QWidget* Main();
+QWidget* MainAsQWidget();
+
+// The benchmark log: begin stores the start tick, end appends the text with the milliseconds since then,
+// add appends a text; end and add write only while the benchmark dialog is shown.
+void MainBenchBegin();
+void MainBenchEnd(const QString& text);
+void MainBenchAdd(const QString& text);

@@ -1,0 +1,198 @@
+#include "tests/app/support/ui_harness.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QStandardPaths>
+
+#include "app/widgets/app_resources.h"
+
+namespace vesk::test {
+
+QApplication* UiApp()
+{
+    static QApplication* app = [] {
+        // A test program may make its own application object first (the shell's tests use the
+        // program's); it gets the same set-up.
+        auto* made = qobject_cast<QApplication*>(QCoreApplication::instance());
+        if (!made) {
+            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+            // A private runtime folder (made with mode 0700) instead of Qt's complaint and its default.
+            static QTemporaryDir runtime;
+            if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtime.isValid())
+                qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+            static int argc = 1;
+            static char name[] = "kestvormel_test";
+            static char* argv[] = {name, nullptr};
+            made = new QApplication(argc, argv);
+        }
+        // The program's names, so that the standard paths have the folders the program would use.
+        QCoreApplication::setOrganizationName(QStringLiteral("Kestvormel"));
+        QCoreApplication::setApplicationName(QStringLiteral("Kestvormel"));
+        QStandardPaths::setTestModeEnabled(true);
+        NInitAppResources();
+        return made;
+    }();
+    return app;
+}
+
+namespace {
+
+const char* const kFolderVars[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+                                   "XDG_STATE_HOME"};
+
+} // namespace
+
+CTestDataFolder::CTestDataFolder()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    for (const char* var : kFolderVars) {
+        std::optional<QByteArray> old;
+        if (qEnvironmentVariableIsSet(var)) old = qgetenv(var);
+        saved_.emplace_back(QByteArray(var), old);
+    }
+    if (!dir_.isValid()) return;
+    const QString root = dir_.path();
+    qputenv("HOME", QFile::encodeName(root));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(root + "/share"));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + "/config"));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(root + "/cache"));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(root + "/state"));
+}
+
+CTestDataFolder::~CTestDataFolder()
+{
+    for (const auto& [var, old] : saved_) {
+        if (old)
+            qputenv(var.constData(), *old);
+        else
+            qunsetenv(var.constData());
+    }
+}
+
+QString CTestDataFolder::appData() const
+{
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    QDir().mkpath(path);
+    return path;
+}
+
+CModalAnswerer::CModalAnswerer()
+{
+    timer_.setInterval(0);
+    connect(&timer_, &QTimer::timeout, this, &CModalAnswerer::poll);
+    timer_.start();
+}
+
+CModalAnswerer::~CModalAnswerer() = default;
+
+void CModalAnswerer::pressButton(QMessageBox::StandardButton button)
+{
+    answers_.push_back([button](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (box && box->button(button)) {
+            box->button(button)->click();
+        } else if (auto* dialog = qobject_cast<QDialog*>(w)) {
+            ADD_FAILURE() << "expected a message box with the button " << int(button) << ", got "
+                          << w->metaObject()->className();
+            dialog->reject();
+        }
+    });
+}
+
+void CModalAnswerer::accept()
+{
+    answers_.push_back([](QWidget* w) {
+        if (auto* dialog = qobject_cast<QDialog*>(w)) dialog->accept();
+    });
+}
+
+void CModalAnswerer::reject()
+{
+    answers_.push_back([](QWidget* w) {
+        if (auto* dialog = qobject_cast<QDialog*>(w))
+            dialog->reject();
+        else
+            w->close();
+    });
+}
+
+void CModalAnswerer::chooseFile(const QString& path, const QString& nameFilter)
+{
+    answers_.push_back([path, nameFilter](QWidget* w) {
+        auto* fd = qobject_cast<QFileDialog*>(w);
+        if (!fd) {
+            ADD_FAILURE() << "expected a file dialog, got " << w->metaObject()->className();
+            if (auto* dialog = qobject_cast<QDialog*>(w)) dialog->reject();
+            return;
+        }
+        if (!nameFilter.isEmpty()) fd->selectNameFilter(nameFilter);
+        fd->selectFile(path);
+        static_cast<QDialog*>(fd)->accept(); // protected in QFileDialog, public in QDialog
+    });
+}
+
+void CModalAnswerer::answer(std::function<void(QWidget*)> fn)
+{
+    answers_.push_back(std::move(fn));
+}
+
+void CModalAnswerer::poll()
+{
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w || !w->isVisible()) return;
+    if (answers_.empty() && !rejectUnexpected_ && w == leftOpen_) return;
+    TModalSeen seen;
+    seen.className = QString::fromLatin1(w->metaObject()->className());
+    seen.title = w->windowTitle();
+    if (auto* box = qobject_cast<QMessageBox*>(w))
+        seen.text = box->text();
+    else if (auto* fd = qobject_cast<QFileDialog*>(w))
+        seen.text = fd->nameFilters().join(QStringLiteral(";;"));
+    seen.answered = !answers_.empty();
+    seen_.push_back(seen);
+    if (answers_.empty()) {
+        if (!rejectUnexpected_) {
+            leftOpen_ = w;
+            return;
+        }
+        // Nothing was expected: close it rather than hang the test.
+        if (auto* dialog = qobject_cast<QDialog*>(w))
+            dialog->reject();
+        else
+            w->close();
+        return;
+    }
+    auto fn = std::move(answers_.front());
+    answers_.pop_front();
+    fn(w);
+}
+
+CUrlCapture::CUrlCapture()
+{
+    for (const char* scheme : {"http", "https", "file"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+}
+
+CUrlCapture::~CUrlCapture()
+{
+    for (const char* scheme : {"http", "https", "file"})
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+}
+
+void CUrlCapture::open(const QUrl& url)
+{
+    urls_.append(url);
+}
+
+UiTest::UiTest()
+{
+    TestClock::Set(100000);
+}
+
+UiTest::~UiTest() = default;
+
+} // namespace vesk::test
