@@ -7,21 +7,22 @@
 
 #include "app/canvas/widget_canvas.h"
 #include "app/glue/vormel_qt.h"
+#include "app/widgets/app_resources.h"
 #include "app/widgets/debug_sinks.h"
+#include "app/widgets/main_services.h"
 #include "vesk/core/string_convert.h"
 
 using namespace vesk;
 
 void NInitCanvasResources()
 {
-    static const bool done = [] {
-        Q_INIT_RESOURCE(canvas);
-        return true;
-    }();
-    (void)done;
+    NInitAppResources();
 }
 
-void NCanvasDovidUpdate(int) {}
+void NCanvasDovidUpdate(int flags)
+{
+    if (CMainServices* m = MainServices()) m->dovidUpdate(flags);
+}
 void NCanvasAddDebug(const QString& line)
 {
     NAddDebug(line);
