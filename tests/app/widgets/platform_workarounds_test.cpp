@@ -9,13 +9,13 @@
 #include <functional>
 
 #include "app/widgets/platform_workarounds.h"
-#include "tests/app/widgets/widgets_app.h"
+#include "tests/app/support/ui_harness.h"
 
 namespace {
 
 TEST(WorkaroundShortcut, OnlySingleChordsOfTheMainWindowKeysAreRecorded)
 {
-    kv::test::WidgetsApp();
+    vesk::test::UiApp();
     QAction erase, save, chord, other;
     workaroundClearShortcut();
     workaroundRegisterShortcut(&erase, QKeySequence(Qt::CTRL | Qt::Key_Backspace));
@@ -47,7 +47,7 @@ TEST(WorkaroundMimeDataUrl, LocalPathsComeBackComposedOtherUrlsUnchanged)
     EXPECT_EQ(workaroundMimeDataUrl(remote), remote);
 }
 
-TEST(WorkaroundFileDialogs, FilterFirstExtension)
+TEST(WorkaroundFilter, FirstExtension)
 {
     struct
     {
@@ -59,60 +59,57 @@ TEST(WorkaroundFileDialogs, FilterFirstExtension)
         EXPECT_EQ(NFilterFirstExtension(QString::fromLatin1(c.filter)).toStdString(), c.ext) << c.filter;
 }
 
-// Answers the next file dialog: records what it was offered, then picks the name with the filter.
-void AnswerFileDialog(QString* offered, const QString& pick, const QString& filter)
+// Records what the file dialog was offered, then picks the name with the filter (or cancels).
+void AnswerFileDialog(vesk::test::CModalAnswerer& modal, QString* offered, const QString& pick,
+                      const QString& filter)
 {
-    QTimer::singleShot(0, [=]() {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            AnswerFileDialog(offered, pick, filter);
-            return;
-        }
-        const QStringList selected = dialog->selectedFiles();
-        *offered = selected.value(0);
+    modal.answer([=](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        *offered = dialog->selectedFiles().value(0);
         if (pick.isEmpty()) {
             dialog->reject();
             return;
         }
         dialog->selectNameFilter(filter);
         dialog->selectFile(pick);
-        QMetaObject::invokeMethod(dialog, "accept");
+        static_cast<QDialog*>(dialog)->accept();
     });
 }
 
-TEST(WorkaroundFileDialogs, SaveOffersTheNameWithoutExtensionAndAddsTheFiltersOne)
+class WorkaroundFileDialogs : public vesk::test::UiTest
 {
-    kv::test::WidgetsApp();
+protected:
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
     const QString filter = QStringLiteral("QVP (*.qvp);;PNG (*.png)");
     QString offered;
+};
 
-    AnswerFileDialog(&offered, dir.filePath(QStringLiteral("x")), QStringLiteral("PNG (*.png)"));
+TEST_F(WorkaroundFileDialogs, SaveOffersTheNameWithoutExtensionAndAddsTheFiltersOne)
+{
+    ASSERT_TRUE(dir.isValid());
+    AnswerFileDialog(modal, &offered, dir.filePath(QStringLiteral("x")), QStringLiteral("PNG (*.png)"));
     QString chosen = workaroundGetSaveFileName(nullptr, QStringLiteral("Save"),
                                                dir.filePath(QStringLiteral("drawing.qvp")), filter);
     EXPECT_EQ(offered, dir.filePath(QStringLiteral("drawing")));
     EXPECT_EQ(chosen, dir.filePath(QStringLiteral("x.png")));
 
-    AnswerFileDialog(&offered, dir.filePath(QStringLiteral("y.jpg")), QStringLiteral("PNG (*.png)"));
+    AnswerFileDialog(modal, &offered, dir.filePath(QStringLiteral("y.jpg")), QStringLiteral("PNG (*.png)"));
     chosen = workaroundGetSaveFileName(nullptr, QStringLiteral("Save"), dir.filePath(QStringLiteral("plain")),
                                        filter);
     EXPECT_EQ(offered, dir.filePath(QStringLiteral("plain"))) << "a name without a dot is offered unchanged";
     EXPECT_EQ(chosen, dir.filePath(QStringLiteral("y.jpg"))) << "a chosen extension is kept";
 
-    AnswerFileDialog(&offered, QString(), QString());
+    AnswerFileDialog(modal, &offered, QString(), QString());
     EXPECT_TRUE(workaroundGetSaveFileName(nullptr, QString(), dir.filePath(QStringLiteral("a.qvp")), filter)
                     .isEmpty());
 }
 
-TEST(WorkaroundFileDialogs, OnlyTheFileNamesDotStartsAnExtension)
+TEST_F(WorkaroundFileDialogs, OnlyTheFileNamesDotStartsAnExtension)
 {
-    kv::test::WidgetsApp();
-    QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("v1.2")));
     const QString folder = dir.filePath(QStringLiteral("v1.2"));
-    QString offered;
-    AnswerFileDialog(&offered, QString(), QString());
+    AnswerFileDialog(modal, &offered, QString(), QString());
     workaroundGetSaveFileName(nullptr, QString(), folder + QStringLiteral("/drawing"),
                               QStringLiteral("*.png"));
     EXPECT_EQ(offered, folder + QStringLiteral("/drawing"));

@@ -8,7 +8,7 @@
 #include <atomic>
 
 #include "app/widgets/progress.h"
-#include "tests/app/widgets/widgets_app.h"
+#include "tests/app/support/ui_harness.h"
 #include "vesk/core/wait_cursor.h"
 
 namespace {
@@ -24,7 +24,7 @@ class Progress : public ::testing::Test
 protected:
     Progress()
     {
-        kv::test::WidgetsApp();
+        vesk::test::UiApp();
         gNow = 100000;
         WidgetProcessing::SetClock(FakeNow);
         widget = new WidgetProcessing;

@@ -9,7 +9,7 @@
 #include "app/widgets/panel_registry.h"
 #include "app/widgets/ui_icons.h"
 #include "engine/base/dovid.h"
-#include "tests/app/widgets/widgets_app.h"
+#include "tests/app/support/ui_harness.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ class UIIcons : public ::testing::Test
 protected:
     UIIcons()
     {
-        kv::test::WidgetsApp();
+        vesk::test::UiApp();
         // Two icons told apart by their size: 16 pixels normal, 32 double resolution.
         QImage(16, 16, QImage::Format_ARGB32).save(dir.filePath(QStringLiteral("tool.png")));
         QImage(32, 32, QImage::Format_ARGB32).save(dir.filePath(QStringLiteral("tool_x2.png")));
