@@ -10,8 +10,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+
 class QAction;
+class QEvent;
+class QMdiSubWindow;
+class QMenu;
 class QSettings;
+class QWidget;
 
 namespace vesk {
 
@@ -50,6 +56,25 @@ public:
     // The names of the refresh flags set in mask, each followed by ", ", in rising bit order.
     static QString dovidUpdateString(int mask);
 
+    // The open canvases: the canvas widgets of the document area in creation order; a canvas's number
+    // among those that show its document (1 first, 1 without canvases); the first sub-window whose
+    // document's file name is the path exactly (case-sensitive), null when there is none. Nothing is
+    // activated.
+    QList<QWidget*> getCanvasList() const;
+    int refNumber(QWidget* canvas) const;
+    QMdiSubWindow* checkAlreadyOpen(const QString& path) const;
+    bool hasOpenChild() const;
+    // Rebuilds the canvas window's title (set only when it changed) and the canvas's undo-memory text.
+    void updateWindowTitle(QWidget* canvas);
+    // Rebuilds statusText from the active canvas (empty without one), or sets it to the text; either marks
+    // statusChanged when the text differs.
+    void updateStatusTitle();
+    void updateStatusTitle(const QString& text);
+    // Shows a changed statusText in the status bar, not while a brush stroke of the active canvas runs.
+    void applyStatusTitle();
+    // The frame-rate text of a frame time in ms: empty for 0, "120+" up to 8 ms, else 1000 / ms.
+    void setFpsMs(uint64_t ms);
+
     // Recent files and folders, newest first, at most kMruCount each, no two equal (case-sensitive).
     // AddMRU takes a file path after a successful open or save: the file and its folder move to the front.
     void AddMRU(QString path);
@@ -69,6 +94,29 @@ public:
     void EnumColorProfiles();
     // The plain files named *.icc (any letter case) of the folder, not of its sub-folders.
     void EnumColorProfiles(const QString& folder);
+
+    // The main window's key hook, called with every event it receives before its own handling: keeps the
+    // library key table in step with the keyboard, clears it when the application's activation changes
+    // and drops auto-repeated keys. swallow: the event counts as handled; refreshMenus: the main window
+    // refreshes the enabled state of its menus. Both start false.
+    void onMainWindowEvent(bool& refreshMenus, bool& swallow, QEvent* event);
+    // The text without its last access-key mark "(&X)" (exactly one character inside); anything else is
+    // returned unchanged.
+    static QString removeMenuShortcut(const QString& text);
+    // removeMenuShortcut, then without the last "...": the name of an action.
+    static QString r4s(const QString& text);
+    // The mark taken out of a menu's title or an action's text, set back only when it changed.
+    static void rMenu(QMenu* menu);
+    static void rAction(QAction* action);
+
+    // Transforms of the active canvas's active layer: kind 0 rotate-zoom, 1 mesh, 2 free. TransformMenu
+    // ends a running transform (whatever the kind) or begins one of the kind when the canvas allows it.
+    void TransformMenu(int kind);
+    // Begins the transform and shows its panel; false without an active canvas.
+    bool BeginTransform(int kind);
+    // Commits a running transform: applied when it changed anything (true), else cancelled (false).
+    bool ApplyTransform();
+    void CancelTransform();
 
     QString dataFolder;     // absolute, ends in "/"
     QString settingsFolder; // the same text

@@ -15,4 +15,19 @@ enum TPlatformFolder : int {
 // The folder's absolute path without a trailing separator; empty where the platform has none.
 QString NPlatformFolder(TPlatformFolder folder);
 
+// What the status bar tells of a canvas (vormel_qt_titles.cpp).
+struct TStatusFacts
+{
+    bool space = false, control = false, shift = false, alt = false; // held keys
+    int width = 0, height = 0, dpi = 0;
+    double zoom = 1.0;
+    bool mirror = false;
+    QString undoText;
+    QString fpsText;
+    QString caption1, caption2; // the input controller's position and detail captions
+};
+
+// The status-bar text of the facts: the pieces in order, each followed by three spaces.
+QString NStatusText(const TStatusFacts& facts);
+
 } // namespace vesk

@@ -9,7 +9,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/glue/vormel_host.h"
 #include "app/glue/vormel_manager.h"
+#include "app/glue/vormel_qt.h"
 #include "app/widgets/debug_sinks.h"
 #include "app/widgets/progress.h"
 
@@ -79,4 +81,6 @@ void WidgetCentral::OpenDropped(const QMimeData* data)
         if (local.isEmpty()) continue;
         Q_EMIT fileDropped(local);
     }
+    vesk::CVormelHost* host = vesk::gVormelQt ? vesk::gVormelQt->Host() : nullptr;
+    if (host && host->ActiveCanvas()) host->ResizeCanvasView(host->ActiveCanvas());
 }

@@ -10,11 +10,22 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "app/shell/data_folder.h"
 #include "app/widgets/main_services.h"
 
+class CDockPanelState;
+class CShellHost;
 class MainWindowForm;
+class QAction;
+class QDockWidget;
+class QMenu;
+class QSettings;
+class WidgetCentral;
+class WindowStateManager;
 
 // The controls of the undo bar and the tool option bars that the action wiring connects; the code that
 // builds the bars registers each with MainWindow::setBarControl.
@@ -87,6 +98,44 @@ public:
     // Pen proximity, passed on by the application object.
     void onTabletEnter(bool eraser);
     void onTabletLeave();
+
+    // Start-up (main_window_startup.cpp).
+    void initDataFolder();
+    void initDovidLogEtc();
+    const TDataFolderPaths& paths() const { return m_paths; }
+    bool abortMarkerFound() const { return m_abortMarkerFound; }
+    WidgetCentral* Central() const { return m_central; }
+    WindowStateManager* windowState() const { return m_windowState; }
+    QSettings* settings() const { return m_settings; }
+    int languageIndex() const { return m_languageIndex; }
+    // The dock panels in their fixed order, each with its hidden and frozen flags, as they are created.
+    void registerDockPanel(QDockWidget* dock, CDockPanelState* state);
+    // Small window helpers.
+    QString Str(int id) const;
+    static void sMenu(QMenu* menu, const QString& text);
+    static void sAction(QAction* action, const QString& text);
+    QString PalettePath(int i) const;
+    void initWindowSettings();
+    void setWidgetsVisible(bool visible);
+    void restoreWidgetsTabState();
+    void applyTabletSettings();
+    void applyUndoCut();
+    void applyLayerUIMag();
+    int undoCutIndex() const { return m_undoCutIndex; }
+    void setUndoCutIndex(int index) { m_undoCutIndex = index; }
+    int layerUIMagIndex() const { return m_layerUIMagIndex; }
+    void setLayerUIMagIndex(int index) { m_layerUIMagIndex = index; }
+    // The layer panel's magnification: 1.0, 1.25, 1.5, 2.0 for the indices 0 to 3, 1.0 for any other.
+    static double layerUIMagOf(int index);
+    double layerUIMag() const { return m_layerUIMag; }
+    // Diagnostics sinks (main_window_sinks.cpp).
+    static void addDebugMs(const QString& text, unsigned long ms);
+    static void addDebugWM(const QString& text);
+    static void addDebug(const std::vector<std::wstring>& lines);
+    static void addDebugMerge(const std::vector<std::string>& lines);
+    static void setDebug(int index, const QString& text);
+    static void setDebugFps(int index, const QString& text, unsigned long ms);
+    static void addBench(const std::vector<std::wstring>& lines);
 
     // CMainServices
     QWidget* asWidget() override { return this; }
@@ -571,6 +620,39 @@ private:
     MainWindowForm* m_ui = nullptr;
     int m_connectFailures = 0;
     std::array<QObject*, int(TBarControl::Count)> m_barControls{};
+
+    // Start-up steps, in constructor order (main_window_startup.cpp). A phase is a named, timed block of
+    // the start-up log; a phase whose work is not built yet still logs, in its place.
+    void startupPhase(const char* name, const std::function<void()>& work = {});
+    void initStartupDefaults();
+    void initLocale();
+    void initDockCorners();
+    void initCentral();
+    void registerWidgets();
+    void initSystemSettings();
+    void openWindowSettings();
+    void initCurveImages();
+    void initToolBarSpacing();
+    void releaseStartup();
+
+    TDataFolderPaths m_paths;
+    bool m_abortMarkerFound = false;
+    int m_languageIndex = 0;
+    int m_tabletApi = -1;
+    int m_undoCutIndex = 0;
+    int m_layerUIMagIndex = 0;
+    double m_layerUIMag = 1.0;
+    QSettings* m_settings = nullptr;
+    QSettings* m_langSettings = nullptr;
+    WindowStateManager* m_windowState = nullptr;
+    WidgetCentral* m_central = nullptr;
+    CShellHost* m_host = nullptr; // owned; freed by releaseStartup
+    struct TDockPanel
+    {
+        QDockWidget* dock;
+        CDockPanelState* state;
+    };
+    std::vector<TDockPanel> m_dockPanels;
 };
 
 // The one main window, set at the very start of its constructor.

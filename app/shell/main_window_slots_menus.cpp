@@ -3,18 +3,33 @@
 #include "app/shell/main_window.h"
 
 void MainWindow::onFileMenu() {}
+
 void MainWindow::onEditMenu() {}
+
 void MainWindow::onLayerMenu() {}
+
 void MainWindow::onFilterMenu() {}
+
 void MainWindow::onSelectMenu() {}
+
 void MainWindow::onSnapMenu() {}
+
 void MainWindow::onColorMenu() {}
+
 void MainWindow::onBrushMenu() {}
+
 void MainWindow::onViewMenu() {}
+
 void MainWindow::onAnimeMenu() {}
+
 void MainWindow::onProjectMenu() {}
+
 void MainWindow::onToolMenu() {}
+
 void MainWindow::onWindowMenu() {}
+
 void MainWindow::onHelpMenu() {}
+
 void MainWindow::onFilterKFLSubmenu() {}
+
 void MainWindow::onMenuHide() {}

@@ -7,7 +7,6 @@ namespace {
 CDebugLogView* gDebugView = nullptr;
 CBenchLogView* gBenchView = nullptr;
 uint32_t gDebugLine = 0;
-uint64_t gBeginBenchMs = 0;
 
 void WriteNumbered(const QString& text)
 {
@@ -94,16 +93,12 @@ void NSetDebugFps(int index, const QString& text, unsigned long ms)
                                     QStringLiteral(" fps"));
 }
 
-void NBeginBench()
+uint64_t NEndBench(const QString& text, uint64_t beginMs)
 {
-    gBeginBenchMs = vesk::NTick();
-}
-
-void NEndBench(const QString& text, unsigned long& ms)
-{
-    ms = (unsigned long)(vesk::NTick() - gBeginBenchMs);
+    const uint64_t ms = vesk::NTick() - beginMs;
     if (gBenchView && gBenchView->IsShown())
         gBenchView->AddEdit(text + QString::number(ms) + QStringLiteral(" [ms]"));
+    return ms;
 }
 
 void NAddBench(const std::vector<std::wstring>& lines)

@@ -62,10 +62,9 @@ void NSetDebug(int index, const QString& text);
 void NSetDebugFps(int index, const QString& text, unsigned long ms);
 int NFpsOfMs(unsigned long ms);
 
-// The benchmark span: begin records the tick; end gives the milliseconds since then in every case and,
-// when the benchmark dialog is shown, appends text + ms + " [ms]".
-void NBeginBench();
-void NEndBench(const QString& text, unsigned long& ms);
+// The end of a benchmark span that began at tick beginMs: the milliseconds since then, in every case; when
+// the benchmark dialog is shown, text + ms + " [ms]" is appended to it.
+uint64_t NEndBench(const QString& text, uint64_t beginMs);
 // Each element appended to the benchmark dialog when it is shown.
 void NAddBench(const std::vector<std::wstring>& lines);
 void NAddBench(const QString& text);

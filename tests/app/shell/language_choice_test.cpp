@@ -2,6 +2,9 @@
 
 #include "app/shell/language_choice.h"
 #include "app/strings/translation.h"
+#include "tests/app/support/ui_harness.h"
+
+#include <QTranslator>
 
 namespace {
 
@@ -45,6 +48,16 @@ TEST(LanguageChoice, AppliedToTheManager)
     EXPECT_TRUE(manager.TranslatePolish());
     NApplyLanguage(&manager, {TLanguageChoice::TranslationOff, vesk::NLANG_EN});
     EXPECT_FALSE(manager.DoTranslate());
+}
+
+TEST(LanguageChoice, QtsOwnTranslationIsInstalledOnlyWhereItExists)
+{
+    vesk::test::UiApp();
+    QObject owner;
+    EXPECT_TRUE(NInstallQtTranslation(&owner, QLocale(QLocale::German)));
+    EXPECT_EQ(owner.findChildren<QTranslator*>().size(), 1);
+    EXPECT_FALSE(NInstallQtTranslation(&owner, QLocale(QLocale::Hindi))) << "Qt has no Hindi translation";
+    EXPECT_EQ(owner.findChildren<QTranslator*>().size(), 1) << "a translation that failed to load is deleted";
 }
 
 } // namespace

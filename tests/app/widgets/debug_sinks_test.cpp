@@ -135,18 +135,17 @@ TEST_F(DebugSinks, LabelsAndFramesPerSecond)
 
 TEST_F(DebugSinks, BenchmarkSpanReturnsItsMillisecondsWithOrWithoutTheDialog)
 {
-    NBeginBench();
-    unsigned long ms = 99999;
-    NEndBench(QStringLiteral("merge "), ms);
-    EXPECT_LT(ms, 1000ul);
+    const uint64_t begin = vesk::NTick();
+    EXPECT_LT(NEndBench(QStringLiteral("merge "), begin), 1000u);
+    EXPECT_GE(NEndBench(QStringLiteral("merge "), begin - 250), 250u);
 
     NSetBenchLogView(&bench);
     bench.shown = false;
     NAddBench(QStringLiteral("hidden"));
-    NEndBench(QStringLiteral("hidden "), ms);
+    NEndBench(QStringLiteral("hidden "), begin);
     EXPECT_TRUE(bench.lines.isEmpty());
     bench.shown = true;
-    NEndBench(QStringLiteral("merge "), ms);
+    const uint64_t ms = NEndBench(QStringLiteral("merge "), begin - 5000);
     NAddBench(std::vector<std::wstring>{L"one", L"two"});
     EXPECT_EQ(bench.lines, (QStringList{QStringLiteral("merge %1 [ms]").arg(ms), QStringLiteral("one"),
                                         QStringLiteral("two")}));
