@@ -132,6 +132,10 @@ public:
     bool fileSaveAs();
     bool fileSaveTo(const QString& path, bool a, bool b, bool c);
 
+    // The undo-memory text the window title shows (kept by the Qt glue's title refresh).
+    const QString& UndoMemoryText() const { return mUndoMemoryText; }
+    void SetUndoMemoryText(const QString& text) { mUndoMemoryText = text; }
+
     void updateCanvasCaption();
     void updateStatusCaption();
     void updateSizeCache();
@@ -198,4 +202,5 @@ private:
     QScrollBar* mHScrollBar = nullptr;
     QScrollBar* mVScrollBar = nullptr;
     bool mScrollBarChanged = false;
+    QString mUndoMemoryText;
 };

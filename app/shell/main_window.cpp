@@ -77,13 +77,6 @@ void MainWindow::onTabletEnter(bool) {}
 
 void MainWindow::onTabletLeave() {}
 
-WidgetCanvas* MainWindow::AC()
-{
-    return nullptr;
-}
-
-void MainWindow::dovidUpdate(int) {}
-
 // Without an active canvas nothing is forbidden.
 bool MainWindow::isMenuForbidden()
 {

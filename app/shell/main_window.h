@@ -16,6 +16,7 @@
 
 #include "app/shell/data_folder.h"
 #include "app/widgets/main_services.h"
+#include "vesk/core/tick.h"
 
 class CDockPanelState;
 class CShellHost;
@@ -137,6 +138,25 @@ public:
     static void setDebugFps(int index, const QString& text, unsigned long ms);
     static void addBench(const std::vector<std::wstring>& lines);
 
+    // The open documents (main_window_refresh.cpp): every canvas of the document area in creation order,
+    // whether a canvas remembered earlier is still one of them, and a title refresh of all of them.
+    std::vector<WidgetCanvas*> Children() const;
+    bool Exists(const WidgetCanvas* canvas) const;
+    void updateAllChildTitle();
+
+    // Timers (main_window_timers.cpp): the tick bodies, which only timerEvent calls.
+    void timerFrequent();
+    void timerRefresh();
+    void timerAnts();
+    void timerScroll();
+    void timerAd();
+    // The spacing of the ants runs after a run that took costMs.
+    static uint64_t antsIntervalFor(uint64_t costMs);
+    uint64_t antsInterval() const { return m_antsInterval; }
+    // The clock of the ants spacing (null: NTick).
+    static void setTickSource(vesk::TTickSource clock);
+    bool resizedDuringTransform() const { return m_resizedDuringTransform; }
+
     // CMainServices
     QWidget* asWidget() override { return this; }
     WidgetCanvas* AC() override;
@@ -147,6 +167,11 @@ public:
     void AfterInitChildNonQvz(WidgetCanvas* canvas, const std::wstring& path) override;
     void AfterUndoRedo() override;
     void AfterEditLayer() override;
+    bool takeResizedDuringTransform() override;
+    bool isCentralProcessing() override;
+    bool showVormelButton() override;
+    bool showPixivButton() override;
+    bool hideBrushCursor() override;
     void addDebug(const QString& text) override;
     void addBench(const QString& text) override;
     void beginBench() override;
@@ -611,6 +636,16 @@ public Q_SLOTS:
     void onPathOp0(bool checked);
     void onPathOp1(bool checked);
 
+protected:
+    bool event(QEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
     void buildForm();
     void hideProjectMenu();
@@ -653,6 +688,21 @@ private:
         CDockPanelState* state;
     };
     std::vector<TDockPanel> m_dockPanels;
+
+    // Timers and events (main_window_timers.cpp).
+    int m_timerFrequent = 0;
+    int m_timerRefresh = 0;
+    int m_timerAnts = 0;
+    int m_timerScroll = 0;
+    int m_timerAd = 0;
+    bool m_firstShow = true;
+    // Compared only; an invalid non-null value at first, so that the first refresh counts as a change.
+    WidgetCanvas* m_lastCanvas = reinterpret_cast<WidgetCanvas*>(uintptr_t(1));
+    uint64_t m_antsLastTick = 0;
+    uint64_t m_antsInterval = 150;
+    bool m_resizedDuringTransform = false;
+    int m_gradIndex = 0;
+    bool m_layoutRequestSeen = false;
 };
 
 // The one main window, set at the very start of its constructor.
