@@ -18,7 +18,6 @@
 
 using namespace vesk;
 
-// dovidUpdate calls since start, for the debug line.
 uint32_t gDovidUpdateCount = 0;
 
 std::vector<TRefreshStep> NRefreshSteps(int flags, bool activeCanvas)

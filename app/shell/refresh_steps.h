@@ -3,7 +3,11 @@
 // them into these steps and runs each against the active canvas and the registered panels.
 #pragma once
 
+#include <cstdint>
 #include <vector>
+
+// dovidUpdate calls since start; only the debug line shows it.
+extern uint32_t gDovidUpdateCount;
 
 // The steps, in the order they can occur.
 #define VESK_REFRESH_STEPS(X)                                                                                \
