@@ -122,16 +122,17 @@ bool NBeginStartupLog(const TDataFolderPaths& paths, const TStartupLogInfo& info
     return abortFound;
 }
 
-bool NInitDataFolder(TDataFolderPaths& paths, const QString& base, const QString& oldBase,
-                     const TStartupLogInfo& info, const std::function<void()>& openDataFolder)
+void NInitDataFolder(TDataFolderPaths& paths, const QString& base, const QString& oldBase,
+                     const std::function<void()>& beginLog)
 {
+    // The folder may have gone since it was made; the marker and the log are written straight into it.
+    QDir().mkpath(base);
     paths.SetPaths(base, oldBase);
-    const bool abortFound = NBeginStartupLog(paths, info, openDataFolder);
+    if (beginLog) beginLog();
     vesk::CDovidLog::Begin("Mkpath");
     paths.MakeFolders();
     vesk::CDovidLog::End();
     vesk::CDovidLog::Log("");
     paths.AppendSlashes();
     paths.TellEngine();
-    return abortFound;
 }

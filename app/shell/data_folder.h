@@ -70,7 +70,8 @@ struct TStartupLogInfo
 bool NBeginStartupLog(const TDataFolderPaths& paths, const TStartupLogInfo& info,
                       const std::function<void()>& openDataFolder);
 
-// The whole data-folder step of the start-up: paths, the log's start, phase "Mkpath", the trailing "/",
-// the engine's folders. Returns whether the abort marker was found.
-bool NInitDataFolder(TDataFolderPaths& paths, const QString& base, const QString& oldBase,
-                     const TStartupLogInfo& info, const std::function<void()>& openDataFolder);
+// The whole data-folder step of the start-up: the paths, then beginLog (the start of the start-up log, which
+// needs the paths and must precede everything the log records), phase "Mkpath", the trailing "/" and the
+// engine's folders.
+void NInitDataFolder(TDataFolderPaths& paths, const QString& base, const QString& oldBase,
+                     const std::function<void()>& beginLog);

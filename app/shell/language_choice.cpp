@@ -21,6 +21,7 @@ TLanguageChoice Set(vesk::NLanguage language)
 TLanguageChoice Automatic(const QLocale& system)
 {
     switch (system.language()) {
+    case QLocale::C: // the POSIX locale of an unconfigured system shows English texts
     case QLocale::English:
         return {TLanguageChoice::TranslationOff, vesk::NLANG_EN};
     case QLocale::Bengali:

@@ -129,7 +129,8 @@ public:
     // The layer panel's magnification: 1.0, 1.25, 1.5, 2.0 for the indices 0 to 3, 1.0 for any other.
     static double layerUIMagOf(int index);
     double layerUIMag() const { return m_layerUIMag; }
-    // Diagnostics sinks (main_window_sinks.cpp).
+    // Diagnostics sinks (main_window_sinks.cpp). The auto-save service's status texts go to the status bar.
+    static void updateStautsAutoSave(const QString& text);
     static void addDebugMs(const QString& text, unsigned long ms);
     static void addDebugWM(const QString& text);
     static void addDebug(const std::vector<std::wstring>& lines);

@@ -1,6 +1,12 @@
 // The main window's diagnostics entry points: they only hand on to the sinks, which need no window state.
+#include "app/glue/vormel_qt.h"
 #include "app/shell/main_window.h"
 #include "app/widgets/debug_sinks.h"
+
+void MainWindow::updateStautsAutoSave(const QString& text)
+{
+    vesk::AQ()->updateStatusTitle(text);
+}
 
 void MainWindow::addDebugMs(const QString& text, unsigned long ms)
 {

@@ -3,7 +3,6 @@
 
 #include <QAction>
 #include <QDateTime>
-#include <QDir>
 #include <QDockWidget>
 #include <QLayout>
 #include <QLocale>
@@ -59,16 +58,8 @@ void MainWindow::initStartupDefaults()
 
 void MainWindow::initDataFolder()
 {
-    // The folder may have gone since the glue made it; the marker and the log are written straight into it.
-    QDir().mkpath(vesk::AQ()->dataFolder);
-    m_paths.SetPaths(vesk::AQ()->dataFolder, vesk::AQ()->settingsFolder);
-    initDovidLogEtc();
-    vesk::CDovidLog::Begin("Mkpath");
-    m_paths.MakeFolders();
-    vesk::CDovidLog::End();
-    vesk::CDovidLog::Log("");
-    m_paths.AppendSlashes();
-    m_paths.TellEngine();
+    NInitDataFolder(m_paths, vesk::AQ()->dataFolder, vesk::AQ()->settingsFolder,
+                    [this]() { initDovidLogEtc(); });
 }
 
 void MainWindow::initDovidLogEtc()

@@ -36,7 +36,10 @@ protected:
 
     bool Init()
     {
-        return NInitDataFolder(paths, base, base, info, [this]() { ++opened; });
+        bool found = false;
+        NInitDataFolder(paths, base, base,
+                        [&]() { found = NBeginStartupLog(paths, info, [this]() { ++opened; }); });
+        return found;
     }
 
     QTemporaryDir dir;

@@ -30,6 +30,7 @@ TEST(LanguageChoice, IndexAndSystemLocale)
         {0, "ja_JP", {C::SetLanguage, vesk::NLANG_JA}},
         {0, "en_US", {C::TranslationOff, vesk::NLANG_EN}},
         {0, "en_GB", {C::TranslationOff, vesk::NLANG_EN}},
+        {0, "C", {C::TranslationOff, vesk::NLANG_EN}},
         {0, "it_IT", {C::ManagerDefault, vesk::NLANG_EN}},
         {14, "de_DE", {C::Nothing, vesk::NLANG_EN}},
         {-1, "de_DE", {C::Nothing, vesk::NLANG_EN}},

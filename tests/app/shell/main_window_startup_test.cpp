@@ -206,6 +206,13 @@ TEST_F(MainWindowStartup, UndoCutAndLayerMagnificationAreClamped)
     EXPECT_EQ(window.layerUIMag(), 1.0);
 }
 
+TEST_F(MainWindowStartup, AutoSaveStatusTextWaitsForTheStatusBar)
+{
+    MainWindow::updateStautsAutoSave(QStringLiteral("Auto-saving 40%"));
+    EXPECT_EQ(vesk::AQ()->statusText, QStringLiteral("Auto-saving 40%"));
+    EXPECT_TRUE(vesk::AQ()->statusChanged);
+}
+
 TEST_F(MainWindowStartup, EmptyTextsLeaveMenusAndActions)
 {
     QAction action(QStringLiteral("Save"));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -88,6 +89,10 @@ TEST_F(Progress, CancelDialogOnlyInCancellableSpansAfterFiveSeconds)
     EXPECT_FALSE(widget->Dialog()->isVisible());
     EXPECT_TRUE(ReportAt(5001));
     EXPECT_TRUE(widget->Dialog()->isVisible());
+    EXPECT_TRUE(widget->Dialog()->isModal());
+    auto* label = widget->Dialog()->findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("The process is taking longer than usual..."));
     AfterQtProgress();
     EXPECT_FALSE(widget->Dialog()->isVisible());
 }
