@@ -12,6 +12,7 @@
 #include "engine/document/engine.h"
 #include "engine/view/view.h"
 #include "vesk/image/image_view.h"
+#include "vesk/raster/view_overlay.h"
 
 namespace vesk {
 
@@ -89,6 +90,28 @@ bool VormelCanvas::QtCheckRepaint(QWidget* widget)
     }
     dirty.Clear();
     return true;
+}
+
+size_t VormelCanvas::QtDrawLines(QPainter* painter) const
+{
+    const CViewDrawCommand c = ViewDrawCommand()->Get();
+    if (!painter) return c.Size();
+    const double r = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    auto pen = [](TBpp32 color) { return QPen(QColor(color.r, color.g, color.b, 255)); };
+    auto at = [r](int v) { return int(v / r); };
+    for (const TViewDrawLine& l : c.lines) {
+        painter->setPen(pen(l.color));
+        painter->drawLine(at(l.x1), at(l.y1), at(l.x2), at(l.y2));
+    }
+    for (const TViewDrawEllipse& e : c.ellipses) {
+        painter->setPen(pen(e.color));
+        painter->drawEllipse(at(e.left), at(e.top), at(e.right - e.left), at(e.bottom - e.top));
+    }
+    for (const TViewDrawPixel& p : c.pixels) {
+        painter->setPen(pen(p.color));
+        painter->drawPoint(at(p.x), at(p.y));
+    }
+    return c.Size();
 }
 
 } // namespace vesk

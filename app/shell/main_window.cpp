@@ -3,8 +3,11 @@
 #include <QAction>
 #include <QMenu>
 
+#include "app/glue/vormel_qt.h"
 #include "app/shell/main_window_form.h"
 #include "app/shell/shell_globals.h"
+#include "app/widgets/debug_sinks.h"
+#include "engine/base/dovid_log.h"
 #include "vesk/core/tick.h"
 
 MainWindow* gMainWindow = nullptr;
@@ -16,11 +19,37 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_ui(new MainWind
     NSetMainServices(this);
     buildForm();
     hideProjectMenu();
-    InitConnect();
+    initStartupDefaults();
+    initDataFolder();
+    vesk::CDovidLog::Begin("Init MainWindow");
+    initLocale();
+    initDockCorners();
+    initCentral();
+    startupPhase("openSettingsBrushSize");
+    startupPhase("InitAction");
+    startupPhase("InitToolbar");
+    startupPhase("InitWidgets");
+    startupPhase("Init etc", [this]() { InitConnect(); });
+    startupPhase("Register Widgets", [this]() { registerWidgets(); });
+    startupPhase("System Settings", [this]() { initSystemSettings(); });
+    startupPhase("SetCurrentBrush");
+    startupPhase("openSettings", [this]() { openWindowSettings(); });
+    startupPhase("openSettingsBrush");
+    startupPhase("openSettingsBrushGroup");
+    startupPhase("openSettingsColorPalette");
+    startupPhase("openSettingsColorHistory");
+    startupPhase("Shortcut");
+    startupPhase("Grads");
+    initCurveImages();
+    vesk::AQ()->InitColorProfiles();
+    initToolBarSpacing();
+    vesk::CDovidLog::End();
+    vesk::CDovidLog::Close();
 }
 
 MainWindow::~MainWindow()
 {
+    releaseStartup();
     delete m_ui;
     m_ui = nullptr;
     // A later window (tests make several) must not find this one.
@@ -48,13 +77,6 @@ void MainWindow::onTabletEnter(bool) {}
 
 void MainWindow::onTabletLeave() {}
 
-WidgetCanvas* MainWindow::AC()
-{
-    return nullptr;
-}
-
-void MainWindow::dovidUpdate(int) {}
-
 // Without an active canvas nothing is forbidden.
 bool MainWindow::isMenuForbidden()
 {
@@ -71,17 +93,22 @@ void MainWindow::AfterUndoRedo() {}
 
 void MainWindow::AfterEditLayer() {}
 
-// The debug and benchmark dialogs do not exist yet, so the sinks have nowhere to write.
-void MainWindow::addDebug(const QString&) {}
+void MainWindow::addDebug(const QString& text)
+{
+    NAddDebug(text);
+}
 
-void MainWindow::addBench(const QString&) {}
+void MainWindow::addBench(const QString& text)
+{
+    NAddBench(text);
+}
 
 void MainWindow::beginBench()
 {
     gBeginBenchMs = vesk::NTick();
 }
 
-void MainWindow::endBench(const QString&, uint64_t& elapsedMs)
+void MainWindow::endBench(const QString& text, uint64_t& elapsedMs)
 {
-    elapsedMs = vesk::NTick() - gBeginBenchMs;
+    elapsedMs = NEndBench(text, gBeginBenchMs);
 }

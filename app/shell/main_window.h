@@ -10,11 +10,23 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "app/shell/data_folder.h"
 #include "app/widgets/main_services.h"
+#include "vesk/core/tick.h"
 
+class CDockPanelState;
+class CShellHost;
 class MainWindowForm;
+class QAction;
+class QDockWidget;
+class QMenu;
+class QSettings;
+class WidgetCentral;
+class WindowStateManager;
 
 // The controls of the undo bar and the tool option bars that the action wiring connects; the code that
 // builds the bars registers each with MainWindow::setBarControl.
@@ -88,6 +100,64 @@ public:
     void onTabletEnter(bool eraser);
     void onTabletLeave();
 
+    // Start-up (main_window_startup.cpp).
+    void initDataFolder();
+    void initDovidLogEtc();
+    const TDataFolderPaths& paths() const { return m_paths; }
+    bool abortMarkerFound() const { return m_abortMarkerFound; }
+    WidgetCentral* Central() const { return m_central; }
+    WindowStateManager* windowState() const { return m_windowState; }
+    QSettings* settings() const { return m_settings; }
+    int languageIndex() const { return m_languageIndex; }
+    // The dock panels in their fixed order, each with its hidden and frozen flags, as they are created.
+    void registerDockPanel(QDockWidget* dock, CDockPanelState* state);
+    // Small window helpers.
+    QString Str(int id) const;
+    static void sMenu(QMenu* menu, const QString& text);
+    static void sAction(QAction* action, const QString& text);
+    QString PalettePath(int i) const;
+    void initWindowSettings();
+    void setWidgetsVisible(bool visible);
+    void restoreWidgetsTabState();
+    void applyTabletSettings();
+    void applyUndoCut();
+    void applyLayerUIMag();
+    int undoCutIndex() const { return m_undoCutIndex; }
+    void setUndoCutIndex(int index) { m_undoCutIndex = index; }
+    int layerUIMagIndex() const { return m_layerUIMagIndex; }
+    void setLayerUIMagIndex(int index) { m_layerUIMagIndex = index; }
+    // The layer panel's magnification: 1.0, 1.25, 1.5, 2.0 for the indices 0 to 3, 1.0 for any other.
+    static double layerUIMagOf(int index);
+    double layerUIMag() const { return m_layerUIMag; }
+    // Diagnostics sinks (main_window_sinks.cpp). The auto-save service's status texts go to the status bar.
+    static void updateStautsAutoSave(const QString& text);
+    static void addDebugMs(const QString& text, unsigned long ms);
+    static void addDebugWM(const QString& text);
+    static void addDebug(const std::vector<std::wstring>& lines);
+    static void addDebugMerge(const std::vector<std::string>& lines);
+    static void setDebug(int index, const QString& text);
+    static void setDebugFps(int index, const QString& text, unsigned long ms);
+    static void addBench(const std::vector<std::wstring>& lines);
+
+    // The open documents (main_window_refresh.cpp): every canvas of the document area in creation order,
+    // whether a canvas remembered earlier is still one of them, and a title refresh of all of them.
+    std::vector<WidgetCanvas*> Children() const;
+    bool Exists(const WidgetCanvas* canvas) const;
+    void updateAllChildTitle();
+
+    // Timers (main_window_timers.cpp): the tick bodies, which only timerEvent calls.
+    void timerFrequent();
+    void timerRefresh();
+    void timerAnts();
+    void timerScroll();
+    void timerAd();
+    // The spacing of the ants runs after a run that took costMs.
+    static uint64_t antsIntervalFor(uint64_t costMs);
+    uint64_t antsInterval() const { return m_antsInterval; }
+    // The clock of the ants spacing (null: NTick).
+    static void setTickSource(vesk::TTickSource clock);
+    bool resizedDuringTransform() const { return m_resizedDuringTransform; }
+
     // CMainServices
     QWidget* asWidget() override { return this; }
     WidgetCanvas* AC() override;
@@ -98,6 +168,11 @@ public:
     void AfterInitChildNonQvz(WidgetCanvas* canvas, const std::wstring& path) override;
     void AfterUndoRedo() override;
     void AfterEditLayer() override;
+    bool takeResizedDuringTransform() override;
+    bool isCentralProcessing() override;
+    bool showVormelButton() override;
+    bool showPixivButton() override;
+    bool hideBrushCursor() override;
     void addDebug(const QString& text) override;
     void addBench(const QString& text) override;
     void beginBench() override;
@@ -562,6 +637,16 @@ public Q_SLOTS:
     void onPathOp0(bool checked);
     void onPathOp1(bool checked);
 
+protected:
+    bool event(QEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
     void buildForm();
     void hideProjectMenu();
@@ -571,6 +656,54 @@ private:
     MainWindowForm* m_ui = nullptr;
     int m_connectFailures = 0;
     std::array<QObject*, int(TBarControl::Count)> m_barControls{};
+
+    // Start-up steps, in constructor order (main_window_startup.cpp). A phase is a named, timed block of
+    // the start-up log; a phase whose work is not built yet still logs, in its place.
+    void startupPhase(const char* name, const std::function<void()>& work = {});
+    void initStartupDefaults();
+    void initLocale();
+    void initDockCorners();
+    void initCentral();
+    void registerWidgets();
+    void initSystemSettings();
+    void openWindowSettings();
+    void initCurveImages();
+    void initToolBarSpacing();
+    void releaseStartup();
+
+    TDataFolderPaths m_paths;
+    bool m_abortMarkerFound = false;
+    int m_languageIndex = 0;
+    int m_tabletApi = -1;
+    int m_undoCutIndex = 0;
+    int m_layerUIMagIndex = 0;
+    double m_layerUIMag = 1.0;
+    QSettings* m_settings = nullptr;
+    QSettings* m_langSettings = nullptr;
+    WindowStateManager* m_windowState = nullptr;
+    WidgetCentral* m_central = nullptr;
+    CShellHost* m_host = nullptr; // owned; freed by releaseStartup
+    struct TDockPanel
+    {
+        QDockWidget* dock;
+        CDockPanelState* state;
+    };
+    std::vector<TDockPanel> m_dockPanels;
+
+    // Timers and events (main_window_timers.cpp).
+    int m_timerFrequent = 0;
+    int m_timerRefresh = 0;
+    int m_timerAnts = 0;
+    int m_timerScroll = 0;
+    int m_timerAd = 0;
+    bool m_firstShow = true;
+    // Compared only; an invalid non-null value at first, so that the first refresh counts as a change.
+    WidgetCanvas* m_lastCanvas = reinterpret_cast<WidgetCanvas*>(uintptr_t(1));
+    uint64_t m_antsLastTick = 0;
+    uint64_t m_antsInterval = 150;
+    bool m_resizedDuringTransform = false;
+    int m_gradIndex = 0;
+    bool m_layoutRequestSeen = false;
 };
 
 // The one main window, set at the very start of its constructor.

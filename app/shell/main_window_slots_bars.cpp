@@ -1,5 +1,6 @@
 // The slots of the tool option bars' controls. A command whose work is not built yet does
 // nothing, as a refused command does.
+#include "app/glue/vormel_manager.h"
 #include "app/shell/main_window.h"
 
 void MainWindow::updateBrushPreview() {}
@@ -48,4 +49,7 @@ void MainWindow::onLiquifyDone(bool) {}
 
 void MainWindow::onPathOp0(bool) {}
 
-void MainWindow::onPathOp1(bool) {}
+void MainWindow::onPathOp1(bool)
+{
+    vesk::AM()->Tool()->SetPathLayerSelect();
+}

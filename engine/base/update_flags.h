@@ -29,7 +29,8 @@ namespace vesk {
     X(LAYERACTIVE, 0x20000)                                                                                  \
     X(CHILD_SCROLL, 0x40000)                                                                                 \
     X(CHILD_LAYERPREVIEW, 0x80000)                                                                           \
-    X(BRUSHCONTROLFIXED, 0x100000)
+    X(BRUSHCONTROLFIXED, 0x100000)                                                                           \
+    X(ONIONPLAY, 0x200000)
 
 enum DovidUpdateFlag : int32_t {
 #define VESK_DOVID_UPDATE_ENUM(name, bit) DOVID_UPDATE_##name = bit,

@@ -9,8 +9,8 @@ namespace vesk {
 
 TAutoSaveFileNames AutoSaveFileNames(const nstring& folder, uint64_t creationStamp)
 {
-    // The stamp's low 32 bits, read as signed: what crash recovery parses the names back with.
-    const nstring stamp = to_nstring(std::to_string(int32_t(uint32_t(creationStamp))));
+    // The stamp's low 32 bits, unsigned, as the canvas names its auto-save folder entries.
+    const nstring stamp = to_nstring(std::to_string(uint32_t(creationStamp)));
     nstring base = folder;
     if (!base.empty() && base.back() != nchar('/')) base += nchar('/');
     base += stamp;

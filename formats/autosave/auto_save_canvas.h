@@ -21,7 +21,8 @@ class PXVSaveInfo;
 struct PXVOpenInfo;
 
 // The two files of a document's auto-save in the auto-save folder, both named by the document's creation
-// stamp written in decimal as a signed 32-bit number.
+// stamp written in decimal as an unsigned 32-bit number
+// (its low 32 bits).
 struct TAutoSaveFileNames
 {
     nstring autoSavePath; // the page store: stamp + "_auto_save.qvz"

@@ -112,7 +112,7 @@ struct TFixture
     }
 };
 
-TEST(AutoSaveFileNames, CreationStampInSigned32BitDecimal)
+TEST(AutoSaveFileNames, CreationStampInUnsigned32BitDecimal)
 {
     struct TCase
     {
@@ -120,9 +120,9 @@ TEST(AutoSaveFileNames, CreationStampInSigned32BitDecimal)
         const char* name;
     };
     const TCase cases[] = {
-        {1766239200, "1766239200"},  {0x7FFFFFFF, "2147483647"},
-        {0x80000000, "-2147483648"}, // past 2038 the name turns negative, as recovery reads it back
-        {0xFFFFFFFF, "-1"},          {0x100000005ull, "5"},
+        {1766239200, "1766239200"}, {0x7FFFFFFF, "2147483647"},
+        {0x80000000, "2147483648"}, // past 2038 the name stays positive
+        {0xFFFFFFFF, "4294967295"}, {0x100000005ull, "5"},
     };
     for (const TCase& c : cases) {
         const TAutoSaveFileNames n = AutoSaveFileNames(utf8_to_nstring("/data/autosave/"), c.stamp);

@@ -1,0 +1,206 @@
+// The window of one open document inside a sub-window of the main window's document area. It owns the
+// document's canvas controller and that controller's input thread, the two scroll bars, the overlay-button
+// images and the mouse cursors; two timers of its own keep the UI thread in step with the input thread
+// (20 ms) and with the controller's timed work (100 ms). Painting copies the controller's view image and
+// draws the brush-size circle over it; the cursor follows the kind the controller chooses.
+//
+// Several windows may show one document: the second and later are built over the existing document, whose
+// reference count the manager keeps. Everything here runs on the UI thread.
+#pragma once
+
+#include <QCursor>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "vesk/core/base.h"
+#include "vesk/geometry/rect.h"
+#include "vesk/image/image32.h"
+
+class QMouseEvent;
+class QPainter;
+class QScrollBar;
+
+namespace vesk {
+class VormelCanvas;
+class VormelCanvasThread;
+class VormelData;
+} // namespace vesk
+
+// What the cursor table gives a cursor kind: an image of the table or a standard shape.
+struct TCanvasCursor
+{
+    std::string image; // resource name without folder and suffix; empty for a shape
+    Qt::CursorShape shape = Qt::ArrowCursor;
+};
+
+// The cursor of a controller's cursor kind: anchorIndex is the transform corner for kind 56, handDown
+// whether the view's navigation has its button down (kinds 18 and 19), rightHanded picks the brush family's
+// images. Unlisted kinds give the arrow.
+TCanvasCursor CanvasCursorFor(int kind, int anchorIndex, bool handDown, bool rightHanded);
+// The kind in decimal, with a word for the few the debug lines name.
+QString CursorStr(int kind);
+// A cursor from ":/images_cursor/" + name: at a UI magnification of 2 or more the "_x2" image with the hot
+// spot scaled by the magnification (truncated), else the 1x image and hot spot.
+QCursor MyCursor(const QString& name, int hotX, int hotY);
+
+// The controller's touch type of a mouse event: 5 right button, 4 middle, 3 otherwise.
+int GetTouchType(const QMouseEvent* event);
+
+// The diameter of the brush-size circle: size x zoom rounded half away from zero, then made odd.
+int CanvasBrushDiameter(double size, double zoom);
+
+class WidgetCanvas : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // With null, a new empty document in a free slot of the shared manager (callers check CanCreateData);
+    // with a document, a further view of it.
+    explicit WidgetCanvas(QWidget* parent, vesk::VormelData* data = nullptr);
+    ~WidgetCanvas() override;
+
+    static QString Str(int id);
+
+    vesk::VormelCanvas* Canvas() const { return mCanvas.get(); }
+    vesk::VormelCanvasThread* Thread() const { return mThread.get(); }
+
+    // Set by the main window once the widget is in its sub-window and the file name is set.
+    bool mReady = false;
+    // Set by every pointer move over the widget; the brush-size circle waits for it.
+    bool mPointerMoved = false;
+    uint64_t mLapseStartMs = 0;
+    // The pointer in logical widget pixels, written by the move handler.
+    double mBrushPosX = 0, mBrushPosY = 0;
+    // The document counts as changed although its history says otherwise (a resumed auto-save).
+    bool mEdited = false;
+
+    // Re-layout of scroll bars, view and overlay buttons.
+    void onResize();
+
+    // Repaint entry points.
+    void onUpdate();
+    void checkRepaint();
+    void onUpdateDirty();
+    void onUpdateAnts();
+    void onUpdateOperating();
+    void onUpdateDebug();
+    void onBrushSizeCenter(double size);
+    void onBrushSizeCursorForce();
+    void onBrushSizeCursor();
+    bool showBrushSize();
+    int brushSize() const;
+    void drawBrushSize(QPainter& painter, bool centre);
+
+    // Cursors.
+    void LoadCursorKV();
+    void updateCursorForce();
+    bool updateCursor();
+    void updateCursorPos();
+    int CursorKind() const { return mCursorKind; }
+    QPoint CursorLocalPos() const { return mCursorLocalPos; }
+    QPoint CursorGlobalPos() const { return mCursorGlobalPos; }
+    bool CursorOnCanvas() const { return mCursorOnCanvas; }
+
+    void onNetworkAnimation();
+    void onTimelapseAnimation();
+
+    // The document.
+    bool IsEdited() const;
+    bool LastVDReference() const;
+    void FreeAC();
+    uint64_t DocumentId() const;
+
+    // Auto-save files: the id in decimal (low 32 bits, unsigned), the two paths, and their disposal.
+    QString AutoSaveFolder() const;
+    void AutoSavePath(vesk::nstring& qvzPath, vesk::nstring& pathFile) const;
+    void CleanAutoSavePath(vesk::nstring& qvzPath, vesk::nstring& pathFile);
+    void DisableAutoSave();
+    void MoveAutoSaveQvzToBackup();
+    bool AutoSaveEnabled() const { return mAutoSaveEnabled; }
+
+    // Saving: through save-as for untitled and QVZ documents. Until the save paths exist it reports
+    // failure, so a close that asked to save keeps the window open.
+    bool fileSave();
+    bool fileSaveAs();
+    bool fileSaveTo(const QString& path, bool a, bool b, bool c);
+
+    // The undo-memory text the window title shows (kept by the Qt glue's title refresh).
+    const QString& UndoMemoryText() const { return mUndoMemoryText; }
+    void SetUndoMemoryText(const QString& text) { mUndoMemoryText = text; }
+
+    void updateCanvasCaption();
+    void updateStatusCaption();
+    void updateSizeCache();
+    void updateSizeCacheForce();
+
+    // The view size last handed to the controller, in device pixels.
+    int ViewDeviceWidth() const { return mViewDeviceWidth; }
+    int ViewDeviceHeight() const { return mViewDeviceHeight; }
+    QScrollBar* HScrollBar() const { return mHScrollBar; }
+    QScrollBar* VScrollBar() const { return mVScrollBar; }
+    int CoarseTimerId() const { return mCoarseTimerId; }
+
+    // The path the clock of new document ids reads (null: the wall clock in seconds). For tests.
+    using TSecondsClock = uint64_t (*)();
+    static void SetIdClock(TSecondsClock clock);
+
+Q_SIGNALS:
+    void closed(WidgetCanvas* canvas);
+
+public Q_SLOTS:
+    void timerBrush();
+    void onScrollBarMoved(int value);
+    void onScrollBarReleased();
+    void onScrollAction(int action);
+    void scrollBarChanged();
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void InitData(vesk::VormelData* data);
+    void AssignDocumentId();
+    void paintEventDebug(QPaintEvent* event);
+    QString debugRect(const QString& label, int x, int y, int w, int h) const;
+    void applyScrollBars();
+    void endLapseAfterClose();
+
+    // The thread's destructor asks it to stop and waits; it runs before the controller goes.
+    struct TThreadDeleter
+    {
+        void operator()(vesk::VormelCanvasThread* thread) const;
+    };
+    std::unique_ptr<vesk::VormelCanvas> mCanvas;
+    std::unique_ptr<vesk::VormelCanvasThread, TThreadDeleter> mThread;
+    int mViewDeviceWidth = 0, mViewDeviceHeight = 0;
+    int mCoarseTimerId = 0;
+    QTimer mBrushTimer;
+    bool mAutoSaveEnabled = true;
+    vesk::CImage32 mShareButtonImage, mPixivButtonImage, mLapseIndicatorImage;
+    QPoint mCursorGlobalPos, mCursorLocalPos;
+    bool mCursorOnCanvas = false;
+    int mCursorKind = -1;
+    bool mCursorMouseDown = false;
+    bool mCurveUiHover = false;
+    bool mBrushCircleCentre = false;
+    double mBrushCircleCentreSize = 0;
+    vesk::NRECT mBrushCircleRect;
+    std::map<std::string, QCursor> mCursors;
+    QScrollBar* mHScrollBar = nullptr;
+    QScrollBar* mVScrollBar = nullptr;
+    bool mScrollBarChanged = false;
+    QString mUndoMemoryText;
+};

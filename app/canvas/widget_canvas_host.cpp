@@ -1,0 +1,157 @@
+// The canvas widget's calls into the rest of the program.
+#include "app/canvas/widget_canvas_host.h"
+
+#include <QDir>
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+#include "app/canvas/widget_canvas.h"
+#include "app/glue/vormel_canvas_thread.h"
+#include "app/glue/vormel_qt.h"
+#include "app/widgets/app_resources.h"
+#include "app/widgets/debug_sinks.h"
+#include "app/widgets/main_services.h"
+#include "vesk/core/string_convert.h"
+
+using namespace vesk;
+
+void NInitCanvasResources()
+{
+    NInitAppResources();
+}
+
+void NCanvasDovidUpdate(int flags)
+{
+    if (CMainServices* m = MainServices()) m->dovidUpdate(flags);
+}
+void NCanvasAddDebug(const QString& line)
+{
+    NAddDebug(line);
+}
+void NCanvasAddBench(const QString& line)
+{
+    NAddBench(line);
+}
+void NCanvasSetDebug(int line, const QString& text)
+{
+    NSetDebug(line, text);
+}
+bool NCanvasTakeResizedDuringTransform()
+{
+    CMainServices* m = MainServices();
+    return m && m->takeResizedDuringTransform();
+}
+bool NCanvasCentralProcessing()
+{
+    CMainServices* m = MainServices();
+    return m && m->isCentralProcessing();
+}
+bool NCanvasSetting(TCanvasSetting setting)
+{
+    CMainServices* m = MainServices();
+    switch (setting) {
+    case TCanvasSetting::ShowVormelButton:
+        return !m || m->showVormelButton();
+    case TCanvasSetting::ShowPixivButton:
+        return !m || m->showPixivButton();
+    case TCanvasSetting::HideBrushCursor:
+        return m && m->hideBrushCursor();
+    }
+    return false;
+}
+void NCanvasShareButton(int) {}
+
+void NCanvasUpdateWindowTitle(WidgetCanvas* canvas)
+{
+    AQ()->updateWindowTitle(canvas);
+}
+void NCanvasUpdateStatusTitle()
+{
+    AQ()->updateStatusTitle();
+}
+void NCanvasSetFpsMs(int ms)
+{
+    AQ()->setFpsMs(uint64_t(std::max(ms, 0)));
+}
+nstring NCanvasAutoSaveFolder()
+{
+    return utf8_to_nstring(AQ()->autosaveFolder.toStdString());
+}
+nstring NCanvasBackupFolder()
+{
+    return utf8_to_nstring(AQ()->autosaveBackupFolder.toStdString());
+}
+
+void NCanvasMoveToBackup(const nstring& path)
+{
+    const QString folder = QString::fromStdString(nstring_to_utf8(NCanvasBackupFolder()));
+    if (folder.isEmpty() || !QDir().mkpath(folder)) return;
+    const QString from = QString::fromStdString(nstring_to_utf8(path));
+    const QString to = QDir(folder).filePath(QFileInfo(from).fileName());
+    if (QFileInfo::exists(to)) QFile::remove(to);
+    QFile::rename(from, to);
+}
+
+VormelCanvasThread* NCanvasThreadCreate(VormelCanvas* canvas)
+{
+    // The thread starts itself on its first queued event.
+    auto* t = new VormelCanvasThread();
+    t->Set(canvas);
+    return t;
+}
+void NCanvasThreadDelete(VormelCanvasThread* thread)
+{
+    delete thread;
+}
+bool NCanvasThreadEnabled(const VormelCanvasThread* thread)
+{
+    return thread && thread->Enabled();
+}
+bool NCanvasThreadProcessing(const VormelCanvasThread* thread)
+{
+    return thread && thread->Processing();
+}
+bool NCanvasThreadDone(const VormelCanvasThread* thread)
+{
+    return thread && thread->Done();
+}
+void NCanvasThreadSetDone(VormelCanvasThread* thread, bool done)
+{
+    if (thread) thread->SetDone(done);
+}
+bool NCanvasThreadBrushing(const VormelCanvasThread* thread)
+{
+    return thread && thread->Brushing();
+}
+int NCanvasThreadDovidUpdate(const VormelCanvasThread* thread)
+{
+    return thread ? thread->DovidUpdate() : 0;
+}
+int NCanvasThreadQueueIndex(const VormelCanvasThread* thread)
+{
+    return thread ? int(thread->QueueIndex()) : 0;
+}
+int NCanvasThreadQueueSize(const VormelCanvasThread* thread)
+{
+    return thread ? int(thread->QueueSize()) : 0;
+}
+
+void WidgetCanvas::TThreadDeleter::operator()(VormelCanvasThread* thread) const
+{
+    NCanvasThreadDelete(thread);
+}
+
+void NCanvasAfterInitialize(WidgetCanvas*) {}
+bool NCanvasSaveAs(WidgetCanvas*)
+{
+    return false;
+}
+bool NCanvasSaveTo(WidgetCanvas*, const QString&, bool, bool, bool)
+{
+    return false;
+}
+void NCanvasLapseTick(WidgetCanvas*) {}
+void NCanvasLapseEndAfterClose(WidgetCanvas*) {}
+void NCanvasCancelPattern() {}

@@ -1,0 +1,65 @@
+// What the canvas widget asks of the program around it: the main window's refresh, sinks and settings,
+// the Qt glue's folders and titles, the input thread, and the hooks of the saving, time-lapse and pattern
+// parts. Gathered here so that the widget's own code reads as its steps; a step whose part is not in the
+// program yet does nothing (a save then reports failure).
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+#include "vesk/core/base.h"
+
+class WidgetCanvas;
+
+namespace vesk {
+class VormelCanvas;
+class VormelCanvasThread;
+} // namespace vesk
+
+// The application's resources (cursor and button images); safe to call more than once.
+void NInitCanvasResources();
+
+// The main window.
+void NCanvasDovidUpdate(int flags);
+void NCanvasAddDebug(const QString& line);
+void NCanvasAddBench(const QString& line);
+void NCanvasSetDebug(int line, const QString& text);
+// Reads and clears the main window's resized-during-transform flag.
+bool NCanvasTakeResizedDuringTransform();
+// The document area runs a progress span.
+bool NCanvasCentralProcessing();
+enum class TCanvasSetting { ShowVormelButton, ShowPixivButton, HideBrushCursor };
+bool NCanvasSetting(TCanvasSetting setting);
+// The share (0) and pixiv (1) overlay buttons of the active canvas.
+void NCanvasShareButton(int which);
+
+// The Qt glue: titles, frame time and the auto-save folders ("autosave/" and "autosave_backup/" of the
+// data folder, each ending in a separator; empty while there is no data folder).
+void NCanvasUpdateWindowTitle(WidgetCanvas* canvas);
+void NCanvasUpdateStatusTitle();
+void NCanvasSetFpsMs(int ms);
+vesk::nstring NCanvasAutoSaveFolder();
+vesk::nstring NCanvasBackupFolder();
+// Moves an auto-save file into the backup folder.
+void NCanvasMoveToBackup(const vesk::nstring& path);
+
+// The input thread of a controller.
+vesk::VormelCanvasThread* NCanvasThreadCreate(vesk::VormelCanvas* canvas);
+void NCanvasThreadDelete(vesk::VormelCanvasThread* thread);
+bool NCanvasThreadEnabled(const vesk::VormelCanvasThread* thread);
+bool NCanvasThreadProcessing(const vesk::VormelCanvasThread* thread);
+bool NCanvasThreadDone(const vesk::VormelCanvasThread* thread);
+void NCanvasThreadSetDone(vesk::VormelCanvasThread* thread, bool done);
+bool NCanvasThreadBrushing(const vesk::VormelCanvasThread* thread);
+int NCanvasThreadDovidUpdate(const vesk::VormelCanvasThread* thread);
+int NCanvasThreadQueueIndex(const vesk::VormelCanvasThread* thread);
+int NCanvasThreadQueueSize(const vesk::VormelCanvasThread* thread);
+
+// Hooks of the opening, saving, time-lapse and pattern parts.
+void NCanvasAfterInitialize(WidgetCanvas* canvas);
+bool NCanvasSaveAs(WidgetCanvas* canvas);
+bool NCanvasSaveTo(WidgetCanvas* canvas, const QString& path, bool a, bool b, bool c);
+void NCanvasLapseTick(WidgetCanvas* canvas);
+void NCanvasLapseEndAfterClose(WidgetCanvas* canvas);
+void NCanvasCancelPattern();

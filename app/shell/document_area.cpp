@@ -1,0 +1,86 @@
+#include "app/shell/document_area.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "app/glue/vormel_host.h"
+#include "app/glue/vormel_manager.h"
+#include "app/glue/vormel_qt.h"
+#include "app/widgets/debug_sinks.h"
+#include "app/widgets/progress.h"
+
+namespace {
+
+constexpr int kAreaStretch = 100;
+constexpr int kPanelStretch = 1;
+
+} // namespace
+
+WidgetCentral::WidgetCentral(QWidget* parent) : QWidget(parent)
+{
+    mdiArea = new QMdiArea;
+    mdiArea->setViewMode(QMdiArea::TabbedView);
+    progress = new WidgetProcessing;
+    progress->hide();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(mdiArea, kAreaStretch);
+    layout->addWidget(progress, kPanelStretch);
+    setAcceptDrops(true);
+    NSetWidgetProcessing(progress);
+}
+
+WidgetCentral::~WidgetCentral()
+{
+    if (GetWidgetProcessing() == progress) NSetWidgetProcessing(nullptr);
+}
+
+bool WidgetCentral::Processing() const
+{
+    return progress->Processing();
+}
+
+QMdiSubWindow* WidgetCentral::ActiveSubWindow() const
+{
+    return mdiArea->currentSubWindow();
+}
+
+void WidgetCentral::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (!ActiveSubWindow()) Q_EMIT fileOpenRequested();
+    event->accept();
+}
+
+void WidgetCentral::dragEnterEvent(QDragEnterEvent* event)
+{
+    event->acceptProposedAction();
+}
+
+void WidgetCentral::dropEvent(QDropEvent* event)
+{
+    OpenDropped(event->mimeData());
+    event->acceptProposedAction();
+}
+
+void WidgetCentral::OpenDropped(const QMimeData* data)
+{
+    if (!data || !data->hasUrls()) return;
+    for (const QUrl& url : data->urls()) {
+        if (!vesk::AM()->CanCreateData()) break;
+        const QString local = url.toLocalFile();
+        NAddDebug(url.path(QUrl::FullyDecoded));
+        NAddDebug(local);
+        // Only files of this machine are opened; anything else is never fetched.
+        if (local.isEmpty()) continue;
+        Q_EMIT fileDropped(local);
+    }
+    vesk::CVormelHost* host = vesk::gVormelQt ? vesk::gVormelQt->Host() : nullptr;
+    if (host && host->ActiveCanvas()) host->ResizeCanvasView(host->ActiveCanvas());
+}

@@ -1,0 +1,97 @@
+#include "app/shell/shell_host.h"
+
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStatusBar>
+
+#include "app/canvas/widget_canvas.h"
+#include "app/shell/document_area.h"
+#include "app/widgets/debug_sinks.h"
+
+QList<QMdiSubWindow*> CShellHost::SubWindows() const
+{
+    return central ? central->mdiArea->subWindowList(QMdiArea::CreationOrder) : QList<QMdiSubWindow*>();
+}
+
+QWidget* CShellHost::CanvasOf(QMdiSubWindow* sub) const
+{
+    return sub ? sub->widget() : nullptr;
+}
+
+QWidget* CShellHost::ActiveCanvas() const
+{
+    return central ? CanvasOf(central->ActiveSubWindow()) : nullptr;
+}
+
+QString CShellHost::WindowTitle(QMdiSubWindow* sub) const
+{
+    return sub ? sub->windowTitle() : QString();
+}
+
+void CShellHost::SetWindowTitle(QMdiSubWindow* sub, const QString& title)
+{
+    if (sub) sub->setWindowTitle(title);
+}
+
+vesk::VormelCanvas* CShellHost::Controller(QWidget* canvas) const
+{
+    auto* c = qobject_cast<WidgetCanvas*>(canvas);
+    return c ? c->Canvas() : nullptr;
+}
+
+QString CShellHost::UndoMemoryText(QWidget* canvas) const
+{
+    auto* c = qobject_cast<WidgetCanvas*>(canvas);
+    return c ? c->UndoMemoryText() : QString();
+}
+
+void CShellHost::SetUndoMemoryText(QWidget* canvas, const QString& text)
+{
+    if (auto* c = qobject_cast<WidgetCanvas*>(canvas)) c->SetUndoMemoryText(text);
+}
+
+void CShellHost::ApplyTransform(QWidget*) {}
+
+void CShellHost::CancelTransform(QWidget*) {}
+
+void CShellHost::ResizeCanvasView(QWidget* canvas)
+{
+    if (auto* c = qobject_cast<WidgetCanvas*>(canvas)) c->onResize();
+}
+
+bool CShellHost::StatusBarVisible() const
+{
+    return window && window->statusBar()->isVisible();
+}
+
+void CShellHost::ShowStatusMessage(const QString& text)
+{
+    if (window) window->statusBar()->showMessage(text);
+}
+
+void CShellHost::SetDebugLine(int line, const QString& text)
+{
+    NSetDebug(line, text);
+}
+
+void CShellHost::AppendDebugLog(const QString& text)
+{
+    NAddDebug(text);
+}
+
+int CShellHost::ShowTransformPanel(const vesk::TTransformPanelSetup& setup)
+{
+    return setup.interpolation;
+}
+
+int CShellHost::ShowMeshPanel(const vesk::TMeshPanelSetup& setup)
+{
+    return setup.interpolation;
+}
+
+void CShellHost::MeshDivisions(int& first, int& second)
+{
+    first = 0;
+    second = 0;
+}

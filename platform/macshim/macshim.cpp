@@ -1,0 +1,7 @@
+#include "platform/macshim/macshim.h"
+
+namespace vesk {
+
+void NSetNativeWindowResizable(void* /*nativeView*/) {}
+
+} // namespace vesk
