@@ -231,8 +231,11 @@ int32_t VormelCanvas::OnTouchPress(double x, double y, const CStylusParam& pen, 
     CDovidAct::EndLiquifyBeforeEdit(event.get());
     if (manager->Tool()->IsBrushLiquify()) Engine()->SetLiquifyPending(true);
 
-    if (IsMouse(type) && (now - lastFingerRelease < mouseGuardMs || now - lastPenRelease < mouseGuardMs))
-        return 0;
+    // The mouse events a system makes up for a lifted finger or pen are dropped for a moment; before any
+    // such release there is nothing to guard, however early in the run the press comes.
+    const bool afterFinger = lastFingerRelease != 0 && now - lastFingerRelease < mouseGuardMs;
+    const bool afterPen = lastPenRelease != 0 && now - lastPenRelease < mouseGuardMs;
+    if (IsMouse(type) && (afterFinger || afterPen)) return 0;
     const int existing = TouchIndex(id);
     if (existing >= 0) {
         TouchRecord& r = touches[size_t(existing)];
