@@ -296,16 +296,6 @@ bool WidgetCanvas::fileSave()
     return fileSaveTo(name, false, true, true);
 }
 
-bool WidgetCanvas::fileSaveAs()
-{
-    return NCanvasSaveAs(this);
-}
-
-bool WidgetCanvas::fileSaveTo(const QString& path, bool a, bool b, bool c)
-{
-    return NCanvasSaveTo(this, path, a, b, c);
-}
-
 void WidgetCanvas::updateCanvasCaption()
 {
     NCanvasUpdateWindowTitle(this);

@@ -143,14 +143,9 @@ void WidgetCanvas::TThreadDeleter::operator()(VormelCanvasThread* thread) const
     NCanvasThreadDelete(thread);
 }
 
-void NCanvasAfterInitialize(WidgetCanvas*) {}
-bool NCanvasSaveAs(WidgetCanvas*)
+void NCanvasAfterInitialize(WidgetCanvas* canvas)
 {
-    return false;
-}
-bool NCanvasSaveTo(WidgetCanvas*, const QString&, bool, bool, bool)
-{
-    return false;
+    canvas->AfterInitialize();
 }
 void NCanvasLapseTick(WidgetCanvas*) {}
 void NCanvasLapseEndAfterClose(WidgetCanvas*) {}

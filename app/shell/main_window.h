@@ -16,7 +16,9 @@
 
 #include "app/shell/data_folder.h"
 #include "app/widgets/main_services.h"
+#include "engine/layer/layer_prop.h"
 #include "vesk/core/tick.h"
+#include "vesk/image/tile_image.h"
 
 class CDockPanelState;
 class CShellHost;
@@ -143,7 +145,7 @@ public:
     // whether a canvas remembered earlier is still one of them, and a title refresh of all of them.
     std::vector<WidgetCanvas*> Children() const;
     bool Exists(const WidgetCanvas* canvas) const;
-    void updateAllChildTitle();
+    void updateAllChildTitle() override;
 
     // Timers (main_window_timers.cpp): the tick bodies, which only timerEvent calls.
     void timerFrequent();
@@ -158,8 +160,29 @@ public:
     static void setTickSource(vesk::TTickSource clock);
     bool resizedDuringTransform() const { return m_resizedDuringTransform; }
 
+    // New canvases and the engine-side controls (main_window_canvas.cpp). Each newCanvas form returns the
+    // canvas it showed, or null.
+    WidgetCanvas* newCanvas();
+    WidgetCanvas* newCanvas(int width, int height, int dpi, vesk::TLayerType kind);
+    WidgetCanvas* newCanvas(vesk::CImageTile32* image32, vesk::CImageTile64* image64);
+    void AfterInitChildAsNewCanvas(WidgetCanvas* canvas);
+    // 0: 8 bits per channel, 1: 16 bits; asks first and converts the layers on Yes.
+    void changeCanvasLC(int channel);
+    int getMovePx();
+    void setProjectThumb(int) {}
+
+    // The command steps every slot shares, one letter each, run in the order written: T cancel a pending
+    // transform, G stop while commands are forbidden, F end what floats, A find the active canvas (stop
+    // without one), Q stop while its input thread has queued input, W the wait cursor around the work,
+    // K forget held keys afterwards. False when a guard stopped the command.
+    bool runCommand(const char* steps, const std::function<void(WidgetCanvas*)>& work);
+
     // CMainServices
     QWidget* asWidget() override { return this; }
+    QString getSaveFolder() override;
+    void setSaveFolder(const QString& folder) override;
+    QString getOpenLayerFolder() override;
+    void setOpenLayerFolder(const QString& folder) override;
     WidgetCanvas* AC() override;
     void dovidUpdate(int flags) override;
     bool isMenuForbidden() override;

@@ -50,6 +50,18 @@ public:
     virtual bool showVormelButton() { return true; }
     virtual bool showPixivButton() { return true; }
     virtual bool hideBrushCursor() { return false; }
+
+    // The pen's eraser end in use (the eraser tool while it lasts), and the current colour into the colour
+    // history after a pen press that edited.
+    virtual void SetTailMode(bool) {}
+    // "main/saveFolder" and "main/openLayerFolder": where save and import dialogs start.
+    virtual QString getSaveFolder() { return QString(); }
+    virtual void setSaveFolder(const QString&) {}
+    virtual QString getOpenLayerFolder() { return QString(); }
+    virtual void setOpenLayerFolder(const QString&) {}
+    // The window titles of every open canvas.
+    virtual void updateAllChildTitle() {}
+    virtual void colorHistoryAdd() {}
 };
 
 // The installed main window's services, or null before the main window exists.

@@ -14,10 +14,12 @@
 #include "engine/view/view_snap.h"
 #include "formats/autosave/auto_save.h"
 #include "tests/app/canvas/canvas_widget_fixture.h"
+#include "tests/app/support/ui_harness.h"
 #include "vesk/image/image_view.h"
 
 using namespace vesk;
 using vesk::test::CanvasWidgetTest;
+using vesk::test::CModalAnswerer;
 using vesk::test::IdClock;
 using vesk::test::MessageBoxAnswer;
 
@@ -129,9 +131,13 @@ TEST_F(WidgetCanvasClose, FailedSaveAndUnsavedWorkKeepTheFiles)
     w->mEdited = true;
     EXPECT_TRUE(w->IsEdited());
     {
-        MessageBoxAnswer yes(QMessageBox::Yes);
+        // Yes to the question, then the Save As dialog of the untitled document cancelled: the save fails.
+        CModalAnswerer answers;
+        answers.pressButton(QMessageBox::Yes);
+        answers.reject();
         EXPECT_FALSE(w->close());
-        EXPECT_EQ(yes.asked, 1);
+        EXPECT_EQ(answers.pending(), 0);
+        EXPECT_EQ(answers.seen().size(), 2u);
     }
     const QStringList before = Files(AQ()->autosaveFolder);
     EXPECT_EQ(before.size(), 2);
