@@ -17,6 +17,7 @@
 #include "app/canvas/widget_canvas.h"
 #include "app/glue/qt_image.h"
 #include "app/glue/vormel_canvas.h"
+#include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
 #include "app/shell/document_area.h"
 #include "app/shell/main_window.h"
@@ -24,7 +25,10 @@
 #include "engine/document/engine_raster.h"
 #include "engine/document/engine_raster_fast.h"
 #include "engine/view/view.h"
+#include "formats/autosave/auto_save.h"
+#include "formats/autosave/path_file.h"
 #include "tests/app/support/ui_harness.h"
+#include "vesk/core/string_convert.h"
 
 using namespace vesk;
 
@@ -153,6 +157,11 @@ TEST_F(PaintSaveReopen, StrokesUndoSaveAndReopen)
     EXPECT_EQ(w.AC(), reopened);
     EXPECT_FALSE(reopened->IsEdited());
     EXPECT_EQ(Composite(reopened), painted);
+    // The reopened document's auto-save side file names the file it came from.
+    const DovidPXVAutoSave* autoSave = reopened->Canvas()->Data()->AutoSave();
+    ASSERT_TRUE(autoSave && autoSave->Attached());
+    EXPECT_EQ(nstring_to_utf8(DovidPXVPathFile::LoadPathFrom(autoSave->PathFile().Path())),
+              path.toStdString());
 }
 
 } // namespace
