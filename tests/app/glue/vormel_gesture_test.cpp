@@ -32,6 +32,16 @@ TEST_F(VormelGesture, MouseGuardAfterAFingerOrPen)
     }
 }
 
+// Before any finger or pen was lifted there is nothing to guard, however early in the run the press is.
+TEST_F(VormelGesture, NoMouseGuardBeforeAnyLift)
+{
+    GlueClock::Set(100);
+    Press(100, 100);
+    EXPECT_EQ(canvas->GetTouchCount(), 1);
+    EXPECT_TRUE(canvas->MouseDown());
+    Release(100, 100);
+}
+
 TEST_F(VormelGesture, PenHasPriorityOverFingersAndMouse)
 {
     Press(100, 100, T::TouchPen, 1);
