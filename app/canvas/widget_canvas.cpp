@@ -21,8 +21,8 @@
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
 #include "app/strings/document_texts.h"
-#include "engine/base/image_open.h"
 #include "engine/base/dovid.h"
+#include "engine/base/image_open.h"
 #include "engine/base/system_settings.h"
 #include "engine/document/engine.h"
 #include "engine/input/event.h"
@@ -296,16 +296,6 @@ bool WidgetCanvas::fileSave()
     return fileSaveTo(name, false, true, true);
 }
 
-bool WidgetCanvas::fileSaveAs()
-{
-    return NCanvasSaveAs(this);
-}
-
-bool WidgetCanvas::fileSaveTo(const QString& path, bool a, bool b, bool c)
-{
-    return NCanvasSaveTo(this, path, a, b, c);
-}
-
 void WidgetCanvas::updateCanvasCaption()
 {
     NCanvasUpdateWindowTitle(this);
@@ -528,7 +518,8 @@ void WidgetCanvas::closeEvent(QCloseEvent* event)
         Q_EMIT closed(this);
         return;
     }
-    const QString text = Str(0) + QStringLiteral("\n\n") + QString::fromStdWString(mCanvas->Engine()->FileName());
+    const QString text =
+        Str(0) + QStringLiteral("\n\n") + QString::fromStdWString(mCanvas->Engine()->FileName());
     const QMessageBox::StandardButton answer = QMessageBox::question(
         this, QString(), text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (answer == QMessageBox::Yes) {

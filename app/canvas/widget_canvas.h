@@ -19,17 +19,25 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/glue/vormel_canvas.h"
+#include "engine/layer/layer_prop.h"
 #include "vesk/core/base.h"
 #include "vesk/geometry/rect.h"
 #include "vesk/image/image32.h"
+#include "vesk/image/tile_image.h"
 
+class QAction;
 class QMouseEvent;
 class QPainter;
 class QScrollBar;
+class QTabletEvent;
 
 namespace vesk {
-class VormelCanvas;
+class CDovidEngine;
+class CImage1;
+class CImage8;
 class VormelCanvasThread;
 class VormelData;
 } // namespace vesk
@@ -126,11 +134,101 @@ public:
     void MoveAutoSaveQvzToBackup();
     bool AutoSaveEnabled() const { return mAutoSaveEnabled; }
 
-    // Saving: through save-as for untitled and QVZ documents. Until the save paths exist it reports
-    // failure, so a close that asked to save keeps the window open.
+    // Opening (widget_canvas_open.cpp): exactly one form fills the new document, each ending in
+    // AfterInitialize. The file forms return false, without AfterInitialize, when the file cannot be read.
+    void Initialize(int width, int height, int dpi, vesk::TLayerType kind);
+    void Initialize(vesk::CDovidEngine& engine);
+    void Initialize(vesk::CImageTile64& image);
+    void Initialize(vesk::CImageTile32& image);
+    void Initialize(vesk::CImageTile8& image);
+    void Initialize(vesk::CImageTile1& image);
+    void Initialize(vesk::CImage32* image);
+    void Initialize(vesk::CImage8* image);
+    void Initialize(vesk::CImage1* image);
+    bool InitializeQVP(const std::wstring& path);
+    bool InitializeQVI(const std::wstring& path);
+    // The QVZ file is never written: a private copy named after the document id becomes its auto-save file.
+    bool InitializeQVZAndAttach(const std::wstring& path);
+    bool ResumeQVZAndAttach(const std::wstring& documentPath, const std::wstring& qvzPath,
+                            const std::wstring& pathFile);
+    // A first full save of the engine into the document's auto-save file; failures are not reported.
+    void SetupAutoSaveFromEngine(bool withProgress);
+    void AfterInitialize();
+    void UpdateDisplayProfile();
+    // The share-menu actions AfterInitialize made, in the order clear, share, web, work, lapse begin, lapse
+    // end, sketch post, sketch page.
+    const std::vector<QAction*>& ShareActions() const { return mShareActions; }
+
+    // Saving (widget_canvas_save.cpp). The format follows the lower-cased extension; adopt makes the path
+    // the document's own and marks it saved, remember puts it on the recent files. A failed or cancelled
+    // save leaves the old file, the path and the edited state as they were.
     bool fileSave();
     bool fileSaveAs();
-    bool fileSaveTo(const QString& path, bool a, bool b, bool c);
+    bool fileSaveTo(const QString& path, bool first, bool adopt, bool remember);
+    bool fileSaveAsDate();
+    QString saveAsPath();
+    static QString saveAsFilter();
+    QString dateFileName(const QString& filter);
+    void fileSaveWorkSpace();
+    void fileOpenAsLayer();
+    void fileExport();
+    void fileExportAGIF();
+    void fileExportAPNG();
+    void fileExportMP4();
+    void fileExportCMYK();
+    void fileExportICO();
+    void fileExportBase64();
+    // Tests: the step of the flat writer's safe save that fails on purpose (0 none).
+    static void SetFlatSaveFailStep(int step);
+
+    // Pen and mouse (widget_canvas_input.cpp). Positions are logical widget pixels except where a sample
+    // from the tablet route is already in device pixels (physical): the controller gets every position
+    // multiplied by the device-pixel ratio exactly once.
+    void onWintab(vesk::CStrokePoint point);
+    void onStylusThread(const vesk::CStrokePoint& point, int index, vesk::VormelCanvas::TouchType type);
+    void onMouseDown(double x, double y, const vesk::CStylusParam& pen, int index,
+                     vesk::VormelCanvas::TouchType type, bool physical = false);
+    void onMouseMove(double x, double y, const vesk::CStylusParam& pen, int index,
+                     vesk::VormelCanvas::TouchType type, bool physical = false);
+    void onMouseUp(double x, double y, const vesk::CStylusParam& pen, int index,
+                   vesk::VormelCanvas::TouchType type, bool physical = false);
+    void onTabletEnter(bool eraser);
+    void onTabletLeave();
+    bool PenDown() const { return mPenDown; }
+    bool RightDrag() const { return mRightDrag; }
+    uint64_t ReleaseMs() const { return mReleaseMs; }
+    // "env/brushCoord": 0 strokes from tablet samples, 1 from mouse events (the pen only sets pressure).
+    static void SetBrushCoordinate(int value);
+    static int BrushCoordinate();
+
+    // Edit and view commands (widget_canvas_commands.cpp); each returns its refresh flags where it has
+    // them, and has applied them.
+    int onEditUndo();
+    int onEditRedo();
+    void onEditCut();
+    void onEditCopy();
+    void onEditCopyMerged();
+    int onEditPaste();
+    void onEditTrimming();
+    void onEditRotateLeft();
+    void onEditRotateRight();
+    void onEditMirror();
+    void onViewZoomIn();
+    void onViewZoomOut();
+    void onViewZoomAdjust();
+    void onViewZoom100();
+    void onViewZoom200();
+    void onViewFlip();
+    void onViewFlipInit();
+    void onViewRight();
+    void onViewLeft();
+    void onViewActiveLayer();
+    void ApplyTransform();
+    void CancelTransform();
+
+    // The undo-memory text the window title shows (kept by the Qt glue's title refresh).
+    const QString& UndoMemoryText() const { return mUndoMemoryText; }
+    void SetUndoMemoryText(const QString& text) { mUndoMemoryText = text; }
 
     void updateCanvasCaption();
     void updateStatusCaption();
@@ -158,7 +256,21 @@ public Q_SLOTS:
     void onScrollAction(int action);
     void scrollBarChanged();
 
+    void onActVormelClear();
+    void onActVormelGetShare();
+    void onActVormelGetWeb();
+    void onActVormelWork();
+    void onActVormelBeginLapse();
+    void onActVormelEndLapse();
+    void onActVormelPixivShare();
+    void onActVormelPixivWeb();
+
 protected:
+    void tabletEvent(QTabletEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -173,6 +285,11 @@ private:
     QString debugRect(const QString& label, int x, int y, int w, int h) const;
     void applyScrollBars();
     void endLapseAfterClose();
+    void cursorCheck();
+    bool penBrushing() const;
+    bool writeFlat(const QString& path, const QString& ext, bool transparent, int quality);
+    void afterView(int flags);
+    void rotateCanvas(int kind);
 
     // The thread's destructor asks it to stop and waits; it runs before the controller goes.
     struct TThreadDeleter
@@ -198,4 +315,10 @@ private:
     QScrollBar* mHScrollBar = nullptr;
     QScrollBar* mVScrollBar = nullptr;
     bool mScrollBarChanged = false;
+    QString mUndoMemoryText;
+    std::vector<QAction*> mShareActions;
+    bool mPenDown = false;
+    bool mRightDrag = false;
+    uint64_t mPressUndoCount = 0;
+    uint64_t mReleaseMs = 0;
 };

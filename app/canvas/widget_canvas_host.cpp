@@ -2,44 +2,86 @@
 #include "app/canvas/widget_canvas_host.h"
 
 #include <QDir>
+
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/glue/vormel_canvas_thread.h"
+#include "app/glue/vormel_qt.h"
+#include "app/widgets/app_resources.h"
+#include "app/widgets/debug_sinks.h"
+#include "app/widgets/main_services.h"
 #include "vesk/core/string_convert.h"
 
 using namespace vesk;
 
-void NInitCanvasResources() {}
+void NInitCanvasResources()
+{
+    NInitAppResources();
+}
 
-void NCanvasDovidUpdate(int) {}
-void NCanvasAddDebug(const QString&) {}
-void NCanvasAddBench(const QString&) {}
-void NCanvasSetDebug(int, const QString&) {}
+void NCanvasDovidUpdate(int flags)
+{
+    if (CMainServices* m = MainServices()) m->dovidUpdate(flags);
+}
+void NCanvasAddDebug(const QString& line)
+{
+    NAddDebug(line);
+}
+void NCanvasAddBench(const QString& line)
+{
+    NAddBench(line);
+}
+void NCanvasSetDebug(int line, const QString& text)
+{
+    NSetDebug(line, text);
+}
 bool NCanvasTakeResizedDuringTransform()
 {
-    return false;
+    CMainServices* m = MainServices();
+    return m && m->takeResizedDuringTransform();
 }
 bool NCanvasCentralProcessing()
 {
-    return false;
+    CMainServices* m = MainServices();
+    return m && m->isCentralProcessing();
 }
 bool NCanvasSetting(TCanvasSetting setting)
 {
-    return setting != TCanvasSetting::HideBrushCursor;
+    CMainServices* m = MainServices();
+    switch (setting) {
+    case TCanvasSetting::ShowVormelButton:
+        return !m || m->showVormelButton();
+    case TCanvasSetting::ShowPixivButton:
+        return !m || m->showPixivButton();
+    case TCanvasSetting::HideBrushCursor:
+        return m && m->hideBrushCursor();
+    }
+    return false;
 }
 void NCanvasShareButton(int) {}
 
-void NCanvasUpdateWindowTitle(WidgetCanvas*) {}
-void NCanvasUpdateStatusTitle() {}
-void NCanvasSetFpsMs(int) {}
+void NCanvasUpdateWindowTitle(WidgetCanvas* canvas)
+{
+    AQ()->updateWindowTitle(canvas);
+}
+void NCanvasUpdateStatusTitle()
+{
+    AQ()->updateStatusTitle();
+}
+void NCanvasSetFpsMs(int ms)
+{
+    AQ()->setFpsMs(uint64_t(std::max(ms, 0)));
+}
 nstring NCanvasAutoSaveFolder()
 {
-    return nstring();
+    return utf8_to_nstring(AQ()->autosaveFolder.toStdString());
 }
 nstring NCanvasBackupFolder()
 {
-    return nstring();
+    return utf8_to_nstring(AQ()->autosaveBackupFolder.toStdString());
 }
 
 void NCanvasMoveToBackup(const nstring& path)
@@ -52,39 +94,48 @@ void NCanvasMoveToBackup(const nstring& path)
     QFile::rename(from, to);
 }
 
-VormelCanvasThread* NCanvasThreadCreate(VormelCanvas*)
+VormelCanvasThread* NCanvasThreadCreate(VormelCanvas* canvas)
 {
-    return nullptr;
+    // The thread starts itself on its first queued event.
+    auto* t = new VormelCanvasThread();
+    t->Set(canvas);
+    return t;
 }
-void NCanvasThreadDelete(VormelCanvasThread*) {}
-bool NCanvasThreadEnabled(const VormelCanvasThread*)
+void NCanvasThreadDelete(VormelCanvasThread* thread)
 {
-    return false;
+    delete thread;
 }
-bool NCanvasThreadProcessing(const VormelCanvasThread*)
+bool NCanvasThreadEnabled(const VormelCanvasThread* thread)
 {
-    return false;
+    return thread && thread->Enabled();
 }
-bool NCanvasThreadDone(const VormelCanvasThread*)
+bool NCanvasThreadProcessing(const VormelCanvasThread* thread)
 {
-    return false;
+    return thread && thread->Processing();
 }
-void NCanvasThreadSetDone(VormelCanvasThread*, bool) {}
-bool NCanvasThreadBrushing(const VormelCanvasThread*)
+bool NCanvasThreadDone(const VormelCanvasThread* thread)
 {
-    return false;
+    return thread && thread->Done();
 }
-int NCanvasThreadDovidUpdate(const VormelCanvasThread*)
+void NCanvasThreadSetDone(VormelCanvasThread* thread, bool done)
 {
-    return 0;
+    if (thread) thread->SetDone(done);
 }
-int NCanvasThreadQueueIndex(const VormelCanvasThread*)
+bool NCanvasThreadBrushing(const VormelCanvasThread* thread)
 {
-    return 0;
+    return thread && thread->Brushing();
 }
-int NCanvasThreadQueueSize(const VormelCanvasThread*)
+int NCanvasThreadDovidUpdate(const VormelCanvasThread* thread)
 {
-    return 0;
+    return thread ? thread->DovidUpdate() : 0;
+}
+int NCanvasThreadQueueIndex(const VormelCanvasThread* thread)
+{
+    return thread ? int(thread->QueueIndex()) : 0;
+}
+int NCanvasThreadQueueSize(const VormelCanvasThread* thread)
+{
+    return thread ? int(thread->QueueSize()) : 0;
 }
 
 void WidgetCanvas::TThreadDeleter::operator()(VormelCanvasThread* thread) const
@@ -92,14 +143,9 @@ void WidgetCanvas::TThreadDeleter::operator()(VormelCanvasThread* thread) const
     NCanvasThreadDelete(thread);
 }
 
-void NCanvasAfterInitialize(WidgetCanvas*) {}
-bool NCanvasSaveAs(WidgetCanvas*)
+void NCanvasAfterInitialize(WidgetCanvas* canvas)
 {
-    return false;
-}
-bool NCanvasSaveTo(WidgetCanvas*, const QString&, bool, bool, bool)
-{
-    return false;
+    canvas->AfterInitialize();
 }
 void NCanvasLapseTick(WidgetCanvas*) {}
 void NCanvasLapseEndAfterClose(WidgetCanvas*) {}

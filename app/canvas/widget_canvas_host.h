@@ -1,5 +1,5 @@
 // What the canvas widget asks of the program around it: the main window's refresh, sinks and settings,
-// the Qt glue's folders and titles, the input thread, and the hooks of the saving, time-lapse and pattern
+// the Qt glue's folders and titles, the input thread, and the hooks of the time-lapse and pattern
 // parts. Gathered here so that the widget's own code reads as its steps; a step whose part is not in the
 // program yet does nothing (a save then reports failure).
 #pragma once
@@ -58,8 +58,6 @@ int NCanvasThreadQueueSize(const vesk::VormelCanvasThread* thread);
 
 // Hooks of the opening, saving, time-lapse and pattern parts.
 void NCanvasAfterInitialize(WidgetCanvas* canvas);
-bool NCanvasSaveAs(WidgetCanvas* canvas);
-bool NCanvasSaveTo(WidgetCanvas* canvas, const QString& path, bool a, bool b, bool c);
 void NCanvasLapseTick(WidgetCanvas* canvas);
 void NCanvasLapseEndAfterClose(WidgetCanvas* canvas);
 void NCanvasCancelPattern();

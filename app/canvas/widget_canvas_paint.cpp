@@ -80,8 +80,8 @@ void WidgetCanvas::onUpdateDebug()
 {
     if (!mCanvas) return;
     const CDovidSystem& s = *mCanvas->Manager()->System();
-    if (s.debugStrokeMark || s.debugFragmentMark || s.debugLayerRect || s.debugTileLabel || s.debugTileEdits ||
-        s.debugCopyTiles)
+    if (s.debugStrokeMark || s.debugFragmentMark || s.debugLayerRect || s.debugTileLabel ||
+        s.debugTileEdits || s.debugCopyTiles)
         onUpdate();
 }
 
@@ -173,7 +173,8 @@ bool WidgetCanvas::showBrushSize()
 void WidgetCanvas::drawBrushSize(QPainter& painter, bool centre)
 {
     if (!mCanvas) return;
-    const double r = devicePixelRatioF();
+    // The painter's device is this widget in a paint; its ratio is the widget's.
+    const double r = painter.device() ? painter.device()->devicePixelRatioF() : devicePixelRatioF();
     const double zoom = mCanvas->View()->Info()->Zoom();
     const QPen dark(QColor(32, 32, 32, 255));
     const QPen white(QColor(255, 255, 255, 255));
@@ -216,7 +217,13 @@ void WidgetCanvas::drawBrushSize(QPainter& painter, bool centre)
 
 QString WidgetCanvas::debugRect(const QString& label, int x, int y, int w, int h) const
 {
-    return QStringLiteral("%1 : %2 ( %3, %4, %5, %6 )").arg(gPaintCount).arg(label).arg(x).arg(y).arg(w).arg(h);
+    return QStringLiteral("%1 : %2 ( %3, %4, %5, %6 )")
+        .arg(gPaintCount)
+        .arg(label)
+        .arg(x)
+        .arg(y)
+        .arg(w)
+        .arg(h);
 }
 
 void WidgetCanvas::paintEventDebug(QPaintEvent* event)
@@ -251,17 +258,18 @@ void WidgetCanvas::paintEvent(QPaintEvent* event)
     if (!mReady || !mCanvas) return;
     QPainter painter(this);
     CImageViewDirty& dirty = mCanvas->View()->Dirty();
-    {
-        std::lock_guard<NMutex> lock(dirty.mutex);
-        paintEventDebug(event);
-    }
+    // A synchronous repaint runs inside the controller's repaint check, which holds the dirty list's lock
+    // on this thread already: waiting for it would never end. The debug lines are then skipped and the
+    // check clears the list itself.
+    std::unique_lock<NMutex> lock(dirty.mutex, std::try_to_lock);
+    if (lock.owns_lock()) paintEventDebug(event);
     if (mCanvas->Engine()->Working() || mCanvas->Event()->Busy()) {
         // A long command owns the document: show the last composed image as it is.
         mCanvas->View()->View()->Display(&painter, true);
-        std::lock_guard<NMutex> lock(dirty.mutex);
-        dirty.Clear();
+        if (lock.owns_lock()) dirty.Clear();
         return;
     }
+    if (lock.owns_lock()) lock.unlock();
     mCanvas->QtRepaint(&painter, event, true);
     mCanvas->QtDrawLines(&painter);
     const bool s = showBrushSize();

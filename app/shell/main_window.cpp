@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 
+#include "app/canvas/widget_canvas.h"
 #include "app/glue/vormel_qt.h"
 #include "app/shell/main_window_form.h"
 #include "app/shell/shell_globals.h"
@@ -73,16 +74,15 @@ void MainWindow::setBarControl(TBarControl control, QObject* sender)
     m_barControls[int(control)] = sender;
 }
 
-void MainWindow::onTabletEnter(bool) {}
-
-void MainWindow::onTabletLeave() {}
-
-WidgetCanvas* MainWindow::AC()
+void MainWindow::onTabletEnter(bool eraser)
 {
-    return nullptr;
+    if (WidgetCanvas* c = AC()) c->onTabletEnter(eraser);
 }
 
-void MainWindow::dovidUpdate(int) {}
+void MainWindow::onTabletLeave()
+{
+    if (WidgetCanvas* c = AC()) c->onTabletLeave();
+}
 
 // Without an active canvas nothing is forbidden.
 bool MainWindow::isMenuForbidden()
@@ -91,10 +91,6 @@ bool MainWindow::isMenuForbidden()
 }
 
 void MainWindow::endFloating(bool) {}
-
-void MainWindow::AfterInitChild0(WidgetCanvas*, const std::wstring&) {}
-
-void MainWindow::AfterInitChildNonQvz(WidgetCanvas*, const std::wstring&) {}
 
 void MainWindow::AfterUndoRedo() {}
 

@@ -16,6 +16,9 @@
 
 #include "app/shell/data_folder.h"
 #include "app/widgets/main_services.h"
+#include "engine/layer/layer_prop.h"
+#include "vesk/core/tick.h"
+#include "vesk/image/tile_image.h"
 
 class CDockPanelState;
 class CShellHost;
@@ -138,8 +141,48 @@ public:
     static void setDebugFps(int index, const QString& text, unsigned long ms);
     static void addBench(const std::vector<std::wstring>& lines);
 
+    // The open documents (main_window_refresh.cpp): every canvas of the document area in creation order,
+    // whether a canvas remembered earlier is still one of them, and a title refresh of all of them.
+    std::vector<WidgetCanvas*> Children() const;
+    bool Exists(const WidgetCanvas* canvas) const;
+    void updateAllChildTitle() override;
+
+    // Timers (main_window_timers.cpp): the tick bodies, which only timerEvent calls.
+    void timerFrequent();
+    void timerRefresh();
+    void timerAnts();
+    void timerScroll();
+    void timerAd();
+    // The spacing of the ants runs after a run that took costMs.
+    static uint64_t antsIntervalFor(uint64_t costMs);
+    uint64_t antsInterval() const { return m_antsInterval; }
+    // The clock of the ants spacing (null: NTick).
+    static void setTickSource(vesk::TTickSource clock);
+    bool resizedDuringTransform() const { return m_resizedDuringTransform; }
+
+    // New canvases and the engine-side controls (main_window_canvas.cpp). Each newCanvas form returns the
+    // canvas it showed, or null.
+    WidgetCanvas* newCanvas();
+    WidgetCanvas* newCanvas(int width, int height, int dpi, vesk::TLayerType kind);
+    WidgetCanvas* newCanvas(vesk::CImageTile32* image32, vesk::CImageTile64* image64);
+    void AfterInitChildAsNewCanvas(WidgetCanvas* canvas);
+    // 0: 8 bits per channel, 1: 16 bits; asks first and converts the layers on Yes.
+    void changeCanvasLC(int channel);
+    int getMovePx();
+    void setProjectThumb(int) {}
+
+    // The command steps every slot shares, one letter each, run in the order written: T cancel a pending
+    // transform, G stop while commands are forbidden, F end what floats, A find the active canvas (stop
+    // without one), Q stop while its input thread has queued input, W the wait cursor around the work,
+    // K forget held keys afterwards. False when a guard stopped the command.
+    bool runCommand(const char* steps, const std::function<void(WidgetCanvas*)>& work);
+
     // CMainServices
     QWidget* asWidget() override { return this; }
+    QString getSaveFolder() override;
+    void setSaveFolder(const QString& folder) override;
+    QString getOpenLayerFolder() override;
+    void setOpenLayerFolder(const QString& folder) override;
     WidgetCanvas* AC() override;
     void dovidUpdate(int flags) override;
     bool isMenuForbidden() override;
@@ -148,6 +191,11 @@ public:
     void AfterInitChildNonQvz(WidgetCanvas* canvas, const std::wstring& path) override;
     void AfterUndoRedo() override;
     void AfterEditLayer() override;
+    bool takeResizedDuringTransform() override;
+    bool isCentralProcessing() override;
+    bool showVormelButton() override;
+    bool showPixivButton() override;
+    bool hideBrushCursor() override;
     void addDebug(const QString& text) override;
     void addBench(const QString& text) override;
     void beginBench() override;
@@ -612,6 +660,16 @@ public Q_SLOTS:
     void onPathOp0(bool checked);
     void onPathOp1(bool checked);
 
+protected:
+    bool event(QEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
     void buildForm();
     void hideProjectMenu();
@@ -654,6 +712,21 @@ private:
         CDockPanelState* state;
     };
     std::vector<TDockPanel> m_dockPanels;
+
+    // Timers and events (main_window_timers.cpp).
+    int m_timerFrequent = 0;
+    int m_timerRefresh = 0;
+    int m_timerAnts = 0;
+    int m_timerScroll = 0;
+    int m_timerAd = 0;
+    bool m_firstShow = true;
+    // Compared only; an invalid non-null value at first, so that the first refresh counts as a change.
+    WidgetCanvas* m_lastCanvas = reinterpret_cast<WidgetCanvas*>(uintptr_t(1));
+    uint64_t m_antsLastTick = 0;
+    uint64_t m_antsInterval = 150;
+    bool m_resizedDuringTransform = false;
+    int m_gradIndex = 0;
+    bool m_layoutRequestSeen = false;
 };
 
 // The one main window, set at the very start of its constructor.

@@ -1,8 +1,23 @@
 // The File menu's command slots. A command whose work is not built yet does
 // nothing, as a refused command does.
-#include "app/shell/main_window.h"
+#include <QDesktopServices>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QUrl>
 
-void MainWindow::onFileNew() {}
+#include "app/canvas/widget_canvas.h"
+#include "app/glue/vormel_qt.h"
+#include "app/shell/document_area.h"
+#include "app/shell/main_window.h"
+#include "vesk/core/key_state.h"
+
+using namespace vesk;
+
+void MainWindow::onFileNew()
+{
+    runCommand("GF", [this](WidgetCanvas*) { newCanvas(); });
+    KeyEventClear();
+}
 
 void MainWindow::onFileNewClip() {}
 
@@ -10,51 +25,124 @@ void MainWindow::onFileNewTemplate() {}
 
 void MainWindow::onFileOpen() {}
 
-void MainWindow::onFileOpenAsLayer() {}
+void MainWindow::onFileOpenAsLayer()
+{
+    runCommand("FAK", [](WidgetCanvas* c) { c->fileOpenAsLayer(); });
+}
 
-void MainWindow::onFileAutoBackup() {}
+void MainWindow::onFileAutoBackup()
+{
+    runCommand("FW", [](WidgetCanvas*) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(AQ()->autosaveBackupFolder));
+    });
+}
 
-void MainWindow::onFileSave() {}
+void MainWindow::onFileSave()
+{
+    runCommand("FAK", [](WidgetCanvas* c) { c->fileSave(); });
+}
 
-void MainWindow::onFileSaveAs() {}
+void MainWindow::onFileSaveAs()
+{
+    runCommand("FAK", [](WidgetCanvas* c) { c->fileSaveAs(); });
+}
 
-void MainWindow::onFileSaveAsDate() {}
+void MainWindow::onFileSaveAsDate()
+{
+    runCommand("FAK", [](WidgetCanvas* c) { c->fileSaveAsDate(); });
+}
 
-void MainWindow::onFileRasterize() {}
+void MainWindow::onFileRasterize()
+{
+    runCommand("F", [](WidgetCanvas*) {});
+}
 
-void MainWindow::onFileSerial() {}
+void MainWindow::onFileSerial()
+{
+    runCommand("F", [](WidgetCanvas*) {});
+}
 
-void MainWindow::onFilePrint() {}
+void MainWindow::onFilePrint()
+{
+    runCommand("FA", [](WidgetCanvas*) {});
+}
 
-void MainWindow::onFileEnv() {}
+void MainWindow::onFileEnv()
+{
+    runCommand("F", [](WidgetCanvas*) {});
+}
 
-void MainWindow::onFileEnvBrush() {}
+void MainWindow::onFileEnvBrush()
+{
+    runCommand("F", [](WidgetCanvas*) {});
+}
 
-void MainWindow::onFileStylusAPI() {}
+void MainWindow::onFileStylusAPI()
+{
+    runCommand("F", [](WidgetCanvas*) {});
+}
 
-void MainWindow::onFileShortcut() {}
+void MainWindow::onFileShortcut()
+{
+    runCommand("F", [](WidgetCanvas*) {});
+}
 
-void MainWindow::onFileClose() {}
+void MainWindow::onFileClose()
+{
+    runCommand("F", [this](WidgetCanvas*) {
+        if (QMdiSubWindow* sub = Central() ? Central()->mdiArea->activeSubWindow() : nullptr) sub->close();
+    });
+}
 
-void MainWindow::onFileExit() {}
+void MainWindow::onFileExit()
+{
+    runCommand("F", [this](WidgetCanvas*) { close(); });
+}
 
-void MainWindow::onFileExport() {}
+void MainWindow::onFileExport()
+{
+    runCommand("FAK", [](WidgetCanvas* c) { c->fileExport(); });
+}
 
-void MainWindow::onFileExportCMYK() {}
+void MainWindow::onFileExportCMYK()
+{
+    runCommand("FAK", [](WidgetCanvas* c) { c->fileExportCMYK(); });
+}
 
-void MainWindow::onFileExportICO() {}
+void MainWindow::onFileExportICO()
+{
+    runCommand("FAK", [](WidgetCanvas* c) { c->fileExportICO(); });
+}
 
-void MainWindow::onFileExportBase64() {}
+void MainWindow::onFileExportBase64()
+{
+    runCommand("FAK", [](WidgetCanvas* c) { c->fileExportBase64(); });
+}
 
-void MainWindow::onFileExportAGIF() {}
+void MainWindow::onFileExportAGIF()
+{
+    runCommand("FAK", [](WidgetCanvas* c) { c->fileExportAGIF(); });
+}
 
-void MainWindow::onFileExportAPNG() {}
+void MainWindow::onFileExportAPNG()
+{
+    runCommand("FAK", [](WidgetCanvas* c) { c->fileExportAPNG(); });
+}
 
-void MainWindow::onFileExportMP4() {}
+void MainWindow::onFileExportMP4()
+{
+    runCommand("FAK", [](WidgetCanvas* c) { c->fileExportMP4(); });
+}
 
-void MainWindow::onFileLapseBegin() {}
+void MainWindow::onFileLapseBegin()
+{
+    runCommand("FA", [](WidgetCanvas*) {});
+}
 
-void MainWindow::onFileLapseEnd() {}
+void MainWindow::onFileLapseEnd()
+{
+    runCommand("FA", [](WidgetCanvas*) {});
+}
 
 void MainWindow::onFileLapseAlways() {}
 
@@ -62,38 +150,98 @@ void MainWindow::onFileLapseFolder() {}
 
 void MainWindow::onFileLapseManage() {}
 
-void MainWindow::onFileMRU0() {}
+void MainWindow::onFileMRU0()
+{
+    onFileMRU(0);
+}
 
-void MainWindow::onFileMRU1() {}
+void MainWindow::onFileMRU1()
+{
+    onFileMRU(1);
+}
 
-void MainWindow::onFileMRU2() {}
+void MainWindow::onFileMRU2()
+{
+    onFileMRU(2);
+}
 
-void MainWindow::onFileMRU3() {}
+void MainWindow::onFileMRU3()
+{
+    onFileMRU(3);
+}
 
-void MainWindow::onFileMRU4() {}
+void MainWindow::onFileMRU4()
+{
+    onFileMRU(4);
+}
 
-void MainWindow::onFileMRU5() {}
+void MainWindow::onFileMRU5()
+{
+    onFileMRU(5);
+}
 
-void MainWindow::onFileMRU6() {}
+void MainWindow::onFileMRU6()
+{
+    onFileMRU(6);
+}
 
-void MainWindow::onFileMRU7() {}
+void MainWindow::onFileMRU7()
+{
+    onFileMRU(7);
+}
 
-void MainWindow::onFileMRUFolder0() {}
+void MainWindow::onFileMRUFolder0()
+{
+    onFileMRUFolder(0);
+}
 
-void MainWindow::onFileMRUFolder1() {}
+void MainWindow::onFileMRUFolder1()
+{
+    onFileMRUFolder(1);
+}
 
-void MainWindow::onFileMRUFolder2() {}
+void MainWindow::onFileMRUFolder2()
+{
+    onFileMRUFolder(2);
+}
 
-void MainWindow::onFileMRUFolder3() {}
+void MainWindow::onFileMRUFolder3()
+{
+    onFileMRUFolder(3);
+}
 
-void MainWindow::onFileMRUFolder4() {}
+void MainWindow::onFileMRUFolder4()
+{
+    onFileMRUFolder(4);
+}
 
-void MainWindow::onFileMRUFolder5() {}
+void MainWindow::onFileMRUFolder5()
+{
+    onFileMRUFolder(5);
+}
 
-void MainWindow::onFileMRUFolder6() {}
+void MainWindow::onFileMRUFolder6()
+{
+    onFileMRUFolder(6);
+}
 
-void MainWindow::onFileMRUFolder7() {}
+void MainWindow::onFileMRUFolder7()
+{
+    onFileMRUFolder(7);
+}
 
-void MainWindow::onFileMRU(int) {}
+// Opening files belongs to the open command, which is not in the program yet: a valid entry ends what
+// floats and opens nothing.
+void MainWindow::onFileMRU(int index)
+{
+    runCommand("F", [index](WidgetCanvas*) {
+        if (index < 0 || index >= AQ()->mruFiles.size()) return;
+    });
+}
 
-void MainWindow::onFileMRUFolder(int) {}
+void MainWindow::onFileMRUFolder(int index)
+{
+    runCommand("F", [index](WidgetCanvas*) {
+        if (index < 0 || index >= AQ()->mruFolders.size()) return;
+    });
+}

@@ -5,6 +5,7 @@
 #include <QMdiSubWindow>
 #include <QStatusBar>
 
+#include "app/canvas/widget_canvas.h"
 #include "app/shell/document_area.h"
 #include "app/widgets/debug_sinks.h"
 
@@ -33,23 +34,31 @@ void CShellHost::SetWindowTitle(QMdiSubWindow* sub, const QString& title)
     if (sub) sub->setWindowTitle(title);
 }
 
-vesk::VormelCanvas* CShellHost::Controller(QWidget*) const
+vesk::VormelCanvas* CShellHost::Controller(QWidget* canvas) const
 {
-    return nullptr;
+    auto* c = qobject_cast<WidgetCanvas*>(canvas);
+    return c ? c->Canvas() : nullptr;
 }
 
-QString CShellHost::UndoMemoryText(QWidget*) const
+QString CShellHost::UndoMemoryText(QWidget* canvas) const
 {
-    return QString();
+    auto* c = qobject_cast<WidgetCanvas*>(canvas);
+    return c ? c->UndoMemoryText() : QString();
 }
 
-void CShellHost::SetUndoMemoryText(QWidget*, const QString&) {}
+void CShellHost::SetUndoMemoryText(QWidget* canvas, const QString& text)
+{
+    if (auto* c = qobject_cast<WidgetCanvas*>(canvas)) c->SetUndoMemoryText(text);
+}
 
 void CShellHost::ApplyTransform(QWidget*) {}
 
 void CShellHost::CancelTransform(QWidget*) {}
 
-void CShellHost::ResizeCanvasView(QWidget*) {}
+void CShellHost::ResizeCanvasView(QWidget* canvas)
+{
+    if (auto* c = qobject_cast<WidgetCanvas*>(canvas)) c->onResize();
+}
 
 bool CShellHost::StatusBarVisible() const
 {

@@ -41,6 +41,27 @@ public:
     virtual void addBench(const QString& text) = 0;
     virtual void beginBench() = 0;
     virtual void endBench(const QString& text, uint64_t& elapsedMs) = 0;
+
+    // What the canvas widget asks: whether the window was resized while the active canvas showed a floating
+    // transform (the flag is cleared by the read); whether the document area runs a progress span; and the
+    // settings "env/showVormelButton", "env/showPixivButton" and "env/hideBrushCursor".
+    virtual bool takeResizedDuringTransform() { return false; }
+    virtual bool isCentralProcessing() { return false; }
+    virtual bool showVormelButton() { return true; }
+    virtual bool showPixivButton() { return true; }
+    virtual bool hideBrushCursor() { return false; }
+
+    // The pen's eraser end in use (the eraser tool while it lasts), and the current colour into the colour
+    // history after a pen press that edited.
+    virtual void SetTailMode(bool) {}
+    // "main/saveFolder" and "main/openLayerFolder": where save and import dialogs start.
+    virtual QString getSaveFolder() { return QString(); }
+    virtual void setSaveFolder(const QString&) {}
+    virtual QString getOpenLayerFolder() { return QString(); }
+    virtual void setOpenLayerFolder(const QString&) {}
+    // The window titles of every open canvas.
+    virtual void updateAllChildTitle() {}
+    virtual void colorHistoryAdd() {}
 };
 
 // The installed main window's services, or null before the main window exists.

@@ -1,0 +1,266 @@
+// The canvas's edit and view commands, the free-transform ends and the share-menu entries.
+#include <QMessageBox>
+
+#include "app/canvas/widget_canvas.h"
+#include "app/canvas/widget_canvas_host.h"
+#include "app/glue/vormel_canvas.h"
+#include "app/glue/vormel_manager.h"
+#include "app/strings/document_texts.h"
+#include "app/widgets/main_services.h"
+#include "app/widgets/progress.h"
+#include "engine/base/select.h"
+#include "engine/base/system_settings.h"
+#include "engine/base/update_flags.h"
+#include "engine/command/canvas_command.h"
+#include "engine/command/clipboard.h"
+#include "engine/command/layer_transform.h"
+#include "engine/document/engine.h"
+#include "engine/input/event.h"
+#include "engine/view/view.h"
+#include "engine/view/view_event.h"
+#include "engine/view/view_floating.h"
+#include "vesk/core/tick.h"
+#include "vesk/core/wait_cursor.h"
+
+using namespace vesk;
+
+int WidgetCanvas::onEditUndo()
+{
+    CMainServices* m = MainServices();
+    if (!mCanvas->CanTransformUndo() && m) m->endFloating(false);
+    const uint64_t t0 = NTick();
+    const int flags = mCanvas->OnUndo();
+    if (m) m->AfterUndoRedo();
+    NCanvasAddBench(QStringLiteral("Undo: %1[ms]").arg(NTick() - t0));
+    NCanvasDovidUpdate(flags);
+    return flags;
+}
+
+int WidgetCanvas::onEditRedo()
+{
+    CMainServices* m = MainServices();
+    if (m) m->endFloating(false);
+    const uint64_t t0 = NTick();
+    const int flags = mCanvas->OnRedo();
+    if (m) m->AfterUndoRedo();
+    NCanvasAddBench(QStringLiteral("Redo: %1[ms]").arg(NTick() - t0));
+    NCanvasDovidUpdate(flags);
+    return flags;
+}
+
+void WidgetCanvas::onEditCut()
+{
+    const uint64_t t0 = NTick();
+    EventCut(mCanvas->Event());
+    NCanvasAddDebug(QStringLiteral("Cut: %1 [ms]").arg(NTick() - t0));
+    NCanvasDovidUpdate(DOVID_UPDATE_CHILD);
+}
+
+void WidgetCanvas::onEditCopy()
+{
+    const uint64_t t0 = NTick();
+    EventCopy(mCanvas->Event());
+    NCanvasAddDebug(QStringLiteral("Copy: %1 [ms]").arg(NTick() - t0));
+}
+
+void WidgetCanvas::onEditCopyMerged() {}
+
+// The clipboard choice dialog and the system clipboard reader are not in the program yet: nothing is
+// pasted and nothing is asked.
+int WidgetCanvas::onEditPaste()
+{
+    NCanvasDovidUpdate(0);
+    return 0;
+}
+
+void WidgetCanvas::onEditTrimming()
+{
+    CDovidEngine* e = mCanvas->Engine();
+    const CDovidSelect* select = e->CurrentSelect();
+    if (!select || !select->HasContent()) return;
+    const QMessageBox::StandardButton answer = QMessageBox::question(
+        this, QString(), Str(10), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::Cancel) return;
+    BeginWaitCursor();
+    BeforeQtProgress();
+    const bool ok = EventTrim(mCanvas->Event(), answer == QMessageBox::Yes, &QtProgress);
+    AfterQtProgress();
+    EndWaitCursor(0);
+    if (!ok) QMessageBox::warning(this, QString(), Str(5));
+    onResize();
+    NCanvasDovidUpdate(DOVID_UPDATE_LAYER | DOVID_UPDATE_NAVI_R);
+}
+
+void WidgetCanvas::rotateCanvas(int kind)
+{
+    CDovidView* view = mCanvas->View();
+    BeginWaitCursor();
+    double cx = 0, cy = 0;
+    view->ClientToImage(view->ClientWidth() / 2.0, view->ClientHeight() / 2.0, cx, cy);
+    BeforeQtProgress();
+    const uint64_t t0 = NTick();
+    EventRotate(mCanvas->Event(), TCanvasRotateType(kind), &QtProgress);
+    NCanvasAddBench(QStringLiteral("Rotate: %1 [ms]").arg(NTick() - t0));
+    AfterQtProgress();
+    const double W = mCanvas->Engine()->Width(), H = mCanvas->Engine()->Height();
+    double nx = cx, ny = cy;
+    if (kind == kCanvasRotateLeft) {
+        nx = cy;
+        ny = H - cx;
+    } else if (kind == kCanvasRotateRight) {
+        nx = W - cy;
+        ny = cx;
+    } else if (kind == kCanvasRotateMirror) {
+        nx = W - cx;
+    }
+    onResize();
+    view->SetViewAt(nx, ny, view->ClientWidth() / 2.0, view->ClientHeight() / 2.0);
+    view->UpdateView();
+    EndWaitCursor(0);
+    onUpdate();
+    NCanvasDovidUpdate(DOVID_UPDATE_LAYER | DOVID_UPDATE_NAVI_R);
+}
+
+void WidgetCanvas::onEditRotateLeft()
+{
+    rotateCanvas(kCanvasRotateLeft);
+}
+
+void WidgetCanvas::onEditRotateRight()
+{
+    rotateCanvas(kCanvasRotateRight);
+}
+
+void WidgetCanvas::onEditMirror()
+{
+    rotateCanvas(kCanvasRotateMirror);
+}
+
+void WidgetCanvas::afterView(int flags)
+{
+    mCanvas->View()->InitScrollBar();
+    if (flags & DOVID_UPDATE_BRUSHCONTROL) onUpdate();
+    NCanvasDovidUpdate(flags);
+}
+
+void WidgetCanvas::onViewZoomIn()
+{
+    BeginWaitCursor();
+    mCanvas->View()->Event()->OnZoomIn();
+    EndWaitCursor(0);
+    afterView(DOVID_UPDATE_BRUSHCONTROL | DOVID_UPDATE_NAVI);
+}
+
+void WidgetCanvas::onViewZoomOut()
+{
+    BeginWaitCursor();
+    mCanvas->View()->Event()->OnZoomOut();
+    EndWaitCursor(0);
+    afterView(DOVID_UPDATE_BRUSHCONTROL | DOVID_UPDATE_NAVI);
+}
+
+void WidgetCanvas::onViewZoomAdjust()
+{
+    BeginWaitCursor();
+    mCanvas->View()->Event()->OnZoomAdjust();
+    EndWaitCursor(0);
+    afterView(DOVID_UPDATE_BRUSHCONTROL | DOVID_UPDATE_NAVI);
+}
+
+void WidgetCanvas::onViewZoom100()
+{
+    BeginWaitCursor();
+    mCanvas->View()->Event()->OnZoom(1.0);
+    EndWaitCursor(0);
+    afterView(DOVID_UPDATE_BRUSHCONTROL | DOVID_UPDATE_NAVI);
+}
+
+void WidgetCanvas::onViewZoom200()
+{
+    BeginWaitCursor();
+    mCanvas->View()->Event()->OnZoom(2.0);
+    EndWaitCursor(0);
+    afterView(DOVID_UPDATE_BRUSHCONTROL | DOVID_UPDATE_NAVI);
+}
+
+void WidgetCanvas::onViewFlip()
+{
+    BeginWaitCursor();
+    mCanvas->View()->Event()->OnReverse();
+    EndWaitCursor(0);
+    afterView(DOVID_UPDATE_NAVI_R);
+}
+
+void WidgetCanvas::onViewFlipInit()
+{
+    BeginWaitCursor();
+    mCanvas->View()->Event()->OnClearRotMirror();
+    EndWaitCursor(0);
+    afterView(DOVID_UPDATE_NAVI_R);
+}
+
+void WidgetCanvas::onViewRight()
+{
+    BeginWaitCursor();
+    const int flags = mCanvas->Event()->OnViewRotate(true, mCanvas->Manager()->System()->rotateStep);
+    EndWaitCursor(0);
+    afterView(flags);
+}
+
+void WidgetCanvas::onViewLeft()
+{
+    BeginWaitCursor();
+    const int flags = mCanvas->Event()->OnViewRotate(false, mCanvas->Manager()->System()->rotateStep);
+    EndWaitCursor(0);
+    afterView(flags);
+}
+
+void WidgetCanvas::onViewActiveLayer()
+{
+    CDovidEngine* e = mCanvas->Engine();
+    e->SetSoloMode(!e->SoloMode());
+    NCanvasDovidUpdate(DOVID_UPDATE_CHILD_R);
+}
+
+// The transform panels are not in the program yet; a transform in progress is applied or restored on
+// the view alone.
+void WidgetCanvas::ApplyTransform()
+{
+    CDovidViewFloating* floating = mCanvas->View()->Floating();
+    if (floating->TransformMode() == 0) return;
+    const bool hidden = QMessageBox::question(MainAsQWidget(), QString(), Str(14),
+                                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    BeginWaitCursor();
+    BeforeQtProgress();
+    const uint64_t t0 = NTick();
+    const int flags = EventLayerTransform(mCanvas->Event(), 0, hidden, &QtProgress);
+    NCanvasAddDebug(QStringLiteral("Transform: %1 [ms]").arg(NTick() - t0));
+    NCanvasDovidUpdate(flags);
+    AfterQtProgress();
+    EndWaitCursor(0);
+    onResize();
+}
+
+void WidgetCanvas::CancelTransform()
+{
+    CDovidViewFloating* floating = mCanvas->View()->Floating();
+    if (floating->TransformMode() == 0) return;
+    BeginWaitCursor();
+    floating->RestoreFloating();
+    floating->EndTransform();
+    EndWaitCursor(0);
+    NCanvasDovidUpdate(DOVID_UPDATE_LAYER | DOVID_UPDATE_NAVI_R);
+}
+
+// The share-menu entries whose services are not in the program yet do nothing.
+void WidgetCanvas::onActVormelClear() {}
+void WidgetCanvas::onActVormelGetShare() {}
+void WidgetCanvas::onActVormelGetWeb() {}
+void WidgetCanvas::onActVormelWork()
+{
+    fileSaveWorkSpace();
+}
+void WidgetCanvas::onActVormelBeginLapse() {}
+void WidgetCanvas::onActVormelEndLapse() {}
+void WidgetCanvas::onActVormelPixivShare() {}
+void WidgetCanvas::onActVormelPixivWeb() {}

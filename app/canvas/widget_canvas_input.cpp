@@ -1,0 +1,321 @@
+// Pen and mouse input of the canvas widget: tablet samples and mouse events become presses, moves and
+// releases of the document's input thread (or, on the tablet route with the thread off, samples of the
+// controller's stylus entry), followed by the refreshes the controller asks for.
+#include <QMouseEvent>
+#include <QPointingDevice>
+#include <QTabletEvent>
+
+#include "app/canvas/widget_canvas.h"
+#include "app/canvas/widget_canvas_host.h"
+#include "app/glue/vormel_canvas.h"
+#include "app/glue/vormel_canvas_thread.h"
+#include "app/glue/vormel_manager.h"
+#include "app/glue/vormel_qt.h"
+#include "app/widgets/main_services.h"
+#include "engine/base/dovid.h"
+#include "engine/base/system_settings.h"
+#include "engine/base/update_flags.h"
+#include "engine/brush/stroke.h"
+#include "engine/document/dovid_control.h"
+#include "engine/document/engine.h"
+#include "engine/document/tool_state.h"
+#include "engine/input/event.h"
+#include "engine/input/event_mouse.h"
+#include "engine/undo/undo_history.h"
+#include "vesk/core/tick.h"
+
+using namespace vesk;
+
+extern bool gCanvasButtonRepaint;
+
+namespace {
+
+int gBrushCoordinate = 0;
+uint64_t gTabletEventCount = 0;
+
+uint64_t UndoPushCount(VormelCanvas* canvas)
+{
+    const CDovidUndo* undo = canvas->Data()->Undo();
+    // Records since the last save only ever grow while edits are pushed; a change means an edit was made.
+    return uint64_t(int64_t(undo->EditCount())) + (uint64_t(undo->Count()) << 32);
+}
+
+} // namespace
+
+void WidgetCanvas::SetBrushCoordinate(int value)
+{
+    gBrushCoordinate = value;
+}
+
+int WidgetCanvas::BrushCoordinate()
+{
+    return gBrushCoordinate;
+}
+
+void WidgetCanvas::cursorCheck()
+{
+    updateCursor();
+}
+
+bool WidgetCanvas::penBrushing() const
+{
+    if (!mCanvas || !mThread || !mThread->Enabled()) return false;
+    const CDovidSystem* system = mCanvas->Manager()->System();
+    return system->WintabEnabled() && mCanvas->Event()->HoveringWintab() && mCanvas->Brushing();
+}
+
+void WidgetCanvas::tabletEvent(QTabletEvent* event)
+{
+    if (!mCanvas) return;
+    CDovidEvent* ev = mCanvas->Event();
+    if (CDovidControl* control = ev->Control()) control->mouseCoord = gBrushCoordinate != 0;
+    const QPointingDevice* device = event->pointingDevice();
+    const bool eraser = device && device->pointerType() == QPointingDevice::PointerType::Eraser;
+    if (CMainServices* m = MainServices()) m->SetTailMode(eraser);
+
+    CStylusParam pen;
+    const QEvent::Type type = event->type();
+    const bool pressOrRelease = type == QEvent::TabletPress || type == QEvent::TabletRelease;
+    pen.pressure = pressOrRelease              ? 0.0
+                   : event->points().isEmpty() ? 0.0
+                                               : event->points().first().pressure();
+    CDovid::TiltToAzimuthAltitudeQt(int(event->xTilt()), int(event->yTilt()), pen.azimuth, pen.altitude);
+    if (mRightDrag) pen.altitude = -1;
+
+    const QPointF pos = event->points().isEmpty() ? event->position() : event->points().first().position();
+    if (CTablet* tablet = ev->Tablet()) {
+        tablet->SetPos(pos.x(), pos.y(), pen.pressure, pen.altitude);
+        tablet->SetAzimuth(pen.azimuth);
+    }
+    if ((type == QEvent::TabletMove || pressOrRelease) && gBrushCoordinate == 0) {
+        const double r = devicePixelRatioF();
+        CStrokePoint point(pos.x() * r, pos.y() * r, pen, NTick());
+        ++gTabletEventCount;
+        NCanvasSetDebug(6, QStringLiteral("tabletEvent: [%1] [x] %2 [y] %3 [p] %4 [alt] %5 [azi] %6")
+                               .arg(gTabletEventCount)
+                               .arg(point.x, 0, 'g', 6)
+                               .arg(point.y, 0, 'g', 6)
+                               .arg(point.pressure, 0, 'g', 6)
+                               .arg(point.altitude, 0, 'g', 6)
+                               .arg(point.azimuth, 0, 'g', 6));
+        onWintab(point);
+    }
+    event->accept();
+    cursorCheck();
+}
+
+void WidgetCanvas::onWintab(CStrokePoint point)
+{
+    if (!mPenDown && point.pressure > 0) mThread->CanBeginBrushUpdate();
+    if (!mThread->CanBeginBrush()) return;
+    if (mThread->Enabled()) {
+        onStylusThread(point, -1, VormelCanvas::TouchMouseLeft);
+        return;
+    }
+    bool closed = false;
+    const int32_t flags = mCanvas->Event()->OnStylus(point, closed);
+    // The controller's stylus entry keeps the pen-down state of the direct route itself; the widget's copy
+    // follows it so that a proximity leave knows a stroke is open.
+    if (closed)
+        mPenDown = false;
+    else if (point.pressure > 0)
+        mPenDown = true;
+    if (flags != 0) NCanvasDovidUpdate(flags);
+    mCanvas->QtCheckRepaint(this);
+}
+
+void WidgetCanvas::onStylusThread(const CStrokePoint& point, int index, VormelCanvas::TouchType type)
+{
+    CStylusParam pen;
+    pen.pressure = point.pressure;
+    pen.altitude = point.altitude;
+    pen.azimuth = point.azimuth;
+    pen.aux = point.aux;
+    const double p = point.pressure;
+    if (!mPenDown) {
+        if (p > 0) {
+            mPenDown = true;
+            onMouseDown(point.x, point.y, pen, index, type, true);
+        } else {
+            onMouseMove(point.x, point.y, pen, index, type, true);
+        }
+    } else if (p != 0) {
+        onMouseMove(point.x, point.y, pen, index, type, true);
+    } else {
+        mPenDown = false;
+        onMouseUp(point.x, point.y, pen, index, type, true);
+    }
+}
+
+void WidgetCanvas::onMouseDown(double x, double y, const CStylusParam& pen, int index,
+                               VormelCanvas::TouchType type, bool physical)
+{
+    const double r = physical ? 1.0 : devicePixelRatioF();
+    const double X = x * r, Y = y * r;
+    if (mCanvas->OnOverlayButton(X, Y) || mRightDrag) return;
+    if (type == VormelCanvas::TouchMouseRight) mRightDrag = true;
+    const int32_t flags = mThread->OnTouchPress(X, Y, pen, index, type);
+    mCanvas->QtCheckRepaint(this);
+    NCanvasUpdateStatusTitle();
+    NCanvasDovidUpdate(flags);
+    cursorCheck();
+}
+
+void WidgetCanvas::onMouseMove(double x, double y, const CStylusParam& pen, int index,
+                               VormelCanvas::TouchType type, bool physical)
+{
+    mBrushPosX = x;
+    mBrushPosY = y;
+    if (gCanvasButtonRepaint) {
+        update();
+        gCanvasButtonRepaint = false;
+        NCanvasAddDebug(QStringLiteral("Canvas Button transitioned"));
+    }
+    const double r = physical ? 1.0 : devicePixelRatioF();
+    const double X = x * r, Y = y * r;
+    const uint64_t t0 = NTick();
+    const int32_t flags = mThread->OnTouchMove(X, Y, pen, index, type);
+    mCanvas->QtCheckRepaint(this);
+    const uint64_t elapsed = NTick() - t0;
+    NCanvasSetFpsMs(mCanvas->MouseDown() ? int(elapsed) : 0);
+    NCanvasUpdateStatusTitle();
+
+    CDovidEvent* ev = mCanvas->Event();
+    bool apply = (flags & DOVID_UPDATE_BRUSHCONTROL) != 0;
+    if (!apply && (flags & DOVID_UPDATE_COLOR_CHANGE) != 0) {
+        const CDovidControl* control = ev->Control();
+        const CDovidTool* tool = ev->Tool();
+        const bool eyedropper = (tool && tool->IsViewSpoit()) || ev->KeyMode() == 3 || ev->KeyMode() == 4;
+        apply = control && control->spoitDrag && eyedropper;
+    }
+    if (apply) NCanvasDovidUpdate(flags);
+    cursorCheck();
+    if (showBrushSize()) onBrushSizeCursorForce();
+}
+
+void WidgetCanvas::onMouseUp(double x, double y, const CStylusParam& pen, int index,
+                             VormelCanvas::TouchType type, bool physical)
+{
+    if (type == VormelCanvas::TouchMouseLeft && mRightDrag) return;
+    const double r = physical ? 1.0 : devicePixelRatioF();
+    const double X = x * r, Y = y * r;
+    if (type == VormelCanvas::TouchMouseRight) mRightDrag = false;
+    const int32_t flags = mThread->OnTouchRelease(X, Y, pen, index, type);
+    mCanvas->QtCheckRepaint(this);
+    updateCanvasCaption();
+    NCanvasUpdateStatusTitle();
+    NCanvasDovidUpdate(flags);
+    cursorCheck();
+
+    const CDovidTool* tool = mCanvas->Event()->Tool();
+    const bool noColour = tool && (tool->IsSelect() || tool->IsMove() || tool->IsBrushLiquify());
+    if (UndoPushCount(mCanvas.get()) != mPressUndoCount && !noColour)
+        if (CMainServices* m = MainServices()) m->colorHistoryAdd();
+    if (type == VormelCanvas::TouchMouseRight) {
+        if (CTablet* t = mCanvas->Event()->Tablet()) t->SetPos(t->x, t->y, t->pressure, 1.0);
+        cursorCheck();
+    }
+}
+
+void WidgetCanvas::onTabletEnter(bool eraser)
+{
+    if (mCanvas)
+        if (CDovidControl* control = mCanvas->Event()->Control()) control->mouseCoord = gBrushCoordinate == 1;
+    if (CMainServices* m = MainServices()) m->SetTailMode(eraser);
+    NCanvasAddDebug(QStringLiteral("WidgetCanvas::onTabletEnter"));
+}
+
+// A pen that leaves proximity while down never sends its zero-pressure sample: the stroke is ended here
+// with one at the last position, or the next contact would continue it as a drag.
+void WidgetCanvas::onTabletLeave()
+{
+    mRightDrag = false;
+    if (mPenDown && mCanvas) {
+        const CTablet* t = mCanvas->Event()->Tablet();
+        const double r = devicePixelRatioF();
+        CStylusParam pen;
+        pen.pressure = 0;
+        CStrokePoint last(t ? t->x * r : 0, t ? t->y * r : 0, pen, NTick());
+        if (mThread->Enabled()) {
+            onStylusThread(last, -1, VormelCanvas::TouchMouseLeft);
+        } else {
+            bool closed = false;
+            const int32_t flags = mCanvas->Event()->OnStylus(last, closed);
+            if (flags != 0) NCanvasDovidUpdate(flags);
+            mCanvas->QtCheckRepaint(this);
+        }
+    }
+    mPenDown = false;
+    if (CMainServices* m = MainServices()) m->SetTailMode(false);
+    NCanvasAddDebug(QStringLiteral("WidgetCanvas::onTabletLeave"));
+}
+
+void WidgetCanvas::mousePressEvent(QMouseEvent* event)
+{
+    if (!mCanvas) return;
+    const CDovidSystem* system = mCanvas->Manager()->System();
+    if (system->TabletPCEnabled() && mCanvas->FingerTouching()) {
+        NCanvasAddDebug(QStringLiteral("mousePress Canceled (Multi Touching)"));
+        return;
+    }
+    mPressUndoCount = UndoPushCount(mCanvas.get());
+    if (!penBrushing()) {
+        const VormelCanvas::TouchType type = VormelCanvas::TouchType(GetTouchType(event));
+        CStylusParam pen;
+        pen.pressure = mCanvas->Event()->HoveringWintab() ? 0.0 : 1.0;
+        const QPointF p = event->position();
+        NCanvasAddDebug(QStringLiteral("mousePressEvent [%1,%2]").arg(p.x()).arg(p.y()));
+        onMouseDown(p.x(), p.y(), pen, -1, type);
+    }
+}
+
+void WidgetCanvas::mouseMoveEvent(QMouseEvent* event)
+{
+    mPointerMoved = true;
+    if (!mCanvas) return;
+    const CDovidSystem* system = mCanvas->Manager()->System();
+    if (system->TabletPCEnabled() && mCanvas->FingerTouching()) {
+        NCanvasAddDebug(QStringLiteral("mouseMove Canceled (Multi Touching)"));
+        return;
+    }
+    if (!penBrushing()) {
+        const CDovidEvent* ev = mCanvas->Event();
+        CStylusParam pen;
+        pen.pressure = ev->HoveringWintab() && ev->Tablet() ? ev->Tablet()->pressure : 1.0;
+        const QPointF p = event->position();
+        onMouseMove(p.x(), p.y(), pen, -1, VormelCanvas::TouchMouseLeft);
+    }
+    event->accept();
+}
+
+void WidgetCanvas::mouseReleaseEvent(QMouseEvent* event)
+{
+    mReleaseMs = NTick();
+    if (!mCanvas) return;
+    if (penBrushing() && event->button() == Qt::LeftButton) return;
+    const VormelCanvas::TouchType type = VormelCanvas::TouchType(GetTouchType(event));
+    CStylusParam pen;
+    pen.pressure = mCanvas->Event()->HoveringWintab() ? 0.0 : 1.0;
+    const QPointF p = event->position();
+    NCanvasAddDebug(QStringLiteral("mouseReleaseEvent [%1,%2]").arg(p.x()).arg(p.y()));
+    onMouseUp(p.x(), p.y(), pen, -1, type);
+}
+
+void WidgetCanvas::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (!mCanvas) return;
+    int32_t flags = 0;
+    if (event->button() == Qt::LeftButton) {
+        bool done = false;
+        flags = mCanvas->OnDoubleClick(done);
+        if (done) {
+            NCanvasAddDebug(QStringLiteral("OnDoubleClick: somethingDone (true)"));
+        } else {
+            CStylusParam pen;
+            pen.pressure = mCanvas->Event()->HoveringWintab() ? 0.0 : 1.0;
+            const QPointF p = event->position();
+            onMouseDown(p.x(), p.y(), pen, -1, VormelCanvas::TouchType(GetTouchType(event)));
+        }
+    }
+    NCanvasDovidUpdate(flags);
+}

@@ -1,0 +1,272 @@
+// The canvas widget's forms of filling its new document: blank, a copy, an image or a file, each followed
+// by the set-up common to every form.
+#include <QAction>
+#include <QIcon>
+#include <QMessageBox>
+#include <QSettings>
+
+#include "app/canvas/widget_canvas.h"
+#include "app/canvas/widget_canvas_host.h"
+#include "app/glue/vormel_canvas.h"
+#include "app/glue/vormel_manager.h"
+#include "app/glue/vormel_qt.h"
+#include "app/strings/document_texts.h"
+#include "app/strings/kv_texts.h"
+#include "app/widgets/progress.h"
+#include "engine/base/image_open.h"
+#include "engine/base/perf_counter.h"
+#include "engine/document/engine.h"
+#include "engine/document/engine_cms.h"
+#include "engine/document/layer_table.h"
+#include "engine/view/view.h"
+#include "engine/view/view_aux.h"
+#include "formats/autosave/auto_save.h"
+#include "formats/native/qvi_file.h"
+#include "formats/native/qvi_open_info.h"
+#include "formats/native/qvp_file.h"
+#include "formats/pagedoc/doc_load.h"
+#include "formats/pagedoc/doc_save.h"
+#include "vesk/core/file.h"
+#include "vesk/core/numbers.h"
+#include "vesk/core/path.h"
+#include "vesk/core/string_convert.h"
+#include "vesk/core/tick.h"
+#include "vesk/core/wait_cursor.h"
+
+using namespace vesk;
+
+namespace {
+
+nstring N(const std::wstring& s)
+{
+    return utf8_to_nstring(unicode_to_utf8(s));
+}
+
+// Brackets a file form: the wait cursor and the progress span, ended however the form leaves.
+struct TBusy
+{
+    TBusy()
+    {
+        BeginWaitCursor();
+        BeforeQtProgress();
+    }
+    void End()
+    {
+        if (ended) return;
+        ended = true;
+        AfterQtProgress();
+        EndWaitCursor(0);
+    }
+    ~TBusy() { End(); }
+    bool ended = false;
+};
+
+void WarnMissing(QWidget* parent, const std::vector<std::wstring>& names)
+{
+    if (names.empty()) return;
+    QString text = WidgetCanvas::Str(11) + QStringLiteral("\n\n");
+    for (const std::wstring& n : names)
+        text += QString::fromStdWString(n) + QStringLiteral(", ");
+    QMessageBox::warning(parent, QString(), text);
+}
+
+} // namespace
+
+void WidgetCanvas::Initialize(int width, int height, int dpi, TLayerType kind)
+{
+    mCanvas->Initialize(width, height, kind, dpi);
+    AfterInitialize();
+}
+
+void WidgetCanvas::Initialize(CDovidEngine& engine)
+{
+    mCanvas->Engine()->Copy(engine);
+    AfterInitialize();
+}
+
+void WidgetCanvas::Initialize(CImageTile64& image)
+{
+    mCanvas->Engine()->Initialize(&image);
+    AfterInitialize();
+}
+
+void WidgetCanvas::Initialize(CImageTile32& image)
+{
+    mCanvas->Engine()->Initialize(&image);
+    AfterInitialize();
+}
+
+void WidgetCanvas::Initialize(CImageTile8& image)
+{
+    mCanvas->Engine()->Initialize(&image);
+    AfterInitialize();
+}
+
+void WidgetCanvas::Initialize(CImageTile1& image)
+{
+    mCanvas->Engine()->Initialize(&image);
+    AfterInitialize();
+}
+
+void WidgetCanvas::Initialize(CImage32* image)
+{
+    mCanvas->Engine()->Initialize(image);
+    AfterInitialize();
+}
+
+void WidgetCanvas::Initialize(CImage8* image)
+{
+    mCanvas->Engine()->Initialize(image);
+    AfterInitialize();
+}
+
+void WidgetCanvas::Initialize(CImage1* image)
+{
+    mCanvas->Engine()->Initialize(image);
+    AfterInitialize();
+}
+
+bool WidgetCanvas::InitializeQVP(const std::wstring& path)
+{
+    TBusy busy;
+    const uint64_t t0 = NTick();
+    CQVIOpenInfo info;
+    const bool ok = CDovidFileQVP::Open(mCanvas->Engine(), N(path), nullptr, &info, &QtProgress);
+    NCanvasAddBench(QString());
+    NCanvasAddBench(QStringLiteral("OpenQVP: %1 [ms]").arg(NTick() - t0));
+    CDovidBench& bench = DovidBench();
+    NCanvasAddBench(
+        QStringLiteral("(Decode) %1 [ms], (Mipmap) %2 [ms], ").arg(bench.Ms(41)).arg(bench.Ms(43)));
+    bench.ClearQvp();
+    if (ok)
+        for (const auto& step : info.loadTimes)
+            NCanvasAddBench(QString::fromStdWString(step.second) +
+                            QStringLiteral(" -> %1 [ms]").arg(step.first));
+    busy.End();
+    if (!ok) return false;
+    AfterInitialize();
+    WarnMissing(this, info.missingLayers);
+    CDovidEngine* e = mCanvas->Engine();
+    if (!e->LayerTable().CheckLayerRelation()) {
+        if (QMessageBox::warning(this, QString(), Str(27), QMessageBox::Yes | QMessageBox::No) ==
+            QMessageBox::Yes)
+            e->LayerTable().RepairLayerRelation();
+    }
+    return true;
+}
+
+bool WidgetCanvas::InitializeQVI(const std::wstring& path)
+{
+    TBusy busy;
+    const uint64_t t0 = NTick();
+    const nstring xml = N(path);
+    const nstring bin = ChangeFileExt(xml, utf8_to_nstring(".qvibin"));
+    const int64_t size = GetFileSize(bin);
+    CQVIOpenInfo info;
+    const bool ok = CDovidFileQVI::Open(mCanvas->Engine(), xml, bin, 0, size, nullptr, &info, &QtProgress);
+    NCanvasAddBench(QString());
+    NCanvasAddBench(QStringLiteral("OpenQVI: %1 [ms]").arg(NTick() - t0));
+    busy.End();
+    if (!ok) return false;
+    AfterInitialize();
+    WarnMissing(this, info.missingLayers);
+    CDovidEngine* e = mCanvas->Engine();
+    if (!e->LayerTable().CheckLayerRelation()) {
+        if (QMessageBox::warning(this, QString(), Str(27), QMessageBox::Yes | QMessageBox::No) ==
+            QMessageBox::Yes)
+            e->LayerTable().RepairLayerRelation();
+    }
+    return true;
+}
+
+bool WidgetCanvas::InitializeQVZAndAttach(const std::wstring& path)
+{
+    TBusy busy;
+    nstring qvz, side;
+    CleanAutoSavePath(qvz, side);
+    const uint64_t t0 = NTick();
+    PXVOpenInfo info;
+    const bool ok = mCanvas->SetupAutoSaveFromPXV(side, qvz, N(path), nullptr, &info);
+    NCanvasAddBench(QStringLiteral("SetupFromPXVAndAttach: %1 [ms]").arg(NTick() - t0));
+    busy.End();
+    if (!ok) return false;
+    AfterInitialize();
+    WarnMissing(this, info.missingLayers);
+    return true;
+}
+
+bool WidgetCanvas::ResumeQVZAndAttach(const std::wstring&, const std::wstring& qvzPath,
+                                      const std::wstring& pathFile)
+{
+    TBusy busy;
+    const uint64_t t0 = NTick();
+    PXVOpenInfo info;
+    const bool ok = mCanvas->ResumeAutoSave(N(pathFile), N(qvzPath), nullptr, &info);
+    NCanvasAddBench(QStringLiteral("ResumeAndAttach: %1 [ms]").arg(NTick() - t0));
+    busy.End();
+    AfterInitialize();
+    if (ok) mEdited = true;
+    return ok;
+}
+
+void WidgetCanvas::SetupAutoSaveFromEngine(bool withProgress)
+{
+    PXVSaveInfo info;
+    if (withProgress) info.progress = &QtProgress;
+    BeforeQtProgress();
+    nstring qvz, side;
+    CleanAutoSavePath(qvz, side);
+    mCanvas->SetupAutoSaveFromEngine(side, qvz, &info);
+    AfterQtProgress();
+}
+
+void WidgetCanvas::AfterInitialize()
+{
+    CDovidView* view = mCanvas->View();
+    view->SetScrollBar(mHScrollBar, mVScrollBar);
+    static const char* const kIcons[] = {":/images/material_op_rot.png", ":/images/material_op_up.png",
+                                         ":/images/material_op_down.png", ":/images/material_op_delete.png",
+                                         ":/images/material_op_prop.png"};
+    for (int i = 0; i < 5; ++i) {
+        CImage32 icon;
+        if (OpenImageQt(&icon, utf8_to_nstring(kIcons[i]))) view->Aux()->SetMaterialOpIcon(i, icon);
+    }
+
+    if (mShareActions.empty()) {
+        struct TShare
+        {
+            const char* icon;
+            int text;
+            void (WidgetCanvas::*slot)();
+        };
+        static const TShare kShare[] = {
+            {nullptr, 30, &WidgetCanvas::onActVormelClear},
+            {":/images/kestvormel24", 31, &WidgetCanvas::onActVormelGetShare},
+            {":/images/kestvormel24", 32, &WidgetCanvas::onActVormelGetWeb},
+            {nullptr, 41, &WidgetCanvas::onActVormelWork},
+            {nullptr, 42, &WidgetCanvas::onActVormelBeginLapse},
+            {nullptr, 43, &WidgetCanvas::onActVormelEndLapse},
+            {":/images/sketch24", 34, &WidgetCanvas::onActVormelPixivShare},
+            {":/images/sketch24", 35, &WidgetCanvas::onActVormelPixivWeb},
+        };
+        for (const TShare& s : kShare) {
+            auto* action = s.icon ? new QAction(QIcon(QString::fromLatin1(s.icon)), Trans_StrKV(s.text), this)
+                                  : new QAction(Trans_StrKV(s.text), this);
+            connect(action, &QAction::triggered, this, s.slot);
+            mShareActions.push_back(action);
+        }
+    }
+    UpdateDisplayProfile();
+}
+
+void WidgetCanvas::UpdateDisplayProfile()
+{
+    CDovidEngineCMS* cms = mCanvas->Engine()->CMS();
+    if (!cms) return;
+    const nstring path = NDisplayProfilePath();
+    if (!path.empty()) {
+        CFileRead file;
+        if (file.Open(path)) cms->OpenProfileDisp(file.Buffer(), unsigned(file.Length()));
+    }
+    cms->SetUseMonitorProfile(AQ()->useMonitorProfile);
+}

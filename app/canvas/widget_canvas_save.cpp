@@ -1,0 +1,289 @@
+// Saving the canvas's document by extension, the Save As dialogs, the workspace picture, importing images
+// as layers and the export commands.
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QMessageBox>
+#include <QPixmap>
+
+#include "app/canvas/widget_canvas.h"
+#include "app/canvas/widget_canvas_host.h"
+#include "app/glue/qt_image.h"
+#include "app/glue/vormel_canvas.h"
+#include "app/glue/vormel_manager.h"
+#include "app/glue/vormel_qt.h"
+#include "app/strings/document_texts.h"
+#include "app/strings/main_texts.h"
+#include "app/widgets/main_services.h"
+#include "app/widgets/platform_workarounds.h"
+#include "app/widgets/progress.h"
+#include "engine/base/perf_counter.h"
+#include "engine/document/engine.h"
+#include "engine/document/engine_raster.h"
+#include "engine/document/engine_raster_fast.h"
+#include "engine/layer/layer.h"
+#include "engine/undo/undo_history.h"
+#include "formats/autosave/auto_save.h"
+#include "formats/autosave/path_file.h"
+#include "formats/native/qvi_options.h"
+#include "formats/native/qvp_file.h"
+#include "formats/native/safe_save.h"
+#include "vesk/core/string_convert.h"
+#include "vesk/core/tick.h"
+#include "vesk/core/wait_cursor.h"
+
+using namespace vesk;
+
+namespace {
+
+CSafeSave::TStep gFlatFailAt = CSafeSave::kStepNone;
+
+nstring N(const QString& s)
+{
+    return utf8_to_nstring(s.toStdString());
+}
+
+bool IsFlat(const QString& ext)
+{
+    return ext == QLatin1String("png") || ext == QLatin1String("webp") || ext == QLatin1String("jpg") ||
+           ext == QLatin1String("jpeg") || ext == QLatin1String("jpe") || ext == QLatin1String("bmp");
+}
+
+// One layer at index 0 whose pixels are all fully opaque: a PNG of it needs no alpha channel.
+bool SingleOpaqueLayer(CDovidEngine* e)
+{
+    if (e->LayerCount() != 1) return false;
+    const CDovidLayer* layer = e->LayerAt(0);
+    if (!layer) return false;
+    if (layer->Type() == kLayer32Bpp) return layer->Img32().IsOpaque();
+    if (layer->Type() == kLayer64Bpp) return layer->Img64().IsOpaque();
+    return false;
+}
+
+QString SaveFolder()
+{
+    CMainServices* m = MainServices();
+    return m ? m->getSaveFolder() : QString();
+}
+
+} // namespace
+
+void WidgetCanvas::SetFlatSaveFailStep(int step)
+{
+    gFlatFailAt = CSafeSave::TStep(step);
+}
+
+QString WidgetCanvas::saveAsFilter()
+{
+    return QStringLiteral(
+        "Kestvormel (*.qvp);;PNG (*.png);;JPEG (*.jpg);;Bitmap (*.bmp);;PSD (*.psd);;WebP (*.webp)");
+}
+
+QString WidgetCanvas::saveAsPath()
+{
+    const QString name = QString::fromStdWString(mCanvas->Engine()->FileName());
+    const QString start = name == QLatin1String("Untitled") ? SaveFolder() : name;
+    return workaroundGetSaveFileName(MainAsQWidget(), Str(2), start, saveAsFilter());
+}
+
+bool WidgetCanvas::fileSaveAs()
+{
+    const QString path = saveAsPath();
+    if (path.isEmpty()) return false;
+    return fileSaveTo(QDir::toNativeSeparators(path), false, true, true);
+}
+
+QString WidgetCanvas::dateFileName(const QString& filter)
+{
+    const QString name = SaveFolder() + QStringLiteral("/") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hhmmss"));
+    return workaroundGetSaveFileName(MainAsQWidget(), Str(2), name, filter);
+}
+
+bool WidgetCanvas::fileSaveAsDate()
+{
+    const QString path = dateFileName(saveAsFilter());
+    if (path.isEmpty()) return false;
+    return fileSaveTo(QDir::toNativeSeparators(path), false, false, false);
+}
+
+void WidgetCanvas::fileSaveWorkSpace()
+{
+    const QString path = dateFileName(QStringLiteral("PNG (*.png)"));
+    if (path.isEmpty()) return;
+    QWidget* main = MainAsQWidget();
+    if (!main) return;
+    BeginWaitCursor();
+    const QPixmap picture = main->grab(main->rect());
+    picture.save(QDir::toNativeSeparators(path));
+    EndWaitCursor(0);
+}
+
+// Import as layers belongs to the layer list, which is not in the program yet: the dialog's choice is
+// remembered and nothing is imported.
+void WidgetCanvas::fileOpenAsLayer()
+{
+    CMainServices* m = MainServices();
+    const QString filter = Trans_StrMain(56) +
+                           QStringLiteral(" (*.qvp *.png *.jpg *.jpeg *.jpe *.bmp *.gif)") +
+                           QStringLiteral(";;Kestvormel (*.qvp);;PNG (*.png);;JPEG (*.jpg *.jpeg *.jpe)") +
+                           QStringLiteral(";;Bitmap (*.bmp);;GIF (*.gif)");
+    const QStringList files =
+        workaroundGetOpenFileNames(MainAsQWidget(), Str(12), m ? m->getOpenLayerFolder() : QString(), filter);
+    if (!files.isEmpty() && m) m->setOpenLayerFolder(QFileInfo(files.first()).absolutePath());
+}
+
+// The export handlers are not in the program yet; each command does nothing, as a refused command does.
+void WidgetCanvas::fileExport() {}
+void WidgetCanvas::fileExportAGIF() {}
+void WidgetCanvas::fileExportAPNG() {}
+void WidgetCanvas::fileExportMP4() {}
+void WidgetCanvas::fileExportCMYK() {}
+void WidgetCanvas::fileExportICO() {}
+void WidgetCanvas::fileExportBase64() {}
+
+bool WidgetCanvas::writeFlat(const QString& path, const QString& ext, bool transparent, int quality)
+{
+    CDovidEngine* e = mCanvas->Engine();
+    CRasterizeOption opt;
+    opt.Solo = e->SoloMode() ? 1 : 0;
+    opt.ColorTransform = 1;
+    if (transparent && (ext == QLatin1String("png") || ext == QLatin1String("webp")))
+        opt.BGColor = TBpp32::FromWord(0);
+    else
+        opt.SetBGColor(*e, TBpp32(0xFF, 0xFF, 0xFF, 0xFF));
+
+    CImageTile32 tiles;
+    if (!tiles.Resize(e->Width(), e->Height())) {
+        QMessageBox::warning(this, QString(), Str(5));
+        return false;
+    }
+    BeginWaitCursor();
+    NCanvasAddBench(QString());
+    MainBenchBegin();
+    RasterizeFast(&tiles, nullptr, e, opt, nullptr);
+    MainBenchEnd(QStringLiteral("SaveAs Rasterize: "));
+    const bool rgb = (ext == QLatin1String("png") || ext == QLatin1String("webp")) && !transparent;
+    MainBenchBegin();
+    QImage image(e->Width(), e->Height(), rgb ? QImage::Format_RGB888 : QImage::Format_ARGB32);
+    MainBenchEnd(QStringLiteral("SaveAs new QImage: "));
+    if (image.width() != e->Width() || image.height() != e->Height()) {
+        EndWaitCursor(0);
+        QMessageBox::warning(this, QString(), Str(5));
+        return false;
+    }
+    MainBenchBegin();
+    if (rgb)
+        SetQtImage24(tiles, image, e->Dpi());
+    else
+        SetQtImage(tiles, image, e->Dpi());
+    MainBenchEnd(QStringLiteral("SaveAs SetQtImage: "));
+
+    const char* format = "PNG";
+    int q = -1;
+    if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg") || ext == QLatin1String("jpe")) {
+        format = "JPG";
+        q = quality;
+    } else if (ext == QLatin1String("bmp")) {
+        format = "BMP";
+    } else if (ext == QLatin1String("webp")) {
+        format = "WEBP";
+        q = quality;
+    }
+    // Written beside the target and renamed over it only once complete, so that a failed write leaves the
+    // previous file as it was.
+    MainBenchBegin();
+    CSafeSave safe;
+    safe.failAt = gFlatFailAt;
+    bool ok = safe.Begin(N(path));
+    if (ok) {
+        const bool written = image.save(QString::fromStdString(nstring_to_utf8(safe.Temp())), format, q);
+        ok = safe.Commit(written);
+    }
+    MainBenchEnd(QStringLiteral("SaveAs save: "));
+    EndWaitCursor(0);
+    return ok;
+}
+
+bool WidgetCanvas::fileSaveTo(const QString& path, bool, bool adopt, bool remember)
+{
+    CDovidEngine* e = mCanvas->Engine();
+    uint64_t heap = 0;
+    mCanvas->Manager()->HeapTestForSave(e, heap);
+    NCanvasAddDebug(QStringLiteral("HeapTest: %1 MB").arg(heap >> 20));
+
+    const QString ext = QFileInfo(path).suffix().toLower();
+    // The QVP writer marks the document saved; a copy (no adopt) must leave the marks as they were.
+    const bool wasEdited = e->IsEdit();
+    bool ok = false;
+    if (IsFlat(ext)) {
+        if (e->LayerCount() >= 2 &&
+            QMessageBox::question(this, QString(), Str(4), QMessageBox::Ok | QMessageBox::Cancel) !=
+                QMessageBox::Ok)
+            return false;
+        bool transparent = false;
+        int quality = -1;
+        if (ext == QLatin1String("png")) {
+            transparent = e->CheckerBG() && !SingleOpaqueLayer(e);
+        } else if (ext == QLatin1String("webp")) {
+            transparent = e->CheckerBG();
+            quality = AQ()->webpQuality;
+        } else if (ext != QLatin1String("bmp")) {
+            quality = AQ()->jpegQuality;
+        }
+        ok = writeFlat(path, ext, transparent, quality);
+        if (ok && ext == QLatin1String("webp")) AQ()->webpQuality = quality;
+        if (ok && quality >= 0 && ext != QLatin1String("webp")) AQ()->jpegQuality = quality;
+    } else if (ext == QLatin1String("gif") || ext == QLatin1String("qvi")) {
+        return fileSaveAs();
+    } else if (ext == QLatin1String("qvp")) {
+        BeginWaitCursor();
+        CQVISaveInfo info;
+        info.callback = &QtProgress;
+        BeforeQtProgress();
+        const uint64_t t0 = NTick();
+        ok = CDovidFileQVP::Save(e, N(path), &info);
+        NCanvasAddBench(QStringLiteral("SaveQVP: %1 [ms]").arg(NTick() - t0));
+        NCanvasAddBench(QStringLiteral("(Encode) %1 [ms], ").arg(DovidBench().Ms(42)));
+        DovidBench().ClearQvp();
+        AfterQtProgress();
+        EndWaitCursor(0);
+        if (info.errorCode > 0)
+            QMessageBox::warning(this, QString(), QStringLiteral("Error Code = %1").arg(info.errorCode));
+        ok = ok && CDovidFileQVP::IsValid(N(path));
+    }
+    // PSD and every other extension write nothing here and fail.
+
+    if (!ok) {
+        if (wasEdited) e->CDovidCore::Edit();
+        const QString text = QFileInfo(path).isWritable() ? Str(3) : Trans_StrMain(710);
+        QMessageBox::warning(this, QString(), text + QStringLiteral("\n\n") + path);
+        if (ext == QLatin1String("qvz")) NCanvasAddDebug(QStringLiteral("OPEN_QVZ not defined"));
+        return false;
+    }
+
+    if (adopt) {
+        e->SetFileName(path.toStdWString());
+        // Only a file that holds every layer makes the document saved: a flat image of two or more layers
+        // leaves them in no file, so closing still asks.
+        const bool complete = !IsFlat(ext) || e->LayerCount() < 2;
+        if (complete) {
+            e->CDovidCore::Save();
+            mCanvas->Data()->Undo()->SetEditCount(0);
+            mEdited = false;
+        } else if (wasEdited) {
+            e->CDovidCore::Edit();
+        }
+        if (DovidPXVAutoSave* autoSave = mCanvas->Data()->AutoSave())
+            if (!autoSave->PathFile().Path().empty()) WritePXVPathFile(autoSave->PathFile().Path(), N(path));
+    } else if (wasEdited) {
+        e->CDovidCore::Edit();
+    }
+    if (CMainServices* m = MainServices()) {
+        m->updateAllChildTitle();
+        m->setSaveFolder(QFileInfo(path).dir().path());
+    }
+    if (remember) AQ()->AddMRU(path);
+    return true;
+}

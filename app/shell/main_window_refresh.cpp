@@ -1,0 +1,174 @@
+// The refresh dispatcher and the main window's views of its open documents.
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSettings>
+
+#include <cstdint>
+
+#include "app/canvas/widget_canvas.h"
+#include "app/glue/vormel_canvas.h"
+#include "app/glue/vormel_qt.h"
+#include "app/shell/document_area.h"
+#include "app/shell/main_window.h"
+#include "app/shell/refresh_steps.h"
+#include "app/widgets/debug_sinks.h"
+#include "engine/base/update_flags.h"
+#include "engine/document/engine.h"
+#include "engine/view/view.h"
+
+using namespace vesk;
+
+uint32_t gDovidUpdateCount = 0;
+
+std::vector<TRefreshStep> NRefreshSteps(int flags, bool activeCanvas)
+{
+    using S = TRefreshStep;
+    std::vector<S> steps;
+    auto on = [flags](int bit) { return (flags & bit) != 0; };
+    if (activeCanvas) {
+        steps.push_back(S::CanvasCheckRepaint);
+        if (on(DOVID_UPDATE_CHILD)) steps.push_back(S::CanvasUpdate);
+        if (on(DOVID_UPDATE_CHILD_R)) steps.push_back(S::CanvasResize);
+        if (on(DOVID_UPDATE_CHILD_SCROLL)) steps.push_back(S::CanvasScrollBar);
+    }
+    if (on(DOVID_UPDATE_LAYER)) steps.push_back(S::LayerListView);
+    if (on(DOVID_UPDATE_LAYER_R)) steps.push_back(S::LayerListResize);
+    if (on(DOVID_UPDATE_NAVI)) steps.push_back(S::NaviView);
+    if (on(DOVID_UPDATE_NAVI_R)) steps.push_back(S::NaviResize);
+    if (on(DOVID_UPDATE_ALIGN)) {
+        if (activeCanvas) steps.push_back(S::AlignCanvasUpdate);
+        steps.push_back(S::AlignSnapButton);
+    }
+    if (on(DOVID_UPDATE_COLOR)) steps.push_back(S::ColorView);
+    if (on(DOVID_UPDATE_COLOR_CHANGE)) steps.push_back(S::ColorSpoit);
+    if (on(DOVID_UPDATE_LAYERACTIVE) && activeCanvas) {
+        steps.push_back(S::OpenBelongFolder);
+        steps.push_back(S::LayerListActive);
+        steps.push_back(S::LayerPanelActive);
+        steps.push_back(S::LayerBottomActive);
+    }
+    if (on(DOVID_UPDATE_BRUSHCONTROL)) {
+        steps.push_back(S::BrushPreviewView);
+        steps.push_back(S::BrushControlUpdate);
+    }
+    if (on(DOVID_UPDATE_BRUSHCONTROLFIXED)) {
+        steps.push_back(S::BrushPreviewReload);
+        steps.push_back(S::BrushControlReload);
+    }
+    if (on(DOVID_UPDATE_BRUSHLIST)) {
+        steps.push_back(S::BrushPreviewBrush);
+        steps.push_back(S::BrushListThumb);
+    }
+    if (on(DOVID_UPDATE_ONIONPLAY)) steps.push_back(S::OnionPlayCache);
+    steps.push_back(S::LayerPanel);
+    steps.push_back(S::LayerBottom);
+    steps.push_back(S::UndoRedo);
+    steps.push_back(S::ToolBarControls);
+    return steps;
+}
+
+const char* NRefreshStepName(TRefreshStep step)
+{
+    switch (step) {
+#define VESK_REFRESH_STEP_NAME(name)                                                                         \
+    case TRefreshStep::name:                                                                                 \
+        return #name;
+        VESK_REFRESH_STEPS(VESK_REFRESH_STEP_NAME)
+#undef VESK_REFRESH_STEP_NAME
+    }
+    return "";
+}
+
+WidgetCanvas* MainWindow::AC()
+{
+    if (!m_central) return nullptr;
+    QMdiSubWindow* sub = m_central->ActiveSubWindow();
+    return sub ? qobject_cast<WidgetCanvas*>(sub->widget()) : nullptr;
+}
+
+std::vector<WidgetCanvas*> MainWindow::Children() const
+{
+    std::vector<WidgetCanvas*> out;
+    if (!m_central || !m_central->mdiArea) return out;
+    for (QMdiSubWindow* sub : m_central->mdiArea->subWindowList(QMdiArea::CreationOrder))
+        if (auto* c = qobject_cast<WidgetCanvas*>(sub->widget())) out.push_back(c);
+    return out;
+}
+
+bool MainWindow::Exists(const WidgetCanvas* canvas) const
+{
+    if (!canvas) return false;
+    for (WidgetCanvas* c : Children())
+        if (c == canvas) return true;
+    return false;
+}
+
+void MainWindow::updateAllChildTitle()
+{
+    for (WidgetCanvas* c : Children())
+        c->updateCanvasCaption();
+}
+
+void MainWindow::dovidUpdate(int flags)
+{
+    QString text = QString::number(flags);
+    if (flags != 0) text += QStringLiteral(" (") + VormelQt::dovidUpdateString(flags) + QStringLiteral(")");
+    if (NDebugLogView()) NSetDebug(8, QStringLiteral("[%1] dovidUpdate: ").arg(gDovidUpdateCount) + text);
+    ++gDovidUpdateCount;
+
+    WidgetCanvas* canvas = AC();
+    // The panels (layer list and its bars, navigator, colour and brush docks, the playback dialog) are
+    // reached through the window registry once they are built and registered; until then their steps
+    // have nothing to refresh.
+    for (TRefreshStep step : NRefreshSteps(flags, canvas != nullptr)) {
+        switch (step) {
+        case TRefreshStep::CanvasCheckRepaint:
+            canvas->checkRepaint();
+            break;
+        case TRefreshStep::CanvasUpdate:
+        case TRefreshStep::AlignCanvasUpdate:
+            canvas->onUpdate();
+            break;
+        case TRefreshStep::CanvasResize:
+            canvas->onResize();
+            break;
+        case TRefreshStep::CanvasScrollBar:
+            canvas->Canvas()->View()->InitScrollBar();
+            break;
+        case TRefreshStep::OpenBelongFolder: {
+            CDovidEngine* e = canvas->Canvas()->Engine();
+            e->LayerTable().OpenBelongFolder(e->LayerCount() > 0 ? e->ActiveIndex() : -1);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+bool MainWindow::takeResizedDuringTransform()
+{
+    const bool was = m_resizedDuringTransform;
+    m_resizedDuringTransform = false;
+    return was;
+}
+
+bool MainWindow::isCentralProcessing()
+{
+    return m_central && m_central->Processing();
+}
+
+bool MainWindow::showVormelButton()
+{
+    return !m_settings || m_settings->value(QStringLiteral("env/showVormelButton"), true).toBool();
+}
+
+bool MainWindow::showPixivButton()
+{
+    return !m_settings || m_settings->value(QStringLiteral("env/showPixivButton"), true).toBool();
+}
+
+bool MainWindow::hideBrushCursor()
+{
+    return m_settings && m_settings->value(QStringLiteral("env/hideBrushCursor"), false).toBool();
+}

@@ -1,0 +1,271 @@
+// The main window's five timers and its event handlers: window events, activation, keys, resizing and
+// closing.
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDockWidget>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QResizeEvent>
+#include <QSettings>
+#include <QTimer>
+
+#include "app/canvas/widget_canvas.h"
+#include "app/glue/vormel_canvas.h"
+#include "app/glue/vormel_canvas_thread.h"
+#include "app/glue/vormel_manager.h"
+#include "app/glue/vormel_qt.h"
+#include "app/shell/document_area.h"
+#include "app/shell/main_window.h"
+#include "app/shell/main_window_form.h"
+#include "app/shell/window_state.h"
+#include "app/widgets/debug_sinks.h"
+#include "app/widgets/dock_panel_state.h"
+#include "app/widgets/platform_workarounds.h"
+#include "engine/base/system_settings.h"
+#include "engine/document/engine.h"
+#include "engine/input/event.h"
+#include "engine/input/event_mouse.h"
+#include "engine/undo/undo_history.h"
+#include "engine/view/view.h"
+#include "engine/view/view_floating.h"
+#include "vesk/core/key_state.h"
+#include "vesk/core/wait_cursor.h"
+#include "vesk/raster/view_overlay.h"
+
+using namespace vesk;
+
+namespace {
+
+TTickSource gTickSource = nullptr;
+
+uint64_t Now()
+{
+    return gTickSource ? gTickSource() : NTick();
+}
+
+// A long command of the canvas holds its controller's busy flag; the timers leave it alone meanwhile.
+bool Locked(const WidgetCanvas* c)
+{
+    return c && c->Canvas() && c->Canvas()->Event()->Busy();
+}
+
+} // namespace
+
+void MainWindow::setTickSource(TTickSource clock)
+{
+    gTickSource = clock;
+}
+
+uint64_t MainWindow::antsIntervalFor(uint64_t costMs)
+{
+    if (costMs <= 100) return 150;
+    if (costMs <= 200) return 500;
+    if (costMs <= 300) return 1000;
+    return 1500;
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_firstShow) return;
+    m_firstShow = false;
+    m_antsLastTick = 0;
+    m_antsInterval = 150;
+    m_timerFrequent = startTimer(50, Qt::CoarseTimer);
+    m_timerRefresh = startTimer(200, Qt::CoarseTimer);
+    m_timerAnts = startTimer(100, Qt::CoarseTimer);
+    m_timerScroll = startTimer(33, Qt::CoarseTimer);
+    m_timerAd = startTimer(500, Qt::CoarseTimer);
+    m_gradIndex = 0;
+}
+
+void MainWindow::timerEvent(QTimerEvent* event)
+{
+    if (Locked(AC())) return;
+    const int id = event->timerId();
+    if (id == 0) return;
+    if (id == m_timerFrequent)
+        timerFrequent();
+    else if (id == m_timerRefresh)
+        timerRefresh();
+    else if (id == m_timerAnts)
+        timerAnts(); // then the brush control checks its options, once that panel is in the program
+    else if (id == m_timerScroll)
+        timerScroll();
+    else if (id == m_timerAd)
+        timerAd();
+}
+
+void MainWindow::timerFrequent()
+{
+    if (m_ui && m_ui->action_HelpDebugKeyState && m_ui->action_HelpDebugKeyState->isChecked()) {
+        QString title = QStringLiteral("IsKeydown: ");
+        const struct
+        {
+            int key;
+            const char* name;
+        } keys[] = {{Qt::Key_Control, "control, "},
+                    {Qt::Key_Shift, "shift, "},
+                    {Qt::Key_Alt, "menu, "},
+                    {Qt::Key_Space, "space, "}};
+        for (const auto& k : keys)
+            if (IsKeydown(uint64_t(k.key))) title += QString::fromLatin1(k.name);
+        setWindowTitle(title);
+    }
+    WidgetCanvas* c = AC();
+    if (!c || !c->Canvas()) return;
+    VormelCanvas* vc = c->Canvas();
+    if (c->mReady && !vc->Engine()->Working() && !vc->Event()->Busy()) c->updateCursorPos();
+    if (NDebugLogView()) {
+        QString s = QStringLiteral("Touch: %1, MouseDown: %2, UndoIndex: %3")
+                        .arg(vc->GetTouchCount())
+                        .arg(vc->MouseDownCount())
+                        .arg(vc->Data()->Undo()->Head());
+        if (vc->BrushCancelCount()) s += QStringLiteral(", BCC: %1").arg(vc->BrushCancelCount());
+        if (vc->IgnoreMouseCount()) s += QStringLiteral(", IMC: %1").arg(vc->IgnoreMouseCount());
+        if (vc->Brushing()) s += QStringLiteral(", [Brushing]");
+        if (vc->MouseDown()) s += QStringLiteral(", [MouseDown]");
+        NSetDebug(3, s);
+    }
+}
+
+void MainWindow::timerRefresh()
+{
+    WidgetCanvas* c = AC();
+    if (c != m_lastCanvas) {
+        if (!Exists(m_lastCanvas)) NAddDebug(QStringLiteral("Last Canvas Not Exists"));
+        AQ()->updateStatusTitle();
+        m_lastCanvas = c;
+    }
+}
+
+void MainWindow::timerAnts()
+{
+    AQ()->applyStatusTitle();
+    const uint64_t now = Now();
+    if (now - m_antsLastTick < m_antsInterval) return;
+    m_antsLastTick = now;
+    WidgetCanvas* c = AC();
+    if (!c || !c->Canvas()) return;
+    VormelCanvas* vc = c->Canvas();
+    if (vc->Event()->Busy() || !c->mReady || vc->Engine()->Working()) return;
+    if (c->Thread() && c->Thread()->Processing()) return;
+    ViewDrawCommand()->Clear();
+    const uint64_t t0 = Now();
+    if (!vc->OnAnts()) return;
+    c->onUpdateAnts();
+    m_antsInterval = antsIntervalFor(Now() - t0);
+}
+
+void MainWindow::timerScroll() {}
+
+void MainWindow::timerAd()
+{
+    killTimer(m_timerAd);
+    m_timerAd = 0;
+    if (!m_paths.fileAbort.isEmpty() && QFile::exists(m_paths.fileAbort)) QFile::remove(m_paths.fileAbort);
+    m_startupDone = true;
+}
+
+bool MainWindow::event(QEvent* e)
+{
+    bool refreshMenus = false, consumed = false;
+    AQ()->onMainWindowEvent(refreshMenus, consumed, e);
+    if (consumed) return true;
+    if (refreshMenus) {
+        QElapsedTimer t;
+        t.start();
+        // The thirteen menu refreshes run here once the menu state is in the program.
+        NAddDebug(QStringLiteral("updateMenus: %1 ms").arg(t.elapsed()));
+    }
+    if (e->type() == QEvent::LayoutRequest && m_windowState && !m_layoutRequestSeen) {
+        m_layoutRequestSeen = true;
+        if (!m_windowState->hasInitialState()) {
+            WindowStateManager* state = m_windowState;
+            QTimer::singleShot(0, state, [state] {
+                state->saveInitialState();
+                state->restore();
+            });
+        }
+    }
+    return QMainWindow::event(e);
+}
+
+void MainWindow::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::ActivationChange) {
+        WidgetCanvas* c = AC();
+        if (c && c->Canvas()) {
+            if (isActiveWindow())
+                c->Canvas()->OnActivate();
+            else
+                c->Canvas()->OnDeactivate();
+        }
+    }
+    // Font, palette and style changes must still reach the window.
+    QMainWindow::changeEvent(e);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* e)
+{
+    NAddDebug(QStringLiteral("MainWindow::keyPressEvent"));
+    NAddDebug(QStringLiteral("Space Key Down: %1").arg(IsKeydown(uint64_t(Qt::Key_Space)) ? 1 : 0));
+    if (QAction* a = workaroundFindShortcut(e->key(), int(e->modifiers()))) {
+        a->trigger();
+        return;
+    }
+    // The brush list's cursor and the active canvas's key handling follow once they are in the program.
+}
+
+void MainWindow::keyReleaseEvent(QKeyEvent*)
+{
+    NAddDebug(QStringLiteral("MainWindow::keyReleaseEvent"));
+}
+
+void MainWindow::resizeEvent(QResizeEvent* e)
+{
+    QMainWindow::resizeEvent(e);
+    // Small tool-bar icons below a height of 800 follow with the tool bars.
+    WidgetCanvas* c = AC();
+    if (c && c->Canvas() && c->Canvas()->View()->Floating()->TransformMode() != 0)
+        m_resizedDuringTransform = true;
+    AM()->System()->devicePixelRatio = devicePixelRatioF();
+}
+
+void MainWindow::closeEvent(QCloseEvent* e)
+{
+    if (isCentralProcessing()) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+    if (m_central && m_central->mdiArea) m_central->mdiArea->closeAllSubWindows();
+    if (AQ()->hasOpenChild()) {
+        e->ignore();
+        return;
+    }
+    if (AQ()->closing) return;
+    AQ()->closing = true;
+    for (int* id : {&m_timerFrequent, &m_timerRefresh, &m_timerAnts, &m_timerScroll}) {
+        if (*id) killTimer(*id);
+        *id = 0;
+    }
+    const int wait = BeginWaitCursor();
+    for (TDockPanel& p : m_dockPanels)
+        p.state->SetFrozen(true);
+    for (TDockPanel& p : m_dockPanels)
+        p.dock->setVisible(true);
+    // The settings of the window, brushes, brush sizes, palette and colour history are saved here once
+    // their persistence is in the program.
+    for (TDockPanel& p : m_dockPanels)
+        p.state->SetFrozen(false);
+    delete m_langSettings;
+    m_langSettings = nullptr;
+    delete m_settings;
+    m_settings = nullptr;
+    EndWaitCursor(wait);
+    QCoreApplication::quit();
+}

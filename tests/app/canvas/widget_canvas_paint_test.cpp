@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <vector>
+
+#include "engine/base/system_settings.h"
+#include "engine/brush/brush_info.h"
+#include "engine/document/dovid_control.h"
+#include "engine/input/event.h"
+#include "engine/view/view.h"
+#include "engine/view/view_info.h"
+#include "tests/app/canvas/canvas_widget_fixture.h"
+#include "vesk/image/image_view.h"
+
+using namespace vesk;
+using vesk::test::CanvasWidgetTest;
+
+using WidgetCanvasPaint = CanvasWidgetTest;
+
+namespace {
+
+// Records the rectangle of every paint it gets.
+class RecordingCanvas : public WidgetCanvas
+{
+public:
+    RecordingCanvas() : WidgetCanvas(nullptr) {}
+    std::vector<QRect> paints;
+
+protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        paints.push_back(e->rect());
+        WidgetCanvas::paintEvent(e);
+    }
+};
+
+// The ink of one row: the extent of every drawn pixel and of the white ones.
+struct TRowInk
+{
+    int outerLeft = 1 << 30, outerRight = -1, whiteLeft = 1 << 30, whiteRight = -1;
+    bool White() const { return whiteRight >= 0; }
+};
+
+TRowInk Row(const QImage& image, int y)
+{
+    TRowInk r;
+    for (int x = 0; x < image.width(); ++x) {
+        const QRgb p = image.pixel(x, y);
+        if (qAlpha(p) == 0) continue;
+        r.outerLeft = std::min(r.outerLeft, x);
+        r.outerRight = std::max(r.outerRight, x);
+        if (qRed(p) == 255) {
+            r.whiteLeft = std::min(r.whiteLeft, x);
+            r.whiteRight = std::max(r.whiteRight, x);
+        }
+    }
+    return r;
+}
+
+} // namespace
+
+TEST(WidgetCanvasBrushDiameter, RoundsAndMakesOdd)
+{
+    const struct
+    {
+        double size, zoom;
+        int diameter;
+    } cases[] = {{4.6, 1, 5},   {6.0, 1, 7}, {4.4, 1, 5},   {2.5, 2, 5},
+                 {3.0, 0.5, 3}, {0.2, 1, 1}, {10, 1.25, 13}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CanvasBrushDiameter(c.size, c.zoom), c.diameter) << c.size << " x " << c.zoom;
+}
+
+// The white circle is 2 logical pixels smaller at ratio 1 and 1 at ratio 2; below a diameter of 3 at ratio 1
+// only the dark one is drawn.
+TEST_F(WidgetCanvasPaint, InnerCircleShrinksByTwoDevicePixels)
+{
+    auto w = NewCanvas(false);
+    w->Canvas()->View()->Info()->SetZoom(1.0);
+    AM()->Tool()->SetBrushPen();
+    CBrushInfo* brush = AM()->Control()->BrushInfo();
+    const double oldSize = brush->Size();
+    w->mBrushPosX = 40;
+    w->mBrushPosY = 40;
+    const struct
+    {
+        double ratio, size;
+        int shrink; // logical pixels the white circle is smaller by; 0: no white circle
+    } cases[] = {{1, 21, 2}, {2, 41, 1}, {1, 3, 2}, {1, 1, 0}};
+    for (const auto& c : cases) {
+        brush->SetSize(c.size, true);
+        QImage image(int(80 * c.ratio), int(80 * c.ratio), QImage::Format_ARGB32);
+        image.fill(0);
+        image.setDevicePixelRatio(c.ratio);
+        {
+            QPainter p(&image);
+            w->drawBrushSize(p, false);
+        }
+        const TRowInk r = Row(image, int(40 * c.ratio));
+        ASSERT_GE(r.outerRight, 0) << c.size;
+        if (c.shrink == 0) {
+            EXPECT_FALSE(r.White()) << c.size;
+            continue;
+        }
+        ASSERT_TRUE(r.White()) << c.size;
+        const int outer = r.outerRight - r.outerLeft, inner = r.whiteRight - r.whiteLeft;
+        EXPECT_EQ((outer - inner) / c.ratio, c.shrink) << c.ratio << " " << c.size;
+    }
+    brush->SetSize(oldSize, true);
+}
+
+// A request paints the dirty rectangle with "env/repaintPart" on, and the whole view with it off.
+TEST_F(WidgetCanvasPaint, RepaintRegionFollowsTheSetting)
+{
+    RecordingCanvas w;
+    w.Canvas()->Initialize(64, 64, 350);
+    w.resize(200, 150);
+    w.show();
+    w.mReady = true;
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    CDovidSystem* s = AM()->System();
+    const uint8_t old = s->repaintPart;
+    const struct
+    {
+        uint8_t part;
+        QRect expected;
+    } cases[] = {{1, QRect(10, 12, 20, 24)},
+                 {0, QRect(0, 0, w.Canvas()->View()->ClientWidth(), w.Canvas()->View()->ClientHeight())}};
+    for (const auto& c : cases) {
+        s->repaintPart = c.part;
+        gQtCheckRepaintCount = 0;
+        w.Canvas()->View()->Dirty().Clear();
+        QApplication::processEvents();
+        w.paints.clear();
+        w.Canvas()->View()->Dirty().Push(w.Canvas()->View()->View(), 10, 12, 20, 24);
+        w.checkRepaint();
+        QApplication::processEvents();
+        ASSERT_EQ(w.paints.size(), 1u);
+        EXPECT_EQ(w.paints.back(), c.expected) << int(c.part);
+    }
+    s->repaintPart = old;
+}
+
+// Before the window is ready nothing is painted; during a long command the paint shows the last composed
+// image and drops the pending dirty areas.
+TEST_F(WidgetCanvasPaint, NotReadyPaintsNothingAndBusyShowsTheLastImage)
+{
+    auto w = NewCanvas(false);
+    w->show(); // the resize is delivered now, not by the grabs
+    QApplication::processEvents();
+    CImageView* view = w->Canvas()->View()->View();
+    view->Fill(TBpp32::FromWord(0xFFFF0000));
+    const QImage before = w->grab().toImage();
+    EXPECT_NE(before.pixel(5, 5), 0xFFFF0000);
+
+    w->mReady = true;
+    ASSERT_TRUE(w->Canvas()->Event()->TryBusy());
+    w->Canvas()->View()->Dirty().Push(view, 0, 0, 30, 30);
+    const QImage busy = w->grab().toImage();
+    EXPECT_EQ(busy.pixel(5, 5), 0xFFFF0000);
+    EXPECT_EQ(w->Canvas()->View()->Dirty().Size(), 0u);
+    w->Canvas()->Event()->EndBusy();
+}

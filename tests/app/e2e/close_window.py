@@ -1,0 +1,50 @@
+"""Waits for a top-level window of the given process on the X display and sends it WM_DELETE_WINDOW,
+as a window manager does when the user closes the window. Exit status 0 once sent, 1 on timeout."""
+import sys
+import time
+
+from Xlib import X, display
+from Xlib.protocol import event
+
+
+def windows_of(d, root, pid):
+    pid_atom = d.intern_atom("_NET_WM_PID")
+    found = []
+    stack = [root]
+    while stack:
+        w = stack.pop()
+        try:
+            prop = w.get_full_property(pid_atom, X.AnyPropertyType)
+            attrs = w.get_attributes()
+            children = w.query_tree().children
+        except Exception:
+            continue
+        if prop and prop.value and int(prop.value[0]) == pid and attrs.map_state == X.IsViewable:
+            found.append(w)
+        stack.extend(children)
+    return found
+
+
+def main():
+    pid = int(sys.argv[1])
+    deadline = time.time() + float(sys.argv[2])
+    d = display.Display()
+    root = d.screen().root
+    protocols = d.intern_atom("WM_PROTOCOLS")
+    delete = d.intern_atom("WM_DELETE_WINDOW")
+    while time.time() < deadline:
+        targets = windows_of(d, root, pid)
+        if targets:
+            # Let the program finish showing the window before it is asked to close.
+            time.sleep(1.0)
+            for w in windows_of(d, root, pid):
+                msg = event.ClientMessage(window=w, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+                w.send_event(msg, event_mask=X.NoEventMask)
+            d.flush()
+            return 0
+        time.sleep(0.2)
+    return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

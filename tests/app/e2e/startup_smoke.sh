@@ -1,0 +1,35 @@
+#!/bin/sh
+# Starts the program on a virtual X server with private home and XDG folders, closes its main window the
+# way a window manager does once the window exists, and checks that it exits cleanly, soon, and leaves no
+# start marker behind.
+# usage: startup_smoke.sh PROGRAM
+set -u
+program="$1"
+here="$(cd "$(dirname "$0")" && pwd)"
+# The system's interpreter, which the Debian package of the X library belongs to.
+py=/usr/bin/python3
+[ -x "$py" ] || py=python3
+command -v xvfb-run >/dev/null || { echo "missing: xvfb-run (install ./dev's packages)"; exit 1; }
+"$py" -c 'import Xlib' 2>/dev/null || { echo "missing: python3-xlib (install ./dev's packages)"; exit 1; }
+
+home="$(mktemp -d)"
+trap 'rm -rf "$home"' EXIT
+mkdir -p "$home/config" "$home/data" "$home/cache" "$home/runtime"
+chmod 700 "$home/runtime"
+
+env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY HOME="$home" XDG_CONFIG_HOME="$home/config" \
+    XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime" \
+    QT_QPA_PLATFORM=xcb timeout 60 xvfb-run -a -s "-screen 0 1280x1024x24" \
+    sh -c '"$1" & pid=$!; "$3" "$2" "$pid" 30; closed=$?; wait "$pid"; status=$?;
+           [ "$closed" -eq 0 ] || exit 90; exit "$status"' smoke "$program" "$here/close_window.py" "$py"
+status=$?
+if [ "$status" -ne 0 ]; then
+    echo "the program did not close cleanly (status $status)"
+    exit 1
+fi
+left="$(find "$home" -name '_Abort.dat' | head -n 1)"
+if [ -n "$left" ]; then
+    echo "start marker left behind: $left"
+    exit 1
+fi
+echo "closed cleanly"
