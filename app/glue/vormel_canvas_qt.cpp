@@ -23,8 +23,6 @@ NRECT VormelCanvas::QtRepaint(QPainter* painter, const QPaintEvent* paint, bool 
     return QtRepaint(painter, paint ? paint->rect() : QRect(), hiDpi);
 }
 
-// Runs inside the synchronous repaint of QtCheckRepaint, which holds the display list's mutex: the list
-// is read here without locking it again.
 NRECT VormelCanvas::QtRepaint(QPainter* painter, const QRect& rect, bool hiDpi)
 {
     double x = rect.left(), y = rect.top();
@@ -44,7 +42,11 @@ NRECT VormelCanvas::QtRepaint(QPainter* painter, const QRect& rect, bool hiDpi)
         }
     }
     CImageViewDirty& dirty = view->DisplayDirty();
-    const CImageView* source = dirty.Size() > 0 && dirty.View() ? dirty.View() : view->View();
+    const CImageView* source = view->View();
+    {
+        std::lock_guard<NMutex> lock(dirty.mutex);
+        if (dirty.Size() > 0 && dirty.View()) source = dirty.View();
+    }
     if (!manager->System()->repaintPart) {
         x = y = 0;
         w = source->Width() * r;
@@ -76,19 +78,27 @@ bool VormelCanvas::NeedRepaint(NRECT* rect, bool clear)
 bool VormelCanvas::QtCheckRepaint(QWidget* widget)
 {
     CImageViewDirty& dirty = view->DisplayDirty();
-    std::lock_guard<NMutex> lock(dirty.mutex);
-    if (dirty.Size() == 0) return false;
-    const double r = widget ? widget->devicePixelRatioF() : 1.0;
-    const int mode = ++gQtCheckRepaintCount % 10 == 0 ? 0 : 1;
-    if (manager->System()->repaintPart) {
-        const NRECT d = dirty.Rect();
-        QtRepaintUpdate(widget, int(std::floor(d.x / r)), int(std::floor(d.y / r)),
-                        int(std::ceil(d.width / r)), int(std::ceil(d.height / r)), mode);
-    } else {
-        const CImageView* v = view->View();
-        QtRepaintUpdate(widget, 0, 0, int(std::ceil(v->Width() / r)), int(std::ceil(v->Height() / r)), mode);
+    int x = 0, y = 0, w = 0, h = 0, mode = 1;
+    {
+        std::lock_guard<NMutex> lock(dirty.mutex);
+        if (dirty.Size() == 0) return false;
+        const double r = widget ? widget->devicePixelRatioF() : 1.0;
+        mode = ++gQtCheckRepaintCount % 10 == 0 ? 0 : 1;
+        if (manager->System()->repaintPart) {
+            const NRECT d = dirty.Rect();
+            x = int(std::floor(d.x / r));
+            y = int(std::floor(d.y / r));
+            w = int(std::ceil(d.width / r));
+            h = int(std::ceil(d.height / r));
+        } else {
+            const CImageView* v = view->View();
+            w = int(std::ceil(v->Width() / r));
+            h = int(std::ceil(v->Height() / r));
+        }
+        dirty.Clear();
     }
-    dirty.Clear();
+    // Outside the lock: a synchronous repaint paints now, and the paint reads the list itself.
+    QtRepaintUpdate(widget, x, y, w, h, mode);
     return true;
 }
 
