@@ -55,10 +55,11 @@ struct CanvasAt
     }
 };
 
+// Kept for the run: they must not outlive the application object at exit.
 CanvasAt& Canvas(int size)
 {
-    static std::unique_ptr<CanvasAt> canvases[2];
-    if (!canvases[size]) canvases[size] = std::make_unique<CanvasAt>(kSizes[size]);
+    static CanvasAt* canvases[2] = {};
+    if (!canvases[size]) canvases[size] = new CanvasAt(kSizes[size]);
     return *canvases[size];
 }
 
