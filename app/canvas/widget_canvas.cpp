@@ -288,6 +288,13 @@ void WidgetCanvas::MoveAutoSaveQvzToBackup()
     NCanvasMoveToBackup(path);
 }
 
+CRasterizeOption WidgetCanvas::GetRasterizeOption() const
+{
+    CRasterizeOption option;
+    option.Solo = mCanvas && mCanvas->Engine()->SoloMode() ? 1 : 0;
+    return option;
+}
+
 bool WidgetCanvas::fileSave()
 {
     const QString name = QString::fromStdWString(mCanvas->Engine()->FileName());

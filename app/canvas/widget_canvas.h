@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/document/engine_raster.h"
 #include "vesk/core/base.h"
 #include "vesk/geometry/rect.h"
 #include "vesk/image/image32.h"
@@ -125,6 +126,9 @@ public:
     void DisableAutoSave();
     void MoveAutoSaveQvzToBackup();
     bool AutoSaveEnabled() const { return mAutoSaveEnabled; }
+
+    // The rasterisation the exports use: the defaults, solo when the document shows one layer alone.
+    vesk::CRasterizeOption GetRasterizeOption() const;
 
     // Saving: through save-as for untitled and QVZ documents. Until the save paths exist it reports
     // failure, so a close that asked to save keeps the window open.
