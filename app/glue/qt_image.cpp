@@ -188,6 +188,11 @@ void SetQtImage(const CImageTile8& source, QImage& image, int dpi)
                     continue;
                 }
                 uint8_t* d = image.scanLine(y0 + y) + x0;
+                if (colors >= 256 && s) {
+                    for (int x = 0; x < tw; ++x)
+                        d[x] = uint8_t(255 - s[x]);
+                    continue;
+                }
                 for (int x = 0; x < tw; ++x) {
                     const int index = 255 - (s ? s[x] : color);
                     if (index < colors) d[x] = uint8_t(index); // the setter refuses an index past the table

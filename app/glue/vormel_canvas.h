@@ -285,6 +285,24 @@ public:
     // Memory reports (vormel_canvas_report.cpp): a byte count with a decimal unit ("999 B", "1.5 MB"), the
     // status line of document, view, tile cache and undo sizes, and the sectioned debug report.
     static nstring MemoryString(uint64_t bytes);
+
+    // Timing reports of the process-wide counters, fixed English lines; the Get forms only read the
+    // counters, the Clear forms reset one group. The stroke report reads the canvas's document, the stroke
+    // engine and the view's stroke record, and empties the brush-script log.
+    static std::vector<nstring> GetStrokeBenchResult(VormelCanvas* canvas);
+    static void ClearStrokeBenchResult();
+    static std::vector<nstring> GetViewBenchResult();
+    static void ClearViewBenchResult();
+    static std::vector<nstring> GetBucketBenchResult();
+    static void ClearBucketBenchResult();
+    static std::vector<nstring> GetLassoBenchResult();
+    static void ClearLassoBenchResult();
+    static std::vector<nstring> GetTransBenchResult();
+    static void ClearTransBenchResult();
+    static std::vector<nstring> GetFillBenchResult();
+    static void ClearFillBenchResult();
+    static std::vector<nstring> GetLayerActiveBenchResult();
+    static void ClearLayerActiveBenchResult();
     nstring UsedMemoryString() const;
     std::vector<nstring> UsedMemoryStrings() const;
 

@@ -23,8 +23,13 @@ NRECT VormelCanvas::QtRepaint(QPainter* painter, const QPaintEvent* paint, bool 
     return QtRepaint(painter, paint ? paint->rect() : QRect(), hiDpi);
 }
 
+// The view image and its display list are written under the display list's mutex by whichever thread
+// redraws the view (the input thread during a stroke), so painting holds it for the whole copy;
+// QtCheckRepaint lets go of it before it asks for a synchronous repaint.
 NRECT VormelCanvas::QtRepaint(QPainter* painter, const QRect& rect, bool hiDpi)
 {
+    CImageViewDirty& dirty = view->DisplayDirty();
+    std::lock_guard<NMutex> display(dirty.mutex);
     double x = rect.left(), y = rect.top();
     double w = rect.right() - rect.left() + 1, h = rect.bottom() - rect.top() + 1;
     double r = 1.0;
@@ -41,12 +46,7 @@ NRECT VormelCanvas::QtRepaint(QPainter* painter, const QRect& rect, bool hiDpi)
             h = std::trunc(h + 2);
         }
     }
-    CImageViewDirty& dirty = view->DisplayDirty();
-    const CImageView* source = view->View();
-    {
-        std::lock_guard<NMutex> lock(dirty.mutex);
-        if (dirty.Size() > 0 && dirty.View()) source = dirty.View();
-    }
+    const CImageView* source = dirty.Size() > 0 && dirty.View() ? dirty.View() : view->View();
     if (!manager->System()->repaintPart) {
         x = y = 0;
         w = source->Width() * r;

@@ -33,7 +33,7 @@ VormelCanvasThread::~VormelCanvasThread()
 
 void VormelCanvasThread::Init()
 {
-    canvas = nullptr;
+    canvas.store(nullptr);
     done.store(false);
     loopCount.store(0);
     pause.store(false);
@@ -54,22 +54,22 @@ void VormelCanvasThread::StartThread()
 
 bool VormelCanvasThread::Enabled() const
 {
-    const CDovidSystem* system = canvas ? canvas->Manager()->System() : nullptr;
+    const CDovidSystem* system = canvas ? canvas.load()->Manager()->System() : nullptr;
     return system && system->eventThread != 0;
 }
 
 void VormelCanvasThread::CanBeginBrushUpdate()
 {
     if (!canvas || (Enabled() && !QueueEmpty())) return;
-    auto lock = LockDrawing(canvas->Engine());
-    canBeginBrush.store(canvas->Event()->Brush()->CanBeginBrush());
+    auto lock = LockDrawing(canvas.load()->Engine());
+    canBeginBrush.store(canvas.load()->Event()->Brush()->CanBeginBrush());
 }
 
 bool VormelCanvasThread::MouseDown() const
 {
     if (!canvas) return false;
-    auto lock = LockDrawing(canvas->Engine());
-    return canvas->MouseDown();
+    auto lock = LockDrawing(canvas.load()->Engine());
+    return canvas.load()->MouseDown();
 }
 
 uint64_t VormelCanvasThread::QueueIndex() const
@@ -96,7 +96,8 @@ int32_t VormelCanvasThread::OnTouchPress(double x, double y, const CStylusParam&
     touchDown.store(true);
     const bool enabled = Enabled();
     if (!enabled || QueueEmpty()) CanBeginBrushUpdate();
-    if (!enabled || !canBeginBrush.load()) return canvas->OnTouchPress(x, y, pen, id, type, 0, nullptr);
+    if (!enabled || !canBeginBrush.load())
+        return canvas.load()->OnTouchPress(x, y, pen, id, type, 0, nullptr);
     return Push(EventPress, x, y, pen, id, type);
 }
 
@@ -104,7 +105,7 @@ int32_t VormelCanvasThread::OnTouchMove(double x, double y, const CStylusParam& 
                                         VormelCanvas::TouchType type)
 {
     // The caller's touch type is kept on both paths: a pen's moves must stay pen moves.
-    if (!Enabled() || !canBeginBrush.load()) return canvas->OnTouchMove(x, y, pen, id, type);
+    if (!Enabled() || !canBeginBrush.load()) return canvas.load()->OnTouchMove(x, y, pen, id, type);
     return Push(EventMove, x, y, pen, id, type);
 }
 
@@ -113,7 +114,8 @@ int32_t VormelCanvasThread::OnTouchRelease(double x, double y, const CStylusPara
 {
     touchDown.store(false);
     // The caller's touch type, so that a pen release ends pen hovering.
-    if (!Enabled() || !canBeginBrush.load()) return canvas->OnTouchRelease(x, y, pen, id, type, nullptr);
+    if (!Enabled() || !canBeginBrush.load())
+        return canvas.load()->OnTouchRelease(x, y, pen, id, type, nullptr);
     return Push(EventRelease, x, y, pen, id, type);
 }
 
@@ -121,14 +123,14 @@ int32_t VormelCanvasThread::OnUndo()
 {
     if (touchDown.load()) return 0;
     if (Enabled() && !QueueEmpty()) return Push(EventUndo);
-    return canvas->OnUndo();
+    return canvas.load()->OnUndo();
 }
 
 int32_t VormelCanvasThread::OnRedo()
 {
     if (touchDown.load()) return 0;
     if (Enabled() && !QueueEmpty()) return Push(EventRedo);
-    return canvas->OnRedo();
+    return canvas.load()->OnRedo();
 }
 
 int32_t VormelCanvasThread::Push(EventType type)
@@ -141,7 +143,7 @@ int32_t VormelCanvasThread::Push(EventType type, double x, double y, const CStyl
 {
     if (notStarted) StartThread();
     if (type == EventMove && QueueEmpty() && !MouseDown())
-        return canvas->OnTouchMove(x, y, pen, id, touchType);
+        return canvas.load()->OnTouchMove(x, y, pen, id, touchType);
     {
         std::lock_guard<std::mutex> g(queueMutex);
         queue.push_back(Event{type, x, y, pen, id, touchType});
@@ -156,9 +158,10 @@ void VormelCanvasThread::run()
         loopCount.fetch_add(1);
         {
             std::unique_lock<std::mutex> g(queueMutex);
-            if (readPos >= queue.size() || pause.load()) {
+            // Idle while nothing is left to run, while paused and while no canvas is bound.
+            if (readPos >= queue.size() || pause.load() || !canvas.load()) {
                 wake.wait_for(g, kIdleWait, [this] {
-                    return stopping.load() || (readPos < queue.size() && !pause.load());
+                    return stopping.load() || (readPos < queue.size() && !pause.load() && canvas.load());
                 });
                 continue;
             }
@@ -172,8 +175,8 @@ void VormelCanvasThread::Step()
     if (pause.load() || !canvas) return;
     bool drawingBefore = false;
     {
-        auto lock = LockDrawing(canvas->Engine());
-        drawingBefore = canvas->Brushing();
+        auto lock = LockDrawing(canvas.load()->Engine());
+        drawingBefore = canvas.load()->Brushing();
     }
     Event e;
     {
@@ -192,11 +195,11 @@ void VormelCanvasThread::Step()
     RunEvent(e);
     bool down = false;
     {
-        auto lock = LockDrawing(canvas->Engine());
-        const bool drawing = canvas->Brushing();
+        auto lock = LockDrawing(canvas.load()->Engine());
+        const bool drawing = canvas.load()->Brushing();
         brushing.store(drawing);
         if (drawing) stroked.store(true);
-        down = canvas->MouseDown();
+        down = canvas.load()->MouseDown();
     }
     std::lock_guard<std::mutex> g(queueMutex);
     ++readPos;
@@ -211,20 +214,20 @@ void VormelCanvasThread::RunEvent(const Event& e)
     switch (e.type) {
     case EventPress:
         updateFlags.store(0);
-        updateFlags.fetch_or(canvas->OnTouchPress(e.x, e.y, e.pen, e.id, e.touchType, 0, nullptr));
+        updateFlags.fetch_or(canvas.load()->OnTouchPress(e.x, e.y, e.pen, e.id, e.touchType, 0, nullptr));
         stroked.store(false);
         break;
     case EventMove:
-        updateFlags.fetch_or(canvas->OnTouchMove(e.x, e.y, e.pen, e.id, e.touchType));
+        updateFlags.fetch_or(canvas.load()->OnTouchMove(e.x, e.y, e.pen, e.id, e.touchType));
         break;
     case EventRelease:
-        updateFlags.fetch_or(canvas->OnTouchRelease(e.x, e.y, e.pen, e.id, e.touchType, nullptr));
+        updateFlags.fetch_or(canvas.load()->OnTouchRelease(e.x, e.y, e.pen, e.id, e.touchType, nullptr));
         break;
     case EventUndo:
-        updateFlags.fetch_or(canvas->OnUndo());
+        updateFlags.fetch_or(canvas.load()->OnUndo());
         break;
     case EventRedo:
-        updateFlags.fetch_or(canvas->OnRedo());
+        updateFlags.fetch_or(canvas.load()->OnRedo());
         break;
     }
 }

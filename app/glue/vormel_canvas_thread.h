@@ -52,8 +52,8 @@ public:
 
     // The canvas back to none and every flag, counter and position to its default; queued events stay.
     void Init();
-    void Set(VormelCanvas* c) { canvas = c; }
-    VormelCanvas* Canvas() const { return canvas; }
+    void Set(VormelCanvas* c) { canvas.store(c); }
+    VormelCanvas* Canvas() const { return canvas.load(); }
     void StartThread();
 
     // Entry points of the canvas widget: the flags of what ran on the caller's thread, 0 when queued.
@@ -104,7 +104,7 @@ private:
     void RunEvent(const Event& e);
     bool QueueEmpty() const;
 
-    VormelCanvas* canvas = nullptr;
+    std::atomic<VormelCanvas*> canvas{nullptr};
     bool notStarted = true;
     std::atomic<bool> done{false};
     std::atomic<uint64_t> loopCount{0};

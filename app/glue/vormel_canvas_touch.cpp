@@ -231,8 +231,11 @@ int32_t VormelCanvas::OnTouchPress(double x, double y, const CStylusParam& pen, 
     CDovidAct::EndLiquifyBeforeEdit(event.get());
     if (manager->Tool()->IsBrushLiquify()) Engine()->SetLiquifyPending(true);
 
-    if (IsMouse(type) && (now - lastFingerRelease < mouseGuardMs || now - lastPenRelease < mouseGuardMs))
-        return 0;
+    // 0 means no finger or pen was lifted yet: a clock that starts with the process must not guard its
+    // first half second.
+    const bool fingerGuard = lastFingerRelease != 0 && now - lastFingerRelease < mouseGuardMs;
+    const bool penGuard = lastPenRelease != 0 && now - lastPenRelease < mouseGuardMs;
+    if (IsMouse(type) && (fingerGuard || penGuard)) return 0;
     const int existing = TouchIndex(id);
     if (existing >= 0) {
         TouchRecord& r = touches[size_t(existing)];

@@ -13,18 +13,6 @@
 
 namespace vesk {
 
-VormelClipboard::~VormelClipboard()
-{
-    delete document;
-}
-
-void VormelClipboard::SetDocument(CDovidEngine* d)
-{
-    if (d == document) return;
-    delete document;
-    document = d;
-}
-
 namespace {
 
 std::atomic<TTickSource> g_autoSaveClock{nullptr};

@@ -82,6 +82,18 @@ public:
     CTablet* Tablet() const { return tablet.get(); }
     VormelClipboard& Clipboard() { return clipboard; }
 
+    // Copy, cut and paste over the system clipboard and the own one (vormel_clipboard.cpp). Copies fill
+    // both; the paste mode 0 takes the system image, 1 the own layers. EventPaste always answers the
+    // refresh of layers, child windows, objects and navigator (0xAA0), also when nothing was pasted.
+    void EventCopy(VormelCanvas* canvas);
+    void EventCopyMasked(VormelCanvas* canvas);
+    int32_t EventCut(VormelCanvas* canvas);
+    int32_t EventPaste(VormelCanvas* canvas, int mode);
+    bool HasClipboardSystem() const;
+    bool HasClipboardOwn() const;
+    bool HasClipboard() const { return HasClipboardSystem() || HasClipboardOwn(); }
+    bool HasClipboardBoth() const { return HasClipboardSystem() && HasClipboardOwn(); }
+
     // Slots.
     bool CanCreateData() const;
     // The lowest empty slot gets a new document with one reference; null when all slots are in use.

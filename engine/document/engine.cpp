@@ -291,11 +291,11 @@ void CDovidEngine::Copy(const CDovidEngine& src)
     SetActive(src.layers.Empty() ? -1 : src.layers.ActiveIndex());
 }
 
-void CDovidEngine::CopySelected(CDovidEngine& src)
+void CDovidEngine::CopySelected(CDovidEngine& src, int selectIndex)
 {
     CDovidCore::Copy(src);
     Initialize(src.width, src.height);
-    CDovidSelect* cut = src.selections.Get(0);
+    CDovidSelect* cut = src.selections.Get(selectIndex);
     const std::vector<int> list = src.AffectedLayerIndex();
     if (list.empty()) Initialize(width, height, kLayer32Bpp);
     for (const int i : list) {

@@ -111,9 +111,10 @@ public:
     void CopyProp(const CDovidEngine& src);
     void Copy(const CDovidEngine& src);
     // A clipboard document of the source's selected layers (folder contents included), each cut down to
-    // the source's first selection and the canvas trimmed to that selection's bounds when it holds
-    // anything; the topmost layer ends active. Without affected layers, a blank 32-bit document.
-    void CopySelected(CDovidEngine& src);
+    // the source's selection of that index (the first by default, none for -1) and the canvas trimmed to
+    // that selection's bounds when it holds anything; the topmost layer ends active. Without affected
+    // layers, a blank 32-bit document.
+    void CopySelected(CDovidEngine& src, int selectIndex = 0);
     // Renumbers a copied layer so that IDs start just above offset, mapping its parent through the same
     // shift (-1 when the source has no such parent).
     static void AdjustLayerID(CDovidLayer* layer, const CDovidEngine* src, const CDovidLayer* srcLayer,

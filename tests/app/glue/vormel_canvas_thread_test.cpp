@@ -242,3 +242,20 @@ TEST_F(VormelInputThread, UiTicksAndRepaintsBesideAQueuedStroke)
     EXPECT_NE(PixelHash(), blank);
     EXPECT_EQ(Undo().Count(), 1);
 }
+
+// Unbound, the thread holds its queue until a canvas is bound again.
+TEST_F(VormelInputThread, QueuedEventsWaitForACanvas)
+{
+    thread->SetPause(true);
+    thread->OnTouchPress(100, 100, pen, -1, T::TouchMouseLeft);
+    thread->OnTouchRelease(100, 100, pen, -1, T::TouchMouseLeft);
+    thread->Init(); // the pause is lifted too
+    EXPECT_FALSE(thread->Pause());
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(thread->QueueSize(), 2u);
+    EXPECT_FALSE(thread->Done());
+    thread->Set(canvas.get());
+    ASSERT_TRUE(WaitDone());
+    EXPECT_EQ(thread->QueueSize(), 0u);
+    EXPECT_EQ(Undo().Count(), 1);
+}

@@ -32,6 +32,17 @@ TEST_F(VormelGesture, MouseGuardAfterAFingerOrPen)
     }
 }
 
+// A clock that starts with the process reads below the guard's half second at first; with nothing lifted
+// yet there is nothing to guard against.
+TEST_F(VormelGesture, NoMouseGuardBeforeAnythingWasLifted)
+{
+    GlueClock::Set(100);
+    Press(100, 100);
+    EXPECT_EQ(canvas->GetTouchCount(), 1);
+    EXPECT_TRUE(canvas->MouseDown());
+    Release(100, 100);
+}
+
 TEST_F(VormelGesture, PenHasPriorityOverFingersAndMouse)
 {
     Press(100, 100, T::TouchPen, 1);
