@@ -24,6 +24,7 @@ protected:
     DataHomeScope home;
     VormelQt qt;
     CRecordingHost host;
+    const bool macKeys = kv::NMacKeyNames();
 
     VormelQtHook()
     {
@@ -34,7 +35,7 @@ protected:
     ~VormelQtHook() override
     {
         KeyEventClear();
-        kv::NSetMacKeyNames(false);
+        kv::NSetMacKeyNames(macKeys);
     }
 
     struct TOut

@@ -220,11 +220,12 @@ TEST(VormelQtStatus, PiecesOfTheFacts)
     f.caption2 = "pen";
     const QString pieces =
         "2480 * 3508 pixel   (21 * 29.7 cm)   300 dpi   100 %   [Undo 2 MB]   x 1   pen   ";
+    const bool macKeys = kv::NMacKeyNames();
     kv::NSetMacKeyNames(false);
     EXPECT_EQ(NStatusText(f).toStdString(), ("[Ctrl] [Shift] [Alt]    " + pieces).toStdString());
     kv::NSetMacKeyNames(true);
     EXPECT_EQ(NStatusText(f).toStdString(), ("[command] [shift] [option]    " + pieces).toStdString());
-    kv::NSetMacKeyNames(false);
+    kv::NSetMacKeyNames(macKeys);
 }
 
 TEST(VormelQtStatus, FrameRateText)
