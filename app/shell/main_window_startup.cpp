@@ -18,7 +18,6 @@
 #include "app/shell/language_choice.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_form.h"
-#include "app/shell/program_version.h"
 #include "app/shell/shell_host.h"
 #include "app/shell/window_state.h"
 #include "app/strings/main_texts.h"
@@ -27,6 +26,7 @@
 #include "app/widgets/panel_registry.h"
 #include "engine/base/dovid.h"
 #include "engine/base/dovid_log.h"
+#include "engine/base/program_version.h"
 #include "engine/script/brush_program.h"
 #include "engine/stroke/brush_preview.h"
 #include "engine/stroke/ruler.h"
@@ -65,7 +65,7 @@ void MainWindow::initDataFolder()
 void MainWindow::initDovidLogEtc()
 {
     TStartupLogInfo info;
-    info.version = QString::fromLatin1(kKestvormelVersion);
+    info.version = QString::fromLatin1(vesk::kProgramVersion);
     info.threads = vesk::NProcessorNum();
     info.date = QDateTime::currentDateTime().toString(Qt::TextDate);
     m_abortMarkerFound = NBeginStartupLog(m_paths, info, [this]() { onHelpConfig(); });

@@ -7,7 +7,7 @@
 #include <QSettings>
 #include <QStringList>
 
-#include "app/shell/program_version.h"
+#include "engine/base/program_version.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ WindowStateManager::WindowStateManager(QSettings* settings, QMainWindow* window,
     : QObject(window), m_settings(settings), m_window(window), m_initialStatePath(initialStatePath)
 {
     QSettings initial(m_initialStatePath, QSettings::IniFormat);
-    const QString version = QString::fromLatin1(kKestvormelVersion);
+    const QString version = QString::fromLatin1(vesk::kProgramVersion);
     if (initial.value(kVersion).toString() != version) {
         // A new version forgets every recorded layout: docks and tool bars may have changed.
         initial.clear();

@@ -1,6 +1,8 @@
 // The script functions that set and read the script's mode, its stroke, its canvas and the program.
 #include "engine/script/brush_program_functions_internal.h"
 
+#include "engine/base/program_version.h"
+
 #include "vesk/blend/blend_formula.h"
 #include "vesk/core/tick.h"
 
@@ -13,7 +15,6 @@ namespace {
 
 constexpr size_t kDebugMaxLines = 1000;
 constexpr const char* kAppName = "Kestvormel";
-constexpr const char* kAppVersion = "2.16.5";
 
 } // namespace
 
@@ -224,7 +225,7 @@ int bs_app_name(lua_State* L)
 
 int bs_app_version(lua_State* L)
 {
-    lua_pushstring(L, kAppVersion);
+    lua_pushstring(L, kProgramVersion);
     return 1;
 }
 
