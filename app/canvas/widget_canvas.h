@@ -110,9 +110,6 @@ public:
     QPoint CursorGlobalPos() const { return mCursorGlobalPos; }
     bool CursorOnCanvas() const { return mCursorOnCanvas; }
 
-    void onNetworkAnimation();
-    void onTimelapseAnimation();
-
     // The document.
     bool IsEdited() const;
     bool LastVDReference() const;

@@ -83,7 +83,9 @@ TEST(CanvasCursor, KindTable)
     for (const TKindCase& c : cases) {
         const TCanvasCursor got = CanvasCursorFor(c.kind, 0, false, true);
         EXPECT_EQ(got.image, c.image ? c.image : "") << c.kind;
-        if (!c.image) EXPECT_EQ(got.shape, c.shape) << c.kind;
+        if (!c.image) {
+            EXPECT_EQ(got.shape, c.shape) << c.kind;
+        }
     }
     for (int kind : {11, 43, 44, 45, 48, 49, 51, 52, 53, 57, 58, 62, -1}) {
         const TCanvasCursor got = CanvasCursorFor(kind, 0, false, true);
