@@ -24,6 +24,7 @@
 #include "engine/base/dovid.h"
 #include "engine/base/image_open.h"
 #include "engine/base/system_settings.h"
+#include "engine/document/draw_lock.h"
 #include "engine/document/engine.h"
 #include "engine/input/event.h"
 #include "engine/input/event_mouse.h"
@@ -288,6 +289,13 @@ void WidgetCanvas::MoveAutoSaveQvzToBackup()
     NCanvasMoveToBackup(path);
 }
 
+CRasterizeOption WidgetCanvas::GetRasterizeOption() const
+{
+    CRasterizeOption option;
+    option.Solo = mCanvas && mCanvas->Engine()->SoloMode() ? 1 : 0;
+    return option;
+}
+
 bool WidgetCanvas::fileSave()
 {
     const QString name = QString::fromStdWString(mCanvas->Engine()->FileName());
@@ -346,7 +354,13 @@ void WidgetCanvas::timerBrush()
 void WidgetCanvas::timerEvent(QTimerEvent* event)
 {
     if (event->timerId() != mCoarseTimerId || !mCanvas) return;
-    if (mCanvas->GetTouchCount() >= 2) {
+    int touches = 0;
+    {
+        // The input thread changes the pointer records under the drawing lock.
+        auto lock = LockDrawing(mCanvas->Engine());
+        touches = mCanvas->GetTouchCount();
+    }
+    if (touches >= 2) {
         NCanvasAddDebug(QStringLiteral("WidgetCanvas::timerEvent return"));
         return;
     }

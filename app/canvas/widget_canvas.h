@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/glue/vormel_canvas.h"
+#include "engine/document/engine_raster.h"
 #include "engine/layer/layer_prop.h"
 #include "vesk/core/base.h"
 #include "vesk/geometry/rect.h"
@@ -117,9 +118,6 @@ public:
     QPoint CursorGlobalPos() const { return mCursorGlobalPos; }
     bool CursorOnCanvas() const { return mCursorOnCanvas; }
 
-    void onNetworkAnimation();
-    void onTimelapseAnimation();
-
     // The document.
     bool IsEdited() const;
     bool LastVDReference() const;
@@ -133,6 +131,9 @@ public:
     void DisableAutoSave();
     void MoveAutoSaveQvzToBackup();
     bool AutoSaveEnabled() const { return mAutoSaveEnabled; }
+
+    // The rasterisation the exports use: the defaults, solo when the document shows one layer alone.
+    vesk::CRasterizeOption GetRasterizeOption() const;
 
     // Opening (widget_canvas_open.cpp): exactly one form fills the new document, each ending in
     // AfterInitialize. The file forms return false, without AfterInitialize, when the file cannot be read.

@@ -258,18 +258,19 @@ void WidgetCanvas::paintEvent(QPaintEvent* event)
     if (!mReady || !mCanvas) return;
     QPainter painter(this);
     CImageViewDirty& dirty = mCanvas->View()->Dirty();
-    // A synchronous repaint runs inside the controller's repaint check, which holds the dirty list's lock
-    // on this thread already: waiting for it would never end. The debug lines are then skipped and the
-    // check clears the list itself.
-    std::unique_lock<NMutex> lock(dirty.mutex, std::try_to_lock);
-    if (lock.owns_lock()) paintEventDebug(event);
+    // The controller's repaint check lets go of the dirty list before it asks for a synchronous repaint, so
+    // taking the list here never waits on this thread.
+    {
+        std::lock_guard<NMutex> lock(dirty.mutex);
+        paintEventDebug(event);
+    }
     if (mCanvas->Engine()->Working() || mCanvas->Event()->Busy()) {
         // A long command owns the document: show the last composed image as it is.
         mCanvas->View()->View()->Display(&painter, true);
-        if (lock.owns_lock()) dirty.Clear();
+        std::lock_guard<NMutex> lock(dirty.mutex);
+        dirty.Clear();
         return;
     }
-    if (lock.owns_lock()) lock.unlock();
     mCanvas->QtRepaint(&painter, event, true);
     mCanvas->QtDrawLines(&painter);
     const bool s = showBrushSize();

@@ -344,8 +344,6 @@ private:
     uint64_t viewCacheBuilds = 0;
     uint64_t sizeCache = 0;
     int32_t sizeUndoHead = -1;
-    // Set while QtCheckRepaint holds the display list's mutex around a synchronous repaint (UI thread).
-    bool checkingRepaint = false;
 
     struct LongHoldCandidate
     {

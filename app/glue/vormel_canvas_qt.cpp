@@ -24,12 +24,12 @@ NRECT VormelCanvas::QtRepaint(QPainter* painter, const QPaintEvent* paint, bool 
 }
 
 // The view image and its display list are written under the display list's mutex by whichever thread
-// redraws the view (the input thread during a stroke), so painting holds it too. Inside the synchronous
-// repaint of QtCheckRepaint, which holds it already, it is not taken again.
+// redraws the view (the input thread during a stroke), so painting holds it for the whole copy;
+// QtCheckRepaint lets go of it before it asks for a synchronous repaint.
 NRECT VormelCanvas::QtRepaint(QPainter* painter, const QRect& rect, bool hiDpi)
 {
-    std::unique_lock<NMutex> display(view->DisplayDirty().mutex, std::defer_lock);
-    if (!checkingRepaint) display.lock();
+    CImageViewDirty& dirty = view->DisplayDirty();
+    std::lock_guard<NMutex> display(dirty.mutex);
     double x = rect.left(), y = rect.top();
     double w = rect.right() - rect.left() + 1, h = rect.bottom() - rect.top() + 1;
     double r = 1.0;
@@ -46,7 +46,6 @@ NRECT VormelCanvas::QtRepaint(QPainter* painter, const QRect& rect, bool hiDpi)
             h = std::trunc(h + 2);
         }
     }
-    CImageViewDirty& dirty = view->DisplayDirty();
     const CImageView* source = dirty.Size() > 0 && dirty.View() ? dirty.View() : view->View();
     if (!manager->System()->repaintPart) {
         x = y = 0;
@@ -79,21 +78,27 @@ bool VormelCanvas::NeedRepaint(NRECT* rect, bool clear)
 bool VormelCanvas::QtCheckRepaint(QWidget* widget)
 {
     CImageViewDirty& dirty = view->DisplayDirty();
-    std::lock_guard<NMutex> lock(dirty.mutex);
-    if (dirty.Size() == 0) return false;
-    const double r = widget ? widget->devicePixelRatioF() : 1.0;
-    const int mode = ++gQtCheckRepaintCount % 10 == 0 ? 0 : 1;
-    checkingRepaint = true;
-    if (manager->System()->repaintPart) {
-        const NRECT d = dirty.Rect();
-        QtRepaintUpdate(widget, int(std::floor(d.x / r)), int(std::floor(d.y / r)),
-                        int(std::ceil(d.width / r)), int(std::ceil(d.height / r)), mode);
-    } else {
-        const CImageView* v = view->View();
-        QtRepaintUpdate(widget, 0, 0, int(std::ceil(v->Width() / r)), int(std::ceil(v->Height() / r)), mode);
+    int x = 0, y = 0, w = 0, h = 0, mode = 1;
+    {
+        std::lock_guard<NMutex> lock(dirty.mutex);
+        if (dirty.Size() == 0) return false;
+        const double r = widget ? widget->devicePixelRatioF() : 1.0;
+        mode = ++gQtCheckRepaintCount % 10 == 0 ? 0 : 1;
+        if (manager->System()->repaintPart) {
+            const NRECT d = dirty.Rect();
+            x = int(std::floor(d.x / r));
+            y = int(std::floor(d.y / r));
+            w = int(std::ceil(d.width / r));
+            h = int(std::ceil(d.height / r));
+        } else {
+            const CImageView* v = view->View();
+            w = int(std::ceil(v->Width() / r));
+            h = int(std::ceil(v->Height() / r));
+        }
+        dirty.Clear();
     }
-    checkingRepaint = false;
-    dirty.Clear();
+    // Outside the lock: a synchronous repaint paints now, and the paint reads the list itself.
+    QtRepaintUpdate(widget, x, y, w, h, mode);
     return true;
 }
 

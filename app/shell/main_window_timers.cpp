@@ -84,9 +84,14 @@ void MainWindow::showEvent(QShowEvent* event)
 
 void MainWindow::timerEvent(QTimerEvent* event)
 {
-    if (Locked(AC())) return;
     const int id = event->timerId();
-    if (id == 0) return;
+    const bool ours = id != 0 && (id == m_timerFrequent || id == m_timerRefresh || id == m_timerAnts ||
+                                  id == m_timerScroll || id == m_timerAd);
+    if (!ours) {
+        QMainWindow::timerEvent(event);
+        return;
+    }
+    if (Locked(AC())) return;
     if (id == m_timerFrequent)
         timerFrequent();
     else if (id == m_timerRefresh)

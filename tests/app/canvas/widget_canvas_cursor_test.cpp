@@ -2,9 +2,16 @@
 
 #include <QPixmap>
 
+#include "app/widgets/main_services.h"
 #include "engine/base/dovid.h"
+#include "engine/base/system_settings.h"
+#include "engine/brush/brush_info.h"
+#include "engine/document/dovid_control.h"
+#include "engine/document/tool_state.h"
 #include "engine/input/event.h"
 #include "engine/input/event_mouse.h"
+#include "engine/view/view.h"
+#include "engine/view/view_info.h"
 #include "tests/app/canvas/canvas_widget_fixture.h"
 
 using namespace vesk;
@@ -76,7 +83,9 @@ TEST(CanvasCursor, KindTable)
     for (const TKindCase& c : cases) {
         const TCanvasCursor got = CanvasCursorFor(c.kind, 0, false, true);
         EXPECT_EQ(got.image, c.image ? c.image : "") << c.kind;
-        if (!c.image) EXPECT_EQ(got.shape, c.shape) << c.kind;
+        if (!c.image) {
+            EXPECT_EQ(got.shape, c.shape) << c.kind;
+        }
     }
     for (int kind : {11, 43, 44, 45, 48, 49, 51, 52, 53, 57, 58, 62, -1}) {
         const TCanvasCursor got = CanvasCursorFor(kind, 0, false, true);
@@ -153,4 +162,72 @@ TEST_F(WidgetCanvasCursor, UpdateAppliesOnlyChanges)
     EXPECT_TRUE(w->updateCursor());
     w->Canvas()->Event()->Mouse()->SetMouseDown(false);
     EXPECT_TRUE(w->updateCursor());
+}
+
+namespace {
+
+// A main window's services with the hide-brush-cursor setting on.
+class HidingServices : public CMainServices
+{
+public:
+    QWidget* asWidget() override { return nullptr; }
+    WidgetCanvas* AC() override { return nullptr; }
+    void dovidUpdate(int) override {}
+    bool isMenuForbidden() override { return false; }
+    void endFloating(bool) override {}
+    void AfterInitChild0(WidgetCanvas*, const std::wstring&) override {}
+    void AfterInitChildNonQvz(WidgetCanvas*, const std::wstring&) override {}
+    void AfterUndoRedo() override {}
+    void AfterEditLayer() override {}
+    void addDebug(const QString&) override {}
+    void addBench(const QString&) override {}
+    void beginBench() override {}
+    void endBench(const QString&, uint64_t&) override {}
+    bool hideBrushCursor() override { return true; }
+};
+
+bool Blank(const QCursor& c)
+{
+    const QImage image = c.pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) != 0) return false;
+    return !image.isNull();
+}
+
+} // namespace
+
+// While the brush-size circle shows and covers less than 80 % of the width or the height, the brush
+// cursor is blank; a circle over 80 % of both brings the brush image back.
+TEST_F(WidgetCanvasCursor, BrushCursorHidesBehindASmallCircle)
+{
+    CMainServices* old = MainServices();
+    HidingServices services;
+    NSetMainServices(&services);
+    auto w = NewCanvas(false);
+    w->resize(100, 100);
+    w->show();
+    QApplication::processEvents();
+    AM()->Tool()->SetBrushPen();
+    AM()->System()->brushSizeShown = 1;
+    CBrushInfo* brush = AM()->Control()->BrushInfo();
+    const double oldSize = brush->Size();
+    w->Canvas()->View()->Info()->SetZoom(1.0);
+    w->Canvas()->View()->SetCursorInside(true);
+    w->Canvas()->Event()->Mouse()->current = {60, 60};
+    w->mPointerMoved = true;
+    ASSERT_TRUE(w->showBrushSize());
+
+    brush->SetSize(20, true);
+    w->updateCursorForce();
+    ASSERT_EQ(w->CursorKind(), 14);
+    EXPECT_TRUE(Blank(w->cursor()));
+
+    brush->SetSize(85, true); // 85 of 100 x 100
+    w->updateCursorForce();
+    EXPECT_FALSE(Blank(w->cursor()));
+    EXPECT_EQ(w->cursor().hotSpot(), QPoint(0, 0));
+
+    brush->SetSize(oldSize, true);
+    NSetMainServices(old);
 }

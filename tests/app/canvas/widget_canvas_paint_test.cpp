@@ -165,3 +165,27 @@ TEST_F(WidgetCanvasPaint, NotReadyPaintsNothingAndBusyShowsTheLastImage)
     EXPECT_EQ(w->Canvas()->View()->Dirty().Size(), 0u);
     w->Canvas()->Event()->EndBusy();
 }
+
+// Every tenth request paints at once, inside the request; the others wait for the event loop.
+TEST_F(WidgetCanvasPaint, EveryTenthRequestPaintsSynchronously)
+{
+    RecordingCanvas w;
+    w.Canvas()->Initialize(64, 64, 350);
+    w.resize(200, 150);
+    w.show();
+    w.mReady = true;
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    gQtCheckRepaintCount = 0;
+    int synchronous = 0;
+    for (int i = 1; i <= 20; ++i) {
+        w.Canvas()->View()->Dirty().Push(w.Canvas()->View()->View(), 10, 10, 20, 20);
+        const size_t before = w.paints.size();
+        w.checkRepaint();
+        if (w.paints.size() != before) {
+            ++synchronous;
+            EXPECT_EQ(i % 10, 0) << i;
+        }
+    }
+    EXPECT_EQ(synchronous, 2);
+}

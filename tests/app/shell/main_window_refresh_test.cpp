@@ -18,13 +18,15 @@
 #include "app/shell/refresh_steps.h"
 #include "app/widgets/debug_sinks.h"
 #include "app/widgets/progress.h"
+#include "engine/base/select.h"
+#include "engine/base/system_settings.h"
 #include "engine/base/update_flags.h"
 #include "engine/document/engine.h"
 #include "engine/input/event.h"
 #include "engine/undo/undo_history.h"
 #include "engine/view/view.h"
-#include "vesk/image/image_view.h"
 #include "tests/app/support/ui_harness.h"
+#include "vesk/image/image_view.h"
 
 using namespace vesk;
 using S = TRefreshStep;
@@ -254,4 +256,46 @@ TEST_F(MainWindowRefresh, CloseSequence)
     EXPECT_TRUE(w.close());
     EXPECT_TRUE(AQ()->closing);
     EXPECT_EQ(w.settings(), nullptr);
+}
+
+namespace {
+
+// Each read moves on by the step: the ants take exactly one step of time.
+struct SteppingClock
+{
+    static inline uint64_t now = 1000000, step = 0;
+    static uint64_t Read() { return now += step; }
+};
+
+} // namespace
+
+// The time the ants took spaces the next run: 100 ms -> 150, 200 -> 500, 300 -> 1000, 301 -> 1500.
+TEST_F(MainWindowRefresh, AntsSpaceThemselvesByTheirCost)
+{
+    MainWindow w;
+    w.show();
+    WidgetCanvas* c = AddCanvas(w);
+    ASSERT_EQ(w.AC(), c);
+    CDovidEngine* e = c->Canvas()->Engine();
+    CDovidSelect* s = e->CurrentSelect();
+    ASSERT_NE(s, nullptr);
+    for (int y = 10; y < 40; ++y)
+        for (int x = 10; x < 40; ++x)
+            s->img.PixelSet(x, y, 255);
+    s->OnUpdate();
+    CDovidSystem* sys = AM()->System();
+    sys->selectMode = 1;
+    sys->antsShown = 1;
+    sys->antsPause = 0;
+    MainWindow::setTickSource(&SteppingClock::Read);
+    const struct
+    {
+        uint64_t cost, interval;
+    } cases[] = {{100, 150}, {200, 500}, {300, 1000}, {301, 1500}, {50, 150}};
+    for (const auto& k : cases) {
+        SteppingClock::step = k.cost;
+        SteppingClock::now += 10000; // past any spacing
+        w.timerAnts();
+        EXPECT_EQ(w.antsInterval(), k.interval) << k.cost;
+    }
 }
