@@ -149,6 +149,10 @@ public:
     ParseError ErrorAt(const std::string& message, const Token& token) const;
     ParseError ErrorAtCurrent(const std::string& message) const;
     const ErrorHere* CurrentErrorFactory() const { return &errorHere; }
+    // The message of the id at the token, through the parser's callback; with none installed the call
+    // throws std::bad_function_call.
+    ParseError MakeErrorAt(const Token& token, kfl_resource::ResId id, const std::string& arg) const;
+    void CheckAt(bool condition, const Token& token, kfl_resource::ResId id, const std::string& arg) const;
 
     Scope& GlobalScope() { return scopes.front(); }
     Scope& CurrentScope() { return scopes.back(); }
