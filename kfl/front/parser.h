@@ -91,6 +91,20 @@ void CheckUser(bool condition, kfl_resource::ResId id, const std::string& arg);
 
 class Parser;
 
+// The rows of a constant tensor's literal, collected into 32-bit words.
+struct TensorLiteral
+{
+    static TensorLiteral FromRow(const std::vector<kfl_internal::Expr>& row);
+    static TensorLiteral FromFirstRow(const std::vector<kfl_internal::Expr>& row);
+    // False, changing nothing, when the row's type or length differs from the first row's.
+    bool AppendRow(const std::vector<kfl_internal::Expr>& row);
+
+    kfl_internal::Type elementType;
+    // x extent first.
+    std::vector<uint64_t> shape;
+    std::vector<uint32_t> values;
+};
+
 // The cursor state at the time it was made; written back when the record ends uncommitted.
 class SavedCursor
 {
@@ -165,6 +179,12 @@ public:
     std::string TokenText(const Token& token) const;
     std::string ParseStringValue();
     std::string LookupString(const std::string& key) const;
+
+    // Literals.
+    kfl_internal::Expr ParseNumberLiteral();
+    void CheckTupleElems(const std::vector<kfl_internal::Expr>& elems) const;
+    // After the opening bracket; leaves the closing one current.
+    std::vector<kfl_internal::Expr> ParseTensorLiteralRow();
 
     // Enums: names and items share one symbol numbering.
     void RegisterEnum(const std::string& name, const std::vector<std::string>& items);

@@ -151,6 +151,12 @@ public:
     const ErrorHere* CurrentErrorFactory() const { return &errorHere; }
     // The message of the id at the token, through the parser's callback; with none installed the call
     // throws std::bad_function_call.
+    // The IR operator code of a binary operator's parser code; power, pipeline and unknown codes are an
+    // InternalError.
+    static int32_t BinOpCodeOf(int32_t parserCode);
+    // Checks tuple operands lane by lane, then builds the typed node.
+    kfl_internal::Expr HandleBinOp(int32_t op, kfl_internal::Expr left, kfl_internal::Expr right);
+
     ParseError MakeErrorAt(const Token& token, kfl_resource::ResId id, const std::string& arg) const;
     void CheckAt(bool condition, const Token& token, kfl_resource::ResId id, const std::string& arg) const;
 
