@@ -91,6 +91,14 @@ void CheckUser(bool condition, kfl_resource::ResId id, const std::string& arg);
 
 class Parser;
 
+// The inside of one pair of parentheses.
+struct ArgList
+{
+    bool trailingDots = false;
+    std::vector<kfl_internal::Expr> positional;
+    std::vector<std::pair<Token, kfl_internal::Expr>> named;
+};
+
 // The rows of a constant tensor's literal, collected into 32-bit words.
 struct TensorLiteral
 {
@@ -186,6 +194,36 @@ public:
     // After the opening bracket; leaves the closing one current.
     std::vector<kfl_internal::Expr> ParseTensorLiteralRow();
 
+    // Expressions. ParseExpr leaves the first token after the expression current.
+    kfl_internal::Expr ParseExpr(int32_t minPrecedence);
+    kfl_internal::Expr ParseUnary();
+    const Precedence& PrecedenceOf(int32_t code) const;
+    kfl_internal::Expr ParsePrimary();
+    kfl_internal::Expr ParseCallOrTarget();
+    kfl_internal::Expr ParseTargetableExprWOE();
+    kfl_internal::Expr ParseTupleLiteral();
+    std::vector<uint64_t> ParseSwizzle(const Token& token) const;
+
+    // Argument lists.
+    ArgList ParseArgList();
+    void ParseArg(ArgList& list);
+    bool IsNamedArgAhead();
+    std::pair<Token, kfl_internal::Expr> ParseNamedCallArg();
+    kfl_internal::Expr ParseSplatOrExpr();
+    std::vector<kfl_internal::Expr> ParseNormalParenArgList();
+    ArgList ParseParenArgList();
+    std::vector<kfl_internal::Expr> ResolveNamedArgs(const Token& receiver, const Token& callee,
+                                                     ArgList list);
+    std::vector<kfl_internal::Expr> ParseMethodArgs(const Token& receiver, const Token& tensor,
+                                                    const Token& callee);
+    bool PeekPastNewlines(int32_t type);
+
+    // Call-like expressions.
+    kfl_internal::Expr TensorOrFunctionCallWOE();
+    bool IsTypeArgAhead();
+    static int32_t InputKindOf(const Token& token);
+    int32_t ParseInputSubscript();
+
     // Enums: names and items share one symbol numbering.
     void RegisterEnum(const std::string& name, const std::vector<std::string>& items);
     kfl_internal::Type EnumType(const std::string& name);
@@ -207,6 +245,9 @@ public:
     std::map<std::string, std::vector<std::string>> reduceMethods;
     std::map<std::string, NamedSignature> namedSignatures;
 
+    // The deepest nesting of expressions a script may write.
+    static constexpr uint32_t kMaxDepth = 200;
+
     // The operator code of a binary-operator token; 0 for any other token.
     static int32_t OperatorCodeOf(int32_t tokenType);
 
@@ -227,6 +268,8 @@ private:
     Token current;
     std::vector<uint64_t> lineStarts;
     std::map<std::string, int32_t> keywords;
+    // Nesting of expressions being parsed: deep nesting is refused before it can exhaust the stack.
+    uint32_t depth = 0;
 };
 
 } // namespace kfl_parser
