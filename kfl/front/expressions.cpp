@@ -64,6 +64,10 @@ Expr Parser::ParseExpr(int32_t minPrecedence)
 
 Expr Parser::ParseUnary()
 {
+    // Input subscripts nest operands without passing through ParseExpr.
+    DepthGuard guard(depth);
+    if (depth > kMaxDepth)
+        throw Error(UNEXPECTED_TOKEN_IN, "expression nested too deeply", TokenTypeToStr(current.type));
     if (current.type == TT_BANG) {
         Advance();
         return builder.MakeLogicalNot(ParsePrimary());

@@ -188,6 +188,14 @@ Expr TreeBuilder::HandleBinOp(int32_t op, Expr left, Expr right)
                 if (rejected) throw ErrorAtCurrent(ResString(SIGN_UNSIGN_MISMATCH));
             }
         }
+    } else if (lt.IsScalar() && rt.IsScalar() && op != 8 && op != 9) {
+        // Two scalars of opposite signedness unify only toward a wider signed side: report a script that
+        // mixes them otherwise at its position rather than as a fault of the compiler.
+        const Lane l = lt.lanes[0];
+        const Lane r = rt.lanes[0];
+        if ((l.kind == TYPE_UINT && r.kind == TYPE_INT && !(r.width > l.width)) ||
+            (l.kind == TYPE_INT && r.kind == TYPE_UINT && !(l.width > r.width)))
+            throw ErrorAtCurrent(ResString(SIGN_UNSIGN_MISMATCH));
     }
     return MakeBinOp(op, std::move(left), std::move(right));
 }

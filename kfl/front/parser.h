@@ -245,8 +245,8 @@ public:
     std::map<std::string, std::vector<std::string>> reduceMethods;
     std::map<std::string, NamedSignature> namedSignatures;
 
-    // The deepest nesting of expressions a script may write.
-    static constexpr uint32_t kMaxDepth = 200;
+    // The deepest nesting of expressions and operands a script may write; a parenthesis costs two.
+    static constexpr uint32_t kMaxDepth = 256;
 
     // The operator code of a binary-operator token; 0 for any other token.
     static int32_t OperatorCodeOf(int32_t tokenType);

@@ -205,3 +205,53 @@ TEST(KflExpressions, ParenthesisedListsKeepEveryArgumentKind)
     TExpr plain("(0 ..< 3, i)");
     EXPECT_EQ(plain.parser.ParseNormalParenArgList().size(), 2u);
 }
+
+TEST(KflExpressions, EveryPrefixEndsInAnOrderlyWay)
+{
+    const std::string texts[] = {
+        "i ^ 2 ^ j | i & 3 << 1 + j * 4 / 2 % 7 - -i >= j && !i || i != 0x1F == j < 2",
+        "f + 1.5\n\n  |> clamp(0.0, 1.0, ...)\n  |> max(2.0, ...)",
+        "[*v.xy, 3.0, f].wzyx.x + v.2 * -2.5",
+        "input_u8[-1](i, j \\\n + 1) + u8[1, 2, 3, 4]",
+        "max(abs(-(i - j)), min(i, 0xFFu & 7)) ..< 3",
+        "(((((i + (j)) * (i)) - 1) / 2) % 3)",
+        "max(i,\n\n j) == clamp(f, 0.0, 1.0) || \"s\"",
+        "v.xyzw.x + [1, 2].y - t.1 << 2 >> 1",
+        "max(i ..< j, ...) i",
+        "abs(...) f # trailing comment",
+        "!.Pixel + .ClampToEdge",
+        "input_u16(i, j).x + 3.25 ^ f",
+    };
+    for (const std::string& text : texts) {
+        for (size_t n = 0; n <= text.size(); ++n) {
+            const std::string prefix = text.substr(0, n);
+            TExpr e(prefix);
+            try {
+                e.parser.ParseExpr(0);
+            } catch (const ParseError&) {
+            } catch (const InternalError& err) {
+                // A bar after a call opens a block argument, which this front end does not parse yet.
+                if (std::string(err.what()) != Msg(GENERAL_NYI, {}) || prefix.back() != '|')
+                    ADD_FAILURE() << "'" << prefix << "': " << err.what();
+            } catch (const std::exception& err) {
+                ADD_FAILURE() << "'" << prefix << "': " << err.what();
+            }
+        }
+    }
+}
+
+TEST(KflExpressions, DeepNestingIsAParseError)
+{
+    for (const std::string unit : {"(", "-(", "[", "max(", "input_u8[", "i ^ "}) {
+        std::string text;
+        for (int k = 0; k < 100000; ++k)
+            text += unit;
+        text += "1";
+        EXPECT_EQ(Parse(text).rfind(
+                      Msg(UNEXPECTED_TOKEN_IN, {"expression nested too deeply", ""}).substr(0, 30), 0),
+                  0u)
+            << unit;
+    }
+    std::string fine = std::string(100, '(') + "i" + std::string(100, ')');
+    EXPECT_EQ(Parse(fine), "(var i32 i)");
+}

@@ -172,6 +172,10 @@ TEST(KflBinOpTyping, TupleOperandsAreCheckedLaneByLane)
         {6, "<i32,i32>", "<i32,i32>", "<i32,i32>"},
         {13, "f32", "f32", "i32"},
         {1, "u8", "i32", "i32"},
+        {10, "u32", "i32", Msg(SIGN_UNSIGN_MISMATCH, {})},
+        {1, "i16", "u16", Msg(SIGN_UNSIGN_MISMATCH, {})},
+        {1, "i32", "u16", "i32"},
+        {18, "u32", "i32", "u32"},
         {9, "<f32,f32>", "<f32,f32>", "<i32,i32>"},
     };
     TParse p("\n  x");
