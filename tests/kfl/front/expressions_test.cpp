@@ -14,7 +14,7 @@ using kfl_test::T;
 namespace {
 
 // A parser over the text with a local scope of declared variables: i i32, j i32, u u32, b u8, f f32,
-// v a tuple of four f32, t a tuple of two i32; and g, a global i32.
+// v a tuple of four f32, t a tuple of two i32, sin i32 (named like a builtin); and g, a global i32.
 struct TExpr
 {
     explicit TExpr(const std::string& text) : parser(builder, text)
@@ -29,7 +29,7 @@ struct TExpr
                                                               {"f", "f32"},
                                                               {"v", "<f32,f32,f32,f32>"},
                                                               {"t", "<i32,i32>"},
-                                                              {"clamp2", "i32"}})
+                                                              {"sin", "i32"}})
             builder.CurrentScope().Declare(name, MakeVariable(T(type), name));
         parser.Start();
     }
@@ -110,7 +110,7 @@ TEST(KflExpressions, PrimariesSelectLanesAndSymbols)
         {"-b", "(binop u8 - (imm u8 0) (var u8 b))"},
         {"(i + j)", "(binop i32 + (var i32 i) (var i32 j))"},
         // A variable hides the builtin of its name: the parenthesis is not a call.
-        {"clamp2", "(var i32 clamp2)"},
+        {"sin(f)", "(var i32 sin) then L_PAREN"},
     };
     for (const auto& [text, ir] : cases)
         EXPECT_EQ(Parse(text), ir) << text;
