@@ -220,6 +220,17 @@ ParseError TreeBuilder::ErrorAtCurrent(const std::string& message) const
     return ParseError(message, 0, 0);
 }
 
+ParseError TreeBuilder::MakeErrorAt(const Token& token, kfl_resource::ResId id, const std::string& arg) const
+{
+    return errorAtToken(kfl_internal::ResFormat(id, arg), token);
+}
+
+void TreeBuilder::CheckAt(bool condition, const Token& token, kfl_resource::ResId id,
+                          const std::string& arg) const
+{
+    if (!condition) throw MakeErrorAt(token, id, arg);
+}
+
 // --- Calls by name ---
 
 TreeBuilder::LocalName TreeBuilder::FindLocalName(const std::string& name) const

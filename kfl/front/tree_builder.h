@@ -149,6 +149,24 @@ public:
     ParseError ErrorAt(const std::string& message, const Token& token) const;
     ParseError ErrorAtCurrent(const std::string& message) const;
     const ErrorHere* CurrentErrorFactory() const { return &errorHere; }
+    // The message of the id at the token, through the parser's callback; with none installed the call
+    // throws std::bad_function_call.
+    // The IR operator code of a binary operator's parser code; power, pipeline and unknown codes are an
+    // InternalError.
+    static int32_t BinOpCodeOf(int32_t parserCode);
+    // Checks tuple operands lane by lane, then builds the typed node.
+    kfl_internal::Expr HandleBinOp(int32_t op, kfl_internal::Expr left, kfl_internal::Expr right);
+
+    // Power builds the pow call typed as its left operand; the other codes go through HandleBinOp.
+    kfl_internal::Expr HandleInfixOp(int32_t parserCode, kfl_internal::Expr left, kfl_internal::Expr right);
+    // Unary minus: immediates fold; a scalar becomes 0 - x; any other operand is ParseError 46.
+    kfl_internal::Expr MakeNegate(kfl_internal::Expr operand);
+    kfl_internal::Expr MakeLogicalNot(kfl_internal::Expr operand);
+    // A copy of what the name is bound to, innermost local scope first; a global comes out external.
+    kfl_internal::Expr ReferVariable(const Token& name);
+
+    ParseError MakeErrorAt(const Token& token, kfl_resource::ResId id, const std::string& arg) const;
+    void CheckAt(bool condition, const Token& token, kfl_resource::ResId id, const std::string& arg) const;
 
     Scope& GlobalScope() { return scopes.front(); }
     Scope& CurrentScope() { return scopes.back(); }

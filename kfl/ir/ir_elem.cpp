@@ -3,7 +3,9 @@
 #include "kfl/ir/errors.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <stdexcept>
 
 namespace kfl_internal {
 
@@ -391,8 +393,10 @@ Expr MakeBinOp(int32_t op, Expr left, Expr right)
             const Type& scalar = left->type.IsTuple() ? right->type : left->type;
             if (!IsScalarType(scalar)) throw InternalError(GENERAL_NYI);
             base = tuple;
-            for (Lane& lane : base.lanes)
-                lane = UnifyLanes(lane, scalar.lanes[0]);
+            // A shift keeps its operand's lanes: the count's signedness never meets them.
+            if (op != OP_SHR && op != OP_SHL)
+                for (Lane& lane : base.lanes)
+                    lane = UnifyLanes(lane, scalar.lanes[0]);
         }
     } else {
         if (op != OP_SHR && op != OP_SHL) PromoteOperands(left, right);
@@ -475,6 +479,27 @@ Expr MakeImm(const Type& type, int32_t value)
 Expr MakeImmI32(int32_t value)
 {
     return Expr(new ImmElem(TypeI32(), value));
+}
+
+Expr MakeImmFromFloat(const Type& type, float value)
+{
+    // Saturating conversions: a float outside the integer's range has no defined cast.
+    auto saturate = [](float v, double lo, double hi) -> double {
+        if (std::isnan(v)) return 0.0;
+        return std::trunc(std::clamp(double(v), lo, hi));
+    };
+    switch (type.kind) {
+    case TYPE_FLOAT:
+        return Expr(new ImmElem(type, value));
+    case TYPE_INT:
+        return Expr(new ImmElem(type, int32_t(saturate(value, -2147483648.0, 2147483647.0))));
+    case TYPE_UINT: {
+        const int64_t wide = int64_t(saturate(value, -9223372036854775808.0, 9223372036854774784.0));
+        return Expr(new ImmElem(type, int32_t(uint32_t(uint64_t(wide)))));
+    }
+    default:
+        throw std::runtime_error("Unknown type");
+    }
 }
 
 Expr MakeTensorCall(const TensorInfo& tensor, std::vector<Expr> indices)

@@ -612,6 +612,9 @@ Expr MakeImmF32(float value);
 // InternalError "Unknown type".
 Expr MakeImm(const Type& type, int32_t value);
 Expr MakeImmI32(int32_t value);
+// An immediate of the scalar type from a float value: truncated toward zero and saturated for integers
+// (NaN gives 0), the low 32 bits of the 64-bit truncation for uint; any other type is a runtime_error.
+Expr MakeImmFromFloat(const Type& type, float value);
 // A plain read of the tensor at the indices.
 Expr MakeTensorCall(const TensorInfo& tensor, std::vector<Expr> indices);
 

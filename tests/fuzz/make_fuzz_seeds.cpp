@@ -432,6 +432,24 @@ int main(int argc, char** argv)
         ok = vesk::CDovidDebugImage::SaveBmp(vesk::to_nstring(bmp + "/bits.bmp"), bits) && ok;
     }
 
+    // Filter-script expressions: every operator, literal form, selection and call form, and texts that
+    // stop inside a string, a comment or an escaped line end.
+    const std::string scripts = Folder(root, "fuzz_kfl_parser");
+    const struct
+    {
+        const char* name;
+        const char* text;
+    } exprs[] = {
+        {"operators.txt", "i ^ 2 ^ i | i & 3 << 1 + i * 4 / 2 % 7 - -i >= i && !i || i != 0x1F == i < 2u\n"},
+        {"pipeline.txt", "f + 1.5\n\n  |> clamp(0.0, 1.0, ...)\n  |> max(2.0, ...)\n"},
+        {"selections.txt", "v.xzy\nv.2 + [*v.xy, 3.0].z\n.ClampToEdge\n"},
+        {"calls.txt", "input_u8[-1](i, i \\\n + 1)\nu8[1, 2, 3, 4]\nmax(a = 1, *v, 0 ..< i, ...) f\n"},
+        {"strings.txt", "# comment\n\"a\\\"b\" ..< 007 \r"},
+        {"open.txt", "max((((i + \"open"},
+    };
+    for (const auto& e : exprs)
+        ok = WriteText(scripts + "/" + e.name, e.text) && ok;
+
     if (!ok) std::fprintf(stderr, "make_fuzz_seeds: could not write every seed into %s\n", root.c_str());
     return ok ? 0 : 1;
 }
