@@ -171,13 +171,3 @@ BENCHMARK(BM_PixmanOver)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 #endif
 BENCHMARK(BM_Memcpy)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DovidUpdate)->Arg(33)->Arg(2080)->Arg(2720)->Unit(benchmark::kMicrosecond);
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
