@@ -12,6 +12,7 @@
 #include "app/glue/vormel_host.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
+#include "app/tools/transform_panels.h"
 #include "app/widgets/debug_sinks.h"
 #include "app/widgets/progress.h"
 
@@ -28,10 +29,16 @@ WidgetCentral::WidgetCentral(QWidget* parent) : QWidget(parent)
     mdiArea->setViewMode(QMdiArea::TabbedView);
     progress = new WidgetProcessing;
     progress->hide();
+    transform = new WidgetTransform(this);
+    transform->hide();
+    transformMesh = new WidgetTransformMesh(this);
+    transformMesh->hide();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(mdiArea, kAreaStretch);
+    layout->addWidget(transform, kPanelStretch);
+    layout->addWidget(transformMesh, kPanelStretch);
     layout->addWidget(progress, kPanelStretch);
     setAcceptDrops(true);
     NSetWidgetProcessing(progress);

@@ -13,6 +13,8 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMimeData;
 class WidgetProcessing;
+class WidgetTransform;
+class WidgetTransformMesh;
 
 class WidgetCentral : public QWidget
 {
@@ -24,6 +26,9 @@ public:
 
     QMdiArea* mdiArea = nullptr;
     WidgetProcessing* progress = nullptr;
+    // The strips of a running transform, shown by the transform commands.
+    WidgetTransform* transform = nullptr;
+    WidgetTransformMesh* transformMesh = nullptr;
 
     // A progress span is open: canvas resizing and the onion-skin frame panel skip their work meanwhile.
     bool Processing() const;

@@ -7,6 +7,7 @@
 
 #include "app/canvas/widget_canvas.h"
 #include "app/shell/document_area.h"
+#include "app/tools/transform_panels.h"
 #include "app/widgets/debug_sinks.h"
 
 QList<QMdiSubWindow*> CShellHost::SubWindows() const
@@ -51,9 +52,15 @@ void CShellHost::SetUndoMemoryText(QWidget* canvas, const QString& text)
     if (auto* c = qobject_cast<WidgetCanvas*>(canvas)) c->SetUndoMemoryText(text);
 }
 
-void CShellHost::ApplyTransform(QWidget*) {}
+void CShellHost::ApplyTransform(QWidget* canvas)
+{
+    if (auto* c = qobject_cast<WidgetCanvas*>(canvas)) c->ApplyTransform();
+}
 
-void CShellHost::CancelTransform(QWidget*) {}
+void CShellHost::CancelTransform(QWidget* canvas)
+{
+    if (auto* c = qobject_cast<WidgetCanvas*>(canvas)) c->CancelTransform();
+}
 
 void CShellHost::ResizeCanvasView(QWidget* canvas)
 {
@@ -82,16 +89,17 @@ void CShellHost::AppendDebugLog(const QString& text)
 
 int CShellHost::ShowTransformPanel(const vesk::TTransformPanelSetup& setup)
 {
-    return setup.interpolation;
+    return central ? central->transform->Show(setup) : setup.interpolation;
 }
 
 int CShellHost::ShowMeshPanel(const vesk::TMeshPanelSetup& setup)
 {
-    return setup.interpolation;
+    return central ? central->transformMesh->Show(setup) : setup.interpolation;
 }
 
 void CShellHost::MeshDivisions(int& first, int& second)
 {
     first = 0;
     second = 0;
+    if (central) central->transformMesh->Divisions(first, second);
 }

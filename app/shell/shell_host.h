@@ -1,7 +1,6 @@
 // The main window's side of the Qt glue: the document area's sub-windows and canvases, the status bar, the
-// debug lines and log, and the option to show the canvas memory in titles. The canvas widget and the
-// transform panels answer the rest once they exist; until then a canvas has no controller and no panel is
-// shown.
+// debug lines and log, and the option to show the canvas memory in titles; the canvas widgets and the
+// document area's transform strips answer the canvas and panel calls.
 //
 // Threads: the UI thread.
 #pragma once

@@ -3,15 +3,19 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 
 #include "app/canvas/widget_canvas.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
+#include "app/glue/vormel_qt.h"
 #include "app/shell/document_area.h"
 #include "app/shell/main_window.h"
+#include "app/tools/transform_panels.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
 #include "engine/view/view.h"
+#include "engine/view/view_floating.h"
 #include "formats/autosave/auto_save.h"
 #include "tests/app/support/ui_harness.h"
 
@@ -59,3 +63,41 @@ TEST_F(MainWindowCanvas, CanvasCommandsNeedACanvas)
 }
 
 } // namespace
+
+// The transform commands show the document area's strips for the active canvas; running the same command
+// again while nothing moved cancels the transform.
+TEST_F(MainWindowCanvas, TransformCommandsShowTheDocumentAreasStrips)
+{
+    MainWindow w;
+    w.resize(900, 700);
+    w.show();
+    w.onFileNew();
+    WidgetCanvas* c = w.AC();
+    ASSERT_NE(c, nullptr);
+    auto* central = qobject_cast<WidgetCentral*>(w.centralWidget());
+    ASSERT_NE(central, nullptr);
+    CDovidViewFloating* floating = c->Canvas()->View()->Floating();
+    // A stroke gives the layer something to transform.
+    const auto mouse = [c](QEvent::Type type, QPointF pos, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, pos, c->mapToGlobal(pos),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(c, &event);
+    };
+    mouse(QEvent::MouseButtonPress, QPointF(100, 100), Qt::LeftButton);
+    for (int i = 1; i <= 10; ++i)
+        mouse(QEvent::MouseMove, QPointF(100 + 20 * i, 100 + 15 * i), Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, QPointF(300, 250), Qt::NoButton);
+    ASSERT_TRUE(c->Canvas()->CanBeginTransformLayer());
+
+    vesk::AQ()->TransformMenu(0);
+    EXPECT_NE(floating->TransformMode(), 0);
+    EXPECT_TRUE(central->transform->isVisible());
+    vesk::AQ()->TransformMenu(0);
+    EXPECT_EQ(floating->TransformMode(), 0);
+
+    vesk::AQ()->TransformMenu(1);
+    EXPECT_NE(floating->TransformMode(), 0);
+    EXPECT_TRUE(central->transformMesh->isVisible());
+    vesk::AQ()->CancelTransform();
+    EXPECT_EQ(floating->TransformMode(), 0);
+}
