@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QCloseEvent>
 #include <QFile>
 #include <QPainter>
@@ -33,6 +35,7 @@ QRect R(const NRECT& r)
 using WidgetCanvasIds = CanvasWidgetTest;
 using WidgetCanvasClose = CanvasWidgetTest;
 using WidgetCanvasLayout = CanvasWidgetTest;
+using WidgetCanvasDeviceRatio = CanvasWidgetTest;
 
 // Documents made within one second get consecutive ids; an id whose files an earlier run (or another
 // instance) left is skipped, and each id is claimed on disk at once.
@@ -201,6 +204,45 @@ TEST_F(WidgetCanvasLayout, ScrollBarsViewAndOverlayButtons)
     w->onResize();
     EXPECT_EQ(w->Canvas()->View()->ClientWidth(), 1);
     EXPECT_EQ(w->Canvas()->View()->ClientHeight(), 1);
+}
+
+// The same layout at the widget's device-pixel ratio: the bars stay in logical pixels, while the view, the
+// button images and the buttons' places are in device pixels. The program also runs this suite in a process
+// with QT_SCALE_FACTOR=2, where the widget must really see ratio 2.
+TEST_F(WidgetCanvasDeviceRatio, PlacesFollowTheRatio)
+{
+    const double wanted = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+                              ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
+                              : 1.0;
+    ASSERT_EQ(CDovid::UIMag(), 1.0);
+    auto w = NewCanvas(false);
+    const double r = w->devicePixelRatioF();
+    ASSERT_EQ(r, wanted);
+    const auto up = [r](int n) { return int(std::ceil(n * r)); };
+
+    w->resize(301, 201);
+    AM()->System()->rulerShown = 0;
+    w->onResize();
+    EXPECT_EQ(w->VScrollBar()->geometry(), QRect(281, 0, 20, 181));
+    EXPECT_EQ(w->HScrollBar()->geometry(), QRect(0, 181, 301, 20));
+    const int dw = int(301 * r), dh = int(201 * r);
+    EXPECT_EQ(w->Canvas()->View()->ClientWidth(), dw - 20);
+    EXPECT_EQ(w->Canvas()->View()->ClientHeight(), dh - 20);
+    EXPECT_EQ(CDovidViewAux::g_devicePixelRatio, r);
+
+    const auto& b = w->Canvas()->View()->Aux()->OverlayButtons().items;
+    ASSERT_EQ(b.size(), 3u);
+    const int side = up(32), m = up(8), x = dw - 20 - m - side;
+    EXPECT_EQ(R(b[0].rect), QRect(x, m, side, side));
+    EXPECT_EQ(R(b[1].rect), QRect(x, m + m + side, side, side));
+    EXPECT_EQ(R(b[2].rect), QRect(int(r * 8), int(r * 8), side, side));
+
+    AM()->System()->rulerShown = 1;
+    w->onResize();
+    EXPECT_EQ(R(b[0].rect), QRect(x, m + up(20), side, side));
+    EXPECT_EQ(R(b[1].rect), QRect(x, m + up(20) + m + side, side, side));
+    EXPECT_EQ(R(b[2].rect), QRect(int(r * 4) + up(35), int(r * 4) + up(20), side, side));
+    AM()->System()->rulerShown = 0;
 }
 
 TEST(WidgetCanvasTouchType, ByButton)
