@@ -38,7 +38,8 @@ endfunction()
 function(kv_add_plain_level_gtest name filter)
     cmake_parse_arguments(ARG "" "PREFIX" "" ${ARGN})
     gtest_discover_tests(${name} TEST_PREFIX "${ARG_PREFIX}plain." TEST_FILTER "${filter}" DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "VESK_SIMD=plain;QT_QPA_PLATFORM=offscreen")
+        # One value per property: the discovery script flattens a list given as one property's value.
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ENVIRONMENT_MODIFICATION "VESK_SIMD=set:plain")
 endfunction()
 
 # kv_app_library(sub LIBS libs...): the library kv_<sub> of one application folder, from every .cpp in it
