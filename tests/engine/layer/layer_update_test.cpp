@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "vesk/mipmap/mipmap_reduce.h"
+#include "vesk/runtime/task.h"
 
 namespace vesk {
 namespace {
@@ -176,6 +179,56 @@ TEST(LayerUpdate, AsyncEndsAsTheWholeForm)
         EXPECT_EQ(async.boundRect.height, sync.boundRect.height);
         EXPECT_EQ(c.levelTiles(async), c.levelTiles(sync));
     }
+}
+
+// Runs in a process of its own, whose pools are shut down as at exit: the pool work of OnUpdateAsync is
+// refused, which must fail the returned future (not hang, not report true) and leave the layer as the last
+// finished notification made it, so that a synchronous notification afterwards still brings it up to date.
+int AsyncUpdateRefusedByStoppedPools()
+{
+    NShutdownThreadPools();
+    for (const KindCase& c : kCases) {
+        CDovidLayer layer;
+        Prepare(layer, c);
+        c.paint(layer, 10, 10, 100, 100);
+        layer.OnUpdate(false);
+        const NRECT before = layer.boundRect;
+        const int tilesBefore = c.levelTiles(layer);
+        c.paint(layer, 300, 200, 350, 300);
+
+        Future<bool> f = layer.OnUpdateAsync(false);
+        bool raised = false;
+        try {
+            FutureBlocker::Wait(f);
+        } catch (const FException&) {
+            raised = true;
+        }
+        // The one-bit and 16-bit pyramids are rebuilt on the calling thread before the pool is asked.
+        const bool pyramidOnCaller = c.kind == kLayer1Bpp || c.kind == kLayer16Bpp;
+        const bool ok = raised && f.Result().HasException() && layer.boundRect.x == before.x &&
+                        layer.boundRect.width == before.width && layer.boundRect.height == before.height &&
+                        (pyramidOnCaller ? c.matches(layer, true) : c.levelTiles(layer) == tilesBefore);
+        CDovidLayer reference;
+        Prepare(reference, c);
+        c.paint(reference, 10, 10, 100, 100);
+        c.paint(reference, 300, 200, 350, 300);
+        reference.OnUpdate(false);
+        layer.OnUpdate(false);
+        if (!ok || !c.matches(layer, true) || layer.boundRect.width != reference.boundRect.width ||
+            layer.boundRect.height != reference.boundRect.height ||
+            before.width == reference.boundRect.width) {
+            std::fprintf(stderr, "kind %d: raised %d, held %d, bound %d x %d\n", int(c.kind), int(raised),
+                         int(f.Result().HasException()), layer.boundRect.width, layer.boundRect.height);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+TEST(LayerUpdate, AsyncFailureReachesTheFutureAndSparesTheLayer)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(AsyncUpdateRefusedByStoppedPools()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(LayerUpdate, TextPyramidFollowsOnlyTheWholeForm)
