@@ -294,8 +294,9 @@ public:
     NRECT QtRepaint(QPainter* painter, const QRect& rect, bool hiDpi);
     // Requests a repaint of the dirty part of the view; true when something was dirty.
     bool QtCheckRepaint(QWidget* widget);
-    // Draws the queued line, ellipse and point commands of the view (device pixels, drawn in logical ones);
-    // returns how many were queued.
+    // Draws the queued line, ellipse and point commands of the view (device pixels, drawn in logical ones)
+    // once: afterwards the list keeps them as its saved copy and is empty. Returns how many were queued; with
+    // no painter it only counts them.
     size_t QtDrawLines(QPainter* painter) const;
     static void QtRepaintUpdate(QWidget* widget, int x, int y, int w, int h, int mode);
     bool NeedRepaint(NRECT* rect, bool clear = false);

@@ -104,7 +104,8 @@ bool VormelCanvas::QtCheckRepaint(QWidget* widget)
 
 size_t VormelCanvas::QtDrawLines(QPainter* painter) const
 {
-    const CViewDrawCommand c = ViewDrawCommand()->Get();
+    CViewDrawList* list = ViewDrawCommand();
+    const CViewDrawCommand c = list->Get();
     if (!painter) return c.Size();
     const double r = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     auto pen = [](TBpp32 color) { return QPen(QColor(color.r, color.g, color.b, 255)); };
@@ -121,6 +122,10 @@ size_t VormelCanvas::QtDrawLines(QPainter* painter) const
         painter->setPen(pen(p.color));
         painter->drawPoint(at(p.x), at(p.y));
     }
+    // The commands are drawn once: the list keeps them as its saved copy (for a tool that puts them back)
+    // and starts empty for the next paint.
+    list->Push();
+    list->Clear();
     return c.Size();
 }
 

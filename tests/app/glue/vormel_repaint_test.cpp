@@ -14,6 +14,7 @@
 #include "engine/view/view_info.h"
 #include "tests/app/glue/canvas_fixture.h"
 #include "vesk/image/image_view.h"
+#include "vesk/raster/view_overlay.h"
 
 using namespace vesk;
 using vesk::test::CanvasFixture;
@@ -272,4 +273,41 @@ TEST_F(VormelRepaint, ClientSnapshotCopiesTheViewImage)
     ASSERT_EQ(snapshot.Height(), shown.Height());
     EXPECT_EQ(snapshot.PixelGet(200, 100).Word(), shown.PixelGet(200, 100).Word());
     EXPECT_NE(snapshot.PixelGet(200, 100).Word(), snapshot.PixelGet(200, 300).Word());
+}
+
+// The queued overlay commands are drawn once, lines, then ellipses, then points, at their device pixels
+// divided by the ratio; the list then keeps them as its saved copy and is empty for the next paint.
+TEST_F(VormelRepaint, OverlayCommandsAreDrawnOnceAndSaved)
+{
+    CViewDrawList* list = ViewDrawCommand();
+    list->Clear();
+    CViewDrawCommand c;
+    c.lines.push_back({4, 8, 36, 8, TBpp32::FromWord(0xFFFF0000)});       // red, logical row 4
+    c.ellipses.push_back({40, 40, 60, 60, TBpp32::FromWord(0xFF00FF00)}); // green, logical 20..30
+    c.pixels.push_back({70, 70, TBpp32::FromWord(0xFF0000FF)});           // blue, logical (35, 35)
+    c.pixels.push_back({20, 8, TBpp32::FromWord(0xFFFFFFFF)});            // white, over the line
+    list->Append(c);
+
+    EXPECT_EQ(canvas->QtDrawLines(nullptr), 4u);
+    EXPECT_EQ(list->Size(), 4u) << "counting draws nothing and keeps the list";
+
+    QImage image(80, 80, QImage::Format_RGB32);
+    image.setDevicePixelRatio(2.0);
+    image.fill(Qt::black);
+    {
+        QPainter painter(&image);
+        EXPECT_EQ(canvas->QtDrawLines(&painter), 4u);
+    }
+    EXPECT_EQ(list->Size(), 0u);
+    const auto at = [&](int x, int y) { return image.pixel(x, y) & 0xFFFFFFu; };
+    EXPECT_EQ(at(2 * 6, 2 * 4), 0xFF0000u);
+    EXPECT_EQ(at(2 * 10, 2 * 4), 0xFFFFFFu) << "points come after lines";
+    EXPECT_EQ(at(2 * 20, 2 * 25), 0x00FF00u) << "the ellipse's left edge";
+    EXPECT_EQ(at(2 * 25, 2 * 25), 0u) << "an outline, not filled";
+    EXPECT_EQ(at(2 * 35, 2 * 35), 0x0000FFu);
+
+    EXPECT_EQ(canvas->QtDrawLines(nullptr), 0u);
+    list->Pop();
+    EXPECT_EQ(list->Size(), 4u) << "the saved copy holds what was drawn";
+    list->Clear();
 }
