@@ -69,12 +69,15 @@ TABLES = [
 ]
 
 # Cells of the document that are plainly wrong (a French "Mask" for "Layer", "filter" for "Mask" in Chinese),
-# mended as they are read: (data file, id, language, text in the document, text written).
+# mended as they are read: (data file, id, language, text in the document, text written). None as the text
+# in the document replaces the cell whatever it reads.
 CORRECTIONS = [
     ("engine", 0, "fr", "Masque", "Calque"),
     ("menu_window", 8, "fr", "Masque", "Calque"),
     ("engine", 4, "zh_Hans", "滤镜", "蒙版"),
     ("engine", 4, "zh_Hant", "濾鏡", "遮色片"),
+    # The setting chooses which server the program talks to, as the Japanese text says.
+    ("env", 240, "en", None, "Server Selection"),
 ]
 
 # Cells the document describes in words instead of quoting: (data file, id, language) -> text written.
@@ -271,7 +274,7 @@ def main():
     for name, ident, lang, old, new in CORRECTIONS:
         row = next(r for r in out[name] if r[0] == ident)
         k = LANGS.index(lang)
-        if row[2][k] != old:
+        if old is not None and row[2][k] != old:
             raise SystemExit(f"{name} {ident} {lang}: expected {old!r} to mend, found {row[2][k]!r}")
         row[2][k] = new
     for name, ident in PRESENT_EMPTY:
