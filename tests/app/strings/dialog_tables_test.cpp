@@ -14,6 +14,7 @@
 #include "platform/keystate/keystate.h"
 #include "tests/app/strings/data_files.h"
 #include "tests/app/strings/language_scope.h"
+#include "tests/app/strings/table_functions.h"
 
 using strings_test::LanguageScope;
 using strings_test::MacKeys;
@@ -39,29 +40,11 @@ std::set<int> Ids(const char* list, const std::map<int, Row>& rows)
     return ids;
 }
 
-const std::map<QString, std::function<QString(int)>> kTables = {
-    {"scene3d", Trans_Str3D},
-    {"border", Trans_StrBorder},
-    {"brush_bottom", Trans_StrBrushBottom},
-    {"brush_folder", Trans_StrBrushFolder},
-    {"child", Trans_StrChild},
-    {"material", Trans_StrMaterial},
-    {"kfl", Trans_StrKFL},
-    {"new", Trans_StrNew},
-    {"png", Trans_StrPng},
-    {"raster", Trans_StrRaster},
-    {"print", Trans_StrPrint},
-    {"resize", Trans_StrResize},
-    {"reso", Trans_StrReso},
-    {"rotate", Trans_StrRotate},
-    {"palette", Trans_StrPalette},
-    {"text", Trans_StrText},
-    {"transform", Trans_StrTransform},
-    {"navi", Trans_StrNavi},
-    {"shortcut", Trans_StrShortcut},
-    {"env", Trans_StrEnv},
-    {"wip", Trans_StrWip},
-};
+// The tables of the dialogs without a table unit of their own.
+const QStringList kDialogTables = {
+    "scene3d", "border", "brush_bottom", "brush_folder", "child",    "material", "kfl",
+    "new",     "png",    "raster",       "print",        "resize",   "reso",     "rotate",
+    "palette", "text",   "transform",    "navi",         "shortcut", "env",      "wip"};
 
 } // namespace
 
@@ -113,7 +96,7 @@ TEST(DialogTables, EnglishShowsWhereTheLanguageHasNoText)
          {"71-73,75,80", settingsCjk.c_str(), settingsCjk.c_str(), settingsCjk.c_str(), settingsPtFr.c_str(),
           settingsEs.c_str(), settingsDe.c_str(), settingsPtFr.c_str(), settingsRu.c_str()}},
     };
-    ASSERT_EQ(english.size(), kTables.size());
+    ASSERT_EQ(english.size(), size_t(kDialogTables.size()));
     for (const auto& [name, lists] : english) {
         const std::map<int, Row> rows = ReadTable(name);
         ASSERT_FALSE(rows.empty()) << name.toStdString();
@@ -129,7 +112,8 @@ TEST(DialogTables, EnglishShowsWhereTheLanguageHasNoText)
 // Hindi, Bengali and Polish have no texts of their own, and translation off shows English in every language.
 TEST(DialogTables, UntranslatedLanguagesShowEnglish)
 {
-    for (const auto& [name, table] : kTables) {
+    for (const QString& name : kDialogTables) {
+        const TTable& table = Tables().at(name);
         const std::map<int, Row> rows = ReadTable(name);
         for (const auto& [l, on] : std::vector<std::pair<int, bool>>{
                  {10, true}, {11, true}, {12, true}, {1, false}, {6, false}, {9, false}}) {
@@ -182,8 +166,9 @@ TEST(DialogTables, TransformKeyNameAndNullForMissingIds)
             EXPECT_FALSE(Trans_StrText(id).isNull()) << id;
             EXPECT_TRUE(Trans_StrText(id).isEmpty()) << id;
         }
-        for (const auto& [name, table] : kTables)
+        for (const QString& name : kDialogTables)
             if (name != "transform") {
+                const TTable& table = Tables().at(name);
                 EXPECT_FALSE(table(-1).isNull()) << name.toStdString();
                 EXPECT_FALSE(table(100000).isNull()) << name.toStdString();
             }

@@ -23,61 +23,9 @@
 #include "platform/keystate/keystate.h"
 #include "tests/app/strings/data_files.h"
 #include "tests/app/strings/language_scope.h"
+#include "tests/app/strings/table_functions.h"
 
 using namespace strings_test;
-
-namespace {
-
-using TTable = std::function<QString(int)>;
-
-const std::map<QString, TTable>& Tables()
-{
-    static const std::map<QString, TTable> tables = {
-        {"engine", [](int id) { return QString::fromStdWString(Trans_Str(vesk::TDovidString(id))); }},
-        {"brush_list", Trans_StrBrushList},
-        {"brush_edit", Trans_StrBrushEdit},
-        {"filter", Trans_StrFilter},
-        {"layer", Trans_StrLayer},
-        {"main", Trans_StrMain},
-        {"menu_file", Trans_StrMenuFile},
-        {"menu_edit", Trans_StrMenuEdit},
-        {"menu_layer", Trans_StrMenuLayer},
-        {"menu_select", Trans_StrMenuSelect},
-        {"menu_snap", Trans_StrMenuSnap},
-        {"menu_tool", Trans_StrMenuTool},
-        {"menu_view", Trans_StrMenuView},
-        {"menu_window", Trans_StrMenuWindow},
-        {"menu_help", Trans_StrMenuHelp},
-        {"menu_project", Trans_StrMenuProject},
-        {"menu_anime", Trans_StrMenuAnime},
-        {"menu_color", Trans_StrMenuColor},
-        {"scene3d", Trans_Str3D},
-        {"border", Trans_StrBorder},
-        {"brush_bottom", Trans_StrBrushBottom},
-        {"brush_folder", Trans_StrBrushFolder},
-        {"child", Trans_StrChild},
-        {"material", Trans_StrMaterial},
-        {"kfl", Trans_StrKFL},
-        {"new", Trans_StrNew},
-        {"png", Trans_StrPng},
-        {"raster", Trans_StrRaster},
-        {"print", Trans_StrPrint},
-        {"resize", Trans_StrResize},
-        {"reso", Trans_StrReso},
-        {"rotate", Trans_StrRotate},
-        {"palette", Trans_StrPalette},
-        {"text", Trans_StrText},
-        {"transform", Trans_StrTransform},
-        {"navi", Trans_StrNavi},
-        {"shortcut", Trans_StrShortcut},
-        {"wip", Trans_StrWip},
-        {"env", Trans_StrEnv},
-        {"kv", Trans_StrKV},
-    };
-    return tables;
-}
-
-} // namespace
 
 // Every data file has its table function, and every cell comes back through it in its language, English
 // where the language has none; ids between and around the rows have no text.
