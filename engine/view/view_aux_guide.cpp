@@ -69,6 +69,47 @@ void FillInside(CImage32* image, const NRECT& rect, TBpp32 c, int alpha, const N
     if (!part.IsNull() && part.width > 0 && part.height > 0) image->Fill(&part, c, Alpha8(alpha));
 }
 
+// Keeps the pixels of an area that lie outside r and puts them back when it goes, so that what is drawn
+// in between lands only inside r.
+class CKeepOutside
+{
+public:
+    CKeepOutside(CImage32* image, const NRECT& area, const NRECT& r) : image(image), area(area), r(r)
+    {
+        if (area.IsNull() || area.width <= 0 || area.height <= 0) return;
+        saved.Resize(area.width, area.height);
+        saved.Blt(0, 0, image, area.x, area.y, area.width, area.height);
+    }
+    ~CKeepOutside()
+    {
+        if (saved.Width() == 0) return;
+        const int64_t top = std::max<int64_t>(area.y, r.y);
+        const int64_t bottom = std::min<int64_t>(int64_t(area.y) + area.height, int64_t(r.y) + r.height);
+        const int64_t left = std::max<int64_t>(area.x, r.x);
+        const int64_t right = std::min<int64_t>(int64_t(area.x) + area.width, int64_t(r.x) + r.width);
+        if (top >= bottom || left >= right) {
+            Restore(NRECT(area.x, area.y, area.width, area.height));
+            return;
+        }
+        Restore(NRECT(area.x, area.y, area.width, int(top - area.y)));
+        Restore(NRECT(area.x, int(bottom), area.width, int(int64_t(area.y) + area.height - bottom)));
+        Restore(NRECT(area.x, int(top), int(left - area.x), int(bottom - top)));
+        Restore(NRECT(int(right), int(top), int(int64_t(area.x) + area.width - right), int(bottom - top)));
+    }
+    CKeepOutside(const CKeepOutside&) = delete;
+    CKeepOutside& operator=(const CKeepOutside&) = delete;
+
+private:
+    void Restore(const NRECT& part)
+    {
+        if (part.width > 0 && part.height > 0)
+            image->Blt(part.x, part.y, &saved, part.x - area.x, part.y - area.y, part.width, part.height);
+    }
+    CImage32* image;
+    NRECT area, r;
+    CImage32 saved;
+};
+
 void Cross(CImage32* image, TPoint p, double h, TBpp32 c, TBpp32 outline, int alpha, const NRECT& r)
 {
     RulerLine(image, TPoint(p.x - h, p.y), TPoint(p.x + h, p.y), c, outline, alpha, r);
@@ -358,12 +399,19 @@ void CDovidViewAux::DrawBrushSnapCurve(CImage32* image, const NRECT& clip)
             b.x -= more / 2;
             b.width += more;
         }
+        const int barH = CDovid::MagInt(24), icon = CDovid::MagInt(20), gap = Mag(2);
+        const int side = CDovid::MagInt(16);
+        // The frame's outlines, bar, icons and handles are drawn whole and then everything they left
+        // outside r is put back: an overlay pass clears only r, so pixels beyond it still hold the last
+        // pass's overlays and must not be blended over a second time.
+        const NRECT reach(b.x - 2, b.y - barH - 2, std::max(b.width, 4) + side + 4,
+                          std::max(b.height, 4) + barH + side + 4);
+        const CKeepOutside keep(image, NRECT::And(&reach, &whole), r);
         DrawRectFrame(image, b.x, b.y, std::max(b.width, 4), std::max(b.height, 4), c, 196, 1);
         DrawRectFrame(image, b.x + 1, b.y + 1, std::max(b.width - 2, 2), std::max(b.height - 2, 2), o, 196,
                       1);
 
         TCurveFrame f;
-        const int barH = CDovid::MagInt(24), icon = CDovid::MagInt(20), gap = Mag(2);
         f.bar = NRECT(b.x, b.y - barH, b.width, barH);
         image->Fill(&f.bar, c, 196);
         const int top = f.bar.y + gap;
@@ -382,7 +430,6 @@ void CDovidViewAux::DrawBrushSnapCurve(CImage32* image, const NRECT& clip)
             if (picture->Width() > 0 && picture->Height() > 0)
                 image->BltStr(&normal, place->x, place->y, place->width, place->height, picture);
 
-        const int side = CDovid::MagInt(16);
         f.handles[0] = NRECT(b.x + b.width, b.y + b.height / 2 - side / 2, side, side);
         f.handles[1] = NRECT(b.x + b.width / 2 - side / 2, b.y + b.height, side, side);
         f.handles[2] = NRECT(b.x + b.width, b.y + b.height, side, side);

@@ -239,6 +239,38 @@ TEST_F(ViewAuxGuide, CurveRulerClosesNearItsStartAndKeepsItsFramePerView)
     EXPECT_FALSE(d.v.Aux()->OnCurveFrame(100, 100));
 }
 
+// An overlay pass clears and redraws only its rectangle: a pass over part of the client leaves the pixels
+// beyond that part as the last pass left them, the curve's edit frame (outlines, bar, handles) included.
+TEST_F(ViewAuxGuide, CurveFrameStaysInsideAPartialPass)
+{
+    s.ruler.SetBrush(CDovidAlign::BrushCurveValue);
+    s.ruler.setting = false;
+    s.ruler.curve = {{60, 80}, {200, 90}, {120, 160}};
+    TDoc d(s, 300, 200);
+    d.Curve();
+    CImage32 whole;
+    ASSERT_TRUE(whole.Copy(d.img));
+    ASSERT_FALSE(whole.IsFlat(TBpp32()));
+    for (const NRECT part : {NRECT(0, 0, 130, 240), NRECT(100, 40, 80, 90), NRECT(0, 0, 320, 60)}) {
+        SCOPED_TRACE(testing::Message()
+                     << part.x << ", " << part.y << ", " << part.width << " x " << part.height);
+        ASSERT_TRUE(d.img.Copy(whole));
+        d.img.Fill(&part, TBpp32());
+        d.v.Aux()->DrawBrushSnapCurve(&d.img, part);
+        int changedOutside = 0, drawnInside = 0;
+        for (int y = 0; y < whole.Height(); ++y)
+            for (int x = 0; x < whole.Width(); ++x) {
+                if (part.Inside(x, y))
+                    drawnInside += d.img.PixelGet(x, y).a != 0;
+                else
+                    changedOutside += d.img.PixelGet(x, y).Word() != whole.PixelGet(x, y).Word();
+            }
+        EXPECT_EQ(changedOutside, 0);
+        EXPECT_GT(drawnInside, 0);
+    }
+    EXPECT_FALSE(d.v.Aux()->CurveFrame().bar.IsNull()); // the frame's rectangles are still kept whole
+}
+
 // While the curve ruler turns, or its bar is dragged about a fixed pivot, a cross marks the pivot: the
 // fixed point when set, else the mean of the saved points.
 TEST_F(ViewAuxGuide, CurveRulerMarksItsPivot)
