@@ -17,7 +17,7 @@ namespace vesk {
 
 namespace {
 
-using TLock = std::lock_guard<std::recursive_mutex>;
+using TLock = std::lock_guard<CDrawMutex>;
 
 const CImageTile8* SelectionMask(const CDovidEngine& e)
 {

@@ -19,7 +19,7 @@ namespace vesk {
 
 namespace {
 
-using TLock = std::lock_guard<std::recursive_mutex>;
+using TLock = std::lock_guard<CDrawMutex>;
 using TList = std::vector<int>;
 
 // The steps every conversion shares: list, snapshots, conversion of each listed layer bottom first.

@@ -22,7 +22,7 @@ namespace vesk {
 
 namespace {
 
-using TLock = std::lock_guard<std::recursive_mutex>;
+using TLock = std::lock_guard<CDrawMutex>;
 
 template <class TImage> bool Kernel(TImage* image, int n, bool circular, bool extend, TProgressCallback cb)
 {

@@ -20,7 +20,7 @@ namespace vesk {
 
 namespace {
 
-using TLock = std::lock_guard<std::recursive_mutex>;
+using TLock = std::lock_guard<CDrawMutex>;
 
 bool HoldsTextObject(const CDovidLayer* layer)
 {

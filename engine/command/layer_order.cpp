@@ -21,7 +21,7 @@ namespace vesk {
 
 namespace {
 
-using TLock = std::lock_guard<std::recursive_mutex>;
+using TLock = std::lock_guard<CDrawMutex>;
 
 // Whether giving the layer at index the parent parentID would make it its own ancestor: the parent is
 // the layer itself or lies inside it.

@@ -8,10 +8,9 @@
 namespace vesk {
 
 // The drawing lock of e held for the caller's scope; an empty lock when there is no document.
-inline std::unique_lock<std::recursive_mutex> LockDrawing(const CDovidEngine* e)
+inline std::unique_lock<CDrawMutex> LockDrawing(const CDovidEngine* e)
 {
-    return e ? std::unique_lock<std::recursive_mutex>(e->DrawLock())
-             : std::unique_lock<std::recursive_mutex>();
+    return e ? std::unique_lock<CDrawMutex>(e->DrawLock()) : std::unique_lock<CDrawMutex>();
 }
 
 } // namespace vesk

@@ -68,6 +68,7 @@ CDovidEngine::~CDovidEngine()
 void CDovidEngine::InitConstructor()
 {
     SetWorking(false);
+    timelapse.SetDocumentLock(&drawLock);
     liquifyPending = false;
     soloMode = false;
     layerChannel = kLayerChannel8;

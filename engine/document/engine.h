@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/base/core.h"
+#include "engine/base/draw_mutex.h"
 #include "engine/base/select.h"
 #include "engine/base/system_settings.h"
 #include "engine/document/dovid_control.h"
@@ -634,7 +635,7 @@ public:
     // Serialises everything that draws the document into its views: redraws, dirty marking, view resizes
     // and tile-cache changes hold it for their whole run. Re-entrant, so a redraw may mark dirty inside.
     // Tile workers never take it, and code holding it never waits for the UI thread.
-    std::recursive_mutex& DrawLock() const { return drawLock; }
+    CDrawMutex& DrawLock() const { return drawLock; }
 
     // Lasso-fill exclusion points (fill_lasso.cpp)
     // The exclusion points of this document's fast closed-area lasso fill, canvas pixels in the order they
@@ -704,7 +705,7 @@ private:
     // State of the merged cache and overlays.
 
     // State of the drawing lock
-    mutable std::recursive_mutex drawLock;
+    mutable CDrawMutex drawLock;
 
     std::atomic<bool> working{false};
     bool liquifyPending = false;

@@ -38,4 +38,18 @@ TimelapseRecorder::TimelapseRecorder()
 
 TimelapseRecorder::~TimelapseRecorder() = default;
 
+namespace {
+std::atomic<uint64_t> g_unlockedLogHooks{0};
+} // namespace
+
+void NCountUnlockedLogHook()
+{
+    g_unlockedLogHooks.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint64_t NUnlockedLogHooks()
+{
+    return g_unlockedLogHooks.load(std::memory_order_relaxed);
+}
+
 } // namespace vesk

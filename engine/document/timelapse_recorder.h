@@ -7,6 +7,7 @@
 // a recorder at a log of their own (SetLog). Callers test Recording() before they build a record.
 #pragma once
 
+#include "engine/base/draw_mutex.h"
 #include "vesk/geometry/vector2.h"
 
 #include <cstdint>
@@ -162,6 +163,10 @@ using TTimelapseLogFactory = std::unique_ptr<CTimelapseLog> (*)();
 void NSetTimelapseLogFactory(TTimelapseLogFactory factory);
 TTimelapseLogFactory NTimelapseLogFactory();
 
+// Hooks run without their document's drawing lock, over the whole process (every recorder adds to it).
+void NCountUnlockedLogHook();
+uint64_t NUnlockedLogHooks();
+
 class TimelapseRecorder
 {
 public:
@@ -179,11 +184,15 @@ public:
     TimelapseRecorder& operator=(const TimelapseRecorder&) = delete;
 
     bool Recording() const { return recording; }
+    // The drawing lock of the document the recorder belongs to; hooks called without it held are counted
+    // by NCountUnlockedLogHook.
+    void SetDocumentLock(const CDrawMutex* lock) { documentLock = lock; }
     void SetRecording(bool on) { recording = on; }
     // Only while recording.
     void RecordLayerActivated(int layerID)
     {
         if (!recording) return;
+        CheckLocked();
         records.push_back({Record::kLayerActivated, layerID});
         if (log) log->LayerActivated(layerID);
     }
@@ -191,12 +200,14 @@ public:
     void RecordUndoCommitted()
     {
         if (!recording) return;
+        CheckLocked();
         records.push_back({Record::kUndoCommitted, 0});
         if (log) log->UndoCommitted();
     }
     void RecordRedoCommitted()
     {
         if (!recording) return;
+        CheckLocked();
         records.push_back({Record::kRedoCommitted, 0});
         if (log) log->RedoCommitted();
     }
@@ -488,7 +499,22 @@ public:
     }
 
 private:
-    bool Forward() const { return recording && log != nullptr; }
+    bool Forward() const
+    {
+        if (!recording || log == nullptr) return false;
+        CheckLocked();
+        return true;
+    }
+    // The log takes no lock of its own: every hook must run under the document's drawing lock. A hook that
+    // does not is counted, not refused: tests of single engine calls drive documents on one thread without
+    // the lock, while the program's paths are checked through the count.
+    void CheckLocked() const
+    {
+        if (documentLock == nullptr || documentLock->HeldByThisThread()) return;
+        NCountUnlockedLogHook();
+    }
+
+    const CDrawMutex* documentLock = nullptr;
 
     std::unique_ptr<CTimelapseLog> owned; // from the factory
     CTimelapseLog* log = nullptr;

@@ -53,7 +53,7 @@ struct CShapeFrame
     CDovidEvent* event;
     CDovidEngine* engine = nullptr;
     CDovidLayer* layer = nullptr;
-    std::unique_lock<std::recursive_mutex> lock;
+    std::unique_lock<CDrawMutex> lock;
 };
 
 // Anti-aliased coverage written with the keep-the-larger rule; hard edges threshold it at half.

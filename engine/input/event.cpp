@@ -119,7 +119,7 @@ CDovidSystem* CDovidEvent::System() const
     return e ? e->System() : nullptr;
 }
 
-std::unique_lock<std::recursive_mutex> CDovidEvent::LockDocument() const
+std::unique_lock<CDrawMutex> CDovidEvent::LockDocument() const
 {
     return LockDrawing(Core());
 }

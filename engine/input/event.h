@@ -11,6 +11,7 @@
 // controller and its parts read comes from the controller's clock (NTick unless a test sets another).
 #pragma once
 
+#include "engine/base/draw_mutex.h"
 #include "engine/base/update_flags.h"
 #include "engine/brush/stroke.h"
 #include "engine/input/event_anchor.h"
@@ -253,7 +254,7 @@ public:
     CDovidAlign* Align() const;
     CDovidSystem* System() const;
     // The drawing lock every entry point holds; a lock of nothing without a document.
-    std::unique_lock<std::recursive_mutex> LockDocument() const;
+    std::unique_lock<CDrawMutex> LockDocument() const;
 
     // The clock of the controller and its parts (the key sequence included); null reads NTick.
     void SetClock(TTickSource clock);

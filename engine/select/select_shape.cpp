@@ -47,7 +47,7 @@ struct CSelectFrame
     CDovidEvent* event;
     CDovidEngine* engine = nullptr;
     CDovidSelect* select = nullptr;
-    std::unique_lock<std::recursive_mutex> lock;
+    std::unique_lock<CDrawMutex> lock;
 };
 
 CPolygonInfo PolygonSettings(const CDovidControl& control)

@@ -42,9 +42,9 @@ double DocH(const CDovidEngine* e)
 }
 
 // A view without a document still serialises its own work.
-std::recursive_mutex& DrawLockOf(const CDovidEngine* e)
+CDrawMutex& DrawLockOf(const CDovidEngine* e)
 {
-    static std::recursive_mutex detached;
+    static CDrawMutex detached;
     return e ? e->DrawLock() : detached;
 }
 
@@ -114,7 +114,7 @@ CDovidView::~CDovidView()
 
 void CDovidView::Resize(int w, int h)
 {
-    std::lock_guard<std::recursive_mutex> drawing(DrawLockOf(engine));
+    std::lock_guard<CDrawMutex> drawing(DrawLockOf(engine));
     {
         std::lock_guard<NMutex> display(displayDirty.mutex);
         view->Resize(w, h);
@@ -308,7 +308,7 @@ void CDovidView::UpdateView()
 void CDovidView::UpdateView(const CUpdateViewState& state)
 {
     if (engine == nullptr) return;
-    std::lock_guard<std::recursive_mutex> drawing(engine->DrawLock());
+    std::lock_guard<CDrawMutex> drawing(engine->DrawLock());
     if (engine->Working()) {
         // A long operation owns the document: show the last picture again.
         std::lock_guard<NMutex> display(displayDirty.mutex);
@@ -324,7 +324,7 @@ void CDovidView::UpdateView(const CUpdateViewState& state)
 void CDovidView::UpdateViewPart(int x, int y, int w, int h, const CUpdateViewState& state)
 {
     if (engine == nullptr) return;
-    std::lock_guard<std::recursive_mutex> drawing(engine->DrawLock());
+    std::lock_guard<CDrawMutex> drawing(engine->DrawLock());
     bool all = false;
     if (Clipping(x, y, w, h, all)) return;
 
@@ -382,14 +382,14 @@ void CDovidView::UpdateViewPart(const NRECT* r)
 
 void CDovidView::UpdateViewDirty()
 {
-    std::lock_guard<std::recursive_mutex> drawing(DrawLockOf(engine));
+    std::lock_guard<CDrawMutex> drawing(DrawLockOf(engine));
     AddDirty();
     UpdateView();
 }
 
 void CDovidView::UpdateViewDraft()
 {
-    std::lock_guard<std::recursive_mutex> drawing(DrawLockOf(engine));
+    std::lock_guard<CDrawMutex> drawing(DrawLockOf(engine));
     CDraftInterpolation nearest(draw);
     AddDirty();
     UpdateView();
@@ -398,7 +398,7 @@ void CDovidView::UpdateViewDraft()
 int CDovidView::UpdateViewOperating()
 {
     if (engine == nullptr) return 0;
-    std::lock_guard<std::recursive_mutex> drawing(engine->DrawLock());
+    std::lock_guard<CDrawMutex> drawing(engine->DrawLock());
     CDraftInterpolation nearest(draw);
     const CDovidSystem* sys = engine->System();
     if (sys != nullptr && sys->viewDelay) {
@@ -415,7 +415,7 @@ int CDovidView::UpdateViewOperating()
 bool CDovidView::UpdateViewDelay(bool keep)
 {
     if (engine == nullptr) return false;
-    std::lock_guard<std::recursive_mutex> drawing(engine->DrawLock());
+    std::lock_guard<CDrawMutex> drawing(engine->DrawLock());
     if (!keep) AddDirtyDelay();
     const int before = gpu->DirtyTileNum();
     CDraftInterpolation nearest(draw);
@@ -443,7 +443,7 @@ void CDovidView::UpdateViewRoting()
 void CDovidView::AddDirty()
 {
     if (engine == nullptr) return;
-    std::lock_guard<std::recursive_mutex> drawing(engine->DrawLock());
+    std::lock_guard<CDrawMutex> drawing(engine->DrawLock());
     if (engine->Merged() != nullptr) engine->Merged()->AddDirty();
     gpu->Clear();
 }
@@ -451,7 +451,7 @@ void CDovidView::AddDirty()
 void CDovidView::AddDirty(int x, int y, int w, int h)
 {
     if (engine == nullptr) return;
-    std::lock_guard<std::recursive_mutex> drawing(engine->DrawLock());
+    std::lock_guard<CDrawMutex> drawing(engine->DrawLock());
     if (engine->Merged() != nullptr) engine->Merged()->AddDirty(x, y, w, h);
     // Tiles of the level on show are refreshed part by part; those of other levels are dropped.
     gpu->Dirt(NRECT(x, y, w, h), info->MipInfo().scale);
@@ -465,14 +465,14 @@ void CDovidView::AddDirty(const NRECT* r)
 void CDovidView::AddDirtyAfterStroke(int x, int y, int w, int h)
 {
     if (engine == nullptr) return;
-    std::lock_guard<std::recursive_mutex> drawing(engine->DrawLock());
+    std::lock_guard<CDrawMutex> drawing(engine->DrawLock());
     if (engine->Merged() != nullptr) engine->Merged()->AddDirty(x, y, w, h);
 }
 
 void CDovidView::AddDirtyDelay()
 {
     if (engine == nullptr) return;
-    std::lock_guard<std::recursive_mutex> drawing(engine->DrawLock());
+    std::lock_guard<CDrawMutex> drawing(engine->DrawLock());
     if (engine->Merged() != nullptr) engine->Merged()->AddDirty();
     gpu->ClearDelay();
 }
@@ -480,7 +480,7 @@ void CDovidView::AddDirtyDelay()
 void CDovidView::LayerEdit(CDovidLayer* layer)
 {
     if (engine == nullptr || layer == nullptr) return;
-    std::lock_guard<std::recursive_mutex> drawing(engine->DrawLock());
+    std::lock_guard<CDrawMutex> drawing(engine->DrawLock());
     engine->SetLayerEdit(layer);
     layer->OnUpdate();
     // A whole-layer change (its look, its place, its kind) can reach any tile.
@@ -490,7 +490,7 @@ void CDovidView::LayerEdit(CDovidLayer* layer)
 void CDovidView::LayerEdit(CDovidLayer* layer, const NRECT& rect)
 {
     if (engine == nullptr || layer == nullptr) return;
-    std::lock_guard<std::recursive_mutex> drawing(engine->DrawLock());
+    std::lock_guard<CDrawMutex> drawing(engine->DrawLock());
     engine->SetLayerEdit(layer);
     layer->OnUpdate(&rect);
     AddDirty(rect.x + layer->OfsX(), rect.y + layer->OfsY(), rect.width, rect.height);
@@ -505,7 +505,7 @@ void CDovidView::LayerEdit(CDovidLayer* layer, bool active)
 void CDovidView::LayerMaskEdit(CDovidLayer* layer)
 {
     if (engine == nullptr || layer == nullptr) return;
-    std::lock_guard<std::recursive_mutex> drawing(engine->DrawLock());
+    std::lock_guard<CDrawMutex> drawing(engine->DrawLock());
     engine->SetLayerEdit(layer);
     if (CDovidLayerMask* mask = layer->Mask()) mask->OnUpdate();
     AddDirty();
@@ -514,7 +514,7 @@ void CDovidView::LayerMaskEdit(CDovidLayer* layer)
 void CDovidView::LayerMaskEdit(CDovidLayer* layer, const NRECT& rect)
 {
     if (engine == nullptr || layer == nullptr) return;
-    std::lock_guard<std::recursive_mutex> drawing(engine->DrawLock());
+    std::lock_guard<CDrawMutex> drawing(engine->DrawLock());
     engine->SetLayerEdit(layer);
     CDovidLayerMask* mask = layer->Mask();
     if (mask == nullptr) {

@@ -228,7 +228,7 @@ bool CDovidViewEvent::OnAnts(unsigned phase, int x, int y, bool force)
 {
     CDovidEngine* e = view->Core();
     if (e == nullptr) return false;
-    std::lock_guard<std::recursive_mutex> drawing(e->DrawLock());
+    std::lock_guard<CDrawMutex> drawing(e->DrawLock());
     CDovidSelect* select = e->CurrentSelect();
     if (select == nullptr) return false;
     const CDovidSystem* sys = e->System();

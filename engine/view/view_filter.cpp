@@ -124,7 +124,7 @@ void CDovidViewFilter::WorkUpdate(const std::vector<int>& layers, int margin)
 {
     CDovidEngine* e = view->Core();
     if (!e) return;
-    std::lock_guard<std::recursive_mutex> lock(e->DrawLock());
+    std::lock_guard<CDrawMutex> lock(e->DrawLock());
     workActive = true;
     const TMipInfo mip = view->Info()->MipInfo();
     ClearData();
@@ -184,7 +184,7 @@ void CDovidViewFilter::WorkUpdateFull(const std::vector<int>& layers)
 {
     CDovidEngine* e = view->Core();
     if (!e) return;
-    std::lock_guard<std::recursive_mutex> lock(e->DrawLock());
+    std::lock_guard<CDrawMutex> lock(e->DrawLock());
     workActive = true;
     workFull = true;
     ClearData();
@@ -272,7 +272,7 @@ void CDovidViewFilter::Pattern_Preview(CPatternParam* param)
     CDovidEngine* e = view->Core();
     if (!e || !param) return;
     {
-        std::lock_guard<std::recursive_mutex> lock(e->DrawLock());
+        std::lock_guard<CDrawMutex> lock(e->DrawLock());
         WorkUpdate(32);
         const TMipInfo mip = view->Info()->MipInfo();
         CDovidLayer* layer = e->ActiveLayer();

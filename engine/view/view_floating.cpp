@@ -73,7 +73,7 @@ namespace {
 
 // The document's drawing lock, when the floating state belongs to a view of a document: tile workers read
 // the records and parameters while a redraw holds it.
-std::unique_lock<std::recursive_mutex> DrawLockOf(CDovidView* view)
+std::unique_lock<CDrawMutex> DrawLockOf(CDovidView* view)
 {
     return LockDrawing(view ? view->Core() : nullptr);
 }
@@ -284,7 +284,7 @@ void CDovidViewFloating::CreateFloating(bool cutPart)
     cut = cutPart;
     state.Init();
     if (!e) return;
-    std::lock_guard<std::recursive_mutex> guard(e->DrawLock());
+    std::lock_guard<CDrawMutex> guard(e->DrawLock());
     const CDovidSelect* select = e->CurrentSelect();
     const CImageTile8* selection = select ? &select->img : nullptr;
     const bool selected = HoldsAnything(selection);
@@ -391,7 +391,7 @@ void CDovidViewFloating::RestoreFloating()
 {
     CDovidEngine* e = view ? view->Core() : nullptr;
     if (!e) return;
-    std::lock_guard<std::recursive_mutex> guard(e->DrawLock());
+    std::lock_guard<CDrawMutex> guard(e->DrawLock());
     CDovidLayerTable& table = e->LayerTable();
     CBltInfo<TBpp64> copy64(kBltCopy);
     CBltInfo<TBpp32> copy32(kBltCopy);

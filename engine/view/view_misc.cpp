@@ -91,7 +91,7 @@ CComposeOptions MipmapOptions(bool drafts)
     return o;
 }
 
-std::recursive_mutex& LockOf(CDovidEngine& e)
+CDrawMutex& LockOf(CDovidEngine& e)
 {
     return e.DrawLock();
 }
@@ -142,7 +142,7 @@ static void DrawMipmapHeld(CDovidEngine& e, CImage32& image, double zoom,
 void CDovidViewMisc::DrawMipmap(CDovidEngine& e, CImage32& image, double zoom, const MipmapParam& param,
                                 int slot, int rowOffset)
 {
-    std::lock_guard<std::recursive_mutex> lock(LockOf(e));
+    std::lock_guard<CDrawMutex> lock(LockOf(e));
     DrawMipmapHeld(e, image, zoom, param, slot, rowOffset);
 }
 
@@ -172,7 +172,7 @@ void CDrawMipmapTread::Func(void* task)
 
 void CDovidViewMisc::DrawMipmapMT(CDovidEngine& e, CImage32& image, double zoom, const MipmapParam& param)
 {
-    std::lock_guard<std::recursive_mutex> lock(LockOf(e));
+    std::lock_guard<CDrawMutex> lock(LockOf(e));
     const int n = std::clamp(int(NMaxThread()), 1, 16);
     const int w = image.Width(), h = image.Height();
     if (w <= 0 || h <= 0) return;
@@ -206,7 +206,7 @@ void CDovidViewMisc::DrawMipmapViewCacheMT(CDovidView* view, CImage32& image, do
 void CDovidViewMisc::DrawThumbnail(CDovidEngine* e, CImage32& image)
 {
     if (!e || image.Width() <= 0 || image.Height() <= 0) return;
-    std::lock_guard<std::recursive_mutex> lock(LockOf(*e));
+    std::lock_guard<CDrawMutex> lock(LockOf(*e));
     CImage32 saved1, saved2;
     double savedScale = 1.0;
     e->StorePreviewCache(saved1, saved2, savedScale);
@@ -231,7 +231,7 @@ void CDovidViewMisc::DrawMipmapLayer(CDovidView* view, CImage32& image, int inde
 {
     CDovidEngine* e = view ? view->Core() : nullptr;
     if (!e) return;
-    std::lock_guard<std::recursive_mutex> lock(LockOf(*e));
+    std::lock_guard<CDrawMutex> lock(LockOf(*e));
     const CDovidLayer* layer = e->LayerTable().LayerAt(index);
     const bool transparent = e->CheckerBG();
     image.Fill(transparent ? TBpp32() : background);
@@ -270,7 +270,7 @@ void CDovidViewMisc::GetLayerPropertyThumb(CDovidView* view, CDovidLayer* layer,
     CDovidEngine* e = view ? view->Core() : nullptr;
     const int w = image.Width(), h = image.Height();
     if (!e || !layer || w <= 0 || h <= 0) return;
-    std::lock_guard<std::recursive_mutex> lock(LockOf(*e));
+    std::lock_guard<CDrawMutex> lock(LockOf(*e));
     if (layer->IsFolder()) {
         const int index = e->FindLayerIndexByID(layer->ID());
         const double z = GetSuitableMipmapZoom(*e, w, h);
@@ -341,7 +341,7 @@ bool CDovidViewMisc::GetViewCache(CDovidView* view, CImage32& image, int w, int 
 {
     CDovidEngine* e = view ? view->Core() : nullptr;
     if (!e) return false;
-    std::lock_guard<std::recursive_mutex> lock(LockOf(*e));
+    std::lock_guard<CDrawMutex> lock(LockOf(*e));
     const double z = FitZoom(*e, w, h);
     if (zoom) *zoom = z;
     const int iw = int(std::trunc(e->Width() * z)), ih = int(std::trunc(e->Height() * z));
@@ -361,7 +361,7 @@ void CDovidViewMisc::DisplayLayerPreview(CDovidView* view, int index, int positi
 {
     CDovidEngine* e = view ? view->Core() : nullptr;
     if (!e || !view->View() || !view->ViewCache()) return;
-    std::lock_guard<std::recursive_mutex> lock(LockOf(*e));
+    std::lock_guard<CDrawMutex> lock(LockOf(*e));
     CImage32& cache = *view->ViewCache();
     cache.Copy(*view->View());
     const CDovidLayer* layer = e->LayerTable().LayerAt(index);

@@ -493,7 +493,7 @@ bool CDovidFileQVI::Open(CDovidEngine* engine, const nstring& path, const nstrin
                          int64_t binLength, CFontList* fonts, CQVIOpenInfo* info, TProgressCallback callback)
 {
     if (engine == nullptr || info == nullptr) return false;
-    std::lock_guard<std::recursive_mutex> documentLock(engine->DrawLock());
+    std::lock_guard<CDrawMutex> documentLock(engine->DrawLock());
 
     TCompanion companion;
     companion.usable = companion.decode.Open(binPath) && companion.decode.Length() == binLength &&

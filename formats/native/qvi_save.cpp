@@ -134,7 +134,7 @@ bool CDovidFileQVI::Save(CDovidEngine* engine, const nstring& path, const nstrin
                          CQVISaveInfo* info)
 {
     if (engine == nullptr || info == nullptr) return false;
-    std::lock_guard<std::recursive_mutex> documentLock(engine->DrawLock());
+    std::lock_guard<CDrawMutex> documentLock(engine->DrawLock());
 
     // The companion: the caller's open container, or a temporary beside binPath.
     CSafeSave binSave;

@@ -201,7 +201,7 @@ bool CDovidFileQVP::Merge(const nstring& xmlPath, const nstring& containerPath, 
 bool CDovidFileQVP::Save(CDovidEngine* engine, const nstring& path, CQVISaveInfo* info)
 {
     if (engine == nullptr || info == nullptr) return false;
-    std::lock_guard<std::recursive_mutex> documentLock(engine->DrawLock());
+    std::lock_guard<CDrawMutex> documentLock(engine->DrawLock());
     const TSaveStamps stamps(*engine);
 
     // The pair goes straight into the temporaries (they are new, unique and private), then into the join.

@@ -347,7 +347,7 @@ bool SaveAsPXVInternal(CDovidEngine* engine, pxvpack::PXVPackerEncode& encoder, 
 bool SaveAsPXVAndAttach(CDovidEngine* engine, pxvpack::PXVPackerEncode& encoder, PXVSaveInfo* saveInfo)
 {
     if (engine == nullptr || saveInfo == nullptr) return false;
-    std::lock_guard<std::recursive_mutex> documentLock(engine->DrawLock());
+    std::lock_guard<CDrawMutex> documentLock(engine->DrawLock());
     saveInfo->attach = true;
     if (!SaveAsPXVInternal(engine, encoder, saveInfo)) {
         saveInfo->DiscardPending(encoder);
@@ -388,7 +388,7 @@ void SavePXVWithLayerVec(CDovidEngine* engine, flatbuffers::FlatBufferBuilder& b
                          const std::vector<flatbuffers::Offset<pxvinfo::Layer>>& offsets,
                          pxvpack::PXVPackerEncode& encoder, PXVSaveInfo* saveInfo)
 {
-    std::lock_guard<std::recursive_mutex> documentLock(engine->DrawLock());
+    std::lock_guard<CDrawMutex> documentLock(engine->DrawLock());
     TDescription current;
     current.loaded = LoadPXVInfo(&encoder);
     const auto layers = CreateFLayers(builder, engine->LayerTable(), offsets);
@@ -399,7 +399,7 @@ void SavePXVWithLayerVec(CDovidEngine* engine, flatbuffers::FlatBufferBuilder& b
 void OverwritePXVInfo(CDovidEngine* engine, flatbuffers::FlatBufferBuilder& builder,
                       pxvpack::PXVPackerEncode& encoder, PXVSaveInfo& saveInfo)
 {
-    std::lock_guard<std::recursive_mutex> documentLock(engine->DrawLock());
+    std::lock_guard<CDrawMutex> documentLock(engine->DrawLock());
     saveInfo.onlyEdited = true;
     saveInfo.attach = true;
     TDescription current;
@@ -418,7 +418,7 @@ void OverwritePXVInfo(CDovidEngine* engine, flatbuffers::FlatBufferBuilder& buil
 bool SaveAsPXVWithoutAttach(CDovidEngine* engine, const nstring& path, PXVSaveInfo* saveInfo)
 {
     if (engine == nullptr || saveInfo == nullptr) return false;
-    std::lock_guard<std::recursive_mutex> documentLock(engine->DrawLock());
+    std::lock_guard<CDrawMutex> documentLock(engine->DrawLock());
     saveInfo->attach = false;
     CSafeSave save;
     if (!save.Begin(path)) return false;

@@ -13,6 +13,7 @@
 #include "engine/base/system_settings.h"
 #include "engine/brush/brush_info.h"
 #include "engine/document/tool_state.h"
+#include "formats/oplog/oplog.h"
 #include "tests/app/glue/canvas_fixture.h"
 
 using namespace vesk;
@@ -258,4 +259,28 @@ TEST_F(VormelInputThread, QueuedEventsWaitForACanvas)
     ASSERT_TRUE(WaitDone());
     EXPECT_EQ(thread->QueueSize(), 0u);
     EXPECT_EQ(Undo().Count(), 1);
+}
+
+// The operation log takes no lock of its own: every hook must run under the document's drawing lock. A
+// recorded stroke queued on the input thread, then undo and redo through the controller, call their hooks
+// only while the lock is held.
+TEST_F(VormelInputThread, RecordedStrokeAndHistoryHooksRunUnderTheDrawingLock)
+{
+    auto* log = dynamic_cast<CTimelapseOpLog*>(canvas->Timelapse().Log());
+    ASSERT_NE(log, nullptr);
+    canvas->Timelapse().SetRecording(true);
+    const uint64_t before = NUnlockedLogHooks();
+    QueueSquare(T::TouchPen);
+    ASSERT_TRUE(WaitDone());
+    canvas->OnUndo();
+    canvas->OnRedo();
+    size_t strokes = 0, history = 0;
+    for (const TimelapseEvent& ev : log->Events()) {
+        strokes += ev.type == uint8_t(TimelapseEventType::BrushStroke);
+        history +=
+            ev.type == uint8_t(TimelapseEventType::Undo) || ev.type == uint8_t(TimelapseEventType::Redo);
+    }
+    EXPECT_EQ(strokes, 1u);
+    EXPECT_EQ(history, 2u);
+    EXPECT_EQ(NUnlockedLogHooks(), before);
 }

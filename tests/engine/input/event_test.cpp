@@ -535,7 +535,7 @@ TEST_F(EventController, CursorInsideTheCanvasIsHalfOpen)
 TEST_F(EventController, EntryPointsWaitForTheDocumentLock)
 {
     std::atomic<bool> done{false};
-    std::unique_lock<std::recursive_mutex> held(e.DrawLock());
+    std::unique_lock<CDrawMutex> held(e.DrawLock());
     std::thread other([&] {
         event->SetMode(CDovidEvent::ModeTypeWait);
         done = true;

@@ -423,7 +423,7 @@ TEST_F(ViewOverlay, APainterNeverSeesATornFrame)
     std::thread redraw([&] {
         for (int i = 0; i < 60; ++i) {
             {
-                std::lock_guard<std::recursive_mutex> drawing(e.DrawLock());
+                std::lock_guard<CDrawMutex> drawing(e.DrawLock());
                 v.ViewCanvas()->Fill(TBpp32::FromWord(colours[(i + 1) % 2]));
             }
             v.MergeView();

@@ -453,7 +453,7 @@ TEST_F(ViewRedraw, RedrawsDirtyMarksAndThePainterRunTogether)
     std::thread edits([&] {
         for (int i = 0; i < 40; ++i) {
             // An edit changes the document under the drawing lock, as strokes and commands do.
-            std::lock_guard<std::recursive_mutex> drawing(e.DrawLock());
+            std::lock_guard<CDrawMutex> drawing(e.DrawLock());
             test::Paint(layer->Img32(), 300 + i * 5, 200 + i * 3, 30, 30,
                         TBpp32::FromWord(0xFF000000u | uint32_t(i * 0x050301)));
             layer->UpdateBoundRect();
