@@ -354,26 +354,55 @@ std::vector<Expr> Parser::ResolveNamedArgs(const Token& receiver, const Token& c
 {
     const std::string recv(receiver.text);
     const std::string name(callee.text);
-    // Callees that take names arrange them by their own argument order, which the block-call front end
-    // provides.
-    if ((recv == "reduce" && reduceMethods.count(name)) || (recv == "trans" && transMethods.count(name)) ||
-        (recv.empty() && name == "reduce"))
-        NotYet();
+    if (recv == "reduce" && reduceMethods.count(name))
+        return ArrangeNamedArgs(reduceMethods.at(name), std::move(list));
+    if (recv == "trans" && transMethods.count(name))
+        return ArrangeNamedArgs(transMethods.at(name), std::move(list));
+    if (recv.empty() && name == "reduce") {
+        std::vector<std::string> names;
+        for (const auto& entry : namedSignatures.at("reduce"))
+            names.push_back(entry.first);
+        auto [args, used] = MatchNamedArgs(names, list);
+        for (size_t i = used; i < list.positional.size(); ++i)
+            args.push_back(std::move(list.positional[i]));
+        return std::move(args);
+    }
     if (!list.named.empty()) throw Error(ILLEGAL_NAMED_ARG_CALL, name);
     return std::move(list.positional);
 }
 
 std::vector<Expr> Parser::ParseMethodArgs(const Token& receiver, const Token& tensor, const Token& callee)
 {
-    (void)tensor;
     if (current.type == TT_L_PAREN) {
         std::vector<Expr> args = ResolveNamedArgs(receiver, callee, ParseParenArgList());
-        // A block after the parentheses belongs to the block-call front end.
-        if (PeekPastNewlines(TT_BAR)) NotYet();
+        if (PeekPastNewlines(TT_BAR)) {
+            SkipNewlines();
+            Expr block = ParseBlockArg(receiver, tensor, callee, args);
+            args.push_back(std::move(block));
+        }
         return args;
     }
     Expect(TT_BAR);
-    NotYet();
+    std::vector<Expr> args;
+    args.push_back(ParseBlockArg(receiver, tensor, callee, args));
+    return args;
+}
+
+Expr Parser::ParseBlockArg(const Token& receiver, const Token& tensor, const Token& callee,
+                           const std::vector<Expr>& args)
+{
+    Expect(TT_BAR);
+    const std::vector<Token> tokens = ParseBarArgs();
+    const std::vector<BlockParamToken> params =
+        builder.BlockParamTypes(receiver, tensor, callee, args, tokens);
+    builder.EnterBlock(params);
+    Expect(TT_L_BRACE);
+    ExprT<BodyElem> body = ParseBody();
+    Expect(TT_R_BRACE);
+    Next();
+    std::vector<BlockParam> blockParams = MakeBlockParams(params);
+    builder.scopes.pop_back();
+    return Expr(new BlockElem(std::move(blockParams), std::move(body)));
 }
 
 bool Parser::PeekPastNewlines(int32_t type)

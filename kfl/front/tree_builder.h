@@ -14,6 +14,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,12 +36,30 @@ public:
     bool LoadImage(const std::string&, vesk::CImageTile<vesk::CImage32, 128>&) override { return false; }
 };
 
+struct TensorLiteral;
+
 // One coordinate between the bars of a tensor definition; a blank one (written _) has a fresh 't' name.
 struct TensorArg
 {
     bool blank = false;
     std::string name;
 };
+
+// A block parameter and the type its callee gives it.
+struct BlockParamToken
+{
+    Token token;
+    kfl_internal::Type type;
+};
+
+// A parameter of a user function: its name and declared type.
+struct FunctionParam
+{
+    Token token;
+    kfl_internal::Type type;
+};
+
+struct NamedArg;
 
 using ErrorAtToken = std::function<ParseError(const std::string& message, const Token& token)>;
 using ErrorHere = std::function<ParseError(const std::string& message)>;
@@ -99,6 +118,8 @@ public:
         // Keyed by the variable's internal name; one variable per lane, in lane order.
         std::map<std::string, std::vector<kfl_internal::Expr>> laneVariables;
         std::vector<kfl_binary::BoundRecord> pendingBounds;
+        // The @ of the statement that left the pending bounds.
+        Token boundsAt;
     };
 
     // Top-level states.
@@ -151,6 +172,7 @@ public:
     const ErrorHere* CurrentErrorFactory() const { return &errorHere; }
     // The message of the id at the token, through the parser's callback; with none installed the call
     // throws std::bad_function_call.
+    ParseError ReportError(const Token& token, kfl_resource::ResId id, uint64_t a, uint64_t b) const;
     // The IR operator code of a binary operator's parser code; power, pipeline and unknown codes are an
     // InternalError.
     static int32_t BinOpCodeOf(int32_t parserCode);
@@ -167,6 +189,58 @@ public:
 
     ParseError MakeErrorAt(const Token& token, kfl_resource::ResId id, const std::string& arg) const;
     void CheckAt(bool condition, const Token& token, kfl_resource::ResId id, const std::string& arg) const;
+
+    // Top-level tensor definitions and constant tensors.
+    void EnterTensorDef(const Token& name, const std::vector<TensorArg>& args);
+    void HandleTensorDefAndLeave(const Token& name, const std::vector<TensorArg>& args,
+                                 kfl_internal::ExprT<kfl_internal::BodyElem> body);
+    void HandleConstTensorLiteral(const Token& name, const TensorLiteral& literal);
+    void HandleImageTensor(const Token& name, const Token& file);
+    void CheckResultType(const std::string& name, const kfl_internal::TLTensor& tensor) const;
+
+    // Parameters.
+    void HandleParamI32(const Token& name, int32_t widget, std::vector<NamedArg> args);
+    void HandleIntSlider(const Token& name, std::vector<NamedArg> args);
+    void HandleCheckBox(const Token& name, std::vector<NamedArg> args);
+    void HandleDropdown(const Token& name, std::vector<NamedArg> args);
+    void HandleParamF32(const Token& name, bool direction, std::vector<NamedArg> args);
+    void HandleFloatSlider(const Token& name, std::vector<NamedArg> args);
+    void HandleDirection(const Token& name, std::vector<NamedArg> args);
+    void HandlePointer(const Token& name, const std::string& label);
+    void HandleColorPicker(const Token& name, std::vector<NamedArg> args);
+
+    // Lets, bounds and local tensors.
+    kfl_internal::Expr HandleLet(const Token& name, kfl_internal::Expr value);
+    kfl_internal::Expr HandleTupleLet(const std::vector<Token>& names, kfl_internal::Expr value);
+    void DeclareSampler(const std::string& name, kfl_internal::Expr sampler);
+    // A local list (inside a tensor definition) takes only positive integer immediates whose product is
+    // small enough for per-pixel storage; the @ token is where a refusal is reported.
+    std::vector<kfl_internal::Expr> HandleBounds(std::vector<kfl_binary::BoundRecord>& target, bool local,
+                                                 const Token& at, std::vector<kfl_internal::Expr> extents);
+    void EnterLocalTensorDef(const Token& name, const std::vector<TensorArg>& coordinates);
+    kfl_internal::Expr HandleLocalTensorDefAndLeave(const Token& name,
+                                                    const std::vector<TensorArg>& coordinates,
+                                                    kfl_internal::ExprT<kfl_internal::BodyElem> body);
+    void DeclareLocalTensor(const std::string& name, const kfl_internal::TensorInfo& tensor);
+    // A local tensor of the scopes, innermost first, else a program-level tensor; nothing when neither.
+    std::optional<kfl_internal::TensorInfo> FindTensorInfo(const std::string& name);
+
+    // Blocks after calls.
+    std::vector<BlockParamToken> BlockParamTypes(const Token& receiver, const Token& tensor,
+                                                 const Token& callee,
+                                                 const std::vector<kfl_internal::Expr>& args,
+                                                 const std::vector<Token>& params);
+    void EnterBlock(const std::vector<BlockParamToken>& params);
+
+    // User functions.
+    void EnterFunctionDef(const std::vector<FunctionParam>& params);
+    void HandleFunctionDefAndLeave(const Token& name, const std::vector<FunctionParam>& params,
+                                   kfl_internal::ExprT<kfl_internal::BodyElem> body);
+
+    // Top-level blocks.
+    void EnterTopLevelBlock();
+    void LeaveTopLevelBlock(std::vector<kfl_internal::Expr> statements);
+    kfl_internal::Expr HandlePrintExpr(kfl_internal::Expr value);
 
     Scope& GlobalScope() { return scopes.front(); }
     Scope& CurrentScope() { return scopes.back(); }

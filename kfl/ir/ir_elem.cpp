@@ -283,6 +283,13 @@ ExecTensorInitialize::ExecTensorInitialize(std::vector<int64_t> extents, ExprT<B
     AddChild(std::move(block));
 }
 
+TensorInfo ExecTensorInitialize::TargetInfo() const
+{
+    const auto* block = static_cast<const BlockElem*>(Block());
+    const IRElem* body = block ? block->Child(0) : nullptr;
+    return {blockVarName, 1, block ? uint64_t(block->params.size()) : 0, body ? body->type : Type()};
+}
+
 TransformTensor::TransformTensor(TensorInfo tensor, int32_t mode, std::vector<Expr> args)
     : VoidExprElem(ELEM_TRANSFORM_TENSOR), blockVarName(UniqueName('r')), tensor(std::move(tensor)),
       mode(mode)
