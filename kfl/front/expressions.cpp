@@ -12,12 +12,6 @@ using namespace kfl_internal;
 
 namespace {
 
-// Parts of the language that other front-end pieces build; until they do, they end the compile.
-[[noreturn]] void NotYet()
-{
-    throw InternalError(GENERAL_NYI);
-}
-
 struct DepthGuard
 {
     explicit DepthGuard(uint32_t& depth) : depth(depth) { ++depth; }
@@ -453,20 +447,27 @@ Expr Parser::TensorOrFunctionCallWOE()
     const Token empty;
     if (name.text == "sampler") {
         if (current.type != TT_LT) throw Error(INVALID_SAMPLER_SYNTAX);
-        NotYet();
+        Advance();
+        GlobalTensorLike* target = ParseSamplerTarget();
+        Expect(TT_GT);
+        Advance();
+        std::map<std::string, Expr> args = ParseSamplerArgs();
+        return builder.MakeSampler(*target, std::move(args));
     }
     if (current.type == TT_DOT) {
         Advance();
         Expect(TT_IDENTIFIER);
+        const Token method = current;
         Advance();
         if (current.type != TT_L_PAREN && current.type != TT_BAR)
             throw Error(UNEXPECTED_TOKEN_IN, "TensorOrFunctionCallWOE", TokenTypeToStr(current.type));
-        // Tensor methods are built by the tensor-method front end.
-        NotYet();
+        std::vector<Expr> args = ParseMethodArgs(empty, name, method);
+        return builder.HandleTensorMethodCall(name, method, std::move(args));
     }
     if (IsTypeArgAhead()) {
         Advance();
         Expect(TT_IDENTIFIER);
+        const Token tensor = current;
         Advance();
         Expect(TT_GT);
         Advance();
@@ -476,8 +477,10 @@ Expr Parser::TensorOrFunctionCallWOE()
         const Token method = current;
         if (!reduceMethods.count(std::string(method.text)))
             throw Error(method, UNKNOWN_REDUCE, std::string(method.text));
-        // Reductions are built by the reduce front end.
-        NotYet();
+        Advance();
+        Expect(TT_L_PAREN);
+        std::vector<Expr> args = ParseMethodArgs(name, tensor, method);
+        return builder.HandleReduceToScalar({name, tensor, method, std::move(args)});
     }
     if (current.type == TT_L_SBRACKET && InputKindOf(name) != 0) {
         const int32_t k = ParseInputSubscript();

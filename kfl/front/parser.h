@@ -234,6 +234,16 @@ public:
     std::vector<FunctionParam> ParseFunctionParams();
     kfl_internal::Type ParseTypeName();
 
+    // Tensor statements and samplers.
+    ReduceCall ParseReduceCall();
+    kfl_internal::Expr ParseMut();
+    kfl_internal::GlobalTensorLike* ParseSamplerTarget();
+    std::map<std::string, kfl_internal::Expr> ParseSamplerArgs();
+    kfl_internal::Expr ConvertNamedArg(const std::pair<std::string, kfl_internal::Type>& param,
+                                       kfl_internal::Expr arg);
+    size_t AssignPositionalArg(std::map<std::string, kfl_internal::Expr>& args, size_t position,
+                               kfl_internal::Expr arg);
+
     // Top-level blocks.
     std::vector<kfl_internal::Expr> ParseTopLevelBlockStmt();
     kfl_internal::Expr ParsePrintExpr();

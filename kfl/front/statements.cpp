@@ -265,23 +265,26 @@ std::vector<Expr> Parser::ParseBodyStatement()
     switch (current.type) {
     case TT_ATMARK:
         return ParseLocalTensorDef();
-    case TT_DEF:
+    case TT_DEF: {
         Expect(TT_DEF);
         Advance();
         Expect(TT_IDENTIFIER);
+        const Token name = current;
         Advance();
         Expect(TT_BY);
         Advance();
-        // Definitions by reduction are built by the reduction front end.
-        throw InternalError(GENERAL_NYI);
+        ReduceCall call = ParseReduceCall();
+        out.push_back(builder.HandleDefByReduce(name, builder.PrepareReduceToScalar(std::move(call))));
+        return out;
+    }
     case TT_LET: {
         Expr let = ParseLet();
         if (let) out.push_back(std::move(let));
         return out;
     }
     case TT_MUT:
-        // mut! statements are built by the tensor-statement front end.
-        throw InternalError(GENERAL_NYI);
+        out.push_back(ParseMut());
+        return out;
     default:
         throw InternalError(std::string("Never reached here"));
     }

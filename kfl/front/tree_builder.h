@@ -61,6 +61,27 @@ struct FunctionParam
 
 struct NamedArg;
 
+// reduce<T>.METHOD(...) with its arguments arranged by the method's names, the block last.
+struct ReduceCall
+{
+    Token receiver;
+    Token tensor;
+    Token method;
+    std::vector<kfl_internal::Expr> args;
+};
+
+// A checked reduction of a local tensor: what a reduction to a scalar and a definition by reduction are
+// built from.
+struct PreparedReduce
+{
+    Token at;
+    std::string tensorName;
+    kfl_internal::TensorInfo tensor;
+    kfl_internal::Expr dim;
+    kfl_internal::Expr init;
+    kfl_internal::ExprT<kfl_internal::BlockElem> step;
+};
+
 using ErrorAtToken = std::function<ParseError(const std::string& message, const Token& token)>;
 using ErrorHere = std::function<ParseError(const std::string& message)>;
 
@@ -236,6 +257,41 @@ public:
     void EnterFunctionDef(const std::vector<FunctionParam>& params);
     void HandleFunctionDefAndLeave(const Token& name, const std::vector<FunctionParam>& params,
                                    kfl_internal::ExprT<kfl_internal::BodyElem> body);
+
+    // Tensor methods: extent, extentf, is_inside, sum and for_each.
+    kfl_internal::Expr HandleTensorMethodCall(const Token& name, const Token& method,
+                                              std::vector<kfl_internal::Expr> args);
+    kfl_internal::Expr HandleTensorExtentCall(const Token& name, const Token& method,
+                                              std::vector<kfl_internal::Expr> args);
+    kfl_internal::Expr HandleTensorExtentICall(const Token& name, const Token& method,
+                                               std::vector<kfl_internal::Expr> args);
+    // One extent (of an integer immediate dimension below the count) or the tuple of all of them.
+    kfl_internal::Expr BuildExtentExpr(const kfl_internal::TensorInfo& tensor, const Token& method,
+                                       const std::vector<kfl_internal::Expr>& args,
+                                       const std::function<kfl_internal::Expr(const std::string&)>& extent);
+    kfl_internal::Expr HandleTensorIsInsideCall(const Token& name, const Token& method,
+                                                std::vector<kfl_internal::Expr> args);
+    kfl_internal::Expr MakeIsInside(const kfl_internal::TensorInfo& tensor, const Token& method,
+                                    std::vector<kfl_internal::Expr> args);
+
+    // Reductions.
+    PreparedReduce PrepareReduceToScalar(ReduceCall call);
+    kfl_internal::ExprT<kfl_internal::BlockElem>
+    MakeFindFirstIndexBlock(kfl_internal::ExprT<kfl_internal::BlockElem> block, int64_t dim,
+                            const Token& method);
+    kfl_internal::Expr HandleReduceToScalar(ReduceCall call);
+    kfl_internal::Expr HandleDefByReduce(const Token& name, PreparedReduce reduce);
+
+    // Samplers. Local tensors cannot be sampled.
+    kfl_internal::GlobalTensorLike* FindSamplerTarget(const Token& target, int32_t kind, int32_t k);
+    kfl_internal::Expr MakeSampler(kfl_internal::GlobalTensorLike& target,
+                                   std::map<std::string, kfl_internal::Expr> args);
+    void CheckBorderValue(const kfl_internal::TensorInfo& tensor, int32_t address,
+                          const std::map<std::string, kfl_internal::Expr>& args) const;
+
+    // mut! trans<T>.METHOD!(...).
+    kfl_internal::Expr HandleTransform(const Token& tensor, const Token& method,
+                                       std::vector<kfl_internal::Expr> args);
 
     // Top-level blocks.
     void EnterTopLevelBlock();

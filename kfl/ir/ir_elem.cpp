@@ -310,6 +310,12 @@ DefByReduce::DefByReduce(const DefByReduce& o)
 {
 }
 
+TensorInfo DefByReduce::TargetInfo() const
+{
+    const IRElem* init = Child(1);
+    return {blockVarName, 1, tensor.dimensions > 0 ? tensor.dimensions - 1 : 0, init ? init->type : Type()};
+}
+
 CompoundAssignment::CompoundAssignment(Expr target, Expr value) : VoidExprElem(ELEM_COMPOUND_ASSIGNMENT)
 {
     AddChild(std::move(target));

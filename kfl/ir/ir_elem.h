@@ -531,6 +531,8 @@ class DefByReduce : public VoidExprElem<DefByReduce>, public BlockConsumer
 public:
     DefByReduce(TensorInfo tensor, Expr dim, Expr init, ExprT<BlockElem> block);
     DefByReduce(const DefByReduce& o);
+    // The local tensor it defines: one dimension fewer than the reduced one, of the reduction's value type.
+    TensorInfo TargetInfo() const;
     IRElem* Block() const override { return Child(2); }
     std::string BlockVarName() const override { return blockVarName; }
 

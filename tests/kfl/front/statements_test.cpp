@@ -171,6 +171,24 @@ TEST(KflTopLevel, EveryCorpusScriptParses)
         EXPECT_EQ(Outcome(ReadFile(path)), "ok") << path;
 }
 
+TEST(KflTopLevel, EveryPrefixOfTheCorpusEndsCleanly)
+{
+    for (const auto& path : Corpus()) {
+        const std::string text = ReadFile(path);
+        for (size_t n = 0; n <= text.size(); ++n) {
+            const std::string prefix = text.substr(0, n);
+            try {
+                Compile(prefix);
+            } catch (const InternalError& e) {
+                ADD_FAILURE() << path.filename() << " at " << n << ": " << e.what();
+            } catch (const Error&) {
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << path.filename() << " at " << n << ": " << e.what();
+            }
+        }
+    }
+}
+
 TEST(KflParams, WidgetsGiveTheirKindsLabelsAndValues)
 {
     struct TCase
@@ -310,7 +328,8 @@ TEST(KflBodies, LocalTensors)
         {"let a = rsum(0..<2) |i| { @bounds(2) def k |j| { j }\n 1 }",
          At(MISSING_BOUNDS_FOR_LOCAL_TS, {"k"}, 1, 42)},
         {"@bounds(4)\ndef c by [1]\n@bounds(4)\ndef t |i| { i }", At(DUPLICATE_BOUNDS, {}, 4, 1)},
-        {"@bounds(input_u8.extent(0))\n" + std::string(kResult), "NYI"},
+        {"@bounds(input_u8.extent(0), input_u8.extent(1))\n" + std::string(kResult),
+         At(BOUNDS_FOR_RESULT_TS, {}, 2, 22)},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(Outcome(text), expected) << text;
