@@ -17,6 +17,13 @@ constexpr int64_t kMaxLocalBytes = 65536;
 const std::vector<std::string> kAnnotationWords = {"title",     "version",     "param_i32",  "param_f32",
                                                    "param_pos", "param_f32v2", "param_f32v4"};
 
+struct BodyDepth
+{
+    explicit BodyDepth(uint32_t& depth) : depth(depth) { ++depth; }
+    ~BodyDepth() { --depth; }
+    uint32_t& depth;
+};
+
 int64_t ElementBytes(const Type& type)
 {
     int64_t bytes = 0;
@@ -152,6 +159,10 @@ TensorLiteral Parser::ParseTensorLiteral()
 
 ExprT<BodyElem> Parser::ParseBody()
 {
+    // Local tensor definitions nest bodies without passing through an expression: they share its bound.
+    BodyDepth guard(depth);
+    if (depth > kMaxDepth)
+        throw Error(UNEXPECTED_TOKEN_IN, "body nested too deeply", TokenTypeToStr(current.type));
     Expect(TT_L_BRACE);
     Advance();
     std::vector<Expr> items;

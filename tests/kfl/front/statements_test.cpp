@@ -343,6 +343,15 @@ TEST(KflBodies, LocalTensors)
               "(body [(let t0 visible (binop i32 + (var i32 u0_n ext) (imm i32 1)))])");
 }
 
+TEST(KflBodies, DeepNestingIsAParseError)
+{
+    std::string text = "def result_u8 |x, y| {\n";
+    for (int k = 0; k < 20000; ++k)
+        text += "@bounds(1) def k |i| {\n";
+    const std::string outcome = Outcome(text);
+    EXPECT_NE(outcome.find("nested too deeply"), std::string::npos) << outcome;
+}
+
 TEST(KflBlocks, GlobalsPromotionAndPrintedValues)
 {
     auto p = Compile("@param_i32 x(SLIDER)\nlet a = 1\nlet b = a * 2\nlet x = 5.0\n@print_expr(b)\n"
@@ -391,6 +400,10 @@ TEST(KflBlocks, BuilderStateChecks)
               Msg(PRINT_EXPR_OUTSIDE_OF_TOP, {}) + "@7:3");
     EXPECT_EQ(ErrorOfCall([&] { b.builder.ReferVariable(Token::Owning(TT_IDENTIFIER, 4, "zz")); }),
               Msg(UNKNOWN_VAR_REF, {"zz"}) + "@1:5");
+    kfl_test::TBuilder other;
+    Parser parser(other.builder, "1");
+    parser.Start();
+    EXPECT_EQ(ErrorOfCall([&] { parser.ParseTopLevelBlock(); }), Msg(EXPECT_TOPLEVEL_STMT, {}) + "@1:1");
     EXPECT_THROW(b.builder.LeaveTopLevelBlock({}), InternalError);
 }
 
