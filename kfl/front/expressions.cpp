@@ -12,12 +12,6 @@ using namespace kfl_internal;
 
 namespace {
 
-// Parts of the language that other front-end pieces build; until they do, they end the compile.
-[[noreturn]] void NotYet()
-{
-    throw InternalError(GENERAL_NYI);
-}
-
 struct DepthGuard
 {
     explicit DepthGuard(uint32_t& depth) : depth(depth) { ++depth; }
@@ -354,26 +348,55 @@ std::vector<Expr> Parser::ResolveNamedArgs(const Token& receiver, const Token& c
 {
     const std::string recv(receiver.text);
     const std::string name(callee.text);
-    // Callees that take names arrange them by their own argument order, which the block-call front end
-    // provides.
-    if ((recv == "reduce" && reduceMethods.count(name)) || (recv == "trans" && transMethods.count(name)) ||
-        (recv.empty() && name == "reduce"))
-        NotYet();
+    if (recv == "reduce" && reduceMethods.count(name))
+        return ArrangeNamedArgs(reduceMethods.at(name), std::move(list));
+    if (recv == "trans" && transMethods.count(name))
+        return ArrangeNamedArgs(transMethods.at(name), std::move(list));
+    if (recv.empty() && name == "reduce") {
+        std::vector<std::string> names;
+        for (const auto& entry : namedSignatures.at("reduce"))
+            names.push_back(entry.first);
+        auto [args, used] = MatchNamedArgs(names, list);
+        for (size_t i = used; i < list.positional.size(); ++i)
+            args.push_back(std::move(list.positional[i]));
+        return std::move(args);
+    }
     if (!list.named.empty()) throw Error(ILLEGAL_NAMED_ARG_CALL, name);
     return std::move(list.positional);
 }
 
 std::vector<Expr> Parser::ParseMethodArgs(const Token& receiver, const Token& tensor, const Token& callee)
 {
-    (void)tensor;
     if (current.type == TT_L_PAREN) {
         std::vector<Expr> args = ResolveNamedArgs(receiver, callee, ParseParenArgList());
-        // A block after the parentheses belongs to the block-call front end.
-        if (PeekPastNewlines(TT_BAR)) NotYet();
+        if (PeekPastNewlines(TT_BAR)) {
+            SkipNewlines();
+            Expr block = ParseBlockArg(receiver, tensor, callee, args);
+            args.push_back(std::move(block));
+        }
         return args;
     }
     Expect(TT_BAR);
-    NotYet();
+    std::vector<Expr> args;
+    args.push_back(ParseBlockArg(receiver, tensor, callee, args));
+    return args;
+}
+
+Expr Parser::ParseBlockArg(const Token& receiver, const Token& tensor, const Token& callee,
+                           const std::vector<Expr>& args)
+{
+    Expect(TT_BAR);
+    const std::vector<Token> tokens = ParseBarArgs();
+    const std::vector<BlockParamToken> params =
+        builder.BlockParamTypes(receiver, tensor, callee, args, tokens);
+    builder.EnterBlock(params);
+    Expect(TT_L_BRACE);
+    ExprT<BodyElem> body = ParseBody();
+    Expect(TT_R_BRACE);
+    Next();
+    std::vector<BlockParam> blockParams = MakeBlockParams(params);
+    builder.scopes.pop_back();
+    return Expr(new BlockElem(std::move(blockParams), std::move(body)));
 }
 
 bool Parser::PeekPastNewlines(int32_t type)
@@ -424,20 +447,27 @@ Expr Parser::TensorOrFunctionCallWOE()
     const Token empty;
     if (name.text == "sampler") {
         if (current.type != TT_LT) throw Error(INVALID_SAMPLER_SYNTAX);
-        NotYet();
+        Advance();
+        GlobalTensorLike* target = ParseSamplerTarget();
+        Expect(TT_GT);
+        Advance();
+        std::map<std::string, Expr> args = ParseSamplerArgs();
+        return builder.MakeSampler(*target, std::move(args));
     }
     if (current.type == TT_DOT) {
         Advance();
         Expect(TT_IDENTIFIER);
+        const Token method = current;
         Advance();
         if (current.type != TT_L_PAREN && current.type != TT_BAR)
             throw Error(UNEXPECTED_TOKEN_IN, "TensorOrFunctionCallWOE", TokenTypeToStr(current.type));
-        // Tensor methods are built by the tensor-method front end.
-        NotYet();
+        std::vector<Expr> args = ParseMethodArgs(empty, name, method);
+        return builder.HandleTensorMethodCall(name, method, std::move(args));
     }
     if (IsTypeArgAhead()) {
         Advance();
         Expect(TT_IDENTIFIER);
+        const Token tensor = current;
         Advance();
         Expect(TT_GT);
         Advance();
@@ -447,8 +477,10 @@ Expr Parser::TensorOrFunctionCallWOE()
         const Token method = current;
         if (!reduceMethods.count(std::string(method.text)))
             throw Error(method, UNKNOWN_REDUCE, std::string(method.text));
-        // Reductions are built by the reduce front end.
-        NotYet();
+        Advance();
+        Expect(TT_L_PAREN);
+        std::vector<Expr> args = ParseMethodArgs(name, tensor, method);
+        return builder.HandleReduceToScalar({name, tensor, method, std::move(args)});
     }
     if (current.type == TT_L_SBRACKET && InputKindOf(name) != 0) {
         const int32_t k = ParseInputSubscript();

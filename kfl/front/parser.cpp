@@ -388,21 +388,6 @@ void Parser::Start()
     SkipNewlines();
 }
 
-void Parser::ParseTopLevel()
-{
-    switch (current.type) {
-    // Annotations, def sentences, function definitions and top-level blocks are parsed by the statement
-    // parsers, which are not part of this front end yet.
-    case TT_ATMARK:
-    case TT_DEF:
-    case TT_FN:
-    case TT_LET:
-        throw kfl_internal::InternalError(GENERAL_NYI);
-    default:
-        throw Error(UNKNOWN_TOPLEVEL);
-    }
-}
-
 std::pair<uint64_t, uint64_t> Parser::LineColumn(uint64_t offset) const
 {
     if (offset > source.size())

@@ -91,6 +91,39 @@ void CheckUser(bool condition, kfl_resource::ResId id, const std::string& arg);
 
 class Parser;
 
+// A named argument's value in a parameter annotation; only the member of its kind is meaningful.
+struct NamedArgValue
+{
+    enum : int32_t {
+        INTEGER = 0,
+        FLOAT = 1,
+        STRING = 2,
+        FLOAT_LIST = 3,
+        STRING_LIST = 4,
+    };
+    int32_t kind = INTEGER;
+    std::string text;
+    float number = 0;
+    int32_t integer = 0;
+    std::vector<float> floats;
+    std::vector<std::string> strings;
+};
+
+// One ARGNAME = VALUE of a parameter annotation.
+struct NamedArg
+{
+    Token token;
+    std::string name;
+    NamedArgValue value;
+};
+
+// The decimal text (a STRING token's unquoted content) as a 32-bit float; nothing when its magnitude lies
+// beyond the float range or the text is no number. Values too small for a float are 0.
+std::optional<float> ParseFloatText(std::string_view text);
+bool TextEquals(const Token& token, std::string_view text);
+bool ContainsText(const Token& token, const std::vector<std::string>& texts);
+std::vector<TensorArg> ToTensorArgs(const std::vector<Token>& tokens);
+
 // The inside of one pair of parentheses.
 struct ArgList
 {
@@ -168,6 +201,53 @@ public:
     void Start();
     void ParseTopLevel();
 
+    // Top-level sentences.
+    bool IsAnnotation();
+    void ParseDef();
+    void ParseFn();
+    void ParseTopLevelBlock();
+    std::vector<Token> ParseBarArgs();
+    // Leaves the closing brace current.
+    kfl_internal::ExprT<kfl_internal::BodyElem> ParseBody();
+    TensorLiteral ParseTensorLiteral();
+
+    // Annotations and parameter declarations.
+    void ParseAnnotation();
+    std::vector<NamedArg> ParseNamedArgs();
+    NamedArg ParseNamedArg();
+    NamedArgValue ParseNamedArgValue();
+    NamedArgValue ParseListValue();
+    std::vector<float> ParseFloatList();
+    std::vector<std::string> ParseStringList();
+    float FloatOf(const Token& token) const;
+
+    // Body statements.
+    std::vector<kfl_internal::Expr> ParseBodyStatement();
+    // Empty when the let only binds a sampler.
+    kfl_internal::Expr ParseLet();
+    void CheckNotPrimitiveName(const Token& name) const;
+    std::vector<Token> ParseTupleLetNames();
+    std::vector<kfl_internal::Expr> ParseBounds();
+    std::vector<kfl_internal::Expr> ParseLocalTensorDef();
+
+    // User functions.
+    std::vector<FunctionParam> ParseFunctionParams();
+    kfl_internal::Type ParseTypeName();
+
+    // Tensor statements and samplers.
+    ReduceCall ParseReduceCall();
+    kfl_internal::Expr ParseMut();
+    kfl_internal::GlobalTensorLike* ParseSamplerTarget();
+    std::map<std::string, kfl_internal::Expr> ParseSamplerArgs();
+    kfl_internal::Expr ConvertNamedArg(const std::pair<std::string, kfl_internal::Type>& param,
+                                       kfl_internal::Expr arg);
+    size_t AssignPositionalArg(std::map<std::string, kfl_internal::Expr>& args, size_t position,
+                               kfl_internal::Expr arg);
+
+    // Top-level blocks.
+    std::vector<kfl_internal::Expr> ParseTopLevelBlockStmt();
+    kfl_internal::Expr ParsePrintExpr();
+
     // Line and column, both from 1, of a byte offset; an offset past the end is InternalError 93.
     std::pair<uint64_t, uint64_t> LineColumn(uint64_t offset) const;
 
@@ -216,6 +296,14 @@ public:
                                                      ArgList list);
     std::vector<kfl_internal::Expr> ParseMethodArgs(const Token& receiver, const Token& tensor,
                                                     const Token& callee);
+    kfl_internal::Expr ParseBlockArg(const Token& receiver, const Token& tensor, const Token& callee,
+                                     const std::vector<kfl_internal::Expr>& args);
+    // The expressions in the order of the names, and how many positional arguments they used. A slot that
+    // neither a name nor a positional argument fills is ParseError 3.
+    std::pair<std::vector<kfl_internal::Expr>, size_t> MatchNamedArgs(const std::vector<std::string>& names,
+                                                                      ArgList& list);
+    std::vector<kfl_internal::Expr> ArrangeNamedArgs(const std::vector<std::string>& names, ArgList list);
+    std::vector<kfl_internal::BlockParam> MakeBlockParams(const std::vector<BlockParamToken>& params) const;
     bool PeekPastNewlines(int32_t type);
 
     // Call-like expressions.
@@ -259,6 +347,8 @@ private:
     uint64_t ScanIdentifier(uint64_t s) const;
     void ScanNumber(uint64_t s);
     void SetCurrent(int32_t type, uint64_t start, uint64_t length);
+    // One parameter declaration after its word.
+    void ParseParamAnnotation(const Token& word);
     // The byte at the offset, or -1 at or past the end of the text.
     int At(uint64_t offset) const;
 

@@ -90,6 +90,29 @@ kfl_internal::OneInputInfo* KFLBinary::FindInput(const std::string& name)
     return GetInput(name, 0);
 }
 
+kfl_internal::TLTensor* KFLBinary::MatchResultTensor(const std::string& name)
+{
+    if (resultTensor) return resultTensor->name == name ? resultTensor.get() : nullptr;
+    if (name == resultU8Name) {
+        resultTensor = std::make_unique<kfl_internal::TLTensor>(resultU8Name, 2);
+        resultKind = 1;
+        return resultTensor.get();
+    }
+    if (name == resultU16Name) {
+        resultTensor = std::make_unique<kfl_internal::TLTensor>(resultU16Name, 2);
+        resultKind = 2;
+        return resultTensor.get();
+    }
+    resultKind = 0;
+    return nullptr;
+}
+
+kfl_internal::TLTensor* KFLBinary::AddTensor(const std::string& name, uint64_t dimensions)
+{
+    tensors.push_back(std::make_unique<kfl_internal::TLTensor>(name, dimensions));
+    return tensors.back().get();
+}
+
 kfl_internal::GlobalTensorLike* KFLBinary::FindProgramTensor(const std::string& name)
 {
     if (kfl_internal::OneInputInfo* input = FindInput(name)) return input;

@@ -158,6 +158,11 @@ public:
     kfl_internal::OneInputInfo* FindInput(const std::string& name);
     // Input k of input_u8 or input_u16, made on first use; null for any other name.
     kfl_internal::OneInputInfo* GetInput(const std::string& name, int32_t k);
+    // The result tensor when the name is its name; the first of result_u8 and result_u16 to be asked for
+    // becomes the result, after which the other is an ordinary name.
+    kfl_internal::TLTensor* MatchResultTensor(const std::string& name);
+    // Appended to the tensor list; a name may be added more than once.
+    kfl_internal::TLTensor* AddTensor(const std::string& name, uint64_t dimensions);
 
     // Keyed by (input number, input type); the run keys its tiles by number alone.
     std::map<std::pair<int32_t, int32_t>, kfl_internal::OneInputInfo> inputs;

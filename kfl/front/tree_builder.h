@@ -14,6 +14,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,11 +36,50 @@ public:
     bool LoadImage(const std::string&, vesk::CImageTile<vesk::CImage32, 128>&) override { return false; }
 };
 
+struct TensorLiteral;
+
 // One coordinate between the bars of a tensor definition; a blank one (written _) has a fresh 't' name.
 struct TensorArg
 {
     bool blank = false;
     std::string name;
+};
+
+// A block parameter and the type its callee gives it.
+struct BlockParamToken
+{
+    Token token;
+    kfl_internal::Type type;
+};
+
+// A parameter of a user function: its name and declared type.
+struct FunctionParam
+{
+    Token token;
+    kfl_internal::Type type;
+};
+
+struct NamedArg;
+
+// reduce<T>.METHOD(...) with its arguments arranged by the method's names, the block last.
+struct ReduceCall
+{
+    Token receiver;
+    Token tensor;
+    Token method;
+    std::vector<kfl_internal::Expr> args;
+};
+
+// A checked reduction of a local tensor: what a reduction to a scalar and a definition by reduction are
+// built from.
+struct PreparedReduce
+{
+    Token at;
+    std::string tensorName;
+    kfl_internal::TensorInfo tensor;
+    kfl_internal::Expr dim;
+    kfl_internal::Expr init;
+    kfl_internal::ExprT<kfl_internal::BlockElem> step;
 };
 
 using ErrorAtToken = std::function<ParseError(const std::string& message, const Token& token)>;
@@ -99,6 +139,8 @@ public:
         // Keyed by the variable's internal name; one variable per lane, in lane order.
         std::map<std::string, std::vector<kfl_internal::Expr>> laneVariables;
         std::vector<kfl_binary::BoundRecord> pendingBounds;
+        // The @ of the statement that left the pending bounds.
+        Token boundsAt;
     };
 
     // Top-level states.
@@ -151,6 +193,7 @@ public:
     const ErrorHere* CurrentErrorFactory() const { return &errorHere; }
     // The message of the id at the token, through the parser's callback; with none installed the call
     // throws std::bad_function_call.
+    ParseError ReportError(const Token& token, kfl_resource::ResId id, uint64_t a, uint64_t b) const;
     // The IR operator code of a binary operator's parser code; power, pipeline and unknown codes are an
     // InternalError.
     static int32_t BinOpCodeOf(int32_t parserCode);
@@ -167,6 +210,93 @@ public:
 
     ParseError MakeErrorAt(const Token& token, kfl_resource::ResId id, const std::string& arg) const;
     void CheckAt(bool condition, const Token& token, kfl_resource::ResId id, const std::string& arg) const;
+
+    // Top-level tensor definitions and constant tensors.
+    void EnterTensorDef(const Token& name, const std::vector<TensorArg>& args);
+    void HandleTensorDefAndLeave(const Token& name, const std::vector<TensorArg>& args,
+                                 kfl_internal::ExprT<kfl_internal::BodyElem> body);
+    void HandleConstTensorLiteral(const Token& name, const TensorLiteral& literal);
+    void HandleImageTensor(const Token& name, const Token& file);
+    void CheckResultType(const std::string& name, const kfl_internal::TLTensor& tensor) const;
+
+    // Parameters.
+    void HandleParamI32(const Token& name, int32_t widget, std::vector<NamedArg> args);
+    void HandleIntSlider(const Token& name, std::vector<NamedArg> args);
+    void HandleCheckBox(const Token& name, std::vector<NamedArg> args);
+    void HandleDropdown(const Token& name, std::vector<NamedArg> args);
+    void HandleParamF32(const Token& name, bool direction, std::vector<NamedArg> args);
+    void HandleFloatSlider(const Token& name, std::vector<NamedArg> args);
+    void HandleDirection(const Token& name, std::vector<NamedArg> args);
+    void HandlePointer(const Token& name, const std::string& label);
+    void HandleColorPicker(const Token& name, std::vector<NamedArg> args);
+
+    // Lets, bounds and local tensors.
+    kfl_internal::Expr HandleLet(const Token& name, kfl_internal::Expr value);
+    kfl_internal::Expr HandleTupleLet(const std::vector<Token>& names, kfl_internal::Expr value);
+    void DeclareSampler(const std::string& name, kfl_internal::Expr sampler);
+    // A local list (inside a tensor definition) takes only positive integer immediates whose product is
+    // small enough for per-pixel storage; the @ token is where a refusal is reported.
+    std::vector<kfl_internal::Expr> HandleBounds(std::vector<kfl_binary::BoundRecord>& target, bool local,
+                                                 const Token& at, std::vector<kfl_internal::Expr> extents);
+    void EnterLocalTensorDef(const Token& name, const std::vector<TensorArg>& coordinates);
+    kfl_internal::Expr HandleLocalTensorDefAndLeave(const Token& name,
+                                                    const std::vector<TensorArg>& coordinates,
+                                                    kfl_internal::ExprT<kfl_internal::BodyElem> body);
+    void DeclareLocalTensor(const std::string& name, const kfl_internal::TensorInfo& tensor);
+    // A local tensor of the scopes, innermost first, else a program-level tensor; nothing when neither.
+    std::optional<kfl_internal::TensorInfo> FindTensorInfo(const std::string& name);
+
+    // Blocks after calls.
+    std::vector<BlockParamToken> BlockParamTypes(const Token& receiver, const Token& tensor,
+                                                 const Token& callee,
+                                                 const std::vector<kfl_internal::Expr>& args,
+                                                 const std::vector<Token>& params);
+    void EnterBlock(const std::vector<BlockParamToken>& params);
+
+    // User functions.
+    void EnterFunctionDef(const std::vector<FunctionParam>& params);
+    void HandleFunctionDefAndLeave(const Token& name, const std::vector<FunctionParam>& params,
+                                   kfl_internal::ExprT<kfl_internal::BodyElem> body);
+
+    // Tensor methods: extent, extentf, is_inside, sum and for_each.
+    kfl_internal::Expr HandleTensorMethodCall(const Token& name, const Token& method,
+                                              std::vector<kfl_internal::Expr> args);
+    kfl_internal::Expr HandleTensorExtentCall(const Token& name, const Token& method,
+                                              std::vector<kfl_internal::Expr> args);
+    kfl_internal::Expr HandleTensorExtentICall(const Token& name, const Token& method,
+                                               std::vector<kfl_internal::Expr> args);
+    // One extent (of an integer immediate dimension below the count) or the tuple of all of them.
+    kfl_internal::Expr BuildExtentExpr(const kfl_internal::TensorInfo& tensor, const Token& method,
+                                       const std::vector<kfl_internal::Expr>& args,
+                                       const std::function<kfl_internal::Expr(const std::string&)>& extent);
+    kfl_internal::Expr HandleTensorIsInsideCall(const Token& name, const Token& method,
+                                                std::vector<kfl_internal::Expr> args);
+    kfl_internal::Expr MakeIsInside(const kfl_internal::TensorInfo& tensor, const Token& method,
+                                    std::vector<kfl_internal::Expr> args);
+
+    // Reductions.
+    PreparedReduce PrepareReduceToScalar(ReduceCall call);
+    kfl_internal::ExprT<kfl_internal::BlockElem>
+    MakeFindFirstIndexBlock(kfl_internal::ExprT<kfl_internal::BlockElem> block, int64_t dim,
+                            const Token& method);
+    kfl_internal::Expr HandleReduceToScalar(ReduceCall call);
+    kfl_internal::Expr HandleDefByReduce(const Token& name, PreparedReduce reduce);
+
+    // Samplers. Local tensors cannot be sampled.
+    kfl_internal::GlobalTensorLike* FindSamplerTarget(const Token& target, int32_t kind, int32_t k);
+    kfl_internal::Expr MakeSampler(kfl_internal::GlobalTensorLike& target,
+                                   std::map<std::string, kfl_internal::Expr> args);
+    void CheckBorderValue(const kfl_internal::TensorInfo& tensor, int32_t address,
+                          const std::map<std::string, kfl_internal::Expr>& args) const;
+
+    // mut! trans<T>.METHOD!(...).
+    kfl_internal::Expr HandleTransform(const Token& tensor, const Token& method,
+                                       std::vector<kfl_internal::Expr> args);
+
+    // Top-level blocks.
+    void EnterTopLevelBlock();
+    void LeaveTopLevelBlock(std::vector<kfl_internal::Expr> statements);
+    kfl_internal::Expr HandlePrintExpr(kfl_internal::Expr value);
 
     Scope& GlobalScope() { return scopes.front(); }
     Scope& CurrentScope() { return scopes.back(); }

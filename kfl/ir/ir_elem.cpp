@@ -283,6 +283,13 @@ ExecTensorInitialize::ExecTensorInitialize(std::vector<int64_t> extents, ExprT<B
     AddChild(std::move(block));
 }
 
+TensorInfo ExecTensorInitialize::TargetInfo() const
+{
+    const auto* block = static_cast<const BlockElem*>(Block());
+    const IRElem* body = block ? block->Child(0) : nullptr;
+    return {blockVarName, 1, block ? uint64_t(block->params.size()) : 0, body ? body->type : Type()};
+}
+
 TransformTensor::TransformTensor(TensorInfo tensor, int32_t mode, std::vector<Expr> args)
     : VoidExprElem(ELEM_TRANSFORM_TENSOR), blockVarName(UniqueName('r')), tensor(std::move(tensor)),
       mode(mode)
@@ -301,6 +308,12 @@ DefByReduce::DefByReduce(TensorInfo tensor, Expr dim, Expr init, ExprT<BlockElem
 DefByReduce::DefByReduce(const DefByReduce& o)
     : VoidExprElem(o), BlockConsumer(o), owner(this), blockVarName(o.blockVarName), tensor(o.tensor)
 {
+}
+
+TensorInfo DefByReduce::TargetInfo() const
+{
+    const IRElem* init = Child(1);
+    return {blockVarName, 1, tensor.dimensions > 0 ? tensor.dimensions - 1 : 0, init ? init->type : Type()};
 }
 
 CompoundAssignment::CompoundAssignment(Expr target, Expr value) : VoidExprElem(ELEM_COMPOUND_ASSIGNMENT)

@@ -507,6 +507,8 @@ class ExecTensorInitialize : public VoidExprElem<ExecTensorInitialize>, public B
 public:
     ExecTensorInitialize(std::vector<int64_t> extents, ExprT<BlockElem> block);
     IRElem* Block() const override { return Child(0); }
+    // The local tensor it fills: one dimension per block parameter, of the block body's value type.
+    TensorInfo TargetInfo() const;
     std::string BlockVarName() const override { return blockVarName; }
 
     std::string blockVarName;
@@ -529,6 +531,8 @@ class DefByReduce : public VoidExprElem<DefByReduce>, public BlockConsumer
 public:
     DefByReduce(TensorInfo tensor, Expr dim, Expr init, ExprT<BlockElem> block);
     DefByReduce(const DefByReduce& o);
+    // The local tensor it defines: one dimension fewer than the reduced one, of the reduction's value type.
+    TensorInfo TargetInfo() const;
     IRElem* Block() const override { return Child(2); }
     std::string BlockVarName() const override { return blockVarName; }
 

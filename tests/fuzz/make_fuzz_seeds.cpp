@@ -17,6 +17,7 @@
 #include "vesk/image/image8.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -449,6 +450,16 @@ int main(int argc, char** argv)
     };
     for (const auto& e : exprs)
         ok = WriteText(scripts + "/" + e.name, e.text) && ok;
+
+    // Whole scripts: the corpus the front-end tests compile.
+    const std::string compile = Folder(root, "fuzz_kfl_compile");
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(root + "/../../data/kfl", ec)) {
+        if (entry.path().extension() != ".kfl") continue;
+        std::filesystem::copy_file(entry.path(), compile + "/" + entry.path().filename().string(),
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+        ok = !ec && ok;
+    }
 
     if (!ok) std::fprintf(stderr, "make_fuzz_seeds: could not write every seed into %s\n", root.c_str());
     return ok ? 0 : 1;

@@ -229,10 +229,6 @@ TEST(KflExpressions, EveryPrefixEndsInAnOrderlyWay)
             try {
                 e.parser.ParseExpr(0);
             } catch (const ParseError&) {
-            } catch (const InternalError& err) {
-                // A bar after a call opens a block argument, which this front end does not parse yet.
-                if (std::string(err.what()) != Msg(GENERAL_NYI, {}) || prefix.back() != '|')
-                    ADD_FAILURE() << "'" << prefix << "': " << err.what();
             } catch (const std::exception& err) {
                 ADD_FAILURE() << "'" << prefix << "': " << err.what();
             }
