@@ -39,7 +39,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_ui(new MainWind
     startupPhase("openSettingsBrushGroup");
     startupPhase("openSettingsColorPalette");
     startupPhase("openSettingsColorHistory");
-    startupPhase("Shortcut");
+    startupPhase("Shortcut", [this]() { openShortcutBindings(); });
     startupPhase("Grads");
     initCurveImages();
     vesk::AQ()->InitColorProfiles();
