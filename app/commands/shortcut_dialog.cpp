@@ -12,29 +12,15 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "app/commands/main_misc.h"
 #include "app/glue/qt_image.h"
 #include "app/glue/vormel_qt.h"
-#include "app/strings/kv_texts.h"
-#include "app/strings/menu_texts.h"
 #include "app/strings/panel_texts.h"
 #include "app/widgets/image_widgets.h"
 #include "app/widgets/panel_registry.h"
 #include "engine/base/dovid.h"
 
 namespace {
-
-// The category rows of the editor: the label's table and id, in the order of the store's categories.
-struct TCategoryLabel
-{
-    QString (*table)(int);
-    int id;
-};
-
-const TCategoryLabel kCategoryLabels[] = {
-    {Trans_StrMenuFile, 0},   {Trans_StrMenuEdit, 0},  {Trans_StrMenuLayer, 0}, {Trans_StrMenuLayer, 32},
-    {Trans_StrMenuSelect, 0}, {Trans_StrMenuSnap, 0},  {Trans_StrMenuColor, 0}, {Trans_StrKV, 2100},
-    {Trans_StrMenuView, 0},   {Trans_StrMenuAnime, 0}, {Trans_StrMenuTool, 0},  {Trans_StrMenuWindow, 0},
-};
 
 // Keys bound by their own name and whether a press's shift flag counts for them.
 struct TNamedKey
@@ -100,8 +86,8 @@ DialogShortcut::DialogShortcut(QWidget* parent) : QDialog(parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 
     QStringList labels;
-    for (const TCategoryLabel& c : kCategoryLabels)
-        labels << RM(c.table(c.id));
+    for (const TShortcutNameGroup& g : MainMisc::ShortcutNameGroups())
+        labels << RM(g.table(g.id));
     m_model = new QStringListModel(labels, this);
     m_category = new QListView(this);
     m_category->setModel(m_model);

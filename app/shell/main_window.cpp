@@ -24,6 +24,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_ui(new MainWind
     initDataFolder();
     vesk::CDovidLog::Begin("Init MainWindow");
     initLocale();
+    RemoveActionsAccesskeyString();
     initDockCorners();
     initCentral();
     startupPhase("openSettingsBrushSize");

@@ -107,6 +107,13 @@ public:
     // the file is written; cancelled, the store's backup comes back.
     void runShortcutEditor();
 
+    // Menu texts (main_window_texts.cpp): the text map's titles and texts in the current language (run by
+    // the start-up only when that is not English), and the access-key groups taken out of the marked ones.
+    void TranslateActions();
+    void RemoveActionsAccesskeyString();
+    // Milliseconds the menu translation took; 0 when it did not run.
+    uint64_t translateMenuTime = 0;
+
     void setBarControl(TBarControl control, QObject* sender);
     QObject* barControl(TBarControl control) const { return m_barControls[int(control)]; }
 

@@ -12,6 +12,7 @@
 #include "app/commands/shortcut_dialog.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_form.h"
+#include "app/shell/main_window_texts.h"
 #include "app/widgets/panel_registry.h"
 #include "app/widgets/platform_workarounds.h"
 #include "vesk/core/assert.h"
@@ -61,14 +62,6 @@ const TBindingMove kBindingMoves[] = {
     {"ToolText", "ToolDivide"},
 };
 
-QAction* FormActionByName(const MainWindowForm* form, const QString& name)
-{
-    const auto table = MainWindowForm::actionTable();
-    for (size_t i = 0; i < table.size(); ++i)
-        if (name == QLatin1String(table[i].name)) return form->action(TFormAction(int(i)));
-    return nullptr;
-}
-
 } // namespace
 
 QString NShortcutObjectName(const QString& id)
@@ -107,7 +100,7 @@ void MainWindow::InitShortcutCustom()
 {
     CKestvormelShortcut& store = Man()->Shortcut();
     for (const QString& id : NShortcutBindingOrder()) {
-        QAction* action = FormActionByName(m_ui, NShortcutObjectName(id));
+        QAction* action = NFormActionByName(m_ui, NShortcutObjectName(id));
         VESK_ASSERT(action, continue);
         AssignShortcutTo(action, QKeySequence(store.GetShortcut(id), QKeySequence::NativeText));
     }
@@ -116,7 +109,7 @@ void MainWindow::InitShortcutCustom()
 void MainWindow::ClearShortcut()
 {
     for (const QString& id : NShortcutBindingOrder())
-        if (QAction* action = FormActionByName(m_ui, NShortcutObjectName(id)))
+        if (QAction* action = NFormActionByName(m_ui, NShortcutObjectName(id)))
             action->setShortcut(QKeySequence());
     workaroundClearShortcut();
 }

@@ -95,9 +95,10 @@ protected:
         QListView* list = editor->categoryList();
         const QModelIndex index = list->model()->index(category, 0);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
-        QTableWidget* table = editor->actionTable();
-        for (int r = 0; r < table->rowCount(); ++r)
-            if (table->item(r, 0)->text() == QLatin1String(id)) table->setCurrentCell(r, 0);
+        std::vector<CShortcutPattern> rows;
+        Store().GetCategory(rows, DialogShortcut::CategoryWord(category));
+        for (size_t r = 0; r < rows.size(); ++r)
+            if (rows[r].id == QLatin1String(id)) editor->actionTable()->setCurrentCell(int(r), 0);
     }
     // The answerer's timer does not fire inside its own answer: a dialog that the editor opens is driven
     // from a timer of its own.
@@ -232,9 +233,9 @@ TEST_F(MainWindowShortcut, TheEditorOpensOnFileAndCancelRestoresEveryChange)
                   (QStringList{QStringLiteral("File"), QStringLiteral(" Edit"), QStringLiteral("Layer")}));
         QTableWidget* table = editor->actionTable();
         ASSERT_EQ(table->rowCount(), 15);
-        EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("FileNew"));
+        EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("New"));
         EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("Ctrl+N"));
-        EXPECT_EQ(table->item(14, 0)->text(), QStringLiteral("FileShortcut"));
+        EXPECT_EQ(table->item(14, 0)->text(), QStringLiteral("Shortcut Settings"));
         EXPECT_FALSE(editor->editButton()->isEnabled()) << "no current row yet";
 
         SelectRow(editor, 0, "FileNew");
