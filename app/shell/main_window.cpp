@@ -40,7 +40,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_ui(new MainWind
     startupPhase("openSettingsBrushGroup");
     startupPhase("openSettingsColorPalette");
     startupPhase("openSettingsColorHistory");
-    startupPhase("Shortcut", [this]() { openShortcutBindings(); });
+    startupPhase("Shortcut", [this]() { openSettingsShortcut(); });
     startupPhase("Grads");
     initCurveImages();
     vesk::AQ()->InitColorProfiles();

@@ -102,7 +102,7 @@ public:
     void ClearShortcut();
     void AssignShortcutTo(QAction* action, QKeySequence sequence);
     // The start-up's key bindings: the key-bindings file read over the store, then the keys put on.
-    void openShortcutBindings();
+    void openSettingsShortcut();
     // The key-bindings command: the editor on the live store; accepted, the keys are put on again and
     // the file is written; cancelled, the store's backup comes back.
     void runShortcutEditor();

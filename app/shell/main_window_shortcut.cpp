@@ -121,7 +121,7 @@ void MainWindow::AssignShortcutTo(QAction* action, QKeySequence sequence)
     workaroundRegisterShortcut(action, sequence);
 }
 
-void MainWindow::openShortcutBindings()
+void MainWindow::openSettingsShortcut()
 {
     Man()->Shortcut().Open(m_paths.fileShortcut);
     ClearShortcut();

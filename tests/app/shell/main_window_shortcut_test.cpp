@@ -302,6 +302,21 @@ TEST_F(MainWindowShortcut, InitializeThenOkSavesTheFactoryKeys)
     f.close();
     Start();
     ASSERT_TRUE(Action("action_FileNew")->shortcut().isEmpty());
+    const auto initialize = [](DialogShortcut* editor) {
+        QTimer::singleShot(0, [] {
+            qobject_cast<QMessageBox*>(QApplication::activeModalWidget())->button(QMessageBox::Ok)->click();
+        });
+        QTest::mouseClick(editor->initButton(), Qt::LeftButton);
+    };
+    // Restored defaults last only when the editor is confirmed.
+    RunEditor([&](DialogShortcut* editor) {
+        initialize(editor);
+        editor->reject();
+    });
+    EXPECT_TRUE(Action("action_FileNew")->shortcut().isEmpty());
+    EXPECT_EQ(Action("action_ToolHand")->shortcut(), QKeySequence(Qt::Key_F2));
+    EXPECT_EQ(Saved("ToolHand"), QStringLiteral("F2"));
+
     RunEditor([](DialogShortcut* editor) {
         QTimer::singleShot(0, [] {
             qobject_cast<QMessageBox*>(QApplication::activeModalWidget())->button(QMessageBox::Ok)->click();
