@@ -24,6 +24,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_ui(new MainWind
     initDataFolder();
     vesk::CDovidLog::Begin("Init MainWindow");
     initLocale();
+    RemoveActionsAccesskeyString();
     initDockCorners();
     initCentral();
     startupPhase("openSettingsBrushSize");
@@ -39,7 +40,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_ui(new MainWind
     startupPhase("openSettingsBrushGroup");
     startupPhase("openSettingsColorPalette");
     startupPhase("openSettingsColorHistory");
-    startupPhase("Shortcut");
+    startupPhase("Shortcut", [this]() { openSettingsShortcut(); });
     startupPhase("Grads");
     initCurveImages();
     vesk::AQ()->InitColorProfiles();

@@ -5,6 +5,7 @@
 // body; a slot whose command is not built yet does nothing, like a refused command.
 #pragma once
 
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QString>
 
@@ -91,6 +92,27 @@ public:
     // the constructor. Every connection it could not make is counted and reported as a warning.
     void InitConnect();
     int connectFailures() const { return m_connectFailures; }
+
+    // Key bindings (main_window_shortcut.cpp). InitShortcut sets the fixed menu roles and keys, then
+    // InitShortcutCustom puts the store's key of every id of the binding table on its action;
+    // ClearShortcut takes those keys off again and empties the key registry; AssignShortcutTo puts one
+    // non-empty sequence on an action and offers it to the key registry.
+    void InitShortcut();
+    void InitShortcutCustom();
+    void ClearShortcut();
+    void AssignShortcutTo(QAction* action, QKeySequence sequence);
+    // The start-up's key bindings: the key-bindings file read over the store, then the keys put on.
+    void openSettingsShortcut();
+    // The key-bindings command: the editor on the live store; accepted, the keys are put on again and
+    // the file is written; cancelled, the store's backup comes back.
+    void runShortcutEditor();
+
+    // Menu texts (main_window_texts.cpp): the text map's titles and texts in the current language (run by
+    // the start-up only when that is not English), and the access-key groups taken out of the marked ones.
+    void TranslateActions();
+    void RemoveActionsAccesskeyString();
+    // Milliseconds the menu translation took; 0 when it did not run.
+    uint64_t translateMenuTime = 0;
 
     void setBarControl(TBarControl control, QObject* sender);
     QObject* barControl(TBarControl control) const { return m_barControls[int(control)]; }
@@ -693,6 +715,7 @@ private:
     void initCurveImages();
     void initToolBarSpacing();
     void releaseStartup();
+    void warnShortcutSaveFailed();
 
     TDataFolderPaths m_paths;
     bool m_abortMarkerFound = false;

@@ -84,7 +84,7 @@ void MainWindow::onFileStylusAPI()
 
 void MainWindow::onFileShortcut()
 {
-    runCommand("F", [](WidgetCanvas*) {});
+    runCommand("F", [this](WidgetCanvas*) { runShortcutEditor(); });
 }
 
 void MainWindow::onFileClose()

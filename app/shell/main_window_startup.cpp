@@ -11,6 +11,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include "app/commands/main_misc.h"
 #include "app/glue/qt_image.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
@@ -85,6 +86,9 @@ void MainWindow::initLocale()
         // The leading space keeps the platform from treating the menu as its own edit menu.
         m_ui->menu_Edit->setTitle(QStringLiteral(" Edit"));
     }
+    // With translation off the texts are English whatever language is held.
+    if (manager->DoTranslate() && manager->Language() != vesk::NLANG_EN) TranslateActions();
+    MainMisc::TranslateShortcut();
     vesk::CDovidBrushProgram::SetLang(manager->LocaleStr().toStdString());
     NInstallQtTranslation(this, manager->Locale());
     vesk::CDovidLog::End();

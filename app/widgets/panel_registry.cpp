@@ -1,5 +1,11 @@
 #include "app/widgets/panel_registry.h"
 
+#include "app/commands/kestvormel_shortcut.h"
+
+CWindowManager::CWindowManager() : shortcut(std::make_unique<CKestvormelShortcut>()) {}
+
+CWindowManager::~CWindowManager() = default;
+
 void CWindowManager::Init(MainWindow* mainWindow_, WidgetNavi* navi_, WidgetLayer* layer_,
                           WidgetBrush* brush_, WidgetBrushControl* brushControl_,
                           WidgetBrushPreview* brushPreview_, WidgetBrushSize* brushSize_, WidgetColor* color_,

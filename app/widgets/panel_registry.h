@@ -5,6 +5,9 @@
 // Threads: the UI thread.
 #pragma once
 
+#include <memory>
+
+class CKestvormelShortcut;
 class MainWindow;
 class WidgetBrush;
 class WidgetBrushControl;
@@ -21,6 +24,12 @@ class WidgetReference;
 class CWindowManager
 {
 public:
+    // The shortcut store, with its action list and factory bindings, lives as long as the registry.
+    CWindowManager();
+    ~CWindowManager();
+    CWindowManager(const CWindowManager&) = delete;
+    CWindowManager& operator=(const CWindowManager&) = delete;
+
     void Init(MainWindow* mainWindow, WidgetNavi* navi, WidgetLayer* layer, WidgetBrush* brush,
               WidgetBrushControl* brushControl, WidgetBrushPreview* brushPreview, WidgetBrushSize* brushSize,
               WidgetColor* color, WidgetColorHistory* colorHistory, WidgetPalette* palette,
@@ -38,6 +47,7 @@ public:
     WidgetPalette* Palette() const { return palette; }
     WidgetCentral* Central() const { return central; }
     WidgetReference* Reference() const { return reference; }
+    CKestvormelShortcut& Shortcut() const { return *shortcut; }
 
 private:
     MainWindow* mainWindow = nullptr;
@@ -52,6 +62,7 @@ private:
     WidgetPalette* palette = nullptr;
     WidgetCentral* central = nullptr;
     WidgetReference* reference = nullptr;
+    std::unique_ptr<CKestvormelShortcut> shortcut;
 };
 
 // The one registry, made on the first call and kept until the process ends.

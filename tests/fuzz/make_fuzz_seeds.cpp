@@ -1,6 +1,7 @@
 // Writes the seed corpora of the fuzz targets into <folder>/fuzz_<name>/: containers made by the container
 // writer, and path data of every command the path reader knows. Seeds start the fuzzer on inputs the
 // readers accept, so a short run already reaches past the first checks.
+#include "app/commands/kestvormel_shortcut.h"
 #include "engine/base/debug_image.h"
 #include "formats/codec/apng.h"
 #include "formats/native/qvi_description.h"
@@ -459,6 +460,22 @@ int main(int argc, char** argv)
         std::filesystem::copy_file(entry.path(), compile + "/" + entry.path().filename().string(),
                                    std::filesystem::copy_options::overwrite_existing, ec);
         ok = !ec && ok;
+    }
+
+    // Key-bindings files as the store saves them: the factory bindings, and INI punctuation as keys.
+    const std::string shortcuts = Folder(root, "fuzz_shortcut_file");
+    {
+        CKestvormelShortcut store;
+        ok = store.Save(QString::fromStdString(shortcuts + "/defaults.ini")) && ok;
+        const char* keys[] = {"=", ";", ",", "\\", "/", "[", "]", "@", "^"};
+        for (size_t i = 0; i < sizeof(keys) / sizeof(keys[0]); ++i) {
+            CShortcutPattern p(store.actions[i].id);
+            p.key = QString::fromLatin1(keys[i]);
+            p.ctrl = (unsigned char)(i % 2);
+            p.alt = (unsigned char)(i % 3 == 0);
+            store.Overwrite(&p);
+        }
+        ok = store.Save(QString::fromStdString(shortcuts + "/punctuation.ini")) && ok;
     }
 
     if (!ok) std::fprintf(stderr, "make_fuzz_seeds: could not write every seed into %s\n", root.c_str());

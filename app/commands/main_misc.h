@@ -1,0 +1,33 @@
+// The static command handlers behind the main window's menus. They keep no data of their own.
+#pragma once
+
+#include <QString>
+#include <span>
+
+// One category of bindable actions: the table entry that titles its menu.
+struct TShortcutNameGroup
+{
+    QString (*table)(int);
+    int id;
+};
+
+// The menu item whose text names one bindable action; group indexes the groups in editor order.
+struct TShortcutNameRow
+{
+    const char* actionId;
+    int group;
+    QString (*table)(int);
+    int id;
+};
+
+class MainMisc
+{
+public:
+    // Gives every record of the shortcut store its display name and category in the current language:
+    // the texts of the menus its command stands in, without access-key group and "...". Run once, by
+    // the main window's start-up.
+    static void TranslateShortcut();
+
+    static std::span<const TShortcutNameGroup> ShortcutNameGroups();
+    static std::span<const TShortcutNameRow> ShortcutNameRows();
+};
