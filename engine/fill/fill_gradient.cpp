@@ -14,6 +14,7 @@
 #include "engine/transform/tile_transform.h"
 #include "engine/undo/undo_history.h"
 #include "vesk/blend/blend_formula.h"
+#include "vesk/blend/blend_formula_da.h"
 #include "vesk/blend/pixel_ops.h"
 #include "vesk/color/color_convert.h"
 #include "vesk/image/image.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 namespace vesk {
@@ -170,6 +172,10 @@ template <class TImg> struct CDrawGradThread
         const auto& t = *static_cast<const CDrawGradThread*>(GetTaskFuncParam(task));
         constexpr int kMax = TGradScale<P>::kMax, kShift = TGradScale<P>::kShift;
         const int rows = std::min(128, t.height - t.originY), cols = std::min(128, t.width - t.originX);
+        if (!t.mask) {
+            Unmasked(t, rows, cols);
+            return;
+        }
         for (int r = 0; r < rows; ++r) {
             const int y = t.originY + r;
             for (int c = 0; c < cols; ++c) {
@@ -186,6 +192,58 @@ template <class TImg> struct CDrawGradThread
                 P color;
                 typename TPixelTraits<P>::TOpacity op;
                 if (!PixelColor(t.source, pos, weight, t.first, t.second, color, op)) continue;
+                if (t.keepAlpha)
+                    t.tile->PixelSet(c, r, color, op);
+                else
+                    t.tile->PixelSetDA(c, r, color, op);
+            }
+        }
+    }
+
+    // Without a selection every pixel takes the full weight, so a pixel's colour depends on its ramp
+    // position alone; neighbours mostly share one, and its colour is worked out once per run. 32-bit
+    // pixels held directly are composited in place.
+    static void Unmasked(const CDrawGradThread& t, int rows, int cols)
+    {
+        constexpr int kMax = TGradScale<P>::kMax, kShift = TGradScale<P>::kShift;
+        using TOp = typename TPixelTraits<P>::TOpacity;
+        int last = -1;
+        bool draw = false;
+        P color{};
+        TOp op{};
+        if constexpr (std::is_same_v<TImg, CImage32>) {
+            if (!t.keepAlpha && t.tile->Buffer()) {
+                // An opaque colour at full opacity replaces whatever the pixel held.
+                bool opaque = false;
+                for (int r = 0; r < rows; ++r) {
+                    const int y = t.originY + r;
+                    TBpp32* row = t.tile->Buffer() + int64_t(r) * t.tile->Width();
+                    for (int c = 0; c < cols; ++c) {
+                        const int pos = Position<kMax, kShift>(*t.setup, t.originX + c, y, false);
+                        if (pos != last) {
+                            last = pos;
+                            draw = PixelColor(t.source, pos, 255, t.first, t.second, color, op);
+                            opaque = color.a == 255 && op == 255;
+                        }
+                        if (!draw) continue;
+                        if (opaque)
+                            row[c] = color;
+                        else
+                            PixelSetDAStore(row + c, color, op);
+                    }
+                }
+                return;
+            }
+        }
+        for (int r = 0; r < rows; ++r) {
+            const int y = t.originY + r;
+            for (int c = 0; c < cols; ++c) {
+                const int pos = Position<kMax, kShift>(*t.setup, t.originX + c, y, false);
+                if (pos != last) {
+                    last = pos;
+                    draw = PixelColor(t.source, pos, 255, t.first, t.second, color, op);
+                }
+                if (!draw) continue;
                 if (t.keepAlpha)
                     t.tile->PixelSet(c, r, color, op);
                 else

@@ -10,6 +10,7 @@
 #include "engine/base/select.h"
 #include "tests/engine/command/layer_command_fixture.h"
 #include "tests/engine/support/tile_fixture.h"
+#include "vesk/core/simd.h"
 #include "vesk/raster/halftone.h"
 #include "vesk/runtime/task.h"
 
@@ -321,6 +322,63 @@ TEST(FillGradientRenderer, CoincidingPointsAndUnknownShapes)
     EXPECT_TRUE(
         DrawGrad(img, nullptr, NRECT(0, 0, 64, 64), 0, 0, p, kBlack, kWhite, GradColorForeBack, nullptr));
     EXPECT_FALSE(img.SomeTileColored());
+}
+
+// Without a selection the tile renderer works each ramp position's colour out once per run and composites
+// 32-bit pixels in place; with a selection of full weight it takes every pixel on its own. Both leave the
+// same pixels, over a layer of opaque, translucent and empty pixels, for every shape, spread and source.
+TEST(FillGradientRenderer, UnselectedTilesMatchAFullSelection)
+{
+    constexpr int kW = 300, kH = 200;
+    CImageTile8 full(kW, kH);
+    FillRect(full, NRECT(0, 0, kW, kH), TBpp8(255));
+    auto paint32 = [](CImageTile32& img) {
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                if ((x / 7 + y / 5) % 3 != 0)
+                    img.PixelSet(x, y,
+                                 TBpp32(uint8_t(x), uint8_t(y), 90, uint8_t((x * 7 + y * 3) % 3 ? 255 : x)));
+    };
+    const TBpp32 half(200, 40, 10, 128);
+    for (const TSimdLevel level : {TSimdLevel::Plain, TSimdLevel::Avx2})
+        for (TGradType type : {GradLinear, GradRadial})
+            for (TGradSpread spread : {GradPad, GradRepeat, GradReflect})
+                for (int source : {int(GradColorForeBack), int(GradColorForeClear), int(GradColorClearFore)})
+                    for (bool keepAlpha : {false, true}) {
+                        CSimdLevelForTests simd(level);
+                        SCOPED_TRACE(testing::Message() << int(level) << " " << type << " " << spread << " "
+                                                        << source << " " << keepAlpha);
+                        CGradParam p;
+                        p.Set(40.5, 30.25, 170.75, 90.5, type, spread);
+                        p.protectAlpha = keepAlpha;
+                        const NRECT all(0, 0, kW, kH);
+                        CImageTile32 a(kW, kH), b(kW, kH);
+                        paint32(a);
+                        paint32(b);
+                        ASSERT_TRUE(
+                            DrawGrad_MT(a, nullptr, all, 0, 0, p, half, kWhite, TGradColor(source), nullptr));
+                        ASSERT_TRUE(
+                            DrawGrad_MT(b, &full, all, 0, 0, p, half, kWhite, TGradColor(source), nullptr));
+                        for (int y = 0; y < kH; ++y)
+                            for (int x = 0; x < kW; ++x)
+                                ASSERT_EQ(a.PixelGet(x, y).Word(), b.PixelGet(x, y).Word()) << x << "," << y;
+                        CImageTile64 c(kW, kH), d(kW, kH);
+                        const TBpp64 deep(60000, 2000, 900, 40000), white(65535, 65535, 65535, 65535);
+                        ASSERT_TRUE(
+                            DrawGrad_MT(c, nullptr, all, 0, 0, p, deep, white, TGradColor(source), nullptr));
+                        ASSERT_TRUE(
+                            DrawGrad_MT(d, &full, all, 0, 0, p, deep, white, TGradColor(source), nullptr));
+                        CImageTile8 e(kW, kH), f(kW, kH);
+                        ASSERT_TRUE(DrawGrad_MT(e, nullptr, all, 0, 0, p, TBpp8(30), TBpp8(220),
+                                                TGradColor(source), nullptr));
+                        ASSERT_TRUE(DrawGrad_MT(f, &full, all, 0, 0, p, TBpp8(30), TBpp8(220),
+                                                TGradColor(source), nullptr));
+                        for (int y = 0; y < kH; y += 3)
+                            for (int x = 0; x < kW; ++x) {
+                                ASSERT_EQ(c.PixelGet(x, y).Word(), d.PixelGet(x, y).Word()) << x << "," << y;
+                                ASSERT_EQ(e.PixelGet(x, y), f.PixelGet(x, y)) << x << "," << y;
+                            }
+                    }
 }
 
 } // namespace
