@@ -105,6 +105,8 @@ public:
     // while the engine's layer-id switch is on.
     static nstring NameLine(const CDovidLayer* layer, const CDovidEngine* e);
     static nstring SecondLine(const CDovidLayer* layer);
+    // A bitmap layer's memory on its second line: kilobytes up to 9999, then megabytes with one decimal.
+    static nstring SizeText(uint64_t kilobytes);
     static nstring DebugLine(const CDovidLayer* layer, const CDovidEngine* e, int index);
 
     // The flattened list, bottom first; empty without a view.

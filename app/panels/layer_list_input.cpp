@@ -344,13 +344,20 @@ bool CDovidViewLayer::GetInsertIndex(CDovidEvent* event, int* insertPos, int* de
     if (ip == -1) return done(false);
     dst = e->LayerIndexAbs(indices, ip);
     const int b = e->LayerIndexAbs(indices, row);
+    bool closedTarget = false;
     if (k != DestInto) {
         const CDovidLayer* d = e->LayerAt(dst);
         // A move never lands among a closed folder's hidden contents.
-        if (d && d->IsFolder() && !d->OpenFolder()) dst = ip == 0 ? 0 : e->LayerIndexAbs(indices, ip - 1) + 1;
+        if (d && d->IsFolder() && !d->OpenFolder()) {
+            dst = ip == 0 ? 0 : e->LayerIndexAbs(indices, ip - 1) + 1;
+            closedTarget = k != DestAbove;
+        }
     }
     const CDovidLayer* upper = b < e->LayerCount() ? e->LayerAt(b) : nullptr;
     const CDovidLayer* lower = b > 0 ? e->LayerAt(b - 1) : nullptr;
+    // Below a closed folder the neighbour under the drop is the layer under its hidden contents, so that
+    // the parent is not taken from them either.
+    if (closedTarget) lower = dst > 0 ? e->LayerAt(dst - 1) : nullptr;
     if (b < 0 && (k == DestAbove || k == DestInto)) return done(true);
     if (k == DestBelow || k == DestBottom) {
         if (lower) par = lower->ParentID();

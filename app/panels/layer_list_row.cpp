@@ -110,6 +110,14 @@ nstring CDovidViewLayer::NameLine(const CDovidLayer* layer, const CDovidEngine* 
     return s;
 }
 
+nstring CDovidViewLayer::SizeText(uint64_t n)
+{
+    if (n <= 9999) return Wide(Num(int64_t(n))) + L" kB";
+    char buf[32];
+    std::snprintf(buf, sizeof(buf), "%.1f", double(n) / 1000.0);
+    return Wide(buf) + L" MB";
+}
+
 nstring CDovidViewLayer::SecondLine(const CDovidLayer* layer)
 {
     nstring s = Trans_StrLayerBlend(layer->Mode()).toStdWString();
@@ -120,16 +128,7 @@ nstring CDovidViewLayer::SecondLine(const CDovidLayer* layer)
         if (layer->Is1Bpp()) s += L"1:";
         if (layer->IsVector()) s += L"V:";
     }
-    if (layer->TypeBitmap()) {
-        const uint64_t n = layer->SizeView();
-        if (n <= 9999) {
-            s += L" " + Wide(Num(int64_t(n))) + L" kB";
-        } else {
-            char buf[32];
-            std::snprintf(buf, sizeof(buf), "%.1f", double(n) / 1000.0);
-            s += L" " + Wide(buf) + L" MB";
-        }
-    }
+    if (layer->TypeBitmap()) s += L" " + SizeText(layer->SizeView());
     if (layer->IsPen() && !layer->Pen().Drawing()) s += L" " + Wide(Num(layer->Pen().DrawMs())) + L" ms";
     return s;
 }
@@ -229,7 +228,9 @@ void CDovidViewLayer::DrawList(CImage32& R, CDovidLayer* layer, CDovidView* view
         layer->CopyThumb(t32);
         const int w = t32.Width(), h = t32.Height();
         const int bx = tx + (H - w) / 2, by = (H - h) / 2;
-        if (layer->Masking()) {
+        // A layer whose thumbnail is not made yet shows no box.
+        const bool shown = w > 0 && h > 0;
+        if (shown && layer->Masking()) {
             const TBpp32 bg = layer->MaskingType() == 1 ? kBlack : kWhite;
             const TBpp32 fg = layer->MaskingType() == 1 ? kWhite : kBlack;
             R.Fill(bx, by, w, h, bg);
@@ -240,7 +241,7 @@ void CDovidViewLayer::DrawList(CImage32& R, CDovidLayer* layer, CDovidView* view
             } else {
                 BltAlphaColour(R, bx, by, t32, fg);
             }
-        } else {
+        } else if (shown) {
             R.FillChecker(bx, by, w, h, kWhite, TBpp32::FromWord(0xFFE0E0E0), CDovid::MagShift(8, rg), bx,
                           by);
             TBpp32 colour = layer->Color();
@@ -275,8 +276,8 @@ void CDovidViewLayer::DrawList(CImage32& R, CDovidLayer* layer, CDovidView* view
                 break;
             }
         }
-        CDovidUI::DrawBox(&R, bx, by, w, h, 0, kBlack, 128, 1.0);
-        if (layer->HasMask() && layer->OpLayer()) {
+        if (shown) CDovidUI::DrawBox(&R, bx, by, w, h, 0, kBlack, 128, 1.0);
+        if (shown && layer->HasMask() && layer->OpLayer()) {
             CDovidUI::DrawBox(&R, bx, by, w, h, 1, kWhite, 255, 1.0);
             CDovidUI::DrawBox(&R, bx, by, w, h, 2, kGrey, 255, 1.0);
         }
@@ -302,9 +303,11 @@ void CDovidViewLayer::DrawList(CImage32& R, CDovidLayer* layer, CDovidView* view
         layer->CopyMaskThumb(mt);
         const int w = mt.Width(), h = mt.Height();
         const int mx = tx + H / 2 + mo - w / 2, my = H / 2 - h / 2;
-        R.Fill(mx, my, w, h, kWhite);
-        BltCoverage(R, mx, my, mt, kBlack, true, w);
-        if (!layer->Mask()->Enabled) {
+        if (w > 0 && h > 0) {
+            R.Fill(mx, my, w, h, kWhite);
+            BltCoverage(R, mx, my, mt, kBlack, true, w);
+        }
+        if (w > 0 && h > 0 && !layer->Mask()->Enabled) {
             const TBpp32 red = TBpp32::FromWord(0xFFFF0000);
             const bool wide = w > h;
             DrawLineAA(&R, 255, 255, red, mx, my, mx + w - 2, my + h - 2);
@@ -318,8 +321,8 @@ void CDovidViewLayer::DrawList(CImage32& R, CDovidLayer* layer, CDovidView* view
             else
                 DrawLineAA(&R, 255, 255, red, mx + 1, my + h - 2, mx + w - 1, my);
         }
-        CDovidUI::DrawBox(&R, mx, my, w, h, 0, kBlack, 128, 1.0);
-        if (layer->OpMask()) {
+        if (w > 0 && h > 0) CDovidUI::DrawBox(&R, mx, my, w, h, 0, kBlack, 128, 1.0);
+        if (w > 0 && h > 0 && layer->OpMask()) {
             CDovidUI::DrawBox(&R, mx, my, w, h, 2, kGrey, 255, 1.0);
             CDovidUI::DrawBox(&R, mx, my, w, h, 1, kWhite, 255, 1.0);
         }
