@@ -129,10 +129,6 @@ int CDovidViewLayer::OnMouseMove(CDovidView* view, int x, int y)
         if (layer && size_t(abs) < visited.size() && !visited[size_t(abs)]) {
             layer->SetVisible(!visibleAtPress[size_t(abs)]);
             visited[size_t(abs)] = true;
-            {
-                const NRECT r = VisibleDirty(e, layer);
-                view->AddDirty(&r);
-            }
             result = DOVID_UPDATE_NAVI_R | DOVID_UPDATE_CHILD_R;
             if (OnionPlay(e)) result |= DOVID_UPDATE_ONIONPLAY;
         }
