@@ -31,6 +31,8 @@ CDovidViewLayer::CDovidViewLayer()
     : panel(std::make_unique<CImageView>()), spare(std::make_unique<CImageView>())
 {
     text.SetAA(true);
+    // Room for every label of a full screen of rows at two sizes.
+    textCache.SetMax(256);
 }
 
 CDovidViewLayer::~CDovidViewLayer() = default;
@@ -258,13 +260,14 @@ void CDovidViewLayer::UpdateView(QPainter* painter, CDovidEvent* event, CDovidVi
     thumbRect.SetNull();
     maskRect.SetNull();
     linkRect.SetNull();
-    panel->Fill(CDovidUI::ListOutside());
+    const TBpp32 outside = CDovidUI::ListOutside();
 
     std::vector<CDovidLayer*> layers;
     std::vector<int> indices;
     LayerList(view, layers, indices);
     CDovidEngine* e = view ? view->Core() : nullptr;
     if (e == nullptr || layers.empty()) {
+        panel->Fill(outside);
         panel->Display(painter, 0, yOffset, true);
         return;
     }
@@ -272,6 +275,13 @@ void CDovidViewLayer::UpdateView(QPainter* painter, CDovidEvent* event, CDovidVi
     const int W = panel->Width(), Hp = panel->Height(), H = S(40);
     const int bar = BarPosY();
     const double rg = ratio * g_mag;
+    // The outside colour shows left of the indented rows and below the list; the rows cover the rest, so
+    // only those parts are filled.
+    const int64_t listBottom = int64_t(count) * H - bar;
+    if (listBottom < Hp) {
+        const int top = int(std::max<int64_t>(0, listBottom));
+        panel->Fill(0, top, W, Hp - top, outside);
+    }
 
     // The drop target of a row drag in progress.
     int feedback = 0, insertPos = -1;
@@ -294,7 +304,9 @@ void CDovidViewLayer::UpdateView(QPainter* painter, CDovidEvent* event, CDovidVi
     // How the pointer's row shows the eye column and the folder icon.
     int eyeHover = 0;
     if (hoverPos >= 0 && hoverPos < count) {
-        const int x0 = IndentOfs(view, hoverPos);
+        bool hoverClipped = false;
+        const int hoverLevel = e->LayerTable().LayerIndent(indices[size_t(hoverPos)], hoverClipped);
+        const int x0 = hoverLevel * S(20) + (hoverClipped ? S(10) : 0);
         if (pointerX >= x0 && pointerX < x0 + S(20))
             eyeHover = IsKeydown(kQtKeyShift) ? 2 : 1;
         else if (layers[size_t(hoverPos)]->IsFolder() && pointerX >= x0 + S(20) &&
@@ -303,8 +315,11 @@ void CDovidViewLayer::UpdateView(QPainter* painter, CDovidEvent* event, CDovidVi
     }
 
     const int active = e->LayerCount() > 0 ? e->ActiveIndex() : -1;
-    CImage32 row;
-    row.Resize(W, H);
+    // The rows read the pointer's row from here rather than walking the list again for each of them.
+    drawPointerPos = CurrentPos(view);
+    // Kept between repaints: a fresh full-width row image each time costs more than drawing it.
+    CImage32& row = rowImage;
+    if (row.Width() != W || row.Height() != H) row.Resize(W, H);
     int previousX = 0;
     // Only the rows that meet the panel are drawn, so a repaint costs the same however long the list is.
     const int first = std::max(0, bar / H), last = std::min(count - 1, (bar + Hp) / H);
@@ -326,6 +341,7 @@ void CDovidViewLayer::UpdateView(QPainter* painter, CDovidEvent* event, CDovidVi
         info.notBottom = pos != 0 ? 1 : 0;
         row.Fill(CDovidUI::ListBG());
         DrawList(row, layer, view, &info, eyeHover);
+        if (info.xofs > 0) panel->Fill(0, y, info.xofs, H, outside);
         if (dragSource != -1 && feedback != 0 && info.selected) row.Fill(TBpp32::FromWord(0xFFFFFFFF), 128);
         panel->Blt(info.xofs, y, &row, 0, 0, W, H);
         panel->DrawXLine(previousX, W - 1, y, TBpp32::FromWord(0xFF202020), 255);
@@ -337,6 +353,7 @@ void CDovidViewLayer::UpdateView(QPainter* painter, CDovidEvent* event, CDovidVi
         }
     }
 
+    drawPointerPos = kNoPointerPos;
     if (feedback != 0) DrawDropFeedback(view, layers, indices, feedback, insertPos, dest);
     DrawFolderPreview(view);
     panel->Display(painter, 0, yOffset, true);

@@ -209,15 +209,23 @@ private:
     void DrawDropFeedback(CDovidView* view, const std::vector<CDovidLayer*>& layers,
                           const std::vector<int>& indices, int kind, int insertPos, TDestType dest);
 
+    // The coverage of a string in the renderer's current style, from the cache of recent strings: a
+    // repaint draws the same few dozen labels again.
+    void TextCoverage(CImage8& out, const nstring& str);
+
     CTextRender text;
+    CTextRenderCache textCache;
     std::unique_ptr<CImageView> panel;
     std::unique_ptr<CImageView> spare;
+    CImage32 rowImage;
     std::array<CImage32*, 7> kindIcons{};
     std::array<CImage32*, 2> pinIcons{};
     std::array<CImage32, kIcons> sources;
     std::array<CImage32, kIcons> scaled;
     double ratio = 1.0;
     double appliedScale = 0.0;
+    static constexpr int kNoPointerPos = -2;
+    int drawPointerPos = kNoPointerPos; // the pointer's row while UpdateView draws the rows
 };
 
 } // namespace vesk

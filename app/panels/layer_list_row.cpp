@@ -169,10 +169,16 @@ nstring CDovidViewLayer::DebugLine(const CDovidLayer* layer, const CDovidEngine*
     return Wide(s);
 }
 
+void CDovidViewLayer::TextCoverage(CImage8& out, const nstring& str)
+{
+    bool hit = false;
+    textCache.GetString(text, out, str, hit);
+}
+
 void CDovidViewLayer::DrawListString(CImage32& image, const nstring& str, int bias, int x, int y)
 {
     CImage8 coverage;
-    text.GetString(coverage, str);
+    TextCoverage(coverage, str);
     const int width = bias + image.Width() - GearWidth() - x - PlusWidth() - S(4) - S(4);
     if (width <= 0) return;
     BltCoverage(image, x, y, coverage, text.color, false, width);
@@ -186,7 +192,7 @@ void CDovidViewLayer::DrawList(CImage32& R, CDovidLayer* layer, CDovidView* view
     const int W = R.Width(), H = S(40);
     const double rg = ratio * g_mag, m = CDovid::UIMag();
     const int xofs = info->xofs;
-    const int P = CurrentPos(view);
+    const int P = drawPointerPos != kNoPointerPos ? drawPointerPos : CurrentPos(view);
     const bool hovered = info->pos == hoverPos && hoverPos >= 0;
     const bool isActive = info->index == info->active;
     const int tx = S(20) + S(2) + S(20) / 4;
@@ -373,17 +379,17 @@ void CDovidViewLayer::DrawList(CImage32& R, CDovidLayer* layer, CDovidView* view
         c.a = 255;
         R.Fill(sx, sy, S(10), S(10), c);
         CImage8 digit;
-        text.GetString(digit, layer->Is1Bpp() ? L"1" : L"8");
+        TextCoverage(digit, layer->Is1Bpp() ? L"1" : L"8");
         BltCoverage(R, sx - S(8), sy, digit, second, false, digit.Width());
     } else if (layer->Is16Bpp() || layer->Is64Bpp()) {
         int cx = toPanel(W - S(10) - reserve - S(25) - S(8));
         if (plusDrawn) cx -= 2 * (GearWidth() + S(4));
         CImage8 label;
-        text.GetString(label, L"16bit/ch");
+        TextCoverage(label, L"16bit/ch");
         BltCoverage(R, cx, S(40) - S(5) - S(10), label, second, false, label.Width());
     } else if (layer->IsPen()) {
         CImage8 label;
-        text.GetString(label, L"V");
+        TextCoverage(label, L"V");
         BltCoverage(R, toPanel(W - S(4) - reserve - S(8)), S(40) - S(10) - S(5), label, second, false,
                     label.Width());
     }

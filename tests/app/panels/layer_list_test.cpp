@@ -319,6 +319,13 @@ TEST(LayerListInput, EyeDragFlipsEachLayerOnceAndUndoes)
     EXPECT_TRUE(f.Layer(L"64bit")->Visible());
     f.UndoLast();
     EXPECT_EQ(f.Visibility(), before);
+
+    // In animation mode with onion skin the main window is asked to rebuild its playback cache.
+    f.e.Animation()->SetEnabled(true);
+    f.e.Animation()->SetShowOnion(true);
+    EXPECT_TRUE(f.Down(f.EyeX(L"pen"), f.RowY(L"pen") + 20) & DOVID_UPDATE_ONIONPLAY);
+    EXPECT_TRUE(f.m.OnMouseMove(&f.view, f.EyeX(L"vector"), f.RowY(L"vector") + 20) & DOVID_UPDATE_ONIONPLAY);
+    f.Up(f.EyeX(L"vector"), f.RowY(L"vector") + 20);
 }
 
 TEST(LayerListInput, ShiftEyeFlipsEveryOtherLayer)
@@ -386,6 +393,11 @@ TEST(LayerListInput, PressAndReleaseResultKinds)
     EXPECT_EQ(r.kind, 6);
     EXPECT_EQ(r.markIndex, f.Index(L"32bit"));
     EXPECT_EQ(r.markKind, 0);
+    f.Up(t.x + t.width / 2, t.y + t.height / 2);
+    f.Hold({test::InputFixture::kControl, test::InputFixture::kShift});
+    f.m.OnKeyDown(&f.view);
+    f.Down(t.x + t.width / 2, t.y + t.height / 2, &r);
+    EXPECT_EQ(r.kind, 7);
     f.Up(t.x + t.width / 2, t.y + t.height / 2);
     f.m.OnKeyUp();
     EXPECT_EQ(f.m.thumbMark, -1);
