@@ -49,10 +49,21 @@ TEST(Navigator, OutlineKeepsItsMinimumSizes)
     const NRECT r = f.RedBox();
     EXPECT_EQ(r.width, 3);
     EXPECT_EQ(r.height, 3);
+    // Pure red: the 2 x 2 outline and the second one from (X + 1, Y + 1) to (X + 2, Y + 2), less the
+    // corner the translucent white one covers; that one reaches (X + 3, Y + 3).
+    const CImageView& p = f.n.Panel();
+    int red = 0;
+    for (int y = r.y; y < r.y + 3; ++y)
+        for (int x = r.x; x < r.x + 3; ++x)
+            red += p.PixelGet(x, y).Word() == 0xFFFF0000u;
+    EXPECT_EQ(red, 6);
     int ox = 0, oy = 0;
     f.n.NaviImgPos(&f.view, &ox, &oy);
     EXPECT_EQ(ox, 0);
     EXPECT_EQ(oy, 0);
+    const TBpp32 under = f.e.Preview1().PixelGet(r.x + 3 - ox, r.y + 3 - oy);
+    EXPECT_GT(p.PixelGet(r.x + 3, r.y + 3).r, under.r);
+    EXPECT_EQ(p.PixelGet(r.x + 4, r.y + 4).Word(), under.Word());
 }
 
 TEST(Navigator, QuarterTurnExchangesTheOutlineSides)
