@@ -386,8 +386,8 @@ void CDovidViewLayer::DrawDropFeedback(CDovidView* view, const std::vector<CDovi
 void CDovidViewLayer::DrawFolderPreview(CDovidView* view)
 {
     CDovidEngine* e = view->Core();
-    CDovidLayer* folder = e->LayerAt(folderPreview);
-    if (folderPreview < 0 || folder == nullptr) return;
+    CDovidLayer* folder = folderPreview >= 0 ? e->LayerAt(folderPreview) : nullptr;
+    if (folder == nullptr) return;
     const int fw = scaled[kFolderOpen].Width(), fh = scaled[kFolderOpen].Height();
     const int w = e->Width(), h = e->Height();
     if (fw <= 0 || fh <= 0 || w <= 0 || h <= 0) return;

@@ -168,7 +168,8 @@ int CDovidViewLayer::OnMouseDown(QPainter* painter, CDovidEvent* event, int x, i
         const int d = pressX - IndentOfs(view, pos);
         if (d >= 0 && d < S(20) && !IsKeydown(kQtKeyAlt)) {
             flags = DOVID_UPDATE_NAVI_R;
-            if (e->System()->undoLayerVisible) EventBeforeChangeLayerVisible(e, event->Undo());
+            if (!e->System() || e->System()->undoLayerVisible)
+                EventBeforeChangeLayerVisible(e, event->Undo());
             NRECT dirty;
             if (IsKeydown(kQtKeyShift)) {
                 for (int i = 0; i < e->LayerCount(); ++i)

@@ -196,7 +196,7 @@ void CDovidViewLayer::DrawList(CImage32& R, CDovidLayer* layer, CDovidView* view
     const bool hovered = info->pos == hoverPos && hoverPos >= 0;
     const bool isActive = info->index == info->active;
     const int tx = S(20) + S(2) + S(20) / 4;
-    const int T = int(rg * e->System()->layerThumbSize);
+    const int T = int(rg * (e->System() ? e->System()->layerThumbSize : CDovidSystem().layerThumbSize));
     const int mo = int(1.5 * tx) + S(12);
     const auto toPanel = [&](int column) { return column - xofs; };
     const auto hit = [&](int x, int y, int w, int h) { return NRECT(x + xofs, y + info->y, w, h); };

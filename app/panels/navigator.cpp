@@ -221,7 +221,8 @@ void CDovidNavigator::OnMouseMove(QPainter* painter, CDovidEvent* event, int x, 
         UpdateView(painter, view);
         return;
     }
-    const int d = e->System()->zoomDir == 1 ? dragPos[0] - x : dragPos[1] - y;
+    const bool horizontal = e->System() && e->System()->zoomDir == 1;
+    const int d = horizontal ? dragPos[0] - x : dragPos[1] - y;
     event->OnNaviZoom(anchor[0], anchor[1], d);
     view->CorrectScrollBar();
     UpdateView(painter, view);

@@ -460,5 +460,24 @@ TEST(LayerListInput, DoubleClickSwallowsTheNextPressOnlyOnARowBody)
     EXPECT_NE(f.Layer(L"pen")->Visible(), visible);
 }
 
+TEST(LayerListInput, SpaceDragScrollsTheList)
+{
+    LayerPanel f;
+    f.m.OnResize(nullptr, &f.view, 300, 100);
+    f.Hold({test::InputFixture::kSpace});
+    const std::string before = f.Visibility();
+    EXPECT_EQ(f.Down(10, 90), 0);
+    f.m.OnMouseMove(&f.view, 10, 40);
+    EXPECT_EQ(f.bar.value(), 50);
+    EXPECT_EQ(f.m.savedScroll, 50);
+    f.m.OnMouseMove(&f.view, 10, 95);
+    EXPECT_EQ(f.bar.value(), 0);
+    EXPECT_EQ(f.m.savedScroll, 50);
+    f.Up(10, 95);
+    f.ReleaseKeys();
+    EXPECT_EQ(f.Visibility(), before);
+    EXPECT_FALSE(f.m.spaceScroll);
+}
+
 } // namespace
 } // namespace vesk
