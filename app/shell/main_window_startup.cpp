@@ -15,6 +15,7 @@
 #include "app/glue/qt_image.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
+#include "app/panels/layer_list.h"
 #include "app/shell/document_area.h"
 #include "app/shell/language_choice.h"
 #include "app/shell/main_window.h"
@@ -241,8 +242,9 @@ void MainWindow::applyUndoCut()
 
 void MainWindow::applyLayerUIMag()
 {
-    // The layer panel's magnification for the index; the layer list reads it once that panel exists.
+    // The layer panel's row scale for the index.
     m_layerUIMag = layerUIMagOf(m_layerUIMagIndex);
+    vesk::CDovidViewLayer::g_mag = m_layerUIMag;
 }
 
 double MainWindow::layerUIMagOf(int index)

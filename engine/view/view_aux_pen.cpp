@@ -43,34 +43,7 @@ const CDovidLayer* CDovidViewAux::ActivePenLayer() const
 void CDovidViewAux::DrawLineAA(CImage32* image, double x0, double y0, double x1, double y1, TBpp32 c, int a0,
                                int a1)
 {
-    if (image == nullptr) return;
-    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
-    bool swapped = false, xMajor = false;
-    if (!ClipLine(x0, y0, x1, y1, NRECT(0, 0, image->Width(), image->Height()), swapped, xMajor)) return;
-    if (swapped) std::swap(a0, a1); // the alphas stay with the ends they were given for
-    const int64_t m0 = NTruncInt32(xMajor ? x0 : y0), m1 = NTruncInt32(xMajor ? x1 : y1);
-    const int64_t n0 = NTruncInt32(xMajor ? y0 : x0), n1 = NTruncInt32(xMajor ? y1 : x1);
-    const int64_t steps = m1 - m0;
-    if (steps < 0) return;
-    const int64_t advance = steps > 0 ? ((n1 - n0) * 65536) / steps : 0;
-    CImageLockPixelGuard<CImage32> guard(image);
-    int64_t minor = n0 * 65536;
-    for (int64_t k = 0; k <= steps; ++k, minor += advance) {
-        const int64_t a = steps > 0 ? a0 + (int64_t(a1) - a0) * k / steps : a0;
-        const int f = int((minor >> 8) & 0xFF);
-        const int64_t at = minor >> 16;
-        if (at < INT32_MIN + 1 || at > INT32_MAX - 1) continue;
-        const int major = int(m0 + k), first = int(at);
-        const auto put = [&](int m, int alpha) {
-            if (alpha <= 0) return;
-            if (xMajor)
-                image->PixelSetDA(major, m, c, uint8_t(std::min(alpha, 255)));
-            else
-                image->PixelSetDA(m, major, c, uint8_t(std::min(alpha, 255)));
-        };
-        put(first, int((255 - f) * a / 255));
-        put(first + 1, int(f * a / 255));
-    }
+    vesk::DrawLineAA(image, a0, a1, c, x0, y0, x1, y1);
 }
 
 namespace {

@@ -1,8 +1,10 @@
 #include "vesk/raster/line_draw.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
+#include "vesk/core/saturate.h"
 #include "vesk/geometry/rect.h"
 #include "vesk/image/clip.h"
 #include "vesk/image/image32.h"
@@ -90,6 +92,49 @@ void DrawRectFrame(CImage32* image, int x, int y, int width, int height, TBpp32 
         DrawLine(image, c, opacity, l, t + 1, l, b - 1);
         DrawLine(image, c, opacity, r, t + 1, r, b - 1);
     }
+}
+
+} // namespace vesk
+
+namespace vesk {
+
+bool DrawLineAA(CImage32* image, int alpha0, int alpha1, TBpp32 c, double x0, double y0, double x1, double y1)
+{
+    if (image == nullptr) return false;
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return false;
+    bool swapped = false, xMajor = false;
+    if (!ClipLine(x0, y0, x1, y1, NRECT(0, 0, image->Width(), image->Height()), swapped, xMajor))
+        return false;
+    if (swapped) std::swap(alpha0, alpha1);
+    alpha0 = std::clamp(alpha0, 0, 255);
+    alpha1 = std::clamp(alpha1, 0, 255);
+    // The clipped major ends lie inside the image; the minor ends may still be far outside, so the
+    // fixed-point arithmetic runs in 64 bits.
+    const int64_t m0 = NTruncInt32(xMajor ? x0 : y0), m1 = NTruncInt32(xMajor ? x1 : y1);
+    const int64_t n0 = NTruncInt32(xMajor ? y0 : x0), n1 = NTruncInt32(xMajor ? y1 : x1);
+    const int64_t span = m1 - m0;
+    if (span < 0) return false;
+    const int64_t minorStep = span > 0 ? ((n1 - n0) * 65536) / span : 0;
+    const int64_t alphaStep = span > 0 ? ((int64_t(alpha1) - alpha0) * 65536) / span : 0;
+    CImageLockPixelGuard<CImage32> guard(image);
+    int64_t minor = n0 * 65536, alpha = int64_t(alpha0) * 65536;
+    for (int64_t k = 0; k <= span; ++k, minor += minorStep, alpha += alphaStep) {
+        const int64_t at = minor >> 16;
+        if (at < INT32_MIN + 1 || at > INT32_MAX - 1) continue;
+        const int f = int((minor >> 8) & 0xFF);
+        const int a = int(std::clamp<int64_t>(alpha >> 16, 0, 255));
+        const int major = int(m0 + k), first = int(at);
+        const auto put = [&](int m, int v) {
+            if (v <= 0) return;
+            if (xMajor)
+                image->PixelSetDA(major, m, c, uint8_t(v));
+            else
+                image->PixelSetDA(m, major, c, uint8_t(v));
+        };
+        put(first, (255 - f) * a / 255);
+        put(first + 1, f * a / 255);
+    }
+    return true;
 }
 
 } // namespace vesk

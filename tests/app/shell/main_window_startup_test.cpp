@@ -12,6 +12,7 @@
 
 #include "app/glue/vormel_host.h"
 #include "app/glue/vormel_qt.h"
+#include "app/panels/layer_list.h"
 #include "app/shell/document_area.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_form.h"
@@ -201,9 +202,13 @@ TEST_F(MainWindowStartup, UndoCutAndLayerMagnificationAreClamped)
     const double mags[] = {1.0, 1.25, 1.5, 2.0, 1.0, 1.0};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(MainWindow::layerUIMagOf(i == 5 ? -1 : i), mags[i]) << i;
+    window.setLayerUIMagIndex(2);
+    window.applyLayerUIMag();
+    EXPECT_EQ(vesk::CDovidViewLayer::g_mag, 1.5);
     window.setLayerUIMagIndex(5);
     window.applyLayerUIMag();
     EXPECT_EQ(window.layerUIMag(), 1.0);
+    EXPECT_EQ(vesk::CDovidViewLayer::g_mag, 1.0);
 }
 
 TEST_F(MainWindowStartup, AutoSaveStatusTextWaitsForTheStatusBar)

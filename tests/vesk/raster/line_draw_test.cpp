@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <set>
 #include <utility>
@@ -169,4 +170,59 @@ TEST(DrawRectFrame, Rings)
     CImage32 big = Clear32(12, 12);
     DrawRectFrame(&big, 0, 0, 12, 12, kBlue, 255, std::numeric_limits<int>::max());
     EXPECT_EQ(Painted(big).size(), 144u);
+}
+
+namespace {
+
+// White over opaque black: each pixel's red channel is the coverage the line gave it.
+CImage32 Black32(int w, int h)
+{
+    CImage32 img(w, h);
+    img.Fill(TBpp32(0, 0, 0, 255));
+    return img;
+}
+
+} // namespace
+
+TEST(DrawLineAA, MissesAndBadInput)
+{
+    CImage32 img = Black32(20, 10);
+    const TBpp32 white(255, 255, 255, 255);
+    EXPECT_FALSE(DrawLineAA(&img, 255, 255, white, -30, -5, -2, -1));
+    EXPECT_FALSE(DrawLineAA(&img, 255, 255, white, 0, 20, 19, 30));
+    EXPECT_FALSE(DrawLineAA(&img, 255, 255, white, std::numeric_limits<double>::quiet_NaN(), 0, 5, 5));
+    EXPECT_FALSE(DrawLineAA(nullptr, 255, 255, white, 0, 0, 5, 5));
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x)
+            ASSERT_EQ(img.PixelGet(x, y).r, 0);
+}
+
+TEST(DrawLineAA, RampSpansTheClippedPiece)
+{
+    const TBpp32 white(255, 255, 255, 255);
+    // Both ends outside; drawn either way, each clipped end keeps the alpha given for its side.
+    for (bool reversed : {false, true}) {
+        CImage32 img = Black32(20, 10);
+        if (reversed)
+            ASSERT_TRUE(DrawLineAA(&img, 200, 0, white, 30, 4, -10, 4));
+        else
+            ASSERT_TRUE(DrawLineAA(&img, 0, 200, white, -10, 4, 30, 4));
+        // The clipped line runs from x 0 to the right edge x 20: 20 steps of the ramp inside the image.
+        for (int x = 0; x < 20; ++x) {
+            const double want = 200.0 * x / 20;
+            EXPECT_NEAR(img.PixelGet(x, 4).r, want, 1.0) << x << " reversed " << reversed;
+            EXPECT_EQ(img.PixelGet(x, 3).r, 0);
+            EXPECT_EQ(img.PixelGet(x, 5).r, 0);
+        }
+    }
+    // Across the minor axis the coverage splits by the fraction of the minor coordinate.
+    CImage32 img = Black32(20, 10);
+    ASSERT_TRUE(DrawLineAA(&img, 255, 255, white, 0, 0, 16, 4));
+    for (int x = 0; x <= 16; ++x) {
+        const double minor = x * 4.0 / 16;
+        const int y = int(minor);
+        const double f = std::floor((minor - y) * 256) / 256;
+        EXPECT_NEAR(img.PixelGet(x, y).r, 255 * (1 - f), 1.5) << x;
+        if (y + 1 < 10) EXPECT_NEAR(img.PixelGet(x, y + 1).r, 255 * f, 1.5) << x;
+    }
 }
