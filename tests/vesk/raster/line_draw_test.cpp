@@ -223,6 +223,8 @@ TEST(DrawLineAA, RampSpansTheClippedPiece)
         const int y = int(minor);
         const double f = std::floor((minor - y) * 256) / 256;
         EXPECT_NEAR(img.PixelGet(x, y).r, 255 * (1 - f), 1.5) << x;
-        if (y + 1 < 10) EXPECT_NEAR(img.PixelGet(x, y + 1).r, 255 * f, 1.5) << x;
+        if (y + 1 < 10) {
+            EXPECT_NEAR(img.PixelGet(x, y + 1).r, 255 * f, 1.5) << x;
+        }
     }
 }
