@@ -9,6 +9,7 @@
 #include <tinyxml.h>
 
 #include "engine/brush/brush_info.h"
+#include "vesk/core/base.h"
 
 namespace vesk {
 
@@ -46,6 +47,22 @@ public:
     // get their option values rearranged.
     static void SetElement(TiXmlElement* element, const CBrushInfo& brush, bool withGroup, bool withName);
     static bool GetElement(const TiXmlElement* element, CBrushInfo& brush, bool withGroup, int version);
+
+    // The brush file: the element (with its name), the script of a script brush and the tip and texture
+    // images, read from the brush-script folder and the folders given (each ending with "/"). True when
+    // the file landed; a failed save leaves the previous file.
+    static bool Export(const nstring& path, const CBrushInfo& brush, const nstring& tipFolder,
+                       const nstring& textureFolder);
+    // Reads a brush file into a new record and installs its script and images: an identical image (or
+    // one named "preset_...") already there is used, anything else goes to a free name that the record
+    // then names; scripts always get a free name. File names are reduced to plain ones, and a name that
+    // would leave its folder refuses the file before anything is written. False leaves the folders as
+    // they were.
+    static bool Import(const nstring& path, CBrushInfo& brush, const nstring& tipFolder,
+                       const nstring& textureFolder);
+    // The entry names of tip i of layer h and of layer i's texture.
+    static std::string ImageFileStr(int h, int i);
+    static std::string TextureFileStr(int i);
 };
 
 } // namespace vesk
