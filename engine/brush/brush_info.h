@@ -72,6 +72,9 @@ class CBrushInfo
 public:
     // Process-wide, so that brush lists can tell records apart within one run; never stored.
     static std::atomic<int> g_uniqueID;
+    // The sizes a brush can have.
+    static constexpr double MIN_SIZE = 0.1;
+    static constexpr double MAX_SIZE = 2000;
 
     TBrushType type = kBrushPen;
     CBrushUnified unified;

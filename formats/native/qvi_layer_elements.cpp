@@ -11,6 +11,7 @@
 #include "engine/stroke/stroke_engine.h"
 #include "formats/native/qvi_attrs_internal.h"
 #include "formats/native/qvi_file.h"
+#include "formats/resource/brush_xml.h"
 #include "vesk/core/bits.h"
 
 namespace vesk {
@@ -209,16 +210,24 @@ bool OpenFrame(CDovidLayerOverlay& overlay, const TiXmlElement& e, bool rectangl
     return true;
 }
 
-// The brush description of a pen object. Brush elements have their own reader and writer, which the pen
-// element does not reach yet: objects are written without it and read with the default brush.
-void SavePenBrush(const CPenObject&, TiXmlElement&) {}
-void OpenPenBrush(const TiXmlElement*, CBrushInfo&) {}
+// The brush a pen object was drawn with, as the "Info" child: the brush element without name and group,
+// read back in the current option layout. A brush that does not read whole keeps what was read, so that
+// the stroke survives; the caller reports it.
+void SavePenBrush(const CPenObject& o, TiXmlElement& obj)
+{
+    CDovidFileQVB::SetElement(AddChild(obj, "Info"), o.brush, false, false);
+}
+bool OpenPenBrush(const TiXmlElement* info, CBrushInfo& brush)
+{
+    return info == nullptr || CDovidFileQVB::GetElement(info, brush, false, 1);
+}
 
 // One "Obj"; false when the element is rejected (nothing is added).
 bool OpenPenObject(CDovidLayerPen& pen, CDovidBrush& engine, const TiXmlElement& obj, CReject& reject)
 {
     CBrushInfo brush;
-    OpenPenBrush(obj.FirstChildElement("Info"), brush);
+    if (!OpenPenBrush(obj.FirstChildElement("Info"), brush))
+        reject.Fail("Info", "a number does not convert; the stroke keeps the brush as far as it was read");
     CAttrs a(obj, nullptr);
     const double width = a.Real("width", 1);
     const bool aa = a.Bool("aa", true);

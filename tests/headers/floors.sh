@@ -50,6 +50,7 @@ ties=(
     "engine/script engine/layer scripts read the pixels of the layers they sample"
     "engine/input engine/view the input controller drives the view it handles events for"
     "engine/base engine/stroke the document core keeps the ruler's snaps"
+    "formats/native formats/resource the pen layers store the brush of each stroke as a brush element"
 )
 declare -A tie_reason tie_used
 for t in "${ties[@]}"; do

@@ -136,4 +136,12 @@ std::vector<nstring> CFilePathMisc::Test()
     return out;
 }
 
+bool IsPlainFileName(const nstring& name)
+{
+    if (name == nstring(1, nchar('.')) || name == nstring(2, nchar('.'))) return false;
+    for (nchar c : name)
+        if (c == nchar('/') || c == nchar('\\') || c == nchar(0)) return false;
+    return true;
+}
+
 } // namespace vesk

@@ -21,6 +21,9 @@ nstring GetFileExtLower(nstring path);
 // Replaces the file name's extension (extension includes its dot; empty removes it). A name without an
 // extension, or a path ending with "/", is returned unchanged.
 nstring ChangeFileExt(nstring path, nstring extension);
+// A name that stays inside the folder it is appended to: not "." or "..", and without "/", "\\" or a zero
+// character. The empty name counts as plain.
+bool IsPlainFileName(const nstring& name);
 // path when nothing of that name exists, else the first free <folder><base>_<n><extension>, n from 2.
 nstring NoDuplicatePath(nstring path);
 

@@ -8,6 +8,10 @@
 #include <locale>
 #include <sstream>
 
+#include <typeinfo>
+
+#include <boost/lexical_cast/bad_lexical_cast.hpp>
+
 #if VESK_QT
 #include <QtCore/QString>
 #endif
@@ -161,11 +165,43 @@ std::string IntToString(int value)
     return std::to_string(value);
 }
 
+int32_t StrToIntDef(const std::string& text, int32_t fallback)
+{
+    if (text.empty()) return fallback;
+    size_t i = 0;
+    const bool negative = text[0] == '-';
+    if (text[0] == '-' || text[0] == '+') i = 1;
+    if (i == text.size()) throw boost::bad_lexical_cast(typeid(std::string), typeid(int32_t));
+    uint64_t magnitude = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9') throw boost::bad_lexical_cast(typeid(std::string), typeid(int32_t));
+        magnitude = magnitude * 10 + uint64_t(c - '0');
+        if (magnitude > uint64_t(1) << 31)
+            throw boost::bad_lexical_cast(typeid(std::string), typeid(int32_t));
+    }
+    if (negative) return int32_t(-int64_t(magnitude));
+    if (magnitude > uint64_t(INT32_MAX)) throw boost::bad_lexical_cast(typeid(std::string), typeid(int32_t));
+    return int32_t(magnitude);
+}
+
+int32_t StrToInt(const std::string& text)
+{
+    return StrToIntDef(text, 0);
+}
+
 std::string DoubleToString(double value)
 {
-    std::ostringstream s = ClassicStream();
-    s << value;
-    return s.str();
+    // The default stream form ("%.6g" in the classic locale), without building a stream: brush and
+    // gradient files write thousands of these.
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
+    if (error != std::errc()) {
+        std::ostringstream s = ClassicStream();
+        s << value;
+        return s.str();
+    }
+    return std::string(text, end);
 }
 
 std::string DoubleToString(double value, int digits)

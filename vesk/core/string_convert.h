@@ -29,6 +29,11 @@ nstring utf8_to_nstring(const std::string& text);
 nstring to_nstring(const std::string& text);
 
 std::string IntToString(int value);
+// Attribute text to a 32-bit integer: an optional "+" or "-" and decimal digits over the whole text, the
+// value inside the 32-bit range. Empty text gives 0 (StrToIntDef: fallback); anything else that is not of
+// this form throws boost::bad_lexical_cast, so that readers can abandon the element they were reading.
+int32_t StrToInt(const std::string& text);
+int32_t StrToIntDef(const std::string& text, int32_t fallback);
 // Default stream formatting: 6 significant digits, exponent form for large or small magnitudes.
 std::string DoubleToString(double value);
 // Fixed point with at most digits decimals, fewer when a shorter form is exact; a fraction below

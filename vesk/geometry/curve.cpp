@@ -74,10 +74,22 @@ void CInputOutputCurve::Invert()
 
 void CInputOutputCurve::UpdateP2()
 {
-    if (linear)
+    if (linear) {
         curve = {TPoint(0, 0), TPoint(1, 1)};
-    else
-        CCatmullRom::CreateStroke(points, curve, 1.0 / 256, false);
+        return;
+    }
+    // Every brush record starts with a dozen reversed controls (texture effect, watercolour amounts), and
+    // brush lists make hundreds of records: that one curve is made once.
+    if (points.size() == 2 && points[0] == TPoint(0, 1) && points[1] == TPoint(1, 0)) {
+        static const std::vector<TPoint> reversed = [] {
+            std::vector<TPoint> out;
+            CCatmullRom::CreateStroke({TPoint(0, 1), TPoint(1, 0)}, out, 1.0 / 256, false);
+            return out;
+        }();
+        curve = reversed;
+        return;
+    }
+    CCatmullRom::CreateStroke(points, curve, 1.0 / 256, false);
 }
 
 void CInputOutputCurve::Rebuild()

@@ -13,12 +13,14 @@
 #include "engine/document/engine_animation.h"
 #include "engine/document/engine_cms.h"
 #include "engine/layer/layer.h"
+#include "engine/stroke/stroke_engine.h"
 #include "formats/native/qvi_element_hooks.h"
 #include "formats/native/qvi_file.h"
 #include "formats/native/qvi_open_info.h"
 #include "formats/native/qvi_options.h"
 #include "tests/engine/support/tile_fixture.h"
 #include "tests/formats/crash_harness.h"
+#include "tests/formats/resource/brush_fixture.h"
 #include "tests/vesk/core/temp_dir.h"
 #include "vesk/core/packer.h"
 #include "vesk/core/string_convert.h"
@@ -287,6 +289,40 @@ TEST(QviFile, EveryLayerKindAndTheSettingsSurviveSaveAndOpen)
     CQVIOpenInfo openAgain;
     ASSERT_TRUE(CDovidFileQVI::Open(&again.e, dir / "fast.qvi", &openAgain));
     ExpectSameLayers(src.e, again.e);
+}
+
+TEST(QviFile, PenStrokesKeepTheirBrush)
+{
+    TempDir dir;
+    Doc src;
+    src.e.Initialize(120, 80);
+    CDovidLayer* pen = src.e.AddLayerPen(false, false);
+    ASSERT_NE(pen, nullptr);
+    CBrushInfo brush = test::RichUnified();
+    brush.SetSize(9, true);
+    CDovidBrush recorder;
+    recorder.SetType(brush.Type());
+    CBrushStroke stroke;
+    stroke.SetInfo(&brush);
+    stroke.stroke.points = {CStrokePoint(1, 2, 1), CStrokePoint(30, 40, 0.5)};
+    pen->Pen().Add(stroke, recorder, CDovidBrushUpdateInfo(brush));
+    CQVISaveInfo save;
+    ASSERT_TRUE(CDovidFileQVI::Save(&src.e, dir / "pen.qvi", &save));
+
+    Doc dst;
+    CQVIOpenInfo open;
+    ASSERT_TRUE(CDovidFileQVI::Open(&dst.e, dir / "pen.qvi", &open)) << open.error;
+    CDovidLayer* read = nullptr;
+    for (int i = 0; i < dst.e.LayerCount(); ++i)
+        if (dst.e.LayerAt(i)->Type() == kLayerPen) read = dst.e.LayerAt(i);
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->Pen().Num(), 1);
+    // Names and groups are not kept with strokes.
+    CBrushInfo expected = pen->Pen().Object(0).brush;
+    expected.name.clear();
+    expected.group = -1;
+    EXPECT_EQ(test::ElementText(read->Pen().Object(0).brush), test::ElementText(expected));
+    EXPECT_EQ(read->Pen().Object(0).brush.Type(), kBrushUnified);
 }
 
 TEST(QviFile, OffsetsOffTheTileGridKeepThePixelsInPlace)

@@ -178,6 +178,7 @@ const Damaged kDamaged[] = {
     {"sample far away", kPen, "<Pen><Obj><V x=\"-1e12\" y=\"0\"/></Obj></Pen>", 0, "\"x\" is out of range"},
     {"pressure above 1", kPen, "<Pen><Obj><V x=\"1\" y=\"1\" p=\"1.5\"/></Obj></Pen>", 0, "\"p\" is out of range"},
     {"bad stroke between good ones", kPen, "<Pen><Obj/><Obj g=\"2x\"/><Obj/></Pen>", 2, "is not a number"},
+    {"brush size not a number", kPen, "<Pen><Obj><Info R=\"x\"/><V x=\"1\" y=\"2\"/></Obj></Pen>", 1, "\"Info\""},
 };
 // clang-format on
 

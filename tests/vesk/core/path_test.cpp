@@ -69,6 +69,15 @@ TEST(PathStrings, TakesPathsApart)
     EXPECT_EQ(U(CFilePathMisc::FolderString()), "/");
 }
 
+TEST(PathStrings, PlainFileNamesStayInTheirFolder)
+{
+    for (const char* plain : {"", "x.png", "..x", "a..b", ". ."})
+        EXPECT_TRUE(IsPlainFileName(to_nstring(plain))) << plain;
+    for (const char* not_plain : {".", "..", "a/b", "/x", "..\\x.png", "x\\"})
+        EXPECT_FALSE(IsPlainFileName(to_nstring(not_plain))) << not_plain;
+    EXPECT_FALSE(IsPlainFileName(to_nstring(std::string("a\0b", 3))));
+}
+
 TEST(PathStrings, ChangesExtensions)
 {
     const struct

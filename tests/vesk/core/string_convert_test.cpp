@@ -5,6 +5,7 @@
 #include <optional>
 #include <regex>
 
+#include <boost/lexical_cast/bad_lexical_cast.hpp>
 #include <gtest/gtest.h>
 
 using namespace vesk;
@@ -59,6 +60,18 @@ TEST(TextNumbers, IntegerAndBooleanTexts)
     EXPECT_FALSE(ToBool("yes", false));
     EXPECT_FALSE(ToBool("false", true));
     EXPECT_TRUE(ToBool("true", false));
+}
+
+TEST(TextNumbers, AttributeIntegersCoverTheWholeTextAndRange)
+{
+    EXPECT_EQ(StrToInt(""), 0);
+    EXPECT_EQ(StrToIntDef("", 7), 7);
+    EXPECT_EQ(StrToInt("-2147483648"), INT32_MIN);
+    EXPECT_EQ(StrToInt("+2147483647"), INT32_MAX);
+    EXPECT_EQ(StrToIntDef("0042", 7), 42);
+    for (const char* bad : {"2147483648", "-2147483649", " 1", "1 ", "-", "+", "1.0", "12a", "--1", "+-1",
+                            "99999999999999999999"})
+        EXPECT_THROW(StrToInt(bad), boost::bad_lexical_cast) << bad;
 }
 
 TEST(TextNumbers, DoubleDefaultFormatting)

@@ -1,0 +1,116 @@
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "formats/resource/palette_file.h"
+#include "tests/vesk/core/temp_dir.h"
+#include "vesk/core/string_convert.h"
+
+namespace vesk {
+namespace {
+
+struct TempDir : vesk_test::TTempDir
+{
+    TempDir() : TTempDir("kv_palette") {}
+    nstring operator/(const std::string& name) const { return utf8_to_nstring(TTempDir::operator/(name)); }
+};
+
+void Store(const nstring& path, const std::string& bytes)
+{
+    std::ofstream f(nstring_to_utf8(path), std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+std::string Be16(std::initializer_list<int> values)
+{
+    std::string s;
+    for (int v : values) {
+        s += char(uint8_t(v >> 8));
+        s += char(uint8_t(v));
+    }
+    return s;
+}
+
+TEST(PaletteFile, AcoRoundTripsEveryByte)
+{
+    TempDir dir;
+    std::vector<CDovidPalette> palette;
+    for (int v = 0; v < 256; ++v)
+        palette.emplace_back(TBpp32(uint8_t(255 - v), uint8_t(v * 7), uint8_t(v), 128), L"cell");
+    ASSERT_TRUE(SaveACO(dir / "a.aco", palette));
+    std::vector<CDovidPalette> r = {CDovidPalette(TBpp32(1, 2, 3, 255), L"first")};
+    ASSERT_TRUE(OpenACO(dir / "a.aco", r));
+    ASSERT_EQ(r.size(), 257u);
+    EXPECT_EQ(r[0].name, L"first");
+    for (int v = 0; v < 256; ++v) {
+        EXPECT_EQ(r[v + 1].color, TBpp32(uint8_t(255 - v), uint8_t(v * 7), uint8_t(v), 255));
+        EXPECT_EQ(r[v + 1].name, L"NONAME");
+    }
+    EXPECT_FALSE(SaveACO(dir / "huge.aco", std::vector<CDovidPalette>(65536)));
+}
+
+TEST(PaletteFile, AcoRecordsOfEverySpaceAndDamagedFiles)
+{
+    TempDir dir;
+    // Grey 0, 10000, 5000; RGB; then CMYK, HSB and Lab records, skipped, and one more RGB record after them.
+    Store(dir / "s.aco", Be16({1, 8}) + Be16({8, 0, 0, 0, 0}) + Be16({8, 10000, 0, 0, 0}) +
+                             Be16({8, 5000, 0, 0, 0}) + Be16({0, 65535, 32768, 255, 0}) +
+                             Be16({2, 1, 2, 3, 4}) + Be16({1, 1, 2, 3, 0}) + Be16({7, 1, 2, 3, 0}) +
+                             Be16({0, 0x1200, 0x3400, 0x5600, 0}));
+    std::vector<CDovidPalette> r;
+    ASSERT_TRUE(OpenACO(dir / "s.aco", r));
+    ASSERT_EQ(r.size(), 5u);
+    EXPECT_EQ(r[0].color, TBpp32(255, 255, 255, 255));
+    EXPECT_EQ(r[1].color, TBpp32(0, 0, 0, 255));
+    EXPECT_EQ(r[2].color, TBpp32(127, 127, 127, 255));
+    EXPECT_EQ(r[3].color, TBpp32(0, 128, 255, 255));
+    EXPECT_EQ(r[4].color, TBpp32(0x56, 0x34, 0x12, 255));
+
+    Store(dir / "empty.aco", Be16({1, 0}));
+    r.clear();
+    EXPECT_TRUE(OpenACO(dir / "empty.aco", r));
+    EXPECT_TRUE(r.empty());
+    for (const std::string& bytes :
+         {Be16({1, 3}) + Be16({0, 1, 2, 3, 0}), Be16({2, 1}) + Be16({0, 1, 2, 3, 0}), std::string("\0", 1)}) {
+        Store(dir / "bad.aco", bytes);
+        EXPECT_FALSE(OpenACO(dir / "bad.aco", r));
+        EXPECT_TRUE(r.empty());
+    }
+    EXPECT_FALSE(OpenACO(dir / "none.aco", r));
+}
+
+TEST(PaletteFile, XmlPalette)
+{
+    TempDir dir;
+    const std::vector<CDovidPalette> palette = {CDovidPalette(TBpp32(1, 2, 3, 9), L"sk\u00fd"),
+                                                CDovidPalette(TBpp32(250, 0, 7, 255), L"")};
+    ASSERT_TRUE(SavePalette(dir / "p.xml", palette));
+    std::vector<CDovidPalette> r(3);
+    ASSERT_TRUE(OpenPalette(dir / "p.xml", r));
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].color, TBpp32(1, 2, 3, 255));
+    EXPECT_EQ(r[0].name, L"sk\u00fd");
+    EXPECT_EQ(r[1].name, L"");
+
+    Store(dir / "h.xml",
+          "<Palette><Color r=\"256\" g=\"1\"/><Color r=\"x\"/><Color b=\"-1\" name=\"n\"/></Palette>");
+    ASSERT_TRUE(OpenPalette(dir / "h.xml", r));
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].color, TBpp32(0, 1, 0, 255));
+    EXPECT_TRUE(r[0].name.empty());
+    EXPECT_EQ(r[1].color, TBpp32(255, 0, 0, 255));
+
+    Store(dir / "o.xml", "<Colours/>");
+    EXPECT_TRUE(OpenPalette(dir / "o.xml", r));
+    EXPECT_EQ(r.size(), 2u);
+    Store(dir / "m.xml", "<Palette><Color");
+    EXPECT_FALSE(OpenPalette(dir / "m.xml", r));
+    EXPECT_FALSE(OpenPalette(dir / "none.xml", r));
+    EXPECT_EQ(r.size(), 2u);
+}
+
+} // namespace
+} // namespace vesk

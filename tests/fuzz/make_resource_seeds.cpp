@@ -1,0 +1,133 @@
+// Writes the seed corpora of the brush, gradient and palette file targets with the program's own writers
+// (./dev fuzz --seeds, after make_fuzz_seeds): these writers need the formats library.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/base/data_folder.h"
+#include "formats/resource/brush_list_file.h"
+#include "formats/resource/brush_xml.h"
+#include "formats/resource/grad_list_file.h"
+#include "formats/resource/palette_file.h"
+#include "tests/formats/resource/abr_builder.h"
+#include "tests/formats/resource/brush_fixture.h"
+#include "vesk/core/string_convert.h"
+
+namespace {
+
+std::string Folder(const std::string& root, const char* target)
+{
+    const std::string folder = root + "/" + target;
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+bool Write(const std::string& path, const std::string& bytes)
+{
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), std::streamsize(bytes.size()));
+    return bool(f);
+}
+
+std::string ElementDocument(const vesk::CBrushInfo& b)
+{
+    TiXmlDocument xml;
+    TiXmlElement* e = xml.LinkEndChild(new TiXmlElement("Brush"))->ToElement();
+    vesk::CDovidFileQVB::SetElement(e, b, true, true);
+    TiXmlPrinter printer;
+    xml.Accept(&printer);
+    return printer.Str();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_resource_seeds FOLDER\n");
+        return 2;
+    }
+    const std::string root = argv[1];
+    bool ok = true;
+
+    const std::string brush = Folder(root, "fuzz_brush_xml");
+    const vesk::CBrushInfo rich = vesk::test::RichUnified();
+    vesk::CBrushInfo bitmap;
+    bitmap.SetBitmap();
+    bitmap.strokePP.enabled = true;
+    ok = Write(brush + "/unified.xml", std::string(1, '\x02') + ElementDocument(rich)) && ok;
+    ok = Write(brush + "/bitmap_v0.xml", std::string(1, '\x00') + ElementDocument(bitmap)) && ok;
+    std::vector<vesk::CBrushListItem> items(2);
+    items[0].brush = rich;
+    items[1].brush = bitmap;
+    std::vector<vesk::CBrushListGroup> groups{{true, L"ink"}, {false, L"paper"}};
+    ok = Write(brush + "/list.xml",
+               std::string(1, '\x01') + vesk::CDovidFileBrush::ListText(items, groups, 1, 20)) &&
+         ok;
+
+    // Brush files: a unified brush with tip and texture images, and a script brush.
+    using vesk::utf8_to_nstring;
+    const std::string qvb = Folder(root, "fuzz_qvb");
+    const std::string scratch = root + "/../make_resource_seeds_scratch";
+    std::filesystem::create_directories(scratch);
+    Write(scratch + "/leaf.png", "LEAF");
+    Write(scratch + "/paper.png", "PAPER");
+    Write(scratch + "/ink.lua", "-- ink");
+    vesk::CDovidFolder::SetBrushScript(utf8_to_nstring(scratch + "/"));
+    const vesk::nstring folder = utf8_to_nstring(scratch + "/");
+    ok = vesk::CDovidFileQVB::Export(utf8_to_nstring(qvb + "/unified.qvb"), rich, folder, folder) && ok;
+    vesk::CBrushInfo script;
+    script.SetProgram();
+    script.property.script = L"ink.lua";
+    ok = vesk::CDovidFileQVB::Export(utf8_to_nstring(qvb + "/script.qvb"), script, folder, folder) && ok;
+    std::filesystem::remove_all(scratch);
+
+    // Swatches and gradients: the reader is chosen by the first byte.
+    const std::string swatch = Folder(root, "fuzz_swatch");
+    const std::string tmp = swatch + "/tmp";
+    auto withReader = [&](char reader, const std::string& name) {
+        std::ifstream in(tmp, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ok = Write(swatch + "/" + name, std::string(1, reader) + bytes) && ok;
+        std::filesystem::remove(tmp);
+    };
+    const std::vector<vesk::CDovidPalette> palette = {
+        vesk::CDovidPalette(vesk::TBpp32(1, 2, 3, 255), L"a"),
+        vesk::CDovidPalette(vesk::TBpp32(200, 100, 0, 255), L"b")};
+    ok = vesk::SaveACO(utf8_to_nstring(tmp), palette) && ok;
+    withReader(0, "swatch.aco");
+    ok = vesk::SavePalette(utf8_to_nstring(tmp), palette) && ok;
+    withReader(1, "palette.xml");
+    std::vector<vesk::CGradMapMaker> gradients = {vesk::test::TwoColourGradient(),
+                                                  vesk::test::TwoColourGradient()};
+    ok = vesk::CDovidFileGrad::SaveList(utf8_to_nstring(tmp), gradients) && ok;
+    withReader(2, "grad.xml");
+    ok = vesk::CDovidFileGrad::ExportQVG(utf8_to_nstring(tmp), gradients[0]) && ok;
+    withReader(3, "one.qvg");
+
+    // Brush sets, from the tests' byte-stream builder.
+    using namespace vesk::test;
+    const std::string abr = Folder(root, "fuzz_abr");
+    const std::string samples =
+        Section("samp", Sample("s", 1, 4, 2, 8, 0, std::string(8, '\x40')) +
+                            Sample("p", 1, 2, 1, 8, 1, U16(4) + U8(1) + "\x05\x06" + U8(128)));
+    const std::string patterns =
+        Section("patt", Pattern("rgb", "Red", 3, 1, 1, {"\xff", std::string(1, '\0'), std::string(1, '\0')}));
+    const std::string abrBrush =
+        Obj({{"Nm  ", TextValue("b")},
+             {"Brsh", Obj({{"sampledData", TextValue("s")}, {"Dmtr", Unit(30)}, {"Angl", Unit(30)}})},
+             {"useTipDynamics", Bool(true)},
+             {"szVr", Obj({{"bVTy", "long" + U32(2)}, {"jitter", Unit(20)}})},
+             {"useTexture", Bool(true)},
+             {"Txtr", Obj({{"Idnt", TextValue("rgb")}})},
+             {"dualBrush", Obj({{"useDualBrush", Bool(true)}, {"Brsh", Obj({{"Hrdn", Unit(40)}})}})},
+             {"toolOptions", Obj({{"Md  ", Enum("BlnM", "Mltp")}})}});
+    ok = Write(abr + "/set.abr", File(6, 1, samples + patterns + Desc({abrBrush}))) && ok;
+    ok = Write(abr + "/samples.abr",
+               File(10, 2, Section("samp", Sample("t", 2, 2, 2, 16, 0, std::string(8, '\x11'))))) &&
+         ok;
+    return ok ? 0 : 1;
+}
