@@ -196,6 +196,18 @@ public:
         RowOf(tile, y & 127)[x & 127] = v;
         return true;
     }
+    // Pixels x0 to x1 - 1 of row y, all inside the image.
+    bool Fill(int x0, int x1, int y, const P& v)
+    {
+        while (x0 < x1) {
+            const int end = std::min(x1, (x0 & ~127) + 128);
+            if (!Set(x0, y, v)) return false;
+            if (tile)
+                std::fill(RowOf(tile, y & 127) + (x0 & 127), RowOf(tile, y & 127) + (end - 1 & 127) + 1, v);
+            x0 = end;
+        }
+        return true;
+    }
 
 private:
     CImageTile<TImage>* image;
