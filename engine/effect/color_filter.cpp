@@ -230,36 +230,36 @@ bool FilterChromaticAberration(const CFilterInfo* info, CImageTile64* target, co
 
 namespace {
 
-template <class C> C ChannelSource(int code, C a, C r, C g, C b, C own)
+// A source as one of the values a, r, g, b, 0 and the average (indices 0 to 5), exclusive-or'ed with 0 or
+// the full value: full - v is v ^ full on all-ones maxima.
+struct TChannelPick
 {
-    constexpr C full = C(~C(0));
+    int index;
+    bool invert;
+};
+TChannelPick Pick(int code, int own)
+{
     switch (code) {
     case ChannelAlpha:
-        return a;
     case ChannelRed:
-        return r;
     case ChannelGreen:
-        return g;
     case ChannelBlue:
-        return b;
+        return {code, false};
     case ChannelFullMinusAlpha:
-        return C(full - a);
     case ChannelFullMinusRed:
-        return C(full - r);
     case ChannelFullMinusGreen:
-        return C(full - g);
     case ChannelFullMinusBlue:
-        return C(full - b);
+        return {code - 4, true};
     case ChannelZero:
-        return 0;
+        return {4, false};
     case ChannelFull:
-        return full;
+        return {4, true};
     case ChannelAverage:
-        return C((uint32_t(r) + g + b) / 3);
+        return {5, false};
     case ChannelFullMinusAverage:
-        return C(full - (uint32_t(r) + g + b) / 3);
+        return {5, true};
     default:
-        return own;
+        return {own, false};
     }
 }
 
@@ -269,7 +269,13 @@ template <class TTile> void CFilterChannelOpThread<TTile>::Func(void* task)
 {
     auto* rec = static_cast<CFilterChannelOpThread*>(GetTaskFuncParam(task));
     using P = typename TTile::P;
+    using C = decltype(P().a);
     const TTileSpan sp = rec->span;
+    const TChannelPick pa = Pick(rec->alpha, 0), pr = Pick(rec->red, 1), pg = Pick(rec->green, 2),
+                       pb = Pick(rec->blue, 3);
+    const C xa = pa.invert ? C(~C(0)) : C(0), xr = pr.invert ? C(~C(0)) : C(0),
+            xg = pg.invert ? C(~C(0)) : C(0), xb = pb.invert ? C(~C(0)) : C(0);
+    const bool average = pa.index == 5 || pr.index == 5 || pg.index == 5 || pb.index == 5;
     uint8_t m[128];
     for (int y = sp.y0; y < sp.y1; ++y) {
         if (!MaskRow(rec->mask, rec->maskOfsX, rec->maskOfsY, rec->originX, rec->originY, y, sp.x0, sp.x1, m))
@@ -278,11 +284,12 @@ template <class TTile> void CFilterChannelOpThread<TTile>::Func(void* task)
         for (int x = sp.x0; x < sp.x1; ++x) {
             if (m[x] == 0) continue;
             const P p = row[x];
+            const C v[6] = {p.a, p.r, p.g, p.b, C(0), average ? C((uint32_t(p.r) + p.g + p.b) / 3) : C(0)};
             P n;
-            n.a = ChannelSource(rec->alpha, p.a, p.r, p.g, p.b, p.a);
-            n.r = ChannelSource(rec->red, p.a, p.r, p.g, p.b, p.r);
-            n.g = ChannelSource(rec->green, p.a, p.r, p.g, p.b, p.g);
-            n.b = ChannelSource(rec->blue, p.a, p.r, p.g, p.b, p.b);
+            n.a = C(v[pa.index] ^ xa);
+            n.r = C(v[pr.index] ^ xr);
+            n.g = C(v[pg.index] ^ xg);
+            n.b = C(v[pb.index] ^ xb);
             row[x] = m[x] == 255 ? n : MixAll(m[x], n, p);
         }
     }

@@ -28,9 +28,8 @@ bool Swirl(const CFilterInfo* info, const CImageTile<TImage>* src, CImageTile<TI
     }
     if (area.width <= 0 || area.height <= 0) return true;
     const double cx = w / 2.0, cy = h / 2.0;
-    // The radius of the inscribed ellipse in direction a.
-    auto ellipse = [cx, cy](double a) {
-        const double s = std::sin(a), c = std::cos(a);
+    // The radius of the inscribed ellipse in the direction of sine s and cosine c.
+    auto ellipse = [cx, cy](double s, double c) {
         return cx * cy / std::sqrt(cx * cx * s * s + cy * cy * c * c);
     };
     const CImageTile8* mask = info ? info->mask : nullptr;
@@ -49,10 +48,12 @@ bool Swirl(const CFilterInfo* info, const CImageTile<TImage>* src, CImageTile<TI
             P v = old;
             const double dx = x - cx, r2 = dx * dx + dy * dy;
             const double r = r2 > 0 ? std::sqrt(r2) : 0.0;
-            const double theta = Atan3(dy, dx), e = ellipse(theta);
+            // At the centre the direction is 0 (sine 0, cosine 1).
+            const double e = r > 0 ? ellipse(dy / r, dx / r) : cx;
             if (m != 0 && r < e) {
-                const double t = r / e, phi = theta + (1.0 - t) * angle, rr = ellipse(phi) * t;
-                const double sx = rr * std::cos(phi) + cx, sy = rr * std::sin(phi) + cy;
+                const double t = r / e, phi = Atan3(dy, dx) + (1.0 - t) * angle;
+                const double sp = std::sin(phi), cp = std::cos(phi), rr = ellipse(sp, cp) * t;
+                const double sx = rr * cp + cx, sy = rr * sp + cy;
                 PixelGetAA(src, int64_t(sx * 65536.0), int64_t(sy * 65536.0), v);
                 if (m != 255) v = effect_detail::MixAll(m, v, old);
             }
