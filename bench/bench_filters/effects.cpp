@@ -3,7 +3,11 @@
 // operation, mosaic (cell 16) and swirl (calling thread). Beside them OpenCV at the same thread count on
 // the dense pixels: cvtColor BGR to HSV_FULL and back, the HLS round trip, cvtColor to grey plus LUT,
 // mixChannels, resize INTER_AREA down by 16 and INTER_NEAREST up, remap INTER_LINEAR with its map built
-// in the loop; memcpy of the layer (peer/memcpy) is the ceiling of the channel operation.
+// in the loop; memcpy of the layer (peer/memcpy) is the ceiling of the channel operation. Motion blur at
+// 10, 100 and 300 pixels over a 1024 x 1024 part, beside filter2D with a line kernel of the same taps;
+// lens blur in rows per 100 ms call at radius 10 and 40, exponent 2 and 3, beside filter2D with a disc
+// kernel on the squared float layer; the 222 anti-aliased triangles of the concentrated lines beside
+// cairo_fill of the same triangles; the Perlin and value-noise cloud fills in Mpx/s.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,10 +16,18 @@
 
 #include "engine/effect/color_filter.h"
 #include "engine/effect/hue_filter.h"
+#include "engine/effect/lens_blur.h"
+#include "engine/effect/line_effect.h"
 #include "engine/effect/mosaic_noise.h"
+#include "engine/effect/motion_blur.h"
+#include "engine/effect/noise_fill.h"
 #include "engine/effect/swirl.h"
+#include "vesk/core/numbers.h"
 #include "vesk/runtime/task.h"
 
+#if KV_HAVE_CAIRO
+#include <cairo.h>
+#endif
 #if KV_HAVE_OPENCV
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -145,6 +157,152 @@ KV_EFFECT(CImage64, 64, kMosaic, false)
 KV_EFFECT(CImage32, 32, kSwirl, false)
 #undef KV_EFFECT
 
+// Motion blur over a 1024 x 1024 part of the layer (the longer reaches cost 4 samples per pixel of
+// distance), at 10, 100 and 300 pixels, 30 degrees. args: distance, sparse, workers.
+constexpr int kBlurSize = 1024;
+template <class T> void BM_Motion(benchmark::State& state)
+{
+    const double distance = double(state.range(0));
+    const bool sparse = state.range(1) != 0;
+    SetWorkers(int(state.range(2)));
+    const CImageTile<T>& src = Layer<T>(sparse);
+    for (auto _ : state) {
+        state.PauseTiming();
+        CImageTile<T> img(src);
+        CFilterInfo info;
+        info.rect.Set(0, 0, kBlurSize, kBlurSize);
+        state.ResumeTiming();
+        MotionBlur(&info, src, img, distance, 0.5236);
+        benchmark::DoNotOptimize(img.tiles);
+    }
+    state.SetLabel(sparse ? "sparse" : "dense");
+    state.counters["Mpx/s"] = benchmark::Counter(double(kBlurSize) * kBlurSize * state.iterations() / 1e6,
+                                                 benchmark::Counter::kIsRate);
+    SetWorkers(NProcessorNum());
+}
+void MotionArgs(benchmark::internal::Benchmark* b)
+{
+    for (int d : {10, 100, 300})
+        for (int sparse : {0, 1})
+            for (int w : {1, 8})
+                b->Args({d, sparse, w});
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+}
+BENCHMARK_TEMPLATE(BM_Motion, CImage32)->Name("effect/motion32")->Apply(MotionArgs);
+BENCHMARK_TEMPLATE(BM_Motion, CImage64)->Name("effect/motion64")->Apply(MotionArgs);
+
+// Lens blur: rows of a 4096-wide layer per 100 ms call. args: radius, exponent x 10, workers.
+template <class T> void BM_Lens(benchmark::State& state)
+{
+    const int r = int(state.range(0));
+    const double p = state.range(1) / 10.0;
+    const int workers = int(state.range(2));
+    SetWorkers(workers);
+    const CImageTile<T>& src = Layer<T>(false);
+    CFilterInfo info;
+    info.Set(&src, nullptr);
+    double rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CLensBlur blur;
+        blur.Init(&info, src, r, p);
+        state.ResumeTiming();
+        workers > 1 ? blur.ProcessMT(100) : blur.Process(100);
+        rows += blur.currentRow;
+    }
+    state.counters["rows/100ms"] = rows / double(state.iterations());
+    SetWorkers(NProcessorNum());
+}
+void LensArgs(benchmark::internal::Benchmark* b)
+{
+    for (int r : {10, 40})
+        for (int p : {20, 30})
+            for (int w : {1, 8})
+                b->Args({r, p, w});
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+}
+BENCHMARK_TEMPLATE(BM_Lens, CImage32)->Name("effect/lens32")->Apply(LensArgs);
+BENCHMARK_TEMPLATE(BM_Lens, CImage64)->Name("effect/lens64")->Apply(LensArgs);
+
+// The concentrated lines of a 4096 x 4096 frame (radius 2896, 222 strokes at width 82), anti-aliased.
+void BM_Radial(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        CImageTile32 img(kSize, kSize);
+        state.ResumeTiming();
+        const NRandomGuard guard(7);
+        CFilterLineRadial radial;
+        radial.mWidth = 82;
+        NRECT frame(0, 0, kSize, kSize);
+        radial.Rasterlize(&img, &frame, 1.0, kSize / 2, kSize / 2, TBpp32(0, 0, 0, 255));
+        benchmark::DoNotOptimize(img.tiles);
+    }
+}
+BENCHMARK(BM_Radial)->Name("effect/radial32")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#if KV_HAVE_CAIRO
+// The same 222 triangles (base across the outer end, apex inside) filled anti-aliased by cairo on a
+// 4096 x 4096 ARGB surface.
+void BM_CairoRadial(benchmark::State& state)
+{
+    const double c = kSize / 2.0, r = std::sqrt(2.0) * c, w = 82;
+    const int n = int(2 * 3.14159265358979 * r / w * 0.5);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSize, kSize);
+    for (auto _ : state) {
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_source_rgba(cr, 0, 0, 0, 1);
+        const NRandomGuard guard(7);
+        const double step = 2 * 3.14159265358979 / n;
+        for (int i = 0; i < n; ++i) {
+            const double u1 = FRand(), u2 = FRand();
+            FRand();
+            const double th = i * step + u1 * step * 0.2, t = 1 - 0.5 * (1 - u2 * 0.1);
+            const double cs = std::cos(th), sn = std::sin(th);
+            cairo_move_to(cr, c + r * cs - w * sn, c + r * sn + w * cs);
+            cairo_line_to(cr, c + r * cs + w * sn, c + r * sn - w * cs);
+            cairo_line_to(cr, c + t * r * cs, c + t * r * sn);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+        }
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+    }
+    cairo_surface_destroy(surface);
+}
+BENCHMARK(BM_CairoRadial)->Name("peer/cairoRadial")->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
+
+// The cloud fills over the whole layer, in Mpx/s. args: 0 Perlin, 1 value noise.
+void BM_Cloud(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        CImageTile32 img(kSize, kSize);
+        CFilterInfo info;
+        info.Set(&img, nullptr);
+        state.ResumeTiming();
+        if (state.range(0) == 0) {
+            CPerlinNoiseInfo s;
+            PerlinNoise32(&info, &img, TBpp32(255, 255, 255, 255), TBpp32(0, 0, 0, 255), &s);
+        } else {
+            CValueNoiseInfo s;
+            ValueNoise32(&info, &img, TBpp32(255, 255, 255, 255), TBpp32(0, 0, 0, 255), &s);
+        }
+        benchmark::DoNotOptimize(img.tiles);
+    }
+    state.SetLabel(state.range(0) == 0 ? "perlin" : "value");
+    state.counters["Mpx/s"] =
+        benchmark::Counter(double(kSize) * kSize * state.iterations() / 1e6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Cloud)
+    ->Name("effect/cloud32")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
 #if KV_HAVE_OPENCV
 // The dense layer's pixels as BGRA, 8 bits per channel.
 const cv::Mat& CvLayer()
@@ -237,6 +395,66 @@ KV_CV_EFFECT(kCvMix, true)
 KV_CV_EFFECT(kCvMosaic, false)
 KV_CV_EFFECT(kCvRemap, false)
 #undef KV_CV_EFFECT
+
+// filter2D with the motion blur's own taps as a line kernel, on a 1024 x 1024 part. args: distance,
+// threads.
+void BM_CvMotion(benchmark::State& state)
+{
+    const cv::Mat src = CvLayer()(cv::Rect(0, 0, kBlurSize, kBlurSize)).clone();
+    cv::setNumThreads(int(state.range(1)));
+    const int n = int(state.range(0)) * 2;
+    const std::vector<int> w = MotionBlurWeights(n);
+    const int64_t sx = int64_t(std::cos(0.5236) * 32768), sy = int64_t(std::sin(0.5236) * 32768);
+    int64_t reachX = (int64_t(n) * sx) >> 16, reachY = (int64_t(n) * sy) >> 16;
+    cv::Mat kernel = cv::Mat::zeros(int(2 * reachY + 1), int(2 * reachX + 1), CV_32F);
+    double total = 0;
+    for (int k = -n; k <= n; ++k) {
+        const int64_t x = (int64_t(k) * sx) >> 16, y = (int64_t(k) * sy) >> 16;
+        kernel.at<float>(int(y + reachY), int(x + reachX)) += float(w[size_t(std::abs(k))]);
+        total += w[size_t(std::abs(k))];
+    }
+    kernel /= total;
+    cv::Mat out;
+    for (auto _ : state) {
+        cv::filter2D(src, out, -1, kernel, cv::Point(-1, -1), 0, cv::BORDER_CONSTANT);
+        benchmark::DoNotOptimize(out.data);
+    }
+    state.counters["Mpx/s"] = benchmark::Counter(double(kBlurSize) * kBlurSize * state.iterations() / 1e6,
+                                                 benchmark::Counter::kIsRate);
+}
+// filter2D with a disc kernel on the pre-powered float layer: the same power mean as the lens blur, per
+// 100 ms (rows of the layer that fit). args: radius, threads.
+void BM_CvLens(benchmark::State& state)
+{
+    const int r = int(state.range(0));
+    cv::setNumThreads(int(state.range(1)));
+    cv::Mat f;
+    CvLayer().convertTo(f, CV_32FC4);
+    cv::multiply(f, f, f);
+    cv::Mat kernel = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * r + 1, 2 * r + 1));
+    kernel.convertTo(kernel, CV_32F, 1.0 / cv::sum(kernel)[0]);
+    cv::Mat out;
+    for (auto _ : state) {
+        cv::filter2D(f, out, -1, kernel, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+        cv::sqrt(out, out);
+        benchmark::DoNotOptimize(out.data);
+    }
+    state.counters["rows/100ms"] =
+        benchmark::Counter(double(kSize) * 0.1 * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CvLens)->Name("peer/cvFilter2DDisc")->Apply([](auto* b) {
+    for (int r : {10, 40})
+        for (int w : {1, 8})
+            b->Args({r, w});
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+});
+
+BENCHMARK(BM_CvMotion)->Name("peer/cvFilter2DLine")->Apply([](auto* b) {
+    for (int d : {10, 100, 300})
+        for (int w : {1, 8})
+            b->Args({d, w});
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+});
 #endif
 
 } // namespace
