@@ -405,7 +405,8 @@ void BM_CvMotion(benchmark::State& state)
     const int n = int(state.range(0)) * 2;
     const std::vector<int> w = MotionBlurWeights(n);
     const int64_t sx = int64_t(std::cos(0.5236) * 32768), sy = int64_t(std::sin(0.5236) * 32768);
-    int64_t reachX = (int64_t(n) * sx) >> 16, reachY = (int64_t(n) * sy) >> 16;
+    // The floored offsets reach one pixel further on the negative side.
+    const int64_t reachX = ((int64_t(n) * sx) >> 16) + 1, reachY = ((int64_t(n) * sy) >> 16) + 1;
     cv::Mat kernel = cv::Mat::zeros(int(2 * reachY + 1), int(2 * reachX + 1), CV_32F);
     double total = 0;
     for (int k = -n; k <= n; ++k) {
