@@ -28,7 +28,7 @@ set_floors()
     done
 }
 set_floors vesk core "memory runtime color geometry" blend image "transform raster mipmap" "draw scene3d" text
-set_floors engine "base filter transform widget" "brush stroke script unified" "dab layer" \
+set_floors engine "base filter effect transform widget" "brush stroke script unified" "dab layer" \
     "document undo input" view "command fill select"
 set_floors formats native "pagestore codec resource" pagedoc autosave
 set_floors kfl ir front back exec run package host

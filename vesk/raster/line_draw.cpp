@@ -7,13 +7,25 @@
 #include "vesk/core/saturate.h"
 #include "vesk/geometry/rect.h"
 #include "vesk/image/clip.h"
+#include "vesk/image/image1.h"
 #include "vesk/image/image32.h"
+#include "vesk/image/image8.h"
 #include "vesk/image/tile_image.h"
 #include "vesk/memory/image_memory.h"
 
 namespace vesk {
 
 namespace {
+
+template <class P> struct TTileImageOf;
+template <> struct TTileImageOf<TBpp32>
+{
+    using type = CImage32;
+};
+template <> struct TTileImageOf<TBpp8>
+{
+    using type = CImage8;
+};
 
 inline int WidthOf(const CImage32* i)
 {
@@ -23,17 +35,17 @@ inline int HeightOf(const CImage32* i)
 {
     return i->Height();
 }
-inline int WidthOf(const CImageTile<CImage32, 128>* i)
+template <class T> inline int WidthOf(const CImageTile<T, 128>* i)
 {
     return i->width;
 }
-inline int HeightOf(const CImageTile<CImage32, 128>* i)
+template <class T> inline int HeightOf(const CImageTile<T, 128>* i)
 {
     return i->height;
 }
 
-template <class TImage>
-bool DrawLineT(TImage* image, TBpp32 c, uint8_t o, double x1, double y1, double x2, double y2)
+template <class TImage, class P>
+bool DrawLineT(TImage* image, P c, uint8_t o, double x1, double y1, double x2, double y2)
 {
     if (!image) return false;
     if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return false;
@@ -72,6 +84,70 @@ bool DrawLine(CImageTile<CImage32, 128>* image, TBpp32 c, uint8_t opacity, doubl
               double y2)
 {
     return DrawLineT(image, c, opacity, x1, y1, x2, y2);
+}
+
+bool DrawLine(CImageTile<CImage1, 128>* image, TBpp1 c, uint8_t opacity, double x1, double y1, double x2,
+              double y2)
+{
+    return DrawLineT(image, c, opacity, x1, y1, x2, y2);
+}
+
+namespace {
+
+template <class P>
+bool DrawLineAAT(CImageTile<typename TTileImageOf<P>::type, 128>* image, uint8_t alpha1, uint8_t alpha2, P c,
+                 double x1, double y1, double x2, double y2)
+{
+    if (!image) return false;
+    if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return false;
+    const double ox1 = x1, oy1 = y1, ox2 = x2, oy2 = y2;
+    const NRECT rect(0, 0, image->width, image->height);
+    bool swapped = false, xMajor = false;
+    if (!ClipLine(x1, y1, x2, y2, rect, swapped, xMajor)) return false;
+    // A clipped end takes the alpha of the original line at that point, so the ramp stays where it was.
+    const double span = xMajor ? ox2 - ox1 : oy2 - oy1;
+    auto alphaAt = [&](double x, double y) {
+        if (span == 0.0) return double(alpha1);
+        const double t = std::clamp(((xMajor ? x : y) - (xMajor ? ox1 : oy1)) / span, 0.0, 1.0);
+        return alpha1 + (double(alpha2) - alpha1) * t;
+    };
+    const int64_t a0 = int64_t(alphaAt(x1, y1) + 0.5), a1 = int64_t(alphaAt(x2, y2) + 0.5);
+    CImageLockPixelGuard<CImageTile<typename TTileImageOf<P>::type, 128>> guard(image);
+    const int64_t X0 = int64_t(x1), Y0 = int64_t(y1), X1 = int64_t(x2), Y1 = int64_t(y2);
+    const int64_t major0 = xMajor ? X0 : Y0, major1 = xMajor ? X1 : Y1;
+    const int64_t minor0 = xMajor ? Y0 : X0, minor1 = xMajor ? Y1 : X1;
+    const int64_t n = major1 - major0;
+    if (n < 0 || n >= INT32_MAX) return true;
+    int64_t minor = minor0 * 65536, alpha = a0 * 65536;
+    const int64_t minorStep = n ? (minor1 - minor0) * 65536 / n : 0,
+                  alphaStep = n ? (a1 - a0) * 65536 / n : 0;
+    for (int64_t k = 0; k <= n; ++k, minor += minorStep, alpha += alphaStep) {
+        const int64_t f = (minor >> 8) & 255, m = minor >> 16, a = alpha >> 16;
+        if (m < -1 || m > INT32_MAX - 2) continue;
+        const int major = int(major0 + k);
+        const uint8_t near = uint8_t((255 - f) * a / 255), far = uint8_t(f * a / 255);
+        if (xMajor) {
+            image->PixelSetDA(major, int(m), c, near);
+            image->PixelSetDA(major, int(m + 1), c, far);
+        } else {
+            image->PixelSetDA(int(m), major, c, near);
+            image->PixelSetDA(int(m + 1), major, c, far);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool DrawLineAA(CImageTile<CImage32, 128>* image, uint8_t alpha1, uint8_t alpha2, TBpp32 c, double x1,
+                double y1, double x2, double y2)
+{
+    return DrawLineAAT(image, alpha1, alpha2, c, x1, y1, x2, y2);
+}
+bool DrawLineAA(CImageTile<CImage8, 128>* image, uint8_t alpha1, uint8_t alpha2, TBpp8 c, double x1,
+                double y1, double x2, double y2)
+{
+    return DrawLineAAT(image, alpha1, alpha2, c, x1, y1, x2, y2);
 }
 
 void DrawRectFrame(CImage32* image, int x, int y, int width, int height, TBpp32 c, uint8_t opacity,

@@ -228,3 +228,34 @@ TEST(DrawLineAA, RampSpansTheClippedPiece)
         }
     }
 }
+
+TEST(DrawLineAA, RampsAndClippedEnds)
+{
+    CImageTile32 img(100, 10);
+    EXPECT_TRUE(DrawLineAA(&img, 0, 255, TBpp32(0, 0, 0, 255), 0, 5, 99, 5));
+    EXPECT_EQ(img.PixelGet(0, 5).a, 0);
+    EXPECT_NEAR(img.PixelGet(50, 5).a, 128, 2);
+    EXPECT_GE(img.PixelGet(99, 5).a, 252);
+    // Cut by the image, the ramp stays where the whole line puts it.
+    CImageTile8 cut(100, 10);
+    EXPECT_TRUE(DrawLineAA(&cut, 0, 200, TBpp8(255), -100, 5, 100, 5));
+    EXPECT_NEAR(cut.PixelGet(0, 5), 100, 2);
+    EXPECT_NEAR(cut.PixelGet(50, 5), 150, 2);
+    for (int x = 1; x < 100; ++x)
+        ASSERT_GE(cut.PixelGet(x, 5), cut.PixelGet(x - 1, 5));
+    // A line between rows shares its alpha between the two.
+    CImageTile32 steep(10, 100);
+    EXPECT_TRUE(DrawLineAA(&steep, 255, 255, TBpp32(0, 0, 0, 255), 2, 0, 4, 99));
+    for (int y = 0; y < 100; ++y) {
+        int sum = 0;
+        for (int x = 0; x < 10; ++x)
+            sum += steep.PixelGet(x, y).a;
+        ASSERT_NEAR(sum, 255, 2) << y;
+    }
+    EXPECT_FALSE(DrawLineAA(&img, 255, 255, TBpp32(0, 0, 0, 255), -50, -5, -10, -1));
+    EXPECT_FALSE(DrawLineAA(&img, 255, 255, TBpp32(0, 0, 0, 255), 0, std::nan(""), 10, 1));
+    CImageTile1 bits(50, 50);
+    EXPECT_TRUE(DrawLine(&bits, TBpp1(1), 255, 0, 0, 49, 49));
+    EXPECT_EQ(bits.PixelGet(20, 20).v, 1);
+    EXPECT_EQ(bits.PixelGet(20, 21).v, 0);
+}
