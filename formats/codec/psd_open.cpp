@@ -29,6 +29,16 @@ bool SizeAllowed(int64_t w, int64_t h)
     return w >= 0 && h >= 0 && w <= CDovid::kMaxResolution && h <= CDovid::kMaxResolution;
 }
 
+// A rectangle the engine can place: its size within the canvas limit and every edge within that distance
+// of the canvas origin (a layer image is re-based to cover both its content and the canvas).
+bool RectAllowed(int64_t top, int64_t left, int64_t bottom, int64_t right)
+{
+    const int64_t m = CDovid::kMaxResolution;
+    for (int64_t v : {top, left, bottom, right})
+        if (v < -m || v > m) return false;
+    return SizeAllowed(right - left, bottom - top);
+}
+
 // Whether a channel's data (compression field excluded) can fill a plane of w x h samples.
 bool DataCanFill(int compression, int64_t data, int64_t w, int64_t h, int bytes)
 {
@@ -512,7 +522,7 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
     int done = 0;
     for (TRecord& r : records) {
         const int64_t rw = int64_t(r.right) - r.left, rh = int64_t(r.bottom) - r.top;
-        if (!SizeAllowed(rw, rh)) return false;
+        if (!RectAllowed(r.top, r.left, r.bottom, r.right)) return false;
         const bool empty = rw == 0 || rh == 0;
         int colour = 0;
         for (const TChannel& ch : r.channels)
@@ -542,6 +552,7 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
                 if (length && !file.Seek(length)) return false;
                 continue;
             }
+            if (isMask && !RectAllowed(r.maskTop, r.maskLeft, r.maskBottom, r.maskRight)) return false;
             if (!SizeAllowed(pw, ph) || !DataCanFill(compression, length, pw, ph, bytes)) return false;
             try {
                 data.resize(size_t(length));

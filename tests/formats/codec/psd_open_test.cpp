@@ -648,6 +648,42 @@ TEST(PSDDamage, RefusedHeadersAndTruncation)
         EXPECT_FALSE(OpenPSD(N(dir / "h.psd"), &img));
     }
 
+    // Records whose rectangle lies beyond the canvas limit, or whose data cannot fill it, end the pixel
+    // reading before anything is allocated for them: the layers stay, empty.
+    struct TRecordCase
+    {
+        int top, left, bottom, right;
+        int compression;
+        size_t dataBytes;
+    } records[] = {
+        {0, -2000000000, 2, -1999999998, 0, 4}, // far off the canvas
+        {0, 0, 40000, 40000, 0, 4},             // larger than any canvas
+        {0, 0, 3000, 3000, 0, 100},             // raw: fewer bytes than samples
+        {0, 0, 3000, 3000, 1, 100},             // RLE: fewer bytes than any packing of the rows
+        {0, 0, 3000, 3000, 2, 100},             // ZIP: more than zlib can inflate from the bytes
+    };
+    for (const TRecordCase& c : records) {
+        TBuildFile f;
+        TBuildLayer l;
+        l.top = c.top, l.left = c.left, l.bottom = c.bottom, l.right = c.right;
+        std::vector<uint8_t> data{0, uint8_t(c.compression)};
+        data.resize(2 + c.dataBytes, 0);
+        l.channels = {{0, data}};
+        f.layers = {l, TBuildLayer()};
+        f.layers[1].bottom = 1, f.layers[1].right = 1;
+        f.layers[1].channels = {{0, EncodeChannel({9}, 1, 1, 1, 0)}};
+        f.merged = std::vector<uint8_t>(4 * 3 * 3, 0);
+        WriteFile(dir / "r.psd", f.Bytes());
+        COpenPSD reader;
+        TPsdDoc doc(1, 1);
+        SCOPED_TRACE(c.right);
+        ASSERT_TRUE(reader.Open(N(dir / "r.psd"), &doc.e, nullptr));
+        ASSERT_EQ(doc.e.LayerCount(), 2);
+        EXPECT_FALSE(doc.e.LayerAt(0)->Img32().SomeTileColored());
+        EXPECT_FALSE(doc.e.LayerAt(1)->Img32().SomeTileColored()) << "reading stopped at the first record";
+        EXPECT_LE(doc.e.LayerAt(0)->Img32().width, 4 + 128);
+    }
+
     // A layered file of our writer cut at every length, and with its lengths pushed past the end.
     TPsdDoc d(20, 10);
     CDovidLayer* folder = d.Add(kLayerFolder, L"f");
