@@ -17,8 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (size) std::fwrite(data, 1, size, f);
         std::fclose(f);
     }
-    vesk::CDovidEngineParam param;
-    vesk::CDovidEngine engine{param};
+    // Making an engine costs far more than reading a small file; Open re-initialises the whole document.
+    static vesk::CDovidEngineParam param;
+    static vesk::CDovidEngine engine{param};
     vesk::COpenPSD reader;
     const bool ok = reader.Open(vesk::utf8_to_nstring(path), &engine, nullptr);
     // A refused header leaves a document all the same, and an accepted one keeps the header's size.
