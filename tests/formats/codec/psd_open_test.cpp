@@ -1,8 +1,11 @@
 #include "formats/codec/psd_open.h"
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 
 #include "engine/base/dovid.h"
@@ -15,6 +18,7 @@
 #include "formats/codec/psd_util.h"
 #include "tests/formats/codec/psd_build.h"
 #include "tests/formats/codec/psd_fixture.h"
+#include "vesk/core/numbers.h"
 
 using namespace vesk;
 using namespace vesk_test;
@@ -80,6 +84,64 @@ std::string Composite32(CDovidEngine& e)
             s.append(reinterpret_cast<const char*>(&w), 4);
         }
     return s;
+}
+
+std::vector<uint8_t> ProfileBytes(cmsHPROFILE p)
+{
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(p, nullptr, &size);
+    std::vector<uint8_t> bytes(size);
+    cmsSaveProfileToMem(p, bytes.data(), &size);
+    cmsCloseProfile(p);
+    return bytes;
+}
+
+// A small CMYK output profile: ink darkens lightness, cyan and magenta pull a* apart, yellow b*.
+std::vector<uint8_t> InkProfile()
+{
+    auto lut = [](int in, int out, cmsSAMPLER16 sampler) {
+        cmsPipeline* p = cmsPipelineAlloc(nullptr, cmsUInt32Number(in), cmsUInt32Number(out));
+        cmsStage* clut =
+            cmsStageAllocCLut16bit(nullptr, 9, cmsUInt32Number(in), cmsUInt32Number(out), nullptr);
+        cmsStageSampleCLut16bit(clut, sampler, nullptr, 0);
+        cmsPipelineInsertStage(p, cmsAT_BEGIN, clut);
+        return p;
+    };
+    cmsHPROFILE p = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(p, 2.1);
+    cmsSetDeviceClass(p, cmsSigOutputClass);
+    cmsSetColorSpace(p, cmsSigCmykData);
+    cmsSetPCS(p, cmsSigLabData);
+    cmsWriteTag(p, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    cmsPipeline* toLab = lut(4, 3, [](const cmsUInt16Number in[], cmsUInt16Number out[], void*) {
+        out[0] = cmsUInt16Number(65535 - std::min(65535, (in[0] + in[1] + in[2]) / 4 + in[3] / 2));
+        out[1] = cmsUInt16Number(std::clamp(32768 + int(in[1]) / 4 - int(in[0]) / 4, 0, 65535));
+        out[2] = cmsUInt16Number(std::clamp(32768 + int(in[2]) / 4, 0, 65535));
+        return 1;
+    });
+    cmsPipeline* toInk = lut(3, 4, [](const cmsUInt16Number in[], cmsUInt16Number out[], void*) {
+        out[0] = out[1] = out[2] = cmsUInt16Number((65535 - in[0]) / 2);
+        out[3] = 0;
+        return 1;
+    });
+    cmsWriteTag(p, cmsSigAToB0Tag, toLab);
+    cmsWriteTag(p, cmsSigBToA0Tag, toInk);
+    cmsPipelineFree(toLab);
+    cmsPipelineFree(toInk);
+    return ProfileBytes(p);
+}
+
+// What the profile makes of ink amounts (0 none, 255 full) towards the RGB profile.
+std::array<uint8_t, 3> ThroughProfile(const std::vector<uint8_t>& cmyk, cmsHPROFILE rgb, const uint8_t ink[4])
+{
+    cmsHPROFILE in = cmsOpenProfileFromMem(cmyk.data(), cmsUInt32Number(cmyk.size()));
+    cmsHTRANSFORM t = cmsCreateTransform(in, TYPE_CMYK_8, rgb, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
+    std::array<uint8_t, 3> out{};
+    cmsDoTransform(t, ink, out.data(), 1);
+    cmsDeleteTransform(t);
+    cmsCloseProfile(in);
+    cmsCloseProfile(rgb);
+    return out;
 }
 
 } // namespace
@@ -418,6 +480,71 @@ TEST(PSDLayered, RoundTripThroughTheWriter)
         EXPECT_EQ(o.e().guides[0].pos, 7.5);
         EXPECT_EQ(o.e().guides[1].dir, 1);
         EXPECT_EQ(Composite32(o.e()), Composite32(d.e));
+    }
+}
+
+// A CMYK file with an embedded profile converts through it: to the built-in sRGB profile without a display
+// profile (the document keeps the CMYK profile), to the display profile when there is one (which becomes
+// the working profile, with management and soft proofing on); the merged image and layer records alike.
+TEST(PSDLayered, CMYKThroughTheEmbeddedProfile)
+{
+    TTempDir dir("psd_icc");
+    const std::vector<uint8_t> profile = InkProfile();
+    const std::vector<uint8_t> display = ProfileBytes(cmsCreateRGBProfile(
+        cmsD50_xyY(),
+        [] {
+            static cmsCIExyYTRIPLE p{{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
+            return &p;
+        }(),
+        [] {
+            static cmsToneCurve* g = cmsBuildGamma(nullptr, 1.0);
+            static cmsToneCurve* c[3] = {g, g, g};
+            return c;
+        }()));
+    WriteFile(dir / "display.icc", display);
+    const uint8_t stored[4] = {200, 120, 30, 230}; // 255 is no ink
+    const uint8_t ink[4] = {55, 135, 225, 25};
+    for (bool records : {false, true}) {
+        TBuildFile f;
+        f.mode = 4, f.channels = 4, f.width = 2, f.height = 1;
+        f.resources = TBuildFile::Resource(1039, profile);
+        for (int c = 0; c < 4; ++c)
+            f.merged.insert(f.merged.end(), 2, stored[c]);
+        if (records) {
+            TBuildLayer l;
+            l.bottom = 1, l.right = 2;
+            for (int c = 0; c < 4; ++c)
+                l.channels.push_back({c, EncodeChannel({stored[c], stored[c]}, 2, 1, 1, 0)});
+            l.channels.push_back({-1, EncodeChannel({255, 255}, 2, 1, 1, 0)});
+            f.layers = {l};
+        } else {
+            f.layerSection = false;
+        }
+        WriteFile(dir / "k.psd", f.Bytes());
+        for (bool withDisplay : {false, true}) {
+            SCOPED_TRACE(std::to_string(records) + std::to_string(withDisplay));
+            NSetDisplayProfilePath(withDisplay ? N(dir / "display.icc") : nstring());
+            TOpened o(dir / "k.psd");
+            NSetDisplayProfilePath(nstring());
+            ASSERT_TRUE(o.ok);
+            EXPECT_TRUE(o.reader.Complete());
+            cmsHPROFILE rgb = withDisplay
+                                  ? cmsOpenProfileFromMem(display.data(), cmsUInt32Number(display.size()))
+                                  : cmsCreate_sRGBProfile();
+            const std::array<uint8_t, 3> want = ThroughProfile(profile, rgb, ink);
+            ASSERT_NE(want, (std::array<uint8_t, 3>{180, 108, 27}))
+                << "the profile must differ from the formula";
+            const TBpp32 p = At(o.L(0), 1, 0);
+            EXPECT_EQ(p.r, want[0]);
+            EXPECT_EQ(p.g, want[1]);
+            EXPECT_EQ(p.b, want[2]);
+            EXPECT_EQ(p.a, 255);
+            const CDovidEngineCMS* cms = o.e().CMS();
+            ASSERT_NE(cms, nullptr);
+            EXPECT_TRUE(cms->HasProfileCMYK());
+            EXPECT_EQ(cms->HasProfileRGB(), withDisplay);
+            EXPECT_EQ(cms->CMYKSoftProof(), withDisplay);
+        }
     }
 }
 
