@@ -745,7 +745,10 @@ bool COpenPSD::ReadImageDataBlock(CDovidEngine* engine, TProgressCallback progre
         }
     } else if (mode == 4 && decoded < 4) {
         return false;
-    } else if (!(mode == 3 && decoded < 3)) {
+    } else if (mode == 0 || (mode == 3 && decoded < 3)) {
+        // A bitmap file of several channels has no colour to give; an RGB one needs its three planes.
+        return false;
+    } else {
         CImageTile32& img = layer->Img32();
         CImageTileCacheGuard<CImageTile32> cache(&img);
         TBpp32* line = img.CacheLine(0);
