@@ -567,7 +567,8 @@ TEST(PSDLayered, TargetLayer)
 }
 
 // Without layer records the merged image becomes the one layer: RGB from the first three of four planes
-// (opaque), a one-channel grey file an ink-density layer, 16-bit planes their high bytes.
+// (opaque), a one-channel grey file an ink-density layer, 16-bit planes their high bytes; the flat reader
+// gives the same colours.
 TEST(PSDLayered, MergedImageWithoutRecords)
 {
     TTempDir dir("psd_merged");
@@ -583,6 +584,7 @@ TEST(PSDLayered, MergedImageWithoutRecords)
         f.mode = c.mode, f.channels = c.channels, f.depth = c.depth, f.width = w, f.height = h;
         f.layerSection = false;
         f.mergedCompression = 1;
+        f.colourData = {9, 9, 9, 9, 9, 9}; // skipped by its length outside the indexed mode
         TBytes counts, rows;
         for (int ch = 0; ch < c.channels; ++ch)
             for (int y = 0; y < h; ++y) {
@@ -603,10 +605,15 @@ TEST(PSDLayered, MergedImageWithoutRecords)
         ASSERT_TRUE(o.ok);
         EXPECT_TRUE(o.reader.Complete());
         ASSERT_EQ(o.e().LayerCount(), 1);
-        if (c.mode == 1 && c.channels == 1)
+        CImage32 flat;
+        ASSERT_TRUE(OpenPSD(N(dir / "m.psd"), &flat));
+        if (c.mode == 1 && c.channels == 1) {
             EXPECT_EQ(o.L(0)->Img8().PixelGet(1, 0), c.expect);
-        else
+            EXPECT_EQ(flat.PixelGet(1, 0).Word(), 0xFF0A0A0Au);
+        } else {
             EXPECT_EQ(o.L(0)->Img32().PixelGet(1, 0).Word(), c.expect);
+            EXPECT_EQ(flat.PixelGet(1, 0).Word() & 0x00FFFFFFu, c.expect & 0x00FFFFFFu);
+        }
     }
 }
 
