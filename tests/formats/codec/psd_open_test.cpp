@@ -8,6 +8,7 @@
 #include <array>
 #include <filesystem>
 
+#include "engine/base/data_folder.h"
 #include "engine/base/dovid.h"
 #include "engine/base/image_open.h"
 #include "engine/brush/brush_resource.h"
@@ -851,7 +852,7 @@ TEST(PSDDamage, RefusedHeadersAndTruncation)
 }
 
 // Through the start-up list: the engine's image loader reads the composite of a PSD file, and a brush
-// tip in PSD loads through the brush resources.
+// tip and a texture in PSD load through the brush resources.
 TEST(PSDInstalled, ImageLoaderAndBrushTip)
 {
     // The start-up list also makes every later engine record a time-lapse; other suites expect none.
@@ -874,6 +875,18 @@ TEST(PSDInstalled, ImageLoaderAndBrushTip)
     EXPECT_EQ(img.PixelGet(2, 1).Word(), 0xFFC86432u);
     CDovidBrushResource res;
     EXPECT_TRUE(res.LoadBrushTipOld(N(dir / "tip.psd"), kBrushPen, 0));
+    // A texture image in PSD: density alpha x (255 - luma) / 255 of the opaque composite.
+    const nstring savedTexture = CDovidFolder::GetBrushTexture();
+    CDovidFolder::SetBrushTexture(N(dir.path() + "/"));
+    CBrushInfo brush;
+    brush.unified.strokes[0].textureFile = L"tip.psd";
+    const bool texture = res.LoadBrushTexturePNG(&brush, 0);
+    CDovidFolder::SetBrushTexture(savedTexture);
+    ASSERT_TRUE(texture);
+    ASSERT_EQ(res.Texture(0).Width(), 3);
+    CImage8 density;
+    CDovidBrushResource::TextureDensity(img, &density);
+    EXPECT_EQ(res.Texture(0).PixelAddress(2, 1)[0], density.PixelAddress(2, 1)[0]);
     const std::vector<uint8_t> whole = f.Bytes();
     WriteFile(dir / "bad.psd", std::vector<uint8_t>(whole.begin(), whole.end() - 1));
     EXPECT_FALSE(CDovid::OpenImage(&img, N(dir / "bad.psd"), nullptr, nullptr));
