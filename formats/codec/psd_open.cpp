@@ -387,7 +387,7 @@ void COpenPSD::ReadLayerAndMask_InfoSec(CDovidEngine* engine, TProgressCallback 
                 (blend == 0 || file.Seek(blend))) {
                 Add("layerBlendSize: ", blend);
                 ReadLayerName(layer, extraEnd);
-                ReadLayerAdditional(layer, r, i, extraEnd);
+                ReadLayerAdditional(layer, r, extraEnd);
             }
         }
         CPSDUtil::SeekTo(file, extraEnd);
@@ -469,7 +469,7 @@ void COpenPSD::ReadLayerName(CDovidLayer* layer, int64_t end)
     }
 }
 
-void COpenPSD::ReadLayerAdditional(CDovidLayer* layer, TRecord& r, int index, int64_t end)
+void COpenPSD::ReadLayerAdditional(CDovidLayer* layer, TRecord& r, int64_t end)
 {
     log.push_back("[ReadLayerAdditional]");
     std::vector<uint8_t> data;
@@ -496,7 +496,6 @@ void COpenPSD::ReadLayerAdditional(CDovidLayer* layer, TRecord& r, int index, in
                 const uint32_t type = (uint32_t(data[0]) << 24) | (uint32_t(data[1]) << 16) |
                                       (uint32_t(data[2]) << 8) | data[3];
                 if (type >= 1 && type <= 3) r.divider = int(type);
-                (void)index;
                 TBlendMode m = layer->Mode();
                 if (n >= 12 && CPSDMisc::KeyToLayerMode(reinterpret_cast<const char*>(data.data() + 8), m))
                     layer->SetMode(m);

@@ -69,7 +69,7 @@ private:
     bool ReadLayerChannelInfo(TRecord& r, int64_t end);
     bool ReadLayerMaskInfo(TRecord& r, int64_t end);
     void ReadLayerName(CDovidLayer* layer, int64_t end);
-    void ReadLayerAdditional(CDovidLayer* layer, TRecord& r, int index, int64_t end);
+    void ReadLayerAdditional(CDovidLayer* layer, TRecord& r, int64_t end);
     bool ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback progress, int64_t end);
     // False when the merged image could not be read or skipped whole.
     bool ReadImageDataBlock(CDovidEngine* engine, TProgressCallback progress);
