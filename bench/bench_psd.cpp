@@ -1,10 +1,13 @@
 // Writing PSD files: CSavePSD::Save of a 2048 x 2048 document of 12 layers (two folders, two masks) beside
 // Magick++ writing the same layers (and the same composite) as an RLE PSD in this program; the CMYK export
-// beside the bare lcms2 transform over the same rows; and the PackBits row packer in MB/s. The document
+// beside the bare lcms2 transform over the same rows; and the PackBits row packer in MB/s. Reading them:
+// COpenPSD::Open of the file our writer made beside Magick++ reading the same file, and the channel
+// decoders in MB/s (RLE; ZIP beside zlib's uncompress of the same stream). The document
 // stays inside the resource limits of Debian's ImageMagick policy (layer images of 1024 x 1024).
 #include <benchmark/benchmark.h>
 
 #include <lcms2.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <memory>
@@ -15,6 +18,7 @@
 
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
+#include "formats/codec/psd_open.h"
 #include "formats/codec/psd_save.h"
 #include "formats/codec/psd_util.h"
 #include "vesk/core/string_convert.h"
@@ -286,5 +290,112 @@ void BM_PackRLE(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in.size()));
 }
 BENCHMARK(BM_PackRLE)->Unit(benchmark::kMillisecond);
+
+// The file our writer makes of the document, written once for the readers.
+const nstring& WrittenFile()
+{
+    static const nstring path = [] {
+        TDoc& d = Doc();
+        const nstring p = utf8_to_nstring(d.dir + "read.psd");
+        CSavePSD w;
+        w.Save(p, &d.e, nullptr, TPSDJpegEncoder(), nullptr);
+        return p;
+    }();
+    return path;
+}
+
+void BM_OpenPSD(benchmark::State& state)
+{
+    const nstring& path = WrittenFile();
+    CDovidEngineParam param;
+    CDovidEngine e{param};
+    for (auto _ : state) {
+        COpenPSD reader;
+        if (!reader.Open(path, &e, nullptr) || !reader.Complete() || e.LayerCount() != 12)
+            state.SkipWithError("open failed");
+    }
+}
+BENCHMARK(BM_OpenPSD)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+#if KV_HAVE_MAGICKPP
+void BM_MagickReadPSD(benchmark::State& state)
+{
+    const std::string path = "psd:" + nstring_to_utf8(WrittenFile());
+    Magick::InitializeMagick(nullptr);
+    for (auto _ : state) {
+        std::vector<Magick::Image> list;
+        Magick::readImages(&list, path);
+        benchmark::DoNotOptimize(list.data());
+    }
+}
+BENCHMARK(BM_MagickReadPSD)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+#endif
+
+// A 2048 x 2048 channel of the painting's textures, as the decoders meet it.
+const std::vector<uint8_t>& ChannelSamples()
+{
+    static const std::vector<uint8_t> s = [] {
+        std::vector<uint8_t> in(size_t(kSide) * kSide);
+        uint32_t seed = 11;
+        for (size_t i = 0; i < in.size(); ++i) {
+            const size_t band = (i / (size_t(kSide) * 128)) % 3;
+            seed = seed * 1664525u + 1013904223u;
+            in[i] = band == 0 ? 40 : band == 1 ? uint8_t((i / 8) % 2 ? 200 : 10) : uint8_t(seed >> 24);
+        }
+        return in;
+    }();
+    return s;
+}
+
+void BM_UnPackRLE(benchmark::State& state)
+{
+    const std::vector<uint8_t>& in = ChannelSamples();
+    std::vector<uint8_t> packed;
+    std::vector<uint16_t> table;
+    for (size_t r = 0; r < in.size(); r += kSide) {
+        const size_t before = packed.size();
+        CPSDUtil::PackRLE(in.data() + r, kSide, packed);
+        table.push_back(uint16_t(packed.size() - before));
+    }
+    CImage8 plane(kSide, kSide);
+    for (auto _ : state)
+        if (!CPSDUtil::UnPackRLE(packed.data(), packed.size(), plane, int64_t(kSide) * kSide, table, 0))
+            state.SkipWithError("decode failed");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in.size()));
+}
+BENCHMARK(BM_UnPackRLE)->Unit(benchmark::kMillisecond);
+
+std::vector<uint8_t> Zipped()
+{
+    const std::vector<uint8_t>& in = ChannelSamples();
+    uLongf n = compressBound(uLong(in.size()));
+    std::vector<uint8_t> z(n);
+    compress2(z.data(), &n, in.data(), uLong(in.size()), 6);
+    z.resize(n);
+    return z;
+}
+
+void BM_UnPackZip(benchmark::State& state)
+{
+    const std::vector<uint8_t> z = Zipped();
+    CImage8 plane(kSide, kSide);
+    for (auto _ : state)
+        if (!CPSDUtil::UnPackZip(z.data(), z.size(), plane, 2)) state.SkipWithError("decode failed");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(ChannelSamples().size()));
+}
+BENCHMARK(BM_UnPackZip)->Unit(benchmark::kMillisecond);
+
+void BM_ZlibUncompress(benchmark::State& state)
+{
+    const std::vector<uint8_t> z = Zipped();
+    std::vector<uint8_t> out(ChannelSamples().size());
+    for (auto _ : state) {
+        uLongf n = uLongf(out.size());
+        if (uncompress(out.data(), &n, z.data(), uLong(z.size())) != Z_OK) state.SkipWithError("failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(out.size()));
+}
+BENCHMARK(BM_ZlibUncompress)->Unit(benchmark::kMillisecond);
 
 } // namespace

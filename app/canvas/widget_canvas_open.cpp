@@ -12,6 +12,7 @@
 #include "app/glue/vormel_qt.h"
 #include "app/strings/document_texts.h"
 #include "app/strings/kv_texts.h"
+#include "app/widgets/debug_sinks.h"
 #include "app/widgets/progress.h"
 #include "engine/base/image_open.h"
 #include "engine/base/perf_counter.h"
@@ -21,6 +22,7 @@
 #include "engine/view/view.h"
 #include "engine/view/view_aux.h"
 #include "formats/autosave/auto_save.h"
+#include "formats/codec/psd_open.h"
 #include "formats/native/qvi_file.h"
 #include "formats/native/qvi_open_info.h"
 #include "formats/native/qvp_file.h"
@@ -123,6 +125,21 @@ void WidgetCanvas::Initialize(CImage8* image)
 void WidgetCanvas::Initialize(CImage1* image)
 {
     mCanvas->Engine()->Initialize(image);
+    AfterInitialize();
+}
+
+void WidgetCanvas::InitializePSD(const std::wstring& path)
+{
+    COpenPSD reader;
+    TBusy busy;
+    const bool ok = reader.Open(N(path), mCanvas->Engine(), &QtProgress);
+    busy.End();
+    NAddDebugMerge(reader.Log());
+    if (!reader.Complete()) QMessageBox::warning(this, QString(), QStringLiteral("Not a valid PSD file"));
+    if (!ok) {
+        const int code = reader.ErrorCode();
+        if (code >= 1 && code <= 3) QMessageBox::warning(this, QString(), Str(99 + code));
+    }
     AfterInitialize();
 }
 

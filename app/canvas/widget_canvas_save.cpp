@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QPixmap>
 
+#include <algorithm>
+
 #include "app/canvas/widget_canvas.h"
 #include "app/canvas/widget_canvas_host.h"
 #include "app/glue/qt_image.h"
@@ -15,6 +17,7 @@
 #include "app/glue/vormel_qt.h"
 #include "app/strings/document_texts.h"
 #include "app/strings/main_texts.h"
+#include "app/widgets/debug_sinks.h"
 #include "app/widgets/main_services.h"
 #include "app/widgets/platform_workarounds.h"
 #include "app/widgets/progress.h"
@@ -24,8 +27,10 @@
 #include "engine/document/engine_raster_fast.h"
 #include "engine/layer/layer.h"
 #include "engine/undo/undo_history.h"
+#include "engine/view/view_misc.h"
 #include "formats/autosave/auto_save.h"
 #include "formats/autosave/path_file.h"
+#include "formats/codec/psd_save.h"
 #include "formats/native/qvi_options.h"
 #include "formats/native/qvp_file.h"
 #include "formats/native/safe_save.h"
@@ -252,8 +257,29 @@ bool WidgetCanvas::fileSaveTo(const QString& path, bool, bool adopt, bool rememb
         if (info.errorCode > 0)
             QMessageBox::warning(this, QString(), QStringLiteral("Error Code = %1").arg(info.errorCode));
         ok = ok && CDovidFileQVP::IsValid(N(path));
+    } else if (ext == QLatin1String("psd")) {
+        const NRECT fit = FitRect(112, 112, e->Width(), e->Height());
+        CImage32 thumb(std::max(1, fit.width), std::max(1, fit.height));
+        CDovidViewMisc::DrawThumbnail(e, thumb);
+        CSavePSD writer;
+        const bool flat = !CheckSaveAsLayerIncludedPSD(e);
+        const bool text = !flat && e->IncludeTextLayer();
+        if (flat) {
+            // The option dialog's answer as it stands when it opens: the alpha channel is not saved.
+            writer.SetRGBOnly(true);
+        } else if (text && QMessageBox::warning(this, QString(), Str(13),
+                                                QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
+            return false;
+        }
+        BeginWaitCursor();
+        BeforeQtProgress();
+        ok = writer.Save(N(path), e, &thumb, &SaveJpegCallback, &QtProgress);
+        AfterQtProgress();
+        EndWaitCursor(0);
+        NAddDebugMerge(writer.Log());
+        if (text) NCanvasDovidUpdate(0x1);
     }
-    // PSD and every other extension write nothing here and fail.
+    // Every other extension writes nothing here and fails.
 
     if (!ok) {
         if (wasEdited) e->CDovidCore::Edit();

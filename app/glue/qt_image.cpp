@@ -1,5 +1,6 @@
 #include "app/glue/qt_image.h"
 
+#include <QBuffer>
 #include <QDialog>
 #include <QDir>
 #include <QDoubleValidator>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/base/dovid.h"
@@ -334,6 +336,26 @@ bool ReadQImage(QImage& out, const QString& path)
     QImageReader reader(path);
     out = reader.read();
     return !out.isNull();
+}
+
+bool SaveJpegCallback(CImage32* image, void** data, int* size)
+{
+    if (data) *data = nullptr;
+    if (size) *size = 0;
+    if (!image || !data || !size || image->Width() < 1 || image->Height() < 1) return false;
+    QImage q(image->Width(), image->Height(), QImage::Format_RGB32);
+    if (q.isNull()) return false;
+    SetQtImage(*image, q, 0);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!q.save(&buffer, "JPG") || bytes.isEmpty()) return false;
+    void* block = std::malloc(size_t(bytes.size()));
+    if (!block) return false;
+    std::memcpy(block, bytes.constData(), size_t(bytes.size()));
+    *data = block;
+    *size = int(bytes.size());
+    return true;
 }
 
 QSettings* NewSettings(const QString& path)

@@ -61,6 +61,10 @@ bool GetQtResource(const QString& name, CImage32& target);
 // Reads any image format the toolkit knows (found from the content). The reader's allocation cap is kept
 // at a size that covers the largest canvas at 64 bits a pixel, never lifted altogether.
 bool ReadQImage(QImage& out, const QString& path);
+
+// The PSD writer's thumbnail encoder: the image as JPEG bytes in a block from the C allocator (malloc),
+// which the writer frees. False (no bytes) when the image cannot be encoded.
+bool SaveJpegCallback(CImage32* image, void** data, int* size);
 // The reader's allocation cap (megabytes) that ReadQImage keeps.
 int NQImageReaderAllocationLimitMB();
 

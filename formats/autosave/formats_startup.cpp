@@ -2,6 +2,7 @@
 
 #include "engine/command/engine_startup.h"
 #include "formats/codec/bitmap_file.h"
+#include "formats/codec/psd_open.h"
 #include "formats/native/brush_texture.h"
 #include "formats/native/safe_save.h"
 #include "formats/oplog/oplog.h"

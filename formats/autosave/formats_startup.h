@@ -11,6 +11,7 @@ namespace vesk {
     X(NInstallSnapshotEntryLoader)                                                                           \
     X(NInstallTimelapseOpLog)                                                                                \
     X(NInstallBitmapOpener)                                                                                  \
+    X(NInstallPSDOpener)                                                                                     \
     X(NSweepStartupTemporaries)
 
 // NInstallEngine, then every installer of the list (the UI thread, before any canvas exists). It may run

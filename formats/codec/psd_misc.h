@@ -9,7 +9,9 @@
 
 #include "vesk/blend/blend_mode.h"
 #include "vesk/core/bits.h"
+#include "vesk/core/file.h"
 #include "vesk/image/image32.h"
+#include "vesk/image/image8.h"
 
 namespace vesk {
 
@@ -54,6 +56,28 @@ public:
 
     // The name in Shift-JIS as the Pascal string holds it (at most limit bytes).
     static std::string ShiftJISName(const std::wstring& name, size_t limit = 255);
+
+    // The Shift-JIS bytes of a record's Pascal name as text; a sequence Shift-JIS does not define is "?".
+    static std::wstring ShiftJISToWide(const char* bytes, size_t n);
+    // The layer name from UTF-16 big-endian code units (n bytes; an odd last byte is dropped).
+    static void SetLayerNameByUnicode(CDovidLayer& layer, const uint8_t* bytes, size_t n);
+
+    // CMYK to RGB. The pixel holds the inks as CPSDUtil::GetChannel5T leaves them (255 is no ink); the
+    // formula truncates toward zero; alpha is not touched.
+    static void CMYK2RGB(TBpp32& pixel);
+    // The whole work image, alpha from the transparency image (same size).
+    static void CMYK2RGB(CImage32& work, const CImage8& alpha);
+    // Four planes of the destination's size; alpha 255.
+    static void CMYK2RGB(const CImage8& c, const CImage8& m, const CImage8& y, const CImage8& k,
+                         CImage32& dst);
+    // Through a colour transform (8-bit CMYK in, 8-bit RGB out), or the formula when it is null.
+    static void CMYK2RGB_ICC(CImage32& work, const CImage8& alpha, void* transform);
+    static void CMYK2RGB_ICC(const CImage8& c, const CImage8& m, const CImage8& y, const CImage8& k,
+                             CImage32& dst, void* transform);
+    // Skips the merged image after its compression field (width and height from the header, bits 1 for a
+    // bitmap plane's packed rows); true when every channel lay whole within the file. end is the file size.
+    static bool SeekImageData(CFileSeek& file, int compression, int channels, int width, int height, int bits,
+                              int64_t end);
 
     // One resource block around data.
     static bool AddResource(CStringMerge& sm, uint16_t id, const char* name, const void* data, uint32_t size,

@@ -12,12 +12,25 @@
 #include "vesk/core/file.h"
 #include "vesk/core/pixel.h"
 #include "vesk/geometry/rect.h"
+#include "vesk/image/image16.h"
+#include "vesk/image/image32.h"
+#include "vesk/image/image8.h"
 #include "vesk/image/tile_image.h"
 
 namespace vesk {
 
 static_assert(std::endian::native == std::endian::little,
               "the PSD writers swap integers for a little-endian host");
+
+// Row y of a plain image (valid while its pixels are locked) and its sample count.
+template <class TImage> inline auto* RowOf(const TImage& image, int y)
+{
+    return const_cast<TImage&>(image).Pixels() + int64_t(y) * image.Width();
+}
+template <class TImage> inline int64_t Count(const TImage& image)
+{
+    return int64_t(image.Width()) * image.Height();
+}
 
 class CPSDUtil
 {
@@ -72,6 +85,60 @@ public:
     // The rows of a channel: fetch(row, samples) fills a buffer of w samples for each of h rows and says
     // what it gave. Shared by the layer sources above and by the merged image's planes.
     template <class F> static int64_t WriteRows(CFileSeek& file, int w, int h, bool compress, F&& fetch);
+
+    // Reading side. Every decoder works on bytes already read from the file (the caller checks each length
+    // against what remains of its section and of the file first), reports failure by its result and never
+    // writes outside the plane.
+    static bool Check8BPS(const void* bytes);
+    static bool Check8BIM(const void* bytes);
+    // Big-endian integer fields; false (and 0) when the file ends first.
+    static bool Read16(CFileSeek& file, uint16_t& v);
+    static bool Read32(CFileSeek& file, uint32_t& v);
+    // Empties the table, then reads n big-endian 16-bit counts into it; false when the file ends first.
+    static bool ReadRLECounts(CFileSeek& file, std::vector<uint16_t>& table, int64_t n);
+    // The least number of packed bytes that can fill rows rows of rowBytes bytes, count table excluded.
+    static int64_t MinRLESize(int64_t rows, int64_t rowBytes);
+    // One plane whose row i has the packed size table[c * height + i]; data holds the rows back to back.
+    // True when every row produced exactly its width and consumed exactly its count. A 16-bit row packs
+    // 2 * width big-endian bytes, turned into native samples.
+    static bool UnPackRLE(const uint8_t* data, size_t size, CImage8& plane, int64_t expected,
+                          const std::vector<uint16_t>& table, int c);
+    static bool UnPackRLE(const uint8_t* data, size_t size, CImage16& plane, int64_t expected,
+                          const std::vector<uint16_t>& table, int c);
+    // One PackBits stream without a row table into out until n bytes are produced; true when exactly n.
+    // consumed (when given) receives the packed bytes used.
+    static bool UnPackRLE_Old(const uint8_t* data, size_t size, uint8_t* out, int64_t n,
+                              size_t* consumed = nullptr);
+    // The same without storing.
+    static bool SeekRLE_Old(const uint8_t* data, size_t size, int64_t n, size_t* consumed = nullptr);
+    // Inflates one zlib stream filling the plane exactly; compression 3 undoes the row prediction (8-bit
+    // sums wrap at 8 bits, 16-bit ones at 16). consumed receives the compressed bytes of the stream.
+    static bool UnPackZip(const uint8_t* data, size_t size, CImage8& plane, int compression,
+                          size_t* consumed = nullptr);
+    static bool UnPackZip(const uint8_t* data, size_t size, CImage16& plane, int compression,
+                          size_t* consumed = nullptr);
+    // Raw samples; 16-bit ones are big-endian in the file. False when data is short of the plane.
+    static bool UnPackRaw(const uint8_t* data, size_t size, CImage8& plane);
+    static bool UnPackRaw(const uint8_t* data, size_t size, CImage16& plane);
+
+    // Assembly of a decoded plane into the work image of the layer rectangle (the plane has its size).
+    // Channel ids: 0 red, 1 green, 2 blue, -1 transparency. A 16-bit plane gives its most significant byte.
+    static void GetChannel1T(CImage32& work, const CImage8& plane);
+    static void GetChannel1T(CImage32& work, const CImage16& plane);
+    // Grey (any id but -1) plus transparency (-1).
+    static void GetChannel2T(CImage32& work, const CImage8& plane, int id);
+    static void GetChannel2T(CImage32& work, const CImage16& plane, int id);
+    static void GetChannel4T(CImage32& work, const CImage8& plane, int id);
+    static void GetChannel4T(CImage32& work, const CImage16& plane, int id);
+    // CMYK: the inks go to the work image in the arrangement CPSDMisc::CMYK2RGB expects (0 cyan to byte 3,
+    // 1 magenta to byte 1, 2 yellow to byte 0, 3 black to byte 2), -1 to the transparency image.
+    static void GetChannel5T(CImage32& work, CImage8& alpha, const CImage8& plane, int id);
+
+    // Header probes: true when the signature is "8BPS"; bits 1 for a one-channel bitmap file, 8 for a
+    // one-channel greyscale file, 32 otherwise.
+    static bool CheckPSDHeader(const nstring& path, int& bits);
+    // The signature is "8BPS" and the mode greyscale (any channel count).
+    static bool CheckPSDGray(const nstring& path);
 };
 
 template <class F> int64_t CPSDUtil::WriteRows(CFileSeek& file, int w, int h, bool compress, F&& fetch)

@@ -1,0 +1,829 @@
+#include "formats/codec/psd_open.h"
+
+#include <lcms2.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "engine/base/dovid.h"
+#include "engine/document/engine.h"
+#include "engine/document/engine_cms.h"
+#include "engine/layer/layer.h"
+#include "formats/codec/psd_misc.h"
+#include "formats/codec/psd_util.h"
+#include "vesk/core/bits.h"
+#include "vesk/core/numbers.h"
+
+namespace vesk {
+
+namespace {
+
+constexpr int kMaxChannels = 56;
+// zlib cannot inflate more than about 1032 bytes from one compressed byte.
+constexpr int64_t kZipRatio = 1032;
+
+bool SizeAllowed(int64_t w, int64_t h)
+{
+    return w >= 0 && h >= 0 && w <= CDovid::kMaxResolution && h <= CDovid::kMaxResolution;
+}
+
+// A rectangle the engine can place: its size within the canvas limit and every edge within that distance
+// of the canvas origin (a layer image is re-based to cover both its content and the canvas).
+bool RectAllowed(int64_t top, int64_t left, int64_t bottom, int64_t right)
+{
+    const int64_t m = CDovid::kMaxResolution;
+    for (int64_t v : {top, left, bottom, right})
+        if (v < -m || v > m) return false;
+    return SizeAllowed(right - left, bottom - top);
+}
+
+// Whether a channel's data (compression field excluded) can fill a plane of w x h samples.
+bool DataCanFill(int compression, int64_t data, int64_t w, int64_t h, int bytes)
+{
+    const int64_t plane = w * h * bytes;
+    switch (compression) {
+    case 0:
+        return data >= plane;
+    case 1:
+        return data >= 2 * h + CPSDUtil::MinRLESize(h, w * bytes);
+    default:
+        return data * kZipRatio >= plane;
+    }
+}
+
+// Rows of a flat colour image into a tile image at (x, y), a row at a time through the row cache (runs
+// that only repeat an absent tile's value create no tile).
+void PlaceRows(CImageTile32& dst, const CImage32& src, int x, int y)
+{
+    CImageTileCacheGuard<CImageTile32> cache(&dst);
+    TBpp32* line = dst.CacheLine(0);
+    if (!line) return;
+    const int w = src.Width();
+    for (int j = 0; j < src.Height(); ++j) {
+        if (!dst.CachePush(line, x, y + j, w)) continue;
+        std::memcpy(line + x, src.PixelAddressNC(0, j), size_t(w) * 4);
+        dst.CachePop(reinterpret_cast<unsigned char*>(line), x, y + j, w);
+    }
+}
+
+} // namespace
+
+COpenPSD::COpenPSD() = default;
+
+COpenPSD::~COpenPSD()
+{
+    if (cmykTransform) cmsDeleteTransform(cmsHTRANSFORM(cmykTransform));
+}
+
+int64_t COpenPSD::Remain(int64_t end) const
+{
+    return std::max<int64_t>(0, std::min(end, fileSize) - file.Pos());
+}
+
+void COpenPSD::Add(const std::string& label, int64_t value)
+{
+    log.push_back(label + std::to_string(value));
+}
+
+bool COpenPSD::Open(const nstring& path, CDovidEngine* engine, TProgressCallback progress)
+{
+    if (!engine || !file.OpenRead(path)) return false;
+    fileSize = GetFileSize(path);
+    log.clear();
+    log.push_back("** OpenPSD **");
+    log.push_back("Filesize: " + std::to_string(fileSize) + " bytes");
+    target = -1;
+    hasRecords = false;
+    sectionEnd = 0;
+    totalChannels = 0;
+    width = height = 256;
+
+    if (!ReadHeader()) {
+        engine->Initialize(width, height, kLayer32Bpp);
+        file.Close();
+        return false;
+    }
+    engine->Initialize(width, height);
+    if (ReadPalette()) {
+        ReadImageResourcesBlock(engine);
+        ReadLayerAndMask(engine, progress);
+        CPSDUtil::SeekTo(file, std::min(sectionEnd, fileSize));
+    }
+    if (engine->LayerCount() == 0) {
+        if (mergedBits == 1)
+            engine->AddLayer1(false, false);
+        else if (mergedBits == 8)
+            engine->AddLayer8(false, false, 0);
+        else
+            engine->AddLayer32(false, false);
+    }
+    const bool merged = ReadImageDataBlock(engine, progress);
+    ApplyDivider(engine);
+    const int count = engine->LayerCount();
+    engine->SetActive(count == 0 ? 0 : target >= 0 ? std::min(target, count - 1) : count - 1);
+    complete = merged && file.Pos() == fileSize;
+    file.Close();
+    if (cmykTransform) cmsDeleteTransform(cmsHTRANSFORM(cmykTransform));
+    cmykTransform = nullptr;
+    return true;
+}
+
+bool COpenPSD::ReadHeader()
+{
+    log.emplace_back();
+    log.push_back("[ReadHeader]");
+    uint8_t h[26];
+    if (!file.Read(h, 26) || !CPSDUtil::Check8BPS(h)) {
+        log.push_back("Signature: Not 8BPS");
+        error = kErrorSignature;
+        return false;
+    }
+    const int version = (h[4] << 8) | h[5];
+    channels = (h[12] << 8) | h[13];
+    const uint32_t rows = (uint32_t(h[14]) << 24) | (uint32_t(h[15]) << 16) | (uint32_t(h[16]) << 8) | h[17];
+    const uint32_t cols = (uint32_t(h[18]) << 24) | (uint32_t(h[19]) << 16) | (uint32_t(h[20]) << 8) | h[21];
+    depth = (h[22] << 8) | h[23];
+    mode = (h[24] << 8) | h[25];
+    Add("Version: ", version);
+    Add("Channels: ", channels);
+    Add("Rows: ", rows);
+    Add("Columns: ", cols);
+    Add("Depth: ", depth);
+    static const char* const kModes[] = {"BITMAP", "GRAY", "INDEX", "RGB",     "CMYK",
+                                         "",       "",     "MULTI", "DUOTONE", "LAB"};
+    if (mode < 10 && *kModes[mode]) log.push_back(std::string("Mode: ") + kModes[mode]);
+    // The large-document variant (version 2) has wider fields throughout; sizes outside the canvas limit
+    // would be allocated before any pixel proves them.
+    if (version != 1 || rows < 1 || cols < 1 || rows > uint32_t(CDovid::kMaxResolution) ||
+        cols > uint32_t(CDovid::kMaxResolution) || channels < 1 || channels > kMaxChannels) {
+        error = kErrorSignature;
+        return false;
+    }
+    width = int(cols);
+    height = int(rows);
+    mergedBits = channels == 1 && mode == 1 ? 8 : channels == 1 && mode == 0 ? 1 : 32;
+    if (channels == 1 && mode == 0) return true;
+    if (depth != 8 && depth != 16) {
+        error = kErrorDepth;
+        return false;
+    }
+    if (mode >= 5) {
+        error = kErrorMode;
+        return false;
+    }
+    if (mode != 3 && depth != 8) {
+        error = kErrorDepth;
+        return false;
+    }
+    return true;
+}
+
+bool COpenPSD::ReadPalette()
+{
+    log.emplace_back();
+    log.push_back("[ReadPalette]");
+    uint32_t size = 0;
+    if (!CPSDUtil::Read32(file, size) || int64_t(size) > Remain(fileSize)) return false;
+    Add("Size: ", mode == 2 ? size : 0);
+    if (mode == 2 && size > 0) {
+        const uint32_t n = std::min<uint32_t>(size, 768);
+        if (!file.Read(palette, n)) return false;
+        size -= n;
+    }
+    return size == 0 || file.Seek(size);
+}
+
+void COpenPSD::ReadImageResourcesBlock(CDovidEngine* engine)
+{
+    log.emplace_back();
+    log.push_back("[ReadImageResourcesBlock]");
+    uint32_t size = 0;
+    if (!CPSDUtil::Read32(file, size)) return;
+    const int64_t end = file.Pos() + std::min<int64_t>(size, Remain(fileSize));
+    Add("imageResourcesSize: ", size);
+    Add("imageResourcesEnd: ", end);
+    std::vector<uint8_t> data;
+    while (end - file.Pos() >= 12) {
+        uint8_t sig[4];
+        if (!file.Read(sig, 4) || !CPSDUtil::Check8BIM(sig)) break;
+        uint16_t id = 0;
+        uint8_t nameLen = 0;
+        if (!CPSDUtil::Read16(file, id) || !file.Read(&nameLen, 1)) break;
+        const int64_t skip = nameLen + ((1 + nameLen) % 2);
+        if (skip > end - file.Pos() || (skip && !file.Seek(skip))) break;
+        uint32_t blockSize = 0;
+        if (!CPSDUtil::Read32(file, blockSize)) break;
+        const int64_t n = std::min<int64_t>(blockSize, end - file.Pos());
+        log.emplace_back();
+        Add("ID: ", id);
+        Add("Size: ", blockSize);
+        data.assign(size_t(n), 0);
+        if (n > 0 && !file.Read(data.data(), n)) break;
+        if (n == blockSize && (blockSize & 1) && file.Pos() < end) file.Seek(1);
+        auto be32 = [&](size_t at) {
+            return (uint32_t(data[at]) << 24) | (uint32_t(data[at + 1]) << 16) |
+                   (uint32_t(data[at + 2]) << 8) | data[at + 3];
+        };
+        if (id == kPSDResResolution && n >= 4) {
+            log.push_back("[PSD_ID_RESOLUTION]");
+            engine->SetDpi(int(be32(0) >> 16));
+        } else if (id == kPSDResTargetLayer && n == 2) {
+            log.push_back("[PSD_ID_TARGETLAYER]");
+            target = (data[0] << 8) | data[1];
+        } else if (id == kPSDResGuides && n >= 16) {
+            log.push_back("[PSD_ID_GRID_GUIDE]");
+            engine->guides.clear();
+            const uint32_t count = be32(12);
+            for (uint32_t i = 0; i < count && 16 + size_t(i) * 5 + 5 <= size_t(n); ++i) {
+                CDovidGuideData g;
+                g.pos = double(int32_t(be32(16 + size_t(i) * 5))) / 32.0;
+                g.dir = data[16 + size_t(i) * 5 + 4];
+                engine->guides.push_back(g);
+            }
+        } else if (id == kPSDResICCProfile && n > 0 && depth == 8) {
+            if (mode == 4) {
+                SetCMYKProfile(engine, data);
+            } else if (mode == 3 && engine->CMS()) {
+                engine->CMS()->OpenProfileRGB(data.data(), unsigned(data.size()));
+                engine->CMS()->SetEnabled(true);
+            }
+        }
+    }
+    log.emplace_back();
+    log.push_back("End: " + std::to_string(file.Pos()) + " , " + std::to_string(end));
+    CPSDUtil::SeekTo(file, end);
+}
+
+void COpenPSD::SetCMYKProfile(CDovidEngine* engine, const std::vector<uint8_t>& profile)
+{
+    CDovidEngineCMS* cms = engine->CMS();
+    cmsHPROFILE in = cmsOpenProfileFromMem(profile.data(), cmsUInt32Number(profile.size()));
+    if (!in) return;
+    if (cmsGetColorSpace(in) != cmsSigCmykData) {
+        cmsCloseProfile(in);
+        return;
+    }
+    const nstring monitorPath = NDisplayProfilePath();
+    CFileRead monitor;
+    cmsHPROFILE out = nullptr;
+    bool useMonitor = false;
+    if (!monitorPath.empty() && monitor.Open(monitorPath)) {
+        out = cmsOpenProfileFromMem(monitor.Buffer(), cmsUInt32Number(monitor.Length()));
+        useMonitor = out != nullptr;
+    }
+    if (!out) out = cmsCreate_sRGBProfile();
+    if (cmykTransform) cmsDeleteTransform(cmsHTRANSFORM(cmykTransform));
+    cmykTransform =
+        out ? cmsCreateTransform(in, TYPE_CMYK_8, out, TYPE_RGB_8, INTENT_PERCEPTUAL, 0) : nullptr;
+    if (out) cmsCloseProfile(out);
+    cmsCloseProfile(in);
+    if (!cms) return;
+    if (useMonitor) {
+        cms->OpenProfileRGB(static_cast<const uint8_t*>(monitor.Buffer()), unsigned(monitor.Length()));
+        cms->OpenProfileCMYK(profile.data(), unsigned(profile.size()));
+        cms->SetEnabled(true);
+        cms->SetCMYKSoftProof(true);
+    } else {
+        cms->OpenProfileCMYK(profile.data(), unsigned(profile.size()));
+    }
+}
+
+void COpenPSD::ReadLayerAndMask(CDovidEngine* engine, TProgressCallback progress)
+{
+    log.emplace_back();
+    log.push_back("[ReadLayerAndMask]");
+    Add("Pos: ", file.Pos());
+    uint32_t size = 0;
+    sectionEnd = file.Pos();
+    if (!CPSDUtil::Read32(file, size)) return;
+    sectionEnd = file.Pos() + std::min<int64_t>(size, Remain(fileSize));
+    Add("layerAndMaskSize: ", size);
+    if (size == 0) return;
+    uint32_t info = 0;
+    if (!CPSDUtil::Read32(file, info)) return;
+    Add("layerInfoSec: ", info);
+    if (info != 0) {
+        log.push_back("layerInfoSec: Exists (8bit/ch)");
+        ReadLayerAndMask_InfoSec(engine, progress, file.Pos() + std::min<int64_t>(info, Remain(sectionEnd)));
+        return;
+    }
+    log.push_back("layerInfoSec: None (Not 8bit/ch)");
+    uint32_t global = 0;
+    if (!CPSDUtil::Read32(file, global) || global > Remain(sectionEnd) || (global && !file.Seek(global)))
+        return;
+    while (Remain(sectionEnd) >= 12) {
+        uint8_t head[8];
+        if (!file.Read(head, 8)) return;
+        if (!CPSDUtil::Check8BIM(head)) {
+            file.Seek(-8);
+            return;
+        }
+        uint32_t len = 0;
+        if (!CPSDUtil::Read32(file, len)) return;
+        const int64_t end = file.Pos() + std::min<int64_t>(len, Remain(sectionEnd));
+        log.emplace_back();
+        log.push_back("8BIM");
+        log.push_back("keyStr: " + std::string(reinterpret_cast<char*>(head + 4), 4));
+        if (std::memcmp(head + 4, "Lr16", 4) == 0) ReadLayerAndMask_InfoSec(engine, progress, end);
+        CPSDUtil::SeekTo(file, end);
+    }
+}
+
+void COpenPSD::ReadLayerAndMask_InfoSec(CDovidEngine* engine, TProgressCallback progress, int64_t end)
+{
+    uint16_t raw = 0;
+    if (end - file.Pos() < 2 || !CPSDUtil::Read16(file, raw)) return;
+    const int count = std::abs(int(int16_t(raw)));
+    bool pixels = true;
+    for (int i = 0; i < count; ++i) {
+        if (end - file.Pos() < 18) {
+            pixels = false;
+            break;
+        }
+        CallbackStep(progress, i, count);
+        CDovidLayer* layer = engine->AddLayer32(false, false);
+        if (!layer) {
+            // The document's layer limit: the layers so far stay, without pixels.
+            pixels = false;
+            break;
+        }
+        records.emplace_back();
+        TRecord& r = records.back();
+        hasRecords = true;
+        r.layerId = layer->ID();
+        log.emplace_back();
+        log.push_back("==============");
+        Add("Layer: ", i);
+        log.push_back("==============");
+        if (!ReadLayerChannelInfo(r, end)) {
+            pixels = false;
+            break;
+        }
+        uint8_t etc[12];
+        if (!file.Read(etc, 12) || !CPSDUtil::Check8BIM(etc)) {
+            // Without the signature nothing after it can be placed.
+            pixels = false;
+            break;
+        }
+        TBlendMode m = kBlendNormal;
+        CPSDMisc::KeyToLayerMode(reinterpret_cast<const char*>(etc + 4), m);
+        layer->SetMode(m);
+        r.opacity = etc[8];
+        r.clipping = etc[9] != 0;
+        layer->SetProtectAlpha(etc[10] & 1);
+        layer->SetVisible(!(etc[10] & 2));
+        uint32_t extra = 0;
+        if (!CPSDUtil::Read32(file, extra)) {
+            pixels = false;
+            break;
+        }
+        const int64_t extraEnd = file.Pos() + std::min<int64_t>(extra, Remain(end));
+        if (extra != 0 && ReadLayerMaskInfo(r, extraEnd)) {
+            uint32_t blend = 0;
+            log.push_back("[ReadLayerBlendingRange]");
+            if (CPSDUtil::Read32(file, blend) && blend <= Remain(extraEnd) &&
+                (blend == 0 || file.Seek(blend))) {
+                Add("layerBlendSize: ", blend);
+                ReadLayerName(layer, extraEnd);
+                ReadLayerAdditional(layer, r, extraEnd);
+            }
+        }
+        CPSDUtil::SeekTo(file, extraEnd);
+        totalChannels += int(r.channels.size());
+    }
+    if (pixels && !ReadLayerChannelImageData(engine, progress, end))
+        log.push_back("ChannelImageData: failed");
+    CPSDUtil::SeekTo(file, end);
+}
+
+bool COpenPSD::ReadLayerChannelInfo(TRecord& r, int64_t end)
+{
+    log.push_back("[ReadLayerChannelInfo]");
+    uint32_t v[4];
+    uint16_t n = 0;
+    for (uint32_t& x : v)
+        if (!CPSDUtil::Read32(file, x)) return false;
+    if (!CPSDUtil::Read16(file, n)) return false;
+    r.top = int32_t(v[0]), r.left = int32_t(v[1]), r.bottom = int32_t(v[2]), r.right = int32_t(v[3]);
+    Add("top: ", r.top);
+    Add("left: ", r.left);
+    Add("bottom: ", r.bottom);
+    Add("right: ", r.right);
+    Add("channels: ", n);
+    if (n > kMaxChannels || int64_t(n) * 6 > Remain(end)) return false;
+    for (int c = 0; c < n; ++c) {
+        uint16_t id = 0;
+        uint32_t len = 0;
+        if (!CPSDUtil::Read16(file, id) || !CPSDUtil::Read32(file, len)) return false;
+        r.channels.push_back({int(int16_t(id)), int64_t(len)});
+        Add("channelID: ", int16_t(id));
+        Add("channelLength: ", len);
+    }
+    return true;
+}
+
+bool COpenPSD::ReadLayerMaskInfo(TRecord& r, int64_t end)
+{
+    log.push_back("[ReadLayerMaskInfo]");
+    uint32_t size = 0;
+    if (!CPSDUtil::Read32(file, size) || size > Remain(end)) return false;
+    Add("layerMaskSize: ", size);
+    if (size == 0) return true;
+    const int64_t start = file.Pos();
+    uint32_t v[4];
+    uint8_t cf[2];
+    if (size < 18) return file.Seek(size);
+    for (uint32_t& x : v)
+        if (!CPSDUtil::Read32(file, x)) return false;
+    if (!file.Read(cf, 2)) return false;
+    r.maskTop = int32_t(v[0]), r.maskLeft = int32_t(v[1]), r.maskBottom = int32_t(v[2]),
+    r.maskRight = int32_t(v[3]);
+    r.maskColor = cf[0];
+    r.maskFlags = cf[1];
+    Add("lmTop: ", r.maskTop);
+    Add("lmLeft: ", r.maskLeft);
+    Add("lmBottom: ", r.maskBottom);
+    Add("lmRight: ", r.maskRight);
+    Add("lmColor: ", r.maskColor);
+    Add("lmFlags: ", r.maskFlags);
+    // The parameter blocks and the second (real) mask are passed over by the record's size.
+    return CPSDUtil::SeekTo(file, start + size);
+}
+
+void COpenPSD::ReadLayerName(CDovidLayer* layer, int64_t end)
+{
+    log.push_back("[ReadLayerName]");
+    uint8_t n = 0;
+    if (Remain(end) < 1 || !file.Read(&n, 1)) return;
+    Add("layerNameLen: ", n);
+    const int64_t len = std::min<int64_t>(n, Remain(end));
+    char name[256];
+    if (len > 0 && !file.Read(name, len)) return;
+    layer->SetName(CPSDMisc::ShiftJISToWide(name, size_t(len)));
+    const int64_t pad = (4 - (1 + n) % 4) % 4;
+    if (pad && pad <= Remain(end)) {
+        Add("Seek: ", pad);
+        file.Seek(pad);
+    }
+}
+
+void COpenPSD::ReadLayerAdditional(CDovidLayer* layer, TRecord& r, int64_t end)
+{
+    log.push_back("[ReadLayerAdditional]");
+    std::vector<uint8_t> data;
+    while (Remain(end) >= 12) {
+        uint8_t head[8];
+        uint32_t len = 0;
+        if (!file.Read(head, 8) || !CPSDUtil::Read32(file, len)) return;
+        const int64_t blockEnd = file.Pos() + std::min<int64_t>(len, Remain(end));
+        const std::string key(reinterpret_cast<char*>(head + 4), 4);
+        log.push_back("key: " + key);
+        Add("followSize: ", len);
+        if (key == "luni") {
+            uint32_t units = 0;
+            if (Remain(blockEnd) >= 4 && CPSDUtil::Read32(file, units)) {
+                const int64_t n = std::min<int64_t>(int64_t(units) * 2, Remain(blockEnd));
+                data.assign(size_t(n), 0);
+                if (n == 0 || file.Read(data.data(), n))
+                    CPSDMisc::SetLayerNameByUnicode(*layer, data.data(), data.size());
+            }
+        } else if (key == "lsct") {
+            const int64_t n = Remain(blockEnd);
+            data.assign(size_t(n), 0);
+            if (n >= 4 && file.Read(data.data(), n)) {
+                const uint32_t type = (uint32_t(data[0]) << 24) | (uint32_t(data[1]) << 16) |
+                                      (uint32_t(data[2]) << 8) | data[3];
+                if (type >= 1 && type <= 3) r.divider = int(type);
+                TBlendMode m = layer->Mode();
+                if (n >= 12 && CPSDMisc::KeyToLayerMode(reinterpret_cast<const char*>(data.data() + 8), m))
+                    layer->SetMode(m);
+            }
+        }
+        CPSDUtil::SeekTo(file, blockEnd);
+    }
+    log.emplace_back();
+    Add("End: ", end);
+}
+
+bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback progress, int64_t end)
+{
+    log.push_back("[ReadLayerChannelImageData]");
+    const bool cmyk = mode == 4;
+    const bool wide = depth == 16;
+    const int bytes = wide ? 2 : 1;
+    CImage32 work;
+    CImage8 alpha;
+    CImage8 plane8;
+    CImage16 plane16;
+    std::vector<uint8_t> data;
+    int done = 0;
+    for (TRecord& r : records) {
+        const int64_t rw = int64_t(r.right) - r.left, rh = int64_t(r.bottom) - r.top;
+        if (!RectAllowed(r.top, r.left, r.bottom, r.right)) return false;
+        const bool empty = rw == 0 || rh == 0;
+        int colour = 0;
+        for (const TChannel& ch : r.channels)
+            if (ch.id >= -1) ++colour;
+        if (!empty) {
+            if (!work.Resize(int(rw), int(rh)) || work.Width() != rw || work.Height() != rh) return false;
+            work.Fill(TBpp32());
+            if (cmyk) {
+                if (!alpha.Resize(int(rw), int(rh)) || alpha.Width() != rw) return false;
+                alpha.Fill(255);
+            }
+        }
+        CImageLockPixelGuard<CImage32> workLock(&work);
+        for (const TChannel& ch : r.channels) {
+            CallbackStep(progress, done++, totalChannels);
+            uint16_t compression = 0;
+            if (ch.length < 2 || ch.length > Remain(end) || !CPSDUtil::Read16(file, compression))
+                return false;
+            if (compression > 3) return false;
+            const int64_t length = ch.length - 2;
+            const bool isMask = ch.id == -2;
+            const int64_t mw = int64_t(r.maskRight) - r.maskLeft, mh = int64_t(r.maskBottom) - r.maskTop;
+            const int64_t pw = isMask ? mw : rw, ph = isMask ? mh : rh;
+            // Planes nothing is made of are passed over by their length.
+            const bool used = isMask ? (mw > 0 && mh > 0) : (!empty && ch.id >= -1 && ch.id <= 3);
+            if (!used) {
+                if (length && !file.Seek(length)) return false;
+                continue;
+            }
+            if (isMask && !RectAllowed(r.maskTop, r.maskLeft, r.maskBottom, r.maskRight)) return false;
+            if (!SizeAllowed(pw, ph) || !DataCanFill(compression, length, pw, ph, bytes)) return false;
+            try {
+                data.resize(size_t(length));
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+            if (length && !file.Read(data.data(), length)) return false;
+            std::vector<uint16_t> table;
+            const uint8_t* packed = data.data();
+            size_t packedSize = data.size();
+            if (compression == 1) {
+                table.resize(size_t(ph));
+                for (int64_t i = 0; i < ph; ++i)
+                    table[size_t(i)] = uint16_t((data[size_t(i) * 2] << 8) | data[size_t(i) * 2 + 1]);
+                packed += ph * 2;
+                packedSize -= size_t(ph) * 2;
+            }
+            bool ok = false;
+            if (wide) {
+                if (!plane16.Resize(int(pw), int(ph)) || plane16.Width() != pw || plane16.Height() != ph)
+                    return false;
+                CImageLockPixelGuard<CImage16> lock(&plane16);
+                ok = compression == 0   ? CPSDUtil::UnPackRaw(packed, packedSize, plane16)
+                     : compression == 1 ? CPSDUtil::UnPackRLE(packed, packedSize, plane16, pw * ph, table, 0)
+                                        : CPSDUtil::UnPackZip(packed, packedSize, plane16, compression);
+            } else {
+                if (!plane8.Resize(int(pw), int(ph)) || plane8.Width() != pw || plane8.Height() != ph)
+                    return false;
+                CImageLockPixelGuard<CImage8> lock(&plane8);
+                ok = compression == 0   ? CPSDUtil::UnPackRaw(packed, packedSize, plane8)
+                     : compression == 1 ? CPSDUtil::UnPackRLE(packed, packedSize, plane8, pw * ph, table, 0)
+                                        : CPSDUtil::UnPackZip(packed, packedSize, plane8, compression);
+            }
+            if (!ok) return false;
+            CImageLockPixelGuard<CImage8> lock8(&plane8);
+            CImageLockPixelGuard<CImage16> lock16(&plane16);
+            if (isMask) {
+                CDovidLayer* layer = engine->FindLayerByID(r.layerId);
+                if (!layer) continue;
+                CDovidLayerMask* mask = layer->CreateMask();
+                if (!mask) continue;
+                CImageTile16& img = mask->img;
+                img.Fill(r.maskColor == 0 ? uint16_t(65535) : uint16_t(0));
+                CImageTileCacheGuard<CImageTile16> cache(&img);
+                TBpp16* line = img.CacheLine(0);
+                const int x0 = std::max(0, r.maskLeft), x1 = std::min<int>(img.width, int(r.maskLeft + mw));
+                for (int y = 0; y < ph && line && x1 > x0; ++y) {
+                    const int dy = r.maskTop + y;
+                    if (dy < 0 || dy >= img.height) continue;
+                    if (!img.CachePush(line, x0, dy, x1 - x0)) continue;
+                    for (int x = x0; x < x1; ++x) {
+                        const int sx = x - r.maskLeft;
+                        const uint16_t s =
+                            wide ? RowOf(plane16, y)[sx] : uint16_t(RowOf(plane8, y)[sx] * 257);
+                        line[x] = uint16_t(65535 - s);
+                    }
+                    img.CachePop(reinterpret_cast<unsigned char*>(line), x0, dy, x1 - x0);
+                }
+                img.Optimize();
+                mask->ResizeMipmap();
+                mask->OnUpdate();
+                layer->Prop().MaskLink = !(r.maskFlags & 1);
+                mask->Enabled = !(r.maskFlags & 2);
+                continue;
+            }
+            if (colour == 1) {
+                wide ? CPSDUtil::GetChannel1T(work, plane16) : CPSDUtil::GetChannel1T(work, plane8);
+            } else if (colour == 2) {
+                wide ? CPSDUtil::GetChannel2T(work, plane16, ch.id)
+                     : CPSDUtil::GetChannel2T(work, plane8, ch.id);
+            } else if (cmyk) {
+                if (colour == 5 || colour == 4) CPSDUtil::GetChannel5T(work, alpha, plane8, ch.id);
+            } else {
+                wide ? CPSDUtil::GetChannel4T(work, plane16, ch.id)
+                     : CPSDUtil::GetChannel4T(work, plane8, ch.id);
+            }
+        }
+        CDovidLayer* layer = engine->FindLayerByID(r.layerId);
+        if (!layer) continue;
+        layer->SetAlpha(r.opacity);
+        layer->SetClipping(r.clipping);
+        if (empty) continue;
+        if (cmyk) {
+            CImageLockPixelGuard<CImage8> lock(&alpha);
+            if (colour >= 4) CPSDMisc::CMYK2RGB_ICC(work, alpha, cmykTransform);
+        } else if (mode == 2 && colour <= 2) {
+            // Indexed records hold palette indices in their one colour channel.
+            for (int y = 0; y < int(rh); ++y) {
+                TBpp32* row = work.PixelAddressNC(0, y);
+                for (int x = 0; x < int(rw); ++x) {
+                    const uint8_t i = row[x].r;
+                    row[x] = TBpp32(palette[512 + i], palette[256 + i], palette[i], row[x].a);
+                }
+            }
+        } else if (colour == 3) {
+            for (int y = 0; y < int(rh); ++y) {
+                TBpp32* row = work.PixelAddressNC(0, y);
+                for (int x = 0; x < int(rw); ++x)
+                    row[x].a = 255;
+            }
+        }
+        const int px = r.left < 0 ? 0 : r.left, py = r.top < 0 ? 0 : r.top;
+        layer->SetOffset(r.left < 0 ? r.left : 0, r.top < 0 ? r.top : 0);
+        CImageTile32& img = layer->Img32();
+        if (img.width < px + rw || img.height < py + rh) {
+            if (!SizeAllowed(px + rw, py + rh) || !img.Resize(int(px + rw), int(py + rh))) return false;
+        }
+        PlaceRows(img, work, px, py);
+        img.Optimize();
+        layer->AdjustSize(width, height);
+        layer->OnUpdate();
+        layer->SetNeedHistUpdate(true);
+    }
+    return true;
+}
+
+bool COpenPSD::ReadImageDataBlock(CDovidEngine* engine, TProgressCallback progress)
+{
+    uint16_t compression = 0;
+    if (!CPSDUtil::Read16(file, compression)) return false;
+    const int bytes = depth == 16 ? 2 : 1;
+    const int64_t rowBytes = mergedBits == 1 ? (int64_t(width) + 7) / 8 : int64_t(width) * bytes;
+    if (hasRecords) {
+        return CPSDMisc::SeekImageData(file, compression, channels, int(rowBytes), height, 8, fileSize);
+    }
+    CDovidLayer* layer = engine->ActiveLayer();
+    if (!layer || compression > 1) return false;
+    std::vector<uint16_t> table;
+    if (compression == 1) {
+        const int64_t n = int64_t(channels) * height;
+        if (n * 2 > Remain(fileSize) || !CPSDUtil::ReadRLECounts(file, table, n)) return false;
+    }
+    const int planes = std::min(channels, 4);
+    const int64_t planeBytes = rowBytes * height;
+    std::vector<std::vector<uint8_t>> plane(static_cast<size_t>(planes));
+    std::vector<uint8_t> data;
+    int decoded = 0;
+    for (int c = 0; c < planes; ++c) {
+        CallbackPercent(progress, int64_t(c) * height, int64_t(height) * channels);
+        int64_t length = planeBytes;
+        if (compression == 1) {
+            length = 0;
+            for (int y = 0; y < height; ++y)
+                length += table[size_t(c) * size_t(height) + size_t(y)];
+            if (length < CPSDUtil::MinRLESize(height, rowBytes)) break;
+        }
+        if (length > Remain(fileSize)) break;
+        try {
+            plane[size_t(c)].resize(size_t(planeBytes));
+            data.resize(size_t(length));
+        } catch (const std::bad_alloc&) {
+            break;
+        }
+        if (length && !file.Read(data.data(), length)) break;
+        if (compression == 1) {
+            if (!CPSDUtil::UnPackRLE_Old(data.data(), data.size(), plane[size_t(c)].data(), planeBytes))
+                break;
+        } else {
+            plane[size_t(c)].swap(data);
+        }
+        ++decoded;
+    }
+    if (decoded == 0) return false;
+    // 16-bit samples keep their most significant byte.
+    auto sample = [&](int c, int x, int y) -> uint8_t {
+        return plane[size_t(c)][size_t(y) * size_t(rowBytes) + size_t(x) * size_t(bytes)];
+    };
+    if (mergedBits == 1) {
+        CImageTile1& img = layer->Img1();
+        CImageTileCacheGuard<CImageTile1> cache(&img);
+        auto* line = reinterpret_cast<uint8_t*>(img.CacheLine(0));
+        for (int y = 0; y < height && line; ++y) {
+            if (!img.CachePush(reinterpret_cast<TBpp1*>(line), 0, y, width)) continue;
+            for (int64_t i = 0; i < rowBytes; ++i) {
+                uint8_t b = plane[0][size_t(y) * size_t(rowBytes) + size_t(i)];
+                CBitOp::UpsideDown8(b);
+                line[i] = b;
+            }
+            img.CachePop(line, 0, y, width);
+        }
+    } else if (mergedBits == 8) {
+        CImageTile8& img = layer->Img8();
+        CImageTileCacheGuard<CImageTile8> cache(&img);
+        TBpp8* line = img.CacheLine(0);
+        for (int y = 0; y < height && line; ++y) {
+            if (!img.CachePush(line, 0, y, width)) continue;
+            for (int x = 0; x < width; ++x)
+                line[x] = uint8_t(255 - sample(0, x, y));
+            img.CachePop(line, 0, y, width);
+        }
+    } else if (mode == 4 && decoded < 4) {
+        return false;
+    } else if (mode == 0 || (mode == 3 && decoded < 3)) {
+        // A bitmap file of several channels has no colour to give; an RGB one needs its three planes.
+        return false;
+    } else {
+        CImageTile32& img = layer->Img32();
+        CImageTileCacheGuard<CImageTile32> cache(&img);
+        TBpp32* line = img.CacheLine(0);
+        CImage32 row;
+        if (mode == 4 && !row.Resize(width, 1)) return false;
+        for (int y = 0; y < height && line; ++y) {
+            if (!img.CachePush(line, 0, y, width)) continue;
+            if (mode == 4) {
+                // The inks in the arrangement the conversion expects, then through the transform.
+                CImageLockPixelGuard<CImage32> lock(&row);
+                TBpp32* p = row.PixelAddressNC(0, 0);
+                for (int x = 0; x < width; ++x)
+                    p[x] = TBpp32(sample(2, x, y), sample(1, x, y), sample(3, x, y), sample(0, x, y));
+                CImage8 none;
+                CPSDMisc::CMYK2RGB_ICC(row, none, cmykTransform);
+                std::memcpy(line, p, size_t(width) * 4);
+            } else {
+                for (int x = 0; x < width; ++x) {
+                    uint8_t r, g, b;
+                    if (mode == 3) {
+                        r = sample(0, x, y), g = sample(1, x, y), b = sample(2, x, y);
+                    } else if (mode == 2) {
+                        const uint8_t i = sample(0, x, y);
+                        r = palette[i], g = palette[256 + i], b = palette[512 + i];
+                    } else {
+                        r = g = b = sample(0, x, y);
+                    }
+                    line[x] = TBpp32(b, g, r, 255);
+                }
+            }
+            img.CachePop(reinterpret_cast<unsigned char*>(line), 0, y, width);
+        }
+    }
+    layer->OnUpdate();
+    return decoded == planes;
+}
+
+void COpenPSD::ApplyDivider(CDovidEngine* engine)
+{
+    const int n = int(records.size());
+    for (int i = 0; i < n; ++i) {
+        CDovidLayer* l = engine->FindLayerByID(records[size_t(i)].layerId);
+        const int t = records[size_t(i)].divider;
+        if (!l || (t != 1 && t != 2)) continue;
+        l->SetType(kLayerFolder);
+        l->SetOpenFolder(t == 1);
+    }
+    int level = 0;
+    for (int i = 0; i < n; ++i) {
+        const int t = records[size_t(i)].divider;
+        int own;
+        if (t == 3) {
+            own = ++level;
+        } else {
+            own = (t == 1 || t == 2) ? level - 1 : level;
+        }
+        if (own > 0) {
+            int running = own;
+            for (int j = i + 1; j < n; ++j) {
+                const int u = records[size_t(j)].divider;
+                if (u == 3) ++running;
+                if (u == 1 || u == 2) --running;
+                if (running == own - 1) {
+                    if (CDovidLayer* l = engine->FindLayerByID(records[size_t(i)].layerId))
+                        l->SetParentID(records[size_t(j)].layerId);
+                    break;
+                }
+            }
+        }
+        level = std::max(0, own);
+    }
+    for (int i = n - 1; i >= 0; --i)
+        if (records[size_t(i)].divider == 3) {
+            const int index = engine->FindLayerIndexByID(records[size_t(i)].layerId);
+            if (index >= 0) engine->RemoveLayer(index);
+        }
+}
+
+} // namespace vesk

@@ -1,0 +1,115 @@
+// The PSD readers: the layered reader that makes a whole document of a file, the flat readers that take
+// only the merged image (brush tips, textures and pattern images through the engine's image loader) and
+// the thumbnail reader. Every file comes from outside: every length is checked against what remains of its
+// section and of the file before it is used, and a size beyond the canvas limit is refused before any
+// allocation.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "vesk/core/base.h"
+#include "vesk/core/file.h"
+#include "vesk/core/progress.h"
+#include "vesk/image/image1.h"
+#include "vesk/image/image32.h"
+#include "vesk/image/image8.h"
+
+namespace vesk {
+
+class CDovidEngine;
+class CDovidLayer;
+
+class COpenPSD
+{
+public:
+    enum TError : int { kErrorNone = 0, kErrorSignature = 1, kErrorDepth = 2, kErrorMode = 3 };
+
+    COpenPSD();
+    ~COpenPSD();
+    COpenPSD(const COpenPSD&) = delete;
+    COpenPSD& operator=(const COpenPSD&) = delete;
+
+    // Re-initialises the document to the file's size and fills it. True when the file could be opened and
+    // its header was accepted; a refused header leaves a one-layer colour document (256 x 256 for a bad
+    // signature, the header's size otherwise). Damage after the header never fails: the layers read so far
+    // stay, and the complete flag says whether the reading ended exactly at the end of the file. Progress
+    // is reported; reading cannot be cancelled. One call per reader.
+    bool Open(const nstring& path, CDovidEngine* engine, TProgressCallback progress);
+
+    const std::vector<std::string>& Log() const { return log; }
+    bool Complete() const { return complete; }
+    int ErrorCode() const { return error; }
+
+private:
+    struct TChannel
+    {
+        int id;
+        int64_t length; // compression field included
+    };
+    struct TRecord
+    {
+        int top = 0, left = 0, bottom = 0, right = 0;
+        std::vector<TChannel> channels;
+        int divider = 0; // 0 none, 1 open folder, 2 closed folder, 3 bounding divider
+        int layerId = -1;
+        uint8_t opacity = 255;
+        bool clipping = false;
+        int maskTop = 0, maskLeft = 0, maskBottom = 0, maskRight = 0;
+        uint8_t maskColor = 0, maskFlags = 0;
+    };
+
+    bool ReadHeader();
+    bool ReadPalette();
+    void ReadImageResourcesBlock(CDovidEngine* engine);
+    void ReadLayerAndMask(CDovidEngine* engine, TProgressCallback progress);
+    void ReadLayerAndMask_InfoSec(CDovidEngine* engine, TProgressCallback progress, int64_t end);
+    bool ReadLayerChannelInfo(TRecord& r, int64_t end);
+    bool ReadLayerMaskInfo(TRecord& r, int64_t end);
+    void ReadLayerName(CDovidLayer* layer, int64_t end);
+    void ReadLayerAdditional(CDovidLayer* layer, TRecord& r, int64_t end);
+    bool ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback progress, int64_t end);
+    // False when the merged image could not be read or skipped whole.
+    bool ReadImageDataBlock(CDovidEngine* engine, TProgressCallback progress);
+    void ApplyDivider(CDovidEngine* engine);
+    void SetCMYKProfile(CDovidEngine* engine, const std::vector<uint8_t>& profile);
+    int64_t Remain(int64_t end) const;
+    void Add(const std::string& label, int64_t value);
+
+    CFileSeek file;
+    int64_t fileSize = 0;
+    int channels = 0, height = 0, width = 0, depth = 0, mode = 0;
+    int mergedBits = 32;
+    uint8_t palette[768] = {};
+    int target = -1;
+    bool hasRecords = false;
+    int64_t sectionEnd = 0;
+    std::vector<TRecord> records;
+    int totalChannels = 0;
+    void* cmykTransform = nullptr;
+    std::vector<std::string> log;
+    bool complete = false;
+    int error = kErrorNone;
+};
+
+// The merged image of a file of colour mode 0 to 3 as a colour image (bitmap, greyscale, indexed, RGB;
+// 16-bit samples give their most significant byte). False for another mode, a damaged header or pixel data
+// that ends early.
+bool OpenPSD(const nstring& path, CImage32* image);
+// The merged image of a one-channel greyscale (ink density 255 - grey, into grey) or bitmap (into bits)
+// file; either image may be null. False for any other file.
+bool OpenPSD(const nstring& path, CImage8* grey, CImage1* bits);
+
+// Decodes a thumbnail's JPEG bytes into the image.
+using TPSDJpegDecoder = std::function<bool(CImage32* image, void* data, int size)>;
+// The thumbnail of resource 1036 (raw, or JPEG through the decoder); the document's size goes to width and
+// height. Without one, the image becomes a 128 x 128 checkerboard and the answer is false.
+bool OpenPSDThumb(const nstring& path, CImage32* image, int* width, int* height,
+                  const TPSDJpegDecoder& decoder);
+
+// Installs the colour OpenPSD as the engine image loader's PSD reader (formats start-up).
+void NInstallPSDOpener();
+
+} // namespace vesk
