@@ -203,7 +203,7 @@ public:
             const int end = std::min(x1, (x0 & ~127) + 128);
             if (!Set(x0, y, v)) return false;
             if (tile)
-                std::fill(RowOf(tile, y & 127) + (x0 & 127), RowOf(tile, y & 127) + (end - 1 & 127) + 1, v);
+                std::fill(RowOf(tile, y & 127) + (x0 & 127), RowOf(tile, y & 127) + ((end - 1) & 127) + 1, v);
             x0 = end;
         }
         return true;

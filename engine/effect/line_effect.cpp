@@ -18,11 +18,6 @@ constexpr double kTwoPi = 2.0 * std::numbers::pi;
 // More strokes than this cannot be told apart on any layer; the count stops there.
 constexpr int kMaxStrokes = 1 << 20;
 
-bool Finite(double a, double b, double c)
-{
-    return std::isfinite(a) && std::isfinite(b) && std::isfinite(c);
-}
-
 } // namespace
 
 void CFilterLineBase::FarLength(double x0, double y0, double x1, double y1, double* farthest)
