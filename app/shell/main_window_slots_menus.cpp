@@ -78,6 +78,20 @@ struct TMenuState
         return selectedLayers;
     }
     bool Bitmap() const { return layer && layer->TypeBitmap(); }
+    // The two guards that walk every selected layer's tiles, asked once per refresh however many items
+    // they decide.
+    int moveAlign = -1;
+    int beginTransform = -1;
+    bool MoveAlign()
+    {
+        if (moveAlign < 0) moveAlign = CanLayerMoveAlign(event) ? 1 : 0;
+        return moveAlign == 1;
+    }
+    bool BeginTransform()
+    {
+        if (beginTransform < 0) beginTransform = canvas->CanBeginTransformLayer() ? 1 : 0;
+        return beginTransform == 1;
+    }
 };
 
 TMenuState StateOf(MainWindow* w)
@@ -302,26 +316,16 @@ void MainWindow::updateLayerMenu()
             {A::action_LayerAddKoma, kDisable, nullptr, nullptr},
             {A::action_LayerRasterizeMaterial, kDisable, nullptr, nullptr},
             {A::action_LayerAlign, kDisable, nullptr, nullptr},
-            {A::action_LayerMoveOfs, kDisable, [](TMenuState& s) { return CanLayerMoveAlign(s.event); },
-             nullptr},
-            {A::action_LayerAlign0, kDisable, [](TMenuState& s) { return CanLayerMoveAlign(s.event); },
-             nullptr},
-            {A::action_LayerAlign1, kDisable, [](TMenuState& s) { return CanLayerMoveAlign(s.event); },
-             nullptr},
-            {A::action_LayerAlign2, kDisable, [](TMenuState& s) { return CanLayerMoveAlign(s.event); },
-             nullptr},
-            {A::action_LayerAlign3, kDisable, [](TMenuState& s) { return CanLayerMoveAlign(s.event); },
-             nullptr},
-            {A::action_LayerAlign4, kDisable, [](TMenuState& s) { return CanLayerMoveAlign(s.event); },
-             nullptr},
-            {A::action_LayerAlign5, kDisable, [](TMenuState& s) { return CanLayerMoveAlign(s.event); },
-             nullptr},
-            {A::action_LayerAlign6, kDisable, [](TMenuState& s) { return CanLayerMoveAlign(s.event); },
-             nullptr},
-            {A::action_LayerAlign7, kDisable, [](TMenuState& s) { return CanLayerMoveAlign(s.event); },
-             nullptr},
-            {A::action_LayerAlign8, kDisable, [](TMenuState& s) { return CanLayerMoveAlign(s.event); },
-             nullptr},
+            {A::action_LayerMoveOfs, kDisable, [](TMenuState& s) { return s.MoveAlign(); }, nullptr},
+            {A::action_LayerAlign0, kDisable, [](TMenuState& s) { return s.MoveAlign(); }, nullptr},
+            {A::action_LayerAlign1, kDisable, [](TMenuState& s) { return s.MoveAlign(); }, nullptr},
+            {A::action_LayerAlign2, kDisable, [](TMenuState& s) { return s.MoveAlign(); }, nullptr},
+            {A::action_LayerAlign3, kDisable, [](TMenuState& s) { return s.MoveAlign(); }, nullptr},
+            {A::action_LayerAlign4, kDisable, [](TMenuState& s) { return s.MoveAlign(); }, nullptr},
+            {A::action_LayerAlign5, kDisable, [](TMenuState& s) { return s.MoveAlign(); }, nullptr},
+            {A::action_LayerAlign6, kDisable, [](TMenuState& s) { return s.MoveAlign(); }, nullptr},
+            {A::action_LayerAlign7, kDisable, [](TMenuState& s) { return s.MoveAlign(); }, nullptr},
+            {A::action_LayerAlign8, kDisable, [](TMenuState& s) { return s.MoveAlign(); }, nullptr},
         });
     m_ui->action_LayerConvertLC8->setEnabled(false);
     m_ui->action_LayerConvertLC8->setVisible(false);
@@ -433,14 +437,11 @@ void MainWindow::updateSelectMenu()
             {A::action_SelectFore, kDisable, Yes, nullptr},
             {A::action_SelectTransform, kDisable,
              [](TMenuState& s) {
-                 return s.canvas->CanBeginTransformLayer() ||
-                        s.canvas->View()->Floating()->TransformMode() != 0;
+                 return s.BeginTransform() || s.canvas->View()->Floating()->TransformMode() != 0;
              },
              nullptr},
-            {A::action_SelectFree, kDisable, [](TMenuState& s) { return s.canvas->CanBeginTransformLayer(); },
-             nullptr},
-            {A::action_SelectMesh, kDisable, [](TMenuState& s) { return s.canvas->CanBeginTransformLayer(); },
-             nullptr},
+            {A::action_SelectFree, kDisable, [](TMenuState& s) { return s.BeginTransform(); }, nullptr},
+            {A::action_SelectMesh, kDisable, [](TMenuState& s) { return s.BeginTransform(); }, nullptr},
             {A::action_SelectBorder, kDisable,
              [](TMenuState& s) { return s.Bitmap() && s.SelectionPresent(); }, nullptr},
             {A::action_SelectHighlight, kEnable, nullptr, nullptr},
