@@ -4,11 +4,14 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QPointingDevice>
 #include <QSettings>
 #include <QTest>
 #include <QTouchEvent>
 #include <QWheelEvent>
+
+#include <cmath>
 
 #include "app/canvas/widget_canvas.h"
 #include "app/glue/vormel_canvas.h"
@@ -26,6 +29,7 @@
 #include "tests/app/shell/shell_test_log.h"
 #include "tests/app/support/ui_harness.h"
 #include "vesk/core/key_state.h"
+#include "vesk/core/numbers.h"
 
 using namespace vesk;
 
@@ -172,6 +176,33 @@ TEST_F(CanvasInput, WheelPansZoomsOrDoesNothing)
     w.settings()->setValue(QStringLiteral("env/macTrackPadPanInvert"), false);
     Wheel(QPoint(0, 0), QPoint(0, 120));
     EXPECT_DOUBLE_EQ(info->Zoom(), zoomInverted);
+}
+
+// Trackpad gestures turn and zoom the view directly while the trackpad setting is on; with it off they
+// change nothing.
+TEST_F(CanvasInput, TrackpadGesturesTurnAndZoomTheView)
+{
+    ASSERT_NE(canvas, nullptr);
+    CDovidViewInfo* info = canvas->Canvas()->View()->Info();
+    const auto gesture = [this](Qt::NativeGestureType type, double value) {
+        QNativeGestureEvent e(type, TrackPad(), 2, QPointF(100, 100), QPointF(100, 100),
+                              canvas->mapToGlobal(QPointF(100, 100)), value, QPointF());
+        QApplication::sendEvent(canvas, &e);
+    };
+    const double rot0 = info->Rot(), zoom0 = info->Zoom();
+    // The rotation is kept within one turn.
+    const double turned = std::fmod(rot0 - Rad(10) + 4 * M_PI, 2 * M_PI);
+    gesture(Qt::RotateNativeGesture, 10);
+    EXPECT_NEAR(info->Rot(), turned, 1e-9);
+    gesture(Qt::ZoomNativeGesture, 0.5);
+    EXPECT_NEAR(info->Zoom(), zoom0 * 1.5, 1e-9);
+
+    w.settings()->setValue(QStringLiteral("env/macTrackPad"), false);
+    gesture(Qt::RotateNativeGesture, 10);
+    gesture(Qt::ZoomNativeGesture, 0.5);
+    EXPECT_NEAR(info->Rot(), turned, 1e-9);
+    EXPECT_NEAR(info->Zoom(), zoom0 * 1.5, 1e-9);
+    w.settings()->setValue(QStringLiteral("env/macTrackPad"), true);
 }
 
 // Keys from the main window: a repeated key is ignored (Escape too); Control with semicolon zooms in and
