@@ -33,7 +33,9 @@ class QAction;
 class QMouseEvent;
 class QPainter;
 class QScrollBar;
+class QKeyEvent;
 class QTabletEvent;
+class QWheelEvent;
 
 namespace vesk {
 class CDovidEngine;
@@ -205,6 +207,12 @@ public:
     static void SetBrushCoordinate(int value);
     static int BrushCoordinate();
 
+    // Touch, gestures, wheel and keys (widget_canvas_touch.cpp). The keys come from the main window's key
+    // handlers; the wheel delta is 120 a notch.
+    void onMouseWheel(int delta);
+    void onKeyPress(QKeyEvent* event);
+    void onKeyRelease(QKeyEvent* event);
+
     // Edit and view commands (widget_canvas_commands.cpp); each returns its refresh flags where it has
     // them, and has applied them.
     int onEditUndo();
@@ -270,6 +278,8 @@ public Q_SLOTS:
     void onActVormelPixivWeb();
 
 protected:
+    bool event(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void tabletEvent(QTabletEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -294,6 +304,8 @@ private:
     bool writeFlat(const QString& path, const QString& ext, bool transparent, int quality);
     void afterView(int flags);
     void rotateCanvas(int kind);
+    bool touchEvent(QEvent* event);
+    bool nativeGestureEvent(QEvent* event);
 
     // The thread's destructor asks it to stop and waits; it runs before the controller goes.
     struct TThreadDeleter

@@ -58,6 +58,10 @@ bool NCanvasSetting(TCanvasSetting setting)
         return !m || m->showPixivButton();
     case TCanvasSetting::HideBrushCursor:
         return m && m->hideBrushCursor();
+    case TCanvasSetting::TrackPad:
+        return !m || m->trackPad();
+    case TCanvasSetting::TrackPadPanInvert:
+        return m && m->trackPadPanInvert();
     }
     return false;
 }

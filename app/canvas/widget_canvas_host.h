@@ -29,7 +29,9 @@ void NCanvasSetDebug(int line, const QString& text);
 bool NCanvasTakeResizedDuringTransform();
 // The document area runs a progress span.
 bool NCanvasCentralProcessing();
-enum class TCanvasSetting { ShowVormelButton, ShowPixivButton, HideBrushCursor };
+// TrackPad: "env/macTrackPad" (native gestures and pixel scrolling), TrackPadPanInvert:
+// "env/macTrackPadPanInvert".
+enum class TCanvasSetting { ShowVormelButton, ShowPixivButton, HideBrushCursor, TrackPad, TrackPadPanInvert };
 bool NCanvasSetting(TCanvasSetting setting);
 // The share (0) and pixiv (1) overlay buttons of the active canvas.
 void NCanvasShareButton(int which);

@@ -85,15 +85,11 @@ void MainWindow::onTabletLeave()
     if (WidgetCanvas* c = AC()) c->onTabletLeave();
 }
 
-// Without an active canvas nothing is forbidden.
-bool MainWindow::isMenuForbidden()
+// Undo and redo change what the Edit menu offers.
+void MainWindow::AfterUndoRedo()
 {
-    return false;
+    updateEditMenu();
 }
-
-void MainWindow::endFloating(bool) {}
-
-void MainWindow::AfterUndoRedo() {}
 
 void MainWindow::AfterEditLayer() {}
 

@@ -23,6 +23,10 @@
 
 class CDockPanelState;
 class CShellHost;
+namespace vesk {
+class CDovidSystem;
+class CDovidTool;
+} // namespace vesk
 class MainWindowForm;
 class QAction;
 class QDockWidget;
@@ -199,6 +203,62 @@ public:
     // K forget held keys afterwards. False when a guard stopped the command.
     bool runCommand(const char* steps, const std::function<void(WidgetCanvas*)>& work);
 
+    // Tool selection (main_window_slots_tool.cpp). The tools are numbered 0-18: brush, eraser, dot,
+    // liquify, move, bucket, gradient, shape fill, lasso fill, shape selection, lasso selection, wand,
+    // selection pen, selection eraser, text, path, divide, eyedropper, hand. An unknown tool state is 0.
+    int currentToolIndex() const;
+    void setTool(int index);
+    void afterToolSelect(bool selectPen, int previous, bool forceRedraw);
+    void afterSetBrushTool(int viewType);
+    void endFloating();
+    void ClearToolSelect();
+    void updateUndoRedo();
+    void setSmallIcon(bool small);
+    bool smallIcon() const { return m_smallIcon; }
+    // "main/adjustIconSize": whether setSmallIcon may shrink the tool bars' icons.
+    bool adjustIconSize() const { return m_adjustIconSize; }
+    void setAdjustIconSize(bool on) { m_adjustIconSize = on; }
+    // "env/tailEraserTool": the pen's eraser end switches to an eraser while it is in use.
+    bool tailEraserTool() const { return m_tailEraserTool; }
+    void setTailEraserTool(bool on) { m_tailEraserTool = on; }
+    bool tailActive() const { return m_tailActive; }
+    void SetTailMode(bool tail) override;
+    // The Tool menu's action of a tool index, null for none.
+    QAction* toolAction(int index) const;
+    // Whether the tool of an index is shown in the tool bar and enabled in the Tool menu.
+    bool toolVisible(int index) const { return index >= 0 && index < 19 && m_toolVisible[size_t(index)]; }
+    void setToolVisible(int index, bool on)
+    {
+        if (index >= 0 && index < 19) m_toolVisible[size_t(index)] = on;
+    }
+
+    // Menu state (main_window_menu_state.cpp): each sets the items of one menu from the program's state.
+    void updateFileMenu();
+    void updateEditMenu();
+    void updateLayerMenu();
+    void updateFilterMenu();
+    void updateSelectMenu();
+    void updateSnapMenu();
+    void updateColorMenu();
+    void updateBrushMenu();
+    void updateToolMenu();
+    void updateViewMenu();
+    void updateAnimeMenu();
+    void updateProjectMenu();
+    void updateWindowMenu();
+    void updateHelpMenu();
+    // All of them, as before a shortcut is dispatched.
+    void updateMenus();
+    // The filter index the Last Filter item repeats (0 none).
+    int lastFilterIndex() const { return m_lastFilterIndex; }
+    // The show/hide-all-panels state.
+    bool panelsHidden() const { return m_panelsHidden; }
+
+    // Select commands with an argument (main_window_slots_select.cpp).
+    void onSelect(int kind);
+    void onSelectExpand(int mode);
+    void onSelectFromLayer(int kind);
+
     // CMainServices
     QWidget* asWidget() override { return this; }
     QString getSaveFolder() override;
@@ -218,6 +278,8 @@ public:
     bool showVormelButton() override;
     bool showPixivButton() override;
     bool hideBrushCursor() override;
+    bool trackPad() override;
+    bool trackPadPanInvert() override;
     void addDebug(const QString& text) override;
     void addBench(const QString& text) override;
     void beginBench() override;
@@ -415,6 +477,9 @@ public Q_SLOTS:
     void onSelectTransform();
     void onSelectFree();
     void onSelectMesh();
+    void onSelectTransformTransform();
+    void onSelectTransformFree();
+    void onSelectTransformMesh();
     void onSelectNew();
     void onSelectAdd();
     void onSelectSub();
@@ -696,6 +761,23 @@ private:
     void buildForm();
     void hideProjectMenu();
     bool connectNamed(QObject* sender, const char* signal, QObject* receiver, const char* slot);
+    bool beginToolSelect(int& previous);
+    void finishToolSelect(int previous, int index, const char* bar);
+    void showOptionBar(const char* name);
+
+    // Tools, the pen tail and the menu state.
+    bool m_smallIcon = false;
+    bool m_adjustIconSize = false;
+    bool m_tailEraserTool = true;
+    bool m_tailActive = false;
+    int m_tailPrevious = 0;
+    std::array<bool, 19> m_toolVisible = [] {
+        std::array<bool, 19> a{};
+        a.fill(true);
+        return a;
+    }();
+    int m_lastFilterIndex = 0;
+    bool m_panelsHidden = false;
 
     bool m_startupDone = false;
     MainWindowForm* m_ui = nullptr;
@@ -751,6 +833,9 @@ private:
     int m_gradIndex = 0;
     bool m_layoutRequestSeen = false;
 };
+
+// The tool index of a tool state, as MainWindow::currentToolIndex gives it.
+int NToolIndexOf(const vesk::CDovidTool& tool, const vesk::CDovidSystem& system);
 
 // The one main window, set at the very start of its constructor.
 extern MainWindow* gMainWindow;

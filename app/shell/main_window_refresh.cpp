@@ -172,3 +172,13 @@ bool MainWindow::hideBrushCursor()
 {
     return m_settings && m_settings->value(QStringLiteral("env/hideBrushCursor"), false).toBool();
 }
+
+bool MainWindow::trackPad()
+{
+    return !m_settings || m_settings->value(QStringLiteral("env/macTrackPad"), true).toBool();
+}
+
+bool MainWindow::trackPadPanInvert()
+{
+    return m_settings && m_settings->value(QStringLiteral("env/macTrackPadPanInvert"), false).toBool();
+}

@@ -1,39 +1,121 @@
-// The Edit menu's command slots. A command whose work is not built yet does
-// nothing, as a refused command does.
+// The Edit menu's command slots. The canvas commands that are not in the program yet (image and canvas
+// size, expansion, text refresh) still run their guards and then do nothing, as a refused command does.
+#include <QMessageBox>
+
+#include "app/canvas/widget_canvas.h"
+#include "app/glue/vormel_qt.h"
 #include "app/shell/main_window.h"
+#include "app/strings/main_texts.h"
+#include "engine/base/dovid.h"
 
-void MainWindow::onEditUndo() {}
+using namespace vesk;
 
-void MainWindow::onEditRedo() {}
+void MainWindow::onEditUndo()
+{
+    runCommand("GA", [](WidgetCanvas* c) { c->onEditUndo(); });
+}
 
-void MainWindow::onEditCut() {}
+void MainWindow::onEditRedo()
+{
+    runCommand("GA", [](WidgetCanvas* c) {
+        // A transform in progress is applied first, so that the redo does not land under it.
+        AQ()->ApplyTransform();
+        c->onEditRedo();
+    });
+}
 
-void MainWindow::onEditCopy() {}
+void MainWindow::onEditCut()
+{
+    runCommand("TGFA", [](WidgetCanvas* c) { c->onEditCut(); });
+}
 
-void MainWindow::onEditCopyMerged() {}
+void MainWindow::onEditCopy()
+{
+    runCommand("TGFA", [](WidgetCanvas* c) { c->onEditCopy(); });
+}
 
-void MainWindow::onEditPaste() {}
+void MainWindow::onEditCopyMerged()
+{
+    runCommand("TGFA", [](WidgetCanvas* c) { c->onEditCopyMerged(); });
+}
 
-void MainWindow::onEditTrimming() {}
+void MainWindow::onEditPaste()
+{
+    runCommand("TGFA", [](WidgetCanvas* c) { c->onEditPaste(); });
+}
 
-void MainWindow::onEditRotateLeft() {}
+void MainWindow::onEditTrimming()
+{
+    runCommand("TGFA", [](WidgetCanvas* c) { c->onEditTrimming(); });
+}
 
-void MainWindow::onEditRotateRight() {}
+void MainWindow::onEditRotateLeft()
+{
+    runCommand("TGFA", [](WidgetCanvas* c) { c->onEditRotateLeft(); });
+}
 
-void MainWindow::onEditMirror() {}
+void MainWindow::onEditRotateRight()
+{
+    runCommand("TGFA", [](WidgetCanvas* c) { c->onEditRotateRight(); });
+}
 
-void MainWindow::onEditResolution() {}
+void MainWindow::onEditMirror()
+{
+    runCommand("TGFA", [](WidgetCanvas* c) { c->onEditMirror(); });
+}
 
-void MainWindow::onEditResize() {}
+void MainWindow::onEditResolution()
+{
+    runCommand("TGFA", [](WidgetCanvas*) {});
+}
 
-void MainWindow::onEditExpansion() {}
+void MainWindow::onEditResize()
+{
+    runCommand("TGFA", [](WidgetCanvas*) {});
+}
 
-void MainWindow::onEditUpdateText() {}
+void MainWindow::onEditExpansion()
+{
+    runCommand("TGFA", [](WidgetCanvas*) {});
+}
 
-void MainWindow::onEdit8bit() {}
+void MainWindow::onEditUpdateText()
+{
+    runCommand("TGFA", [](WidgetCanvas*) {});
+}
 
-void MainWindow::onEdit16bit() {}
+void MainWindow::onEdit8bit()
+{
+    changeCanvasLC(0);
+}
 
-void MainWindow::onEditDrawGamma() {}
+void MainWindow::onEdit16bit()
+{
+    changeCanvasLC(1);
+}
 
-void MainWindow::onEditLayerGamma() {}
+namespace {
+
+// Turning an advanced switch on asks first; turning it off never does. False when the user declined.
+bool ConfirmAdvanced(QWidget* parent, bool currentlyOn)
+{
+    if (currentlyOn) return true;
+    return QMessageBox::information(parent, QString(), Trans_StrMain(510),
+                                    QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
+} // namespace
+
+void MainWindow::onEditDrawGamma()
+{
+    if (!ConfirmAdvanced(this, CDovid::DrawGamma())) return;
+    CDovid::SetDrawGamma(!CDovid::DrawGamma());
+}
+
+void MainWindow::onEditLayerGamma()
+{
+    if (!ConfirmAdvanced(this, CDovid::LayerGamma())) return;
+    CDovid::SetLayerGamma(!CDovid::LayerGamma());
+    for (WidgetCanvas* c : Children())
+        c->onResize();
+}

@@ -142,6 +142,7 @@ void MainWindow::timerRefresh()
     WidgetCanvas* c = AC();
     if (c != m_lastCanvas) {
         if (!Exists(m_lastCanvas)) NAddDebug(QStringLiteral("Last Canvas Not Exists"));
+        updateUndoRedo();
         AQ()->updateStatusTitle();
         m_lastCanvas = c;
     }
@@ -183,7 +184,7 @@ bool MainWindow::event(QEvent* e)
     if (refreshMenus) {
         QElapsedTimer t;
         t.start();
-        // The thirteen menu refreshes run here once the menu state is in the program.
+        updateMenus();
         NAddDebug(QStringLiteral("updateMenus: %1 ms").arg(t.elapsed()));
     }
     if (e->type() == QEvent::LayoutRequest && m_windowState && !m_layoutRequestSeen) {
@@ -222,18 +223,20 @@ void MainWindow::keyPressEvent(QKeyEvent* e)
         a->trigger();
         return;
     }
-    // The brush list's cursor and the active canvas's key handling follow once they are in the program.
+    // The brush list's cursor follows here once the brush dock is in the program.
+    if (WidgetCanvas* c = AC()) c->onKeyPress(e);
 }
 
-void MainWindow::keyReleaseEvent(QKeyEvent*)
+void MainWindow::keyReleaseEvent(QKeyEvent* e)
 {
     NAddDebug(QStringLiteral("MainWindow::keyReleaseEvent"));
+    if (WidgetCanvas* c = AC()) c->onKeyRelease(e);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* e)
 {
     QMainWindow::resizeEvent(e);
-    // Small tool-bar icons below a height of 800 follow with the tool bars.
+    setSmallIcon(e->size().height() < 800);
     WidgetCanvas* c = AC();
     if (c && c->Canvas() && c->Canvas()->View()->Floating()->TransformMode() != 0)
         m_resizedDuringTransform = true;

@@ -50,6 +50,13 @@ public:
     virtual bool showVormelButton() { return true; }
     virtual bool showPixivButton() { return true; }
     virtual bool hideBrushCursor() { return false; }
+    // "env/macTrackPad" and "env/macTrackPadPanInvert": trackpad gestures and pixel scrolling on the canvas,
+    // and the direction of that panning.
+    virtual bool trackPad() { return true; }
+    virtual bool trackPadPanInvert() { return false; }
+    // Whether a wheel step must not reach the active canvas now; and the ruler buttons after a key release.
+    virtual bool isWheelForbidden() { return false; }
+    virtual void updateSnapButton() {}
 
     // The pen's eraser end in use (the eraser tool while it lasts), and the current colour into the colour
     // history after a pen press that edited.

@@ -12,6 +12,7 @@
 #include "engine/stroke/brush_fragment.h"
 #include "vesk/geometry/rect.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -113,7 +114,8 @@ public:
     double strokeDirX = 0;
     double strokeDirY = 0;
     CDovidBrushUpdateInfo updateInfo;
-    bool active = false;
+    // Written by the input thread, polled by the UI thread's command guard.
+    std::atomic<bool> active{false};
     int32_t drawnCount = 0;
     uint64_t lastUpdateTick = 0;
     bool delayUpdate = false;

@@ -4,7 +4,8 @@
 // drags, and the stamp source. Owned by the canvas input controller, which forwards every pointer event.
 //
 // Threads: press, move and release run on the canvas input thread under the controller's document lock;
-// MouseDown, MouseButton and HandMode are also polled by the main window's timers (plain reads).
+// MouseDown, MouseButton and HandMode are also polled by the main window's timers and command guard
+// (the down flag is atomic for that; the others are plain reads).
 #pragma once
 
 #include "engine/input/event.h"
@@ -13,6 +14,7 @@
 #include "vesk/geometry/rect.h"
 #include "vesk/image/tile_image.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -164,7 +166,7 @@ public:
     CMouseStabilizer stabilizer;
     CDovidEvent* event;
     bool pressed = false;
-    bool mouseDown = false;
+    std::atomic<bool> mouseDown{false};
     TButtonType button = ButtonLeft;
     bool stylusDown = false;
     bool polygonAtPress = false;

@@ -94,6 +94,7 @@ public:
     int paraPerp = 0;                          // this stroke snaps perpendicular
     std::vector<CVector2<double>> curveSubdiv; // the curve's subdivision points as drawn, view pixels
     CVector2<double> pointer;                  // the pointer over the canvas, canvas pixels
+    CVector2<int32_t> viewCenter{0, 0};        // the view's centre when the ruler menu last opened
 
     // Taken by views while they read the ruler and write back into it (the vanishing point, the reset of
     // a degenerate four-point ruler): every document's view draws this one ruler on its own thread. A copy
