@@ -188,6 +188,13 @@ std::span<const TShortcutNameRow> MainMisc::ShortcutNameRows()
     return kNameRows;
 }
 
+QStringList MainMisc::NewFileFilter()
+{
+    return {QStringLiteral("*.qvp"),  QStringLiteral("*.png"), QStringLiteral("*.jpg"),
+            QStringLiteral("*.jpeg"), QStringLiteral("*.jpe"), QStringLiteral("*.gif"),
+            QStringLiteral("*.psd"),  QStringLiteral("*.bmp")};
+}
+
 void MainMisc::TranslateShortcut()
 {
     CKestvormelShortcut& store = Man()->Shortcut();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <span>
 
 // One category of bindable actions: the table entry that titles its menu.
@@ -30,4 +31,7 @@ public:
 
     static std::span<const TShortcutNameGroup> ShortcutNameGroups();
     static std::span<const TShortcutNameRow> ShortcutNameRows();
+
+    // The name filters of the files a new document can be made from.
+    static QStringList NewFileFilter();
 };
