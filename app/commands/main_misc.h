@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <span>
 
+class WidgetCanvas;
+
 // One category of bindable actions: the table entry that titles its menu.
 struct TShortcutNameGroup
 {
@@ -34,4 +36,8 @@ public:
 
     // The name filters of the files a new document can be made from.
     static QStringList NewFileFilter();
+    // Opens the file by its extension into a new canvas of the main window and returns it, or null with a
+    // message. As untitled, the document is named "Untitled" and gets a fresh auto-save and no saved path,
+    // so the file itself is never written. remember is for the recent-files list.
+    static WidgetCanvas* OpenImage(const QString& path, bool remember, bool asUntitled);
 };
