@@ -2,7 +2,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <span>
+
+class WidgetCanvas;
 
 // One category of bindable actions: the table entry that titles its menu.
 struct TShortcutNameGroup
@@ -30,4 +33,11 @@ public:
 
     static std::span<const TShortcutNameGroup> ShortcutNameGroups();
     static std::span<const TShortcutNameRow> ShortcutNameRows();
+
+    // The name filters of the files a new document can be made from.
+    static QStringList NewFileFilter();
+    // Opens the file by its extension into a new canvas of the main window and returns it, or null with a
+    // message. As untitled, the document is named "Untitled" and gets a fresh auto-save and no saved path,
+    // so the file itself is never written. remember is for the recent-files list.
+    static WidgetCanvas* OpenImage(const QString& path, bool remember, bool asUntitled);
 };

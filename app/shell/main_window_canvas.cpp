@@ -7,6 +7,7 @@
 #include <QSettings>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/document/dialog_new.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_canvas_thread.h"
 #include "app/glue/vormel_manager.h"
@@ -109,10 +110,12 @@ void MainWindow::AfterInitChildAsNewCanvas(WidgetCanvas* canvas)
             DovidPXVPathFile::SavePathTo(autoSave->PathFile().Path(), nstring());
 }
 
-// The new-canvas dialog is not in the program yet: File > New opens the usual default canvas.
 WidgetCanvas* MainWindow::newCanvas()
 {
-    return newCanvas(2000, 2000, 350, kLayer32Bpp);
+    if (!AM()->CanCreateData()) return nullptr;
+    WidgetCanvas* canvas = DialogNew::Execute(this, m_settings, m_paths.fileNewHistory);
+    if (canvas) AfterInitChildAsNewCanvas(canvas);
+    return canvas;
 }
 
 WidgetCanvas* MainWindow::newCanvas(int width, int height, int dpi, TLayerType kind)

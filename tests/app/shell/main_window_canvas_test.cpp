@@ -5,7 +5,11 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 
+#include <QTabWidget>
+
 #include "app/canvas/widget_canvas.h"
+#include "app/document/dialog_new.h"
+#include "app/document/new_standard.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
@@ -27,12 +31,28 @@ class MainWindowCanvas : public vesk::test::UiTest
 {
 };
 
-// File > New shows a maximised, ready default canvas; a document larger than the window is fitted into it.
+// File > New asks for the canvas and shows it maximised and ready; a document larger than the window is
+// fitted into it. Cancel makes nothing.
 TEST_F(MainWindowCanvas, NewCanvasIsShownAndFitted)
 {
     MainWindow w;
     w.resize(900, 700);
     w.show();
+    modal.reject();
+    w.onFileNew();
+    EXPECT_EQ(w.AC(), nullptr);
+    ASSERT_FALSE(modal.seen().empty());
+    EXPECT_EQ(modal.seen().back().className, "DialogNew");
+
+    modal.answer([](QWidget* widget) {
+        auto* d = qobject_cast<DialogNew*>(widget);
+        ASSERT_TRUE(d);
+        d->tabs->setCurrentIndex(DialogNew::TabStandard);
+        d->standard->setWidth(2000);
+        d->standard->setHeight(2000);
+        d->standard->setDpi(350);
+        d->accept();
+    });
     w.onFileNew();
     WidgetCanvas* c = w.AC();
     ASSERT_NE(c, nullptr);
@@ -71,6 +91,7 @@ TEST_F(MainWindowCanvas, TransformCommandsShowTheDocumentAreasStrips)
     MainWindow w;
     w.resize(900, 700);
     w.show();
+    modal.accept(); // the new-canvas dialog's default canvas
     w.onFileNew();
     WidgetCanvas* c = w.AC();
     ASSERT_NE(c, nullptr);
