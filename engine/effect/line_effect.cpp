@@ -79,15 +79,26 @@ void CFilterLineBase::Draw(const CShape& shape, double x0, double y0, double x1,
     }
 }
 
+namespace {
+
+// The distance from (cx, cy) to the frame's farthest corner: every stroke must reach past it.
+double FarCorner(double cx, double cy, const NRECT& f)
+{
+    double radius = 0.0;
+    CFilterLineBase::FarLength(cx, cy, f.x, f.y, &radius);
+    CFilterLineBase::FarLength(cx, cy, double(f.x) + f.width, f.y, &radius);
+    CFilterLineBase::FarLength(cx, cy, f.x, double(f.y) + f.height, &radius);
+    CFilterLineBase::FarLength(cx, cy, double(f.x) + f.width, double(f.y) + f.height, &radius);
+    return radius;
+}
+
+} // namespace
+
 void CFilterLineRadial::Rasterlize(NRECT* frame, double scale, double cx, double cy)
 {
     if (!Begin(frame, scale) || !std::isfinite(cx) || !std::isfinite(cy)) return;
     const NRECT f = *frame;
-    double radius = 0.0;
-    FarLength(cx, cy, f.x, f.y, &radius);
-    FarLength(cx, cy, double(f.x) + f.width, f.y, &radius);
-    FarLength(cx, cy, f.x, double(f.y) + f.height, &radius);
-    FarLength(cx, cy, double(f.x) + f.width, double(f.y) + f.height, &radius);
+    const double radius = FarCorner(cx, cy, f);
     ShiftClip();
     cx -= mOffsetX;
     cy -= mOffsetY;
@@ -164,11 +175,7 @@ void CFilterLineParallel::Rasterlize(NRECT* frame, double scale)
     if (!Begin(frame, scale)) return;
     const NRECT f = *frame;
     double cx = f.x + f.width / 2, cy = f.y + f.height / 2;
-    double radius = 0.0;
-    FarLength(cx, cy, f.x, f.y, &radius);
-    FarLength(cx, cy, double(f.x) + f.width, f.y, &radius);
-    FarLength(cx, cy, f.x, double(f.y) + f.height, &radius);
-    FarLength(cx, cy, double(f.x) + f.width, double(f.y) + f.height, &radius);
+    const double radius = FarCorner(cx, cy, f);
     ShiftClip();
     cx -= mOffsetX;
     cy -= mOffsetY;
