@@ -76,7 +76,8 @@ const IRElem* MemberAt(const IRElem* tuple, size_t i)
 
 Expr MakeLaneVariables(const Type& type, const std::string& name, int32_t scope)
 {
-    return Tuple(LaneVariableList(type, name, scope));
+    if (!type.IsTuple()) return Tuple(LaneVariableList(type, name, scope));
+    return Expr(new TupleElem(LaneVariableList(type, name, scope), type));
 }
 
 Expr MakeExtentRef(const TensorInfo& tensor, size_t dim)

@@ -145,6 +145,11 @@ TupleElem::TupleElem(std::vector<Expr> items) : ExprElem(ELEM_TUPLE, Type::Tuple
     AddChild(ListOf(std::move(items)));
 }
 
+TupleElem::TupleElem(std::vector<Expr> items, Type type) : ExprElem(ELEM_TUPLE, std::move(type))
+{
+    AddChild(ListOf(std::move(items)));
+}
+
 namespace {
 
 Type SwizzleType(const Expr& operand, const std::vector<uint64_t>& indices)

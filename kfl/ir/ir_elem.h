@@ -317,6 +317,8 @@ class TupleElem : public ExprElem<TupleElem>
 {
 public:
     explicit TupleElem(std::vector<Expr> items);
+    // The caller vouches that the type is the tuple of the items' lanes.
+    TupleElem(std::vector<Expr> items, Type type);
 };
 
 class SwizzleCall : public ExprElem<SwizzleCall>
