@@ -2,8 +2,8 @@
 
 namespace kfl {
 
-std::unique_ptr<KFLBinary> CompileScript(const std::string& source, const ScriptStrings& strings,
-                                         std::unique_ptr<kfl_parser::ResourceLoader> loader)
+std::unique_ptr<KFLBinary> ParseScript(const std::string& source, const ScriptStrings& strings,
+                                       std::unique_ptr<kfl_parser::ResourceLoader> loader)
 {
     kfl_internal::ResetUniqueName();
     auto builder = std::make_unique<kfl_parser::TreeBuilder>();
@@ -16,6 +16,7 @@ std::unique_ptr<KFLBinary> CompileScript(const std::string& source, const Script
         parser->SkipNewlines();
     }
     std::unique_ptr<KFLBinary> program = std::move(builder->program);
+    program->globalExprs = builder->TakeGlobalExprs();
     // The parser refers to the builder: it goes first.
     parser.reset();
     builder.reset();

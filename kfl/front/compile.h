@@ -1,4 +1,5 @@
-// The one compile driver of filter scripts: the host and the package loader run a script through it.
+// The front half of compiling a filter script: parsing it into a program. The whole compile, which also
+// finishes the program for the run, is kfl::CompileScript of the back end.
 #pragma once
 
 #include "kfl/front/parser.h"
@@ -10,10 +11,11 @@
 
 namespace kfl {
 
-// Parses the script sentence by sentence into a program that belongs to the caller. The loader delivers
-// the script's images and is destroyed with the builder before the call returns. Every failure is thrown
-// as one of the compiler's errors; nothing of the partly built program survives it.
-std::unique_ptr<KFLBinary> CompileScript(const std::string& source, const ScriptStrings& strings,
-                                         std::unique_ptr<kfl_parser::ResourceLoader> loader);
+// Parses the script sentence by sentence into a program that belongs to the caller, which also keeps the
+// outermost declarations. The loader delivers the script's images and is destroyed with the builder before
+// the call returns. Every failure is thrown as one of the compiler's errors; nothing of the partly built
+// program survives it. The unit bodies are still in source form.
+std::unique_ptr<KFLBinary> ParseScript(const std::string& source, const ScriptStrings& strings,
+                                       std::unique_ptr<kfl_parser::ResourceLoader> loader);
 
 } // namespace kfl

@@ -42,6 +42,21 @@ std::vector<Expr> Parser::ArrangeNamedArgs(const std::vector<std::string>& names
 
 // --- Block parameters ---
 
+std::vector<Expr> TreeBuilder::TakeGlobalExprs()
+{
+    std::vector<Expr> out;
+    if (scopes.empty()) return out;
+    Scope& global = GlobalScope();
+    for (auto& [name, expr] : global.variables)
+        out.push_back(std::move(expr));
+    for (auto& [name, lanes] : global.laneVariables)
+        for (Expr& lane : lanes)
+            out.push_back(std::move(lane));
+    for (auto& [name, expr] : global.samplers)
+        out.push_back(std::move(expr));
+    return out;
+}
+
 ParseError TreeBuilder::ReportError(const Token& token, ResId id, uint64_t a, uint64_t b) const
 {
     return errorAtToken(ResFormat(id, a, b), token);

@@ -3,6 +3,8 @@
 #include "kfl/ir/errors.h"
 #include "vesk/core/numbers.h"
 
+#include <set>
+
 namespace kfl_internal {
 
 IRElem* TLTensor::Body() const
@@ -28,6 +30,37 @@ void TLBlock::Rewrite(const Pass& pass)
 {
     if (body.Empty()) return;
     body = pass(std::move(body));
+}
+
+void TLRoot::PrepareKernelArgs()
+{
+    if (argsReady) return;
+    argsReady = true;
+    std::set<std::string> known;
+    // The kernel declares its own extents from the grid: a second declaration would clash.
+    if (const auto* tensor = dynamic_cast<const TLTensor*>(this))
+        for (uint64_t d = 0; d < tensor->dimensions; ++d)
+            known.insert(ExtentName(tensor->name, size_t(d)));
+    for (const FreeRef& ref : freeRefs)
+        if (ref.kind == FreeRef::Tensor) {
+            const kfl_internal::TensorInfo info = ref.AsTensor()->TensorInfo();
+            for (uint64_t d = 0; d < info.dimensions; ++d)
+                known.insert(ExtentName(info.name, size_t(d)));
+        }
+    for (const FreeRef& ref : freeRefs) {
+        if (ref.kind == FreeRef::Tensor) {
+            auto* tensor = const_cast<GlobalTensorLike*>(ref.AsTensor());
+            tensorArgs.push_back(tensor);
+            const kfl_internal::TensorInfo info = tensor->TensorInfo();
+            for (uint64_t d = 0; d < info.dimensions; ++d)
+                scalarArgs.push_back({0, ExtentName(info.name, size_t(d))});
+            continue;
+        }
+        const kfl_internal::Variable* v = ref.AsVariable();
+        if (!known.insert(v->name).second) continue;
+        const int32_t kind = v->type.kind == TYPE_FLOAT ? 2 : v->type.kind == TYPE_UINT ? 1 : 0;
+        scalarArgs.push_back({kind, v->name});
+    }
 }
 
 std::string InputNameSuffix(int32_t k)

@@ -60,6 +60,32 @@ struct BoundRecord
 
 namespace kfl_internal {
 
+// One thing a unit reads from outside: a program-level tensor or an external Variable element.
+struct FreeRef
+{
+    enum : int32_t {
+        Tensor = 0,
+        Variable = 1,
+    };
+    const void* target = nullptr;
+    int32_t kind = Tensor;
+
+    const GlobalTensorLike* AsTensor() const { return static_cast<const GlobalTensorLike*>(target); }
+    const kfl_internal::Variable* AsVariable() const
+    {
+        return static_cast<const kfl_internal::Variable*>(target);
+    }
+};
+
+// A scalar the kernel receives: kind 0 int32, 1 uint32, 2 float32.
+struct ScalarArg
+{
+    int32_t kind = 0;
+    std::string name;
+
+    bool operator==(const ScalarArg&) const = default;
+};
+
 // A top-level unit of the program: a tensor definition or a block. The members are filled by the passes
 // and the code generator.
 class TLRoot
@@ -73,12 +99,18 @@ public:
     // Replaces the body by what the pass makes of it; the old tree goes.
     virtual void Rewrite(const Pass& pass) = 0;
 
-    // What the unit reads from outside, without duplicates: kind 1 an external Variable element.
-    std::vector<std::pair<const void*, int32_t>> freeRefs;
-    bool kernelArgsPrepared = false;
-    std::vector<std::pair<const void*, int32_t>> generatorRefs;
-    // (scalar kind 0 int, 1 uint, 2 float; variable name).
-    std::vector<std::pair<int32_t, std::string>> scalarArgs;
+    // The tensors and scalars the kernel is given, from freeRefs: every tensor, each followed in scalarArgs
+    // by its extents, and every scalar once, in the order the body first reads them. A tensor unit never
+    // receives its own extents, which its kernel knows. Runs once; later calls return at once.
+    void PrepareKernelArgs();
+
+    // What the unit reads from outside, each once, in the order first read.
+    std::vector<FreeRef> freeRefs;
+    // Lane variables made for external vector variables, which freeRefs point to.
+    std::vector<Expr> laneVariables;
+    bool argsReady = false;
+    std::vector<GlobalTensorLike*> tensorArgs;
+    std::vector<ScalarArg> scalarArgs;
 };
 
 class TLTensor : public TLRoot, public GlobalTensorLike

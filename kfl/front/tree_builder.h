@@ -194,6 +194,9 @@ public:
     // The message of the id at the token, through the parser's callback; with none installed the call
     // throws std::bad_function_call.
     ParseError ReportError(const Token& token, kfl_resource::ResId id, uint64_t a, uint64_t b) const;
+    // Moves the outermost scope's expressions out, for the program to keep: the named values in name
+    // order, then the lane-variable lists and the samplers, each in name order. Empty husks stay.
+    std::vector<kfl_internal::Expr> TakeGlobalExprs();
     // The IR operator code of a binary operator's parser code; power, pipeline and unknown codes are an
     // InternalError.
     static int32_t BinOpCodeOf(int32_t parserCode);

@@ -72,6 +72,25 @@ void FreeLeaf(Node* node)
 
 } // namespace
 
+void ReplaceNode(Node* node, Node* rep)
+{
+    Node* const prev = node->prev;
+    Node* const next = node->next;
+    const bool prevIsSibling = prev && prev->next == node;
+    const bool nextIsSibling = next && next->prev == node;
+    rep->prev = prev;
+    rep->next = next;
+    if (prevIsSibling)
+        prev->next = rep;
+    else if (prev)
+        prev->firstChild = rep;
+    if (nextIsSibling)
+        next->prev = rep;
+    else if (next)
+        next->lastChild = rep;
+    node->prev = node->next = nullptr;
+}
+
 Node* EraseNode(Node* node)
 {
     Node* const after = Unlink(node);

@@ -53,6 +53,9 @@ Node* EraseNode(Node* node);
 // Destroys the node's descendants, children before parents, and its element, uncounting the node and every
 // descendant; frees every descendant but not the node itself. Iterative, so depth costs no stack.
 void DestroyNode(Node* node);
+// Puts the root node rep where node stands among its parent's children and makes node a root, which the
+// caller then owns.
+void ReplaceNode(Node* node, Node* rep);
 // A new root whose subtree has the node's shape, every element a Clone of the source's; back links set.
 // Iterative in pre-order.
 Node* CloneTree(const Node* node);

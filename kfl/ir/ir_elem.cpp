@@ -145,6 +145,11 @@ TupleElem::TupleElem(std::vector<Expr> items) : ExprElem(ELEM_TUPLE, Type::Tuple
     AddChild(ListOf(std::move(items)));
 }
 
+TupleElem::TupleElem(std::vector<Expr> items, Type type) : ExprElem(ELEM_TUPLE, std::move(type))
+{
+    AddChild(ListOf(std::move(items)));
+}
+
 namespace {
 
 Type SwizzleType(const Expr& operand, const std::vector<uint64_t>& indices)
@@ -233,6 +238,12 @@ LoadExpr::LoadExpr(Type type, std::string name, TensorInfo tensor)
 {
 }
 
+LoadExpr::LoadExpr(Type type, std::string name, TensorInfo tensor, Expr index)
+    : LoadExpr(std::move(type), std::move(name), std::move(tensor))
+{
+    AddChild(std::move(index));
+}
+
 ReduceToScalar::ReduceToScalar(TensorInfo tensor, Expr dim, Expr init, ExprT<BlockElem> block)
     : ExprElem(ELEM_REDUCE_TO_SCALAR, init ? init->type : Type()), owner(this), blockVarName(UniqueName('r')),
       tensor(std::move(tensor))
@@ -267,6 +278,11 @@ Let::Let(std::string name, Expr value, uint8_t scope)
 
 VectorLet::VectorLet(std::string name) : VoidExprElem(ELEM_VECTOR_LET), name(std::move(name)) {}
 
+VectorLet::VectorLet(std::string name, Expr value) : VectorLet(std::move(name))
+{
+    AddChild(std::move(value));
+}
+
 TupleLet::TupleLet(std::vector<std::string> names, Expr value)
     : VoidExprElem(ELEM_TUPLE_LET), names(std::move(names))
 {
@@ -275,7 +291,17 @@ TupleLet::TupleLet(std::vector<std::string> names, Expr value)
 
 InlineFuncLet::InlineFuncLet(std::string name) : VoidExprElem(ELEM_INLINE_FUNC_LET), name(std::move(name)) {}
 
+InlineFuncLet::InlineFuncLet(std::string name, Expr call) : InlineFuncLet(std::move(name))
+{
+    AddChild(std::move(call));
+}
+
 VarLet::VarLet(std::string name) : VoidExprElem(ELEM_VAR_LET), name(std::move(name)) {}
+
+VarLet::VarLet(std::string name, Expr value) : VarLet(std::move(name))
+{
+    AddChild(std::move(value));
+}
 
 ExecTensorInitialize::ExecTensorInitialize(std::vector<int64_t> extents, ExprT<BlockElem> block)
     : VoidExprElem(ELEM_EXEC_TENSOR_INITIALIZE), blockVarName(UniqueName('r')), extents(std::move(extents))
@@ -327,7 +353,19 @@ AllocateStmt::AllocateStmt(Type elementType, std::string name)
 {
 }
 
+AllocateStmt::AllocateStmt(Type elementType, std::string name, Expr count)
+    : AllocateStmt(std::move(elementType), std::move(name))
+{
+    AddChild(std::move(count));
+}
+
 StoreStmt::StoreStmt(std::string name) : VoidExprElem(ELEM_STORE_STMT), name(std::move(name)) {}
+
+StoreStmt::StoreStmt(std::string name, Expr index, Expr value) : StoreStmt(std::move(name))
+{
+    AddChild(std::move(index));
+    AddChild(std::move(value));
+}
 
 VarStore::VarStore(std::string name, Expr value) : VoidExprElem(ELEM_VAR_STORE), name(std::move(name))
 {
@@ -335,6 +373,11 @@ VarStore::VarStore(std::string name, Expr value) : VoidExprElem(ELEM_VAR_STORE),
 }
 
 CallStmt::CallStmt(std::string name) : VoidExprElem(ELEM_CALL_STMT), name(std::move(name)) {}
+
+CallStmt::CallStmt(std::string name, std::vector<Expr> args) : CallStmt(std::move(name))
+{
+    AddChild(ListOf(std::move(args)));
+}
 
 ForStmt::ForStmt(std::string name, Expr lower, Expr upper, Expr body)
     : VoidExprElem(ELEM_FOR_STMT), name(std::move(name))

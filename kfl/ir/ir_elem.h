@@ -317,6 +317,8 @@ class TupleElem : public ExprElem<TupleElem>
 {
 public:
     explicit TupleElem(std::vector<Expr> items);
+    // The caller vouches that the type is the tuple of the items' lanes.
+    TupleElem(std::vector<Expr> items, Type type);
 };
 
 class SwizzleCall : public ExprElem<SwizzleCall>
@@ -414,6 +416,7 @@ class LoadExpr : public ExprElem<LoadExpr>
 {
 public:
     LoadExpr(Type type, std::string name, TensorInfo tensor);
+    LoadExpr(Type type, std::string name, TensorInfo tensor, Expr index);
 
     std::string name;
     TensorInfo tensor;
@@ -473,6 +476,7 @@ class VectorLet : public VoidExprElem<VectorLet>
 {
 public:
     explicit VectorLet(std::string name);
+    VectorLet(std::string name, Expr value);
 
     std::string name;
 };
@@ -490,6 +494,8 @@ class InlineFuncLet : public VoidExprElem<InlineFuncLet>
 {
 public:
     explicit InlineFuncLet(std::string name);
+    // The child is an inline Call.
+    InlineFuncLet(std::string name, Expr call);
 
     std::string name;
 };
@@ -498,6 +504,7 @@ class VarLet : public VoidExprElem<VarLet>
 {
 public:
     explicit VarLet(std::string name);
+    VarLet(std::string name, Expr value);
 
     std::string name;
 };
@@ -552,6 +559,7 @@ class AllocateStmt : public VoidExprElem<AllocateStmt>
 {
 public:
     AllocateStmt(Type elementType, std::string name);
+    AllocateStmt(Type elementType, std::string name, Expr count);
 
     Type elementType;
     std::string name;
@@ -561,6 +569,7 @@ class StoreStmt : public VoidExprElem<StoreStmt>
 {
 public:
     explicit StoreStmt(std::string name);
+    StoreStmt(std::string name, Expr index, Expr value);
 
     std::string name;
 };
@@ -577,6 +586,8 @@ class CallStmt : public VoidExprElem<CallStmt>
 {
 public:
     explicit CallStmt(std::string name);
+    // The arguments become one ExprVector child, empty or not.
+    CallStmt(std::string name, std::vector<Expr> args);
 
     std::string name;
 };

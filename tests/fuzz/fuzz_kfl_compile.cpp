@@ -1,6 +1,6 @@
 // Whole filter scripts come from the editor and from downloaded packages: any bytes must compile to a
 // program or end in one of the compiler's own errors, never a crash, a hang or a read past the text.
-#include "kfl/front/compile.h"
+#include "kfl/back/finish.h"
 
 #include <cstddef>
 #include <cstdint>

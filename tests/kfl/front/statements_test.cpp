@@ -35,7 +35,7 @@ public:
 
 std::unique_ptr<kfl::KFLBinary> Compile(const std::string& text, std::unique_ptr<ResourceLoader> loader = {})
 {
-    return kfl::CompileScript(text, {}, std::move(loader));
+    return kfl::ParseScript(text, {}, std::move(loader));
 }
 
 // "ok", or the error's message with "@line:column" for a positioned one.

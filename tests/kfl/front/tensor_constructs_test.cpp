@@ -17,7 +17,7 @@ std::string BodyOf(const std::string& statements)
 {
     try {
         auto p =
-            kfl::CompileScript("def result_u8 |x, y| {\n" + statements + "\n u8[1, 2, 3, 4] }", {}, nullptr);
+            kfl::ParseScript("def result_u8 |x, y| {\n" + statements + "\n u8[1, 2, 3, 4] }", {}, nullptr);
         const std::string ir = IRText(p->resultTensor->Body());
         const std::string tail =
             " (call u8v4 cast [(tuple i32v4 [(imm i32 1) (imm i32 2) (imm i32 3) (imm i32 4)])])])";
@@ -70,14 +70,14 @@ TEST(KflTensorMethods, Shapes)
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(BodyOf(text), expected) << text;
     // extent looks for a program tensor first, sum for a local one first.
-    auto q = kfl::CompileScript("@bounds(5)\ndef w |i| { i }\ndef result_u8 |x, y| {\n" + kLine +
-                                    " let a = w.extent(0)\n let b = w.sum |i, v| { v }\n u8[1, 2, 3, 4] }",
-                                {}, nullptr);
+    auto q = kfl::ParseScript("@bounds(5)\ndef w |i| { i }\ndef result_u8 |x, y| {\n" + kLine +
+                                  " let a = w.extent(0)\n let b = w.sum |i, v| { v }\n u8[1, 2, 3, 4] }",
+                              {}, nullptr);
     const std::string ir = IRText(q->resultTensor->Body());
     EXPECT_NE(ir.find("(var i32 extent.w.0 ext)"), std::string::npos) << ir;
     EXPECT_NE(ir.find("(titer f32 sum {r0 local 1 f32}"), std::string::npos) << ir;
     // Every use of a program tensor's extent reads the one global of that name.
-    auto p = kfl::CompileScript("let a = input_u8.extent(0)\nlet b = input_u8.extent(0)\n", {}, nullptr);
+    auto p = kfl::ParseScript("let a = input_u8.extent(0)\nlet b = input_u8.extent(0)\n", {}, nullptr);
     EXPECT_EQ(p->unitOrder.size(), 1u);
     EXPECT_EQ(IRText(p->blocks[0]->body), "(body [(let u0_a visible (var i32 extent.input_u8.0 ext)) (let "
                                           "u1_b visible (var i32 extent.input_u8.0 ext))])");

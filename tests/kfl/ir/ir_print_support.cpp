@@ -111,6 +111,38 @@ void Fields(std::ostringstream& s, const IRElem* e)
         for (const std::string& n : static_cast<const TupleLet*>(e)->names)
             s << ' ' << n;
         break;
+    case ELEM_LOAD_EXPR: {
+        auto* l = static_cast<const LoadExpr*>(e);
+        s << ' ' << l->name << ' ' << TensorText(l->tensor);
+        break;
+    }
+    case ELEM_VECTOR_LET:
+        s << ' ' << static_cast<const VectorLet*>(e)->name;
+        break;
+    case ELEM_INLINE_FUNC_LET:
+        s << ' ' << static_cast<const InlineFuncLet*>(e)->name;
+        break;
+    case ELEM_VAR_LET:
+        s << ' ' << static_cast<const VarLet*>(e)->name;
+        break;
+    case ELEM_ALLOCATE_STMT: {
+        auto* a = static_cast<const AllocateStmt*>(e);
+        s << ' ' << TypeText(a->elementType) << ' ' << a->name;
+        break;
+    }
+    case ELEM_STORE_STMT:
+        s << ' ' << static_cast<const StoreStmt*>(e)->name;
+        break;
+    case ELEM_VAR_STORE:
+        s << ' ' << static_cast<const VarStore*>(e)->name;
+        break;
+    case ELEM_CALL_STMT:
+        s << ' ' << static_cast<const CallStmt*>(e)->name;
+        break;
+    case ELEM_FOR_STMT:
+        s << ' ' << static_cast<const ForStmt*>(e)->name;
+        break;
+
     default:
         break;
     }
