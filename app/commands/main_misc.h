@@ -3,6 +3,9 @@
 
 #include <QString>
 #include <span>
+#include <string>
+
+class WidgetCanvas;
 
 // One category of bindable actions: the table entry that titles its menu.
 struct TShortcutNameGroup
@@ -30,4 +33,10 @@ public:
 
     static std::span<const TShortcutNameGroup> ShortcutNameGroups();
     static std::span<const TShortcutNameRow> ShortcutNameRows();
+
+    // Crash recovery: reopens the auto-save file an earlier run left (the document path its path file
+    // names, the auto-save file, the path file) into a new document window that goes on saving into it.
+    // Null, with no window left behind, when the file is missing or cannot be reopened.
+    static WidgetCanvas* ResumeAutoSaveFile(const std::wstring& documentPath, const std::wstring& qvzPath,
+                                            const std::wstring& pathFile);
 };

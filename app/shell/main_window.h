@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/document/qt_auto_save.h"
 #include "app/shell/data_folder.h"
 #include "app/widgets/main_services.h"
 #include "engine/layer/layer_prop.h"
@@ -119,6 +120,9 @@ public:
 
     // Set by the delayed start; until then the application object parks open-file requests.
     bool startupDone() const { return m_startupDone; }
+
+    // The driver of the documents' auto-save, ticked by the ants timer.
+    QtAutoSave& autoSaver() { return m_autoSave; }
 
     // Pen proximity, passed on by the application object.
     void onTabletEnter(bool eraser);
@@ -698,6 +702,7 @@ private:
     bool connectNamed(QObject* sender, const char* signal, QObject* receiver, const char* slot);
 
     bool m_startupDone = false;
+    QtAutoSave m_autoSave;
     MainWindowForm* m_ui = nullptr;
     int m_connectFailures = 0;
     std::array<QObject*, int(TBarControl::Count)> m_barControls{};

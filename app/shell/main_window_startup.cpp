@@ -131,6 +131,7 @@ void MainWindow::initSystemSettings()
 void MainWindow::openWindowSettings()
 {
     m_settings = vesk::NewSettings(m_paths.fileConfig);
+    m_autoSave.setStreamStatistics(m_settings->value(QStringLiteral("env/qvzStreamStats"), false).toBool());
     m_windowState = new WindowStateManager(m_settings, this, m_paths.fileInitialize);
     connect(m_windowState, &WindowStateManager::restoreFinished, this, &MainWindow::restoreWidgetsTabState);
     if (m_windowState->hasInitialState())
