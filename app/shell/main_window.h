@@ -223,6 +223,7 @@ public:
     bool showPixivButton() override;
     bool hideBrushCursor() override;
     void addDebug(const QString& text) override;
+    bool askFlatSaveOptions(const QString& ext, bool& transparent, int& quality) override;
     void addBench(const QString& text) override;
     void beginBench() override;
     void endBench(const QString& text, uint64_t& elapsedMs) override;

@@ -7,6 +7,7 @@
 #include <QSettings>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/export/save_format_dialogs.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_canvas_thread.h"
 #include "app/glue/vormel_manager.h"
@@ -185,4 +186,9 @@ QString MainWindow::getOpenLayerFolder()
 void MainWindow::setOpenLayerFolder(const QString& folder)
 {
     if (m_settings) m_settings->setValue(QStringLiteral("main/openLayerFolder"), folder);
+}
+
+bool MainWindow::askFlatSaveOptions(const QString& ext, bool& transparent, int& quality)
+{
+    return NAskFlatSaveOptions(ext, transparent, quality);
 }
