@@ -224,6 +224,7 @@ public:
     bool hideBrushCursor() override;
     void addDebug(const QString& text) override;
     bool askFlatSaveOptions(const QString& ext, bool& transparent, int& quality) override;
+    QSettings* appSettings() override { return m_settings; }
     void addBench(const QString& text) override;
     void beginBench() override;
     void endBench(const QString& text, uint64_t& elapsedMs) override;

@@ -65,6 +65,8 @@ public:
     // The options of a flat-image save of a file with the lower-case suffix ext, asked in that format's
     // dialog: transparent and quality come in as the presets and go out as the choice. False when the user
     // cancels.
+    // The application settings the main window keeps (null without one).
+    virtual class QSettings* appSettings() { return nullptr; }
     virtual bool askFlatSaveOptions(const QString& ext, bool& transparent, int& quality)
     {
         (void)ext, (void)transparent, (void)quality;

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSlider>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/export/dialog_export.h"
 #include "app/export/save_format_dialogs.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_qt.h"
@@ -92,6 +96,66 @@ TEST_F(MainWindowSaveOptions, APsdOffersNoAlphaOnlyForOneOpaqueLayer)
     DialogPsd dialog;
     dialog.UpdateControl(e);
     EXPECT_FALSE(dialog.checkRgb->isEnabled());
+}
+
+// The size box of File > Export: only a box of two whole numbers of at least 1 resizes, and only such a
+// box is stored for the next export.
+TEST_F(MainWindowSaveOptions, TheExportSizeBoxIsReadAndStoredOnlyWhenUsable)
+{
+    MainWindow w;
+    ASSERT_NE(w.settings(), nullptr);
+    w.settings()->setValue(QStringLiteral("exportDialog/width"), 640);
+    w.settings()->setValue(QStringLiteral("exportDialog/height"), 480);
+    const struct
+    {
+        bool limit;
+        const char *width, *height;
+        bool resize;
+        int storedWidth;
+    } cases[] = {
+        {false, "100", "100", false, 640}, {true, "x", "100", false, 640},  {true, "0", "100", false, 640},
+        {true, "100", "-3", false, 640},   {true, "800", "400", true, 800},
+    };
+    for (const auto& c : cases) {
+        DialogExport dialog;
+        EXPECT_EQ(dialog.editWidth->text(),
+                  QString::number(w.settings()->value("exportDialog/width").toInt()));
+        dialog.checkLimit->setChecked(c.limit);
+        dialog.editWidth->setText(QString::fromLatin1(c.width));
+        dialog.editHeight->setText(QString::fromLatin1(c.height));
+        int width = -7, height = -7;
+        EXPECT_EQ(dialog.getResize(&width, &height), c.resize) << c.width << "x" << c.height;
+        if (c.resize) {
+            EXPECT_EQ(width, 800);
+            EXPECT_EQ(height, 400);
+        }
+        EXPECT_EQ(w.settings()->value(QStringLiteral("exportDialog/width")).toInt(), c.storedWidth);
+    }
+}
+
+TEST_F(MainWindowSaveOptions, TheExportQualityRowShowsOnlyForJpeg)
+{
+    MainWindow w;
+    DialogExport::gFormat = 0;
+    DialogExport::gJpegQuality = 90;
+    DialogExport dialog;
+    dialog.show();
+    EXPECT_FALSE(dialog.slider->isVisible());
+    EXPECT_FALSE(dialog.editWidth->isEnabled());
+    dialog.comboFormat->setCurrentIndex(2);
+    dialog.onFormat(2);
+    EXPECT_TRUE(dialog.slider->isVisible());
+    dialog.slider->setValue(1);
+    EXPECT_EQ(dialog.jpegQuality(), 1);
+    EXPECT_EQ(DialogExport::gJpegQuality, 1) << "the quality follows the slider even when cancelled";
+    dialog.checkLimit->click();
+    EXPECT_TRUE(dialog.editWidth->isEnabled());
+    EXPECT_FALSE(dialog.checkColor->isEnabled()) << "no document with coloured layers";
+    dialog.reject();
+    DialogExport again;
+    EXPECT_EQ(again.fileFormatIndex(), 2);
+    DialogExport::gFormat = 0;
+    DialogExport::gFit = false;
 }
 
 } // namespace
