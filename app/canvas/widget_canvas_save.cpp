@@ -237,9 +237,15 @@ bool WidgetCanvas::fileSaveTo(const QString& path, bool, bool adopt, bool rememb
         } else if (ext != QLatin1String("bmp")) {
             quality = AQ()->jpegQuality;
         }
+        if (CMainServices* main = MainServices();
+            main && !main->askFlatSaveOptions(ext, transparent, quality))
+            return false;
         ok = writeFlat(path, ext, transparent, quality);
-        if (ok && ext == QLatin1String("webp")) AQ()->webpQuality = quality;
-        if (ok && quality >= 0 && ext != QLatin1String("webp")) AQ()->jpegQuality = quality;
+        // The chosen quality is offered at the next save, whether or not this write worked.
+        if (ext == QLatin1String("webp"))
+            AQ()->webpQuality = quality;
+        else if (quality >= 0)
+            AQ()->jpegQuality = quality;
     } else if (ext == QLatin1String("gif") || ext == QLatin1String("qvi")) {
         return fileSaveAs();
     } else if (ext == QLatin1String("qvp")) {

@@ -13,6 +13,8 @@
 #include "app/strings/menu_texts.h"
 #include "app/widgets/main_services.h"
 #include "app/widgets/panel_registry.h"
+#include "vesk/core/file.h"
+#include "vesk/core/string_convert.h"
 
 namespace {
 
@@ -240,4 +242,19 @@ void MainMisc::TranslateShortcut()
     for (const TShortcutNameRow& row : kNameRows)
         store.Translate(QString::fromLatin1(row.actionId), vesk::VormelQt::r4s(row.table(row.id)),
                         categories[row.group]);
+}
+
+WidgetCanvas* MainMisc::ResumeAutoSaveFile(const std::wstring& documentPath, const std::wstring& qvzPath,
+                                           const std::wstring& pathFile)
+{
+    if (!vesk::IsFileExists(vesk::utf8_to_nstring(vesk::unicode_to_utf8(qvzPath)))) return nullptr;
+    CMainServices* main = MainServices();
+    if (!main) return nullptr;
+    auto* canvas = new WidgetCanvas(main->asWidget());
+    if (!canvas->ResumeQVZAndAttach(documentPath, qvzPath, pathFile)) {
+        delete canvas;
+        return nullptr;
+    }
+    main->AfterInitChild0(canvas, documentPath);
+    return canvas;
 }

@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 #include <span>
+#include <string>
+
+class WidgetCanvas;
 
 class WidgetCanvas;
 
@@ -40,4 +43,9 @@ public:
     // message. As untitled, the document is named "Untitled" and gets a fresh auto-save and no saved path,
     // so the file itself is never written. remember is for the recent-files list.
     static WidgetCanvas* OpenImage(const QString& path, bool remember, bool asUntitled);
+    // Crash recovery: reopens the auto-save file an earlier run left (the document path its path file
+    // names, the auto-save file, the path file) into a new document window that goes on saving into it.
+    // Null, with no window left behind, when the file is missing or cannot be reopened.
+    static WidgetCanvas* ResumeAutoSaveFile(const std::wstring& documentPath, const std::wstring& qvzPath,
+                                            const std::wstring& pathFile);
 };

@@ -1,9 +1,11 @@
 #include "app/shell/main_window.h"
 
 #include <QAction>
+#include <QDir>
 #include <QMenu>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/commands/main_misc.h"
 #include "app/glue/vormel_qt.h"
 #include "app/shell/main_window_form.h"
 #include "app/shell/shell_globals.h"
@@ -45,6 +47,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_ui(new MainWind
     initCurveImages();
     vesk::AQ()->InitColorProfiles();
     initToolBarSpacing();
+    // Auto-save files no document names any more go to the backup folder before recovery looks at the rest.
+    QtAutoSave::setCanvasResumer(&MainMisc::ResumeAutoSaveFile);
+    m_autoSave.sweepNonLinkAutosave(QDir(vesk::AQ()->autosaveFolder), QDir(vesk::AQ()->autosaveBackupFolder));
     vesk::CDovidLog::End();
     vesk::CDovidLog::Close();
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/document/qt_auto_save.h"
 #include "app/shell/data_folder.h"
 #include "app/widgets/main_services.h"
 #include "engine/layer/layer_prop.h"
@@ -123,6 +124,9 @@ public:
 
     // Set by the delayed start; until then the application object parks open-file requests.
     bool startupDone() const { return m_startupDone; }
+
+    // The driver of the documents' auto-save, ticked by the ants timer.
+    QtAutoSave& autoSaver() { return m_autoSave; }
 
     // Pen proximity, passed on by the application object.
     void onTabletEnter(bool eraser);
@@ -281,6 +285,8 @@ public:
     bool trackPad() override;
     bool trackPadPanInvert() override;
     void addDebug(const QString& text) override;
+    bool askFlatSaveOptions(const QString& ext, bool& transparent, int& quality) override;
+    QSettings* appSettings() override { return m_settings; }
     void addBench(const QString& text) override;
     void beginBench() override;
     void endBench(const QString& text, uint64_t& elapsedMs) override;
@@ -780,6 +786,7 @@ private:
     bool m_panelsHidden = false;
 
     bool m_startupDone = false;
+    QtAutoSave m_autoSave;
     MainWindowForm* m_ui = nullptr;
     int m_connectFailures = 0;
     std::array<QObject*, int(TBarControl::Count)> m_barControls{};

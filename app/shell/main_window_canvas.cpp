@@ -8,6 +8,7 @@
 
 #include "app/canvas/widget_canvas.h"
 #include "app/document/dialog_new.h"
+#include "app/export/save_format_dialogs.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_canvas_thread.h"
 #include "app/glue/vormel_manager.h"
@@ -188,4 +189,9 @@ QString MainWindow::getOpenLayerFolder()
 void MainWindow::setOpenLayerFolder(const QString& folder)
 {
     if (m_settings) m_settings->setValue(QStringLiteral("main/openLayerFolder"), folder);
+}
+
+bool MainWindow::askFlatSaveOptions(const QString& ext, bool& transparent, int& quality)
+{
+    return NAskFlatSaveOptions(ext, transparent, quality);
 }

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QFile>
@@ -156,6 +157,7 @@ void MainWindow::timerAnts()
     m_antsLastTick = now;
     WidgetCanvas* c = AC();
     if (!c || !c->Canvas()) return;
+    m_autoSave.autoSave();
     VormelCanvas* vc = c->Canvas();
     if (vc->Event()->Busy() || !c->mReady || vc->Engine()->Working()) return;
     if (c->Thread() && c->Thread()->Processing()) return;
@@ -173,6 +175,8 @@ void MainWindow::timerAd()
     killTimer(m_timerAd);
     m_timerAd = 0;
     if (!m_paths.fileAbort.isEmpty() && QFile::exists(m_paths.fileAbort)) QFile::remove(m_paths.fileAbort);
+    // Documents a crashed run left reopen before anything else is opened.
+    m_autoSave.resumeAutoSaveCanvas(QDir(AQ()->autosaveFolder));
     m_startupDone = true;
 }
 

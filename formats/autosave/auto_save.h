@@ -135,6 +135,8 @@ public:
     int32_t NextLayer() const { return nextLayer; }
     uint64_t PassBytes() const { return passBytes; }
     int64_t PassTime() const { return passTime; }
+    // Milliseconds of the clock since the pass in progress (or the last one) began.
+    int64_t SincePassStart() const { return int64_t(Now()) - passStartTick; }
     void SetClock(TClock clock);
 
 private:

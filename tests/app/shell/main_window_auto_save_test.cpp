@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+
+#include "app/canvas/widget_canvas.h"
+#include "app/glue/qt_image.h"
+#include "app/glue/vormel_canvas.h"
+#include "app/glue/vormel_manager.h"
+#include "app/glue/vormel_qt.h"
+#include "app/shell/main_window.h"
+#include "app/strings/main_texts.h"
+#include "engine/document/engine.h"
+#include "engine/document/engine_raster.h"
+#include "engine/document/engine_raster_fast.h"
+#include "engine/input/event.h"
+#include "engine/undo/undo_history.h"
+#include "formats/autosave/auto_save.h"
+#include "formats/pagestore/page_store.h"
+#include "tests/app/support/ui_harness.h"
+#include "vesk/core/string_convert.h"
+
+using namespace vesk;
+
+namespace {
+
+QByteArray PixelHash(WidgetCanvas* canvas)
+{
+    CDovidEngine* e = canvas->Canvas()->Engine();
+    CImageTile32 tiles;
+    EXPECT_TRUE(tiles.Resize(e->Width(), e->Height()));
+    CRasterizeOption opt;
+    opt.SetBGColor(*e, TBpp32(0xFF, 0xFF, 0xFF, 0xFF));
+    RasterizeFast(&tiles, nullptr, e, opt, nullptr);
+    QImage image(e->Width(), e->Height(), QImage::Format_ARGB32);
+    SetQtImage(tiles, image, e->Dpi());
+    return QCryptographicHash::hash(
+        QByteArrayView(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes()),
+        QCryptographicHash::Sha1);
+}
+
+void Stroke(QWidget* w, QPointF from, QPointF to)
+{
+    const auto send = [w](QEvent::Type type, QPointF pos, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, pos, w->mapToGlobal(pos),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(w, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    for (int i = 1; i <= 10; ++i)
+        send(QEvent::MouseMove, from + (to - from) * (i / 10.0), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+
+// Runs the window's own timers, the test clock moving 200 ms a turn, until done says so (or 10 s pass).
+bool RunTicksUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer real;
+    real.start();
+    while (!done()) {
+        if (real.elapsed() > 10000) return false;
+        vesk::test::TestClock::Advance(200);
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+class MainWindowAutoSave : public vesk::test::UiTest
+{
+protected:
+    // The glue keeps the folders of the data folder it first saw; this test's files must lie in its own,
+    // and the tests after it must not be left with a folder that is gone.
+    MainWindowAutoSave()
+    {
+        MainWindow::setTickSource(&vesk::test::TestClock::Read);
+        VormelData::SetAutoSaveClock(&vesk::test::TestClock::Read);
+        UseFolders(data.root() + QStringLiteral("/"));
+    }
+    ~MainWindowAutoSave() override
+    {
+        MainWindow::setTickSource(nullptr);
+        VormelData::SetAutoSaveClock(nullptr);
+        static QTemporaryDir afterwards;
+        UseFolders(afterwards.path() + QStringLiteral("/"));
+    }
+    static void UseFolders(const QString& base)
+    {
+        AQ()->autosaveFolder = base + QStringLiteral("autosave/");
+        AQ()->autosaveBackupFolder = base + QStringLiteral("autosave_backup/");
+        PrepareAutoSaveFolder(utf8_to_nstring(QDir::cleanPath(AQ()->autosaveFolder).toStdString()));
+        QDir().mkpath(AQ()->autosaveBackupFolder);
+    }
+    QString autosave() const { return AQ()->autosaveFolder; }
+};
+
+// The ants tick auto-saves the painted document; when the run ends without closing it (a crash), the next
+// start offers the document back with the picture of its last committed pass, under its own id.
+TEST_F(MainWindowAutoSave, TheTickSavesAndTheNextStartRecoversTheDocument)
+{
+    QByteArray painted;
+    uint32_t id = 0;
+    QString qvz, side;
+    const QString keep = data.root() + QStringLiteral("/kept");
+    QDir().mkpath(keep);
+    {
+        MainWindow w;
+        w.resize(900, 700);
+        w.show();
+        WidgetCanvas* c = w.newCanvas(256, 256, 350, kLayer32Bpp);
+        ASSERT_NE(c, nullptr);
+        DovidPXVAutoSave* state = c->Canvas()->Data()->AutoSave();
+        ASSERT_TRUE(state->Attached());
+        qvz = QString::fromStdString(nstring_to_utf8(state->AutoSavePath()));
+        side = QString::fromStdString(nstring_to_utf8(state->PathFile().Path()));
+        id = uint32_t(c->Canvas()->Data()->creationStamp);
+        const int64_t first = GetLastCommitedPageId(state->AutoSavePath());
+        // Across the middle of the view, where the document lies.
+        const QPointF mid = QRectF(c->rect()).center();
+        Stroke(c, mid - QPointF(80, 60), mid + QPointF(80, 60));
+        ASSERT_TRUE(RunTicksUntil([&] { return c->Canvas()->Data()->Undo()->Serial() != state->SavedId(); }));
+        painted = PixelHash(c);
+        ASSERT_TRUE(RunTicksUntil([&] { return GetLastCommitedPageId(state->AutoSavePath()) > first; }));
+        // The delayed start runs meanwhile: the open document's own files are no left-overs to reopen.
+        ASSERT_TRUE(RunTicksUntil([&] { return w.startupDone(); }));
+        EXPECT_EQ(w.Children().size(), 1u);
+        EXPECT_TRUE(QFile::exists(side));
+        EXPECT_TRUE(AQ()->statusText.startsWith(Trans_StrMain(131) + QStringLiteral(" - ")))
+            << AQ()->statusText.toStdString();
+        // The crash: both files as the killed run left them.
+        ASSERT_TRUE(QFile::copy(qvz, keep + QStringLiteral("/a.qvz")));
+        ASSERT_TRUE(QFile::copy(side, keep + QStringLiteral("/a.txt")));
+    }
+    QFile::remove(qvz);
+    QFile::remove(side);
+    ASSERT_TRUE(QFile::copy(keep + QStringLiteral("/a.qvz"), qvz));
+    ASSERT_TRUE(QFile::copy(keep + QStringLiteral("/a.txt"), side));
+    // An auto-save file no document names goes to the backup folder at start-up.
+    const QString orphan = autosave() + QStringLiteral("1600000000_auto_save.qvz");
+    ASSERT_TRUE(QFile::copy(qvz, orphan));
+
+    modal.clearSeen();
+    modal.pressButton(QMessageBox::Ok);
+    MainWindow w;
+    EXPECT_FALSE(QFile::exists(orphan));
+    EXPECT_TRUE(QFile::exists(AQ()->autosaveBackupFolder + QStringLiteral("1600000000_auto_save.qvz")));
+    w.show();
+    ASSERT_TRUE(RunTicksUntil([&] { return w.startupDone(); }));
+    WidgetCanvas* c = w.AC();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(PixelHash(c), painted);
+    EXPECT_EQ(uint32_t(c->Canvas()->Data()->creationStamp), id);
+    EXPECT_EQ(QString::fromStdWString(c->Canvas()->Engine()->FileName()), QStringLiteral("Untitled"));
+    ASSERT_FALSE(modal.seen().empty());
+    EXPECT_EQ(modal.seen().back().text, Trans_StrMain(134));
+    EXPECT_FALSE(QFile::exists(autosave() + QStringLiteral("resume_trial.dat")));
+    // The reopened document goes on saving into the same files.
+    EXPECT_EQ(QString::fromStdString(nstring_to_utf8(c->Canvas()->Data()->AutoSave()->AutoSavePath())),
+              QDir::toNativeSeparators(qvz));
+}
+
+} // namespace
