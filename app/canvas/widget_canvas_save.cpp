@@ -271,8 +271,10 @@ bool WidgetCanvas::fileSaveTo(const QString& path, bool, bool adopt, bool rememb
         const bool flat = !CheckSaveAsLayerIncludedPSD(e);
         const bool text = !flat && e->IncludeTextLayer();
         if (flat) {
-            // The option dialog's answer as it stands when it opens: the alpha channel is not saved.
-            writer.SetRGBOnly(true);
+            // Only a flat PSD can leave out its alpha channel; the dialog opens with that box checked.
+            bool rgbOnly = true;
+            if (CMainServices* main = MainServices(); main && !main->askPsdSaveOptions(rgbOnly)) return false;
+            writer.SetRGBOnly(rgbOnly);
         } else if (text && QMessageBox::warning(this, QString(), Str(13),
                                                 QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
             return false;

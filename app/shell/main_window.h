@@ -286,6 +286,7 @@ public:
     bool trackPadPanInvert() override;
     void addDebug(const QString& text) override;
     bool askFlatSaveOptions(const QString& ext, bool& transparent, int& quality) override;
+    bool askPsdSaveOptions(bool& rgbOnly) override;
     QSettings* appSettings() override { return m_settings; }
     void addBench(const QString& text) override;
     void beginBench() override;

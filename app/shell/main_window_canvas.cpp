@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QCheckBox>
 #include <QMessageBox>
 #include <QSettings>
 
@@ -194,4 +195,13 @@ void MainWindow::setOpenLayerFolder(const QString& folder)
 bool MainWindow::askFlatSaveOptions(const QString& ext, bool& transparent, int& quality)
 {
     return NAskFlatSaveOptions(ext, transparent, quality);
+}
+
+bool MainWindow::askPsdSaveOptions(bool& rgbOnly)
+{
+    DialogPsd dialog(this);
+    dialog.checkRgb->setChecked(rgbOnly);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    rgbOnly = dialog.SaveAsRGB();
+    return true;
 }

@@ -69,14 +69,21 @@ public:
     // The window titles of every open canvas.
     virtual void updateAllChildTitle() {}
     virtual void colorHistoryAdd() {}
+    // The application settings the main window keeps (null without one).
+    virtual class QSettings* appSettings() { return nullptr; }
     // The options of a flat-image save of a file with the lower-case suffix ext, asked in that format's
     // dialog: transparent and quality come in as the presets and go out as the choice. False when the user
     // cancels.
-    // The application settings the main window keeps (null without one).
-    virtual class QSettings* appSettings() { return nullptr; }
     virtual bool askFlatSaveOptions(const QString& ext, bool& transparent, int& quality)
     {
         (void)ext, (void)transparent, (void)quality;
+        return true;
+    }
+    // Whether a document saved as a flat PSD leaves out its alpha channel, asked in the PSD dialog; rgbOnly
+    // comes in as the preset. False when the user cancels.
+    virtual bool askPsdSaveOptions(bool& rgbOnly)
+    {
+        (void)rgbOnly;
         return true;
     }
 };

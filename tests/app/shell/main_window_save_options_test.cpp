@@ -98,6 +98,48 @@ TEST_F(MainWindowSaveOptions, APsdOffersNoAlphaOnlyForOneOpaqueLayer)
     EXPECT_FALSE(dialog.checkRgb->isEnabled());
 }
 
+// A document that goes into a flat PSD asks in the PSD dialog whether to leave out the alpha channel: the
+// box's state decides the written channels; Cancel writes nothing.
+TEST_F(MainWindowSaveOptions, TheFlatPsdSaveAsksForTheAlphaChannel)
+{
+    MainWindow w;
+    w.show();
+    WidgetCanvas* c = w.newCanvas(40, 30, 350, kLayer32Bpp);
+    ASSERT_NE(c, nullptr);
+    CDovidLayer* l = c->Canvas()->Engine()->LayerAt(0);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            l->Img32().PixelSet(x, y, TBpp32(uint8_t(x), uint8_t(y), 90, 255));
+    ASSERT_TRUE(DialogPsd::NeedRgbOption(c->Canvas()->Engine()));
+    struct TCase
+    {
+        bool rgbOnly;
+        int channels;
+    };
+    for (const TCase k : {TCase{true, 3}, TCase{false, 4}}) {
+        const QString path = data.root() + QStringLiteral("/flat%1.psd").arg(k.channels);
+        bool offered = false;
+        modal.answer([&](QWidget* dialog) {
+            auto* box = dialog->findChild<QCheckBox*>();
+            ASSERT_NE(box, nullptr);
+            offered = box->isChecked();
+            box->setChecked(k.rgbOnly);
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        ASSERT_TRUE(c->fileSaveTo(path, false, true, true));
+        EXPECT_TRUE(offered) << "the box starts checked";
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        ASSERT_GT(bytes.size(), 26);
+        EXPECT_EQ(int(uint8_t(bytes[13])), k.channels);
+    }
+    const QString cancelled = data.root() + QStringLiteral("/cancelled.psd");
+    modal.answer([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
+    EXPECT_FALSE(c->fileSaveTo(cancelled, false, true, true));
+    EXPECT_FALSE(QFile::exists(cancelled));
+}
+
 // The size box of File > Export: only a box of two whole numbers of at least 1 resizes, and only such a
 // box is stored for the next export.
 TEST_F(MainWindowSaveOptions, TheExportSizeBoxIsReadAndStoredOnlyWhenUsable)
