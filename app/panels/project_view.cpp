@@ -95,7 +95,7 @@ void CDovidPage::Clear()
     ResetNombreAdjust();
 }
 
-CDovidProjectView::CDovidProjectView()
+CDovidProjectView::CDovidProjectView() : view(std::make_unique<CImageView>())
 {
     InitProject();
 }

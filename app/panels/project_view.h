@@ -165,8 +165,42 @@ public:
     std::string ext = "qvz";
     CDovidNombreInfo nombreInfo;
 
-    // Panel.
-    int32_t h = 70;
+    // Panel. Positions are widget pixels of the host.
+    void Initialize(QScrollBar* bar, int offset)
+    {
+        scrollBar = bar;
+        displayOffset = offset;
+    }
+    void SetH(int n) { h = n; }
+    int BarPos() const;
+    void OnResize(QPainter* painter, int width, int height);
+    void UpdateView(QPainter* painter);
+    // The picture drawn for page i: its thumbnail, or a checkerboard of the project's proportions for a
+    // page without a document; framed.
+    void GetPageThumb(int i, CImage32* out);
+    // The panel thumbnails again from the stored ones (after h changed).
+    void UpdateThumb();
+    int OnMouseDown(QPainter* painter, int x, int y, int button, CDovidProjectViewEvent* event);
+    int OnMouseMove(int x, int y);
+    // *changed: the pages were reordered, so the host saves the project.
+    int OnMouseUp(QPainter* painter, int x, int y, int button, bool* changed);
+    // The page under the pointer, or -1.
+    int OnDoubleClick(QPainter* painter);
+    void ResetMousePos();
+    const CImageView& View() const { return *view; }
+    bool ScrollDrag() const { return scrollDrag; }
+
+    int32_t h = 70; // row height before magnification
+    double inputScale = 1.0;
+    QScrollBar* scrollBar = nullptr; // the host's
+    int32_t displayOffset = 0;
+    bool buttonDown = false;
+    int32_t mouseX = -1;
+    int32_t mouseY = -1;
+    bool dragging = false;
+    int32_t pressedPage = -1;
+    bool doubleClicked = false;
+    int32_t hoverPage = -1;
 
 private:
     // The document text of Save.
@@ -174,6 +208,7 @@ private:
 
     std::vector<std::string> warnings;
     bool scrollDrag = false;
+    std::unique_ptr<CImageView> view;
 };
 
 } // namespace vesk
