@@ -2,6 +2,7 @@
 #include "app/panels/project_view.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <exception>
 
@@ -336,8 +337,16 @@ bool CDovidProjectView::Open(const nstring& path, bool* changed)
         comicGuide.inUse = true;
         OpenQVIComicGuide(comicGuide, guide, &warnings);
     }
-    const std::string extText = Attribute(root, "ext");
-    if (!extText.empty()) ext = extText;
+    // New pages are named with this suffix: anything but the two page kinds could name a file of another
+    // kind or a path outside the folder.
+    std::string extText = Attribute(root, "ext");
+    for (char& c : extText)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (extText == "qvz" || extText == "qvp")
+        ext = extText;
+    else if (!extText.empty())
+        warnings.push_back("\"Project\": the page suffix \"" + extText.substr(0, 32) +
+                           "\" is not a page document's; \"" + ext + "\" is kept");
     {
         CAttrs a(*root, &warnings);
         ReadInt(a, "begin", begin);

@@ -206,7 +206,8 @@ TEST(ProjectFile, PageNamesStayInTheFolder)
         pages += std::string("<Page filename=\"") + name + "\" spread=\"true\" />";
     pages += "<Page filename=\"Ok.QVZ\" /><Page filename=\"\" />";
     CDovidProjectView q;
-    ASSERT_TRUE(f.OpenText(q, "<Project>" + pages + "</Project>"));
+    ASSERT_TRUE(f.OpenText(q, "<Project ext=\"qvz/../../x\">" + pages + "</Project>"));
+    EXPECT_EQ(q.ext, "qvz") << "the suffix of new pages cannot carry a path either";
     ASSERT_EQ(q.PageCount(), int(std::size(bad)) + 2);
     for (size_t i = 0; i < std::size(bad); ++i) {
         SCOPED_TRACE(bad[i]);
@@ -214,7 +215,10 @@ TEST(ProjectFile, PageNamesStayInTheFolder)
         EXPECT_TRUE(q.pages[i].spread) << "the rest of the page is still read";
     }
     EXPECT_EQ(q.pages[std::size(bad)].fileName, L"Ok.QVZ");
-    EXPECT_EQ(q.Warnings().size(), std::size(bad));
+    EXPECT_EQ(q.Warnings().size(), std::size(bad) + 1);
+    CDovidProjectView upper;
+    ASSERT_TRUE(f.OpenText(upper, "<Project ext=\"QVP\" />"));
+    EXPECT_EQ(upper.ext, "qvp");
     // A name set by a caller is not followed either.
     q.pages[0].fileName = L"../x.qvp";
     bool changed = false;
