@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/panels/project_view.h"
 #include "engine/base/data_folder.h"
 #include "formats/resource/brush_list_file.h"
 #include "formats/resource/brush_xml.h"
@@ -129,5 +130,30 @@ int main(int argc, char** argv)
     ok = Write(abr + "/samples.abr",
                File(10, 2, Section("samp", Sample("t", 2, 2, 2, 16, 0, std::string(8, '\x11'))))) &&
          ok;
+
+    // Comic projects as the project model saves them: a fresh one and one with pages and settings.
+    const std::string project = Folder(root, "fuzz_qvps");
+    {
+        vesk::CDovidProjectView fresh;
+        fresh.projectPath = vesk::utf8_to_nstring(project + "/fresh.qvps");
+        ok = fresh.Save() && ok;
+        vesk::CDovidProjectView book;
+        book.projectPath = vesk::utf8_to_nstring(project + "/book.qvps");
+        book.SetPageNum(3);
+        book.pages[0].fileName = L"p1.qvz";
+        book.pages[1].fileName = L"p2.qvp";
+        book.pages[1].spread = true;
+        book.pages[1].nombrePos = 2;
+        book.pages[1].nombreAdjustX = -3;
+        book.pages[2].nombreDisabled = true;
+        book.begin = 2;
+        book.dir = 1;
+        book.dpi = 350;
+        book.width = 18.2;
+        book.unitX = 1;
+        book.nombreInfo.font = L"Sans";
+        book.comicGuide.visible = true;
+        ok = book.Save() && ok;
+    }
     return ok ? 0 : 1;
 }
