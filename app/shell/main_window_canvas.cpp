@@ -1,9 +1,9 @@
 // New canvas windows, the hooks that show a new or opened canvas, the canvas depth switch, the command
 // steps the slots share and the folders the save and import dialogs start in.
 #include <QApplication>
+#include <QCheckBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QCheckBox>
 #include <QMessageBox>
 #include <QSettings>
 
