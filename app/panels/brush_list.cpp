@@ -38,6 +38,7 @@ void BltOpacity(CImage32& dst, int x, int y, const CImage32& src, int opacity, T
 CDovidBrushListView::CDovidBrushListView()
 {
     text.SetAA(true);
+    textCache.SetMax(400);
     InitCache();
     worker = new BrushThumbWorker(nullptr);
     previewSeed = uint32_t(NTick());
@@ -296,6 +297,22 @@ bool CDovidBrushListView::OnTimer()
 
 // Drawing.
 
+const CImage8& CDovidBrushListView::TextCoverage(const nstring& str)
+{
+    bool hit = false;
+    textCache.GetString(text, coverage, str, hit);
+    return coverage;
+}
+
+void CDovidBrushListView::DrawText(CImage32& image, const nstring& str, int x, int y)
+{
+    const CImage8& c = TextCoverage(str);
+    const int w = std::min(c.Width(), image.Width() - x), h = std::min(c.Height(), image.Height() - y);
+    for (int j = std::max(0, -y); j < h; ++j)
+        for (int i = std::max(0, -x); i < w; ++i)
+            if (const uint8_t v = c.PixelGet(i, j); v != 0) image.PixelSet(x + i, y + j, text.color, v);
+}
+
 TBpp32 CDovidBrushListView::ThumbColor(TBrushType type)
 {
     uint32_t c = 0xffffffff;
@@ -417,7 +434,7 @@ void CDovidBrushListView::DrawHeader(CImage32& image, int g, int y)
     text.SetBold(false);
     text.SetCharSize((MagInt(20) / 3) * 2);
     text.SetColor(kBlack);
-    text.DrawString(&rowImage, GroupLabel(g), MagInt(24), H / 2 - MagInt(20) / 3 + 1, nullptr, true);
+    DrawText(rowImage, GroupLabel(g), MagInt(24), H / 2 - MagInt(20) / 3 + 1);
     image.Blt(0, y, &rowImage);
 }
 
@@ -478,9 +495,9 @@ void CDovidBrushListView::DrawItemString(CImage32& image, const CBrushListItem& 
     text.SetBold(active);
     text.SetCharSize((H / 3) * 2);
     text.SetColor(colour);
-    text.DrawString(&rowImage, SizeText(b.size), MagInt(22), MagInt(5), nullptr, true);
+    DrawText(rowImage, SizeText(b.size), MagInt(22), MagInt(5));
     text.SetColor(CDovidUI::ListText());
-    text.DrawString(&rowImage, NameText(b), MagInt(54), MagInt(5), nullptr, true);
+    DrawText(rowImage, NameText(b), MagInt(54), MagInt(5));
     DrawRowBorder(rowImage, H);
     DrawGear(rowImage, -x, 0, active, hover);
     image.Blt(x, y, &rowImage);
@@ -514,15 +531,15 @@ void CDovidBrushListView::DrawItemPreview(CImage32& image, const CBrushListItem&
     text.SetBold(active);
     text.SetCharSize(c);
     text.SetColor(CDovidUI::ListText());
-    NRECT r;
-    text.DrawString(&rowImage, label, 0, 0, &r, false);
+    const CImage8& cov = TextCoverage(label);
+    const NRECT r(0, 0, cov.Width(), cov.Height());
     const int lx = GearLeft() - r.width - x - MagInt(10), ly = H - MagInt(2) - c;
     const int g2 = MagInt(2);
     if (CDovid::DarkMode())
         rowImage.Fill(r.x + lx - g2, r.y + ly - g2, r.width + 2 * g2, r.height + 2 * g2, kBlack, 64);
     else
         rowImage.Fill(r.x + lx - g2, r.y + ly - g2, r.width + 2 * g2, r.height + 2 * g2, kWhite, 196);
-    text.DrawString(&rowImage, label, lx, ly, nullptr, true);
+    DrawText(rowImage, label, lx, ly);
     if (!b.IsUnified() && g_showTypeRect) DrawSwatch(rowImage, b.type, lx - int(c * 1.35), ly, c);
     DrawRowBorder(rowImage, H);
     DrawGear(rowImage, -x, 0, active, hover);

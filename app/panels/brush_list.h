@@ -17,6 +17,7 @@
 #include "vesk/core/pixel.h"
 #include "vesk/core/tick.h"
 #include "vesk/image/image32.h"
+#include "vesk/image/image8.h"
 #include "vesk/image/image_view.h"
 #include "vesk/text/text_render.h"
 
@@ -193,9 +194,15 @@ private:
     static void DrawRowBorder(CImage32& row, int height);
     void DrawSwatch(CImage32& row, TBrushType type, int x, int y, int s);
     void DrawDragMarker();
+    // The coverage of a string in the renderer's current style, from the cache of recent strings: a repaint
+    // draws the same screenful of labels again.
+    const CImage8& TextCoverage(const nstring& str);
+    void DrawText(CImage32& image, const nstring& str, int x, int y);
 
     BrushThumbWorker* worker = nullptr; // owned
     CTextRender text;
+    CTextRenderCache textCache;
+    CImage8 coverage;
     CBrushPreview previewRenderer{1.0};
     std::array<CImage32, kCacheSize> cacheImage;
     std::array<uint64_t, kCacheSize> cacheLast{};
