@@ -164,6 +164,37 @@ TEST(BrushThumbWorker, PoolFormCompletesOffTheUiThread)
     EXPECT_NE(image.PixelGet(0, 0).Word(), 0xFF123456u);
 }
 
+TEST(BrushThumbWorker, ManyThreadsRequestAndComplete)
+{
+    test::InstallOnce();
+    ASSERT_TRUE(WaitCount(0));
+    BrushThumbWorker worker;
+    constexpr int kThreads = 8, kEach = 3;
+    std::vector<CBrushInfo> brushes(kThreads);
+    std::vector<CImage32> images(kThreads * kEach * 2);
+    for (CImage32& i : images)
+        ASSERT_TRUE(i.Resize(8, 4));
+    std::atomic<int> done{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < kEach; ++k) {
+                GetBrushThumbAsync(&worker, &brushes[size_t(t)], &images[size_t((t * kEach + k) * 2)], k,
+                                   [&] { ++done; });
+                GetBrushThumbAsync(&brushes[size_t(t)], &images[size_t((t * kEach + k) * 2 + 1)], k,
+                                   [&] { ++done; });
+                (void)BrushThumbAsyncCount();
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_TRUE(WaitCount(0));
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (done.load() < kThreads * kEach * 2 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(2ms);
+    EXPECT_EQ(done.load(), kThreads * kEach * 2);
+}
+
 TEST(BrushListItem, IdsIncreaseAndCopiesKeepThem)
 {
     CBrushListItem first;
