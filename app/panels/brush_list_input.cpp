@@ -232,7 +232,7 @@ TBrushListResult CDovidBrushListView::OnMouseUp(int x, int y, int)
             for (CBrushListItem& item : *items)
                 item.selected = false;
             hoverItem = target;
-            *activeIndex = target;
+            if (activeIndex) *activeIndex = target;
             UpdateBrushPreview();
             result = {1, target};
         }

@@ -281,7 +281,7 @@ void CColorPalette::DrawGradTri(TBpp32 hue, CImage32& image)
             const TBpp32 colour =
                 TBpp32::FromWord(0xFF000000u | channel(w0 * hue.r + w2 * 255) << 16 |
                                  channel(w0 * hue.g + w2 * 255) << 8 | channel(w0 * hue.b + w2 * 255));
-            triColors.PixelSetNC(x, y, colour);
+            triColors.PixelSet(x, y, colour);
             image.PixelSetDA(x, y, colour, c);
         }
 }
