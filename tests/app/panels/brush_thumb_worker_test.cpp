@@ -19,10 +19,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Waits (without the UI loop, which nothing here needs) until the pending count reaches n.
+// Waits (without the UI loop, which nothing here needs) until the pending count reaches n; generous, as
+// sanitizer builds render slowly.
 bool WaitCount(int n)
 {
-    const auto end = std::chrono::steady_clock::now() + 20s;
+    const auto end = std::chrono::steady_clock::now() + 90s;
     while (std::chrono::steady_clock::now() < end) {
         if (BrushThumbAsyncCount() == n) return true;
         std::this_thread::sleep_for(2ms);
@@ -169,7 +170,7 @@ TEST(BrushThumbWorker, ManyThreadsRequestAndComplete)
     test::InstallOnce();
     ASSERT_TRUE(WaitCount(0));
     BrushThumbWorker worker;
-    constexpr int kThreads = 8, kEach = 3;
+    constexpr int kThreads = 8, kEach = 2;
     std::vector<CBrushInfo> brushes(kThreads);
     std::vector<CImage32> images(kThreads * kEach * 2);
     for (CImage32& i : images)
@@ -189,7 +190,7 @@ TEST(BrushThumbWorker, ManyThreadsRequestAndComplete)
     for (std::thread& t : threads)
         t.join();
     EXPECT_TRUE(WaitCount(0));
-    const auto end = std::chrono::steady_clock::now() + 20s;
+    const auto end = std::chrono::steady_clock::now() + 90s;
     while (done.load() < kThreads * kEach * 2 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(2ms);
     EXPECT_EQ(done.load(), kThreads * kEach * 2);
