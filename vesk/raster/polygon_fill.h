@@ -80,4 +80,11 @@ VESK_POLYGON_PLAIN_DEPTHS(VESK_POLYGON_PLAIN_FILLS)
 VESK_POLYGON_TILE_DEPTHS(VESK_POLYGON_TILE_FILLS)
 #undef VESK_POLYGON_TILE_FILLS
 
+// A closed point list filled with one value into an 8-bit image, by the rule and path the settings choose.
+inline bool FillPolygon8(CPolygonInfo& info, CImage8& image, const std::vector<CVector2<double>>& points,
+                         TBpp8 value, uint8_t alpha)
+{
+    return FillPolygon(&info, &image, points, value, alpha);
+}
+
 } // namespace vesk

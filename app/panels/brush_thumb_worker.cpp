@@ -1,0 +1,147 @@
+#include "app/panels/brush_thumb_worker.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QMetaType>
+#include <QThread>
+
+#include <algorithm>
+
+#include "engine/stroke/brush_preview.h"
+#include "vesk/runtime/executor.h"
+
+namespace vesk {
+
+std::vector<const CBrushInfo*> gBrushThumbAsync;
+std::mutex gBrushThumbAsyncMutex;
+std::mutex gBrushThumbMutex;
+
+namespace {
+
+void AddPending(const CBrushInfo* brush)
+{
+    std::lock_guard<std::mutex> lock(gBrushThumbAsyncMutex);
+    gBrushThumbAsync.push_back(brush);
+}
+
+// The first entry of the brush; the later ones keep their order.
+void RemovePendingLocked(const CBrushInfo* brush)
+{
+    auto it = std::find(gBrushThumbAsync.begin(), gBrushThumbAsync.end(), brush);
+    if (it != gBrushThumbAsync.end()) gBrushThumbAsync.erase(it);
+}
+
+void RemovePending(const CBrushInfo* brush)
+{
+    std::lock_guard<std::mutex> lock(gBrushThumbAsyncMutex);
+    RemovePendingLocked(brush);
+}
+
+void Render(const CBrushInfo* brush, CImage32* image, int seed)
+{
+    std::lock_guard<std::mutex> lock(gBrushThumbMutex);
+    CBrushPreview preview(1.0);
+    (void)preview.DrawForList(brush, image, seed);
+}
+
+} // namespace
+
+BrushThumbWorker::BrushThumbWorker(QObject* parent) : QObject(parent)
+{
+    qRegisterMetaType<BrushThumbTask>("BrushThumbTask");
+    qRegisterMetaType<BrushThumbTask*>("BrushThumbTask*");
+    // The queued call names the argument by its full name.
+    qRegisterMetaType<BrushThumbTask>("vesk::BrushThumbTask");
+    thread = new QThread();
+    moveToThread(thread);
+    connect(thread, &QThread::started, this, [] { qDebug() << "Worker thread started."; });
+    thread->start(QThread::InheritPriority);
+}
+
+BrushThumbWorker::~BrushThumbWorker()
+{
+    requestStop();
+}
+
+bool BrushThumbWorker::Queue(const CBrushInfo* brush, BrushThumbTask task)
+{
+    {
+        std::lock_guard<std::mutex> lock(gBrushThumbAsyncMutex);
+        // A stopped worker never runs the task, so nothing is recorded as pending.
+        if (thread == nullptr) return false;
+        gBrushThumbAsync.push_back(brush);
+        queued.push_back(brush);
+    }
+    QMetaObject::invokeMethod(this, "processTask", Qt::QueuedConnection, Q_ARG(vesk::BrushThumbTask, task));
+    return true;
+}
+
+void BrushThumbWorker::requestStop()
+{
+    if (thread == nullptr) return;
+    if (thread->isRunning()) {
+        thread->quit();
+        thread->wait();
+        qDebug() << "Thread has quit and waited.";
+    }
+    // What the loop left queued will never run: drop it and its pending entries.
+    QCoreApplication::removePostedEvents(this);
+    {
+        std::lock_guard<std::mutex> lock(gBrushThumbAsyncMutex);
+        for (const CBrushInfo* brush : queued)
+            RemovePendingLocked(brush);
+        queued.clear();
+        delete thread;
+        thread = nullptr;
+    }
+    qDebug() << "Worker destroyed.";
+}
+
+void BrushThumbWorker::processTask(BrushThumbTask task)
+{
+    {
+        std::lock_guard<std::mutex> lock(gBrushThumbAsyncMutex);
+        if (!queued.empty()) queued.erase(queued.begin());
+    }
+    qDebug() << "Processing task in worker thread...";
+    QVariant result;
+    if (task.work) result = task.work();
+    if (task.done) task.done(result);
+    qDebug() << "Task finished and callback emitted.";
+}
+
+void GetBrushThumbAsync(BrushThumbWorker* worker, const CBrushInfo* brush, CImage32* image, int seed,
+                        std::function<void()> completion)
+{
+    if (worker == nullptr) return;
+    BrushThumbTask task;
+    task.work = [brush, image, seed] {
+        Render(brush, image, seed);
+        return QVariant(QStringLiteral("Task completed successfully!"));
+    };
+    // The entry leaves whether or not there is a completion, so the count never stays raised.
+    task.done = [brush, completion = std::move(completion)](QVariant) {
+        RemovePending(brush);
+        if (completion) completion();
+    };
+    task.data = QVariant(QStringLiteral("Some input data if needed"));
+    worker->Queue(brush, std::move(task));
+}
+
+void GetBrushThumbAsync(const CBrushInfo* brush, CImage32* image, int seed, std::function<void()> completion)
+{
+    AddPending(brush);
+    NSequentialExecutor_Post([brush, image, seed, completion = std::move(completion)] {
+        Render(brush, image, seed);
+        RemovePending(brush);
+        if (completion) completion();
+    });
+}
+
+int BrushThumbAsyncCount()
+{
+    std::lock_guard<std::mutex> lock(gBrushThumbAsyncMutex);
+    return int(gBrushThumbAsync.size());
+}
+
+} // namespace vesk
