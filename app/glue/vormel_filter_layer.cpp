@@ -63,6 +63,13 @@ CDovidViewFilter::Data* ActiveWork(VormelCanvas* canvas, CFilterInfo& info, CDov
     return d;
 }
 
+// The shared tool control with the current colours: the document's, else the input controller's.
+const CDovidControl* ControlOf(const CDovidEngine* e, const CDovidEvent* event)
+{
+    if (e && e->Control()) return e->Control();
+    return event ? event->Control() : nullptr;
+}
+
 double PreviewScale(VormelCanvas* canvas)
 {
     const double s = canvas->View()->Filter()->WorkScale();
@@ -99,7 +106,7 @@ void VormelFilter::GradMap_Preview(VormelCanvas* canvas, const CGradMapMaker* gr
     CFilterInfo info;
     CDovidLayer* layer = nullptr;
     if (CDovidViewFilter::Data* d = ActiveWork(canvas, info, layer)) {
-        const CDovidControl* control = canvas->Event()->Control();
+        const CDovidControl* control = ControlOf(canvas->Engine(), canvas->Event());
         const TBpp32 fore = control ? control->Color() : TBpp32(),
                      back = control ? control->ColorBG() : TBpp32();
         std::lock_guard<CDrawMutex> lock(canvas->Engine()->DrawLock());
@@ -119,7 +126,7 @@ void VormelFilter::GradMap(CDovidEngine* e, CDovidEvent* event, const CGradMapMa
 {
     CDovidLayer* layer = e ? e->ActiveLayer() : nullptr;
     if (!layer || !event) return;
-    const CDovidControl* control = event->Control();
+    const CDovidControl* control = ControlOf(e, event);
     const TBpp32 fore = control ? control->Color() : TBpp32(), back = control ? control->ColorBG() : TBpp32();
     CFilterInfo info;
     if (layer->Is64Bpp()) {
@@ -236,7 +243,7 @@ void VormelFilter::Simple(VormelCanvas* canvas, int mode, TProgressCallback call
                         : mode == 1 || mode == 3 ? "Filter (Sand)"
                                                  : "";
     const uint64_t top = layer->MaxTileEditCount();
-    const CDovidControl* control = canvas->Event()->Control();
+    const CDovidControl* control = ControlOf(canvas->Engine(), canvas->Event());
     CPerlinNoiseInfo perlin;
     CValueNoiseInfo value;
     perlin.seed = int64_t(NTick());

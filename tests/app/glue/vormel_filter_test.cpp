@@ -9,8 +9,11 @@
 #include "engine/effect/color_filter.h"
 #include "engine/effect/hue_filter.h"
 #include "engine/effect/mosaic_noise.h"
+#include "engine/effect/motion_blur.h"
+#include "engine/fill/fill_texture.h"
 #include "engine/filter/box_blur.h"
 #include "engine/filter/table_filter.h"
+#include "engine/filter/texture_fill.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/view/view_filter.h"
 #include "engine/view/view_snap.h"
@@ -18,6 +21,8 @@
 #include "tests/engine/support/tile_fixture.h"
 #include "vesk/core/class_array.h"
 #include "vesk/core/progress.h"
+#include "vesk/core/tick.h"
+#include "vesk/transform/resample.h"
 
 using namespace vesk;
 using vesk::test::CanvasFixture;
@@ -506,4 +511,101 @@ TEST_F(VormelFilterTest, LayerAlignPreviewLeavesEveryLayerUnmoved)
     EXPECT_TRUE(canvas->View()->Highlight().IsNull());
     const CDovidLayer* moved = E().LayerAt(b);
     EXPECT_TRUE(moved->Img32().PixelGet(10 - moved->OfsX(), 60 - moved->OfsY()) == TBpp32(0, 255, 0, 255));
+}
+
+// The active-layer filters: enabling with one layer only, the motion blur's preview distance, the noise
+// fills' seeding, and the colour round trip recorded over the whole layer.
+TEST_F(VormelFilterTest, ActiveLayerFiltersAndFills)
+{
+    const int a = Add(kLayer32Bpp);
+    const int b = Add(kLayer32Bpp);
+    Select({a});
+    EXPECT_TRUE(VormelFilter::GradMap_Enabled(canvas.get()));
+    EXPECT_TRUE(VormelFilter::Simple_Enabled(canvas.get(), 4));
+    EXPECT_FALSE(VormelFilter::Simple_Enabled(canvas.get(), 5));
+    Select({a, b});
+    EXPECT_FALSE(VormelFilter::GradMap_Enabled(canvas.get()));
+    EXPECT_FALSE(VormelFilter::Simple_Enabled(canvas.get(), 0));
+
+    // Motion blur 2 at 1/4 blurs the work copy over 1 pixel.
+    Select({a});
+    Paint(Active()->Img32());
+    Active()->OnUpdate();
+    Zoom(0.25);
+    VormelFilter::MotionBlur_Preview(canvas.get(), 2, 0.5);
+    CImageTile32 previewed;
+    previewed.Copy(*Filter()->Work(0)->work32);
+    Filter()->WorkUpdate(32);
+    CFilterInfo info;
+    SetFilterInfoPreview(info, Filter(), Active());
+    MotionBlur(&info, *Filter()->Work(0)->work32, 1.0, 0.5);
+    EXPECT_EQ(Diff(previewed, *Filter()->Work(0)->work32), "");
+    Filter()->WorkClear();
+    Zoom(1.0);
+
+    // Two clouds started in different milliseconds differ; each is one step.
+    Select({b});
+    const int steps = Undo().Count();
+    VormelFilter::Simple(canvas.get(), 0, nullptr);
+    EXPECT_EQ(Undo().Count(), steps + 1);
+    EXPECT_EQ(LastUndoLabel(), "Filter (Cloud)");
+    CImageTile32 cloud;
+    cloud.Copy(Active()->Img32());
+    EXPECT_EQ(Active()->Img32().PixelGet(100, 100).a, 255); // painted between the two current colours
+    const uint64_t t = NTick();
+    while (NTick() == t) {
+    }
+    VormelFilter::Simple(canvas.get(), 0, nullptr);
+    EXPECT_NE(Diff(cloud, Active()->Img32()), "");
+
+    // The round trip writes every pixel whatever the selection, so undo must restore them all.
+    Select({a});
+    CImageTile32 painted;
+    painted.Copy(Active()->Img32());
+    FillRect(E().CurrentSelect()->img, NRECT(0, 0, 20, 20), uint8_t(255));
+    VormelFilter::Simple(canvas.get(), 4, nullptr);
+    bool changedOutside = false;
+    for (int y = 20; y < 300 && !changedOutside; ++y)
+        for (int x = 20; x < 300 && !changedOutside; ++x)
+            changedOutside = painted.PixelGet(x, y).Word() != Active()->Img32().PixelGet(x, y).Word();
+    EXPECT_TRUE(changedOutside);
+    canvas->OnUndo();
+    for (int y = 0; y < 300; y += 5)
+        for (int x = 0; x < 300; x += 5)
+            ASSERT_EQ(painted.PixelGet(x, y).Word(), Active()->Img32().PixelGet(x, y).Word())
+                << x << "," << y;
+    Select({Add(kLayer8Bpp)});
+    EXPECT_TRUE(VormelFilter::Simple_Enabled(canvas.get(), 1));
+    EXPECT_FALSE(VormelFilter::Simple_Enabled(canvas.get(), 4));
+}
+
+// A pattern scaled below a half with smoothing is reduced first (0.3 of 100 x 41 is 30 x 12) and filled
+// at scale 1 with its offset scaled and truncated: the same pixels as that fill done by hand.
+TEST_F(VormelFilterTest, SmallPatternIsReducedBeforeTheFill)
+{
+    Select({Add(kLayer32Bpp)});
+    CDovidViewFilter::CPatternParam& pattern = Filter()->Pattern();
+    pattern.image.Resize(100, 41);
+    for (int y = 0; y < 41; ++y)
+        for (int x = 0; x < 100; ++x)
+            Put(pattern.image, x, y, TBpp32(uint8_t(x * 2), uint8_t(y * 6), uint8_t(x + y), 255));
+    pattern.scale = 0.3;
+    pattern.antialias = true;
+    pattern.offsetX = 10.7;
+    pattern.offsetY = -3.2;
+    VormelFilter::Pattern(canvas.get(), &pattern);
+    CImageTile32 filled;
+    filled.Copy(Active()->Img32());
+    canvas->OnUndo();
+
+    CImageTile32 reduced;
+    reduced.Resize(30, 12);
+    ResampleTile(&reduced, &pattern.image, 0, 0, 30, 12, StretchAverage, nullptr);
+    CFilterTextureInfo by;
+    by.scale = 1.0;
+    by.smooth = true;
+    by.textureOffsetX = 3;
+    by.textureOffsetY = 0;
+    EventFillTexture(canvas->Event(), &reduced, &by);
+    EXPECT_EQ(Diff(filled, Active()->Img32()), "");
 }
