@@ -1,7 +1,11 @@
 #include "engine/view/view_snap.h"
 
+#include "engine/base/select.h"
 #include "engine/base/system_settings.h"
+#include "engine/document/engine.h"
+#include "engine/layer/layer.h"
 #include "engine/view/view.h"
+#include "engine/view/view_filter.h"
 #include "engine/view/view_floating.h"
 #include "vesk/core/numbers.h"
 
@@ -107,6 +111,17 @@ CDovidViewOverlayButton* CDovidViewOverlayButtonList::Inside(int x, int y)
     for (CDovidViewOverlayButton& b : items)
         if (b.visible && b.rect.Inside(x, y)) return &b;
     return nullptr;
+}
+
+void SetFilterInfoPreview(CFilterInfo& info, CDovidViewFilter* filter, const CDovidLayer* layer)
+{
+    info = CFilterInfo();
+    if (!filter || !layer) return;
+    info.rect = filter->ShownMipmapRect(layer, 0);
+    filter->MaskOfs(&info.maskOfsX, &info.maskOfsY);
+    const CDovidEngine* e = filter->View()->Core();
+    const CDovidSelect* select = e ? e->CurrentSelect() : nullptr;
+    if (select && select->GetMask()) info.mask = filter->SelectImage();
 }
 
 } // namespace vesk

@@ -3,6 +3,7 @@
 // canvas that run a callback when clicked.
 #pragma once
 
+#include "engine/filter/filter_request.h"
 #include "vesk/blend/blt_info.h"
 #include "vesk/core/pixel.h"
 #include "vesk/geometry/rect.h"
@@ -13,8 +14,10 @@
 
 namespace vesk {
 
+class CDovidLayer;
 class CDovidSystem;
 class CDovidView;
+class CDovidViewFilter;
 class CDovidViewFloating;
 
 // Turns the drag from A to B to the nearest multiple of 45 degrees when it is within 5 degrees of one,
@@ -28,6 +31,11 @@ void ShiftSnap(bool shift, CDovidView* view, double ax, double ay, double& bx, d
 void ShiftSnap(bool shift, CDovidView* view, int ax, int ay, int& bx, int& by);
 // Snaps when shift is not held.
 void NoShiftSnap(bool shift, CDovidView* view, int ax, int ay, int& bx, int& by);
+
+// The request for filtering a layer's work copy in a preview: the shown part of the copy as area, the filter
+// view's selection image of the work level as mask (only when the current selection holds an allocated
+// tile), the edit target's offset at the preview scale, no progress callback.
+void SetFilterInfoPreview(CFilterInfo& info, CDovidViewFilter* filter, const CDovidLayer* layer);
 
 // The selection tint: kernel Normal_I in the unselected-area colour where the selection is off, then
 // Normal in the selected-area colour where it is on (the second wins when both are asked); unchanged when
