@@ -1,0 +1,199 @@
+#include "app/export/apng_dialogs.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QRadioButton>
+
+#include <algorithm>
+
+#include "app/dialogs/dialog_support.h"
+#include "app/glue/qt_image.h"
+#include "app/strings/kv_texts.h"
+#include "engine/base/dovid.h"
+
+using vesk::CDovid;
+
+int DialogConvertGif::gPosX = 0, DialogConvertGif::gPosY = 0;
+bool DialogConvertGif::gPosInit = false;
+int DialogConvertMp4::gBps = 2;
+int DialogConvertMp4::gPosX = 0, DialogConvertMp4::gPosY = 0;
+bool DialogConvertMp4::gPosInit = false;
+int DialogOpenApng::gPosX = 0, DialogOpenApng::gPosY = 0;
+bool DialogOpenApng::gPosInit = false;
+
+namespace {
+
+void NOkCancel(QDialog* dialog, QVBoxLayout* box)
+{
+    auto* row = new QHBoxLayout;
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    row->addWidget(buttons);
+    box->addLayout(row);
+}
+
+// A combo box, its unit label and the space after them, in the proportions of the option rows.
+void NUnitRow(QVBoxLayout* box, QComboBox* combo, QLabel* unit)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(combo, 3);
+    row->addWidget(unit, 1);
+    row->addStretch(8);
+    box->addLayout(row);
+}
+
+} // namespace
+
+void CApngShortRows::Build(QDialog* dialog, QVBoxLayout* box, QString (*str)(int))
+{
+    labelSource = new QLabel(dialog);
+    labelLength = new QLabel(dialog);
+    box->addWidget(labelSource);
+    box->addWidget(labelLength);
+    box->addSpacing(10);
+    checkShort = new QCheckBox(str(1), dialog);
+    checkShort->setChecked(true);
+    box->addWidget(checkShort);
+    comboSec = new QComboBox(dialog);
+    comboSec->setEditable(true);
+    comboSec->addItems({QStringLiteral("5"), QStringLiteral("10"), QStringLiteral("15"), QStringLiteral("30"),
+                        QStringLiteral("60")});
+    comboSec->setCurrentText(QStringLiteral("10"));
+    NUnitRow(box, comboSec, new QLabel(str(2), dialog));
+}
+
+int CApngShortRows::seconds() const
+{
+    bool ok = false;
+    const int n = comboSec->currentText().toInt(&ok, 10);
+    return ok ? n : 0;
+}
+
+DialogConvertGif::DialogConvertGif(QWidget* parent) : QDialog(parent)
+{
+    vesk::RemoveQuestion(this);
+    setWindowTitle(Str(0));
+    auto* box = new QVBoxLayout(this);
+    rows.Build(this, box, &DialogConvertGif::Str);
+    connect(rows.checkShort, &QCheckBox::clicked, this, &DialogConvertGif::onCheckShort);
+    NOkCancel(this, box);
+    box->addStretch();
+}
+
+QString DialogConvertGif::Str(int n)
+{
+    return Trans_StrKV(3300 + n);
+}
+
+void DialogConvertGif::onCheckShort(bool on)
+{
+    rows.comboSec->setEnabled(on);
+}
+
+QSize DialogConvertGif::sizeHint() const
+{
+    return QSize(CDovid::MagInt(450), CDovid::MagInt(100));
+}
+
+void DialogConvertGif::showEvent(QShowEvent* event)
+{
+    NPlaceDialog(this, gPosX, gPosY, gPosInit);
+    QDialog::showEvent(event);
+}
+
+void DialogConvertGif::hideEvent(QHideEvent* event)
+{
+    NRememberDialog(this, gPosX, gPosY, gPosInit);
+    QDialog::hideEvent(event);
+}
+
+DialogConvertMp4::DialogConvertMp4(QWidget* parent) : QDialog(parent)
+{
+    vesk::RemoveQuestion(this);
+    setWindowTitle(Str(10));
+    auto* box = new QVBoxLayout(this);
+    rows.Build(this, box, &DialogConvertMp4::Str);
+    connect(rows.checkShort, &QCheckBox::clicked, this, &DialogConvertMp4::onCheckShort);
+    comboBps = new QComboBox(this);
+    for (int i = 1; i <= 10; ++i)
+        comboBps->addItem(QString::number(i));
+    comboBps->setCurrentIndex(std::clamp(gBps, 0, 9));
+    NUnitRow(box, comboBps, new QLabel(Trans_StrKV(2721), this));
+    NOkCancel(this, box);
+    box->addStretch();
+}
+
+QString DialogConvertMp4::Str(int n)
+{
+    return Trans_StrKV(3300 + n);
+}
+
+int DialogConvertMp4::getBps()
+{
+    gBps = comboBps->currentIndex();
+    return (gBps + 1) * 1000000;
+}
+
+void DialogConvertMp4::onCheckShort(bool on)
+{
+    rows.comboSec->setEnabled(on);
+}
+
+QSize DialogConvertMp4::sizeHint() const
+{
+    return QSize(CDovid::MagInt(450), CDovid::MagInt(100));
+}
+
+void DialogConvertMp4::showEvent(QShowEvent* event)
+{
+    NPlaceDialog(this, gPosX, gPosY, gPosInit);
+    QDialog::showEvent(event);
+}
+
+void DialogConvertMp4::hideEvent(QHideEvent* event)
+{
+    NRememberDialog(this, gPosX, gPosY, gPosInit);
+    QDialog::hideEvent(event);
+}
+
+DialogOpenApng::DialogOpenApng(QWidget* parent) : QDialog(parent)
+{
+    vesk::RemoveQuestion(this);
+    setWindowTitle(Str(0));
+    auto* box = new QVBoxLayout(this);
+    radioMp4 = new QRadioButton(Str(3), this);
+    radioGif = new QRadioButton(Str(1), this);
+    radioLoad = new QRadioButton(Str(2), this);
+    radioMp4->setChecked(true);
+    box->addWidget(radioMp4);
+    box->addWidget(radioGif);
+    box->addWidget(radioLoad);
+    NOkCancel(this, box);
+    box->addStretch();
+}
+
+QString DialogOpenApng::Str(int n)
+{
+    return Trans_StrKV(3400 + n);
+}
+
+QSize DialogOpenApng::sizeHint() const
+{
+    return QSize(CDovid::MagInt(400), CDovid::MagInt(50));
+}
+
+void DialogOpenApng::showEvent(QShowEvent* event)
+{
+    NPlaceDialog(this, gPosX, gPosY, gPosInit);
+    QDialog::showEvent(event);
+}
+
+void DialogOpenApng::hideEvent(QHideEvent* event)
+{
+    NRememberDialog(this, gPosX, gPosY, gPosInit);
+    QDialog::hideEvent(event);
+}
