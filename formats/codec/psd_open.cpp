@@ -55,15 +55,15 @@ bool DataCanFill(int compression, int64_t data, int64_t w, int64_t h, int bytes)
 
 // Rows of a flat colour image into a tile image at (x, y), a row at a time through the row cache (runs
 // that only repeat an absent tile's value create no tile).
-void PlaceRows(CImageTile32& dst, const CImage32& src, int x, int y)
+template <class TTile, class TImage> void PlaceRows(TTile& dst, const TImage& src, int x, int y)
 {
-    CImageTileCacheGuard<CImageTile32> cache(&dst);
-    TBpp32* line = dst.CacheLine(0);
+    CImageTileCacheGuard<TTile> cache(&dst);
+    auto* line = dst.CacheLine(0);
     if (!line) return;
     const int w = src.Width();
     for (int j = 0; j < src.Height(); ++j) {
         if (!dst.CachePush(line, x, y + j, w)) continue;
-        std::memcpy(line + x, src.PixelAddressNC(0, j), size_t(w) * 4);
+        std::memcpy(line + x, src.PixelAddressNC(0, j), size_t(w) * sizeof(*line));
         dst.CachePop(reinterpret_cast<unsigned char*>(line), x, y + j, w);
     }
 }
@@ -343,7 +343,8 @@ void COpenPSD::ReadLayerAndMask_InfoSec(CDovidEngine* engine, TProgressCallback 
             break;
         }
         CallbackStep(progress, i, count);
-        CDovidLayer* layer = engine->AddLayer32(false, false);
+        CDovidLayer* layer =
+            UseLayer64() ? engine->AddLayer64(false, false) : engine->AddLayer32(false, false);
         if (!layer) {
             // The document's layer limit: the layers so far stay, without pixels.
             pixels = false;
@@ -513,7 +514,10 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
     const bool cmyk = mode == 4;
     const bool wide = depth == 16;
     const int bytes = wide ? 2 : 1;
+    // 64-bit layers take the whole samples (only RGB files have depth 16).
+    const bool deep = UseLayer64();
     CImage32 work;
+    CImage64 work64;
     CImage8 alpha;
     CImage8 plane8;
     CImage16 plane16;
@@ -527,14 +531,21 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
         for (const TChannel& ch : r.channels)
             if (ch.id >= -1) ++colour;
         if (!empty) {
-            if (!work.Resize(int(rw), int(rh)) || work.Width() != rw || work.Height() != rh) return false;
-            work.Fill(TBpp32());
+            if (deep) {
+                if (!work64.Resize(int(rw), int(rh)) || work64.Width() != rw || work64.Height() != rh)
+                    return false;
+                work64.Fill(TBpp64());
+            } else {
+                if (!work.Resize(int(rw), int(rh)) || work.Width() != rw || work.Height() != rh) return false;
+                work.Fill(TBpp32());
+            }
             if (cmyk) {
                 if (!alpha.Resize(int(rw), int(rh)) || alpha.Width() != rw) return false;
                 alpha.Fill(255);
             }
         }
         CImageLockPixelGuard<CImage32> workLock(&work);
+        CImageLockPixelGuard<CImage64> work64Lock(&work64);
         for (const TChannel& ch : r.channels) {
             CallbackStep(progress, done++, totalChannels);
             uint16_t compression = 0;
@@ -617,7 +628,14 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
                 mask->Enabled = !(r.maskFlags & 2);
                 continue;
             }
-            if (colour == 1) {
+            if (deep) {
+                if (colour == 1)
+                    CPSDUtil::GetChannel1T(work64, plane16);
+                else if (colour == 2)
+                    CPSDUtil::GetChannel2T(work64, plane16, ch.id);
+                else
+                    CPSDUtil::GetChannel4T(work64, plane16, ch.id);
+            } else if (colour == 1) {
                 wide ? CPSDUtil::GetChannel1T(work, plane16) : CPSDUtil::GetChannel1T(work, plane8);
             } else if (colour == 2) {
                 wide ? CPSDUtil::GetChannel2T(work, plane16, ch.id)
@@ -634,6 +652,27 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
         layer->SetAlpha(r.opacity);
         layer->SetClipping(r.clipping);
         if (empty) continue;
+        const int px = r.left < 0 ? 0 : r.left, py = r.top < 0 ? 0 : r.top;
+        if (deep) {
+            if (colour == 3) {
+                for (int y = 0; y < int(rh); ++y) {
+                    TBpp64* row = work64.PixelAddressNC(0, y);
+                    for (int x = 0; x < int(rw); ++x)
+                        row[x].a = 65535;
+                }
+            }
+            layer->SetOffset(r.left < 0 ? r.left : 0, r.top < 0 ? r.top : 0);
+            CImageTile64& img = layer->Img64();
+            if (img.width < px + rw || img.height < py + rh) {
+                if (!SizeAllowed(px + rw, py + rh) || !img.Resize(int(px + rw), int(py + rh))) return false;
+            }
+            PlaceRows(img, work64, px, py);
+            img.Optimize();
+            layer->AdjustSize(width, height);
+            layer->OnUpdate();
+            layer->SetNeedHistUpdate(true);
+            continue;
+        }
         if (cmyk) {
             CImageLockPixelGuard<CImage8> lock(&alpha);
             if (colour >= 4) CPSDMisc::CMYK2RGB_ICC(work, alpha, cmykTransform);
@@ -653,7 +692,6 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
                     row[x].a = 255;
             }
         }
-        const int px = r.left < 0 ? 0 : r.left, py = r.top < 0 ? 0 : r.top;
         layer->SetOffset(r.left < 0 ? r.left : 0, r.top < 0 ? r.top : 0);
         CImageTile32& img = layer->Img32();
         if (img.width < px + rw || img.height < py + rh) {

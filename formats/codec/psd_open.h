@@ -39,6 +39,12 @@ public:
     // is reported; reading cannot be cancelled. One call per reader.
     bool Open(const nstring& path, CDovidEngine* engine, TProgressCallback progress);
 
+    // Whether a file of depth 16 becomes 64-bit colour layers keeping whole samples; off, its layers are
+    // 32-bit with the most significant byte of each sample. Set before Open.
+    void Set16Bit(bool on) { sixteenBit = on; }
+    bool UseLayer64() const { return sixteenBit && depth == 16; }
+    bool UseLayer32() const { return !UseLayer64(); }
+
     const std::vector<std::string>& Log() const { return log; }
     bool Complete() const { return complete; }
     int ErrorCode() const { return error; }
@@ -91,6 +97,7 @@ private:
     void* cmykTransform = nullptr;
     std::vector<std::string> log;
     bool complete = false;
+    bool sixteenBit = false;
     int error = kErrorNone;
 };
 

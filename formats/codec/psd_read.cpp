@@ -179,6 +179,35 @@ template <class TPlane> void PutGrey(CImage32& work, const TPlane& plane, bool o
     }
 }
 
+// The same for 64-bit work images (16-bit words b, g, r, a), whole samples.
+void PutWord(CImage64& work, const CImage16& plane, int id)
+{
+    const int word = RGBOffset(id);
+    if (word < 0) return;
+    const int w = std::min(work.Width(), plane.Width());
+    const int h = std::min(work.Height(), plane.Height());
+    for (int y = 0; y < h; ++y) {
+        uint16_t* dst = reinterpret_cast<uint16_t*>(work.PixelAddressNC(0, y)) + word;
+        const uint16_t* src = RowOf(plane, y);
+        for (int x = 0; x < w; ++x)
+            dst[size_t(x) * 4] = src[x];
+    }
+}
+
+void PutGrey(CImage64& work, const CImage16& plane, bool opaque)
+{
+    const int w = std::min(work.Width(), plane.Width());
+    const int h = std::min(work.Height(), plane.Height());
+    for (int y = 0; y < h; ++y) {
+        TBpp64* dst = work.PixelAddressNC(0, y);
+        const uint16_t* src = RowOf(plane, y);
+        for (int x = 0; x < w; ++x) {
+            dst[x].r = dst[x].g = dst[x].b = src[x];
+            if (opaque) dst[x].a = 65535;
+        }
+    }
+}
+
 inline uint8_t Formula(uint8_t v, double kf)
 {
     return uint8_t((1.0 - (255.0 - v) / 255.0) * kf * 255.0);
@@ -351,6 +380,22 @@ void CPSDUtil::GetChannel4T(CImage32& work, const CImage8& plane, int id)
 void CPSDUtil::GetChannel4T(CImage32& work, const CImage16& plane, int id)
 {
     PutOffset(work, plane, RGBOffset(id));
+}
+
+void CPSDUtil::GetChannel1T(CImage64& work, const CImage16& plane)
+{
+    PutGrey(work, plane, true);
+}
+void CPSDUtil::GetChannel2T(CImage64& work, const CImage16& plane, int id)
+{
+    if (id == -1)
+        PutWord(work, plane, -1);
+    else if (id == 0)
+        PutGrey(work, plane, false);
+}
+void CPSDUtil::GetChannel4T(CImage64& work, const CImage16& plane, int id)
+{
+    PutWord(work, plane, id);
 }
 
 void CPSDUtil::GetChannel5T(CImage32& work, CImage8& alpha, const CImage8& plane, int id)

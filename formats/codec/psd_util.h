@@ -14,6 +14,7 @@
 #include "vesk/geometry/rect.h"
 #include "vesk/image/image16.h"
 #include "vesk/image/image32.h"
+#include "vesk/image/image64.h"
 #include "vesk/image/image8.h"
 #include "vesk/image/tile_image.h"
 
@@ -130,6 +131,10 @@ public:
     static void GetChannel2T(CImage32& work, const CImage16& plane, int id);
     static void GetChannel4T(CImage32& work, const CImage8& plane, int id);
     static void GetChannel4T(CImage32& work, const CImage16& plane, int id);
+    // The same into 64-bit work images: the whole 16-bit sample is kept, full opacity is 65535.
+    static void GetChannel1T(CImage64& work, const CImage16& plane);
+    static void GetChannel2T(CImage64& work, const CImage16& plane, int id);
+    static void GetChannel4T(CImage64& work, const CImage16& plane, int id);
     // CMYK: the inks go to the work image in the arrangement CPSDMisc::CMYK2RGB expects (0 cyan to byte 3,
     // 1 magenta to byte 1, 2 yellow to byte 0, 3 black to byte 2), -1 to the transparency image.
     static void GetChannel5T(CImage32& work, CImage8& alpha, const CImage8& plane, int id);

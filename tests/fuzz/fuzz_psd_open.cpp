@@ -21,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static vesk::CDovidEngineParam param;
     static vesk::CDovidEngine engine{param};
     vesk::COpenPSD reader;
+    // The last byte chooses the layer kind of 16-bit files, so both assemblies are reached.
+    reader.Set16Bit(size && (data[size - 1] & 1));
     const bool ok = reader.Open(vesk::utf8_to_nstring(path), &engine, nullptr);
     // A refused header leaves a document all the same, and an accepted one keeps the header's size.
     if (engine.LayerCount() < 1 && !ok) __builtin_trap();

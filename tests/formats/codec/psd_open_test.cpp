@@ -55,6 +55,11 @@ TBpp32 At(const CDovidLayer* l, int x, int y)
     return l->Img32().PixelGet(x - l->OfsX(), y - l->OfsY());
 }
 
+TBpp64 At64(const CDovidLayer* l, int x, int y)
+{
+    return l->Img64().PixelGet(x - l->OfsX(), y - l->OfsY());
+}
+
 std::vector<uint8_t> Samples(int w, int h, int bytes, uint32_t seed)
 {
     std::vector<uint8_t> s(size_t(w) * size_t(h) * size_t(bytes));
@@ -319,6 +324,91 @@ TEST(PSDLayered, EveryChannelCodingGivesTheSamePixels)
             if (first.empty()) first = px;
             EXPECT_EQ(px, first);
         }
+}
+
+// With the 16-bit option a file of depth 16 opens into 64-bit layers that keep whole samples, in every
+// channel coding and for records of four, three (opaque) and two (grey) colour channels; an 8-bit file
+// keeps 32-bit layers with the option on, and a 16-bit file without it gets 32-bit ones.
+TEST(PSDLayered, SixteenBitOptionKeepsWholeSamples)
+{
+    TTempDir dir("psd_deep");
+    const int w = 37, h = 5;
+    std::vector<std::vector<uint8_t>> s16;
+    for (int c = 0; c < 4; ++c)
+        s16.push_back(Samples(w, h, 2, uint32_t(c)));
+    s16[3][2] = 0xFF, s16[3][3] = 0xFF; // one fully opaque sample
+    auto word = [&](int c, int x, int y) {
+        const size_t i = (size_t(y) * w + size_t(x)) * 2;
+        return uint16_t((s16[size_t(c)][i] << 8) | s16[size_t(c)][i + 1]);
+    };
+    auto build = [&](int depth, int compression) {
+        TBuildFile f;
+        f.width = 40, f.height = 8, f.depth = depth;
+        const int bytes = depth / 8;
+        auto plane = [&](int c) { return depth == 16 ? s16[size_t(c)] : High(s16[size_t(c)]); };
+        TBuildLayer rgba;
+        rgba.top = 2, rgba.left = 3, rgba.bottom = 2 + h, rgba.right = 3 + w;
+        for (int c = 0; c < 4; ++c)
+            rgba.channels.push_back({c == 3 ? -1 : c, EncodeChannel(plane(c), w, h, bytes, compression)});
+        TBuildLayer rgb = rgba;
+        rgb.top = -2, rgb.left = -1, rgb.bottom = h - 2, rgb.right = w - 1;
+        rgb.channels.pop_back();
+        TBuildLayer grey = rgba;
+        grey.channels = {rgba.channels[0], rgba.channels[3]};
+        f.layers = {rgba, rgb, grey};
+        f.merged = std::vector<uint8_t>(size_t(f.width) * f.height * 3 * bytes, 0);
+        const std::string path = dir / ("d" + std::to_string(depth) + std::to_string(compression) + ".psd");
+        WriteFile(path, f.Bytes());
+        return path;
+    };
+    for (int compression = 0; compression < 4; ++compression) {
+        SCOPED_TRACE(compression);
+        TPsdDoc doc{1, 1};
+        COpenPSD reader;
+        reader.Set16Bit(true);
+        ASSERT_TRUE(reader.Open(N(build(16, compression)), &doc.e, nullptr));
+        EXPECT_TRUE(reader.UseLayer64());
+        EXPECT_FALSE(reader.UseLayer32());
+        EXPECT_TRUE(reader.Complete());
+        ASSERT_EQ(doc.e.LayerCount(), 3);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(doc.e.LayerAt(i)->Is64Bpp()) << i;
+        const CDovidLayer* rgba = doc.e.LayerAt(0);
+        const CDovidLayer* rgb = doc.e.LayerAt(1);
+        const CDovidLayer* grey = doc.e.LayerAt(2);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const TBpp64 p = At64(rgba, 3 + x, 2 + y);
+                ASSERT_EQ((std::vector<int>{p.r, p.g, p.b, p.a}),
+                          (std::vector<int>{word(0, x, y), word(1, x, y), word(2, x, y), word(3, x, y)}));
+                const TBpp64 q = At64(rgb, x - 1, y - 2);
+                ASSERT_EQ((std::vector<int>{q.r, q.g, q.b, q.a}),
+                          (std::vector<int>{word(0, x, y), word(1, x, y), word(2, x, y), 65535}));
+                const TBpp64 g = At64(grey, 3 + x, 2 + y);
+                ASSERT_EQ((std::vector<int>{g.r, g.g, g.b, g.a}),
+                          (std::vector<int>{word(0, x, y), word(0, x, y), word(0, x, y), word(3, x, y)}));
+            }
+        EXPECT_EQ(At64(rgba, 2, 2).a, 0);
+        EXPECT_EQ(At64(rgba, 4, 2).a, 65535);
+    }
+    {
+        TPsdDoc doc{1, 1};
+        COpenPSD reader;
+        reader.Set16Bit(true);
+        ASSERT_TRUE(reader.Open(N(build(8, 1)), &doc.e, nullptr));
+        EXPECT_TRUE(reader.UseLayer32());
+        ASSERT_EQ(doc.e.LayerCount(), 3);
+        EXPECT_TRUE(doc.e.LayerAt(0)->Is32Bpp());
+        EXPECT_EQ(At(doc.e.LayerAt(0), 3, 2).r, s16[0][0]);
+    }
+    {
+        TOpened o(build(16, 3));
+        ASSERT_TRUE(o.ok);
+        EXPECT_TRUE(o.reader.UseLayer32());
+        ASSERT_EQ(o.e().LayerCount(), 3);
+        EXPECT_TRUE(o.L(0)->Is32Bpp());
+        EXPECT_EQ(At(o.L(0), 3, 2).r, s16[0][0]);
+    }
 }
 
 // Records the writer cannot make: a mask on an RGB record without transparency, a grey file with layers,
@@ -637,6 +727,8 @@ TEST(PSDPeer, FilesOfAnotherWriter)
     run("base.png -depth 8 -type Palette indexed.psd");
     run("base.png -depth 8 -colorspace CMYK cmyk.psd");
     run("base.png -depth 16 -type TrueColor rgb16.psd");
+    run("base.png \\( part.png -set page +2+1 -set label Pa \\) -depth 16 -type TrueColorAlpha -compress RLE "
+        "layered16.psd");
 
     {
         TOpened o(dir / "layered.psd");
@@ -647,6 +739,21 @@ TEST(PSDPeer, FilesOfAnotherWriter)
         EXPECT_EQ(At(o.L(0), 2, 1).Word() & 0x00FFFFFFu, 0x0000FFu);
         EXPECT_NEAR(At(o.L(0), 2, 1).a, 128, 1);
         EXPECT_EQ(At(o.L(0), 1, 1).a, 0);
+    }
+    {
+        TPsdDoc doc{1, 1};
+        COpenPSD reader;
+        reader.Set16Bit(true);
+        ASSERT_TRUE(reader.Open(N(dir / "layered16.psd"), &doc.e, nullptr));
+        EXPECT_TRUE(reader.Complete());
+        ASSERT_EQ(doc.e.LayerCount(), 1);
+        const CDovidLayer* l = doc.e.LayerAt(0);
+        ASSERT_TRUE(l->Is64Bpp());
+        EXPECT_EQ(l->Name(), L"Pa");
+        const TBpp64 p = At64(l, 2, 1);
+        EXPECT_EQ((std::vector<int>{p.r, p.g, p.b}), (std::vector<int>{0, 0, 65535}));
+        EXPECT_NEAR(p.a, 32768, 257);
+        EXPECT_EQ(At64(l, 1, 1).a, 0);
     }
     struct TFlat
     {
