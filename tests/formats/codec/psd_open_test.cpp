@@ -559,7 +559,9 @@ TEST(PSDLayered, RoundTripThroughTheWriter)
             const int parent = s->ParentID() < 0 ? -1 : d.e.FindLayerIndexByID(s->ParentID());
             const int got = r->ParentID() < 0 ? -1 : o.e().FindLayerIndexByID(r->ParentID());
             EXPECT_EQ(got, parent);
-            if (s->IsFolder()) EXPECT_EQ(r->OpenFolder(), s->OpenFolder());
+            if (s->IsFolder()) {
+                EXPECT_EQ(r->OpenFolder(), s->OpenFolder());
+            }
         }
         const CDovidLayer* rc = o.L(0);
         ASSERT_TRUE(rc->HasMask());
