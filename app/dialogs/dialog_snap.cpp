@@ -26,17 +26,6 @@ bool DialogSnapEdit::gPosInit = false;
 
 namespace {
 
-QDialogButtonBox* NOkCancel(QDialog* dialog, QVBoxLayout* box)
-{
-    auto* row = new QHBoxLayout;
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    row->addWidget(buttons);
-    box->addLayout(row);
-    return buttons;
-}
-
 vesk::CDovidEngine* NActiveEngine()
 {
     CMainServices* services = MainServices();

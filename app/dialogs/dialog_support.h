@@ -1,5 +1,5 @@
-// What the small dialogs of the View and Snap menus share: the window position each dialog class remembers
-// for the rest of the run. Their texts come from the product-wide table (app/strings/kv_texts.h).
+// What the small dialogs share: their OK and Cancel row, and the window position each dialog class
+// remembers for the rest of the run. Their texts come from the product-wide table (app/strings/kv_texts.h).
 #pragma once
 
 #include <QString>
@@ -7,6 +7,11 @@
 #include "app/strings/kv_texts.h"
 
 class QDialog;
+class QDialogButtonBox;
+class QVBoxLayout;
+
+// An OK and Cancel row at the foot of box that accepts and rejects the dialog; the button box it made.
+QDialogButtonBox* NOkCancel(QDialog* dialog, QVBoxLayout* box);
 
 // On show: to the remembered place once there is one, otherwise centred on the main window.
 void NPlaceDialog(QDialog* dialog, int x, int y, bool init);

@@ -26,16 +26,6 @@ bool DialogOpenApng::gPosInit = false;
 
 namespace {
 
-void NOkCancel(QDialog* dialog, QVBoxLayout* box)
-{
-    auto* row = new QHBoxLayout;
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    row->addWidget(buttons);
-    box->addLayout(row);
-}
-
 // A combo box, its unit label and the space after them, in the proportions of the option rows.
 void NUnitRow(QVBoxLayout* box, QComboBox* combo, QLabel* unit)
 {

@@ -27,16 +27,6 @@ bool DialogPsd::gPosInit = false;
 
 namespace {
 
-void NOkCancel(QDialog* dialog, QVBoxLayout* box)
-{
-    auto* row = new QHBoxLayout;
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    row->addWidget(buttons);
-    box->addLayout(row);
-}
-
 void NFamilyPolicy(QDialog* dialog)
 {
     dialog->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
