@@ -8,6 +8,7 @@
 #include "engine/base/core.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_visit.h"
+#include "vesk/image/tile_image_ops.h"
 
 namespace vesk {
 
@@ -24,23 +25,45 @@ struct TMovePlace
     int height = 0;
 };
 
-// Copies the content of an image at canvas offset (ofsX, ofsY) into temp and finds its place after a move
-// by (dx, dy) on a canvas of w x h. False when the image holds nothing or temp could not be sized.
-template <class TImage>
-bool TakeContent(const TImage& image, int ofsX, int ofsY, int dx, int dy, int w, int h, TImage& temp,
-                 TMovePlace& place, bool& empty)
+// Copies the content rectangle r of an image into temp; false when temp could not be sized.
+template <class TImage> bool CopyContent(const TImage& image, const NRECT& r, TImage& temp)
 {
-    NRECT r = image.ColoredRectDetail();
-    empty = r.width <= 0 || r.height <= 0;
-    if (empty || !temp.Resize(r.width, r.height)) return false;
+    if (!temp.Resize(r.width, r.height)) return false;
     // Or onto the empty temporary copies, and skips the empty rows of the source.
     const CBltInfo<typename TImage::P> info(kBltOr);
     temp.Blt(&info, -r.x, -r.y, &image, 0, 0, image.width, image.height);
-    r.Move(ofsX + dx, ofsY + dy);
+    return true;
+}
+
+// Where the content of an image at canvas offset (ofsX, ofsY) lands after a move by (dx, dy) on a canvas of
+// w x h, and the rectangle it takes in the image now. False when the image holds nothing.
+template <class TImage>
+bool PlaceContent(const TImage& image, int ofsX, int ofsY, int dx, int dy, int w, int h, NRECT& r,
+                  TMovePlace& place)
+{
+    r = image.ColoredRectDetail();
+    if (r.width <= 0 || r.height <= 0) return false;
+    NRECT moved = r;
+    moved.Move(ofsX + dx, ofsY + dy);
     place.width = w;
     place.height = h;
-    CDovidLayer::GetMoveParam(r, place.dstX, place.dstY, place.ofsX, place.ofsY, place.width, place.height);
+    CDovidLayer::GetMoveParam(moved, place.dstX, place.dstY, place.ofsX, place.ofsY, place.width,
+                              place.height);
     return true;
+}
+
+// A move whose content keeps its place in the tile grid hands the tiles to the new grid instead of
+// copying their pixels (a transform commit or a fit to the canvas moves whole layers this way). resize
+// gives the image its new size and says whether it could.
+template <class TImage, class FResize>
+TTileHandOver MoveWholeTiles(TImage& image, const NRECT& r, const TMovePlace& place, FResize resize)
+{
+    constexpr int K = TImage::kTile;
+    const int sx = place.dstX - r.x, sy = place.dstY - r.y;
+    if (sx % K != 0 || sy % K != 0) return TTileHandOver::kNotDone;
+    const TTileHandOver done = NHandTilesToNewGrid(image, place.width, place.height, sx / K, sy / K, resize);
+    if (done == TTileHandOver::kDone) image.Optimize();
+    return done;
 }
 
 template <class TImage> void PutContent(TImage& image, const TImage& temp, const TMovePlace& place)
@@ -88,21 +111,27 @@ void CDovidLayer::MoveLayer(int dx, int dy)
             SetOffset(prop.OfsX + dx, prop.OfsY + dy);
             return;
         }
-        std::remove_reference_t<decltype(image)> temp;
+        NRECT r;
         TMovePlace place;
-        bool empty = false;
-        if (!TakeContent(image, prop.OfsX, prop.OfsY, dx, dy, w, h, temp, place, empty)) {
-            if (empty) {
-                image.Resize(w, h);
-                pyramid.Resize();
-                SetOffset(0, 0);
-            }
+        if (!PlaceContent(image, prop.OfsX, prop.OfsY, dx, dy, w, h, r, place)) {
+            image.Resize(w, h);
+            pyramid.Resize();
+            SetOffset(0, 0);
             return;
         }
-        Resize(place.width, place.height);
-        // A refused size leaves the image as it was.
-        if (image.width != place.width || image.height != place.height) return;
-        PutContent(image, temp, place);
+        const TTileHandOver moved = MoveWholeTiles(image, r, place, [&] {
+            Resize(place.width, place.height);
+            return true;
+        });
+        if (moved == TTileHandOver::kRefused) return;
+        if (moved == TTileHandOver::kNotDone) {
+            std::remove_reference_t<decltype(image)> temp;
+            if (!CopyContent(image, r, temp)) return;
+            Resize(place.width, place.height);
+            // A refused size leaves the image as it was.
+            if (image.width != place.width || image.height != place.height) return;
+            PutContent(image, temp, place);
+        }
         SetOffset(place.ofsX, place.ofsY);
         OnUpdate(true);
     };
@@ -137,19 +166,25 @@ void CDovidLayer::MoveMask(int dx, int dy)
     }
     const int w = CoreWidth();
     const int h = CoreHeight();
-    CImageTile16 temp;
+    NRECT r;
     TMovePlace place;
-    bool empty = false;
-    if (!TakeContent(mask->img, mask->OfsX(), mask->OfsY(), dx, dy, w, h, temp, place, empty)) {
-        if (empty) {
-            mask->Resize(w, h);
-            mask->SetOffset(0, 0);
-        }
+    if (!PlaceContent(mask->img, mask->OfsX(), mask->OfsY(), dx, dy, w, h, r, place)) {
+        mask->Resize(w, h);
+        mask->SetOffset(0, 0);
         return;
     }
-    mask->Resize(place.width, place.height);
-    if (mask->Width() != place.width || mask->Height() != place.height) return;
-    PutContent(mask->img, temp, place);
+    const TTileHandOver moved = MoveWholeTiles(mask->img, r, place, [&] {
+        mask->Resize(place.width, place.height);
+        return true;
+    });
+    if (moved == TTileHandOver::kRefused) return;
+    if (moved == TTileHandOver::kNotDone) {
+        CImageTile16 temp;
+        if (!CopyContent(mask->img, r, temp)) return;
+        mask->Resize(place.width, place.height);
+        if (mask->Width() != place.width || mask->Height() != place.height) return;
+        PutContent(mask->img, temp, place);
+    }
     mask->SetOffset(place.ofsX, place.ofsY);
     mask->OnUpdate();
 }

@@ -2,6 +2,7 @@
 // growing by margins and trimming to a canvas rectangle.
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_visit.h"
+#include "vesk/image/tile_image_ops.h"
 
 namespace vesk {
 
@@ -106,6 +107,13 @@ namespace {
 // image unchanged, when the copy or the new size is refused.
 template <class TImage> bool Replace(TImage& image, int width, int height, int dx, int dy)
 {
+    // A shift by whole tiles hands the tiles over instead of copying them.
+    constexpr int K = TImage::kTile;
+    if (dx % K == 0 && dy % K == 0) {
+        const TTileHandOver done = NHandTilesToNewGrid(image, width, height, dx / K, dy / K,
+                                                       [&] { return image.Resize(width, height); });
+        if (done != TTileHandOver::kNotDone) return done == TTileHandOver::kDone;
+    }
     bool ok = false;
     const TImage old(image, &ok);
     if (!ok || !image.Resize(width, height)) return false;

@@ -190,6 +190,15 @@ public:
     bool IsOpaque() const requires(kTileImageDepth<T> == 32 || kTileImageDepth<T> == 64);
     bool CopyTiles(const CImageTile& source, const NRECT* rect);
     bool CopyRect(const CImageTile& source, const NRECT* rect);
+    // Takes the source's tiles without copying their pixels: source tile (c, r) lands at (c + dc, r + dr)
+    // of this grid, one that would land outside stays with the source, and a source slot that gave its tile
+    // becomes absent with the zero pixel. The receiving slots must be absent with the zero pixel (as after
+    // Resize). What a moved tile holds beyond the source's edge or beyond this image's edge is cleared, as
+    // a pixel copy would leave it, and its count becomes one past the larger of its old count and its new
+    // slot's.
+    // False, with nothing changed, when a receiving slot is not empty, either image holds a pixel lock, a
+    // tile to clear could not be created, or the images are one image.
+    bool MoveTilesFrom(CImageTile& source, int dc, int dr);
 
     // Blits. Request first: the source tile image's rectangle onto the destination at (dx, dy), honouring
     // the request's thread, row position and dirty rectangle.

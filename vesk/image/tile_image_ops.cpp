@@ -252,6 +252,96 @@ template <class T, int K> bool CImageTile<T, K>::CopyTiles(const CImageTile& sou
     return ok;
 }
 
+// Zeroes what a tile holds from pixel x of its rows before y, and the whole of rows y on: the part of an
+// edge tile that lies beyond an image of that edge.
+template <int kDepth, class T> void ClearBeyond(T* tile, int x, int y, int K)
+{
+    const size_t rowBytes = kDepth == 1 ? size_t(K) / 8 : size_t(K) * size_t(kDepth / 8);
+    for (int j = 0; j < K; ++j) {
+        unsigned char* run = RowBytesOf(tile, j);
+        const int from = j < y ? x : 0;
+        if (from >= K) continue;
+        if constexpr (kDepth == 1) {
+            int i = from;
+            for (; i < K && (i & 7) != 0; ++i)
+                run[i >> 3] = static_cast<unsigned char>(run[i >> 3] & ~(1u << (i & 7)));
+            if (i < K) std::memset(run + (i >> 3), 0, rowBytes - size_t(i >> 3));
+        } else {
+            const size_t at = size_t(from) * size_t(kDepth / 8);
+            std::memset(run + at, 0, rowBytes - at);
+        }
+    }
+}
+
+template <class T, int K> bool CImageTile<T, K>::MoveTilesFrom(CImageTile& source, int dc, int dr)
+{
+    if (&source == this || !tiles || !source.tiles) return false;
+    if (NImagePixelLockEnabled() && (lockCount > 0 || source.lockCount > 0)) return false;
+    // The receiving slots are checked first, so that a refusal changes nothing.
+    const int edgeX = source.width - (source.cols - 1) * K;
+    const int edgeY = source.height - (source.rows - 1) * K;
+    auto lands = [&](int c, int r) { return InGrid(c + dc, r + dr); };
+    const int ownEdgeX = width - (cols - 1) * K;
+    const int ownEdgeY = height - (rows - 1) * K;
+    // How far into a moved tile its pixels lie inside both images; what lies beyond is cleared.
+    auto limitX = [&](int c) {
+        return std::min(c == source.cols - 1 ? edgeX : K, c + dc == cols - 1 ? ownEdgeX : K);
+    };
+    auto limitY = [&](int r) {
+        return std::min(r == source.rows - 1 ? edgeY : K, r + dr == rows - 1 ? ownEdgeY : K);
+    };
+    auto edge = [&](int c, int r) { return limitX(c) < K || limitY(r) < K; };
+    for (int r = 0; r < source.rows; ++r) {
+        for (int c = 0; c < source.cols; ++c) {
+            if (!lands(c, r)) continue;
+            const int j = (r + dr) * cols + (c + dc);
+            if (tiles[j] || !(tileColors[j] == defaultColor)) return false;
+        }
+    }
+    // A uniform tile on either image's edge has to hold pixels for its far part to be cleared; they are made
+    // before anything moves, so that the move itself cannot fail half-way. Making them changes no pixel.
+    for (int r = 0; r < source.rows; ++r) {
+        for (int c = 0; c < source.cols; ++c) {
+            const int i = r * source.cols + c;
+            if (lands(c, r) && edge(c, r) && !source.tiles[i] && NIsColored(source.tileColors[i]) &&
+                !source.AllocTileNC(c, r))
+                return false;
+        }
+    }
+    for (int r = 0; r < source.rows; ++r) {
+        for (int c = 0; c < source.cols; ++c) {
+            if (!lands(c, r)) continue;
+            const int i = r * source.cols + c;
+            const int j = (r + dr) * cols + (c + dc);
+            const P v = source.tileColors[i];
+            T* t = source.tiles[i];
+            if (!t) {
+                // An absent tile moves as its value; the zero pixel needs no move at all.
+                if (!(v == defaultColor)) {
+                    tileColors[j] = v;
+                    source.tileColors[i] = source.defaultColor;
+                    source.Advance(i, 1);
+                }
+            } else {
+                source.tiles[i] = nullptr;
+                source.tileColors[i] = source.defaultColor;
+                source.Advance(i, 1);
+                tiles[j] = t;
+                tileColors[j] = v;
+                if (edge(c, r)) {
+                    CImageLockPixelGuard<T> lock(t);
+                    ClearBeyond<kDepth>(t, limitX(c), limitY(r), K);
+                }
+            }
+            const uint64_t n = std::max(editCounts.at(size_t(j)), source.editCounts.at(size_t(i))) + 1;
+            editCounts.at(size_t(j)) = n;
+            if (size_t(j) < optimizedCounts.size()) optimizedCounts[size_t(j)] = kNotOptimized;
+            if (size_t(i) < source.optimizedCounts.size()) source.optimizedCounts[size_t(i)] = kNotOptimized;
+        }
+    }
+    return true;
+}
+
 template <class T, int K> bool CImageTile<T, K>::CopyRect(const CImageTile& source, const NRECT* rect)
 {
     if (!rect || rect->IsNull() || source.width != width || source.height != height || !tiles) return false;
@@ -309,6 +399,7 @@ std::vector<NRECT> GetAllocatedTileRects(const CImageTile<T, kTileSize>& image)
     template NRECT CImageTile<T>::ColoredRectDetail() const;                                                 \
     template bool CImageTile<T>::CopyTiles(const CImageTile<T>&, const NRECT*);                              \
     template bool CImageTile<T>::CopyRect(const CImageTile<T>&, const NRECT*);                               \
+    template bool CImageTile<T>::MoveTilesFrom(CImageTile<T>&, int, int);                                    \
     template std::vector<NRECT> GetAllocatedTileRects<T, 128>(const CImageTile<T, 128>&);
 
 VESK_TILE_OPS(CImage1)

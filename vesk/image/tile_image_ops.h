@@ -1,5 +1,6 @@
 // Whole-tile operations of the tile image: collapsing flat tiles back into uniform ones, the tile-level
-// colour tests, the coloured bounds and the region copies between images of one size. The members are
+// colour tests, the coloured bounds, the region copies between images of one size and the hand-over of
+// whole tiles to a new grid. The members are
 // declared with the class in tile_image.h; this unit defines them for all five depths.
 //
 // Coloured: a value is coloured when its whole value is not zero, so a fully transparent colour whose
@@ -30,6 +31,32 @@ inline bool NIsColored(TBpp32 v)
 inline bool NIsColored(TBpp64 v)
 {
     return v.Word() != 0;
+}
+
+// How a hand-over of whole tiles went.
+enum class TTileHandOver {
+    kNotDone, // nothing changed: the tiles could not be handed over (the caller copies instead)
+    kDone,
+    kRefused, // the new size was refused; the image is as it was
+};
+
+// Gives the image a grid of width x height in which its tile (c, r) stands at (c + dc, r + dr), without
+// copying a pixel (MoveTilesFrom); what lands outside is dropped. resize sizes the image itself to
+// width x height (with whatever must be sized along with it) and says whether it could.
+template <class TImage, class FResize>
+TTileHandOver NHandTilesToNewGrid(TImage& image, int width, int height, int dc, int dr, FResize resize)
+{
+    TImage temp;
+    if (!temp.Resize(width, height) || !temp.MoveTilesFrom(image, dc, dr)) return TTileHandOver::kNotDone;
+    if (!resize() || image.width != width || image.height != height) {
+        if (!image.MoveTilesFrom(temp, -dc, -dr)) {
+            const CBltInfo<typename TImage::P> info(kBltCopy);
+            image.Blt(&info, -dc * TImage::kTile, -dr * TImage::kTile, &temp, 0, 0, temp.width, temp.height);
+        }
+        return TTileHandOver::kRefused;
+    }
+    image.MoveTilesFrom(temp, 0, 0);
+    return TTileHandOver::kDone;
 }
 
 } // namespace vesk

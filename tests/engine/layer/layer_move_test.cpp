@@ -7,9 +7,11 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "engine/layer/layer_visit.h"
 #include "tests/engine/layer/layer_pixels.h"
 #include "tests/engine/support/test_core.h"
 
@@ -126,9 +128,11 @@ TEST(LayerMove, MovesAndTheirInverseKeepEveryPixel)
         const PixelMap pixels = LayerPixels(layer);
         const PixelMap maskPixels = MaskPixels(*mask);
 
-        std::vector<std::pair<int, int>> moves;
+        // Moves by whole tiles hand the tiles over instead of copying pixels; the others copy.
+        std::vector<std::pair<int, int>> moves = {{256, -128}, {-384, 0}};
         for (int i = 0; i < 6; ++i)
             moves.emplace_back(int(rng() % 901) - 450, int(rng() % 901) - 450);
+        moves.emplace_back(0, 512);
         int sx = 0;
         int sy = 0;
         auto check = [&] {
@@ -358,6 +362,51 @@ TEST(LayerMove, AdjustSize)
     EXPECT_TRUE(moved.OfsOrigin());
     EXPECT_EQ(moved.Width(), 300);
     EXPECT_EQ(GetPixel(moved, 50, 60), 0xFF010203u);
+}
+
+// A layer that grew by whole tiles (as a transform commit grows it) and is fitted back: its pixels stay
+// where they were on the canvas, and what its edge tiles held beyond the old edge does not come in.
+TEST(LayerMove, FitAfterGrowthKeepsPixelsAndDropsWhatLayBeyondTheEdge)
+{
+    const int W = 300;
+    const int H = 200;
+    test::TestCore core(W, H);
+    for (TLayerType kind : {kLayer1Bpp, kLayer8Bpp, kLayer32Bpp, kLayer64Bpp}) {
+        SCOPED_TRACE(kind);
+        CDovidLayer layer;
+        layer.Initialize(kind, W, H, &core);
+        std::mt19937_64 rng(7);
+        for (int i = 0; i < 30; ++i)
+            SetPixel(layer, int(rng() % W), int(rng() % H), RandomValue(kind, rng));
+        SetPixel(layer, W - 1, H - 1, RandomValue(kind, rng));
+        // A stray pixel beyond the image's right and bottom edge, inside the edge tiles.
+        NVisitLayerImage(
+            layer,
+            [&](auto& image) {
+                auto* tile = image.AllocTile(image.cols - 1, image.rows - 1);
+                ASSERT_NE(tile, nullptr);
+                CImageLockPixelGuard lock(tile);
+                using P = typename std::remove_reference_t<decltype(image)>::P;
+                P one{};
+                if constexpr (std::is_same_v<P, TBpp32> || std::is_same_v<P, TBpp64>)
+                    one = P::FromWord(1);
+                else
+                    one = P(1);
+                tile->PixelSet(127, 127, one);
+            },
+            [](TLayerType) {});
+        const PixelMap pixels = LayerPixels(layer);
+        // Grow by a tile on the left and top and by the strays' width on the right, then fit.
+        layer.Expand(128, 200, 128, 200);
+        layer.SetOffset(-128, -128);
+        layer.MoveLayer(0, 0);
+        EXPECT_TRUE(layer.OfsOrigin());
+        EXPECT_EQ(layer.Width(), W);
+        EXPECT_EQ(LayerPixels(layer), pixels);
+        // The stray would sit at canvas (383, 255): move the layer left and up by whole tiles to see it.
+        layer.Move(-256, -128);
+        EXPECT_EQ(LayerPixels(layer), Shifted(pixels, -256, -128));
+    }
 }
 
 } // namespace

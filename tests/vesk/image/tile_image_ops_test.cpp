@@ -399,3 +399,76 @@ TEST(TileImageOps, OptimizeLooksAgainAtTilesWhoseCountsMoved)
         EXPECT_EQ(image.PixelGet(130, 5), TBpp32(1, 2, 3, 255));
     }
 }
+
+namespace {
+
+// A pixel of a tile, also beyond the image's edge.
+template <class TImage> typename TImage::P TilePixel(const TImage& image, int x, int y)
+{
+    typename TImage::P v{};
+    const auto* t = image.GetTile(x / 128, y / 128, &v);
+    if (!t) return v;
+    CImageLockPixelGuard lock(t);
+    return t->PixelGet(x % 128, y % 128);
+}
+
+// Writes a pixel through its tile, which every depth has.
+template <class TImage> void PutPixel(TImage& image, int x, int y, typename TImage::P v)
+{
+    auto* t = image.AllocTile(x / 128, y / 128);
+    ASSERT_NE(t, nullptr);
+    CImageLockPixelGuard lock(t);
+    t->PixelSet(x % 128, y % 128, v);
+}
+
+template <class TImage> void HandOverOnDepth(typename TImage::P a, typename TImage::P b)
+{
+    SCOPED_TRACE(TImage::kDepth);
+    using P = typename TImage::P;
+    TImage source(300, 200);
+    PutPixel(source, 5, 6, a);
+    PutPixel(source, 299, 199, b); // the last pixel inside
+    source.SetTileColor(1, 0, a);  // an absent tile with a value
+    PutPixel(source, 383, 255, b); // beyond the edge, in the corner tile
+    const uint64_t before = source.MaxTileEditCount();
+
+    // Two tiles right and one down, into a grid that takes the stray's place inside.
+    TImage wide(700, 500);
+    ASSERT_TRUE(wide.MoveTilesFrom(source, 2, 1));
+    EXPECT_EQ(wide.PixelGet(256 + 5, 128 + 6), a);
+    EXPECT_EQ(wide.PixelGet(256 + 299, 128 + 199), b);
+    EXPECT_EQ(wide.PixelGet(256 + 130, 128 + 100), a);
+    EXPECT_EQ(wide.PixelGet(256 + 383, 128 + 255), P{}); // the stray did not come in
+    EXPECT_FALSE(source.SomeTileColored());
+    EXPECT_GT(wide.MaxTileEditCount(), before);
+    EXPECT_GT(source.MaxTileEditCount(), before);
+
+    // Back into a grid whose edge cuts the absent tile's value.
+    TImage narrow(200, 150);
+    ASSERT_TRUE(narrow.MoveTilesFrom(wide, -2, -1));
+    EXPECT_EQ(narrow.PixelGet(5, 6), a);
+    EXPECT_EQ(narrow.PixelGet(199, 100), a);
+    EXPECT_EQ(TilePixel(narrow, 200, 100), P{}); // beyond the narrow edge: cleared, as a copy leaves it
+    EXPECT_EQ(TilePixel(narrow, 199, 150), P{});
+    EXPECT_EQ(wide.PixelGet(256 + 299, 128 + 199), b); // landed outside: stays with its image
+
+    // A receiving slot that holds something refuses the whole hand-over.
+    TImage full(300, 200);
+    PutPixel(full, 0, 0, a);
+    TImage other(300, 200);
+    PutPixel(other, 140, 0, b);
+    EXPECT_FALSE(full.MoveTilesFrom(other, -1, 0));
+    EXPECT_EQ(other.PixelGet(140, 0), b);
+    EXPECT_EQ(full.PixelGet(0, 0), a);
+}
+
+} // namespace
+
+TEST(TileImageOps, MoveTilesFromHandsTilesOverAndClearsWhatLiesBeyondTheEdges)
+{
+    HandOverOnDepth<CImageTile1>(TBpp1(1), TBpp1(1));
+    HandOverOnDepth<CImageTile8>(TBpp8(9), TBpp8(200));
+    HandOverOnDepth<CImageTile16>(TBpp16(700), TBpp16(65535));
+    HandOverOnDepth<CImageTile32>(TBpp32(1, 2, 3, 4), TBpp32(250, 0, 9, 255));
+    HandOverOnDepth<CImageTile64>(TBpp64(1, 2, 3, 4), TBpp64(65535, 0, 9, 300));
+}
