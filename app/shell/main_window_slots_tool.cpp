@@ -242,6 +242,9 @@ void MainWindow::finishToolSelect(int previous, int index, const char* bar)
 {
     afterToolSelect(index == 12 || index == 13, previous, index == 15 || index == 16);
     if (QAction* a = toolAction(index)) a->setChecked(true);
+    const std::vector<QAction*> barActions = toolActions();
+    if (index >= 0 && index < int(barActions.size()) && barActions[size_t(index)])
+        barActions[size_t(index)]->setChecked(true);
     showOptionBar(bar);
     // The option bars' controls ("Soft Edge", the shape options) follow once the bars are built.
     if (index <= 3 || index == 12 || index == 13) afterSetBrushTool(index == 1 ? 1 : 0);
