@@ -19,11 +19,15 @@ void MainWindow::onSnap(int kind)
     if (isMenuForbidden()) return;
     addDebug(QStringLiteral("onSnap: %1").arg(kind));
     const std::vector<QAction*> actions = snapActions();
-    // An unknown kind leaves no kind checked; the exclusive group must let go to allow that.
-    snapActionGroup->setExclusive(false);
-    for (int i = 0; i < 10; ++i)
-        actions[size_t(i)]->setChecked(i + 1 == kind);
-    snapActionGroup->setExclusive(true);
+    if (kind >= 1 && kind <= 10) {
+        actions[size_t(kind - 1)]->setChecked(true);
+    } else {
+        // No kind checked: the exclusive group must let go to allow that.
+        snapActionGroup->setExclusive(false);
+        for (int i = 0; i < 10; ++i)
+            actions[size_t(i)]->setChecked(false);
+        snapActionGroup->setExclusive(true);
+    }
 
     CDovidAlign* ruler = AM()->Align();
     if (kind >= 1 && kind <= 10) ruler->SetBrush(CDovidAlign::TBrush(kind - 1));
