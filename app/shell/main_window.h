@@ -1085,6 +1085,8 @@ private:
     void buildPathBar();
     void buildNullBar();
     void mirrorSymmetry(bool fromBrush);
+    // The shape options of the fill and select bars as the selected tool's shape allows them.
+    void updateShapeToolOptions(int toolIndex);
     int m_labelMargin = 4;
 
     // Tools, the pen tail and the menu state.

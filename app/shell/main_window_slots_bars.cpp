@@ -40,6 +40,33 @@ void MainWindow::updateBrushRoundCenter()
     brushFromCenterCheck->setEnabled(tool->TypeCenter(c));
 }
 
+void MainWindow::updateShapeToolOptions(int toolIndex)
+{
+    if (!fillShapeCombo) return;
+    const bool fill = toolIndex == 7;
+    if (!fill && toolIndex != 9 && toolIndex != 10) return;
+    QComboBox* shape = fill ? fillShapeCombo : selectShapeCombo;
+    QCheckBox* roundCheck = fill ? fillRoundCheck : selectRoundCheck;
+    QComboBox* roundCombo = fill ? fillRoundCombo : selectRoundCombo;
+    QCheckBox* center = fill ? fillFromCenterCheck : selectFromCenterCheck;
+    QCheckBox* proportion = fill ? fillProportionCheck : selectProportionCheck;
+    if (toolIndex == 10) {
+        for (QWidget* widget :
+             std::initializer_list<QWidget*>{shape, roundCheck, roundCombo, center, proportion})
+            widget->setEnabled(false);
+        return;
+    }
+    const CDovidTool* tool = AM()->Tool();
+    const CDovidControl* control = AM()->Control();
+    const bool superEllipse = fill ? tool->IsFillSuperEllipse() : tool->IsSelectSuperEllipse();
+    const bool round = tool->TypeRound(control);
+    shape->setEnabled(true);
+    roundCheck->setEnabled(!superEllipse && round);
+    roundCombo->setEnabled(superEllipse || round);
+    center->setEnabled(tool->TypeCenter(control));
+    proportion->setEnabled(tool->TypeAspect());
+}
+
 void MainWindow::onBrushShape(bool checked)
 {
     dotShapeCheck->setChecked(checked);

@@ -246,6 +246,7 @@ void MainWindow::finishToolSelect(int previous, int index, const char* bar)
     if (index >= 0 && index < int(barActions.size()) && barActions[size_t(index)])
         barActions[size_t(index)]->setChecked(true);
     showOptionBar(bar);
+    updateShapeToolOptions(index);
     // The option bars' controls ("Soft Edge", the shape options) follow once the bars are built.
     if (index <= 3 || index == 12 || index == 13) afterSetBrushTool(index == 1 ? 1 : 0);
 }

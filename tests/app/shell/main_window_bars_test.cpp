@@ -233,6 +233,52 @@ TEST_F(MainWindowBars, ToolsShowTheirOptionBar)
     }
 }
 
+// The shape box of the fill and select bars re-selects its tool, whose shape decides which corner, centre
+// and proportion options apply; the lasso selection turns them all off.
+TEST_F(MainWindowBars, ShapeToolsEnableTheirOptions)
+{
+    // round check, round combo, from centre, proportion for the shapes 0 rectangle .. 3 polygon
+    const bool expected[4][4] = {{true, true, true, true},
+                                 {false, false, true, true},
+                                 {false, true, true, true},
+                                 {true, true, false, false}};
+    struct TBar
+    {
+        QComboBox* shape;
+        QCheckBox* round;
+        QComboBox* roundCombo;
+        QCheckBox* center;
+        QCheckBox* proportion;
+        int tool;
+    };
+    const TBar bars[] = {
+        {w.fillShapeCombo, w.fillRoundCheck, w.fillRoundCombo, w.fillFromCenterCheck, w.fillProportionCheck,
+         7},
+        {w.selectShapeCombo, w.selectRoundCheck, w.selectRoundCombo, w.selectFromCenterCheck,
+         w.selectProportionCheck, 9},
+    };
+    for (const TBar& bar : bars) {
+        w.setTool(bar.tool);
+        for (int shape : {1, 2, 3, 0}) {
+            bar.shape->setCurrentIndex(shape);
+            const bool got[4] = {bar.round->isEnabled(), bar.roundCombo->isEnabled(), bar.center->isEnabled(),
+                                 bar.proportion->isEnabled()};
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(got[i], expected[shape][i]) << bar.tool << " shape " << shape << " option " << i;
+            EXPECT_TRUE(bar.shape->isEnabled());
+        }
+    }
+    w.selectShapeCombo->setCurrentIndex(2);
+    EXPECT_TRUE(AM()->Tool()->IsSelectSuperEllipse());
+    w.setLassoTool();
+    for (QWidget* c :
+         std::initializer_list<QWidget*>{w.selectShapeCombo, w.selectRoundCheck, w.selectRoundCombo,
+                                         w.selectFromCenterCheck, w.selectProportionCheck})
+        EXPECT_FALSE(c->isEnabled());
+    w.setSelectTool();
+    EXPECT_TRUE(w.selectShapeCombo->isEnabled());
+}
+
 // The closed-area controls of the lasso fill come with "Closed Area" and are adjustable only with it.
 TEST_F(MainWindowBars, LassoFillGroupFollowsClosedArea)
 {
