@@ -5,10 +5,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSpinBox>
 #include <QToolBar>
 #include <QToolButton>
@@ -18,8 +21,11 @@
 #include "app/canvas/widget_canvas.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
+#include "app/glue/vormel_qt.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_form.h"
+#include "app/strings/main_texts.h"
+#include "app/strings/translation.h"
 #include "app/widgets/small_widgets.h"
 #include "engine/base/dovid.h"
 #include "engine/base/select.h"
@@ -102,6 +108,30 @@ TEST_F(MainWindowBars, ToolActionsInOneExclusiveGroup)
     second.form()->action_ToolLiquify->trigger();
     EXPECT_TRUE(second.toolLiquifyAction->isChecked());
     EXPECT_FALSE(second.toolHandAction->isChecked());
+}
+
+// The tips are read in the start-up's language; a language without texts shows the English ones.
+TEST_F(MainWindowBars, TipsInTheStartUpLanguage)
+{
+    const bool translate = Trans()->DoTranslate();
+    const vesk::NLanguage language = Trans()->Language();
+    Trans()->SetDoTranslate(true);
+    QDir().mkpath(vesk::AQ()->dataFolder);
+    const QString file = vesk::AQ()->dataFolder + QStringLiteral("Language.ini");
+    for (const auto& [index, english] : {std::pair{13, true}, std::pair{2, false}}) {
+        QSettings(file, QSettings::IniFormat).setValue(QStringLiteral("language/index"), index);
+        MainWindow window;
+        ASSERT_EQ(window.languageIndex(), index);
+        EXPECT_EQ(window.toolBrushAction->toolTip() == "Brush Tool", english) << index;
+        EXPECT_FALSE(window.toolBrushAction->toolTip().isEmpty()) << index;
+        EXPECT_EQ(window.toolBrushAction->toolTip(), Trans_StrMain(1)) << index;
+        EXPECT_EQ(window.snapOffAction->toolTip(), Trans_StrMain(15)) << index;
+        EXPECT_EQ(window.nullLabel->text(), Trans_StrMain(37)) << index;
+        EXPECT_EQ(window.dotAlphaLabel->text(), "100%") << "literals stay untranslated";
+    }
+    QFile::remove(file);
+    Trans()->SetDoTranslate(translate);
+    Trans()->SetLanguage(language);
 }
 
 // The double-resolution icons are taken from a magnification of 2.0 on, not below.
