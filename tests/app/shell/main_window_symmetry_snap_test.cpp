@@ -145,6 +145,48 @@ TEST_F(MainWindowSymmetrySnap, BrushAndDotSymmetryMirrorEachOther)
     EXPECT_TRUE(brushSymmetry().TypeNone());
 }
 
+// "Specify Center" on any bar toggles the setting of the symmetry centre.
+TEST_F(MainWindowSymmetrySnap, SpecifyCenterStartsTheCentreSetting)
+{
+    CDovidControl* c = AM()->Control();
+    const bool before = c->brushSymmSetting;
+    w.brushSymmetryCheck->click();
+    w.fillSymmetryCheck->click();
+    for (QPushButton* b :
+         {w.brushSymmetryCenterButton, w.dotSymmetryCenterButton, w.fillSymmetryCenterButton}) {
+        ASSERT_TRUE(b->isEnabled());
+        c->brushSymmPoints.push_back({1, 1});
+        b->click();
+        EXPECT_NE(c->brushSymmSetting, before);
+        EXPECT_TRUE(c->brushSymmPoints.empty());
+        b->click();
+        EXPECT_EQ(c->brushSymmSetting, before);
+    }
+}
+
+// The slots meant for meta-object invocation are reachable by name.
+TEST_F(MainWindowSymmetrySnap, MetaObjectSlots)
+{
+    openCanvas();
+    EXPECT_TRUE(QMetaObject::invokeMethod(&w, "onSnap", Q_ARG(int, 6)));
+    EXPECT_EQ(AM()->Align()->Brush(), CDovidAlign::BrushCircleValue);
+    EXPECT_EQ(checkedSnap(), w.snapCircleAction);
+    EXPECT_TRUE(QMetaObject::invokeMethod(&w, "loadSnap", Q_ARG(int, 0))) << "an empty list loads nothing";
+    EXPECT_EQ(AM()->Align()->Brush(), CDovidAlign::BrushCircleValue);
+    EXPECT_TRUE(QMetaObject::invokeMethod(&w, "onSelectOp", Q_ARG(int, 1)));
+    EXPECT_TRUE(w.selectAddAction->isChecked());
+    EXPECT_TRUE(QMetaObject::invokeMethod(&w, "onLiquifyType", Q_ARG(int, 3)));
+    EXPECT_TRUE(w.liquifyRotateRightAction->isChecked());
+    w.brushShapeCheck->setChecked(true);
+    w.brushShapeCombo->blockSignals(true);
+    w.brushShapeCombo->setCurrentIndex(8);
+    w.brushShapeCombo->blockSignals(false);
+    EXPECT_TRUE(QMetaObject::invokeMethod(&w, "afterBrushDotTypeIndex"));
+    EXPECT_EQ(AM()->Control()->brushShape, 7);
+    EXPECT_TRUE(QMetaObject::invokeMethod(&w, "afterApplySymmetry"));
+    EXPECT_TRUE(QMetaObject::invokeMethod(&w, "afterOnLiquify"));
+}
+
 // The same snap actions stand on the brush, dot and select-pen bars; one kind is checked at a time and the
 // ruler follows it; "Snap Setting" is enabled only for the settable rulers with a document open.
 TEST_F(MainWindowSymmetrySnap, SnapActionsAreSharedAndSwitchTheRuler)
