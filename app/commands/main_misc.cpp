@@ -1,6 +1,5 @@
 #include "app/commands/main_misc.h"
 
-#include <QComboBox>
 #include <QFileInfo>
 #include <QImage>
 #include <QMessageBox>
@@ -8,20 +7,14 @@
 #include "app/canvas/widget_canvas.h"
 #include "app/commands/kestvormel_shortcut.h"
 #include "app/glue/qt_image.h"
-#include "app/glue/vormel_canvas.h"
-#include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
 #include "app/strings/kv_texts.h"
 #include "app/strings/layer_texts.h"
 #include "app/strings/menu_texts.h"
 #include "app/widgets/main_services.h"
 #include "app/widgets/panel_registry.h"
-#include "engine/base/update_flags.h"
-#include "engine/command/layer_move.h"
-#include "engine/document/dovid_control.h"
 #include "vesk/core/file.h"
 #include "vesk/core/string_convert.h"
-#include "vesk/core/wait_cursor.h"
 
 namespace {
 
@@ -264,30 +257,4 @@ WidgetCanvas* MainMisc::ResumeAutoSaveFile(const std::wstring& documentPath, con
     }
     main->AfterInitChild0(canvas, documentPath);
     return canvas;
-}
-
-void MainMisc::InitRoundCombo(QComboBox* combo)
-{
-    combo->setEditable(true);
-    combo->setMaxVisibleItems(20);
-    for (int percent = 100; percent >= 10; percent -= 10)
-        combo->addItem(QString::number(percent));
-    combo->setEditText(QStringLiteral("80"));
-    combo->setCompleter(nullptr);
-}
-
-void MainMisc::OnLayerMove1px(int dx, int dy)
-{
-    CMainServices* main = MainServices();
-    WidgetCanvas* canvas = main ? main->AC() : nullptr;
-    if (!canvas || !canvas->Canvas()) return;
-    vesk::BeginWaitCursor();
-    if (vesk::AM()->Control()->moveUndoEach) {
-        vesk::EventLayerMoveOffset(canvas->Canvas()->Event(), dx, dy);
-        main->dovidUpdate(vesk::kLayerMoveUpdate);
-    } else {
-        vesk::EventLayerMoveOffsetFloating(canvas->Canvas()->Event(), dx, dy);
-        main->dovidUpdate(vesk::DOVID_UPDATE_CHILD);
-    }
-    vesk::EndWaitCursor(0);
 }

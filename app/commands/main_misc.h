@@ -56,4 +56,6 @@ public:
     // The move bar's arrows: with "Determine by Each Drag" the selected layers of the active canvas move by
     // (dx, dy) at once, else the offset joins the pending move. Nothing without an active canvas.
     static void OnLayerMove1px(int dx, int dy);
+    // The Snap menu: the curve ruler's points stroked with the current brush, fading in and out when asked.
+    static void OnSnapDraw(bool fade);
 };

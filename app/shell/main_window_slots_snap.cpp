@@ -2,12 +2,15 @@
 // points, and the saved rulers of the active document. The ruler itself is the one shared by all documents.
 #include <QAction>
 #include <QActionGroup>
+#include <QLineEdit>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/commands/main_misc.h"
 #include "app/dialogs/dialog_snap.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
 #include "app/shell/main_window.h"
+#include "app/strings/main_texts.h"
 #include "engine/document/engine.h"
 #include "engine/stroke/ruler.h"
 #include "engine/view/view.h"
@@ -132,12 +135,37 @@ void MainWindow::onSnapSettingButton()
 // Adding the 3D perspective layer waits for the layer-add command.
 void MainWindow::onSnapAdd3D() {}
 
-// Stroking the ruler's path and saving the ruler wait for their commands.
-void MainWindow::onSnapDraw() {}
+void MainWindow::onSnapDraw()
+{
+    MainMisc::OnSnapDraw(false);
+}
 
-void MainWindow::onSnapDrawFade() {}
+void MainWindow::onSnapDrawFade()
+{
+    MainMisc::OnSnapDraw(true);
+}
 
-void MainWindow::onSnapSave() {}
+// The current ruler under a name the user gives, at the front of the active document's list; the oldest
+// falls off past ten.
+void MainWindow::onSnapSave()
+{
+    if (!AC() || !AC()->Canvas()) return;
+    auto* dialog = new DialogSnap(this);
+    dialog->nameEdit->setText(Trans_StrMain(72));
+    dialog->nameEdit->setFocus();
+    if (dialog->exec() == QDialog::Accepted) {
+        CSnapData snap;
+        snap.Get(AM()->Align());
+        snap.name = dialog->nameEdit->text().toStdWString();
+        // The canvas may have gone while the dialog ran; the list is looked up again.
+        if (WidgetCanvas* c = AC(); c && c->Canvas()) {
+            std::vector<CSnapData>& list = c->Canvas()->Engine()->snaps;
+            list.insert(list.begin(), snap);
+            if (list.size() > 10) list.resize(10);
+        }
+    }
+    delete dialog;
+}
 
 void MainWindow::loadSnap(int index)
 {

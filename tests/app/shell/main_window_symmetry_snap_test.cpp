@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolBar>
 
@@ -18,6 +19,7 @@
 #include "engine/document/engine.h"
 #include "engine/input/event.h"
 #include "engine/input/event_mouse.h"
+#include "engine/layer/layer.h"
 #include "engine/stroke/ruler.h"
 #include "tests/app/support/ui_harness.h"
 
@@ -335,6 +337,60 @@ TEST_F(MainWindowSymmetrySnap, SavedRulers)
     w.onSnapEdit();
     ASSERT_EQ(list.size(), 5u);
     EXPECT_EQ(list[1].name, L"0");
+}
+
+// Saving asks for a name (preset "Untitled") and puts the ruler at the front; past ten the oldest falls off.
+TEST_F(MainWindowSymmetrySnap, SavingARuler)
+{
+    WidgetCanvas* canvas = openCanvas();
+    ASSERT_NE(canvas, nullptr);
+    std::vector<CSnapData>& list = canvas->Canvas()->Engine()->snaps;
+    AM()->Align()->SetBrush(CDovidAlign::BrushRadialValue);
+    AM()->Align()->center = CVector2<int32_t>(7, 9);
+    QString preset;
+    modal.answer([&preset](QWidget* widget) {
+        auto* dialog = static_cast<DialogSnap*>(widget);
+        preset = dialog->nameEdit->text();
+        dialog->nameEdit->setText("mine");
+        dialog->accept();
+    });
+    w.form()->action_SnapSave->trigger();
+    EXPECT_EQ(preset, "Untitled");
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].name, L"mine");
+    EXPECT_EQ(list[0].kind, 1);
+    EXPECT_EQ(list[0].center.x, 7);
+
+    for (int i = 0; i < 10; ++i) {
+        modal.answer([i](QWidget* widget) {
+            auto* dialog = static_cast<DialogSnap*>(widget);
+            dialog->nameEdit->setText(QString::number(i));
+            dialog->accept();
+        });
+        w.onSnapSave();
+    }
+    ASSERT_EQ(list.size(), 10u);
+    EXPECT_EQ(list[0].name, L"9");
+    EXPECT_EQ(list[9].name, L"0") << "the first save fell off";
+
+    modal.reject();
+    w.onSnapSave();
+    EXPECT_EQ(list.size(), 10u);
+    EXPECT_EQ(list[0].name, L"9");
+}
+
+// Drawing along the curve ruler strokes the active layer with the current brush as one undo step.
+TEST_F(MainWindowSymmetrySnap, DrawingAlongTheCurve)
+{
+    WidgetCanvas* canvas = openCanvas();
+    ASSERT_NE(canvas, nullptr);
+    CDovidLayer* layer = canvas->Canvas()->Engine()->ActiveLayer();
+    ASSERT_NE(layer, nullptr);
+    ASSERT_FALSE(layer->Img32().SomeTileColored());
+    AM()->Align()->curve = {{8, 8}, {30, 20}, {50, 50}};
+    w.form()->action_SnapDraw->trigger();
+    EXPECT_TRUE(layer->Img32().SomeTileColored());
+    EXPECT_TRUE(canvas->Canvas()->CanUndo());
 }
 
 } // namespace
