@@ -19,7 +19,11 @@ using namespace vesk;
 
 void MainWindow::onSnap(int kind)
 {
-    if (isMenuForbidden()) return;
+    if (isMenuForbidden()) {
+        // A pressed snap action checked itself; the check mark goes back to the ruler in use.
+        applySnapButton();
+        return;
+    }
     addDebug(QStringLiteral("onSnap: %1").arg(kind));
     const std::vector<QAction*> actions = snapActions();
     if (kind >= 1 && kind <= 10) {

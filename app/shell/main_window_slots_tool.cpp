@@ -233,7 +233,13 @@ void MainWindow::afterToolSelect(bool selectPen, int previous, bool forceRedraw)
 bool MainWindow::beginToolSelect(int& previous)
 {
     endFloating(true);
-    if (isMenuForbidden()) return false;
+    if (isMenuForbidden()) {
+        // The pressed tool-bar action checked itself; the check mark goes back to the tool in use.
+        const std::vector<QAction*> barActions = toolActions();
+        const size_t current = size_t(currentToolIndex());
+        if (current < barActions.size() && barActions[current]) barActions[current]->setChecked(true);
+        return false;
+    }
     previous = currentToolIndex();
     return true;
 }

@@ -36,6 +36,7 @@
 #include "engine/document/engine.h"
 #include "engine/document/tool_state.h"
 #include "engine/input/event.h"
+#include "engine/input/event_mouse.h"
 #include "engine/layer/layer.h"
 #include "engine/stroke/brush_density.h"
 #include "tests/app/support/ui_harness.h"
@@ -132,6 +133,20 @@ TEST_F(MainWindowBars, TipsInTheStartUpLanguage)
     QFile::remove(file);
     Trans()->SetDoTranslate(translate);
     Trans()->SetLanguage(language);
+}
+
+// A tool refused while the canvas is busy leaves the check mark on the tool in use.
+TEST_F(MainWindowBars, RefusedToolKeepsTheCheckMark)
+{
+    WidgetCanvas* canvas = openCanvas();
+    ASSERT_NE(canvas, nullptr);
+    w.toolMoveAction->trigger();
+    canvas->Canvas()->Event()->Mouse()->mouseDown = true;
+    w.toolTextAction->trigger();
+    canvas->Canvas()->Event()->Mouse()->mouseDown = false;
+    EXPECT_EQ(w.currentToolIndex(), 4);
+    EXPECT_TRUE(w.toolMoveAction->isChecked());
+    EXPECT_FALSE(w.toolTextAction->isChecked());
 }
 
 // The double-resolution icons are taken from a magnification of 2.0 on, not below.

@@ -287,7 +287,7 @@ TEST_F(MainWindowSymmetrySnap, RulersWithoutTheirPointsStartTheSetting)
     EXPECT_TRUE(ruler->curveSaved.empty());
 }
 
-// While menus are forbidden the ruler does not change.
+// While menus are forbidden the ruler does not change, and the pressed action gives its check mark back.
 TEST_F(MainWindowSymmetrySnap, NoSwitchWhileMenusAreForbidden)
 {
     WidgetCanvas* canvas = openCanvas();
@@ -296,6 +296,7 @@ TEST_F(MainWindowSymmetrySnap, NoSwitchWhileMenusAreForbidden)
     w.snapGridAction->trigger();
     canvas->Canvas()->Event()->Mouse()->mouseDown = false;
     EXPECT_EQ(AM()->Align()->Brush(), CDovidAlign::BrushNoneValue);
+    EXPECT_EQ(checkedSnap(), w.snapOffAction);
 }
 
 // A loaded saved ruler moves to the front and becomes the active ruler; indexes outside the list do
