@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+class QComboBox;
 class WidgetCanvas;
 
 class WidgetCanvas;
@@ -48,4 +49,13 @@ public:
     // Null, with no window left behind, when the file is missing or cannot be reopened.
     static WidgetCanvas* ResumeAutoSaveFile(const std::wstring& documentPath, const std::wstring& qvzPath,
                                             const std::wstring& pathFile);
+
+    // The corner-roundness percentages of the option bars: editable, "100" down to "10", edit text "80",
+    // no completer.
+    static void InitRoundCombo(QComboBox* combo);
+    // The move bar's arrows: with "Determine by Each Drag" the selected layers of the active canvas move by
+    // (dx, dy) at once, else the offset joins the pending move. Nothing without an active canvas.
+    static void OnLayerMove1px(int dx, int dy);
+    // The Snap menu: the curve ruler's points stroked with the current brush, fading in and out when asked.
+    static void OnSnapDraw(bool fade);
 };

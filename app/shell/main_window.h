@@ -19,6 +19,7 @@
 #include "app/shell/data_folder.h"
 #include "app/widgets/main_services.h"
 #include "engine/layer/layer_prop.h"
+#include "engine/stroke/symmetry.h"
 #include "vesk/core/tick.h"
 #include "vesk/image/tile_image.h"
 
@@ -30,7 +31,19 @@ class CDovidTool;
 } // namespace vesk
 class MainWindowForm;
 class QAction;
+class QActionGroup;
+class QCheckBox;
+class QComboBox;
 class QDockWidget;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSliderAlpha;
+class QSpinBox;
+class QToolBar;
+class QToolButton;
+class WidgetGrad;
 class QMenu;
 class QSettings;
 class WidgetCentral;
@@ -291,6 +304,256 @@ public:
     void addBench(const QString& text) override;
     void beginBench() override;
     void endBench(const QString& text, uint64_t& elapsedMs) override;
+
+    // Tool actions, tool bars and option bars (main_window_actions.cpp, main_window_toolbars.cpp,
+    // main_window_option_bars_*.cpp, main_window_symmetry.cpp, main_window_apply_control.cpp). The bar
+    // object names and their creation order are what the saved window state remembers.
+    void InitAction();
+    void InitToolbar();
+    void SetToolBarAction();
+    void layoutOptionBrush();
+    void layoutOptionDot();
+    void layoutOptionFillLasso();
+    void updateOptionBrush();
+    void updateOptionDot();
+    void updateOptionLasso();
+    void updateControl();
+    void updateSnapButton() override;
+    void updateBrushRoundCenter();
+    void initSymmetry();
+    void initSymmetryComboBrush(QComboBox* combo);
+    void initSymmetryComboShape(QComboBox* combo);
+    void applyControl();
+    void applySnapButton();
+    // Each gap-level combo enabled as its "Close the gap" box says, once after the settings are loaded.
+    void initGapCombos();
+    // Every tool action in creation order (the group's order).
+    std::vector<QAction*> toolActions() const;
+
+    QActionGroup* toolActionGroup = nullptr;
+    QAction* toolBrushAction = nullptr;
+    QAction* toolDotAction = nullptr;
+    QAction* toolEraserAction = nullptr;
+    QAction* toolLiquifyAction = nullptr;
+    QAction* toolMoveAction = nullptr;
+    QAction* toolBucketAction = nullptr;
+    QAction* toolGradientAction = nullptr;
+    QAction* toolFillAction = nullptr;
+    QAction* toolFillLassoAction = nullptr;
+    QAction* toolSelectAction = nullptr;
+    QAction* toolLassoAction = nullptr;
+    QAction* toolMagicWandAction = nullptr;
+    QAction* toolSelectPenAction = nullptr;
+    QAction* toolSelectEraserAction = nullptr;
+    QAction* toolTextAction = nullptr;
+    QAction* toolOperationAction = nullptr;
+    QAction* toolDivideAction = nullptr;
+    QAction* toolEyedropperAction = nullptr;
+    QAction* toolHandAction = nullptr;
+
+    QToolBar* toolBar = nullptr;
+    QToolBar* undoBar = nullptr;
+    QToolBar* brushBar = nullptr;
+    QToolBar* dotBar = nullptr;
+    QToolBar* fillBar = nullptr;
+    QToolBar* fillLassoBar = nullptr;
+    QToolBar* bucketBar = nullptr;
+    QToolBar* gradBar = nullptr;
+    QToolBar* moveBar = nullptr;
+    QToolBar* divideBar = nullptr;
+    QToolBar* selectBar = nullptr;
+    QToolBar* wandBar = nullptr;
+    QToolBar* selectPenBar = nullptr;
+    QToolBar* textBar = nullptr;
+    QToolBar* spoitBar = nullptr;
+    QToolBar* liquifyBar = nullptr;
+    QToolBar* pathBar = nullptr;
+    QToolBar* nullBar = nullptr;
+
+    QToolButton* undoButton = nullptr;
+    QToolButton* redoButton = nullptr;
+
+    QLabel* snapLabelBrush = nullptr;
+    QLabel* snapLabelDot = nullptr;
+    QLabel* snapLabelSelectPen = nullptr;
+    QAction* snapOffAction = nullptr;
+    QAction* snapParaAction = nullptr;
+    QAction* snapXYAction = nullptr;
+    QAction* snapFourAction = nullptr;
+    QAction* snapRadialAction = nullptr;
+    QAction* snapCircleAction = nullptr;
+    QAction* snapCurveAction = nullptr;
+    QAction* snap3DAction = nullptr;
+    QAction* snapGridAction = nullptr;
+    QAction* snapGuideAction = nullptr;
+    QAction* snapSettingAction = nullptr;
+    QActionGroup* snapActionGroup = nullptr;
+    // The eleven snap actions in table order (the ten kinds, then the setting).
+    std::vector<QAction*> snapActions() const;
+
+    QCheckBox* brushShapeCheck = nullptr;
+    QComboBox* brushShapeCombo = nullptr;
+    QCheckBox* brushFromCenterCheck = nullptr;
+    QCheckBox* brushRoundCheck = nullptr;
+    QComboBox* brushRoundCombo = nullptr;
+    QLabel* brushRoundPercentLabel = nullptr;
+    QCheckBox* brushSymmetryCheck = nullptr;
+    QComboBox* brushSymmetryCombo = nullptr;
+    QPushButton* brushSymmetryCenterButton = nullptr;
+    QCheckBox* brushAACheck = nullptr;
+    QLabel* brushCorrectionLabel = nullptr;
+    QComboBox* brushCorrectionCombo = nullptr;
+    QCheckBox* brushBothZeroCheck = nullptr;
+    // The bar actions of the controls shown with "Shape" and "Symmetry".
+    QAction* brushShapeComboAction = nullptr;
+    QAction* brushFromCenterAction = nullptr;
+    QAction* brushRoundCheckAction = nullptr;
+    QAction* brushRoundComboAction = nullptr;
+    QAction* brushRoundPercentAction = nullptr;
+    QAction* brushSymmetryComboAction = nullptr;
+    QAction* brushSymmetryCenterAction = nullptr;
+
+    QComboBox* dotPixelCombo = nullptr;
+    QLabel* dotPixelLabel = nullptr;
+    QCheckBox* dotShapeCheck = nullptr;
+    QComboBox* dotShapeCombo = nullptr;
+    QCheckBox* dotSymmetryCheck = nullptr;
+    QComboBox* dotSymmetryCombo = nullptr;
+    QPushButton* dotSymmetryCenterButton = nullptr;
+    QLabel* dotOpacityLabel = nullptr;
+    QSliderAlpha* dotAlphaSlider = nullptr;
+    QLabel* dotAlphaLabel = nullptr;
+    QCheckBox* dotAACheck = nullptr;
+    QAction* dotShapeComboAction = nullptr;
+    QAction* dotSymmetryComboAction = nullptr;
+    QAction* dotSymmetryCenterAction = nullptr;
+
+    QComboBox* fillShapeCombo = nullptr;
+    QCheckBox* fillGridCheck = nullptr;
+    QCheckBox* fillSymmetryCheck = nullptr;
+    QComboBox* fillSymmetryCombo = nullptr;
+    QPushButton* fillSymmetryCenterButton = nullptr;
+    QCheckBox* fillAACheck = nullptr;
+    QCheckBox* fillRoundCheck = nullptr;
+    QComboBox* fillRoundCombo = nullptr;
+    QCheckBox* fillFromCenterCheck = nullptr;
+    QCheckBox* fillProportionCheck = nullptr;
+    QSliderAlpha* fillAlphaSlider = nullptr;
+    QLabel* fillAlphaLabel = nullptr;
+
+    QCheckBox* fillLassoClosedCheck = nullptr;
+    QLabel* fillLassoReferenceLabel = nullptr;
+    QComboBox* fillLassoReferenceCombo = nullptr;
+    QComboBox* fillLassoTargetCombo = nullptr;
+    QLabel* fillLassoToleranceLabel = nullptr;
+    QSliderAlpha* fillLassoToleranceSlider = nullptr;
+    QLabel* fillLassoToleranceValueLabel = nullptr;
+    QCheckBox* fillLassoNarrowCheck = nullptr;
+    QCheckBox* fillLassoLeakCheck = nullptr;
+    QComboBox* fillLassoLeakCombo = nullptr;
+    QLabel* fillLassoExpandLabel = nullptr;
+    QComboBox* fillLassoExpandCombo = nullptr;
+    QLabel* fillLassoPixelLabel = nullptr;
+    QCheckBox* fillLassoAACheck = nullptr;
+    QLabel* fillLassoOpacityLabel = nullptr;
+    QSliderAlpha* fillLassoAlphaSlider = nullptr;
+    QLabel* fillLassoAlphaLabel = nullptr;
+    QWidget* fillLassoSpacer = nullptr;
+    // The bar actions of the twelve closed-area controls, in bar order.
+    std::array<QAction*, 12> fillLassoGroupActions{};
+
+    QComboBox* bucketReferenceCombo = nullptr;
+    QSliderAlpha* bucketToleranceSlider = nullptr;
+    QLabel* bucketToleranceValueLabel = nullptr;
+    QCheckBox* bucketEraseCheck = nullptr;
+    QCheckBox* bucketAACheck = nullptr;
+    QComboBox* bucketExpandCombo = nullptr;
+    QCheckBox* bucketLeakCheck = nullptr;
+    QComboBox* bucketLeakCombo = nullptr;
+
+    QComboBox* gradFillCombo = nullptr;
+    QComboBox* gradShapeCombo = nullptr;
+    QComboBox* gradSpreadCombo = nullptr;
+    WidgetGrad* gradPreview = nullptr;
+    QCheckBox* gradGridCheck = nullptr;
+
+    QCheckBox* moveEachCheck = nullptr;
+    QPushButton* moveDetermineButton = nullptr;
+    QCheckBox* moveSelectLayerCheck = nullptr;
+    QAction* moveLeftAction = nullptr;
+    QAction* moveUpAction = nullptr;
+    QAction* moveDownAction = nullptr;
+    QAction* moveRightAction = nullptr;
+    QCheckBox* moveAmountCheck = nullptr;
+    QLineEdit* moveAmountEdit = nullptr;
+
+    QSpinBox* divideXSpin = nullptr;
+    QComboBox* divideUnitXCombo = nullptr;
+    QSpinBox* divideYSpin = nullptr;
+    QComboBox* divideUnitYCombo = nullptr;
+    QPushButton* divideAddButton = nullptr;
+    QPushButton* divideDivButton = nullptr;
+
+    QComboBox* selectShapeCombo = nullptr;
+    QAction* selectNewAction = nullptr;
+    QAction* selectAddAction = nullptr;
+    QAction* selectSubAction = nullptr;
+    QAction* selectAndAction = nullptr;
+    QCheckBox* selectGridCheck = nullptr;
+    QCheckBox* selectAACheck = nullptr;
+    QCheckBox* selectRoundCheck = nullptr;
+    QComboBox* selectRoundCombo = nullptr;
+    QCheckBox* selectFromCenterCheck = nullptr;
+    QCheckBox* selectProportionCheck = nullptr;
+    QPushButton* selectDeselectButton = nullptr;
+    QPushButton* selectTransformButton = nullptr;
+    QPushButton* selectFreeButton = nullptr;
+    QPushButton* selectMeshButton = nullptr;
+
+    QComboBox* wandReferenceCombo = nullptr;
+    QSliderAlpha* wandToleranceSlider = nullptr;
+    QLabel* wandToleranceValueLabel = nullptr;
+    QCheckBox* wandAACheck = nullptr;
+    QComboBox* wandExpandCombo = nullptr;
+    QCheckBox* wandLeakCheck = nullptr;
+    QComboBox* wandLeakCombo = nullptr;
+    QPushButton* wandDeselectButton = nullptr;
+
+    QCheckBox* selectPenAACheck = nullptr;
+    QPushButton* selectPenDeselectButton = nullptr;
+
+    QCheckBox* textAACheck = nullptr;
+
+    QComboBox* spoitReferenceCombo = nullptr;
+    QCheckBox* spoitIgnoreLayerColorCheck = nullptr;
+    QCheckBox* spoitIgnoreDraftCheck = nullptr;
+    QCheckBox* spoitTransparentCheck = nullptr;
+    QCheckBox* spoitDragCheck = nullptr;
+    QComboBox* spoitAverageCombo = nullptr;
+
+    QAction* liquifyExpansionAction = nullptr;
+    QAction* liquifyContractionAction = nullptr;
+    QAction* liquifyPushAction = nullptr;
+    QAction* liquifyRotateRightAction = nullptr;
+    QAction* liquifyRotateLeftAction = nullptr;
+    QSliderAlpha* liquifyStrengthSlider = nullptr;
+    QLabel* liquifyStrengthValueLabel = nullptr;
+    QCheckBox* liquifyFixedCheck = nullptr;
+    QPushButton* liquifyFixButton = nullptr;
+
+    QRadioButton* pathOpVertexRadio = nullptr;
+    QRadioButton* pathOpLayerRadio = nullptr;
+    QCheckBox* pathIgnoreDraftCheck = nullptr;
+    QCheckBox* pathFrameLayerCheck = nullptr;
+
+    QLabel* nullLabel = nullptr;
+
+    // The symmetry presets, index for index with the items of the symmetry combos; and the records that
+    // stand for no symmetry.
+    std::vector<vesk::CDovidBrushSymmetry> brushSymmetryPresets;
+    std::vector<vesk::CDovidBrushSymmetry> shapeSymmetryPresets;
+    vesk::CDovidBrushSymmetry noBrushSymmetry;
+    vesk::CDovidBrushSymmetry noShapeSymmetry;
 
 public Q_SLOTS:
     // Menu state before a menu opens, and after it closes.
@@ -754,6 +1017,38 @@ public Q_SLOTS:
     void onPathOp0(bool checked);
     void onPathOp1(bool checked);
 
+    // Option-bar slots (main_window_slots_bars.cpp, main_window_symmetry.cpp, main_window_slots_snap.cpp).
+    void onBrushShape(bool checked);
+    void onDotShape(bool checked);
+    void onBrushTypeIndex(int index);
+    void onDotTypeIndex(int index);
+    void afterBrushDotTypeIndex();
+    void onFillLassoClosed(bool checked);
+    void onBarMoveEach(bool checked);
+    void onBarMoveDetermin();
+    void onBarMoveLeft(bool checked);
+    void onBarMoveUp(bool checked);
+    void onBarMoveDown(bool checked);
+    void onBarMoveRight(bool checked);
+    void onBarMoveAmount(bool checked);
+    void onSelectOp(int kind);
+    void onLiquifyType(int kind);
+    void afterOnLiquify();
+    void onGradFill(int index);
+    void updateGradPreview(int index);
+    void onBrushSymmetry(bool on);
+    void onDotSymmetry(bool on);
+    void onBrushSymmetryIndex(int index);
+    void onDotSymmetryIndex(int index);
+    void onShapeSymmetry(bool on);
+    void onShapeSymmetryIndex(int index);
+    void onBrushSymmetryCenter(bool checked);
+    void onDotSymmetryCenter(bool checked);
+    void onShapeSymmetryCenter(bool checked);
+    void afterApplySymmetry();
+    void onSnap(int kind);
+    void loadSnap(int index);
+
 protected:
     bool event(QEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
@@ -771,6 +1066,28 @@ private:
     bool beginToolSelect(int& previous);
     void finishToolSelect(int previous, int index, const char* bar);
     void showOptionBar(const char* name);
+    // The option bars, built by InitToolbar in creation order.
+    QToolBar* newOptionBar(const char* name, bool smallIcons);
+    void buildBrushBar();
+    void buildDotBar();
+    void buildFillBar();
+    void buildFillLassoBar();
+    void buildBucketBar();
+    void buildGradBar();
+    void buildMoveBar();
+    void buildDivideBar();
+    void buildSelectBar();
+    void buildWandBar();
+    void buildSelectPenBar();
+    void buildTextBar();
+    void buildSpoitBar();
+    void buildLiquifyBar();
+    void buildPathBar();
+    void buildNullBar();
+    void mirrorSymmetry(bool fromBrush);
+    // The shape options of the fill and select bars as the selected tool's shape allows them.
+    void updateShapeToolOptions(int toolIndex);
+    int m_labelMargin = 4;
 
     // Tools, the pen tail and the menu state.
     bool m_smallIcon = false;

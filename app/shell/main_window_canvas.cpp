@@ -166,12 +166,6 @@ void MainWindow::changeCanvasLC(int channel)
     dovidUpdate(DOVID_UPDATE_NAVI_R | DOVID_UPDATE_OBJECT_R | DOVID_UPDATE_CHILD_R | DOVID_UPDATE_LAYER_R);
 }
 
-// The move bar is not built yet: its step box counts as unchecked.
-int MainWindow::getMovePx()
-{
-    return 1;
-}
-
 QString MainWindow::getSaveFolder()
 {
     return m_settings ? m_settings->value(QStringLiteral("main/saveFolder")).toString() : QString();

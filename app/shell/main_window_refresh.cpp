@@ -135,6 +135,12 @@ void MainWindow::dovidUpdate(int flags)
         case TRefreshStep::CanvasScrollBar:
             canvas->Canvas()->View()->InitScrollBar();
             break;
+        case TRefreshStep::AlignSnapButton:
+            applySnapButton();
+            break;
+        case TRefreshStep::ToolBarControls:
+            updateControl();
+            break;
         case TRefreshStep::OpenBelongFolder: {
             CDovidEngine* e = canvas->Canvas()->Engine();
             e->LayerTable().OpenBelongFolder(e->LayerCount() > 0 ? e->ActiveIndex() : -1);

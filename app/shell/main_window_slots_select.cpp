@@ -167,11 +167,3 @@ void MainWindow::onSelectTransformMesh()
 {
     runCommand("F", [](WidgetCanvas*) { AQ()->TransformMenu(1); });
 }
-
-void MainWindow::onSelectNew() {}
-
-void MainWindow::onSelectAdd() {}
-
-void MainWindow::onSelectSub() {}
-
-void MainWindow::onSelectAnd() {}

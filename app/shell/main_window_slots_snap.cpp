@@ -1,57 +1,250 @@
-// The Snap menu's command slots. A command whose work is not built yet does
-// nothing, as a refused command does.
+// The snap slots: the ten ruler kinds of the snap actions and the Snap menu, the start of placing a ruler's
+// points, and the saved rulers of the active document. The ruler itself is the one shared by all documents.
+#include <QAction>
+#include <QActionGroup>
+#include <QLineEdit>
+
+#include "app/canvas/widget_canvas.h"
+#include "app/commands/main_misc.h"
+#include "app/dialogs/dialog_snap.h"
+#include "app/glue/vormel_canvas.h"
+#include "app/glue/vormel_manager.h"
 #include "app/shell/main_window.h"
+#include "app/strings/main_texts.h"
+#include "engine/document/engine.h"
+#include "engine/stroke/ruler.h"
+#include "engine/view/view.h"
 
-void MainWindow::onSnapOff() {}
+using namespace vesk;
 
-void MainWindow::onSnapParaShortcut() {}
+void MainWindow::onSnap(int kind)
+{
+    if (isMenuForbidden()) {
+        // A pressed snap action checked itself; the check mark goes back to the ruler in use.
+        applySnapButton();
+        return;
+    }
+    addDebug(QStringLiteral("onSnap: %1").arg(kind));
+    const std::vector<QAction*> actions = snapActions();
+    if (kind >= 1 && kind <= 10) {
+        actions[size_t(kind - 1)]->setChecked(true);
+    } else {
+        // No kind checked: the exclusive group must let go to allow that.
+        snapActionGroup->setExclusive(false);
+        for (int i = 0; i < 10; ++i)
+            actions[size_t(i)]->setChecked(false);
+        snapActionGroup->setExclusive(true);
+    }
 
-void MainWindow::onSnapXY() {}
+    CDovidAlign* ruler = AM()->Align();
+    if (kind >= 1 && kind <= 10) ruler->SetBrush(CDovidAlign::TBrush(kind - 1));
+    if (kind == 7 && ruler->setting && !ruler->curve.empty()) ruler->setting = false;
+    snapSettingAction->setEnabled(ruler->TypeBrushSettings());
+    if ((kind == 4 && ruler->quadState < 4) || (kind == 7 && ruler->curveSaved.size() <= 2))
+        onSnapSettingButton();
+    if (WidgetCanvas* c = AC()) c->onUpdateDirty();
+}
 
-void MainWindow::onSnapFour() {}
+void MainWindow::onSnapOff()
+{
+    onSnap(1);
+    updateSnapButton();
+}
 
-void MainWindow::onSnapRadial() {}
+void MainWindow::onSnapParaButton()
+{
+    onSnap(2);
+    updateSnapButton();
+}
 
-void MainWindow::onSnapCircle() {}
+void MainWindow::onSnapParaShortcut()
+{
+    onSnap(2);
+    if (WidgetCanvas* c = AC()) {
+        CDovidAlign* ruler = AM()->Align();
+        ruler->setting = !ruler->setting;
+        c->onUpdate();
+    }
+    updateSnapButton();
+}
 
-void MainWindow::onSnapCurve() {}
+void MainWindow::onSnapXY()
+{
+    onSnap(3);
+    updateSnapButton();
+}
 
-void MainWindow::onSnap3D() {}
+void MainWindow::onSnapFour()
+{
+    onSnap(4);
+    updateSnapButton();
+}
 
-void MainWindow::onSnapGrid() {}
+void MainWindow::onSnapRadial()
+{
+    onSnap(5);
+    updateSnapButton();
+}
 
-void MainWindow::onSnapGuide() {}
+void MainWindow::onSnapCircle()
+{
+    onSnap(6);
+    updateSnapButton();
+}
 
-void MainWindow::onSnapSettingButton() {}
+void MainWindow::onSnapCurve()
+{
+    onSnap(7);
+    updateSnapButton();
+}
 
+void MainWindow::onSnap3D()
+{
+    onSnap(8);
+    updateSnapButton();
+}
+
+void MainWindow::onSnapGrid()
+{
+    onSnap(9);
+    updateSnapButton();
+}
+
+void MainWindow::onSnapGuide()
+{
+    onSnap(10);
+    updateSnapButton();
+}
+
+void MainWindow::onSnapSettingButton()
+{
+    WidgetCanvas* c = AC();
+    if (!c || !c->Canvas()) return;
+    CDovidAlign* ruler = AM()->Align();
+    ruler->BeginSetting();
+    if (ruler->BrushPara()) {
+        double x = 0, y = 0;
+        c->Canvas()->View()->GetViewCenter(x, y);
+        ruler->center = CVector2<int32_t>(int32_t(x), int32_t(y));
+    } else if (ruler->BrushFour()) {
+        ruler->quadState = 0;
+    } else if (ruler->BrushCurve()) {
+        ruler->curve.clear();
+        ruler->curveSaved.clear();
+    }
+    c->onUpdate();
+    updateSnapButton();
+}
+
+// Adding the 3D perspective layer waits for the layer-add command.
 void MainWindow::onSnapAdd3D() {}
 
-void MainWindow::onSnapDraw() {}
+void MainWindow::onSnapDraw()
+{
+    MainMisc::OnSnapDraw(false);
+}
 
-void MainWindow::onSnapDrawFade() {}
+void MainWindow::onSnapDrawFade()
+{
+    MainMisc::OnSnapDraw(true);
+}
 
-void MainWindow::onSnapSave() {}
+// The current ruler under a name the user gives, at the front of the active document's list; the oldest
+// falls off past ten.
+void MainWindow::onSnapSave()
+{
+    if (!AC() || !AC()->Canvas()) return;
+    auto* dialog = new DialogSnap(this);
+    dialog->nameEdit->setText(Trans_StrMain(72));
+    dialog->nameEdit->setFocus();
+    if (dialog->exec() == QDialog::Accepted) {
+        CSnapData snap;
+        snap.Get(AM()->Align());
+        snap.name = dialog->nameEdit->text().toStdWString();
+        // The canvas may have gone while the dialog ran; the list is looked up again.
+        if (WidgetCanvas* c = AC(); c && c->Canvas()) {
+            std::vector<CSnapData>& list = c->Canvas()->Engine()->snaps;
+            list.insert(list.begin(), snap);
+            if (list.size() > 10) list.resize(10);
+        }
+    }
+    delete dialog;
+}
 
-void MainWindow::onSnap0() {}
+void MainWindow::loadSnap(int index)
+{
+    WidgetCanvas* c = AC();
+    if (!c || !c->Canvas()) return;
+    std::vector<CSnapData>& list = c->Canvas()->Engine()->snaps;
+    if (index < 0 || index >= int(list.size())) return;
+    const CSnapData copy = list[size_t(index)];
+    if (index != 0) {
+        list.erase(list.begin() + index);
+        list.insert(list.begin(), copy);
+    }
+    copy.Set(AM()->Align());
+    applySnapButton();
+    c->onUpdateDirty();
+}
 
-void MainWindow::onSnap1() {}
+void MainWindow::onSnap0()
+{
+    loadSnap(0);
+}
 
-void MainWindow::onSnap2() {}
+void MainWindow::onSnap1()
+{
+    loadSnap(1);
+}
 
-void MainWindow::onSnap3() {}
+void MainWindow::onSnap2()
+{
+    loadSnap(2);
+}
 
-void MainWindow::onSnap4() {}
+void MainWindow::onSnap3()
+{
+    loadSnap(3);
+}
 
-void MainWindow::onSnap5() {}
+void MainWindow::onSnap4()
+{
+    loadSnap(4);
+}
 
-void MainWindow::onSnap6() {}
+void MainWindow::onSnap5()
+{
+    loadSnap(5);
+}
 
-void MainWindow::onSnap7() {}
+void MainWindow::onSnap6()
+{
+    loadSnap(6);
+}
 
-void MainWindow::onSnap8() {}
+void MainWindow::onSnap7()
+{
+    loadSnap(7);
+}
 
-void MainWindow::onSnap9() {}
+void MainWindow::onSnap8()
+{
+    loadSnap(8);
+}
 
-void MainWindow::onSnapEdit() {}
+void MainWindow::onSnap9()
+{
+    loadSnap(9);
+}
 
-void MainWindow::onSnapParaButton() {}
+void MainWindow::onSnapEdit()
+{
+    WidgetCanvas* c = AC();
+    if (!c || !c->Canvas()) return;
+    CDovidEngine* e = c->Canvas()->Engine();
+    const std::vector<CSnapData> copy = e->snaps;
+    auto* dialog = new DialogSnapEdit(this);
+    dialog->Init(e);
+    if (dialog->exec() != QDialog::Accepted) e->snaps = copy;
+    delete dialog;
+}

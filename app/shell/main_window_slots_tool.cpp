@@ -233,7 +233,13 @@ void MainWindow::afterToolSelect(bool selectPen, int previous, bool forceRedraw)
 bool MainWindow::beginToolSelect(int& previous)
 {
     endFloating(true);
-    if (isMenuForbidden()) return false;
+    if (isMenuForbidden()) {
+        // The pressed tool-bar action checked itself; the check mark goes back to the tool in use.
+        const std::vector<QAction*> barActions = toolActions();
+        const size_t current = size_t(currentToolIndex());
+        if (current < barActions.size() && barActions[current]) barActions[current]->setChecked(true);
+        return false;
+    }
     previous = currentToolIndex();
     return true;
 }
@@ -242,7 +248,11 @@ void MainWindow::finishToolSelect(int previous, int index, const char* bar)
 {
     afterToolSelect(index == 12 || index == 13, previous, index == 15 || index == 16);
     if (QAction* a = toolAction(index)) a->setChecked(true);
+    const std::vector<QAction*> barActions = toolActions();
+    if (index >= 0 && index < int(barActions.size()) && barActions[size_t(index)])
+        barActions[size_t(index)]->setChecked(true);
     showOptionBar(bar);
+    updateShapeToolOptions(index);
     // The option bars' controls ("Soft Edge", the shape options) follow once the bars are built.
     if (index <= 3 || index == 12 || index == 13) afterSetBrushTool(index == 1 ? 1 : 0);
 }

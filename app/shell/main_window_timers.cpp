@@ -146,7 +146,10 @@ void MainWindow::timerRefresh()
         updateUndoRedo();
         AQ()->updateStatusTitle();
         m_lastCanvas = c;
+        updateControl();
     }
+    // The option bars are the store of the tool settings: the engine gets them on every tick.
+    applyControl();
 }
 
 void MainWindow::timerAnts()
