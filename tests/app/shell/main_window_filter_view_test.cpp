@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include <functional>
+
 #include "app/canvas/widget_canvas.h"
 #include "app/dialogs/dialog_bg_color.h"
 #include "app/dialogs/dialog_guide.h"
@@ -15,8 +17,10 @@
 #include "app/shell/main_window_form.h"
 #include "app/shell/recorded_filters.h"
 #include "engine/base/system_settings.h"
+#include "engine/brush/brush_info.h"
 #include "engine/document/dovid_control.h"
 #include "engine/document/engine.h"
+#include "engine/document/engine_cms.h"
 #include "engine/document/layer_table.h"
 #include "engine/input/event.h"
 #include "engine/layer/layer.h"
@@ -372,6 +376,46 @@ TEST_F(ShellCommands, ResponsePriorityEntries)
     }
     ui->action_ViewPriorityPerformance->trigger();
     EXPECT_EQ(AM()->System()->viewDelay, 0);
+}
+
+// Each switch inverts its own state and only that.
+TEST_F(ShellCommands, DisplaySwitchesInvert)
+{
+    ASSERT_NE(canvas, nullptr);
+    CDovidSystem* s = AM()->System();
+    CDovidEngineCMS* cms = E()->CMS();
+    ASSERT_NE(cms, nullptr);
+    const struct
+    {
+        const char* name;
+        void (MainWindow::*slot)();
+        std::function<bool()> read;
+    } cases[] = {
+        {"cms", &MainWindow::onViewCMS, [cms] { return cms->Enabled(); }},
+        {"proof", &MainWindow::onViewCMSProof, [cms] { return cms->CMYKSoftProof(); }},
+        {"pixel grid", &MainWindow::onViewPixelGrid, [s] { return s->grid.PixelGrid(); }},
+        {"guides", &MainWindow::onViewGuides, [s] { return s->guidesShown != 0; }},
+        {"brush size", &MainWindow::onViewBrushSize, [s] { return s->brushSizeShown != 0; }},
+        {"brush cursor", &MainWindow::onViewHideBrushCursor, [this] { return w.hideBrushCursor(); }},
+    };
+    for (const auto& c : cases) {
+        const bool before = c.read();
+        (w.*c.slot)();
+        EXPECT_EQ(c.read(), !before) << c.name;
+        (w.*c.slot)();
+        EXPECT_EQ(c.read(), before) << c.name;
+    }
+    w.onViewRulerInch();
+    EXPECT_EQ(s->rulerUnit, 1);
+    w.onViewRulerCm();
+    EXPECT_EQ(s->rulerUnit, 0);
+
+    CBrushProperty& base = AM()->Control()->BrushInfo()->property;
+    base.baseA = 12;
+    base.baseB = 34;
+    w.onBrushInitBase();
+    EXPECT_EQ(base.baseA, -1);
+    EXPECT_EQ(base.baseB, -1);
 }
 
 // The ruler takes room, so its switch lays the canvas out again (the overlay buttons move); the grid only
