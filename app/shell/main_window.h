@@ -94,6 +94,10 @@ enum class TBarControl : int {
     LiquifyFix,
     PathOp0,
     PathOp1,
+    // The gradient tool's bar: colour kind, shape and spread combos.
+    GradKind,
+    GradShape,
+    GradSpread,
     Count
 };
 
@@ -270,6 +274,17 @@ public:
     int lastFilterIndex() const { return m_lastFilterIndex; }
     // The show/hide-all-panels state.
     bool panelsHidden() const { return m_panelsHidden; }
+
+    // Filter commands (main_window_slots_filter.cpp). The guard of every filter: cancels a pending transform,
+    // stops while commands are forbidden, ends what floats, and gives the active canvas (false without one).
+    bool checkBeforeFilter(WidgetCanvas** canvas);
+    // The epilogue: the canvas leaves filter mode with its preview cleared, and held keys are forgotten.
+    void afterFilter(WidgetCanvas* canvas);
+    // Installs one filter package; packages are not installed yet, so always false.
+    bool importKAF(const QString& path);
+
+    // The refresh at the end of the colour-management commands.
+    void AfterCMSChanged();
 
     // Select commands with an argument (main_window_slots_select.cpp).
     void onSelect(int kind);
@@ -993,6 +1008,9 @@ public Q_SLOTS:
 
     // Controls of the tool option bars.
     void updateBrushPreview();
+    // The gradient bar's combos into the tool's gradient settings; shape and spread follow the definition
+    // (disabled) for the custom colour kind. The argument is not used.
+    void updateGradPreview(int unused);
     void onBarDotPxChange(int value);
     void onBarDotAlphaChange(int value);
     void onBarDotAAChange(bool checked);
@@ -1088,6 +1106,14 @@ private:
     // The shape options of the fill and select bars as the selected tool's shape allows them.
     void updateShapeToolOptions(int toolIndex);
     int m_labelMargin = 4;
+    // Filter, colour and view command steps.
+    void runRecordedFilter(int index);
+    void runFilter(void (*launch)(WidgetCanvas*), bool epilogue);
+    void runDirectFilter(int index);
+    void runInstalledFilters();
+    void refreshColors();
+    void forwardToCanvas(void (WidgetCanvas::*command)());
+    void setRulerUnit(int unit);
 
     // Tools, the pen tail and the menu state.
     bool m_smallIcon = false;

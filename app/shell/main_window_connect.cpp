@@ -134,6 +134,9 @@ constexpr TBarRow kBarRows[] = {
     {TBarControl::LiquifyFix, "clicked(bool)", "onLiquifyDone(bool)"},
     {TBarControl::PathOp0, "clicked(bool)", "onPathOp0(bool)"},
     {TBarControl::PathOp1, "clicked(bool)", "onPathOp1(bool)"},
+    {TBarControl::GradKind, "activated(int)", "updateGradPreview(int)"},
+    {TBarControl::GradShape, "activated(int)", "updateGradPreview(int)"},
+    {TBarControl::GradSpread, "activated(int)", "updateGradPreview(int)"},
 };
 
 // The top-level menus whose closing runs the after-hide slot: all but Animation and Project.

@@ -1,6 +1,13 @@
-// The Brush menu's command slots. A command whose work is not built yet does
-// nothing, as a refused command does.
+// The Brush menu's command slots. The brush list, size panel and brush-script editor they forward to are not
+// in the program yet: those commands do nothing, as a refused command does.
+#include "app/canvas/widget_canvas.h"
+#include "app/glue/vormel_manager.h"
+#include "app/glue/vormel_qt.h"
 #include "app/shell/main_window.h"
+#include "engine/brush/brush_info.h"
+#include "engine/document/dovid_control.h"
+
+using namespace vesk;
 
 void MainWindow::onBrushStore() {}
 
@@ -30,7 +37,14 @@ void MainWindow::onBrushExportAll() {}
 
 void MainWindow::onBrushListSimple() {}
 
-void MainWindow::onBrushInitBase() {}
+void MainWindow::onBrushInitBase()
+{
+    CBrushProperty& p = AM()->Control()->BrushInfo()->property;
+    p.baseA = -1;
+    p.baseB = -1;
+    // The canvas shows the base point's marker.
+    if (WidgetCanvas* c = AC()) c->onResize();
+}
 
 void MainWindow::onBrushBS() {}
 

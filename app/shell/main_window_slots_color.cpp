@@ -1,15 +1,78 @@
-// The Color menu's command slots. A command whose work is not built yet does
-// nothing, as a refused command does.
+// The Color menu's command slots and the gradient option bar's preview. They change the shared tool colours;
+// the colour, palette and gradient-editor windows they refresh are not in the program yet, so those steps
+// are left out, and the palette-file and palette-list commands do nothing.
+#include <QAction>
+#include <QComboBox>
+#include <QWidget>
+
+#include "app/glue/vormel_manager.h"
+#include "app/glue/vormel_qt.h"
 #include "app/shell/main_window.h"
+#include "app/shell/main_window_form.h"
+#include "app/widgets/small_widgets.h"
+#include "engine/document/dovid_control.h"
 
-void MainWindow::onColorTrans() {}
+using namespace vesk;
 
-void MainWindow::onColorSwap() {}
+namespace {
 
-void MainWindow::onColorInitialize() {}
+// The gradient bar's colour kind that takes its shape and spread from the gradient definition.
+constexpr int kGradKindCustom = 3;
 
+} // namespace
+
+void MainWindow::refreshColors()
+{
+    updateGradPreview(0);
+}
+
+void MainWindow::updateGradPreview(int)
+{
+    CDovidControl* control = AM()->Control();
+    auto* kind = qobject_cast<QComboBox*>(barControl(TBarControl::GradKind));
+    auto* shape = qobject_cast<QComboBox*>(barControl(TBarControl::GradShape));
+    auto* spread = qobject_cast<QComboBox*>(barControl(TBarControl::GradSpread));
+    if (kind) control->gradOption = kind->currentIndex();
+    if (shape) control->gradType = TGradType(shape->currentIndex());
+    if (spread) control->gradSpread = TGradSpread(spread->currentIndex());
+    const bool own = !kind || kind->currentIndex() != kGradKindCustom;
+    if (shape) shape->setEnabled(own);
+    if (spread) spread->setEnabled(own);
+    for (WidgetGrad* preview : findChildren<WidgetGrad*>())
+        preview->update();
+}
+
+void MainWindow::onColorTrans()
+{
+    if (isMenuForbidden()) return;
+    CDovidControl* control = AM()->Control();
+    // Alpha 0 sets the transparent colour and keeps the stored one; an opaque colour clears it.
+    if (m_ui->action_ColorTrans->isChecked())
+        control->SetColor(TBpp32::FromWord(control->Color().Word() & 0x00FFFFFFu));
+    else
+        control->SetColor(control->Color());
+}
+
+void MainWindow::onColorSwap()
+{
+    if (isMenuForbidden()) return;
+    if (m_ui->action_ColorTrans->isChecked()) return;
+    AM()->Control()->SwapColor();
+    refreshColors();
+}
+
+void MainWindow::onColorInitialize()
+{
+    if (isMenuForbidden()) return;
+    AM()->Control()->InitColor();
+    m_ui->action_ColorTrans->setChecked(false);
+    refreshColors();
+}
+
+// Hidden by the menu state.
 void MainWindow::onColorSelectedPalette() {}
 
+// The action's own check state is the setting.
 void MainWindow::onColorRestore() {}
 
 void MainWindow::onColorBar() {}

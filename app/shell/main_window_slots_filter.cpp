@@ -1,75 +1,330 @@
-// The Filter menu's command slots. A command whose work is not built yet does
-// nothing, as a refused command does.
+// The Filter menu's command slots. Every built-in filter runs the same guard and epilogue around its
+// launcher; the launchers that open a filter's dialog are not in the program yet, so those commands run the
+// guard and the epilogue around nothing, as a refused command does, and still record themselves.
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSettings>
+#include <QUrl>
+
+#include <iterator>
+
+#include "app/canvas/widget_canvas.h"
+#include "app/glue/qt_image.h"
+#include "app/glue/vormel_canvas.h"
+#include "app/glue/vormel_filter.h"
+#include "app/glue/vormel_qt.h"
 #include "app/shell/main_window.h"
+#include "app/shell/recorded_filters.h"
+#include "app/strings/main_texts.h"
+#include "app/widgets/platform_workarounds.h"
+#include "engine/base/update_flags.h"
+#include "vesk/core/key_state.h"
+#include "vesk/core/wait_cursor.h"
 
-void MainWindow::onFilterLast() {}
+using namespace vesk;
 
-void MainWindow::onFilterLevel() {}
+namespace {
 
-void MainWindow::onFilterBright() {}
+using R = TFilterRun;
 
-void MainWindow::onFilterHue() {}
+constexpr TRecordedFilter kRecordedFilters[] = {
+    {1, &MainWindow::onFilterLevel, R::Launcher, nullptr, 10},
+    {2, &MainWindow::onFilterBright, R::Launcher, nullptr, 77},
+    {3, &MainWindow::onFilterHue, R::Launcher, nullptr, 11},
+    {4, &MainWindow::onFilterToneCurve, R::Launcher, nullptr, 44},
+    {5, &MainWindow::onFilterPoster, R::Launcher, nullptr, 78},
+    {6, &MainWindow::onFilterGradMap, R::Launcher, nullptr, 61},
+    {7, &MainWindow::onFilterNegaPosi, R::Direct, nullptr, 73},
+    {8, &MainWindow::onFilterMonoY, R::Direct, nullptr, 74},
+    {9, &MainWindow::onFilterMonoRGB, R::Direct, nullptr, 75},
+    {10, &MainWindow::onFilterChannelOp, R::Launcher, nullptr, 46},
+    {11, &MainWindow::onFilterChromaticAberration, R::Launcher, nullptr, 49},
+    {12, &MainWindow::onFilterUnsharpMask, R::Launcher, nullptr, 58},
+    {13, &MainWindow::onFilterGauss, R::Launcher, nullptr, 12},
+    {14, &MainWindow::onFilterMotionBlur, R::Launcher, nullptr, 52},
+    {15, &MainWindow::onFilterLensBlur, R::Launcher, nullptr, 59},
+    {16, &MainWindow::onFilterMosaic, R::Launcher, nullptr, 13},
+    {17, &MainWindow::onFilterExtract, R::Launcher, nullptr, 22},
+    {18, &MainWindow::onFilterCloud, R::Simple, nullptr, 33},
+    {19, &MainWindow::onFilterSand, R::Simple, nullptr, 34},
+    {20, &MainWindow::onFilterWagara, R::Launcher, nullptr, 60},
+    {21, &MainWindow::onFilterNoise, R::Launcher, nullptr, 76},
+    {22, &MainWindow::onFilterLineConcent, R::Launcher, nullptr, 55},
+    {23, &MainWindow::onFilterLineRyusen, R::Launcher, nullptr, 56},
+    {24, &MainWindow::onFilterLineUrchin, R::Launcher, nullptr, 57},
+    {25, &MainWindow::onFilterKFLDialog, R::Installed, nullptr, 85},
+};
 
-void MainWindow::onFilterToneCurve() {}
+// The filter language's web site; a setting so that a mirror can stand in.
+const char* const kFilterLanguageSiteKey = "web/filterLanguageSite";
+const char* const kFilterLanguageSiteDefault = "https://kestvormel.app/kfl/";
 
-void MainWindow::onFilterPoster() {}
+} // namespace
 
-void MainWindow::onFilterColorBalance() {}
+std::span<const TRecordedFilter> NRecordedFilters()
+{
+    return kRecordedFilters;
+}
 
-void MainWindow::onFilterGradMap() {}
+const TRecordedFilter* NRecordedFilter(int index)
+{
+    if (index < 1 || index > int(std::size(kRecordedFilters))) return nullptr;
+    return &kRecordedFilters[index - 1];
+}
 
-void MainWindow::onFilterNegaPosi() {}
+bool MainWindow::checkBeforeFilter(WidgetCanvas** canvas)
+{
+    AQ()->CancelTransform();
+    if (isMenuForbidden()) return false;
+    endFloating(true);
+    *canvas = AC();
+    return *canvas != nullptr;
+}
 
-void MainWindow::onFilterMonoY() {}
+void MainWindow::afterFilter(WidgetCanvas* canvas)
+{
+    if (canvas && canvas->Canvas()) VormelFilter::EndModelessPreview(canvas->Canvas());
+    KeyEventClear();
+}
 
-void MainWindow::onFilterMonoRGB() {}
+void MainWindow::runFilter(void (*launch)(WidgetCanvas*), bool epilogue)
+{
+    WidgetCanvas* canvas = nullptr;
+    if (!checkBeforeFilter(&canvas)) return;
+    // The launcher's dialog runs an event loop in which the document may be closed.
+    QPointer<WidgetCanvas> guard(canvas);
+    if (launch) launch(canvas);
+    if (epilogue && guard) afterFilter(canvas);
+}
 
-void MainWindow::onFilterChannelOp() {}
+void MainWindow::runDirectFilter(int index)
+{
+    WidgetCanvas* canvas = nullptr;
+    if (!checkBeforeFilter(&canvas)) return;
+    BeginWaitCursor();
+    const bool done = index == 7 ? VormelFilter::NegaPosi(canvas->Canvas(), nullptr)
+                                 : VormelFilter::Mono(canvas->Canvas(), index == 8 ? 0 : 1, nullptr);
+    // A refused undo record changed nothing; the user hears why instead of seeing nothing happen.
+    if (!done) QMessageBox::warning(this, QString(), Trans_StrMain(700), QMessageBox::Ok);
+    dovidUpdate(DOVID_UPDATE_NAVI_R | DOVID_UPDATE_OBJECT_R | DOVID_UPDATE_CHILD_R | DOVID_UPDATE_LAYER_R);
+    EndWaitCursor(0);
+}
 
-void MainWindow::onFilterChromaticAberration() {}
+void MainWindow::runInstalledFilters()
+{
+    WidgetCanvas* canvas = nullptr;
+    if (!checkBeforeFilter(&canvas)) return;
+    canvas->Canvas()->BeginFilterMode(nullptr);
+    // The installed-filter list and its host are not in the program yet; the filter mode ends at once, as
+    // it would after a cancelled list.
+    afterFilter(canvas);
+}
 
-void MainWindow::onFilterUnsharpMask() {}
+void MainWindow::runRecordedFilter(int index)
+{
+    const TRecordedFilter* row = NRecordedFilter(index);
+    if (!row) return;
+    // Written before the guard: a refused command is still the one the repeat offers.
+    m_lastFilterIndex = row->index;
+    switch (row->run) {
+    case TFilterRun::Launcher:
+        // The gradient map hides the gradient editor first, once that window is in the program.
+        runFilter(row->launch, true);
+        break;
+    case TFilterRun::Simple:
+        runFilter(row->launch, false);
+        break;
+    case TFilterRun::Direct:
+        runDirectFilter(row->index);
+        break;
+    case TFilterRun::Installed:
+        runInstalledFilters();
+        break;
+    }
+}
 
-void MainWindow::onFilterGauss() {}
+void MainWindow::onFilterLast()
+{
+    if (const TRecordedFilter* row = NRecordedFilter(m_lastFilterIndex)) (this->*row->slot)();
+}
 
-void MainWindow::onFilterMotionBlur() {}
+void MainWindow::onFilterLevel()
+{
+    runRecordedFilter(1);
+}
 
-void MainWindow::onFilterLensBlur() {}
+void MainWindow::onFilterBright()
+{
+    runRecordedFilter(2);
+}
+
+void MainWindow::onFilterHue()
+{
+    runRecordedFilter(3);
+}
+
+void MainWindow::onFilterToneCurve()
+{
+    runRecordedFilter(4);
+}
+
+void MainWindow::onFilterPoster()
+{
+    runRecordedFilter(5);
+}
+
+void MainWindow::onFilterGradMap()
+{
+    runRecordedFilter(6);
+}
+
+void MainWindow::onFilterNegaPosi()
+{
+    runRecordedFilter(7);
+}
+
+void MainWindow::onFilterMonoY()
+{
+    runRecordedFilter(8);
+}
+
+void MainWindow::onFilterMonoRGB()
+{
+    runRecordedFilter(9);
+}
+
+void MainWindow::onFilterChannelOp()
+{
+    runRecordedFilter(10);
+}
+
+void MainWindow::onFilterChromaticAberration()
+{
+    runRecordedFilter(11);
+}
+
+void MainWindow::onFilterUnsharpMask()
+{
+    runRecordedFilter(12);
+}
+
+void MainWindow::onFilterGauss()
+{
+    runRecordedFilter(13);
+}
+
+void MainWindow::onFilterMotionBlur()
+{
+    runRecordedFilter(14);
+}
+
+void MainWindow::onFilterLensBlur()
+{
+    runRecordedFilter(15);
+}
+
+void MainWindow::onFilterMosaic()
+{
+    runRecordedFilter(16);
+}
+
+void MainWindow::onFilterExtract()
+{
+    runRecordedFilter(17);
+}
+
+void MainWindow::onFilterCloud()
+{
+    runRecordedFilter(18);
+}
+
+void MainWindow::onFilterSand()
+{
+    runRecordedFilter(19);
+}
+
+void MainWindow::onFilterWagara()
+{
+    runRecordedFilter(20);
+}
+
+void MainWindow::onFilterNoise()
+{
+    runRecordedFilter(21);
+}
+
+void MainWindow::onFilterLineConcent()
+{
+    runRecordedFilter(22);
+}
+
+void MainWindow::onFilterLineRyusen()
+{
+    runRecordedFilter(23);
+}
+
+void MainWindow::onFilterLineUrchin()
+{
+    runRecordedFilter(24);
+}
+
+void MainWindow::onFilterKFLDialog()
+{
+    runRecordedFilter(25);
+}
+
+// The unrecorded filters: the same guard and epilogue, the repeat left as it was.
+void MainWindow::onFilterColorBalance()
+{
+    runFilter(nullptr, true);
+}
+
+void MainWindow::onFilterSwirl()
+{
+    runFilter(nullptr, true);
+}
+
+void MainWindow::onFilterWave()
+{
+    runFilter(nullptr, true);
+}
+
+void MainWindow::onFilterFullSize()
+{
+    runFilter(nullptr, true);
+}
 
 void MainWindow::onFilterMedian() {}
 
-void MainWindow::onFilterMosaic() {}
-
-void MainWindow::onFilterExtract() {}
-
-void MainWindow::onFilterSwirl() {}
-
-void MainWindow::onFilterWave() {}
-
-void MainWindow::onFilterCloud() {}
-
-void MainWindow::onFilterSand() {}
-
-void MainWindow::onFilterWagara() {}
-
-void MainWindow::onFilterNoise() {}
-
-void MainWindow::onFilterLineConcent() {}
-
-void MainWindow::onFilterLineRyusen() {}
-
-void MainWindow::onFilterLineUrchin() {}
-
-void MainWindow::onFilterFullSize() {}
-
-void MainWindow::onFilterKFLDialog() {}
-
+// The filter-language editor and store windows are not in the program yet.
 void MainWindow::onFilterKFLStore() {}
 
 void MainWindow::onFilterKFLEditor() {}
 
-void MainWindow::onFilterKAFImport() {}
+void MainWindow::onFilterKAFImport()
+{
+    // Packages are not installed: nothing downloaded or chosen is unpacked or run.
+    const QStringList files =
+        workaroundGetOpenFileNames(this, Trans_StrMain(601), GetQtDesktopPath(), Trans_StrMain(600));
+    Q_UNUSED(files);
+}
+
+bool MainWindow::importKAF(const QString&)
+{
+    return false;
+}
 
 void MainWindow::onFilterKFLDelete() {}
 
-void MainWindow::onFilterAboutKFL() {}
+void MainWindow::onFilterAboutKFL()
+{
+    const QString site = m_settings ? m_settings
+                                          ->value(QLatin1String(kFilterLanguageSiteKey),
+                                                  QLatin1String(kFilterLanguageSiteDefault))
+                                          .toString()
+                                    : QString::fromLatin1(kFilterLanguageSiteDefault);
+    BeginWaitCursor();
+    QDesktopServices::openUrl(QUrl(site));
+    EndWaitCursor(0);
+}

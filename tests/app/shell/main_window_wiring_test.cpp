@@ -236,7 +236,7 @@ TEST_F(MainWindowWiring, BarRowsNameRealSignalsAndSlots)
         EXPECT_TRUE(found) << row.signal;
         EXPECT_TRUE(QMetaObject::checkConnectArgs(row.signal, row.slot)) << row.signal << " " << row.slot;
     }
-    EXPECT_EQ(NBarRows().size(), 43u);
+    EXPECT_EQ(NBarRows().size(), 46u);
     EXPECT_EQ(controls.size(), size_t(TBarControl::Count));
     EXPECT_EQ(late, 3);
 }
