@@ -196,6 +196,11 @@ public:
     std::vector<WidgetCanvas*> Children() const;
     bool Exists(const WidgetCanvas* canvas) const;
     void updateAllChildTitle() override;
+    WidgetCanvas* newCanvasDialog() override { return newCanvas(); }
+    WidgetCanvas* newCanvasOf(int width, int height, int dpi, int kind) override
+    {
+        return newCanvas(width, height, dpi, vesk::TLayerType(kind));
+    }
 
     // Timers (main_window_timers.cpp): the tick bodies, which only timerEvent calls.
     void timerFrequent();
