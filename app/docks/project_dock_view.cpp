@@ -296,8 +296,8 @@ void WidgetProjectView::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     const int bar = CDovid::MagInt(20);
     m_bar->setGeometry(width() - bar, 0, bar, height());
-    QPainter painter(this);
-    m_model.OnResize(&painter, width(), height());
+    // Outside a paint event a widget cannot be painted on: the model lays out now and draws at the repaint.
+    m_model.OnResize(nullptr, width(), height());
     update();
 }
 
@@ -333,10 +333,9 @@ void WidgetProjectView::updateCursor()
 
 void WidgetProjectView::mousePressEvent(QMouseEvent* event)
 {
-    QPainter painter(this);
     CDovidProjectViewEvent out;
     const QPointF p = event->position();
-    m_model.OnMouseDown(&painter, int(std::lround(p.x())), int(std::lround(p.y())), 0, &out);
+    m_model.OnMouseDown(nullptr, int(std::lround(p.x())), int(std::lround(p.y())), 0, &out);
     if (gWidgetProject) gWidgetProject->UpdateControl();
     update();
     updateCursor();
@@ -351,10 +350,9 @@ void WidgetProjectView::mouseMoveEvent(QMouseEvent* event)
 
 void WidgetProjectView::mouseReleaseEvent(QMouseEvent* event)
 {
-    QPainter painter(this);
     const QPointF p = event->position();
     bool changed = false;
-    m_model.OnMouseUp(&painter, int(std::lround(p.x())), int(std::lround(p.y())), 0, &changed);
+    m_model.OnMouseUp(nullptr, int(std::lround(p.x())), int(std::lround(p.y())), 0, &changed);
     // Pages dragged into a new order are saved at once, like every other change of the project.
     if (changed) m_model.Save();
     update();
@@ -363,9 +361,7 @@ void WidgetProjectView::mouseReleaseEvent(QMouseEvent* event)
 
 void WidgetProjectView::mouseDoubleClickEvent(QMouseEvent*)
 {
-    QPainter painter(this);
-    const int index = m_model.OnDoubleClick(&painter);
-    painter.end();
+    const int index = m_model.OnDoubleClick(nullptr);
     CDovidPage* page = m_model.Page(index);
     if (!page) return;
     if (page->Exists())

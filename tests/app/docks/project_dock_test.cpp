@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 #include <memory>
 
@@ -256,6 +257,38 @@ TEST_F(ProjectDock, ZoomStaysWithinBounds)
     EXPECT_FALSE(dock.ZoomOutAction()->isEnabled());
     EXPECT_EQ(WidgetProject::ZoomedH(150, true), 188);
     EXPECT_EQ(WidgetProject::ZoomedH(150, false), 120);
+}
+
+} // namespace
+
+namespace {
+
+// A press on a drawn page makes it the current page and the dock's clear action follows it; a double click
+// on a page whose name leads out of the project folder opens nothing and says so.
+TEST_F(ProjectDock, PressSelectsAndDoubleClickOpens)
+{
+    Model().Page(1)->fileName = L"0002.qvz";
+    Model().Page(2)->fileName = L"../x.qvz";
+    dock.resize(300, 900);
+    dock.show();
+    dock.View()->grab(); // the view lays its pages out as it paints
+    const NRECT r = Model().Page(1)->panelRect;
+    ASSERT_GT(r.width, 0);
+    const QPoint at(r.x + r.width / 2, r.y + r.height / 2);
+    QTest::mouseMove(dock.View(), at);
+    QTest::mousePress(dock.View(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(dock.View(), Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_EQ(Model().currentPage, 1);
+    EXPECT_TRUE(dock.RemoveAction()->isEnabled());
+
+    const NRECT r2 = Model().Page(2)->panelRect;
+    ASSERT_GT(r2.width, 0);
+    const QPoint at2(r2.x + r2.width / 2, r2.y + r2.height / 2);
+    QTest::mouseMove(dock.View(), at2);
+    modal.pressButton(QMessageBox::Ok);
+    QTest::mouseDClick(dock.View(), Qt::LeftButton, Qt::NoModifier, at2);
+    ASSERT_EQ(modal.seen().size(), 1u);
+    EXPECT_EQ(modal.seen()[0].text, Trans_StrKV(3960));
 }
 
 } // namespace
