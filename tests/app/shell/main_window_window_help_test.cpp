@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/dialogs/dialog_about.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
@@ -240,6 +241,22 @@ TEST_F(WindowHelp, LanguageChoice)
     EXPECT_TRUE(AQ()->closing);
     QSettings saved(w.paths().fileLanguage, QSettings::IniFormat);
     EXPECT_EQ(saved.value(QStringLiteral("language/index")).toInt(), target);
+}
+
+// Help > About runs a fresh box modally and frees it; the hidden gesture closes it.
+TEST_F(WindowHelp, AboutBoxRunsModally)
+{
+    QString title;
+    modal.answer([&](QWidget* box) {
+        title = box->windowTitle();
+        for (int i = 0; i < DialogAbout::kUnlockCount; ++i)
+            QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+    });
+    w.onHelpAbout();
+    EXPECT_EQ(title, QStringLiteral("ver 2.16.5"));
+    ASSERT_EQ(modal.seen().size(), 1u);
+    EXPECT_TRUE(modal.seen()[0].answered);
+    EXPECT_TRUE(w.findChildren<DialogAbout*>().isEmpty());
 }
 
 // The web site opens in the browser, its "ja/" page in Japanese; the address is a setting.
