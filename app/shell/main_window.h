@@ -5,9 +5,11 @@
 // body; a slot whose command is not built yet does nothing, like a refused command.
 #pragma once
 
+#include <QByteArray>
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QString>
+#include <QUrl>
 
 #include <array>
 #include <cstdint>
@@ -44,10 +46,28 @@ class QSpinBox;
 class QToolBar;
 class QToolButton;
 class WidgetGrad;
+class QNetworkReply;
 class QMenu;
 class QSettings;
 class WidgetCentral;
 class WindowStateManager;
+
+// The ten docks of the main window in their fixed order.
+enum class TDockRow : int {
+    Color,
+    ColorHistory,
+    Palette,
+    BrushPreview,
+    BrushControl,
+    Brush,
+    Navigator,
+    Layer,
+    Reference,
+    BrushSize,
+};
+
+// The Help menu's page-store threshold field: an unsigned decimal of 32 bits, 0 for anything else.
+uint32_t NParseTileGroupThreshold(const QString& text);
 
 // The controls of the undo bar and the tool option bars that the action wiring connects; the code that
 // builds the bars registers each with MainWindow::setBarControl.
@@ -193,6 +213,11 @@ public:
     std::vector<WidgetCanvas*> Children() const;
     bool Exists(const WidgetCanvas* canvas) const;
     void updateAllChildTitle() override;
+    WidgetCanvas* newCanvasDialog() override { return newCanvas(); }
+    WidgetCanvas* newCanvasOf(int width, int height, int dpi, int kind) override
+    {
+        return newCanvas(width, height, dpi, vesk::TLayerType(kind));
+    }
 
     // Timers (main_window_timers.cpp): the tick bodies, which only timerEvent calls.
     void timerFrequent();
@@ -285,6 +310,19 @@ public:
 
     // The refresh at the end of the colour-management commands.
     void AfterCMSChanged();
+    // Window commands (main_window_slots_window.cpp): the dock of a row, null while it is not made, and
+    // showing it when it is not visible, else hiding it.
+    QDockWidget* dockOf(TDockRow row) const;
+    CDockPanelState* dockState(TDockRow row) const;
+    void toggleDock(TDockRow row);
+
+    // Help commands (main_window_slots_help.cpp). The product's web site ("web/official" in Config.ini).
+    QUrl officialUrl() const;
+    // The page-store switches the developer dialog edits, applied in its order: the threshold text,
+    // tile-group saving, the auto-save stream statistics and the stream garbage collection.
+    void applyDebugPxv(const QString& threshold, bool tileGroupSave, bool streamStats, bool streamGc);
+    // The network client exists and its replies reach replyFinished; run before every network command.
+    void initHttp();
 
     // Select commands with an argument (main_window_slots_select.cpp).
     void onSelect(int kind);
@@ -1005,6 +1043,15 @@ public Q_SLOTS:
     void onHelpRestoreGrads();
     void onHelpDeleteBrushKV();
     void onHelpParentLayer();
+    void onHelpLangIndex(int index);
+
+    // Network entry points of the web-service code.
+    void replyFinished(QNetworkReply* reply);
+    void onBrushDownload(int id);
+    void onKFLDownload(int id);
+    void onTemplateDownload(int id);
+    void onPixivSketchToken();
+    void onPixivSketchPost();
 
     // Controls of the tool option bars.
     void updateBrushPreview();
@@ -1127,7 +1174,9 @@ private:
         return a;
     }();
     int m_lastFilterIndex = 0;
+    // The Show/Hide command has hidden the docks; the layout it saved before, to bring them back.
     bool m_panelsHidden = false;
+    QByteArray m_dockLayout;
 
     bool m_startupDone = false;
     QtAutoSave m_autoSave;

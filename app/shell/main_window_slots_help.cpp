@@ -1,10 +1,77 @@
-// The Help menu's command slots. A command whose work is not built yet does
-// nothing, as a refused command does.
+// The Help menu's command slots: the web site and About box, the interface language, the developer
+// switches and the network entry points of the web-service code. Commands whose windows or helpers are not
+// in the program yet (the staff list, the developer windows, settings backup, brush and gradient presets,
+// the stroke log panel, the downloads) do nothing, as a refused command does.
+#include <QAbstractButton>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSettings>
+
+#include <limits>
+
+#include "app/canvas/widget_canvas.h"
+#include "app/dialogs/dialog_about.h"
+#include "app/glue/vormel_canvas.h"
+#include "app/glue/vormel_manager.h"
+#include "app/online/vormel_net.h"
 #include "app/shell/main_window.h"
+#include "app/strings/translation.h"
+#include "engine/base/dovid.h"
+#include "engine/base/system_settings.h"
+#include "engine/base/update_flags.h"
+#include "engine/command/canvas_command.h"
+#include "engine/command/layer_merge.h"
+#include "engine/document/engine.h"
+#include "formats/autosave/auto_save.h"
+#include "formats/pagedoc/tile_group.h"
+#include "vesk/core/tick.h"
+#include "vesk/core/wait_cursor.h"
+#include "vesk/memory/image_memory.h"
+#include "vesk/runtime/task.h"
 
-void MainWindow::onHelpOfficial() {}
+using namespace vesk;
 
-void MainWindow::onHelpAbout() {}
+namespace {
+
+const QString kOfficialKey = QStringLiteral("web/official");
+const QString kOfficialDefault = QStringLiteral("https://kestvormel.example/");
+
+} // namespace
+
+uint32_t NParseTileGroupThreshold(const QString& text)
+{
+    bool ok = false;
+    const qulonglong value = text.toULongLong(&ok, 10);
+    if (!ok || value > std::numeric_limits<uint32_t>::max()) return 0;
+    return uint32_t(value);
+}
+
+QUrl MainWindow::officialUrl() const
+{
+    const QString text =
+        m_settings ? m_settings->value(kOfficialKey, kOfficialDefault).toString() : kOfficialDefault;
+    return QUrl(text);
+}
+
+void MainWindow::onHelpOfficial()
+{
+    CWaitCursorScope wait;
+    QUrl url = officialUrl();
+    if (Trans()->Language() == NLanguage(1)) url = url.resolved(QUrl(QStringLiteral("ja/")));
+    QDesktopServices::openUrl(url);
+}
+
+void MainWindow::onHelpAbout()
+{
+    auto* about = new DialogAbout(this);
+    // The hidden gesture opens the developer windows; the box has closed itself by then.
+    connect(about, &DialogAbout::debugUnlocked, this, &MainWindow::onHelpDebugDialog);
+    connect(about, &DialogAbout::benchUnlocked, this, &MainWindow::onHelpBenchDialog);
+    about->exec();
+    delete about;
+}
 
 void MainWindow::onHelpStaff() {}
 
@@ -20,45 +87,124 @@ void MainWindow::onHelpImportSettings() {}
 
 void MainWindow::onHelpImportOldSettings() {}
 
-void MainWindow::onHelpMT() {}
+void MainWindow::onHelpMT()
+{
+    NSetMultiThread(!NMultiThread());
+}
 
-void MainWindow::onHelpBrushDirty() {}
+void MainWindow::onHelpBrushDirty()
+{
+    CDovid::SetUpdateDirty(!CDovid::UpdateDirty());
+}
 
 void MainWindow::onHelpStrokeLog() {}
 
-void MainWindow::onHelpEventThread() {}
+void MainWindow::onHelpEventThread()
+{
+    CDovidSystem* s = AM()->System();
+    s->eventThread = s->eventThread ? 0 : 1;
+}
 
 void MainWindow::onHelpWintab() {}
 
 void MainWindow::onHelpConfig() {}
 
-void MainWindow::onHelpDebugUpdateRegion() {}
+void MainWindow::onHelpDebugUpdateRegion()
+{
+    CDovidSystem* s = AM()->System();
+    s->debugUpdateFlash = s->debugUpdateFlash ? 0 : 1;
+}
 
-void MainWindow::onHelpDebugShowStroke() {}
+void MainWindow::onHelpDebugShowStroke()
+{
+    CDovidSystem* s = AM()->System();
+    s->debugStrokeMark = s->debugStrokeMark ? 0 : 1;
+    if (WidgetCanvas* c = AC()) c->onResize();
+}
 
-void MainWindow::onHelpDebugShowFragment() {}
+void MainWindow::onHelpDebugShowFragment()
+{
+    CDovidSystem* s = AM()->System();
+    s->debugFragmentMark = s->debugFragmentMark ? 0 : 1;
+    if (WidgetCanvas* c = AC()) c->onResize();
+}
 
-void MainWindow::onHelpDebugLayer() {}
+void MainWindow::onHelpDebugLayer()
+{
+    CDovid::SetDebugLayerID(!CDovid::DebugLayerID());
+    dovidUpdate(DOVID_UPDATE_LAYER | DOVID_UPDATE_BRUSHLIST);
+}
 
-void MainWindow::onHelpDebugLayerBound() {}
+void MainWindow::onHelpDebugLayerBound()
+{
+    CDovidSystem* s = AM()->System();
+    s->debugBoundRect = s->debugBoundRect ? 0 : 1;
+    dovidUpdate(DOVID_UPDATE_CHILD);
+}
 
-void MainWindow::onHelpDebugLayerTile() {}
+void MainWindow::onHelpDebugLayerTile()
+{
+    CDovidSystem* s = AM()->System();
+    s->debugTileLabel = s->debugTileLabel ? 0 : 1;
+    dovidUpdate(DOVID_UPDATE_CHILD);
+}
 
-void MainWindow::onHelpDebugCopyTile() {}
+void MainWindow::onHelpDebugCopyTile()
+{
+    CDovidSystem* s = AM()->System();
+    s->debugCopyTiles = s->debugCopyTiles ? 0 : 1;
+    dovidUpdate(DOVID_UPDATE_CHILD);
+}
 
-void MainWindow::onHelpDebugLayerTileEditCount() {}
+void MainWindow::onHelpDebugLayerTileEditCount()
+{
+    CDovidSystem* s = AM()->System();
+    s->debugTileEdits = s->debugTileEdits ? 0 : 1;
+    dovidUpdate(DOVID_UPDATE_CHILD);
+}
 
-void MainWindow::onHelpDebugViewDelay() {}
+void MainWindow::onHelpDebugViewDelay()
+{
+    CDovidSystem* s = AM()->System();
+    s->viewDelay = s->viewDelay ? 0 : 1;
+}
 
 void MainWindow::onHelpDebugKeyState() {}
 
-void MainWindow::onHelpDebugPxv() {}
+void MainWindow::onHelpDebugPxv()
+{
+    // The switches dialog runs here once it is in the program; accepted, it hands its fields to
+    // applyDebugPxv.
+}
 
-void MainWindow::onHelpDebugTileAllocator() {}
+void MainWindow::applyDebugPxv(const QString& threshold, bool tileGroupSave, bool streamStats, bool streamGc)
+{
+    NSetTileGroupSizeThreshold(NParseTileGroupThreshold(threshold));
+    NEnableTileGroupSave(tileGroupSave);
+    m_autoSave.setStreamStatistics(streamStats);
+    NFLAGS_pxv_enable_stream_gc.store(streamGc);
+}
 
-void MainWindow::onHelpDebugImgHandle() {}
+void MainWindow::onHelpDebugTileAllocator()
+{
+    NFLAGS_enable_tile_alloc.store(!NFLAGS_enable_tile_alloc.load());
+    QMessageBox::information(this, QString(), QStringLiteral("Change allocator before allocate anything."));
+}
 
-void MainWindow::onHelpDebug0() {}
+void MainWindow::onHelpDebugImgHandle()
+{
+    NFLAGS_enable_img_handle.store(!NFLAGS_enable_img_handle.load());
+    QMessageBox::information(this, QString(),
+                             QStringLiteral("Enable image handle before allocate anything."));
+}
+
+void MainWindow::onHelpDebug0()
+{
+    WidgetCanvas* c = AC();
+    if (!c || !c->Canvas()) return;
+    EventLayerMergeSelected(c->Canvas()->Event());
+    dovidUpdate(DOVID_UPDATE_CHILD_R | DOVID_UPDATE_LAYER_R);
+}
 
 void MainWindow::onHelpDebug1() {}
 
@@ -68,38 +214,144 @@ void MainWindow::onHelpDebug3() {}
 
 void MainWindow::onHelpDebug4() {}
 
-void MainWindow::onHelpLangAuto() {}
+void MainWindow::onHelpLangIndex(int index)
+{
+    if (index == m_languageIndex) return;
+    QMessageBox::information(this, QString(), Str(66), QMessageBox::Ok);
+    // The running program keeps its language; the close sequence saves the index for the next start, and
+    // a refused close keeps it for the next close that goes through.
+    m_languageIndex = index;
+    close();
+}
 
-void MainWindow::onHelpLangEnglish() {}
+void MainWindow::onHelpLangAuto()
+{
+    onHelpLangIndex(0);
+}
 
-void MainWindow::onHelpLangJapanese() {}
+void MainWindow::onHelpLangEnglish()
+{
+    onHelpLangIndex(1);
+}
 
-void MainWindow::onHelpLangChineseSimp() {}
+void MainWindow::onHelpLangJapanese()
+{
+    onHelpLangIndex(2);
+}
 
-void MainWindow::onHelpLangChineseTrad() {}
+void MainWindow::onHelpLangChineseSimp()
+{
+    onHelpLangIndex(3);
+}
 
-void MainWindow::onHelpLangKorean() {}
+void MainWindow::onHelpLangChineseTrad()
+{
+    onHelpLangIndex(4);
+}
 
-void MainWindow::onHelpLangPortugues() {}
+void MainWindow::onHelpLangKorean()
+{
+    onHelpLangIndex(5);
+}
 
-void MainWindow::onHelpLangSpanish() {}
+void MainWindow::onHelpLangPortugues()
+{
+    onHelpLangIndex(6);
+}
 
-void MainWindow::onHelpLangGerman() {}
+void MainWindow::onHelpLangSpanish()
+{
+    onHelpLangIndex(7);
+}
 
-void MainWindow::onHelpLangFrench() {}
+void MainWindow::onHelpLangGerman()
+{
+    onHelpLangIndex(8);
+}
 
-void MainWindow::onHelpLangRussian() {}
+void MainWindow::onHelpLangFrench()
+{
+    onHelpLangIndex(9);
+}
 
-void MainWindow::onHelpLangHindi() {}
+void MainWindow::onHelpLangRussian()
+{
+    onHelpLangIndex(10);
+}
 
-void MainWindow::onHelpLangBengali() {}
+void MainWindow::onHelpLangHindi()
+{
+    onHelpLangIndex(11);
+}
 
-void MainWindow::onHelpLangPolish() {}
+void MainWindow::onHelpLangBengali()
+{
+    onHelpLangIndex(12);
+}
 
+void MainWindow::onHelpLangPolish()
+{
+    onHelpLangIndex(13);
+}
+
+// The brush and gradient presets are restored or deleted here, after their question, once the brush list
+// and the gradient editor are in the program; asking before a change that cannot happen would mislead.
 void MainWindow::onHelpRestoreBrushKV() {}
 
 void MainWindow::onHelpRestoreGrads() {}
 
 void MainWindow::onHelpDeleteBrushKV() {}
 
-void MainWindow::onHelpParentLayer() {}
+void MainWindow::onHelpParentLayer()
+{
+    WidgetCanvas* c = AC();
+    if (!c || !c->Canvas()) return;
+    dovidUpdate(EventRemoveLayerRelation(c->Canvas()->Event()));
+}
+
+void MainWindow::initHttp()
+{
+    endFloating(true);
+    const uint64_t t0 = NTick();
+    if (!VormelNet::gHttp.Init(this)) return;
+    connect(VormelNet::gHttp.manager, &QNetworkAccessManager::finished, this, &MainWindow::replyFinished);
+    // The manager goes with this window; the client must not keep a pointer to it (or to its replies)
+    // beyond that.
+    connect(VormelNet::gHttp.manager, &QObject::destroyed, [] {
+        VormelNet::gHttp.manager = nullptr;
+        VormelNet::gHttp.replies.clear();
+    });
+    addDebug(QString::number(NTick() - t0) + QStringLiteral(" ms [Http::Init]"));
+}
+
+void MainWindow::replyFinished(QNetworkReply* reply)
+{
+    VormelNet::onReplyFinished(reply);
+}
+
+// The store downloads and the sketch service calls follow initHttp once the web-service client has them.
+void MainWindow::onBrushDownload(int id)
+{
+    addDebug(QStringLiteral("onBrushDownload: %1").arg(id));
+    initHttp();
+}
+
+void MainWindow::onKFLDownload(int)
+{
+    initHttp();
+}
+
+void MainWindow::onTemplateDownload(int)
+{
+    initHttp();
+}
+
+void MainWindow::onPixivSketchToken()
+{
+    initHttp();
+}
+
+void MainWindow::onPixivSketchPost()
+{
+    initHttp();
+}

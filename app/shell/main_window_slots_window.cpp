@@ -1,39 +1,167 @@
-// The Window menu's command slots. A command whose work is not built yet does
-// nothing, as a refused command does.
+// The Window menu's command slots: a further view of a document, the single docks, all docks at once, the
+// status bar and full screen. The tiled-canvas preview and the dock lock wait for their windows and helpers;
+// until then those commands do nothing, as a refused command does.
+#include <QDockWidget>
+#include <QMessageBox>
+#include <QStatusBar>
+
+#include <iterator>
+
+#include "app/canvas/widget_canvas.h"
+#include "app/glue/vormel_canvas.h"
 #include "app/shell/main_window.h"
+#include "app/widgets/dock_panel_state.h"
+#include "engine/document/engine.h"
+#include "vesk/core/wait_cursor.h"
 
-void MainWindow::onWindowNewView() {}
+using namespace vesk;
 
-void MainWindow::onWindowCanvasTiled() {}
+namespace {
 
-void MainWindow::onWindowColor() {}
+// The docks' object names in the fixed panel order; the bulk hide walks them in this order.
+constexpr const char* kDockNames[] = {
+    "DockColor", "DockColorHistory", "DockPalette", "DockBrushPreview", "DockBrushControl",
+    "DockBrush", "DockNavi",         "DockLayer",   "DockReference",    "DockBrushSize",
+};
 
-void MainWindow::onWindowColorHistory() {}
+} // namespace
 
-void MainWindow::onWindowPalette() {}
+QDockWidget* MainWindow::dockOf(TDockRow row) const
+{
+    const int i = int(row);
+    if (i < 0 || i >= int(std::size(kDockNames))) return nullptr;
+    for (const TDockPanel& panel : m_dockPanels)
+        if (panel.dock->objectName() == QLatin1String(kDockNames[i])) return panel.dock;
+    return nullptr;
+}
 
-void MainWindow::onWindowBrushPreview() {}
+CDockPanelState* MainWindow::dockState(TDockRow row) const
+{
+    QDockWidget* dock = dockOf(row);
+    for (const TDockPanel& panel : m_dockPanels)
+        if (dock && panel.dock == dock) return panel.state;
+    return nullptr;
+}
 
-void MainWindow::onWindowBrushControl() {}
+void MainWindow::toggleDock(TDockRow row)
+{
+    if (QDockWidget* dock = dockOf(row)) dock->setVisible(!dock->isVisible());
+}
 
-void MainWindow::onWindowBrush() {}
+void MainWindow::onWindowNewView()
+{
+    WidgetCanvas* c = AC();
+    if (!c || !c->Canvas()) return;
+    auto* view = new WidgetCanvas(this, c->Canvas()->Data());
+    AfterInitChild0(view, c->Canvas()->Engine()->FileName());
+}
 
-void MainWindow::onWindowNavigator() {}
+void MainWindow::onWindowCanvasTiled()
+{
+    // The tiled-canvas preview window is made here on first use once it is in the program.
+}
 
-void MainWindow::onWindowLayer() {}
+void MainWindow::onWindowColor()
+{
+    toggleDock(TDockRow::Color);
+}
 
+void MainWindow::onWindowColorHistory()
+{
+    toggleDock(TDockRow::ColorHistory);
+}
+
+void MainWindow::onWindowPalette()
+{
+    toggleDock(TDockRow::Palette);
+}
+
+void MainWindow::onWindowBrushPreview()
+{
+    toggleDock(TDockRow::BrushPreview);
+}
+
+void MainWindow::onWindowBrushControl()
+{
+    toggleDock(TDockRow::BrushControl);
+}
+
+void MainWindow::onWindowBrush()
+{
+    toggleDock(TDockRow::Brush);
+}
+
+void MainWindow::onWindowNavigator()
+{
+    toggleDock(TDockRow::Navigator);
+}
+
+void MainWindow::onWindowLayer()
+{
+    toggleDock(TDockRow::Layer);
+}
+
+// The comic project dock is a component the window does not create.
 void MainWindow::onWindowProject() {}
 
-void MainWindow::onWindowReference() {}
+void MainWindow::onWindowReference()
+{
+    toggleDock(TDockRow::Reference);
+}
 
-void MainWindow::onWindowBrushSize() {}
+void MainWindow::onWindowBrushSize()
+{
+    toggleDock(TDockRow::BrushSize);
+}
 
-void MainWindow::onWindowFull() {}
+void MainWindow::onWindowFull()
+{
+    if (isFullScreen())
+        showNormal();
+    else
+        showFullScreen();
+}
 
-void MainWindow::onWindowStatus() {}
+void MainWindow::onWindowStatus()
+{
+    QStatusBar* bar = statusBar();
+    bar->setVisible(!bar->isVisible());
+}
 
-void MainWindow::onWindowInitialize() {}
+void MainWindow::onWindowInitialize()
+{
+    if (QMessageBox::question(this, QString(), Str(62), QMessageBox::Ok | QMessageBox::Cancel) !=
+        QMessageBox::Ok)
+        return;
+    initWindowSettings();
+}
 
-void MainWindow::onWindowShowHide() {}
+void MainWindow::onWindowShowHide()
+{
+    if (isMenuForbidden()) return;
+    const int wait = BeginWaitCursor();
+    // The canvas lays out again even during a transform, and the panels' flags ignore this bulk change so
+    // that the docks the user closed stay closed.
+    m_resizedDuringTransform = true;
+    for (const TDockPanel& panel : m_dockPanels)
+        panel.state->SetFrozen(true);
+    if (m_panelsHidden) {
+        restoreState(m_dockLayout, 0);
+    } else {
+        m_dockLayout = saveState(0);
+        for (size_t i = 0; i < std::size(kDockNames); ++i) {
+            const CDockPanelState* state = dockState(TDockRow(i));
+            if (state && !state->Hidden()) dockOf(TDockRow(i))->hide();
+        }
+    }
+    for (const TDockPanel& panel : m_dockPanels)
+        panel.state->SetFrozen(false);
+    m_panelsHidden = !m_panelsHidden;
+    EndWaitCursor(wait);
+}
 
-void MainWindow::onWindowLock() {}
+void MainWindow::onWindowLock()
+{
+    if (isMenuForbidden()) return;
+    // The docks' features follow the lock once the window's dock-feature helper is in the program.
+}

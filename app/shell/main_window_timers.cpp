@@ -277,6 +277,10 @@ void MainWindow::closeEvent(QCloseEvent* e)
     // their persistence is in the program.
     for (TDockPanel& p : m_dockPanels)
         p.state->SetFrozen(false);
+    if (m_langSettings) {
+        m_langSettings->setValue(QStringLiteral("language/index"), m_languageIndex);
+        m_langSettings->sync();
+    }
     delete m_langSettings;
     m_langSettings = nullptr;
     delete m_settings;

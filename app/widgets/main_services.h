@@ -68,6 +68,10 @@ public:
     virtual void setOpenLayerFolder(const QString&) {}
     // The window titles of every open canvas.
     virtual void updateAllChildTitle() {}
+    // A new document window from the new-canvas dialog, or of a size, resolution and first layer kind
+    // (a vesk::TLayerType); null when none was made.
+    virtual WidgetCanvas* newCanvasDialog() { return nullptr; }
+    virtual WidgetCanvas* newCanvasOf(int, int, int, int) { return nullptr; }
     virtual void colorHistoryAdd() {}
     // The application settings the main window keeps (null without one).
     virtual class QSettings* appSettings() { return nullptr; }
