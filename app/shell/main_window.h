@@ -1100,7 +1100,6 @@ public Q_SLOTS:
     void onLiquifyType(int kind);
     void afterOnLiquify();
     void onGradFill(int index);
-    void updateGradPreview(int index);
     void onBrushSymmetry(bool on);
     void onDotSymmetry(bool on);
     void onBrushSymmetryIndex(int index);

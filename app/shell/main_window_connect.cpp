@@ -134,7 +134,7 @@ constexpr TBarRow kBarRows[] = {
     {TBarControl::LiquifyFix, "clicked(bool)", "onLiquifyDone(bool)"},
     {TBarControl::PathOp0, "clicked(bool)", "onPathOp0(bool)"},
     {TBarControl::PathOp1, "clicked(bool)", "onPathOp1(bool)"},
-    {TBarControl::GradKind, "activated(int)", "updateGradPreview(int)"},
+    {TBarControl::GradKind, "activated(int)", "onGradFill(int)"},
     {TBarControl::GradShape, "activated(int)", "updateGradPreview(int)"},
     {TBarControl::GradSpread, "activated(int)", "updateGradPreview(int)"},
 };

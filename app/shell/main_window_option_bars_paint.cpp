@@ -345,7 +345,7 @@ void MainWindow::buildGradBar()
     bar->addWidget(gradGridCheck);
     addToolBar(Qt::TopToolBarArea, bar);
 
-    connectNamed(gradFillCombo, "activated(int)", this, "onGradFill(int)");
-    connectNamed(gradShapeCombo, "activated(int)", this, "updateGradPreview(int)");
-    connectNamed(gradSpreadCombo, "activated(int)", this, "updateGradPreview(int)");
+    setBarControl(TBarControl::GradKind, gradFillCombo);
+    setBarControl(TBarControl::GradShape, gradShapeCombo);
+    setBarControl(TBarControl::GradSpread, gradSpreadCombo);
 }

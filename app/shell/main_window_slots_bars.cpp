@@ -326,12 +326,6 @@ void MainWindow::onGradFill(int index)
     updateGradPreview(index);
 }
 
-void MainWindow::updateGradPreview(int)
-{
-    applyControl();
-    if (gradPreview) gradPreview->update();
-}
-
 void MainWindow::onPathOp0(bool)
 {
     AM()->Tool()->SetPathVertex();
