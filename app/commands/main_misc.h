@@ -8,7 +8,9 @@
 
 class WidgetCanvas;
 
-class WidgetCanvas;
+namespace vesk {
+class CImage32;
+}
 
 // One category of bindable actions: the table entry that titles its menu.
 struct TShortcutNameGroup
@@ -48,4 +50,9 @@ public:
     // Null, with no window left behind, when the file is missing or cannot be reopened.
     static WidgetCanvas* ResumeAutoSaveFile(const std::wstring& documentPath, const std::wstring& qvzPath,
                                             const std::wstring& pathFile);
+    // Converts a small image the way the canvas shows its document, so that colour swatches match the
+    // canvas: through the document's display colour management. Without a canvas (or, in the second form,
+    // without an active canvas) the image stays as it is.
+    static void ApplyCMS(WidgetCanvas* canvas, vesk::CImage32* image);
+    static void ApplyCMS(vesk::CImage32* image);
 };
