@@ -69,6 +69,8 @@ public:
     // The window titles of every open canvas.
     virtual void updateAllChildTitle() {}
     virtual void colorHistoryAdd() {}
+    // Writes the palette panel's sixteen groups to their palette files (an empty group's file is removed).
+    virtual void saveSettingsColorPalette() {}
     // The application settings the main window keeps (null without one).
     virtual class QSettings* appSettings() { return nullptr; }
     // The options of a flat-image save of a file with the lower-case suffix ext, asked in that format's
