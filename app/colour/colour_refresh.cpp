@@ -7,6 +7,7 @@
 #include "app/colour/palette_widget.h"
 #include "app/widgets/main_services.h"
 #include "app/widgets/panel_registry.h"
+#include "app/widgets/small_widgets.h"
 
 WidgetColorPicker* NColourDockPicker()
 {
@@ -39,6 +40,13 @@ void NColourClearRGBFocus()
 void NColourSyncPalette()
 {
     if (WidgetPalette* palette = Man()->Palette()) palette->syncPalette();
+}
+
+void NColourGradPreview()
+{
+    if (QWidget* main = Main())
+        for (WidgetGrad* preview : main->findChildren<WidgetGrad*>())
+            preview->update();
 }
 
 void UpdateDialogGrad() {}

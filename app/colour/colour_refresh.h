@@ -20,5 +20,7 @@ void NColourClearRGBFocus();
 // The palette panel selects the cell of the drawing colour.
 void NColourSyncPalette();
 
+// The tool bar's gradient preview redraws in the drawing colour.
+void NColourGradPreview();
 // The gradient editor redraws from the drawing colour; it has nothing to redraw until it exists.
 void UpdateDialogGrad();

@@ -272,6 +272,7 @@ void WidgetColorPicker::mouseReleaseEvent(QMouseEvent* event)
     if (!dragged) return;
     TakeColor();
     NColourSyncPalette();
+    NColourGradPreview();
     UpdateDialogGrad();
     NColourClearRGBFocus();
 }
