@@ -34,6 +34,7 @@ class QDockWidget;
 class QMenu;
 class QSettings;
 class WidgetCentral;
+class WidgetPalette;
 class WindowStateManager;
 
 // The controls of the undo bar and the tool option bars that the action wiring connects; the code that
@@ -148,6 +149,12 @@ public:
     static void sMenu(QMenu* menu, const QString& text);
     static void sAction(QAction* action, const QString& text);
     QString PalettePath(int i) const;
+    // The palette files (main_window_settings_palette.cpp): every group of the palette panel, an empty
+    // group by removing its file; or group n (0 ... 15) into the file at path, false when it could not be
+    // written.
+    void saveSettingsColorPalette() override;
+    bool saveSettingsColorPalette(const QString& path, int n);
+    WidgetPalette* palettePanel() const { return m_palette; }
     void initWindowSettings();
     void setWidgetsVisible(bool visible);
     void restoreWidgetsTabState();
@@ -818,6 +825,7 @@ private:
     QSettings* m_langSettings = nullptr;
     WindowStateManager* m_windowState = nullptr;
     WidgetCentral* m_central = nullptr;
+    WidgetPalette* m_palette = nullptr;
     CShellHost* m_host = nullptr; // owned; freed by releaseStartup
     struct TDockPanel
     {
