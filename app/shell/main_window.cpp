@@ -40,7 +40,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_ui(new MainWind
     startupPhase("openSettings", [this]() { openWindowSettings(); });
     startupPhase("openSettingsBrush");
     startupPhase("openSettingsBrushGroup");
-    startupPhase("openSettingsColorPalette");
+    startupPhase("openSettingsColorPalette", [this]() { openSettingsColorPalette(); });
     startupPhase("openSettingsColorHistory");
     startupPhase("Shortcut", [this]() { openSettingsShortcut(); });
     startupPhase("Grads");

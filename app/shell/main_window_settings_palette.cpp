@@ -9,6 +9,45 @@
 #include "app/glue/qt_image.h"
 #include "app/shell/main_window.h"
 
+namespace {
+
+// A palette file is outside input: its entries are read up to this many.
+constexpr size_t kMaxPaletteEntries = 65536;
+
+} // namespace
+
+void MainWindow::openSettingsColorPalette()
+{
+    if (!m_palette) return;
+    for (int i = 0; i < WidgetPaletteList::kGroups; ++i)
+        openSettingsColorPalette(PalettePath(i), i);
+    m_palette->list->OnResize();
+    m_palette->syncPalette();
+}
+
+void MainWindow::openSettingsColorPalette(const QString& path, int n)
+{
+    if (!m_palette || n < 0 || n >= WidgetPaletteList::kGroups) return;
+    std::vector<vesk::CDovidPalette>& group = m_palette->list->palettes[size_t(n)];
+    group.clear();
+    if (!QFile::exists(path)) return;
+    std::unique_ptr<QSettings> file(vesk::NewSettings(path));
+    for (size_t k = 0; k < kMaxPaletteEntries; ++k) {
+        const QString key = QString::number(k) + QLatin1Char('/');
+        const QVariant name = file->value(key + QStringLiteral("name"));
+        if (!name.isValid()) break;
+        uint32_t channels[3] = {0, 0, 0};
+        const char* names[3] = {"r", "g", "b"};
+        for (int c = 0; c < 3; ++c) {
+            const QVariant v = file->value(key + QLatin1String(names[c]));
+            if (v.isValid()) channels[c] = uint32_t(v.toInt()) & 0xFF;
+        }
+        group.emplace_back(
+            vesk::TBpp32::FromWord(0xFF000000u | channels[0] << 16 | channels[1] << 8 | channels[2]),
+            name.toString().toStdWString());
+    }
+}
+
 void MainWindow::saveSettingsColorPalette()
 {
     if (!m_palette) return;

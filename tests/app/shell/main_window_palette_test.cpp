@@ -1,5 +1,5 @@
-// The palette panel in the main window: registered by the start-up, and its add and delete writing the
-// sixteen palette files of the data folder.
+// The palette panel in the main window: registered and loaded from the palette files by the start-up, and
+// its add and delete writing the sixteen files of the data folder.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -20,11 +20,25 @@ using MainWindowPalette = vesk::test::UiTest;
 
 TEST_F(MainWindowPalette, AddAndDeleteWriteEveryPaletteFile)
 {
+    // A group kept by an earlier run: read at start-up, so the next save keeps it.
+    const QString kept = vesk::AQ()->dataFolder + "Palette7.ini";
+    {
+        QSettings earlier(kept, QSettings::IniFormat);
+        earlier.setValue("0/name", "Moss");
+        earlier.setValue("0/r", 300); // eight bits of it
+        earlier.setValue("0/g", 80);
+        earlier.setValue("1/name", "Ink");
+        earlier.setValue("2/r", 9); // no name: the list ends before it
+    }
     MainWindow w;
     WidgetPalette* panel = Man()->Palette();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel, w.palettePanel());
     EXPECT_EQ(w.PalettePath(15), vesk::AQ()->dataFolder + "Palette16.ini");
+    ASSERT_EQ(panel->list->palettes[6].size(), 2u);
+    EXPECT_EQ(panel->list->palettes[6][0].name, L"Moss");
+    EXPECT_EQ(panel->list->palettes[6][0].color.Word(), 0xFF2C5000u);
+    EXPECT_EQ(panel->list->palettes[6][1].color.Word(), 0xFF000000u);
 
     // A stale file of a group that is empty now goes at the next save.
     {
@@ -52,12 +66,15 @@ TEST_F(MainWindowPalette, AddAndDeleteWriteEveryPaletteFile)
     EXPECT_EQ(third.value("0/b").toInt(), 3);
     EXPECT_FALSE(QFile::exists(w.PalettePath(4)));
     EXPECT_FALSE(QFile::exists(w.PalettePath(1)));
+    EXPECT_EQ(QSettings(kept, QSettings::IniFormat).value("1/name").toString(), "Ink");
 
     modal.pressButton(QMessageBox::Ok);
     panel->actDelete->trigger();
     EXPECT_TRUE(panel->list->palettes[0].empty());
     EXPECT_FALSE(QFile::exists(w.PalettePath(0)));
     EXPECT_TRUE(QFile::exists(w.PalettePath(2)));
+    for (int i = 0; i < 16; ++i)
+        QFile::remove(w.PalettePath(i));
 }
 
 } // namespace
