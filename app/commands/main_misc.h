@@ -9,7 +9,9 @@
 class QComboBox;
 class WidgetCanvas;
 
-class WidgetCanvas;
+namespace vesk {
+class CImage32;
+}
 
 // One category of bindable actions: the table entry that titles its menu.
 struct TShortcutNameGroup
@@ -58,4 +60,9 @@ public:
     static void OnLayerMove1px(int dx, int dy);
     // The Snap menu: the curve ruler's points stroked with the current brush, fading in and out when asked.
     static void OnSnapDraw(bool fade);
+    // Converts a small image the way the canvas shows its document, so that colour swatches match the
+    // canvas: through the document's display colour management. Without a canvas (or, in the second form,
+    // without an active canvas) the image stays as it is.
+    static void ApplyCMS(WidgetCanvas* canvas, vesk::CImage32* image);
+    static void ApplyCMS(vesk::CImage32* image);
 };

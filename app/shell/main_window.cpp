@@ -42,7 +42,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_ui(new MainWind
     initGapCombos();
     startupPhase("openSettingsBrush");
     startupPhase("openSettingsBrushGroup");
-    startupPhase("openSettingsColorPalette");
+    startupPhase("openSettingsColorPalette", [this]() { openSettingsColorPalette(); });
     startupPhase("openSettingsColorHistory");
     startupPhase("Shortcut", [this]() { openSettingsShortcut(); });
     startupPhase("Grads");

@@ -50,6 +50,7 @@ class QNetworkReply;
 class QMenu;
 class QSettings;
 class WidgetCentral;
+class WidgetPalette;
 class WindowStateManager;
 
 // The ten docks of the main window in their fixed order.
@@ -185,6 +186,16 @@ public:
     static void sMenu(QMenu* menu, const QString& text);
     static void sAction(QAction* action, const QString& text);
     QString PalettePath(int i) const;
+    // The palette files (main_window_settings_palette.cpp): every group of the palette panel, an empty
+    // group by removing its file; or group n (0 ... 15) into the file at path, false when it could not be
+    // written.
+    void saveSettingsColorPalette() override;
+    bool saveSettingsColorPalette(const QString& path, int n);
+    // Every group from its palette file (a missing file gives an empty group), then the panel re-lays out
+    // and follows the drawing colour; or group n (0 ... 15) from the file at path.
+    void openSettingsColorPalette();
+    void openSettingsColorPalette(const QString& path, int n);
+    WidgetPalette* palettePanel() const { return m_palette; }
     void initWindowSettings();
     void setWidgetsVisible(bool visible);
     void restoreWidgetsTabState();
@@ -1209,6 +1220,7 @@ private:
     QSettings* m_langSettings = nullptr;
     WindowStateManager* m_windowState = nullptr;
     WidgetCentral* m_central = nullptr;
+    WidgetPalette* m_palette = nullptr;
     CShellHost* m_host = nullptr; // owned; freed by releaseStartup
     struct TDockPanel
     {

@@ -11,6 +11,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include "app/colour/palette_widget.h"
 #include "app/commands/main_misc.h"
 #include "app/glue/qt_image.h"
 #include "app/glue/vormel_manager.h"
@@ -116,7 +117,12 @@ void MainWindow::initCentral()
 
 void MainWindow::registerWidgets()
 {
-    Man()->Init(this, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    // The palette panel works without its dock: until the dock takes it, it stays a hidden child.
+    if (!m_palette) {
+        m_palette = new WidgetPalette(this);
+        m_palette->hide();
+    }
+    Man()->Init(this, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, m_palette,
                 m_central, nullptr);
 }
 

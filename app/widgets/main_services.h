@@ -73,6 +73,8 @@ public:
     virtual WidgetCanvas* newCanvasDialog() { return nullptr; }
     virtual WidgetCanvas* newCanvasOf(int, int, int, int) { return nullptr; }
     virtual void colorHistoryAdd() {}
+    // Writes the palette panel's sixteen groups to their palette files (an empty group's file is removed).
+    virtual void saveSettingsColorPalette() {}
     // The application settings the main window keeps (null without one).
     virtual class QSettings* appSettings() { return nullptr; }
     // The options of a flat-image save of a file with the lower-case suffix ext, asked in that format's

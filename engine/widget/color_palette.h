@@ -89,6 +89,7 @@ public:
     int CircleInsideR() const { return std::max(1, CircleOutsideR() - CHW()); }
 
     const CImageView& View() const { return *view; }
+    CImageView& View() { return *view; }
     const CImage32& Gradient() const { return grad; }
     const CImage32& TriangleColors() const { return triColors; }
     const CImage32& Bar() const { return bar; }
