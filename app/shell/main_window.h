@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,31 @@ class QDockWidget;
 class QMenu;
 class QSettings;
 class WidgetCentral;
+class WidgetColor;
+class WidgetColorHistory;
+class WidgetNavi;
 class WindowStateManager;
+class MainWindow;
+
+// A dock's panel as its row makes it, with the panel's hidden and frozen flags.
+struct TDockMade
+{
+    QWidget* panel;
+    CDockPanelState* state;
+};
+
+// One dock of the main window: the start-up log phase that makes it, its object name, its title in the
+// main window's string table, its default area, the settings key that remembers whether it shows, and
+// the function that makes its panel.
+struct TDockRow
+{
+    const char* phase;
+    const char* objectName;
+    int titleId;
+    Qt::DockWidgetArea area;
+    const char* visibleKey;
+    TDockMade (*make)(MainWindow& window);
+};
 
 // The controls of the undo bar and the tool option bars that the action wiring connects; the code that
 // builds the bars registers each with MainWindow::setBarControl.
@@ -141,8 +166,19 @@ public:
     WindowStateManager* windowState() const { return m_windowState; }
     QSettings* settings() const { return m_settings; }
     int languageIndex() const { return m_languageIndex; }
-    // The dock panels in their fixed order, each with its hidden and frozen flags, as they are created.
-    void registerDockPanel(QDockWidget* dock, CDockPanelState* state);
+    // The dock panels in their fixed order, each with its hidden and frozen flags, as they are created;
+    // visibleKey names the setting that remembers whether the dock shows.
+    void registerDockPanel(QDockWidget* dock, CDockPanelState* state, const char* visibleKey = nullptr);
+    // Docks and recent files (main_window_docks.cpp). InitWidgets makes the docks of the dock table;
+    // InitMRU hands the recent-file actions to the recent lists and connects them; restoreDockVisibility
+    // runs after every restore of the window layout: the remembered dock, status-bar and lock states.
+    static std::span<const TDockRow> dockTable();
+    void InitWidgets();
+    void InitMRU();
+    void restoreDockVisibility();
+    WidgetColor* colorPanel() const { return m_color; }
+    WidgetColorHistory* colorHistoryPanel() const { return m_colorHistory; }
+    WidgetNavi* naviPanel() const { return m_navi; }
     // Small window helpers.
     QString Str(int id) const;
     static void sMenu(QMenu* menu, const QString& text);
@@ -823,8 +859,12 @@ private:
     {
         QDockWidget* dock;
         CDockPanelState* state;
+        const char* key = nullptr;
     };
     std::vector<TDockPanel> m_dockPanels;
+    WidgetColor* m_color = nullptr;
+    WidgetColorHistory* m_colorHistory = nullptr;
+    WidgetNavi* m_navi = nullptr;
 
     // Timers and events (main_window_timers.cpp).
     int m_timerFrequent = 0;

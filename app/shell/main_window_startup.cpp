@@ -12,6 +12,7 @@
 #include <QToolBar>
 
 #include "app/commands/main_misc.h"
+#include "app/docks/navigator_dock.h"
 #include "app/glue/qt_image.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
@@ -116,7 +117,7 @@ void MainWindow::initCentral()
 
 void MainWindow::registerWidgets()
 {
-    Man()->Init(this, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    Man()->Init(this, m_navi, nullptr, nullptr, nullptr, nullptr, nullptr, m_color, m_colorHistory, nullptr,
                 m_central, nullptr);
 }
 
@@ -135,11 +136,12 @@ void MainWindow::openWindowSettings()
     m_adjustIconSize = m_settings->value(QStringLiteral("main/adjustIconSize"), false).toBool();
     m_autoSave.setStreamStatistics(m_settings->value(QStringLiteral("env/qvzStreamStats"), false).toBool());
     m_windowState = new WindowStateManager(m_settings, this, m_paths.fileInitialize);
-    connect(m_windowState, &WindowStateManager::restoreFinished, this, &MainWindow::restoreWidgetsTabState);
+    connect(m_windowState, &WindowStateManager::restoreFinished, this, &MainWindow::restoreDockVisibility);
     if (m_windowState->hasInitialState())
         m_windowState->restore();
     else
-        restoreWidgetsTabState();
+        restoreDockVisibility();
+    if (m_navi) m_navi->refreshRotBar();
 }
 
 void MainWindow::initCurveImages()
@@ -181,9 +183,9 @@ void MainWindow::releaseStartup()
     m_langSettings = nullptr;
 }
 
-void MainWindow::registerDockPanel(QDockWidget* dock, CDockPanelState* state)
+void MainWindow::registerDockPanel(QDockWidget* dock, CDockPanelState* state, const char* visibleKey)
 {
-    m_dockPanels.push_back({dock, state});
+    m_dockPanels.push_back({dock, state, visibleKey});
 }
 
 QString MainWindow::Str(int id) const
