@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QDockWidget>
+#include <QFile>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTest>
@@ -22,6 +23,14 @@ namespace {
 class MainWindowDocks : public vesk::test::UiTest
 {
 protected:
+    // Each test is a first start unless it stores settings itself.
+    MainWindowDocks() { Forget(); }
+    ~MainWindowDocks() override { Forget(); }
+    static void Forget()
+    {
+        for (const char* name : {"Config.ini", "Initialize.ini"})
+            QFile::remove(vesk::AQ()->dataFolder + QString::fromLatin1(name));
+    }
     QString configPath() const { return vesk::AQ()->dataFolder + QStringLiteral("Config.ini"); }
     void Store(std::initializer_list<std::pair<const char*, bool>> values)
     {
