@@ -48,4 +48,12 @@ public:
     // Null, with no window left behind, when the file is missing or cannot be reopened.
     static WidgetCanvas* ResumeAutoSaveFile(const std::wstring& documentPath, const std::wstring& qvzPath,
                                             const std::wstring& pathFile);
+
+    // Layers of the active canvas, for the Layer menu and the layer dock (main_misc_layer.cpp). OnLayerAdd
+    // adds a layer of the kind (a vesk::TLayerAddType) above the active one; choosePlacement is for the
+    // layer panel's placement toggle. OnLayerLM works on the active layer's mask: 0 add, 1 remove, 2 apply,
+    // 3 switch on or off. Both do nothing without a canvas, while its input thread holds queued input or
+    // while commands are forbidden.
+    static void OnLayerAdd(int kind, bool choosePlacement);
+    static void OnLayerLM(int op);
 };

@@ -258,6 +258,9 @@ public:
     // "main/adjustIconSize": whether setSmallIcon may shrink the tool bars' icons.
     bool adjustIconSize() const { return m_adjustIconSize; }
     void setAdjustIconSize(bool on) { m_adjustIconSize = on; }
+    // "env/layerRemoveWarning": deleting a layer asks first.
+    bool layerRemoveWarning() const { return m_layerRemoveWarning; }
+    void setLayerRemoveWarning(bool on) { m_layerRemoveWarning = on; }
     // "env/tailEraserTool": the pen's eraser end switches to an eraser while it is in use.
     bool tailEraserTool() const { return m_tailEraserTool; }
     void setTailEraserTool(bool on) { m_tailEraserTool = on; }
@@ -464,6 +467,28 @@ public Q_SLOTS:
     void onLayerAlign6();
     void onLayerAlign7();
     void onLayerAlign8();
+    // Layer commands without a menu entry of their own, for the layer dock's buttons and menus.
+    void onLayerAddPen();
+    void onLayerAddAdjust();
+    void onLayerAddVector();
+    void onLayerAdd3D();
+    void doLayerAdd1(bool choosePlacement);
+    void doLayerAddDensity(bool choosePlacement);
+    void doLayerAddARGB(bool choosePlacement);
+    void doLayerAddPen(bool choosePlacement);
+    void doLayerAddAdjust(bool choosePlacement);
+    void doLayerAddVector(bool choosePlacement);
+    void doLayerAddFolder(bool choosePlacement);
+    // 0 as Add Mask, 1 as Add Stencil; any other value only refreshes.
+    void addMaskStencil(int which);
+    void onLayerAddLM();
+    void onLayerRemoveLM();
+    void onLayerApplyLM();
+    void onLayerEnableLM();
+    void onLayerConvertOpt();
+    // Aligns the selected layers: 0 top left, 1 top centre, 2 top right, 3 centre left, 4 centre, 5 centre
+    // right, 6 bottom left, 7 bottom centre, 8 bottom right.
+    void onLayerAlign(int code);
 
     // Filter menu.
     void onFilterLast();
@@ -812,6 +837,7 @@ private:
     bool m_smallIcon = false;
     bool m_adjustIconSize = false;
     bool m_tailEraserTool = true;
+    bool m_layerRemoveWarning = false;
     bool m_tailActive = false;
     int m_tailPrevious = 0;
     std::array<bool, 19> m_toolVisible = [] {
