@@ -65,4 +65,11 @@ public:
     // without an active canvas) the image stays as it is.
     static void ApplyCMS(WidgetCanvas* canvas, vesk::CImage32* image);
     static void ApplyCMS(vesk::CImage32* image);
+    // Layers of the active canvas, for the Layer menu and the layer dock (main_misc_layer.cpp). OnLayerAdd
+    // adds a layer of the kind (a vesk::TLayerAddType) above the active one; choosePlacement is for the
+    // layer panel's placement toggle. OnLayerLM works on the active layer's mask: 0 add, 1 remove, 2 apply,
+    // 3 switch on or off. Both do nothing without a canvas, while its input thread holds queued input or
+    // while commands are forbidden.
+    static void OnLayerAdd(int kind, bool choosePlacement);
+    static void OnLayerLM(int op);
 };

@@ -32,8 +32,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_ui(new MainWind
     startupPhase("openSettingsBrushSize");
     startupPhase("InitAction", [this]() { InitAction(); });
     startupPhase("InitToolbar", [this]() { InitToolbar(); });
-    startupPhase("InitWidgets");
-    startupPhase("Init etc", [this]() { InitConnect(); });
+    startupPhase("InitWidgets", [this]() { InitWidgets(); });
+    startupPhase("Init etc", [this]() {
+        InitConnect();
+        InitMRU();
+    });
     startupPhase("Register Widgets", [this]() { registerWidgets(); });
     startupPhase("System Settings", [this]() { initSystemSettings(); });
     startupPhase("SetCurrentBrush");

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,31 @@ class QMenu;
 class QSettings;
 class WidgetCentral;
 class WidgetPalette;
+class WidgetColor;
+class WidgetColorHistory;
+class WidgetNavi;
 class WindowStateManager;
+class MainWindow;
+
+// A dock's panel as its row makes it, with the panel's hidden and frozen flags.
+struct TDockMade
+{
+    QWidget* panel;
+    CDockPanelState* state;
+};
+
+// One dock of the main window: the start-up log phase that makes it, its object name, its title in the
+// main window's string table, its default area, the settings key that remembers whether it shows, and
+// the function that makes its panel.
+struct TDockRow
+{
+    const char* phase;
+    const char* objectName;
+    int titleId;
+    Qt::DockWidgetArea area;
+    const char* visibleKey;
+    TDockMade (*make)(MainWindow& window);
+};
 
 // The ten docks of the main window in their fixed order.
 enum class TDockRow : int {
@@ -179,8 +204,19 @@ public:
     WindowStateManager* windowState() const { return m_windowState; }
     QSettings* settings() const { return m_settings; }
     int languageIndex() const { return m_languageIndex; }
-    // The dock panels in their fixed order, each with its hidden and frozen flags, as they are created.
-    void registerDockPanel(QDockWidget* dock, CDockPanelState* state);
+    // The dock panels in their fixed order, each with its hidden and frozen flags, as they are created;
+    // visibleKey names the setting that remembers whether the dock shows.
+    void registerDockPanel(QDockWidget* dock, CDockPanelState* state, const char* visibleKey = nullptr);
+    // Docks and recent files (main_window_docks.cpp). InitWidgets makes the docks of the dock table;
+    // InitMRU hands the recent-file actions to the recent lists and connects them; restoreDockVisibility
+    // runs after every restore of the window layout: the remembered dock, status-bar and lock states.
+    static std::span<const TDockRow> dockTable();
+    void InitWidgets();
+    void InitMRU();
+    void restoreDockVisibility();
+    WidgetColor* colorPanel() const { return m_color; }
+    WidgetColorHistory* colorHistoryPanel() const { return m_colorHistory; }
+    WidgetNavi* naviPanel() const { return m_navi; }
     // Small window helpers.
     QString Str(int id) const;
     static void sMenu(QMenu* menu, const QString& text);
@@ -275,6 +311,9 @@ public:
     // "main/adjustIconSize": whether setSmallIcon may shrink the tool bars' icons.
     bool adjustIconSize() const { return m_adjustIconSize; }
     void setAdjustIconSize(bool on) { m_adjustIconSize = on; }
+    // "env/layerRemoveWarning": deleting a layer asks first.
+    bool layerRemoveWarning() const { return m_layerRemoveWarning; }
+    void setLayerRemoveWarning(bool on) { m_layerRemoveWarning = on; }
     // "env/tailEraserTool": the pen's eraser end switches to an eraser while it is in use.
     bool tailEraserTool() const { return m_tailEraserTool; }
     void setTailEraserTool(bool on) { m_tailEraserTool = on; }
@@ -755,6 +794,28 @@ public Q_SLOTS:
     void onLayerAlign6();
     void onLayerAlign7();
     void onLayerAlign8();
+    // Layer commands without a menu entry of their own, for the layer dock's buttons and menus.
+    void onLayerAddPen();
+    void onLayerAddAdjust();
+    void onLayerAddVector();
+    void onLayerAdd3D();
+    void doLayerAdd1(bool choosePlacement);
+    void doLayerAddDensity(bool choosePlacement);
+    void doLayerAddARGB(bool choosePlacement);
+    void doLayerAddPen(bool choosePlacement);
+    void doLayerAddAdjust(bool choosePlacement);
+    void doLayerAddVector(bool choosePlacement);
+    void doLayerAddFolder(bool choosePlacement);
+    // 0 as Add Mask, 1 as Add Stencil; any other value only refreshes.
+    void addMaskStencil(int which);
+    void onLayerAddLM();
+    void onLayerRemoveLM();
+    void onLayerApplyLM();
+    void onLayerEnableLM();
+    void onLayerConvertOpt();
+    // Aligns the selected layers: 0 top left, 1 top centre, 2 top right, 3 centre left, 4 centre, 5 centre
+    // right, 6 bottom left, 7 bottom centre, 8 bottom right.
+    void onLayerAlign(int code);
 
     // Filter menu.
     void onFilterLast();
@@ -1176,6 +1237,7 @@ private:
     bool m_smallIcon = false;
     bool m_adjustIconSize = false;
     bool m_tailEraserTool = true;
+    bool m_layerRemoveWarning = false;
     bool m_tailActive = false;
     int m_tailPrevious = 0;
     std::array<bool, 19> m_toolVisible = [] {
@@ -1226,8 +1288,12 @@ private:
     {
         QDockWidget* dock;
         CDockPanelState* state;
+        const char* key = nullptr;
     };
     std::vector<TDockPanel> m_dockPanels;
+    WidgetColor* m_color = nullptr;
+    WidgetColorHistory* m_colorHistory = nullptr;
+    WidgetNavi* m_navi = nullptr;
 
     // Timers and events (main_window_timers.cpp).
     int m_timerFrequent = 0;

@@ -8,6 +8,7 @@
 #include <QSettings>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/docks/navigator_dock.h"
 #include "app/document/dialog_new.h"
 #include "app/export/save_format_dialogs.h"
 #include "app/glue/vormel_canvas.h"
@@ -92,6 +93,7 @@ void MainWindow::AfterInitChild0(WidgetCanvas* canvas, const std::wstring& path)
     const CDovidEngine* e = canvas->Canvas()->Engine();
     const CDovidView* view = canvas->Canvas()->View();
     if (view->ClientWidth() < e->Width() || view->ClientHeight() < e->Height()) canvas->onViewZoomAdjust();
+    if (m_navi) m_navi->thumbnail->OnResize(true);
 }
 
 void MainWindow::AfterInitChildNonQvz(WidgetCanvas* canvas, const std::wstring& path)

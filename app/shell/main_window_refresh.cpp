@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/docks/colour_dock.h"
+#include "app/docks/navigator_dock.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_qt.h"
 #include "app/shell/document_area.h"
@@ -146,6 +148,18 @@ void MainWindow::dovidUpdate(int flags)
             e->LayerTable().OpenBelongFolder(e->LayerCount() > 0 ? e->ActiveIndex() : -1);
             break;
         }
+        case TRefreshStep::NaviView:
+            if (m_navi) m_navi->thumbnail->UpdateView();
+            break;
+        case TRefreshStep::NaviResize:
+            if (m_navi) m_navi->thumbnail->OnResize(true);
+            break;
+        case TRefreshStep::ColorView:
+            if (m_color) m_color->UpdateView();
+            break;
+        case TRefreshStep::ColorSpoit:
+            if (m_color) m_color->OnSpoit();
+            break;
         default:
             break;
         }

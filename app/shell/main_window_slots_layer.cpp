@@ -1,95 +1,543 @@
-// The Layer menu's command slots. A command whose work is not built yet does
-// nothing, as a refused command does.
+// The Layer menu's command slots, also run by the layer dock's buttons and menus. The engine commands
+// record their own undo steps; the slots choose the guards and the refresh. A command whose handler is not
+// in the program yet takes its guards and does nothing more, as a refused command does.
+#include <QMessageBox>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "app/canvas/widget_canvas.h"
+#include "app/commands/main_misc.h"
+#include "app/docks/colour_history.h"
+#include "app/glue/vormel_canvas.h"
+#include "app/glue/vormel_filter.h"
+#include "app/glue/vormel_manager.h"
 #include "app/shell/main_window.h"
+#include "app/strings/main_texts.h"
+#include "app/widgets/debug_sinks.h"
+#include "engine/base/system_settings.h"
+#include "engine/base/update_flags.h"
+#include "engine/command/layer_add.h"
+#include "engine/command/layer_convert.h"
+#include "engine/command/layer_fill.h"
+#include "engine/command/layer_flip.h"
+#include "engine/command/layer_material.h"
+#include "engine/command/layer_merge.h"
+#include "engine/command/layer_move.h"
+#include "engine/command/layer_order.h"
+#include "engine/command/layer_property.h"
+#include "engine/document/engine.h"
+#include "engine/layer/layer.h"
+#include "engine/undo/undo_history.h"
 
-void MainWindow::onLayerAddARGB() {}
+using namespace vesk;
 
-void MainWindow::onLayerAddDensity() {}
+namespace {
 
-void MainWindow::onLayerAdd1() {}
+// The guard letters of each layer command (see MainWindow::runCommand); the structure changes carry Q so
+// that they never run while the input thread still holds queued input.
+enum class TLayerCommand : int {
+    Structure,
+    Flag,
+    FlagVisible,
+    Convert,
+    Masking,
+    Paint,
+    Align,
+    AlignDialog,
+    Material,
+    MaterialRasterize,
+    Handler,
+    Count
+};
 
-void MainWindow::onLayerAddFolder() {}
+constexpr std::array<const char*, size_t(TLayerCommand::Count)> kLayerSteps = {
+    "AQTGF", // Structure: duplicate, delete, merge, merge all, merge folder, combine in folder
+    "AF",    // Flag: protect alpha, clipping, lock, draft
+    "A",     // FlagVisible: what floats stays
+    "AF",    // Convert
+    "A",     // Masking: ends what floats itself, only for an 8-bit layer
+    "TGFAW", // Paint: fill, clear, clear through, flip
+    "AF",    // Align
+    "AFK",   // AlignDialog
+    "TGF",   // Material
+    "AF",    // MaterialRasterize
+    "F",     // Handler: rotate by degrees, divide material, add a comic panel
+};
 
-void MainWindow::onLayerAddMask() {}
+constexpr int kLayerRefresh = DOVID_UPDATE_LAYER_R | DOVID_UPDATE_NAVI_R;
+constexpr int kStructureRefresh = DOVID_UPDATE_LAYER_R | DOVID_UPDATE_CHILD_R | DOVID_UPDATE_NAVI_R;
+constexpr int kPaintRefresh = DOVID_UPDATE_LAYER | DOVID_UPDATE_NAVI | DOVID_UPDATE_CHILD;
 
-void MainWindow::onLayerAddStencil() {}
+// The refresh after a change of the layers: the list and navigator, then the active canvas's picture and
+// caption.
+void LayerRefresh(MainWindow* w)
+{
+    w->dovidUpdate(kLayerRefresh);
+    if (WidgetCanvas* c = w->AC()) {
+        c->onUpdateDirty();
+        c->updateCanvasCaption();
+    }
+}
 
-void MainWindow::onLayerDuplicate() {}
+bool Layer(MainWindow* w, TLayerCommand kind, const std::function<void(WidgetCanvas*)>& work)
+{
+    return w->runCommand(kLayerSteps[size_t(kind)], work);
+}
 
-void MainWindow::onLayerMerge() {}
+} // namespace
 
-void MainWindow::onLayerMergeFolder() {}
+void MainWindow::onLayerAddARGB()
+{
+    MainMisc::OnLayerAdd(LayerAddColor, false);
+}
 
-void MainWindow::onLayerCombineInFolder() {}
+void MainWindow::onLayerAddDensity()
+{
+    MainMisc::OnLayerAdd(LayerAddDensity, false);
+}
 
-void MainWindow::onLayerRemove() {}
+void MainWindow::onLayerAdd1()
+{
+    MainMisc::OnLayerAdd(LayerAdd1, false);
+}
 
-void MainWindow::onLayerMergeAll() {}
+void MainWindow::onLayerAddPen()
+{
+    MainMisc::OnLayerAdd(LayerAddPen, false);
+}
 
-void MainWindow::onLayerMaterialAddKoma() {}
+void MainWindow::onLayerAddAdjust()
+{
+    MainMisc::OnLayerAdd(LayerAddAdjust, false);
+}
 
-void MainWindow::onLayerMaterialRasterize() {}
+void MainWindow::onLayerAddVector()
+{
+    MainMisc::OnLayerAdd(LayerAddVector, false);
+}
 
-void MainWindow::onLayerFill() {}
+void MainWindow::onLayerAdd3D()
+{
+    MainMisc::OnLayerAdd(LayerAdd3D, false);
+}
 
-void MainWindow::onLayerClear() {}
+namespace {
 
-void MainWindow::onLayerClearThrough() {}
+// The folder kind of the environment setting: 0 pass-through, anything else normal blending.
+int FolderKind()
+{
+    return AM()->System()->layerFolderType == 0 ? LayerAddFolder : LayerAddFolderNormal;
+}
 
-void MainWindow::onLayerAlign() {}
+} // namespace
 
-void MainWindow::onLayerVisible() {}
+void MainWindow::onLayerAddFolder()
+{
+    MainMisc::OnLayerAdd(FolderKind(), false);
+}
 
-void MainWindow::onLayerProtectAlpha() {}
+void MainWindow::doLayerAdd1(bool choosePlacement)
+{
+    MainMisc::OnLayerAdd(LayerAdd1, choosePlacement);
+}
 
-void MainWindow::onLayerClipping() {}
+void MainWindow::doLayerAddDensity(bool choosePlacement)
+{
+    MainMisc::OnLayerAdd(LayerAddDensity, choosePlacement);
+}
 
-void MainWindow::onLayerLock() {}
+void MainWindow::doLayerAddARGB(bool choosePlacement)
+{
+    MainMisc::OnLayerAdd(LayerAddColor, choosePlacement);
+}
 
-void MainWindow::onLayerDraft() {}
+void MainWindow::doLayerAddPen(bool choosePlacement)
+{
+    MainMisc::OnLayerAdd(LayerAddPen, choosePlacement);
+}
 
-void MainWindow::onLayerPropDialog() {}
+void MainWindow::doLayerAddAdjust(bool choosePlacement)
+{
+    MainMisc::OnLayerAdd(LayerAddAdjust, choosePlacement);
+}
 
-void MainWindow::onLayerConvertARGB() {}
+void MainWindow::doLayerAddVector(bool choosePlacement)
+{
+    MainMisc::OnLayerAdd(LayerAddVector, choosePlacement);
+}
 
-void MainWindow::onLayerConvertDensity() {}
+void MainWindow::doLayerAddFolder(bool choosePlacement)
+{
+    MainMisc::OnLayerAdd(FolderKind(), choosePlacement);
+}
 
-void MainWindow::onLayerConvert1() {}
+void MainWindow::onLayerAddMask()
+{
+    addMaskStencil(0);
+}
 
-void MainWindow::onLayerConvertLC8() {}
+void MainWindow::onLayerAddStencil()
+{
+    addMaskStencil(1);
+}
 
-void MainWindow::onLayerConvertLC16() {}
+void MainWindow::addMaskStencil(int which)
+{
+    if (which == 0) MainMisc::OnLayerAdd(LayerAddMask, false);
+    if (which == 1) MainMisc::OnLayerAdd(LayerAddStencil, false);
+    dovidUpdate(kStructureRefresh);
+}
 
-void MainWindow::onLayerConvertMask() {}
+void MainWindow::onLayerAddLM()
+{
+    MainMisc::OnLayerLM(0);
+}
 
-void MainWindow::onLayerConvertStencil() {}
+void MainWindow::onLayerRemoveLM()
+{
+    MainMisc::OnLayerLM(1);
+}
 
-void MainWindow::onLayerMaterialProperty() {}
+void MainWindow::onLayerApplyLM()
+{
+    MainMisc::OnLayerLM(2);
+}
 
-void MainWindow::onLayerMaterialDivide() {}
+void MainWindow::onLayerEnableLM()
+{
+    MainMisc::OnLayerLM(3);
+}
 
-void MainWindow::onLayerRotateV() {}
+void MainWindow::onLayerDuplicate()
+{
+    Layer(this, TLayerCommand::Structure, [this](WidgetCanvas* c) {
+        EventLayerDuplicate(c->Canvas()->Event());
+        LayerRefresh(this);
+    });
+}
 
-void MainWindow::onLayerRotateH() {}
+void MainWindow::onLayerRemove()
+{
+    Layer(this, TLayerCommand::Structure, [this](WidgetCanvas* c) {
+        CDovidEngine* e = c->Canvas()->Engine();
+        if (!e->CanRemoveLayer()) return;
+        if (m_layerRemoveWarning) {
+            const CDovidLayer* layer = e->ActiveLayer();
+            const QString text = Str(450) + QStringLiteral("\n\n(") + Str(451) + QStringLiteral(")\n\n") +
+                                 (layer ? QString::fromStdWString(layer->Name()) : QString());
+            if (QMessageBox::information(nullptr, QString(), text, QMessageBox::Ok | QMessageBox::Cancel) !=
+                QMessageBox::Ok)
+                return;
+        }
+        EventLayerRemove(c->Canvas()->Event());
+        LayerRefresh(this);
+    });
+}
 
-void MainWindow::onLayerRotateDegree() {}
+void MainWindow::onLayerMerge()
+{
+    Layer(this, TLayerCommand::Structure, [this](WidgetCanvas* c) {
+        EventLayerMergeDown(c->Canvas()->Event());
+        LayerRefresh(this);
+    });
+}
 
+// The merge options come from the merge dialog, which is not in the program yet.
+void MainWindow::onLayerMergeAll()
+{
+    Layer(this, TLayerCommand::Structure, [](WidgetCanvas*) {});
+}
+
+void MainWindow::onLayerMergeFolder()
+{
+    Layer(this, TLayerCommand::Structure, [this](WidgetCanvas* c) {
+        EventLayerMergeFolder(c->Canvas()->Event());
+        LayerRefresh(this);
+    });
+}
+
+void MainWindow::onLayerCombineInFolder()
+{
+    Layer(this, TLayerCommand::Structure, [this](WidgetCanvas* c) {
+        EventLayerCombineInFolder(c->Canvas()->Event());
+        LayerRefresh(this);
+    });
+}
+
+namespace {
+
+// A flag of the active layer turned over through its undoable command; nothing without an active layer.
+void ToggleFlag(MainWindow* w, TLayerCommand kind, void (*command)(CDovidEvent*))
+{
+    Layer(w, kind, [w, command](WidgetCanvas* c) {
+        if (!c->Canvas()->Engine()->ActiveLayer()) return;
+        command(c->Canvas()->Event());
+        LayerRefresh(w);
+    });
+}
+
+} // namespace
+
+void MainWindow::onLayerVisible()
+{
+    ToggleFlag(this, TLayerCommand::FlagVisible, &EventLayerVisible);
+}
+
+void MainWindow::onLayerProtectAlpha()
+{
+    ToggleFlag(this, TLayerCommand::Flag, &EventLayerProtectAlpha);
+}
+
+void MainWindow::onLayerClipping()
+{
+    ToggleFlag(this, TLayerCommand::Flag, &EventLayerClipping);
+}
+
+void MainWindow::onLayerLock()
+{
+    ToggleFlag(this, TLayerCommand::Flag, &EventLayerLocked);
+}
+
+void MainWindow::onLayerDraft()
+{
+    ToggleFlag(this, TLayerCommand::Flag, &EventLayerDraft);
+}
+
+// The property popup belongs to the layer list.
+void MainWindow::onLayerPropDialog()
+{
+    Layer(this, TLayerCommand::FlagVisible, [](WidgetCanvas*) {});
+}
+
+namespace {
+
+using TConvertTimed = bool (*)(CDovidEvent*, uint64_t&, uint64_t&);
+
+// A conversion timed into the benchmark sinks. A failure is reported (except for the optimising one,
+// which has nothing to say when nothing fits a smaller kind) and the layers are refreshed either way.
+void Convert(MainWindow* w, TConvertTimed convert, bool timings, bool report, const char* label)
+{
+    Layer(w, TLayerCommand::Convert, [=](WidgetCanvas* c) {
+        w->beginBench();
+        uint64_t undoMs = 0, convertMs = 0;
+        const bool done = convert(c->Canvas()->Event(), undoMs, convertMs);
+        if (!done && report) QMessageBox::warning(nullptr, QString(), Trans_StrMain(700), QMessageBox::Ok);
+        if (timings)
+            NAddBench(std::vector<std::wstring>{L"", L"Undo: " + std::to_wstring(undoMs),
+                                                L"Convert: " + std::to_wstring(convertMs)});
+        if (!report) c->update();
+        uint64_t elapsed = 0;
+        w->endBench(QString::fromLatin1(label), elapsed);
+        LayerRefresh(w);
+    });
+}
+
+bool ConvertDensity(CDovidEvent* event, uint64_t& undoMs, uint64_t& convertMs)
+{
+    return EventLayerConvertDensity(event, false, undoMs, convertMs);
+}
+
+} // namespace
+
+void MainWindow::onLayerConvertARGB()
+{
+    Convert(this, &EventLayerConvertARGB, true, true, "Convert ARGB: ");
+}
+
+void MainWindow::onLayerConvertDensity()
+{
+    Convert(this, &ConvertDensity, false, true, "Convert Density: ");
+}
+
+void MainWindow::onLayerConvert1()
+{
+    Convert(this, &EventLayerConvertMono, false, true, "Convert Mono: ");
+}
+
+void MainWindow::onLayerConvertLC8()
+{
+    Convert(this, &EventLayerConvertLC8, true, true, "Convert LC8: ");
+}
+
+void MainWindow::onLayerConvertLC16()
+{
+    Convert(this, &EventLayerConvertLC16, true, true, "Convert LC16: ");
+}
+
+void MainWindow::onLayerConvertOpt()
+{
+    Convert(this, &EventLayerConvertOpt, true, false, "Convert Opt: ");
+}
+
+namespace {
+
+// Masking of an 8-bit layer: the kind chosen again turns masking off, the other kind changes the kind and
+// keeps it on.
+void SwitchMasking(MainWindow* w, int kind)
+{
+    Layer(w, TLayerCommand::Masking, [w, kind](WidgetCanvas* c) {
+        CDovidEngine* e = c->Canvas()->Engine();
+        CDovidLayer* layer = e->ActiveLayer();
+        if (!layer || !layer->Is8Bpp()) return;
+        w->endFloating(true);
+        c->Canvas()->Data()->Undo()->PushUndoLayerProp(e->ActiveIndex(), layer->Prop(),
+                                                       layer->Effect().Prop(), std::string());
+        if (!layer->Masking())
+            layer->SetMasking(true);
+        else if (layer->MaskingType() == kind)
+            layer->SetMasking(false);
+        layer->SetMaskingType(kind);
+        LayerRefresh(w);
+    });
+}
+
+} // namespace
+
+void MainWindow::onLayerConvertMask()
+{
+    SwitchMasking(this, 0);
+}
+
+void MainWindow::onLayerConvertStencil()
+{
+    SwitchMasking(this, 1);
+}
+
+void MainWindow::onLayerFill()
+{
+    Layer(this, TLayerCommand::Paint, [this](WidgetCanvas* c) {
+        beginBench();
+        EventLayerFill(c->Canvas()->Event());
+        dovidUpdate(kPaintRefresh);
+        if (m_colorHistory && m_colorHistory->isVisible()) m_colorHistory->onAdd();
+        uint64_t elapsed = 0;
+        endBench(QStringLiteral("onLayerFill: "), elapsed);
+    });
+}
+
+void MainWindow::onLayerClear()
+{
+    Layer(this, TLayerCommand::Paint, [this](WidgetCanvas* c) {
+        beginBench();
+        EventLayerClear(c->Canvas()->Event());
+        dovidUpdate(kPaintRefresh);
+        uint64_t elapsed = 0;
+        endBench(QStringLiteral("onEditClear: "), elapsed);
+    });
+}
+
+void MainWindow::onLayerClearThrough()
+{
+    Layer(this, TLayerCommand::Paint, [this](WidgetCanvas* c) {
+        beginBench();
+        EventLayerClearThrough(c->Canvas()->Event());
+        dovidUpdate(kPaintRefresh);
+        uint64_t elapsed = 0;
+        endBench(QStringLiteral("onLayerClearThrough: "), elapsed);
+    });
+}
+
+void MainWindow::onLayerRotateV()
+{
+    Layer(this, TLayerCommand::Paint,
+          [this](WidgetCanvas* c) { dovidUpdate(EventLayerUpsideDown(c->Canvas()->Event())); });
+}
+
+void MainWindow::onLayerRotateH()
+{
+    Layer(this, TLayerCommand::Paint,
+          [this](WidgetCanvas* c) { dovidUpdate(EventLayerMirror(c->Canvas()->Event())); });
+}
+
+// The offset dialog is not in the program yet.
 void MainWindow::onLayerMoveOfs() {}
 
-void MainWindow::onLayerAlign0() {}
+void MainWindow::onLayerAlign(int code)
+{
+    Layer(this, TLayerCommand::Align, [this, code](WidgetCanvas* c) {
+        EventLayerMoveAlign(c->Canvas()->Event(), code);
+        dovidUpdate(kStructureRefresh);
+    });
+}
 
-void MainWindow::onLayerAlign1() {}
+// The alignment dialog belongs to the command handlers; what its preview left running ends here.
+void MainWindow::onLayerAlign()
+{
+    Layer(this, TLayerCommand::AlignDialog,
+          [](WidgetCanvas* c) { VormelFilter::EndModelessPreview(c->Canvas()); });
+}
 
-void MainWindow::onLayerAlign2() {}
+void MainWindow::onLayerAlign0()
+{
+    onLayerAlign(0);
+}
 
-void MainWindow::onLayerAlign3() {}
+void MainWindow::onLayerAlign1()
+{
+    onLayerAlign(1);
+}
 
-void MainWindow::onLayerAlign4() {}
+void MainWindow::onLayerAlign2()
+{
+    onLayerAlign(2);
+}
 
-void MainWindow::onLayerAlign5() {}
+void MainWindow::onLayerAlign3()
+{
+    onLayerAlign(3);
+}
 
-void MainWindow::onLayerAlign6() {}
+void MainWindow::onLayerAlign4()
+{
+    onLayerAlign(4);
+}
 
-void MainWindow::onLayerAlign7() {}
+void MainWindow::onLayerAlign5()
+{
+    onLayerAlign(5);
+}
 
-void MainWindow::onLayerAlign8() {}
+void MainWindow::onLayerAlign6()
+{
+    onLayerAlign(6);
+}
+
+void MainWindow::onLayerAlign7()
+{
+    onLayerAlign(7);
+}
+
+void MainWindow::onLayerAlign8()
+{
+    onLayerAlign(8);
+}
+
+void MainWindow::onLayerRotateDegree()
+{
+    Layer(this, TLayerCommand::Handler, [](WidgetCanvas*) {});
+}
+
+void MainWindow::onLayerMaterialProperty()
+{
+    Layer(this, TLayerCommand::Material, [](WidgetCanvas*) {});
+}
+
+void MainWindow::onLayerMaterialDivide()
+{
+    Layer(this, TLayerCommand::Handler, [](WidgetCanvas*) {});
+}
+
+void MainWindow::onLayerMaterialAddKoma()
+{
+    Layer(this, TLayerCommand::Handler, [](WidgetCanvas*) {});
+}
+
+void MainWindow::onLayerMaterialRasterize()
+{
+    Layer(this, TLayerCommand::MaterialRasterize, [this](WidgetCanvas* c) {
+        EventMergeMaterial(c->Canvas()->Event(), "Merge Material");
+        dovidUpdate(kStructureRefresh);
+    });
+}

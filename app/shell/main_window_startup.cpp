@@ -13,6 +13,7 @@
 
 #include "app/colour/palette_widget.h"
 #include "app/commands/main_misc.h"
+#include "app/docks/navigator_dock.h"
 #include "app/glue/qt_image.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
@@ -122,7 +123,7 @@ void MainWindow::registerWidgets()
         m_palette = new WidgetPalette(this);
         m_palette->hide();
     }
-    Man()->Init(this, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, m_palette,
+    Man()->Init(this, m_navi, nullptr, nullptr, nullptr, nullptr, nullptr, m_color, m_colorHistory, m_palette,
                 m_central, nullptr);
 }
 
@@ -138,14 +139,16 @@ void MainWindow::openWindowSettings()
 {
     m_settings = vesk::NewSettings(m_paths.fileConfig);
     m_tailEraserTool = m_settings->value(QStringLiteral("env/tailEraserTool"), true).toBool();
+    m_layerRemoveWarning = m_settings->value(QStringLiteral("env/layerRemoveWarning"), false).toBool();
     m_adjustIconSize = m_settings->value(QStringLiteral("main/adjustIconSize"), false).toBool();
     m_autoSave.setStreamStatistics(m_settings->value(QStringLiteral("env/qvzStreamStats"), false).toBool());
     m_windowState = new WindowStateManager(m_settings, this, m_paths.fileInitialize);
-    connect(m_windowState, &WindowStateManager::restoreFinished, this, &MainWindow::restoreWidgetsTabState);
+    connect(m_windowState, &WindowStateManager::restoreFinished, this, &MainWindow::restoreDockVisibility);
     if (m_windowState->hasInitialState())
         m_windowState->restore();
     else
-        restoreWidgetsTabState();
+        restoreDockVisibility();
+    if (m_navi) m_navi->refreshRotBar();
 }
 
 void MainWindow::initCurveImages()
@@ -187,9 +190,9 @@ void MainWindow::releaseStartup()
     m_langSettings = nullptr;
 }
 
-void MainWindow::registerDockPanel(QDockWidget* dock, CDockPanelState* state)
+void MainWindow::registerDockPanel(QDockWidget* dock, CDockPanelState* state, const char* visibleKey)
 {
-    m_dockPanels.push_back({dock, state});
+    m_dockPanels.push_back({dock, state, visibleKey});
 }
 
 QString MainWindow::Str(int id) const

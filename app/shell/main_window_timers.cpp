@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/docks/navigator_dock.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_canvas_thread.h"
 #include "app/glue/vormel_manager.h"
@@ -29,6 +30,7 @@
 #include "engine/document/engine.h"
 #include "engine/input/event.h"
 #include "engine/input/event_mouse.h"
+#include "engine/layer/layer.h"
 #include "engine/undo/undo_history.h"
 #include "engine/view/view.h"
 #include "engine/view/view_floating.h"
@@ -147,6 +149,15 @@ void MainWindow::timerRefresh()
         AQ()->updateStatusTitle();
         m_lastCanvas = c;
         updateControl();
+        if (m_navi) {
+            m_navi->updatePanel();
+            m_navi->thumbnail->OnResize(true);
+        }
+    }
+    // The thumbnail catches up once the active layer has rested for a second and no button is down.
+    if (m_navi && c && c->Canvas() && !c->Canvas()->MouseDown()) {
+        const CDovidLayer* layer = c->Canvas()->Engine()->ActiveLayer();
+        if (!layer || Now() > layer->EditTime() + 1000) m_navi->thumbnail->CheckDirty();
     }
     // The option bars are the store of the tool settings: the engine gets them on every tick.
     applyControl();

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDockWidget>
+#include <QFile>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTest>
+
+#include <memory>
+
+#include "app/docks/colour_dock.h"
+#include "app/docks/colour_history.h"
+#include "app/docks/navigator_dock.h"
+#include "app/glue/vormel_qt.h"
+#include "app/shell/main_window.h"
+#include "app/shell/main_window_form.h"
+#include "app/widgets/panel_registry.h"
+#include "tests/app/support/ui_harness.h"
+
+namespace {
+
+class MainWindowDocks : public vesk::test::UiTest
+{
+protected:
+    // Each test is a first start unless it stores settings itself.
+    MainWindowDocks() { Forget(); }
+    ~MainWindowDocks() override { Forget(); }
+    static void Forget()
+    {
+        for (const char* name : {"Config.ini", "Initialize.ini"})
+            QFile::remove(vesk::AQ()->dataFolder + QString::fromLatin1(name));
+    }
+    QString configPath() const { return vesk::AQ()->dataFolder + QStringLiteral("Config.ini"); }
+    void Store(std::initializer_list<std::pair<const char*, bool>> values)
+    {
+        QSettings settings(configPath(), QSettings::IniFormat);
+        for (const auto& [key, on] : values)
+            settings.setValue(QString::fromLatin1(key), on);
+    }
+    // A window shown long enough for its first layout restore.
+    std::unique_ptr<MainWindow> Start()
+    {
+        auto w = std::make_unique<MainWindow>();
+        w->setTool(5);
+        w->resize(1000, 700);
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        QTest::qWait(50);
+        return w;
+    }
+    static QDockWidget* Dock(MainWindow& w, const char* name)
+    {
+        return w.findChild<QDockWidget*>(QString::fromLatin1(name));
+    }
+};
+
+TEST_F(MainWindowDocks, AFirstStartShowsEveryDockButTheColourHistory)
+{
+    std::unique_ptr<MainWindow> w = Start();
+    struct
+    {
+        const char* name;
+        QString title;
+        Qt::DockWidgetArea area;
+        bool visible;
+    } const rows[] = {
+        {"DockColor", "Color", Qt::LeftDockWidgetArea, true},
+        {"DockColorHistory", "Color History", Qt::LeftDockWidgetArea, false},
+        {"DockNavi", "Navigator", Qt::RightDockWidgetArea, true},
+    };
+    for (const auto& row : rows) {
+        QDockWidget* dock = Dock(*w, row.name);
+        ASSERT_NE(dock, nullptr) << row.name;
+        EXPECT_EQ(dock->windowTitle(), row.title) << row.name;
+        EXPECT_EQ(w->dockWidgetArea(dock), row.area) << row.name;
+        EXPECT_EQ(dock->isVisible(), row.visible) << row.name;
+        EXPECT_EQ(dock->allowedAreas(), Qt::AllDockWidgetAreas) << row.name;
+    }
+    EXPECT_EQ(Dock(*w, "DockColor")->widget(), w->colorPanel());
+    EXPECT_EQ(Man()->Color(), w->colorPanel());
+    EXPECT_EQ(Man()->ColorHistory(), w->colorHistoryPanel());
+    EXPECT_EQ(Man()->Navi(), w->naviPanel());
+    EXPECT_FALSE(w->colorPanel()->state().Frozen());
+    EXPECT_TRUE(w->colorHistoryPanel()->state().Hidden());
+    EXPECT_TRUE(w->isDockNestingEnabled());
+    EXPECT_EQ(w->currentToolIndex(), 0) << "the brush tool follows the first layout restore";
+}
+
+TEST_F(MainWindowDocks, RememberedStatesComeBackAtTheNextStart)
+{
+    Store({{"navi/visible", false},
+           {"colorHistory/visible", true},
+           {"statusBar/visible", false},
+           {"window/locked", true}});
+    std::unique_ptr<MainWindow> w = Start();
+    QDockWidget* navi = Dock(*w, "DockNavi");
+    EXPECT_FALSE(navi->isVisible());
+    EXPECT_TRUE(w->naviPanel()->state().Hidden());
+    EXPECT_TRUE(Dock(*w, "DockColorHistory")->isVisible());
+    EXPECT_TRUE(Dock(*w, "DockColor")->isVisible());
+    EXPECT_FALSE(w->statusBar()->isVisible());
+    EXPECT_TRUE(w->form()->action_WindowLock->isChecked());
+
+    // Shown again, the dock comes back to its area and counts as open.
+    navi->show();
+    QTest::qWait(10);
+    EXPECT_EQ(w->dockWidgetArea(navi), Qt::RightDockWidgetArea);
+    EXPECT_FALSE(w->naviPanel()->state().Hidden());
+}
+
+TEST_F(MainWindowDocks, TheRecentActionsBelongToTheRecentLists)
+{
+    MainWindow w;
+    MainWindowForm* f = w.form();
+    QAction* const files[] = {f->action_File0, f->action_File3, f->action_File7};
+    QAction* const folders[] = {f->action_FileFolder0, f->action_FileFolder3, f->action_FileFolder7};
+    const int at[] = {0, 3, 7};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(vesk::AQ()->mruFileActions[at[i]], files[i]);
+        EXPECT_EQ(vesk::AQ()->mruFolderActions[at[i]], folders[i]);
+    }
+}
+
+} // namespace
