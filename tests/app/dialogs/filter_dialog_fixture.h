@@ -43,9 +43,12 @@ public:
     {
         for (int y = 0; y < img.height; ++y)
             for (int x = 0; x < img.width; ++x)
-                if (auto* t = img.AllocTile(x / 128, y / 128))
+                if (auto* t = img.AllocTile(x / 128, y / 128)) {
+                    // Squares of 4 pixels in changing colours, so that blurs and cells show.
+                    const int k = (x / 4) * 7 + (y / 4) * 13;
                     t->PixelSet(x % 128, y % 128,
-                                TBpp32(uint8_t(x * 4), uint8_t(y * 4), uint8_t((x + y) * 2), 255));
+                                TBpp32(uint8_t(k * 37), uint8_t(k * 91), uint8_t(k * 53), 255));
+                }
     }
 
     CDovidEngine& E() { return *canvas->Canvas()->Engine(); }
