@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "vesk/blend/blend_formula_da.h"
 #include "vesk/blend/lanes_avx2.h"
 #include "vesk/core/assert.h"
+#include "vesk/core/progress.h"
 #include "vesk/core/simd.h"
 #include "vesk/geometry/rect.h"
 #include "vesk/image/clip.h"
@@ -605,8 +607,14 @@ void BltRotZoom32MT(CImage32* dst, CImage32* src, double angle, double scale, bo
     BltRotZoom32MT(dst, src, angle, scale, filter, axis, 0, 0, dst->Width(), dst->Height(), cx, cy);
 }
 
-void BltRotZoom(CImage32* dst, CImage32* src, int filter, const CVector2<double>* axis, int x, int y,
-                double angle, double scale, double cx, double cy, double ox, double oy, int w, int h)
+namespace {
+
+// Both forms of BltRotZoom: kComposite skips all-zero samples and composites the others over the
+// destination at full opacity, reporting rows to the callback; otherwise samples are stored as they are.
+template <bool kComposite>
+void RotZoomRows(CImage32* dst, CImage32* src, int filter, const CVector2<double>* axis, int x, int y,
+                 double angle, double scale, double cx, double cy, double ox, double oy, int w, int h,
+                 TProgressCallback callback)
 {
     if (filter < PGF_NEAREST || filter > PGF_BICUBIC) return;
     if (!Drawable(dst, src, angle, scale)) return;
@@ -634,7 +642,19 @@ void BltRotZoom(CImage32* dst, CImage32* src, int filter, const CVector2<double>
         int64_t py = oy0 + sy0 + int64_t(row) * nry;
         for (int col = 0; col < r.w; ++col, px += pcx, py += pcy) {
             TBpp32* out = d.At(r.x + col, r.y + row);
-            if (filter == PGF_NEAREST) {
+            if constexpr (kComposite) {
+                TBpp32 sample;
+                if (filter == PGF_NEAREST) {
+                    const int64_t ix = px >> 16, iy = py >> 16;
+                    if (ix < 0 || ix >= sw || iy < 0 || iy >= sh) continue;
+                    sample = *sp.At(ix, iy);
+                } else if (filter == PGF_BILINEAR) {
+                    PixelGetAA(static_cast<const CImage32*>(src), px, py, sample);
+                } else {
+                    PixelGetBC(static_cast<const CImage32*>(src), px, py, sample, false);
+                }
+                if (sample.Word() != 0) PixelSetDAStore(out, sample, 255);
+            } else if (filter == PGF_NEAREST) {
                 const int64_t ix = px >> 16, iy = py >> 16;
                 if (ix >= 0 && ix < sw && iy >= 0 && iy < sh) *out = *sp.At(ix, iy);
             } else if (filter == PGF_BILINEAR) {
@@ -643,7 +663,25 @@ void BltRotZoom(CImage32* dst, CImage32* src, int filter, const CVector2<double>
                 PixelGetBC(static_cast<const CImage32*>(src), px, py, *out, false);
             }
         }
+        // The report is informational: the rotation runs to the end.
+        if constexpr (kComposite)
+            if (callback) CallbackStep(callback, row + 1, r.h);
     }
+}
+
+} // namespace
+
+void BltRotZoom(CImage32* dst, CImage32* src, int filter, const CVector2<double>* axis, int x, int y,
+                double angle, double scale, double cx, double cy, double ox, double oy, int w, int h)
+{
+    RotZoomRows<false>(dst, src, filter, axis, x, y, angle, scale, cx, cy, ox, oy, w, h, nullptr);
+}
+
+void BltRotZoom(CImage32* dst, CImage32* src, int filter, const CVector2<double>* axis, int x, int y,
+                double angle, double scale, double cx, double cy, double ox, double oy, int w, int h,
+                TProgressCallback callback)
+{
+    RotZoomRows<true>(dst, src, filter, axis, x, y, angle, scale, cx, cy, ox, oy, w, h, callback);
 }
 
 } // namespace vesk
