@@ -128,7 +128,7 @@ DialogLayerRotate::DialogLayerRotate() : QDialog(nullptr)
         } else if (layer->Is8Bpp()) {
             preview.Resize(t8.Width(), t8.Height());
             preview.Fill(0, 0, t8.Width(), t8.Height(), vesk::TBpp32::FromWord(0xFFFFFFFF), 255);
-            vesk::CBltInfo<vesk::TBpp32> info;
+            vesk::CBltInfo<vesk::TBpp32> info(vesk::kBltNormal);
             vesk::Blt(&info, &preview, 0, 0, &t8, 0, 0, t8.Width(), t8.Height());
         }
     }

@@ -95,9 +95,17 @@ TEST_F(LayerRotateDialog, DraggingTurnsThePreview)
     });
 }
 
+// Grey layers preview over white; deep colour layers have no preview image, only the checkerboard.
 TEST_F(LayerRotateDialog, PreviewByLayerKind)
 {
     int index = -1;
+    Engine()->AddLayer8(true, false, 0, &index);
+    Engine()->SetActive(index);
+    Run([&](DialogLayerRotate* d) {
+        EXPECT_EQ(d->preview.PixelGet(0, 0).Word(), 0xFFFFFFFFu);
+        EXPECT_TRUE(ShowsLayer(d->rotateWidget));
+        d->reject();
+    });
     Engine()->AddLayer64(true, false, &index);
     Engine()->SetActive(index);
     Run([&](DialogLayerRotate* d) {
