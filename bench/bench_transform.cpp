@@ -273,4 +273,92 @@ void BM_ThumbQImage(benchmark::State& state)
 BENCHMARK(BM_ThumbQImage)->Name("Thumb/qimage_smooth")->UseRealTime()->Unit(benchmark::kMillisecond);
 #endif
 
+// The compositing rotate/zoom (the rotate dialog's preview and a layer-sized image) at 33 degrees, over a
+// destination that already holds pixels, beside pixman's OVER composite of the same transform. The source
+// is translucent (alpha 200, colour at most the alpha, so premultiplied and straight readings are both
+// valid), so every pixel blends.
+void CompositeArgs(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"side", "bilinear"});
+    for (int side : {280, 4000})
+        for (int f : {0, 1})
+            b->Args({side, f});
+    b->UseRealTime()->Unit(benchmark::kMicrosecond);
+}
+
+void PaintTranslucent(CImage32& image)
+{
+    for (int y = 0; y < image.Height(); ++y) {
+        TBpp32* row = image.PixelAddressNC(0, y);
+        for (int x = 0; x < image.Width(); ++x)
+            row[x] =
+                TBpp32(uint8_t((x * 3 + y) % 200), uint8_t((y * 5) % 200), uint8_t(((x ^ y) * 7) % 200), 200);
+    }
+}
+
+struct TCompositeImages
+{
+    CImage32 src, dst;
+    explicit TCompositeImages(int side) : src(side - 20, side - 20), dst(side, side)
+    {
+        PaintTranslucent(src);
+        Paint(dst);
+    }
+};
+
+void CompositeCounters(benchmark::State& state, int side)
+{
+    const double px = double(side) * side;
+    state.counters["Mpx/s"] = benchmark::Counter(px / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_RotZoomComposite(benchmark::State& state)
+{
+    const int side = int(state.range(0));
+    TCompositeImages im(side);
+    const int filter = state.range(1) != 0 ? 1 : 0;
+    for (auto _ : state) {
+        BltRotZoom(&im.dst, &im.src, filter, nullptr, 0, 0, -Radians(33), 1.0, im.src.Width() / 2,
+                   im.src.Height() / 2, 0, 0, side, side, nullptr);
+        benchmark::DoNotOptimize(im.dst.Buffer());
+    }
+    CompositeCounters(state, side);
+}
+BENCHMARK(BM_RotZoomComposite)->Name("RotZoomOver/vesk")->Apply(CompositeArgs);
+
+#if KV_HAVE_PIXMAN
+void BM_PixmanOver(benchmark::State& state)
+{
+    const int side = int(state.range(0));
+    TCompositeImages im(side);
+    pixman_image_t* s = Wrap(im.src);
+    pixman_image_t* d = Wrap(im.dst);
+    const double angle = -Radians(33), c = std::cos(angle), sn = std::sin(angle);
+    const double dc = side / 2, scx = im.src.Width() / 2, scy = im.src.Height() / 2;
+    pixman_f_transform f;
+    f.m[0][0] = c;
+    f.m[0][1] = -sn;
+    f.m[0][2] = scx - (c * dc - sn * dc);
+    f.m[1][0] = sn;
+    f.m[1][1] = c;
+    f.m[1][2] = scy - (sn * dc + c * dc);
+    f.m[2][0] = 0;
+    f.m[2][1] = 0;
+    f.m[2][2] = 1;
+    pixman_transform t;
+    pixman_transform_from_pixman_f_transform(&t, &f);
+    pixman_image_set_transform(s, &t);
+    pixman_image_set_filter(s, state.range(1) != 0 ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, nullptr,
+                            0);
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_OVER, s, nullptr, d, 0, 0, 0, 0, 0, 0, side, side);
+        benchmark::DoNotOptimize(im.dst.Buffer());
+    }
+    pixman_image_unref(d);
+    pixman_image_unref(s);
+    CompositeCounters(state, side);
+}
+BENCHMARK(BM_PixmanOver)->Name("RotZoomOver/pixman")->Apply(CompositeArgs);
+#endif
+
 } // namespace

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "vesk/blend/blend_formula_da.h"
 #include "vesk/blend/lanes_avx2.h"
 #include "vesk/core/assert.h"
+#include "vesk/core/progress.h"
 #include "vesk/core/simd.h"
 #include "vesk/geometry/rect.h"
 #include "vesk/image/clip.h"
@@ -605,8 +607,46 @@ void BltRotZoom32MT(CImage32* dst, CImage32* src, double angle, double scale, bo
     BltRotZoom32MT(dst, src, angle, scale, filter, axis, 0, 0, dst->Width(), dst->Height(), cx, cy);
 }
 
-void BltRotZoom(CImage32* dst, CImage32* src, int filter, const CVector2<double>* axis, int x, int y,
-                double angle, double scale, double cx, double cy, double ox, double oy, int w, int h)
+namespace {
+
+// The compositing rows, one sampling filter per instance: a sample whose 32 bits are all zero leaves the
+// pixel, any other goes over it at full opacity; the callback hears of every row done.
+template <int kFilter>
+void CompositeRows(const TPixels& d, const TPixels& sp, CImage32* src, int64_t sw, int64_t sh, const TRect& r,
+                   int64_t px0, int64_t py0, int64_t pcx, int64_t pcy, int64_t nrx, int64_t nry,
+                   TProgressCallback callback)
+{
+    for (int row = 0; row < r.h; ++row) {
+        int64_t px = px0 + int64_t(row) * nrx;
+        int64_t py = py0 + int64_t(row) * nry;
+        TBpp32* rowBase = d.base ? d.At(r.x, r.y + row) : nullptr;
+        for (int col = 0; col < r.w; ++col, px += pcx, py += pcy) {
+            TBpp32 sample;
+            if constexpr (kFilter == PGF_NEAREST) {
+                const int64_t ix = px >> 16, iy = py >> 16;
+                // Unsigned compares test both bounds at once.
+                if (uint64_t(ix) >= uint64_t(sw) || uint64_t(iy) >= uint64_t(sh)) continue;
+                sample = sp.base ? sp.base[iy * sw + ix] : *sp.At(ix, iy);
+            } else if constexpr (kFilter == PGF_BILINEAR) {
+                PixelGetAA(static_cast<const CImage32*>(src), px, py, sample);
+            } else {
+                PixelGetBC(static_cast<const CImage32*>(src), px, py, sample, false);
+            }
+            if (sample.Word() == 0) continue;
+            TBpp32* out = rowBase ? rowBase + col : d.At(r.x + col, r.y + row);
+            PixelSetDAStore(out, sample, 255);
+        }
+        // The report is informational: the rotation runs to the end.
+        if (callback) CallbackStep(callback, row + 1, r.h);
+    }
+}
+
+// Both forms of BltRotZoom: kComposite skips all-zero samples and composites the others over the
+// destination at full opacity, reporting rows to the callback; otherwise samples are stored as they are.
+template <bool kComposite>
+void RotZoomRows(CImage32* dst, CImage32* src, int filter, const CVector2<double>* axis, int x, int y,
+                 double angle, double scale, double cx, double cy, double ox, double oy, int w, int h,
+                 TProgressCallback callback)
 {
     if (filter < PGF_NEAREST || filter > PGF_BICUBIC) return;
     if (!Drawable(dst, src, angle, scale)) return;
@@ -629,6 +669,18 @@ void BltRotZoom(CImage32* dst, CImage32* src, int filter, const CVector2<double>
 
     const TPixels d(dst), sp(src);
     const int64_t sw = src->Width(), sh = src->Height();
+    if constexpr (kComposite) {
+        if (filter == PGF_NEAREST)
+            CompositeRows<PGF_NEAREST>(d, sp, src, sw, sh, r, ox0 + sx0, oy0 + sy0, pcx, pcy, nrx, nry,
+                                       callback);
+        else if (filter == PGF_BILINEAR)
+            CompositeRows<PGF_BILINEAR>(d, sp, src, sw, sh, r, ox0 + sx0, oy0 + sy0, pcx, pcy, nrx, nry,
+                                        callback);
+        else
+            CompositeRows<PGF_BICUBIC>(d, sp, src, sw, sh, r, ox0 + sx0, oy0 + sy0, pcx, pcy, nrx, nry,
+                                       callback);
+        return;
+    }
     for (int row = 0; row < r.h; ++row) {
         int64_t px = ox0 + sx0 + int64_t(row) * nrx;
         int64_t py = oy0 + sy0 + int64_t(row) * nry;
@@ -644,6 +696,21 @@ void BltRotZoom(CImage32* dst, CImage32* src, int filter, const CVector2<double>
             }
         }
     }
+}
+
+} // namespace
+
+void BltRotZoom(CImage32* dst, CImage32* src, int filter, const CVector2<double>* axis, int x, int y,
+                double angle, double scale, double cx, double cy, double ox, double oy, int w, int h)
+{
+    RotZoomRows<false>(dst, src, filter, axis, x, y, angle, scale, cx, cy, ox, oy, w, h, nullptr);
+}
+
+void BltRotZoom(CImage32* dst, CImage32* src, int filter, const CVector2<double>* axis, int x, int y,
+                double angle, double scale, double cx, double cy, double ox, double oy, int w, int h,
+                TProgressCallback callback)
+{
+    RotZoomRows<true>(dst, src, filter, axis, x, y, angle, scale, cx, cy, ox, oy, w, h, callback);
 }
 
 } // namespace vesk

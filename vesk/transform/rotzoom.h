@@ -7,6 +7,7 @@
 // Source positions step in 16.16 fixed point held in 64 bits, so sources of any size sample correctly.
 #pragma once
 
+#include "vesk/core/progress.h"
 #include "vesk/geometry/vector2.h"
 #include "vesk/image/image32.h"
 
@@ -54,5 +55,11 @@ public:
 // turns with the angle. The rectangle is (x, y, w, h).
 void BltRotZoom(CImage32* dst, CImage32* src, int filter, const CVector2<double>* axis, int x, int y,
                 double angle, double scale, double cx, double cy, double ox, double oy, int w, int h);
+// The compositing form, beside the one above that overwrites: a sample whose 32 bits are all zero leaves
+// the destination pixel, any other is composited over it at full opacity. After each row the callback
+// (when given) gets the rows done out of the clipped rectangle's height.
+void BltRotZoom(CImage32* dst, CImage32* src, int filter, const CVector2<double>* axis, int x, int y,
+                double angle, double scale, double cx, double cy, double ox, double oy, int w, int h,
+                TProgressCallback callback);
 
 } // namespace vesk
