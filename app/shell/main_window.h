@@ -79,7 +79,7 @@ struct TDockRow
 };
 
 // The ten docks of the main window in their fixed order.
-enum class TDockRow : int {
+enum class TDockId : int {
     Color,
     ColorHistory,
     Palette,
@@ -362,9 +362,9 @@ public:
     void AfterCMSChanged();
     // Window commands (main_window_slots_window.cpp): the dock of a row, null while it is not made, and
     // showing it when it is not visible, else hiding it.
-    QDockWidget* dockOf(TDockRow row) const;
-    CDockPanelState* dockState(TDockRow row) const;
-    void toggleDock(TDockRow row);
+    QDockWidget* dockOf(TDockId row) const;
+    CDockPanelState* dockState(TDockId row) const;
+    void toggleDock(TDockId row);
 
     // Help commands (main_window_slots_help.cpp). The product's web site ("web/official" in Config.ini).
     QUrl officialUrl() const;

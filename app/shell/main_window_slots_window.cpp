@@ -26,7 +26,7 @@ constexpr const char* kDockNames[] = {
 
 } // namespace
 
-QDockWidget* MainWindow::dockOf(TDockRow row) const
+QDockWidget* MainWindow::dockOf(TDockId row) const
 {
     const int i = int(row);
     if (i < 0 || i >= int(std::size(kDockNames))) return nullptr;
@@ -35,7 +35,7 @@ QDockWidget* MainWindow::dockOf(TDockRow row) const
     return nullptr;
 }
 
-CDockPanelState* MainWindow::dockState(TDockRow row) const
+CDockPanelState* MainWindow::dockState(TDockId row) const
 {
     QDockWidget* dock = dockOf(row);
     for (const TDockPanel& panel : m_dockPanels)
@@ -43,7 +43,7 @@ CDockPanelState* MainWindow::dockState(TDockRow row) const
     return nullptr;
 }
 
-void MainWindow::toggleDock(TDockRow row)
+void MainWindow::toggleDock(TDockId row)
 {
     if (QDockWidget* dock = dockOf(row)) dock->setVisible(!dock->isVisible());
 }
@@ -63,42 +63,42 @@ void MainWindow::onWindowCanvasTiled()
 
 void MainWindow::onWindowColor()
 {
-    toggleDock(TDockRow::Color);
+    toggleDock(TDockId::Color);
 }
 
 void MainWindow::onWindowColorHistory()
 {
-    toggleDock(TDockRow::ColorHistory);
+    toggleDock(TDockId::ColorHistory);
 }
 
 void MainWindow::onWindowPalette()
 {
-    toggleDock(TDockRow::Palette);
+    toggleDock(TDockId::Palette);
 }
 
 void MainWindow::onWindowBrushPreview()
 {
-    toggleDock(TDockRow::BrushPreview);
+    toggleDock(TDockId::BrushPreview);
 }
 
 void MainWindow::onWindowBrushControl()
 {
-    toggleDock(TDockRow::BrushControl);
+    toggleDock(TDockId::BrushControl);
 }
 
 void MainWindow::onWindowBrush()
 {
-    toggleDock(TDockRow::Brush);
+    toggleDock(TDockId::Brush);
 }
 
 void MainWindow::onWindowNavigator()
 {
-    toggleDock(TDockRow::Navigator);
+    toggleDock(TDockId::Navigator);
 }
 
 void MainWindow::onWindowLayer()
 {
-    toggleDock(TDockRow::Layer);
+    toggleDock(TDockId::Layer);
 }
 
 // The comic project dock is a component the window does not create.
@@ -106,12 +106,12 @@ void MainWindow::onWindowProject() {}
 
 void MainWindow::onWindowReference()
 {
-    toggleDock(TDockRow::Reference);
+    toggleDock(TDockId::Reference);
 }
 
 void MainWindow::onWindowBrushSize()
 {
-    toggleDock(TDockRow::BrushSize);
+    toggleDock(TDockId::BrushSize);
 }
 
 void MainWindow::onWindowFull()
@@ -150,8 +150,8 @@ void MainWindow::onWindowShowHide()
     } else {
         m_dockLayout = saveState(0);
         for (size_t i = 0; i < std::size(kDockNames); ++i) {
-            const CDockPanelState* state = dockState(TDockRow(i));
-            if (state && !state->Hidden()) dockOf(TDockRow(i))->hide();
+            const CDockPanelState* state = dockState(TDockId(i));
+            if (state && !state->Hidden()) dockOf(TDockId(i))->hide();
         }
     }
     for (const TDockPanel& panel : m_dockPanels)

@@ -78,12 +78,16 @@ bool Wired(QObject* sender, const char* signal, QObject* receiver, const char* s
 // which selects no tool; each triggers its slot by its own signature; their tips are the English texts.
 TEST_F(MainWindowBars, ToolActionsInOneExclusiveGroup)
 {
-    AM()->Tool()->SetViewMove();
     MainWindow second;
-    EXPECT_TRUE(AM()->Tool()->IsViewMove()) << "checking the brush action must not select the brush";
-
     const std::vector<QAction*> actions = second.toolActions();
     ASSERT_EQ(actions.size(), 19u);
+    EXPECT_TRUE(second.toolBrushAction->isChecked());
+    // Only a trigger selects a tool: a check mark set from the program (as the start-up sets the brush's)
+    // leaves the tool alone.
+    AM()->Tool()->SetViewMove();
+    actions[1]->setChecked(true);
+    EXPECT_TRUE(AM()->Tool()->IsViewMove()) << "checking an action must not select its tool";
+    second.toolBrushAction->setChecked(true);
     EXPECT_EQ(second.toolActionGroup->actions(), QList<QAction*>(actions.begin(), actions.end()));
     EXPECT_TRUE(second.toolActionGroup->isExclusive());
     for (QAction* a : actions) {

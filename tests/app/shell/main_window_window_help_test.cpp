@@ -58,7 +58,7 @@ protected:
     {
         // The window's own docks where its start-up made them; a flagged stand-in for any it lacks.
         for (int i = 0; i < 10; ++i) {
-            if (w.dockOf(TDockRow(i))) continue;
+            if (w.dockOf(TDockId(i))) continue;
             auto* panel = new FlagPanel;
             auto* dock = new QDockWidget;
             dock->setObjectName(QLatin1String(kNames[i]));
@@ -71,6 +71,9 @@ protected:
         // As the start-up does once its docks exist: the layout Window > Initialize returns to.
         if (w.windowState()) w.windowState()->saveInitialState();
         w.restoreWidgetsTabState();
+        // Every dock shown, the colour history too (a first start leaves it hidden).
+        for (int i = 0; i < 10; ++i)
+            Dock(i)->show();
         QCoreApplication::processEvents();
     }
     ~WindowHelp() override
@@ -78,8 +81,8 @@ protected:
         AQ()->closing = false;
         Trans()->SetLanguage(language);
     }
-    QDockWidget* Dock(int i) const { return w.dockOf(TDockRow(i)); }
-    CDockPanelState* State(int i) const { return w.dockState(TDockRow(i)); }
+    QDockWidget* Dock(int i) const { return w.dockOf(TDockId(i)); }
+    CDockPanelState* State(int i) const { return w.dockState(TDockId(i)); }
     WidgetCanvas* Canvas() { return w.newCanvas(64, 48, 350, kLayer32Bpp); }
 
     const NLanguage language = Trans()->Language();
