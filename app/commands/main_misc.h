@@ -3,12 +3,18 @@
 
 #include <QString>
 #include <QStringList>
+
+#include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 class WidgetCanvas;
+struct msf_gif_state;
 
-class WidgetCanvas;
+namespace vesk {
+class CImage32;
+}
 
 // One category of bindable actions: the table entry that titles its menu.
 struct TShortcutNameGroup
@@ -48,4 +54,14 @@ public:
     // Null, with no window left behind, when the file is missing or cannot be reopened.
     static WidgetCanvas* ResumeAutoSaveFile(const std::wstring& documentPath, const std::wstring& qvzPath,
                                             const std::wstring& pathFile);
+
+    // GIF writing (main_misc_gif.cpp). The GIF writer's pixel data of an image: R, G, B, A bytes, rows top
+    // to bottom.
+    static std::vector<uint8_t> GetGifData(const vesk::CImage32& image);
+    // One image as a one-frame GIF of one second, played once; with transparent, alpha below 128 becomes
+    // transparent. False when nothing was written.
+    static bool SaveGIF(const vesk::CImage32& image, const std::wstring& path, bool transparent);
+    // Ends the writer's file and puts its bytes at path through a temporary beside it. False when the writer
+    // had no output (size refused, memory) or, with *writeFailed set, when the file could not be written.
+    static bool FinishGif(msf_gif_state* state, const std::wstring& path, bool* writeFailed = nullptr);
 };
