@@ -1,10 +1,12 @@
 // The static command handlers behind the main window's menus. They keep no data of their own.
 #pragma once
 
+#include <QMessageBox>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -32,6 +34,47 @@ struct TShortcutNameRow
     int id;
 };
 
+class QWidget;
+
+// The questions, warnings and file choices of the handlers below, in one place so that tests answer them.
+// The defaults are the toolkit's message boxes and the program's open and save dialogs (the save dialog
+// adds the chosen filter's extension to a bare name).
+struct TMainMiscPrompts
+{
+    // A question with the given buttons; the button pressed.
+    std::function<QMessageBox::StandardButton(QWidget* parent, const QString& text,
+                                              QMessageBox::StandardButtons buttons)>
+        ask;
+    // A warning with the single button OK.
+    std::function<void(QWidget* parent, const QString& text)> warn;
+    // The critical box without parent: a text and an informative text.
+    std::function<void(const QString& text, const QString& informative)> critical;
+    // The chosen file, empty when cancelled.
+    std::function<QString(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)>
+        openName;
+    std::function<QString(QWidget* parent, const QString& caption, const QString& name,
+                          const QString& filter)>
+        saveName;
+    // A folder; empty when cancelled.
+    std::function<QString()> folderName;
+};
+
+// Which frames of an animation of n frames lasting total seconds a conversion into seconds keeps: evenly
+// spread, the first and the last among them; all of them without a limit (0, below 0, or not shorter).
+class CApngFrameFilter
+{
+public:
+    CApngFrameFilter(int frames, int seconds, double total);
+    // Asked once for every frame that counts, in order.
+    bool Take(int index);
+
+private:
+    int frames;
+    int seconds;
+    double step = 0;
+    double credit = 1.0;
+};
+
 class MainMisc
 {
 public:
@@ -43,17 +86,38 @@ public:
     static std::span<const TShortcutNameGroup> ShortcutNameGroups();
     static std::span<const TShortcutNameRow> ShortcutNameRows();
 
+    // The prompts in use; ResetPrompts puts the defaults back.
+    static TMainMiscPrompts& Prompts();
+    static void ResetPrompts();
+
     // The name filters of the files a new document can be made from.
     static QStringList NewFileFilter();
     // Opens the file by its extension into a new canvas of the main window and returns it, or null with a
     // message. As untitled, the document is named "Untitled" and gets a fresh auto-save and no saved path,
     // so the file itself is never written. remember is for the recent-files list.
     static WidgetCanvas* OpenImage(const QString& path, bool remember, bool asUntitled);
+    // The open dialog with the application's image filters, started in folder; empty when cancelled.
+    static QString OpenImageDialog(const QString& folder);
+    // Shows the folder in the system's file browser.
+    static void OpenLocalFolder(const QString& folder);
+    // The resolution of an image of the given dots per metre: dpi rounded half away from zero.
+    static int DpiFromDotsPerMeter(int dotsPerMeter);
     // Crash recovery: reopens the auto-save file an earlier run left (the document path its path file
     // names, the auto-save file, the path file) into a new document window that goes on saving into it.
     // Null, with no window left behind, when the file is missing or cannot be reopened.
     static WidgetCanvas* ResumeAutoSaveFile(const std::wstring& documentPath, const std::wstring& qvzPath,
                                             const std::wstring& pathFile);
+
+    // Conversions of animated PNG files (main_misc_apng.cpp): the asking forms describe the source, ask
+    // the settings and the target, then convert; nothing happens for a file that is no animated PNG.
+    // seconds 0 keeps every frame; total is the source's play time.
+    static void Apng2MP4(const std::wstring& source);
+    static void Apng2Gif(const std::wstring& source);
+    static void Apng2MP4(const std::wstring& source, const std::wstring& target, int seconds, double total,
+                         int bitRate);
+    static void Apng2Gif(const std::wstring& source, const std::wstring& target, int seconds, double total);
+    // The dialogs' second line: "450 frames  30.0 sec".
+    static QString ApngLengthText(int frames, double total);
 
     // GIF writing (main_misc_gif.cpp). The GIF writer's pixel data of an image: R, G, B, A bytes, rows top
     // to bottom.
