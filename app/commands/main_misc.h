@@ -119,6 +119,22 @@ public:
     // The dialogs' second line: "450 frames  30.0 sec".
     static QString ApngLengthText(int frames, double total);
 
+    // Still-image export of the canvas's document (main_misc_export.cpp). FileExport and FileExportICO
+    // answer whether the file was written; FileExportCMYK the writer's result. A failed write is reported.
+    static bool FileExport(WidgetCanvas* canvas);
+    static bool FileExportCMYK(WidgetCanvas* canvas);
+    static bool FileExportICO(WidgetCanvas* canvas);
+    static void FileExportBase64(WidgetCanvas* canvas);
+    // The size a w x h picture is exported at under a size limit: unchanged when it fits, else the largest
+    // size of its aspect inside the limit (sides of at least 1; a limit below 1 counts as 1).
+    static void ExportSize(int limitWidth, int limitHeight, int* width, int* height);
+
+    // Writes a file through a temporary beside path that write fills; the old file stays unless the new one
+    // is complete. Tests make one step of it fail (CSafeSave::TStep; 0 none).
+    static bool WriteSafely(const std::wstring& path,
+                            const std::function<bool(const std::wstring& temp)>& write);
+    static void SetWriteFailStep(int step);
+
     // GIF writing (main_misc_gif.cpp). The GIF writer's pixel data of an image: R, G, B, A bytes, rows top
     // to bottom.
     static std::vector<uint8_t> GetGifData(const vesk::CImage32& image);

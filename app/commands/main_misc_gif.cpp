@@ -8,6 +8,29 @@
 
 using namespace vesk;
 
+namespace {
+
+CSafeSave::TStep gWriteFailAt = CSafeSave::kStepNone;
+
+} // namespace
+
+void MainMisc::SetWriteFailStep(int step)
+{
+    gWriteFailAt = CSafeSave::TStep(step);
+}
+
+bool MainMisc::WriteSafely(const std::wstring& path,
+                           const std::function<bool(const std::wstring& temp)>& write)
+{
+    // The old file stays until the new one is complete.
+    CSafeSave save;
+    save.failAt = gWriteFailAt;
+    if (!save.Begin(path)) return false;
+    bool written = write(save.Temp());
+    if (gWriteFailAt == CSafeSave::kStepWrite) written = false;
+    return save.Commit(written);
+}
+
 std::vector<uint8_t> MainMisc::GetGifData(const CImage32& image)
 {
     const int w = image.Width(), h = image.Height();
@@ -34,16 +57,12 @@ bool MainMisc::FinishGif(msf_gif_state* state, const std::wstring& path, bool* w
         msf_gif_free(result);
         return false;
     }
-    // The old file stays until the new one is complete.
-    CSafeSave save;
-    bool written = false;
-    if (save.Begin(path)) {
-        if (FILE* f = NFOpen(save.Temp(), L"wb")) {
-            written = std::fwrite(result.data, 1, result.dataSize, f) == result.dataSize;
-            written = std::fclose(f) == 0 && written;
-        }
-        written = save.Commit(written);
-    }
+    const bool written = WriteSafely(path, [&](const std::wstring& temp) {
+        FILE* f = NFOpen(temp, L"wb");
+        if (!f) return false;
+        const bool all = std::fwrite(result.data, 1, result.dataSize, f) == result.dataSize;
+        return std::fclose(f) == 0 && all;
+    });
     msf_gif_free(result);
     if (!written && writeFailed) *writeFailed = true;
     return written;
