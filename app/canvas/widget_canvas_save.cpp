@@ -332,5 +332,7 @@ bool WidgetCanvas::fileSaveTo(const QString& path, bool, bool adopt, bool rememb
         m->setSaveFolder(QFileInfo(path).dir().path());
     }
     if (remember) AQ()->AddMRU(path);
+    // The thumbnail is a courtesy: whether it could be written does not change the save.
+    if (ext == QLatin1String("qvp")) MainMisc::SaveThumbAuto(this);
     return true;
 }

@@ -129,6 +129,22 @@ public:
     // size of its aspect inside the limit (sides of at least 1; a limit below 1 counts as 1).
     static void ExportSize(int limitWidth, int limitHeight, int* width, int* height);
 
+    // File > Rasterize (main_misc_raster.cpp): the active document composited at the chosen depth into a new
+    // unnamed canvas; the choices are offered again next time.
+    static void OnFileRasterize();
+    // After a native save: a PNG thumbnail in the folder "env/autoThumbFolder" beside the document, its
+    // longest side "env/autoThumbMax". True when written or when "env/autoThumb" is off.
+    static bool SaveThumbAuto(WidgetCanvas* canvas);
+    // The thumbnail's file for a document path and the folder setting: a plain name, one trailing "/" kept;
+    // anything that could leave the document's folder (or empty) falls back to "_thumb_".
+    static QString ThumbPath(const QString& documentPath, const QString& folderSetting);
+    // The thumbnail of a w x h document in a square of limit (below 1 counts as 1).
+    static void ThumbSize(int limit, int* width, int* height);
+    // The colours of the swatches as the canvas shows its document: the display transform, then grey
+    // when the grey view is on. Without a canvas (the second form: without an active one) unchanged.
+    static void ApplyCMS(WidgetCanvas* canvas, vesk::CImage32* image);
+    static void ApplyCMS(vesk::CImage32* image);
+
     // Writes a file through a temporary beside path that write fills; the old file stays unless the new one
     // is complete. Tests make one step of it fail (CSafeSave::TStep; 0 none).
     static bool WriteSafely(const std::wstring& path,

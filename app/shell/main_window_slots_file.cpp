@@ -72,7 +72,7 @@ void MainWindow::onFileSaveAsDate()
 
 void MainWindow::onFileRasterize()
 {
-    runCommand("F", [](WidgetCanvas*) {});
+    runCommand("F", [](WidgetCanvas*) { MainMisc::OnFileRasterize(); });
 }
 
 void MainWindow::onFileSerial()
