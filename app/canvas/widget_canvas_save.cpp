@@ -145,9 +145,18 @@ void WidgetCanvas::fileExport()
 {
     MainMisc::FileExport(this);
 }
-void WidgetCanvas::fileExportAGIF() {}
-void WidgetCanvas::fileExportAPNG() {}
-void WidgetCanvas::fileExportMP4() {}
+void WidgetCanvas::fileExportAGIF()
+{
+    MainMisc::FileExportAGIF(this);
+}
+void WidgetCanvas::fileExportAPNG()
+{
+    MainMisc::FileExportAPNG(this);
+}
+void WidgetCanvas::fileExportMP4()
+{
+    MainMisc::FileExportMP4(this);
+}
 void WidgetCanvas::fileExportCMYK()
 {
     MainMisc::FileExportCMYK(this);

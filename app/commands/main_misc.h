@@ -129,6 +129,18 @@ public:
     // size of its aspect inside the limit (sides of at least 1; a limit below 1 counts as 1).
     static void ExportSize(int limitWidth, int limitHeight, int* width, int* height);
 
+    // Animation export (main_misc_anime.cpp): every frame of the document (the active one for the folder
+    // export) as numbered PNG files, an animated GIF, an APNG or an MP4 video. The GIF and APNG exports
+    // answer whether a file was chosen and the options accepted.
+    static void OnFileSerial();
+    static bool FileExportAGIF(WidgetCanvas* canvas);
+    static bool FileExportAPNG(WidgetCanvas* canvas);
+    static void FileExportMP4(WidgetCanvas* canvas);
+    // The name of frame k of the folder export: 000.png ... 099.png, 100.png, 1000.png.
+    static QString SerialName(int k);
+    // The GIF delay in centiseconds of a frame held for hold ticks at fps.
+    static int GifDelay(int hold, int fps);
+
     // File > Rasterize (main_misc_raster.cpp): the active document composited at the chosen depth into a new
     // unnamed canvas; the choices are offered again next time.
     static void OnFileRasterize();

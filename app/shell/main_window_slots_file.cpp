@@ -77,7 +77,7 @@ void MainWindow::onFileRasterize()
 
 void MainWindow::onFileSerial()
 {
-    runCommand("F", [](WidgetCanvas*) {});
+    runCommand("F", [](WidgetCanvas*) { MainMisc::OnFileSerial(); });
 }
 
 void MainWindow::onFilePrint()
