@@ -157,6 +157,13 @@ public:
     static void ApplyCMS(WidgetCanvas* canvas, vesk::CImage32* image);
     static void ApplyCMS(vesk::CImage32* image);
 
+    // Time-lapse recording (main_misc_lapse.cpp). The first form asks the options and the file; a start
+    // while the canvas records is ignored. The end logs the capture's timings and, with offer, proposes
+    // converting the recording.
+    static void TimeLapseBegin(WidgetCanvas* canvas);
+    static void TimeLapseBegin(WidgetCanvas* canvas, const QString& path);
+    static void TimeLapseEnd(WidgetCanvas* canvas, bool offer);
+
     // Writes a file through a temporary beside path that write fills; the old file stays unless the new one
     // is complete. Tests make one step of it fail (CSafeSave::TStep; 0 none).
     static bool WriteSafely(const std::wstring& path,

@@ -154,12 +154,12 @@ void MainWindow::onFileExportMP4()
 
 void MainWindow::onFileLapseBegin()
 {
-    runCommand("FA", [](WidgetCanvas*) {});
+    runCommand("FA", [](WidgetCanvas* c) { MainMisc::TimeLapseBegin(c); });
 }
 
 void MainWindow::onFileLapseEnd()
 {
-    runCommand("FA", [](WidgetCanvas*) {});
+    runCommand("FA", [](WidgetCanvas* c) { MainMisc::TimeLapseEnd(c, true); });
 }
 
 void MainWindow::onFileLapseAlways() {}
