@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,6 +9,7 @@
 
 #include "app/export/dialog_export.h"
 #include "app/glue/qt_image.h"
+#include "engine/document/engine_cms.h"
 #include "engine/layer/layer.h"
 #include "formats/native/safe_save.h"
 #include "tests/app/commands/main_misc_fixture.h"
@@ -65,6 +67,62 @@ public:
     }
     QString ExportFolderSetting() { return window.settings()->value("main/exportFolder").toString(); }
 };
+
+std::vector<uint8_t> ProfileBytes(cmsHPROFILE p)
+{
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(p, nullptr, &size);
+    std::vector<uint8_t> bytes(size);
+    cmsSaveProfileToMem(p, bytes.data(), &size);
+    cmsCloseProfile(p);
+    return bytes;
+}
+
+// A small printer: ink grows as lightness falls.
+int LabToInk(const cmsUInt16Number in[], cmsUInt16Number out[], void*)
+{
+    const cmsUInt16Number dark = cmsUInt16Number(65535 - in[0]);
+    out[0] = out[1] = out[2] = cmsUInt16Number(dark / 2);
+    out[3] = cmsUInt16Number(dark / 3);
+    return 1;
+}
+
+int InkToLab(const cmsUInt16Number in[], cmsUInt16Number out[], void*)
+{
+    const int ink = (in[0] + in[1] + in[2]) / 3 + in[3] / 2;
+    out[0] = cmsUInt16Number(65535 - std::min(65535, ink));
+    out[1] = out[2] = 32768;
+    return 1;
+}
+
+std::vector<uint8_t> CmykProfile()
+{
+    cmsHPROFILE p = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(p, 2.1);
+    cmsSetDeviceClass(p, cmsSigOutputClass);
+    cmsSetColorSpace(p, cmsSigCmykData);
+    cmsSetPCS(p, cmsSigLabData);
+    cmsWriteTag(p, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    const auto lut = [](int in, int out, cmsSAMPLER16 sampler) {
+        cmsPipeline* pipe = cmsPipelineAlloc(nullptr, cmsUInt32Number(in), cmsUInt32Number(out));
+        cmsStage* clut =
+            cmsStageAllocCLut16bit(nullptr, 9, cmsUInt32Number(in), cmsUInt32Number(out), nullptr);
+        cmsStageSampleCLut16bit(clut, sampler, nullptr, 0);
+        cmsPipelineInsertStage(pipe, cmsAT_BEGIN, clut);
+        return pipe;
+    };
+    for (cmsTagSignature tag : {cmsSigBToA0Tag, cmsSigBToA1Tag}) {
+        cmsPipeline* b2a = lut(3, 4, LabToInk);
+        cmsWriteTag(p, tag, b2a);
+        cmsPipelineFree(b2a);
+    }
+    for (cmsTagSignature tag : {cmsSigAToB0Tag, cmsSigAToB1Tag}) {
+        cmsPipeline* a2b = lut(4, 3, InkToLab);
+        cmsWriteTag(p, tag, a2b);
+        cmsPipelineFree(a2b);
+    }
+    return ProfileBytes(p);
+}
 
 } // namespace
 
@@ -219,6 +277,29 @@ TEST_F(MainMiscExport, CmykNeedsTheSoftProof)
     EXPECT_EQ(warnings, QStringList{Trans_StrChild(9)});
     EXPECT_TRUE(dialogs.isEmpty());
     EXPECT_FALSE(QFile::exists(Path("c.psd")));
+
+    CDovidEngineCMS* cms = Engine(c)->CMS();
+    cms->InitProfileDispSRGB();
+    const std::vector<uint8_t> srgb = ProfileBytes(cmsCreate_sRGBProfile());
+    const std::vector<uint8_t> cmyk = CmykProfile();
+    ASSERT_TRUE(cms->OpenProfileRGB(srgb.data(), unsigned(srgb.size())));
+    ASSERT_TRUE(cms->OpenProfileCMYK(cmyk.data(), unsigned(cmyk.size())));
+    cms->SetEnabled(true);
+    cms->SetCMYKSoftProof(true);
+    cms->RefreshTransform();
+    ASSERT_TRUE(cms->CanTransformCMYK());
+    warnings.clear();
+    names = {Path("c.psd")};
+    EXPECT_TRUE(MainMisc::FileExportCMYK(c));
+    EXPECT_TRUE(warnings.isEmpty());
+    EXPECT_EQ(dialogs.last(), Trans_StrChild(8) + "|" + GetQtDesktopPath() + "|PSD (*.psd)");
+    // The peer reads a four-channel CMYK picture of the document's size.
+    EXPECT_EQ(Magic(Path("c.psd"), "%[colorspace] %w %h"), "CMYK 8 8");
+
+    names = {Path("missing/c.psd")};
+    EXPECT_FALSE(MainMisc::FileExportCMYK(c)) << "the writer's result";
+    EXPECT_EQ(warnings, QStringList{Trans_StrChild(3) + "\n\n" + Path("missing/c.psd")});
+    cms->SetEnabled(false);
 }
 
 TEST_F(MainMiscExport, TheFileMenuReachesTheExportsOfTheActiveCanvas)
