@@ -19,6 +19,7 @@
 
 #include "app/canvas/widget_canvas_host.h"
 #include "app/glue/vormel_canvas.h"
+#include "app/glue/vormel_lapse.h"
 #include "app/glue/vormel_manager.h"
 #include "app/strings/document_texts.h"
 #include "engine/base/dovid.h"

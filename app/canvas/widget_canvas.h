@@ -43,6 +43,7 @@ class CImage1;
 class CImage8;
 class VormelCanvasThread;
 class VormelData;
+class VormelLapse;
 } // namespace vesk
 
 // What the cursor table gives a cursor kind: an image of the table or a standard shape.
@@ -88,6 +89,9 @@ public:
     // Set by every pointer move over the widget; the brush-size circle waits for it.
     bool mPointerMoved = false;
     uint64_t mLapseStartMs = 0;
+    // The time-lapse capture, made on first use.
+    vesk::VormelLapse& Lapse();
+    bool LapseRecording() const;
     // The pointer in logical widget pixels, written by the move handler.
     double mBrushPosX = 0, mBrushPosY = 0;
     // The document counts as changed although its history says otherwise (a resumed auto-save).
@@ -314,6 +318,7 @@ private:
     };
     std::unique_ptr<vesk::VormelCanvas> mCanvas;
     std::unique_ptr<vesk::VormelCanvasThread, TThreadDeleter> mThread;
+    std::unique_ptr<vesk::VormelLapse> mLapse;
     int mViewDeviceWidth = 0, mViewDeviceHeight = 0;
     int mCoarseTimerId = 0;
     QTimer mBrushTimer;

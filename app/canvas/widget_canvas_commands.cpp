@@ -3,6 +3,7 @@
 
 #include "app/canvas/widget_canvas.h"
 #include "app/canvas/widget_canvas_host.h"
+#include "app/commands/main_misc.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
 #include "app/strings/document_texts.h"
@@ -260,7 +261,13 @@ void WidgetCanvas::onActVormelWork()
 {
     fileSaveWorkSpace();
 }
-void WidgetCanvas::onActVormelBeginLapse() {}
-void WidgetCanvas::onActVormelEndLapse() {}
+void WidgetCanvas::onActVormelBeginLapse()
+{
+    MainMisc::TimeLapseBegin(this);
+}
+void WidgetCanvas::onActVormelEndLapse()
+{
+    MainMisc::TimeLapseEnd(this, true);
+}
 void WidgetCanvas::onActVormelPixivShare() {}
 void WidgetCanvas::onActVormelPixivWeb() {}

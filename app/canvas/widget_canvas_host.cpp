@@ -8,7 +8,10 @@
 #include <algorithm>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/commands/main_misc.h"
+#include "app/dialogs/dialog_lapse.h"
 #include "app/glue/vormel_canvas_thread.h"
+#include "app/glue/vormel_lapse.h"
 #include "app/glue/vormel_qt.h"
 #include "app/widgets/app_resources.h"
 #include "app/widgets/debug_sinks.h"
@@ -151,6 +154,22 @@ void NCanvasAfterInitialize(WidgetCanvas* canvas)
 {
     canvas->AfterInitialize();
 }
-void NCanvasLapseTick(WidgetCanvas*) {}
-void NCanvasLapseEndAfterClose(WidgetCanvas*) {}
+VormelLapse& WidgetCanvas::Lapse()
+{
+    if (!mLapse) mLapse = std::make_unique<VormelLapse>();
+    return *mLapse;
+}
+bool WidgetCanvas::LapseRecording() const
+{
+    return mLapse && mLapse->Recording();
+}
+void NCanvasLapseTick(WidgetCanvas* canvas)
+{
+    if (canvas->LapseRecording()) canvas->Lapse().Add(canvas->Canvas());
+}
+// With always-record on, the capture's own end (when the canvas goes) finishes the file unasked.
+void NCanvasLapseEndAfterClose(WidgetCanvas* canvas)
+{
+    if (!DialogLapse::gAlways && canvas->LapseRecording()) MainMisc::TimeLapseEnd(canvas, true);
+}
 void NCanvasCancelPattern() {}

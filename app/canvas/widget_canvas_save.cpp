@@ -11,6 +11,7 @@
 
 #include "app/canvas/widget_canvas.h"
 #include "app/canvas/widget_canvas_host.h"
+#include "app/commands/main_misc.h"
 #include "app/glue/qt_image.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
@@ -139,14 +140,35 @@ void WidgetCanvas::fileOpenAsLayer()
     if (!files.isEmpty() && m) m->setOpenLayerFolder(QFileInfo(files.first()).absolutePath());
 }
 
-// The export handlers are not in the program yet; each command does nothing, as a refused command does.
-void WidgetCanvas::fileExport() {}
-void WidgetCanvas::fileExportAGIF() {}
-void WidgetCanvas::fileExportAPNG() {}
-void WidgetCanvas::fileExportMP4() {}
-void WidgetCanvas::fileExportCMYK() {}
-void WidgetCanvas::fileExportICO() {}
-void WidgetCanvas::fileExportBase64() {}
+// The exports belong to the file commands; the canvas hands them itself.
+void WidgetCanvas::fileExport()
+{
+    MainMisc::FileExport(this);
+}
+void WidgetCanvas::fileExportAGIF()
+{
+    MainMisc::FileExportAGIF(this);
+}
+void WidgetCanvas::fileExportAPNG()
+{
+    MainMisc::FileExportAPNG(this);
+}
+void WidgetCanvas::fileExportMP4()
+{
+    MainMisc::FileExportMP4(this);
+}
+void WidgetCanvas::fileExportCMYK()
+{
+    MainMisc::FileExportCMYK(this);
+}
+void WidgetCanvas::fileExportICO()
+{
+    MainMisc::FileExportICO(this);
+}
+void WidgetCanvas::fileExportBase64()
+{
+    MainMisc::FileExportBase64(this);
+}
 
 bool WidgetCanvas::writeFlat(const QString& path, const QString& ext, bool transparent, int quality)
 {
@@ -319,5 +341,7 @@ bool WidgetCanvas::fileSaveTo(const QString& path, bool, bool adopt, bool rememb
         m->setSaveFolder(QFileInfo(path).dir().path());
     }
     if (remember) AQ()->AddMRU(path);
+    // The thumbnail is a courtesy: whether it could be written does not change the save.
+    if (ext == QLatin1String("qvp")) MainMisc::SaveThumbAuto(this);
     return true;
 }

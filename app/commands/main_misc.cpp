@@ -1,12 +1,9 @@
 #include "app/commands/main_misc.h"
 
-#include <QFileInfo>
-#include <QImage>
 #include <QMessageBox>
 
 #include "app/canvas/widget_canvas.h"
 #include "app/commands/kestvormel_shortcut.h"
-#include "app/glue/qt_image.h"
 #include "app/glue/vormel_qt.h"
 #include "app/strings/kv_texts.h"
 #include "app/strings/layer_texts.h"
@@ -195,35 +192,6 @@ std::span<const TShortcutNameGroup> MainMisc::ShortcutNameGroups()
 std::span<const TShortcutNameRow> MainMisc::ShortcutNameRows()
 {
     return kNameRows;
-}
-
-WidgetCanvas* MainMisc::OpenImage(const QString& path, bool, bool asUntitled)
-{
-    const QFileInfo info(path);
-    if (!info.isFile()) {
-        QMessageBox::warning(Main(), QString(), QStringLiteral("File does not exist\n\n") + path);
-        return nullptr;
-    }
-    CMainServices* main = MainServices();
-    if (!main) return nullptr;
-    auto* canvas = new WidgetCanvas(Main());
-    bool ok = false;
-    if (info.suffix().compare(QLatin1String("qvp"), Qt::CaseInsensitive) == 0) {
-        ok = canvas->InitializeQVP(path.toStdWString());
-    } else {
-        QImage picture;
-        vesk::CImage32 image;
-        ok = vesk::ReadQImage(picture, path) && vesk::GetQtImage(picture, image);
-        if (ok) canvas->Initialize(&image);
-    }
-    if (!ok) {
-        delete canvas;
-        QMessageBox::warning(Main(), QString(), QStringLiteral("Cannot open the file\n\n") + path);
-        return nullptr;
-    }
-    main->AfterInitChild0(canvas, asUntitled ? std::wstring(L"Untitled") : path.toStdWString());
-    if (asUntitled) canvas->SetupAutoSaveFromEngine(false);
-    return canvas;
 }
 
 QStringList MainMisc::NewFileFilter()

@@ -1,13 +1,19 @@
 // The static command handlers behind the main window's menus. They keep no data of their own.
 #pragma once
 
+#include <QMessageBox>
 #include <QString>
 #include <QStringList>
+
+#include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 class QComboBox;
 class WidgetCanvas;
+struct msf_gif_state;
 
 namespace vesk {
 class CImage32;
@@ -29,6 +35,47 @@ struct TShortcutNameRow
     int id;
 };
 
+class QWidget;
+
+// The questions, warnings and file choices of the handlers below, in one place so that tests answer them.
+// The defaults are the toolkit's message boxes and the program's open and save dialogs (the save dialog
+// adds the chosen filter's extension to a bare name).
+struct TMainMiscPrompts
+{
+    // A question with the given buttons; the button pressed.
+    std::function<QMessageBox::StandardButton(QWidget* parent, const QString& text,
+                                              QMessageBox::StandardButtons buttons)>
+        ask;
+    // A warning with the single button OK.
+    std::function<void(QWidget* parent, const QString& text)> warn;
+    // The critical box without parent: a text and an informative text.
+    std::function<void(const QString& text, const QString& informative)> critical;
+    // The chosen file, empty when cancelled.
+    std::function<QString(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)>
+        openName;
+    std::function<QString(QWidget* parent, const QString& caption, const QString& name,
+                          const QString& filter)>
+        saveName;
+    // A folder; empty when cancelled.
+    std::function<QString()> folderName;
+};
+
+// Which frames of an animation of n frames lasting total seconds a conversion into seconds keeps: evenly
+// spread, the first and the last among them; all of them without a limit (0, below 0, or not shorter).
+class CApngFrameFilter
+{
+public:
+    CApngFrameFilter(int frames, int seconds, double total);
+    // Asked once for every frame that counts, in order.
+    bool Take(int index);
+
+private:
+    int frames;
+    int seconds;
+    double step = 0;
+    double credit = 1.0;
+};
+
 class MainMisc
 {
 public:
@@ -40,12 +87,22 @@ public:
     static std::span<const TShortcutNameGroup> ShortcutNameGroups();
     static std::span<const TShortcutNameRow> ShortcutNameRows();
 
+    // The prompts in use; ResetPrompts puts the defaults back.
+    static TMainMiscPrompts& Prompts();
+    static void ResetPrompts();
+
     // The name filters of the files a new document can be made from.
     static QStringList NewFileFilter();
     // Opens the file by its extension into a new canvas of the main window and returns it, or null with a
     // message. As untitled, the document is named "Untitled" and gets a fresh auto-save and no saved path,
     // so the file itself is never written. remember is for the recent-files list.
     static WidgetCanvas* OpenImage(const QString& path, bool remember, bool asUntitled);
+    // The open dialog with the application's image filters, started in folder; empty when cancelled.
+    static QString OpenImageDialog(const QString& folder);
+    // Shows the folder in the system's file browser.
+    static void OpenLocalFolder(const QString& folder);
+    // The resolution of an image of the given dots per metre: dpi rounded half away from zero.
+    static int DpiFromDotsPerMeter(int dotsPerMeter);
     // Crash recovery: reopens the auto-save file an earlier run left (the document path its path file
     // names, the auto-save file, the path file) into a new document window that goes on saving into it.
     // Null, with no window left behind, when the file is missing or cannot be reopened.
@@ -60,11 +117,6 @@ public:
     static void OnLayerMove1px(int dx, int dy);
     // The Snap menu: the curve ruler's points stroked with the current brush, fading in and out when asked.
     static void OnSnapDraw(bool fade);
-    // Converts a small image the way the canvas shows its document, so that colour swatches match the
-    // canvas: through the document's display colour management. Without a canvas (or, in the second form,
-    // without an active canvas) the image stays as it is.
-    static void ApplyCMS(WidgetCanvas* canvas, vesk::CImage32* image);
-    static void ApplyCMS(vesk::CImage32* image);
     // Layers of the active canvas, for the Layer menu and the layer dock (main_misc_layer.cpp). OnLayerAdd
     // adds a layer of the kind (a vesk::TLayerAddType) above the active one; choosePlacement is for the
     // layer panel's placement toggle. OnLayerLM works on the active layer's mask: 0 add, 1 remove, 2 apply,
@@ -72,4 +124,75 @@ public:
     // while commands are forbidden.
     static void OnLayerAdd(int kind, bool choosePlacement);
     static void OnLayerLM(int op);
+    // Conversions of animated PNG files (main_misc_apng.cpp): the asking forms describe the source, ask
+    // the settings and the target, then convert; nothing happens for a file that is no animated PNG.
+    // seconds 0 keeps every frame; total is the source's play time.
+    static void Apng2MP4(const std::wstring& source);
+    static void Apng2Gif(const std::wstring& source);
+    static void Apng2MP4(const std::wstring& source, const std::wstring& target, int seconds, double total,
+                         int bitRate);
+    static void Apng2Gif(const std::wstring& source, const std::wstring& target, int seconds, double total);
+    // The dialogs' second line: "450 frames  30.0 sec".
+    static QString ApngLengthText(int frames, double total);
+
+    // Still-image export of the canvas's document (main_misc_export.cpp). FileExport and FileExportICO
+    // answer whether the file was written; FileExportCMYK the writer's result. A failed write is reported.
+    static bool FileExport(WidgetCanvas* canvas);
+    static bool FileExportCMYK(WidgetCanvas* canvas);
+    static bool FileExportICO(WidgetCanvas* canvas);
+    static void FileExportBase64(WidgetCanvas* canvas);
+    // The size a w x h picture is exported at under a size limit: unchanged when it fits, else the largest
+    // size of its aspect inside the limit (sides of at least 1; a limit below 1 counts as 1).
+    static void ExportSize(int limitWidth, int limitHeight, int* width, int* height);
+
+    // Animation export (main_misc_anime.cpp): every frame of the document (the active one for the folder
+    // export) as numbered PNG files, an animated GIF, an APNG or an MP4 video. The GIF and APNG exports
+    // answer whether a file was chosen and the options accepted.
+    static void OnFileSerial();
+    static bool FileExportAGIF(WidgetCanvas* canvas);
+    static bool FileExportAPNG(WidgetCanvas* canvas);
+    static void FileExportMP4(WidgetCanvas* canvas);
+    // The name of frame k of the folder export: 000.png ... 099.png, 100.png, 1000.png.
+    static QString SerialName(int k);
+    // The GIF delay in centiseconds of a frame held for hold ticks at fps.
+    static int GifDelay(int hold, int fps);
+
+    // File > Rasterize (main_misc_raster.cpp): the active document composited at the chosen depth into a new
+    // unnamed canvas; the choices are offered again next time.
+    static void OnFileRasterize();
+    // After a native save: a PNG thumbnail in the folder "env/autoThumbFolder" beside the document, its
+    // longest side "env/autoThumbMax". True when written or when "env/autoThumb" is off.
+    static bool SaveThumbAuto(WidgetCanvas* canvas);
+    // The thumbnail's file for a document path and the folder setting: a plain name, one trailing "/" kept;
+    // anything that could leave the document's folder (or empty) falls back to "_thumb_".
+    static QString ThumbPath(const QString& documentPath, const QString& folderSetting);
+    // The thumbnail of a w x h document in a square of limit (below 1 counts as 1).
+    static void ThumbSize(int limit, int* width, int* height);
+    // The colours of the swatches as the canvas shows its document: the display transform, then grey
+    // when the grey view is on. Without a canvas (the second form: without an active one) unchanged.
+    static void ApplyCMS(WidgetCanvas* canvas, vesk::CImage32* image);
+    static void ApplyCMS(vesk::CImage32* image);
+
+    // Time-lapse recording (main_misc_lapse.cpp). The first form asks the options and the file; a start
+    // while the canvas records is ignored. The end logs the capture's timings and, with offer, proposes
+    // converting the recording.
+    static void TimeLapseBegin(WidgetCanvas* canvas);
+    static void TimeLapseBegin(WidgetCanvas* canvas, const QString& path);
+    static void TimeLapseEnd(WidgetCanvas* canvas, bool offer);
+
+    // Writes a file through a temporary beside path that write fills; the old file stays unless the new one
+    // is complete. Tests make one step of it fail (CSafeSave::TStep; 0 none).
+    static bool WriteSafely(const std::wstring& path,
+                            const std::function<bool(const std::wstring& temp)>& write);
+    static void SetWriteFailStep(int step);
+
+    // GIF writing (main_misc_gif.cpp). The GIF writer's pixel data of an image: R, G, B, A bytes, rows top
+    // to bottom.
+    static std::vector<uint8_t> GetGifData(const vesk::CImage32& image);
+    // One image as a one-frame GIF of one second, played once; with transparent, alpha below 128 becomes
+    // transparent. False when nothing was written.
+    static bool SaveGIF(const vesk::CImage32& image, const std::wstring& path, bool transparent);
+    // Ends the writer's file and puts its bytes at path through a temporary beside it. False when the writer
+    // had no output (size refused, memory) or, with *writeFailed set, when the file could not be written.
+    static bool FinishGif(msf_gif_state* state, const std::wstring& path, bool* writeFailed = nullptr);
 };

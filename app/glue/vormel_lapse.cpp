@@ -28,7 +28,8 @@ void VormelLapse::Begin(const nstring& file, int width, int height, int frameRat
 {
     if (recording) End();
     rate = std::max(1, frameRate);
-    encoder.Open(file, uint32_t(rate), 0);
+    opened = encoder.Open(file, uint32_t(rate), 0);
+    closed = false;
     path = file;
     recording = true;
     frameWidth = std::clamp(width, 1, kMaxFrameSide);
@@ -96,7 +97,7 @@ void VormelLapse::End()
     if (!recording) return;
     // The last picture stays on for a second; a recording without frames has nothing to repeat.
     if (encoder.Frames() > 0) encoder.Add(frame, rate);
-    encoder.Close();
+    closed = encoder.Close();
     recording = false;
 }
 

@@ -39,6 +39,16 @@ public:
     int64_t Size() const;
 
     bool Recording() const { return recording; }
+    // Whether the file of the running (or last) recording could be created, and finished by End.
+    bool Opened() const { return opened; }
+    bool Closed() const { return closed; }
+    const nstring& Path() const { return path; }
+    // Milliseconds spent since Begin: rendering the view, fitting it into the frame, finding the change,
+    // encoding.
+    int64_t CacheMs() const { return cacheMs; }
+    int64_t StretchMs() const { return stretchMs; }
+    int64_t DiffMs() const { return diffMs; }
+    int64_t AddMs() const { return addMs; }
     int FrameWidth() const { return frameWidth; }
     int FrameHeight() const { return frameHeight; }
     int Rate() const { return rate; }
@@ -49,6 +59,8 @@ private:
     CApngEncoder encoder;
     nstring path;
     bool recording = false;
+    bool opened = false;
+    bool closed = false;
     CImage32 frame, previousFrame, previousCache;
     uint64_t lastTick = 0;
     int frameWidth = 1, frameHeight = 1;

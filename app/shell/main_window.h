@@ -284,7 +284,7 @@ public:
     WidgetCanvas* newCanvas();
     WidgetCanvas* newCanvas(int width, int height, int dpi, vesk::TLayerType kind);
     WidgetCanvas* newCanvas(vesk::CImageTile32* image32, vesk::CImageTile64* image64);
-    void AfterInitChildAsNewCanvas(WidgetCanvas* canvas);
+    void AfterInitChildAsNewCanvas(WidgetCanvas* canvas) override;
     // 0: 8 bits per channel, 1: 16 bits; asks first and converts the layers on Yes.
     void changeCanvasLC(int channel);
     int getMovePx();
@@ -381,6 +381,8 @@ public:
 
     // CMainServices
     QWidget* asWidget() override { return this; }
+    QString getOpenFolder() override;
+    void setOpenFolder(const QString& folder) override;
     QString getSaveFolder() override;
     void setSaveFolder(const QString& folder) override;
     QString getOpenLayerFolder() override;

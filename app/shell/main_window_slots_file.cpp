@@ -3,9 +3,11 @@
 #include <QDesktopServices>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QSettings>
 #include <QUrl>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/commands/main_misc.h"
 #include "app/glue/vormel_qt.h"
 #include "app/shell/document_area.h"
 #include "app/shell/main_window.h"
@@ -23,7 +25,23 @@ void MainWindow::onFileNewClip() {}
 
 void MainWindow::onFileNewTemplate() {}
 
-void MainWindow::onFileOpen() {}
+void MainWindow::onFileOpen()
+{
+    runCommand("F", [this](WidgetCanvas*) {
+        const QString path = MainMisc::OpenImageDialog(getOpenFolder());
+        if (!path.isEmpty()) MainMisc::OpenImage(path, true, false);
+    });
+}
+
+QString MainWindow::getOpenFolder()
+{
+    return m_settings ? m_settings->value(QStringLiteral("main/openFolder")).toString() : QString();
+}
+
+void MainWindow::setOpenFolder(const QString& folder)
+{
+    if (m_settings) m_settings->setValue(QStringLiteral("main/openFolder"), folder);
+}
 
 void MainWindow::onFileOpenAsLayer()
 {
@@ -54,12 +72,12 @@ void MainWindow::onFileSaveAsDate()
 
 void MainWindow::onFileRasterize()
 {
-    runCommand("F", [](WidgetCanvas*) {});
+    runCommand("F", [](WidgetCanvas*) { MainMisc::OnFileRasterize(); });
 }
 
 void MainWindow::onFileSerial()
 {
-    runCommand("F", [](WidgetCanvas*) {});
+    runCommand("F", [](WidgetCanvas*) { MainMisc::OnFileSerial(); });
 }
 
 void MainWindow::onFilePrint()
@@ -136,12 +154,12 @@ void MainWindow::onFileExportMP4()
 
 void MainWindow::onFileLapseBegin()
 {
-    runCommand("FA", [](WidgetCanvas*) {});
+    runCommand("FA", [](WidgetCanvas* c) { MainMisc::TimeLapseBegin(c); });
 }
 
 void MainWindow::onFileLapseEnd()
 {
-    runCommand("FA", [](WidgetCanvas*) {});
+    runCommand("FA", [](WidgetCanvas* c) { MainMisc::TimeLapseEnd(c, true); });
 }
 
 void MainWindow::onFileLapseAlways() {}

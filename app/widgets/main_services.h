@@ -33,6 +33,8 @@ public:
     // Hooks that finish a new or opened canvas window and follow undo and layer edits.
     virtual void AfterInitChild0(WidgetCanvas* canvas, const std::wstring& path) = 0;
     virtual void AfterInitChildNonQvz(WidgetCanvas* canvas, const std::wstring& path) = 0;
+    // A canvas made from another document: shown as an unnamed new document with a fresh auto-save.
+    virtual void AfterInitChildAsNewCanvas(WidgetCanvas* canvas) { AfterInitChild0(canvas, L"Untitled"); }
     virtual void AfterUndoRedo() = 0;
     virtual void AfterEditLayer() = 0;
 
@@ -64,6 +66,9 @@ public:
     // "main/saveFolder" and "main/openLayerFolder": where save and import dialogs start.
     virtual QString getSaveFolder() { return QString(); }
     virtual void setSaveFolder(const QString&) {}
+    // "main/openFolder": where the open dialog starts.
+    virtual QString getOpenFolder() { return QString(); }
+    virtual void setOpenFolder(const QString&) {}
     virtual QString getOpenLayerFolder() { return QString(); }
     virtual void setOpenLayerFolder(const QString&) {}
     // The window titles of every open canvas.

@@ -53,7 +53,11 @@ public:
         canvases.emplace_back(c);
         names.push_back(name);
     }
-    void AfterInitChildNonQvz(WidgetCanvas*, const std::wstring&) override {}
+    // As the main window: the same showing, then the document's own auto-save.
+    void AfterInitChildNonQvz(WidgetCanvas* c, const std::wstring& name) override
+    {
+        AfterInitChild0(c, name);
+    }
     void AfterUndoRedo() override {}
     void AfterEditLayer() override {}
     void addDebug(const QString&) override {}
@@ -262,7 +266,7 @@ TEST_F(NewDialog, TemplateOpensAsAnUntitledCopy)
         return true;
     }));
     ASSERT_EQ(main.canvases.size(), 1u);
-    EXPECT_EQ(main.names[0], L"Untitled");
+    EXPECT_EQ(main.canvases[0]->Canvas()->Engine()->FileName(), L"Untitled");
     EXPECT_EQ(main.canvases[0]->Canvas()->View()->Core()->Width(), 30);
     EXPECT_EQ(settings.value("newDialog/templateIndex").toInt(), 0);
     QFile f(folder + "a.png");

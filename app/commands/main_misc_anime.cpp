@@ -1,0 +1,233 @@
+#include <QCheckBox>
+#include <QImage>
+#include <QSpinBox>
+
+#include <memory>
+
+#include "app/canvas/widget_canvas.h"
+#include "app/commands/main_misc.h"
+#include "app/export/animation_dialogs.h"
+#include "app/glue/qt_image.h"
+#include "app/strings/document_texts.h"
+#include "app/strings/kv_texts.h"
+#include "app/strings/main_texts.h"
+#include "app/widgets/main_services.h"
+#include "engine/document/engine.h"
+#include "engine/document/engine_animation.h"
+#include "engine/document/engine_raster_fast.h"
+#include "engine/layer/layer.h"
+#include "formats/codec/apng.h"
+#include "formats/codec/gif_encoder.h"
+#include "platform/mp4/mp4_writer.h"
+#include "vesk/core/file.h"
+#include "vesk/core/wait_cursor.h"
+#include "vesk/image/image32.h"
+#include "vesk/image/tile_image.h"
+
+using namespace vesk;
+
+namespace {
+
+// The frames of a document in export order, and frame k composed (flattened unless transparency is kept).
+class CFrames
+{
+public:
+    explicit CFrames(CDovidEngine* e) : engine(e)
+    {
+        list = e->Animation()->GetFrameLayerIndex_Raster(&background);
+    }
+    int Count() const { return int(list.size()); }
+    int Hold(int k) const
+    {
+        const CDovidLayer* layer = engine->LayerAt(list[size_t(k)]);
+        return layer ? layer->FrameNum() : 1;
+    }
+    bool Compose(int k, bool keepTransparency, CImageTile32& tile) const
+    {
+        if (!tile.Resize(engine->Width(), engine->Height())) return false;
+        RasterAnimation(&tile, engine, list, k, background);
+        if (!keepTransparency) RasterAnimationBG(&tile, engine);
+        return true;
+    }
+    bool Compose(int k, bool keepTransparency, CImage32& flat) const
+    {
+        CImageTile32 tile;
+        return Compose(k, keepTransparency, tile) && tile.CopyTo(flat);
+    }
+
+private:
+    CDovidEngine* engine;
+    std::vector<int> list;
+    int background = 0;
+};
+
+void WarnWrite(QWidget* parent, const QString& path)
+{
+    MainMisc::Prompts().warn(parent, Trans_StrChild(3) + QStringLiteral("\n\n") + path);
+}
+
+QString Target(WidgetCanvas* canvas, int caption, const char* filter)
+{
+    return MainMisc::Prompts().saveName(canvas, Trans_StrChild(caption), GetQtDesktopPath(),
+                                        QLatin1String(filter));
+}
+
+} // namespace
+
+QString MainMisc::SerialName(int k)
+{
+    const QString prefix = k <= 9 ? QStringLiteral("00") : k <= 99 ? QStringLiteral("0") : QString();
+    return prefix + QString::number(unsigned(k)) + QStringLiteral(".png");
+}
+
+int MainMisc::GifDelay(int hold, int fps)
+{
+    const double tick = (1.0 / double(fps)) * 100.0;
+    return int(double(hold) * tick);
+}
+
+void MainMisc::OnFileSerial()
+{
+    CMainServices* main = MainServices();
+    WidgetCanvas* canvas = main ? main->AC() : nullptr;
+    if (!canvas) return;
+    const QString folder = Prompts().folderName();
+    if (folder.isEmpty()) return;
+    CDovidEngine* e = canvas->Canvas()->Engine();
+    const CFrames frames(e);
+    // Every name is tried before anything is written, so that no frame of another export is overwritten.
+    for (int k = 0; k < frames.Count(); ++k) {
+        const QString path = folder + QLatin1Char('/') + SerialName(k);
+        if (IsFileExists(path.toStdWString())) {
+            Prompts().warn(main->asWidget(), Trans_StrMain(93) + QStringLiteral("\n") + path);
+            return;
+        }
+    }
+    const bool keep = e->CheckerBG() && Prompts().ask(main->asWidget(), Trans_StrMain(95),
+                                                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    QString failed;
+    for (int k = 0; k < frames.Count(); ++k) {
+        BeginWaitCursor();
+        const QString path = folder + QLatin1Char('/') + SerialName(k);
+        CImageTile32 tile;
+        bool ok = frames.Compose(k, keep, tile);
+        QImage picture(e->Width(), e->Height(), QImage::Format_ARGB32);
+        ok = ok && picture.width() == e->Width() && picture.height() == e->Height();
+        if (ok) {
+            SetQtImage(tile, picture, e->Dpi());
+            ok = WriteSafely(path.toStdWString(), [&](const std::wstring& temp) {
+                return picture.save(QString::fromStdWString(temp), "PNG", -1);
+            });
+        }
+        EndWaitCursor(0);
+        // The other frames are still written; the first failure is reported once they are.
+        if (!ok && failed.isEmpty()) failed = path;
+    }
+    if (!failed.isEmpty()) WarnWrite(main->asWidget(), failed);
+}
+
+bool MainMisc::FileExportAGIF(WidgetCanvas* canvas)
+{
+    const QString path = Target(canvas, 16, "Animated GIF (*.gif)");
+    if (path.isEmpty()) return false;
+    CDovidEngine* e = canvas->Canvas()->Engine();
+    const CFrames frames(e);
+    auto dialog = std::make_unique<DialogAGIF>(nullptr);
+    dialog->setFps(e->Animation()->Fps());
+    if (dialog->exec() != QDialog::Accepted) return false;
+    const int fps = dialog->getFps();
+    const bool transparent = dialog->checkTrans->isChecked();
+    const bool infinite = dialog->checkInfinite->isChecked();
+    msf_gif_alpha_threshold = transparent ? 128 : 0;
+    msf_gif_repeat_count = infinite ? 0 : 1;
+    msf_gif_state state = {};
+    if (msf_gif_begin(&state, e->Width(), e->Height())) {
+        for (int k = 0; k < frames.Count(); ++k) {
+            BeginWaitCursor();
+            CImage32 image;
+            if (frames.Compose(k, transparent, image)) {
+                std::vector<uint8_t> data = GetGifData(image);
+                msf_gif_frame(&state, data.data(), GifDelay(frames.Hold(k), fps), 16, image.Width() * 4);
+            }
+            EndWaitCursor(0);
+        }
+        bool failed = false;
+        FinishGif(&state, path.toStdWString(), &failed);
+        if (failed) WarnWrite(canvas, path);
+    }
+    DialogAGIF::gInfiniteLoop = infinite;
+    DialogAGIF::gTrans = transparent;
+    return true;
+}
+
+bool MainMisc::FileExportAPNG(WidgetCanvas* canvas)
+{
+    const QString path = Target(canvas, 15, "APNG (*.png)");
+    if (path.isEmpty()) return false;
+    CDovidEngine* e = canvas->Canvas()->Engine();
+    const CFrames frames(e);
+    auto dialog = std::make_unique<DialogAPNG>(nullptr);
+    dialog->setFps(e->Animation()->Fps());
+    if (dialog->exec() != QDialog::Accepted) return false;
+    const int fps = dialog->getFps();
+    const bool transparent = dialog->getTransparent();
+    const bool infinite = dialog->checkInfinite->isChecked();
+    const int loops = dialog->spinLoop->value();
+    CApngEncoder encoder;
+    bool ok = encoder.Open(path.toStdWString(), uint32_t(fps), infinite ? 0u : uint32_t(loops));
+    for (int k = 0; ok && k < frames.Count(); ++k) {
+        BeginWaitCursor();
+        CImage32 image;
+        ok = frames.Compose(k, transparent, image) && encoder.Add(image, frames.Hold(k));
+        EndWaitCursor(0);
+    }
+    DialogAPNG::gTrans = transparent;
+    DialogAPNG::gInfiniteLoop = infinite;
+    DialogAPNG::gLoopCount = loops;
+    ok = encoder.Close() && ok;
+    if (!ok) WarnWrite(canvas, path);
+    return true;
+}
+
+void MainMisc::FileExportMP4(WidgetCanvas* canvas)
+{
+    const QString path = Target(canvas, 28, "MP4 (*.mp4)");
+    if (path.isEmpty()) return;
+    CDovidEngine* e = canvas->Canvas()->Engine();
+    const CFrames frames(e);
+    auto dialog = std::make_unique<DialogMP4>(nullptr);
+    dialog->setFps(e->Animation()->Fps());
+    if (dialog->exec() != QDialog::Accepted) return;
+    const int bitRate = dialog->getBps();
+    const int fps = dialog->getFps();
+    Mp4Writer writer;
+    MainBenchBegin();
+    const bool ready = writer.Initialize(path.toStdWString(), uint32_t(e->Width()), uint32_t(e->Height()),
+                                         uint32_t(bitRate), uint32_t(fps));
+    MainBenchEnd(QStringLiteral("Mp4 Init: "));
+    if (!ready) {
+        Prompts().warn(Main(), Trans_StrKV(2720) + QStringLiteral("\n\n"));
+        return;
+    }
+    bool ok = true;
+    BeginWaitCursor();
+    for (int k = 0; k < frames.Count(); ++k) {
+        MainBenchBegin();
+        CImage32 image;
+        const bool composed = frames.Compose(k, false, image);
+        MainBenchEnd(QStringLiteral("RasterAnimation: "));
+        if (!composed) {
+            ok = false;
+            continue;
+        }
+        CImageLockPixelGuard<CImage32> lock(&image);
+        for (int t = 0; t < frames.Hold(k); ++t) {
+            MainBenchBegin();
+            ok = writer.WriteFrame(reinterpret_cast<const uint8_t*>(image.Buffer())) && ok;
+            MainBenchEnd(QStringLiteral("Mp4 Write: "));
+        }
+    }
+    EndWaitCursor(0);
+    ok = writer.Finalize() && ok;
+    if (!ok) WarnWrite(canvas, path);
+}

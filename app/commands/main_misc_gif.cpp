@@ -1,0 +1,83 @@
+#include <cstdio>
+
+#include "app/commands/main_misc.h"
+#include "formats/codec/gif_encoder.h"
+#include "formats/native/safe_save.h"
+#include "vesk/core/file.h"
+#include "vesk/image/image32.h"
+
+using namespace vesk;
+
+namespace {
+
+CSafeSave::TStep gWriteFailAt = CSafeSave::kStepNone;
+
+} // namespace
+
+void MainMisc::SetWriteFailStep(int step)
+{
+    gWriteFailAt = CSafeSave::TStep(step);
+}
+
+bool MainMisc::WriteSafely(const std::wstring& path,
+                           const std::function<bool(const std::wstring& temp)>& write)
+{
+    // The old file stays until the new one is complete.
+    CSafeSave save;
+    save.failAt = gWriteFailAt;
+    if (!save.Begin(path)) return false;
+    bool written = write(save.Temp());
+    if (gWriteFailAt == CSafeSave::kStepWrite) written = false;
+    return save.Commit(written);
+}
+
+std::vector<uint8_t> MainMisc::GetGifData(const CImage32& image)
+{
+    const int w = image.Width(), h = image.Height();
+    if (w <= 0 || h <= 0) return {};
+    std::vector<uint8_t> data(size_t(w) * size_t(h) * 4);
+    uint8_t* out = data.data();
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const TBpp32 c = image.PixelGet(x, y);
+            *out++ = c.r;
+            *out++ = c.g;
+            *out++ = c.b;
+            *out++ = c.a;
+        }
+    }
+    return data;
+}
+
+bool MainMisc::FinishGif(msf_gif_state* state, const std::wstring& path, bool* writeFailed)
+{
+    if (writeFailed) *writeFailed = false;
+    msf_gif_result result = msf_gif_end(state);
+    if (!result.data || result.dataSize == 0) {
+        msf_gif_free(result);
+        return false;
+    }
+    const bool written = WriteSafely(path, [&](const std::wstring& temp) {
+        FILE* f = NFOpen(temp, L"wb");
+        if (!f) return false;
+        const bool all = std::fwrite(result.data, 1, result.dataSize, f) == result.dataSize;
+        return std::fclose(f) == 0 && all;
+    });
+    msf_gif_free(result);
+    if (!written && writeFailed) *writeFailed = true;
+    return written;
+}
+
+bool MainMisc::SaveGIF(const CImage32& image, const std::wstring& path, bool transparent)
+{
+    msf_gif_alpha_threshold = transparent ? 128 : 0;
+    msf_gif_repeat_count = 1;
+    msf_gif_state state = {};
+    if (!msf_gif_begin(&state, image.Width(), image.Height())) return false;
+    std::vector<uint8_t> data = GetGifData(image);
+    if (!msf_gif_frame(&state, data.data(), 100, 16, image.Width() * 4)) {
+        msf_gif_free(msf_gif_end(&state));
+        return false;
+    }
+    return FinishGif(&state, path);
+}
