@@ -254,6 +254,7 @@ void MainWindow::onFileMRU(int index)
 {
     runCommand("F", [index](WidgetCanvas*) {
         if (index < 0 || index >= AQ()->mruFiles.size()) return;
+        MainMisc::OpenImage(AQ()->mruFiles[index], true, false);
     });
 }
 

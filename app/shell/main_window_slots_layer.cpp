@@ -9,6 +9,10 @@
 
 #include "app/canvas/widget_canvas.h"
 #include "app/commands/main_misc.h"
+#include "app/dialogs/dialog_comic_panel.h"
+#include "app/dialogs/dialog_layer_merge.h"
+#include "app/dialogs/dialog_layer_move.h"
+#include "app/dialogs/dialog_layer_rotate.h"
 #include "app/docks/colour_history.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_filter.h"
@@ -244,10 +248,10 @@ void MainWindow::onLayerMerge()
     });
 }
 
-// The merge options come from the merge dialog, which is not in the program yet.
+// The merge options come from the merge dialog.
 void MainWindow::onLayerMergeAll()
 {
-    Layer(this, TLayerCommand::Structure, [](WidgetCanvas*) {});
+    Layer(this, TLayerCommand::Structure, [](WidgetCanvas*) { DialogLayerMerge::Execute(); });
 }
 
 void MainWindow::onLayerMergeFolder()
@@ -451,8 +455,10 @@ void MainWindow::onLayerRotateH()
           [this](WidgetCanvas* c) { dovidUpdate(EventLayerMirror(c->Canvas()->Event())); });
 }
 
-// The offset dialog is not in the program yet.
-void MainWindow::onLayerMoveOfs() {}
+void MainWindow::onLayerMoveOfs()
+{
+    DialogLayerMove::Execute();
+}
 
 void MainWindow::onLayerAlign(int code)
 {
@@ -516,17 +522,17 @@ void MainWindow::onLayerAlign8()
 
 void MainWindow::onLayerRotateDegree()
 {
-    Layer(this, TLayerCommand::Handler, [](WidgetCanvas*) {});
+    Layer(this, TLayerCommand::Handler, [](WidgetCanvas*) { DialogLayerRotate::Execute(); });
 }
 
 void MainWindow::onLayerMaterialProperty()
 {
-    Layer(this, TLayerCommand::Material, [](WidgetCanvas*) {});
+    Layer(this, TLayerCommand::Material, [](WidgetCanvas*) { DialogMaterialProp::Execute(); });
 }
 
 void MainWindow::onLayerMaterialDivide()
 {
-    Layer(this, TLayerCommand::Handler, [](WidgetCanvas*) {});
+    Layer(this, TLayerCommand::Handler, [](WidgetCanvas*) { DialogMaterialDivide::Execute(); });
 }
 
 void MainWindow::onLayerMaterialAddKoma()

@@ -190,3 +190,24 @@ TEST_F(MainMiscOpen, AnAnimationIsLoadedAsLayersOrLeftOnCancel)
     EXPECT_EQ(Engine(c)->LayerCount(), 3);
     EXPECT_EQ(AQ()->mruFiles.first(), path);
 }
+
+// File > recent files opens the remembered file; a place past the list opens nothing.
+TEST_F(MainMiscOpen, RecentFileEntryOpensTheFile)
+{
+    ASSERT_NE(MainMisc::OpenImage(Picture("recent.png", 7, 5), true, false), nullptr);
+    ASSERT_EQ(AQ()->mruFiles.first(), Path("recent.png"));
+    const QStringList kept = AQ()->mruFiles;
+    AQ()->mruFiles = QStringList{Path("recent.png")};
+    window.Central()->mdiArea->closeAllSubWindows();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Canvases(), 0);
+    window.onFileMRU0();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Canvases(), 1);
+    ASSERT_NE(window.AC(), nullptr);
+    EXPECT_EQ(Engine(window.AC())->Width(), 7);
+    window.onFileMRU7();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Canvases(), 1);
+    AQ()->mruFiles = kept;
+}
