@@ -34,6 +34,7 @@ class QDockWidget;
 class QMenu;
 class QSettings;
 class WidgetCentral;
+class WidgetLayer;
 class WindowStateManager;
 
 // The controls of the undo bar and the tool option bars that the action wiring connects; the code that
@@ -216,7 +217,7 @@ public:
     void afterSetBrushTool(int viewType);
     void endFloating();
     void ClearToolSelect();
-    void updateUndoRedo();
+    void updateUndoRedo() override;
     void setSmallIcon(bool small);
     bool smallIcon() const { return m_smallIcon; }
     // "main/adjustIconSize": whether setSmallIcon may shrink the tool bars' icons.
@@ -825,6 +826,14 @@ private:
         CDockPanelState* state;
     };
     std::vector<TDockPanel> m_dockPanels;
+
+    // The layer dock (main_window_dock_layer.cpp): made in the "InitWidgets" phase, registered with the
+    // dock panels and the window registry.
+    void initLayerDock();
+    // The dock's panel, bar and list after the active canvas changed.
+    void refreshLayerDock();
+    QDockWidget* m_dockLayer = nullptr;
+    WidgetLayer* m_widgetLayer = nullptr;
 
     // Timers and events (main_window_timers.cpp).
     int m_timerFrequent = 0;

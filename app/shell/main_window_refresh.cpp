@@ -6,12 +6,16 @@
 #include <cstdint>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/docks/layer_dock.h"
+#include "app/docks/layer_dock_list.h"
+#include "app/docks/layer_property.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_qt.h"
 #include "app/shell/document_area.h"
 #include "app/shell/main_window.h"
 #include "app/shell/refresh_steps.h"
 #include "app/widgets/debug_sinks.h"
+#include "app/widgets/panel_registry.h"
 #include "engine/base/update_flags.h"
 #include "engine/document/engine.h"
 #include "engine/view/view.h"
@@ -117,6 +121,7 @@ void MainWindow::dovidUpdate(int flags)
     ++gDovidUpdateCount;
 
     WidgetCanvas* canvas = AC();
+    WidgetLayer* layer = Man()->Layer();
     // The panels (layer list and its bars, navigator, colour and brush docks, the playback dialog) are
     // reached through the window registry once they are built and registered; until then their steps
     // have nothing to refresh.
@@ -140,6 +145,26 @@ void MainWindow::dovidUpdate(int flags)
             e->LayerTable().OpenBelongFolder(e->LayerCount() > 0 ? e->ActiveIndex() : -1);
             break;
         }
+        case TRefreshStep::LayerListView:
+            if (layer) layer->list->UpdateView();
+            break;
+        case TRefreshStep::LayerListResize:
+            if (layer) layer->list->OnResize();
+            break;
+        case TRefreshStep::LayerListActive:
+            if (layer) {
+                layer->list->OnResize();
+                layer->list->ShowActiveCenter();
+            }
+            break;
+        case TRefreshStep::LayerPanel:
+        case TRefreshStep::LayerPanelActive:
+            if (layer) layer->panel->updatePanel();
+            break;
+        case TRefreshStep::LayerBottom:
+        case TRefreshStep::LayerBottomActive:
+            if (layer) layer->bottom->updatePanel();
+            break;
         default:
             break;
         }
