@@ -11,6 +11,8 @@
 #include <QUrl>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 #include "engine/command/layer_add.h"
 #include "engine/layer/layer_mask.h"
 #include "formats/native/qvi_options.h"
@@ -360,4 +362,47 @@ TEST_F(LayerListDock, LayerIdTextsThatDoNotParseGiveZero)
     EXPECT_EQ(e()->ActiveLayer()->ID(), 12);
     EXPECT_EQ(e()->ActiveLayer()->ParentID(), 0);
     EXPECT_EQ(Steps(), steps + 2);
+}
+
+// A row dragged up by more than half a row moves its layer there as one step.
+TEST_F(LayerListDock, DragMovesTheLayer)
+{
+    ASSERT_TRUE(canvas);
+    e()->SetActive(2);
+    const int steps = Steps();
+    const QPoint from = Name(2), to = Name(6) + QPoint(0, -15);
+    QTest::mousePress(list(), Qt::LeftButton, Qt::NoModifier, from);
+    for (int y = from.y(); y >= to.y(); y -= 10)
+        QTest::mouseMove(list(), QPoint(from.x(), y));
+    QTest::mouseMove(list(), to);
+    QTest::mouseRelease(list(), Qt::LeftButton, Qt::NoModifier, to);
+    const std::vector<std::wstring> names = Names();
+    EXPECT_NE(names[2], L"L2");
+    EXPECT_EQ(Steps(), steps + 1);
+    const auto moved = std::find(names.begin(), names.end(), L"L2");
+    ASSERT_NE(moved, names.end());
+    EXPECT_GE(moved - names.begin(), 5);
+}
+
+// The text entries belong to text layers, and a style can be applied only after one was copied.
+TEST_F(LayerListDock, TextStyleCopyThenApply)
+{
+    ASSERT_TRUE(canvas);
+    EventLayerAdd(canvas->Canvas()->Event(), LayerAddText);
+    ASSERT_TRUE(e()->ActiveLayer()->IsText());
+    const int text = e()->ActiveIndex();
+    w.dovidUpdate(DOVID_UPDATE_LAYER_R);
+    QTest::mousePress(list(), Qt::RightButton, Qt::NoModifier, Name(text));
+    QMenu menu;
+    list()->buildContextMenu(menu);
+    EXPECT_TRUE(list()->menuText->isEnabled());
+    EXPECT_TRUE(list()->actTextCopyProp->isEnabled());
+    EXPECT_FALSE(list()->actTextPasteProp->isEnabled());
+    list()->actTextCopyProp->trigger();
+    QMenu again;
+    list()->buildContextMenu(again);
+    EXPECT_TRUE(list()->actTextPasteProp->isEnabled());
+    const int steps = Steps();
+    list()->actTextPasteProp->trigger();
+    EXPECT_EQ(Steps(), steps + 1);
 }
