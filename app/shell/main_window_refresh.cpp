@@ -15,7 +15,6 @@
 #include "app/shell/main_window.h"
 #include "app/shell/refresh_steps.h"
 #include "app/widgets/debug_sinks.h"
-#include "app/widgets/panel_registry.h"
 #include "engine/base/update_flags.h"
 #include "engine/document/engine.h"
 #include "engine/view/view.h"
@@ -121,7 +120,8 @@ void MainWindow::dovidUpdate(int flags)
     ++gDovidUpdateCount;
 
     WidgetCanvas* canvas = AC();
-    WidgetLayer* layer = Man()->Layer();
+    // The window's own dock: the registry may still name a closed window's until this one registers.
+    WidgetLayer* layer = m_widgetLayer;
     // The panels (layer list and its bars, navigator, colour and brush docks, the playback dialog) are
     // reached through the window registry once they are built and registered; until then their steps
     // have nothing to refresh.
