@@ -55,6 +55,7 @@ class WidgetPalette;
 class WidgetColor;
 class WidgetColorHistory;
 class WidgetNavi;
+class WidgetLayer;
 class WindowStateManager;
 class MainWindow;
 
@@ -305,7 +306,7 @@ public:
     void afterSetBrushTool(int viewType);
     void endFloating();
     void ClearToolSelect();
-    void updateUndoRedo();
+    void updateUndoRedo() override;
     void setSmallIcon(bool small);
     bool smallIcon() const { return m_smallIcon; }
     // "main/adjustIconSize": whether setSmallIcon may shrink the tool bars' icons.
@@ -1296,6 +1297,14 @@ private:
     WidgetColor* m_color = nullptr;
     WidgetColorHistory* m_colorHistory = nullptr;
     WidgetNavi* m_navi = nullptr;
+
+    // The layer dock (main_window_dock_layer.cpp): made in the "InitWidgets" phase, registered with the
+    // dock panels and the window registry.
+    void initLayerDock();
+    // The dock's panel, bar and list after the active canvas changed.
+    void refreshLayerDock();
+    QDockWidget* m_dockLayer = nullptr;
+    WidgetLayer* m_widgetLayer = nullptr;
 
     // Timers and events (main_window_timers.cpp).
     int m_timerFrequent = 0;

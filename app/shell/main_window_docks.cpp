@@ -56,6 +56,8 @@ void MainWindow::InitWidgets()
         registerDockPanel(dock, made.state, row.visibleKey);
         vesk::CDovidLog::End();
     }
+    // The docks whose panels make their own dock.
+    initLayerDock();
     // Each dock's visibility change reaches the dock-resizing work-around once the settings unit has it.
     vesk::CDovidLog::Begin("connect");
     vesk::CDovidLog::End();

@@ -8,6 +8,9 @@
 #include "app/canvas/widget_canvas.h"
 #include "app/docks/colour_dock.h"
 #include "app/docks/navigator_dock.h"
+#include "app/docks/layer_dock.h"
+#include "app/docks/layer_dock_list.h"
+#include "app/docks/layer_property.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_qt.h"
 #include "app/shell/document_area.h"
@@ -119,6 +122,8 @@ void MainWindow::dovidUpdate(int flags)
     ++gDovidUpdateCount;
 
     WidgetCanvas* canvas = AC();
+    // The window's own dock: the registry may still name a closed window's until this one registers.
+    WidgetLayer* layer = m_widgetLayer;
     // The panels (layer list and its bars, navigator, colour and brush docks, the playback dialog) are
     // reached through the window registry once they are built and registered; until then their steps
     // have nothing to refresh.
@@ -159,6 +164,25 @@ void MainWindow::dovidUpdate(int flags)
             break;
         case TRefreshStep::ColorSpoit:
             if (m_color) m_color->OnSpoit();
+        case TRefreshStep::LayerListView:
+            if (layer) layer->list->UpdateView();
+            break;
+        case TRefreshStep::LayerListResize:
+            if (layer) layer->list->OnResize();
+            break;
+        case TRefreshStep::LayerListActive:
+            if (layer) {
+                layer->list->OnResize();
+                layer->list->ShowActiveCenter();
+            }
+            break;
+        case TRefreshStep::LayerPanel:
+        case TRefreshStep::LayerPanelActive:
+            if (layer) layer->panel->updatePanel();
+            break;
+        case TRefreshStep::LayerBottom:
+        case TRefreshStep::LayerBottomActive:
+            if (layer) layer->bottom->updatePanel();
             break;
         default:
             break;

@@ -123,7 +123,7 @@ void MainWindow::registerWidgets()
         m_palette = new WidgetPalette(this);
         m_palette->hide();
     }
-    Man()->Init(this, m_navi, nullptr, nullptr, nullptr, nullptr, nullptr, m_color, m_colorHistory, m_palette,
+    Man()->Init(this, m_navi, m_widgetLayer, nullptr, nullptr, nullptr, nullptr, m_color, m_colorHistory, m_palette,
                 m_central, nullptr);
 }
 

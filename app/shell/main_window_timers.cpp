@@ -147,6 +147,7 @@ void MainWindow::timerRefresh()
         if (!Exists(m_lastCanvas)) NAddDebug(QStringLiteral("Last Canvas Not Exists"));
         updateUndoRedo();
         AQ()->updateStatusTitle();
+        refreshLayerDock();
         m_lastCanvas = c;
         updateControl();
         if (m_navi) {

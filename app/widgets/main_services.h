@@ -59,6 +59,8 @@ public:
     // Whether a wheel step must not reach the active canvas now; and the ruler buttons after a key release.
     virtual bool isWheelForbidden() { return false; }
     virtual void updateSnapButton() {}
+    // The undo and redo buttons after a command that recorded a step.
+    virtual void updateUndoRedo() {}
 
     // The pen's eraser end in use (the eraser tool while it lasts), and the current colour into the colour
     // history after a pen press that edited.

@@ -164,12 +164,13 @@ static_assert(sizeof(kKinds) / sizeof(kKinds[0]) == size_t(kBrushTypeCount), "on
 const TKindDef kKindAbove = {nullptr, 0, FDither, 0.1};
 const TKindDef kKindBelow = {nullptr, 0, 0, 0.1};
 
-// The blend modes the brush editor offers, in its order.
-const TBlendMode kBlendList[] = {
-    kBlendNormal, kBlendMul, kBlendAdd, kBlendAdd2, kBlendSub, kBlendDiv, kBlendOverlay, kBlendScreen,
-    kBlendLight, kBlendDark, kBlendDiff, kBlendExclusion, kBlendDodge, kBlendBurn, kBlendLBurn,
-    kBlendSoftLight, kBlendHardLight, kBlendHue, kBlendSaturation, kBlendColor, kBlendLuminosity,
-    kBlendHardmix,
+// The blend modes the layer panel and the brush editor offer, in their order, with their names' ids.
+const CBrushInfo::TBlendListItem kBlendList[] = {
+    {kBlendNormal, 310}, {kBlendMul, 311}, {kBlendAdd, 312}, {kBlendAdd2, 335}, {kBlendSub, 330},
+    {kBlendDiv, 328}, {kBlendOverlay, 313}, {kBlendScreen, 314}, {kBlendLight, 316}, {kBlendDark, 317},
+    {kBlendDiff, 318}, {kBlendExclusion, 329}, {kBlendDodge, 319}, {kBlendBurn, 320}, {kBlendLBurn, 333},
+    {kBlendSoftLight, 321}, {kBlendHardLight, 322}, {kBlendHue, 323}, {kBlendSaturation, 324},
+    {kBlendColor, 325}, {kBlendLuminosity, 326}, {kBlendHardmix, 334},
 };
 // clang-format on
 constexpr int kBlendListCount = int(sizeof(kBlendList) / sizeof(kBlendList[0]));
@@ -443,7 +444,7 @@ int CBrushInfo::Blend2IndexKV(TBlendMode mode, bool withThrough)
     if (withThrough && mode == kBlendThrough) return 0;
     int pos = 0;
     for (int k = 0; k < kBlendListCount; ++k)
-        if (kBlendList[k] == mode) pos = k;
+        if (kBlendList[k].mode == mode) pos = k;
     return withThrough ? pos + 1 : pos;
 }
 
@@ -453,7 +454,13 @@ TBlendMode CBrushInfo::Index2BlendKV(int index, bool withThrough)
         if (index == 0) return kBlendThrough;
         --index;
     }
-    return index >= 0 && index < kBlendListCount ? kBlendList[index] : kBlendNormal;
+    return index >= 0 && index < kBlendListCount ? kBlendList[index].mode : kBlendNormal;
+}
+
+const CBrushInfo::TBlendListItem* CBrushInfo::BlendListKV(int* count)
+{
+    if (count) *count = kBlendListCount;
+    return kBlendList;
 }
 
 double CBrushInfo::GetUpdateStep(const CBrushInfo* brush, int kind, int layer)

@@ -195,7 +195,17 @@ public:
     static int Color16(TBpp32 c);
     static int Color1(TBpp32 c);
 
-    // Positions in the blend list of the brush editor (pass-through first when withThrough).
+    // The blend list of the layer panel and the brush editor, in display order, each mode with the id of
+    // its name in the layer string table; a folder's list has pass-through (kBlendThroughTextId) in front.
+    struct TBlendListItem
+    {
+        TBlendMode mode;
+        int textId;
+    };
+    static const TBlendListItem* BlendListKV(int* count);
+    static constexpr int kBlendThroughTextId = 315;
+    // Positions in that list (pass-through first when withThrough): a mode not in the list is position 0,
+    // a position outside it normal.
     static int Blend2IndexKV(TBlendMode mode, bool withThrough);
     static TBlendMode Index2BlendKV(int index, bool withThrough);
 

@@ -1,0 +1,154 @@
+// Files dropped on the layer list, and the import of a file as new layers of the active document.
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QRadioButton>
+#include <QUrl>
+
+#include "app/canvas/widget_canvas.h"
+#include "app/docks/layer_dock.h"
+#include "app/docks/layer_dock_list.h"
+#include "app/glue/qt_image.h"
+#include "app/glue/vormel_canvas.h"
+#include "app/glue/vormel_qt.h"
+#include "app/strings/document_texts.h"
+#include "app/strings/layer_texts.h"
+#include "app/strings/main_texts.h"
+#include "app/widgets/main_services.h"
+#include "app/widgets/platform_workarounds.h"
+#include "app/widgets/progress.h"
+#include "engine/base/update_flags.h"
+#include "engine/command/layer_add.h"
+#include "engine/document/engine.h"
+#include "engine/layer/layer.h"
+#include "engine/undo/undo_history.h"
+#include "formats/native/qvi_open_info.h"
+#include "formats/native/qvp_file.h"
+#include "formats/pagedoc/doc_load.h"
+#include "formats/pagedoc/doc_open.h"
+#include "vesk/core/wait_cursor.h"
+
+using namespace vesk;
+
+namespace {
+
+QString LocalPath(const QUrl& url)
+{
+    return workaroundMimeDataUrl(url).toLocalFile();
+}
+
+void Warn(QWidget* parent, const QString& text)
+{
+    QMessageBox::warning(parent, QString(), text, QMessageBox::Ok);
+}
+
+} // namespace
+
+void WidgetLayerList::dragEnterEvent(QDragEnterEvent* event)
+{
+    WidgetCanvas* c = NLayerDockCanvas();
+    CDovidEngine* e = c ? c->Canvas()->Engine() : nullptr;
+    const CDovidLayer* active = e ? e->ActiveLayer() : nullptr;
+    if (!e || !e->CanAddLayer() || (active && active->IsVector())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    model.externalDrag = 1;
+    update();
+}
+
+void WidgetLayerList::dragLeaveEvent(QDragLeaveEvent*)
+{
+    model.externalDrag = 0;
+    update();
+}
+
+void WidgetLayerList::dropEvent(QDropEvent* event)
+{
+    if (CMainServices* m = MainServices()) m->endFloating(true);
+    if (VormelQt* q = AQ()) q->CancelTransform();
+    model.externalDrag = 0;
+    update();
+    if (!NLayerDockCanvas() || !event->mimeData() || !event->mimeData()->hasUrls()) return;
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty()) return;
+    event->acceptProposedAction();
+    DialogLayerDrop dialog(this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    if (dialog.radioAdd->isChecked()) {
+        for (const QUrl& url : urls) {
+            const QString path = LocalPath(url);
+            // A URL that names no local file has nothing to import.
+            if (!path.isEmpty()) ImportAsLayer(path);
+        }
+        DialogLayerDrop::gType = 0;
+    } else if (dialog.radioPattern->isChecked()) {
+        // The pattern panel of the document area takes the first file once it is in the program.
+        DialogLayerDrop::gType = 1;
+    }
+}
+
+void WidgetLayerList::ImportAsLayer(const QString& path)
+{
+    WidgetCanvas* c = NLayerDockCanvas();
+    if (!c) return;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    CWaitCursorScope wait;
+    CDovidEngine* e = c->Canvas()->Engine();
+    if (QtSupportImageExt(suffix)) {
+        QImage image;
+        if (!ReadQImage(image, path)) {
+            Warn(this, Trans_StrMain(701));
+        } else {
+            if (image.depth() != 32) image = image.convertToFormat(QImage::Format_ARGB32);
+            CImage32 pixels;
+            if (GetQtImage(image, pixels) &&
+                EventLayerAdd(c->Canvas()->Event(), &pixels, 0, 0, std::string())) {
+                if (CDovidLayer* layer = e->ActiveLayer())
+                    layer->SetName(QFileInfo(path).fileName().toStdWString());
+            }
+        }
+    } else if (suffix == QLatin1String("qvp") || suffix == QLatin1String("qvz")) {
+        importDocument(path, suffix == QLatin1String("qvz"));
+    }
+    if (CMainServices* m = MainServices())
+        m->dovidUpdate(DOVID_UPDATE_NAVI_R | DOVID_UPDATE_CHILD_R | DOVID_UPDATE_LAYER_R);
+}
+
+void WidgetLayerList::importDocument(const QString& path, bool pxv)
+{
+    WidgetCanvas* c = NLayerDockCanvas();
+    CDovidEngine* e = c->Canvas()->Engine();
+    if (!e->CanAddQVP()) {
+        Warn(this, Trans_StrLayer(108));
+        return;
+    }
+    CDovidUndo* undo = c->Canvas()->Event()->Undo();
+    undo->PushUndoCore(e, std::string());
+    const int before = e->LayerCount();
+    const nstring file = path.toStdWString();
+    bool ok = false;
+    BeforeQtProgress();
+    if (pxv) {
+        PXVOpenInfo info;
+        ok = AddLayersOfPXVFile(e, file, nullptr, &info, QtProgress);
+    } else {
+        CQVIOpenInfo info;
+        info.addLayers = true;
+        ok = CDovidFileQVP::Open(e, file, nullptr, &info, QtProgress);
+    }
+    AfterQtProgress();
+    if (!ok) {
+        // What the failed read left behind goes with the step recorded for it.
+        c->Canvas()->OnUndo();
+        undo->DropUndone();
+        c->onUpdateDirty();
+        Warn(this, Trans_StrChild(11) + QStringLiteral("\n\n") + QFileInfo(path).fileName());
+        return;
+    }
+    if (e->LayerCount() - before == 1)
+        if (CDovidLayer* layer = e->ActiveLayer()) layer->SetName(QFileInfo(path).fileName().toStdWString());
+}
