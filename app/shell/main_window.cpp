@@ -32,7 +32,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_ui(new MainWind
     startupPhase("openSettingsBrushSize");
     startupPhase("InitAction");
     startupPhase("InitToolbar");
-    startupPhase("InitWidgets");
+    startupPhase("InitWidgets", [this]() { initDockBrush(); });
     startupPhase("Init etc", [this]() { InitConnect(); });
     startupPhase("Register Widgets", [this]() { registerWidgets(); });
     startupPhase("System Settings", [this]() { initSystemSettings(); });

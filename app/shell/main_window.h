@@ -33,6 +33,7 @@ class QAction;
 class QDockWidget;
 class QMenu;
 class QSettings;
+class WidgetBrush;
 class WidgetCentral;
 class WindowStateManager;
 
@@ -825,6 +826,11 @@ private:
         CDockPanelState* state;
     };
     std::vector<TDockPanel> m_dockPanels;
+
+    // The brush dock (main_window_dock_brush.cpp): made in the widget phase, registered with the panels.
+    void initDockBrush();
+    QDockWidget* m_dockBrush = nullptr;
+    WidgetBrush* m_brushWidget = nullptr;
 
     // Timers and events (main_window_timers.cpp).
     int m_timerFrequent = 0;

@@ -116,7 +116,7 @@ void MainWindow::initCentral()
 
 void MainWindow::registerWidgets()
 {
-    Man()->Init(this, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    Man()->Init(this, nullptr, nullptr, m_brushWidget, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                 m_central, nullptr);
 }
 
