@@ -3,8 +3,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include "app/brush/dialog_brush_edit.h"
+#include "app/panels/brush_thumb_worker.h"
 #include "tests/app/brush/brush_fixture.h"
 
 namespace vesk::test {
@@ -218,6 +220,48 @@ TEST_F(BrushList, DeleteAllLeavesOneUnifiedBrushAndEraserAndEmptyFolders)
         EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty()) << folder.toStdString();
     EXPECT_EQ(list->activeBrush(), &list->Items(0)[0].brush);
     EXPECT_TRUE(QFile::exists(root + QStringLiteral("BrushNew.xml")));
+}
+
+TEST_F(BrushList, EditsWaitForThumbnailsRenderingFromTheList)
+{
+    Fill(8);
+    std::vector<CImage32> images(64);
+    QString query = QStringLiteral("b");
+    list->SetSearchSource([&] { return query; });
+    size_t next = 0;
+    // Each edit below moves or frees records while the pool renders thumbnails of them.
+    auto render = [&] {
+        for (CBrushListItem& item : list->Items(0))
+            GetBrushThumbAsync(&item.brush, &images[next++ % images.size()], 1, nullptr);
+    };
+    for (int round = 0; round < 2; ++round) {
+        render();
+        list->AddBrushNormal();
+        render();
+        list->DuplicateActiveBrush();
+        render();
+        list->DeleteBrush();
+        render();
+        list->ApplySearch();
+    }
+    while (BrushThumbAsyncCount() != 0)
+        QThread::msleep(1);
+    EXPECT_EQ(list->Items(0).size(), 10u);
+    EXPECT_EQ(list->Items(1).size(), 8u) << "the added brushes are named NONAME";
+    EXPECT_EQ(list->activeBrush(), &list->Items(0)[size_t(list->ActiveIndex(0))].brush);
+
+    // A thumbnail held mid-render: the delete command declines instead of waiting.
+    CImage32 held;
+    {
+        std::lock_guard<std::mutex> lock(gBrushThumbMutex);
+        GetBrushThumbAsync(&list->Items(0)[0].brush, &held, 1, nullptr);
+        list->DeleteActiveBrush();
+        EXPECT_EQ(list->Items(0).size(), 10u);
+    }
+    while (BrushThumbAsyncCount() != 0)
+        QThread::msleep(1);
+    list->DeleteActiveBrush();
+    EXPECT_EQ(list->Items(0).size(), 9u);
 }
 
 } // namespace
