@@ -111,18 +111,18 @@ void WidgetBrushList::ApplySearch()
             std::vector<vesk::CBrushListItem>& all = lists[size_t(view * 2)];
             std::vector<vesk::CBrushListItem>& hits = lists[size_t(view * 2 + 1)];
             hits.clear();
+            // Records are large and have no move: find the matches first, then copy each once in place.
+            std::vector<size_t> match;
             if (!query.isEmpty())
-                for (const vesk::CBrushListItem& item : all)
-                    if (QString::fromStdWString(item.brush.name).toLower().contains(query)) {
-                        vesk::CBrushListItem copy(item.brush);
-                        copy.brush.group = -1;
-                        hits.push_back(copy);
-                    }
+                for (size_t i = 0; i < all.size(); ++i)
+                    if (QString::fromStdWString(all[i].brush.name).toLower().contains(query))
+                        match.push_back(i);
             const int a = activeIndices[size_t(view * 2)];
-            if (hits.empty() && a >= 0 && a < int(all.size())) {
-                vesk::CBrushListItem copy(all[size_t(a)].brush);
-                copy.brush.group = -1;
-                hits.push_back(copy);
+            if (match.empty() && a >= 0 && a < int(all.size())) match.push_back(size_t(a));
+            hits.reserve(match.size());
+            for (size_t i : match) {
+                hits.emplace_back(all[i].brush);
+                hits.back().brush.group = -1;
             }
             if (view == 0) found = int(hits.size());
         }
