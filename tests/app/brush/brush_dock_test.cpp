@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QToolBar>
 
+#include "engine/document/dovid_control.h"
 #include "engine/document/engine.h"
 #include "formats/native/qvi_options.h"
 #include "formats/native/qvp_file.h"
@@ -209,6 +210,29 @@ TEST_F(BrushDock, DeleteAsksWithTheNamesAndNeverTakesTheLastBrush)
     dock->Bottom()->onAdd();
     ASSERT_EQ(list->Items(2).size(), 1u);
     EXPECT_TRUE(list->Items(2)[0].brush.IsEraser());
+}
+
+TEST_F(BrushDock, TexturesLoadByTheirSuffixInAnyCaseAndMissingOnesClear)
+{
+    const TBrushFolders f = WidgetBrushList::Folders();
+    WritePng(f.texture + "Paper.PNG", 32, 32);
+    CBrushInfo b;
+    b.SetUnified();
+    for (int k = 0; k < 3; ++k) {
+        b.unified.strokes[k].SetEnabled(true);
+        b.unified.strokes[k].textureEnabled = true;
+    }
+    b.unified.strokes[0].textureFile = L"Paper.PNG";
+    b.unified.strokes[1].textureFile = L"missing.png";
+    b.unified.strokes[2].textureEnabled = false;
+    debug.clear();
+    WidgetBrushList::LoadBrushTexture(&b, AM()->Control()->BrushResource());
+    EXPECT_NE(b.unified.strokes[0].texture, nullptr);
+    EXPECT_EQ(b.unified.strokes[1].texture, nullptr);
+    EXPECT_EQ(b.unified.strokes[2].texture, nullptr);
+    ASSERT_FALSE(debug.isEmpty());
+    EXPECT_TRUE(debug.last().startsWith("LoadBrushTexture: "));
+    EXPECT_TRUE(debug.last().endsWith(" [ms] 1 [texture]")) << debug.last().toStdString();
 }
 
 } // namespace

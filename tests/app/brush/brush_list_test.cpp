@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 #include <QThread>
 
 #include "app/brush/dialog_brush_edit.h"
@@ -262,6 +263,26 @@ TEST_F(BrushList, EditsWaitForThumbnailsRenderingFromTheList)
         QThread::msleep(1);
     list->DeleteActiveBrush();
     EXPECT_EQ(list->Items(0).size(), 9u);
+}
+
+TEST_F(BrushList, ClicksPickTheBrushAndADoubleClickOpensTheEditor)
+{
+    Fill(5);
+    dock->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dock.get()));
+    const int row = list->Model().HL();
+    QTest::mouseClick(list, Qt::LeftButton, Qt::NoModifier, QPoint(40, row * 2 + row / 2));
+    EXPECT_EQ(list->ActiveIndex(0), 2);
+    EXPECT_EQ(list->activeBrush(), &list->Items(0)[2].brush);
+    EXPECT_FALSE(list->EditDialogVisible());
+    // A double click: its first click picks the row, the second opens the editor on it.
+    QTest::mouseClick(list, Qt::LeftButton, Qt::NoModifier, QPoint(40, row * 3 + row / 2));
+    QTest::mouseDClick(list, Qt::LeftButton, Qt::NoModifier, QPoint(40, row * 3 + row / 2));
+    EXPECT_EQ(list->ActiveIndex(0), 3);
+    ASSERT_TRUE(list->EditDialogVisible());
+    EXPECT_EQ(list->GetEditDialog()->BrushInfo(), &list->Items(0)[3].brush);
+    list->ToggleEditDialog();
+    EXPECT_FALSE(list->EditDialogVisible());
 }
 
 } // namespace
