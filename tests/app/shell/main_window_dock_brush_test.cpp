@@ -24,14 +24,24 @@
 
 namespace {
 
-using MainWindowDockBrush = vesk::test::UiTest;
+// The main windows of the other tests load the lists from the same data folder: what these tests save
+// goes again with them.
+class MainWindowDockBrush : public vesk::test::UiTest
+{
+protected:
+    MainWindowDockBrush() { RemoveLists(); }
+    ~MainWindowDockBrush() override { RemoveLists(); }
+    static void RemoveLists()
+    {
+        for (const char* name : {"BrushNew.xml", "EraserNew.xml", "BrushNewTmp.xml", "EraserNewTmp.xml"})
+            QFile::remove(vesk::AQ()->dataFolder + QLatin1String(name));
+    }
+};
 
 TEST_F(MainWindowDockBrush, StartUpMakesTheDockLoadsTheListsAndAppliesTheActiveBrush)
 {
     const QString base = vesk::AQ()->dataFolder;
     QDir().mkpath(base);
-    QFile::remove(base + QStringLiteral("BrushNew.xml"));
-    QFile::remove(base + QStringLiteral("EraserNew.xml"));
     {
         MainWindow window;
         WidgetBrush* dock = Man()->Brush();
@@ -51,8 +61,6 @@ TEST_F(MainWindowDockBrush, StartUpMakesTheDockLoadsTheListsAndAppliesTheActiveB
     }
     EXPECT_EQ(vesk::AM()->Control()->BrushInfo(), vesk::AM()->Control()->PenBrush())
         << "the engine lets go of the lists with the window";
-    QFile::remove(base + QStringLiteral("BrushNew.xml"));
-    QFile::remove(base + QStringLiteral("EraserNew.xml"));
 }
 
 void NewCanvas(vesk::test::CModalAnswerer& modal, MainWindow& w, int width, int height)
