@@ -110,8 +110,8 @@ void WidgetBrushList::ApplySearch()
         for (int view = 0; view < 2; ++view) {
             std::vector<vesk::CBrushListItem>& all = lists[size_t(view * 2)];
             std::vector<vesk::CBrushListItem>& hits = lists[size_t(view * 2 + 1)];
-            hits.clear();
-            // Records are large and have no move: find the matches first, then copy each once in place.
+            // Records are large and have no move: find the matches first, then copy each once, into the
+            // entries of the last search where there are some (their buffers are reused).
             std::vector<size_t> match;
             if (!query.isEmpty())
                 for (size_t i = 0; i < all.size(); ++i)
@@ -119,10 +119,19 @@ void WidgetBrushList::ApplySearch()
                         match.push_back(i);
             const int a = activeIndices[size_t(view * 2)];
             if (match.empty() && a >= 0 && a < int(all.size())) match.push_back(size_t(a));
+            if (hits.size() > match.size())
+                hits.erase(hits.begin() + std::ptrdiff_t(match.size()), hits.end());
+            const size_t reused = hits.size();
             hits.reserve(match.size());
-            for (size_t i : match) {
-                hits.emplace_back(all[i].brush);
-                hits.back().brush.group = -1;
+            for (size_t k = 0; k < match.size(); ++k) {
+                if (k < reused) {
+                    hits[k].brush = all[match[k]].brush;
+                    hits[k].selected = false;
+                    hits[k].id = vesk::CBrushListItem::gCountID++;
+                } else {
+                    hits.emplace_back(all[match[k]].brush);
+                }
+                hits[k].brush.group = -1;
             }
             if (view == 0) found = int(hits.size());
         }
