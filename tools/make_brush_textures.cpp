@@ -78,6 +78,26 @@ uint8_t Noise(int x, int y)
     return uint8_t(Hash(uint32_t(x), uint32_t(y), 4) & 0xFF);
 }
 
+// Twill cloth: diagonal ribs three pixels wide that shift one pixel per row, with thread grain.
+uint8_t Cloth(int x, int y)
+{
+    static const int kProfile[4] = {80, 150, 190, 130};
+    const int rib = ((x + y) % 4 + 4) % 4;
+    const int grain = int(Hash(uint32_t(x / 2), uint32_t(y), 5) % 31) - 15;
+    return Clamp(kProfile[rib] + grain);
+}
+
+// Soft noise: white noise averaged over a 3 x 3 neighbourhood (wrapping at the edge).
+uint8_t Noise2(int x, int y)
+{
+    int sum = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            sum +=
+                int(Hash(uint32_t((x + dx + kSide) % kSide), uint32_t((y + dy + kSide) % kSide), 6) & 0xFF);
+    return Clamp((sum / 9 - 128) * 3 + 128);
+}
+
 struct TTexture
 {
     const char* file;
@@ -86,9 +106,9 @@ struct TTexture
 };
 
 const TTexture kTextures[] = {
-    {"preset_canvas.qvp", L"en:Canvas", Canvas},
-    {"preset_sketch.qvp", L"en:Sketch paper", Sketch},
-    {"preset_noise.qvp", L"en:Noise", Noise},
+    {"preset_canvas.qvp", L"en:Canvas", Canvas},     {"preset_sketch.qvp", L"en:Sketch paper", Sketch},
+    {"preset_noise.qvp", L"en:Noise", Noise},        {"preset_cloth.qvp", L"en:Cloth", Cloth},
+    {"preset_noise2.qvp", L"en:Soft noise", Noise2},
 };
 
 bool Write(const TTexture& t, const std::string& folder)

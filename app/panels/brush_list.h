@@ -115,6 +115,9 @@ public:
     int ChooseSlot() const;
     void UpdateSeed();
     bool OnTimer();
+    // Forgets the rows drawn since the last repaint, which point into the host's list: the host calls it
+    // before it changes that list.
+    void ClearPendingRows() { visibleRows.clear(); }
 
     // Drawing.
     void UpdateView(QPainter* painter, bool disabled);

@@ -50,6 +50,7 @@ class WidgetGrad;
 class QNetworkReply;
 class QMenu;
 class QSettings;
+class WidgetBrush;
 class WidgetCentral;
 class WidgetPalette;
 class WidgetColor;
@@ -1305,6 +1306,11 @@ private:
     void refreshLayerDock();
     QDockWidget* m_dockLayer = nullptr;
     WidgetLayer* m_widgetLayer = nullptr;
+
+    // The brush dock (main_window_dock_brush.cpp): made in the widget phase, registered with the panels.
+    void initDockBrush();
+    QDockWidget* m_dockBrush = nullptr;
+    WidgetBrush* m_brushWidget = nullptr;
 
     // Timers and events (main_window_timers.cpp).
     int m_timerFrequent = 0;

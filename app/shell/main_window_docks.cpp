@@ -57,6 +57,7 @@ void MainWindow::InitWidgets()
         vesk::CDovidLog::End();
     }
     // The docks whose panels make their own dock.
+    initDockBrush();
     initLayerDock();
     // Each dock's visibility change reaches the dock-resizing work-around once the settings unit has it.
     vesk::CDovidLog::Begin("connect");

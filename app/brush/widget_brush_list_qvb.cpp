@@ -1,0 +1,295 @@
+// Brush set files, images and the canvas as brushes, and the files a unified brush loads.
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
+#include <QMessageBox>
+
+#include <tinyxml.h>
+
+#include "app/brush/widget_brush.h"
+#include "app/brush/widget_brush_control.h"
+#include "app/brush/widget_brush_list.h"
+#include "app/brush/widget_brush_preview.h"
+#include "app/canvas/widget_canvas.h"
+#include "app/glue/qt_image.h"
+#include "app/glue/vormel_canvas.h"
+#include "app/glue/vormel_manager.h"
+#include "app/strings/brush_list_texts.h"
+#include "app/strings/document_texts.h"
+#include "app/strings/main_texts.h"
+#include "app/widgets/main_services.h"
+#include "app/widgets/panel_registry.h"
+#include "app/widgets/platform_workarounds.h"
+#include "engine/base/data_folder.h"
+#include "engine/base/perf_counter.h"
+#include "engine/document/dovid_control.h"
+#include "engine/document/engine.h"
+#include "engine/document/engine_raster.h"
+#include "engine/unified/unified_convert.h"
+#include "formats/native/qvi_info.h"
+#include "formats/native/qvi_options.h"
+#include "formats/native/qvp_file.h"
+#include "formats/resource/brush_xml.h"
+#include "vesk/core/file.h"
+#include "vesk/core/path.h"
+#include "vesk/core/wait_cursor.h"
+#include "vesk/core/xml_zlib.h"
+
+namespace {
+
+QString NamesLine(const QStringList& files)
+{
+    QStringList names;
+    for (const QString& f : files)
+        names << QFileInfo(f).fileName();
+    return names.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+QString WidgetBrushList::ExportFileName(const std::wstring& brushName)
+{
+    QString name = QString::fromStdWString(brushName);
+    name.replace(QStringLiteral(".."), QStringLiteral("_"));
+    for (QChar& c : name)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = QLatin1Char('_');
+    if (name.isEmpty()) name = QStringLiteral("_");
+    return name;
+}
+
+void WidgetBrushList::onMenuExport()
+{
+    const vesk::CBrushInfo* brush = activeBrush();
+    if (!brush) return;
+    const QString proposed = vesk::GetQtDesktopPath() + QLatin1Char('/') + ExportFileName(brush->name);
+    const QString path = workaroundGetSaveFileName(this, Str(31), proposed, Str(30));
+    if (path.isEmpty()) return;
+    const TBrushFolders f = Folders();
+    if (!vesk::CDovidFileQVB::Export(path.toStdWString(), *brush, f.bitmap.toStdWString(),
+                                     f.texture.toStdWString()))
+        QMessageBox::warning(this, QString(), Trans_StrChild(3) + QStringLiteral("\n\n") + path);
+}
+
+void WidgetBrushList::onMenuImport()
+{
+    ImportFiles(workaroundGetOpenFileNames(this, Str(32), vesk::GetQtDesktopPath(), Str(30)));
+}
+
+void WidgetBrushList::ImportFiles(const QStringList& files)
+{
+    const TBrushFolders f = Folders();
+    QStringList failed;
+    for (const QString& file : files) {
+        vesk::CBrushInfo b;
+        // A file that does not read adds nothing: a default pen in its place would only puzzle the user.
+        if (!vesk::CDovidFileQVB::Import(file.toStdWString(), b, f.bitmap.toStdWString(),
+                                         f.texture.toStdWString())) {
+            failed << file;
+            continue;
+        }
+        AddBrush(b, true);
+    }
+    if (!failed.isEmpty())
+        QMessageBox::warning(this, QString(), Trans_StrMain(67) + QStringLiteral("\n\n") + NamesLine(failed));
+    OnResize();
+}
+
+void WidgetBrushList::onMenuExportAll()
+{
+    const QString folder = QFileDialog::getExistingDirectory(
+        nullptr, QStringLiteral("Select Folder"), vesk::GetQtDesktopPath(), QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty()) return;
+    ExportAll(folder);
+}
+
+bool WidgetBrushList::ExportAll(const QString& folder)
+{
+    const QDir dir(folder);
+    if (dir.exists() && !dir.entryList(QDir::Files).isEmpty())
+        if (QMessageBox::warning(this, QString(), QStringLiteral("file exits"),
+                                 QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Cancel)
+            return false;
+    vesk::CWaitCursorScope wait;
+    TiXmlDocument doc;
+    doc.LinkEndChild(new TiXmlDeclaration("1.0", "UTF-8", ""));
+    TiXmlElement* root = new TiXmlElement("QvbList");
+    doc.LinkEndChild(root);
+    const int slot = listType == 1 ? 1 : 0;
+    const vesk::nstring bitmap = vesk::CDovidFolder::GetBrushBitmap();
+    const vesk::nstring texture = vesk::CDovidFolder::GetBrushTexture();
+    QStringList failed;
+    for (const vesk::CBrushListItem& item : lists[size_t(slot)]) {
+        QString path = folder + QLatin1Char('/') + ExportFileName(item.brush.name) + QStringLiteral(".qvb");
+        if (QFile::exists(path)) path = QString::fromStdWString(vesk::NoDuplicatePath(path.toStdWString()));
+        if (!vesk::CDovidFileQVB::Export(path.toStdWString(), item.brush, bitmap, texture))
+            failed << QFileInfo(path).fileName();
+        TiXmlElement* e = new TiXmlElement("Qvb");
+        vesk::SetAttributeNstring(e, "file", QFileInfo(path).fileName().toStdWString());
+        vesk::SetAttributeNstring(e, "name", item.brush.name);
+        root->LinkEndChild(e);
+    }
+    TiXmlPrinter printer;
+    doc.Accept(&printer);
+    const std::string text = printer.CStr();
+    QFile out(folder + QStringLiteral("/_list.xml"));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        out.write(text.data(), qint64(text.size())) != qint64(text.size()))
+        failed << QStringLiteral("_list.xml");
+    if (!failed.isEmpty())
+        QMessageBox::warning(this, QString(),
+                             Trans_StrChild(3) + QStringLiteral("\n\n") + failed.join(QStringLiteral(", ")));
+    return failed.isEmpty();
+}
+
+void WidgetBrushList::onMenuConvert()
+{
+    vesk::CBrushInfo* brush = activeBrush();
+    if (!brush) return;
+    {
+        CListEdit edit(this);
+        vesk::CUnifiedConvert::Convert(brush);
+    }
+    SetCurrentBrush();
+    model.ClearThumbCache(brush);
+    OnResize();
+    if (WidgetBrushPreview* p = Man()->BrushPreview()) p->UpdateAll();
+    if (WidgetBrushControl* c = Man()->BrushControl()) c->updateControl();
+}
+
+bool WidgetBrushList::ImportBrushGallery(QWidget* parent, QString& name, QString& file)
+{
+    const QString path = workaroundGetOpenFileName(parent, QString(), vesk::GetQtDesktopPath(),
+                                                   QStringLiteral("PNG/QVP (*.png *.qvp)"));
+    if (path.isEmpty()) return false;
+    return AcceptGalleryFile(path, name, file);
+}
+
+bool WidgetBrushList::AcceptGalleryFile(const QString& path, QString& name, QString& file)
+{
+    if (QFileInfo(path).suffix().toLower() == QLatin1String("qvp")) {
+        vesk::CQVIDocumentInfo info;
+        if (vesk::CDovidFileQVP::OpenDocumentInfo(path.toStdWString(), &info) &&
+            (info.width > 2048 || info.height > 2048))
+            return false;
+    }
+    file = WidgetBrush::CopyBrush(path, name);
+    return !file.isEmpty();
+}
+
+void WidgetBrushList::AddBrushBitmap()
+{
+    QString name, file;
+    if (ImportBrushGallery(this, name, file)) AddBrushBitmap(file, name);
+}
+
+void WidgetBrushList::AddBrushBitmap(vesk::CImageTile32& image, const QString& name)
+{
+    const QString file = QString::number(QDateTime::currentSecsSinceEpoch()) + QStringLiteral("_canvas.png");
+    QImage q;
+    vesk::SetQtImage(image, q, 72);
+    q = q.convertToFormat(QImage::Format_ARGB32);
+    if (!q.save(Folders().bitmap + file, "PNG")) {
+        QMessageBox::warning(this, QString(), Trans_StrMain(603) + QStringLiteral("\n\n") + file);
+        return;
+    }
+    AddBrushBitmap(file, name);
+}
+
+void WidgetBrushList::AddBrushCanvas(int mode)
+{
+    if (mode != 0 && mode != 1) return;
+    CMainServices* main = MainServices();
+    WidgetCanvas* canvas = main ? main->AC() : nullptr;
+    vesk::CDovidEngine* engine = canvas && canvas->Canvas() ? canvas->Canvas()->Engine() : nullptr;
+    if (!engine) return;
+    if (engine->Height() > 1024 || engine->Width() > 1024) {
+        QMessageBox::warning(this, QString(), Str(33), QMessageBox::Ok);
+        return;
+    }
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hhmmss"));
+    // A name of its own in the temporary folder, so that no other file there is replaced or read.
+    const QString temp = QString::fromStdWString(
+        vesk::NoDuplicatePath(vesk::NTempPath() + (stamp + QStringLiteral(".qvp")).toStdWString()));
+    bool saved = false;
+    vesk::CQVISaveInfo info;
+    if (mode == 1) {
+        saved = vesk::CDovidFileQVP::Save(engine, temp.toStdWString(), &info);
+    } else {
+        vesk::CImageTile32 merged;
+        if (merged.Resize(engine->Width(), engine->Height())) {
+            vesk::CRasterizeOption opt = canvas->GetRasterizeOption();
+            opt.SetBGColor(*engine);
+            engine->Raster()->Rasterize(&merged, opt);
+            vesk::CDovidEngineParam param;
+            vesk::CDovidEngine doc(param);
+            doc.Initialize(&merged);
+            saved = vesk::CDovidFileQVP::Save(&doc, temp.toStdWString(), &info);
+        }
+    }
+    if (saved) {
+        QString base;
+        const QString file = WidgetBrush::CopyBrush(temp, base);
+        if (!file.isEmpty()) AddBrushBitmap(file, stamp);
+    } else {
+        QMessageBox::warning(this, QString(), Trans_StrMain(603) + QStringLiteral("\n\n") + stamp);
+    }
+    vesk::NRemoveFile(temp.toStdWString());
+}
+
+void WidgetBrushList::LoadUnifiedMaterial(vesk::CBrushInfo* brush)
+{
+    if (!brush) return;
+    vesk::CDovidBrushResource* resource = vesk::AM()->Control()->BrushResource();
+    MainBenchBegin();
+    vesk::DovidBench().ClearLoadTip();
+    resource->LoadBrushTipUnified(brush);
+    const struct
+    {
+        const char* label;
+        int counter;
+    } counters[] = {{"LOADTIP_EXT_OPEN: ", 87},
+                    {"LOADTIP_EXT_SET: ", 88},
+                    {"LOADTIP_QVP_OPEN: ", 89},
+                    {"LOADTIP_QVP_SET: ", 90}};
+    for (const auto& c : counters) {
+        const QString line = QString::fromLatin1(c.label) +
+                             QString::number(vesk::DovidBench().Ms(c.counter)) + QStringLiteral(" ms");
+        MainBenchAdd(line);
+        AddDebug(line);
+    }
+    MainBenchEnd(QStringLiteral("LoadBrushTipUnified: "));
+    MainBenchBegin();
+    LoadBrushTexture(brush, resource);
+    MainBenchEnd(QStringLiteral("LoadBrushTexture: "));
+}
+
+void WidgetBrushList::LoadBrushTexture(vesk::CBrushInfo* brush, vesk::CDovidBrushResource* resource)
+{
+    if (!brush || !resource) return;
+    vesk::CWaitCursorScope wait;
+    const uint64_t t0 = Now();
+    const QString folder = Folders().texture;
+    int count = 0;
+    for (int i = 0; i < vesk::CDovidBrushResource::kLayerNum; ++i) {
+        vesk::CBrushUnifiedStroke& layer = brush->unified.strokes[i];
+        if (!layer.textureEnabled || layer.textureFile.empty()) {
+            resource->ClearBrushTexture(brush, i);
+            continue;
+        }
+        const QString plain =
+            QString::fromStdWString(vesk::CDovidBrushResource::PlainName(layer.textureFile));
+        if (plain.isEmpty() || !QFile::exists(folder + plain)) {
+            resource->ClearBrushTexture(brush, i);
+            continue;
+        }
+        ++count;
+        const QString suffix = QFileInfo(plain).suffix().toLower();
+        if (suffix == QLatin1String("qvp") || suffix == QLatin1String("png"))
+            resource->LoadBrushTextureUnified(brush, i);
+    }
+    AddDebug(QStringLiteral("LoadBrushTexture: ") + QString::number(Now() - t0) + QStringLiteral(" [ms] ") +
+             QString::number(count) + QStringLiteral(" [texture]"));
+}

@@ -1,0 +1,108 @@
+// The brush dock as the program's start-up makes it.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QTabWidget>
+
+#include "app/brush/widget_brush.h"
+#include "app/brush/widget_brush_list.h"
+#include "app/canvas/widget_canvas.h"
+#include "app/document/dialog_new.h"
+#include "app/document/new_standard.h"
+#include "app/glue/vormel_canvas.h"
+#include "app/glue/vormel_manager.h"
+#include "app/glue/vormel_qt.h"
+#include "app/shell/main_window.h"
+#include "app/widgets/panel_registry.h"
+#include "engine/document/dovid_control.h"
+#include "engine/document/engine.h"
+#include "tests/app/support/ui_harness.h"
+
+namespace {
+
+// The main windows of the other tests load the lists from the same data folder: what these tests save
+// goes again with them.
+class MainWindowDockBrush : public vesk::test::UiTest
+{
+protected:
+    MainWindowDockBrush() { RemoveLists(); }
+    ~MainWindowDockBrush() override { RemoveLists(); }
+    static void RemoveLists()
+    {
+        for (const char* name : {"BrushNew.xml", "EraserNew.xml", "BrushNewTmp.xml", "EraserNewTmp.xml"})
+            QFile::remove(vesk::AQ()->dataFolder + QLatin1String(name));
+    }
+};
+
+TEST_F(MainWindowDockBrush, StartUpMakesTheDockLoadsTheListsAndAppliesTheActiveBrush)
+{
+    const QString base = vesk::AQ()->dataFolder;
+    QDir().mkpath(base);
+    {
+        MainWindow window;
+        WidgetBrush* dock = Man()->Brush();
+        ASSERT_NE(dock, nullptr);
+        auto* frame = qobject_cast<QDockWidget*>(dock->parentWidget());
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->objectName(), QStringLiteral("DockBrush"));
+        EXPECT_EQ(frame->windowTitle(), QStringLiteral("Brush"));
+        WidgetBrushList* list = dock->List();
+        EXPECT_EQ(list->Items(0).size(), 41u) << "no list files and no built-in sets: the presets";
+        EXPECT_EQ(list->Items(2).size(), 7u);
+        EXPECT_EQ(vesk::AM()->Control()->BrushInfo(), &list->Items(0)[0].brush);
+        EXPECT_EQ(WidgetBrushList::Folders().bitmap, base + QStringLiteral("brush_bitmap/"));
+
+        list->AddBrushNormal();
+        EXPECT_TRUE(QFile::exists(base + QStringLiteral("BrushNew.xml")));
+    }
+    EXPECT_EQ(vesk::AM()->Control()->BrushInfo(), vesk::AM()->Control()->PenBrush())
+        << "the engine lets go of the lists with the window";
+}
+
+void NewCanvas(vesk::test::CModalAnswerer& modal, MainWindow& w, int width, int height)
+{
+    modal.answer([=](QWidget* widget) {
+        auto* d = qobject_cast<DialogNew*>(widget);
+        ASSERT_TRUE(d);
+        d->tabs->setCurrentIndex(DialogNew::TabStandard);
+        d->standard->setWidth(width);
+        d->standard->setHeight(height);
+        d->accept();
+    });
+    w.onFileNew();
+}
+
+TEST_F(MainWindowDockBrush, TheCanvasBecomesABrushUpToOneThousandPixels)
+{
+    MainWindow w;
+    w.resize(900, 700);
+    w.show();
+    WidgetBrushList* list = Man()->Brush()->List();
+    const size_t before = list->Items(0).size();
+    NewCanvas(modal, w, 1025, 10);
+    ASSERT_NE(w.AC(), nullptr);
+    modal.pressButton(QMessageBox::Ok);
+    list->AddBrushCanvas(0);
+    EXPECT_EQ(list->Items(0).size(), before);
+    ASSERT_FALSE(modal.seen().empty());
+    EXPECT_EQ(modal.seen().back().text, QStringLiteral("Please keep the width and height within 1024 px"));
+
+    NewCanvas(modal, w, 64, 48);
+    ASSERT_EQ(w.AC()->Canvas()->Engine()->Width(), 64);
+    list->AddBrushCanvas(0);
+    ASSERT_EQ(list->Items(0).size(), before + 1);
+    const vesk::CBrushInfo* brush = list->activeBrush();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d_\\d{6}$"))
+                    .match(QString::fromStdWString(brush->name))
+                    .hasMatch())
+        << QString::fromStdWString(brush->name).toStdString();
+    const QString tip = QString::fromStdWString(brush->unified.strokes[0].Tip(0)->file);
+    EXPECT_TRUE(tip.endsWith(QStringLiteral(".qvp")));
+    EXPECT_TRUE(QFile::exists(WidgetBrushList::Folders().bitmap + tip));
+}
+
+} // namespace
