@@ -7,10 +7,10 @@
 
 #include "app/canvas/widget_canvas.h"
 #include "app/docks/colour_dock.h"
-#include "app/docks/navigator_dock.h"
 #include "app/docks/layer_dock.h"
 #include "app/docks/layer_dock_list.h"
 #include "app/docks/layer_property.h"
+#include "app/docks/navigator_dock.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_qt.h"
 #include "app/shell/document_area.h"
