@@ -17,6 +17,9 @@ struct TShortcutNameGroup
     int id;
 };
 
+// The types of the layer, filter, animation, snap and grid commands.
+#include "app/commands/main_misc_commands.h"
+
 // The menu item whose text names one bindable action; group indexes the groups in editor order.
 struct TShortcutNameRow
 {
@@ -29,6 +32,60 @@ struct TShortcutNameRow
 class MainMisc
 {
 public:
+    // Layer commands (main_misc_layer.cpp), on the active canvas. Those that change the layer structure
+    // stop silently without a canvas, at the layer limit, while the input thread has queued input, while
+    // menu commands are forbidden; they cancel a pending free transform and commit what floats first.
+    // panel: called by the layer panel's add buttons, whose Shift or Command (or "Add Below") puts the
+    // layer under the active one.
+    static void OnLayerAdd(vesk::TLayerAddType kind, bool panel);
+    // 0 add, 1 remove, 2 apply, 3 enable or disable the active layer's mask.
+    static void OnLayerLM(int operation);
+    // Moves at once, or adds to the pending move when the move tool determines only on request.
+    static void OnLayerMove1px(int dx, int dy);
+    static void OnLayerRotateDegree();
+    static void OnLayerMaterialDivide();
+    static void OnLayerMaterialAddKoma();
+    static void OnLayerAlign(WidgetCanvas* canvas);
+    // What the rotate and divide commands do with their dialog's answer: an angle of 0 and a 1 x 1 grid
+    // change nothing.
+    static void LayerRotateBy(WidgetCanvas* canvas, double degrees);
+    static void LayerDivideBy(WidgetCanvas* canvas, int horizontal, int vertical);
+
+    // Filter launchers (main_misc_filter.cpp). The caller has checked that the filter may run and ends
+    // the preview afterwards.
+    static void OnFilterLevel(WidgetCanvas* canvas, int mode);
+    static void OnFilterSimple(WidgetCanvas* canvas, int kind);
+    static void OnFilterBright(WidgetCanvas* canvas);
+    static void OnFilterHue(WidgetCanvas* canvas);
+    static void OnFilterTonecurve(WidgetCanvas* canvas);
+    static void OnFilterPoster(WidgetCanvas* canvas);
+    static void OnFilterColorBalance(WidgetCanvas* canvas);
+    static void OnFilterChannelOp(WidgetCanvas* canvas);
+    static void OnFilterChromaticAberration(WidgetCanvas* canvas);
+    static void OnFilterGradMap(WidgetCanvas* canvas);
+    static void OnFilterGauss(WidgetCanvas* canvas);
+    static void OnFilterMotionBlur(WidgetCanvas* canvas);
+    static void OnFilterLensBlur(WidgetCanvas* canvas);
+    static void OnFilterUnsharpMask(WidgetCanvas* canvas);
+    static void OnFilterMosaic(WidgetCanvas* canvas);
+    static void OnFilterSwirl(WidgetCanvas* canvas);
+    static void OnFilterWave(WidgetCanvas* canvas);
+    static void OnFilterWagara(WidgetCanvas* canvas);
+    static void OnFilterNoise(WidgetCanvas* canvas);
+    static void OnFilterLineConcent(WidgetCanvas* canvas);
+    static void OnFilterLineRyusen(WidgetCanvas* canvas);
+    static void OnFilterLineUrchin(WidgetCanvas* canvas);
+    static void OnFilterFullSize(WidgetCanvas* canvas);
+    // Whether the remembered filter can run on the active document now; its menu name (empty for none).
+    static bool FilterEnabled(int index);
+    static QString FilterName(int index);
+    // Runs the launcher of the index; false for the filters the main window runs itself and for none.
+    static bool RunFilter(int index, WidgetCanvas* canvas);
+
+    // Built-in colours and small helpers (main_misc_preset.cpp).
+    static void AddPresetColor(std::vector<vesk::CDovidPalette>& palette);
+    static void InitRoundCombo(QComboBox* combo);
+
     // Gives every record of the shortcut store its display name and category in the current language:
     // the texts of the menus its command stands in, without access-key group and "...". Run once, by
     // the main window's start-up.

@@ -1,0 +1,155 @@
+#include <QDialog>
+
+#include "app/canvas/widget_canvas.h"
+#include "app/commands/main_misc.h"
+#include "app/glue/vormel_canvas.h"
+#include "app/glue/vormel_canvas_thread.h"
+#include "app/glue/vormel_manager.h"
+#include "app/glue/vormel_qt.h"
+#include "app/strings/menu_texts.h"
+#include "app/widgets/main_services.h"
+#include "app/widgets/progress.h"
+#include "engine/command/layer_add.h"
+#include "engine/command/layer_flip.h"
+#include "engine/command/layer_move.h"
+#include "engine/command/panel_divide.h"
+#include "engine/document/dovid_control.h"
+#include "engine/document/engine.h"
+#include "engine/layer/layer.h"
+#include "vesk/core/key_state.h"
+#include "vesk/core/wait_cursor.h"
+
+using vesk::CDovidEvent;
+
+namespace {
+
+constexpr int kLayerRefresh = 0xA20; // NAVI_R | CHILD_R | LAYER_R
+constexpr int kViewRefresh = 0x200;  // CHILD_R
+
+// The guard of the commands that change the layer structure. Every failed step ends the command silently.
+WidgetCanvas* LayerStructureCanvas()
+{
+    CMainServices* m = MainServices();
+    WidgetCanvas* canvas = m ? m->AC() : nullptr;
+    if (!canvas) return nullptr;
+    vesk::CDovidEngine* e = canvas->Canvas()->Engine();
+    if (!e || !e->CanAddLayer()) return nullptr;
+    if (canvas->Thread() && canvas->Thread()->Processing()) return nullptr;
+    vesk::AQ()->CancelTransform();
+    if (m->isMenuForbidden()) return nullptr;
+    m->endFloating(false);
+    return canvas;
+}
+
+void AfterLayerStructure(WidgetCanvas* canvas)
+{
+    canvas->onUpdate();
+    if (CMainServices* m = MainServices()) m->AfterEditLayer();
+}
+
+// The commands with a dialog: a pending free transform is cancelled, then they need menus allowed and a
+// canvas.
+WidgetCanvas* DialogCommandCanvas()
+{
+    vesk::AQ()->CancelTransform();
+    CMainServices* m = MainServices();
+    if (!m || m->isMenuForbidden()) return nullptr;
+    return m->AC();
+}
+
+} // namespace
+
+void MainMisc::OnLayerAdd(vesk::TLayerAddType kind, bool panel)
+{
+    WidgetCanvas* canvas = LayerStructureCanvas();
+    if (!canvas) return;
+    bool below = false;
+    if (panel) {
+        const bool key =
+            vesk::ModifierKeydown(vesk::ModifierKeyShift) || vesk::ModifierKeydown(vesk::ModifierKeyCommand);
+        // The layer property panel's "Add Below" box comes with the layer dock; until then it reads as
+        // unticked.
+        const bool addBelowTicked = false;
+        below = key != addBelowTicked;
+    }
+    CDovidEvent* event = canvas->Canvas()->Event();
+    vesk::EventLayerAdd(event, kind, below);
+    if (kind == vesk::LayerAdd3D) {
+        if (vesk::CDovidLayer* layer = canvas->Canvas()->Engine()->ActiveLayer())
+            layer->SetName(Trans_StrMenuSnap(12).toStdWString());
+    }
+    AfterLayerStructure(canvas);
+}
+
+void MainMisc::OnLayerLM(int operation)
+{
+    WidgetCanvas* canvas = LayerStructureCanvas();
+    if (!canvas) return;
+    CDovidEvent* event = canvas->Canvas()->Event();
+    switch (operation) {
+    case 0:
+        vesk::EventLayerAddLM(event);
+        break;
+    case 1:
+        vesk::EventLayerRemoveLM(event);
+        break;
+    case 2:
+        vesk::EventLayerApplyLM(event);
+        break;
+    case 3:
+        vesk::EventLayerEnableLM(event);
+        break;
+    default:
+        break;
+    }
+    AfterLayerStructure(canvas);
+}
+
+void MainMisc::OnLayerMove1px(int dx, int dy)
+{
+    CMainServices* m = MainServices();
+    WidgetCanvas* canvas = m ? m->AC() : nullptr;
+    if (!canvas) return;
+    CDovidEvent* event = canvas->Canvas()->Event();
+    // "Determine by Each Drag": each move is its own undo step; otherwise the offset adds to the pending
+    // move, which stays undetermined until the user determines it.
+    bool determined = vesk::AM()->Control()->moveUndoEach;
+    {
+        vesk::CWaitCursorScope wait;
+        if (determined)
+            vesk::EventLayerMoveOffset(event, dx, dy);
+        else
+            vesk::EventLayerMoveOffsetFloating(event, dx, dy);
+    }
+    m->dovidUpdate(determined ? kLayerRefresh : kViewRefresh);
+}
+
+void MainMisc::LayerRotateBy(WidgetCanvas* canvas, double degrees)
+{
+    if (!canvas || degrees == 0) return;
+    BeforeQtProgress();
+    const int flags = vesk::EventLayerRotateDeg(canvas->Canvas()->Event(), -degrees, true, QtProgress);
+    if (CMainServices* m = MainServices()) m->dovidUpdate(flags);
+    AfterQtProgress();
+}
+
+void MainMisc::LayerDivideBy(WidgetCanvas* canvas, int horizontal, int vertical)
+{
+    if (!canvas || horizontal + vertical <= 2) return;
+    vesk::EventDivFrameRectN(canvas->Canvas()->Event(), 0, 0, horizontal, vertical, 1, 1, 0);
+    if (CMainServices* m = MainServices()) m->dovidUpdate(kLayerRefresh);
+}
+
+// The rotate, divide and panel-border dialogs come with the layer dialogs; until then these commands run
+// their guards and end as if their dialog had been cancelled.
+void MainMisc::OnLayerRotateDegree()
+{
+    DialogCommandCanvas();
+}
+
+void MainMisc::OnLayerMaterialDivide()
+{
+    DialogCommandCanvas();
+}
+
+void MainMisc::OnLayerMaterialAddKoma() {}
