@@ -82,6 +82,27 @@ public:
     // Runs the launcher of the index; false for the filters the main window runs itself and for none.
     static bool RunFilter(int index, WidgetCanvas* canvas);
 
+    // Animation commands (main_misc_onion.cpp), on the active canvas's document: 0 animation mode, 1 always
+    // the first frame, 2 onion skin, 3 timeline strip, 4 timeline settings, 5 onion loop.
+    static void OnionOption(int kind);
+    static void OnionNum(int count);
+    static void OnionSelect(bool next);
+    static void OnAnimeSettings();
+    static void OnAnimeFirst();
+    static void OnAnimeLast();
+    static void OnAnimeBright();
+    static void OnAnimeOpacity();
+    static void OnAnimeColor();
+    static void UpdateOnionFrame(WidgetCanvas* canvas);
+
+    // Snap and grid commands and the edge auto-scroll (main_misc_snap.cpp).
+    static void OnSnapDraw(bool fade);
+    static void OnSnapSave();
+    static QString SnapString(const vesk::CSnapData& snap);
+    static void OnViewGridSettings();
+    // Called on every auto-scroll tick with the step in UI units.
+    static void TimerScroll(int step);
+
     // Built-in colours and small helpers (main_misc_preset.cpp).
     static void AddPresetColor(std::vector<vesk::CDovidPalette>& palette);
     static void InitRoundCombo(QComboBox* combo);
