@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTest>
 
 #include "app/canvas/widget_canvas.h"
 #include "app/commands/main_misc.h"
@@ -11,9 +12,13 @@
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
 #include "app/shell/main_window.h"
+#include "engine/base/dovid.h"
 #include "engine/base/system_settings.h"
 #include "engine/document/engine.h"
 #include "engine/document/engine_animation.h"
+#include "engine/document/tool_state.h"
+#include "engine/input/event.h"
+#include "engine/input/event_mouse.h"
 #include "engine/stroke/ruler.h"
 #include "tests/app/support/ui_harness.h"
 
@@ -170,4 +175,39 @@ TEST_F(MainMiscOnionSnap, GridDialogReadsTheTabItEndsOn)
     MainMisc::OnViewGridSettings();
     EXPECT_EQ(grid.Unit(), before.Unit());
     EXPECT_EQ(grid.PixelX(), before.PixelX());
+}
+
+TEST_F(MainMiscOnionSnap, EdgeScrollFollowsARectangleDragAtTheBorder)
+{
+    WidgetCanvas* c = Open();
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    CDovidTool* tool = AM()->Tool();
+    const CDovidTool keep = *tool;
+    tool->kind = CDovidTool::KindSelect;
+    tool->selectMode = 0;
+    CDovidEventMouse* mouse = c->Canvas()->Event()->Mouse();
+    const int p = CDovid::MagInt(30, c->devicePixelRatioF());
+    const int mid = c->height() / 2;
+    const struct
+    {
+        int x;
+        bool down;
+        double scrolled; // auto-scroll offset added, in window pixels
+    } cases[] = {
+        {1, true, double(p)},
+        {c->width() - 1, true, -double(p)},
+        {c->width() / 2, true, 0},
+        {1, false, 0},
+    };
+    for (const auto& k : cases) {
+        QCursor::setPos(c->mapToGlobal(QPoint(k.x, mid)));
+        mouse->SetMouseDown(k.down);
+        const CVector2<double> before = mouse->AutoScroll();
+        MainMisc::TimerScroll(30);
+        EXPECT_EQ(mouse->AutoScroll().x - before.x, k.scrolled) << k.x << " " << k.down;
+        EXPECT_EQ(mouse->AutoScroll().y, before.y);
+    }
+    mouse->SetMouseDown(false);
+    *tool = keep;
 }
