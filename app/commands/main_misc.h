@@ -26,6 +26,9 @@ struct TShortcutNameGroup
     int id;
 };
 
+// The types of the layer, filter, animation, snap and grid commands.
+#include "app/commands/main_misc_commands.h"
+
 // The menu item whose text names one bindable action; group indexes the groups in editor order.
 struct TShortcutNameRow
 {
@@ -79,6 +82,81 @@ private:
 class MainMisc
 {
 public:
+    // Layer commands (main_misc_layer.cpp), on the active canvas. Those that change the layer structure
+    // stop silently without a canvas, at the layer limit, while the input thread has queued input, while
+    // menu commands are forbidden; they cancel a pending free transform and commit what floats first.
+    // panel: called by the layer panel's add buttons, whose Shift or Command (or "Add Below") puts the
+    // layer under the active one.
+    static void OnLayerAdd(vesk::TLayerAddType kind, bool panel);
+    // 0 add, 1 remove, 2 apply, 3 enable or disable the active layer's mask.
+    static void OnLayerLM(int operation);
+    // Moves at once, or adds to the pending move when the move tool determines only on request.
+    static void OnLayerMove1px(int dx, int dy);
+    static void OnLayerRotateDegree();
+    static void OnLayerMaterialDivide();
+    static void OnLayerMaterialAddKoma();
+    static void OnLayerAlign(WidgetCanvas* canvas);
+    // What the rotate and divide commands do with their dialog's answer: an angle of 0 and a 1 x 1 grid
+    // change nothing.
+    static void LayerRotateBy(WidgetCanvas* canvas, double degrees);
+    static void LayerDivideBy(WidgetCanvas* canvas, int horizontal, int vertical);
+
+    // Filter launchers (main_misc_filter.cpp). The caller has checked that the filter may run and ends
+    // the preview afterwards.
+    static void OnFilterLevel(WidgetCanvas* canvas, int mode);
+    static void OnFilterSimple(WidgetCanvas* canvas, int kind);
+    static void OnFilterBright(WidgetCanvas* canvas);
+    static void OnFilterHue(WidgetCanvas* canvas);
+    static void OnFilterTonecurve(WidgetCanvas* canvas);
+    static void OnFilterPoster(WidgetCanvas* canvas);
+    static void OnFilterColorBalance(WidgetCanvas* canvas);
+    static void OnFilterChannelOp(WidgetCanvas* canvas);
+    static void OnFilterChromaticAberration(WidgetCanvas* canvas);
+    static void OnFilterGradMap(WidgetCanvas* canvas);
+    static void OnFilterGauss(WidgetCanvas* canvas);
+    static void OnFilterMotionBlur(WidgetCanvas* canvas);
+    static void OnFilterLensBlur(WidgetCanvas* canvas);
+    static void OnFilterUnsharpMask(WidgetCanvas* canvas);
+    static void OnFilterMosaic(WidgetCanvas* canvas);
+    static void OnFilterSwirl(WidgetCanvas* canvas);
+    static void OnFilterWave(WidgetCanvas* canvas);
+    static void OnFilterWagara(WidgetCanvas* canvas);
+    static void OnFilterNoise(WidgetCanvas* canvas);
+    static void OnFilterLineConcent(WidgetCanvas* canvas);
+    static void OnFilterLineRyusen(WidgetCanvas* canvas);
+    static void OnFilterLineUrchin(WidgetCanvas* canvas);
+    static void OnFilterFullSize(WidgetCanvas* canvas);
+    // Whether the remembered filter can run on the active document now; its menu name (empty for none).
+    static bool FilterEnabled(int index);
+    static QString FilterName(int index);
+    // Runs the launcher of the index; false for the filters the main window runs itself and for none.
+    static bool RunFilter(int index, WidgetCanvas* canvas);
+
+    // Animation commands (main_misc_onion.cpp), on the active canvas's document: 0 animation mode, 1 always
+    // the first frame, 2 onion skin, 3 timeline strip, 4 timeline settings, 5 onion loop.
+    static void OnionOption(int kind);
+    static void OnionNum(int count);
+    static void OnionSelect(bool next);
+    static void OnAnimeSettings();
+    static void OnAnimeFirst();
+    static void OnAnimeLast();
+    static void OnAnimeBright();
+    static void OnAnimeOpacity();
+    static void OnAnimeColor();
+    static void UpdateOnionFrame(WidgetCanvas* canvas);
+
+    // Snap and grid commands and the edge auto-scroll (main_misc_snap.cpp).
+    static void OnSnapDraw(bool fade);
+    static void OnSnapSave();
+    static QString SnapString(const vesk::CSnapData& snap);
+    static void OnViewGridSettings();
+    // Called on every auto-scroll tick with the step in UI units.
+    static void TimerScroll(int step);
+
+    // Built-in colours and small helpers (main_misc_preset.cpp).
+    static void AddPresetColor(std::vector<vesk::CDovidPalette>& palette);
+    static void InitRoundCombo(QComboBox* combo);
+
     // Gives every record of the shortcut store its display name and category in the current language:
     // the texts of the menus its command stands in, without access-key group and "...". Run once, by
     // the main window's start-up.
@@ -109,21 +187,6 @@ public:
     static WidgetCanvas* ResumeAutoSaveFile(const std::wstring& documentPath, const std::wstring& qvzPath,
                                             const std::wstring& pathFile);
 
-    // The corner-roundness percentages of the option bars: editable, "100" down to "10", edit text "80",
-    // no completer.
-    static void InitRoundCombo(QComboBox* combo);
-    // The move bar's arrows: with "Determine by Each Drag" the selected layers of the active canvas move by
-    // (dx, dy) at once, else the offset joins the pending move. Nothing without an active canvas.
-    static void OnLayerMove1px(int dx, int dy);
-    // The Snap menu: the curve ruler's points stroked with the current brush, fading in and out when asked.
-    static void OnSnapDraw(bool fade);
-    // Layers of the active canvas, for the Layer menu and the layer dock (main_misc_layer.cpp). OnLayerAdd
-    // adds a layer of the kind (a vesk::TLayerAddType) above the active one; choosePlacement is for the
-    // layer panel's placement toggle. OnLayerLM works on the active layer's mask: 0 add, 1 remove, 2 apply,
-    // 3 switch on or off. Both do nothing without a canvas, while its input thread holds queued input or
-    // while commands are forbidden.
-    static void OnLayerAdd(int kind, bool choosePlacement);
-    static void OnLayerLM(int op);
     // Conversions of animated PNG files (main_misc_apng.cpp): the asking forms describe the source, ask
     // the settings and the target, then convert; nothing happens for a file that is no animated PNG.
     // seconds 0 keeps every frame; total is the source's play time.

@@ -1,77 +1,155 @@
+#include <QDialog>
+
 #include "app/canvas/widget_canvas.h"
 #include "app/commands/main_misc.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_canvas_thread.h"
+#include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
+#include "app/strings/menu_texts.h"
 #include "app/widgets/main_services.h"
-#include "engine/base/update_flags.h"
+#include "app/widgets/progress.h"
 #include "engine/command/layer_add.h"
+#include "engine/command/layer_flip.h"
+#include "engine/command/layer_move.h"
+#include "engine/command/panel_divide.h"
+#include "engine/document/dovid_control.h"
 #include "engine/document/engine.h"
+#include "engine/layer/layer.h"
+#include "vesk/core/key_state.h"
+#include "vesk/core/wait_cursor.h"
 
-using namespace vesk;
+using vesk::CDovidEvent;
 
 namespace {
 
-// The steps every layer-structure change takes before its work: the canvas, no queued input, no running
-// transform, not forbidden, nothing floating. Null when a step refused.
-WidgetCanvas* Prepare(CMainServices* main, bool (*allowed)(CDovidEvent*))
+constexpr int kLayerRefresh = 0xA20; // NAVI_R | CHILD_R | LAYER_R
+constexpr int kViewRefresh = 0x200;  // CHILD_R
+
+// The guard of the commands that change the layer structure. Every failed step ends the command silently.
+WidgetCanvas* LayerStructureCanvas()
 {
-    WidgetCanvas* c = main ? main->AC() : nullptr;
-    if (!c || !c->Canvas()) return nullptr;
-    if (allowed && !allowed(c->Canvas()->Event())) return nullptr;
-    if (c->Thread() && c->Thread()->Processing()) return nullptr;
-    AQ()->CancelTransform();
-    if (main->isMenuForbidden()) return nullptr;
-    main->endFloating(true);
-    return c;
+    CMainServices* m = MainServices();
+    WidgetCanvas* canvas = m ? m->AC() : nullptr;
+    if (!canvas) return nullptr;
+    vesk::CDovidEngine* e = canvas->Canvas()->Engine();
+    if (!e || !e->CanAddLayer()) return nullptr;
+    if (canvas->Thread() && canvas->Thread()->Processing()) return nullptr;
+    vesk::AQ()->CancelTransform();
+    if (m->isMenuForbidden()) return nullptr;
+    m->endFloating(false);
+    return canvas;
 }
 
-void Refresh(CMainServices* main, WidgetCanvas* c)
+void AfterLayerStructure(WidgetCanvas* canvas)
 {
-    main->dovidUpdate(DOVID_UPDATE_LAYER_R | DOVID_UPDATE_NAVI_R | DOVID_UPDATE_CHILD);
-    c->onUpdateDirty();
-    c->updateCanvasCaption();
-    main->AfterEditLayer();
+    canvas->onUpdate();
+    if (CMainServices* m = MainServices()) m->AfterEditLayer();
 }
 
-bool CanAdd(CDovidEvent* event)
+// The commands with a dialog: a pending free transform is cancelled, then they need menus allowed and a
+// canvas.
+WidgetCanvas* DialogCommandCanvas()
 {
-    return event->Core()->CanAddLayer();
+    vesk::AQ()->CancelTransform();
+    CMainServices* m = MainServices();
+    if (!m || m->isMenuForbidden()) return nullptr;
+    return m->AC();
 }
 
 } // namespace
 
-void MainMisc::OnLayerAdd(int kind, bool)
+void MainMisc::OnLayerAdd(vesk::TLayerAddType kind, bool panel)
 {
-    CMainServices* main = MainServices();
-    WidgetCanvas* c = Prepare(main, &CanAdd);
-    if (!c) return;
-    EventLayerAdd(c->Canvas()->Event(), TLayerAddType(kind), false);
-    Refresh(main, c);
+    WidgetCanvas* canvas = LayerStructureCanvas();
+    if (!canvas) return;
+    bool below = false;
+    if (panel) {
+        const bool key =
+            vesk::ModifierKeydown(vesk::ModifierKeyShift) || vesk::ModifierKeydown(vesk::ModifierKeyCommand);
+        // The layer property panel's "Add Below" box comes with the layer dock; until then it reads as
+        // unticked.
+        const bool addBelowTicked = false;
+        below = key != addBelowTicked;
+    }
+    CDovidEvent* event = canvas->Canvas()->Event();
+    vesk::EventLayerAdd(event, kind, below);
+    if (kind == vesk::LayerAdd3D) {
+        if (vesk::CDovidLayer* layer = canvas->Canvas()->Engine()->ActiveLayer())
+            layer->SetName(Trans_StrMenuSnap(12).toStdWString());
+    }
+    AfterLayerStructure(canvas);
 }
 
-void MainMisc::OnLayerLM(int op)
+void MainMisc::OnLayerLM(int operation)
 {
-    bool (*const guards[])(CDovidEvent*) = {&CanEventLayerAddLM, &CanEventLayerRemoveLM,
-                                            &CanEventLayerApplyLM, &CanEventLayerEnableLM};
-    if (op < 0 || op > 3) return;
-    CMainServices* main = MainServices();
-    WidgetCanvas* c = Prepare(main, guards[op]);
-    if (!c) return;
-    CDovidEvent* event = c->Canvas()->Event();
-    switch (op) {
+    WidgetCanvas* canvas = LayerStructureCanvas();
+    if (!canvas) return;
+    CDovidEvent* event = canvas->Canvas()->Event();
+    switch (operation) {
     case 0:
-        EventLayerAddLM(event);
+        vesk::EventLayerAddLM(event);
         break;
     case 1:
-        EventLayerRemoveLM(event);
+        vesk::EventLayerRemoveLM(event);
         break;
     case 2:
-        EventLayerApplyLM(event);
+        vesk::EventLayerApplyLM(event);
+        break;
+    case 3:
+        vesk::EventLayerEnableLM(event);
         break;
     default:
-        EventLayerEnableLM(event);
         break;
     }
-    Refresh(main, c);
+    AfterLayerStructure(canvas);
 }
+
+void MainMisc::OnLayerMove1px(int dx, int dy)
+{
+    CMainServices* m = MainServices();
+    WidgetCanvas* canvas = m ? m->AC() : nullptr;
+    if (!canvas) return;
+    CDovidEvent* event = canvas->Canvas()->Event();
+    // "Determine by Each Drag": each move is its own undo step; otherwise the offset adds to the pending
+    // move, which stays undetermined until the user determines it.
+    bool determined = vesk::AM()->Control()->moveUndoEach;
+    {
+        vesk::CWaitCursorScope wait;
+        if (determined)
+            vesk::EventLayerMoveOffset(event, dx, dy);
+        else
+            vesk::EventLayerMoveOffsetFloating(event, dx, dy);
+    }
+    m->dovidUpdate(determined ? kLayerRefresh : kViewRefresh);
+}
+
+void MainMisc::LayerRotateBy(WidgetCanvas* canvas, double degrees)
+{
+    if (!canvas || degrees == 0) return;
+    BeforeQtProgress();
+    const int flags = vesk::EventLayerRotateDeg(canvas->Canvas()->Event(), -degrees, true, QtProgress);
+    if (CMainServices* m = MainServices()) m->dovidUpdate(flags);
+    AfterQtProgress();
+}
+
+void MainMisc::LayerDivideBy(WidgetCanvas* canvas, int horizontal, int vertical)
+{
+    if (!canvas || horizontal + vertical <= 2) return;
+    vesk::EventDivFrameRectN(canvas->Canvas()->Event(), 0, 0, horizontal, vertical, 1, 1, 0);
+    if (CMainServices* m = MainServices()) m->dovidUpdate(kLayerRefresh);
+}
+
+// The rotate, divide and panel-border dialogs come with the layer dialogs; until then these commands run
+// their guards and end as if their dialog had been cancelled.
+void MainMisc::OnLayerRotateDegree()
+{
+    DialogCommandCanvas();
+}
+
+void MainMisc::OnLayerMaterialDivide()
+{
+    DialogCommandCanvas();
+}
+
+void MainMisc::OnLayerMaterialAddKoma() {}

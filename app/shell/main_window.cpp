@@ -86,16 +86,6 @@ void MainWindow::setBarControl(TBarControl control, QObject* sender)
     m_barControls[int(control)] = sender;
 }
 
-void MainWindow::onTabletEnter(bool eraser)
-{
-    if (WidgetCanvas* c = AC()) c->onTabletEnter(eraser);
-}
-
-void MainWindow::onTabletLeave()
-{
-    if (WidgetCanvas* c = AC()) c->onTabletLeave();
-}
-
 // Undo and redo change what the Edit menu offers.
 void MainWindow::AfterUndoRedo()
 {

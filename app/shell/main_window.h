@@ -197,6 +197,23 @@ public:
     void onTabletEnter(bool eraser);
     void onTabletLeave();
 
+    // Dock widgets and window input (main_window_docks_input.cpp). The ten docks are found by their object
+    // names; features is a set of QDockWidget features (0 locks, 7 unlocks).
+    void setDockWidgetsFeature(int features);
+    void dockWidgetsLock();
+    void dockWidgetsUnlock();
+    // Raises the dock (or every dock) that floats as a window of its own; docked ones stay.
+    void RaiseDockWidget(QDockWidget* dock);
+    void RaiseDockWidgets();
+    // Whether the canvas ignores a wheel step: tools that use the wheel themselves always take it.
+    bool isWheelForbidden() override;
+    bool darkMode() const;
+
+public Q_SLOTS:
+    // Connected to the docks' visibility change: keeps a floating dock's native window resizable.
+    void workaroundDockWidgetResizable();
+
+public:
     // Start-up (main_window_startup.cpp).
     void initDataFolder();
     void initDovidLogEtc();

@@ -130,7 +130,7 @@ void MainWindow::onLayerAdd3D()
 namespace {
 
 // The folder kind of the environment setting: 0 pass-through, anything else normal blending.
-int FolderKind()
+TLayerAddType FolderKind()
 {
     return AM()->System()->layerFolderType == 0 ? LayerAddFolder : LayerAddFolderNormal;
 }

@@ -11,6 +11,7 @@
 #include <QStatusBar>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/commands/main_misc.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
@@ -404,8 +405,40 @@ void MainWindow::updateFilterMenu()
          {ui->action_FilterKFLStore, ui->menu_FilterKFL->menuAction(), ui->action_FilterColorBalance,
           ui->action_FilterMedian, ui->action_FilterSwirl, ui->action_FilterWave, ui->action_FilterFullSize})
         a->setVisible(false);
-    // With a canvas each filter is enabled by the filter table's own test of its index, which comes with
-    // the filter commands; until then the items keep these defaults.
+    if (!AC()) return;
+    // Each remembered filter's item by its index; the others have none and stay off.
+    const std::pair<QAction*, int> indexed[] = {
+        {ui->action_FilterLevel, FilterIndexLevel},
+        {ui->action_FilterBright, FilterIndexBright},
+        {ui->action_FilterHue, FilterIndexHue},
+        {ui->action_FilterToneCurve, FilterIndexToneCurve},
+        {ui->action_FilterPoster, FilterIndexPoster},
+        {ui->action_FilterGradMap, FilterIndexGradMap},
+        {ui->action_FilterNegaPosi, FilterIndexNegaPosi},
+        {ui->action_FilterMonoY, FilterIndexMonoY},
+        {ui->action_FilterMonoRGB, FilterIndexMonoRGB},
+        {ui->action_FilterChannelOp, FilterIndexChannelOp},
+        {ui->action_FilterChromaticAberration, FilterIndexChromaticAberration},
+        {ui->action_FilterUnsharpMask, FilterIndexUnsharpMask},
+        {ui->action_FilterGauss, FilterIndexGauss},
+        {ui->action_FilterMotionBlur, FilterIndexMotionBlur},
+        {ui->action_FilterLensBlur, FilterIndexLensBlur},
+        {ui->action_FilterMosaic, FilterIndexMosaic},
+        {ui->action_FilterExtract, FilterIndexLineExtract},
+        {ui->action_FilterCloud, FilterIndexCloud},
+        {ui->action_FilterSand, FilterIndexSand},
+        {ui->action_FilterWagara, FilterIndexWagara},
+        {ui->action_FilterNoise, FilterIndexNoise},
+        {ui->action_FilterLineConcent, FilterIndexLineConcent},
+        {ui->action_FilterLineRyusen, FilterIndexLineRyusen},
+        {ui->action_FilterLineUrchin, FilterIndexLineUrchin},
+    };
+    for (const auto& [action, index] : indexed)
+        action->setEnabled(MainMisc::FilterEnabled(index));
+    ui->action_FilterLast->setEnabled(MainMisc::FilterEnabled(m_lastFilterIndex));
+    if (m_lastFilterIndex != FilterIndexNone)
+        ui->action_FilterLast->setText(Trans_StrMenuLayer(86) + QStringLiteral(" -> ") +
+                                       MainMisc::FilterName(m_lastFilterIndex));
 }
 
 void MainWindow::updateSelectMenu()

@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+
+#include "app/canvas/widget_canvas.h"
+#include "app/commands/main_misc.h"
+#include "app/glue/vormel_canvas.h"
+#include "app/glue/vormel_manager.h"
+#include "app/shell/main_window.h"
+#include "app/shell/main_window_form.h"
+#include "engine/base/select.h"
+#include "engine/command/layer_add.h"
+#include "engine/document/dovid_control.h"
+#include "engine/document/engine.h"
+#include "engine/input/event.h"
+#include "engine/input/event_mouse.h"
+#include "engine/layer/layer.h"
+#include "engine/undo/undo_history.h"
+#include "engine/view/view.h"
+#include "engine/view/view_floating.h"
+#include "platform/keystate/keystate.h"
+#include "tests/app/support/ui_harness.h"
+
+using namespace vesk;
+
+namespace {
+
+class MainMiscLayer : public vesk::test::UiTest
+{
+protected:
+    MainMiscLayer()
+    {
+        w.resize(900, 700);
+        w.show();
+    }
+
+    WidgetCanvas* Open(int width = 64, int height = 64)
+    {
+        return w.newCanvas(width, height, 72, kLayer32Bpp);
+    }
+    static CDovidEngine* Engine(WidgetCanvas* c) { return c->Canvas()->Engine(); }
+    static int64_t UndoSerial(WidgetCanvas* c) { return c->Canvas()->Data()->Undo()->Head(); }
+    static int IndexOf(CDovidEngine* e, const CDovidLayer* layer)
+    {
+        for (int i = 0; i < e->LayerCount(); ++i)
+            if (e->LayerAt(i) == layer) return i;
+        return -1;
+    }
+    // Leaves count raster layers of the depth (1, 8, 16, 32 or 64), all selected, the last one active.
+    static void Layers(CDovidEngine* e, int depth, int count)
+    {
+        while (e->LayerCount() > 0)
+            if (!e->DeleteLayerAt(0)) break;
+        for (int k = 0; k < count; ++k) {
+            switch (depth) {
+            case 1:
+                e->AddLayer1(false, false);
+                break;
+            case 8:
+                e->AddLayer8(false, false, 0);
+                break;
+            case 16:
+                e->AddLayer16(false, false, 0);
+                break;
+            case 32:
+                e->AddLayer32(false, false);
+                break;
+            default:
+                e->AddLayer64(false, false);
+                break;
+            }
+        }
+        e->SetActive(count - 1);
+        for (int k = 0; k < count; ++k)
+            e->LayerTable().SetSelected(k, true);
+    }
+
+    MainWindow w;
+};
+
+// The enabling rules of the remembered filters, written out from the filters' own requirements.
+bool Expected(int f, int depth, bool mask, int targets, bool ants)
+{
+    const int d = depth >= 32 ? 32 : depth >= 8 ? 8 : depth;
+    const bool one = targets == 1;
+    switch (f) {
+    case 1:
+    case 5:
+    case 13:
+    case 16:
+        return d >= 8;
+    case 2:
+    case 4:
+    case 12:
+        return !mask && d >= 8;
+    case 3:
+    case 8:
+    case 9:
+    case 11:
+    case 17:
+        return !mask && d == 32;
+    case 6:
+        return targets <= 1 && !mask && d == 32;
+    case 7:
+    case 21:
+        return d >= 1;
+    case 10:
+        return !mask && !ants && d == 32;
+    case 14:
+        return !mask && one && d >= 8;
+    case 15:
+        return !mask && one && d == 32;
+    case 18:
+    case 19:
+        return targets <= 1 && !mask && d >= 8;
+    case 20:
+        return !mask && d >= 1;
+    case 22:
+    case 23:
+    case 24:
+        return !mask && one && d >= 1;
+    case 25:
+        return d == 32 && !mask;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+TEST_F(MainMiscLayer, FilterEnabledFollowsDepthMaskLayersAndSelection)
+{
+    EXPECT_FALSE(MainMisc::FilterEnabled(FilterIndexGauss)) << "no canvas";
+    WidgetCanvas* c = Open();
+    ASSERT_NE(c, nullptr);
+    CDovidEngine* e = Engine(c);
+    for (int depth : {1, 8, 16, 32, 64})
+        for (bool mask : {false, true})
+            for (int count : {1, 2})
+                for (bool ants : {false, true}) {
+                    Layers(e, depth, count);
+                    if (mask) ASSERT_NE(e->ActiveLayer()->CreateMask(), nullptr);
+                    if (!e->CurrentSelect()) e->AddSelect(64, 64);
+                    CDovidSelect* s = e->CurrentSelect();
+                    ASSERT_NE(s, nullptr);
+                    for (int y = 10; y < 30; ++y)
+                        for (int x = 10; x < 30; ++x)
+                            s->img.PixelSet(x, y, TBpp8(255));
+                    s->type = CDovidSelect::TypeFree;
+                    s->ants.GetRegion(&s->img);
+                    if (!ants) s->Clear();
+                    for (int f = 0; f <= 26; ++f)
+                        EXPECT_EQ(MainMisc::FilterEnabled(f), Expected(f, depth, mask, count, ants))
+                            << "filter " << f << " depth " << depth << " mask " << mask << " layers " << count
+                            << " selection " << ants;
+                }
+}
+
+TEST_F(MainMiscLayer, FilterNamesAndTheFilterMenu)
+{
+    EXPECT_EQ(MainMisc::FilterName(25), QStringLiteral("KFL Filters..."));
+    EXPECT_EQ(MainMisc::FilterName(14), QStringLiteral("Motion Blur (&M)..."));
+    EXPECT_TRUE(MainMisc::FilterName(0).isEmpty());
+    EXPECT_TRUE(MainMisc::FilterName(26).isEmpty());
+    for (int f = 1; f <= 25; ++f)
+        EXPECT_FALSE(MainMisc::FilterName(f).isEmpty()) << f;
+
+    // The menu enables each remembered filter by its rule: one 1-bit layer takes the line filters only
+    // among the blurs and lines.
+    WidgetCanvas* c = Open();
+    ASSERT_NE(c, nullptr);
+    Layers(Engine(c), 1, 1);
+    w.updateFilterMenu();
+    MainWindowForm* ui = w.form();
+    EXPECT_TRUE(ui->action_FilterLineConcent->isEnabled());
+    EXPECT_TRUE(ui->action_FilterNoise->isEnabled());
+    EXPECT_FALSE(ui->action_FilterMotionBlur->isEnabled());
+    EXPECT_FALSE(ui->action_FilterGauss->isEnabled());
+    EXPECT_FALSE(ui->action_FilterLast->isEnabled()) << "nothing remembered yet";
+    Layers(Engine(c), 32, 1);
+    w.updateFilterMenu();
+    EXPECT_TRUE(ui->action_FilterGauss->isEnabled());
+    EXPECT_TRUE(ui->action_FilterHue->isEnabled());
+}
+
+TEST_F(MainMiscLayer, AddPlacesByCallerAndKeysAndNamesThe3DLayer)
+{
+    WidgetCanvas* c = Open();
+    ASSERT_NE(c, nullptr);
+    CDovidEngine* e = Engine(c);
+    const struct
+    {
+        bool panel;
+        uint32_t keys;
+        bool below;
+    } cases[] = {
+        {false, kv::ModifierBitShift, false},
+        {false, 0, false},
+        {true, 0, false},
+        {true, kv::ModifierBitShift, true},
+        {true, kv::ModifierBitControl, true},
+    };
+    for (const auto& k : cases) {
+        kv::CFakeKeyState keys(k.keys);
+        CDovidLayer* before = e->ActiveLayer();
+        const int count = e->LayerCount();
+        MainMisc::OnLayerAdd(LayerAdd32, k.panel);
+        ASSERT_EQ(e->LayerCount(), count + 1) << k.panel << " " << k.keys;
+        EXPECT_NE(e->ActiveLayer(), before);
+        EXPECT_EQ(e->ActiveIndex() < IndexOf(e, before), k.below) << k.panel << " " << k.keys;
+    }
+    MainMisc::OnLayerAdd(LayerAdd3D, false);
+    ASSERT_NE(e->ActiveLayer(), nullptr);
+    EXPECT_EQ(e->ActiveLayer()->Name(), std::wstring(L"3D Perspective"));
+}
+
+TEST_F(MainMiscLayer, AFullDocumentTakesNeitherLayersNorMaskOperations)
+{
+    WidgetCanvas* c = Open(16, 16);
+    ASSERT_NE(c, nullptr);
+    CDovidEngine* e = Engine(c);
+    MainMisc::OnLayerLM(0);
+    ASSERT_TRUE(e->ActiveLayer()->HasMask()) << "a mask is added below the limit";
+    MainMisc::OnLayerLM(1);
+    ASSERT_TRUE(!e->ActiveLayer()->HasMask());
+    while (e->LayerCount() < CDovidLayerTable::kMaxLayers)
+        ASSERT_NE(e->AddLayer8(false, false, 0), nullptr);
+    const int64_t serial = UndoSerial(c);
+    MainMisc::OnLayerAdd(LayerAdd32, false);
+    for (int op = 0; op < 4; ++op)
+        MainMisc::OnLayerLM(op);
+    EXPECT_EQ(e->LayerCount(), CDovidLayerTable::kMaxLayers);
+    EXPECT_TRUE(!e->ActiveLayer()->HasMask());
+    EXPECT_EQ(UndoSerial(c), serial);
+}
+
+TEST_F(MainMiscLayer, StepMovesRotationAndDivisionGuards)
+{
+    WidgetCanvas* c = Open();
+    ASSERT_NE(c, nullptr);
+    CDovidEngine* e = Engine(c);
+    const int64_t serial = UndoSerial(c);
+    MainMisc::LayerRotateBy(c, 0);
+    MainMisc::LayerDivideBy(c, 1, 1);
+    EXPECT_EQ(UndoSerial(c), serial) << "an angle of 0 and a 1 x 1 grid record nothing";
+
+    // On, the step is one undo step of its own; off, it adds to the pending move and records nothing.
+    CDovidControl* control = AM()->Control();
+    const bool keep = control->moveUndoEach;
+    ASSERT_TRUE(e->ActiveLayer()->Is32Bpp());
+    control->moveUndoEach = true;
+    MainMisc::OnLayerMove1px(0, 2);
+    EXPECT_FALSE(c->Canvas()->Event()->Mouse()->LayerMovingFlag());
+    control->moveUndoEach = false;
+    const int64_t moved = UndoSerial(c);
+    MainMisc::OnLayerMove1px(3, 0);
+    EXPECT_EQ(UndoSerial(c), moved);
+    EXPECT_TRUE(c->Canvas()->Event()->Mouse()->LayerMovingFlag());
+    control->moveUndoEach = keep;
+}
