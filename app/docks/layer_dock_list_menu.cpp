@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/dialogs/dialog_layer_prop.h"
 #include "app/docks/layer_dock.h"
 #include "app/docks/layer_dock_list.h"
 #include "app/glue/vormel_canvas.h"
@@ -381,8 +382,10 @@ void WidgetLayerList::PropPopup(int index)
     CDovidEngine* e = c ? c->Canvas()->Engine() : nullptr;
     CDovidLayer* layer = e && index >= 0 && index < e->LayerCount() ? e->LayerAt(index) : nullptr;
     if (!layer) return;
-    // The text dialog of text layers, the property dialog of the others and the 3D dialog of a vector layer
-    // holding one 3D scene open here once they are in the program; every other vector layer opens nothing.
+    // Text layers open the text dialog and a vector layer holding one 3D scene the 3D dialog once those are
+    // in the program; every other vector layer opens nothing. The property dialog records its own step.
+    if (!layer->IsVector() && !layer->IsText())
+        DialogLayerProp::Execute(c->Canvas()->View(), c->Canvas()->Event()->Undo(), layer);
     c->onUpdateDirty();
     update();
     Refresh(DOVID_UPDATE_NAVI_R);

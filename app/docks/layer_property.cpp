@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/dialogs/dialog_layer_opacity.h"
 #include "app/docks/layer_dock.h"
 #include "app/docks/layer_dock_list.h"
 #include "app/glue/vormel_canvas.h"
@@ -312,9 +313,8 @@ void WidgetLayerPanel::alphaWheel(int delta)
 
 void WidgetLayerPanel::onLabelAlpha()
 {
-    // The percentage of the opacity dialog is offered once that dialog is in the program.
-    actAlphaCustom->setText(QString());
-    actAlphaCustom->setVisible(false);
+    // The percentage last chosen in the opacity dialog.
+    actAlphaCustom->setText(QString::number(DialogLayerOpacity::gAlpha100) + QStringLiteral(" %"));
     QMenu menu;
     for (QAction* a : actAlpha)
         menu.addAction(a);
@@ -331,10 +331,20 @@ void WidgetLayerPanel::onActAlpha(int i)
     setLayerAlpha(ToAlpha255(10 * i + 10), false);
 }
 
-// The custom percentage and the opacity dialog come with that dialog; until then they do nothing.
-void WidgetLayerPanel::onActAlphaCustom() {}
+void WidgetLayerPanel::onActAlphaCustom()
+{
+    CancelTransform();
+    if (!ActiveCanvas()) return;
+    setLayerAlpha(ToAlpha255(DialogLayerOpacity::gAlpha100), false);
+}
 
-void WidgetLayerPanel::onActAlphaDialog() {}
+void WidgetLayerPanel::onActAlphaDialog()
+{
+    CancelTransform();
+    if (!ActiveCanvas()) return;
+    DialogLayerOpacity dialog;
+    if (dialog.exec() == QDialog::Accepted) setLayerAlpha(dialog.getAlpha(), false);
+}
 
 void WidgetLayerPanel::modeChange(int index)
 {

@@ -2,13 +2,17 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
 #include <QWheelEvent>
 
+#include "app/dialogs/dialog_layer_opacity.h"
 #include "app/widgets/small_widgets.h"
 #include "app/widgets/track_bar_widgets.h"
 #include "engine/brush/brush_info.h"
 #include "platform/keystate/keystate.h"
 #include "tests/app/docks/layer_dock_fixture.h"
+#include "tests/app/support/ui_harness.h"
 
 using namespace vesk;
 
@@ -155,4 +159,42 @@ TEST_F(LayerPanel, FlagsAndAddBelow)
         panel()->checkAddBelow->setChecked(c.checked);
         EXPECT_EQ(panel()->addBelow(), c.below) << c.checked << c.shift;
     }
+}
+
+// The opacity menu's custom entry applies the percentage last chosen in the opacity dialog; the dialog
+// entry applies what is typed on OK, and nothing on Cancel.
+TEST_F(LayerPanel, OpacityDialogAndItsCustomEntry)
+{
+    ASSERT_TRUE(canvas);
+    const int before = Active(e())->Alpha();
+    test::CModalAnswerer modal;
+    modal.reject();
+    panel()->onActAlphaDialog();
+    EXPECT_EQ(Active(e())->Alpha(), before);
+    modal.answer([](QWidget* w) {
+        auto* d = qobject_cast<QDialog*>(w);
+        ASSERT_NE(d, nullptr);
+        d->findChild<QLineEdit*>()->setText(QStringLiteral("40"));
+        d->accept();
+    });
+    panel()->onActAlphaDialog();
+    EXPECT_EQ(Active(e())->Alpha(), ToAlpha255(40));
+    EXPECT_EQ(DialogLayerOpacity::gAlpha100, 40);
+    panel()->onActAlpha(9);
+    ASSERT_EQ(Active(e())->Alpha(), 255);
+    panel()->onActAlphaCustom();
+    EXPECT_EQ(Active(e())->Alpha(), ToAlpha255(40));
+}
+
+// A double click on a raster layer's name opens its property dialog, which records nothing on Cancel.
+TEST_F(LayerPanel, PropertyPopupOpensTheLayerDialog)
+{
+    ASSERT_TRUE(canvas);
+    const int steps = Steps();
+    test::CModalAnswerer modal;
+    modal.reject();
+    list()->PropPopup(e()->ActiveIndex());
+    EXPECT_EQ(modal.pending(), 0);
+    ASSERT_FALSE(modal.seen().empty());
+    EXPECT_EQ(Steps(), steps);
 }
