@@ -13,6 +13,7 @@
 #include "platform/keystate/keystate.h"
 #include "tests/app/docks/layer_dock_fixture.h"
 #include "tests/app/support/ui_harness.h"
+#include "vesk/core/numbers.h"
 
 using namespace vesk;
 
