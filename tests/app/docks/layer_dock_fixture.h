@@ -2,6 +2,7 @@
 // named 32-bit layers ("L0" at the bottom), and helpers that point at the list's rows.
 #pragma once
 
+#include <QDockWidget>
 #include <QScrollBar>
 #include <QTest>
 
@@ -32,6 +33,9 @@ protected:
     {
         w.resize(1400, 1000);
         w.show();
+        // The layer dock alone on its side, so that its list shows every row the tests click.
+        for (QDockWidget* other : w.findChildren<QDockWidget*>())
+            if (other->objectName() != QLatin1String("DockLayer")) other->hide();
         dock = Man()->Layer();
         if (!dock || layers == 0) return;
         canvas = w.newCanvas(64, 48, 72, kLayer32Bpp);

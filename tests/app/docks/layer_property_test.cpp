@@ -12,7 +12,6 @@
 #include "engine/brush/brush_info.h"
 #include "platform/keystate/keystate.h"
 #include "tests/app/docks/layer_dock_fixture.h"
-#include "tests/app/support/ui_harness.h"
 #include "vesk/core/numbers.h"
 
 using namespace vesk;
@@ -168,7 +167,6 @@ TEST_F(LayerPanel, OpacityDialogAndItsCustomEntry)
 {
     ASSERT_TRUE(canvas);
     const int before = Active(e())->Alpha();
-    test::CModalAnswerer modal;
     modal.reject();
     panel()->onActAlphaDialog();
     EXPECT_EQ(Active(e())->Alpha(), before);
@@ -192,7 +190,6 @@ TEST_F(LayerPanel, PropertyPopupOpensTheLayerDialog)
 {
     ASSERT_TRUE(canvas);
     const int steps = Steps();
-    test::CModalAnswerer modal;
     modal.reject();
     list()->PropPopup(e()->ActiveIndex());
     EXPECT_EQ(modal.pending(), 0);
