@@ -6,6 +6,9 @@
 #include "app/canvas/widget_canvas.h"
 #include "app/dialogs/dialog_canvas_tiled.h"
 #include "app/glue/vormel_canvas.h"
+#include "app/glue/vormel_canvas_thread.h"
+#include "app/glue/vormel_manager.h"
+#include "engine/base/system_settings.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
 #include "tests/app/dialogs/active_canvas_main.h"
@@ -121,6 +124,31 @@ TEST_F(CanvasTiled, TheDialogHidesWithoutAnActiveCanvas)
     EXPECT_FALSE(d->isVisible());
     delete d;
     EXPECT_EQ(gDialogCanvasTiled, nullptr);
+}
+
+// While the input thread has queued input the document is mid-stroke: the preview waits for the next tick.
+TEST_F(CanvasTiled, WaitsWhileTheInputThreadWorks)
+{
+    CDovidSystem* s = AM()->System();
+    const int eventThread = s->eventThread;
+    s->eventThread = 1;
+    auto a = Canvas(16, 16, TBpp32(0, 0, 255, 255));
+    main.active = a.get();
+    VormelCanvasThread* t = a->Thread();
+    ASSERT_NE(t, nullptr);
+    t->SetPause(true);
+    t->Push(VormelCanvasThread::EventUndo);
+    ASSERT_TRUE(t->Processing());
+    WidgetCanvasTiled w(nullptr);
+    w.resize(40, 40);
+    EXPECT_FALSE(w.updateImage());
+    t->SetPause(false);
+    t->Push(VormelCanvasThread::EventRedo);
+    for (int i = 0; i < 200 && t->Processing(); ++i)
+        QTest::qWait(5);
+    ASSERT_FALSE(t->Processing());
+    EXPECT_TRUE(w.updateImage());
+    s->eventThread = eventThread;
 }
 
 } // namespace
