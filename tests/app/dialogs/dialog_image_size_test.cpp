@@ -150,4 +150,36 @@ TEST_F(ImageSizeDialog, ResolutionAloneIsOneStepWithoutPixelChanges)
     EXPECT_EQ(modal.pending(), 0);
 }
 
+TEST_F(ImageSizeDialog, NearestNeighbourKeepsSourcePixels)
+{
+    // A one-pixel checkerboard halved: the nearest choice keeps exact source colours, the standard one
+    // averages them.
+    auto halved = [this](int filter) {
+        Canvas(8, 8, 72);
+        CImageTile32& img = engine()->ActiveLayer()->Img32();
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                img.PixelSet(x, y, (x + y) % 2 ? TBpp32(255, 255, 255, 255) : TBpp32(0, 0, 0, 255));
+        AnswerWith([filter](DialogCanvasReso2* d) {
+            d->checkConstrain->setChecked(false);
+            d->editWidth->setText("4");
+            d->editHeight->setText("4");
+            d->setFilter(filter);
+        });
+        DialogCanvasReso2::Execute(canvas.get());
+        EXPECT_EQ(engine()->Width(), 4);
+        std::vector<uint32_t> px;
+        const CImageTile32& out = engine()->ActiveLayer()->Img32();
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                px.push_back(out.PixelGet(x, y).Word());
+        return px;
+    };
+    const std::vector<uint32_t> nearest = halved(1);
+    for (uint32_t p : nearest)
+        EXPECT_TRUE(p == 0xFF000000u || p == 0xFFFFFFFFu) << std::hex << p;
+    const std::vector<uint32_t> standard = halved(0);
+    EXPECT_NE(nearest, standard);
+}
+
 } // namespace
