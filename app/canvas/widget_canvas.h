@@ -224,7 +224,8 @@ public:
     void onEditCut();
     void onEditCopy();
     void onEditCopyMerged();
-    int onEditPaste();
+    // Source 0 the own clipboard, 1 the system one; below 0 pastes nothing and only refreshes.
+    int onEditPaste(int source);
     void onEditTrimming();
     void onEditRotateLeft();
     void onEditRotateRight();

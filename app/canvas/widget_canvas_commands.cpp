@@ -66,12 +66,15 @@ void WidgetCanvas::onEditCopy()
 
 void WidgetCanvas::onEditCopyMerged() {}
 
-// The clipboard choice dialog and the system clipboard reader are not in the program yet: nothing is
-// pasted and nothing is asked.
-int WidgetCanvas::onEditPaste()
+int WidgetCanvas::onEditPaste(int source)
 {
-    NCanvasDovidUpdate(0);
-    return 0;
+    if (source < 0) {
+        NCanvasDovidUpdate(0);
+        return 0;
+    }
+    const int flags = AM()->EventPaste(mCanvas.get(), source == 0 ? 1 : 0);
+    NCanvasDovidUpdate(flags);
+    return flags;
 }
 
 void WidgetCanvas::onEditTrimming()

@@ -1,8 +1,11 @@
-// The Edit menu's command slots. The canvas commands that are not in the program yet (image and canvas
-// size, expansion, text refresh) still run their guards and then do nothing, as a refused command does.
+// The Edit menu's command slots. The text refresh is not in the program yet: it still runs its guards and
+// then does nothing, as a refused command does.
 #include <QMessageBox>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/dialogs/dialog_canvas_size.h"
+#include "app/dialogs/dialog_image_size.h"
+#include "app/dialogs/dialog_select_choice.h"
 #include "app/glue/vormel_qt.h"
 #include "app/shell/main_window.h"
 #include "app/strings/main_texts.h"
@@ -41,7 +44,7 @@ void MainWindow::onEditCopyMerged()
 
 void MainWindow::onEditPaste()
 {
-    runCommand("TGFA", [](WidgetCanvas* c) { c->onEditPaste(); });
+    runCommand("TGFA", [](WidgetCanvas* c) { c->onEditPaste(NChooseClipboard(c)); });
 }
 
 void MainWindow::onEditTrimming()
@@ -66,17 +69,17 @@ void MainWindow::onEditMirror()
 
 void MainWindow::onEditResolution()
 {
-    runCommand("TGFA", [](WidgetCanvas*) {});
+    runCommand("TGFA", [](WidgetCanvas* c) { DialogCanvasReso2::Execute(c); });
 }
 
 void MainWindow::onEditResize()
 {
-    runCommand("TGFA", [](WidgetCanvas*) {});
+    runCommand("TGFA", [](WidgetCanvas* c) { DialogCanvasResize::Execute(c); });
 }
 
 void MainWindow::onEditExpansion()
 {
-    runCommand("TGFA", [](WidgetCanvas*) {});
+    runCommand("TGFA", [](WidgetCanvas* c) { DialogCanvasExpansion::Execute(c); });
 }
 
 void MainWindow::onEditUpdateText()

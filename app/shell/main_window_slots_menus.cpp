@@ -12,6 +12,7 @@
 
 #include "app/canvas/widget_canvas.h"
 #include "app/commands/main_misc.h"
+#include "app/dialogs/dialog_canvas_tiled.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
@@ -669,9 +670,8 @@ void MainWindow::updateWindowMenu()
     for (QAction* a : {ui->action_WindowProject, ui->action_WindowP0, ui->action_WindowP1})
         a->setVisible(false);
     ui->action_WindowNewView->setEnabled(AM()->CanCreateData() && canvas);
-    // The tiled-canvas dialog is made here on the first opening and checks its item once it is in the
-    // program.
     ui->action_WindowCanvasTiled->setEnabled(canvas);
+    ui->action_WindowCanvasTiled->setChecked(gDialogCanvasTiled && gDialogCanvasTiled->isVisible());
     for (QAction* a : {ui->action_WindowInitialize, ui->action_WindowColor, ui->action_WindowColorHistory,
                        ui->action_WindowPalette, ui->action_WindowBrushPreview, ui->action_WindowBrushControl,
                        ui->action_WindowBrush, ui->action_WindowNavigator, ui->action_WindowLayer,

@@ -1,6 +1,6 @@
-// The Select menu's command slots. The selection dialogs (expand, contract, blur, border) are not in the
-// program yet: those commands run their guards and then do nothing, as a refused command does.
+// The Select menu's command slots.
 #include "app/canvas/widget_canvas.h"
+#include "app/dialogs/dialog_select_choice.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
@@ -60,9 +60,9 @@ void MainWindow::onSelectInverse()
     onSelect(2);
 }
 
-void MainWindow::onSelectExpand(int)
+void MainWindow::onSelectExpand(int mode)
 {
-    runCommand("TGF", [](WidgetCanvas*) {});
+    runCommand("TGF", [mode](WidgetCanvas*) { DialogSelectExpand::Execute(mode); });
 }
 
 void MainWindow::onSelectExpand()
@@ -77,7 +77,7 @@ void MainWindow::onSelectContract()
 
 void MainWindow::onSelectGauss()
 {
-    runCommand("TGF", [](WidgetCanvas*) {});
+    runCommand("TGF", [](WidgetCanvas*) { DialogSelectGauss::Execute(); });
 }
 
 void MainWindow::onSelectRectize()
@@ -135,7 +135,7 @@ void MainWindow::onSelectAnts()
 
 void MainWindow::onSelectBorder()
 {
-    runCommand("GFA", [](WidgetCanvas*) {});
+    runCommand("GFA", [](WidgetCanvas* c) { DialogBorder::Execute(c); });
 }
 
 void MainWindow::onSelectTransform()

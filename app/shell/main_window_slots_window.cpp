@@ -1,6 +1,6 @@
 // The Window menu's command slots: a further view of a document, the single docks, all docks at once, the
-// status bar and full screen. The tiled-canvas preview and the dock lock wait for their windows and helpers;
-// until then those commands do nothing, as a refused command does.
+// status bar, full screen and the tiled preview. The dock lock waits for its helpers; until then that
+// command does nothing, as a refused command does.
 #include <QDockWidget>
 #include <QMessageBox>
 #include <QStatusBar>
@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/dialogs/dialog_canvas_tiled.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/shell/main_window.h"
 #include "app/widgets/dock_panel_state.h"
@@ -58,7 +59,9 @@ void MainWindow::onWindowNewView()
 
 void MainWindow::onWindowCanvasTiled()
 {
-    // The tiled-canvas preview window is made here on first use once it is in the program.
+    if (!AC()) return;
+    DialogCanvasTiled* d = GetDialogCanvasTiled();
+    d->setVisible(!d->isVisible());
 }
 
 void MainWindow::onWindowColor()

@@ -7,7 +7,6 @@ DialogOnionPlay* gDialogOnionPlay = nullptr;
 DialogDebug* gDialogDebug = nullptr;
 DialogDebug2* gDialogDebug2 = nullptr;
 DialogBench* gDialogBench = nullptr;
-DialogCanvasTiled* gDialogCanvasTiled = nullptr;
 
 QString GetMacOpenParam()
 {

@@ -12,7 +12,6 @@ class DialogOnionPlay;
 class DialogDebug;
 class DialogDebug2;
 class DialogBench;
-class DialogCanvasTiled;
 
 extern QString gMacOpenParam;
 extern uint64_t gBeginBenchMs;
@@ -21,7 +20,6 @@ extern DialogOnionPlay* gDialogOnionPlay;
 extern DialogDebug* gDialogDebug;
 extern DialogDebug2* gDialogDebug2;
 extern DialogBench* gDialogBench;
-extern DialogCanvasTiled* gDialogCanvasTiled;
 
 // A copy of the parked open-file request; empty when none.
 QString GetMacOpenParam();

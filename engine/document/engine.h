@@ -254,8 +254,8 @@ public:
     // Trim to width x height placed by the anchor; (0, 0) for an anchor outside 0..8.
     bool Resize(int width, int height, int anchor, bool crop, TProgressCallback progress);
     using CDovidCore::Resize;
-    // Scales the document, every layer, selection, guide and ruler to width x height. The type is the
-    // command's choice and not consulted: each layer's own resampling picks its filter. False when a
+    // Scales the document, every layer, selection, guide and ruler to width x height. Nearest makes 32-bit
+    // colour images take the nearest source pixel; others keep their layer's own filter. False when a
     // layer's stretch failed or the callback cancelled it (that layer stays as it was).
     bool Resample(int width, int height, TResampleType type, TProgressCallback progress);
     // Runs at the start of every layer's trim task, on the thread that trims it; a throw fails the task.

@@ -4,6 +4,7 @@
 
 #include "engine/document/engine.h"
 #include "engine/document/working_scope_internal.h"
+#include "engine/layer/layer_resample_mode.h"
 #include "engine/stroke/ruler.h"
 #include "vesk/runtime/executor.h"
 #include "vesk/runtime/future.h"
@@ -124,8 +125,9 @@ bool CDovidEngine::Resize(int w, int h, int anchor, bool crop, TProgressCallback
     return Trim(&r, crop, progress);
 }
 
-bool CDovidEngine::Resample(int w, int h, TResampleType /*type*/, TProgressCallback progress)
+bool CDovidEngine::Resample(int w, int h, TResampleType type, TProgressCallback progress)
 {
+    const CResampleNearestScope mode(type == kResampleNearest);
     CWorkingScope scope(*this);
     const double sx = double(w) / width;
     const double sy = double(h) / height;

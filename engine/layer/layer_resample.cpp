@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_resample_mode.h"
+#include "vesk/transform/resample.h"
 #include "vesk/transform/stretch_tile.h"
 
 namespace vesk {
@@ -99,6 +101,23 @@ Future<FUnit> ChainStretch(Future<FUnit> chain, TImage* image, std::unique_ptr<T
         .ThenValue([image](FUnit) { image->Optimize(); }, NExecutor_CPUPool);
 }
 
+// The nearest-pixel form of ChainStretch for 32-bit images, on a CPU-pool thread.
+Future<FUnit> ChainNearest(Future<FUnit> chain, CImageTile32* image, std::unique_ptr<CImageTile32>* slot,
+                           double sx, double sy)
+{
+    return std::move(chain).ThenValue(
+        [image, slot, sx, sy](FUnit) {
+            const int w = ScaledSize(image->width, sx), h = ScaledSize(image->height, sy);
+            *slot = Snapshot(*image);
+            if (!image->Resize(w, h) || !ResampleTile(image, slot->get(), 0, 0, w, h, StretchNearest))
+                throw FException(kResampleNoMemory, 1);
+            image->Optimize();
+        },
+        NExecutor_CPUPool);
+}
+
+thread_local bool gResampleNearest = false;
+
 Future<FUnit> Resolved()
 {
     Promise<FUnit> p;
@@ -108,6 +127,21 @@ Future<FUnit> Resolved()
 }
 
 } // namespace
+
+CResampleNearestScope::CResampleNearestScope(bool on) : previous(gResampleNearest)
+{
+    gResampleNearest = on;
+}
+
+CResampleNearestScope::~CResampleNearestScope()
+{
+    gResampleNearest = previous;
+}
+
+bool CResampleNearestScope::Active()
+{
+    return gResampleNearest;
+}
 
 Future<FUnit> CDovidLayer::ResampleAsync(double sx, double sy, ProgressChecker& checker)
 {
@@ -145,7 +179,8 @@ Future<FUnit> CDovidLayer::ResampleAsync(double sx, double sy, ProgressChecker& 
         chain = ChainStretch(std::move(chain), &img16, &snapshots->img16, sx, sy, pc);
         break;
     case kLayer32Bpp:
-        chain = ChainStretch(std::move(chain), &img32, &snapshots->img32, sx, sy, pc);
+        chain = gResampleNearest ? ChainNearest(std::move(chain), &img32, &snapshots->img32, sx, sy)
+                                 : ChainStretch(std::move(chain), &img32, &snapshots->img32, sx, sy, pc);
         break;
     case kLayer64Bpp:
         chain = ChainStretch(std::move(chain), &img64, &snapshots->img64, sx, sy, pc);
