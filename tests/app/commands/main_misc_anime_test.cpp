@@ -16,6 +16,7 @@
 
 using namespace vesk;
 using vesk::test::MainMiscTest;
+using vesk_codec_test::LoopCount;
 using vesk_codec_test::Magick;
 using vesk_codec_test::RunTool;
 
@@ -53,16 +54,6 @@ public:
         return out;
     }
 };
-
-// The loop count of the GIF's application extension, -1 without one.
-int LoopCount(const std::vector<uint8_t>& bytes)
-{
-    static const std::string kApp = "NETSCAPE2.0";
-    auto at = std::search(bytes.begin(), bytes.end(), kApp.begin(), kApp.end());
-    if (at == bytes.end() || bytes.end() - at < 15) return -1;
-    const size_t i = size_t(at - bytes.begin()) + kApp.size();
-    return bytes[i + 2] | (bytes[i + 3] << 8);
-}
 
 } // namespace
 

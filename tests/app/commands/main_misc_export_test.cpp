@@ -169,8 +169,9 @@ TEST_F(MainMiscExport, EveryFormatIsReadByThePeerWithTheRightBackground)
             EXPECT_EQ(alpha + " " + Magic(Path(k.name), "%[fx:round(p{5,3}.r)]"), k.corner)
                 << k.name << ": opaque over white";
         }
-        if (k.index != 2 && k.index != 6)
+        if (k.index != 2 && k.index != 6) {
             EXPECT_EQ(Magic(Path(k.name), "%[fx:p{0,0}.r] %[fx:p{0,0}.g]"), "1 0") << k.name;
+        }
     }
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join("; ").toStdString();
     EXPECT_EQ(QImage(Path("a.png")).format(), QImage::Format_RGB32) << "no alpha channel in the opaque PNG";

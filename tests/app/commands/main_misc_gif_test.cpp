@@ -9,6 +9,7 @@
 #include "vesk/image/image32.h"
 
 using namespace vesk;
+using vesk_codec_test::LoopCount;
 using vesk_codec_test::Magick;
 using vesk_codec_test::ReadBytes;
 using vesk_codec_test::RunTool;
@@ -19,16 +20,6 @@ namespace {
 std::wstring W(const std::string& s)
 {
     return std::wstring(s.begin(), s.end());
-}
-
-// The loop count of the application extension, -1 without one.
-int LoopCount(const std::vector<uint8_t>& bytes)
-{
-    static const std::string kApp = "NETSCAPE2.0";
-    auto at = std::search(bytes.begin(), bytes.end(), kApp.begin(), kApp.end());
-    if (at == bytes.end() || bytes.end() - at < 15) return -1;
-    const size_t i = size_t(at - bytes.begin()) + kApp.size();
-    return bytes[i + 2] | (bytes[i + 3] << 8);
 }
 
 } // namespace

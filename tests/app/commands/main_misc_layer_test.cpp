@@ -139,7 +139,9 @@ TEST_F(MainMiscLayer, FilterEnabledFollowsDepthMaskLayersAndSelection)
             for (int count : {1, 2})
                 for (bool ants : {false, true}) {
                     Layers(e, depth, count);
-                    if (mask) ASSERT_NE(e->ActiveLayer()->CreateMask(), nullptr);
+                    if (mask) {
+                        ASSERT_NE(e->ActiveLayer()->CreateMask(), nullptr);
+                    }
                     if (!e->CurrentSelect()) e->AddSelect(64, 64);
                     CDovidSelect* s = e->CurrentSelect();
                     ASSERT_NE(s, nullptr);

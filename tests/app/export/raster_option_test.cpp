@@ -57,7 +57,9 @@ TEST_F(RasterOption, TheAreaBoxFollowsTheDocument)
     for (const auto& c : disabling) {
         WidgetRasterOption::gOutput = 2;
         engine()->comicGuide.visible = !c.hideGuide;
-        if (c.select) ASSERT_TRUE(EventSelectAll(canvas->Canvas()->Event()));
+        if (c.select) {
+            ASSERT_TRUE(EventSelectAll(canvas->Canvas()->Event()));
+        }
         WidgetRasterOption option;
         option.Init(view());
         EXPECT_FALSE(option.comboArea->isEnabled());

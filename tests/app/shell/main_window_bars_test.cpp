@@ -580,8 +580,9 @@ TEST_F(MainWindowBars, ControlsReachTheirSlots)
     for (const auto& row : rows)
         EXPECT_TRUE(Wired(row.sender, row.signal, &w, row.slot)) << row.signal << " " << row.slot;
     for (int i = 0; i < int(TBarControl::Count); ++i)
-        if (TBarControl(i) != TBarControl::BrushSoftEdge)
+        if (TBarControl(i) != TBarControl::BrushSoftEdge) {
             EXPECT_NE(w.barControl(TBarControl(i)), nullptr) << i;
+        }
 }
 
 // The slots behind the controls.

@@ -115,7 +115,9 @@ TEST_F(WindowHelp, ShowHideAllDocksRestoresTheLayout)
         EXPECT_EQ(Dock(i)->isVisible(), i != 2) << i;
         EXPECT_EQ(State(i)->Hidden(), i == 2) << i;
         EXPECT_EQ(w.dockWidgetArea(Dock(i)), areas[size_t(i)]) << i;
-        if (i != 2) EXPECT_EQ(Dock(i)->geometry(), places[size_t(i)]) << i;
+        if (i != 2) {
+            EXPECT_EQ(Dock(i)->geometry(), places[size_t(i)]) << i;
+        }
     }
 }
 
@@ -143,7 +145,9 @@ TEST_F(WindowHelp, ShowHideRefusedWhileBusyAndSingleDockToggles)
         EXPECT_FALSE(Dock(i)->isVisible()) << i;
         EXPECT_TRUE(State(i)->Hidden()) << i;
         for (int j = 0; j < 10; ++j)
-            if (j != i) EXPECT_TRUE(Dock(j)->isVisible()) << i << " " << j;
+            if (j != i) {
+                EXPECT_TRUE(Dock(j)->isVisible()) << i << " " << j;
+            }
         (w.*slots[i])();
         EXPECT_TRUE(Dock(i)->isVisible()) << i;
         EXPECT_FALSE(State(i)->Hidden()) << i;

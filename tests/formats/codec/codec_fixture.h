@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -99,6 +100,16 @@ inline std::string Difference(const vesk::CImage32& a, const vesk::CImage32& b)
                 return t;
             }
     return {};
+}
+
+// The loop count of a GIF's application extension, -1 without one.
+inline int LoopCount(const std::vector<uint8_t>& bytes)
+{
+    static const std::string kApp = "NETSCAPE2.0";
+    auto at = std::search(bytes.begin(), bytes.end(), kApp.begin(), kApp.end());
+    if (at == bytes.end() || bytes.end() - at < 15) return -1;
+    const size_t i = size_t(at - bytes.begin()) + kApp.size();
+    return bytes[i + 2] | (bytes[i + 3] << 8);
 }
 
 } // namespace vesk_codec_test
