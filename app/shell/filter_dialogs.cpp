@@ -1,0 +1,56 @@
+#include "app/shell/filter_dialogs.h"
+
+#include <memory>
+
+#include "app/commands/main_misc.h"
+#include "app/dialogs/dialog_filter_blur.h"
+#include "app/dialogs/dialog_filter_colour.h"
+#include "app/dialogs/dialog_filter_level.h"
+#include "app/dialogs/dialog_filter_simple.h"
+
+namespace {
+
+template <class D> std::unique_ptr<QDialog> Make(WidgetCanvas*)
+{
+    return std::make_unique<D>(nullptr);
+}
+
+template <int mode> std::unique_ptr<QDialog> MakeLevel(WidgetCanvas*)
+{
+    return std::make_unique<DialogFilterLevel>(mode, nullptr);
+}
+
+void Apply(QDialog* dialog)
+{
+    if (auto* frame = qobject_cast<DialogFilterFrame*>(dialog)) frame->Filter();
+}
+
+} // namespace
+
+void NInstallFilterDialogs()
+{
+    using K = TFilterDialog;
+    const struct
+    {
+        K kind;
+        MainMisc::TFilterDialogMake make;
+    } rows[] = {
+        {K::Level, MakeLevel<0>},
+        {K::LineExtract, MakeLevel<1>},
+        {K::Bright, Make<DialogFilterBright>},
+        {K::Hue, Make<DialogFilterHue>},
+        {K::ColorBalance, Make<DialogFilterColorBalance>},
+        {K::ChannelOp, Make<DialogFilterChannelOp>},
+        {K::ChromaticAberration, Make<DialogFilterChromaticAbe>},
+        {K::Gauss, Make<DialogFilterGauss>},
+        {K::LensBlur, Make<DialogFilterLensBlur>},
+        {K::Mosaic, Make<DialogFilterMosaic>},
+        {K::Noise, Make<DialogFilterNoise>},
+        {K::Poster, Make<DialogFilterPoster>},
+        {K::UnsharpMask, Make<DialogFilterUnsharpMask>},
+        {K::Swirl, Make<DialogFilterSwirl>},
+        {K::Wave, Make<DialogFilterWave>},
+    };
+    for (const auto& row : rows)
+        MainMisc::SetFilterDialog(row.kind, row.make, Apply);
+}
