@@ -7,6 +7,7 @@
 #include "app/dialogs/dialog_filter_colour.h"
 #include "app/dialogs/dialog_filter_level.h"
 #include "app/dialogs/dialog_filter_simple.h"
+#include "app/dialogs/dialog_filter_tone_curve.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ void NInstallFilterDialogs()
         {K::LineExtract, MakeLevel<1>},
         {K::Bright, Make<DialogFilterBright>},
         {K::Hue, Make<DialogFilterHue>},
+        {K::ToneCurve, Make<DialogFilterToneCurve>},
         {K::ColorBalance, Make<DialogFilterColorBalance>},
         {K::ChannelOp, Make<DialogFilterChannelOp>},
         {K::ChromaticAberration, Make<DialogFilterChromaticAbe>},
