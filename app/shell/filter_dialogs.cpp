@@ -6,6 +6,7 @@
 #include "app/dialogs/dialog_filter_blur.h"
 #include "app/dialogs/dialog_filter_colour.h"
 #include "app/dialogs/dialog_filter_level.h"
+#include "app/dialogs/dialog_filter_motion_blur.h"
 #include "app/dialogs/dialog_filter_simple.h"
 #include "app/dialogs/dialog_filter_tone_curve.h"
 
@@ -46,6 +47,7 @@ void NInstallFilterDialogs()
         {K::ChromaticAberration, Make<DialogFilterChromaticAbe>},
         {K::Gauss, Make<DialogFilterGauss>},
         {K::LensBlur, Make<DialogFilterLensBlur>},
+        {K::MotionBlur, Make<DialogFilterMotionBlur>},
         {K::Mosaic, Make<DialogFilterMosaic>},
         {K::Noise, Make<DialogFilterNoise>},
         {K::Poster, Make<DialogFilterPoster>},

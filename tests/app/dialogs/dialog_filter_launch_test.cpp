@@ -32,6 +32,8 @@ TEST_F(FilterDialogs, MenuEntriesOpenTheirDialogs)
         {ui->action_FilterChromaticAberration, "DialogFilterChromaticAbe"},
         {ui->action_FilterGauss, "DialogFilterGauss"},
         {ui->action_FilterLensBlur, "DialogFilterLensBlur"},
+        {ui->action_FilterMotionBlur, "DialogFilterMotionBlur"},
+        {ui->action_FilterToneCurve, "DialogFilterToneCurve"},
         {ui->action_FilterMosaic, "DialogFilterMosaic"},
         {ui->action_FilterNoise, "DialogFilterNoise"},
         {ui->action_FilterPoster, "DialogFilterPoster"},
