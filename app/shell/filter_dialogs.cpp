@@ -5,6 +5,7 @@
 #include "app/commands/main_misc.h"
 #include "app/dialogs/dialog_filter_blur.h"
 #include "app/dialogs/dialog_filter_colour.h"
+#include "app/dialogs/dialog_filter_full_size.h"
 #include "app/dialogs/dialog_filter_level.h"
 #include "app/dialogs/dialog_filter_motion_blur.h"
 #include "app/dialogs/dialog_filter_simple.h"
@@ -54,6 +55,7 @@ void NInstallFilterDialogs()
         {K::UnsharpMask, Make<DialogFilterUnsharpMask>},
         {K::Swirl, Make<DialogFilterSwirl>},
         {K::Wave, Make<DialogFilterWave>},
+        {K::FullSize, Make<DialogFilterFullSize>},
     };
     for (const auto& row : rows)
         MainMisc::SetFilterDialog(row.kind, row.make, Apply);
