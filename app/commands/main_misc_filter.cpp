@@ -299,8 +299,15 @@ void MainMisc::OnLayerAlign(WidgetCanvas* canvas)
     if (!canvas) return;
     VormelCanvas* c = canvas->Canvas();
     c->BeginFilterMode(nullptr);
-    // The align dialog comes with the filter dialog family; without it the preview closes as on Cancel.
-    VormelFilter::LayerAlign_Close(c);
+    // The dialog's apply step moves the layers after OK; otherwise (or without the dialog) the preview
+    // closes with its anchor frame.
+    const TFilterDialogEntry& entry = gFilterDialogs[int(TFilterDialog::LayerAlign)];
+    std::unique_ptr<QDialog> dialog = entry.make ? entry.make(canvas) : nullptr;
+    if (dialog && dialog->exec() == QDialog::Accepted && entry.apply)
+        entry.apply(dialog.get());
+    else
+        VormelFilter::LayerAlign_Close(c);
+    dialog.reset();
     if (CMainServices* m = MainServices()) m->dovidUpdate(kFilterRefresh);
     canvas->checkRepaint();
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/commands/main_misc.h"
+#include "app/dialogs/dialog_filter_align.h"
 #include "app/dialogs/dialog_filter_blur.h"
 #include "app/dialogs/dialog_filter_colour.h"
 #include "app/dialogs/dialog_filter_full_size.h"
@@ -10,6 +11,9 @@
 #include "app/dialogs/dialog_filter_motion_blur.h"
 #include "app/dialogs/dialog_filter_simple.h"
 #include "app/dialogs/dialog_filter_tone_curve.h"
+#include "app/glue/vormel_canvas.h"
+#include "app/glue/vormel_filter.h"
+#include "engine/command/layer_move.h"
 
 namespace {
 
@@ -21,6 +25,17 @@ template <class D> std::unique_ptr<QDialog> Make(WidgetCanvas*)
 template <int mode> std::unique_ptr<QDialog> MakeLevel(WidgetCanvas*)
 {
     return std::make_unique<DialogFilterLevel>(mode, nullptr);
+}
+
+// The layer command applies the alignment through the filter front with the dialog's three choices.
+void ApplyAlign(QDialog* dialog)
+{
+    auto* align = qobject_cast<DialogFilterAlign*>(dialog);
+    vesk::VormelCanvas* c = DialogFilterFrame::Controller();
+    if (!align || !c) return;
+    vesk::VormelFilter::LayerAlign(c, vesk::CLayerAlignMisc::TPos(align->Pos()),
+                                   vesk::CLayerAlignMisc::TBase(align->Base()),
+                                   vesk::CLayerAlignMisc::TRef(align->Ref()));
 }
 
 void Apply(QDialog* dialog)
@@ -59,4 +74,5 @@ void NInstallFilterDialogs()
     };
     for (const auto& row : rows)
         MainMisc::SetFilterDialog(row.kind, row.make, Apply);
+    MainMisc::SetFilterDialog(K::LayerAlign, Make<DialogFilterAlign>, ApplyAlign);
 }
