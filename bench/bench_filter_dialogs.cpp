@@ -1,7 +1,8 @@
 // One preview tick of the filter dialogs (the dialog's UpdateChild: the front's preview and the canvas
 // repaint request) for the Gaussian blur of radius 10, brightness and contrast, and levels, on a 5000 x 5000
 // colour document in the real main window at zoom 1 and 1/4; beside each, the front's preview alone. Then
-// the lens blur dialog's rows per 50 ms tick beside the lens-blur engine's slice alone.
+// the lens blur dialog's rows per 50 ms tick beside the lens-blur engine's slice alone; the tone curve's
+// drag step (a model move, the four tables and the preview) beside its four tables and its preview alone.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include "app/dialogs/dialog_filter_blur.h"
 #include "app/dialogs/dialog_filter_colour.h"
 #include "app/dialogs/dialog_filter_level.h"
+#include "app/dialogs/dialog_filter_tone_curve.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_filter.h"
 #include "app/shell/main_window.h"
@@ -234,5 +236,55 @@ void BM_EngineLensBlurSlice(benchmark::State& state)
     d.End();
 }
 BENCHMARK(BM_EngineLensBlurSlice)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// One drag step in the tone-curve editor at zoom 1/4: the model's move, the four 65536-entry tables and
+// the front's preview, as a pointer move under the response priority runs them.
+void BM_DialogToneCurveDrag(benchmark::State& state)
+{
+    TDoc& d = Doc();
+    d.Begin(0.25);
+    {
+        DialogFilterToneCurve dialog(nullptr);
+        CToneCurve& m = dialog.curveWidget->model;
+        m.Resize(256, 256);
+        m.OnMouseDown(128, 127, ButtonLeft);
+        int k = 0;
+        for (auto _ : state) {
+            m.OnMouseMove(128, 60 + (k++ & 31), ButtonLeft);
+            dialog.UpdateChild();
+        }
+        m.OnMouseUp(128, 60, ButtonLeft);
+    }
+    d.End();
+}
+BENCHMARK(BM_DialogToneCurveDrag)->Unit(benchmark::kMillisecond);
+
+void BM_ToneCurveTables(benchmark::State& state)
+{
+    CToneCurve m;
+    m.curves[0].Add(0.5, 0.7, 1);
+    std::vector<double> tables[4];
+    for (auto _ : state)
+        for (int i = 0; i < 4; ++i)
+            m.curves[i].GetCurve16(tables[i]);
+}
+BENCHMARK(BM_ToneCurveTables)->Unit(benchmark::kMillisecond);
+
+void BM_FrontToneCurve(benchmark::State& state)
+{
+    TDoc& d = Doc();
+    d.Begin(0.25);
+    CToneCurve m;
+    m.curves[0].Add(0.5, 0.7, 1);
+    m.ApplyToRGB();
+    std::vector<double> tables[4];
+    for (int i = 0; i < 4; ++i)
+        m.curves[i].GetCurve16(tables[i]);
+    for (auto _ : state)
+        VormelFilter::ToneCurve16_Preview(d.C(), tables[0].data(), tables[1].data(), tables[2].data(),
+                                          tables[3].data());
+    d.End();
+}
+BENCHMARK(BM_FrontToneCurve)->Unit(benchmark::kMillisecond);
 
 } // namespace

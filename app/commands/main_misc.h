@@ -7,11 +7,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 class QComboBox;
+class QDialog;
 class WidgetCanvas;
 struct msf_gif_state;
 
@@ -126,6 +128,12 @@ public:
     static void OnFilterLineRyusen(WidgetCanvas* canvas);
     static void OnFilterLineUrchin(WidgetCanvas* canvas);
     static void OnFilterFullSize(WidgetCanvas* canvas);
+    // The dialog a filter launcher runs: made without a parent while the canvas previews, run modally; on
+    // OK apply runs the filter with its undo step. Null makers leave the launcher without a dialog.
+    using TFilterDialogMake = std::unique_ptr<QDialog> (*)(WidgetCanvas* canvas);
+    using TFilterDialogApply = void (*)(QDialog* dialog);
+    static void SetFilterDialog(TFilterDialog kind, TFilterDialogMake make, TFilterDialogApply apply);
+    static bool HasFilterDialog(TFilterDialog kind);
     // Whether the remembered filter can run on the active document now; its menu name (empty for none).
     static bool FilterEnabled(int index);
     static QString FilterName(int index);

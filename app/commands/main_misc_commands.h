@@ -51,3 +51,34 @@ enum TFilterIndex : int {
         FilterIndexCount // one past the last
 };
 static_assert(FilterIndexKFL == 25);
+
+// The dialogs the filter launchers run. The dialogs live above the command handlers, so the program's
+// start-up gives each launcher its dialog's maker and apply step (MainMisc::SetFilterDialog); a launcher
+// whose dialog was not given ends as if it had been cancelled.
+enum class TFilterDialog : int {
+    Level,
+    LineExtract,
+    Bright,
+    Hue,
+    ToneCurve,
+    Poster,
+    ColorBalance,
+    ChannelOp,
+    ChromaticAberration,
+    GradMap,
+    Gauss,
+    MotionBlur,
+    LensBlur,
+    UnsharpMask,
+    Mosaic,
+    Swirl,
+    Wave,
+    Wagara,
+    Noise,
+    LineConcent,
+    LineRyusen,
+    LineUrchin,
+    FullSize,
+    LayerAlign,
+    Count
+};

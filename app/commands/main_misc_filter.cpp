@@ -126,13 +126,17 @@ constexpr bool RowsInOrder()
     return true;
 }
 
-// The dialog of a filter launcher: made without a parent, previewing on the canvas while it runs; on OK
-// its apply runs the filter with its undo step. A null maker stands for a dialog the program does not
-// have yet: the launcher then ends as if it had been cancelled.
-using TFilterDialog = std::unique_ptr<QDialog> (*)(WidgetCanvas* canvas);
-using TFilterApply = void (*)(QDialog* dialog);
+struct TFilterDialogEntry
+{
+    MainMisc::TFilterDialogMake make = nullptr;
+    MainMisc::TFilterDialogApply apply = nullptr;
+};
 
-void RunFilterDialog(WidgetCanvas* canvas, TFilterDialog make, TFilterApply apply, bool full = false)
+TFilterDialogEntry gFilterDialogs[int(TFilterDialog::Count)];
+
+// Filter-preview mode, the dialog run modally, the apply and refresh after OK; the dialog is deleted before
+// the caller's epilogue drops the preview copies. Without a dialog the launcher ends as on Cancel.
+void RunFilterDialog(WidgetCanvas* canvas, TFilterDialog kind, bool full = false)
 {
     if (!canvas) return;
     VormelCanvas* c = canvas->Canvas();
@@ -142,10 +146,11 @@ void RunFilterDialog(WidgetCanvas* canvas, TFilterDialog make, TFilterApply appl
     } else {
         c->BeginFilterMode(nullptr);
     }
-    std::unique_ptr<QDialog> dialog = make ? make(canvas) : nullptr;
+    const TFilterDialogEntry& entry = gFilterDialogs[int(kind)];
+    std::unique_ptr<QDialog> dialog = entry.make ? entry.make(canvas) : nullptr;
     if (!dialog) return;
     if (dialog->exec() == QDialog::Accepted) {
-        if (apply) apply(dialog.get());
+        if (entry.apply) entry.apply(dialog.get());
         if (CMainServices* m = MainServices()) m->dovidUpdate(kFilterRefresh);
     }
 }
@@ -153,6 +158,17 @@ void RunFilterDialog(WidgetCanvas* canvas, TFilterDialog make, TFilterApply appl
 } // namespace
 
 static_assert(RowsInOrder());
+
+void MainMisc::SetFilterDialog(TFilterDialog kind, TFilterDialogMake make, TFilterDialogApply apply)
+{
+    if (int(kind) < 0 || kind >= TFilterDialog::Count) return;
+    gFilterDialogs[int(kind)] = {make, apply};
+}
+
+bool MainMisc::HasFilterDialog(TFilterDialog kind)
+{
+    return int(kind) >= 0 && kind < TFilterDialog::Count && gFilterDialogs[int(kind)].make;
+}
 
 bool MainMisc::FilterEnabled(int index)
 {
@@ -177,94 +193,93 @@ bool MainMisc::RunFilter(int index, WidgetCanvas* canvas)
     return true;
 }
 
-// The filter dialogs come with the filter dialog family; until then each launcher's dialog step is empty.
-void MainMisc::OnFilterLevel(WidgetCanvas* canvas, int)
+void MainMisc::OnFilterLevel(WidgetCanvas* canvas, int mode)
 {
-    RunFilterDialog(canvas, nullptr, nullptr);
+    RunFilterDialog(canvas, mode == 1 ? TFilterDialog::LineExtract : TFilterDialog::Level);
 }
 void MainMisc::OnFilterBright(WidgetCanvas* canvas)
 {
-    RunFilterDialog(canvas, nullptr, nullptr);
+    RunFilterDialog(canvas, TFilterDialog::Bright);
 }
 void MainMisc::OnFilterHue(WidgetCanvas* canvas)
 {
-    RunFilterDialog(canvas, nullptr, nullptr);
+    RunFilterDialog(canvas, TFilterDialog::Hue);
 }
 void MainMisc::OnFilterTonecurve(WidgetCanvas* canvas)
 {
-    RunFilterDialog(canvas, nullptr, nullptr);
+    RunFilterDialog(canvas, TFilterDialog::ToneCurve);
 }
 void MainMisc::OnFilterPoster(WidgetCanvas* canvas)
 {
-    RunFilterDialog(canvas, nullptr, nullptr);
+    RunFilterDialog(canvas, TFilterDialog::Poster);
 }
 void MainMisc::OnFilterColorBalance(WidgetCanvas* canvas)
 {
-    RunFilterDialog(canvas, nullptr, nullptr);
+    RunFilterDialog(canvas, TFilterDialog::ColorBalance);
 }
 void MainMisc::OnFilterChannelOp(WidgetCanvas* canvas)
 {
-    RunFilterDialog(canvas, nullptr, nullptr);
+    RunFilterDialog(canvas, TFilterDialog::ChannelOp);
 }
 void MainMisc::OnFilterChromaticAberration(WidgetCanvas* canvas)
 {
-    RunFilterDialog(canvas, nullptr, nullptr);
+    RunFilterDialog(canvas, TFilterDialog::ChromaticAberration);
 }
 void MainMisc::OnFilterGradMap(WidgetCanvas* canvas)
 {
-    RunFilterDialog(canvas, nullptr, nullptr);
+    RunFilterDialog(canvas, TFilterDialog::GradMap);
 }
 void MainMisc::OnFilterGauss(WidgetCanvas* canvas)
 {
-    RunFilterDialog(canvas, nullptr, nullptr);
+    RunFilterDialog(canvas, TFilterDialog::Gauss);
 }
 void MainMisc::OnFilterMotionBlur(WidgetCanvas* canvas)
 {
-    RunFilterDialog(canvas, nullptr, nullptr);
+    RunFilterDialog(canvas, TFilterDialog::MotionBlur);
 }
 void MainMisc::OnFilterLensBlur(WidgetCanvas* canvas)
 {
-    RunFilterDialog(canvas, nullptr, nullptr);
+    RunFilterDialog(canvas, TFilterDialog::LensBlur);
 }
 void MainMisc::OnFilterUnsharpMask(WidgetCanvas* canvas)
 {
-    RunFilterDialog(canvas, nullptr, nullptr);
+    RunFilterDialog(canvas, TFilterDialog::UnsharpMask);
 }
 void MainMisc::OnFilterMosaic(WidgetCanvas* canvas)
 {
-    RunFilterDialog(canvas, nullptr, nullptr);
+    RunFilterDialog(canvas, TFilterDialog::Mosaic);
 }
 void MainMisc::OnFilterSwirl(WidgetCanvas* canvas)
 {
-    RunFilterDialog(canvas, nullptr, nullptr);
+    RunFilterDialog(canvas, TFilterDialog::Swirl);
 }
 void MainMisc::OnFilterWave(WidgetCanvas* canvas)
 {
-    RunFilterDialog(canvas, nullptr, nullptr);
+    RunFilterDialog(canvas, TFilterDialog::Wave);
 }
 void MainMisc::OnFilterWagara(WidgetCanvas* canvas)
 {
-    RunFilterDialog(canvas, nullptr, nullptr);
+    RunFilterDialog(canvas, TFilterDialog::Wagara);
 }
 void MainMisc::OnFilterNoise(WidgetCanvas* canvas)
 {
-    RunFilterDialog(canvas, nullptr, nullptr);
+    RunFilterDialog(canvas, TFilterDialog::Noise);
 }
 void MainMisc::OnFilterLineConcent(WidgetCanvas* canvas)
 {
-    RunFilterDialog(canvas, nullptr, nullptr);
+    RunFilterDialog(canvas, TFilterDialog::LineConcent);
 }
 void MainMisc::OnFilterLineRyusen(WidgetCanvas* canvas)
 {
-    RunFilterDialog(canvas, nullptr, nullptr);
+    RunFilterDialog(canvas, TFilterDialog::LineRyusen);
 }
 void MainMisc::OnFilterLineUrchin(WidgetCanvas* canvas)
 {
-    RunFilterDialog(canvas, nullptr, nullptr);
+    RunFilterDialog(canvas, TFilterDialog::LineUrchin);
 }
 void MainMisc::OnFilterFullSize(WidgetCanvas* canvas)
 {
-    RunFilterDialog(canvas, nullptr, nullptr, true);
+    RunFilterDialog(canvas, TFilterDialog::FullSize, true);
 }
 
 void MainMisc::OnFilterSimple(WidgetCanvas* canvas, int kind)
@@ -284,8 +299,15 @@ void MainMisc::OnLayerAlign(WidgetCanvas* canvas)
     if (!canvas) return;
     VormelCanvas* c = canvas->Canvas();
     c->BeginFilterMode(nullptr);
-    // The align dialog comes with the filter dialog family; without it the preview closes as on Cancel.
-    VormelFilter::LayerAlign_Close(c);
+    // The dialog's apply step moves the layers after OK; otherwise (or without the dialog) the preview
+    // closes with its anchor frame.
+    const TFilterDialogEntry& entry = gFilterDialogs[int(TFilterDialog::LayerAlign)];
+    std::unique_ptr<QDialog> dialog = entry.make ? entry.make(canvas) : nullptr;
+    if (dialog && dialog->exec() == QDialog::Accepted && entry.apply)
+        entry.apply(dialog.get());
+    else
+        VormelFilter::LayerAlign_Close(c);
+    dialog.reset();
     if (CMainServices* m = MainServices()) m->dovidUpdate(kFilterRefresh);
     canvas->checkRepaint();
 }

@@ -7,6 +7,7 @@
 #include "app/canvas/widget_canvas.h"
 #include "app/commands/main_misc.h"
 #include "app/glue/vormel_qt.h"
+#include "app/shell/filter_dialogs.h"
 #include "app/shell/main_window_form.h"
 #include "app/shell/shell_globals.h"
 #include "app/widgets/debug_sinks.h"
@@ -37,7 +38,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_ui(new MainWind
         InitConnect();
         InitMRU();
     });
-    startupPhase("Register Widgets", [this]() { registerWidgets(); });
+    startupPhase("Register Widgets", [this]() {
+        registerWidgets();
+        NInstallFilterDialogs();
+    });
     startupPhase("System Settings", [this]() { initSystemSettings(); });
     startupPhase("SetCurrentBrush");
     startupPhase("openSettings", [this]() { openWindowSettings(); });

@@ -1,6 +1,6 @@
 // The Filter menu's command slots. Every built-in filter runs the same guard and epilogue around its
-// launcher; the launchers that open a filter's dialog are not in the program yet, so those commands run the
-// guard and the epilogue around nothing, as a refused command does, and still record themselves.
+// launcher in the command handlers; a launcher whose dialog is not in the program yet ends as if it had
+// been cancelled, and the command still records itself.
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QPointer>
@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/commands/main_misc.h"
 #include "app/glue/qt_image.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_filter.h"
@@ -28,31 +29,48 @@ namespace {
 
 using R = TFilterRun;
 
+void Level0(WidgetCanvas* c)
+{
+    MainMisc::OnFilterLevel(c, 0);
+}
+void Level1(WidgetCanvas* c)
+{
+    MainMisc::OnFilterLevel(c, 1);
+}
+void Cloud(WidgetCanvas* c)
+{
+    MainMisc::OnFilterSimple(c, 0);
+}
+void Sand(WidgetCanvas* c)
+{
+    MainMisc::OnFilterSimple(c, 1);
+}
+
 constexpr TRecordedFilter kRecordedFilters[] = {
-    {1, &MainWindow::onFilterLevel, R::Launcher, nullptr, 10},
-    {2, &MainWindow::onFilterBright, R::Launcher, nullptr, 77},
-    {3, &MainWindow::onFilterHue, R::Launcher, nullptr, 11},
-    {4, &MainWindow::onFilterToneCurve, R::Launcher, nullptr, 44},
-    {5, &MainWindow::onFilterPoster, R::Launcher, nullptr, 78},
-    {6, &MainWindow::onFilterGradMap, R::Launcher, nullptr, 61},
+    {1, &MainWindow::onFilterLevel, R::Launcher, Level0, 10},
+    {2, &MainWindow::onFilterBright, R::Launcher, MainMisc::OnFilterBright, 77},
+    {3, &MainWindow::onFilterHue, R::Launcher, MainMisc::OnFilterHue, 11},
+    {4, &MainWindow::onFilterToneCurve, R::Launcher, MainMisc::OnFilterTonecurve, 44},
+    {5, &MainWindow::onFilterPoster, R::Launcher, MainMisc::OnFilterPoster, 78},
+    {6, &MainWindow::onFilterGradMap, R::Launcher, MainMisc::OnFilterGradMap, 61},
     {7, &MainWindow::onFilterNegaPosi, R::Direct, nullptr, 73},
     {8, &MainWindow::onFilterMonoY, R::Direct, nullptr, 74},
     {9, &MainWindow::onFilterMonoRGB, R::Direct, nullptr, 75},
-    {10, &MainWindow::onFilterChannelOp, R::Launcher, nullptr, 46},
-    {11, &MainWindow::onFilterChromaticAberration, R::Launcher, nullptr, 49},
-    {12, &MainWindow::onFilterUnsharpMask, R::Launcher, nullptr, 58},
-    {13, &MainWindow::onFilterGauss, R::Launcher, nullptr, 12},
-    {14, &MainWindow::onFilterMotionBlur, R::Launcher, nullptr, 52},
-    {15, &MainWindow::onFilterLensBlur, R::Launcher, nullptr, 59},
-    {16, &MainWindow::onFilterMosaic, R::Launcher, nullptr, 13},
-    {17, &MainWindow::onFilterExtract, R::Launcher, nullptr, 22},
-    {18, &MainWindow::onFilterCloud, R::Simple, nullptr, 33},
-    {19, &MainWindow::onFilterSand, R::Simple, nullptr, 34},
-    {20, &MainWindow::onFilterWagara, R::Launcher, nullptr, 60},
-    {21, &MainWindow::onFilterNoise, R::Launcher, nullptr, 76},
-    {22, &MainWindow::onFilterLineConcent, R::Launcher, nullptr, 55},
-    {23, &MainWindow::onFilterLineRyusen, R::Launcher, nullptr, 56},
-    {24, &MainWindow::onFilterLineUrchin, R::Launcher, nullptr, 57},
+    {10, &MainWindow::onFilterChannelOp, R::Launcher, MainMisc::OnFilterChannelOp, 46},
+    {11, &MainWindow::onFilterChromaticAberration, R::Launcher, MainMisc::OnFilterChromaticAberration, 49},
+    {12, &MainWindow::onFilterUnsharpMask, R::Launcher, MainMisc::OnFilterUnsharpMask, 58},
+    {13, &MainWindow::onFilterGauss, R::Launcher, MainMisc::OnFilterGauss, 12},
+    {14, &MainWindow::onFilterMotionBlur, R::Launcher, MainMisc::OnFilterMotionBlur, 52},
+    {15, &MainWindow::onFilterLensBlur, R::Launcher, MainMisc::OnFilterLensBlur, 59},
+    {16, &MainWindow::onFilterMosaic, R::Launcher, MainMisc::OnFilterMosaic, 13},
+    {17, &MainWindow::onFilterExtract, R::Launcher, Level1, 22},
+    {18, &MainWindow::onFilterCloud, R::Simple, Cloud, 33},
+    {19, &MainWindow::onFilterSand, R::Simple, Sand, 34},
+    {20, &MainWindow::onFilterWagara, R::Launcher, MainMisc::OnFilterWagara, 60},
+    {21, &MainWindow::onFilterNoise, R::Launcher, MainMisc::OnFilterNoise, 76},
+    {22, &MainWindow::onFilterLineConcent, R::Launcher, MainMisc::OnFilterLineConcent, 55},
+    {23, &MainWindow::onFilterLineRyusen, R::Launcher, MainMisc::OnFilterLineRyusen, 56},
+    {24, &MainWindow::onFilterLineUrchin, R::Launcher, MainMisc::OnFilterLineUrchin, 57},
     {25, &MainWindow::onFilterKFLDialog, R::Installed, nullptr, 85},
 };
 
@@ -277,22 +295,22 @@ void MainWindow::onFilterKFLDialog()
 // The unrecorded filters: the same guard and epilogue, the repeat left as it was.
 void MainWindow::onFilterColorBalance()
 {
-    runFilter(nullptr, true);
+    runFilter(MainMisc::OnFilterColorBalance, true);
 }
 
 void MainWindow::onFilterSwirl()
 {
-    runFilter(nullptr, true);
+    runFilter(MainMisc::OnFilterSwirl, true);
 }
 
 void MainWindow::onFilterWave()
 {
-    runFilter(nullptr, true);
+    runFilter(MainMisc::OnFilterWave, true);
 }
 
 void MainWindow::onFilterFullSize()
 {
-    runFilter(nullptr, true);
+    runFilter(MainMisc::OnFilterFullSize, true);
 }
 
 void MainWindow::onFilterMedian() {}

@@ -2,6 +2,7 @@
 // record their own undo steps; the slots choose the guards and the refresh. A command whose handler is not
 // in the program yet takes its guards and does nothing more, as a refused command does.
 #include <QMessageBox>
+#include <QPointer>
 
 #include <array>
 #include <string>
@@ -34,6 +35,7 @@
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
 #include "engine/undo/undo_history.h"
+#include "vesk/core/key_state.h"
 
 using namespace vesk;
 
@@ -468,11 +470,16 @@ void MainWindow::onLayerAlign(int code)
     });
 }
 
-// The alignment dialog belongs to the command handlers; what its preview left running ends here.
+// The alignment dialog belongs to the command handlers; what its preview left running ends here. The
+// dialog runs an event loop in which the document may be closed.
 void MainWindow::onLayerAlign()
 {
-    Layer(this, TLayerCommand::AlignDialog,
-          [](WidgetCanvas* c) { VormelFilter::EndModelessPreview(c->Canvas()); });
+    Layer(this, TLayerCommand::AlignDialog, [](WidgetCanvas* c) {
+        QPointer<WidgetCanvas> guard(c);
+        MainMisc::OnLayerAlign(c);
+        if (guard) VormelFilter::EndModelessPreview(c->Canvas());
+        KeyEventClear();
+    });
 }
 
 void MainWindow::onLayerAlign0()

@@ -20,8 +20,8 @@ struct TRecordedFilter
     int index;
     void (MainWindow::*slot)();
     TFilterRun run;
-    // Opens the filter's dialog on the canvas and applies it on OK; null while that dialog is not in the
-    // program, and then the command runs its guard and epilogue around nothing.
+    // Opens the filter's dialog on the canvas and applies it on OK (or applies at once); null for the
+    // commands the slot applies itself.
     void (*launch)(WidgetCanvas* canvas);
     int nameId; // Trans_StrMenuLayer
 };
