@@ -53,6 +53,7 @@ class QSettings;
 class WidgetBrush;
 class WidgetCentral;
 class WidgetPalette;
+class WidgetBrushControl;
 class WidgetColor;
 class WidgetColorHistory;
 class WidgetNavi;
@@ -1315,6 +1316,7 @@ private:
     WidgetColor* m_color = nullptr;
     WidgetColorHistory* m_colorHistory = nullptr;
     WidgetNavi* m_navi = nullptr;
+    WidgetBrushControl* m_brushControl = nullptr;
 
     // The layer dock (main_window_dock_layer.cpp): made in the "InitWidgets" phase, registered with the
     // dock panels and the window registry.

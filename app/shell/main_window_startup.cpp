@@ -123,7 +123,7 @@ void MainWindow::registerWidgets()
         m_palette = new WidgetPalette(this);
         m_palette->hide();
     }
-    Man()->Init(this, m_navi, m_widgetLayer, m_brushWidget, nullptr, nullptr, nullptr, m_color,
+    Man()->Init(this, m_navi, m_widgetLayer, m_brushWidget, m_brushControl, nullptr, nullptr, m_color,
                 m_colorHistory, m_palette, m_central, nullptr);
 }
 

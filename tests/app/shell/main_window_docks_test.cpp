@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "app/brush/widget_brush_control.h"
 #include "app/docks/colour_dock.h"
 #include "app/docks/colour_history.h"
 #include "app/docks/navigator_dock.h"
@@ -67,6 +68,7 @@ TEST_F(MainWindowDocks, AFirstStartShowsEveryDockButTheColourHistory)
     } const rows[] = {
         {"DockColor", "Color", Qt::LeftDockWidgetArea, true},
         {"DockColorHistory", "Color History", Qt::LeftDockWidgetArea, false},
+        {"DockBrushControl", "Brush Control", Qt::LeftDockWidgetArea, true},
         {"DockNavi", "Navigator", Qt::RightDockWidgetArea, true},
     };
     for (const auto& row : rows) {
@@ -81,6 +83,7 @@ TEST_F(MainWindowDocks, AFirstStartShowsEveryDockButTheColourHistory)
     EXPECT_EQ(Man()->Color(), w->colorPanel());
     EXPECT_EQ(Man()->ColorHistory(), w->colorHistoryPanel());
     EXPECT_EQ(Man()->Navi(), w->naviPanel());
+    EXPECT_EQ(Dock(*w, "DockBrushControl")->widget(), static_cast<QWidget*>(Man()->BrushControl()));
     EXPECT_FALSE(w->colorPanel()->state().Frozen());
     EXPECT_TRUE(w->colorHistoryPanel()->state().Hidden());
     EXPECT_TRUE(w->isDockNestingEnabled());
