@@ -19,6 +19,7 @@
 #include "app/brush/widget_brush.h"
 #include "app/brush/widget_brush_list.h"
 #include "app/brush/widget_brush_preview.h"
+#include "app/brush/widget_brush_size.h"
 #include "app/canvas/widget_canvas.h"
 #include "app/strings/kv_texts.h"
 #include "app/strings/main_texts.h"
@@ -529,8 +530,10 @@ void NForgetBrushPanel(const QWidget* panel)
     const auto keep = [panel](auto* p) { return static_cast<const QWidget*>(p) == panel ? nullptr : p; };
     WidgetBrushControl* control = m->BrushControl();
     WidgetBrushPreview* preview = m->BrushPreview();
-    if (control != panel && static_cast<QWidget*>(preview) != panel) return;
-    m->Init(m->MainWnd(), m->Navi(), m->Layer(), m->Brush(), keep(control), keep(preview), m->BrushSize(),
+    WidgetBrushSize* size = m->BrushSize();
+    if (control != panel && static_cast<QWidget*>(preview) != panel && static_cast<QWidget*>(size) != panel)
+        return;
+    m->Init(m->MainWnd(), m->Navi(), m->Layer(), m->Brush(), keep(control), keep(preview), keep(size),
             m->Color(), m->ColorHistory(), m->Palette(), m->Central(), m->Reference());
 }
 
