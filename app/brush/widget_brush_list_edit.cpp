@@ -365,13 +365,13 @@ void WidgetBrushList::AddBrushBitmap(const QString& file, const QString& name)
 void WidgetBrushList::AddBrushPreset()
 {
     DialogBrushPreset dialog(nullptr);
-    if (dialog.exec() == 1) dialog.Add(this);
+    if (dialog.exec() == 1) dialog.Add();
 }
 
 void WidgetBrushList::AddBrushPresetUnified()
 {
     DialogBrushPreset2 dialog(nullptr);
-    if (dialog.exec() == 1) dialog.Add(this);
+    if (dialog.exec() == 1) dialog.Add();
 }
 
 void WidgetBrushList::AddBrushStore()

@@ -16,9 +16,9 @@ int WidgetBrushList::AddFolder(const std::wstring& name)
 void WidgetBrushList::AddFolder()
 {
     DialogBrushFolder dialog(nullptr);
-    dialog.SetName(Trans_StrMain(72));
+    dialog.setFolderName(Trans_StrMain(72));
     if (dialog.exec() != 1) return;
-    AddFolder(dialog.Name().toStdWString());
+    AddFolder(dialog.folderName().toStdWString());
     OnResize();
     SetCurrentBrush();
 }
@@ -33,9 +33,9 @@ void WidgetBrushList::onMenuGroupName()
     std::vector<vesk::CBrushListGroup>& g = groups[size_t(Slot())];
     if (menuGroup < 0 || menuGroup >= int(g.size())) return;
     DialogBrushFolder dialog(nullptr);
-    dialog.SetName(QString::fromStdWString(g[size_t(menuGroup)].name));
+    dialog.setFolderName(QString::fromStdWString(g[size_t(menuGroup)].name));
     if (dialog.exec() != 1) return;
-    g[size_t(menuGroup)].name = dialog.Name().toStdWString();
+    g[size_t(menuGroup)].name = dialog.folderName().toStdWString();
     OnResize();
     SetCurrentBrush();
 }

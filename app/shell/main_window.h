@@ -53,6 +53,9 @@ class QSettings;
 class WidgetBrush;
 class WidgetCentral;
 class WidgetPalette;
+class WidgetBrushControl;
+class WidgetBrushPreview;
+class WidgetBrushSize;
 class WidgetColor;
 class WidgetColorHistory;
 class WidgetNavi;
@@ -1315,6 +1318,9 @@ private:
     WidgetColor* m_color = nullptr;
     WidgetColorHistory* m_colorHistory = nullptr;
     WidgetNavi* m_navi = nullptr;
+    WidgetBrushControl* m_brushControl = nullptr;
+    WidgetBrushPreview* m_brushPreview = nullptr;
+    WidgetBrushSize* m_brushSize = nullptr;
 
     // The layer dock (main_window_dock_layer.cpp): made in the "InitWidgets" phase, registered with the
     // dock panels and the window registry.

@@ -6,6 +6,9 @@
 
 #include <span>
 
+#include "app/brush/widget_brush_control.h"
+#include "app/brush/widget_brush_preview.h"
+#include "app/brush/widget_brush_size.h"
 #include "app/docks/colour_dock.h"
 #include "app/docks/colour_history.h"
 #include "app/docks/navigator_dock.h"
@@ -36,8 +39,14 @@ std::span<const TDockRow> MainWindow::dockTable()
          &MakePanel<WidgetColor, &MainWindow::m_color>},
         {"WidgetColorHistory", "DockColorHistory", 49, Qt::LeftDockWidgetArea, "colorHistory/visible",
          &MakePanel<WidgetColorHistory, &MainWindow::m_colorHistory>},
+        {"WidgetBrushPreview", "DockBrushPreview", 45, Qt::LeftDockWidgetArea, "brushPreview/visible",
+         &MakePanel<WidgetBrushPreview, &MainWindow::m_brushPreview>},
+        {"WidgetBrushControl", "DockBrushControl", 41, Qt::LeftDockWidgetArea, "brushControl/visible",
+         &MakePanel<WidgetBrushControl, &MainWindow::m_brushControl>},
         {"WidgetNavi", "DockNavi", 43, Qt::RightDockWidgetArea, "navi/visible",
          &MakePanel<WidgetNavi, &MainWindow::m_navi>},
+        {"WidgetBrushSize", "DockBrushSize", 48, Qt::RightDockWidgetArea, "brushSize/visible",
+         &MakePanel<WidgetBrushSize, &MainWindow::m_brushSize>},
     };
     return rows;
 }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "app/brush/widget_brush_control.h"
+#include "app/brush/widget_brush_preview.h"
 #include "app/canvas/widget_canvas.h"
 #include "app/docks/colour_dock.h"
 #include "app/docks/layer_dock.h"
@@ -164,6 +166,17 @@ void MainWindow::dovidUpdate(int flags)
             break;
         case TRefreshStep::ColorSpoit:
             if (m_color) m_color->OnSpoit();
+            break;
+        case TRefreshStep::BrushPreviewView:
+            if (m_brushPreview) m_brushPreview->UpdateView();
+            break;
+        case TRefreshStep::BrushPreviewReload:
+        case TRefreshStep::BrushPreviewBrush:
+            if (m_brushPreview) m_brushPreview->UpdateAll();
+            break;
+        case TRefreshStep::BrushControlUpdate:
+        case TRefreshStep::BrushControlReload:
+            if (m_brushControl) m_brushControl->updateControl();
             break;
         case TRefreshStep::LayerListView:
             if (layer) layer->list->UpdateView();

@@ -1,5 +1,6 @@
-// The Brush menu's command slots. The brush list, size panel and brush-script editor they forward to are not
-// in the program yet: those commands do nothing, as a refused command does.
+// The Brush menu's command slots. The size commands step and edit the size palette; the brush list and
+// brush-script editor commands are not in the program yet and do nothing, as a refused command does.
+#include "app/brush/widget_brush_size.h"
 #include "app/canvas/widget_canvas.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
@@ -15,7 +16,10 @@ void MainWindow::onBrushPrev() {}
 
 void MainWindow::onBrushNext() {}
 
-void MainWindow::onBrushSizeEdit() {}
+void MainWindow::onBrushSizeEdit()
+{
+    if (m_brushSize) m_brushSize->onMenuEdit();
+}
 
 void MainWindow::onBrushAdd() {}
 
@@ -50,9 +54,15 @@ void MainWindow::onBrushBS() {}
 
 void MainWindow::onBrushEdit() {}
 
-void MainWindow::onBrushPrevSize() {}
+void MainWindow::onBrushPrevSize()
+{
+    if (m_brushSize) m_brushSize->prevSize();
+}
 
-void MainWindow::onBrushNextSize() {}
+void MainWindow::onBrushNextSize()
+{
+    if (m_brushSize) m_brushSize->nextSize();
+}
 
 void MainWindow::onBrushOpacityDown() {}
 

@@ -123,8 +123,8 @@ void MainWindow::registerWidgets()
         m_palette = new WidgetPalette(this);
         m_palette->hide();
     }
-    Man()->Init(this, m_navi, m_widgetLayer, m_brushWidget, nullptr, nullptr, nullptr, m_color,
-                m_colorHistory, m_palette, m_central, nullptr);
+    Man()->Init(this, m_navi, m_widgetLayer, m_brushWidget, m_brushControl, m_brushPreview, m_brushSize,
+                m_color, m_colorHistory, m_palette, m_central, nullptr);
 }
 
 void MainWindow::initSystemSettings()

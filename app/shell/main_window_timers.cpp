@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QTimer>
 
+#include "app/brush/widget_brush_control.h"
 #include "app/canvas/widget_canvas.h"
 #include "app/docks/navigator_dock.h"
 #include "app/glue/vormel_canvas.h"
@@ -167,6 +168,7 @@ void MainWindow::timerRefresh()
 void MainWindow::timerAnts()
 {
     AQ()->applyStatusTitle();
+    if (m_brushControl) m_brushControl->checkOptionChanged();
     const uint64_t now = Now();
     if (now - m_antsLastTick < m_antsInterval) return;
     m_antsLastTick = now;

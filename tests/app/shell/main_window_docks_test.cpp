@@ -3,12 +3,18 @@
 #include <QAction>
 #include <QDockWidget>
 #include <QFile>
+#include <QLineEdit>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTest>
 
 #include <memory>
 
+#include "app/brush/widget_brush.h"
+#include "app/brush/widget_brush_control.h"
+#include "app/brush/widget_brush_list.h"
+#include "app/brush/widget_brush_preview.h"
+#include "app/brush/widget_brush_size.h"
 #include "app/docks/colour_dock.h"
 #include "app/docks/colour_history.h"
 #include "app/docks/navigator_dock.h"
@@ -67,6 +73,9 @@ TEST_F(MainWindowDocks, AFirstStartShowsEveryDockButTheColourHistory)
     } const rows[] = {
         {"DockColor", "Color", Qt::LeftDockWidgetArea, true},
         {"DockColorHistory", "Color History", Qt::LeftDockWidgetArea, false},
+        {"DockBrushPreview", "Brush Preview", Qt::LeftDockWidgetArea, true},
+        {"DockBrushControl", "Brush Control", Qt::LeftDockWidgetArea, true},
+        {"DockBrushSize", "Brush Size", Qt::RightDockWidgetArea, true},
         {"DockNavi", "Navigator", Qt::RightDockWidgetArea, true},
     };
     for (const auto& row : rows) {
@@ -81,6 +90,9 @@ TEST_F(MainWindowDocks, AFirstStartShowsEveryDockButTheColourHistory)
     EXPECT_EQ(Man()->Color(), w->colorPanel());
     EXPECT_EQ(Man()->ColorHistory(), w->colorHistoryPanel());
     EXPECT_EQ(Man()->Navi(), w->naviPanel());
+    EXPECT_EQ(Dock(*w, "DockBrushControl")->widget(), static_cast<QWidget*>(Man()->BrushControl()));
+    EXPECT_EQ(Dock(*w, "DockBrushPreview")->widget(), static_cast<QWidget*>(Man()->BrushPreview()));
+    EXPECT_EQ(Dock(*w, "DockBrushSize")->widget(), static_cast<QWidget*>(Man()->BrushSize()));
     EXPECT_FALSE(w->colorPanel()->state().Frozen());
     EXPECT_TRUE(w->colorHistoryPanel()->state().Hidden());
     EXPECT_TRUE(w->isDockNestingEnabled());
@@ -120,6 +132,25 @@ TEST_F(MainWindowDocks, TheRecentActionsBelongToTheRecentLists)
         EXPECT_EQ(vesk::AQ()->mruFileActions[at[i]], files[i]);
         EXPECT_EQ(vesk::AQ()->mruFolderActions[at[i]], folders[i]);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowDocks, TheSizeCommandsStepTheCurrentBrushThroughThePalette)
+{
+    std::unique_ptr<MainWindow> w = Start();
+    ASSERT_NE(Man()->Brush(), nullptr);
+    vesk::CBrushInfo* brush = Man()->Brush()->List()->activeBrush();
+    ASSERT_NE(brush, nullptr);
+    brush->curSize = 10;
+    w->onBrushNextSize();
+    EXPECT_EQ(brush->curSize, 12);
+    w->onBrushPrevSize();
+    w->onBrushPrevSize();
+    EXPECT_EQ(brush->curSize, 7);
+    EXPECT_EQ(Man()->BrushControl()->sizeEdit->text(), QStringLiteral("7"));
 }
 
 } // namespace
