@@ -164,6 +164,7 @@ void MainWindow::dovidUpdate(int flags)
             break;
         case TRefreshStep::ColorSpoit:
             if (m_color) m_color->OnSpoit();
+            break;
         case TRefreshStep::LayerListView:
             if (layer) layer->list->UpdateView();
             break;
