@@ -6,6 +6,7 @@
 
 #include <span>
 
+#include "app/colour/palette_widget.h"
 #include "app/docks/colour_dock.h"
 #include "app/docks/colour_history.h"
 #include "app/docks/navigator_dock.h"
@@ -36,6 +37,8 @@ std::span<const TDockRow> MainWindow::dockTable()
          &MakePanel<WidgetColor, &MainWindow::m_color>},
         {"WidgetColorHistory", "DockColorHistory", 49, Qt::LeftDockWidgetArea, "colorHistory/visible",
          &MakePanel<WidgetColorHistory, &MainWindow::m_colorHistory>},
+        {"WidgetPalette", "DockPalette", 46, Qt::LeftDockWidgetArea, "palette/visible",
+         &MakePanel<WidgetPalette, &MainWindow::m_palette>},
         {"WidgetNavi", "DockNavi", 43, Qt::RightDockWidgetArea, "navi/visible",
          &MakePanel<WidgetNavi, &MainWindow::m_navi>},
     };
