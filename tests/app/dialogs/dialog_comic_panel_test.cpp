@@ -7,8 +7,10 @@
 
 #include "app/dialogs/dialog_comic_panel.h"
 #include "app/dialogs/dialog_layer_prop.h"
+#include "app/glue/vormel_manager.h"
 #include "engine/base/comic_guide.h"
 #include "engine/command/layer_material.h"
+#include "engine/document/dovid_control.h"
 #include "engine/layer/layer_overlay.h"
 #include "tests/app/dialogs/layer_window.h"
 
@@ -134,6 +136,11 @@ TEST_F(ComicPanelDialogs, SpreadPlacesBothPagesAroundTheSpine)
 
 TEST_F(ComicPanelDialogs, DivideSplitsTheSelectedPanel)
 {
+    // Gaps in pixels, small enough for the small page, whatever the divide tool's bar was left at.
+    vesk::CDovidControl* control = vesk::AM()->Control();
+    control->divGapX = 4;
+    control->divGapY = 8;
+    control->divUnitX = control->divUnitY = 0;
     AddPanel();
     ASSERT_EQ(Panels().Count(), 1);
     const int before = Steps();
