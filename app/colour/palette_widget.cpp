@@ -216,13 +216,13 @@ QSize WidgetPalette::sizeHint() const
 
 void WidgetPalette::showEvent(QShowEvent* event)
 {
-    if (!freezeFlag) hiddenFlag = false;
+    m_state.OnShow();
     QWidget::showEvent(event);
 }
 
 void WidgetPalette::hideEvent(QHideEvent* event)
 {
-    if (!freezeFlag) hiddenFlag = true;
+    m_state.OnHide();
     QWidget::hideEvent(event);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/panels/palette_panel.h"
+#include "app/widgets/dock_panel_state.h"
 #include "engine/widget/palette_view.h"
 
 class QAction;
@@ -68,7 +69,7 @@ class WidgetPalette : public QWidget
 {
     Q_OBJECT
 public:
-    explicit WidgetPalette(QWidget* parent);
+    explicit WidgetPalette(QWidget* parent = nullptr);
     QSize sizeHint() const override;
 
     bool canClearPalette() { return !list->Group().empty(); }
@@ -83,10 +84,9 @@ public:
     QAction* actDelete = nullptr;
     QLabel* labelName = nullptr;
     std::array<QString, WidgetPaletteList::kGroups> groupNames;
-    // The hidden flag follows show and hide only once the main window has restored the layout and cleared
-    // the freeze flag.
-    bool hiddenFlag = false;
-    bool freezeFlag = true;
+    // Whether the user closed the palette dock; it follows show and hide only once the main window has
+    // restored the layout and cleared the freeze flag.
+    CDockPanelState& state() { return m_state; }
 
 public Q_SLOTS:
     // Selects the first cell of the drawing colour's red, green and blue, or none.
@@ -99,4 +99,7 @@ public Q_SLOTS:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+
+private:
+    CDockPanelState m_state;
 };

@@ -3,6 +3,10 @@
 #include <QHBoxLayout>
 #include <QMetaObject>
 
+#include "app/colour/colour_code.h"
+#include "app/colour/colour_refresh.h"
+#include "app/colour/colour_swatches.h"
+#include "app/commands/main_misc.h"
 #include "app/glue/vormel_manager.h"
 #include "app/widgets/main_services.h"
 #include "engine/base/dovid.h"
@@ -14,18 +18,36 @@ WidgetColor::WidgetColor(QWidget* parent) : QWidget(parent)
 {
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(2, 2, 2, 2);
+    info = new WidgetColorInfo(this);
+    picker = new WidgetColorPicker(this);
+    m_row->addWidget(info, 1);
+    m_row->addWidget(picker, 100);
     setMinimumHeight(CDovid::MagInt(90));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+
+    // Direct connections: the peek requests are answered before the emit returns.
+    connect(info, &WidgetColorInfo::applyCMS, this, &WidgetColor::onApplyCMS, Qt::DirectConnection);
+    connect(info, &WidgetColorInfo::swapColor, this, &WidgetColor::onSwapColor, Qt::DirectConnection);
+    connect(info, &WidgetColorInfo::peekToumeiState, this, &WidgetColor::onPeekToumeiState,
+            Qt::DirectConnection);
+    connect(info, &WidgetColorInfo::toumeiSelected, this, &WidgetColor::onToumeiSelected,
+            Qt::DirectConnection);
+    connect(info, &WidgetColorInfo::RGBEdited, this, &WidgetColor::onRGBEdited, Qt::DirectConnection);
+    connect(info, &WidgetColorInfo::handlePaste, this, &WidgetColor::onHandlePaste, Qt::DirectConnection);
+    connect(info, &WidgetColorInfo::peekCurrentColor, this, &WidgetColor::onPeekCurrentColor,
+            Qt::DirectConnection);
 }
 
 void WidgetColor::UpdateView()
 {
-    update();
+    info->UpdateView();
+    picker->UpdateView();
 }
 
 void WidgetColor::OnSpoit()
 {
-    update();
+    picker->OnSpoit();
+    info->updateControl();
 }
 
 QSize WidgetColor::sizeHint() const
@@ -33,9 +55,11 @@ QSize WidgetColor::sizeHint() const
     return QSize(CDovid::MagInt(240), CDovid::MagInt(120));
 }
 
-// Converting a view image for display belongs to the document's colour management command; without it the
-// image is shown as it is.
-void WidgetColor::onApplyCMS(vesk::CImage32*) {}
+// The swatches are shown through the active document's colour management, as the canvas is.
+void WidgetColor::onApplyCMS(vesk::CImageView* image)
+{
+    MainMisc::ApplyCMS(image);
+}
 
 void WidgetColor::onSwapColor()
 {
@@ -67,6 +91,7 @@ void WidgetColor::onToumeiSelected()
 void WidgetColor::onRGBEdited(vesk::TBpp32 colour)
 {
     onHandlePaste(colour);
+    NColourSyncPalette();
 }
 
 void WidgetColor::onHandlePaste(vesk::TBpp32 colour)

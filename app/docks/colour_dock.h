@@ -1,6 +1,6 @@
 // The colour dock's content: the colour information panel beside the colour picker, both over the shared
-// foreground colour of the tool state. The two parts are added by their own units; the requests they make
-// land in the slots below, which work on the shared colour whether or not the parts are present.
+// foreground colour of the tool state. The information panel's requests land in the slots below, which
+// work on the shared colour.
 //
 // Threads: the UI thread.
 #pragma once
@@ -15,7 +15,7 @@ class WidgetColorInfo;
 class WidgetColorPicker;
 
 namespace vesk {
-class CImage32;
+class CImageView;
 }
 
 class WidgetColor : public QWidget
@@ -39,7 +39,7 @@ public:
 
 public Q_SLOTS:
     // The requests of the information panel.
-    void onApplyCMS(vesk::CImage32* image);
+    void onApplyCMS(vesk::CImageView* image);
     void onSwapColor();
     void onPeekToumeiState(bool& transparent);
     void onToumeiSelected();

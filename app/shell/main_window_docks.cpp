@@ -9,6 +9,7 @@
 #include "app/brush/widget_brush_control.h"
 #include "app/brush/widget_brush_preview.h"
 #include "app/brush/widget_brush_size.h"
+#include "app/colour/palette_widget.h"
 #include "app/docks/colour_dock.h"
 #include "app/docks/colour_history.h"
 #include "app/docks/navigator_dock.h"
@@ -39,6 +40,8 @@ std::span<const TDockRow> MainWindow::dockTable()
          &MakePanel<WidgetColor, &MainWindow::m_color>},
         {"WidgetColorHistory", "DockColorHistory", 49, Qt::LeftDockWidgetArea, "colorHistory/visible",
          &MakePanel<WidgetColorHistory, &MainWindow::m_colorHistory>},
+        {"WidgetPalette", "DockPalette", 46, Qt::LeftDockWidgetArea, "palette/visible",
+         &MakePanel<WidgetPalette, &MainWindow::m_palette>},
         {"WidgetBrushPreview", "DockBrushPreview", 45, Qt::LeftDockWidgetArea, "brushPreview/visible",
          &MakePanel<WidgetBrushPreview, &MainWindow::m_brushPreview>},
         {"WidgetBrushControl", "DockBrushControl", 41, Qt::LeftDockWidgetArea, "brushControl/visible",

@@ -1,10 +1,14 @@
-// The Color menu's command slots and the gradient option bar's preview. They change the shared tool colours;
-// the colour, palette and gradient-editor windows they refresh are not in the program yet, so those steps
-// are left out, and the palette-file and palette-list commands do nothing.
+// The Color menu's command slots and the gradient option bar's preview. They change the shared tool colours
+// and refresh the colour dock, the palette panel and the gradient views; the palette-file and palette-list
+// commands do nothing yet.
 #include <QAction>
 #include <QComboBox>
 #include <QWidget>
 
+#include "app/colour/colour_code.h"
+#include "app/colour/colour_refresh.h"
+#include "app/colour/palette_widget.h"
+#include "app/docks/colour_dock.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
 #include "app/shell/main_window.h"
@@ -23,6 +27,12 @@ constexpr int kGradKindCustom = 3;
 
 void MainWindow::refreshColors()
 {
+    if (m_color) {
+        m_color->OnSpoit();
+        m_color->info->ClearRGBFocus();
+    }
+    if (m_palette) m_palette->syncPalette();
+    UpdateDialogGrad();
     updateGradPreview(0);
 }
 
@@ -51,6 +61,7 @@ void MainWindow::onColorTrans()
         control->SetColor(TBpp32::FromWord(control->Color().Word() & 0x00FFFFFFu));
     else
         control->SetColor(control->Color());
+    if (m_color) m_color->OnSpoit();
 }
 
 void MainWindow::onColorSwap()

@@ -11,7 +11,6 @@
 #include <QStatusBar>
 #include <QToolBar>
 
-#include "app/colour/palette_widget.h"
 #include "app/commands/main_misc.h"
 #include "app/docks/navigator_dock.h"
 #include "app/glue/qt_image.h"
@@ -118,11 +117,6 @@ void MainWindow::initCentral()
 
 void MainWindow::registerWidgets()
 {
-    // The palette panel works without its dock: until the dock takes it, it stays a hidden child.
-    if (!m_palette) {
-        m_palette = new WidgetPalette(this);
-        m_palette->hide();
-    }
     Man()->Init(this, m_navi, m_widgetLayer, m_brushWidget, m_brushControl, m_brushPreview, m_brushSize,
                 m_color, m_colorHistory, m_palette, m_central, nullptr);
 }

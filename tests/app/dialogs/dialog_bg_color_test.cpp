@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QLineEdit>
-#include <QMouseEvent>
-#include <QSignalSpy>
 #include <QTest>
 
+#include "app/colour/colour_code.h"
+#include "app/colour/colour_swatches.h"
 #include "app/dialogs/dialog_bg_color.h"
+#include "app/widgets/small_widgets.h"
 #include "engine/widget/color_palette.h"
 #include "tests/app/dialogs/active_canvas_main.h"
 #include "tests/app/support/ui_harness.h"
@@ -29,7 +31,8 @@ protected:
     }
 };
 
-// Each finished edit of a channel gives the picker the colour, shows its code and is reported once.
+// Each edit of a channel gives the picker the colour, shows its code and is reported once; a paste is an
+// edit too, and the field reads the picker's colour as the current one.
 TEST_F(BgColorDialog, CodeEditsMoveThePickerAndReportOnce)
 {
     DialogBgColor dialog(nullptr);
@@ -37,27 +40,38 @@ TEST_F(BgColorDialog, CodeEditsMoveThePickerAndReportOnce)
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     EXPECT_EQ(dialog.Color(), TBpp32(30, 20, 10, 255));
-    EXPECT_EQ(dialog.code()->fields[0]->text(), QStringLiteral("10"));
+    EXPECT_EQ(dialog.code()->editRed->text(), QStringLiteral("10"));
 
     std::vector<uint32_t> reported;
     QObject::connect(&dialog, &DialogBgColor::colorChanged, [&](TBpp32 c) { reported.push_back(c.Word()); });
-    Type(dialog.code()->fields[0], QStringLiteral("255"));
-    Type(dialog.code()->fields[2], QStringLiteral("128"));
-    ASSERT_EQ(reported.size(), 2u);
-    EXPECT_EQ(reported[0], TBpp32(30, 20, 255, 255).Word());
-    EXPECT_EQ(reported[1], TBpp32(128, 20, 255, 255).Word());
+    Type(dialog.code()->editRed, QStringLiteral("255"));
+    Type(dialog.code()->editBlue, QStringLiteral("128"));
+    const std::vector<uint32_t> edits = {
+        TBpp32(30, 20, 2, 255).Word(),  TBpp32(30, 20, 25, 255).Word(),  TBpp32(30, 20, 255, 255).Word(),
+        TBpp32(1, 20, 255, 255).Word(), TBpp32(12, 20, 255, 255).Word(), TBpp32(128, 20, 255, 255).Word(),
+    };
+    EXPECT_EQ(reported, edits);
     EXPECT_EQ(dialog.Color(), TBpp32(128, 20, 255, 255));
-    EXPECT_EQ(dialog.code()->colorCode(), QStringLiteral("#FF1480"));
+    EXPECT_EQ(dialog.code()->labelCode->text(), QStringLiteral("#FF1480"));
+    dialog.code()->prepareCodeMenu();
+    EXPECT_EQ(dialog.code()->actCopy1->text(), QStringLiteral("Copy (FF1480)"));
 
-    // A drag in the picker shows its colour in the fields and is reported too.
-    CBgColorPicker* picker = dialog.picker();
+    Q_EMIT dialog.code()->handlePaste(TBpp32::FromWord(0xFF123456));
+    EXPECT_EQ(dialog.Color().Word(), 0xFF123456u);
+    EXPECT_EQ(dialog.code()->editGreen->text(), QStringLiteral("52"));
+    ASSERT_EQ(reported.size(), 7u);
+    EXPECT_EQ(reported.back(), 0xFF123456u);
+
+    // A click in the picker shows its colour in the fields and is reported too.
+    WidgetColorBG* picker = dialog.picker();
     const QPoint at(picker->width() / 3, picker->height() / 2);
     QTest::mousePress(picker, Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseRelease(picker, Qt::LeftButton, Qt::NoModifier, at);
-    ASSERT_EQ(reported.size(), 3u);
+    ASSERT_EQ(reported.size(), 8u);
     const TBpp32 picked = dialog.Color();
-    EXPECT_EQ(reported[2], picked.Word());
-    EXPECT_EQ(dialog.code()->fields[1]->text(), QString::number(picked.g));
+    EXPECT_NE(picked.Word(), 0xFF123456u);
+    EXPECT_EQ(reported.back(), picked.Word());
+    EXPECT_EQ(dialog.code()->editGreen->text(), QString::number(picked.g));
 }
 
 // The first opening sits over the main window; the next opens where the last one was closed.

@@ -7,8 +7,10 @@
 
 #include "app/dialogs/dialog_comic_panel.h"
 #include "app/dialogs/dialog_layer_prop.h"
+#include "app/glue/vormel_manager.h"
 #include "engine/base/comic_guide.h"
 #include "engine/command/layer_material.h"
+#include "engine/document/dovid_control.h"
 #include "engine/layer/layer_overlay.h"
 #include "tests/app/dialogs/layer_window.h"
 
@@ -132,10 +134,13 @@ TEST_F(ComicPanelDialogs, SpreadPlacesBothPagesAroundTheSpine)
     EXPECT_NEAR(5000 - (left.x() + left.width()), right.x() - 5000, 2);
 }
 
-// Disabled: in about two runs of three the second divide leaves the one panel whole; the cause is not
-// found yet (it is not the busy or menu guard, and not a late refresh).
-TEST_F(ComicPanelDialogs, DISABLED_DivideSplitsTheSelectedPanel)
+TEST_F(ComicPanelDialogs, DivideSplitsTheSelectedPanel)
 {
+    // Gaps in pixels, small enough for the small page, whatever the divide tool's bar was left at.
+    vesk::CDovidControl* control = vesk::AM()->Control();
+    control->divGapX = 4;
+    control->divGapY = 8;
+    control->divUnitX = control->divUnitY = 0;
     AddPanel();
     ASSERT_EQ(Panels().Count(), 1);
     const int before = Steps();

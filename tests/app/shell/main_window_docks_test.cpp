@@ -15,6 +15,7 @@
 #include "app/brush/widget_brush_list.h"
 #include "app/brush/widget_brush_preview.h"
 #include "app/brush/widget_brush_size.h"
+#include "app/colour/palette_widget.h"
 #include "app/docks/colour_dock.h"
 #include "app/docks/colour_history.h"
 #include "app/docks/navigator_dock.h"
@@ -73,6 +74,7 @@ TEST_F(MainWindowDocks, AFirstStartShowsEveryDockButTheColourHistory)
     } const rows[] = {
         {"DockColor", "Color", Qt::LeftDockWidgetArea, true},
         {"DockColorHistory", "Color History", Qt::LeftDockWidgetArea, false},
+        {"DockPalette", "Palette", Qt::LeftDockWidgetArea, true},
         {"DockBrushPreview", "Brush Preview", Qt::LeftDockWidgetArea, true},
         {"DockBrushControl", "Brush Control", Qt::LeftDockWidgetArea, true},
         {"DockBrushSize", "Brush Size", Qt::RightDockWidgetArea, true},
@@ -90,6 +92,11 @@ TEST_F(MainWindowDocks, AFirstStartShowsEveryDockButTheColourHistory)
     EXPECT_EQ(Man()->Color(), w->colorPanel());
     EXPECT_EQ(Man()->ColorHistory(), w->colorHistoryPanel());
     EXPECT_EQ(Man()->Navi(), w->naviPanel());
+    // The palette panel lives in its dock and is the one the registry hands out.
+    EXPECT_EQ(Dock(*w, "DockPalette")->widget(), w->palettePanel());
+    EXPECT_EQ(Man()->Palette(), w->palettePanel());
+    EXPECT_EQ(w->findChildren<WidgetPalette*>().size(), 1);
+    EXPECT_FALSE(w->palettePanel()->state().Frozen());
     EXPECT_EQ(Dock(*w, "DockBrushControl")->widget(), static_cast<QWidget*>(Man()->BrushControl()));
     EXPECT_EQ(Dock(*w, "DockBrushPreview")->widget(), static_cast<QWidget*>(Man()->BrushPreview()));
     EXPECT_EQ(Dock(*w, "DockBrushSize")->widget(), static_cast<QWidget*>(Man()->BrushSize()));
@@ -102,6 +109,7 @@ TEST_F(MainWindowDocks, AFirstStartShowsEveryDockButTheColourHistory)
 TEST_F(MainWindowDocks, RememberedStatesComeBackAtTheNextStart)
 {
     Store({{"navi/visible", false},
+           {"palette/visible", false},
            {"colorHistory/visible", true},
            {"statusBar/visible", false},
            {"window/locked", true}});
@@ -109,6 +117,8 @@ TEST_F(MainWindowDocks, RememberedStatesComeBackAtTheNextStart)
     QDockWidget* navi = Dock(*w, "DockNavi");
     EXPECT_FALSE(navi->isVisible());
     EXPECT_TRUE(w->naviPanel()->state().Hidden());
+    EXPECT_FALSE(Dock(*w, "DockPalette")->isVisible());
+    EXPECT_TRUE(w->palettePanel()->state().Hidden());
     EXPECT_TRUE(Dock(*w, "DockColorHistory")->isVisible());
     EXPECT_TRUE(Dock(*w, "DockColor")->isVisible());
     EXPECT_FALSE(w->statusBar()->isVisible());

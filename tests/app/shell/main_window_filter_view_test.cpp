@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/colour/colour_code.h"
 #include "app/dialogs/dialog_bg_color.h"
 #include "app/dialogs/dialog_guide.h"
 #include "app/glue/vormel_canvas.h"
@@ -78,7 +79,7 @@ protected:
         modal.answer([red, ok](QWidget* widget) {
             auto* dialog = qobject_cast<DialogBgColor*>(widget);
             ASSERT_NE(dialog, nullptr);
-            QLineEdit* field = dialog->code()->fields[0];
+            QLineEdit* field = dialog->code()->editRed;
             field->setFocus();
             field->selectAll();
             QTest::keyClicks(field, QString::number(red));
@@ -289,7 +290,7 @@ TEST_F(ShellCommands, BackgroundColourDialog)
     modal.answer([&](QWidget* widget) {
         auto* dialog = qobject_cast<DialogBgColor*>(widget);
         ASSERT_NE(dialog, nullptr);
-        QLineEdit* field = dialog->code()->fields[1];
+        QLineEdit* field = dialog->code()->editGreen;
         field->setFocus();
         field->selectAll();
         QTest::keyClicks(field, QStringLiteral("7"));
