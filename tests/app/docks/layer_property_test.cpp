@@ -155,7 +155,7 @@ TEST_F(LayerPanel, FlagsAndAddBelow)
         bool checked, shift, below;
     } cases[] = {{false, false, false}, {false, true, true}, {true, false, true}, {true, true, false}};
     for (const auto& c : cases) {
-        kv::CFakeKeyState keys(c.shift ? kv::ModifierBitShift : 0);
+        kv::CFakeKeyState keys(c.shift ? uint32_t(kv::ModifierBitShift) : 0u);
         panel()->checkAddBelow->setChecked(c.checked);
         EXPECT_EQ(panel()->addBelow(), c.below) << c.checked << c.shift;
     }
