@@ -5,12 +5,16 @@
 #include <QComboBox>
 #include <QWidget>
 
+#include "app/colour/colour_refresh.h"
+#include "app/colour/dialog_grad_edit.h"
+#include "app/colour/grad_binding.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_form.h"
 #include "app/widgets/small_widgets.h"
 #include "engine/document/dovid_control.h"
+#include "engine/fill/fill_gradient_custom.h"
 
 using namespace vesk;
 
@@ -24,10 +28,47 @@ constexpr int kGradKindCustom = 3;
 void MainWindow::refreshColors()
 {
     updateGradPreview(0);
+    // Anchors of the foreground or background colour look different now.
+    UpdateDialogGrad();
+}
+
+CGradMapMaker MainWindow::Grad() const
+{
+    if (m_gradIndex >= 0 && m_gradIndex < int(m_grads.size())) return m_grads[size_t(m_gradIndex)];
+    return CGradMapMaker();
+}
+
+void MainWindow::applyGrads()
+{
+    if (m_gradIndex < 0 || m_gradIndex >= int(m_grads.size())) return;
+    CDovidControl* control = AM()->Control();
+    control->grad = m_grads[size_t(m_gradIndex)];
+    RebuildCustomGradient(*control);
+}
+
+void MainWindow::setGradsCustom()
+{
+    if (auto* kind = qobject_cast<QComboBox*>(barControl(TBarControl::GradKind)))
+        kind->setCurrentIndex(kGradKindCustom);
+    updateGradPreview(-1);
+}
+
+void MainWindow::showGradTool()
+{
+    setGradTool();
+    setGradsCustom();
+}
+
+void MainWindow::openSettingsGrad()
+{
+    NBindGrads(&m_grads, &m_gradIndex);
+    if (m_grads.empty()) DialogGradEdit::initGrads(m_grads);
+    if (m_gradIndex < 0 || m_gradIndex >= int(m_grads.size())) m_gradIndex = 0;
 }
 
 void MainWindow::updateGradPreview(int)
 {
+    applyGrads();
     CDovidControl* control = AM()->Control();
     auto* kind = qobject_cast<QComboBox*>(barControl(TBarControl::GradKind));
     auto* shape = qobject_cast<QComboBox*>(barControl(TBarControl::GradShape));
@@ -99,4 +140,7 @@ void MainWindow::onColorLargePalette() {}
 
 void MainWindow::onColorLockPalette() {}
 
-void MainWindow::onColorGradEdit() {}
+void MainWindow::onColorGradEdit()
+{
+    ShowDialogGrad();
+}

@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/colour/dialog_grad_edit.h"
 #include "app/glue/qt_image.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_filter.h"
@@ -176,6 +177,8 @@ void MainWindow::onFilterPoster()
 
 void MainWindow::onFilterGradMap()
 {
+    // The gradient map edits the same list in its own window.
+    HideDialogGrad();
     runRecordedFilter(6);
 }
 
