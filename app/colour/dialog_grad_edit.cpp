@@ -274,6 +274,18 @@ void DialogGradEdit::hideEvent(QHideEvent* event)
     QDialog::hideEvent(event);
 }
 
+std::unique_ptr<QDialog> NMakeGradMapDialog(WidgetCanvas*)
+{
+    auto dialog = std::make_unique<DialogGradEdit>(nullptr);
+    dialog->SetMode(1);
+    return dialog;
+}
+
+void NApplyGradMapDialog(QDialog* dialog)
+{
+    if (auto* editor = qobject_cast<DialogGradEdit*>(dialog)) editor->Filter();
+}
+
 DialogGradEdit* NDialogGrad()
 {
     return gDialogGrad;
@@ -284,8 +296,9 @@ void ShowDialogGrad()
     if (!gDialogGrad) gDialogGrad = new DialogGradEdit(Main());
     gDialogGrad->SetMode(0);
     if (CMainServices* main = MainServices()) main->showGradTool();
-    gDialogGrad->show();
+    // The flag goes on before show: changing window flags hides a shown window.
     SetModelessDialogStayOnTop(gDialogGrad);
+    gDialogGrad->show();
 }
 
 void HideDialogGrad()

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 #include "vesk/core/base.h"
@@ -17,6 +18,7 @@ class QAction;
 class QToolBar;
 class WidgetGradList;
 class WidgetGradProp;
+class WidgetCanvas;
 
 class DialogGradEdit : public QDialog
 {
@@ -86,3 +88,6 @@ void HideDialogGrad();
 bool DialogGradVisible();
 // The modeless editor, or null before the first ShowDialogGrad.
 DialogGradEdit* NDialogGrad();
+// The gradient map command's dialog: a mode 1 editor without parent; and its apply after OK.
+std::unique_ptr<QDialog> NMakeGradMapDialog(WidgetCanvas* canvas);
+void NApplyGradMapDialog(QDialog* dialog);

@@ -210,9 +210,16 @@ void MainMisc::OnFilterChromaticAberration(WidgetCanvas* canvas)
 {
     RunFilterDialog(canvas, nullptr, nullptr);
 }
+static TFilterDialog gGradMapMake = nullptr;
+static TFilterApply gGradMapApply = nullptr;
+void MainMisc::SetGradMapDialog(std::unique_ptr<QDialog> (*make)(WidgetCanvas*), void (*apply)(QDialog*))
+{
+    gGradMapMake = make;
+    gGradMapApply = apply;
+}
 void MainMisc::OnFilterGradMap(WidgetCanvas* canvas)
 {
-    RunFilterDialog(canvas, nullptr, nullptr);
+    RunFilterDialog(canvas, gGradMapMake, gGradMapApply);
 }
 void MainMisc::OnFilterGauss(WidgetCanvas* canvas)
 {

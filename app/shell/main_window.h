@@ -210,6 +210,7 @@ public:
     void openSettingsGrad();
     void gradsChanged() override { updateGradPreview(-1); }
     void showGradTool() override;
+    void openGradEditor() override { onColorGradEdit(); }
 
     // Pen proximity, passed on by the application object.
     void onTabletEnter(bool eraser);

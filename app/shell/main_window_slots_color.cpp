@@ -8,6 +8,7 @@
 #include "app/colour/colour_refresh.h"
 #include "app/colour/dialog_grad_edit.h"
 #include "app/colour/grad_binding.h"
+#include "app/commands/main_misc.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
 #include "app/shell/main_window.h"
@@ -62,6 +63,7 @@ void MainWindow::showGradTool()
 void MainWindow::openSettingsGrad()
 {
     NBindGrads(&m_grads, &m_gradIndex);
+    MainMisc::SetGradMapDialog(&NMakeGradMapDialog, &NApplyGradMapDialog);
     if (m_grads.empty()) DialogGradEdit::initGrads(m_grads);
     if (m_gradIndex < 0 || m_gradIndex >= int(m_grads.size())) m_gradIndex = 0;
 }

@@ -130,7 +130,6 @@ void MainWindow::runRecordedFilter(int index)
     m_lastFilterIndex = row->index;
     switch (row->run) {
     case TFilterRun::Launcher:
-        // The gradient map hides the gradient editor first, once that window is in the program.
         runFilter(row->launch, true);
         break;
     case TFilterRun::Simple:
