@@ -48,5 +48,3 @@ void NColourGradPreview()
         for (WidgetGrad* preview : main->findChildren<WidgetGrad*>())
             preview->update();
 }
-
-void UpdateDialogGrad() {}

@@ -115,6 +115,10 @@ public:
     static void OnFilterChannelOp(WidgetCanvas* canvas);
     static void OnFilterChromaticAberration(WidgetCanvas* canvas);
     static void OnFilterGradMap(WidgetCanvas* canvas);
+    // The gradient map's dialog is the gradient editor, which lives above the commands: the main window's
+    // start-up installs its maker and the apply that runs on OK.
+    static void SetGradMapDialog(std::unique_ptr<QDialog> (*make)(WidgetCanvas* canvas),
+                                 void (*apply)(QDialog* dialog));
     static void OnFilterGauss(WidgetCanvas* canvas);
     static void OnFilterMotionBlur(WidgetCanvas* canvas);
     static void OnFilterLensBlur(WidgetCanvas* canvas);

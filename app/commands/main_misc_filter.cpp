@@ -225,6 +225,10 @@ void MainMisc::OnFilterChromaticAberration(WidgetCanvas* canvas)
 {
     RunFilterDialog(canvas, TFilterDialog::ChromaticAberration);
 }
+void MainMisc::SetGradMapDialog(TFilterDialogMake make, TFilterDialogApply apply)
+{
+    SetFilterDialog(TFilterDialog::GradMap, make, apply);
+}
 void MainMisc::OnFilterGradMap(WidgetCanvas* canvas)
 {
     RunFilterDialog(canvas, TFilterDialog::GradMap);

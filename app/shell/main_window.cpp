@@ -5,6 +5,7 @@
 #include <QMenu>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/colour/grad_binding.h"
 #include "app/commands/main_misc.h"
 #include "app/glue/vormel_qt.h"
 #include "app/shell/filter_dialogs.h"
@@ -52,7 +53,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_ui(new MainWind
     startupPhase("openSettingsColorPalette", [this]() { openSettingsColorPalette(); });
     startupPhase("openSettingsColorHistory");
     startupPhase("Shortcut", [this]() { openSettingsShortcut(); });
-    startupPhase("Grads");
+    startupPhase("Grads", [this]() { openSettingsGrad(); });
     updateSnapButton();
     initCurveImages();
     vesk::AQ()->InitColorProfiles();
@@ -72,6 +73,7 @@ MainWindow::~MainWindow()
     // A later window (tests make several) must not find this one.
     if (gMainWindow == this) gMainWindow = nullptr;
     if (MainServices() == this) NSetMainServices(nullptr);
+    if (&NGrads() == &m_grads) NBindGrads(nullptr, nullptr);
 }
 
 void MainWindow::buildForm()

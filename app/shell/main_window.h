@@ -24,6 +24,7 @@
 #include "engine/layer/layer_prop.h"
 #include "engine/stroke/symmetry.h"
 #include "vesk/core/tick.h"
+#include "vesk/draw/gradient.h"
 #include "vesk/image/tile_image.h"
 
 class CDockPanelState;
@@ -195,6 +196,24 @@ public:
 
     // The driver of the documents' auto-save, ticked by the ants timer.
     QtAutoSave& autoSaver() { return m_autoSave; }
+
+    // The user gradients that the gradient tool, the gradient map and the gradient editor share. Start-up
+    // fills the list, so it is never empty afterwards; the index is not range-checked on writing.
+    std::vector<vesk::CGradMapMaker>& Grads() { return m_grads; }
+    void SetGrads(const std::vector<vesk::CGradMapMaker>& grads) { m_grads = grads; }
+    // A copy of the current gradient, or a default one when the index names none.
+    vesk::CGradMapMaker Grad() const;
+    int GradsIndex() const { return m_gradIndex; }
+    void SetGradsIndex(int index) { m_gradIndex = index; }
+    // The gradient tool's gradient and its tables from the current gradient and the drawing colours.
+    void applyGrads();
+    // The gradient bar's source becomes the current gradient of the list ("Custom").
+    void setGradsCustom();
+    // The user gradient list at start-up: the built-in gradients when it is still empty.
+    void openSettingsGrad();
+    void gradsChanged() override { updateGradPreview(-1); }
+    void showGradTool() override;
+    void openGradEditor() override { onColorGradEdit(); }
 
     // Pen proximity, passed on by the application object.
     void onTabletEnter(bool eraser);
@@ -1276,6 +1295,7 @@ private:
 
     bool m_startupDone = false;
     QtAutoSave m_autoSave;
+    std::vector<vesk::CGradMapMaker> m_grads;
     MainWindowForm* m_ui = nullptr;
     int m_connectFailures = 0;
     std::array<QObject*, int(TBarControl::Count)> m_barControls{};

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/colour/dialog_grad_edit.h"
 #include "app/commands/main_misc.h"
 #include "app/glue/vormel_manager.h"
 #include "app/shell/main_window.h"
@@ -320,10 +321,17 @@ void MainWindow::onLiquifyDone(bool)
     updateControl();
 }
 
-// The gradient editor opens for "Custom" once it is in the program.
+// The gradient source that draws the current gradient of the list.
+constexpr int kGradFillCustom = 3;
+
+// "Custom" draws the current gradient of the list and so opens its editor; any other source hides it.
 void MainWindow::onGradFill(int index)
 {
     updateGradPreview(index);
+    if (index == kGradFillCustom)
+        ShowDialogGrad();
+    else
+        HideDialogGrad();
 }
 
 void MainWindow::onPathOp0(bool)

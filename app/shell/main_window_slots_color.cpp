@@ -7,7 +7,10 @@
 
 #include "app/colour/colour_code.h"
 #include "app/colour/colour_refresh.h"
+#include "app/colour/dialog_grad_edit.h"
+#include "app/colour/grad_binding.h"
 #include "app/colour/palette_widget.h"
+#include "app/commands/main_misc.h"
 #include "app/docks/colour_dock.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
@@ -15,6 +18,7 @@
 #include "app/shell/main_window_form.h"
 #include "app/widgets/small_widgets.h"
 #include "engine/document/dovid_control.h"
+#include "engine/fill/fill_gradient_custom.h"
 
 using namespace vesk;
 
@@ -34,10 +38,48 @@ void MainWindow::refreshColors()
     if (m_palette) m_palette->syncPalette();
     UpdateDialogGrad();
     updateGradPreview(0);
+    // Anchors of the foreground or background colour look different now.
+    UpdateDialogGrad();
+}
+
+CGradMapMaker MainWindow::Grad() const
+{
+    if (m_gradIndex >= 0 && m_gradIndex < int(m_grads.size())) return m_grads[size_t(m_gradIndex)];
+    return CGradMapMaker();
+}
+
+void MainWindow::applyGrads()
+{
+    if (m_gradIndex < 0 || m_gradIndex >= int(m_grads.size())) return;
+    CDovidControl* control = AM()->Control();
+    control->grad = m_grads[size_t(m_gradIndex)];
+    RebuildCustomGradient(*control);
+}
+
+void MainWindow::setGradsCustom()
+{
+    if (auto* kind = qobject_cast<QComboBox*>(barControl(TBarControl::GradKind)))
+        kind->setCurrentIndex(kGradKindCustom);
+    updateGradPreview(-1);
+}
+
+void MainWindow::showGradTool()
+{
+    setGradTool();
+    setGradsCustom();
+}
+
+void MainWindow::openSettingsGrad()
+{
+    NBindGrads(&m_grads, &m_gradIndex);
+    MainMisc::SetGradMapDialog(&NMakeGradMapDialog, &NApplyGradMapDialog);
+    if (m_grads.empty()) DialogGradEdit::initGrads(m_grads);
+    if (m_gradIndex < 0 || m_gradIndex >= int(m_grads.size())) m_gradIndex = 0;
 }
 
 void MainWindow::updateGradPreview(int)
 {
+    applyGrads();
     CDovidControl* control = AM()->Control();
     auto* kind = qobject_cast<QComboBox*>(barControl(TBarControl::GradKind));
     auto* shape = qobject_cast<QComboBox*>(barControl(TBarControl::GradShape));
@@ -110,4 +152,7 @@ void MainWindow::onColorLargePalette() {}
 
 void MainWindow::onColorLockPalette() {}
 
-void MainWindow::onColorGradEdit() {}
+void MainWindow::onColorGradEdit()
+{
+    ShowDialogGrad();
+}

@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/colour/dialog_grad_edit.h"
 #include "app/commands/main_misc.h"
 #include "app/glue/qt_image.h"
 #include "app/glue/vormel_canvas.h"
@@ -147,7 +148,6 @@ void MainWindow::runRecordedFilter(int index)
     m_lastFilterIndex = row->index;
     switch (row->run) {
     case TFilterRun::Launcher:
-        // The gradient map hides the gradient editor first, once that window is in the program.
         runFilter(row->launch, true);
         break;
     case TFilterRun::Simple:
@@ -194,6 +194,8 @@ void MainWindow::onFilterPoster()
 
 void MainWindow::onFilterGradMap()
 {
+    // The gradient map edits the same list in its own window.
+    HideDialogGrad();
     runRecordedFilter(6);
 }
 

@@ -12,11 +12,14 @@
 #include <limits>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/colour/colour_refresh.h"
+#include "app/colour/dialog_grad_edit.h"
 #include "app/dialogs/dialog_about.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
 #include "app/online/vormel_net.h"
 #include "app/shell/main_window.h"
+#include "app/strings/kv_texts.h"
 #include "app/strings/translation.h"
 #include "engine/base/dovid.h"
 #include "engine/base/system_settings.h"
@@ -294,11 +297,22 @@ void MainWindow::onHelpLangPolish()
     onHelpLangIndex(13);
 }
 
-// The brush and gradient presets are restored or deleted here, after their question, once the brush list
-// and the gradient editor are in the program; asking before a change that cannot happen would mislead.
+// The brush presets are restored or deleted here, after their question, once the brush list is in the
+// program; asking before a change that cannot happen would mislead.
 void MainWindow::onHelpRestoreBrushKV() {}
 
-void MainWindow::onHelpRestoreGrads() {}
+void MainWindow::onHelpRestoreGrads()
+{
+    if (QMessageBox::question(this, QString(), Trans_StrKV(1), QMessageBox::Ok | QMessageBox::Cancel) !=
+        QMessageBox::Ok)
+        return;
+    const int id = vesk::BeginWaitCursor();
+    m_grads.clear();
+    DialogGradEdit::initGrads(m_grads);
+    m_gradIndex = 0;
+    vesk::EndWaitCursor(id);
+    UpdateDialogGrad();
+}
 
 void MainWindow::onHelpDeleteBrushKV() {}
 

@@ -80,6 +80,12 @@ public:
     virtual WidgetCanvas* newCanvasDialog() { return nullptr; }
     virtual WidgetCanvas* newCanvasOf(int, int, int, int) { return nullptr; }
     virtual void colorHistoryAdd() {}
+    // The gradient list changed: the gradient tool takes the current gradient and its bar preview redraws.
+    virtual void gradsChanged() {}
+    // The gradient tool becomes current with the current gradient of the list as its gradient.
+    virtual void showGradTool() {}
+    // The modeless gradient editor opens (a click on the gradient bar's preview).
+    virtual void openGradEditor() {}
     // Writes the palette panel's sixteen groups to their palette files (an empty group's file is removed).
     virtual void saveSettingsColorPalette() {}
     // The application settings the main window keeps (null without one).

@@ -6,6 +6,7 @@
 
 #include "app/glue/vormel_manager.h"
 #include "app/widgets/app_resources.h"
+#include "app/widgets/main_services.h"
 #include "engine/base/dovid.h"
 #include "engine/base/image_open.h"
 #include "engine/base/ui_draw.h"
@@ -112,5 +113,7 @@ void WidgetGrad::paintEvent(QPaintEvent*)
     image.Display(&painter, 0, 0, false);
 }
 
-// Opens the modeless gradient editor once the editor is part of the program.
-void WidgetGrad::mousePressEvent(QMouseEvent*) {}
+void WidgetGrad::mousePressEvent(QMouseEvent*)
+{
+    if (CMainServices* main = MainServices()) main->openGradEditor();
+}
