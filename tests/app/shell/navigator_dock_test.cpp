@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -171,17 +173,18 @@ TEST_F(NavigatorDock, TheRotationBarWrapsAndFollowsTheMirror)
 TEST_F(NavigatorDock, EveryButtonButRotateLeftEndsWhatFloatsFirst)
 {
     WidgetCanvas* c = Open();
+    WidgetNaviPanel* panel = navi->panel;
     const struct
     {
-        void (WidgetNaviPanel::*slot)();
+        std::function<void()> press;
         bool ends;
-    } buttons[] = {{&WidgetNaviPanel::onLeft, false},   {&WidgetNaviPanel::onRight, true},
-                   {&WidgetNaviPanel::onNorot, true},   {&WidgetNaviPanel::onFlip, true},
-                   {&WidgetNaviPanel::onZoomIn, true},  {&WidgetNaviPanel::onZoomOut, true},
-                   {&WidgetNaviPanel::onZoomInit, true}};
+    } buttons[] = {{[panel] { panel->onLeft(); }, false},   {[panel] { panel->onRight(); }, true},
+                   {[panel] { panel->onNorot(); }, true},   {[panel] { panel->onFlip(); }, true},
+                   {[panel] { panel->onZoomIn(); }, true},  {[panel] { panel->onZoomOut(); }, true},
+                   {[panel] { panel->onZoomInit(); }, true}};
     for (const auto& b : buttons) {
         const int before = w.floatingEnds;
-        (navi->panel->*b.slot)();
+        b.press();
         EXPECT_EQ(w.floatingEnds - before, b.ends ? 1 : 0);
     }
     const double before = Info(c)->Rot();
