@@ -5,6 +5,7 @@
 #include "app/canvas/widget_canvas_host.h"
 #include "app/commands/main_misc.h"
 #include "app/glue/vormel_canvas.h"
+#include "app/glue/vormel_clipboard.h"
 #include "app/glue/vormel_manager.h"
 #include "app/strings/document_texts.h"
 #include "app/widgets/main_services.h"
@@ -52,7 +53,7 @@ int WidgetCanvas::onEditRedo()
 void WidgetCanvas::onEditCut()
 {
     const uint64_t t0 = NTick();
-    EventCut(mCanvas->Event());
+    AM()->EventCut(mCanvas.get());
     NCanvasAddDebug(QStringLiteral("Cut: %1 [ms]").arg(NTick() - t0));
     NCanvasDovidUpdate(DOVID_UPDATE_CHILD);
 }
@@ -60,11 +61,18 @@ void WidgetCanvas::onEditCut()
 void WidgetCanvas::onEditCopy()
 {
     const uint64_t t0 = NTick();
-    EventCopy(mCanvas->Event());
+    AM()->EventCopy(mCanvas.get());
     NCanvasAddDebug(QStringLiteral("Copy: %1 [ms]").arg(NTick() - t0));
+    if (const CDovidEngine* held = AM()->Clipboard().Document())
+        NCanvasAddDebug(QStringLiteral("Copy Layers: %1").arg(held->LayerCount()));
 }
 
-void WidgetCanvas::onEditCopyMerged() {}
+void WidgetCanvas::onEditCopyMerged()
+{
+    const uint64_t t0 = NTick();
+    EventCopyCombined(mCanvas->Event());
+    NCanvasAddDebug(QStringLiteral("Copy Merged: %1 [ms]").arg(NTick() - t0));
+}
 
 int WidgetCanvas::onEditPaste(int source)
 {

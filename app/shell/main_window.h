@@ -326,6 +326,10 @@ public:
     WidgetCanvas* newCanvas(int width, int height, int dpi, vesk::TLayerType kind);
     WidgetCanvas* newCanvas(vesk::CImageTile32* image32, vesk::CImageTile64* image64);
     void AfterInitChildAsNewCanvas(WidgetCanvas* canvas) override;
+    // A new canvas from the system clipboard's image (at the copy resolution) or from the own clipboard's
+    // layers; nothing when the chosen clipboard holds nothing.
+    void fileNewClipSys();
+    void fileNewClipOwn();
     // 0: 8 bits per channel, 1: 16 bits; asks first and converts the layers on Yes.
     void changeCanvasLC(int channel);
     int getMovePx();

@@ -8,9 +8,15 @@
 
 #include "app/canvas/widget_canvas.h"
 #include "app/commands/main_misc.h"
+#include "app/dialogs/dialog_select_choice.h"
+#include "app/glue/vormel_clipboard.h"
+#include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
 #include "app/shell/document_area.h"
 #include "app/shell/main_window.h"
+#include "engine/base/system_settings.h"
+#include "engine/command/clipboard.h"
+#include "engine/document/engine.h"
 #include "vesk/core/key_state.h"
 
 using namespace vesk;
@@ -21,7 +27,41 @@ void MainWindow::onFileNew()
     KeyEventClear();
 }
 
-void MainWindow::onFileNewClip() {}
+void MainWindow::onFileNewClip()
+{
+    runCommand("GF", [this](WidgetCanvas*) {
+        const int source = NChooseClipboard(this);
+        if (source == 0)
+            fileNewClipOwn();
+        else if (source == 1)
+            fileNewClipSys();
+    });
+}
+
+void MainWindow::fileNewClipSys()
+{
+    if (!AM()->CanCreateData()) return;
+    CClipImage clip;
+    if (!GetClipImage(clip)) return;
+    auto* canvas = new WidgetCanvas(this);
+    if (clip.kind == 32)
+        canvas->Initialize(&clip.image32);
+    else if (clip.kind == 8)
+        canvas->Initialize(&clip.image8);
+    else
+        canvas->Initialize(&clip.image1);
+    canvas->Canvas()->Engine()->SetDpiAndUpdate(AM()->System()->copyDpi);
+    AfterInitChildAsNewCanvas(canvas);
+}
+
+void MainWindow::fileNewClipOwn()
+{
+    CDovidEngine* held = AM()->Clipboard().Document();
+    if (!held || !AM()->CanCreateData()) return;
+    auto* canvas = new WidgetCanvas(this);
+    canvas->Initialize(*held);
+    AfterInitChildAsNewCanvas(canvas);
+}
 
 void MainWindow::onFileNewTemplate() {}
 

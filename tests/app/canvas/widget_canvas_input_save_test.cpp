@@ -5,11 +5,13 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QProcess>
 #include <QTabletEvent>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
 
@@ -23,10 +25,15 @@
 #include "engine/document/engine.h"
 #include "engine/document/engine_raster.h"
 #include "engine/document/engine_raster_fast.h"
+#include "engine/document/layer_table.h"
 #include "engine/input/event.h"
+#include "engine/layer/layer.h"
 #include "engine/undo/undo_history.h"
 #include "engine/view/view.h"
 #include "engine/view/view_info.h"
+#include "formats/native/qvi_file.h"
+#include "formats/native/qvi_options.h"
+#include "formats/native/qvp_file.h"
 #include "formats/native/safe_save.h"
 #include "tests/app/canvas/canvas_widget_fixture.h"
 #include "tests/app/support/ui_harness.h"
@@ -374,3 +381,87 @@ TEST_F(CanvasRoad, TrimWithoutSelectionDoesNothing)
 }
 
 } // namespace
+
+namespace {
+
+// Answers the next modal message box with the button and keeps its text.
+struct BoxText
+{
+    explicit BoxText(QMessageBox::StandardButton b) : button(b)
+    {
+        QTimer::singleShot(0, [this] { Poll(); });
+    }
+    void Poll()
+    {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            texts << box->text();
+            box->button(button)->click();
+            return;
+        }
+        if (++tries < 100) QTimer::singleShot(10, [this] { Poll(); });
+    }
+    QMessageBox::StandardButton button;
+    QStringList texts;
+    int tries = 0;
+};
+
+// A document of two named colour layers, the second one in a folder that does not exist.
+void TwoLayersOneOrphan(CDovidEngine* e)
+{
+    e->ActiveLayer()->SetName(L"Sky");
+    CDovidLayer* second = e->AddLayer32(false, false);
+    ASSERT_NE(second, nullptr);
+    second->SetName(L"Sea");
+    second->SetParentID(4242);
+}
+
+} // namespace
+
+// Layers whose pixels cannot be read are named in one warning, each followed by ", ".
+TEST_F(CanvasRoad, MissingLayersAreNamedInOneWarning)
+{
+    CDovidEngine* e = canvas->Canvas()->Engine();
+    e->ActiveLayer()->SetName(L"Sky");
+    CDovidLayer* second = e->AddLayer32(false, false);
+    ASSERT_NE(second, nullptr);
+    second->SetName(L"Sea");
+    CQVISaveInfo save;
+    const QString qvi = Path("doc.qvi");
+    ASSERT_TRUE(CDovidFileQVI::Save(e, utf8_to_nstring(qvi.toStdString()), &save));
+    const QString bin = Path("doc.qvibin");
+    ASSERT_TRUE(QFile::exists(bin));
+    Write(bin, QByteArray("damaged"));
+
+    WidgetCanvas opened(nullptr);
+    BoxText box(QMessageBox::Ok);
+    ASSERT_TRUE(opened.InitializeQVI(qvi.toStdWString()));
+    ASSERT_EQ(box.texts.size(), 1);
+    EXPECT_TRUE(box.texts[0].endsWith(QStringLiteral("\n\nSky, Sea, ")) ||
+                box.texts[0].endsWith(QStringLiteral("\n\nSea, Sky, ")))
+        << box.texts[0].toStdString();
+}
+
+// A layer in a missing folder makes the open ask; No leaves the relation as the file has it, Yes mends it.
+TEST_F(CanvasRoad, BrokenLayerRelationAsksAndNoLeavesIt)
+{
+    TwoLayersOneOrphan(canvas->Canvas()->Engine());
+    CQVISaveInfo save;
+    const QString qvp = Path("orphan.qvp");
+    ASSERT_TRUE(CDovidFileQVP::Save(canvas->Canvas()->Engine(), utf8_to_nstring(qvp.toStdString()), &save));
+
+    WidgetCanvas kept(nullptr);
+    {
+        BoxText box(QMessageBox::No);
+        ASSERT_TRUE(kept.InitializeQVP(qvp.toStdWString()));
+        EXPECT_EQ(box.texts.size(), 1);
+    }
+    EXPECT_FALSE(kept.Canvas()->Engine()->LayerTable().CheckLayerRelation());
+    WidgetCanvas mended(nullptr);
+    {
+        BoxText box(QMessageBox::Yes);
+        ASSERT_TRUE(mended.InitializeQVP(qvp.toStdWString()));
+        EXPECT_EQ(box.texts.size(), 1);
+    }
+    EXPECT_TRUE(mended.Canvas()->Engine()->LayerTable().CheckLayerRelation());
+    EXPECT_EQ(mended.Canvas()->Engine()->LayerCount(), 2);
+}

@@ -3,9 +3,12 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QMouseEvent>
 
 #include <QTabWidget>
+
+#include <vector>
 
 #include "app/canvas/widget_canvas.h"
 #include "app/document/dialog_new.h"
@@ -121,4 +124,36 @@ TEST_F(MainWindowCanvas, TransformCommandsShowTheDocumentAreasStrips)
     EXPECT_TRUE(central->transformMesh->isVisible());
     vesk::AQ()->CancelTransform();
     EXPECT_EQ(floating->TransformMode(), 0);
+}
+
+// Changing the canvas's channel depth asks twice: Cancel at either question changes nothing, No switches
+// the depth without converting a layer, Yes converts them.
+TEST_F(MainWindowCanvas, ChannelDepthChangeAsksAndNoConvertsNothing)
+{
+    const struct
+    {
+        std::vector<QMessageBox::StandardButton> answers;
+        TLayerChannel channel;
+        TLayerType layer;
+    } cases[] = {
+        {{QMessageBox::Cancel}, kLayerChannel8, kLayer32Bpp},
+        {{QMessageBox::Ok, QMessageBox::Cancel}, kLayerChannel8, kLayer32Bpp},
+        {{QMessageBox::Ok, QMessageBox::No}, kLayerChannel16, kLayer32Bpp},
+        {{QMessageBox::Ok, QMessageBox::Yes}, kLayerChannel16, kLayer64Bpp},
+    };
+    MainWindow w;
+    w.resize(900, 700);
+    w.show();
+    for (const auto& c : cases) {
+        WidgetCanvas* canvas = w.newCanvas(64, 48, 350, kLayer32Bpp);
+        ASSERT_NE(canvas, nullptr);
+        CDovidEngine* e = canvas->Canvas()->Engine();
+        ASSERT_EQ(e->LC(), kLayerChannel8);
+        for (QMessageBox::StandardButton b : c.answers)
+            modal.pressButton(b);
+        w.changeCanvasLC(1);
+        EXPECT_EQ(modal.pending(), 0);
+        EXPECT_EQ(e->LC(), c.channel) << c.answers.size();
+        EXPECT_EQ(e->ActiveLayer()->Type(), c.layer) << c.answers.size();
+    }
 }

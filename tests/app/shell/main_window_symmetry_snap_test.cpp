@@ -30,9 +30,12 @@ namespace {
 class MainWindowSymmetrySnap : public vesk::test::UiTest
 {
 protected:
-    MainWindowSymmetrySnap() { w.resize(1200, 700); }
+    MainWindowSymmetrySnap() : shapeBefore(AM()->Control()->brushShape) { w.resize(1200, 700); }
     ~MainWindowSymmetrySnap() override
     {
+        // The engine's control outlives the window: a brush left drawing shapes would turn the next
+        // suite's strokes into shapes.
+        AM()->Control()->brushShape = shapeBefore;
         CDovidAlign* ruler = AM()->Align();
         ruler->SetBrush(CDovidAlign::BrushNoneValue);
         ruler->setting = false;
@@ -42,6 +45,8 @@ protected:
         CDovidControl::SetSymmBrush(CDovidBrushSymmetry());
         CDovidControl::SetSymmShape(CDovidBrushSymmetry());
     }
+
+    const decltype(CDovidControl::brushShape) shapeBefore;
 
     WidgetCanvas* openCanvas()
     {

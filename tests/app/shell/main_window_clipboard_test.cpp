@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QMouseEvent>
+#include <QRadioButton>
+
+#include "app/canvas/widget_canvas.h"
+#include "app/dialogs/dialog_select_choice.h"
+#include "app/glue/vormel_canvas.h"
+#include "app/glue/vormel_clipboard.h"
+#include "app/glue/vormel_manager.h"
+#include "app/glue/vormel_qt.h"
+#include "app/shell/main_window.h"
+#include "app/shell/main_window_form.h"
+#include "engine/base/system_settings.h"
+#include "engine/document/engine.h"
+#include "engine/layer/layer.h"
+#include "tests/app/support/ui_harness.h"
+
+using namespace vesk;
+
+namespace {
+
+class MainWindowClipboard : public vesk::test::UiTest
+{
+protected:
+    MainWindowClipboard()
+    {
+        SetClipboardEmpty();
+        AM()->Clipboard().Clear();
+        w.resize(900, 700);
+        w.show();
+        ui = w.form();
+    }
+    ~MainWindowClipboard() override
+    {
+        SetClipboardEmpty();
+        AM()->Clipboard().Clear();
+    }
+
+    // A short horizontal mouse stroke through the middle of the canvas.
+    static void Stroke(WidgetCanvas* c)
+    {
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        c->Canvas()->ImageToClient(10, 24, x0, y0);
+        c->Canvas()->ImageToClient(54, 24, x1, y1);
+        const QPointF from = QPointF(x0, y0) / c->devicePixelRatioF(),
+                      to = QPointF(x1, y1) / c->devicePixelRatioF();
+        const auto mouse = [c](QEvent::Type type, QPointF pos, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, pos, c->mapToGlobal(pos),
+                              type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                              Qt::NoModifier);
+            QApplication::sendEvent(c, &event);
+        };
+        mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        for (int i = 1; i <= 10; ++i)
+            mouse(QEvent::MouseMove, from + (to - from) * (i / 10.0), Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
+    }
+
+    static QImage SystemImage() { return QGuiApplication::clipboard()->image(); }
+
+    MainWindow w;
+    MainWindowForm* ui = nullptr;
+};
+
+// Copy Merged puts the composite on the system clipboard and leaves the own clipboard alone; New via
+// Clipboard then makes a canvas of that image at the copy resolution.
+TEST_F(MainWindowClipboard, CopyMergedThenNewViaClipboardMakesACanvasOfTheComposite)
+{
+    WidgetCanvas* source = w.newCanvas(64, 48, 350, kLayer32Bpp);
+    ASSERT_NE(source, nullptr);
+    Stroke(source);
+
+    ui->action_EditCopyMerged->trigger();
+    const QImage copied = SystemImage();
+    ASSERT_EQ(copied.size(), QSize(64, 48));
+    EXPECT_EQ(AM()->Clipboard().Document(), nullptr);
+    const QRgb inked = copied.pixel(32, 24), corner = copied.pixel(0, 0);
+    EXPECT_NE(inked, corner);
+
+    AM()->System()->SetCopyDpi(144);
+    ui->action_FileNewClip->trigger();
+    WidgetCanvas* made = w.AC();
+    ASSERT_NE(made, source);
+    ASSERT_NE(made, nullptr);
+    CDovidEngine* e = made->Canvas()->Engine();
+    EXPECT_EQ(e->Width(), 64);
+    EXPECT_EQ(e->Height(), 48);
+    EXPECT_EQ(e->Dpi(), 144);
+    EXPECT_EQ(modal.seen().size(), 0u);
+
+    // The new canvas holds the clipboard's pixels: copying it merged gives the same image back.
+    SetClipboardEmpty();
+    ui->action_EditCopyMerged->trigger();
+    EXPECT_EQ(SystemImage().convertToFormat(QImage::Format_ARGB32),
+              copied.convertToFormat(QImage::Format_ARGB32));
+}
+
+// With both clipboards full and an own copy that a flat image would lose (a 64-bit layer), the choice is
+// asked: Cancel makes nothing, the own choice keeps the layer's depth, the system choice makes a flat
+// 32-bit canvas.
+TEST_F(MainWindowClipboard, NewViaClipboardAsksWhichClipboardWhenBothHoldAnImage)
+{
+    WidgetCanvas* source = w.newCanvas(40, 30, 350, kLayer64Bpp);
+    ASSERT_NE(source, nullptr);
+    Stroke(source);
+    ui->action_EditCopy->trigger();
+    ASSERT_NE(AM()->Clipboard().Document(), nullptr);
+    ASSERT_TRUE(AM()->HasClipboardBoth());
+
+    modal.reject();
+    ui->action_FileNewClip->trigger();
+    EXPECT_EQ(w.AC(), source);
+
+    const auto choose = [this](bool own) {
+        modal.answer([own](QWidget* widget) {
+            auto* dialog = dynamic_cast<DialogClipSelect*>(widget);
+            ASSERT_NE(dialog, nullptr);
+            (own ? dialog->radioOwn : dialog->radioSystem)->click();
+            dialog->accept();
+        });
+        ui->action_FileNewClip->trigger();
+        return w.AC();
+    };
+    WidgetCanvas* fromOwn = choose(true);
+    ASSERT_NE(fromOwn, source);
+    ASSERT_NE(fromOwn, nullptr);
+    ASSERT_GE(fromOwn->Canvas()->Engine()->LayerCount(), 1);
+    EXPECT_EQ(fromOwn->Canvas()->Engine()->ActiveLayer()->Type(), kLayer64Bpp);
+
+    WidgetCanvas* fromSystem = choose(false);
+    ASSERT_NE(fromSystem, fromOwn);
+    ASSERT_NE(fromSystem, nullptr);
+    EXPECT_EQ(fromSystem->Canvas()->Engine()->ActiveLayer()->Type(), kLayer32Bpp);
+    EXPECT_EQ(fromSystem->Canvas()->Engine()->Width(), 40);
+    EXPECT_EQ(modal.pending(), 0);
+}
+
+// Nothing on either clipboard: nothing is made and nothing is asked.
+TEST_F(MainWindowClipboard, NewViaClipboardWithNothingHeldMakesNothing)
+{
+    ui->action_FileNewClip->trigger();
+    EXPECT_EQ(w.AC(), nullptr);
+    EXPECT_EQ(modal.seen().size(), 0u);
+}
+
+} // namespace
