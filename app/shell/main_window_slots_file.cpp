@@ -9,6 +9,7 @@
 #include "app/canvas/widget_canvas.h"
 #include "app/commands/main_misc.h"
 #include "app/dialogs/dialog_select_choice.h"
+#include "app/export/dialog_print.h"
 #include "app/glue/vormel_clipboard.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
@@ -122,7 +123,7 @@ void MainWindow::onFileSerial()
 
 void MainWindow::onFilePrint()
 {
-    runCommand("FA", [](WidgetCanvas*) {});
+    runCommand("FA", [this](WidgetCanvas* c) { DialogPrint::Execute(this, c); });
 }
 
 void MainWindow::onFileEnv()
