@@ -3,7 +3,9 @@
 // in the program yet (the staff list, the developer windows, settings backup, brush and gradient presets,
 // the stroke log panel, the downloads) do nothing, as a refused command does.
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QDesktopServices>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -14,6 +16,7 @@
 #include "app/canvas/widget_canvas.h"
 #include "app/colour/colour_refresh.h"
 #include "app/colour/dialog_grad_edit.h"
+#include "app/dialogs/developer/dialog_debug_pxv.h"
 #include "app/dialogs/dialog_about.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
@@ -176,8 +179,11 @@ void MainWindow::onHelpDebugKeyState() {}
 
 void MainWindow::onHelpDebugPxv()
 {
-    // The switches dialog runs here once it is in the program; accepted, it hands its fields to
-    // applyDebugPxv.
+    auto* dialog = new DialogDebugPxv(this, m_autoSave.streamStatistics());
+    if (dialog->exec() == QDialog::Accepted)
+        applyDebugPxv(dialog->tileGroupMax->text(), dialog->tileGroupSave->isChecked(),
+                      dialog->streamStats->isChecked(), dialog->streamGc->isChecked());
+    delete dialog;
 }
 
 void MainWindow::applyDebugPxv(const QString& threshold, bool tileGroupSave, bool streamStats, bool streamGc)

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QLineEdit>
+
 #include <QDockWidget>
 #include <QFile>
 #include <QMdiArea>
@@ -12,6 +15,7 @@
 #include <memory>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/dialogs/developer/dialog_debug_pxv.h"
 #include "app/dialogs/dialog_about.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
@@ -19,6 +23,7 @@
 #include "app/online/vormel_net.h"
 #include "app/shell/document_area.h"
 #include "app/shell/main_window.h"
+#include "app/shell/main_window_form.h"
 #include "app/shell/window_state.h"
 #include "app/strings/main_texts.h"
 #include "app/strings/translation.h"
@@ -324,6 +329,49 @@ TEST_F(WindowHelp, PageStoreSwitches)
     EXPECT_EQ(NGetTileGroupSizeThreshold(), 131072u);
     EXPECT_FALSE(NIsTileGroupSaveEnabled());
     EXPECT_EQ(NFLAGS_pxv_enable_stream_gc.load(), gc);
+}
+
+// Help > Pxv Debug Settings shows the four current values; OK applies what the dialog holds, Cancel
+// nothing even after edits.
+TEST_F(WindowHelp, PageStoreSwitchesDialogShowsAndApplies)
+{
+    const bool gc = NFLAGS_pxv_enable_stream_gc.load();
+    w.applyDebugPxv(QStringLiteral("131072"), false, false, gc);
+    const auto edit = [](bool accept) {
+        return [accept](QWidget* widget) {
+            auto* d = dynamic_cast<DialogDebugPxv*>(widget);
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(d->tileGroupMax->text(), QStringLiteral("131072"));
+            EXPECT_FALSE(d->tileGroupSave->isChecked());
+            EXPECT_FALSE(d->streamStats->isChecked());
+            d->streamGc->setChecked(!d->streamGc->isChecked());
+            d->tileGroupSave->setChecked(true);
+            d->streamStats->setChecked(true);
+            d->tileGroupMax->setText(QStringLiteral("65536"));
+            accept ? d->accept() : d->reject();
+        };
+    };
+    modal.answer(edit(false));
+    w.form()->action_HelpDebugPxv->trigger();
+    EXPECT_EQ(NGetTileGroupSizeThreshold(), 131072u);
+    EXPECT_FALSE(NIsTileGroupSaveEnabled());
+    EXPECT_FALSE(w.autoSaver().streamStatistics());
+    EXPECT_EQ(NFLAGS_pxv_enable_stream_gc.load(), gc);
+
+    modal.answer(edit(true));
+    w.form()->action_HelpDebugPxv->trigger();
+    EXPECT_EQ(NGetTileGroupSizeThreshold(), 65536u);
+    EXPECT_TRUE(NIsTileGroupSaveEnabled());
+    EXPECT_TRUE(w.autoSaver().streamStatistics());
+    EXPECT_EQ(NFLAGS_pxv_enable_stream_gc.load(), !gc);
+    modal.answer([gc](QWidget* widget) {
+        auto* d = dynamic_cast<DialogDebugPxv*>(widget);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->streamGc->isChecked(), !gc) << "the dialog shows the switch as it was left";
+        d->reject();
+    });
+    w.form()->action_HelpDebugPxv->trigger();
+    w.applyDebugPxv(QStringLiteral("131072"), false, false, gc);
 }
 
 // Parent Layer takes every layer out of its folder as one step; Debug 0 merges the selected layers.
