@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QMenu>
 
+#include "app/brush/widget_brush.h"
+#include "app/brush/widget_brush_list.h"
 #include "app/canvas/widget_canvas.h"
 #include "app/colour/grad_binding.h"
 #include "app/commands/main_misc.h"
@@ -13,6 +15,7 @@
 #include "app/shell/shell_globals.h"
 #include "app/widgets/debug_sinks.h"
 #include "engine/base/dovid_log.h"
+#include "engine/base/update_flags.h"
 #include "vesk/core/tick.h"
 
 MainWindow* gMainWindow = nullptr;
@@ -44,7 +47,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_ui(new MainWind
         NInstallFilterDialogs();
     });
     startupPhase("System Settings", [this]() { initSystemSettings(); });
-    startupPhase("SetCurrentBrush");
+    startupPhase("SetCurrentBrush", [this]() {
+        if (m_brushWidget && m_brushWidget->List()) m_brushWidget->List()->SetCurrentBrush();
+        // The lists applied their brush while loading, before the panels were registered: the size and
+        // opacity controls and the preview are shown the applied brush now.
+        dovidUpdate(vesk::DOVID_UPDATE_BRUSHCONTROLFIXED);
+    });
     startupPhase("openSettings", [this]() { openWindowSettings(); });
     initSymmetry();
     initGapCombos();

@@ -4,11 +4,15 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTabWidget>
 
+#include <cmath>
+
 #include "app/brush/widget_brush.h"
+#include "app/brush/widget_brush_control.h"
 #include "app/brush/widget_brush_list.h"
 #include "app/canvas/widget_canvas.h"
 #include "app/document/dialog_new.h"
@@ -55,6 +59,10 @@ TEST_F(MainWindowDockBrush, StartUpMakesTheDockLoadsTheListsAndAppliesTheActiveB
         EXPECT_EQ(list->Items(2).size(), 7u);
         EXPECT_EQ(vesk::AM()->Control()->BrushInfo(), &list->Items(0)[0].brush);
         EXPECT_EQ(WidgetBrushList::Folders().bitmap, base + QStringLiteral("brush_bitmap/"));
+        // The size and opacity controls show the applied brush from the start.
+        ASSERT_NE(Man()->BrushControl(), nullptr);
+        EXPECT_EQ(Man()->BrushControl()->sizeEdit->text(),
+                  QString::number(int(std::trunc(list->Items(0)[0].brush.curSize))));
 
         list->AddBrushNormal();
         EXPECT_TRUE(QFile::exists(base + QStringLiteral("BrushNew.xml")));
