@@ -15,6 +15,8 @@
 #include "app/dialogs/dialog_filter_pickers.h"
 #include "app/shell/main_window_form.h"
 #include "app/widgets/small_widgets.h"
+#include "engine/base/select.h"
+#include "engine/effect/line_effect.h"
 #include "engine/view/view_info.h"
 #include "tests/app/dialogs/filter_dialog_fixture.h"
 #include "vesk/core/numbers.h"
@@ -294,4 +296,41 @@ TEST_F(EffectLines, SlidersTimingAndReset)
         EXPECT_EQ(d.centreX, 32);
         EXPECT_EQ(d.centreY, 32);
     });
+}
+
+// With a selection the focus-line picker's middle and the burst centre are the middle of the selected
+// pixels' bounds, and OK draws only inside the selection.
+TEST_F(EffectLines, SelectionSetsTheCentreAndBoundsTheLines)
+{
+    if (!E().CurrentSelect()) E().AddSelect(64, 64);
+    CDovidSelect* s = E().CurrentSelect();
+    ASSERT_NE(s, nullptr);
+    for (int y = 40; y < 56; ++y)
+        for (int x = 8; x < 24; ++x)
+            s->img.PixelSet(x, y, TBpp8(255));
+    s->type = CDovidSelect::TypeFree;
+    s->ants.GetRegion(&s->img);
+    Run<DialogFilterLineUrchin>([&](DialogFilterLineUrchin& d) {
+        EXPECT_EQ(d.centreX, 16);
+        EXPECT_EQ(d.centreY, 48);
+    });
+    const uint64_t before = PixelHash();
+    std::vector<TBpp32> was;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            was.push_back(E().ActiveLayer()->Img32().PixelGet(x, y));
+    Run<DialogFilterLineConcent>([&](DialogFilterLineConcent& d) {
+        CFilterLineRadial r;
+        d.GetLineInfo(r);
+        EXPECT_EQ(d.centreX, 16);
+        EXPECT_EQ(d.centreY, 48);
+        d.accept();
+    });
+    EXPECT_NE(PixelHash(), before);
+    int outside = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            if (x < 8 || x >= 24 || y < 40 || y >= 56)
+                outside += E().ActiveLayer()->Img32().PixelGet(x, y).Word() != was[y * 64 + x].Word();
+    EXPECT_EQ(outside, 0);
 }
