@@ -133,8 +133,9 @@ void MainMisc::LayerDivideBy(WidgetCanvas* canvas, int horizontal, int vertical)
     if (CMainServices* m = MainServices()) m->dovidUpdate(kLayerRefresh);
 }
 
-// The rotate, divide and panel-border dialogs come with the layer dialogs; until then these commands run
-// their guards and end as if their dialog had been cancelled.
+// The rotate, divide and panel-border dialogs live above the command handlers: the main window's Layer
+// slots run those commands through the dialogs' own Execute. These entries take only the guards and end
+// as if their dialog had been cancelled.
 void MainMisc::OnLayerRotateDegree()
 {
     DialogCommandCanvas();
