@@ -2,7 +2,8 @@
 // repaint request) for the Gaussian blur of radius 10, brightness and contrast, and levels, on a 5000 x 5000
 // colour document in the real main window at zoom 1 and 1/4; beside each, the front's preview alone. Then
 // the lens blur dialog's rows per 50 ms tick beside the lens-blur engine's slice alone; the tone curve's
-// drag step (a model move, the four tables and the preview) beside its four tables and its preview alone.
+// drag step (a model move, the four tables and the preview) beside its four tables and its preview alone;
+// one focus-line preview beside the focus lines' rasteriser alone on the same work copy.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include "app/dialogs/dialog_filter_blur.h"
 #include "app/dialogs/dialog_filter_colour.h"
 #include "app/dialogs/dialog_filter_level.h"
+#include "app/dialogs/dialog_filter_lines.h"
 #include "app/dialogs/dialog_filter_tone_curve.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_filter.h"
@@ -24,11 +26,13 @@
 #include "app/widgets/small_widgets.h"
 #include "app/widgets/track_bar_widgets.h"
 #include "engine/document/engine.h"
+#include "engine/effect/line_effect.h"
 #include "engine/layer/layer.h"
 #include "engine/view/view.h"
 #include "engine/view/view_filter.h"
 #include "engine/view/view_info.h"
 #include "engine/view/view_snap.h"
+#include "vesk/core/numbers.h"
 
 using namespace vesk;
 
@@ -286,5 +290,50 @@ void BM_FrontToneCurve(benchmark::State& state)
     d.End();
 }
 BENCHMARK(BM_FrontToneCurve)->Unit(benchmark::kMillisecond);
+
+// One focus-line preview at zoom 1/4: the work copies refreshed, the lines drawn into the layer's copy and
+// the canvas repaint request.
+void BM_DialogLinePreview(benchmark::State& state)
+{
+    TDoc& d = Doc();
+    d.Begin(0.25);
+    {
+        DialogFilterLineConcent dialog(nullptr);
+        dialog.InitParam(false);
+        for (auto _ : state)
+            dialog.UpdateChild();
+    }
+    d.End();
+}
+BENCHMARK(BM_DialogLinePreview)->Unit(benchmark::kMillisecond);
+
+// The same lines drawn by the rasteriser alone into the same work copy.
+void BM_LineRadialRaster(benchmark::State& state)
+{
+    TDoc& d = Doc();
+    d.Begin(0.25);
+    {
+        DialogFilterLineConcent dialog(nullptr);
+        dialog.InitParam(false);
+        dialog.UpdateChild();
+        CDovidView* view = d.C()->View();
+        CDovidViewFilter::Data* data = view->Filter()->Work(0);
+        CDovidLayer* layer = d.C()->Engine()->ActiveLayer();
+        const double scale = NLinePreviewScale(view->Info()->Zoom());
+        for (auto _ : state) {
+            const NRandomGuard guard{static_cast<unsigned long>(dialog.seed())};
+            CFilterLineRadial r;
+            dialog.GetLineInfo(r);
+            r.mOffsetX = layer->OfsX();
+            r.mOffsetY = layer->OfsY();
+            r.mRect = view->ShownCanvasRect();
+            NRECT frame(0, 0, kSide, kSide);
+            r.Rasterlize(data->work32.get(), &frame, scale, dialog.centreX, dialog.centreY,
+                         TBpp32(0, 0, 0, 255));
+        }
+    }
+    d.End();
+}
+BENCHMARK(BM_LineRadialRaster)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -16,7 +16,6 @@
 #include "engine/document/dovid_control.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
-#include "vesk/core/key_state.h"
 #include "vesk/core/wait_cursor.h"
 
 using vesk::CDovidEvent;
@@ -63,15 +62,9 @@ void MainMisc::OnLayerAdd(vesk::TLayerAddType kind, bool panel)
 {
     WidgetCanvas* canvas = LayerStructureCanvas();
     if (!canvas) return;
-    bool below = false;
-    if (panel) {
-        const bool key =
-            vesk::ModifierKeydown(vesk::ModifierKeyShift) || vesk::ModifierKeydown(vesk::ModifierKeyCommand);
-        // The layer property panel's "Add Below" box comes with the layer dock; until then it reads as
-        // unticked.
-        const bool addBelowTicked = false;
-        below = key != addBelowTicked;
-    }
+    // The menus add above; the panel's buttons follow its "Add Below" box and the keys.
+    CMainServices* m = MainServices();
+    const bool below = panel && m && m->layerAddBelow();
     CDovidEvent* event = canvas->Canvas()->Event();
     vesk::EventLayerAdd(event, kind, below);
     if (kind == vesk::LayerAdd3D) {
@@ -140,8 +133,9 @@ void MainMisc::LayerDivideBy(WidgetCanvas* canvas, int horizontal, int vertical)
     if (CMainServices* m = MainServices()) m->dovidUpdate(kLayerRefresh);
 }
 
-// The rotate, divide and panel-border dialogs come with the layer dialogs; until then these commands run
-// their guards and end as if their dialog had been cancelled.
+// The rotate, divide and panel-border dialogs live above the command handlers: the main window's Layer
+// slots run those commands through the dialogs' own Execute. These entries take only the guards and end
+// as if their dialog had been cancelled.
 void MainMisc::OnLayerRotateDegree()
 {
     DialogCommandCanvas();

@@ -8,9 +8,11 @@
 #include "app/dialogs/dialog_filter_colour.h"
 #include "app/dialogs/dialog_filter_full_size.h"
 #include "app/dialogs/dialog_filter_level.h"
+#include "app/dialogs/dialog_filter_lines.h"
 #include "app/dialogs/dialog_filter_motion_blur.h"
 #include "app/dialogs/dialog_filter_simple.h"
 #include "app/dialogs/dialog_filter_tone_curve.h"
+#include "app/dialogs/dialog_filter_wagara.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_filter.h"
 #include "engine/command/layer_move.h"
@@ -20,6 +22,14 @@ namespace {
 template <class D> std::unique_ptr<QDialog> Make(WidgetCanvas*)
 {
     return std::make_unique<D>(nullptr);
+}
+
+// The effect-line dialogs take their centre from the canvas as it is when the command runs.
+template <class D> std::unique_ptr<QDialog> MakeLines(WidgetCanvas*)
+{
+    auto dialog = std::make_unique<D>(nullptr);
+    dialog->InitParam(false);
+    return dialog;
 }
 
 template <int mode> std::unique_ptr<QDialog> MakeLevel(WidgetCanvas*)
@@ -71,6 +81,10 @@ void NInstallFilterDialogs()
         {K::Swirl, Make<DialogFilterSwirl>},
         {K::Wave, Make<DialogFilterWave>},
         {K::FullSize, Make<DialogFilterFullSize>},
+        {K::Wagara, Make<DialogFilterWagara>},
+        {K::LineConcent, MakeLines<DialogFilterLineConcent>},
+        {K::LineRyusen, MakeLines<DialogFilterLineRyusen>},
+        {K::LineUrchin, MakeLines<DialogFilterLineUrchin>},
     };
     for (const auto& row : rows)
         MainMisc::SetFilterDialog(row.kind, row.make, Apply);

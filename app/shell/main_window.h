@@ -180,6 +180,8 @@ public:
     // The key-bindings command: the editor on the live store; accepted, the keys are put on again and
     // the file is written; cancelled, the store's backup comes back.
     void runShortcutEditor();
+    // The line width the add-panel command offers, kept from its last use.
+    int frameWidth() const { return m_frameWidth; }
 
     // Menu texts (main_window_texts.cpp): the text map's titles and texts in the current language (run by
     // the start-up only when that is not English), and the access-key groups taken out of the marked ones.
@@ -435,6 +437,7 @@ public:
     WidgetCanvas* AC() override;
     void dovidUpdate(int flags) override;
     bool isMenuForbidden() override;
+    bool layerAddBelow() override;
     void endFloating(bool endLiquify) override;
     void AfterInitChild0(WidgetCanvas* canvas, const std::wstring& path) override;
     void AfterInitChildNonQvz(WidgetCanvas* canvas, const std::wstring& path) override;
@@ -1293,6 +1296,7 @@ private:
         return a;
     }();
     int m_lastFilterIndex = 0;
+    int m_frameWidth = 10;
     // The Show/Hide command has hidden the docks; the layout it saved before, to bring them back.
     bool m_panelsHidden = false;
     QByteArray m_dockLayout;

@@ -15,6 +15,7 @@
 #include "app/dialogs/dialog_layer_move.h"
 #include "app/dialogs/dialog_layer_rotate.h"
 #include "app/docks/colour_history.h"
+#include "app/docks/layer_property.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_filter.h"
 #include "app/glue/vormel_manager.h"
@@ -542,9 +543,23 @@ void MainWindow::onLayerMaterialDivide()
     Layer(this, TLayerCommand::Handler, [](WidgetCanvas*) { DialogMaterialDivide::Execute(); });
 }
 
+// The panel's rule when it exists; the keys alone otherwise.
+bool MainWindow::layerAddBelow()
+{
+    if (gLayerPanel) return gLayerPanel->addBelow();
+    return ModifierKeydown(ModifierKeyShift) || ModifierKeydown(ModifierKeyCommand);
+}
+
+// The dialog adds the panel borders with the width offered from the last use; after an addition the
+// divide tool is chosen, so that the new panels can be divided at once, and the width is kept.
 void MainWindow::onLayerMaterialAddKoma()
 {
-    Layer(this, TLayerCommand::Handler, [](WidgetCanvas*) {});
+    Layer(this, TLayerCommand::Handler, [this](WidgetCanvas*) {
+        int width = m_frameWidth;
+        if (!DialogMaterialKoma::Execute(width)) return;
+        m_frameWidth = width;
+        setDivTool();
+    });
 }
 
 void MainWindow::onLayerMaterialRasterize()

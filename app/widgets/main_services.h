@@ -61,6 +61,9 @@ public:
     virtual void updateSnapButton() {}
     // The undo and redo buttons after a command that recorded a step.
     virtual void updateUndoRedo() {}
+    // Whether a layer added from the layer panel's buttons goes below the active one: exactly one of the
+    // panel's "Add Below" box and a held Shift (or Command) key.
+    virtual bool layerAddBelow() { return false; }
 
     // The pen's eraser end in use (the eraser tool while it lasts), and the current colour into the colour
     // history after a pen press that edited.

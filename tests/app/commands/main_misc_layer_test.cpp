@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QSpinBox>
 
 #include "app/canvas/widget_canvas.h"
 #include "app/commands/main_misc.h"
+#include "app/dialogs/dialog_comic_panel.h"
+#include "app/docks/layer_property.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
 #include "app/shell/main_window.h"
@@ -15,6 +20,7 @@
 #include "engine/input/event.h"
 #include "engine/input/event_mouse.h"
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_overlay.h"
 #include "engine/undo/undo_history.h"
 #include "engine/view/view.h"
 #include "engine/view/view_floating.h"
@@ -190,27 +196,35 @@ TEST_F(MainMiscLayer, AddPlacesByCallerAndKeysAndNamesThe3DLayer)
     WidgetCanvas* c = Open();
     ASSERT_NE(c, nullptr);
     CDovidEngine* e = Engine(c);
+    ASSERT_NE(gLayerPanel, nullptr) << "the layer dock's panel";
     const struct
     {
         bool panel;
         uint32_t keys;
+        bool addBelow;
         bool below;
     } cases[] = {
-        {false, kv::ModifierBitShift, false},
-        {false, 0, false},
-        {true, 0, false},
-        {true, kv::ModifierBitShift, true},
-        {true, kv::ModifierBitControl, true},
+        {false, kv::ModifierBitShift, false, false},
+        {false, 0, false, false},
+        {false, 0, true, false},
+        {true, 0, false, false},
+        {true, kv::ModifierBitShift, false, true},
+        {true, kv::ModifierBitControl, false, true},
+        {true, kv::ModifierBitShift, true, false},
+        {true, 0, true, true},
     };
     for (const auto& k : cases) {
         kv::CFakeKeyState keys(k.keys);
+        gLayerPanel->checkAddBelow->setChecked(k.addBelow);
         CDovidLayer* before = e->ActiveLayer();
         const int count = e->LayerCount();
         MainMisc::OnLayerAdd(LayerAdd32, k.panel);
         ASSERT_EQ(e->LayerCount(), count + 1) << k.panel << " " << k.keys;
         EXPECT_NE(e->ActiveLayer(), before);
-        EXPECT_EQ(e->ActiveIndex() < IndexOf(e, before), k.below) << k.panel << " " << k.keys;
+        EXPECT_EQ(e->ActiveIndex() < IndexOf(e, before), k.below)
+            << k.panel << " " << k.keys << " " << k.addBelow;
     }
+    gLayerPanel->checkAddBelow->setChecked(false);
     MainMisc::OnLayerAdd(LayerAdd3D, false);
     ASSERT_NE(e->ActiveLayer(), nullptr);
     EXPECT_EQ(e->ActiveLayer()->Name(), std::wstring(L"3D Perspective"));
@@ -252,11 +266,64 @@ TEST_F(MainMiscLayer, StepMovesRotationAndDivisionGuards)
     ASSERT_TRUE(e->ActiveLayer()->Is32Bpp());
     control->moveUndoEach = true;
     MainMisc::OnLayerMove1px(0, 2);
+    EXPECT_EQ(UndoSerial(c), serial) << "an empty layer has nothing to move";
+    e->ActiveLayer()->Img32().AllocTile(0, 0)->PixelSet(5, 5, TBpp32(0, 0, 255, 255));
+    MainMisc::OnLayerMove1px(0, 2);
     EXPECT_FALSE(c->Canvas()->Event()->Mouse()->LayerMovingFlag());
+    EXPECT_EQ(e->ActiveLayer()->Img32().PixelGet(5, 7).Word(), 0xFFFF0000u);
+    EXPECT_EQ(UndoSerial(c), serial + 1) << "the step is recorded";
+    c->Canvas()->OnUndo();
+    EXPECT_EQ(e->ActiveLayer()->Img32().PixelGet(5, 5).Word(), 0xFFFF0000u);
+    EXPECT_EQ(e->ActiveLayer()->Img32().PixelGet(5, 7).Word(), 0u);
+    c->Canvas()->OnRedo();
     control->moveUndoEach = false;
     const int64_t moved = UndoSerial(c);
     MainMisc::OnLayerMove1px(3, 0);
     EXPECT_EQ(UndoSerial(c), moved);
     EXPECT_TRUE(c->Canvas()->Event()->Mouse()->LayerMovingFlag());
     control->moveUndoEach = keep;
+}
+
+// The Layer menu's panel-border command offers the width kept from its last use (10 at first), adds the
+// border and chooses the divide tool; Cancel changes nothing and keeps the width.
+TEST_F(MainMiscLayer, AddPanelBorderKeepsItsWidthAndChoosesTheDivideTool)
+{
+    WidgetCanvas* c = Open(300, 400);
+    ASSERT_NE(c, nullptr);
+    CDovidEngine* e = Engine(c);
+    EXPECT_EQ(w.frameWidth(), 10);
+    const int tool = w.currentToolIndex();
+    const int64_t serial = UndoSerial(c);
+    modal.answer([](QWidget* widget) {
+        auto* d = dynamic_cast<DialogMaterialKoma*>(widget);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->widthSpin->value(), 10);
+        d->reject();
+    });
+    w.form()->action_LayerAddKoma->trigger();
+    EXPECT_EQ(UndoSerial(c), serial);
+    EXPECT_EQ(w.currentToolIndex(), tool);
+    EXPECT_EQ(e->ActiveLayer()->Overlay().Count(), 0);
+
+    modal.answer([](QWidget* widget) {
+        auto* d = dynamic_cast<DialogMaterialKoma*>(widget);
+        ASSERT_NE(d, nullptr);
+        d->widthSpin->setValue(6);
+        d->accept();
+    });
+    w.form()->action_LayerAddKoma->trigger();
+    ASSERT_EQ(e->ActiveLayer()->Overlay().Count(), 1);
+    const CDovidLayerOverlayProp& p = e->ActiveLayer()->Overlay().Item(0)->prop;
+    EXPECT_EQ(int(p.x0), 10) << "a margin of a thirtieth of the width without a guide";
+    EXPECT_EQ(int(p.x1 - p.x0), 280);
+    EXPECT_EQ(p.fw, 6);
+    EXPECT_EQ(w.frameWidth(), 6);
+    EXPECT_EQ(w.currentToolIndex(), 16) << "the divide tool";
+    modal.answer([](QWidget* widget) {
+        auto* d = dynamic_cast<DialogMaterialKoma*>(widget);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->widthSpin->value(), 6);
+        d->reject();
+    });
+    w.form()->action_LayerAddKoma->trigger();
 }

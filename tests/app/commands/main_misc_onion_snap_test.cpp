@@ -211,3 +211,30 @@ TEST_F(MainMiscOnionSnap, EdgeScrollFollowsARectangleDragAtTheBorder)
     mouse->SetMouseDown(false);
     *tool = keep;
 }
+
+// A polygon selection being laid out scrolls at the border with no button held, while it has points and no
+// key is down; without points nothing scrolls.
+TEST_F(MainMiscOnionSnap, EdgeScrollFollowsAPolygonBeingLaidOut)
+{
+    WidgetCanvas* c = Open();
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    CDovidTool* tool = AM()->Tool();
+    const CDovidTool keep = *tool;
+    tool->kind = CDovidTool::KindSelect;
+    tool->selectMode = 3;
+    CDovidEvent* event = c->Canvas()->Event();
+    CDovidEventMouse* mouse = event->Mouse();
+    mouse->SetMouseDown(false);
+    const int p = CDovid::MagInt(30, c->devicePixelRatioF());
+    QCursor::setPos(c->mapToGlobal(QPoint(c->width() - 1, c->height() / 2)));
+    for (const bool points : {false, true}) {
+        event->PolygonPoints().clear();
+        if (points) event->PolygonPoints().push_back(CVector2<double>(10, 10));
+        const CVector2<double> before = mouse->AutoScroll();
+        MainMisc::TimerScroll(30);
+        EXPECT_EQ(mouse->AutoScroll().x - before.x, points ? -double(p) : 0.0) << points;
+    }
+    event->PolygonPoints().clear();
+    *tool = keep;
+}

@@ -68,3 +68,41 @@ TEST_F(FilterDialogs, FullSizeAppliesTheMosaic)
     EXPECT_NE(PixelHash(), pixels);
     EXPECT_EQ(Undo().Head(), head + 1);
 }
+
+// An 8-bit layer gets no preview: neither its pixels nor its display change while the size changes.
+TEST_F(FilterDialogs, FullSizeGivesAnEightBitLayerNoPreview)
+{
+    canvas = w.newCanvas(64, 64, 72, kLayer8Bpp);
+    CDovidLayer* layer = E().ActiveLayer();
+    CImageTile8& img = layer->Img8();
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            img.PixelSet(x, y, uint8_t(((x / 4) * 7 + (y / 4) * 13) * 37));
+    layer->OnUpdate();
+    auto shownHash = [&] {
+        const auto* level = layer->Mipmap8().levels[0];
+        uint64_t h = 1469598103934665603ull;
+        for (int y = 0; y < level->height; ++y)
+            for (int x = 0; x < level->width; ++x)
+                h = (h ^ level->PixelGet(x, y)) * 1099511628211ull;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                h = (h ^ img.PixelGet(x, y)) * 1099511628211ull;
+        return h;
+    };
+    const uint64_t before = shownHash();
+    bool ran = false;
+    modal.answer([&](QWidget* widget) {
+        auto* d = qobject_cast<DialogFilterFullSize*>(widget);
+        ASSERT_NE(d, nullptr);
+        ran = true;
+        d->sizeSpin->setValue(4);
+        EXPECT_EQ(d->previewCount(), 2);
+        EXPECT_EQ(shownHash(), before);
+        d->reject();
+    });
+    w.form()->action_FilterFullSize->setEnabled(true);
+    w.form()->action_FilterFullSize->trigger();
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(shownHash(), before);
+}

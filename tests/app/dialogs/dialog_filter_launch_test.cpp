@@ -40,6 +40,10 @@ TEST_F(FilterDialogs, MenuEntriesOpenTheirDialogs)
         {ui->action_FilterUnsharpMask, "DialogFilterUnsharpMask"},
         {ui->action_FilterSwirl, "DialogFilterSwirl"},
         {ui->action_FilterWave, "DialogFilterWave"},
+        {ui->action_FilterWagara, "DialogFilterWagara"},
+        {ui->action_FilterLineConcent, "DialogFilterLineConcent"},
+        {ui->action_FilterLineRyusen, "DialogFilterLineRyusen"},
+        {ui->action_FilterLineUrchin, "DialogFilterLineUrchin"},
     };
     const uint64_t before = PixelHash();
     const int head = Undo().Head();
