@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -94,7 +95,8 @@ template <class... E> std::vector<Expr> List(E&&... items)
 
 // Runs a one-dimensional kernel of n elements, index i, whose body is the statements; the last one is
 // the element's value. Answers the first buffer's bytes.
-std::vector<uint8_t> RunKernel(std::vector<Expr> statements, int32_t n = 1, int32_t seed = 5)
+std::vector<uint8_t> RunKernel(std::vector<Expr> statements, int32_t n = 1, int32_t seed = 5,
+                               vesk::TProgressCallback callback = nullptr, bool* completed = nullptr)
 {
     TLTensor t("probe", 1);
     t.definition = Expr(new BlockElem({{"i", TypeI32()}}, Expr(new BodyElem(std::move(statements)))));
@@ -110,7 +112,11 @@ std::vector<uint8_t> RunKernel(std::vector<Expr> statements, int32_t n = 1, int3
     auto buffer = backend.NewBuffer(size_t(n) * layout.lanes * ((layout.bufferLanes[0].width + 7) / 8));
     command.encoder->SetBuffer(buffer, 0, 0);
     command.encoder->SetBytes(&n, 4, 1);
-    EXPECT_TRUE(backend.Wait(backend.DispatchAndCommit(command), nullptr));
+    const bool done = backend.Wait(backend.DispatchAndCommit(command), callback);
+    if (completed)
+        *completed = done;
+    else
+        EXPECT_TRUE(done);
     const auto* b = static_cast<const uint8_t*>(buffer->Contents());
     return std::vector<uint8_t>(b, b + buffer->Length());
 }
@@ -257,6 +263,26 @@ TEST(KflExecutor, LoopsOverUniformAndPerLaneBoundsSumAlike)
     const std::vector<uint8_t> out = RunKernel(body(), n);
     for (int32_t x = 0; x < n; ++x)
         EXPECT_EQ(Word(out, size_t(x)), uint32_t(10 + x)) << x;
+}
+
+bool Cancel(vesk::CCallbackInfo)
+{
+    return false;
+}
+
+TEST(KflExecutor, ACancelledLongLoopStopsAtItsBackEdge)
+{
+    const Type i32 = TypeI32();
+    std::vector<Expr> loop = List(Expr(new VarStore("s", Bin(i32, OP_ADD, Var(i32, "s"), Var(i32, "j")))));
+    bool completed = true;
+    const auto start = std::chrono::steady_clock::now();
+    RunKernel(
+        List(Expr(new VarLet("s", Imm(i32, 0))),
+             Expr(new ForStmt("j", Imm(i32, 0), Imm(i32, INT32_MAX), Expr(new BodyElem(std::move(loop))))),
+             Var(i32, "s")),
+        4096, 5, &Cancel, &completed);
+    EXPECT_FALSE(completed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 TEST(KflExecutor, PredefinedColourFunctionsGiveTheirNumbers)
