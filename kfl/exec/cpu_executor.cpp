@@ -22,6 +22,7 @@ typedef uint32_t au32 __attribute__((may_alias));
 typedef float af32 __attribute__((may_alias));
 
 constexpr int32_t kMaxSegment = 256;
+constexpr size_t kRegisterBytes = 24 * 1024;
 std::atomic<int32_t> g_segmentWidth{kMaxSegment};
 
 [[noreturn]] void CannotRun(const std::string& why)
@@ -113,7 +114,27 @@ struct TReg
     int32_t id = -1;
     TCt ct = CT_I32;
     bool uniform = false;
+    // The narrowest type the value is known to fit unchanged (ST_F32: nothing known).
+    TStore fits = ST_F32;
 };
+
+// Whether every value of type a is a value of type b, so that narrowing into b changes nothing.
+bool Fits(TStore a, TStore b)
+{
+    if (a == b) return true;
+    switch (a) {
+    case ST_U8:
+        return b == ST_U16 || b == ST_I16 || b == ST_I32;
+    case ST_I8:
+        return b == ST_I16 || b == ST_I32;
+    case ST_U16:
+        return b == ST_I32;
+    case ST_I16:
+        return b == ST_I32;
+    default:
+        return false;
+    }
+}
 
 struct TLocalArray
 {
@@ -664,14 +685,33 @@ bool Exec(const std::vector<TIns>& code, int32_t from, int32_t to, TCtx& c, cons
             const kv_metal::TBinding& b = c.dispatch->bindings[size_t(in.aux)];
             uint32_t* d = c.R(in.dst);
             const uint32_t* idx = c.R(in.a);
-            if (!mask && in.st == ST_U8) {
-                // The common case, an 8-bit channel read at indices the lowering has clamped.
+            if (!mask) {
+                // The common case: a read at indices the lowering has clamped into the tensor.
+                const size_t bytes = StoreBytes(in.st);
+                const uint32_t count = uint32_t(std::min<size_t>(b.length / bytes, UINT32_MAX));
                 bool inside = true;
                 for (int32_t l = 0; l < n; ++l)
-                    inside &= uint32_t(idx[l]) < b.length;
+                    inside &= idx[l] < count;
                 if (inside) {
-                    for (int32_t l = 0; l < n; ++l)
-                        d[l] = b.data[idx[l]];
+                    switch (in.st) {
+                    case ST_U8:
+                        for (int32_t l = 0; l < n; ++l)
+                            d[l] = b.data[idx[l]];
+                        break;
+                    case ST_U16:
+                        for (int32_t l = 0; l < n; ++l)
+                            d[l] = reinterpret_cast<const uint16_t*>(b.data)[idx[l]];
+                        break;
+                    case ST_I32:
+                    case ST_U32:
+                    case ST_F32:
+                        for (int32_t l = 0; l < n; ++l)
+                            d[l] = reinterpret_cast<const au32*>(b.data)[idx[l]];
+                        break;
+                    default:
+                        for (int32_t l = 0; l < n; ++l)
+                            ReadBinding(b, in.st, int32_t(idx[l]), d[l]);
+                    }
                     break;
                 }
             }
@@ -718,6 +758,25 @@ bool Exec(const std::vector<TIns>& code, int32_t from, int32_t to, TCtx& c, cons
             const kv_metal::TBinding& b = c.dispatch->bindings[size_t(in.aux)];
             const uint32_t* idx = c.R(in.a);
             const uint32_t* v = c.R(in.b);
+            if (!mask) {
+                const size_t bytes = StoreBytes(in.st);
+                const uint32_t count = uint32_t(std::min<size_t>(b.length / bytes, UINT32_MAX));
+                bool inside = true;
+                for (int32_t l = 0; l < n; ++l)
+                    inside &= idx[l] < count;
+                if (inside) {
+                    if (bytes == 1)
+                        for (int32_t l = 0; l < n; ++l)
+                            b.data[idx[l]] = uint8_t(v[l]);
+                    else if (bytes == 2)
+                        for (int32_t l = 0; l < n; ++l)
+                            reinterpret_cast<uint16_t*>(b.data)[idx[l]] = uint16_t(v[l]);
+                    else
+                        for (int32_t l = 0; l < n; ++l)
+                            reinterpret_cast<au32*>(b.data)[idx[l]] = v[l];
+                    break;
+                }
+            }
             for (int32_t l = 0; l < n; ++l)
                 if (On(mask, l) && !WriteBinding(b, in.st, int32_t(idx[l]), v[l])) {
                     c.trapped = true;
@@ -841,6 +900,9 @@ public:
             words += uint64_t(std::max<int64_t>(count, 0));
         }
         int32_t width = p_.block ? 1 : std::clamp(g_segmentWidth.load(), 1, kMaxSegment);
+        // A segment's registers stay within the first-level cache where they can.
+        while (width > 32 && size_t(p_.regs) * size_t(width) * 4 > kRegisterBytes)
+            width /= 2;
         if (words) {
             const uint64_t fit = kLocalArrayBytesPerWorker / (words * 4);
             if (fit == 0) out->trap = true;
@@ -984,7 +1046,7 @@ public:
     TReg ToCt(TReg r, TCt ct)
     {
         if (r.ct == ct) return r;
-        if (r.ct != CT_F32 && ct != CT_F32) return {r.id, ct, r.uniform};
+        if (r.ct != CT_F32 && ct != CT_F32) return {r.id, ct, r.uniform, ct == CT_U32 ? ST_F32 : r.fits};
         TIns in;
         in.op = OP_CONV;
         in.ct2 = r.ct;
@@ -996,12 +1058,15 @@ public:
     TReg ToStore(TReg r, TStore st)
     {
         if (st == ST_I32 || st == ST_U32 || st == ST_F32) return ToCt(r, Promoted(st));
+        if (r.ct != CT_F32 && Fits(r.fits, st)) return {r.id, CT_I32, r.uniform, r.fits};
         TIns in;
         in.op = OP_CONV;
         in.ct2 = r.ct;
         in.st = st;
         in.a = r.id;
-        return Emit(in, CT_I32, {r});
+        TReg d = Emit(in, CT_I32, {r});
+        d.fits = st;
+        return d;
     }
 
     TReg Truth(TReg r)
@@ -1134,14 +1199,18 @@ public:
             if (it == arrays.end()) CannotRun("a read of the undeclared array " + load->name);
             in.op = OP_LOAD_LOCAL;
             in.aux = it->second;
-            return Emit(in, Promoted(p_.arrays[size_t(it->second)].st), {index});
+            TReg d = Emit(in, Promoted(p_.arrays[size_t(it->second)].st), {index});
+            d.fits = p_.arrays[size_t(it->second)].st;
+            return d;
         }
         auto it = buffers.find(load->name);
         if (it == buffers.end()) CannotRun("a read of the unbound buffer " + load->name);
         in.op = OP_LOAD_BUF;
         in.aux = it->second.binding;
         in.st = it->second.st;
-        return Emit(in, Promoted(it->second.st), {index});
+        TReg d = Emit(in, Promoted(it->second.st), {index});
+        d.fits = it->second.st;
+        return d;
     }
 
     // The lanes of a builtin's argument written as value(e) or as itself.
@@ -1608,7 +1677,8 @@ public:
         in.aux = binding;
         in.st = st;
         in.a = index.id;
-        in.b = ToStore(value, st).id;
+        // Writing the low bytes of an integer is its narrowing already.
+        in.b = (value.ct != CT_F32 && st != ST_F32 ? value : ToStore(value, st)).id;
         EmitEffect(in);
     }
 
