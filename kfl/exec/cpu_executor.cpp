@@ -90,6 +90,8 @@ enum TOp : uint8_t {
     OP_LOOP,
     OP_MASKED,
     OP_SORT,
+    OP_LOAD_VEC,
+    OP_STORE_VEC,
 };
 
 bool PureOp(TOp op)
@@ -107,6 +109,8 @@ struct TIns
     int32_t aux = 0; // operator or function code, binding, array, word index, body start
     int32_t end = 0; // index after a loop body or an arm
     uint32_t bits = 0;
+    // The lane registers of a whole-element read or write of a vector buffer.
+    int32_t lanes[4] = {-1, -1, -1, -1};
 };
 
 struct TReg
@@ -611,21 +615,58 @@ bool Exec(const std::vector<TIns>& code, int32_t from, int32_t to, TCtx& c, cons
         case OP_CONV: {
             uint32_t* d = c.R(in.dst);
             const uint32_t* a = c.R(in.a);
-            if (in.ct2 != CT_F32 && in.st == ST_U8) {
+            // One loop per conversion, each a plain formula the compiler can vectorise.
+#define KFL_CONV(expr)                                                                                       \
+    for (int32_t l = 0; l < n; ++l) {                                                                        \
+        const uint32_t v = a[l];                                                                             \
+        d[l] = (expr);                                                                                       \
+    }                                                                                                        \
+    break;
+            if (in.ct2 != CT_F32) {
+                switch (in.st) {
+                case ST_I8:
+                    KFL_CONV(uint32_t(int32_t(int8_t(uint8_t(v)))))
+                case ST_U8:
+                    KFL_CONV(v & 0xffu)
+                case ST_I16:
+                    KFL_CONV(uint32_t(int32_t(int16_t(uint16_t(v)))))
+                case ST_U16:
+                    KFL_CONV(v & 0xffffu)
+                case ST_I32:
+                case ST_U32:
+                    KFL_CONV(v)
+                case ST_F32: {
+                    af32* df = reinterpret_cast<af32*>(d);
+                    if (in.ct2 == CT_U32)
+                        for (int32_t l = 0; l < n; ++l)
+                            df[l] = float(a[l]);
+                    else
+                        for (int32_t l = 0; l < n; ++l)
+                            df[l] = float(int32_t(a[l]));
+                    break;
+                }
+                }
+                break;
+            }
+            const af32* f = reinterpret_cast<const af32*>(a);
+            switch (in.st) {
+            case ST_U8:
                 for (int32_t l = 0; l < n; ++l)
-                    d[l] = a[l] & 0xffu;
-            } else if (in.ct2 != CT_F32 && in.st == ST_F32) {
-                af32* df = reinterpret_cast<af32*>(d);
-                if (in.ct2 == CT_U32)
-                    for (int32_t l = 0; l < n; ++l)
-                        df[l] = float(a[l]);
-                else
-                    for (int32_t l = 0; l < n; ++l)
-                        df[l] = float(int32_t(a[l]));
-            } else {
+                    d[l] = uint32_t(kfl_msl::FloatToRange(f[l], 0, 255));
+                break;
+            case ST_U16:
+                for (int32_t l = 0; l < n; ++l)
+                    d[l] = uint32_t(kfl_msl::FloatToRange(f[l], 0, 65535));
+                break;
+            case ST_I32:
+                for (int32_t l = 0; l < n; ++l)
+                    d[l] = uint32_t(kfl_msl::FloatToInt(f[l]));
+                break;
+            default:
                 for (int32_t l = 0; l < n; ++l)
                     d[l] = ConvertWord(a[l], in.ct2, in.st);
             }
+#undef KFL_CONV
             break;
         }
         case OP_TRUTH:
@@ -689,10 +730,10 @@ bool Exec(const std::vector<TIns>& code, int32_t from, int32_t to, TCtx& c, cons
                 // The common case: a read at indices the lowering has clamped into the tensor.
                 const size_t bytes = StoreBytes(in.st);
                 const uint32_t count = uint32_t(std::min<size_t>(b.length / bytes, UINT32_MAX));
-                bool inside = true;
+                uint32_t hi = 0;
                 for (int32_t l = 0; l < n; ++l)
-                    inside &= idx[l] < count;
-                if (inside) {
+                    hi = std::max(hi, idx[l]);
+                if (hi < count) {
                     switch (in.st) {
                     case ST_U8:
                         for (int32_t l = 0; l < n; ++l)
@@ -723,6 +764,83 @@ bool Exec(const std::vector<TIns>& code, int32_t from, int32_t to, TCtx& c, cons
                 if (!ReadBinding(b, in.st, int32_t(idx[l]), d[l])) {
                     c.trapped = true;
                     return false;
+                }
+            }
+            break;
+        }
+        case OP_LOAD_VEC:
+        case OP_STORE_VEC: {
+            // Element e of an n-lane buffer: lanes e*n .. e*n+n-1, read or written whole.
+            if (size_t(in.aux) >= c.dispatch->bindings.size()) {
+                c.trapped = true;
+                return false;
+            }
+            const kv_metal::TBinding& b = c.dispatch->bindings[size_t(in.aux)];
+            const uint32_t* idx = c.R(in.a);
+            const uint32_t lanes = in.bits;
+            const size_t bytes = StoreBytes(in.st);
+            const uint64_t elements = b.length / bytes / lanes;
+            uint32_t* r[4] = {};
+            for (uint32_t k = 0; k < lanes; ++k)
+                r[k] = c.R(in.lanes[k]);
+            uint32_t hi = 0;
+            for (int32_t l = 0; l < n; ++l)
+                hi = std::max(hi, idx[l]);
+            if (!mask && uint64_t(hi) < elements && lanes == 4 && bytes == 1) {
+                if (in.op == OP_LOAD_VEC)
+                    for (int32_t l = 0; l < n; ++l) {
+                        const uint8_t* q = b.data + size_t(idx[l]) * 4;
+                        r[0][l] = q[0];
+                        r[1][l] = q[1];
+                        r[2][l] = q[2];
+                        r[3][l] = q[3];
+                    }
+                else
+                    for (int32_t l = 0; l < n; ++l) {
+                        uint8_t* q = b.data + size_t(idx[l]) * 4;
+                        q[0] = uint8_t(r[0][l]);
+                        q[1] = uint8_t(r[1][l]);
+                        q[2] = uint8_t(r[2][l]);
+                        q[3] = uint8_t(r[3][l]);
+                    }
+                break;
+            }
+            if (!mask && uint64_t(hi) < elements && bytes != 1) {
+                for (int32_t l = 0; l < n; ++l) {
+                    uint8_t* q = b.data + size_t(idx[l]) * lanes * bytes;
+                    for (uint32_t k = 0; k < lanes; ++k) {
+                        if (bytes == 2) {
+                            auto* w = reinterpret_cast<uint16_t*>(q) + k;
+                            if (in.op == OP_LOAD_VEC)
+                                r[k][l] = *w;
+                            else
+                                *w = uint16_t(r[k][l]);
+                        } else {
+                            auto* w = reinterpret_cast<au32*>(q) + k;
+                            if (in.op == OP_LOAD_VEC)
+                                r[k][l] = *w;
+                            else
+                                *w = r[k][l];
+                        }
+                    }
+                }
+                break;
+            }
+            for (int32_t l = 0; l < n; ++l) {
+                if (!On(mask, l)) {
+                    if (in.op == OP_LOAD_VEC)
+                        for (uint32_t k = 0; k < lanes; ++k)
+                            r[k][l] = 0;
+                    continue;
+                }
+                const int64_t e = int32_t(idx[l]);
+                for (uint32_t k = 0; k < lanes; ++k) {
+                    const bool ok = in.op == OP_LOAD_VEC ? ReadBinding(b, in.st, e * lanes + k, r[k][l])
+                                                         : WriteBinding(b, in.st, e * lanes + k, r[k][l]);
+                    if (!ok || e < 0) {
+                        c.trapped = true;
+                        return false;
+                    }
                 }
             }
             break;
@@ -761,10 +879,10 @@ bool Exec(const std::vector<TIns>& code, int32_t from, int32_t to, TCtx& c, cons
             if (!mask) {
                 const size_t bytes = StoreBytes(in.st);
                 const uint32_t count = uint32_t(std::min<size_t>(b.length / bytes, UINT32_MAX));
-                bool inside = true;
+                uint32_t hi = 0;
                 for (int32_t l = 0; l < n; ++l)
-                    inside &= idx[l] < count;
-                if (inside) {
+                    hi = std::max(hi, idx[l]);
+                if (hi < count) {
                     if (bytes == 1)
                         for (int32_t l = 0; l < n; ++l)
                             b.data[idx[l]] = uint8_t(v[l]);
@@ -1492,6 +1610,24 @@ public:
             if (!IsHomogeneous(e->type)) return {Load(load, index)};
             const size_t n = e->type.lanes.size();
             const TCt ct = VectorCt(e->type.lanes);
+            auto buffer = buffers.find(load->name);
+            if (!load->tensor.local && buffer != buffers.end()) {
+                TIns in;
+                in.op = OP_LOAD_VEC;
+                in.a = index.id;
+                in.aux = buffer->second.binding;
+                in.st = buffer->second.st;
+                in.bits = uint32_t(n);
+                std::vector<TReg> out;
+                for (size_t i = 0; i < n; ++i) {
+                    TReg r = NewReg(Promoted(in.st), false);
+                    r.fits = in.st;
+                    in.lanes[i] = r.id;
+                    out.push_back(ToCt(r, ct));
+                }
+                EmitEffect(in);
+                return out;
+            }
             const TReg base = Arith(OP_MUL, index, ImmI(int32_t(n)));
             std::vector<TReg> out;
             for (size_t i = 0; i < n; ++i)
@@ -1682,6 +1818,20 @@ public:
         EmitEffect(in);
     }
 
+    // All lanes of the element at index, in lane order, as the stores of ((index*n)+i) write them.
+    void StoreVector(int32_t binding, TStore st, TReg index, const std::vector<TReg>& values)
+    {
+        TIns in;
+        in.op = OP_STORE_VEC;
+        in.aux = binding;
+        in.st = st;
+        in.a = index.id;
+        in.bits = uint32_t(values.size());
+        for (size_t i = 0; i < values.size(); ++i)
+            in.lanes[i] = (values[i].ct != CT_F32 && st != ST_F32 ? values[i] : ToStore(values[i], st)).id;
+        EmitEffect(in);
+    }
+
     void BlockOut(int32_t word, TReg value)
     {
         TIns in;
@@ -1800,6 +1950,10 @@ std::shared_ptr<const kv_metal::CComputeFunction> CompileTensor(TLTensor& t, con
     }
     if (layout.Vector() ? lanes.size() > layout.lanes : lanes.size() > layout.bufferLanes.size())
         CannotRun("the tensor " + info.name + " stores more lanes than it has");
+    if (layout.Vector() && lanes.size() == layout.lanes) {
+        cc.StoreVector(0, StoreOf(layout.bufferLanes[0]), index, lanes);
+        return std::make_shared<CKernel>(std::move(p));
+    }
     const TReg base = layout.Vector() ? cc.Arith(OP_MUL, index, cc.ImmI(int32_t(layout.lanes))) : index;
     for (size_t i = 0; i < lanes.size(); ++i) {
         if (layout.Vector())
