@@ -147,7 +147,8 @@ template <class T> void PlainPixel(TKernel kernel, const T* in, T* out, float ma
     float r[4];
     if (kernel == LEVELS) {
         for (int c = 0; c < 3; ++c)
-            r[c] = std::exp2(std::log2(kfl_msl::clamp((v[c] - kBlack) / (kWhite - kBlack), 0.0f, 1.0f)) * kGamma);
+            r[c] = std::exp2(std::log2(kfl_msl::clamp((v[c] - kBlack) / (kWhite - kBlack), 0.0f, 1.0f)) *
+                             kGamma);
         r[3] = v[3];
     } else {
         float l[3];

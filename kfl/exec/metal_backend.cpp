@@ -86,7 +86,8 @@ kv_metal::CCommandBuffer* MetalBackend::DispatchAndCommit(CommandHolder& command
 
 bool MetalBackend::Wait(kv_metal::CCommandBuffer* commandBuffer, vesk::TProgressCallback callback)
 {
-    if (!commandBuffer) throw SystemError(METAL_COMMAND_BUFFER_ERROR, int32_t(kv_metal::CommandBufferNotEnqueued));
+    if (!commandBuffer)
+        throw SystemError(METAL_COMMAND_BUFFER_ERROR, int32_t(kv_metal::CommandBufferNotEnqueued));
     for (uint32_t n = 0;; ++n) {
         const int32_t status = commandBuffer->Status();
         if (status == kv_metal::CommandBufferCompleted) return true;
