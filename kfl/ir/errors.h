@@ -77,6 +77,7 @@ public:
 class SystemError : public Error
 {
 public:
+    explicit SystemError(kfl_resource::ResId id) : Error(ResString(id)) {}
     template <class A> SystemError(kfl_resource::ResId id, const A& a) : Error(ResFormat(id, a)) {}
 };
 

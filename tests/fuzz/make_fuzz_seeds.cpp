@@ -455,12 +455,14 @@ int main(int argc, char** argv)
     // Whole scripts: the corpus the front-end tests compile.
     const std::string compile = Folder(root, "fuzz_kfl_compile");
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(root + "/../../data/kfl", ec)) {
-        if (entry.path().extension() != ".kfl") continue;
-        std::filesystem::copy_file(entry.path(), compile + "/" + entry.path().filename().string(),
-                                   std::filesystem::copy_options::overwrite_existing, ec);
-        ok = !ec && ok;
-    }
+    // The kernel-source scripts too: the fuzzer builds kernels of what compiles.
+    for (const char* folder : {"/../../data/kfl", "/../../data/kfl/msl"})
+        for (const auto& entry : std::filesystem::directory_iterator(root + folder, ec)) {
+            if (entry.path().extension() != ".kfl") continue;
+            std::filesystem::copy_file(entry.path(), compile + "/" + entry.path().filename().string(),
+                                       std::filesystem::copy_options::overwrite_existing, ec);
+            ok = !ec && ok;
+        }
 
     // Key-bindings files as the store saves them: the factory bindings, and INI punctuation as keys.
     const std::string shortcuts = Folder(root, "fuzz_shortcut_file");

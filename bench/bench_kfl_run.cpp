@@ -1,0 +1,359 @@
+// Filter kernels compiled from scripts and run by the CPU executor, in megapixels per second over
+// 2048 x 2048 RGBA8 and RGBA16 buffers, beside the same kernels hand-written in OpenCL C on PoCL (same
+// worker count, host-pointer buffers) and as plain C++ loops on one and on N threads. Also the time to
+// build a group's kernels from its source and units.
+#include "kfl/back/finish.h"
+#include "kfl/exec/metal_backend.h"
+#include "kfl/exec/msl_generator.h"
+#include "kfl/exec/msl_scalar.h"
+
+#define CL_TARGET_OPENCL_VERSION 120
+#include <CL/cl.h>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace kfl_internal;
+
+constexpr int32_t kSide = 2048;
+constexpr int32_t kWorkers = 4;
+
+enum TKernel { INVERT, LEVELS, XYZA };
+
+const char* const kScripts[3][2] = {
+    {"def result_u8 |x, y| {\n let c = input_u8(x, y)\n u8[255 - c.x, 255 - c.y, 255 - c.z, c.w] }\n",
+     "def result_u16 |x, y| {\n let c = input_u16(x, y)\n u16[65535 - c.x, 65535 - c.y, 65535 - c.z, c.w] "
+     "}\n"},
+    {"@param_f32 black(SLIDER, min=0.0, max=1.0, init=0.1)\n@param_f32 white(SLIDER, min=0.0, max=1.0, "
+     "init=0.9)\n"
+     "@param_f32 gamma(SLIDER, min=0.1, max=10.0, init=1.8)\n"
+     "def result_u8 |x, y| {\n let c = to_ncolor(input_u8(x, y))\n"
+     " let v = clamp((c - black) / (white - black), 0.0, 1.0)\n"
+     " let g = exp2(log2(v) * gamma)\n to_u8color([g.x, g.y, g.z, c.w]) }\n",
+     "@param_f32 black(SLIDER, min=0.0, max=1.0, init=0.1)\n@param_f32 white(SLIDER, min=0.0, max=1.0, "
+     "init=0.9)\n"
+     "@param_f32 gamma(SLIDER, min=0.1, max=10.0, init=1.8)\n"
+     "def result_u16 |x, y| {\n let c = f32(input_u16(x, y)) / 65535.0\n"
+     " let v = clamp((c - black) / (white - black), 0.0, 1.0)\n"
+     " let g = exp2(log2(v) * gamma)\n u16(clamp(65535.0 * [g.x, g.y, g.z, c.w], 0.0, 65535.0)) }\n"},
+    {"def result_u8 |x, y| {\n let xyza = to_xyza(input_u8(x, y))\n"
+     " xyza_to_u8color([xyza.x * 0.5, xyza.y, xyza.z, xyza.w]) }\n",
+     "def result_u16 |x, y| {\n let c = f32(input_u16(x, y)) / 65535.0\n let l = gamma2linearA(c)\n"
+     " let xyz = lbgr_to_xyz([l.x, l.y, l.z])\n let b = linear2gamma(xyz_to_lbgr([xyz.x * 0.5, xyz.y, "
+     "xyz.z]))\n"
+     " u16(clamp(65535.0 * [b.x, b.y, b.z, c.w], 0.0, 65535.0)) }\n"},
+};
+
+std::vector<uint8_t> Input(bool wide)
+{
+    const size_t bytes = size_t(kSide) * kSide * (wide ? 8 : 4);
+    std::vector<uint8_t> data(bytes);
+    uint32_t s = 12345;
+    for (auto& b : data) {
+        s = s * 1664525u + 1013904223u;
+        b = uint8_t(s >> 24);
+    }
+    return data;
+}
+
+// The executor on one compiled group: only the dispatch and the wait are timed.
+void BM_Executor(benchmark::State& state)
+{
+    const auto kernel = TKernel(state.range(0));
+    const bool wide = state.range(1) != 0;
+    const int32_t workers = int32_t(state.range(2));
+    auto p = kfl::CompileScript(kScripts[kernel][wide], {}, nullptr);
+    kfl_runtime_metal::MetalBackend backend;
+    backend.device->SetWorkerCount(workers);
+    const auto units = kfl_msl_converter::MakeGroupUnits(p->unitOrder);
+    int32_t runSeed = p->seed + 1;
+    const std::string source = kfl_msl_converter::GroupSource(units, runSeed);
+    auto library = backend.CompileLibrary(backend.device.get(), source, units);
+    const std::vector<uint8_t> input = Input(wide);
+    auto in = backend.NewBuffer(input.size());
+    std::memcpy(in->Contents(), input.data(), input.size());
+    auto out = backend.NewBuffer(input.size());
+    std::map<std::string, uint32_t> values;
+    for (const auto& param : p->params)
+        values[param.name] = param.values.empty() ? 0 : param.values[0];
+    for (const auto& [name, input] : p->inputsByName) {
+        values[ExtentName(name, 0)] = kSide;
+        values[ExtentName(name, 1)] = kSide;
+    }
+    TLRoot& unit = *units[0].unit;
+    for (auto _ : state) {
+        auto pipeline = backend.MakePipeline(backend.device.get(), library.get(), units[0].kernelName);
+        auto command = backend.BeginCommand(*pipeline, kSide, kSide, backend.queue.get());
+        std::vector<int32_t> words = {kSide, kSide};
+        for (const ScalarArg& a : unit.scalarArgs)
+            words.push_back(int32_t(values.at(a.name)));
+        command.encoder->SetBuffer(out, 0, 0);
+        command.encoder->SetBuffer(in, 0, 1);
+        command.encoder->SetBytes(words.data(), words.size() * 4, 2);
+        if (!backend.Wait(backend.DispatchAndCommit(command), nullptr)) state.SkipWithError("cancelled");
+    }
+    state.counters["Mpx/s"] = benchmark::Counter(double(kSide) * kSide * 1e-6 * double(state.iterations()),
+                                                 benchmark::Counter::kIsRate);
+}
+
+// Building a group's kernels from its source and units, the step a run takes once per group.
+void BM_KernelBuild(benchmark::State& state)
+{
+    const auto kernel = TKernel(state.range(0));
+    auto p = kfl::CompileScript(kScripts[kernel][0], {}, nullptr);
+    const auto units = kfl_msl_converter::MakeGroupUnits(p->unitOrder);
+    int32_t runSeed = p->seed + 1;
+    const std::string source = kfl_msl_converter::GroupSource(units, runSeed);
+    for (auto _ : state) {
+        int32_t seed = p->seed + 1;
+        const std::string text = kfl_msl_converter::GroupSource(units, seed);
+        benchmark::DoNotOptimize(kfl_exec::CompileGroup(text, units));
+    }
+}
+
+// --- Peers ---
+
+const float kBlack = 0.1f, kWhite = 0.9f, kGamma = 1.8f;
+
+inline float Gamma2Linear(float v)
+{
+    return v >= 0.04045f ? std::pow((v + 0.055f) / 1.055f, 2.4f) : v / 12.9231f;
+}
+inline float Linear2Gamma(float v)
+{
+    return v >= 0.0031308f ? 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f : v * 12.9231f;
+}
+
+template <class T> void PlainPixel(TKernel kernel, const T* in, T* out, float maxv)
+{
+    if (kernel == INVERT) {
+        for (int c = 0; c < 3; ++c)
+            out[c] = T(maxv - in[c]);
+        out[3] = in[3];
+        return;
+    }
+    float v[4];
+    for (int c = 0; c < 4; ++c)
+        v[c] = float(in[c]) / maxv;
+    float r[4];
+    if (kernel == LEVELS) {
+        for (int c = 0; c < 3; ++c)
+            r[c] = std::exp2(std::log2(kfl_msl::clamp((v[c] - kBlack) / (kWhite - kBlack), 0.0f, 1.0f)) *
+                             kGamma);
+        r[3] = v[3];
+    } else {
+        float l[3];
+        for (int c = 0; c < 3; ++c)
+            l[c] = Gamma2Linear(v[c]);
+        const float x = l[0] * 0.1804f + l[1] * 0.3576f + l[2] * 0.4125f;
+        const float y = l[0] * 0.0722f + l[1] * 0.7152f + l[2] * 0.2127f;
+        const float z = l[0] * 0.9502f + l[1] * 0.1192f + l[2] * 0.0193f;
+        const float h = x * 0.5f;
+        r[0] = Linear2Gamma(h * 0.05564f + y * -0.204f + z * 1.0572f);
+        r[1] = Linear2Gamma(h * -0.9693f + y * 1.876f + z * 0.04156f);
+        r[2] = Linear2Gamma(h * 3.2405f + y * -1.5371f + z * -0.4985f);
+        r[3] = v[3];
+    }
+    for (int c = 0; c < 4; ++c)
+        out[c] = T(kfl_msl::clamp(maxv * r[c], 0.0f, maxv));
+}
+
+template <class T> void PlainRows(TKernel kernel, const T* in, T* out, int32_t y0, int32_t y1, float maxv)
+{
+    for (int32_t y = y0; y < y1; ++y)
+        for (int32_t x = 0; x < kSide; ++x) {
+            const size_t i = (size_t(y) * kSide + size_t(x)) * 4;
+            PlainPixel(kernel, in + i, out + i, maxv);
+        }
+}
+
+void BM_PlainLoops(benchmark::State& state)
+{
+    const auto kernel = TKernel(state.range(0));
+    const bool wide = state.range(1) != 0;
+    const int32_t threads = int32_t(state.range(2));
+    const std::vector<uint8_t> input = Input(wide);
+    std::vector<uint8_t> output(input.size());
+    for (auto _ : state) {
+        std::vector<std::thread> pool;
+        for (int32_t t = 0; t < threads; ++t)
+            pool.emplace_back([&, t] {
+                const int32_t y0 = kSide * t / threads, y1 = kSide * (t + 1) / threads;
+                if (wide)
+                    PlainRows(kernel, reinterpret_cast<const uint16_t*>(input.data()),
+                              reinterpret_cast<uint16_t*>(output.data()), y0, y1, 65535.0f);
+                else
+                    PlainRows(kernel, input.data(), output.data(), y0, y1, 255.0f);
+            });
+        for (auto& t : pool)
+            t.join();
+        benchmark::DoNotOptimize(output.data());
+    }
+    state.counters["Mpx/s"] = benchmark::Counter(double(kSide) * kSide * 1e-6 * double(state.iterations()),
+                                                 benchmark::Counter::kIsRate);
+}
+
+const char* const kOpenCl = R"CL(
+float g2l(float v) { return v >= 0.04045f ? pow((v + 0.055f) / 1.055f, 2.4f) : v / 12.9231f; }
+float l2g(float v) { return v >= 0.0031308f ? 1.055f * pow(v, 1.0f / 2.4f) - 0.055f : v * 12.9231f; }
+float4 levels(float4 v, float black, float white, float gamma) {
+    float4 t = clamp((v - black) / (white - black), 0.0f, 1.0f);
+    float4 g = exp2(log2(t) * gamma);
+    return (float4)(g.x, g.y, g.z, v.w);
+}
+float4 xyza(float4 v) {
+    float3 l = (float3)(g2l(v.x), g2l(v.y), g2l(v.z));
+    float x = l.x * 0.1804f + l.y * 0.3576f + l.z * 0.4125f;
+    float y = l.x * 0.0722f + l.y * 0.7152f + l.z * 0.2127f;
+    float z = l.x * 0.9502f + l.y * 0.1192f + l.z * 0.0193f;
+    float h = x * 0.5f;
+    return (float4)(l2g(h * 0.05564f + y * -0.204f + z * 1.0572f), l2g(h * -0.9693f + y * 1.876f + z * 0.04156f),
+                    l2g(h * 3.2405f + y * -1.5371f + z * -0.4985f), v.w);
+}
+__kernel void invert8(__global const uchar4* in, __global uchar4* out) {
+    size_t i = get_global_id(1) * get_global_size(0) + get_global_id(0);
+    uchar4 c = in[i];
+    out[i] = (uchar4)(255 - c.x, 255 - c.y, 255 - c.z, c.w);
+}
+__kernel void invert16(__global const ushort4* in, __global ushort4* out) {
+    size_t i = get_global_id(1) * get_global_size(0) + get_global_id(0);
+    ushort4 c = in[i];
+    out[i] = (ushort4)(65535 - c.x, 65535 - c.y, 65535 - c.z, c.w);
+}
+__kernel void levels8(__global const uchar4* in, __global uchar4* out, float b, float w, float g) {
+    size_t i = get_global_id(1) * get_global_size(0) + get_global_id(0);
+    out[i] = convert_uchar4(clamp(255.0f * levels(convert_float4(in[i]) / 255.0f, b, w, g), 0.0f, 255.0f));
+}
+__kernel void levels16(__global const ushort4* in, __global ushort4* out, float b, float w, float g) {
+    size_t i = get_global_id(1) * get_global_size(0) + get_global_id(0);
+    out[i] = convert_ushort4(clamp(65535.0f * levels(convert_float4(in[i]) / 65535.0f, b, w, g), 0.0f, 65535.0f));
+}
+__kernel void xyza8(__global const uchar4* in, __global uchar4* out) {
+    size_t i = get_global_id(1) * get_global_size(0) + get_global_id(0);
+    out[i] = convert_uchar4(clamp(255.0f * xyza(convert_float4(in[i]) / 255.0f), 0.0f, 255.0f));
+}
+__kernel void xyza16(__global const ushort4* in, __global ushort4* out) {
+    size_t i = get_global_id(1) * get_global_size(0) + get_global_id(0);
+    out[i] = convert_ushort4(clamp(65535.0f * xyza(convert_float4(in[i]) / 65535.0f), 0.0f, 65535.0f));
+}
+)CL";
+
+struct TOpenCl
+{
+    cl_context context = nullptr;
+    cl_command_queue queue = nullptr;
+    cl_program program = nullptr;
+    std::string error;
+
+    TOpenCl()
+    {
+        // The same worker count as the executor's N.
+        setenv("POCL_MAX_PTHREAD_COUNT", std::to_string(kWorkers).c_str(), 1);
+        setenv("POCL_CPU_MAX_CU_NUM", std::to_string(kWorkers).c_str(), 1);
+        cl_platform_id platform;
+        cl_uint count = 0;
+        if (clGetPlatformIDs(1, &platform, &count) != CL_SUCCESS || count == 0) {
+            error = "no OpenCL platform";
+            return;
+        }
+        cl_device_id device;
+        if (clGetDeviceIDs(platform, CL_DEVICE_TYPE_CPU, 1, &device, nullptr) != CL_SUCCESS) {
+            error = "no OpenCL CPU device";
+            return;
+        }
+        cl_int err = 0;
+        context = clCreateContext(nullptr, 1, &device, nullptr, nullptr, &err);
+        queue = clCreateCommandQueue(context, device, 0, &err);
+        const char* text = kOpenCl;
+        program = clCreateProgramWithSource(context, 1, &text, nullptr, &err);
+        if (clBuildProgram(program, 1, &device, "-cl-fp32-correctly-rounded-divide-sqrt", nullptr, nullptr) !=
+            CL_SUCCESS) {
+            char log[4096] = {};
+            clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, sizeof log - 1, log, nullptr);
+            error = std::string("OpenCL build failed: ") + log;
+        }
+    }
+    ~TOpenCl()
+    {
+        if (program) clReleaseProgram(program);
+        if (queue) clReleaseCommandQueue(queue);
+        if (context) clReleaseContext(context);
+    }
+};
+
+TOpenCl& OpenCl()
+{
+    static TOpenCl cl;
+    return cl;
+}
+
+void BM_PoCL(benchmark::State& state)
+{
+    const auto kernel = TKernel(state.range(0));
+    const bool wide = state.range(1) != 0;
+    TOpenCl& cl = OpenCl();
+    if (!cl.error.empty()) {
+        state.SkipWithError(cl.error.c_str());
+        return;
+    }
+    std::vector<uint8_t> input = Input(wide);
+    std::vector<uint8_t> output(input.size());
+    cl_int err = 0;
+    cl_mem in =
+        clCreateBuffer(cl.context, CL_MEM_READ_ONLY | CL_MEM_USE_HOST_PTR, input.size(), input.data(), &err);
+    cl_mem out = clCreateBuffer(cl.context, CL_MEM_WRITE_ONLY | CL_MEM_USE_HOST_PTR, output.size(),
+                                output.data(), &err);
+    static const char* const names[3][2] = {
+        {"invert8", "invert16"}, {"levels8", "levels16"}, {"xyza8", "xyza16"}};
+    cl_kernel k = clCreateKernel(cl.program, names[kernel][wide], &err);
+    clSetKernelArg(k, 0, sizeof in, &in);
+    clSetKernelArg(k, 1, sizeof out, &out);
+    if (kernel == LEVELS) {
+        clSetKernelArg(k, 2, sizeof(float), &kBlack);
+        clSetKernelArg(k, 3, sizeof(float), &kWhite);
+        clSetKernelArg(k, 4, sizeof(float), &kGamma);
+    }
+    const size_t global[2] = {size_t(kSide), size_t(kSide)};
+    for (auto _ : state) {
+        clEnqueueNDRangeKernel(cl.queue, k, 2, nullptr, global, nullptr, 0, nullptr, nullptr);
+        clFinish(cl.queue);
+    }
+    clReleaseKernel(k);
+    clReleaseMemObject(in);
+    clReleaseMemObject(out);
+    state.counters["Mpx/s"] = benchmark::Counter(double(kSide) * kSide * 1e-6 * double(state.iterations()),
+                                                 benchmark::Counter::kIsRate);
+}
+
+void Kernels(benchmark::internal::Benchmark* b, std::vector<int64_t> extra)
+{
+    for (int64_t k : {INVERT, LEVELS, XYZA})
+        for (int64_t wide : {0, 1}) {
+            std::vector<int64_t> args = {k, wide};
+            args.insert(args.end(), extra.begin(), extra.end());
+            b->Args(args);
+        }
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+} // namespace
+
+BENCHMARK(BM_Executor)->Apply([](benchmark::internal::Benchmark* b) {
+    Kernels(b, {1});
+    Kernels(b, {kWorkers});
+});
+BENCHMARK(BM_PoCL)->Apply([](benchmark::internal::Benchmark* b) { Kernels(b, {}); });
+BENCHMARK(BM_PlainLoops)->Apply([](benchmark::internal::Benchmark* b) {
+    Kernels(b, {1});
+    Kernels(b, {kWorkers});
+});
+BENCHMARK(BM_KernelBuild)->Arg(INVERT)->Arg(LEVELS)->Arg(XYZA)->Unit(benchmark::kMicrosecond);
