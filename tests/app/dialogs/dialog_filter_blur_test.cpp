@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QMessageBox>
 
 #include <cmath>
 
@@ -117,4 +118,18 @@ TEST_F(FilterDialogs, LensBlurLeavesAGreyLayerAlone)
         d.accept();
     });
     EXPECT_EQ(Undo().Count(), steps);
+}
+
+// When its undo step cannot be stored, the lens blur changes nothing and says so.
+TEST_F(FilterDialogs, LensBlurWithARefusedRecordChangesNothing)
+{
+    const uint64_t before = PixelHash();
+    bool refused = false;
+    RunRefusingTheRecord<DialogFilterLensBlur>([](DialogFilterLensBlur& d) { d.radiusSlider->setValue(60); },
+                                               &refused);
+    ASSERT_TRUE(refused) << "the record asked for no memory";
+    EXPECT_EQ(modal.pending(), 0) << "the warning was shown";
+    EXPECT_EQ(PixelHash(), before);
+    canvas->Canvas()->OnUndo();
+    EXPECT_EQ(PixelHash(), before);
 }

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include "app/dialogs/dialog_filter_colour.h"
@@ -240,4 +241,20 @@ TEST_F(FilterDialogs, ChromaticAberrationStartsAtFiveAndZeroOffsetsRecordNothing
     EXPECT_EQ(LastUndoLabel(), "Filter (ChromaticAb)");
     DialogFilterChromaticAbe::gX = 5;
     DialogFilterChromaticAbe::gY = 0;
+}
+
+// When its undo step cannot be stored, colour balance changes nothing and says so.
+TEST_F(FilterDialogs, ColourBalanceWithARefusedRecordChangesNothing)
+{
+    const uint64_t before = PixelHash();
+    const int steps = Undo().Count();
+    bool refused = false;
+    RunRefusingTheRecord<DialogFilterColorBalance>(
+        [](DialogFilterColorBalance& d) { d.sliders[0]->setValue(80); }, &refused);
+    ASSERT_TRUE(refused) << "the record asked for no memory";
+    EXPECT_EQ(modal.pending(), 0) << "the warning was shown";
+    EXPECT_EQ(PixelHash(), before);
+    EXPECT_LE(Undo().Count(), steps + 1);
+    canvas->Canvas()->OnUndo();
+    EXPECT_EQ(PixelHash(), before);
 }

@@ -4,71 +4,16 @@
 #include <QLabel>
 #include <QTest>
 
-#include <cstdlib>
-#include <new>
-
 #include "app/dialogs/dialog_filter_motion_blur.h"
 #include "app/dialogs/dialog_filter_pickers.h"
 #include "app/shell/main_window_form.h"
 #include "app/widgets/small_widgets.h"
 #include "engine/view/view_info.h"
+#include "tests/app/dialogs/alloc_refusal.h"
 #include "tests/app/dialogs/filter_dialog_fixture.h"
 
 using namespace vesk;
 using vesk::test::FilterDialogs;
-
-// A refused undo record on demand: while armed on a thread, the first allocation there of at least that
-// many bytes throws std::bad_alloc once (the undo history's way of refusing a step); every other
-// allocation is an ordinary malloc.
-namespace {
-thread_local std::size_t t_failFrom = 0;
-}
-
-void* operator new(std::size_t n)
-{
-    if (t_failFrom && n >= t_failFrom) {
-        t_failFrom = 0;
-        throw std::bad_alloc();
-    }
-    for (;;) {
-        if (void* p = std::malloc(n ? n : 1)) return p;
-        std::new_handler handler = std::get_new_handler();
-        if (!handler) throw std::bad_alloc();
-        handler();
-    }
-}
-void* operator new[](std::size_t n)
-{
-    return ::operator new(n);
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept
-{
-    try {
-        return ::operator new(n);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept
-{
-    return ::operator new(n, std::nothrow);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 // The canvas preview blurs over the intensity times the work copies' scale, one pixel below two; it is off
 // at opening and shows the layer unfiltered until Preview is ticked.
@@ -143,15 +88,15 @@ TEST_F(FilterDialogs, MotionBlurRefusedRecordChangesNothing)
         auto* d = qobject_cast<DialogFilterMotionBlur*>(widget);
         ASSERT_NE(d, nullptr);
         d->strengthSlider->setValue(30);
-        t_failFrom = 16384;
+        vesk::test::RefuseAllocationFrom(16384);
         d->accept();
     });
     modal.pressButton(QMessageBox::Ok);
     w.updateFilterMenu();
     ASSERT_TRUE(w.form()->action_FilterMotionBlur->isEnabled());
     w.form()->action_FilterMotionBlur->trigger();
-    EXPECT_EQ(t_failFrom, 0u) << "the record asked for memory";
-    t_failFrom = 0;
+    EXPECT_FALSE(vesk::test::RefusalPending()) << "the record asked for memory";
+    vesk::test::RefuseAllocationFrom(0);
     EXPECT_EQ(modal.pending(), 0) << "the warning was shown";
     EXPECT_EQ(PixelHash(), before);
     canvas->Canvas()->OnUndo();

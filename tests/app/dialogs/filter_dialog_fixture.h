@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QTimerEvent>
 
 #include <functional>
@@ -20,6 +21,7 @@
 #include "engine/undo/undo_history.h"
 #include "engine/view/view.h"
 #include "engine/view/view_filter.h"
+#include "tests/app/dialogs/alloc_refusal.h"
 #include "tests/app/support/ui_harness.h"
 #include "vesk/core/key_state.h"
 
@@ -109,6 +111,30 @@ public:
     template <class D> int Run(std::function<void(D&)> drive)
     {
         return Run<D>([] { return new D(nullptr); }, drive);
+    }
+    // As Run, accepted, with the undo step of the apply refused: the apply's first large allocation on this
+    // thread fails. Whether the refusal was reached goes to refused; the warning it gives is answered.
+    template <class D> void RunRefusingTheRecord(std::function<void(D&)> drive, bool* refused)
+    {
+        VormelCanvas* c = canvas->Canvas();
+        c->BeginFilterMode(nullptr);
+        D* d = new D(nullptr);
+        modal.answer([&](QWidget*) {
+            drive(*d);
+            d->accept();
+        });
+        // The warning about the step that could not be stored.
+        modal.pressButton(QMessageBox::Ok);
+        if (d->exec() == QDialog::Accepted) {
+            RefuseAllocationFrom(16384);
+            d->Filter();
+            *refused = !RefusalPending();
+            RefuseAllocationFrom(0);
+            w.dovidUpdate(0x21);
+        }
+        delete d;
+        VormelFilter::EndModelessPreview(c);
+        KeyEventClear();
     }
 
     // One tick of the dialog's own timer, at ms after the last tick.
