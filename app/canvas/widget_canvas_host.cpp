@@ -94,11 +94,9 @@ nstring NCanvasBackupFolder()
 void NCanvasMoveToBackup(const nstring& path)
 {
     const QString folder = QString::fromStdString(nstring_to_utf8(NCanvasBackupFolder()));
-    if (folder.isEmpty() || !QDir().mkpath(folder)) return;
-    const QString from = QString::fromStdString(nstring_to_utf8(path));
-    const QString to = QDir(folder).filePath(QFileInfo(from).fileName());
-    if (QFileInfo::exists(to)) QFile::remove(to);
-    QFile::rename(from, to);
+    if (!NMoveFileIntoFolder(QString::fromStdString(nstring_to_utf8(path)), folder)) return;
+    // The backup folder keeps only so many files; the auto-save service knows the rule.
+    if (CMainServices* main = MainServices()) main->pruneAutoSaveBackups();
 }
 
 VormelCanvasThread* NCanvasThreadCreate(VormelCanvas* canvas)

@@ -315,10 +315,7 @@ void QtAutoSave::sweepNonLinkAutosave(const QDir& autoSaveFolder, const QDir& ba
 
 void QtAutoSave::moveToBackupDir(const std::wstring& path, const QDir& backupFolder)
 {
-    const QString source = QString::fromStdWString(path);
-    const QString target = backupFolder.absoluteFilePath(QFileInfo(source).fileName());
-    NRemoveFile(ToN(target));
-    QFile::rename(source, target);
+    NMoveFileIntoFolder(QString::fromStdWString(path), backupFolder.absolutePath());
 }
 
 void QtAutoSave::removeOldQvzTillLimit(const QDir& backupFolder, int limit)

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <mutex>
@@ -140,6 +142,14 @@ VormelQt* AQ()
 VormelQt* GetVormelQt()
 {
     return AQ();
+}
+
+bool NMoveFileIntoFolder(const QString& path, const QString& folder)
+{
+    if (folder.isEmpty() || !QDir().mkpath(folder)) return false;
+    const QString target = QDir(folder).filePath(QFileInfo(path).fileName());
+    if (QFileInfo::exists(target)) QFile::remove(target);
+    return QFile::rename(path, target);
 }
 
 } // namespace vesk

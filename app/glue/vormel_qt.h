@@ -154,4 +154,8 @@ extern VormelQt* gVormelQt;
 VormelQt* AQ();
 VormelQt* GetVormelQt();
 
+// Moves the file into the folder under its own name, replacing a file of that name there (the folder is
+// made when missing); false when it could not be moved.
+bool NMoveFileIntoFolder(const QString& path, const QString& folder);
+
 } // namespace vesk

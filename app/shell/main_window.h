@@ -269,6 +269,7 @@ public:
     // group by removing its file; or group n (0 ... 15) into the file at path, false when it could not be
     // written.
     void saveSettingsColorPalette() override;
+    void pruneAutoSaveBackups() override;
     bool saveSettingsColorPalette(const QString& path, int n);
     // Every group from its palette file (a missing file gives an empty group), then the panel re-lays out
     // and follows the drawing colour; or group n (0 ... 15) from the file at path.

@@ -2,6 +2,7 @@
 // steps the slots share and the folders the save and import dialogs start in.
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -10,6 +11,7 @@
 #include "app/canvas/widget_canvas.h"
 #include "app/docks/navigator_dock.h"
 #include "app/document/dialog_new.h"
+#include "app/document/qt_auto_save.h"
 #include "app/export/save_format_dialogs.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_canvas_thread.h"
@@ -103,6 +105,11 @@ void MainWindow::AfterInitChildNonQvz(WidgetCanvas* canvas, const std::wstring& 
     canvas->SetupAutoSaveFromEngine(true);
     if (DovidPXVAutoSave* autoSave = canvas->Canvas()->Data()->AutoSave())
         if (!autoSave->PathFile().Path().empty()) WritePXVPathFile(autoSave->PathFile().Path(), N(path));
+}
+
+void MainWindow::pruneAutoSaveBackups()
+{
+    QtAutoSave::removeOldQvzTillLimit(QDir(AQ()->autosaveBackupFolder));
 }
 
 void MainWindow::AfterInitChildAsNewCanvas(WidgetCanvas* canvas)

@@ -91,6 +91,8 @@ public:
     virtual void openGradEditor() {}
     // Writes the palette panel's sixteen groups to their palette files (an empty group's file is removed).
     virtual void saveSettingsColorPalette() {}
+    // A document moved its auto-save file into the backup folder: the oldest backups beyond the limit go.
+    virtual void pruneAutoSaveBackups() {}
     // The application settings the main window keeps (null without one).
     virtual class QSettings* appSettings() { return nullptr; }
     // The options of a flat-image save of a file with the lower-case suffix ext, asked in that format's

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -162,6 +163,39 @@ TEST_F(MainWindowAutoSave, TheTickSavesAndTheNextStartRecoversTheDocument)
     // The reopened document goes on saving into the same files.
     EXPECT_EQ(QString::fromStdString(nstring_to_utf8(c->Canvas()->Data()->AutoSave()->AutoSavePath())),
               QDir::toNativeSeparators(qvz));
+}
+
+} // namespace
+
+namespace {
+
+// A document closed without saving moves its auto-save file into the backup folder, which then keeps only
+// its newest thirty files.
+TEST_F(MainWindowAutoSave, ClosingWithoutSavingKeepsTheBackupFolderWithinItsLimit)
+{
+    const QString backup = AQ()->autosaveBackupFolder;
+    for (int i = 1; i <= 30; ++i) {
+        QFile f(backup + QStringLiteral("%1_auto_save.qvz").arg(1000000000 + i));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    MainWindow w;
+    w.resize(900, 700);
+    w.show();
+    WidgetCanvas* c = w.newCanvas(128, 128, 350, kLayer32Bpp);
+    ASSERT_NE(c, nullptr);
+    const QString qvz =
+        QFileInfo(QString::fromStdString(nstring_to_utf8(c->Canvas()->Data()->AutoSave()->AutoSavePath())))
+            .fileName();
+    const QPointF mid = QRectF(c->rect()).center();
+    Stroke(c, mid - QPointF(30, 20), mid + QPointF(30, 20));
+    modal.pressButton(QMessageBox::No);
+    ASSERT_TRUE(c->parentWidget()->close());
+    QApplication::processEvents();
+    const QStringList kept = QDir(backup).entryList({QStringLiteral("*.qvz")}, QDir::Files);
+    EXPECT_EQ(kept.size(), 30);
+    EXPECT_TRUE(kept.contains(qvz)) << qvz.toStdString();
+    EXPECT_FALSE(kept.contains(QStringLiteral("1000000001_auto_save.qvz"))) << "the oldest goes";
+    EXPECT_TRUE(kept.contains(QStringLiteral("1000000002_auto_save.qvz")));
 }
 
 } // namespace
