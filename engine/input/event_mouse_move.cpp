@@ -376,8 +376,7 @@ int32_t CDovidEventMouse::OnMouseUp(TButtonType b, double x, double y, const CSt
         AnchorHitTest(int(x), int(y));
     }
 
-    // Asked again: the drag tools above may have ended the transform.
-    if (floating && floating->Active()) TransformHitTest(int(x), int(y), false);
+    if (floatingActive) TransformHitTest(int(x), int(y), false);
 
     PathReleasePen();
     penCorner = -1;
