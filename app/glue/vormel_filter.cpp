@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <mutex>
+#include <type_traits>
 
 #include "app/glue/vormel_canvas.h"
 #include "engine/base/select.h"
@@ -41,6 +42,37 @@ struct TTargets
     CImageTile16* mask = nullptr;
     bool opLayer = true;
 };
+
+// The images of a target set one filter works on. Pixels are left alone while the mask is the edit target,
+// unless the filter asks for kAnyTarget.
+enum TDepths : unsigned {
+    k64 = 1u,
+    k32 = 2u,
+    k8 = 4u,
+    k1 = 8u,
+    kMask = 16u,
+    kAnyTarget = 32u,
+};
+
+// Runs f once on each image of t the set D names, in the order 64, 32, 8, 1 bit, mask. f is generic, so
+// each depth calls its own overload of the engine filter.
+template <unsigned D, class F> void EachImage(const TTargets& t, F&& f)
+{
+    if ((D & kAnyTarget) || t.opLayer) {
+        if constexpr ((D & k64) != 0)
+            if (t.i64) f(t.i64);
+        if constexpr ((D & k32) != 0)
+            if (t.i32) f(t.i32);
+        if constexpr ((D & k8) != 0)
+            if (t.i8) f(t.i8);
+        if constexpr ((D & k1) != 0)
+            if (t.i1) f(t.i1);
+    }
+    if constexpr ((D & kMask) != 0)
+        if (t.mask) f(t.mask);
+}
+
+template <class P, class T> constexpr bool kIs = std::is_same_v<std::remove_pointer_t<P>, T>;
 
 TTargets LayerTargets(CDovidLayer* layer)
 {
@@ -398,12 +430,7 @@ namespace {
 
 void RunGauss(const CFilterInfo* info, const TTargets& t, double radius)
 {
-    if (t.opLayer) {
-        if (t.i64) GaussBlurBox(info, t.i64, radius);
-        if (t.i32) GaussBlurBox(info, t.i32, radius);
-        if (t.i8) GaussBlurBox(info, t.i8, radius);
-    }
-    if (t.mask) GaussBlurBox(info, t.mask, radius);
+    EachImage<k64 | k32 | k8 | kMask>(t, [&](auto* image) { GaussBlurBox(info, image, radius); });
 }
 
 } // namespace
@@ -445,10 +472,7 @@ namespace {
 
 void RunUnsharp(const CFilterInfo* info, const TTargets& t, double radius, int amount)
 {
-    if (!t.opLayer) return;
-    if (t.i64) FilterUnsharpMask(info, t.i64, radius, amount);
-    if (t.i32) FilterUnsharpMask(info, t.i32, radius, amount);
-    if (t.i8) FilterUnsharpMask(info, t.i8, radius, amount);
+    EachImage<k64 | k32 | k8>(t, [&](auto* image) { FilterUnsharpMask(info, image, radius, amount); });
 }
 
 } // namespace
@@ -486,12 +510,7 @@ template <class T> void MosaicOne(const CFilterInfo* info, T* image, int w, int 
 
 void RunMosaic(const CFilterInfo* info, const TTargets& t, int w, int h, int kind)
 {
-    if (t.opLayer) {
-        MosaicOne(info, t.i64, w, h, kind);
-        MosaicOne(info, t.i32, w, h, kind);
-        MosaicOne(info, t.i8, w, h, kind);
-    }
-    MosaicOne(info, t.mask, w, h, kind);
+    EachImage<k64 | k32 | k8 | kMask>(t, [&](auto* image) { MosaicOne(info, image, w, h, kind); });
 }
 
 } // namespace
@@ -532,8 +551,7 @@ template <class T> void ChromaticOne(const CFilterInfo* info, T* image, int dx, 
 
 void RunChromatic(const CFilterInfo* info, const TTargets& t, int dx, int dy)
 {
-    ChromaticOne(info, t.i64, dx, dy);
-    ChromaticOne(info, t.i32, dx, dy);
+    EachImage<kAnyTarget | k64 | k32>(t, [&](auto* image) { ChromaticOne(info, image, dx, dy); });
 }
 
 } // namespace
@@ -567,6 +585,16 @@ bool VormelFilter::ChromaticAb(CDovidEngine* engine, CDovidEvent* event, int shi
 
 // Channel operation.
 
+namespace {
+
+void RunChannelOp(const CFilterInfo* info, const TTargets& t, int alpha, int red, int green, int blue)
+{
+    EachImage<kAnyTarget | k64 | k32>(
+        t, [&](auto* image) { FilterChannelOp(info, image, alpha, red, green, blue); });
+}
+
+} // namespace
+
 bool VormelFilter::ChannelOp_Enabled(VormelCanvas* canvas)
 {
     return NotMask(canvas) && !HasAnts(canvas) && MaxBpp(canvas) >= 32;
@@ -575,8 +603,7 @@ bool VormelFilter::ChannelOp_Enabled(VormelCanvas* canvas)
 void VormelFilter::ChannelOp_Preview(VormelCanvas* canvas, int alpha, int red, int green, int blue)
 {
     PreviewMulti(canvas, false, [&](const CFilterInfo* info, const TTargets& t, double) {
-        if (t.i64) FilterChannelOp(info, t.i64, alpha, red, green, blue);
-        if (t.i32) FilterChannelOp(info, t.i32, alpha, red, green, blue);
+        RunChannelOp(info, t, alpha, red, green, blue);
     });
 }
 
@@ -585,11 +612,9 @@ bool VormelFilter::ChannelOp(VormelCanvas* canvas, int alpha, int red, int green
     TApply how;
     how.request = TRequest::kLayer;
     how.progress = false;
-    return ApplyMulti(canvas->Engine(), canvas->Event(), how, nullptr,
-                      [&](const CFilterInfo* info, const TTargets& t) {
-                          if (t.i64) FilterChannelOp(info, t.i64, alpha, red, green, blue);
-                          if (t.i32) FilterChannelOp(info, t.i32, alpha, red, green, blue);
-                      });
+    return ApplyMulti(
+        canvas->Engine(), canvas->Event(), how, nullptr,
+        [&](const CFilterInfo* info, const TTargets& t) { RunChannelOp(info, t, alpha, red, green, blue); });
 }
 
 // Colour balance.
@@ -602,7 +627,7 @@ bool VormelFilter::Balance_Enabled(VormelCanvas* canvas)
 void VormelFilter::Balance_Preview(VormelCanvas* canvas, TColorBalance balance)
 {
     PreviewMulti(canvas, false, [&](const CFilterInfo* info, const TTargets& t, double) {
-        if (t.i32) FilterBalance(info, t.i32, balance);
+        EachImage<kAnyTarget | k32>(t, [&](auto* image) { FilterBalance(info, image, balance); });
     });
 }
 
@@ -611,10 +636,10 @@ bool VormelFilter::Balance(VormelCanvas* canvas, TColorBalance balance, TProgres
     TApply how;
     how.label = "Filter (Balance)";
     how.request = TRequest::kLayer;
-    return ApplyMulti(canvas->Engine(), canvas->Event(), how, callback,
-                      [&](const CFilterInfo* info, const TTargets& t) {
-                          if (t.i32) FilterBalance(info, t.i32, balance);
-                      });
+    return ApplyMulti(
+        canvas->Engine(), canvas->Event(), how, callback, [&](const CFilterInfo* info, const TTargets& t) {
+            EachImage<kAnyTarget | k32>(t, [&](auto* image) { FilterBalance(info, image, balance); });
+        });
 }
 
 // Noise.
@@ -623,13 +648,13 @@ namespace {
 
 void RunNoise(const CFilterInfo* info, const TTargets& t, double amount, int kind)
 {
-    if (t.opLayer) {
-        if (t.i64) FilterNoise(info, t.i64, amount, kind);
-        if (t.i32) FilterNoise(info, t.i32, amount, kind);
-        if (t.i8) FilterNoise(info, t.i8, amount);
-        if (t.i1) FilterNoise(info, t.i1, amount);
-    }
-    if (t.mask) FilterNoise(info, t.mask, amount);
+    // The colour images take the noise kind; the single-channel ones have one kind only.
+    EachImage<k64 | k32 | k8 | k1 | kMask>(t, [&](auto* image) {
+        if constexpr (kIs<decltype(image), CImageTile64> || kIs<decltype(image), CImageTile32>)
+            FilterNoise(info, image, amount, kind);
+        else
+            FilterNoise(info, image, amount);
+    });
 }
 
 } // namespace
@@ -662,13 +687,7 @@ namespace {
 
 void RunNegaPosi(const CFilterInfo* info, const TTargets& t)
 {
-    if (t.opLayer) {
-        if (t.i64) FilterNegaPosi(info, t.i64);
-        if (t.i32) FilterNegaPosi(info, t.i32);
-        if (t.i8) FilterNegaPosi(info, t.i8);
-        if (t.i1) FilterNegaPosi(info, t.i1);
-    }
-    if (t.mask) FilterNegaPosi(info, t.mask);
+    EachImage<k64 | k32 | k8 | k1 | kMask>(t, [&](auto* image) { FilterNegaPosi(info, image); });
 }
 
 } // namespace
@@ -704,8 +723,12 @@ namespace {
 void RunCurve(const CFilterInfo* info, const TTargets& t, const double* master, const double* red,
               const double* green, const double* blue)
 {
-    if (t.i32) FilterCurve(info, t.i32, red, green, blue);
-    if (t.i8) FilterCurve(info, t.i8, master);
+    EachImage<kAnyTarget | k32 | k8>(t, [&](auto* image) {
+        if constexpr (kIs<decltype(image), CImageTile8>)
+            FilterCurve(info, image, master);
+        else
+            FilterCurve(info, image, red, green, blue);
+    });
 }
 
 struct TCurves16
@@ -716,9 +739,15 @@ struct TCurves16
 void RunCurve16(const CFilterInfo* info, const TTargets& t, const double* red, const double* green,
                 const double* blue, const TCurves16& small)
 {
-    if (t.i64) FilterCurve(info, t.i64, red, green, blue);
-    if (t.i32) FilterCurve(info, t.i32, small.red, small.green, small.blue);
-    if (t.i8) FilterCurve(info, t.i8, small.master);
+    // Only the 16-bit channels take the full curves; the 8-bit ones take the reduced copies.
+    EachImage<kAnyTarget | k64 | k32 | k8>(t, [&](auto* image) {
+        if constexpr (kIs<decltype(image), CImageTile64>)
+            FilterCurve(info, image, red, green, blue);
+        else if constexpr (kIs<decltype(image), CImageTile32>)
+            FilterCurve(info, image, small.red, small.green, small.blue);
+        else
+            FilterCurve(info, image, small.master);
+    });
 }
 
 TCurves16 Reduce(const double* master, const double* red, const double* green, const double* blue)
@@ -788,12 +817,7 @@ namespace {
 
 void RunPoster(const CFilterInfo* info, const TTargets& t, int levels)
 {
-    if (t.opLayer) {
-        if (t.i64) FilterPoster(info, t.i64, levels);
-        if (t.i32) FilterPoster(info, t.i32, levels);
-        if (t.i8) FilterPoster(info, t.i8, levels);
-    }
-    if (t.mask) FilterPoster(info, t.mask, levels);
+    EachImage<k64 | k32 | k8 | kMask>(t, [&](auto* image) { FilterPoster(info, image, levels); });
 }
 
 } // namespace
@@ -823,13 +847,12 @@ namespace {
 
 void RunMono(const CFilterInfo* info, const TTargets& t, int mode)
 {
-    if (mode == 0) {
-        if (t.i64) FilterMonoY(info, t.i64);
-        if (t.i32) FilterMonoY(info, t.i32);
-    } else {
-        if (t.i64) FilterMonoRGB(info, t.i64);
-        if (t.i32) FilterMonoRGB(info, t.i32);
-    }
+    EachImage<kAnyTarget | k64 | k32>(t, [&](auto* image) {
+        if (mode == 0)
+            FilterMonoY(info, image);
+        else
+            FilterMonoRGB(info, image);
+    });
 }
 
 } // namespace
@@ -859,12 +882,13 @@ namespace {
 
 void RunLevel(const CFilterInfo* info, const TTargets& t, const CLevelTableInfo* level)
 {
-    if (t.opLayer) {
-        if (t.i64) FilterLevel(info, t.i64, level, level, level);
-        if (t.i32) FilterLevel(info, t.i32, level, level, level);
-        if (t.i8) FilterLevel(info, t.i8, level);
-    }
-    if (t.mask) FilterLevel(info, t.mask, level);
+    // The colour images take one table per channel, here all the same.
+    EachImage<k64 | k32 | k8 | kMask>(t, [&](auto* image) {
+        if constexpr (kIs<decltype(image), CImageTile64> || kIs<decltype(image), CImageTile32>)
+            FilterLevel(info, image, level, level, level);
+        else
+            FilterLevel(info, image, level);
+    });
 }
 
 } // namespace
@@ -894,10 +918,10 @@ namespace {
 
 void RunBrightness(const CFilterInfo* info, const TTargets& t, int brightness, int contrast)
 {
-    if (!t.opLayer) return;
-    if (t.i64) FilterBrightness(info, t.i64, brightness, contrast);
-    if (t.i32) FilterBrightness(info, t.i32, brightness, contrast);
-    if (t.i8) FilterBrightness(info, t.i8, -brightness, contrast);
+    EachImage<k64 | k32 | k8>(t, [&](auto* image) {
+        const bool grey = kIs<decltype(image), CImageTile8>;
+        FilterBrightness(info, image, grey ? -brightness : brightness, contrast);
+    });
 }
 
 } // namespace
@@ -940,8 +964,7 @@ namespace {
 
 void RunLineExt(const CFilterInfo* info, const TTargets& t, const CLevelTableInfo* level)
 {
-    if (t.i64) FilterExtractingLines(info, level, t.i64);
-    if (t.i32) FilterExtractingLines(info, level, t.i32);
+    EachImage<kAnyTarget | k64 | k32>(t, [&](auto* image) { FilterExtractingLines(info, level, image); });
 }
 
 } // namespace
@@ -967,26 +990,23 @@ namespace {
 void RunHLS(const CFilterInfo* info, const TTargets& t, int hue, int saturation, int lightness, bool second)
 {
     const double l = lightness / 100.0, s = saturation / 100.0;
-    if (second) {
-        if (t.i64) FilterHLS2(info, t.i64, hue, l, s);
-        if (t.i32) FilterHLS2(info, t.i32, hue, l, s);
-    } else {
-        if (t.i64) FilterHLS(info, t.i64, hue, l, s);
-        if (t.i32) FilterHLS(info, t.i32, hue, l, s);
-    }
+    EachImage<kAnyTarget | k64 | k32>(t, [&](auto* image) {
+        if (second)
+            FilterHLS2(info, image, hue, l, s);
+        else
+            FilterHLS(info, image, hue, l, s);
+    });
 }
 
 void RunHCL(const CFilterInfo* info, const TTargets& t, float hue, float chroma, float luma)
 {
-    if (t.i64) FilterHCL(info, t.i64, hue, chroma, luma);
-    if (t.i32) FilterHCL(info, t.i32, hue, chroma, luma);
+    EachImage<kAnyTarget | k64 | k32>(t, [&](auto* image) { FilterHCL(info, image, hue, chroma, luma); });
 }
 
 void RunHSV(const CFilterInfo* info, const TTargets& t, int hue, int saturation, int value)
 {
     const double s = saturation / 100.0, v = value / 100.0;
-    if (t.i64) FilterHSV(info, t.i64, hue, s, v);
-    if (t.i32) FilterHSV(info, t.i32, hue, s, v);
+    EachImage<kAnyTarget | k64 | k32>(t, [&](auto* image) { FilterHSV(info, image, hue, s, v); });
 }
 
 } // namespace
@@ -1093,11 +1113,10 @@ bool VormelFilter::Swirl(VormelCanvas* canvas, double angle)
     TApply how;
     how.label = "Filter (Swirl)";
     how.progress = false;
-    return ApplyMulti(canvas->Engine(), canvas->Event(), how, nullptr,
-                      [&](const CFilterInfo* info, const TTargets& t) {
-                          if (t.i32) FilterSwirl(info, t.i32, angle);
-                          if (t.i8) FilterSwirl(info, t.i8, angle);
-                      });
+    return ApplyMulti(
+        canvas->Engine(), canvas->Event(), how, nullptr, [&](const CFilterInfo* info, const TTargets& t) {
+            EachImage<kAnyTarget | k32 | k8>(t, [&](auto* image) { FilterSwirl(info, image, angle); });
+        });
 }
 
 bool VormelFilter::Wave_Enabled(VormelCanvas*)

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/layer/change_list.h"
 #include "engine/layer/layer_effect.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/layer/layer_overlay.h"
@@ -290,10 +291,12 @@ public:
 
     // Stored streams.
     std::vector<int64_t>& Streams() { return streams; }
+    const std::vector<int64_t>& Streams() const { return streams; }
     std::vector<int64_t>& GarbageStreams() { return garbageStreams; }
     // What the store the layer is attached to holds of its saved image's tiles (set by the page-store save
     // once committed, and by the loader); a copy of the layer starts without.
     CTileSaveMarks& SavedTiles() { return savedTiles; }
+    const CTileSaveMarks& SavedTiles() const { return savedTiles; }
     void VacuumGarbageStreams(std::set<int64_t>& out);
     void FinalizeStreams(std::set<int64_t>& out);
 
@@ -316,6 +319,10 @@ public:
     void OnUpdateClear();
     void OnUpdateBrush(const NRECT* rect);
     void OnUpdateBrushClose();
+    // The rectangles (layer pixels) of the changes above, for the developer overlays: list 0 the changes of
+    // an area (OnUpdate with a rectangle), list 1 those of a stroke in progress (OnUpdateBrush). Each is
+    // collected only while its overlay's switch is on and dropped at the next change once it is off.
+    const CLayerChangeList& ChangeList(int which) const { return changeLists[which == 0 ? 0 : 1]; }
     void UpdateBoundRect() { boundRect = ColoredRectLayer(); }
     void SetBoundRect(const NRECT& r) { boundRect = r; }
     bool ShouldUpdateMipmap() const;
@@ -625,6 +632,7 @@ private:
 
     // State of the thumbnails and memory figures.
     mutable std::mutex thumbMutex;
+    CLayerChangeList changeLists[2];
     // Takes the other layer's four thumbnails over, both layers' thumbnail mutexes held.
     void CopyThumbs(const CDovidLayer& src);
 

@@ -4,6 +4,9 @@
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_visit.h"
 
+#include "engine/base/core.h"
+#include "engine/base/system_settings.h"
+
 #include <algorithm>
 
 #include "vesk/mipmap/mipmap_reduce.h"
@@ -136,9 +139,28 @@ void CDovidLayer::OnUpdate(bool thumbnails)
     if (thumbnails) ThumbRefresh();
 }
 
+namespace {
+
+// A change for the developer overlay of list `which`: kept while the overlay's switch is on, the list
+// dropped otherwise.
+void NoteChange(const CDovidLayer& layer, CLayerChangeList& list, bool which, const NRECT& r)
+{
+    const CDovidSystem* sys = layer.Core() ? layer.Core()->System() : nullptr;
+    const bool on = sys && (which ? sys->debugSecondRect : sys->debugLayerRect);
+    if (!on) {
+        list.Drop();
+        return;
+    }
+    const TLayerKindInfo* kind = LayerKindInfo(layer.Type());
+    list.Add(r, kind ? kind->ownDepth : 0);
+}
+
+} // namespace
+
 void CDovidLayer::OnUpdate(int x, int y, int width, int height, bool thumbnails)
 {
     const NRECT r(x, y, width, height);
+    NoteChange(*this, changeLists[0], false, r);
     if (ShouldUpdateMipmap()) RefreshPyramid(kRefreshRect, &r);
     if (IsVector()) UpdateVectorBuffer();
     UpdateEffect(&r);
@@ -253,6 +275,7 @@ void CDovidLayer::OnUpdateClear()
 void CDovidLayer::OnUpdateBrush(const NRECT* rect)
 {
     if (!rect) return;
+    NoteChange(*this, changeLists[1], true, *rect);
     if (ShouldUpdateMipmap()) RefreshPyramid(kRefreshBrush, rect);
     UpdateEffect(rect);
 }

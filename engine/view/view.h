@@ -254,6 +254,8 @@ private:
     // State of the overlay pass and display hand-off (view_overlay.cpp)
     void DrawTransformHandles();
     void DrawDeveloperOverlays();
+    void DrawChangeRects(const CDovidLayer& layer, int list);
+    void DrawTileLabels(const CDovidLayer& layer);
 
     TBpp32 OutsideColor() const;
     // The refit of a whole redraw in two halves: the unrotated canvas image sized first, and once the

@@ -168,6 +168,9 @@ public:
     void DrawFragment(CImage32* image, const CDovidBrush* brush);
     void DrawStroke(CImage32* image, const CBrushStroke* stroke);
     void DrawTouch(CImage32* image, const std::vector<CVector2<double>>& points);
+    // A developer label at a client point: the text in 0xff404040 at size MagInt(12) on a white box a pixel
+    // wider than the text on every side. Nothing without the toolkit's fonts.
+    void DrawTileLabel(CImage32* image, int x, int y, const nstring& text);
     // The overlay buttons the painter draws (and the input code hit-tests).
     CDovidViewOverlayButtonList& OverlayButtons() { return *overlayButtons; }
 

@@ -185,6 +185,24 @@ void CDovidViewAux::DrawRulerString(CImage32* image, CTextRender& render, int x,
     Blt(&info, image, x, y, &coverage, 0, 0, coverage.Width(), coverage.Height());
 }
 
+void CDovidViewAux::DrawTileLabel(CImage32* image, int x, int y, const nstring& text)
+{
+    const TCall call(this, "DrawTileLabel");
+    if (image == nullptr || text.empty() || !FontsAvailable()) return;
+    CTextRender render;
+    render.SetFont(L"DejaVu Sans", 0);
+    render.SetCharSize(CDovid::MagInt(12));
+    render.SetAA(true);
+    CImage8 coverage;
+    bool hit = false;
+    stringCache->GetString(render, coverage, text, hit);
+    if (coverage.Width() <= 0 || coverage.Height() <= 0) return;
+    image->Fill(x - 1, y - 1, coverage.Width() + 2, coverage.Height() + 2, TBpp32::FromWord(0xFFFFFFFFu));
+    CBltInfo<TBpp32> info(kBltNormal);
+    info.color = TBpp32::FromWord(0xFF404040u);
+    Blt(&info, image, x, y, &coverage, 0, 0, coverage.Width(), coverage.Height());
+}
+
 void CDovidViewAux::UpdateRuler()
 {
     const TCall call(this, "UpdateRuler");

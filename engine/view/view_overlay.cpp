@@ -14,6 +14,7 @@
 #include "engine/document/tool_state.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_pen.h"
+#include "engine/layer/layer_visit.h"
 #include "engine/stroke/stroke_engine.h"
 #include "engine/stroke/symmetry.h"
 #include "engine/view/view_aux.h"
@@ -23,7 +24,12 @@
 #include "vesk/image/slice_blit.h"
 #include "vesk/runtime/task.h"
 
+#include <algorithm>
+#include <cmath>
 #include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace vesk {
 
@@ -192,6 +198,82 @@ void CDovidView::DrawDeveloperOverlays()
             }
         }
     }
+    const CDovidLayer* layer = engine->ActiveLayer();
+    if (layer == nullptr) return;
+    if (sys.debugLayerRect) DrawChangeRects(*layer, 0);
+    if (sys.debugTileLabel) DrawTileLabels(*layer);
+    if (sys.debugSecondRect) DrawChangeRects(*layer, 1);
+}
+
+void CDovidView::DrawChangeRects(const CDovidLayer& layer, int list)
+{
+    const TLayerKindInfo* kind = LayerKindInfo(layer.Type());
+    if (kind == nullptr) return;
+    for (NRECT r : layer.ChangeList(list).Rects(kind->ownDepth)) {
+        r.Move(layer.OfsX(), layer.OfsY());
+        aux->DrawAnchorLineRect(viewAux, r);
+    }
+}
+
+void CDovidView::DrawTileLabels(const CDovidLayer& layer)
+{
+    // The tiles of the image of the layer's own depth, with what the page store it is attached to holds of
+    // them: a tile whose count moved since it was stored is marked "*", else "+" when it holds pixels and
+    // "#" when it is uniform.
+    struct TMap
+    {
+        int cols = 0, rows = 0;
+        std::vector<uint64_t> counts;
+        std::vector<bool> present;
+    } map;
+    NVisitLayerImage<kVisitPen | kVisitText | kVisitVector>(
+        layer,
+        [&](const auto& image) {
+            map.cols = image.cols;
+            map.rows = image.rows;
+            map.counts.assign(image.editCounts.begin(), image.editCounts.end());
+            map.present.resize(size_t(image.tileCount));
+            for (int i = 0; i < image.tileCount; ++i)
+                map.present[size_t(i)] = image.tiles != nullptr && image.tiles[i] != nullptr;
+        },
+        [](TLayerType) {});
+    const size_t n = size_t(map.cols) * size_t(map.rows);
+    if (n == 0 || map.counts.size() < n) return;
+    const CTileSaveMarks& marks = layer.SavedTiles();
+    const bool recorded = marks.Covers(int(n));
+    constexpr int kTile = 128;
+    for (int r = 0; r < map.rows; ++r)
+        for (int c = 0; c < map.cols; ++c) {
+            const size_t i = size_t(r) * size_t(map.cols) + size_t(c);
+            const NRECT tile(layer.OfsX() + c * kTile, layer.OfsY() + r * kTile, kTile, kTile);
+            // Off-screen tiles are skipped: a large layer has thousands. The view may be turned, so all four
+            // corners bound the tile on the client.
+            double x0 = 0, y0 = 0;
+            ImageToClient(tile.x, tile.y, x0, y0);
+            double left = x0, right = x0, top = y0, bottom = y0;
+            for (const auto& [cx, cy] : {std::pair{kTile, 0}, {0, kTile}, {kTile, kTile}}) {
+                double x = 0, y = 0;
+                ImageToClient(tile.x + cx, tile.y + cy, x, y);
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+            if (right < 0 || left >= clientWidth || bottom < 0 || top >= clientHeight) continue;
+            aux->DrawAnchorLineRect(viewAux, tile);
+            const uint64_t now = map.counts[i];
+            const uint64_t stored = recorded ? marks.savedRevision[i] : 0;
+            const char* mark = stored != now ? " *" : map.present[i] ? " +" : " #";
+            const std::string label = std::to_string(now) + " - " + std::to_string(stored) + mark;
+            aux->DrawTileLabel(viewAux, int(std::floor(x0)) + 4, int(std::floor(y0)) + 4,
+                               nstring(label.begin(), label.end()));
+        }
+    int edge = 0;
+    if (!TileGroupEdge(map.cols, map.rows, int(layer.Streams().size()), &edge, nullptr)) return;
+    const int side = edge * kTile;
+    for (int gr = 0; gr * edge < map.rows; ++gr)
+        for (int gc = 0; gc * edge < map.cols; ++gc)
+            aux->DrawAnchorLineRect(viewAux,
+                                    NRECT(layer.OfsX() + gc * side, layer.OfsY() + gr * side, side, side),
+                                    TBpp32::FromWord(0xFFFF0000));
 }
 
 bool CDovidView::TileGroupEdge(int w, int h, int groups, int* edge, const char** message)

@@ -609,3 +609,70 @@ TEST_F(VormelFilterTest, SmallPatternIsReducedBeforeTheFill)
     EventFillTexture(canvas->Event(), &reduced, &by);
     EXPECT_EQ(Diff(filled, Active()->Img32()), "");
 }
+
+// Each depth reaches its own filter, and a layer whose mask is the edit target gets the mask filtered and
+// its pixels left alone (the filters that cannot work on a mask leave both).
+TEST_F(VormelFilterTest, ApplyReachesEveryDepthAndTheEditTarget)
+{
+    CLevelTableInfo level;
+    level.gamma = 2.0;
+    using TRun = std::function<bool(VormelCanvas*)>;
+    struct Case
+    {
+        const char* name;
+        TLayerType kind;
+        bool maskTarget;
+        TRun run;
+        bool pixels, mask;
+    };
+    const TRun nega = [](VormelCanvas* c) { return VormelFilter::NegaPosi(c, nullptr); };
+    const TRun noise = [](VormelCanvas* c) { return VormelFilter::Noise(c, 40.0, 0); };
+    const TRun levels = [&](VormelCanvas* c) { return VormelFilter::Level(c, &level, nullptr); };
+    const TRun bright = [](VormelCanvas* c) { return VormelFilter::Brightness(c, 30, 20, nullptr); };
+    const Case cases[] = {
+        {"negative, 64-bit", kLayer64Bpp, false, nega, true, false},
+        {"negative, 1-bit", kLayer1Bpp, false, nega, true, false},
+        {"noise, 8-bit", kLayer8Bpp, false, noise, true, false},
+        {"noise, 1-bit", kLayer1Bpp, false, noise, true, false},
+        {"levels, 64-bit", kLayer64Bpp, false, levels, true, false},
+        {"levels, mask", kLayer32Bpp, true, levels, false, true},
+        {"negative, mask", kLayer8Bpp, true, nega, false, true},
+        {"brightness, mask", kLayer32Bpp, true, bright, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int index = Add(c.kind);
+        Select({index});
+        CDovidLayer* l = Active();
+        for (int y = 0; y < 256; y += 2)
+            for (int x = (y / 2) % 3; x < 256; x += 3) {
+                const auto v = uint8_t((x * 7 + y * 3) & 255);
+                if (c.kind == kLayer64Bpp) Put(l->Img64(), x, y, TBpp64(v * 257, v * 100, 9000, 65535));
+                if (c.kind == kLayer32Bpp) Put(l->Img32(), x, y, TBpp32(v, uint8_t(v / 2), 90, 255));
+                if (c.kind == kLayer8Bpp) Put(l->Img8(), x, y, v);
+                if (c.kind == kLayer1Bpp) Put(l->Img1(), x, y, uint8_t(1));
+            }
+        if (c.maskTarget) {
+            l->CreateMask(l->Width(), l->Height());
+            FillRect(l->Mask()->img, NRECT(20, 20, 100, 60), uint16_t(20000));
+            l->SetOp(CDovidLayerProp::kOpMask);
+        }
+        l->OnUpdate();
+        CImageTile64 p64;
+        CImageTile32 p32;
+        CImageTile8 p8;
+        CImageTile1 p1;
+        CImageTile16 m;
+        p64.Copy(l->Img64());
+        p32.Copy(l->Img32());
+        p8.Copy(l->Img8());
+        p1.Copy(l->Img1());
+        if (c.maskTarget) m.Copy(l->Mask()->img);
+
+        ASSERT_TRUE(c.run(canvas.get()));
+        const bool pixels = Diff(p64, l->Img64()) != "" || Diff(p32, l->Img32()) != "" ||
+                            Diff(p8, l->Img8()) != "" || Diff(p1, l->Img1()) != "";
+        EXPECT_EQ(pixels, c.pixels);
+        EXPECT_EQ(c.maskTarget && Diff(m, l->Mask()->img) != "", c.mask);
+    }
+}

@@ -293,3 +293,62 @@ TEST_F(EventMouseMove, PressTakenByTheRulerLeavesTheButtonUp)
     EXPECT_EQ(Stroke().Num(), 0);
     EXPECT_TRUE(event->PolygonPoints().empty());
 }
+
+// One release where several steps apply: the tool's own end (stroke close, lasso fill) comes before the
+// object-move commit, which moves the layer that was active during the drag; the layer pick of the key mode
+// follows it and runs before the held keys are forgotten; the gesture flags drop last.
+TEST_F(EventMouseMove, ReleaseRunsItsStepsInTheirOrder)
+{
+    struct Case
+    {
+        const char* name;
+        bool lasso;
+        const char* toolEnd;
+        const char* toolLabel;
+    };
+    const Case cases[] = {
+        {"brush stroke", false, "end 30,30,1", "Brush"},
+        {"lasso fill", true, "lasso fill 3", "Fill Shape (Mask)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Gestures g;
+        g.e.Timelapse().SetRecording(true);
+        if (c.lasso) g.Tool().SetFillLasso();
+        // The active layer's edit target is its mask. Something to pick at the press point on a layer other
+        // than the one that moves.
+        CDovidLayer* other = g.Layer(L"64bit");
+        test::Paint(other->Img64(), 128 + 14, 128 + 14, 12, 12, TBpp64(0, 0, 65535, 65535));
+        other->OnUpdate();
+        CDovidLayer* moved = g.Layer(L"32bit");
+        test::Paint(moved->Img32(), 200, 200, 8, 8, TBpp32::FromWord(0xFF00FF00));
+        moved->OnUpdate();
+        g.Press(20, 20);
+        g.Move(60, 20);
+        g.Move(60, 60);
+        g.Move(30, 30);
+        moved->AddMoving(3.4, 3.6);
+        g.event->AnchorInfo().objectMove = true;
+        g.event->SetKeyMode(12);
+        const size_t before = g.moves.calls.size();
+        const std::vector<std::string> labels = g.UndoLabels();
+
+        g.Release(30, 30);
+        std::vector<std::string> calls(g.moves.calls.begin() + long(before), g.moves.calls.end());
+        // The pick logs the activation of the layer it found.
+        const std::vector<std::string> want = {c.toolEnd, "layer activated " + std::to_string(moved->ID()),
+                                               "move 3,4", "layer activated " + std::to_string(other->ID())};
+        EXPECT_EQ(calls, want);
+        std::vector<std::string> steps = g.UndoLabels();
+        steps.erase(steps.begin(), steps.begin() + long(labels.size()));
+        EXPECT_EQ(steps, (std::vector<std::string>{c.toolLabel, "Move Layer"}));
+        EXPECT_EQ(moved->Img32().PixelGet(203, 204).Word(), 0xFF00FF00u);
+        EXPECT_NE(moved->Img32().PixelGet(201, 201).Word(), 0xFF00FF00u);
+        EXPECT_EQ(other->Img64().PixelGet(128 + 14, 128 + 14).r, 65535);
+        EXPECT_EQ(g.e.ActiveLayer(), other) << "the key mode's pick ran before the keys were forgotten";
+        EXPECT_EQ(g.event->KeyMode(), 0);
+        EXPECT_FALSE(g.event->AnchorInfo().objectMove);
+        EXPECT_FALSE(g.Mouse().MouseDown());
+        EXPECT_TRUE(g.event->PolygonPoints().empty());
+    }
+}

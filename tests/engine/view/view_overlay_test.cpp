@@ -437,4 +437,151 @@ TEST_F(ViewOverlay, APainterNeverSeesATornFrame)
     EXPECT_EQ(v.View()->PixelGet(100, 600).Word(), colours[0]);
 }
 
+// The developer overlays over a 256 x 256 document seen one client pixel per canvas pixel: the change
+// rectangles are outlined where the layer was told it changed, each list under its own switch and
+// collected only while that switch is on; the tile labels outline and label every tile of the layer and
+// outline its tile groups in red.
+struct TSmallDoc
+{
+    CDovidEngineParam param;
+    CDovidEngine e{param};
+    CDovidView v{&e};
+    CDovidSystem& sys = param.system;
+    TCalls calls;
+
+    TSmallDoc()
+    {
+        e.Initialize(256, 256, kLayer32Bpp);
+        v.Resize(256, 256);
+        v.Info()->SetZoom(1.0);
+        v.Info()->SetRot(0);
+        v.Info()->SetView(0, 0);
+        v.Aux()->SetRecorder(&calls);
+        sys.rulerShown = 0; // the ruler bars would cover the top-left tile's label
+    }
+    CDovidLayer& Layer() { return *e.ActiveLayer(); }
+    uint32_t A(int x, int y) const { return v.ViewAux()->PixelGet(x, y).a; }
+    // Whether some pixel within a pixel of (x, y) is drawn.
+    bool Near(int x, int y) const
+    {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (A(x + dx, y + dy) != 0) return true;
+        return false;
+    }
+    int Overlaid()
+    {
+        int n = 0;
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x)
+                n += A(x, y) != 0;
+        return n;
+    }
+};
+
+TEST(ViewDeveloperOverlays, ChangeRectanglesFollowTheirSwitches)
+{
+    TSmallDoc t;
+    ASSERT_TRUE(t.Layer().Is32Bpp());
+    t.Layer().OnUpdate(40, 50, 60, 30);
+    const NRECT brush(120, 140, 40, 20);
+    t.Layer().OnUpdateBrush(&brush);
+    EXPECT_TRUE(t.Layer().ChangeList(0).Rects(32).empty()) << "nothing is collected while the switch is off";
+    EXPECT_TRUE(t.Layer().ChangeList(1).Rects(32).empty());
+
+    t.sys.debugLayerRect = 1;
+    t.Layer().OnUpdate(40, 50, 60, 30);
+    t.Layer().OnUpdateBrush(&brush);
+    ASSERT_EQ(t.Layer().ChangeList(0).Rects(32).size(), 1u);
+    EXPECT_TRUE(t.Layer().ChangeList(1).Rects(32).empty());
+    t.v.UpdateAux(CUpdateViewState());
+    for (const auto& [x, y] : {std::pair{40, 50}, {70, 50}, {100, 65}, {70, 80}, {40, 65}})
+        EXPECT_TRUE(t.Near(x, y)) << x << "," << y;
+    EXPECT_EQ(t.A(70, 65), 0u) << "outlined, not filled";
+    EXPECT_FALSE(t.Near(140, 140)) << "the stroke's changes are the second list's";
+
+    t.sys.debugSecondRect = 1;
+    t.Layer().OnUpdateBrush(&brush);
+    t.v.UpdateAux(CUpdateViewState());
+    EXPECT_TRUE(t.Near(120, 150));
+    EXPECT_TRUE(t.Near(160, 150));
+    EXPECT_TRUE(t.Near(70, 50));
+
+    // Off, the next change drops the list, and the pass draws nothing of it.
+    t.sys.debugLayerRect = 0;
+    t.sys.debugSecondRect = 0;
+    t.Layer().OnUpdate(0, 0, 10, 10);
+    t.Layer().OnUpdateBrush(&brush);
+    EXPECT_TRUE(t.Layer().ChangeList(0).Rects(32).empty());
+    EXPECT_TRUE(t.Layer().ChangeList(1).Rects(32).empty());
+    t.v.UpdateAux(CUpdateViewState());
+    EXPECT_EQ(t.Overlaid(), 0);
+
+    // A list keeps only the rectangles of the depth the layer has.
+    t.sys.debugLayerRect = 1;
+    t.Layer().OnUpdate(40, 50, 60, 30);
+    EXPECT_TRUE(t.Layer().ChangeList(0).Rects(8).empty());
+    EXPECT_EQ(t.Layer().ChangeList(0).Rects(32).size(), 1u);
+}
+
+TEST(ViewDeveloperOverlays, TileLabelsAndGroups)
+{
+    TSmallDoc t;
+    test::Put(t.Layer().Img32(), 10, 10, TBpp32::FromWord(0xFF000000));
+    t.sys.debugTileLabel = 1;
+    t.calls.clear();
+    t.v.UpdateAux(CUpdateViewState());
+    // Four tiles, each outlined and labelled, then one group over the 2 x 2 tiles (no stored groups).
+    EXPECT_EQ(Count(t.calls, "DrawTileLabel"), 4);
+    EXPECT_EQ(Count(t.calls, "DrawAnchorLineRect"), 5);
+    // The label of the first tile on its white box at (4, 4); some of its text is dark.
+    const CImage32& aux = *t.v.ViewAux();
+    EXPECT_EQ(aux.PixelGet(4, 4).Word(), 0xFFFFFFFFu);
+    int dark = 0;
+    for (int y = 4; y < 24; ++y)
+        for (int x = 4; x < 60; ++x)
+            dark += aux.PixelGet(x, y).a == 255 && aux.PixelGet(x, y).r < 0x80;
+    EXPECT_GT(dark, 10);
+    EXPECT_EQ(aux.PixelGet(132, 132).Word(), 0xFFFFFFFFu) << "the second row's second tile";
+    // The group outline is red along the document's edge; inner tile edges are not.
+    const auto red = [&](int x0, int y0) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const TBpp32 p = aux.PixelGet(std::max(0, x0 + dx), std::max(0, y0 + dy));
+                if (p.a != 0 && p.r > p.g + 60) return true;
+            }
+        return false;
+    };
+    EXPECT_TRUE(red(0, 200));
+    EXPECT_TRUE(red(200, 0));
+    EXPECT_TRUE(t.Near(128, 200));
+    EXPECT_FALSE(red(128, 200));
+
+    // Four stored groups make four one-tile groups; a count no square grid gives draws none.
+    t.Layer().Streams() = {5, 6, 7, 8};
+    t.calls.clear();
+    t.v.UpdateAux(CUpdateViewState());
+    EXPECT_EQ(Count(t.calls, "DrawAnchorLineRect"), 8);
+    EXPECT_TRUE(red(128, 200));
+    t.Layer().Streams() = {5, 6, 7};
+    t.calls.clear();
+    t.v.UpdateAux(CUpdateViewState());
+    EXPECT_EQ(Count(t.calls, "DrawAnchorLineRect"), 4);
+    EXPECT_EQ(Count(t.calls, "DrawTileLabel"), 4);
+
+    // The tiles off the client get no label: moved up and left, only the last tile shows.
+    t.Layer().SetOffset(-130, -130);
+    t.calls.clear();
+    t.v.UpdateAux(CUpdateViewState());
+    EXPECT_EQ(Count(t.calls, "DrawTileLabel"), 1);
+    t.Layer().SetOffset(0, 0);
+
+    // Off, nothing of it.
+    t.sys.debugTileLabel = 0;
+    t.calls.clear();
+    t.v.UpdateAux(CUpdateViewState());
+    EXPECT_EQ(Count(t.calls, "DrawTileLabel"), 0);
+    EXPECT_EQ(t.Overlaid(), 0);
+}
+
 } // namespace

@@ -605,5 +605,40 @@ TEST(AutoSave, FolderIsPrivate)
     EXPECT_FALSE(PrepareAutoSaveFolder(utf8_to_nstring(dir / "link")));
 }
 
+// The next-layer index is -1 while no pass runs, and a slice never continues a pass from it: at the idle
+// index a slice that is due (here streams given up behind the history's back, the ids unchanged) starts a
+// pass at layer 0. A pass cut short by the saved id moving to the current state is not continued either:
+// the next change starts over.
+TEST(AutoSave, SlicesFromTheIdleIndexStartAPass)
+{
+    AutoSaveDoc doc(4);
+    doc.Attach();
+    ASSERT_EQ(doc.save->NextLayer(), -1);
+    ASSERT_EQ(doc.save->PassId(), doc.undo.Serial());
+    ASSERT_TRUE(doc.e.DeleteLayerAt(doc.e.LayerTable().Count() - 1));
+    EXPECT_EQ(doc.save->PassId(), doc.undo.Serial()) << "no history step";
+    std::vector<int> results = doc.Pass();
+    ASSERT_GE(results.size(), 3u);
+    EXPECT_EQ(results.front(), DovidPXVAutoSave::kSlicePassStarted);
+    EXPECT_EQ(results.back(), DovidPXVAutoSave::kSliceCommitted);
+    EXPECT_EQ(doc.save->NextLayer(), -1);
+    EXPECT_EQ(SummaryOfFile(doc.File()), Summary(doc.e));
+
+    doc.Edit(1, 30, 30, 0xFF102030u);
+    doc.now += DovidPXVAutoSave::kSaveIntervalMs;
+    ASSERT_EQ(doc.save->Process(&doc.e, &doc.undo), DovidPXVAutoSave::kSlicePassStarted);
+    ASSERT_EQ(doc.save->Process(&doc.e, &doc.undo), DovidPXVAutoSave::kSliceLayers);
+    doc.save->UpdateLastSavedID(&doc.undo);
+    EXPECT_FALSE(doc.save->NeedProcess(&doc.e, &doc.undo));
+    doc.Edit(2, 31, 31, 0xFF405060u);
+    doc.now += DovidPXVAutoSave::kSaveIntervalMs;
+    EXPECT_EQ(doc.save->Process(&doc.e, &doc.undo), DovidPXVAutoSave::kSlicePassStarted);
+    EXPECT_EQ(doc.save->NextLayer(), 0);
+    results = doc.Pass();
+    ASSERT_FALSE(results.empty());
+    EXPECT_EQ(results.back(), DovidPXVAutoSave::kSliceCommitted);
+    EXPECT_EQ(SummaryOfFile(doc.File()), Summary(doc.e));
+}
+
 } // namespace
 } // namespace vesk
