@@ -40,13 +40,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_ui(new MainWind
     startupPhase("Register Widgets", [this]() { registerWidgets(); });
     startupPhase("System Settings", [this]() { initSystemSettings(); });
     startupPhase("SetCurrentBrush");
-    startupPhase("openSettings", [this]() { openWindowSettings(); });
+    startupPhase("openSettings", [this]() { openSettings(); });
     initSymmetry();
     initGapCombos();
     startupPhase("openSettingsBrush");
     startupPhase("openSettingsBrushGroup");
     startupPhase("openSettingsColorPalette", [this]() { openSettingsColorPalette(); });
-    startupPhase("openSettingsColorHistory");
+    startupPhase("openSettingsColorHistory", [this]() { openSettingsColorHistory(); });
     startupPhase("Shortcut", [this]() { openSettingsShortcut(); });
     startupPhase("Grads");
     updateSnapButton();
