@@ -45,13 +45,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_ui(new MainWind
     });
     startupPhase("System Settings", [this]() { initSystemSettings(); });
     startupPhase("SetCurrentBrush");
-    startupPhase("openSettings", [this]() { openWindowSettings(); });
+    startupPhase("openSettings", [this]() { openSettings(); });
     initSymmetry();
     initGapCombos();
     startupPhase("openSettingsBrush");
     startupPhase("openSettingsBrushGroup");
     startupPhase("openSettingsColorPalette", [this]() { openSettingsColorPalette(); });
-    startupPhase("openSettingsColorHistory");
+    startupPhase("openSettingsColorHistory", [this]() { openSettingsColorHistory(); });
     startupPhase("Shortcut", [this]() { openSettingsShortcut(); });
     startupPhase("Grads", [this]() { openSettingsGrad(); });
     updateSnapButton();

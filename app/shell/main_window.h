@@ -51,6 +51,7 @@ class WidgetGrad;
 class QNetworkReply;
 class QMenu;
 class QSettings;
+struct TConfigEntry;
 class WidgetBrush;
 class WidgetCentral;
 class WidgetPalette;
@@ -177,6 +178,18 @@ public:
     void AssignShortcutTo(QAction* action, QKeySequence sequence);
     // The start-up's key bindings: the key-bindings file read over the store, then the keys put on.
     void openSettingsShortcut();
+    // The main configuration file: read once at start-up, written at close and before a settings backup.
+    void openSettings();
+    void saveSettings();
+    // Flushes the settings object; the first failure of the run is shown, later ones only counted.
+    bool syncSettings(QSettings* settings);
+    void saveSettingsAll();
+    // The colour history file and the brush and eraser lists (main_window_settings_lists.cpp).
+    void openSettingsColorHistory();
+    void saveSettingsColorHistory();
+    bool saveSettingsBrush();
+    QString installationId() const { return m_installationId; }
+    int frameWidth() const { return m_frameWidth; }
     // The key-bindings command: the editor on the live store; accepted, the keys are put on again and
     // the file is written; cancelled, the store's backup comes back.
     void runShortcutEditor();
@@ -428,6 +441,12 @@ public:
     void setSaveFolder(const QString& folder) override;
     QString getOpenLayerFolder() override;
     void setOpenLayerFolder(const QString& folder) override;
+    // The remembered folders fall back to the desktop when none is stored (main_window_settings_folders.cpp).
+    QString getBsEditorFolder();
+    void setBsEditorFolder(const QString& folder);
+    // Remembers the folder that holds the file as the save folder.
+    void setSavePath(const QString& filePath);
+    void setMenuEnabled(bool enabled);
     WidgetCanvas* AC() override;
     void dovidUpdate(int flags) override;
     bool isMenuForbidden() override;
@@ -1309,11 +1328,25 @@ private:
     void initCentral();
     void registerWidgets();
     void initSystemSettings();
-    void openWindowSettings();
     void initCurveImages();
     void initToolBarSpacing();
     void releaseStartup();
     void warnShortcutSaveFailed();
+
+    // "Config.ini" (main_window_settings.cpp): the key lists in load order, one per run of the load.
+    enum class TConfigRun { ColorView, Tool, Etc, Env, Gap, Late };
+    std::vector<TConfigEntry> configEntries(TConfigRun run);
+    void restoreColors();
+    void restoreStyle(const QString& style);
+    QString currentStyle() const;
+    void saveRoundingPolicy();
+    int m_syncFailures = 0;
+    bool m_initAA = true;
+    bool m_ownWintab = true;
+    int m_keepUntil = 7;
+    int m_brushCoord = 0;
+    int m_frameWidth = 10;
+    QString m_installationId;
 
     TDataFolderPaths m_paths;
     bool m_abortMarkerFound = false;
