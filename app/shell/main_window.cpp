@@ -31,7 +31,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_ui(new MainWind
     RemoveActionsAccesskeyString();
     initDockCorners();
     initCentral();
-    startupPhase("openSettingsBrushSize");
+    startupPhase("openSettingsBrushSize", [this]() { openSettingsBrushSize(); });
     startupPhase("InitAction", [this]() { InitAction(); });
     startupPhase("InitToolbar", [this]() { InitToolbar(); });
     startupPhase("InitWidgets", [this]() { InitWidgets(); });

@@ -183,7 +183,8 @@ public:
     void saveSettings();
     // Flushes the settings object; the first failure of the run is shown, later ones only counted.
     bool syncSettings(QSettings* settings);
-    void saveSettingsAll();
+    void saveSettingsAll() override;
+    QString settingsBackupFolder() override;
     // The colour history file and the brush and eraser lists (main_window_settings_lists.cpp).
     void openSettingsColorHistory();
     void saveSettingsColorHistory();
@@ -277,14 +278,33 @@ public:
     static void sAction(QAction* action, const QString& text);
     QString PalettePath(int i) const;
     // The palette files (main_window_settings_palette.cpp): every group of the palette panel, an empty
-    // group by removing its file; or group n (0 ... 15) into the file at path, false when it could not be
-    // written.
+    // group 1 ... 15 by removing its file (an empty group 0 is written without entries); or group n
+    // (0 ... 15) into the file at path, false when it could not be written.
     void saveSettingsColorPalette() override;
     bool saveSettingsColorPalette(const QString& path, int n);
-    // Every group from its palette file (a missing file gives an empty group), then the panel re-lays out
-    // and follows the drawing colour; or group n (0 ... 15) from the file at path.
+    // Every group from its palette file (a missing file gives group 0 the built-in colours and leaves the
+    // others empty), then the panel re-lays out and follows the drawing colour; or group n (0 ... 15) from
+    // the file at path.
     void openSettingsColorPalette();
     void openSettingsColorPalette(const QString& path, int n);
+    // Group n (0 ... 15) replaced by the colours of an ACO file, or written as one; false for another n and
+    // for a file that could not be read (the group stays) or written.
+    bool importSettingsACO(const QString& path, int n);
+    bool exportSettingsACO(const QString& path, int n);
+    // The brush-size palette's sizes from "BrushSize.ini" (none stored: the built-in sizes), and back.
+    void openSettingsBrushSize();
+    void saveSettingsBrushSize();
+    // Copies the settings set (lists, palettes, key bindings and their folders) from the folder source into
+    // destination, both ending with "/"; with reload the window then takes the copied lists, otherwise the
+    // copy is marked with the program version. Each file is replaced through a temporary beside it; false
+    // when anything could not be copied. Two names of one folder copy nothing.
+    bool copySettings(const QString& destination, const QString& source, bool reload) override;
+    // The settings of the configuration folder carried into the data folder, reloaded; the dialog form
+    // asks first.
+    void copyOldSettings();
+    // The settings backup commands' dialog, handed to the commands at start-up.
+    static void installSettingsCommands();
+    void copyOldSettingsDialog();
     WidgetPalette* palettePanel() const { return m_palette; }
     void initWindowSettings();
     void setWidgetsVisible(bool visible);

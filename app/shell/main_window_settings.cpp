@@ -45,6 +45,7 @@
 #include "engine/stroke/brush_preview.h"
 #include "engine/undo/undo_history.h"
 #include "formats/autosave/auto_save.h"
+#include "formats/resource/grad_list_file.h"
 
 using namespace vesk;
 
@@ -586,6 +587,7 @@ void MainWindow::restoreColors()
 
 void MainWindow::openSettings()
 {
+    installSettingsCommands();
     m_settings = NewSettings(m_paths.fileConfig);
     QSettings& s = *m_settings;
     m_adjustIconSize = s.value(QStringLiteral("main/adjustIconSize"), true).toBool();
@@ -665,6 +667,7 @@ void MainWindow::saveSettings()
     saveRoundingPolicy();
     if (bucketLeakCheck) NSaveConfig(s, configEntries(TConfigRun::Gap));
     NSaveConfig(s, configEntries(TConfigRun::Late));
+    CDovidFileGrad::SaveList(m_paths.fileGrad.toStdWString(), m_grads);
     AQ()->SaveMRU(s);
     s.setValue(QStringLiteral("uuid"), m_installationId);
     if (m_brushWidget && m_brushWidget->Top()) m_brushWidget->Top()->saveSettings(m_settings);
@@ -715,6 +718,7 @@ void MainWindow::saveSettingsAll()
 {
     saveSettings();
     saveSettingsBrush();
+    saveSettingsBrushSize();
     saveSettingsColorPalette();
     saveSettingsColorHistory();
 }

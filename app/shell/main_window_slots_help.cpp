@@ -14,6 +14,7 @@
 #include "app/canvas/widget_canvas.h"
 #include "app/colour/colour_refresh.h"
 #include "app/colour/dialog_grad_edit.h"
+#include "app/commands/main_misc.h"
 #include "app/dialogs/dialog_about.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
@@ -84,11 +85,20 @@ void MainWindow::onHelpDebugDialog2() {}
 
 void MainWindow::onHelpBenchDialog() {}
 
-void MainWindow::onHelpExportSettings() {}
+void MainWindow::onHelpExportSettings()
+{
+    MainMisc::OnHelpExportSettings();
+}
 
-void MainWindow::onHelpImportSettings() {}
+void MainWindow::onHelpImportSettings()
+{
+    MainMisc::OnHelpImportSettings();
+}
 
-void MainWindow::onHelpImportOldSettings() {}
+void MainWindow::onHelpImportOldSettings()
+{
+    copyOldSettingsDialog();
+}
 
 void MainWindow::onHelpMT()
 {

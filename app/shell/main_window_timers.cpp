@@ -289,6 +289,7 @@ void MainWindow::closeEvent(QCloseEvent* e)
         p.dock->setVisible(true);
     saveSettings();
     saveSettingsBrush();
+    saveSettingsBrushSize();
     saveSettingsColorPalette();
     saveSettingsColorHistory();
     for (TDockPanel& p : m_dockPanels)
