@@ -243,4 +243,20 @@ TEST_F(MainWindowLists, BackupThenRestoreThroughTheHelpCommands)
     EXPECT_FALSE(QFile::exists(Data() + "_version.txt")); // only a backup is marked
 }
 
+// With the default folders the older settings folder is the data folder itself: carrying it over must not
+// empty it.
+TEST_F(MainWindowLists, CarryingOverFromTheDataFolderItselfChangesNothing)
+{
+    MainWindow w;
+    ASSERT_EQ(QDir(vesk::AQ()->settingsFolder).canonicalPath(), QDir(Data()).canonicalPath());
+    {
+        QSettings s(Data() + "Palette6.ini", QSettings::IniFormat);
+        s.setValue("0/name", "kept");
+    }
+    const QByteArray before = Bytes(Data() + "Palette6.ini");
+    w.copyOldSettings();
+    EXPECT_EQ(Bytes(Data() + "Palette6.ini"), before);
+    EXPECT_FALSE(QFile::exists(Data() + "_version.txt"));
+}
+
 } // namespace

@@ -274,4 +274,43 @@ TEST_F(MainWindowSettings, RememberedFoldersFallBackToTheDesktop)
     EXPECT_TRUE(w.menuBar()->isEnabled());
 }
 
+// What a close writes, a new window reads back so exactly that its own close writes the same bytes.
+TEST_F(MainWindowSettings, ASecondCloseWritesTheSameFile)
+{
+    QFile::remove(ConfigPath());
+    QByteArray first;
+    for (int run = 0; run < 3; ++run) {
+        // A new process starts without recent lists; the window reads them from the file.
+        vesk::AQ()->mruFiles.clear();
+        vesk::AQ()->mruFolders.clear();
+        {
+            MainWindow w;
+            w.show();
+            if (run == 0) {
+                w.moveAmountEdit->setText("7");
+                vesk::AM()->System()->viewDelayMs = 55;
+                vesk::AM()->System()->grid.SetUnit(vesk::CDovidGrid::UnitInchValue);
+            }
+            ASSERT_TRUE(w.close());
+        }
+        vesk::AQ()->closing = false;
+        QFile f(ConfigPath());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        // The second close is the first one to save what a read of the file gave.
+        if (run < 2) {
+            first = f.readAll();
+            continue;
+        }
+        // Line by line, so that a difference names its key.
+        const QList<QByteArray> a = first.split('\n'), b = f.readAll().split('\n');
+        ASSERT_EQ(a.size(), b.size()) << b.join('\n').toStdString();
+        // The window geometry and dock layout are the toolkit's records, which depend on the window's size
+        // when it closes; they are not keys of the table.
+        for (qsizetype i = 0; i < a.size(); ++i)
+            if (!a[i].startsWith("geometry2=") && !a[i].startsWith("windowState2="))
+                EXPECT_EQ(b[i].toStdString(), a[i].toStdString());
+    }
+    vesk::AM()->System()->grid.SetUnit(vesk::CDovidGrid::UnitPixelValue);
+}
+
 } // namespace
