@@ -55,6 +55,8 @@ struct TBrushFolders
     QString EraserNewTmp() const { return data + QStringLiteral("EraserNewTmp.xml"); }
     QString BrushIni() const { return data + QStringLiteral("Brush.ini"); }
     QString EraserIni() const { return data + QStringLiteral("Eraser.ini"); }
+    QString BrushGroupIni() const { return data + QStringLiteral("BrushGroup.ini"); }
+    QString EraserGroupIni() const { return data + QStringLiteral("EraserGroup.ini"); }
 };
 
 class WidgetBrushList : public QWidget
@@ -161,8 +163,12 @@ public:
     void InitListEraser();
     // Start-up: both lists from their files or the defaults, then the active brush made current.
     void LoadLists();
-    // Both lists through their temporary files; the real files are replaced only when both were written.
+    // Both lists through their temporary files; the real files are replaced only when both were written
+    // and both renames succeeded, otherwise both keep their previous content.
     bool SaveLists();
+    // What made the last SaveLists fail.
+    enum class TSaveFailure { None, Write, BrushRename, EraserRename };
+    TSaveFailure lastSaveFailure = TSaveFailure::None;
     const QStringList& BuiltinSetNames() const { return builtinSets; }
     uint64_t loadTimeBrush = 0;
     uint64_t loadTimeEraser = 0;

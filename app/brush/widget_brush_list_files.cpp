@@ -10,9 +10,11 @@
 #include "app/brush/widget_brush_gamma.h"
 #include "app/brush/widget_brush_list.h"
 #include "app/glue/qt_image.h"
+#include "app/settings/list_files.h"
 #include "app/strings/brush_list_texts.h"
 #include "engine/brush/brush_presets.h"
 #include "engine/unified/unified_convert.h"
+#include "formats/native/safe_save.h"
 #include "formats/resource/brush_list_file.h"
 #include "formats/resource/brush_xml.h"
 #include "vesk/blend/blend_mode.h"
@@ -245,10 +247,10 @@ void WidgetBrushList::LoadLists()
     struct
     {
         int slot;
-        QString xml, ini;
+        QString xml, ini, groupIni;
         uint64_t* time;
-    } files[] = {{0, f.BrushNew(), f.BrushIni(), &loadTimeBrush},
-                 {2, f.EraserNew(), f.EraserIni(), &loadTimeEraser}};
+    } files[] = {{0, f.BrushNew(), f.BrushIni(), f.BrushGroupIni(), &loadTimeBrush},
+                 {2, f.EraserNew(), f.EraserIni(), f.EraserGroupIni(), &loadTimeEraser}};
     for (auto& file : files) {
         const uint64_t t0 = Now();
         CListEdit edit(this);
@@ -258,6 +260,12 @@ void WidgetBrushList::LoadLists()
         if (QFile::exists(file.xml)) {
             ok = openSettingsBrushNew(file.xml, items, groups[size_t(file.slot)], &index);
         } else if (QFile::exists(file.ini)) {
+            // The older lists keep their groups in a file of their own.
+            groups[size_t(file.slot)].clear();
+            if (QFile::exists(file.groupIni)) {
+                std::unique_ptr<QSettings> groupFile(vesk::NewSettings(file.groupIni));
+                groups[size_t(file.slot)] = NReadBrushGroups(*groupFile);
+            }
             ok = openSettingsBrush(file.ini, items, &index) > 0;
             // The older lists keep their groups elsewhere: a group number naming no group here is none.
             const int ng = int(groups[size_t(file.slot)].size());
@@ -285,15 +293,27 @@ bool WidgetBrushList::SaveLists()
 {
     const TBrushFolders f = Folders();
     if (f.data.isEmpty()) return false;
-    const bool brushes = saveSettingsBrushNew(f.BrushNewTmp(), lists[0], groups[0], activeIndices[0]);
-    const bool erasers = saveSettingsBrushNew(f.EraserNewTmp(), lists[2], groups[2], activeIndices[2]);
-    if (!brushes || !erasers) {
-        AddDebug(QStringLiteral("saveSettingsBrush failed"));
-        return false;
+    // Both lists land or neither: each goes to a temporary beside its file and is forced to storage; the
+    // renames follow only when both were written, and a failed second rename puts the first file back.
+    vesk::CSafeSave brushes, erasers;
+    bool ok = brushes.Begin(f.BrushNew().toStdWString()) && erasers.Begin(f.EraserNew().toStdWString());
+    if (ok) {
+        const auto temp = [](const vesk::CSafeSave& s) { return QString::fromStdWString(s.Temp()); };
+        ok = brushes.Sync(saveSettingsBrushNew(temp(brushes), lists[0], groups[0], activeIndices[0]));
+        ok = erasers.Sync(saveSettingsBrushNew(temp(erasers), lists[2], groups[2], activeIndices[2])) && ok;
     }
-    bool ok = true;
-    for (const auto& [tmp, real] :
-         {std::pair{f.BrushNewTmp(), f.BrushNew()}, std::pair{f.EraserNewTmp(), f.EraserNew()}})
-        ok = vesk::NRenameFile(tmp.toStdWString(), real.toStdWString()) && ok;
-    return ok;
+    lastSaveFailure = ok ? TSaveFailure::None : TSaveFailure::Write;
+    if (ok) {
+        if (brushes.Rename(true)) {
+            if (erasers.Rename()) return true;
+            brushes.Undo();
+            lastSaveFailure = TSaveFailure::EraserRename;
+        } else {
+            lastSaveFailure = TSaveFailure::BrushRename;
+        }
+    }
+    brushes.Abort();
+    erasers.Abort();
+    AddDebug(QStringLiteral("saveSettingsBrush failed"));
+    return false;
 }

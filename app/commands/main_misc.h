@@ -1,6 +1,7 @@
 // The static command handlers behind the main window's menus. They keep no data of their own.
 #pragma once
 
+#include <QDateTime>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
@@ -176,6 +177,16 @@ public:
 
     static std::span<const TShortcutNameGroup> ShortcutNameGroups();
     static std::span<const TShortcutNameRow> ShortcutNameRows();
+
+    // Help menu: the settings set backed up into a folder of the backup folder named by the minute, or a
+    // chosen backup copied back into the data folder and reloaded. The backup is chosen in a dialog above
+    // the commands, which the main window's start-up installs: it returns the chosen backup's name, empty
+    // when cancelled or when none was chosen.
+    static void OnHelpExportSettings();
+    static void OnHelpImportSettings();
+    static void SetSettingsImportDialog(QString (*choose)(QWidget* parent));
+    // The backup folder name of a moment: "yyyyMMdd_hhmm".
+    static QString SettingsBackupStamp(const QDateTime& when);
 
     // The prompts in use; ResetPrompts puts the defaults back.
     static TMainMiscPrompts& Prompts();

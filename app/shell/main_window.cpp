@@ -34,7 +34,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_ui(new MainWind
     RemoveActionsAccesskeyString();
     initDockCorners();
     initCentral();
-    startupPhase("openSettingsBrushSize");
+    startupPhase("openSettingsBrushSize", [this]() { openSettingsBrushSize(); });
     startupPhase("InitAction", [this]() { InitAction(); });
     startupPhase("InitToolbar", [this]() { InitToolbar(); });
     startupPhase("InitWidgets", [this]() { InitWidgets(); });
@@ -53,13 +53,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_ui(new MainWind
         // opacity controls and the preview are shown the applied brush now.
         dovidUpdate(vesk::DOVID_UPDATE_BRUSHCONTROLFIXED);
     });
-    startupPhase("openSettings", [this]() { openWindowSettings(); });
+    startupPhase("openSettings", [this]() { openSettings(); });
     initSymmetry();
     initGapCombos();
     startupPhase("openSettingsBrush");
     startupPhase("openSettingsBrushGroup");
     startupPhase("openSettingsColorPalette", [this]() { openSettingsColorPalette(); });
-    startupPhase("openSettingsColorHistory");
+    startupPhase("openSettingsColorHistory", [this]() { openSettingsColorHistory(); });
     startupPhase("Shortcut", [this]() { openSettingsShortcut(); });
     startupPhase("Grads", [this]() { openSettingsGrad(); });
     updateSnapButton();

@@ -51,6 +51,7 @@ class WidgetGrad;
 class QNetworkReply;
 class QMenu;
 class QSettings;
+struct TConfigEntry;
 class WidgetBrush;
 class WidgetCentral;
 class WidgetPalette;
@@ -177,6 +178,19 @@ public:
     void AssignShortcutTo(QAction* action, QKeySequence sequence);
     // The start-up's key bindings: the key-bindings file read over the store, then the keys put on.
     void openSettingsShortcut();
+    // The main configuration file: read once at start-up, written at close and before a settings backup.
+    void openSettings();
+    void saveSettings();
+    // Flushes the settings object; the first failure of the run is shown, later ones only counted.
+    bool syncSettings(QSettings* settings);
+    void saveSettingsAll() override;
+    QString settingsBackupFolder() override;
+    // The colour history file and the brush and eraser lists (main_window_settings_lists.cpp).
+    void openSettingsColorHistory();
+    void saveSettingsColorHistory();
+    bool saveSettingsBrush();
+    QString installationId() const { return m_installationId; }
+    int frameWidth() const { return m_frameWidth; }
     // The key-bindings command: the editor on the live store; accepted, the keys are put on again and
     // the file is written; cancelled, the store's backup comes back.
     void runShortcutEditor();
@@ -266,15 +280,34 @@ public:
     static void sAction(QAction* action, const QString& text);
     QString PalettePath(int i) const;
     // The palette files (main_window_settings_palette.cpp): every group of the palette panel, an empty
-    // group by removing its file; or group n (0 ... 15) into the file at path, false when it could not be
-    // written.
+    // group 1 ... 15 by removing its file (an empty group 0 is written without entries); or group n
+    // (0 ... 15) into the file at path, false when it could not be written.
     void saveSettingsColorPalette() override;
     void pruneAutoSaveBackups() override;
     bool saveSettingsColorPalette(const QString& path, int n);
-    // Every group from its palette file (a missing file gives an empty group), then the panel re-lays out
-    // and follows the drawing colour; or group n (0 ... 15) from the file at path.
+    // Every group from its palette file (a missing file gives group 0 the built-in colours and leaves the
+    // others empty), then the panel re-lays out and follows the drawing colour; or group n (0 ... 15) from
+    // the file at path.
     void openSettingsColorPalette();
     void openSettingsColorPalette(const QString& path, int n);
+    // Group n (0 ... 15) replaced by the colours of an ACO file, or written as one; false for another n and
+    // for a file that could not be read (the group stays) or written.
+    bool importSettingsACO(const QString& path, int n);
+    bool exportSettingsACO(const QString& path, int n);
+    // The brush-size palette's sizes from "BrushSize.ini" (none stored: the built-in sizes), and back.
+    void openSettingsBrushSize();
+    void saveSettingsBrushSize();
+    // Copies the settings set (lists, palettes, key bindings and their folders) from the folder source into
+    // destination, both ending with "/"; with reload the window then takes the copied lists, otherwise the
+    // copy is marked with the program version. Each file is replaced through a temporary beside it; false
+    // when anything could not be copied. Two names of one folder copy nothing.
+    bool copySettings(const QString& destination, const QString& source, bool reload) override;
+    // The settings of the configuration folder carried into the data folder, reloaded; the dialog form
+    // asks first.
+    void copyOldSettings();
+    // The settings backup commands' dialog, handed to the commands at start-up.
+    static void installSettingsCommands();
+    void copyOldSettingsDialog();
     WidgetPalette* palettePanel() const { return m_palette; }
     void initWindowSettings();
     void setWidgetsVisible(bool visible);
@@ -435,6 +468,12 @@ public:
     void setSaveFolder(const QString& folder) override;
     QString getOpenLayerFolder() override;
     void setOpenLayerFolder(const QString& folder) override;
+    // The remembered folders fall back to the desktop when none is stored (main_window_settings_folders.cpp).
+    QString getBsEditorFolder();
+    void setBsEditorFolder(const QString& folder);
+    // Remembers the folder that holds the file as the save folder.
+    void setSavePath(const QString& filePath);
+    void setMenuEnabled(bool enabled);
     WidgetCanvas* AC() override;
     void dovidUpdate(int flags) override;
     bool isMenuForbidden() override;
@@ -1318,11 +1357,25 @@ private:
     void initCentral();
     void registerWidgets();
     void initSystemSettings();
-    void openWindowSettings();
     void initCurveImages();
     void initToolBarSpacing();
     void releaseStartup();
     void warnShortcutSaveFailed();
+
+    // "Config.ini" (main_window_settings.cpp): the key lists in load order, one per run of the load.
+    enum class TConfigRun { ColorView, Tool, Etc, Env, Gap, Late };
+    std::vector<TConfigEntry> configEntries(TConfigRun run);
+    void restoreColors();
+    void restoreStyle(const QString& style);
+    QString currentStyle() const;
+    void saveRoundingPolicy();
+    int m_syncFailures = 0;
+    bool m_initAA = true;
+    bool m_ownWintab = true;
+    int m_keepUntil = 7;
+    int m_brushCoord = 0;
+    int m_frameWidth = 10;
+    QString m_installationId;
 
     TDataFolderPaths m_paths;
     bool m_abortMarkerFound = false;

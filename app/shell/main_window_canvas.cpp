@@ -175,26 +175,6 @@ void MainWindow::changeCanvasLC(int channel)
     dovidUpdate(DOVID_UPDATE_NAVI_R | DOVID_UPDATE_OBJECT_R | DOVID_UPDATE_CHILD_R | DOVID_UPDATE_LAYER_R);
 }
 
-QString MainWindow::getSaveFolder()
-{
-    return m_settings ? m_settings->value(QStringLiteral("main/saveFolder")).toString() : QString();
-}
-
-void MainWindow::setSaveFolder(const QString& folder)
-{
-    if (m_settings) m_settings->setValue(QStringLiteral("main/saveFolder"), folder);
-}
-
-QString MainWindow::getOpenLayerFolder()
-{
-    return m_settings ? m_settings->value(QStringLiteral("main/openLayerFolder")).toString() : QString();
-}
-
-void MainWindow::setOpenLayerFolder(const QString& folder)
-{
-    if (m_settings) m_settings->setValue(QStringLiteral("main/openLayerFolder"), folder);
-}
-
 bool MainWindow::askFlatSaveOptions(const QString& ext, bool& transparent, int& quality)
 {
     return NAskFlatSaveOptions(ext, transparent, quality);

@@ -1,20 +1,17 @@
-// The sixteen palette files: INI lists with one group per entry ("0/name", "0/r", "0/g", "0/b", ...), the
-// channels as plain decimal numbers; alpha is not stored.
+// The sixteen palette files of the palette panel and its ACO exchange. A missing file of group 0 means
+// the built-in colours; an emptied group 0 is therefore kept as a file without entries, while the other
+// groups go back to having no file.
 #include <QFile>
 #include <QSettings>
 
 #include <memory>
 
 #include "app/colour/palette_widget.h"
+#include "app/commands/main_misc.h"
 #include "app/glue/qt_image.h"
+#include "app/settings/list_files.h"
 #include "app/shell/main_window.h"
-
-namespace {
-
-// A palette file is outside input: its entries are read up to this many.
-constexpr size_t kMaxPaletteEntries = 65536;
-
-} // namespace
+#include "formats/resource/palette_file.h"
 
 void MainWindow::openSettingsColorPalette()
 {
@@ -30,22 +27,12 @@ void MainWindow::openSettingsColorPalette(const QString& path, int n)
     if (!m_palette || n < 0 || n >= WidgetPaletteList::kGroups) return;
     std::vector<vesk::CDovidPalette>& group = m_palette->list->palettes[size_t(n)];
     group.clear();
-    if (!QFile::exists(path)) return;
-    std::unique_ptr<QSettings> file(vesk::NewSettings(path));
-    for (size_t k = 0; k < kMaxPaletteEntries; ++k) {
-        const QString key = QString::number(k) + QLatin1Char('/');
-        const QVariant name = file->value(key + QStringLiteral("name"));
-        if (!name.isValid()) break;
-        uint32_t channels[3] = {0, 0, 0};
-        const char* names[3] = {"r", "g", "b"};
-        for (int c = 0; c < 3; ++c) {
-            const QVariant v = file->value(key + QLatin1String(names[c]));
-            if (v.isValid()) channels[c] = uint32_t(v.toInt()) & 0xFF;
-        }
-        group.emplace_back(
-            vesk::TBpp32::FromWord(0xFF000000u | channels[0] << 16 | channels[1] << 8 | channels[2]),
-            name.toString().toStdWString());
+    if (!QFile::exists(path)) {
+        if (n == 0) MainMisc::AddPresetColor(group);
+        return;
     }
+    std::unique_ptr<QSettings> file(vesk::NewSettings(path));
+    group = NReadPaletteFile(*file);
 }
 
 void MainWindow::saveSettingsColorPalette()
@@ -53,7 +40,7 @@ void MainWindow::saveSettingsColorPalette()
     if (!m_palette) return;
     for (int i = 0; i < WidgetPaletteList::kGroups; ++i) {
         const QString path = PalettePath(i);
-        if (m_palette->list->palettes[size_t(i)].empty()) {
+        if (i > 0 && m_palette->list->palettes[size_t(i)].empty()) {
             if (QFile::exists(path)) QFile::remove(path);
         } else {
             saveSettingsColorPalette(path, i);
@@ -65,16 +52,26 @@ bool MainWindow::saveSettingsColorPalette(const QString& path, int n)
 {
     if (!m_palette || n < 0 || n >= WidgetPaletteList::kGroups) return false;
     std::unique_ptr<QSettings> file(vesk::NewSettings(path));
-    file->clear();
-    const std::vector<vesk::CDovidPalette>& group = m_palette->list->palettes[size_t(n)];
-    for (size_t k = 0; k < group.size(); ++k) {
-        const QString key = QString::number(k) + QLatin1Char('/');
-        const uint32_t w = group[k].color.Word();
-        file->setValue(key + QStringLiteral("name"), QString::fromStdWString(group[k].name));
-        file->setValue(key + QStringLiteral("r"), int((w >> 16) & 0xFF));
-        file->setValue(key + QStringLiteral("g"), int((w >> 8) & 0xFF));
-        file->setValue(key + QStringLiteral("b"), int(w & 0xFF));
-    }
-    file->sync();
-    return file->status() == QSettings::NoError;
+    NWritePaletteFile(*file, m_palette->list->palettes[size_t(n)]);
+    if (!syncSettings(file.get())) return false;
+    // A list without entries may leave no file behind, and a missing file of group 0 means the built-in
+    // colours: the file is made empty.
+    QFile made(path);
+    return made.exists() || made.open(QIODevice::WriteOnly);
+}
+
+bool MainWindow::importSettingsACO(const QString& path, int n)
+{
+    if (!m_palette || n < 0 || n >= WidgetPaletteList::kGroups) return false;
+    // Read aside: a file that cannot be read leaves the palette as it was.
+    std::vector<vesk::CDovidPalette> read;
+    if (!vesk::OpenACO(path.toStdWString(), read)) return false;
+    m_palette->list->palettes[size_t(n)] = std::move(read);
+    return true;
+}
+
+bool MainWindow::exportSettingsACO(const QString& path, int n)
+{
+    if (!m_palette || n < 0 || n >= WidgetPaletteList::kGroups) return false;
+    return vesk::SaveACO(path.toStdWString(), m_palette->list->palettes[size_t(n)]);
 }

@@ -19,6 +19,7 @@
 #include "app/widgets/small_widgets.h"
 #include "engine/document/dovid_control.h"
 #include "engine/fill/fill_gradient_custom.h"
+#include "formats/resource/grad_list_file.h"
 
 using namespace vesk;
 
@@ -71,6 +72,7 @@ void MainWindow::showGradTool()
 
 void MainWindow::openSettingsGrad()
 {
+    CDovidFileGrad::OpenList(m_paths.fileGrad.toStdWString(), m_grads);
     NBindGrads(&m_grads, &m_gradIndex);
     MainMisc::SetGradMapDialog(&NMakeGradMapDialog, &NApplyGradMapDialog);
     if (m_grads.empty()) DialogGradEdit::initGrads(m_grads);

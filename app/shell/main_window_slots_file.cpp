@@ -74,16 +74,6 @@ void MainWindow::onFileOpen()
     });
 }
 
-QString MainWindow::getOpenFolder()
-{
-    return m_settings ? m_settings->value(QStringLiteral("main/openFolder")).toString() : QString();
-}
-
-void MainWindow::setOpenFolder(const QString& folder)
-{
-    if (m_settings) m_settings->setValue(QStringLiteral("main/openFolder"), folder);
-}
-
 void MainWindow::onFileOpenAsLayer()
 {
     runCommand("FAK", [](WidgetCanvas* c) { c->fileOpenAsLayer(); });

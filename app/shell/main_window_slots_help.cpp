@@ -16,6 +16,7 @@
 #include "app/canvas/widget_canvas.h"
 #include "app/colour/colour_refresh.h"
 #include "app/colour/dialog_grad_edit.h"
+#include "app/commands/main_misc.h"
 #include "app/dialogs/developer/dialog_debug_pxv.h"
 #include "app/dialogs/dialog_about.h"
 #include "app/glue/vormel_canvas.h"
@@ -87,11 +88,20 @@ void MainWindow::onHelpDebugDialog2() {}
 
 void MainWindow::onHelpBenchDialog() {}
 
-void MainWindow::onHelpExportSettings() {}
+void MainWindow::onHelpExportSettings()
+{
+    MainMisc::OnHelpExportSettings();
+}
 
-void MainWindow::onHelpImportSettings() {}
+void MainWindow::onHelpImportSettings()
+{
+    MainMisc::OnHelpImportSettings();
+}
 
-void MainWindow::onHelpImportOldSettings() {}
+void MainWindow::onHelpImportOldSettings()
+{
+    copyOldSettingsDialog();
+}
 
 void MainWindow::onHelpMT()
 {

@@ -172,15 +172,16 @@ void MainWindow::updateUndoRedo()
 void MainWindow::setSmallIcon(bool small)
 {
     if (!m_adjustIconSize || small == m_smallIcon) return;
-    if (!gIconSizes) {
-        gIconSizes = new QMap<const QToolBar*, QSize>;
+    if (!gIconSizes) gIconSizes = new QMap<const QToolBar*, QSize>;
+    // Bars made after the first switch keep their own full size too.
+    if (small)
         for (const QToolBar* bar : findChildren<QToolBar*>())
-            gIconSizes->insert(bar, bar->iconSize());
-    }
+            if (!gIconSizes->contains(bar)) gIconSizes->insert(bar, bar->iconSize());
     m_smallIcon = small;
     const double factor = small ? 0.75 : 1.0;
     for (QToolBar* bar : findChildren<QToolBar*>()) {
-        const QSize size = gIconSizes->value(bar, QSize(-1, -1));
+        if (!gIconSizes->contains(bar)) continue; // never shrunk: already at its full size
+        const QSize size = gIconSizes->value(bar);
         const int w = RoundHalfAway(size.width() * factor), h = RoundHalfAway(size.height() * factor);
         bar->setIconSize(w < 18 ? QSize(18, 18) : QSize(w, h));
     }

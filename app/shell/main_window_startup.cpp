@@ -129,22 +129,6 @@ void MainWindow::initSystemSettings()
     am->System()->devicePixelRatio *= devicePixelRatioF() * vesk::CDovid::UIMag();
 }
 
-void MainWindow::openWindowSettings()
-{
-    m_settings = vesk::NewSettings(m_paths.fileConfig);
-    m_tailEraserTool = m_settings->value(QStringLiteral("env/tailEraserTool"), true).toBool();
-    m_layerRemoveWarning = m_settings->value(QStringLiteral("env/layerRemoveWarning"), false).toBool();
-    m_adjustIconSize = m_settings->value(QStringLiteral("main/adjustIconSize"), false).toBool();
-    m_autoSave.setStreamStatistics(m_settings->value(QStringLiteral("env/qvzStreamStats"), false).toBool());
-    m_windowState = new WindowStateManager(m_settings, this, m_paths.fileInitialize);
-    connect(m_windowState, &WindowStateManager::restoreFinished, this, &MainWindow::restoreDockVisibility);
-    if (m_windowState->hasInitialState())
-        m_windowState->restore();
-    else
-        restoreDockVisibility();
-    if (m_navi) m_navi->refreshRotBar();
-}
-
 void MainWindow::initCurveImages()
 {
     struct

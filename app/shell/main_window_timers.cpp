@@ -287,14 +287,13 @@ void MainWindow::closeEvent(QCloseEvent* e)
         p.state->SetFrozen(true);
     for (TDockPanel& p : m_dockPanels)
         p.dock->setVisible(true);
-    // The settings of the window, brushes, brush sizes, palette and colour history are saved here once
-    // their persistence is in the program.
+    saveSettings();
+    saveSettingsBrush();
+    saveSettingsBrushSize();
+    saveSettingsColorPalette();
+    saveSettingsColorHistory();
     for (TDockPanel& p : m_dockPanels)
         p.state->SetFrozen(false);
-    if (m_langSettings) {
-        m_langSettings->setValue(QStringLiteral("language/index"), m_languageIndex);
-        m_langSettings->sync();
-    }
     delete m_langSettings;
     m_langSettings = nullptr;
     delete m_settings;

@@ -93,6 +93,14 @@ public:
     virtual void saveSettingsColorPalette() {}
     // A document moved its auto-save file into the backup folder: the oldest backups beyond the limit go.
     virtual void pruneAutoSaveBackups() {}
+    // Every settings file written from what the window holds (the configuration, brush lists and sizes,
+    // palettes, colour history).
+    virtual void saveSettingsAll() {}
+    // The settings set copied between two settings folders (each ending with "/"), reloaded into the
+    // window or marked as a backup; false when anything could not be copied.
+    virtual bool copySettings(const QString&, const QString&, bool) { return false; }
+    // The folder of the settings backups, without a trailing "/".
+    virtual QString settingsBackupFolder() { return QString(); }
     // The application settings the main window keeps (null without one).
     virtual class QSettings* appSettings() { return nullptr; }
     // The options of a flat-image save of a file with the lower-case suffix ext, asked in that format's

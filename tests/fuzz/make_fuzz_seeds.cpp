@@ -2,6 +2,7 @@
 // writer, and path data of every command the path reader knows. Seeds start the fuzzer on inputs the
 // readers accept, so a short run already reaches past the first checks.
 #include "app/commands/kestvormel_shortcut.h"
+#include "app/settings/list_files.h"
 #include "engine/base/debug_image.h"
 #include "formats/codec/apng.h"
 #include "formats/native/qvi_description.h"
@@ -16,6 +17,8 @@
 #include "vesk/image/image1.h"
 #include "vesk/image/image32.h"
 #include "vesk/image/image8.h"
+
+#include <QSettings>
 
 #include <cstdio>
 #include <filesystem>
@@ -478,6 +481,24 @@ int main(int argc, char** argv)
             store.Overwrite(&p);
         }
         ok = store.Save(QString::fromStdString(shortcuts + "/punctuation.ini")) && ok;
+    }
+
+    // The list files as their writers save them: a palette, a colour history and brush sizes.
+    const std::string lists = Folder(root, "fuzz_settings_lists");
+    {
+        const std::vector<vesk::CDovidPalette> colours = {{vesk::TBpp32::FromWord(0xFF102030), L"sky"},
+                                                          {vesk::TBpp32::FromWord(0xFFFFFFFF), L"a=b;c"}};
+        QSettings palette(QString::fromStdString(lists + "/palette.ini"), QSettings::IniFormat);
+        NWritePaletteFile(palette, colours);
+        palette.sync();
+        QSettings history(QString::fromStdString(lists + "/history.ini"), QSettings::IniFormat);
+        NWriteColourHistory(history, colours);
+        history.sync();
+        QSettings sizes(QString::fromStdString(lists + "/sizes.ini"), QSettings::IniFormat);
+        NWriteBrushSizes(sizes, {0.5, 3, 12.25, 1000});
+        sizes.sync();
+        ok = palette.status() == QSettings::NoError && history.status() == QSettings::NoError &&
+             sizes.status() == QSettings::NoError && ok;
     }
 
     if (!ok) std::fprintf(stderr, "make_fuzz_seeds: could not write every seed into %s\n", root.c_str());

@@ -229,7 +229,8 @@ TEST_F(MainWindowBars, BarsAndControlsAsBuilt)
     EXPECT_TRUE(w.brushRoundCombo->isEditable());
     for (QComboBox* gap : {w.bucketLeakCombo, w.wandLeakCombo, w.fillLassoLeakCombo}) {
         EXPECT_EQ(gap->count(), 5);
-        EXPECT_EQ(gap->currentText(), "++");
+        // Built at "++"; the start-up's settings load puts an absent level key at "+".
+        EXPECT_EQ(gap->currentText(), "+");
     }
     for (QComboBox* expand : {w.bucketExpandCombo, w.wandExpandCombo, w.fillLassoExpandCombo}) {
         EXPECT_EQ(expand->count(), 7);

@@ -92,6 +92,7 @@ TEST_F(MainWindowCanvas, CanvasCommandsNeedACanvas)
 TEST_F(MainWindowCanvas, TransformCommandsShowTheDocumentAreasStrips)
 {
     MainWindow w;
+    w.setWindowState(Qt::WindowNoState); // a first start opens maximised
     w.resize(900, 700);
     w.show();
     modal.accept(); // the new-canvas dialog's default canvas

@@ -30,6 +30,11 @@ TEST_F(MainWindowPalette, AddAndDeleteWriteEveryPaletteFile)
         earlier.setValue("1/name", "Ink");
         earlier.setValue("2/r", 9); // no name: the list ends before it
     }
+    // An empty first group kept by an earlier run (without its file it would hold the built-in colours).
+    {
+        QFile first(vesk::AQ()->dataFolder + "Palette.ini");
+        ASSERT_TRUE(first.open(QIODevice::WriteOnly));
+    }
     MainWindow w;
     WidgetPalette* panel = Man()->Palette();
     ASSERT_NE(panel, nullptr);
@@ -57,9 +62,9 @@ TEST_F(MainWindowPalette, AddAndDeleteWriteEveryPaletteFile)
 
     QSettings first(w.PalettePath(0), QSettings::IniFormat);
     EXPECT_EQ(first.value("0/name").toString(), "Rot");
-    EXPECT_EQ(first.value("0/r").toString(), "255");
-    EXPECT_EQ(first.value("0/g").toString(), "128");
-    EXPECT_EQ(first.value("0/b").toString(), "1");
+    EXPECT_EQ(first.value("0/r").toInt(), 255);
+    EXPECT_EQ(first.value("0/g").toInt(), 128);
+    EXPECT_EQ(first.value("0/b").toInt(), 1);
     EXPECT_FALSE(first.contains("1/name"));
     QSettings third(w.PalettePath(2), QSettings::IniFormat);
     EXPECT_EQ(third.value("0/name").toString(), "third");
@@ -71,7 +76,9 @@ TEST_F(MainWindowPalette, AddAndDeleteWriteEveryPaletteFile)
     modal.pressButton(QMessageBox::Ok);
     panel->actDelete->trigger();
     EXPECT_TRUE(panel->list->palettes[0].empty());
-    EXPECT_FALSE(QFile::exists(w.PalettePath(0)));
+    // The emptied first group is kept as a file without entries, so that it stays empty.
+    ASSERT_TRUE(QFile::exists(w.PalettePath(0)));
+    EXPECT_FALSE(QSettings(w.PalettePath(0), QSettings::IniFormat).contains("0/name"));
     EXPECT_TRUE(QFile::exists(w.PalettePath(2)));
     for (int i = 0; i < 16; ++i)
         QFile::remove(w.PalettePath(i));

@@ -138,6 +138,8 @@ TEST_F(MainWindowTools, SmallIconsShrinkToolBarsOnlyWhenAllowed)
     bar24->setIconSize(QSize(24, 24));
     auto* bar32 = new QToolBar(QStringLiteral("b"), &w);
     bar32->setIconSize(QSize(32, 32));
+    // The fixture's small window already switched to small icons ("main/adjustIconSize" is on by default).
+    w.setSmallIcon(false);
     w.setAdjustIconSize(false);
     w.setSmallIcon(true);
     EXPECT_EQ(bar24->iconSize(), QSize(24, 24));
@@ -150,7 +152,8 @@ TEST_F(MainWindowTools, SmallIconsShrinkToolBarsOnlyWhenAllowed)
     w.setSmallIcon(false);
     EXPECT_EQ(bar24->iconSize(), QSize(24, 24));
     EXPECT_EQ(bar32->iconSize(), QSize(32, 32));
-    // The window's own resize handler switches below a height of 800.
+    // The window's own resize handler switches below a height of 800 (a first start opens maximised).
+    w.setWindowState(Qt::WindowNoState);
     w.resize(900, 799);
     QApplication::processEvents();
     EXPECT_TRUE(w.smallIcon());

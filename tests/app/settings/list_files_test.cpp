@@ -1,0 +1,146 @@
+// The colour history file: the walk that stops at the first entry without red, and what a save writes.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "app/settings/list_files.h"
+
+namespace {
+
+TEST(ColourHistoryFile, ReadStopsAtTheFirstGapAndKeepsEightBits)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ColorHistory.ini");
+    {
+        QSettings s(path, QSettings::IniFormat);
+        s.setValue("0/r", 300); // eight bits of it
+        s.setValue("0/g", 2);
+        s.setValue("0/b", "x"); // not a number: 0
+        s.setValue("1/r", 7);   // no green or blue: those of the entry before
+        s.setValue("2/g", 9);   // no red: the list ends here
+        s.setValue("3/r", 1);
+    }
+    const QSettings s(path, QSettings::IniFormat);
+    const std::vector<vesk::CDovidPalette> entries = NReadColourHistory(s, 256);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].color.Word(), 0xFF2C0200u);
+    EXPECT_EQ(entries[1].color.Word(), 0xFF070200u);
+    EXPECT_EQ(entries[0].name, L"NONAME");
+    EXPECT_EQ(NReadColourHistory(s, 1).size(), 1u);
+}
+
+TEST(ColourHistoryFile, SaveReplacesTheFileAndReadsBack)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ColorHistory.ini");
+    const std::vector<vesk::CDovidPalette> entries = {{vesk::TBpp32::FromWord(0x80102030), L"a"},
+                                                      {vesk::TBpp32::FromWord(0xFFFFFFFF), L"b"}};
+    {
+        QSettings s(path, QSettings::IniFormat);
+        s.setValue("5/r", 1); // left from a longer list: goes
+        NWriteColourHistory(s, entries);
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    EXPECT_FALSE(text.contains("5\\r"));
+    EXPECT_TRUE(text.contains("@Variant(")); // red, green and blue as unsigned 8-bit variants
+    const QSettings back(path, QSettings::IniFormat);
+    const std::vector<vesk::CDovidPalette> read = NReadColourHistory(back, 256);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].color.Word(), 0xFF102030u); // no alpha stored: opaque
+    EXPECT_EQ(read[1].color.Word(), 0xFFFFFFFFu);
+}
+
+} // namespace
+
+namespace {
+
+TEST(BrushSizeFile, WalkStopsAtTheFirstGapOrNonNumberAndRoundTrips)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("BrushSize.ini");
+    struct
+    {
+        std::vector<std::pair<const char*, QVariant>> keys;
+        std::vector<double> sizes;
+    } cases[] = {
+        {{{"0/size", 1.5}, {"1/size", 40}, {"3/size", 9}}, {1.5, 40}}, // entry 2 missing
+        {{{"0/size", 3}, {"1/size", "big"}, {"2/size", 5}}, {3}},      // not a number ends it too
+        {{{"1/size", 3}}, {}},
+    };
+    for (const auto& c : cases) {
+        {
+            QSettings s(path, QSettings::IniFormat);
+            s.clear();
+            for (const auto& [key, value] : c.keys)
+                s.setValue(key, value);
+        }
+        EXPECT_EQ(NReadBrushSizes(QSettings(path, QSettings::IniFormat)), c.sizes);
+    }
+    {
+        QSettings s(path, QSettings::IniFormat);
+        NWriteBrushSizes(s, {0.7, 12, 1000});
+    }
+    EXPECT_EQ(NReadBrushSizes(QSettings(path, QSettings::IniFormat)), (std::vector<double>{0.7, 12, 1000}));
+}
+
+TEST(PaletteFile, NamesAndEightBitChannelsRoundTripAndTheWalkStopsAtAMissingName)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Palette3.ini");
+    const std::vector<vesk::CDovidPalette> entries = {{vesk::TBpp32::FromWord(0x40A0B0C0), L"sky"},
+                                                      {vesk::TBpp32::FromWord(0xFF000001), L""}};
+    {
+        QSettings s(path, QSettings::IniFormat);
+        s.setValue("7/name", "stale");
+        NWritePaletteFile(s, entries);
+    }
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray text = f.readAll();
+        EXPECT_FALSE(text.contains("stale"));
+        EXPECT_TRUE(text.contains("\nr=@Variant(")); // unsigned 8-bit variants
+    }
+    std::vector<vesk::CDovidPalette> read = NReadPaletteFile(QSettings(path, QSettings::IniFormat));
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].color.Word(), 0xFFA0B0C0u); // alpha is not stored
+    EXPECT_EQ(read[0].name, L"sky");
+    EXPECT_EQ(read[1].color.Word(), 0xFF000001u);
+    {
+        QSettings s(path, QSettings::IniFormat);
+        s.clear();
+        s.setValue("0/name", "a");
+        s.setValue("0/r", 999); // eight bits of it
+        s.setValue("1/r", 5);   // no name: the list ends here
+        s.setValue("2/name", "c");
+    }
+    read = NReadPaletteFile(QSettings(path, QSettings::IniFormat));
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].color.Word(), 0xFFE70000u);
+}
+
+TEST(BrushGroupFile, OpenUnlessStoredClosedAndEndsAtAMissingName)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("BrushGroup.ini");
+    {
+        QSettings s(path, QSettings::IniFormat);
+        s.setValue("0/name", "Inks");
+        s.setValue("1/name", "Pens");
+        s.setValue("1/expand", false);
+        s.setValue("2/expand", false); // no name: the list ends here
+        s.setValue("3/name", "Late");
+    }
+    const std::vector<vesk::CBrushListGroup> groups = NReadBrushGroups(QSettings(path, QSettings::IniFormat));
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].name, L"Inks");
+    EXPECT_TRUE(groups[0].open);
+    EXPECT_EQ(groups[1].name, L"Pens");
+    EXPECT_FALSE(groups[1].open);
+}
+
+} // namespace

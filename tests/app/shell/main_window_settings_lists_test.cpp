@@ -1,0 +1,262 @@
+// The list files through the real main window: brush sizes, palettes and their ACO exchange, the brush
+// lists, the gradients, and the settings backup and restore commands of the Help menu.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+
+#include "app/brush/widget_brush_list.h"
+#include "app/brush/widget_brush_size.h"
+#include "app/colour/palette_widget.h"
+#include "app/commands/main_misc.h"
+#include "app/glue/vormel_qt.h"
+#include "app/settings/dialog_settings_import.h"
+#include "app/shell/main_window.h"
+#include "formats/resource/grad_list_file.h"
+#include "tests/app/support/ui_harness.h"
+
+namespace {
+
+class MainWindowLists : public vesk::test::UiTest
+{
+protected:
+    ~MainWindowLists() override
+    {
+        // Later tests of the run share the data folder.
+        vesk::AQ()->closing = false;
+        for (const char* name : {"BrushSize.ini", "Palette.ini", "Palette6.ini", "grad.xml", "BrushNew.xml",
+                                 "EraserNew.xml", "_version.txt"})
+            QDir(Data() + name).exists() ? (void)QDir(Data() + name).removeRecursively()
+                                         : (void)QFile::remove(Data() + name);
+        QDir(Data() + "_backup_settings").removeRecursively();
+        QDir().mkpath(Data() + "_backup_settings");
+        WidgetBrushSize::SizeList() = WidgetBrushSize::DefaultBrushSizeList();
+    }
+    static QString Data() { return vesk::AQ()->dataFolder; }
+    static QByteArray Bytes(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static std::vector<vesk::CDovidPalette>& Group(MainWindow& w, int n)
+    {
+        return w.palettePanel()->list->palettes[size_t(n)];
+    }
+    static std::vector<vesk::CDovidPalette> Presets()
+    {
+        std::vector<vesk::CDovidPalette> p;
+        MainMisc::AddPresetColor(p);
+        return p;
+    }
+    static std::vector<uint32_t> Words(const std::vector<vesk::CDovidPalette>& p)
+    {
+        std::vector<uint32_t> words;
+        for (const vesk::CDovidPalette& e : p)
+            words.push_back(e.color.Word());
+        return words;
+    }
+};
+
+TEST_F(MainWindowLists, BrushSizesStopAtAGapFallBackWhenEmptyAndSurviveAClose)
+{
+    {
+        QSettings s(Data() + "BrushSize.ini", QSettings::IniFormat);
+        s.clear(); // what earlier windows of the run saved
+        s.setValue("0/size", 2.5);
+        s.setValue("1/size", 70);
+        s.setValue("3/size", 9);
+    }
+    {
+        MainWindow w;
+        EXPECT_EQ(WidgetBrushSize::SizeList(), (std::vector<double>{2.5, 70}));
+    }
+    QFile::remove(Data() + "BrushSize.ini");
+    {
+        MainWindow w;
+        w.show();
+        EXPECT_EQ(WidgetBrushSize::SizeList(), WidgetBrushSize::DefaultBrushSizeList());
+        WidgetBrushSize::SizeList() = {4, 8, 16};
+        ASSERT_TRUE(w.close());
+    }
+    vesk::AQ()->closing = false;
+    WidgetBrushSize::SizeList().clear();
+    MainWindow w;
+    EXPECT_EQ(WidgetBrushSize::SizeList(), (std::vector<double>{4, 8, 16}));
+}
+
+TEST_F(MainWindowLists, AnEmptiedFirstPaletteStaysEmptyAndOthersLoseTheirFile)
+{
+    QFile::remove(Data() + "Palette.ini");
+    {
+        MainWindow w;
+        EXPECT_EQ(Words(Group(w, 0)), Words(Presets())); // no file: the built-in colours
+        EXPECT_TRUE(Group(w, 1).empty());
+        Group(w, 5) = {{vesk::TBpp32::FromWord(0xFF123456), L"one"}};
+        w.saveSettingsColorPalette();
+        ASSERT_TRUE(QFile::exists(Data() + "Palette6.ini"));
+        Group(w, 5).clear();
+        Group(w, 0).clear();
+        w.saveSettingsColorPalette();
+        EXPECT_FALSE(QFile::exists(Data() + "Palette6.ini"));
+        EXPECT_TRUE(QFile::exists(Data() + "Palette.ini"));
+    }
+    MainWindow w;
+    EXPECT_TRUE(Group(w, 0).empty());
+}
+
+TEST_F(MainWindowLists, AcoImportReplacesThePaletteOnlyWhenTheFileReads)
+{
+    MainWindow w;
+    const QString aco = Data() + "swatches.aco";
+    Group(w, 0) = {{vesk::TBpp32::FromWord(0xFF102030), L"a"}, {vesk::TBpp32::FromWord(0xFFFFFFFF), L"b"}};
+    ASSERT_TRUE(w.exportSettingsACO(aco, 0));
+    const std::vector<vesk::CDovidPalette> kept = {{vesk::TBpp32::FromWord(0xFF0000FF), L"kept"}};
+    Group(w, 3) = kept;
+    QFile bad(Data() + "bad.aco");
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(Bytes(aco).left(7)); // ends inside its first record
+    bad.close();
+    for (const QString& path : {Data() + "missing.aco", Data() + "bad.aco"}) {
+        EXPECT_FALSE(w.importSettingsACO(path, 3)) << path.toStdString();
+        EXPECT_EQ(Words(Group(w, 3)), Words(kept));
+    }
+    EXPECT_FALSE(w.importSettingsACO(aco, 16));
+    EXPECT_FALSE(w.importSettingsACO(aco, -1));
+    EXPECT_FALSE(w.exportSettingsACO(aco, 16));
+    ASSERT_TRUE(w.importSettingsACO(aco, 3));
+    EXPECT_EQ(Words(Group(w, 3)), Words(Group(w, 0)));
+    QFile::remove(aco);
+    QFile::remove(Data() + "bad.aco");
+}
+
+TEST_F(MainWindowLists, DamagedBrushListGivesDefaultsAndAFailedReplaceKeepsTheOldLists)
+{
+    std::vector<vesk::CBrushListItem> defaults;
+    {
+        QFile::remove(Data() + "BrushNew.xml");
+        MainWindow w;
+        defaults = w.findChild<WidgetBrushList*>()->Items(0);
+    }
+    QFile damaged(Data() + "BrushNew.xml");
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("<?xml version=\"1.0\"?><brushes><bru");
+    damaged.close();
+    MainWindow w;
+    WidgetBrushList* list = w.findChild<WidgetBrushList*>();
+    ASSERT_EQ(list->Items(0).size(), defaults.size());
+    ASSERT_TRUE(w.saveSettingsBrush());
+    std::vector<vesk::CBrushListItem> items;
+    std::vector<vesk::CBrushListGroup> groups;
+    int active = 0;
+    ASSERT_TRUE(WidgetBrushList::openSettingsBrushNew(Data() + "BrushNew.xml", items, groups, &active));
+    EXPECT_EQ(items.size(), defaults.size());
+
+    // The eraser list cannot replace its file (a folder stands there): the brush list written before it is
+    // put back, and the save reports the failure.
+    const QByteArray before = Bytes(Data() + "BrushNew.xml");
+    QFile::remove(Data() + "EraserNew.xml");
+    ASSERT_TRUE(QDir().mkpath(Data() + "EraserNew.xml/inside"));
+    list->Items(0).pop_back();
+    modal.pressButton(QMessageBox::Ok);
+    EXPECT_FALSE(w.saveSettingsBrush());
+    ASSERT_EQ(modal.seen().size(), 1u);
+    EXPECT_EQ(modal.seen()[0].text, "Failed to copy eraser list");
+    EXPECT_EQ(Bytes(Data() + "BrushNew.xml"), before);
+    EXPECT_EQ(QDir(Data()).entryList(QDir::Hidden | QDir::Files).filter(".saving").size(), 0);
+}
+
+TEST_F(MainWindowLists, MissingGradientsGiveTheBuiltInOnesWrittenAtClose)
+{
+    QFile::remove(Data() + "grad.xml");
+    size_t count = 0;
+    {
+        MainWindow w;
+        w.show();
+        count = w.Grads().size();
+        ASSERT_GT(count, 0u);
+        w.Grads().pop_back();
+        ASSERT_TRUE(w.close());
+    }
+    vesk::AQ()->closing = false;
+    std::vector<vesk::CGradMapMaker> stored;
+    ASSERT_TRUE(vesk::CDovidFileGrad::OpenList((Data() + "grad.xml").toStdWString(), stored));
+    EXPECT_EQ(stored.size(), count - 1);
+    MainWindow w;
+    EXPECT_EQ(w.Grads().size(), count - 1);
+}
+
+TEST_F(MainWindowLists, BackupThenRestoreThroughTheHelpCommands)
+{
+    MainWindow w;
+    w.show();
+    Group(w, 0) = {{vesk::TBpp32::FromWord(0xFF010203), L"mine"}};
+    Group(w, 5) = {{vesk::TBpp32::FromWord(0xFF040506), L"five"}};
+    const QString before = MainMisc::SettingsBackupStamp(QDateTime::currentDateTime());
+    modal.pressButton(QMessageBox::Ok); // back up
+    modal.pressButton(QMessageBox::No); // do not open the folder
+    MainMisc::OnHelpExportSettings();
+    const QString after = MainMisc::SettingsBackupStamp(QDateTime::currentDateTime());
+    ASSERT_EQ(modal.seen().size(), 2u);
+    const QDir backups(Data() + "_backup_settings");
+    const QStringList made = backups.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_TRUE(made[0] == before || made[0] == after) << made[0].toStdString();
+    const QString backup = backups.filePath(made[0]) + "/";
+    EXPECT_EQ(Bytes(backup + "_version.txt"), QByteArray("2.16.5"));
+    EXPECT_TRUE(QFile::exists(backup + "Palette6.ini"));
+    EXPECT_FALSE(QFile::exists(backup + "Config.ini"));
+    EXPECT_TRUE(modal.seen()[1].text.endsWith("\n\n" + backup));
+    EXPECT_EQ(MainMisc::SettingsBackupStamp(QDateTime(QDate(2025, 1, 31), QTime(9, 5))), "20250131_0905");
+
+    // The first entry of the choice imports nothing and asks nothing more.
+    modal.clearSeen();
+    modal.answer([](QWidget* dialog) {
+        auto* d = qobject_cast<DialogSettingsImport*>(dialog);
+        ASSERT_TRUE(d);
+        ASSERT_EQ(d->combo->count(), 2);
+        d->combo->setCurrentIndex(0);
+        d->accept();
+    });
+    Group(w, 5).clear();
+    MainMisc::OnHelpImportSettings();
+    EXPECT_EQ(modal.seen().size(), 1u);
+    EXPECT_TRUE(Group(w, 5).empty());
+
+    // A backup without the first palette file: after the restore slot 0 holds the built-in colours.
+    QFile::remove(backup + "Palette.ini");
+    modal.clearSeen();
+    modal.answer([](QWidget* dialog) {
+        auto* d = qobject_cast<DialogSettingsImport*>(dialog);
+        d->combo->setCurrentIndex(1);
+        d->accept();
+    });
+    modal.pressButton(QMessageBox::Ok);
+    MainMisc::OnHelpImportSettings();
+    EXPECT_EQ(modal.seen().size(), 2u);
+    EXPECT_EQ(Words(Group(w, 0)), Words(Presets()));
+    ASSERT_EQ(Group(w, 5).size(), 1u);
+    EXPECT_EQ(Group(w, 5)[0].color.Word(), 0xFF040506u);
+    EXPECT_FALSE(QFile::exists(Data() + "Palette.ini"));
+    EXPECT_FALSE(QFile::exists(Data() + "_version.txt")); // only a backup is marked
+}
+
+// With the default folders the older settings folder is the data folder itself: carrying it over must not
+// empty it.
+TEST_F(MainWindowLists, CarryingOverFromTheDataFolderItselfChangesNothing)
+{
+    MainWindow w;
+    ASSERT_EQ(QDir(vesk::AQ()->settingsFolder).canonicalPath(), QDir(Data()).canonicalPath());
+    {
+        QSettings s(Data() + "Palette6.ini", QSettings::IniFormat);
+        s.setValue("0/name", "kept");
+    }
+    const QByteArray before = Bytes(Data() + "Palette6.ini");
+    w.copyOldSettings();
+    EXPECT_EQ(Bytes(Data() + "Palette6.ini"), before);
+    EXPECT_FALSE(QFile::exists(Data() + "_version.txt"));
+}
+
+} // namespace
