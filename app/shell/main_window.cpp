@@ -8,6 +8,7 @@
 #include "app/colour/grad_binding.h"
 #include "app/commands/main_misc.h"
 #include "app/glue/vormel_qt.h"
+#include "app/online/vormel_net.h"
 #include "app/shell/filter_dialogs.h"
 #include "app/shell/main_window_form.h"
 #include "app/shell/shell_globals.h"
@@ -26,6 +27,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_ui(new MainWind
     hideProjectMenu();
     initStartupDefaults();
     initDataFolder();
+    startupPhase("Network", [] { VormelNet::LoadNetworkSettings(vesk::AQ()->dataFolder); });
     vesk::CDovidLog::Begin("Init MainWindow");
     initLocale();
     RemoveActionsAccesskeyString();

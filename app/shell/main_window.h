@@ -397,7 +397,7 @@ public:
     // The epilogue: the canvas leaves filter mode with its preview cleared, and held keys are forgotten.
     void afterFilter(WidgetCanvas* canvas);
     // Installs one filter package; packages are not installed yet, so always false.
-    bool importKAF(const QString& path);
+    bool importKAF(const QString& path) override;
 
     // The refresh at the end of the colour-management commands.
     void AfterCMSChanged();
@@ -1162,11 +1162,13 @@ public Q_SLOTS:
 
     // Network entry points of the web-service code.
     void replyFinished(QNetworkReply* reply);
-    void onBrushDownload(int id);
-    void onKFLDownload(int id);
+    void onBrushDownload(int id) override;
+    void onKFLDownload(int id) override;
     void onTemplateDownload(int id);
-    void onPixivSketchToken();
-    void onPixivSketchPost();
+    void onPixivSketchToken() override;
+    void onPixivSketchPost() override;
+    void openBrushStore() override;
+    void shareVormelGet() override;
 
     // Controls of the tool option bars.
     void updateBrushPreview();

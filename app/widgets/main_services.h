@@ -88,6 +88,17 @@ public:
     virtual void openGradEditor() {}
     // Writes the palette panel's sixteen groups to their palette files (an empty group's file is removed).
     virtual void saveSettingsColorPalette() {}
+    // The web services: the installation id kept under "uuid"; the package installer a downloaded filter
+    // package is handed to; the store downloads a store page asks for; the brush store of the brush list;
+    // the sharing and sketch-service posts of the canvas's share menu and buttons.
+    virtual QString installationId() const { return QString(); }
+    virtual bool importKAF(const QString&) { return false; }
+    virtual void onBrushDownload(int) {}
+    virtual void onKFLDownload(int) {}
+    virtual void openBrushStore() {}
+    virtual void shareVormelGet() {}
+    virtual void onPixivSketchToken() {}
+    virtual void onPixivSketchPost() {}
     // The application settings the main window keeps (null without one).
     virtual class QSettings* appSettings() { return nullptr; }
     // The options of a flat-image save of a file with the lower-case suffix ext, asked in that format's
