@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
@@ -8,14 +9,20 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 #include <QUuid>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include "app/brush/widget_brush.h"
+#include "app/brush/widget_brush_list.h"
+#include "app/canvas/widget_canvas.h"
 #include "app/online/dialog_ad.h"
+#include "app/online/dialog_post_pixiv.h"
 #include "app/online/dialog_post_vormel.h"
 #include "app/online/dialog_store.h"
+#include "app/shell/main_window_form.h"
 #include "engine/base/dovid.h"
 #include "tests/app/online/online_fixture.h"
 
@@ -230,6 +237,73 @@ TEST_F(WebDialogs, StaffPage)
     staff.show();
     ASSERT_TRUE(NWaitUntil([&] { return !Targets(product, "/kv_page?").isEmpty(); }));
     EXPECT_EQ(Targets(product, "/kv_page?")[0], "/kv_page?kind=staff_pc");
+}
+
+} // namespace
+
+namespace {
+
+// The program opens each web dialog from its own command: the Help and Filter menus, the brush list's store
+// entry, the canvas's share menu and the delayed start (unless KV_NO_START_PAGE is set).
+TEST_F(WebDialogs, CommandsOpenTheirDialogs)
+{
+    NewCanvas(20, 10);
+    modal.clearSeen();
+    for (int i = 0; i < 5; ++i)
+        modal.reject();
+    w->form()->action_HelpStaff->trigger();
+    w->form()->action_FilterKFLStore->trigger();
+    NBrushDock()->List()->AddBrushStore();
+    w->AC()->onActVormelGetShare();
+    const QByteArray saved = qgetenv("KV_NO_START_PAGE");
+    qunsetenv("KV_NO_START_PAGE");
+    w->timerAd();
+    qputenv("KV_NO_START_PAGE", saved);
+    QStringList classes;
+    for (const TModalSeen& s : modal.seen())
+        classes << s.className;
+    EXPECT_EQ(classes, (QStringList{QStringLiteral("DialogStaff"), QStringLiteral("DialogKFLStore"),
+                                    QStringLiteral("DialogBrushStore"),
+                                    QStringLiteral("DialogPostVormelParam"), QStringLiteral("DialogAd")}));
+    EXPECT_EQ(modal.seen()[0].title, QStringLiteral("Kestvormel Development Staff"));
+    EXPECT_EQ(modal.seen()[2].title, QStringLiteral("Brush Store"));
+}
+
+// The sketch settings: a workspace picture disables transparency and the limit; a limit that is not a
+// number is no limit and leaves the stored sizes alone.
+TEST_F(WebDialogs, SketchSettingsDialog)
+{
+    DialogPostPixivParam::gType = 0;
+    DialogPostPixivParam::gFit = true;
+    DialogPostPixivParam d(nullptr);
+    EXPECT_TRUE(d.checkTrans->isEnabled());
+    EXPECT_TRUE(d.editWidth->isEnabled());
+    EXPECT_EQ(d.editWidth->text(), QStringLiteral("800"));
+    d.comboType->setCurrentIndex(1);
+    EXPECT_EQ(DialogPostPixivParam::gType, 1);
+    EXPECT_FALSE(d.checkTrans->isEnabled());
+    EXPECT_FALSE(d.checkLimit->isEnabled());
+    EXPECT_FALSE(d.editWidth->isEnabled());
+    d.comboType->setCurrentIndex(0);
+    QTest::mouseClick(d.checkLimit, Qt::LeftButton);
+    EXPECT_FALSE(DialogPostPixivParam::gFit);
+    EXPECT_FALSE(d.editHeight->isEnabled());
+    d.checkLimit->setChecked(true);
+
+    int width = 0, height = 0;
+    d.editWidth->setText(QStringLiteral("640"));
+    d.editHeight->setText(QStringLiteral("tall"));
+    EXPECT_FALSE(d.getResize(width, height));
+    EXPECT_FALSE(w->settings()->contains(QStringLiteral("pixivSketchDialog/width")));
+    d.editHeight->setText(QStringLiteral("480"));
+    ASSERT_TRUE(d.getResize(width, height));
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+    EXPECT_EQ(w->settings()->value(QStringLiteral("pixivSketchDialog/height")).toInt(), 480);
+    DialogPostPixivParam again(nullptr);
+    EXPECT_EQ(again.editWidth->text(), QStringLiteral("640"));
+    DialogPostPixivParam::gType = 0;
+    DialogPostPixivParam::gFit = false;
 }
 
 } // namespace
