@@ -136,6 +136,8 @@ DialogBrushStore::DialogBrushStore(QWidget* parent) : QDialog(parent)
 DialogBrushStore::~DialogBrushStore()
 {
     delete view;
+    // The search row of a later store must not reach a dialog that is gone.
+    if (g_dialogBrushStore == this) g_dialogBrushStore = nullptr;
 }
 
 QString DialogBrushStore::Str(int n)

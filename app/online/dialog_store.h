@@ -104,5 +104,5 @@ public Q_SLOTS:
     void onBroswer(const QUrl& url);
 };
 
-// The latest brush store made (never cleared; only its own search row reads it).
+// The latest brush store made, until it goes; only its own search row reads it.
 extern DialogBrushStore* g_dialogBrushStore;

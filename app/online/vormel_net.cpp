@@ -661,5 +661,8 @@ bool NRenderActiveCanvasPng(bool transparent, const QString& path, QWidget* warn
 {
     QImage image;
     if (!RenderCanvas(transparent, false, nullptr, image, warnParent)) return false;
-    return SavePng(image, path);
+    if (SavePng(image, path)) return true;
+    Log(QStringLiteral("NRenderActiveCanvasPng: cannot write ") + path);
+    QMessageBox::warning(warnParent, QString(), Trans_StrKV(16));
+    return false;
 }

@@ -136,5 +136,5 @@ void NRemovePrivateFile(const QString& path);
 
 // The whole active document as a PNG at path, as the sharing service takes it (no selection cropping);
 // false after the memory warning on warnParent, without a canvas, or when the file could not be written
-// (then no file is left).
+// (then no file is left, after the same warning).
 bool NRenderActiveCanvasPng(bool transparent, const QString& path, QWidget* warnParent);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -190,6 +191,29 @@ TEST_F(OnlineClient, PackageFileStaysInsideItsPrivateFolder)
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(path).absolutePath())) << "the private folder goes too";
     EXPECT_EQ(log.count(QStringLiteral("fileName: Config.ini")), 1);
+}
+
+// A template opens as a new untitled canvas, its reader chosen by the name's extension.
+TEST_F(OnlineClient, TemplateOpensAsNewCanvas)
+{
+    QImage picture(24, 16, QImage::Format_ARGB32);
+    picture.fill(0xFF204080u);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    }
+    product.handler = [&](const TRawRequest&) {
+        return Attachment("attachment; filename=\"../Comic A4.png\"", png);
+    };
+    w->onTemplateDownload(2);
+    ASSERT_TRUE(Settle());
+    ASSERT_NE(w->AC(), nullptr);
+    EXPECT_EQ(w->AC()->Canvas()->Engine()->Width(), 24);
+    EXPECT_EQ(w->AC()->Canvas()->Engine()->Height(), 16);
+    EXPECT_EQ(QString::fromStdWString(w->AC()->Canvas()->Engine()->FileName()), QStringLiteral("Untitled"));
+    EXPECT_EQ(log.count(QStringLiteral("fileName: Comic A4.png")), 1);
 }
 
 // A peer whose certificate nobody trusts gives an error line and never sees a request.

@@ -23,6 +23,7 @@
 #include "app/online/dialog_post_vormel.h"
 #include "app/online/dialog_store.h"
 #include "app/shell/main_window_form.h"
+#include "app/strings/translation.h"
 #include "engine/base/dovid.h"
 #include "tests/app/online/online_fixture.h"
 
@@ -96,7 +97,31 @@ TEST_F(WebDialogs, PostVormelSendsTheExactBody)
                                    VormelNet::InstallationId().toLatin1() +
                                    "&service=VormelGET&app=Kestvormel&product_kind=kv&ui_color=dark");
     EXPECT_EQ(dialog.cursor().shape(), Qt::ArrowCursor);
+    // The names follow the UI language, not the system's.
+    const vesk::NLanguage language = Trans()->Language();
+    Trans()->SetLanguage(vesk::NLanguage(1));
+    const QByteArray japanese = DialogPostVormel::PostBody("x", 180);
+    Trans()->SetLanguage(language);
+    EXPECT_TRUE(japanese.contains("&s=180&language=Japanese&country=Japan&")) << japanese.constData();
     EXPECT_TRUE(QDir(AQ()->dataFolder).entryList({QStringLiteral("vormel_get_tmp_*")}).isEmpty());
+}
+
+// A picture that cannot be written posts nothing and says so.
+TEST_F(WebDialogs, PostVormelWithoutItsPictureSendsNothing)
+{
+    DialogPostVormel dialog(nullptr);
+    EXPECT_FALSE(dialog.doPost(180)) << "no canvas";
+    NewCanvas(30, 20);
+    const QString data = AQ()->dataFolder;
+    AQ()->dataFolder = data + QStringLiteral("missing/folder/");
+    modal.clearSeen();
+    modal.pressButton(QMessageBox::Ok);
+    EXPECT_FALSE(dialog.doPost(180));
+    AQ()->dataFolder = data;
+    ASSERT_EQ(modal.seen().size(), 1u);
+    EXPECT_EQ(modal.seen()[0].text, QStringLiteral("Failed to allocate memory for share."));
+    QTest::qWait(100);
+    EXPECT_TRUE(Targets(product, "/p/").isEmpty());
 }
 
 // The brush store: the page's bridge starts the download it names; the same call from another site's page
