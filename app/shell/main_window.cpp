@@ -27,7 +27,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_ui(new MainWind
     hideProjectMenu();
     initStartupDefaults();
     initDataFolder();
-    startupPhase("Network", [] { VormelNet::LoadNetworkSettings(vesk::AQ()->dataFolder); });
+    // The hosts of the web services, before anything can send.
+    VormelNet::LoadNetworkSettings(vesk::AQ()->dataFolder);
     vesk::CDovidLog::Begin("Init MainWindow");
     initLocale();
     RemoveActionsAccesskeyString();
