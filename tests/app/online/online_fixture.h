@@ -73,6 +73,7 @@ protected:
         VormelNet::gNet.secondaryHost = QStringLiteral("127.0.0.1:1");
         VormelNet::gNet.sketchHost = sketch.host();
         VormelNet::gWebViewDomain = VormelNet::gNet.primaryHost;
+        savedOpener = VormelNet::gOpenUrl;
         VormelNet::gOpenUrl = [this](const QUrl& url) {
             opened << url;
             return true;
@@ -81,7 +82,7 @@ protected:
     }
     ~OnlineClient() override
     {
-        VormelNet::gOpenUrl = [](const QUrl&) { return false; };
+        VormelNet::gOpenUrl = savedOpener;
         VormelNet::gPixivSketchToken.clear();
         w.reset();
         VormelNet::gReply.clear();
@@ -109,6 +110,7 @@ protected:
     CLoopbackHttps sketch;
     std::unique_ptr<MainWindow> w;
     QList<QUrl> opened;
+    std::function<bool(const QUrl&)> savedOpener;
     CRecordedLog log;
 };
 
