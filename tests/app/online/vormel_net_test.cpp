@@ -313,6 +313,24 @@ TEST_F(OnlineClient, SketchUploadAndItsReplies)
     const QStringList left = QDir(AQ()->dataFolder).entryList({QStringLiteral("kestvormel_tmp_*")});
     EXPECT_TRUE(left.isEmpty()) << "the temporary picture is removed once sent";
 
+    // A workspace picture is the main window as it shows, whatever the transparency and limit say.
+    DialogPostPixivParam::gType = 1;
+    DialogPostPixivParam::gFit = true;
+    modal.accept();
+    w->onPixivSketchPost();
+    ASSERT_TRUE(Settle());
+    DialogPostPixivParam::gType = 0;
+    DialogPostPixivParam::gFit = false;
+    ASSERT_EQ(sketch.seen.size(), 2);
+    QImage workspace;
+    const QByteArray& upload = sketch.seen[1].body;
+    const qsizetype start = upload.indexOf("\x89PNG");
+    ASSERT_GT(start, 0);
+    ASSERT_TRUE(workspace.loadFromData(upload.mid(start, upload.lastIndexOf("\r\n--") - start), "PNG"));
+    EXPECT_EQ(workspace.size(), w->grab().size());
+    EXPECT_EQ(opened.size(), 2);
+    opened.removeLast();
+
     sketch.handler = [](const TRawRequest&) {
         TRawResponse r;
         r.body = "{\"data\":{}}";

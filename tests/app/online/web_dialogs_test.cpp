@@ -163,6 +163,16 @@ TEST_F(WebDialogs, BrushStoreBridgeAndSearch)
     ASSERT_TRUE(NWaitUntil([&] { return log.count(QStringLiteral("brush_dl: 7")) == 2; }));
     ASSERT_TRUE(Settle());
 
+    // A new window asked for by the page goes to the browser; a browser that refuses is logged.
+    store.view->page()->runJavaScript(QStringLiteral("window.open('https://127.0.0.1:1/new');"));
+    ASSERT_TRUE(NWaitUntil([&] { return !opened.isEmpty(); }));
+    EXPECT_EQ(opened.last(), QUrl(QStringLiteral("https://127.0.0.1:1/new")));
+    EXPECT_EQ(log.count(QStringLiteral("onBroswer: https://127.0.0.1:1/new")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("openUrl failed")), 0);
+    VormelNet::gOpenUrl = [](const QUrl&) { return false; };
+    store.onBroswer(QUrl(QStringLiteral("https://127.0.0.1:1/refused")));
+    EXPECT_EQ(log.count(QStringLiteral("openUrl failed")), 1);
+
     const int downloads = Targets(product, "/kv_request?").size();
     store.view->load(other.url(QStringLiteral("/kv_material/?mode=brush")));
     ASSERT_TRUE(NWaitUntil([&] { return log.count(QStringLiteral("brush_dl ignored")) == 1; }));
