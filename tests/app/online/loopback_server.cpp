@@ -177,3 +177,13 @@ bool NWaitUntil(const std::function<bool()>& condition, int limitMs)
 }
 
 } // namespace vesk::test
+
+#if defined(__SANITIZE_ADDRESS__)
+// The web engine library frees some of its own objects with a sized delete of another size, inside
+// libQt6WebEngineCore; the sanitizer cannot suppress that by library, so this program alone leaves that one
+// check off. Every other check stays on.
+extern "C" const char* __asan_default_options()
+{
+    return "new_delete_type_mismatch=0";
+}
+#endif

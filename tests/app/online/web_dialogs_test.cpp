@@ -308,6 +308,8 @@ TEST_F(WebDialogs, CommandsOpenTheirDialogs)
 // number is no limit and leaves the stored sizes alone.
 TEST_F(WebDialogs, SketchSettingsDialog)
 {
+    // Sizes an earlier post of the run stored would mask what this dialog stores.
+    w->settings()->remove(QStringLiteral("pixivSketchDialog"));
     DialogPostPixivParam::gType = 0;
     DialogPostPixivParam::gFit = true;
     DialogPostPixivParam d(nullptr);
