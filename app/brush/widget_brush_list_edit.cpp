@@ -376,9 +376,8 @@ void WidgetBrushList::AddBrushPresetUnified()
 
 void WidgetBrushList::AddBrushStore()
 {
-    // The brush store belongs to the online services; until they are part of the program there is no
-    // store to open.
-    AddDebug(QStringLiteral("AddBrushStore: no store"));
+    // The store lives with the online services, above this folder: the main window opens it.
+    if (CMainServices* m = MainServices()) m->openBrushStore();
 }
 
 void WidgetBrushList::AddBrushScript()

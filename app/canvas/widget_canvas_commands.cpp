@@ -266,7 +266,10 @@ void WidgetCanvas::CancelTransform()
 
 // The share-menu entries whose services are not in the program yet do nothing.
 void WidgetCanvas::onActVormelClear() {}
-void WidgetCanvas::onActVormelGetShare() {}
+void WidgetCanvas::onActVormelGetShare()
+{
+    if (CMainServices* m = MainServices()) m->shareVormelGet();
+}
 void WidgetCanvas::onActVormelGetWeb() {}
 void WidgetCanvas::onActVormelWork()
 {
@@ -280,5 +283,8 @@ void WidgetCanvas::onActVormelEndLapse()
 {
     MainMisc::TimeLapseEnd(this, true);
 }
-void WidgetCanvas::onActVormelPixivShare() {}
+void WidgetCanvas::onActVormelPixivShare()
+{
+    if (CMainServices* m = MainServices()) m->onPixivSketchPost();
+}
 void WidgetCanvas::onActVormelPixivWeb() {}

@@ -10,6 +10,7 @@
 #include "app/colour/grad_binding.h"
 #include "app/commands/main_misc.h"
 #include "app/glue/vormel_qt.h"
+#include "app/online/vormel_net.h"
 #include "app/shell/filter_dialogs.h"
 #include "app/shell/main_window_form.h"
 #include "app/shell/shell_globals.h"
@@ -29,6 +30,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_ui(new MainWind
     hideProjectMenu();
     initStartupDefaults();
     initDataFolder();
+    // The hosts of the web services, before anything can send.
+    VormelNet::LoadNetworkSettings(vesk::AQ()->dataFolder);
     vesk::CDovidLog::Begin("Init MainWindow");
     initLocale();
     RemoveActionsAccesskeyString();

@@ -189,13 +189,11 @@ public:
     void openSettingsColorHistory();
     void saveSettingsColorHistory();
     bool saveSettingsBrush();
-    QString installationId() const { return m_installationId; }
+    QString installationId() const override { return m_installationId; }
     int frameWidth() const { return m_frameWidth; }
     // The key-bindings command: the editor on the live store; accepted, the keys are put on again and
     // the file is written; cancelled, the store's backup comes back.
     void runShortcutEditor();
-    // The line width the add-panel command offers, kept from its last use.
-    int frameWidth() const { return m_frameWidth; }
 
     // Menu texts (main_window_texts.cpp): the text map's titles and texts in the current language (run by
     // the start-up only when that is not English), and the access-key groups taken out of the marked ones.
@@ -437,7 +435,7 @@ public:
     // The epilogue: the canvas leaves filter mode with its preview cleared, and held keys are forgotten.
     void afterFilter(WidgetCanvas* canvas);
     // Installs one filter package; packages are not installed yet, so always false.
-    bool importKAF(const QString& path);
+    bool importKAF(const QString& path) override;
 
     // The refresh at the end of the colour-management commands.
     void AfterCMSChanged();
@@ -1209,11 +1207,13 @@ public Q_SLOTS:
 
     // Network entry points of the web-service code.
     void replyFinished(QNetworkReply* reply);
-    void onBrushDownload(int id);
-    void onKFLDownload(int id);
+    void onBrushDownload(int id) override;
+    void onKFLDownload(int id) override;
     void onTemplateDownload(int id);
-    void onPixivSketchToken();
-    void onPixivSketchPost();
+    void onPixivSketchToken() override;
+    void onPixivSketchPost() override;
+    void openBrushStore() override;
+    void shareVormelGet() override;
 
     // Controls of the tool option bars.
     void updateBrushPreview();
@@ -1336,7 +1336,6 @@ private:
         return a;
     }();
     int m_lastFilterIndex = 0;
-    int m_frameWidth = 10;
     // The Show/Hide command has hidden the docks; the layout it saved before, to bring them back.
     bool m_panelsHidden = false;
     QByteArray m_dockLayout;

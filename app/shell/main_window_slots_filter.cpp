@@ -16,6 +16,7 @@
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_filter.h"
 #include "app/glue/vormel_qt.h"
+#include "app/online/dialog_store.h"
 #include "app/shell/main_window.h"
 #include "app/shell/recorded_filters.h"
 #include "app/strings/main_texts.h"
@@ -317,8 +318,14 @@ void MainWindow::onFilterFullSize()
 
 void MainWindow::onFilterMedian() {}
 
-// The filter-language editor and store windows are not in the program yet.
-void MainWindow::onFilterKFLStore() {}
+void MainWindow::onFilterKFLStore()
+{
+    auto* store = new DialogKFLStore(nullptr);
+    store->exec();
+    delete store;
+}
+
+// The filter-language editor window is not in the program yet.
 
 void MainWindow::onFilterKFLEditor() {}
 

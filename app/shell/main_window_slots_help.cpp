@@ -1,7 +1,7 @@
-// The Help menu's command slots: the web site and About box, the interface language, the developer
-// switches and the network entry points of the web-service code. Commands whose windows or helpers are not
-// in the program yet (the staff list, the developer windows, settings backup, brush and gradient presets,
-// the stroke log panel, the downloads) do nothing, as a refused command does.
+// The Help menu's command slots: the web site, About box and staff page, the interface language, the
+// developer switches and the network entry points of the web-service code. Commands whose windows or
+// helpers are not in the program yet (the developer windows, settings backup, brush and gradient presets,
+// the stroke log panel) do nothing, as a refused command does.
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -21,6 +21,9 @@
 #include "app/dialogs/dialog_about.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
+#include "app/online/dialog_ad.h"
+#include "app/online/dialog_post_vormel.h"
+#include "app/online/dialog_store.h"
 #include "app/online/vormel_net.h"
 #include "app/shell/main_window.h"
 #include "app/strings/kv_texts.h"
@@ -80,7 +83,12 @@ void MainWindow::onHelpAbout()
     delete about;
 }
 
-void MainWindow::onHelpStaff() {}
+void MainWindow::onHelpStaff()
+{
+    auto* staff = new DialogStaff(this);
+    staff->exec();
+    delete staff;
+}
 
 void MainWindow::onHelpDebugDialog() {}
 
@@ -350,6 +358,7 @@ void MainWindow::initHttp()
     connect(VormelNet::gHttp.manager, &QObject::destroyed, [] {
         VormelNet::gHttp.manager = nullptr;
         VormelNet::gHttp.replies.clear();
+        VormelNet::gReply.clear();
     });
     addDebug(QString::number(NTick() - t0) + QStringLiteral(" ms [Http::Init]"));
 }
@@ -359,29 +368,45 @@ void MainWindow::replyFinished(QNetworkReply* reply)
     VormelNet::onReplyFinished(reply);
 }
 
-// The store downloads and the sketch service calls follow initHttp once the web-service client has them.
 void MainWindow::onBrushDownload(int id)
 {
     addDebug(QStringLiteral("onBrushDownload: %1").arg(id));
     initHttp();
+    VormelNet::brushDownload(id);
 }
 
-void MainWindow::onKFLDownload(int)
+void MainWindow::onKFLDownload(int id)
 {
     initHttp();
+    VormelNet::kflDownload(id);
 }
 
-void MainWindow::onTemplateDownload(int)
+void MainWindow::onTemplateDownload(int id)
 {
     initHttp();
+    VormelNet::templateDownload(id);
 }
 
 void MainWindow::onPixivSketchToken()
 {
     initHttp();
+    VormelNet::inquirePixivSketchToken();
 }
 
 void MainWindow::onPixivSketchPost()
 {
     initHttp();
+    VormelNet::postPixivSketchDialog();
+}
+
+void MainWindow::openBrushStore()
+{
+    auto* store = new DialogBrushStore(nullptr);
+    store->exec();
+    delete store;
+}
+
+void MainWindow::shareVormelGet()
+{
+    NShareVormelGet();
 }

@@ -20,6 +20,7 @@
 #include "app/glue/vormel_canvas_thread.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
+#include "app/online/dialog_ad.h"
 #include "app/shell/document_area.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_form.h"
@@ -192,6 +193,12 @@ void MainWindow::timerAd()
     killTimer(m_timerAd);
     m_timerAd = 0;
     if (!m_paths.fileAbort.isEmpty() && QFile::exists(m_paths.fileAbort)) QFile::remove(m_paths.fileAbort);
+    // The start-up page first; test and CI runs set KV_NO_START_PAGE so that they stay off the network.
+    if (qEnvironmentVariableIsEmpty("KV_NO_START_PAGE")) {
+        auto* ad = new DialogAd(nullptr);
+        ad->exec();
+        delete ad;
+    }
     // Documents a crashed run left reopen before anything else is opened.
     m_autoSave.resumeAutoSaveCanvas(QDir(AQ()->autosaveFolder));
     m_startupDone = true;

@@ -101,6 +101,17 @@ public:
     virtual bool copySettings(const QString&, const QString&, bool) { return false; }
     // The folder of the settings backups, without a trailing "/".
     virtual QString settingsBackupFolder() { return QString(); }
+    // The web services: the installation id kept under "uuid"; the package installer a downloaded filter
+    // package is handed to; the store downloads a store page asks for; the brush store of the brush list;
+    // the sharing and sketch-service posts of the canvas's share menu and buttons.
+    virtual QString installationId() const { return QString(); }
+    virtual bool importKAF(const QString&) { return false; }
+    virtual void onBrushDownload(int) {}
+    virtual void onKFLDownload(int) {}
+    virtual void openBrushStore() {}
+    virtual void shareVormelGet() {}
+    virtual void onPixivSketchToken() {}
+    virtual void onPixivSketchPost() {}
     // The application settings the main window keeps (null without one).
     virtual class QSettings* appSettings() { return nullptr; }
     // The options of a flat-image save of a file with the lower-case suffix ext, asked in that format's

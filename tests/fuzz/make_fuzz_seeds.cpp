@@ -3,6 +3,7 @@
 // readers accept, so a short run already reaches past the first checks.
 #include "app/commands/kestvormel_shortcut.h"
 #include "app/settings/list_files.h"
+#include "app/online/net_reply.h"
 #include "engine/base/debug_image.h"
 #include "formats/codec/apng.h"
 #include "formats/native/qvi_description.h"
@@ -19,6 +20,7 @@
 #include "vesk/image/image8.h"
 
 #include <QSettings>
+#include <picojson.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -499,6 +501,21 @@ int main(int argc, char** argv)
         sizes.sync();
         ok = palette.status() == QSettings::NoError && history.status() == QSettings::NoError &&
              sizes.status() == QSettings::NoError && ok;
+    }
+    // Network replies: download headers, and token and upload replies as the services build them.
+    const std::string replies = Folder(root, "fuzz_net_reply");
+    {
+        ok = WriteText(replies + "/disposition.txt", "attachment; filename=\"../set/Soft Pencil.v2.qvb\"") &&
+             ok;
+        ok = WriteText(replies + "/one_quote.txt", "attachment; filename=\"tail.kaf") && ok;
+        picojson::object token;
+        token["token"] = picojson::value("abcdefgh12345678");
+        ok = WriteText(replies + "/token.json", picojson::value(token).serialize()) && ok;
+        picojson::object data, upload;
+        data["redirect_url"] = picojson::value("https://sketch.example/finish/1");
+        upload["data"] = picojson::value(data);
+        ok = WriteText(replies + "/upload.json", picojson::value(upload).serialize()) && ok;
+        ok = kv::online::NSketchToken(picojson::value(token).serialize()) == "abcdefgh12345678" && ok;
     }
 
     if (!ok) std::fprintf(stderr, "make_fuzz_seeds: could not write every seed into %s\n", root.c_str());

@@ -20,6 +20,8 @@ int main(int argc, char** argv)
     vesk::NFLAGS_enable_tile_alloc = false;
 
     const QString title = product + QStringLiteral(" (64bit)");
+    // The web views of the online dialogs share the GUI's graphics contexts; set before the application.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     TabletApplication app(argc, argv);
     app.setAttribute(Qt::AA_CompressHighFrequencyEvents, true);
     app.setAttribute(Qt::AA_CompressTabletEvents, true);

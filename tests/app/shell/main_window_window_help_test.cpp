@@ -291,6 +291,8 @@ TEST_F(WindowHelp, InitHttpConnectsOnce)
 {
     ASSERT_EQ(VormelNet::gHttp.manager, nullptr);
     vesk::test::CRecordedLog log;
+    // The download goes to a closed loopback port, never to the network.
+    VormelNet::gWebViewDomain = QStringLiteral("127.0.0.1:1");
     w.initHttp();
     w.initHttp();
     w.onBrushDownload(12);
@@ -304,8 +306,10 @@ TEST_F(WindowHelp, InitHttpConnectsOnce)
         EXPECT_EQ(log.count(QStringLiteral(" ms [Http::Init]")), 1);
     }
     EXPECT_NE(VormelNet::gHttp.manager, nullptr);
+    EXPECT_EQ(VormelNet::gReply.size(), 1);
     delete VormelNet::gHttp.manager;
     EXPECT_EQ(VormelNet::gHttp.manager, nullptr);
+    EXPECT_TRUE(VormelNet::gReply.isEmpty()) << "no record outlives its reply";
 }
 
 // The threshold text is a 32-bit unsigned decimal or 0; the three switches follow their boxes.

@@ -27,8 +27,11 @@ QApplication* UiApp()
             static int argc = 1;
             static char name[] = "kestvormel_test";
             static char* argv[] = {name, nullptr};
+            QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
             made = new QApplication(argc, argv);
         }
+        // Tests stay off the network: the main window's delayed start shows no start-up page.
+        if (qEnvironmentVariableIsEmpty("KV_NO_START_PAGE")) qputenv("KV_NO_START_PAGE", "1");
         // The program's names, so that the standard paths have the folders the program would use.
         QCoreApplication::setOrganizationName(QStringLiteral("Kestvormel"));
         QCoreApplication::setApplicationName(QStringLiteral("Kestvormel"));

@@ -1,0 +1,346 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+#include <QUuid>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include "app/brush/widget_brush.h"
+#include "app/brush/widget_brush_list.h"
+#include "app/canvas/widget_canvas.h"
+#include "app/online/dialog_ad.h"
+#include "app/online/dialog_post_pixiv.h"
+#include "app/online/dialog_post_vormel.h"
+#include "app/online/dialog_store.h"
+#include "app/shell/main_window_form.h"
+#include "app/strings/translation.h"
+#include "engine/base/dovid.h"
+#include "tests/app/online/online_fixture.h"
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace {
+
+// A page that reaches the program through the web channel as a store page does.
+QByteArray StorePage(const char* script)
+{
+    QFile js(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    EXPECT_TRUE(js.open(QIODevice::ReadOnly));
+    return "<html><head><title>store</title><script>" + js.readAll() +
+           "</script></head><body><script>new QWebChannel(qt.webChannelTransport, function(ch) {" + script +
+           "});</script></body></html>";
+}
+
+TRawResponse Html(const QByteArray& body)
+{
+    TRawResponse r;
+    r.body = body;
+    return r;
+}
+
+QList<QByteArray> Targets(const CLoopbackHttps& server, const QByteArray& prefix)
+{
+    QList<QByteArray> out;
+    for (const TRawRequest& r : server.seen)
+        if (r.target.startsWith(prefix)) out << r.target;
+    return out;
+}
+
+using WebDialogs = OnlineClient;
+
+// The sharing post: the exact form body (raw Base64, the chosen duration, the UI language's names, dark
+// mode last) sent by the dialog's own view, which ends titled "Done".
+TEST_F(WebDialogs, PostVormelSendsTheExactBody)
+{
+    DialogPostVormelParam param(nullptr);
+    const int seconds[] = {180, 10800, 259200, 2851200};
+    for (int i = 0; i < 4; ++i) {
+        param.comboDuration->setCurrentIndex(i);
+        EXPECT_EQ(param.getSec(), seconds[i]);
+    }
+    NewCanvas(30, 20);
+    const bool dark = CDovid::DarkMode();
+    CDovid::SetDarkMode(true);
+    product.handler = [](const TRawRequest&) { return Html("<html><body>posted</body></html>"); };
+    DialogPostVormel dialog(nullptr);
+    NTrustForPage(dialog.view->page(), NTestCertificate(QStringLiteral("trusted")).certificate);
+    dialog.sec = 2851200;
+    dialog.trans = true;
+    dialog.show();
+    ASSERT_TRUE(NWaitUntil([&] { return dialog.windowTitle() == QStringLiteral("Done"); }));
+    CDovid::SetDarkMode(dark);
+    ASSERT_EQ(Targets(product, "/p/").size(), 1);
+    const TRawRequest& r = product.seen[0];
+    EXPECT_EQ(r.method, "POST");
+    EXPECT_EQ(r.headers.value("content-type"), "application/x-www-form-urlencoded");
+    ASSERT_TRUE(r.body.startsWith("base64="));
+    const qsizetype end = r.body.indexOf("&s=");
+    ASSERT_GT(end, 0);
+    const QByteArray base64 = r.body.mid(7, end - 7);
+    EXPECT_FALSE(base64.contains('%')) << "the Base64 goes unencoded";
+    QImage png;
+    ASSERT_TRUE(png.loadFromData(QByteArray::fromBase64(base64), "PNG"));
+    EXPECT_EQ(png.size(), QSize(30, 20));
+    EXPECT_TRUE(png.hasAlphaChannel());
+    EXPECT_EQ(r.body.mid(end), "&s=2851200&language=English&country=United States&uuid=" +
+                                   VormelNet::InstallationId().toLatin1() +
+                                   "&service=VormelGET&app=Kestvormel&product_kind=kv&ui_color=dark");
+    EXPECT_EQ(dialog.cursor().shape(), Qt::ArrowCursor);
+    // The names follow the UI language, not the system's.
+    const vesk::NLanguage language = Trans()->Language();
+    Trans()->SetLanguage(vesk::NLanguage(1));
+    const QByteArray japanese = DialogPostVormel::PostBody("x", 180);
+    Trans()->SetLanguage(language);
+    EXPECT_TRUE(japanese.contains("&s=180&language=Japanese&country=Japan&")) << japanese.constData();
+    EXPECT_TRUE(QDir(AQ()->dataFolder).entryList({QStringLiteral("vormel_get_tmp_*")}).isEmpty());
+}
+
+// A picture that cannot be written posts nothing and says so.
+TEST_F(WebDialogs, PostVormelWithoutItsPictureSendsNothing)
+{
+    DialogPostVormel dialog(nullptr);
+    EXPECT_FALSE(dialog.doPost(180)) << "no canvas";
+    NewCanvas(30, 20);
+    const QString data = AQ()->dataFolder;
+    AQ()->dataFolder = data + QStringLiteral("missing/folder/");
+    modal.clearSeen();
+    modal.pressButton(QMessageBox::Ok);
+    EXPECT_FALSE(dialog.doPost(180));
+    AQ()->dataFolder = data;
+    ASSERT_EQ(modal.seen().size(), 1u);
+    EXPECT_EQ(modal.seen()[0].text, QStringLiteral("Failed to allocate memory for share."));
+    QTest::qWait(100);
+    EXPECT_TRUE(Targets(product, "/p/").isEmpty());
+}
+
+// The brush store: the page's bridge starts the download it names; the same call from another site's page
+// does nothing; the search text goes encoded and Clear loads the page without it.
+TEST_F(WebDialogs, BrushStoreBridgeAndSearch)
+{
+    CLoopbackHttps other(NTestCertificate(QStringLiteral("trusted")));
+    const QByteArray page =
+        StorePage("if (location.search.indexOf('search=') < 0) ch.objects.dialogStore.brush_dl(7);");
+    product.handler = [&](const TRawRequest& r) {
+        return r.target.startsWith("/kv_material/") ? Html(page) : TRawResponse();
+    };
+    other.handler = [&](const TRawRequest&) { return Html(page); };
+    DialogBrushStore store(nullptr);
+    NTrustForPage(store.view->page(), NTestCertificate(QStringLiteral("trusted")).certificate);
+    store.show();
+    ASSERT_TRUE(NWaitUntil([&] { return !Targets(product, "/kv_request?").isEmpty(); }));
+    const QStringList pairs = Pairs(Targets(product, "/kv_material/?").value(0));
+    ASSERT_FALSE(pairs.isEmpty());
+    EXPECT_EQ(pairs.first(), QStringLiteral("mode=brush"));
+    EXPECT_TRUE(pairs.last().startsWith(QStringLiteral("uuid=")));
+    EXPECT_TRUE(Pairs(Targets(product, "/kv_request?")[0]).contains(QStringLiteral("id=7")));
+    EXPECT_EQ(log.count(QStringLiteral("brush_dl: 7")), 1);
+    ASSERT_TRUE(Settle());
+
+    EXPECT_FALSE(store.search->buttonSearch->isEnabled());
+    QTest::keyClicks(store.search->edit, QStringLiteral("a&id=9"));
+    EXPECT_TRUE(store.search->buttonSearch->isEnabled());
+    QTest::mouseClick(store.search->buttonSearch, Qt::LeftButton);
+    ASSERT_TRUE(NWaitUntil([&] { return Targets(product, "/kv_material/?").size() == 2; }));
+    const QByteArray searched = Targets(product, "/kv_material/?")[1];
+    EXPECT_TRUE(searched.endsWith("&search=a%26id%3D9")) << searched.constData();
+    EXPECT_TRUE(Pairs(searched)[Pairs(searched).size() - 2].startsWith(QStringLiteral("uuid=")));
+    QTest::mouseClick(store.search->buttonClear, Qt::LeftButton);
+    ASSERT_TRUE(NWaitUntil([&] { return Targets(product, "/kv_material/?").size() == 3; }));
+    EXPECT_FALSE(Targets(product, "/kv_material/?")[2].contains("search="));
+    EXPECT_TRUE(store.search->edit->text().isEmpty());
+    EXPECT_FALSE(store.search->buttonSearch->isEnabled());
+    ASSERT_TRUE(NWaitUntil([&] { return log.count(QStringLiteral("brush_dl: 7")) == 2; }));
+    ASSERT_TRUE(Settle());
+
+    // A new window asked for by the page goes to the browser; a browser that refuses is logged.
+    store.view->page()->runJavaScript(QStringLiteral("window.open('https://127.0.0.1:1/new');"));
+    ASSERT_TRUE(NWaitUntil([&] { return !opened.isEmpty(); }));
+    EXPECT_EQ(opened.last(), QUrl(QStringLiteral("https://127.0.0.1:1/new")));
+    EXPECT_EQ(log.count(QStringLiteral("onBroswer: https://127.0.0.1:1/new")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("openUrl failed")), 0);
+    VormelNet::gOpenUrl = [](const QUrl&) { return false; };
+    store.onBroswer(QUrl(QStringLiteral("https://127.0.0.1:1/refused")));
+    EXPECT_EQ(log.count(QStringLiteral("openUrl failed")), 1);
+
+    const int downloads = Targets(product, "/kv_request?").size();
+    store.view->load(other.url(QStringLiteral("/kv_material/?mode=brush")));
+    ASSERT_TRUE(NWaitUntil([&] { return log.count(QStringLiteral("brush_dl ignored")) == 1; }));
+    QTest::qWait(100);
+    EXPECT_EQ(Targets(product, "/kv_request?").size(), downloads);
+    EXPECT_EQ(log.count(QStringLiteral("brush_dl: 7")), 2);
+}
+
+// The filter store's page starts "mode=filter" and its bridge asks for the package.
+TEST_F(WebDialogs, FilterStoreBridge)
+{
+    const QByteArray page = StorePage("ch.objects.dialogStore.filter_dl(12);");
+    product.handler = [&](const TRawRequest& r) {
+        return r.target.startsWith("/kv_material/") ? Html(page) : TRawResponse();
+    };
+    DialogKFLStore store(nullptr);
+    NTrustForPage(store.view->page(), NTestCertificate(QStringLiteral("trusted")).certificate);
+    store.show();
+    ASSERT_TRUE(NWaitUntil([&] { return !Targets(product, "/kv_request?").isEmpty(); }));
+    EXPECT_EQ(Pairs(Targets(product, "/kv_material/?")[0]).first(), QStringLiteral("mode=filter"));
+    EXPECT_TRUE(Pairs(Targets(product, "/kv_request?")[0]).contains(QStringLiteral("kind=filter")));
+    EXPECT_TRUE(Pairs(Targets(product, "/kv_request?")[0]).contains(QStringLiteral("id=12")));
+    ASSERT_TRUE(Settle());
+}
+
+// The start-up address: "a2/&" and no "?", a fresh random id each time with a digest the server can
+// recompute, the same installation id; a link click goes to the browser, a script redirect stays.
+TEST_F(WebDialogs, StartPageRequestAndLinks)
+{
+    for (int i = 0; i < 2; ++i) {
+        const QString url = DialogAd::StartUrl();
+        EXPECT_TRUE(url.startsWith(VormelNet::PrimaryWebViewURL() + QStringLiteral("a2/&language=")));
+        EXPECT_FALSE(url.contains(QLatin1Char('?')));
+    }
+    // The first page moves itself on by script as it loads; the second holds a link.
+    int pages = 0;
+    product.handler = [&](const TRawRequest& r) {
+        if (r.target.startsWith("/a2/&") && pages++ == 0)
+            return Html("<html><body><script>location.href = '/moved';</script></body></html>");
+        if (r.target.startsWith("/a2/&"))
+            return Html("<html><body><a id='l' href='https://127.0.0.1:1/elsewhere'>x</a></body></html>");
+        return Html("<html><body>moved</body></html>");
+    };
+    QStringList randoms, uuids;
+    for (int i = 0; i < 2; ++i) {
+        DialogAd ad(nullptr);
+        NTrustForPage(ad.view->page(), NTestCertificate(QStringLiteral("trusted")).certificate);
+        ad.show();
+        ASSERT_TRUE(NWaitUntil([&] { return Targets(product, "/a2/&").size() == i + 1; }));
+        const QByteArray target = Targets(product, "/a2/&")[i];
+        QMap<QString, QString> values;
+        for (const QByteArray& p : target.mid(5).split('&')) {
+            const QString pair = QUrl::fromPercentEncoding(p);
+            values[pair.section(QLatin1Char('='), 0, 0)] = pair.section(QLatin1Char('='), 1);
+        }
+        EXPECT_EQ(values.value(QStringLiteral("language")), QStringLiteral("English"));
+        const QString random = values.value(QStringLiteral("random"));
+        EXPECT_FALSE(QUuid::fromString(random).isNull());
+        EXPECT_EQ(random.size(), 38);
+        const QByteArray digest = QCryptographicHash::hash(random.toLatin1() + VormelNet::gNet.signingSecret,
+                                                           QCryptographicHash::Md5)
+                                      .toHex();
+        EXPECT_EQ(values.value(QStringLiteral("h")), QString::fromLatin1(digest));
+        randoms << random;
+        uuids << values.value(QStringLiteral("uuid"));
+        if (i == 0) {
+            ASSERT_TRUE(NWaitUntil([&] { return !Targets(product, "/moved").isEmpty(); }));
+            EXPECT_TRUE(
+                NWaitUntil([&] { return ad.view->page()->url().path() == QStringLiteral("/moved"); }));
+            EXPECT_TRUE(opened.isEmpty()) << "a script redirect stays in the view";
+        }
+        if (i == 1) {
+            ASSERT_TRUE(
+                NWaitUntil([&] { return ad.view->page()->url().path().startsWith(QStringLiteral("/a2/")); }));
+            QTest::qWait(200);
+            ad.view->page()->runJavaScript(QStringLiteral("document.getElementById('l').click();"));
+            ASSERT_TRUE(NWaitUntil([&] { return !opened.isEmpty(); }));
+            EXPECT_EQ(opened.last(), QUrl(QStringLiteral("https://127.0.0.1:1/elsewhere")));
+            EXPECT_TRUE(ad.view->page()->url().path().startsWith(QStringLiteral("/a2/"))) << "the page stays";
+
+            // The credit opens the primary server even while the secondary one is chosen.
+            VormelNet::gWebViewDomain = VormelNet::gNet.secondaryHost;
+            QTest::mouseClick(ad.credit, Qt::LeftButton);
+            ASSERT_EQ(opened.size(), 2);
+            EXPECT_EQ(opened.last(), QUrl(VormelNet::PrimaryWebViewURL()));
+        }
+    }
+    EXPECT_NE(randoms[0], randoms[1]);
+    EXPECT_EQ(uuids[0], uuids[1]);
+}
+
+// The staff page comes from the server in use.
+TEST_F(WebDialogs, StaffPage)
+{
+    DialogStaff staff(nullptr);
+    NTrustForPage(staff.view->page(), NTestCertificate(QStringLiteral("trusted")).certificate);
+    staff.show();
+    ASSERT_TRUE(NWaitUntil([&] { return !Targets(product, "/kv_page?").isEmpty(); }));
+    EXPECT_EQ(Targets(product, "/kv_page?")[0], "/kv_page?kind=staff_pc");
+}
+
+} // namespace
+
+namespace {
+
+// The program opens each web dialog from its own command: the Help and Filter menus, the brush list's store
+// entry, the canvas's share menu and the delayed start (unless KV_NO_START_PAGE is set).
+TEST_F(WebDialogs, CommandsOpenTheirDialogs)
+{
+    NewCanvas(20, 10);
+    modal.clearSeen();
+    for (int i = 0; i < 5; ++i)
+        modal.reject();
+    w->form()->action_HelpStaff->trigger();
+    w->form()->action_FilterKFLStore->trigger();
+    NBrushDock()->List()->AddBrushStore();
+    w->AC()->onActVormelGetShare();
+    const QByteArray saved = qgetenv("KV_NO_START_PAGE");
+    qunsetenv("KV_NO_START_PAGE");
+    w->timerAd();
+    qputenv("KV_NO_START_PAGE", saved);
+    QStringList classes;
+    for (const TModalSeen& s : modal.seen())
+        classes << s.className;
+    EXPECT_EQ(classes, (QStringList{QStringLiteral("DialogStaff"), QStringLiteral("DialogKFLStore"),
+                                    QStringLiteral("DialogBrushStore"),
+                                    QStringLiteral("DialogPostVormelParam"), QStringLiteral("DialogAd")}));
+    EXPECT_EQ(modal.seen()[0].title, QStringLiteral("Kestvormel Development Staff"));
+    EXPECT_EQ(modal.seen()[2].title, QStringLiteral("Brush Store"));
+}
+
+// The sketch settings: a workspace picture disables transparency and the limit; a limit that is not a
+// number is no limit and leaves the stored sizes alone.
+TEST_F(WebDialogs, SketchSettingsDialog)
+{
+    // Sizes an earlier post of the run stored would mask what this dialog stores.
+    w->settings()->remove(QStringLiteral("pixivSketchDialog"));
+    DialogPostPixivParam::gType = 0;
+    DialogPostPixivParam::gFit = true;
+    DialogPostPixivParam d(nullptr);
+    EXPECT_TRUE(d.checkTrans->isEnabled());
+    EXPECT_TRUE(d.editWidth->isEnabled());
+    EXPECT_EQ(d.editWidth->text(), QStringLiteral("800"));
+    d.comboType->setCurrentIndex(1);
+    EXPECT_EQ(DialogPostPixivParam::gType, 1);
+    EXPECT_FALSE(d.checkTrans->isEnabled());
+    EXPECT_FALSE(d.checkLimit->isEnabled());
+    EXPECT_FALSE(d.editWidth->isEnabled());
+    d.comboType->setCurrentIndex(0);
+    QTest::mouseClick(d.checkLimit, Qt::LeftButton);
+    EXPECT_FALSE(DialogPostPixivParam::gFit);
+    EXPECT_FALSE(d.editHeight->isEnabled());
+    d.checkLimit->setChecked(true);
+
+    int width = 0, height = 0;
+    d.editWidth->setText(QStringLiteral("640"));
+    d.editHeight->setText(QStringLiteral("tall"));
+    EXPECT_FALSE(d.getResize(width, height));
+    EXPECT_FALSE(w->settings()->contains(QStringLiteral("pixivSketchDialog/width")));
+    d.editHeight->setText(QStringLiteral("480"));
+    ASSERT_TRUE(d.getResize(width, height));
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+    EXPECT_EQ(w->settings()->value(QStringLiteral("pixivSketchDialog/height")).toInt(), 480);
+    DialogPostPixivParam again(nullptr);
+    EXPECT_EQ(again.editWidth->text(), QStringLiteral("640"));
+    DialogPostPixivParam::gType = 0;
+    DialogPostPixivParam::gFit = false;
+}
+
+} // namespace
