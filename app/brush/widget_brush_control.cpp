@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/brush/dialog_brush_edit.h"
+#include "app/brush_editor/dialog_brush_edit.h"
 #include "app/brush/widget_brush.h"
 #include "app/brush/widget_brush_list.h"
 #include "app/brush/widget_brush_preview.h"

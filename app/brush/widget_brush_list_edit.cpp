@@ -14,7 +14,7 @@
 #include <cmath>
 
 #include "app/brush/brush_list_dialogs.h"
-#include "app/brush/dialog_brush_edit.h"
+#include "app/brush_editor/dialog_brush_edit.h"
 #include "app/brush/widget_brush.h"
 #include "app/brush/widget_brush_control.h"
 #include "app/brush/widget_brush_list.h"
