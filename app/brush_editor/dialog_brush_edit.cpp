@@ -352,7 +352,7 @@ void DialogBrushEdit::getBrushInfo(CBrushInfo* b, bool selectName, bool doBackup
         brush->Copy(backup.get());
     }
     if (!brush) return;
-    barsChanged = false;
+    barsChanged = 0;
     blendPicked = false;
     optionChanged = false;
     vesk::CBrushUnifiedStroke& first = brush->unified.strokes[0];
@@ -515,16 +515,20 @@ void DialogBrushEdit::onUpdateCaption()
 {
     if (!brush) return;
     if (barsChanged && isVisible()) {
-        double v = sizeBar->bar.GetValue();
-        if (v >= 15) v = std::floor(v + 0.5);
-        v = std::clamp(v, CBrushInfo::MIN_SIZE, CBrushInfo::MAX_SIZE);
-        brush->size = v;
-        brush->curSize = v;
-        brush->minSize = minBar->bar.Pos(0) / 100;
-        brush->alpha = opacityBar->bar.Pos(0) / 100;
-        if (!brush->IsUnified())
+        if (barsChanged & kBarSize) {
+            double v = sizeBar->bar.GetValue();
+            if (v >= 15) v = std::floor(v + 0.5);
+            v = std::clamp(v, CBrushInfo::MIN_SIZE, CBrushInfo::MAX_SIZE);
+            brush->size = v;
+            brush->curSize = v;
+        }
+        if (barsChanged & kBarPercent) {
+            brush->minSize = minBar->bar.Pos(0) / 100;
+            brush->alpha = opacityBar->bar.Pos(0) / 100;
+        }
+        if ((barsChanged & kBarEffect) && !brush->IsUnified())
             brush->unified.strokes[0].SetTextureEffect(texture->effectBar->bar.GetValue() / 100);
-        barsChanged = false;
+        barsChanged = 0;
     }
     double shown = sizeBar->bar.GetValue();
     if (shown >= 15) shown = std::floor(shown + 0.5);
@@ -823,7 +827,7 @@ void gBrushEditSizeTrackMove()
 {
     DialogBrushEdit* d = gBrushEdit;
     if (!d) return;
-    d->MarkBarsChanged();
+    d->MarkBarsChanged(DialogBrushEdit::kBarSize);
     d->onUpdateCaption();
     WidgetBrushList* list = List();
     CBrushInfo* active = list ? list->activeBrush() : nullptr;
@@ -838,7 +842,7 @@ void gBrushEditSizeTrackUp()
 {
     DialogBrushEdit* d = gBrushEdit;
     if (!d) return;
-    d->MarkBarsChanged();
+    d->MarkBarsChanged(DialogBrushEdit::kBarSize);
     d->setBrushInfo();
     d->onUpdateCaption();
     if (WidgetCanvas* canvas = Canvas()) canvas->onUpdate();
@@ -848,7 +852,7 @@ void gBrushEditOpaqueTrackUp()
 {
     DialogBrushEdit* d = gBrushEdit;
     if (!d) return;
-    d->MarkBarsChanged();
+    d->MarkBarsChanged(DialogBrushEdit::kBarPercent);
     d->setBrushInfo();
 }
 
@@ -861,7 +865,7 @@ void gBrushEditCaption()
 {
     DialogBrushEdit* d = gBrushEdit;
     if (!d) return;
-    d->MarkBarsChanged();
+    d->MarkBarsChanged(DialogBrushEdit::kBarPercent);
     d->onUpdateCaption();
 }
 
@@ -869,6 +873,6 @@ void gBrushEditTextureEffectUp()
 {
     DialogBrushEdit* d = gBrushEdit;
     if (!d) return;
-    d->MarkBarsChanged();
+    d->MarkBarsChanged(DialogBrushEdit::kBarEffect);
     d->setBrushInfo();
 }

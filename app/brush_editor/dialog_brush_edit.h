@@ -67,8 +67,8 @@ public:
     static void ApplyInfo(bool full);
     void ApplyInfo() { ApplyInfo(true); }
 
-    // Reads the size, minimum-width and opacity bars into the record (only after one of them or the size
-    // field changed) and writes the captions.
+    // Reads the bars the user worked since the last refresh into the record and writes the captions; a bar
+    // the user left alone never overwrites its field (it may not be able to show the value exactly).
     void onUpdateCaption();
     void onUpdateCaptionOption();
     void updatePreview();
@@ -78,8 +78,10 @@ public:
     void updateOpacityControl();
     void OnValueInit();
     void OnValueChanged();
-    // Marks the bars as moved by the user, so that the next caption refresh writes them.
-    void MarkBarsChanged() { barsChanged = true; }
+    // Which bars the user worked: the size bar, the minimum-width and opacity pair, the texture strength.
+    enum TBars { kBarSize = 1, kBarPercent = 2, kBarEffect = 4 };
+    // Marks bars as worked by the user, so that the next caption refresh writes their fields.
+    void MarkBarsChanged(int bars) { barsChanged |= bars; }
 
     int StrokeIndex() const;
     int TipIndex() const;
@@ -165,7 +167,7 @@ private:
     vesk::CBrushInfo* brush = nullptr;
     std::unique_ptr<vesk::CBrushInfo> backup;
     bool rebuilding = false;
-    bool barsChanged = false;
+    int barsChanged = 0;
     bool blendPicked = false;
     int editedId = 0;
     int typeList = -1;

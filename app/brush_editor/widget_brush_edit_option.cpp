@@ -22,9 +22,13 @@ using vesk::CDovid;
 
 namespace {
 
+// The strength bar's press and move: the editor's caption refresh, which stores the strength.
 void TextureEffectCaption()
 {
-    gBrushEditCaption();
+    if (DialogBrushEdit* d = GetBrushEdit()) {
+        d->MarkBarsChanged(DialogBrushEdit::kBarEffect);
+        d->onUpdateCaption();
+    }
 }
 
 } // namespace

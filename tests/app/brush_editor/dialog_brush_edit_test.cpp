@@ -179,10 +179,19 @@ TEST_F(BrushEditDialog, LoadingWritesNothingAndTheFirstSizeReleaseWritesTheBars)
         EXPECT_EQ(b.size, written) << loaded;
         EXPECT_EQ(b.curSize, written) << loaded;
         EXPECT_EQ(d->sizeEdit->text(), QString::number(written)) << loaded;
-        EXPECT_NEAR(b.alpha, 0.505, 1e-9);
+        EXPECT_EQ(b.alpha, 0.505) << "the opacity bar was left alone";
+        EXPECT_EQ(b.minSize, 0.333);
         EXPECT_TRUE(d->revertButton->isEnabled());
         d->hide();
     }
+
+    // The opacity bar writes the opacity pair, and leaves a size the size bar cannot show.
+    b.curSize = 23.6;
+    d = Open();
+    Release(d->opacityBar);
+    EXPECT_EQ(b.curSize, 23.6);
+    EXPECT_EQ(b.alpha, d->opacityBar->bar.Pos(0) / 100);
+    EXPECT_EQ(d->opacityLabel->text(), QStringLiteral("51 %"));
 }
 
 TEST_F(BrushEditDialog, ABlendTheComboCannotShowSurvivesOtherChangesAndPickingOneWritesIt)
