@@ -22,11 +22,15 @@
 #include "app/strings/kv_texts.h"
 #include "app/widgets/main_services.h"
 #include "engine/base/dovid.h"
+#include "engine/base/ui_draw.h"
 #include "formats/native/qvp_file.h"
 #include "vesk/color/color_convert.h"
 #include "vesk/core/file.h"
+#include "vesk/geometry/bezier.h"
+#include "vesk/geometry/polygon.h"
 #include "vesk/geometry/rect.h"
 #include "vesk/raster/line_draw.h"
+#include "vesk/raster/polygon_fill.h"
 #include "vesk/transform/resample.h"
 
 using vesk::CDovid;
@@ -153,6 +157,22 @@ bool WidgetThumbList::MakeFileThumb(const QString& path, int cell, CImage32& thu
     return vesk::Resample(&thumb, &source, 0, 0, thumb.Width(), thumb.Height(), vesk::StretchAverage);
 }
 
+void WidgetThumbList::MakePathThumb(const QString& text, int cell, CImage32& thumb)
+{
+    if (!thumb.Resize(cell, cell)) return;
+    thumb.Fill(vesk::CDovidUI::BrushColorBG());
+    if (text.isEmpty()) return;
+    vesk::CBezierPath path;
+    path.SVG_Path(text.toStdString());
+    if (path.Num() == 0) return;
+    path.Fit(cell / 2.0, cell / 2.0, cell * 0.85, cell * 0.85);
+    std::vector<std::vector<vesk::CVector2<double>>> polygons;
+    path.ExportVertex(polygons);
+    vesk::CPolygonInfo info(true);
+    info.rule = 0;
+    vesk::FillPolygons(&info, &thumb, polygons, vesk::CDovidUI::BrushColorFore(), 255);
+}
+
 bool WidgetThumbList::UpdateView(int mode)
 {
     const int t = ThumbSize();
@@ -176,7 +196,9 @@ bool WidgetThumbList::UpdateView(int mode)
             if (WidgetBrushList::Now() - start > kTickBudgetMs) break;
             e.thumb = std::make_unique<CImage32>(1, 1);
             e.thumb->Fill(TBpp32(0, 0, 0, 0));
-            if ((mode == kBitmaps || mode == kTextures) && i < names.size()) {
+            if (mode == kPaths) {
+                MakePathThumb(i < paths.size() ? paths[i] : QString(), t, *e.thumb);
+            } else if ((mode == kBitmaps || mode == kTextures) && i < names.size()) {
                 // Names come from the folder listing; a name that is not plain gives an empty cell.
                 const QString name = names[i];
                 if (!name.contains(QLatin1Char('/')) && name != QLatin1String("..")) {

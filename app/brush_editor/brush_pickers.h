@@ -55,6 +55,9 @@ public:
     // The thumbnail of an image file (PNG or QVP) whose longer side becomes cell; false, thumb untouched,
     // for any other file and for one that does not read.
     static bool MakeFileThumb(const QString& path, int cell, vesk::CImage32& thumb, int* width, int* height);
+    // A cell of the brush colours with the SVG path data filled into 85 % of it (even-odd, anti-aliased);
+    // an empty or unreadable text leaves the background.
+    static void MakePathThumb(const QString& text, int cell, vesk::CImage32& thumb);
 
     DialogBrushMaterial* material = nullptr;
     DialogPathEdit* pathEdit = nullptr;

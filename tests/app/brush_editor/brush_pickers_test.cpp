@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "app/brush_editor/brush_pickers.h"
+#include "engine/base/ui_draw.h"
 #include "tests/app/brush_editor/brush_editor_fixture.h"
 
 namespace vesk::test {
@@ -100,6 +101,27 @@ TEST_F(BrushPickers, ATickStopsBuildingAfterItsBudget)
     EXPECT_EQ(readyCount(), 12);
     EXPECT_FALSE(list.UpdateView(WidgetThumbList::kBitmaps)) << "nothing left to build";
     WidgetBrushList::SetClock(&TestClock::Read);
+}
+
+TEST_F(BrushPickers, PathCellsFillTheShapeIntoMostOfTheCell)
+{
+    WidgetThumbList list;
+    list.Initialize(64);
+    list.paths << QStringLiteral("M0 0 L10 0 L10 10 L0 10 Z") << QString() << QStringLiteral("A 1 2");
+    list.entries.resize(3);
+    list.resize(4 * 64 + 20, 64);
+    list.Resize();
+    EXPECT_TRUE(list.UpdateView(WidgetThumbList::kPaths));
+    const TBpp32 fore = CDovidUI::BrushColorFore(), back = CDovidUI::BrushColorBG();
+    const CImage32& square = *list.entries[0].thumb;
+    ASSERT_EQ(square.Width(), 64);
+    EXPECT_EQ(square.PixelAddress(32, 32)->Word(), fore.Word());
+    EXPECT_EQ(square.PixelAddress(6, 32)->Word(), fore.Word()) << "85 % of 64 reaches from 4.8 to 59.2";
+    EXPECT_EQ(square.PixelAddress(3, 32)->Word(), back.Word());
+    EXPECT_EQ(square.PixelAddress(60, 60)->Word(), back.Word());
+    for (int i : {1, 2})
+        for (int y = 0; y < 64; y += 9)
+            EXPECT_EQ(list.entries[size_t(i)].thumb->PixelAddress(y, y)->Word(), back.Word()) << i;
 }
 
 TEST_F(BrushPickers, TheGalleryPicksAFileAndAClickOutsideKeepsTheChoice)
