@@ -142,7 +142,9 @@ bool WidgetThumbList::MakeFileThumb(const QString& path, int cell, CImage32& thu
         QImageReader reader(path, "png");
         QImage image;
         if (!reader.read(&image) || image.isNull()) return false;
-        if (image.format() != QImage::Format_ARGB32) image = image.convertToFormat(QImage::Format_ARGB32);
+        // Opaque pictures come as RGB32, whose words already carry full alpha.
+        if (image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_RGB32)
+            image = image.convertToFormat(QImage::Format_ARGB32);
         if (!vesk::GetQtImage(image, source)) return false;
     } else if (suffix == QLatin1String("qvp")) {
         if (!vesk::CDovidFileQVP::OpenMerged(&source, path.toStdWString())) return false;

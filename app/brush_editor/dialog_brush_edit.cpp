@@ -745,7 +745,8 @@ void DialogBrushEdit::onEditWidthUp()
 
 void DialogBrushEdit::onRevert(bool)
 {
-    if (!brush) return;
+    // Hidden, the edited record may be gone: nothing is copied into it.
+    if (!brush || !isVisible()) return;
     vesk::CWaitCursorScope wait;
     getBrushInfo(nullptr, true, false);
     if (!brush->IsUnified()) vesk::AM()->Control()->BrushResource()->LoadBrushFiles(brush);

@@ -209,7 +209,7 @@ void WidgetBrushEditTexture::updateControl()
 void WidgetBrushEditTexture::onComboTexture(int index)
 {
     DialogBrushEdit* d = GetBrushEdit();
-    vesk::CBrushInfo* brush = d ? d->BrushInfo() : nullptr;
+    vesk::CBrushInfo* brush = d && d->isVisible() ? d->BrushInfo() : nullptr;
     if (!brush) return;
     const QStringList& files = DialogBrushEdit::gTextureFiles;
     const QString file = index <= 0 || index - 1 >= files.size() ? QString() : files[index - 1];
@@ -223,7 +223,7 @@ void WidgetBrushEditTexture::onComboTexture(int index)
 void WidgetBrushEditTexture::onComboOp(int index)
 {
     DialogBrushEdit* d = GetBrushEdit();
-    vesk::CBrushInfo* brush = d ? d->BrushInfo() : nullptr;
+    vesk::CBrushInfo* brush = d && d->isVisible() ? d->BrushInfo() : nullptr;
     if (!brush) return;
     brush->unified.strokes[0].SetTextureOp(index);
     d->setBrushInfo();
@@ -233,7 +233,7 @@ void WidgetBrushEditTexture::onComboOp(int index)
 void WidgetBrushEditTexture::onCheckRandom(bool checked)
 {
     DialogBrushEdit* d = GetBrushEdit();
-    vesk::CBrushInfo* brush = d ? d->BrushInfo() : nullptr;
+    vesk::CBrushInfo* brush = d && d->isVisible() ? d->BrushInfo() : nullptr;
     if (!brush) return;
     brush->unified.strokes[0].SetTextureRandomOfs(checked);
     d->setBrushInfo();
