@@ -22,6 +22,9 @@ protected:
     BrushEditorFixture()
     {
         WidgetBrushList::SetClock(&TestClock::Read);
+        // What the editor remembers for the run starts afresh for each test.
+        DialogBrushEdit::gLastTabOld = DialogBrushEdit::gLastTabUnified = 0;
+        DialogBrushEdit::gPosInit = false;
         Fill(2);
     }
     ~BrushEditorFixture() override

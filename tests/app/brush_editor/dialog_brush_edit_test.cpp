@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "app/brush/widget_brush_control.h"
 #include "app/brush_editor/widget_brush_edit_option.h"
 #include "engine/document/tool_state.h"
 #include "tests/app/brush_editor/brush_editor_fixture.h"
@@ -128,6 +129,10 @@ TEST_F(BrushEditDialog, TabsFollowTheBrushKind)
     EXPECT_EQ(titles(d->tabs),
               (QStringList{"Option", "Pen Pressure Correction", "Texture", "Post Processing"}));
     EXPECT_TRUE(d->checkPressWidth->isVisible());
+    d->tabs->setCurrentIndex(2);
+    d->hide();
+    d = Open();
+    EXPECT_EQ(d->tabs->currentIndex(), 2) << "the last tab of an older brush comes back";
     d->hide();
 
     Brush().SetType(int(kBrushUnified));
@@ -139,6 +144,7 @@ TEST_F(BrushEditDialog, TabsFollowTheBrushKind)
     EXPECT_FALSE(d->checkPressWidth->isVisible());
     EXPECT_FALSE(d->bmpCombo->isVisible());
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Edit Brush"));
+    EXPECT_EQ(d->tabs->currentIndex(), DialogBrushEdit::gLastTabUnified) << "unified brushes keep their own";
 
     // The compatibility page shows and writes the two brush-wide switches, and nothing else moves.
     d->tabs->setCurrentIndex(3);
@@ -213,7 +219,14 @@ TEST_F(BrushEditDialog, ABlendTheComboCannotShowSurvivesOtherChangesAndPickingOn
 
 TEST_F(BrushEditDialog, TheSizeFieldClampsAndIgnoresText)
 {
+    // The dock's size controls hear of every change.
+    WidgetBrushControl control;
+    Man()->Init(nullptr, nullptr, nullptr, dock.get(), &control, nullptr, nullptr, nullptr, nullptr, nullptr,
+                nullptr, nullptr);
     DialogBrushEdit* d = Open();
+    Type(d->sizeEdit, QStringLiteral("55"));
+    EXPECT_EQ(Brush().curSize, 55);
+    EXPECT_EQ(control.sizeEdit->text(), QStringLiteral("55"));
     Type(d->sizeEdit, QStringLiteral("3000"));
     EXPECT_EQ(Brush().curSize, 2000);
     EXPECT_EQ(Brush().size, 2000);
@@ -226,6 +239,8 @@ TEST_F(BrushEditDialog, TheSizeFieldClampsAndIgnoresText)
     Type(d->sizeEdit, QStringLiteral("0.01"));
     EXPECT_EQ(Brush().curSize, CBrushInfo::MIN_SIZE);
     EXPECT_EQ(d->sizeEdit->text(), QStringLiteral("0.01")) << "below the minimum the text stays";
+    Man()->Init(nullptr, nullptr, nullptr, dock.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                nullptr, nullptr);
 }
 
 TEST_F(BrushEditDialog, OptionSlidersWriteAfterTheDelayOrOnReleaseAndNeverWhileHidden)
