@@ -15,11 +15,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/brush/dialog_brush_edit.h"
 #include "app/brush/widget_brush.h"
 #include "app/brush/widget_brush_list.h"
 #include "app/brush/widget_brush_preview.h"
 #include "app/brush/widget_brush_size.h"
+#include "app/brush_editor/dialog_brush_edit.h"
 #include "app/canvas/widget_canvas.h"
 #include "app/strings/kv_texts.h"
 #include "app/strings/main_texts.h"
@@ -517,6 +517,12 @@ void gBrushOpaqueReleased()
     if (WidgetBrushPreview* p = Man()->BrushPreview()) {
         p->UpdateBrush();
         p->UpdateView();
+    }
+    if (DialogBrushEdit* d = GetBrushEdit(); d && d->isVisible()) {
+        d->updateOpacityControl();
+        d->onUpdateCaption();
+        d->updatePreview();
+        d->updatePreviewStroke();
     }
     if (WidgetBrushList* list = List()) {
         list->UpdateCurrentThumbCache();

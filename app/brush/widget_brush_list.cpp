@@ -8,9 +8,9 @@
 #include <chrono>
 #include <mutex>
 
-#include "app/brush/dialog_brush_edit.h"
 #include "app/brush/widget_brush_control.h"
 #include "app/brush/widget_brush_preview.h"
+#include "app/brush_editor/dialog_brush_edit.h"
 #include "app/canvas/widget_canvas.h"
 #include "app/glue/qt_image.h"
 #include "app/glue/vormel_canvas.h"

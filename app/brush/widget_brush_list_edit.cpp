@@ -14,11 +14,11 @@
 #include <cmath>
 
 #include "app/brush/brush_list_dialogs.h"
-#include "app/brush/dialog_brush_edit.h"
 #include "app/brush/widget_brush.h"
 #include "app/brush/widget_brush_control.h"
 #include "app/brush/widget_brush_list.h"
 #include "app/brush/widget_brush_preview.h"
+#include "app/brush_editor/dialog_brush_edit.h"
 #include "app/canvas/widget_canvas.h"
 #include "app/glue/qt_image.h"
 #include "app/glue/vormel_canvas.h"

@@ -1,10 +1,15 @@
-// The Brush menu's command slots. The size commands step and edit the size palette; the brush list and
-// brush-script editor commands are not in the program yet and do nothing, as a refused command does.
+// The Brush menu's command slots. The size commands step and edit the size palette and the editor command
+// opens and closes the brush editor; the brush-script editor and most brush list commands are not in the
+// program yet and do nothing, as a refused command does.
+#include "app/brush/widget_brush.h"
+#include "app/brush/widget_brush_list.h"
 #include "app/brush/widget_brush_size.h"
 #include "app/canvas/widget_canvas.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
 #include "app/shell/main_window.h"
+#include "app/shell/main_window_form.h"
+#include "app/widgets/panel_registry.h"
 #include "engine/brush/brush_info.h"
 #include "engine/document/dovid_control.h"
 
@@ -52,7 +57,13 @@ void MainWindow::onBrushInitBase()
 
 void MainWindow::onBrushBS() {}
 
-void MainWindow::onBrushEdit() {}
+void MainWindow::onBrushEdit()
+{
+    WidgetBrush* dock = Man()->Brush();
+    WidgetBrushList* list = dock ? dock->List() : nullptr;
+    if (list) list->ToggleEditDialog();
+    m_ui->action_BrushEdit->setChecked(list && list->EditDialogVisible());
+}
 
 void MainWindow::onBrushPrevSize()
 {

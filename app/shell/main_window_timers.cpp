@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "app/brush/widget_brush_control.h"
+#include "app/brush_editor/dialog_brush_edit.h"
 #include "app/canvas/widget_canvas.h"
 #include "app/docks/navigator_dock.h"
 #include "app/glue/vormel_canvas.h"
@@ -238,6 +239,9 @@ void MainWindow::changeEvent(QEvent* e)
             else
                 c->Canvas()->OnDeactivate();
         }
+        // Tip images added outside the program while it was in the background show in the editor.
+        if (isActiveWindow())
+            if (DialogBrushEdit* d = GetBrushEdit()) d->OnActivate();
     }
     // Font, palette and style changes must still reach the window.
     QMainWindow::changeEvent(e);

@@ -6,7 +6,7 @@
 #include <QTest>
 #include <QThread>
 
-#include "app/brush/dialog_brush_edit.h"
+#include "app/brush_editor/dialog_brush_edit.h"
 #include "app/panels/brush_thumb_worker.h"
 #include "tests/app/brush/brush_fixture.h"
 

@@ -14,6 +14,7 @@
 #include "app/brush/widget_brush.h"
 #include "app/brush/widget_brush_control.h"
 #include "app/brush/widget_brush_list.h"
+#include "app/brush_editor/dialog_brush_edit.h"
 #include "app/canvas/widget_canvas.h"
 #include "app/document/dialog_new.h"
 #include "app/document/new_standard.h"
@@ -21,6 +22,7 @@
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
 #include "app/shell/main_window.h"
+#include "app/shell/main_window_form.h"
 #include "app/widgets/panel_registry.h"
 #include "engine/document/dovid_control.h"
 #include "engine/document/engine.h"
@@ -114,3 +116,26 @@ TEST_F(MainWindowDockBrush, TheCanvasBecomesABrushUpToOneThousandPixels)
 }
 
 } // namespace
+
+TEST_F(MainWindowDockBrush, TheBrushMenuOpensAndClosesTheEditorOnTheCurrentBrush)
+{
+    QDir().mkpath(vesk::AQ()->dataFolder);
+    MainWindow window;
+    WidgetBrushList* list = Man()->Brush()->List();
+    QAction* edit = window.form()->action_BrushEdit;
+    edit->trigger();
+    DialogBrushEdit* editor = GetBrushEdit();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_TRUE(edit->isChecked());
+    EXPECT_EQ(editor->BrushInfo(), list->activeBrush());
+    EXPECT_EQ(editor->nameEdit->text(), QString::fromStdWString(list->activeBrush()->name));
+
+    // The editor follows the current brush while it is open.
+    list->SetBrush(1);
+    EXPECT_EQ(editor->BrushInfo(), &list->Items(0)[1].brush);
+
+    edit->trigger();
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_FALSE(edit->isChecked());
+}

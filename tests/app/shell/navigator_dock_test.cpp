@@ -20,6 +20,7 @@
 #include "app/glue/vormel_qt.h"
 #include "app/shell/main_window.h"
 #include "engine/base/system_settings.h"
+#include "engine/document/dovid_control.h"
 #include "engine/document/engine.h"
 #include "engine/document/engine_merged.h"
 #include "engine/layer/layer.h"
@@ -223,7 +224,8 @@ TEST_F(NavigatorDock, CheckDirtyWaitsForEngineWorkAndTransforms)
     navi->thumbnail->CheckDirty();
     e->SetWorking(false);
     EXPECT_FALSE(dirty->IsNull()) << "nothing is drawn while the engine works";
-    // A stroke gives the layer something to transform.
+    // A stroke gives the layer something to transform, whatever dab shape an earlier test left current.
+    AM()->Control()->brushShape = 0;
     const auto mouse = [c](QEvent::Type type, QPointF pos, Qt::MouseButtons buttons) {
         QMouseEvent event(type, pos, c->mapToGlobal(pos),
                           type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);

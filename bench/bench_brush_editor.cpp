@@ -1,0 +1,253 @@
+// The brush editor's hot paths: listing 50 texture documents with their names, building picker thumbnails
+// (50 PNGs of 1024 x 1024, one PNG of 8000 x 8000 and a 1024 x 1024 document), and writing a classic brush
+// back from the editor and publishing it. Beside the thumbnails, QImageReader with a scaled size and libpng
+// with pixman's box-filter downscale make the same 64-pixel thumbnails of the same files.
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QImage>
+#include <QImageReader>
+#include <QTemporaryDir>
+
+#include <pixman.h>
+#include <png.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "app/brush/widget_brush.h"
+#include "app/brush/widget_brush_list.h"
+#include "app/brush_editor/brush_pickers.h"
+#include "app/brush_editor/dialog_brush_edit.h"
+#include "app/glue/glue_startup.h"
+#include "app/widgets/panel_registry.h"
+#include "engine/document/engine.h"
+#include "engine/layer/layer.h"
+#include "formats/native/qvi_options.h"
+#include "formats/native/qvp_file.h"
+
+namespace {
+
+constexpr int kCell = 64;
+
+QImage Noise(int w, int h, uint32_t seed)
+{
+    QImage image(w, h, QImage::Format_ARGB32);
+    uint32_t s = seed;
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<uint32_t*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            s = s * 1664525u + 1013904223u;
+            line[x] = (s >> 8) | 0xff000000u;
+        }
+    }
+    return image;
+}
+
+struct TSetup
+{
+    QTemporaryDir dir;
+    std::unique_ptr<WidgetBrush> dock;
+    QStringList pngs;
+    QString bigPng;
+    QString qvp;
+
+    TSetup()
+    {
+        vesk::NInstallApplication();
+        const QString root = dir.path() + QStringLiteral("/");
+        WidgetBrushList::SetDataFolder(root);
+        WidgetBrushList::SetPresetFolder(root + QStringLiteral("none/"));
+        const TBrushFolders f = WidgetBrushList::Folders();
+        QDir().mkpath(f.bitmap);
+        QDir().mkpath(f.texture);
+        for (int i = 0; i < 50; ++i) {
+            vesk::CDovidEngineParam param;
+            vesk::CDovidEngine doc(param);
+            doc.Initialize(256, 256);
+            doc.AddLayer8(false, false, 0)->SetName(L"en:Paper " + std::to_wstring(i));
+            doc.AddLayer8(false, false, 0)->SetName(L"ja:Kami " + std::to_wstring(i));
+            vesk::CQVISaveInfo info;
+            vesk::CDovidFileQVP::Save(&doc, (f.texture + QStringLiteral("tex%1.qvp").arg(i)).toStdWString(),
+                                      &info);
+        }
+        const QImage tile = Noise(1024, 1024, 12345);
+        for (int i = 0; i < 50; ++i) {
+            const QString name = QStringLiteral("tip%1.png").arg(i);
+            tile.save(f.bitmap + name, "PNG", 100);
+            pngs << name;
+        }
+        // A large picture that compresses as a photograph would, without minutes of noise compression.
+        QImage big(8000, 8000, QImage::Format_ARGB32);
+        for (int y = 0; y < big.height(); ++y) {
+            auto* line = reinterpret_cast<uint32_t*>(big.scanLine(y));
+            for (int x = 0; x < big.width(); ++x)
+                line[x] = 0xff000000u | uint32_t((x * 7) & 255) << 16 | uint32_t((y * 3) & 255) << 8 |
+                          uint32_t((x ^ y) & 255);
+        }
+        bigPng = QStringLiteral("big.png");
+        big.save(f.bitmap + bigPng, "PNG", 100);
+        vesk::CDovidEngineParam param;
+        vesk::CDovidEngine doc(param);
+        doc.InitializeARGB(1024, 1024);
+        doc.AddLayer32(false, false);
+        vesk::CQVISaveInfo info;
+        qvp = QStringLiteral("tip.qvp");
+        vesk::CDovidFileQVP::Save(&doc, (f.bitmap + qvp).toStdWString(), &info);
+
+        dock = std::make_unique<WidgetBrush>();
+        Man()->Init(nullptr, nullptr, nullptr, dock.get(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                    nullptr, nullptr, nullptr);
+    }
+    QString Path(const QString& name) const { return WidgetBrushList::Folders().bitmap + name; }
+};
+
+TSetup& Setup()
+{
+    static TSetup s;
+    return s;
+}
+
+void BM_EnumTextureFiles50(benchmark::State& state)
+{
+    Setup();
+    for (auto _ : state) {
+        DialogBrushEdit::EnumTextureFiles();
+        benchmark::DoNotOptimize(DialogBrushEdit::gTextureNames.size());
+    }
+    state.counters["files"] = double(DialogBrushEdit::gTextureFiles.size());
+}
+BENCHMARK(BM_EnumTextureFiles50)->Unit(benchmark::kMillisecond);
+
+// The thumbnail of each file in turn, as the picker's timer builds them; "worst_ms" is the slowest single
+// entry of the last pass.
+template <class F> void Thumbs(benchmark::State& state, const QStringList& names, F make)
+{
+    double worst = 0;
+    for (auto _ : state) {
+        worst = 0;
+        for (const QString& name : names) {
+            const auto t0 = std::chrono::steady_clock::now();
+            make(Setup().Path(name));
+            worst = std::max(
+                worst,
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        }
+    }
+    state.counters["worst_ms"] = worst;
+    state.counters["files"] = double(names.size());
+}
+
+void OurThumb(const QString& path)
+{
+    vesk::CImage32 thumb;
+    int w = 0, h = 0;
+    benchmark::DoNotOptimize(WidgetThumbList::MakeFileThumb(path, kCell, thumb, &w, &h));
+}
+
+void ReaderThumb(const QString& path)
+{
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    reader.setScaledSize(size.scaled(kCell, kCell, Qt::KeepAspectRatio));
+    QImage image;
+    benchmark::DoNotOptimize(reader.read(&image));
+}
+
+// libpng decodes the whole picture; pixman's separable box filter reduces it to the cell.
+void PixmanThumb(const QString& path)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    const QByteArray file = path.toLocal8Bit();
+    if (!png_image_begin_read_from_file(&image, file.constData())) return;
+    image.format = PNG_FORMAT_BGRA;
+    const int w = int(image.width), h = int(image.height);
+    std::vector<uint32_t> pixels(size_t(w) * size_t(h));
+    png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
+    const double scale = double(std::max(w, h)) / kCell;
+    const int dw = std::max(1, int(w / scale)), dh = std::max(1, int(h / scale));
+    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, pixels.data(), w * 4);
+    std::vector<uint32_t> out(size_t(dw) * size_t(dh));
+    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, dw, dh, out.data(), dw * 4);
+    pixman_transform_t t;
+    pixman_transform_init_scale(&t, pixman_double_to_fixed(scale), pixman_double_to_fixed(scale));
+    pixman_image_set_transform(src, &t);
+    int n = 0;
+    pixman_fixed_t* params = pixman_filter_create_separable_convolution(
+        &n, pixman_double_to_fixed(scale), pixman_double_to_fixed(scale), PIXMAN_KERNEL_IMPULSE,
+        PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, 1, 1);
+    pixman_image_set_filter(src, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, n);
+    free(params);
+    pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, dw, dh);
+    pixman_image_unref(src);
+    pixman_image_unref(dst);
+    benchmark::DoNotOptimize(out.data());
+}
+
+void BM_Thumbs50Png1024(benchmark::State& state)
+{
+    Thumbs(state, Setup().pngs, OurThumb);
+}
+BENCHMARK(BM_Thumbs50Png1024)->Unit(benchmark::kMillisecond);
+
+void BM_PeerReaderThumbs50Png1024(benchmark::State& state)
+{
+    Thumbs(state, Setup().pngs, ReaderThumb);
+}
+BENCHMARK(BM_PeerReaderThumbs50Png1024)->Unit(benchmark::kMillisecond);
+
+void BM_PeerPixmanThumbs50Png1024(benchmark::State& state)
+{
+    Thumbs(state, Setup().pngs, PixmanThumb);
+}
+BENCHMARK(BM_PeerPixmanThumbs50Png1024)->Unit(benchmark::kMillisecond);
+
+void BM_ThumbPng8000(benchmark::State& state)
+{
+    Thumbs(state, {Setup().bigPng}, OurThumb);
+}
+BENCHMARK(BM_ThumbPng8000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PeerReaderThumbPng8000(benchmark::State& state)
+{
+    Thumbs(state, {Setup().bigPng}, ReaderThumb);
+}
+BENCHMARK(BM_PeerReaderThumbPng8000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PeerPixmanThumbPng8000(benchmark::State& state)
+{
+    Thumbs(state, {Setup().bigPng}, PixmanThumb);
+}
+BENCHMARK(BM_PeerPixmanThumbPng8000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ThumbQvp1024(benchmark::State& state)
+{
+    Thumbs(state, {Setup().qvp}, OurThumb);
+}
+BENCHMARK(BM_ThumbQvp1024)->Unit(benchmark::kMillisecond);
+
+// The write-back of every control of a classic brush and its publication to the list and the docks.
+void BM_SetBrushInfoApplyClassic(benchmark::State& state)
+{
+    TSetup& s = Setup();
+    WidgetBrushList* list = s.dock->List();
+    list->Items(0).assign(2, vesk::CBrushListItem());
+    list->Items(0)[0].brush.SetType(int(vesk::kBrushWC));
+    list->SetViewType(0);
+    list->SetBrush(0);
+    list->OpenEditDialog();
+    DialogBrushEdit* d = list->GetEditDialog();
+    if (!d->isVisible() || !d->BrushInfo()) {
+        state.SkipWithError("the editor did not open");
+        return;
+    }
+    for (auto _ : state)
+        d->setBrushInfo();
+    d->hide();
+}
+BENCHMARK(BM_SetBrushInfoApplyClassic)->Unit(benchmark::kMicrosecond);
+
+} // namespace
