@@ -87,11 +87,11 @@ public:
     bool Run(KFLBinary& program, kfl_runtime_common::InputTiles& inputs, kfl_binary::TileReference& target,
              vesk::TProgressCallback callback);
 
-    // Collects the log of every completed run; the host takes its text after each run.
+    // Collects the log of every run that did not fail; the host takes its text after each run.
     std::ostringstream log;
     // Writes each group's generated source into the log.
     bool logSource = false;
-    // Of the last completed run, in milliseconds.
+    // Of the last run that did not fail, in milliseconds; never negative.
     int64_t prepareMs = 0;
     int64_t kernelMs = 0;
     int64_t downloadMs = 0;
@@ -119,6 +119,7 @@ template <class Backend>
 bool KFLFacade<Backend>::Run(KFLBinary& program, kfl_runtime_common::InputTiles& inputs,
                              kfl_binary::TileReference& target, vesk::TProgressCallback callback)
 {
+    if (!program.resultTensor) throw kfl_internal::InternalError("the program has no result");
     CProgramRunLock guard(&program);
     Backend backend;
     std::ostringstream runLog;
@@ -131,9 +132,20 @@ bool KFLFacade<Backend>::Run(KFLBinary& program, kfl_runtime_common::InputTiles&
     run.Prepare(inputs, target.Width(), target.Height());
     times[0] = run_detail::Since(start);
 
+    auto finish = [&] {
+        log << runLog.str();
+        prepareMs = times[0];
+        kernelMs = times[1];
+        downloadMs = times[2];
+    };
     start = vesk::NTick();
     for (const auto& [first, end] : SplitGroups(program)) {
-        if (!RunGroup(backend, run, first, end, callback)) return false;
+        if (!RunGroup(backend, run, first, end, callback)) {
+            // Cancelled: the log so far and the times are kept, the target is not touched.
+            times[1] = run_detail::Since(start);
+            finish();
+            return false;
+        }
     }
     times[1] = run_detail::Since(start);
 
@@ -143,11 +155,7 @@ bool KFLFacade<Backend>::Run(KFLBinary& program, kfl_runtime_common::InputTiles&
     if (!buffers) throw kfl_internal::InternalError("no buffers of the result " + result.name);
     kfl_runtime_metal::DownloadResult(*buffers, target);
     times[2] = run_detail::Since(start);
-
-    log << runLog.str();
-    prepareMs = times[0];
-    kernelMs = times[1];
-    downloadMs = times[2];
+    finish();
     return true;
 }
 

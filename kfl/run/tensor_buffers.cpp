@@ -116,20 +116,30 @@ void DownloadImage(const TSrc* src, vesk::CImageTile<TImage>& image, TConv conv)
         const int y0 = r * kTile, y1 = std::min(y0 + kTile, image.height);
         if (x1 <= x0 || y1 <= y0) return;
         const int n = x1 - x0;
+        // Rows of the result in the target's pixels: the buffer itself when no conversion is needed.
+        constexpr bool kDirect = std::is_same_v<P, TSrc>;
         thread_local std::vector<P> scratch;
-        scratch.resize(size_t(kTile) * kTile);
-        for (int y = y0; y < y1; ++y) {
-            const TSrc* in = src + (size_t(y) * size_t(width) + size_t(x0));
-            P* out = scratch.data() + size_t(y - y0) * kTile;
-            for (int x = 0; x < n; ++x)
-                out[x] = conv(in[x]);
+        if constexpr (!kDirect) {
+            scratch.resize(size_t(kTile) * kTile);
+            for (int y = y0; y < y1; ++y) {
+                const TSrc* in = src + (size_t(y) * size_t(width) + size_t(x0));
+                P* out = scratch.data() + size_t(y - y0) * kTile;
+                for (int x = 0; x < n; ++x)
+                    out[x] = conv(in[x]);
+            }
         }
+        auto resultRow = [&](int y) -> const P* {
+            if constexpr (kDirect)
+                return src + (size_t(y) * size_t(width) + size_t(x0));
+            else
+                return scratch.data() + size_t(y - y0) * kTile;
+        };
         P color{};
         const vesk::CImageTile<TImage>& view = image;
         const TImage* current = view.GetTile(c, r, &color);
         bool changed = false;
         for (int y = y0; y < y1 && !changed; ++y) {
-            const P* row = scratch.data() + size_t(y - y0) * kTile;
+            const P* row = resultRow(y);
             if (current) {
                 changed = std::memcmp(row, TileRow(current, y - y0), size_t(n) * sizeof(P)) != 0;
             } else {
@@ -145,8 +155,7 @@ void DownloadImage(const TSrc* src, vesk::CImageTile<TImage>& image, TConv conv)
             return;
         }
         for (int y = y0; y < y1; ++y)
-            std::memcpy(TileRow(tile, y - y0), scratch.data() + size_t(y - y0) * kTile,
-                        size_t(n) * sizeof(P));
+            std::memcpy(TileRow(tile, y - y0), resultRow(y), size_t(n) * sizeof(P));
     };
     ForEachTile(cols, rows, fn);
     if (refused) throw SystemError(GPU_BUFFER_ALLOCATION_FAILURE);
