@@ -160,6 +160,37 @@ TEST(KflFilterRun, OnlyChangedTilesAreWrittenAndCounted)
     }
 }
 
+// With pageable image memory every pixel access outside a pixel lock fails, so this proves the transfers
+// hold it, also for a tile they allocate.
+TEST(KflFilterRun, TransfersHoldThePixelLockWithPageableMemory)
+{
+    const bool was = NFLAGS_enable_img_handle.exchange(true);
+    for (TLayerType type : {kLayer32Bpp, kLayer64Bpp}) {
+        TDoc doc;
+        CDovidLayer* l = doc.Add(type, 200, 20);
+        if (type == kLayer64Bpp) {
+            CPixelLock<CImageTile64> lock(&l->Img64());
+            l->Img64().PixelSetDA(3, 4, TBpp64(100, 200, 300, 65535), 0xffff);
+        } else {
+            CPixelLock<CImageTile32> lock(&l->Img32());
+            l->Img32().PixelSet(3, 4, TBpp32(1, 2, 3, 255));
+        }
+        auto p = Compile(type == kLayer64Bpp ? kInvertU16 : kInvertU8);
+        kfl::KFLFacade<kfl_runtime_metal::MetalBackend> facade;
+        EXPECT_TRUE(RunOn(doc, facade, *p, 0));
+        if (type == kLayer64Bpp) {
+            CPixelLock<CImageTile64> lock(&l->Img64());
+            EXPECT_EQ(l->Img64().PixelGet(3, 4).r, 65535 - 300);
+            EXPECT_EQ(l->Img64().PixelGet(150, 4).r, 65535);
+        } else {
+            CPixelLock<CImageTile32> lock(&l->Img32());
+            EXPECT_EQ(l->Img32().PixelGet(3, 4).Word(), TBpp32(254, 253, 252, 255).Word());
+            EXPECT_EQ(l->Img32().PixelGet(150, 4).Word(), TBpp32(255, 255, 255, 0).Word());
+        }
+    }
+    NFLAGS_enable_img_handle.store(was);
+}
+
 // Offsets -1, 0 and +1: below the bottom reads zeros; a neighbour of another size is clipped; each work
 // layer of a row of them reads its own pixels as input 0.
 TEST(KflFilterRun, InputsAroundTheWorkLayer)
