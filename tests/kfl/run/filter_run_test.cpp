@@ -455,6 +455,44 @@ TEST(KflFilterRun, OutsizedTensorsAreRefusedBeforeAllocation)
     }
 }
 
+// A second run of one program waits until the first is over: a run writes the program's shapes and seed.
+TEST(KflFilterRun, RunsOfOneProgramDoNotOverlap)
+{
+    TDoc doc;
+    CDovidLayer* l = doc.Add(kLayer32Bpp, 4, 4);
+    auto p = Compile(kInvertU8);
+    kfl::InputTilesBuilder builder(doc.View());
+    builder.BuildInputTiles(*p, 0);
+    CImageTile32 other(4, 4);
+    kfl_runtime_common::InputTiles tiles = builder.tiles;
+    gSpy.hold = true;
+    const int startBackends = gSpy.backends;
+    kfl::KFLFacade<CSpyBackend> f1, f2;
+    std::thread first([&] {
+        TileReference target = Ref(l);
+        EXPECT_TRUE(f1.Run(*p, builder.tiles, target, nullptr));
+    });
+    while (gSpy.backends == startBackends)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::atomic<bool> secondDone{false};
+    std::thread second([&] {
+        TileReference target{TileReference::Image32, &other};
+        EXPECT_TRUE(f2.Run(*p, tiles, target, nullptr));
+        secondDone = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The second run has not even made its device while the first holds its kernel.
+    EXPECT_EQ(gSpy.backends, startBackends + 1);
+    EXPECT_FALSE(secondDone);
+    gSpy.hold = false;
+    first.join();
+    second.join();
+    EXPECT_EQ(gSpy.backends, startBackends + 2);
+    // The second run read the layer the first had inverted already, and inverted it back.
+    EXPECT_EQ(l->Img32().PixelGet(0, 0).Word(), TBpp32(255, 255, 255, 0).Word());
+    EXPECT_EQ(other.PixelGet(0, 0).Word(), 0u);
+}
+
 bool Cancel(vesk::CCallbackInfo)
 {
     return false;
