@@ -84,10 +84,16 @@ void UploadImage(const vesk::CImageTile<TImage>& image, TDst* dst, int32_t width
         const int x0 = c * kTile, x1 = std::min(x0 + kTile, cw);
         const int y0 = r * kTile, y1 = std::min(y0 + kTile, ch);
         const TDst fill = conv(color);
+        const TDst zero{};
+        const bool zeroFill = std::memcmp(&fill, &zero, sizeof(TDst)) == 0;
         for (int y = y0; y < y1; ++y) {
             TDst* out = dst + (size_t(y) * size_t(width) + size_t(x0));
             if (!tile) {
-                std::fill(out, out + (x1 - x0), fill);
+                // Most absent tiles are empty; a zero fill is a plain memset.
+                if (zeroFill)
+                    std::memset(static_cast<void*>(out), 0, size_t(x1 - x0) * sizeof(TDst));
+                else
+                    std::fill(out, out + (x1 - x0), fill);
                 continue;
             }
             const P* in = TileRow(tile, y - y0);
@@ -137,15 +143,13 @@ void DownloadImage(const TSrc* src, vesk::CImageTile<TImage>& image, TConv conv)
         P color{};
         const vesk::CImageTile<TImage>& view = image;
         const TImage* current = view.GetTile(c, r, &color);
+        // An absent tile is compared against a row of its uniform value.
+        thread_local std::vector<P> uniform;
+        if (!current) uniform.assign(size_t(kTile), color);
         bool changed = false;
         for (int y = y0; y < y1 && !changed; ++y) {
-            const P* row = resultRow(y);
-            if (current) {
-                changed = std::memcmp(row, TileRow(current, y - y0), size_t(n) * sizeof(P)) != 0;
-            } else {
-                for (int x = 0; x < n && !changed; ++x)
-                    changed = std::memcmp(&row[x], &color, sizeof(P)) != 0;
-            }
+            const P* old = current ? TileRow(current, y - y0) : uniform.data();
+            changed = std::memcmp(resultRow(y), old, size_t(n) * sizeof(P)) != 0;
         }
         if (!changed) return;
         // The writing forms advance the tile's count: a new tile by AllocTile, a present one by GetTile.
