@@ -1,11 +1,15 @@
 // Filter kernels compiled from scripts and run by the CPU executor, in megapixels per second over
 // 2048 x 2048 RGBA8 and RGBA16 buffers, beside the same kernels hand-written in OpenCL C on PoCL (same
 // worker count, host-pointer buffers) and as plain C++ loops on one and on N threads. Also the time to
-// build a group's kernels from its source and units.
+// build a group's kernels from its source and units. The run on layers: uploads and downloads of 2048 x 2048
+// 32- and 64-bit layers (dense, and sparse with one tile in eight present) in GB/s beside memcpy of the same
+// bytes, an invert run through the whole filter path on 2048 x 2048 and on a 512 x 512 work copy, and the
+// run's fixed cost per group on a 1 x 1 layer (device, source, kernel build, wait).
 #include "kfl/back/finish.h"
 #include "kfl/exec/metal_backend.h"
 #include "kfl/exec/msl_generator.h"
 #include "kfl/exec/msl_scalar.h"
+#include "kfl/run/filter_run.h"
 
 #define CL_TARGET_OPENCL_VERSION 120
 #include <CL/cl.h>
@@ -118,6 +122,146 @@ void BM_KernelBuild(benchmark::State& state)
         const std::string text = kfl_msl_converter::GroupSource(units, seed);
         benchmark::DoNotOptimize(kfl_exec::CompileGroup(text, units));
     }
+}
+
+// --- Transfers and whole runs on layers ---
+
+template <class TTile> void FillLayer(TTile& img, bool sparse)
+{
+    using P = typename TTile::P;
+    uint32_t seed = 99;
+    for (int r = 0; r < img.rows; ++r)
+        for (int c = 0; c < img.cols; ++c) {
+            if (sparse && (r * img.cols + c) % 8 != 0) continue;
+            for (int y = r * 128; y < r * 128 + 128 && y < img.height; ++y)
+                for (int x = c * 128; x < c * 128 + 128 && x < img.width; ++x) {
+                    seed = seed * 1664525u + 1013904223u;
+                    P v;
+                    std::memset(&v, int(seed >> 24) | 1, sizeof v);
+                    img.PixelSetDA(x, y, v, vesk::TPixelTraits<P>::kFull);
+                }
+        }
+}
+
+template <class TTile> kfl_binary::TileReference RefOf(TTile& img)
+{
+    return {std::is_same_v<TTile, vesk::CImageTile64> ? kfl_binary::TileReference::Image64
+                                                      : kfl_binary::TileReference::Image32,
+            &img};
+}
+
+TensorInfo InputInfo(bool wide)
+{
+    return kfl_internal::MakeOneInputInfo(wide ? IO_U16 : IO_U8, 0).TensorInfo();
+}
+
+double Bytes(bool wide)
+{
+    return double(kSide) * kSide * (wide ? 8 : 4);
+}
+
+// Copying a layer into its input buffer, on the task runner by tile.
+template <class TTile> void UploadLayer(benchmark::State& state, bool wide)
+{
+    const bool sparse = state.range(0) != 0;
+    TTile img(kSide, kSide);
+    FillLayer(img, sparse);
+    kfl_runtime_common::InputTiles tiles{{0, RefOf(img)}};
+    kv_metal::CMetalDevice device;
+    kfl_runtime_metal::CBufferStore store(&device);
+    for (auto _ : state) {
+        store.UploadInput(InputInfo(wide), 0, kSide, kSide, tiles);
+        benchmark::DoNotOptimize(store.tensors.begin()->second.buffers[0].buffer->Contents());
+    }
+    state.counters["GB/s"] =
+        benchmark::Counter(Bytes(wide) * 1e-9 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+void BM_Upload32(benchmark::State& state)
+{
+    UploadLayer<vesk::CImageTile32>(state, false);
+}
+void BM_Upload64(benchmark::State& state)
+{
+    UploadLayer<vesk::CImageTile64>(state, true);
+}
+
+// Copying a result into a layer; two results take turns, so every present tile changes each time.
+template <class TTile> void DownloadLayer(benchmark::State& state, bool wide)
+{
+    const bool sparse = state.range(0) != 0;
+    TTile a(kSide, kSide), target(kSide, kSide);
+    FillLayer(a, sparse);
+    FillLayer(target, sparse);
+    kv_metal::CMetalDevice device;
+    kfl_runtime_metal::CBufferStore sa(&device), sb(&device);
+    sa.UploadInput(InputInfo(wide), 0, kSide, kSide, {{0, RefOf(a)}});
+    sb.UploadInput(InputInfo(wide), 0, kSide, kSide, {{0, RefOf(target)}});
+    // The second result differs from the first in every byte that is not zero.
+    auto* bytes = static_cast<uint8_t*>(sb.tensors.begin()->second.buffers[0].buffer->Contents());
+    for (size_t i = 0; i < size_t(Bytes(wide)); ++i)
+        if (bytes[i]) bytes[i] ^= 0x5a;
+    kfl_binary::TileReference ref = RefOf(target);
+    bool flip = false;
+    for (auto _ : state) {
+        kfl_runtime_metal::DownloadResult((flip ? sa : sb).tensors.begin()->second, ref);
+        flip = !flip;
+    }
+    state.counters["GB/s"] =
+        benchmark::Counter(Bytes(wide) * 1e-9 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+void BM_Download32(benchmark::State& state)
+{
+    DownloadLayer<vesk::CImageTile32>(state, false);
+}
+void BM_Download64(benchmark::State& state)
+{
+    DownloadLayer<vesk::CImageTile64>(state, true);
+}
+
+// The peer of the transfers: one memcpy of a layer's bytes.
+void BM_LayerMemcpy(benchmark::State& state)
+{
+    const bool wide = state.range(0) != 0;
+    std::vector<uint8_t> from(size_t(Bytes(wide)), 7), to(size_t(Bytes(wide)));
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), from.size());
+        benchmark::DoNotOptimize(to.data());
+    }
+    state.counters["GB/s"] =
+        benchmark::Counter(Bytes(wide) * 1e-9 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The whole run of an invert on a layer of the side (or 1 x 1 for the fixed cost), through the filter
+// path of the host; the facade's three durations beside the total.
+void BM_FilterRun(benchmark::State& state)
+{
+    const int side = int(state.range(0));
+    const bool wide = state.range(1) != 0;
+    auto p = kfl::CompileScript(kScripts[INVERT][wide], {}, nullptr);
+    kfl::KFLFacade<kfl_runtime_metal::MetalBackend> facade;
+    int64_t prepare = 0, kernels = 0, download = 0;
+    auto run = [&](auto& img) {
+        FillLayer(img, false);
+        kfl_runtime_common::InputTiles tiles{{0, RefOf(img)}};
+        kfl_binary::TileReference target = RefOf(img);
+        for (auto _ : state) {
+            if (!kfl::DoFilterKFL(facade, *p, tiles, target, nullptr)) state.SkipWithError("cancelled");
+            prepare += facade.prepareMs;
+            kernels += facade.kernelMs;
+            download += facade.downloadMs;
+        }
+    };
+    if (wide) {
+        vesk::CImageTile64 img(side, side);
+        run(img);
+    } else {
+        vesk::CImageTile32 img(side, side);
+        run(img);
+    }
+    const double n = double(std::max<int64_t>(1, int64_t(state.iterations())));
+    state.counters["prepare_ms"] = double(prepare) / n;
+    state.counters["kernels_ms"] = double(kernels) / n;
+    state.counters["download_ms"] = double(download) / n;
 }
 
 // --- Peers ---
@@ -356,4 +500,17 @@ BENCHMARK(BM_PlainLoops)->Apply([](benchmark::internal::Benchmark* b) {
     Kernels(b, {1});
     Kernels(b, {kWorkers});
 });
+BENCHMARK(BM_Upload32)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Upload64)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Download32)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Download64)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LayerMemcpy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FilterRun)
+    ->Args({kSide, 0})
+    ->Args({kSide, 1})
+    ->Args({512, 0})
+    ->Args({512, 1})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_KernelBuild)->Arg(INVERT)->Arg(LEVELS)->Arg(XYZA)->Unit(benchmark::kMicrosecond);
