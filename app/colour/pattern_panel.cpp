@@ -107,9 +107,6 @@ WidgetPattern::WidgetPattern(QWidget* parent) : QWidget(parent)
     mMapper.Add(0.75, 200.0);
     mMapper.Add(0.95, 800.0);
     mMapper.Add(1.0, 3200.0);
-    if (CMainServices* m = MainServices())
-        if (QSettings* s = m->appSettings(); s && s->contains(kKeyNewLayer))
-            gNewLayer = s->value(kKeyNewLayer).toBool();
 
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(2, 2, 2, 2);
@@ -213,6 +210,11 @@ WidgetPattern::WidgetPattern(QWidget* parent) : QWidget(parent)
     connect(checkAA, &QCheckBox::clicked, this, &WidgetPattern::onCheckAA);
     connect(buttonOk, &QPushButton::clicked, this, &WidgetPattern::onButtonOk);
     connect(buttonCancel, &QPushButton::clicked, this, &WidgetPattern::onButtonCancel);
+}
+
+void WidgetPattern::OpenSettings(QSettings* settings)
+{
+    if (settings && settings->contains(kKeyNewLayer)) gNewLayer = settings->value(kKeyNewLayer).toBool();
 }
 
 WidgetPattern::~WidgetPattern()

@@ -15,6 +15,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QSettings;
 class QSliderHD;
 class WidgetCanvas;
 
@@ -50,8 +51,10 @@ public:
 
     QSize sizeHint() const override;
 
-    // "Add a Layer and Paste" at the last apply; kept in "pattern/newLayer".
+    // "Add a Layer and Paste" at the last apply; kept in "pattern/newLayer", written at every apply and
+    // read when the main window opens its settings.
     static bool gNewLayer;
+    static void OpenSettings(QSettings* settings);
 
     QSliderHD* sliderMul = nullptr;
     QComboBox* comboMul = nullptr;

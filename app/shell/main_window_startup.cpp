@@ -11,6 +11,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include "app/colour/pattern_panel.h"
 #include "app/commands/main_misc.h"
 #include "app/docks/navigator_dock.h"
 #include "app/glue/qt_image.h"
@@ -132,6 +133,7 @@ void MainWindow::initSystemSettings()
 void MainWindow::openWindowSettings()
 {
     m_settings = vesk::NewSettings(m_paths.fileConfig);
+    WidgetPattern::OpenSettings(m_settings);
     m_tailEraserTool = m_settings->value(QStringLiteral("env/tailEraserTool"), true).toBool();
     m_layerRemoveWarning = m_settings->value(QStringLiteral("env/layerRemoveWarning"), false).toBool();
     m_adjustIconSize = m_settings->value(QStringLiteral("main/adjustIconSize"), false).toBool();

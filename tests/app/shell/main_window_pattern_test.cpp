@@ -274,4 +274,24 @@ TEST_F(MainWindowPattern, CancelDuringADragOnAnotherThread)
     EXPECT_EQ(Steps(), 0);
 }
 
+// "Add a Layer and Paste" comes back from the settings file when the next main window opens it.
+class MainWindowPatternSettings : public vesk::test::UiTest
+{
+};
+
+TEST_F(MainWindowPatternSettings, TheNewLayerChoiceOutlivesTheRun)
+{
+    {
+        MainWindow first;
+        first.appSettings()->setValue(QStringLiteral("pattern/newLayer"), true);
+        first.appSettings()->sync();
+    }
+    WidgetPattern::gNewLayer = false;
+    {
+        MainWindow next;
+        EXPECT_TRUE(WidgetPattern::gNewLayer);
+    }
+    WidgetPattern::gNewLayer = false;
+}
+
 } // namespace
