@@ -170,4 +170,7 @@ void NCanvasLapseEndAfterClose(WidgetCanvas* canvas)
 {
     if (!DialogLapse::gAlways && canvas->LapseRecording()) MainMisc::TimeLapseEnd(canvas, true);
 }
-void NCanvasCancelPattern() {}
+void NCanvasCancelPattern()
+{
+    if (CMainServices* m = MainServices()) m->patternCancel();
+}

@@ -5,6 +5,8 @@
 #include <QPointingDevice>
 #include <QTabletEvent>
 
+#include <cmath>
+
 #include "app/canvas/widget_canvas.h"
 #include "app/canvas/widget_canvas_host.h"
 #include "app/glue/vormel_canvas.h"
@@ -22,6 +24,7 @@
 #include "engine/input/event.h"
 #include "engine/input/event_mouse.h"
 #include "engine/undo/undo_history.h"
+#include "engine/view/view.h"
 #include "vesk/core/tick.h"
 
 using namespace vesk;
@@ -299,6 +302,41 @@ void WidgetCanvas::mouseReleaseEvent(QMouseEvent* event)
     const QPointF p = event->position();
     NCanvasAddDebug(QStringLiteral("mouseReleaseEvent [%1,%2]").arg(p.x()).arg(p.y()));
     onMouseUp(p.x(), p.y(), pen, -1, type);
+    if (CMainServices* m = MainServices()) m->patternUpdateControl();
+    if (event->button() == Qt::LeftButton) newTextAt(p.x(), p.y());
+}
+
+// A release of the text tool where a new text may start opens the text dialog on a new text layer.
+void WidgetCanvas::newTextAt(double x, double y)
+{
+    CMainServices* m = MainServices();
+    if (!m || !mCanvas) return;
+    const CDovidTool* tool = mCanvas->Event()->Tool();
+    if (!tool || !tool->IsText()) return;
+    const double r = devicePixelRatioF();
+    double ix = 0, iy = 0;
+    mCanvas->View()->ClientToImage(x * r, y * r, ix, iy);
+    if (!std::isfinite(ix) || !std::isfinite(iy) || std::abs(ix) > 1e9 || std::abs(iy) > 1e9) return;
+    if (!mCanvas->Event()->CanAddText(int(ix), int(iy))) return;
+    m->newText(this, int(ix), int(iy));
+}
+
+// A double click of the text tool over an editable text layer or text object opens its text dialog.
+bool WidgetCanvas::editTextUnder()
+{
+    CMainServices* m = MainServices();
+    CDovidEvent* ev = mCanvas->Event();
+    int layer = -1, object = -1;
+    if (!m) return false;
+    if (ev->CanEditTextVector(layer, object, true)) {
+        m->editText(layer, object);
+        return true;
+    }
+    if (ev->CanEditTextLayer(layer)) {
+        m->editText(layer, -1);
+        return true;
+    }
+    return false;
 }
 
 void WidgetCanvas::mouseDoubleClickEvent(QMouseEvent* event)
@@ -306,6 +344,7 @@ void WidgetCanvas::mouseDoubleClickEvent(QMouseEvent* event)
     if (!mCanvas) return;
     int32_t flags = 0;
     if (event->button() == Qt::LeftButton) {
+        if (editTextUnder()) return;
         bool done = false;
         flags = mCanvas->OnDoubleClick(done);
         if (done) {

@@ -214,10 +214,10 @@ void WidgetCanvas::onKeyPress(QKeyEvent* e)
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         ApplyTransform();
         ev->OnLayerMoveDone();
-        // The pattern panel applies here once it is in the program.
+        if (m) m->patternApply();
         NCanvasDovidUpdate(DOVID_UPDATE_LAYER | DOVID_UPDATE_NAVI_R | DOVID_UPDATE_CHILD_R);
     } else if (key == Qt::Key_Escape) {
-        // The pattern panel cancels here once it is in the program.
+        if (m) m->patternCancel();
         if (mCanvas->View()->Floating()->TransformMode() != 0) {
             CancelTransform();
         } else {

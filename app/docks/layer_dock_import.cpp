@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/colour/pattern_panel.h"
 #include "app/docks/layer_dock.h"
 #include "app/docks/layer_dock_list.h"
 #include "app/glue/qt_image.h"
@@ -86,9 +87,16 @@ void WidgetLayerList::dropEvent(QDropEvent* event)
         }
         DialogLayerDrop::gType = 0;
     } else if (dialog.radioPattern->isChecked()) {
-        // The pattern panel of the document area takes the first file once it is in the program.
+        dropPastePattern(urls);
         DialogLayerDrop::gType = 1;
     }
+}
+
+void WidgetLayerList::dropPastePattern(const QList<QUrl>& urls)
+{
+    WidgetPattern* pattern = WidgetPattern::Instance();
+    const QString path = urls.isEmpty() ? QString() : LocalPath(urls.front());
+    if (pattern && !path.isEmpty()) pattern->Begin(path);
 }
 
 void WidgetLayerList::ImportAsLayer(const QString& path)

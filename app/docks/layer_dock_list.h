@@ -5,6 +5,8 @@
 // again, so switching documents needs only a repaint. UI thread only.
 #pragma once
 
+#include <QList>
+#include <QUrl>
 #include <QWidget>
 
 #include <array>
@@ -40,6 +42,8 @@ public:
     void ImportAsLayer(const QString& path);
     void PropPopup(int index);
     void PropPopupVector(int index, int objectIndex);
+    // The first dropped file as the picture of a pattern placement.
+    void dropPastePattern(const QList<QUrl>& urls);
     // The colour of a layer tag: 1 to 10 the list's colours, 0 and any other value none.
     vesk::TBpp32 uiColor(int tag) const;
     // The developer's layer ID editor after its dialog was accepted: both texts as decimal ints (0 for what

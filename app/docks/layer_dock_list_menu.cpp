@@ -12,6 +12,7 @@
 #include "app/glue/vormel_manager.h"
 #include "app/strings/layer_texts.h"
 #include "app/strings/menu_texts.h"
+#include "app/text/text_dialog.h"
 #include "app/widgets/main_services.h"
 #include "engine/base/dovid.h"
 #include "engine/base/update_flags.h"
@@ -382,14 +383,23 @@ void WidgetLayerList::PropPopup(int index)
     CDovidEngine* e = c ? c->Canvas()->Engine() : nullptr;
     CDovidLayer* layer = e && index >= 0 && index < e->LayerCount() ? e->LayerAt(index) : nullptr;
     if (!layer) return;
-    // Text layers open the text dialog and a vector layer holding one 3D scene the 3D dialog once those are
-    // in the program; every other vector layer opens nothing. The property dialog records its own step.
-    if (!layer->IsVector() && !layer->IsText())
+    // A vector layer holding one 3D scene opens the 3D dialog once that is in the program; every other
+    // vector layer opens nothing. The text and property dialogs record their own steps.
+    if (layer->IsText())
+        DialogText::Execute(e, c->Canvas()->Event()->Undo(), layer, index);
+    else if (!layer->IsVector())
         DialogLayerProp::Execute(c->Canvas()->View(), c->Canvas()->Event()->Undo(), layer);
     c->onUpdateDirty();
     update();
     Refresh(DOVID_UPDATE_NAVI_R);
 }
 
-// The text dialog of a text object opens here once it is in the program.
-void WidgetLayerList::PropPopupVector(int, int) {}
+void WidgetLayerList::PropPopupVector(int index, int objectIndex)
+{
+    WidgetCanvas* c = NLayerDockCanvas();
+    if (!c) return;
+    if (!DialogText::ExecuteVector(c->Canvas()->Engine(), c->Canvas()->Event()->Undo(), index, objectIndex))
+        return;
+    Refresh(0);
+    c->onUpdateDirty();
+}

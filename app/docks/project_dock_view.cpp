@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QKeyEvent>
@@ -20,9 +21,11 @@
 #include "app/canvas/widget_canvas.h"
 #include "app/commands/main_misc.h"
 #include "app/docks/project_dock.h"
+#include "app/document/project_dialogs.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_qt.h"
 #include "app/strings/kv_texts.h"
+#include "app/text/text_dialog.h"
 #include "app/widgets/debug_sinks.h"
 #include "app/widgets/main_services.h"
 #include "engine/base/dovid.h"
@@ -125,10 +128,35 @@ void WidgetProjectView::repaintCanvas(WidgetCanvas* canvas)
     canvas->onUpdate();
 }
 
-void WidgetProjectView::NewPage(CDovidPage*, int)
+void WidgetProjectView::NewPage(CDovidPage* page, int index)
 {
-    // The question how to fill the page (from the project, from the new-canvas dialog, an existing file)
-    // runs here once its dialog is in the program.
+    if (!page) return;
+    DialogProjectNewPage dialog(nullptr);
+    if (dialog.exec() != QDialog::Accepted) return;
+    WidgetCanvas* made = nullptr;
+    switch (dialog.RadioIndex()) {
+    case 0:
+        made = NewPageProject(page, index);
+        break;
+    case 1:
+        made = NewPageDialog(page, index);
+        break;
+    case 2: {
+        const QString path = QFileDialog::getOpenFileName(Main(), QString(), ProjectFolder());
+        if (path.isEmpty()) break;
+        const QFileInfo file(path);
+        if (file.absolutePath() == ProjectFolder() &&
+            CDovidProjectView::IsPageFileName(file.fileName().toStdWString()))
+            page->fileName = file.fileName().toStdWString();
+        else
+            QMessageBox::warning(Main(), QString(), Str(60), QMessageBox::Ok);
+        break;
+    }
+    default:
+        break;
+    }
+    if (made && made->Canvas()) UpdateNombre(page, made, index);
+    m_model.Save();
 }
 
 WidgetCanvas* WidgetProjectView::NewPageProject(CDovidPage* page, int index)
@@ -205,9 +233,14 @@ bool WidgetProjectView::GetNombreImage(CDovidPage* page, CDovidEngine* engine, C
 
     const int dpi = engine->Dpi();
     CTextBalloon text;
-    const QString family = QString::fromStdWString(info.font);
-    const bool exists = !family.isEmpty() && QFontDatabase::families().contains(family);
-    text.SetFont(exists ? info.font : QApplication::font().family().toStdWString(), 0);
+    // The project's font when the font list has it, else the list's first; the program's own before the
+    // list is built.
+    int found = -1;
+    const std::vector<nstring>& fonts = DialogText::g_fontListName;
+    const nstring name = DialogText::FontExists(info.font, &found) ? info.font
+                         : !fonts.empty()                          ? fonts.front()
+                                          : QApplication::font().family().toStdWString();
+    text.SetFont(name, uint32_t(DialogText::Fontname2Charset(name)));
     text.cs = info.size;
     text.AA = false;
     text.AddLine(std::to_wstring(index + m_model.begin));

@@ -331,6 +331,8 @@ void VormelFilter::Pattern(VormelCanvas* canvas, CDovidViewFilter::CPatternParam
     info.hue = double(pattern->hue);
     info.textureOffsetX = int(std::trunc(pattern->offsetX));
     info.textureOffsetY = int(std::trunc(pattern->offsetY));
+    // A fill into a layer added just before leaves the addition as the one undo step.
+    info.recordUndo = pattern->currentLayer;
     if (pattern->scale < 0.5 && pattern->antialias) {
         const double s = pattern->scale;
         int w = int(std::lround(s * pattern->image.width));

@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/colour/pattern_panel.h"
 #include "app/glue/vormel_host.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
@@ -33,6 +34,8 @@ WidgetCentral::WidgetCentral(QWidget* parent) : QWidget(parent)
     transform->hide();
     transformMesh = new WidgetTransformMesh(this);
     transformMesh->hide();
+    pattern = new WidgetPattern(this);
+    pattern->hide();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -40,6 +43,7 @@ WidgetCentral::WidgetCentral(QWidget* parent) : QWidget(parent)
     layout->addWidget(transform, kPanelStretch);
     layout->addWidget(transformMesh, kPanelStretch);
     layout->addWidget(progress, kPanelStretch);
+    layout->addWidget(pattern, kPanelStretch);
     setAcceptDrops(true);
     NSetWidgetProcessing(progress);
 }

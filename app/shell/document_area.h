@@ -15,6 +15,7 @@ class QMimeData;
 class WidgetProcessing;
 class WidgetTransform;
 class WidgetTransformMesh;
+class WidgetPattern;
 
 class WidgetCentral : public QWidget
 {
@@ -29,6 +30,8 @@ public:
     // The strips of a running transform, shown by the transform commands.
     WidgetTransform* transform = nullptr;
     WidgetTransformMesh* transformMesh = nullptr;
+    // The pattern placement bar, serving whichever canvas is active.
+    WidgetPattern* pattern = nullptr;
 
     // A progress span is open: canvas resizing and the onion-skin frame panel skip their work meanwhile.
     bool Processing() const;

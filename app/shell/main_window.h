@@ -385,6 +385,12 @@ public:
     void endFloating();
     void ClearToolSelect();
     void updateUndoRedo() override;
+    // The text tool's dialogs and the pattern placement (main_window_text_pattern.cpp).
+    void newText(WidgetCanvas* canvas, int x, int y) override;
+    void editText(int layer, int object) override;
+    void patternApply() override;
+    void patternCancel() override;
+    void patternUpdateControl() override;
     void setSmallIcon(bool small);
     bool smallIcon() const { return m_smallIcon; }
     // "main/adjustIconSize": whether setSmallIcon may shrink the tool bars' icons.

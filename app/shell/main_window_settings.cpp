@@ -21,6 +21,7 @@
 #include "app/colour/colour_refresh.h"
 #include "app/colour/colour_swatches.h"
 #include "app/colour/palette_widget.h"
+#include "app/colour/pattern_panel.h"
 #include "app/dialogs/dialog_lapse.h"
 #include "app/dialogs/dialog_layer_opacity.h"
 #include "app/docks/colour_dock.h"
@@ -589,6 +590,7 @@ void MainWindow::openSettings()
 {
     installSettingsCommands();
     m_settings = NewSettings(m_paths.fileConfig);
+    WidgetPattern::OpenSettings(m_settings);
     QSettings& s = *m_settings;
     m_adjustIconSize = s.value(QStringLiteral("main/adjustIconSize"), true).toBool();
     m_windowState = new WindowStateManager(m_settings, this, m_paths.fileInitialize);

@@ -15,6 +15,8 @@
 #include "app/dialogs/dialog_layer_move.h"
 #include "app/dialogs/dialog_layer_rotate.h"
 #include "app/docks/colour_history.h"
+#include "app/docks/layer_dock.h"
+#include "app/docks/layer_dock_list.h"
 #include "app/docks/layer_property.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_filter.h"
@@ -22,6 +24,7 @@
 #include "app/shell/main_window.h"
 #include "app/strings/main_texts.h"
 #include "app/widgets/debug_sinks.h"
+#include "app/widgets/panel_registry.h"
 #include "engine/base/system_settings.h"
 #include "engine/base/update_flags.h"
 #include "engine/command/layer_add.h"
@@ -315,7 +318,10 @@ void MainWindow::onLayerDraft()
 // The property popup belongs to the layer list.
 void MainWindow::onLayerPropDialog()
 {
-    Layer(this, TLayerCommand::FlagVisible, [](WidgetCanvas*) {});
+    Layer(this, TLayerCommand::FlagVisible, [](WidgetCanvas* c) {
+        WidgetLayer* dock = Man()->Layer();
+        if (dock && dock->list) dock->list->PropPopup(c->Canvas()->Engine()->ActiveIndex());
+    });
 }
 
 namespace {

@@ -133,7 +133,7 @@ void MainWindow::endFloating(bool endLiquify)
 {
     WidgetCanvas* c = AC();
     if (!c || !c->Canvas()) return;
-    // The pattern panel of the document area cancels here once it is in the program.
+    patternCancel();
     const int flags = c->Canvas()->EndFloating(endLiquify);
     if (flags == 0) return;
     BeginWaitCursor();

@@ -11,6 +11,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include "app/colour/pattern_panel.h"
 #include "app/commands/main_misc.h"
 #include "app/docks/navigator_dock.h"
 #include "app/glue/qt_image.h"

@@ -26,6 +26,7 @@
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_form.h"
 #include "app/shell/window_state.h"
+#include "app/text/text_dialog.h"
 #include "app/widgets/debug_sinks.h"
 #include "app/widgets/dock_panel_state.h"
 #include "app/widgets/platform_workarounds.h"
@@ -193,6 +194,7 @@ void MainWindow::timerAd()
 {
     killTimer(m_timerAd);
     m_timerAd = 0;
+    DialogText::InitFontList();
     if (!m_paths.fileAbort.isEmpty() && QFile::exists(m_paths.fileAbort)) QFile::remove(m_paths.fileAbort);
     // The start-up page first; test and CI runs set KV_NO_START_PAGE so that they stay off the network.
     if (qEnvironmentVariableIsEmpty("KV_NO_START_PAGE")) {

@@ -64,6 +64,14 @@ public:
     // Whether a layer added from the layer panel's buttons goes below the active one: exactly one of the
     // panel's "Add Below" box and a held Shift (or Command) key.
     virtual bool layerAddBelow() { return false; }
+    // The text tool: a new text at an image point of the canvas (the text dialog with the option bar's
+    // anti-aliasing), and the text dialog of a text layer (object -1) or of a text object of a vector layer.
+    virtual void newText(WidgetCanvas*, int, int) {}
+    virtual void editText(int, int) {}
+    // The pattern placement of the document area; each does nothing while none is open.
+    virtual void patternApply() {}
+    virtual void patternCancel() {}
+    virtual void patternUpdateControl() {}
 
     // The pen's eraser end in use (the eraser tool while it lasts), and the current colour into the colour
     // history after a pen press that edited.

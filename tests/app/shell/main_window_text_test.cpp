@@ -1,0 +1,266 @@
+// The text tool's dialog on real documents of the main window: a new text from a click of the text tool
+// on the canvas, the dialog of an existing text layer from the layer list, and a text object of a vector
+// layer; the preview on a settable clock goes to the edited item, Cancel puts it back, OK is one step.
+#include <gtest/gtest.h>
+
+#include <QColorDialog>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+
+#include "app/canvas/widget_canvas.h"
+#include "app/docks/layer_dock.h"
+#include "app/docks/layer_dock_list.h"
+#include "app/glue/vormel_canvas.h"
+#include "app/glue/vormel_manager.h"
+#include "app/shell/main_window.h"
+#include "app/text/text_dialog.h"
+#include "app/widgets/panel_registry.h"
+#include "engine/document/dovid_control.h"
+#include "engine/document/engine.h"
+#include "engine/document/tool_state.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/vector_list.h"
+#include "engine/layer/vector_object.h"
+#include "engine/undo/undo_history.h"
+#include "engine/view/view.h"
+#include "tests/app/support/ui_harness.h"
+#include "vesk/text/text_balloon.h"
+
+using namespace vesk;
+
+namespace {
+
+class MainWindowText : public vesk::test::UiTest
+{
+protected:
+    MainWindowText()
+    {
+        w.resize(1000, 700);
+        w.show();
+        // The delayed start builds the font list; the start-up's last phases select the brush tool.
+        QTRY_VERIFY_WITH_TIMEOUT(w.startupDone(), 5000);
+        EXPECT_FALSE(DialogText::g_firstTextDialog);
+        c = w.newCanvas(200, 150, 72, kLayer32Bpp);
+        QApplication::processEvents();
+    }
+    ~MainWindowText() override { AM()->Tool()->SetBrushPen(); }
+
+    CDovidEngine* Engine() const { return c->Canvas()->Engine(); }
+    int Steps() const { return c->Canvas()->Data()->Undo()->Count(); }
+    void Mouse(QEvent::Type type, QPoint pos)
+    {
+        const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, QPointF(pos), c->mapToGlobal(QPointF(pos)), Qt::LeftButton, buttons,
+                      Qt::NoModifier);
+        QApplication::sendEvent(c, &e);
+    }
+    // A text layer above the others holding the text, rendered; its index.
+    int AddText(const wchar_t* line)
+    {
+        int index = -1;
+        CDovidLayer* l = Engine()->AddLayerText(true, false, &index);
+        l->Text().TB().SetFont(L"DejaVu Sans", 0);
+        l->Text().TB().AddLine(line);
+        l->Text().TB().cs = 12;
+        l->UpdateText();
+        return index;
+    }
+    static DialogText* Dialog(QWidget* modal)
+    {
+        auto* d = qobject_cast<DialogText*>(modal);
+        EXPECT_NE(d, nullptr);
+        if (d) d->SetClock(&test::TestClock::Read);
+        return d;
+    }
+    static uint64_t Sum(const CImageTile32& image)
+    {
+        uint64_t s = uint64_t(image.width) * 1000003 + uint64_t(image.height);
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x)
+                s = s * 31 + image.PixelGet(x, y).Word();
+        return s;
+    }
+
+    MainWindow w;
+    WidgetCanvas* c = nullptr;
+};
+
+// A click of the text tool opens the dialog on a new text layer at the release point; the preview shows a
+// second after the last keystroke; OK keeps the layer as one undo step named after its first line.
+TEST_F(MainWindowText, ClickOfTheTextToolAddsATextLayer)
+{
+    ASSERT_NE(c, nullptr);
+    w.setTool(14);
+    ASSERT_TRUE(AM()->Tool()->IsText());
+    const int layers = Engine()->LayerCount(), steps = Steps();
+    std::vector<nstring> seenBefore, seenAfter;
+    modal.answer([&](QWidget* m) {
+        DialogText* d = Dialog(m);
+        CDovidLayer* layer = Engine()->ActiveLayer();
+        d->textEdit->setPlainText(QStringLiteral("Hello\nWorld"));
+        test::TestClock::Advance(999);
+        d->PreviewTick();
+        seenBefore = layer->Text().TB().GetLines();
+        test::TestClock::Advance(1);
+        d->PreviewTick();
+        seenAfter = layer->Text().TB().GetLines();
+        d->accept();
+    });
+    const QPoint at(c->width() / 2, c->height() / 2);
+    Mouse(QEvent::MouseButtonPress, at);
+    Mouse(QEvent::MouseButtonRelease, at);
+    ASSERT_EQ(modal.pending(), 0) << "the dialog was opened";
+    EXPECT_TRUE(seenBefore.empty()) << "no preview before the second is over";
+    EXPECT_EQ(seenAfter, (std::vector<nstring>{L"Hello", L"World"}));
+
+    ASSERT_EQ(Engine()->LayerCount(), layers + 1);
+    CDovidLayer* layer = Engine()->ActiveLayer();
+    ASSERT_TRUE(layer->IsText());
+    EXPECT_EQ(layer->Name(), L"Hello");
+    double ix = 0, iy = 0;
+    const double r = c->devicePixelRatioF();
+    c->Canvas()->View()->ClientToImage(at.x() * r, at.y() * r, ix, iy);
+    EXPECT_EQ(layer->Text().OfsX(), int(ix));
+    EXPECT_EQ(layer->Text().OfsY(), int(iy));
+    EXPECT_EQ(Steps(), steps + 1);
+    c->Canvas()->OnUndo();
+    EXPECT_EQ(Engine()->LayerCount(), layers);
+}
+
+TEST_F(MainWindowText, CancelOfANewTextRemovesItsLayer)
+{
+    Engine()->AddLayer32(true, false);
+    Engine()->SetActive(0);
+    w.setTool(14);
+    const int layers = Engine()->LayerCount(), steps = Steps();
+    modal.answer([&](QWidget* m) {
+        DialogText* d = Dialog(m);
+        d->textEdit->setPlainText(QStringLiteral("gone"));
+        test::TestClock::Advance(1000);
+        d->PreviewTick();
+        d->reject();
+    });
+    const QPoint at(c->width() / 2, c->height() / 2);
+    Mouse(QEvent::MouseButtonPress, at);
+    Mouse(QEvent::MouseButtonRelease, at);
+    EXPECT_EQ(modal.pending(), 0);
+    EXPECT_EQ(Engine()->LayerCount(), layers);
+    EXPECT_EQ(Engine()->ActiveIndex(), 0);
+    EXPECT_EQ(Steps(), steps);
+}
+
+// The dialog of a text layer that is not the active one previews into that layer only; Cancel puts it back
+// exactly and OK records one step that undo takes back.
+TEST_F(MainWindowText, PreviewGoesToTheEditedLayer)
+{
+    const int edited = AddText(L"first");
+    const int other = AddText(L"other");
+    Engine()->SetActive(other);
+    CDovidLayer* layer = Engine()->LayerAt(edited);
+    CDovidLayer* active = Engine()->LayerAt(other);
+    const uint64_t image = Sum(layer->Img32()), activeImage = Sum(active->Img32());
+    WidgetLayerList* list = Man()->Layer()->list;
+
+    for (bool ok : {false, true}) {
+        const int steps = Steps();
+        double previewed = 0;
+        modal.answer([&](QWidget* m) {
+            DialogText* d = Dialog(m);
+            d->sizeCombo->setEditText(QStringLiteral("40"));
+            d->textEdit->setPlainText(QStringLiteral("changed"));
+            test::TestClock::Advance(1000);
+            d->PreviewTick();
+            previewed = layer->Text().TB().cs;
+            EXPECT_NE(Sum(layer->Img32()), image);
+            if (ok)
+                d->accept();
+            else
+                d->reject();
+        });
+        list->PropPopup(edited);
+        EXPECT_EQ(previewed, 40.0);
+        EXPECT_EQ(active->Text().TB().FirstLine(), L"other") << "the active text is left alone";
+        EXPECT_EQ(Sum(active->Img32()), activeImage);
+        if (!ok) {
+            EXPECT_EQ(layer->Text().TB().cs, 12.0);
+            EXPECT_EQ(layer->Text().TB().FirstLine(), L"first");
+            EXPECT_EQ(Sum(layer->Img32()), image);
+            EXPECT_EQ(Steps(), steps);
+        } else {
+            EXPECT_EQ(layer->Text().TB().FirstLine(), L"changed");
+            EXPECT_EQ(layer->Name(), L"changed");
+            EXPECT_EQ(Steps(), steps + 1);
+            c->Canvas()->OnUndo();
+            layer = Engine()->LayerAt(edited);
+            EXPECT_EQ(layer->Text().TB().FirstLine(), L"first");
+        }
+    }
+}
+
+// A colour chosen in a swatch is previewed at the next tick, without waiting for the second.
+TEST_F(MainWindowText, AColourPickPreviewsAtOnce)
+{
+    const int edited = AddText(L"colour");
+    Engine()->SetActive(edited);
+    CDovidLayer* layer = Engine()->LayerAt(edited);
+    uint32_t previewed = 0;
+    modal.answer([&](QWidget* m) {
+        DialogText* d = Dialog(m);
+        d->PreviewTick(); // the load's own change
+        test::TestClock::Advance(1000);
+        d->PreviewTick();
+        QTimer::singleShot(0, [] {
+            auto* colours = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(colours, nullptr);
+            colours->setCurrentColor(QColor(10, 200, 30));
+            colours->accept();
+        });
+        QTest::mouseClick(d->textColor, Qt::LeftButton);
+        d->PreviewTick();
+        previewed = layer->Text().TB().color.Word();
+        d->reject();
+    });
+    w.editText(edited, -1);
+    EXPECT_EQ(previewed, 0xFF0AC81Eu);
+    EXPECT_EQ(layer->Text().TB().color.Word(), 0xFF000000u) << "Cancel restores the colour";
+}
+
+// A text object of a vector layer: Cancel restores its block and colour, OK records it as one step.
+TEST_F(MainWindowText, TextObjectOfAVectorLayer)
+{
+    int index = -1;
+    CDovidLayer* vector = Engine()->AddLayerVector(true, false, &index);
+    CDovidVector* v = vector->Vector().List().Add();
+    v->prop.type = VectorText;
+    v->prop.color = TBpp32::FromWord(0xFF0000FF);
+    v->text.SetFont(L"DejaVu Sans", 0);
+    v->text.AddLine(L"object");
+    v->text.color = v->prop.color;
+    v->UpdateText();
+
+    for (bool ok : {false, true}) {
+        const int steps = Steps();
+        modal.answer([&](QWidget* m) {
+            DialogText* d = Dialog(m);
+            d->textEdit->setPlainText(QStringLiteral("edited"));
+            gTextColor = TBpp32::FromWord(0xFF00FF00);
+            test::TestClock::Advance(1000);
+            d->PreviewTick();
+            EXPECT_EQ(v->text.FirstLine(), L"edited");
+            if (ok)
+                d->accept();
+            else
+                d->reject();
+        });
+        w.editText(index, 0);
+        EXPECT_EQ(v->text.FirstLine(), ok ? L"edited" : L"object");
+        EXPECT_EQ(v->prop.color.Word(), ok ? 0xFF00FF00u : 0xFF0000FFu);
+        EXPECT_EQ(Steps(), steps + (ok ? 1 : 0));
+    }
+}
+
+} // namespace
