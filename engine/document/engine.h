@@ -563,6 +563,13 @@ public:
     // every channel towards the middle by the current selection. Null outside the canvas, and for a masked
     // request without a selection; the zero-filled fallback row when the row could not be kept.
     NMemHandle* CacheLine(int y, bool masked);
+    // Rows of one slice of the line cache: the cache composites them together.
+    static constexpr int kLineSliceRows = 64;
+    // Canvas rows kLineSliceRows x index onwards composited into slice (resized to width x kLineSliceRows)
+    // exactly as the line cache keeps them, without keeping them; rows past the canvas are left as the
+    // compositor leaves them. False for a masked request without a selection, an index off the canvas or
+    // refused memory. A caller that walks the whole canvas reuses one slice instead of filling the cache.
+    bool ComposeLineSlice(CImage32& slice, int index, bool masked);
     // Appends, top to bottom, the layers that have a pixel at the point; whether out is not empty.
     bool PixelGetExist(int x, int y, bool skipDraft, std::vector<int>& out) const;
 

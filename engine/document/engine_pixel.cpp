@@ -13,7 +13,6 @@ namespace vesk {
 
 namespace {
 
-constexpr int kLineSlice = 64;
 constexpr int kPixelTile = 128;
 
 // One worker's rows of the 3D sample.
@@ -374,6 +373,26 @@ TBpp32 CDovidEngine::PixelGet(int x, int y)
     return tile->PixelGet(x % kPixelTile, y % kPixelTile);
 }
 
+bool CDovidEngine::ComposeLineSlice(CImage32& slice, int index, bool masked)
+{
+    if (index < 0 || int64_t(index) * kLineSliceRows >= height) return false;
+    const CDovidSelect* sel = masked ? CurrentSelect() : nullptr;
+    if (masked && (!sel || !sel->HasContent())) return false;
+    if (!slice.Resize(width, kLineSliceRows) || slice.Width() != width || slice.Height() != kLineSliceRows)
+        return false;
+    CRasterizeOption opt;
+    opt.Solo = soloMode ? 1 : 0;
+    opt.NoHalftone = 1;
+    opt.BGColor = TBpp32::FromWord(0);
+    raster->RasterizeSlice(&slice, nullptr, opt, index, 0);
+    if (masked) {
+        CBltInfo<TBpp32> info(kBltArgbMove);
+        info.opacity = 255;
+        Blt(&info, &slice, 0, 0, &sel->img, 0, index * kLineSliceRows, width, kLineSliceRows);
+    }
+    return true;
+}
+
 NMemHandle* CDovidEngine::CacheLine(int y, bool masked)
 {
     if (y < 0 || y >= height || size_t(y) >= lineCache.size()) return nullptr;
@@ -383,22 +402,11 @@ NMemHandle* CDovidEngine::CacheLine(int y, bool masked)
     MatchLineCache(masked);
     if (lineCache[size_t(y)]) return lineCache[size_t(y)];
     CImage32 slice;
-    if (!slice.Resize(width, kLineSlice) || slice.Width() != width || slice.Height() != kLineSlice)
-        return fallbackRow;
-    CRasterizeOption opt;
-    opt.Solo = soloMode ? 1 : 0;
-    opt.NoHalftone = 1;
-    opt.BGColor = TBpp32::FromWord(0);
-    const int index = y / kLineSlice;
-    const int top = index * kLineSlice;
-    raster->RasterizeSlice(&slice, nullptr, opt, index, 0);
-    if (masked) {
-        CBltInfo<TBpp32> info(kBltArgbMove);
-        info.opacity = 255;
-        Blt(&info, &slice, 0, 0, &sel->img, 0, top, width, kLineSlice);
-    }
+    const int index = y / kLineSliceRows;
+    const int top = index * kLineSliceRows;
+    if (!ComposeLineSlice(slice, index, masked)) return fallbackRow;
     CImageLockPixelGuard<CImage32> lock(&slice);
-    for (int k = 0; k < kLineSlice; ++k) {
+    for (int k = 0; k < kLineSliceRows; ++k) {
         const int row = top + k;
         if (row >= height || lineCache[size_t(row)]) continue;
         NMemHandle* handle = NImageHMalloc(lineBytes);

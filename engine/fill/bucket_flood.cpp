@@ -57,14 +57,18 @@ template <class P> bool ColorDiffers(P a, P b, int t, int64_t unit)
 }
 
 // Colour rows at tolerance 2 or more: an equality pass the compiler vectorises (pixels of alpha 0 read as
-// 0), then the full rule only for the pixels that are not equal to the seed.
-template <class P, class W, class TRule>
+// 0 unless the rule compares them as stored), then the full rule only for the pixels that are not equal
+// to the seed.
+template <bool kAsStored = false, class P, class W, class TRule>
 void EqualThenRule(const P* p, uint8_t* out, int n, W w, const TRule& rule)
 {
     constexpr int kShift = sizeof(W) * 8 - sizeof(W) * 2;
     for (int i = 0; i < n; ++i) {
         const W v = p[i].Word();
-        out[i] = uint8_t((v >> kShift ? v : W(0)) == w);
+        if constexpr (kAsStored)
+            out[i] = uint8_t(v == w);
+        else
+            out[i] = uint8_t((v >> kShift ? v : W(0)) == w);
     }
     // Line art repeats a few colours: the last answer is kept.
     W last = w;
@@ -108,6 +112,23 @@ struct TRule32
             return;
         }
         EqualThenRule(p, out, n, w, *this);
+    }
+};
+// The composited canvas, compared as stored: a pixel of alpha 0 keeps its colour bits.
+struct TRuleStored32
+{
+    TBpp32 s;
+    int t;
+    bool Alike(TBpp32 p) const { return !BucketColorDiffers(p, s, t); }
+    void Alike(const TBpp32* p, uint8_t* out, int n) const
+    {
+        const uint32_t w = s.Word();
+        if (t < 2) {
+            for (int i = 0; i < n; ++i)
+                out[i] = uint8_t(p[i].Word() == w);
+            return;
+        }
+        EqualThenRule<true>(p, out, n, w, *this);
     }
 };
 struct TRule64
@@ -209,7 +230,7 @@ struct TAlikeRow
 class CAlikeRows
 {
 public:
-    // band: 1 or kSide rows computed together.
+    // band: the rows computed together, a divisor of kSide.
     CAlikeRows(int width, int height, int band)
         : height(height), band(band), bandWords(size_t((width + kSide - 1) / kSide) * kTileWords),
           state(size_t(height), kUnknown), blocks(size_t((height + kSide - 1) / kSide))
@@ -541,28 +562,38 @@ bool BucketFloodCanvas(CDovidEngine* engine, CImageTile8& coverage, int x, int y
     const int height = engine->Height();
     if (x < 0 || y < 0 || x >= width || y >= height) return false;
     if (coverage.width < width || coverage.height < height) return false;
+    // The flood needs each composited row once, for its flags: the rows are composited a slice at a time
+    // into one reused buffer instead of being kept in the engine's line cache.
+    constexpr int kRows = CDovidEngine::kLineSliceRows;
+    static_assert(kSide % kRows == 0, "a slice of rows lies within one block of flags");
+    CImage32 slice;
+    int held = -1;
+    auto compose = [&](int index) {
+        if (held == index) return true;
+        held = -1;
+        if (!engine->ComposeLineSlice(slice, index, masked)) return false;
+        held = index;
+        return true;
+    };
+    if (!compose(y / kRows)) return false;
     TBpp32 ref;
     {
-        NMemHandleRelease seedRow(engine->CacheLine(y, masked));
-        if (!seedRow.Data()) return false;
-        std::memcpy(&ref, seedRow.Data() + 4 * size_t(x), 4);
+        CImageLockPixelGuard<CImage32> lock(&slice);
+        ref = slice.PixelAddressNC(0, y % kRows)[x];
     }
+    const TRuleStored32 rule{ref, tolerance};
     CPixelLock<CImageTile8> lockCoverage(&coverage);
-    // The composited rows are compared as stored.
-    auto compute = [&](int ry, int, const TAlikeRow* rows) {
-        NMemHandleRelease line(engine->CacheLine(ry, masked));
-        const uint8_t* data = line.Data();
-        if (!data) return false;
-        const uint32_t w = ref.Word();
+    auto compute = [&](int y0, int y1, const TAlikeRow* rows) {
+        if (!compose(y0 / kRows)) return false;
+        CImageLockPixelGuard<CImage32> lock(&slice);
         uint8_t flags[kSide];
-        for (int x0 = 0; x0 < width; x0 += kSide) {
-            const int n = std::min(kSide, width - x0);
-            for (int i = 0; i < n; ++i) {
-                TBpp32 p;
-                std::memcpy(&p, data + 4 * size_t(x0 + i), 4);
-                flags[i] = uint8_t(p.Word() == w || !BucketColorDiffers(p, ref, tolerance));
+        for (int ry = y0; ry < y1; ++ry) {
+            const TBpp32* data = slice.PixelAddressNC(0, ry - y0);
+            for (int x0 = 0; x0 < width; x0 += kSide) {
+                const int n = std::min(kSide, width - x0);
+                rule.Alike(data + x0, flags, n);
+                rows[ry - y0].Store(x0, flags, n);
             }
-            rows[0].Store(x0, flags, n);
         }
         return true;
     };
@@ -578,8 +609,8 @@ bool BucketFloodCanvas(CDovidEngine* engine, CImageTile8& coverage, int x, int y
         }
     };
     auto after = [&] { return !areaLimit || !any || int64_t(bound.width) * bound.height < *areaLimit; };
-    return ScanFlood(width, height, coverage, x, y, value, clip, nullptr, areaLimit != nullptr, 1, compute,
-                     span, after);
+    return ScanFlood(width, height, coverage, x, y, value, clip, nullptr, areaLimit != nullptr, kRows,
+                     compute, span, after);
 }
 
 bool BucketExpand(CImageTile8* coverage, int expand)

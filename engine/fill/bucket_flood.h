@@ -54,11 +54,12 @@ bool BucketFlood(const CImageTile8& ref, CImageTile8& coverage, int x, int y, ui
 bool BucketFlood(const CImageTile1& ref, CImageTile8& coverage, int x, int y, uint8_t value, int tolerance,
                  const NRECT* clip, CBucketResult* result);
 
-// The same flood over the composited canvas, read through the engine's line cache (masked moves the rows
-// by the selection) and compared as stored by BucketColorDiffers. With an area limit, the flood stops as
-// soon as the bounding rectangle of what it filled reaches that many pixels; the coverage keeps what was
-// written. False when the seed is off the canvas, the cache gives no row for it, or the limit was reached.
-// The cache is left filled: emptying it is the caller's (CDovidEngine::ClearCache).
+// The same flood over the composited canvas, rows composited as the engine's line cache would hold them
+// (masked moves the rows by the selection) and compared as stored by BucketColorDiffers. With an area
+// limit, the flood stops as soon as the bounding rectangle of what it filled reaches that many pixels; the
+// coverage keeps what was written. False when the seed is off the canvas, its rows cannot be composited
+// (a masked flood without a selection, refused memory), or the limit was reached. The rows are not kept:
+// the line cache is left as it was.
 bool BucketFloodCanvas(CDovidEngine* engine, CImageTile8& coverage, int x, int y, uint8_t value,
                        int tolerance, bool masked, const NRECT* clip, const int64_t* areaLimit);
 

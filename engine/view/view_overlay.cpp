@@ -322,11 +322,12 @@ void CDovidView::MergeView(const NRECT& rect, const CUpdateViewState& state)
     const CDovidSystem& sys = Settings(engine);
 
     std::lock_guard<NMutex> display(displayDirty.mutex);
-    view->Blt(r.x, r.y, viewCanvas, r.x, r.y, r.width, r.height);
     {
+        // The canvas image is copied into the client row by row as the overlay is blended over it.
+        CImageLockPixelGuard<const CImage32> baseGuard(viewCanvas);
         CImageLockPixelGuard<const CImage32> srcGuard(viewAux);
         CImageLockPixelGuard<const CImage32> dstGuard(view);
-        CBltRectSliceThread<CImage32, CImageView>::Run(&over, viewAux, view, r, slices);
+        CBltRectSliceThread<CImage32, CImageView>::Run(&over, viewAux, view, r, slices, viewCanvas);
     }
     if (sys.debugUpdateFlash) view->Fill(&r, FlashColor(), 64);
     if (state.display) displayDirty.Push(view, &r);

@@ -3,6 +3,7 @@
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_visit.h"
 #include "vesk/core/byte_order.h"
+#include "vesk/image/tile_image_ops.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -257,6 +258,22 @@ Future<bool> EncodeGroupT(CImageTile<T>& image, const pxvimpl::TGInfo& info, TEn
     return AllTrue(parts).ThenValue(close, NExecutor_Inline);
 }
 
+// Bytes from `from` to the end of a tile's pixels become those of a tile filled with value, as if the tile
+// had been filled before the bytes in front were written. False when memory was refused.
+template <class T, class P> bool FillTail(T& tile, size_t from, P value)
+{
+    constexpr int64_t raw = kRawTileBytes<T>;
+    T filled(CImageTile<T>::kTile, CImageTile<T>::kTile);
+    if (filled.Width() != CImageTile<T>::kTile || filled.Height() != CImageTile<T>::kTile) {
+        tile.Fill(value);
+        return false;
+    }
+    filled.Fill(value);
+    CImageLockPixelGuard<T> lock(&filled);
+    std::memcpy(PixelBytes(tile) + from, PixelBytes(filled) + from, size_t(raw) - from);
+    return true;
+}
+
 // One checked entry of a group being decoded.
 struct TEntry
 {
@@ -353,20 +370,35 @@ Future<bool> DecodeGroupT(CImageTile<T>& image, const uint8_t* data, int64_t siz
                         shared->failed = true;
                         return false;
                     }
-                    T* tile = image.AllocTile(e.col, e.row);
+                    // The frame overwrites the tile, so the tile is not filled first; what a short or
+                    // broken frame leaves unwritten gets the tile's uniform value.
+                    typename CImageTile<T>::P uniform{};
+                    std::as_const(image).GetTile(e.col, e.row, &uniform);
+                    T* tile = NAllocTileNoFill(image, e.col, e.row);
                     if (tile == nullptr) {
                         shared->failed = true;
                         return false;
                     }
-                    CPixelLock<T> lock(tile);
-                    const size_t n = context->Get() == nullptr
-                                         ? size_t(-1)
-                                         : ZSTD_decompressDCtx(context->Get(), PixelBytes(*tile), size_t(raw),
-                                                               data + e.data, size_t(e.length));
-                    if (ZSTD_isError(n)) {
-                        shared->failed = true;
-                        return false;
+                    {
+                        CPixelLock<T> lock(tile);
+                        const size_t n =
+                            context->Get() == nullptr
+                                ? size_t(-1)
+                                : ZSTD_decompressDCtx(context->Get(), PixelBytes(*tile), size_t(raw),
+                                                      data + e.data, size_t(e.length));
+                        if (ZSTD_isError(n)) {
+                            tile->Fill(uniform);
+                            shared->failed = true;
+                            return false;
+                        }
+                        if (n < size_t(raw) && !FillTail(*tile, n, uniform)) {
+                            shared->failed = true;
+                            return false;
+                        }
                     }
+                    // Collapsing and cleaning here, on the worker that has the tile in its cache, keeps
+                    // them off the one sequential thread that collects the results.
+                    image.OptimizeTile(e.col, e.row, true);
                     return true;
                 },
                 NExecutor_CPUPool)
@@ -375,7 +407,6 @@ Future<bool> DecodeGroupT(CImageTile<T>& image, const uint8_t* data, int64_t siz
                         const int done = ++shared->completed;
                         shared->Report(done * 10 / shared->count - shared->reported);
                         if (ok) {
-                            image.OptimizeTile(e.col, e.row, true);
                             if (marks) {
                                 const size_t index = size_t(e.row) * size_t(image.cols) + size_t(e.col);
                                 marks->savedSize[index] = uint64_t(e.length) + uint64_t(kEntryHeader);

@@ -390,6 +390,37 @@ std::vector<NRECT> GetAllocatedTileRects(const CImageTile<T, kTileSize>& image)
     return out;
 }
 
+template <class T, int kTileSize> T* NAllocTileNoFill(CImageTile<T, kTileSize>& image, int c, int r)
+{
+    if (!image.InGrid(c, r)) return nullptr;
+    const size_t i = size_t(r) * size_t(image.cols) + size_t(c);
+    if (image.tiles[i]) {
+        image.editCounts.at(i) += 2;
+        return image.tiles[i];
+    }
+    T* t = nullptr;
+    try {
+        t = new T();
+        if (!t->Resize(kTileSize, kTileSize)) {
+            delete t;
+            return nullptr;
+        }
+    } catch (const std::exception&) {
+        delete t;
+        return nullptr;
+    }
+    if (NImagePixelLockEnabled()) {
+        // As AllocTile: under the mutex, so that a concurrent LockPixel either sees the tile or leaves it.
+        std::lock_guard<NMutex> g(image.lockMutex);
+        if (image.lockCount > 0) t->LockPixel();
+        image.tiles[i] = t;
+    } else {
+        image.tiles[i] = t;
+    }
+    image.editCounts.at(i) += 1;
+    return t;
+}
+
 #define VESK_TILE_OPS(T)                                                                                     \
     template void CImageTile<T>::OptimizeTile(int, int, bool);                                               \
     template void CImageTile<T>::Optimize();                                                                 \
@@ -400,7 +431,8 @@ std::vector<NRECT> GetAllocatedTileRects(const CImageTile<T, kTileSize>& image)
     template bool CImageTile<T>::CopyTiles(const CImageTile<T>&, const NRECT*);                              \
     template bool CImageTile<T>::CopyRect(const CImageTile<T>&, const NRECT*);                               \
     template bool CImageTile<T>::MoveTilesFrom(CImageTile<T>&, int, int);                                    \
-    template std::vector<NRECT> GetAllocatedTileRects<T, 128>(const CImageTile<T, 128>&);
+    template std::vector<NRECT> GetAllocatedTileRects<T, 128>(const CImageTile<T, 128>&);                    \
+    template T* NAllocTileNoFill<T, 128>(CImageTile<T, 128>&, int, int);
 
 VESK_TILE_OPS(CImage1)
 VESK_TILE_OPS(CImage8)

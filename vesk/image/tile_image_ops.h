@@ -33,6 +33,12 @@ inline bool NIsColored(TBpp64 v)
     return v.Word() != 0;
 }
 
+// As image.AllocTile(c, r), with the same counts and locking, but a new tile's pixels are left as
+// allocated instead of being filled with the tile's uniform value: only for a caller that overwrites every
+// pixel of the tile before anything reads it (a decoder writing whole tiles). A present tile is handed
+// back as it is.
+template <class T, int kTileSize> T* NAllocTileNoFill(CImageTile<T, kTileSize>& image, int c, int r);
+
 // How a hand-over of whole tiles went.
 enum class TTileHandOver {
     kNotDone, // nothing changed: the tiles could not be handed over (the caller copies instead)

@@ -16,6 +16,7 @@
 using namespace vesk;
 using vesk::test::Diff;
 using vesk::test::FillRect;
+using vesk::test::Paint;
 using vesk::test::Put;
 
 namespace {
@@ -298,9 +299,9 @@ protected:
         e.SetActive(e.LayerCount() - 1);
         return l;
     }
-    TBpp32 Canvas(int x, int y)
+    TBpp32 Canvas(int x, int y, bool masked = false)
     {
-        NMemHandleRelease row(e.CacheLine(y, false));
+        NMemHandleRelease row(e.CacheLine(y, masked));
         TBpp32 p;
         std::memcpy(&p, row.Data() + 4 * x, 4);
         return p;
@@ -313,24 +314,33 @@ TEST_F(BucketFloodCanvasTest, MatchesBreadthFirstSearchOfTheComposite)
     MakeReference(l->Img32());
     const int w = e.Width(), h = e.Height();
     const NRECT clip(10, 10, 150, 100);
-    for (int t : {1, 40}) {
-        for (NPOS s : {NPOS{3, 3}, NPOS{100, 100}, NPOS{199, 149}}) {
-            for (const NRECT* c : {static_cast<const NRECT*>(nullptr), &clip}) {
-                const TBpp32 seed = Canvas(s.x, s.y);
-                const TBrute want = Bfs(w, h, s.x, s.y, c, [&](int x, int y) {
-                    return !BucketColorDiffers(Canvas(x, y), seed, t);
-                });
-                CImageTile8 coverage(w, h);
-                ASSERT_TRUE(BucketFloodCanvas(&e, coverage, s.x, s.y, 255, t, false, c, nullptr));
-                EXPECT_EQ(Compare(coverage, want, w, h, 255), "") << s.x << " " << s.y << " t " << t;
+    {
+        CImageTile8 coverage(w, h);
+        EXPECT_FALSE(BucketFloodCanvas(&e, coverage, w, 0, 255, 1, false, nullptr, nullptr));
+        // Masked rows without a selection are not available.
+        EXPECT_FALSE(BucketFloodCanvas(&e, coverage, 0, 0, 255, 1, true, nullptr, nullptr));
+        EXPECT_FALSE(coverage.SomeTileColored());
+    }
+    // The masked rows move by a selection that crosses the slices of composited rows.
+    Paint(e.CurrentSelect()->img, 30, 20, 120, 110, TBpp8(255));
+    Paint(e.CurrentSelect()->img, 0, 60, 200, 10, TBpp8(90));
+    for (bool masked : {false, true}) {
+        for (int t : {1, 40}) {
+            for (NPOS s : {NPOS{3, 3}, NPOS{100, 100}, NPOS{199, 149}}) {
+                for (const NRECT* c : {static_cast<const NRECT*>(nullptr), &clip}) {
+                    // The rows of the line cache are the composite the flood must see.
+                    const TBpp32 seed = Canvas(s.x, s.y, masked);
+                    const TBrute want = Bfs(w, h, s.x, s.y, c, [&](int x, int y) {
+                        return !BucketColorDiffers(Canvas(x, y, masked), seed, t);
+                    });
+                    CImageTile8 coverage(w, h);
+                    ASSERT_TRUE(BucketFloodCanvas(&e, coverage, s.x, s.y, 255, t, masked, c, nullptr));
+                    EXPECT_EQ(Compare(coverage, want, w, h, 255), "")
+                        << s.x << " " << s.y << " t " << t << " masked " << masked;
+                }
             }
         }
     }
-    CImageTile8 coverage(w, h);
-    EXPECT_FALSE(BucketFloodCanvas(&e, coverage, w, 0, 255, 1, false, nullptr, nullptr));
-    // Masked rows without a selection are not available.
-    EXPECT_FALSE(BucketFloodCanvas(&e, coverage, 0, 0, 255, 1, true, nullptr, nullptr));
-    EXPECT_FALSE(coverage.SomeTileColored());
 }
 
 // The area limit stops the flood once its bounding rectangle holds that many pixels; what was written

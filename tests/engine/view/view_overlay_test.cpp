@@ -13,6 +13,7 @@
 #include "engine/view/view_floating.h"
 #include "tests/engine/support/tile_fixture.h"
 #include "vesk/blend/blt_info.h"
+#include "vesk/core/simd.h"
 #include "vesk/runtime/task.h"
 
 using namespace vesk;
@@ -253,17 +254,22 @@ TEST_F(ViewOverlay, MergeBlendsTheOverlayOverTheCanvas)
             v.ViewAux()->PixelSet(x, y, TBpp32(uint8_t(y), 40, uint8_t(x), a));
         }
     CImage32 expect;
-    expect.Copy(v.ViewCanvas());
     const CBltInfo<TBpp32> over(kBltNormalDA);
-    expect.Blt(&over, 0, 0, v.ViewAux());
-
-    v.View()->Fill(TBpp32::FromWord(0xFF0000FF));
     NSetMultiThread(true);
-    v.MergeView();
-    for (int y = 0; y < 700; ++y)
-        for (int x = 0; x < 300; ++x)
-            ASSERT_EQ(v.View()->PixelGet(x, y).Word(), expect.PixelGet(x, y).Word()) << x << "," << y;
-    EXPECT_TRUE(Queued().Same(300, 700));
+    // The copy of the canvas rows rides along with the sliced blend: the same pixels at every level.
+    for (const TSimdLevel level : {TSimdLevel::Plain, TSimdLevel::Avx2}) {
+        CSimdLevelForTests simd(level);
+        expect.Copy(v.ViewCanvas());
+        expect.Blt(&over, 0, 0, v.ViewAux());
+        ClearQueue();
+        v.View()->Fill(TBpp32::FromWord(0xFF0000FF));
+        v.MergeView();
+        for (int y = 0; y < 700; ++y)
+            for (int x = 0; x < 300; ++x)
+                ASSERT_EQ(v.View()->PixelGet(x, y).Word(), expect.PixelGet(x, y).Word())
+                    << x << "," << y << " level " << int(level);
+        EXPECT_TRUE(Queued().Same(300, 700));
+    }
 
     ClearQueue();
     v.View()->Fill(TBpp32::FromWord(0xFF0000FF));

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include <gtest/gtest.h>
+#include <zstd.h>
 
 #include "formats/pagestore/page_store.h"
 #include "tests/formats/pagestore/stream_fixture.h"
@@ -349,6 +350,51 @@ TEST(TileGroup, DamagedDataFailsWithEarlierTilesIntact)
     // Sizes that cannot be group data.
     EXPECT_FALSE(Decode(CImageTileX(&back), good, 3).ok);
     EXPECT_FALSE(Decode(CImageTileX(&back), good, -1).ok);
+}
+
+// Tiles are not filled before their frames are decoded, yet a frame shorter than a tile gives what the
+// tile filled with its uniform value and then overwritten by the frame would hold, and a frame that does
+// not decode leaves the uniform value alone, never unwritten memory.
+TEST(TileGroup, ShortOrBrokenFrameKeepsTheUniformValue)
+{
+    const TBpp32 uniform = TBpp32::FromWord(0x80402010);
+    // Half a tile and two bytes, so that the frame ends inside a pixel.
+    const Bytes pattern = Pattern(kRaw<CImage32> / 2 + 2, 7);
+    Bytes frame(ZSTD_compressBound(pattern.size()));
+    const size_t length = ZSTD_compress(frame.data(), frame.size(), pattern.data(), pattern.size(), 1);
+    ASSERT_FALSE(ZSTD_isError(length));
+    frame.resize(length);
+    // Group data of one entry, tile (1, 0).
+    auto group = [](const Bytes& f) {
+        Bytes b(20, 0);
+        PutU32(b, 0, 1);
+        PutU32(b, 4, 1);
+        PutU32(b, 12, 3);
+        PutU32(b, 16, uint32_t(f.size()));
+        b.insert(b.end(), f.begin(), f.end());
+        while (b.size() % 4 != 0)
+            b.push_back(0);
+        return b;
+    };
+
+    CImageTile32 want(256, 128);
+    want.SetTileColor(1, 0, uniform);
+    std::memcpy(Raw(want.AllocTile(1, 0)), pattern.data(), pattern.size());
+    want.OptimizeTile(1, 0, true);
+    CImageTile32 back(256, 128);
+    back.SetTileColor(1, 0, uniform);
+    ASSERT_TRUE(Decode(CImageTileX(&back), group(frame)).ok);
+    EXPECT_TRUE(SameImage(back, want));
+
+    Bytes broken = frame;
+    for (size_t i = 0; i < 4; ++i)
+        broken[i] ^= 0xff;
+    CImageTile32 failed(256, 128);
+    failed.SetTileColor(1, 0, uniform);
+    EXPECT_FALSE(Decode(CImageTileX(&failed), group(broken)).ok);
+    for (int y = 0; y < 128; ++y)
+        for (int x = 128; x < 256; ++x)
+            ASSERT_EQ(failed.PixelGet(x, y), uniform) << x << ", " << y;
 }
 
 // Restores the page-store switches a test changes.

@@ -1,4 +1,5 @@
 #include "vesk/image/tile_image.h"
+#include "vesk/image/tile_image_ops.h"
 
 #include <gtest/gtest.h>
 
@@ -153,6 +154,9 @@ TEST(CImageTile, EditCountRules)
         {"Clear, present", makePresent, [](CImageTile32& t) { t.Clear(); }, 1, false},
         {"AllocTile, absent", none, [](CImageTile32& t) { t.AllocTile(0, 0); }, 1, true},
         {"AllocTile, present", makePresent, [](CImageTile32& t) { t.AllocTile(0, 0); }, 2, true},
+        {"AllocTileNoFill, absent", none, [](CImageTile32& t) { NAllocTileNoFill(t, 0, 0); }, 1, true},
+        {"AllocTileNoFill, present", makePresent, [](CImageTile32& t) { NAllocTileNoFill(t, 0, 0); }, 2,
+         true},
         {"GetTile for writing, present", makePresent,
          [](CImageTile32& t) {
              TBpp32 v;
@@ -225,6 +229,18 @@ TEST(CImageTile, AllocTileFillsWithTheUniformValue)
     EXPECT_TRUE(t->IsFlat(kBlue));
     EXPECT_EQ(img.AllocTile(1, 0), t);
     EXPECT_EQ(img.PixelGet(255, 127), kBlue);
+
+    // The unfilled allocation has the same grid bounds and hands back a present tile as it is.
+    EXPECT_EQ(NAllocTileNoFill(img, -1, 0), nullptr);
+    EXPECT_EQ(NAllocTileNoFill(img, 0, 1), nullptr);
+    t->PixelSet(5, 5, kRed);
+    EXPECT_EQ(NAllocTileNoFill(img, 1, 0), t);
+    EXPECT_EQ(img.PixelGet(133, 5), kRed);
+    EXPECT_EQ(img.PixelGet(134, 5), kBlue);
+    CImage32* fresh = NAllocTileNoFill(img, 0, 0);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->Width(), 128);
+    EXPECT_EQ(fresh->Height(), 128);
 }
 
 TEST(CImageTile, CopyReproducesTilesAndValues)
