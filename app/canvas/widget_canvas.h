@@ -273,6 +273,9 @@ public Q_SLOTS:
     void onScrollAction(int action);
     void scrollBarChanged();
 
+    // The share and sketch overlay buttons: their menus at the last pointer position over the canvas.
+    void onVormelButton();
+    void onPixivButton();
     void onActVormelClear();
     void onActVormelGetShare();
     void onActVormelGetWeb();

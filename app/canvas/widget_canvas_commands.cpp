@@ -1,4 +1,5 @@
 // The canvas's edit and view commands, the free-transform ends and the share-menu entries.
+#include <QMenu>
 #include <QMessageBox>
 
 #include "app/canvas/widget_canvas.h"
@@ -18,6 +19,7 @@
 #include "engine/command/layer_transform.h"
 #include "engine/document/engine.h"
 #include "engine/input/event.h"
+#include "engine/layer/layer.h"
 #include "engine/view/view.h"
 #include "engine/view/view_event.h"
 #include "engine/view/view_floating.h"
@@ -265,12 +267,50 @@ void WidgetCanvas::CancelTransform()
 }
 
 // The share-menu entries whose services are not in the program yet do nothing.
-void WidgetCanvas::onActVormelClear() {}
+void WidgetCanvas::onVormelButton()
+{
+    if (mShareActions.size() < 8) return;
+    const CDovidLayer* layer = mCanvas->Engine()->ActiveLayer();
+    mShareActions[0]->setEnabled(layer && layer->TypeBitmap() && layer->SomeTileColored());
+    const bool recording = LapseRecording();
+    mShareActions[4]->setEnabled(!recording);
+    mShareActions[5]->setEnabled(recording);
+    QMenu menu(this);
+    menu.addAction(mShareActions[0]);
+    menu.addSeparator();
+    menu.addAction(mShareActions[1]);
+    menu.addAction(mShareActions[2]);
+    menu.addSeparator();
+    menu.addAction(mShareActions[3]);
+    menu.addSeparator();
+    menu.addAction(mShareActions[4]);
+    menu.addAction(mShareActions[5]);
+    menu.exec(mapToGlobal(QPoint(int(mBrushPosX), int(mBrushPosY))));
+}
+
+void WidgetCanvas::onPixivButton()
+{
+    if (mShareActions.size() < 8) return;
+    if (CMainServices* m = MainServices()) m->onPixivSketchToken();
+    mShareActions[6]->setEnabled(true);
+    QMenu menu(this);
+    menu.addAction(mShareActions[6]);
+    menu.addAction(mShareActions[7]);
+    menu.exec(mapToGlobal(QPoint(int(mBrushPosX), int(mBrushPosY))));
+}
+
+void WidgetCanvas::onActVormelClear()
+{
+    if (CMainServices* m = MainServices()) m->layerClear();
+}
 void WidgetCanvas::onActVormelGetShare()
 {
     if (CMainServices* m = MainServices()) m->shareVormelGet();
 }
-void WidgetCanvas::onActVormelGetWeb() {}
+void WidgetCanvas::onActVormelGetWeb()
+{
+    if (CMainServices* m = MainServices()) m->openShareSite(false);
+}
 void WidgetCanvas::onActVormelWork()
 {
     fileSaveWorkSpace();
@@ -287,4 +327,7 @@ void WidgetCanvas::onActVormelPixivShare()
 {
     if (CMainServices* m = MainServices()) m->onPixivSketchPost();
 }
-void WidgetCanvas::onActVormelPixivWeb() {}
+void WidgetCanvas::onActVormelPixivWeb()
+{
+    if (CMainServices* m = MainServices()) m->openShareSite(true);
+}

@@ -68,7 +68,16 @@ bool NCanvasSetting(TCanvasSetting setting)
     }
     return false;
 }
-void NCanvasShareButton(int) {}
+void NCanvasShareButton(int which)
+{
+    CMainServices* m = MainServices();
+    WidgetCanvas* canvas = m ? m->AC() : nullptr;
+    if (!canvas) return;
+    if (which == 0)
+        canvas->onVormelButton();
+    else
+        canvas->onPixivButton();
+}
 
 void NCanvasUpdateWindowTitle(WidgetCanvas* canvas)
 {

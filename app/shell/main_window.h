@@ -1218,6 +1218,9 @@ public Q_SLOTS:
     void onTemplateDownload(int id);
     void onPixivSketchToken() override;
     void onPixivSketchPost() override;
+    void layerClear() override { onLayerClear(); }
+    // The sharing site's page (the Japanese one in Japanese) or the sketch service's site.
+    void openShareSite(bool sketch) override;
     void openBrushStore() override;
     void shareVormelGet() override;
 

@@ -73,6 +73,14 @@ void MainWindow::onHelpOfficial()
     QDesktopServices::openUrl(url);
 }
 
+void MainWindow::openShareSite(bool sketch)
+{
+    const QString host = sketch ? VormelNet::gNet.sketchHost : VormelNet::gNet.primaryHost;
+    QUrl url(QStringLiteral("https://") + host + QStringLiteral("/"));
+    if (!sketch && Trans()->Language() == NLanguage(1)) url = url.resolved(QUrl(QStringLiteral("ja/")));
+    VormelNet::gOpenUrl(url);
+}
+
 void MainWindow::onHelpAbout()
 {
     auto* about = new DialogAbout(this);

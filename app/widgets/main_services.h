@@ -120,6 +120,10 @@ public:
     virtual void shareVormelGet() {}
     virtual void onPixivSketchToken() {}
     virtual void onPixivSketchPost() {}
+    // The Layer > Clear command, from the share menu; the sharing (false) or sketch (true) web site in the
+    // system browser.
+    virtual void layerClear() {}
+    virtual void openShareSite(bool) {}
     // The application settings the main window keeps (null without one).
     virtual class QSettings* appSettings() { return nullptr; }
     // The options of a flat-image save of a file with the lower-case suffix ext, asked in that format's
