@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/dialogs/developer/widget_stroke_debug.h"
 #include "app/glue/vormel_host.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
@@ -33,6 +34,8 @@ WidgetCentral::WidgetCentral(QWidget* parent) : QWidget(parent)
     transform->hide();
     transformMesh = new WidgetTransformMesh(this);
     transformMesh->hide();
+    strokeDebug = new WidgetStrokeDebug;
+    strokeDebug->hide();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -40,13 +43,16 @@ WidgetCentral::WidgetCentral(QWidget* parent) : QWidget(parent)
     layout->addWidget(transform, kPanelStretch);
     layout->addWidget(transformMesh, kPanelStretch);
     layout->addWidget(progress, kPanelStretch);
+    layout->addWidget(strokeDebug, kPanelStretch);
     setAcceptDrops(true);
     NSetWidgetProcessing(progress);
+    NSetStrokeLogView(strokeDebug);
 }
 
 WidgetCentral::~WidgetCentral()
 {
     if (GetWidgetProcessing() == progress) NSetWidgetProcessing(nullptr);
+    if (NStrokeLogView() == strokeDebug) NSetStrokeLogView(nullptr);
 }
 
 bool WidgetCentral::Processing() const

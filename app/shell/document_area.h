@@ -15,6 +15,7 @@ class QMimeData;
 class WidgetProcessing;
 class WidgetTransform;
 class WidgetTransformMesh;
+class WidgetStrokeDebug;
 
 class WidgetCentral : public QWidget
 {
@@ -29,6 +30,8 @@ public:
     // The strips of a running transform, shown by the transform commands.
     WidgetTransform* transform = nullptr;
     WidgetTransformMesh* transformMesh = nullptr;
+    // The developer's stroke log, hidden until Help > Stroke Debug Log shows it; the canvases write to it.
+    WidgetStrokeDebug* strokeDebug = nullptr;
 
     // A progress span is open: canvas resizing and the onion-skin frame panel skip their work meanwhile.
     bool Processing() const;
