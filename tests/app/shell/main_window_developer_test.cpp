@@ -491,6 +491,13 @@ TEST_F(TestDialog, CompositorTestsMatchTheWholeDocumentComposite)
         for (int x = 0; x < e->Width(); ++x)
             layer.push_back(alone.PixelGet(x, y).Word());
     EXPECT_EQ(Pixels(c), layer);
+
+    // The dumps write nothing while debug images are off; the debug folder opens either way.
+    w.Central()->mdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(doc->parentWidget()));
+    urls.clear();
+    EXPECT_EQ(Click(0), nullptr);
+    ASSERT_EQ(urls.urls().size(), 1);
+    EXPECT_TRUE(urls.urls()[0].toLocalFile().endsWith(QStringLiteral("debug/")));
 }
 
 TEST_F(TestDialog, FilterButtonIsOneUndoStep)
