@@ -312,6 +312,8 @@ private:
     void endLapseAfterClose();
     void cursorCheck();
     bool penBrushing() const;
+    // The samples of the stroke just ended, to the stroke log panel.
+    void logLatestStroke();
     bool writeFlat(const QString& path, const QString& ext, bool transparent, int quality);
     void afterView(int flags);
     void rotateCanvas(int kind);

@@ -41,6 +41,14 @@ void NCanvasSetDebug(int line, const QString& text)
 {
     NSetDebug(line, text);
 }
+void NCanvasAddStrokeLog(const QString& line)
+{
+    NAddStrokeLog(line);
+}
+bool NCanvasStrokeLogShown()
+{
+    return NStrokeLogShown();
+}
 bool NCanvasTakeResizedDuringTransform()
 {
     CMainServices* m = MainServices();

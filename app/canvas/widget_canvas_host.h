@@ -25,6 +25,10 @@ void NCanvasDovidUpdate(int flags);
 void NCanvasAddDebug(const QString& line);
 void NCanvasAddBench(const QString& line);
 void NCanvasSetDebug(int line, const QString& text);
+// The stroke log panel under the document area: a line is kept only while the panel is shown, and the
+// stroke listing is built only then.
+void NCanvasAddStrokeLog(const QString& line);
+bool NCanvasStrokeLogShown();
 // Reads and clears the main window's resized-during-transform flag.
 bool NCanvasTakeResizedDuringTransform();
 // The document area runs a progress span.

@@ -94,13 +94,14 @@ void WidgetCanvas::tabletEvent(QTabletEvent* event)
         const double r = devicePixelRatioF();
         CStrokePoint point(pos.x() * r, pos.y() * r, pen, NTick());
         ++gTabletEventCount;
-        NCanvasSetDebug(6, QStringLiteral("tabletEvent: [%1] [x] %2 [y] %3 [p] %4 [alt] %5 [azi] %6")
-                               .arg(gTabletEventCount)
-                               .arg(point.x, 0, 'g', 6)
-                               .arg(point.y, 0, 'g', 6)
-                               .arg(point.pressure, 0, 'g', 6)
-                               .arg(point.altitude, 0, 'g', 6)
-                               .arg(point.azimuth, 0, 'g', 6));
+        const QString values = QStringLiteral("[x] %1 [y] %2 [p] %3 [alt] %4 [azi] %5")
+                                   .arg(point.x, 0, 'g', 6)
+                                   .arg(point.y, 0, 'g', 6)
+                                   .arg(point.pressure, 0, 'g', 6)
+                                   .arg(point.altitude, 0, 'g', 6)
+                                   .arg(point.azimuth, 0, 'g', 6);
+        NCanvasSetDebug(6, QStringLiteral("tabletEvent: [%1] ").arg(gTabletEventCount) + values);
+        NCanvasAddStrokeLog(QStringLiteral("tabletEvent: ") + values);
         onWintab(point);
     }
     event->accept();
@@ -226,6 +227,7 @@ void WidgetCanvas::onTabletEnter(bool eraser)
         if (CDovidControl* control = mCanvas->Event()->Control()) control->mouseCoord = gBrushCoordinate == 1;
     if (CMainServices* m = MainServices()) m->SetTailMode(eraser);
     NCanvasAddDebug(QStringLiteral("WidgetCanvas::onTabletEnter"));
+    NCanvasAddStrokeLog(QStringLiteral("WidgetCanvas::onTabletEnter"));
 }
 
 // A pen that leaves proximity while down never sends its zero-pressure sample: the stroke is ended here
@@ -251,6 +253,7 @@ void WidgetCanvas::onTabletLeave()
     mPenDown = false;
     if (CMainServices* m = MainServices()) m->SetTailMode(false);
     NCanvasAddDebug(QStringLiteral("WidgetCanvas::onTabletLeave"));
+    NCanvasAddStrokeLog(QStringLiteral("WidgetCanvas::onTabletLeave"));
 }
 
 void WidgetCanvas::mousePressEvent(QMouseEvent* event)
@@ -286,6 +289,10 @@ void WidgetCanvas::mouseMoveEvent(QMouseEvent* event)
         CStylusParam pen;
         pen.pressure = ev->HoveringWintab() && ev->Tablet() ? ev->Tablet()->pressure : 1.0;
         const QPointF p = event->position();
+        NCanvasAddStrokeLog(QStringLiteral("mouseMoveEvent: x %1 y %2 p %3")
+                                .arg(p.x(), 0, 'g', 6)
+                                .arg(p.y(), 0, 'g', 6)
+                                .arg(pen.pressure, 0, 'g', 6));
         onMouseMove(p.x(), p.y(), pen, -1, VormelCanvas::TouchMouseLeft);
     }
     event->accept();
@@ -303,6 +310,7 @@ void WidgetCanvas::mouseReleaseEvent(QMouseEvent* event)
     NCanvasAddDebug(QStringLiteral("mouseReleaseEvent [%1,%2]").arg(p.x()).arg(p.y()));
     onMouseUp(p.x(), p.y(), pen, -1, type);
     if (CMainServices* m = MainServices()) m->patternUpdateControl();
+    if (NCanvasStrokeLogShown()) logLatestStroke();
     if (event->button() == Qt::LeftButton) newTextAt(p.x(), p.y());
 }
 
@@ -337,6 +345,27 @@ bool WidgetCanvas::editTextUnder()
         return true;
     }
     return false;
+}
+
+void WidgetCanvas::logLatestStroke()
+{
+    CDovidView* view = mCanvas->View();
+    if (!view) return;
+    const CStroke& stroke = view->Stroke(0).stroke;
+    NCanvasAddStrokeLog(QString());
+    NCanvasAddStrokeLog(QStringLiteral("Latest Stroke:"));
+    const uint64_t t0 = stroke.Num() > 0 ? stroke.Data(0).time : 0;
+    for (int i = 0; i < stroke.Num(); ++i) {
+        const CStrokePoint& s = stroke.Data(i);
+        NCanvasAddStrokeLog(QStringLiteral("[%1]  x: %2  y: %3  p: %4  alt: %5  speed: %6  time: %7")
+                                .arg(i)
+                                .arg(s.x, 0, 'g', 6)
+                                .arg(s.y, 0, 'g', 6)
+                                .arg(s.pressure, 0, 'g', 6)
+                                .arg(s.altitude, 0, 'g', 6)
+                                .arg(s.speed, 0, 'g', 6)
+                                .arg(qlonglong(s.time - t0)));
+    }
 }
 
 void WidgetCanvas::mouseDoubleClickEvent(QMouseEvent* event)

@@ -102,6 +102,8 @@ bool WidgetCanvas::touchEvent(QEvent* event)
     VormelCanvas* c = mCanvas.get();
     const QString tt = QString::number(int(type));
     if (e->type() == QEvent::TouchBegin) {
+        NCanvasAddDebug(QStringLiteral("TouchBegin"));
+        NCanvasAddStrokeLog(QStringLiteral("TouchBegin"));
         for (const QEventPoint& p : e->points()) {
             const int id = p.id();
             if (!c->FindTouch(id)) {
@@ -147,7 +149,9 @@ bool WidgetCanvas::touchEvent(QEvent* event)
                     QStringLiteral("AC::OnTouchPress (TouchUpdate): id %1 tt %2").arg(id).arg(tt));
             }
             c->OnTouchMove(x, y, ParamOf(p, type), id, type);
-            NCanvasAddDebug(QStringLiteral("TouchUpdate: id %1 tt %2").arg(id).arg(tt));
+            const QString line = QStringLiteral("TouchUpdate: id %1 tt %2").arg(id).arg(tt);
+            NCanvasAddDebug(line);
+            NCanvasAddStrokeLog(line);
         }
         c->QtCheckRepaint(this);
         if (c->MultiTouching()) {
@@ -159,6 +163,7 @@ bool WidgetCanvas::touchEvent(QEvent* event)
     } else {
         NCanvasAddDebug(QStringLiteral("QEvent::TouchEnd"));
         NCanvasAddDebug(QStringLiteral("TouchEnd"));
+        NCanvasAddStrokeLog(QStringLiteral("TouchEnd"));
         for (const QEventPoint& p : e->points()) {
             const int id = p.id();
             double x = 0, y = 0;

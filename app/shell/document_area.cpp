@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/colour/pattern_panel.h"
+#include "app/dialogs/developer/widget_stroke_debug.h"
 #include "app/glue/vormel_host.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
@@ -34,6 +35,8 @@ WidgetCentral::WidgetCentral(QWidget* parent) : QWidget(parent)
     transform->hide();
     transformMesh = new WidgetTransformMesh(this);
     transformMesh->hide();
+    strokeDebug = new WidgetStrokeDebug;
+    strokeDebug->hide();
     pattern = new WidgetPattern(this);
     pattern->hide();
 
@@ -43,14 +46,17 @@ WidgetCentral::WidgetCentral(QWidget* parent) : QWidget(parent)
     layout->addWidget(transform, kPanelStretch);
     layout->addWidget(transformMesh, kPanelStretch);
     layout->addWidget(progress, kPanelStretch);
+    layout->addWidget(strokeDebug, kPanelStretch);
     layout->addWidget(pattern, kPanelStretch);
     setAcceptDrops(true);
     NSetWidgetProcessing(progress);
+    NSetStrokeLogView(strokeDebug);
 }
 
 WidgetCentral::~WidgetCentral()
 {
     if (GetWidgetProcessing() == progress) NSetWidgetProcessing(nullptr);
+    if (NStrokeLogView() == strokeDebug) NSetStrokeLogView(nullptr);
 }
 
 bool WidgetCentral::Processing() const

@@ -15,6 +15,7 @@ class QMimeData;
 class WidgetProcessing;
 class WidgetTransform;
 class WidgetTransformMesh;
+class WidgetStrokeDebug;
 class WidgetPattern;
 
 class WidgetCentral : public QWidget
@@ -30,6 +31,8 @@ public:
     // The strips of a running transform, shown by the transform commands.
     WidgetTransform* transform = nullptr;
     WidgetTransformMesh* transformMesh = nullptr;
+    // The developer's stroke log, hidden until Help > Stroke Debug Log shows it; the canvases write to it.
+    WidgetStrokeDebug* strokeDebug = nullptr;
     // The pattern placement bar, serving whichever canvas is active.
     WidgetPattern* pattern = nullptr;
 

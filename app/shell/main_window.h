@@ -340,6 +340,7 @@ public:
     {
         return newCanvas(width, height, dpi, vesk::TLayerType(kind));
     }
+    WidgetCanvas* newCanvasFromImage(vesk::CImageTile32* image) override { return newCanvas(image, nullptr); }
 
     // Timers (main_window_timers.cpp): the tick bodies, which only timerEvent calls.
     void timerFrequent();
@@ -1162,6 +1163,8 @@ public Q_SLOTS:
     void onHelpAbout();
     void onHelpStaff();
     void onHelpDebugDialog();
+    // The About box's developer gesture: the debug log, made once, titled and kept above this window.
+    void createDialogDebug();
     void onHelpDebugDialog2();
     void onHelpBenchDialog();
     void onHelpExportSettings();

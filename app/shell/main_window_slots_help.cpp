@@ -1,7 +1,6 @@
 // The Help menu's command slots: the web site, About box and staff page, the interface language, the
-// developer switches and the network entry points of the web-service code. Commands whose windows or
-// helpers are not in the program yet (the developer windows, settings backup, brush and gradient presets,
-// the stroke log panel) do nothing, as a refused command does.
+// developer windows and switches and the network entry points of the web-service code. Commands whose
+// helpers are not in the program yet do nothing, as a refused command does.
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -17,7 +16,10 @@
 #include "app/colour/colour_refresh.h"
 #include "app/colour/dialog_grad_edit.h"
 #include "app/commands/main_misc.h"
+#include "app/dialogs/developer/dialog_debug.h"
+#include "app/dialogs/developer/dialog_debug2.h"
 #include "app/dialogs/developer/dialog_debug_pxv.h"
+#include "app/dialogs/developer/widget_stroke_debug.h"
 #include "app/dialogs/dialog_about.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
@@ -25,9 +27,12 @@
 #include "app/online/dialog_post_vormel.h"
 #include "app/online/dialog_store.h"
 #include "app/online/vormel_net.h"
+#include "app/shell/document_area.h"
 #include "app/shell/main_window.h"
+#include "app/shell/shell_globals.h"
 #include "app/strings/kv_texts.h"
 #include "app/strings/translation.h"
+#include "app/widgets/ui_icons.h"
 #include "engine/base/dovid.h"
 #include "engine/base/system_settings.h"
 #include "engine/base/update_flags.h"
@@ -85,7 +90,7 @@ void MainWindow::onHelpAbout()
 {
     auto* about = new DialogAbout(this);
     // The hidden gesture opens the developer windows; the box has closed itself by then.
-    connect(about, &DialogAbout::debugUnlocked, this, &MainWindow::onHelpDebugDialog);
+    connect(about, &DialogAbout::debugUnlocked, this, &MainWindow::createDialogDebug);
     connect(about, &DialogAbout::benchUnlocked, this, &MainWindow::onHelpBenchDialog);
     about->exec();
     delete about;
@@ -98,9 +103,42 @@ void MainWindow::onHelpStaff()
     delete staff;
 }
 
-void MainWindow::onHelpDebugDialog() {}
+namespace {
 
-void MainWindow::onHelpDebugDialog2() {}
+// The developer windows live until the main window goes; the globals must not outlive them.
+template <class Dialog> Dialog* MakeLongLived(Dialog*& global, QWidget* parent)
+{
+    if (!global) {
+        global = new Dialog(parent);
+        QObject::connect(global, &QObject::destroyed, [&global] { global = nullptr; });
+    }
+    return global;
+}
+
+} // namespace
+
+void MainWindow::onHelpDebugDialog()
+{
+    DialogDebug* d = MakeLongLived(gDialogDebug, this);
+    d->setVisible(!d->isVisible());
+}
+
+void MainWindow::createDialogDebug()
+{
+    const bool made = gDialogDebug == nullptr;
+    DialogDebug* d = MakeLongLived(gDialogDebug, this);
+    if (made) {
+        d->setWindowTitle(QStringLiteral("Debug Log"));
+        SetModelessDialogStayOnTop(d);
+    }
+    d->show();
+}
+
+void MainWindow::onHelpDebugDialog2()
+{
+    DialogDebug2* d = MakeLongLived(gDialogDebug2, this);
+    d->setVisible(!d->isVisible());
+}
 
 void MainWindow::onHelpBenchDialog() {}
 
@@ -129,7 +167,14 @@ void MainWindow::onHelpBrushDirty()
     CDovid::SetUpdateDirty(!CDovid::UpdateDirty());
 }
 
-void MainWindow::onHelpStrokeLog() {}
+void MainWindow::onHelpStrokeLog()
+{
+    WidgetStrokeDebug* panel = m_central ? m_central->strokeDebug : nullptr;
+    if (!panel) return;
+    panel->setVisible(!panel->isVisible());
+    // Every showing starts from a fresh log.
+    panel->clearLog();
+}
 
 void MainWindow::onHelpEventThread()
 {

@@ -6,6 +6,7 @@ namespace {
 
 CDebugLogView* gDebugView = nullptr;
 CBenchLogView* gBenchView = nullptr;
+CStrokeLogView* gStrokeView = nullptr;
 uint32_t gDebugLine = 0;
 
 void WriteNumbered(const QString& text)
@@ -30,6 +31,26 @@ void NSetBenchLogView(CBenchLogView* view)
 CDebugLogView* NDebugLogView()
 {
     return gDebugView;
+}
+
+void NSetStrokeLogView(CStrokeLogView* view)
+{
+    gStrokeView = view;
+}
+
+CStrokeLogView* NStrokeLogView()
+{
+    return gStrokeView;
+}
+
+bool NStrokeLogShown()
+{
+    return gStrokeView && gStrokeView->IsShown();
+}
+
+void NAddStrokeLog(const QString& line)
+{
+    if (NStrokeLogShown()) gStrokeView->addDebug(line);
 }
 
 CBenchLogView* NBenchLogView()

@@ -38,11 +38,28 @@ public:
     virtual void AddEdit(const QString& text) = 0;
 };
 
+// What the canvas widget uses of the stroke log panel under the document area.
+class CStrokeLogView
+{
+public:
+    virtual ~CStrokeLogView() = default;
+    virtual bool IsShown() const = 0;
+    // One paragraph; the panel drops it while hidden.
+    virtual void addDebug(const QString& line) = 0;
+};
+
 // The dialogs register themselves when they are created; they are never unregistered before exit (null
 // unregisters, for tests).
 void NSetDebugLogView(CDebugLogView* view);
 void NSetBenchLogView(CBenchLogView* view);
 CDebugLogView* NDebugLogView();
+// The panel's host registers it for its own lifetime.
+void NSetStrokeLogView(CStrokeLogView* view);
+CStrokeLogView* NStrokeLogView();
+// True while the stroke log panel exists and is shown: the stroke listing is built only then.
+bool NStrokeLogShown();
+// One line to the stroke log panel, when it is shown.
+void NAddStrokeLog(const QString& line);
 CBenchLogView* NBenchLogView();
 
 // One numbered line ("[n] text", then an empty paragraph) when the debug dialog is shown, "Add Log" is

@@ -10,6 +10,10 @@
 
 class QWidget;
 class WidgetCanvas;
+namespace vesk {
+class CImage32;
+template <class T, int N> class CImageTile;
+} // namespace vesk
 
 class CMainServices
 {
@@ -90,6 +94,8 @@ public:
     // (a vesk::TLayerType); null when none was made.
     virtual WidgetCanvas* newCanvasDialog() { return nullptr; }
     virtual WidgetCanvas* newCanvasOf(int, int, int, int) { return nullptr; }
+    // An "Untitled" document window made from a 32-bit tile image (copied); null when none was made.
+    virtual WidgetCanvas* newCanvasFromImage(vesk::CImageTile<vesk::CImage32, 128>*) { return nullptr; }
     virtual void colorHistoryAdd() {}
     // The gradient list changed: the gradient tool takes the current gradient and its bar preview redraws.
     virtual void gradsChanged() {}

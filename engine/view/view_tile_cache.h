@@ -45,6 +45,11 @@ public:
         scale = slots[size_t(slot)].scale;
         return true;
     }
+    // The slot's tile image, current or stale, or null when the slot is free.
+    const CImage32* SlotImage(int slot) const
+    {
+        return Occupied(slot) ? slots[size_t(slot)].image.get() : nullptr;
+    }
     double MaxCacheMB() const;
     double CacheMB() const;
 
