@@ -22,6 +22,7 @@
 #include "app/glue/vormel_manager.h"
 #include "app/online/vormel_net.h"
 #include "app/shell/main_window.h"
+#include "app/shell/main_window_bench.h"
 #include "app/strings/kv_texts.h"
 #include "app/strings/translation.h"
 #include "engine/base/dovid.h"
@@ -74,7 +75,7 @@ void MainWindow::onHelpAbout()
     auto* about = new DialogAbout(this);
     // The hidden gesture opens the developer windows; the box has closed itself by then.
     connect(about, &DialogAbout::debugUnlocked, this, &MainWindow::onHelpDebugDialog);
-    connect(about, &DialogAbout::benchUnlocked, this, &MainWindow::onHelpBenchDialog);
+    connect(about, &DialogAbout::benchUnlocked, this, [this] { CreateDialogBench(this); });
     about->exec();
     delete about;
 }
@@ -84,8 +85,6 @@ void MainWindow::onHelpStaff() {}
 void MainWindow::onHelpDebugDialog() {}
 
 void MainWindow::onHelpDebugDialog2() {}
-
-void MainWindow::onHelpBenchDialog() {}
 
 void MainWindow::onHelpExportSettings() {}
 
