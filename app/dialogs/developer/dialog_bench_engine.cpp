@@ -45,11 +45,12 @@ struct TScratch
     std::unique_ptr<VormelCanvas> canvas = std::make_unique<VormelCanvas>(manager.get());
     std::unique_ptr<CDovidEnginePacked> packed = std::make_unique<CDovidEnginePacked>();
 
+    // The controller, then its manager, then the snapshot.
     ~TScratch()
     {
-        packed.reset();
         canvas.reset();
         manager.reset();
+        packed.reset();
     }
 };
 
@@ -90,7 +91,6 @@ void DialogBench::funcCore()
     if (!engine) return;
     addTestString(QStringLiteral("[EnginePacked]"));
     CBenchMultiThreadScope keep;
-    // Declared first so that the second scratch goes before the first.
     auto a = std::make_unique<TScratch>();
     NSetMultiThread(true);
     NBenchBegin();
