@@ -12,6 +12,7 @@
 #include "app/glue/vormel_qt.h"
 #include "app/online/vormel_net.h"
 #include "app/shell/filter_dialogs.h"
+#include "app/shell/main_window_bench.h"
 #include "app/shell/main_window_form.h"
 #include "app/shell/shell_globals.h"
 #include "app/widgets/debug_sinks.h"
@@ -26,6 +27,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_ui(new MainWind
 {
     gMainWindow = this;
     NSetMainServices(this);
+    NInstallBenchHost();
     buildForm();
     hideProjectMenu();
     initStartupDefaults();

@@ -29,6 +29,7 @@
 #include "app/online/vormel_net.h"
 #include "app/shell/document_area.h"
 #include "app/shell/main_window.h"
+#include "app/shell/main_window_bench.h"
 #include "app/shell/shell_globals.h"
 #include "app/strings/kv_texts.h"
 #include "app/strings/translation.h"
@@ -91,7 +92,7 @@ void MainWindow::onHelpAbout()
     auto* about = new DialogAbout(this);
     // The hidden gesture opens the developer windows; the box has closed itself by then.
     connect(about, &DialogAbout::debugUnlocked, this, &MainWindow::createDialogDebug);
-    connect(about, &DialogAbout::benchUnlocked, this, &MainWindow::onHelpBenchDialog);
+    connect(about, &DialogAbout::benchUnlocked, this, [this] { CreateDialogBench(this); });
     about->exec();
     delete about;
 }
@@ -139,8 +140,6 @@ void MainWindow::onHelpDebugDialog2()
     DialogDebug2* d = MakeLongLived(gDialogDebug2, this);
     d->setVisible(!d->isVisible());
 }
-
-void MainWindow::onHelpBenchDialog() {}
 
 void MainWindow::onHelpExportSettings()
 {
