@@ -306,9 +306,11 @@ TEST_F(MainWindowSettings, ASecondCloseWritesTheSameFile)
         ASSERT_EQ(a.size(), b.size()) << b.join('\n').toStdString();
         // The window geometry and dock layout are the toolkit's records, which depend on the window's size
         // when it closes; they are not keys of the table.
-        for (qsizetype i = 0; i < a.size(); ++i)
-            if (!a[i].startsWith("geometry2=") && !a[i].startsWith("windowState2="))
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            if (!a[i].startsWith("geometry2=") && !a[i].startsWith("windowState2=")) {
                 EXPECT_EQ(b[i].toStdString(), a[i].toStdString());
+            }
+        }
     }
     vesk::AM()->System()->grid.SetUnit(vesk::CDovidGrid::UnitPixelValue);
 }
