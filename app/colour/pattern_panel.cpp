@@ -543,21 +543,12 @@ DialogPattern::DialogPattern(QWidget* parent) : QDialog(parent)
 
 void DialogPattern::showEvent(QShowEvent* event)
 {
-    if (!gPosInit) {
-        InitDialogPos(this, Main());
-    } else {
-        move(gPosX, gPosY);
-        resize(gPosWidth, gPosHeight);
-    }
+    NRestoreDialogGeometry(this, Main(), gPosX, gPosY, gPosWidth, gPosHeight, gPosInit);
     QDialog::showEvent(event);
 }
 
 void DialogPattern::hideEvent(QHideEvent* event)
 {
-    gPosX = x();
-    gPosY = y();
-    gPosWidth = width();
-    gPosHeight = height();
-    gPosInit = true;
+    NKeepDialogGeometry(this, gPosX, gPosY, gPosWidth, gPosHeight, gPosInit);
     QDialog::hideEvent(event);
 }

@@ -335,11 +335,7 @@ void DialogLayerProp::showEvent(QShowEvent* event)
 
 void DialogLayerProp::hideEvent(QHideEvent* event)
 {
-    gPosX = x();
-    gPosY = y();
-    gPosWidth = width();
-    gPosHeight = height();
-    gPosInit = true;
+    vesk::NKeepDialogGeometry(this, gPosX, gPosY, gPosWidth, gPosHeight, gPosInit);
     QDialog::hideEvent(event);
 }
 

@@ -484,6 +484,26 @@ void InitDialogPos(QWidget* dialog, const QWidget* widget)
     dialog->move(left, top);
 }
 
+void NRestoreDialogGeometry(QWidget* dialog, const QWidget* over, int x, int y, int width, int height,
+                            bool init)
+{
+    if (!init) {
+        InitDialogPos(dialog, over);
+        return;
+    }
+    dialog->move(x, y);
+    dialog->resize(width, height);
+}
+
+void NKeepDialogGeometry(const QWidget* dialog, int& x, int& y, int& width, int& height, bool& init)
+{
+    x = dialog->x();
+    y = dialog->y();
+    width = dialog->width();
+    height = dialog->height();
+    init = true;
+}
+
 void SetNumberValidator(QLineEdit* edit, QObject* parent)
 {
     if (!edit) return;

@@ -99,6 +99,11 @@ QString GetMacAddressStr();
 
 // Centres the dialog over the widget's geometry.
 void InitDialogPos(QWidget* dialog, const QWidget* widget);
+// The place and size a dialog class keeps for the run: on show, back where it was last hidden, or centred
+// over the widget (the main window) the first time; on hide, remembered.
+void NRestoreDialogGeometry(QWidget* dialog, const QWidget* over, int x, int y, int width, int height,
+                            bool init);
+void NKeepDialogGeometry(const QWidget* dialog, int& x, int& y, int& width, int& height, bool& init);
 // A validator for 0.01 to 30000 with at most two decimals, owned by parent.
 void SetNumberValidator(QLineEdit* edit, QObject* parent);
 // Title-bar help buttons and title-bar modes do not exist on this platform; every dialog calls these.

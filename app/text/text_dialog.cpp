@@ -375,22 +375,13 @@ QSize DialogText::sizeHint() const
 
 void DialogText::showEvent(QShowEvent* event)
 {
-    if (!gPosInit) {
-        InitDialogPos(this, Main());
-    } else {
-        move(gPosX, gPosY);
-        resize(gPosWidth, gPosHeight);
-    }
+    NRestoreDialogGeometry(this, Main(), gPosX, gPosY, gPosWidth, gPosHeight, gPosInit);
     QDialog::showEvent(event);
 }
 
 void DialogText::hideEvent(QHideEvent* event)
 {
-    gPosX = x();
-    gPosY = y();
-    gPosWidth = width();
-    gPosHeight = height();
-    gPosInit = true;
+    NKeepDialogGeometry(this, gPosX, gPosY, gPosWidth, gPosHeight, gPosInit);
     saveSettings();
     QDialog::hideEvent(event);
 }

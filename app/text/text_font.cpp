@@ -301,21 +301,12 @@ void DialogTextFont::onButtonClear(bool)
 
 void DialogTextFont::showEvent(QShowEvent* event)
 {
-    if (!gPosInit) {
-        InitDialogPos(this, Main());
-    } else {
-        move(gPosX, gPosY);
-        resize(gPosWidth, gPosHeight);
-    }
+    NRestoreDialogGeometry(this, Main(), gPosX, gPosY, gPosWidth, gPosHeight, gPosInit);
     QDialog::showEvent(event);
 }
 
 void DialogTextFont::hideEvent(QHideEvent* event)
 {
-    gPosX = x();
-    gPosY = y();
-    gPosWidth = width();
-    gPosHeight = height();
-    gPosInit = true;
+    NKeepDialogGeometry(this, gPosX, gPosY, gPosWidth, gPosHeight, gPosInit);
     QDialog::hideEvent(event);
 }

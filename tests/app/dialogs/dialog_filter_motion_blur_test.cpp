@@ -84,19 +84,10 @@ TEST_F(FilterDialogs, MotionBlurPreviewSwitch)
 TEST_F(FilterDialogs, MotionBlurRefusedRecordChangesNothing)
 {
     const uint64_t before = PixelHash();
-    modal.answer([&](QWidget* widget) {
-        auto* d = qobject_cast<DialogFilterMotionBlur*>(widget);
-        ASSERT_NE(d, nullptr);
-        d->strengthSlider->setValue(30);
-        vesk::test::RefuseAllocationFrom(16384);
-        d->accept();
-    });
-    modal.pressButton(QMessageBox::Ok);
-    w.updateFilterMenu();
-    ASSERT_TRUE(w.form()->action_FilterMotionBlur->isEnabled());
-    w.form()->action_FilterMotionBlur->trigger();
-    EXPECT_FALSE(vesk::test::RefusalPending()) << "the record asked for memory";
-    vesk::test::RefuseAllocationFrom(0);
+    bool refused = false;
+    RunRefusingTheRecord<DialogFilterMotionBlur>(
+        [](DialogFilterMotionBlur& d) { d.strengthSlider->setValue(30); }, &refused);
+    ASSERT_TRUE(refused) << "the record asked for no memory";
     EXPECT_EQ(modal.pending(), 0) << "the warning was shown";
     EXPECT_EQ(PixelHash(), before);
     canvas->Canvas()->OnUndo();

@@ -30,16 +30,7 @@ namespace {
 // The fonts of the machine (fonts-dejavu-core at least), in the order the font database gives them.
 struct TextDialogTest : test::UiTest
 {
-    TextDialogTest()
-    {
-        static const bool installed = [] {
-            NInstallApplication();
-            return true;
-        }();
-        (void)installed;
-        DialogText::InitFontList();
-        saved = DialogText::g_fontListName;
-    }
+    TextDialogTest() { saved = DialogText::g_fontListName; }
     ~TextDialogTest() override
     {
         DialogText::g_fontListName = saved;
@@ -54,6 +45,19 @@ struct TextDialogTest : test::UiTest
     }
     bool OkEnabled() const { return d.buttons->button(QDialogButtonBox::Ok)->isEnabled(); }
 
+    // The dialog below fills its font box from the font list when it is made: the list comes first.
+    struct TFontsFirst
+    {
+        TFontsFirst()
+        {
+            static const bool installed = [] {
+                NInstallApplication();
+                return true;
+            }();
+            (void)installed;
+            DialogText::InitFontList();
+        }
+    } fontsFirst;
     std::vector<nstring> saved;
     DialogText d{nullptr};
 };

@@ -22,17 +22,7 @@ namespace {
 
 struct TextFontTest : test::UiTest
 {
-    TextFontTest()
-    {
-        static const bool installed = [] {
-            NInstallApplication();
-            return true;
-        }();
-        (void)installed;
-        CDovid::SetUIMag(1.0);
-        DialogText::InitFontList();
-        DialogTextFont::gSearchStr.clear();
-    }
+    TextFontTest() { DialogTextFont::gSearchStr.clear(); }
     static int Index(const wchar_t* family)
     {
         int i = -1;
@@ -53,6 +43,20 @@ struct TextFontTest : test::UiTest
         QTest::keyClicks(p.searchEdit, QString::fromLatin1(text));
     }
 
+    // The dialog below fills its font box from the font list when it is made: the list comes first.
+    struct TFontsFirst
+    {
+        TFontsFirst()
+        {
+            static const bool installed = [] {
+                NInstallApplication();
+                return true;
+            }();
+            (void)installed;
+            CDovid::SetUIMag(1.0);
+            DialogText::InitFontList();
+        }
+    } fontsFirst;
     DialogText text{nullptr};
 };
 
