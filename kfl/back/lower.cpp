@@ -1,5 +1,6 @@
 // Statement lowering: tuple lets split into lane lets, inline-function lets expanded into their prefixed
-// bodies. The loop-building constructs are refused until their lowering exists.
+// bodies, local tensor definitions into loops over their arrays. The other loop-building constructs are
+// refused until their lowering exists.
 #include "kfl/back/passes.h"
 
 #include "kfl/ir/errors.h"
@@ -72,10 +73,11 @@ std::vector<Expr> LowerStatement(Expr statement, const kfl_ir_util::InlineFuncRe
     case ELEM_TENSOR_ITERATOR:
     case ELEM_REDUCE_TO_SCALAR:
     case ELEM_SAMPLER_CALL:
-    case ELEM_EXEC_TENSOR_INITIALIZE:
     case ELEM_TRANSFORM_TENSOR:
     case ELEM_DEF_BY_REDUCE:
         throw InternalError(GENERAL_NYI);
+    case ELEM_EXEC_TENSOR_INITIALIZE:
+        return LowerLocalTensorDefinition(std::move(statement), registry);
     case ELEM_LET: {
         IRElem* value = statement->Child(0);
         if (!value || !value->type.IsTuple()) break;

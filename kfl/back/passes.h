@@ -110,6 +110,24 @@ std::vector<Expr> LowerStatements(std::vector<Expr> statements,
                                   const kfl_ir_util::InlineFuncRegistry& registry);
 std::vector<Expr> LowerStatement(Expr statement, const kfl_ir_util::InlineFuncRegistry& registry);
 
+// --- Local tensors ---
+
+// The number of arrays a tensor of the element type has: 1 for a vector of equal lanes, else one per lane.
+size_t ArraySlotCount(const Type& elementType);
+// count * lanes, in int32.
+Expr ScaleByLanes(Expr count, int32_t lanes);
+// The arrays of a local tensor of count elements.
+std::vector<Expr> AllocateLocalArrays(const TensorInfo& tensor, Expr count);
+// The stores of one element at the indices, unclamped.
+std::vector<Expr> StoreLocalElement(const TensorInfo& tensor, std::vector<Expr> indices, Expr value);
+// The element at the indices, clamped into the tensor: one load, or a tuple of one load per lane.
+Expr LoadLocalElement(const TensorInfo& tensor, std::vector<Expr> indices);
+// The lets binding the element at the declared index variables to the name; nothing for "_".
+std::vector<Expr> BindLocalElement(const TensorInfo& tensor, const std::string& name,
+                                   const std::vector<BlockParam>& indices);
+// Extent lets, the arrays and the loop nest that fills them, dimension 0 outermost.
+std::vector<Expr> LowerLocalTensorDefinition(Expr statement, const kfl_ir_util::InlineFuncRegistry& registry);
+
 // The renaming of one expansion of an inline function: every name its body binds gets the prefix.
 struct PrefixContext
 {

@@ -1,0 +1,160 @@
+// Local tensors: a tensor defined inside another definition's body lives in per-thread arrays, one array
+// for a scalar or a vector of equal lanes, one per lane otherwise, dimension 0 varying fastest.
+#include "kfl/back/passes.h"
+
+#include "kfl/ir/errors.h"
+
+#include <cstdint>
+#include <limits>
+
+namespace kfl_internal {
+
+namespace {
+
+// One array for the whole element: a scalar, a vector of 2 to 4 equal lanes, or a tuple without lanes.
+bool SingleArray(const Type& type)
+{
+    if (type.IsTuple()) return type.lanes.empty() || IsVectorType(type);
+    return type.lanes.size() == 1;
+}
+
+Type LaneOf(const Type& type, size_t i)
+{
+    return type.IsTuple() ? Type::ElementAt(type, i) : Type(type.lanes.at(i));
+}
+
+std::vector<Expr> IndexVariables(const std::vector<BlockParam>& params)
+{
+    std::vector<Expr> out;
+    for (const BlockParam& p : params)
+        out.push_back(MakeVariable(p.type, p.name));
+    return out;
+}
+
+} // namespace
+
+size_t ArraySlotCount(const Type& elementType)
+{
+    if (elementType.IsTuple() && IsVectorType(elementType)) return 1;
+    return elementType.lanes.size();
+}
+
+Expr ScaleByLanes(Expr count, int32_t lanes)
+{
+    return Expr(new BinOp(TypeI32(), OP_MUL, std::move(count), MakeImmI32(lanes)));
+}
+
+std::vector<Expr> AllocateLocalArrays(const TensorInfo& tensor, Expr count)
+{
+    std::vector<Expr> out;
+    const Type& type = tensor.elementType;
+    if (type.IsTuple() && IsVectorType(type)) {
+        out.push_back(Expr(new AllocateStmt(LaneOf(type, 0), BufferName(tensor.name, 0),
+                                            ScaleByLanes(std::move(count), int32_t(type.lanes.size())))));
+        return out;
+    }
+    for (size_t i = 0; i < type.lanes.size(); ++i)
+        out.push_back(Expr(new AllocateStmt(LaneOf(type, i), BufferName(tensor.name, i),
+                                            i + 1 < type.lanes.size() ? Expr(count) : std::move(count))));
+    return out;
+}
+
+std::vector<Expr> StoreLocalElement(const TensorInfo& tensor, std::vector<Expr> indices, Expr value)
+{
+    std::vector<Expr> out;
+    Expr index = FlatIndex(tensor, std::move(indices));
+    if (SingleArray(tensor.elementType)) {
+        out.push_back(Expr(new StoreStmt(BufferName(tensor.name, 0), std::move(index), std::move(value))));
+        return out;
+    }
+    std::vector<Expr> lanes;
+    if (value->Kind() == ELEM_TUPLE && value->Child(0))
+        lanes = kfl_forest::DetachChildren(value->Child(0));
+    else
+        lanes.push_back(std::move(value));
+    for (size_t i = 0; i < lanes.size(); ++i)
+        out.push_back(Expr(new StoreStmt(BufferName(tensor.name, i), Expr(index), std::move(lanes[i]))));
+    return out;
+}
+
+Expr LoadLocalElement(const TensorInfo& tensor, std::vector<Expr> indices)
+{
+    Expr index = ClampedFlatIndex(tensor, std::move(indices));
+    const Type& type = tensor.elementType;
+    if (SingleArray(type))
+        return Expr(new LoadExpr(type, BufferName(tensor.name, 0), tensor, std::move(index)));
+    std::vector<Expr> members;
+    for (size_t i = 0; i < type.lanes.size(); ++i)
+        members.push_back(
+            Expr(new LoadExpr(LaneOf(type, i), BufferName(tensor.name, i), tensor, Expr(index))));
+    return Expr(new TupleElem(std::move(members), type));
+}
+
+std::vector<Expr> BindLocalElement(const TensorInfo& tensor, const std::string& name,
+                                   const std::vector<BlockParam>& indices)
+{
+    std::vector<Expr> out;
+    if (name == "_") return out;
+    Expr loaded = LoadLocalElement(tensor, IndexVariables(indices));
+    const Type type = loaded->type;
+    if (loaded->Kind() == ELEM_LOAD_EXPR && type.IsTuple() && (type.lanes.empty() || IsVectorType(type))) {
+        out.push_back(Expr(new VectorLet(name, std::move(loaded))));
+        return out;
+    }
+    if (tensor.elementType.IsTuple()) {
+        std::vector<Expr> lanes;
+        if (loaded->Kind() == ELEM_TUPLE && loaded->Child(0))
+            lanes = kfl_forest::DetachChildren(loaded->Child(0));
+        else
+            lanes.push_back(std::move(loaded));
+        for (size_t i = 0; i < lanes.size(); ++i)
+            out.push_back(Expr(new Let(NameDotIndex(name, i), std::move(lanes[i]), 0)));
+        return out;
+    }
+    out.push_back(Expr(new Let(name, std::move(loaded), 0)));
+    return out;
+}
+
+std::vector<Expr> LowerLocalTensorDefinition(Expr statement, const kfl_ir_util::InlineFuncRegistry& registry)
+{
+    auto* init = static_cast<ExecTensorInitialize*>(statement.get());
+    auto* block = static_cast<BlockElem*>(init->Block());
+    if (!block || block->Kind() != ELEM_BLOCK || !block->Child(0))
+        throw InternalError("A local tensor without a block.");
+    const TensorInfo tensor = init->TargetInfo();
+    if (block->params.size() != init->extents.size() || block->params.empty())
+        throw InternalError("A local tensor whose parameters do not match its bounds.");
+    std::vector<Expr> out;
+    // The count is formed in 64 bits so that a product past int32 is refused rather than wrapped into a
+    // small array that later stores would overrun.
+    uint64_t count = 1;
+    for (size_t d = 0; d < init->extents.size(); ++d) {
+        const int64_t e = init->extents[d];
+        if (e < 0 || (e > 0 && count > uint64_t(std::numeric_limits<int32_t>::max()) / uint64_t(e)))
+            throw InternalError("A local tensor too large for its arrays.");
+        count *= uint64_t(e);
+        out.push_back(Expr(new Let(ExtentName(tensor.name, d), MakeImmI32(int32_t(e)), 0)));
+    }
+    const size_t lanes = IsVectorType(tensor.elementType) ? tensor.elementType.lanes.size() : 1;
+    if (count * lanes > uint64_t(std::numeric_limits<int32_t>::max()))
+        throw InternalError("A local tensor too large for its arrays.");
+    for (Expr& a : AllocateLocalArrays(tensor, MakeImmI32(int32_t(count))))
+        out.push_back(std::move(a));
+
+    const std::vector<BlockParam> params = block->params;
+    std::vector<Expr> detached = kfl_forest::DetachChildren(block);
+    Expr body = RewriteBody(std::move(detached.at(0)), registry);
+    std::vector<Expr> statements = kfl_forest::DetachChildren(body->Child(0));
+    if (statements.empty()) throw InternalError("A local tensor without a value.");
+    Expr value = std::move(statements.back());
+    statements.pop_back();
+    for (Expr& s : StoreLocalElement(tensor, IndexVariables(params), std::move(value)))
+        statements.push_back(std::move(s));
+    Expr loop(new BodyElem(std::move(statements)));
+    for (size_t d = params.size(); d-- > 0;)
+        loop = Expr(new ForStmt(params[d].name, MakeImmI32(0), MakeExtentRef(tensor, d), std::move(loop)));
+    out.push_back(std::move(loop));
+    return out;
+}
+
+} // namespace kfl_internal
