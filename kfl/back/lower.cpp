@@ -73,9 +73,14 @@ std::vector<Expr> LowerStatement(Expr statement, const kfl_ir_util::InlineFuncRe
     case ELEM_TENSOR_ITERATOR:
     case ELEM_REDUCE_TO_SCALAR:
     case ELEM_SAMPLER_CALL:
-    case ELEM_TRANSFORM_TENSOR:
     case ELEM_DEF_BY_REDUCE:
         throw InternalError(GENERAL_NYI);
+    case ELEM_TRANSFORM_TENSOR: {
+        const auto& transform = *static_cast<const TransformTensor*>(statement.get());
+        if (transform.mode == 1) return LowerSort(transform);
+        out.push_back(LowerAccumulate(transform, registry));
+        return out;
+    }
     case ELEM_EXEC_TENSOR_INITIALIZE:
         return LowerLocalTensorDefinition(std::move(statement), registry);
     case ELEM_LET: {

@@ -158,3 +158,107 @@ std::vector<Expr> LowerLocalTensorDefinition(Expr statement, const kfl_ir_util::
 }
 
 } // namespace kfl_internal
+
+namespace kfl_internal {
+
+namespace {
+
+std::vector<IRElem*> ArgumentsOf(const TransformTensor* transform)
+{
+    std::vector<IRElem*> out;
+    const IRElem* list = transform->Child(0);
+    for (size_t i = 0; list && list->Child(i); ++i)
+        out.push_back(list->Child(i));
+    return out;
+}
+
+bool IntImmediate(const IRElem* e, int32_t* value)
+{
+    if (!e || e->Kind() != ELEM_IMM || e->type.kind != TYPE_INT) return false;
+    *value = static_cast<const ImmElem*>(e)->AsInt();
+    return true;
+}
+
+} // namespace
+
+std::vector<Expr> LowerSort(const TransformTensor& transform)
+{
+    const std::vector<IRElem*> args = ArgumentsOf(&transform);
+    int32_t dim = -1;
+    if (args.empty() || !IntImmediate(args[0], &dim) || dim != 0)
+        throw InternalError(kfl_resource::SORT_ONLY_SUPPORT_1D_INT);
+    const TensorInfo& tensor = transform.tensor;
+    const Type& type = tensor.elementType;
+    const bool vector = type.IsTuple() && IsVectorType(type);
+    std::vector<Expr> out;
+    for (size_t slot = 0; slot < ArraySlotCount(type); ++slot) {
+        if (LaneOf(type, slot).kind != TYPE_INT) throw InternalError(kfl_resource::SORT_ONLY_SUPPORT_1D_INT);
+        if (tensor.dimensions != 1) throw InternalError(kfl_resource::GENERAL_NYI);
+        std::vector<Expr> call;
+        call.push_back(Expr(new Variable(Type(TYPE_OBJECT, {}), BufferName(tensor.name, slot), 0)));
+        call.push_back(MakeImmI32(vector ? int32_t(type.lanes.size()) : 1));
+        call.push_back(MakeExtentRef(tensor, 0));
+        out.push_back(Expr(new CallStmt("sort_int32_1d", std::move(call))));
+    }
+    return out;
+}
+
+std::vector<Expr> AccumulateStep(const TensorInfo& tensor, IRElem* block,
+                                 const std::vector<BlockParam>& params,
+                                 const kfl_ir_util::InlineFuncRegistry& registry)
+{
+    if (params.size() < 2 || !block || !block->Child(0) || block->Child(0)->Kind() != ELEM_BODY)
+        throw InternalError(kfl_resource::GENERAL_NYI);
+    const std::vector<BlockParam> indices(params.begin(), params.end() - 2);
+    std::vector<Expr> out = BindLocalElement(tensor, params[params.size() - 2].name, indices);
+    std::vector<Expr> body = kfl_forest::DetachChildren(block);
+    std::vector<Expr> statements =
+        body.at(0)->Child(0) ? kfl_forest::DetachChildren(body.at(0)->Child(0)) : std::vector<Expr>();
+    statements = LowerStatements(ExpandStatements(std::move(statements)), registry);
+    if (statements.empty()) throw InternalError(kfl_resource::GENERAL_NYI);
+    Expr value = std::move(statements.back());
+    statements.pop_back();
+    for (Expr& s : statements)
+        out.push_back(std::move(s));
+    out.push_back(Expr(new VarStore(params.back().name, std::move(value))));
+    return out;
+}
+
+Expr LowerAccumulate(const TransformTensor& transform, const kfl_ir_util::InlineFuncRegistry& registry)
+{
+    const std::vector<IRElem*> args = ArgumentsOf(&transform);
+    const TensorInfo& tensor = transform.tensor;
+    int32_t dim = -1;
+    if (args.size() < 2 || !IntImmediate(args[0], &dim) || args[1]->Kind() != ELEM_BLOCK)
+        throw InternalError(kfl_resource::GENERAL_NYI);
+    auto* block = static_cast<BlockElem*>(args[1]);
+    const std::vector<BlockParam> params = block->params;
+    const size_t n = size_t(tensor.dimensions);
+    if (params.size() != n + 2 || dim < 0 || size_t(dim) >= n) throw InternalError(kfl_resource::GENERAL_NYI);
+    const size_t d = size_t(dim);
+    const std::string& accumulator = params.back().name;
+
+    std::vector<Expr> start;
+    for (size_t i = 0; i < n; ++i)
+        start.push_back(i == d ? MakeImmI32(0) : MakeVariable(params[i].type, params[i].name));
+    std::vector<Expr> step = AccumulateStep(tensor, block, params, registry);
+    std::vector<Expr> at;
+    for (size_t i = 0; i < n; ++i)
+        at.push_back(MakeVariable(params[i].type, params[i].name));
+    Expr running = MakeVariable(params.back().type, accumulator);
+    for (Expr& s : StoreLocalElement(tensor, std::move(at), std::move(running)))
+        step.push_back(std::move(s));
+
+    std::vector<Expr> line;
+    line.push_back(Expr(new VarLet(accumulator, LoadLocalElement(tensor, std::move(start)))));
+    line.push_back(Expr(new ForStmt(params[d].name, MakeImmI32(1), MakeExtentRef(tensor, d),
+                                    Expr(new BodyElem(std::move(step))))));
+    Expr loop(new BodyElem(std::move(line)));
+    for (size_t i = n; i-- > 0;)
+        if (i != d)
+            loop =
+                Expr(new ForStmt(params[i].name, MakeImmI32(0), MakeExtentRef(tensor, i), std::move(loop)));
+    return loop;
+}
+
+} // namespace kfl_internal

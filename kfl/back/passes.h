@@ -128,6 +128,18 @@ std::vector<Expr> BindLocalElement(const TensorInfo& tensor, const std::string& 
 // Extent lets, the arrays and the loop nest that fills them, dimension 0 outermost.
 std::vector<Expr> LowerLocalTensorDefinition(Expr statement, const kfl_ir_util::InlineFuncRegistry& registry);
 
+// --- Transforms in place ---
+
+// One call of the ascending sort per array of a one-dimensional int tensor.
+std::vector<Expr> LowerSort(const TransformTensor& transform);
+// The loops replacing every line of the tensor along the dimension by its running accumulation.
+Expr LowerAccumulate(const TransformTensor& transform, const kfl_ir_util::InlineFuncRegistry& registry);
+// One step: the element bound to the block's element name, the block's statements, and the block's value
+// stored into the accumulator named last in the parameters.
+std::vector<Expr> AccumulateStep(const TensorInfo& tensor, IRElem* block,
+                                 const std::vector<BlockParam>& params,
+                                 const kfl_ir_util::InlineFuncRegistry& registry);
+
 // The renaming of one expansion of an inline function: every name its body binds gets the prefix.
 struct PrefixContext
 {

@@ -32,6 +32,18 @@ Expr Definition(std::vector<int64_t> extents, std::vector<BlockParam> params, Ex
     return Expr(init);
 }
 
+// The red channel of every pixel of a result computed on a w x h layer.
+std::vector<int> RunRed(const std::string& body, int32_t w = 4, int32_t h = 2)
+{
+    auto p = kfl_test::CompileText("def result_u8 |x, y| {\n" + body + "\n}\n");
+    kfl_test::TRunImage image{w, h, std::vector<uint8_t>(size_t(w * h * 4), 0)};
+    const auto out = kfl_test::RunProgram(*p, image).result;
+    std::vector<int> red;
+    for (size_t i = 0; i < out.size(); i += 4)
+        red.push_back(out[i]);
+    return red;
+}
+
 TEST(KflLocalTensors, DefinitionLowersToExtentsArraysAndLoopNest)
 {
     const kfl_ir_util::InlineFuncRegistry registry;
@@ -82,22 +94,93 @@ TEST(KflLocalTensors, ArraysLoadsAndBindingsFollowTheLanes)
 
 TEST(KflLocalTensors, ScriptsComputeThroughLocalTensors)
 {
-    auto run = [](const std::string& body) {
-        auto p = kfl_test::CompileText("def result_u8 |x, y| {\n" + body + "\n}\n");
-        kfl_test::TRunImage image{4, 2, std::vector<uint8_t>(4 * 2 * 4, 0)};
-        const auto out = kfl_test::RunProgram(*p, image).result;
-        std::vector<int> red;
-        for (size_t i = 0; i < out.size(); i += 4)
-            red.push_back(out[i]);
-        return red;
-    };
     // Element (i, j) of a 3 x 3 table is i + 3j; every pixel reads (x % 3, y).
-    EXPECT_EQ(run("@bounds(3, 3)\n def w |i, j| { i + 3 * j }\n let s = w(x % 3, y)\n u8[u8(s), 0, 0, 255]"),
-              (std::vector<int>{0, 1, 2, 0, 3, 4, 5, 3}));
+    EXPECT_EQ(
+        RunRed("@bounds(3, 3)\n def w |i, j| { i + 3 * j }\n let s = w(x % 3, y)\n u8[u8(s), 0, 0, 255]"),
+        (std::vector<int>{0, 1, 2, 0, 3, 4, 5, 3}));
     // Four equal float lanes in one array; the body's own lets stay in the loop.
-    EXPECT_EQ(run("@bounds(4)\n def w |i| { let f = f32(i)\n [f, f * 2.0, f * 3.0, 1.0] }\n let v = w(x)\n "
-                  "u8[u8(v.x + v.y + v.z + f32(y) * 100.0), 0, 0, 255]"),
-              (std::vector<int>{0, 6, 12, 18, 100, 106, 112, 118}));
+    EXPECT_EQ(
+        RunRed("@bounds(4)\n def w |i| { let f = f32(i)\n [f, f * 2.0, f * 3.0, 1.0] }\n let v = w(x)\n "
+               "u8[u8(v.x + v.y + v.z + f32(y) * 100.0), 0, 0, 255]"),
+        (std::vector<int>{0, 6, 12, 18, 100, 106, 112, 118}));
+}
+
+Expr Transform(const TensorInfo& tensor, int32_t mode, std::vector<Expr> args)
+{
+    return Expr(new TransformTensor(tensor, mode, std::move(args)));
+}
+
+std::string LoweringMessage(Expr statement)
+{
+    try {
+        LowerStatement(std::move(statement), kfl_ir_util::InlineFuncRegistry());
+        return "no error";
+    } catch (const InternalError& e) {
+        return e.what();
+    }
+}
+
+TEST(KflTransforms, SortsBecomeOneCallPerArrayOfOneDimensionalInts)
+{
+    const kfl_ir_util::InlineFuncRegistry registry;
+    auto args = [](Expr dim) {
+        std::vector<Expr> out;
+        out.push_back(std::move(dim));
+        return out;
+    };
+    EXPECT_EQ(Text(LowerStatement(Transform({"r2", 1, 1, TypeI32()}, 1, args(MakeImmI32(0))), registry)),
+              "(callstmt sort_int32_1d [(var object b_r2.0) (imm i32 1) (var i32 extent.r2.0)])");
+    const std::string sortOnly = ResString(kfl_resource::SORT_ONLY_SUPPORT_1D_INT);
+    EXPECT_EQ(LoweringMessage(Transform({"r2", 1, 1, TypeF32()}, 1, args(MakeImmI32(0)))), sortOnly);
+    EXPECT_EQ(LoweringMessage(Transform({"r2", 1, 1, TypeI32()}, 1, args(MakeImmI32(1)))), sortOnly);
+    EXPECT_EQ(LoweringMessage(Transform({"r2", 1, 2, TypeI32()}, 1, args(MakeImmI32(0)))),
+              ResString(kfl_resource::GENERAL_NYI));
+
+    // Fifteen ints in a scrambled order come out ascending.
+    std::vector<int> ascending(15);
+    for (int i = 0; i < 15; ++i)
+        ascending[size_t(i)] = i;
+    EXPECT_EQ(RunRed("@bounds(15)\n def w |i| { (i * 7) % 15 }\n mut! trans<w>.sort!(dim=0)\n"
+                     " u8[u8(w(x)), 0, 0, 255]",
+                     15, 1),
+              ascending);
+}
+
+TEST(KflTransforms, AccumulationsRunAlongTheirDimension)
+{
+    const kfl_ir_util::InlineFuncRegistry registry;
+    // Along the only dimension: no outer loop, the running value starts at element 0, the loop at 1.
+    const TensorInfo line{"r3", 1, 1, TypeI32()};
+    std::vector<Expr> body;
+    body.push_back(MakeBinOp(OP_ADD, MakeVariable(TypeI32(), "acc"), MakeVariable(TypeI32(), "v")));
+    std::vector<Expr> args;
+    args.push_back(MakeImmI32(0));
+    args.push_back(Expr(new BlockElem({{"i", TypeI32()}, {"v", TypeI32()}, {"acc", TypeI32()}},
+                                      Expr(new BodyElem(std::move(body))))));
+    EXPECT_EQ(
+        Text(LowerStatement(Transform(line, 0, std::move(args)), registry)),
+        "(body [(varlet acc (load i32 b_r3.0 {r3 local 1 i32} (imm i32 0))) (for i (imm i32 1) (var i32 "
+        "extent.r3.0) (body [(let v (load i32 b_r3.0 {r3 local 1 i32} (call i32 clamp [(var i32 i) (imm "
+        "i32 0) (binop i32 - (var i32 extent.r3.0) (imm i32 1))]))) (varstore acc (binop i32 + (var i32 "
+        "acc) (var i32 v))) (store b_r3.0 (var i32 i) (var i32 acc))]))])");
+
+    EXPECT_EQ(
+        RunRed("@bounds(3)\n def w |i| { i + 1 }\n mut! trans<w>.cumsum!(0)\n u8[u8(w(x)), 0, 0, 255]", 3, 1),
+        (std::vector<int>{1, 3, 6}));
+    // Along dimension 1 of 3 x 4 with a block that is not a plain sum: (x, 0) keeps its value.
+    std::vector<int> expected;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 3; ++x) {
+            int acc = x;
+            for (int k = 1; k <= y; ++k)
+                acc = acc * 2 + x + 10 * k;
+            expected.push_back(acc);
+        }
+    EXPECT_EQ(
+        RunRed("@bounds(3, 4)\n def h |i, j| { i + 10 * j }\n"
+               " mut! trans<h>.accumulate!(1) |i, j, v, acc| { acc * 2 + v }\n u8[u8(h(x, y)), 0, 0, 255]",
+               3, 4),
+        expected);
 }
 
 } // namespace
