@@ -68,13 +68,16 @@ std::vector<Expr> LowerStatement(Expr statement, const kfl_ir_util::InlineFuncRe
     std::vector<Expr> out;
     if (statement.Empty()) return out;
     switch (statement->Kind()) {
-    case ELEM_REDUCE_SUM:
-    case ELEM_REDUCE:
-    case ELEM_TENSOR_ITERATOR:
     case ELEM_REDUCE_TO_SCALAR:
     case ELEM_SAMPLER_CALL:
     case ELEM_DEF_BY_REDUCE:
         throw InternalError(GENERAL_NYI);
+    case ELEM_REDUCE_SUM:
+        return LowerReduceSum(std::move(statement), registry);
+    case ELEM_REDUCE:
+        return LowerReduce(std::move(statement), registry);
+    case ELEM_TENSOR_ITERATOR:
+        return LowerTensorIterator(std::move(statement), registry);
     case ELEM_TRANSFORM_TENSOR: {
         const auto& transform = *static_cast<const TransformTensor*>(statement.get());
         if (transform.mode == 1) return LowerSort(transform);

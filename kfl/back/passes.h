@@ -140,6 +140,35 @@ std::vector<Expr> AccumulateStep(const TensorInfo& tensor, IRElem* block,
                                  const std::vector<BlockParam>& params,
                                  const kfl_ir_util::InlineFuncRegistry& registry);
 
+// --- Reductions over ranges ---
+
+// The working record of one reduction's lowering: the construct's unique name, its block and the
+// block's parameters, and the statements built so far.
+struct TReductionFrame
+{
+    explicit TReductionFrame(const BlockConsumer& consumer);
+
+    std::string name;
+    IRElem* block;
+    std::vector<BlockParam> params;
+    std::vector<Expr> output;
+};
+// let rbegin.N.d / rend.N.d = value.
+void LetRangeBegin(TReductionFrame& frame, size_t d, Expr value);
+void LetRangeEnd(TReductionFrame& frame, size_t d, Expr value);
+// The begin and end lets of every range of the list, copied.
+void LetRangeBounds(TReductionFrame& frame, const IRElem* ranges);
+// One scalar accumulator rres.N.i = 0 per lane of the block's value.
+void DeclareAccumulators(TReductionFrame& frame);
+// The block's statements, then the block's value added lane by lane into the accumulators.
+std::vector<Expr> SumStep(TReductionFrame& frame, const kfl_ir_util::InlineFuncRegistry& registry);
+// Loops over the first count block parameters, parameter 0 innermost, between their range lets.
+void BuildReductionLoops(TReductionFrame& frame, std::vector<Expr> iteration, size_t count);
+std::vector<Expr> LowerReduceSum(Expr statement, const kfl_ir_util::InlineFuncRegistry& registry);
+std::vector<Expr> LowerReduce(Expr statement, const kfl_ir_util::InlineFuncRegistry& registry);
+// sum accumulates the block over every element; for_each runs it for its effect.
+std::vector<Expr> LowerTensorIterator(Expr statement, const kfl_ir_util::InlineFuncRegistry& registry);
+
 // The renaming of one expansion of an inline function: every name its body binds gets the prefix.
 struct PrefixContext
 {
