@@ -68,10 +68,12 @@ std::vector<Expr> LowerStatement(Expr statement, const kfl_ir_util::InlineFuncRe
     std::vector<Expr> out;
     if (statement.Empty()) return out;
     switch (statement->Kind()) {
-    case ELEM_REDUCE_TO_SCALAR:
     case ELEM_SAMPLER_CALL:
-    case ELEM_DEF_BY_REDUCE:
         throw InternalError(GENERAL_NYI);
+    case ELEM_DEF_BY_REDUCE:
+        return LowerDefByReduce(std::move(statement), registry);
+    case ELEM_REDUCE_TO_SCALAR:
+        return LowerReduceToScalar(std::move(statement), registry);
     case ELEM_REDUCE_SUM:
         return LowerReduceSum(std::move(statement), registry);
     case ELEM_REDUCE:

@@ -262,3 +262,93 @@ Expr LowerAccumulate(const TransformTensor& transform, const kfl_ir_util::Inline
 }
 
 } // namespace kfl_internal
+
+namespace kfl_internal {
+
+namespace {
+
+int32_t ReducedDimension(const IRElem* construct)
+{
+    const IRElem* dim = construct->Child(0);
+    if (!dim || dim->Kind() != ELEM_IMM || dim->type.kind != TYPE_INT)
+        throw InternalError(kfl_resource::GENERAL_NYI);
+    return static_cast<const ImmElem*>(dim)->AsInt();
+}
+
+Expr CopyTree(const IRElem* e)
+{
+    return Expr(kfl_forest::CloneTree(e->node)->elem);
+}
+
+// acc = init, then the fold of the line along the dimension into it.
+std::vector<Expr> FoldLine(const TensorInfo& source, size_t d, IRElem* construct, IRElem* block,
+                           const std::vector<BlockParam>& params,
+                           const kfl_ir_util::InlineFuncRegistry& registry)
+{
+    const IRElem* init = construct->Child(1);
+    if (!init) throw InternalError(kfl_resource::GENERAL_NYI);
+    std::vector<Expr> out;
+    out.push_back(Expr(new VarLet(params.back().name, CopyTree(init))));
+    out.push_back(Expr(new ForStmt(params[d].name, MakeImmI32(0), MakeExtentRef(source, d),
+                                   Expr(new BodyElem(AccumulateStep(source, block, params, registry))))));
+    return out;
+}
+
+} // namespace
+
+std::vector<Expr> LowerDefByReduce(Expr statement, const kfl_ir_util::InlineFuncRegistry& registry)
+{
+    auto* reduce = static_cast<DefByReduce*>(statement.get());
+    const TensorInfo& source = reduce->tensor;
+    const TensorInfo target = reduce->TargetInfo();
+    const size_t n = size_t(source.dimensions);
+    const int32_t dim = ReducedDimension(reduce);
+    auto* block = static_cast<BlockElem*>(reduce->Block());
+    if (!block || block->Kind() != ELEM_BLOCK || n < 2 || dim < 0 || size_t(dim) >= n ||
+        block->params.size() != n + 2)
+        throw InternalError(kfl_resource::GENERAL_NYI);
+    const size_t d = size_t(dim);
+    const std::vector<BlockParam> params = block->params;
+    std::vector<Expr> out;
+    for (size_t j = 0; j + 1 < n; ++j)
+        out.push_back(Expr(new Let(ExtentName(target.name, j), MakeExtentRef(source, j < d ? j : j + 1), 0)));
+    Expr count = MakeExtentRef(target, 0);
+    for (size_t j = 1; j + 1 < n; ++j)
+        count = Expr(new BinOp(TypeI32(), OP_MUL, std::move(count), MakeExtentRef(target, j)));
+    for (Expr& a : AllocateLocalArrays(target, std::move(count)))
+        out.push_back(std::move(a));
+
+    std::vector<Expr> line = FoldLine(source, d, reduce, block, params, registry);
+    std::vector<Expr> at;
+    for (size_t i = 0; i < n; ++i)
+        if (i != d) at.push_back(MakeVariable(TypeI32(), params[i].name));
+    for (Expr& s :
+         StoreLocalElement(target, std::move(at), MakeVariable(params.back().type, params.back().name)))
+        line.push_back(std::move(s));
+    Expr loop(new BodyElem(std::move(line)));
+    for (size_t i = n; i-- > 0;)
+        if (i != d)
+            loop =
+                Expr(new ForStmt(params[i].name, MakeImmI32(0), MakeExtentRef(source, i), std::move(loop)));
+    out.push_back(std::move(loop));
+    return out;
+}
+
+std::vector<Expr> LowerReduceToScalar(Expr statement, const kfl_ir_util::InlineFuncRegistry& registry)
+{
+    auto* reduce = static_cast<ReduceToScalar*>(statement.get());
+    const TensorInfo source = reduce->tensor;
+    const int32_t dim = ReducedDimension(reduce);
+    if (dim != 0) throw UserError(kfl_resource::ONE_D_REDUCE_WITH_NONE_ZERO_DIM, std::to_string(dim));
+    auto* block = static_cast<BlockElem*>(reduce->Block());
+    if (!block || block->Kind() != ELEM_BLOCK || block->params.size() != 3 || source.dimensions != 1)
+        throw InternalError(kfl_resource::GENERAL_NYI);
+    const std::vector<BlockParam> params = block->params;
+    std::vector<Expr> out = FoldLine(source, 0, reduce, block, params, registry);
+    if (params.back().type.IsTuple()) throw InternalError(kfl_resource::GENERAL_NYI);
+    out.push_back(Expr(new Let(ResultVarName(reduce->BlockVarName(), 0),
+                               MakeVariable(params.back().type, params.back().name), 1)));
+    return out;
+}
+
+} // namespace kfl_internal

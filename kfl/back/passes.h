@@ -140,6 +140,12 @@ std::vector<Expr> AccumulateStep(const TensorInfo& tensor, IRElem* block,
                                  const std::vector<BlockParam>& params,
                                  const kfl_ir_util::InlineFuncRegistry& registry);
 
+// A new local tensor of one dimension fewer: every line along the reduced dimension folded into one element.
+std::vector<Expr> LowerDefByReduce(Expr statement, const kfl_ir_util::InlineFuncRegistry& registry);
+// The fold of a one-dimensional tensor into the construct's result variable; a dimension other than 0 is
+// a user error.
+std::vector<Expr> LowerReduceToScalar(Expr statement, const kfl_ir_util::InlineFuncRegistry& registry);
+
 // --- Reductions over ranges ---
 
 // The working record of one reduction's lowering: the construct's unique name, its block and the

@@ -183,4 +183,80 @@ TEST(KflTransforms, AccumulationsRunAlongTheirDimension)
         expected);
 }
 
+TEST(KflDimensionReductions, LinesFoldIntoANewTensorOrAScalar)
+{
+    const std::string grid = "@bounds(4, 3)\n def h |i, j| { i + 10 * j }\n";
+    // Every line folds in order from the initial value, element 0 included.
+    std::vector<int> alongOne, alongZero;
+    for (int i = 0; i < 4; ++i) {
+        int acc = 1;
+        for (int j = 0; j < 3; ++j)
+            acc = acc * 2 + i + 10 * j;
+        alongOne.push_back(acc);
+    }
+    for (int j = 0; j < 4; ++j) {
+        int acc = 1;
+        for (int i = 0; i < 4; ++i)
+            acc = acc * 2 + i + 10 * (j % 3);
+        alongZero.push_back(acc % 256);
+    }
+    EXPECT_EQ(RunRed(grid + " def s by reduce<h>.accumulate(dim=1, init=1) |i, j, v, acc| { acc * 2 + v }\n"
+                            " u8[u8(s(x)), 0, 0, 255]",
+                     4, 1),
+              alongOne);
+    EXPECT_EQ(
+        RunRed(grid + " def s by reduce<h>.accumulate(dim=0, init=1) |i, j, v, acc| { (acc * 2 + v) % 256 }\n"
+                      " u8[u8(s(x % 3)), 0, 0, 255]",
+               4, 1),
+        alongZero);
+    // To a scalar; find_first_index gives the first match, or -1.
+    const std::string line = "@bounds(5)\n def w |i| { (i * 3) % 5 }\n";
+    EXPECT_EQ(
+        RunRed(
+            line +
+                " let s = reduce<w>.accumulate(dim=0, init=x) |i, v, acc| { acc + v }\n u8[u8(s), 0, 0, 255]",
+            4, 1),
+        (std::vector<int>{10, 11, 12, 13}));
+    EXPECT_EQ(RunRed(line + " let f = reduce<w>.find_first_index(dim=0) |_, v| { v == x + 1 }\n"
+                            " u8[u8(f + 1), 0, 0, 255]",
+                     5, 1),
+              (std::vector<int>{3, 5, 2, 4, 0}));
+}
+
+TEST(KflDimensionReductions, ShapesAndRefusals)
+{
+    const kfl_ir_util::InlineFuncRegistry registry;
+    const Type i32 = TypeI32();
+    auto block = [&](std::vector<BlockParam> params) {
+        std::vector<Expr> body;
+        body.push_back(MakeVariable(i32, params.back().name));
+        return ExprT<BlockElem>(new BlockElem(std::move(params), Expr(new BodyElem(std::move(body)))));
+    };
+    auto* def = new DefByReduce({"r4", 1, 2, i32}, MakeImmI32(1), MakeImmI32(0),
+                                block({{"p0", i32}, {"p1", i32}, {"v", i32}, {"acc", i32}}));
+    def->blockVarName = "r6";
+    // Along dimension 1 of a 2-D tensor: p0 outside, p1 inside from 0, the store indexed by p0 alone.
+    EXPECT_EQ(Text(LowerStatement(Expr(def), registry)),
+              "(let extent.r6.0 (var i32 extent.r4.0)); (alloc i32 b_r6.0 (var i32 extent.r6.0)); (for p0 "
+              "(imm i32 0) (var i32 extent.r4.0) (body [(varlet acc (imm i32 0)) (for p1 (imm i32 0) (var "
+              "i32 extent.r4.1) (body [(let v (load i32 b_r4.0 {r4 local 2 i32} (call i32 clamp [(binop i32 "
+              "+ (binop i32 * (var i32 p1) (var i32 extent.r4.0)) (var i32 p0)) (imm i32 0) (binop i32 - "
+              "(binop i32 * (var i32 extent.r4.1) (var i32 extent.r4.0)) (imm i32 1))]))) (varstore acc (var "
+              "i32 acc))])) (store b_r6.0 (var i32 p0) (var i32 acc))]))");
+
+    auto scalar = [&](int32_t dim, const Type& acc) {
+        auto* r = new ReduceToScalar({"r4", 1, 1, i32}, MakeImmI32(dim), MakeImmI32(0),
+                                     block({{"p0", i32}, {"v", i32}, {"acc", acc}}));
+        try {
+            LowerStatement(Expr(r), registry);
+            return std::string("no error");
+        } catch (const Error& e) {
+            return std::string(e.what());
+        }
+    };
+    EXPECT_EQ(scalar(0, i32), "no error");
+    EXPECT_EQ(scalar(1, i32), ResFormat(kfl_resource::ONE_D_REDUCE_WITH_NONE_ZERO_DIM, "1"));
+    EXPECT_EQ(scalar(0, T("i32v2")), ResString(kfl_resource::GENERAL_NYI));
+}
+
 } // namespace
