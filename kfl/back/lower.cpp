@@ -69,7 +69,7 @@ std::vector<Expr> LowerStatement(Expr statement, const kfl_ir_util::InlineFuncRe
     if (statement.Empty()) return out;
     switch (statement->Kind()) {
     case ELEM_SAMPLER_CALL:
-        throw InternalError(GENERAL_NYI);
+        return LowerStatements(ExpandStatements(LowerSamplerCall(std::move(statement))), registry);
     case ELEM_DEF_BY_REDUCE:
         return LowerDefByReduce(std::move(statement), registry);
     case ELEM_REDUCE_TO_SCALAR:

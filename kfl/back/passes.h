@@ -146,6 +146,9 @@ std::vector<Expr> LowerDefByReduce(Expr statement, const kfl_ir_util::InlineFunc
 // a user error.
 std::vector<Expr> LowerReduceToScalar(Expr statement, const kfl_ir_util::InlineFuncRegistry& registry);
 
+// The lets of plain tensor reads that replace a sampler call, ending with its result lets.
+std::vector<Expr> LowerSamplerCall(Expr statement);
+
 // --- Reductions over ranges ---
 
 // The working record of one reduction's lowering: the construct's unique name, its block and the
