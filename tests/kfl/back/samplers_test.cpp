@@ -44,6 +44,28 @@ TEST(KflSamplers, ModesReadTheirElements)
         EXPECT_EQ(FirstRed(body, w, h), expected) << body;
 }
 
+TEST(KflSamplers, FourLaneLinearResultsAreTruncatedBackToTheLaneType)
+{
+    using namespace kfl_internal;
+    const TensorInfo line{"px", 0, 1, TypeU8V4()};
+    auto* call = new SamplerCall(TypeU8V4(), "r9");
+    call->AddChild(Expr(new SamplerElem(1, 2, line, {})));
+    std::vector<Expr> coords;
+    coords.push_back(MakeVariable(TypeF32(), "u"));
+    call->AddChild(Expr(new ExprVector(std::move(coords))));
+    const std::vector<Expr> lowered = LowerSamplerCall(Expr(call));
+    int results = 0;
+    for (const Expr& s : lowered) {
+        if (s->Kind() != ELEM_LET) continue;
+        const auto* let = static_cast<const Let*>(s.get());
+        if (let->name.rfind("rres.r9.", 0) != 0) continue;
+        EXPECT_EQ(let->name, "rres.r9." + std::to_string(results));
+        EXPECT_EQ(let->Child(0)->type, TypeU8()) << let->name;
+        ++results;
+    }
+    EXPECT_EQ(results, 4);
+}
+
 TEST(KflSamplers, PixelSamplerWithoutAddressModeIsRefused)
 {
     try {
