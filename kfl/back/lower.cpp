@@ -1,6 +1,6 @@
 // Statement lowering: tuple lets split into lane lets, inline-function lets expanded into their prefixed
-// bodies, local tensor definitions into loops over their arrays. The other loop-building constructs are
-// refused until their lowering exists.
+// bodies, and the loop-building constructs (local tensors, transforms, reductions, samplers) handed to
+// their lowerings.
 #include "kfl/back/passes.h"
 
 #include "kfl/ir/errors.h"
