@@ -1,5 +1,6 @@
 // Statement lowering: tuple lets split into lane lets, inline-function lets expanded into their prefixed
-// bodies. The loop-building constructs are refused until their lowering exists.
+// bodies, and the loop-building constructs (local tensors, transforms, reductions, samplers) handed to
+// their lowerings.
 #include "kfl/back/passes.h"
 
 #include "kfl/ir/errors.h"
@@ -67,15 +68,26 @@ std::vector<Expr> LowerStatement(Expr statement, const kfl_ir_util::InlineFuncRe
     std::vector<Expr> out;
     if (statement.Empty()) return out;
     switch (statement->Kind()) {
-    case ELEM_REDUCE_SUM:
-    case ELEM_REDUCE:
-    case ELEM_TENSOR_ITERATOR:
-    case ELEM_REDUCE_TO_SCALAR:
     case ELEM_SAMPLER_CALL:
-    case ELEM_EXEC_TENSOR_INITIALIZE:
-    case ELEM_TRANSFORM_TENSOR:
+        return LowerStatements(ExpandStatements(LowerSamplerCall(std::move(statement))), registry);
     case ELEM_DEF_BY_REDUCE:
-        throw InternalError(GENERAL_NYI);
+        return LowerDefByReduce(std::move(statement), registry);
+    case ELEM_REDUCE_TO_SCALAR:
+        return LowerReduceToScalar(std::move(statement), registry);
+    case ELEM_REDUCE_SUM:
+        return LowerReduceSum(std::move(statement), registry);
+    case ELEM_REDUCE:
+        return LowerReduce(std::move(statement), registry);
+    case ELEM_TENSOR_ITERATOR:
+        return LowerTensorIterator(std::move(statement), registry);
+    case ELEM_TRANSFORM_TENSOR: {
+        const auto& transform = *static_cast<const TransformTensor*>(statement.get());
+        if (transform.mode == 1) return LowerSort(transform);
+        out.push_back(LowerAccumulate(transform, registry));
+        return out;
+    }
+    case ELEM_EXEC_TENSOR_INITIALIZE:
+        return LowerLocalTensorDefinition(std::move(statement), registry);
     case ELEM_LET: {
         IRElem* value = statement->Child(0);
         if (!value || !value->type.IsTuple()) break;

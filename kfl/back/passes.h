@@ -110,6 +110,74 @@ std::vector<Expr> LowerStatements(std::vector<Expr> statements,
                                   const kfl_ir_util::InlineFuncRegistry& registry);
 std::vector<Expr> LowerStatement(Expr statement, const kfl_ir_util::InlineFuncRegistry& registry);
 
+// --- Local tensors ---
+
+// The number of arrays a tensor of the element type has: 1 for a vector of equal lanes, else one per lane.
+size_t ArraySlotCount(const Type& elementType);
+// count * lanes, in int32.
+Expr ScaleByLanes(Expr count, int32_t lanes);
+// The arrays of a local tensor of count elements.
+std::vector<Expr> AllocateLocalArrays(const TensorInfo& tensor, Expr count);
+// The stores of one element at the indices, unclamped.
+std::vector<Expr> StoreLocalElement(const TensorInfo& tensor, std::vector<Expr> indices, Expr value);
+// The element at the indices, clamped into the tensor: one load, or a tuple of one load per lane.
+Expr LoadLocalElement(const TensorInfo& tensor, std::vector<Expr> indices);
+// The lets binding the element at the declared index variables to the name; nothing for "_".
+std::vector<Expr> BindLocalElement(const TensorInfo& tensor, const std::string& name,
+                                   const std::vector<BlockParam>& indices);
+// Extent lets, the arrays and the loop nest that fills them, dimension 0 outermost.
+std::vector<Expr> LowerLocalTensorDefinition(Expr statement, const kfl_ir_util::InlineFuncRegistry& registry);
+
+// --- Transforms in place ---
+
+// One call of the ascending sort per array of a one-dimensional int tensor.
+std::vector<Expr> LowerSort(const TransformTensor& transform);
+// The loops replacing every line of the tensor along the dimension by its running accumulation.
+Expr LowerAccumulate(const TransformTensor& transform, const kfl_ir_util::InlineFuncRegistry& registry);
+// One step: the element bound to the block's element name, the block's statements, and the block's value
+// stored into the accumulator named last in the parameters.
+std::vector<Expr> AccumulateStep(const TensorInfo& tensor, IRElem* block,
+                                 const std::vector<BlockParam>& params,
+                                 const kfl_ir_util::InlineFuncRegistry& registry);
+
+// A new local tensor of one dimension fewer: every line along the reduced dimension folded into one element.
+std::vector<Expr> LowerDefByReduce(Expr statement, const kfl_ir_util::InlineFuncRegistry& registry);
+// The fold of a one-dimensional tensor into the construct's result variable; a dimension other than 0 is
+// a user error.
+std::vector<Expr> LowerReduceToScalar(Expr statement, const kfl_ir_util::InlineFuncRegistry& registry);
+
+// The lets of plain tensor reads that replace a sampler call, ending with its result lets.
+std::vector<Expr> LowerSamplerCall(Expr statement);
+
+// --- Reductions over ranges ---
+
+// The working record of one reduction's lowering: the construct's unique name, its block and the
+// block's parameters, and the statements built so far.
+struct TReductionFrame
+{
+    explicit TReductionFrame(const BlockConsumer& consumer);
+
+    std::string name;
+    IRElem* block;
+    std::vector<BlockParam> params;
+    std::vector<Expr> output;
+};
+// let rbegin.N.d / rend.N.d = value.
+void LetRangeBegin(TReductionFrame& frame, size_t d, Expr value);
+void LetRangeEnd(TReductionFrame& frame, size_t d, Expr value);
+// The begin and end lets of every range of the list, copied.
+void LetRangeBounds(TReductionFrame& frame, const IRElem* ranges);
+// One scalar accumulator rres.N.i = 0 per lane of the block's value.
+void DeclareAccumulators(TReductionFrame& frame);
+// The block's statements, then the block's value added lane by lane into the accumulators.
+std::vector<Expr> SumStep(TReductionFrame& frame, const kfl_ir_util::InlineFuncRegistry& registry);
+// Loops over the first count block parameters, parameter 0 innermost, between their range lets.
+void BuildReductionLoops(TReductionFrame& frame, std::vector<Expr> iteration, size_t count);
+std::vector<Expr> LowerReduceSum(Expr statement, const kfl_ir_util::InlineFuncRegistry& registry);
+std::vector<Expr> LowerReduce(Expr statement, const kfl_ir_util::InlineFuncRegistry& registry);
+// sum accumulates the block over every element; for_each runs it for its effect.
+std::vector<Expr> LowerTensorIterator(Expr statement, const kfl_ir_util::InlineFuncRegistry& registry);
+
 // The renaming of one expansion of an inline function: every name its body binds gets the prefix.
 struct PrefixContext
 {

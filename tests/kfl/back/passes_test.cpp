@@ -365,14 +365,11 @@ TEST(KflLowering, TupleLetsBecomeLaneLets)
          [&] { return lower(MakeLet("s", MakeBinOp(OP_ADD, Arg("i32", "a"), MakeImmI32(1)))); },
          "(let s (binop i32 + (var i32 a) (imm i32 1)))"},
     });
+    // An iterator whose block does not index every dimension of its tensor is refused.
     ResetUniqueName();
-    for (int32_t kind : {ELEM_REDUCE_SUM, ELEM_TENSOR_ITERATOR}) {
-        Expr range(new RangeElem(MakeImmI32(0), MakeImmI32(3)));
-        Expr construct = kind == ELEM_REDUCE_SUM
-                             ? Expr(new ReduceSum(List(std::move(range)), BlockOf(F(1))))
-                             : Expr(new TensorIterator(1, Tensor("img", 2, "f32"), BlockOf(F(1))));
-        EXPECT_THROW(LowerStatement(std::move(construct), registry), InternalError) << kind;
-    }
+    EXPECT_THROW(
+        LowerStatement(Expr(new TensorIterator(1, Tensor("img", 2, "f32"), BlockOf(F(1)))), registry),
+        InternalError);
 }
 
 TEST(KflLowering, InlineCallsExpandWithFreshPrefixes)
