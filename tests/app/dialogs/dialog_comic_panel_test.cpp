@@ -136,7 +136,12 @@ TEST_F(ComicPanelDialogs, SpreadPlacesBothPagesAroundTheSpine)
 
 TEST_F(ComicPanelDialogs, DivideSplitsTheSelectedPanel)
 {
-    // Gaps in pixels, small enough for the small page, whatever the divide tool's bar was left at.
+    // Gaps in pixels, small enough for the small page. The divide tool's bar is their store: the
+    // window's refresh tick copies it into the engine (also while the dialog below runs), so the bar is set.
+    window.divideXSpin->setValue(4);
+    window.divideYSpin->setValue(8);
+    window.divideUnitXCombo->setCurrentIndex(0);
+    window.divideUnitYCombo->setCurrentIndex(0);
     vesk::CDovidControl* control = vesk::AM()->Control();
     control->divGapX = 4;
     control->divGapY = 8;

@@ -17,9 +17,11 @@ trap 'rm -rf "$home"' EXIT
 mkdir -p "$home/config" "$home/data" "$home/cache" "$home/runtime"
 chmod 700 "$home/runtime"
 
+# The virtual X server has no GPU: without GL integration Qt does not load the software GL driver, which
+# this start and close never draw with and which leaves an allocation of its own behind when it unloads.
 env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY HOME="$home" XDG_CONFIG_HOME="$home/config" \
     XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime" \
-    KV_NO_START_PAGE=1 QT_QPA_PLATFORM=xcb timeout 60 xvfb-run -a -s "-screen 0 1280x1024x24" \
+    KV_NO_START_PAGE=1 QT_QPA_PLATFORM=xcb QT_XCB_GL_INTEGRATION=none timeout 60 xvfb-run -a -s "-screen 0 1280x1024x24" \
     sh -c '"$1" & pid=$!; "$3" "$2" "$pid" 30; closed=$?; wait "$pid"; status=$?;
            [ "$closed" -eq 0 ] || exit 90; exit "$status"' smoke "$program" "$here/close_window.py" "$py"
 status=$?
