@@ -38,7 +38,8 @@ std::string SourceOf(kfl::KFLBinary& p)
 
 TEST(KflMetalSource, GroupsMatchTheirGoldenSources)
 {
-    for (const char* name : {"ramp_1d", "gain_u8", "block_print", "rand_two"}) {
+    for (const char* name :
+         {"ramp_1d", "gain_u8", "block_print", "rand_two", "box5", "median3", "accumulate", "warp_linear"}) {
         auto p = kfl::CompileScript(ReadFile(DataPath(std::string(name) + ".kfl")), {}, nullptr);
         const std::string golden = ReadFile(DataPath(std::string(name) + ".metal"));
         ASSERT_FALSE(golden.empty()) << name;

@@ -24,6 +24,19 @@ namespace g_block {
 namespace g_rand {
 #include "tests/data/kfl/msl/rand_two.metal"
 }
+// Loop kernels: range sums, sorted local tensors, running sums and a linear sampler.
+namespace g_box5 {
+#include "tests/data/kfl/msl/box5.metal"
+}
+namespace g_median3 {
+#include "tests/data/kfl/msl/median3.metal"
+}
+namespace g_accumulate {
+#include "tests/data/kfl/msl/accumulate.metal"
+}
+namespace g_warp {
+#include "tests/data/kfl/msl/warp_linear.metal"
+}
 
 namespace {
 
@@ -116,6 +129,16 @@ TEST(KflGxxKernels, GoldenKernelsWriteWhatTheExecutorWrites)
             std::memcpy(noiseBytes.data(), noise.data(), 64);
             EXPECT_EQ(noiseBytes, run.tensors.at("noise")) << "rand_two noise " << side;
         }
+        auto loop = [&](const char* name, auto fn) {
+            std::vector<uint8_t> out(pixels * 4);
+            int32_t p[] = {side, side, side, side};
+            Grid(side, side, [&](uint2 g) { fn(out.data(), input.data(), p, g); });
+            EXPECT_EQ(out, Executor(name, in).result) << name << " " << side;
+        };
+        loop("box5", g_box5::_k_result_u8);
+        loop("median3", g_median3::_k_result_u8);
+        loop("accumulate", g_accumulate::_k_result_u8);
+        loop("warp_linear", g_warp::_k_result_u8);
     }
 }
 
