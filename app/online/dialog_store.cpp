@@ -67,6 +67,20 @@ void WebClassKFL::filter_dl(int id)
     dialog->filter_dl(id);
 }
 
+WebClass2::WebClass2(DialogNewTemplate* dialog, QWebEngineView* view)
+    : QObject(dialog), dialog(dialog), view(view)
+{
+}
+
+void WebClass2::template_dl(int id)
+{
+    if (!OnProductPage(view)) {
+        NAddDebug(QStringLiteral("template_dl ignored: not a store page"));
+        return;
+    }
+    dialog->template_dl(id);
+}
+
 WidgetBrushStoreSearch::WidgetBrushStoreSearch(QWidget* parent) : QWidget(parent)
 {
     auto* row = new QHBoxLayout(this);
@@ -231,6 +245,56 @@ QSize DialogKFLStore::sizeHint() const
 }
 
 void DialogKFLStore::onBroswer(const QUrl& url)
+{
+    NOpenInBrowser(url);
+}
+
+DialogNewTemplate::DialogNewTemplate(QWidget* parent) : QDialog(parent)
+{
+    vesk::RemoveQuestion(this);
+    setContentsMargins(0, 0, 0, 0);
+    setWindowTitle(Str(1));
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    view = new QWebEngineView(this);
+    view->load(QUrl(StoreUrl(), QUrl::TolerantMode));
+    box->addWidget(view);
+    web = new WebClass2(this, view);
+    SetBridge(this, view, web);
+    // Clicked links and new windows go to the browser; redirects, reloads and typed addresses load here.
+    NConnectPageLinks(view->page(), true);
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+}
+
+DialogNewTemplate::~DialogNewTemplate()
+{
+    delete view;
+}
+
+QString DialogNewTemplate::Str(int n)
+{
+    return Trans_StrKV(n + 2800);
+}
+
+QString DialogNewTemplate::StoreUrl()
+{
+    QStringList list = {QStringLiteral("mode=template")};
+    DialogBrushStore::AppendParams(list);
+    return VormelNet::WebViewURL() + QStringLiteral("kv_material/?") + VormelNet::UrlParam(list);
+}
+
+QSize DialogNewTemplate::sizeHint() const
+{
+    return QSize(vesk::CDovid::MagInt(1100), vesk::CDovid::MagInt(800));
+}
+
+void DialogNewTemplate::template_dl(int id)
+{
+    NAddDebug(QStringLiteral("template_dl: ") + QString::number(id));
+    if (CMainServices* m = MainServices()) m->onTemplateDownload(id);
+}
+
+void DialogNewTemplate::onLink(const QUrl& url)
 {
     NOpenInBrowser(url);
 }

@@ -1,7 +1,7 @@
-// The brush and filter stores: modal dialogs showing a store page of the product server in a web view, with
-// one object on the page's web channel ("dialogStore") through which the page asks for a download. The
-// object acts only while the view shows a page of the product server, so that no other site reached in the
-// view can start downloads.
+// The brush, filter and canvas-template stores: modal dialogs showing a store page of the product server in a
+// web view, with one object on the page's web channel ("dialogStore") through which the page asks for a
+// download. The object acts only while the view shows a page of the product server, so that no other site
+// reached in the view can start downloads.
 #pragma once
 
 #include <QDialog>
@@ -15,6 +15,7 @@ class QVBoxLayout;
 class QWebEngineView;
 class DialogBrushStore;
 class DialogKFLStore;
+class DialogNewTemplate;
 
 class WebClass : public QObject
 {
@@ -41,6 +42,20 @@ public Q_SLOTS:
 
 private:
     DialogKFLStore* dialog;
+    QWebEngineView* view;
+};
+
+class WebClass2 : public QObject
+{
+    Q_OBJECT
+public:
+    WebClass2(DialogNewTemplate* dialog, QWebEngineView* view);
+
+public Q_SLOTS:
+    void template_dl(int id);
+
+private:
+    DialogNewTemplate* dialog;
     QWebEngineView* view;
 };
 
@@ -102,6 +117,27 @@ public:
 
 public Q_SLOTS:
     void onBroswer(const QUrl& url);
+};
+
+// The template page: a chosen template is downloaded by the main window and opens as a new document behind
+// the dialog, which stays open. Links on the page open in the system browser.
+class DialogNewTemplate : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit DialogNewTemplate(QWidget* parent);
+    ~DialogNewTemplate() override;
+
+    static QString Str(int n);
+    static QString StoreUrl();
+    QSize sizeHint() const override;
+
+    QWebEngineView* view = nullptr;
+    WebClass2* web = nullptr;
+
+public Q_SLOTS:
+    void template_dl(int id);
+    void onLink(const QUrl& url);
 };
 
 // The latest brush store made, until it goes; only its own search row reads it.

@@ -1218,7 +1218,7 @@ public Q_SLOTS:
     void replyFinished(QNetworkReply* reply);
     void onBrushDownload(int id) override;
     void onKFLDownload(int id) override;
-    void onTemplateDownload(int id);
+    void onTemplateDownload(int id) override;
     void onPixivSketchToken() override;
     void onPixivSketchPost() override;
     void layerClear() override { onLayerClear(); }

@@ -13,6 +13,7 @@
 #include "app/glue/vormel_clipboard.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
+#include "app/online/dialog_store.h"
 #include "app/shell/document_area.h"
 #include "app/shell/main_window.h"
 #include "engine/base/system_settings.h"
@@ -64,7 +65,14 @@ void MainWindow::fileNewClipOwn()
     AfterInitChildAsNewCanvas(canvas);
 }
 
-void MainWindow::onFileNewTemplate() {}
+void MainWindow::onFileNewTemplate()
+{
+    auto* store = new DialogNewTemplate(this);
+    store->exec();
+    delete store;
+    // The modal run put the floating docks behind the main window.
+    RaiseDockWidgets();
+}
 
 void MainWindow::onFileOpen()
 {

@@ -122,6 +122,7 @@ public:
     virtual bool importKAF(const QString&) { return false; }
     virtual void onBrushDownload(int) {}
     virtual void onKFLDownload(int) {}
+    virtual void onTemplateDownload(int) {}
     virtual void openBrushStore() {}
     virtual void shareVormelGet() {}
     virtual void onPixivSketchToken() {}

@@ -198,6 +198,54 @@ TEST_F(WebDialogs, FilterStoreBridge)
     ASSERT_TRUE(Settle());
 }
 
+// The template page starts "mode=template"; its bridge has the main window download the template, but
+// only while the view shows a page of the product server; clicked links and new windows go to the browser.
+TEST_F(WebDialogs, TemplateStoreBridgeAndLinks)
+{
+    CLoopbackHttps other(NTestCertificate(QStringLiteral("trusted")));
+    const QByteArray page = StorePage("ch.objects.dialogStore.template_dl(7);");
+    product.handler = [&](const TRawRequest& r) {
+        if (r.target.startsWith("/kv_material/")) return Html(page);
+        if (r.target.startsWith("/links"))
+            return Html("<html><body><a id='l' href='/elsewhere'>x</a></body></html>");
+        return TRawResponse();
+    };
+    other.handler = [&](const TRawRequest&) { return Html(page); };
+    DialogNewTemplate store(w.get());
+    EXPECT_EQ(store.windowTitle(), QStringLiteral("New Template"));
+    NTrustForPage(store.view->page(), NTestCertificate(QStringLiteral("trusted")).certificate);
+    store.show();
+    ASSERT_TRUE(NWaitUntil([&] { return !Targets(product, "/kv_request?").isEmpty(); }));
+    const QStringList pairs = Pairs(Targets(product, "/kv_material/?").value(0));
+    ASSERT_GE(pairs.size(), 3);
+    EXPECT_EQ(pairs[0], QStringLiteral("mode=template"));
+    EXPECT_TRUE(pairs[1].startsWith(QStringLiteral("lang=")));
+    EXPECT_TRUE(pairs.last().startsWith(QStringLiteral("uuid=")));
+    const QStringList request = Pairs(Targets(product, "/kv_request?")[0]);
+    EXPECT_TRUE(request.contains(QStringLiteral("kind=template"))) << request.join('&').toStdString();
+    EXPECT_TRUE(request.contains(QStringLiteral("id=7")));
+    ASSERT_TRUE(Settle());
+
+    // The same page from another host asks in vain.
+    const int downloads = Targets(product, "/kv_request?").size();
+    store.view->load(other.url(QStringLiteral("/kv_material/?mode=template")));
+    ASSERT_TRUE(NWaitUntil([&] { return log.count(QStringLiteral("template_dl ignored")) == 1; }));
+    QTest::qWait(100);
+    EXPECT_EQ(Targets(product, "/kv_request?").size(), downloads);
+
+    // A clicked link leaves the page where it is; a new window is no window.
+    store.view->load(product.url(QStringLiteral("/links")));
+    ASSERT_TRUE(NWaitUntil([&] { return store.view->page()->url().path() == QStringLiteral("/links"); }));
+    QTest::qWait(200);
+    store.view->page()->runJavaScript(QStringLiteral("document.getElementById('l').click();"));
+    ASSERT_TRUE(NWaitUntil([&] { return !opened.isEmpty(); }));
+    EXPECT_EQ(opened.last().path(), QStringLiteral("/elsewhere"));
+    EXPECT_EQ(store.view->page()->url().path(), QStringLiteral("/links"));
+    store.view->page()->runJavaScript(QStringLiteral("window.open('https://127.0.0.1:1/new');"));
+    ASSERT_TRUE(NWaitUntil([&] { return opened.size() == 2; }));
+    EXPECT_EQ(opened.last(), QUrl(QStringLiteral("https://127.0.0.1:1/new")));
+}
+
 // The start-up address: "a2/&" and no "?", a fresh random id each time with a digest the server can
 // recompute, the same installation id; a link click goes to the browser, a script redirect stays.
 TEST_F(WebDialogs, StartPageRequestAndLinks)
@@ -284,9 +332,10 @@ TEST_F(WebDialogs, CommandsOpenTheirDialogs)
 {
     NewCanvas(20, 10);
     modal.clearSeen();
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 6; ++i)
         modal.reject();
     w->form()->action_HelpStaff->trigger();
+    w->form()->action_FileNewTemplate->trigger();
     w->form()->action_FilterKFLStore->trigger();
     NBrushDock()->List()->AddBrushStore();
     w->AC()->onActVormelGetShare();
@@ -297,11 +346,12 @@ TEST_F(WebDialogs, CommandsOpenTheirDialogs)
     QStringList classes;
     for (const TModalSeen& s : modal.seen())
         classes << s.className;
-    EXPECT_EQ(classes, (QStringList{QStringLiteral("DialogStaff"), QStringLiteral("DialogKFLStore"),
-                                    QStringLiteral("DialogBrushStore"),
+    EXPECT_EQ(classes, (QStringList{QStringLiteral("DialogStaff"), QStringLiteral("DialogNewTemplate"),
+                                    QStringLiteral("DialogKFLStore"), QStringLiteral("DialogBrushStore"),
                                     QStringLiteral("DialogPostVormelParam"), QStringLiteral("DialogAd")}));
     EXPECT_EQ(modal.seen()[0].title, QStringLiteral("Kestvormel Development Staff"));
-    EXPECT_EQ(modal.seen()[2].title, QStringLiteral("Brush Store"));
+    EXPECT_EQ(modal.seen()[1].title, QStringLiteral("New Template"));
+    EXPECT_EQ(modal.seen()[3].title, QStringLiteral("Brush Store"));
 }
 
 // The sketch settings: a workspace picture disables transparency and the limit; a limit that is not a
