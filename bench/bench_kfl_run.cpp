@@ -5,6 +5,8 @@
 // 32- and 64-bit layers (dense, and sparse with one tile in eight present) in GB/s beside memcpy of the same
 // bytes, an invert run through the whole filter path on 2048 x 2048 and on a 512 x 512 work copy, and the
 // run's fixed cost per group on a 1 x 1 layer (device, source, kernel build, wait).
+// Loop kernels (a range-sum box blur, a sorted-tensor median, a linear-sampler warp) beside PoCL, OpenCV and
+// plain C++ loops.
 #include "kfl/back/finish.h"
 #include "kfl/exec/metal_backend.h"
 #include "kfl/exec/msl_generator.h"
@@ -14,7 +16,11 @@
 #define CL_TARGET_OPENCL_VERSION 120
 #include <CL/cl.h>
 #include <benchmark/benchmark.h>
+#if KV_HAVE_OPENCV
+#include <opencv2/imgproc.hpp>
+#endif
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -70,12 +76,9 @@ std::vector<uint8_t> Input(bool wide)
 }
 
 // The executor on one compiled group: only the dispatch and the wait are timed.
-void BM_Executor(benchmark::State& state)
+void RunExecutor(benchmark::State& state, const char* script, bool wide, int32_t workers)
 {
-    const auto kernel = TKernel(state.range(0));
-    const bool wide = state.range(1) != 0;
-    const int32_t workers = int32_t(state.range(2));
-    auto p = kfl::CompileScript(kScripts[kernel][wide], {}, nullptr);
+    auto p = kfl::CompileScript(script, {}, nullptr);
     kfl_runtime_metal::MetalBackend backend;
     backend.device->SetWorkerCount(workers);
     const auto units = kfl_msl_converter::MakeGroupUnits(p->unitOrder);
@@ -107,6 +110,13 @@ void BM_Executor(benchmark::State& state)
     }
     state.counters["Mpx/s"] = benchmark::Counter(double(kSide) * kSide * 1e-6 * double(state.iterations()),
                                                  benchmark::Counter::kIsRate);
+}
+
+void BM_Executor(benchmark::State& state)
+{
+    const auto kernel = TKernel(state.range(0));
+    const bool wide = state.range(1) != 0;
+    RunExecutor(state, kScripts[kernel][wide], wide, int32_t(state.range(2)));
 }
 
 // Building a group's kernels from its source and units, the step a run takes once per group.
@@ -264,6 +274,140 @@ void BM_FilterRun(benchmark::State& state)
     state.counters["download_ms"] = double(download) / n;
 }
 
+// --- Loop kernels: a 5 x 5 box through a range sum, a 3 x 3 median through sorted local tensors, a
+// distortion read through a linear sampler; all on 2048 x 2048 RGBA8 ---
+
+enum TLoop { BOX5, MEDIAN3, WARP };
+
+const char* const kLoopScripts[3] = {
+    "def result_u8 |x, y| {\n"
+    " let s = rsum(-2..<3, -2..<3) |dx, dy| { to_ncolor(input_u8(x + dx, y + dy)) }\n"
+    " to_u8color(s / 25.0) }\n",
+    "def result_u8 |x, y| {\n"
+    " @bounds(9)\n def r |i| { i32(input_u8(x + i % 3 - 1, y + i / 3 - 1).x) }\n"
+    " @bounds(9)\n def g |i| { i32(input_u8(x + i % 3 - 1, y + i / 3 - 1).y) }\n"
+    " @bounds(9)\n def b |i| { i32(input_u8(x + i % 3 - 1, y + i / 3 - 1).z) }\n"
+    " mut! trans<r>.sort!(dim=0)\n mut! trans<g>.sort!(dim=0)\n mut! trans<b>.sort!(dim=0)\n"
+    " u8[u8(r(4)), u8(g(4)), u8(b(4)), input_u8(x, y).w] }\n",
+    "let s = sampler<input_u8>(coord=.NormalizedLinear)\n"
+    "def result_u8 |x, y| {\n"
+    " let w = f32(input_u8.extent(0) - 1)\n let h = f32(input_u8.extent(1) - 1)\n"
+    " let u = (f32(x) + 0.25 * f32(y % 3)) / w\n let v = (f32(y) + 0.5 * f32(x % 2)) / h\n"
+    " s(u, v) }\n",
+};
+
+void BM_LoopExecutor(benchmark::State& state)
+{
+    RunExecutor(state, kLoopScripts[state.range(0)], false, int32_t(state.range(1)));
+}
+
+// The sampling position of the warp, in pixels.
+inline void WarpAt(int32_t x, int32_t y, float& fx, float& fy)
+{
+    fx = float(x) + 0.25f * float(y % 3);
+    fy = float(y) + 0.5f * float(x % 2);
+}
+
+inline const uint8_t* PixelAt(const uint8_t* in, int32_t x, int32_t y)
+{
+    x = std::clamp(x, 0, kSide - 1);
+    y = std::clamp(y, 0, kSide - 1);
+    return in + (size_t(y) * kSide + size_t(x)) * 4;
+}
+
+void PlainLoopRows(TLoop kernel, const uint8_t* in, uint8_t* out, int32_t y0, int32_t y1)
+{
+    for (int32_t y = y0; y < y1; ++y)
+        for (int32_t x = 0; x < kSide; ++x) {
+            uint8_t* o = out + (size_t(y) * kSide + size_t(x)) * 4;
+            if (kernel == BOX5) {
+                int sum[4] = {};
+                for (int32_t dy = -2; dy <= 2; ++dy)
+                    for (int32_t dx = -2; dx <= 2; ++dx) {
+                        const uint8_t* p = PixelAt(in, x + dx, y + dy);
+                        for (int c = 0; c < 4; ++c)
+                            sum[c] += p[c];
+                    }
+                for (int c = 0; c < 4; ++c)
+                    o[c] = uint8_t(sum[c] / 25);
+            } else if (kernel == MEDIAN3) {
+                for (int c = 0; c < 3; ++c) {
+                    uint8_t v[9];
+                    for (int i = 0; i < 9; ++i)
+                        v[i] = PixelAt(in, x + i % 3 - 1, y + i / 3 - 1)[c];
+                    std::nth_element(v, v + 4, v + 9);
+                    o[c] = v[4];
+                }
+                o[3] = PixelAt(in, x, y)[3];
+            } else {
+                float fx, fy;
+                WarpAt(x, y, fx, fy);
+                const int32_t ix = int32_t(fx), iy = int32_t(fy);
+                const float ax = fx - float(ix), ay = fy - float(iy);
+                const uint8_t* p00 = PixelAt(in, ix, iy);
+                const uint8_t* p10 = PixelAt(in, ix + 1, iy);
+                const uint8_t* p01 = PixelAt(in, ix, iy + 1);
+                const uint8_t* p11 = PixelAt(in, ix + 1, iy + 1);
+                for (int c = 0; c < 4; ++c) {
+                    const float top = float(p00[c]) + (float(p10[c]) - float(p00[c])) * ax;
+                    const float bottom = float(p01[c]) + (float(p11[c]) - float(p01[c])) * ax;
+                    o[c] = uint8_t(top + (bottom - top) * ay);
+                }
+            }
+        }
+}
+
+void BM_LoopPlain(benchmark::State& state)
+{
+    const auto kernel = TLoop(state.range(0));
+    const int32_t threads = int32_t(state.range(1));
+    const std::vector<uint8_t> input = Input(false);
+    std::vector<uint8_t> output(input.size());
+    for (auto _ : state) {
+        std::vector<std::thread> pool;
+        for (int32_t t = 0; t < threads; ++t)
+            pool.emplace_back([&, t] {
+                PlainLoopRows(kernel, input.data(), output.data(), kSide * t / threads,
+                              kSide * (t + 1) / threads);
+            });
+        for (auto& t : pool)
+            t.join();
+        benchmark::DoNotOptimize(output.data());
+    }
+    state.counters["Mpx/s"] = benchmark::Counter(double(kSide) * kSide * 1e-6 * double(state.iterations()),
+                                                 benchmark::Counter::kIsRate);
+}
+
+#if KV_HAVE_OPENCV
+// OpenCV's own filters over the same image, on the same number of threads.
+void BM_LoopOpenCV(benchmark::State& state)
+{
+    const auto kernel = TLoop(state.range(0));
+    cv::setNumThreads(int(state.range(1)));
+    std::vector<uint8_t> input = Input(false);
+    const cv::Mat in(kSide, kSide, CV_8UC4, input.data());
+    cv::Mat out(kSide, kSide, CV_8UC4), mapX, mapY;
+    if (kernel == WARP) {
+        mapX.create(kSide, kSide, CV_32FC1);
+        mapY.create(kSide, kSide, CV_32FC1);
+        for (int32_t y = 0; y < kSide; ++y)
+            for (int32_t x = 0; x < kSide; ++x)
+                WarpAt(x, y, mapX.at<float>(y, x), mapY.at<float>(y, x));
+    }
+    for (auto _ : state) {
+        if (kernel == BOX5)
+            cv::boxFilter(in, out, -1, cv::Size(5, 5), cv::Point(-1, -1), true, cv::BORDER_REPLICATE);
+        else if (kernel == MEDIAN3)
+            cv::medianBlur(in, out, 3);
+        else
+            cv::remap(in, out, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+        benchmark::DoNotOptimize(out.data);
+    }
+    state.counters["Mpx/s"] = benchmark::Counter(double(kSide) * kSide * 1e-6 * double(state.iterations()),
+                                                 benchmark::Counter::kIsRate);
+}
+#endif
+
 // --- Peers ---
 
 const float kBlack = 0.1f, kWhite = 0.9f, kGamma = 1.8f;
@@ -389,6 +533,43 @@ __kernel void xyza16(__global const ushort4* in, __global ushort4* out) {
     size_t i = get_global_id(1) * get_global_size(0) + get_global_id(0);
     out[i] = convert_ushort4(clamp(65535.0f * xyza(convert_float4(in[i]) / 65535.0f), 0.0f, 65535.0f));
 }
+uchar4 at(__global const uchar4* in, int x, int y, int w, int h) {
+    return in[clamp(y, 0, h - 1) * w + clamp(x, 0, w - 1)];
+}
+__kernel void box5(__global const uchar4* in, __global uchar4* out) {
+    int x = get_global_id(0), y = get_global_id(1), w = get_global_size(0), h = get_global_size(1);
+    uint4 s = (uint4)(0);
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) s += convert_uint4(at(in, x + dx, y + dy, w, h));
+    out[y * w + x] = convert_uchar4(s / 25);
+}
+uchar median9(uchar* v) {
+    for (int i = 1; i < 9; ++i) {
+        uchar t = v[i];
+        int j = i - 1;
+        while (j >= 0 && v[j] > t) { v[j + 1] = v[j]; --j; }
+        v[j + 1] = t;
+    }
+    return v[4];
+}
+__kernel void median3(__global const uchar4* in, __global uchar4* out) {
+    int x = get_global_id(0), y = get_global_id(1), w = get_global_size(0), h = get_global_size(1);
+    uchar r[9], g[9], b[9];
+    for (int i = 0; i < 9; ++i) {
+        uchar4 p = at(in, x + i % 3 - 1, y + i / 3 - 1, w, h);
+        r[i] = p.x; g[i] = p.y; b[i] = p.z;
+    }
+    out[y * w + x] = (uchar4)(median9(r), median9(g), median9(b), at(in, x, y, w, h).w);
+}
+__kernel void warp(__global const uchar4* in, __global uchar4* out) {
+    int x = get_global_id(0), y = get_global_id(1), w = get_global_size(0), h = get_global_size(1);
+    float fx = x + 0.25f * (y % 3), fy = y + 0.5f * (x % 2);
+    int ix = (int)fx, iy = (int)fy;
+    float ax = fx - ix, ay = fy - iy;
+    float4 top = mix(convert_float4(at(in, ix, iy, w, h)), convert_float4(at(in, ix + 1, iy, w, h)), ax);
+    float4 bottom = mix(convert_float4(at(in, ix, iy + 1, w, h)), convert_float4(at(in, ix + 1, iy + 1, w, h)), ax);
+    out[y * w + x] = convert_uchar4(mix(top, bottom, ay));
+}
 )CL";
 
 struct TOpenCl
@@ -440,10 +621,8 @@ TOpenCl& OpenCl()
     return cl;
 }
 
-void BM_PoCL(benchmark::State& state)
+void RunPoCL(benchmark::State& state, const char* name, bool wide, const float* levels)
 {
-    const auto kernel = TKernel(state.range(0));
-    const bool wide = state.range(1) != 0;
     TOpenCl& cl = OpenCl();
     if (!cl.error.empty()) {
         state.SkipWithError(cl.error.c_str());
@@ -456,16 +635,11 @@ void BM_PoCL(benchmark::State& state)
         clCreateBuffer(cl.context, CL_MEM_READ_ONLY | CL_MEM_USE_HOST_PTR, input.size(), input.data(), &err);
     cl_mem out = clCreateBuffer(cl.context, CL_MEM_WRITE_ONLY | CL_MEM_USE_HOST_PTR, output.size(),
                                 output.data(), &err);
-    static const char* const names[3][2] = {
-        {"invert8", "invert16"}, {"levels8", "levels16"}, {"xyza8", "xyza16"}};
-    cl_kernel k = clCreateKernel(cl.program, names[kernel][wide], &err);
+    cl_kernel k = clCreateKernel(cl.program, name, &err);
     clSetKernelArg(k, 0, sizeof in, &in);
     clSetKernelArg(k, 1, sizeof out, &out);
-    if (kernel == LEVELS) {
-        clSetKernelArg(k, 2, sizeof(float), &kBlack);
-        clSetKernelArg(k, 3, sizeof(float), &kWhite);
-        clSetKernelArg(k, 4, sizeof(float), &kGamma);
-    }
+    for (int i = 0; levels && i < 3; ++i)
+        clSetKernelArg(k, cl_uint(2 + i), sizeof(float), &levels[i]);
     const size_t global[2] = {size_t(kSide), size_t(kSide)};
     for (auto _ : state) {
         clEnqueueNDRangeKernel(cl.queue, k, 2, nullptr, global, nullptr, 0, nullptr, nullptr);
@@ -476,6 +650,22 @@ void BM_PoCL(benchmark::State& state)
     clReleaseMemObject(out);
     state.counters["Mpx/s"] = benchmark::Counter(double(kSide) * kSide * 1e-6 * double(state.iterations()),
                                                  benchmark::Counter::kIsRate);
+}
+
+void BM_PoCL(benchmark::State& state)
+{
+    const auto kernel = TKernel(state.range(0));
+    const bool wide = state.range(1) != 0;
+    static const char* const names[3][2] = {
+        {"invert8", "invert16"}, {"levels8", "levels16"}, {"xyza8", "xyza16"}};
+    const float levels[3] = {kBlack, kWhite, kGamma};
+    RunPoCL(state, names[kernel][wide], wide, kernel == LEVELS ? levels : nullptr);
+}
+
+void BM_LoopPoCL(benchmark::State& state)
+{
+    static const char* const names[3] = {"box5", "median3", "warp"};
+    RunPoCL(state, names[state.range(0)], false, nullptr);
 }
 
 void Kernels(benchmark::internal::Benchmark* b, std::vector<int64_t> extra)
@@ -500,6 +690,21 @@ BENCHMARK(BM_PlainLoops)->Apply([](benchmark::internal::Benchmark* b) {
     Kernels(b, {1});
     Kernels(b, {kWorkers});
 });
+BENCHMARK(BM_LoopExecutor)
+    ->ArgsProduct({{BOX5, MEDIAN3, WARP}, {1, kWorkers}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_LoopPoCL)->DenseRange(BOX5, WARP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoopPlain)
+    ->ArgsProduct({{BOX5, MEDIAN3, WARP}, {1, kWorkers}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+#if KV_HAVE_OPENCV
+BENCHMARK(BM_LoopOpenCV)
+    ->ArgsProduct({{BOX5, MEDIAN3, WARP}, {1, kWorkers}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+#endif
 BENCHMARK(BM_Upload32)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Upload64)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Download32)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
