@@ -80,7 +80,7 @@ void WidgetCanvas::onUpdateDebug()
 {
     if (!mCanvas) return;
     const CDovidSystem& s = *mCanvas->Manager()->System();
-    if (s.debugStrokeMark || s.debugFragmentMark || s.debugLayerRect || s.debugTileLabel ||
+    if (s.debugStrokeMark || s.debugFragmentMark || s.debugBoundRect || s.debugTileLabel ||
         s.debugTileEdits || s.debugCopyTiles)
         onUpdate();
 }

@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <functional>
 #include <vector>
 
 #include "engine/base/system_settings.h"
@@ -188,4 +189,33 @@ TEST_F(WidgetCanvasPaint, EveryTenthRequestPaintsSynchronously)
         }
     }
     EXPECT_EQ(synchronous, 2);
+}
+
+// The auto-save tick repaints the canvas only while a developer overlay that changes with the document is
+// on: stroke marks, fragment marks, layer bounds, tile labels, tile edit counts, copy tiles.
+TEST_F(WidgetCanvasPaint, DebugUpdateRepaintsOnlyUnderADeveloperOverlay)
+{
+    RecordingCanvas w;
+    w.Canvas()->Initialize(64, 64, 350);
+    CDovidSystem& s = *w.Canvas()->Manager()->System();
+    auto repaints = [&] {
+        gQtCheckRepaintCount = 0;
+        w.onUpdateDebug();
+        return gQtCheckRepaintCount;
+    };
+    EXPECT_EQ(repaints(), 0);
+    const std::vector<std::pair<const char*, std::function<void(int)>>> switches = {
+        {"stroke", [&](int on) { s.debugStrokeMark = uint8_t(on); }},
+        {"fragment", [&](int on) { s.debugFragmentMark = uint8_t(on); }},
+        {"layer bounds", [&](int on) { s.debugBoundRect = on; }},
+        {"tile labels", [&](int on) { s.debugTileLabel = on; }},
+        {"tile edits", [&](int on) { s.debugTileEdits = uint8_t(on); }},
+        {"copy tiles", [&](int on) { s.debugCopyTiles = uint8_t(on); }},
+    };
+    for (const auto& [name, set] : switches) {
+        set(1);
+        EXPECT_EQ(repaints(), 1) << name;
+        set(0);
+    }
+    EXPECT_EQ(repaints(), 0);
 }
