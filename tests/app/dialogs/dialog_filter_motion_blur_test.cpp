@@ -9,7 +9,7 @@
 #include "app/shell/main_window_form.h"
 #include "app/widgets/small_widgets.h"
 #include "engine/view/view_info.h"
-#include "tests/app/dialogs/alloc_refusal.h"
+#include "tests/support/alloc_refusal.h"
 #include "tests/app/dialogs/filter_dialog_fixture.h"
 
 using namespace vesk;

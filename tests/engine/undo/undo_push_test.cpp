@@ -16,64 +16,7 @@
 #include "engine/layer/vector_object.h"
 #include "engine/undo/undo_history.h"
 #include "tests/engine/support/paint.h"
-
-// Allocation failure on demand: while a countdown is armed on a thread, the allocation it reaches throws
-// std::bad_alloc once; every other allocation is an ordinary malloc. Replacing the global operators is
-// the only way to make the standard containers and snapshots inside a push fail at a chosen point.
-namespace {
-thread_local long t_allocsBeforeFailure = -1;
-}
-
-void* operator new(std::size_t n)
-{
-    if (t_allocsBeforeFailure >= 0 && t_allocsBeforeFailure-- == 0) throw std::bad_alloc();
-    for (;;) {
-        if (void* p = std::malloc(n ? n : 1)) return p;
-        std::new_handler handler = std::get_new_handler();
-        if (!handler) throw std::bad_alloc();
-        handler();
-    }
-}
-void* operator new[](std::size_t n)
-{
-    return ::operator new(n);
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept
-{
-    try {
-        return ::operator new(n);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept
-{
-    return ::operator new(n, std::nothrow);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
+#include "tests/support/alloc_refusal.h"
 
 using namespace vesk;
 
@@ -82,8 +25,8 @@ namespace {
 // The allocation numbered n (from 0) on this thread fails while the guard lives.
 struct FailAllocation
 {
-    explicit FailAllocation(long n) { t_allocsBeforeFailure = n; }
-    ~FailAllocation() { t_allocsBeforeFailure = -1; }
+    explicit FailAllocation(long n) { vesk::test::RefuseAllocationAfter(n); }
+    ~FailAllocation() { vesk::test::RefuseAllocationAfter(-1); }
 };
 
 class UndoPushTest : public ::testing::Test

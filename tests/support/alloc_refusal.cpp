@@ -1,11 +1,12 @@
-#include "tests/app/dialogs/alloc_refusal.h"
+#include "tests/support/alloc_refusal.h"
 
 #include <cstdlib>
 #include <new>
 
 namespace {
 thread_local std::size_t t_failFrom = 0;
-}
+thread_local long t_countdown = -1;
+} // namespace
 
 namespace vesk::test {
 
@@ -14,15 +15,21 @@ void RefuseAllocationFrom(std::size_t bytes)
     t_failFrom = bytes;
 }
 
+void RefuseAllocationAfter(long count)
+{
+    t_countdown = count < 0 ? -1 : count;
+}
+
 bool RefusalPending()
 {
-    return t_failFrom != 0;
+    return t_failFrom != 0 || t_countdown >= 0;
 }
 
 } // namespace vesk::test
 
 void* operator new(std::size_t n)
 {
+    if (t_countdown >= 0 && t_countdown-- == 0) throw std::bad_alloc();
     if (t_failFrom && n >= t_failFrom) {
         t_failFrom = 0;
         throw std::bad_alloc();
@@ -63,6 +70,14 @@ void operator delete(void* p, std::size_t) noexcept
     std::free(p);
 }
 void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept
 {
     std::free(p);
 }
