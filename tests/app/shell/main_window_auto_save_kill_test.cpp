@@ -29,6 +29,7 @@
 #include "engine/undo/undo_history.h"
 #include "formats/autosave/auto_save.h"
 #include "formats/pagestore/page_store.h"
+#include "tests/app/shell/auto_save_support.h"
 #include "tests/app/support/ui_harness.h"
 #include "vesk/core/string_convert.h"
 
@@ -36,56 +37,20 @@ using namespace vesk;
 
 namespace {
 
+// The kill runs give a pass up to a minute of real time.
+bool TicksUntil(const std::function<bool()>& done)
+{
+    return vesk::test::RunTicksUntil(done, 60000, 5);
+}
+
 constexpr char kFolderVariable[] = "KV_KILL_TEST_FOLDER";
 constexpr char kSeedVariable[] = "KV_KILL_TEST_SEED";
 constexpr int kSide = 2048;
-
-QByteArray Hash(WidgetCanvas* canvas)
-{
-    CDovidEngine* e = canvas->Canvas()->Engine();
-    CImageTile32 tiles;
-    if (!tiles.Resize(e->Width(), e->Height())) return QByteArray();
-    CRasterizeOption opt;
-    opt.SetBGColor(*e, TBpp32(0xFF, 0xFF, 0xFF, 0xFF));
-    RasterizeFast(&tiles, nullptr, e, opt, nullptr);
-    QImage image(e->Width(), e->Height(), QImage::Format_ARGB32);
-    SetQtImage(tiles, image, e->Dpi());
-    return QCryptographicHash::hash(
-               QByteArrayView(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes()),
-               QCryptographicHash::Sha1)
-        .toHex();
-}
 
 void Say(const char* what, const QByteArray& hash)
 {
     std::printf("%s %s\n", what, hash.isEmpty() ? "none" : hash.constData());
     std::fflush(stdout);
-}
-
-void Stroke(QWidget* w, QPointF from, QPointF to)
-{
-    const auto send = [w](QEvent::Type type, QPointF pos, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, pos, w->mapToGlobal(pos),
-                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
-        QApplication::sendEvent(w, &event);
-    };
-    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
-    for (int i = 1; i <= 10; ++i)
-        send(QEvent::MouseMove, from + (to - from) * (i / 10.0), Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
-}
-
-// The window's own timers with the test clock moving 200 ms a turn, until done (false after 60 s).
-bool Ticks(const std::function<bool()>& done)
-{
-    QElapsedTimer real;
-    real.start();
-    while (!done()) {
-        if (real.elapsed() > 60000) return false;
-        vesk::test::TestClock::Advance(200);
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
 }
 
 class AutoSaveKillChild : public vesk::test::UiTest
@@ -109,10 +74,10 @@ TEST_F(AutoSaveKillChild, DISABLED_Run)
     MainWindow w;
     w.resize(900, 700);
     w.show();
-    ASSERT_TRUE(Ticks([&] { return w.startupDone(); }));
+    ASSERT_TRUE(TicksUntil([&] { return w.startupDone(); }));
     WidgetCanvas* c = w.AC();
     if (c) {
-        Say("RESUMED", Hash(c));
+        Say("RESUMED", vesk::test::CanvasPixelHash(c).toHex());
     } else {
         Say("RESUMED", QByteArray());
         c = w.newCanvas(kSide, kSide, 350, kLayer32Bpp);
@@ -124,16 +89,16 @@ TEST_F(AutoSaveKillChild, DISABLED_Run)
     std::uniform_real_distribution<double> along(0.1, 0.9);
     for (int round = 0; round < 1000; ++round) {
         const QRectF r = QRectF(c->rect());
-        Stroke(c, QPointF(r.width() * along(random), r.height() * along(random)),
-               QPointF(r.width() * along(random), r.height() * along(random)));
-        ASSERT_TRUE(Ticks([&] { return c->Canvas()->Data()->Undo()->Serial() != state->SavedId(); }));
-        Say("PASS", Hash(c));
+        vesk::test::MouseStroke(c, QPointF(r.width() * along(random), r.height() * along(random)),
+                                QPointF(r.width() * along(random), r.height() * along(random)));
+        ASSERT_TRUE(TicksUntil([&] { return c->Canvas()->Data()->Undo()->Serial() != state->SavedId(); }));
+        Say("PASS", vesk::test::CanvasPixelHash(c).toHex());
         const int64_t before = state->CurrentAutoSavedPageId();
-        ASSERT_TRUE(Ticks([&] {
+        ASSERT_TRUE(TicksUntil([&] {
             return state->CurrentAutoSavedPageId() > before &&
                    c->Canvas()->Data()->Undo()->Serial() == state->SavedId();
         }));
-        Say("COMMIT", Hash(c));
+        Say("COMMIT", vesk::test::CanvasPixelHash(c).toHex());
     }
 }
 

@@ -24,53 +24,13 @@
 #include "engine/undo/undo_history.h"
 #include "formats/autosave/auto_save.h"
 #include "formats/pagestore/page_store.h"
+#include "tests/app/shell/auto_save_support.h"
 #include "tests/app/support/ui_harness.h"
 #include "vesk/core/string_convert.h"
 
 using namespace vesk;
 
 namespace {
-
-QByteArray PixelHash(WidgetCanvas* canvas)
-{
-    CDovidEngine* e = canvas->Canvas()->Engine();
-    CImageTile32 tiles;
-    EXPECT_TRUE(tiles.Resize(e->Width(), e->Height()));
-    CRasterizeOption opt;
-    opt.SetBGColor(*e, TBpp32(0xFF, 0xFF, 0xFF, 0xFF));
-    RasterizeFast(&tiles, nullptr, e, opt, nullptr);
-    QImage image(e->Width(), e->Height(), QImage::Format_ARGB32);
-    SetQtImage(tiles, image, e->Dpi());
-    return QCryptographicHash::hash(
-        QByteArrayView(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes()),
-        QCryptographicHash::Sha1);
-}
-
-void Stroke(QWidget* w, QPointF from, QPointF to)
-{
-    const auto send = [w](QEvent::Type type, QPointF pos, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, pos, w->mapToGlobal(pos),
-                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
-        QApplication::sendEvent(w, &event);
-    };
-    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
-    for (int i = 1; i <= 10; ++i)
-        send(QEvent::MouseMove, from + (to - from) * (i / 10.0), Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
-}
-
-// Runs the window's own timers, the test clock moving 200 ms a turn, until done says so (or 10 s pass).
-bool RunTicksUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer real;
-    real.start();
-    while (!done()) {
-        if (real.elapsed() > 10000) return false;
-        vesk::test::TestClock::Advance(200);
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 class MainWindowAutoSave : public vesk::test::UiTest
 {
@@ -123,12 +83,14 @@ TEST_F(MainWindowAutoSave, TheTickSavesAndTheNextStartRecoversTheDocument)
         const int64_t first = GetLastCommitedPageId(state->AutoSavePath());
         // Across the middle of the view, where the document lies.
         const QPointF mid = QRectF(c->rect()).center();
-        Stroke(c, mid - QPointF(80, 60), mid + QPointF(80, 60));
-        ASSERT_TRUE(RunTicksUntil([&] { return c->Canvas()->Data()->Undo()->Serial() != state->SavedId(); }));
-        painted = PixelHash(c);
-        ASSERT_TRUE(RunTicksUntil([&] { return GetLastCommitedPageId(state->AutoSavePath()) > first; }));
+        vesk::test::MouseStroke(c, mid - QPointF(80, 60), mid + QPointF(80, 60));
+        ASSERT_TRUE(vesk::test::RunTicksUntil(
+            [&] { return c->Canvas()->Data()->Undo()->Serial() != state->SavedId(); }));
+        painted = vesk::test::CanvasPixelHash(c);
+        ASSERT_TRUE(
+            vesk::test::RunTicksUntil([&] { return GetLastCommitedPageId(state->AutoSavePath()) > first; }));
         // The delayed start runs meanwhile: the open document's own files are no left-overs to reopen.
-        ASSERT_TRUE(RunTicksUntil([&] { return w.startupDone(); }));
+        ASSERT_TRUE(vesk::test::RunTicksUntil([&] { return w.startupDone(); }));
         EXPECT_EQ(w.Children().size(), 1u);
         EXPECT_TRUE(QFile::exists(side));
         EXPECT_TRUE(AQ()->statusText.startsWith(Trans_StrMain(131) + QStringLiteral(" - ")))
@@ -151,10 +113,10 @@ TEST_F(MainWindowAutoSave, TheTickSavesAndTheNextStartRecoversTheDocument)
     EXPECT_FALSE(QFile::exists(orphan));
     EXPECT_TRUE(QFile::exists(AQ()->autosaveBackupFolder + QStringLiteral("1600000000_auto_save.qvz")));
     w.show();
-    ASSERT_TRUE(RunTicksUntil([&] { return w.startupDone(); }));
+    ASSERT_TRUE(vesk::test::RunTicksUntil([&] { return w.startupDone(); }));
     WidgetCanvas* c = w.AC();
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(PixelHash(c), painted);
+    EXPECT_EQ(vesk::test::CanvasPixelHash(c), painted);
     EXPECT_EQ(uint32_t(c->Canvas()->Data()->creationStamp), id);
     EXPECT_EQ(QString::fromStdWString(c->Canvas()->Engine()->FileName()), QStringLiteral("Untitled"));
     ASSERT_FALSE(modal.seen().empty());
@@ -187,7 +149,7 @@ TEST_F(MainWindowAutoSave, ClosingWithoutSavingKeepsTheBackupFolderWithinItsLimi
         QFileInfo(QString::fromStdString(nstring_to_utf8(c->Canvas()->Data()->AutoSave()->AutoSavePath())))
             .fileName();
     const QPointF mid = QRectF(c->rect()).center();
-    Stroke(c, mid - QPointF(30, 20), mid + QPointF(30, 20));
+    vesk::test::MouseStroke(c, mid - QPointF(30, 20), mid + QPointF(30, 20));
     modal.pressButton(QMessageBox::No);
     ASSERT_TRUE(c->parentWidget()->close());
     QApplication::processEvents();
