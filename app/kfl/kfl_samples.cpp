@@ -11,26 +11,29 @@ def result_u8 |x, y| {
 }
 )";
 
-// Every cell of the grid is summed in full, its reads past the edge clamped to it, so that the cells at the
-// border are averaged over as many samples as the others. The sums are u32: a 256 x 256 cell of opaque
-// white is 65536 x 65025.
+// One element per cell of the grid, each summed once, so that the work does not grow with the cell size;
+// reads past the edge are clamped to it, and the cells at the border are averaged over as many samples as
+// the others. The sums are u32: a 256 x 256 cell of opaque white is 65536 x 65025.
 const char* const g_kfl_script_mosaic = R"(
 @title $TITLE_MOSAIC
 @param_i32 MOSAIC_WIDTH(SLIDER, label=$LABEL_SIZE, min=2, max=256, init=16)
 
-def result_u8 |x, y| {
+@bounds(u32((input_u8.extent(0) + MOSAIC_WIDTH - 1) / MOSAIC_WIDTH), u32((input_u8.extent(1) + MOSAIC_WIDTH - 1) / MOSAIC_WIDTH))
+def cells |cx, cy| {
   let w = input_u8.extent(0)
   let h = input_u8.extent(1)
-  let x0 = (x / MOSAIC_WIDTH) * MOSAIC_WIDTH
-  let y0 = (y / MOSAIC_WIDTH) * MOSAIC_WIDTH
   let s = rsum(0..<MOSAIC_WIDTH, 0..<MOSAIC_WIDTH) |i, j| {
-    let c = input_u8(clamp(x0 + i, 0, w - 1), clamp(y0 + j, 0, h - 1))
+    let c = input_u8(clamp(cx * MOSAIC_WIDTH + i, 0, w - 1), clamp(cy * MOSAIC_WIDTH + j, 0, h - 1))
     let a = u32(c.w)
     [u32(c.x) * a, u32(c.y) * a, u32(c.z) * a, a]
   }
   let total = max(s.w, u32(1))
   let n = u32(MOSAIC_WIDTH * MOSAIC_WIDTH)
   ifel(s.w > u32(0), u8[u8(s.x / total), u8(s.y / total), u8(s.z / total), u8(s.w / n)], u8[0, 0, 0, 0])
+}
+
+def result_u8 |x, y| {
+  cells(x / MOSAIC_WIDTH, y / MOSAIC_WIDTH)
 }
 )";
 

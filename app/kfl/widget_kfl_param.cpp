@@ -166,9 +166,10 @@ void WidgetParamSlider::SetupInfo(const kfl_binary::ParamInfo& info)
     m_name->setText(Utf8(info.label));
     int position;
     if (info.kind == kfl_binary::PARAM_FLOAT_SLIDER) {
+        // The mapping first: a range change may already refresh the label.
         m_float = true;
-        m_slider->setRange(0, kFloatSliderMax);
         kfl_widget_pal::SetupLinearMapper(m_mapper, info);
+        m_slider->setRange(0, kFloatSliderMax);
         // GetPos stays within 0 ... the maximum for any number; a value that is not one gives 0.
         const double pos = m_mapper.GetPos(WordF(info, 1), kFloatSliderMax);
         position = std::isfinite(pos) ? int(std::clamp(pos, 0.0, double(kFloatSliderMax))) : 0;

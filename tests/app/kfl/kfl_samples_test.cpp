@@ -126,9 +126,8 @@ TImage NegaPosi(const TImage& in)
 TImage Mosaic(const TImage& in, int cell)
 {
     TImage out(in.size());
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
-            const int x0 = x / cell * cell, y0 = y / cell * cell;
+    for (int y0 = 0; y0 < kH; y0 += cell)
+        for (int x0 = 0; x0 < kW; x0 += cell) {
             uint32_t s[4] = {0, 0, 0, 0};
             for (int i = 0; i < cell; ++i)
                 for (int j = 0; j < cell; ++j) {
@@ -138,10 +137,12 @@ TImage Mosaic(const TImage& in, int cell)
                     s[2] += uint32_t(c.r) * c.a;
                     s[3] += c.a;
                 }
-            out[size_t(y * kW + x)] =
-                s[3] ? TBpp32(uint8_t(s[0] / s[3]), uint8_t(s[1] / s[3]), uint8_t(s[2] / s[3]),
-                              uint8_t(s[3] / uint32_t(cell * cell)))
-                     : TBpp32(0, 0, 0, 0);
+            const TBpp32 mean = s[3] ? TBpp32(uint8_t(s[0] / s[3]), uint8_t(s[1] / s[3]),
+                                              uint8_t(s[2] / s[3]), uint8_t(s[3] / uint32_t(cell * cell)))
+                                     : TBpp32(0, 0, 0, 0);
+            for (int y = y0; y < std::min(y0 + cell, kH); ++y)
+                for (int x = x0; x < std::min(x0 + cell, kW); ++x)
+                    out[size_t(y * kW + x)] = mean;
         }
     return out;
 }
@@ -341,6 +342,7 @@ TEST(KflSamples, DeterministicSamplesMatchTheirReference)
         {0, {}, [&] { return NegaPosi(in); }, 0},
         {1, {}, [&] { return Mosaic(in, 16); }, 0},
         {1, {{"MOSAIC_WIDTH", 5}}, [&] { return Mosaic(in, 5); }, 0},
+        {1, {{"MOSAIC_WIDTH", 256}}, [&] { return Mosaic(in, 256); }, 0},
         {2, {}, [&] { return MotionBlur(in, 10, 0); }, 1},
         {2,
          {{"strength", FloatWord(4)}, {"angle", FloatWord(0.7f)}},
