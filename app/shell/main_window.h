@@ -52,6 +52,7 @@ class QNetworkReply;
 class QMenu;
 class QSettings;
 struct TConfigEntry;
+class DialogKFLEditor;
 class WidgetBrush;
 class WidgetCentral;
 class WidgetPalette;
@@ -433,6 +434,11 @@ public:
     void updateMenus();
     // The filter index the Last Filter item repeats (0 none).
     int lastFilterIndex() const { return m_lastFilterIndex; }
+    // The filter-language editor window, made by its command on first use (null before).
+    DialogKFLEditor* kflEditor() const { return m_kflEditor; }
+    // A line logged by the filter host (UTF-8): appended, trimmed, to the editor window's output while the
+    // window exists, shown or not; dropped without it.
+    void KFLLogToEditor(const std::string& line);
     // The show/hide-all-panels state.
     bool panelsHidden() const { return m_panelsHidden; }
 
@@ -1348,6 +1354,8 @@ private:
         return a;
     }();
     int m_lastFilterIndex = 0;
+    // A child of the window, living until it goes.
+    DialogKFLEditor* m_kflEditor = nullptr;
     // The Show/Hide command has hidden the docks; the layout it saved before, to bring them back.
     bool m_panelsHidden = false;
     QByteArray m_dockLayout;

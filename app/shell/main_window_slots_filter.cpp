@@ -16,6 +16,7 @@
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_filter.h"
 #include "app/glue/vormel_qt.h"
+#include "app/kfl/dialog_kfl_editor.h"
 #include "app/online/dialog_store.h"
 #include "app/shell/main_window.h"
 #include "app/shell/recorded_filters.h"
@@ -325,9 +326,26 @@ void MainWindow::onFilterKFLStore()
     delete store;
 }
 
-// The filter-language editor window is not in the program yet.
+// The editor window is made once, kept above the main window as a tool window, and shown or hidden by each
+// call. Its Run button does nothing: the window edits source, and nothing compiles it from there.
+void MainWindow::onFilterKFLEditor()
+{
+    if (!m_kflEditor) {
+        m_kflEditor = new DialogKFLEditor(this);
+        m_kflEditor->setWindowFlag(Qt::Tool, true);
+        WidgetKFLEditor* editor = m_kflEditor->editor;
+        m_kflEditor->ctrl->SetSampleCallback([editor](const QString& text) { editor->SetEdit(text); });
+        m_kflEditor->ctrl->SetRunCallback([](bool) {});
+        m_kflEditor->ctrl->onScriptSelect(0);
+    }
+    m_kflEditor->setVisible(!m_kflEditor->isVisible());
+}
 
-void MainWindow::onFilterKFLEditor() {}
+void MainWindow::KFLLogToEditor(const std::string& line)
+{
+    if (!m_kflEditor) return;
+    m_kflEditor->ctrl->AddDebugEdit(QString::fromUtf8(line.data(), qsizetype(line.size())).trimmed());
+}
 
 void MainWindow::onFilterKAFImport()
 {
