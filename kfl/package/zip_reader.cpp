@@ -115,13 +115,29 @@ CDIterator::CDIterator(File& file, uint64_t position, uint64_t end)
 {
 }
 
+void CDIterator::Fetch(uint64_t offset, void* buffer, uint64_t n)
+{
+    static const char* const kShort = "Fail to read expected size in CDReader";
+    if (n == 0) return;
+    if (n > kWindowBytes) return ReadExactly(*file, offset, buffer, n, kShort);
+    if (!window) window = std::make_shared<TWindow>();
+    TWindow& w = *window;
+    if (offset < w.base || offset - w.base > w.bytes.size() || w.bytes.size() - (offset - w.base) < n) {
+        w.base = offset;
+        w.bytes.resize(std::min(kWindowBytes, end - offset));
+        w.bytes.resize(ReadAt(*file, offset, w.bytes.data(), w.bytes.size()));
+        if (w.bytes.size() < n) throw UnZipError(kShort);
+    }
+    std::memcpy(buffer, w.bytes.data() + (offset - w.base), n);
+}
+
 void CDIterator::Load()
 {
     if (loaded) return;
     if (position > end || end - position < kDirectoryHeaderBytes)
         throw UnZipError("Central Directory record exceeds the directory.");
     uint8_t header[kDirectoryHeaderBytes];
-    ReadExactly(*file, position, header, kDirectoryHeaderBytes, "Fail to read expected size in CDReader");
+    Fetch(position, header, kDirectoryHeaderBytes);
     if (!HasSignature(header, 1, 2)) throw UnZipError("Central Directory header signature does not match.");
     Entry e;
     e.flags = U16(header + 8);
@@ -142,13 +158,13 @@ void CDIterator::Load()
         throw UnZipError("Central Directory record exceeds the directory.");
     uint64_t at = position + kDirectoryHeaderBytes;
     e.name.resize(e.nameLength);
-    ReadExactly(*file, at, e.name.data(), e.nameLength, "Fail to read expected size in CDReader");
+    Fetch(at, e.name.data(), e.nameLength);
     at += e.nameLength;
     e.extra.resize(e.extraLength);
-    ReadExactly(*file, at, e.extra.data(), e.extraLength, "Fail to read expected size in CDReader");
+    Fetch(at, e.extra.data(), e.extraLength);
     at += e.extraLength;
     e.comment.resize(e.commentLength);
-    ReadExactly(*file, at, e.comment.data(), e.commentLength, "Fail to read expected size in CDReader");
+    Fetch(at, e.comment.data(), e.commentLength);
     next = at + e.commentLength;
     entry = std::move(e);
     loaded = true;

@@ -106,12 +106,24 @@ public:
     uint64_t Position() const { return position; }
 
 private:
+    // Directory bytes read ahead, shared by copies of the iterator: one read of the file serves many
+    // records.
+    struct TWindow
+    {
+        uint64_t base = 0;
+        std::vector<uint8_t> bytes;
+    };
+    static constexpr uint64_t kWindowBytes = 64 * 1024;
+    // Exactly n bytes of the directory at offset (which lie before the directory end), or the error.
+    void Fetch(uint64_t offset, void* buffer, uint64_t n);
+
     File* file;
     uint64_t position;
     uint64_t end;
     bool loaded = false;
     uint64_t next = 0;
     Entry entry;
+    std::shared_ptr<TWindow> window;
 };
 
 // The content of one entry of the file: stored bytes as they are, deflated ones inflated; checked against

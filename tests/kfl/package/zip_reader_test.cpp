@@ -192,6 +192,22 @@ TEST(ZipReader, DamagedDirectoryAndHeaders)
     EXPECT_EQ(ReadAt(small, 10, buffer, 0), 0u);
 }
 
+// A directory of several read-ahead windows, with records across their edges, walks in order.
+TEST(ZipReader, DirectoryOfManyRecords)
+{
+    TZipLayout layout;
+    for (int i = 0; i < 1500; ++i)
+        layout.items.push_back({"images/" + std::string(size_t(i % 37), 'n') + std::to_string(i) + ".png",
+                                NBytes(std::to_string(i)), false});
+    MemoryFile file(NWriteZip(layout));
+    Archive archive(file);
+    const std::vector<Entry> entries = archive.ReadCentralDirectory();
+    ASSERT_EQ(entries.size(), 1500u);
+    for (size_t i = 0; i < entries.size(); ++i)
+        ASSERT_EQ(entries[i].name, layout.items[i].name) << i;
+    EXPECT_EQ(archive.OpenEntry(entries[1499]), NBytes("1499"));
+}
+
 TEST(ZipReader, ArchivesOfTheZipTool)
 {
     vesk_test::TTempDir dir("kaf_zip");
