@@ -18,9 +18,14 @@
 #include "kfl/package/zip_loader.h"
 #include "vesk/core/progress.h"
 
+#include <algorithm>
 #include <mutex>
+#include <type_traits>
 
 namespace qt_pal {
+
+// The filter widget takes its target over by move.
+static_assert(std::is_move_constructible_v<KFLTarget> && std::is_move_assignable_v<KFLTarget>);
 
 namespace {
 
