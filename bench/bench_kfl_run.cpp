@@ -4,9 +4,19 @@
 // build a group's kernels from its source and units. The run on layers: uploads and downloads of 2048 x 2048
 // 32- and 64-bit layers (dense, and sparse with one tile in eight present) in GB/s beside memcpy of the same
 // bytes, an invert run through the whole filter path on 2048 x 2048 and on a 512 x 512 work copy, and the
-// run's fixed cost per group on a 1 x 1 layer (device, source, kernel build, wait).
+// run's fixed cost per group on a 1 x 1 layer (device, source, kernel build, wait). The host's preview of
+// the invert on a 512 x 512 layer of a canvas, to set beside the run alone on a 512 x 512 work copy.
 // Loop kernels (a range-sum box blur, a sorted-tensor median, a linear-sampler warp) beside PoCL, OpenCV and
 // plain C++ loops.
+#include "app/glue/vormel_canvas.h"
+#include "app/glue/vormel_filter.h"
+#include "app/glue/vormel_manager.h"
+#include "app/kfl_host/kfl_target.h"
+#include "engine/document/engine.h"
+#include "engine/layer/layer.h"
+#include "engine/view/view.h"
+#include "engine/view/view_filter.h"
+#include "engine/view/view_info.h"
 #include "kfl/back/finish.h"
 #include "kfl/exec/metal_backend.h"
 #include "kfl/exec/msl_generator.h"
@@ -408,6 +418,42 @@ void BM_LoopOpenCV(benchmark::State& state)
 }
 #endif
 
+// The host's preview of the invert over one 512 x 512 colour layer of a canvas: the work copy, the run and
+// the shown preview (arg 0); and the showing alone (arg 1): the work copy refilled as the host does and the
+// glue's hooks that put it on the layer and repaint the view, which the host calls and does not own.
+void BM_HostPreview(benchmark::State& state)
+{
+    const bool showOnly = state.range(0) != 0;
+    vesk::VormelManager manager;
+    vesk::VormelCanvas canvas{&manager};
+    canvas.Initialize(512, 512, 350);
+    canvas.View()->Resize(512, 512);
+    canvas.View()->Info()->SetZoom(1.0);
+    int index = -1;
+    vesk::CDovidLayer* layer = canvas.Engine()->AddLayer32(true, false, &index);
+    FillLayer(layer->Img32(), false);
+    canvas.Engine()->LayerTable().ClearSelected();
+    canvas.Engine()->SetActive(index);
+    canvas.Engine()->LayerTable().SetSelected(index, true);
+    qt_pal::KFLTarget target(canvas, [](const std::string&) {});
+    target.PreviewInit();
+    auto p = target.CompileScript(kScripts[INVERT][0], nullptr, {});
+    if (!target.ApplyPreview(*p)) state.SkipWithError("preview failed");
+    vesk::CDovidViewFilter::Data* work = canvas.View()->Filter()->Work(0);
+    // The showing sees the work copy change twice per preview, as in the host's: layer, then result.
+    const vesk::CImageTile32 result(*work->work32);
+    for (auto _ : state) {
+        if (showOnly) {
+            work->work32->Copy(layer->Img32());
+            work->work32->Copy(result);
+            vesk::VormelFilter::KFL_Preview(&canvas, index, nullptr, work->work32.get());
+            vesk::VormelFilter::KFL_PreviewDone(&canvas);
+        } else if (!target.ApplyPreview(*p)) {
+            state.SkipWithError("preview failed");
+        }
+    }
+}
+
 // --- Peers ---
 
 const float kBlack = 0.1f, kWhite = 0.9f, kGamma = 1.8f;
@@ -718,4 +764,5 @@ BENCHMARK(BM_FilterRun)
     ->Args({1, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_HostPreview)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_KernelBuild)->Arg(INVERT)->Arg(LEVELS)->Arg(XYZA)->Unit(benchmark::kMicrosecond);

@@ -12,6 +12,7 @@
 #include "formats/pagestore/page_stream.h"
 #include "formats/pagestore/schema.h"
 #include "tests/engine/base/tiff_fixture.h"
+#include "tests/kfl/package/zip_support.h"
 #include "vesk/core/file.h"
 #include "vesk/core/packer.h"
 #include "vesk/core/string_convert.h"
@@ -417,6 +418,51 @@ int main(int argc, char** argv)
         ok = encoder.Add(image, vesk::NRECT(2, 3, 4, 2), 2) && ok;
         ok = encoder.Add(image, vesk::NRECT(0, 0, 12, 9), 1) && ok;
         ok = encoder.Close() && ok;
+    }
+
+    // Filter packages from the small zip writer: a whole package (script, strings, thumbnail, an image in
+    // a folder), stored entries with a directory comment, and packages that each reach one refusal.
+    {
+        using kfl_test::NBytes;
+        using kfl_test::TZipItem;
+        using kfl_test::TZipLayout;
+        const std::string kaf = Folder(root, "fuzz_kaf_archive");
+        vesk::CImage32 image;
+        image.Resize(3, 2);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x)
+                image.PixelSetNC(x, y, vesk::TBpp32(uint8_t(x * 80), uint8_t(y * 200), 40, 255));
+        std::vector<uint8_t> png;
+        ok = vesk::CApngEncoder::EncodePng(image, png) && ok;
+        const std::string script = "@title $TITLE\n@param_i32 amount(SLIDER, min=0, max=255, init=9)\n"
+                                   "def tex by png(\"images/tex.png\")\n"
+                                   "def result_u8 |x, y| {\n let c = input_u8(x, y)\n"
+                                   " u8[255 - c.x, c.y, u8(amount), c.w] }\n";
+        const std::string json = "{\"en\": {\"TITLE\": \"Invert\"}, \"ja\": {\"TITLE\": \"x\"}}";
+        auto Write = [&](const char* name, const TZipLayout& layout) {
+            const std::vector<uint8_t> bytes = kfl_test::NWriteZip(layout);
+            return WriteText(kaf + "/" + name, std::string(bytes.begin(), bytes.end()));
+        };
+        TZipLayout whole;
+        whole.items = {{"invert/", {}},
+                       {"invert/invert.kfl", NBytes(script)},
+                       {"invert/strings.json", NBytes(json)},
+                       {"invert/thumbnail.png", png, false},
+                       {"invert/images/tex.png", png}};
+        ok = Write("package.kaf", whole) && ok;
+        TZipLayout stored;
+        stored.items = {{"a.kfl", NBytes(script), false}, {"strings.json", NBytes(json), false}};
+        stored.comment = "stored entries";
+        ok = Write("stored.kaf", stored) && ok;
+        TZipLayout damaged;
+        damaged.items = {{"b.kfl", NBytes(script), true, -1, 0x1234},
+                         {"big.png", png, true, -1, -1, -1, int64_t(0xFFFFFFF0)},
+                         {"m.kfl", NBytes(script), false, 12}};
+        ok = Write("damaged.kaf", damaged) && ok;
+        TZipLayout broken;
+        broken.items = {{"k/f.kfl", NBytes("def result_u8 |x, y| { input_u8(x, y) }\n")},
+                        {"k/strings.json", NBytes("{\"en\": ")}};
+        ok = Write("broken_strings.kaf", broken) && ok;
     }
 
     // Bitmap files as the engine dumps them: colour, grey with a palette, and one bit per pixel.
