@@ -343,6 +343,24 @@ void WidgetTexture::updateTextureWidget(int stroke)
 {
     if (stroke < 0 || stroke >= vesk::CBrushUnified::StrokeLayerNum) return;
     vesk::CDovidBrushResource* r = vesk::AM()->Control()->BrushResource();
+    // Loading and enabling both ask for the previews; they are drawn again only when what they show
+    // changed: another brush or layer, a texture loaded or processed anew, the texture turned on or off.
+    const vesk::CBrushInfo* b = EditedBrush();
+    if (b) {
+        const vesk::CBrushUnifiedStroke& s = b->unified.strokes[stroke];
+        const TPreviewKey key{b->uniqueId,
+                              stroke,
+                              s.textureEditId,
+                              s.texture2EditId,
+                              s.TextureEnabled(),
+                              s.textureFile,
+                              r->Texture(stroke).Width(),
+                              r->Texture(stroke).Height(),
+                              r->Texture2(stroke).Width(),
+                              r->Texture2(stroke).Height()};
+        if (drawn && key == *drawn) return;
+        drawn = key;
+    }
     updateTextureWidget(stroke, &r->Texture(stroke), &imageSource, viewSource);
     updateTextureWidget(stroke, &r->Texture2(stroke), &imageProcessed, viewProcessed);
 }

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -146,6 +148,19 @@ public:
     QLabel* valueTextureSizeMul = nullptr;
     QCheckBox* checkTextureRandomOfs = nullptr;
     QPushButton* buttonTextureReset = nullptr;
+
+private:
+    // What the previews were last drawn for.
+    struct TPreviewKey
+    {
+        int brush, stroke;
+        int64_t edit, edit2;
+        bool enabled;
+        std::wstring file;
+        int w, h, w2, h2;
+        bool operator==(const TPreviewKey&) const = default;
+    };
+    std::optional<TPreviewKey> drawn;
 };
 
 // The colour picked in the stroke layer's or the current tip's "Specified" swatch.
