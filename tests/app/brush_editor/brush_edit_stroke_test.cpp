@@ -282,6 +282,33 @@ TEST_F(BrushEditStroke, CombosShowTheirFieldsAndTipsAreListedAndClamped)
     }
 }
 
+TEST_F(BrushEditStroke, ASliderChangeStillPendingGoesToItsTipBeforeAnotherTipIsShown)
+{
+    S(0).TipAdd();
+    DialogBrushEdit* d = Open();
+    Editor* e = E(d, 0);
+    e->tip->sliderTipOpacity->setValue(40);
+    ASSERT_TRUE(e->Pending());
+    Choose(e->tip->comboTipList, 1);
+    EXPECT_EQ(S(0).Tip(0)->opacity, 40);
+    EXPECT_EQ(S(0).Tip(1)->opacity, 100);
+    EXPECT_EQ(e->tip->sliderTipOpacity->value(), 100);
+}
+
+TEST_F(BrushEditStroke, TheColourSwatchesStoreIntoTheCurrentStrokeAndTip)
+{
+    S(0).TipAdd();
+    DialogBrushEdit* d = Open();
+    const TBpp32 red = TBpp32::FromWord(0xFFFF0000), blue = TBpp32::FromWord(0xFF0000FF);
+    Choose(E(d, 0)->tip->comboTipList, 1);
+    OnTipColorSpec(red, 0);
+    OnStrokeColorSpec(blue, 0);
+    EXPECT_EQ(S(0).Tip(1)->colorSpec.Word(), red.Word());
+    EXPECT_NE(S(0).Tip(0)->colorSpec.Word(), red.Word());
+    EXPECT_EQ(S(0).specColor.Word(), blue.Word());
+    EXPECT_NE(S(1).specColor.Word(), blue.Word());
+}
+
 TEST_F(BrushEditStroke, TheAngleFieldTakesWholeNumbersWithinTheSliderRange)
 {
     S(0).TipAlloc(0)->SetType(CBrushUnifiedTip::kTypeBmp);
@@ -665,6 +692,21 @@ TEST_F(BrushEditStroke, ChoosingAStrokeGradientCopiesItAndLeavesTheListEntry)
     DialogBrushEdit* d = Open();
     WidgetGradStroke* bar = E(d, 0)->strokePage->gradStroke;
     EXPECT_EQ(bar->stroke, &S(0));
+    CImage32 shown;
+    ASSERT_TRUE(shown.Resize(60, 20));
+    const auto notGrey = [&] {
+        int n = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 60; ++x)
+                n += shown.PixelGet(x, y).Word() != 0xFF808080u;
+        return n;
+    };
+    bar->Draw(shown);
+    EXPECT_GT(notGrey(), 0) << "the gradient with its gear";
+    S(0).drawColor = CBrushUnifiedTip::kColorFore;
+    bar->Draw(shown);
+    EXPECT_EQ(notGrey(), 0) << "no gradient, no gear: plain grey";
+    S(0).drawColor = CBrushUnifiedTip::kColorGrad;
     if (NGrads().empty()) NGrads().emplace_back();
     NSetGradsIndex(0);
     CGradMapMaker* entry = NCurrentGrad();
