@@ -345,6 +345,9 @@ void WidgetBrushEditOption2::onCheckStroke2(bool checked)
 void WidgetBrushEditOption2::onStrokeDup(bool)
 {
     vesk::CBrushInfo* b = EditedBrush();
+    // A slider change still pending belongs to the layers as they are now.
+    for (WidgetBrushEditStroke* s : strokes)
+        s->afterSliderReleased();
     const int a = StrokeIndex();
     if (!b || a >= CBrushUnified::StrokeLayerNum - 1) return;
     const vesk::CWaitCursorScope wait;
@@ -357,6 +360,9 @@ void WidgetBrushEditOption2::onStrokeDup(bool)
 void WidgetBrushEditOption2::onStrokeSwap(bool)
 {
     vesk::CBrushInfo* b = EditedBrush();
+    // A slider change still pending belongs to the layers as they are now.
+    for (WidgetBrushEditStroke* s : strokes)
+        s->afterSliderReleased();
     const int a = StrokeIndex();
     if (!b || a >= CBrushUnified::StrokeLayerNum - 1) return;
     const vesk::CWaitCursorScope wait;

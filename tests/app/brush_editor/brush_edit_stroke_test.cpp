@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QImage>
@@ -293,6 +294,21 @@ TEST_F(BrushEditStroke, ASliderChangeStillPendingGoesToItsTipBeforeAnotherTipIsS
     EXPECT_EQ(S(0).Tip(0)->opacity, 40);
     EXPECT_EQ(S(0).Tip(1)->opacity, 100);
     EXPECT_EQ(e->tip->sliderTipOpacity->value(), 100);
+}
+
+TEST_F(BrushEditStroke, ASliderChangeStillPendingIsWrittenWhenTheEditorCloses)
+{
+    DialogBrushEdit* d = Open();
+    E(d, 0)->strokePage->sliderOpacity->setValue(30);
+    QTest::mouseClick(d->buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_DOUBLE_EQ(S(0).opacity, 0.3);
+
+    // Cancel takes it back out with everything else.
+    d = Open();
+    E(d, 0)->strokePage->sliderOpacity->setValue(70);
+    QTest::mouseClick(d->buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(S(0).opacity, 0.3);
 }
 
 TEST_F(BrushEditStroke, TheColourSwatchesStoreIntoTheCurrentStrokeAndTip)
