@@ -223,7 +223,7 @@ WidgetBES_Stroke::WidgetBES_Stroke(QWidget* parent) : QWidget(parent)
     IgnoreWheelEventFilter::Install(comboMix);
     {
         auto* row = new QHBoxLayout;
-        labelMixNote = new QLabel(QStringLiteral("* ") + Str(1225) + QStringLiteral(" *"));
+        labelMixNote = new QLabel(QStringLiteral("* ") + Str(1225) + QStringLiteral(" * "));
         labelMixNote->setToolTip(Str(1226));
         row->addStretch(2);
         row->addWidget(labelMixNote, 5);
