@@ -1,9 +1,13 @@
 // The brush editor's hot paths: listing 50 texture documents with their names, building picker thumbnails
 // (50 PNGs of 1024 x 1024, one PNG of 8000 x 8000 and a 1024 x 1024 document), and writing a classic brush
 // back from the editor and publishing it. Beside the thumbnails, QImageReader with a scaled size and libpng
-// with pixman's box-filter downscale make the same 64-pixel thumbnails of the same files.
+// with pixman's box-filter downscale make the same 64-pixel thumbnails of the same files. For a unified
+// brush: loading its three stroke layers into the stroke editors and writing them back, the texture
+// preview of a 4096 x 4096 texture (beside pixman's box filter on the same densities), and the layer list
+// of a 20-layer tip document, first opened and then cached.
 #include <benchmark/benchmark.h>
 
+#include <QComboBox>
 #include <QDir>
 #include <QImage>
 #include <QImageReader>
@@ -14,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -21,8 +26,14 @@
 #include "app/brush/widget_brush_list.h"
 #include "app/brush_editor/brush_pickers.h"
 #include "app/brush_editor/dialog_brush_edit.h"
+#include "app/brush_editor/widget_brush_edit_option2.h"
+#include "app/brush_editor/widget_brush_edit_stroke.h"
+#include "app/brush_editor/widget_brush_edit_stroke_pages.h"
+#include "app/brush_editor/widget_brush_edit_stroke_widgets.h"
 #include "app/glue/glue_startup.h"
 #include "app/widgets/panel_registry.h"
+#include "engine/base/dovid.h"
+#include "engine/brush/brush_info.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
 #include "formats/native/qvi_options.h"
@@ -96,6 +107,16 @@ struct TSetup
         vesk::CQVISaveInfo info;
         qvp = QStringLiteral("tip.qvp");
         vesk::CDovidFileQVP::Save(&doc, (f.bitmap + qvp).toStdWString(), &info);
+        {
+            vesk::CDovidEngineParam layeredParam;
+            vesk::CDovidEngine layered(layeredParam);
+            layered.Initialize(1024, 1024, vesk::kLayer32Bpp);
+            for (int i = 1; i < 20; ++i)
+                layered.AddLayer32(false, false)->SetName(L"layer " + std::to_wstring(i));
+            vesk::CQVISaveInfo layeredInfo;
+            vesk::CDovidFileQVP::Save(&layered, (f.bitmap + QStringLiteral("layers20.qvp")).toStdWString(),
+                                      &layeredInfo);
+        }
 
         dock = std::make_unique<WidgetBrush>();
         Man()->Init(nullptr, nullptr, nullptr, dock.get(), nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -249,5 +270,154 @@ void BM_SetBrushInfoApplyClassic(benchmark::State& state)
     d->hide();
 }
 BENCHMARK(BM_SetBrushInfoApplyClassic)->Unit(benchmark::kMicrosecond);
+
+// The editor opened on a unified brush of three stroke layers with four tips each.
+DialogBrushEdit* OpenUnified()
+{
+    TSetup& s = Setup();
+    WidgetBrushList* list = s.dock->List();
+    list->Items(0).assign(2, vesk::CBrushListItem());
+    vesk::CBrushInfo& b = list->Items(0)[0].brush;
+    b.SetType(int(vesk::kBrushUnified));
+    for (vesk::CBrushUnifiedStroke& stroke : b.unified.strokes) {
+        stroke.SetEnabled(true);
+        for (int i = 1; i < 4; ++i)
+            stroke.TipAdd();
+        stroke.textureEnabled = true;
+        stroke.textureFile = L"tex0.qvp";
+    }
+    list->SetViewType(0);
+    list->SetBrush(0);
+    list->OpenEditDialog();
+    DialogBrushEdit* d = list->GetEditDialog();
+    return d->isVisible() && d->BrushInfo() ? d : nullptr;
+}
+
+void BM_UnifiedLoadThreeStrokes(benchmark::State& state)
+{
+    DialogBrushEdit* d = OpenUnified();
+    if (!d) {
+        state.SkipWithError("the editor did not open");
+        return;
+    }
+    for (auto _ : state)
+        d->option2->init(*d->BrushInfo());
+    d->hide();
+}
+BENCHMARK(BM_UnifiedLoadThreeStrokes)->Unit(benchmark::kMillisecond);
+
+void BM_UnifiedWriteBackThreeStrokes(benchmark::State& state)
+{
+    DialogBrushEdit* d = OpenUnified();
+    if (!d) {
+        state.SkipWithError("the editor did not open");
+        return;
+    }
+    for (auto _ : state)
+        d->setBrushInfo(true, -1);
+    d->hide();
+}
+BENCHMARK(BM_UnifiedWriteBackThreeStrokes)->Unit(benchmark::kMillisecond);
+
+vesk::CImage8& Texture4096()
+{
+    static vesk::CImage8 t = [] {
+        vesk::CImage8 image;
+        image.Resize(4096, 4096);
+        uint32_t seed = 7;
+        for (int y = 0; y < 4096; ++y)
+            for (int x = 0; x < 4096; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                image.PixelSetNC(x, y, vesk::TBpp8(seed >> 24));
+            }
+        return image;
+    }();
+    return t;
+}
+
+void BM_TexturePreview4096(benchmark::State& state)
+{
+    DialogBrushEdit* d = OpenUnified();
+    if (!d) {
+        state.SkipWithError("the editor did not open");
+        return;
+    }
+    WidgetTexture* t = d->option2->Stroke(0)->texturePage->texture;
+    const vesk::CImage8& texture = Texture4096();
+    for (auto _ : state)
+        t->updateTextureWidget(0, &texture, &t->imageSource, t->viewSource);
+    d->hide();
+}
+BENCHMARK(BM_TexturePreview4096)->Unit(benchmark::kMillisecond);
+
+// The same densities reduced to the same box by pixman's separable box filter.
+void BM_PeerPixmanTexturePreview4096(benchmark::State& state)
+{
+    const vesk::CImage8& texture = Texture4096();
+    const int w = texture.Width(), h = texture.Height(), side = vesk::CDovid::MagInt(196);
+    const int stride = (w + 3) / 4 * 4;
+    std::vector<uint32_t> bits(size_t(stride) * h / 4);
+    auto* bytes = reinterpret_cast<uint8_t*>(bits.data());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            bytes[size_t(y) * stride + x] = *texture.PixelAddress(x, y);
+    std::vector<uint32_t> out(size_t(side) * side);
+    for (auto _ : state) {
+        pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8, w, h, bits.data(), stride);
+        pixman_image_t* mask = pixman_image_create_bits(PIXMAN_a8r8g8b8, side, side, out.data(), side * 4);
+        const double scale = double(w) / side;
+        pixman_transform_t tr;
+        pixman_transform_init_scale(&tr, pixman_double_to_fixed(scale), pixman_double_to_fixed(scale));
+        pixman_image_set_transform(src, &tr);
+        int n = 0;
+        pixman_fixed_t* params = pixman_filter_create_separable_convolution(
+            &n, pixman_double_to_fixed(scale), pixman_double_to_fixed(scale), PIXMAN_KERNEL_IMPULSE,
+            PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, 4, 4);
+        pixman_image_set_filter(src, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, n);
+        free(params);
+        // White, then black through the reduced densities: the preview the editor draws.
+        std::fill(out.begin(), out.end(), 0xffffffffu);
+        pixman_color_t black = {0, 0, 0, 0xffff};
+        pixman_image_t* ink = pixman_image_create_solid_fill(&black);
+        pixman_image_composite32(PIXMAN_OP_OVER, ink, src, mask, 0, 0, 0, 0, 0, 0, side, side);
+        pixman_image_unref(ink);
+        pixman_image_unref(src);
+        pixman_image_unref(mask);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_PeerPixmanTexturePreview4096)->Unit(benchmark::kMillisecond);
+
+void TipLayers(benchmark::State& state, bool cached)
+{
+    DialogBrushEdit* d = OpenUnified();
+    if (!d) {
+        state.SkipWithError("the editor did not open");
+        return;
+    }
+    WidgetBES_Tip* page = d->option2->Stroke(0)->tip;
+    vesk::CBrushUnifiedTip tip;
+    tip.SetType(vesk::CBrushUnifiedTip::kTypeBmp);
+    tip.SetFile(L"layers20.qvp");
+    page->updateTipMaterialLayerIndex(tip);
+    for (auto _ : state) {
+        if (!cached) WidgetBES_Tip::ClearLayerNameCache();
+        page->updateTipMaterialLayerIndex(tip);
+    }
+    if (page->comboTipMaterialLayer->count() != 20) state.SkipWithError("the layers were not listed");
+    d->hide();
+}
+
+void BM_TipLayerList20First(benchmark::State& state)
+{
+    TipLayers(state, false);
+}
+BENCHMARK(BM_TipLayerList20First)->Unit(benchmark::kMillisecond);
+
+void BM_TipLayerList20Cached(benchmark::State& state)
+{
+    TipLayers(state, true);
+}
+BENCHMARK(BM_TipLayerList20Cached)->Unit(benchmark::kMicrosecond);
 
 } // namespace

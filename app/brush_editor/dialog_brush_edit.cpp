@@ -784,6 +784,10 @@ void DialogBrushEdit::setVisible(bool visible)
         optionChanged = false;
         setBrushInfo();
     }
+    // A stroke-layer slider moved just before the editor goes is written first, as the option sliders are.
+    if (!visible && isVisible() && brush && brush->IsUnified())
+        for (int i = 0; i < vesk::CBrushUnified::StrokeLayerNum; ++i)
+            if (WidgetBrushEditStroke* s = option2->Stroke(i)) s->afterSliderReleased();
     QDialog::setVisible(visible);
 }
 

@@ -1,6 +1,6 @@
-// The option page of a unified brush: destination, order, eraser and erase-through, one tab per enabled
-// stroke layer with its stroke editor. Until the stroke pages are built the getters hand back what the
-// page was loaded with, so that a write-back leaves the record as it was.
+// The option page of a unified brush: destination, order, eraser and erase-through, a switch per stroke
+// layer with one tab per enabled layer holding its stroke editor, and duplicate and swap of neighbouring
+// layers.
 #pragma once
 
 #include <QString>
@@ -8,6 +8,10 @@
 
 #include "engine/unified/unified_settings.h"
 
+class QCheckBox;
+class QComboBox;
+class QPushButton;
+class QTabWidget;
 class WidgetBrushEditStroke;
 
 namespace vesk {
@@ -21,26 +25,55 @@ class WidgetBrushEditOption2 : public QWidget
 public:
     explicit WidgetBrushEditOption2(QWidget* parent = nullptr);
     ~WidgetBrushEditOption2() override;
+    QSize sizeHint() const override;
+
+    static QString Str(int id);
+    // "Stroke n", with the suffix "(Dual)" or "(Triple)" for the second and third layer.
+    static QString StrokeStr(int i, bool suffix = false);
 
     void init(vesk::CBrushInfo& brush);
-    // The stroke layer of the selected tab, 0 .. 2.
+    void enableDisable(const vesk::CBrushInfo& brush);
+    void enableDisableDupSwap();
+    void updateTab(const vesk::CBrushUnified& unified);
+    void activateTab(int i);
+    void activateTab(const vesk::CBrushUnified& unified, int i);
+    // The stroke layer of the current tab, 0 .. 2; 0 without tabs.
     int StrokeIndex() const;
     WidgetBrushEditStroke* Stroke(int i) const;
-    static QString StrokeStr(int i);
+    WidgetBrushEditStroke* Stroke() const;
 
-    vesk::CBrushUnified::TDest GetDest() const { return dest; }
-    vesk::CBrushUnified::TOrder GetOrder() const { return order; }
-    bool GetEraser() const { return eraser; }
-    bool GetEraseThrough() const { return eraseThrough; }
-    vesk::CBrushUnified::TEraseThroughType GetEraseThroughType() const { return eraseThroughType; }
+    vesk::CBrushUnified::TDest GetDest() const;
+    vesk::CBrushUnified::TOrder GetOrder() const;
+    bool GetEraser() const;
+    bool GetEraseThrough() const;
+    vesk::CBrushUnified::TEraseThroughType GetEraseThroughType() const;
     bool GetEnabled(int i) const;
 
+    QComboBox* comboDest = nullptr;
+    QComboBox* comboOrder = nullptr;
+    QCheckBox* checkEraser = nullptr;
+    QCheckBox* checkEraseThrough = nullptr;
+    QComboBox* comboThrough = nullptr;
+    QCheckBox* checkStroke[vesk::CBrushUnified::StrokeLayerNum] = {};
+    QPushButton* buttonDup = nullptr;
+    QPushButton* buttonSwap = nullptr;
+    QTabWidget* tabs = nullptr;
+
+public Q_SLOTS:
+    void onComboDest(int index);
+    void onComboOrder(int index);
+    void onComboThrough(int index);
+    void onCheck(bool checked);
+    void onCheckStroke0(bool checked);
+    void onCheckStroke1(bool checked);
+    void onCheckStroke2(bool checked);
+    void onStrokeDup(bool checked = false);
+    void onStrokeSwap(bool checked = false);
+    void onTabIndex(int index);
+
 private:
-    vesk::CBrushUnified::TDest dest = vesk::CBrushUnified::kDestColor;
-    vesk::CBrushUnified::TOrder order = vesk::CBrushUnified::kOrderAbove;
-    bool eraser = false;
-    bool eraseThrough = false;
-    vesk::CBrushUnified::TEraseThroughType eraseThroughType = vesk::CBrushUnified::kEraseThroughAll;
-    bool enabled[vesk::CBrushUnified::StrokeLayerNum] = {};
+    void checkStrokeChanged(int tab);
+
     WidgetBrushEditStroke* strokes[vesk::CBrushUnified::StrokeLayerNum] = {};
+    bool refilling = false;
 };
