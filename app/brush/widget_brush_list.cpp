@@ -378,6 +378,7 @@ void WidgetBrushList::SetCurrentBrush()
                 canvas->Canvas()->View()->SetCurrentBrush(brush);
             canvas->onUpdate();
         }
+    if (CMainServices* main = MainServices()) main->updateBSEditorControl();
     MainBenchAdd(QString());
 }
 

@@ -17,6 +17,7 @@
 
 #include "app/brush/widget_brush_list.h"
 #include "app/brush_editor/dialog_brush_edit.h"
+#include "app/brush_editor/dialog_path_edit.h"
 #include "app/glue/qt_image.h"
 #include "app/panels/panel_frame.h"
 #include "app/strings/kv_texts.h"
@@ -274,6 +275,8 @@ void WidgetThumbList::mousePressEvent(QMouseEvent* event)
             material->accept();
         else if (auto* dialog = qobject_cast<QDialog*>(texture))
             dialog->accept();
+        else if (pathEdit)
+            pathEdit->onCombo(hover);
     }
     update();
 }

@@ -480,8 +480,9 @@ public:
     QString getOpenLayerFolder() override;
     void setOpenLayerFolder(const QString& folder) override;
     // The remembered folders fall back to the desktop when none is stored (main_window_settings_folders.cpp).
-    QString getBsEditorFolder();
-    void setBsEditorFolder(const QString& folder);
+    QString getBsEditorFolder() override;
+    void setBsEditorFolder(const QString& folder) override;
+    void updateBSEditorControl() override;
     // Remembers the folder that holds the file as the save folder.
     void setSavePath(const QString& filePath);
     void setMenuEnabled(bool enabled);

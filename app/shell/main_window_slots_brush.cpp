@@ -1,15 +1,18 @@
-// The Brush menu's command slots. The size commands step and edit the size palette and the editor command
-// opens and closes the brush editor; the brush-script editor and most brush list commands are not in the
-// program yet and do nothing, as a refused command does.
+// The Brush menu's command slots. The size commands step and edit the size palette, the editor command
+// opens and closes the brush editor and the script command the brush-script editor; most brush list
+// commands are not in the program yet and do nothing, as a refused command does.
 #include "app/brush/widget_brush.h"
 #include "app/brush/widget_brush_list.h"
 #include "app/brush/widget_brush_size.h"
+#include "app/brush_script/dialog_bs.h"
 #include "app/canvas/widget_canvas.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_form.h"
+#include "app/shell/shell_globals.h"
 #include "app/widgets/panel_registry.h"
+#include "app/widgets/ui_icons.h"
 #include "engine/brush/brush_info.h"
 #include "engine/document/dovid_control.h"
 
@@ -55,7 +58,21 @@ void MainWindow::onBrushInitBase()
     if (WidgetCanvas* c = AC()) c->onResize();
 }
 
-void MainWindow::onBrushBS() {}
+void MainWindow::onBrushBS()
+{
+    if (!gDialogBS) {
+        gDialogBS = new DialogBS(this);
+        QObject::connect(gDialogBS, &QObject::destroyed, [] { gDialogBS = nullptr; });
+        SetModelessDialogStayOnTop(gDialogBS);
+    }
+    gDialogBS->setVisible(!gDialogBS->isVisible());
+    m_ui->action_BrushBS->setChecked(gDialogBS->isVisible());
+}
+
+void MainWindow::updateBSEditorControl()
+{
+    UpdateBSEditorControl();
+}
 
 void MainWindow::onBrushEdit()
 {

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QStatusBar>
 
+#include "app/brush_script/dialog_bs.h"
 #include "app/canvas/widget_canvas.h"
 #include "app/commands/main_misc.h"
 #include "app/dialogs/dialog_canvas_tiled.h"
@@ -540,6 +541,7 @@ void MainWindow::updateBrushMenu()
     ui->action_BrushExportAll->setEnabled(false);
     ui->action_BrushExportAll->setVisible(false);
     ui->action_BrushListSimple->setVisible(false);
+    ui->action_BrushBS->setChecked(gDialogBS && gDialogBS->isVisible());
 }
 
 void MainWindow::updateToolMenu()

@@ -1,5 +1,7 @@
 #include "app/shell/shell_globals.h"
 
+#include "app/brush_script/dialog_bs.h"
+
 QString gMacOpenParam;
 uint64_t gBeginBenchMs = 0;
 DialogBS* gDialogBS = nullptr;
@@ -28,4 +30,9 @@ DialogDebug* GetDialogDebug()
 DialogBench* GetDialogBench()
 {
     return gDialogBench;
+}
+
+void UpdateBSEditorControl()
+{
+    if (gDialogBS) gDialogBS->updateControl();
 }

@@ -29,3 +29,5 @@ DialogBS* GetDialogBS();
 DialogOnionPlay* GetDialogOnionPlay();
 DialogDebug* GetDialogDebug();
 DialogBench* GetDialogBench();
+// The brush-script editor follows the current brush, when it exists.
+void UpdateBSEditorControl();

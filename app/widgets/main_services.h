@@ -88,6 +88,11 @@ public:
     virtual void setOpenFolder(const QString&) {}
     virtual QString getOpenLayerFolder() { return QString(); }
     virtual void setOpenLayerFolder(const QString&) {}
+    // "main/bsEditorFolder": where the brush-script editor's import and save dialogs start.
+    virtual QString getBsEditorFolder() { return QString(); }
+    virtual void setBsEditorFolder(const QString&) {}
+    // The current brush changed: the brush-script editor, when it exists, follows it.
+    virtual void updateBSEditorControl() {}
     // The window titles of every open canvas.
     virtual void updateAllChildTitle() {}
     // A new document window from the new-canvas dialog, or of a size, resolution and first layer kind

@@ -32,7 +32,7 @@ set_floors engine "base filter effect transform widget" "brush stroke script uni
     "document undo input" view "command fill select"
 set_floors formats native "pagestore codec resource" pagedoc autosave
 set_floors kfl ir front back exec run package host
-set_floors app strings glue widgets "canvas panels commands kfl_host" "dialogs text brush brush_editor colour settings online tools document export kfl" docks shell
+set_floors app strings glue widgets "canvas panels commands kfl_host" "dialogs text brush brush_editor brush_script colour settings online tools document export kfl" docks shell
 # The operation log stands apart: it may read the documents of the page store, and nothing but the start-up
 # list of the formats library includes it.
 floor[formats/oplog]=${floor[formats/pagedoc]}
