@@ -31,11 +31,17 @@ void WidgetBrushEditOption2::init(vesk::CBrushInfo& brush)
         enabled[i] = u.strokes[i].Enabled();
     for (int i = 0; i < vesk::CBrushUnified::StrokeLayerNum; ++i)
         strokes[i]->init(brush.unified.strokes[i]);
+    if (!enabled[current]) current = 0;
 }
 
 int WidgetBrushEditOption2::StrokeIndex() const
 {
-    return 0;
+    return current;
+}
+
+void WidgetBrushEditOption2::activateTab(int i)
+{
+    if (GetEnabled(i)) current = i;
 }
 
 WidgetBrushEditStroke* WidgetBrushEditOption2::Stroke(int i) const

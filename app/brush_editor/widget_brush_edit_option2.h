@@ -25,6 +25,8 @@ public:
     void init(vesk::CBrushInfo& brush);
     // The stroke layer of the selected tab, 0 .. 2.
     int StrokeIndex() const;
+    // Makes the editor of stroke i current; nothing when that stroke has no tab.
+    void activateTab(int i);
     WidgetBrushEditStroke* Stroke(int i) const;
     static QString StrokeStr(int i);
 
@@ -42,5 +44,6 @@ private:
     bool eraseThrough = false;
     vesk::CBrushUnified::TEraseThroughType eraseThroughType = vesk::CBrushUnified::kEraseThroughAll;
     bool enabled[vesk::CBrushUnified::StrokeLayerNum] = {};
+    int current = 0;
     WidgetBrushEditStroke* strokes[vesk::CBrushUnified::StrokeLayerNum] = {};
 };
