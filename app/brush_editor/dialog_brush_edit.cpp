@@ -28,6 +28,7 @@
 #include "app/brush_editor/widget_brush_edit_option2.h"
 #include "app/brush_editor/widget_brush_edit_pp.h"
 #include "app/brush_editor/widget_brush_edit_pressure.h"
+#include "app/brush_editor/widget_brush_edit_preview.h"
 #include "app/brush_editor/widget_brush_edit_stroke.h"
 #include "app/canvas/widget_canvas.h"
 #include "app/glue/qt_image.h"
@@ -131,6 +132,8 @@ DialogBrushEdit::DialogBrushEdit(QWidget* parent) : QDialog(parent), backup(std:
 
     auto* left = new QVBoxLayout;
     auto* grid = new QVBoxLayout;
+    preview = new WidgetBrushEditPreview(this);
+    grid->addWidget(preview);
     auto labelRow = [&](int text, QWidget* control, int controlStretch = 2) {
         auto* row = new QHBoxLayout;
         auto* label = new QLabel(Str(text), this);
@@ -195,6 +198,12 @@ DialogBrushEdit::DialogBrushEdit(QWidget* parent) : QDialog(parent), backup(std:
     grid->addWidget(checkPressWidth);
     grid->addWidget(checkPressTrans);
     grid->addWidget(checkSoftEdge);
+    for (int i = 2; i >= 0; --i) {
+        strokePreview[i] = new WidgetBrushEditPreview(this);
+        strokePreview[i]->strokeIndex = i;
+        strokePreview[i]->hide();
+        grid->addWidget(strokePreview[i]);
+    }
     left->addLayout(grid);
     left->addStretch();
 
@@ -487,7 +496,7 @@ void DialogBrushEdit::setBrushInfo(bool noRefresh, int stroke)
     onUpdateCaption();
     onUpdateCaptionOption();
     updatePreview();
-    if (stroke >= -1 && stroke <= 2) updatePreviewStroke();
+    if (stroke >= -1 && stroke <= 2) updatePreviewStroke(stroke);
     OnValueChanged();
     ApplyInfo();
     if (WidgetBrushList* list = List()) list->SyncFiltered();
@@ -549,9 +558,29 @@ void DialogBrushEdit::onUpdateCaptionOption()
         option->value[i]->setText(QString::number(option->slider[i]->value() + p.slots[i].ref));
 }
 
-void DialogBrushEdit::updatePreview() {}
+void DialogBrushEdit::updatePreview()
+{
+    if (brush) preview->updateBrushPreview(brush);
+}
 
-void DialogBrushEdit::updatePreviewStroke() {}
+void DialogBrushEdit::updatePreviewStroke()
+{
+    updatePreviewStroke(-1);
+}
+
+void DialogBrushEdit::updatePreviewStroke(int stroke)
+{
+    const bool unified = brush && brush->IsUnified();
+    for (int i = 0; i < vesk::CBrushUnified::StrokeLayerNum; ++i) {
+        const bool shown =
+            unified && brush->unified.strokes[i].Enabled() && (i == 0 || !brush->unified.DestLayer());
+        // A hidden preview is drawn when it is shown again.
+        if (shown && (stroke == -1 || stroke == i || strokePreview[i]->isHidden()))
+            strokePreview[i]->updateBrushPreview(brush);
+        strokePreview[i]->setVisible(shown);
+        if (shown) strokePreview[i]->update();
+    }
+}
 
 void DialogBrushEdit::updatePreviewAll()
 {

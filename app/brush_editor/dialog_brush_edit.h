@@ -23,6 +23,7 @@ class WidgetBrushEditOption;
 class WidgetBrushEditOption2;
 class WidgetBrushEditOptionComp;
 class WidgetBrushEditPP;
+class WidgetBrushEditPreview;
 class WidgetBrushEditPressure;
 class WidgetBrushEditTexture;
 class WidgetTrackbarSimple;
@@ -73,6 +74,8 @@ public:
     void onUpdateCaptionOption();
     void updatePreview();
     void updatePreviewStroke();
+    // Redraws the preview of stroke 0, 1 or 2 (-1: all three) and shows or hides all three.
+    void updatePreviewStroke(int stroke);
     void updatePreviewAll();
     void updateBlendComboEnabled();
     void updateOpacityControl();
@@ -133,6 +136,9 @@ public:
     WidgetBrushEditTexture* texture = nullptr;
     WidgetBrushEditPP* pp = nullptr;
     QScrollArea* ppArea = nullptr;
+    WidgetBrushEditPreview* preview = nullptr;
+    // The previews of stroke layers 0, 1 and 2; the column shows them bottom-up.
+    WidgetBrushEditPreview* strokePreview[3] = {};
     std::vector<QString> imageEntries;
     bool optionChanged = false;
 

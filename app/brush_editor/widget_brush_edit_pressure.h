@@ -1,19 +1,26 @@
-// The editor's pen pressure page: the pressure response of the brush. Until its curve is built the page
-// keeps the response it was shown, so that a write-back stores what the brush had.
+// The editor's pen pressure page: a frame around the pressure gamma curve.
 #pragma once
 
 #include <QWidget>
 
+#include "app/brush/widget_brush_gamma.h"
+
+// The editor's "Pen Pressure Correction" page.
 class WidgetBrushEditPressure : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit WidgetBrushEditPressure(QWidget* parent = nullptr) : QWidget(parent) {}
+    explicit WidgetBrushEditPressure(QWidget* parent = nullptr);
 
-    void setGamma(double g) { gammaValue = g; }
-    double gamma() const { return gammaValue; }
+    QSize sizeHint() const override;
 
-private:
-    double gammaValue = 1.0;
+    // The curve's gamma, redrawn when set.
+    void setGamma(double g);
+    double gamma() const { return gammaWidget->gamma; }
+
+    WidgetBrushGamma* gammaWidget = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };

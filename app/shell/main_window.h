@@ -312,6 +312,10 @@ public:
     void setWidgetsVisible(bool visible);
     void restoreWidgetsTabState();
     void applyTabletSettings();
+    // The pen-pressure interface dialog: preset with the window's choice, on OK its choice applied.
+    void showDialogTabletAPI();
+    int tabletApi() const { return m_tabletApi; }
+    int brushCoord() const { return m_brushCoord; }
     void applyUndoCut();
     void applyLayerUIMag();
     int undoCutIndex() const { return m_undoCutIndex; }

@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "app/brush/widget_brush.h"
+#include "app/canvas/widget_canvas.h"
 #include "app/colour/colour_refresh.h"
 #include "app/colour/colour_swatches.h"
 #include "app/colour/palette_widget.h"
@@ -450,8 +451,14 @@ std::vector<TConfigEntry> MainWindow::configEntries(TConfigRun run)
         list.push_back(BoolField("env/brushListTypeColor", &CDovidBrushListView::g_showTypeRect, true));
         list.push_back(IntField("env/zoomType", &sys->zoomType, 0));
         list.push_back(IntField("env/zoomDir", &sys->zoomDir, 0));
-        list.push_back(Step([sys]() { sys->SetTabletAPI(1); }));
+        // The pen-pressure interface lasts for the run: every start takes the pen tablet interface.
+        list.push_back(Step([this]() {
+            m_tabletApi = 1;
+            applyTabletSettings();
+        }));
         list.push_back(IntField("env/brushCoord", &m_brushCoord, 0));
+        // The canvases take their strokes from the coordinates chosen.
+        list.push_back(Step([this]() { WidgetCanvas::SetBrushCoordinate(m_brushCoord); }));
         list.push_back(BoolField("env/initAA", &m_initAA, true));
         list.push_back(Kept(s, "env/showNaviRot", T::Bool, false));
         list.push_back(Step([this]() {

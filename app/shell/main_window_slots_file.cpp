@@ -14,6 +14,7 @@
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
 #include "app/online/dialog_store.h"
+#include "app/settings/dialog_brush_env.h"
 #include "app/shell/document_area.h"
 #include "app/shell/main_window.h"
 #include "engine/base/system_settings.h"
@@ -131,12 +132,28 @@ void MainWindow::onFileEnv()
 
 void MainWindow::onFileEnvBrush()
 {
-    runCommand("F", [](WidgetCanvas*) {});
+    runCommand("F", [this](WidgetCanvas*) {
+        TEnvBrushMain main;
+        main.tabletApi = &m_tabletApi;
+        main.brushCoord = &m_brushCoord;
+        main.tailEraserTool = &m_tailEraserTool;
+        main.applyTablet = [this]() { applyTabletSettings(); };
+        DialogEnvBrush::Execute(main);
+    });
 }
 
 void MainWindow::onFileStylusAPI()
 {
-    runCommand("F", [](WidgetCanvas*) {});
+    runCommand("F", [this](WidgetCanvas*) { showDialogTabletAPI(); });
+}
+
+void MainWindow::showDialogTabletAPI()
+{
+    DialogTabletAPI dialog(this);
+    dialog.SetTabletAPI(m_tabletApi);
+    if (dialog.exec() != QDialog::Accepted) return;
+    m_tabletApi = dialog.GetTabletAPI();
+    applyTabletSettings();
 }
 
 void MainWindow::onFileShortcut()

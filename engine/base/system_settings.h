@@ -86,6 +86,8 @@ public:
     uint8_t penPriority = 0; // 1: mouse events are ignored while a tablet interface reports the pen
     int tabletAPI = 0;       // 0 both, 1 Wintab, 2 system tablet; stored only
     uint8_t immediateHandRedraw = 0;
+    // A stroke starts when pen pressure is detected; stored only, never saved.
+    uint8_t pressureStart = 0;
     uint8_t unpacedHand = 0;
     double anchorDistance = 7.0; // how near the pointer must come to an anchor to grab it
     std::vector<double> zoomSteps;

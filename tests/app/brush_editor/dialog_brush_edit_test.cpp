@@ -287,14 +287,14 @@ TEST_F(BrushEditDialog, ShowingLoadsTheCurrentBrushAndReopensWhereItWas)
     DialogBrushEdit* d = Open();
     EXPECT_GE(d->height(), QGuiApplication::primaryScreen()->geometry().height() / 2);
     d->move(40, 50);
-    d->resize(700, 600);
+    d->resize(800, 600);
     d->hide();
     // The list changes while the editor is hidden.
     list->SetBrush(1);
     d->show();
     EXPECT_EQ(d->BrushInfo(), &list->Items(0)[1].brush);
     EXPECT_EQ(d->nameEdit->text(), QStringLiteral("b1"));
-    EXPECT_EQ(d->size(), QSize(700, 600));
+    EXPECT_EQ(d->size(), QSize(800, 600));
     EXPECT_EQ(d->pos(), QPoint(40, 50));
 }
 
