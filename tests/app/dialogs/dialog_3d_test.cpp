@@ -135,6 +135,15 @@ TEST_F(Editor3D, NewObjectsAreNumberedPerKindAndNumbersAreNotReused)
         EXPECT_EQ(List().primitiveCount[i], counts[i]) << i;
 }
 
+TEST_F(Editor3D, EveryToolHasItsIcon)
+{
+    Widget3DPanel* p = d->panel();
+    for (QAction* a :
+         {d->actionCamera, d->actionSelect, d->actionMove, d->actionRotate, d->actionMerge, d->actionGround,
+          p->actionAddBox, p->actionAddPlane, p->actionAddCamera, p->actionDuplicate, p->actionDelete})
+        EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
+}
+
 TEST_F(Editor3D, TheWheelStepsTheCameraOnlyInCameraModeAndFollowsTheReversal)
 {
     Show();

@@ -301,6 +301,9 @@ TEST_F(ReferenceWindow, TheToolBarFollowsTheList)
     for (int b = 0; b < B::kButtons; ++b)
         if (b != B::AddRandom) EXPECT_EQ(enabled(B::TButton(b)), b == B::Add) << b;
     EXPECT_FALSE(bar->button(B::AddRandom)->isVisible());
+    for (int b = 0; b < B::kButtons; ++b)
+        EXPECT_FALSE(bar->button(B::TButton(b))->icon().isNull())
+            << "an icon-only button needs its icon: " << b;
 
     w->referenceMain->importImageAndInit(Png("a.png", 50, 50));
     for (B::TButton b : {B::Remove, B::ZoomIn, B::ZoomOut, B::ZoomFit, B::Spoit, B::Left, B::Right, B::Flip})
