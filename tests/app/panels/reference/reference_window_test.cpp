@@ -73,7 +73,7 @@ protected:
     {
         QSettings s(IniPath(), QSettings::IniFormat);
         QStringList out;
-        for (const QString& key : {"path", "path2", "path3", "path4", "path5", "path6", "path7", "path8"})
+        for (const char* key : {"path", "path2", "path3", "path4", "path5", "path6", "path7", "path8"})
             if (s.contains(key)) out << s.value(key).toString();
         return out;
     }
@@ -299,7 +299,9 @@ TEST_F(ReferenceWindow, TheToolBarFollowsTheList)
     using B = WidgetReferencePanel;
     const auto enabled = [&](B::TButton b) { return bar->button(b)->isEnabled(); };
     for (int b = 0; b < B::kButtons; ++b)
-        if (b != B::AddRandom) EXPECT_EQ(enabled(B::TButton(b)), b == B::Add) << b;
+        if (b != B::AddRandom) {
+            EXPECT_EQ(enabled(B::TButton(b)), b == B::Add) << b;
+        }
     EXPECT_FALSE(bar->button(B::AddRandom)->isVisible());
     for (int b = 0; b < B::kButtons; ++b)
         EXPECT_FALSE(bar->button(B::TButton(b))->icon().isNull())
