@@ -23,6 +23,7 @@ class WidgetCanvas;
 
 namespace vesk {
 class CDovidEvent;
+class CDovidLayer;
 } // namespace vesk
 
 class WidgetLayerList : public QWidget
@@ -42,6 +43,8 @@ public:
     void ImportAsLayer(const QString& path);
     void PropPopup(int index);
     void PropPopupVector(int index, int objectIndex);
+    // The 3D editor on the single 3D object of the active vector layer; accepted, one undo step.
+    void Edit3D(WidgetCanvas* canvas, vesk::CDovidLayer* layer);
     // The first dropped file as the picture of a pattern placement.
     void dropPastePattern(const QList<QUrl>& urls);
     // The colour of a layer tag: 1 to 10 the list's colours, 0 and any other value none.

@@ -6,6 +6,7 @@
 
 #include "app/canvas/widget_canvas.h"
 #include "app/dialogs/dialog_layer_prop.h"
+#include "app/dialogs/scene3d/dialog_3d.h"
 #include "app/docks/layer_dock.h"
 #include "app/docks/layer_dock_list.h"
 #include "app/glue/vormel_canvas.h"
@@ -24,7 +25,9 @@
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
+#include "engine/layer/vector_object.h"
 #include "engine/select/select_layer.h"
+#include "engine/transform/tile_transform.h"
 #include "engine/undo/undo_history.h"
 #include "engine/view/view.h"
 
@@ -383,15 +386,35 @@ void WidgetLayerList::PropPopup(int index)
     CDovidEngine* e = c ? c->Canvas()->Engine() : nullptr;
     CDovidLayer* layer = e && index >= 0 && index < e->LayerCount() ? e->LayerAt(index) : nullptr;
     if (!layer) return;
-    // A vector layer holding one 3D scene opens the 3D dialog once that is in the program; every other
-    // vector layer opens nothing. The text and property dialogs record their own steps.
+    // A vector layer holding exactly one object, a 3D scene, opens the 3D editor; every other vector layer
+    // opens nothing. The text and property dialogs record their own steps.
     if (layer->IsText())
         DialogText::Execute(e, c->Canvas()->Event()->Undo(), layer, index);
-    else if (!layer->IsVector())
+    else if (layer->IsVector())
+        Edit3D(c, layer);
+    else
         DialogLayerProp::Execute(c->Canvas()->View(), c->Canvas()->Event()->Undo(), layer);
     c->onUpdateDirty();
     update();
     Refresh(DOVID_UPDATE_NAVI_R);
+}
+
+void WidgetLayerList::Edit3D(WidgetCanvas* c, CDovidLayer* layer)
+{
+    CDovidEngine* e = c->Canvas()->Engine();
+    CDovidVectorList& list = layer->Vector().List();
+    CDovidVector* object = list.Get(list.Active());
+    // The step is recorded for, and the scene re-rendered in, the active layer: that must be this one.
+    if (e->ActiveLayer() != layer || list.Count() != 1 || !object || object->prop.type != Vector3D) return;
+    Dialog3D* dialog = OpenDialog3D();
+    dialog->GetStyle(object);
+    if (dialog->exec() != QDialog::Accepted) return;
+    const int layerIndex = e->LayerCount() > 0 ? e->ActiveIndex() : -1;
+    const int objectIndex = list.Count() > 0 ? list.Active() : -1;
+    c->Canvas()->Event()->Undo()->PushUndoVector(object, layerIndex, objectIndex, "Vector(3D)");
+    dialog->SetStyle(object);
+    CDovidAct::AfterEdit3D(e);
+    if (CMainServices* m = MainServices()) m->updateUndoRedo();
 }
 
 void WidgetLayerList::PropPopupVector(int index, int objectIndex)

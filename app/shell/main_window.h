@@ -62,6 +62,7 @@ class WidgetBrushSize;
 class WidgetColor;
 class WidgetColorHistory;
 class WidgetNavi;
+class WidgetReference;
 class WidgetLayer;
 class WindowStateManager;
 class MainWindow;
@@ -273,6 +274,7 @@ public:
     WidgetColor* colorPanel() const { return m_color; }
     WidgetColorHistory* colorHistoryPanel() const { return m_colorHistory; }
     WidgetNavi* naviPanel() const { return m_navi; }
+    WidgetReference* referencePanel() const { return m_reference; }
     // Small window helpers.
     QString Str(int id) const;
     static void sMenu(QMenu* menu, const QString& text);
@@ -510,6 +512,8 @@ public:
     bool askFlatSaveOptions(const QString& ext, bool& transparent, int& quality) override;
     bool askPsdSaveOptions(bool& rgbOnly) override;
     QSettings* appSettings() override { return m_settings; }
+    void colorPicked() override;
+    QString webViewURL() override;
     void addBench(const QString& text) override;
     void beginBench() override;
     void endBench(const QString& text, uint64_t& elapsedMs) override;
@@ -1424,6 +1428,7 @@ private:
     WidgetColor* m_color = nullptr;
     WidgetColorHistory* m_colorHistory = nullptr;
     WidgetNavi* m_navi = nullptr;
+    WidgetReference* m_reference = nullptr;
     WidgetBrushControl* m_brushControl = nullptr;
     WidgetBrushPreview* m_brushPreview = nullptr;
     WidgetBrushSize* m_brushSize = nullptr;

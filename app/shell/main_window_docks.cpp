@@ -14,6 +14,7 @@
 #include "app/docks/colour_history.h"
 #include "app/docks/navigator_dock.h"
 #include "app/glue/vormel_qt.h"
+#include "app/panels/reference/reference_window.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_form.h"
 #include "app/strings/main_texts.h"
@@ -48,6 +49,8 @@ std::span<const TDockRow> MainWindow::dockTable()
          &MakePanel<WidgetBrushControl, &MainWindow::m_brushControl>},
         {"WidgetNavi", "DockNavi", 43, Qt::RightDockWidgetArea, "navi/visible",
          &MakePanel<WidgetNavi, &MainWindow::m_navi>},
+        {"WidgetReference", "DockReference", 47, Qt::RightDockWidgetArea, "reference/visible",
+         &MakePanel<WidgetReference, &MainWindow::m_reference>},
         {"WidgetBrushSize", "DockBrushSize", 48, Qt::RightDockWidgetArea, "brushSize/visible",
          &MakePanel<WidgetBrushSize, &MainWindow::m_brushSize>},
     };

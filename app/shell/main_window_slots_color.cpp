@@ -14,6 +14,7 @@
 #include "app/docks/colour_dock.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
+#include "app/online/vormel_net.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_form.h"
 #include "app/widgets/small_widgets.h"
@@ -157,4 +158,14 @@ void MainWindow::onColorLockPalette() {}
 void MainWindow::onColorGradEdit()
 {
     ShowDialogGrad();
+}
+
+void MainWindow::colorPicked()
+{
+    if (m_color) m_color->OnSpoit();
+}
+
+QString MainWindow::webViewURL()
+{
+    return VormelNet::WebViewURL();
 }

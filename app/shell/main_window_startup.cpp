@@ -119,7 +119,7 @@ void MainWindow::initCentral()
 void MainWindow::registerWidgets()
 {
     Man()->Init(this, m_navi, m_widgetLayer, m_brushWidget, m_brushControl, m_brushPreview, m_brushSize,
-                m_color, m_colorHistory, m_palette, m_central, nullptr);
+                m_color, m_colorHistory, m_palette, m_central, m_reference);
 }
 
 void MainWindow::initSystemSettings()

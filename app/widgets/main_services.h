@@ -136,6 +136,10 @@ public:
     // system browser.
     virtual void layerClear() {}
     virtual void openShareSite(bool) {}
+    // The reference window's eyedropper set the current colour: the colour dock shows it. And the address
+    // of the product server's web pages, which the reference window builds its page address on.
+    virtual void colorPicked() {}
+    virtual QString webViewURL() { return QString(); }
     // The application settings the main window keeps (null without one).
     virtual class QSettings* appSettings() { return nullptr; }
     // The options of a flat-image save of a file with the lower-case suffix ext, asked in that format's

@@ -146,7 +146,8 @@ void Build3DScene(CDovidEvent* event, CDovidEngine* e, CDovidLayer* layer)
         cx = std::clamp(int(ix), 0, e->Width());
         cy = std::clamp(int(iy), 0, e->Height());
     }
-    object->SetRect(cx - 320, cy - 240, 640, 480);
+    // The scene keeps its kind: the rectangle setter would make it a plain rectangle.
+    object->SetOffset(cx - 320, cy - 240);
     object->Update3D();
     layer->OnUpdate();
 }

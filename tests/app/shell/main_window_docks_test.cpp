@@ -20,6 +20,7 @@
 #include "app/docks/colour_history.h"
 #include "app/docks/navigator_dock.h"
 #include "app/glue/vormel_qt.h"
+#include "app/panels/reference/reference_window.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_form.h"
 #include "app/widgets/panel_registry.h"
@@ -129,6 +130,33 @@ TEST_F(MainWindowDocks, RememberedStatesComeBackAtTheNextStart)
     QTest::qWait(10);
     EXPECT_EQ(w->dockWidgetArea(navi), Qt::RightDockWidgetArea);
     EXPECT_FALSE(w->naviPanel()->state().Hidden());
+}
+
+// The reference window starts closed; the user's choice survives the Tab key's hiding of every panel.
+TEST_F(MainWindowDocks, TheReferenceDockKeepsTheUsersChoiceThroughTabHiding)
+{
+    std::unique_ptr<MainWindow> w = Start();
+    QDockWidget* dock = Dock(*w, "DockReference");
+    ASSERT_NE(dock, nullptr);
+    EXPECT_EQ(dock->windowTitle(), QStringLiteral("Reference"));
+    EXPECT_EQ(w->dockWidgetArea(dock), Qt::RightDockWidgetArea);
+    EXPECT_EQ(dock->widget(), static_cast<QWidget*>(w->referencePanel()));
+    EXPECT_EQ(Man()->Reference(), w->referencePanel());
+    EXPECT_FALSE(dock->isVisible());
+    EXPECT_TRUE(w->referencePanel()->state().Hidden());
+
+    w->onWindowReference();
+    QTest::qWait(10);
+    EXPECT_TRUE(dock->isVisible());
+    EXPECT_FALSE(w->referencePanel()->state().Hidden());
+    w->onWindowShowHide();
+    EXPECT_FALSE(dock->isVisible());
+    EXPECT_FALSE(w->referencePanel()->state().Hidden()) << "hidden by the Tab key, not by the user";
+    w->saveSettings();
+    EXPECT_TRUE(QSettings(configPath(), QSettings::IniFormat).value("reference/visible").toBool());
+    w->onWindowShowHide();
+    QTest::qWait(10);
+    EXPECT_TRUE(dock->isVisible());
 }
 
 TEST_F(MainWindowDocks, TheRecentActionsBelongToTheRecentLists)

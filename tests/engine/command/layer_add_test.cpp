@@ -97,6 +97,9 @@ TEST(LayerAdd, ThreeDKindHoldsAStageAndABoxCentredOnTheView)
     CDovidLayer* l = f.e.ActiveLayer();
     ASSERT_EQ(l->Vector().List().Count(), 1);
     CDovidVector* o = l->Vector().List().Get(0);
+    EXPECT_EQ(o->prop.type, Vector3D) << "placed, it stays a scene";
+    EXPECT_EQ(o->rect.width, 640);
+    EXPECT_EQ(o->rect.height, 480);
     ASSERT_TRUE(o->objects3D);
     ASSERT_EQ(o->objects3D->count, 2);
     EXPECT_TRUE(o->objects3D->Get(0)->IsStage());
