@@ -13,6 +13,7 @@
 #include "app/glue/vormel_clipboard.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
+#include "app/settings/dialog_env.h"
 #include "app/shell/document_area.h"
 #include "app/shell/main_window.h"
 #include "engine/base/system_settings.h"
@@ -118,7 +119,7 @@ void MainWindow::onFilePrint()
 
 void MainWindow::onFileEnv()
 {
-    runCommand("F", [](WidgetCanvas*) {});
+    runCommand("F", [](WidgetCanvas*) { DialogEnv::Execute(); });
 }
 
 void MainWindow::onFileEnvBrush()
