@@ -48,6 +48,37 @@ bool WriteRGBProfile(const QString& path, const char* name, double gamma)
     return ok;
 }
 
+// A small CMYK output profile: CMYK to Lab and back through identity curves and flat colour tables.
+bool WriteCMYKProfile(const QString& path, const char* name)
+{
+    cmsHPROFILE p = cmsCreateProfilePlaceholder(nullptr);
+    if (!p) return false;
+    cmsSetProfileVersion(p, 4.3);
+    cmsSetDeviceClass(p, cmsSigOutputClass);
+    cmsSetColorSpace(p, cmsSigCmykData);
+    cmsSetPCS(p, cmsSigLabData);
+    cmsPipeline* toLab = cmsPipelineAlloc(nullptr, 4, 3);
+    cmsPipelineInsertStage(toLab, cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, nullptr));
+    cmsPipelineInsertStage(toLab, cmsAT_END, cmsStageAllocCLut16bit(nullptr, 2, 4, 3, nullptr));
+    cmsPipelineInsertStage(toLab, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+    cmsPipeline* fromLab = cmsPipelineAlloc(nullptr, 3, 4);
+    cmsPipelineInsertStage(fromLab, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+    cmsPipelineInsertStage(fromLab, cmsAT_END, cmsStageAllocCLut16bit(nullptr, 2, 3, 4, nullptr));
+    cmsPipelineInsertStage(fromLab, cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, nullptr));
+    cmsWriteTag(p, cmsSigAToB0Tag, toLab);
+    cmsWriteTag(p, cmsSigBToA0Tag, fromLab);
+    cmsPipelineFree(toLab);
+    cmsPipelineFree(fromLab);
+    cmsWriteTag(p, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    cmsMLU* mlu = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(mlu, "en", "US", name);
+    cmsWriteTag(p, cmsSigProfileDescriptionTag, mlu);
+    cmsMLUfree(mlu);
+    const bool ok = cmsSaveProfileToFile(p, QFile::encodeName(path).constData());
+    cmsCloseProfile(p);
+    return ok;
+}
+
 std::vector<uint8_t> Bytes(const QString& path)
 {
     QFile f(path);
@@ -56,8 +87,8 @@ std::vector<uint8_t> Bytes(const QString& path)
     return std::vector<uint8_t>(b.begin(), b.end());
 }
 
-// Two RGB profiles in the user's profile folder before the main window starts, so that its start-up lists
-// them.
+// Two RGB profiles and a CMYK one in the user's profile folder before the main window starts, so that its
+// start-up lists them.
 class ColourManagement : public vesk::test::UiTest
 {
 protected:
@@ -67,7 +98,8 @@ protected:
         QDir().mkpath(folder);
         pathA = folder + "/kv_test_a.icc";
         pathB = folder + "/kv_test_b.icc";
-        written = WriteRGBProfile(pathA, "KV Test A", 2.2) && WriteRGBProfile(pathB, "KV Test B", 1.8);
+        written = WriteRGBProfile(pathA, "KV Test A", 2.2) && WriteRGBProfile(pathB, "KV Test B", 1.8) &&
+                  WriteCMYKProfile(folder + "/kv_test_c.icc", "KV Test CMYK");
         w = std::make_unique<MainWindow>();
         w->show();
         canvas = w->newCanvas(32, 32, 72, kLayer32Bpp);
@@ -163,9 +195,21 @@ TEST_F(ColourManagement, ChangesAreLiveAndCancelPutsEverythingBack)
         EXPECT_EQ(cms()->Intent(), CDovidEngineCMS::kIntentPerceptual);
         QTest::keyClick(d->checkBlackPoint, Qt::Key_Space);
         EXPECT_FALSE(cms()->BlackPoint());
+        // Soft proofing needs a CMYK profile, and management on.
+        EXPECT_FALSE(d->checkProof->isEnabled());
+        const int itemC = Item(d->comboCMYK, "KV Test CMYK");
+        ASSERT_GE(itemC, 2);
+        Choose(d->comboCMYK, itemC);
+        EXPECT_EQ(d->labelCMYK->text(), "KV Test CMYK");
+        ASSERT_TRUE(d->checkProof->isEnabled());
+        QTest::keyClick(d->checkProof, Qt::Key_Space);
+        EXPECT_TRUE(cms()->CMYKSoftProof());
         QTest::keyClick(d->checkEnabled, Qt::Key_Space);
         EXPECT_FALSE(cms()->Enabled());
         EXPECT_FALSE(d->checkProof->isEnabled());
+        QTest::keyClick(d->checkEnabled, Qt::Key_Space);
+        EXPECT_TRUE(d->checkProof->isEnabled());
+        QTest::keyClick(d->checkEnabled, Qt::Key_Space);
         d->reject();
     });
     EXPECT_EQ(State(), before);
