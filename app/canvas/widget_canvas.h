@@ -116,6 +116,8 @@ public:
 
     // Cursors.
     void LoadCursorKV();
+    // How often the cursor images were loaded: once when the canvas is made, again after a change of hand.
+    int cursorLoads() const { return mCursorLoads; }
     void updateCursorForce();
     bool updateCursor();
     void updateCursorPos();
@@ -342,6 +344,7 @@ private:
     double mBrushCircleCentreSize = 0;
     vesk::NRECT mBrushCircleRect;
     std::map<std::string, QCursor> mCursors;
+    int mCursorLoads = 0;
     QScrollBar* mHScrollBar = nullptr;
     QScrollBar* mVScrollBar = nullptr;
     bool mScrollBarChanged = false;

@@ -177,6 +177,7 @@ QCursor MyCursor(const QString& name, int hotX, int hotY)
 
 void WidgetCanvas::LoadCursorKV()
 {
+    ++mCursorLoads;
     mCursors.clear();
     for (const TCursorImage& image : kImages)
         mCursors[image.name] = MyCursor(QString::fromLatin1(image.name), image.x, image.y);

@@ -49,9 +49,9 @@ public:
     void dropPastePattern(const QList<QUrl>& urls);
     // The colour of a layer tag: 1 to 10 the list's colours, 0 and any other value none.
     vesk::TBpp32 uiColor(int tag) const;
-    // The developer's layer ID editor after its dialog was accepted: both texts as decimal ints (0 for what
-    // does not parse), recorded for undo.
-    void applyLayerID(const QString& id, const QString& parentId);
+    // The layer ID dialog's texts after it was accepted: both as decimal ints (0 for what does not parse),
+    // checked (a refused pair is named in a warning and changes nothing) and stored as one undo step.
+    bool applyLayerID(const QString& id, const QString& parentId);
     // The right-click menu as it would open now (its entries filled and their states set).
     void buildContextMenu(QMenu& menu);
 

@@ -1,10 +1,11 @@
 // The layer list's right-click menu, its commands, the layer colour tags and the property pop-ups.
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
-
-#include <climits>
+#include <QMessageBox>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/dialogs/dialog_layer_id.h"
 #include "app/dialogs/dialog_layer_prop.h"
 #include "app/dialogs/scene3d/dialog_3d.h"
 #include "app/docks/layer_dock.h"
@@ -57,13 +58,6 @@ template <class F> void Timed(const char* label, CDovidUndo* undo, F&& work)
         m->addBench(QStringLiteral("PushUndo: %1 [ms]").arg(undo->PushTime()));
         m->addBench(QString());
     }
-}
-
-int ParseInt(const QString& text)
-{
-    bool ok = false;
-    const qlonglong v = text.trimmed().toLongLong(&ok, 10);
-    return ok && v >= INT_MIN && v <= INT_MAX ? int(v) : 0;
 }
 
 } // namespace
@@ -353,23 +347,37 @@ void WidgetLayerList::onMenuTextPasteProp()
     Refresh(DOVID_UPDATE_LAYER | DOVID_UPDATE_NAVI_R | DOVID_UPDATE_CHILD_R);
 }
 
-// The layer ID dialog opens here once it is in the program; its accepted texts go to applyLayerID.
 void WidgetLayerList::onMenuEditID()
 {
-    if (!NLayerDockCanvas()) return;
-    Refresh(DOVID_UPDATE_LAYER);
+    WidgetCanvas* c = NLayerDockCanvas();
+    CDovidLayer* active = c ? c->Canvas()->Engine()->ActiveLayer() : nullptr;
+    if (!active) return;
+    DialogLayerID dialog(MainAsQWidget());
+    dialog.editID->setText(QString::number(active->ID()));
+    dialog.editParentID->setText(QString::number(active->ParentID()));
+    if (dialog.exec() != QDialog::Accepted) return;
+    applyLayerID(dialog.editID->text(), dialog.editParentID->text());
 }
 
-void WidgetLayerList::applyLayerID(const QString& id, const QString& parentId)
+bool WidgetLayerList::applyLayerID(const QString& id, const QString& parentId)
 {
     WidgetCanvas* c = NLayerDockCanvas();
     CDovidEngine* e = c ? c->Canvas()->Engine() : nullptr;
     CDovidLayer* active = e ? e->ActiveLayer() : nullptr;
-    if (!active) return;
+    if (!active) return false;
+    const int newId = DialogLayerID::ParseField(id);
+    const int newParent = DialogLayerID::ParseField(parentId);
+    const QString refusal = DialogLayerID::Refusal(e, e->ActiveIndex(), newId, newParent);
+    if (!refusal.isEmpty()) {
+        QMessageBox::warning(MainAsQWidget(), QString(), refusal);
+        return false;
+    }
     c->Canvas()->Event()->Undo()->PushUndoLayerProp(e->ActiveIndex(), active->Prop(), active->Effect().Prop(),
                                                     std::string());
-    active->SetID(ParseInt(id));
-    active->SetParentID(ParseInt(parentId));
+    active->SetID(newId);
+    active->SetParentID(newParent);
+    Refresh(DOVID_UPDATE_LAYER | DOVID_UPDATE_LAYER_R);
+    return true;
 }
 
 void WidgetLayerList::onUIColor(int tag)

@@ -29,8 +29,10 @@ nstring Wide(const QString& path)
 
 } // namespace
 
+// The list is built afresh, so that a second main window of the process does not list every profile twice.
 void VormelQt::InitColorProfiles()
 {
+    AM()->Control()->Profiles().ClearProfile();
     SetDisplayProfileMac();
     EnumColorProfiles();
 }

@@ -14,12 +14,20 @@ class DialogSettingsImport : public QDialog
 public:
     // backupFolder: the folder whose sub-folders are the backups.
     DialogSettingsImport(QWidget* parent, const QString& backupFolder);
+    QSize sizeHint() const override;
 
     void updateControl();
     // The chosen backup's name; empty while the first entry is chosen.
     QString getFolder() const;
 
     QComboBox* combo = nullptr;
+
+    static int gPosX, gPosY;
+    static bool gPosInit;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QString m_backupFolder;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/document/qt_auto_save.h"
+#include "app/settings/user_data_names.h"
 #include "app/shell/data_folder.h"
 #include "app/widgets/main_services.h"
 #include "engine/layer/layer_prop.h"
@@ -415,10 +416,21 @@ public:
     // The Tool menu's action of a tool index, null for none.
     QAction* toolAction(int index) const;
     // Whether the tool of an index is shown in the tool bar and enabled in the Tool menu.
-    bool toolVisible(int index) const { return index >= 0 && index < 19 && m_toolVisible[size_t(index)]; }
+    // The liquify tool (3) has no button and is always enabled.
+    bool toolVisible(int index) const
+    {
+        if (index == 3) return true;
+        return index >= 0 && index < 19 && m_toolVisible.Flag(ToolFlagOf(index));
+    }
     void setToolVisible(int index, bool on)
     {
-        if (index >= 0 && index < 19) m_toolVisible[size_t(index)] = on;
+        if (index >= 0 && index < 19 && index != 3) m_toolVisible.Flag(ToolFlagOf(index)) = on;
+    }
+    MainToolVisible* toolVisibility() override { return &m_toolVisible; }
+    // The visibility flag of a tool index other than the liquify tool's: the flags skip index 3.
+    static MainToolVisible::TTool ToolFlagOf(int index)
+    {
+        return MainToolVisible::TTool(index < 3 ? index : index - 1);
     }
 
     // Menu state (main_window_menu_state.cpp): each sets the items of one menu from the program's state.
@@ -457,7 +469,12 @@ public:
     bool importKAF(const QString& path) override;
 
     // The refresh at the end of the colour-management commands.
-    void AfterCMSChanged();
+    void AfterCMSChanged() override;
+    // The environment dialog's view of the "env/" keys the window keeps, through the same entries that
+    // load and save "Config.ini".
+    QVariant envValue(const QString& key) override;
+    void setEnvValue(const QString& key, const QVariant& value) override;
+    void afterEnvironment(bool handednessChanged) override;
     // Window commands (main_window_slots_window.cpp): the dock of a row, null while it is not made, and
     // showing it when it is not visible, else hiding it.
     QDockWidget* dockOf(TDockId row) const;
@@ -523,7 +540,7 @@ public:
     // object names and their creation order are what the saved window state remembers.
     void InitAction();
     void InitToolbar();
-    void SetToolBarAction();
+    void SetToolBarAction() override;
     void layoutOptionBrush();
     void layoutOptionDot();
     void layoutOptionFillLasso();
@@ -1357,11 +1374,7 @@ private:
     bool m_layerRemoveWarning = false;
     bool m_tailActive = false;
     int m_tailPrevious = 0;
-    std::array<bool, 19> m_toolVisible = [] {
-        std::array<bool, 19> a{};
-        a.fill(true);
-        return a;
-    }();
+    MainToolVisible m_toolVisible;
     int m_lastFilterIndex = 0;
     // A child of the window, living until it goes.
     DialogKFLEditor* m_kflEditor = nullptr;

@@ -18,6 +18,8 @@
 #include <algorithm>
 
 #include "app/brush/widget_brush.h"
+#include "app/brush/widget_brush_list.h"
+#include "app/brush/widget_brush_preview.h"
 #include "app/canvas/widget_canvas.h"
 #include "app/colour/colour_refresh.h"
 #include "app/colour/colour_swatches.h"
@@ -27,10 +29,12 @@
 #include "app/dialogs/dialog_layer_opacity.h"
 #include "app/docks/colour_dock.h"
 #include "app/docks/layer_dock.h"
+#include "app/docks/layer_dock_list.h"
 #include "app/docks/navigator_dock.h"
 #include "app/glue/qt_image.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
+#include "app/online/vormel_net.h"
 #include "app/panels/brush_list.h"
 #include "app/settings/config_table.h"
 #include "app/shell/main_window.h"
@@ -43,6 +47,7 @@
 #include "engine/base/system_settings.h"
 #include "engine/base/ui_draw.h"
 #include "engine/document/dovid_control.h"
+#include "engine/document/engine.h"
 #include "engine/document/tool_state.h"
 #include "engine/stroke/brush_preview.h"
 #include "engine/undo/undo_history.h"
@@ -233,7 +238,8 @@ const QStringList& EnvSaveOrder()
                                       "env/tailEraserTool",
                                       "env/autoThumb",
                                       "env/autoThumbFolder",
-                                      "env/autoThumbMax"};
+                                      "env/autoThumbMax",
+                                      "env/webViewDomain"};
     return order;
 }
 
@@ -495,7 +501,17 @@ std::vector<TConfigEntry> MainWindow::configEntries(TConfigRun run)
         list.push_back(touch);
         list.push_back(Field8("env/undoLayerVisible", &sys->undoLayerVisible, true));
         list.push_back(IntField("env/layerFolderType", &sys->layerFolderType, 0));
-        list.push_back(Kept(s, "env/layerDetail", T::Bool, false));
+        // Held by the layer list; a missing key leaves the list's own start value.
+        TConfigEntry detail;
+        detail.key = Key("env/layerDetail", T::Bool);
+        WidgetLayer* layerDock = m_widgetLayer;
+        detail.get = [layerDock]() {
+            return layerDock && layerDock->list ? Bool(layerDock->list->model.detail) : QVariant();
+        };
+        detail.set = [layerDock](const QVariant& v) {
+            if (layerDock && layerDock->list) layerDock->list->model.detail = v.toBool();
+        };
+        list.push_back(detail);
         list.push_back(Field8("env/layerThumbMin", &sys->layerThumbCrop, true));
         list.push_back(IntField("env/layerCustomOpacity", &DialogLayerOpacity::gAlpha100, 66));
         list.push_back(BoolField("env/layerRemoveWarning", &m_layerRemoveWarning, false));
@@ -511,6 +527,15 @@ std::vector<TConfigEntry> MainWindow::configEntries(TConfigRun run)
         list.push_back(Kept(s, "env/autoThumb", T::Bool, false));
         list.push_back(Kept(s, "env/autoThumbFolder", T::Text, QStringLiteral("_thumb_")));
         list.push_back(Kept(s, "env/autoThumbMax", T::Int, 512));
+        // A host that is neither of the two servers becomes the primary one.
+        TConfigEntry web;
+        web.key = Key("env/webViewDomain", T::Text);
+        web.get = []() { return QVariant(VormelNet::gWebViewDomain); };
+        web.set = [](const QVariant& v) {
+            VormelNet::gWebViewDomain = v.toString();
+            VormelNet::gWebViewDomain = VormelNet::WebViewDomain(VormelNet::WebViewDomainIndex());
+        };
+        list.push_back(web);
         // Both page-store switches start on; a stored key turns both to its negation.
         list.push_back(Step([]() {
             NFLAGS_pxv_enable_stream_gc = true;
@@ -730,4 +755,48 @@ void MainWindow::saveSettingsAll()
     saveSettingsBrushSize();
     saveSettingsColorPalette();
     saveSettingsColorHistory();
+}
+
+QVariant MainWindow::envValue(const QString& key)
+{
+    for (const TConfigEntry& e : configEntries(TConfigRun::Env))
+        if (e.key.name == key) return e.get ? e.get() : QVariant();
+    return QVariant();
+}
+
+// A key the file only keeps is stored in the settings, where its readers look it up; the others go to
+// their member and then run their load step (the undo buffer and layer zoom put themselves in effect).
+void MainWindow::setEnvValue(const QString& key, const QVariant& value)
+{
+    for (const TConfigEntry& e : configEntries(TConfigRun::Env)) {
+        if (e.key.name != key) continue;
+        const QVariant v = NConfigConvert(e.key, value);
+        if (e.set)
+            e.set(v);
+        else if (m_settings)
+            NConfigWrite(*m_settings, e.key, v);
+        if (e.after) e.after();
+        return;
+    }
+}
+
+void MainWindow::afterEnvironment(bool handednessChanged)
+{
+    if (WidgetCanvas* c = AC(); c && c->Canvas()) {
+        c->Canvas()->Engine()->ResizeLayerThumb();
+        if (m_widgetLayer && m_widgetLayer->list) m_widgetLayer->list->OnResize();
+        AQ()->updateWindowTitle(c);
+        c->onResize();
+    }
+    if (handednessChanged) {
+        for (WidgetCanvas* c : Children())
+            c->LoadCursorKV();
+        CBrushPreview::SetRightHanded(AM()->System()->rightHanded != 0);
+        if (m_brushPreview) {
+            m_brushPreview->UpdateBrush();
+            m_brushPreview->UpdateView();
+        }
+    }
+    if (m_navi) m_navi->refreshRotBar();
+    if (m_brushWidget && m_brushWidget->List()) m_brushWidget->List()->UpdateView();
 }

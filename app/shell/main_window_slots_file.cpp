@@ -15,6 +15,7 @@
 #include "app/glue/vormel_qt.h"
 #include "app/online/dialog_store.h"
 #include "app/settings/dialog_brush_env.h"
+#include "app/settings/dialog_env.h"
 #include "app/shell/document_area.h"
 #include "app/shell/main_window.h"
 #include "engine/base/system_settings.h"
@@ -127,7 +128,7 @@ void MainWindow::onFilePrint()
 
 void MainWindow::onFileEnv()
 {
-    runCommand("F", [](WidgetCanvas*) {});
+    runCommand("F", [](WidgetCanvas*) { DialogEnv::Execute(); });
 }
 
 void MainWindow::onFileEnvBrush()

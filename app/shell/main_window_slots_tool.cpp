@@ -14,6 +14,7 @@
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
+#include "app/settings/dialog_tool_settings.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_form.h"
 #include "engine/base/select.h"
@@ -450,7 +451,10 @@ void MainWindow::setHandTool()
     finishToolSelect(previous, 18, "NullBar");
 }
 
-void MainWindow::onToolSettings() {}
+void MainWindow::onToolSettings()
+{
+    DialogToolSettings::Execute();
+}
 
 void MainWindow::SetTailMode(bool tail)
 {

@@ -1,6 +1,7 @@
 // The View menu's command slots: zoom and rotation forwarded to the active canvas, the process-wide view
-// switches, and the document's display properties, guides, comic guide and paper colour. The colour
-// management dialog and the grid dialog are not in the program yet: those commands do nothing.
+// switches, and the document's display properties, colour management, guides, comic guide and paper colour.
+// The grid dialog is not in the program yet: that command does nothing.
+#include <QCheckBox>
 #include <QDialog>
 #include <QPointer>
 #include <QSettings>
@@ -12,6 +13,7 @@
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
+#include "app/settings/dialog_cms.h"
 #include "app/shell/main_window.h"
 #include "engine/base/core.h"
 #include "engine/base/system_settings.h"
@@ -114,7 +116,27 @@ void MainWindow::onViewCMSProof()
     AfterCMSChanged();
 }
 
-void MainWindow::onViewCMSSettings() {}
+// The dialog edits the document live; Cancel puts the kept state back. A copy only takes the profiles the
+// kept state has, so the slots it lacks are emptied first.
+void MainWindow::onViewCMSSettings()
+{
+    if (isMenuForbidden()) return;
+    CDovidEngine* e = EngineOf(AC());
+    CDovidEngineCMS* cms = e ? e->CMS() : nullptr;
+    if (!cms) return;
+    CDovidEngineCMS saved;
+    saved.Copy(cms);
+    DialogCMS dialog(this);
+    dialog.SetControl(cms);
+    if (dialog.exec() == QDialog::Accepted) {
+        AQ()->useMonitorProfile = dialog.checkMonitor->isChecked();
+    } else {
+        if (!saved.HasProfileRGB()) cms->ClearProfileRGB();
+        if (!saved.HasProfileCMYK()) cms->ClearProfileCMYK();
+        cms->Copy(&saved);
+    }
+    AfterCMSChanged();
+}
 
 void MainWindow::onViewGrid()
 {

@@ -147,20 +147,11 @@ QToolBar* MainWindow::newOptionBar(const char* name, bool smallIcons)
 void MainWindow::SetToolBarAction()
 {
     if (!toolBar) return;
-    toolBar->clear();
-    // Tool indexes by group; the liquify tool (3) has no button.
-    static constexpr int kGroups[][5] = {
-        {0, 1, 2, -1, -1},   {4, -1, -1, -1, -1},  {7, 8, 5, 6, -1},
-        {9, 10, 11, 12, 13}, {14, 15, 16, -1, -1}, {17, 18, -1, -1, -1},
-    };
     const std::vector<QAction*> actions = toolActions();
-    bool first = true;
-    for (const auto& group : kGroups) {
-        if (!first) toolBar->addSeparator();
-        first = false;
-        for (int index : group)
-            if (index >= 0 && toolVisible(index)) toolBar->addAction(actions[size_t(index)]);
-    }
+    std::array<QAction*, MainToolVisible::kCount> byFlag{};
+    for (int index = 0; index < 19; ++index)
+        if (index != 3 && size_t(index) < actions.size()) byFlag[ToolFlagOf(index)] = actions[size_t(index)];
+    m_toolVisible.FillToolBar(toolBar, byFlag);
 }
 
 void MainWindow::updateSnapButton()

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 
 #include <cstdint>
 #include <string>
 
 class QWidget;
 class WidgetCanvas;
+struct MainToolVisible;
 namespace vesk {
 class CImage32;
 template <class T, int N> class CImageTile;
@@ -140,6 +142,20 @@ public:
     // of the product server's web pages, which the reference window builds its page address on.
     virtual void colorPicked() {}
     virtual QString webViewURL() { return QString(); }
+    // Which tools the tool bar shows, for the run (null without a main window); and the tool bar rebuilt
+    // from those flags.
+    virtual MainToolVisible* toolVisibility() { return nullptr; }
+    virtual void SetToolBarAction() {}
+    // Panels and canvas redrawn after the active document's colour management changed.
+    virtual void AfterCMSChanged() {}
+    // A setting of "Config.ini" that the main window keeps (an "env/" key): its value, and the value
+    // stored (converted and clamped as the file's reader does, then put in effect). Null for a key the
+    // window does not keep.
+    virtual QVariant envValue(const QString&) { return QVariant(); }
+    virtual void setEnvValue(const QString&, const QVariant&) {}
+    // After the environment settings were applied: the active canvas's layer thumbnails, layer list, title
+    // and layout; every canvas's cursors when the handedness changed; the navigator and brush panels.
+    virtual void afterEnvironment(bool handednessChanged) { (void)handednessChanged; }
     // The application settings the main window keeps (null without one).
     virtual class QSettings* appSettings() { return nullptr; }
     // The options of a flat-image save of a file with the lower-case suffix ext, asked in that format's

@@ -355,10 +355,10 @@ TEST_F(LayerListDock, LayerIdTextsThatDoNotParseGiveZero)
 {
     ASSERT_TRUE(canvas);
     const int steps = Steps();
-    list()->applyLayerID(QStringLiteral("abc"), QStringLiteral("7"));
+    EXPECT_TRUE(list()->applyLayerID(QStringLiteral("abc"), QStringLiteral("-1")));
     EXPECT_EQ(e()->ActiveLayer()->ID(), 0);
-    EXPECT_EQ(e()->ActiveLayer()->ParentID(), 7);
-    list()->applyLayerID(QStringLiteral("12"), QStringLiteral("99999999999"));
+    EXPECT_EQ(e()->ActiveLayer()->ParentID(), -1);
+    EXPECT_TRUE(list()->applyLayerID(QStringLiteral("12"), QStringLiteral("99999999999")));
     EXPECT_EQ(e()->ActiveLayer()->ID(), 12);
     EXPECT_EQ(e()->ActiveLayer()->ParentID(), 0);
     EXPECT_EQ(Steps(), steps + 2);

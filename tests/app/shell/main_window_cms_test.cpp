@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <lcms2.h>
+
+#include <functional>
+#include <vector>
+
+#include "app/canvas/widget_canvas.h"
+#include "app/glue/vormel_canvas.h"
+#include "app/glue/vormel_qt.h"
+#include "app/settings/dialog_cms.h"
+#include "app/shell/main_window.h"
+#include "engine/document/engine.h"
+#include "engine/document/engine_cms.h"
+#include "tests/app/support/ui_harness.h"
+
+using namespace vesk;
+
+namespace {
+
+// An RGB profile written by the colour engine, named by its description.
+bool WriteRGBProfile(const QString& path, const char* name, double gamma)
+{
+    cmsCIExyY white = {0.3127, 0.3290, 1.0};
+    cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE p = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(curve);
+    if (!p) return false;
+    cmsMLU* mlu = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(mlu, "en", "US", name);
+    cmsWriteTag(p, cmsSigProfileDescriptionTag, mlu);
+    cmsMLUfree(mlu);
+    const bool ok = cmsSaveProfileToFile(p, QFile::encodeName(path).constData());
+    cmsCloseProfile(p);
+    return ok;
+}
+
+// A small CMYK output profile: CMYK to Lab and back through identity curves and flat colour tables.
+bool WriteCMYKProfile(const QString& path, const char* name)
+{
+    cmsHPROFILE p = cmsCreateProfilePlaceholder(nullptr);
+    if (!p) return false;
+    cmsSetProfileVersion(p, 4.3);
+    cmsSetDeviceClass(p, cmsSigOutputClass);
+    cmsSetColorSpace(p, cmsSigCmykData);
+    cmsSetPCS(p, cmsSigLabData);
+    cmsPipeline* toLab = cmsPipelineAlloc(nullptr, 4, 3);
+    cmsPipelineInsertStage(toLab, cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, nullptr));
+    cmsPipelineInsertStage(toLab, cmsAT_END, cmsStageAllocCLut16bit(nullptr, 2, 4, 3, nullptr));
+    cmsPipelineInsertStage(toLab, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+    cmsPipeline* fromLab = cmsPipelineAlloc(nullptr, 3, 4);
+    cmsPipelineInsertStage(fromLab, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+    cmsPipelineInsertStage(fromLab, cmsAT_END, cmsStageAllocCLut16bit(nullptr, 2, 3, 4, nullptr));
+    cmsPipelineInsertStage(fromLab, cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, nullptr));
+    cmsWriteTag(p, cmsSigAToB0Tag, toLab);
+    cmsWriteTag(p, cmsSigBToA0Tag, fromLab);
+    cmsPipelineFree(toLab);
+    cmsPipelineFree(fromLab);
+    cmsWriteTag(p, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    cmsMLU* mlu = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(mlu, "en", "US", name);
+    cmsWriteTag(p, cmsSigProfileDescriptionTag, mlu);
+    cmsMLUfree(mlu);
+    const bool ok = cmsSaveProfileToFile(p, QFile::encodeName(path).constData());
+    cmsCloseProfile(p);
+    return ok;
+}
+
+std::vector<uint8_t> Bytes(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray b = f.readAll();
+    return std::vector<uint8_t>(b.begin(), b.end());
+}
+
+// Two RGB profiles and a CMYK one in the user's profile folder before the main window starts, so that its
+// start-up lists them.
+class ColourManagement : public vesk::test::UiTest
+{
+protected:
+    ColourManagement()
+    {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/icc";
+        QDir().mkpath(folder);
+        pathA = folder + "/kv_test_a.icc";
+        pathB = folder + "/kv_test_b.icc";
+        written = WriteRGBProfile(pathA, "KV Test A", 2.2) && WriteRGBProfile(pathB, "KV Test B", 1.8) &&
+                  WriteCMYKProfile(folder + "/kv_test_c.icc", "KV Test CMYK");
+        w = std::make_unique<MainWindow>();
+        w->show();
+        canvas = w->newCanvas(32, 32, 72, kLayer32Bpp);
+        QApplication::processEvents();
+    }
+    ~ColourManagement() override { AQ()->useMonitorProfile = true; }
+
+    CDovidEngineCMS* cms() const { return canvas->Canvas()->Engine()->CMS(); }
+
+    // The View menu's command with fn answering the dialog.
+    void Run(std::function<void(DialogCMS*)> fn)
+    {
+        modal.answer([fn](QWidget* widget) {
+            auto* d = qobject_cast<DialogCMS*>(widget);
+            ASSERT_NE(d, nullptr);
+            fn(d);
+        });
+        w->findChild<QAction*>("action_ViewCMSSettings")->trigger();
+        EXPECT_EQ(modal.pending(), 0);
+    }
+
+    // The user picks item i of a combo box with the keyboard, as it emits activated.
+    static void Choose(QComboBox* combo, int i)
+    {
+        ASSERT_LT(i, combo->count());
+        combo->setCurrentIndex(i == 0 ? 1 : i - 1);
+        combo->setFocus();
+        QTest::keyClick(combo, i == 0 ? Qt::Key_Up : Qt::Key_Down);
+        ASSERT_EQ(combo->currentIndex(), i);
+    }
+    static int Item(QComboBox* combo, const char* name) { return combo->findText(QString::fromLatin1(name)); }
+
+    struct TState
+    {
+        std::vector<uint8_t> rgb, cmyk;
+        bool enabled, proof, blackPoint, monitor;
+        int intent;
+        bool operator==(const TState&) const = default;
+    };
+    TState State() const
+    {
+        return {cms()->ProfileDataRGB(), cms()->ProfileDataCMYK(), cms()->Enabled(),
+                cms()->CMYKSoftProof(),  cms()->BlackPoint(),      cms()->UseMonitorProfile(),
+                int(cms()->Intent())};
+    }
+
+    QString pathA, pathB;
+    bool written = false;
+    std::unique_ptr<MainWindow> w;
+    WidgetCanvas* canvas = nullptr;
+};
+
+TEST_F(ColourManagement, ChangesAreLiveAndCancelPutsEverythingBack)
+{
+    ASSERT_TRUE(written);
+    ASSERT_TRUE(canvas && cms());
+    const std::vector<uint8_t> a = Bytes(pathA), b = Bytes(pathB);
+    ASSERT_TRUE(cms()->OpenProfileRGB(a.data(), unsigned(a.size())));
+    cms()->SetEnabled(true);
+    cms()->SetIntent(CDovidEngineCMS::kIntentRelative);
+    cms()->SetBlackPoint(true);
+    cms()->RefreshTransform();
+    const TState before = State();
+
+    Run([&](DialogCMS* d) {
+        EXPECT_EQ(d->labelRGB->text(), "KV Test A");
+        EXPECT_EQ(d->labelCMYK->text(), "-----");
+        EXPECT_EQ(d->comboIntent->currentIndex(), 2);
+        EXPECT_TRUE(d->checkEnabled->isChecked() && d->checkEnabled->isEnabled());
+        EXPECT_FALSE(d->checkMonitor->isEnabled()); // no display profile on this platform
+        const int itemA = Item(d->comboRGB, "KV Test A"), itemB = Item(d->comboRGB, "KV Test B");
+        ASSERT_GE(itemA, 2);
+        ASSERT_GE(itemB, 2);
+        EXPECT_EQ(d->comboRGB->itemText(0), "[ Select RGB Profile ]");
+
+        Choose(d->comboRGB, 0); // the bracketed item
+        EXPECT_EQ(cms()->ProfileDataRGB(), a);
+        Choose(d->comboRGB, 1); // "-----"
+        EXPECT_FALSE(cms()->HasProfileRGB());
+        EXPECT_EQ(d->labelRGB->text(), "-----");
+        EXPECT_FALSE(d->checkEnabled->isEnabled()); // no working profile, no display transform
+        Choose(d->comboRGB, itemB);
+        EXPECT_EQ(cms()->ProfileDataRGB(), b);
+        EXPECT_EQ(d->labelRGB->text(), "KV Test B");
+
+        // A listed file deleted after start-up is passed over.
+        ASSERT_TRUE(QFile::remove(pathA));
+        Choose(d->comboRGB, itemA);
+        EXPECT_EQ(cms()->ProfileDataRGB(), b);
+        EXPECT_EQ(d->labelRGB->text(), "KV Test B");
+
+        Choose(d->comboIntent, 0);
+        EXPECT_EQ(cms()->Intent(), CDovidEngineCMS::kIntentPerceptual);
+        QTest::keyClick(d->checkBlackPoint, Qt::Key_Space);
+        EXPECT_FALSE(cms()->BlackPoint());
+        // Soft proofing needs a CMYK profile, and management on.
+        EXPECT_FALSE(d->checkProof->isEnabled());
+        const int itemC = Item(d->comboCMYK, "KV Test CMYK");
+        ASSERT_GE(itemC, 2);
+        Choose(d->comboCMYK, itemC);
+        EXPECT_EQ(d->labelCMYK->text(), "KV Test CMYK");
+        ASSERT_TRUE(d->checkProof->isEnabled());
+        QTest::keyClick(d->checkProof, Qt::Key_Space);
+        EXPECT_TRUE(cms()->CMYKSoftProof());
+        QTest::keyClick(d->checkEnabled, Qt::Key_Space);
+        EXPECT_FALSE(cms()->Enabled());
+        EXPECT_FALSE(d->checkProof->isEnabled());
+        QTest::keyClick(d->checkEnabled, Qt::Key_Space);
+        EXPECT_TRUE(d->checkProof->isEnabled());
+        QTest::keyClick(d->checkEnabled, Qt::Key_Space);
+        d->reject();
+    });
+    EXPECT_EQ(State(), before);
+    EXPECT_TRUE(cms()->CanTransformDisp());
+    EXPECT_TRUE(AQ()->useMonitorProfile);
+
+    // A document without a working profile gets none back from the dialog's load.
+    cms()->ClearProfileRGB();
+    cms()->RefreshTransform();
+    const TState empty = State();
+    Run([&](DialogCMS* d) {
+        Choose(d->comboRGB, Item(d->comboRGB, "KV Test B"));
+        EXPECT_TRUE(cms()->HasProfileRGB());
+        d->reject();
+    });
+    EXPECT_EQ(State(), empty);
+    EXPECT_FALSE(cms()->HasProfileRGB());
+}
+
+TEST_F(ColourManagement, OkKeepsTheChangesAndTheMonitorChoiceForNewCanvases)
+{
+    ASSERT_TRUE(written);
+    ASSERT_TRUE(canvas && cms());
+    cms()->SetUseMonitorProfile(false);
+    Run([&](DialogCMS* d) {
+        EXPECT_FALSE(d->checkMonitor->isChecked());
+        Choose(d->comboRGB, Item(d->comboRGB, "KV Test B"));
+        d->accept();
+    });
+    EXPECT_EQ(cms()->ProfileDataRGB(), Bytes(pathB));
+    EXPECT_FALSE(AQ()->useMonitorProfile);
+    WidgetCanvas* later = w->newCanvas(16, 16, 72, kLayer32Bpp);
+    ASSERT_TRUE(later);
+    EXPECT_FALSE(later->Canvas()->Engine()->CMS()->UseMonitorProfile());
+}
+
+TEST_F(ColourManagement, TheFolderButtonOpensTheUserProfileFolder)
+{
+    ASSERT_TRUE(canvas);
+    Run([&](DialogCMS* d) {
+        QTest::keyClick(d->buttonFolder, Qt::Key_Space);
+        d->reject();
+    });
+    ASSERT_EQ(urls.urls().size(), 1);
+    EXPECT_EQ(urls.urls()[0], QUrl::fromLocalFile(AQ()->dataFolder + "icc_profile"));
+}
+
+} // namespace

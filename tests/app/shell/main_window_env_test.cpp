@@ -1,0 +1,291 @@
+// The environment dialog through the File menu of the real main window, walking its table of rows: each
+// row fills from where its setting lives and writes back there, and the values reach "Config.ini".
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSettings>
+#include <QSlider>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+#include "app/canvas/widget_canvas.h"
+#include "app/glue/vormel_manager.h"
+#include "app/glue/vormel_qt.h"
+#include "app/online/vormel_net.h"
+#include "app/panels/layer_list.h"
+#include "app/settings/dialog_env.h"
+#include "app/shell/main_window.h"
+#include "engine/base/system_settings.h"
+#include "engine/undo/undo_history.h"
+#include "tests/app/support/ui_harness.h"
+
+using namespace vesk;
+
+namespace {
+
+class EnvSettings : public vesk::test::UiTest
+{
+protected:
+    EnvSettings() { Start(); }
+    ~EnvSettings() override
+    {
+        // The engine, the glue, the toolkit and the web client outlive the window: put them back.
+        for (size_t i = 0; i < rows.size(); ++i)
+            rows[i].set(start[i]);
+        w.reset();
+        AQ()->closing = false;
+        QFile::remove(ConfigPath());
+    }
+
+    void Start()
+    {
+        w = std::make_unique<MainWindow>();
+        w->show();
+        rows = NEnvRows();
+        if (start.empty()) start = Snapshot();
+    }
+    std::vector<QVariant> Snapshot() const
+    {
+        std::vector<QVariant> out;
+        for (const TEnvRow& row : rows)
+            out.push_back(row.get());
+        return out;
+    }
+    static QString ConfigPath() { return AQ()->dataFolder + "Config.ini"; }
+
+    // The File menu's command with fn answering the dialog; OK when fn returns true, else Cancel.
+    void Run(std::function<bool(DialogEnv*)> fn, bool restartBox = false)
+    {
+        modal.answer([fn](QWidget* widget) {
+            auto* d = qobject_cast<DialogEnv*>(widget);
+            ASSERT_NE(d, nullptr);
+            fn(d) ? d->accept() : d->reject();
+        });
+        if (restartBox) modal.pressButton(QMessageBox::Ok);
+        modal.clearSeen();
+        w->findChild<QAction*>("action_FileEnv")->trigger();
+        EXPECT_EQ(modal.pending(), 0);
+    }
+    // Types a text into the row's line edit or editable combo box.
+    static void Type(QWidget* c, const QString& text)
+    {
+        QLineEdit* edit = qobject_cast<QLineEdit*>(c);
+        if (auto* combo = qobject_cast<QComboBox*>(c)) edit = combo->lineEdit();
+        ASSERT_NE(edit, nullptr);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+    }
+
+    // Two values per row: a first one unlike what a control shows when it is built, and a second.
+    static QVariant First(const TEnvRow& row)
+    {
+        switch (row.control) {
+        case TEnvControl::Check:
+            return true;
+        case TEnvControl::Combo:
+            return int(row.items.size()) - 1;
+        case TEnvControl::Slider:
+            return 150;
+        case TEnvControl::Line:
+            return QStringLiteral("thumbs");
+        case TEnvControl::EditCombo:
+            return QStringLiteral("1024");
+        }
+        return {};
+    }
+    static QVariant Second(const TEnvRow& row)
+    {
+        switch (row.control) {
+        case TEnvControl::Check:
+            return false;
+        case TEnvControl::Combo:
+            return 0;
+        case TEnvControl::Slider:
+            return 40;
+        case TEnvControl::Line:
+            return QStringLiteral("other");
+        case TEnvControl::EditCombo:
+            return QStringLiteral("256");
+        }
+        return {};
+    }
+
+    std::unique_ptr<MainWindow> w;
+    std::vector<TEnvRow> rows;
+    std::vector<QVariant> start;
+};
+
+TEST_F(EnvSettings, EveryRowFillsFromItsStoreAndWritesBackOnOk)
+{
+    ASSERT_GE(rows.size(), 30u);
+    for (const TEnvRow& row : rows)
+        row.set(First(row));
+    Run(
+        [&](DialogEnv* d) {
+            EXPECT_EQ(d->tabs->count(), 3);
+            EXPECT_EQ(d->controls.size(), rows.size());
+            for (size_t i = 0; i < rows.size(); ++i) {
+                EXPECT_EQ(d->value(i), First(rows[i])) << i << " " << (rows[i].key ? rows[i].key : "");
+                d->setValue(i, Second(rows[i]));
+            }
+            return true;
+        },
+        true);
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i].get(), Second(rows[i])) << i << " " << (rows[i].key ? rows[i].key : "");
+}
+
+TEST_F(EnvSettings, CancelLeavesEveryStore)
+{
+    const std::vector<QVariant> before = Snapshot();
+    Run([&](DialogEnv* d) {
+        for (size_t i = 0; i < rows.size(); ++i)
+            d->setValue(i, d->value(i) == First(rows[i]) ? Second(rows[i]) : First(rows[i]));
+        return false;
+    });
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(modal.seen().size(), 1u); // no restart box either
+}
+
+TEST_F(EnvSettings, StoredNumbersAndTypedTextsAsTheyAreKept)
+{
+    // A rotation step the combo box does not offer shows as 90 and is kept as 90.
+    AM()->System()->rotateStep = 20;
+    Run([](DialogEnv* d) {
+        EXPECT_EQ(static_cast<QComboBox*>(d->control("env/rotate"))->currentText(), "90");
+        return true;
+    });
+    EXPECT_EQ(AM()->System()->rotateStep, 90);
+
+    const struct
+    {
+        const char* typed;
+        int kept;
+    } sides[] = {{"abc", 16}, {"8", 16}, {"9000", 8192}, {"16", 16}, {"8192", 8192}, {"700", 700}};
+    for (const auto& s : sides) {
+        Run([&](DialogEnv* d) {
+            QTest::keyClick(d->thumbCheck, Qt::Key_Space);
+            if (!d->thumbCheck->isChecked()) QTest::keyClick(d->thumbCheck, Qt::Key_Space);
+            EXPECT_TRUE(d->control("env/autoThumbMax")->isEnabled());
+            Type(d->control("env/autoThumbMax"), QString::fromLatin1(s.typed));
+            Type(d->control("env/autoThumbFolder"), QString());
+            return true;
+        });
+        EXPECT_EQ(w->envValue("env/autoThumbMax").toInt(), s.kept) << s.typed;
+        EXPECT_EQ(w->envValue("env/autoThumbFolder").toString(), "_thumb_");
+        EXPECT_TRUE(w->envValue("env/autoThumb").toBool());
+    }
+
+    // The undo buffer and the layer list's zoom take effect on OK.
+    Run([](DialogEnv* d) {
+        static_cast<QComboBox*>(d->control("env/undoCutIndex"))->setCurrentIndex(3);
+        static_cast<QComboBox*>(d->control("env/layerUIMagIndex"))->setCurrentIndex(2);
+        auto* slider = static_cast<QSlider*>(d->control("env/wheelSmoothSens"));
+        slider->setFocus();
+        QTest::keyClick(slider, Qt::Key_End);
+        EXPECT_EQ(d->sensitivityLabel->text(), "200 %");
+        QTest::keyClick(d->thumbCheck, Qt::Key_Space);
+        EXPECT_FALSE(d->control("env/autoThumbFolder")->isEnabled());
+        return true;
+    });
+    EXPECT_EQ(CDovidUndo::g_cutSize.load(), int64_t(512) << 20);
+    EXPECT_EQ(CDovidViewLayer::g_mag, 1.5);
+    EXPECT_EQ(AM()->System()->wheelSmoothSens, 200);
+}
+
+TEST_F(EnvSettings, OnlyAChangedRoundingPolicyAsksForARestart)
+{
+    const auto policy = QGuiApplication::highDpiScaleFactorRoundingPolicy();
+    Run([](DialogEnv* d) {
+        auto* combo = static_cast<QComboBox*>(d->control(""));
+        combo->setCurrentIndex(combo->currentIndex());
+        return true;
+    });
+    EXPECT_EQ(modal.seen().size(), 1u);
+    Run(
+        [](DialogEnv* d) {
+            static_cast<QComboBox*>(d->control(""))->setCurrentIndex(1);
+            return true;
+        },
+        true);
+    EXPECT_EQ(QGuiApplication::highDpiScaleFactorRoundingPolicy(),
+              Qt::HighDpiScaleFactorRoundingPolicy::Ceil);
+    ASSERT_EQ(modal.seen().size(), 2u);
+    EXPECT_EQ(modal.seen()[1].text,
+              "Please restart the application to apply the UI scaling rounding policy change.");
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(policy);
+}
+
+TEST_F(EnvSettings, OnlyAChangeOfHandReloadsTheCanvasCursors)
+{
+    WidgetCanvas* a = w->newCanvas(32, 32, 72, kLayer32Bpp);
+    WidgetCanvas* b = w->newCanvas(32, 32, 72, kLayer32Bpp);
+    ASSERT_TRUE(a && b);
+    const int loadsA = a->cursorLoads(), loadsB = b->cursorLoads();
+    Run([](DialogEnv* d) {
+        auto* wheel = static_cast<QCheckBox*>(d->control("env/wheel"));
+        QTest::keyClick(wheel, Qt::Key_Space);
+        return true;
+    });
+    EXPECT_EQ(a->cursorLoads(), loadsA);
+    EXPECT_EQ(b->cursorLoads(), loadsB);
+    Run([](DialogEnv* d) {
+        auto* hand = static_cast<QComboBox*>(d->control("env/rightHanded"));
+        hand->setCurrentIndex(1 - hand->currentIndex());
+        return true;
+    });
+    EXPECT_EQ(a->cursorLoads(), loadsA + 1);
+    EXPECT_EQ(b->cursorLoads(), loadsB + 1);
+}
+
+// What OK stored is written at exit and read by the next start, for every row with a key; a stored
+// sensitivity below the slider's range starts at its bottom.
+TEST_F(EnvSettings, ValuesComeBackThroughTheConfigurationFile)
+{
+    Run([&](DialogEnv* d) {
+        for (size_t i = 0; i < rows.size(); ++i)
+            d->setValue(i, First(rows[i]));
+        return true;
+    });
+    const std::vector<QVariant> chosen = Snapshot();
+    ASSERT_TRUE(w->close());
+    w.reset();
+    AQ()->closing = false;
+    {
+        QSettings s(ConfigPath(), QSettings::IniFormat);
+        EXPECT_EQ(s.value("env/rotate").toInt(), 15);
+        EXPECT_EQ(s.value("env/webViewDomain").toString(), VormelNet::WebViewDomain(1));
+        EXPECT_EQ(s.value("env/autoThumbFolder").toString(), "thumbs");
+    }
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].key) rows[i].set(Second(rows[i]));
+    Start();
+    const std::vector<QVariant> read = Snapshot();
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].key) {
+            EXPECT_EQ(read[i], chosen[i]) << rows[i].key;
+        }
+
+    ASSERT_TRUE(w->close());
+    w.reset();
+    AQ()->closing = false;
+    QSettings(ConfigPath(), QSettings::IniFormat).setValue("env/wheelSmoothSens", 10);
+    Start();
+    EXPECT_EQ(AM()->System()->wheelSmoothSens, 30);
+    Run([](DialogEnv* d) {
+        EXPECT_EQ(static_cast<QSlider*>(d->control("env/wheelSmoothSens"))->value(), 30);
+        return false;
+    });
+}
+
+} // namespace
