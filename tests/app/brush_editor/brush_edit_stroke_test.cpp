@@ -1058,6 +1058,61 @@ TEST_F(BrushEditStrokeActions, TextureResetSettingsKeepsTheFileAndChoosingATextu
     EXPECT_EQ(modal.pending(), 0);
     EXPECT_EQ(st.textureFile, L"0.png");
     EXPECT_EQ(r->Texture(0).Width(), 2);
+
+    // Switching the texture off stores it and drops its image; the file stays for switching it on.
+    const QPoint box(6, t->checkTextureEnabled->height() / 2);
+    QTest::mouseClick(t->checkTextureEnabled, Qt::LeftButton, Qt::NoModifier, box);
+    EXPECT_FALSE(st.textureEnabled);
+    EXPECT_EQ(st.textureFile, L"0.png");
+    EXPECT_EQ(r->Texture(0).Width(), 32);
+    EXPECT_FALSE(t->buttonTextureReset->isEnabled());
+    QTest::mouseClick(t->checkTextureEnabled, Qt::LeftButton, Qt::NoModifier, box);
+    EXPECT_TRUE(st.textureEnabled);
+    EXPECT_EQ(r->Texture(0).Width(), 2);
+}
+
+TEST_F(BrushEditStrokeActions, TheTipGalleryGivesTheCurrentTipTheChosenImage)
+{
+    const QString folder = WidgetBrushList::Folders().bitmap;
+    QDir().mkpath(folder);
+    WritePng(folder + QStringLiteral("a.png"));
+    WritePng(folder + QStringLiteral("b.png"), 6, 3);
+    S(0).Tip(1)->SetType(CBrushUnifiedTip::kTypeBmp);
+    S(0).Tip(1)->SetFile(L"a.png");
+    DialogBrushEdit* d = Open();
+    Editor* e = Tips(d, 1);
+    const auto entry = [&](const char* name) {
+        return int(std::find(d->imageEntries.begin(), d->imageEntries.end(), QString::fromLatin1(name)) -
+                   d->imageEntries.begin());
+    };
+    const auto pick = [&](int k) {
+        return [&, k](QWidget* w) {
+            auto* gallery = qobject_cast<DialogBrushMaterial*>(w);
+            ASSERT_TRUE(gallery);
+            EXPECT_EQ(gallery->list->selected, entry("a.png"));
+            EXPECT_EQ(gallery->list->names.size(), int(d->imageEntries.size()));
+            if (k < 0) return gallery->reject();
+            int columns = 0, leftover = 0;
+            gallery->list->NumWidth(&columns, &leftover);
+            const int cell = gallery->list->ThumbSize();
+            const QPoint at(k % columns * cell + 5, k / columns * cell + 5);
+            QMouseEvent move(QEvent::MouseMove, at, gallery->list->mapToGlobal(at), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(gallery->list, &move);
+            QTest::mouseClick(gallery->list, Qt::LeftButton, Qt::NoModifier, at);
+        };
+    };
+    modal.answer(pick(-1));
+    QTest::mouseClick(e->tip->buttonTipGallery, Qt::LeftButton);
+    EXPECT_EQ(S(0).Tip(1)->File(), L"a.png") << "cancel keeps the image";
+    modal.answer(pick(entry("b.png")));
+    QTest::mouseClick(e->tip->buttonTipGallery, Qt::LeftButton);
+    EXPECT_EQ(modal.pending(), 0);
+    EXPECT_EQ(S(0).Tip(1)->File(), L"b.png");
+    EXPECT_EQ(S(0).Tip(0)->File(), L"");
+    EXPECT_EQ(e->tip->comboTipMaterial->currentText(), QStringLiteral("b.png"));
+    EXPECT_EQ(e->tip->comboTipList->itemText(1), QStringLiteral("[2] Image File (b.png)"));
+    EXPECT_EQ(d->TipIndex(), 1);
 }
 
 } // namespace
