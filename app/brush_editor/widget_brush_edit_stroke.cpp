@@ -5,6 +5,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -15,14 +17,18 @@
 #include <cmath>
 
 #include "app/brush/widget_brush_list.h"
+#include "app/brush_editor/brush_pickers.h"
 #include "app/brush_editor/dialog_brush_edit.h"
+#include "app/brush_editor/dialog_path_edit.h"
 #include "app/brush_editor/widget_brush_edit_pp.h"
 #include "app/brush_editor/widget_brush_edit_stroke_pages.h"
 #include "app/brush_editor/widget_brush_edit_stroke_widgets.h"
 #include "app/colour/colour_swatches.h"
 #include "app/glue/vormel_manager.h"
+#include "app/widgets/main_services.h"
 #include "app/widgets/small_widgets.h"
 #include "engine/brush/brush_info.h"
+#include "engine/brush/brush_resource.h"
 #include "engine/document/dovid_control.h"
 #include "vesk/core/wait_cursor.h"
 
@@ -378,7 +384,11 @@ WidgetBrushEditStroke::WidgetBrushEditStroke(QWidget* parent) : QWidget(parent)
 
     for (const TBinding& row : kBindings) {
         QWidget* w = row.control(*this);
-        if (row.info.id == kBindTextureFile) continue; // choosing a texture is one of the later actions
+        // These rows act beyond a write-back; their own slots are connected below.
+        const TBind id = row.info.id;
+        if (id == kBindTipType || id == kBindTextureEnabled || id == kBindTextureTarget ||
+            id == kBindTextureFile)
+            continue;
         if (row.info.kind == kCombo)
             connect(static_cast<QComboBox*>(w), &QComboBox::activated, this, &WidgetBrushEditStroke::onCombo);
         else if (row.info.kind == kCheck)
@@ -388,6 +398,34 @@ WidgetBrushEditStroke::WidgetBrushEditStroke(QWidget* parent) : QWidget(parent)
     }
     connect(tip->comboTipList, &QComboBox::activated, this, &WidgetBrushEditStroke::onComboTipList);
     connect(tip->editTipRotDeg, &QLineEdit::textEdited, this, &WidgetBrushEditStroke::onTipRotEdit);
+    connect(tip->comboTipType, &QComboBox::activated, this, &WidgetBrushEditStroke::onComboTipType);
+    connect(tip->comboTipMaterial, &QComboBox::activated, this, &WidgetBrushEditStroke::onComboTipMaterial);
+    connect(tip->comboTipMaterialLayer, &QComboBox::activated, this,
+            &WidgetBrushEditStroke::onComboTipMaterialLayer);
+    connect(tip->buttonTipGallery, &QPushButton::clicked, this, &WidgetBrushEditStroke::onButtonTipGallery);
+    connect(tip->buttonPath, &QPushButton::clicked, this, &WidgetBrushEditStroke::onButtonPath);
+    connect(tip->buttonTipAdd, &QPushButton::clicked, this, &WidgetBrushEditStroke::onButtonTipAdd);
+    connect(tip->buttonTipDuplicate, &QPushButton::clicked, this,
+            &WidgetBrushEditStroke::onButtonTipDuplicate);
+    connect(tip->buttonTipRemove, &QPushButton::clicked, this, &WidgetBrushEditStroke::onButtonTipRemove);
+    connect(tip->buttonTipExpand, &QPushButton::clicked, this, &WidgetBrushEditStroke::onButtonTipExpand);
+    WidgetTexture* tx = texturePage->texture;
+    connect(tx->checkTextureEnabled, &QCheckBox::clicked, this, &WidgetBrushEditStroke::onTextureEnable);
+    connect(tx->comboTextureTarget, &QComboBox::activated, this,
+            &WidgetBrushEditStroke::onComboTextureTarget);
+    connect(tx->comboTextureFile, &QComboBox::activated, this, &WidgetBrushEditStroke::onComboTexture);
+    connect(tx->buttonTextureGallery, &QPushButton::clicked, this,
+            &WidgetBrushEditStroke::onButtonTextureGallery);
+    connect(tx->buttonTextureReset, &QPushButton::clicked, this,
+            &WidgetBrushEditStroke::onButtonTextureReset);
+    connect(tx->buttonTextureBCReset, &QPushButton::clicked, this,
+            &WidgetBrushEditStroke::onButtonTextureBCReset);
+    connect(strokePage->buttonStrokeColorOfsReset, &QPushButton::clicked, this,
+            &WidgetBrushEditStroke::onButtonStrokeColorOfsReset);
+    connect(strokePage->buttonStrokeColorJitterReset, &QPushButton::clicked, this,
+            &WidgetBrushEditStroke::onButtonStrokeColorJitterReset);
+    connect(strokePage->buttonStrokeOfsReset, &QPushButton::clicked, this,
+            &WidgetBrushEditStroke::onButtonStrokeOfsReset);
 
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     timerId = startTimer(100, Qt::CoarseTimer);
@@ -790,14 +828,110 @@ void WidgetBrushEditStroke::updateBrushPreview()
     if (DialogBrushEdit* d = GetBrushEdit()) d->update();
 }
 
-void WidgetBrushEditStroke::InsertTip(int a, int b)
-{
-    (void)a, (void)b;
-}
-
 void WidgetBrushEditStroke::apply()
 {
     if (DialogBrushEdit* d = GetBrushEdit()) d->setBrushInfoStroke(s);
+}
+
+void WidgetBrushEditStroke::repaintDialog()
+{
+    if (DialogBrushEdit* d = GetBrushEdit()) d->update();
+}
+
+int WidgetBrushEditStroke::CurrentTip() const
+{
+    const CBrushUnifiedStroke* st = Stroke();
+    const int i = tip->comboTipList->currentIndex();
+    return st && i >= 0 && i < st->TipNum() ? i : -1;
+}
+
+namespace {
+
+bool LoadTips(int stroke)
+{
+    vesk::CBrushInfo* b = EditedBrush();
+    return b && vesk::AM()->Control()->BrushResource()->LoadBrushTipUnified(b, stroke);
+}
+
+} // namespace
+
+void WidgetBrushEditStroke::InsertTip(int target, int source)
+{
+    CBrushUnifiedStroke* st = Stroke();
+    if (!st || target == source) return;
+    const int n = st->TipNum();
+    if (target < 0 || target >= n || source < 0 || source >= n) return;
+    // A slider change not yet written belongs to the tip as it was shown.
+    afterSliderReleased();
+    CBrushUnifiedTip moved = std::move(st->tips[size_t(source)]);
+    st->tips.erase(st->tips.begin() + source);
+    st->tips.insert(st->tips.begin() + target, std::move(moved));
+    {
+        const QSignalBlocker block(tip->comboTipList);
+        tip->comboTipList->setCurrentIndex(target);
+    }
+    getBrushUnified(EditedBrush()->unified, s, target);
+    afterSetTipMaterial();
+}
+
+void WidgetBrushEditStroke::setTipMaterial(int i)
+{
+    DialogBrushEdit* d = GetBrushEdit();
+    CBrushUnifiedTip* t = CurrentTip() >= 0 ? Stroke()->Tip(CurrentTip()) : nullptr;
+    if (!d || !t || i < 0 || i >= int(d->imageEntries.size())) return;
+    t->ClearFile();
+    t->SetFile(d->imageEntries[size_t(i)].toStdWString());
+    t->layerIndex = 0;
+    // The layer count belongs to the old file; loading a layered file counts its own.
+    t->layerCount = 0;
+    afterSetTipMaterial();
+}
+
+void WidgetBrushEditStroke::afterSetTipMaterial()
+{
+    if (!Stroke()) return;
+    LoadTips(s);
+    tip->updateTipMaterialLayerIndex();
+    apply();
+    enableDisable();
+    repaintDialog();
+    repaintTipList();
+}
+
+void WidgetBrushEditStroke::afterTipEvent(int t)
+{
+    vesk::CBrushInfo* b = EditedBrush();
+    if (!b || !Stroke()) return;
+    const vesk::CWaitCursorScope wait;
+    LoadTips(s);
+    getBrushUnified(b->unified, s, t);
+    apply();
+    repaintDialog();
+    repaintTipList();
+}
+
+void WidgetBrushEditStroke::afterTipEvent()
+{
+    afterTipEvent(tip->comboTipList->currentIndex());
+}
+
+void WidgetBrushEditStroke::afterChangeTexture()
+{
+    DialogBrushEdit* d = GetBrushEdit();
+    if (!d || !d->BrushInfo() || !Stroke()) return;
+    const vesk::CWaitCursorScope wait;
+    d->setBrushInfo(true, s);
+    WidgetBrushList::LoadBrushTexture(d->BrushInfo(), vesk::AM()->Control()->BrushResource());
+    d->setBrushInfo(false, s);
+    enableDisable();
+}
+
+void WidgetBrushEditStroke::resetSliders(std::initializer_list<std::pair<QSliderHD*, int>> sliders)
+{
+    for (const auto& [slider, value] : sliders)
+        slider->setValue(value);
+    pending = true;
+    afterSliderReleased();
 }
 
 void WidgetBrushEditStroke::markPending()
@@ -872,6 +1006,223 @@ void WidgetBrushEditStroke::onTipRotEdit(const QString& text)
     apply();
     pending = false;
     enableDisable();
+}
+
+void WidgetBrushEditStroke::onComboTipType(int index)
+{
+    CBrushUnifiedTip* t = CurrentTip() >= 0 ? Stroke()->Tip(CurrentTip()) : nullptr;
+    if (!t) return;
+    afterSliderReleased();
+    t->SetType(CBrushUnifiedTip::TType(int(TipTypeWrite(index, *this))));
+    afterTipEvent();
+}
+
+void WidgetBrushEditStroke::onComboTipMaterial(int index)
+{
+    if (CurrentTip() < 0) return;
+    afterSliderReleased();
+    setTipMaterial(index);
+    updateTipListCombo();
+}
+
+void WidgetBrushEditStroke::onComboTipMaterialLayer(int index)
+{
+    CBrushUnifiedTip* t = CurrentTip() >= 0 ? Stroke()->Tip(CurrentTip()) : nullptr;
+    if (!t || index < 0) return;
+    afterSliderReleased();
+    t->layerIndex = index;
+    LoadTips(s);
+    apply();
+    enableDisable();
+    repaintDialog();
+    repaintTipList();
+}
+
+void WidgetBrushEditStroke::onButtonTipGallery(bool)
+{
+    DialogBrushEdit* d = GetBrushEdit();
+    if (!d || CurrentTip() < 0) return;
+    afterSliderReleased();
+    auto* gallery = new DialogBrushMaterial(this);
+    gallery->brushEdit = d;
+    gallery->list->names.clear();
+    for (const QString& name : d->imageEntries)
+        gallery->list->names << name;
+    gallery->list->selected = tip->comboTipMaterial->currentIndex();
+    gallery->list->hover = -1;
+    if (gallery->exec() == QDialog::Accepted && gallery->list->selected != -1 && CurrentTip() >= 0) {
+        const int chosen = gallery->list->selected;
+        {
+            const QSignalBlocker block(tip->comboTipMaterial);
+            tip->comboTipMaterial->setCurrentIndex(chosen);
+        }
+        setTipMaterial(chosen);
+        updateTipListCombo();
+        afterTipEvent();
+    }
+    delete gallery;
+}
+
+void WidgetBrushEditStroke::onButtonPath(bool)
+{
+    if (CurrentTip() < 0) return;
+    afterSliderReleased();
+    auto* dialog = new DialogPathEdit(nullptr);
+    dialog->edit->clear();
+    dialog->edit->setPlainText(QString::fromUtf8(tip->svgPath.c_str()));
+    if (dialog->exec() == QDialog::Accepted) tip->svgPath = dialog->getPathString().toUtf8().toStdString();
+    delete dialog;
+    apply();
+    repaintDialog();
+    repaintTipList();
+}
+
+void WidgetBrushEditStroke::onButtonTipAdd(bool)
+{
+    CBrushUnifiedStroke* st = Stroke();
+    if (!st) return;
+    afterSliderReleased();
+    const int i = CurrentTip();
+    {
+        const vesk::CWaitCursorScope wait;
+        st->TipAdd(i + 1);
+    }
+    afterTipEvent(i + 1);
+}
+
+void WidgetBrushEditStroke::onButtonTipDuplicate(bool)
+{
+    const int i = CurrentTip();
+    if (i < 0) return;
+    afterSliderReleased();
+    {
+        const vesk::CWaitCursorScope wait;
+        Stroke()->TipDuplicate(i);
+    }
+    afterTipEvent(i + 1);
+}
+
+void WidgetBrushEditStroke::onButtonTipRemove(bool)
+{
+    const int i = CurrentTip();
+    // The last tip stays, and so does the current one.
+    if (i < 0 || Stroke()->TipNum() < 2) return;
+    afterSliderReleased();
+    {
+        const vesk::CWaitCursorScope wait;
+        Stroke()->TipRemove(i);
+    }
+    afterTipEvent(i <= 1 ? 0 : i - 1);
+}
+
+void WidgetBrushEditStroke::onButtonTipExpand(bool)
+{
+    const int i = CurrentTip();
+    if (i < 0) return;
+    const int n = Stroke()->Tip(i)->layerCount;
+    if (n < 2) return;
+    afterSliderReleased();
+    const QString text =
+        Str(1600) + QStringLiteral("\n\n") + Str(1601) + QStringLiteral(": ") + QString::number(n);
+    if (QMessageBox::information(this, QString(), text, QMessageBox::Ok | QMessageBox::Cancel) !=
+        QMessageBox::Ok)
+        return;
+    // The question ran the event loop: the tip may be gone.
+    CBrushUnifiedStroke* st = Stroke();
+    if (!st || !st->Tip(i)) return;
+    {
+        const vesk::CWaitCursorScope wait;
+        st->TipExpand(i, n);
+    }
+    afterTipEvent(i);
+}
+
+void WidgetBrushEditStroke::onTextureEnable(bool)
+{
+    afterChangeTexture();
+}
+
+void WidgetBrushEditStroke::onComboTextureTarget(int)
+{
+    afterChangeTexture();
+}
+
+void WidgetBrushEditStroke::onComboTexture(int)
+{
+    afterChangeTexture();
+}
+
+void WidgetBrushEditStroke::onButtonTextureGallery(bool)
+{
+    if (!Stroke()) return;
+    afterSliderReleased();
+    WidgetTexture* tx = texturePage->texture;
+    {
+        const vesk::CWaitCursorScope wait;
+        MainBenchBegin();
+        DialogBrushEdit::EnumTextureFiles();
+        tx->SetActiveTexture(s);
+        // The list may have shifted under the combo: what it shows now is the stroke's file, as after a load.
+        loadedTextureFile = Stroke()->textureFile;
+        loadedPos[kBindTextureFile] = Position(kBindTextureFile);
+        MainBenchEnd(QStringLiteral("EnumTextureFiles: "));
+    }
+    auto* gallery = new DialogBrushTexture(this);
+    gallery->list->names = DialogBrushEdit::gTextureFiles;
+    gallery->list->selected = tx->comboTextureFile->currentIndex();
+    gallery->list->hover = -1;
+    if (gallery->exec() == QDialog::Accepted && gallery->list->selected != -1 &&
+        gallery->list->selected < tx->comboTextureFile->count()) {
+        {
+            const QSignalBlocker block(tx->comboTextureFile);
+            tx->comboTextureFile->setCurrentIndex(gallery->list->selected);
+        }
+        afterChangeTexture();
+    }
+    delete gallery;
+}
+
+void WidgetBrushEditStroke::onButtonTextureReset(bool)
+{
+    vesk::CBrushInfo* b = EditedBrush();
+    CBrushUnifiedStroke* st = Stroke();
+    if (!b || !st) return;
+    afterSliderReleased();
+    const vesk::CWaitCursorScope wait;
+    st->ResetTexture(false);
+    st->UpdateTexture();
+    getBrushUnified(b->unified, s, tipIndex);
+    texturePage->texture->updateTextureWidget(s);
+    if (DialogBrushEdit* d = GetBrushEdit()) {
+        d->updatePreviewAll();
+        d->OnValueChanged();
+    }
+}
+
+void WidgetBrushEditStroke::onButtonStrokeColorOfsReset(bool)
+{
+    resetSliders({{strokePage->sliderStrokeColorOfsHue, 0},
+                  {strokePage->sliderStrokeColorOfsSat, 0},
+                  {strokePage->sliderStrokeColorOfsLight, 0}});
+}
+
+void WidgetBrushEditStroke::onButtonStrokeColorJitterReset(bool)
+{
+    resetSliders({{strokePage->sliderStrokeColorJitterHue, 0},
+                  {strokePage->sliderStrokeColorJitterSat, 0},
+                  {strokePage->sliderStrokeColorJitterLight, 0},
+                  {strokePage->sliderStrokeColorJitterAlpha, 0}});
+}
+
+void WidgetBrushEditStroke::onButtonStrokeOfsReset(bool)
+{
+    resetSliders({{strokePage->sliderOfsX, 0}, {strokePage->sliderOfsY, 0}});
+}
+
+void WidgetBrushEditStroke::onButtonTextureBCReset(bool)
+{
+    WidgetTexture* tx = texturePage->texture;
+    resetSliders({{tx->sliderTextureBright, 0}, {tx->sliderTextureContrast, 0}});
 }
 
 void WidgetBrushEditStroke::timerEvent(QTimerEvent* event)

@@ -12,7 +12,9 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/unified/unified_settings.h"
@@ -153,8 +155,20 @@ public:
     void afterSliderReleased();
     void afterSliderReleasedForce();
     void connectSlider(QSliderHD* slider);
-    // Moving tips is one of the editor's actions, which come later; until then it changes nothing.
-    void InsertTip(int a, int b);
+    // Moves the tip dragged from position source to position target of the list without it; the moved
+    // tip becomes current. A move onto itself or from or to a position outside the list does nothing.
+    void InsertTip(int target, int source);
+    // Gives the current tip the image at index i of the dialog's material list (0: no image) and its
+    // first layer; an index outside the list does nothing.
+    void setTipMaterial(int i);
+    // After the current tip's image changed: the stroke's tip images, the layer combo, the write-back.
+    void afterSetTipMaterial();
+    // After the tip list changed: the stroke's tip images, the editor with tip t current, the write-back.
+    void afterTipEvent(int t);
+    void afterTipEvent();
+    // After the texture switch, target or file changed: the texture images are loaded between a silent
+    // write-back and a refreshing one.
+    void afterChangeTexture();
 
     // The stroke layer shown, -1 before the first load, and its current tip.
     int Index() const
@@ -198,6 +212,24 @@ public Q_SLOTS:
     void onSliderReleased();
     void onComboTipList(int index);
     void onTipRotEdit(const QString& text);
+    void onComboTipType(int index);
+    void onComboTipMaterial(int index);
+    void onComboTipMaterialLayer(int index);
+    void onButtonTipGallery(bool checked = false);
+    void onButtonPath(bool checked = false);
+    void onButtonTipAdd(bool checked = false);
+    void onButtonTipDuplicate(bool checked = false);
+    void onButtonTipRemove(bool checked = false);
+    void onButtonTipExpand(bool checked = false);
+    void onTextureEnable(bool checked);
+    void onComboTextureTarget(int index);
+    void onComboTexture(int index);
+    void onButtonTextureGallery(bool checked = false);
+    void onButtonTextureReset(bool checked = false);
+    void onButtonStrokeColorOfsReset(bool checked = false);
+    void onButtonStrokeColorJitterReset(bool checked = false);
+    void onButtonStrokeOfsReset(bool checked = false);
+    void onButtonTextureBCReset(bool checked = false);
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -207,6 +239,11 @@ private:
     void SetPosition(TBind id, int pos);
     void markPending();
     void apply();
+    void repaintDialog();
+    // The tip-list position the user works on, -1 when no tip is current.
+    int CurrentTip() const;
+    // The sliders to their values with their signals, then written at once.
+    void resetSliders(std::initializer_list<std::pair<QSliderHD*, int>> sliders);
 
     int s = -1;
     int tipIndex = 0;

@@ -156,7 +156,6 @@ void WidgetBrushTipList::paintEvent(QPaintEvent*)
         const int a = d->TipIndex();
         vesk::DrawRectFrame(&view, a * c - s, 0, c + 1, c, vesk::UIColorHighlight(), 255, CDovid::MagInt(2));
         if (dragFrom != -1) {
-            dragTo = (mouseX + s) / c;
             const int x0 = dragTo * c - s;
             const TBpp32 red = TBpp32::FromWord(0xFFFF0000);
             vesk::DrawLine(&view, red, 128, x0, 0, x0 + c - 1, 0);
@@ -182,12 +181,17 @@ void WidgetBrushTipList::mousePressEvent(QMouseEvent* event)
 void WidgetBrushTipList::mouseMoveEvent(QMouseEvent* event)
 {
     mouseX = int(std::lround(event->position().x()));
-    if (dragFrom != -1) update();
+    if (dragFrom == -1) return;
+    // The target follows the pointer itself, not the last paint, which may not have come yet.
+    dragTo = (mouseX + scrollBar->value()) / CellSize();
+    update();
 }
 
-void WidgetBrushTipList::mouseReleaseEvent(QMouseEvent*)
+void WidgetBrushTipList::mouseReleaseEvent(QMouseEvent* event)
 {
     if (dragFrom == -1) return;
+    mouseX = int(std::lround(event->position().x()));
+    dragTo = (mouseX + scrollBar->value()) / CellSize();
     const int from = dragFrom, to = dragTo;
     dragFrom = dragTo = -1;
     if (DialogBrushEdit* d = GetBrushEdit()) d->InsertTip(to, from);

@@ -8,12 +8,18 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QWheelEvent>
 
+#include <functional>
+
+#include "app/brush_editor/brush_pickers.h"
+#include "app/brush_editor/dialog_path_edit.h"
 #include "app/brush_editor/widget_brush_edit_option2.h"
 #include "app/brush_editor/widget_brush_edit_pp.h"
 #include "app/brush_editor/widget_brush_edit_stroke.h"
@@ -744,6 +750,369 @@ TEST_F(BrushEditStroke, ChoosingAStrokeGradientCopiesItAndLeavesTheListEntry)
     EXPECT_TRUE(S(0).grad.ImportFileName().empty());
     EXPECT_EQ(S(0).grad.GetName(), entry->GetName());
     EXPECT_FALSE(S(0).gradMap32.entries.empty()) << "the write-back builds the stroke's tables";
+}
+
+// Stroke-layer editor actions on three tips told apart by their opacity: A 10, B 20, C 30.
+class BrushEditStrokeActions : public BrushEditStroke
+{
+protected:
+    BrushEditStrokeActions()
+    {
+        for (int i = 0; i < 3; ++i)
+            S(0).TipAlloc(i)->opacity = 10 * (i + 1);
+    }
+    // The tips of stroke 0 by opacity, as "10 20 30".
+    std::string Order()
+    {
+        std::string out;
+        for (const CBrushUnifiedTip& t : S(0).tips)
+            out += (out.empty() ? "" : " ") + std::to_string(t.opacity) +
+                   (t.layerIndex ? "/" + std::to_string(t.layerIndex) : "");
+        return out;
+    }
+    // The editor with its tip page shown and tip i current.
+    Editor* Tips(DialogBrushEdit* d, int i)
+    {
+        Editor* e = E(d, 0);
+        e->tabs->setCurrentIndex(2);
+        e->SetActiveTipIndex(i);
+        return e;
+    }
+};
+
+TEST_F(BrushEditStrokeActions, AddDuplicateAndRemoveWorkAroundTheCurrentTip)
+{
+    DialogBrushEdit* d = Open();
+    Editor* e = Tips(d, 0);
+    QTest::mouseClick(e->tip->buttonTipAdd, Qt::LeftButton);
+    EXPECT_EQ(Order(), "10 100 20 30");
+    EXPECT_EQ(d->TipIndex(), 1);
+    EXPECT_EQ(e->tip->comboTipList->currentText(), QStringLiteral("[2] Circle"));
+    EXPECT_EQ(S(0).Tip(1)->weight, 10);
+    EXPECT_EQ(S(0).Tip(1)->colorSpec.Word(), UIColorHighlight().Word());
+    EXPECT_EQ(e->tip->sliderTipOpacity->value(), 100) << "the new tip is shown";
+
+    const struct
+    {
+        const char* action;
+        int tips, current;
+        const char* order;
+        int shown;
+    } cases[] = {
+        {"duplicate", 3, 1, "10 20 20 30", 2}, {"remove", 3, 0, "20 30", 0},    {"remove", 3, 1, "10 30", 0},
+        {"remove", 3, 2, "10 20", 1},          {"remove", 4, 3, "10 20 30", 2},
+    };
+    for (const auto& c : cases) {
+        S(0).tips.assign(size_t(c.tips), CBrushUnifiedTip());
+        for (int i = 0; i < c.tips; ++i)
+            S(0).tips[size_t(i)].opacity = 10 * (i + 1);
+        e = Tips(d, c.current);
+        QPushButton* b =
+            std::string(c.action) == "duplicate" ? e->tip->buttonTipDuplicate : e->tip->buttonTipRemove;
+        QTest::mouseClick(b, Qt::LeftButton);
+        EXPECT_EQ(Order(), c.order) << c.action << " " << c.current;
+        EXPECT_EQ(d->TipIndex(), c.shown) << c.action << " " << c.current;
+        EXPECT_EQ(e->tip->comboTipList->count(), S(0).TipNum());
+        EXPECT_EQ(e->tip->sliderTipOpacity->value(), S(0).Tip(c.shown)->opacity);
+    }
+    // The last tip stays.
+    S(0).tips.resize(1);
+    e = Tips(d, 0);
+    EXPECT_FALSE(e->tip->buttonTipRemove->isEnabled());
+    e->onButtonTipRemove();
+    EXPECT_EQ(S(0).TipNum(), 1);
+}
+
+TEST_F(BrushEditStrokeActions, ALayeredImageExpandsIntoOneTipPerLayerOnlyAfterOk)
+{
+    Qvp(QStringLiteral("four.qvp"), {L"l0", L"l1", L"l2", L"l3"});
+    DialogBrushEdit* d = Open();
+    Editor* e = Tips(d, 1);
+    Choose(e->tip->comboTipType, 1);
+    const int entry =
+        int(std::find(d->imageEntries.begin(), d->imageEntries.end(), QStringLiteral("four.qvp")) -
+            d->imageEntries.begin());
+    ASSERT_LT(entry, int(d->imageEntries.size()));
+    Choose(e->tip->comboTipMaterial, entry);
+    EXPECT_EQ(S(0).Tip(1)->File(), L"four.qvp");
+    EXPECT_EQ(S(0).Tip(1)->layerCount, 4) << "the chosen document was read";
+    EXPECT_EQ(e->tip->comboTipList->itemText(1), QStringLiteral("[2] Image File (four.qvp)"));
+    EXPECT_EQ(e->tip->comboTipMaterialLayer->count(), 4);
+    ASSERT_TRUE(e->tip->buttonTipExpand->isEnabled());
+
+    modal.pressButton(QMessageBox::Cancel);
+    QTest::mouseClick(e->tip->buttonTipExpand, Qt::LeftButton);
+    EXPECT_EQ(Order(), "10 20 30");
+    ASSERT_EQ(modal.seen().size(), 1u);
+    EXPECT_EQ(modal.seen()[0].title, QString());
+    EXPECT_EQ(modal.seen()[0].text,
+              QStringLiteral("Do you want to expand the second and subsequent layers as "
+                             "brush tips?\n\nTotal number of layers: 4"));
+    modal.pressButton(QMessageBox::Ok);
+    QTest::mouseClick(e->tip->buttonTipExpand, Qt::LeftButton);
+    EXPECT_EQ(Order(), "10 20 20/1 20/2 20/3 30");
+    EXPECT_EQ(d->TipIndex(), 1);
+    EXPECT_EQ(S(0).Tip(4)->File(), L"four.qvp");
+
+    // A later layer of the document as the tip; then no image at all gives the first layer.
+    e->SetActiveTipIndex(4);
+    EXPECT_EQ(e->tip->comboTipMaterialLayer->currentIndex(), 3);
+    EXPECT_FALSE(e->tip->buttonTipExpand->isEnabled());
+    Choose(e->tip->comboTipMaterialLayer, 2);
+    EXPECT_EQ(S(0).Tip(4)->layerIndex, 2);
+    Choose(e->tip->comboTipMaterial, 0);
+    EXPECT_EQ(S(0).Tip(4)->File(), L"");
+    EXPECT_EQ(S(0).Tip(4)->layerIndex, 0);
+    EXPECT_EQ(S(0).Tip(4)->layerCount, 0);
+    EXPECT_EQ(e->tip->comboTipList->itemText(4), QStringLiteral("[5] Image File ()"));
+    EXPECT_FALSE(e->tip->buttonTipExpand->isEnabled());
+}
+
+TEST_F(BrushEditStrokeActions, DraggingATipInTheStripMovesItAndMakesItCurrent)
+{
+    const int c = WidgetBrushTipList::CellSize();
+    const struct
+    {
+        int from, to;
+        const char* order;
+    } cases[] = {{0, 2, "20 30 10"}, {2, 0, "30 10 20"}, {1, 1, "10 20 30"}, {0, 5, "10 20 30"}};
+    for (const auto& k : cases) {
+        for (int i = 0; i < 3; ++i)
+            S(0).tips[size_t(i)].opacity = 10 * (i + 1);
+        DialogBrushEdit* d = Open();
+        Editor* e = Tips(d, 0);
+        WidgetBrushTipList* strip = e->tip->tipList;
+        strip->resize(6 * c, strip->height());
+        e->repaintTipList();
+        const QPoint from(k.from * c + c / 2, 10), to(k.to * c + c / 2, 10);
+        QTest::mousePress(strip, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(strip, to);
+        QTest::mouseRelease(strip, Qt::LeftButton, Qt::NoModifier, to);
+        EXPECT_EQ(Order(), k.order) << k.from << " -> " << k.to;
+        const int current = k.to < 3 ? k.to : k.from;
+        EXPECT_EQ(d->TipIndex(), current) << k.from << " -> " << k.to;
+        EXPECT_EQ(e->tip->sliderTipOpacity->value(), S(0).Tip(current)->opacity);
+        d->hide();
+    }
+}
+
+TEST_F(BrushEditStrokeActions, ThePathButtonEditsTheTipPathInTheLibrary)
+{
+    S(0).Tip(0)->SetType(CBrushUnifiedTip::kTypePath);
+    S(0).Tip(0)->path.Set("M 0 0 L 10 0 L 10 10 Z");
+    DialogBrushEdit* d = Open();
+    Editor* e = Tips(d, 0);
+    ASSERT_TRUE(e->tip->buttonPath->isEnabled());
+    QString shown;
+    const auto edit = [&](const QString& typed, bool ok) {
+        return [&, typed, ok](QWidget* w) {
+            auto* library = qobject_cast<DialogPathEdit*>(w);
+            ASSERT_TRUE(library);
+            shown = library->edit->toPlainText();
+            library->edit->setPlainText(typed);
+            ok ? library->accept() : library->reject();
+        };
+    };
+    modal.answer(edit(QStringLiteral("M 0 0 L 4 0"), false));
+    QTest::mouseClick(e->tip->buttonPath, Qt::LeftButton);
+    EXPECT_EQ(shown, QStringLiteral("M 0 0 L 10 0 L 10 10 Z"));
+    EXPECT_EQ(S(0).Tip(0)->path.SVGPath(), "M 0 0 L 10 0 L 10 10 Z") << "cancel keeps the path";
+
+    modal.answer(edit(QStringLiteral("M 0 0 L 10\n5 Z"), true));
+    QTest::mouseClick(e->tip->buttonPath, Qt::LeftButton);
+    EXPECT_EQ(modal.pending(), 0);
+    EXPECT_EQ(S(0).Tip(0)->path.SVGPath(), "M 0 0 L 10 5 Z");
+    EXPECT_EQ(e->tip->svgPath, "M 0 0 L 10 5 Z");
+}
+
+TEST_F(BrushEditStrokeActions, ResetButtonsWriteAtOnce)
+{
+    S(0).colorOfs.hue = 20, S(0).colorOfs.sat = -5, S(0).colorOfs.light = 7;
+    S(0).colorJitter.hue = 10, S(0).colorJitter.sat = 20, S(0).colorJitter.light = 30;
+    S(0).colorJitter.alpha = 40;
+    S(0).ofsXPer = 25, S(0).ofsYPer = -12;
+    S(0).textureEnabled = true;
+    S(0).textureFile = L"t.png";
+    S(0).textureBrightness = 30, S(0).textureContrast = -40;
+    Texture(QStringLiteral("t.png"), 8, 8);
+    DialogBrushEdit* d = Open();
+    Editor* e = E(d, 0);
+    WidgetBES_Stroke* p = e->strokePage;
+    WidgetTexture* t = e->texturePage->texture;
+    const struct
+    {
+        int tab;
+        QPushButton* button;
+        std::vector<QSliderHD*> sliders;
+        std::function<std::vector<int>()> fields;
+    } cases[] = {
+        {1,
+         p->buttonStrokeColorOfsReset,
+         {p->sliderStrokeColorOfsHue, p->sliderStrokeColorOfsSat, p->sliderStrokeColorOfsLight},
+         [&] {
+             const CBrushColorOfs& o = S(0).colorOfs;
+             return std::vector<int>{int(o.hue), int(o.sat), int(o.light)};
+         }},
+        {1,
+         p->buttonStrokeColorJitterReset,
+         {p->sliderStrokeColorJitterHue, p->sliderStrokeColorJitterSat, p->sliderStrokeColorJitterLight,
+          p->sliderStrokeColorJitterAlpha},
+         [&] {
+             const CBrushColorJitter& j = S(0).colorJitter;
+             return std::vector<int>{int(j.hue), int(j.sat), int(j.light), int(j.alpha)};
+         }},
+        {1,
+         p->buttonStrokeOfsReset,
+         {p->sliderOfsX, p->sliderOfsY},
+         [&] {
+             return std::vector<int>{int(S(0).ofsXPer), int(S(0).ofsYPer)};
+         }},
+        {4,
+         t->buttonTextureBCReset,
+         {t->sliderTextureBright, t->sliderTextureContrast},
+         [&] {
+             return std::vector<int>{S(0).textureBrightness, S(0).textureContrast};
+         }},
+    };
+    for (const auto& c : cases) {
+        const auto what = &c - cases;
+        e->tabs->setCurrentIndex(c.tab);
+        for (int v : c.fields())
+            ASSERT_NE(v, 0) << what;
+        QTest::mouseClick(c.button, Qt::LeftButton);
+        EXPECT_EQ(c.fields(), std::vector<int>(c.sliders.size(), 0)) << what;
+        for (QSliderHD* sl : c.sliders)
+            EXPECT_EQ(sl->value(), 0) << what;
+        EXPECT_FALSE(e->Pending()) << what;
+    }
+    EXPECT_EQ(p->valueOfsX->text(), QStringLiteral("0 %")) << "the captions follow";
+    EXPECT_EQ(p->valueStrokeColorOfsHue->text(), QStringLiteral("0"));
+}
+
+TEST_F(BrushEditStrokeActions, TextureResetSettingsKeepsTheFileAndChoosingATextureLoadsIt)
+{
+    Texture(QStringLiteral("a.png"), 8, 8);
+    Texture(QStringLiteral("b.png"), 16, 4);
+    CBrushUnifiedStroke& st = S(0);
+    st.textureEnabled = true;
+    st.textureFile = L"a.png";
+    st.textureTarget = CBrushUnifiedStroke::kTextureTargetStroke;
+    st.textureOp = CBrushUnifiedStroke::kTextureMul;
+    st.textureEffect = 0.2;
+    st.textureSizeMul = 2;
+    st.textureBrightness = 10;
+    st.textureContrast = 20;
+    st.textureInvert = true;
+    st.textureRandomOfs = true;
+    DialogBrushEdit* d = Open();
+    WidgetTexture* t = E(d, 0)->texturePage->texture;
+    E(d, 0)->tabs->setCurrentIndex(4);
+    QTest::mouseClick(t->buttonTextureReset, Qt::LeftButton);
+    EXPECT_TRUE(st.textureEnabled);
+    EXPECT_EQ(st.textureTarget, CBrushUnifiedStroke::kTextureTargetTip);
+    EXPECT_EQ(st.textureOp, CBrushUnifiedStroke::kTextureSub);
+    EXPECT_DOUBLE_EQ(st.textureEffect, 0.5);
+    EXPECT_DOUBLE_EQ(st.textureSizeMul, 1.0);
+    EXPECT_EQ(st.textureBrightness, 0);
+    EXPECT_EQ(st.textureContrast, 0);
+    EXPECT_FALSE(st.textureInvert);
+    EXPECT_FALSE(st.textureRandomOfs);
+    EXPECT_EQ(st.textureFile, L"a.png");
+    EXPECT_EQ(t->comboTextureOp->currentIndex(), CBrushUnifiedStroke::kTextureSub) << "the page shows it";
+    EXPECT_EQ(t->sliderTextureEffect->value(), 50);
+    EXPECT_EQ(t->comboTextureFile->currentText(), QStringLiteral("a.png"));
+
+    // Another file from the combo is stored and loaded.
+    CDovidBrushResource* r = AM()->Control()->BrushResource();
+    Choose(t->comboTextureFile, 1);
+    EXPECT_EQ(st.textureFile, L"b.png");
+    EXPECT_EQ(r->Texture(0).Width(), 16);
+    EXPECT_EQ(r->Texture(0).Height(), 4);
+
+    // The gallery scans the folder again, offers what it found and keeps the choice.
+    Texture(QStringLiteral("0.png"), 2, 2);
+    QStringList offered;
+    const auto pick = [&](int cell) {
+        return [&, cell](QWidget* w) {
+            auto* gallery = qobject_cast<DialogBrushTexture*>(w);
+            ASSERT_TRUE(gallery);
+            offered = gallery->list->names;
+            EXPECT_EQ(gallery->list->selected, 2) << "b.png, after the new file";
+            if (cell < 0) return gallery->reject();
+            const QPoint at(cell * gallery->list->ThumbSize() + 5, 5);
+            QMouseEvent move(QEvent::MouseMove, at, gallery->list->mapToGlobal(at), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(gallery->list, &move);
+            QTest::mouseClick(gallery->list, Qt::LeftButton, Qt::NoModifier, at);
+        };
+    };
+    modal.answer(pick(-1));
+    QTest::mouseClick(t->buttonTextureGallery, Qt::LeftButton);
+    EXPECT_EQ(offered.mid(0, 3), (QStringList{"0.png", "a.png", "b.png"}));
+    EXPECT_EQ(offered, DialogBrushEdit::gTextureFiles);
+    EXPECT_EQ(st.textureFile, L"b.png") << "cancel keeps the texture";
+    d->setBrushInfo();
+    EXPECT_EQ(st.textureFile, L"b.png") << "the refilled combo still writes the texture it shows";
+    modal.answer(pick(0));
+    QTest::mouseClick(t->buttonTextureGallery, Qt::LeftButton);
+    EXPECT_EQ(modal.pending(), 0);
+    EXPECT_EQ(st.textureFile, L"0.png");
+    EXPECT_EQ(r->Texture(0).Width(), 2);
+
+    // Switching the texture off stores it and drops its image; the file stays for switching it on.
+    const QPoint box(6, t->checkTextureEnabled->height() / 2);
+    QTest::mouseClick(t->checkTextureEnabled, Qt::LeftButton, Qt::NoModifier, box);
+    EXPECT_FALSE(st.textureEnabled);
+    EXPECT_EQ(st.textureFile, L"0.png");
+    EXPECT_EQ(r->Texture(0).Width(), 32);
+    EXPECT_FALSE(t->buttonTextureReset->isEnabled());
+    QTest::mouseClick(t->checkTextureEnabled, Qt::LeftButton, Qt::NoModifier, box);
+    EXPECT_TRUE(st.textureEnabled);
+    EXPECT_EQ(r->Texture(0).Width(), 2);
+}
+
+TEST_F(BrushEditStrokeActions, TheTipGalleryGivesTheCurrentTipTheChosenImage)
+{
+    const QString folder = WidgetBrushList::Folders().bitmap;
+    QDir().mkpath(folder);
+    WritePng(folder + QStringLiteral("a.png"));
+    WritePng(folder + QStringLiteral("b.png"), 6, 3);
+    S(0).Tip(1)->SetType(CBrushUnifiedTip::kTypeBmp);
+    S(0).Tip(1)->SetFile(L"a.png");
+    DialogBrushEdit* d = Open();
+    Editor* e = Tips(d, 1);
+    const auto entry = [&](const char* name) {
+        return int(std::find(d->imageEntries.begin(), d->imageEntries.end(), QString::fromLatin1(name)) -
+                   d->imageEntries.begin());
+    };
+    const auto pick = [&](int k) {
+        return [&, k](QWidget* w) {
+            auto* gallery = qobject_cast<DialogBrushMaterial*>(w);
+            ASSERT_TRUE(gallery);
+            EXPECT_EQ(gallery->list->selected, entry("a.png"));
+            EXPECT_EQ(gallery->list->names.size(), int(d->imageEntries.size()));
+            if (k < 0) return gallery->reject();
+            int columns = 0, leftover = 0;
+            gallery->list->NumWidth(&columns, &leftover);
+            const int cell = gallery->list->ThumbSize();
+            const QPoint at(k % columns * cell + 5, k / columns * cell + 5);
+            QMouseEvent move(QEvent::MouseMove, at, gallery->list->mapToGlobal(at), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(gallery->list, &move);
+            QTest::mouseClick(gallery->list, Qt::LeftButton, Qt::NoModifier, at);
+        };
+    };
+    modal.answer(pick(-1));
+    QTest::mouseClick(e->tip->buttonTipGallery, Qt::LeftButton);
+    EXPECT_EQ(S(0).Tip(1)->File(), L"a.png") << "cancel keeps the image";
+    modal.answer(pick(entry("b.png")));
+    QTest::mouseClick(e->tip->buttonTipGallery, Qt::LeftButton);
+    EXPECT_EQ(modal.pending(), 0);
+    EXPECT_EQ(S(0).Tip(1)->File(), L"b.png");
+    EXPECT_EQ(S(0).Tip(0)->File(), L"");
+    EXPECT_EQ(e->tip->comboTipMaterial->currentText(), QStringLiteral("b.png"));
+    EXPECT_EQ(e->tip->comboTipList->itemText(1), QStringLiteral("[2] Image File (b.png)"));
+    EXPECT_EQ(d->TipIndex(), 1);
 }
 
 } // namespace
