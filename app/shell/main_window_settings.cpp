@@ -36,6 +36,8 @@
 #include "app/glue/vormel_qt.h"
 #include "app/online/vormel_net.h"
 #include "app/panels/brush_list.h"
+#include "app/panels/reference/reference_main.h"
+#include "app/panels/reference/reference_window.h"
 #include "app/settings/config_table.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_form.h"
@@ -798,5 +800,6 @@ void MainWindow::afterEnvironment(bool handednessChanged)
         }
     }
     if (m_navi) m_navi->refreshRotBar();
+    if (m_reference && m_reference->referenceMain) m_reference->referenceMain->update();
     if (m_brushWidget && m_brushWidget->List()) m_brushWidget->List()->UpdateView();
 }

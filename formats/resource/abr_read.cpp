@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "vesk/core/string_convert.h"
+
 namespace vesk {
 
 namespace {
@@ -13,25 +15,6 @@ constexpr int kMaxSide = 20000;
 size_t RoundUp4(size_t v)
 {
     return (v + 3) & ~size_t(3);
-}
-
-void AppendUtf8(std::string& out, uint32_t c)
-{
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
 }
 
 // The pixel budget of one file: what a sample or pattern may still decode.
@@ -238,12 +221,12 @@ std::string ABRReadUnicode(ABRReader& r)
                 continue;
             }
             if (low >= 0xDC00 && low <= 0xDFFF)
-                AppendUtf8(out, 0x10000 + ((uint32_t(u) - 0xD800) << 10) + (uint32_t(low) - 0xDC00));
+                vesk::AppendUtf8(out, 0x10000 + ((uint32_t(u) - 0xD800) << 10) + (uint32_t(low) - 0xDC00));
             else
                 out += '?';
             continue;
         }
-        AppendUtf8(out, u);
+        vesk::AppendUtf8(out, u);
     }
     return out;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "vesk/core/string_convert.h"
+
 uint64_t CFSeekFileImpl::ReadAt(uint64_t offset, void* buffer, uint64_t length)
 {
     if (!stream.SeekSet()) throw cppunzip::UnZipError("Fail to fseek.");
@@ -26,21 +28,7 @@ vesk::nstring NativePath(const std::wstring& path)
     for (wchar_t wc : path) {
         uint32_t c = uint32_t(wc);
         if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
+        vesk::AppendUtf8(out, c);
     }
     return out;
 #endif

@@ -16,6 +16,9 @@
 
 namespace vesk {
 
+// Appends one code point as UTF-8, in both builds; the caller keeps it a valid scalar value.
+void AppendUtf8(std::string& out, uint32_t c);
+
 // Invalid code points become U+FFFD; the result ends at the first NUL of the input.
 std::string unicode_to_utf8(const std::wstring& text);
 // Malformed sequences become U+FFFD; embedded NULs are kept.
