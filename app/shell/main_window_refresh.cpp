@@ -21,6 +21,7 @@
 #include "app/shell/refresh_steps.h"
 #include "app/shell/shell_globals.h"
 #include "app/widgets/debug_sinks.h"
+#include "app/widgets/widget_timeline.h"
 #include "engine/base/update_flags.h"
 #include "engine/document/engine.h"
 #include "engine/view/view.h"
@@ -214,6 +215,11 @@ bool MainWindow::takeResizedDuringTransform()
     const bool was = m_resizedDuringTransform;
     m_resizedDuringTransform = false;
     return was;
+}
+
+QWidget* MainWindow::timelineStrip()
+{
+    return m_central ? m_central->timeline : nullptr;
 }
 
 bool MainWindow::isCentralProcessing()

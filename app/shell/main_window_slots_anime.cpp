@@ -1,6 +1,7 @@
 // The Animation menu's command slots. A command whose work is not built yet does
 // nothing, as a refused command does.
 #include "app/canvas/widget_canvas.h"
+#include "app/commands/main_misc.h"
 #include "app/dialogs/dialog_onion_play.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/shell/main_window.h"
@@ -17,7 +18,10 @@ void MainWindow::onAnimeNextPrevLoop() {}
 
 void MainWindow::onAnimeBase() {}
 
-void MainWindow::onAnimeSettings() {}
+void MainWindow::onAnimeSettings()
+{
+    MainMisc::OnAnimeSettings();
+}
 
 void MainWindow::onAnimeFirst() {}
 
@@ -48,9 +52,15 @@ void MainWindow::onAnimePlay()
         gDialogOnionPlay->show();
 }
 
-void MainWindow::onAnimeTimeline() {}
+void MainWindow::onAnimeTimeline()
+{
+    MainMisc::OnionOption(3);
+}
 
-void MainWindow::onAnimeTimelineSettings() {}
+void MainWindow::onAnimeTimelineSettings()
+{
+    MainMisc::OnionOption(4);
+}
 
 void MainWindow::onAnimeOnion1() {}
 
