@@ -210,7 +210,7 @@ bool WidgetOnionFrame::UpdateFrame(bool highQuality, bool advance)
         lastDocument = nullptr;
         return false;
     }
-    if (c != lastDocument) {
+    if (c != lastDocument.data()) {
         InitCache();
         lastDocument = c;
     }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -110,7 +111,8 @@ private:
     int64_t heldBytes = 0;
     uint64_t storeCount = 0;
     bool fromCache = false;
-    WidgetCanvas* lastDocument = nullptr; // not owned
+    // Tracked, so that a document opened where a closed one lived is not taken for it.
+    QPointer<WidgetCanvas> lastDocument;
     vesk::CImageView view;
     vesk::CImage32 picture;
     int requested = 0;
