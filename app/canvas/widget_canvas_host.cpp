@@ -1,6 +1,7 @@
 // The canvas widget's calls into the rest of the program.
 #include "app/canvas/widget_canvas_host.h"
 
+#include <QDateTime>
 #include <QDir>
 
 #include <QFile>
@@ -180,6 +181,16 @@ bool WidgetCanvas::LapseRecording() const
 }
 void NCanvasLapseTick(WidgetCanvas* canvas)
 {
+    // Always-record: a ready canvas that records nothing starts a file of its own, named by the time.
+    if (DialogLapse::gAlways && canvas->mReady && !canvas->LapseRecording()) {
+        CMainServices* m = MainServices();
+        const QString folder = m ? m->timelapseFolder() : QString();
+        if (!folder.isEmpty()) {
+            const QString name = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hhmmss")) +
+                                 QStringLiteral(".png");
+            MainMisc::TimeLapseBegin(canvas, QDir(folder).filePath(name));
+        }
+    }
     if (canvas->LapseRecording()) canvas->Lapse().Add(canvas->Canvas());
 }
 // With always-record on, the capture's own end (when the canvas goes) finishes the file unasked.

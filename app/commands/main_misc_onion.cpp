@@ -1,5 +1,7 @@
 #include "app/canvas/widget_canvas.h"
 #include "app/commands/main_misc.h"
+#include "app/dialogs/dialog_onion_color.h"
+#include "app/dialogs/dialog_timeline.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
 #include "app/widgets/main_services.h"
@@ -70,11 +72,12 @@ void MainMisc::OnionOption(int kind)
     case 2:
         a->SetShowOnion(!a->ShowOnion());
         break;
-    // The timeline strip and its settings dialog come with the animation panels; until then both only
-    // refresh.
     case 3:
+        if (CMainServices* m = MainServices())
+            if (QWidget* strip = m->timelineStrip()) strip->setVisible(!strip->isVisible());
         break;
     case 4:
+        DialogTimeline::Execute(c);
         break;
     case 5:
         a->SetLoopOnion(!a->LoopOnion());
@@ -111,14 +114,14 @@ void MainMisc::OnAnimeSettings()
     vesk::CDovidSystem* system = vesk::AM()->System();
     const vesk::TBpp32 next = system->onionColorNext;
     const vesk::TBpp32 prev = system->onionColorPrev;
-    // The onion colour dialog comes with the animation panels; without it the command ends as cancelled,
-    // which puts the colours back as they were.
-    const bool accepted = false;
+    auto* dialog = new DialogOnionColor(nullptr);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
     if (!accepted) {
         system->onionColorNext = next;
         system->onionColorPrev = prev;
         if (WidgetCanvas* c = Active()) c->onResize();
     }
+    delete dialog;
 }
 
 void MainMisc::OnAnimeFirst()

@@ -287,7 +287,8 @@ void WidgetLayerList::mouseReleaseEvent(QMouseEvent* event)
         update();
         if (record.kind == 3) PropPopup(record.index);
         if (record.kind == 8) {
-            // The playback dialog's frame cache is rebuilt here once that dialog is in the program.
+            // The layers moved: the playback window's cached frames show the old order.
+            flags |= DOVID_UPDATE_ONIONPLAY;
             if (CMainServices* m = M()) {
                 m->addDebug(QStringLiteral("m_debugInsertSrc: %1").arg(model.lastInsert[0]));
                 m->addDebug(QStringLiteral("m_debugInsertDest: %1").arg(model.lastInsert[1]));

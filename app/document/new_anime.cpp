@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/dialogs/dialog_onion_play.h"
 #include "app/document/new_standard.h"
 #include "app/glue/qt_image.h"
 #include "app/strings/document_texts.h"
-#include "app/tools/dialog_onion_play.h"
 
 namespace {
 

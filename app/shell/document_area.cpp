@@ -17,6 +17,7 @@
 #include "app/tools/transform_panels.h"
 #include "app/widgets/debug_sinks.h"
 #include "app/widgets/progress.h"
+#include "app/widgets/widget_timeline.h"
 
 namespace {
 
@@ -35,6 +36,8 @@ WidgetCentral::WidgetCentral(QWidget* parent) : QWidget(parent)
     transform->hide();
     transformMesh = new WidgetTransformMesh(this);
     transformMesh->hide();
+    timeline = new WidgetTimeline(this);
+    timeline->hide();
     strokeDebug = new WidgetStrokeDebug;
     strokeDebug->hide();
     pattern = new WidgetPattern(this);
@@ -46,6 +49,7 @@ WidgetCentral::WidgetCentral(QWidget* parent) : QWidget(parent)
     layout->addWidget(transform, kPanelStretch);
     layout->addWidget(transformMesh, kPanelStretch);
     layout->addWidget(progress, kPanelStretch);
+    layout->addWidget(timeline, kPanelStretch);
     layout->addWidget(strokeDebug, kPanelStretch);
     layout->addWidget(pattern, kPanelStretch);
     setAcceptDrops(true);

@@ -16,6 +16,7 @@ class WidgetProcessing;
 class WidgetTransform;
 class WidgetTransformMesh;
 class WidgetStrokeDebug;
+class WidgetTimeline;
 class WidgetPattern;
 
 class WidgetCentral : public QWidget
@@ -31,6 +32,8 @@ public:
     // The strips of a running transform, shown by the transform commands.
     WidgetTransform* transform = nullptr;
     WidgetTransformMesh* transformMesh = nullptr;
+    // The animation's timeline strip, hidden until Animation > Timeline shows it.
+    WidgetTimeline* timeline = nullptr;
     // The developer's stroke log, hidden until Help > Stroke Debug Log shows it; the canvases write to it.
     WidgetStrokeDebug* strokeDebug = nullptr;
     // The pattern placement bar, serving whichever canvas is active.

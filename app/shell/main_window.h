@@ -519,6 +519,8 @@ public:
     void AfterUndoRedo() override;
     void AfterEditLayer() override;
     bool takeResizedDuringTransform() override;
+    QWidget* timelineStrip() override;
+    QString timelapseFolder() override { return m_paths.folderTimelapse; }
     bool isCentralProcessing() override;
     bool showVormelButton() override;
     bool showPixivButton() override;

@@ -8,6 +8,7 @@
 #include "app/brush/widget_brush_control.h"
 #include "app/brush/widget_brush_preview.h"
 #include "app/canvas/widget_canvas.h"
+#include "app/dialogs/dialog_onion_play.h"
 #include "app/docks/colour_dock.h"
 #include "app/docks/layer_dock.h"
 #include "app/docks/layer_dock_list.h"
@@ -18,7 +19,9 @@
 #include "app/shell/document_area.h"
 #include "app/shell/main_window.h"
 #include "app/shell/refresh_steps.h"
+#include "app/shell/shell_globals.h"
 #include "app/widgets/debug_sinks.h"
+#include "app/widgets/widget_timeline.h"
 #include "engine/base/update_flags.h"
 #include "engine/document/engine.h"
 #include "engine/view/view.h"
@@ -198,6 +201,9 @@ void MainWindow::dovidUpdate(int flags)
         case TRefreshStep::LayerBottomActive:
             if (layer) layer->bottom->updatePanel();
             break;
+        case TRefreshStep::OnionPlayCache:
+            if (gDialogOnionPlay) gDialogOnionPlay->InitCache();
+            break;
         default:
             break;
         }
@@ -209,6 +215,11 @@ bool MainWindow::takeResizedDuringTransform()
     const bool was = m_resizedDuringTransform;
     m_resizedDuringTransform = false;
     return was;
+}
+
+QWidget* MainWindow::timelineStrip()
+{
+    return m_central ? m_central->timeline : nullptr;
 }
 
 bool MainWindow::isCentralProcessing()

@@ -8,6 +8,7 @@
 
 #include "app/canvas/widget_canvas.h"
 #include "app/commands/main_misc.h"
+#include "app/dialogs/dialog_lapse.h"
 #include "app/dialogs/dialog_select_choice.h"
 #include "app/export/dialog_print.h"
 #include "app/glue/vormel_clipboard.h"
@@ -219,11 +220,27 @@ void MainWindow::onFileLapseEnd()
     runCommand("FA", [](WidgetCanvas* c) { MainMisc::TimeLapseEnd(c, true); });
 }
 
-void MainWindow::onFileLapseAlways() {}
+void MainWindow::onFileLapseAlways()
+{
+    if (DialogLapse::gAlways) {
+        for (WidgetCanvas* c : Children())
+            MainMisc::TimeLapseEnd(c, false);
+        DialogLapse::gAlways = false;
+        return;
+    }
+    DialogLapse dialog(nullptr);
+    if (dialog.exec() != QDialog::Accepted) return;
+    DialogLapse::gAlways = true;
+    dialog.GetSettings();
+}
 
 void MainWindow::onFileLapseFolder() {}
 
-void MainWindow::onFileLapseManage() {}
+void MainWindow::onFileLapseManage()
+{
+    DialogLapseManager dialog(nullptr);
+    dialog.exec();
+}
 
 void MainWindow::onFileMRU0()
 {

@@ -14,6 +14,7 @@
 #include "app/canvas/widget_canvas.h"
 #include "app/commands/main_misc.h"
 #include "app/dialogs/dialog_canvas_tiled.h"
+#include "app/dialogs/dialog_lapse.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
@@ -183,8 +184,7 @@ void MainWindow::updateFileMenu()
     for (QAction* a : {ui->action_FileSerial, ui->action_FileExportAGIF, ui->action_FileExportAPNG,
                        ui->action_FileExportMP4})
         Enable(a, canvas && layers >= 2);
-    // The record-every-canvas switch of the time-lapse dialog counts as off until that dialog is built.
-    const bool always = false;
+    const bool always = DialogLapse::gAlways;
     const bool recording = canvas && s.widget->mLapseStartMs != 0;
     Enable(ui->action_FileLapseBegin, canvas && !recording && !always);
     Enable(ui->action_FileLapseEnd, canvas && recording && !always);

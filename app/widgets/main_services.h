@@ -74,6 +74,8 @@ public:
     // anti-aliasing), and the text dialog of a text layer (object -1) or of a text object of a vector layer.
     virtual void newText(WidgetCanvas*, int, int) {}
     virtual void editText(int, int) {}
+    // The timeline strip of the document area (null without one).
+    virtual QWidget* timelineStrip() { return nullptr; }
     // The pattern placement of the document area; each does nothing while none is open.
     virtual void patternApply() {}
     virtual void patternCancel() {}
@@ -82,6 +84,8 @@ public:
     // The pen's eraser end in use (the eraser tool while it lasts), and the current colour into the colour
     // history after a pen press that edited.
     virtual void SetTailMode(bool) {}
+    // The folder that always-record writes its time-lapse files into (empty without one).
+    virtual QString timelapseFolder() { return QString(); }
     // "main/saveFolder" and "main/openLayerFolder": where save and import dialogs start.
     virtual QString getSaveFolder() { return QString(); }
     virtual void setSaveFolder(const QString&) {}
