@@ -9,19 +9,29 @@ here="$(cd "$(dirname "$0")" && pwd)"
 # The system's interpreter, which the Debian package of the X library belongs to.
 py=/usr/bin/python3
 [ -x "$py" ] || py=python3
-command -v xvfb-run >/dev/null || { echo "missing: xvfb-run (install ./dev's packages)"; exit 1; }
+command -v Xvfb >/dev/null || { echo "missing: Xvfb (install ./dev's packages)"; exit 1; }
 "$py" -c 'import Xlib' 2>/dev/null || { echo "missing: python3-xlib (install ./dev's packages)"; exit 1; }
 
 home="$(mktemp -d)"
-trap 'rm -rf "$home"' EXIT
+xvfb_pid=""
+trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; rm -rf "$home"' EXIT
 mkdir -p "$home/config" "$home/data" "$home/cache" "$home/runtime"
 chmod 700 "$home/runtime"
 
+# The server picks a free display itself and writes its number: runs side by side (other build trees on
+# the same machine) never race for one display, as a guessed number does.
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$home/display" 2>"$home/xvfb.log" &
+xvfb_pid=$!
+i=0
+while [ ! -s "$home/display" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+number="$(head -n 1 "$home/display")"
+[ -n "$number" ] || { echo "the virtual X server did not start"; cat "$home/xvfb.log"; exit 1; }
+
 # The virtual X server has no GPU: without GL integration Qt does not load the software GL driver, which
 # this start and close never draw with and which leaves an allocation of its own behind when it unloads.
-env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY HOME="$home" XDG_CONFIG_HOME="$home/config" \
+env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY=":$number" HOME="$home" XDG_CONFIG_HOME="$home/config" \
     XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime" \
-    KV_NO_START_PAGE=1 QT_QPA_PLATFORM=xcb QT_XCB_GL_INTEGRATION=none timeout 60 xvfb-run -a -s "-screen 0 1280x1024x24" \
+    KV_NO_START_PAGE=1 QT_QPA_PLATFORM=xcb QT_XCB_GL_INTEGRATION=none timeout 60 \
     sh -c '"$1" & pid=$!; "$3" "$2" "$pid" 30; closed=$?; wait "$pid"; status=$?;
            [ "$closed" -eq 0 ] || exit 90; exit "$status"' smoke "$program" "$here/close_window.py" "$py"
 status=$?
