@@ -81,13 +81,26 @@ std::unique_ptr<kfl::KFLBinary> KFLTarget::CompileZip(const QString& path)
     });
 }
 
+void KFLTarget::SetCanvasGuard(QObject* owner)
+{
+    canvasGuard = owner;
+    guarded = owner != nullptr;
+}
+
+vesk::VormelCanvas* KFLTarget::Canvas() const
+{
+    return guarded && !canvasGuard ? nullptr : canvas;
+}
+
 void KFLTarget::PreviewInit()
 {
+    if (!Canvas()) return;
     vesk::VormelFilter::KFL_PreviewInit(canvas);
 }
 
 void KFLTarget::RevertToOriginalPreview()
 {
+    if (!Canvas()) return;
     vesk::VormelFilter::Original_Preview(canvas);
 }
 
@@ -119,6 +132,7 @@ bool KFLTarget::RunLayer(kfl::KFLBinary& program, int layerIndex, kfl_binary::Ti
 
 bool KFLTarget::ApplyPreview(kfl::KFLBinary& program)
 {
+    if (!Canvas()) return false;
     vesk::CDovidEngine* engine = canvas->Engine();
     vesk::CDovidViewFilter* filter = canvas->View() ? canvas->View()->Filter() : nullptr;
     if (!engine || !filter) return false;
@@ -182,6 +196,7 @@ bool KFLTarget::ApplyPreview(kfl::KFLBinary& program)
 
 bool KFLTarget::ApplyFilter(kfl::KFLBinary& program)
 {
+    if (!Canvas()) return false;
     vesk::CDovidEngine* engine = canvas->Engine();
     vesk::CDovidEvent* event = canvas->Event();
     vesk::CDovidViewFilter* filter = canvas->View() ? canvas->View()->Filter() : nullptr;

@@ -17,6 +17,8 @@
 #include "kfl/run/filter_run.h"
 #include "kfl/run/run_engine.h"
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
@@ -50,6 +52,12 @@ public:
                                                   kfl::ResStringMap strings);
     std::unique_ptr<kfl::KFLBinary> CompileZip(const QString& path);
 
+    // The object whose life is the canvas's (its window): once it is gone, the target does nothing and the
+    // runs answer false. Without one the canvas is taken to outlive the target.
+    void SetCanvasGuard(QObject* owner);
+    // The canvas while it is open, null once its guard is gone.
+    vesk::VormelCanvas* Canvas() const;
+
     // Builds the filter view's work entries for the layers the filter edits.
     void PreviewInit();
     // Shows the program's result on the work entries' layers. True when every such layer ran (also when
@@ -61,6 +69,8 @@ public:
     void RevertToOriginalPreview();
     // Hands the collected log text to the callback, when there is any, and empties the log.
     void CheckLogs();
+    // One line of the filter windows (a compile error, say) to the same callback.
+    void Log(const std::string& line) { logCallback(line); }
 
     // The last run's times in milliseconds.
     uint64_t InputSetupMs() const { return uint64_t(prepareMs); }
@@ -83,6 +93,8 @@ private:
 
     vesk::VormelCanvas* canvas;
     TLogCallback logCallback;
+    QPointer<QObject> canvasGuard;
+    bool guarded = false;
 };
 
 } // namespace qt_pal

@@ -2,6 +2,7 @@
 // launcher in the command handlers; a launcher whose dialog is not in the program yet ends as if it had
 // been cancelled, and the command still records itself.
 #include <QDesktopServices>
+#include <QDir>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSettings>
@@ -17,12 +18,17 @@
 #include "app/glue/vormel_filter.h"
 #include "app/glue/vormel_qt.h"
 #include "app/kfl/dialog_kfl_editor.h"
+#include "app/kfl/dialog_kfl_list.h"
+#include "app/kfl/widget_kfl.h"
+#include "app/kfl_host/kfl_target.h"
 #include "app/online/dialog_store.h"
 #include "app/shell/main_window.h"
 #include "app/shell/recorded_filters.h"
 #include "app/strings/main_texts.h"
+#include "app/strings/translation.h"
 #include "app/widgets/platform_workarounds.h"
 #include "engine/base/update_flags.h"
+#include "kfl/ir/messages.h"
 #include "vesk/core/key_state.h"
 #include "vesk/core/wait_cursor.h"
 
@@ -137,9 +143,24 @@ void MainWindow::runInstalledFilters()
     WidgetCanvas* canvas = nullptr;
     if (!checkBeforeFilter(&canvas)) return;
     canvas->Canvas()->BeginFilterMode(nullptr);
-    // The installed-filter list and its host are not in the program yet; the filter mode ends at once, as
-    // it would after a cancelled list.
+    // The packages' titles and the compiler's messages follow the interface language.
+    kfl_resource::SetLanguage(Trans()->Language());
+    QPointer<WidgetCanvas> guard(canvas);
+    qt_pal::KFLTarget target(*canvas->Canvas(), [this](const std::string& line) { KFLLogToEditor(line); });
+    target.SetCanvasGuard(canvas);
+    auto* dialog = new DialogKFLList(std::move(target), QDir(m_paths.folderFilterKaf), this);
+    // Closing the canvas or this window while a preview runs waits until the run has returned.
+    dialog->Panel()->WatchCloseOf(canvas);
+    dialog->Panel()->WatchCloseOf(this);
+    connect(dialog, &DialogKFLList::updatePreview, canvas, [guard] {
+        if (guard) guard->checkRepaint();
+    });
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (accepted && guard) dialog->Panel()->Filter();
+    delete dialog;
+    if (!guard) return;
     afterFilter(canvas);
+    dovidUpdate(DOVID_UPDATE_NAVI_R | DOVID_UPDATE_OBJECT_R | DOVID_UPDATE_CHILD_R | DOVID_UPDATE_LAYER_R);
 }
 
 void MainWindow::runRecordedFilter(int index)

@@ -463,6 +463,27 @@ int main(int argc, char** argv)
         broken.items = {{"k/f.kfl", NBytes("def result_u8 |x, y| { input_u8(x, y) }\n")},
                         {"k/strings.json", NBytes("{\"en\": ")}};
         ok = Write("broken_strings.kaf", broken) && ok;
+
+        // The list's header pass: literal and identifier annotations, stored and deflated entries, a
+        // thumbnail, a script name that does not count, and a value the scanner refuses.
+        const std::string header = Folder(root, "fuzz_kaf_header");
+        auto WriteHeader = [&](const char* name, const TZipLayout& layout) {
+            const std::vector<uint8_t> bytes = kfl_test::NWriteZip(layout);
+            return WriteText(header + "/" + name, std::string(bytes.begin(), bytes.end()));
+        };
+        TZipLayout literal;
+        literal.items = {
+            {"m/m.kfl", NBytes("# @title \"no\"\n@title \"Mo\\\"saic\"\n@version \"1.0\"\n"), false},
+            {"m/thumbnail.png", png, false}};
+        ok = WriteHeader("literal.kaf", literal) && ok;
+        TZipLayout named;
+        named.items = {{"n/n.kfl", NBytes("let a = 1 @titles $TITLE\n@version $NONE\n")},
+                       {"n/strings.json", NBytes(json)},
+                       {"n/thumbnail.png", png}};
+        ok = WriteHeader("named.kaf", named) && ok;
+        TZipLayout refused;
+        refused.items = {{"x.kfl.kfl", NBytes("@title \"x\"\n")}, {"y.kfl", NBytes("@title 12\n"), false}};
+        ok = WriteHeader("refused.kaf", refused) && ok;
     }
 
     // Bitmap files as the engine dumps them: colour, grey with a palette, and one bit per pixel.
