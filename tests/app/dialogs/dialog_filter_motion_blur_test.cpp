@@ -9,8 +9,8 @@
 #include "app/shell/main_window_form.h"
 #include "app/widgets/small_widgets.h"
 #include "engine/view/view_info.h"
-#include "tests/support/alloc_refusal.h"
 #include "tests/app/dialogs/filter_dialog_fixture.h"
+#include "tests/support/alloc_refusal.h"
 
 using namespace vesk;
 using vesk::test::FilterDialogs;

@@ -21,8 +21,8 @@
 #include "engine/undo/undo_history.h"
 #include "engine/view/view.h"
 #include "engine/view/view_filter.h"
-#include "tests/support/alloc_refusal.h"
 #include "tests/app/support/ui_harness.h"
+#include "tests/support/alloc_refusal.h"
 #include "vesk/core/key_state.h"
 
 namespace vesk::test {
