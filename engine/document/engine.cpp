@@ -81,8 +81,9 @@ void CDovidEngine::InitConstructor()
     cms = std::make_unique<CDovidEngineCMS>();
 }
 
-void CDovidEngine::OnResize(int w, int h)
+bool CDovidEngine::OnResize(int w, int h)
 {
+    bool ok = true;
     CDovid::ForceResolution(w, h);
     Resize(w, h);
     {
@@ -91,7 +92,7 @@ void CDovidEngine::OnResize(int w, int h)
     }
     {
         LogBlock block("Resize");
-        pixelCache.Resize(w, h);
+        ok = pixelCache.Resize(w, h) && ok;
         merged->OnResize(w, h);
     }
     {
@@ -106,20 +107,21 @@ void CDovidEngine::OnResize(int w, int h)
         }
         {
             LogBlock copies("Copy");
-            copy64.Resize(w, h);
-            copy32.Resize(w, h);
-            copy16.Resize(w, h);
-            copy8.Resize(w, h);
-            copy1.Resize(w, h);
+            ok = copy64.Resize(w, h) && ok;
+            ok = copy32.Resize(w, h) && ok;
+            ok = copy16.Resize(w, h) && ok;
+            ok = copy8.Resize(w, h) && ok;
+            ok = copy1.Resize(w, h) && ok;
         }
         {
             LogBlock selMask("Sel/Mask");
-            copySelect.Resize(w, h);
-            copyMask.Resize(w, h);
+            ok = copySelect.Resize(w, h) && ok;
+            ok = copyMask.Resize(w, h) && ok;
         }
     }
     LogBlock block("Preview");
     preview2->Resize(w / 4, h / 4);
+    return ok;
 }
 
 void CDovidEngine::Initialize(int w, int h)

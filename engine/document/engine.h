@@ -84,8 +84,9 @@ public:
     // Frees the cached composite rows and clears the pixel cache; the row slots stay.
     void ClearCache();
     // Makes every canvas-sized buffer width x height (each clamped to the largest canvas); layers and
-    // selections are the caller's.
-    void OnResize(int width, int height);
+    // selections are the caller's. False when memory refused one of the pixel buffers (it keeps its old
+    // size): the caller sizes them back before it reports the failure.
+    bool OnResize(int width, int height);
 
     // Initialisation replaces the whole content; file data, depths and background stay.
     // Blank: no layers, one empty selection, the comic guide fitted and hidden.

@@ -33,7 +33,11 @@ bool CDovidEngine::Trim(const NRECT* rect, bool crop, TProgressCallback progress
     if (!rect) return false;
     const NRECT r = *rect;
     CWorkingScope scope(*this);
-    OnResize(r.width, r.height);
+    const int oldW = width, oldH = height;
+    if (!OnResize(r.width, r.height)) {
+        OnResize(oldW, oldH);
+        return false;
+    }
 
     const std::vector<int> chosen = GetActiveSelected();
     const int n = LayerCount();
@@ -131,7 +135,11 @@ bool CDovidEngine::Resample(int w, int h, TResampleType type, TProgressCallback 
     CWorkingScope scope(*this);
     const double sx = double(w) / width;
     const double sy = double(h) / height;
-    OnResize(w, h);
+    const int oldW = width, oldH = height;
+    if (!OnResize(w, h)) {
+        OnResize(oldW, oldH);
+        return false;
+    }
     const std::vector<int> chosen = GetActiveSelected();
 
     bool failed = false;

@@ -6,6 +6,7 @@
 namespace {
 thread_local std::size_t t_failFrom = 0;
 thread_local long t_countdown = -1;
+thread_local std::size_t t_failExactly = 0;
 } // namespace
 
 namespace vesk::test {
@@ -15,6 +16,11 @@ void RefuseAllocationFrom(std::size_t bytes)
     t_failFrom = bytes;
 }
 
+void RefuseAllocationOfSize(std::size_t bytes)
+{
+    t_failExactly = bytes;
+}
+
 void RefuseAllocationAfter(long count)
 {
     t_countdown = count < 0 ? -1 : count;
@@ -22,7 +28,7 @@ void RefuseAllocationAfter(long count)
 
 bool RefusalPending()
 {
-    return t_failFrom != 0 || t_countdown >= 0;
+    return t_failFrom != 0 || t_countdown >= 0 || t_failExactly != 0;
 }
 
 } // namespace vesk::test
@@ -30,6 +36,10 @@ bool RefusalPending()
 void* operator new(std::size_t n)
 {
     if (t_countdown >= 0 && t_countdown-- == 0) throw std::bad_alloc();
+    if (t_failExactly && n == t_failExactly) {
+        t_failExactly = 0;
+        throw std::bad_alloc();
+    }
     if (t_failFrom && n >= t_failFrom) {
         t_failFrom = 0;
         throw std::bad_alloc();

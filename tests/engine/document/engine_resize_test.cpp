@@ -5,6 +5,7 @@
 
 #include "engine/document/engine.h"
 #include "engine/stroke/ruler.h"
+#include "tests/support/alloc_refusal.h"
 #include "vesk/runtime/future.h"
 
 using namespace vesk;
@@ -222,6 +223,28 @@ TEST_F(EngineResize, CancelledResampleIsFalse)
     EXPECT_FALSE(e.Resample(300, 300, kResampleStandard, Record));
     EXPECT_GT(gReports.load(), 0);
     EXPECT_EQ(e.GetActiveSelected(), (std::vector<int>{2, 0}));
+    EXPECT_FALSE(e.Working());
+}
+
+// A canvas buffer that memory refuses fails the resample before any layer is touched, and every buffer
+// is back at the old size (a pixel cache smaller than the canvas would have been reported as success).
+TEST_F(EngineResize, RefusedCanvasBufferFailsTheResample)
+{
+    e.LayerAt(1)->Img32().Fill(kRed);
+    // The edit counts of a 20000 × 20000 tile grid: 157 × 157 of 8 bytes, asked for by the new size only.
+    vesk::test::RefuseAllocationOfSize(157 * 157 * 8);
+    EXPECT_FALSE(e.Resample(20000, 20000, kResampleStandard, Record));
+    EXPECT_FALSE(vesk::test::RefusalPending());
+    vesk::test::RefuseAllocationOfSize(0);
+    EXPECT_EQ(e.Width(), 100);
+    EXPECT_EQ(e.Height(), 100);
+    EXPECT_EQ(e.PixelCache().width, 100);
+    EXPECT_EQ(e.copy32.width, 100);
+    EXPECT_EQ(e.Merged()->Width(), 100);
+    EXPECT_EQ(e.LineCacheRows(), 100);
+    for (int i = 0; i < e.LayerCount(); ++i)
+        EXPECT_EQ(e.LayerAt(i)->Img32().width, 100) << i;
+    EXPECT_EQ(e.LayerAt(1)->Img32().PixelGet(50, 50), kRed);
     EXPECT_FALSE(e.Working());
 }
 
