@@ -347,22 +347,7 @@ int DialogCanvasResize::getDpi() const
 
 int DialogCanvasResize::pixelsOf(const QLineEdit* edit, const QComboBox* unit, int base) const
 {
-    int64_t v = 0;
-    switch (unit->currentIndex()) {
-    case 3:
-        v = Inch2PixelI(edit->text().toDouble(), getDpi());
-        break;
-    case 2:
-        v = Cm2PixelI(edit->text().toDouble(), getDpi());
-        break;
-    case 1:
-        v = int64_t(NFieldInt(edit->text())) * base / 100;
-        break;
-    default:
-        v = NFieldInt(edit->text());
-        break;
-    }
-    return int(std::clamp<int64_t>(v, 1, kMaxSide));
+    return NSizeFieldPixels(edit->text(), unit->currentIndex(), base, getDpi());
 }
 
 int DialogCanvasResize::getWidth() const
@@ -422,16 +407,7 @@ void DialogCanvasResize::onRadioChange()
 
 QString DialogCanvasResize::textOf(int unit, int px, int base) const
 {
-    switch (unit) {
-    case 1:
-        return QString::number(int64_t(px) * 100 / base);
-    case 2:
-        return DialogCanvasReso2::getFloatStr(Pixel2Cm(px, getDpi()));
-    case 3:
-        return DialogCanvasReso2::getFloatStr(Pixel2Inch(px, getDpi()));
-    default:
-        return QString::number(px);
-    }
+    return NSizeFieldText(unit, px, base, getDpi());
 }
 
 void DialogCanvasResize::onComboWidthUnit(int unit)

@@ -53,6 +53,40 @@ double Proportional(int side, int otherBase, int sideBase)
 
 } // namespace
 
+int NSizeFieldPixels(const QString& text, int unit, int base, int dpi)
+{
+    int64_t px = 0;
+    switch (unit) {
+    case 3:
+        px = Inch2PixelI(RealNumber(text), dpi);
+        break;
+    case 2:
+        px = Cm2PixelI(RealNumber(text), dpi);
+        break;
+    case 1:
+        px = int64_t(WholeNumber(text)) * base / 100;
+        break;
+    default:
+        px = WholeNumber(text);
+        break;
+    }
+    return int(std::clamp<int64_t>(px, 1, kMaxSide));
+}
+
+QString NSizeFieldText(int unit, double px, int base, int dpi)
+{
+    switch (unit) {
+    case 1:
+        return QString::number(int64_t(px) * 100 / base);
+    case 2:
+        return DialogSizeRows::getFloatStr(Pixel2Cm(px, dpi));
+    case 3:
+        return DialogSizeRows::getFloatStr(Pixel2Inch(px, dpi));
+    default:
+        return QString::number(int64_t(px));
+    }
+}
+
 DialogSizeRows::DialogSizeRows(QWidget* parent, bool trackRewrites)
     : QDialog(parent), rows(new QVBoxLayout(this)), trackRewrites(trackRewrites)
 {
@@ -96,23 +130,7 @@ void DialogSizeRows::initResolution(int width, int height, int dpi)
 
 int DialogSizeRows::pixelsOf(const QLineEdit* edit, const QComboBox* unit, int base) const
 {
-    const int dpi = getDpi();
-    int64_t px = 0;
-    switch (unit->currentIndex()) {
-    case 3:
-        px = Inch2PixelI(RealNumber(edit->text()), dpi);
-        break;
-    case 2:
-        px = Cm2PixelI(RealNumber(edit->text()), dpi);
-        break;
-    case 1:
-        px = int64_t(WholeNumber(edit->text())) * base / 100;
-        break;
-    default:
-        px = WholeNumber(edit->text());
-        break;
-    }
-    return int(std::clamp<int64_t>(px, 1, kMaxSide));
+    return NSizeFieldPixels(edit->text(), unit->currentIndex(), base, getDpi());
 }
 
 int DialogSizeRows::getWidth() const
@@ -152,17 +170,7 @@ QString DialogSizeRows::getFloatStr(double v)
 
 QString DialogSizeRows::textOf(int unit, double px, int base) const
 {
-    const int dpi = getDpi();
-    switch (unit) {
-    case 1:
-        return QString::number(int64_t(px) * 100 / base);
-    case 2:
-        return getFloatStr(Pixel2Cm(px, dpi));
-    case 3:
-        return getFloatStr(Pixel2Inch(px, dpi));
-    default:
-        return QString::number(int64_t(px));
-    }
+    return NSizeFieldText(unit, px, base, getDpi());
 }
 
 void DialogSizeRows::onEditWidth(const QString&)

@@ -11,6 +11,12 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 
+// The pixels a size field's text gives in one of the four units (0 pixel, 1 %, 2 cm, 3 inch; "%" against
+// base, lengths at dpi), held within 1 … 20000; text that is not a number gives 1.
+int NSizeFieldPixels(const QString& text, int unit, int base, int dpi);
+// The text of px pixels in one of the four units: whole numbers for pixels and "%", two decimals for lengths.
+QString NSizeFieldText(int unit, double px, int base, int dpi);
+
 class DialogSizeRows : public QDialog
 {
     Q_OBJECT
