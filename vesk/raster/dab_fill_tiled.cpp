@@ -415,7 +415,7 @@ bool Small(const CCircleInfo<P>* info, TImg* tile, const CFillCircleTiledParam& 
                     op = k16 ? uint32_t(div65535_64(uint64_t(op) * t)) : div255(op * uint32_t(t));
                 }
             }
-            op = Pattern<k16>(op, p, px, py);
+            if (p.pattern) op = Pattern<k16>(op, p, px, py);
             if (op == 0) continue;
             Write(info, d, op, p.originX + px, p.originY + py, ws);
         }
@@ -535,7 +535,7 @@ bool Large(const CCircleInfo<P>* info, TImg* tile, const CFillCircleTiledParam& 
                 const uint64_t t = std::min<uint64_t>(p.table[4 * h / ri], kFullOf<P>);
                 op = k16 ? uint32_t(div65535_64(uint64_t(op) * t)) : div255(op * uint32_t(t));
             }
-            op = Pattern<k16>(op, p, px, py);
+            if (p.pattern) op = Pattern<k16>(op, p, px, py);
             if (info->antiAlias && ri2 - h < ring) op = uint32_t(int64_t(op) * (ri2 - h) / ring);
             if (op == 0) continue;
             Write(info, row + px, op, p.originX + px, p.originY + py, ws);
