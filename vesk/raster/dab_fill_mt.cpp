@@ -185,6 +185,7 @@ bool FillTiled(const CCircleInfo<typename TImage::P>* info, TImage* image, const
     }
 
     run->queued = int(queue.size());
+    const bool selfMask = maskImage && static_cast<const void*>(maskImage) == static_cast<const void*>(image);
     std::vector<TFillTask<TImage>> tasks;
     tasks.reserve(queue.size());
     int64_t area = 0;
@@ -222,8 +223,9 @@ bool FillTiled(const CCircleInfo<typename TImage::P>* info, TImage* image, const
         p.patternStrength = mask.patternStrength;
         p.plain = run->plain;
         // A new tile is only allocated here; filling it with its uniform value is pixel work, done by
-        // whoever paints the tile.
-        if (run->plain) {
+        // whoever paints the tile. An image that is its own mask gets filled tiles, since the mask of a
+        // later tile may be gathered from them.
+        if (run->plain || selfMask) {
             t.tile = image->AllocTile(q.col, q.row);
         } else {
             t.fresh = static_cast<const TImage*>(image)->GetTile(q.col, q.row, &t.uniform) == nullptr;
