@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vesk/blend/radial_density.h"
+#include "vesk/image/tile_image_ops.h"
 #include "vesk/runtime/task.h"
 
 namespace vesk {
@@ -23,7 +24,17 @@ template <class TImage> struct TFillTask
     typename TImage::TTile* tile = nullptr;
     CFillCircleTiledParam param;
     std::unique_ptr<CImage8> shifted; // the gathered mask of an unaligned offset
+    bool fresh = false;               // the tile was created unfilled: its worker fills it with `uniform`
+    P uniform{};
 };
+
+template <class TImage> void RunTask(TFillTask<TImage>& t)
+{
+    if (t.fresh)
+        CFillCircleTiledUtil::FillFresh(t.info, t.tile, t.param, t.uniform);
+    else
+        CFillCircleTiledUtil::Fill(t.info, t.tile, t.param);
+}
 
 struct TQueued
 {
@@ -174,9 +185,10 @@ bool FillTiled(const CCircleInfo<typename TImage::P>* info, TImage* image, const
     }
 
     run->queued = int(queue.size());
-    const bool parallel = run->queued >= run->parallelFrom;
+    const bool selfMask = maskImage && static_cast<const void*>(maskImage) == static_cast<const void*>(image);
     std::vector<TFillTask<TImage>> tasks;
     tasks.reserve(queue.size());
+    int64_t area = 0;
     for (const TQueued& q : queue) {
         TFillTask<TImage> t;
         t.info = info;
@@ -209,23 +221,35 @@ bool FillTiled(const CCircleInfo<typename TImage::P>* info, TImage* image, const
         p.patternY = mask.patternY;
         p.patternMode = mask.patternMode;
         p.patternStrength = mask.patternStrength;
-        t.tile = image->AllocTile(q.col, q.row);
-        if (!t.tile) continue;
-        if (parallel) {
-            tasks.push_back(std::move(t));
+        p.plain = run->plain;
+        // A new tile is only allocated here; filling it with its uniform value is pixel work, done by
+        // whoever paints the tile. An image that is its own mask gets filled tiles, since the mask of a
+        // later tile may be gathered from them.
+        if (run->plain || selfMask) {
+            t.tile = image->AllocTile(q.col, q.row);
         } else {
-            CFillCircleTiledUtil::Fill(t.info, t.tile, t.param);
+            t.fresh = static_cast<const TImage*>(image)->GetTile(q.col, q.row, &t.uniform) == nullptr;
+            t.tile = NAllocTileNoFill(*image, q.col, q.row);
         }
+        if (!t.tile) continue;
+        area += int64_t(p.rect.width) * p.rect.height;
+        tasks.push_back(std::move(t));
     }
-    if (parallel && !tasks.empty()) {
-        run->parallel = true;
-        std::vector<void*> params;
-        params.reserve(tasks.size());
+    if (tasks.empty()) return true;
+    // Few tiles still go to the workers when together they hold enough pixels to outweigh the hand-over.
+    const bool parallel = run->queued >= run->parallelFrom || (tasks.size() > 1 && area >= run->parallelArea);
+    if (!parallel) {
         for (auto& t : tasks)
-            params.push_back(&t);
-        NRunInfo runInfo(&CFillCircleTiledThread<TImage>::Func);
-        NRunTask(&runInfo, params);
+            RunTask(t);
+        return true;
     }
+    run->parallel = true;
+    std::vector<void*> params;
+    params.reserve(tasks.size());
+    for (auto& t : tasks)
+        params.push_back(&t);
+    NRunInfo runInfo(&CFillCircleTiledThread<TImage>::Func);
+    NRunTask(&runInfo, params);
     return true;
 }
 
@@ -234,7 +258,7 @@ bool FillTiled(const CCircleInfo<typename TImage::P>* info, TImage* image, const
 template <class TImage> void CFillCircleTiledThread<TImage>::Func(void* task)
 {
     auto* t = static_cast<TFillTask<TImage>*>(GetTaskFuncParam(task));
-    if (t) CFillCircleTiledUtil::Fill(t->info, t->tile, t->param);
+    if (t) RunTask(*t);
 }
 
 template class CFillCircleTiledThread<CImageTile<CImage64, 128>>;

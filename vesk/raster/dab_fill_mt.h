@@ -1,6 +1,7 @@
 // One round dab drawn into a 128-pixel tile image tile by tile, the tiles that need pixel work spread over
 // the task runner's workers. Each tile of the dab's box is classified on the calling thread: left alone,
-// collapsed into a uniform tile without allocating pixels, or queued for CFillCircleTiledUtil::Fill.
+// collapsed into a uniform tile without allocating pixels, or queued for CFillCircleTiledUtil::Fill
+// (FillFresh for a tile the call creates).
 //
 // A covered tile is collapsed only when filling it pixel by pixel would leave the prepared colour (the
 // request colour with its alpha scaled by the opacity) on every pixel: the prepared colour is opaque, or
@@ -12,10 +13,13 @@
 // alone, 255 counts as no mask. Any other offset gathers the shifted mask into a private 128 x 128 copy
 // per tile, pixel for pixel, so paint on a layer with an unaligned offset stays inside the selection.
 //
-// Threads. Tiles are created (and their counts advanced) on the calling thread before any worker starts;
-// a worker writes the pixels of its own tile only and reads the request, the density table, the mask
+// Threads. Tiles are created (and their counts advanced) on the calling thread before any worker starts,
+// a new tile without its pixels filled; a worker fills a new tile with its former uniform value and then
+// paints it, writing the pixels of its own tile only and reading the request, the density table, the mask
 // tiles and the pattern. The result is the same bit for bit whether the tiles run inline or on workers.
 #pragma once
+
+#include <cstdint>
 
 #include "vesk/raster/dab_fill.h"
 #include "vesk/raster/dab_fill_tiled.h"
@@ -26,7 +30,10 @@ namespace vesk {
 struct TFillCircleTiledRun
 {
     int parallelFrom = 16; // queued tiles from which the workers take the tiles
+    // Pixels to visit (over two tiles or more) from which the workers take the tiles however few they are.
+    int64_t parallelArea = 32768;
     bool collapse = true;  // false: covered tiles are queued instead of collapsed
+    bool plain = false;    // true: new tiles are filled when created, every tile painted pixel by pixel
     int queued = 0;        // out: tiles queued for pixel work
     bool parallel = false; // out: the queue went to the workers
 };

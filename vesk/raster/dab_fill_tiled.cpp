@@ -227,6 +227,43 @@ template <class P, class TImg> P* Row(TImg* tile, int y)
     return reinterpret_cast<P*>(tile_detail::TileRow(tile, y));
 }
 
+// The span composite of deep colour at opacity b, or through a mask row: an opaque colour at full opacity
+// without a mask leaves the colour itself on every pixel (PixelSetFastDA_Inline stores it whatever the
+// pixel held), so the span is stored at any vector level. False where the composite needs the vector
+// instructions the processor lacks.
+bool SpanOver64(TBpp64* d, const TBpp64& colour, uint32_t b, const TBpp8* mask, uint32_t alpha, int count)
+{
+    if (!mask && b >= 65535 && colour.a == 65535) {
+        std::fill(d, d + count, colour);
+        return true;
+    }
+    return NDabOverSpan(d, colour, b, mask, alpha, count);
+}
+
+// The plain composite of one colour at one opacity a (1 ... full) over the span of a single-channel row:
+// the write of the pixel-by-pixel form, the colour stored at full opacity.
+void SpanOver(TBpp8* d, TBpp8 c, uint32_t a, int count)
+{
+    if (a == 255) {
+        std::fill(d, d + count, c);
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        d[i] = TBpp8(div255(uint32_t(c) * a + (255 - a) * uint32_t(d[i])));
+}
+void SpanOver(TBpp16* d, TBpp16 c, uint32_t a, int count)
+{
+    if (a == 65535) {
+        std::fill(d, d + count, c);
+        return;
+    }
+    const uint64_t ca = uint64_t(c) * a + 1, ka = 65535 - a;
+    for (int i = 0; i < count; ++i) {
+        const uint64_t v = ca + ka * d[i];
+        d[i] = TBpp16((v + (v >> 16)) >> 16);
+    }
+}
+
 template <class P, class TImg>
 bool Small(const CCircleInfo<P>* info, TImg* tile, const CFillCircleTiledParam& p)
 {
@@ -329,7 +366,7 @@ bool Small(const CCircleInfo<P>* info, TImg* tile, const CFillCircleTiledParam& 
             if constexpr (std::is_same_v<P, TBpp64>) {
                 if (px == spanA && spanA < spanB) {
                     const TBpp8* m = p.mask ? p.mask->PixelAddress(px, py) : nullptr;
-                    if ((m || !p.mask) && NDabOverSpan(d, info->color, base, m, alpha, spanB - spanA)) {
+                    if ((m || !p.mask) && SpanOver64(d, info->color, base, m, alpha, spanB - spanA)) {
                         px = spanB - 1;
                         continue;
                     }
@@ -378,7 +415,7 @@ bool Small(const CCircleInfo<P>* info, TImg* tile, const CFillCircleTiledParam& 
                     op = k16 ? uint32_t(div65535_64(uint64_t(op) * t)) : div255(op * uint32_t(t));
                 }
             }
-            op = Pattern<k16>(op, p, px, py);
+            if (p.pattern) op = Pattern<k16>(op, p, px, py);
             if (op == 0) continue;
             Write(info, d, op, p.originX + px, p.originY + py, ws);
         }
@@ -386,13 +423,18 @@ bool Small(const CCircleInfo<P>* info, TImg* tile, const CFillCircleTiledParam& 
     return true;
 }
 
+// prefill: the tile was created unfilled, and every pixel takes this value before the dab goes over it;
+// the rows are filled as they are painted, the span that the dab stores outright left out.
 template <class P, class TImg>
-bool Large(const CCircleInfo<P>* info, TImg* tile, const CFillCircleTiledParam& p)
+bool Large(const CCircleInfo<P>* info, TImg* tile, const CFillCircleTiledParam& p, const P* prefill = nullptr)
 {
     constexpr bool k16 = k16Of<P>;
-    if (!info || !tile) return false;
+    if (!tile) return false;
     TTileGeometry g;
-    if (!Geometry(tile, p, g)) return false;
+    if (!info || !Geometry(tile, p, g)) {
+        if (prefill) tile->Fill(*prefill);
+        return false;
+    }
     CImageLockPixelGuard<TImg> lock(tile);
     CImageLockPixelGuard<const CImage8> lockMask(p.mask);
     CImageLockPixelGuard<const CImage8> lockPattern(p.pattern);
@@ -405,19 +447,36 @@ bool Large(const CCircleInfo<P>* info, TImg* tile, const CFillCircleTiledParam& 
     const uint32_t base = p.mask || p.maskValue == 255 ? alpha : NScaleOpacity<k16>(alpha, p.maskValue);
     const TWriteState ws = WriteState(info, p);
 
-    // On deep colour with a plain composite, the interior of each row, where the opacity is the base or
+    // With a plain composite the interior of each row, where the opacity is the base or (on deep colour)
     // the mask's alone, goes through the span composite: h <= ri2 - ring there with anti-aliasing (ring is
-    // at least 1 from radius 1 on), else h < ri2.
+    // at least 1 from radius 1 on), else h < ri2. Single-channel rows take it without a mask only.
+    constexpr bool kSingle = std::is_same_v<P, TBpp8> || std::is_same_v<P, TBpp16>;
     bool lanes = false;
     if constexpr (std::is_same_v<P, TBpp64>)
         lanes = !p.plain && !info->warp && !info->source && !info->mix && !info->maxBlend && !info->gamma &&
                 !info->keepAlpha && !info->airbrush && !p.pattern && (p.mask || base != 0);
+    else if constexpr (kSingle)
+        lanes = !p.plain && !info->maxBlend && !info->airbrush && !p.pattern && !p.mask && base != 0;
     const int64_t inner = info->antiAlias && ring > 0 ? ri2 - ring + 1 : ri2;
     bool skipSame = false;
     uint64_t sameWord = 0;
     if constexpr (std::is_same_v<P, TBpp64>) {
         skipSame = SkipsSame(info, p);
         sameWord = info->color.Word();
+    }
+    // Whether the span composite stores the colour outright (SpanOver64, SpanOver), whatever was there.
+    bool stores = false;
+    if constexpr (std::is_same_v<P, TBpp64>)
+        stores = lanes && !p.mask && base >= 65535 && info->color.a == 65535;
+    else if constexpr (kSingle)
+        stores = lanes && base == kFullOf<P>;
+    const int tileW = tile->Width();
+    auto prefillRow = [&](P* row, int from, int to) {
+        if (from < to) std::fill(row + from, row + to, *prefill);
+    };
+    if (prefill) {
+        for (int py = 0; py < tile->Height(); ++py)
+            if (py < g.y0 || py >= g.y1) prefillRow(Row<P>(tile, py), 0, tileW);
     }
 
     for (int py = g.y0; py < g.y1; ++py) {
@@ -430,17 +489,38 @@ bool Large(const CCircleInfo<P>* info, TImg* tile, const CFillCircleTiledParam& 
             spanB = int(std::clamp<int64_t>(cxi + e + 1, spanA, g.x1));
             if (p.mask) spanB = std::clamp(p.mask->Width(), spanA, spanB);
         }
-        for (int px = g.x0; px < g.x1; ++px) {
+        if (prefill) {
+            if (stores && spanA < spanB) {
+                prefillRow(row, 0, spanA);
+                prefillRow(row, spanB, tileW);
+            } else {
+                prefillRow(row, 0, tileW);
+            }
+        }
+        // Pixels beyond the row's chord of the disc are passed over, so the row is cut to it.
+        int rowA = g.x0, rowB = g.x1;
+        if (!p.plain) {
+            if (ri2 - ey2 <= 0) continue;
+            const int64_t e = NDiscChord(ri2 - ey2);
+            rowA = int(std::clamp<int64_t>(cxi - e, g.x0, g.x1));
+            rowB = int(std::clamp<int64_t>(cxi + e + 1, rowA, g.x1));
+        }
+        for (int px = rowA; px < rowB; ++px) {
             if constexpr (std::is_same_v<P, TBpp64>) {
                 if (px == spanA && spanA < spanB) {
                     const TBpp8* m = p.mask ? p.mask->PixelAddress(px, py) : nullptr;
-                    if ((m || !p.mask) &&
-                        NDabOverSpan(row + px, info->color, base, m, alpha, spanB - spanA)) {
+                    if ((m || !p.mask) && SpanOver64(row + px, info->color, base, m, alpha, spanB - spanA)) {
                         px = spanB - 1;
                         continue;
                     }
                 }
                 if (skipSame && row[px].Word() == sameWord) continue;
+            } else if constexpr (kSingle) {
+                if (px == spanA && spanA < spanB) {
+                    SpanOver(row + px, info->color, base, spanB - spanA);
+                    px = spanB - 1;
+                    continue;
+                }
             }
             const int64_t ex = px - cxi;
             const int64_t h = ex * ex + ey2;
@@ -455,7 +535,7 @@ bool Large(const CCircleInfo<P>* info, TImg* tile, const CFillCircleTiledParam& 
                 const uint64_t t = std::min<uint64_t>(p.table[4 * h / ri], kFullOf<P>);
                 op = k16 ? uint32_t(div65535_64(uint64_t(op) * t)) : div255(op * uint32_t(t));
             }
-            op = Pattern<k16>(op, p, px, py);
+            if (p.pattern) op = Pattern<k16>(op, p, px, py);
             if (info->antiAlias && ri2 - h < ring) op = uint32_t(int64_t(op) * (ri2 - h) / ring);
             if (op == 0) continue;
             Write(info, row + px, op, p.originX + px, p.originY + py, ws);
@@ -492,13 +572,27 @@ bool FillTile(const CCircleInfo<P>* info, TImg* tile, const CFillCircleTiledPara
     return p.pos.radius >= 50 ? Large(info, tile, p) : Small(info, tile, p);
 }
 
-// The tile roads of every depth; the one-bit ones only check their arguments.
-enum class TTileRoad { Fill, Small, Large };
-template <TTileRoad kRoad, class P, class TImg>
-bool TileRoad(const CCircleInfo<P>* info, TImg* tile, [[maybe_unused]] const CFillCircleTiledParam& p)
+// A tile created unfilled: the large road fills it row by row as it paints; any other road after one fill.
+template <class P, class TImg>
+bool FreshTile(const CCircleInfo<P>* info, TImg* tile, const CFillCircleTiledParam& p, P uniform)
 {
-    if constexpr (std::is_same_v<P, TBpp1>)
+    if (!tile) return false;
+    if (info && !OneFill(info, p) && p.pos.radius >= 50) return Large(info, tile, p, &uniform);
+    tile->Fill(uniform);
+    return FillTile(info, tile, p);
+}
+
+// The tile roads of every depth; the one-bit ones only check their arguments.
+enum class TTileRoad { Fill, Small, Large, Fresh };
+template <TTileRoad kRoad, class P, class TImg>
+bool TileRoad(const CCircleInfo<P>* info, TImg* tile, [[maybe_unused]] const CFillCircleTiledParam& p,
+              [[maybe_unused]] P uniform = P{})
+{
+    if constexpr (std::is_same_v<P, TBpp1>) {
+        if (kRoad == TTileRoad::Fresh && tile) tile->Fill(uniform);
         return info && tile;
+    } else if constexpr (kRoad == TTileRoad::Fresh)
+        return FreshTile(info, tile, p, uniform);
     else if constexpr (kRoad == TTileRoad::Fill)
         return FillTile(info, tile, p);
     else if constexpr (kRoad == TTileRoad::Small)
@@ -536,6 +630,11 @@ TBpp64 CFillCircleTiledUtil::ApplyAlpha(TBpp64 c, const CCircleInfo<TBpp64>& inf
     bool CFillCircleTiledUtil::Fill(const CCircleInfo<P>* info, I* tile, const CFillCircleTiledParam& p)     \
     {                                                                                                        \
         return TileRoad<TTileRoad::Fill>(info, tile, p);                                                     \
+    }                                                                                                        \
+    bool CFillCircleTiledUtil::FillFresh(const CCircleInfo<P>* info, I* tile,                                \
+                                         const CFillCircleTiledParam& p, P uniform)                          \
+    {                                                                                                        \
+        return TileRoad<TTileRoad::Fresh>(info, tile, p, uniform);                                           \
     }                                                                                                        \
     bool CFillCircleTiledUtil::FillSmall(const CCircleInfo<P>* info, I* tile,                                \
                                          const CFillCircleTiledParam& p)                                     \

@@ -57,6 +57,9 @@ public:
     //   Fill(const CCircleInfo<TBppN>*, CImageN* tile, const CFillCircleTiledParam&)
     //     a full tile in one call; otherwise radius 50 or more goes to FillLarge, a smaller one to
     //     FillSmall. False for a missing record or tile. The one-bit members change nothing;
+    //   FillFresh(const CCircleInfo<TBppN>*, CImageN* tile, const CFillCircleTiledParam&, TBppN uniform)
+    //     as Fill on a tile whose pixels were never written (created without its fill): the tile ends as
+    //     if it had been filled with uniform first, the large road filling each row as it paints it;
     //   FillSmall(...), same parameters
     //     corner tests and sub-sampled rims on a 1/8-pixel grid around the floored centre;
     //   FillLarge(...), same parameters
@@ -64,6 +67,8 @@ public:
 #define VESK_DAB_TILE_FILLS(n, P, I)                                                                         \
     static P ApplyAlpha(P c, const CCircleInfo<P>& info);                                                    \
     static bool Fill(const CCircleInfo<P>* info, I* tile, const CFillCircleTiledParam& param);               \
+    static bool FillFresh(const CCircleInfo<P>* info, I* tile, const CFillCircleTiledParam& param,           \
+                          P uniform);                                                                        \
     static bool FillSmall(const CCircleInfo<P>* info, I* tile, const CFillCircleTiledParam& param);          \
     static bool FillLarge(const CCircleInfo<P>* info, I* tile, const CFillCircleTiledParam& param);
     VESK_FOR_EACH_DEPTH(VESK_DAB_TILE_FILLS)

@@ -64,8 +64,9 @@ TYPED_TEST(FillCircleTiledMT, RefusesEmptyDabs)
     EXPECT_FALSE(image.SomeTileColored());
 }
 
-// 3 x 5 and 4 x 4 soft dabs queue every tile they meet: 15 run inline, 16 on the workers, and both
-// equal the inline run pixel for pixel, with and without a mask.
+// When the tiles go to the workers: from 16 queued tiles, or from two tiles that hold enough pixels
+// together (a 3 x 5 soft dab's 15 large tiles do, a small dab's four do not). Workers and the inline run
+// agree pixel for pixel, with and without a mask.
 TYPED_TEST(FillCircleTiledMT, WorkersEqualInlineAtTheThreshold)
 {
     using Image = typename TDepth<TypeParam>::Image;
@@ -74,9 +75,14 @@ TYPED_TEST(FillCircleTiledMT, WorkersEqualInlineAtTheThreshold)
     {
         int w, h;
         CCirclePos pos;
+        bool byArea; // the pixel threshold on, as by default
         int queued;
+        bool parallel;
     };
-    const TCase cases[] = {{384, 640, {192, 320, 250}, 15}, {512, 512, {256.3, 255.7, 200}, 16}};
+    const TCase cases[] = {{384, 640, {192, 320, 250}, false, 15, false},
+                           {512, 512, {256.3, 255.7, 200}, false, 16, true},
+                           {384, 640, {192, 320, 250}, true, 15, true},
+                           {512, 512, {128.5, 127.5, 40}, true, 4, false}};
     std::mt19937 rng(7);
     for (const TCase& k : cases) {
         for (bool masked : {false, true}) {
@@ -86,16 +92,19 @@ TYPED_TEST(FillCircleTiledMT, WorkersEqualInlineAtTheThreshold)
             info.airbrush = true;
             info.airbrushPower = 2.5;
             CImageTile8 sel = Selection(k.w, k.h);
+            if (masked) sel.SetTileColor(0, 1, 255); // keeps the small dab's tiles over two
             CMaskTexture<CImageTile8> mask;
             if (masked) mask.tile = &sel;
 
             Image def(base), serial(base);
             TFillCircleTiledRun run, inlineRun;
+            if (!k.byArea) run.parallelArea = INT64_MAX;
             inlineRun.parallelFrom = INT_MAX;
+            inlineRun.parallelArea = INT64_MAX;
             ASSERT_TRUE(FillCircleTiled_MT(&info, &def, k.pos, mask, &run));
             ASSERT_TRUE(FillCircleTiled_MT(&info, &serial, k.pos, mask, &inlineRun));
             EXPECT_EQ(run.queued, k.queued);
-            EXPECT_EQ(run.parallel, k.queued >= 16);
+            EXPECT_EQ(run.parallel, k.parallel) << k.pos.radius << " masked " << masked;
             EXPECT_FALSE(inlineRun.parallel);
             EXPECT_TRUE(Same(def, serial, true));
             EXPECT_FALSE(Same(def, base));
@@ -254,4 +263,88 @@ TYPED_TEST(FillCircleTiledMT, UnalignedMaskOffsetKeepsPaintInside)
             }
         EXPECT_GT(changed, 1000);
     }
+}
+
+namespace {
+
+// Every tile's presence, uniform value or all of its pixels (beyond the image's edge too) and its count.
+template <class I>
+::testing::AssertionResult SameTiles(const CImageTile<I, 128>& a, const CImageTile<I, 128>& b)
+{
+    using P = typename CImageTile<I, 128>::P;
+    if (a.tileCount != b.tileCount) return ::testing::AssertionFailure() << "grids differ";
+    for (int i = 0; i < a.tileCount; ++i) {
+        if (a.editCounts[i] != b.editCounts[i])
+            return ::testing::AssertionFailure()
+                   << "count of tile " << i << ": " << a.editCounts[i] << " " << b.editCounts[i];
+        if ((a.tiles[i] == nullptr) != (b.tiles[i] == nullptr))
+            return ::testing::AssertionFailure() << "presence of tile " << i;
+        if (!a.tiles[i]) {
+            if (!(a.tileColors[i] == b.tileColors[i]))
+                return ::testing::AssertionFailure() << "value of tile " << i;
+            continue;
+        }
+        for (int y = 0; y < 128; ++y) {
+            const P* ra = reinterpret_cast<const P*>(tile_detail::TileRow(a.tiles[i], y));
+            const P* rb = reinterpret_cast<const P*>(tile_detail::TileRow(b.tiles[i], y));
+            for (int x = 0; x < 128; ++x)
+                if (!(ra[x] == rb[x]))
+                    return ::testing::AssertionFailure() << "tile " << i << " pixel " << x << "," << y;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+// The fast roads (new tiles filled by their painter as it paints, rows cut to the disc, span composites,
+// an opaque colour stored outright) leave exactly what the plain road leaves: tiles filled when created
+// and painted pixel by pixel on the calling thread. Radii on both tile roads, centres on and beside tile
+// edges, opaque and translucent requests, aligned masks with uniform and present tiles; present, absent
+// coloured and absent zero tiles, and an image whose edge cuts its last tiles.
+TYPED_TEST(FillCircleTiledMT, FastRoadsEqualThePlainRoad)
+{
+    using Image = typename TDepth<TypeParam>::Image;
+    using P = typename TDepth<TypeParam>::P;
+    constexpr uint32_t kFull = TPixelTraits<P>::kFull;
+    const CCirclePos dabs[] = {{300.5, 280.25, 20},     {256, 256, 50},         {255.5, 383.999, 63.5},
+                               {384.0, 300.7, 128},     {330.3, 301.9, 200.25}, {350, 330, 256},
+                               {349.71, 329.13, 256.7}, {128.01, 512, 300}};
+    CImageTile8 sel(700, 650);
+    for (int r = 0; r < sel.rows; ++r)
+        for (int c = 0; c < sel.cols; ++c) {
+            if ((c + r) % 3 == 0) {
+                sel.SetTileColor(c, r, 120);
+            } else if ((c + r) % 3 == 1) {
+                sel.SetTileColor(c, r, 255);
+            } else if (CImage8* t = sel.AllocTile(c, r)) {
+                for (int y = 0; y < 128; ++y)
+                    for (int x = 0; x < 128; ++x)
+                        t->PixelSet(x, y, TBpp8((x * 5 + y * 3) % 256));
+            }
+        }
+    std::mt19937 rng(13);
+    int round = 0;
+    for (const CCirclePos& pos : dabs)
+        for (int kind = 0; kind < 4; ++kind)
+            for (bool masked : {false, true}) {
+                CCircleInfo<P> info = Request<P>(rng, kind != 1);
+                if (kind == 2) info.alpha = typename CCircleInfo<P>::TAlpha(kFull / 3);
+                if constexpr (std::is_same_v<P, TBpp64>)
+                    if (kind == 3) info.color.a = 40000;
+                info.antiAlias = (round++ % 2) == 0;
+                Image base(700, 650);
+                Scatter(base, rng);
+                CMaskTexture<CImageTile8> mask;
+                if (masked) mask.tile = &sel;
+                Image fast(base), plain(base);
+                TFillCircleTiledRun run;
+                run.plain = true;
+                run.parallelFrom = INT_MAX;
+                run.parallelArea = INT64_MAX;
+                ASSERT_TRUE(FillCircleTiled_MT(&info, &fast, pos, mask));
+                ASSERT_TRUE(FillCircleTiled_MT(&info, &plain, pos, mask, &run));
+                ASSERT_TRUE(SameTiles(fast, plain)) << "r " << pos.radius << " at " << pos.x << "," << pos.y
+                                                    << " kind " << kind << " masked " << masked;
+            }
 }
