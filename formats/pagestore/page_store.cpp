@@ -62,6 +62,16 @@ uint8_t* RawPageMapper::MapPageAsRead(int64_t fidx) const
     return static_cast<uint8_t*>(vesk::NMMapRead(fd, fidx * kPageSize, kPageSize));
 }
 
+void RawPageMapper::ReadPage(int64_t fidx, int64_t offset, int64_t count, uint8_t* out) const
+{
+    if (fidx < 0 || fidx >= PageCount())
+        throw vesk::PXVError("ReadPage: fidx out of file: " + std::to_string(fidx));
+    if (offset < 0 || count < 0 || count > kPageSize - offset)
+        throw vesk::PXVError("ReadPage: range outside the page");
+    if (!vesk::NReadFileAt(fd, fidx * kPageSize + offset, out, count))
+        throw vesk::PXVError("ReadPage: fail to read page " + std::to_string(fidx));
+}
+
 uint8_t* RawPageMapper::MapPageAsWrite(int64_t fidx) const
 {
     if (fidx < 0 || fidx >= PageCount())
@@ -217,6 +227,15 @@ void ReadablePageStore::UnmapVPage(const void* page, int64_t)
     RawPageMapper::UnmapPage(page);
 }
 
+void ReadablePageStore::ReadVPage(int64_t vidx, int64_t offset, int64_t count, uint8_t* out)
+{
+    if (offset < 0 || count < 0 || count > kPageSize - offset)
+        throw vesk::PXVError("ReadVPage: range outside the page");
+    const uint8_t* page = MapVPage(vidx);
+    std::memcpy(out, page + offset, size_t(count));
+    UnmapVPage(page, vidx);
+}
+
 template <class Mapper>
 RPageStore<Mapper>::RPageStore(Mapper&& mapper, PageEntries&& entries, std::unique_ptr<MasterPage> master)
     : mapper(std::move(mapper)), entries(std::move(entries)), master(std::move(master))
@@ -237,6 +256,17 @@ template <class Mapper> uint8_t* RPageStore<Mapper>::MapVPage(int64_t vidx)
         throw vesk::PXVError("MapVPage: invalid fidx: " + std::to_string(fidx) +
                              ", vidx: " + std::to_string(vidx));
     return mapper.MapPageAsRead(fidx);
+}
+
+template <class Mapper>
+void RPageStore<Mapper>::ReadVPage(int64_t vidx, int64_t offset, int64_t count, uint8_t* out)
+{
+    if (!entries.InTable(vidx)) throw vesk::PXVError("ReadVPage: vidx out of range: " + std::to_string(vidx));
+    const int64_t fidx = entries.EntryFidx(vidx);
+    if (fidx <= 0 || fidx >= mapper.PageCount())
+        throw vesk::PXVError("ReadVPage: invalid fidx: " + std::to_string(fidx) +
+                             ", vidx: " + std::to_string(vidx));
+    mapper.ReadPage(fidx, offset, count, out);
 }
 
 template <class Mapper> bool RPageStore<Mapper>::IsMappedVidx(int64_t vidx) const

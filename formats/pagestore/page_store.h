@@ -72,6 +72,9 @@ public:
     // Grows the file by one page and maps it for writing; the new page reads as zeros.
     uint8_t* MapNewPage();
     static void UnmapPage(const void* page);
+    // Copies count bytes of page fidx from offset (both inside the page) without mapping it; PXVError for a
+    // page outside the file or a failed read.
+    void ReadPage(int64_t fidx, int64_t offset, int64_t count, uint8_t* out) const;
 
 private:
     bool readOnly = false;
@@ -134,6 +137,9 @@ class ReadablePageStore
 public:
     virtual uint8_t* MapVPage(int64_t vidx) = 0;
     virtual void UnmapVPage(const void* page, int64_t vidx);
+    // Copies count bytes of page vidx from offset (offset + count at most kPageSize). By default through a
+    // mapping of the page; a store over a plain file reads them without one.
+    virtual void ReadVPage(int64_t vidx, int64_t offset, int64_t count, uint8_t* out);
     virtual ~ReadablePageStore() = default;
     virtual bool IsMappedVidx(int64_t vidx) const = 0;
     // "vidx: V, fidx: F\npageNum: N\n" for error messages.
@@ -151,6 +157,7 @@ public:
     ~RPageStore() override;
 
     uint8_t* MapVPage(int64_t vidx) override;
+    void ReadVPage(int64_t vidx, int64_t offset, int64_t count, uint8_t* out) override;
     bool IsMappedVidx(int64_t vidx) const override;
     void DebInfo(int64_t vidx, std::ostream& out) const override;
     uint8_t FormatVersion() const override;

@@ -147,6 +147,11 @@ StreamReader::StreamReader(pagestore::ReadablePageStore* store, int64_t vidx) : 
     paged = head.Data()[0] != kInline;
 }
 
+namespace {
+// Reads of at least this many bytes of one page skip the mapping.
+constexpr int64_t kCopyWithoutMap = 16384;
+} // namespace
+
 int StreamReader::Read(void* destination, int count)
 {
     if (count <= 0 || position >= length) return 0;
@@ -160,10 +165,17 @@ int StreamReader::Read(void* destination, int count)
     int64_t done = 0;
     while (done < wanted) {
         const int64_t vidx = vidxes.GetVidxAt(position / kPageSize);
-        if (!current.Data() || current.Vidx() != vidx) current = VPage(store, vidx, store->MapVPage(vidx));
         const int64_t offset = position % kPageSize;
         const int64_t n = std::min(kPageSize - offset, wanted - done);
-        std::memcpy(out + done, current.Data() + offset, size_t(n));
+        if (n >= kCopyWithoutMap && current.Vidx() != vidx) {
+            // Large reads go straight from the store into the caller's buffer: mapping and unmapping every
+            // page of a long stream costs more than the copy itself.
+            store->ReadVPage(vidx, offset, n, out + done);
+        } else {
+            if (!current.Data() || current.Vidx() != vidx)
+                current = VPage(store, vidx, store->MapVPage(vidx));
+            std::memcpy(out + done, current.Data() + offset, size_t(n));
+        }
         done += n;
         position += n;
     }

@@ -497,6 +497,21 @@ bool NWriteFileAt(int fd, int64_t offset, const void* data, int64_t size)
     return true;
 }
 
+bool NReadFileAt(int fd, int64_t offset, void* data, int64_t size)
+{
+    auto* p = static_cast<uint8_t*>(data);
+    while (size > 0) {
+        size_t n = size_t(std::min<int64_t>(size, 1 << 20));
+        ssize_t r = ::pread(fd, p, n, off_t(offset));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        p += r;
+        offset += r;
+        size -= r;
+    }
+    return true;
+}
+
 void* NMMapRead(int fd, int64_t offset, int64_t size)
 {
     void* p = size > 0 ? ::mmap(nullptr, size_t(size), PROT_READ, MAP_SHARED, fd, off_t(offset)) : MAP_FAILED;

@@ -119,6 +119,8 @@ void NClose(int fd);
 int64_t NGetFileSize(int fd); // throws std::runtime_error
 bool NExtendFile(int fd, int64_t length);
 bool NWriteFileAt(int fd, int64_t offset, const void* data, int64_t size);
+// Exactly size bytes from offset; false on an error or when the file ends first.
+bool NReadFileAt(int fd, int64_t offset, void* data, int64_t size);
 void* NMMapRead(int fd, int64_t offset, int64_t size);  // throws std::runtime_error
 void* NMMapWrite(int fd, int64_t offset, int64_t size); // throws std::runtime_error
 int NMunmap(void* address, int64_t size);

@@ -5,16 +5,82 @@
 
 #include "vesk/blend/blend_formula.h"
 #include "vesk/blend/blend_formula_da.h"
+#include "vesk/blend/lanes_avx2.h"
 #include "vesk/blend/pixel_ops.h"
 #include "vesk/color/color_convert.h"
 #include "vesk/core/assert.h"
 #include "vesk/core/numbers.h"
+#include "vesk/core/simd.h"
 
 namespace vesk {
 
 namespace {
 
 using TGuard = CImageLockPixelGuard<const CImage32>;
+
+void CleanSpanPlain(TBpp32* s, int64_t n)
+{
+    for (int64_t i = 0; i < n; ++i)
+        if (s[i].a == 0) s[i] = TBpp32();
+}
+
+bool SpanIsFlatPlain(const TBpp32* s, int64_t n, uint32_t w)
+{
+    for (int64_t i = 0; i < n; ++i)
+        if (s[i].Word() != w) return false;
+    return true;
+}
+
+#if VESK_SIMD_AVX2
+// The plain loop's result eight pixels at a time. A block is stored only when one of its transparent
+// pixels still has colour: most tiles are clean already, and their lines are then only read.
+VESK_AVX2 void CleanSpanAvx2(TBpp32* s, int64_t n)
+{
+    const __m256i alpha = _mm256_set1_epi32(int(0xff000000u));
+    const __m256i zero = _mm256_setzero_si256();
+    int64_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        auto* at = reinterpret_cast<__m256i*>(s + i);
+        const __m256i v = _mm256_loadu_si256(at);
+        const __m256i clear = _mm256_cmpeq_epi32(_mm256_and_si256(v, alpha), zero);
+        const __m256i stale = _mm256_and_si256(clear, v);
+        if (!_mm256_testz_si256(stale, stale)) _mm256_storeu_si256(at, _mm256_andnot_si256(clear, v));
+    }
+    CleanSpanPlain(s + i, n - i);
+}
+
+VESK_AVX2 bool SpanIsFlatAvx2(const TBpp32* s, int64_t n, uint32_t w)
+{
+    const __m256i want = _mm256_set1_epi32(int(w));
+    int64_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const auto* at = reinterpret_cast<const __m256i*>(s + i);
+        const __m256i d0 = _mm256_xor_si256(_mm256_loadu_si256(at), want);
+        const __m256i d1 = _mm256_xor_si256(_mm256_loadu_si256(at + 1), want);
+        const __m256i d2 = _mm256_xor_si256(_mm256_loadu_si256(at + 2), want);
+        const __m256i d3 = _mm256_xor_si256(_mm256_loadu_si256(at + 3), want);
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(d0, d1), _mm256_or_si256(d2, d3));
+        if (!_mm256_testz_si256(any, any)) return false;
+    }
+    return SpanIsFlatPlain(s + i, n - i, w);
+}
+#endif
+
+void CleanSpan(TBpp32* s, int64_t n)
+{
+#if VESK_SIMD_AVX2
+    if (NSimdAvx2()) return CleanSpanAvx2(s, n);
+#endif
+    CleanSpanPlain(s, n);
+}
+
+bool SpanIsFlat(const TBpp32* s, int64_t n, uint32_t w)
+{
+#if VESK_SIMD_AVX2
+    if (NSimdAvx2()) return SpanIsFlatAvx2(s, n, w);
+#endif
+    return SpanIsFlatPlain(s, n, w);
+}
 
 } // namespace
 
@@ -258,7 +324,11 @@ bool CImage32::IsFlat(TBpp32 c) const
 {
     TGuard guard(this);
     const uint32_t w = c.Word();
-    return AllPixels([w](const TBpp32& p) { return p.Word() == w; });
+    bool flat = true;
+    ForEachSpan([&](const TBpp32* s, int64_t n) {
+        if (flat) flat = SpanIsFlat(s, n, w);
+    });
+    return flat;
 }
 
 bool CImage32::IsFlat(TBpp32* c) const
@@ -309,10 +379,7 @@ NRECT CImage32::DiffRect(const CImage32* other) const
 void CImage32::CleanColor()
 {
     TGuard guard(this);
-    ForEachSpan([](TBpp32* s, int64_t n) {
-        for (int64_t i = 0; i < n; ++i)
-            if (s[i].a == 0) s[i] = TBpp32();
-    });
+    ForEachSpan(CleanSpan);
 }
 
 } // namespace vesk

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "formats/pagestore/page_store_internal.h"
@@ -103,6 +105,40 @@ TEST(PageStream, ReadsStopAtTheEnd)
         out.resize(length);
         EXPECT_EQ(out, bytes);
     }
+}
+
+// Reads of a committed store mix mapped pages (short reads) with copies straight from the file (long
+// ones), in every order, and land the same bytes; a file cut short under an open store makes the long
+// read fail with PXVError instead of touching a mapping past its end.
+TEST(PageStream, LongAndShortReadsOfOneStreamAgree)
+{
+    StoreDir dir;
+    const Bytes bytes = Pattern(4 * 65536 + 777, 3);
+    int64_t v = -1;
+    {
+        auto store = dir.OpenWrite();
+        v = WriteStream(*store, bytes);
+        store->Commit();
+    }
+    auto reader = dir.OpenRead();
+    for (const std::vector<int>& steps :
+         {std::vector<int>{1, 16384, 16383, 70001}, {65535, 2, 65536}, {16384, 1, 16384, 3, 200000}}) {
+        StreamReader r(reader.get(), v);
+        Bytes out(bytes.size());
+        size_t at = 0;
+        for (size_t k = 0; at < out.size(); ++k) {
+            const int n =
+                r.Read(out.data() + at, int(std::min<size_t>(steps[k % steps.size()], out.size() - at)));
+            ASSERT_GT(n, 0);
+            at += size_t(n);
+        }
+        EXPECT_EQ(out, bytes);
+    }
+
+    StreamReader r(reader.get(), v);
+    ASSERT_EQ(::truncate(dir.File().c_str(), 3 * 65536), 0);
+    Bytes out(bytes.size());
+    EXPECT_THROW(ReadExactly(r, out.data(), int64_t(out.size())), vesk::PXVError);
 }
 
 // The head lists 8189 data pages; the 8190th opens the first index page, whose last slot is page 16380;

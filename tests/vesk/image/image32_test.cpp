@@ -10,6 +10,7 @@
 
 #include "vesk/blend/blend_mode.h"
 #include "vesk/blend/blt_info.h"
+#include "vesk/core/simd.h"
 
 using namespace vesk;
 
@@ -269,6 +270,54 @@ TEST(CImage32, WholeImageQueries)
     ExpectRect(a.DiffRect(&b), 3, 1, 4, 4);
     EXPECT_FALSE(a.IsSame(&other));
     ExpectRect(a.DiffRect(&other), 0, 0, 8, 6);
+}
+
+// The vector roads of the cleaning pass and the flat test against the plain loops, over widths that leave
+// every tail length, pixels whose transparent ones have colour or not, and a flat image broken at the
+// first, a middle, the last and a tail pixel.
+TEST(CImage32, CleanAndFlatMatchThePlainRoad)
+{
+    uint32_t seed = 7;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (const int width : {1, 7, 8, 9, 31, 32, 33, 40, 100, 128}) {
+        SCOPED_TRACE(width);
+        CImage32 source(width, 3);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < width; ++x) {
+                const uint32_t r = next();
+                // A third fully transparent; of those, some already clean.
+                const uint8_t a = (r >> 30) == 0 ? 0 : uint8_t(r >> 8);
+                source.PixelSetNC(x, y,
+                                  (r & 3) == 0 && a == 0 ? TBpp32() : TBpp32(uint8_t(r >> 16), 9, 3, a));
+            }
+        std::vector<uint32_t> cleaned[2];
+        for (const TSimdLevel level : {TSimdLevel::Plain, TSimdLevel::Avx2}) {
+            CSimdLevelForTests at(level);
+            CImage32 img(width, 3);
+            ASSERT_TRUE(img.Copy(source));
+            img.CleanColor();
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < width; ++x)
+                    cleaned[level == TSimdLevel::Avx2].push_back(img.PixelGetNC(x, y).Word());
+
+            const TBpp32 c(5, 6, 7, 8);
+            CImage32 flat(width, 3);
+            flat.Fill(c);
+            EXPECT_TRUE(flat.IsFlat(c));
+            for (const int at : {0, width / 2, width - 1}) {
+                for (const int y : {0, 2}) {
+                    flat.PixelSetNC(at, y, TBpp32(5, 6, 7, 9));
+                    TBpp32 first;
+                    EXPECT_FALSE(flat.IsFlat(c)) << at << "," << y;
+                    EXPECT_FALSE(flat.IsFlat(&first)) << at << "," << y;
+                    flat.PixelSetNC(at, y, c);
+                }
+            }
+        }
+        EXPECT_EQ(cleaned[0], cleaned[1]);
+        for (size_t i = 0; i < cleaned[0].size(); ++i)
+            EXPECT_TRUE(cleaned[0][i] >> 24 != 0 || cleaned[0][i] == 0) << i;
+    }
 }
 
 TEST(CImage32, CopiesAndCrop)
