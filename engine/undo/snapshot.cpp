@@ -144,8 +144,9 @@ template <class T>
 bool CImageTilePacked<T>::EncodeRows(const TImage& image, int c0, int nc, int r0, int nr, bool detectFlat,
                                      const CBitBuffer& head)
 {
-    // Each tile row is written on a worker into its own buffer; the rows are then laid after the head in
-    // grid order, so the stream is the one the single-threaded loop writes.
+    // Each tile row is written on a worker into its own buffer, sized at once for the most its records can
+    // take; the rows are then copied, again on the workers, behind the head in grid order, so the stream
+    // is the one the single-threaded loop writes.
     struct TRow
     {
         const CImageTilePacked* self;
@@ -154,6 +155,7 @@ bool CImageTilePacked<T>::EncodeRows(const TImage& image, int c0, int nc, int r0
         bool detectFlat;
         bool ok = false;
         CBitBuffer out{kWorkStep, true};
+        uint8_t* to = nullptr;
     };
     std::vector<std::unique_ptr<TRow>> rows;
     std::vector<void*> params;
@@ -170,14 +172,15 @@ bool CImageTilePacked<T>::EncodeRows(const TImage& image, int c0, int nc, int r0
         t.detectFlat = detectFlat;
         params.push_back(&t);
     }
-    NRunInfo run([](void* task) {
+    NRunInfo write([](void* task) {
         TRow& t = *static_cast<TRow*>(GetTaskFuncParam(task));
-        bool ok = true;
+        const int64_t room = 2 * kHeaderBytes + int64_t(snappy::MaxCompressedLength(size_t(kTileBytes)));
+        bool ok = t.out.Touch(int64_t(t.nc) * room);
         for (int col = t.c0; ok && col < t.c0 + t.nc; ++col)
             ok = t.self->WriteTile(*t.image, col, t.row, t.detectFlat, t.out);
         t.ok = ok && !t.out.failed;
     });
-    NRunTask(&run, params);
+    NRunTask(&write, params);
     int64_t total = head.bytePos;
     for (const auto& t : rows) {
         if (!t->ok) return false;
@@ -187,15 +190,18 @@ bool CImageTilePacked<T>::EncodeRows(const TImage& image, int c0, int nc, int r0
         Clear();
         return false;
     }
-    for (const auto& t : rows)
-        if (!stream.WriteBufferByte(t->out.data, t->out.bytePos)) {
+    for (const auto& t : rows) {
+        t->to = stream.data + stream.bytePos;
+        if (!stream.SeekByte(t->out.bytePos)) {
             Clear();
             return false;
         }
-    if (stream.failed) {
-        Clear();
-        return false;
     }
+    NRunInfo copy([](void* task) {
+        const TRow& t = *static_cast<const TRow*>(GetTaskFuncParam(task));
+        if (t.out.bytePos > 0) std::memcpy(t.to, t.out.data, size_t(t.out.bytePos));
+    });
+    NRunTask(&copy, params);
     width = image.width;
     height = image.height;
     fillValue = image.defaultColor;
