@@ -595,6 +595,35 @@ bool ExpandToPoints(CDovidViewFloating* f, CDovidLayer* layer, CDovidLayerMask* 
     return true;
 }
 
+// Holds the pyramids and thumbnails of the floating layers for the length of a commit: the put-back, the
+// growth, the transform, the move and the edit would each rebuild them whole. The layers are found again
+// by their ids at the end, since a rolled-back step may have replaced them.
+class CPyramidHolds
+{
+public:
+    CPyramidHolds(CDovidEngine* engine, const CDovidViewFloating* f) : e(engine)
+    {
+        for (int i = 0; i < f->Num(); ++i)
+            if (CDovidLayer* l = e->LayerAt(f->Layer(i).layerIndex)) {
+                l->HoldPyramid();
+                ids.push_back(l->ID());
+            }
+    }
+    ~CPyramidHolds() { Release(); }
+    void Release()
+    {
+        for (const int id : ids)
+            if (CDovidLayer* l = e->FindLayerByID(id)) l->ReleasePyramid();
+        ids.clear();
+    }
+    CPyramidHolds(const CPyramidHolds&) = delete;
+    CPyramidHolds& operator=(const CPyramidHolds&) = delete;
+
+private:
+    CDovidEngine* e;
+    std::vector<int> ids;
+};
+
 // The document's work failed after its undo step was pushed: the step goes back and is forgotten.
 int32_t Abandon(CDovidEvent* event, CDovidViewFloating* f)
 {
@@ -671,6 +700,7 @@ int32_t EventLayerTransform(CDovidEvent* event, int filter, bool includeHidden, 
     c.infoNearest = c.info;
     c.infoNearest.filter = PGF_NEAREST;
     const bool filterNearest = filter == PGF_NEAREST;
+    CPyramidHolds holds(e, f);
     {
         CDovidBenchBlock timing(kBenchPutBack);
         f->RestoreFloating();
@@ -755,6 +785,10 @@ int32_t EventLayerTransform(CDovidEvent* event, int filter, bool includeHidden, 
 
     if (selectSwitch && sel) MoveSelection(view, sel, f);
     f->EndTransform();
+    {
+        CDovidBenchBlock timing(kBenchBookkeeping);
+        holds.Release();
+    }
     return kLayerTransformUpdate;
 }
 

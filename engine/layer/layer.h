@@ -326,6 +326,11 @@ public:
     void UpdateBoundRect() { boundRect = ColoredRectLayer(); }
     void SetBoundRect(const NRECT& r) { boundRect = r; }
     bool ShouldUpdateMipmap() const;
+    // While held (holds nest), the refreshes of the layer's own pyramid and of its thumbnails are put off:
+    // a command that changes the layer in several steps and reads neither in between holds them, and the
+    // last release rebuilds each once, whole, if any step asked for it.
+    void HoldPyramid() { ++pyramidHold; }
+    void ReleasePyramid();
 
     // Thumbnails for the layer list (layer_thumb.cpp).
     // Refreshes the layer's own thumbnails while the document keeps mipmaps (always without a document).
@@ -584,6 +589,9 @@ private:
     void RefreshPyramid(int form, const NRECT* rect);
 
     CDovidCore* core = nullptr; // not owned
+    int pyramidHold = 0;
+    bool pyramidDue = false;
+    bool thumbDue = false;
     CDovidLayerProp prop;
     std::vector<int64_t> streams;
     std::vector<int64_t> garbageStreams;

@@ -62,7 +62,7 @@ TTileHandOver MoveWholeTiles(TImage& image, const NRECT& r, const TMovePlace& pl
     const int sx = place.dstX - r.x, sy = place.dstY - r.y;
     if (sx % K != 0 || sy % K != 0) return TTileHandOver::kNotDone;
     const TTileHandOver done = NHandTilesToNewGrid(image, place.width, place.height, sx / K, sy / K, resize);
-    if (done == TTileHandOver::kDone) image.Optimize();
+    if (done == TTileHandOver::kDone) NOptimizeOnWorkers(image);
     return done;
 }
 

@@ -131,7 +131,7 @@ void DrawFrom(TDst& dst, const TImage& image, const TPyramid& pyramid, bool crop
 
 void CDovidLayer::UpdateThumb()
 {
-    if (ShouldUpdateMipmap()) UpdateThumb(thumb64, thumb32, thumb16, thumb8, false);
+    ThumbRefresh();
 }
 
 void CDovidLayer::UpdateThumb(CImage64& t64, CImage32& t32, CImage16& t16, CImage8& t8, bool force)

@@ -8,6 +8,7 @@
 #include "engine/base/system_settings.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "vesk/mipmap/mipmap_reduce.h"
 
@@ -82,6 +83,10 @@ template <class TImage> NRECT Whole(const TImage& image)
 // The pyramid of the kind's own image over the rectangle (the whole source for kRefreshWhole).
 void CDovidLayer::RefreshPyramid(int form, const NRECT* rect)
 {
+    if (pyramidHold > 0) {
+        pyramidDue = true;
+        return;
+    }
     const TRefresh f = TRefresh(form);
     auto area = [&](const auto& image) { return f == kRefreshWhole || !rect ? Whole(image) : *rect; };
     switch (prop.Type) {
@@ -126,7 +131,19 @@ void CDovidLayer::HalftoneRefresh()
 
 void CDovidLayer::ThumbRefresh()
 {
+    if (pyramidHold > 0) {
+        thumbDue = true;
+        return;
+    }
     if (ShouldUpdateMipmap()) UpdateThumb(thumb64, thumb32, thumb16, thumb8, false);
+}
+
+void CDovidLayer::ReleasePyramid()
+{
+    if (pyramidHold <= 0 || --pyramidHold > 0) return;
+    // The thumbnails are drawn from the pyramid, so it comes first.
+    if (std::exchange(pyramidDue, false)) RefreshPyramid(kRefreshWhole, nullptr);
+    if (std::exchange(thumbDue, false)) ThumbRefresh();
 }
 
 void CDovidLayer::OnUpdate(bool thumbnails)

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,8 @@ namespace vesk {
 namespace {
 
 constexpr int32_t kWorkStep = 1 << 20;
+// Images of fewer tiles are packed on the calling thread alone.
+constexpr int64_t kParallelTiles = 64;
 constexpr int64_t kHeaderBytes = 16;
 
 uint32_t ReadWord(const uint8_t* p)
@@ -128,11 +131,82 @@ bool CImageTilePacked<T>::Encode(const TImage& image, const NRECT* rect, bool de
 
     CPixelLock<TImage> lock(&image);
     bool ok = work.WriteDWORD(uint32_t(int64_t(nc) * nr));
+    if (ok && NMultiThread() && NMaxThread() > 1 && int64_t(nc) * nr >= kParallelTiles && nr > 1)
+        return EncodeRows(image, c0, nc, r0, nr, detectFlat, work);
     for (int row = r0; ok && row < r0 + nr; ++row)
         for (int col = c0; ok && col < c0 + nc; ++col)
             ok = WriteTile(image, col, row, detectFlat, work);
     if (!ok || work.failed) return false;
     return Keep(image, work);
+}
+
+template <class T>
+bool CImageTilePacked<T>::EncodeRows(const TImage& image, int c0, int nc, int r0, int nr, bool detectFlat,
+                                     const CBitBuffer& head)
+{
+    // Each tile row is written on a worker into its own buffer, sized at once for the most its records can
+    // take; the rows are then copied, again on the workers, behind the head in grid order, so the stream
+    // is the one the single-threaded loop writes.
+    struct TRow
+    {
+        const CImageTilePacked* self;
+        const TImage* image;
+        int row, c0, nc;
+        bool detectFlat;
+        bool ok = false;
+        CBitBuffer out{kWorkStep, true};
+        uint8_t* to = nullptr;
+    };
+    std::vector<std::unique_ptr<TRow>> rows;
+    std::vector<void*> params;
+    rows.reserve(size_t(nr));
+    params.reserve(size_t(nr));
+    for (int row = r0; row < r0 + nr; ++row) {
+        rows.push_back(std::make_unique<TRow>());
+        TRow& t = *rows.back();
+        t.self = this;
+        t.image = &image;
+        t.row = row;
+        t.c0 = c0;
+        t.nc = nc;
+        t.detectFlat = detectFlat;
+        params.push_back(&t);
+    }
+    NRunInfo write([](void* task) {
+        TRow& t = *static_cast<TRow*>(GetTaskFuncParam(task));
+        const int64_t room = 2 * kHeaderBytes + int64_t(snappy::MaxCompressedLength(size_t(kTileBytes)));
+        bool ok = t.out.Touch(int64_t(t.nc) * room);
+        for (int col = t.c0; ok && col < t.c0 + t.nc; ++col)
+            ok = t.self->WriteTile(*t.image, col, t.row, t.detectFlat, t.out);
+        t.ok = ok && !t.out.failed;
+    });
+    NRunTask(&write, params);
+    int64_t total = head.bytePos;
+    for (const auto& t : rows) {
+        if (!t->ok) return false;
+        total += t->out.bytePos;
+    }
+    if (!stream.Touch(total) || !stream.WriteBufferByte(head.data, head.bytePos)) {
+        Clear();
+        return false;
+    }
+    for (const auto& t : rows) {
+        t->to = stream.data + stream.bytePos;
+        if (!stream.SeekByte(t->out.bytePos)) {
+            Clear();
+            return false;
+        }
+    }
+    NRunInfo copy([](void* task) {
+        const TRow& t = *static_cast<const TRow*>(GetTaskFuncParam(task));
+        if (t.out.bytePos > 0) std::memcpy(t.to, t.out.data, size_t(t.out.bytePos));
+    });
+    NRunTask(&copy, params);
+    width = image.width;
+    height = image.height;
+    fillValue = image.defaultColor;
+    valid = 1;
+    return true;
 }
 
 template <class T>

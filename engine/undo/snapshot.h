@@ -109,6 +109,10 @@ private:
     bool Walk(int cols, int rows) const;
     // Appends the record of tile (col, row) to work; false when work could not grow.
     bool WriteTile(const TImage& image, int col, int row, bool detectFlat, CBitBuffer& work) const;
+    // Encode's road for large images: the tile rows r0 .. r0 + nr - 1 (columns c0 .. c0 + nc - 1) packed on
+    // the workers and laid after head's bytes; false, record cleared, when a stream could not grow.
+    bool EncodeRows(const TImage& image, int c0, int nc, int r0, int nr, bool detectFlat,
+                    const CBitBuffer& head);
     // Takes work's bytes as the record's stream for image; false, record cleared, when it could not.
     bool Keep(const TImage& image, const CBitBuffer& work);
 

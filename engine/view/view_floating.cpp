@@ -11,6 +11,7 @@
 #include "engine/layer/layer_mask.h"
 #include "engine/layer/layer_visit.h"
 #include "engine/view/view.h"
+#include "vesk/image/tile_blit_mt.h"
 #include "vesk/mipmap/mipmap_reduce.h"
 
 #include <mutex>
@@ -408,17 +409,16 @@ void CDovidViewFloating::RestoreFloating()
         if (pixels && l->Type() != kLayerFolder) {
             CTileEditLock lock(l);
             bool put = true;
+            // The saved part goes back tile by tile on the workers: a whole layer lifted is large.
+            const NRECT saved(0, 0, rect.width, rect.height);
             if (l->Type() == kLayer64Bpp && d.save64)
-                CImageTile64::Blt(&copy64, &l->Img64(), dx, dy, d.save64.get(), 0, 0, rect.width,
-                                  rect.height);
+                BltRectTiled(&copy64, &l->Img64(), dx, dy, d.save64.get(), saved);
             else if ((l->Type() == kLayer32Bpp || l->Type() == kLayerPen) && d.save32)
-                CImageTile32::Blt(&copy32, &l->Img32(), dx, dy, d.save32.get(), 0, 0, rect.width,
-                                  rect.height);
+                BltRectTiled(&copy32, &l->Img32(), dx, dy, d.save32.get(), saved);
             else if (l->Type() == kLayer16Bpp && d.save16)
-                CImageTile16::Blt(&copy16, &l->Img16(), dx, dy, d.save16.get(), 0, 0, rect.width,
-                                  rect.height);
+                BltRectTiled(&copy16, &l->Img16(), dx, dy, d.save16.get(), saved);
             else if (l->Type() == kLayer8Bpp && d.save8)
-                CImageTile8::Blt(&copy8, &l->Img8(), dx, dy, d.save8.get(), 0, 0, rect.width, rect.height);
+                BltRectTiled(&copy8, &l->Img8(), dx, dy, d.save8.get(), saved);
             else if (l->Type() == kLayer1Bpp && d.save1)
                 CImageTile1::Blt(&copy1, &l->Img1(), dx, dy, d.save1.get(), 0, 0, rect.width, rect.height);
             else
@@ -437,7 +437,7 @@ void CDovidViewFloating::RestoreFloating()
         }
         if (CDovidLayerMask* m = l->Mask(); m && maskToo && d.saveMask) {
             const int mx = rect.x - m->OfsX(), my = rect.y - m->OfsY();
-            CImageTile16::Blt(&copy16, &m->img, mx, my, d.saveMask.get(), 0, 0, rect.width, rect.height);
+            BltRectTiled(&copy16, &m->img, mx, my, d.saveMask.get(), NRECT(0, 0, rect.width, rect.height));
             m->OnUpdate(mx, my, rect.width, rect.height);
         }
     }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "vesk/runtime/task.h"
+
 namespace vesk {
 
 namespace {
@@ -81,21 +83,72 @@ template <class T, int K> void CImageTile<T, K>::OptimizeTile(int c, int r, bool
     }
 }
 
+namespace {
+
+// Optimize's step for tile i of an image whose optimizedCounts match its counts: touches slot i only.
+template <class T, int K> void OptimizeCounted(CImageTile<T, K>& image, int i)
+{
+    using TImage = CImageTile<T, K>;
+    if (!image.tiles[i] || image.optimizedCounts[size_t(i)] == image.editCounts[size_t(i)]) return;
+    image.OptimizeTile(i % image.cols, i / image.cols, true);
+    // Cleaning can leave a tile flat; that one is collapsed by the next pass, as it always was.
+    typename TImage::P v{};
+    image.optimizedCounts[size_t(i)] =
+        image.tiles[i] && !image.tiles[i]->IsFlat(&v) ? image.editCounts[size_t(i)] : TImage::kNotOptimized;
+}
+
+// The tiles Optimize walks with their counts; the rest (none while the counts fit the grid) it
+// optimises without them.
+template <class T, int K> int PrepareOptimize(CImageTile<T, K>& image)
+{
+    if (image.optimizedCounts.size() != image.editCounts.size())
+        image.optimizedCounts.assign(image.editCounts.size(), CImageTile<T, K>::kNotOptimized);
+    return std::min(image.tileCount, int(image.editCounts.size()));
+}
+
+constexpr int kOptimizeParallelTiles = 64;
+
+} // namespace
+
 template <class T, int K> void CImageTile<T, K>::Optimize()
 {
     if (!tiles) return;
-    if (optimizedCounts.size() != editCounts.size()) optimizedCounts.assign(editCounts.size(), kNotOptimized);
-    const int n = std::min(tileCount, int(editCounts.size()));
-    for (int i = 0; i < n; ++i) {
-        if (!tiles[i] || optimizedCounts[size_t(i)] == editCounts[size_t(i)]) continue;
-        OptimizeTile(i % cols, i / cols, true);
-        // Cleaning can leave a tile flat; that one is collapsed by the next pass, as it always was.
-        P v{};
-        optimizedCounts[size_t(i)] =
-            tiles[i] && !tiles[i]->IsFlat(&v) ? editCounts[size_t(i)] : kNotOptimized;
-    }
+    const int n = PrepareOptimize(*this);
+    for (int i = 0; i < n; ++i)
+        OptimizeCounted(*this, i);
     for (int i = n; i < tileCount; ++i)
         OptimizeTile(i % cols, i / cols, true);
+}
+
+template <class T, int kTileSize> void NOptimizeOnWorkers(CImageTile<T, kTileSize>& image)
+{
+    using TImage = CImageTile<T, kTileSize>;
+    if (!image.tiles) return;
+    if (!NMultiThread() || NMaxThread() < 2 || image.rows < 2 || image.tileCount < kOptimizeParallelTiles) {
+        image.Optimize();
+        return;
+    }
+    const int n = PrepareOptimize(image);
+    struct TRow
+    {
+        TImage* image;
+        int from, to;
+    };
+    std::vector<TRow> rows;
+    for (int from = 0; from < n; from += image.cols)
+        rows.push_back(TRow{&image, from, std::min(n, from + image.cols)});
+    std::vector<void*> params;
+    params.reserve(rows.size());
+    for (TRow& row : rows)
+        params.push_back(&row);
+    NRunInfo run([](void* task) {
+        const TRow& row = *static_cast<const TRow*>(GetTaskFuncParam(task));
+        for (int i = row.from; i < row.to; ++i)
+            OptimizeCounted(*row.image, i);
+    });
+    NRunTask(&run, params);
+    for (int i = n; i < image.tileCount; ++i)
+        image.OptimizeTile(i % image.cols, i / image.cols, true);
 }
 
 template <class T, int K> void CImageTile<T, K>::Optimize(const NRECT* rect)
@@ -432,7 +485,8 @@ template <class T, int kTileSize> T* NAllocTileNoFill(CImageTile<T, kTileSize>& 
     template bool CImageTile<T>::CopyRect(const CImageTile<T>&, const NRECT*);                               \
     template bool CImageTile<T>::MoveTilesFrom(CImageTile<T>&, int, int);                                    \
     template std::vector<NRECT> GetAllocatedTileRects<T, 128>(const CImageTile<T, 128>&);                    \
-    template T* NAllocTileNoFill<T, 128>(CImageTile<T, 128>&, int, int);
+    template T* NAllocTileNoFill<T, 128>(CImageTile<T, 128>&, int, int);                                     \
+    template void NOptimizeOnWorkers<T, 128>(CImageTile<T, 128>&);
 
 VESK_TILE_OPS(CImage1)
 VESK_TILE_OPS(CImage8)

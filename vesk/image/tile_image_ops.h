@@ -39,6 +39,11 @@ inline bool NIsColored(TBpp64 v)
 // back as it is.
 template <class T, int kTileSize> T* NAllocTileNoFill(CImageTile<T, kTileSize>& image, int c, int r);
 
+// As image.Optimize(), with the tiles shared among the workers (on the calling thread alone when threads
+// are off or the image is small): the same tiles collapse and are cleaned. For an image no other thread
+// touches meanwhile.
+template <class T, int kTileSize> void NOptimizeOnWorkers(CImageTile<T, kTileSize>& image);
+
 // How a hand-over of whole tiles went.
 enum class TTileHandOver {
     kNotDone, // nothing changed: the tiles could not be handed over (the caller copies instead)

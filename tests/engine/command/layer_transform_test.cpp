@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <cwchar>
 #include <functional>
 #include <string>
@@ -11,14 +13,17 @@
 #include "engine/base/select.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/layer/layer_pen.h"
+#include "engine/layer/layer_visit.h"
 #include "engine/layer/vector_list.h"
 #include "engine/layer/vector_object.h"
 #include "engine/transform/tile_transform.h"
 #include "engine/view/view_floating.h"
+#include "platform/keystate/keystate.h"
 #include "tests/engine/command/layer_command_fixture.h"
 #include "tests/engine/support/paint.h"
 #include "vesk/mipmap/mipmap.h"
 #include "vesk/mipmap/mipmap_reduce.h"
+#include "vesk/runtime/task.h"
 #include "vesk/transform/texture_map.h"
 
 namespace vesk::test {
@@ -677,6 +682,121 @@ TEST(LayerTransform, LateCancelPutsLayersChildMaskAndSelectionBack)
     EXPECT_EQ(f.MaskAt(l, 5, 20), 0);
     EXPECT_EQ(f.e.CurrentSelect()->img.PixelGet(5, 5), 255);
     EXPECT_EQ(f.undo.Count(), steps);
+}
+
+template <class TFlat> uint64_t HashFlat(const TFlat& img)
+{
+    uint64_t h = uint64_t(img.Width()) << 20 ^ uint64_t(img.Height());
+    for (int y = 0; y < img.Height(); ++y)
+        for (int x = 0; x < img.Width(); ++x) {
+            const auto p = img.PixelGet(x, y);
+            uint64_t v = 0;
+            std::memcpy(&v, &p, std::min(sizeof(p), sizeof(v)));
+            h = (h ^ v) * 1099511628211ull;
+        }
+    return h;
+}
+
+// The layer's pyramid levels and thumbnails, hashed.
+std::string PyramidAndThumbs(CDovidLayer& l)
+{
+    std::string s;
+    NVisitLayerImage(
+        l,
+        [&](auto& image) {
+            const auto& pyramid = NLayerMipmap<decltype(image)>(l);
+            for (const auto* level : pyramid.levels)
+                s += level ? std::to_string(HashImage(*level)) + "," : "-,";
+        },
+        [](TLayerType) {});
+    s += std::to_string(HashFlat(l.Thumb64())) + "," + std::to_string(HashFlat(l.Thumb32())) + "," +
+         std::to_string(HashFlat(l.Thumb16())) + "," + std::to_string(HashFlat(l.Thumb8()));
+    return s;
+}
+
+// However many steps of a commit change the layer, the pyramid and thumbnails it leaves are those its
+// final pixels give, after a commit that grows the layer and after a cancelled one put back.
+TEST(LayerTransform, PyramidAndThumbnailsFollowTheCommittedPixels)
+{
+    for (const wchar_t* name : {L"1bit", L"8bit", L"16bit", L"32bit", L"64bit"})
+        for (const bool cancel : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << std::string(name, name + wcslen(name)) << " " << cancel);
+            TransformFixture f;
+            f.Activate(name);
+            f.Block(name, 40, 50, 150, 90);
+            CDovidLayer& l = *f.Layer(name);
+            l.OnUpdate();
+            const std::string before = PyramidAndThumbs(l);
+            f.F().BeginTransform();
+            f.F().SetTransformRot(0.5);
+            f.F().SetTransformZoomX(1.7);
+            f.F().SetTransformOfsX(-90);
+            CCallbackInfo::SetClock(AdvancingClock);
+            EXPECT_EQ(f.Commit(PGF_BILINEAR, cancel ? &Cancel : nullptr), cancel ? 0 : kLayerTransformUpdate);
+            CCallbackInfo::SetClock(nullptr);
+            const std::string after = PyramidAndThumbs(l);
+            if (cancel) {
+                EXPECT_EQ(after, before);
+            } else {
+                EXPECT_NE(after, before);
+            }
+            l.OnUpdate();
+            EXPECT_EQ(after, PyramidAndThumbs(l));
+        }
+}
+
+// A commit of a whole layer of 5 x 4 tiles, large enough for the workers to share the put-back, the undo
+// record and the transform: with them it leaves the pixels, place, pyramid and undo of the single thread.
+TEST(LayerTransform, LargeLayerCommitOnTheWorkersEqualsTheSingleThread)
+{
+    struct TRun
+    {
+        std::string committed, undone;
+    };
+    auto run = [](bool workers) {
+        const bool multi = NMultiThread();
+        const int threads = NMaxThread();
+        NSetMultiThread(workers);
+        NSetMaxThread(workers ? 8 : 1);
+        CDovidEngineParam param;
+        CDovidEngine e{param};
+        e.Initialize(640, 512, kLayer32Bpp);
+        CImageTile32& img = e.LayerAt(0)->Img32();
+        for (int y = 0; y < 512; y += 4)
+            for (int x = 0; x < 640; x += 4)
+                Paint(img, x, y, 4, 4,
+                      TBpp32::FromWord(0xFF000000u | uint32_t(x * 5 + y) << 8 | uint32_t(x ^ y)));
+        img.SetTileColor(2, 1, TBpp32::FromWord(0xFF336699));
+        e.LayerAt(0)->OnUpdate();
+        CDovidView view{&e};
+        CDovidUndo undo{&e};
+        CTablet tablet;
+        kv::CFakeKeyState keys{0};
+        view.Resize(640, 512);
+        CDovidEvent event(&view, &undo, &param.control, &tablet);
+        event.SetClock(&InputClock::Read);
+        e.SetActive(0);
+        e.UpdateCopy();
+        const std::string original = UndoState(e);
+        CDovidViewFloating& f = *view.Floating();
+        f.BeginTransform();
+        f.SetTransformRot(0.5);
+        f.SetTransformZoomX(1.3);
+        f.SetTransformZoomY(1.3);
+        TRun out;
+        EXPECT_EQ(EventLayerTransform(&event, PGF_BILINEAR, true, nullptr), kLayerTransformUpdate);
+        out.committed = UndoState(e) + PyramidAndThumbs(*e.LayerAt(0));
+        int type = -1;
+        CDovidUndoAct::Undo(&e, nullptr, &undo, type);
+        out.undone = UndoState(e);
+        EXPECT_EQ(out.undone, original) << workers;
+        NSetMultiThread(multi);
+        NSetMaxThread(threads);
+        return out;
+    };
+    const TRun serial = run(false), parallel = run(true);
+    EXPECT_EQ(parallel.committed, serial.committed);
+    EXPECT_EQ(parallel.undone, serial.undone);
 }
 
 TEST(LayerTransform, NothingTransformedCommitsNothing)

@@ -301,6 +301,48 @@ TYPED_TEST(PackedTileTest, GrowthFailureReportsFalse)
     EXPECT_EQ(Bytes(packed), Bytes(again));
 }
 
+TYPED_TEST(PackedTileTest, ImagesPackedOnTheWorkersWriteTheSingleThreadStream)
+{
+    using TImage = CImageTile<TypeParam>;
+    using P = typename TImage::P;
+    // 12 x 10 tiles, each one of: painted blocks, flat present, uniform, absent zero.
+    TImage image(12 * 128, 10 * 128);
+    for (int r = 0; r < 10; ++r)
+        for (int c = 0; c < 12; ++c) {
+            const int kind = (c * 7 + r * 3) % 4;
+            if (kind == 0) {
+                for (int y = 0; y < 128; y += 16)
+                    for (int x = 0; x < 128; x += 16)
+                        Paint(image, c * 128 + x, r * 128 + y, 16, 16, Value<P>(uint32_t(x * 3 + y + c + r)));
+            } else if (kind == 1) {
+                FillTile(*image.AllocTile(c, r), Value<P>(uint32_t(c + 1)));
+            } else if (kind == 2) {
+                image.SetTileColor(c, r, Value<P>(uint32_t(r + 2)));
+            }
+        }
+    const bool multi = NMultiThread();
+    const int threads = NMaxThread();
+    const NRECT part(200, 150, 1200, 1000);
+    for (const NRECT* rect : {static_cast<const NRECT*>(nullptr), &part})
+        for (const bool flat : {true, false}) {
+            CImageTilePacked<TypeParam> serial, parallel;
+            NSetMultiThread(false);
+            ASSERT_TRUE(serial.Encode(image, rect, flat));
+            NSetMultiThread(true);
+            NSetMaxThread(8);
+            ASSERT_TRUE(parallel.Encode(image, rect, flat));
+            EXPECT_EQ(Bytes(serial), Bytes(parallel)) << (rect != nullptr) << flat;
+            EXPECT_EQ(serial.Size(), parallel.Size());
+            TImage target(image.width, image.height);
+            ASSERT_TRUE(parallel.Decode(target));
+            if (!rect) {
+                EXPECT_TRUE(SameImage(image, target));
+            }
+        }
+    NSetMultiThread(multi);
+    NSetMaxThread(threads);
+}
+
 TEST(PackedTile, CapacityGrowsInKilobyteSteps)
 {
     // Written lengths of 100 and exactly 1024 bytes: one step, and two for the exact multiple.

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "vesk/runtime/task.h"
+
 using namespace vesk;
 
 namespace {
@@ -106,6 +108,58 @@ TEST(TileImageOps, OptimizeCleansTransparentColourThenCollapses)
     TBpp64 dv;
     EXPECT_EQ(deep.GetTile(0, 0, &dv), nullptr);
     EXPECT_EQ(dv.Word(), 0u);
+}
+
+// Shared among the workers, Optimize leaves the same tiles, pixels, counts and marks as on one thread, on
+// a 10 x 9 grid of flat, dirty-transparent, noisy and uniform tiles, also when run again after writes.
+TEST(TileImageOps, OptimizeOnWorkersEqualsOptimize)
+{
+    CImageTile32 plain(1250, 1100);
+    for (int r = 0; r < plain.rows; ++r)
+        for (int c = 0; c < plain.cols; ++c) {
+            const int x = c * 128, y = r * 128;
+            switch ((c * 5 + r * 3) % 5) {
+            case 0:
+                FillRect(plain, x, y, 128, 128, TBpp32(10, 20, uint8_t(c), 255));
+                break;
+            case 1:
+                FillRect(plain, x, y, 128, 64, TBpp32(9, 8, 7, 0));
+                FillRect(plain, x, y + 64, 128, 64, TBpp32(1, 2, 3, 0));
+                break;
+            case 2:
+                FillRect(plain, x, y, 128, 128, TBpp32(4, 5, 6, 255));
+                plain.PixelSet(x + c, y + r, TBpp32(1, 2, 3, 255));
+                break;
+            case 3:
+                plain.SetTileColor(c, r, TBpp32(7, 7, 7, 255));
+                break;
+            default:
+                break;
+            }
+        }
+    CImageTile32 shared(plain);
+    shared.editCounts = plain.editCounts;
+    const bool multi = NMultiThread();
+    const int threads = NMaxThread();
+    NSetMultiThread(true);
+    NSetMaxThread(8);
+    for (int pass = 0; pass < 3; ++pass) {
+        SCOPED_TRACE(pass);
+        plain.Optimize();
+        NOptimizeOnWorkers(shared);
+        ASSERT_EQ(PresentTiles(shared), PresentTiles(plain));
+        for (int i = 0; i < plain.tileCount; ++i)
+            EXPECT_EQ(plain.tiles[i] == nullptr, shared.tiles[i] == nullptr) << i;
+        EXPECT_EQ(shared.editCounts, plain.editCounts);
+        EXPECT_EQ(shared.optimizedCounts, plain.optimizedCounts);
+        for (int y = 0; y < plain.height; y += 3)
+            for (int x = 0; x < plain.width; x += 5)
+                ASSERT_EQ(shared.PixelGet(x, y), plain.PixelGet(x, y)) << x << "," << y;
+        for (CImageTile32* image : {&plain, &shared})
+            image->PixelSet(130 + pass, 10, TBpp32(0, 0, 0, 0));
+    }
+    NSetMultiThread(multi);
+    NSetMaxThread(threads);
 }
 
 TEST(TileImageOps, OptimizeRectTouchesOnlyTheTilesItMeets)
