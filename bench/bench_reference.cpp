@@ -117,19 +117,23 @@ void Megapixels(benchmark::State& state, int64_t pixels)
         benchmark::Counter(double(pixels) * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
 
-// The whole add of the PNG, as the add commands run it.
-void BM_AddPng8000x6000(benchmark::State& state)
+// The whole add of a file, as the add commands run it, into an empty reference folder.
+void AddWhole(benchmark::State& state, const QString& path)
 {
-    TFixture& f = F();
     for (auto _ : state) {
         state.PauseTiming();
         CleanReferenceFolder();
         auto viewer = std::make_unique<WidgetReferenceMain>();
         viewer->resize(800, 600);
         state.ResumeTiming();
-        viewer->importImageAndInit(f.png);
+        viewer->importImageAndInit(path);
         benchmark::DoNotOptimize(viewer->model().entries.size());
     }
+}
+
+void BM_AddPng8000x6000(benchmark::State& state)
+{
+    AddWhole(state, F().png);
 }
 BENCHMARK(BM_AddPng8000x6000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -219,16 +223,7 @@ BENCHMARK(BM_AddPngStepCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_AddQvp4000x20(benchmark::State& state)
 {
-    TFixture& f = F();
-    for (auto _ : state) {
-        state.PauseTiming();
-        CleanReferenceFolder();
-        auto viewer = std::make_unique<WidgetReferenceMain>();
-        viewer->resize(800, 600);
-        state.ResumeTiming();
-        viewer->importImageAndInit(f.qvp);
-        benchmark::DoNotOptimize(viewer->model().entries.size());
-    }
+    AddWhole(state, F().qvp);
 }
 BENCHMARK(BM_AddQvp4000x20)->Unit(benchmark::kMillisecond)->Iterations(3);
 
