@@ -1,10 +1,88 @@
 #include "app/settings/list_files.h"
 
+#include <QFile>
 #include <QSettings>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
+
+// The type a stored variant's first four payload bytes name, unescaped as the INI reader does; false for
+// payloads our writers never make (quotes, commas, characters past one byte), which the check refuses too.
+bool VariantType(const QByteArray& text, qsizetype at, uint32_t* type)
+{
+    uint32_t id = 0;
+    int n = 0;
+    auto digits = [&](qsizetype& i, int base) {
+        uint32_t v = 0;
+        while (i < text.size()) {
+            const char c = text[i];
+            int d = -1;
+            if (c >= '0' && c <= '9') d = c - '0';
+            if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+            if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+            if (d < 0 || d >= base || v > 0xFFFF) break;
+            v = v * uint32_t(base) + uint32_t(d);
+            ++i;
+        }
+        return v;
+    };
+    for (qsizetype i = at; n < 4;) {
+        if (i >= text.size()) return false;
+        const char c = text[i++];
+        uint32_t byte = uint8_t(c);
+        if (c == '\\') {
+            if (i >= text.size()) return false;
+            const char e = text[i];
+            static const char named[] = "abfnrtv";
+            static const uint8_t values[] = {7, 8, 12, 10, 13, 9, 11};
+            if (const char* p = e ? std::strchr(named, e) : nullptr) {
+                byte = values[p - named];
+                ++i;
+            } else if (e == 'x') {
+                ++i;
+                byte = digits(i, 16);
+            } else if (e >= '0' && e <= '7') {
+                byte = digits(i, 8);
+            } else if (e == '\\' || e == '\'' || e == '?') {
+                byte = uint8_t(e);
+                ++i;
+            } else {
+                return false;
+            }
+        } else if (c == '"' || c == ',' || c == '\n' || c == '\r' || uint8_t(c) >= 0x80) {
+            return false;
+        }
+        if (byte > 0xFF) return false;
+        id = id << 8 | byte;
+        ++n;
+    }
+    *type = id;
+    return true;
+}
+
+// Qt decodes a stored variant of a container or an image type by the counts in its payload, allocating
+// gigabytes for a few crafted bytes; the list files only ever hold numbers and text. True when every
+// variant of the file is of a type whose payload is read within its own bytes (the type ids of the stream
+// version the INI format writes).
+bool VariantsBounded(const QSettings& settings)
+{
+    QFile file(settings.fileName());
+    if (!file.open(QIODevice::ReadOnly)) return true; // nothing to read: the walk finds no entry
+    const QByteArray text = file.readAll();
+    static const QByteArray kTag("@Variant(");
+    for (qsizetype at = text.indexOf(kTag); at >= 0; at = text.indexOf(kTag, at + 1)) {
+        if (at > 0 && text[at - 1] == '@') continue; // "@@Variant(" is text that starts with an @
+        uint32_t type = 0;
+        if (!VariantType(text, at + kTag.size(), &type)) return false;
+        const bool scalar = (type >= 1 && type <= 7) || type == 10 || type == 12 ||
+                            (type >= 14 && type <= 16) || (type >= 19 && type <= 26) || type == 67 ||
+                            (type >= 129 && type <= 135);
+        if (!scalar) return false;
+    }
+    return true;
+}
 
 QString EntryKey(size_t n, const char* value)
 {
@@ -34,6 +112,7 @@ void WriteRGB(QSettings& settings, size_t n, vesk::TBpp32 c)
 std::vector<vesk::CDovidPalette> NReadColourHistory(const QSettings& settings, size_t maxEntries)
 {
     std::vector<vesk::CDovidPalette> entries;
+    if (!VariantsBounded(settings)) return entries;
     uint32_t rgb[3] = {0, 0, 0};
     for (size_t n = 0; n < maxEntries; ++n) {
         if (!settings.contains(EntryKey(n, "r"))) break;
@@ -52,6 +131,7 @@ void NWriteColourHistory(QSettings& settings, const std::vector<vesk::CDovidPale
 std::vector<double> NReadBrushSizes(const QSettings& settings)
 {
     std::vector<double> sizes;
+    if (!VariantsBounded(settings)) return sizes;
     for (size_t n = 0; n < kMaxBrushSizeEntries; ++n) {
         const QVariant v = settings.value(EntryKey(n, "size"));
         if (!v.isValid()) break;
@@ -73,6 +153,7 @@ void NWriteBrushSizes(QSettings& settings, const std::vector<double>& sizes)
 std::vector<vesk::CDovidPalette> NReadPaletteFile(const QSettings& settings)
 {
     std::vector<vesk::CDovidPalette> entries;
+    if (!VariantsBounded(settings)) return entries;
     for (size_t n = 0; n < kMaxPaletteFileEntries; ++n) {
         const QVariant name = settings.value(EntryKey(n, "name"));
         if (!name.isValid()) break;
@@ -95,6 +176,7 @@ void NWritePaletteFile(QSettings& settings, const std::vector<vesk::CDovidPalett
 std::vector<vesk::CBrushListGroup> NReadBrushGroups(const QSettings& settings)
 {
     std::vector<vesk::CBrushListGroup> groups;
+    if (!VariantsBounded(settings)) return groups;
     for (size_t n = 0; n < kMaxBrushGroupEntries; ++n) {
         const QVariant name = settings.value(EntryKey(n, "name"));
         if (!name.isValid()) break;

@@ -106,15 +106,18 @@ struct TPlanes
     std::vector<uint8_t> data;
     int next = 0;
 
+    // Reads the row counts and checks that the rest of the file can hold every plane, so that a header
+    // claiming a huge image over a few bytes is refused before the image is allocated.
     bool Start()
     {
         if (compression > 1) return false;
-        if (compression == 1) {
-            const int64_t n = int64_t(f.channels) * f.height;
-            if (n * 2 > f.Remain()) return false;
-            return CPSDUtil::ReadRLECounts(f.file, table, n);
-        }
-        return true;
+        const int64_t n = int64_t(f.channels) * f.height;
+        if (compression == 0) return n * rowBytes <= f.Remain();
+        if (n * 2 > f.Remain() || !CPSDUtil::ReadRLECounts(f.file, table, n)) return false;
+        int64_t total = 0;
+        for (const uint16_t count : table)
+            total += count;
+        return total <= f.Remain() && total >= f.channels * CPSDUtil::MinRLESize(f.height, rowBytes);
     }
     bool Next(std::vector<uint8_t>& out)
     {
@@ -156,11 +159,11 @@ bool OpenPSD(const nstring& path, CImage32* image)
     if (!f.Sections(false) || !f.ToMerged(compression)) return false;
     const int bytes = f.depth == 16 ? 2 : 1;
     const int64_t rowBytes = bitmap1 ? (int64_t(f.width) + 7) / 8 : int64_t(f.width) * bytes;
+    TPlanes planes{f, compression, rowBytes, {}, {}, 0};
+    if (!planes.Start()) return false;
     if (!image->Resize(f.width, f.height) || image->Width() != f.width || image->Height() != f.height)
         return false;
     image->Fill(TBpp32::FromWord(0xFFFFFFFFu));
-    TPlanes planes{f, compression, rowBytes, {}, {}, 0};
-    if (!planes.Start()) return false;
     CImageLockPixelGuard<CImage32> lock(image);
     std::vector<uint8_t> plane;
     for (int c = 0; c < f.channels; ++c) {
@@ -203,11 +206,12 @@ bool OpenPSD(const nstring& path, CImage8* grey, CImage1* bits)
     if (!f.Sections(false) || !f.ToMerged(compression)) return false;
     const int bytes = f.mode == 1 && f.depth == 16 ? 2 : 1;
     const int64_t rowBytes = f.mode == 0 ? (int64_t(f.width) + 7) / 8 : int64_t(f.width) * bytes;
+    TPlanes planes{f, compression, rowBytes, {}, {}, 0};
+    if (!planes.Start()) return false;
     if (grey && (!grey->Resize(f.width, f.height) || grey->Width() != f.width)) return false;
     if (bits && (!bits->Resize(f.width, f.height) || bits->Width() != f.width)) return false;
-    TPlanes planes{f, compression, rowBytes, {}, {}, 0};
     std::vector<uint8_t> plane;
-    if (!planes.Start() || !planes.Next(plane)) return false;
+    if (!planes.Next(plane)) return false;
     if (f.mode == 0) {
         CImageLockPixelGuard<CImage1> lock(bits);
         for (int y = 0; y < f.height; ++y) {

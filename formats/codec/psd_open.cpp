@@ -214,7 +214,8 @@ void COpenPSD::ReadImageResourcesBlock(CDovidEngine* engine)
         const int64_t skip = nameLen + ((1 + nameLen) % 2);
         if (skip > end - file.Pos() || (skip && !file.Seek(skip))) break;
         uint32_t blockSize = 0;
-        if (!CPSDUtil::Read32(file, blockSize)) break;
+        // The size field itself may run past the section's end.
+        if (!CPSDUtil::Read32(file, blockSize) || file.Pos() > end) break;
         const int64_t n = std::min<int64_t>(blockSize, end - file.Pos());
         log.emplace_back();
         Add("ID: ", id);

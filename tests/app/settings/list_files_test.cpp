@@ -144,3 +144,48 @@ TEST(BrushGroupFile, OpenUnlessStoredClosedAndEndsAtAMissingName)
 }
 
 } // namespace
+
+namespace {
+
+// A list file whose variants name a container, an image or an unknown type is refused whole: Qt would
+// allocate by the counts in their payload. Our own files (unsigned 8-bit variants, doubles, text that
+// starts with the variant tag) still read.
+TEST(ListFileDamage, VariantsOfOtherTypesRefuseTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("List.ini");
+    auto read = [&](const QByteArray& text) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+        f.close();
+        const QSettings s(path, QSettings::IniFormat);
+        return std::make_pair(NReadPaletteFile(s).size(), NReadColourHistory(s, 256).size());
+    };
+    const QByteArray good = "[0]\nname=a\nr=@Variant(\\0\\0\\0\\x86\\x10)\ng=@Variant(\\0\\0\\0\\x86 )\n";
+    EXPECT_EQ(read(good), std::make_pair(size_t(1), size_t(1)));
+    const char* refused[] = {
+        "r=@Variant(\\0\\0\\0\\t\\xff\\xff\\xff\\xff)", // a list of four billion variants
+        "r=@Variant(\\0\\0\\0\\v\\xff\\xff\\xff\\xff)", // a list of text
+        "r=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x5QList)", // a type by name
+        "r=@Variant(\\0\\0\\0\\x46)",                   // an image
+        "r=@Variant(\\0\\0\\0\"\\t\")",                 // quoted bytes our writer never makes
+        "r=@Variant(\\0\\0)",                           // cut short
+    };
+    for (const char* line : refused) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(read(QByteArray("[0]\nname=a\n") + line + "\n"), std::make_pair(size_t(0), size_t(0)));
+    }
+
+    QSettings s(path, QSettings::IniFormat);
+    s.clear();
+    NWritePaletteFile(s, {{vesk::TBpp32::FromWord(0xFF010203), L"@Variant(\\0\\0\\0\\t)"}});
+    s.sync();
+    const QSettings back(path, QSettings::IniFormat);
+    const std::vector<vesk::CDovidPalette> entries = NReadPaletteFile(back);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, L"@Variant(\\0\\0\\0\\t)");
+    EXPECT_EQ(entries[0].color.Word(), 0xFF010203u);
+}
+
+} // namespace

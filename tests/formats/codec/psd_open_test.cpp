@@ -960,6 +960,48 @@ TEST(PSDDamage, RefusedHeadersAndTruncation)
     }
 }
 
+// Headers that claim far more than the file holds: the flat readers refuse them before sizing the image (a
+// 20000 x 20000 colour image would be 1.6 GB), and a resource whose size field runs past the end of its
+// section ends the resources instead of reading a negative length.
+TEST(PSDDamage, ClaimsBeyondTheFile)
+{
+    TTempDir dir("psd_claims");
+    for (int compression : {0, 1}) {
+        for (int mode : {3, 1}) {
+            TBuildFile f;
+            f.width = f.height = 20000;
+            f.mode = mode, f.channels = mode == 3 ? 4 : 1;
+            f.layerSection = false;
+            f.mergedCompression = compression;
+            f.merged = std::vector<uint8_t>(64, 0);
+            WriteFile(dir / "big.psd", f.Bytes());
+            SCOPED_TRACE(compression * 10 + mode);
+            CImage32 colour;
+            EXPECT_FALSE(OpenPSD(N(dir / "big.psd"), &colour));
+            EXPECT_LT(colour.Width(), 20000);
+            CImage8 grey;
+            EXPECT_FALSE(OpenPSD(N(dir / "big.psd"), &grey, nullptr));
+            EXPECT_LT(grey.Width(), 20000);
+        }
+    }
+
+    // A resource section of 12 bytes: the signature, id and name take 10, so the size field reads 2 bytes
+    // past the section.
+    TBuildFile f;
+    f.layerSection = false;
+    f.merged = std::vector<uint8_t>(4 * 3 * 3, 7);
+    TBytes r;
+    r.Str("8BIM").U16(kPSDResResolution).U8(3).Str("abc").U16(0);
+    f.resources = r.b;
+    WriteFile(dir / "res.psd", f.Bytes());
+    COpenPSD reader;
+    TPsdDoc doc(1, 1);
+    EXPECT_TRUE(reader.Open(N(dir / "res.psd"), &doc.e, nullptr));
+    EXPECT_EQ(doc.e.Width(), 4);
+    CImage32 img;
+    EXPECT_TRUE(OpenPSD(N(dir / "res.psd"), &img));
+}
+
 // Through the start-up list: the engine's image loader reads the composite of a PSD file, and a brush
 // tip and a texture in PSD load through the brush resources.
 TEST(PSDInstalled, ImageLoaderAndBrushTip)
