@@ -263,19 +263,50 @@ void CStroke::InterpolateInputs(const CStrokePoint& p1, const CStrokePoint& p2, 
     out->time = uint64_t(int64_t(p1.time) + int64_t(double(dt) * f));
 }
 
+bool CStroke::PrepareSegment(int i, TSegment* out) const
+{
+    return PrepareSegment(i, curve, out);
+}
+
+bool CStroke::PrepareSegment(int i, bool asCurve, TSegment* out) const
+{
+    if (points.empty()) return false;
+    const CStrokePoint *p0, *p1, *p2, *p3;
+    Segment(i, &p0, &p1, &p2, &p3);
+    out->curve = asCurve;
+    out->p1 = *p1;
+    out->p2 = *p2;
+    if (asCurve) {
+        out->x = CCatmullRom::Cubic(p0->x, p1->x, p2->x, p3->x);
+        out->y = CCatmullRom::Cubic(p0->y, p1->y, p2->y, p3->y);
+        out->pressure = CCatmullRom::Cubic(p0->pressure, p1->pressure, p2->pressure, p3->pressure);
+    }
+    return true;
+}
+
+void CStroke::Interpolate(const TSegment& s, double f, CStrokePoint* out) const
+{
+    if (s.curve) {
+        out->x = CCatmullRom::Eval(s.x, f);
+        out->y = CCatmullRom::Eval(s.y, f);
+        out->pressure = CCatmullRom::Eval(s.pressure, f);
+    } else {
+        out->x = Lerp(s.p1.x, s.p2.x, f);
+        out->y = Lerp(s.p1.y, s.p2.y, f);
+        out->pressure = Lerp(s.p1.pressure, s.p2.pressure, f);
+    }
+    InterpolateInputs(s.p1, s.p2, f, out);
+}
+
 bool CStroke::GetInterpolateLinear(int i, double f, CStrokePoint* out, double* dist) const
 {
-    if (points.empty()) {
+    TSegment s;
+    if (!PrepareSegment(i, false, &s)) {
         if (dist) *dist = 0;
         return true;
     }
-    const CStrokePoint *p1, *p2;
-    Segment(i, nullptr, &p1, &p2, nullptr);
-    out->x = Lerp(p1->x, p2->x, f);
-    out->y = Lerp(p1->y, p2->y, f);
-    out->pressure = Lerp(p1->pressure, p2->pressure, f);
-    InterpolateInputs(*p1, *p2, f, out);
-    if (dist) *dist = Dist(*p1, *p2);
+    Interpolate(s, f, out);
+    if (dist) *dist = Dist(s.p1, s.p2);
     return true;
 }
 
@@ -300,16 +331,12 @@ bool CStroke::GetInterpolateBezier(int i, double f, CStrokePoint* out, double* d
 
 bool CStroke::GetInterpolateCatmullRom(int i, double f, CStrokePoint* out, double* dist) const
 {
-    if (points.empty()) {
+    TSegment s;
+    if (!PrepareSegment(i, true, &s)) {
         if (dist) *dist = 0;
         return true;
     }
-    const CStrokePoint *p0, *p1, *p2, *p3;
-    Segment(i, &p0, &p1, &p2, &p3);
-    out->x = CCatmullRom::Interp(p0->x, p1->x, p2->x, p3->x, f);
-    out->y = CCatmullRom::Interp(p0->y, p1->y, p2->y, p3->y, f);
-    out->pressure = CCatmullRom::Interp(p0->pressure, p1->pressure, p2->pressure, p3->pressure, f);
-    InterpolateInputs(*p1, *p2, f, out);
+    Interpolate(s, f, out);
     if (dist) *dist = DistanceCatmullRom(i, 4);
     return true;
 }

@@ -3,6 +3,7 @@
 // press/release tracker of a pressure stream.
 #pragma once
 
+#include "vesk/geometry/catmull_rom.h"
 #include "vesk/geometry/vector2.h"
 
 #include <cstdint>
@@ -108,6 +109,21 @@ public:
         return curve ? GetInterpolateCatmullRom(i, f, out, dist) : GetInterpolateLinear(i, f, out, dist);
     }
 
+    // Segment i made ready for sampling at many fractions, as GetInterpolate does (curve or straight):
+    // Interpolate(segment, f) gives GetInterpolate's point bit for bit. The segment copies what it needs,
+    // so it stays valid after the stroke grows, though it then no longer follows a changed neighbour.
+    struct TSegment
+    {
+        bool curve = true;
+        CStrokePoint p1, p2;
+        CCatmullRom::TCubic x, y, pressure; // the curve's coordinates
+    };
+    // False for an empty stroke.
+    bool PrepareSegment(int i, TSegment* out) const;
+    void Interpolate(const TSegment& s, double f, CStrokePoint* out) const;
+    // GetInterpolate's dist: the length of segment i.
+    double SegmentLength(int i) const { return curve ? DistanceCatmullRom(i, 4) : DistanceLinear(i); }
+
     void SetSmoothCoord(bool b) { smoothCoord = b; }
     void SetSmoothPressure(bool b) { smoothPressure = b; }
 
@@ -116,6 +132,7 @@ public:
 
 private:
     int ClampIndex(int i) const;
+    bool PrepareSegment(int i, bool asCurve, TSegment* out) const;
     // The two ends of segment i and, for the curve forms, its outer neighbours.
     void Segment(int i, const CStrokePoint** p0, const CStrokePoint** p1, const CStrokePoint** p2,
                  const CStrokePoint** p3) const;

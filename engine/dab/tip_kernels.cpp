@@ -86,11 +86,21 @@ public:
     }
 
 private:
+    // The sampler's value on and beyond the border: the taps outside the tip read 0.
     [[gnu::noinline]] TSample Edge(int64_t u, int64_t v) const
     {
-        TSample out;
-        PixelGetAA(tip, u, v, out);
-        return out;
+        if (!base) {
+            TSample out;
+            PixelGetAA(tip, u, v, out);
+            return out;
+        }
+        const int64_t ix = u >> 16, iy = v >> 16;
+        if (ix < -1 || iy < -1 || ix >= w || iy >= h) return TSample{};
+        auto tap = [&](int64_t x, int64_t y) {
+            return x >= 0 && y >= 0 && x < w && y < h ? base[y * w + x] : TSample{};
+        };
+        return BilinearBlend(BilinearWeightsAt(u, v), tap(ix, iy), tap(ix + 1, iy), tap(ix, iy + 1),
+                             tap(ix + 1, iy + 1));
     }
 
     const TImage* tip;

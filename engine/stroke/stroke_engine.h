@@ -215,6 +215,19 @@ public:
     // rel the distance from the last dab relative to the mean radius. False for an empty stroke or a
     // non-finite sample.
     bool GetFragment(CDovidBrushFragment& frag, int i, double f, double& len, double& rel, int L);
+    // GetFragment in two halves, so that the walk's steps that lay no dab skip the second: the sample
+    // (position, pressure, radius, len, rel) and, for a dab, the rest.
+    struct TWalkSegment
+    {
+        bool ready = false;
+        int index = 0;
+        CStroke::TSegment segment;
+    };
+    bool SampleFragment(CDovidBrushFragment& frag, TWalkSegment& segment, int i, double f, double& len,
+                        double& rel, int L);
+    void CompleteFragment(CDovidBrushFragment& frag, int L);
+    // The walk's reference road for the tests: every step fills the whole fragment afresh.
+    bool plainWalk = false;
     // The increment of the walk position as a fraction of the segment; never above 0.2.
     double GetUpdateDelta(const CBrushInfo* brush, double radius, double len, double step,
                           bool scatter) const;

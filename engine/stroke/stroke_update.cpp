@@ -222,6 +222,17 @@ void CDovidBrush::ResizeStrokeBuffer(CBrushStroke* stroke, CDovidBrushUpdateInfo
 
 bool CDovidBrush::GetFragment(CDovidBrushFragment& frag, int i, double f, double& len, double& rel, int L)
 {
+    TWalkSegment segment;
+    if (!SampleFragment(frag, segment, i, f, len, rel, L)) return false;
+    CompleteFragment(frag, L);
+    return true;
+}
+
+// What the walk needs at every step: the sample's place, pressure, speed and radius, the segment length and
+// the distance from the last dab. The segment is kept in `segment` for the next steps on it.
+bool CDovidBrush::SampleFragment(CDovidBrushFragment& frag, TWalkSegment& segment, int i, double f,
+                                 double& len, double& rel, int L)
+{
     if (!curStroke || !curStroke->info || curStroke->stroke.Num() == 0) return false;
     L = Layer(L);
     const CStroke& stroke = curStroke->stroke;
@@ -229,12 +240,17 @@ bool CDovidBrush::GetFragment(CDovidBrushFragment& frag, int i, double f, double
     const CBrushUnifiedStroke& s = brush.unified.strokes[L];
     const CDovidBrushUpdateInfo& info = curInfo ? *curInfo : CDovidBrushUpdateInfo();
 
+    if (!segment.ready || segment.index != i) {
+        if (!stroke.PrepareSegment(i, &segment.segment)) return false;
+        segment.ready = true;
+        segment.index = i;
+    }
     CStrokePoint pt;
+    stroke.Interpolate(segment.segment, f, &pt);
     if (i == cachedSegment) {
-        stroke.GetInterpolate(i, f, &pt, nullptr);
         len = cachedLength;
     } else {
-        stroke.GetInterpolate(i, f, &pt, &len);
+        len = stroke.SegmentLength(i);
         cachedSegment = i;
         cachedLength = len;
     }
@@ -252,17 +268,9 @@ bool CDovidBrush::GetFragment(CDovidBrushFragment& frag, int i, double f, double
     if (type == kBrushDot) radius = 0.5;
     if (!std::isfinite(radius)) return false;
 
-    double o = brush.alpha;
-    double a = 1;
-    const double g = brush.GammaOpacity(p);
-    if (s.opacityControl.enabled[CBrushInputControl::SourcePressure]) {
-        o *= g;
-        a = g;
-    }
-    if (type == kBrushUnified) o = a = s.opacityControl.Get(g, pt.speed);
-
     const double dx = pt.x - lastDab[L].x;
     const double dy = pt.y - lastDab[L].y;
+    // Every step sets the grid, as a small dab keeps the axis an earlier step set.
     const double ax = std::fabs(dx), ay = std::fabs(dy);
     if (2 * radius >= 250) {
         frag.oversampleX = 1;
@@ -281,21 +289,40 @@ bool CDovidBrush::GetFragment(CDovidBrushFragment& frag, int i, double f, double
     frag.x = pt.x;
     frag.y = pt.y;
     frag.radius = radius;
-    frag.prevX = lastDab[L].x;
-    frag.prevY = lastDab[L].y;
     frag.speed = pt.speed;
     frag.stylus.pressure = p;
     frag.stylus.altitude = pt.altitude;
     frag.stylus.azimuth = pt.azimuth;
     frag.stylus.aux = pt.aux;
+    frag.pointIndex = i;
+    frag.pointFraction = f;
+    return true;
+}
+
+// The rest of a sample that becomes a dab: its opacity and its links to the last dab.
+void CDovidBrush::CompleteFragment(CDovidBrushFragment& frag, int L)
+{
+    L = Layer(L);
+    const CBrushInfo& brush = *curStroke->info;
+    const CBrushUnifiedStroke& s = brush.unified.strokes[L];
+    const double p = frag.stylus.pressure;
+
+    double o = brush.alpha;
+    double a = 1;
+    const double g = brush.GammaOpacity(p);
+    if (s.opacityControl.enabled[CBrushInputControl::SourcePressure]) {
+        o *= g;
+        a = g;
+    }
+    if (type == kBrushUnified) o = a = s.opacityControl.Get(g, frag.speed);
+
+    frag.prevX = lastDab[L].x;
+    frag.prevY = lastDab[L].y;
     frag.opacity = o;
     frag.pressAlpha = a;
     frag.first = firstDab[L];
-    frag.pointIndex = i;
-    frag.pointFraction = f;
     frag.symmNum = SymmNum();
     frag.layerIndex = L;
-    return true;
 }
 
 double CDovidBrush::GetUpdateDelta(const CBrushInfo* brush, double radius, double len, double step,
@@ -344,6 +371,7 @@ bool CDovidBrush::Update_List(CBrushStroke* stroke, CDovidBrushUpdateInfo* info,
     if (dabCounter[L].size() < size_t(n)) dabCounter[L].resize(size_t(n), 0);
     const size_t first = out.size();
 
+    TWalkSegment segment;
     double t = start;
     int seg0 = start;
     while (t < end) {
@@ -359,7 +387,9 @@ bool CDovidBrush::Update_List(CBrushStroke* stroke, CDovidBrushUpdateInfo* info,
             seg0 = i;
         }
         double len = 0, rel = 0;
-        if (!GetFragment(tmpl, i, t - i, len, rel, L)) return false;
+        const bool sampled = plainWalk ? GetFragment(tmpl, i, t - i, len, rel, L)
+                                       : SampleFragment(tmpl, segment, i, t - i, len, rel, L);
+        if (!sampled) return false;
         double delta;
         if (len == 0 && !firstDab[L]) {
             delta = 1;
@@ -367,6 +397,7 @@ bool CDovidBrush::Update_List(CBrushStroke* stroke, CDovidBrushUpdateInfo* info,
             if (len < 0.01) len = 0.01;
             const bool due = (type == kBrushProgram && programInterval != 0) || firstDab[L] || rel >= step;
             if (due) {
+                if (!plainWalk) CompleteFragment(tmpl, L);
                 int64_t count = 1;
                 if (scatter) {
                     count = 0;

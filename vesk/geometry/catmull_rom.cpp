@@ -43,11 +43,7 @@ int PointCount(double v)
 
 double CCatmullRom::Interp(double p0, double p1, double p2, double p3, double t)
 {
-    const double m1 = (p2 - p0) / 2;
-    const double m2 = (p3 - p1) / 2;
-    const double t2 = t * t;
-    const double t3 = t2 * t;
-    return p1 + m1 * t + (-3 * p1 + 3 * p2 - 2 * m1 - m2) * t2 + (2 * p1 - 2 * p2 + m1 + m2) * t3;
+    return Eval(Cubic(p0, p1, p2, p3), t);
 }
 
 CVector2<double> CCatmullRom::Interp(const CVector2<double>& p0, const CVector2<double>& p1,

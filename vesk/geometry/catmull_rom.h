@@ -17,6 +17,25 @@ public:
     static CVector2<double> Interp(const CVector2<double>& p0, const CVector2<double>& p1,
                                    const CVector2<double>& p2, const CVector2<double>& p3, double t);
 
+    // The same coordinate as a cubic in t, for many values of t on one segment: Eval(Cubic(p0, p1, p2,
+    // p3), t) is Interp(p0, p1, p2, p3, t) bit for bit (the same operations in the same order).
+    struct TCubic
+    {
+        double c0 = 0, c1 = 0, c2 = 0, c3 = 0;
+    };
+    static TCubic Cubic(double p0, double p1, double p2, double p3)
+    {
+        const double m1 = (p2 - p0) / 2;
+        const double m2 = (p3 - p1) / 2;
+        return TCubic{p1, m1, -3 * p1 + 3 * p2 - 2 * m1 - m2, 2 * p1 - 2 * p2 + m1 + m2};
+    }
+    static double Eval(const TCubic& c, double t)
+    {
+        const double t2 = t * t;
+        const double t3 = t2 * t;
+        return c.c0 + c.c1 * t + c.c2 * t2 + c.c3 * t3;
+    }
+
     // The segment from list[i] to list[i + 1]; neighbours by CPoints::ClampPoint or CPoints::PredictPoint.
     static bool GetPosClamp(const std::vector<CVector2<double>>& list, int i, double t, double* x, double* y);
     static bool GetPosPredict(const std::vector<CVector2<double>>& list, int i, double t, double* x,

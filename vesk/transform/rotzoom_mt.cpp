@@ -14,6 +14,7 @@
 #include "vesk/transform/fixed_point.h"
 #include "vesk/transform/rotzoom.h"
 #include "vesk/transform/sampler.h"
+#include "vesk/transform/sampler_kernel.h"
 
 namespace vesk {
 
@@ -77,24 +78,39 @@ void Rows(TImage* dst, TImage* src, const TArgs& a, const TRect& r, int begin, i
 
     const TImage* in = src;
     const int64_t sw = src->Width(), sh = src->Height();
+    // Positions whose four taps lie inside are read straight from the rows; the rest go through the
+    // sampler, which gives the same value for inner taps.
+    ptrdiff_t stride = 0;
+    const auto* base = PixelBuffer(static_cast<const TImage*>(src), stride);
     begin = std::max(begin, r.y);
     end = std::min(end, r.y + r.h);
-    for (int y = begin; y < end; ++y) {
-        const int64_t row = y - r.y;
-        int64_t px = ox0 + sx0 + row * nrx;
-        int64_t py = oy0 + sy0 + row * nry;
-        for (int col = 0; col < r.w; ++col, px += pcx, py += pcy) {
-            auto* out = PixelAt(dst, r.x + col, y);
-            if (a.filter == PGF_NEAREST) {
+    auto rows = [&]<int kFilter>() {
+        for (int y = begin; y < end; ++y) {
+            const int64_t row = y - r.y;
+            int64_t px = ox0 + sx0 + row * nrx;
+            int64_t py = oy0 + sy0 + row * nry;
+            for (int col = 0; col < r.w; ++col, px += pcx, py += pcy) {
+                auto& out = *PixelAt(dst, r.x + col, y);
                 const int64_t ix = px >> 16, iy = py >> 16;
-                if (ix >= 0 && ix < sw && iy >= 0 && iy < sh) *out = *PixelAt(src, ix, iy);
-            } else if (a.filter == PGF_BILINEAR) {
-                PixelGetAA(in, px, py, *out);
-            } else {
-                PixelGetBC(in, px, py, *out, false);
+                if constexpr (kFilter == PGF_NEAREST) {
+                    if (ix >= 0 && ix < sw && iy >= 0 && iy < sh) out = *PixelAt(src, ix, iy);
+                } else if constexpr (kFilter == PGF_BILINEAR) {
+                    if (base && ix >= 0 && iy >= 0 && ix + 1 < sw && iy + 1 < sh) [[likely]]
+                        out = BilinearInBuffer(base, stride, px, py);
+                    else
+                        PixelGetAA(in, px, py, out);
+                } else {
+                    PixelGetBC(in, px, py, out, false);
+                }
             }
         }
-    }
+    };
+    if (a.filter == PGF_NEAREST)
+        rows.template operator()<PGF_NEAREST>();
+    else if (a.filter == PGF_BILINEAR)
+        rows.template operator()<PGF_BILINEAR>();
+    else
+        rows.template operator()<PGF_BICUBIC>();
 }
 
 template <class TImage> struct TSlice

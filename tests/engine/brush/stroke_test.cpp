@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 using namespace vesk;
 
@@ -217,4 +219,59 @@ TEST(Stroke, TiltGivesAzimuthAndAltitude)
     EXPECT_NEAR(TiltAzimuth(0, -0.3), 0, 1e-15);
     EXPECT_DOUBLE_EQ(TiltAltitude(0, 0), 1);
     EXPECT_DOUBLE_EQ(TiltAltitude(M_PI / 2, 0), 0);
+}
+
+// A segment made ready once samples as GetInterpolate does, every field bit for bit, on curves and straight
+// strokes, before the first and past the last segment; on the inner segments the curve's coordinates are
+// the Catmull-Rom formula itself, written out here term by term.
+TEST(Stroke, PreparedSegmentsSampleAsGetInterpolate)
+{
+    auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
+    auto formula = [](double p0, double p1, double p2, double p3, double t) {
+        const double m1 = (p2 - p0) / 2, m2 = (p3 - p1) / 2, t2 = t * t, t3 = t2 * t;
+        return p1 + m1 * t + (-3 * p1 + 3 * p2 - 2 * m1 - m2) * t2 + (2 * p1 - 2 * p2 + m1 + m2) * t3;
+    };
+    CStroke s;
+    for (int k = 0; k < 7; ++k) {
+        CStrokePoint p(13.7 * k + std::sin(k) * 40.3, 91.1 - 7.9 * k * k / 3, 0.15 + 0.12 * k);
+        p.altitude = 0.9 - 0.2 * k;
+        p.azimuth = std::fmod(0.31 * k + 0.05, 1.0);
+        p.speed = 0.1 * k;
+        p.time = uint64_t(1000 + 17 * k);
+        s.points.push_back(p);
+    }
+    const double fractions[] = {0, 1e-9, 0.1, 1.0 / 3, 0.5, 0.77, 0.999999};
+    for (bool curve : {true, false}) {
+        s.curve = curve;
+        for (int i = -3; i <= s.Num() + 1; ++i) {
+            CStroke::TSegment seg;
+            ASSERT_TRUE(s.PrepareSegment(i, &seg));
+            for (double f : fractions) {
+                SCOPED_TRACE(testing::Message() << curve << " " << i << " " << f);
+                CStrokePoint want, got;
+                double dist = 0;
+                ASSERT_TRUE(s.GetInterpolate(i, f, &want, &dist));
+                s.Interpolate(seg, f, &got);
+                EXPECT_EQ(bits(got.x), bits(want.x));
+                EXPECT_EQ(bits(got.y), bits(want.y));
+                EXPECT_EQ(bits(got.pressure), bits(want.pressure));
+                EXPECT_EQ(bits(got.altitude), bits(want.altitude));
+                EXPECT_EQ(bits(got.azimuth), bits(want.azimuth));
+                EXPECT_EQ(bits(got.speed), bits(want.speed));
+                EXPECT_EQ(got.time, want.time);
+                EXPECT_EQ(bits(s.SegmentLength(i)), bits(dist));
+                if (curve && i >= 1 && i + 2 < s.Num()) {
+                    const CStrokePoint &a = s.Data(i - 1), &b = s.Data(i), &c = s.Data(i + 1),
+                                       &d = s.Data(i + 2);
+                    EXPECT_EQ(bits(got.x), bits(formula(a.x, b.x, c.x, d.x, f)));
+                    EXPECT_EQ(bits(got.y), bits(formula(a.y, b.y, c.y, d.y, f)));
+                    EXPECT_EQ(bits(got.pressure),
+                              bits(formula(a.pressure, b.pressure, c.pressure, d.pressure, f)));
+                }
+            }
+        }
+    }
+    CStroke empty;
+    CStroke::TSegment seg;
+    EXPECT_FALSE(empty.PrepareSegment(0, &seg));
 }

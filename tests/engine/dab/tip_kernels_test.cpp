@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -447,5 +448,75 @@ TEST(GetRollerTip, PathTips)
         EXPECT_EQ(*tip.PixelAddress(0, 0), 0) << e.name;
         CImage32 colour;
         EXPECT_FALSE(CDovidBrushDraw::GetRollerTipPath(colour, *e.path, e.r, TBpp32(), 255, true)) << e.name;
+    }
+}
+
+namespace {
+
+// The tip framed by `pad` transparent texels on every side.
+template <class TImage, class TPixel> TImage Framed(const TImage& tip, int pad, TPixel clear)
+{
+    TImage out(tip.Width() + 2 * pad, tip.Height() + 2 * pad);
+    out.Fill(clear);
+    for (int y = 0; y < tip.Height(); ++y)
+        for (int x = 0; x < tip.Width(); ++x)
+            out.PixelSet(x + pad, y + pad, tip.PixelGet(x, y));
+    return out;
+}
+
+// The pixels of the plain tip's box (unturned: half extents ceil(scale w / 2) and ceil(scale h / 2) about the
+// centre) that differ; empty when none does and the plain tip laid some.
+std::string BoxDiff(const CImageTile64& a, const CImageTile64& b, int w, int h, double cx, double cy,
+                    double scale)
+{
+    const double X = std::ceil(0.5 * scale * w), Y = std::ceil(0.5 * scale * h);
+    const int x0 = int(std::floor(cx - X)), y0 = int(std::floor(cy - Y));
+    bool laid = false;
+    for (int y = y0; y <= y0 + 2 * int(Y); ++y)
+        for (int x = x0; x <= x0 + 2 * int(X); ++x) {
+            laid = laid || !(a.PixelGet(x, y) == TBpp64());
+            if (!(a.PixelGet(x, y) == b.PixelGet(x, y))) return std::to_string(x) + "," + std::to_string(y);
+        }
+    return laid ? "" : "nothing laid";
+}
+
+} // namespace
+
+// Samples on a tip's border and beyond read transparent texels outside it, so a tip lays what the same tip
+// framed by transparent texels lays inside the plain tip's box, where those samples fall inside the frame:
+// 8-bit and colour tips, small and odd sizes, shrunk and grown, every mirror mode. Unturned and at
+// power-of-two scales every position is exact, so the two boxes (the framed one is larger) step to the same
+// positions.
+TEST(BltTipRotZoom, BorderSamplesEqualAFramedTip)
+{
+    struct Case
+    {
+        int w, h;
+        double scale;
+        int mirror;
+    };
+    const Case cases[] = {{1, 1, 4, 0},   {2, 3, 2, 0}, {5, 3, 8, 1},
+                          {7, 7, 0.5, 2}, {9, 4, 4, 2}, {16, 16, 1, 1}};
+    const double angle = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " " << c.scale << " " << c.mirror);
+        const CImage8 tip8 = Noise8(c.w, c.h, uint32_t(c.w * 31 + c.h));
+        const CImage32 tip32 = Noise32(c.w, c.h, uint32_t(c.w * 17 + c.h));
+        const CImage8 framed8 = Framed(tip8, 3, TBpp8(0));
+        const CImage32 framed32 = Framed(tip32, 3, TBpp32());
+        for (double cx : {40.0, 40.375, 127.625})
+            for (double cy : {33.0, 33.8125}) {
+                CImageTile64 a(200, 120), b(200, 120);
+                CBltInfo<TBpp64> info;
+                info.opacity = 50000;
+                info.color = TBpp64(1000, 20000, 40000, 65535);
+                BltTipRotZoom(&info, &a, &tip8, c.mirror, nullptr, 0, cx, cy, c.scale, angle, 0, Store64);
+                BltTipRotZoom(&info, &b, &framed8, c.mirror, nullptr, 0, cx, cy, c.scale, angle, 0, Store64);
+                ASSERT_EQ(BoxDiff(a, b, c.w, c.h, cx, cy, c.scale), "") << cx << " " << cy;
+                CImageTile64 p(200, 120), q(200, 120);
+                BltTipRotZoom(&info, &p, &tip32, c.mirror, nullptr, 0, cx, cy, c.scale, angle, 0, Store64);
+                BltTipRotZoom(&info, &q, &framed32, c.mirror, nullptr, 0, cx, cy, c.scale, angle, 0, Store64);
+                ASSERT_EQ(BoxDiff(p, q, c.w, c.h, cx, cy, c.scale), "") << cx << " " << cy;
+            }
     }
 }

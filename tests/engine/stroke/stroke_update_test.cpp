@@ -2,10 +2,12 @@
 #include "engine/stroke/brush_density.h"
 #include "engine/stroke/stroke_engine.h"
 #include "engine/unified/material.h"
+#include "vesk/core/numbers.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -645,5 +647,127 @@ TEST(DovidBrushUpdate, UnifiedBitmapTipsTakeTheTipStretch)
         ASSERT_GE(x1, x0) << "nothing painted";
         EXPECT_NEAR(x1 - x0 + 1, row.wantW, 2);
         EXPECT_NEAR(y1 - y0 + 1, row.wantH, 2);
+    }
+}
+
+namespace {
+
+bool SameBits(double a, double b)
+{
+    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
+
+// Every field of two dabs, the doubles bit for bit; empty when they agree.
+std::string DabDiff(const CDovidBrushFragment& a, const CDovidBrushFragment& b)
+{
+    std::string out;
+    auto real = [&](const char* name, double x, double y) {
+        if (!SameBits(x, y)) out += std::string(" ") + name;
+    };
+    auto whole = [&](const char* name, int64_t x, int64_t y) {
+        if (x != y) out += std::string(" ") + name;
+    };
+    real("x", a.x, b.x);
+    real("y", a.y, b.y);
+    real("radius", a.radius, b.radius);
+    real("distance", a.distance, b.distance);
+    real("speed", a.speed, b.speed);
+    real("pressure", a.stylus.pressure, b.stylus.pressure);
+    real("altitude", a.stylus.altitude, b.stylus.altitude);
+    real("azimuth", a.stylus.azimuth, b.stylus.azimuth);
+    real("aux", a.stylus.aux, b.stylus.aux);
+    real("prevX", a.prevX, b.prevX);
+    real("prevY", a.prevY, b.prevY);
+    real("pointFraction", a.pointFraction, b.pointFraction);
+    real("opacity", a.opacity, b.opacity);
+    real("pressAlpha", a.pressAlpha, b.pressAlpha);
+    real("angle", a.angle, b.angle);
+    real("particleSize", a.particleSize, b.particleSize);
+    real("tipScaleX", a.tipScaleX, b.tipScaleX);
+    real("tipScaleY", a.tipScaleY, b.tipScaleY);
+    real("random0", a.random0, b.random0);
+    real("random1", a.random1, b.random1);
+    real("random2", a.random2, b.random2);
+    real("random3", a.random3, b.random3);
+    whole("oversample", a.oversample, b.oversample);
+    whole("oversampleX", a.oversampleX, b.oversampleX);
+    whole("oversampleY", a.oversampleY, b.oversampleY);
+    whole("pointIndex", a.pointIndex, b.pointIndex);
+    whole("dabIndex", a.dabIndex, b.dabIndex);
+    whole("layerIndex", a.layerIndex, b.layerIndex);
+    whole("symmNum", a.symmNum, b.symmNum);
+    whole("symmIndex", a.symmIndex, b.symmIndex);
+    whole("mirror", a.mirror, b.mirror);
+    whole("tipIndex", a.tipIndex, b.tipIndex);
+    whole("first", a.first, b.first);
+    whole("draw", a.draw, b.draw);
+    whole("rect", int64_t(a.rect.x) << 32 | uint32_t(a.rect.y), int64_t(b.rect.x) << 32 | uint32_t(b.rect.y));
+    whole("rectSize", int64_t(a.rect.width) << 32 | uint32_t(a.rect.height),
+          int64_t(b.rect.width) << 32 | uint32_t(b.rect.height));
+    return out;
+}
+
+} // namespace
+
+// The walk fills the whole fragment only at the steps that lay a dab; the reference road fills it at every
+// step. Their dab lists agree in every field, bit for bit: pens of small, middle and large radius, unified
+// layers with pressure on size and opacity and with the tri-linear bitmap spacing, curves and straight
+// strokes fed sample by sample, with pressure, tilt and speed changing along them.
+TEST(DovidBrushUpdate, WalkEqualsThePlainWalk)
+{
+    struct Case
+    {
+        int type;
+        double size;
+        bool curve;
+        bool controls;
+        bool triLinear;
+    };
+    const Case cases[] = {
+        {kBrushPen, 4, true, false, false},       {kBrushPen, 20, false, true, false},
+        {kBrushPen, 300, true, false, false},     {kBrushUnified, 4, true, true, false},
+        {kBrushUnified, 20, false, false, false}, {kBrushUnified, 12, true, true, true},
+        {kBrushEraser, 9, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.type << " " << c.size << " " << c.curve << c.controls << c.triLinear);
+        std::vector<CDovidBrushFragment> lists[2];
+        for (int plain = 0; plain < 2; ++plain) {
+            NRandomGuard random(7);
+            StrokeFixture f(c.type, c.size);
+            f.engine.plainWalk = plain == 1;
+            f.stroke.stroke.curve = c.curve;
+            CBrushUnifiedStroke& s = f.brush.unified.strokes[0];
+            if (c.controls) {
+                s.sizeControl.enabled[CBrushInputControl::SourcePressure] = true;
+                s.opacityControl.enabled[CBrushInputControl::SourcePressure] = true;
+                f.brush.alpha = 0.7;
+            }
+            if (c.triLinear) f.brush.unified.SetTriLinear(true);
+            for (int k = 0; k < 60; ++k) {
+                const int before = f.stroke.stroke.Num();
+                const double t = k * 0.37;
+                CStrokePoint p(128 + 90 * std::sin(t), 128 + 80 * std::cos(1.3 * t) + (k % 3),
+                               0.3 + 0.6 * std::fabs(std::sin(2.1 * t)));
+                p.altitude = 0.5 + 0.4 * std::cos(t);
+                p.azimuth = std::fmod(0.1 * k, 1.0);
+                p.speed = std::fabs(std::sin(0.7 * t));
+                p.time = uint64_t(10 * k);
+                f.stroke.stroke.points.push_back(p);
+                f.UpdateCurrent(before);
+                f.dirty.Clear();
+            }
+            // The walk fed sample by sample, then the whole stroke once more from its start.
+            for (int pass = 0; pass < 2; ++pass) {
+                if (pass == 1) f.UpdateAll();
+                for (int L = 0; L < CDovidBrush::kLayerNum; ++L)
+                    lists[plain].insert(lists[plain].end(), f.Frags(L).begin(), f.Frags(L).end());
+            }
+        }
+        ASSERT_GT(lists[0].size(), 20u);
+        ASSERT_EQ(lists[0].size(), lists[1].size());
+        for (size_t j = 0; j < lists[0].size(); ++j)
+            ASSERT_EQ(DabDiff(lists[0][j], lists[1][j]), "") << "dab " << j;
     }
 }

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <random>
+#include <utility>
 
 #include "vesk/runtime/task.h"
+#include "vesk/transform/fixed_point.h"
 #include "vesk/transform/rotzoom.h"
+#include "vesk/transform/sampler.h"
 
 using namespace vesk;
 
@@ -154,4 +159,50 @@ TEST(BltRotZoom8, Geometry)
     BltRotZoom(&untouched, &src, 0, nullptr, 0, 0, 0.4, 0.0, 9, 7, 0, 0, 40, 30);
     BltRotZoom(&untouched, &src, 3, nullptr, 0, 0, 0.4, 1.0, 9, 7, 0, 0, 40, 30);
     EXPECT_TRUE(Same(untouched, nine));
+}
+
+// Bilinear 8-bit pixels are the sampler's value at the position the geometry above steps to (16.16 from the
+// rectangle's top-left pixel), whether the four taps lie inside the tip (read from its rows) or on its
+// edge and beyond (through the sampler): odd tip sizes, turned, shrunk and grown, on the tip's borders.
+TEST(BltRotZoom8, BilinearIsTheSamplerAtEveryStep)
+{
+    std::mt19937 rng(23);
+    const TGeometry geometries[] = {{0.7, 1.3, 18.25, 11.5, 3.5, -2.25},
+                                    {-2.1, 0.45, 10, 30, 0, 0},
+                                    {0, 1, 0, 0, 0, 0},
+                                    {1.5707963267948966, 3.0, 36.5, 0.5, -1, 1},
+                                    {3.0, 2.0, 18.5, 11.5, -10, 7}};
+    for (const auto& [w, h] : {std::pair{37, 23}, std::pair{2, 2}, std::pair{64, 64}})
+        for (const TGeometry& g : geometries) {
+            SCOPED_TRACE(testing::Message() << w << "x" << h << " " << g.angle << " " << g.zoom);
+            CImage8 src = Noise8(w, h, rng);
+            CImage8 dst(90, 70);
+            const int x = 3, y = 4, rw = 80, rh = 60;
+            BltRotZoom(&dst, &src, 1, nullptr, x, y, g.angle, g.zoom, g.cx, g.cy, g.ox, g.oy, rw, rh);
+            const double c = std::cos(g.angle), s = std::sin(g.angle), k = 1.0 / g.zoom;
+            const int64_t pcx = Fixed16(k * 1.0 * c, kFixedStepLimit),
+                          pcy = Fixed16(k * 1.0 * s, kFixedStepLimit);
+            const int64_t nrx = Fixed16(k * 1.0 * -s, kFixedStepLimit),
+                          nry = Fixed16(k * 1.0 * c, kFixedStepLimit);
+            const int64_t ox0 = Fixed16(g.cx + 0.5 + (g.ox * c - g.oy * s), kFixedPosLimit);
+            const int64_t oy0 = Fixed16(g.cy + 0.5 + (g.ox * s + g.oy * c), kFixedPosLimit);
+            const double sx = double(x - dst.Width() / 2), sy = double(y - dst.Height() / 2);
+            const int64_t sx0 = Fixed16(k * 1.0 * sx * c + k * 1.0 * sy * -s, kFixedPosLimit);
+            const int64_t sy0 = Fixed16(k * 1.0 * sx * s + k * 1.0 * sy * c, kFixedPosLimit);
+            int inner = 0, edge = 0;
+            for (int row = 0; row < rh; ++row) {
+                int64_t u = ox0 + sx0 + row * nrx, v = oy0 + sy0 + row * nry;
+                for (int col = 0; col < rw; ++col, u += pcx, v += pcy) {
+                    TBpp8 want = 0;
+                    PixelGetAA(static_cast<const CImage8*>(&src), u, v, want);
+                    ASSERT_EQ(*dst.PixelAddress(x + col, y + row), want) << col << " " << row;
+                    const int64_t ix = u >> 16, iy = v >> 16;
+                    (ix >= 0 && iy >= 0 && ix + 1 < w && iy + 1 < h ? inner : edge) += 1;
+                }
+            }
+            EXPECT_GT(edge, 0);
+            if (w > 2) {
+                EXPECT_GT(inner, 0);
+            }
+        }
 }
