@@ -7,6 +7,12 @@
 #include "engine/layer/layer_visit.h"
 #include "engine/stroke/brush_density.h"
 #include "vesk/blend/blt_info.h"
+#include "vesk/image/tile_image_ops.h"
+#include "vesk/runtime/task.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace vesk {
 
@@ -17,17 +23,73 @@ template <class TImage> bool IsWhole(const TImage& image, int x, int y, int w, i
     return x == 0 && y == 0 && w == image.width && h == image.height;
 }
 
-// A whole copy. A copy of the source's size keeps its tile memory and takes the source's tiles into it,
-// which spares allocating and faulting in fresh memory on every activation of a large layer.
-template <class TImage> void WholeCopy(TImage& copy, const TImage& source)
+// Whole copies of images of this many tiles or more share their tile rows among the workers.
+constexpr int kWorkerCopyTiles = 64;
+
+// Tile (c, r) of the copy made what CopyTile makes it, with the same counts, except that a new tile is not
+// filled first: the copy overwrites all of it.
+template <class TImage> bool CopyTileUnfilled(TImage& copy, const TImage& source, int c, int r)
 {
-    if (copy.width != source.width || copy.height != source.height || !copy.tiles) {
-        copy.Copy(source);
-        return;
+    using T = typename TImage::TTile;
+    typename TImage::P v = source.defaultColor;
+    const T* s = source.GetTile(c, r, &v);
+    if (!s) {
+        copy.SetTileColor(c, r, v);
+        return true;
     }
+    const size_t i = size_t(r) * size_t(copy.cols) + size_t(c);
+    T* t = NAllocTileNoFill(copy, c, r);
+    copy.tileColors[i] = v;
+    if (!t) return false;
+    {
+        CImageLockPixelGuard<const T> sg(s);
+        CImageLockPixelGuard<T> tg(t);
+        for (int y = 0; y < TImage::kTile; ++y)
+            std::memcpy(tile_detail::TileRow(t, y), tile_detail::TileRow(s, y), TImage::kRunBytes);
+    }
+    copy.editCounts.at(i) += 1;
+    return true;
+}
+
+// One tile row of a whole copy: rows touch disjoint tiles and counts, so they may run side by side.
+template <class TImage> struct TCopyRow
+{
+    TImage* copy;
+    const TImage* source;
+    int r;
+    bool ok;
+
+    void Run()
+    {
+        for (int c = 0; c < copy->cols; ++c)
+            ok = CopyTileUnfilled(*copy, *source, c, r) && ok;
+    }
+    static void Task(void* task) { static_cast<TCopyRow*>(GetTaskFuncParam(task))->Run(); }
+};
+
+// A whole copy, the pixels, uniform values and counts of Copy. A copy of the source's size keeps its tile
+// memory and takes the source's tiles into it, which spares allocating and faulting in fresh memory on
+// every activation of a large layer; a large image is copied on the workers.
+template <class TImage> bool WholeCopy(TImage& copy, const TImage& source)
+{
+    if (copy.width != source.width || copy.height != source.height || !copy.tiles)
+        if (!copy.Resize(source.width, source.height)) return false;
+    std::vector<TCopyRow<TImage>> rows;
+    rows.reserve(size_t(copy.rows));
     for (int r = 0; r < copy.rows; ++r)
-        for (int c = 0; c < copy.cols; ++c)
-            copy.CopyTile(c, r, source);
+        rows.push_back(TCopyRow<TImage>{&copy, &source, r, true});
+    if (NMultiThread() && NMaxThread() >= 2 && copy.rows >= 2 && copy.tileCount >= kWorkerCopyTiles) {
+        std::vector<void*> params;
+        params.reserve(rows.size());
+        for (auto& row : rows)
+            params.push_back(&row);
+        NRunInfo run(&TCopyRow<TImage>::Task);
+        NRunTask(&run, params);
+    } else {
+        for (auto& row : rows)
+            row.Run();
+    }
+    return std::all_of(rows.begin(), rows.end(), [](const auto& row) { return row.ok; });
 }
 
 // The copy follows the source over exactly the rectangle (a whole copy for the source's own bounds).

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 #include "vesk/blend/blt_info.h"
+#include "vesk/blend/lanes_avx2.h"
+#include "vesk/core/simd.h"
 #include "vesk/image/image.h"
 #include "vesk/image/image_size.h"
 #include "vesk/transform/sampler.h"
@@ -133,6 +136,166 @@ private:
     return true;
 }
 
+// Whether the eight positions (su + i stepU, sv + i stepV), i = 0 to 7, and the reach pixels right of and
+// below each all lie inside the image and inside one of its tiles, whose column and row c and r receive.
+// The positions run along a line, so its two ends bound them all.
+bool BlockInOneTile(int64_t w, int64_t h, int64_t su, int64_t sv, int64_t stepU, int64_t stepV, int reach,
+                    int& c, int& r)
+{
+    const int64_t eu = su + 7 * stepU, ev = sv + 7 * stepV;
+    const int64_t u0 = std::min(su, eu), u1 = std::max(su, eu);
+    const int64_t v0 = std::min(sv, ev), v1 = std::max(sv, ev);
+    if (u0 < 0 || v0 < 0) return false;
+    const int64_t ix0 = u0 >> 16, iy0 = v0 >> 16;
+    const int64_t ix1 = (u1 >> 16) + reach, iy1 = (v1 >> 16) + reach;
+    if (ix1 >= w || iy1 >= h || (ix0 >> 7) != (ix1 >> 7) || (iy0 >> 7) != (iy1 >> 7)) return false;
+    c = int(ix0 >> 7);
+    r = int(iy0 >> 7);
+    return true;
+}
+
+#if VESK_SIMD_AVX2
+// The block's positions relative to the corner of tile (c, r), one per lane. Every one lies in [0, 2^23),
+// so 32-bit lanes that wrap reach the same values as the 64-bit steps.
+VESK_AVX2_INLINE __m256i BlockLanes(int64_t s, int64_t step, int tile)
+{
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i start = _mm256_set1_epi32(int32_t(uint32_t(s - (int64_t(tile) << 23))));
+    return _mm256_add_epi32(start, _mm256_mullo_epi32(lane, _mm256_set1_epi32(int32_t(uint32_t(step)))));
+}
+
+// The tile pixels under the positions (lu, lv): lane indices into rows of the stride.
+VESK_AVX2_INLINE __m256i BlockIndex(__m256i lu, __m256i lv, ptrdiff_t stride)
+{
+    return _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(lv, 16), _mm256_set1_epi32(int(stride))),
+                            _mm256_srli_epi32(lu, 16));
+}
+
+VESK_AVX2_INLINE bool AllOpaque(__m256i p)
+{
+    const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
+    return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(p, alpha), alpha)) == -1;
+}
+
+// A lane's weight in both of its 16-bit halves.
+VESK_AVX2_INLINE __m256i BothHalves(__m256i w)
+{
+    return _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+}
+
+// (s + (s >> 8) + 1) >> 8 on 16-bit lanes, as BilinearTile32 takes it on its lanes.
+VESK_AVX2_INLINE __m256i Quotient255(__m256i s)
+{
+    const __m256i one = _mm256_set1_epi16(1);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(s, _mm256_srli_epi16(s, 8)), one), 8);
+}
+
+// One tap's share of a sum: its weight times its channels at shift and shift + 16, in the lane's 16-bit
+// halves.
+VESK_AVX2_INLINE __m256i Share(__m256i p, __m256i w, int shift)
+{
+    return _mm256_mullo_epi16(w,
+                              _mm256_and_si256(_mm256_srli_epi32(p, shift), _mm256_set1_epi32(0x00FF00FF)));
+}
+
+// The pixel pairs (x, x + 1) at the eight indices of the row from base, split into the lefts and the
+// rights: two 64-bit loads per lane, which the processors this runs on serve faster than four gathers.
+// Lanes go in as (0, 1, 4, 5) and (2, 3, 6, 7), so that the 128-bit halves of the shuffles come out in
+// order.
+VESK_AVX2_INLINE void PairsAt(const TBpp32* base, const int32_t* at, __m256i& left, __m256i& right)
+{
+    auto pair = [base, at](int k) {
+        long long v;
+        std::memcpy(&v, base + at[k], sizeof(v));
+        return v;
+    };
+    const __m256 a = _mm256_castsi256_ps(_mm256_set_epi64x(pair(5), pair(4), pair(1), pair(0)));
+    const __m256 b = _mm256_castsi256_ps(_mm256_set_epi64x(pair(7), pair(6), pair(3), pair(2)));
+    left = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+    right = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+// BilinearTile32's opaque road for eight positions at once: the four taps of every lane inside one
+// tile's buffer. False, with nothing written, when a tap is not opaque.
+VESK_AVX2_INLINE bool BilinearBlockAvx2(const TBpp32* base, ptrdiff_t stride, __m256i lu, __m256i lv,
+                                        TBpp32* d)
+{
+    alignas(32) int32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), BlockIndex(lu, lv, stride));
+    __m256i p00, p10, p01, p11;
+    PairsAt(base, at, p00, p10);
+    PairsAt(base + stride, at, p01, p11);
+    if (!AllOpaque(_mm256_and_si256(_mm256_and_si256(p00, p10), _mm256_and_si256(p01, p11)))) return false;
+    // The weights of BilinearWeights; every product stays below 2^16, so the low halves multiply alone.
+    const __m256i m255 = _mm256_set1_epi32(255);
+    const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(lu, 8), m255);
+    const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(lv, 8), m255);
+    const __m256i left = _mm256_sub_epi32(_mm256_set1_epi32(256), fx);
+    const __m256i right = _mm256_add_epi32(fx, _mm256_set1_epi32(1));
+    const __m256i top = _mm256_sub_epi32(m255, fy);
+    const __m256i w00 = _mm256_srli_epi32(_mm256_mullo_epi16(left, top), 8);
+    const __m256i w10 = _mm256_srli_epi32(_mm256_mullo_epi16(right, top), 8);
+    const __m256i w01 = _mm256_srli_epi32(_mm256_mullo_epi16(left, fy), 8);
+    const __m256i w11 = _mm256_sub_epi32(_mm256_sub_epi32(_mm256_sub_epi32(m255, w00), w10), w01);
+    const __m256i h00 = BothHalves(w00), h10 = BothHalves(w10), h01 = BothHalves(w01), h11 = BothHalves(w11);
+    // Blue and red, then green and alpha, in the 16-bit halves of each lane: the weights sum to 255, so no
+    // half passes 255 x 255.
+    const __m256i br =
+        Quotient255(_mm256_add_epi16(_mm256_add_epi16(Share(p00, h00, 0), Share(p10, h10, 0)),
+                                     _mm256_add_epi16(Share(p01, h01, 0), Share(p11, h11, 0))));
+    const __m256i ga =
+        Quotient255(_mm256_add_epi16(_mm256_add_epi16(Share(p00, h00, 8), Share(p10, h10, 8)),
+                                     _mm256_add_epi16(Share(p01, h01, 8), Share(p11, h11, 8))));
+    const __m256i out =
+        _mm256_or_si256(_mm256_or_si256(br, _mm256_slli_epi32(ga, 8)), _mm256_set1_epi32(int(0xFF000000u)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), out);
+    return true;
+}
+
+// The nearest taps of eight positions inside one tile's buffer, stored when all are opaque; loaded one by
+// one, as for the bilinear pairs.
+VESK_AVX2_INLINE bool NearestBlockAvx2(const TBpp32* base, ptrdiff_t stride, __m256i lu, __m256i lv,
+                                       TBpp32* d)
+{
+    alignas(32) int32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), BlockIndex(lu, lv, stride));
+    auto tap = [base, at](int k) { return int(base[at[k]].Word()); };
+    const __m256i p = _mm256_setr_epi32(tap(0), tap(1), tap(2), tap(3), tap(4), tap(5), tap(6), tap(7));
+    if (!AllOpaque(p)) return false;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), p);
+    return true;
+}
+
+// From the start of a run, the blocks of eight pixels that the vector road takes, at full strength: all
+// the taps of a block inside one tile and opaque, or the block inside an absent opaque tile. Stops at the
+// first block it does not take; the count of pixels written.
+template <bool kBilinear>
+VESK_AVX2 int64_t BlockRowAvx2(const CImageTile32* src, CTileReader<CImageTile32>& reader, TBpp32* d,
+                               int64_t n, int64_t su, int64_t sv, int64_t stepU, int64_t stepV)
+{
+    int64_t i = 0;
+    for (; i + 8 <= n; i += 8, su += 8 * stepU, sv += 8 * stepV) {
+        int c = 0, r = 0;
+        if (!BlockInOneTile(src->width, src->height, su, sv, stepU, stepV, kBilinear ? 1 : 0, c, r)) break;
+        TBpp32 uniform;
+        const CImage32* tile = reader.Get(c, r, uniform);
+        if (!tile) {
+            // Every tap is the tile's value, and so is every sample.
+            if (uniform.a != 255) break;
+            std::fill(d + i, d + i + 8, uniform);
+            continue;
+        }
+        const TBpp32* base = tile->Buffer();
+        if (!base) break;
+        const __m256i lu = BlockLanes(su, stepU, c), lv = BlockLanes(sv, stepV, r);
+        const bool taken = kBilinear ? BilinearBlockAvx2(base, tile->Width(), lu, lv, d + i)
+                                     : NearestBlockAvx2(base, tile->Width(), lu, lv, d + i);
+        if (!taken) break;
+    }
+    return i;
+}
+#endif
+
 // The bicubic sample of a tile image, as PixelGetBC gives it without wrap-around, when all 16 taps lie in one
 // tile: the taps are read from that tile (or are its uniform value) and blended by the same cubic passes.
 // False leaves the sample to the reference sampler.
@@ -168,6 +331,57 @@ inline bool BicubicTile(const CImageTile<T>* src, CTileReader<CImageTile<T>>& re
     out = CBicubicFloat::Get4(rows[0], rows[1], rows[2], rows[3], ty);
     return true;
 }
+
+// The samplers of a 32-bit tile source on its own roads, with the tile lookup kept along the run. Blocks
+// (vector road only) writes whole blocks of eight from the start of a fully covered run at full strength,
+// as the plain loop would write them, and gives their pixel count.
+class CBilinearSampler32
+{
+public:
+    explicit CBilinearSampler32(const CImageTile32* src) : src(src), reader(src) {}
+    [[gnu::always_inline]] TBpp32 operator()(int64_t su, int64_t sv)
+    {
+        TBpp32 out;
+        if (BilinearTile32(src, reader, su, sv, out)) return out;
+        PixelGetAA(src, su, sv, out);
+        return out;
+    }
+#if VESK_SIMD_AVX2
+    int64_t Blocks(TBpp32* d, int64_t n, int64_t su, int64_t sv, int64_t stepU, int64_t stepV)
+    {
+        return BlockRowAvx2<true>(src, reader, d, n, su, sv, stepU, stepV);
+    }
+#endif
+
+private:
+    const CImageTile32* src;
+    CTileReader<CImageTile32> reader;
+};
+
+// PixelGet of the tile image; 0 outside.
+class CNearestSampler32
+{
+public:
+    explicit CNearestSampler32(const CImageTile32* src) : src(src), reader(src) {}
+    [[gnu::always_inline]] TBpp32 operator()(int64_t su, int64_t sv)
+    {
+        const int64_t ix = su >> 16, iy = sv >> 16;
+        if (uint64_t(ix) >= uint64_t(src->width) || uint64_t(iy) >= uint64_t(src->height)) return TBpp32{};
+        TBpp32 uniform;
+        const CImage32* tile = reader.Get(int(ix >> 7), int(iy >> 7), uniform);
+        return tile ? tile->PixelGetNC(int(ix & 127), int(iy & 127)) : uniform;
+    }
+#if VESK_SIMD_AVX2
+    int64_t Blocks(TBpp32* d, int64_t n, int64_t su, int64_t sv, int64_t stepU, int64_t stepV)
+    {
+        return BlockRowAvx2<false>(src, reader, d, n, su, sv, stepU, stepV);
+    }
+#endif
+
+private:
+    const CImageTile32* src;
+    CTileReader<CImageTile32> reader;
+};
 
 // Width of the column bands a frame is drawn in: one destination tile.
 constexpr int64_t kBand = 128;
@@ -297,13 +511,31 @@ template <class FSample>
 {
     FSample local = sample;
     if (strength == 255) {
-        for (int64_t i = 0; i < n; ++i, su += stepU, sv += stepV) {
-            const TBpp32 texel = local(su, sv);
-            // An opaque texel at full strength replaces the pixel, whatever it held.
-            if (texel.a == 255)
-                d[i] = texel;
-            else
-                PixelSetDAStore(d + i, texel, 255);
+        constexpr bool kBlocks = requires
+        {
+            local.Blocks(d, n, su, sv, stepU, stepV);
+        };
+        const bool blocks = kBlocks && NSimdAvx2();
+        for (int64_t i = 0; i < n;) {
+            int64_t end = n;
+            if constexpr (kBlocks) {
+                if (blocks) {
+                    // The vector road's blocks, then one block's worth of plain pixels where it stopped.
+                    const int64_t done = local.Blocks(d + i, n - i, su, sv, stepU, stepV);
+                    i += done;
+                    su += done * stepU;
+                    sv += done * stepV;
+                    end = std::min(n, i + 8);
+                }
+            }
+            for (; i < end; ++i, su += stepU, sv += stepV) {
+                const TBpp32 texel = local(su, sv);
+                // An opaque texel at full strength replaces the pixel, whatever it held.
+                if (texel.a == 255)
+                    d[i] = texel;
+                else
+                    PixelSetDAStore(d + i, texel, 255);
+            }
         }
     } else if (strength) {
         for (int64_t i = 0; i < n; ++i, su += stepU, sv += stepV)
@@ -482,14 +714,7 @@ bool Run(const CTexmapInfo* info, TDst* dst, const TFrame& frame, const TSrc* sr
             });
         } else if (filter == PGF_BILINEAR) {
             if constexpr (std::is_same_v<TSrc, CImageTile32>) {
-                Scan<TDst, TSrc>(info, dst, frame, coverage, *polygon, true,
-                                 [src, reader = CTileReader<TSrc>(src)](
-                                     int64_t su, int64_t sv) mutable VESK_LAMBDA_INLINE {
-                                     P out;
-                                     if (BilinearTile32(src, reader, su, sv, out)) return out;
-                                     PixelGetAA(src, su, sv, out);
-                                     return out;
-                                 });
+                Scan<TDst, TSrc>(info, dst, frame, coverage, *polygon, true, CBilinearSampler32(src));
             } else {
                 Scan<TDst, TSrc>(info, dst, frame, coverage, *polygon, true, [src](int64_t su, int64_t sv) {
                     P out;
@@ -519,17 +744,7 @@ bool Run(const CTexmapInfo* info, TDst* dst, const TFrame& frame, const TSrc* sr
             if (info->wrap) {
                 Scan<TDst, TSrc>(info, dst, frame, coverage, *polygon, false, nearest(true));
             } else {
-                // PixelGet of the tile image, its tile lookup kept along the span.
-                Scan<TDst, TSrc>(info, dst, frame, coverage, *polygon, false,
-                                 [w, h, reader = CTileReader<TSrc>(src)](
-                                     int64_t su, int64_t sv) mutable VESK_LAMBDA_INLINE {
-                                     const int64_t ix = su >> 16, iy = sv >> 16;
-                                     if (uint64_t(ix) >= uint64_t(w) || uint64_t(iy) >= uint64_t(h))
-                                         return P{};
-                                     P uniform;
-                                     const CImage32* tile = reader.Get(int(ix >> 7), int(iy >> 7), uniform);
-                                     return tile ? tile->PixelGetNC(int(ix & 127), int(iy & 127)) : uniform;
-                                 });
+                Scan<TDst, TSrc>(info, dst, frame, coverage, *polygon, false, CNearestSampler32(src));
             }
         } else {
             Scan<TDst, TSrc>(info, dst, frame, coverage, *polygon, false, nearest(info->wrap));

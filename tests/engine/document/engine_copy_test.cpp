@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/document/engine.h"
+#include "engine/document/layer_depth.h"
 #include "engine/layer/layer.h"
 #include "vesk/mipmap/mipmap.h"
+#include "vesk/runtime/task.h"
+
+#include <cstring>
+#include <type_traits>
 
 using namespace vesk;
 
@@ -142,6 +147,99 @@ TEST_F(EditCopyTest, SetLayerEditMarksEveryFolderAbove)
         edited += e.LayerAt(i)->IsEdited() ? 1 : 0;
     EXPECT_EQ(edited, 4);
     EXPECT_FALSE(e.LayerAt(0)->IsEdited());
+}
+
+// Raw bytes of a whole tile (past the image's edge too) from a seed.
+template <class TImage> void PaintTile(TImage& image, int c, int r, uint32_t seed)
+{
+    auto* t = image.AllocTile(c, r);
+    ASSERT_NE(t, nullptr);
+    for (int y = 0; y < TImage::kTile; ++y) {
+        unsigned char* row = tile_detail::TileRow(t, y);
+        for (int k = 0; k < TImage::kRunBytes; ++k)
+            row[k] = uint8_t((seed * 2654435761u + uint32_t(y * 977 + k * 131)) >> 11);
+    }
+}
+
+// Absent zero, uniform coloured and painted tiles, in a pattern the seed shifts.
+template <class TImage> void PaintImage(TImage& image, uint32_t seed)
+{
+    using P = typename TImage::P;
+    for (int r = 0; r < image.rows; ++r)
+        for (int c = 0; c < image.cols; ++c) {
+            const uint32_t k = uint32_t(c * 7 + r * 3) + seed;
+            if (k % 3 == 1) {
+                const uint64_t bytes = uint64_t(k) * 0x9E3779B97F4A7C15ull | 1;
+                P v{};
+                std::memcpy(static_cast<void*>(&v), &bytes, sizeof(P));
+                image.SetTileColor(c, r, v);
+            }
+            if (k % 3 == 2) PaintTile(image, c, r, k);
+        }
+}
+
+template <class TImage> void ExpectSameTiles(const TImage& a, const TImage& b)
+{
+    ASSERT_EQ(a.width, b.width);
+    ASSERT_EQ(a.height, b.height);
+    ASSERT_EQ(a.tileCount, b.tileCount);
+    for (int i = 0; i < a.tileCount; ++i) {
+        SCOPED_TRACE(testing::Message() << "tile " << i);
+        EXPECT_EQ(a.editCounts.at(size_t(i)), b.editCounts.at(size_t(i)));
+        ASSERT_EQ(a.tiles[i] != nullptr, b.tiles[i] != nullptr);
+        if (!a.tiles[i]) {
+            EXPECT_TRUE(a.tileColors[i] == b.tileColors[i]);
+            continue;
+        }
+        for (int y = 0; y < TImage::kTile; ++y)
+            ASSERT_EQ(std::memcmp(tile_detail::TileRow(a.tiles[i], y), tile_detail::TileRow(b.tiles[i], y),
+                                  TImage::kRunBytes),
+                      0)
+                << "row " << y;
+    }
+}
+
+// The whole edit copy of a large layer, on the workers or on one thread, is what Copy makes: the same
+// tiles, uniform values, bytes (past the layer's edge too) and edit counts, at every depth, over a copy of
+// another size (the layer grew) and over one of the layer's size holding other tiles.
+TEST(EditCopyWhole, LargeLayersCopyAsCopyDoes)
+{
+    const bool multi = NMultiThread();
+    const int max = NMaxThread();
+    for (TLayerType kind : {kLayer64Bpp, kLayer32Bpp, kLayer16Bpp, kLayer8Bpp, kLayer1Bpp})
+        for (bool threads : {true, false})
+            for (bool sameSize : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << "kind " << int(kind) << " threads " << threads << " same size " << sameSize);
+                NSetMultiThread(threads);
+                NSetMaxThread(threads ? 8 : 1);
+                CDovidEngineParam param;
+                CDovidEngine e{param};
+                // 10 x 8 tiles, the last column and row partly outside.
+                e.Initialize(1200, 1000, kind);
+                ForLayerDepth(e.ActiveLayer(), e, [&](auto& image, auto& copy) {
+                    using TImage = std::remove_cvref_t<decltype(copy)>;
+                    PaintImage(image, 1);
+                    TImage want;
+                    for (TImage* c : {&copy, &want}) {
+                        ASSERT_TRUE(sameSize ? c->Resize(1200, 1000) : c->Resize(700, 500));
+                        PaintImage(*c, 2);
+                    }
+                    e.UpdateCopy();
+                    // The plain road: a copy of another size is Copy; one of the same size keeps its tile
+                    // memory, tile by tile.
+                    if (sameSize) {
+                        for (int r = 0; r < want.rows; ++r)
+                            for (int c = 0; c < want.cols; ++c)
+                                ASSERT_TRUE(want.CopyTile(c, r, image));
+                    } else {
+                        ASSERT_TRUE(want.Copy(image));
+                    }
+                    ExpectSameTiles(copy, want);
+                });
+            }
+    NSetMultiThread(multi);
+    NSetMaxThread(max);
 }
 
 // The selection's rebuild step: a rectangle whose width plus height reaches 256 rebuilds every source

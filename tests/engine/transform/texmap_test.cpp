@@ -1,4 +1,5 @@
 #include "engine/transform/texmap.h"
+#include "vesk/core/simd.h"
 #include "vesk/transform/sampler.h"
 
 #include <gtest/gtest.h>
@@ -417,6 +418,74 @@ TEST(Texmap, TiledSamplingMatchesTheFlatSource)
             Texmap(&info, &b, &flat, nullptr, &q);
             EXPECT_TRUE(SamePixels(a, b)) << filter << " " << angle;
         }
+}
+
+// The vector rows of the 32-bit nearest and bilinear samplers give the plain rows' pixels: opaque and
+// translucent areas side by side (blocks that fall back half-way), absent opaque, translucent and empty
+// tiles, tile and image borders, turns and mirrors at sub-pixel offsets, large and small zooms, onto
+// empty and painted destinations, tiled and plain, at full and partial opacity.
+TEST(Texmap, VectorRowsMatchThePlainRoad)
+{
+    CImageTile32 src(390, 300);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 390; ++x) {
+            const int c = x / 128, r = y / 128;
+            if ((c == 1 && r == 0) || (c == 2 && r == 1) || (c == 0 && r == 2)) continue; // absent tiles
+            TBpp32 p = Pattern<TBpp32>(uint32_t(x * 131 + y * 7));
+            // Opaque except a band of translucent columns and scattered translucent pixels.
+            if (!(x >= 40 && x < 52) && (x * 7 + y * 3) % 97 != 0) p.a = 255;
+            src.AllocTile(c, r)->PixelSet(x & 127, y & 127, p);
+        }
+    // Opaque pixels past the image's edge in its edge tiles: no road may read them.
+    for (int y = 0; y < 384; ++y)
+        for (int x = 0; x < 512; ++x)
+            if ((x >= 390 || y >= 300) && src.GetTile(x / 128, y / 128, nullptr))
+                src.AllocTile(x / 128, y / 128)->PixelSet(x & 127, y & 127, TBpp32(1, 2, 3, 255));
+    src.SetTileColor(1, 0, TBpp32(20, 30, 40, 255));
+    src.SetTileColor(2, 1, TBpp32(20, 30, 40, 128));
+    struct TMap
+    {
+        double angle, zoom, dx, dy;
+        bool mirror;
+    };
+    const TMap maps[] = {{0.0, 1.0, 0.0, 0.0, false},   {0.0, 1.0, 0.37, 0.81, false},
+                         {0.52, 1.3, 0.25, 0.5, false}, {2.1, 0.7, -3.6, 1.2, false},
+                         {-0.9, 3.5, 0.0, 0.3, true},   {3.4, 0.3, 11.5, -7.25, true}};
+    for (const TMap& m : maps)
+        for (int filter : {PGF_NEAREST, PGF_BILINEAR})
+            for (int opacity : {255, 170}) {
+                SCOPED_TRACE(testing::Message() << "angle " << m.angle << " zoom " << m.zoom << " filter "
+                                                << filter << " opacity " << opacity);
+                CTexmapInfo info;
+                info.filter = filter;
+                info.opacity = opacity;
+                CTexmapVertex q;
+                const CTexmapVertex base = IdentityQuad(0, 0, 390, 300);
+                for (int i = 0; i < 4; ++i) {
+                    const TTexmapVertex* v = base.Vertex(i);
+                    const double dx = (v->x - 195) * m.zoom * (m.mirror ? -1 : 1), dy = (v->y - 150) * m.zoom;
+                    q.Add(230 + m.dx + dx * std::cos(m.angle) - dy * std::sin(m.angle),
+                          200 + m.dy + dx * std::sin(m.angle) + dy * std::cos(m.angle), v->u, v->v);
+                }
+                auto draw = [&](TSimdLevel level, CImageTile32& tiled, CImage32& flat) {
+                    CSimdLevelForTests simd(level);
+                    tiled.Resize(460, 400);
+                    // Half the destination painted beforehand, translucent, so that the composite shows.
+                    for (int y = 0; y < 400; y += 2)
+                        for (int x = 0; x < 230; ++x)
+                            tiled.PixelSet(x, y, TBpp32(9, 99, 199, 90));
+                    flat.Resize(460, 400);
+                    flat.Fill(TBpp32(50, 60, 70, 200));
+                    ASSERT_TRUE(Texmap(&info, &tiled, &src, nullptr, &q));
+                    ASSERT_TRUE(Texmap(&info, &flat, &src, nullptr, &q));
+                };
+                CImageTile32 plainTiled, vectorTiled;
+                CImage32 plainFlat, vectorFlat;
+                draw(TSimdLevel::Plain, plainTiled, plainFlat);
+                draw(TSimdLevel::Avx2, vectorTiled, vectorFlat);
+                EXPECT_TRUE(SamePixels(plainTiled, vectorTiled));
+                EXPECT_TRUE(SamePixels(plainFlat, vectorFlat));
+            }
 }
 
 TEST(Texmap, TiledGreySamplingMatchesTheFlatSource)
