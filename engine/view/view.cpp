@@ -122,12 +122,36 @@ void CDovidView::Resize(int w, int h)
         // Queued regions of the old image no longer describe its pixels.
         displayDirty.Clear(view);
     }
+    SyncViewCanvas();
     viewCanvas->Resize(w, h);
     viewAux->Resize(w, h);
+    auxSpansKnown = false;
     aux->Resize(w, h);
     gpu->Resize(w, h);
     clientWidth = w;
     clientHeight = h;
+}
+
+CImage32* CDovidView::ViewCanvas()
+{
+    SyncViewCanvas();
+    return viewCanvas;
+}
+
+void CDovidView::SyncViewCanvas()
+{
+    if (!canvasIsTmp) return;
+    canvasIsTmp = false;
+    if (viewCanvas->Width() == viewTmp->Width() && viewCanvas->Height() == viewTmp->Height())
+        viewCanvas->Copy(viewTmp);
+}
+
+bool CDovidView::IdentityMerge(const CUpdateViewState& state, bool sized) const
+{
+    const bool identity = !plainFrames && mergeZoom == 1.0 && info->Rot() == 0.0 && info->MirrorX() == 1.0 &&
+                          info->MirrorY() == 1.0 && !IsAA(mergeZoom, info->Rot(), state);
+    return identity &&
+           (!sized || (viewTmp->Width() == viewCanvas->Width() && viewTmp->Height() == viewCanvas->Height()));
 }
 
 void CDovidView::UpdateViewCache()
@@ -331,6 +355,9 @@ void CDovidView::UpdateViewPart(int x, int y, int w, int h, const CUpdateViewSta
     const TMipInfo mip = info->MipInfo();
     GetCzMz(mip.scale, mip.residual, info->Zoom());
     const double magnification = std::max(canvasZoom, 1.0);
+    // Leaving the identity geometry: the client canvas image takes up what it skipped, before the refit
+    // below changes the unrotated canvas image.
+    if (canvasIsTmp && !IdentityMerge(state, false)) SyncViewCanvas();
 
     if (all) {
         if (state.refit) {
@@ -717,11 +744,47 @@ void CDovidView::RasterCanvasMipmap(const CUpdateViewState& state)
     RasterCanvasMipmap(state, gpu->SourceTiles(), mip.scale, mip.level);
 }
 
+namespace {
+
+// Whether the rectangles cover r exactly without overlapping, as bands: rows of equal top and height, each
+// running edge to edge across r, the bands stacked from r's top to its bottom. (Any other layout answers
+// false, though it may tile r.)
+bool NTilesRect(std::vector<NRECT>& parts, const NRECT& r)
+{
+    std::sort(parts.begin(), parts.end(),
+              [](const NRECT& a, const NRECT& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+    int y = r.y;
+    for (size_t i = 0; i < parts.size();) {
+        const NRECT& first = parts[i];
+        if (first.y != y || first.x != r.x) return false;
+        int x = r.x;
+        for (; i < parts.size() && parts[i].y == first.y; ++i) {
+            if (parts[i].x != x || parts[i].height != first.height) return false;
+            x += parts[i].width;
+        }
+        if (x != r.x + r.width) return false;
+        y += first.height;
+    }
+    return y == r.y + r.height;
+}
+
+} // namespace
+
 void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double magnification,
                                    const std::vector<NRECT>& list, const std::vector<NRECT>& places,
                                    const CUpdateViewState& state)
 {
+    const CDovidSystem* sys = engine != nullptr ? engine->System() : nullptr;
+    const bool overlays = !state.live && sys != nullptr && sys->overlayShown;
+    const NRECT whole(0, 0, viewTmp->Width(), viewTmp->Height());
+    NRECT extent;
+    if (engine != nullptr)
+        extent.Set(originX, originY, TruncInt(engine->Width() * canvasZoom),
+                   TruncInt(engine->Height() * canvasZoom));
+    const NRECT onCanvas = NRECT::And(&extent, &whole);
+
     NRECT updated;
+    bool gridDrawn = false;
     if (engine != nullptr) {
         CDovidBenchBlock timing(kBenchTileCopy);
         const TMipInfo mip = info->MipInfo();
@@ -730,48 +793,74 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
         const int k = TruncInt(magnification);
         const CBltInfo<TBpp32> stretch;
         const size_t n = std::min(list.size(), places.size());
-        for (size_t i = 0; i < n; ++i) {
+        // Where placement i lands in the unrotated canvas image (null when it is left as it was); with draw,
+        // its tile is copied there too.
+        // Stale tiles are shown until their turn comes; missing ones leave the placement as it was.
+        std::vector<const CImage32*> tiles(n);
+        for (size_t i = 0; i < n; ++i)
+            tiles[i] = gpu->GetCached(list[i].x, list[i].y, mip.level, scale);
+        auto place = [&](size_t i, bool draw) -> NRECT {
             const NRECT& s = list[i];
             const NRECT& p = places[i];
-            // Stale tiles are shown until their turn comes; missing ones leave the placement as it was.
-            const CImage32* tile = gpu->GetCached(s.x, s.y, mip.level, scale);
-            if (tile == nullptr) continue;
+            const CImage32* tile = tiles[i];
+            if (tile == nullptr) return NRECT();
             NRECT written;
             if (scale >= 1.0 && !clipped.Inside(&s)) {
                 const NRECT in = NRECT::And(&s, &clipped);
-                if (in.IsNull()) continue;
+                if (in.IsNull()) return NRECT();
                 const int ox = in.x % 128;
                 const int oy = in.y % 128;
                 if (magnification <= 1.0) {
                     written.Set(p.x + ox, p.y + oy, in.width, in.height);
-                    viewTmp->Blt(written.x, written.y, tile, ox, oy, in.width, in.height);
+                    if (draw) viewTmp->Blt(written.x, written.y, tile, ox, oy, in.width, in.height);
                 } else {
                     written.Set(p.x + ox * k, p.y + oy * k, in.width * k, in.height * k);
-                    viewTmp->BltStr(&stretch, written.x, written.y, written.width, written.height, tile, ox,
-                                    oy, in.width, in.height);
+                    if (draw)
+                        viewTmp->BltStr(&stretch, written.x, written.y, written.width, written.height, tile,
+                                        ox, oy, in.width, in.height);
                 }
             } else if (magnification <= 1.0) {
                 written.Set(p.x, p.y, tile->Width(), tile->Height());
-                viewTmp->Blt(p.x, p.y, tile);
+                if (draw) viewTmp->Blt(p.x, p.y, tile);
             } else {
                 written = p;
-                viewTmp->BltStr(&stretch, p.x, p.y, p.width, p.height, tile);
+                if (draw) viewTmp->BltStr(&stretch, p.x, p.y, p.width, p.height, tile);
+            }
+            return written;
+        };
+        // The grid is drawn over each placement right after its copy, while its pixels are in cache, when the
+        // placements tile what they span without a gap: every pixel then gets the grid once over its final
+        // copy, as the grid over their bounding rectangle afterwards would give it.
+        std::vector<NRECT> parts;
+        if (overlays && !plainFrames && !onCanvas.IsNull())
+            for (size_t i = 0; i < n; ++i) {
+                const NRECT r = place(i, false);
+                updated.Add(&r);
+                const NRECT part = NRECT::And(&r, &onCanvas);
+                if (!part.IsNull()) parts.push_back(part);
+            }
+        const NRECT span = NRECT::And(&updated, &onCanvas);
+        const bool gridEach = !parts.empty() && NTilesRect(parts, span);
+        updated.SetNull();
+        for (size_t i = 0; i < n; ++i) {
+            const NRECT written = place(i, true);
+            if (written.IsNull()) continue;
+            if (gridEach) {
+                const NRECT part = NRECT::And(&written, &onCanvas);
+                if (!part.IsNull() && part.width > 0 && part.height > 0) aux->DrawShapeGrid(viewTmp, part);
             }
             updated.Add(&written);
         }
+        if (gridEach) gridDrawn = true;
     }
 
     // Canvas-space overlays, inside the document's extent in the unrotated canvas image.
-    if (!state.live && engine != nullptr && !updated.IsNull()) {
+    if (overlays && !updated.IsNull()) {
         CDovidBenchBlock timing(kBenchCanvasOverlays);
-        const CDovidSystem* sys = engine->System();
-        const NRECT extent(originX, originY, TruncInt(engine->Width() * canvasZoom),
-                           TruncInt(engine->Height() * canvasZoom));
-        const NRECT whole(0, 0, viewTmp->Width(), viewTmp->Height());
         const NRECT onImage = NRECT::And(&updated, &whole);
         const NRECT clip = NRECT::And(&extent, &onImage);
-        if (sys != nullptr && sys->overlayShown && !clip.IsNull()) {
-            aux->DrawShapeGrid(viewTmp, clip);
+        if (!clip.IsNull()) {
+            if (!gridDrawn) aux->DrawShapeGrid(viewTmp, clip);
             aux->DrawBrushSnap(viewTmp, clip);
             aux->DrawBrushScript(viewTmp, clip, 0);
         }
@@ -782,6 +871,11 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
 
     // The unrotated canvas image's centre lands on the client centre, turned and mirrored.
     CDovidBenchBlock timing(kBenchRotZoom);
+    if (IdentityMerge(state, true)) {
+        canvasIsTmp = true;
+        return;
+    }
+    SyncViewCanvas();
     const bool aa = IsAA(mergeZoom, info->Rot(), state);
     const int cx = TruncInt(viewTmp->Width() * 0.5);
     const int cy = TruncInt(viewTmp->Height() * 0.5);

@@ -114,8 +114,16 @@ public:
     CDovidViewGPU* GPU() const { return gpu; }
     CImageView* View() const { return view; }
     CImageView* ViewCache() const { return viewCache; }
-    CImage32* ViewCanvas() const { return viewCanvas; }
-    CImage32* ViewAux() const { return viewAux; }
+    // The client canvas image, brought up to date first when the merges took the unrotated canvas image
+    // itself (see canvasIsTmp).
+    CImage32* ViewCanvas();
+    // Handing the overlay image out for writing forgets where its pixels were (see auxSpans).
+    CImage32* ViewAux()
+    {
+        auxSpansKnown = false;
+        return viewAux;
+    }
+    const CImage32* ViewAux() const { return viewAux; }
     CImage32* ViewTmp() const { return viewTmp; }
     CImageViewDirty& DisplayDirty() { return displayDirty; }
     void SetCurrentBrush(CBrushInfo* b) { currentBrush = b; }
@@ -213,6 +221,11 @@ public:
     void UpdateVectorCache(int index);
     void UpdateVectorCache();
 
+    // Frames built the plain way, every pass over the whole client (the overlay cleared in full, the
+    // client canvas image copied through the rotate-zoom at any geometry, the grid drawn after all tiles):
+    // the reference for the tests of the short cuts.
+    void SetPlainFrames(bool on) { plainFrames = on; }
+
     // The client overlay pass and the merge into the client image, over a client rectangle.
     void UpdateAux(const NRECT& rect, const CUpdateViewState& state);
     void MergeView(const NRECT& rect, const CUpdateViewState& state);
@@ -256,6 +269,14 @@ private:
     void DrawDeveloperOverlays();
     void DrawChangeRects(const CDovidLayer& layer, int list);
     void DrawTileLabels(const CDovidLayer& layer);
+    // Empties r of the overlay image (only the known spans when r is all of it).
+    void ClearAux(const NRECT& r);
+    // Whether the view's geometry maps the unrotated canvas image onto the client pixel for pixel (zoom 1,
+    // no turn, mirror or filter); with sized, whether the two images also have the same size.
+    bool IdentityMerge(const CUpdateViewState& state, bool sized) const;
+    // Copies the unrotated canvas image into the client canvas image when the merges skipped that copy.
+    void SyncViewCanvas();
+    const CImage32* ShownCanvas() const { return canvasIsTmp ? viewTmp : viewCanvas; }
 
     TBpp32 OutsideColor() const;
     // The refit of a whole redraw in two halves: the unrotated canvas image sized first, and once the
@@ -286,6 +307,16 @@ private:
     CImage32* viewTmp = nullptr; // unrotated canvas image
     CImage32* viewCanvas = nullptr;
     CImage32* viewAux = nullptr;
+    // Per overlay row, the first and one past the last pixel that is not zero, as the last whole-client
+    // merge found them: the next whole overlay pass clears only these. Unknown (the pass clears everything)
+    // after anything else may have written into the overlay image.
+    std::vector<std::pair<int32_t, int32_t>> auxSpans;
+    bool auxSpansKnown = false;
+    // Set while the client image is merged from the unrotated canvas image directly: where the geometry is
+    // the identity the client canvas image would be the same pixels, so the copy into it is left out (and
+    // made when anything needs that image again).
+    bool canvasIsTmp = false;
+    bool plainFrames = false;
     NRECT highlight;
     int32_t clientWidth = 1;
     int32_t clientHeight = 1;

@@ -16,6 +16,7 @@
 #include "vesk/core/numbers.h"
 #include "vesk/core/saturate.h"
 #include "vesk/geometry/catmull_rom.h"
+#include "vesk/image/image32_lines.h"
 #include "vesk/image/image_view.h"
 #include "vesk/raster/disc_fill.h"
 #include "vesk/raster/line_draw.h"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace vesk {
 
@@ -414,6 +416,65 @@ bool FineGrid(const CDovidGrid& g, const CDovidView* v)
     return v->Info() != nullptr && v->Info()->Zoom() >= g.PixelGridZoom() && g.PixelGrid();
 }
 
+// The vertical lines of one grid pass, all over the frame's rows: gathered, then drawn row by row, which
+// gives each pixel the same blends in the same order as drawing them one column at a time.
+class CGridColumns
+{
+public:
+    CGridColumns(CImage32* image, const TGridFrame& f, const NRECT& clip) : image(image), clip(clip)
+    {
+        lo = std::max(std::min(f.top, f.bottom), clip.y);
+        hi = std::min(std::max(f.top, f.bottom), clip.y + clip.height - 1);
+    }
+    CGridColumns(const CGridColumns&) = delete;
+    CGridColumns& operator=(const CGridColumns&) = delete;
+
+    void Add(int x, TBpp32 color, int alpha)
+    {
+        if (x >= clip.x && x < clip.x + clip.width && lo <= hi) lines.push_back({x, color, Alpha8(alpha)});
+    }
+    void Draw()
+    {
+        if (image != nullptr && !lines.empty()) NDrawYLines(image, lines.data(), lines.size(), lo, hi);
+        lines.clear();
+    }
+
+private:
+    CImage32* image;
+    NRECT clip;
+    int lo = 0, hi = -1;
+    std::vector<TYLine> lines;
+};
+
+// Narrows [first, last] to the line indices k whose position k * step + offset can fall on the pixels lo to
+// hi: a margin of two pixels and two steps absorbs the rounding of the callers' own formulas, which still
+// place and clip every line, so a small clip does not walk every line of the document.
+void NarrowSteps(double step, double offset, int lo, int hi, int64_t& first, int64_t& last)
+{
+    if (!(step > 0) || !std::isfinite(step) || !std::isfinite(offset) || first > last) return;
+    const double a = std::floor((lo - 2 - offset) / step) - 2;
+    const double b = std::ceil((hi + 2 - offset) / step) + 2;
+    if (a > double(last) || b < double(first)) {
+        first = last + 1;
+        return;
+    }
+    if (a > double(first)) first = int64_t(a);
+    if (b < double(last)) last = int64_t(b);
+}
+
+// The lines 1 to n of a grid pass that can show in clip, across (vertical lines) or down (horizontal).
+struct TSteps
+{
+    int64_t first = 1, last = 0;
+    TSteps(int64_t n, double step, double offset, const NRECT& clip, bool vertical) : last(n)
+    {
+        if (vertical)
+            NarrowSteps(step, offset, clip.x, clip.x + clip.width - 1, first, last);
+        else
+            NarrowSteps(step, offset, clip.y, clip.y + clip.height - 1, first, last);
+    }
+};
+
 // Line counts of a grid; a degenerate spacing draws nothing rather than loop for ever.
 int64_t Count(double length, double step)
 {
@@ -493,13 +554,16 @@ void CDovidViewAux::DrawGrid_Pixel(CImage32* image, const NRECT& clip, bool blue
     const TGridFrame f = Frame(view);
     if (FineGrid(g, view)) {
         const int u = g.PixelGridUnit();
-        for (int64_t k = 1; k <= f.w; ++k) {
+        CGridColumns columns(image, f, clip);
+        const TSteps across(f.w, f.s, f.ox, clip, true), down(f.h, f.s, f.oy, clip, false);
+        for (int64_t k = across.first; k <= across.last; ++k) {
             const int a = NGridAlpha(64, u, int(k), true);
             const int x = f.X(double(k));
-            DrawGrid_YLine(image, x, f.top, f.bottom, kBlack, a, clip);
-            DrawGrid_YLine(image, x + 1, f.top, f.bottom, kWhite, a, clip);
+            columns.Add(x, kBlack, a);
+            columns.Add(x + 1, kWhite, a);
         }
-        for (int64_t k = 1; k <= f.h; ++k) {
+        columns.Draw();
+        for (int64_t k = down.first; k <= down.last; ++k) {
             const int a = NGridAlpha(64, u, int(k), true);
             const int y = f.Y(double(k));
             DrawGrid_XLine(image, f.left, f.right, y, kBlack, a, clip);
@@ -509,9 +573,13 @@ void CDovidViewAux::DrawGrid_Pixel(CImage32* image, const NRECT& clip, bool blue
     }
     const TBpp32 c = GridColor(blue);
     const double sx = g.PixelX(), sy = g.PixelY();
-    for (int64_t k = 1, n = Count(f.w, sx); k <= n; ++k)
-        DrawGrid_YLine(image, f.X(sx * double(k)), f.top, f.bottom, c, k % 10 == 0 ? 64 : 32, clip);
-    for (int64_t k = 1, n = Count(f.h, sy); k <= n; ++k)
+    CGridColumns columns(image, f, clip);
+    const TSteps across(Count(f.w, sx), sx * f.s, f.ox, clip, true);
+    const TSteps down(Count(f.h, sy), sy * f.s, f.oy, clip, false);
+    for (int64_t k = across.first; k <= across.last; ++k)
+        columns.Add(f.X(sx * double(k)), c, k % 10 == 0 ? 64 : 32);
+    columns.Draw();
+    for (int64_t k = down.first; k <= down.last; ++k)
         DrawGrid_XLine(image, f.left, f.right, f.Y(sy * double(k)), c, k % 10 == 0 ? 64 : 32, clip);
 }
 
@@ -524,17 +592,22 @@ void CDovidViewAux::DrawGrid_Cm(CImage32* image, const NRECT& clip, bool blue)
     // Cell sizes in pixels of the canvas image; the counts come from the document size in centimetres.
     const double cx = Cm2Pixel(g.CmX(), f.dpi) * f.s, cy = Cm2Pixel(g.CmY(), f.dpi) * f.s;
     const int64_t nx = Count(Pixel2Cm(f.w, f.dpi), g.CmX()), ny = Count(Pixel2Cm(f.h, f.dpi), g.CmY());
+    CGridColumns columns(image, f, clip);
     if (g.ShowMiliGrid(f.s, f.dpi)) {
-        for (int64_t v = 1; v <= nx * 10 + 10; ++v)
-            DrawGrid_YLine(image, NFloorInt32(cx * double(v) / 10 + f.ox), f.top, f.bottom, c,
-                           CmAlpha(64, int(v)), clip);
-        for (int64_t v = 1; v <= ny * 10 + 10; ++v)
+        const TSteps across(nx * 10 + 10, cx / 10, f.ox, clip, true);
+        const TSteps down(ny * 10 + 10, cy / 10, f.oy, clip, false);
+        for (int64_t v = across.first; v <= across.last; ++v)
+            columns.Add(NFloorInt32(cx * double(v) / 10 + f.ox), c, CmAlpha(64, int(v)));
+        columns.Draw();
+        for (int64_t v = down.first; v <= down.last; ++v)
             DrawGrid_XLine(image, f.left, f.right, NFloorInt32(cy * double(v) / 10 + f.oy), c,
                            CmAlpha(64, int(v)), clip);
     }
-    for (int64_t k = 1; k <= nx; ++k)
-        DrawGrid_YLine(image, NFloorInt32(cx * double(k) + f.ox), f.top, f.bottom, c, 64, clip);
-    for (int64_t k = 1; k <= ny; ++k)
+    const TSteps across(nx, cx, f.ox, clip, true), down(ny, cy, f.oy, clip, false);
+    for (int64_t k = across.first; k <= across.last; ++k)
+        columns.Add(NFloorInt32(cx * double(k) + f.ox), c, 64);
+    columns.Draw();
+    for (int64_t k = down.first; k <= down.last; ++k)
         DrawGrid_XLine(image, f.left, f.right, NFloorInt32(cy * double(k) + f.oy), c, 64, clip);
 }
 
@@ -545,9 +618,13 @@ void CDovidViewAux::DrawGrid_Mm(CImage32* image, const NRECT& clip, bool blue)
     const TGridFrame f = Frame(view);
     const TBpp32 c = GridColor(blue);
     const double sx = Mm2Pixel(g.MmX(), f.dpi) * f.s, sy = Mm2Pixel(g.MmY(), f.dpi) * f.s;
-    for (int64_t k = 1, n = Count(Pixel2Mm(f.w, f.dpi), g.MmX()); k <= n; ++k)
-        DrawGrid_YLine(image, NFloorInt32(sx * double(k) + f.ox), f.top, f.bottom, c, 64, clip);
-    for (int64_t k = 1, n = Count(Pixel2Mm(f.h, f.dpi), g.MmY()); k <= n; ++k)
+    CGridColumns columns(image, f, clip);
+    const TSteps across(Count(Pixel2Mm(f.w, f.dpi), g.MmX()), sx, f.ox, clip, true);
+    const TSteps down(Count(Pixel2Mm(f.h, f.dpi), g.MmY()), sy, f.oy, clip, false);
+    for (int64_t k = across.first; k <= across.last; ++k)
+        columns.Add(NFloorInt32(sx * double(k) + f.ox), c, 64);
+    columns.Draw();
+    for (int64_t k = down.first; k <= down.last; ++k)
         DrawGrid_XLine(image, f.left, f.right, NFloorInt32(sy * double(k) + f.oy), c, 64, clip);
 }
 
@@ -557,8 +634,10 @@ void CDovidViewAux::DrawGrid_Div(CImage32* image, const NRECT& clip, bool blue)
     const CDovidGrid& g = Settings().grid;
     const TGridFrame f = Frame(view);
     const TBpp32 c = GridColor(blue);
+    CGridColumns columns(image, f, clip);
     for (int k = 1; k < g.DivX(); ++k)
-        DrawGrid_YLine(image, f.X(NRoundHalfAway(double(f.w) / g.DivX() * k)), f.top, f.bottom, c, 64, clip);
+        columns.Add(f.X(NRoundHalfAway(double(f.w) / g.DivX() * k)), c, 64);
+    columns.Draw();
     for (int k = 1; k < g.DivY(); ++k)
         DrawGrid_XLine(image, f.left, f.right, f.Y(NRoundHalfAway(double(f.h) / g.DivY() * k)), c, 64, clip);
 }

@@ -84,12 +84,12 @@ void CDovidView::UpdateAux(const NRECT& rect, const CUpdateViewState& state)
     if (r.IsNull() || r.width <= 0 || r.height <= 0) return;
     if (!sys.overlayShown) {
         // With overlays switched off none may linger from earlier passes.
-        viewAux->Fill(&r, TBpp32());
+        ClearAux(r);
         return;
     }
     if (!state.overlay) return;
 
-    viewAux->Fill(&r, TBpp32());
+    ClearAux(r);
     CDovidLayer* layer = engine != nullptr ? engine->ActiveLayer() : nullptr;
     CDovidTool* tool = engine != nullptr ? engine->Tool() : nullptr;
 
@@ -132,6 +132,22 @@ void CDovidView::UpdateAux(const NRECT& rect, const CUpdateViewState& state)
         CopyRuler(viewAux, aux->ShownRulerH(), r);
         CopyRuler(viewAux, aux->ShownRulerV(), r);
     }
+}
+
+void CDovidView::ClearAux(const NRECT& r)
+{
+    const bool whole = r.Same(viewAux->Width(), viewAux->Height());
+    if (whole && auxSpansKnown && !plainFrames && auxSpans.size() == size_t(r.height)) {
+        CImageLockPixelGuard<const CImage32> guard(viewAux);
+        for (int32_t y = 0; y < r.height; ++y) {
+            const auto [lo, hi] = auxSpans[size_t(y)];
+            if (hi > lo) std::fill(viewAux->PixelAddressNC(lo, y), viewAux->PixelAddressNC(hi, y), TBpp32());
+        }
+    } else {
+        viewAux->Fill(&r, TBpp32());
+    }
+    // The passes that follow draw where they like; the next whole merge finds the spans again.
+    auxSpansKnown = false;
 }
 
 void CDovidView::DrawTransformHandles()
@@ -307,8 +323,9 @@ void CDovidView::MergeView(const NRECT& rect, const CUpdateViewState& state)
     auto drawing = LockDrawing(engine);
     const NRECT whole(0, 0, view->Width(), view->Height());
     const NRECT inside = NRECT::And(&rect, &whole);
-    const NRECT images(0, 0, std::min(viewCanvas->Width(), viewAux->Width()),
-                       std::min(viewCanvas->Height(), viewAux->Height()));
+    const CImage32* canvas = ShownCanvas();
+    const NRECT images(0, 0, std::min(canvas->Width(), viewAux->Width()),
+                       std::min(canvas->Height(), viewAux->Height()));
     const NRECT r = NRECT::And(&inside, &images);
     if (r.IsNull() || r.width <= 0 || r.height <= 0) return;
 
@@ -321,14 +338,20 @@ void CDovidView::MergeView(const NRECT& rect, const CUpdateViewState& state)
     const CBltInfo<TBpp32> over(kBltNormalDA);
     const CDovidSystem& sys = Settings(engine);
 
+    // A merge of the whole overlay image learns where its pixels are, for the next pass's clear.
+    const bool wholeAux = !plainFrames && r.Same(viewAux->Width(), viewAux->Height());
+    if (wholeAux) auxSpans.resize(size_t(r.height));
+
     std::lock_guard<NMutex> display(displayDirty.mutex);
     {
         // The canvas image is copied into the client row by row as the overlay is blended over it.
-        CImageLockPixelGuard<const CImage32> baseGuard(viewCanvas);
+        CImageLockPixelGuard<const CImage32> baseGuard(canvas);
         CImageLockPixelGuard<const CImage32> srcGuard(viewAux);
         CImageLockPixelGuard<const CImage32> dstGuard(view);
-        CBltRectSliceThread<CImage32, CImageView>::Run(&over, viewAux, view, r, slices, viewCanvas);
+        CBltRectSliceThread<CImage32, CImageView>::Run(&over, viewAux, view, r, slices, canvas,
+                                                       wholeAux ? auxSpans.data() : nullptr);
     }
+    if (wholeAux) auxSpansKnown = true;
     if (sys.debugUpdateFlash) view->Fill(&r, FlashColor(), 64);
     if (state.display) displayDirty.Push(view, &r);
 }

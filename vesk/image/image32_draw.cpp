@@ -1,6 +1,7 @@
 // Drawing, fills, blits and filters of the colour image. Each member clips first, locks for its duration
 // and hands whole rows to the compositing kernels.
 #include "vesk/image/image32.h"
+#include "vesk/image/image32_lines.h"
 
 #include <algorithm>
 #include <climits>
@@ -70,18 +71,31 @@ bool CImage32::DrawXLine(int x1, int x2, int y, TBpp32 c, uint8_t o)
 
 bool CImage32::DrawYLine(int x, int y1, int y2, TBpp32 c, uint8_t o)
 {
-    if (unsigned(x) >= unsigned(width)) return false;
+    const TYLine line{x, c, o};
+    return NDrawYLines(this, &line, 1, y1, y2);
+}
+
+bool NDrawYLines(CImage32* image, const TYLine* lines, size_t n, int y1, int y2)
+{
+    if (image == nullptr) return false;
+    const int width = image->Width(), height = image->Height();
+    const auto inside = [width](const TYLine& l) { return unsigned(l.x) < unsigned(width); };
+    if (lines == nullptr || std::none_of(lines, lines + n, inside)) return false;
     int lo = std::min(y1, y2), hi = std::max(y1, y2);
     if (hi < 0 || lo >= height) return false;
     lo = std::max(lo, 0);
     hi = std::min(hi, height - 1);
-    TGuard guard(this);
+    TGuard guard(image);
     for (int y = lo; y <= hi; ++y) {
-        TBpp32* p = PixelAddressNC(x, y);
-        if (p->a == 255)
-            vesk::PixelSet(p, &c, o);
-        else
-            vesk::PixelSetDA(p, &c, o);
+        TBpp32* row = image->PixelAddressNC(0, y);
+        for (size_t i = 0; i < n; ++i) {
+            if (!inside(lines[i])) continue;
+            TBpp32* p = row + lines[i].x;
+            if (p->a == 255)
+                vesk::PixelSet(p, &lines[i].c, lines[i].o);
+            else
+                vesk::PixelSetDA(p, &lines[i].c, lines[i].o);
+        }
     }
     return true;
 }

@@ -1,4 +1,5 @@
 #include "vesk/image/image32.h"
+#include "vesk/image/image32_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -372,6 +373,49 @@ TEST(CImage32, HorizontalLines)
     EXPECT_TRUE(img.DrawYLine(9, 5, -3, kWhite, 255));
     EXPECT_EQ(img.PixelGet(9, 1), kWhite);
     EXPECT_FALSE(img.DrawYLine(10, 0, 1, kWhite, 255));
+}
+
+// Lines drawn together row by row leave the pixels that drawing them one column after another leaves: the
+// same column twice, neighbours, translucent lines over opaque and translucent pixels, columns and rows
+// past the edges.
+TEST(CImage32, VerticalLinesTogetherEqualOneAfterAnother)
+{
+    const TYLine lines[] = {{3, kRed, 128},
+                            {3, TBpp32(10, 200, 30, 255), 77},
+                            {4, kWhite, 255},
+                            {-1, kRed, 255},
+                            {0, TBpp32(0, 0, 0, 0), 200},
+                            {11, kRed, 90},
+                            {12, kBlack, 255},
+                            {3, kBlack, 32},
+                            {7, TBpp32(40, 50, 60, 255), 1}};
+    struct TRows
+    {
+        int y1, y2;
+    };
+    for (const TRows rows : {TRows{0, 9}, TRows{8, 2}, TRows{-4, 3}, TRows{6, 20}, TRows{10, 12}}) {
+        CImage32 together(12, 10), apart(12, 10);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 12; ++x) {
+                // Left half opaque, right half translucent (premultiplied).
+                const uint8_t a = x < 6 ? 255 : uint8_t(20 * y + 5);
+                const TBpp32 p(uint8_t(std::min<int>(a, x * 20)), uint8_t(std::min<int>(a, y * 25)), 0, a);
+                together.PixelSetNC(x, y, p);
+                apart.PixelSetNC(x, y, p);
+            }
+        bool any = false;
+        for (const TYLine& l : lines)
+            any = apart.DrawYLine(l.x, rows.y1, rows.y2, l.c, l.o) || any;
+        EXPECT_EQ(NDrawYLines(&together, lines, std::size(lines), rows.y1, rows.y2), any);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 12; ++x)
+                ASSERT_EQ(together.PixelGet(x, y).Word(), apart.PixelGet(x, y).Word())
+                    << x << "," << y << " rows " << rows.y1 << ".." << rows.y2;
+    }
+    CImage32 img(4, 4);
+    const TYLine outside[] = {{-2, kRed, 255}, {4, kRed, 255}};
+    EXPECT_FALSE(NDrawYLines(&img, outside, std::size(outside), 0, 3));
+    EXPECT_FALSE(NDrawYLines(&img, lines, 0, 0, 3));
 }
 
 // On transparent pixels an opaque colour leaves its effective opacity in the alpha.

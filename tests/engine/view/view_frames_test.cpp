@@ -1,0 +1,194 @@
+// Whole frames of the canvas view built with its short cuts (the overlay cleared and blended only where it
+// has pixels, the copy into the client canvas image left out at the identity geometry, grid columns drawn
+// row by row) against the same frames built the plain way.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <numbers>
+#include <string>
+
+#include "engine/base/system_settings.h"
+#include "engine/document/engine.h"
+#include "engine/layer/layer.h"
+#include "engine/view/view.h"
+#include "vesk/blend/blt_info.h"
+#include "vesk/core/simd.h"
+#include "vesk/runtime/task.h"
+
+using namespace vesk;
+
+namespace {
+
+constexpr double kRot30 = 30.0 * std::numbers::pi / 180.0;
+
+// A 900 x 560 document of four overlapping 32-bit layers (normal and multiply, stripes so that a shifted
+// or stale pixel shows), a centimetre grid with its millimetre lines, seen by two views of one client size.
+class ViewFrames : public ::testing::Test
+{
+protected:
+    CDovidEngineParam param;
+    CDovidEngine e{param};
+    CDovidView fast{&e};
+    CDovidView plain{&e};
+
+    void SetUp() override
+    {
+        e.Initialize(900, 560);
+        e.SetCheckerBG(false);
+        e.SetBackgroundColor(TBpp32::FromWord(0xFFFFFFFF));
+        param.system.overlayShown = 1;
+        param.system.rulerShown = 0;
+        param.system.grid.SetGridCm(1.0, 1.0);
+        param.system.grid.SetEnabled(true);
+        for (int i = 0; i < 4; ++i) {
+            CDovidLayer* l = e.LayerTable().Add();
+            l->Initialize(kLayer32Bpp, 500, 300, &e);
+            l->SetID(i + 1);
+            l->SetParentID(-1);
+            l->SetOffset(60 + i * 97, 40 + i * 61);
+            if (i % 2 == 1) l->SetMode(kBlendMul);
+            for (int s = 0; s < 300; s += 14) {
+                CBltInfo<TBpp32> fill(kBltCopy);
+                fill.color = TBpp32::FromWord(0x90000000u | ((0x3F1F7Fu * uint32_t(i + 1 + s)) & 0xFFFFFFu));
+                l->Img32().Fill(&fill, (s * 3) % 80, s, 500 - (s * 3) % 80, 9);
+            }
+        }
+        e.LayerTable().UpdateLayerParentIndex();
+        e.LayerTable().SetActiveIndex(e.LayerCount() - 1);
+        for (int i = 0; i < e.LayerCount(); ++i) {
+            CDovidLayer* l = e.LayerTable().LayerAt(i);
+            l->UpdateBoundRect();
+            l->ResizeMipmap();
+            l->Mipmap32().UpdateAll();
+        }
+        plain.SetPlainFrames(true);
+        Resize(333, 250);
+    }
+
+    void Resize(int w, int h)
+    {
+        fast.Resize(w, h);
+        plain.Resize(w, h);
+    }
+
+    template <class F> void Both(F f)
+    {
+        f(fast);
+        f(plain);
+    }
+
+    void Frame(double zoom, double rot, double panX, bool dirty, bool mirror = false)
+    {
+        Both([&](CDovidView& v) {
+            v.Info()->SetZoom(zoom);
+            v.Info()->SetRot(rot);
+            v.Info()->SetUseMirror(mirror);
+            v.Info()->SetView(panX, -17.0);
+            if (dirty) v.AddDirty();
+            v.UpdateView();
+        });
+    }
+
+    // Every pixel of the two client images.
+    ::testing::AssertionResult Same(const std::string& what)
+    {
+        const CImage32& a = *fast.View();
+        const CImage32& b = *plain.View();
+        if (a.Width() != b.Width() || a.Height() != b.Height()) return ::testing::AssertionFailure() << what;
+        for (int y = 0; y < a.Height(); ++y)
+            for (int x = 0; x < a.Width(); ++x)
+                if (a.PixelGet(x, y).Word() != b.PixelGet(x, y).Word())
+                    return ::testing::AssertionFailure()
+                           << what << ": pixel " << x << "," << y << " " << std::hex
+                           << a.PixelGet(x, y).Word() << " vs " << b.PixelGet(x, y).Word();
+        return ::testing::AssertionSuccess();
+    }
+};
+
+// Cold and warm frames at each zoom and angle of the view benchmark, panned to and fro, with an overlay
+// rectangle shown on every other frame (the frame after it must hold no trace of it), through the sliced
+// merge and on one thread, at both SIMD levels.
+TEST_F(ViewFrames, ShortCutsEqualThePlainRoad)
+{
+    for (const TSimdLevel level : {TSimdLevel::Plain, TSimdLevel::Avx2}) {
+        CSimdLevelForTests simd(level);
+        for (const bool threads : {true, false}) {
+            NSetMultiThread(threads);
+            for (const double zoom : {0.25, 0.5, 1.0, 3.0})
+                for (const double rot : {0.0, kRot30})
+                    for (const bool mirror : {false, true}) {
+                        if (mirror && rot != 0.0) continue;
+                        for (int k = 0; k < 4; ++k) {
+                            const bool marked = k % 2 == 1;
+                            Both([&](CDovidView& v) {
+                                v.SetHighlight(marked ? NRECT(300 + 10 * k, 200, 120, 90) : NRECT());
+                            });
+                            Frame(zoom, rot, (k & 1) ? 23.0 : 0.0, k == 0, mirror);
+                            ASSERT_TRUE(Same("zoom " + std::to_string(zoom) + " rot " + std::to_string(rot) +
+                                             " mirror " + std::to_string(mirror) + " frame " +
+                                             std::to_string(k) + " level " + std::to_string(int(level)) +
+                                             " threads " + std::to_string(threads)));
+                        }
+                    }
+        }
+    }
+    NSetMultiThread(true);
+}
+
+// Partial redraws at the identity geometry after a change of the document, then a whole merge alone (as
+// the hover feedback does), a turn of the view that needs the skipped client canvas image, a resize of the
+// client and a direct write through the overlay image.
+TEST_F(ViewFrames, PartialRedrawsAndLeavingTheIdentityEqualThePlainRoad)
+{
+    Frame(1.0, 0.0, 0.0, true);
+    ASSERT_TRUE(Same("first"));
+    CDovidLayer* top = e.LayerAt(e.LayerCount() - 1);
+    CBltInfo<TBpp32> dab(kBltNormal);
+    dab.color = TBpp32::FromWord(0xFF2050A0);
+    dab.opacity = 128;
+    for (int i = 0; i < 3; ++i) {
+        const int x = 380 + 31 * i, y = 260 + 17 * i;
+        top->Img32().Fill(&dab, x - top->OfsX(), y - top->OfsY(), 40, 30);
+        top->OnUpdate(x - top->OfsX(), y - top->OfsY(), 40, 30, false);
+        Both([&](CDovidView& v) {
+            v.AddDirty(x, y, 40, 30);
+            v.UpdateViewPart(x, y, 40, 30, CUpdateViewState::Default());
+        });
+        ASSERT_TRUE(Same("part " + std::to_string(i)));
+    }
+    Both([](CDovidView& v) {
+        v.SetHighlight(NRECT(400, 300, 60, 60));
+        v.UpdateAux();
+        v.MergeView();
+    });
+    ASSERT_TRUE(Same("merge alone"));
+
+    // A turn redrawn only in part still shows the rest of the client canvas image.
+    Both([&](CDovidView& v) {
+        v.Info()->SetRot(kRot30);
+        v.UpdateViewPart(420, 300, 30, 30, CUpdateViewState::Default());
+        v.MergeView();
+    });
+    ASSERT_TRUE(Same("turned in part"));
+    Frame(1.0, kRot30, 0.0, true);
+    ASSERT_TRUE(Same("turned"));
+    Frame(1.0, 0.0, 0.0, true);
+    ASSERT_TRUE(Same("back"));
+
+    Resize(301, 203);
+    Frame(1.0, 0.0, 5.0, true);
+    ASSERT_TRUE(Same("resized"));
+
+    // Pixels written into the overlay image from outside the pass are cleared by the next one.
+    Both([](CDovidView& v) {
+        v.SetHighlight(NRECT());
+        const NRECT r(290, 190, 11, 13);
+        v.ViewAux()->Fill(&r, TBpp32::FromWord(0xFF00FF00));
+        v.MergeView();
+    });
+    ASSERT_TRUE(Same("written"));
+    Frame(1.0, 0.0, 0.0, false);
+    ASSERT_TRUE(Same("written, then redrawn"));
+}
+
+} // namespace
