@@ -1,5 +1,6 @@
 #include "vesk/mipmap/mipmap_parallel.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <type_traits>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "vesk/image/image.h"
+#include "vesk/image/tile_image_ops.h"
 
 namespace vesk {
 
@@ -91,29 +93,61 @@ template <class TImage> void DropZeroed(TImage* level, const std::vector<std::pa
 
 template <class TImage> using TParam = typename CMipmapBoostTread<typename TImage::P>::Param;
 
-template <class TImage> TParam<TImage> Record(TImage* level, const TScanned<typename TImage::P>& s, bool* ok)
+// A level tile that this level's jobs found absent: allocated unfilled, the quadrants its jobs write, and
+// the first of those jobs, which fills the rest.
+template <class TImage> struct TFresh
 {
-    TParam<TImage> param;
-    auto* tile = level->AllocTile(s.c / 2, s.r / 2);
-    *ok = tile != nullptr;
-    if (tile) {
-        param.source = s.source;
-        param.destination = tile->PixelAddress((s.c & 1) * kQ, (s.r & 1) * kQ);
-        param.fill = s.fill;
-        param.edge = s.edge;
-    }
-    return param;
-}
+    typename TImage::TTile* tile = nullptr;
+    typename TImage::P uniform{};
+    unsigned covered = 0;
+    size_t firstJob = 0;
+};
 
 template <class TImage>
 TMipmapParams<TImage> Allocate(const std::vector<TScanned<typename TImage::P>>& scanned, TImage* level)
 {
+    using P = typename TImage::P;
     TMipmapParams<TImage> params;
+    if (scanned.empty()) return params;
     params.reserve(scanned.size());
+    // The level tiles the scan names lie in one rectangle, which indexes the fresh ones.
+    int c0 = INT32_MAX, r0 = INT32_MAX, c1 = 0, r1 = 0;
     for (const auto& s : scanned) {
-        bool ok = false;
-        auto param = Record(level, s, &ok);
-        if (ok) params.push_back(param);
+        c0 = std::min(c0, s.c / 2);
+        r0 = std::min(r0, s.r / 2);
+        c1 = std::max(c1, s.c / 2);
+        r1 = std::max(r1, s.r / 2);
+    }
+    const size_t spanCols = size_t(c1 - c0) + 1;
+    std::vector<int32_t> slot(spanCols * (size_t(r1 - r0) + 1), -1);
+    std::vector<TFresh<TImage>> fresh;
+    for (const auto& s : scanned) {
+        const int c = s.c / 2, r = s.r / 2;
+        int32_t& at = slot[size_t(r - r0) * spanCols + size_t(c - c0)];
+        P uniform{};
+        const bool absent = at < 0 && !std::as_const(*level).GetTile(c, r, &uniform);
+        // A present tile's count advances as AllocTile's would; the job writes every pixel of its quadrant.
+        auto* tile = NAllocTileNoFill(*level, c, r);
+        if (!tile) continue;
+        if (absent) {
+            at = int32_t(fresh.size());
+            fresh.push_back(TFresh<TImage>{tile, uniform, 0, params.size()});
+        }
+        if (at >= 0) fresh[size_t(at)].covered |= 1u << (unsigned(s.c & 1) | (unsigned(s.r & 1) << 1));
+        TParam<TImage> param;
+        param.source = s.source;
+        param.destination = tile->PixelAddress((s.c & 1) * kQ, (s.r & 1) * kQ);
+        param.fill = s.fill;
+        param.edge = s.edge;
+        params.push_back(param);
+    }
+    for (const auto& f : fresh) {
+        TParam<TImage>& first = params[f.firstJob];
+        int n = 0;
+        for (unsigned q = 0; q < 4; ++q)
+            if (!(f.covered & (1u << q)))
+                first.uncovered[n++] = f.tile->PixelAddress((q & 1) * kQ, (q >> 1) * kQ);
+        first.uncoveredFill = f.uniform;
     }
     return params;
 }
@@ -123,17 +157,8 @@ TMipmapParams<TImage> Allocate(const std::vector<TScanned<typename TImage::P>>& 
 template <class TImage>
 TMipmapParams<TImage> BuildParams(const NRECT& rect, const TImage* above, TImage* level)
 {
-    using P = typename TImage::P;
-    TMipmapParams<TImage> params;
-    if (!level) return params;
-    NForEachMipmapQuadrant(
-        rect, above, static_cast<const TImage*>(level),
-        [&params, level](const P* block, const P& fill, int c, int r, const TMipmapEdge& edge) {
-            bool ok = false;
-            auto param = Record(level, TScanned<P>{block, fill, c, r, edge}, &ok);
-            if (ok) params.push_back(param);
-        });
-    return params;
+    if (!level) return TMipmapParams<TImage>();
+    return Allocate(Scan(rect, above, static_cast<const TImage*>(level)), level);
 }
 
 template <class TImage>

@@ -35,10 +35,16 @@ public:
         // How much of the block and the quadrant lies inside their images; pixels beyond read and
         // become 0.
         TMipmapEdge edge;
+        // Quadrants of a level tile allocated unfilled for this level that no job writes, set to the
+        // tile's former uniform value by this job, as a filled allocation would have left them.
+        P* uncovered[3] = {};
+        P uncoveredFill{};
     };
 
     static void Execute(Param* param)
     {
+        for (P* quadrant : param->uncovered)
+            if (quadrant) CMipmapBoost::BltMipmap(nullptr, quadrant, param->uncoveredFill);
         CMipmapBoost::BltMipmapEdge(param->source, param->destination, param->fill, param->edge);
     }
     // The task runner's worker form.
@@ -50,7 +56,9 @@ using TMipmapParams = std::vector<typename CMipmapBoostTread<typename TImage::P>
 
 // The jobs of one level over a rectangle in tiles of the image above, in row order: destination tiles are
 // allocated here (a tile that cannot be had drops its job). Uniform-0 sources over absent 0 level tiles
-// and quadrants beyond the level make no job.
+// and quadrants beyond the level make no job. A level tile absent until now is allocated without a fill:
+// its quadrants that no job writes are filled with its former uniform value by the first of its jobs, so
+// every pixel ends as a filled allocation would have left it and none is written twice.
 template <class TImage>
 TMipmapParams<TImage> BuildParams(const NRECT& rect, const TImage* above, TImage* level);
 
