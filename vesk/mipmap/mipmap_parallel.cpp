@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -57,13 +58,17 @@ template <class P> struct TScanned
     TMipmapEdge edge;
 };
 
+// done (null for none) marks the source tiles whose quadrant is already written, left out here.
 template <class TImage>
-std::vector<TScanned<typename TImage::P>> Scan(const NRECT& rect, const TImage* above, const TImage* level)
+std::vector<TScanned<typename TImage::P>> Scan(const NRECT& rect, const TImage* above, const TImage* level,
+                                               const std::vector<uint8_t>* done = nullptr)
 {
     using P = typename TImage::P;
     std::vector<TScanned<P>> out;
+    const size_t cols = size_t(above ? above->cols : 0);
     NForEachMipmapQuadrant(rect, above, level,
-                           [&out](const P* block, const P& fill, int c, int r, const TMipmapEdge& edge) {
+                           [&](const P* block, const P& fill, int c, int r, const TMipmapEdge& edge) {
+                               if (done && block && (*done)[size_t(r) * cols + size_t(c)]) return;
                                out.push_back(TScanned<P>{block, fill, c, r, edge});
                            });
     return out;
@@ -155,6 +160,46 @@ TMipmapParams<TImage> Allocate(const std::vector<TScanned<typename TImage::P>>& 
 } // namespace
 
 template <class TImage>
+CMipmapFirstLevel<TImage>::CMipmapFirstLevel(const TImage* source, TImage* level)
+    : source(source), level(level), done(size_t(source && source->tiles ? source->tileCount : 0), 0),
+      once(new std::once_flag[size_t(level && level->tiles ? level->tileCount : 0)]),
+      tiles(size_t(level && level->tiles ? level->tileCount : 0), nullptr)
+{
+}
+
+template <class TImage> void CMipmapFirstLevel<TImage>::Feed(int c, int r)
+{
+    using P = typename TImage::P;
+    if (!source || !level || !source->InGrid(c, r)) return;
+    // The walk's own rule: a quadrant beyond the level is never written.
+    if (int64_t(c) * kQ >= level->width || int64_t(r) * kQ >= level->height || !level->InGrid(c / 2, r / 2))
+        return;
+    P fill{};
+    const auto* block = source->GetTile(c, r, &fill);
+    if (!block) return;
+    const size_t index = size_t(r / 2) * size_t(level->cols) + size_t(c / 2);
+    std::call_once(once[index], [&] {
+        P uniform{};
+        std::as_const(*level).GetTile(c / 2, r / 2, &uniform);
+        auto* tile = NAllocTileNoFill(*level, c / 2, r / 2);
+        if (!tile) return;
+        // Quadrants beyond the level are written by no one: they get the tile's former value, as a filled
+        // allocation leaves them. Every other quadrant is written by its feed or by the rebuild.
+        for (int q = 0; q < 4; ++q) {
+            const int qc = 2 * (c / 2) + (q & 1), qr = 2 * (r / 2) + (q >> 1);
+            if (int64_t(qc) * kQ >= level->width || int64_t(qr) * kQ >= level->height)
+                CMipmapBoost::BltMipmap(nullptr, tile->PixelAddress((q & 1) * kQ, (q >> 1) * kQ), uniform);
+        }
+        tiles[index] = tile;
+    });
+    auto* tile = tiles[index];
+    if (!tile) return;
+    CMipmapBoost::BltMipmapEdge(block->PixelAddress(0, 0), tile->PixelAddress((c & 1) * kQ, (r & 1) * kQ),
+                                fill, NMipmapQuadrantEdge(*source, *level, c, r));
+    done[size_t(r) * size_t(source->cols) + size_t(c)] = 1;
+}
+
+template <class TImage>
 TMipmapParams<TImage> BuildParams(const NRECT& rect, const TImage* above, TImage* level)
 {
     if (!level) return TMipmapParams<TImage>();
@@ -172,7 +217,8 @@ Future<TMipmapParams<TImage>> BuildParamsAsync(const NRECT& rect, const TImage* 
 }
 
 template <class TPyramid>
-Future<bool> UpdateParallelGeneric(TPyramid& pyramid, int x, int y, int width, int height, bool async)
+Future<bool> UpdateParallelGeneric(TPyramid& pyramid, int x, int y, int width, int height, bool async,
+                                   std::shared_ptr<const std::vector<uint8_t>> firstDone)
 {
     using TImage = std::remove_pointer_t<std::remove_reference_t<decltype(pyramid.levels[0])>>;
     using P = typename TImage::P;
@@ -193,13 +239,21 @@ Future<bool> UpdateParallelGeneric(TPyramid& pyramid, int x, int y, int width, i
             auto aboveLock = std::make_shared<CImageLockPixelGuard<const TImage>>(above);
             auto levelLock = std::make_shared<CImageLockPixelGuard<TImage>>(level);
             const NRECT tiles = NMipmapStepTiles(clipped, k);
+            // The fed quadrants; a list that does not match the source grid is not trusted.
+            const bool fed = k == 0 && firstDone && firstDone->size() == size_t(above->tileCount);
+            const auto skip = fed ? firstDone : nullptr;
             if (async) {
                 // The scan of the level (in build) names the tiles that done looks at once all jobs ran.
                 auto zeroed = std::make_shared<std::vector<std::pair<int, int>>>();
-                auto build = [aboveLock, levelLock, tiles, above, level, zeroed](bool) {
+                auto build = [aboveLock, levelLock, tiles, above, level, zeroed, skip](bool) {
                     return Converting([&] {
-                        *zeroed = Zeroed(Scan(tiles, above, static_cast<const TImage*>(level)));
-                        return BuildParamsAsync(tiles, above, level);
+                        auto scanned = Scan(tiles, above, static_cast<const TImage*>(level), skip.get());
+                        *zeroed = Zeroed(scanned);
+                        return NAsync(
+                            [scanned = std::move(scanned), level]() {
+                                return Converting([&] { return Allocate(scanned, level); });
+                            },
+                            NExecutor_CPUPool);
                     });
                 };
                 auto run = [aboveLock, levelLock, level, zeroed](TMipmapParams<TImage> params) {
@@ -216,8 +270,8 @@ Future<bool> UpdateParallelGeneric(TPyramid& pyramid, int x, int y, int width, i
                 };
                 auto records = std::move(result).ThenValue(std::move(build), NExecutor_CPUPool).Unwrap();
                 result = std::move(records).ThenValue(std::move(run), NExecutor_CPUPool).Unwrap();
-            } else if (int64_t(tiles.width) * tiles.height >= 16) {
-                const auto scanned = Scan(tiles, above, static_cast<const TImage*>(level));
+            } else if (fed || int64_t(tiles.width) * tiles.height >= 16) {
+                const auto scanned = Scan(tiles, above, static_cast<const TImage*>(level), skip.get());
                 auto params = Allocate(scanned, level);
                 std::vector<void*> items;
                 items.reserve(params.size());
@@ -273,7 +327,9 @@ Future<bool> CMipmapBoost::UpdateParallelCommon(CMipmapTile64& pyramid, int x, i
 #define VESK_MIPMAP_PARALLEL(TImage, TPyramid)                                                               \
     template TMipmapParams<TImage> BuildParams(const NRECT&, const TImage*, TImage*);                        \
     template Future<TMipmapParams<TImage>> BuildParamsAsync(const NRECT&, const TImage*, TImage*);           \
-    template Future<bool> UpdateParallelGeneric(TPyramid&, int, int, int, int, bool);
+    template Future<bool> UpdateParallelGeneric(TPyramid&, int, int, int, int, bool,                         \
+                                                std::shared_ptr<const std::vector<uint8_t>>);                \
+    template class CMipmapFirstLevel<TImage>;
 
 VESK_MIPMAP_PARALLEL(CImageTile8, CMipmapTile8)
 VESK_MIPMAP_PARALLEL(CImageTile16, CMipmapTile16)

@@ -1,9 +1,12 @@
-// The parallel rebuild's own road of level tiles allocated without a fill must leave the pyramid showing
-// exactly what the plain tile walk leaves, tile for tile, the pixels beyond the level's edge included.
+// The parallel rebuild's own roads: level tiles allocated without a fill and level 0 fed tile by tile
+// while the source is being written. Each must leave the pyramid exactly as the plain tile walk does, tile
+// for tile: the same tiles present, the same uniform values, and every pixel of a present tile equal,
+// those beyond the level's edge included.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "vesk/mipmap/mipmap_parallel.h"
 #include "vesk/mipmap/mipmap_reduce.h"
 #include "vesk/runtime/future.h"
+#include "vesk/runtime/task.h"
 
 using namespace vesk;
 
@@ -119,9 +123,11 @@ template <class TPyramid> std::string TileDiff(const TPyramid& a, const TPyramid
     return "";
 }
 
-template <class TPyramid> void RunParallel(TPyramid& p, int x, int y, int w, int h, bool async)
+template <class TPyramid>
+void RunParallel(TPyramid& p, int x, int y, int w, int h, bool async,
+                 std::shared_ptr<const std::vector<uint8_t>> fed = nullptr)
 {
-    auto f = CMipmapBoost::UpdateParallelCommon(p, x, y, w, h, async);
+    auto f = UpdateParallelGeneric(p, x, y, w, h, async, std::move(fed));
     FutureBlocker::Wait(f);
     ASSERT_TRUE(f.Result().HasValue());
     ASSERT_TRUE(f.Result().Value());
@@ -187,4 +193,79 @@ TEST(MipmapParallel, UnfilledLevelTilesEndAsThePlainWalkLeavesThem)
     CheckUnfilledLevels<CMipmapTile16, CImageTile16>(20);
     CheckUnfilledLevels<CMipmapTile32, CImageTile32>(30);
     CheckUnfilledLevels<CMipmapTile64, CImageTile64>(40);
+}
+
+namespace {
+
+template <class TImage> struct TFeedJob
+{
+    CMipmapFirstLevel<TImage>* feed;
+    int c;
+    int r;
+};
+
+template <class TImage> void FeedOne(void* task)
+{
+    auto* job = static_cast<TFeedJob<TImage>*>(GetTaskFuncParam(task));
+    job->feed->Feed(job->c, job->r);
+}
+
+// Level 0 fed from the workers, in a random order and for a random part of the tiles (the rest left to
+// the rebuild), then rebuilt: equal to the rebuild alone. Before the rebuild, every fed quadrant already
+// holds what the rebuild alone writes there.
+template <class TPyramid, class TImage> void CheckFeed(uint32_t seed)
+{
+    for (const auto& size : kSizes)
+        for (bool async : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "depth " << TImage::kDepth << " size " << size[0] << "x"
+                                            << size[1] << (async ? " async" : " sync"));
+            std::mt19937 rng(++seed);
+            TImage src(size[0], size[1]);
+            ASSERT_NO_FATAL_FAILURE(MakeSource(src, rng));
+            TPyramid plain, fed;
+            plain.source = fed.source = &src;
+            ASSERT_TRUE(plain.Resize());
+            ASSERT_TRUE(fed.Resize());
+            ASSERT_NO_FATAL_FAILURE(RunParallel(plain, 0, 0, src.width, src.height, async));
+
+            LeaveJunk<TImage>();
+            auto feed = std::make_shared<CMipmapFirstLevel<TImage>>(&src, fed.levels[0]);
+            std::vector<TFeedJob<TImage>> jobs;
+            for (int i = 0; i < src.tileCount; ++i)
+                if (rng() % 4 != 0) jobs.push_back({feed.get(), i % src.cols, i / src.cols});
+            std::shuffle(jobs.begin(), jobs.end(), rng);
+            std::vector<void*> items;
+            for (auto& job : jobs)
+                items.push_back(&job);
+            NRunInfo info(&FeedOne<TImage>);
+            NRunTask(&info, items);
+
+            const auto& done = feed->Done();
+            const auto& want = *plain.levels[0];
+            const auto& got = *fed.levels[0];
+            for (int i = 0; i < src.tileCount; ++i) {
+                if (!done[size_t(i)]) continue;
+                const int c = i % src.cols, r = i / src.cols;
+                for (int y = 64 * r; y < std::min(64 * r + 64, got.height); ++y)
+                    for (int x = 64 * c; x < std::min(64 * c + 64, got.width); ++x) {
+                        const auto a = want.PixelGet(x, y), b = got.PixelGet(x, y);
+                        ASSERT_EQ(std::memcmp(&a, &b, sizeof(a)), 0) << "fed quadrant " << c << "," << r;
+                    }
+            }
+            ASSERT_NO_FATAL_FAILURE(RunParallel(fed, 0, 0, src.width, src.height, async,
+                                                std::shared_ptr<const std::vector<uint8_t>>(feed, &done)));
+            ASSERT_EQ(TileDiff(plain, fed), "");
+            plain.Optimize(0, 0, src.width, src.height);
+            fed.Optimize(0, 0, src.width, src.height);
+            ASSERT_EQ(TileDiff(plain, fed), "") << "after optimize";
+        }
+}
+
+} // namespace
+
+TEST(MipmapParallel, FirstLevelFedFromTheWorkersEqualsTheRebuildAlone)
+{
+    CheckFeed<CMipmapTile8, CImageTile8>(50);
+    CheckFeed<CMipmapTile32, CImageTile32>(60);
+    CheckFeed<CMipmapTile64, CImageTile64>(70);
 }
