@@ -311,7 +311,10 @@ public:
     void OnUpdate(int x, int y, int width, int height) { OnUpdate(x, y, width, height, true); }
     void OnUpdate(const NRECT* r) { OnUpdate(r, true); }
     void OnUpdate(const NRECT* r, bool thumbnails);
-    Future<bool> OnUpdateAsync(bool thumbnails);
+    // firstLevelDone: the source tiles whose level-0 quadrant of the layer's own pyramid was already
+    // written since its last resize, one byte per tile (a feed's Done()); the rebuild leaves them out.
+    Future<bool> OnUpdateAsync(bool thumbnails,
+                               std::shared_ptr<const std::vector<uint8_t>> firstLevelDone = nullptr);
     Future<bool> OnUpdateAsync() { return OnUpdateAsync(true); }
     void OnUpdate(CImageTile64* image);
     void OnUpdate(CImageTile32* image);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "vesk/mipmap/mipmap_parallel.h"
 #include "vesk/mipmap/mipmap_reduce.h"
 
 namespace vesk {
@@ -194,12 +195,14 @@ void CDovidLayer::OnUpdate(const NRECT* r, bool thumbnails)
 
 namespace {
 // Starts the asynchronous parallel update of a pyramid and collapses its flat tiles once it is done.
-template <class TPyramid, class TImage> Future<bool> StartAsync(TPyramid& pyramid, const TImage& image)
+template <class TPyramid, class TImage>
+Future<bool> StartAsync(TPyramid& pyramid, const TImage& image,
+                        std::shared_ptr<const std::vector<uint8_t>> fed)
 {
     const int w = image.width;
     const int h = image.height;
     TPyramid* p = &pyramid;
-    return CMipmapBoost::UpdateParallelCommon(pyramid, 0, 0, w, h, true)
+    return UpdateParallelGeneric(pyramid, 0, 0, w, h, true, std::move(fed))
         .ThenValue(
             [p, w, h](bool) {
                 p->Optimize(0, 0, w, h);
@@ -209,7 +212,8 @@ template <class TPyramid, class TImage> Future<bool> StartAsync(TPyramid& pyrami
 }
 } // namespace
 
-Future<bool> CDovidLayer::OnUpdateAsync(bool thumbnails)
+Future<bool> CDovidLayer::OnUpdateAsync(bool thumbnails,
+                                        std::shared_ptr<const std::vector<uint8_t>> firstLevelDone)
 {
     Promise<bool> ready;
     ready.SetValue(true);
@@ -222,14 +226,14 @@ Future<bool> CDovidLayer::OnUpdateAsync(bool thumbnails)
             RefreshPyramid(kRefreshWhole, nullptr);
             break;
         case kLayer8Bpp:
-            result = StartAsync(mipmap8, img8);
+            result = StartAsync(mipmap8, img8, firstLevelDone);
             break;
         case kLayer32Bpp:
         case kLayerPen:
-            result = StartAsync(mipmap32, img32);
+            result = StartAsync(mipmap32, img32, firstLevelDone);
             break;
         case kLayer64Bpp:
-            result = StartAsync(mipmap64, img64);
+            result = StartAsync(mipmap64, img64, firstLevelDone);
             break;
         default:
             break;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <type_traits>
 
 #include <tinyxml.h>
 
@@ -19,6 +20,7 @@
 #include "formats/pagedoc/doc_vector.h"
 #include "vesk/core/string_convert.h"
 #include "vesk/core/tick.h"
+#include "vesk/mipmap/mipmap_parallel.h"
 #include "vesk/runtime/executor.h"
 #include "vesk/text/text_balloon.h"
 
@@ -104,12 +106,13 @@ struct TTileProgress
 // before the damage stay).
 Future<bool> DecodeAndFree(const CImageTileX& image, TBuffer data, int64_t size,
                            pxvpack::PXVPackerDecode& decoder, std::function<void(int)> progress,
-                           CTileSaveMarks* marks)
+                           CTileSaveMarks* marks, std::function<void(int, int)> onTile = {})
 {
     uint8_t* raw = data.release();
     Future<bool> decoded;
     try {
-        decoded = DecodeTileGroup(image, raw, size, decoder.DecompressionPool(), std::move(progress), marks);
+        decoded = DecodeTileGroup(image, raw, size, decoder.DecompressionPool(), std::move(progress), marks,
+                                  std::move(onTile));
     } catch (const std::exception& e) {
         std::free(raw);
         return Failed(AsFException(e));
@@ -315,12 +318,44 @@ bool AddLayerOfStoredKind(uint8_t kind, CDovidEngine* engine, CImageTileX& image
     return true;
 }
 
+// Level 0 of the pyramid that the layer's OnUpdateAsync rebuilds (8-, 32- and 64-bit raster layers keeping
+// mipmaps), reduced from each decoded tile on its worker; null, with onTile left empty, for the others.
+std::shared_ptr<const std::vector<uint8_t>> FeedFirstLevel(CDovidLayer* layer, const CImageTileX& image,
+                                                           const std::vector<int64_t>& streams,
+                                                           std::function<void(int, int)>* onTile)
+{
+    const TLayerType type = layer->Type();
+    const bool own = (image.kind == 1 && type == kLayer8Bpp) || (image.kind == 3 && type == kLayer32Bpp) ||
+                     (image.kind == 4 && type == kLayer64Bpp);
+    if (!own || streams.empty() || !layer->ShouldUpdateMipmap()) return nullptr;
+    std::shared_ptr<const std::vector<uint8_t>> done;
+    NVisitDepthSlot(
+        int(image.kind),
+        [&](auto type) {
+            using I = typename decltype(type)::type;
+            if constexpr (std::is_same_v<I, CImageTile8> || std::is_same_v<I, CImageTile32> ||
+                          std::is_same_v<I, CImageTile64>) {
+                auto& pyramid = NLayerMipmap<I>(*layer);
+                I* source = static_cast<I*>(image.image);
+                if (pyramid.source != source || !pyramid.levels[0]) return;
+                auto feed = std::make_shared<CMipmapFirstLevel<I>>(source, pyramid.levels[0]);
+                *onTile = [feed](int c, int r) { feed->Feed(c, r); };
+                done = std::shared_ptr<const std::vector<uint8_t>>(feed, &feed->Done());
+            }
+        },
+        [](int) {});
+    return done;
+}
+
 Future<bool> LoadLayerTiles(pxvpack::PXVPackerDecode& decoder, CDovidLayer* layer, const CImageTileX& image,
                             const std::vector<int64_t>& streams, int32_t width, int32_t height,
-                            PXVOpenInfo* openInfo, bool attach, std::function<void(int)> progress)
+                            PXVOpenInfo* openInfo, bool attach, std::function<void(int)> progress,
+                            std::shared_ptr<const std::vector<uint8_t>>* firstLevelDone)
 {
     layer->Resize(width, height);
     if (image.kind == 3 && layer->IsText()) layer->Img32().Resize(width, height);
+    std::function<void(int, int)> onTile;
+    if (firstLevelDone) *firstLevelDone = FeedFirstLevel(layer, image, streams, &onTile);
     if (streams.empty()) {
         progress(10);
         return Ready(true);
@@ -377,7 +412,7 @@ Future<bool> LoadLayerTiles(pxvpack::PXVPackerDecode& decoder, CDovidLayer* laye
         }
         groups.push_back(DecodeAndFree(
             image, TBuffer(static_cast<uint8_t*>(raw)), size, decoder,
-            [counter](int tenths) { counter->Add(tenths); }, marks));
+            [counter](int tenths) { counter->Add(tenths); }, marks, onTile));
     }
     return CollectAll(groups).ThenTryInternal<bool>(
         [failed, error, openInfo, name](FTry<std::vector<bool>>&& r, Promise<bool>& p) {
@@ -619,9 +654,10 @@ void SetMipmap(uint32_t tileKind, CDovidLayer* layer)
         [](int) -> void { throw PXVError("never reached here"); });
 }
 
-Future<bool> UpdateLayerMipmapAsync(uint32_t tileKind, CDovidLayer* layer)
+Future<bool> UpdateLayerMipmapAsync(uint32_t tileKind, CDovidLayer* layer,
+                                    std::shared_ptr<const std::vector<uint8_t>> firstLevelDone)
 {
-    Future<bool> update = layer->OnUpdateAsync();
+    Future<bool> update = layer->OnUpdateAsync(true, std::move(firstLevelDone));
     if (tileKind == 0) return update;
     return std::move(update).ThenValue(
         [layer](bool ok) {
@@ -672,13 +708,14 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
                 if (!AddLayerOfStoredKind(kind, engine, image, layer, name)) break;
                 LoadLayerIdentity(layer, entry, info);
                 const std::vector<int64_t> streams = StoredStreams(entry->tileGroupVidx(), entry->vidx());
+                std::shared_ptr<const std::vector<uint8_t>> fed;
                 Future<bool> tiles =
                     LoadLayerTiles(decoder, layer, image, streams, entry->width(), entry->height(),
-                                   info.openInfo, info.attach, layerProgress);
+                                   info.openInfo, info.attach, layerProgress, &fed);
                 const uint32_t tileKind = image.kind;
                 pxvpack::PXVPackerDecode* dec = &decoder;
                 Future<bool> mipmaps =
-                    ThenOnPool(std::move(tiles), [layer, kind, entry, tileKind](bool read) {
+                    ThenOnPool(std::move(tiles), [layer, kind, entry, tileKind, fed](bool read) {
                         if ((kind == kPXVLayer64 || kind == kPXVLayer32) &&
                             (entry->effect() == 1 || entry->effect() == 2)) {
                             CDovidLayerEffect& effect = layer->Effect();
@@ -687,9 +724,10 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
                             effect.SetWcAlpha(entry->wcEdgeAlpha());
                             effect.SetWcIgnoreEdge(entry->wcEdgeIgnore());
                         }
-                        SetMipmap(tileKind, layer);
+                        // A fed pyramid is already bound and sized: sizing it again would empty level 0.
+                        if (!fed) SetMipmap(tileKind, layer);
                         DovidBench().Begin(kBenchRefreshLayer);
-                        return UpdateLayerMipmapAsync(tileKind, layer)
+                        return UpdateLayerMipmapAsync(tileKind, layer, fed)
                             .ThenValue(
                                 [read](bool) {
                                     DovidBench().End(kBenchRefreshLayer);

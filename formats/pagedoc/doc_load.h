@@ -92,9 +92,13 @@ bool AddLayerOfStoredKind(uint8_t kind, CDovidEngine* engine, CImageTileX& image
 // as its stored list and the marks of the tiles read (a single unmapped stream is dropped instead). False,
 // with the layer listed in openInfo.missingLayers, when a single stream is not in the store, a packed entry
 // is refused or a group does not decode (the tiles read stay). progress receives units adding up to 10.
+// firstLevelDone (when given) asks for level 0 of the layer's own pyramid to be reduced from each tile as it
+// is decoded, where the layer keeps a pyramid of the image's depth that the next OnUpdateAsync rebuilds:
+// it receives what to pass to that rebuild (null when nothing is fed).
 Future<bool> LoadLayerTiles(pxvpack::PXVPackerDecode& decoder, CDovidLayer* layer, const CImageTileX& image,
                             const std::vector<int64_t>& streams, int32_t width, int32_t height,
-                            PXVOpenInfo* openInfo, bool attach, std::function<void(int)> progress);
+                            PXVOpenInfo* openInfo, bool attach, std::function<void(int)> progress,
+                            std::shared_ptr<const std::vector<uint8_t>>* firstLevelDone = nullptr);
 
 // The stored mask of entry: false when it cannot be made, its single stream is not in the store or its
 // groups cannot all be read (its stored list is then emptied); never an error.
@@ -116,7 +120,9 @@ void LoadLayerProps(CDovidLayer* layer, const pxvinfo::Layer* entry, const Layer
 
 // Binds the layer's pyramid of that tile kind to its image and sizes its levels.
 void SetMipmap(uint32_t tileKind, CDovidLayer* layer);
-// Rebuilds the pyramid on the CPU pool, then the histogram (not for 1-bit images).
-Future<bool> UpdateLayerMipmapAsync(uint32_t tileKind, CDovidLayer* layer);
+// Rebuilds the pyramid on the CPU pool, then the histogram (not for 1-bit images). firstLevelDone as
+// LoadLayerTiles gave it.
+Future<bool> UpdateLayerMipmapAsync(uint32_t tileKind, CDovidLayer* layer,
+                                    std::shared_ptr<const std::vector<uint8_t>> firstLevelDone = nullptr);
 
 } // namespace vesk

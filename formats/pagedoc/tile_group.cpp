@@ -301,7 +301,7 @@ struct TDecodeShared
 template <class T>
 Future<bool> DecodeGroupT(CImageTile<T>& image, const uint8_t* data, int64_t size,
                           pxvpack::ZstdDecoder& decoder, std::function<void(int)> progress,
-                          CTileSaveMarks* marks)
+                          CTileSaveMarks* marks, std::function<void(int, int)> decoded)
 {
     constexpr int64_t raw = kRawTileBytes<T>;
     auto shared = std::make_shared<TDecodeShared>();
@@ -361,7 +361,7 @@ Future<bool> DecodeGroupT(CImageTile<T>& image, const uint8_t* data, int64_t siz
     for (const TEntry& e : entries) {
         parts.push_back(
             NAsync(
-                [shared, &image, &decoder, data, e]() {
+                [shared, &image, &decoder, data, e, decoded]() {
                     if (shared->failed.load()) return false;
                     std::unique_ptr<pxvpack::CPGuard<ZSTD_DCtx_s>> context;
                     try {
@@ -399,6 +399,7 @@ Future<bool> DecodeGroupT(CImageTile<T>& image, const uint8_t* data, int64_t siz
                     // Collapsing and cleaning here, on the worker that has the tile in its cache, keeps
                     // them off the one sequential thread that collects the results.
                     image.OptimizeTile(e.col, e.row, true);
+                    if (decoded) decoded(e.col, e.row);
                     return true;
                 },
                 NExecutor_CPUPool)
@@ -614,12 +615,13 @@ Future<bool> EncodeTileGroup(const CImageTileX& image, const pxvimpl::TGInfo& in
 
 Future<bool> DecodeTileGroup(const CImageTileX& image, const uint8_t* data, int64_t size,
                              pxvpack::ZstdDecoder& decoder, std::function<void(int)> progress,
-                             CTileSaveMarks* marks)
+                             CTileSaveMarks* marks, std::function<void(int, int)> decoded)
 {
     if (!image.Valid()) return Ready(false);
     Future<bool> out;
-    Visit(image,
-          [&](auto& typed) { out = DecodeGroupT(typed, data, size, decoder, std::move(progress), marks); });
+    Visit(image, [&](auto& typed) {
+        out = DecodeGroupT(typed, data, size, decoder, std::move(progress), marks, std::move(decoded));
+    });
     return out;
 }
 

@@ -191,10 +191,11 @@ Future<bool> SaveSingleTileGroupAsync(const CImageTileX& image, const pxvimpl::T
 // (when given, covering the image) receive its edit count and entry size. progress (may be empty) is
 // called on the sequential pool with tenths of the group that add up to 10. False for damaged data
 // (entries before the damage are decoded), a tile outside the image or named twice, or a frame that does
-// not decode.
+// not decode. decoded (may be empty) is called with each tile's column and row on the worker that
+// decoded it, once the tile holds its final pixels.
 Future<bool> DecodeTileGroup(const CImageTileX& image, const uint8_t* data, int64_t size,
                              pxvpack::ZstdDecoder& decoder, std::function<void(int)> progress,
-                             CTileSaveMarks* marks = nullptr);
+                             CTileSaveMarks* marks = nullptr, std::function<void(int, int)> decoded = {});
 
 // Test seam: while set, a tile whose probe(column, row) is true fails to compress. Set only while no save
 // runs.

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "vesk/core/bits.h"
+#include "vesk/image/tile_image_ops.h"
 
 namespace vesk {
 
@@ -137,7 +138,8 @@ template <class TAbove> void WholeStep(CImageTile8* level, const TAbove* above, 
                 level->SetTileColor(j, i, level->defaultColor);
                 continue;
             }
-            CImage8* tile = level->AllocTile(j, i);
+            // Every quadrant is written below, so the tile is not filled first.
+            CImage8* tile = NAllocTileNoFill(*level, j, i);
             if (!tile) continue;
             for (int q = 0; q < 4; ++q) {
                 TBpp8* dst = tile->PixelAddress((q & 1) * kQ, (q >> 1) * kQ);

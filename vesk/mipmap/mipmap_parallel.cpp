@@ -1,12 +1,15 @@
 #include "vesk/mipmap/mipmap_parallel.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "vesk/image/image.h"
+#include "vesk/image/tile_image_ops.h"
 
 namespace vesk {
 
@@ -55,13 +58,17 @@ template <class P> struct TScanned
     TMipmapEdge edge;
 };
 
+// done (null for none) marks the source tiles whose quadrant is already written, left out here.
 template <class TImage>
-std::vector<TScanned<typename TImage::P>> Scan(const NRECT& rect, const TImage* above, const TImage* level)
+std::vector<TScanned<typename TImage::P>> Scan(const NRECT& rect, const TImage* above, const TImage* level,
+                                               const std::vector<uint8_t>* done = nullptr)
 {
     using P = typename TImage::P;
     std::vector<TScanned<P>> out;
+    const size_t cols = size_t(above ? above->cols : 0);
     NForEachMipmapQuadrant(rect, above, level,
-                           [&out](const P* block, const P& fill, int c, int r, const TMipmapEdge& edge) {
+                           [&](const P* block, const P& fill, int c, int r, const TMipmapEdge& edge) {
+                               if (done && block && (*done)[size_t(r) * cols + size_t(c)]) return;
                                out.push_back(TScanned<P>{block, fill, c, r, edge});
                            });
     return out;
@@ -91,29 +98,61 @@ template <class TImage> void DropZeroed(TImage* level, const std::vector<std::pa
 
 template <class TImage> using TParam = typename CMipmapBoostTread<typename TImage::P>::Param;
 
-template <class TImage> TParam<TImage> Record(TImage* level, const TScanned<typename TImage::P>& s, bool* ok)
+// A level tile that this level's jobs found absent: allocated unfilled, the quadrants its jobs write, and
+// the first of those jobs, which fills the rest.
+template <class TImage> struct TFresh
 {
-    TParam<TImage> param;
-    auto* tile = level->AllocTile(s.c / 2, s.r / 2);
-    *ok = tile != nullptr;
-    if (tile) {
-        param.source = s.source;
-        param.destination = tile->PixelAddress((s.c & 1) * kQ, (s.r & 1) * kQ);
-        param.fill = s.fill;
-        param.edge = s.edge;
-    }
-    return param;
-}
+    typename TImage::TTile* tile = nullptr;
+    typename TImage::P uniform{};
+    unsigned covered = 0;
+    size_t firstJob = 0;
+};
 
 template <class TImage>
 TMipmapParams<TImage> Allocate(const std::vector<TScanned<typename TImage::P>>& scanned, TImage* level)
 {
+    using P = typename TImage::P;
     TMipmapParams<TImage> params;
+    if (scanned.empty()) return params;
     params.reserve(scanned.size());
+    // The level tiles the scan names lie in one rectangle, which indexes the fresh ones.
+    int c0 = INT32_MAX, r0 = INT32_MAX, c1 = 0, r1 = 0;
     for (const auto& s : scanned) {
-        bool ok = false;
-        auto param = Record(level, s, &ok);
-        if (ok) params.push_back(param);
+        c0 = std::min(c0, s.c / 2);
+        r0 = std::min(r0, s.r / 2);
+        c1 = std::max(c1, s.c / 2);
+        r1 = std::max(r1, s.r / 2);
+    }
+    const size_t spanCols = size_t(c1 - c0) + 1;
+    std::vector<int32_t> slot(spanCols * (size_t(r1 - r0) + 1), -1);
+    std::vector<TFresh<TImage>> fresh;
+    for (const auto& s : scanned) {
+        const int c = s.c / 2, r = s.r / 2;
+        int32_t& at = slot[size_t(r - r0) * spanCols + size_t(c - c0)];
+        P uniform{};
+        const bool absent = at < 0 && !std::as_const(*level).GetTile(c, r, &uniform);
+        // A present tile's count advances as AllocTile's would; the job writes every pixel of its quadrant.
+        auto* tile = NAllocTileNoFill(*level, c, r);
+        if (!tile) continue;
+        if (absent) {
+            at = int32_t(fresh.size());
+            fresh.push_back(TFresh<TImage>{tile, uniform, 0, params.size()});
+        }
+        if (at >= 0) fresh[size_t(at)].covered |= 1u << (unsigned(s.c & 1) | (unsigned(s.r & 1) << 1));
+        TParam<TImage> param;
+        param.source = s.source;
+        param.destination = tile->PixelAddress((s.c & 1) * kQ, (s.r & 1) * kQ);
+        param.fill = s.fill;
+        param.edge = s.edge;
+        params.push_back(param);
+    }
+    for (const auto& f : fresh) {
+        TParam<TImage>& first = params[f.firstJob];
+        int n = 0;
+        for (unsigned q = 0; q < 4; ++q)
+            if (!(f.covered & (1u << q)))
+                first.uncovered[n++] = f.tile->PixelAddress((q & 1) * kQ, (q >> 1) * kQ);
+        first.uncoveredFill = f.uniform;
     }
     return params;
 }
@@ -121,19 +160,50 @@ TMipmapParams<TImage> Allocate(const std::vector<TScanned<typename TImage::P>>& 
 } // namespace
 
 template <class TImage>
-TMipmapParams<TImage> BuildParams(const NRECT& rect, const TImage* above, TImage* level)
+CMipmapFirstLevel<TImage>::CMipmapFirstLevel(const TImage* source, TImage* level)
+    : source(source), level(level), done(size_t(source && source->tiles ? source->tileCount : 0), 0),
+      once(new std::once_flag[size_t(level && level->tiles ? level->tileCount : 0)]),
+      tiles(size_t(level && level->tiles ? level->tileCount : 0), nullptr)
+{
+}
+
+template <class TImage> void CMipmapFirstLevel<TImage>::Feed(int c, int r)
 {
     using P = typename TImage::P;
-    TMipmapParams<TImage> params;
-    if (!level) return params;
-    NForEachMipmapQuadrant(
-        rect, above, static_cast<const TImage*>(level),
-        [&params, level](const P* block, const P& fill, int c, int r, const TMipmapEdge& edge) {
-            bool ok = false;
-            auto param = Record(level, TScanned<P>{block, fill, c, r, edge}, &ok);
-            if (ok) params.push_back(param);
-        });
-    return params;
+    if (!source || !level || !source->InGrid(c, r)) return;
+    // The walk's own rule: a quadrant beyond the level is never written.
+    if (int64_t(c) * kQ >= level->width || int64_t(r) * kQ >= level->height || !level->InGrid(c / 2, r / 2))
+        return;
+    P fill{};
+    const auto* block = source->GetTile(c, r, &fill);
+    if (!block) return;
+    const size_t index = size_t(r / 2) * size_t(level->cols) + size_t(c / 2);
+    std::call_once(once[index], [&] {
+        P uniform{};
+        std::as_const(*level).GetTile(c / 2, r / 2, &uniform);
+        auto* tile = NAllocTileNoFill(*level, c / 2, r / 2);
+        if (!tile) return;
+        // Quadrants beyond the level are written by no one: they get the tile's former value, as a filled
+        // allocation leaves them. Every other quadrant is written by its feed or by the rebuild.
+        for (int q = 0; q < 4; ++q) {
+            const int qc = 2 * (c / 2) + (q & 1), qr = 2 * (r / 2) + (q >> 1);
+            if (int64_t(qc) * kQ >= level->width || int64_t(qr) * kQ >= level->height)
+                CMipmapBoost::BltMipmap(nullptr, tile->PixelAddress((q & 1) * kQ, (q >> 1) * kQ), uniform);
+        }
+        tiles[index] = tile;
+    });
+    auto* tile = tiles[index];
+    if (!tile) return;
+    CMipmapBoost::BltMipmapEdge(block->PixelAddress(0, 0), tile->PixelAddress((c & 1) * kQ, (r & 1) * kQ),
+                                fill, NMipmapQuadrantEdge(*source, *level, c, r));
+    done[size_t(r) * size_t(source->cols) + size_t(c)] = 1;
+}
+
+template <class TImage>
+TMipmapParams<TImage> BuildParams(const NRECT& rect, const TImage* above, TImage* level)
+{
+    if (!level) return TMipmapParams<TImage>();
+    return Allocate(Scan(rect, above, static_cast<const TImage*>(level)), level);
 }
 
 template <class TImage>
@@ -147,7 +217,8 @@ Future<TMipmapParams<TImage>> BuildParamsAsync(const NRECT& rect, const TImage* 
 }
 
 template <class TPyramid>
-Future<bool> UpdateParallelGeneric(TPyramid& pyramid, int x, int y, int width, int height, bool async)
+Future<bool> UpdateParallelGeneric(TPyramid& pyramid, int x, int y, int width, int height, bool async,
+                                   std::shared_ptr<const std::vector<uint8_t>> firstDone)
 {
     using TImage = std::remove_pointer_t<std::remove_reference_t<decltype(pyramid.levels[0])>>;
     using P = typename TImage::P;
@@ -168,13 +239,21 @@ Future<bool> UpdateParallelGeneric(TPyramid& pyramid, int x, int y, int width, i
             auto aboveLock = std::make_shared<CImageLockPixelGuard<const TImage>>(above);
             auto levelLock = std::make_shared<CImageLockPixelGuard<TImage>>(level);
             const NRECT tiles = NMipmapStepTiles(clipped, k);
+            // The fed quadrants; a list that does not match the source grid is not trusted.
+            const bool fed = k == 0 && firstDone && firstDone->size() == size_t(above->tileCount);
+            const auto skip = fed ? firstDone : nullptr;
             if (async) {
                 // The scan of the level (in build) names the tiles that done looks at once all jobs ran.
                 auto zeroed = std::make_shared<std::vector<std::pair<int, int>>>();
-                auto build = [aboveLock, levelLock, tiles, above, level, zeroed](bool) {
+                auto build = [aboveLock, levelLock, tiles, above, level, zeroed, skip](bool) {
                     return Converting([&] {
-                        *zeroed = Zeroed(Scan(tiles, above, static_cast<const TImage*>(level)));
-                        return BuildParamsAsync(tiles, above, level);
+                        auto scanned = Scan(tiles, above, static_cast<const TImage*>(level), skip.get());
+                        *zeroed = Zeroed(scanned);
+                        return NAsync(
+                            [scanned = std::move(scanned), level]() {
+                                return Converting([&] { return Allocate(scanned, level); });
+                            },
+                            NExecutor_CPUPool);
                     });
                 };
                 auto run = [aboveLock, levelLock, level, zeroed](TMipmapParams<TImage> params) {
@@ -191,8 +270,8 @@ Future<bool> UpdateParallelGeneric(TPyramid& pyramid, int x, int y, int width, i
                 };
                 auto records = std::move(result).ThenValue(std::move(build), NExecutor_CPUPool).Unwrap();
                 result = std::move(records).ThenValue(std::move(run), NExecutor_CPUPool).Unwrap();
-            } else if (int64_t(tiles.width) * tiles.height >= 16) {
-                const auto scanned = Scan(tiles, above, static_cast<const TImage*>(level));
+            } else if (fed || int64_t(tiles.width) * tiles.height >= 16) {
+                const auto scanned = Scan(tiles, above, static_cast<const TImage*>(level), skip.get());
                 auto params = Allocate(scanned, level);
                 std::vector<void*> items;
                 items.reserve(params.size());
@@ -248,7 +327,9 @@ Future<bool> CMipmapBoost::UpdateParallelCommon(CMipmapTile64& pyramid, int x, i
 #define VESK_MIPMAP_PARALLEL(TImage, TPyramid)                                                               \
     template TMipmapParams<TImage> BuildParams(const NRECT&, const TImage*, TImage*);                        \
     template Future<TMipmapParams<TImage>> BuildParamsAsync(const NRECT&, const TImage*, TImage*);           \
-    template Future<bool> UpdateParallelGeneric(TPyramid&, int, int, int, int, bool);
+    template Future<bool> UpdateParallelGeneric(TPyramid&, int, int, int, int, bool,                         \
+                                                std::shared_ptr<const std::vector<uint8_t>>);                \
+    template class CMipmapFirstLevel<TImage>;
 
 VESK_MIPMAP_PARALLEL(CImageTile8, CMipmapTile8)
 VESK_MIPMAP_PARALLEL(CImageTile16, CMipmapTile16)

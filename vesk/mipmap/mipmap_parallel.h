@@ -5,6 +5,9 @@
 // does the same on the CPU pool, one level after another.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "vesk/mipmap/mipmap.h"
@@ -35,10 +38,16 @@ public:
         // How much of the block and the quadrant lies inside their images; pixels beyond read and
         // become 0.
         TMipmapEdge edge;
+        // Quadrants of a level tile allocated unfilled for this level that no job writes, set to the
+        // tile's former uniform value by this job, as a filled allocation would have left them.
+        P* uncovered[3] = {};
+        P uncoveredFill{};
     };
 
     static void Execute(Param* param)
     {
+        for (P* quadrant : param->uncovered)
+            if (quadrant) CMipmapBoost::BltMipmap(nullptr, quadrant, param->uncoveredFill);
         CMipmapBoost::BltMipmapEdge(param->source, param->destination, param->fill, param->edge);
     }
     // The task runner's worker form.
@@ -50,7 +59,9 @@ using TMipmapParams = std::vector<typename CMipmapBoostTread<typename TImage::P>
 
 // The jobs of one level over a rectangle in tiles of the image above, in row order: destination tiles are
 // allocated here (a tile that cannot be had drops its job). Uniform-0 sources over absent 0 level tiles
-// and quadrants beyond the level make no job.
+// and quadrants beyond the level make no job. A level tile absent until now is allocated without a fill:
+// its quadrants that no job writes are filled with its former uniform value by the first of its jobs, so
+// every pixel ends as a filled allocation would have left it and none is written twice.
 template <class TImage>
 TMipmapParams<TImage> BuildParams(const NRECT& rect, const TImage* above, TImage* level);
 
@@ -58,8 +69,39 @@ TMipmapParams<TImage> BuildParams(const NRECT& rect, const TImage* above, TImage
 template <class TImage>
 Future<TMipmapParams<TImage>> BuildParamsAsync(const NRECT& rect, const TImage* above, TImage* level);
 
+// Level 0 of a whole rebuild written tile by tile while the source tiles are being written (a decoder's
+// workers), each by the thread that just wrote the tile and still has it in its cache. Made for a level 0
+// that is sized for the source and empty (after Resize), before any Feed; kept alive until the rebuild
+// that follows, UpdateParallelGeneric over the whole source given Done(), which leaves the fed quadrants
+// out of level 0 and does the rest as always: the pyramid ends exactly as a rebuild without the feed
+// leaves it.
+template <class TImage> class CMipmapFirstLevel
+{
+public:
+    CMipmapFirstLevel(const TImage* source, TImage* level);
+
+    // Source tile (c, r) holds its final pixels: reduces it into its level-0 quadrant when it is present
+    // and that quadrant lies inside level 0 (an absent tile is left to the rebuild). Any thread; calls for
+    // different tiles may run together, each tile is fed at most once, and nothing else writes the source
+    // tile or level 0 meanwhile.
+    void Feed(int c, int r);
+    // One byte per source tile, row by row: 1 where the quadrant was written. Read after every Feed.
+    const std::vector<uint8_t>& Done() const { return done; }
+
+private:
+    const TImage* source;
+    TImage* level;
+    std::vector<uint8_t> done;
+    // Per level-0 tile: allocated once, by the first of its quadrants to arrive.
+    std::unique_ptr<std::once_flag[]> once;
+    std::vector<typename TImage::TTile*> tiles;
+};
+
 // The level loop behind CMipmapBoost::UpdateParallelCommon, for the 8-, 16-, 32- and 64-bit pyramids.
+// firstDone (Done() of a feed of this source, or null) names source tiles whose level-0 quadrant is
+// already written.
 template <class TPyramid>
-Future<bool> UpdateParallelGeneric(TPyramid& pyramid, int x, int y, int width, int height, bool async);
+Future<bool> UpdateParallelGeneric(TPyramid& pyramid, int x, int y, int width, int height, bool async,
+                                   std::shared_ptr<const std::vector<uint8_t>> firstDone = nullptr);
 
 } // namespace vesk

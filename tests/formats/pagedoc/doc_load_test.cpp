@@ -11,6 +11,8 @@
 #include "engine/layer/layer.h"
 #include "tests/engine/support/tile_fixture.h"
 #include "tests/formats/pagedoc/doc_open_fixture.h"
+#include "vesk/mipmap/mipmap_parallel.h"
+#include "vesk/runtime/future.h"
 #include "vesk/text/text_balloon.h"
 
 using namespace vesk;
@@ -45,6 +47,27 @@ struct TStoredLayer
     uint8_t kind;
     std::function<void(TDocFile&, pxvinfo::LayerBuilder&)> extra;
 };
+
+// "" when the pyramid is what a fresh whole rebuild of its source gives: the same level tiles present and
+// the same pixels in every level.
+template <class TPyramid> std::string PyramidDiff(const TPyramid& got)
+{
+    TPyramid want;
+    want.source = got.source;
+    if (!want.Resize()) return "resize";
+    const int w = got.source->width, h = got.source->height;
+    auto f = CMipmapBoost::UpdateParallelCommon(want, 0, 0, w, h, true);
+    FutureBlocker::Wait(f);
+    want.Optimize(0, 0, w, h);
+    for (int k = 0; k < 10; ++k) {
+        const std::string d = Diff(*got.levels[k], *want.levels[k]);
+        if (!d.empty()) return "level " + std::to_string(k) + " at " + d;
+        for (int i = 0; i < want.levels[k]->tileCount; ++i)
+            if (!got.levels[k]->tiles[i] != !want.levels[k]->tiles[i])
+                return "level " + std::to_string(k) + " tile " + std::to_string(i);
+    }
+    return "";
+}
 
 } // namespace
 
@@ -203,10 +226,13 @@ TEST(DocLoad, EveryKindComesBackWithItsPixels)
     EXPECT_EQ(l64->Effect().WcAlpha(), 90);
     EXPECT_TRUE(l64->Effect().WcIgnoreEdge());
     EXPECT_EQ(l64->Mipmap64().source, &l64->Img64());
+    EXPECT_EQ(PyramidDiff(l64->Mipmap64()), "");
+    EXPECT_NE(l64->Mipmap64().Size(), 0) << "the pyramid holds the pixels";
 
     CDovidLayer* l32 = doc.e.LayerAt(1);
     ASSERT_EQ(l32->Type(), kLayer32Bpp);
     EXPECT_EQ(Diff(l32->Img32(), s32), "");
+    EXPECT_EQ(PyramidDiff(l32->Mipmap32()), "");
     EXPECT_EQ(l32->Name(), L"paint");
     EXPECT_EQ(int(l32->Mode()), 3);
     EXPECT_EQ(l32->Alpha(), 0x80);
@@ -235,6 +261,7 @@ TEST(DocLoad, EveryKindComesBackWithItsPixels)
     CDovidLayer* l8 = doc.e.LayerAt(3);
     ASSERT_EQ(l8->Type(), kLayer8Bpp);
     EXPECT_EQ(Diff(l8->Img8(), s8), "");
+    EXPECT_EQ(PyramidDiff(l8->Mipmap8()), "");
     EXPECT_EQ(l8->Color().Word(), 0xFF405060u);
     EXPECT_EQ(l8->HalftoneType(), 2);
     EXPECT_EQ(l8->HalftoneLine(), 80);
