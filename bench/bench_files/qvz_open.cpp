@@ -1,7 +1,8 @@
 // Opening the 8K document of qvz_doc.h, saved into a QVZ page store, with OpenPXVWithoutAttach at 1 and 8
 // CPU workers, beside the same tiles as zstd level-1 frames decoded with ZSTD_decompressDCtx on as many
 // threads (one context each, frames in memory, no image built, which favours the peer). Closing the opened
-// document is left out of the timed region. Rates are MB/s of raw pixels. KV_BENCH_FILES_SCALE=n divides the sides.
+// document is left out of the timed region. Rates are MB/s of raw pixels. KV_BENCH_FILES_SCALE=n divides the
+// sides.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
