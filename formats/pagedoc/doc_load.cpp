@@ -106,13 +106,14 @@ struct TTileProgress
 // before the damage stay).
 Future<bool> DecodeAndFree(const CImageTileX& image, TBuffer data, int64_t size,
                            pxvpack::PXVPackerDecode& decoder, std::function<void(int)> progress,
-                           CTileSaveMarks* marks, std::function<void(int, int)> onTile = {})
+                           CTileSaveMarks* marks, std::function<void(int, int)> onTile = {},
+                           std::vector<bool>* claimed = nullptr)
 {
     uint8_t* raw = data.release();
     Future<bool> decoded;
     try {
         decoded = DecodeTileGroup(image, raw, size, decoder.DecompressionPool(), std::move(progress), marks,
-                                  std::move(onTile));
+                                  std::move(onTile), claimed);
     } catch (const std::exception& e) {
         std::free(raw);
         return Failed(AsFException(e));
@@ -385,6 +386,8 @@ Future<bool> LoadLayerTiles(pxvpack::PXVPackerDecode& decoder, CDovidLayer* laye
     DovidBench().Begin(kBenchDecodeLayer);
     std::vector<Future<bool>> groups;
     groups.reserve(streams.size());
+    // The tiles the groups named so far: a crafted list may name one tile in two groups.
+    std::vector<bool> claimed;
     FException error;
     bool failed = false;
     for (const int64_t vidx : streams) {
@@ -412,7 +415,7 @@ Future<bool> LoadLayerTiles(pxvpack::PXVPackerDecode& decoder, CDovidLayer* laye
         }
         groups.push_back(DecodeAndFree(
             image, TBuffer(static_cast<uint8_t*>(raw)), size, decoder,
-            [counter](int tenths) { counter->Add(tenths); }, marks, onTile));
+            [counter](int tenths) { counter->Add(tenths); }, marks, onTile, &claimed));
     }
     return CollectAll(groups).ThenTryInternal<bool>(
         [failed, error, openInfo, name](FTry<std::vector<bool>>&& r, Promise<bool>& p) {

@@ -301,7 +301,8 @@ struct TDecodeShared
 template <class T>
 Future<bool> DecodeGroupT(CImageTile<T>& image, const uint8_t* data, int64_t size,
                           pxvpack::ZstdDecoder& decoder, std::function<void(int)> progress,
-                          CTileSaveMarks* marks, std::function<void(int, int)> decoded)
+                          CTileSaveMarks* marks, std::function<void(int, int)> decoded,
+                          std::vector<bool>* claimed)
 {
     constexpr int64_t raw = kRawTileBytes<T>;
     auto shared = std::make_shared<TDecodeShared>();
@@ -323,7 +324,10 @@ Future<bool> DecodeGroupT(CImageTile<T>& image, const uint8_t* data, int64_t siz
 
     // Every header is checked before any tile is touched; the walk keeps the entries before the damage.
     std::vector<TEntry> entries;
-    std::vector<bool> seen(size_t(image.tileCount), false);
+    std::vector<bool> own;
+    if (claimed && claimed->empty()) claimed->assign(size_t(image.tileCount), false);
+    if (!claimed || claimed->size() != size_t(image.tileCount)) own.assign(size_t(image.tileCount), false);
+    std::vector<bool>& seen = own.empty() ? *claimed : own;
     bool intact = true;
     int64_t pos = 4;
     for (uint32_t i = 0; i < count; ++i) {
@@ -615,12 +619,14 @@ Future<bool> EncodeTileGroup(const CImageTileX& image, const pxvimpl::TGInfo& in
 
 Future<bool> DecodeTileGroup(const CImageTileX& image, const uint8_t* data, int64_t size,
                              pxvpack::ZstdDecoder& decoder, std::function<void(int)> progress,
-                             CTileSaveMarks* marks, std::function<void(int, int)> decoded)
+                             CTileSaveMarks* marks, std::function<void(int, int)> decoded,
+                             std::vector<bool>* claimed)
 {
     if (!image.Valid()) return Ready(false);
     Future<bool> out;
     Visit(image, [&](auto& typed) {
-        out = DecodeGroupT(typed, data, size, decoder, std::move(progress), marks, std::move(decoded));
+        out =
+            DecodeGroupT(typed, data, size, decoder, std::move(progress), marks, std::move(decoded), claimed);
     });
     return out;
 }

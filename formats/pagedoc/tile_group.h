@@ -192,10 +192,13 @@ Future<bool> SaveSingleTileGroupAsync(const CImageTileX& image, const pxvimpl::T
 // called on the sequential pool with tenths of the group that add up to 10. False for damaged data
 // (entries before the damage are decoded), a tile outside the image or named twice, or a frame that does
 // not decode. decoded (may be empty) is called with each tile's column and row on the worker that
-// decoded it, once the tile holds its final pixels.
+// decoded it, once the tile holds its final pixels. claimed (may be null) carries the tiles that earlier
+// groups of the same image named, so that a tile named by two groups is damage too rather than two decodes
+// of one tile at once; it is read and added to before the call returns.
 Future<bool> DecodeTileGroup(const CImageTileX& image, const uint8_t* data, int64_t size,
                              pxvpack::ZstdDecoder& decoder, std::function<void(int)> progress,
-                             CTileSaveMarks* marks = nullptr, std::function<void(int, int)> decoded = {});
+                             CTileSaveMarks* marks = nullptr, std::function<void(int, int)> decoded = {},
+                             std::vector<bool>* claimed = nullptr);
 
 // Test seam: while set, a tile whose probe(column, row) is true fails to compress. Set only while no save
 // runs.

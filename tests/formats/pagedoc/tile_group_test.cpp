@@ -89,13 +89,14 @@ struct TDecoded
     std::vector<int> tenths;
 };
 
-TDecoded Decode(const CImageTileX& image, const Bytes& data, int64_t size, CTileSaveMarks* marks = nullptr)
+TDecoded Decode(const CImageTileX& image, const Bytes& data, int64_t size, CTileSaveMarks* marks = nullptr,
+                std::vector<bool>* claimed = nullptr)
 {
     pxvpack::ZstdDecoder decoder;
     TDecoded out;
     auto tenths = std::make_shared<std::vector<int>>();
     Future<bool> f = DecodeTileGroup(
-        image, data.data(), size, decoder, [tenths](int n) { tenths->push_back(n); }, marks);
+        image, data.data(), size, decoder, [tenths](int n) { tenths->push_back(n); }, marks, {}, claimed);
     FutureBlocker::Wait(f);
     out.ok = f.Result().Value();
     out.tenths = *tenths;
@@ -350,6 +351,34 @@ TEST(TileGroup, DamagedDataFailsWithEarlierTilesIntact)
     // Sizes that cannot be group data.
     EXPECT_FALSE(Decode(CImageTileX(&back), good, 3).ok);
     EXPECT_FALSE(Decode(CImageTileX(&back), good, -1).ok);
+}
+
+// Two groups of one image that name the same tile: the second is damage, as a tile named twice in one group
+// is, and never decodes into a tile the first may still be writing.
+TEST(TileGroup, TileNamedByTwoGroupsIsDamage)
+{
+    CImageTile8 first, second;
+    ASSERT_TRUE(first.Resize(256, 256));
+    ASSERT_TRUE(second.Resize(256, 256));
+    const Bytes p = Pattern(kRaw<CImage8>, 3), q = Pattern(kRaw<CImage8>, 4);
+    std::memcpy(Raw(first.AllocTile(0, 0)), p.data(), p.size());
+    std::memcpy(Raw(second.AllocTile(1, 1)), q.data(), q.size());
+    std::memcpy(Raw(second.AllocTile(0, 0)), q.data(), q.size());
+    const TEncoded a = Encode(CImageTileX(&first), CImageTileX(&first).GetSingleTGInfo());
+    const TEncoded b = Encode(CImageTileX(&second), CImageTileX(&second).GetSingleTGInfo());
+    ASSERT_TRUE(a.ok && b.ok);
+    CImageTile8 back;
+    ASSERT_TRUE(back.Resize(256, 256));
+    std::vector<bool> claimed;
+    EXPECT_TRUE(Decode(CImageTileX(&back), a.data, int64_t(a.data.size()), nullptr, &claimed).ok);
+    EXPECT_FALSE(Decode(CImageTileX(&back), b.data, int64_t(b.data.size()), nullptr, &claimed).ok);
+    for (int y = 0; y < 128; y += 13)
+        for (int x = 0; x < 128; x += 11)
+            ASSERT_TRUE(Same(back.PixelGet(x, y), first.PixelGet(x, y)));
+    // Without the shared list each group stands alone, as a single group's decode always has.
+    CImageTile8 alone;
+    ASSERT_TRUE(alone.Resize(256, 256));
+    EXPECT_TRUE(Decode(CImageTileX(&alone), b.data).ok);
 }
 
 // Tiles are not filled before their frames are decoded, yet a frame shorter than a tile gives what the
