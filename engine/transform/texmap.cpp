@@ -332,24 +332,34 @@ inline bool BicubicTile(const CImageTile<T>* src, CTileReader<CImageTile<T>>& re
     return true;
 }
 
-// The samplers of a 32-bit tile source on its own roads, with the tile lookup kept along the run. Blocks
-// (vector road only) writes whole blocks of eight from the start of a fully covered run at full strength,
-// as the plain loop would write them, and gives their pixel count.
-class CBilinearSampler32
+// The samplers of a 32-bit tile source on its own roads, with the tile lookup kept along the run: bilinear,
+// or nearest (PixelGet of the tile image; 0 outside). Blocks (vector road only) writes whole blocks of eight
+// from the start of a fully covered run at full strength, as the plain loop would write them, and gives
+// their pixel count.
+template <bool kBilinear> class CTileSampler32
 {
 public:
-    explicit CBilinearSampler32(const CImageTile32* src) : src(src), reader(src) {}
+    explicit CTileSampler32(const CImageTile32* src) : src(src), reader(src) {}
     [[gnu::always_inline]] TBpp32 operator()(int64_t su, int64_t sv)
     {
-        TBpp32 out;
-        if (BilinearTile32(src, reader, su, sv, out)) return out;
-        PixelGetAA(src, su, sv, out);
-        return out;
+        if constexpr (kBilinear) {
+            TBpp32 out;
+            if (BilinearTile32(src, reader, su, sv, out)) return out;
+            PixelGetAA(src, su, sv, out);
+            return out;
+        } else {
+            const int64_t ix = su >> 16, iy = sv >> 16;
+            if (uint64_t(ix) >= uint64_t(src->width) || uint64_t(iy) >= uint64_t(src->height))
+                return TBpp32{};
+            TBpp32 uniform;
+            const CImage32* tile = reader.Get(int(ix >> 7), int(iy >> 7), uniform);
+            return tile ? tile->PixelGetNC(int(ix & 127), int(iy & 127)) : uniform;
+        }
     }
 #if VESK_SIMD_AVX2
     int64_t Blocks(TBpp32* d, int64_t n, int64_t su, int64_t sv, int64_t stepU, int64_t stepV)
     {
-        return BlockRowAvx2<true>(src, reader, d, n, su, sv, stepU, stepV);
+        return BlockRowAvx2<kBilinear>(src, reader, d, n, su, sv, stepU, stepV);
     }
 #endif
 
@@ -357,31 +367,8 @@ private:
     const CImageTile32* src;
     CTileReader<CImageTile32> reader;
 };
-
-// PixelGet of the tile image; 0 outside.
-class CNearestSampler32
-{
-public:
-    explicit CNearestSampler32(const CImageTile32* src) : src(src), reader(src) {}
-    [[gnu::always_inline]] TBpp32 operator()(int64_t su, int64_t sv)
-    {
-        const int64_t ix = su >> 16, iy = sv >> 16;
-        if (uint64_t(ix) >= uint64_t(src->width) || uint64_t(iy) >= uint64_t(src->height)) return TBpp32{};
-        TBpp32 uniform;
-        const CImage32* tile = reader.Get(int(ix >> 7), int(iy >> 7), uniform);
-        return tile ? tile->PixelGetNC(int(ix & 127), int(iy & 127)) : uniform;
-    }
-#if VESK_SIMD_AVX2
-    int64_t Blocks(TBpp32* d, int64_t n, int64_t su, int64_t sv, int64_t stepU, int64_t stepV)
-    {
-        return BlockRowAvx2<false>(src, reader, d, n, su, sv, stepU, stepV);
-    }
-#endif
-
-private:
-    const CImageTile32* src;
-    CTileReader<CImageTile32> reader;
-};
+using CBilinearSampler32 = CTileSampler32<true>;
+using CNearestSampler32 = CTileSampler32<false>;
 
 // Width of the column bands a frame is drawn in: one destination tile.
 constexpr int64_t kBand = 128;
