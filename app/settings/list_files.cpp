@@ -64,8 +64,7 @@ bool VariantType(const QByteArray& text, qsizetype at, uint32_t* type)
 
 // Qt decodes a stored variant of a container or an image type by the counts in its payload, allocating
 // gigabytes for a few crafted bytes; the list files only ever hold numbers and text. True when every
-// variant of the file is of a type whose payload is read within its own bytes (the type ids of the stream
-// version the INI format writes).
+// variant of the file is a fixed-size number (the type ids of the stream version the INI format writes).
 bool VariantsBounded(const QSettings& settings)
 {
     QFile file(settings.fileName());
@@ -76,9 +75,7 @@ bool VariantsBounded(const QSettings& settings)
         if (at > 0 && text[at - 1] == '@') continue; // "@@Variant(" is text that starts with an @
         uint32_t type = 0;
         if (!VariantType(text, at + kTag.size(), &type)) return false;
-        const bool scalar = (type >= 1 && type <= 7) || type == 10 || type == 12 ||
-                            (type >= 14 && type <= 16) || (type >= 19 && type <= 26) || type == 67 ||
-                            (type >= 129 && type <= 135);
+        const bool scalar = (type >= 1 && type <= 6) || (type >= 129 && type <= 135);
         if (!scalar) return false;
     }
     return true;
