@@ -1,5 +1,6 @@
 """Waits for a top-level window of the given process on the X display and sends it WM_DELETE_WINDOW,
-as a window manager does when the user closes the window. Exit status 0 once sent, 1 on timeout."""
+as a window manager does when the user closes the window. Exit status 0 once the process has exited after a
+close, 1 on timeout."""
 import sys
 import time
 
@@ -25,6 +26,15 @@ def windows_of(d, root, pid):
     return found
 
 
+def alive(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            # A process that has exited but not been waited for is a zombie: it is gone for this purpose.
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
 def main():
     pid = int(sys.argv[1])
     deadline = time.time() + float(sys.argv[2])
@@ -32,7 +42,10 @@ def main():
     root = d.screen().root
     protocols = d.intern_atom("WM_PROTOCOLS")
     delete = d.intern_atom("WM_DELETE_WINDOW")
+    sent = False
     while time.time() < deadline:
+        if not alive(pid):
+            return 0 if sent else 1
         targets = windows_of(d, root, pid)
         if targets:
             # Let the program finish showing the window before it is asked to close.
@@ -41,7 +54,14 @@ def main():
                 msg = event.ClientMessage(window=w, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
                 w.send_event(msg, event_mask=X.NoEventMask)
             d.flush()
-            return 0
+            sent = True
+            # A window that comes up after the close (the main window after an early one, on a loaded
+            # machine) is closed in turn, as a user would close it.
+            for _ in range(20):
+                if not alive(pid):
+                    return 0
+                time.sleep(0.1)
+            continue
         time.sleep(0.2)
     return 1
 
