@@ -66,6 +66,61 @@ int NestingDepth(const char* p, const char* end, int limit)
     return deepest;
 }
 
+// Length of the well-formed UTF-8 sequence at p (a byte below 0x80 is one), or 0 when the bytes there are
+// no scalar value: a stray continuation byte, a lead byte without its continuations, an overlong form, a
+// surrogate or a value past U+10FFFF.
+size_t Utf8SequenceAt(const unsigned char* p, const unsigned char* end)
+{
+    const unsigned char c = p[0];
+    if (c < 0x80) return 1;
+    size_t n = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+    } else {
+        return 0;
+    }
+    if (size_t(end - p) < n || p[1] < lo || p[1] > hi) return 0;
+    for (size_t i = 2; i < n; ++i)
+        if (p[i] < 0x80 || p[i] > 0xBF) return 0;
+    return n;
+}
+
+// The text with every byte that starts no well-formed UTF-8 sequence replaced by U+FFFD. The parser steps
+// over a lead byte by the length it announces, so a stray lead byte inside a value swallows the quote that
+// ends it; the values it read would then be written back as text that reads differently.
+std::string CleanUtf8(const char* text, size_t length)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    const auto* end = p + length;
+    std::string out;
+    out.reserve(length + 8);
+    while (p < end) {
+        const unsigned char* run = p;
+        while (p < end && *p < 0x80)
+            ++p;
+        out.append(reinterpret_cast<const char*>(run), size_t(p - run));
+        if (p == end) break;
+        const size_t n = Utf8SequenceAt(p, end);
+        if (n == 0) {
+            out += "\xEF\xBF\xBD";
+            ++p;
+        } else {
+            out.append(reinterpret_cast<const char*>(p), n);
+            p += n;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 bool ParseQVIXml(const char* text, size_t length, TiXmlDocument& xml, std::string* error)
@@ -77,9 +132,9 @@ bool ParseQVIXml(const char* text, size_t length, TiXmlDocument& xml, std::strin
     if (text == nullptr || length == 0) return fail("the description is empty");
     if (NestingDepth(text, text + length, kMaxDepth) > kMaxDepth)
         return fail("the description nests too deeply");
-    // The parser reads up to a terminating zero, but steps over a UTF-8 lead byte by the length it
-    // announces: zeros past the end keep a lead byte at the very end from carrying it beyond the buffer.
-    std::string copy(text, length);
+    // The parser reads up to a terminating zero; the zeros past the end are a second guard, after the
+    // cleaning, against a lead byte at the very end carrying it beyond the buffer.
+    std::string copy = CleanUtf8(text, length);
     copy.append(8, '\0');
     xml.Clear();
     xml.Parse(copy.c_str(), nullptr, TIXML_ENCODING_UTF8);

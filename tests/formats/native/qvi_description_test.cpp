@@ -380,6 +380,29 @@ TEST(QviDescription, DamagedDescriptionsFailClearlyAndLeaveTheRecord)
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
         EXPECT_EQ(d.width, 77);
     }
+    // Bytes that are no UTF-8 read as U+FFFD: a stray lead byte would otherwise swallow the quote after it
+    // when the value is written back, and the layer would not read again.
+    for (const std::string& bad : {std::string("\xdd"), std::string("\xf0\x80"), std::string("\xed\xa0\x80"),
+                                   std::string("\xc0\xaf"), std::string("\xff")}) {
+        SCOPED_TRACE(bad);
+        const CQVIDocumentDesc first = Parse(Doc("<Layers><Layer width=\"6\" height=\"3\" name=\"a" + bad +
+                                                 "\" bin=" + bad + " type=\"text\" /></Layers>"));
+        ASSERT_EQ(first.layers.size(), 1u);
+        EXPECT_EQ(first.layers[0].prop.Name.substr(0, 2), L"a\uFFFD");
+        const std::string text = QVIDescriptionText(first);
+        const CQVIDocumentDesc again = Parse(text);
+        ASSERT_EQ(again.layers.size(), 1u) << text;
+        EXPECT_EQ(again.layers[0].bin, first.layers[0].bin);
+        EXPECT_EQ(again.layers[0].prop.Name, first.layers[0].prop.Name);
+    }
+    // Well-formed text of every length passes unchanged.
+    EXPECT_EQ(
+        Parse(Doc("<Layers><Layer width=\"1\" height=\"1\" name=\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xa8\" "
+                  "type=\"pen\"/></Layers>"))
+            .layers.at(0)
+            .prop.Name,
+        L"\u00e9\u20ac\U0001F3A8");
+
     // Quoted '>' and comments do not confuse the nesting count.
     const CQVIDocumentDesc d =
         Parse(Doc("<!-- <a><a><a> --><Layers active=\"2\"><Layer name=\"a>b\" width=\"1\" "
