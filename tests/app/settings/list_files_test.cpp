@@ -176,6 +176,23 @@ TEST(ListFileDamage, VariantsOfOtherTypesRefuseTheFile)
         SCOPED_TRACE(line);
         EXPECT_EQ(read(QByteArray("[0]\nname=a\n") + line + "\n"), std::make_pair(size_t(0), size_t(0)));
     }
+    // The tag itself written with the format's escapes, quotes, a continued line or as a list element is
+    // still the tag.
+    const char* disguised[] = {
+        "r=@Variant\\x28\\0\\0\\0\\t\\xff\\xff\\xff\\xff)",
+        "r=@Vari\\x61nt(\\0\\0\\0\\t\\xff\\xff\\xff\\xff)",
+        "r=\"@Variant(\\0\\0\\0\\t\\xff\\xff\\xff\\xff)\"",
+        "r=@Var\\\niant(\\0\\0\\0\\t\\xff\\xff\\xff\\xff)",
+        "r=1, @Variant(\\0\\0\\0\\t\\xff\\xff\\xff\\xff)",
+        "r=\\x40Variant(\\0\\0\\0\\t\\xff\\xff\\xff\\xff)",
+    };
+    for (const char* line : disguised) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(read(QByteArray("[0]\nname=a\n") + line + "\n"), std::make_pair(size_t(0), size_t(0)));
+    }
+    // A file rewritten at once with text of the same length reads as it is now.
+    EXPECT_EQ(read("[0]\nname=a\nr=1\n[1]\nname=b\nr=2\n"), std::make_pair(size_t(2), size_t(2)));
+    EXPECT_EQ(read("[0]\nname=a\nr=1\n[2]\nname=b\nr=2\n"), std::make_pair(size_t(1), size_t(1)));
 
     QSettings s(path, QSettings::IniFormat);
     s.clear();
@@ -186,6 +203,34 @@ TEST(ListFileDamage, VariantsOfOtherTypesRefuseTheFile)
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].name, L"@Variant(\\0\\0\\0\\t)");
     EXPECT_EQ(entries[0].color.Word(), 0xFF010203u);
+}
+
+// Names that the format must escape or quote read back as written, and as Qt itself reads them.
+TEST(ListFileDamage, EscapedNamesReadAsQtReadsThem)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("List.ini");
+    const std::vector<std::wstring> names = {
+        L"a,b",           L" spaced ",     L"semi;colon", L"eq=ual",        L"quote\"d", L"back\\slash",
+        L"@at",           L"@@two",        L"tab\there",  L"line\nbreak",   L"bell\a",   L"\x01\x1f",
+        L"\u00e9t\u00e9", L"\u6f22\u5b57", L"\U0001F3A8", L"\\x41 not hex", L"end\\",    L"",
+        L"1,2,3",         L"\"q\",\"r\"",  L"\\\n"};
+    std::vector<vesk::CDovidPalette> entries;
+    for (size_t i = 0; i < names.size(); ++i)
+        entries.push_back({vesk::TBpp32::FromWord(0xFF000000u | uint32_t(i * 0x10203)), names[i]});
+    {
+        QSettings s(path, QSettings::IniFormat);
+        NWritePaletteFile(s, entries);
+    }
+    const QSettings qt(path, QSettings::IniFormat);
+    const std::vector<vesk::CDovidPalette> read = NReadPaletteFile(qt);
+    ASSERT_EQ(read.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(read[i].name, names[i]);
+        EXPECT_EQ(QString::fromStdWString(read[i].name), qt.value(QString::number(i) + "/name").toString());
+        EXPECT_EQ(read[i].color.Word(), entries[i].color.Word());
+    }
 }
 
 } // namespace
