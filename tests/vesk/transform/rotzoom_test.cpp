@@ -331,13 +331,13 @@ TEST(BltRotZoom, OutsideAndUnknownMode)
 
 TEST(BltRotZoom32, RunsAndStraightCopiesEqualThePixelByPixelMapping)
 {
-    // Distinct pixels, and blocks of 4 x 4 equal ones as a magnified image has (samples with four equal
-    // taps beside samples across block edges).
+    // Distinct pixels, and blocks of 4 x 4 equal ones as a magnified image has, with single specks (samples
+    // with four equal taps beside samples with three or two).
     CImage32 distinct(23, 17), blocks(23, 17);
     FillPattern(distinct);
     for (int y = 0; y < blocks.Height(); ++y)
         for (int x = 0; x < blocks.Width(); ++x)
-            blocks.PixelSetNC(x, y, Pattern(x / 4, y / 4));
+            blocks.PixelSetNC(x, y, (x * 7 + y * 5) % 11 == 0 ? Pattern(x, y) : Pattern(x / 4, y / 4));
     struct TCase
     {
         double angle, scale, ax, ay;
