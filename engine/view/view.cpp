@@ -24,7 +24,9 @@
 #include "vesk/transform/rotzoom.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <numbers>
 
@@ -768,6 +770,40 @@ bool NTilesRect(std::vector<NRECT>& parts, const NRECT& r)
     return y == r.y + r.height;
 }
 
+// Whether no two of the rectangles share a pixel, read as bands: rows of equal top and height whose parts
+// follow each other left to right, each band below the last. (Any other layout answers false, though its
+// parts may be apart.)
+bool NApartAsBands(std::vector<NRECT> parts)
+{
+    std::sort(parts.begin(), parts.end(),
+              [](const NRECT& a, const NRECT& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+    int64_t below = INT64_MIN;
+    for (size_t i = 0; i < parts.size();) {
+        const NRECT& first = parts[i];
+        if (first.y < below) return false;
+        int64_t right = INT64_MIN;
+        for (; i < parts.size() && parts[i].y == first.y; ++i) {
+            if (parts[i].height != first.height || parts[i].x < right) return false;
+            right = int64_t(parts[i].x) + parts[i].width;
+        }
+        below = int64_t(first.y) + first.height;
+    }
+    return true;
+}
+
+// One placement of a merge, copied on a worker.
+struct TPlaceJob
+{
+    const std::function<void(size_t)>* copy = nullptr;
+    size_t index = 0;
+
+    static void Func(void* task)
+    {
+        const TPlaceJob* j = static_cast<const TPlaceJob*>(GetTaskFuncParam(task));
+        (*j->copy)(j->index);
+    }
+};
+
 } // namespace
 
 void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double magnification,
@@ -831,25 +867,51 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
         // The grid is drawn over each placement right after its copy, while its pixels are in cache, when the
         // placements tile what they span without a gap: every pixel then gets the grid once over its final
         // copy, as the grid over their bounding rectangle afterwards would give it.
-        std::vector<NRECT> parts;
-        if (overlays && !plainFrames && !onCanvas.IsNull())
-            for (size_t i = 0; i < n; ++i) {
-                const NRECT r = place(i, false);
-                updated.Add(&r);
-                const NRECT part = NRECT::And(&r, &onCanvas);
+        std::vector<NRECT> parts, written(n);
+        for (size_t i = 0; i < n; ++i) {
+            written[i] = place(i, false);
+            updated.Add(&written[i]);
+            if (overlays && !plainFrames && !onCanvas.IsNull()) {
+                const NRECT part = NRECT::And(&written[i], &onCanvas);
                 if (!part.IsNull()) parts.push_back(part);
             }
+        }
         const NRECT span = NRECT::And(&updated, &onCanvas);
         const bool gridEach = !parts.empty() && NTilesRect(parts, span);
-        updated.SetNull();
-        for (size_t i = 0; i < n; ++i) {
-            const NRECT written = place(i, true);
-            if (written.IsNull()) continue;
-            if (gridEach) {
-                const NRECT part = NRECT::And(&written, &onCanvas);
-                if (!part.IsNull() && part.width > 0 && part.height > 0) aux->DrawShapeGrid(viewTmp, part);
-            }
-            updated.Add(&written);
+        const std::function<void(size_t)> copy = [&](size_t i) {
+            if (place(i, true).IsNull() || !gridEach) return;
+            const NRECT part = NRECT::And(&written[i], &onCanvas);
+            if (!part.IsNull() && part.width > 0 && part.height > 0)
+                aux->DrawShapeGridUnrecorded(viewTmp, part);
+        };
+        // Placements that share no pixel are copied on the workers, each with its grid: every pixel gets
+        // the same writes in the same order as on one thread.
+        std::vector<NRECT> drawn;
+        int64_t area = 0;
+        if (NMultiThread() && !plainFrames && n >= 2) {
+            drawn.reserve(n);
+            for (const NRECT& r : written)
+                if (!r.IsNull()) {
+                    drawn.push_back(r);
+                    area += int64_t(r.width) * r.height;
+                }
+        }
+        if (drawn.size() >= 2 && area >= 262144 && NApartAsBands(drawn)) {
+            std::vector<TPlaceJob> jobs(n);
+            std::vector<void*> params;
+            params.reserve(n);
+            for (size_t i = 0; i < n; ++i)
+                if (!written[i].IsNull()) {
+                    jobs[i].copy = &copy;
+                    jobs[i].index = i;
+                    params.push_back(&jobs[i]);
+                }
+            CImageLockPixelGuard<CImage32> lock(viewTmp);
+            NRunInfo run(&TPlaceJob::Func);
+            NRunTask(&run, params);
+        } else {
+            for (size_t i = 0; i < n; ++i)
+                copy(i);
         }
         if (gridEach) gridDrawn = true;
     }

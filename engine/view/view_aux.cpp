@@ -528,6 +528,11 @@ TBpp32 CDovidViewAux::GridColor(bool blue)
 void CDovidViewAux::DrawShapeGrid(CImage32* image, const NRECT& clip)
 {
     const TCall call(this, "DrawShapeGrid");
+    DrawShapeGridUnrecorded(image, clip);
+}
+
+void CDovidViewAux::DrawShapeGridUnrecorded(CImage32* image, const NRECT& clip) const
+{
     const CDovidEngine* e = view != nullptr ? view->Core() : nullptr;
     if (image == nullptr || e == nullptr) return;
     const CDovidSystem& sys = Settings();
@@ -547,7 +552,7 @@ void CDovidViewAux::DrawShapeGrid(CImage32* image, const NRECT& clip)
     if (g.Enabled() && g.UnitDiv()) DrawGrid_Div(image, clip, true);
 }
 
-void CDovidViewAux::DrawGrid_Pixel(CImage32* image, const NRECT& clip, bool blue)
+void CDovidViewAux::DrawGrid_Pixel(CImage32* image, const NRECT& clip, bool blue) const
 {
     if (image == nullptr || view == nullptr) return;
     const CDovidGrid& g = Settings().grid;
@@ -583,7 +588,7 @@ void CDovidViewAux::DrawGrid_Pixel(CImage32* image, const NRECT& clip, bool blue
         DrawGrid_XLine(image, f.left, f.right, f.Y(sy * double(k)), c, k % 10 == 0 ? 64 : 32, clip);
 }
 
-void CDovidViewAux::DrawGrid_Cm(CImage32* image, const NRECT& clip, bool blue)
+void CDovidViewAux::DrawGrid_Cm(CImage32* image, const NRECT& clip, bool blue) const
 {
     if (image == nullptr || view == nullptr) return;
     const CDovidGrid& g = Settings().grid;
@@ -611,7 +616,7 @@ void CDovidViewAux::DrawGrid_Cm(CImage32* image, const NRECT& clip, bool blue)
         DrawGrid_XLine(image, f.left, f.right, NFloorInt32(cy * double(k) + f.oy), c, 64, clip);
 }
 
-void CDovidViewAux::DrawGrid_Mm(CImage32* image, const NRECT& clip, bool blue)
+void CDovidViewAux::DrawGrid_Mm(CImage32* image, const NRECT& clip, bool blue) const
 {
     if (image == nullptr || view == nullptr) return;
     const CDovidGrid& g = Settings().grid;
@@ -628,7 +633,7 @@ void CDovidViewAux::DrawGrid_Mm(CImage32* image, const NRECT& clip, bool blue)
         DrawGrid_XLine(image, f.left, f.right, NFloorInt32(sy * double(k) + f.oy), c, 64, clip);
 }
 
-void CDovidViewAux::DrawGrid_Div(CImage32* image, const NRECT& clip, bool blue)
+void CDovidViewAux::DrawGrid_Div(CImage32* image, const NRECT& clip, bool blue) const
 {
     if (image == nullptr || view == nullptr) return;
     const CDovidGrid& g = Settings().grid;

@@ -100,10 +100,13 @@ public:
 
     // Grids, into the unrotated canvas image; clip is the update rectangle in that image.
     void DrawShapeGrid(CImage32* image, const NRECT& clip);
-    void DrawGrid_Pixel(CImage32* image, const NRECT& clip, bool blue);
-    void DrawGrid_Cm(CImage32* image, const NRECT& clip, bool blue);
-    void DrawGrid_Mm(CImage32* image, const NRECT& clip, bool blue);
-    void DrawGrid_Div(CImage32* image, const NRECT& clip, bool blue);
+    // The same drawing, not recorded: it writes nothing but the image's pixels inside clip, so several
+    // threads may draw it at once over clips that share no pixel.
+    void DrawShapeGridUnrecorded(CImage32* image, const NRECT& clip) const;
+    void DrawGrid_Pixel(CImage32* image, const NRECT& clip, bool blue) const;
+    void DrawGrid_Cm(CImage32* image, const NRECT& clip, bool blue) const;
+    void DrawGrid_Mm(CImage32* image, const NRECT& clip, bool blue) const;
+    void DrawGrid_Div(CImage32* image, const NRECT& clip, bool blue) const;
     static void DrawGrid_XLine(CImage32* image, int x0, int x1, int y, TBpp32 color, int alpha,
                                const NRECT& clip);
     static void DrawGrid_YLine(CImage32* image, int x, int y0, int y1, TBpp32 color, int alpha,

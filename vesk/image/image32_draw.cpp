@@ -374,11 +374,20 @@ bool CImage32::BltStr(const CBltInfo<TBpp32>* info, int x, int y, int w, int h, 
     const int firstRow = TruncToInt(r.dstY), endRow = TruncToInt(r.dstY + r.dstHeight);
     TGuard guard(this);
     TGuard srcGuard(src);
+    // A copy that reads the source row of the row above writes that row's pixels again: they are copied.
+    const bool copy = info->type == kBltCopy && src != this;
+    int64_t lastSource = -1;
+    int lastRow = -1;
     for (int row = firstRow; row < endRow; ++row, srcY += stepY) {
         const int64_t s = srcY / 65536;
         if (s < 0 || s >= src->height || unsigned(row) >= unsigned(height)) continue;
-        vesk::BltStr(info, src->Row(int(s)), Row(row), dx, count, int(startX), TruncToInt(r.srcWidth),
-                     int(stepX));
+        if (copy && s == lastSource && lastRow == row - 1)
+            std::copy_n(Row(lastRow) + dx, count, Row(row) + dx);
+        else
+            vesk::BltStr(info, src->Row(int(s)), Row(row), dx, count, int(startX), TruncToInt(r.srcWidth),
+                         int(stepX));
+        lastSource = s;
+        lastRow = row;
     }
     return true;
 }

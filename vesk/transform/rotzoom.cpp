@@ -175,9 +175,15 @@ VESK_AVX2 void BilinearRunAvx2(TBpp32* out, const TBpp32* base, int64_t sw, int6
         const int64_t r0 = Clamp(row, sh - 1), r1 = Clamp(row + 1, sh - 1);
         const TBpp32* a = base + r0 * sw;
         const TBpp32* b = base + r1 * sw;
+        const uint32_t t0 = a[c0].Word(), t1 = a[c1].Word(), b0 = b[c0].Word(), b1 = b[c1].Word();
+        // Four equal taps are the tap (the weights sum to 65536), as the plain sample returns them.
+        if (t0 == t1 && t0 == b0 && t0 == b1) {
+            out[k] = TBpp32::FromWord(t0);
+            continue;
+        }
         if constexpr (!kWholeSteps) w = TapWeights(uint32_t(qx >> 8) & 255, uint32_t(qy >> 8) & 255);
-        const __m256i top = _mm256_cvtepu8_epi32(_mm_set_epi32(0, 0, int(a[c1].Word()), int(a[c0].Word())));
-        const __m256i bot = _mm256_cvtepu8_epi32(_mm_set_epi32(0, 0, int(b[c1].Word()), int(b[c0].Word())));
+        const __m256i top = _mm256_cvtepu8_epi32(_mm_set_epi32(0, 0, int(t1), int(t0)));
+        const __m256i bot = _mm256_cvtepu8_epi32(_mm_set_epi32(0, 0, int(b1), int(b0)));
         const __m256i sum =
             _mm256_add_epi32(_mm256_mullo_epi32(top, w.top), _mm256_mullo_epi32(bot, w.bottom));
         const __m128i both = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));

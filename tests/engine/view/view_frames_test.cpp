@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <numbers>
 #include <string>
 
@@ -96,41 +97,47 @@ protected:
         const CImage32& b = *plain.View();
         if (a.Width() != b.Width() || a.Height() != b.Height()) return ::testing::AssertionFailure() << what;
         for (int y = 0; y < a.Height(); ++y)
-            for (int x = 0; x < a.Width(); ++x)
-                if (a.PixelGet(x, y).Word() != b.PixelGet(x, y).Word())
-                    return ::testing::AssertionFailure()
-                           << what << ": pixel " << x << "," << y << " " << std::hex
-                           << a.PixelGet(x, y).Word() << " vs " << b.PixelGet(x, y).Word();
+            if (std::memcmp(a.PixelAddressNC(0, y), b.PixelAddressNC(0, y),
+                            size_t(a.Width()) * sizeof(TBpp32)) != 0)
+                for (int x = 0; x < a.Width(); ++x)
+                    if (a.PixelGet(x, y).Word() != b.PixelGet(x, y).Word())
+                        return ::testing::AssertionFailure()
+                               << what << ": pixel " << x << "," << y << " " << std::hex
+                               << a.PixelGet(x, y).Word() << " vs " << b.PixelGet(x, y).Word();
         return ::testing::AssertionSuccess();
     }
 };
 
 // Cold and warm frames at each zoom and angle of the view benchmark, panned to and fro, with an overlay
 // rectangle shown on every other frame (the frame after it must hold no trace of it), through the sliced
-// merge and on one thread, at both SIMD levels.
+// merge and on one thread, at both SIMD levels; the larger client has enough tiles at zoom 1 and 3 for
+// the copy into the unrotated canvas image to run on the workers.
 TEST_F(ViewFrames, ShortCutsEqualThePlainRoad)
 {
     for (const TSimdLevel level : {TSimdLevel::Plain, TSimdLevel::Avx2}) {
         CSimdLevelForTests simd(level);
-        for (const bool threads : {true, false}) {
-            NSetMultiThread(threads);
-            for (const double zoom : {0.25, 0.5, 1.0, 3.0})
-                for (const double rot : {0.0, kRot30})
-                    for (const bool mirror : {false, true}) {
-                        if (mirror && rot != 0.0) continue;
-                        for (int k = 0; k < 4; ++k) {
-                            const bool marked = k % 2 == 1;
-                            Both([&](CDovidView& v) {
-                                v.SetHighlight(marked ? NRECT(300 + 10 * k, 200, 120, 90) : NRECT());
-                            });
-                            Frame(zoom, rot, (k & 1) ? 23.0 : 0.0, k == 0, mirror);
-                            ASSERT_TRUE(Same("zoom " + std::to_string(zoom) + " rot " + std::to_string(rot) +
-                                             " mirror " + std::to_string(mirror) + " frame " +
-                                             std::to_string(k) + " level " + std::to_string(int(level)) +
-                                             " threads " + std::to_string(threads)));
+        for (const bool threads : {true, false})
+            for (const bool large : {false, true}) {
+                NSetMultiThread(threads);
+                Resize(large ? 640 : 333, large ? 480 : 250);
+                for (const double zoom : {0.25, 0.5, 1.0, 3.0})
+                    for (const double rot : {0.0, kRot30})
+                        for (const bool mirror : {false, true}) {
+                            if (mirror && rot != 0.0) continue;
+                            for (int k = 0; k < 4; ++k) {
+                                const bool marked = k % 2 == 1;
+                                Both([&](CDovidView& v) {
+                                    v.SetHighlight(marked ? NRECT(300 + 10 * k, 200, 120, 90) : NRECT());
+                                });
+                                Frame(zoom, rot, (k & 1) ? 23.0 : 0.0, k == 0, mirror);
+                                ASSERT_TRUE(
+                                    Same("zoom " + std::to_string(zoom) + " rot " + std::to_string(rot) +
+                                         " mirror " + std::to_string(mirror) + " frame " + std::to_string(k) +
+                                         " level " + std::to_string(int(level)) + " threads " +
+                                         std::to_string(threads) + " large " + std::to_string(large)));
+                            }
                         }
-                    }
-        }
+            }
     }
     NSetMultiThread(true);
 }

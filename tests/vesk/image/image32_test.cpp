@@ -629,6 +629,36 @@ TEST(CImage32, StretchedBlits)
     EXPECT_FALSE(target.BltStr(0, 0, 0, 1, &holes));
 }
 
+// A stretched copy reuses the row above where both read one source row; Normal of an opaque source over
+// opaque pixels writes every pixel row by row, so the two must agree, at whole and fractional
+// enlargements and reductions, placed partly outside on every side.
+TEST(CImage32, StretchedCopiesEqualStretchedNormalsOfOpaquePixels)
+{
+    CImage32 src(37, 23);
+    FillUnique(src);
+    const struct
+    {
+        int x, y, w, h, sx, sy, sw, sh;
+    } cases[] = {
+        {0, 0, 148, 92, 0, 0, 37, 23},    {-9, -13, 148, 92, 0, 0, 37, 23}, {30, 50, 111, 69, 2, 3, 30, 17},
+        {-5, 7, 64, 64, 5, 1, 20, 9},     {3, -40, 55, 150, 0, 4, 37, 19},  {10, 10, 18, 11, 0, 0, 37, 23},
+        {90, 70, 128, 128, 0, 0, 32, 16},
+    };
+    for (const auto& c : cases) {
+        CImage32 copied(120, 100), blended(120, 100);
+        copied.Fill(kWhite);
+        blended.Fill(kWhite);
+        const CBltInfo<TBpp32> copy(kBltCopy), normal(kBltNormal);
+        const bool a = copied.BltStr(&copy, c.x, c.y, c.w, c.h, &src, c.sx, c.sy, c.sw, c.sh);
+        const bool b = blended.BltStr(&normal, c.x, c.y, c.w, c.h, &src, c.sx, c.sy, c.sw, c.sh);
+        EXPECT_EQ(a, b);
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 120; ++x)
+                ASSERT_EQ(copied.PixelGet(x, y), blended.PixelGet(x, y))
+                    << x << "," << y << " case " << c.x << "," << c.y << " " << c.w << "x" << c.h;
+    }
+}
+
 TEST(CImage32, PerPixelFilters)
 {
     const TBpp32 p(10, 200, 100, 127), c(1, 2, 3, 4);

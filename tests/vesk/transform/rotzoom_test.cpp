@@ -331,8 +331,13 @@ TEST(BltRotZoom, OutsideAndUnknownMode)
 
 TEST(BltRotZoom32, RunsAndStraightCopiesEqualThePixelByPixelMapping)
 {
-    CImage32 src(23, 17);
-    FillPattern(src);
+    // Distinct pixels, and blocks of 4 x 4 equal ones as a magnified image has, with single specks (samples
+    // with four equal taps beside samples with three or two).
+    CImage32 distinct(23, 17), blocks(23, 17);
+    FillPattern(distinct);
+    for (int y = 0; y < blocks.Height(); ++y)
+        for (int x = 0; x < blocks.Width(); ++x)
+            blocks.PixelSetNC(x, y, (x * 7 + y * 5) % 11 == 0 ? Pattern(x, y) : Pattern(x / 4, y / 4));
     struct TCase
     {
         double angle, scale, ax, ay;
@@ -346,18 +351,20 @@ TEST(BltRotZoom32, RunsAndStraightCopiesEqualThePixelByPixelMapping)
                            {0, 1, 1, 1.5, 4, 8}};
     // Even sizes put bilinear samples on pixel centres at unit zoom (straight runs), odd ones between.
     const int sizes[][2] = {{31, 19}, {32, 20}};
-    for (const auto& size : sizes)
-        for (const TCase& c : cases)
-            for (bool filter : {false, true}) {
-                const CVector2<double> axis(c.ax, c.ay);
-                CImage32 got(size[0], size[1]), want(size[0], size[1]);
-                got.Fill(kMarker);
-                want.Fill(kMarker);
-                BltRotZoom32(&got, &src, c.angle, c.scale, filter, &axis, c.cx, c.cy);
-                ReferenceRotZoom(want, src, c.angle, c.scale, filter, axis, c.cx, c.cy);
-                EXPECT_EQ(Diff(got, want), "") << "size " << size[0] << " angle " << c.angle << " scale "
-                                               << c.scale << " filter " << filter << " axis y " << c.ay;
-            }
+    for (CImage32* src : {&distinct, &blocks})
+        for (const auto& size : sizes)
+            for (const TCase& c : cases)
+                for (bool filter : {false, true}) {
+                    const CVector2<double> axis(c.ax, c.ay);
+                    CImage32 got(size[0], size[1]), want(size[0], size[1]);
+                    got.Fill(kMarker);
+                    want.Fill(kMarker);
+                    BltRotZoom32(&got, src, c.angle, c.scale, filter, &axis, c.cx, c.cy);
+                    ReferenceRotZoom(want, *src, c.angle, c.scale, filter, axis, c.cx, c.cy);
+                    EXPECT_EQ(Diff(got, want), "")
+                        << "size " << size[0] << " angle " << c.angle << " scale " << c.scale << " filter "
+                        << filter << " axis y " << c.ay << " blocks " << (src == &blocks);
+                }
 }
 
 // Right angles at unit zoom draw bilinear rows in two passes (quarter turns from turned blocks of the source,
