@@ -120,6 +120,11 @@ inline void PixelSetDA(TBpp32* d, const TBpp32* s, uint8_t op)
     const uint64_t w = div255_64(x);
     const uint64_t t = x + 255 * da - w * da;
     if (t == 0) return;
+    // A pixel already of the source's colour only takes the new alpha: no reciprocal to wait for.
+    if (d->b == s->b && d->g == s->g && d->r == s->r) {
+        d->a = uint8_t(div255_64(t));
+        return;
+    }
     const uint64_t e = (255 - w) * da;
     // t <= 65279 as in DA8, the quotient at most 255.
     const double rt = 1.0 / double(int64_t(t));
@@ -136,6 +141,10 @@ inline void PixelSetDA(TBpp64* d, const TBpp64* s, uint16_t op)
     const uint64_t w = div65535_64(x);
     const uint64_t ra = div65535_64(x + da * 65535 - w * da);
     if (ra == 0) return;
+    if (d->b == s->b && d->g == s->g && d->r == s->r) {
+        d->a = uint16_t(ra);
+        return;
+    }
     const uint64_t m = div65535_64(da * (65535 - w));
     // The bounds of DA16: ra <= 65535, the numerator below 2^33.
     const double rt = 1.0 / double(int64_t(ra));

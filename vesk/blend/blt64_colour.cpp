@@ -600,6 +600,16 @@ void CBlt64::NormalDA(const TInfo32* info, TBpp32* dst, const TBpp64* src, int c
 {
     const uint32_t op = info->opacity;
     const CBlendTable* gamma = info->gamma ? BlendTable() : nullptr;
+    // Without a mask the coverage is the alpha through the opacity alone, worked out in the loop rather
+    // than through a call per pixel.
+    if (!info->mask) {
+        for (int i = 0; i < count; ++i) {
+            const TBpp64 s = src[i];
+            if (s.a == 0) continue;
+            NormalDAPixel(dst[i], s, op == 255 ? uint32_t(s.a) : div255(s.a * op), gamma);
+        }
+        return;
+    }
     for (int i = 0; i < count; ++i) {
         const TBpp64 s = src[i];
         if (s.a == 0) continue;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "vesk/blend/blend_formula.h"
@@ -204,7 +205,12 @@ bool CImage32::Fill(const NRECT* r, TBpp32 c)
 void CImage32::Fill(TBpp32 c)
 {
     TGuard guard(this);
-    ForEachSpan([c](TBpp32* s, int64_t n) { std::fill(s, s + n, c); });
+    // Clearing is the common fill (every fresh scratch image); the element loop is not vectorised.
+    if (c.Word() == 0)
+        ForEachSpan(
+            [](TBpp32* s, int64_t n) { std::memset(static_cast<void*>(s), 0, size_t(n) * sizeof *s); });
+    else
+        ForEachSpan([c](TBpp32* s, int64_t n) { std::fill(s, s + n, c); });
 }
 
 void CImage32::Fill(TBpp32 c1, TBpp32 c2)

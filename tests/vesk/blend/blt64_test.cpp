@@ -543,6 +543,67 @@ TEST(CBlt64, NormalDARunsMatchThePixelFormula)
     }
 }
 
+// The same onto 32-bit pixels: the coverage on the 16-bit scale through the 8-bit opacity and the mask,
+// the narrowed source composited at its top byte.
+TBpp32 NormalDARef(TBpp32 d, const TBpp64& s, const CBltInfo<TBpp32>& info, int i)
+{
+    if (s.a == 0) return d;
+    uint32_t e = s.a;
+    if (info.maskFirst) e = NBltMask16(&info, i, e);
+    if (info.opacity != 255) e = div255(e * info.opacity);
+    if (!info.maskFirst) e = NBltMask16(&info, i, e);
+    const uint64_t c = e >> 8, a = d.a;
+    const TBpp32 n(uint8_t(s.b >> 8), uint8_t(s.g >> 8), uint8_t(s.r >> 8), 255);
+    if (a == 0) return TBpp32(n.b, n.g, n.r, uint8_t(c));
+    if (e == 65535) return n;
+    if (c == 0) return d;
+    if (a == 255) {
+        d.b = uint8_t(div255(uint32_t(d.b * (255 - c) + n.b * c)));
+        d.g = uint8_t(div255(uint32_t(d.g * (255 - c) + n.g * c)));
+        d.r = uint8_t(div255(uint32_t(d.r * (255 - c) + n.r * c)));
+        return d;
+    }
+    const uint64_t W = 255 * a + 255 * c - c * a, w = (255 - c) * a;
+    if (d.b != n.b) d.b = uint8_t((d.b * w + n.b * 255 * c) / W);
+    if (d.g != n.g) d.g = uint8_t((d.g * w + n.g * 255 * c) / W);
+    if (d.r != n.r) d.r = uint8_t((d.r * w + n.r * 255 * c) / W);
+    d.a = uint8_t(div255_64(W));
+    return d;
+}
+
+// Rows onto 32-bit pixels of every alpha class, with and without a mask, at full, partial and zero opacity.
+TEST(CBlt64, NormalDAOnto32BitRunsMatchThePixelFormula)
+{
+    std::mt19937 rng(43);
+    CImage8 mask(37, 1);
+    for (int x = 0; x < mask.Width(); ++x)
+        mask.PixelSetNC(x, 0, TBpp8(x % 11 == 0 ? 255 : x % 13 == 0 ? 0 : rng()));
+    for (int masked = 0; masked < 2; ++masked)
+        for (const int op : {255, 254, 128, 1, 0}) {
+            auto info = Request<TBpp32>(kBltNormalDA);
+            info.opacity = uint8_t(op);
+            if (masked) {
+                info.mask = &mask;
+                info.maskMode = 2;
+                info.maskX = 5;
+            }
+            const int n = 300;
+            std::vector<TBpp64> src(n), wide(n);
+            RandomRows(rng, src, wide);
+            std::vector<TBpp32> dst(n), want(n);
+            for (int i = 0; i < n; ++i) {
+                const TBpp64& w = wide[size_t(i)];
+                dst[size_t(i)] =
+                    TBpp32(uint8_t(w.b >> 8), uint8_t(w.g >> 8), uint8_t(w.r >> 8), uint8_t(w.a >> 8));
+                want[size_t(i)] = NormalDARef(dst[size_t(i)], src[size_t(i)], info, i);
+            }
+            CBlt64::NormalDA(&info, dst.data(), src.data(), n);
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ(dst[size_t(i)].Word(), want[size_t(i)].Word())
+                    << "masked " << masked << " op " << op << " pixel " << i;
+        }
+}
+
 TEST(CBlt64, BlendTestEqualsOnePixelRow)
 {
     std::mt19937 rng(3);

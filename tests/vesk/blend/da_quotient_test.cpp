@@ -306,6 +306,40 @@ TEST(BlendFormulaDA, ReciprocalOverEqualsTheDividingFormAtEveryAlphaPair)
                 }
 }
 
+// Over onto a pixel whose channels already equal the source's takes only the new alpha; that road against
+// the dividing form on every alpha class of destination, source and opacity, with one, two or all three
+// channels equal, at both depths.
+template <class P> void CheckEqualChannelsOver()
+{
+    using C = decltype(P::a);
+    constexpr C kFull = C(~C(0));
+    const C alphas[] = {0, 1, 2, C(kFull / 2), C(kFull / 2 + 1), C(kFull - 1), kFull};
+    const C colours[][3] = {{0, 0, 0}, {kFull, kFull, kFull}, {1, C(kFull / 3), C(kFull - 1)}};
+    for (const auto& c : colours)
+        for (int equal = 1; equal < 8; ++equal)
+            for (C da : alphas)
+                for (C sa : alphas)
+                    for (C op : alphas) {
+                        const P s(c[0], c[1], c[2], sa);
+                        P d(C(kFull - c[0]), C(c[1] ^ 0x55), C(c[2] / 2), da);
+                        if (equal & 1) d.b = s.b;
+                        if (equal & 2) d.g = s.g;
+                        if (equal & 4) d.r = s.r;
+                        P now = d, before = d;
+                        PixelSetDA(&now, &s, op);
+                        DividingSetDA(&before, &s, op);
+                        ASSERT_TRUE(now.b == before.b && now.g == before.g && now.r == before.r &&
+                                    now.a == before.a)
+                            << "equal " << equal << " da " << +da << " sa " << +sa << " op " << +op;
+                    }
+}
+
+TEST(BlendFormulaDA, OverOntoTheSourceColourEqualsTheDividingForm)
+{
+    CheckEqualChannelsOver<TBpp32>();
+    CheckEqualChannelsOver<TBpp64>();
+}
+
 // The mode kernels onto rows of every alpha class (in runs, so that whole blocks of one class reach the block
 // roads) against the dividing formulas pixel by pixel as the plain loops apply them, at random lengths,
 // offsets and opacities; the suite runs at both vector levels.

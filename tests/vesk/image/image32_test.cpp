@@ -554,6 +554,19 @@ TEST(CImage32, RectangleFillsAndGradient)
     EXPECT_EQ(ramp.PixelGet(0, 255), TBpp32(254, 254, 254, 255));
 }
 
+// A whole-image fill reaches every pixel, the clear one as much as a colour; a colour with alpha 0 is still
+// a colour and is stored as given.
+TEST(CImage32, WholeFillsReachEveryPixel)
+{
+    CImage32 img(37, 5);
+    for (const TBpp32 c : {TBpp32(1, 2, 3, 4), kClear, TBpp32(9, 8, 7, 0), TBpp32(0, 0, 0, 1), kClear}) {
+        img.Fill(c);
+        for (int y = 0; y < img.Height(); ++y)
+            for (int x = 0; x < img.Width(); ++x)
+                ASSERT_EQ(img.PixelGet(x, y).Word(), c.Word()) << x << "," << y;
+    }
+}
+
 TEST(CImage32, ClippedBlits)
 {
     CImage32 src(10, 10), dst(20, 20);
