@@ -311,8 +311,9 @@ public:
     void OnUpdate(int x, int y, int width, int height) { OnUpdate(x, y, width, height, true); }
     void OnUpdate(const NRECT* r) { OnUpdate(r, true); }
     void OnUpdate(const NRECT* r, bool thumbnails);
-    // firstLevelDone: the source tiles whose level-0 quadrant of the layer's own pyramid was already
-    // written since its last resize, one byte per tile (a feed's Done()); the rebuild leaves them out.
+    // firstLevelDone: the tiles of the source and of the levels whose quadrant in the level below of the
+    // layer's own pyramid was already written since its last resize (a feed's Done()); the rebuild leaves
+    // them out.
     Future<bool> OnUpdateAsync(bool thumbnails,
                                std::shared_ptr<const std::vector<uint8_t>> firstLevelDone = nullptr);
     Future<bool> OnUpdateAsync() { return OnUpdateAsync(true); }

@@ -319,8 +319,9 @@ bool AddLayerOfStoredKind(uint8_t kind, CDovidEngine* engine, CImageTileX& image
     return true;
 }
 
-// Level 0 of the pyramid that the layer's OnUpdateAsync rebuilds (8-, 32- and 64-bit raster layers keeping
-// mipmaps), reduced from each decoded tile on its worker; null, with onTile left empty, for the others.
+// The levels of the pyramid that the layer's OnUpdateAsync rebuilds (8-, 32- and 64-bit raster layers
+// keeping mipmaps), reduced from each decoded tile on its worker as far up as they are complete; null,
+// with onTile left empty, for the others.
 std::shared_ptr<const std::vector<uint8_t>> FeedFirstLevel(CDovidLayer* layer, const CImageTileX& image,
                                                            const std::vector<int64_t>& streams,
                                                            std::function<void(int, int)>* onTile)
@@ -339,7 +340,8 @@ std::shared_ptr<const std::vector<uint8_t>> FeedFirstLevel(CDovidLayer* layer, c
                 auto& pyramid = NLayerMipmap<I>(*layer);
                 I* source = static_cast<I*>(image.image);
                 if (pyramid.source != source || !pyramid.levels[0]) return;
-                auto feed = std::make_shared<CMipmapFirstLevel<I>>(source, pyramid.levels[0]);
+                auto feed =
+                    std::make_shared<CMipmapFeed<I>>(source, pyramid.levels, int(std::size(pyramid.levels)));
                 *onTile = [feed](int c, int r) { feed->Feed(c, r); };
                 done = std::shared_ptr<const std::vector<uint8_t>>(feed, &feed->Done());
             }

@@ -58,17 +58,25 @@ template <class P> struct TScanned
     TMipmapEdge edge;
 };
 
-// done (null for none) marks the source tiles whose quadrant is already written, left out here.
+template <class P> constexpr P kZero{};
+
+template <class TImage> size_t TileCountOf(const TImage& image)
+{
+    return size_t(image.tiles ? image.tileCount : 0);
+}
+
+// done (null for none) marks, from doneAt on, the tiles of above whose quadrant is already written, left
+// out here.
 template <class TImage>
 std::vector<TScanned<typename TImage::P>> Scan(const NRECT& rect, const TImage* above, const TImage* level,
-                                               const std::vector<uint8_t>* done = nullptr)
+                                               const std::vector<uint8_t>* done = nullptr, size_t doneAt = 0)
 {
     using P = typename TImage::P;
     std::vector<TScanned<P>> out;
     const size_t cols = size_t(above ? above->cols : 0);
     NForEachMipmapQuadrant(rect, above, level,
                            [&](const P* block, const P& fill, int c, int r, const TMipmapEdge& edge) {
-                               if (done && block && (*done)[size_t(r) * cols + size_t(c)]) return;
+                               if (done && (*done)[doneAt + size_t(r) * cols + size_t(c)]) return;
                                out.push_back(TScanned<P>{block, fill, c, r, edge});
                            });
     return out;
@@ -160,25 +168,49 @@ TMipmapParams<TImage> Allocate(const std::vector<TScanned<typename TImage::P>>& 
 } // namespace
 
 template <class TImage>
-CMipmapFirstLevel<TImage>::CMipmapFirstLevel(const TImage* source, TImage* level)
-    : source(source), level(level), done(size_t(source && source->tiles ? source->tileCount : 0), 0),
-      once(new std::once_flag[size_t(level && level->tiles ? level->tileCount : 0)]),
-      tiles(size_t(level && level->tiles ? level->tileCount : 0), nullptr)
+CMipmapFeed<TImage>::CMipmapFeed(const TImage* source, TImage* const* levels, int count)
 {
+    size_t at = 0;
+    for (int k = 0; k < count; ++k) {
+        const TImage* above = k == 0 ? source : levels[k - 1];
+        TImage* level = levels[k];
+        if (!above || !level) break;
+        TStep step;
+        step.above = above;
+        step.level = level;
+        step.doneAt = at;
+        at += TileCountOf(*above);
+        const size_t tileCount = TileCountOf(*level);
+        step.once.reset(new std::once_flag[tileCount]);
+        step.tiles.assign(tileCount, nullptr);
+        step.missing.reset(new std::atomic<int>[tileCount]);
+        for (size_t i = 0; i < tileCount; ++i) {
+            const int64_t c = int64_t(i % size_t(level->cols)), r = int64_t(i / size_t(level->cols));
+            int inside = 0;
+            for (int q = 0; q < 4; ++q)
+                inside += (2 * c + (q & 1)) * kQ < level->width && (2 * r + (q >> 1)) * kQ < level->height;
+            step.missing[i].store(inside, std::memory_order_relaxed);
+        }
+        steps.push_back(std::move(step));
+    }
+    done.assign(at, 0);
 }
 
-template <class TImage> void CMipmapFirstLevel<TImage>::Feed(int c, int r)
+template <class TImage> bool CMipmapFeed<TImage>::FeedStep(TStep& step, int c, int r)
 {
     using P = typename TImage::P;
-    if (!source || !level || !source->InGrid(c, r)) return;
+    const TImage* above = step.above;
+    TImage* level = step.level;
+    if (!above->InGrid(c, r)) return false;
     // The walk's own rule: a quadrant beyond the level is never written.
     if (int64_t(c) * kQ >= level->width || int64_t(r) * kQ >= level->height || !level->InGrid(c / 2, r / 2))
-        return;
+        return false;
     P fill{};
-    const auto* block = source->GetTile(c, r, &fill);
-    if (!block) return;
+    const auto* block = above->GetTile(c, r, &fill);
+    // An absent tile of value 0 is left to the rebuild, whose walk may skip it or drop its level tile.
+    if (!block && std::memcmp(&fill, &kZero<P>, sizeof(P)) == 0) return false;
     const size_t index = size_t(r / 2) * size_t(level->cols) + size_t(c / 2);
-    std::call_once(once[index], [&] {
+    std::call_once(step.once[index], [&] {
         P uniform{};
         std::as_const(*level).GetTile(c / 2, r / 2, &uniform);
         auto* tile = NAllocTileNoFill(*level, c / 2, r / 2);
@@ -190,13 +222,25 @@ template <class TImage> void CMipmapFirstLevel<TImage>::Feed(int c, int r)
             if (int64_t(qc) * kQ >= level->width || int64_t(qr) * kQ >= level->height)
                 CMipmapBoost::BltMipmap(nullptr, tile->PixelAddress((q & 1) * kQ, (q >> 1) * kQ), uniform);
         }
-        tiles[index] = tile;
+        step.tiles[index] = tile;
     });
-    auto* tile = tiles[index];
-    if (!tile) return;
-    CMipmapBoost::BltMipmapEdge(block->PixelAddress(0, 0), tile->PixelAddress((c & 1) * kQ, (r & 1) * kQ),
-                                fill, NMipmapQuadrantEdge(*source, *level, c, r));
-    done[size_t(r) * size_t(source->cols) + size_t(c)] = 1;
+    auto* tile = step.tiles[index];
+    if (!tile) return false;
+    CMipmapBoost::BltMipmapEdge(block ? block->PixelAddress(0, 0) : nullptr,
+                                tile->PixelAddress((c & 1) * kQ, (r & 1) * kQ), fill,
+                                NMipmapQuadrantEdge(*above, *level, c, r));
+    done[step.doneAt + size_t(r) * size_t(above->cols) + size_t(c)] = 1;
+    // The thread that writes a tile's last quadrant sees the others' writes and carries the tile on up.
+    return step.missing[index].fetch_sub(1, std::memory_order_acq_rel) == 1;
+}
+
+template <class TImage> void CMipmapFeed<TImage>::Feed(int c, int r)
+{
+    for (TStep& step : steps) {
+        if (!FeedStep(step, c, r)) return;
+        c /= 2;
+        r /= 2;
+    }
 }
 
 template <class TImage>
@@ -218,7 +262,7 @@ Future<TMipmapParams<TImage>> BuildParamsAsync(const NRECT& rect, const TImage* 
 
 template <class TPyramid>
 Future<bool> UpdateParallelGeneric(TPyramid& pyramid, int x, int y, int width, int height, bool async,
-                                   std::shared_ptr<const std::vector<uint8_t>> firstDone)
+                                   std::shared_ptr<const std::vector<uint8_t>> fedDone)
 {
     using TImage = std::remove_pointer_t<std::remove_reference_t<decltype(pyramid.levels[0])>>;
     using P = typename TImage::P;
@@ -228,6 +272,15 @@ Future<bool> UpdateParallelGeneric(TPyramid& pyramid, int x, int y, int width, i
     if (!pyramid.source ||
         !NMipmapClipRect(x, y, width, height, pyramid.source->width, pyramid.source->height, &clipped))
         return Resolved(true);
+    // A list that does not match the grids of the levels is not trusted.
+    size_t fedSize = 0;
+    for (int k = 0; k < 10; ++k) {
+        const TImage* above = k == 0 ? pyramid.source : pyramid.levels[k - 1];
+        if (!above || !pyramid.levels[k]) break;
+        fedSize += TileCountOf(*above);
+    }
+    if (fedDone && fedDone->size() != fedSize) fedDone = nullptr;
+    size_t doneAt = 0;
     Future<bool> result = Resolved(true);
     try {
         for (int k = 0; k < 10; ++k) {
@@ -239,15 +292,17 @@ Future<bool> UpdateParallelGeneric(TPyramid& pyramid, int x, int y, int width, i
             auto aboveLock = std::make_shared<CImageLockPixelGuard<const TImage>>(above);
             auto levelLock = std::make_shared<CImageLockPixelGuard<TImage>>(level);
             const NRECT tiles = NMipmapStepTiles(clipped, k);
-            // The fed quadrants; a list that does not match the source grid is not trusted.
-            const bool fed = k == 0 && firstDone && firstDone->size() == size_t(above->tileCount);
-            const auto skip = fed ? firstDone : nullptr;
+            const bool fed = fedDone != nullptr;
+            const auto skip = fedDone;
+            const size_t skipAt = doneAt;
+            doneAt += TileCountOf(*above);
             if (async) {
                 // The scan of the level (in build) names the tiles that done looks at once all jobs ran.
                 auto zeroed = std::make_shared<std::vector<std::pair<int, int>>>();
-                auto build = [aboveLock, levelLock, tiles, above, level, zeroed, skip](bool) {
+                auto build = [aboveLock, levelLock, tiles, above, level, zeroed, skip, skipAt](bool) {
                     return Converting([&] {
-                        auto scanned = Scan(tiles, above, static_cast<const TImage*>(level), skip.get());
+                        auto scanned =
+                            Scan(tiles, above, static_cast<const TImage*>(level), skip.get(), skipAt);
                         *zeroed = Zeroed(scanned);
                         return NAsync(
                             [scanned = std::move(scanned), level]() {
@@ -271,7 +326,8 @@ Future<bool> UpdateParallelGeneric(TPyramid& pyramid, int x, int y, int width, i
                 auto records = std::move(result).ThenValue(std::move(build), NExecutor_CPUPool).Unwrap();
                 result = std::move(records).ThenValue(std::move(run), NExecutor_CPUPool).Unwrap();
             } else if (fed || int64_t(tiles.width) * tiles.height >= 16) {
-                const auto scanned = Scan(tiles, above, static_cast<const TImage*>(level), skip.get());
+                const auto scanned =
+                    Scan(tiles, above, static_cast<const TImage*>(level), skip.get(), skipAt);
                 auto params = Allocate(scanned, level);
                 std::vector<void*> items;
                 items.reserve(params.size());
@@ -329,7 +385,7 @@ Future<bool> CMipmapBoost::UpdateParallelCommon(CMipmapTile64& pyramid, int x, i
     template Future<TMipmapParams<TImage>> BuildParamsAsync(const NRECT&, const TImage*, TImage*);           \
     template Future<bool> UpdateParallelGeneric(TPyramid&, int, int, int, int, bool,                         \
                                                 std::shared_ptr<const std::vector<uint8_t>>);                \
-    template class CMipmapFirstLevel<TImage>;
+    template class CMipmapFeed<TImage>;
 
 VESK_MIPMAP_PARALLEL(CImageTile8, CMipmapTile8)
 VESK_MIPMAP_PARALLEL(CImageTile16, CMipmapTile16)

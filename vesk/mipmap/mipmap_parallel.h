@@ -5,6 +5,7 @@
 // does the same on the CPU pool, one level after another.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -69,39 +70,53 @@ TMipmapParams<TImage> BuildParams(const NRECT& rect, const TImage* above, TImage
 template <class TImage>
 Future<TMipmapParams<TImage>> BuildParamsAsync(const NRECT& rect, const TImage* above, TImage* level);
 
-// Level 0 of a whole rebuild written tile by tile while the source tiles are being written (a decoder's
-// workers), each by the thread that just wrote the tile and still has it in its cache. Made for a level 0
-// that is sized for the source and empty (after Resize), before any Feed; kept alive until the rebuild
-// that follows, UpdateParallelGeneric over the whole source given Done(), which leaves the fed quadrants
-// out of level 0 and does the rest as always: the pyramid ends exactly as a rebuild without the feed
-// leaves it.
-template <class TImage> class CMipmapFirstLevel
+// The levels of a whole rebuild written tile by tile while the source tiles are being written (a decoder's
+// workers), each by the thread that just wrote the tile and still has it in its cache: a source tile into
+// its level-0 quadrant, and a level tile, once every one of its quadrants inside its level is written, on
+// into its quadrant of the next level, and so on up. Made for levels that are sized for the source and
+// empty (after Resize), before any Feed; kept alive until the rebuild that follows, UpdateParallelGeneric
+// over the whole source given Done(), which leaves the fed quadrants out and does the rest as always: the
+// pyramid ends exactly as a rebuild without the feed leaves it.
+template <class TImage> class CMipmapFeed
 {
 public:
-    CMipmapFirstLevel(const TImage* source, TImage* level);
+    // levels: the pyramid's count levels, the first null one ending them.
+    CMipmapFeed(const TImage* source, TImage* const* levels, int count);
 
-    // Source tile (c, r) holds its final pixels: reduces it into its level-0 quadrant when it is present
-    // and that quadrant lies inside level 0 (an absent tile is left to the rebuild). Any thread; calls for
-    // different tiles may run together, each tile is fed at most once, and nothing else writes the source
-    // tile or level 0 meanwhile.
+    // Source tile (c, r) holds its final pixels: reduces it into its level-0 quadrant when that quadrant
+    // lies inside level 0 (an absent tile of value 0 is left to the rebuild), and on up as far as level
+    // tiles are complete. Any thread; calls for different tiles may run together, each tile is fed
+    // at most once, and nothing else writes the source tile or the levels meanwhile.
     void Feed(int c, int r);
-    // One byte per source tile, row by row: 1 where the quadrant was written. Read after every Feed.
+    // One byte per tile of the source, then of each level but the last, row by row: 1 where the tile's
+    // quadrant in the level below it was written. Read after every Feed.
     const std::vector<uint8_t>& Done() const { return done; }
 
 private:
-    const TImage* source;
-    TImage* level;
+    struct TStep
+    {
+        const TImage* above = nullptr;
+        TImage* level = nullptr;
+        // Where the tiles of above start in done.
+        size_t doneAt = 0;
+        // Per level tile: allocated once, by the first of its quadrants to arrive.
+        std::unique_ptr<std::once_flag[]> once;
+        std::vector<typename TImage::TTile*> tiles;
+        // Per level tile: its quadrants inside the level that are still to be written.
+        std::unique_ptr<std::atomic<int>[]> missing;
+    };
+    // True when this write completed the level tile that holds the quadrant.
+    bool FeedStep(TStep& step, int c, int r);
+
     std::vector<uint8_t> done;
-    // Per level-0 tile: allocated once, by the first of its quadrants to arrive.
-    std::unique_ptr<std::once_flag[]> once;
-    std::vector<typename TImage::TTile*> tiles;
+    std::vector<TStep> steps;
 };
 
 // The level loop behind CMipmapBoost::UpdateParallelCommon, for the 8-, 16-, 32- and 64-bit pyramids.
-// firstDone (Done() of a feed of this source, or null) names source tiles whose level-0 quadrant is
-// already written.
+// fedDone (Done() of a feed of this pyramid, or null) names the tiles whose quadrant in the level below
+// is already written.
 template <class TPyramid>
 Future<bool> UpdateParallelGeneric(TPyramid& pyramid, int x, int y, int width, int height, bool async,
-                                   std::shared_ptr<const std::vector<uint8_t>> firstDone = nullptr);
+                                   std::shared_ptr<const std::vector<uint8_t>> fedDone = nullptr);
 
 } // namespace vesk

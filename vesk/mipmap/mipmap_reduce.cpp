@@ -76,7 +76,7 @@ template <class TImg> void UpdateTiles(TImg* dst, const TImg* src, const NRECT* 
 // The weighted 32-bit average divides a sum n <= 255 * s by the alpha sum s (1 to 1020). Multiplying by
 // m = ceil(2^29 / s) and shifting right by 29 gives floor(n / s) exactly over that range: the error stays
 // below n / 2^29 < 1 / s because 255 * 1020^2 < 2^29. Checked below at compile time for the largest
-// remainder of every quotient. m fits 32 bits, so the vector loop gathers the same table.
+// remainder of every quotient.
 constexpr int kReciprocalShift = 29;
 struct TAlphaReciprocals
 {
@@ -149,12 +149,15 @@ VESK_AVX2_INLINE __m256i BlockSums(const __m256i* c)
     return _mm256_permute4x64_epi64(_mm256_hadd_epi32(x, y), 0xD8);
 }
 
-VESK_AVX2_INLINE __m256i Divide(__m256i n, __m256i m)
+// floor(n / s) for the weighted sums n <= 255 * s, given r = 1 / s in float (any r for s = 0, where n is
+// 0): the truncated (n + 1/2) * r. (n + 1/2) / s lies at least 1 / (2 s) >= 1 / 2040 from every integer,
+// while the roundings of r and of the product (2^-24 each, of a value below 256) move it by under 2^-15:
+// the truncation is the integer quotient, the same bytes as DivideByAlphaSum, without gathering its table:
+// the gather costs more than the float division on the CPUs we run on.
+VESK_AVX2_INLINE __m256i Divide(__m256i n, __m256 r)
 {
-    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(n, m), kReciprocalShift);
-    const __m256i odd = _mm256_srli_epi64(
-        _mm256_mul_epu32(_mm256_srli_epi64(n, 32), _mm256_srli_epi64(m, 32)), kReciprocalShift);
-    return _mm256_or_si256(even, _mm256_slli_epi64(odd, 32));
+    const __m256 half = _mm256_set1_ps(0.5f);
+    return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_add_ps(_mm256_cvtepi32_ps(n), half), r));
 }
 
 VESK_AVX2_INLINE __m256i Channel(__m256i v, int shift)
@@ -220,7 +223,6 @@ VESK_AVX2 void Reduce64Avx2(const TBpp64* src, TBpp64* dst)
 // The same values as Reduce32, eight blocks at a time.
 VESK_AVX2 void Reduce32Avx2(const TBpp32* src, TBpp32* dst)
 {
-    const int* table = reinterpret_cast<const int*>(kAlphaReciprocals.m);
     for (int y = 0; y < kQ; ++y) {
         const auto* s0 = reinterpret_cast<const __m256i*>(src + size_t(2 * y) * kB);
         const auto* s1 = reinterpret_cast<const __m256i*>(src + size_t(2 * y + 1) * kB);
@@ -232,7 +234,8 @@ VESK_AVX2 void Reduce32Avx2(const TBpp32* src, TBpp32* dst)
             Weigh(_mm256_loadu_si256(s1 + 2 * x), b[2], g[2], r[2], a[2]);
             Weigh(_mm256_loadu_si256(s1 + 2 * x + 1), b[3], g[3], r[3], a[3]);
             const __m256i s = BlockSums(a);
-            const __m256i m = _mm256_i32gather_epi32(table, s, 4);
+            const __m256 m = _mm256_div_ps(_mm256_set1_ps(1.0f),
+                                           _mm256_cvtepi32_ps(_mm256_max_epi32(s, _mm256_set1_epi32(1))));
             __m256i out = Divide(BlockSums(b), m);
             out = _mm256_or_si256(out, _mm256_slli_epi32(Divide(BlockSums(g), m), 8));
             out = _mm256_or_si256(out, _mm256_slli_epi32(Divide(BlockSums(r), m), 16));

@@ -1,4 +1,4 @@
-// The parallel rebuild's own roads: level tiles allocated without a fill and level 0 fed tile by tile
+// The parallel rebuild's own roads: level tiles allocated without a fill and the levels fed tile by tile
 // while the source is being written. Each must leave the pyramid exactly as the plain tile walk does, tile
 // for tile: the same tiles present, the same uniform values, and every pixel of a present tile equal,
 // those beyond the level's edge included.
@@ -197,9 +197,11 @@ TEST(MipmapParallel, UnfilledLevelTilesEndAsThePlainWalkLeavesThem)
 
 namespace {
 
+template <class P> constexpr P kZeroPixel{};
+
 template <class TImage> struct TFeedJob
 {
-    CMipmapFirstLevel<TImage>* feed;
+    CMipmapFeed<TImage>* feed;
     int c;
     int r;
 };
@@ -210,60 +212,87 @@ template <class TImage> void FeedOne(void* task)
     job->feed->Feed(job->c, job->r);
 }
 
-// Level 0 fed from the workers, in a random order and for a random part of the tiles (the rest left to
-// the rebuild), then rebuilt: equal to the rebuild alone. Before the rebuild, every fed quadrant already
-// holds what the rebuild alone writes there.
+// The levels fed from the workers, in a random order, for every tile or a random part of them (the rest
+// left to the rebuild, so that some level tiles never complete), then rebuilt: equal to the rebuild alone.
+// Before the rebuild, every fed quadrant of every level already holds what the rebuild alone writes there.
 template <class TPyramid, class TImage> void CheckFeed(uint32_t seed)
 {
     for (const auto& size : kSizes)
-        for (bool async : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "depth " << TImage::kDepth << " size " << size[0] << "x"
-                                            << size[1] << (async ? " async" : " sync"));
-            std::mt19937 rng(++seed);
-            TImage src(size[0], size[1]);
-            ASSERT_NO_FATAL_FAILURE(MakeSource(src, rng));
-            TPyramid plain, fed;
-            plain.source = fed.source = &src;
-            ASSERT_TRUE(plain.Resize());
-            ASSERT_TRUE(fed.Resize());
-            ASSERT_NO_FATAL_FAILURE(RunParallel(plain, 0, 0, src.width, src.height, async));
+        for (int part : {4, 2})
+            for (bool async : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << "depth " << TImage::kDepth << " size " << size[0] << "x" << size[1]
+                             << " part " << part << (async ? " async" : " sync"));
+                std::mt19937 rng(++seed);
+                TImage src(size[0], size[1]);
+                ASSERT_NO_FATAL_FAILURE(MakeSource(src, rng));
+                // Part 2 feeds every tile, none absent with value 0, so that level tiles complete and feed
+                // the next; absent tiles of other values stay.
+                for (int i = 0; i < src.tileCount && part == 2; ++i) {
+                    typename TImage::P uniform{};
+                    if (src.GetTile(i % src.cols, i / src.cols, &uniform) ||
+                        std::memcmp(&uniform, &kZeroPixel<typename TImage::P>, sizeof(uniform)) != 0)
+                        continue;
+                    if (auto* t = src.AllocTile(i % src.cols, i / src.cols))
+                        t->PixelSetNC(int(rng() % 128), int(rng() % 128),
+                                      RandomPixel<typename TImage::P>(rng));
+                }
+                TPyramid plain, fed;
+                plain.source = fed.source = &src;
+                ASSERT_TRUE(plain.Resize());
+                ASSERT_TRUE(fed.Resize());
+                ASSERT_NO_FATAL_FAILURE(RunParallel(plain, 0, 0, src.width, src.height, async));
 
-            LeaveJunk<TImage>();
-            auto feed = std::make_shared<CMipmapFirstLevel<TImage>>(&src, fed.levels[0]);
-            std::vector<TFeedJob<TImage>> jobs;
-            for (int i = 0; i < src.tileCount; ++i)
-                if (rng() % 4 != 0) jobs.push_back({feed.get(), i % src.cols, i / src.cols});
-            std::shuffle(jobs.begin(), jobs.end(), rng);
-            std::vector<void*> items;
-            for (auto& job : jobs)
-                items.push_back(&job);
-            NRunInfo info(&FeedOne<TImage>);
-            NRunTask(&info, items);
+                LeaveJunk<TImage>();
+                auto feed = std::make_shared<CMipmapFeed<TImage>>(&src, fed.levels, 10);
+                std::vector<TFeedJob<TImage>> jobs;
+                // Part 4: a random three quarters of the tiles; part 2: all of them.
+                for (int i = 0; i < src.tileCount; ++i)
+                    if (part == 2 || rng() % 4 != 0) jobs.push_back({feed.get(), i % src.cols, i / src.cols});
+                std::shuffle(jobs.begin(), jobs.end(), rng);
+                std::vector<void*> items;
+                for (auto& job : jobs)
+                    items.push_back(&job);
+                NRunInfo info(&FeedOne<TImage>);
+                NRunTask(&info, items);
 
-            const auto& done = feed->Done();
-            const auto& want = *plain.levels[0];
-            const auto& got = *fed.levels[0];
-            for (int i = 0; i < src.tileCount; ++i) {
-                if (!done[size_t(i)]) continue;
-                const int c = i % src.cols, r = i / src.cols;
-                for (int y = 64 * r; y < std::min(64 * r + 64, got.height); ++y)
-                    for (int x = 64 * c; x < std::min(64 * c + 64, got.width); ++x) {
-                        const auto a = want.PixelGet(x, y), b = got.PixelGet(x, y);
-                        ASSERT_EQ(std::memcmp(&a, &b, sizeof(a)), 0) << "fed quadrant " << c << "," << r;
+                const auto& done = feed->Done();
+                size_t at = 0;
+                int fedAbove0 = 0;
+                for (int k = 0; k < 10; ++k) {
+                    const auto& above = k == 0 ? src : *plain.levels[k - 1];
+                    const auto& want = *plain.levels[k];
+                    const auto& got = *fed.levels[k];
+                    for (int i = 0; i < above.tileCount; ++i) {
+                        if (!done.at(at + size_t(i))) continue;
+                        fedAbove0 += k > 0;
+                        const int c = i % above.cols, r = i / above.cols;
+                        for (int y = 64 * r; y < std::min(64 * r + 64, got.height); ++y)
+                            for (int x = 64 * c; x < std::min(64 * c + 64, got.width); ++x) {
+                                const auto a = want.PixelGet(x, y), b = got.PixelGet(x, y);
+                                ASSERT_EQ(std::memcmp(&a, &b, sizeof(a)), 0)
+                                    << "level " << k << " fed quadrant " << c << "," << r;
+                            }
                     }
+                    at += size_t(above.tileCount);
+                }
+                ASSERT_EQ(at, done.size());
+                if (part == 2) {
+                    ASSERT_GT(fedAbove0, 0) << "no level above level 0 was fed";
+                }
+                ASSERT_NO_FATAL_FAILURE(
+                    RunParallel(fed, 0, 0, src.width, src.height, async,
+                                std::shared_ptr<const std::vector<uint8_t>>(feed, &done)));
+                ASSERT_EQ(TileDiff(plain, fed), "");
+                plain.Optimize(0, 0, src.width, src.height);
+                fed.Optimize(0, 0, src.width, src.height);
+                ASSERT_EQ(TileDiff(plain, fed), "") << "after optimize";
             }
-            ASSERT_NO_FATAL_FAILURE(RunParallel(fed, 0, 0, src.width, src.height, async,
-                                                std::shared_ptr<const std::vector<uint8_t>>(feed, &done)));
-            ASSERT_EQ(TileDiff(plain, fed), "");
-            plain.Optimize(0, 0, src.width, src.height);
-            fed.Optimize(0, 0, src.width, src.height);
-            ASSERT_EQ(TileDiff(plain, fed), "") << "after optimize";
-        }
 }
 
 } // namespace
 
-TEST(MipmapParallel, FirstLevelFedFromTheWorkersEqualsTheRebuildAlone)
+TEST(MipmapParallel, LevelsFedFromTheWorkersEqualTheRebuildAlone)
 {
     CheckFeed<CMipmapTile8, CImageTile8>(50);
     CheckFeed<CMipmapTile32, CImageTile32>(60);

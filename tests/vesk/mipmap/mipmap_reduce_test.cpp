@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <type_traits>
@@ -191,6 +192,58 @@ TEST(CMipmapBoost, KernelsMatchPerPixelAverage)
         CheckKernelAgainstReference<TBpp32>(seed);
         CheckKernelAgainstReference<TBpp64>(seed);
     }
+}
+
+// The 32-bit kernel divides by the alpha sum: every sum from 1 to 1020, each with quotients that come out
+// exact (blue), that fall just short of the next integer (green: the pixel of least alpha one lower) and
+// random ones (red), over an even and a lopsided split of the sum. Each block must give the single-block
+// rule and the per-pixel average.
+TEST(CMipmapBoost, Kernel32DividesExactlyAtEveryAlphaSum)
+{
+    std::mt19937 rng(9);
+    std::vector<TBpp32> src(kT * kT), dst(kT * kT);
+    int blocks = 0;
+    const auto check = [&] {
+        CMipmapBoost::BltMipmap(src.data(), dst.data(), TBpp32());
+        for (int i = 0; i < blocks; ++i) {
+            const int x = i % 64, y = i / 64;
+            const TBpp32* block = &src[2 * y * kT + 2 * x];
+            const TBpp32 got = dst[y * kT + x];
+            const TBpp32 want = CMipmapBoost::Reduce(block[0], block[1], block[kT], block[kT + 1]);
+            ASSERT_TRUE(Eq(got, want) && Eq(got, Reference(block, kT)))
+                << "alphas " << int(block[0].a) << " " << int(block[1].a) << " " << int(block[kT].a) << " "
+                << int(block[kT + 1].a) << ": got " << int(got.b) << " " << int(got.g) << " " << int(got.r)
+                << ", want " << int(want.b) << " " << int(want.g) << " " << int(want.r);
+        }
+        blocks = 0;
+    };
+    for (int split = 0; split < 2; ++split)
+        for (int sum = 1; sum <= 1020; ++sum) {
+            int alpha[4];
+            for (int i = 0; i < 4; ++i)
+                alpha[i] = sum / 4 + (i < sum % 4);
+            if (split == 1 && sum <= 766) {
+                // An alpha of 1 lets the remainder reach sum - 1.
+                alpha[3] = 1;
+                for (int i = 0; i < 3; ++i)
+                    alpha[i] = (sum - 1) / 3 + (i < (sum - 1) % 3);
+            }
+            int least = -1;
+            for (int i = 0; i < 4; ++i)
+                if (alpha[i] > 0 && (least < 0 || alpha[i] < alpha[least])) least = i;
+            for (int q = 0; q < 256; ++q) {
+                const int x = blocks % 64, y = blocks / 64;
+                for (int i = 0; i < 4; ++i) {
+                    const int g = i == least ? q : std::min(q + 1, 255);
+                    src[(2 * y + i / 2) * kT + 2 * x + i % 2] =
+                        TBpp32(uint8_t(q), uint8_t(g), uint8_t(rng()), uint8_t(alpha[i]));
+                }
+                if (++blocks == 64 * 64) {
+                    ASSERT_NO_FATAL_FAILURE(check());
+                }
+            }
+        }
+    ASSERT_NO_FATAL_FAILURE(check());
 }
 
 TEST(CMipmapBoost, NullSourceFillsOnlyItsQuadrantWithValueUnchanged)
