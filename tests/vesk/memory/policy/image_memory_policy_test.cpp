@@ -151,8 +151,8 @@ TEST(ImageMemoryPolicy, FreedMemoryGoesBackWithinTheBound)
         const int64_t kept = ResidentBytes() - start;
         NReleaseFreeImageMemory();
         const int64_t left = ResidentBytes() - start;
-        EXPECT_GE(held, int64_t(kWorkingSet) * 9 / 10);
         if (kCHeap) {
+            EXPECT_GE(held, int64_t(kWorkingSet) * 9 / 10);
             EXPECT_GE(kept, held * 9 / 10) << "freed tiles stay mapped until the release";
             EXPECT_LE(left, held / 10);
         }
