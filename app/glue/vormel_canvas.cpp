@@ -25,6 +25,7 @@
 #include "formats/native/qvp_file.h"
 #include "formats/oplog/oplog.h"
 #include "vesk/core/wait_cursor.h"
+#include "vesk/memory/image_memory.h"
 #include "vesk/memory/tile_alloc.h"
 
 namespace vesk {
@@ -75,6 +76,7 @@ VormelCanvas::~VormelCanvas()
     view.reset();
     manager->FreeData(data);
     TryReclaimTileSegment();
+    NReleaseFreeImageMemory();
 }
 
 CDovidEngine* VormelCanvas::Engine() const

@@ -1,6 +1,9 @@
 #include "vesk/memory/image_memory.h"
 
 #include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <limits>
 #include <mutex>
 #include <new>
@@ -341,6 +344,51 @@ size_t NTrimImageMemoryForAvailableMemory(size_t available)
 }
 
 void NCheckImageMemoryPressure(size_t) {}
+
+namespace {
+
+std::atomic<bool> g_policyInForce{false};
+
+// The C library's defaults map every block of 128 KiB or more afresh and give the top of a heap back as
+// soon as 128 KiB of it are free, so each edit of a large layer faults its tiles and undo rows in again.
+bool ApplyHeapThresholds()
+{
+#if defined(__GLIBC__)
+    constexpr int kMappedFrom = 32 << 20; // the largest threshold the C library accepts
+    // Free memory kept at the top of each heap arena (one per thread that allocates at once), also after a
+    // document closes: with eight workers and the UI thread at most 576 MiB, and never more than the
+    // process used at its peak. Free memory elsewhere in the heaps goes back when a document closes.
+    constexpr int kKeptFree = 64 << 20;
+    return mallopt(M_MMAP_THRESHOLD, kMappedFrom) == 1 && mallopt(M_TRIM_THRESHOLD, kKeptFree) == 1;
+#else
+    return false;
+#endif
+}
+
+} // namespace
+
+bool NInitImageMemory()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        NFLAGS_enable_tile_alloc.store(false);
+        const bool modeFree = !g_modeFixed.load(std::memory_order_acquire);
+        g_policyInForce.store(ApplyHeapThresholds() && modeFree);
+    });
+    return g_policyInForce.load();
+}
+
+bool NImageMemoryPolicyInForce()
+{
+    return g_policyInForce.load();
+}
+
+void NReleaseFreeImageMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 void NDebugMemoryDump(std::basic_ostream<nchar>& out)
 {

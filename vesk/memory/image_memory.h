@@ -20,7 +20,7 @@
 namespace vesk {
 
 // Requested settings; see the header comment for when they are read.
-extern std::atomic<bool> NFLAGS_enable_tile_alloc; // initially on; the program's main switches it off
+extern std::atomic<bool> NFLAGS_enable_tile_alloc; // initially on; NInitImageMemory switches it off
 extern std::atomic<bool> NFLAGS_enable_img_handle; // initially off
 
 // The settings in force for this run. Callers of NImageHMalloc test NIsImageHandleEnabled to know whether
@@ -110,6 +110,21 @@ void NSetHighWatermark(int64_t value);
 // Releases pageable memory when the machine has less than 512 MiB available; returns the bytes released.
 size_t NTrimImageMemoryForAvailableMemory(size_t available);
 void NCheckImageMemoryPressure(size_t size); // reserved; does nothing
+
+// The process's image-memory policy, set once by the program's start-up before the first image
+// allocation: the shipped allocator choice (the tile allocator off, so image memory is plain C-heap memory)
+// and C-heap thresholds under which blocks up to 32 MiB (tile stores, packed undo rows, pyramid levels)
+// always come from the heap, and up to 64 MiB of free memory at the top of each heap arena stays
+// mapped, so that freed memory is reused by the next edit instead of being given back and faulted in
+// again. False when the image-memory mode was already fixed by an earlier allocation or the C library
+// refused a threshold; the policy is then not (or not wholly) in force.
+bool NInitImageMemory();
+// Whether NInitImageMemory has put its policy in force.
+bool NImageMemoryPolicyInForce();
+// Gives the free pages of the C heap back to the system, except what the policy keeps at the top of each
+// worker's heap arena: called when a document closes, so that what its pixels held does not stay with the
+// process.
+void NReleaseFreeImageMemory();
 
 // Appends the developer memory report (wide characters in the application, narrow without Qt).
 void NDebugMemoryDump(std::basic_ostream<nchar>& out);

@@ -1,5 +1,5 @@
-// The program: reads the rounding policy, switches the tile allocator off, makes the application object
-// and the one main window, and runs the event loop.
+// The program: reads the rounding policy, sets the image-memory policy (the tile allocator off), makes the
+// application object and the one main window, and runs the event loop.
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileOpenEvent>
@@ -17,7 +17,7 @@ int main(int argc, char** argv)
     // Qt's default. It is read before the application object exists, which fixes the policy.
     NApplyRoundingPolicy(vesk::VormelQt::RoundingPolicyPathV3(product));
 
-    vesk::NFLAGS_enable_tile_alloc = false;
+    vesk::NInitImageMemory();
 
     const QString title = product + QStringLiteral(" (64bit)");
     // The web views of the online dialogs share the GUI's graphics contexts; set before the application.
