@@ -88,10 +88,16 @@ constexpr size_t kWorkingSet = size_t(48) << 20; // below what the policy keeps 
 
 TEST(ImageMemoryPolicy, StartUpPutsItInForce)
 {
-    EXPECT_TRUE(ProgramStartUp::started);
-    EXPECT_TRUE(NImageMemoryPolicyInForce());
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer's allocator refuses the C library's thresholds: the policy says so.
+    constexpr bool kThresholdsTaken = false;
+#else
+    constexpr bool kThresholdsTaken = true;
+#endif
+    EXPECT_EQ(ProgramStartUp::started, kThresholdsTaken);
+    EXPECT_EQ(NImageMemoryPolicyInForce(), kThresholdsTaken);
     EXPECT_FALSE(NIsTileAllocEnabled());
-    EXPECT_TRUE(NInitImageMemory()) << "a second start-up call reports the policy in force";
+    EXPECT_EQ(NInitImageMemory(), kThresholdsTaken) << "a second start-up call reports the same";
 }
 
 // Memory freed by one edit is taken again by the next without the system faulting it in afresh: the tile
