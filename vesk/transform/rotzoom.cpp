@@ -401,6 +401,159 @@ void DrawStraightRows(CImage32* dst, const CImage32* src, const TMap32& m, const
     }
 }
 
+// Zoomed bilinear rows at 0 or 180 degrees (mirrors included): the tap columns and their fractions are the
+// same on every row, and along a row the tap rows and their fraction do not change, so the sum splits as in
+// the straight turn: the row's two source rows blended vertically over the columns the run reads (16 bits a
+// channel, at most 255 x 256), then per destination column the horizontal blend of two pixels of that line
+// with weights worked out once for all rows.
+struct TScaledTaps
+{
+    std::vector<int32_t> t0, t1; // the two taps of each column of the run, as offsets into the line
+    std::vector<uint32_t> w;     // (fx << 16) | (256 - fx)
+    int64_t first = 0;           // the source column of line offset 0
+    int64_t span = 0;            // the columns the line holds
+};
+
+TScaledTaps ScaledTaps(int64_t px, int64_t mx, int64_t sw, int64_t n)
+{
+    TScaledTaps t;
+    t.t0.resize(size_t(n));
+    t.t1.resize(size_t(n));
+    t.w.resize(size_t(n));
+    int64_t lo = INT64_MAX, hi = INT64_MIN;
+    for (int64_t k = 0; k < n; ++k, px += mx) {
+        const int64_t q = px - 32768, col = q >> 16;
+        const int64_t c0 = Clamp(col, sw - 1), c1 = Clamp(col + 1, sw - 1);
+        t.t0[size_t(k)] = int32_t(c0);
+        t.t1[size_t(k)] = int32_t(c1);
+        const uint32_t f = uint32_t(q >> 8) & 255;
+        t.w[size_t(k)] = (f << 16) | (256 - f);
+        lo = std::min({lo, c0, c1});
+        hi = std::max({hi, c0, c1});
+    }
+    t.first = lo;
+    t.span = hi - lo + 1;
+    for (int64_t k = 0; k < n; ++k) {
+        t.t0[size_t(k)] -= int32_t(lo);
+        t.t1[size_t(k)] -= int32_t(lo);
+    }
+    return t;
+}
+
+void ScaledLinePlain(TBpp32* out, const TBpp32* r0, const TBpp32* r1, uint32_t fy, const TScaledTaps& t,
+                     int64_t n, std::vector<uint16_t>& line)
+{
+    const uint8_t* a = reinterpret_cast<const uint8_t*>(r0);
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(r1);
+    for (int64_t j = 0; j < t.span * 4; ++j)
+        line[size_t(j)] = uint16_t((256 - fy) * a[j] + fy * b[j]);
+    uint8_t* o = reinterpret_cast<uint8_t*>(out);
+    for (int64_t k = 0; k < n; ++k) {
+        const uint32_t w0 = t.w[size_t(k)] & 0xFFFF, w1 = t.w[size_t(k)] >> 16;
+        const uint16_t* v0 = &line[size_t(t.t0[size_t(k)]) * 4];
+        const uint16_t* v1 = &line[size_t(t.t1[size_t(k)]) * 4];
+        for (int c = 0; c < 4; ++c)
+            o[4 * k + c] = uint8_t((w0 * v0[c] + w1 * v1[c] + 32768) >> 16);
+    }
+}
+
+#if VESK_SIMD_AVX2
+// Pixels at[0] to at[3] of the line: 0, 1 | 2, 3.
+VESK_AVX2_INLINE __m256i ScaledPixels(const uint16_t* l, const int32_t* at)
+{
+    const __m128i a = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(l + 4 * at[0])),
+                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(l + 4 * at[1])));
+    const __m128i b = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(l + 4 * at[2])),
+                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(l + 4 * at[3])));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+}
+
+// Four columns k to k + 3 of the horizontal blend: pixels k, k + 1 | k + 2, k + 3 in 16-bit channels.
+VESK_AVX2_INLINE __m256i ScaledFour(const uint16_t* l, const TScaledTaps& t, int64_t k)
+{
+    const __m256i bias = _mm256_set1_epi32(8388608 + 32768);
+    const __m256i g0 = ScaledPixels(l, t.t0.data() + k), g1 = ScaledPixels(l, t.t1.data() + k);
+    const __m256i w =
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t.w.data() + k)));
+    const __m256i wEven = _mm256_permutevar8x32_epi32(w, _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2));
+    const __m256i wOdd = _mm256_permutevar8x32_epi32(w, _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3));
+    const __m256i even = _mm256_srli_epi32(
+        _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(g0, g1), wEven), bias), 16);
+    const __m256i odd =
+        _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(g0, g1), wOdd), bias), 16);
+    return _mm256_packs_epi32(even, odd);
+}
+
+// The line is kept less 32768 (signed 16 bits) for the horizontal blend's multiply-add, as in TurnAlong4.
+VESK_AVX2 void ScaledLineAvx2(TBpp32* out, const TBpp32* r0, const TBpp32* r1, uint32_t fy,
+                              const TScaledTaps& t, int64_t n, std::vector<uint16_t>& line)
+{
+    const __m256i wb0 = _mm256_set1_epi16(int16_t(256 - fy)), wb1 = _mm256_set1_epi16(int16_t(fy));
+    const __m256i flip = _mm256_set1_epi16(int16_t(-32768));
+    uint16_t* l = line.data();
+    int64_t j = 0;
+    for (; j + 4 <= t.span; j += 4)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(l + 4 * j),
+                            _mm256_xor_si256(TurnAcross(r0 + j, r1 + j, wb0, wb1), flip));
+    const uint8_t* a = reinterpret_cast<const uint8_t*>(r0);
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(r1);
+    for (int64_t c = 4 * j; c < t.span * 4; ++c)
+        l[c] = uint16_t(((256 - fy) * a[c] + fy * b[c]) ^ 0x8000);
+    int64_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m256i bytes = _mm256_permute4x64_epi64(
+            _mm256_packus_epi16(ScaledFour(l, t, k), ScaledFour(l, t, k + 4)), _MM_SHUFFLE(3, 1, 2, 0));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), bytes);
+    }
+    uint8_t* o = reinterpret_cast<uint8_t*>(out);
+    for (; k < n; ++k) {
+        const uint32_t w0 = t.w[size_t(k)] & 0xFFFF, w1 = t.w[size_t(k)] >> 16;
+        const uint16_t* v0 = l + size_t(t.t0[size_t(k)]) * 4;
+        const uint16_t* v1 = l + size_t(t.t1[size_t(k)]) * 4;
+        for (int c = 0; c < 4; ++c)
+            o[4 * k + c] = uint8_t((w0 * (v0[c] ^ 0x8000u) + w1 * (v1[c] ^ 0x8000u) + 32768) >> 16);
+    }
+}
+#endif
+
+// Bilinear rows [rowBegin, rowEnd) of a zoom at 0 or 180 degrees (m.my and m.nx zero); pixels that map
+// outside become transparent black.
+void DrawScaledRows(CImage32* dst, const CImage32* src, const TMap32& m, const TRect& r, int rowBegin,
+                    int rowEnd)
+{
+    const TPixels d(dst), s(src);
+    const int64_t sw = src->Width(), sh = src->Height();
+    const int64_t px0 = m.vx + int64_t(r.x) * m.mx;
+    int64_t lo = 0, hi = r.w;
+    ClipSteps(px0, m.mx, sw, lo, hi);
+    const int64_t n = hi - lo;
+    const TScaledTaps taps = ScaledTaps(px0 + lo * m.mx, m.mx, sw, std::max<int64_t>(n, 0));
+    std::vector<uint16_t> line(size_t(std::max<int64_t>(taps.span, 0)) * 4);
+    const bool avx2 = NSimdAvx2();
+    for (int y = rowBegin; y < rowEnd; ++y) {
+        TBpp32* row = d.At(r.x, y);
+        const int64_t py = m.vy + int64_t(y) * m.ny;
+        int64_t a = 0, b = 1;
+        ClipSteps(py, 0, sh, a, b);
+        if (a >= b || n <= 0) {
+            std::fill_n(row, r.w, TBpp32());
+            continue;
+        }
+        std::fill_n(row, lo, TBpp32());
+        std::fill_n(row + hi, r.w - hi, TBpp32());
+        const int64_t q = py - 32768, tap = q >> 16;
+        const TBpp32* r0 = s.At(taps.first, Clamp(tap, sh - 1));
+        const TBpp32* r1 = s.At(taps.first, Clamp(tap + 1, sh - 1));
+        const uint32_t fy = uint32_t(q >> 8) & 255;
+#if VESK_SIMD_AVX2
+        if (avx2)
+            ScaledLineAvx2(row + lo, r0, r1, fy, taps, n, line);
+        else
+#endif
+            ScaledLinePlain(row + lo, r0, r1, fy, taps, n, line);
+    }
+}
+
 // Draws rows [rowBegin, rowEnd) of the clipped rectangle r. Takes no lock. Each row is cut into the run of
 // pixels that map into the source and the parts outside it, so the inner loops test nothing. Where every
 // sample lands on a pixel centre with whole-pixel steps (unit zoom at 0, 90, 180 or 270 degrees), bilinear
@@ -455,6 +608,13 @@ void DrawRows32(CImage32* dst, const CImage32* src, const TMap32& m, bool filter
             else
                 DrawStraightRows(dst, src, m, turn, r, inFirst, inEnd, lo, hi);
         }
+        return;
+    }
+    // Zooms up to a quarter (a line of at most four source pixels per destination pixel) at 0 or 180
+    // degrees.
+    if (filter && !whole && !straight && d.base && s.base && m.my == 0 && m.nx == 0 && m.mx >= -4 * 65536 &&
+        m.mx <= 4 * 65536 && m.mx != 0) {
+        DrawScaledRows(dst, src, m, r, rowBegin, rowEnd);
         return;
     }
     constexpr int kBand = 64;

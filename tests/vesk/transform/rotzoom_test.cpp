@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -401,6 +402,48 @@ TEST(BltRotZoom32, RightAnglesEqualThePixelByPixelMapping)
                 << "round " << round << " angle " << angle << " src " << src.Width() << "x" << src.Height()
                 << " dst " << dw << "x" << dh << " centre " << cx << "," << cy << " axis " << axis.x << ","
                 << axis.y;
+        }
+    }
+}
+
+// Zooms at 0 and 180 degrees draw bilinear rows in two passes (a vertical blend of the row's two source rows,
+// then the horizontal blend with weights kept for all rows); the bytes must be those of the sample-by-sample
+// mapping at every SIMD level, for zooms in and out (whole and fractional steps, unequal axes), mirrors,
+// centres near and past the edges, and sources of distinct pixels or of the 4 x 4 blocks a magnified canvas
+// image has.
+TEST(BltRotZoom32, ZoomsAtStraightAnglesEqualThePixelByPixelMapping)
+{
+    std::mt19937 rng(71);
+    const double scales[] = {0.25, 0.3, 0.5, 0.75, 0.8, 1.0, 1.5, 2.0, 3.0, 6.25};
+    for (TSimdLevel level : {TSimdLevel::Plain, TSimdLevel::Avx2}) {
+        CSimdLevelForTests scope(level);
+        for (int round = 0; round < 120; ++round) {
+            CImage32 src(1 + int(rng() % 120), 1 + int(rng() % 90));
+            const bool blocks = rng() % 2 == 0;
+            for (int y = 0; y < src.Height(); ++y)
+                for (int x = 0; x < src.Width(); ++x) {
+                    const unsigned k = rng() % 4;
+                    const TBpp32 p{uint8_t(rng()), uint8_t(rng()), uint8_t(rng()),
+                                   uint8_t(k == 0   ? 0
+                                           : k == 1 ? 255
+                                                    : rng())};
+                    src.PixelSetNC(x, y, blocks && (x % 4 || y % 4) ? src.PixelGetNC(x & ~3, y & ~3) : p);
+                }
+            const int dw = 1 + int(rng() % 150), dh = 1 + int(rng() % 100);
+            const double scale = scales[rng() % std::size(scales)];
+            const double angle = rng() % 3 == 0 ? kPi : 0.0;
+            const CVector2<double> axis(rng() % 4 ? 1.0 : -1.0, rng() % 5 ? (rng() % 4 ? 1.0 : -1.0) : 1.5);
+            const int cx = int(rng() % unsigned(src.Width() + 20)) - 10;
+            const int cy = int(rng() % unsigned(src.Height() + 20)) - 10;
+            CImage32 got(dw, dh), want(dw, dh);
+            got.Fill(kMarker);
+            want.Fill(kMarker);
+            ReferenceRotZoom(want, src, angle, scale, true, axis, cx, cy);
+            BltRotZoom32(&got, &src, angle, scale, true, &axis, cx, cy);
+            ASSERT_EQ(Diff(got, want), "")
+                << "round " << round << " scale " << scale << " angle " << angle << " src " << src.Width()
+                << "x" << src.Height() << " dst " << dw << "x" << dh << " centre " << cx << "," << cy
+                << " axis " << axis.x << "," << axis.y << " level " << int(level);
         }
     }
 }
