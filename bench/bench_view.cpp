@@ -4,7 +4,8 @@
 // (a) Frames per second of a scripted pan (and the zoom of each row) at zoom 0.25, 0.5, 1 and 3, rotation
 //     0 and 30 degrees, with a cold cache (every tile rendered anew) and a warm one, each frame ending with
 //     the client image painted by QPainter into a QImage. Peer: QPainter::drawImage of the pre-flattened
-//     document with a smooth transform at the same zoom, rotation and pan.
+//     document with a smooth transform at the same zoom, rotation and pan. The same warm frames at zoom
+//     0.25, 0.5 and 1 in a 3840 x 2160 client (a 4K screen), with the same peer at that size.
 // (b) One stroke fragment to the screen: a 64-pixel dab into the top layer, its reductions refreshed,
 //     AddDirty + UpdateViewPart, and the changed client rectangle painted. Peer: drawImage of that
 //     rectangle alone.
@@ -44,6 +45,8 @@ constexpr int kDocW = 7680;
 constexpr int kDocH = 4320;
 constexpr int kClientW = 1920;
 constexpr int kClientH = 1080;
+constexpr int kLargeW = 3840;
+constexpr int kLargeH = 2160;
 constexpr double kZooms[] = {0.25, 0.5, 1.0, 3.0};
 constexpr double kRot30 = 30.0 * std::numbers::pi / 180.0;
 
@@ -62,6 +65,7 @@ struct ViewDoc
     CDovidEngineParam param;
     CDovidEngine e{param};
     std::unique_ptr<CDovidView> view;
+    std::unique_ptr<CDovidView> large; // the same document in a 3840 x 2160 client
     QImage flat; // the document flattened by the view's own tile drawing, for the drawImage peer
     int nextID = 1;
 
@@ -110,6 +114,8 @@ struct ViewDoc
         }
         view = std::make_unique<CDovidView>(&e);
         view->Resize(kClientW, kClientH);
+        large = std::make_unique<CDovidView>(&e);
+        large->Resize(kLargeW, kLargeH);
 
         flat = QImage(kDocW, kDocH, QImage::Format_ARGB32_Premultiplied);
         CImage32 tile(128, 128);
@@ -149,13 +155,9 @@ double PanX(int64_t k)
     return (k & 1) ? 96.0 : 0.0;
 }
 
-void BM_ViewFrames(benchmark::State& state)
+void RunFrames(benchmark::State& state, CDovidView& v, int width, int height, double zoom, bool rotated,
+               bool warm)
 {
-    ViewDoc& d = Doc();
-    CDovidView& v = *d.view;
-    const double zoom = kZooms[state.range(0)];
-    const bool rotated = state.range(1) != 0;
-    const bool warm = state.range(2) != 0;
     v.Info()->SetZoom(zoom);
     v.Info()->SetRot(rotated ? kRot30 : 0.0);
     v.Info()->SetView(0.0, 0.0);
@@ -163,7 +165,7 @@ void BM_ViewFrames(benchmark::State& state)
     v.UpdateView();
     v.Info()->SetView(PanX(1), 0.0);
     v.UpdateView();
-    QImage target(kClientW, kClientH, QImage::Format_ARGB32_Premultiplied);
+    QImage target(width, height, QImage::Format_ARGB32_Premultiplied);
     int64_t k = 0;
     for (auto _ : state) {
         v.Info()->SetView(PanX(k++), 0.0);
@@ -174,24 +176,17 @@ void BM_ViewFrames(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
     state.SetLabel("frames/s as items/s");
 }
-BENCHMARK(BM_ViewFrames)
-    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}, {0, 1}})
-    ->ArgNames({"zoom", "rot30", "warm"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
 
-void BM_DrawImagePeer(benchmark::State& state)
+void RunDrawImage(benchmark::State& state, int width, int height, double zoom, double degrees)
 {
     ViewDoc& d = Doc();
-    const double zoom = kZooms[state.range(0)];
-    const double degrees = state.range(1) ? 30.0 : 0.0;
-    QImage target(kClientW, kClientH, QImage::Format_ARGB32_Premultiplied);
+    QImage target(width, height, QImage::Format_ARGB32_Premultiplied);
     int64_t k = 0;
     for (auto _ : state) {
         QPainter p(&target);
         p.setRenderHint(QPainter::SmoothPixmapTransform, true);
         p.fillRect(target.rect(), QColor(0x70, 0x70, 0x70));
-        p.translate(kClientW / 2.0 + PanX(k++), kClientH / 2.0);
+        p.translate(width / 2.0 + PanX(k++), height / 2.0);
         p.rotate(degrees);
         p.scale(zoom, zoom);
         p.translate(-kDocW / 2.0, -kDocH / 2.0);
@@ -200,9 +195,42 @@ void BM_DrawImagePeer(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
     state.SetLabel("frames/s as items/s");
 }
+
+void BM_ViewFrames(benchmark::State& state)
+{
+    RunFrames(state, *Doc().view, kClientW, kClientH, kZooms[state.range(0)], state.range(1) != 0,
+              state.range(2) != 0);
+}
+BENCHMARK(BM_ViewFrames)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}, {0, 1}})
+    ->ArgNames({"zoom", "rot30", "warm"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_DrawImagePeer(benchmark::State& state)
+{
+    RunDrawImage(state, kClientW, kClientH, kZooms[state.range(0)], state.range(1) ? 30.0 : 0.0);
+}
 BENCHMARK(BM_DrawImagePeer)
     ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
     ->ArgNames({"zoom", "rot30"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Warm frames of the 3840 x 2160 client at zoom 0.25, 0.5 and 1, unturned.
+void BM_ViewFrames4K(benchmark::State& state)
+{
+    RunFrames(state, *Doc().large, kLargeW, kLargeH, kZooms[state.range(0)], false, true);
+}
+BENCHMARK(BM_ViewFrames4K)->DenseRange(0, 2)->ArgName("zoom")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DrawImagePeer4K(benchmark::State& state)
+{
+    RunDrawImage(state, kLargeW, kLargeH, kZooms[state.range(0)], 0.0);
+}
+BENCHMARK(BM_DrawImagePeer4K)
+    ->DenseRange(0, 2)
+    ->ArgName("zoom")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
