@@ -143,6 +143,37 @@ TEST(ImageMemoryPolicy, FreedMemoryIsReusedWithoutFaultingItInAgain)
     }
 }
 
+// A document's tiles come from the heaps of the workers that decoded it; freed there, they are taken by the
+// next document's workers without the system faulting them in again, far past what a heap keeps at its top.
+TEST(ImageMemoryPolicy, TilesFreedOnWorkersAreTakenAgainWithoutFaults)
+{
+    NReleaseFreeImageMemory();
+    constexpr size_t kLarge = size_t(192) << 20;
+    for (size_t size : {size_t(65536), size_t(131072)}) {
+        SCOPED_TRACE(testing::Message() << size << " bytes");
+        bool ok = false;
+        std::thread([&] {
+            TBlocks blocks{size, true, {}};
+            ok = blocks.Allocate(kLarge / size, 0x55);
+            blocks.Free();
+        }).join();
+        ASSERT_TRUE(ok);
+        int64_t faults = -1;
+        std::thread([&] {
+            TBlocks blocks{size, true, {}};
+            const int64_t before = ThreadMinorFaults();
+            ok = blocks.Allocate(kLarge / size, 0x66);
+            faults = ThreadMinorFaults() - before;
+            ok = ok && blocks.Holds(0x66);
+            blocks.Free();
+        }).join();
+        ASSERT_TRUE(ok);
+        const int64_t pages = int64_t(kLarge / size_t(sysconf(_SC_PAGESIZE)));
+        if (kCHeap) EXPECT_LT(faults, pages / 50) << "of " << pages << " pages";
+        NReleaseFreeImageMemory();
+    }
+}
+
 // What a closed document held goes back to the system at the release a closing canvas calls, and not
 // before, but for what the policy keeps at the top of a worker's heap.
 TEST(ImageMemoryPolicy, FreedMemoryGoesBackWithinTheBound)
