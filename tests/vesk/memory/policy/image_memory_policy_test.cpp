@@ -139,7 +139,9 @@ TEST(ImageMemoryPolicy, FreedMemoryIsReusedWithoutFaultingItInAgain)
             run();
         ASSERT_TRUE(ok);
         const int64_t pages = int64_t(kWorkingSet / size_t(sysconf(_SC_PAGESIZE)));
-        if (kCHeap) EXPECT_LT(faults, pages / 50) << "of " << pages << " pages";
+        if (kCHeap) {
+            EXPECT_LT(faults, pages / 50) << "of " << pages << " pages";
+        }
     }
 }
 
@@ -169,7 +171,9 @@ TEST(ImageMemoryPolicy, TilesFreedOnWorkersAreTakenAgainWithoutFaults)
         }).join();
         ASSERT_TRUE(ok);
         const int64_t pages = int64_t(kLarge / size_t(sysconf(_SC_PAGESIZE)));
-        if (kCHeap) EXPECT_LT(faults, pages / 50) << "of " << pages << " pages";
+        if (kCHeap) {
+            EXPECT_LT(faults, pages / 50) << "of " << pages << " pages";
+        }
         NReleaseFreeImageMemory();
     }
 }
@@ -206,7 +210,9 @@ TEST(ImageMemoryPolicy, FreedMemoryGoesBackWithinTheBound)
     }).join();
     ASSERT_TRUE(ok);
     NReleaseFreeImageMemory();
-    if (kCHeap) EXPECT_LE(ResidentBytes() - start, kBound + (int64_t(4) << 20));
+    if (kCHeap) {
+        EXPECT_LE(ResidentBytes() - start, kBound + (int64_t(4) << 20));
+    }
 }
 
 // Tiles are allocated on many workers at once and freed on others, as the tile-parallel commands do.

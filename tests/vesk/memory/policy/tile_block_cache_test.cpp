@@ -9,6 +9,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 using namespace vesk;
 
 namespace {
@@ -115,3 +119,20 @@ TEST(CTileBlockCache, WorkersNeverShareABlock)
         EXPECT_EQ(bad[size_t(t)], 0) << "worker " << t;
     EXPECT_LE(cache.Bytes(), int64_t(8) << 20);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// A kept block stays with the process, but a tile read or written after it was freed is still reported.
+TEST(CTileBlockCache, KeptBlocksArePoisonedUntilTaken)
+{
+    CTileBlockCache cache(int64_t(1) << 20);
+    for (size_t size : kSizes) {
+        auto* p = static_cast<char*>(std::malloc(size));
+        ASSERT_TRUE(cache.Keep(p, size));
+        EXPECT_TRUE(__asan_address_is_poisoned(p + size / 2));
+        EXPECT_TRUE(__asan_address_is_poisoned(p + size - 1));
+        ASSERT_EQ(cache.Take(size), p);
+        EXPECT_EQ(__asan_region_is_poisoned(p, size), nullptr);
+        std::free(p);
+    }
+}
+#endif
