@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 #include <zstd.h>
 
@@ -22,6 +23,8 @@
 #include "formats/pagedoc/doc_open.h"
 #include "formats/pagedoc/doc_save.h"
 #include "vesk/core/string_convert.h"
+#include "vesk/memory/image_memory.h"
+#include "vesk/memory/tile_alloc.h"
 #include "vesk/runtime/executor.h"
 #include "vesk/runtime/task.h"
 
@@ -77,24 +80,41 @@ TQvzOpen& OpenBench()
     return bench;
 }
 
+// Page faults of the whole process (the workers' included) since it started.
+int64_t ProcessMinorFaults()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return int64_t(u.ru_minflt);
+}
+
 void BM_QvzOpen(benchmark::State& state)
 {
     TQvzOpen& b = OpenBench();
     const int before = NCPUPool().MaxThreadCount();
     NCPUPool().SetMaxThreadCount(int(state.range(0)));
+    int64_t faults = 0;
     for (auto _ : state) {
+        const int64_t faultsBefore = ProcessMinorFaults();
         CDovidEngineParam param;
         auto e = std::make_unique<CDovidEngine>(param);
         PXVOpenInfo info;
         if (!OpenPXVWithoutAttach(e.get(), b.path, nullptr, &info, nullptr) ||
             e->LayerCount() != vesk_bench::kBenchLayers)
             state.SkipWithError("open failed");
-        // The peer frees nothing comparable: closing the document is not part of opening it.
+        faults += ProcessMinorFaults() - faultsBefore;
+        // The peer frees nothing comparable: closing the document is not part of opening it. The second
+        // argument closes it as a canvas does, giving the free memory back, so the next open starts cold.
         state.PauseTiming();
         e.reset();
+        if (state.range(1)) {
+            TryReclaimTileSegment();
+            NReleaseFreeImageMemory();
+        }
         state.ResumeTiming();
     }
     NCPUPool().SetMaxThreadCount(before);
+    state.counters["faults"] = benchmark::Counter(double(faults), benchmark::Counter::kAvgIterations);
     state.SetBytesProcessed(int64_t(state.iterations()) * b.RawBytes());
 }
 
@@ -123,8 +143,9 @@ void BM_QvzOpenZstdPeer(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_QvzOpen)
-    ->Arg(1)
-    ->Arg(8)
+    ->Args({1, 0})
+    ->Args({8, 0})
+    ->Args({8, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(3)

@@ -1,5 +1,8 @@
 #include "vesk/memory/image_memory.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -11,6 +14,7 @@
 
 #include "vesk/memory/mem_handle_internal.h"
 #include "vesk/memory/tile_alloc_internal.h"
+#include "vesk/memory/tile_block_cache_internal.h"
 
 namespace vesk {
 
@@ -117,6 +121,23 @@ const TMode& Mode()
     return g_mode;
 }
 
+// The free tile blocks of the plain path: at most a sixteenth of the machine's memory and never more than
+// 1 GiB, about the tiles of two densely painted 8K layers with their pyramids.
+int64_t TileBlockCacheLimit()
+{
+    constexpr int64_t kMost = int64_t(1) << 30;
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return 0;
+    return std::min(kMost, int64_t(pages) * pageSize / 16);
+}
+
+// Made at the first use on the plain path and never destroyed: tiles of static images are freed late.
+CTileBlockCache& TileBlocks()
+{
+    static CTileBlockCache* cache = new CTileBlockCache(TileBlockCacheLimit());
+    return *cache;
+}
+
 bool RoundSize(size_t n, size_t& r)
 {
     if (n > std::numeric_limits<size_t>::max() - 7) return false;
@@ -139,7 +160,7 @@ void FreeRaw(void* p, size_t r, const TMode& mode)
 {
     if (mode.tileAlloc && IsTileSize(r))
         TileFree(p, r);
-    else
+    else if (!CTileBlockCache::Kept(r) || !TileBlocks().Keep(p, r))
         std::free(p);
     Count(g_stats, -int64_t(r));
 }
@@ -225,7 +246,12 @@ void* NImageMalloc(size_t n)
     const TMode& mode = Mode();
     size_t r = 0;
     void* p = nullptr;
-    if (RoundSize(n, r)) p = mode.tileAlloc && IsTileSize(r) ? TileAllocate(r) : std::malloc(r == 0 ? 1 : r);
+    if (RoundSize(n, r)) {
+        if (mode.tileAlloc && IsTileSize(r))
+            p = TileAllocate(r);
+        else if (!CTileBlockCache::Kept(r) || !(p = TileBlocks().Take(r)))
+            p = std::malloc(r == 0 ? 1 : r);
+    }
     if (!p) {
         g_nImageMallocFailed.store(true);
         return nullptr;
@@ -385,6 +411,7 @@ bool NImageMemoryPolicyInForce()
 
 void NReleaseFreeImageMemory()
 {
+    if (g_modeFixed.load(std::memory_order_acquire) && !g_mode.tileAlloc) TileBlocks().ReleaseDownTo(0);
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif

@@ -139,7 +139,42 @@ TEST(ImageMemoryPolicy, FreedMemoryIsReusedWithoutFaultingItInAgain)
             run();
         ASSERT_TRUE(ok);
         const int64_t pages = int64_t(kWorkingSet / size_t(sysconf(_SC_PAGESIZE)));
-        if (kCHeap) EXPECT_LT(faults, pages / 50) << "of " << pages << " pages";
+        if (kCHeap) {
+            EXPECT_LT(faults, pages / 50) << "of " << pages << " pages";
+        }
+    }
+}
+
+// A document's tiles come from the heaps of the workers that decoded it; freed there, they are taken by the
+// next document's workers without the system faulting them in again, far past what a heap keeps at its top.
+TEST(ImageMemoryPolicy, TilesFreedOnWorkersAreTakenAgainWithoutFaults)
+{
+    NReleaseFreeImageMemory();
+    constexpr size_t kLarge = size_t(192) << 20;
+    for (size_t size : {size_t(65536), size_t(131072)}) {
+        SCOPED_TRACE(testing::Message() << size << " bytes");
+        bool ok = false;
+        std::thread([&] {
+            TBlocks blocks{size, true, {}};
+            ok = blocks.Allocate(kLarge / size, 0x55);
+            blocks.Free();
+        }).join();
+        ASSERT_TRUE(ok);
+        int64_t faults = -1;
+        std::thread([&] {
+            TBlocks blocks{size, true, {}};
+            const int64_t before = ThreadMinorFaults();
+            ok = blocks.Allocate(kLarge / size, 0x66);
+            faults = ThreadMinorFaults() - before;
+            ok = ok && blocks.Holds(0x66);
+            blocks.Free();
+        }).join();
+        ASSERT_TRUE(ok);
+        const int64_t pages = int64_t(kLarge / size_t(sysconf(_SC_PAGESIZE)));
+        if (kCHeap) {
+            EXPECT_LT(faults, pages / 50) << "of " << pages << " pages";
+        }
+        NReleaseFreeImageMemory();
     }
 }
 
@@ -175,7 +210,9 @@ TEST(ImageMemoryPolicy, FreedMemoryGoesBackWithinTheBound)
     }).join();
     ASSERT_TRUE(ok);
     NReleaseFreeImageMemory();
-    if (kCHeap) EXPECT_LE(ResidentBytes() - start, kBound + (int64_t(4) << 20));
+    if (kCHeap) {
+        EXPECT_LE(ResidentBytes() - start, kBound + (int64_t(4) << 20));
+    }
 }
 
 // Tiles are allocated on many workers at once and freed on others, as the tile-parallel commands do.
