@@ -13,26 +13,27 @@ namespace vesk {
 #if VESK_SIMD_AVX2
 namespace {
 
-// Two taps left of the row and six right of it read 0: a clamped integer texel of -2 ... w then reads its
-// pair, four bytes at a time, without leaving the buffer.
+// Two taps left of the row and more right of it read 0: a clamped integer texel of -2 ... w then finds its
+// pair in the buffer, and the quads are built sixteen at a time without leaving it.
 constexpr int kPadLeft = 2;
-constexpr int kPadRight = 6;
+constexpr int kPadRight = 22;
 
-// Eight samples at the positions pos (16.16, already halved) from the padded rows r0 and r1; fy the
-// fraction byte of the row. The weights and sums are those of BilinearBlend: every product and sum stays
-// below 65536, so the 16-bit multiplies on 32-bit lanes are exact.
-VESK_AVX2_INLINE __m256i Sample8(__m256i pos, const uint8_t* r0, const uint8_t* r1, __m256i c, __m256i f,
-                                 __m256i lo, __m256i hi)
+// Eight samples at the positions pos (16.16, already halved) from the tap quads of a level (entry i holds
+// the taps of clamped texel i - 2: its pair on the upper row in the low bytes, on the lower row in the high
+// ones, so one gather fetches all four); fy the fraction byte of the row. The weights and sums are those of
+// BilinearBlend: every product and sum stays below 65536, so the 16-bit multiplies on 32-bit lanes are
+// exact.
+VESK_AVX2_INLINE __m256i Sample8(__m256i pos, const uint32_t* quads, __m256i c, __m256i f, __m256i lo,
+                                 __m256i hi)
 {
     using namespace lanes_avx2;
     const __m256i byte = Set(255);
     const __m256i ix = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(pos, 16), lo), hi);
     const __m256i idx = _mm256_add_epi32(ix, Set(kPadLeft));
     const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(pos, 8), byte);
-    const __m256i g0 = _mm256_i32gather_epi32(reinterpret_cast<const int*>(r0), idx, 1);
-    const __m256i g1 = _mm256_i32gather_epi32(reinterpret_cast<const int*>(r1), idx, 1);
-    const __m256i p00 = _mm256_and_si256(g0, byte), p10 = _mm256_and_si256(_mm256_srli_epi32(g0, 8), byte);
-    const __m256i p01 = _mm256_and_si256(g1, byte), p11 = _mm256_and_si256(_mm256_srli_epi32(g1, 8), byte);
+    const __m256i g = _mm256_i32gather_epi32(reinterpret_cast<const int*>(quads), idx, 4);
+    const __m256i p00 = _mm256_and_si256(g, byte), p10 = _mm256_and_si256(_mm256_srli_epi32(g, 8), byte);
+    const __m256i p01 = _mm256_and_si256(_mm256_srli_epi32(g, 16), byte), p11 = _mm256_srli_epi32(g, 24);
     const __m256i a = _mm256_sub_epi32(Set(256), fx), b = _mm256_add_epi32(fx, Set(1));
     const __m256i w00 = _mm256_srli_epi32(_mm256_mullo_epi16(a, c), 8);
     const __m256i w10 = _mm256_srli_epi32(_mm256_mullo_epi16(b, c), 8);
@@ -44,11 +45,10 @@ VESK_AVX2_INLINE __m256i Sample8(__m256i pos, const uint8_t* r0, const uint8_t* 
     return Div255(sum);
 }
 
-// The padded rows of one level at one height, and that height's fraction byte.
+// The tap quads of one level at one height, and that height's fraction byte.
 struct TLevelRows
 {
-    const uint8_t* r0;
-    const uint8_t* r1;
+    const uint32_t* quads;
     int w;
     uint32_t fy;
 };
@@ -56,7 +56,7 @@ struct TLevelRows
 VESK_AVX2_INLINE __m256i LevelSample8(__m256i pos, const TLevelRows& L)
 {
     using namespace lanes_avx2;
-    return Sample8(pos, L.r0, L.r1, Set(255 - L.fy), Set(L.fy), Set(uint32_t(-2)), Set(uint32_t(L.w)));
+    return Sample8(pos, L.quads, Set(255 - L.fy), Set(L.fy), Set(uint32_t(-2)), Set(uint32_t(L.w)));
 }
 
 // kTwo: the first level at the positions mixed with the second at the halved ones, m / 255 of it.
@@ -111,7 +111,24 @@ bool Takes(const CImage8* image, int64_t x, int64_t dx, int64_t n)
     return std::max(std::abs(x), std::abs(last)) < kLimit && std::abs(dx) < kLimit / 8;
 }
 
-// The two padded rows of a level at height y, on the stack for the usual widths.
+// Entries 0 ... n - 1 (rounded up to sixteen) of the quads of two padded rows: r0[i], r0[i + 1], r1[i],
+// r1[i + 1] from the low byte up.
+VESK_AVX2 void Quads(uint32_t* q, const uint8_t* r0, const uint8_t* r1, int n)
+{
+    auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    for (int i = 0; i < n; i += 16) {
+        const __m128i a = load(r0 + i), a1 = load(r0 + i + 1), b = load(r1 + i), b1 = load(r1 + i + 1);
+        const __m128i top0 = _mm_unpacklo_epi8(a, a1), top1 = _mm_unpackhi_epi8(a, a1);
+        const __m128i bot0 = _mm_unpacklo_epi8(b, b1), bot1 = _mm_unpackhi_epi8(b, b1);
+        __m128i* out = reinterpret_cast<__m128i*>(q + i);
+        _mm_storeu_si128(out, _mm_unpacklo_epi16(top0, bot0));
+        _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(top0, bot0));
+        _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(top1, bot1));
+        _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(top1, bot1));
+    }
+}
+
+// The tap quads of a level at height y, on the stack for the usual widths.
 class CLevelRows
 {
 public:
@@ -122,25 +139,31 @@ public:
         rows.fy = uint32_t((y >> 8) & 255);
         // Rows outside the image read 0, as their taps do.
         const int64_t iy = std::clamp<int64_t>(y >> 16, -2, image->Height());
-        uint8_t* r0 = stack[0];
-        uint8_t* r1 = stack[1];
+        const size_t side = size_t(kPadLeft + w + kPadRight);
+        uint8_t* r0 = bytes[0];
+        uint8_t* r1 = bytes[1];
+        uint32_t* q = quads;
         if (w > kStack) {
-            const size_t side = size_t(kPadLeft + w + kPadRight);
-            heap = std::make_unique<uint8_t[]>(2 * side);
-            r0 = heap.get();
-            r1 = heap.get() + side;
+            heapBytes = std::make_unique<uint8_t[]>(2 * side);
+            heapQuads = std::make_unique<uint32_t[]>(side);
+            r0 = heapBytes.get();
+            r1 = heapBytes.get() + side;
+            q = heapQuads.get();
         }
         PadRow(r0, image, iy);
         PadRow(r1, image, iy + 1);
-        rows.r0 = r0;
-        rows.r1 = r1;
+        // Clamped texels -2 ... w, entries 0 ... w + 2.
+        Quads(q, r0, r1, w + kPadLeft + 1);
+        rows.quads = q;
     }
     TLevelRows rows{};
 
 private:
     static constexpr int kStack = 1024;
-    uint8_t stack[2][kPadLeft + kStack + kPadRight];
-    std::unique_ptr<uint8_t[]> heap;
+    uint8_t bytes[2][kPadLeft + kStack + kPadRight];
+    uint32_t quads[kPadLeft + kStack + kPadRight];
+    std::unique_ptr<uint8_t[]> heapBytes;
+    std::unique_ptr<uint32_t[]> heapQuads;
 };
 
 } // namespace
