@@ -14,9 +14,11 @@
 #include "vesk/blend/blend_formula_da.h"
 #include "vesk/blend/pixel_ops.h"
 #include "vesk/blend/radial_density.h"
+#include "vesk/core/simd.h"
 #include "vesk/geometry/rect.h"
 #include "vesk/raster/disc_fill.h"
 #include "vesk/raster/polygon_fill.h"
+#include "vesk/transform/bilinear_row.h"
 #include "vesk/transform/fixed_point.h"
 #include "vesk/transform/sampler.h"
 #include "vesk/transform/sampler_kernel.h"
@@ -50,6 +52,7 @@ public:
     }
 
     bool Usable() const { return w > 0 && h > 0; }
+    const TImage* Image() const { return tip; }
     int Width() const { return w; }
     int Height() const { return h; }
 
@@ -271,6 +274,31 @@ template <class TImage, class TSampler> void TipRotZoom(const TTipCall<TImage, T
         return ApplyTexture(d, texture->PixelGetLoop(tx, ty), textureMode, strength);
     };
 
+    // A row whose tip row stays fixed along it (no turn but a half one) is sampled in one run per level
+    // on the vector road; the per-pixel samples below are the plain road it matches.
+    const bool rowRuns = !kColourTip && dv == 0 && NSimdAvx2();
+    constexpr int64_t kSmallRow = 512;
+    TSample small[kSmallRow];
+    std::vector<TSample> large;
+    TSample* run = small;
+    if (rowRuns && xLast - xFirst + 1 > kSmallRow) {
+        large.resize(size_t(xLast - xFirst + 1));
+        run = large.data();
+    }
+    // The samples of columns 0 ... n - 1 from (su, sv) on, or null when the road is not taken.
+    auto sampleRow = [&]<bool kTwo>(int64_t su, int64_t sv, int64_t n) -> const TSample* {
+        if constexpr (kColourTip) {
+            return nullptr;
+        } else {
+            const int64_t dsu = mirrorU ? -du : du;
+            if constexpr (kTwo)
+                return NSampleRowTriLinear8(run, tip.Image(), k.half->Image(), su, dsu, sv, n, m) ? run
+                                                                                                  : nullptr;
+            else
+                return NSampleRowBilinear8(run, tip.Image(), su, dsu, sv, n, false) ? run : nullptr;
+        }
+    };
+
     // The rows, compiled once per setter the renderers pass (so that it inlines) and per set of steps.
     auto rows = [&]<bool kTwo, bool kExtras, class TSet>(TSet set) __attribute__((flatten))
     {
@@ -295,11 +323,20 @@ template <class TImage, class TSampler> void TipRotZoom(const TTipCall<TImage, T
             const int tileRow = int(y >> 7), ty = int(y & 127);
             int tileCol = -1;
             P* row = nullptr;
+            const TSample* samples = nullptr;
+            if (rowRuns)
+                samples = sampleRow.template operator()<kTwo>(
+                    mirrorU ? flipU - u : u - 32768, mirrorV ? flipV - v : v - 32768, last - first + 1);
             for (int64_t x = xFirst + first; x <= xFirst + last; ++x, u += du, v += dv) {
-                const int64_t su = mirrorU ? flipU - u : u - 32768;
-                const int64_t sv = mirrorV ? flipV - v : v - 32768;
-                TSample s = tip(su, sv);
-                if constexpr (kTwo) s = TSampler::Mix(s, (*k.half)(su / 2, sv / 2), m);
+                TSample s;
+                if (samples) {
+                    s = samples[x - xFirst - first];
+                } else {
+                    const int64_t su = mirrorU ? flipU - u : u - 32768;
+                    const int64_t sv = mirrorV ? flipV - v : v - 32768;
+                    s = tip(su, sv);
+                    if constexpr (kTwo) s = TSampler::Mix(s, (*k.half)(su / 2, sv / 2), m);
+                }
                 if (TSampler::Zero(s)) continue;
                 if (int(x >> 7) != tileCol) {
                     tileCol = int(x >> 7);

@@ -4,13 +4,16 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <type_traits>
 #include <vector>
 
 #include "vesk/core/pixel.h"
+#include "vesk/core/simd.h"
 #include "vesk/geometry/rect.h"
 #include "vesk/image/clip.h"
 #include "vesk/image/image.h"
 #include "vesk/runtime/task.h"
+#include "vesk/transform/bilinear_row.h"
 #include "vesk/transform/fixed_point.h"
 #include "vesk/transform/rotzoom.h"
 #include "vesk/transform/sampler.h"
@@ -84,11 +87,18 @@ void Rows(TImage* dst, TImage* src, const TArgs& a, const TRect& r, int begin, i
     const auto* base = PixelBuffer(static_cast<const TImage*>(src), stride);
     begin = std::max(begin, r.y);
     end = std::min(end, r.y + r.h);
+    // A source row fixed along the destination row (no turn but a half one) is sampled in one run on the
+    // vector road; the per-pixel loop is the plain road it matches.
+    constexpr bool kByteRows = std::is_same_v<TImage, CImage8>;
+    const bool rowRuns = kByteRows && a.filter == PGF_BILINEAR && pcy == 0 && NSimdAvx2();
     auto rows = [&]<int kFilter>() {
         for (int y = begin; y < end; ++y) {
             const int64_t row = y - r.y;
             int64_t px = ox0 + sx0 + row * nrx;
             int64_t py = oy0 + sy0 + row * nry;
+            if constexpr (kByteRows && kFilter == PGF_BILINEAR)
+                if (rowRuns && NSampleRowBilinear8(PixelAt(dst, r.x, y), src, px, pcx, py, r.w, false))
+                    continue;
             for (int col = 0; col < r.w; ++col, px += pcx, py += pcy) {
                 auto& out = *PixelAt(dst, r.x + col, y);
                 const int64_t ix = px >> 16, iy = py >> 16;

@@ -14,6 +14,7 @@
 #include "vesk/blend/blend_formula_da.h"
 #include "vesk/blend/pixel_ops.h"
 #include "vesk/blend/radial_density.h"
+#include "vesk/core/simd.h"
 
 using namespace vesk;
 
@@ -518,5 +519,47 @@ TEST(BltTipRotZoom, BorderSamplesEqualAFramedTip)
                 BltTipRotZoom(&info, &q, &framed32, c.mirror, nullptr, 0, cx, cy, c.scale, angle, 0, Store64);
                 ASSERT_EQ(BoxDiff(p, q, c.w, c.h, cx, cy, c.scale), "") << cx << " " << cy;
             }
+    }
+}
+
+// Unturned and half-turned dabs sample each row in one run per level on the vector road: both members of
+// 8-bit tips lay the same pixels at both levels, shrunk and grown, in every mirror mode, at several mixes,
+// from odd tip sizes and over the image's edges, where positions fall left of and above the tip.
+TEST(BltTipRotZoomTriLinear, VectorRowsEqualPlainRows)
+{
+    if (NSimdCpuLevel() != TSimdLevel::Avx2) GTEST_SKIP() << "no vector road on this processor";
+    struct Case
+    {
+        double cx, cy, scale, angle, mix;
+        int mirror;
+    };
+    const Case cases[] = {{40.3, 37.8, 0.62, 0, 0.5, 0},    {40.75, 37.25, 0.93, kPi, 0.25, 1},
+                          {3.4, 2.6, 0.51, 0, 0.9, 2},      {157.2, 90.5, 1.0, 0, 1.0, 0},
+                          {80.5, 60.125, 3.7, kPi, 0.7, 2}, {-4.5, 98.9, 1.3, 0, 0.1, 1}};
+    const CImage8 tip = Noise8(23, 17, 11), half = Noise8(12, 9, 12);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cx << " " << c.cy << " " << c.scale << " " << c.mirror);
+        CImageTile16 one16[2] = {CImageTile16(160, 100), CImageTile16(160, 100)};
+        CImageTile16 two16[2] = {CImageTile16(160, 100), CImageTile16(160, 100)};
+        CImageTile64 two64[2] = {CImageTile64(160, 100), CImageTile64(160, 100)};
+        const TSimdLevel levels[2] = {TSimdLevel::Plain, TSimdLevel::Avx2};
+        for (int i = 0; i < 2; ++i) {
+            CSimdLevelForTests simd(levels[i]);
+            CBltInfo<TBpp16> i16 = Request16();
+            i16.opacity = 50000;
+            BltTipRotZoom(&i16, &one16[i], &tip, c.mirror, nullptr, 0, c.cx, c.cy, c.scale, c.angle, 0,
+                          &Mark16);
+            BltTipRotZoomTriLinear(&i16, &two16[i], &tip, &half, c.mirror, nullptr, c.cx, c.cy, c.scale,
+                                   c.angle, c.mix, 0, 0, &Mark16);
+            CBltInfo<TBpp64> i64;
+            i64.opacity = 65535;
+            i64.color = TBpp64(100, 200, 300, 65535);
+            BltTipRotZoomTriLinear(&i64, &two64[i], &tip, &half, c.mirror, nullptr, c.cx, c.cy, c.scale,
+                                   c.angle, c.mix, 0, 0, &Store64);
+        }
+        EXPECT_TRUE(dab_test::Same(one16[0], one16[1], true));
+        EXPECT_TRUE(dab_test::Same(two16[0], two16[1], true));
+        EXPECT_TRUE(dab_test::Same(two64[0], two64[1], true));
+        EXPECT_GT(PresentTiles(two16[0]), 0);
     }
 }

@@ -7,6 +7,7 @@
 #include <random>
 #include <utility>
 
+#include "vesk/core/simd.h"
 #include "vesk/runtime/task.h"
 #include "vesk/transform/fixed_point.h"
 #include "vesk/transform/rotzoom.h"
@@ -205,4 +206,34 @@ TEST(BltRotZoom8, BilinearIsTheSamplerAtEveryStep)
                 EXPECT_GT(inner, 0);
             }
         }
+}
+
+// Unturned and half-turned bilinear rows run on the vector road: the same pixels as the plain level,
+// grown and shrunk, mirrored by the axis factors, off every edge of the source, threaded or not.
+TEST_F(BltRotZoomMTRows, UnturnedBilinearRowsEqualAtBothLevels)
+{
+    if (NSimdCpuLevel() != TSimdLevel::Avx2) GTEST_SKIP() << "no vector road on this processor";
+    std::mt19937 rng(29);
+    const CImage8 src = Noise8(37, 23, rng);
+    const TGeometry geometries[] = {{0, 1.5625, 18.3, 11.7, 0.4, -0.3},
+                                    {0, 6.25, 18, 11, -0.35, 0.8},
+                                    {3.141592653589793, 0.7, 18.5, 11.25, 0.25, 0},
+                                    {0, 0.55, 2.5, 30, 0, 0}};
+    const CVector2<double> mirror(-1.0, 1.0);
+    for (const TGeometry& g : geometries)
+        for (const CVector2<double>* axis : {static_cast<const CVector2<double>*>(nullptr), &mirror})
+            for (int rows : {60, 300}) {
+                SCOPED_TRACE(testing::Message()
+                             << g.angle << " " << g.zoom << " " << (axis != nullptr) << " " << rows);
+                CImage8 out[2] = {CImage8(170, rows + 10), CImage8(170, rows + 10)};
+                const TSimdLevel levels[2] = {TSimdLevel::Plain, TSimdLevel::Avx2};
+                for (int i = 0; i < 2; ++i) {
+                    CSimdLevelForTests simd(levels[i]);
+                    out[i].Fill(TBpp8(5));
+                    CImage8 s(src);
+                    BltRotZoomMT(&out[i], &s, 1, axis, -6, 3, g.angle, g.zoom, g.cx, g.cy, g.ox, g.oy, 180,
+                                 rows);
+                }
+                ASSERT_TRUE(Same(out[0], out[1]));
+            }
 }

@@ -1,0 +1,109 @@
+#include "vesk/transform/bilinear_row.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "vesk/core/pixel.h"
+#include "vesk/core/simd.h"
+#include "vesk/transform/sampler.h"
+
+using namespace vesk;
+
+namespace {
+
+CImage8 Noise8(int w, int h, std::mt19937& rng)
+{
+    CImage8 image(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            *image.PixelAddress(x, y) = (x + 2 * y) % 5 == 0 ? TBpp8(0) : TBpp8(rng());
+    return image;
+}
+
+struct TRun
+{
+    int64_t x, dx, n;
+};
+
+// Inner taps, both ends and far outside, shrinking, growing, mirrored and still runs, lengths around the
+// eight-lane groups.
+const TRun kRuns[] = {{-3 * 65536 + 123, 70000, 29},  {5 * 65536 - 32768, 65536, 8},
+                      {40 * 65536 + 999, -91111, 17}, {-200 * 65536, 65536 * 3 + 7, 150},
+                      {7 * 65536 + 40000, 0, 9},      {2 * 65536, 30000, 1},
+                      {-65536 - 1, 12345, 33}};
+
+} // namespace
+
+// Every sample of a run is the point sampler's at the same (halved) position, over heights on and beyond
+// both rows of the border, for images of one texel and wider than the rows kept on the stack.
+TEST(SampleRowBilinear8, EqualsThePointSampler)
+{
+    if (NSimdCpuLevel() != TSimdLevel::Avx2) GTEST_SKIP() << "no vector road on this processor";
+    CSimdLevelForTests simd(TSimdLevel::Avx2);
+    std::mt19937 rng(41);
+    for (const auto& [w, h] : {std::pair{1, 1}, std::pair{2, 3}, std::pair{37, 11}, std::pair{1100, 3}})
+        for (bool halved : {false, true}) {
+            const CImage8 image = Noise8(w, h, rng);
+            for (const TRun& r : kRuns)
+                for (int64_t y = -3 * 65536 + 17; y < (h + 2) * 65536; y += 65536 / 3 + 77) {
+                    SCOPED_TRACE(testing::Message() << w << "x" << h << " halved " << halved << " x " << r.x
+                                                    << " dx " << r.dx << " y " << y);
+                    std::vector<TBpp8> got(size_t(r.n), TBpp8(7));
+                    ASSERT_TRUE(NSampleRowBilinear8(got.data(), &image, r.x, r.dx, y, r.n, halved));
+                    for (int64_t k = 0; k < r.n; ++k) {
+                        const int64_t x = r.x + k * r.dx;
+                        TBpp8 want = 1;
+                        PixelGetAA(&image, halved ? x / 2 : x, halved ? y / 2 : y, want);
+                        ASSERT_EQ(got[size_t(k)], want) << k;
+                    }
+                }
+        }
+}
+
+// The two-level run is the first level's sample mixed with the smaller level's at the halved position,
+// (a (255 - m) + b m) / 255, over the same runs and heights, the smaller level's rows running out first.
+TEST(SampleRowBilinear8, TwoLevelsMixAsThePointSamples)
+{
+    if (NSimdCpuLevel() != TSimdLevel::Avx2) GTEST_SKIP() << "no vector road on this processor";
+    CSimdLevelForTests simd(TSimdLevel::Avx2);
+    std::mt19937 rng(43);
+    const CImage8 tip = Noise8(37, 11, rng), half = Noise8(19, 6, rng);
+    for (const TRun& r : kRuns)
+        for (uint32_t m : {0u, 77u, 255u})
+            for (int64_t y = -3 * 65536 + 17; y < 14 * 65536; y += 65536 / 3 + 77) {
+                SCOPED_TRACE(testing::Message() << "x " << r.x << " dx " << r.dx << " m " << m << " y " << y);
+                std::vector<TBpp8> got(size_t(r.n), TBpp8(7));
+                ASSERT_TRUE(NSampleRowTriLinear8(got.data(), &tip, &half, r.x, r.dx, y, r.n, m));
+                for (int64_t k = 0; k < r.n; ++k) {
+                    const int64_t x = r.x + k * r.dx;
+                    TBpp8 a = 1, b = 1;
+                    PixelGetAA(&tip, x, y, a);
+                    PixelGetAA(&half, x / 2, y / 2, b);
+                    ASSERT_EQ(got[size_t(k)], TBpp8(div255(a * (255 - m) + b * m))) << k;
+                }
+            }
+}
+
+// The plain level, a missing image and positions past 32 bits leave the run to the caller's loop.
+TEST(SampleRowBilinear8, RefusesWhatItDoesNotTake)
+{
+    std::mt19937 rng(3);
+    const CImage8 image = Noise8(8, 8, rng);
+    TBpp8 out[16] = {};
+    {
+        CSimdLevelForTests simd(TSimdLevel::Plain);
+        EXPECT_FALSE(NSampleRowBilinear8(out, &image, 0, 65536, 0, 16, false));
+    }
+    if (NSimdCpuLevel() != TSimdLevel::Avx2) return;
+    CSimdLevelForTests simd(TSimdLevel::Avx2);
+    EXPECT_FALSE(NSampleRowBilinear8(out, nullptr, 0, 65536, 0, 16, false));
+    EXPECT_FALSE(NSampleRowBilinear8(out, &image, int64_t(1) << 31, 65536, 0, 16, false));
+    EXPECT_FALSE(NSampleRowBilinear8(out, &image, 0, int64_t(1) << 28, 0, 16, false));
+    EXPECT_FALSE(NSampleRowTriLinear8(out, &image, nullptr, 0, 65536, 0, 16, 100));
+    EXPECT_FALSE(NSampleRowTriLinear8(out, &image, &image, 0, 65536, 0, 16, 256));
+    for (TBpp8 v : out)
+        EXPECT_EQ(v, 0);
+}

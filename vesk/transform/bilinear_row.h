@@ -1,0 +1,29 @@
+// Bilinear samples of an 8-bit image along a line of constant height, the vector road of the loops that
+// resample a tip or a particle row by row when the mapping keeps the source row fixed along a destination
+// row (no turn, or a half turn, with any zoom and mirror). out[k] is what PixelGetAA gives at
+// (x + k dx, y) in 16.16, taps outside the image reading 0; with `halved` both coordinates are first halved
+// toward zero, as the smaller level of a two-level tip reads them.
+//
+// It takes the road only at the AVX2 level, for an image with direct pixels no wider than
+// kSampleRowMaxWidth and positions that stay well inside 32 bits; otherwise it returns false and writes
+// nothing, and the caller samples with its own plain loop, which is the reference this road matches bit for
+// bit.
+#pragma once
+
+#include <cstdint>
+
+#include "vesk/image/image8.h"
+
+namespace vesk {
+
+constexpr int kSampleRowMaxWidth = 8192;
+
+bool NSampleRowBilinear8(TBpp8* out, const CImage8* image, int64_t x, int64_t dx, int64_t y, int64_t n,
+                         bool halved);
+
+// Two levels of a tip in one pass: out[k] = (a (255 - m) + b m) / 255 (div255) with a the tip's sample at
+// (x + k dx, y) and b the smaller level's at the halved position, as above; m at most 255.
+bool NSampleRowTriLinear8(TBpp8* out, const CImage8* tip, const CImage8* half, int64_t x, int64_t dx,
+                          int64_t y, int64_t n, uint32_t m);
+
+} // namespace vesk
