@@ -362,6 +362,32 @@ public:
         return BlockRowAvx2<kBilinear>(src, reader, d, n, su, sv, stepU, stepV);
     }
 #endif
+    // Asks the cache for the source pixels of the box [u0, u1] x [v0, v1] (16.16 positions) and the taps
+    // right of and below it: a turned frame reads its source along slanted lines, which the processor's
+    // own prefetch does not foresee, so each row's first reads would otherwise wait on memory.
+    void Prefetch(int64_t u0, int64_t v0, int64_t u1, int64_t v1) const
+    {
+        const int64_t w = src->width, h = src->height;
+        const int64_t x0 = std::max<int64_t>(0, (std::max<int64_t>(u0, 0) >> 16) - 1);
+        const int64_t y0 = std::max<int64_t>(0, (std::max<int64_t>(v0, 0) >> 16) - 1);
+        const int64_t x1 = std::min<int64_t>(w - 1, (std::max<int64_t>(u1, -65536) >> 16) + 1);
+        const int64_t y1 = std::min<int64_t>(h - 1, (std::max<int64_t>(v1, -65536) >> 16) + 1);
+        // A strong reduction spreads a group's pixels over more source than the cache holds: left alone.
+        constexpr int64_t kMostPixels = 16384;
+        if (x0 > x1 || y0 > y1 || (x1 - x0 + 1) * (y1 - y0 + 1) > kMostPixels) return;
+        CTileReader<CImageTile32> look(src);
+        for (int64_t y = y0; y <= y1; ++y)
+            for (int64_t c = x0 >> 7; c <= x1 >> 7; ++c) {
+                TBpp32 uniform;
+                const CImage32* tile = look.Get(int(c), int(y >> 7), uniform);
+                if (!tile) continue;
+                const int64_t from = std::max(x0, c << 7) & 127, to = std::min(x1, (c << 7) + 127) & 127;
+                const TBpp32* row = tile->PixelAddressNC(0, int(y & 127));
+                for (int64_t x = from; x <= to; x += 16)
+                    __builtin_prefetch(row + x);
+                __builtin_prefetch(row + to);
+            }
+    }
 
 private:
     const CImageTile32* src;
@@ -566,55 +592,95 @@ void Scan(const CTexmapInfo* info, TDst* dst, const TFrame& frame, const CImageT
         frame.clipX0, int64_t(std::clamp(std::floor(xMin) - 1, -1.0, double(frame.clipX1))));
     const int64_t drawX1 =
         std::min<int64_t>(frame.clipX1, int64_t(std::clamp(std::ceil(xMax) + 2, -1.0, double(frame.clipX1))));
+    // The run of row y inside the band [bandX0, bandX1): its pixels [kFirst, kLast) and the texture position
+    // (su, sv) of pixel kFirst with its steps; false when the row draws nothing there.
+    struct TRun
+    {
+        int64_t kFirst = 0, kLast = 0, su = 0, sv = 0, stepU = 0, stepV = 0;
+    };
+    auto run = [&](int64_t y, int64_t bandX0, int64_t bandX1, TRun& out) {
+        const double yc = double(y) + 0.5;
+        double xa = 0, ua = 0, va = 0, xb = 0, ub = 0, vb = 0;
+        int found = 0;
+        for (int i = 0; i < n && found < 2; ++i) {
+            double x, u, v;
+            if (!Crossing(polygon.Vertex(i), polygon.Vertex((i + 1) % n), yc, &x, &u, &v)) continue;
+            if (found == 0) {
+                xa = x, ua = u, va = v;
+                found = 1;
+            } else if (x != xa) {
+                xb = x, ub = u, vb = v;
+                found = 2;
+            }
+        }
+        if (found < 2) return false;
+        if ((xa <= 0 && xb <= 0) || (xa >= width && xb >= width)) return false;
+        if (xa > xb) {
+            std::swap(xa, xb);
+            std::swap(ua, ub);
+            std::swap(va, vb);
+        }
+        const double gu = (ub - ua) / (xb - xa), gv = (vb - va) / (xb - xa);
+        if (!(std::fabs(gu) <= 1000.0) || !(std::fabs(gv) <= 1000.0)) return false;
+        double xl = xa, ul = ua, vl = va, xr = xb;
+        if (xl < 0) {
+            ul -= xl * gu;
+            vl -= xl * gv;
+            xl = 0;
+        }
+        if (xr > width) xr = width;
+        const double fl = Frac(xl);
+        const int64_t k0 = int64_t(std::trunc(xl)) + (fl > 0.5 ? 1 : 0);
+        const int64_t kEnd = int64_t(std::trunc(xr)) + (Frac(xr) > 0.5 ? 1 : 0);
+        const double c = fl <= 0.5 ? 0.5 : 1.5;
+        out.stepU = int64_t(std::trunc(gu * 65536.0));
+        out.stepV = int64_t(std::trunc(gv * 65536.0));
+        out.su = Fixed16(ul + (c - fl) * gu);
+        out.sv = Fixed16(vl + (c - fl) * gv);
+        if (halfShift) out.su -= 32768, out.sv -= 32768;
+        out.kFirst = std::max<int64_t>(k0, bandX0);
+        out.kLast = std::min<int64_t>(kEnd, bandX1);
+        if (out.kFirst >= out.kLast) return false;
+        // The coordinate at pixel k is the span's start plus (k - k0) steps, wherever the drawing begins.
+        out.su += (out.kFirst - k0) * out.stepU;
+        out.sv += (out.kFirst - k0) * out.stepV;
+        return true;
+    };
+    constexpr bool kPrefetch = requires
+    {
+        sample.Prefetch(int64_t(0), int64_t(0), int64_t(0), int64_t(0));
+    };
+    // Rows are drawn in groups, each group's source asked for while the group before it is drawn.
+    constexpr int64_t kGroup = 16;
+    auto prefetch = [&](int64_t y0, int64_t bandX0, int64_t bandX1) {
+        if constexpr (kPrefetch) {
+            if (y0 > last) return;
+            int64_t u0 = INT64_MAX, v0 = INT64_MAX, u1 = INT64_MIN, v1 = INT64_MIN;
+            bool any = false;
+            for (const int64_t y : {y0, std::min(last, y0 + kGroup - 1)}) {
+                TRun r;
+                if (!run(y, bandX0, bandX1, r)) continue;
+                const int64_t m = r.kLast - 1 - r.kFirst;
+                for (const int64_t k : {int64_t(0), m}) {
+                    const int64_t u = r.su + k * r.stepU, v = r.sv + k * r.stepV;
+                    u0 = std::min(u0, u), u1 = std::max(u1, u);
+                    v0 = std::min(v0, v), v1 = std::max(v1, v);
+                }
+                any = true;
+            }
+            if (any) sample.Prefetch(u0, v0, u1, v1);
+        }
+    };
     for (int64_t band = drawX0 / kBand * kBand; band < drawX1; band += kBand) {
         const int64_t bandX0 = std::max<int64_t>(band, drawX0);
         const int64_t bandX1 = std::min<int64_t>(band + kBand, drawX1);
+        prefetch(first, bandX0, bandX1);
         for (int64_t y = first; y <= last; ++y) {
-            const double yc = double(y) + 0.5;
-            double xa = 0, ua = 0, va = 0, xb = 0, ub = 0, vb = 0;
-            int found = 0;
-            for (int i = 0; i < n && found < 2; ++i) {
-                double x, u, v;
-                if (!Crossing(polygon.Vertex(i), polygon.Vertex((i + 1) % n), yc, &x, &u, &v)) continue;
-                if (found == 0) {
-                    xa = x, ua = u, va = v;
-                    found = 1;
-                } else if (x != xa) {
-                    xb = x, ub = u, vb = v;
-                    found = 2;
-                }
-            }
-            if (found < 2) continue;
-            if ((xa <= 0 && xb <= 0) || (xa >= width && xb >= width)) continue;
-            if (xa > xb) {
-                std::swap(xa, xb);
-                std::swap(ua, ub);
-                std::swap(va, vb);
-            }
-            const double gu = (ub - ua) / (xb - xa), gv = (vb - va) / (xb - xa);
-            if (!(std::fabs(gu) <= 1000.0) || !(std::fabs(gv) <= 1000.0)) continue;
-            double xl = xa, ul = ua, vl = va, xr = xb;
-            if (xl < 0) {
-                ul -= xl * gu;
-                vl -= xl * gv;
-                xl = 0;
-            }
-            if (xr > width) xr = width;
-            const double fl = Frac(xl);
-            const int64_t k0 = int64_t(std::trunc(xl)) + (fl > 0.5 ? 1 : 0);
-            const int64_t kEnd = int64_t(std::trunc(xr)) + (Frac(xr) > 0.5 ? 1 : 0);
-            const double c = fl <= 0.5 ? 0.5 : 1.5;
-            const int64_t stepU = int64_t(std::trunc(gu * 65536.0)),
-                          stepV = int64_t(std::trunc(gv * 65536.0));
-            int64_t su = Fixed16(ul + (c - fl) * gu), sv = Fixed16(vl + (c - fl) * gv);
-            if (halfShift) su -= 32768, sv -= 32768;
-
-            const int64_t kFirst = std::max<int64_t>(k0, bandX0);
-            const int64_t kLast = std::min<int64_t>(kEnd, bandX1);
-            if (kFirst >= kLast) continue;
-            // The coordinate at pixel k is the span's start plus (k - k0) steps, wherever the drawing begins.
-            su += (kFirst - k0) * stepU;
-            sv += (kFirst - k0) * stepV;
+            if ((y - first) % kGroup == 0) prefetch(y + kGroup, bandX0, bandX1);
+            TRun r;
+            if (!run(y, bandX0, bandX1, r)) continue;
+            const int64_t kFirst = r.kFirst, kLast = r.kLast, stepU = r.stepU, stepV = r.stepV;
+            int64_t su = r.su, sv = r.sv;
             const int dy = int(y) - frame.originY;
             writer.NewRun();
             if constexpr (decltype(writer)::kRows) {

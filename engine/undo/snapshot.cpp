@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -35,6 +36,16 @@ int64_t Padded(int64_t n)
     return (n + 3) & ~int64_t(3);
 }
 
+// Gives back the block's unwritten end: a part of a finished stream is never written again.
+void FitToLength(CBitBuffer& b)
+{
+    if (!b.data || b.bytePos <= 0 || b.capacity <= b.bytePos) return;
+    if (auto* p = static_cast<uint8_t*>(std::realloc(b.data, size_t(b.bytePos)))) {
+        b.data = p;
+        b.capacity = b.bytePos;
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -47,7 +58,36 @@ template <class T> void CImageTilePacked<T>::Clear()
     height = 0;
     stream.Free();
     stream.failed = false;
+    parts.clear();
     fillValue = P{};
+}
+
+template <class T> int64_t CImageTilePacked<T>::Length() const
+{
+    if (!valid) return 0;
+    int64_t n = stream.bytePos;
+    for (const auto& part : parts)
+        n += part->bytePos;
+    return n;
+}
+
+template <class T> std::vector<uint8_t> CImageTilePacked<T>::Bytes() const
+{
+    std::vector<uint8_t> out;
+    if (!valid) return out;
+    out.reserve(size_t(Length()));
+    out.insert(out.end(), stream.data, stream.data + stream.bytePos);
+    for (const auto& part : parts)
+        out.insert(out.end(), part->data, part->data + part->bytePos);
+    return out;
+}
+
+template <class T> uint64_t CImageTilePacked<T>::Size() const
+{
+    uint64_t n = uint64_t(stream.capacity);
+    for (const auto& part : parts)
+        n += uint64_t(part->capacity);
+    return n;
 }
 
 template <class T> uint32_t CImageTilePacked<T>::Count() const
@@ -145,8 +185,9 @@ bool CImageTilePacked<T>::EncodeRows(const TImage& image, int c0, int nc, int r0
                                      const CBitBuffer& head)
 {
     // Each tile row is written on a worker into its own buffer, sized at once for the most its records can
-    // take; the rows are then copied, again on the workers, behind the head in grid order, so the stream
-    // is the one the single-threaded loop writes.
+    // take; the buffers then become the stream's parts behind the head, in grid order, so the stream is the
+    // one the single-threaded loop writes. A row's part stays far below the size the C library maps
+    // afresh, so large records neither fault in new pages nor copy their bytes once more.
     struct TRow
     {
         const CImageTilePacked* self;
@@ -154,8 +195,7 @@ bool CImageTilePacked<T>::EncodeRows(const TImage& image, int c0, int nc, int r0
         int row, c0, nc;
         bool detectFlat;
         bool ok = false;
-        CBitBuffer out{kWorkStep, true};
-        uint8_t* to = nullptr;
+        std::unique_ptr<CBitBuffer> out = std::make_unique<CBitBuffer>(kWorkStep, true);
     };
     std::vector<std::unique_ptr<TRow>> rows;
     std::vector<void*> params;
@@ -175,33 +215,22 @@ bool CImageTilePacked<T>::EncodeRows(const TImage& image, int c0, int nc, int r0
     NRunInfo write([](void* task) {
         TRow& t = *static_cast<TRow*>(GetTaskFuncParam(task));
         const int64_t room = 2 * kHeaderBytes + int64_t(snappy::MaxCompressedLength(size_t(kTileBytes)));
-        bool ok = t.out.Touch(int64_t(t.nc) * room);
+        bool ok = t.out->Touch(int64_t(t.nc) * room);
         for (int col = t.c0; ok && col < t.c0 + t.nc; ++col)
-            ok = t.self->WriteTile(*t.image, col, t.row, t.detectFlat, t.out);
-        t.ok = ok && !t.out.failed;
+            ok = t.self->WriteTile(*t.image, col, t.row, t.detectFlat, *t.out);
+        t.ok = ok && !t.out->failed;
+        if (t.ok) FitToLength(*t.out);
     });
     NRunTask(&write, params);
-    int64_t total = head.bytePos;
-    for (const auto& t : rows) {
+    for (const auto& t : rows)
         if (!t->ok) return false;
-        total += t->out.bytePos;
-    }
-    if (!stream.Touch(total) || !stream.WriteBufferByte(head.data, head.bytePos)) {
+    if (!stream.WriteBufferByte(head.data, head.bytePos) || stream.failed) {
         Clear();
         return false;
     }
-    for (const auto& t : rows) {
-        t->to = stream.data + stream.bytePos;
-        if (!stream.SeekByte(t->out.bytePos)) {
-            Clear();
-            return false;
-        }
-    }
-    NRunInfo copy([](void* task) {
-        const TRow& t = *static_cast<const TRow*>(GetTaskFuncParam(task));
-        if (t.out.bytePos > 0) std::memcpy(t.to, t.out.data, size_t(t.out.bytePos));
-    });
-    NRunTask(&copy, params);
+    parts.reserve(rows.size());
+    for (auto& t : rows)
+        if (t->out->bytePos > 0) parts.push_back(std::move(t->out));
     width = image.width;
     height = image.height;
     fillValue = image.defaultColor;
@@ -251,13 +280,24 @@ template <class T> bool CImageTilePacked<T>::Assign(const uint8_t* bytes, int64_
 
 template <class T> bool CImageTilePacked<T>::Walk(int cols, int rows) const
 {
-    const uint8_t* data = stream.data;
-    const int64_t length = stream.bytePos;
-    if (!data || length < 4) return false;
-    const uint32_t n = ReadWord(data);
-    if (int64_t(n) > (length - 4) / kHeaderBytes) return false;
-    int64_t pos = 4;
-    for (uint32_t i = 0; i < n; ++i) {
+    if (!stream.data || stream.bytePos < 4) return false;
+    const uint32_t n = ReadWord(stream.data);
+    if (int64_t(n) > (Length() - 4) / kHeaderBytes) return false;
+    uint32_t i = 0;
+    for (size_t k = 0; k <= parts.size(); ++k) {
+        const CBitBuffer& part = k == 0 ? stream : *parts[k - 1];
+        if (!WalkPart(part.data, part.bytePos, k == 0 ? 4 : 0, cols, rows, n, i)) return false;
+    }
+    return i == n;
+}
+
+template <class T>
+bool CImageTilePacked<T>::WalkPart(const uint8_t* data, int64_t length, int64_t pos, int cols, int rows,
+                                   uint32_t n, uint32_t& i) const
+{
+    for (; pos < length; ++i) {
+        // Bytes after the last record.
+        if (i == n) return false;
         if (length - pos < kHeaderBytes) return false;
         const uint32_t col = ReadWord(data + pos);
         const uint32_t row = ReadWord(data + pos + 4);
@@ -294,7 +334,7 @@ template <class T> bool CImageTilePacked<T>::Walk(int cols, int rows) const
             return false;
         }
     }
-    return pos == length;
+    return true;
 }
 
 template <class T> bool CImageTilePacked<T>::Check(const TImage& image) const
@@ -306,12 +346,20 @@ template <class T> bool CImageTilePacked<T>::Check(const TImage& image) const
 template <class T> bool CImageTilePacked<T>::Decode(TImage& image) const
 {
     if (!Check(image)) return false;
-    const uint8_t* data = stream.data;
-    const uint32_t n = ReadWord(data);
-    int64_t pos = 4;
     bool intact = true;
     CPixelLock<TImage> lock(&image);
-    for (uint32_t i = 0; i < n; ++i) {
+    for (size_t k = 0; k <= parts.size(); ++k) {
+        const CBitBuffer& part = k == 0 ? stream : *parts[k - 1];
+        if (!DecodePart(image, part.data, part.bytePos, k == 0 ? 4 : 0)) intact = false;
+    }
+    return intact;
+}
+
+template <class T>
+bool CImageTilePacked<T>::DecodePart(TImage& image, const uint8_t* data, int64_t length, int64_t pos) const
+{
+    bool intact = true;
+    while (pos < length) {
         const int col = int(ReadWord(data + pos));
         const int row = int(ReadWord(data + pos + 4));
         const uint32_t kind = ReadWord(data + pos + 8);

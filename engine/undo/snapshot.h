@@ -98,15 +98,23 @@ public:
     int Height() const { return height; }
     // Record count and written length of the stream; 0 while not valid.
     uint32_t Count() const;
-    int64_t Length() const { return valid ? stream.bytePos : 0; }
-    const uint8_t* Data() const { return stream.data; }
-    // Bytes held: the stream's allocated capacity (1 KiB steps).
-    uint64_t Size() const { return uint64_t(stream.capacity); }
+    int64_t Length() const;
+    // The stream's bytes in order, joined from the parts it is held in.
+    std::vector<uint8_t> Bytes() const;
+    // Bytes held: the allocated capacity of every part (1 KiB steps for a stream written whole).
+    uint64_t Size() const;
     P FillValue() const { return fillValue; }
 
 private:
     // Walks the stream against a grid of cols x rows tiles; false at the first record that does not fit.
     bool Walk(int cols, int rows) const;
+    // Walks one part's records from pos to its end, counting them in i: false at a record that does not
+    // fit the part or the grid, or one past the n the stream announces.
+    bool WalkPart(const uint8_t* data, int64_t length, int64_t pos, int cols, int rows, uint32_t n,
+                  uint32_t& i) const;
+    // Writes one walked part's records from pos to its end into image; false when a tile proved damaged
+    // or its memory was refused.
+    bool DecodePart(TImage& image, const uint8_t* data, int64_t length, int64_t pos) const;
     // Appends the record of tile (col, row) to work; false when work could not grow.
     bool WriteTile(const TImage& image, int col, int row, bool detectFlat, CBitBuffer& work) const;
     // Encode's road for large images: the tile rows r0 .. r0 + nr - 1 (columns c0 .. c0 + nc - 1) packed on
@@ -120,7 +128,12 @@ private:
     int storageMode;
     int32_t width = 0;
     int32_t height = 0;
+    // The stream is held in parts laid end to end: the first holds the record count and, when the stream
+    // was written whole, every record; a stream packed by rows on the workers keeps each row's records in
+    // a part of its own, so no single block of the stream's whole size is allocated and filled afresh.
+    // No record crosses from one part into the next.
     CBitBuffer stream{kStreamStep, false};
+    std::vector<std::unique_ptr<CBitBuffer>> parts;
     P fillValue{};
 };
 

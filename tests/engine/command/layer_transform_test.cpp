@@ -191,6 +191,43 @@ TEST(LayerTransform, EachKindMovesEveryDepthExactlyInOneUndoStep)
             }
 }
 
+// A layer grown past the size whose undo records are packed by tile rows on the workers: undoing each of
+// two transforms gives back the whole document state before it, and redoing them the state after each,
+// byte for byte.
+TEST(LayerTransform, LargeLayerTransformsUndoAndRedoExactlyOnTheWorkers)
+{
+    const bool multi = NMultiThread();
+    const int threads = NMaxThread();
+    NSetMultiThread(true);
+    NSetMaxThread(8);
+    {
+        TransformFixture f;
+        f.Activate(L"32bit");
+        CImageTile32& image = f.Layer(L"32bit")->Img32();
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const uint32_t a = (x * 7 + y * 3) % 53 == 0 ? 0x80000000u : 0xFF000000u;
+                image.PixelSet(x, y,
+                               TBpp32::FromWord(a | uint32_t(x * 5 + y) << 16 & 0xFF0000u |
+                                                uint32_t(x ^ y) << 8 & 0xFF00u | uint32_t(y * 3) & 0xFFu));
+            }
+        auto transform = [&f](double angle, double zoom, int filter) {
+            return [&f, angle, zoom, filter] {
+                f.F().BeginTransform();
+                f.F().SetTransformRot(angle);
+                f.F().SetTransformZoomX(zoom);
+                f.F().SetTransformZoomY(zoom);
+                EXPECT_EQ(f.Commit(filter), kLayerTransformUpdate);
+            };
+        };
+        // The first grows the 256 x 256 layer to over 100 tiles; the second records and turns that.
+        EXPECT_EQ(f.UndoEach({transform(0.3, 4.5, PGF_BILINEAR), transform(-0.5, 0.8, PGF_NEAREST)}), "");
+        EXPECT_GE(int64_t(f.Layer(L"32bit")->Img32().tileCount), 64);
+    }
+    NSetMultiThread(multi);
+    NSetMaxThread(threads);
+}
+
 // An untouched free transform still commits, and gives back every pixel bit for bit, also where the
 // block has soft edges.
 TEST(LayerTransform, IdentityFreeTransformIsBitExactAtEveryDepth)

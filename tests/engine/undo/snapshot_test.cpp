@@ -25,7 +25,7 @@ std::vector<uint32_t> Words(const uint8_t* p, int64_t n)
 
 template <class TPacked> std::vector<uint8_t> Bytes(const TPacked& p)
 {
-    return std::vector<uint8_t>(p.Data(), p.Data() + p.Length());
+    return p.Bytes();
 }
 
 // The record kinds of a stream, in order.
@@ -156,7 +156,7 @@ TYPED_TEST(PackedTileTest, EmptyImageGivesSixZeroRecords)
     ASSERT_EQ(packed.Length(), 4 + 6 * 16);
     const std::vector<uint32_t> expect = {6, 0, 0,   128, 0, 1, 0,   128, 0, 2, 0,   128, 0,
                                           0, 1, 128, 0,   1, 1, 128, 0,   2, 1, 128, 0};
-    EXPECT_EQ(Words(packed.Data(), packed.Length()), expect);
+    EXPECT_EQ(Words(packed.Bytes().data(), packed.Length()), expect);
     EXPECT_EQ(packed.Size(), 1024u);
 
     CImageTile<TypeParam> target(300, 200);
@@ -177,10 +177,10 @@ TYPED_TEST(PackedTileTest, UniformTileValuePaddedPerDepth)
     const int padded = (valueBytes + 3) / 4 * 4;
     ASSERT_EQ(packed.Length(), 4 + 16 + padded);
     const std::vector<uint32_t> head = {1, 0, 0, 255, uint32_t(image.editCounts[0])};
-    EXPECT_EQ(Words(packed.Data(), 20), head);
-    EXPECT_EQ(std::memcmp(packed.Data() + 20, &v, size_t(valueBytes)), 0);
+    EXPECT_EQ(Words(packed.Bytes().data(), 20), head);
+    EXPECT_EQ(std::memcmp(packed.Bytes().data() + 20, &v, size_t(valueBytes)), 0);
     for (int i = valueBytes; i < padded; ++i)
-        EXPECT_EQ(packed.Data()[20 + i], 0) << i;
+        EXPECT_EQ(packed.Bytes()[20 + i], 0) << i;
 }
 
 TYPED_TEST(PackedTileTest, RoundTripRestoresPixelsAndCounts)
@@ -193,7 +193,7 @@ TYPED_TEST(PackedTileTest, RoundTripRestoresPixelsAndCounts)
             ASSERT_TRUE(packed.Encode(image, nullptr, flat));
             // The flat present tile is a uniform record only with flat detection.
             const std::vector<uint32_t> kinds =
-                Kinds(packed.Data(), packed.Length(), int(sizeof(typename CImageTile<TypeParam>::P)));
+                Kinds(packed.Bytes().data(), packed.Length(), int(sizeof(typename CImageTile<TypeParam>::P)));
             const uint32_t present = uint32_t(mode);
             ASSERT_EQ(kinds.size(), 6u);
             EXPECT_EQ(kinds[0], present);
@@ -220,7 +220,7 @@ TYPED_TEST(PackedTileTest, RectangleOutsideGivesNoRecords)
     const NRECT outside(400, 300, 50, 50);
     CImageTilePacked<TypeParam> packed;
     ASSERT_TRUE(packed.Encode(image, &outside, true));
-    EXPECT_EQ(Words(packed.Data(), packed.Length()), std::vector<uint32_t>{0});
+    EXPECT_EQ(Words(packed.Bytes().data(), packed.Length()), std::vector<uint32_t>{0});
     const Kept<CImageTile<TypeParam>> before(image);
     EXPECT_TRUE(packed.Decode(image));
     EXPECT_TRUE(Identical(before, image));
@@ -229,7 +229,7 @@ TYPED_TEST(PackedTileTest, RectangleOutsideGivesNoRecords)
     const NRECT inside(130, 10, 5, 5);
     ASSERT_TRUE(packed.Encode(image, &inside, true));
     EXPECT_EQ(packed.Count(), 1u);
-    EXPECT_EQ(Words(packed.Data(), 12)[1], 1u);
+    EXPECT_EQ(Words(packed.Bytes().data(), 12)[1], 1u);
 }
 
 TYPED_TEST(PackedTileTest, DamagedStreamsAreRefusedWithImageUntouched)
@@ -332,7 +332,9 @@ TYPED_TEST(PackedTileTest, ImagesPackedOnTheWorkersWriteTheSingleThreadStream)
             NSetMaxThread(8);
             ASSERT_TRUE(parallel.Encode(image, rect, flat));
             EXPECT_EQ(Bytes(serial), Bytes(parallel)) << (rect != nullptr) << flat;
-            EXPECT_EQ(serial.Size(), parallel.Size());
+            // The parts hold what the stream needs, within the kilobyte steps of a stream written whole.
+            EXPECT_GE(parallel.Size(), uint64_t(parallel.Length()));
+            EXPECT_LE(parallel.Size(), serial.Size() + 1024);
             TImage target(image.width, image.height);
             ASSERT_TRUE(parallel.Decode(target));
             if (!rect) {
@@ -519,7 +521,7 @@ TEST_F(LayerSnapshotTest, RectangleSnapshotWithCopyBuffer)
         EXPECT_TRUE(hasCopy) << type;
         if (packed.Copy32()) {
             EXPECT_EQ(packed.Copy32()->Count(), 1u);
-            EXPECT_EQ(Words(packed.Copy32()->Data(), 16)[3], 2u); // not a uniform record
+            EXPECT_EQ(Words(packed.Copy32()->Bytes().data(), 16)[3], 2u); // not a uniform record
         }
 
         bool same = false;
