@@ -1,7 +1,8 @@
 // The unified brush through the stroke engine on the program's benchmark stroke (stroke_path.h: the
 // 2,000-sample Catmull-Rom zigzag across a 4096 x 4096 document, spacing a tenth of the radius) into a 32-bit
-// layer: a circle tip, a 64 x 64 bitmap tip sampled tri-linearly, and a roller laying that bitmap, in dabs
-// per second at radius 2, 10 and 50, to read beside the peer's rows (BM_PeerStroke) at the same radii.
+// layer (and, in the second set of rows, radius 200 and a 64-bit layer): a circle tip, a 64 x 64 bitmap tip
+// sampled tri-linearly, and a roller laying that bitmap, in dabs per second, to read beside the peer's rows
+// (BM_PeerStroke) at the same radii.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -38,9 +39,9 @@ struct CUnifiedStroke
     CDirtyRect dirty;
     CStrokeMaterialMulti tips;
 
-    CUnifiedStroke(double radius, TTip tip)
+    CUnifiedStroke(double radius, TTip tip, bool deep = false)
     {
-        engine.Initialize(kDoc, kDoc, kLayer32Bpp);
+        engine.Initialize(kDoc, kDoc, deep ? kLayer64Bpp : kLayer32Bpp);
         engine.SetActive(0);
         engine.UpdateCopy();
         info.SetUnified();
@@ -69,7 +70,10 @@ struct CUnifiedStroke
         brush.SetCanvas(kDoc, kDoc, 600, 0, 1);
         brush.SetType(kBrushUnified);
         CDovidLayer* layer = engine.ActiveLayer();
-        brush.Set32(&engine, &layer->Img32(), &engine.copy32, nullptr, &density);
+        if (deep)
+            brush.Set64(&engine, &layer->Img64(), &engine.copy64, nullptr, &density);
+        else
+            brush.Set32(&engine, &layer->Img32(), &engine.copy32, nullptr, &density);
         dirty.Resize(kDoc, kDoc, 128, true);
     }
 
@@ -79,7 +83,11 @@ struct CUnifiedStroke
         brush.ClearDirtyDensity();
         brush.StrokeRect().SetNull();
         brush.StrokeDirty().Clear();
-        engine.ActiveLayer()->Img32().Clear();
+        CDovidLayer* layer = engine.ActiveLayer();
+        if (layer->Is64Bpp())
+            layer->Img64().Clear();
+        else
+            layer->Img32().Clear();
     }
 
     int64_t Stroke(const std::vector<TPoint>& samples)
@@ -98,10 +106,10 @@ struct CUnifiedStroke
 };
 
 // args: tip (0 circle, 1 bitmap, 2 roller), radius.
-void BM_UnifiedStroke(benchmark::State& state)
+void UnifiedStroke(benchmark::State& state, bool deep)
 {
     static const std::vector<TPoint> samples = bench::StrokeSamples();
-    CUnifiedStroke s(double(state.range(1)), TTip(state.range(0)));
+    CUnifiedStroke s(double(state.range(1)), TTip(state.range(0)), deep);
     int64_t dabs = 0, last = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -113,9 +121,24 @@ void BM_UnifiedStroke(benchmark::State& state)
     state.counters["dabs/s"] = benchmark::Counter(double(dabs), benchmark::Counter::kIsRate);
     state.counters["dabs"] = double(last);
 }
+void BM_UnifiedStroke(benchmark::State& state)
+{
+    UnifiedStroke(state, false);
+}
 BENCHMARK(BM_UnifiedStroke)
     ->ArgNames({"tip", "radius"})
     ->ArgsProduct({{kCircle, kBitmap, kRoller}, {2, 10, 50}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+// The same tips at radius 200 and on a 64-bit layer, to read beside every peer row.
+void BM_UnifiedStrokeDepth(benchmark::State& state)
+{
+    UnifiedStroke(state, state.range(2) == 64);
+}
+BENCHMARK(BM_UnifiedStrokeDepth)
+    ->ArgNames({"tip", "radius", "depth"})
+    ->ArgsProduct({{kCircle, kBitmap, kRoller}, {200}, {32}})
+    ->ArgsProduct({{kCircle, kBitmap, kRoller}, {2, 10, 50, 200}, {64}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
