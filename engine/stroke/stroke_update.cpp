@@ -470,9 +470,8 @@ bool CDovidBrush::Update_List(CBrushStroke* stroke, CDovidBrushUpdateInfo* info,
                 if (draw && count > 0) {
                     for (int64_t c = 0; c < count; ++c) {
                         tmpl.dabIndex = dabCounter[L][0]++;
-                        CDovidBrushFragment dab = tmpl;
-                        CDovidBrushDraw::GetParticleParam(brush, this, &dab);
-                        out.push_back(dab);
+                        out.push_back(tmpl);
+                        CDovidBrushDraw::GetParticleParam(brush, this, &out.back());
                     }
                     lastDab[L] = CVector2<double>(tmpl.x, tmpl.y);
                     lastRadius[L] = tmpl.radius;
