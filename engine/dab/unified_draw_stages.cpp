@@ -371,27 +371,50 @@ namespace {
 
 // The roller step shared by both depths: the strip of consecutive tips from the roller's running length
 // on, advanced by the quad's length and mapped onto the quad. `tipImage` renders tip i (ribbon piece n)
-// into the strip at x and may set the piece width on the first piece; false stops the strip.
+// into the strip at x and may set the piece width on the first piece; false stops the strip. A roller of
+// one bitmap tip passes that tip image as `source` (null otherwise) and the paint colour it is laid in: its
+// strip is then kept in the roller and built again only when either changes.
 template <class TStrip, class TDst, class FTip>
 bool RollerStep(CDovidBrush* engine, const CDovidBrushFragment* frag, TUnifiedDab& d, TDst* dst, int w, int h,
-                FTip tipImage)
+                const void* source, uint64_t colour, FTip tipImage)
 {
     CDovidBrushRoller* R = engine->Roller(d.layer, frag->symmIndex);
     if (!R || w <= 0 || h <= 0) return false;
     const int m = int(R->total);
-    TStrip strip;
-    if (!strip.Resize(2 * w, h + 2)) return false;
+    CDovidBrushRoller::TStripCache<TStrip>* kept = nullptr;
     if constexpr (std::is_same_v<TStrip, CImage8>)
-        strip.Fill(TBpp8(0));
+        kept = &R->strip8;
     else
-        strip.Fill(TBpp32{});
+        kept = &R->strip32;
+    TStrip own;
+    TStrip& strip = source ? kept->strip : own;
     const double frac = R->total - m;
     const int width = 2 * w;
-    for (int x = 0, n = m; x < width; ++n) {
-        const int i = CDovidBrushDraw::UnifiedTipIndex(n, d.pressure, d.speed, 0, *d.stroke);
-        if (!tipImage(strip, x, i, n, w)) break;
-        if (w <= 0) break;
-        x += w;
+    if (source && kept->source == source && kept->colour == colour && strip.Width() == width &&
+        strip.Height() == h + 2) {
+        // The tip index is still drawn for every piece: a shuffled order advances as it is read.
+        for (int x = 0, n = m; x < width; ++n, x += w)
+            CDovidBrushDraw::UnifiedTipIndex(n, d.pressure, d.speed, 0, *d.stroke);
+    } else {
+        kept->source = nullptr;
+        if (!strip.Resize(width, h + 2)) return false;
+        if constexpr (std::is_same_v<TStrip, CImage8>)
+            strip.Fill(TBpp8(0));
+        else
+            strip.Fill(TBpp32{});
+        bool whole = true;
+        for (int x = 0, n = m; x < width; ++n) {
+            const int i = CDovidBrushDraw::UnifiedTipIndex(n, d.pressure, d.speed, 0, *d.stroke);
+            if (!tipImage(strip, x, i, n, w) || w <= 0) {
+                whole = false;
+                break;
+            }
+            x += w;
+        }
+        if (source && whole && w == width / 2) {
+            kept->source = source;
+            kept->colour = colour;
+        }
     }
     const double adv = d.advance * h / w;
     R->total += adv;
@@ -430,10 +453,12 @@ bool RollerDone(CDovidBrush* engine, const CDovidBrushFragment* frag, const TUni
 }
 
 // The tip height of a roller strip: the first material image of a simple roller, else the dab's size.
+// `source` receives the image of a simple roller, null otherwise.
 bool RollerTipSize(CDovidBrush* engine, const CDovidBrushFragment* frag, const TUnifiedDab& d, bool colour,
-                   int& w, int& h)
+                   int& w, int& h, const void*& source)
 {
     const double d2 = 2 * d.r;
+    source = nullptr;
     if (d.stroke->IsSimpleRoller()) {
         const CDovidBrushRoller* R = engine->Roller(d.layer, frag->symmIndex);
         const CStrokeMaterial* m = d.stroke->SM_Unified(0, nullptr);
@@ -442,9 +467,11 @@ bool RollerTipSize(CDovidBrush* engine, const CDovidBrushFragment* frag, const T
         if (colour && d.materialColor) {
             const CImage32* img = CDovidBrushRoller::Mipmap32(m, d2, d.aa, &ratio);
             if (img) iw = img->Width(), ih = img->Height();
+            source = img;
         } else {
             const CImage8* img = CDovidBrushRoller::Mipmap8(m, d2, d.aa, &ratio);
             if (img) iw = img->Width(), ih = img->Height();
+            source = img;
         }
         if (!R || iw <= 0 || ih <= 0) return false;
         w = iw;
@@ -462,7 +489,8 @@ bool MonoRoller(CDovidBrush* engine, CDovidBrushFragment* frag, TUnifiedDab& d)
     if (RollerDone(engine, frag, d)) return false;
     CImageTile16* D = engine->Buffer().densU16[d.layer];
     int w = 0, h = 0;
-    if (!D || !RollerTipSize(engine, frag, d, false, w, h)) return false;
+    const void* source = nullptr;
+    if (!D || !RollerTipSize(engine, frag, d, false, w, h, source)) return false;
     const bool simple = d.stroke->IsSimpleRoller();
     const double d2 = 2 * d.r;
     auto tip = [&](CImage8& strip, int x, int i, int, int& pieceW) {
@@ -494,7 +522,7 @@ bool MonoRoller(CDovidBrush* engine, CDovidBrushFragment* frag, TUnifiedDab& d)
         }
         return true;
     };
-    RollerStep<CImage8>(engine, frag, d, D, w, h, tip);
+    RollerStep<CImage8>(engine, frag, d, D, w, h, source, 0, tip);
     return true;
 }
 
@@ -504,7 +532,8 @@ bool ColorRoller(CDovidBrush* engine, CDovidBrushFragment* frag, TUnifiedDab& d)
     if (!KindDrawsColour(d.kind)) return true;
     CImageTile64* K = engine->Buffer().densU64[d.layer];
     int w = 0, h = 0;
-    if (!K || !RollerTipSize(engine, frag, d, true, w, h)) return false;
+    const void* source = nullptr;
+    if (!K || !RollerTipSize(engine, frag, d, true, w, h, source)) return false;
     const bool simple = d.stroke->IsSimpleRoller();
     const double d2 = 2 * d.r;
     const TBpp32 fore = frag->info->foreColor;
@@ -556,7 +585,9 @@ bool ColorRoller(CDovidBrush* engine, CDovidBrushFragment* frag, TUnifiedDab& d)
         }
         return true;
     };
-    RollerStep<CImage32>(engine, frag, d, K, w, h, tip);
+    // A material-coloured strip is the tip image itself; otherwise the tip is laid in the paint colour.
+    const uint64_t colour = d.materialColor ? 0 : (uint64_t(1) << 32 | paint.Word());
+    RollerStep<CImage32>(engine, frag, d, K, w, h, source, colour, tip);
     return true;
 }
 

@@ -5,6 +5,8 @@
 
 #include "vesk/core/pixel.h"
 #include "vesk/geometry/vector2.h"
+#include "vesk/image/image32.h"
+#include "vesk/image/image8.h"
 
 #include <cstdint>
 #include <vector>
@@ -12,15 +14,25 @@
 namespace vesk {
 
 class CBrushInfo;
-class CImage32;
-class CImage8;
 class CStrokeMaterial;
 struct CDovidBrushFragment;
 
 struct CDovidBrushRoller
 {
+    // The strip a roller of one bitmap tip lays: that tip image twice, side by side. It is the same from dab
+    // to dab while the tip image (its reduction level) and the paint colour stay, so it is kept and built
+    // again only when either changes.
+    template <class TStrip> struct TStripCache
+    {
+        TStrip strip;
+        const void* source = nullptr; // the tip image it was built from; null: nothing kept
+        uint64_t colour = 0;
+    };
+
     std::vector<CVector2<double>> positions; // the last dab centres, at most three after AddPos
     double total = 0;                        // length rolled so far; the renderer advances it
+    TStripCache<CImage8> strip8;
+    TStripCache<CImage32> strip32;
 
     CDovidBrushRoller() = default;
 
@@ -28,6 +40,8 @@ struct CDovidBrushRoller
     {
         positions.clear();
         total = 0;
+        strip8.source = nullptr;
+        strip32.source = nullptr;
     }
 
     // Adds a dab centre. Once three are known, appends the quadrilateral of the ribbon piece from the

@@ -216,15 +216,23 @@ public:
     // non-finite sample.
     bool GetFragment(CDovidBrushFragment& frag, int i, double f, double& len, double& rel, int L);
     // GetFragment in two halves, so that the walk's steps that lay no dab skip the second: the sample
-    // (position, pressure, radius, len, rel) and, for a dab, the rest.
+    // (position, pressure, radius, len, rel) and, for a dab, the rest. The segment also keeps the radius
+    // of the last pressure and speed met, as most steps meet the same ones again.
     struct TWalkSegment
     {
         bool ready = false;
         int index = 0;
         CStroke::TSegment segment;
+        bool sized = false;
+        int sizedLayer = 0;
+        double sizedPressure = 0, sizedSpeed = 0; // the sample's inputs
+        double sizedP = 0, sizedRadius = 0;       // what they gave
     };
+    // With `dueStep` >= 0, a step that is plainly short of it (rel < dueStep beyond any rounding) sets only
+    // the radius and the grid and gives rel = -1: the position, the distance and the inputs are left to
+    // the steps that lay a dab.
     bool SampleFragment(CDovidBrushFragment& frag, TWalkSegment& segment, int i, double f, double& len,
-                        double& rel, int L);
+                        double& rel, int L, double dueStep = -1);
     void CompleteFragment(CDovidBrushFragment& frag, int L);
     // The walk's reference road for the tests: every step fills the whole fragment afresh.
     bool plainWalk = false;

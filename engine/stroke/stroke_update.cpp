@@ -8,7 +8,9 @@
 #include "vesk/core/tick.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
 
 namespace vesk {
 
@@ -23,6 +25,12 @@ bool Finite(const CStrokePoint& p)
 {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.pressure) && std::isfinite(p.speed) &&
            std::isfinite(p.altitude) && std::isfinite(p.azimuth);
+}
+
+// Compared bit for bit: -0 and 0 are different inputs here, as the pressure goes into the dab.
+bool SameBits(double a, double b)
+{
+    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
 }
 
 // The mirror kind of symmetric copy k (k >= 1).
@@ -231,7 +239,7 @@ bool CDovidBrush::GetFragment(CDovidBrushFragment& frag, int i, double f, double
 // What the walk needs at every step: the sample's place, pressure, speed and radius, the segment length and
 // the distance from the last dab. The segment is kept in `segment` for the next steps on it.
 bool CDovidBrush::SampleFragment(CDovidBrushFragment& frag, TWalkSegment& segment, int i, double f,
-                                 double& len, double& rel, int L)
+                                 double& len, double& rel, int L, double dueStep)
 {
     if (!curStroke || !curStroke->info || curStroke->stroke.Num() == 0) return false;
     L = Layer(L);
@@ -256,17 +264,31 @@ bool CDovidBrush::SampleFragment(CDovidBrushFragment& frag, TWalkSegment& segmen
     }
     if (!Finite(pt) || !std::isfinite(len)) return false;
 
-    double p = std::clamp(s.pressureMul * pt.pressure, 0.0, 1.0);
-    if (info.pressurePower != 1) p = std::pow(p, info.pressurePower);
-    p = brush.Control(p);
+    double p, radius;
+    // The radius is a function of the pressure and speed alone within one walk.
+    if (segment.sized && segment.sizedLayer == L && SameBits(segment.sizedPressure, pt.pressure) &&
+        SameBits(segment.sizedSpeed, pt.speed)) {
+        p = segment.sizedP;
+        radius = segment.sizedRadius;
+    } else {
+        p = std::clamp(s.pressureMul * pt.pressure, 0.0, 1.0);
+        if (info.pressurePower != 1) p = std::pow(p, info.pressurePower);
+        p = brush.Control(p);
 
-    const double size = brush.SizeU(L, info.size, brush.GammaSize(p), pt.speed);
-    double radius = size * 0.5 * s.sizeMul;
-    if (!(radius >= 0.1)) radius = 0.1;
-    if (!info.antiAlias && radius < 0.5) radius = 0.5;
-    if (brush.ExtendType(L)) radius *= extend;
-    if (type == kBrushDot) radius = 0.5;
-    if (!std::isfinite(radius)) return false;
+        const double size = brush.SizeU(L, info.size, brush.GammaSize(p), pt.speed);
+        radius = size * 0.5 * s.sizeMul;
+        if (!(radius >= 0.1)) radius = 0.1;
+        if (!info.antiAlias && radius < 0.5) radius = 0.5;
+        if (brush.ExtendType(L)) radius *= extend;
+        if (type == kBrushDot) radius = 0.5;
+        if (!std::isfinite(radius)) return false;
+        segment.sized = true;
+        segment.sizedLayer = L;
+        segment.sizedPressure = pt.pressure;
+        segment.sizedSpeed = pt.speed;
+        segment.sizedP = p;
+        segment.sizedRadius = radius;
+    }
 
     const double dx = pt.x - lastDab[L].x;
     const double dy = pt.y - lastDab[L].y;
@@ -283,8 +305,20 @@ bool CDovidBrush::SampleFragment(CDovidBrushFragment& frag, TWalkSegment& segmen
         if (ax > ay) frag.oversampleX = 5;
         if (ay > ax) frag.oversampleY = 5;
     }
-    frag.distance = (dx == 0 && dy == 0) ? 0 : std::sqrt(dx * dx + dy * dy);
-    rel = firstDab[L] ? 1 : frag.distance / ((lastRadius[L] + radius) / 2);
+    const double d2 = dx * dx + dy * dy;
+    const double mean = (lastRadius[L] + radius) / 2;
+    if (dueStep >= 0 && !firstDab[L]) {
+        // rel = sqrt(d2) / mean, each step rounded; a square this far below (dueStep x mean)^2 keeps rel
+        // below dueStep whatever the rounding, so neither root nor quotient is needed.
+        const double limit = dueStep * mean;
+        if (limit > 1e-100 && d2 < limit * limit * (1 - 1e-9)) {
+            frag.radius = radius;
+            rel = -1;
+            return true;
+        }
+    }
+    frag.distance = (dx == 0 && dy == 0) ? 0 : std::sqrt(d2);
+    rel = firstDab[L] ? 1 : frag.distance / mean;
 
     frag.x = pt.x;
     frag.y = pt.y;
@@ -372,6 +406,10 @@ bool CDovidBrush::Update_List(CBrushStroke* stroke, CDovidBrushUpdateInfo* info,
     const size_t first = out.size();
 
     TWalkSegment segment;
+    // Steps plainly short of the spacing are only probed, except where every step may lay a dab.
+    const bool everyStep = type == kBrushProgram && programInterval != 0;
+    const double probe = everyStep ? -1 : step;
+    double deltaRadius = std::numeric_limits<double>::quiet_NaN(), deltaLen = deltaRadius, lastDelta = 0;
     double t = start;
     int seg0 = start;
     while (t < end) {
@@ -388,7 +426,7 @@ bool CDovidBrush::Update_List(CBrushStroke* stroke, CDovidBrushUpdateInfo* info,
         }
         double len = 0, rel = 0;
         const bool sampled = plainWalk ? GetFragment(tmpl, i, t - i, len, rel, L)
-                                       : SampleFragment(tmpl, segment, i, t - i, len, rel, L);
+                                       : SampleFragment(tmpl, segment, i, t - i, len, rel, L, probe);
         if (!sampled) return false;
         double delta;
         if (len == 0 && !firstDab[L]) {
@@ -432,16 +470,21 @@ bool CDovidBrush::Update_List(CBrushStroke* stroke, CDovidBrushUpdateInfo* info,
                 if (draw && count > 0) {
                     for (int64_t c = 0; c < count; ++c) {
                         tmpl.dabIndex = dabCounter[L][0]++;
-                        CDovidBrushFragment dab = tmpl;
-                        CDovidBrushDraw::GetParticleParam(brush, this, &dab);
-                        out.push_back(dab);
+                        out.push_back(tmpl);
+                        CDovidBrushDraw::GetParticleParam(brush, this, &out.back());
                     }
                     lastDab[L] = CVector2<double>(tmpl.x, tmpl.y);
                     lastRadius[L] = tmpl.radius;
                     firstDab[L] = false;
                 }
             }
-            delta = GetUpdateDelta(brush, tmpl.radius, len, step, scatter);
+            // The same radius and length give the same increment.
+            if (!(tmpl.radius == deltaRadius && len == deltaLen)) {
+                deltaRadius = tmpl.radius;
+                deltaLen = len;
+                lastDelta = GetUpdateDelta(brush, tmpl.radius, len, step, scatter);
+            }
+            delta = lastDelta;
         }
         t = base + delta;
     }

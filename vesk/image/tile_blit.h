@@ -225,10 +225,16 @@ bool NBltRows(TInfo* info, TDst* dst, int dx, int dy, const TSrc* src, int sx, i
     const int x0 = clip.dstX;
     const int n = clip.width;
     const int srcEnd = clip.srcX + n;
+    // The first and last rows composited, recorded once after the loop.
+    int firstRow = 0, lastRow = -1;
+    bool anyRow = false;
     for (int i = 0; i < clip.height; ++i) {
         const int q = clip.srcY + i;
         const int r = clip.dstY + i;
         if (skippable && !TBltSide<TSrc>::LineColored(*src, clip.srcX, q, n)) continue;
+        if (!anyRow) firstRow = r;
+        anyRow = true;
+        lastRow = r;
         std::optional<blt_detail::CBltSideLock<TSrc, TDst>> rowLock;
         if constexpr (kMode == TBltLoop::Request) {
             rowLock.emplace(src, dst);
@@ -257,10 +263,13 @@ bool NBltRows(TInfo* info, TDst* dst, int dx, int dy, const TSrc* src, int sx, i
             }
             a = b;
         }
-        if constexpr (kMode == TBltLoop::Request) {
-            // Recorded two columns wider than written, the shape every caller of a blit relies on.
-            info->dirty.Add(x0, r);
-            info->dirty.Add(x0 + n + 1, r);
+    }
+    if constexpr (kMode == TBltLoop::Request) {
+        // Recorded two columns wider than written, the shape every caller of a blit relies on: the union
+        // of the points (x0, r) and (x0 + n + 1, r) of every composited row r, added as one rectangle.
+        if (anyRow) {
+            const NRECT rows(x0, firstRow, n + 2, lastRow - firstRow + 1);
+            info->dirty.Add(&rows);
         }
     }
     return stored;

@@ -688,6 +688,55 @@ TEST(UnifiedStages, RollerSteps)
     EXPECT_NE(upA > upB, downA > downB);
 }
 
+// A roller of one bitmap tip keeps its strip from dab to dab and builds it again when the tip's reduction
+// level changes: what it lays equals what a strip built afresh at every dab lays, pixel for pixel, for the
+// coverage of a mono target and the colour of a colour target, in the paint colour and in the material's.
+TEST(UnifiedStages, KeptRollerStripLaysWhatAFreshStripLays)
+{
+    struct TRow
+    {
+        int kind;
+        bool material;
+    };
+    const TRow rows[] = {{3, false}, {5, false}, {5, true}};
+    // Radii that move between the tip's reduction levels and back.
+    const double radii[] = {8, 8, 8, 3, 3, 3, 12, 12, 2, 2, 8, 8};
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.kind << " " << row.material);
+        std::vector<uint64_t> laid[2];
+        for (int fresh = 0; fresh < 2; ++fresh) {
+            TUnifiedRig rig(row.kind, 128);
+            rig.Layer().SetDraw(CBrushUnifiedStroke::kDrawRoller);
+            CImage32 tip(32, 32);
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 32; ++x)
+                    tip.PixelSet(x, y, TBpp32(uint8_t(8 * x), 0, uint8_t(255 - 8 * y), uint8_t(40 + 6 * y)));
+            ASSERT_TRUE(rig.materials.Set(tip, 0, 0));
+            rig.Layer().SetMaterial(&rig.materials);
+            rig.Tip().SetType(CBrushUnifiedTip::kTypeBmp);
+            if (row.material) rig.Tip().SetDrawColor(CBrushUnifiedTip::kColorMat);
+            rig.engine.ResetRollers(1);
+            int drawn = 0;
+            for (size_t k = 0; k < std::size(radii); ++k) {
+                if (fresh) {
+                    rig.engine.Roller(0, 0)->strip8.source = nullptr;
+                    rig.engine.Roller(0, 0)->strip32.source = nullptr;
+                }
+                rig.Dab(10 + 9.5 * double(k), 60 + 3 * std::sin(double(k)), radii[k]);
+                drawn += rig.DrawU() ? 1 : 0;
+            }
+            ASSERT_GT(drawn, 6);
+            for (int y = 0; y < 128; ++y)
+                for (int x = 0; x < 128; ++x)
+                    laid[fresh].push_back(row.kind == 3 ? rig.density.densU16[0].PixelGet(x, y)
+                                                        : rig.density.densU64[0].PixelGet(x, y).Word());
+        }
+        ASSERT_NE(std::count(laid[0].begin(), laid[0].end(), 0u), int64_t(laid[0].size()));
+        for (size_t j = 0; j < laid[0].size(); ++j)
+            ASSERT_EQ(laid[0][j], laid[1][j]) << "pixel " << j % 128 << ", " << j / 128;
+    }
+}
+
 // A stroke through the stroke engine onto a 32-bit layer paints along its path and nowhere else.
 TEST(UnifiedStroke, PaintsALayerThroughTheStrokeEngine)
 {

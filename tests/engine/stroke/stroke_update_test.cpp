@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 using namespace vesk;
 
@@ -652,59 +653,72 @@ TEST(DovidBrushUpdate, UnifiedBitmapTipsTakeTheTipStretch)
 
 namespace {
 
-bool SameBits(double a, double b)
+// Every field of a dab as (name, bits), the doubles bit for bit.
+template <class F> void VisitDab(const CDovidBrushFragment& d, F&& field)
 {
-    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+    auto real = [&](const char* name, double v) { field(name, std::bit_cast<uint64_t>(v)); };
+    auto whole = [&](const char* name, int64_t v) { field(name, uint64_t(v)); };
+    real("x", d.x);
+    real("y", d.y);
+    real("radius", d.radius);
+    real("distance", d.distance);
+    real("speed", d.speed);
+    real("pressure", d.stylus.pressure);
+    real("altitude", d.stylus.altitude);
+    real("azimuth", d.stylus.azimuth);
+    real("aux", d.stylus.aux);
+    real("prevX", d.prevX);
+    real("prevY", d.prevY);
+    real("pointFraction", d.pointFraction);
+    real("opacity", d.opacity);
+    real("pressAlpha", d.pressAlpha);
+    real("angle", d.angle);
+    real("particleSize", d.particleSize);
+    real("tipScaleX", d.tipScaleX);
+    real("tipScaleY", d.tipScaleY);
+    real("random0", d.random0);
+    real("random1", d.random1);
+    real("random2", d.random2);
+    real("random3", d.random3);
+    whole("oversample", d.oversample);
+    whole("oversampleX", d.oversampleX);
+    whole("oversampleY", d.oversampleY);
+    whole("pointIndex", d.pointIndex);
+    whole("dabIndex", d.dabIndex);
+    whole("layerIndex", d.layerIndex);
+    whole("symmNum", d.symmNum);
+    whole("symmIndex", d.symmIndex);
+    whole("mirror", d.mirror);
+    whole("tipIndex", d.tipIndex);
+    whole("first", d.first);
+    whole("draw", d.draw);
+    whole("rect", int64_t(d.rect.x) << 32 | uint32_t(d.rect.y));
+    whole("rectSize", int64_t(d.rect.width) << 32 | uint32_t(d.rect.height));
 }
 
-// Every field of two dabs, the doubles bit for bit; empty when they agree.
+// The names of the fields in which two dabs differ; empty when they agree.
 std::string DabDiff(const CDovidBrushFragment& a, const CDovidBrushFragment& b)
 {
+    std::vector<uint64_t> bits;
+    VisitDab(a, [&](const char*, uint64_t v) { bits.push_back(v); });
     std::string out;
-    auto real = [&](const char* name, double x, double y) {
-        if (!SameBits(x, y)) out += std::string(" ") + name;
-    };
-    auto whole = [&](const char* name, int64_t x, int64_t y) {
-        if (x != y) out += std::string(" ") + name;
-    };
-    real("x", a.x, b.x);
-    real("y", a.y, b.y);
-    real("radius", a.radius, b.radius);
-    real("distance", a.distance, b.distance);
-    real("speed", a.speed, b.speed);
-    real("pressure", a.stylus.pressure, b.stylus.pressure);
-    real("altitude", a.stylus.altitude, b.stylus.altitude);
-    real("azimuth", a.stylus.azimuth, b.stylus.azimuth);
-    real("aux", a.stylus.aux, b.stylus.aux);
-    real("prevX", a.prevX, b.prevX);
-    real("prevY", a.prevY, b.prevY);
-    real("pointFraction", a.pointFraction, b.pointFraction);
-    real("opacity", a.opacity, b.opacity);
-    real("pressAlpha", a.pressAlpha, b.pressAlpha);
-    real("angle", a.angle, b.angle);
-    real("particleSize", a.particleSize, b.particleSize);
-    real("tipScaleX", a.tipScaleX, b.tipScaleX);
-    real("tipScaleY", a.tipScaleY, b.tipScaleY);
-    real("random0", a.random0, b.random0);
-    real("random1", a.random1, b.random1);
-    real("random2", a.random2, b.random2);
-    real("random3", a.random3, b.random3);
-    whole("oversample", a.oversample, b.oversample);
-    whole("oversampleX", a.oversampleX, b.oversampleX);
-    whole("oversampleY", a.oversampleY, b.oversampleY);
-    whole("pointIndex", a.pointIndex, b.pointIndex);
-    whole("dabIndex", a.dabIndex, b.dabIndex);
-    whole("layerIndex", a.layerIndex, b.layerIndex);
-    whole("symmNum", a.symmNum, b.symmNum);
-    whole("symmIndex", a.symmIndex, b.symmIndex);
-    whole("mirror", a.mirror, b.mirror);
-    whole("tipIndex", a.tipIndex, b.tipIndex);
-    whole("first", a.first, b.first);
-    whole("draw", a.draw, b.draw);
-    whole("rect", int64_t(a.rect.x) << 32 | uint32_t(a.rect.y), int64_t(b.rect.x) << 32 | uint32_t(b.rect.y));
-    whole("rectSize", int64_t(a.rect.width) << 32 | uint32_t(a.rect.height),
-          int64_t(b.rect.width) << 32 | uint32_t(b.rect.height));
+    size_t k = 0;
+    VisitDab(b, [&](const char* name, uint64_t v) {
+        if (bits[k++] != v) out += std::string(" ") + name;
+    });
     return out;
+}
+
+// FNV-1a over every field of every dab.
+uint64_t DabDigest(const std::vector<CDovidBrushFragment>& list)
+{
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (const CDovidBrushFragment& d : list)
+        VisitDab(d, [&](const char*, uint64_t v) {
+            for (int b = 0; b < 64; b += 8)
+                h = (h ^ ((v >> b) & 0xFF)) * 0x100000001b3ull;
+        });
+    return h;
 }
 
 } // namespace
@@ -769,5 +783,69 @@ TEST(DovidBrushUpdate, WalkEqualsThePlainWalk)
         ASSERT_EQ(lists[0].size(), lists[1].size());
         for (size_t j = 0; j < lists[0].size(); ++j)
             ASSERT_EQ(DabDiff(lists[0][j], lists[1][j]), "") << "dab " << j;
+    }
+}
+
+// The walk's dabs over a table of strokes, every field bit for bit, against digests taken from the walk as
+// it stands: a faster walk must lay exactly the same dabs. Pens from radius 2 to 200, unified layers with
+// pressure on size and opacity, the tri-linear spacing and a roller, curves and straight strokes fed sample
+// by sample with pressure, tilt, speed and time changing, a pause (repeated samples) and a jump.
+TEST(DovidBrushUpdate, WalkLaysTheDabsItAlwaysLaid)
+{
+    struct Case
+    {
+        int type;
+        double size;
+        bool curve;
+        bool controls;
+        bool triLinear;
+        bool roller;
+        uint64_t digest;
+    };
+    const Case cases[] = {
+        {kBrushPen, 4, true, false, false, false, 704718473105700199ull},
+        {kBrushPen, 20, true, false, false, false, 1009537728902259676ull},
+        {kBrushPen, 100, false, true, false, false, 17312839266915595931ull},
+        {kBrushPen, 400, true, false, false, false, 4168470965787683270ull},
+        {kBrushUnified, 4, true, true, false, false, 552907652824351561ull},
+        {kBrushUnified, 20, false, false, false, false, 8537485139927728712ull},
+        {kBrushUnified, 12, true, true, true, false, 18434155975463162640ull},
+        {kBrushUnified, 8, true, false, false, true, 8315064364890098462ull},
+        {kBrushEraser, 9, true, true, false, false, 13430997779892485851ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.type << " " << c.size << " " << c.curve << c.controls << c.triLinear << c.roller);
+        NRandomGuard random(11);
+        StrokeFixture f(c.type, c.size);
+        f.stroke.stroke.curve = c.curve;
+        CBrushUnifiedStroke& s = f.brush.unified.strokes[0];
+        if (c.controls) {
+            s.sizeControl.enabled[CBrushInputControl::SourcePressure] = true;
+            s.opacityControl.enabled[CBrushInputControl::SourcePressure] = true;
+            f.brush.alpha = 0.6;
+        }
+        if (c.triLinear) f.brush.unified.SetTriLinear(true);
+        if (c.roller) s.SetDraw(CBrushUnifiedStroke::kDrawRoller);
+        std::vector<CDovidBrushFragment> all;
+        for (int k = 0; k < 80; ++k) {
+            const int before = f.stroke.stroke.Num();
+            const double t = k * 0.29;
+            CStrokePoint p(128 + 100 * std::sin(t), 128 + 90 * std::cos(1.7 * t),
+                           0.2 + 0.7 * std::fabs(std::sin(t)));
+            if (k >= 30 && k < 34) p = f.stroke.stroke.points.back(); // the pen rests
+            if (k == 50) p.x += 60;                                   // and jumps
+            p.altitude = 0.4 + 0.5 * std::cos(0.5 * t);
+            p.azimuth = std::fmod(0.07 * k, 1.0);
+            p.speed = std::fabs(std::sin(0.9 * t));
+            p.time = uint64_t(8 * k);
+            f.stroke.stroke.points.push_back(p);
+            f.UpdateCurrent(before);
+            f.dirty.Clear();
+        }
+        for (int L = 0; L < CDovidBrush::kLayerNum; ++L)
+            all.insert(all.end(), f.Frags(L).begin(), f.Frags(L).end());
+        ASSERT_GT(all.size(), 20u);
+        EXPECT_EQ(DabDigest(all), c.digest) << all.size() << " dabs";
     }
 }
