@@ -208,8 +208,9 @@ TEST(LayerTransform, LargeLayerTransformsUndoAndRedoExactlyOnTheWorkers)
             for (int x = 0; x < image.width; ++x) {
                 const uint32_t a = (x * 7 + y * 3) % 53 == 0 ? 0x80000000u : 0xFF000000u;
                 image.PixelSet(x, y,
-                               TBpp32::FromWord(a | uint32_t(x * 5 + y) << 16 & 0xFF0000u |
-                                                uint32_t(x ^ y) << 8 & 0xFF00u | uint32_t(y * 3) & 0xFFu));
+                               TBpp32::FromWord(a | ((uint32_t(x * 5 + y) << 16) & 0xFF0000u) |
+                                                ((uint32_t(x ^ y) << 8) & 0xFF00u) |
+                                                (uint32_t(y * 3) & 0xFFu)));
             }
         auto transform = [&f](double angle, double zoom, int filter) {
             return [&f, angle, zoom, filter] {
