@@ -709,6 +709,20 @@ std::string DabDiff(const CDovidBrushFragment& a, const CDovidBrushFragment& b)
     return out;
 }
 
+// A walk case's stroke: curved or straight, pressure on size and opacity at the given brush opacity, the
+// tri-linear bitmap spacing.
+void SetUpWalk(StrokeFixture& f, bool curve, bool controls, double alpha, bool triLinear)
+{
+    f.stroke.stroke.curve = curve;
+    CBrushUnifiedStroke& s = f.brush.unified.strokes[0];
+    if (controls) {
+        s.sizeControl.enabled[CBrushInputControl::SourcePressure] = true;
+        s.opacityControl.enabled[CBrushInputControl::SourcePressure] = true;
+        f.brush.alpha = alpha;
+    }
+    if (triLinear) f.brush.unified.SetTriLinear(true);
+}
+
 // FNV-1a over every field of every dab.
 uint64_t DabDigest(const std::vector<CDovidBrushFragment>& list)
 {
@@ -751,14 +765,7 @@ TEST(DovidBrushUpdate, WalkEqualsThePlainWalk)
             NRandomGuard random(7);
             StrokeFixture f(c.type, c.size);
             f.engine.plainWalk = plain == 1;
-            f.stroke.stroke.curve = c.curve;
-            CBrushUnifiedStroke& s = f.brush.unified.strokes[0];
-            if (c.controls) {
-                s.sizeControl.enabled[CBrushInputControl::SourcePressure] = true;
-                s.opacityControl.enabled[CBrushInputControl::SourcePressure] = true;
-                f.brush.alpha = 0.7;
-            }
-            if (c.triLinear) f.brush.unified.SetTriLinear(true);
+            SetUpWalk(f, c.curve, c.controls, 0.7, c.triLinear);
             for (int k = 0; k < 60; ++k) {
                 const int before = f.stroke.stroke.Num();
                 const double t = k * 0.37;
@@ -818,15 +825,8 @@ TEST(DovidBrushUpdate, WalkLaysTheDabsItAlwaysLaid)
                      << c.type << " " << c.size << " " << c.curve << c.controls << c.triLinear << c.roller);
         NRandomGuard random(11);
         StrokeFixture f(c.type, c.size);
-        f.stroke.stroke.curve = c.curve;
-        CBrushUnifiedStroke& s = f.brush.unified.strokes[0];
-        if (c.controls) {
-            s.sizeControl.enabled[CBrushInputControl::SourcePressure] = true;
-            s.opacityControl.enabled[CBrushInputControl::SourcePressure] = true;
-            f.brush.alpha = 0.6;
-        }
-        if (c.triLinear) f.brush.unified.SetTriLinear(true);
-        if (c.roller) s.SetDraw(CBrushUnifiedStroke::kDrawRoller);
+        SetUpWalk(f, c.curve, c.controls, 0.6, c.triLinear);
+        if (c.roller) f.brush.unified.strokes[0].SetDraw(CBrushUnifiedStroke::kDrawRoller);
         std::vector<CDovidBrushFragment> all;
         for (int k = 0; k < 80; ++k) {
             const int before = f.stroke.stroke.Num();
