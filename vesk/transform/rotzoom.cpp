@@ -420,6 +420,8 @@ TScaledTaps ScaledTaps(int64_t px, int64_t mx, int64_t sw, int64_t n)
     t.t0.resize(size_t(n));
     t.t1.resize(size_t(n));
     t.w.resize(size_t(n));
+    // A run that maps nowhere into the source reads no line.
+    if (n <= 0) return t;
     int64_t lo = INT64_MAX, hi = INT64_MIN;
     for (int64_t k = 0; k < n; ++k, px += mx) {
         const int64_t q = px - 32768, col = q >> 16;
