@@ -28,6 +28,17 @@ struct TRect
     int x = 0, y = 0, w = 0, h = 0;
 };
 
+// The vector row sampler takes byte images only; the call is made for every image type's rows, so other
+// types answer that they took nothing.
+template <class TImage, class TPixel>
+bool SampleByteRow(TPixel* out, const TImage* src, int64_t x, int64_t dx, int64_t y, int64_t n)
+{
+    if constexpr (std::is_same_v<TImage, CImage8>)
+        return NSampleRowBilinear8(out, src, x, dx, y, n, false);
+    else
+        return false;
+}
+
 template <class TImage> bool PrepareRect(const TImage* dst, int x, int y, int w, int h, TRect& out)
 {
     NRECT::Adjust(x, y, w, h);
@@ -97,8 +108,7 @@ void Rows(TImage* dst, TImage* src, const TArgs& a, const TRect& r, int begin, i
             int64_t px = ox0 + sx0 + row * nrx;
             int64_t py = oy0 + sy0 + row * nry;
             if constexpr (kByteRows && kFilter == PGF_BILINEAR)
-                if (rowRuns && NSampleRowBilinear8(PixelAt(dst, r.x, y), src, px, pcx, py, r.w, false))
-                    continue;
+                if (rowRuns && SampleByteRow(PixelAt(dst, r.x, y), src, px, pcx, py, r.w)) continue;
             for (int col = 0; col < r.w; ++col, px += pcx, py += pcy) {
                 auto& out = *PixelAt(dst, r.x + col, y);
                 const int64_t ix = px >> 16, iy = py >> 16;
