@@ -527,7 +527,6 @@ TEST(BltTipRotZoom, BorderSamplesEqualAFramedTip)
 // from odd tip sizes and over the image's edges, where positions fall left of and above the tip.
 TEST(BltTipRotZoomTriLinear, VectorRowsEqualPlainRows)
 {
-    if (NSimdCpuLevel() != TSimdLevel::Avx2) GTEST_SKIP() << "no vector road on this processor";
     struct Case
     {
         double cx, cy, scale, angle, mix;

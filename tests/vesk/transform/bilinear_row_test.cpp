@@ -41,8 +41,9 @@ const TRun kRuns[] = {{-3 * 65536 + 123, 70000, 29},  {5 * 65536 - 32768, 65536,
 // both rows of the border, for images of one texel and wider than the rows kept on the stack.
 TEST(SampleRowBilinear8, EqualsThePointSampler)
 {
-    if (NSimdCpuLevel() != TSimdLevel::Avx2) GTEST_SKIP() << "no vector road on this processor";
+    // On a processor without the vector level the sampler must refuse every run, leaving it to the caller.
     CSimdLevelForTests simd(TSimdLevel::Avx2);
+    const bool vector = NSimdAvx2();
     std::mt19937 rng(41);
     for (const auto& [w, h] : {std::pair{1, 1}, std::pair{2, 3}, std::pair{37, 11}, std::pair{1100, 3}})
         for (bool halved : {false, true}) {
@@ -52,7 +53,8 @@ TEST(SampleRowBilinear8, EqualsThePointSampler)
                     SCOPED_TRACE(testing::Message() << w << "x" << h << " halved " << halved << " x " << r.x
                                                     << " dx " << r.dx << " y " << y);
                     std::vector<TBpp8> got(size_t(r.n), TBpp8(7));
-                    ASSERT_TRUE(NSampleRowBilinear8(got.data(), &image, r.x, r.dx, y, r.n, halved));
+                    ASSERT_EQ(NSampleRowBilinear8(got.data(), &image, r.x, r.dx, y, r.n, halved), vector);
+                    if (!vector) continue;
                     for (int64_t k = 0; k < r.n; ++k) {
                         const int64_t x = r.x + k * r.dx;
                         TBpp8 want = 1;
@@ -67,8 +69,9 @@ TEST(SampleRowBilinear8, EqualsThePointSampler)
 // (a (255 - m) + b m) / 255, over the same runs and heights, the smaller level's rows running out first.
 TEST(SampleRowBilinear8, TwoLevelsMixAsThePointSamples)
 {
-    if (NSimdCpuLevel() != TSimdLevel::Avx2) GTEST_SKIP() << "no vector road on this processor";
+    // On a processor without the vector level the sampler must refuse every run, leaving it to the caller.
     CSimdLevelForTests simd(TSimdLevel::Avx2);
+    const bool vector = NSimdAvx2();
     std::mt19937 rng(43);
     const CImage8 tip = Noise8(37, 11, rng), half = Noise8(19, 6, rng);
     for (const TRun& r : kRuns)
@@ -76,7 +79,8 @@ TEST(SampleRowBilinear8, TwoLevelsMixAsThePointSamples)
             for (int64_t y = -3 * 65536 + 17; y < 14 * 65536; y += 65536 / 3 + 77) {
                 SCOPED_TRACE(testing::Message() << "x " << r.x << " dx " << r.dx << " m " << m << " y " << y);
                 std::vector<TBpp8> got(size_t(r.n), TBpp8(7));
-                ASSERT_TRUE(NSampleRowTriLinear8(got.data(), &tip, &half, r.x, r.dx, y, r.n, m));
+                ASSERT_EQ(NSampleRowTriLinear8(got.data(), &tip, &half, r.x, r.dx, y, r.n, m), vector);
+                if (!vector) continue;
                 for (int64_t k = 0; k < r.n; ++k) {
                     const int64_t x = r.x + k * r.dx;
                     TBpp8 a = 1, b = 1;
@@ -97,7 +101,6 @@ TEST(SampleRowBilinear8, RefusesWhatItDoesNotTake)
         CSimdLevelForTests simd(TSimdLevel::Plain);
         EXPECT_FALSE(NSampleRowBilinear8(out, &image, 0, 65536, 0, 16, false));
     }
-    if (NSimdCpuLevel() != TSimdLevel::Avx2) return;
     CSimdLevelForTests simd(TSimdLevel::Avx2);
     EXPECT_FALSE(NSampleRowBilinear8(out, nullptr, 0, 65536, 0, 16, false));
     EXPECT_FALSE(NSampleRowBilinear8(out, &image, int64_t(1) << 31, 65536, 0, 16, false));

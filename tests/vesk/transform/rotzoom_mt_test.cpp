@@ -212,7 +212,6 @@ TEST(BltRotZoom8, BilinearIsTheSamplerAtEveryStep)
 // grown and shrunk, mirrored by the axis factors, off every edge of the source, threaded or not.
 TEST_F(BltRotZoomMTRows, UnturnedBilinearRowsEqualAtBothLevels)
 {
-    if (NSimdCpuLevel() != TSimdLevel::Avx2) GTEST_SKIP() << "no vector road on this processor";
     std::mt19937 rng(29);
     const CImage8 src = Noise8(37, 23, rng);
     const TGeometry geometries[] = {{0, 1.5625, 18.3, 11.7, 0.4, -0.3},
