@@ -406,10 +406,10 @@ bool CDovidBrush::Update_List(CBrushStroke* stroke, CDovidBrushUpdateInfo* info,
     const size_t first = out.size();
 
     TWalkSegment segment;
-    // Steps plainly short of the spacing are only probed, except where every step may lay a dab.
-    const bool everyStep = type == kBrushProgram && programInterval != 0;
-    const double probe = everyStep ? -1 : step;
-    double deltaRadius = std::numeric_limits<double>::quiet_NaN(), deltaLen = deltaRadius, lastDelta = 0;
+    // The increment of the last step, kept with what it was worked out from. A brush script may set its
+    // own interval while the walk lays dabs, so the interval is part of what it was worked out from.
+    double deltaRadius = std::numeric_limits<double>::quiet_NaN(), deltaLen = deltaRadius;
+    double deltaInterval = deltaRadius, lastDelta = 0;
     double t = start;
     int seg0 = start;
     while (t < end) {
@@ -425,6 +425,8 @@ bool CDovidBrush::Update_List(CBrushStroke* stroke, CDovidBrushUpdateInfo* info,
             seg0 = i;
         }
         double len = 0, rel = 0;
+        // Steps plainly short of the spacing are only probed, except where every step may lay a dab.
+        const double probe = type == kBrushProgram && programInterval != 0 ? -1 : step;
         const bool sampled = plainWalk ? GetFragment(tmpl, i, t - i, len, rel, L)
                                        : SampleFragment(tmpl, segment, i, t - i, len, rel, L, probe);
         if (!sampled) return false;
@@ -478,10 +480,11 @@ bool CDovidBrush::Update_List(CBrushStroke* stroke, CDovidBrushUpdateInfo* info,
                     firstDab[L] = false;
                 }
             }
-            // The same radius and length give the same increment.
-            if (!(tmpl.radius == deltaRadius && len == deltaLen)) {
+            // The same radius, length and script interval give the same increment.
+            if (!(tmpl.radius == deltaRadius && len == deltaLen && programInterval == deltaInterval)) {
                 deltaRadius = tmpl.radius;
                 deltaLen = len;
+                deltaInterval = programInterval;
                 lastDelta = GetUpdateDelta(brush, tmpl.radius, len, step, scatter);
             }
             delta = lastDelta;
