@@ -168,7 +168,9 @@ TEST(ChromaticAberration, OffsetsEdgesAndTransparency)
                 ASSERT_EQ(Rgb(rs.r, c.g, bs.b, c.a).Word(), q.Word())
                     << k.dx << " " << k.dy << " " << x << ", " << y;
             }
-        if (k.dx == 3) EXPECT_EQ(img.PixelGet(298, 20).r, 0);
+        if (k.dx == 3) {
+            EXPECT_EQ(img.PixelGet(298, 20).r, 0);
+        }
     }
     // 64 bits, and a source of another size is refused.
     CImageTile64 wsrc(20, 20);
@@ -177,7 +179,9 @@ TEST(ChromaticAberration, OffsetsEdgesAndTransparency)
     const CFilterInfo info = WholeRequest(20, 20);
     ASSERT_TRUE(FilterChromaticAberration(&info, &wide, &wsrc, 2, 1));
     const TBpp64 c = wsrc.PixelGet(5, 5), r = wsrc.PixelGet(7, 6), b = wsrc.PixelGet(3, 6);
-    if (c.a) EXPECT_EQ(wide.PixelGet(5, 5).Word(), TBpp64(b.b, c.g, r.r, c.a).Word());
+    if (c.a) {
+        EXPECT_EQ(wide.PixelGet(5, 5).Word(), TBpp64(b.b, c.g, r.r, c.a).Word());
+    }
     CImageTile64 other(21, 20);
     EXPECT_FALSE(FilterChromaticAberration(&info, &wide, &other, 2, 1));
 }

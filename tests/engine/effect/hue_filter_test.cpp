@@ -460,7 +460,9 @@ TEST(HueFilter, FlatForms)
             TBpp32 want = p;
             PixelSet(&want, &n, mask.PixelGet(x, y));
             ASSERT_EQ(masked.PixelGet(x, y).Word(), want.Word()) << x << ", " << y;
-            if (y == 0 || p.a == 0) ASSERT_EQ(masked.PixelGet(x, y).Word(), p.Word());
+            if (y == 0 || p.a == 0) {
+                ASSERT_EQ(masked.PixelGet(x, y).Word(), p.Word());
+            }
         }
     CImage64 wide(2, 1);
     wide.PixelSet(0, 0, TBpp64(0, 0, 65535, 0));

@@ -159,7 +159,9 @@ TEST(Noise, RepeatsFromItsSeed)
         EXPECT_EQ(l.PixelGet(1, 0).Word(), t.PixelGet(0, 0).Word());
         EXPECT_EQ(l.PixelGet(2, 0).Word(), t.PixelGet(1, 0).Word());
         const TBpp32 mono = l.PixelGet(1, 0);
-        if (mode == 1) EXPECT_TRUE(mono.r == mono.g && mono.g == mono.b);
+        if (mode == 1) {
+            EXPECT_TRUE(mono.r == mono.g && mono.g == mono.b);
+        }
     }
 }
 
@@ -211,7 +213,9 @@ TEST(Noise, AmountsMasksAndDepths)
     ASSERT_TRUE(FilterNoise(&masked, &w16, 0.5));
     for (int y = 0; y < 130; ++y)
         for (int x = 0; x < 130; ++x)
-            if (y >= 65 || x >= 100) ASSERT_EQ(w16.PixelGet(x, y), 65535) << x << ", " << y;
+            if (y >= 65 || x >= 100) {
+                ASSERT_EQ(w16.PixelGet(x, y), 65535) << x << ", " << y;
+            }
     EXPECT_NE(Diff(w16, before), "");
 
     // 1 bit at amount 1 inverts about half the pixels; pixels under mask values below 128 stay.

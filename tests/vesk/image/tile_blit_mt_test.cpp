@@ -246,7 +246,9 @@ TYPED_TEST(BltRectTiledPairs, UnalignedOffsetsOverAnEmptySource)
     for (int r = 0; r < dst.rows; ++r)
         for (int c = 0; c < dst.cols; ++c)
             EXPECT_EQ(dst.tiles[r * dst.cols + c] != nullptr, !skips && c <= 2 && r <= 2) << c << ", " << r;
-    if (skips) EXPECT_EQ(dst.editCounts, counts);
+    if (skips) {
+        EXPECT_EQ(dst.editCounts, counts);
+    }
 }
 
 // Over an absent zero source tile: Normal passes the tile over, Copy runs (the threaded form keeps the
