@@ -121,9 +121,11 @@ inline int64_t CeilDiv(int64_t a, int64_t b)
     return a >= 0 ? (a + b - 1) / b : -((-a) / b);
 }
 
-// Narrows [lo, hi) to the steps k with 0 <= (p + k m) >> 16 < size, i.e. 0 <= p + k m < size << 16.
+// Narrows [lo, hi) to the steps k with 0 <= (p + k m) >> 16 < size, i.e. 0 <= p + k m < size << 16. An
+// empty result stays inside the range given, so that lo and hi still bound the pixels of the row.
 void ClipSteps(int64_t p, int64_t m, int64_t size, int64_t& lo, int64_t& hi)
 {
+    const int64_t end = hi;
     const int64_t limit = size << 16;
     if (m == 0) {
         if (p < 0 || p >= limit) hi = lo;
@@ -139,7 +141,7 @@ void ClipSteps(int64_t p, int64_t m, int64_t size, int64_t& lo, int64_t& hi)
     }
     lo = std::max(lo, first);
     hi = std::min(hi, last + 1);
-    if (hi < lo) hi = lo;
+    if (hi < lo) lo = hi = std::min(lo, end);
 }
 
 #if VESK_SIMD_AVX2

@@ -228,6 +228,26 @@ TEST(BltRotZoom32, RectangleFormsAndDegenerateCalls)
     EXPECT_EQ(Diff(dst, untouched), "");
 }
 
+// A rectangle whose rows reach the source only past their end (or, mirrored, before their start) holds
+// nothing that maps inside: its pixels are cleared or kept, and the pixels beyond it are never written.
+TEST(BltRotZoom32, RowsThatMeetTheSourceBeyondTheRectangleStayInside)
+{
+    CImage32 src(8, 8);
+    FillPattern(src);
+    for (double ax : {1.0, -1.0})
+        for (bool filter : {false, true}) {
+            const CVector2<double> axis(ax, 1.0);
+            CImage32 dst(40, 6), want(40, 6);
+            dst.Fill(kMarker);
+            want.Fill(kMarker);
+            BltRotZoom32(&dst, &src, 0.3, 1.0, filter, &axis, 0, 0, 4, 6, 4, 4);
+            for (int y = 0; y < 6; ++y)
+                for (int x = 0; x < 4; ++x)
+                    want.PixelSetNC(x, y, filter ? TBpp32() : kMarker);
+            EXPECT_EQ(Diff(dst, want), "") << "axis " << ax << " filter " << filter;
+        }
+}
+
 TEST(BltRotZoom32, SourcesWiderThan32768PixelsSampleCorrectly)
 {
     CImage32 src(40000, 2);
