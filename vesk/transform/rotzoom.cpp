@@ -194,6 +194,99 @@ VESK_AVX2 void BilinearRunAvx2(TBpp32* out, const TBpp32* base, int64_t sw, int6
         out[k] = TBpp32::FromWord(uint32_t(_mm_cvtsi128_si32(packed)));
     }
 }
+
+// Eight bilinear samples a step for runs whose taps need no clamping. The sum factors exactly into a blend
+// across each tap row, (256 - fx) p0 + fx p1 (at most 255 x 256, so 16 bits a channel), and then down the
+// two, taken less 32768 for the signed multiply-add as in TurnAlong4. Lanes hold the positions relative to
+// the step's first sample, so they and the tap offsets fit 32 bits when Bilinear8Fits holds.
+bool Bilinear8Fits(int64_t sw, int64_t mx, int64_t my)
+{
+    constexpr int64_t kStepLimit = int64_t(1) << 27;
+    if (mx <= -kStepLimit || mx >= kStepLimit || my <= -kStepLimit || my >= kStepLimit) return false;
+    const int64_t rows = (7 * std::abs(my) >> 16) + 2, cols = (7 * std::abs(mx) >> 16) + 2;
+    return rows * sw + cols < (int64_t(1) << 31);
+}
+
+// Pixels k0 and k1 of the step in the low lane, k2 and k3 in the high one: the tap pairs at offsets at[k].
+VESK_AVX2_INLINE __m256i TapPairs(const TBpp32* p, const int32_t* at, int k0, int k1, int k2, int k3)
+{
+    auto pair = [&](int a, int b) {
+        const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + at[a]));
+        return _mm_castps_si128(
+            _mm_loadh_pi(_mm_castsi128_ps(lo), reinterpret_cast<const __m64*>(p + at[b])));
+    };
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(pair(k0, k1)), pair(k2, k3), 1);
+}
+
+// The blend across of both tap pairs of four samples, 16-bit channels less 32768: samples k0, k1 | k2, k3.
+// wLo and wHi hold the weights (fx << 16) | (256 - fx) of k0 | k2 and k1 | k3.
+VESK_AVX2_INLINE __m256i Across4(__m256i pairs, __m256i wLo, __m256i wHi)
+{
+    // Each sample's two taps channel by channel as 16-bit pairs (tap 0 first).
+    const __m256i first = _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1, 0, -1, 4,
+                                           -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
+    const __m256i second = _mm256_setr_epi8(8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1, 8,
+                                            -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1);
+    const __m256i lo = _mm256_madd_epi16(_mm256_shuffle_epi8(pairs, first), wLo);
+    const __m256i hi = _mm256_madd_epi16(_mm256_shuffle_epi8(pairs, second), wHi);
+    return _mm256_xor_si256(_mm256_packus_epi32(lo, hi), _mm256_set1_epi16(int16_t(-32768)));
+}
+
+// The blend down of four samples from their across blends: 8-bit channels in 16-bit lanes, k0, k1 | k2, k3.
+VESK_AVX2_INLINE __m256i Down4(__m256i top, __m256i bottom, __m256i wLo, __m256i wHi)
+{
+    const __m256i bias = _mm256_set1_epi32(8388608 + 32768);
+    const __m256i lo = _mm256_srli_epi32(
+        _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(top, bottom), wLo), bias), 16);
+    const __m256i hi = _mm256_srli_epi32(
+        _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(top, bottom), wHi), bias), 16);
+    return _mm256_packs_epi32(lo, hi);
+}
+
+// Samples [inLo, inHi) of the run have taps (c0, c0 + 1) and (r0, r0 + 1) inside the source; they go eight at
+// a time (a last partial step is redone from eight before the end, which writes the same bytes again), the
+// others through BilinearRunAvx2. Needs Bilinear8Fits(sw, mx, my).
+VESK_AVX2 void BilinearRun8Avx2(TBpp32* out, const TBpp32* base, int64_t sw, int64_t sh, int64_t px,
+                                int64_t py, int64_t mx, int64_t my, int64_t n, int64_t inLo, int64_t inHi)
+{
+    if (inHi - inLo < 8) {
+        BilinearRunAvx2<false>(out, base, sw, sh, px, py, mx, my, n);
+        return;
+    }
+    BilinearRunAvx2<false>(out, base, sw, sh, px, py, mx, my, inLo);
+    BilinearRunAvx2<false>(out + inHi, base, sw, sh, px + inHi * mx, py + inHi * my, mx, my, n - inHi);
+    const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i kmx = _mm256_mullo_epi32(steps, _mm256_set1_epi32(int32_t(mx)));
+    const __m256i kmy = _mm256_mullo_epi32(steps, _mm256_set1_epi32(int32_t(my)));
+    const __m256i stride = _mm256_set1_epi32(int32_t(sw));
+    const __m256i low8 = _mm256_set1_epi32(255), full = _mm256_set1_epi32(256);
+    alignas(32) int32_t at[8];
+    for (int64_t k = inLo;; k += 8) {
+        if (k > inHi - 8) k = inHi - 8;
+        const int64_t qx = px + k * mx - 32768, qy = py + k * my - 32768;
+        const TBpp32* top = base + (qy >> 16) * sw + (qx >> 16);
+        const __m256i x = _mm256_add_epi32(_mm256_set1_epi32(int32_t(qx & 0xFFFF)), kmx);
+        const __m256i y = _mm256_add_epi32(_mm256_set1_epi32(int32_t(qy & 0xFFFF)), kmy);
+        const __m256i offset =
+            _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(y, 16), stride), _mm256_srai_epi32(x, 16));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), offset);
+        const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(x, 8), low8);
+        const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(y, 8), low8);
+        const __m256i wx = _mm256_or_si256(_mm256_slli_epi32(fx, 16), _mm256_sub_epi32(full, fx));
+        const __m256i wy = _mm256_or_si256(_mm256_slli_epi32(fy, 16), _mm256_sub_epi32(full, fy));
+        // Samples 0, 1 | 4, 5 and 2, 3 | 6, 7, so that the weights of each are in-lane broadcasts.
+        const __m256i wx0 = _mm256_shuffle_epi32(wx, 0x00), wx1 = _mm256_shuffle_epi32(wx, 0x55);
+        const __m256i wx2 = _mm256_shuffle_epi32(wx, 0xAA), wx3 = _mm256_shuffle_epi32(wx, 0xFF);
+        const __m256i a0 = Across4(TapPairs(top, at, 0, 1, 4, 5), wx0, wx1);
+        const __m256i a1 = Across4(TapPairs(top + sw, at, 0, 1, 4, 5), wx0, wx1);
+        const __m256i b0 = Across4(TapPairs(top, at, 2, 3, 6, 7), wx2, wx3);
+        const __m256i b1 = Across4(TapPairs(top + sw, at, 2, 3, 6, 7), wx2, wx3);
+        const __m256i a = Down4(a0, a1, _mm256_shuffle_epi32(wy, 0x00), _mm256_shuffle_epi32(wy, 0x55));
+        const __m256i b = Down4(b0, b1, _mm256_shuffle_epi32(wy, 0xAA), _mm256_shuffle_epi32(wy, 0xFF));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_packus_epi16(a, b));
+        if (k + 8 >= inHi) break;
+    }
+}
 #endif
 
 // Quarter turns at unit zoom: along a destination row the sample walks a source column one pixel per step
@@ -626,7 +719,11 @@ void DrawRows32(CImage32* dst, const CImage32* src, const TMap32& m, bool filter
     struct TRun
     {
         int64_t lo, hi, px, py;
+        int64_t inLo, inHi; // the samples whose taps need no clamping
     };
+#if VESK_SIMD_AVX2
+    const bool eight = filter && !nearest && d.base && s.base && NSimdAvx2() && Bilinear8Fits(sw, m.mx, m.my);
+#endif
     TRun runs[kBand];
     for (int y0 = rowBegin; y0 < rowEnd; y0 += kBand) {
         const int rows = std::min(kBand, rowEnd - y0);
@@ -645,8 +742,17 @@ void DrawRows32(CImage32* dst, const CImage32* src, const TMap32& m, bool filter
                 for (int64_t k = hi; k < r.w; ++k)
                     *d.At(r.x + k, y) = TBpp32();
             }
-            runs[b] = {lo, hi, px0 + lo * m.mx, py0 + lo * m.my};
+            runs[b] = {lo, hi, px0 + lo * m.mx, py0 + lo * m.my, lo, lo};
             if (lo >= hi) continue;
+#if VESK_SIMD_AVX2
+            if (eight) {
+                int64_t inLo = lo, inHi = hi;
+                ClipSteps(px0 - 32768, m.mx, sw - 1, inLo, inHi);
+                ClipSteps(py0 - 32768, m.my, sh - 1, inLo, inHi);
+                runs[b].inLo = inLo;
+                runs[b].inHi = inHi;
+            }
+#endif
             if (straight && d.base && s.base && (!filter || centred(py0))) {
                 const TBpp32* first = s.At(runs[b].px >> 16, runs[b].py >> 16);
                 if (m.mx > 0)
@@ -675,7 +781,13 @@ void DrawRows32(CImage32* dst, const CImage32* src, const TMap32& m, bool filter
                 } else {
 #if VESK_SIMD_AVX2
                     if (d.base && s.base && NSimdAvx2()) {
-                        if (wholeSteps)
+                        if (eight) {
+                            const int64_t count = end - run.lo;
+                            const int64_t inLo = std::clamp<int64_t>(run.inLo - run.lo, 0, count);
+                            const int64_t inHi = std::clamp<int64_t>(run.inHi - run.lo, inLo, count);
+                            BilinearRun8Avx2(d.At(r.x + run.lo, y), s.base, sw, sh, px, py, m.mx, m.my, count,
+                                             inLo, inHi);
+                        } else if (wholeSteps)
                             BilinearRunAvx2<true>(d.At(r.x + run.lo, y), s.base, sw, sh, px, py, m.mx, m.my,
                                                   end - run.lo);
                         else
