@@ -253,8 +253,9 @@ VESK_AVX2 void BilinearRun8Avx2(TBpp32* out, const TBpp32* base, int64_t sw, int
         BilinearRunAvx2<false>(out, base, sw, sh, px, py, mx, my, n);
         return;
     }
-    BilinearRunAvx2<false>(out, base, sw, sh, px, py, mx, my, inLo);
-    BilinearRunAvx2<false>(out + inHi, base, sw, sh, px + inHi * mx, py + inHi * my, mx, my, n - inHi);
+    if (inLo > 0) BilinearRunAvx2<false>(out, base, sw, sh, px, py, mx, my, inLo);
+    if (inHi < n)
+        BilinearRunAvx2<false>(out + inHi, base, sw, sh, px + inHi * mx, py + inHi * my, mx, my, n - inHi);
     const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i kmx = _mm256_mullo_epi32(steps, _mm256_set1_epi32(int32_t(mx)));
     const __m256i kmy = _mm256_mullo_epi32(steps, _mm256_set1_epi32(int32_t(my)));
