@@ -508,6 +508,9 @@ struct TScaledTaps
     std::vector<uint32_t> w;     // (fx << 16) | (256 - fx)
     int64_t first = 0;           // the source column of line offset 0
     int64_t span = 0;            // the columns the line holds
+    // The columns [pairLo, pairHi) read neighbouring taps (t1 = t0 + 1); only columns that clamp at the
+    // source's edges, at either end of the run, do not.
+    int64_t pairLo = 0, pairHi = 0;
 };
 
 TScaledTaps ScaledTaps(int64_t px, int64_t mx, int64_t sw, int64_t n)
@@ -535,6 +538,14 @@ TScaledTaps ScaledTaps(int64_t px, int64_t mx, int64_t sw, int64_t n)
         t.t0[size_t(k)] -= int32_t(lo);
         t.t1[size_t(k)] -= int32_t(lo);
     }
+    auto paired = [&](int64_t k) { return t.t1[size_t(k)] == t.t0[size_t(k)] + 1; };
+    int64_t a = 0, b = n;
+    while (a < n && !paired(a))
+        ++a;
+    while (b > a && !paired(b - 1))
+        --b;
+    t.pairLo = a;
+    t.pairHi = b;
     return t;
 }
 
@@ -582,6 +593,33 @@ VESK_AVX2_INLINE __m256i ScaledFour(const uint16_t* l, const TScaledTaps& t, int
     return _mm256_packs_epi32(even, odd);
 }
 
+// Eight columns k to k + 7 of the horizontal blend whose taps are neighbours, so that one 16-byte load holds
+// both: column q and q + 4 share a register, which puts each one's weight in-lane.
+// Columns a and b of the horizontal blend from their neighbouring taps, in 32-bit channels: a | b.
+VESK_AVX2_INLINE __m256i ScaledPair(const uint16_t* l, int32_t a, int32_t b, __m256i w)
+{
+    const __m256i bias = _mm256_set1_epi32(8388608 + 32768);
+    // The two taps' channels side by side: words 0, 4, 1, 5, 2, 6, 3, 7 of each lane.
+    const __m256i interleave = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8,
+                                                9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    const __m128i ta = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l + 4 * size_t(a)));
+    const __m128i tb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l + 4 * size_t(b)));
+    const __m256i taps = _mm256_inserti128_si256(_mm256_castsi128_si256(ta), tb, 1);
+    return _mm256_srli_epi32(
+        _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(taps, interleave), w), bias), 16);
+}
+
+VESK_AVX2_INLINE __m256i ScaledEight(const uint16_t* l, const TScaledTaps& t, int64_t k)
+{
+    const int32_t* at = t.t0.data() + k;
+    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.w.data() + k));
+    const __m256i c0 = ScaledPair(l, at[0], at[4], _mm256_shuffle_epi32(w, 0x00));
+    const __m256i c1 = ScaledPair(l, at[1], at[5], _mm256_shuffle_epi32(w, 0x55));
+    const __m256i c2 = ScaledPair(l, at[2], at[6], _mm256_shuffle_epi32(w, 0xAA));
+    const __m256i c3 = ScaledPair(l, at[3], at[7], _mm256_shuffle_epi32(w, 0xFF));
+    return _mm256_packus_epi16(_mm256_packs_epi32(c0, c1), _mm256_packs_epi32(c2, c3));
+}
+
 // The line is kept less 32768 (signed 16 bits) for the horizontal blend's multiply-add, as in TurnAlong4.
 VESK_AVX2 void ScaledLineAvx2(TBpp32* out, const TBpp32* r0, const TBpp32* r1, uint32_t fy,
                               const TScaledTaps& t, int64_t n, std::vector<uint16_t>& line)
@@ -597,20 +635,34 @@ VESK_AVX2 void ScaledLineAvx2(TBpp32* out, const TBpp32* r0, const TBpp32* r1, u
     const uint8_t* b = reinterpret_cast<const uint8_t*>(r1);
     for (int64_t c = 4 * j; c < t.span * 4; ++c)
         l[c] = uint16_t(((256 - fy) * a[c] + fy * b[c]) ^ 0x8000);
+    uint8_t* o = reinterpret_cast<uint8_t*>(out);
+    auto columns = [&](int64_t k, int64_t end) {
+        for (; k < end; ++k) {
+            const uint32_t w0 = t.w[size_t(k)] & 0xFFFF, w1 = t.w[size_t(k)] >> 16;
+            const uint16_t* v0 = l + size_t(t.t0[size_t(k)]) * 4;
+            const uint16_t* v1 = l + size_t(t.t1[size_t(k)]) * 4;
+            for (int c = 0; c < 4; ++c)
+                o[4 * k + c] = uint8_t((w0 * (v0[c] ^ 0x8000u) + w1 * (v1[c] ^ 0x8000u) + 32768) >> 16);
+        }
+    };
+    if (t.pairHi - t.pairLo >= 8) {
+        // A last partial step is redone from eight before the end, which writes the same bytes again.
+        columns(0, t.pairLo);
+        for (int64_t k = t.pairLo;; k += 8) {
+            if (k > t.pairHi - 8) k = t.pairHi - 8;
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), ScaledEight(l, t, k));
+            if (k + 8 >= t.pairHi) break;
+        }
+        columns(t.pairHi, n);
+        return;
+    }
     int64_t k = 0;
     for (; k + 8 <= n; k += 8) {
         const __m256i bytes = _mm256_permute4x64_epi64(
             _mm256_packus_epi16(ScaledFour(l, t, k), ScaledFour(l, t, k + 4)), _MM_SHUFFLE(3, 1, 2, 0));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), bytes);
     }
-    uint8_t* o = reinterpret_cast<uint8_t*>(out);
-    for (; k < n; ++k) {
-        const uint32_t w0 = t.w[size_t(k)] & 0xFFFF, w1 = t.w[size_t(k)] >> 16;
-        const uint16_t* v0 = l + size_t(t.t0[size_t(k)]) * 4;
-        const uint16_t* v1 = l + size_t(t.t1[size_t(k)]) * 4;
-        for (int c = 0; c < 4; ++c)
-            o[4 * k + c] = uint8_t((w0 * (v0[c] ^ 0x8000u) + w1 * (v1[c] ^ 0x8000u) + 32768) >> 16);
-    }
+    columns(k, n);
 }
 #endif
 
