@@ -2,10 +2,10 @@
 // at zoom 1 and 0, 33, 90, 180 and 270 degrees, nearest and bilinear, multi-threaded (BltRotZoom32MT) and on
 // one thread, beside pixman's affine transform with the nearest and bilinear filters on the same images, on
 // one thread and in bands of rows over the same workers. The view's merge alone: the canvas drawn bilinearly
-// into a 1920 x 1080 client at 30 degrees (zoom 1 and 3) and at 0 degrees zoom 3, on one thread, beside
-// pixman's bilinear affine transform of the same pixels. Thumbnail: an 8000 x 8000 image reduced to
-// 256 x 256 by area average, beside pixman's separable box convolution and QImage's smooth scaling.
-// The images are opaque, so straight and premultiplied alpha hold the same values.
+// into a 1920 x 1080 client as the view does at view zoom 1 and 3 (30 degrees) and at view zoom 3 unturned,
+// on one thread, beside pixman's bilinear affine transform of the same pixels. Thumbnail: an 8000 x 8000
+// image reduced to 256 x 256 by area average, beside pixman's separable box convolution and QImage's smooth
+// scaling. The images are opaque, so straight and premultiplied alpha hold the same values.
 #include "vesk/image/image32.h"
 #include "vesk/runtime/task.h"
 #include "vesk/transform/resample.h"
@@ -214,14 +214,15 @@ BENCHMARK(BM_PixmanAffineMT)->Name("RotZoom/pixman_MT")->Apply(RotZoomArgs);
 
 #endif // KV_HAVE_PIXMAN
 
-// The view's merge: zoom 1 and 3 at 30 degrees, zoom 3 unturned, into a 1920 x 1080 client.
+// The view's merge into a 1920 x 1080 client: at view zoom 1 the canvas image is turned at zoom 1, at view
+// zoom 3 it is rendered at 4 and drawn at 0.75 (zoom in percent).
 constexpr int kClientW = 1920;
 constexpr int kClientH = 1080;
 
 void ViewMergeArgs(benchmark::internal::Benchmark* b)
 {
-    b->ArgNames({"deg", "zoom"});
-    for (auto [deg, zoom] : {std::pair{30, 1}, std::pair{30, 3}, std::pair{0, 3}})
+    b->ArgNames({"deg", "zoom%"});
+    for (auto [deg, zoom] : {std::pair{30, 100}, std::pair{30, 75}, std::pair{0, 75}})
         b->Args({deg, zoom});
     b->UseRealTime()->Unit(benchmark::kMillisecond);
 }
@@ -237,7 +238,7 @@ void BM_ViewMerge(benchmark::State& state)
     CImage32& src = Canvas();
     CImage32 dst(kClientW, kClientH);
     const double angle = Radians(int(state.range(0)));
-    const double zoom = double(state.range(1));
+    const double zoom = double(state.range(1)) / 100;
     for (auto _ : state) {
         BltRotZoom32(&dst, &src, angle, zoom, true, nullptr, kCanvas / 2, kCanvas / 2);
         benchmark::DoNotOptimize(dst.Buffer());
@@ -254,7 +255,7 @@ void BM_ViewMergePixman(benchmark::State& state)
     pixman_image_t* s = Wrap(src);
     pixman_image_t* d = Wrap(dst);
     const double angle = Radians(int(state.range(0)));
-    const double k = 1.0 / double(state.range(1)), c = std::cos(angle), sn = std::sin(angle);
+    const double k = 100.0 / double(state.range(1)), c = std::cos(angle), sn = std::sin(angle);
     const double dcx = kClientW / 2.0, dcy = kClientH / 2.0, scx = kCanvas / 2.0, scy = kCanvas / 2.0;
     pixman_f_transform f;
     f.m[0][0] = k * c;
