@@ -245,9 +245,11 @@ VESK_AVX2_INLINE __m256i Down4(__m256i top, __m256i bottom, __m256i wLo, __m256i
 
 // Samples [inLo, inHi) of the run have taps (c0, c0 + 1) and (r0, r0 + 1) inside the source; they go eight at
 // a time (a last partial step is redone from eight before the end, which writes the same bytes again), the
-// others through BilinearRunAvx2. Needs Bilinear8Fits(sw, mx, my).
+// others through BilinearRunAvx2. ahead: the samples from each one to its counterpart in the next block of
+// columns. Needs Bilinear8Fits(sw, mx, my).
 VESK_AVX2 void BilinearRun8Avx2(TBpp32* out, const TBpp32* base, int64_t sw, int64_t sh, int64_t px,
-                                int64_t py, int64_t mx, int64_t my, int64_t n, int64_t inLo, int64_t inHi)
+                                int64_t py, int64_t mx, int64_t my, int64_t n, int64_t inLo, int64_t inHi,
+                                int64_t ahead)
 {
     if (inHi - inLo < 8) {
         BilinearRunAvx2<false>(out, base, sw, sh, px, py, mx, my, n);
@@ -266,6 +268,13 @@ VESK_AVX2 void BilinearRun8Avx2(TBpp32* out, const TBpp32* base, int64_t sw, int
         if (k > inHi - 8) k = inHi - 8;
         const int64_t qx = px + k * mx - 32768, qy = py + k * my - 32768;
         const TBpp32* top = base + (qy >> 16) * sw + (qx >> 16);
+        // Turned rows cross source rows every few samples, which no hardware prefetcher follows; the taps
+        // this row reads in the next block of columns are asked for now and wait in the cache while the
+        // band's other rows are drawn. A prefetch never faults, so the address may lie past the image.
+        const int64_t ax = qx + ahead * mx, ay = qy + ahead * my;
+        const uintptr_t next = uintptr_t(base) + uintptr_t((ay >> 16) * sw + (ax >> 16)) * sizeof(TBpp32);
+        _mm_prefetch(reinterpret_cast<const char*>(next), _MM_HINT_T1);
+        _mm_prefetch(reinterpret_cast<const char*>(next + uintptr_t(sw) * sizeof(TBpp32)), _MM_HINT_T1);
         const __m256i x = _mm256_add_epi32(_mm256_set1_epi32(int32_t(qx & 0xFFFF)), kmx);
         const __m256i y = _mm256_add_epi32(_mm256_set1_epi32(int32_t(qy & 0xFFFF)), kmy);
         const __m256i offset =
@@ -839,7 +848,7 @@ void DrawRows32(CImage32* dst, const CImage32* src, const TMap32& m, bool filter
                             const int64_t inLo = std::clamp<int64_t>(run.inLo - run.lo, 0, count);
                             const int64_t inHi = std::clamp<int64_t>(run.inHi - run.lo, inLo, count);
                             BilinearRun8Avx2(d.At(r.x + run.lo, y), s.base, sw, sh, px, py, m.mx, m.my, count,
-                                             inLo, inHi);
+                                             inLo, inHi, kBlock);
                         } else if (wholeSteps)
                             BilinearRunAvx2<true>(d.At(r.x + run.lo, y), s.base, sw, sh, px, py, m.mx, m.my,
                                                   end - run.lo);
