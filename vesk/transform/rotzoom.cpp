@@ -602,8 +602,6 @@ VESK_AVX2_INLINE __m256i ScaledFour(const uint16_t* l, const TScaledTaps& t, int
     return _mm256_packs_epi32(even, odd);
 }
 
-// Eight columns k to k + 7 of the horizontal blend whose taps are neighbours, so that one 16-byte load holds
-// both: column q and q + 4 share a register, which puts each one's weight in-lane.
 // Columns a and b of the horizontal blend from their neighbouring taps, in 32-bit channels: a | b.
 VESK_AVX2_INLINE __m256i ScaledPair(const uint16_t* l, int32_t a, int32_t b, __m256i w)
 {
@@ -618,6 +616,8 @@ VESK_AVX2_INLINE __m256i ScaledPair(const uint16_t* l, int32_t a, int32_t b, __m
         _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(taps, interleave), w), bias), 16);
 }
 
+// Eight columns k to k + 7 of the horizontal blend whose taps are neighbours, so that one 16-byte load holds
+// both: column q and q + 4 share a register, which puts each one's weight in-lane.
 VESK_AVX2_INLINE __m256i ScaledEight(const uint16_t* l, const TScaledTaps& t, int64_t k)
 {
     const int32_t* at = t.t0.data() + k;
