@@ -1,9 +1,11 @@
 // Transforms of whole colour images. Rotate/zoom: a 4096 x 4096 canvas drawn into a 3840 x 2160 viewport
 // at zoom 1 and 0, 33, 90, 180 and 270 degrees, nearest and bilinear, multi-threaded (BltRotZoom32MT) and on
 // one thread, beside pixman's affine transform with the nearest and bilinear filters on the same images, on
-// one thread and in bands of rows over the same workers. Thumbnail: an 8000 x 8000 image reduced to
-// 256 x 256 by area average, beside pixman's separable box convolution and QImage's smooth scaling.
-// The images are opaque, so straight and premultiplied alpha hold the same values.
+// one thread and in bands of rows over the same workers. The view's merge alone: the canvas drawn bilinearly
+// into a 1920 x 1080 client as the view does at view zoom 1 and 3 (30 degrees) and at view zoom 3 unturned,
+// on one thread, beside pixman's bilinear affine transform of the same pixels. Thumbnail: an 8000 x 8000
+// image reduced to 256 x 256 by area average, beside pixman's separable box convolution and QImage's smooth
+// scaling. The images are opaque, so straight and premultiplied alpha hold the same values.
 #include "vesk/image/image32.h"
 #include "vesk/runtime/task.h"
 #include "vesk/transform/resample.h"
@@ -15,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #if KV_HAVE_PIXMAN
@@ -210,6 +213,74 @@ void BM_PixmanAffineMT(benchmark::State& state)
 BENCHMARK(BM_PixmanAffineMT)->Name("RotZoom/pixman_MT")->Apply(RotZoomArgs);
 
 #endif // KV_HAVE_PIXMAN
+
+// The view's merge into a 1920 x 1080 client: at view zoom 1 the canvas image is turned at zoom 1, at view
+// zoom 3 it is rendered at 4 and drawn at 0.75 (zoom in percent).
+constexpr int kClientW = 1920;
+constexpr int kClientH = 1080;
+
+void ViewMergeArgs(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"deg", "zoom%"});
+    for (auto [deg, zoom] : {std::pair{30, 100}, std::pair{30, 75}, std::pair{0, 75}})
+        b->Args({deg, zoom});
+    b->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+
+void ClientCounters(benchmark::State& state)
+{
+    const double px = double(kClientW) * kClientH;
+    state.counters["Mpx/s"] = benchmark::Counter(px / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_ViewMerge(benchmark::State& state)
+{
+    CImage32& src = Canvas();
+    CImage32 dst(kClientW, kClientH);
+    const double angle = Radians(int(state.range(0)));
+    const double zoom = double(state.range(1)) / 100;
+    for (auto _ : state) {
+        BltRotZoom32(&dst, &src, angle, zoom, true, nullptr, kCanvas / 2, kCanvas / 2);
+        benchmark::DoNotOptimize(dst.Buffer());
+    }
+    ClientCounters(state);
+}
+BENCHMARK(BM_ViewMerge)->Name("ViewMerge/vesk_1thread")->Apply(ViewMergeArgs);
+
+#if KV_HAVE_PIXMAN
+void BM_ViewMergePixman(benchmark::State& state)
+{
+    CImage32& src = Canvas();
+    CImage32 dst(kClientW, kClientH);
+    pixman_image_t* s = Wrap(src);
+    pixman_image_t* d = Wrap(dst);
+    const double angle = Radians(int(state.range(0)));
+    const double k = 100.0 / double(state.range(1)), c = std::cos(angle), sn = std::sin(angle);
+    const double dcx = kClientW / 2.0, dcy = kClientH / 2.0, scx = kCanvas / 2.0, scy = kCanvas / 2.0;
+    pixman_f_transform f;
+    f.m[0][0] = k * c;
+    f.m[0][1] = -k * sn;
+    f.m[0][2] = scx - k * (c * dcx - sn * dcy);
+    f.m[1][0] = k * sn;
+    f.m[1][1] = k * c;
+    f.m[1][2] = scy - k * (sn * dcx + c * dcy);
+    f.m[2][0] = 0;
+    f.m[2][1] = 0;
+    f.m[2][2] = 1;
+    pixman_transform t;
+    pixman_transform_from_pixman_f_transform(&t, &f);
+    pixman_image_set_transform(s, &t);
+    pixman_image_set_filter(s, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_SRC, s, nullptr, d, 0, 0, 0, 0, 0, 0, kClientW, kClientH);
+        benchmark::DoNotOptimize(dst.Buffer());
+    }
+    pixman_image_unref(d);
+    pixman_image_unref(s);
+    ClientCounters(state);
+}
+BENCHMARK(BM_ViewMergePixman)->Name("ViewMerge/pixman_1thread")->Apply(ViewMergeArgs);
+#endif
 
 void ThumbCounters(benchmark::State& state)
 {

@@ -121,9 +121,11 @@ inline int64_t CeilDiv(int64_t a, int64_t b)
     return a >= 0 ? (a + b - 1) / b : -((-a) / b);
 }
 
-// Narrows [lo, hi) to the steps k with 0 <= (p + k m) >> 16 < size, i.e. 0 <= p + k m < size << 16.
+// Narrows [lo, hi) to the steps k with 0 <= (p + k m) >> 16 < size, i.e. 0 <= p + k m < size << 16. An
+// empty result stays inside the range given, so that lo and hi still bound the pixels of the row.
 void ClipSteps(int64_t p, int64_t m, int64_t size, int64_t& lo, int64_t& hi)
 {
+    const int64_t end = hi;
     const int64_t limit = size << 16;
     if (m == 0) {
         if (p < 0 || p >= limit) hi = lo;
@@ -139,7 +141,7 @@ void ClipSteps(int64_t p, int64_t m, int64_t size, int64_t& lo, int64_t& hi)
     }
     lo = std::max(lo, first);
     hi = std::min(hi, last + 1);
-    if (hi < lo) hi = lo;
+    if (hi < lo) lo = hi = std::min(lo, end);
 }
 
 #if VESK_SIMD_AVX2
@@ -190,6 +192,109 @@ VESK_AVX2 void BilinearRunAvx2(TBpp32* out, const TBpp32* base, int64_t sw, int6
         const __m128i v = _mm_srli_epi32(_mm_add_epi32(both, _mm256_castsi256_si128(half)), 16);
         const __m128i packed = _mm_packus_epi16(_mm_packus_epi32(v, v), _mm_setzero_si128());
         out[k] = TBpp32::FromWord(uint32_t(_mm_cvtsi128_si32(packed)));
+    }
+}
+
+// Eight bilinear samples a step for runs whose taps need no clamping. The sum factors exactly into a blend
+// across each tap row, (256 - fx) p0 + fx p1 (at most 255 x 256, so 16 bits a channel), and then down the
+// two, taken less 32768 for the signed multiply-add as in TurnAlong4. Lanes hold the positions relative to
+// the step's first sample, so they and the tap offsets fit 32 bits when Bilinear8Fits holds.
+bool Bilinear8Fits(int64_t sw, int64_t mx, int64_t my)
+{
+    constexpr int64_t kStepLimit = int64_t(1) << 27;
+    if (mx <= -kStepLimit || mx >= kStepLimit || my <= -kStepLimit || my >= kStepLimit) return false;
+    const int64_t rows = (7 * std::abs(my) >> 16) + 2, cols = (7 * std::abs(mx) >> 16) + 2;
+    return rows * sw + cols < (int64_t(1) << 31);
+}
+
+// Pixels k0 and k1 of the step in the low lane, k2 and k3 in the high one: the tap pairs at offsets at[k].
+VESK_AVX2_INLINE __m256i TapPairs(const TBpp32* p, const int32_t* at, int k0, int k1, int k2, int k3)
+{
+    auto pair = [&](int a, int b) {
+        const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + at[a]));
+        return _mm_castps_si128(
+            _mm_loadh_pi(_mm_castsi128_ps(lo), reinterpret_cast<const __m64*>(p + at[b])));
+    };
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(pair(k0, k1)), pair(k2, k3), 1);
+}
+
+// The blend across of both tap pairs of four samples, 16-bit channels less 32768: samples k0, k1 | k2, k3.
+// wLo and wHi hold the weights (fx << 16) | (256 - fx) of k0 | k2 and k1 | k3.
+VESK_AVX2_INLINE __m256i Across4(__m256i pairs, __m256i wLo, __m256i wHi)
+{
+    // Each sample's two taps channel by channel as 16-bit pairs (tap 0 first).
+    const __m256i first = _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1, 0, -1, 4,
+                                           -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
+    const __m256i second = _mm256_setr_epi8(8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1, 8,
+                                            -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1);
+    const __m256i lo = _mm256_madd_epi16(_mm256_shuffle_epi8(pairs, first), wLo);
+    const __m256i hi = _mm256_madd_epi16(_mm256_shuffle_epi8(pairs, second), wHi);
+    return _mm256_xor_si256(_mm256_packus_epi32(lo, hi), _mm256_set1_epi16(int16_t(-32768)));
+}
+
+// The blend down of four samples from their across blends: 8-bit channels in 16-bit lanes, k0, k1 | k2, k3.
+VESK_AVX2_INLINE __m256i Down4(__m256i top, __m256i bottom, __m256i wLo, __m256i wHi)
+{
+    const __m256i bias = _mm256_set1_epi32(8388608 + 32768);
+    const __m256i lo = _mm256_srli_epi32(
+        _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(top, bottom), wLo), bias), 16);
+    const __m256i hi = _mm256_srli_epi32(
+        _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(top, bottom), wHi), bias), 16);
+    return _mm256_packs_epi32(lo, hi);
+}
+
+// Samples [inLo, inHi) of the run have taps (c0, c0 + 1) and (r0, r0 + 1) inside the source; they go eight at
+// a time (a last partial step is redone from eight before the end, which writes the same bytes again), the
+// others through BilinearRunAvx2. ahead: the samples from each one to its counterpart in the next block of
+// columns. Needs Bilinear8Fits(sw, mx, my).
+VESK_AVX2 void BilinearRun8Avx2(TBpp32* out, const TBpp32* base, int64_t sw, int64_t sh, int64_t px,
+                                int64_t py, int64_t mx, int64_t my, int64_t n, int64_t inLo, int64_t inHi,
+                                int64_t ahead)
+{
+    if (inHi - inLo < 8) {
+        BilinearRunAvx2<false>(out, base, sw, sh, px, py, mx, my, n);
+        return;
+    }
+    if (inLo > 0) BilinearRunAvx2<false>(out, base, sw, sh, px, py, mx, my, inLo);
+    if (inHi < n)
+        BilinearRunAvx2<false>(out + inHi, base, sw, sh, px + inHi * mx, py + inHi * my, mx, my, n - inHi);
+    const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i kmx = _mm256_mullo_epi32(steps, _mm256_set1_epi32(int32_t(mx)));
+    const __m256i kmy = _mm256_mullo_epi32(steps, _mm256_set1_epi32(int32_t(my)));
+    const __m256i stride = _mm256_set1_epi32(int32_t(sw));
+    const __m256i low8 = _mm256_set1_epi32(255), full = _mm256_set1_epi32(256);
+    alignas(32) int32_t at[8];
+    for (int64_t k = inLo;; k += 8) {
+        if (k > inHi - 8) k = inHi - 8;
+        const int64_t qx = px + k * mx - 32768, qy = py + k * my - 32768;
+        const TBpp32* top = base + (qy >> 16) * sw + (qx >> 16);
+        // Turned rows cross source rows every few samples, which no hardware prefetcher follows; the taps
+        // this row reads in the next block of columns are asked for now and wait in the cache while the
+        // band's other rows are drawn. A prefetch never faults, so the address may lie past the image.
+        const int64_t ax = qx + ahead * mx, ay = qy + ahead * my;
+        const uintptr_t next = uintptr_t(base) + uintptr_t((ay >> 16) * sw + (ax >> 16)) * sizeof(TBpp32);
+        _mm_prefetch(reinterpret_cast<const char*>(next), _MM_HINT_T1);
+        _mm_prefetch(reinterpret_cast<const char*>(next + uintptr_t(sw) * sizeof(TBpp32)), _MM_HINT_T1);
+        const __m256i x = _mm256_add_epi32(_mm256_set1_epi32(int32_t(qx & 0xFFFF)), kmx);
+        const __m256i y = _mm256_add_epi32(_mm256_set1_epi32(int32_t(qy & 0xFFFF)), kmy);
+        const __m256i offset =
+            _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(y, 16), stride), _mm256_srai_epi32(x, 16));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), offset);
+        const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(x, 8), low8);
+        const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(y, 8), low8);
+        const __m256i wx = _mm256_or_si256(_mm256_slli_epi32(fx, 16), _mm256_sub_epi32(full, fx));
+        const __m256i wy = _mm256_or_si256(_mm256_slli_epi32(fy, 16), _mm256_sub_epi32(full, fy));
+        // Samples 0, 1 | 4, 5 and 2, 3 | 6, 7, so that the weights of each are in-lane broadcasts.
+        const __m256i wx0 = _mm256_shuffle_epi32(wx, 0x00), wx1 = _mm256_shuffle_epi32(wx, 0x55);
+        const __m256i wx2 = _mm256_shuffle_epi32(wx, 0xAA), wx3 = _mm256_shuffle_epi32(wx, 0xFF);
+        const __m256i a0 = Across4(TapPairs(top, at, 0, 1, 4, 5), wx0, wx1);
+        const __m256i a1 = Across4(TapPairs(top + sw, at, 0, 1, 4, 5), wx0, wx1);
+        const __m256i b0 = Across4(TapPairs(top, at, 2, 3, 6, 7), wx2, wx3);
+        const __m256i b1 = Across4(TapPairs(top + sw, at, 2, 3, 6, 7), wx2, wx3);
+        const __m256i a = Down4(a0, a1, _mm256_shuffle_epi32(wy, 0x00), _mm256_shuffle_epi32(wy, 0x55));
+        const __m256i b = Down4(b0, b1, _mm256_shuffle_epi32(wy, 0xAA), _mm256_shuffle_epi32(wy, 0xFF));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_packus_epi16(a, b));
+        if (k + 8 >= inHi) break;
     }
 }
 #endif
@@ -412,6 +517,9 @@ struct TScaledTaps
     std::vector<uint32_t> w;     // (fx << 16) | (256 - fx)
     int64_t first = 0;           // the source column of line offset 0
     int64_t span = 0;            // the columns the line holds
+    // The columns [pairLo, pairHi) read neighbouring taps (t1 = t0 + 1); only columns that clamp at the
+    // source's edges, at either end of the run, do not.
+    int64_t pairLo = 0, pairHi = 0;
 };
 
 TScaledTaps ScaledTaps(int64_t px, int64_t mx, int64_t sw, int64_t n)
@@ -439,6 +547,14 @@ TScaledTaps ScaledTaps(int64_t px, int64_t mx, int64_t sw, int64_t n)
         t.t0[size_t(k)] -= int32_t(lo);
         t.t1[size_t(k)] -= int32_t(lo);
     }
+    auto paired = [&](int64_t k) { return t.t1[size_t(k)] == t.t0[size_t(k)] + 1; };
+    int64_t a = 0, b = n;
+    while (a < n && !paired(a))
+        ++a;
+    while (b > a && !paired(b - 1))
+        --b;
+    t.pairLo = a;
+    t.pairHi = b;
     return t;
 }
 
@@ -486,6 +602,33 @@ VESK_AVX2_INLINE __m256i ScaledFour(const uint16_t* l, const TScaledTaps& t, int
     return _mm256_packs_epi32(even, odd);
 }
 
+// Columns a and b of the horizontal blend from their neighbouring taps, in 32-bit channels: a | b.
+VESK_AVX2_INLINE __m256i ScaledPair(const uint16_t* l, int32_t a, int32_t b, __m256i w)
+{
+    const __m256i bias = _mm256_set1_epi32(8388608 + 32768);
+    // The two taps' channels side by side: words 0, 4, 1, 5, 2, 6, 3, 7 of each lane.
+    const __m256i interleave = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8,
+                                                9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    const __m128i ta = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l + 4 * size_t(a)));
+    const __m128i tb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l + 4 * size_t(b)));
+    const __m256i taps = _mm256_inserti128_si256(_mm256_castsi128_si256(ta), tb, 1);
+    return _mm256_srli_epi32(
+        _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(taps, interleave), w), bias), 16);
+}
+
+// Eight columns k to k + 7 of the horizontal blend whose taps are neighbours, so that one 16-byte load holds
+// both: column q and q + 4 share a register, which puts each one's weight in-lane.
+VESK_AVX2_INLINE __m256i ScaledEight(const uint16_t* l, const TScaledTaps& t, int64_t k)
+{
+    const int32_t* at = t.t0.data() + k;
+    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.w.data() + k));
+    const __m256i c0 = ScaledPair(l, at[0], at[4], _mm256_shuffle_epi32(w, 0x00));
+    const __m256i c1 = ScaledPair(l, at[1], at[5], _mm256_shuffle_epi32(w, 0x55));
+    const __m256i c2 = ScaledPair(l, at[2], at[6], _mm256_shuffle_epi32(w, 0xAA));
+    const __m256i c3 = ScaledPair(l, at[3], at[7], _mm256_shuffle_epi32(w, 0xFF));
+    return _mm256_packus_epi16(_mm256_packs_epi32(c0, c1), _mm256_packs_epi32(c2, c3));
+}
+
 // The line is kept less 32768 (signed 16 bits) for the horizontal blend's multiply-add, as in TurnAlong4.
 VESK_AVX2 void ScaledLineAvx2(TBpp32* out, const TBpp32* r0, const TBpp32* r1, uint32_t fy,
                               const TScaledTaps& t, int64_t n, std::vector<uint16_t>& line)
@@ -501,20 +644,34 @@ VESK_AVX2 void ScaledLineAvx2(TBpp32* out, const TBpp32* r0, const TBpp32* r1, u
     const uint8_t* b = reinterpret_cast<const uint8_t*>(r1);
     for (int64_t c = 4 * j; c < t.span * 4; ++c)
         l[c] = uint16_t(((256 - fy) * a[c] + fy * b[c]) ^ 0x8000);
+    uint8_t* o = reinterpret_cast<uint8_t*>(out);
+    auto columns = [&](int64_t k, int64_t end) {
+        for (; k < end; ++k) {
+            const uint32_t w0 = t.w[size_t(k)] & 0xFFFF, w1 = t.w[size_t(k)] >> 16;
+            const uint16_t* v0 = l + size_t(t.t0[size_t(k)]) * 4;
+            const uint16_t* v1 = l + size_t(t.t1[size_t(k)]) * 4;
+            for (int c = 0; c < 4; ++c)
+                o[4 * k + c] = uint8_t((w0 * (v0[c] ^ 0x8000u) + w1 * (v1[c] ^ 0x8000u) + 32768) >> 16);
+        }
+    };
+    if (t.pairHi - t.pairLo >= 8) {
+        // A last partial step is redone from eight before the end, which writes the same bytes again.
+        columns(0, t.pairLo);
+        for (int64_t k = t.pairLo;; k += 8) {
+            if (k > t.pairHi - 8) k = t.pairHi - 8;
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), ScaledEight(l, t, k));
+            if (k + 8 >= t.pairHi) break;
+        }
+        columns(t.pairHi, n);
+        return;
+    }
     int64_t k = 0;
     for (; k + 8 <= n; k += 8) {
         const __m256i bytes = _mm256_permute4x64_epi64(
             _mm256_packus_epi16(ScaledFour(l, t, k), ScaledFour(l, t, k + 4)), _MM_SHUFFLE(3, 1, 2, 0));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), bytes);
     }
-    uint8_t* o = reinterpret_cast<uint8_t*>(out);
-    for (; k < n; ++k) {
-        const uint32_t w0 = t.w[size_t(k)] & 0xFFFF, w1 = t.w[size_t(k)] >> 16;
-        const uint16_t* v0 = l + size_t(t.t0[size_t(k)]) * 4;
-        const uint16_t* v1 = l + size_t(t.t1[size_t(k)]) * 4;
-        for (int c = 0; c < 4; ++c)
-            o[4 * k + c] = uint8_t((w0 * (v0[c] ^ 0x8000u) + w1 * (v1[c] ^ 0x8000u) + 32768) >> 16);
-    }
+    columns(k, n);
 }
 #endif
 
@@ -624,7 +781,11 @@ void DrawRows32(CImage32* dst, const CImage32* src, const TMap32& m, bool filter
     struct TRun
     {
         int64_t lo, hi, px, py;
+        int64_t inLo, inHi; // the samples whose taps need no clamping
     };
+#if VESK_SIMD_AVX2
+    const bool eight = filter && !nearest && d.base && s.base && NSimdAvx2() && Bilinear8Fits(sw, m.mx, m.my);
+#endif
     TRun runs[kBand];
     for (int y0 = rowBegin; y0 < rowEnd; y0 += kBand) {
         const int rows = std::min(kBand, rowEnd - y0);
@@ -643,8 +804,17 @@ void DrawRows32(CImage32* dst, const CImage32* src, const TMap32& m, bool filter
                 for (int64_t k = hi; k < r.w; ++k)
                     *d.At(r.x + k, y) = TBpp32();
             }
-            runs[b] = {lo, hi, px0 + lo * m.mx, py0 + lo * m.my};
+            runs[b] = {lo, hi, px0 + lo * m.mx, py0 + lo * m.my, lo, lo};
             if (lo >= hi) continue;
+#if VESK_SIMD_AVX2
+            if (eight) {
+                int64_t inLo = lo, inHi = hi;
+                ClipSteps(px0 - 32768, m.mx, sw - 1, inLo, inHi);
+                ClipSteps(py0 - 32768, m.my, sh - 1, inLo, inHi);
+                runs[b].inLo = inLo;
+                runs[b].inHi = inHi;
+            }
+#endif
             if (straight && d.base && s.base && (!filter || centred(py0))) {
                 const TBpp32* first = s.At(runs[b].px >> 16, runs[b].py >> 16);
                 if (m.mx > 0)
@@ -673,7 +843,13 @@ void DrawRows32(CImage32* dst, const CImage32* src, const TMap32& m, bool filter
                 } else {
 #if VESK_SIMD_AVX2
                     if (d.base && s.base && NSimdAvx2()) {
-                        if (wholeSteps)
+                        if (eight) {
+                            const int64_t count = end - run.lo;
+                            const int64_t inLo = std::clamp<int64_t>(run.inLo - run.lo, 0, count);
+                            const int64_t inHi = std::clamp<int64_t>(run.inHi - run.lo, inLo, count);
+                            BilinearRun8Avx2(d.At(r.x + run.lo, y), s.base, sw, sh, px, py, m.mx, m.my, count,
+                                             inLo, inHi, kBlock);
+                        } else if (wholeSteps)
                             BilinearRunAvx2<true>(d.At(r.x + run.lo, y), s.base, sw, sh, px, py, m.mx, m.my,
                                                   end - run.lo);
                         else

@@ -228,6 +228,26 @@ TEST(BltRotZoom32, RectangleFormsAndDegenerateCalls)
     EXPECT_EQ(Diff(dst, untouched), "");
 }
 
+// A rectangle whose rows reach the source only past their end (or, mirrored, before their start) holds
+// nothing that maps inside: its pixels are cleared or kept, and the pixels beyond it are never written.
+TEST(BltRotZoom32, RowsThatMeetTheSourceBeyondTheRectangleStayInside)
+{
+    CImage32 src(8, 8);
+    FillPattern(src);
+    for (double ax : {1.0, -1.0})
+        for (bool filter : {false, true}) {
+            const CVector2<double> axis(ax, 1.0);
+            CImage32 dst(40, 6), want(40, 6);
+            dst.Fill(kMarker);
+            want.Fill(kMarker);
+            BltRotZoom32(&dst, &src, 0.3, 1.0, filter, &axis, 0, 0, 4, 6, 4, 4);
+            for (int y = 0; y < 6; ++y)
+                for (int x = 0; x < 4; ++x)
+                    want.PixelSetNC(x, y, filter ? TBpp32() : kMarker);
+            EXPECT_EQ(Diff(dst, want), "") << "axis " << ax << " filter " << filter;
+        }
+}
+
 TEST(BltRotZoom32, SourcesWiderThan32768PixelsSampleCorrectly)
 {
     CImage32 src(40000, 2);
@@ -432,6 +452,51 @@ TEST(BltRotZoom32, ZoomsAtStraightAnglesEqualThePixelByPixelMapping)
             const int dw = 1 + int(rng() % 150), dh = 1 + int(rng() % 100);
             const double scale = scales[rng() % std::size(scales)];
             const double angle = rng() % 3 == 0 ? kPi : 0.0;
+            const CVector2<double> axis(rng() % 4 ? 1.0 : -1.0, rng() % 5 ? (rng() % 4 ? 1.0 : -1.0) : 1.5);
+            const int cx = int(rng() % unsigned(src.Width() + 20)) - 10;
+            const int cy = int(rng() % unsigned(src.Height() + 20)) - 10;
+            CImage32 got(dw, dh), want(dw, dh);
+            got.Fill(kMarker);
+            want.Fill(kMarker);
+            ReferenceRotZoom(want, src, angle, scale, true, axis, cx, cy);
+            BltRotZoom32(&got, &src, angle, scale, true, &axis, cx, cy);
+            ASSERT_EQ(Diff(got, want), "")
+                << "round " << round << " scale " << scale << " angle " << angle << " src " << src.Width()
+                << "x" << src.Height() << " dst " << dw << "x" << dh << " centre " << cx << "," << cy
+                << " axis " << axis.x << "," << axis.y << " level " << int(level);
+        }
+    }
+}
+
+// Turned bilinear rows take eight samples a step where no tap is clamped and one at a time near the edges;
+// the bytes must be those of the sample-by-sample mapping at every SIMD level, for any angle (near the right
+// angles too), zooms in and out, mirrors and unequal axes, centres near and past the edges, sources one or
+// two pixels across, of distinct pixels or of the 4 x 4 blocks a magnified canvas image has, with
+// transparent, opaque and translucent pixels.
+TEST(BltRotZoom32, TurnedZoomsEqualThePixelByPixelMapping)
+{
+    std::mt19937 rng(97);
+    const double scales[] = {0.25, 0.4, 0.75, 1.0, 1.0, 1.3, 2.0, 3.0, 3.0, 7.5};
+    const double angles[] = {kPi / 6, -kPi / 6, 0.577, 2.1, kPi / 2 + 0.01, kPi - 1e-3, 4.0, -2.7, 1e-9};
+    for (TSimdLevel level : {TSimdLevel::Plain, TSimdLevel::Avx2}) {
+        CSimdLevelForTests scope(level);
+        for (int round = 0; round < 150; ++round) {
+            const bool thin = round % 10 == 0;
+            CImage32 src(thin ? 1 + int(rng() % 2) : 1 + int(rng() % 120), 1 + int(rng() % 100));
+            const bool blocks = rng() % 3 == 0;
+            for (int y = 0; y < src.Height(); ++y)
+                for (int x = 0; x < src.Width(); ++x) {
+                    const unsigned k = rng() % 4;
+                    const TBpp32 p{uint8_t(rng()), uint8_t(rng()), uint8_t(rng()),
+                                   uint8_t(k == 0   ? 0
+                                           : k == 1 ? 255
+                                                    : rng())};
+                    src.PixelSetNC(x, y, blocks && (x % 4 || y % 4) ? src.PixelGetNC(x & ~3, y & ~3) : p);
+                }
+            const int dw = 1 + int(rng() % 160), dh = 1 + int(rng() % 90);
+            const double scale = scales[rng() % std::size(scales)];
+            const double angle =
+                angles[rng() % std::size(angles)] + (rng() % 2 ? 0.0 : double(rng() % 1000) / 997);
             const CVector2<double> axis(rng() % 4 ? 1.0 : -1.0, rng() % 5 ? (rng() % 4 ? 1.0 : -1.0) : 1.5);
             const int cx = int(rng() % unsigned(src.Width() + 20)) - 10;
             const int cy = int(rng() % unsigned(src.Height() + 20)) - 10;
