@@ -879,6 +879,24 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
         const NRECT span = NRECT::And(&updated, &onCanvas);
         const bool gridEach = !parts.empty() && NTilesRect(parts, span);
         const std::function<void(size_t)> copy = [&](size_t i) {
+            if (gridEach && magnification <= 1.0 && !written[i].IsNull()) {
+                // An unstretched placement is copied a band of rows at a time with the grid drawn over the
+                // band at once, while its rows are still in the first-level cache: the grid's lines touch
+                // every row, so over a whole tile each of their pixels would be a cache miss. Each pixel
+                // gets the same copy and the same grid writes in the same order as over the whole tile.
+                const NRECT& w = written[i];
+                const int sx = w.x - places[i].x, sy = w.y - places[i].y;
+                constexpr int kBand = 16;
+                for (int r = 0; r < w.height; r += kBand) {
+                    const int rows = std::min(kBand, w.height - r);
+                    viewTmp->Blt(w.x, w.y + r, tiles[i], sx, sy + r, w.width, rows);
+                    const NRECT band(w.x, w.y + r, w.width, rows);
+                    const NRECT part = NRECT::And(&band, &onCanvas);
+                    if (!part.IsNull() && part.width > 0 && part.height > 0)
+                        aux->DrawShapeGridUnrecorded(viewTmp, part);
+                }
+                return;
+            }
             if (place(i, true).IsNull() || !gridEach) return;
             const NRECT part = NRECT::And(&written[i], &onCanvas);
             if (!part.IsNull() && part.width > 0 && part.height > 0)
