@@ -595,12 +595,14 @@ void CDovidView::InitViewTmp(const CImage32* client, double mz)
     GetViewTmpSize(client->Width(), client->Height(), w, h, mz);
     viewTmp->Resize(w, h);
     viewTmp->Fill(OutsideColor());
+    outsideKnown = false;
 }
 
 void CDovidView::FitViewTmp(double mz)
 {
     int w = 0, h = 0;
     GetViewTmpSize(view->Width(), view->Height(), w, h, mz);
+    if (w != viewTmp->Width() || h != viewTmp->Height()) outsideKnown = false;
     viewTmp->Resize(w, h);
 }
 
@@ -611,17 +613,52 @@ void CDovidView::FillViewTmpOutside()
                        TruncInt(DocH(engine) * canvasZoom));
     const NRECT inside = NRECT::And(&extent, &whole);
     const TBpp32 c = OutsideColor();
-    if (inside.IsNull()) {
-        viewTmp->Fill(c);
+    // Pixels beyond the last refit's document part hold the colour already unless a merge wrote them since;
+    // only the rest of each band is painted. (Painting a pixel of that colour again changes nothing.)
+    const bool known = !plainFrames && outsideKnown && outsideColour == c && outsideWidth == whole.width &&
+                       outsideHeight == whole.height;
+    auto fill = [&](const NRECT& b) {
+        if (b.width <= 0 || b.height <= 0) return;
+        if (!known) {
+            viewTmp->Fill(&b, c);
+            return;
+        }
+        const NRECT old = NRECT::And(&b, &outsideInside);
+        if (old.width > 0 && old.height > 0) viewTmp->Fill(&old, c);
+        for (const NRECT& w : outsideWritten) {
+            const NRECT part = NRECT::And(&b, &w);
+            if (part.width > 0 && part.height > 0) viewTmp->Fill(&part, c);
+        }
+    };
+    if (inside.width <= 0 || inside.height <= 0) {
+        fill(whole);
+    } else {
+        // Above, below, left and right of the document's part.
+        const NRECT bands[] = {NRECT(0, 0, whole.width, inside.y),
+                               NRECT(0, inside.Bottom(), whole.width, whole.height - inside.Bottom()),
+                               NRECT(0, inside.y, inside.x, inside.height),
+                               NRECT(inside.Right(), inside.y, whole.width - inside.Right(), inside.height)};
+        for (const NRECT& b : bands)
+            fill(b);
+    }
+    outsideKnown = !plainFrames;
+    outsideInside = inside.width > 0 && inside.height > 0 ? inside : NRECT();
+    outsideColour = c;
+    outsideWidth = whole.width;
+    outsideHeight = whole.height;
+    outsideWritten.clear();
+}
+
+void CDovidView::NoteOutsideWrite(const NRECT& r)
+{
+    if (!outsideKnown || r.width <= 0 || r.height <= 0 || outsideInside.Inside(&r)) return;
+    // Past a few hundred rectangles (many partial redraws between refits) the next refit paints it all.
+    if (outsideWritten.size() >= 512) {
+        outsideKnown = false;
+        outsideWritten.clear();
         return;
     }
-    // Above, below, left and right of the document's part.
-    const NRECT bands[] = {NRECT(0, 0, whole.width, inside.y),
-                           NRECT(0, inside.Bottom(), whole.width, whole.height - inside.Bottom()),
-                           NRECT(0, inside.y, inside.x, inside.height),
-                           NRECT(inside.Right(), inside.y, whole.width - inside.Right(), inside.height)};
-    for (const NRECT& b : bands)
-        if (b.width > 0 && b.height > 0) viewTmp->Fill(&b, c);
+    outsideWritten.push_back(r);
 }
 
 void CDovidView::GetViewTmpSize(int w, int h, int& outW, int& outH, double mz) const
@@ -876,9 +913,30 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
                 if (!part.IsNull()) parts.push_back(part);
             }
         }
+        // What the copies write beyond the last refit's document part no longer holds the outside colour.
+        for (size_t i = 0; i < n && outsideKnown; ++i)
+            NoteOutsideWrite(written[i]);
         const NRECT span = NRECT::And(&updated, &onCanvas);
         const bool gridEach = !parts.empty() && NTilesRect(parts, span);
         const std::function<void(size_t)> copy = [&](size_t i) {
+            if (gridEach && magnification <= 1.0 && !written[i].IsNull()) {
+                // An unstretched placement is copied a band of rows at a time with the grid drawn over the
+                // band at once, while its rows are still in the first-level cache: the grid's lines touch
+                // every row, so over a whole tile each of their pixels would be a cache miss. Each pixel
+                // gets the same copy and the same grid writes in the same order as over the whole tile.
+                const NRECT& w = written[i];
+                const int sx = w.x - places[i].x, sy = w.y - places[i].y;
+                constexpr int kBand = 16;
+                for (int r = 0; r < w.height; r += kBand) {
+                    const int rows = std::min(kBand, w.height - r);
+                    viewTmp->Blt(w.x, w.y + r, tiles[i], sx, sy + r, w.width, rows);
+                    const NRECT band(w.x, w.y + r, w.width, rows);
+                    const NRECT part = NRECT::And(&band, &onCanvas);
+                    if (!part.IsNull() && part.width > 0 && part.height > 0)
+                        aux->DrawShapeGridUnrecorded(viewTmp, part);
+                }
+                return;
+            }
             if (place(i, true).IsNull() || !gridEach) return;
             const NRECT part = NRECT::And(&written[i], &onCanvas);
             if (!part.IsNull() && part.width > 0 && part.height > 0)
@@ -922,6 +980,7 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
         const NRECT onImage = NRECT::And(&updated, &whole);
         const NRECT clip = NRECT::And(&extent, &onImage);
         if (!clip.IsNull()) {
+            NoteOutsideWrite(clip);
             if (!gridDrawn) aux->DrawShapeGrid(viewTmp, clip);
             aux->DrawBrushSnap(viewTmp, clip);
             aux->DrawBrushScript(viewTmp, clip, 0);

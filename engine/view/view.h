@@ -124,7 +124,12 @@ public:
         return viewAux;
     }
     const CImage32* ViewAux() const { return viewAux; }
-    CImage32* ViewTmp() const { return viewTmp; }
+    // Handing the unrotated canvas image out forgets where it holds the outside colour (see outsideKnown).
+    CImage32* ViewTmp() const
+    {
+        outsideKnown = false;
+        return viewTmp;
+    }
     CImageViewDirty& DisplayDirty() { return displayDirty; }
     void SetCurrentBrush(CBrushInfo* b) { currentBrush = b; }
     CBrushInfo* CurrentBrush() const { return currentBrush; }
@@ -284,6 +289,8 @@ private:
     // cover the rest).
     void FitViewTmp(double mergeZoom);
     void FillViewTmpOutside();
+    // Forgets the outside colour of the unrotated canvas image under r (see outsideKnown).
+    void NoteOutsideWrite(const NRECT& r);
 
     double canvasZoom = 1.0;
     double mergeZoom = 1.0;
@@ -316,6 +323,15 @@ private:
     // the identity the client canvas image would be the same pixels, so the copy into it is left out (and
     // made when anything needs that image again).
     bool canvasIsTmp = false;
+    // Set after a refit painted the unrotated canvas image beyond the document part outsideInside with
+    // outsideColour, at outsideWidth x outsideHeight: those pixels still hold it, except in the rectangles of
+    // outsideWritten that the merges wrote since. The next refit paints only what may differ.
+    mutable bool outsideKnown = false;
+    NRECT outsideInside;
+    TBpp32 outsideColour;
+    int32_t outsideWidth = 0;
+    int32_t outsideHeight = 0;
+    std::vector<NRECT> outsideWritten;
     bool plainFrames = false;
     NRECT highlight;
     int32_t clientWidth = 1;

@@ -1,6 +1,7 @@
 // Whole frames of the canvas view built with its short cuts (the overlay cleared and blended only where it
 // has pixels, the copy into the client canvas image left out at the identity geometry, grid columns drawn
-// row by row) against the same frames built the plain way.
+// row by row, tiles copied a band of rows at a time with their grid, the outside of the document painted
+// only where it may have changed) against the same frames built the plain way.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -196,6 +197,54 @@ TEST_F(ViewFrames, PartialRedrawsAndLeavingTheIdentityEqualThePlainRoad)
     ASSERT_TRUE(Same("written"));
     Frame(1.0, 0.0, 0.0, false);
     ASSERT_TRUE(Same("written, then redrawn"));
+}
+
+// The part of the unrotated canvas image beyond the document, painted by a refit only where it may have
+// changed: zoomed out so that the outside shows on every side, panned so that the document uncovers and
+// covers it, with the outside colour changed while the cached edge tiles still carry the old one beyond
+// the document, partial redraws between the refits, and a resize.
+TEST_F(ViewFrames, OutsidePaintedOnlyWhereItChangedEqualsThePlainRoad)
+{
+    for (const TSimdLevel level : {TSimdLevel::Plain, TSimdLevel::Avx2})
+        for (const bool threads : {true, false}) {
+            CSimdLevelForTests simd(level);
+            NSetMultiThread(threads);
+            const std::string t =
+                std::string(threads ? " threads" : " one thread") + " level " + std::to_string(int(level));
+            param.system.outsideColor = TBpp32::FromWord(0xFF707070);
+            Resize(333, 250);
+            for (const double zoom : {0.25, 0.5}) {
+                const std::string z = "zoom " + std::to_string(zoom) + t;
+                Frame(zoom, 0.0, 0.0, true);
+                ASSERT_TRUE(Same(z + " first"));
+                for (const double pan : {41.0, -63.0, -63.0, 7.0}) {
+                    Frame(zoom, 0.0, pan, false);
+                    ASSERT_TRUE(Same(z + " pan " + std::to_string(pan)));
+                }
+                // Not dirtied: the edge tiles keep the old colour beyond the document, and where the next pan
+                // moves them away the new colour must come back.
+                param.system.outsideColor = TBpp32::FromWord(0xFF2A6040);
+                Frame(zoom, 0.0, 30.0, false);
+                ASSERT_TRUE(Same(z + " new colour"));
+                Frame(zoom, 0.0, -30.0, false);
+                ASSERT_TRUE(Same(z + " new colour, panned"));
+                Both([](CDovidView& v) {
+                    v.AddDirty(700, 380, 200, 180);
+                    v.UpdateViewPart(700, 380, 200, 180, CUpdateViewState::Default());
+                });
+                ASSERT_TRUE(Same(z + " part"));
+                Frame(zoom, 0.0, 12.0, false);
+                ASSERT_TRUE(Same(z + " after the part"));
+                param.system.outsideColor = TBpp32::FromWord(0xFF707070);
+                Frame(zoom, 0.0, 0.0, true);
+            }
+            Resize(420, 200);
+            Frame(0.25, 0.0, 20.0, false);
+            ASSERT_TRUE(Same("resized" + t));
+            Frame(0.25, 0.0, -20.0, false);
+            ASSERT_TRUE(Same("resized, panned" + t));
+        }
+    NSetMultiThread(true);
 }
 
 } // namespace
