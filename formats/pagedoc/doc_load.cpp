@@ -386,56 +386,74 @@ Future<bool> LoadLayerTiles(pxvpack::PXVPackerDecode& decoder, CDovidLayer* laye
     counter->total = int32_t(10 * streams.size());
     counter->report = std::move(progress);
     DovidBench().Begin(kBenchDecodeLayer);
-    std::vector<Future<bool>> groups;
-    groups.reserve(streams.size());
-    // The tiles the groups named so far: a crafted list may name one tile in two groups.
-    std::vector<bool> claimed;
-    FException error;
-    bool failed = false;
-    for (const int64_t vidx : streams) {
-        if (vidx == -1) {
-            counter->Add(10);
-            continue;
-        }
-        uint8_t method = 0;
-        int64_t size = 0;
-        void* raw = nullptr;
-        try {
-            // A packed entry the decoder refuses lost its tiles; an empty one holds none.
-            const bool read = PackerGet(decoder, vidx, method, size, raw);
-            if (!read || raw == nullptr) {
-                std::free(raw);
-                groups.push_back(Ready(read));
+    // The streams are read on the CPU pool, not here: the loading thread goes on making the next layers
+    // while the workers read the layers' streams side by side and decode the tiles of each group as soon
+    // as it is in. The groups of one layer are read one after another by one task, since their walks share
+    // the list of claimed tiles.
+    pxvpack::PXVPackerDecode* dec = &decoder;
+    auto read = [dec, streams, image, counter, marks, onTile = std::move(onTile), openInfo,
+                 name]() -> Future<bool> {
+        std::vector<Future<bool>> groups;
+        groups.reserve(streams.size());
+        // The tiles the groups named so far: a crafted list may name one tile in two groups.
+        std::vector<bool> claimed;
+        FException error;
+        bool failed = false;
+        for (const int64_t vidx : streams) {
+            if (vidx == -1) {
+                counter->Add(10);
                 continue;
             }
-        } catch (const std::exception& e) {
-            // A stream missing from a list of several, or a damaged store: the layer fails once the
-            // groups already started have finished.
-            error = AsFException(e);
-            failed = true;
-            break;
-        }
-        groups.push_back(DecodeAndFree(
-            image, TBuffer(static_cast<uint8_t*>(raw)), size, decoder,
-            [counter](int tenths) { counter->Add(tenths); }, marks, onTile, &claimed));
-    }
-    return CollectAll(groups).ThenTryInternal<bool>(
-        [failed, error, openInfo, name](FTry<std::vector<bool>>&& r, Promise<bool>& p) {
-            DovidBench().End(kBenchDecodeLayer);
-            if (failed) {
-                p.SetException(error);
-            } else if (r.HasException()) {
-                p.SetException(r.Exception());
-            } else {
-                bool all = true;
-                for (bool b : r.Value())
-                    all = all && b;
-                // Damaged pixels load as far as they go; the layer is listed so the user is told.
-                if (!all && openInfo) openInfo->AddMissingLayer(name);
-                p.SetValue(all);
+            uint8_t method = 0;
+            int64_t size = 0;
+            void* raw = nullptr;
+            try {
+                // A packed entry the decoder refuses lost its tiles; an empty one holds none.
+                const bool read = PackerGet(*dec, vidx, method, size, raw);
+                if (!read || raw == nullptr) {
+                    std::free(raw);
+                    groups.push_back(Ready(read));
+                    continue;
+                }
+            } catch (const std::exception& e) {
+                // A stream missing from a list of several, or a damaged store: the layer fails once the
+                // groups already started have finished.
+                error = AsFException(e);
+                failed = true;
+                break;
             }
-        },
-        NExecutor_Inline);
+            groups.push_back(DecodeAndFree(
+                image, TBuffer(static_cast<uint8_t*>(raw)), size, *dec,
+                [counter](int tenths) { counter->Add(tenths); }, marks, onTile, &claimed));
+        }
+        return CollectAll(groups).ThenTryInternal<bool>(
+            [failed, error, openInfo, name](FTry<std::vector<bool>>&& r, Promise<bool>& p) {
+                DovidBench().End(kBenchDecodeLayer);
+                if (failed) {
+                    p.SetException(error);
+                } else if (r.HasException()) {
+                    p.SetException(r.Exception());
+                } else {
+                    bool all = true;
+                    for (bool b : r.Value())
+                        all = all && b;
+                    // Damaged pixels load as far as they go; the layer is listed so the user is told.
+                    if (!all && openInfo) openInfo->AddMissingLayer(name);
+                    p.SetValue(all);
+                }
+            },
+            NExecutor_Inline);
+    };
+    return NAsync(
+               [read = std::move(read)]() -> Future<bool> {
+                   try {
+                       return read();
+                   } catch (const std::exception& e) {
+                       return Failed(AsFException(e));
+                   }
+               },
+               NExecutor_CPUPool)
+        .Unwrap();
 }
 
 Future<bool> LoadOneTileGroup(const CImageTileX& image, int64_t vidx, pxvpack::PXVPackerDecode& decoder,

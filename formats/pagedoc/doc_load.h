@@ -94,7 +94,8 @@ bool AddLayerOfStoredKind(uint8_t kind, CDovidEngine* engine, CImageTileX& image
 // is refused or a group does not decode (the tiles read stay). progress receives units adding up to 10.
 // firstLevelDone (when given) asks for level 0 of the layer's own pyramid to be reduced from each tile as it
 // is decoded, where the layer keeps a pyramid of the image's depth that the next OnUpdateAsync rebuilds:
-// it receives what to pass to that rebuild (null when nothing is fed).
+// it receives what to pass to that rebuild (null when nothing is fed). The streams are read on the CPU pool,
+// so decoder must stay until the future is done.
 Future<bool> LoadLayerTiles(pxvpack::PXVPackerDecode& decoder, CDovidLayer* layer, const CImageTileX& image,
                             const std::vector<int64_t>& streams, int32_t width, int32_t height,
                             PXVOpenInfo* openInfo, bool attach, std::function<void(int)> progress,

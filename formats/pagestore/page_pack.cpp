@@ -284,7 +284,10 @@ bool PXVPackerDecode::Get(pagestream::StreamReader& reader, uint8_t& method, int
         if (size > maxSize) return false;
         if (size == 0) return true;
         MallocBuffer out(static_cast<uint8_t*>(std::malloc(size_t(size))));
-        if (!out || !ReadExactly(reader, out.get(), size)) return false;
+        if (!out) return false;
+        // A layer's tile group runs to tens of megabytes, read into memory fresh from the system.
+        vesk::NAdviseHugePages(out.get(), size_t(size));
+        if (!ReadExactly(reader, out.get(), size)) return false;
         data = out.release();
         return true;
     }

@@ -1,5 +1,6 @@
 #include "vesk/memory/image_memory.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -414,6 +415,24 @@ void NReleaseFreeImageMemory()
     if (g_modeFixed.load(std::memory_order_acquire) && !g_mode.tileAlloc) TileBlocks().ReleaseDownTo(0);
 #if defined(__GLIBC__)
     malloc_trim(0);
+#endif
+}
+
+void NAdviseHugePages(void* p, size_t n)
+{
+#if defined(MADV_HUGEPAGE)
+    // Below the size the C heap maps apart the block lies inside a heap arena, whose later tiles would
+    // inherit the advice.
+    constexpr size_t kFrom = size_t(32) << 20;
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    if (!p || n < kFrom) return;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + n) & ~(kHuge - 1);
+    // Advice only: where the system refuses it the block keeps small pages.
+    if (end > begin) (void)madvise(reinterpret_cast<void*>(begin), size_t(end - begin), MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)n;
 #endif
 }
 

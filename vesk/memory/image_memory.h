@@ -126,6 +126,12 @@ bool NImageMemoryPolicyInForce();
 // process.
 void NReleaseFreeImageMemory();
 
+// Asks the system to back the whole 2 MiB stretches of a freshly allocated block of at least 32 MiB (one
+// that the C heap maps apart) with huge pages where it offers them, before the block is first written: a
+// stream of tens of megabytes read into it then faults a few dozen times instead of once per 4 KiB page.
+// Contents and ownership do not change; smaller blocks and systems without huge pages are left as they are.
+void NAdviseHugePages(void* p, size_t n);
+
 // Appends the developer memory report (wide characters in the application, narrow without Qt).
 void NDebugMemoryDump(std::basic_ostream<nchar>& out);
 

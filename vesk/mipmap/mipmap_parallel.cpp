@@ -88,12 +88,15 @@ template <class P> bool ZeroFill(const TScanned<P>& s)
     return !s.source && std::memcmp(&s.fill, &zero, sizeof(P)) == 0;
 }
 
-// The level tiles that a zeroed quadrant of the scan may leave showing only zeros.
+// The level tiles that a zeroed quadrant of the scan may leave showing only zeros, each once: a tile with
+// several zeroed quadrants is read through once.
 template <class P> std::vector<std::pair<int, int>> Zeroed(const std::vector<TScanned<P>>& scanned)
 {
     std::vector<std::pair<int, int>> out;
     for (const auto& s : scanned)
         if (ZeroFill(s)) out.emplace_back(s.c / 2, s.r / 2);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
 }
 

@@ -204,8 +204,15 @@ template <class TLevel> void NMipmapDropZeroTile(TLevel* level, int c, int r)
     const size_t bytes = size_t(width) * sizeof(P);
     for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const unsigned char*>(tile->PixelAddress(0, y));
-        unsigned char any = 0;
-        for (size_t b = 0; b < bytes; ++b)
+        // Eight bytes at a time: a level tile of sparse line art is mostly zeros, read to its last row.
+        uint64_t any = 0;
+        size_t b = 0;
+        for (; b + 8 <= bytes; b += 8) {
+            uint64_t word;
+            std::memcpy(&word, row + b, 8);
+            any |= word;
+        }
+        for (; b < bytes; ++b)
             any |= row[b];
         if (any) return;
     }

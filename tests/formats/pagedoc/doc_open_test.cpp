@@ -448,6 +448,53 @@ TEST(DocOpen, DamagedPixelStreamsListTheirLayer)
     }
 }
 
+// The groups of one layer are walked as one list of tiles: a layer whose second group names a tile the
+// first already gave is listed and keeps the first group's pixels, while a layer whose groups hold different
+// tiles loads them all, attached or not.
+TEST(DocOpen, GroupsOfALayerShareTheirTiles)
+{
+    auto image = [](std::initializer_list<std::pair<int, TBpp32>> at) {
+        auto out = std::make_unique<CImageTile32>();
+        out->Resize(256, 256);
+        for (const auto& [xy, c] : at)
+            Put(*out, xy, xy, c);
+        return out;
+    };
+    const TBpp32 first(1, 2, 3, 255), second(4, 5, 6, 255), far(7, 8, 9, 255);
+    const auto a = image({{3, first}});
+    const auto b = image({{3, second}, {200, far}});
+    const auto c = image({{200, far}});
+    TDocFile f;
+    const std::vector<int64_t> twice = {f.SaveImage(CImageTileX(a.get()))[0],
+                                        f.SaveImage(CImageTileX(b.get()))[0]};
+    const std::vector<int64_t> apart = {f.SaveImage(CImageTileX(a.get()))[0],
+                                        f.SaveImage(CImageTileX(c.get()))[0]};
+    TLayers l = {Raster(f, kPXVLayer32, 0, twice, 0, "twice"), Raster(f, kPXVLayer32, 1, apart, 0, "apart")};
+    f.Finish(Info(f, 256, 256, &l));
+    auto check = [&](CDovidEngine& e, const PXVOpenInfo& open) {
+        EXPECT_EQ(open.missingLayers, std::vector<std::wstring>{L"twice"});
+        ASSERT_EQ(e.LayerCount(), 2);
+        EXPECT_EQ(e.LayerAt(0)->Img32().PixelGet(3, 3).Word(), first.Word());
+        EXPECT_EQ(e.LayerAt(1)->Img32().PixelGet(3, 3).Word(), first.Word());
+        EXPECT_EQ(e.LayerAt(1)->Img32().PixelGet(200, 200).Word(), far.Word());
+    };
+    {
+        SCOPED_TRACE("attached");
+        pagestore::ReadOnlyPageStoreAdapter view(f.packer->Store());
+        TDoc doc;
+        PXVOpenInfo open;
+        pxvpack::StreamTracker tracker;
+        ASSERT_TRUE(AttachPXV(&doc.e, &view, false, tracker, nullptr, &open));
+        check(doc.e, open);
+    }
+    f.Close();
+    SCOPED_TRACE("detached");
+    TDoc doc;
+    PXVOpenInfo open;
+    ASSERT_TRUE(OpenPXVWithoutAttach(&doc.e, f.Path(), nullptr, &open, nullptr));
+    check(doc.e, open);
+}
+
 // Added layers take ids after the document's own, keep parent -1, and the one read last becomes active.
 TEST(DocOpen, AddLayersShiftIds)
 {

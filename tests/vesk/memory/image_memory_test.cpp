@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -209,3 +214,74 @@ TEST(NDebugMemoryDump, ReportFollowsTheModeFixedAtStart)
         << text;
     EXPECT_EQ(text.substr(text.size() - 2), "\n\n");
 }
+
+namespace {
+
+int64_t ThreadFaults()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return int64_t(u.ru_minflt);
+}
+
+// Whether the system hands out huge pages to blocks that ask for them.
+bool HugePagesOffered()
+{
+    std::ifstream f("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string modes;
+    std::getline(f, modes);
+    return !modes.empty() && modes.find("[never]") == std::string::npos;
+}
+
+// Faults taken by writing a fresh block of n bytes, advised first or not.
+int64_t FaultsWriting(size_t n, bool advise)
+{
+    auto* p = static_cast<uint8_t*>(std::malloc(n));
+    if (!p) return -1;
+    if (advise) NAdviseHugePages(p, n);
+    const int64_t before = ThreadFaults();
+    std::memset(p, 0x5A, n);
+    const int64_t faults = ThreadFaults() - before;
+    const bool intact = p[0] == 0x5A && p[n / 2] == 0x5A && p[n - 1] == 0x5A;
+    std::free(p);
+    return intact ? faults : -1;
+}
+
+} // namespace
+
+// The advice keeps what a block holds, whatever its size and alignment, and leaves small blocks alone.
+TEST(NAdviseHugePages, KeepsContents)
+{
+    for (const size_t n : {size_t(0), size_t(100), size_t(1) << 20, (size_t(40) << 20) + 12345}) {
+        SCOPED_TRACE(n);
+        std::vector<uint8_t> expected(n);
+        for (size_t i = 0; i < n; ++i)
+            expected[i] = uint8_t(i * 7 + 3);
+        auto* p = static_cast<uint8_t*>(std::malloc(n + 1));
+        ASSERT_NE(p, nullptr);
+        if (n) std::memcpy(p, expected.data(), n);
+        NAdviseHugePages(p, n);
+        NAdviseHugePages(p + 1, n > 0 ? n - 1 : 0);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), p));
+        std::free(p);
+    }
+    NAdviseHugePages(nullptr, size_t(64) << 20);
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// A large fresh block that asked for huge pages is written with a small part of the faults of one that did
+// not, where the system offers them; where it does not, it faults page by page as before. (The sanitizers
+// bring their own allocator and shadow memory, whose faults hide the difference.)
+TEST(NAdviseHugePages, LargeFreshBlockFaultsFarLess)
+{
+    constexpr size_t kSize = size_t(64) << 20;
+    const int64_t plain = FaultsWriting(kSize, false);
+    const int64_t advised = FaultsWriting(kSize, true);
+    ASSERT_GT(plain, int64_t(kSize / 4096 / 2)) << "a fresh block faults its pages in";
+    ASSERT_GE(advised, 0);
+    if (HugePagesOffered())
+        EXPECT_LT(advised, plain / 4);
+    else
+        EXPECT_GT(advised, plain / 2);
+}
+#endif

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <type_traits>
 #include <vector>
@@ -404,6 +405,49 @@ TEST(CMipmapBoost, UpdateUniformSources)
     EXPECT_TRUE(Eq(dst32.PixelGet(63, 127), TBpp32()));
     EXPECT_TRUE(Eq(dst32.PixelGet(64, 64), v));
     EXPECT_TRUE(Eq(dst32.PixelGet(0, 0), v));
+}
+
+// A level tile goes back to absent only when every byte it shows inside the level is 0, whichever byte of
+// a row holds the one that is not (the last of a row whose width is no multiple of 8 bytes included);
+// bytes beyond the level do not count.
+TEST(CMipmapBoost, DropZeroTileLooksAtEveryByteInsideTheLevel)
+{
+    struct TCase
+    {
+        int width, height; // of the level, tile (1, 1) holding the level's lower right corner
+        int x, y;          // the pixel of tile (1, 1) whose last byte is set; x -1 for none
+        bool dropped;
+    };
+    const TCase cases[] = {
+        {256, 256, -1, 0, true},  {256, 256, 0, 0, false},  {256, 256, 127, 127, false},
+        {141, 131, 12, 2, false}, {141, 131, 13, 2, true},  {141, 131, 5, 3, true},
+        {141, 131, 12, 0, false}, {141, 131, 11, 2, false}, {200, 150, 71, 21, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.width << " x " << c.height << ", byte at " << c.x << ", " << c.y);
+        auto run = [&](auto* image) {
+            using TImage = std::remove_pointer_t<decltype(image)>;
+            using P = typename TImage::P;
+            image->Resize(c.width, c.height);
+            auto* tile = image->AllocTile(1, 1);
+            ASSERT_NE(tile, nullptr);
+            for (int y = 0; y < kT; ++y)
+                std::memset(tile->PixelAddress(0, y), 0, kT * sizeof(P));
+            if (c.x >= 0) reinterpret_cast<uint8_t*>(tile->PixelAddress(c.x, c.y))[sizeof(P) - 1] = 1;
+            NMipmapDropZeroTile(image, 1, 1);
+            P v{};
+            EXPECT_EQ(static_cast<const TImage*>(image)->GetTile(1, 1, &v) == nullptr, c.dropped);
+        };
+        CImageTile8 i8;
+        CImageTile16 i16;
+        CImageTile32 i32;
+        CImageTile64 i64;
+        run(&i8);
+        run(&i16);
+        run(&i32);
+        run(&i64);
+    }
 }
 
 TEST(CMipmapBoost, UpdatePastSourceAndOutsideGrid)
