@@ -433,7 +433,7 @@ TEST(CMipmapBoost, DropZeroTileLooksAtEveryByteInsideTheLevel)
             auto* tile = image->AllocTile(1, 1);
             ASSERT_NE(tile, nullptr);
             for (int y = 0; y < kT; ++y)
-                std::memset(tile->PixelAddress(0, y), 0, kT * sizeof(P));
+                std::memset(static_cast<void*>(tile->PixelAddress(0, y)), 0, kT * sizeof(P));
             if (c.x >= 0) reinterpret_cast<uint8_t*>(tile->PixelAddress(c.x, c.y))[sizeof(P) - 1] = 1;
             NMipmapDropZeroTile(image, 1, 1);
             P v{};
