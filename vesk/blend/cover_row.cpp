@@ -66,14 +66,24 @@ VESK_AVX2 int SetDAAvx2(TBpp64* row, const TBpp64& colour, const uint8_t* cover,
         Store64(row + i, Choose(r, d, keep));
     }
     // The tail through a block of its own, the missing lanes at coverage 0, so that short runs (a small
-    // dab's rows) stay on the vector road; only the tail's pixels are read and written back.
+    // dab's rows) stay on the vector road; only the tail's pixels are read and written back, by masked
+    // moves rather than calls to copy a few bytes.
     if (const int rest = count - i; rest > 0) {
-        TBpp64 pixels[8] = {};
-        uint8_t covers[8] = {};
-        std::memcpy(pixels, row + i, size_t(rest) * sizeof(TBpp64));
-        std::memcpy(covers, cover + i, size_t(rest));
+        const __m256i lane = _mm256_setr_epi64x(0, 1, 2, 3);
+        const __m256i m0 = _mm256_cmpgt_epi64(_mm256_set1_epi64x(rest), lane);
+        const __m256i m1 = _mm256_cmpgt_epi64(_mm256_set1_epi64x(rest - 4), lane);
+        auto* p = reinterpret_cast<long long*>(row + i);
+        TBpp64 pixels[8];
+        StoreWords(pixels, _mm256_maskload_epi64(p, m0));
+        StoreWords(pixels + 4, _mm256_maskload_epi64(p + 4, m1));
+        uint64_t bytes = 0;
+        for (int k = 0; k < rest; ++k)
+            bytes |= uint64_t(cover[i + k]) << (8 * k);
+        uint8_t covers[8];
+        std::memcpy(covers, &bytes, sizeof covers);
         SetDAAvx2(pixels, colour, covers, 8, opacity);
-        std::memcpy(static_cast<void*>(row + i), pixels, size_t(rest) * sizeof(TBpp64));
+        _mm256_maskstore_epi64(p, m0, LoadWords(pixels));
+        _mm256_maskstore_epi64(p + 4, m1, LoadWords(pixels + 4));
     }
     return count;
 }
