@@ -194,6 +194,8 @@ template <class TSet>
 constexpr bool kRowSetter = std::is_same_v<
     TSet, TFixedSetter<TBpp64, static_cast<void (*)(TBpp64*, const TBpp64*, uint16_t)>(&PixelSetDA)>>;
 
+constexpr int64_t kRunFrom = 8;
+
 // The colour at the samples of columns first ... last of one row, tile by tile, as the per-pixel loop lays
 // them: a tile is only made where a sample is not 0.
 inline void SetRowRun(CImageTile64* dst, int tileRow, int ty, int64_t first, int64_t last,
@@ -351,7 +353,8 @@ template <class TImage, class TSampler> void TipRotZoom(const TTipCall<TImage, T
                 samples = sampleRow.template operator()<kTwo>(
                     mirrorU ? flipU - u : u - 32768, mirrorV ? flipV - v : v - 32768, last - first + 1);
             if constexpr (kRowSetter<TSet> && !kExtras && !kColourTip) {
-                if (samples) {
+                // A run shorter than a block costs more in one vector block than in the pixel calls.
+                if (samples && last - first + 1 >= kRunFrom) {
                     SetRowRun(dst, tileRow, ty, xFirst + first, xFirst + last, samples, info->color, opacity);
                     continue;
                 }
