@@ -12,6 +12,7 @@
 #include "engine/dab/brush_draw.h"
 #include "vesk/blend/blend_formula.h"
 #include "vesk/blend/blend_formula_da.h"
+#include "vesk/blend/cover_row.h"
 #include "vesk/blend/pixel_ops.h"
 #include "vesk/blend/radial_density.h"
 #include "vesk/core/simd.h"
@@ -188,6 +189,30 @@ template <class P, class TRun> void WithSetter(void (*setter)(P*, const P*, uint
     run(TAnySetter<P>{setter});
 }
 
+// The destination-alpha setter onto 64-bit pixels, which the rows lay a whole run at a time.
+template <class TSet>
+constexpr bool kRowSetter = std::is_same_v<
+    TSet, TFixedSetter<TBpp64, static_cast<void (*)(TBpp64*, const TBpp64*, uint16_t)>(&PixelSetDA)>>;
+
+constexpr int64_t kRunFrom = 8;
+
+// The colour at the samples of columns first ... last of one row, tile by tile, as the per-pixel loop lays
+// them: a tile is only made where a sample is not 0.
+inline void SetRowRun(CImageTile64* dst, int tileRow, int ty, int64_t first, int64_t last,
+                      const TBpp8* samples, const TBpp64& colour, uint32_t opacity)
+{
+    for (int64_t x = first; x <= last;) {
+        const int64_t end = std::min(last, x | 127);
+        const TBpp8* run = samples + (x - first);
+        const int n = int(end - x + 1);
+        if (std::any_of(run, run + n, [](TBpp8 s) { return s != 0; })) {
+            if (CImage64* tile = dst->AllocTile(int(x >> 7), tileRow))
+                NSetDACoverRow64(tile->PixelAddress(0, ty) + (x & 127), colour, run, n, opacity);
+        }
+        x = end + 1;
+    }
+}
+
 // What a kernel call needs besides its geometry.
 template <class TImage, class TSampler> struct TTipCall
 {
@@ -327,6 +352,13 @@ template <class TImage, class TSampler> void TipRotZoom(const TTipCall<TImage, T
             if (rowRuns)
                 samples = sampleRow.template operator()<kTwo>(
                     mirrorU ? flipU - u : u - 32768, mirrorV ? flipV - v : v - 32768, last - first + 1);
+            if constexpr (kRowSetter<TSet> && !kExtras && !kColourTip) {
+                // A run shorter than a block costs more in one vector block than in the pixel calls.
+                if (samples && last - first + 1 >= kRunFrom) {
+                    SetRowRun(dst, tileRow, ty, xFirst + first, xFirst + last, samples, info->color, opacity);
+                    continue;
+                }
+            }
             for (int64_t x = xFirst + first; x <= xFirst + last; ++x, u += du, v += dv) {
                 TSample s;
                 if (samples) {

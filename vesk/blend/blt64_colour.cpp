@@ -290,6 +290,50 @@ int NormalDA64Vector(const CBltInfo<TBpp64>* info, TBpp64* dst, const TBpp64* sr
     }
 }
 
+// NormalDAPixel onto 32-bit pixels eight at a time, without mask or gamma; returns how many were done. The
+// cases keep its order of precedence, as selections from the last to the first: the general over operator
+// (OverPartial32 at weight 255 c, whose total is the pixel formula's W), the mix onto opaque pixels, a
+// transparent destination, an empty source. The cases of no weight and of full coverage need no selection
+// of their own: at c = 0 both the over operator and the mix give the pixel itself, at e = 65535 (c = 255)
+// both give the narrowed source at alpha 255. Blocks without partly transparent or without opaque
+// destinations skip those roads.
+VESK_AVX2 int NormalDA64To32Avx2(TBpp32* dst, const TBpp64* src, int count, uint32_t op)
+{
+    const __m256i order = Order();
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i full8 = Set(255);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const TChannels s = Load64(src + i);
+        const __m256i empty = _mm256_cmpeq_epi32(s.a, zero);
+        if (_mm256_movemask_epi8(empty) == -1) continue;
+        const __m256i dw =
+            _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i)), order);
+        const TChannels d = {_mm256_and_si256(dw, full8), _mm256_and_si256(_mm256_srli_epi32(dw, 8), full8),
+                             _mm256_and_si256(_mm256_srli_epi32(dw, 16), full8), _mm256_srli_epi32(dw, 24)};
+        const __m256i e = op == 255 ? s.a : Div255(_mm256_mullo_epi32(s.a, Set(op)));
+        const __m256i c = _mm256_srli_epi32(e, 8);
+        const __m256i nb = _mm256_srli_epi32(s.b, 8), ng = _mm256_srli_epi32(s.g, 8),
+                      nr = _mm256_srli_epi32(s.r, 8);
+        const __m256i clear = _mm256_cmpeq_epi32(d.a, zero);
+        const __m256i opaque = _mm256_cmpeq_epi32(d.a, full8);
+        // The lanes with a source onto a destination that is not transparent.
+        const __m256i onto = _mm256_andnot_si256(_mm256_or_si256(empty, clear), _mm256_set1_epi32(-1));
+        __m256i r = dw;
+        if (!None(_mm256_andnot_si256(opaque, onto)))
+            r = OverPartial32(d, nb, ng, nr, _mm256_mullo_epi32(c, full8));
+        if (!None(_mm256_and_si256(opaque, onto))) {
+            const __m256i m = _mm256_sub_epi32(full8, c);
+            r = Select(r, Pack32({Mix8(d.b, nb, c, m), Mix8(d.g, ng, c, m), Mix8(d.r, nr, c, m), full8}),
+                       opaque);
+        }
+        r = Select(r, Pack32({nb, ng, nr, c}), clear);
+        r = Select(r, dw, empty);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_permutevar8x32_epi32(r, order));
+    }
+    return i;
+}
+
 #endif
 
 } // namespace
@@ -603,7 +647,11 @@ void CBlt64::NormalDA(const TInfo32* info, TBpp32* dst, const TBpp64* src, int c
     // Without a mask the coverage is the alpha through the opacity alone, worked out in the loop rather
     // than through a call per pixel.
     if (!info->mask) {
-        for (int i = 0; i < count; ++i) {
+        int i = 0;
+#if VESK_SIMD_AVX2
+        if (!gamma && count >= 8 && NSimdAvx2()) i = NormalDA64To32Avx2(dst, src, count, op);
+#endif
+        for (; i < count; ++i) {
             const TBpp64 s = src[i];
             if (s.a == 0) continue;
             NormalDAPixel(dst[i], s, op == 255 ? uint32_t(s.a) : div255(s.a * op), gamma);

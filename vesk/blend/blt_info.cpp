@@ -135,7 +135,16 @@ CFill16::TFunc CFill16::GetFunc(const CBltInfo<TBpp16>* info)
 
 void CFill32::Copy(const CBltInfo<TBpp32>* info, TBpp32* row, int x, int count)
 {
-    if (count > 0) std::fill_n(row + x, count, info->color);
+    if (count <= 0) return;
+    // The colour is read once: the row may lie anywhere, so a fill through info would reload it per pixel
+    // and never be vectorised. A colour of four equal bytes (clear, white) is a memset.
+    const TBpp32 c = info->color;
+    const uint32_t w = c.Word();
+    if (w == (w & 0xFF) * 0x01010101u) {
+        std::memset(static_cast<void*>(row + x), int(w & 0xFF), size_t(count) * sizeof(TBpp32));
+        return;
+    }
+    std::fill_n(row + x, count, c);
 }
 
 void CFill32::Normal(const CBltInfo<TBpp32>* info, TBpp32* row, int x, int count)
@@ -187,7 +196,15 @@ CFill32::TFunc CFill32::GetFunc(const CBltInfo<TBpp32>* info)
 
 void CFill64::Copy(const CBltInfo<TBpp64>* info, TBpp64* row, int x, int count)
 {
-    if (count > 0) std::fill_n(row + x, count, info->color);
+    if (count <= 0) return;
+    // As CFill32::Copy: the colour read once, a colour of eight equal bytes a memset.
+    const TBpp64 c = info->color;
+    const uint64_t w = c.Word();
+    if (w == (w & 0xFF) * 0x0101010101010101ull) {
+        std::memset(static_cast<void*>(row + x), int(w & 0xFF), size_t(count) * sizeof(TBpp64));
+        return;
+    }
+    std::fill_n(row + x, count, c);
 }
 
 void CFill64::Normal(const CBltInfo<TBpp64>* info, TBpp64* row, int x, int count)

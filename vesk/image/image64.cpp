@@ -114,7 +114,12 @@ bool CImage64::Fill(int x, int y, int w, int h, TBpp64 v)
 void CImage64::Fill(TBpp64 v)
 {
     TLock lock(this);
-    if (pixels) std::fill_n(pixels, Elements(), v);
+    if (!pixels) return;
+    // Clearing is the common fill (every fresh tile of a working image); the element loop is not vectorised.
+    if (v.Word() == 0)
+        std::memset(static_cast<void*>(pixels), 0, size_t(Elements()) * sizeof(TBpp64));
+    else
+        std::fill_n(pixels, Elements(), v);
 }
 
 bool CImage64::Blt(const CBltInfo<TBpp64>* info, int dx, int dy, const CImage64* src)

@@ -1,5 +1,7 @@
 #include "vesk/raster/disc_fill.h"
 
+#include "vesk/blend/lanes_avx2.h"
+#include "vesk/core/simd.h"
 #include "vesk/image/image.h"
 
 #include <algorithm>
@@ -140,11 +142,71 @@ void CDiscSampler::SetGrid(int o, int sx, int sy, double radius)
     samplesReciprocal = Reciprocal(uint64_t(samples));
 }
 
+#if VESK_SIMD_AVX2
+
+namespace {
+
+using namespace lanes_avx2;
+
+// Whole numbers below 2^52 in 64-bit lanes to double, exactly.
+VESK_AVX2_INLINE __m256d SmallWholeToDouble(__m256i v)
+{
+    const __m256i magic = _mm256_set1_epi64x(0x4330000000000000ll);
+    return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(v, magic)), _mm256_set1_pd(0x1p52));
+}
+
+// The chords of RowChords four sample rows at a time, from row j = 0 on while four remain; returns the rows
+// done. Each step is the plain one's: the limit converts to double through its high and low 32 bits (both
+// exact, the sum rounded once, as the plain conversion rounds), the root is IEEE's, and the truncated root,
+// below 2^31, steps by exact 64-bit squares. Callers keep |Y| below 2^31 and rosq below 2^62.
+VESK_AVX2 int RowChordsAvx2(int64_t yBase, int64_t stepY, int64_t rosq, int n, int64_t* chords)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i one = _mm256_set1_epi64x(1);
+    const __m256i r = _mm256_set1_epi64x(rosq);
+    const __m256i low32 = _mm256_set1_epi64x(0xFFFFFFFFll);
+    __m256i y = _mm256_add_epi64(_mm256_set1_epi64x(yBase),
+                                 _mm256_mul_epi32(_mm256_setr_epi64x(0, 1, 2, 3), _mm256_set1_epi64x(stepY)));
+    const __m256i step4 = _mm256_set1_epi64x(4 * stepY);
+    int j = 0;
+    for (; j + 4 <= n; j += 4, y = _mm256_add_epi64(y, step4)) {
+        const __m256i limit = _mm256_sub_epi64(r, _mm256_mul_epi32(y, y));
+        const __m256i positive = _mm256_cmpgt_epi64(limit, zero);
+        const __m256i l = _mm256_and_si256(limit, positive);
+        const __m256d ld =
+            _mm256_add_pd(_mm256_mul_pd(SmallWholeToDouble(_mm256_srli_epi64(l, 32)), _mm256_set1_pd(0x1p32)),
+                          SmallWholeToDouble(_mm256_and_si256(l, low32)));
+        __m256i h = _mm256_cvtepi32_epi64(_mm256_cvttpd_epi32(_mm256_sqrt_pd(ld)));
+        const __m256i hh = _mm256_mul_epu32(h, h);
+        // h * h >= limit && h > 0
+        const __m256i down = _mm256_andnot_si256(_mm256_cmpgt_epi64(limit, hh), _mm256_cmpgt_epi64(h, zero));
+        h = _mm256_add_epi64(h, down);
+        const __m256i h1 = _mm256_add_epi64(h, one);
+        h = _mm256_sub_epi64(h, _mm256_cmpgt_epi64(limit, _mm256_mul_epu32(h1, h1)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(chords + j),
+                            _mm256_or_si256(_mm256_and_si256(h, positive),
+                                            _mm256_andnot_si256(positive, _mm256_set1_epi64x(-1))));
+    }
+    return j;
+}
+
+} // namespace
+
+#endif
+
 void CDiscSampler::RowChords(int64_t py, int64_t* chords) const
 {
     const int64_t yBase = oversample * py - cyo;
     const int n = SampleRows();
-    for (int j = 0; j < n; ++j) {
+    int j = 0;
+#if VESK_SIMD_AVX2
+    const int64_t yLast = yBase + int64_t(n - 1) * stepY;
+    constexpr int64_t kLane = int64_t(1) << 31;
+    if (n >= 4 && NSimdAvx2() && rosq < (int64_t(1) << 62) && yBase > -kLane && yBase < kLane &&
+        yLast > -kLane && yLast < kLane && stepY < kLane)
+        j = RowChordsAvx2(yBase, stepY, rosq, n, chords);
+#endif
+    for (; j < n; ++j) {
         const int64_t y = yBase + int64_t(j) * stepY;
         const int64_t limit = rosq - y * y;
         // Branch-free, so that the rows of one pixel go through the square root together.

@@ -524,7 +524,8 @@ TEST(BltTipRotZoom, BorderSamplesEqualAFramedTip)
 
 // Unturned and half-turned dabs sample each row in one run per level on the vector road: both members of
 // 8-bit tips lay the same pixels at both levels, shrunk and grown, in every mirror mode, at several mixes,
-// from odd tip sizes and over the image's edges, where positions fall left of and above the tip.
+// from odd tip sizes and over the image's edges, where positions fall left of and above the tip; the
+// destination-alpha setter of 64-bit images, which the vector road lays a run at a time, likewise.
 TEST(BltTipRotZoomTriLinear, VectorRowsEqualPlainRows)
 {
     struct Case
@@ -541,6 +542,7 @@ TEST(BltTipRotZoomTriLinear, VectorRowsEqualPlainRows)
         CImageTile16 one16[2] = {CImageTile16(160, 100), CImageTile16(160, 100)};
         CImageTile16 two16[2] = {CImageTile16(160, 100), CImageTile16(160, 100)};
         CImageTile64 two64[2] = {CImageTile64(160, 100), CImageTile64(160, 100)};
+        CImageTile64 da64[2] = {CImageTile64(160, 100), CImageTile64(160, 100)};
         const TSimdLevel levels[2] = {TSimdLevel::Plain, TSimdLevel::Avx2};
         for (int i = 0; i < 2; ++i) {
             CSimdLevelForTests simd(levels[i]);
@@ -555,10 +557,45 @@ TEST(BltTipRotZoomTriLinear, VectorRowsEqualPlainRows)
             i64.color = TBpp64(100, 200, 300, 65535);
             BltTipRotZoomTriLinear(&i64, &two64[i], &tip, &half, c.mirror, nullptr, c.cx, c.cy, c.scale,
                                    c.angle, c.mix, 0, 0, &Store64);
+            // The destination-alpha setter, which lays whole runs: two colours overlapping, so that the
+            // second dab meets transparent, partly covered and equal-coloured pixels.
+            for (const uint16_t opacity : {uint16_t(65535), uint16_t(40000)}) {
+                CBltInfo<TBpp64> da;
+                da.opacity = opacity;
+                da.color = TBpp64(60000, 200, 0, 50000);
+                BltTipRotZoom(&da, &da64[i], &tip, c.mirror, nullptr, 0, c.cx, c.cy, c.scale, c.angle, 0,
+                              &PixelSetDA);
+                da.color = TBpp64(60000, 9000, 0, 65535);
+                BltTipRotZoomTriLinear(&da, &da64[i], &tip, &half, c.mirror, nullptr, c.cx + 3.25, c.cy - 2.5,
+                                       c.scale, c.angle, c.mix, 0, 0, &PixelSetDA);
+            }
         }
         EXPECT_TRUE(dab_test::Same(one16[0], one16[1], true));
         EXPECT_TRUE(dab_test::Same(two16[0], two16[1], true));
         EXPECT_TRUE(dab_test::Same(two64[0], two64[1], true));
+        EXPECT_TRUE(dab_test::Same(da64[0], da64[1], true));
         EXPECT_GT(PresentTiles(two16[0]), 0);
     }
+}
+
+// A run that the destination-alpha setter lays a tile at a time makes no tile where its samples are all 0:
+// the tip's empty left half falls on the first tile column, its painted half on the second.
+TEST(BltTipRotZoom, EmptyPartOfARunMakesNoTile)
+{
+    CImage8 tip = Noise8(23, 17, 5);
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 12; ++x)
+            *tip.PixelAddress(x, y) = 0;
+    CImageTile64 dst[2] = {CImageTile64(256, 64), CImageTile64(256, 64)};
+    const TSimdLevel levels[2] = {TSimdLevel::Plain, TSimdLevel::Avx2};
+    for (int i = 0; i < 2; ++i) {
+        CSimdLevelForTests simd(levels[i]);
+        CBltInfo<TBpp64> info;
+        info.opacity = 65535;
+        info.color = TBpp64(100, 200, 300, 65535);
+        BltTipRotZoom(&info, &dst[i], &tip, 0, nullptr, 0, 129, 30, 1.0, 0, 0, &PixelSetDA);
+        EXPECT_EQ(dst[i].tiles[0], nullptr) << "level " << i;
+        EXPECT_NE(dst[i].tiles[1], nullptr) << "level " << i;
+    }
+    EXPECT_TRUE(dab_test::Same(dst[0], dst[1], true));
 }

@@ -571,37 +571,40 @@ TBpp32 NormalDARef(TBpp32 d, const TBpp64& s, const CBltInfo<TBpp32>& info, int 
     return d;
 }
 
-// Rows onto 32-bit pixels of every alpha class, with and without a mask, at full, partial and zero opacity.
+// Rows onto 32-bit pixels of every alpha class, with and without a mask, at full, partial and zero opacity,
+// at every vector level (the rows are long enough for whole blocks of one destination class).
 TEST(CBlt64, NormalDAOnto32BitRunsMatchThePixelFormula)
 {
     std::mt19937 rng(43);
     CImage8 mask(37, 1);
     for (int x = 0; x < mask.Width(); ++x)
         mask.PixelSetNC(x, 0, TBpp8(x % 11 == 0 ? 255 : x % 13 == 0 ? 0 : rng()));
-    for (int masked = 0; masked < 2; ++masked)
-        for (const int op : {255, 254, 128, 1, 0}) {
-            auto info = Request<TBpp32>(kBltNormalDA);
-            info.opacity = uint8_t(op);
-            if (masked) {
-                info.mask = &mask;
-                info.maskMode = 2;
-                info.maskX = 5;
+    for (TSimdLevel level : {TSimdLevel::Plain, NSimdCpuLevel()})
+        for (int masked = 0; masked < 2; ++masked)
+            for (const int op : {255, 254, 128, 1, 0}) {
+                CSimdLevelForTests scoped(level);
+                auto info = Request<TBpp32>(kBltNormalDA);
+                info.opacity = uint8_t(op);
+                if (masked) {
+                    info.mask = &mask;
+                    info.maskMode = 2;
+                    info.maskX = 5;
+                }
+                const int n = 300;
+                std::vector<TBpp64> src(n), wide(n);
+                RandomRows(rng, src, wide);
+                std::vector<TBpp32> dst(n), want(n);
+                for (int i = 0; i < n; ++i) {
+                    const TBpp64& w = wide[size_t(i)];
+                    dst[size_t(i)] =
+                        TBpp32(uint8_t(w.b >> 8), uint8_t(w.g >> 8), uint8_t(w.r >> 8), uint8_t(w.a >> 8));
+                    want[size_t(i)] = NormalDARef(dst[size_t(i)], src[size_t(i)], info, i);
+                }
+                CBlt64::NormalDA(&info, dst.data(), src.data(), n);
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ(dst[size_t(i)].Word(), want[size_t(i)].Word())
+                        << "level " << int(level) << " masked " << masked << " op " << op << " pixel " << i;
             }
-            const int n = 300;
-            std::vector<TBpp64> src(n), wide(n);
-            RandomRows(rng, src, wide);
-            std::vector<TBpp32> dst(n), want(n);
-            for (int i = 0; i < n; ++i) {
-                const TBpp64& w = wide[size_t(i)];
-                dst[size_t(i)] =
-                    TBpp32(uint8_t(w.b >> 8), uint8_t(w.g >> 8), uint8_t(w.r >> 8), uint8_t(w.a >> 8));
-                want[size_t(i)] = NormalDARef(dst[size_t(i)], src[size_t(i)], info, i);
-            }
-            CBlt64::NormalDA(&info, dst.data(), src.data(), n);
-            for (int i = 0; i < n; ++i)
-                ASSERT_EQ(dst[size_t(i)].Word(), want[size_t(i)].Word())
-                    << "masked " << masked << " op " << op << " pixel " << i;
-        }
 }
 
 TEST(CBlt64, BlendTestEqualsOnePixelRow)

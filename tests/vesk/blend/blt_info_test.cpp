@@ -619,6 +619,40 @@ TEST(SpanFill, ColourFillsByIdentifier)
     }
 }
 
+// A copy stores the colour over exactly its span, whether the colour's bytes are all equal or not.
+TEST(SpanFill, CopyStoresTheColourOverItsSpanOnly)
+{
+    for (const uint32_t colour : {0u, 0xFFFFFFFFu, 0x80808080u, 0x12345678u, 0xFF000000u, 0x00000001u})
+        for (const int count : {1, 7, 37}) {
+            std::vector<TBpp32> row(size_t(count) + 6, TBpp32::FromWord(0xA5A5A5A5u));
+            auto info = Request<TBpp32>(kBltCopy);
+            info.color = TBpp32::FromWord(colour);
+            Fill(&info, row.data(), 3, count);
+            for (size_t i = 0; i < row.size(); ++i) {
+                const bool inside = i >= 3 && i < size_t(3 + count);
+                ASSERT_EQ(row[i].Word(), inside ? colour : 0xA5A5A5A5u)
+                    << "colour " << std::hex << colour << std::dec << " count " << count << " pixel " << i;
+            }
+        }
+}
+
+TEST(SpanFill, CopyStoresTheDeepColourOverItsSpanOnly)
+{
+    for (const uint64_t colour :
+         {0ull, ~0ull, 0x8080808080808080ull, 0x123456789ABCDEF0ull, 0x0101010101010100ull})
+        for (const int count : {1, 37}) {
+            std::vector<TBpp64> row(size_t(count) + 6, TBpp64::FromWord(0xA5A5A5A5A5A5A5A5ull));
+            auto info = Request<TBpp64>(kBltCopy);
+            info.color = TBpp64::FromWord(colour);
+            Fill(&info, row.data(), 3, count);
+            for (size_t i = 0; i < row.size(); ++i) {
+                const bool inside = i >= 3 && i < size_t(3 + count);
+                ASSERT_EQ(row[i].Word(), inside ? colour : 0xA5A5A5A5A5A5A5A5ull)
+                    << "colour " << std::hex << colour << std::dec << " count " << count << " pixel " << i;
+            }
+        }
+}
+
 TEST(SpanFill, GammaFillAtOpacityZeroChangesNothing)
 {
     auto info = Request<TBpp64>(kBltNormalDA);

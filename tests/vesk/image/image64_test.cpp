@@ -196,6 +196,19 @@ TEST(CImage64, CoverageWrites)
     EXPECT_EQ(img.PixelGet(0, 0).g, 205);
 }
 
+// A whole-image fill reaches every pixel, with the clear colour as with any other.
+TEST(CImage64, FillReachesEveryPixel)
+{
+    for (const TBpp64 c : {TBpp64(1, 2, 3, 4), TBpp64(), TBpp64(65535, 65535, 65535, 65535)}) {
+        CImage64 img(37, 5);
+        img.Fill(TBpp64(9, 9, 9, 9));
+        img.Fill(c);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 37; ++x)
+                ASSERT_EQ(img.PixelGet(x, y).Word(), c.Word()) << x << "," << y;
+    }
+}
+
 TEST(CImage64, ReadsAndCleaning)
 {
     CImage64 img(2, 2);

@@ -1,6 +1,7 @@
 #include "vesk/raster/disc_fill.h"
 
 #include "tests/vesk/image/pixel_lists.h"
+#include "vesk/core/simd.h"
 
 #include <gtest/gtest.h>
 
@@ -443,6 +444,42 @@ TEST(CDiscSampler, ChordsCountLikeEverySample)
             for (int px = int(c.x - c.r) - 2; px <= int(c.x + c.r) + 2; ++px)
                 ASSERT_EQ(s.InsideChords(chords.data(), px), s.Inside(px, py))
                     << c.o << "/" << c.sx << "/" << c.sy << " at " << px << "," << py;
+        }
+    }
+}
+
+// Each sample row's chord is the largest h with h² below that row's limit, at every vector level, for grids
+// up to the largest radius and oversampling, on rows through the middle, near the rim and beyond it.
+TEST(CDiscSampler, RowChordsAreTheRootsOfEachRowAtEveryLevel)
+{
+    const struct
+    {
+        int o, sy;
+        double x, y, r;
+    } cases[] = {{5, 1, 10.3, 7.9, 6.2},
+                 {16, 3, 3.1, 2.9, 1.05},
+                 {4, 1, 8, 8, 3},
+                 {1024, 1, 0.5, 0.25, kCircleMaxRadius},
+                 {1024, 7, 2000.7, 1500.2, 999.9},
+                 {9, 2, 0.0, 0.0, 40000.5}};
+    for (TSimdLevel level : {TSimdLevel::Plain, NSimdCpuLevel()}) {
+        CSimdLevelForTests scoped(level);
+        for (const auto& c : cases) {
+            CDiscSampler s;
+            s.SetGrid(c.o, 1, c.sy, c.r);
+            s.SetCentre(c.x, c.y);
+            std::vector<int64_t> chords(size_t(s.SampleRows()));
+            const int top = int(std::floor(c.y - c.r)) - 1, bottom = int(std::ceil(c.y + c.r)) + 1;
+            for (const int py : {top, top + 1, top + 2, int(c.y), bottom - 2, bottom - 1, bottom}) {
+                s.RowChords(py, chords.data());
+                for (int j = 0; j < s.SampleRows(); ++j) {
+                    const int64_t y = int64_t(c.o) * py - s.cyo + int64_t(j) * s.stepY;
+                    const int64_t limit = s.rosq - y * y;
+                    ASSERT_EQ(chords[size_t(j)], limit > 0 ? NDiscChord(limit) : -1)
+                        << "level " << int(level) << " o " << c.o << " r " << c.r << " row " << py << "/"
+                        << j;
+                }
+            }
         }
     }
 }

@@ -1,0 +1,16 @@
+// A colour laid along a row of 8-bit coverages: the destination-alpha setter of each pixel at its coverage
+// scaled by the opacity, the whole row in one call rather than one call per pixel, with a vector road beside
+// the plain one.
+#pragma once
+
+#include "vesk/core/pixel.h"
+
+#include <cstdint>
+
+namespace vesk {
+
+// PixelSetDA(row + i, &colour, cover[i] x opacity / 255 (floor)) for each i below count whose coverage is
+// not 0; pixels of coverage 0 are left as they are. opacity is at most 65535.
+void NSetDACoverRow64(TBpp64* row, const TBpp64& colour, const uint8_t* cover, int count, uint32_t opacity);
+
+} // namespace vesk
