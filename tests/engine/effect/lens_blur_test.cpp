@@ -97,8 +97,9 @@ TEST(LensBlur, RadiusZeroAndDirectSums)
         for (int x = 0; x < 400; x += 7) {
             ASSERT_LE(MaxDiff(lb.result64.PixelGet(x, 1), Direct(row, x, 1, 40, p)), 1) << p << " at " << x;
             // Square roots of exact squares come back exactly.
-            if (x > 200 && p == 2.0)
+            if (x > 200 && p == 2.0) {
                 ASSERT_EQ(lb.result64.PixelGet(x, 1).Word(), TBpp64(7, 30, 11, 65535).Word()) << x;
+            }
         }
     }
 

@@ -89,8 +89,9 @@ TEST(LineEffect, RadialCountReachAndClip)
     bool somethingOutside = false;
     for (int y = 0; y < 400; ++y)
         for (int x = 0; x < 400; ++x) {
-            if (x >= 262 && x < 358 && y >= 32 && y < 108)
+            if (x >= 262 && x < 358 && y >= 32 && y < 108) {
                 ASSERT_EQ(full.PixelGet(x, y).Word(), clipped.PixelGet(x, y).Word()) << x << ", " << y;
+            }
             somethingOutside |= full.PixelGet(x, y).a != clipped.PixelGet(x, y).a;
         }
     EXPECT_TRUE(somethingOutside);
