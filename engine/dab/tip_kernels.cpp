@@ -197,7 +197,9 @@ constexpr bool kRowSetter = std::is_same_v<
 constexpr int64_t kRunFrom = 8;
 
 // The colour at the samples of columns first ... last of one row, tile by tile, as the per-pixel loop lays
-// them: a tile is only made where a sample is not 0.
+// them: a tile is only made where a sample is not 0. Named with the rows' setter so that the call stays
+// unresolved until the rows are compiled for a setter that takes it.
+template <class TSet>
 inline void SetRowRun(CImageTile64* dst, int tileRow, int ty, int64_t first, int64_t last,
                       const TBpp8* samples, const TBpp64& colour, uint32_t opacity)
 {
@@ -355,7 +357,8 @@ template <class TImage, class TSampler> void TipRotZoom(const TTipCall<TImage, T
             if constexpr (kRowSetter<TSet> && !kExtras && !kColourTip) {
                 // A run shorter than a block costs more in one vector block than in the pixel calls.
                 if (samples && last - first + 1 >= kRunFrom) {
-                    SetRowRun(dst, tileRow, ty, xFirst + first, xFirst + last, samples, info->color, opacity);
+                    SetRowRun<TSet>(dst, tileRow, ty, xFirst + first, xFirst + last, samples, info->color,
+                                    opacity);
                     continue;
                 }
             }
