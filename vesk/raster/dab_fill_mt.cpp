@@ -1,6 +1,7 @@
 #include "vesk/raster/dab_fill_mt.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -105,6 +106,7 @@ bool FillTiled(const CCircleInfo<typename TImage::P>* info, TImage* image, const
     if (!run) run = &defaults;
     run->queued = 0;
     run->parallel = false;
+    run->workers = 0;
     if (!info || !image) return false;
     if (!(pos.radius > 0)) return false;
     TClipFillInfo box;
@@ -284,6 +286,12 @@ bool FillTiled(const CCircleInfo<typename TImage::P>* info, TImage* image, const
     for (auto& t : tasks)
         params.push_back(&t);
     NRunInfo runInfo(&CFillCircleTiledThread<TImage>::Func);
+    // A worker per so many pixels: a large dab's tiles take a few hundred microseconds in all, and every
+    // worker beyond what they keep busy costs the calling thread a wake-up and, on a loaded machine, the
+    // wait for one more thread that may lose its processor with a tile in hand.
+    const int64_t perWorker = std::max<int64_t>(run->areaPerWorker, 1);
+    runInfo.threadLimit = int(std::clamp<int64_t>(area / perWorker, 2, INT32_MAX));
+    run->workers = int(std::min<size_t>(size_t(NMaxThread(runInfo.threadLimit)), tasks.size()));
     NRunTask(&runInfo, params);
     return true;
 }

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "tests/vesk/image/dab_test_util.h"
+#include "vesk/runtime/task.h"
 
 using namespace vesk;
 using dab_test::RandomPixel;
@@ -110,6 +111,43 @@ TYPED_TEST(FillCircleTiledMT, WorkersEqualInlineAtTheThreshold)
             EXPECT_FALSE(Same(def, base));
         }
     }
+}
+
+// The workers a dab asks for follow its pixels, a worker per 32768 to visit: a radius-200 dab on the pen's
+// coverage takes a handful, not every processor, and a far larger one takes them all; both agree with the
+// inline run.
+TYPED_TEST(FillCircleTiledMT, WorkersFollowTheDabsPixels)
+{
+    using Image = typename TDepth<TypeParam>::Image;
+    using P = typename TDepth<TypeParam>::P;
+    const int32_t saved = g_maxThread.load();
+    NSetMaxThread(16);
+    struct TCase
+    {
+        int side;
+        CCirclePos pos;
+        int least, most;
+    };
+    const TCase cases[] = {{1024, {500.3, 510.6, 200}, 2, 8}, {2048, {1024.5, 1000.25, 900}, 16, 16}};
+    std::mt19937 rng(19);
+    for (const TCase& k : cases) {
+        CCircleInfo<P> info = Request<P>(rng, true);
+        info.maxBlend = !std::is_same_v<P, TBpp64>;
+        info.antiAlias = true;
+        Image base(k.side, k.side);
+        Scatter(base, rng);
+        Image workers(base), serial(base);
+        TFillCircleTiledRun run, inlineRun;
+        inlineRun.parallelFrom = INT_MAX;
+        inlineRun.parallelArea = INT64_MAX;
+        ASSERT_TRUE(FillCircleTiled_MT(&info, &workers, k.pos, CMaskTexture<CImageTile8>(), &run));
+        ASSERT_TRUE(FillCircleTiled_MT(&info, &serial, k.pos, CMaskTexture<CImageTile8>(), &inlineRun));
+        EXPECT_TRUE(run.parallel);
+        EXPECT_GE(run.workers, k.least) << k.pos.radius;
+        EXPECT_LE(run.workers, k.most) << k.pos.radius;
+        EXPECT_TRUE(Same(workers, serial, true));
+    }
+    g_maxThread.store(saved);
 }
 
 // Collapsing is only a shortcut: over random colours, opacities and tile contents it leaves exactly
