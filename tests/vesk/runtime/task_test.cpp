@@ -446,16 +446,26 @@ TEST(NRunTask, ThreadLimitBoundsTheWorkers)
     }
 }
 
-// The caller calls in helpers as the work left needs them: a run of about 40 us takes one at most, even
-// with every pool thread awake from the run before, and one of about 160 ms takes them all. Another
-// process's load can slow the caller and inflate its estimate, so the short run is tried a few times and
-// must stay small once.
+// The caller calls in helpers as the work left needs them, about one per 50 us of it: a run that takes the
+// caller alone some 40 us (longer in an instrumented build, which the bound follows with room for the
+// helpers slowing the caller) takes a helper or two, even with every pool thread awake from the run
+// before, and one of about 160 ms takes them all.
+// Another process's load can slow the caller and inflate its estimate, so the short run is tried a few
+// times and must stay small once.
 TEST(NRunTask, HelpersFollowTheWorkLeft)
 {
     SettingsGuard guard;
     NSetMaxThread(16);
-    int fewest = 16;
-    for (int attempt = 0; attempt < 5 && fewest > 2; ++attempt) {
+    bool small = false;
+    for (int attempt = 0; attempt < 5 && !small; ++attempt) {
+        TBusyRecords alone(40, 1us);
+        NRunInfo one(&TBusyRecords::Func);
+        one.threadLimit = 1;
+        const auto t0 = std::chrono::steady_clock::now();
+        NRunTask(&one, alone.params);
+        const double us =
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+
         TBusyRecords warm(16, 300us);
         NRunInfo wake(&TBusyRecords::Func);
         NRunTask(&wake, warm.params);
@@ -463,9 +473,9 @@ TEST(NRunTask, HelpersFollowTheWorkLeft)
         NRunInfo info(&TBusyRecords::Func);
         NRunTask(&info, r.params);
         ASSERT_EQ(r.runs, 40);
-        fewest = std::min(fewest, r.Workers());
+        small = r.Workers() <= 2 + int(us / 25);
     }
-    EXPECT_LE(fewest, 2);
+    EXPECT_TRUE(small) << "a short run called in more helpers than its work needs";
 
     TBusyRecords r(160, 1000us);
     NRunInfo info(&TBusyRecords::Func);
