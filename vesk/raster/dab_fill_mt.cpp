@@ -1,6 +1,7 @@
 #include "vesk/raster/dab_fill_mt.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -100,10 +101,12 @@ bool FillTiled(const CCircleInfo<typename TImage::P>* info, TImage* image, const
                const CMaskTexture<CImageTile8>& mask, TFillCircleTiledRun* run)
 {
     using P = typename TImage::P;
+    constexpr bool kSingle = std::is_same_v<P, TBpp8> || std::is_same_v<P, TBpp16>;
     TFillCircleTiledRun defaults;
     if (!run) run = &defaults;
     run->queued = 0;
     run->parallel = false;
+    run->workers = 0;
     if (!info || !image) return false;
     if (!(pos.radius > 0)) return false;
     TClipFillInfo box;
@@ -141,6 +144,22 @@ bool FillTiled(const CCircleInfo<typename TImage::P>* info, TImage* image, const
                                  {int64_t(std::trunc(pos.x - r - 1)), tcy},
                                  {int64_t(std::trunc(pos.x + r + 1)), tcy}};
 
+    // Under the maximum a tile ends as one value when the large road gives every one of its pixels the
+    // base opacity: the whole tile inside the disc short of its faded ring, measured as that road measures,
+    // from the floored centre.
+    const int64_t ri = int64_t(r), ri2 = ri * ri;
+    int64_t ring = ri2 - (ri - 1) * (ri - 1);
+    if (info->antiAlias) ring *= std::max(info->softEdge, 0) + int64_t(1);
+    const int64_t inner = info->antiAlias && ring > 0 ? ri2 - ring + 1 : ri2;
+    const int64_t fcx = int64_t(std::floor(pos.x)), fcy = int64_t(std::floor(pos.y));
+    auto maxUniform = [&](int c, int row) {
+        const int64_t x0 = int64_t(c) * kTile, y0 = int64_t(row) * kTile;
+        if (r < 50) return false;
+        const int64_t ex = std::max(std::abs(x0 - fcx), std::abs(x0 + kTile - 1 - fcx));
+        const int64_t ey = std::max(std::abs(y0 - fcy), std::abs(y0 + kTile - 1 - fcy));
+        return ex * ex + ey * ey < inner;
+    };
+
     std::vector<TQueued> queue;
     for (int row = range.y; row < range.y + range.height; ++row) {
         for (int c = range.x; c < range.x + range.width; ++c) {
@@ -162,6 +181,24 @@ bool FillTiled(const CCircleInfo<typename TImage::P>* info, TImage* image, const
             if (n < 4 || soft || info->mix) {
                 queue.push_back({c, row, 0});
                 continue;
+            }
+            if constexpr (kSingle) {
+                if (info->maxBlend) {
+                    if (run->collapse && !maskImage && !mask.pattern && !info->keepAlpha && !info->dither &&
+                        maxUniform(c, row)) {
+                        P current{};
+                        if (!static_cast<const TImage*>(image)->GetTile(c, row, &current)) {
+                            image->SetTileColor(c, row, std::max(current, prepared));
+                            continue;
+                        }
+                        if (prepared == P(TPixelTraits<P>::kFull)) {
+                            image->SetTileColor(c, row, prepared);
+                            continue;
+                        }
+                    }
+                    queue.push_back({c, row, 0});
+                    continue;
+                }
             }
             bool maskFull = !maskImage;
             if (aligned) {
@@ -249,6 +286,12 @@ bool FillTiled(const CCircleInfo<typename TImage::P>* info, TImage* image, const
     for (auto& t : tasks)
         params.push_back(&t);
     NRunInfo runInfo(&CFillCircleTiledThread<TImage>::Func);
+    // A worker per so many pixels: a large dab's tiles take a few hundred microseconds in all, and every
+    // worker beyond what they keep busy costs the calling thread a wake-up and, on a loaded machine, the
+    // wait for one more thread that may lose its processor with a tile in hand.
+    const int64_t perWorker = std::max<int64_t>(run->areaPerWorker, 1);
+    runInfo.threadLimit = int(std::clamp<int64_t>(area / perWorker, 2, INT32_MAX));
+    run->workers = int(std::min<size_t>(size_t(NMaxThread(runInfo.threadLimit)), tasks.size()));
     NRunTask(&runInfo, params);
     return true;
 }

@@ -32,10 +32,12 @@ struct TFillCircleTiledRun
     int parallelFrom = 16; // queued tiles from which the workers take the tiles
     // Pixels to visit (over two tiles or more) from which the workers take the tiles however few they are.
     int64_t parallelArea = 32768;
-    bool collapse = true;  // false: covered tiles are queued instead of collapsed
+    int64_t areaPerWorker = 32768; // pixels to visit per worker asked for (two at least), the caller included
+    bool collapse = true;          // false: covered tiles are queued instead of collapsed
     bool plain = false;    // true: new tiles are filled when created, every tile painted pixel by pixel
     int queued = 0;        // out: tiles queued for pixel work
     bool parallel = false; // out: the queue went to the workers
+    int workers = 0;       // out: the most workers the queue could go to, the caller included
 };
 
 // False, with nothing changed, for a missing request or image, a radius of 0 or less, a box outside the

@@ -264,6 +264,20 @@ void SpanOver(TBpp16* d, TBpp16 c, uint32_t a, int count)
     }
 }
 
+// The maximum composite of one colour at one opacity a (1 ... full) over the span of a single-channel row:
+// each pixel takes the scaled colour where it is below it, as the pixel-by-pixel write does.
+template <class P> void SpanAbove(P* d, P c, uint32_t a, int count)
+{
+    P v = c;
+    if constexpr (std::is_same_v<P, TBpp8>) {
+        if (a != 255) v = TBpp8(div255(uint32_t(c) * a));
+    } else {
+        if (a != 65535) v = TBpp16(div65535_64(uint64_t(c) * a));
+    }
+    for (int i = 0; i < count; ++i)
+        d[i] = std::max(d[i], v);
+}
+
 template <class P, class TImg>
 bool Small(const CCircleInfo<P>* info, TImg* tile, const CFillCircleTiledParam& p)
 {
@@ -456,7 +470,7 @@ bool Large(const CCircleInfo<P>* info, TImg* tile, const CFillCircleTiledParam& 
         lanes = !p.plain && !info->warp && !info->source && !info->mix && !info->maxBlend && !info->gamma &&
                 !info->keepAlpha && !info->airbrush && !p.pattern && (p.mask || base != 0);
     else if constexpr (kSingle)
-        lanes = !p.plain && !info->maxBlend && !info->airbrush && !p.pattern && !p.mask && base != 0;
+        lanes = !p.plain && !info->airbrush && !p.pattern && !p.mask && base != 0;
     const int64_t inner = info->antiAlias && ring > 0 ? ri2 - ring + 1 : ri2;
     bool skipSame = false;
     uint64_t sameWord = 0;
@@ -469,7 +483,7 @@ bool Large(const CCircleInfo<P>* info, TImg* tile, const CFillCircleTiledParam& 
     if constexpr (std::is_same_v<P, TBpp64>)
         stores = lanes && !p.mask && base >= 65535 && info->color.a == 65535;
     else if constexpr (kSingle)
-        stores = lanes && base == kFullOf<P>;
+        stores = lanes && base == kFullOf<P> && (!info->maxBlend || info->color == P(kFullOf<P>));
     const int tileW = tile->Width();
     auto prefillRow = [&](P* row, int from, int to) {
         if (from < to) std::fill(row + from, row + to, *prefill);
@@ -517,7 +531,10 @@ bool Large(const CCircleInfo<P>* info, TImg* tile, const CFillCircleTiledParam& 
                 if (skipSame && row[px].Word() == sameWord) continue;
             } else if constexpr (kSingle) {
                 if (px == spanA && spanA < spanB) {
-                    SpanOver(row + px, info->color, base, spanB - spanA);
+                    if (info->maxBlend)
+                        SpanAbove(row + px, info->color, base, spanB - spanA);
+                    else
+                        SpanOver(row + px, info->color, base, spanB - spanA);
                     px = spanB - 1;
                     continue;
                 }

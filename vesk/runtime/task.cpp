@@ -412,8 +412,9 @@ struct CRun
     uint64_t start = 0;
     uint64_t timeLimit = 0;
     std::atomic<size_t> next{0};
-    std::atomic<int> busy{0}; // helpers between their check-in and their last record
-    std::atomic<bool> recruited{false};
+    std::atomic<int> busy{0};       // helpers between their check-in and their last record
+    std::atomic<int32_t> posted{1}; // helpers 1 .. posted-1 have been posted
+    bool helperRecruits = false;    // helper 1 was posted at once and posts the rest
     std::atomic<bool> abort{false};
     std::atomic<bool> cancelled{false};
     std::mutex errorMutex;
@@ -461,11 +462,15 @@ void RunHelper(const std::shared_ptr<CRun>& run, int32_t index);
 // Runs of fewer records start a helper at once.
 constexpr size_t kFewRecords = 4;
 
-// Posts the helpers 'from' .. workers-1, once per run, whoever asks first.
-void Recruit(const std::shared_ptr<CRun>& run, int32_t from)
+// Posts the helpers not posted yet below 'upto' (at most workers-1), each index once, whoever asks.
+void Recruit(const std::shared_ptr<CRun>& run, int32_t upto)
 {
-    if (run->recruited.exchange(true)) return;
-    for (int32_t k = from; k < run->workers; ++k)
+    upto = std::min(upto, run->workers);
+    int32_t from = run->posted.load();
+    do {
+        if (from >= upto) return;
+    } while (!run->posted.compare_exchange_weak(from, upto));
+    for (int32_t k = from; k < upto; ++k)
         NGlobalThreadPool().Start(std::make_unique<Task>([run, k] { RunHelper(run, k); }));
 }
 
@@ -475,9 +480,9 @@ void RunHelper(const std::shared_ptr<CRun>& run, int32_t index)
     // Checked in before the first take: a caller that has seen every record taken and busy at zero knows
     // that no helper will start a record any more.
     r.busy.fetch_add(1);
-    if (index == 1 && r.Remaining() > 1) {
+    if (index == 1 && r.helperRecruits && r.Remaining() > 1) {
         try {
-            Recruit(run, 2);
+            Recruit(run, r.workers);
         } catch (...) {
             // The records are shared out among those already running; this helper goes on with them.
         }
@@ -493,30 +498,40 @@ void RunHelper(const std::shared_ptr<CRun>& run, int32_t index)
 
 // The caller's share: worker 0, which alone reports progress. Until the inline budget is spent it works
 // alone (with at most the first helper of a short run on its way), so a run whose records take next to no
-// time wakes nobody; after that it calls in the helpers, unless the first one already has.
+// time wakes nobody. After that it calls in as many helpers as the work left can keep busy, judged by its
+// own pace so far, and more as the estimate grows: every helper costs a wake-up on this thread and on a
+// loaded machine each one is another thread that can be held off its processor with a record in hand,
+// while the caller waits for it.
 void RunCallerLoop(const std::shared_ptr<CRun>& run, TProgressCallback callback, int32_t& state)
 {
     CRun& r = *run;
     // A pool wake-up costs some microseconds: work that fits in about as much is done sooner here.
     constexpr auto kInlineBudget = std::chrono::microseconds(4);
-    const auto inlineUntil = std::chrono::steady_clock::now() + kInlineBudget;
-    bool alone = true;
+    // The work left that one more helper is worth: several wake-ups.
+    constexpr double kWorkPerHelperUs = 50;
+    const auto begin = std::chrono::steady_clock::now();
+    const auto inlineUntil = begin + kInlineBudget;
+    size_t done = 0;
     for (;;) {
         if (r.Aborted()) return;
         size_t i = r.Take();
         if (i == r.n) return;
         if (!r.Call(0, i)) return;
         if (r.BudgetOver()) return;
+        ++done;
         size_t left = r.Remaining();
         if (!CallbackPercent(callback, static_cast<int>(r.n - left), static_cast<int>(r.n))) {
             r.cancelled.store(true, std::memory_order_relaxed);
             state = 1;
             return;
         }
-        if (alone && left > 0 && std::chrono::steady_clock::now() >= inlineUntil) {
-            alone = false;
-            Recruit(run, r.n < kFewRecords ? 2 : 1); // helper 1 is already on its way in a short run
-        }
+        if (left == 0 || r.posted.load(std::memory_order_relaxed) >= r.workers) continue;
+        const auto now = std::chrono::steady_clock::now();
+        if (now < inlineUntil) continue;
+        const double spentUs = std::chrono::duration<double, std::micro>(now - begin).count();
+        const double leftUs = spentUs / double(done) * double(left);
+        const double helpers = std::min(leftUs / kWorkPerHelperUs, double(r.workers - 1));
+        Recruit(run, 1 + std::max(1, int(helpers)));
     }
 }
 
@@ -552,7 +567,7 @@ void NRunTask(NRunInfo* info, std::vector<void*>& params)
     // The state is the result of this run, whatever an earlier run left in the request.
     info->state = 0;
 
-    const int w = static_cast<int>(std::min<size_t>(static_cast<size_t>(NMaxThread()), n));
+    const int w = static_cast<int>(std::min<size_t>(static_cast<size_t>(NMaxThread(info->threadLimit)), n));
     if (n == 1 || !NMultiThread()) {
         for (size_t i = 0; i < n; ++i) {
             CTaskRecord task{0, params[i]};
@@ -579,10 +594,13 @@ void NRunTask(NRunInfo* info, std::vector<void*>& params)
         // Two or three records are the halves or thirds of one job, each worth a thread: one helper is
         // asked for at once (it calls in the rest when it finds work left), and records that wait for
         // each other still meet. Longer runs start on the caller alone; see RunCallerLoop.
-        if (n < kFewRecords && w > 1)
+        if (n < kFewRecords && w > 1) {
+            run->helperRecruits = true;
+            run->posted.store(2);
             NGlobalThreadPool().Start(std::make_unique<Task>([run] { RunHelper(run, 1); }));
-        else if (w > 1 && n <= size_t(w))
-            Recruit(run, 1); // a record per worker: slices cut for a thread each, too long to wait for
+        } else if (w > 1 && n <= size_t(w)) {
+            Recruit(run, w); // a record per worker: slices cut for a thread each, too long to wait for
+        }
         RunCallerLoop(run, info->callback, state);
     } catch (...) {
         // A failed start or a throwing progress callback: stop the others before anything unwinds.

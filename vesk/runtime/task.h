@@ -123,8 +123,9 @@ struct NRunInfo
     void (*func)(void*) = nullptr;
     TProgressCallback callback = nullptr;
     void* reserved = nullptr;
-    uint64_t timeLimit = 0; // milliseconds, 0 = none
-    int32_t state = 0;      // 0 not finished, 1 cancelled, 2 done
+    uint64_t timeLimit = 0;  // milliseconds, 0 = none
+    int32_t threadLimit = 0; // most workers, the caller included; 0 = NMaxThread()
+    int32_t state = 0;       // 0 not finished, 1 cancelled, 2 done
 
     NRunInfo() = default;
     explicit NRunInfo(void (*worker)(void*)) : func(worker) {}
@@ -132,7 +133,8 @@ struct NRunInfo
     void Init() { *this = NRunInfo(); }
 };
 
-// Runs info->func once per element of params on the calling thread (worker 0) and up to 15 pool threads.
+// Runs info->func once per element of params on the calling thread (worker 0) and up to 15 pool threads,
+// fewer under info->threadLimit.
 // Returns when no worker is running any more; the result is in info->state. If a worker throws, the
 // remaining records are not handed out, every worker is joined, and the first exception is rethrown.
 void NRunTask(NRunInfo* info, std::vector<void*>& params);

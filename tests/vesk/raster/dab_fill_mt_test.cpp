@@ -6,6 +6,7 @@
 #include <random>
 
 #include "tests/vesk/image/dab_test_util.h"
+#include "vesk/runtime/task.h"
 
 using namespace vesk;
 using dab_test::RandomPixel;
@@ -110,6 +111,43 @@ TYPED_TEST(FillCircleTiledMT, WorkersEqualInlineAtTheThreshold)
             EXPECT_FALSE(Same(def, base));
         }
     }
+}
+
+// The workers a dab asks for follow its pixels, a worker per 32768 to visit: a radius-200 dab on the pen's
+// coverage takes a handful, not every processor, and a far larger one takes them all; both agree with the
+// inline run.
+TYPED_TEST(FillCircleTiledMT, WorkersFollowTheDabsPixels)
+{
+    using Image = typename TDepth<TypeParam>::Image;
+    using P = typename TDepth<TypeParam>::P;
+    const int32_t saved = g_maxThread.load();
+    NSetMaxThread(16);
+    struct TCase
+    {
+        int side;
+        CCirclePos pos;
+        int least, most;
+    };
+    const TCase cases[] = {{1024, {500.3, 510.6, 200}, 2, 8}, {2048, {1024.5, 1000.25, 900}, 16, 16}};
+    std::mt19937 rng(19);
+    for (const TCase& k : cases) {
+        CCircleInfo<P> info = Request<P>(rng, true);
+        info.maxBlend = !std::is_same_v<P, TBpp64>;
+        info.antiAlias = true;
+        Image base(k.side, k.side);
+        Scatter(base, rng);
+        Image workers(base), serial(base);
+        TFillCircleTiledRun run, inlineRun;
+        inlineRun.parallelFrom = INT_MAX;
+        inlineRun.parallelArea = INT64_MAX;
+        ASSERT_TRUE(FillCircleTiled_MT(&info, &workers, k.pos, CMaskTexture<CImageTile8>(), &run));
+        ASSERT_TRUE(FillCircleTiled_MT(&info, &serial, k.pos, CMaskTexture<CImageTile8>(), &inlineRun));
+        EXPECT_TRUE(run.parallel);
+        EXPECT_GE(run.workers, k.least) << k.pos.radius;
+        EXPECT_LE(run.workers, k.most) << k.pos.radius;
+        EXPECT_TRUE(Same(workers, serial, true));
+    }
+    g_maxThread.store(saved);
 }
 
 // Collapsing is only a shortcut: over random colours, opacities and tile contents it leaves exactly
@@ -347,4 +385,47 @@ TYPED_TEST(FillCircleTiledMT, FastRoadsEqualThePlainRoad)
                 ASSERT_TRUE(SameTiles(fast, plain)) << "r " << pos.radius << " at " << pos.x << "," << pos.y
                                                     << " kind " << kind << " masked " << masked;
             }
+}
+
+// The maximum composite (the pen's coverage) through the fast roads leaves exactly what the reference road
+// leaves: every tile queued and painted pixel by pixel on the calling thread. Covered tiles collapse to one
+// value only where the reference gives each pixel max(pixel, colour at the opacity); tiles that the faded
+// ring or the image's edge reaches keep their pixels. Full and partial colours and opacities, with and
+// without anti-aliasing and a wider faded ring, over present, absent coloured and absent zero tiles.
+TYPED_TEST(FillCircleTiledMT, MaximumEqualsPixelByPixel)
+{
+    using Image = typename TDepth<TypeParam>::Image;
+    using P = typename TDepth<TypeParam>::P;
+    constexpr uint32_t kFull = TPixelTraits<P>::kFull;
+    const CCirclePos dabs[] = {{300.5, 280.25, 20},    {256, 256, 50},        {384.0, 300.7, 128},
+                               {330.3, 301.9, 200.25}, {350, 330, 256},       {349.71, 329.13, 256.7},
+                               {128.01, 512, 300},     {352.9, 327.4, 272.95}};
+    std::mt19937 rng(17);
+    int round = 0, collapsed = 0;
+    for (const CCirclePos& pos : dabs)
+        for (int kind = 0; kind < 4; ++kind) {
+            CCircleInfo<P> info = Request<P>(rng, kind < 2);
+            if constexpr (!std::is_same_v<P, TBpp64>)
+                if (kind % 2 == 0) info.color = P(kFull);
+            info.maxBlend = true;
+            info.antiAlias = round % 3 != 0;
+            info.softEdge = round % 3 == 2 ? 3 : 0;
+            ++round;
+            Image base(700, 650);
+            Scatter(base, rng);
+            Image fast(base), plain(base);
+            TFillCircleTiledRun reference;
+            reference.plain = true;
+            reference.collapse = false;
+            reference.parallelFrom = INT_MAX;
+            reference.parallelArea = INT64_MAX;
+            ASSERT_TRUE(FillCircleTiled_MT(&info, &fast, pos, CMaskTexture<CImageTile8>()));
+            ASSERT_TRUE(FillCircleTiled_MT(&info, &plain, pos, CMaskTexture<CImageTile8>(), &reference));
+            ASSERT_TRUE(Same(fast, plain))
+                << "r " << pos.radius << " at " << pos.x << "," << pos.y << " kind " << kind << " aa "
+                << info.antiAlias << " edge " << info.softEdge;
+            for (int i = 0; i < fast.tileCount; ++i)
+                collapsed += fast.tiles[i] == nullptr && plain.tiles[i] != nullptr;
+        }
+    if constexpr (!std::is_same_v<P, TBpp64>) EXPECT_GT(collapsed, 0);
 }

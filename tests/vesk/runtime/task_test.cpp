@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <stdexcept>
 #include <thread>
 #include <utility>
+#include <vector>
 
 using namespace vesk;
 using namespace std::chrono_literals;
@@ -398,6 +400,88 @@ TEST(NRunTask, QuickRunsKeepIndicesExceptionsAndCancellation)
         EXPECT_NE(thrower.state, 2);
         EXPECT_LE(calls.load(), static_cast<int>(n));
     }
+}
+
+namespace {
+
+// Records that keep their worker busy for a set time, noting which worker indices ran one.
+struct TBusyRecords
+{
+    std::chrono::microseconds work;
+    std::atomic<uint32_t> indices{0}; // bit k: worker k ran a record
+    std::atomic<int> runs{0};
+    std::vector<void*> params;
+
+    TBusyRecords(size_t n, std::chrono::microseconds w) : work(w), params(n, this) {}
+
+    static void Func(void* task)
+    {
+        auto* r = static_cast<TBusyRecords*>(GetTaskFuncParam(task));
+        const int32_t k = GetTaskFuncThreadIndex(task);
+        if (k >= 0 && k < 32) r->indices.fetch_or(uint32_t(1) << k);
+        r->runs.fetch_add(1);
+        const auto until = std::chrono::steady_clock::now() + r->work;
+        while (std::chrono::steady_clock::now() < until) {
+        }
+    }
+    int Workers() const { return __builtin_popcount(indices.load()); }
+};
+
+} // namespace
+
+// A run takes no more workers than its request allows, the caller included, and still runs every record.
+TEST(NRunTask, ThreadLimitBoundsTheWorkers)
+{
+    SettingsGuard guard;
+    NSetMaxThread(16);
+    for (int32_t limit : {1, 3}) {
+        SCOPED_TRACE(limit);
+        TBusyRecords r(48, 200us);
+        NRunInfo info(&TBusyRecords::Func);
+        info.threadLimit = limit;
+        NRunTask(&info, r.params);
+        EXPECT_EQ(info.state, 2);
+        EXPECT_EQ(r.runs, 48);
+        EXPECT_EQ(r.indices.load() >> limit, 0u) << "a worker index at or above the limit";
+    }
+}
+
+// The caller calls in helpers as the work left needs them, about one per 50 us of it: a run that takes the
+// caller alone some 40 us (longer in an instrumented build, which the bound follows with room for the
+// helpers slowing the caller) takes a helper or two, even with every pool thread awake from the run
+// before, and one of about 160 ms takes them all.
+// Another process's load can slow the caller and inflate its estimate, so the short run is tried a few
+// times and must stay small once.
+TEST(NRunTask, HelpersFollowTheWorkLeft)
+{
+    SettingsGuard guard;
+    NSetMaxThread(16);
+    bool small = false;
+    for (int attempt = 0; attempt < 5 && !small; ++attempt) {
+        TBusyRecords alone(40, 1us);
+        NRunInfo one(&TBusyRecords::Func);
+        one.threadLimit = 1;
+        const auto t0 = std::chrono::steady_clock::now();
+        NRunTask(&one, alone.params);
+        const double us =
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+
+        TBusyRecords warm(16, 300us);
+        NRunInfo wake(&TBusyRecords::Func);
+        NRunTask(&wake, warm.params);
+        TBusyRecords r(40, 1us);
+        NRunInfo info(&TBusyRecords::Func);
+        NRunTask(&info, r.params);
+        ASSERT_EQ(r.runs, 40);
+        small = r.Workers() <= 2 + int(us / 25);
+    }
+    EXPECT_TRUE(small) << "a short run called in more helpers than its work needs";
+
+    TBusyRecords r(160, 1000us);
+    NRunInfo info(&TBusyRecords::Func);
+    NRunTask(&info, r.params);
+    EXPECT_EQ(r.runs, 160);
+    EXPECT_GE(r.Workers(), std::min(8, int(NProcessorNum())));
 }
 
 TEST(NRunTask, NestedRunsFinishWhileThePoolIsSaturated)
