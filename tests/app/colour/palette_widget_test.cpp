@@ -51,7 +51,7 @@ struct Palette : test::ColourTest
     // Answers the entry dialog with the fields given, or cancels it.
     void AnswerEntry(const char* name, const char* r, const char* g, const char* b)
     {
-        modal.answer([=](QWidget* w) {
+        modal.answer([=, this](QWidget* w) {
             auto* d = qobject_cast<DialogPaletteName*>(w);
             ASSERT_NE(d, nullptr);
             titles.push_back(d->windowTitle());

@@ -427,5 +427,7 @@ TYPED_TEST(FillCircleTiledMT, MaximumEqualsPixelByPixel)
             for (int i = 0; i < fast.tileCount; ++i)
                 collapsed += fast.tiles[i] == nullptr && plain.tiles[i] != nullptr;
         }
-    if constexpr (!std::is_same_v<P, TBpp64>) EXPECT_GT(collapsed, 0);
+    if constexpr (!std::is_same_v<P, TBpp64>) {
+        EXPECT_GT(collapsed, 0);
+    }
 }
