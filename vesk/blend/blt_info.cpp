@@ -17,6 +17,20 @@ namespace vesk {
 
 namespace {
 
+// A copy fill's run. The colour is taken by value: the row may lie anywhere, so a fill through the request
+// would reload it per pixel and never be vectorised. A colour whose bytes are all equal (clear, white) is a
+// memset.
+template <class P> void FillColourRun(P* row, int count, const P c)
+{
+    using W = decltype(c.Word());
+    const W w = c.Word();
+    if (w == W(w & 0xFF) * W(~W(0) / 0xFF)) {
+        std::memset(static_cast<void*>(row), int(w & 0xFF), size_t(count) * sizeof(P));
+        return;
+    }
+    std::fill_n(row, count, c);
+}
+
 template <class T> void FillUnits(unsigned char* data, int bytes, T value)
 {
     if (!data || bytes <= 0) return;
@@ -135,16 +149,7 @@ CFill16::TFunc CFill16::GetFunc(const CBltInfo<TBpp16>* info)
 
 void CFill32::Copy(const CBltInfo<TBpp32>* info, TBpp32* row, int x, int count)
 {
-    if (count <= 0) return;
-    // The colour is read once: the row may lie anywhere, so a fill through info would reload it per pixel
-    // and never be vectorised. A colour of four equal bytes (clear, white) is a memset.
-    const TBpp32 c = info->color;
-    const uint32_t w = c.Word();
-    if (w == (w & 0xFF) * 0x01010101u) {
-        std::memset(static_cast<void*>(row + x), int(w & 0xFF), size_t(count) * sizeof(TBpp32));
-        return;
-    }
-    std::fill_n(row + x, count, c);
+    if (count > 0) FillColourRun(row + x, count, info->color);
 }
 
 void CFill32::Normal(const CBltInfo<TBpp32>* info, TBpp32* row, int x, int count)
@@ -196,15 +201,7 @@ CFill32::TFunc CFill32::GetFunc(const CBltInfo<TBpp32>* info)
 
 void CFill64::Copy(const CBltInfo<TBpp64>* info, TBpp64* row, int x, int count)
 {
-    if (count <= 0) return;
-    // As CFill32::Copy: the colour read once, a colour of eight equal bytes a memset.
-    const TBpp64 c = info->color;
-    const uint64_t w = c.Word();
-    if (w == (w & 0xFF) * 0x0101010101010101ull) {
-        std::memset(static_cast<void*>(row + x), int(w & 0xFF), size_t(count) * sizeof(TBpp64));
-        return;
-    }
-    std::fill_n(row + x, count, c);
+    if (count > 0) FillColourRun(row + x, count, info->color);
 }
 
 void CFill64::Normal(const CBltInfo<TBpp64>* info, TBpp64* row, int x, int count)
