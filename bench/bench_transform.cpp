@@ -130,17 +130,20 @@ pixman_image_t* Wrap(CImage32& image, int top = 0, int rows = -1)
 }
 
 // The viewport's pixel centres mapped back into the canvas: rotation about the canvas centre, zoom 1.
-void SetViewTransform(pixman_image_t* src, double angle, bool bilinear)
+// The view's mapping from a client of w x h around the canvas centre, turned by angle, k source pixels a
+// client pixel.
+void SetViewTransform(pixman_image_t* src, double angle, bool bilinear, double k = 1.0, int w = kViewW,
+                      int h = kViewH)
 {
     const double c = std::cos(angle), s = std::sin(angle);
-    const double dcx = kViewW / 2.0, dcy = kViewH / 2.0, scx = kCanvas / 2.0, scy = kCanvas / 2.0;
+    const double dcx = w / 2.0, dcy = h / 2.0, scx = kCanvas / 2.0, scy = kCanvas / 2.0;
     pixman_f_transform f;
-    f.m[0][0] = c;
-    f.m[0][1] = -s;
-    f.m[0][2] = scx - (c * dcx - s * dcy);
-    f.m[1][0] = s;
-    f.m[1][1] = c;
-    f.m[1][2] = scy - (s * dcx + c * dcy);
+    f.m[0][0] = k * c;
+    f.m[0][1] = -k * s;
+    f.m[0][2] = scx - k * (c * dcx - s * dcy);
+    f.m[1][0] = k * s;
+    f.m[1][1] = k * c;
+    f.m[1][2] = scy - k * (s * dcx + c * dcy);
     f.m[2][0] = 0;
     f.m[2][1] = 0;
     f.m[2][2] = 1;
@@ -254,23 +257,8 @@ void BM_ViewMergePixman(benchmark::State& state)
     CImage32 dst(kClientW, kClientH);
     pixman_image_t* s = Wrap(src);
     pixman_image_t* d = Wrap(dst);
-    const double angle = Radians(int(state.range(0)));
-    const double k = 100.0 / double(state.range(1)), c = std::cos(angle), sn = std::sin(angle);
-    const double dcx = kClientW / 2.0, dcy = kClientH / 2.0, scx = kCanvas / 2.0, scy = kCanvas / 2.0;
-    pixman_f_transform f;
-    f.m[0][0] = k * c;
-    f.m[0][1] = -k * sn;
-    f.m[0][2] = scx - k * (c * dcx - sn * dcy);
-    f.m[1][0] = k * sn;
-    f.m[1][1] = k * c;
-    f.m[1][2] = scy - k * (sn * dcx + c * dcy);
-    f.m[2][0] = 0;
-    f.m[2][1] = 0;
-    f.m[2][2] = 1;
-    pixman_transform t;
-    pixman_transform_from_pixman_f_transform(&t, &f);
-    pixman_image_set_transform(s, &t);
-    pixman_image_set_filter(s, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    SetViewTransform(s, Radians(int(state.range(0))), true, 100.0 / double(state.range(1)), kClientW,
+                     kClientH);
     for (auto _ : state) {
         pixman_image_composite32(PIXMAN_OP_SRC, s, nullptr, d, 0, 0, 0, 0, 0, 0, kClientW, kClientH);
         benchmark::DoNotOptimize(dst.Buffer());
