@@ -95,6 +95,34 @@ void ReferenceRotZoom(CImage32& dst, const CImage32& src, double angle, double s
             dst.PixelSetNC(x, y, TBpp32(mix(&TBpp32::b), mix(&TBpp32::g), mix(&TBpp32::r), mix(&TBpp32::a)));
         }
 }
+
+// Random pixels, a quarter of them transparent and a quarter opaque; with blocks, the 4 x 4 blocks of one
+// pixel that a magnified canvas image has.
+void FillMixedSource(CImage32& src, std::mt19937& rng, bool blocks)
+{
+    for (int y = 0; y < src.Height(); ++y)
+        for (int x = 0; x < src.Width(); ++x) {
+            const unsigned k = rng() % 4;
+            const TBpp32 p{uint8_t(rng()), uint8_t(rng()), uint8_t(rng()),
+                           uint8_t(k == 0   ? 0
+                                   : k == 1 ? 255
+                                            : rng())};
+            src.PixelSetNC(x, y, blocks && (x % 4 || y % 4) ? src.PixelGetNC(x & ~3, y & ~3) : p);
+        }
+}
+
+// Where a bilinear rotate-zoom into a dw x dh image differs from the sample-by-sample mapping ("" if
+// nowhere).
+std::string BilinearAgainstTheMapping(CImage32& src, int dw, int dh, double angle, double scale,
+                                      const CVector2<double>& axis, int cx, int cy)
+{
+    CImage32 got(dw, dh), want(dw, dh);
+    got.Fill(kMarker);
+    want.Fill(kMarker);
+    ReferenceRotZoom(want, src, angle, scale, true, axis, cx, cy);
+    BltRotZoom32(&got, &src, angle, scale, true, &axis, cx, cy);
+    return Diff(got, want);
+}
 } // namespace
 
 TEST(BltRotZoom32, IdentityCopiesEveryPixelWithEitherFilter)
@@ -440,27 +468,14 @@ TEST(BltRotZoom32, ZoomsAtStraightAnglesEqualThePixelByPixelMapping)
         for (int round = 0; round < 120; ++round) {
             CImage32 src(1 + int(rng() % 120), 1 + int(rng() % 90));
             const bool blocks = rng() % 2 == 0;
-            for (int y = 0; y < src.Height(); ++y)
-                for (int x = 0; x < src.Width(); ++x) {
-                    const unsigned k = rng() % 4;
-                    const TBpp32 p{uint8_t(rng()), uint8_t(rng()), uint8_t(rng()),
-                                   uint8_t(k == 0   ? 0
-                                           : k == 1 ? 255
-                                                    : rng())};
-                    src.PixelSetNC(x, y, blocks && (x % 4 || y % 4) ? src.PixelGetNC(x & ~3, y & ~3) : p);
-                }
+            FillMixedSource(src, rng, blocks);
             const int dw = 1 + int(rng() % 150), dh = 1 + int(rng() % 100);
             const double scale = scales[rng() % std::size(scales)];
             const double angle = rng() % 3 == 0 ? kPi : 0.0;
             const CVector2<double> axis(rng() % 4 ? 1.0 : -1.0, rng() % 5 ? (rng() % 4 ? 1.0 : -1.0) : 1.5);
             const int cx = int(rng() % unsigned(src.Width() + 20)) - 10;
             const int cy = int(rng() % unsigned(src.Height() + 20)) - 10;
-            CImage32 got(dw, dh), want(dw, dh);
-            got.Fill(kMarker);
-            want.Fill(kMarker);
-            ReferenceRotZoom(want, src, angle, scale, true, axis, cx, cy);
-            BltRotZoom32(&got, &src, angle, scale, true, &axis, cx, cy);
-            ASSERT_EQ(Diff(got, want), "")
+            ASSERT_EQ(BilinearAgainstTheMapping(src, dw, dh, angle, scale, axis, cx, cy), "")
                 << "round " << round << " scale " << scale << " angle " << angle << " src " << src.Width()
                 << "x" << src.Height() << " dst " << dw << "x" << dh << " centre " << cx << "," << cy
                 << " axis " << axis.x << "," << axis.y << " level " << int(level);
@@ -484,15 +499,7 @@ TEST(BltRotZoom32, TurnedZoomsEqualThePixelByPixelMapping)
             const bool thin = round % 10 == 0;
             CImage32 src(thin ? 1 + int(rng() % 2) : 1 + int(rng() % 120), 1 + int(rng() % 100));
             const bool blocks = rng() % 3 == 0;
-            for (int y = 0; y < src.Height(); ++y)
-                for (int x = 0; x < src.Width(); ++x) {
-                    const unsigned k = rng() % 4;
-                    const TBpp32 p{uint8_t(rng()), uint8_t(rng()), uint8_t(rng()),
-                                   uint8_t(k == 0   ? 0
-                                           : k == 1 ? 255
-                                                    : rng())};
-                    src.PixelSetNC(x, y, blocks && (x % 4 || y % 4) ? src.PixelGetNC(x & ~3, y & ~3) : p);
-                }
+            FillMixedSource(src, rng, blocks);
             const int dw = 1 + int(rng() % 160), dh = 1 + int(rng() % 90);
             const double scale = scales[rng() % std::size(scales)];
             const double angle =
@@ -500,12 +507,7 @@ TEST(BltRotZoom32, TurnedZoomsEqualThePixelByPixelMapping)
             const CVector2<double> axis(rng() % 4 ? 1.0 : -1.0, rng() % 5 ? (rng() % 4 ? 1.0 : -1.0) : 1.5);
             const int cx = int(rng() % unsigned(src.Width() + 20)) - 10;
             const int cy = int(rng() % unsigned(src.Height() + 20)) - 10;
-            CImage32 got(dw, dh), want(dw, dh);
-            got.Fill(kMarker);
-            want.Fill(kMarker);
-            ReferenceRotZoom(want, src, angle, scale, true, axis, cx, cy);
-            BltRotZoom32(&got, &src, angle, scale, true, &axis, cx, cy);
-            ASSERT_EQ(Diff(got, want), "")
+            ASSERT_EQ(BilinearAgainstTheMapping(src, dw, dh, angle, scale, axis, cx, cy), "")
                 << "round " << round << " scale " << scale << " angle " << angle << " src " << src.Width()
                 << "x" << src.Height() << " dst " << dw << "x" << dh << " centre " << cx << "," << cy
                 << " axis " << axis.x << "," << axis.y << " level " << int(level);
