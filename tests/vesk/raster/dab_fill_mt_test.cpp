@@ -333,6 +333,16 @@ template <class I>
     return ::testing::AssertionSuccess();
 }
 
+// The plain road: every tile filled when created and painted pixel by pixel on the calling thread.
+TFillCircleTiledRun PlainRun()
+{
+    TFillCircleTiledRun run;
+    run.plain = true;
+    run.parallelFrom = INT_MAX;
+    run.parallelArea = INT64_MAX;
+    return run;
+}
+
 } // namespace
 
 // The fast roads (new tiles filled by their painter as it paints, rows cut to the disc, span composites,
@@ -376,10 +386,7 @@ TYPED_TEST(FillCircleTiledMT, FastRoadsEqualThePlainRoad)
                 CMaskTexture<CImageTile8> mask;
                 if (masked) mask.tile = &sel;
                 Image fast(base), plain(base);
-                TFillCircleTiledRun run;
-                run.plain = true;
-                run.parallelFrom = INT_MAX;
-                run.parallelArea = INT64_MAX;
+                TFillCircleTiledRun run = PlainRun();
                 ASSERT_TRUE(FillCircleTiled_MT(&info, &fast, pos, mask));
                 ASSERT_TRUE(FillCircleTiled_MT(&info, &plain, pos, mask, &run));
                 ASSERT_TRUE(SameTiles(fast, plain)) << "r " << pos.radius << " at " << pos.x << "," << pos.y
@@ -414,11 +421,8 @@ TYPED_TEST(FillCircleTiledMT, MaximumEqualsPixelByPixel)
             Image base(700, 650);
             Scatter(base, rng);
             Image fast(base), plain(base);
-            TFillCircleTiledRun reference;
-            reference.plain = true;
+            TFillCircleTiledRun reference = PlainRun();
             reference.collapse = false;
-            reference.parallelFrom = INT_MAX;
-            reference.parallelArea = INT64_MAX;
             ASSERT_TRUE(FillCircleTiled_MT(&info, &fast, pos, CMaskTexture<CImageTile8>()));
             ASSERT_TRUE(FillCircleTiled_MT(&info, &plain, pos, CMaskTexture<CImageTile8>(), &reference));
             ASSERT_TRUE(Same(fast, plain))
