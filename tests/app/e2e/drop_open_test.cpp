@@ -7,13 +7,16 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include "app/canvas/widget_canvas.h"
 #include "app/glue/vormel_canvas.h"
+#include "app/glue/vormel_qt.h"
 #include "app/shell/document_area.h"
 #include "app/shell/main_window.h"
 #include "engine/document/engine.h"
+#include "formats/autosave/auto_save.h"
 #include "formats/native/qvi_options.h"
 #include "formats/native/qvp_file.h"
 #include "tests/app/shell/auto_save_support.h"
@@ -25,6 +28,17 @@ namespace {
 
 class DropOpen : public vesk::test::UiTest
 {
+protected:
+    ~DropOpen() override
+    {
+        // The process's auto-save folders lie in this test's data folder, which goes with it: later tests
+        // of this program get folders that stay.
+        static QTemporaryDir afterwards;
+        AQ()->autosaveFolder = afterwards.path() + QStringLiteral("/autosave/");
+        AQ()->autosaveBackupFolder = afterwards.path() + QStringLiteral("/autosave_backup/");
+        PrepareAutoSaveFolder(AQ()->autosaveFolder.toStdWString());
+        QDir().mkpath(AQ()->autosaveBackupFolder);
+    }
 };
 
 // Files dropped on the program's window open as documents, in the order dropped, with their names and
