@@ -16,11 +16,13 @@
 
 #include "app/canvas/widget_canvas.h"
 #include "app/glue/vormel_canvas.h"
+#include "app/glue/vormel_qt.h"
 #include "app/shell/document_area.h"
 #include "app/shell/main_window.h"
 #include "app/shell/shell_globals.h"
 #include "app/shell/tablet_application.h"
 #include "engine/document/engine.h"
+#include "formats/autosave/auto_save.h"
 #include "formats/native/qvi_options.h"
 #include "formats/native/qvp_file.h"
 #include "tests/app/shell/auto_save_support.h"
@@ -98,6 +100,21 @@ TEST(CommandLinePath, NamesAnAbsoluteLocalPath)
 class OpenRoad : public TabletApplicationTest
 {
 protected:
+    // The delayed start reopens what the process's auto-save folder holds: earlier tests of this program
+    // leave their documents there. This test starts from an empty one, and leaves one that stays.
+    OpenRoad() { UseAutoSaveFolders(data.root() + "/session/"); }
+    ~OpenRoad() override
+    {
+        static QTemporaryDir afterwards;
+        UseAutoSaveFolders(afterwards.path() + "/");
+    }
+    static void UseAutoSaveFolders(const QString& base)
+    {
+        AQ()->autosaveFolder = base + "autosave/";
+        AQ()->autosaveBackupFolder = base + "autosave_backup/";
+        PrepareAutoSaveFolder(AQ()->autosaveFolder.toStdWString());
+        QDir().mkpath(AQ()->autosaveBackupFolder);
+    }
     QString dir() const { return data.root() + "/files"; }
     QString Picture(const QString& name, const char* format)
     {
@@ -167,7 +184,7 @@ TEST_F(OpenRoad, RequestsWaitForTheDelayedStartThenOpenAtOnce)
     EXPECT_EQ(GetMacOpenParam(), QStringList({qvp, png}));
 
     ASSERT_TRUE(RunTicksUntil([&] { return w.startupDone(); }));
-    EXPECT_EQ(OpenPaths(w), QStringList({qvp, png}));
+    ASSERT_EQ(OpenPaths(w), QStringList({qvp, png}));
     EXPECT_TRUE(GetMacOpenParam().isEmpty());
     EXPECT_EQ(w.AC()->Canvas()->Engine()->Width(), 6);
     EXPECT_EQ(w.getOpenFolder(), dir()) << "the file's folder becomes the open folder";
