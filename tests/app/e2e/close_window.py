@@ -4,7 +4,7 @@ as a window manager does when the user closes the window.
 usage: close_window.py PID TIMEOUT [SETTLE [CHECK...]]
 Once the first window shows, the process is left SETTLE seconds (default 1) to finish its start; it must
 still run then and show exactly one window (no dialog), and CHECK, when given, is run as a command and must
-succeed. Exit status 0 once the process has exited after a close, 1 on timeout, 2 when the process ended on
+succeed within 15 seconds. Exit status 0 once the process has exited after a close, 1 on timeout, 2 when the process ended on
 its own, 3 when it showed more than its window, 4 when the check failed."""
 import subprocess
 import sys
@@ -67,8 +67,14 @@ def main():
                 if len(shown) != 1:
                     print("the program shows %d windows, not only its main window" % len(shown))
                     status = 3
-                elif check and subprocess.call(check) != 0:
-                    status = 4
+                elif check:
+                    # A loaded machine (a sanitizer build) may need longer to open what it was given.
+                    until = time.time() + 15
+                    while subprocess.call(check, stdout=subprocess.DEVNULL) != 0:
+                        if time.time() > until or not alive(pid):
+                            status = 4
+                            break
+                        time.sleep(0.5)
             for w in windows_of(d, root, pid):
                 msg = event.ClientMessage(window=w, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
                 w.send_event(msg, event_mask=X.NoEventMask)
