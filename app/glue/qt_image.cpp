@@ -382,7 +382,12 @@ void ReplaceKeyboardName(QString& text)
 
 QString GetQtDesktopPath()
 {
-    return QStandardPaths::standardLocations(QStandardPaths::DesktopLocation).value(0);
+    // The desktop folder is often not made on Linux; a folder that does not exist is no place to start in.
+    for (const auto location : {QStandardPaths::DesktopLocation, QStandardPaths::PicturesLocation}) {
+        const QString folder = QStandardPaths::writableLocation(location);
+        if (!folder.isEmpty() && QFileInfo(folder).isDir()) return folder;
+    }
+    return QDir::homePath();
 }
 
 namespace {

@@ -75,6 +75,8 @@ bool QtSupportImageExt(const QString& suffix);
 // Rewrites "Ctrl", "Alt" and "Shift" (case-sensitive, also inside longer words) as a Mac keyboard names
 // them, where the keyboard does (kv::NMacKeyNames); elsewhere the text stays as it is.
 void ReplaceKeyboardName(QString& text);
+// The folder the file dialogs start in where no other is known: the desktop folder when it exists, else the
+// pictures folder when it exists, else the home folder.
 QString GetQtDesktopPath();
 
 // Copies the files and folders of source into destination (created with its parents when missing):

@@ -6,9 +6,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QPointer>
+#include <QTimer>
 #include <QUrl>
 #include <QUuid>
 #include <QVBoxLayout>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -17,7 +20,83 @@
 #include "app/online/web_view.h"
 #include "app/strings/kv_texts.h"
 #include "app/strings/translation.h"
+#include "app/widgets/debug_sinks.h"
 #include "engine/base/dovid.h"
+
+namespace {
+
+// Owns the hidden dialog while its page loads; gone, with the dialog, once the run is over.
+class CStartPageRun : public QObject
+{
+public:
+    CStartPageRun(QObject* owner, std::function<void()> then, int waitMs,
+                  const std::function<void(DialogAd*)>& prepare)
+        : QObject(owner), m_then(std::move(then))
+    {
+        m_ad = new DialogAd(nullptr);
+        if (prepare) prepare(m_ad);
+        QObject::connect(m_ad->view->page(), &QWebEnginePage::loadingChanged, this,
+                         [this](const QWebEngineLoadingInfo& info) {
+                             if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
+                                 // Out of the engine's signal before the modal run.
+                                 QTimer::singleShot(0, this, [this] { show(); });
+                             else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+                                 fail(info.errorString());
+                             // A load stopped for a newer one (a redirect) waits for that one.
+                         });
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, this,
+                         [this] { fail(QStringLiteral("no answer within %1 ms").arg(m_timer.interval())); });
+        m_timer.start(waitMs);
+    }
+    ~CStartPageRun() override { delete m_ad; }
+
+private:
+    void show()
+    {
+        if (m_over) return;
+        m_over = true;
+        m_timer.stop();
+        QPointer<CStartPageRun> self(this);
+        m_ad->exec();
+        if (self) finish();
+    }
+    void fail(const QString& why)
+    {
+        if (m_over) return;
+        m_over = true;
+        const QString text = QStringLiteral("Start page not shown: ") + why;
+        NAddDebug(text);
+        qInfo("%s", qPrintable(text));
+        // Not inside the page's own signal: finishing deletes the page.
+        QTimer::singleShot(0, this, [this] { finish(); });
+    }
+    void finish()
+    {
+        delete m_ad;
+        m_ad = nullptr;
+        std::function<void()> then = std::move(m_then);
+        deleteLater();
+        if (then) then();
+    }
+
+    DialogAd* m_ad = nullptr;
+    QTimer m_timer;
+    std::function<void()> m_then;
+    bool m_over = false;
+};
+
+} // namespace
+
+void NRunStartPage(QObject* owner, std::function<void()> then, int waitMs,
+                   std::function<void(DialogAd*)> prepare)
+{
+    if (!NWebEngineAvailable()) {
+        if (then) then();
+        return;
+    }
+    new CStartPageRun(owner, std::move(then), waitMs, prepare);
+}
 
 DialogAd::DialogAd(QWidget* parent) : QDialog(parent)
 {
@@ -59,10 +138,11 @@ void DialogAd::initKV()
     setContentsMargins(0, 0, 0, 0);
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
-    view = new QWebEngineView(this);
-    NConnectPageLinks(view->page(), true);
-    view->load(QUrl(StartUrl(), QUrl::TolerantMode));
-    box->addWidget(view);
+    view = NNewWebView(this, box);
+    if (view) {
+        NConnectPageLinks(view->page(), true);
+        view->load(QUrl(StartUrl(), QUrl::TolerantMode));
+    }
     auto* row = new QHBoxLayout;
     credit = new QLabel(QStringLiteral("Ads by ") + VormelNet::PrimaryWebViewURL(), this);
     credit->setMargin(3);
@@ -110,10 +190,11 @@ void DialogStaff::initWeb()
     setContentsMargins(0, 0, 0, 0);
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
-    view = new QWebEngineView(this);
-    NConnectPageLinks(view->page(), true);
-    view->load(QUrl(VormelNet::WebViewURL() + QStringLiteral("kv_page?kind=staff_pc")));
-    box->addWidget(view);
+    view = NNewWebView(this, box);
+    if (view) {
+        NConnectPageLinks(view->page(), true);
+        view->load(QUrl(VormelNet::WebViewURL() + QStringLiteral("kv_page?kind=staff_pc")));
+    }
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
 }
 

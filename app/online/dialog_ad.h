@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QDialog>
 
+#include <functional>
+
 class QLabel;
 class QWebEngineView;
 
@@ -30,6 +32,14 @@ public:
 public Q_SLOTS:
     void onLink(const QUrl& url);
 };
+
+// The delayed start's run of the start-up page. The page loads out of sight and the dialog runs modally
+// only once it has loaded; a page that fails to load, or has not loaded within waitMs, is logged and nothing
+// is shown, and where no web page can be shown nothing is made. then runs once afterwards, unless owner is
+// gone by then. prepare, when given, sees the dialog as soon as it is made.
+constexpr int kStartPageWaitMs = 8000;
+void NRunStartPage(QObject* owner, std::function<void()> then, int waitMs = kStartPageWaitMs,
+                   std::function<void(DialogAd*)> prepare = {});
 
 class DialogStaff : public QDialog
 {

@@ -73,12 +73,12 @@ DialogPostVormel::DialogPostVormel(QWidget* parent) : QDialog(parent)
     setWindowTitle(Trans_StrKV(20));
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
-    view = new QWebEngineView(this);
-    box->addWidget(view);
+    vesk::RemoveQuestion(this);
+    view = NNewWebView(this, box);
+    if (!view) return;
     NConnectPageLinks(view->page(), false);
     connect(view, &QWebEngineView::loadFinished, this, &DialogPostVormel::onPostDone);
     setCursor(Qt::WaitCursor);
-    vesk::RemoveQuestion(this);
 }
 
 DialogPostVormel::~DialogPostVormel()
@@ -109,7 +109,7 @@ QByteArray DialogPostVormel::PostBody(const QByteArray& png, int seconds)
 
 bool DialogPostVormel::doPost(int seconds)
 {
-    if (!checkMem()) return false;
+    if (!view || !checkMem()) return false;
     const QString path = vesk::AQ()->dataFolder + QStringLiteral("vormel_get_tmp_") +
                          QString::number(vesk::NTick()) + QStringLiteral(".png");
     if (!NRenderActiveCanvasPng(trans, path, this)) return false;

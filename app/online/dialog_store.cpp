@@ -136,13 +136,13 @@ DialogBrushStore::DialogBrushStore(QWidget* parent) : QDialog(parent)
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     search = new WidgetBrushStoreSearch(this);
-    view = new QWebEngineView(this);
+    box->addWidget(search, 1);
+    view = NNewWebView(this, box, 999);
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+    if (!view) return;
     web = new WebClass(this, view);
     SetBridge(this, view, web);
     loadStore();
-    box->addWidget(search, 1);
-    box->addWidget(view, 999);
-    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
     connect(view->page(), &QWebEnginePage::newWindowRequested, this,
             [this](QWebEngineNewWindowRequest& request) { onBroswer(request.requestedUrl()); });
 }
@@ -179,6 +179,7 @@ QString DialogBrushStore::StoreUrl(const QString& search)
 
 void DialogBrushStore::loadStore()
 {
+    if (!view) return;
     vesk::CWaitCursorScope wait;
     view->load(QUrl(StoreUrl(search->edit->text()), QUrl::TolerantMode));
 }
@@ -207,14 +208,14 @@ DialogKFLStore::DialogKFLStore(QWidget* parent) : QDialog(parent)
     setContentsMargins(0, 0, 0, 0);
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
-    view = new QWebEngineView(this);
+    view = NNewWebView(this, box);
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+    if (!view) return;
     web = new WebClassKFL(this, view);
     SetBridge(this, view, web);
     connect(view->page(), &QWebEnginePage::newWindowRequested, this,
             [this](QWebEngineNewWindowRequest& request) { onBroswer(request.requestedUrl()); });
     view->load(QUrl(StoreUrl(), QUrl::TolerantMode));
-    box->addWidget(view);
-    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
 }
 
 DialogKFLStore::~DialogKFLStore()
@@ -256,14 +257,14 @@ DialogNewTemplate::DialogNewTemplate(QWidget* parent) : QDialog(parent)
     setWindowTitle(Str(1));
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
-    view = new QWebEngineView(this);
+    view = NNewWebView(this, box);
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+    if (!view) return;
     view->load(QUrl(StoreUrl(), QUrl::TolerantMode));
-    box->addWidget(view);
     web = new WebClass2(this, view);
     SetBridge(this, view, web);
     // Clicked links and new windows go to the browser; redirects, reloads and typed addresses load here.
     NConnectPageLinks(view->page(), true);
-    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
 }
 
 DialogNewTemplate::~DialogNewTemplate()

@@ -1,13 +1,104 @@
 #include "app/online/web_view.h"
 
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QLabel>
 #include <QUrl>
 #include <QWebEngineNavigationRequest>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <cerrno>
+#include <mutex>
+
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/glue/qt_image.h"
 #include "app/online/vormel_net.h"
 #include "vesk/core/wait_cursor.h"
+
+namespace {
+
+std::optional<QString>& TestBlocker()
+{
+    static std::optional<QString> blocker;
+    return blocker;
+}
+
+bool SandboxSwitchedOffByUser()
+{
+    if (qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) return true;
+    if (qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-sandbox")) return true;
+    return QCoreApplication::instance() &&
+           QCoreApplication::arguments().contains(QStringLiteral("--no-sandbox"));
+}
+
+// The engine's sandbox puts its helper processes into a new user namespace; a child tries the same.
+bool UserNamespacesAvailable()
+{
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) _exit(unshare(CLONE_NEWUSER) == 0 ? 0 : 1);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
+QString NWebEngineBlockerFor(bool root, bool sandboxOff, bool userNamespaces)
+{
+    if (sandboxOff) return QString();
+    if (root) return QStringLiteral("Web pages are off: the web engine cannot run its sandbox as root.");
+    if (!userNamespaces)
+        return QStringLiteral(
+            "Web pages are off: this system gives the web engine's sandbox no user namespaces.");
+    return QString();
+}
+
+QString NWebEngineBlocker()
+{
+    if (TestBlocker()) return *TestBlocker();
+    static std::once_flag once;
+    static QString blocker;
+    std::call_once(once, [] {
+        const bool root = getuid() == 0 || geteuid() == 0;
+        const bool off = SandboxSwitchedOffByUser();
+        blocker = NWebEngineBlockerFor(root, off, root || off || UserNamespacesAvailable());
+    });
+    return blocker;
+}
+
+bool NWebEngineAvailable()
+{
+    return NWebEngineBlocker().isEmpty();
+}
+
+void NSetWebEngineBlockerForTest(std::optional<QString> blocker)
+{
+    TestBlocker() = std::move(blocker);
+}
+
+QWebEngineView* NNewWebView(QWidget* dialog, QBoxLayout* box, int stretch)
+{
+    const QString blocker = NWebEngineBlocker();
+    if (!blocker.isEmpty()) {
+        auto* notice = new QLabel(blocker, dialog);
+        notice->setObjectName(QStringLiteral("webEngineNotice"));
+        notice->setAlignment(Qt::AlignCenter);
+        notice->setWordWrap(true);
+        notice->setMargin(24);
+        box->addWidget(notice, stretch);
+        return nullptr;
+    }
+    auto* view = new QWebEngineView(dialog);
+    box->addWidget(view, stretch);
+    return view;
+}
 
 bool NOpenInBrowser(const QUrl& url)
 {

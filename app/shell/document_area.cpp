@@ -16,6 +16,7 @@
 #include "app/glue/vormel_qt.h"
 #include "app/tools/transform_panels.h"
 #include "app/widgets/debug_sinks.h"
+#include "app/widgets/platform_workarounds.h"
 #include "app/widgets/progress.h"
 #include "app/widgets/widget_timeline.h"
 
@@ -95,7 +96,7 @@ void WidgetCentral::OpenDropped(const QMimeData* data)
     if (!data || !data->hasUrls()) return;
     for (const QUrl& url : data->urls()) {
         if (!vesk::AM()->CanCreateData()) break;
-        const QString local = url.toLocalFile();
+        const QString local = workaroundMimeDataUrl(url).toLocalFile();
         NAddDebug(url.path(QUrl::FullyDecoded));
         NAddDebug(local);
         // Only files of this machine are opened; anything else is never fetched.

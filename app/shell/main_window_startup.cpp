@@ -23,6 +23,7 @@
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_form.h"
 #include "app/shell/shell_host.h"
+#include "app/shell/tablet_application.h"
 #include "app/shell/window_state.h"
 #include "app/strings/main_texts.h"
 #include "app/strings/translation.h"
@@ -114,6 +115,9 @@ void MainWindow::initCentral()
     m_host = new CShellHost(this, m_central);
     vesk::AQ()->SetHost(m_host);
     connect(m_central, &WidgetCentral::fileOpenRequested, this, &MainWindow::onFileOpen);
+    // Dropped files take the road of every file that comes from outside the open dialog.
+    connect(m_central, &WidgetCentral::fileDropped, this,
+            [this](const QString& path) { NRequestOpen(this, path); });
 }
 
 void MainWindow::registerWidgets()

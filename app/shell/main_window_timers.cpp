@@ -8,9 +8,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMdiArea>
 #include <QResizeEvent>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTimer>
 
 #include "app/brush/widget_brush_control.h"
@@ -22,14 +24,17 @@
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
 #include "app/online/dialog_ad.h"
+#include "app/online/web_view.h"
 #include "app/shell/document_area.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_form.h"
+#include "app/shell/tablet_application.h"
 #include "app/shell/window_state.h"
 #include "app/text/text_dialog.h"
 #include "app/widgets/debug_sinks.h"
 #include "app/widgets/dock_panel_state.h"
 #include "app/widgets/platform_workarounds.h"
+#include "engine/base/dovid_log.h"
 #include "engine/base/system_settings.h"
 #include "engine/document/engine.h"
 #include "engine/input/event.h"
@@ -196,15 +201,28 @@ void MainWindow::timerAd()
     m_timerAd = 0;
     DialogText::InitFontList();
     if (!m_paths.fileAbort.isEmpty() && QFile::exists(m_paths.fileAbort)) QFile::remove(m_paths.fileAbort);
-    // The start-up page first; test and CI runs set KV_NO_START_PAGE so that they stay off the network.
-    if (qEnvironmentVariableIsEmpty("KV_NO_START_PAGE")) {
-        auto* ad = new DialogAd(nullptr);
-        ad->exec();
-        delete ad;
+    // Where the web engine cannot run, the program goes on without its pages and says so, once.
+    const QString blocker = NWebEngineBlocker();
+    if (!blocker.isEmpty()) {
+        auto* notice = new QLabel(blocker, statusBar());
+        notice->setObjectName(QStringLiteral("webEngineNotice"));
+        statusBar()->addPermanentWidget(notice);
+        NAddDebug(blocker);
+        if (vesk::CDovidLog::Enabled()) vesk::CDovidLog::Log(blocker.toStdString());
+        qWarning("%s", qPrintable(blocker));
     }
-    // Documents a crashed run left reopen before anything else is opened.
-    m_autoSave.resumeAutoSaveCanvas(QDir(AQ()->autosaveFolder));
-    m_startupDone = true;
+    const auto rest = [this] {
+        // Documents a crashed run left reopen before anything else is opened; then the files that were
+        // asked for while the program started.
+        m_autoSave.resumeAutoSaveCanvas(QDir(AQ()->autosaveFolder));
+        NOpenParkedRequests();
+        m_startupDone = true;
+    };
+    // The start-up page first; test and CI runs set KV_NO_START_PAGE so that they stay off the network.
+    if (qEnvironmentVariableIsEmpty("KV_NO_START_PAGE"))
+        NRunStartPage(this, rest);
+    else
+        rest();
 }
 
 bool MainWindow::event(QEvent* e)

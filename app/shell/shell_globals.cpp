@@ -2,7 +2,7 @@
 
 #include "app/brush_script/dialog_bs.h"
 
-QString gMacOpenParam;
+QStringList gMacOpenParam;
 uint64_t gBeginBenchMs = 0;
 DialogBS* gDialogBS = nullptr;
 DialogOnionPlay* gDialogOnionPlay = nullptr;
@@ -10,7 +10,7 @@ DialogDebug* gDialogDebug = nullptr;
 DialogDebug2* gDialogDebug2 = nullptr;
 DialogBench* gDialogBench = nullptr;
 
-QString GetMacOpenParam()
+QStringList GetMacOpenParam()
 {
     return gMacOpenParam;
 }

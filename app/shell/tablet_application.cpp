@@ -1,10 +1,13 @@
 #include "app/shell/tablet_application.h"
 
+#include <QFileInfo>
 #include <QFileOpenEvent>
 #include <QGuiApplication>
 #include <QPointingDevice>
 #include <QTabletEvent>
+#include <QUrl>
 
+#include "app/commands/main_misc.h"
 #include "app/shell/main_window.h"
 #include "app/shell/shell_globals.h"
 #include "vesk/core/file.h"
@@ -14,17 +17,9 @@ TabletApplication::TabletApplication(int& argc, char** argv) : QApplication(argc
 bool TabletApplication::event(QEvent* e)
 {
     switch (e->type()) {
-    case QEvent::FileOpen: {
-        const QString path = static_cast<QFileOpenEvent*>(e)->file();
-        if (m_mainWindow && m_mainWindow->startupDone()) {
-            // Opened at once by the image opener, its folder becoming the open folder; until that opener
-            // exists a request after start-up has nowhere to go.
-        } else {
-            // Only the last request before the delayed start survives; the delayed start opens it.
-            gMacOpenParam = path;
-        }
+    case QEvent::FileOpen:
+        NRequestOpen(m_mainWindow, static_cast<QFileOpenEvent*>(e)->file());
         return true;
-    }
     case QEvent::TabletLeaveProximity:
         if (m_mainWindow) m_mainWindow->onTabletLeave();
         return true;
@@ -37,6 +32,31 @@ bool TabletApplication::event(QEvent* e)
     default:
         return QApplication::event(e);
     }
+}
+
+void NRequestOpen(MainWindow* window, const QString& path)
+{
+    if (path.isEmpty()) return;
+    if (window && window->startupDone())
+        MainMisc::OpenImage(path, true, false);
+    else
+        gMacOpenParam << path;
+}
+
+void NOpenParkedRequests()
+{
+    // An open can ask a question, whose event loop may bring further requests: they join the queue.
+    while (!gMacOpenParam.isEmpty())
+        MainMisc::OpenImage(gMacOpenParam.takeFirst(), true, false);
+}
+
+QString NCommandLinePath(const QString& argument)
+{
+    if (argument.startsWith(QLatin1String("file:"))) {
+        const QUrl url(argument);
+        if (url.isLocalFile()) return url.toLocalFile();
+    }
+    return argument.isEmpty() ? argument : QFileInfo(argument).absoluteFilePath();
 }
 
 std::optional<Qt::HighDpiScaleFactorRoundingPolicy> NReadRoundingPolicy(const QString& path)

@@ -1,5 +1,6 @@
 // The application object: a QApplication that turns the system's open-file requests and pen proximity
-// into calls on the main window, and the start-up's high-DPI rounding policy read from its one-byte file.
+// into calls on the main window; the one road by which files reach the program from outside its open
+// dialog; and the start-up's high-DPI rounding policy read from its one-byte file.
 #pragma once
 
 #include <QApplication>
@@ -25,6 +26,18 @@ public:
 private:
     MainWindow* m_mainWindow = nullptr;
 };
+
+// A file that reaches the program from outside its open dialog: named on the command line, dropped on the
+// window or sent by the system. Before window's delayed start has finished (or while there is no window)
+// it is parked, after the others that came before it; afterwards it opens at once, by its type as File >
+// Open opens it, its folder becoming the open folder.
+void NRequestOpen(MainWindow* window, const QString& path);
+// The delayed start's step: opens every parked request in the order they came, those that come while
+// these open included, and leaves none parked.
+void NOpenParkedRequests();
+// The path a command-line argument names: a "file:" address as its local file, a relative path against the
+// current folder.
+QString NCommandLinePath(const QString& argument);
 
 // The rounding policy stored in the file: none when the file is missing, cannot be opened or is empty.
 // A byte of 0 or above 5 reads as 5 (pass-through).

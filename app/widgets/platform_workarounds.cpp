@@ -1,6 +1,7 @@
 #include "app/widgets/platform_workarounds.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMap>
@@ -55,16 +56,46 @@ QUrl workaroundMimeDataUrl(const QUrl& url)
     return result;
 }
 
+QString NExistingFolder(const QString& path)
+{
+    QString folder = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
+    while (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
+        const QString up = QFileInfo(folder).path();
+        folder = up == folder ? QString() : up;
+    }
+    return folder.isEmpty() ? QDir::homePath() : folder;
+}
+
+QString NDialogStart(const QString& name)
+{
+    if (name.isEmpty()) return name;
+    const QFileInfo info(name);
+    if (info.isDir()) return QDir::cleanPath(info.absoluteFilePath()) + QLatin1Char('/');
+    if (info.exists() || info.dir().exists()) return name;
+    return NExistingFolder(info.path()) + QLatin1Char('/') + info.fileName();
+}
+
+namespace {
+
+// An open dialog is given a folder, or a file to pick out: anything else names a folder that is gone.
+QString OpenStart(const QString& dir)
+{
+    if (dir.isEmpty() || QFileInfo(dir).isFile()) return dir;
+    return NExistingFolder(dir) + QLatin1Char('/');
+}
+
+} // namespace
+
 QString workaroundGetOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                                   const QString& filter)
 {
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    return QFileDialog::getOpenFileName(parent, caption, OpenStart(dir), filter);
 }
 
 QStringList workaroundGetOpenFileNames(QWidget* parent, const QString& caption, const QString& dir,
                                        const QString& filter)
 {
-    return QFileDialog::getOpenFileNames(parent, caption, dir, filter);
+    return QFileDialog::getOpenFileNames(parent, caption, OpenStart(dir), filter);
 }
 
 QString NFilterFirstExtension(const QString& filter)
@@ -77,10 +108,12 @@ QString NFilterFirstExtension(const QString& filter)
 QString workaroundGetSaveFileName(QWidget* parent, const QString& caption, const QString& name,
                                   const QString& filter)
 {
-    // Only a dot of the file name itself starts an extension, not one of a folder on the way.
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
-    const QString offered = dot > slash ? name.left(dot) : name;
+    // Only a dot of the file name itself starts an extension, not one of a folder on the way; a folder is
+    // offered as the folder to start in, never as a name.
+    const QString start = NDialogStart(name);
+    const qsizetype dot = start.lastIndexOf(QLatin1Char('.'));
+    const qsizetype slash = start.lastIndexOf(QLatin1Char('/'));
+    const QString offered = dot > slash ? start.left(dot) : start;
     QString selectedFilter;
     QString chosen = QFileDialog::getSaveFileName(parent, caption, offered, filter, &selectedFilter);
     if (chosen.isEmpty()) return chosen;

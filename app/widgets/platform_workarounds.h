@@ -24,6 +24,14 @@ void workaroundClearShortcut();
 // decomposed names from the file system compare equal to typed ones); any other URL unchanged.
 QUrl workaroundMimeDataUrl(const QUrl& url);
 
+// The folder itself when it exists, else its nearest existing parent, else the home folder; absolute.
+QString NExistingFolder(const QString& path);
+// Where a file dialog given name starts: an existing folder as a folder ("/" ended, so the file name field
+// stays empty), an existing file or a name in an existing folder as given, and a name in a folder that is
+// gone in that folder's nearest existing parent. Empty stays empty.
+QString NDialogStart(const QString& name);
+
+// The open dialogs start in dir, or in its nearest existing parent when it is gone; a file is picked out.
 QString workaroundGetOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                                   const QString& filter);
 QStringList workaroundGetOpenFileNames(QWidget* parent, const QString& caption, const QString& dir,

@@ -1,6 +1,14 @@
 #include "engine/base/data_folder.h"
 
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "vesk/core/string_convert.h"
 
 namespace vesk {
 
@@ -75,6 +83,38 @@ void CDovidFolder::SetBrushTextureSecure(const nstring& path)
 nstring CDovidFolder::GetBrushTextureSecure()
 {
     return Get(kTextureSecure);
+}
+
+std::string NProgramDataFolderFrom(const std::string& binaryFolder, const std::string& dataDirs)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const auto holds = [&](const fs::path& share) { return fs::is_directory(share / "kestvormel", error); };
+    if (!binaryFolder.empty()) {
+        fs::path dir = fs::path(binaryFolder).lexically_normal();
+        for (int up = 0; up < 3 && dir.has_parent_path() && dir != dir.root_path(); ++up) {
+            dir = dir.parent_path();
+            if (holds(dir / "share")) return (dir / "share" / "kestvormel").string() + "/";
+        }
+    }
+    std::istringstream dirs(dataDirs.empty() ? std::string("/usr/local/share:/usr/share") : dataDirs);
+    for (std::string dir; std::getline(dirs, dir, ':');)
+        // Relative entries are not meant for this search.
+        if (!dir.empty() && dir[0] == '/' && holds(dir)) return (fs::path(dir) / "kestvormel").string() + "/";
+    return std::string();
+}
+
+nstring NProgramDataFolder()
+{
+    static const nstring folder = [] {
+        char buffer[PATH_MAX];
+        const ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+        const std::string binary = n > 0 ? std::string(buffer, size_t(n)) : std::string();
+        const char* dataDirs = std::getenv("XDG_DATA_DIRS");
+        const std::string binaryFolder = std::filesystem::path(binary).parent_path().string();
+        return utf8_to_nstring(NProgramDataFolderFrom(binaryFolder, dataDirs ? dataDirs : ""));
+    }();
+    return folder;
 }
 
 } // namespace vesk

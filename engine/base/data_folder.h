@@ -23,4 +23,12 @@ public:
     static nstring GetBrushTextureSecure();
 };
 
+// The program's installed data ("share/kestvormel/" of its prefix), ending with a separator: found beside the
+// folder of the running binary (bin/ of an installed prefix, app/ of a build tree) or of one of that folder's
+// two parents (the build tree's test and tool programs), else in the system's data folders ($XDG_DATA_DIRS);
+// empty when none holds it. Never a path compiled into the program.
+nstring NProgramDataFolder();
+// The same search from a given binary's folder and data-folder list, for the tests.
+std::string NProgramDataFolderFrom(const std::string& binaryFolder, const std::string& dataDirs);
+
 } // namespace vesk

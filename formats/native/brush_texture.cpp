@@ -124,7 +124,8 @@ void RegisterBrushDocumentReader()
 
 nstring NBuiltinBrushTextureFolder()
 {
-    return to_nstring(KV_BUILTIN_BRUSH_IMAGES);
+    const nstring data = NProgramDataFolder();
+    return data.empty() ? data : data + to_nstring("images_brush/");
 }
 
 void NInstallBuiltinBrushTextures()

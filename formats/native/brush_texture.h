@@ -34,8 +34,8 @@ bool LoadBrushMaterialQVP(CStrokeMaterialMulti* material, const nstring& path, i
 // Installs the readers above as the brush resources' document reader (once, at start-up).
 void RegisterBrushDocumentReader();
 
-// The folder of the paper textures that the built-in brushes name (the repository's brush images, which
-// the program runs from), ending with a separator.
+// The folder of the paper textures that the built-in brushes name: "images_brush/" of the program's
+// installed data (NProgramDataFolder), ending with a separator; empty when there is none.
 nstring NBuiltinBrushTextureFolder();
 // Makes that folder the brush-texture folder while the program has set none, so that the built-in brushes
 // find their textures; a folder set before stays.

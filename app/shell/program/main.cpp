@@ -31,7 +31,7 @@ int main(int argc, char** argv)
     // options becomes one, so that it goes through the same parking as a request from the system.
     // The application object has taken its own options out of argc and argv.
     for (int i = 1; i < argc; ++i)
-        QCoreApplication::postEvent(&app, new QFileOpenEvent(QFile::decodeName(argv[i])));
+        QCoreApplication::postEvent(&app, new QFileOpenEvent(NCommandLinePath(QFile::decodeName(argv[i]))));
 
     auto* window = new MainWindow;
     window->setWindowTitle(title);

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTest>
 #include <QUuid>
 #include <QWebEnginePage>
@@ -22,6 +23,7 @@
 #include "app/online/dialog_post_pixiv.h"
 #include "app/online/dialog_post_vormel.h"
 #include "app/online/dialog_store.h"
+#include "app/online/web_view.h"
 #include "app/shell/main_window_form.h"
 #include "app/strings/translation.h"
 #include "engine/base/dovid.h"
@@ -327,31 +329,120 @@ TEST_F(WebDialogs, StaffPage)
 namespace {
 
 // The program opens each web dialog from its own command: the Help and Filter menus, the brush list's store
-// entry, the canvas's share menu and the delayed start (unless KV_NO_START_PAGE is set).
+// entry and the canvas's share menu. Where the web engine cannot run, each still opens and says so in place
+// of its page.
 TEST_F(WebDialogs, CommandsOpenTheirDialogs)
 {
     NewCanvas(20, 10);
-    modal.clearSeen();
-    for (int i = 0; i < 6; ++i)
+    const QStringList expected = {QStringLiteral("DialogStaff"), QStringLiteral("DialogNewTemplate"),
+                                  QStringLiteral("DialogKFLStore"), QStringLiteral("DialogBrushStore"),
+                                  QStringLiteral("DialogPostVormelParam")};
+    for (const bool blocked : {false, true}) {
+        SCOPED_TRACE(blocked ? "blocked" : "available");
+        if (blocked) NSetWebEngineBlockerForTest(QStringLiteral("no pages here"));
+        modal.clearSeen();
+        QStringList notices;
+        for (int i = 0; i < 4; ++i)
+            modal.answer([&](QWidget* dialog) {
+                if (auto* notice = dialog->findChild<QLabel*>(QStringLiteral("webEngineNotice")))
+                    notices << notice->text();
+                EXPECT_EQ(dialog->findChild<QWebEngineView*>() == nullptr, blocked);
+                static_cast<QDialog*>(dialog)->reject();
+            });
         modal.reject();
-    w->form()->action_HelpStaff->trigger();
-    w->form()->action_FileNewTemplate->trigger();
-    w->form()->action_FilterKFLStore->trigger();
-    NBrushDock()->List()->AddBrushStore();
-    w->AC()->onActVormelGetShare();
+        w->form()->action_HelpStaff->trigger();
+        w->form()->action_FileNewTemplate->trigger();
+        w->form()->action_FilterKFLStore->trigger();
+        NBrushDock()->List()->AddBrushStore();
+        w->AC()->onActVormelGetShare();
+        QStringList classes;
+        for (const TModalSeen& s : modal.seen())
+            classes << s.className;
+        EXPECT_EQ(classes, expected);
+        EXPECT_EQ(modal.seen()[0].title, QStringLiteral("Kestvormel Development Staff"));
+        EXPECT_EQ(modal.seen()[1].title, QStringLiteral("New Template"));
+        EXPECT_EQ(modal.seen()[3].title, QStringLiteral("Brush Store"));
+        EXPECT_EQ(notices, blocked ? QStringList(4, QStringLiteral("no pages here")) : QStringList());
+    }
+    NSetWebEngineBlockerForTest(std::nullopt);
+}
+
+// The delayed start shows the start-up page only once its page has loaded, and before it opens the files
+// asked for meanwhile; a page that does not load shows nothing and keeps nothing waiting.
+TEST_F(WebDialogs, StartPageShowsOnlyALoadedPage)
+{
+    ASSERT_TRUE(NWaitUntil([&] { return w->startupDone(); }));
+    product.handler = [](const TRawRequest&) { return Html("<html><body>news</body></html>"); };
+    bool done = false;
+    QString loadedUrl;
+    modal.answer([&](QWidget* dialog) {
+        auto* ad = qobject_cast<DialogAd*>(dialog);
+        ASSERT_NE(ad, nullptr);
+        loadedUrl = ad->view->page()->url().path();
+        EXPECT_FALSE(done) << "the start waits for the dialog";
+        ad->reject();
+    });
+    NRunStartPage(
+        w.get(), [&] { done = true; }, 10000,
+        [](DialogAd* ad) {
+            NTrustForPage(ad->view->page(), NTestCertificate(QStringLiteral("trusted")).certificate);
+            EXPECT_FALSE(ad->isVisible()) << "nothing shows while the page loads";
+        });
+    ASSERT_TRUE(NWaitUntil([&] { return done; }));
+    ASSERT_EQ(modal.seen().size(), 1u);
+    EXPECT_EQ(modal.seen()[0].className, QStringLiteral("DialogAd"));
+    EXPECT_TRUE(loadedUrl.startsWith(QStringLiteral("/a2/"))) << loadedUrl.toStdString();
+
+    // The program's own start against a server that refuses: no dialog, the start completes.
+    VormelNet::gNet.primaryHost = QStringLiteral("127.0.0.1:1");
+    modal.clearSeen();
     const QByteArray saved = qgetenv("KV_NO_START_PAGE");
     qunsetenv("KV_NO_START_PAGE");
-    w->timerAd();
+    MainWindow second;
+    second.show();
+    const bool started = NWaitUntil([&] { return second.startupDone(); });
     qputenv("KV_NO_START_PAGE", saved);
-    QStringList classes;
-    for (const TModalSeen& s : modal.seen())
-        classes << s.className;
-    EXPECT_EQ(classes, (QStringList{QStringLiteral("DialogStaff"), QStringLiteral("DialogNewTemplate"),
-                                    QStringLiteral("DialogKFLStore"), QStringLiteral("DialogBrushStore"),
-                                    QStringLiteral("DialogPostVormelParam"), QStringLiteral("DialogAd")}));
-    EXPECT_EQ(modal.seen()[0].title, QStringLiteral("Kestvormel Development Staff"));
-    EXPECT_EQ(modal.seen()[1].title, QStringLiteral("New Template"));
-    EXPECT_EQ(modal.seen()[3].title, QStringLiteral("Brush Store"));
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(modal.seen().empty());
+    EXPECT_EQ(log.count(QStringLiteral("Start page not shown: ")), 1) << log.lines.join('\n').toStdString();
+}
+
+// Where the web engine cannot run, the start makes no page, says why once in the status bar and goes on.
+TEST_F(WebDialogs, WithoutTheWebEngineTheStartSaysSoOnce)
+{
+    ASSERT_TRUE(NWaitUntil([&] { return w->startupDone(); }));
+    NSetWebEngineBlockerForTest(QStringLiteral("Web pages are off: test"));
+    const QByteArray saved = qgetenv("KV_NO_START_PAGE");
+    qunsetenv("KV_NO_START_PAGE");
+    modal.clearSeen();
+    MainWindow second;
+    second.show();
+    const bool started = NWaitUntil([&] { return second.startupDone(); });
+    qputenv("KV_NO_START_PAGE", saved);
+    NSetWebEngineBlockerForTest(std::nullopt);
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(modal.seen().empty());
+    const QList<QLabel*> notices =
+        second.statusBar()->findChildren<QLabel*>(QStringLiteral("webEngineNotice"));
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices[0]->text(), QStringLiteral("Web pages are off: test"));
+    EXPECT_TRUE(notices[0]->isVisible());
+    EXPECT_EQ(log.count(QStringLiteral("Web pages are off: test")), 1);
+}
+
+TEST(WebEngineBlocker, OnlyWhereTheSandboxCannotStart)
+{
+    const struct
+    {
+        bool root, off, namespaces, blocked;
+    } cases[] = {
+        {false, false, true, false}, {true, false, true, true},   {false, false, false, true},
+        {true, true, false, false},  {false, true, false, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(!NWebEngineBlockerFor(c.root, c.off, c.namespaces).isEmpty(), c.blocked)
+            << c.root << c.off << c.namespaces;
+    EXPECT_NE(NWebEngineBlockerFor(true, false, true), NWebEngineBlockerFor(false, false, false));
 }
 
 // The sketch settings: a workspace picture disables transparency and the limit; a limit that is not a

@@ -1,15 +1,31 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileOpenEvent>
 #include <QGuiApplication>
+#include <QImage>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMimeData>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <optional>
 
+#include "app/canvas/widget_canvas.h"
+#include "app/glue/vormel_canvas.h"
+#include "app/glue/vormel_qt.h"
+#include "app/shell/document_area.h"
 #include "app/shell/main_window.h"
 #include "app/shell/shell_globals.h"
 #include "app/shell/tablet_application.h"
+#include "engine/document/engine.h"
+#include "formats/autosave/auto_save.h"
+#include "formats/native/qvi_options.h"
+#include "formats/native/qvp_file.h"
+#include "tests/app/shell/auto_save_support.h"
 #include "tests/app/support/ui_harness.h"
 
 namespace vesk::test {
@@ -46,7 +62,7 @@ protected:
     }
 };
 
-TEST_F(TabletApplicationTest, ParksOnlyTheLastRequestBeforeStartUpCompletes)
+TEST_F(TabletApplicationTest, ParksEveryRequestInOrderBeforeStartUpCompletes)
 {
     ASSERT_NE(App(), nullptr);
     MainWindow window;
@@ -57,7 +73,7 @@ TEST_F(TabletApplicationTest, ParksOnlyTheLastRequestBeforeStartUpCompletes)
     QFileOpenEvent second(data.root() + "/second.qvp");
     EXPECT_TRUE(QCoreApplication::sendEvent(App(), &first));
     EXPECT_TRUE(QCoreApplication::sendEvent(App(), &second));
-    EXPECT_EQ(GetMacOpenParam(), data.root() + "/second.qvp");
+    EXPECT_EQ(GetMacOpenParam(), QStringList({data.root() + "/first.qvp", data.root() + "/second.qvp"}));
     EXPECT_EQ(window.AC(), nullptr);
 }
 
@@ -65,7 +81,128 @@ TEST_F(TabletApplicationTest, ParksRequestsThatComeBeforeTheWindow)
 {
     QFileOpenEvent request("/tmp/early.png");
     EXPECT_TRUE(App()->event(&request));
-    EXPECT_EQ(GetMacOpenParam(), "/tmp/early.png");
+    EXPECT_EQ(GetMacOpenParam(), QStringList{"/tmp/early.png"});
+}
+
+TEST(CommandLinePath, NamesAnAbsoluteLocalPath)
+{
+    const QString here = QDir::currentPath();
+    EXPECT_EQ(NCommandLinePath("a.qvp"), here + "/a.qvp");
+    EXPECT_EQ(NCommandLinePath("sub/../b c.png"), here + "/b c.png");
+    EXPECT_EQ(NCommandLinePath("/x/y.qvz"), "/x/y.qvz");
+    EXPECT_EQ(NCommandLinePath("file:///x/a%20b.png"), "/x/a b.png");
+    EXPECT_EQ(NCommandLinePath(""), "");
+}
+
+// Files from outside the open dialog (the system's requests, the command line's, drops on the window) all
+// take one road: parked in order until the delayed start, which opens them, then opened at once; every
+// type File > Open takes opens on it as a document of that file.
+class OpenRoad : public TabletApplicationTest
+{
+protected:
+    // The delayed start reopens what the process's auto-save folder holds: earlier tests of this program
+    // leave their documents there. This test starts from an empty one, and leaves one that stays.
+    OpenRoad() { UseAutoSaveFolders(data.root() + "/session/"); }
+    ~OpenRoad() override
+    {
+        static QTemporaryDir afterwards;
+        UseAutoSaveFolders(afterwards.path() + "/");
+    }
+    static void UseAutoSaveFolders(const QString& base)
+    {
+        AQ()->autosaveFolder = base + "autosave/";
+        AQ()->autosaveBackupFolder = base + "autosave_backup/";
+        PrepareAutoSaveFolder(AQ()->autosaveFolder.toStdWString());
+        QDir().mkpath(AQ()->autosaveBackupFolder);
+    }
+    QString dir() const { return data.root() + "/files"; }
+    QString Picture(const QString& name, const char* format)
+    {
+        QDir().mkpath(dir());
+        QImage image(6, 4, QImage::Format_ARGB32);
+        image.fill(0xFF336699);
+        const QString path = dir() + "/" + name;
+        EXPECT_TRUE(image.save(path, format)) << name.toStdString();
+        return path;
+    }
+    QString Gif()
+    {
+        // A 1 x 1 picture: no writer of this build makes GIF files.
+        static const unsigned char bytes[] = {'G', 'I',  'F',  '8',  '9', 'a', 1, 0,   1, 0, 0x80, 0,
+                                              0,   0xFF, 0xFF, 0xFF, 0,   0,   0, ',', 0, 0, 0,    0,
+                                              1,   0,    1,    0,    0,   2,   2, 'D', 1, 0, ';'};
+        QDir().mkpath(dir());
+        QFile f(dir() + "/g.gif");
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char*>(bytes), sizeof(bytes));
+        return f.fileName();
+    }
+    QString Qvp()
+    {
+        QDir().mkpath(dir());
+        CDovidEngineParam param;
+        CDovidEngine doc(param);
+        doc.Initialize(40, 30, kLayer32Bpp);
+        doc.AddLayer32(false, false);
+        CQVISaveInfo info;
+        const QString path = dir() + "/d.qvp";
+        EXPECT_TRUE(CDovidFileQVP::Save(&doc, path.toStdWString(), &info));
+        return path;
+    }
+    static void Drop(MainWindow& w, const QStringList& paths)
+    {
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const QString& p : paths)
+            urls << QUrl::fromLocalFile(p);
+        mime.setUrls(urls);
+        QDropEvent event(QPointF(30, 30), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        // Straight to the widget: the application routes drops only inside a drag it runs itself.
+        static_cast<QObject*>(w.Central())->event(&event);
+    }
+    static QStringList OpenPaths(MainWindow& w)
+    {
+        QStringList out;
+        for (QMdiSubWindow* sub : w.Central()->mdiArea->subWindowList())
+            if (auto* c = qobject_cast<WidgetCanvas*>(sub->widget()))
+                out << QString::fromStdWString(c->Canvas()->Engine()->FileName());
+        return out;
+    }
+};
+
+TEST_F(OpenRoad, RequestsWaitForTheDelayedStartThenOpenAtOnce)
+{
+    const QString qvp = Qvp(), png = Picture("p.png", "png");
+    MainWindow w;
+    App()->setMainWindow(&w);
+    w.resize(1000, 700);
+    w.show();
+    QFileOpenEvent request(qvp);
+    QCoreApplication::sendEvent(App(), &request);
+    Drop(w, {png});
+    EXPECT_TRUE(OpenPaths(w).isEmpty()) << "nothing opens before the delayed start";
+    EXPECT_EQ(GetMacOpenParam(), QStringList({qvp, png}));
+
+    ASSERT_TRUE(RunTicksUntil([&] { return w.startupDone(); }));
+    ASSERT_EQ(OpenPaths(w), QStringList({qvp, png}));
+    EXPECT_TRUE(GetMacOpenParam().isEmpty());
+    EXPECT_EQ(w.AC()->Canvas()->Engine()->Width(), 6);
+    EXPECT_EQ(w.getOpenFolder(), dir()) << "the file's folder becomes the open folder";
+
+    // After the start every type File > Open takes opens at once, by request and by drop alike.
+    const QString psd = dir() + "/layered.psd";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KV_TEST_DATA "/psd/layered_golden.psd"), psd));
+    const QStringList requested = {Picture("j.jpg", "jpg"), Gif(), psd};
+    const QStringList dropped = {Picture("b.bmp", "bmp"), Picture("e.jpeg", "jpg"), Picture("f.jpe", "jpg")};
+    for (const QString& path : requested) {
+        QFileOpenEvent later(path);
+        QCoreApplication::sendEvent(App(), &later);
+    }
+    Drop(w, dropped);
+    EXPECT_TRUE(modal.seen().empty()) << modal.seen().front().text.toStdString();
+    EXPECT_EQ(OpenPaths(w), QStringList({qvp, png}) + requested + dropped);
+    EXPECT_TRUE(GetMacOpenParam().isEmpty());
+    EXPECT_GT(w.AC()->Canvas()->Engine()->LayerCount(), 0);
 }
 
 class RoundingPolicyFile : public ::testing::Test

@@ -3,11 +3,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
 
+#include "app/glue/qt_image.h"
 #include "app/widgets/platform_workarounds.h"
 #include "tests/app/support/ui_harness.h"
 
@@ -113,6 +115,60 @@ TEST_F(WorkaroundFileDialogs, OnlyTheFileNamesDotStartsAnExtension)
     workaroundGetSaveFileName(nullptr, QString(), folder + QStringLiteral("/drawing"),
                               QStringLiteral("*.png"));
     EXPECT_EQ(offered, folder + QStringLiteral("/drawing"));
+}
+
+// Folders are folders: a dialog starts in an existing folder with an empty file name, and in the nearest
+// folder that still exists when the one it was given is gone.
+TEST_F(WorkaroundFileDialogs, FoldersAreNeverOfferedAsNames)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("pics.2024/sub")));
+    const QString pics = dir.filePath(QStringLiteral("pics.2024"));
+    const struct
+    {
+        QString given, start;
+    } cases[] = {
+        {pics, pics + QStringLiteral("/")},
+        {pics + QStringLiteral("/sub/"), pics + QStringLiteral("/sub/")},
+        {pics + QStringLiteral("/a.png"), pics + QStringLiteral("/a.png")},
+        {pics + QStringLiteral("/gone/deeper/a.png"), pics + QStringLiteral("/a.png")},
+        {QString(), QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NDialogStart(c.given).toStdString(), c.start.toStdString());
+    EXPECT_EQ(NExistingFolder(pics + QStringLiteral("/gone/deeper")), pics);
+    EXPECT_EQ(NExistingFolder(QString()), QDir::homePath());
+
+    // The save dialog offered a folder with a dot starts in it with no name; the open dialog likewise.
+    AnswerFileDialog(modal, &offered, QString(), QString());
+    workaroundGetSaveFileName(nullptr, QString(), pics, filter);
+    EXPECT_EQ(offered.toStdString(), pics.toStdString()) << "no name in the name field";
+    QString openedIn;
+    modal.answer([&](QWidget* w) {
+        auto* d = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(d, nullptr);
+        openedIn = d->directory().absolutePath();
+        EXPECT_TRUE(d->selectedFiles().isEmpty()) << "no name in the name field";
+        d->reject();
+    });
+    workaroundGetOpenFileName(nullptr, QString(), pics + QStringLiteral("/gone"), filter);
+    EXPECT_EQ(openedIn, pics);
+}
+
+// Where no folder is known, dialogs start on the desktop when there is one, else in the pictures folder,
+// else at home.
+TEST_F(WorkaroundFileDialogs, TheDesktopFolderFallsBackToPicturesThenHome)
+{
+    const QString home = QDir::homePath();
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    ASSERT_TRUE(desktop.startsWith(home) && pictures.startsWith(home)) << "the test's own home";
+    QDir(desktop).removeRecursively();
+    QDir(pictures).removeRecursively();
+    EXPECT_EQ(vesk::GetQtDesktopPath(), home);
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    EXPECT_EQ(vesk::GetQtDesktopPath(), pictures);
+    ASSERT_TRUE(QDir().mkpath(desktop));
+    EXPECT_EQ(vesk::GetQtDesktopPath(), desktop);
 }
 
 } // namespace

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
+
+#include "tests/vesk/core/temp_dir.h"
 
 using namespace vesk;
 
@@ -74,3 +77,37 @@ TEST_F(DataFolder, ReaderSeesWholePathsWhileWriterSets)
     EXPECT_EQ(bad.load(), 0);
     EXPECT_EQ(CDovidFolder::GetBrushBitmap(), a);
 }
+
+namespace {
+
+// The installed data is found from where the binary lies, never from where the sources were: beside an
+// installed prefix's bin/, a build tree's app/ and the test programs two folders further down, and
+// otherwise in the system's data folders.
+TEST(ProgramDataFolder, FoundBesideTheBinaryThenInTheDataFolders)
+{
+    namespace fs = std::filesystem;
+    vesk_test::TTempDir root("kv_data_folder");
+    for (const char* dir :
+         {"prefix/bin", "prefix/share/kestvormel", "build/app", "build/tests/app/shell/deeper",
+          "build/share/kestvormel", "lone/bin", "system/kestvormel"})
+        fs::create_directories(root / dir);
+    const std::string system = root / "system";
+    const struct
+    {
+        std::string binary, dataDirs, found;
+    } cases[] = {
+        {root / "prefix/bin", "", root / "prefix/share/kestvormel/"},
+        {root / "build/app", system, root / "build/share/kestvormel/"},
+        {root / "build/tests/app", "", root / "build/share/kestvormel/"},
+        {root / "build/tests/app/shell", "", root / "build/share/kestvormel/"},
+        {root / "lone/bin", "relative/share:" + system, system + "/kestvormel/"},
+        {"", system, system + "/kestvormel/"},
+        {root / "lone/bin", root / "nowhere", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NProgramDataFolderFrom(c.binary, c.dataDirs), c.found) << c.binary << " | " << c.dataDirs;
+    // Three folders up is no longer the program's prefix.
+    EXPECT_EQ(NProgramDataFolderFrom(root / "build/tests/app/shell/deeper", root / "nowhere"), "");
+}
+
+} // namespace

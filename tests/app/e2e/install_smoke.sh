@@ -1,0 +1,53 @@
+#!/bin/sh
+# Installs the program's component of the build into a prefix of its own, as the README's command does, and
+# checks it as the desktop sees it: a valid desktop entry, its icon in the hicolor theme, our file types
+# known to the MIME database there and opened by our entry. Then the installed binary (not the build
+# tree's) runs as startup_smoke.sh runs it, with a document and a picture on its command line, and finds
+# its installed data.
+# usage: install_smoke.sh CMAKE BUILD_DIR
+set -u
+cmake="$1"
+build="$2"
+here="$(cd "$(dirname "$0")" && pwd)"
+for tool in desktop-file-validate update-mime-database update-desktop-database xdg-mime gio; do
+    command -v "$tool" >/dev/null || { echo "missing: $tool (install ./dev's packages)"; exit 1; }
+done
+
+root="$(mktemp -d)"
+trap 'rm -rf "$root"' EXIT
+prefix="$root/prefix"
+"$cmake" --install "$build" --component program --prefix "$prefix" >"$root/install.log" 2>&1 ||
+    { echo "the install failed"; cat "$root/install.log"; exit 1; }
+
+fail() { echo "$*"; exit 1; }
+entry="$prefix/share/applications/kestvormel.desktop"
+[ -x "$prefix/bin/kestvormel" ] || fail "no program in $prefix/bin"
+[ -f "$prefix/share/icons/hicolor/scalable/apps/kestvormel.svg" ] || fail "no icon in the hicolor theme"
+[ -f "$prefix/share/mime/packages/kestvormel-mime.xml" ] || fail "no MIME types"
+[ -f "$prefix/share/kestvormel/images_brush/preset_canvas.qvp" ] || fail "no preset brush textures"
+desktop-file-validate "$entry" || fail "the desktop entry is not valid"
+grep -q '^Exec=kestvormel %F$' "$entry" || fail "the entry does not hand the program its files"
+
+# The desktop as a user of the prefix has it: its data folders first, the system's after.
+export XDG_DATA_HOME="$root/home-data" XDG_DATA_DIRS="$prefix/share:/usr/share" XDG_CONFIG_HOME="$root/config"
+export XDG_CONFIG_DIRS="$root/config-dirs" HOME="$root"
+# gio answers file types from the MIME database, as the desktop's file browser does.
+export XDG_CURRENT_DESKTOP=GNOME
+mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME"
+update-mime-database "$prefix/share/mime" || fail "update-mime-database failed"
+update-desktop-database "$prefix/share/applications" || fail "update-desktop-database failed"
+resources="$here/../../../resources"
+cp "$resources/images_brush/preset_canvas.qvp" "$root/doc.qvp"
+printf '<?xml version="1.0" encoding="UTF-8"?>\n<Qvidesk width="8" height="8"/>\n' >"$root/doc.qvi"
+for pair in doc.qvp:application/x-kestvormel-qvp doc.qvi:application/x-kestvormel-qvi; do
+    file="${pair%%:*}" type="${pair#*:}"
+    got="$(xdg-mime query filetype "$root/$file")"
+    [ "$got" = "$type" ] || fail "$file is of type '$got', not $type"
+    default="$(xdg-mime query default "$type")"
+    [ "$default" = "kestvormel.desktop" ] || fail "$type opens with '$default', not kestvormel.desktop"
+done
+
+# The installed binary, with its installed data; the build tree is out of reach of its search.
+cp -r "$prefix" "$root/moved"
+"$here/startup_smoke.sh" "$root/moved/bin/kestvormel" || exit 1
+echo "installed and opened"
