@@ -7,6 +7,8 @@
 #include <exception>
 #include <memory>
 #include <type_traits>
+#include <unordered_map>
+#include <vector>
 
 #include <tinyxml.h>
 
@@ -613,8 +615,8 @@ void LoadLayerOverlay(CDovidLayer* layer, const pxvinfo::Layer* entry, pxvpack::
 }
 
 // An id of the file, shifted past the document's own in the add mode and taken wide: one outside the
-// document's range becomes -1, the store's "no id", which the open renumbers like a repeated one, so that
-// no sum and no next free id overflows.
+// document's range becomes -1, the store's "no id", until the loader gives it a fresh one, so that no sum
+// and no next free id overflows.
 static int FileLayerID(int id, const LayersLoadInfo& info)
 {
     if (id == -1) return -1;
@@ -622,13 +624,52 @@ static int FileLayerID(int id, const LayersLoadInfo& info)
     return v >= 0 && v <= kQVIMaxLayerID ? int(v) : -1;
 }
 
+namespace {
+
+// A layer's ids as the file stored them, for the renumbering once every layer is made.
+struct TFileIDs
+{
+    CDovidLayer* layer;
+    int64_t id, parent; // as stored, before any shift
+    bool fits;          // the id (shifted in the add mode) lies in the document's range
+};
+
 // The name and the ids are set on the loading thread as each layer is made: adding the next layer reads
 // every layer's name and id, so the pool's property step must not write them.
-void LoadLayerIdentity(CDovidLayer* layer, const pxvinfo::Layer* entry, const LayersLoadInfo& info)
+void LoadLayerIdentity(CDovidLayer* layer, const pxvinfo::Layer* entry, const LayersLoadInfo& info,
+                       std::vector<TFileIDs>& ids)
 {
-    layer->SetID(FileLayerID(entry->id(), info));
+    const int id = FileLayerID(entry->id(), info);
+    layer->SetID(id);
     layer->SetParentID(FileLayerID(entry->parentId(), info));
+    ids.push_back({layer, entry->id(), entry->parentId(), id != -1});
 }
+
+// Layers whose ids did not fit (or were none) get fresh ones above every id of the document, and the
+// layers that named such a folder as their parent follow it there, so a folder keeps its contents; a
+// parent that names no layer of the file leaves its child at the top level. Returns the fresh id given
+// for the file id last (-1 when none).
+int FinishFileIDs(CDovidEngine& engine, const std::vector<TFileIDs>& ids, int64_t last)
+{
+    int next = 0;
+    for (int i = 0; i < engine.LayerCount(); ++i)
+        next = std::max(next, engine.LayerAt(i)->ID());
+    std::unordered_map<int64_t, int> fresh; // file id -> the id given instead (the first layer of an id)
+    for (const TFileIDs& l : ids) {
+        if (l.fits) continue;
+        l.layer->SetID(++next);
+        if (l.id != -1) fresh.emplace(l.id, next);
+    }
+    for (const TFileIDs& l : ids) {
+        if (l.parent == -1) continue;
+        const auto found = fresh.find(l.parent);
+        if (found != fresh.end() && found->second != l.layer->ID()) l.layer->SetParentID(found->second);
+    }
+    const auto found = fresh.find(last);
+    return found != fresh.end() ? found->second : -1;
+}
+
+} // namespace
 
 void LoadLayerProps(CDovidLayer* layer, const pxvinfo::Layer* entry, const LayersLoadInfo& info)
 {
@@ -704,6 +745,8 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
     CMainThreadExecutor* mainThread = NGetMainThreadExecutor();
 
     std::vector<Future<bool>> chains;
+    std::vector<TFileIDs> ids;
+    int64_t lastFileID = -1;
     FException error;
     bool failed = false;
     for (uint32_t i = 0; i < n && !failed; ++i) {
@@ -717,7 +760,10 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
         }
         const uint8_t kind = entry->kind();
         const std::wstring name = Name(entry->name());
-        if (info.addMode) info.lastLayerId = FileLayerID(entry->id(), info);
+        if (info.addMode) {
+            info.lastLayerId = FileLayerID(entry->id(), info);
+            lastFileID = entry->id();
+        }
         const LayersLoadInfo settings = info;
         try {
             switch (kind) {
@@ -729,7 +775,7 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
                 CImageTileX image;
                 CDovidLayer* layer = nullptr;
                 if (!AddLayerOfStoredKind(kind, engine, image, layer, name)) break;
-                LoadLayerIdentity(layer, entry, info);
+                LoadLayerIdentity(layer, entry, info, ids);
                 const std::vector<int64_t> streams = StoredStreams(entry->tileGroupVidx(), entry->vidx());
                 std::shared_ptr<const std::vector<uint8_t>> fed;
                 Future<bool> tiles =
@@ -777,7 +823,7 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
                                                              : engine->AddLayerAdjust(false, false);
                 if (!layer) break;
                 layer->SetName(name);
-                LoadLayerIdentity(layer, entry, info);
+                LoadLayerIdentity(layer, entry, info, ids);
                 if (kind == kPXVLayerFolder) layer->SetOpenFolder(entry->folderOpen());
                 if (kind == kPXVLayerPen) {
                     layer->Resize(entry->width(), entry->height());
@@ -794,7 +840,7 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
                 CDovidLayer* layer = engine->AddLayerVector(false, false);
                 if (!layer) break;
                 layer->SetName(name);
-                LoadLayerIdentity(layer, entry, info);
+                LoadLayerIdentity(layer, entry, info, ids);
                 // The objects are made here; their pixels load on the pool. The layer is drawn from them
                 // once they are all there. Its stored mask is not read.
                 Future<bool> objects = LoadLayerVector(entry->vector(), layer, decoder, info.attach,
@@ -814,7 +860,7 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
                 CDovidLayer* layer = engine->AddLayerText(false, false);
                 if (!layer) break;
                 layer->SetName(name);
-                LoadLayerIdentity(layer, entry, info);
+                LoadLayerIdentity(layer, entry, info, ids);
                 const std::vector<int64_t> streams = StoredStreams(entry->tileGroupVidx(), entry->vidx());
                 Future<bool> tiles =
                     LoadLayerTiles(decoder, layer, CImageTileX(&layer->Img32()), streams, entry->width(),
@@ -852,6 +898,8 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
         chainFailed = true;
     }
     NMainThreadExecutor_RunAll(mainThread);
+    const int given = FinishFileIDs(*engine, ids, lastFileID);
+    if (info.addMode && info.lastLayerId == -1 && given != -1) info.lastLayerId = given;
     if (failed) throw error;
     if (chainFailed) throw chainError;
 }

@@ -434,7 +434,7 @@ bool AddLayersOfPXVFile(CDovidEngine* engine, const nstring& path, CFontList* fo
         load.idBase = engine->NextLayerID();
         LoadLayersBlocking(layers, engine, decoder, load);
         const int index = load.lastLayerId != -1 ? engine->FindLayerIndexByID(load.lastLayerId) : -1;
-        // Ids that did not fit came in as -1 and are renumbered here, whichever layer was read last.
+        // Ids that did not fit were given fresh ones by the loader; repeats are renumbered here.
         engine->SanitizeLayerID();
         if (index != -1) {
             engine->SetActive(index);

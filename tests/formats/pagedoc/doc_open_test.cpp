@@ -567,6 +567,62 @@ TEST(DocOpen, LayerIdsOutsideTheRangeAreRenumbered)
     }
 }
 
+// A folder whose stored id does not fit keeps its contents under the fresh id it is given, on open and on
+// import; no layer is left without an id, and a single imported layer of such an id becomes active.
+TEST(DocOpen, AFolderOfAnIdOutsideTheRangeKeepsItsContents)
+{
+    for (const int big : {INT32_MAX, kQVIMaxLayerID + 1, -7}) {
+        SCOPED_TRACE(big);
+        TDocFile f;
+        TLayers l = {Raster(f, kPXVLayer32, 3, {}, 0, "inner", big),
+                     Raster(f, kPXVLayerFolder, big, {}, 0, "f"), Raster(f, kPXVLayer32, -1, {}, 0, "loose")};
+        f.Finish(Info(f, 256, 256, &l));
+        f.Close();
+        auto check = [](const CDovidEngine& e, int first) {
+            const CDovidLayer* inner = e.LayerAt(first);
+            const CDovidLayer* folder = e.LayerAt(first + 1);
+            ASSERT_TRUE(folder->IsFolder());
+            EXPECT_NE(folder->ID(), -1);
+            EXPECT_EQ(inner->ParentID(), folder->ID());
+            EXPECT_EQ(e.LayerAt(first + 2)->ParentID(), -1);
+            for (int i = 0; i < e.LayerCount(); ++i) {
+                EXPECT_NE(e.LayerAt(i)->ID(), -1) << i;
+                for (int j = 0; j < i; ++j)
+                    EXPECT_NE(e.LayerAt(j)->ID(), e.LayerAt(i)->ID()) << j << " " << i;
+            }
+        };
+        {
+            TDoc doc;
+            PXVOpenInfo open;
+            ASSERT_TRUE(OpenPXVWithoutAttach(&doc.e, f.Path(), nullptr, &open, nullptr));
+            ASSERT_EQ(doc.e.LayerCount(), 3);
+            check(doc.e, 0);
+        }
+        TDoc doc;
+        doc.e.Initialize(300, 300, kLayer32Bpp);
+        doc.e.LayerAt(0)->SetID(6);
+        PXVOpenInfo info;
+        ASSERT_TRUE(AddLayersOfPXVFile(&doc.e, f.Path(), nullptr, &info));
+        ASSERT_EQ(doc.e.LayerCount(), 4);
+        check(doc.e, 1);
+        EXPECT_EQ(doc.e.ActiveLayer(), doc.e.LayerAt(3));
+    }
+
+    // One imported layer of an id outside the range gets an id and becomes active.
+    TDocFile one;
+    TLayers l = {Raster(one, kPXVLayer32, INT32_MAX, {}, 0, "only")};
+    one.Finish(Info(one, 256, 256, &l));
+    one.Close();
+    TDoc doc;
+    doc.e.Initialize(300, 300, kLayer32Bpp);
+    PXVOpenInfo info;
+    ASSERT_TRUE(AddLayersOfPXVFile(&doc.e, one.Path(), nullptr, &info));
+    ASSERT_EQ(doc.e.LayerCount(), 2);
+    EXPECT_NE(doc.e.LayerAt(1)->ID(), -1);
+    EXPECT_NE(doc.e.LayerAt(1)->ID(), doc.e.LayerAt(0)->ID());
+    EXPECT_EQ(doc.e.ActiveLayer(), doc.e.LayerAt(1));
+}
+
 // One layer's pixels as a 32-bit image; the index is checked as unsigned and kinds without pixels fail.
 TEST(DocOpen, OneLayer)
 {
