@@ -152,13 +152,19 @@ std::function<void(int)> PostProgress(const std::shared_ptr<TLoaderProgress>& pr
     };
 }
 
-// The pen strokes: one packed stream holding the layer's "Pen" element as UTF-8 XML.
-void LoadLayerPen(CDovidLayer* layer, const pxvinfo::Layer* entry, pxvpack::PXVPackerDecode& decoder)
+// The pen strokes: one packed stream holding the layer's "Pen" element as UTF-8 XML. False when strokes
+// were named but lost: a stream the store does not hold, a packed entry the decoder refuses, text that is
+// not a "Pen" element, or a stroke that does not read; the caller lists the layer as it lists damaged pixels.
+bool LoadLayerPen(CDovidLayer* layer, const pxvinfo::Layer* entry, pxvpack::PXVPackerDecode& decoder)
 {
     const int64_t vidx = entry->penVidx();
-    if (!ValidVidx(vidx) || !decoder.Store()->IsMappedVidx(vidx)) {
+    if (!ValidVidx(vidx)) {
         layer->OnUpdatePen();
-        return;
+        return true;
+    }
+    if (!decoder.Store()->IsMappedVidx(vidx)) {
+        layer->OnUpdatePen();
+        return false;
     }
     uint8_t method = 0;
     int64_t size = 0;
@@ -166,16 +172,17 @@ void LoadLayerPen(CDovidLayer* layer, const pxvinfo::Layer* entry, pxvpack::PXVP
     if (!PackerGet(decoder, vidx, method, size, raw, kMaxPenBytes) || raw == nullptr) {
         std::free(raw);
         layer->OnUpdatePen();
-        return;
+        return false;
     }
     TBuffer data(static_cast<uint8_t*>(raw));
     TiXmlDocument xml;
     const std::string text(reinterpret_cast<const char*>(data.get()), size_t(size));
     xml.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
     TiXmlElement holder("Layer");
-    if (!xml.Error() && xml.RootElement() && std::strcmp(xml.RootElement()->Value(), "Pen") == 0)
-        holder.InsertEndChild(*xml.RootElement());
-    OpenQVILayerPen(layer, &holder);
+    const bool pen = !xml.Error() && xml.RootElement() && std::strcmp(xml.RootElement()->Value(), "Pen") == 0;
+    if (pen) holder.InsertEndChild(*xml.RootElement());
+    std::vector<std::string> warnings;
+    return OpenQVILayerPen(layer, &holder, &warnings) && pen;
 }
 
 // Whether the (verified) table holds a value for the field: a writer leaves out a field it never set.
@@ -556,8 +563,9 @@ void DecodeMaterialBitmapRows(CImageTile32& image, const uint8_t* data, int64_t 
     if (at == size) image.Optimize();
 }
 
-void LoadLayerOverlay(CDovidLayer* layer, const pxvinfo::Layer* entry, pxvpack::PXVPackerDecode& decoder)
+bool LoadLayerOverlay(CDovidLayer* layer, const pxvinfo::Layer* entry, pxvpack::PXVPackerDecode& decoder)
 {
+    bool whole = true;
     CDovidLayerOverlay& overlay = layer->Overlay();
     if (const auto* materials = entry->materials()) {
         for (const pxvinfo::Material* m : *materials) {
@@ -578,7 +586,10 @@ void LoadLayerOverlay(CDovidLayer* layer, const pxvinfo::Layer* entry, pxvpack::
                         DecodeMaterialBitmapRows(tiles, data.get(), size);
                     } else {
                         std::free(raw);
+                        whole = false;
                     }
+                } else if (ValidVidx(vidx)) {
+                    whole = false;
                 }
                 prop.SetImg(double(b->x()), double(b->y()), b->mulx(), b->muly(), b->rot());
                 CImage32 image;
@@ -612,6 +623,7 @@ void LoadLayerOverlay(CDovidLayer* layer, const pxvinfo::Layer* entry, pxvpack::
         }
     }
     overlay.Update();
+    return whole;
 }
 
 // An id of the file, shifted past the document's own in the add mode and taken wide: one outside the
@@ -808,7 +820,9 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
                     ThenOnPool(std::move(mipmaps), [layer, kind, entry, settings, dec, name](bool read) {
                         ApplyRasterKindProps(layer, kind, entry);
                         LoadLayerProps(layer, entry, settings);
-                        LoadLayerOverlay(layer, entry, *dec);
+                        // A material bitmap that did not read is lost like damaged pixels: the user is told.
+                        if (!LoadLayerOverlay(layer, entry, *dec) && settings.openInfo)
+                            settings.openInfo->AddMissingLayer(name);
                         return ListIfMaskLost(LoadLayerMask(entry, layer, *dec, settings.attach), read,
                                               settings.openInfo, name);
                     });
@@ -827,7 +841,8 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
                 if (kind == kPXVLayerFolder) layer->SetOpenFolder(entry->folderOpen());
                 if (kind == kPXVLayerPen) {
                     layer->Resize(entry->width(), entry->height());
-                    LoadLayerPen(layer, entry, decoder);
+                    if (!LoadLayerPen(layer, entry, decoder) && info.openInfo)
+                        info.openInfo->AddMissingLayer(name);
                 }
                 LoadLayerProps(layer, entry, info);
                 if (info.openInfo) info.openInfo->AddLoadTime(int64_t(NTick() - start), name);
