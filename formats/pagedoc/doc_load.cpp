@@ -291,7 +291,7 @@ bool PackerGet(pxvpack::PXVPackerDecode& decoder, int64_t vidx, uint8_t& method,
 
 std::vector<int64_t> StoredStreams(const flatbuffers::Vector<int64_t>* groups, int64_t vidx)
 {
-    if (groups && groups->size() > 0) return std::vector<int64_t>(groups->begin(), groups->end());
+    if (groups && groups->size() > 0) return NReadInt64Vector(groups);
     if (ValidVidx(vidx)) return {vidx};
     return {};
 }
@@ -610,8 +610,10 @@ bool LoadLayerOverlay(CDovidLayer* layer, const pxvinfo::Layer* entry, pxvpack::
                 if (!r || !r->points() || r->points()->size() == 0) break;
                 std::vector<CVector2<double>> points;
                 points.reserve(r->points()->size());
-                for (const pxvinfo::DPoint* pt : *r->points())
-                    points.emplace_back(pt->x(), pt->y());
+                for (flatbuffers::uoffset_t i = 0; i < r->points()->size(); ++i) {
+                    const pxvinfo::DPoint pt = NReadStruct(*r->points(), i);
+                    points.emplace_back(pt.x(), pt.y());
+                }
                 prop.SetFramePoly(points, r->fw());
                 prop.Color = TBpp32(uint8_t(r->blue()), uint8_t(r->green()), uint8_t(r->red()), 255);
                 overlay.AddFrame(prop, false, false);
