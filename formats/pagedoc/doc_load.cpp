@@ -169,10 +169,12 @@ bool LoadLayerPen(CDovidLayer* layer, const pxvinfo::Layer* entry, pxvpack::PXVP
     uint8_t method = 0;
     int64_t size = 0;
     void* raw = nullptr;
-    if (!PackerGet(decoder, vidx, method, size, raw, kMaxPenBytes) || raw == nullptr) {
+    // An empty entry holds no strokes; a refused one lost them.
+    const bool read = PackerGet(decoder, vidx, method, size, raw, kMaxPenBytes);
+    if (!read || raw == nullptr) {
         std::free(raw);
         layer->OnUpdatePen();
-        return false;
+        return read;
     }
     TBuffer data(static_cast<uint8_t*>(raw));
     TiXmlDocument xml;
@@ -581,12 +583,14 @@ bool LoadLayerOverlay(CDovidLayer* layer, const pxvinfo::Layer* entry, pxvpack::
                     uint8_t method = 0;
                     int64_t size = 0;
                     void* raw = nullptr;
-                    if (PackerGet(decoder, vidx, method, size, raw) && raw) {
+                    // An empty entry is a bitmap without coloured rows; a refused one lost its pixels.
+                    const bool read = PackerGet(decoder, vidx, method, size, raw);
+                    if (read && raw) {
                         TBuffer data(static_cast<uint8_t*>(raw));
                         DecodeMaterialBitmapRows(tiles, data.get(), size);
                     } else {
                         std::free(raw);
-                        whole = false;
+                        whole = whole && read;
                     }
                 } else if (ValidVidx(vidx)) {
                     whole = false;

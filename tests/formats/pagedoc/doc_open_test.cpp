@@ -498,6 +498,7 @@ TEST(DocOpen, DamagedPenStrokesListTheirLayer)
     const TCase cases[] = {
         {"sound", [&](TDocFile& f) { return f.SaveText(strokes); }, false},
         {"no strokes", [](TDocFile&) { return int64_t(-1); }, false},
+        {"an empty entry", [&](TDocFile& f) { return f.SaveBytes("", 0); }, false},
         {"an unknown method",
          [&](TDocFile& f) {
              std::vector<uint8_t> bytes = packed(f);
@@ -548,11 +549,13 @@ TEST(DocOpen, DamagedPenStrokesListTheirLayer)
 // A material bitmap whose stream is missing or refused keeps its place without pixels and lists its layer.
 TEST(DocOpen, DamagedMaterialBitmapsListTheirLayer)
 {
-    for (const bool missing : {true, false}) {
-        SCOPED_TRACE(missing ? "missing" : "refused");
+    for (const int kind : {0, 1, 2}) {
+        SCOPED_TRACE(kind == 0   ? "missing"
+                     : kind == 1 ? "refused"
+                                 : "empty, as a bitmap without coloured rows");
         TDocFile f;
         std::vector<uint8_t> unknown = {7, 1, 2, 3};
-        const int64_t stream = missing ? 3000 : SaveRaw(f, unknown);
+        const int64_t stream = kind == 0 ? 3000 : kind == 1 ? SaveRaw(f, unknown) : f.SaveBytes("", 0);
         pxvinfo::MaterialBitmapBuilder bitmap(f.b);
         bitmap.add_width(8);
         bitmap.add_height(8);
@@ -576,7 +579,8 @@ TEST(DocOpen, DamagedMaterialBitmapsListTheirLayer)
         TDoc doc;
         PXVOpenInfo open;
         ASSERT_TRUE(OpenPXVWithoutAttach(&doc.e, f.Path(), nullptr, &open, nullptr));
-        EXPECT_EQ(open.missingLayers, std::vector<std::wstring>{L"framed"});
+        EXPECT_EQ(open.missingLayers,
+                  kind == 2 ? std::vector<std::wstring>{} : std::vector<std::wstring>{L"framed"});
         EXPECT_EQ(doc.e.LayerAt(0)->Overlay().Count(), 1);
     }
 }
