@@ -2,12 +2,15 @@
 
 #include <QFile>
 #include <QHash>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QVariant>
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -287,6 +290,36 @@ void WriteRGB(QSettings& settings, size_t n, vesk::TBpp32 c)
     settings.setValue(EntryKey(n, "b"), QVariant::fromValue<uchar>(c.b));
 }
 
+// Writes the file from nothing: Qt's INI writer fills a file of its own in a private scratch folder, so that
+// no old list is parsed, and its text replaces the list through a safe save.
+bool WriteListFile(const QString& path, const std::function<void(QSettings&)>& fill)
+{
+    const QTemporaryDir scratch;
+    if (!scratch.isValid()) return false;
+    const QString fresh = scratch.filePath(QStringLiteral("list.ini"));
+    {
+        QSettings settings(fresh, QSettings::IniFormat);
+        fill(settings);
+        settings.sync();
+        if (settings.status() != QSettings::NoError) return false;
+    }
+    QByteArray text;
+    QFile file(fresh);
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly)) return false;
+        text = file.readAll();
+        if (file.error() != QFileDevice::NoError) return false;
+    }
+    // A temporary beside the list, forced to storage and renamed over it only when whole.
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly)) return false;
+    if (out.write(text) != text.size()) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
+}
+
 } // namespace
 
 std::vector<vesk::CDovidPalette> NReadColourHistory(const QSettings& settings, size_t maxEntries)
@@ -302,11 +335,12 @@ std::vector<vesk::CDovidPalette> NReadColourHistory(const QSettings& settings, s
     return entries;
 }
 
-void NWriteColourHistory(QSettings& settings, const std::vector<vesk::CDovidPalette>& entries)
+bool NWriteColourHistory(const QString& path, const std::vector<vesk::CDovidPalette>& entries)
 {
-    settings.clear();
-    for (size_t n = 0; n < entries.size(); ++n)
-        WriteRGB(settings, n, entries[n].color);
+    return WriteListFile(path, [&](QSettings& settings) {
+        for (size_t n = 0; n < entries.size(); ++n)
+            WriteRGB(settings, n, entries[n].color);
+    });
 }
 
 std::vector<double> NReadBrushSizes(const QSettings& settings)
@@ -325,11 +359,12 @@ std::vector<double> NReadBrushSizes(const QSettings& settings)
     return sizes;
 }
 
-void NWriteBrushSizes(QSettings& settings, const std::vector<double>& sizes)
+bool NWriteBrushSizes(const QString& path, const std::vector<double>& sizes)
 {
-    settings.clear();
-    for (size_t n = 0; n < sizes.size(); ++n)
-        settings.setValue(EntryKey(n, "size"), QVariant(sizes[n]));
+    return WriteListFile(path, [&](QSettings& settings) {
+        for (size_t n = 0; n < sizes.size(); ++n)
+            settings.setValue(EntryKey(n, "size"), QVariant(sizes[n]));
+    });
 }
 
 std::vector<vesk::CDovidPalette> NReadPaletteFile(const QSettings& settings)
@@ -347,13 +382,14 @@ std::vector<vesk::CDovidPalette> NReadPaletteFile(const QSettings& settings)
     return entries;
 }
 
-void NWritePaletteFile(QSettings& settings, const std::vector<vesk::CDovidPalette>& entries)
+bool NWritePaletteFile(const QString& path, const std::vector<vesk::CDovidPalette>& entries)
 {
-    settings.clear();
-    for (size_t n = 0; n < entries.size(); ++n) {
-        settings.setValue(EntryKey(n, "name"), QString::fromStdWString(entries[n].name));
-        WriteRGB(settings, n, entries[n].color);
-    }
+    return WriteListFile(path, [&](QSettings& settings) {
+        for (size_t n = 0; n < entries.size(); ++n) {
+            settings.setValue(EntryKey(n, "name"), QString::fromStdWString(entries[n].name));
+            WriteRGB(settings, n, entries[n].color);
+        }
+    });
 }
 
 std::vector<vesk::CBrushListGroup> NReadBrushGroups(const QSettings& settings)

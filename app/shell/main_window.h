@@ -186,6 +186,8 @@ public:
     void saveSettings();
     // Flushes the settings object; the first failure of the run is shown, later ones only counted.
     bool syncSettings(QSettings* settings);
+    // Tells the user once per run that a settings file could not be written; gives written.
+    bool reportSettingsWrite(bool written, const QString& fileName);
     void saveSettingsAll() override;
     QString settingsBackupFolder() override;
     // The colour history file and the brush and eraser lists (main_window_settings_lists.cpp).

@@ -721,10 +721,15 @@ void MainWindow::saveRoundingPolicy()
 bool MainWindow::syncSettings(QSettings* settings)
 {
     settings->sync();
-    if (settings->status() == QSettings::NoError) return true;
+    return reportSettingsWrite(settings->status() == QSettings::NoError, settings->fileName());
+}
+
+bool MainWindow::reportSettingsWrite(bool written, const QString& fileName)
+{
+    if (written) return true;
     if (m_syncFailures++ > 0) return false;
-    QString text = QStringLiteral("syncSettings Error: ") + settings->fileName();
-    const QFileInfo info(settings->fileName());
+    QString text = QStringLiteral("syncSettings Error: ") + fileName;
+    const QFileInfo info(fileName);
     if (info.exists() && !info.isWritable()) text += QStringLiteral("\n\n") + Trans_StrMain(710);
     QMessageBox::warning(this, QString(), text, QMessageBox::Ok);
     return false;

@@ -71,9 +71,7 @@ void MainWindow::openSettingsBrushSize()
 
 void MainWindow::saveSettingsBrushSize()
 {
-    std::unique_ptr<QSettings> file(vesk::NewSettings(BrushSizePath()));
-    NWriteBrushSizes(*file, WidgetBrushSize::SizeList());
-    syncSettings(file.get());
+    reportSettingsWrite(NWriteBrushSizes(BrushSizePath(), WidgetBrushSize::SizeList()), BrushSizePath());
 }
 
 void MainWindow::openSettingsColorHistory()
@@ -87,9 +85,7 @@ void MainWindow::openSettingsColorHistory()
 void MainWindow::saveSettingsColorHistory()
 {
     if (!m_colorHistory) return;
-    std::unique_ptr<QSettings> file(vesk::NewSettings(HistoryPath()));
-    NWriteColourHistory(*file, m_colorHistory->list->entries);
-    syncSettings(file.get());
+    reportSettingsWrite(NWriteColourHistory(HistoryPath(), m_colorHistory->list->entries), HistoryPath());
 }
 
 bool MainWindow::saveSettingsBrush()

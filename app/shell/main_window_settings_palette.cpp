@@ -51,13 +51,9 @@ void MainWindow::saveSettingsColorPalette()
 bool MainWindow::saveSettingsColorPalette(const QString& path, int n)
 {
     if (!m_palette || n < 0 || n >= WidgetPaletteList::kGroups) return false;
-    std::unique_ptr<QSettings> file(vesk::NewSettings(path));
-    NWritePaletteFile(*file, m_palette->list->palettes[size_t(n)]);
-    if (!syncSettings(file.get())) return false;
-    // A list without entries may leave no file behind, and a missing file of group 0 means the built-in
-    // colours: the file is made empty.
-    QFile made(path);
-    return made.exists() || made.open(QIODevice::WriteOnly);
+    // A list without entries is written as an empty file: a missing file of group 0 means the built-in
+    // colours.
+    return reportSettingsWrite(NWritePaletteFile(path, m_palette->list->palettes[size_t(n)]), path);
 }
 
 bool MainWindow::importSettingsACO(const QString& path, int n)

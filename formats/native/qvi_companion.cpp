@@ -85,7 +85,9 @@ template <class T> bool SaveTileBlockT(const CImageTile<T>& image, CFileSeek& ou
     out.WriteDWORD(CImageTile<T>::kTile);
 
     constexpr int64_t raw = kRawTileBytes<T>;
-    TBlock buffer(static_cast<uint8_t*>(std::malloc(size_t(raw * 2))));
+    // The reader bounds an entry by this much per tile: a tile that would not fit is a failed save.
+    const int64_t capacity = CDovidFileQVI::MaxPackedCellBytes(CImageTile<T>::kTile, CImageTile<T>::kDepth);
+    TBlock buffer(static_cast<uint8_t*>(std::malloc(size_t(capacity))));
     if (!buffer) return false;
 
     bool ok = true;
@@ -103,7 +105,7 @@ template <class T> bool SaveTileBlockT(const CImageTile<T>& image, CFileSeek& ou
             }
             uint32_t size = 0;
             tile->LockPixel();
-            const bool packed = CompressTile(PixelBytes(*tile), raw, buffer.get(), raw * 2, zlib, size);
+            const bool packed = CompressTile(PixelBytes(*tile), raw, buffer.get(), capacity, zlib, size);
             tile->UnlockPixel();
             if (!packed) {
                 ok = false;
@@ -315,15 +317,24 @@ int64_t CDovidFileQVI::RowLayoutBytes(int width, int depth)
     return w * depth / 8;
 }
 
+int64_t CDovidFileQVI::MaxPackedCellBytes(int edge, int depth)
+{
+    const int64_t e = std::max(edge, 0);
+    return 2 * ((e * e * std::max(depth, 0) + 7) / 8);
+}
+
 int64_t CDovidFileQVI::MaxPixelEntryBytes(int width, int height, int depth, int binType)
 {
     const int64_t w = std::max(width, 0), h = std::max(height, 0);
     if (binType != kBinTiles) return h * (4 + RowLayoutBytes(width, depth));
-    // A block is a count, an edge and records of a 16-byte header, the compressed cell and padding; the
-    // codecs never more than double a cell, and cells of 64 pixels leave room for blocks of smaller edges.
-    const int64_t cells = ((w + 63) / 64) * ((h + 63) / 64);
-    const int64_t cellBytes = int64_t(64) * 64 * depth / 8;
-    return 8 + cells * (64 + 2 * cellBytes);
+    // A block is a count, an edge and records of a 16-byte header, the compressed cell and padding. Our
+    // writer stores whole 128-pixel tiles, an edge tile at full size however few of its pixels lie in the
+    // image; cells of 64 pixels leave room for blocks of smaller edges.
+    auto most = [&](int edge, int64_t header) {
+        const int64_t cells = ((w + edge - 1) / edge) * ((h + edge - 1) / edge);
+        return 8 + cells * (header + MaxPackedCellBytes(edge, depth));
+    };
+    return std::max(most(CImageTile32::kTile, 16 + 3), most(64, 64));
 }
 
 // clang-format off

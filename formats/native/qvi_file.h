@@ -112,9 +112,13 @@ public:
     // Bytes of one row in the row layout: the width rounded up to 64 pixels at the depth.
     static int64_t RowLayoutBytes(int width, int depth);
     // The most bytes a pixel entry of that layout (kBinRows or kBinTiles) can need for an image of that size
-    // and depth: every row once, or every tile once at 64-pixel cells and twice its raw size. An entry
-    // stating more is not this image's and is refused before it is decoded.
+    // and depth: every row once, or every tile once at twice its raw size, for the writer's whole 128-pixel
+    // tiles as for blocks of smaller edges (down to 64-pixel cells). An entry stating more is not this
+    // image's and is refused before it is decoded.
     static int64_t MaxPixelEntryBytes(int width, int height, int depth, int binType);
+    // The most bytes one compressed tile or cell of that edge and depth may take in a tile block; the
+    // writer refuses a tile its codec cannot pack within it.
+    static int64_t MaxPackedCellBytes(int edge, int depth);
 
     // Document save and open (qvi_save.cpp, qvi_open.cpp)
 

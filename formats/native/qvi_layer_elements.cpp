@@ -237,7 +237,9 @@ bool OpenPenObject(CDovidLayerPen& pen, CDovidBrush& engine, const TiXmlElement&
     const bool eraser = a.Bool("eraser", false);
     if (a.Ended()) return reject.Fail("Obj", NotANumber(a, "the stroke is dropped"));
     if (!std::isfinite(width)) return reject.Fail("Obj", OutOfRange("width"));
-    brush.SetSize(width, true);
+    // The width repeats the brush's current size; only a width that differs (a stroke without its brush,
+    // or one written elsewhere) sets the size, so that the brush's stored size is not lost.
+    if (brush.Size() != width) brush.SetSize(width, true);
 
     CBrushStroke stroke;
     stroke.SetInfo(&brush);

@@ -7,6 +7,8 @@
 #include <exception>
 #include <memory>
 #include <type_traits>
+#include <unordered_map>
+#include <vector>
 
 #include <tinyxml.h>
 
@@ -150,30 +152,39 @@ std::function<void(int)> PostProgress(const std::shared_ptr<TLoaderProgress>& pr
     };
 }
 
-// The pen strokes: one packed stream holding the layer's "Pen" element as UTF-8 XML.
-void LoadLayerPen(CDovidLayer* layer, const pxvinfo::Layer* entry, pxvpack::PXVPackerDecode& decoder)
+// The pen strokes: one packed stream holding the layer's "Pen" element as UTF-8 XML. False when strokes
+// were named but lost: a stream the store does not hold, a packed entry the decoder refuses, text that is
+// not a "Pen" element, or a stroke that does not read; the caller lists the layer as it lists damaged pixels.
+bool LoadLayerPen(CDovidLayer* layer, const pxvinfo::Layer* entry, pxvpack::PXVPackerDecode& decoder)
 {
     const int64_t vidx = entry->penVidx();
-    if (!ValidVidx(vidx) || !decoder.Store()->IsMappedVidx(vidx)) {
+    if (!ValidVidx(vidx)) {
         layer->OnUpdatePen();
-        return;
+        return true;
+    }
+    if (!decoder.Store()->IsMappedVidx(vidx)) {
+        layer->OnUpdatePen();
+        return false;
     }
     uint8_t method = 0;
     int64_t size = 0;
     void* raw = nullptr;
-    if (!PackerGet(decoder, vidx, method, size, raw, kMaxPenBytes) || raw == nullptr) {
+    // An empty entry holds no strokes; a refused one lost them.
+    const bool read = PackerGet(decoder, vidx, method, size, raw, kMaxPenBytes);
+    if (!read || raw == nullptr) {
         std::free(raw);
         layer->OnUpdatePen();
-        return;
+        return read;
     }
     TBuffer data(static_cast<uint8_t*>(raw));
     TiXmlDocument xml;
     const std::string text(reinterpret_cast<const char*>(data.get()), size_t(size));
     xml.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
     TiXmlElement holder("Layer");
-    if (!xml.Error() && xml.RootElement() && std::strcmp(xml.RootElement()->Value(), "Pen") == 0)
-        holder.InsertEndChild(*xml.RootElement());
-    OpenQVILayerPen(layer, &holder);
+    const bool pen = !xml.Error() && xml.RootElement() && std::strcmp(xml.RootElement()->Value(), "Pen") == 0;
+    if (pen) holder.InsertEndChild(*xml.RootElement());
+    std::vector<std::string> warnings;
+    return OpenQVILayerPen(layer, &holder, &warnings) && pen;
 }
 
 // Whether the (verified) table holds a value for the field: a writer leaves out a field it never set.
@@ -282,7 +293,7 @@ bool PackerGet(pxvpack::PXVPackerDecode& decoder, int64_t vidx, uint8_t& method,
 
 std::vector<int64_t> StoredStreams(const flatbuffers::Vector<int64_t>* groups, int64_t vidx)
 {
-    if (groups && groups->size() > 0) return std::vector<int64_t>(groups->begin(), groups->end());
+    if (groups && groups->size() > 0) return NReadInt64Vector(groups);
     if (ValidVidx(vidx)) return {vidx};
     return {};
 }
@@ -554,8 +565,9 @@ void DecodeMaterialBitmapRows(CImageTile32& image, const uint8_t* data, int64_t 
     if (at == size) image.Optimize();
 }
 
-void LoadLayerOverlay(CDovidLayer* layer, const pxvinfo::Layer* entry, pxvpack::PXVPackerDecode& decoder)
+bool LoadLayerOverlay(CDovidLayer* layer, const pxvinfo::Layer* entry, pxvpack::PXVPackerDecode& decoder)
 {
+    bool whole = true;
     CDovidLayerOverlay& overlay = layer->Overlay();
     if (const auto* materials = entry->materials()) {
         for (const pxvinfo::Material* m : *materials) {
@@ -571,12 +583,17 @@ void LoadLayerOverlay(CDovidLayer* layer, const pxvinfo::Layer* entry, pxvpack::
                     uint8_t method = 0;
                     int64_t size = 0;
                     void* raw = nullptr;
-                    if (PackerGet(decoder, vidx, method, size, raw) && raw) {
+                    // An empty entry is a bitmap without coloured rows; a refused one lost its pixels.
+                    const bool read = PackerGet(decoder, vidx, method, size, raw);
+                    if (read && raw) {
                         TBuffer data(static_cast<uint8_t*>(raw));
                         DecodeMaterialBitmapRows(tiles, data.get(), size);
                     } else {
                         std::free(raw);
+                        whole = whole && read;
                     }
+                } else if (ValidVidx(vidx)) {
+                    whole = false;
                 }
                 prop.SetImg(double(b->x()), double(b->y()), b->mulx(), b->muly(), b->rot());
                 CImage32 image;
@@ -597,8 +614,10 @@ void LoadLayerOverlay(CDovidLayer* layer, const pxvinfo::Layer* entry, pxvpack::
                 if (!r || !r->points() || r->points()->size() == 0) break;
                 std::vector<CVector2<double>> points;
                 points.reserve(r->points()->size());
-                for (const pxvinfo::DPoint* pt : *r->points())
-                    points.emplace_back(pt->x(), pt->y());
+                for (flatbuffers::uoffset_t i = 0; i < r->points()->size(); ++i) {
+                    const pxvinfo::DPoint pt = NReadStruct(*r->points(), i);
+                    points.emplace_back(pt.x(), pt.y());
+                }
                 prop.SetFramePoly(points, r->fw());
                 prop.Color = TBpp32(uint8_t(r->blue()), uint8_t(r->green()), uint8_t(r->red()), 255);
                 overlay.AddFrame(prop, false, false);
@@ -610,11 +629,12 @@ void LoadLayerOverlay(CDovidLayer* layer, const pxvinfo::Layer* entry, pxvpack::
         }
     }
     overlay.Update();
+    return whole;
 }
 
 // An id of the file, shifted past the document's own in the add mode and taken wide: one outside the
-// document's range becomes -1, the store's "no id", which the open renumbers like a repeated one, so that
-// no sum and no next free id overflows.
+// document's range becomes -1, the store's "no id", until the loader gives it a fresh one, so that no sum
+// and no next free id overflows.
 static int FileLayerID(int id, const LayersLoadInfo& info)
 {
     if (id == -1) return -1;
@@ -622,13 +642,52 @@ static int FileLayerID(int id, const LayersLoadInfo& info)
     return v >= 0 && v <= kQVIMaxLayerID ? int(v) : -1;
 }
 
+namespace {
+
+// A layer's ids as the file stored them, for the renumbering once every layer is made.
+struct TFileIDs
+{
+    CDovidLayer* layer;
+    int64_t id, parent; // as stored, before any shift
+    bool fits;          // the id (shifted in the add mode) lies in the document's range
+};
+
 // The name and the ids are set on the loading thread as each layer is made: adding the next layer reads
 // every layer's name and id, so the pool's property step must not write them.
-void LoadLayerIdentity(CDovidLayer* layer, const pxvinfo::Layer* entry, const LayersLoadInfo& info)
+void LoadLayerIdentity(CDovidLayer* layer, const pxvinfo::Layer* entry, const LayersLoadInfo& info,
+                       std::vector<TFileIDs>& ids)
 {
-    layer->SetID(FileLayerID(entry->id(), info));
+    const int id = FileLayerID(entry->id(), info);
+    layer->SetID(id);
     layer->SetParentID(FileLayerID(entry->parentId(), info));
+    ids.push_back({layer, entry->id(), entry->parentId(), id != -1});
 }
+
+// Layers whose ids did not fit (or were none) get fresh ones above every id of the document, and the
+// layers that named such a folder as their parent follow it there, so a folder keeps its contents; a
+// parent that names no layer of the file leaves its child at the top level. Returns the fresh id given
+// for the file id last (-1 when none).
+int FinishFileIDs(CDovidEngine& engine, const std::vector<TFileIDs>& ids, int64_t last)
+{
+    int next = 0;
+    for (int i = 0; i < engine.LayerCount(); ++i)
+        next = std::max(next, engine.LayerAt(i)->ID());
+    std::unordered_map<int64_t, int> fresh; // file id -> the id given instead (the first layer of an id)
+    for (const TFileIDs& l : ids) {
+        if (l.fits) continue;
+        l.layer->SetID(++next);
+        if (l.id != -1) fresh.emplace(l.id, next);
+    }
+    for (const TFileIDs& l : ids) {
+        if (l.parent == -1) continue;
+        const auto found = fresh.find(l.parent);
+        if (found != fresh.end() && found->second != l.layer->ID()) l.layer->SetParentID(found->second);
+    }
+    const auto found = fresh.find(last);
+    return found != fresh.end() ? found->second : -1;
+}
+
+} // namespace
 
 void LoadLayerProps(CDovidLayer* layer, const pxvinfo::Layer* entry, const LayersLoadInfo& info)
 {
@@ -704,6 +763,8 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
     CMainThreadExecutor* mainThread = NGetMainThreadExecutor();
 
     std::vector<Future<bool>> chains;
+    std::vector<TFileIDs> ids;
+    int64_t lastFileID = -1;
     FException error;
     bool failed = false;
     for (uint32_t i = 0; i < n && !failed; ++i) {
@@ -717,7 +778,10 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
         }
         const uint8_t kind = entry->kind();
         const std::wstring name = Name(entry->name());
-        if (info.addMode) info.lastLayerId = FileLayerID(entry->id(), info);
+        if (info.addMode) {
+            info.lastLayerId = FileLayerID(entry->id(), info);
+            lastFileID = entry->id();
+        }
         const LayersLoadInfo settings = info;
         try {
             switch (kind) {
@@ -729,7 +793,7 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
                 CImageTileX image;
                 CDovidLayer* layer = nullptr;
                 if (!AddLayerOfStoredKind(kind, engine, image, layer, name)) break;
-                LoadLayerIdentity(layer, entry, info);
+                LoadLayerIdentity(layer, entry, info, ids);
                 const std::vector<int64_t> streams = StoredStreams(entry->tileGroupVidx(), entry->vidx());
                 std::shared_ptr<const std::vector<uint8_t>> fed;
                 Future<bool> tiles =
@@ -762,7 +826,9 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
                     ThenOnPool(std::move(mipmaps), [layer, kind, entry, settings, dec, name](bool read) {
                         ApplyRasterKindProps(layer, kind, entry);
                         LoadLayerProps(layer, entry, settings);
-                        LoadLayerOverlay(layer, entry, *dec);
+                        // A material bitmap that did not read is lost like damaged pixels: the user is told.
+                        if (!LoadLayerOverlay(layer, entry, *dec) && settings.openInfo)
+                            settings.openInfo->AddMissingLayer(name);
                         return ListIfMaskLost(LoadLayerMask(entry, layer, *dec, settings.attach), read,
                                               settings.openInfo, name);
                     });
@@ -777,11 +843,12 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
                                                              : engine->AddLayerAdjust(false, false);
                 if (!layer) break;
                 layer->SetName(name);
-                LoadLayerIdentity(layer, entry, info);
+                LoadLayerIdentity(layer, entry, info, ids);
                 if (kind == kPXVLayerFolder) layer->SetOpenFolder(entry->folderOpen());
                 if (kind == kPXVLayerPen) {
                     layer->Resize(entry->width(), entry->height());
-                    LoadLayerPen(layer, entry, decoder);
+                    if (!LoadLayerPen(layer, entry, decoder) && info.openInfo)
+                        info.openInfo->AddMissingLayer(name);
                 }
                 LoadLayerProps(layer, entry, info);
                 if (info.openInfo) info.openInfo->AddLoadTime(int64_t(NTick() - start), name);
@@ -794,7 +861,7 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
                 CDovidLayer* layer = engine->AddLayerVector(false, false);
                 if (!layer) break;
                 layer->SetName(name);
-                LoadLayerIdentity(layer, entry, info);
+                LoadLayerIdentity(layer, entry, info, ids);
                 // The objects are made here; their pixels load on the pool. The layer is drawn from them
                 // once they are all there. Its stored mask is not read.
                 Future<bool> objects = LoadLayerVector(entry->vector(), layer, decoder, info.attach,
@@ -814,7 +881,7 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
                 CDovidLayer* layer = engine->AddLayerText(false, false);
                 if (!layer) break;
                 layer->SetName(name);
-                LoadLayerIdentity(layer, entry, info);
+                LoadLayerIdentity(layer, entry, info, ids);
                 const std::vector<int64_t> streams = StoredStreams(entry->tileGroupVidx(), entry->vidx());
                 Future<bool> tiles =
                     LoadLayerTiles(decoder, layer, CImageTileX(&layer->Img32()), streams, entry->width(),
@@ -852,6 +919,8 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
         chainFailed = true;
     }
     NMainThreadExecutor_RunAll(mainThread);
+    const int given = FinishFileIDs(*engine, ids, lastFileID);
+    if (info.addMode && info.lastLayerId == -1 && given != -1) info.lastLayerId = given;
     if (failed) throw error;
     if (chainFailed) throw chainError;
 }

@@ -111,8 +111,9 @@ Future<bool> LoadLayerMask(const pxvinfo::Layer* entry, CDovidLayer* layer, pxvp
 Future<bool> LoadOneTileGroup(const CImageTileX& image, int64_t vidx, pxvpack::PXVPackerDecode& decoder,
                               CTileSaveMarks* marks = nullptr);
 
-// Rebuilds the materials and panel frames of entry, then redraws the overlay.
-void LoadLayerOverlay(CDovidLayer* layer, const pxvinfo::Layer* entry, pxvpack::PXVPackerDecode& decoder);
+// Rebuilds the materials and panel frames of entry, then redraws the overlay. False when a material
+// bitmap named a stream that is missing or that the decoder refuses (the material stays, without pixels).
+bool LoadLayerOverlay(CDovidLayer* layer, const pxvinfo::Layer* entry, pxvpack::PXVPackerDecode& decoder);
 // Rows of a material bitmap stream: records of a uint32 row and ceil(width / 64) * 64 B, G, R, A pixels.
 void DecodeMaterialBitmapRows(CImageTile32& image, const uint8_t* data, int64_t size);
 

@@ -113,8 +113,8 @@ bool ProfilesAcceptable(const pxvinfo::ICCProfiles* icc, const pagestore::Readab
     if (!icc) return true;
     auto mapped = [&store](int64_t vidx) { return vidx == 0 || store.IsMappedVidx(vidx); };
     if (const auto* profiles = icc->profiles()) {
-        for (const pxvinfo::ICCProfile* p : *profiles)
-            if (!mapped(p->vidx())) return false;
+        for (const pxvinfo::ICCProfile& p : NReadStructs(profiles))
+            if (!mapped(p.vidx())) return false;
         return true;
     }
     return mapped(icc->legacyVidx());
@@ -156,17 +156,16 @@ void ApplySnaps(CDovidEngine& engine, const pxvinfo::PXVInfo& info)
             if (const auto* m = s->data_as_SnapCurve()) {
                 d.curveEllipse = m->ellipse();
                 d.curveClosed = m->close();
-                if (m->points())
-                    for (const pxvinfo::DPoint* p : *m->points())
-                        d.curve.emplace_back(p->x(), p->y());
+                for (const pxvinfo::DPoint& p : NReadStructs(m->points()))
+                    d.curve.emplace_back(p.x(), p.y());
             }
             break;
         case pxvinfo::SnapUnion_SnapVanish:
             if (const auto* m = s->data_as_SnapVanish(); m && m->points()) {
                 const uint32_t count = std::min<uint32_t>(m->points()->size(), 4);
                 for (uint32_t k = 0; k < count; ++k) {
-                    const pxvinfo::DPoint* p = m->points()->Get(k);
-                    d.quad[k] = CVector2<double>(p->x(), p->y());
+                    const pxvinfo::DPoint p = NReadStruct(*m->points(), k);
+                    d.quad[k] = CVector2<double>(p.x(), p.y());
                 }
                 d.quadState += count;
             }
@@ -185,10 +184,10 @@ void ApplyGuides(CDovidEngine& engine, const pxvinfo::PXVInfo& info)
     if (!guides) return;
     const auto* colours = info.guideColors();
     for (uint32_t i = 0; i < guides->size(); ++i) {
-        const pxvinfo::Guide* g = guides->Get(i);
+        const pxvinfo::Guide g = NReadStruct(*guides, i);
         CDovidGuideData d;
-        d.dir = g->dir();
-        d.pos = g->pos();
+        d.dir = g.dir();
+        d.pos = g.pos();
         if (colours && i < colours->size()) d.color = TBpp32::FromWord(colours->Get(i));
         engine.guides.push_back(d);
     }
@@ -222,8 +221,8 @@ void ApplyProfiles(CDovidEngine& engine, pxvpack::PXVPackerDecode& decoder, cons
     cms->SetBlackPoint(icc->blackPoint());
     if (icc->renderingIntent() <= 3) cms->SetIntent(CDovidEngineCMS::IntentType(icc->renderingIntent()));
     if (const auto* profiles = icc->profiles()) {
-        for (const pxvinfo::ICCProfile* p : *profiles)
-            ReadProfile(*cms, decoder, p->kind(), p->vidx());
+        for (const pxvinfo::ICCProfile& p : NReadStructs(profiles))
+            ReadProfile(*cms, decoder, p.kind(), p.vidx());
     } else if (icc->legacyVidx() != 0) {
         ReadProfile(*cms, decoder, icc->legacyKind(), icc->legacyVidx());
     }
@@ -294,8 +293,8 @@ void CollectVidxFromPXVInfo(pxvpack::StreamTracker& tracker, const pxvinfo::PXVI
     if (const pxvinfo::Thumbnail* t = info.thumbnail()) Insert(tracker, t->vidx());
     if (const pxvinfo::ICCProfiles* icc = info.iccProfiles()) {
         if (icc->profiles()) {
-            for (const pxvinfo::ICCProfile* p : *icc->profiles())
-                Insert(tracker, p->vidx());
+            for (const pxvinfo::ICCProfile& p : NReadStructs(icc->profiles()))
+                Insert(tracker, p.vidx());
         } else {
             Insert(tracker, icc->legacyVidx());
         }
@@ -303,17 +302,15 @@ void CollectVidxFromPXVInfo(pxvpack::StreamTracker& tracker, const pxvinfo::PXVI
     if (info.layers() && info.layers()->layers()) {
         for (const pxvinfo::Layer* l : *info.layers()->layers()) {
             Insert(tracker, l->vidx());
-            if (l->tileGroupVidx())
-                for (int64_t v : *l->tileGroupVidx())
-                    Insert(tracker, v);
+            for (int64_t v : NReadInt64Vector(l->tileGroupVidx()))
+                Insert(tracker, v);
             if (l->materials())
                 for (const pxvinfo::Material* m : *l->materials())
                     if (const auto* b = m->data_as_MaterialBitmap()) Insert(tracker, b->vidx());
             if (const pxvinfo::LayerMask* mask = l->mask()) {
                 Insert(tracker, mask->vidx());
-                if (mask->tileGroupVidx())
-                    for (int64_t v : *mask->tileGroupVidx())
-                        Insert(tracker, v);
+                for (int64_t v : NReadInt64Vector(mask->tileGroupVidx()))
+                    Insert(tracker, v);
             }
             Insert(tracker, l->penVidx());
             if (l->kind() == kPXVLayerVector && l->vector() && l->vector()->elems()) {
@@ -434,7 +431,7 @@ bool AddLayersOfPXVFile(CDovidEngine* engine, const nstring& path, CFontList* fo
         load.idBase = engine->NextLayerID();
         LoadLayersBlocking(layers, engine, decoder, load);
         const int index = load.lastLayerId != -1 ? engine->FindLayerIndexByID(load.lastLayerId) : -1;
-        // Ids that did not fit came in as -1 and are renumbered here, whichever layer was read last.
+        // Ids that did not fit were given fresh ones by the loader; repeats are renumbered here.
         engine->SanitizeLayerID();
         if (index != -1) {
             engine->SetActive(index);

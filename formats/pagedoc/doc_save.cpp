@@ -179,8 +179,8 @@ flatbuffers::Offset<pxvinfo::ICCProfiles> CreateFICCProfiles(flatbuffers::FlatBu
     int64_t oldRGB = -1, oldCMYK = -1;
     if (const pxvinfo::ICCProfiles* p = previous ? previous->iccProfiles() : nullptr) {
         if (const auto* list = p->profiles()) {
-            for (const pxvinfo::ICCProfile* e : *list)
-                (e->kind() == 1 ? oldCMYK : oldRGB) = e->vidx();
+            for (const pxvinfo::ICCProfile& e : NReadStructs(list))
+                (e.kind() == 1 ? oldCMYK : oldRGB) = e.vidx();
         } else if (p->legacyVidx() != 0) {
             (p->legacyKind() == 1 ? oldCMYK : oldRGB) = p->legacyVidx();
         }

@@ -123,8 +123,10 @@ std::vector<CVector2<double>> ReadPoints(const flatbuffers::Vector<const pxvinfo
     std::vector<CVector2<double>> out;
     if (points == nullptr) return out;
     out.reserve(points->size());
-    for (const pxvinfo::Vec2* p : *points)
-        out.emplace_back(Coordinate(p->x()), Coordinate(p->y()));
+    for (flatbuffers::uoffset_t i = 0; i < points->size(); ++i) {
+        const pxvinfo::Vec2 p = NReadStruct(*points, i);
+        out.emplace_back(Coordinate(p.x()), Coordinate(p.y()));
+    }
     return out;
 }
 
@@ -382,8 +384,8 @@ void CheckObject3D(const pxvinfo::VObject3D& t)
     case pxvinfo::P3DUnion_P3DObj: {
         const pxvinfo::P3DObj* b = t.data_as_P3DObj();
         if (b && b->vertices())
-            for (const pxvinfo::Vec3* p : *b->vertices())
-                ReadVec3(p, x, y, z);
+            for (const pxvinfo::Vec3& p : NReadStructs(b->vertices()))
+                ReadVec3(&p, x, y, z);
         ReadVec3(b ? b->size() : nullptr, x, y, z);
         break;
     }
@@ -405,10 +407,11 @@ void CheckElem(const pxvinfo::VectorElem& e, int documentDpi)
     case pxvinfo::VectorElemUnion_VectorElemStroke:
         if (const pxvinfo::VectorElemStroke* t = e.data_as_VectorElemStroke()) {
             if (t->points())
-                for (const pxvinfo::StrokePoint* p : *t->points()) {
-                    Coordinate(p->x());
-                    Coordinate(p->y());
-                    Coordinate(p->t());
+                for (flatbuffers::uoffset_t i = 0; i < t->points()->size(); ++i) {
+                    const pxvinfo::StrokePoint p = NReadStruct(*t->points(), i);
+                    Coordinate(p.x());
+                    Coordinate(p.y());
+                    Coordinate(p.t());
                 }
             LineWidth(t->width());
             Coordinate(t->m());
@@ -612,8 +615,8 @@ void CVectorReader::Stroke(CDovidVector& v, const pxvinfo::VectorElemStroke* t)
     std::vector<CVectorStrokePoint> points;
     if (t && t->points()) {
         points.reserve(t->points()->size());
-        for (const pxvinfo::StrokePoint* s : *t->points())
-            points.push_back({Coordinate(s->x()), Coordinate(s->y()), Coordinate(s->t())});
+        for (const pxvinfo::StrokePoint& s : NReadStructs(t->points()))
+            points.push_back({Coordinate(s.x()), Coordinate(s.y()), Coordinate(s.t())});
     }
     v.SetStroke(points, t ? LineWidth(t->width()) : 0, t ? Coordinate(t->m()) : 0.0, true);
     v.prop.alpha = uint8_t(uint32_t(t ? t->alpha() : 255) & 0xFFu);
@@ -759,9 +762,9 @@ void CVectorReader::Object(CObject3D& o, const pxvinfo::VObject3D& t)
         CVertices3D vertices;
         CMesh3D faces;
         if (b && b->vertices())
-            for (const pxvinfo::Vec3* p : *b->vertices()) {
+            for (const pxvinfo::Vec3& p : NReadStructs(b->vertices())) {
                 double vx = 0, vy = 0, vz = 0;
-                ReadVec3(p, vx, vy, vz);
+                ReadVec3(&p, vx, vy, vz);
                 vertices.Add(vx, vy, vz);
             }
         // A face naming a vertex outside the list is dropped: the renderer indexes the list with it.

@@ -26,7 +26,7 @@ template <class Root> std::pair<uint8_t*, const Root*> LoadVerified(pagestream::
 
 std::vector<int64_t> Copy(const flatbuffers::Vector<int64_t>* v)
 {
-    return v ? std::vector<int64_t>(v->begin(), v->end()) : std::vector<int64_t>();
+    return NReadInt64Vector(v);
 }
 
 std::string Copy(const flatbuffers::String* s)
@@ -35,6 +35,14 @@ std::string Copy(const flatbuffers::String* s)
 }
 
 } // namespace
+
+std::vector<int64_t> NReadInt64Vector(const flatbuffers::Vector<int64_t>* v)
+{
+    if (!v) return {};
+    std::vector<int64_t> out(v->size());
+    if (!out.empty()) std::memcpy(out.data(), v->Data(), out.size() * sizeof(int64_t)); // little-endian hosts
+    return out;
+}
 
 PXVInfoBuffer LoadPXVInfo(pagestream::StreamReader& reader)
 {

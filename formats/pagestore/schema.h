@@ -22,6 +22,27 @@
 
 namespace vesk {
 
+// Vectors of 8-byte scalars and of structs of doubles, read byte by byte: the verifier checks only the
+// 4-byte alignment of a vector's length word, so a damaged file can leave such elements off their natural
+// alignment, where a plain load is undefined.
+std::vector<int64_t> NReadInt64Vector(const flatbuffers::Vector<int64_t>* v);
+template <class T> T NReadStruct(const flatbuffers::Vector<const T*>& v, flatbuffers::uoffset_t i)
+{
+    T out;
+    std::memcpy(static_cast<void*>(&out), v.Data() + size_t(i) * sizeof(T), sizeof(T));
+    return out;
+}
+
+template <class T> std::vector<T> NReadStructs(const flatbuffers::Vector<const T*>* v)
+{
+    std::vector<T> out;
+    if (!v) return out;
+    out.reserve(v->size());
+    for (flatbuffers::uoffset_t i = 0; i < v->size(); ++i)
+        out.push_back(NReadStruct(*v, i));
+    return out;
+}
+
 // Verifier settings of every description and meta description read from a file.
 constexpr size_t kDescriptionMaxDepth = 64;
 constexpr size_t kDescriptionMaxTables = 1000000;

@@ -382,6 +382,9 @@ void CDovidFileQVB::GetUnifiedStroke(CBrushUnifiedStroke& s, const TiXmlElement*
 
     s.SetMixColor(Raw(e, "uStrokeMix"));
     if (s.MixColorWC()) {
+        // The two surround amounts are written only while their switch is on, so their presence is the
+        // switch; without it the dabs would ignore the amounts just read.
+        s.wcAroundEnabled = Has(e, "uWcAround") || Has(e, "uWcBrush");
         s.wcAround = IntDef(e, "uWcAround", 70);
         s.wcBrush = IntDef(e, "uWcBrush", 30);
         s.wcMix = IntDef(e, "uWcMix", 70);
@@ -494,8 +497,11 @@ void CDovidFileQVB::SetElement(TiXmlElement* e, const CBrushInfo& b, bool withGr
         SetBool(c, "uTriLinear", u.triLinear);
         if (u.oldTextureApply) SetBool(c, "uOldTextureApply", true);
         if (u.updateDeltaMinPx != 0.01) SetReal(c, "uUpdateDeltaMinPx", u.updateDeltaMinPx);
+        // Every layer, disabled ones too, in slot order: a reader that fills layers 0, 1 and 2 from the
+        // children in order then puts each back in its own slot, with the settings a painter switched off
+        // and may switch on again.
         for (const TLayer& s : u.strokes)
-            if (s.enabled) SetUnifiedStroke(s, AddChild(e, "uStroke"));
+            SetUnifiedStroke(s, AddChild(e, "uStroke"));
     }
 }
 

@@ -51,6 +51,14 @@ bool ReadOwnFile(const nstring& folder, const std::wstring& name, std::string& b
     return true;
 }
 
+// The stroke layers whose tips and textures travel with the brush, by slot: the entries are named after
+// the layer's slot, so that each layer's names and bytes stay together whichever layers are enabled. A
+// unified brush stores all three layers, the other kinds only the first.
+int StoredLayers(const CBrushInfo& brush)
+{
+    return brush.IsUnified() ? CBrushUnified::StrokeLayerNum : 1;
+}
+
 class CEntries
 {
 public:
@@ -158,7 +166,7 @@ bool CDovidFileQVB::Export(const nstring& path, const CBrushInfo& brush, const n
     std::string bytes;
     if (brush.IsProgram() && ReadOwnFile(CDovidFolder::GetBrushScript(), brush.property.script, bytes))
         add(bytes, "_BrushScript_");
-    const int n = brush.unified.StrokeNum();
+    const int n = StoredLayers(brush);
     if (brush.UseBitmapFile())
         for (int h = 0; h < n; ++h) {
             const CBrushUnifiedStroke& s = brush.unified.strokes[h];
@@ -216,7 +224,7 @@ bool CDovidFileQVB::Import(const nstring& path, CBrushInfo& brush, const nstring
     CInstall install;
     if (brush.IsProgram() && entries.Get("_BrushScript_", bytes))
         if (!install.Script(bytes, CDovidFolder::GetBrushScript(), brush.property.script)) return false;
-    const int n = brush.unified.StrokeNum();
+    const int n = StoredLayers(brush);
     if (brush.UseBitmapFile())
         for (int h = 0; h < n; ++h) {
             CBrushUnifiedStroke& s = brush.unified.strokes[h];

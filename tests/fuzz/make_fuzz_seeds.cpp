@@ -557,17 +557,9 @@ int main(int argc, char** argv)
     {
         const std::vector<vesk::CDovidPalette> colours = {{vesk::TBpp32::FromWord(0xFF102030), L"sky"},
                                                           {vesk::TBpp32::FromWord(0xFFFFFFFF), L"a=b;c"}};
-        QSettings palette(QString::fromStdString(lists + "/palette.ini"), QSettings::IniFormat);
-        NWritePaletteFile(palette, colours);
-        palette.sync();
-        QSettings history(QString::fromStdString(lists + "/history.ini"), QSettings::IniFormat);
-        NWriteColourHistory(history, colours);
-        history.sync();
-        QSettings sizes(QString::fromStdString(lists + "/sizes.ini"), QSettings::IniFormat);
-        NWriteBrushSizes(sizes, {0.5, 3, 12.25, 1000});
-        sizes.sync();
-        ok = palette.status() == QSettings::NoError && history.status() == QSettings::NoError &&
-             sizes.status() == QSettings::NoError && ok;
+        ok = NWritePaletteFile(QString::fromStdString(lists + "/palette.ini"), colours) &&
+             NWriteColourHistory(QString::fromStdString(lists + "/history.ini"), colours) &&
+             NWriteBrushSizes(QString::fromStdString(lists + "/sizes.ini"), {0.5, 3, 12.25, 1000}) && ok;
     }
     // Network replies: download headers, and token and upload replies as the services build them.
     const std::string replies = Folder(root, "fuzz_net_reply");

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSettings>
 #include <QToolBar>
 
@@ -233,6 +234,69 @@ TEST_F(BrushDock, TexturesLoadByTheirSuffixInAnyCaseAndMissingOnesClear)
     ASSERT_FALSE(debug.isEmpty());
     EXPECT_TRUE(debug.last().startsWith("LoadBrushTexture: "));
     EXPECT_TRUE(debug.last().endsWith(" [ms] 1 [texture]")) << debug.last().toStdString();
+}
+
+} // namespace
+} // namespace vesk::test
+
+namespace vesk::test {
+namespace {
+
+// Export and import through the brush menu: a unified brush whose middle layer is disabled comes back with
+// each layer in its slot and each tip image installed with its own bytes, in an installation that had none
+// of them.
+TEST_F(BrushDock, ExportAndImportThroughTheMenuKeepEveryLayerAndItsOwnTips)
+{
+    Fill(1);
+    const TBrushFolders f = WidgetBrushList::Folders();
+    CBrushInfo& b = list->Items(0)[0].brush;
+    b.SetUnified();
+    b.name = L"layered";
+    const wchar_t* tips[] = {L"first.png", L"middle.png", L"last.png"};
+    for (int k = 0; k < 3; ++k) {
+        CBrushUnifiedStroke& s = b.unified.strokes[k];
+        s.enabled = k != 1;
+        s.interval = 0.25 * (k + 1);
+        s.tips[0].type = CBrushUnifiedTip::kTypeBmp;
+        s.tips[0].file = tips[k];
+        WriteText(f.bitmap + QString::fromWCharArray(tips[k]), "bytes of " + QByteArray::number(k));
+    }
+    b.unified.strokes[2].mixColor = CBrushUnifiedStroke::kMixWC;
+    b.unified.strokes[2].wcAroundEnabled = true;
+    b.unified.strokes[2].wcAround = 55;
+    const CBrushInfo saved = b;
+    list->SetBrush(0);
+
+    const QString file = root + "layered.qvb";
+    QMenu menu;
+    list->FillBrushMenu(&menu);
+    ASSERT_TRUE(list->actExport->isEnabled());
+    modal.chooseFile(file);
+    list->actExport->trigger();
+    ASSERT_TRUE(QFile::exists(file));
+
+    // Another installation: none of the tip images.
+    for (const wchar_t* tip : tips)
+        QFile::remove(f.bitmap + QString::fromWCharArray(tip));
+    list->FillBrushMenu(&menu);
+    ASSERT_TRUE(list->actImport->isEnabled());
+    modal.chooseFile(file);
+    list->actImport->trigger();
+    ASSERT_EQ(list->Items(0).size(), 2u);
+    const CBrushInfo* read = nullptr;
+    for (const CBrushListItem& item : list->Items(0))
+        if (item.brush.uniqueId != saved.uniqueId) read = &item.brush;
+    ASSERT_NE(read, nullptr);
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const CBrushUnifiedStroke& s = read->unified.strokes[k];
+        EXPECT_EQ(s.enabled, k != 1);
+        EXPECT_EQ(s.interval, saved.unified.strokes[k].interval);
+        ASSERT_EQ(s.tips[0].file, tips[k]);
+        EXPECT_EQ(ReadAll(f.bitmap + QString::fromWCharArray(tips[k])), "bytes of " + QByteArray::number(k));
+    }
+    EXPECT_TRUE(read->unified.strokes[2].wcAroundEnabled);
+    EXPECT_EQ(read->unified.strokes[2].wcAround, 55);
 }
 
 } // namespace

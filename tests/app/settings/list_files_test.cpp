@@ -1,6 +1,7 @@
 // The colour history file: the walk that stops at the first entry without red, and what a save writes.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -40,8 +41,8 @@ TEST(ColourHistoryFile, SaveReplacesTheFileAndReadsBack)
     {
         QSettings s(path, QSettings::IniFormat);
         s.setValue("5/r", 1); // left from a longer list: goes
-        NWriteColourHistory(s, entries);
     }
+    ASSERT_TRUE(NWriteColourHistory(path, entries));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray text = f.readAll();
@@ -52,6 +53,49 @@ TEST(ColourHistoryFile, SaveReplacesTheFileAndReadsBack)
     ASSERT_EQ(read.size(), 2u);
     EXPECT_EQ(read[0].color.Word(), 0xFF102030u); // no alpha stored: opaque
     EXPECT_EQ(read[1].color.Word(), 0xFFFFFFFFu);
+}
+
+// A writer never parses the old file: a stale longer list goes, and one that cannot even be read is
+// replaced whole; no temporary stays behind. A folder that cannot take the file leaves the old one and
+// gives false.
+TEST(ListFileWriters, WriteTheFileFromNothingAndReplaceItWhole)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Palette1.ini");
+    auto load = [&]() {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const std::vector<vesk::CDovidPalette> entries = {{vesk::TBpp32::FromWord(0xFF102030), L"kept"}};
+    // A stale longer list, one that Qt's INI reader takes for a format error, and one that cannot be read.
+    const QByteArray olds[] = {"[0]\nname=old\n[9]\nname=stale\n", "[0\nname=old\n[9]\nname=\"stale\n",
+                               "[0]\nname=old\n"};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(olds[k]);
+        }
+        if (k == 2) QFile::setPermissions(path, QFileDevice::WriteOwner);
+        ASSERT_TRUE(NWritePaletteFile(path, entries));
+        const QByteArray text = load();
+        EXPECT_FALSE(text.contains("old")) << text.constData();
+        EXPECT_FALSE(text.contains("stale"));
+        EXPECT_EQ(NReadPaletteFile(QSettings(path, QSettings::IniFormat)).size(), 1u);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"Palette1.ini"});
+    }
+
+    const QByteArray before = load();
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QFile probe(dir.filePath("probe"));
+    if (!probe.open(QIODevice::WriteOnly)) {
+        EXPECT_FALSE(NWriteBrushSizes(path, {1, 2}));
+        EXPECT_FALSE(NWriteColourHistory(path, entries));
+        EXPECT_EQ(load(), before);
+    }
+    QFile::setPermissions(dir.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 } // namespace
@@ -80,10 +124,7 @@ TEST(BrushSizeFile, WalkStopsAtTheFirstGapOrNonNumberAndRoundTrips)
         }
         EXPECT_EQ(NReadBrushSizes(QSettings(path, QSettings::IniFormat)), c.sizes);
     }
-    {
-        QSettings s(path, QSettings::IniFormat);
-        NWriteBrushSizes(s, {0.7, 12, 1000});
-    }
+    ASSERT_TRUE(NWriteBrushSizes(path, {0.7, 12, 1000}));
     EXPECT_EQ(NReadBrushSizes(QSettings(path, QSettings::IniFormat)), (std::vector<double>{0.7, 12, 1000}));
 }
 
@@ -96,8 +137,8 @@ TEST(PaletteFile, NamesAndEightBitChannelsRoundTripAndTheWalkStopsAtAMissingName
     {
         QSettings s(path, QSettings::IniFormat);
         s.setValue("7/name", "stale");
-        NWritePaletteFile(s, entries);
     }
+    ASSERT_TRUE(NWritePaletteFile(path, entries));
     {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -194,10 +235,7 @@ TEST(ListFileDamage, VariantsOfOtherTypesRefuseTheFile)
     EXPECT_EQ(read("[0]\nname=a\nr=1\n[1]\nname=b\nr=2\n"), std::make_pair(size_t(2), size_t(2)));
     EXPECT_EQ(read("[0]\nname=a\nr=1\n[2]\nname=b\nr=2\n"), std::make_pair(size_t(1), size_t(1)));
 
-    QSettings s(path, QSettings::IniFormat);
-    s.clear();
-    NWritePaletteFile(s, {{vesk::TBpp32::FromWord(0xFF010203), L"@Variant(\\0\\0\\0\\t)"}});
-    s.sync();
+    ASSERT_TRUE(NWritePaletteFile(path, {{vesk::TBpp32::FromWord(0xFF010203), L"@Variant(\\0\\0\\0\\t)"}}));
     const QSettings back(path, QSettings::IniFormat);
     const std::vector<vesk::CDovidPalette> entries = NReadPaletteFile(back);
     ASSERT_EQ(entries.size(), 1u);
@@ -218,10 +256,7 @@ TEST(ListFileDamage, EscapedNamesReadAsQtReadsThem)
     std::vector<vesk::CDovidPalette> entries;
     for (size_t i = 0; i < names.size(); ++i)
         entries.push_back({vesk::TBpp32::FromWord(0xFF000000u | uint32_t(i * 0x10203)), names[i]});
-    {
-        QSettings s(path, QSettings::IniFormat);
-        NWritePaletteFile(s, entries);
-    }
+    ASSERT_TRUE(NWritePaletteFile(path, entries));
     const QSettings qt(path, QSettings::IniFormat);
     const std::vector<vesk::CDovidPalette> read = NReadPaletteFile(qt);
     ASSERT_EQ(read.size(), names.size());

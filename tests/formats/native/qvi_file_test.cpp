@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "formats/native/qvi_file.h"
 #include "formats/native/qvi_open_info.h"
 #include "formats/native/qvi_options.h"
+#include "formats/native/qvp_file.h"
 #include "tests/engine/support/tile_fixture.h"
 #include "tests/formats/crash_harness.h"
 #include "tests/formats/resource/brush_fixture.h"
@@ -646,6 +648,94 @@ TEST(QviFile, PixelEntriesAreNamedOnceAndBoundedByTheirLayer)
             continue;
         }
         EXPECT_EQ(info.missingLayers, c.missing);
+    }
+}
+
+// Every tile of the layer holds noise to its last byte, beyond the image's edge too, as tiles are held.
+template <class TTile> void FillTilesWithNoise(TTile& image, std::mt19937& rng)
+{
+    for (int r = 0; r < image.rows; ++r)
+        for (int c = 0; c < image.cols; ++c) {
+            auto* tile = image.AllocTile(c, r);
+            ASSERT_NE(tile, nullptr);
+            tile->LockPixel();
+            auto* bytes = reinterpret_cast<uint8_t*>(tile->PixelAddress(0, 0));
+            for (int i = 0; i < TTile::kRunBytes * TTile::kTile; ++i)
+                bytes[i] = uint8_t(rng());
+            tile->UnlockPixel();
+        }
+}
+
+// Incompressible edge tiles that hold few of the image's pixels: the writer stores them whole, and the
+// reader's bound must take what the writer writes, in both native formats and at every depth.
+TEST(QviFile, EdgeTilesFullOfNoiseReadBackInBothFormats)
+{
+    TempDir dir;
+    const std::pair<int, int> sizes[] = {{63, 173}, {1, 1}, {65, 129}, {200, 63}, {129, 257}};
+    const TLayerType kinds[] = {kLayer64Bpp, kLayer32Bpp, kLayer16Bpp, kLayer8Bpp, kLayer1Bpp};
+    std::mt19937 rng(7);
+    for (const auto& [w, h] : sizes) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        Doc src;
+        src.e.Initialize(w, h);
+        for (TLayerType kind : kinds) {
+            CDovidLayer* l = Add(src.e, kind, L"noise");
+            ASSERT_NE(l, nullptr);
+            switch (kind) {
+            case kLayer64Bpp:
+                FillTilesWithNoise(l->Img64(), rng);
+                break;
+            case kLayer32Bpp:
+                FillTilesWithNoise(l->Img32(), rng);
+                break;
+            case kLayer16Bpp:
+                FillTilesWithNoise(l->Img16(), rng);
+                break;
+            case kLayer8Bpp:
+                FillTilesWithNoise(l->Img8(), rng);
+                break;
+            default:
+                FillTilesWithNoise(l->Img1(), rng);
+                break;
+            }
+        }
+        for (const char* suffix : {"qvi", "qvp"}) {
+            SCOPED_TRACE(suffix);
+            const bool qvp = std::string(suffix) == "qvp";
+            const nstring path = dir / (std::string("doc.") + suffix);
+            CQVISaveInfo save;
+            ASSERT_TRUE(qvp ? CDovidFileQVP::Save(&src.e, path, &save)
+                            : CDovidFileQVI::Save(&src.e, path, &save));
+            Doc back;
+            CQVIOpenInfo open;
+            ASSERT_TRUE(qvp ? CDovidFileQVP::Open(&back.e, path, nullptr, &open, nullptr)
+                            : CDovidFileQVI::Open(&back.e, path, &open))
+                << open.error;
+            EXPECT_TRUE(open.missingLayers.empty());
+            ASSERT_EQ(back.e.LayerCount(), src.e.LayerCount());
+            for (int i = 0; i < src.e.LayerCount(); ++i) {
+                const CDovidLayer* a = src.e.LayerAt(i);
+                const CDovidLayer* b = back.e.LayerAt(i);
+                SCOPED_TRACE(i);
+                switch (a->Type()) {
+                case kLayer64Bpp:
+                    EXPECT_EQ(Diff(a->Img64(), b->Img64()), "");
+                    break;
+                case kLayer32Bpp:
+                    EXPECT_EQ(Diff(a->Img32(), b->Img32()), "");
+                    break;
+                case kLayer16Bpp:
+                    EXPECT_EQ(Diff(a->Img16(), b->Img16()), "");
+                    break;
+                case kLayer8Bpp:
+                    EXPECT_EQ(Diff(a->Img8(), b->Img8()), "");
+                    break;
+                default:
+                    EXPECT_EQ(Diff(a->Img1(), b->Img1()), "");
+                    break;
+                }
+            }
+        }
     }
 }
 

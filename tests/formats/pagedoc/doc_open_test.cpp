@@ -387,7 +387,30 @@ TEST(DocOpen, DamagedPixelStreamsListTheirLayer)
     std::vector<uint8_t> unknownMethod = RawGroup(1, 8);
     unknownMethod[0] = 7;
     std::vector<uint8_t> cut = RawGroup(2, 8);
+    // A sound packed group whose stated raw size is damaged.
+    auto packedWithRawSize = [&](TDocFile& f, uint64_t size) {
+        auto streamBytes = [&](int64_t vidx) {
+            pagestream::StreamReader reader(f.packer->Store(), vidx);
+            std::vector<uint8_t> bytes(size_t(reader.Length()));
+            EXPECT_EQ(reader.Read(bytes.data(), int(bytes.size())), int(bytes.size()));
+            return bytes;
+        };
+        // The group of the sound image, packed whole.
+        std::vector<uint8_t> group = streamBytes(f.SaveImage(CImageTileX(&s))[0]);
+        EXPECT_EQ(group[0], pxvpack::kMethodRaw);
+        std::vector<uint8_t> bytes = streamBytes(f.SaveBytes(group.data() + 1, group.size() - 1));
+        EXPECT_EQ(bytes[0], pxvpack::kMethodZstd);
+        for (int i = 0; i < 8; ++i)
+            bytes[size_t(1 + i)] = uint8_t(size >> (8 * i));
+        return SaveRaw(f, bytes);
+    };
     const TCase cases[] = {
+        {"a raw size of 0", [&](TDocFile& f) { return packedWithRawSize(f, 0); }},
+        {"a raw size of 1", [&](TDocFile& f) { return packedWithRawSize(f, 1); }},
+        {"a raw size of 11", [&](TDocFile& f) { return packedWithRawSize(f, 11); }},
+        {"a raw size past 32 bits",
+         [&](TDocFile& f) { return packedWithRawSize(f, (uint64_t(1) << 32) + 37); }},
+        {"a raw size of 2^40", [&](TDocFile& f) { return packedWithRawSize(f, uint64_t(1) << 40); }},
         {"a raw group marked as compressed", [&](TDocFile& f) { return SaveRaw(f, zstdMethod); }},
         {"an unknown packing method", [&](TDocFile& f) { return SaveRaw(f, unknownMethod); }},
         {"an empty stream", [&](TDocFile& f) { return SaveRaw(f, {}); }},
@@ -445,6 +468,120 @@ TEST(DocOpen, DamagedPixelStreamsListTheirLayer)
         int count = 0;
         EXPECT_TRUE(OpenPXVLayer(image, f.Path(), 1, count));
         EXPECT_EQ(OpenPXVLayer(image, f.Path(), 0, count), c.mask) << "a layer's pixels alone";
+    }
+}
+
+// A pen layer whose strokes' stream is damaged anywhere in its packed header, missing, or not a "Pen"
+// element opens without those strokes and is listed, as a layer with damaged pixels is.
+TEST(DocOpen, DamagedPenStrokesListTheirLayer)
+{
+    const std::string strokes = "<Pen><Obj width=\"3\"><V x=\"1\" y=\"2\"/><V x=\"5\" y=\"6\"/></Obj></Pen>";
+    auto packed = [&](TDocFile& f) {
+        pagestream::StreamReader reader(f.packer->Store(), f.SaveText(strokes));
+        std::vector<uint8_t> bytes(size_t(reader.Length()));
+        EXPECT_EQ(reader.Read(bytes.data(), int(bytes.size())), int(bytes.size()));
+        EXPECT_EQ(bytes[0], pxvpack::kMethodZstd);
+        return bytes;
+    };
+    auto withRawSize = [&](TDocFile& f, uint64_t size) {
+        std::vector<uint8_t> bytes = packed(f);
+        for (int i = 0; i < 8; ++i)
+            bytes[size_t(1 + i)] = uint8_t(size >> (8 * i));
+        return SaveRaw(f, bytes);
+    };
+    struct TCase
+    {
+        const char* name;
+        std::function<int64_t(TDocFile&)> stream;
+        bool listed;
+    };
+    const TCase cases[] = {
+        {"sound", [&](TDocFile& f) { return f.SaveText(strokes); }, false},
+        {"no strokes", [](TDocFile&) { return int64_t(-1); }, false},
+        {"an empty entry", [&](TDocFile& f) { return f.SaveBytes("", 0); }, false},
+        {"an unknown method",
+         [&](TDocFile& f) {
+             std::vector<uint8_t> bytes = packed(f);
+             bytes[0] = 7;
+             return SaveRaw(f, bytes);
+         },
+         true},
+        {"a raw size of 0", [&](TDocFile& f) { return withRawSize(f, 0); }, true},
+        {"a raw size of 11", [&](TDocFile& f) { return withRawSize(f, 11); }, true},
+        {"a raw size of 2^40", [&](TDocFile& f) { return withRawSize(f, uint64_t(1) << 40); }, true},
+        {"a stream cut short",
+         [&](TDocFile& f) {
+             std::vector<uint8_t> bytes = packed(f);
+             bytes.resize(bytes.size() / 2);
+             return SaveRaw(f, bytes);
+         },
+         true},
+        {"a stream the store does not hold", [](TDocFile&) { return int64_t(3000); }, true},
+        {"text that is not a pen element", [&](TDocFile& f) { return f.SaveText("<Brush/>"); }, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDocFile f;
+        const int64_t stream = c.stream(f);
+        const auto name = f.b.CreateString("ink");
+        pxvinfo::LayerBuilder pen(f.b);
+        pen.add_kind(kPXVLayerPen);
+        pen.add_width(256);
+        pen.add_height(256);
+        pen.add_id(0);
+        pen.add_name(name);
+        pen.add_penVidx(stream);
+        TLayers l = {pen.Finish()};
+        f.Finish(Info(f, 256, 256, &l));
+        f.Close();
+        TDoc doc;
+        PXVOpenInfo open;
+        ASSERT_TRUE(OpenPXVWithoutAttach(&doc.e, f.Path(), nullptr, &open, nullptr));
+        EXPECT_EQ(open.missingLayers,
+                  c.listed ? std::vector<std::wstring>{L"ink"} : std::vector<std::wstring>{});
+        ASSERT_EQ(doc.e.LayerCount(), 1);
+        if (std::string(c.name) == "sound") {
+            EXPECT_EQ(doc.e.LayerAt(0)->Pen().Num(), 1);
+        }
+    }
+}
+
+// A material bitmap whose stream is missing or refused keeps its place without pixels and lists its layer.
+TEST(DocOpen, DamagedMaterialBitmapsListTheirLayer)
+{
+    for (const int kind : {0, 1, 2}) {
+        SCOPED_TRACE(kind == 0   ? "missing"
+                     : kind == 1 ? "refused"
+                                 : "empty, as a bitmap without coloured rows");
+        TDocFile f;
+        std::vector<uint8_t> unknown = {7, 1, 2, 3};
+        const int64_t stream = kind == 0 ? 3000 : kind == 1 ? SaveRaw(f, unknown) : f.SaveBytes("", 0);
+        pxvinfo::MaterialBitmapBuilder bitmap(f.b);
+        bitmap.add_width(8);
+        bitmap.add_height(8);
+        bitmap.add_vidx(stream);
+        const auto data = bitmap.Finish();
+        const auto material =
+            pxvinfo::CreateMaterial(f.b, pxvinfo::MaterialUnion_MaterialBitmap, data.Union());
+        const auto materials =
+            f.b.CreateVector(std::vector<flatbuffers::Offset<pxvinfo::Material>>{material});
+        const auto name = f.b.CreateString("framed");
+        pxvinfo::LayerBuilder layer(f.b);
+        layer.add_kind(kPXVLayer32);
+        layer.add_width(256);
+        layer.add_height(256);
+        layer.add_id(0);
+        layer.add_name(name);
+        layer.add_materials(materials);
+        TLayers l = {layer.Finish()};
+        f.Finish(Info(f, 256, 256, &l));
+        f.Close();
+        TDoc doc;
+        PXVOpenInfo open;
+        ASSERT_TRUE(OpenPXVWithoutAttach(&doc.e, f.Path(), nullptr, &open, nullptr));
+        EXPECT_EQ(open.missingLayers,
+                  kind == 2 ? std::vector<std::wstring>{} : std::vector<std::wstring>{L"framed"});
+        EXPECT_EQ(doc.e.LayerAt(0)->Overlay().Count(), 1);
     }
 }
 
@@ -565,6 +702,62 @@ TEST(DocOpen, LayerIdsOutsideTheRangeAreRenumbered)
                 EXPECT_NE(doc.e.LayerAt(j)->ID(), layer->ID()) << j << " " << i;
         }
     }
+}
+
+// A folder whose stored id does not fit keeps its contents under the fresh id it is given, on open and on
+// import; no layer is left without an id, and a single imported layer of such an id becomes active.
+TEST(DocOpen, AFolderOfAnIdOutsideTheRangeKeepsItsContents)
+{
+    for (const int big : {INT32_MAX, kQVIMaxLayerID + 1, -7}) {
+        SCOPED_TRACE(big);
+        TDocFile f;
+        TLayers l = {Raster(f, kPXVLayer32, 3, {}, 0, "inner", big),
+                     Raster(f, kPXVLayerFolder, big, {}, 0, "f"), Raster(f, kPXVLayer32, -1, {}, 0, "loose")};
+        f.Finish(Info(f, 256, 256, &l));
+        f.Close();
+        auto check = [](const CDovidEngine& e, int first) {
+            const CDovidLayer* inner = e.LayerAt(first);
+            const CDovidLayer* folder = e.LayerAt(first + 1);
+            ASSERT_TRUE(folder->IsFolder());
+            EXPECT_NE(folder->ID(), -1);
+            EXPECT_EQ(inner->ParentID(), folder->ID());
+            EXPECT_EQ(e.LayerAt(first + 2)->ParentID(), -1);
+            for (int i = 0; i < e.LayerCount(); ++i) {
+                EXPECT_NE(e.LayerAt(i)->ID(), -1) << i;
+                for (int j = 0; j < i; ++j)
+                    EXPECT_NE(e.LayerAt(j)->ID(), e.LayerAt(i)->ID()) << j << " " << i;
+            }
+        };
+        {
+            TDoc doc;
+            PXVOpenInfo open;
+            ASSERT_TRUE(OpenPXVWithoutAttach(&doc.e, f.Path(), nullptr, &open, nullptr));
+            ASSERT_EQ(doc.e.LayerCount(), 3);
+            check(doc.e, 0);
+        }
+        TDoc doc;
+        doc.e.Initialize(300, 300, kLayer32Bpp);
+        doc.e.LayerAt(0)->SetID(6);
+        PXVOpenInfo info;
+        ASSERT_TRUE(AddLayersOfPXVFile(&doc.e, f.Path(), nullptr, &info));
+        ASSERT_EQ(doc.e.LayerCount(), 4);
+        check(doc.e, 1);
+        EXPECT_EQ(doc.e.ActiveLayer(), doc.e.LayerAt(3));
+    }
+
+    // One imported layer of an id outside the range gets an id and becomes active.
+    TDocFile one;
+    TLayers l = {Raster(one, kPXVLayer32, INT32_MAX, {}, 0, "only")};
+    one.Finish(Info(one, 256, 256, &l));
+    one.Close();
+    TDoc doc;
+    doc.e.Initialize(300, 300, kLayer32Bpp);
+    PXVOpenInfo info;
+    ASSERT_TRUE(AddLayersOfPXVFile(&doc.e, one.Path(), nullptr, &info));
+    ASSERT_EQ(doc.e.LayerCount(), 2);
+    EXPECT_NE(doc.e.LayerAt(1)->ID(), -1);
+    EXPECT_NE(doc.e.LayerAt(1)->ID(), doc.e.LayerAt(0)->ID());
+    EXPECT_EQ(doc.e.ActiveLayer(), doc.e.LayerAt(1));
 }
 
 // One layer's pixels as a 32-bit image; the index is checked as unsigned and kinds without pixels fail.

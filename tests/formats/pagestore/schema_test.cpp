@@ -429,6 +429,37 @@ TEST(PXVMetaLoad, FieldsAndSnapshotEntries)
     EXPECT_TRUE(vesk::LoadTimelapseSnapshotEntries(offStore.get()).empty());
 }
 
+// A crafted meta description whose list of 8-byte segment streams starts 4 bytes off its alignment (its
+// length word is 4-aligned, all the verifier checks): the values are read byte by byte, never loaded from
+// the misaligned address, which the sanitizer builds would stop on.
+TEST(PXVMetaLoad, MisalignedSegmentListsReadByteWise)
+{
+    Bytes meta(44, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            meta[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    auto put16 = [&](size_t at, uint16_t v) {
+        meta[at] = uint8_t(v);
+        meta[at + 1] = uint8_t(v >> 8);
+    };
+    put32(0, 12); // the root table at 12
+    put16(4, 6);  // its vtable at 4: 6 bytes, one field
+    put16(6, 8);  // table size
+    put16(8, 4);  // field 0 (the segment list) at table + 4
+    put32(12, 8); // the table's offset back to its vtable
+    put32(16, 8); // the list at 16 + 8 = 24: length at 24, elements at 28
+    put32(24, 2);
+    put32(28, 5);
+    put32(36, 7);
+    ASSERT_TRUE(vesk::VerifyDescriptionBuffer<pxvmeta::PXVMeta>(meta.data(), meta.size()));
+    StoreDir dir;
+    WriteMetaStore(
+        dir, [&](int64_t) { return meta; }, Bytes());
+    auto store = dir.OpenRead();
+    EXPECT_EQ(vesk::LoadPXVMetaFields(store.get()).vsVidxes, (std::vector<int64_t>{5, 7}));
+}
+
 // A damaged meta stream is "Wrong binary format"; a damaged snapshot stream reads as no pairs at all.
 TEST(PXVMetaLoad, DamagedMetaAndSnapshot)
 {

@@ -107,12 +107,20 @@ TEST(BrushXml, GoldenTextPinsTheAttributeOrder)
     u.unified.strokes[0].sizeControl.Clear();
     u.unified.strokes[0].opacityControl.Clear();
     u.unified.strokes[0].tipIndexControl.Clear();
+    // Disabled layers are written too, each in its own slot.
+    const std::string disabled =
+        "<uStroke uEnabled=\"false\" uMerge=\"normal\" uDraw=\"normal\" uInterval=\"0.1\" "
+        "uOpacityByInterval=\"false\"><uSizeControl><uInput uType=\"pressure\" /></uSizeControl>"
+        "<uOpacityControl><uInput uType=\"pressure\" /></uOpacityControl><uTipIndexControl><uInput "
+        "uType=\"pressure\" /></uTipIndexControl><uTips uIndex=\"repeat\" uOrder=\"ascend\"><uTip "
+        "uType=\"circle\" uWeight=\"10\" uStrokeColor=\"true\" uColor=\"fore\" /></uTips></uStroke>";
     EXPECT_EQ(
         ElementText(u, false, false),
         "<Brush type=\"unified\" R=\"10\" alpha=\"1\"><uUnified uDest=\"color\" uTriLinear=\"true\" />"
         "<uStroke uEnabled=\"true\" uMerge=\"normal\" uDraw=\"normal\" uInterval=\"0.1\" "
         "uOpacityByInterval=\"false\"><uTips uIndex=\"repeat\" uOrder=\"ascend\"><uTip uType=\"circle\" "
-        "uWeight=\"10\" uStrokeColor=\"true\" uColor=\"fore\" /></uTips></uStroke></Brush>");
+        "uWeight=\"10\" uStrokeColor=\"true\" uColor=\"fore\" /></uTips></uStroke>" +
+            disabled + disabled + "</Brush>");
 }
 
 struct THandWritten
@@ -270,6 +278,27 @@ TEST(BrushXml, HandWrittenElementsReadAsTheRulesSay)
              EXPECT_TRUE(L0(b).tips[0].file.empty());
              EXPECT_EQ(L0(b).tips[1].rotType, CBrushUnifiedTip::kRotAlong);
              EXPECT_EQ(L0(b).tips[2].colorSpec, TBpp32(0, 0, 0, 255));
+         }},
+        // Files written before every layer was stored hold the enabled layers alone, in order: they still
+        // fill layers 0, 1 and 2 from the children in order.
+        {"enabled layers alone fill the first slots",
+         Unified("<uStroke uEnabled=\"true\" uInterval=\"0.2\"/><uStroke uEnabled=\"true\" "
+                 "uInterval=\"0.4\"/>"),
+         true,
+         [](const CBrushInfo& b) {
+             EXPECT_TRUE(b.unified.strokes[1].enabled);
+             EXPECT_EQ(b.unified.strokes[1].interval, 0.4);
+             EXPECT_FALSE(b.unified.strokes[2].enabled);
+         }},
+        {"watercolour surround switch follows its amounts",
+         Unified("<uStroke uStrokeMix=\"wc\" uWcAround=\"40\" uWcBrush=\"20\"/><uStroke "
+                 "uStrokeMix=\"wc\"/>"),
+         true,
+         [](const CBrushInfo& b) {
+             EXPECT_TRUE(L0(b).wcAroundEnabled);
+             EXPECT_EQ(L0(b).wcAround, 40);
+             EXPECT_EQ(L0(b).wcBrush, 20);
+             EXPECT_FALSE(b.unified.strokes[1].wcAroundEnabled);
          }},
         {"word in a curve point",
          Unified("<uStroke><uSizeControl><uInput uPoints=\"0 x\"/></uSizeControl></uStroke>"), false,
