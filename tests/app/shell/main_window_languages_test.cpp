@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDockWidget>
@@ -15,10 +16,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTabBar>
 #include <QTextDocumentFragment>
+#include <QTimer>
 #include <QToolBar>
 
 #include <map>
@@ -234,6 +237,56 @@ protected:
         return out;
     }
 
+    // Every dialog the menus open: each enabled item whose text ends in "..." is triggered, and the dialog
+    // it shows (modal or not) is read and closed. Items that leave the program or print are left out, and
+    // so are the file choosers, whose texts are Qt's own.
+    std::vector<TShown> Dialogs()
+    {
+        std::vector<TShown> out;
+        modal.setRejectUnexpected(false);
+        // The stores are web pages: their browser engine does not start in a test process.
+        const std::set<QString> skipped = {
+            "action_FileExit",   "action_FilePrint",       "action_HelpAboutQt", "action_FilterKFLStore",
+            "action_BrushStore", "action_FileNewTemplate", "action_HelpStaff"};
+        QTimer poll;
+        QPointer<QWidget> read;
+        QString opener;
+        auto close = [](QWidget* w) {
+            if (auto* d = qobject_cast<QDialog*>(w))
+                d->reject();
+            else
+                w->close();
+        };
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w || !w->isVisible()) return;
+            if (w != read && !qobject_cast<QFileDialog*>(w)) Collect(w, "dialog of " + opener, out);
+            read = w;
+            close(w);
+        });
+        poll.start(5);
+        for (const TFormEntry& e : MainWindowForm::actionTable()) {
+            const QString name = QString::fromLatin1(e.name);
+            if (!QString::fromUtf8(e.text).endsWith(QLatin1String("...")) || skipped.count(name)) continue;
+            QAction* a = window->findChild<QAction*>(name);
+            if (!a) continue;
+            for (QMenu* m : window->findChildren<QMenu*>())
+                if (m->actions().contains(a)) Q_EMIT m->aboutToShow();
+            if (!a->isEnabled() || !a->isVisible()) continue;
+            const QList<QWidget*> before = QApplication::topLevelWidgets();
+            opener = name;
+            a->trigger();
+            QApplication::processEvents();
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && !before.contains(w) && w != window.get() && !qobject_cast<QMenu*>(w)) {
+                    Collect(w, "window of " + name, out);
+                    close(w);
+                }
+        }
+        poll.stop();
+        return out;
+    }
+
     QString languageFile;
     std::unique_ptr<MainWindow> window;
     std::set<QString> texts;
@@ -247,17 +300,24 @@ class MainWindowLanguagesGerman : public MainWindowLanguages
 } // namespace
 
 // In every interface language the main window, its docks and menus show only texts of that language's
-// tables (English where a table has no text of the language), and the language's font draws every
-// character of them.
+// tables (English where a table has no text of the language), and the language's font draws every character
+// of them and of the dialogs the menus open.
 TEST_P(MainWindowLanguages, EveryVisibleTextComesFromTheTablesInItsFont)
 {
     const int index = GetParam();
     StartIn(index);
     ReadTables();
     std::set<QString> reported;
-    for (const TShown& t : Everything()) {
+    std::vector<TShown> shown = Everything();
+    const size_t frame = shown.size();
+    // The dialogs show data beside their captions (profile and paper names, formulas), so only their
+    // font is checked here.
+    for (TShown& t : Dialogs())
+        shown.push_back(std::move(t));
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const TShown& t = shown[i];
         const QString key = t.where + " " + t.text;
-        if (!FromTables(t.text) && reported.insert(key).second)
+        if (i < frame && !FromTables(t.text) && reported.insert(key).second)
             ADD_FAILURE() << "language " << index << ": \"" << t.text.toStdString() << "\" at "
                           << t.where.toStdString() << " is in no table";
         const QFontMetrics metrics(t.font);
