@@ -30,6 +30,7 @@
 #include "app/widgets/panel_registry.h"
 #include "app/widgets/platform_workarounds.h"
 #include "app/widgets/progress.h"
+#include "app/widgets/ui_icons.h"
 #include "engine/base/dovid.h"
 #include "engine/document/dovid_control.h"
 #include "engine/document/engine.h"
@@ -171,7 +172,7 @@ WidgetBrushBottom::WidgetBrushBottom(QWidget* parent) : QWidget(parent)
     const int s = vesk::CDovid::MagInt(20);
     toolBar->setIconSize(QSize(s, s));
     auto tool = [this](const char* icon, int tip, void (WidgetBrushBottom::*slot)()) {
-        QAction* a = toolBar->addAction(QIcon(QString::fromLatin1(icon)), QString());
+        QAction* a = toolBar->addAction(UIIcon(QString::fromLatin1(icon)), QString());
         a->setToolTip(Str(tip));
         a->setStatusTip(Str(tip));
         connect(a, &QAction::triggered, this, slot);

@@ -21,6 +21,7 @@
 #include "app/brush/widget_brush_size.h"
 #include "app/brush_editor/dialog_brush_edit.h"
 #include "app/canvas/widget_canvas.h"
+#include "app/strings/brush_edit_texts.h"
 #include "app/strings/kv_texts.h"
 #include "app/strings/main_texts.h"
 #include "app/widgets/main_services.h"
@@ -292,7 +293,7 @@ void WidgetBrushControl::updateOption()
         optionSlider[k]->setMinimum(s.min);
         optionSlider[k]->setValue(s.value);
         optionCheck[k]->setChecked(s.value == 1);
-        optionName[k]->setText(QString::fromStdWString(s.name));
+        optionName[k]->setText(Trans_BrushOptionName(s.name));
         optionName[k]->setToolTip(QString::fromStdWString(s.text));
         optionValue[k]->setVisible(!check);
         optionValue[k]->setText(QString::number(s.value + s.ref));

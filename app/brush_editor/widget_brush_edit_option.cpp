@@ -13,6 +13,7 @@
 #include "app/brush_editor/dialog_brush_edit.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
+#include "app/strings/brush_edit_texts.h"
 #include "app/widgets/track_bar_widgets.h"
 #include "engine/base/dovid.h"
 #include "engine/brush/brush_info.h"
@@ -88,7 +89,7 @@ void WidgetBrushEditOption::init(vesk::CBrushInfo& brush)
         check[i]->setVisible(isCheck);
         slider[i]->setVisible(!isCheck);
         value[i]->setVisible(!isCheck);
-        name[i]->setText(QString::fromStdWString(s.name));
+        name[i]->setText(Trans_BrushOptionName(s.name));
         name[i]->setToolTip(QString());
         value[i]->setText(QString::number(s.value));
         slider[i]->setMinimum(s.min);

@@ -10,9 +10,13 @@
 #include "app/commands/main_misc.h"
 #include "app/export/dialog_export.h"
 #include "app/glue/qt_image.h"
+#include "app/glue/vormel_manager.h"
+#include "app/glue/vormel_qt.h"
 #include "app/strings/document_texts.h"
 #include "app/strings/kv_texts.h"
+#include "app/strings/menu_texts.h"
 #include "app/widgets/main_services.h"
+#include "engine/document/dovid_control.h"
 #include "engine/document/engine.h"
 #include "engine/document/engine_cms.h"
 #include "engine/document/engine_raster.h"
@@ -32,6 +36,13 @@ using namespace vesk;
 namespace {
 
 constexpr int kTile = CImageTile32::kTile;
+
+// How to get a CMYK profile, naming the View menu's items in the current language.
+QString NoCMYKProfileText()
+{
+    return Trans_StrChild(40).arg(VormelQt::removeMenuShortcut(Trans_StrMenuView(0)),
+                                  VormelQt::r4s(Trans_StrMenuView(23)), VormelQt::r4s(Trans_StrMenuView(22)));
+}
 
 void WarnWrite(QWidget* parent, const QString& path)
 {
@@ -208,7 +219,11 @@ bool MainMisc::FileExportCMYK(WidgetCanvas* canvas)
     CDovidEngine* e = canvas->Canvas()->Engine();
     CDovidEngineCMS* cms = e->CMS();
     if (!cms || !cms->Enabled() || !cms->CMYKSoftProof() || !cms->CanTransformCMYK()) {
-        Prompts().warn(canvas, Trans_StrChild(9));
+        // Without any CMYK profile on the machine the soft proof cannot be turned on, so asking for it
+        // would be a dead end: say where one comes from instead.
+        const bool noProfile =
+            AM()->Control()->Profiles().cmykPaths.empty() && !(cms && cms->HasProfileCMYK());
+        Prompts().warn(canvas, noProfile ? NoCMYKProfileText() : Trans_StrChild(9));
         return false;
     }
     const QString path =

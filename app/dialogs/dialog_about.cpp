@@ -98,7 +98,8 @@ DialogAbout::DialogAbout(QWidget* parent) : QDialog(parent)
     m_credits->setPlainText(CreditsText());
     m_credits->moveCursor(QTextCursor::Start);
     m_credits->ensureCursorVisible();
-    box->addWidget(m_credits);
+    // The credits take the height the picture, label and buttons leave; the closing stretch gets none.
+    box->addWidget(m_credits, 1);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -11,6 +11,7 @@
 
 #include "app/strings/kv_texts.h"
 #include "app/widgets/main_services.h"
+#include "app/widgets/ui_icons.h"
 #include "engine/base/dovid.h"
 
 using namespace vesk;
@@ -24,12 +25,12 @@ WidgetProject::WidgetProject(QWidget* parent) : QWidget(parent)
     m_bar = new QToolBar(this);
     const int icon = CDovid::MagInt(20);
     m_bar->setIconSize(QSize(icon, icon));
-    m_zoomIn = m_bar->addAction(QIcon(QStringLiteral(":/images/icon_zoomin")), QString());
-    m_zoomOut = m_bar->addAction(QIcon(QStringLiteral(":/images/icon_zoomout")), QString());
+    m_zoomIn = m_bar->addAction(UIIcon(QStringLiteral(":/images/icon_zoomin")), QString());
+    m_zoomOut = m_bar->addAction(UIIcon(QStringLiteral(":/images/icon_zoomout")), QString());
     auto* spacer = new QWidget(m_bar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_bar->addWidget(spacer);
-    m_remove = m_bar->addAction(QIcon(QStringLiteral(":/images/icon_trash")), QString());
+    m_remove = m_bar->addAction(UIIcon(QStringLiteral(":/images/icon_trash")), QString());
     connect(m_zoomIn, &QAction::triggered, this, &WidgetProject::onZoomIn);
     connect(m_zoomOut, &QAction::triggered, this, &WidgetProject::onZoomOut);
     connect(m_remove, &QAction::triggered, this, &WidgetProject::onRemove);

@@ -94,7 +94,7 @@ public:
     static void SetDisplayProfileMac();
     // The system's, the user's shared and the program's own profile folder, in this order.
     void EnumColorProfiles();
-    // The plain files named *.icc (any letter case) of the folder, not of its sub-folders.
+    // The files named *.icc or *.icm (any letter case) of the folder and its sub-folders.
     void EnumColorProfiles(const QString& folder);
 
     // The main window's key hook, called with every event it receives before its own handling: keeps the
@@ -102,6 +102,10 @@ public:
     // and drops auto-repeated keys. swallow: the event counts as handled; refreshMenus: the main window
     // refreshes the enabled state of its menus. Both start false.
     void onMainWindowEvent(bool& refreshMenus, bool& swallow, QEvent* event);
+    // Watches the application's key releases, so that a key let go while a dialog or another window had
+    // the keyboard leaves the key table (and the status bar's key marks) too. Once per process; needs the
+    // application object.
+    void watchKeyReleases();
     // The text without its last access-key mark "(&X)" (exactly one character inside); anything else is
     // returned unchanged.
     static QString removeMenuShortcut(const QString& text);

@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -54,7 +55,38 @@ bool SmoothKind(const CDovidLayer* layer)
     return layer != nullptr && (layer->Is64Bpp() || layer->Is32Bpp() || layer->Is8Bpp() || layer->IsFolder());
 }
 
+// Key releases anywhere in the application: the main window's hook sees only those that reach it, and the
+// status bar's key marks are rebuilt only when asked.
+class CKeyReleaseWatcher : public QObject
+{
+public:
+    explicit CKeyReleaseWatcher(VormelQt* owner) : QObject(qApp), owner(owner) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyRelease && watched->isWidgetType()) {
+            const auto* key = static_cast<const QKeyEvent*>(event);
+            if (!key->isAutoRepeat()) {
+                KeyEventUp(uint64_t(uint32_t(key->key())));
+                owner->updateStatusTitle();
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    VormelQt* owner;
+};
+
 } // namespace
+
+void VormelQt::watchKeyReleases()
+{
+    static CKeyReleaseWatcher* watcher = nullptr;
+    if (watcher || !qApp) return;
+    watcher = new CKeyReleaseWatcher(this);
+    qApp->installEventFilter(watcher);
+}
 
 void VormelQt::onMainWindowEvent(bool& refreshMenus, bool& swallow, QEvent* event)
 {
@@ -67,6 +99,8 @@ void VormelQt::onMainWindowEvent(bool& refreshMenus, bool& swallow, QEvent* even
         KeyEventClear();
         const TActive a = Active(host);
         if (a.canvas != nullptr && a.canvas->Event() != nullptr) a.canvas->Event()->ClearKeyState();
+        // The status bar shows the held keys: it must not keep the cleared ones.
+        updateStatusTitle();
     }
     if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease) return;
 

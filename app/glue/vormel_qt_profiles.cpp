@@ -11,14 +11,18 @@ namespace vesk {
 
 namespace {
 
-// The profiles directly in the folder, in the file system's order; a missing folder gives none.
+// The profiles in the folder and its sub-folders, in path order. Debian's packages install theirs one folder
+// down (colord/, ghostscript/ under /usr/share/color/icc), with either ending in either case; a missing
+// folder gives none.
 QStringList ProfileFiles(const QString& folder)
 {
     QStringList out;
     if (folder.isEmpty()) return out;
-    QDirIterator it(folder, {QStringLiteral("*.icc")}, QDir::Files);
+    QDirIterator it(folder, {QStringLiteral("*.icc"), QStringLiteral("*.icm")}, QDir::Files,
+                    QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
     while (it.hasNext())
         out << it.next();
+    out.sort();
     return out;
 }
 

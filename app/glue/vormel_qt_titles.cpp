@@ -113,8 +113,11 @@ void VormelQt::updateWindowTitle(QWidget* canvas)
     {
         auto lock = LockDrawing(e);
         const QString name = Text(e->FileName());
-        title = QFileInfo(name).fileName();
-        if (fullPath && name != QLatin1String("Untitled")) title += " - " + name;
+        // "Untitled" is the file name of a document never saved, which the commands test for; the window
+        // shows it in the current language.
+        const bool untitled = name == QLatin1String("Untitled");
+        title = untitled ? Trans_StrMain(72) : QFileInfo(name).fileName();
+        if (fullPath && !untitled) title += " - " + name;
         if (c->Manager()->ReferenceCount(c->Data()) > 1) title += " #" + QString::number(refNumber(canvas));
         const CDovidEngineCMS* cms = e->CMS();
         if (cms != nullptr && cms->Enabled() && cms->HasProfileRGB()) {

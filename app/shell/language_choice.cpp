@@ -1,6 +1,9 @@
 #include "app/shell/language_choice.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFont>
+#include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -81,4 +84,31 @@ bool NInstallQtTranslation(QObject* parent, const QLocale& locale)
     }
     QCoreApplication::installTranslator(translator);
     return true;
+}
+
+QString NLanguageFontFamily(vesk::NLanguage language)
+{
+    switch (language) {
+    case vesk::NLANG_JA:
+        return QStringLiteral("Noto Sans CJK JP");
+    case vesk::NLANG_ZH_HANS:
+        return QStringLiteral("Noto Sans CJK SC");
+    case vesk::NLANG_ZH_HANT:
+        return QStringLiteral("Noto Sans CJK TC");
+    case vesk::NLANG_KO:
+        return QStringLiteral("Noto Sans CJK KR");
+    default:
+        return QString();
+    }
+}
+
+void NApplyLanguageFont(const CTranslationManager* manager)
+{
+    if (!manager || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    // Each main window of the process applies its language again, so the starting font is kept.
+    static const QFont original = QApplication::font();
+    const QString family = manager->DoTranslate() ? NLanguageFontFamily(manager->Language()) : QString();
+    QFont font = original;
+    if (!family.isEmpty() && QFontDatabase::hasFamily(family)) font.setFamilies({family, original.family()});
+    if (QApplication::font() != font) QApplication::setFont(font);
 }

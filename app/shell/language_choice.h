@@ -30,3 +30,9 @@ void NApplyLanguage(CTranslationManager* manager, const TLanguageChoice& choice)
 // Loads Qt's own "qt" translation for the locale from Qt's translations folder and installs it, parented to
 // parent; false (and nothing installed) when there is none for the locale.
 bool NInstallQtTranslation(QObject* parent, const QLocale& locale);
+// The name of the font family that draws the language's interface texts: the Noto CJK face of its script
+// for Japanese, Chinese and Korean (Debian's fonts-noto-cjk), empty for the languages the default font draws.
+QString NLanguageFontFamily(vesk::NLanguage language);
+// Makes the application's font the current language's: the family above in front of the default one while
+// the manager translates into a language that has one, else the font the application started with.
+void NApplyLanguageFont(const CTranslationManager* manager);

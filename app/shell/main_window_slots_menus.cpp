@@ -590,7 +590,13 @@ void MainWindow::updateViewMenu()
         ui->action_ViewFlip->setChecked(info->UseMirror());
         ui->action_ViewFlipInit->setEnabled(info->Rot() != 0.0 || info->UseMirror());
         ui->action_ViewActiveLayer->setChecked(s.engine->SoloMode());
-        // The comic guide, colour management, grey view and checker flags follow with the document's view
+        if (CDovidEngineCMS* cms = s.engine->CMS()) {
+            ui->action_ViewCMS->setEnabled(cms->CanTransformDisp());
+            ui->action_ViewCMS->setChecked(cms->Enabled());
+            ui->action_ViewCMSProof->setEnabled(cms->Enabled() && cms->CanTransformCMYK());
+            ui->action_ViewCMSProof->setChecked(cms->CMYKSoftProof());
+        }
+        // The comic guide, grey view and checker flags follow with the document's view
         // settings once their commands are in the program.
     }
     ui->action_ViewPriorityResponse->setChecked(sys.viewDelay != 0);

@@ -7,8 +7,10 @@
 #include <QLayout>
 #include <QLocale>
 #include <QMenu>
+#include <QPainter>
 #include <QSettings>
 #include <QStatusBar>
+#include <QSvgRenderer>
 #include <QToolBar>
 
 #include "app/colour/pattern_panel.h"
@@ -29,6 +31,7 @@
 #include "app/strings/translation.h"
 #include "app/widgets/dock_panel_state.h"
 #include "app/widgets/panel_registry.h"
+#include "app/widgets/ui_icons.h"
 #include "engine/base/dovid.h"
 #include "engine/base/dovid_log.h"
 #include "engine/base/program_version.h"
@@ -86,6 +89,7 @@ void MainWindow::initLocale()
     CTranslationManager* manager = Trans();
     const TLanguageChoice choice = NChooseLanguage(m_languageIndex, system);
     NApplyLanguage(manager, choice);
+    NApplyLanguageFont(manager);
     if (choice.kind != TLanguageChoice::TranslationOff) {
         // The leading space keeps the platform from treating the menu as its own edit menu.
         m_ui->menu_Edit->setTitle(QStringLiteral(" Edit"));
@@ -114,6 +118,7 @@ void MainWindow::initCentral()
     m_ui->centralWidget = m_central;
     m_host = new CShellHost(this, m_central);
     vesk::AQ()->SetHost(m_host);
+    vesk::AQ()->watchKeyReleases();
     connect(m_central, &WidgetCentral::fileOpenRequested, this, &MainWindow::onFileOpen);
     // Dropped files take the road of every file that comes from outside the open dialog.
     connect(m_central, &WidgetCentral::fileDropped, this,
@@ -148,8 +153,21 @@ void MainWindow::initCurveImages()
     };
     for (const auto& image : images) {
         vesk::CImage32 loaded;
-        if (!vesk::GetQtResource(QString::fromLatin1(image.resource), loaded)) continue;
-        vesk::CDovid::ApplyUIMag(&loaded, 1);
+        // The canvas draws these buttons pixel for pixel: the drawing is rendered at the magnified size
+        // instead of enlarging a small bitmap.
+        QSvgRenderer drawing(NIconManager()->iconFile(QString::fromLatin1(image.resource)));
+        if (drawing.isValid()) {
+            const int side = vesk::CDovid::MagInt(16);
+            QImage picture(side, side, QImage::Format_ARGB32_Premultiplied);
+            picture.fill(Qt::transparent);
+            QPainter painter(&picture);
+            drawing.render(&painter);
+            painter.end();
+            if (!vesk::GetQtImage(picture.convertToFormat(QImage::Format_ARGB32), loaded)) continue;
+        } else {
+            if (!vesk::GetQtResource(QString::fromLatin1(image.resource), loaded)) continue;
+            vesk::CDovid::ApplyUIMag(&loaded, 1);
+        }
         image.target->Copy(loaded);
     }
 }

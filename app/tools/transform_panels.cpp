@@ -21,6 +21,7 @@
 #include "app/strings/document_texts.h"
 #include "app/strings/panel_texts.h"
 #include "app/widgets/main_services.h"
+#include "app/widgets/ui_icons.h"
 #include "engine/base/dovid.h"
 #include "engine/document/draw_lock.h"
 #include "engine/view/view.h"
@@ -78,7 +79,7 @@ QPushButton* NButton(const QString& text, QWidget* parent)
 QToolButton* NMoveButton(const char* icon, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
-    button->setIcon(QIcon(QString::fromLatin1(icon)));
+    button->setIcon(UIIcon(QString::fromLatin1(icon)));
     return button;
 }
 

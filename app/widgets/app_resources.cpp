@@ -6,6 +6,7 @@
 static void InitAppQrc()
 {
     Q_INIT_RESOURCE(app);
+    Q_INIT_RESOURCE(icons);
 }
 
 void NInitAppResources()

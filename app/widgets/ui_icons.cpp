@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPushButton>
 
@@ -16,9 +17,33 @@ const QString kIconExtension = QStringLiteral(".png");
 
 UIIconManager::UIIconManager() : selector(this) {}
 
+QString UIIconManager::baseName(const QString& name)
+{
+    QString base = name;
+    const int slash = base.lastIndexOf(QLatin1Char('/'));
+    if (slash >= 0) base = base.mid(slash + 1);
+    // Callers put the density suffix after a name with or without its extension ("x.png_x2", "x_x2.png").
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (const QString& tail : {kIconExtension, kHighDensitySuffix})
+            if (base.endsWith(tail)) {
+                base.chop(tail.size());
+                changed = true;
+            }
+    }
+    return base;
+}
+
 QString UIIconManager::iconFile(const QString& name)
 {
-    return selector.select(name + kIconExtension);
+    const QString base = baseName(name);
+    if (asked.insert(base).second) askedOrder << base;
+    const QString drawing = QStringLiteral(":/icons/") + base;
+    const QString themed =
+        drawing + (vesk::CDovid::DarkMode() ? QStringLiteral("_dark.svg") : QStringLiteral(".svg"));
+    if (QFile::exists(themed)) return themed;
+    if (QFile::exists(drawing + QStringLiteral(".svg"))) return drawing + QStringLiteral(".svg");
+    return selector.select(name.endsWith(kIconExtension) ? name : name + kIconExtension);
 }
 
 void UIIconManager::setIcon(QAction* action, const QString& name)

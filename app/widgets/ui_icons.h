@@ -1,5 +1,7 @@
-// Icons of tool-bar and panel actions from the resources, with the double-resolution variant ("_x2") on
-// high-density screens, and a few one-line helpers that dialogs and buttons share.
+// Icons of tool-bar and panel actions from the resources, and a few one-line helpers that dialogs and buttons
+// share. An icon is named as its bitmap was (":/images/tool_brush", with "_x2" for the double-resolution
+// one); where an SVG drawing of that name exists (":/icons/tool_brush.svg", "_dark.svg" for a dark
+// interface) it is used at every size and density, else the bitmap.
 //
 // Threads: the UI thread.
 #pragma once
@@ -8,6 +10,9 @@
 #include <QIcon>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+
+#include <set>
 
 class QAction;
 class QDialog;
@@ -20,12 +25,21 @@ class UIIconManager : public QObject
 public:
     UIIconManager();
 
-    // The action's icon becomes the file that the selector picks for name + ".png".
+    // The action's icon becomes the icon file of the name.
     void setIcon(QAction* action, const QString& name);
+    // The SVG drawing of the name for the current light or dark interface when there is one, else the file
+    // that the selector picks for name + ".png". Every name asked for is remembered.
     QString iconFile(const QString& name);
+    // The drawing's base name of an icon name (":/images/tool_brush_x2" and "tool_brush.png" give
+    // "tool_brush").
+    static QString baseName(const QString& name);
+    // The base names asked for so far, in order, each once.
+    QStringList requested() const { return askedOrder; }
 
 private:
     QFileSelector selector;
+    std::set<QString> asked;
+    QStringList askedOrder;
 };
 
 // The process's icon manager.
@@ -35,7 +49,8 @@ UIIconManager* NIconManager();
 // pixel ratio is at least 2.
 bool NUseHighDensityIcons();
 
-// The icon of name + "_x2.png" when high-density icons are wanted, else of name + ".png".
+// The icon of the name: its drawing, or the bitmap name + "_x2.png" when high-density icons are wanted, else
+// name + ".png".
 QIcon UIIcon(const QString& name);
 
 // A new action with the text and parent. Its icon is icon + ".png", or icon + "_x2.png" when highDensity is

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialogButtonBox>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -89,3 +91,19 @@ TEST_F(AboutBox, HiddenGesture)
 }
 
 } // namespace
+
+// At its own size the box is the picture's width and 600 high, and the credits fill what the picture, the
+// label and the OK button leave: no empty band below the buttons.
+TEST_F(AboutBox, TheCreditsFillTheBox)
+{
+    DialogAbout box(nullptr);
+    box.show();
+    box.resize(box.sizeHint().expandedTo(box.minimumSizeHint()));
+    QApplication::processEvents();
+    const auto* buttons = box.findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    EXPECT_GE(box.height(), 600);
+    EXPECT_GE(box.width(), 360); // the about picture
+    EXPECT_GE(buttons->geometry().bottom(), box.height() - 12);
+    EXPECT_GE(box.creditsBox()->height(), box.height() / 2);
+}

@@ -58,7 +58,9 @@ protected:
     ~VormelQtProfiles() override { AM()->Control()->Profiles().ClearProfile(); }
 };
 
-TEST_F(VormelQtProfiles, FolderTakesIccFilesInAnyCaseOnly)
+// Debian's packages put their profiles one folder down (colord/, ghostscript/): the folder is searched with
+// its sub-folders, for *.icc and *.icm in any case, in path order; a file that is no profile is passed over.
+TEST_F(VormelQtProfiles, FolderTakesProfilesBelowItInAnyCase)
 {
     QTemporaryDir dir;
     const QByteArray icc = SRGBProfile();
@@ -66,13 +68,16 @@ TEST_F(VormelQtProfiles, FolderTakesIccFilesInAnyCaseOnly)
     Write(dir.path() + "/other.icm", icc);
     Write(dir.path() + "/nested/inner.icc", icc);
     Write(dir.path() + "/broken.icc", "not a profile");
+    Write(dir.path() + "/notes.txt", icc);
 
     qt.EnumColorProfiles(dir.path());
-    EXPECT_EQ(RgbPaths(), std::vector<std::string>({(dir.path() + "/upper.ICC").toStdString()}));
+    EXPECT_EQ(RgbPaths(), std::vector<std::string>({(dir.path() + "/nested/inner.icc").toStdString(),
+                                                    (dir.path() + "/other.icm").toStdString(),
+                                                    (dir.path() + "/upper.ICC").toStdString()}));
     EXPECT_TRUE(AM()->Control()->Profiles().cmykPaths.empty());
 
     qt.EnumColorProfiles(dir.path() + "/missing"); // skipped silently
-    EXPECT_EQ(RgbPaths().size(), 1u);
+    EXPECT_EQ(RgbPaths().size(), 3u);
 }
 
 TEST_F(VormelQtProfiles, UserFoldersFollowTheSystemFolder)

@@ -153,17 +153,18 @@ TEST_F(MainWindowBars, RefusedToolKeepsTheCheckMark)
     EXPECT_FALSE(w.toolTextAction->isChecked());
 }
 
-// The double-resolution icons are taken from a magnification of 2.0 on, not below.
-TEST_F(MainWindowBars, HighResolutionIconsFromMagnificationTwo)
+// Magnified bars ask their icons for larger pictures; the drawings give them at full size.
+TEST_F(MainWindowBars, IconsRenderAtTheMagnifiedSize)
 {
     const double saved = CDovid::UIMag();
+    // The icons are drawings: each renders at the full size the magnified bar asks for.
     for (const auto& [mag, side] : {std::pair{1.99, 24}, std::pair{2.0, 48}}) {
         CDovid::SetUIMag(mag);
         MainWindow window;
         for (QAction* a : {window.toolBrushAction, window.toolHandAction, window.snapCircleAction,
                            window.moveLeftAction}) {
             ASSERT_FALSE(a->icon().isNull()) << mag;
-            EXPECT_EQ(a->icon().pixmap(QSize(200, 200)).width(), side) << mag;
+            EXPECT_EQ(a->icon().pixmap(QSize(side, side)).width(), side) << mag;
         }
     }
     CDovid::SetUIMag(saved);

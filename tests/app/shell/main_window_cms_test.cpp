@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
@@ -18,9 +19,11 @@
 
 #include "app/canvas/widget_canvas.h"
 #include "app/glue/vormel_canvas.h"
+#include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
 #include "app/settings/dialog_cms.h"
 #include "app/shell/main_window.h"
+#include "engine/document/dovid_control.h"
 #include "engine/document/engine.h"
 #include "engine/document/engine_cms.h"
 #include "tests/app/support/ui_harness.h"
@@ -255,6 +258,90 @@ TEST_F(ColourManagement, TheFolderButtonOpensTheUserProfileFolder)
     });
     ASSERT_EQ(urls.urls().size(), 1);
     EXPECT_EQ(urls.urls()[0], QUrl::fromLocalFile(AQ()->dataFolder + "icc_profile"));
+}
+
+// A fresh machine: no profile of the user's, only what Debian's packages put under /usr/share/color/icc.
+// The user picks a working and a CMYK profile there, turns on management and soft proof through the View
+// menu and exports a CMYK PSD through the File menu.
+class SystemProfiles : public vesk::test::UiTest
+{
+protected:
+    SystemProfiles()
+    {
+        w = std::make_unique<MainWindow>();
+        w->show();
+        canvas = w->newCanvas(32, 32, 72, kLayer32Bpp);
+        QApplication::processEvents();
+    }
+    QAction* Item(const char* name)
+    {
+        // The menu refreshes its items as it opens.
+        Q_EMIT w->findChild<QMenu*>("menu_View")->aboutToShow();
+        Q_EMIT w->findChild<QMenu*>("menu_File")->aboutToShow();
+        return w->findChild<QAction*>(name);
+    }
+    std::unique_ptr<MainWindow> w;
+    WidgetCanvas* canvas = nullptr;
+};
+
+TEST_F(SystemProfiles, SoftProofAndCMYKExportWorkWithTheInstalledProfiles)
+{
+    ASSERT_TRUE(canvas);
+    const CColorProfiles& known = AM()->Control()->Profiles();
+    bool systemCMYK = false;
+    for (const nstring& p : known.cmykPaths)
+        systemCMYK |= QString::fromStdWString(p).startsWith("/usr/share/color/icc/");
+    ASSERT_TRUE(systemCMYK) << "no CMYK profile under /usr/share/color/icc (./dev installs libgs-common)";
+    EXPECT_FALSE(Item("action_ViewCMS")->isEnabled());
+    EXPECT_FALSE(Item("action_ViewCMSProof")->isEnabled());
+
+    modal.answer([](QWidget* widget) {
+        auto* d = qobject_cast<DialogCMS*>(widget);
+        ASSERT_NE(d, nullptr);
+        d->comboRGB->setCurrentIndex(2);
+        Q_EMIT d->comboRGB->activated(2);
+        d->comboCMYK->setCurrentIndex(2);
+        Q_EMIT d->comboCMYK->activated(2);
+        d->accept();
+    });
+    Item("action_ViewCMSSettings")->trigger();
+    CDovidEngineCMS* cms = canvas->Canvas()->Engine()->CMS();
+    ASSERT_TRUE(cms->HasProfileRGB() && cms->HasProfileCMYK());
+
+    QAction* manage = Item("action_ViewCMS");
+    ASSERT_TRUE(manage->isEnabled());
+    if (!manage->isChecked()) manage->trigger();
+    EXPECT_TRUE(cms->Enabled());
+    QAction* proof = Item("action_ViewCMSProof");
+    ASSERT_TRUE(proof->isEnabled());
+    proof->trigger();
+    EXPECT_TRUE(cms->CMYKSoftProof());
+    EXPECT_TRUE(Item("action_ViewCMSProof")->isChecked());
+
+    const QString out = QDir::tempPath() + "/kv_cmyk_export_test.psd";
+    QFile::remove(out);
+    modal.chooseFile(out);
+    QAction* exportCMYK = Item("action_FileExportCMYK");
+    ASSERT_TRUE(exportCMYK->isEnabled());
+    exportCMYK->trigger();
+    const std::vector<uint8_t> psd = Bytes(out);
+    QFile::remove(out);
+    ASSERT_GE(psd.size(), 26u);
+    EXPECT_EQ(std::string(psd.begin(), psd.begin() + 4), "8BPS");
+    EXPECT_EQ(psd[12] * 256 + psd[13], 4); // channels
+    EXPECT_EQ(psd[24] * 256 + psd[25], 4); // colour mode: CMYK
+}
+
+TEST_F(SystemProfiles, WithoutAnyCMYKProfileTheExportSaysHowToGetOne)
+{
+    ASSERT_TRUE(canvas);
+    AM()->Control()->Profiles().ClearProfile();
+    Item("action_FileExportCMYK")->trigger();
+    ASSERT_EQ(modal.seen().size(), 1u);
+    const QString text = modal.seen()[0].text;
+    EXPECT_TRUE(text.contains("libgs-common")) << text.toStdString();
+    EXPECT_TRUE(text.contains("~/.local/share/icc")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\"View\" > \"Color Management Settings\"")) << text.toStdString();
 }
 
 } // namespace

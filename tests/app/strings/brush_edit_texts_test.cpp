@@ -4,7 +4,9 @@
 #include <set>
 
 #include "app/strings/brush_edit_texts.h"
+#include "app/strings/string_table.h"
 #include "app/strings/translation.h"
+#include "engine/brush/brush_info.h"
 #include "tests/app/strings/data_files.h"
 #include "tests/app/strings/language_scope.h"
 
@@ -162,4 +164,38 @@ TEST(BrushEditTexts, LanguagesShowEnglishExactlyWhereListed)
             }
         }
     }
+}
+
+// Every option caption a built-in brush kind sets is in the option table, so that it shows in the current
+// language: in Japanese as stored, in each other language a text of its own, never the Japanese caption.
+TEST(BrushOptionNames, EveryKindsCaptionsShowInEachLanguage)
+{
+    std::set<std::wstring> captions;
+    for (int kind = 0; kind < vesk::kBrushTypeCount; ++kind) {
+        vesk::CBrushInfo brush;
+        brush.SetType(kind);
+        for (int k = 0; k < brush.property.count; ++k)
+            if (!brush.property.slots[k].name.empty()) captions.insert(brush.property.slots[k].name);
+    }
+    ASSERT_GT(captions.size(), 20u);
+    std::map<std::wstring, QString> english;
+    for (int language = 0; language < kv::strings::kTableLanguages; ++language) {
+        const LanguageScope scope(language);
+        for (const std::wstring& caption : captions) {
+            const QString shown = Trans_BrushOptionName(caption);
+            const QString stored = QString::fromStdWString(caption);
+            EXPECT_FALSE(shown.isEmpty()) << language << " " << stored.toStdString();
+            if (language == 0) english[caption] = shown;
+            if (language == 1)
+                EXPECT_EQ(shown, stored);
+            else if (language == 0)
+                EXPECT_NE(shown, stored) << "not in the option table: " << stored.toStdString();
+            else
+                EXPECT_NE(shown, english[caption]) << language << " has no text for " << stored.toStdString();
+        }
+    }
+    // A caption of a brush script's own stays as the script wrote it.
+    const LanguageScope german(7);
+    EXPECT_EQ(Trans_BrushOptionName(L"Wobble"), QStringLiteral("Wobble"));
+    EXPECT_EQ(Trans_BrushOptionName(L"貫通消し"), QStringLiteral("Durchgehend löschen"));
 }

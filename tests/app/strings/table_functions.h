@@ -31,6 +31,7 @@ inline const std::map<QString, TTable>& Tables()
         {"engine", [](int id) { return QString::fromStdWString(Trans_Str(vesk::TDovidString(id))); }},
         {"brush_list", Trans_StrBrushList},
         {"brush_edit", Trans_StrBrushEdit},
+        {"brush_option", Trans_StrBrushOption},
         {"filter", Trans_StrFilter},
         {"layer", Trans_StrLayer},
         {"main", Trans_StrMain},

@@ -65,13 +65,14 @@ TEST(StringTables, IdCountsAndRanges)
         {"menu_window", 22, 0, 22},   {"menu_help", 14, 0, 200},   {"menu_project", 11, 0, 14},
         {"menu_anime", 18, 0, 39},    {"menu_color", 19, 0, 18},   {"scene3d", 28, 0, 41},
         {"border", 4, 0, 3},          {"brush_bottom", 18, 0, 40}, {"brush_folder", 2, 0, 1},
-        {"child", 34, 0, 102},        {"material", 12, 0, 1308},   {"kfl", 46, 0, 63},
+        {"child", 35, 0, 102},        {"material", 12, 0, 1308},   {"kfl", 46, 0, 63},
         {"new", 47, 0, 73},           {"png", 10, 0, 22},          {"raster", 16, 0, 23},
         {"print", 4, 0, 3},           {"resize", 20, 0, 25},       {"reso", 7, 0, 12},
         {"rotate", 3, 0, 2},          {"palette", 12, 0, 202},     {"text", 25, 0, 37},
         {"transform", 32, 0, 134},    {"navi", 8, 0, 7},           {"shortcut", 11, 0, 10},
         {"wip", 8, 200, 207},         {"env", 109, 0, 1002},       {"filter", 122, 0, 1931},
         {"brush_list", 144, 0, 1100}, {"main", 210, 1, 710},       {"brush_edit", 296, 0, 3020},
+        {"brush_option", 25, 0, 24},
     };
     for (const auto& [name, count, first, last] : pinned) {
         const std::map<int, Row> rows = ReadTable(name);
@@ -245,8 +246,7 @@ TEST(StringTables, TranslatedColumnsCoverWhatTheLanguagesTranslate)
         {5, join({mainChinese, {30, 48, 49, 57, 58, 76, 84}})},
         {6, join({mainCjk, {31, 40}, range(47, 49), {84, 98, 99, 320, 321}})},
         {7, join({{39, 134, 141, 178, 270, 302, 700, 701, 710},
-                  {35, 36, 38, 43},
-                  range(46, 49),
+                  {35, 36, 38, 43, 46},
                   {57, 58, 75, 76, 84, 115, 137, 182, 200, 213, 232}})},
         {8, join({mainChinese,
                   {29, 34, 35, 38},

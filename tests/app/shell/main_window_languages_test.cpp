@@ -1,0 +1,354 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTabBar>
+#include <QTextDocumentFragment>
+#include <QTimer>
+#include <QToolBar>
+
+#include <map>
+#include <set>
+
+#include "app/commands/kestvormel_shortcut.h"
+#include "app/glue/vormel_qt.h"
+#include "app/shell/main_window.h"
+#include "app/shell/main_window_form.h"
+#include "app/shell/menu_text_map.h"
+#include "app/strings/string_table.h"
+#include "app/strings/translation.h"
+#include "app/widgets/panel_registry.h"
+#include "engine/layer/layer.h"
+#include "tests/app/support/ui_harness.h"
+
+namespace {
+
+// A text as the tables hold it: without its access-key mark, its "&", a closing "..." or ":" and the
+// spaces around it.
+QString Plain(QString s)
+{
+    s = vesk::VormelQt::removeMenuShortcut(s);
+    s.replace(QLatin1String("&&"), QLatin1String("\x01"));
+    s.remove(QLatin1Char('&'));
+    s.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    s = s.trimmed();
+    for (const char* tail : {"...", "\u2026", ":", "\uff1a"}) {
+        const QString t = QString::fromUtf8(tail);
+        if (s.endsWith(t)) s = s.left(s.size() - t.size()).trimmed();
+    }
+    return s;
+}
+
+// Texts that read the same in every language: numbers and units, file formats and other proper names.
+bool SameInEveryLanguage(const QString& s)
+{
+    static const QRegularExpression numbers(QStringLiteral(
+        "^[-+]?[0-9.,:/ x×*%()\\[\\]\\-+°]*(px|pt|mm|cm|dpi|ms|fps|%|x|bit|bit/ch|bpp|K|MB|GB)?[0-9 )]*$"));
+    if (numbers.match(s).hasMatch()) return true;
+    // Colour codes and numbered slots ("#ff8000", "#3").
+    static const QRegularExpression codes(QStringLiteral("^#[0-9A-Fa-f]+$"));
+    if (codes.match(s).hasMatch()) return true;
+    static const std::set<QString> names = {
+        "Kestvormel", "RGB", "CMYK", "PSD", "PNG", "JPEG", "JPG", "BMP", "GIF", "APNG", "MP4", "TIFF", "ICO",
+        "QVP", "QVI", "QVZ", "Lua", "Qt", "R", "G", "B", "A", "H", "S", "V", "C", "M", "Y", "X", "W", "L",
+        "a", "b", "sRGB", "OK", "HSV", "HSB", "HLS", "-----", "Wintab", "Tablet PC",
+        // The engine's name for a palette, brush or layer the user has not named: data, not a caption.
+        "NONAME"};
+    return names.count(s) != 0;
+}
+
+struct TShown
+{
+    QString text;
+    QString where;
+    QFont font;
+};
+
+// Every text a user sees on the widget and the visible widgets inside it.
+void Collect(QWidget* root, const QString& where, std::vector<TShown>& out)
+{
+    auto add = [&](const QString& text, const QWidget* w, const QString& kind) {
+        if (!text.trimmed().isEmpty())
+            out.push_back({text,
+                           where + " / " + QString::fromLatin1(w->metaObject()->className()) + " " + kind,
+                           w->font()});
+    };
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* w : widgets) {
+        if (w != root && !w->isVisibleTo(root)) continue;
+        if (w->isWindow() && w != root) continue;
+        add(w->toolTip(), w, "tooltip");
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            const QString t = label->text();
+            add(Qt::mightBeRichText(t) ? QTextDocumentFragment::fromHtml(t).toPlainText() : t, w, "label");
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            // A standard button's text is Qt's own, translated by Qt's catalogue.
+            auto* buttons = qobject_cast<QDialogButtonBox*>(w->parentWidget());
+            if (!buttons || buttons->standardButton(button) == QDialogButtonBox::NoButton)
+                add(button->text(), w, "button");
+        } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+            add(group->title(), w, "group");
+        } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            if (!combo->isEditable())
+                for (int i = 0; i < combo->count(); ++i)
+                    add(combo->itemText(i), w, "combo item");
+        } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                add(tabs->tabText(i), w, "tab");
+        } else if (auto* dock = qobject_cast<QDockWidget*>(w)) {
+            add(dock->windowTitle(), w, "dock title");
+        } else if (auto* bar = qobject_cast<QToolBar*>(w)) {
+            for (QAction* a : bar->actions())
+                if (a->isVisible() && !a->isSeparator()) add(a->toolTip(), w, "tool tip");
+        }
+    }
+}
+
+void CollectMenu(QMenu* menu, const QString& where, std::vector<TShown>& out)
+{
+    if (!menu) return;
+    Q_EMIT menu->aboutToShow();
+    out.push_back({menu->title(), where + " menu", menu->font()});
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator() || !a->isVisible()) continue;
+        if (a->menu()) {
+            CollectMenu(a->menu(), where + " > " + Plain(a->menu()->title()), out);
+            continue;
+        }
+        out.push_back({a->text(), where + " > item", menu->font()});
+    }
+}
+
+class MainWindowLanguages : public vesk::test::UiTest, public ::testing::WithParamInterface<int>
+{
+protected:
+    MainWindowLanguages()
+    {
+        Man()->Shortcut().PrepareList();
+        Man()->Shortcut().SetDefault();
+        QDir().mkpath(vesk::AQ()->dataFolder);
+        languageFile = vesk::AQ()->dataFolder + QStringLiteral("Language.ini");
+    }
+    ~MainWindowLanguages() override
+    {
+        window.reset();
+        QFile::remove(languageFile);
+        Trans()->SetDoTranslate(true);
+        Trans()->SetLanguage(vesk::NLANG_EN);
+        QSettings s(languageFile, QSettings::IniFormat);
+        Man()->Shortcut().PrepareList();
+        Man()->Shortcut().SetDefault();
+    }
+    // index: 1 English, 2 to 13 the other languages in their order.
+    void StartIn(int index)
+    {
+        window.reset();
+        // A fresh process: English with translation off sticks to the manager until the next start.
+        Trans()->SetDoTranslate(true);
+        Trans()->SetLanguage(vesk::NLANG_EN);
+        {
+            QSettings s(languageFile, QSettings::IniFormat);
+            s.setValue(QStringLiteral("language/index"), index);
+        }
+        window = std::make_unique<MainWindow>();
+        window->show();
+        window->newCanvas(64, 64, 72, vesk::kLayer32Bpp);
+        QApplication::processEvents();
+    }
+
+    // Every text of every table as the lookup gives it in the current language, and the texts with
+    // arguments as patterns.
+    void ReadTables()
+    {
+        texts.clear();
+        patterns.clear();
+        const kv::strings::TStringTable* tables[] = {
+#define KV_TABLE_POINTER(name) &kv::strings::kTable_##name,
+            KV_STRING_TABLES(KV_TABLE_POINTER)
+#undef KV_TABLE_POINTER
+        };
+        for (const kv::strings::TStringTable* t : tables)
+            for (int i = 0; i < t->count; ++i) {
+                const QString s = Plain(kv::strings::NLookup(*t, t->ids[i]));
+                if (s.isEmpty()) continue;
+                texts.insert(s);
+                if (s.contains(QRegularExpression(QStringLiteral("%[0-9]")))) {
+                    QString p = QRegularExpression::escape(s);
+                    p.replace(QRegularExpression(QStringLiteral("%[0-9]")), QStringLiteral(".*"));
+                    patterns.emplace_back(QStringLiteral("^") + p + QStringLiteral("$"));
+                }
+            }
+        // The form's own text stands for the objects the text map gives no row (the Help menu, say).
+        std::set<QString> mapped;
+        for (const TMenuTextRow& row : NMenuTextMap())
+            mapped.insert(QString::fromLatin1(row.object));
+        // With translation off the form's texts are the English interface.
+        const bool english = !Trans()->DoTranslate();
+        for (const auto& table : {MainWindowForm::actionTable(), MainWindowForm::menuTable()})
+            for (const TFormEntry& e : table)
+                if (english || !mapped.count(QString::fromLatin1(e.name)))
+                    texts.insert(Plain(QString::fromUtf8(e.text)));
+    }
+    bool FromTables(const QString& shown) const
+    {
+        const QString s = Plain(shown);
+        if (s.isEmpty() || SameInEveryLanguage(s) || texts.count(s)) return true;
+        // A numbered name ("Layer 2") or a text with its value after it.
+        static const QRegularExpression numbered(QStringLiteral("^(.*\\S)\\s*[0-9]+$"));
+        const QRegularExpressionMatch m = numbered.match(s);
+        if (m.hasMatch() && texts.count(m.captured(1))) return true;
+        for (const QRegularExpression& p : patterns)
+            if (p.match(s).hasMatch()) return true;
+        // Two table texts side by side ("Anti-aliasing (Global)").
+        for (qsizetype at = s.indexOf(QLatin1Char(' ')); at > 0; at = s.indexOf(QLatin1Char(' '), at + 1))
+            if (texts.count(s.left(at).trimmed()) && texts.count(s.mid(at + 1).trimmed())) return true;
+        return false;
+    }
+
+    std::vector<TShown> Everything()
+    {
+        std::vector<TShown> out;
+        Collect(window.get(), "main window", out);
+        for (QDockWidget* dock : window->findChildren<QDockWidget*>()) {
+            dock->show();
+            QApplication::processEvents();
+            Collect(dock, "dock " + dock->objectName(), out);
+        }
+        for (QMenu* menu : window->menuBar()->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly))
+            CollectMenu(menu, Plain(menu->title()), out);
+        return out;
+    }
+
+    // Every dialog the menus open: each enabled item whose text ends in "..." is triggered, and the dialog
+    // it shows (modal or not) is read and closed. Items that leave the program or print are left out, and
+    // so are the file choosers, whose texts are Qt's own.
+    std::vector<TShown> Dialogs()
+    {
+        std::vector<TShown> out;
+        modal.setRejectUnexpected(false);
+        // The stores are web pages: their browser engine does not start in a test process.
+        const std::set<QString> skipped = {
+            "action_FileExit",   "action_FilePrint",       "action_HelpAboutQt", "action_FilterKFLStore",
+            "action_BrushStore", "action_FileNewTemplate", "action_HelpStaff"};
+        QTimer poll;
+        QPointer<QWidget> read;
+        QString opener;
+        auto close = [](QWidget* w) {
+            if (auto* d = qobject_cast<QDialog*>(w))
+                d->reject();
+            else
+                w->close();
+        };
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w || !w->isVisible()) return;
+            if (w != read && !qobject_cast<QFileDialog*>(w)) Collect(w, "dialog of " + opener, out);
+            read = w;
+            close(w);
+        });
+        poll.start(5);
+        for (const TFormEntry& e : MainWindowForm::actionTable()) {
+            const QString name = QString::fromLatin1(e.name);
+            if (!QString::fromUtf8(e.text).endsWith(QLatin1String("...")) || skipped.count(name)) continue;
+            QAction* a = window->findChild<QAction*>(name);
+            if (!a) continue;
+            for (QMenu* m : window->findChildren<QMenu*>())
+                if (m->actions().contains(a)) Q_EMIT m->aboutToShow();
+            if (!a->isEnabled() || !a->isVisible()) continue;
+            const QList<QWidget*> before = QApplication::topLevelWidgets();
+            opener = name;
+            a->trigger();
+            QApplication::processEvents();
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && !before.contains(w) && w != window.get() && !qobject_cast<QMenu*>(w)) {
+                    Collect(w, "window of " + name, out);
+                    close(w);
+                }
+        }
+        poll.stop();
+        return out;
+    }
+
+    QString languageFile;
+    std::unique_ptr<MainWindow> window;
+    std::set<QString> texts;
+    std::vector<QRegularExpression> patterns;
+};
+
+class MainWindowLanguagesGerman : public MainWindowLanguages
+{
+};
+
+} // namespace
+
+// In every interface language the main window, its docks and menus show only texts of that language's
+// tables (English where a table has no text of the language), and the language's font draws every character
+// of them and of the dialogs the menus open.
+TEST_P(MainWindowLanguages, EveryVisibleTextComesFromTheTablesInItsFont)
+{
+    const int index = GetParam();
+    StartIn(index);
+    ReadTables();
+    std::set<QString> reported;
+    std::vector<TShown> shown = Everything();
+    const size_t frame = shown.size();
+    // The dialogs show data beside their captions (profile and paper names, formulas), so only their
+    // font is checked here.
+    for (TShown& t : Dialogs())
+        shown.push_back(std::move(t));
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const TShown& t = shown[i];
+        const QString key = t.where + " " + t.text;
+        if (i < frame && !FromTables(t.text) && reported.insert(key).second)
+            ADD_FAILURE() << "language " << index << ": \"" << t.text.toStdString() << "\" at "
+                          << t.where.toStdString() << " is in no table";
+        const QFontMetrics metrics(t.font);
+        for (const char32_t c : t.text.toUcs4())
+            if (c > 0x20 && !metrics.inFontUcs4(c) && reported.insert(key + "font").second)
+                ADD_FAILURE() << "language " << index << ": the font " << t.font.family().toStdString()
+                              << " has no U+" << std::hex << uint32_t(c) << std::dec << " of \""
+                              << t.text.toStdString() << "\" at " << t.where.toStdString();
+    }
+}
+
+// German shows German where the window's frame speaks: the dock titles, the Tool and File menus and the
+// name of a document never saved.
+TEST_F(MainWindowLanguagesGerman, TheFrameSpeaksGerman)
+{
+    StartIn(8);
+    std::set<QString> titles;
+    for (QDockWidget* dock : window->findChildren<QDockWidget*>())
+        titles.insert(dock->windowTitle());
+    for (const char* english : {"Color History", "Reference", "Brush Size"})
+        EXPECT_FALSE(titles.count(QString::fromLatin1(english))) << english;
+    for (const char* german : {"Farbhistorie", "Referenz", "Pinselgröße"})
+        EXPECT_TRUE(titles.count(QString::fromUtf8(german))) << german;
+    EXPECT_EQ(window->findChild<QMenu*>("menu_Tool")->title(), QStringLiteral("Werkzeug"));
+    EXPECT_EQ(window->findChild<QAction*>("action_FileExit")->text(), QStringLiteral("Beenden"));
+    bool untitled = false;
+    for (QTabBar* tabs : window->findChildren<QTabBar*>())
+        for (int i = 0; i < tabs->count(); ++i)
+            untitled |= tabs->tabText(i).startsWith(QStringLiteral("Unbenannt"));
+    EXPECT_TRUE(untitled);
+}
+
+// The language index of the Help > Language menu: 1 English, 2 to 13 the others.
+INSTANTIATE_TEST_SUITE_P(EveryLanguage, MainWindowLanguages, ::testing::Range(1, 14));
