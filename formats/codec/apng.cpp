@@ -133,7 +133,9 @@ bool DeflateRows(const CImage32& image, const NRECT& r, std::vector<uint8_t>& ou
         r.y + int64_t(r.height) > image.Height())
         return false;
     z_stream z{};
-    if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK) return false;
+    // Filtered rows take zlib longer to pack than raw ones: level 5 keeps a still as fast to write as raw
+    // rows at the default level were, and within a few percent of the default level's size.
+    if (deflateInit(&z, 5) != Z_OK) return false;
     const size_t n = size_t(r.width) * 4;
     const size_t rowBytes = n + 1;
     std::vector<uint8_t> raw(n), prev(n, 0);
