@@ -1,6 +1,7 @@
 // The interchange codecs on their hot paths, each beside the peer the program would otherwise use:
 //  - PNG decoding and APNG encoding of a 4096 x 4096 RGBA still and of a 512 x 512 time-lapse rectangle,
-//    beside libpng (png_read_image; png_write_image with filter none at zlib level 6), both into and from
+//    beside libpng (png_read_image; png_write_image at zlib level 6 with filter none and with its own
+//    choice of filters per row, the file sizes beside the times), both into and from
 //    BGRA rows like the engine's images;
 //  - animated GIF and MP4 export of 60 frames of 1920 x 1080 (MP4 at 10 Mbit/s) beside ffmpeg's own
 //    command on the same raw frames (libx264 at its default preset and the same rate; its GIF encoder).
@@ -71,7 +72,8 @@ CImage32 Painting(int w, int h, int phase)
     return image;
 }
 
-bool LibpngWrite(const std::string& path, const CImage32& image)
+// filtered: libpng's own choice of a filter per row (its default); otherwise filter none.
+bool LibpngWrite(const std::string& path, const CImage32& image, bool filtered)
 {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
@@ -86,7 +88,7 @@ bool LibpngWrite(const std::string& path, const CImage32& image)
     png_set_IHDR(png, info, png_uint_32(image.Width()), png_uint_32(image.Height()), 8,
                  PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    png_set_filter(png, 0, PNG_FILTER_NONE);
+    png_set_filter(png, 0, filtered ? PNG_ALL_FILTERS : PNG_FILTER_NONE);
     png_set_compression_level(png, 6);
     png_write_info(png, info);
     png_set_bgr(png);
@@ -165,22 +167,32 @@ void PngDecodeLibpng(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * side * side * 4);
 }
 
+// The size of the file written, beside the time.
+void CountFileBytes(benchmark::State& state, const std::string& path)
+{
+    state.counters["file_bytes"] = double(std::filesystem::file_size(path));
+}
+
 void ApngEncode(benchmark::State& state)
 {
     const int side = int(state.range(0));
-    const nstring path = utf8_to_nstring(Folder() + "ours.png");
+    const std::string path = Folder() + "ours.png";
     for (auto _ : state)
-        if (!CApngEncoder::SavePng(path, Still(side))) state.SkipWithError("encode failed");
+        if (!CApngEncoder::SavePng(utf8_to_nstring(path), Still(side))) state.SkipWithError("encode failed");
     state.SetBytesProcessed(int64_t(state.iterations()) * side * side * 4);
+    CountFileBytes(state, path);
 }
 
+// Argument 1: libpng's filters (its default), 0: filter none.
 void ApngEncodeLibpng(benchmark::State& state)
 {
     const int side = int(state.range(0));
+    const bool filtered = state.range(1) != 0;
     const std::string path = Folder() + "libpng.png";
     for (auto _ : state)
-        if (!LibpngWrite(path, Still(side))) state.SkipWithError("libpng failed");
+        if (!LibpngWrite(path, Still(side), filtered)) state.SkipWithError("libpng failed");
     state.SetBytesProcessed(int64_t(state.iterations()) * side * side * 4);
+    CountFileBytes(state, path);
 }
 
 // A 512 x 512 rectangle of a 4096 x 4096 canvas added to a running recording, as the time-lapse does.
@@ -337,7 +349,12 @@ void Mp4ExportFfmpeg(benchmark::State& state)
 BENCHMARK(PngDecode)->Arg(4096)->Arg(512)->Unit(benchmark::kMillisecond);
 BENCHMARK(PngDecodeLibpng)->Arg(4096)->Arg(512)->Unit(benchmark::kMillisecond);
 BENCHMARK(ApngEncode)->Arg(4096)->Arg(512)->Unit(benchmark::kMillisecond);
-BENCHMARK(ApngEncodeLibpng)->Arg(4096)->Arg(512)->Unit(benchmark::kMillisecond);
+BENCHMARK(ApngEncodeLibpng)
+    ->Args({4096, 0})
+    ->Args({512, 0})
+    ->Args({4096, 1})
+    ->Args({512, 1})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(ApngLapseRectangle)->Unit(benchmark::kMillisecond);
 BENCHMARK(GifExport)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(GifExportFfmpeg)->Iterations(2)->Unit(benchmark::kMillisecond)->UseManualTime();

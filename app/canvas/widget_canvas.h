@@ -155,8 +155,9 @@ public:
     void Initialize(vesk::CImage8* image);
     void Initialize(vesk::CImage1* image);
     // A PSD file through the layered reader. A damaged file still gives a document (what could be read);
-    // its warnings say what went wrong.
-    void InitializePSD(const std::wstring& path);
+    // its warnings say what went wrong. True only when the whole file was read: a document that is not
+    // what the file holds must not be saved over it.
+    bool InitializePSD(const std::wstring& path);
     bool InitializeQVP(const std::wstring& path);
     bool InitializeQVI(const std::wstring& path);
     // The QVZ file is never written: a private copy named after the document id becomes its auto-save file.

@@ -128,7 +128,7 @@ void WidgetCanvas::Initialize(CImage1* image)
     AfterInitialize();
 }
 
-void WidgetCanvas::InitializePSD(const std::wstring& path)
+bool WidgetCanvas::InitializePSD(const std::wstring& path)
 {
     COpenPSD reader;
     TBusy busy;
@@ -141,6 +141,7 @@ void WidgetCanvas::InitializePSD(const std::wstring& path)
         if (code >= 1 && code <= 3) QMessageBox::warning(this, QString(), Str(99 + code));
     }
     AfterInitialize();
+    return ok && reader.Complete();
 }
 
 bool WidgetCanvas::InitializeQVP(const std::wstring& path)

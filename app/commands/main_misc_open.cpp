@@ -210,9 +210,12 @@ WidgetCanvas* MainMisc::OpenImage(const QString& path, bool remember, bool asUnt
     } else if (ext == QLatin1String("psd")) {
         canvas = new WidgetCanvas(main->asWidget());
         BeginWaitCursor();
-        canvas->InitializePSD(wide);
+        const bool whole = canvas->InitializePSD(wide);
         EndWaitCursor(0);
         main->AfterInitChildNonQvz(canvas, wide);
+        // What was read of a damaged file has no path: Save asks for a new name instead of replacing the
+        // file the user could not open.
+        if (!whole) asUntitled = true;
     } else if (QtSupportImageExt(ext)) {
         canvas = OpenFlat(main, native, ext);
     }

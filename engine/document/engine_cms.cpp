@@ -353,11 +353,13 @@ void CDovidEngineCMS::TransformAuto(CImage32* image)
     if (image) TransformAuto(image, NRECT(0, 0, image->Width(), image->Height()));
 }
 
-void CDovidEngineCMS::RGB8_To_CMYK16(const uint8_t* rgb, uint16_t* cmyk, int count)
+bool CDovidEngineCMS::RGB8_To_CMYK16(const uint8_t* rgb, uint16_t* cmyk, int count)
 {
-    if (count <= 0 || !CanTransformDisp() || !softProof) return;
+    if (count <= 0 || !CanTransformDisp() || !softProof) return false;
     THandle h = AcquireTransform(kTransformRGBToCMYK);
-    if (h) cmsDoTransform(h, rgb, cmyk, cmsUInt32Number(count));
+    if (!h) return false;
+    cmsDoTransform(h, rgb, cmyk, cmsUInt32Number(count));
+    return true;
 }
 
 void CDovidEngineCMS::Copy(CDovidEngineCMS* other)

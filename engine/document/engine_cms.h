@@ -134,7 +134,9 @@ public:
     void TransformAuto(CImage32* image, const NRECT& r);
     void TransformAuto(CImage32* image);
     // 8-bit RGB rows to 16-bit CMYK (four values a pixel) for the CMYK export; only with soft proofing on.
-    void RGB8_To_CMYK16(const uint8_t* rgb, uint16_t* cmyk, int count);
+    // False when nothing was converted (no display or CMYK transform, soft proofing off): the output row is
+    // then left as it was.
+    bool RGB8_To_CMYK16(const uint8_t* rgb, uint16_t* cmyk, int count);
 
     // Takes the other document's profiles (where it has them), settings and transforms.
     void Copy(CDovidEngineCMS* other);

@@ -75,7 +75,57 @@ void PutAnimationControl(std::vector<uint8_t>& out, uint32_t frames, uint32_t pl
     PutChunk(out, "acTL", d);
 }
 
-// The zlib stream of the rectangle's rows, each a filter byte 0 and R, G, B, A per pixel.
+// The sum of the bytes of a filtered row taken as signed values, the measure by which a row's filter is
+// chosen: the smaller, the better the row tends to compress.
+uint32_t SignedSum(const uint8_t* p, size_t n)
+{
+    uint32_t sum = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const int v = int8_t(p[i]);
+        sum += uint32_t(v < 0 ? -v : v);
+    }
+    return sum;
+}
+
+// The PNG filters of one row of 4-byte pixels (a: the byte to the left, b: above, c: above left), each into
+// its own buffer after its filter byte; the filter whose bytes have the smallest signed sum is chosen, the
+// heuristic of the reference library. Returns the buffer to compress.
+const uint8_t* FilterRow(const uint8_t* raw, const uint8_t* prev, size_t n, std::vector<uint8_t> (&f)[5])
+{
+    constexpr size_t kBpp = 4;
+    uint8_t* sub = f[1].data() + 1;
+    uint8_t* up = f[2].data() + 1;
+    uint8_t* avg = f[3].data() + 1;
+    uint8_t* paeth = f[4].data() + 1;
+    for (size_t i = 0; i < kBpp && i < n; ++i) {
+        sub[i] = raw[i];
+        up[i] = uint8_t(raw[i] - prev[i]);
+        avg[i] = uint8_t(raw[i] - (prev[i] >> 1));
+        paeth[i] = uint8_t(raw[i] - prev[i]);
+    }
+    for (size_t i = kBpp; i < n; ++i) {
+        const int a = raw[i - kBpp], b = prev[i], c = prev[i - kBpp];
+        sub[i] = uint8_t(raw[i] - a);
+        up[i] = uint8_t(raw[i] - b);
+        avg[i] = uint8_t(raw[i] - ((a + b) >> 1));
+        const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+        const int pred = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+        paeth[i] = uint8_t(raw[i] - pred);
+    }
+    int best = 0;
+    uint32_t bestSum = SignedSum(raw, n);
+    for (int k = 1; k < 5; ++k) {
+        const uint32_t sum = SignedSum(f[k].data() + 1, n);
+        if (sum < bestSum) best = k, bestSum = sum;
+    }
+    if (best == 0) {
+        std::memcpy(f[0].data() + 1, raw, n);
+        return f[0].data();
+    }
+    return f[best].data();
+}
+
+// The zlib stream of the rectangle's rows, each a filter byte and the filtered R, G, B, A bytes per pixel.
 bool DeflateRows(const CImage32& image, const NRECT& r, std::vector<uint8_t>& out)
 {
     out.clear();
@@ -83,16 +133,23 @@ bool DeflateRows(const CImage32& image, const NRECT& r, std::vector<uint8_t>& ou
         r.y + int64_t(r.height) > image.Height())
         return false;
     z_stream z{};
-    if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK) return false;
-    const size_t rowBytes = size_t(r.width) * 4 + 1;
-    std::vector<uint8_t> row(rowBytes);
-    row[0] = 0;
+    // Filtered rows take zlib longer to pack than raw ones: level 5 keeps a still as fast to write as raw
+    // rows at the default level were, and within a few percent of the default level's size.
+    if (deflateInit(&z, 5) != Z_OK) return false;
+    const size_t n = size_t(r.width) * 4;
+    const size_t rowBytes = n + 1;
+    std::vector<uint8_t> raw(n), prev(n, 0);
+    std::vector<uint8_t> filtered[5];
+    for (int k = 0; k < 5; ++k) {
+        filtered[k].resize(rowBytes);
+        filtered[k][0] = uint8_t(k);
+    }
     out.resize(std::max<size_t>(1 << 16, deflateBound(&z, uLong(rowBytes)) * 2));
     size_t used = 0;
     bool ok = true;
     for (int y = 0; y < r.height && ok; ++y) {
         const TBpp32* src = image.PixelAddressNC(0, r.y + y) + r.x;
-        uint8_t* d = row.data() + 1;
+        uint8_t* d = raw.data();
         for (int x = 0; x < r.width; ++x, d += 4) {
             const TBpp32 c = src[x];
             d[0] = c.r;
@@ -100,7 +157,9 @@ bool DeflateRows(const CImage32& image, const NRECT& r, std::vector<uint8_t>& ou
             d[2] = c.b;
             d[3] = c.a;
         }
-        z.next_in = row.data();
+        const uint8_t* row = FilterRow(raw.data(), prev.data(), n, filtered);
+        raw.swap(prev);
+        z.next_in = const_cast<uint8_t*>(row);
         z.avail_in = uInt(rowBytes);
         const int flush = y + 1 == r.height ? Z_FINISH : Z_NO_FLUSH;
         for (;;) {

@@ -48,7 +48,10 @@ struct TCMYKBand
                 rgb[size_t(x) * 3 + 1] = c.g;
                 rgb[size_t(x) * 3 + 2] = c.b;
             }
-            if (b->cms) b->cms->RGB8_To_CMYK16(rgb.data(), cmyk.data(), b->width);
+            if (!b->cms || !b->cms->RGB8_To_CMYK16(rgb.data(), cmyk.data(), b->width)) {
+                b->failed = true;
+                return;
+            }
             const size_t at = size_t(y) * size_t(b->width);
             for (int x = 0; x < b->width; ++x)
                 for (int k = 0; k < 4; ++k)
@@ -65,6 +68,13 @@ bool SavePSD_CMYK(const nstring& path, CDovidEngine* engine, CImage32* thumbnail
     if (!engine) return false;
     const int width = engine->Width();
     const int height = engine->Height();
+    // Without a working transform every plane would be blank: fail before any file exists.
+    CDovidEngineCMS* cms = engine->CMS();
+    {
+        const uint8_t white[3] = {255, 255, 255};
+        uint16_t ink[4];
+        if (!cms || !cms->RGB8_To_CMYK16(white, ink, 1)) return false;
+    }
     CSafeSave safe;
     safe.failAt = CSafeSave::TStep(gPSDFailStepForTests.load());
     CFileSeek file;
@@ -86,8 +96,7 @@ bool SavePSD_CMYK(const nstring& path, CDovidEngine* engine, CImage32* thumbnail
     CPSDMisc::SetResolutionResource(sm, engine->Dpi(), swap);
     if (thumbnail) CPSDMisc::SetThumbResource(sm, thumbnail, swap, encoder);
     if (!engine->guides.empty()) CPSDMisc::SetGuideResource(sm, *engine, swap);
-    CDovidEngineCMS* cms = engine->CMS();
-    if (cms && cms->HasProfileCMYK()) CPSDMisc::SetICCResource(sm, cms->ProfileDataCMYK(), swap);
+    if (cms->HasProfileCMYK()) CPSDMisc::SetICCResource(sm, cms->ProfileDataCMYK(), swap);
     if (sm.Failed()) return false;
     CPSDUtil::Write32(file, sm.Length());
     file.Write(sm.Buffer(), sm.Length());
@@ -123,7 +132,7 @@ bool SavePSD_CMYK(const nstring& path, CDovidEngine* engine, CImage32* thumbnail
         CImageTileCacheGuard<CImageTile32> cache(&composite);
         // The rows go through the transform on the workers, a band of rows each; the transform is made
         // here first, so that no worker has to make it.
-        if (cms) cms->CanTransformCMYK();
+        cms->CanTransformCMYK();
         constexpr int kBand = 16;
         constexpr int kBandsPerRun = 16;
         std::vector<TCMYKBand> bands;

@@ -24,6 +24,9 @@ struct TPSDFront
     int version = 0, channels = 0, width = 0, height = 0, depth = 0, mode = 0;
     uint8_t palette[768] = {};
     std::vector<uint8_t> thumb; // resource 1036 when asked for
+    // The layer count is negative: the merged image's first plane after the colours is its transparency.
+    // Otherwise such a plane is an extra channel and the merged image is opaque.
+    bool mergedAlpha = false;
 
     int64_t Remain() const { return std::max<int64_t>(0, size - file.Pos()); }
 
@@ -87,7 +90,13 @@ struct TPSDFront
     bool ToMerged(int& compression)
     {
         uint32_t n = 0;
-        if (!CPSDUtil::Read32(file, n) || n > Remain() || (n && !file.Seek(n))) return false;
+        if (!CPSDUtil::Read32(file, n) || n > Remain()) return false;
+        const int64_t end = file.Pos() + n;
+        uint32_t info = 0;
+        uint16_t count = 0;
+        if (n >= 6 && CPSDUtil::Read32(file, info) && info >= 2 && CPSDUtil::Read16(file, count))
+            mergedAlpha = int16_t(count) < 0;
+        if (!CPSDUtil::SeekTo(file, end)) return false;
         uint16_t c = 0;
         if (!CPSDUtil::Read16(file, c)) return false;
         compression = c;
@@ -146,6 +155,21 @@ struct TPlanes
     }
 };
 
+// The colours of a transparent merged pixel were stored blended over white: take the white out again.
+void UnblendWhite(TBpp32& p)
+{
+    if (p.a == 255) return;
+    if (p.a == 0) {
+        p = TBpp32();
+        return;
+    }
+    auto one = [&](uint8_t c) {
+        const int v = ((int(c) - (255 - p.a)) * 255 + p.a / 2) / p.a;
+        return uint8_t(std::clamp(v, 0, 255));
+    };
+    p = TBpp32(one(p.b), one(p.g), one(p.r), p.a);
+}
+
 } // namespace
 
 bool OpenPSD(const nstring& path, CImage32* image)
@@ -181,12 +205,18 @@ bool OpenPSD(const nstring& path, CImage32* image)
                 TBpp32& p = row[x];
                 if (f.mode == 1) {
                     if (c == 0) p.r = p.g = p.b = v;
-                    if (c == 1) p.a = v;
+                    if (c == 1 && f.mergedAlpha) {
+                        p.a = v;
+                        UnblendWhite(p);
+                    }
                 } else if (f.mode == 3) {
                     if (c == 0) p.r = v;
                     if (c == 1) p.g = v;
                     if (c == 2) p.b = v;
-                    if (c == 3) p.a = v;
+                    if (c == 3 && f.mergedAlpha) {
+                        p.a = v;
+                        UnblendWhite(p);
+                    }
                 } else if (f.mode == 2 && c == 0) {
                     p = TBpp32(f.palette[512 + v], f.palette[256 + v], f.palette[v], 255);
                 }

@@ -31,6 +31,11 @@ enum TPSDResource : uint16_t {
     kPSDResICCProfile = 1039,
 };
 
+// The additional-information block (signature and key) of a layer mask that hides nothing: readers refuse
+// a mask block with an empty rectangle, so the mask's link and enabled flags (bit 0 not linked, bit 1
+// disabled, as in a mask block) travel in this block of our own, which other readers skip by its length.
+constexpr char kPSDKeyEmptyMask[] = "8BIMkvMk";
+
 class CPSDMisc
 {
 public:

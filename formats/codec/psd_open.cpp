@@ -121,9 +121,11 @@ bool COpenPSD::Open(const nstring& path, CDovidEngine* engine, TProgressCallback
     }
     const bool merged = ReadImageDataBlock(engine, progress);
     ApplyDivider(engine);
+    // The target counts the paper's record.
+    if (TakePaper(engine) && target >= 0) target = std::max(0, target - 1);
     const int count = engine->LayerCount();
     engine->SetActive(count == 0 ? 0 : target >= 0 ? std::min(target, count - 1) : count - 1);
-    complete = merged && file.Pos() == fileSize;
+    complete = !damaged && merged && file.Pos() == fileSize;
     file.Close();
     if (cmykTransform) cmsDeleteTransform(cmsHTRANSFORM(cmykTransform));
     cmykTransform = nullptr;
@@ -212,13 +214,22 @@ void COpenPSD::ReadImageResourcesBlock(CDovidEngine* engine)
         uint8_t nameLen = 0;
         if (!CPSDUtil::Read16(file, id) || !file.Read(&nameLen, 1)) break;
         const int64_t skip = nameLen + ((1 + nameLen) % 2);
-        if (skip > end - file.Pos() || (skip && !file.Seek(skip))) break;
+        char name[256];
+        if (skip > end - file.Pos() || (nameLen && !file.Read(name, nameLen)) ||
+            (skip > nameLen && !file.Seek(skip - nameLen)))
+            break;
+        log.emplace_back();
+        Add("ID: ", id);
+        Add("nameLen: ", nameLen);
+        // Only printable bytes reach the log: a name is outside input.
+        std::string shown;
+        for (int i = 0; i < nameLen; ++i)
+            shown += name[i] >= 0x20 && name[i] < 0x7F ? name[i] : '?';
+        log.push_back("nameStr: " + shown);
         uint32_t blockSize = 0;
         // The size field itself may run past the section's end.
         if (!CPSDUtil::Read32(file, blockSize) || file.Pos() > end) break;
         const int64_t n = std::min<int64_t>(blockSize, end - file.Pos());
-        log.emplace_back();
-        Add("ID: ", id);
         Add("Size: ", blockSize);
         data.assign(size_t(n), 0);
         if (n > 0 && !file.Read(data.data(), n)) break;
@@ -307,13 +318,24 @@ void COpenPSD::ReadLayerAndMask(CDovidEngine* engine, TProgressCallback progress
     Add("layerInfoSec: ", info);
     if (info != 0) {
         log.push_back("layerInfoSec: Exists (8bit/ch)");
-        ReadLayerAndMask_InfoSec(engine, progress, file.Pos() + std::min<int64_t>(info, Remain(sectionEnd)));
+        const int64_t infoEnd = file.Pos() + std::min<int64_t>(info, Remain(sectionEnd));
+        ReadLayerAndMask_InfoSec(engine, progress, infoEnd);
+        CPSDUtil::SeekTo(file, infoEnd);
+        uint32_t global = 0;
+        log.emplace_back();
+        log.push_back("[ReadGlobalLayerMask]");
+        if (Remain(sectionEnd) >= 4 && CPSDUtil::Read32(file, global)) Add("globalMaskSize: ", global);
         return;
     }
     log.push_back("layerInfoSec: None (Not 8bit/ch)");
     uint32_t global = 0;
-    if (!CPSDUtil::Read32(file, global) || global > Remain(sectionEnd) || (global && !file.Seek(global)))
-        return;
+    log.emplace_back();
+    log.push_back("[ReadGlobalLayerMask]");
+    if (!CPSDUtil::Read32(file, global)) return;
+    Add("globalMaskSize: ", global);
+    // An odd length is padded to even.
+    global += global & 1;
+    if (global > Remain(sectionEnd) || (global && !file.Seek(global))) return;
     while (Remain(sectionEnd) >= 12) {
         uint8_t head[8];
         if (!file.Read(head, 8)) return;
@@ -341,6 +363,7 @@ void COpenPSD::ReadLayerAndMask_InfoSec(CDovidEngine* engine, TProgressCallback 
     for (int i = 0; i < count; ++i) {
         if (end - file.Pos() < 18) {
             pixels = false;
+            damaged = true;
             break;
         }
         CallbackStep(progress, i, count);
@@ -349,6 +372,7 @@ void COpenPSD::ReadLayerAndMask_InfoSec(CDovidEngine* engine, TProgressCallback 
         if (!layer) {
             // The document's layer limit: the layers so far stay, without pixels.
             pixels = false;
+            damaged = true;
             break;
         }
         records.emplace_back();
@@ -361,12 +385,14 @@ void COpenPSD::ReadLayerAndMask_InfoSec(CDovidEngine* engine, TProgressCallback 
         log.push_back("==============");
         if (!ReadLayerChannelInfo(r, end)) {
             pixels = false;
+            damaged = true;
             break;
         }
         uint8_t etc[12];
         if (!file.Read(etc, 12) || !CPSDUtil::Check8BIM(etc)) {
             // Without the signature nothing after it can be placed.
             pixels = false;
+            damaged = true;
             break;
         }
         TBlendMode m = kBlendNormal;
@@ -379,6 +405,7 @@ void COpenPSD::ReadLayerAndMask_InfoSec(CDovidEngine* engine, TProgressCallback 
         uint32_t extra = 0;
         if (!CPSDUtil::Read32(file, extra)) {
             pixels = false;
+            damaged = true;
             break;
         }
         const int64_t extraEnd = file.Pos() + std::min<int64_t>(extra, Remain(end));
@@ -395,8 +422,10 @@ void COpenPSD::ReadLayerAndMask_InfoSec(CDovidEngine* engine, TProgressCallback 
         CPSDUtil::SeekTo(file, extraEnd);
         totalChannels += int(r.channels.size());
     }
-    if (pixels && !ReadLayerChannelImageData(engine, progress, end))
+    if (pixels && !ReadLayerChannelImageData(engine, progress, end)) {
         log.push_back("ChannelImageData: failed");
+        damaged = true;
+    }
     CPSDUtil::SeekTo(file, end);
 }
 
@@ -444,6 +473,7 @@ bool COpenPSD::ReadLayerMaskInfo(TRecord& r, int64_t end)
     r.maskRight = int32_t(v[3]);
     r.maskColor = cf[0];
     r.maskFlags = cf[1];
+    r.maskBlock = true;
     Add("lmTop: ", r.maskTop);
     Add("lmLeft: ", r.maskLeft);
     Add("lmBottom: ", r.maskBottom);
@@ -491,6 +521,12 @@ void COpenPSD::ReadLayerAdditional(CDovidLayer* layer, TRecord& r, int64_t end)
                 if (n == 0 || file.Read(data.data(), n))
                     CPSDMisc::SetLayerNameByUnicode(*layer, data.data(), data.size());
             }
+        } else if (std::memcmp(head, kPSDKeyEmptyMask, 8) == 0) {
+            uint8_t flags = 0;
+            if (Remain(blockEnd) >= 1 && file.Read(&flags, 1)) {
+                r.emptyMask = true;
+                r.maskFlags = flags;
+            }
         } else if (key == "lsct") {
             const int64_t n = Remain(blockEnd);
             data.assign(size_t(n), 0);
@@ -524,7 +560,9 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
     CImage16 plane16;
     std::vector<uint8_t> data;
     int done = 0;
+    int recordIndex = -1;
     for (TRecord& r : records) {
+        ++recordIndex;
         const int64_t rw = int64_t(r.right) - r.left, rh = int64_t(r.bottom) - r.top;
         if (!RectAllowed(r.top, r.left, r.bottom, r.right)) return false;
         const bool empty = rw == 0 || rh == 0;
@@ -547,15 +585,33 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
         }
         CImageLockPixelGuard<CImage32> workLock(&work);
         CImageLockPixelGuard<CImage64> work64Lock(&work64);
+        const int64_t mw = int64_t(r.maskRight) - r.maskLeft, mh = int64_t(r.maskBottom) - r.maskTop;
+        int channelIndex = -1;
         for (const TChannel& ch : r.channels) {
+            ++channelIndex;
+            if (channelIndex == 0) {
+                log.emplace_back();
+                log.push_back("ResizeBuffer: " + std::to_string(rw) + " * " + std::to_string(rh));
+            }
             CallbackStep(progress, done++, totalChannels);
             uint16_t compression = 0;
             if (ch.length < 2 || ch.length > Remain(end) || !CPSDUtil::Read16(file, compression))
                 return false;
+            log.emplace_back();
+            log.push_back("===============");
+            Add("Channel: ", done - 1);
+            log.push_back("===============");
+            Add("channelComp: ", compression);
+            Add("channelCount: ", channelIndex);
+            Add("layerIndex: ", recordIndex);
+            log.emplace_back();
+            Add("channelComp: ", compression);
+            Add("chID: ", ch.id);
+            Add("chSize: ", rw * rh);
+            Add("maskSize: ", mw * mh);
             if (compression > 3) return false;
             const int64_t length = ch.length - 2;
             const bool isMask = ch.id == -2;
-            const int64_t mw = int64_t(r.maskRight) - r.maskLeft, mh = int64_t(r.maskBottom) - r.maskTop;
             const int64_t pw = isMask ? mw : rw, ph = isMask ? mh : rh;
             // Planes nothing is made of are passed over by their length.
             const bool used = isMask ? (mw > 0 && mh > 0) : (!empty && ch.id >= -1 && ch.id <= 3);
@@ -627,6 +683,7 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
                 mask->OnUpdate();
                 layer->Prop().MaskLink = !(r.maskFlags & 1);
                 mask->Enabled = !(r.maskFlags & 2);
+                r.maskMade = true;
                 continue;
             }
             if (deep) {
@@ -648,6 +705,7 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
                      : CPSDUtil::GetChannel4T(work, plane8, ch.id);
             }
         }
+        if (!r.maskMade && (r.maskBlock || r.emptyMask)) PlainMask(engine, r);
         CDovidLayer* layer = engine->FindLayerByID(r.layerId);
         if (!layer) continue;
         layer->SetAlpha(r.opacity);
@@ -822,6 +880,62 @@ bool COpenPSD::ReadImageDataBlock(CDovidEngine* engine, TProgressCallback progre
     }
     layer->OnUpdate();
     return decoded == planes;
+}
+
+void COpenPSD::PlainMask(CDovidEngine* engine, TRecord& r)
+{
+    CDovidLayer* layer = engine->FindLayerByID(r.layerId);
+    CDovidLayerMask* mask = layer ? layer->CreateMask() : nullptr;
+    if (!mask) return;
+    // Default colour 0 hides everything; our own block stands for a mask that hides nothing.
+    mask->img.Fill(r.maskBlock && r.maskColor == 0 ? uint16_t(65535) : uint16_t(0));
+    mask->ResizeMipmap();
+    mask->OnUpdate();
+    layer->Prop().MaskLink = !(r.maskFlags & 1);
+    mask->Enabled = !(r.maskFlags & 2);
+    r.maskMade = true;
+}
+
+bool COpenPSD::TakePaper(CDovidEngine* engine)
+{
+    if (records.empty() || records[0].divider != 0) return false;
+    const TRecord& r = records[0];
+    if (r.top != 0 || r.left != 0 || r.bottom != height || r.right != width || r.opacity != 255 ||
+        r.clipping || r.maskBlock || r.emptyMask)
+        return false;
+    CDovidLayer* l = engine->LayerAt(0);
+    if (!l || l->ID() != r.layerId || l->Name() != L"BG" || !l->Is32Bpp() || !l->Visible() ||
+        l->Mode() != kBlendNormal || l->HasMask() || l->OfsX() != 0 || l->OfsY() != 0)
+        return false;
+    const CImageTile32& img = l->Img32();
+    if (img.width != width || img.height != height) return false;
+    // One opaque colour over the whole canvas: uniform tiles by their value, others pixel by pixel.
+    TBpp32 colour;
+    bool first = true;
+    for (int ty = 0; ty < img.rows; ++ty)
+        for (int tx = 0; tx < img.cols; ++tx) {
+            TBpp32 uniform;
+            const CImage32* tile = img.GetTile(tx, ty, &uniform);
+            if (!tile) {
+                if (first) colour = uniform, first = false;
+                if (uniform != colour) return false;
+                continue;
+            }
+            CImageLockPixelGuard<CImage32> lock(const_cast<CImage32*>(tile));
+            const int h = std::min(tile->Height(), img.height - ty * tile->Height());
+            const int w = std::min(tile->Width(), img.width - tx * tile->Width());
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const TBpp32 p = tile->PixelGetNC(x, y);
+                    if (first) colour = p, first = false;
+                    if (p != colour) return false;
+                }
+        }
+    if (first || colour.a != 255) return false;
+    engine->RemoveLayer(0);
+    engine->SetCheckerBG(false);
+    engine->SetBackgroundColor(colour);
+    return true;
 }
 
 void COpenPSD::ApplyDivider(CDovidEngine* engine)

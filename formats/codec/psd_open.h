@@ -35,8 +35,9 @@ public:
     // Re-initialises the document to the file's size and fills it. True when the file could be opened and
     // its header was accepted; a refused header leaves a one-layer colour document (256 x 256 for a bad
     // signature, the header's size otherwise). Damage after the header never fails: the layers read so far
-    // stay, and the complete flag says whether the reading ended exactly at the end of the file. Progress
-    // is reported; reading cannot be cancelled. One call per reader.
+    // stay, and the complete flag says whether the whole file was read: false when reading did not end
+    // exactly at the end of the file or when layers or their pixels were given up on. Progress is
+    // reported; reading cannot be cancelled. One call per reader.
     bool Open(const nstring& path, CDovidEngine* engine, TProgressCallback progress);
 
     // Whether a file of depth 16 becomes 64-bit colour layers keeping whole samples; off, its layers are
@@ -65,6 +66,9 @@ private:
         bool clipping = false;
         int maskTop = 0, maskLeft = 0, maskBottom = 0, maskRight = 0;
         uint8_t maskColor = 0, maskFlags = 0;
+        bool maskBlock = false; // a mask record was read (its rectangle may be empty)
+        bool emptyMask = false; // our own block of a mask that hides nothing, with its flags in maskFlags
+        bool maskMade = false;
     };
 
     bool ReadHeader();
@@ -80,6 +84,11 @@ private:
     // False when the merged image could not be read or skipped whole.
     bool ReadImageDataBlock(CDovidEngine* engine, TProgressCallback progress);
     void ApplyDivider(CDovidEngine* engine);
+    // A mask of a record whose samples were not read: its default colour everywhere, with its flags.
+    void PlainMask(CDovidEngine* engine, TRecord& r);
+    // Our writer's bottom "BG" record, a full-canvas plain colour, becomes the document's paper again.
+    // True when it did.
+    bool TakePaper(CDovidEngine* engine);
     void SetCMYKProfile(CDovidEngine* engine, const std::vector<uint8_t>& profile);
     int64_t Remain(int64_t end) const;
     void Add(const std::string& label, int64_t value);
@@ -97,12 +106,16 @@ private:
     void* cmykTransform = nullptr;
     std::vector<std::string> log;
     bool complete = false;
+    // Layers or their pixels were given up on: the document is not what the file holds.
+    bool damaged = false;
     bool sixteenBit = false;
     int error = kErrorNone;
 };
 
 // The merged image of a file of colour mode 0 to 3 as a colour image (bitmap, greyscale, indexed, RGB;
-// 16-bit samples give their most significant byte). False for another mode, a damaged header or pixel data
+// 16-bit samples give their most significant byte). It has transparency only when the file's layer count
+// says so (negative); a plane after the colours is otherwise an extra channel, as the layered reader takes
+// it too. False for another mode, a damaged header or pixel data
 // that ends early.
 bool OpenPSD(const nstring& path, CImage32* image);
 // The merged image of a one-channel greyscale (ink density 255 - grey, into grey) or bitmap (into bits)

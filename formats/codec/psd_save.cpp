@@ -18,7 +18,7 @@ constexpr int kSlice = 128;
 
 bool AnyTransparent(const CDovidLayer& l)
 {
-    if (l.Is32Bpp()) return !l.Img32().IsOpaque();
+    if (l.Type32()) return !l.Img32().IsOpaque();
     if (l.Is64Bpp()) return !l.Img64().IsOpaque();
     return false;
 }
@@ -129,10 +129,21 @@ bool CheckSaveAsLayerIncludedPSD(const CDovidEngine* engine)
     const CDovidLayer* l = engine->LayerAt(0);
     if (!l) return true;
     // A flat file holds only pixels: kinds without a flat image of their own stay layered.
-    if (l->IsVector() || l->IsFolder() || l->IsAdjust()) return true;
+    if (l->IsVector() || l->IsFolder() || l->IsAdjust() || l->Is16Bpp() || l->Masking()) return true;
     if (l->Overlay().Exists() || l->HasMask()) return true;
     if (l->OfsX() != 0 || l->OfsY() != 0) return true;
+    if (l->IsText() && (l->Text().OfsX() != 0 || l->Text().OfsY() != 0)) return true;
     if (l->Width() != engine->Width() || l->Height() != engine->Height()) return true;
+    // The flat image is the layer's own pixels, so it must be exactly what the canvas shows: a layer that
+    // is drawn as it is, nothing of the paper showing through.
+    if (!l->Visible() || l->Alpha() != 255 || l->Mode() != kBlendNormal || l->Clipping()) return true;
+    if (l->Is8Bpp() || l->Is1Bpp()) {
+        // Grey and bitmap planes are black ink on white paper.
+        if (l->Is8Bpp() && l->HalftoneType() != 0) return true;
+        const TBpp32 c = l->Color();
+        return engine->CheckerBG() || engine->BackgroundColor() != TBpp32::FromWord(0xFFFFFFFFu) ||
+               c.r != 0 || c.g != 0 || c.b != 0;
+    }
     return AnyTransparent(*l);
 }
 
@@ -259,7 +270,8 @@ void CSavePSD::WriteImageResources(const CDovidEngine* engine, CImage32* thumbna
     CStringMerge sm;
     CPSDMisc::SetResolutionResource(sm, engine->Dpi(), swap);
     // The background record stands at the bottom and is the target while it is written.
-    const int active = background ? 0 : engine->LayerCount() == 0 ? 0xFFFF : engine->ActiveIndex();
+    const int active =
+        engine->LayerCount() == 0 ? (background ? 0 : 0xFFFF) : engine->ActiveIndex() + (background ? 1 : 0);
     CPSDMisc::SetTargetResource(sm, uint16_t(active), swap);
     if (thumbnail) CPSDMisc::SetThumbResource(sm, thumbnail, swap, encoder);
     if (!engine->guides.empty()) CPSDMisc::SetGuideResource(sm, *engine, swap);
@@ -292,11 +304,20 @@ void CSavePSD::WriteLayerAndMask(const CDovidEngine* engine, TProgressCallback p
     recs.reserve(records.size());
     for (auto it = records.rbegin(); it != records.rend(); ++it) {
         const CDovidLayer* l = *it < 0 ? divider.get() : layerList[size_t(*it)];
-        TRecord r{l, ContentRect(l), NRECT(), l->HasMask() ? 5 : 4, 0};
+        TRecord r{l, ContentRect(l), NRECT(), 4, 0};
+        // A mask that hides nothing has no rectangle: readers refuse a mask block without one, so such a
+        // mask is kept in a block of our own instead.
         if (l->HasMask()) r.maskRect = l->Mask()->img.ColoredRectDetail();
+        if (r.maskRect.width > 0 && r.maskRect.height > 0) r.channels = 5;
         recs.push_back(r);
     }
 
+    if (recs.empty()) {
+        // No layers, no layer section: readers refuse a layer info that counts no records.
+        CPSDUtil::Write32(file, 0);
+        divider.reset();
+        return;
+    }
     CStringMerge sm;
     sm.AddWORD(uint16_t(recordCount), swap);
     int recordNo = 0;
@@ -329,7 +350,8 @@ void CSavePSD::WriteLayerAndMask(const CDovidEngine* engine, TProgressCallback p
         sm.AddBYTE(0);
 
         CStringMerge extra;
-        if (!l->HasMask()) {
+        const bool maskBlock = r.channels == 5;
+        if (!maskBlock) {
             extra.AddDWORD(0, swap);
         } else {
             const CDovidLayerMask* m = l->Mask();
@@ -350,6 +372,13 @@ void CSavePSD::WriteLayerAndMask(const CDovidEngine* engine, TProgressCallback p
             extra.AddDWORD(4, swap);
             extra.AddDWORD(isDivider ? 3 : l->OpenFolder() ? 1 : 2, swap);
         }
+        if (l->HasMask() && !maskBlock) {
+            extra.Add(kPSDKeyEmptyMask);
+            extra.AddDWORD(4, swap);
+            extra.AddBYTE(uint8_t((l->Prop().MaskLink ? 0 : 1) | (l->Mask()->Enabled ? 0 : 2)));
+            extra.AddBYTE(0);
+            extra.AddWORD(0, swap);
+        }
         sm.AddDWORD(extra.Length(), swap);
         sm.Add(extra.Buffer(), extra.Length());
         if (extra.Failed()) sm.Clear();
@@ -364,6 +393,7 @@ void CSavePSD::WriteLayerAndMask(const CDovidEngine* engine, TProgressCallback p
     CPSDUtil::Write32(file, 0);
     CPSDUtil::Write32(file, 0);
     const int64_t recordsAt = file.Pos();
+    countAt = recordsAt;
     file.Write(sm.Buffer(), sm.Length());
 
     int total = 0;
@@ -417,10 +447,20 @@ void CSavePSD::WriteMergedLayered(const CDovidEngine* engine, TProgressCallback 
     std::vector<uint8_t> row(static_cast<size_t>(width));
     const int slices = (height + kSlice - 1) / kSlice;
     static const int kOffset[4] = {2, 1, 0, 3}; // red, green, blue, alpha of B, G, R, A
+    // The colours of a transparent merged pixel are stored blended over white, as readers of the format
+    // expect of the merged image: they take the white out again by its alpha.
     auto take = [&](int y, int plane) {
-        const uint8_t* src = reinterpret_cast<const uint8_t*>(slice.PixelAddress(0, y)) + kOffset[plane];
-        for (int x = 0; x < width; ++x)
-            row[size_t(x)] = src[size_t(x) * 4];
+        const uint8_t* pixel = reinterpret_cast<const uint8_t*>(slice.PixelAddress(0, y));
+        const uint8_t* src = pixel + kOffset[plane];
+        for (int x = 0; x < width; ++x) {
+            const uint32_t v = src[size_t(x) * 4], a = pixel[size_t(x) * 4 + 3];
+            row[size_t(x)] =
+                plane == 3 || a == 255 ? uint8_t(v) : uint8_t((v * a + 255 * (255 - a) + 127) / 255);
+        }
+    };
+    auto noteAlpha = [&] {
+        if (!mergedTransparent)
+            mergedTransparent = std::any_of(row.begin(), row.end(), [](uint8_t a) { return a != 255; });
     };
     bool tooLong = false;
     auto setCount = [&](int plane, int y, size_t n) {
@@ -440,6 +480,7 @@ void CSavePSD::WriteMergedLayered(const CDovidEngine* engine, TProgressCallback 
                 for (int plane = 0; plane < 4; ++plane)
                     for (int y = 0; y < rows; ++y) {
                         take(y, plane);
+                        if (plane == 3) noteAlpha();
                         std::vector<uint8_t>& out = plane == 0 ? packed : later[plane - 1];
                         const size_t before = plane == 0 ? 0 : out.size();
                         if (plane == 0) packed.clear();
@@ -458,6 +499,7 @@ void CSavePSD::WriteMergedLayered(const CDovidEngine* engine, TProgressCallback 
                     const int rows = std::min(kSlice, height - s * kSlice);
                     for (int y = 0; y < rows; ++y) {
                         take(y, plane);
+                        if (plane == 3) noteAlpha();
                         packed.clear();
                         CPSDUtil::PackRLE(row.data(), row.size(), packed);
                         setCount(plane, s * kSlice + y, packed.size());
@@ -584,7 +626,11 @@ bool CSavePSD::Save(const nstring& path, CDovidEngine* engine, CImage32* thumbna
     layerList.clear();
     records.clear();
 
-    if (layered && !engine->CheckerBG() && engine->LayerCount() == 1 && engine->LayerAt(0)->TypeARGB()) {
+    countAt = -1;
+    mergedTransparent = false;
+    // The paper goes into the file as the bottom record, so that blend modes meet it in every reader and
+    // our own reader gives it back as the paper.
+    if (layered && !engine->CheckerBG()) {
         try {
             background = std::make_unique<CDovidLayer>();
             background->Initialize(kLayer1Bpp, width, height, nullptr);
@@ -629,6 +675,13 @@ bool CSavePSD::Save(const nstring& path, CDovidEngine* engine, CImage32* thumbna
         WriteMergedLayered(engine, progress);
     else
         WriteMergedFlat(engine, progress);
+    if (mergedTransparent && countAt >= 0 && file.File()) {
+        // A negative count tells readers that the merged image's fourth plane is its transparency.
+        const int64_t end = file.Pos();
+        CPSDUtil::SeekTo(file, countAt);
+        CPSDUtil::Write16(file, uint16_t(-recordCount));
+        CPSDUtil::SeekTo(file, end);
+    }
 
     engine->ClearCache();
     background.reset();

@@ -1,8 +1,8 @@
-// The PSD writer: a document as a layered file (layers, folders, masks, names) or, when it is one plain
-// layer, as a flat image; and the CMYK export of the flattened document. The save never changes the
-// document: the background record of a one-layer file and the folder records are written from layer
-// objects of the writer's own. Both write through a temporary beside the target, so a failed save leaves
-// the previous file as it was.
+// The PSD writer: a document as a layered file (layers, folders, masks, names, the paper as a bottom "BG"
+// record) or, when its one layer shows exactly its own pixels, as a flat image; and the CMYK export of the
+// flattened document. The save never changes the document: the background record and the folder records
+// are written from layer objects of the writer's own. Both write through a temporary beside the target, so
+// a failed save leaves the previous file as it was.
 #pragma once
 
 #include <atomic>
@@ -24,8 +24,10 @@ class CDovidEngine;
 class CDovidLayer;
 
 // Whether the document must be written with layers: anything but exactly one layer, or a single layer
-// that a flat image would not hold (vector, folder or adjustment layer, transparency in a colour layer,
-// materials, a mask, an offset, a size other than the canvas).
+// whose own image is not what the canvas shows (vector, folder, adjustment or 16-bit grey layer; hidden,
+// not at full opacity, another blend mode or clipped; transparency in a colour layer; a grey or bitmap
+// layer in another colour than black or over other paper than white; a halftone; materials, a mask, an
+// offset, a text offset, a size other than the canvas).
 bool CheckSaveAsLayerIncludedPSD(const CDovidEngine* engine);
 
 class CSavePSD
@@ -79,6 +81,10 @@ private:
     std::vector<std::string> log;
     uint8_t compression = 1;
     bool rgbOnly = false;
+    // Where the layer count was written (-1: no layer section), and whether the merged image holds a pixel
+    // that is not opaque, which makes the count negative.
+    int64_t countAt = -1;
+    bool mergedTransparent = false;
     // The temporary background record of a one-layer layered file, and the empty layer that folder
     // closings are written from; neither enters the document.
     std::unique_ptr<CDovidLayer> background;

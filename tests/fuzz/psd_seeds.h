@@ -48,16 +48,35 @@ inline bool WritePSDSeeds(const std::string& folder)
         save(e, "flat_rgb.psd");
     }
     {
+        // Grey and bitmap layers are flat only as black ink on white paper.
         CDovidEngine e{param};
         e.Initialize(10, 4, kLayer8Bpp);
+        e.SetCheckerBG(false);
         e.LayerAt(0)->Img8().PixelSet(1, 1, 200);
         save(e, "flat_grey.psd");
     }
     {
         CDovidEngine e{param};
         e.Initialize(13, 3, kLayer1Bpp);
+        e.SetCheckerBG(false);
         e.LayerAt(0)->Img1().PixelSet(4, 1, TBpp1(1));
         save(e, "flat_bits.psd");
+    }
+    {
+        // The paper as the bottom record, a mask that hides nothing in its own block, a multiplied layer.
+        CDovidEngine e{param};
+        e.Initialize(12, 8);
+        e.SetCheckerBG(false);
+        e.SetBackgroundColor(TBpp32(200, 220, 240, 255));
+        CDovidLayer* a = e.AddLayer32(false, false);
+        CDovidLayer* b = e.AddLayer32(false, false);
+        for (int y = 1; y < 6; ++y)
+            for (int x = 2; x < 9; ++x)
+                a->Img32().PixelSet(x, y, TBpp32(uint8_t(x * 20), 90, uint8_t(y * 30), 160));
+        b->Img32().PixelSet(4, 4, TBpp32(9, 8, 7, 255));
+        b->SetMode(kBlendMul);
+        a->CreateMask()->Enabled = false;
+        save(e, "layered_paper.psd");
     }
     return ok;
 }

@@ -9,6 +9,8 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include "app/canvas/widget_canvas.h"
 #include "app/export/dialog_export.h"
@@ -16,8 +18,10 @@
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_qt.h"
 #include "app/shell/main_window.h"
+#include "app/shell/main_window_form.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
+#include "formats/codec/psd_save.h"
 #include "tests/app/support/ui_harness.h"
 
 using namespace vesk;
@@ -201,3 +205,110 @@ TEST_F(MainWindowSaveOptions, TheExportQualityRowShowsOnlyForJpeg)
 }
 
 } // namespace
+
+namespace {
+
+// A layered PSD of two layers, written by our own writer.
+QByteArray LayeredPsd()
+{
+    CDovidEngineParam param;
+    CDovidEngine e(param);
+    e.Initialize(48, 32);
+    for (int i = 0; i < 2; ++i) {
+        CDovidLayer* l = e.AddLayer32(false, false);
+        for (int y = 4 * i; y < 20; ++y)
+            for (int x = 2; x < 30 + i; ++x)
+                l->Img32().PixelSet(x, y, TBpp32(uint8_t(40 * i), uint8_t(x * 5), uint8_t(y * 7), 200));
+    }
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/w.psd");
+    CSavePSD w;
+    EXPECT_TRUE(w.Save(path.toStdWString(), &e, nullptr, TPSDJpegEncoder(), nullptr));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+}
+
+} // namespace
+
+// A PSD that could not be read whole (cut short, a large-document file, bytes beyond its end) opens with
+// its warnings but without its path: File > Save, by its key and by the menu, asks for a new name and the
+// file stays as it was. A file read whole keeps its path and is saved over itself.
+TEST_F(MainWindowSaveOptions, AnIncompletePsdIsNeverSavedOverItself)
+{
+    MainWindow w;
+    w.resize(900, 700);
+    w.show();
+    MainWindowForm* ui = w.form();
+    const QByteArray whole = LayeredPsd();
+    QByteArray psb = whole;
+    psb[5] = 2;
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        bool complete;
+    } cases[] = {
+        {"cut.psd", whole.left(whole.size() * 2 / 3), false},
+        {"large.psd", psb, false},
+        {"trailing.psd", whole + QByteArray("more"), false},
+        {"whole.psd", whole, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const QString path = data.root() + QStringLiteral("/") + QString::fromLatin1(k.name);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(k.bytes);
+        f.close();
+
+        w.updateMenus();
+        ASSERT_TRUE(ui->action_FileOpen->isEnabled());
+        modal.clearSeen();
+        modal.chooseFile(path);
+        ui->action_FileOpen->trigger();
+        WidgetCanvas* c = w.AC();
+        ASSERT_NE(c, nullptr);
+        bool warned = false;
+        for (const vesk::test::TModalSeen& s : modal.seen())
+            warned = warned || s.text == QStringLiteral("Not a valid PSD file");
+        EXPECT_EQ(warned, !k.complete);
+        const QString name = QString::fromStdWString(c->Canvas()->Engine()->FileName());
+        EXPECT_EQ(name == QStringLiteral("Untitled"), !k.complete) << name.toStdString();
+
+        // Something changes, then Save: by its key, then by the menu. Any dialog that comes is cancelled.
+        c->Canvas()->Engine()->LayerAt(0)->SetName(L"changed");
+        c->Canvas()->Engine()->Edit();
+        w.updateMenus();
+        ASSERT_TRUE(ui->action_FileSave->isEnabled());
+        ASSERT_EQ(ui->action_FileSave->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+        for (int road = 0; road < 2; ++road) {
+            SCOPED_TRACE(road == 0 ? "Ctrl+S" : "File > Save");
+            if (k.complete) {
+                QFile again(path);
+                ASSERT_TRUE(again.open(QIODevice::WriteOnly));
+                again.write(k.bytes);
+            }
+            modal.clearSeen();
+            if (road == 0) {
+                QApplication::setActiveWindow(&w);
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+                QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
+            } else {
+                ui->action_FileSave->trigger();
+            }
+            bool asked = false;
+            for (const vesk::test::TModalSeen& s : modal.seen())
+                asked = asked || s.className == QStringLiteral("QFileDialog");
+            EXPECT_EQ(asked, !k.complete);
+            QFile back(path);
+            ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+            const QByteArray now = back.readAll();
+            if (k.complete) {
+                EXPECT_NE(now, k.bytes) << "saved in place";
+            } else {
+                EXPECT_EQ(now, k.bytes) << "the file the user could not open stays as it was";
+            }
+        }
+    }
+}

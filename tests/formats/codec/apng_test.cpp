@@ -190,6 +190,32 @@ bool LibpngRead(const std::string& path, CImage32* image)
     return true;
 }
 
+// Rows of 4-byte pixels with their filter bytes, unfiltered as the format defines the five filters.
+std::vector<uint8_t> Unfilter(const std::vector<uint8_t>& rows, size_t rowBytes)
+{
+    std::vector<uint8_t> out;
+    std::vector<uint8_t> prev(rowBytes, 0);
+    for (size_t at = 0; at + rowBytes + 1 <= rows.size(); at += rowBytes + 1) {
+        const uint8_t type = rows[at];
+        std::vector<uint8_t> cur(rows.begin() + long(at + 1), rows.begin() + long(at + 1 + rowBytes));
+        for (size_t i = 0; i < rowBytes; ++i) {
+            const int a = i >= 4 ? cur[i - 4] : 0, b = prev[i], c = i >= 4 ? prev[i - 4] : 0;
+            const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+            const int pred = type == 1   ? a
+                             : type == 2 ? b
+                             : type == 3 ? (a + b) / 2
+                             : type == 4 ? (pa <= pb && pa <= pc ? a
+                                            : pb <= pc           ? b
+                                                                 : c)
+                                         : 0;
+            cur[i] = uint8_t(cur[i] + pred);
+        }
+        out.insert(out.end(), cur.begin(), cur.end());
+        prev = cur;
+    }
+    return out;
+}
+
 CImage32 Noise(int w, int h, unsigned seed)
 {
     std::mt19937 random(seed);
@@ -277,7 +303,7 @@ TEST(ApngWriter, RectangleFramesAndDataPieces)
     EXPECT_EQ(Be32(rect.data() + 12), 10u);
     EXPECT_EQ(Be32(rect.data() + 16), 20u);
 
-    // The rectangle's data: rows of 21 bytes, filter byte 0 then the pixels inside it.
+    // The rectangle's data: rows of 21 bytes, a filter byte then the filtered pixels inside it.
     std::vector<uint8_t> packed;
     std::vector<uint32_t> thirdPieces;
     int frame = -1;
@@ -287,13 +313,15 @@ TEST(ApngWriter, RectangleFramesAndDataPieces)
         if (frame == 1) packed.insert(packed.end(), c.data.begin() + 4, c.data.end());
         if (frame == 2) thirdPieces.push_back(uint32_t(c.data.size()));
     }
-    const std::vector<uint8_t> rows = Inflate(packed);
-    ASSERT_EQ(rows.size(), 105u);
+    const std::vector<uint8_t> filtered = Inflate(packed);
+    ASSERT_EQ(filtered.size(), 105u);
+    const std::vector<uint8_t> rows = Unfilter(filtered, 20);
+    ASSERT_EQ(rows.size(), 100u);
     for (int y = 0; y < 5; ++y) {
-        EXPECT_EQ(rows[size_t(y) * 21], 0);
+        EXPECT_LE(filtered[size_t(y) * 21], 4);
         const TBpp32 c = second.PixelGetNC(10, 20 + y);
-        EXPECT_EQ(rows[size_t(y) * 21 + 1], c.r);
-        EXPECT_EQ(rows[size_t(y) * 21 + 4], c.a);
+        EXPECT_EQ(rows[size_t(y) * 20], c.r);
+        EXPECT_EQ(rows[size_t(y) * 20 + 3], c.a);
     }
     // Pieces of 8192 bytes plus the sequence number, the remainder last.
     uint8_t* data = nullptr;
@@ -338,6 +366,59 @@ TEST(ApngWriter, RectangleFramesAndDataPieces)
 
 // The target keeps its old content until Close puts the new file in its place; meanwhile the temporary
 // declares every frame added so far.
+// Rows are filtered one by one as the reference library chooses (the least sum of the filtered bytes taken
+// as signed values): a painting-like picture comes out about as small as the library's own file of it, and
+// the library reads back every pixel.
+TEST(ApngWriter, FilteredRowsAreAsSmallAsTheReferenceLibrarys)
+{
+    TempDir dir;
+    const int w = 600, h = 400;
+    CImage32 image;
+    image.Resize(w, h);
+    std::mt19937 random(7);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int grain = int(random() % 5);
+            const bool disc = (x - 200) * (x - 200) + (y - 200) * (y - 200) < 90 * 90;
+            image.PixelSetNC(
+                x, y,
+                TBpp32(uint8_t(disc ? 40 : (x + y) / 4 + grain), uint8_t(disc ? 60 : y * 255 / h),
+                       uint8_t(disc ? 220 : x * 255 / w + grain), uint8_t(y < 50 ? x * 255 / w : 255)));
+        }
+    ASSERT_TRUE(CApngEncoder::SavePng(dir / "ours.png", image));
+    CImage32 back;
+    ASSERT_TRUE(LibpngRead(dir.Path("ours.png"), &back));
+    EXPECT_EQ(Difference(back, image), "");
+
+    // The library's file of the same rows with its default filter choice and compression level.
+    const std::string theirs = dir.Path("libpng.png");
+    FILE* f = std::fopen(theirs.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        FAIL() << "libpng refused the picture";
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 6);
+    png_write_info(png, info);
+    png_set_bgr(png);
+    std::vector<png_bytep> rows;
+    for (int y = 0; y < h; ++y)
+        rows.push_back(reinterpret_cast<png_bytep>(image.PixelAddress(0, y)));
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    const size_t ours = ReadBytes(dir.Path("ours.png")).size(), library = ReadBytes(theirs).size();
+    // A lower zlib level than the library's keeps the time of unfiltered rows: a few percent larger at most.
+    EXPECT_LE(double(ours), double(library) * 1.1) << ours << " bytes against " << library;
+}
+
 TEST(ApngWriter, RecordingLandsOnlyAtClose)
 {
     TempDir dir;

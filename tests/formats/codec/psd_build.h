@@ -127,6 +127,7 @@ struct TBuildFile
     std::vector<uint8_t> resources; // whole blocks
     std::vector<TBuildLayer> layers;
     bool layerSection = true;
+    bool negativeCount = false; // the merged image's fourth plane is its transparency
     int mergedCompression = 0;
     std::vector<uint8_t> merged; // after the compression field
 
@@ -147,7 +148,7 @@ struct TBuildFile
         TBytes section;
         if (layerSection && !layers.empty()) {
             TBytes info;
-            info.U16(uint32_t(layers.size()));
+            info.U16(uint32_t(negativeCount ? -int(layers.size()) : int(layers.size())));
             for (const TBuildLayer& l : layers) {
                 info.U32(uint32_t(l.top))
                     .U32(uint32_t(l.left))

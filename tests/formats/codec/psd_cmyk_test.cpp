@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <fstream>
+
 #include "tests/formats/codec/psd_fixture.h"
 
 using namespace vesk;
@@ -141,4 +143,44 @@ TEST(PSDCMYK, PlanesAreTheInvertedInkOfTheTransform)
         RunCommand("identify -format '%[colorspace] %w %h' '" + path + "' 2>&1", &status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(seen, "CMYK 20 10");
+}
+
+// Without a transform that gives inks (no CMYK profile, or soft proofing off) the export
+// fails before any file exists and leaves an old file as it was: blank planes are no CMYK image.
+TEST(PSDCMYK, NoTransformNoFile)
+{
+    const std::vector<uint8_t> srgb = ProfileBytes(cmsCreate_sRGBProfile());
+    const std::vector<uint8_t> cmyk = MakeCMYKProfile();
+    struct TCase
+    {
+        const char* what;
+        bool cmykProfile, softProof;
+    } cases[] = {
+        {"no CMYK profile", false, true},
+        {"soft proofing off", true, false},
+    };
+    TTempDir dir("psd_cmyk_none");
+    for (const TCase& c : cases) {
+        TPsdDoc d(8, 4);
+        TPsdDoc::Fill32(d.Add(kLayer32Bpp, L"a"), 0, 0, 8, 4, 0xFF2080C0u);
+        CDovidEngineCMS* cms = d.e.CMS();
+        cms->InitProfileDispSRGB();
+        ASSERT_TRUE(cms->OpenProfileRGB(srgb.data(), unsigned(srgb.size())));
+        if (c.cmykProfile) {
+            ASSERT_TRUE(cms->OpenProfileCMYK(cmyk.data(), unsigned(cmyk.size())));
+        }
+        cms->SetEnabled(true);
+        cms->SetCMYKSoftProof(c.softProof);
+        cms->RefreshTransform();
+        EXPECT_FALSE(
+            SavePSD_CMYK(utf8_to_nstring(dir / "new.psd"), &d.e, nullptr, TPSDJpegEncoder(), nullptr))
+            << c.what;
+        std::ofstream(dir / "old.psd", std::ios::binary) << "previous";
+        EXPECT_FALSE(
+            SavePSD_CMYK(utf8_to_nstring(dir / "old.psd"), &d.e, nullptr, TPSDJpegEncoder(), nullptr))
+            << c.what;
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"old.psd"}) << c.what;
+        const std::vector<uint8_t> old = ReadBytes(dir / "old.psd");
+        EXPECT_EQ(std::string(old.begin(), old.end()), "previous") << c.what;
+    }
 }

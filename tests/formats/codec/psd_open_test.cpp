@@ -1043,3 +1043,232 @@ TEST(PSDInstalled, ImageLoaderAndBrushTip)
     EXPECT_FALSE(CDovid::OpenImage(&img, N(dir / "bad.psd"), nullptr, nullptr));
     EXPECT_FALSE(res.LoadBrushTipOld(N(dir / "bad.psd"), kBrushPen, 0));
 }
+
+// A mask record with an empty rectangle still makes a mask: its default colour everywhere (0 hides the
+// whole layer, 255 nothing) with its flags; our writer's own block of a mask that hides nothing gives the
+// mask back with its enabled and link state.
+TEST(PSDLayered, MasksWithoutARectangle)
+{
+    TTempDir dir("psd_empty_masks");
+    struct TCase
+    {
+        uint8_t colour, flags;
+        uint16_t hidden; // what the mask holds everywhere
+        bool enabled, linked;
+    } cases[] = {{0, 0, 65535, true, true},
+                 {255, 0, 0, true, true},
+                 {255, 2, 0, false, true},
+                 {0, 3, 65535, false, false}};
+    for (const TCase& c : cases) {
+        TBuildFile f;
+        TBuildLayer l;
+        l.bottom = 3, l.right = 4;
+        for (int id : {0, 1, 2, -1})
+            l.channels.push_back({id, EncodeChannel(std::vector<uint8_t>(12, 200), 4, 3, 1, 0)});
+        l.channels.push_back({-2, EncodeChannel({}, 0, 0, 1, 0)});
+        l.mask = true;
+        l.maskColor = c.colour, l.maskFlags = c.flags;
+        f.layers = {l};
+        f.merged = std::vector<uint8_t>(4 * 3 * 3, 0);
+        WriteFile(dir / "m.psd", f.Bytes());
+        TOpened o(dir / "m.psd");
+        SCOPED_TRACE(int(c.colour) * 10 + c.flags);
+        ASSERT_TRUE(o.ok);
+        EXPECT_TRUE(o.reader.Complete());
+        ASSERT_TRUE(o.L(0)->HasMask());
+        EXPECT_EQ(o.L(0)->Mask()->img.PixelGet(1, 1), c.hidden);
+        EXPECT_EQ(o.L(0)->Mask()->Enabled, c.enabled);
+        EXPECT_EQ(o.L(0)->Prop().MaskLink, c.linked);
+    }
+
+    for (int state = 0; state < 4; ++state) {
+        TPsdDoc d(10, 6);
+        CDovidLayer* l = d.Add(kLayer32Bpp, L"a");
+        TPsdDoc::Fill32(l, 1, 1, 5, 4, 0xFF408020u);
+        TPsdDoc::Fill32(d.Add(kLayer32Bpp, L"b"), 0, 0, 2, 2, 0x80FF0000u);
+        CDovidLayerMask* m = l->CreateMask();
+        ASSERT_NE(m, nullptr);
+        m->Enabled = (state & 1) == 0;
+        l->Prop().MaskLink = (state & 2) == 0;
+        CSavePSD w;
+        ASSERT_TRUE(w.Save(N(dir / "ours.psd"), &d.e, nullptr, TPSDJpegEncoder(), nullptr));
+        TOpened o(dir / "ours.psd");
+        SCOPED_TRACE(state);
+        ASSERT_TRUE(o.ok);
+        EXPECT_TRUE(o.reader.Complete());
+        ASSERT_EQ(o.e().LayerCount(), 2);
+        ASSERT_TRUE(o.L(0)->HasMask());
+        EXPECT_FALSE(o.L(0)->Mask()->img.SomeTileColored()) << "it hides nothing";
+        EXPECT_EQ(o.L(0)->Mask()->Enabled, m->Enabled);
+        EXPECT_EQ(o.L(0)->Prop().MaskLink, l->Prop().MaskLink);
+        EXPECT_FALSE(o.L(1)->HasMask());
+        EXPECT_EQ(Composite32(o.e()), Composite32(d.e));
+    }
+}
+
+// The fourth plane of a merged image is its transparency only when the layer count is negative; without
+// layer records it is an extra channel and both readers make the image opaque. Our files read the same in
+// both: the layered reader's composite is the flat reader's image.
+TEST(PSDFlat, BothReadersTakeTransparencyFromTheLayerCount)
+{
+    TTempDir dir("psd_alpha_rule");
+    TBuildFile f;
+    f.channels = 4;
+    f.layerSection = false;
+    for (uint8_t v : {0x10, 0x20, 0x30, 0x40})
+        f.merged.insert(f.merged.end(), 12, v);
+    WriteFile(dir / "flat4.psd", f.Bytes());
+    CImage32 flat;
+    ASSERT_TRUE(OpenPSD(N(dir / "flat4.psd"), &flat));
+    EXPECT_EQ(flat.PixelGet(2, 1).Word(), 0xFF102030u);
+    TOpened o(dir / "flat4.psd");
+    ASSERT_TRUE(o.ok);
+    EXPECT_EQ(o.L(0)->Img32().PixelGet(2, 1).Word(), 0xFF102030u);
+
+    // A negative count: the colours are stored over white and come back without it.
+    TBuildLayer l;
+    l.bottom = 3, l.right = 4;
+    for (int id : {0, 1, 2, -1})
+        l.channels.push_back({id, EncodeChannel(std::vector<uint8_t>(12, id < 0 ? 0x80 : 0x40), 4, 3, 1, 0)});
+    f.layers = {l};
+    f.layerSection = true;
+    f.negativeCount = true;
+    f.merged.clear();
+    for (uint8_t v : {0x9F, 0x9F, 0x9F, 0x80}) // 0x40 at half alpha over white
+        f.merged.insert(f.merged.end(), 12, v);
+    WriteFile(dir / "layered.psd", f.Bytes());
+    ASSERT_TRUE(OpenPSD(N(dir / "layered.psd"), &flat));
+    const TBpp32 p = flat.PixelGet(1, 1);
+    EXPECT_EQ(p.a, 0x80);
+    EXPECT_NEAR(p.r, 0x40, 1);
+    EXPECT_NEAR(p.b, 0x40, 1);
+
+    for (bool paper : {false, true}) {
+        TPsdDoc d(12, 8);
+        d.e.SetCheckerBG(!paper);
+        TPsdDoc::Fill32(d.Add(kLayer32Bpp, L"a"), 1, 1, 8, 5, 0xC0306090u);
+        CDovidLayer* b = d.Add(kLayer32Bpp, L"b");
+        TPsdDoc::Fill32(b, 4, 2, 6, 6, 0x80FF8000u);
+        b->SetMode(kBlendMul);
+        CSavePSD w;
+        ASSERT_TRUE(w.Save(N(dir / "ours.psd"), &d.e, nullptr, TPSDJpegEncoder(), nullptr));
+        TOpened ours(dir / "ours.psd");
+        ASSERT_TRUE(ours.ok);
+        ASSERT_TRUE(OpenPSD(N(dir / "ours.psd"), &flat));
+        const std::string layered = Composite32(ours.e());
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 12; ++x) {
+                TBpp32 c;
+                std::memcpy(&c, layered.data() + (size_t(y) * 12 + size_t(x)) * 4, 4);
+                const TBpp32 q = flat.PixelGet(x, y);
+                SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y) + (paper ? " paper" : ""));
+                ASSERT_EQ(q.a, c.a);
+                if (c.a == 0) continue;
+                const int tolerance = c.a == 255 ? 0 : 2 + 255 / c.a;
+                EXPECT_NEAR(q.r, c.r, tolerance);
+                EXPECT_NEAR(q.g, c.g, tolerance);
+                EXPECT_NEAR(q.b, c.b, tolerance);
+            }
+    }
+}
+
+// Our writer's paper comes back as the document's paper, not as a layer, so blend modes meet the same
+// white; a bottom "BG" record that is not one plain colour over the whole canvas stays a layer.
+TEST(PSDLayered, PaperComesBackAsPaper)
+{
+    TTempDir dir("psd_paper");
+    for (int layers : {0, 1, 3}) {
+        TPsdDoc d(20, 12);
+        d.e.SetCheckerBG(false);
+        d.e.SetBackgroundColor(TBpp32::FromWord(0xFFF0E8D0u));
+        for (int i = 0; i < layers; ++i) {
+            CDovidLayer* l = d.Add(kLayer32Bpp, L"l" + std::to_wstring(i));
+            TPsdDoc::Fill32(l, 2 * i, i, 9, 7, 0xA0204080u + uint32_t(i * 0x300000));
+            l->SetMode(i == 1 ? kBlendMul : i == 2 ? kBlendScreen : kBlendNormal);
+        }
+        if (layers) d.e.SetActive(layers - 1);
+        CSavePSD w;
+        ASSERT_TRUE(w.Save(N(dir / "p.psd"), &d.e, nullptr, TPSDJpegEncoder(), nullptr));
+        TOpened o(dir / "p.psd");
+        SCOPED_TRACE(layers);
+        ASSERT_TRUE(o.ok);
+        EXPECT_TRUE(o.reader.Complete());
+        EXPECT_FALSE(o.e().CheckerBG());
+        EXPECT_EQ(o.e().BackgroundColor().Word(), 0xFFF0E8D0u);
+        ASSERT_EQ(o.e().LayerCount(), layers);
+        for (int i = 0; i < layers; ++i)
+            EXPECT_EQ(o.L(i)->Name(), d.e.LayerAt(i)->Name());
+        if (layers) {
+            EXPECT_EQ(o.e().ActiveIndex(), layers - 1);
+        }
+        EXPECT_EQ(Composite32(o.e()), Composite32(d.e));
+    }
+
+    // "BG" records of another kind: not at the bottom's full size, not one colour, half transparent.
+    struct TCase
+    {
+        const char* what;
+        int right;
+        uint8_t second, alpha;
+    } cases[] = {{"smaller", 3, 7, 255}, {"two colours", 4, 8, 255}, {"transparent", 4, 7, 128}};
+    for (const TCase& c : cases) {
+        TBuildFile f;
+        TBuildLayer l;
+        l.bottom = 3, l.right = c.right;
+        l.name = "BG";
+        const int n = c.right * 3;
+        std::vector<uint8_t> red(size_t(n), 7);
+        red.back() = c.second;
+        l.channels = {{0, EncodeChannel(red, c.right, 3, 1, 0)},
+                      {1, EncodeChannel(std::vector<uint8_t>(size_t(n), 7), c.right, 3, 1, 0)},
+                      {2, EncodeChannel(std::vector<uint8_t>(size_t(n), 7), c.right, 3, 1, 0)},
+                      {-1, EncodeChannel(std::vector<uint8_t>(size_t(n), c.alpha), c.right, 3, 1, 0)}};
+        f.layers = {l};
+        f.merged = std::vector<uint8_t>(4 * 3 * 3, 7);
+        WriteFile(dir / "bg.psd", f.Bytes());
+        TOpened o(dir / "bg.psd");
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(o.ok);
+        EXPECT_TRUE(o.e().CheckerBG());
+        ASSERT_EQ(o.e().LayerCount(), 1);
+        EXPECT_EQ(o.L(0)->Name(), L"BG");
+    }
+}
+
+// Layers or pixels the reader gave up on leave the complete flag false even when the rest of the file
+// reads to its end; the log names every channel, the global mask and the resources' names.
+TEST(PSDLayered, GivingUpOnPixelsIsNotComplete)
+{
+    TTempDir dir("psd_given_up");
+    TBuildFile f;
+    TBuildLayer l;
+    l.bottom = 3, l.right = 4;
+    l.channels = {{0, EncodeChannel(std::vector<uint8_t>(12, 9), 4, 3, 1, 0)}};
+    TBuildLayer bad = l;
+    bad.channels[0].data[1] = 7; // no such compression
+    f.merged = std::vector<uint8_t>(4 * 3 * 3, 0);
+    f.resources = TBuildFile::Resource(kPSDResTargetLayer, {0, 0});
+    for (bool damaged : {false, true}) {
+        f.layers = {l, damaged ? bad : l};
+        WriteFile(dir / "g.psd", f.Bytes());
+        TOpened o(dir / "g.psd");
+        ASSERT_TRUE(o.ok);
+        EXPECT_EQ(o.reader.Complete(), !damaged);
+        EXPECT_EQ(o.e().LayerCount(), 2);
+    }
+
+    TPsdDoc d(8, 6);
+    TPsdDoc::Fill32(d.Add(kLayer32Bpp, L"a"), 1, 1, 3, 2, 0xFF102030u);
+    d.e.LayerAt(0)->CreateMask()->img.PixelSet(2, 2, TBpp16(65535), 65535);
+    CSavePSD w;
+    ASSERT_TRUE(w.Save(N(dir / "log.psd"), &d.e, nullptr, TPSDJpegEncoder(), nullptr));
+    TOpened o(dir / "log.psd");
+    ASSERT_TRUE(o.ok);
+    const std::vector<std::string>& log = o.reader.Log();
+    auto has = [&](const std::string& line) { return std::find(log.begin(), log.end(), line) != log.end(); };
+    for (const char* line :
+         {"nameLen: 10", "nameStr: Resolution", "nameStr: TargetLayer", "ResizeBuffer: 3 * 2", "Channel: 0",
+          "Channel: 4", "channelCount: 4", "layerIndex: 0", "chID: -2", "chSize: 6", "maskSize: 1",
+          "[ReadGlobalLayerMask]", "globalMaskSize: 0"})
+        EXPECT_TRUE(has(line)) << line;
+}

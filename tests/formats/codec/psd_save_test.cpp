@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <picojson.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 
 #include "formats/codec/psd_misc.h"
 #include "tests/formats/codec/psd_fixture.h"
@@ -49,6 +51,60 @@ std::vector<std::vector<uint8_t>> Composite(CDovidEngine& e)
                 planes[3].push_back(c.a);
         }
     return planes;
+}
+
+std::vector<uint8_t> Unhex(const std::string& hex)
+{
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+// A reader's merged RGBA against the composite: alpha exactly; colours exactly where opaque, within what
+// blending over white and taking it out again loses where partly transparent, not at all where fully.
+::testing::AssertionResult SameMerged(const std::vector<uint8_t>& seen, const std::vector<uint8_t>& want)
+{
+    if (seen.size() != want.size())
+        return ::testing::AssertionFailure() << seen.size() << " bytes instead of " << want.size();
+    for (size_t i = 0; i < want.size(); i += 4) {
+        const int a = want[i + 3];
+        const int tolerance = a == 255 ? 0 : 2 + 255 / std::max(a, 1);
+        for (size_t c = 0; c < 4; ++c) {
+            const int d = std::abs(int(seen[i + c]) - int(want[i + c]));
+            if ((c == 3 && d != 0) || (c < 3 && a != 0 && d > tolerance))
+                return ::testing::AssertionFailure()
+                       << "pixel " << i / 4 << " channel " << c << ": " << int(seen[i + c]) << " instead of "
+                       << int(want[i + c]) << " (alpha " << a << ")";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::vector<uint8_t> CompositeRGBA(CDovidEngine& e)
+{
+    const std::vector<std::vector<uint8_t>> planes = Composite(e);
+    std::vector<uint8_t> out;
+    for (size_t k = 0; k < planes[0].size(); ++k)
+        for (int c = 0; c < 4; ++c)
+            out.push_back(planes[size_t(c)][k]);
+    return out;
+}
+
+// The merged image of our file as R, G, B, A bytes (a grey file as opaque grey), with the white that the
+// colours of transparent pixels are stored over taken out again.
+std::vector<uint8_t> FileRGBA(const TPsdFile& f)
+{
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i < size_t(f.width) * size_t(f.height); ++i) {
+        const int a = f.channels == 4 ? f.planes[3][i] : 255;
+        for (int c = 0; c < 3; ++c) {
+            const int v = f.channels == 4 ? f.planes[size_t(c)][i] : f.planes[0][i];
+            out.push_back(a == 0 ? 0 : uint8_t(std::clamp(((v - (255 - a)) * 255 + a / 2) / a, 0, 255)));
+        }
+        out.push_back(uint8_t(a));
+    }
+    return out;
 }
 
 // The small document of the golden file: a folder with a masked grey layer, a hidden protected one-bit
@@ -147,7 +203,7 @@ TEST(PSDRecordList, FoldersCloseWithOneDividerEach)
         for (const TPsdRecord& r : s.file.records)
             sections.push_back(r.section);
         EXPECT_EQ(sections, c.sections) << c.what;
-        EXPECT_EQ(s.file.recordCount, int(c.records.size())) << c.what;
+        EXPECT_EQ(std::abs(s.file.recordCount), int(c.records.size())) << c.what;
     }
 }
 
@@ -250,13 +306,15 @@ TEST(PSDSave, FlatOrLayeredByTheDocument)
         EXPECT_EQ(bg.Channel(0)->samples, std::vector<uint8_t>(200, 0x33));
         EXPECT_EQ(bg.Channel(2)->samples, std::vector<uint8_t>(200, 0x99));
         EXPECT_EQ(bg.Channel(-1)->samples, std::vector<uint8_t>(200, 0xFF));
-        EXPECT_EQ(*s.file.Resource(1024), (std::vector<uint8_t>{0, 0}));
+        EXPECT_EQ(*s.file.Resource(1024), (std::vector<uint8_t>{0, 1})) << "the layer above the paper";
         EXPECT_EQ(DocumentState(d.e), before);
         EXPECT_EQ(s.file.planes[0][5 * 20 + 5], 0x33); // the background shows through the hole
     }
     {
-        // One bit: depth 1, rows of (w + 7) / 8 bytes, the leftmost pixel in the top bit, set is black.
+        // Black bits on white paper: depth 1, rows of (w + 7) / 8 bytes, the leftmost pixel in the top bit,
+        // set is black.
         TPsdDoc d(10, 2);
+        d.e.SetCheckerBG(false);
         CDovidLayer* l = d.Add(kLayer1Bpp, L"bits");
         l->Img1().PixelSet(0, 0, TBpp1(1));
         l->Img1().PixelSet(9, 1, TBpp1(1));
@@ -267,33 +325,76 @@ TEST(PSDSave, FlatOrLayeredByTheDocument)
         EXPECT_EQ(s.file.planes[0], (std::vector<uint8_t>{0x80, 0x00, 0x00, 0x40}));
     }
     {
-        // Grey layers of 8 and 16 bits: a greyscale file of 255 - density.
-        for (TLayerType kind : {kLayer8Bpp, kLayer16Bpp}) {
-            TPsdDoc d(4, 1);
-            CDovidLayer* l = d.Add(kind, L"grey");
-            if (kind == kLayer8Bpp)
-                l->Img8().PixelSet(1, 0, TBpp8(200));
-            else
-                l->Img16().PixelSet(1, 0, TBpp16(0xC8FF), 65535);
-            const TSaved s = SaveAndRead(d.e, dir / "grey.psd");
-            ASSERT_TRUE(s.ok) << kind;
-            EXPECT_EQ((std::vector<int>{s.file.channels, s.file.depth, s.file.mode}),
-                      (std::vector<int>{1, 8, 1}));
-            EXPECT_EQ(s.file.planes[0], (std::vector<uint8_t>{255, 55, 255, 255})) << kind;
+        // A black grey layer on white paper: a greyscale file of 255 - density.
+        TPsdDoc d(4, 1);
+        CDovidLayer* l = d.Add(kLayer8Bpp, L"grey");
+        l->Img8().PixelSet(1, 0, TBpp8(200));
+        d.e.SetCheckerBG(false);
+        const TSaved s = SaveAndRead(d.e, dir / "grey.psd");
+        ASSERT_TRUE(s.ok);
+        EXPECT_EQ((std::vector<int>{s.file.channels, s.file.depth, s.file.mode}),
+                  (std::vector<int>{1, 8, 1}));
+        EXPECT_EQ(s.file.planes[0], (std::vector<uint8_t>{255, 55, 255, 255}));
+    }
+    {
+        // No layers: the paper alone is the one record; without paper there is no layer section at all
+        // (readers refuse a layer info of no records). The background is the merged image.
+        for (bool paper : {true, false}) {
+            TPsdDoc d(3, 2);
+            d.e.SetCheckerBG(!paper);
+            d.e.SetBackgroundColor(TBpp32::FromWord(0xFF0A0B0Cu));
+            const TSaved s = SaveAndRead(d.e, dir / "empty.psd");
+            ASSERT_TRUE(s.ok);
+            EXPECT_EQ(s.file.channels, 4);
+            const std::vector<uint8_t> target =
+                paper ? std::vector<uint8_t>{0, 0} : std::vector<uint8_t>{255, 255};
+            EXPECT_EQ(*s.file.Resource(1024), target);
+            EXPECT_EQ(s.file.recordCount, paper ? 1 : 0);
+            EXPECT_EQ(s.file.layerSectionLength != 0, paper);
+            // Transparent merged colours are stored over white.
+            EXPECT_EQ(s.file.planes[0], std::vector<uint8_t>(6, paper ? 0x0A : 0xFF));
+            EXPECT_EQ(s.file.planes[3], std::vector<uint8_t>(6, paper ? 0xFF : 0));
         }
     }
     {
-        // No layers: layered, target 0xFFFF, no records, the background as the merged image.
-        TPsdDoc d(3, 2);
-        d.e.SetCheckerBG(false);
-        d.e.SetBackgroundColor(TBpp32::FromWord(0xFF0A0B0Cu));
-        const TSaved s = SaveAndRead(d.e, dir / "empty.psd");
-        ASSERT_TRUE(s.ok);
-        EXPECT_EQ(s.file.channels, 4);
-        EXPECT_EQ(*s.file.Resource(1024), (std::vector<uint8_t>{0xFF, 0xFF}));
-        EXPECT_EQ(s.file.recordCount, 0);
-        EXPECT_EQ(s.file.planes[0], std::vector<uint8_t>(6, 0x0A));
-        EXPECT_EQ(s.file.planes[3], std::vector<uint8_t>(6, 0xFF));
+        // A single layer whose own image is not what the canvas shows is written with layers, so that
+        // the merged image is the composite.
+        struct TCase
+        {
+            const char* what;
+            std::function<void(TPsdDoc&, CDovidLayer*)> make;
+            TLayerType kind = kLayer32Bpp;
+        } cases[] = {
+            {"hidden", [](TPsdDoc&, CDovidLayer* l) { l->SetVisible(false); }},
+            {"half opacity", [](TPsdDoc&, CDovidLayer* l) { l->SetAlpha(128); }},
+            {"multiply", [](TPsdDoc&, CDovidLayer* l) { l->SetMode(kBlendMul); }},
+            {"clipped", [](TPsdDoc&, CDovidLayer* l) { l->SetClipping(true); }},
+            {"grey in red", [](TPsdDoc&, CDovidLayer* l) { l->SetColor(TBpp32(0, 0, 255, 255)); },
+             kLayer8Bpp},
+            {"grey over coloured paper",
+             [](TPsdDoc& d, CDovidLayer*) { d.e.SetBackgroundColor(TBpp32::FromWord(0xFF808080u)); },
+             kLayer8Bpp},
+            {"grey over no paper", [](TPsdDoc& d, CDovidLayer*) { d.e.SetCheckerBG(true); }, kLayer8Bpp},
+            {"16-bit grey", [](TPsdDoc&, CDovidLayer*) {}, kLayer16Bpp},
+            {"bits in blue", [](TPsdDoc&, CDovidLayer* l) { l->SetColor(TBpp32(255, 0, 0, 255)); },
+             kLayer1Bpp},
+            {"text moved", [](TPsdDoc&, CDovidLayer* l) { l->Text().SetOffset(2, 1); }, kLayerText},
+        };
+        for (const TCase& c : cases) {
+            TPsdDoc d(6, 4);
+            d.e.SetCheckerBG(false);
+            CDovidLayer* l = c.kind == kLayerText ? d.e.AddLayerText(false, false) : d.Add(c.kind, L"one");
+            ASSERT_NE(l, nullptr);
+            if (c.kind == kLayer32Bpp || c.kind == kLayerText) TPsdDoc::Fill32(l, 0, 0, 6, 4, 0xFF000000u);
+            if (c.kind == kLayer8Bpp) l->Img8().Fill(TBpp8(200));
+            if (c.kind == kLayer1Bpp) l->Img1().PixelSet(2, 2, TBpp1(1));
+            c.make(d, l);
+            EXPECT_TRUE(CheckSaveAsLayerIncludedPSD(&d.e)) << c.what;
+            const TSaved s = SaveAndRead(d.e, dir / "one.psd");
+            ASSERT_TRUE(s.ok) << c.what;
+            EXPECT_NE(s.file.layerSectionLength, 0u) << c.what;
+            EXPECT_TRUE(SameMerged(FileRGBA(s.file), CompositeRGBA(d.e))) << c.what;
+        }
     }
     {
         // A single adjustment layer has no flat image: layered, with an empty record.
@@ -419,26 +520,21 @@ TEST(PSDSave, SavingLeavesTheDocumentAsItWas)
 
 namespace {
 
-// Our records in the order psd-tools lists its tree flattened (children before their folder, no
-// dividers), with the peer's entry of each.
-void FlattenPeer(const picojson::array& list, std::vector<const picojson::value*>& out)
+// The peer's layers in the order of the document's table (children before their folder, no dividers),
+// with the index of each entry's folder in the same list (-1 at the top level).
+void FlattenPeer(const picojson::array& list, std::vector<const picojson::value*>& out,
+                 std::vector<int>& parents, int parent = -1)
 {
     for (const picojson::value& v : list) {
-        if (v.get("group").get<bool>()) FlattenPeer(v.get("children").get<picojson::array>(), out);
+        if (v.get("group").get<bool>()) {
+            const size_t first = out.size();
+            FlattenPeer(v.get("children").get<picojson::array>(), out, parents, -2);
+            for (size_t i = first; i < out.size(); ++i)
+                if (parents[i] == -2) parents[i] = int(out.size());
+        }
         out.push_back(&v);
+        parents.push_back(parent);
     }
-}
-
-std::string Utf8(const std::u16string& units)
-{
-    nstring text;
-    for (size_t i = 0; i < units.size(); ++i) {
-        uint32_t c = units[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size())
-            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
-        text += nchar(c);
-    }
-    return nstring_to_utf8(text);
 }
 
 std::string Hex(const std::vector<uint8_t>& bytes)
@@ -450,73 +546,165 @@ std::string Hex(const std::vector<uint8_t>& bytes)
     return s;
 }
 
-// The merged image of our file as RGBA bytes, the way a reader shows it.
-std::vector<uint8_t> MergedRGBA(const TPsdFile& f)
+// A pixel of a layer's own image, as straight R, G, B, A: the kinds drawn in their layer colour give that
+// colour with their values as its alpha.
+TBpp32 OwnPixel(const CDovidLayer& l, int x, int y)
 {
-    std::vector<uint8_t> out;
-    for (int i = 0; i < f.width * f.height; ++i) {
-        if (f.mode == 3) {
-            for (int c = 0; c < 3; ++c)
-                out.push_back(f.planes[size_t(c)][size_t(i)]);
-            out.push_back(f.channels == 4 ? f.planes[3][size_t(i)] : 255);
-        } else {
-            uint8_t g = 0;
-            if (f.mode == 0) {
-                const int x = i % f.width, y = i / f.width;
-                const uint8_t byte = f.planes[0][size_t(y * ((f.width + 7) / 8) + x / 8)];
-                g = (byte >> (7 - x % 8)) & 1 ? 0 : 255;
-            } else {
-                g = f.planes[0][size_t(i)];
-            }
-            out.insert(out.end(), {g, g, g, 255});
-        }
+    if (l.Type32()) return l.Img32().PixelGet(x, y);
+    if (l.Is64Bpp()) {
+        const TBpp64 p = l.Img64().PixelGet(x, y);
+        return TBpp32(uint8_t(p.b >> 8), uint8_t(p.g >> 8), uint8_t(p.r >> 8), uint8_t(p.a >> 8));
     }
-    return out;
+    const TBpp32 c = l.Color();
+    uint8_t a = 0;
+    if (l.Is8Bpp()) a = l.Img8().PixelGet(x, y);
+    if (l.Is16Bpp()) a = uint8_t(l.Img16().PixelGet(x, y) >> 8);
+    if (l.Is1Bpp()) a = l.Img1().PixelGet(x, y) ? 255 : 0;
+    return TBpp32(c.b, c.g, c.r, a);
+}
+
+// What the document shows of a layer in canvas coordinates: the box of its pixels that are not fully
+// transparent (left, top, right, bottom) and their R, G, B, A bytes.
+struct TShown
+{
+    std::vector<int> box{0, 0, 0, 0};
+    std::vector<uint8_t> rgba;
+};
+
+TShown Shown(const CDovidLayer& l)
+{
+    const int w = l.Type32() ? l.Img32().width : l.Width(), h = l.Type32() ? l.Img32().height : l.Height();
+    int x0 = w, y0 = h, x1 = 0, y1 = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (OwnPixel(l, x, y).a)
+                x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = x + 1 > x1 ? x + 1 : x1,
+                y1 = std::max(y1, y + 1);
+    TShown s;
+    if (x1 <= x0) return s;
+    const int dx = l.OfsX() + (l.IsText() ? l.Text().OfsX() : 0);
+    const int dy = l.OfsY() + (l.IsText() ? l.Text().OfsY() : 0);
+    s.box = {x0 + dx, y0 + dy, x1 + dx, y1 + dy};
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const TBpp32 p = OwnPixel(l, x, y);
+            s.rgba.insert(s.rgba.end(), {p.r, p.g, p.b, p.a});
+        }
+    return s;
+}
+
+// The peer's name of each blend mode the documents below use.
+std::string PeerMode(TBlendMode m)
+{
+    switch (m) {
+    case kBlendMul:
+        return "MULTIPLY";
+    case kBlendScreen:
+        return "SCREEN";
+    case kBlendThrough:
+        return "PASS_THROUGH";
+    default:
+        return "NORMAL";
+    }
 }
 
 } // namespace
 
-// Independent readers see what we wrote, for the golden document and for every kind of file the writer
-// makes: psd-tools the tree, properties and layer pixels; ImageMagick the merged image, which for a
-// layered file equals our composite.
-TEST(PSDPeers, ReadersSeeOurLayersAndMergedImages)
+// Independent readers see what the document holds and shows: psd-tools every layer (tree, properties,
+// pixels, masks) against the document's own layers, psd-tools and ImageMagick the merged image against
+// the document's composite, for the golden document and for every kind of file the writer makes.
+TEST(PSDPeers, ReadersSeeTheDocumentsLayersAndComposite)
 {
     TTempDir dir("psd_peers");
     std::vector<std::string> paths;
-    std::vector<TSaved> saved;
     std::vector<std::unique_ptr<TPsdDoc>> docs;
     auto save = [&](std::unique_ptr<TPsdDoc> d, const std::string& name, bool rgbOnly = false) {
         paths.push_back(dir / (name + ".psd"));
-        saved.push_back(SaveAndRead(d->e, paths.back(), rgbOnly));
-        ASSERT_TRUE(saved.back().ok) << name;
+        ASSERT_TRUE(SaveAndRead(d->e, paths.back(), rgbOnly).ok) << name;
         docs.push_back(std::move(d));
+    };
+    auto single = [](TLayerType kind, bool paper = true) {
+        auto d = std::make_unique<TPsdDoc>(40, 30);
+        d->e.SetCheckerBG(!paper);
+        d->Add(kind, L"one");
+        return d;
     };
     {
         auto g = std::make_unique<TGoldenDoc>();
         g->e.SetCheckerBG(false);
         save(std::move(g), "golden");
     }
+    save(std::make_unique<TGoldenDoc>(), "golden-no-paper");
     for (bool rgbOnly : {false, true}) {
-        auto d = std::make_unique<TPsdDoc>(20, 10);
-        TPsdDoc::Fill32(d->Add(kLayer32Bpp, L"full"), 0, 0, 20, 10, 0xFF102030u);
+        auto d = single(kLayer32Bpp);
+        TPsdDoc::Fill32(d->e.LayerAt(0), 0, 0, 40, 30, 0xFF102030u);
+        TPsdDoc::Fill32(d->e.LayerAt(0), 3, 4, 5, 6, 0xFFC0B0A0u);
         save(std::move(d), rgbOnly ? "rgb" : "rgba", rgbOnly);
     }
     {
-        auto d = std::make_unique<TPsdDoc>(20, 10);
-        TPsdDoc::Fill32(d->Add(kLayer32Bpp, L"holes"), 2, 2, 9, 5, 0xC0102030u);
-        d->e.SetCheckerBG(false);
+        auto d = single(kLayer32Bpp);
+        TPsdDoc::Fill32(d->e.LayerAt(0), 2, 2, 9, 5, 0xC0102030u);
         d->e.SetBackgroundColor(TBpp32::FromWord(0xFF336699u));
         save(std::move(d), "background");
     }
     for (TLayerType kind : {kLayer1Bpp, kLayer8Bpp, kLayer16Bpp}) {
-        auto d = std::make_unique<TPsdDoc>(11, 3);
-        CDovidLayer* l = d->Add(kind, L"flat");
-        for (int x = 0; x < 11; x += 2) {
+        auto d = single(kind);
+        CDovidLayer* l = d->e.LayerAt(0);
+        for (int x = 0; x < 40; x += 2) {
             if (kind == kLayer1Bpp) l->Img1().PixelSet(x, 1, TBpp1(1));
-            if (kind == kLayer8Bpp) l->Img8().PixelSet(x, 1, TBpp8(20 * x));
-            if (kind == kLayer16Bpp) l->Img16().PixelSet(x, 1, TBpp16(5000 * x), 65535);
+            if (kind == kLayer8Bpp) l->Img8().PixelSet(x, 1, TBpp8(6 * x));
+            if (kind == kLayer16Bpp) l->Img16().PixelSet(x, 1, TBpp16(1500 * x), 65535);
         }
-        save(std::move(d), "flat" + std::to_string(kind));
+        save(std::move(d), "grey" + std::to_string(kind));
+    }
+    {
+        auto d = single(kLayer64Bpp);
+        CImage64* tile = d->e.LayerAt(0)->Img64().AllocTile(0, 0);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                tile->PixelSet(x, y, TBpp64(uint16_t(x * 1500), 0x80FF, uint16_t(y * 2000 + 0x7F), 0xFFFF));
+        save(std::move(d), "deep");
+    }
+    {
+        // A hidden black layer on white paper shows white; a pen layer at half opacity shows half.
+        auto d = single(kLayer32Bpp);
+        TPsdDoc::Fill32(d->e.LayerAt(0), 0, 0, 40, 30, 0xFF000000u);
+        d->e.LayerAt(0)->SetVisible(false);
+        save(std::move(d), "hidden");
+        d = single(kLayerPen);
+        TPsdDoc::Fill32(d->e.LayerAt(0), 0, 0, 40, 15, 0xFF112233u);
+        d->e.LayerAt(0)->SetAlpha(128);
+        save(std::move(d), "pen-half");
+    }
+    {
+        // A text layer's image stands at its own offset.
+        auto d = std::make_unique<TPsdDoc>(40, 30);
+        d->e.SetCheckerBG(false);
+        CDovidLayer* t = d->e.AddLayerText(false, false);
+        ASSERT_NE(t, nullptr);
+        t->SetName(L"text");
+        ASSERT_TRUE(t->Img32().Resize(12, 6));
+        TPsdDoc::Fill32(t, 0, 0, 12, 6, 0xFF0000FFu);
+        t->Text().SetOffset(20, 10);
+        save(std::move(d), "text");
+    }
+    {
+        // Masks that hide nothing, enabled and not, beside one that hides part of its layer; no paper, so
+        // the merged image has transparency.
+        auto d = std::make_unique<TPsdDoc>(20, 10);
+        for (int i = 0; i < 3; ++i) {
+            CDovidLayer* l = d->Add(kLayer32Bpp, L"m" + std::to_wstring(i));
+            TPsdDoc::Fill32(l, 2 * i, 1, 6, 6, 0x80FF8000u + uint32_t(i));
+            CDovidLayerMask* m = l->CreateMask();
+            ASSERT_NE(m, nullptr);
+            if (i == 1) m->Enabled = false;
+            if (i == 2) {
+                m->img.PixelSet(5, 2, TBpp16(65535), 65535);
+                m->img.PixelSet(7, 4, TBpp16(257 * 100), 65535);
+            }
+        }
+        d->e.LayerAt(1)->SetMode(kBlendScreen);
+        save(std::move(d), "masks");
     }
     {
         auto d = std::make_unique<TPsdDoc>(16, 8);
@@ -525,73 +713,107 @@ TEST(PSDPeers, ReadersSeeOurLayersAndMergedImages)
         d->Add(kLayerAdjust, L"adjust");
         save(std::move(d), "kinds");
     }
+    {
+        auto d = std::make_unique<TPsdDoc>(5, 4);
+        d->e.SetCheckerBG(false);
+        save(std::move(d), "empty-paper");
+    }
     save(std::make_unique<TPsdDoc>(5, 4), "empty");
 
     int status = -1;
-    std::string command = "/usr/bin/python3 " + PeerScript();
+    std::string command = "/usr/bin/python3 " + PeerScript() + " --merged";
     for (const std::string& p : paths)
         command += " '" + p + "'";
-    const std::string json = RunCommand(command + " 2>&1", &status);
-    ASSERT_EQ(status, 0) << json;
+    // Its warnings (a block of ours it does not know) go to its error output.
+    const std::string json = RunCommand(command + " 2>'" + (dir / "peer.err") + "'", &status);
+    ASSERT_EQ(status, 0) << json << RunCommand("cat '" + (dir / "peer.err") + "'");
     picojson::value v;
     ASSERT_TRUE(picojson::parse(v, json).empty()) << json;
     const picojson::array& files = v.get<picojson::array>();
     ASSERT_EQ(files.size(), paths.size());
 
     for (size_t n = 0; n < paths.size(); ++n) {
-        const TPsdFile& ours = saved[n].file;
+        CDovidEngine& e = docs[n]->e;
         const picojson::value& peer = files[n];
-        EXPECT_EQ(peer.get("channels").get<double>(), ours.channels) << paths[n];
-        EXPECT_EQ(peer.get("mode").get<double>(), ours.mode) << paths[n];
+        SCOPED_TRACE(paths[n]);
         std::vector<const picojson::value*> layers;
-        FlattenPeer(peer.get("layers").get<picojson::array>(), layers);
-        std::vector<const TPsdRecord*> records;
-        for (const TPsdRecord& r : ours.records)
-            if (r.section != 3) records.push_back(&r);
-        ASSERT_EQ(layers.size(), records.size()) << paths[n];
-        for (size_t i = 0; i < records.size(); ++i) {
-            const TPsdRecord& r = *records[i];
-            const picojson::value& l = *layers[i];
-            EXPECT_EQ(l.get("name").to_str(), Utf8(r.unicode)) << paths[n] << " " << i;
-            EXPECT_EQ(l.get("blend").to_str(), r.key) << paths[n] << " " << i;
-            EXPECT_EQ(l.get("opacity").get<double>(), r.opacity) << paths[n] << " " << i;
-            EXPECT_EQ(l.get("hidden").get<bool>(), (r.flags & 2) != 0) << paths[n] << " " << i;
-            EXPECT_EQ(l.get("protected").get<bool>(), (r.flags & 1) != 0) << paths[n] << " " << i;
-            if (r.section < 0 && r.right > r.left && r.bottom > r.top) {
-                const picojson::array box = l.get("box").get<picojson::array>();
-                EXPECT_EQ(box[0].get<double>(), r.left) << paths[n] << " " << i;
-                EXPECT_EQ(box[1].get<double>(), r.top) << paths[n] << " " << i;
-                std::vector<uint8_t> rgba;
-                for (size_t k = 0; k < r.Channel(0)->samples.size(); ++k)
-                    for (int id : {0, 1, 2, -1})
-                        rgba.push_back(r.Channel(id)->samples[k]);
-                EXPECT_EQ(l.get("pixels").get("hex").to_str(), Hex(rgba)) << paths[n] << " " << i;
+        std::vector<int> parents;
+        FlattenPeer(peer.get("layers").get<picojson::array>(), layers, parents);
+        const bool flat = !CheckSaveAsLayerIncludedPSD(&e);
+        // The paper is the bottom record of a layered file.
+        const int paper = !flat && !e.CheckerBG() ? 1 : 0;
+        if (flat) {
+            EXPECT_TRUE(layers.empty());
+        } else {
+            ASSERT_EQ(layers.size(), size_t(e.LayerCount() + paper));
+        }
+        if (paper) {
+            const picojson::value& bg = *layers[0];
+            EXPECT_EQ(bg.get("name").to_str(), "BG");
+            const TBpp32 c = e.BackgroundColor();
+            std::vector<uint8_t> rgba;
+            for (int k = 0; k < e.Width() * e.Height(); ++k)
+                rgba.insert(rgba.end(), {c.r, c.g, c.b, 255});
+            EXPECT_EQ(bg.get("pixels").get("hex").to_str(), Hex(rgba));
+        }
+        for (int i = 0; !flat && i < e.LayerCount(); ++i) {
+            const CDovidLayer& l = *e.LayerAt(i);
+            const picojson::value& p = *layers[size_t(i + paper)];
+            SCOPED_TRACE(nstring_to_utf8(l.Name()));
+            EXPECT_EQ(p.get("name").to_str(), nstring_to_utf8(l.Name()));
+            EXPECT_EQ(p.get("group").get<bool>(), l.IsFolder());
+            EXPECT_EQ(p.get("opacity").get<double>(), l.Alpha());
+            EXPECT_EQ(p.get("hidden").get<bool>(), !l.Visible());
+            EXPECT_EQ(p.get("protected").get<bool>(), l.ProtectAlpha());
+            EXPECT_EQ(p.get("clipping").get<bool>(), l.Clipping());
+            EXPECT_EQ(p.get("mode").to_str(), PeerMode(l.Mode()));
+            const int parent = l.ParentID() < 0 ? -1 : e.FindLayerIndexByID(l.ParentID()) + paper;
+            EXPECT_EQ(parents[size_t(i + paper)], parent);
+            if (!l.IsFolder()) {
+                const TShown want = Shown(l);
+                if (want.rgba.empty()) {
+                    EXPECT_FALSE(p.contains("pixels"));
+                } else {
+                    const picojson::array box = p.get("box").get<picojson::array>();
+                    std::vector<int> got;
+                    for (const picojson::value& b : box)
+                        got.push_back(int(b.get<double>()));
+                    EXPECT_EQ(got, want.box);
+                    EXPECT_EQ(p.get("pixels").get("hex").to_str(), Hex(want.rgba));
+                }
+            }
+            // A mask is the peer's when it hides something; one that hides nothing stays in our own block.
+            const NRECT hidden = l.HasMask() ? l.Mask()->img.ColoredRectDetail() : NRECT();
+            ASSERT_EQ(p.contains("mask"), hidden.width > 0);
+            if (hidden.width > 0) {
+                const picojson::value& m = p.get("mask");
+                EXPECT_EQ(m.get("disabled").get<bool>(), !l.Mask()->Enabled);
+                EXPECT_EQ(m.get("default").get<double>(), 255);
+                std::vector<uint8_t> shown;
+                for (int y = hidden.y; y < hidden.y + hidden.height; ++y)
+                    for (int x = hidden.x; x < hidden.x + hidden.width; ++x) {
+                        const uint8_t a = uint8_t((65535 - l.Mask()->img.PixelGet(x, y)) >> 8);
+                        shown.insert(shown.end(), {a, a, a, 255});
+                    }
+                EXPECT_EQ(m.get("pixels").get("hex").to_str(), Hex(shown));
             }
         }
 
-        // ImageMagick's first image of a file is its merged image.
+        // The merged image is the composite, in both readers. A document without layers or paper has no
+        // layer record to say that its merged image is transparent: readers see its colour planes.
+        const std::vector<uint8_t> composite = CompositeRGBA(e);
+        const bool noTransparency = e.LayerCount() == 0 && e.CheckerBG();
         const std::string raw =
             RunCommand("convert '" + paths[n] + "[0]' -depth 8 rgba:- 2>/dev/null", &status);
-        ASSERT_EQ(status, 0) << paths[n];
-        // The layer count is written positive, so a reader takes a layered file's fourth merged plane for
-        // an extra channel rather than the merged transparency: compare colours there.
-        std::vector<uint8_t> seen(raw.begin(), raw.end()), want = MergedRGBA(ours);
-        if (ours.layerSectionLength && seen.size() == want.size())
-            for (size_t k = 3; k < seen.size(); k += 4)
-                seen[k] = want[k];
-        EXPECT_EQ(seen, want) << paths[n];
-        if (ours.layerSectionLength) {
-            std::vector<uint8_t> composite;
-            const std::vector<std::vector<uint8_t>> planes = Composite(docs[n]->e);
-            for (size_t k = 0; k < planes[0].size(); ++k)
-                for (int c = 0; c < 4; ++c)
-                    composite.push_back(planes[size_t(c)][k]);
-            EXPECT_EQ(MergedRGBA(ours), composite) << paths[n];
+        ASSERT_EQ(status, 0);
+        if (!noTransparency) {
+            EXPECT_TRUE(SameMerged(std::vector<uint8_t>(raw.begin(), raw.end()), composite)) << "ImageMagick";
+            EXPECT_TRUE(SameMerged(Unhex(peer.get("merged").get("hex").to_str()), composite)) << "psd-tools";
         }
     }
 
     // The golden document's tree in detail.
-    const picojson::array& top = files[0].get("layers").get<picojson::array>();
+    const picojson::array& top = files[1].get("layers").get<picojson::array>();
     ASSERT_EQ(top.size(), 3u);
     EXPECT_EQ(top[0].get("name").to_str(), "paper");
     const picojson::value& group = top[1];

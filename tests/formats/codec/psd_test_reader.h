@@ -29,9 +29,10 @@ struct TPsdRecord
     int opacity = 0, clipping = 0, flags = 0;
     bool hasMask = false;
     int maskTop = 0, maskLeft = 0, maskBottom = 0, maskRight = 0, maskDefault = 0, maskFlags = 0;
-    std::string name;       // Pascal string bytes
-    std::u16string unicode; // "luni"
-    int section = -1;       // "lsct" type, -1 without
+    std::string name;                                   // Pascal string bytes
+    std::u16string unicode;                             // "luni"
+    int section = -1;                                   // "lsct" type, -1 without
+    std::map<std::string, std::vector<uint8_t>> blocks; // every additional block's data by key
     const TPsdChannel* Channel(int id) const
     {
         for (const TPsdChannel& c : channels)
@@ -160,7 +161,7 @@ inline TPsdFile ParsePsd(const std::vector<uint8_t>& bytes)
         const size_t infoLen = c.U(4);
         const size_t infoEnd = c.pos + infoLen;
         f.recordCount = int16_t(c.U(2));
-        for (int i = 0; i < f.recordCount; ++i) {
+        for (int i = 0; i < (f.recordCount < 0 ? -f.recordCount : f.recordCount); ++i) {
             TPsdRecord r;
             r.top = c.S32(), r.left = c.S32(), r.bottom = c.S32(), r.right = c.S32();
             const int n = int(c.U(2));
@@ -195,6 +196,9 @@ inline TPsdFile ParsePsd(const std::vector<uint8_t>& bytes)
                 const std::string key = c.Text(4);
                 const size_t len = c.U(4);
                 const size_t end = c.pos + len;
+                const std::string data = c.Text(len);
+                r.blocks[key] = std::vector<uint8_t>(data.begin(), data.end());
+                c.pos = end - len;
                 if (key == "luni") {
                     const uint32_t count = c.U(4);
                     for (uint32_t k = 0; k < count; ++k)

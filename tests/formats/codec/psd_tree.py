@@ -21,6 +21,7 @@ def layer_info(layer):
         "box": list(layer.bbox),
         "opacity": layer.opacity,
         "blend": record.blend_mode.value.decode("latin-1"),
+        "mode": record.blend_mode.name,
         "clipping": bool(layer.clipping_layer),
         "protected": bool(record.flags.transparency_protected),
         "hidden": not record.flags.visible,
@@ -32,7 +33,8 @@ def layer_info(layer):
         m = layer.mask
         info["mask"] = {"box": [m.left, m.top, m.right, m.bottom], "disabled": bool(m.disabled),
                         "relative": bool(m._data.flags.pos_relative_to_layer) if hasattr(m, "_data") else None,
-                        "default": m.background_color}
+                        "default": m.background_color,
+                        "pixels": pixels(m.topil()) if m.width > 0 and m.height > 0 else None}
     if layer.is_group():
         info["children"] = [layer_info(child) for child in layer]
     elif layer.width > 0 and layer.height > 0:
