@@ -481,6 +481,7 @@ bool CDovidUndoAct::ApplyLayerStep(const CUndoData& r, int direction, CDovidEngi
                 v->UpdateThumb();
             }
             layer->Vector().Select(indexes);
+            if (r.type == UNDO_VECTOR_MOVES) ok = undo_capture::PutPlaces(r.places, e);
             layer->OnUpdate();
         }
         break;

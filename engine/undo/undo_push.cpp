@@ -694,6 +694,9 @@ bool CDovidUndo::PushUndoVectorMoves(const CDovidLayer* layer, int index, double
         d.real0 = dx;
         d.real1 = dy;
         d.list = SelectedVisibleObjects(layer);
+        // A move and its reverse need not meet again on fractional points; the places do.
+        const std::vector<int32_t> moved{index};
+        if (core) d.places = undo_capture::LayerPlaces(*core, &moved);
         return true;
     });
 }

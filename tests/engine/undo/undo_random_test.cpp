@@ -7,6 +7,7 @@
 // (the soak.undo_random test runs it with ten thousand).
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <random>
@@ -521,9 +522,14 @@ TEST(UndoRandomRoundTrip, EveryStepComesBackBitForBit)
 
 TEST(UndoRandomRoundTrip, DISABLED_ManySeeds)
 {
+    // KV_UNDO_FIRST moves the start, so that a long run can be shared out over several processes.
+    const char* from = std::getenv("KV_UNDO_FIRST");
+    const int first = from && std::atoi(from) > 0 ? std::atoi(from) : 1001;
     const int seeds = SeedCount(1000);
-    for (int s = 1; s <= seeds; ++s)
-        if (!RoundTrip(uint32_t(1000 + s), kSteps)) break;
+    for (int s = 0; s < seeds; ++s) {
+        if (!RoundTrip(uint32_t(first + s), kSteps)) break;
+        if ((s + 1) % 500 == 0) std::printf("seeds %d to %d passed\n", first, first + s);
+    }
 }
 
 } // namespace
