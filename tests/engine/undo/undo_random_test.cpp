@@ -528,7 +528,10 @@ TEST(UndoRandomRoundTrip, DISABLED_ManySeeds)
     const int seeds = SeedCount(1000);
     for (int s = 0; s < seeds; ++s) {
         if (!RoundTrip(uint32_t(first + s), kSteps)) break;
-        if ((s + 1) % 500 == 0) std::printf("seeds %d to %d passed\n", first, first + s);
+        if ((s + 1) % 250 == 0) {
+            std::printf("seeds %d to %d passed\n", first, first + s);
+            std::fflush(stdout);
+        }
     }
 }
 
