@@ -48,8 +48,9 @@ std::vector<bool> LayersThatStay(const CDovidEngine& e, const CLayerMergeInfo& i
         const CDovidLayer* folder = e.LayerAt(f);
         if (!folder->IsFolder() || keeps[size_t(f)]) continue;
         for (int i = 0; i < count && !keeps[size_t(f)]; ++i)
-            if (i != f && keeps[size_t(i)] && !e.LayerAt(i)->IsFolder() &&
-                e.LayerTable().ExistsParent(i, folder->ID()))
+            // A kept folder inside (a hidden one) keeps its own folders as well, or it would name a
+            // parent that no longer exists.
+            if (i != f && keeps[size_t(i)] && e.LayerTable().ExistsParent(i, folder->ID()))
                 keeps[size_t(f)] = true;
     }
     return keeps;

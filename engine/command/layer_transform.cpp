@@ -353,6 +353,30 @@ void MapVector(CDovidVector& v, CFloatingPointMap& map, const TCommit& c)
     if (v.prop.type == Vector3D && rotZoom) v.Update3D();
 }
 
+// A text child under a rotate-zoom turns and scales as a box-shaped object does: its block turns by the
+// transform's angle (the other way when mirrored in one direction, since a block cannot be mirrored) and
+// its character size, spacing and edges scale by the mean of the two zooms.
+void TurnAndScaleText(CDovidLayer& m, const TCommit& c)
+{
+    constexpr double kPi = 3.14159265358979323846;
+    CTextBalloon& tb = m.Text().TB();
+    double g = (c.flipX != c.flipY ? -tb.rotRad : tb.rotRad) + c.angle;
+    g = std::remainder(g, 2 * kPi);
+    tb.rotRad = g;
+    const double s = (std::fabs(c.zoomX) + std::fabs(c.zoomY)) / 2;
+    if (s > 0 && s != 1) {
+        tb.cs *= s;
+        tb.cm *= s;
+        tb.lm *= s;
+        auto edge = [s](int32_t& px) {
+            if (px > 0) px = std::max(1, int(std::lround(px * s)));
+        };
+        edge(tb.edgePixel);
+        edge(tb.edgePixel2);
+    }
+    m.UpdateText();
+}
+
 // Vector and text children carry no pixels to transform: the objects (or the text) that the lifted part
 // holds follow the same mapping, so the committed folder shows what its preview showed.
 void CommitShapeChild(TCommit& c, CDovidEvent* event, CDovidLayer* m)
@@ -377,7 +401,15 @@ void CommitShapeChild(TCommit& c, CDovidEvent* event, CDovidLayer* m)
             const CVector2<double> centre(painted.x + painted.width / 2.0, painted.y + painted.height / 2.0);
             if (map.Lifted(centre)) {
                 const CVector2<double> to = map.Map(centre);
-                m->Move(int(std::lround(to.x - centre.x)), int(std::lround(to.y - centre.y)));
+                if (map.RotZoom()) TurnAndScaleText(*m, c);
+                // The block is rendered anew at its new size and angle; its centre goes where the
+                // transform takes the old one.
+                const NRECT now = m->ColoredRectCanvas();
+                const CVector2<double> from =
+                    now.width > 0 && now.height > 0
+                        ? CVector2<double>(now.x + now.width / 2.0, now.y + now.height / 2.0)
+                        : centre;
+                m->Move(int(std::lround(to.x - from.x)), int(std::lround(to.y - from.y)));
                 moved = true;
             }
         }

@@ -478,7 +478,9 @@ public:
     // and the comic guide's frames. Runs on the calling thread with the working flag set; the active and
     // selected layers stay. Progress counts one step per layer and per selection; its answer is ignored,
     // since a half-turned document is worth nothing. Always true.
-    bool Rotate(TRotateType kind, TProgressCallback callback);
+    // fit false leaves every image where the turn put it, for a caller that lays them out itself (the undo
+    // of a turn puts back the places it recorded; a second lay-out on the way could only lose pixels).
+    bool Rotate(TRotateType kind, TProgressCallback callback, bool fit = true);
     bool RotateRight(TProgressCallback callback = nullptr) { return Rotate(ROTATE_RIGHT, callback); }
     bool RotateLeft(TProgressCallback callback = nullptr) { return Rotate(ROTATE_LEFT, callback); }
     bool RotateMirror(TProgressCallback callback = nullptr) { return Rotate(ROTATE_MIRROR, callback); }

@@ -34,7 +34,12 @@ int CDovidEngine::GetAddLayerPosition(bool below, bool folderAdd, bool placeInTr
         }
     }
     if (parent && !a->NoParent()) *parent = layers.FindLayerByID(a->ParentID());
-    return below ? active : active + 1;
+    if (!below) return active + 1;
+    // Beneath a folder that keeps its contents means beneath all of them: directly under the folder
+    // itself would split it from what it holds.
+    int first = 0, last = 0;
+    if (a->IsFolder() && layers.FolderRange(active, first, last)) return first;
+    return active;
 }
 
 bool CDovidEngine::GetAddLayerProp() const

@@ -320,10 +320,11 @@ void CDovidEngine::MergeSelected()
     merged->SetID(newID);
     // The parent taken from the highest listed layer is only right where the result lands inside that
     // folder; when it lands elsewhere (a selection mixing a folder's child with layers outside it) the
-    // parent its insertion gave is kept, so the layer tree stays whole.
+    // parent its insertion gave is kept, so the layer tree stays whole. The whole tree is checked: a
+    // result made top-level between a folder's children breaks the children, not itself.
     const int insertedParentID = merged->ParentID();
     merged->SetParentID(parentID);
-    if (!layers.CheckLayerRelation(FindLayerIndexByID(newID))) merged->SetParentID(insertedParentID);
+    if (!layers.CheckLayerRelation()) merged->SetParentID(insertedParentID);
     if (clipResult) merged->SetClipping(true);
     if (singleFolder) {
         merged->SetClipping(folderClipping);

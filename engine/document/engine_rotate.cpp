@@ -8,7 +8,7 @@
 
 namespace vesk {
 
-bool CDovidEngine::Rotate(TRotateType kind, TProgressCallback callback)
+bool CDovidEngine::Rotate(TRotateType kind, TProgressCallback callback, bool fit)
 {
     if (unsigned(kind) > unsigned(ROTATE_180)) return true;
     CWorkingScope scope(*this);
@@ -54,7 +54,7 @@ bool CDovidEngine::Rotate(TRotateType kind, TProgressCallback callback)
     for (int i = 0; i < n; ++i) {
         CDovidLayer* layer = LayerAt(i);
         if (!layer) continue;
-        layer->FitAfterTurn();
+        layer->FitAfterTurn(fit);
         SetLayerEdit(layer);
         // Every cache keyed on tile counts must see every tile as changed.
         layer->SetTileEditCount(counts[size_t(i)] + 1);

@@ -63,7 +63,6 @@ struct CGradSetup
     // 16.16 fixed point, kept in 64 bits.
     int64_t A = 0, B = 0, C = 0;
     int64_t cx = 0, cy = 0;
-    int64_t lengthSqInt = 0;
     double lengthSq = 0, length = 0;
     double sx = 0, sy = 0;
     TGradType type = GradLinear;
@@ -85,7 +84,6 @@ struct CGradSetup
         // then grows with the distance from the start, not from the layer's origin, so a short drag far
         // out on a wide layer stays exact where the ramp is visible.
         C = ToFixed(std::trunc(((double(cx) - p.x0) * c + (double(cy) - p.y0) * s) / length * 65536));
-        lengthSqInt = ToFixed(std::trunc(lengthSq));
         sx = p.x0;
         sy = p.y0;
         type = p.type;
@@ -108,22 +106,15 @@ template <int kMax> int Spread(TGradSpread spread, int64_t v)
     }
 }
 
-// The ramp position of pixel (x, y); single selects the row renderer's radial rule (unrounded start).
-template <int kMax, int kShift> int Position(const CGradSetup& g, int64_t x, int64_t y, bool single)
+// The ramp position of pixel (x, y). Radial distances are taken from the unrounded start in both
+// renderers, so that a gradient gives the same pixels on any number of workers.
+template <int kMax, int kShift> int Position(const CGradSetup& g, int64_t x, int64_t y)
 {
     if (g.type == GradLinear)
         return Spread<kMax>(g.spread, ((x - g.cx) * g.A + (y - g.cy) * g.B + g.C) >> kShift);
-    double d2;
-    if (single) {
-        const double ex = double(x) - g.sx, ey = double(y) - g.sy;
-        d2 = ex * ex + ey * ey;
-        if (g.spread == GradPad) return d2 >= g.lengthSq ? kMax : int(d2 * kMax / g.lengthSq);
-    } else {
-        const int64_t ex = x - g.cx, ey = y - g.cy;
-        const int64_t d2i = ex * ex + ey * ey;
-        if (g.spread == GradPad) return d2i >= g.lengthSqInt ? kMax : int(d2i * kMax / g.lengthSqInt);
-        d2 = double(d2i);
-    }
+    const double ex = double(x) - g.sx, ey = double(y) - g.sy;
+    const double d2 = ex * ex + ey * ey;
+    if (g.spread == GradPad) return d2 >= g.lengthSq ? kMax : int(d2 * kMax / g.lengthSq);
     const int64_t h = d2 == 0 ? 0 : ToFixed(std::trunc(std::sqrt(d2) * kMax / g.length));
     return Spread<kMax>(g.spread, h);
 }
@@ -188,7 +179,7 @@ template <class TImg> struct CDrawGradThread
                     weight = t.mask->PixelGet(mx, my);
                     if (weight == 0) continue;
                 }
-                const int pos = Position<kMax, kShift>(*t.setup, x, y, false);
+                const int pos = Position<kMax, kShift>(*t.setup, x, y);
                 P color;
                 typename TPixelTraits<P>::TOpacity op;
                 if (!PixelColor(t.source, pos, weight, t.first, t.second, color, op)) continue;
@@ -219,7 +210,7 @@ template <class TImg> struct CDrawGradThread
                     const int y = t.originY + r;
                     TBpp32* row = t.tile->Buffer() + int64_t(r) * t.tile->Width();
                     for (int c = 0; c < cols; ++c) {
-                        const int pos = Position<kMax, kShift>(*t.setup, t.originX + c, y, false);
+                        const int pos = Position<kMax, kShift>(*t.setup, t.originX + c, y);
                         if (pos != last) {
                             last = pos;
                             draw = PixelColor(t.source, pos, 255, t.first, t.second, color, op);
@@ -238,7 +229,7 @@ template <class TImg> struct CDrawGradThread
         for (int r = 0; r < rows; ++r) {
             const int y = t.originY + r;
             for (int c = 0; c < cols; ++c) {
-                const int pos = Position<kMax, kShift>(*t.setup, t.originX + c, y, false);
+                const int pos = Position<kMax, kShift>(*t.setup, t.originX + c, y);
                 if (pos != last) {
                     last = pos;
                     draw = PixelColor(t.source, pos, 255, t.first, t.second, color, op);
@@ -319,7 +310,7 @@ bool DrawGradRows(CImageTile<TImg>& image, const CImageTile8* mask, const NRECT&
                 weight = mask->PixelGet(mx, my);
                 if (weight == 0) continue;
             }
-            const int pos = Position<kMax, kShift>(setup, x, y, true);
+            const int pos = Position<kMax, kShift>(setup, x, y);
             P color;
             typename TPixelTraits<P>::TOpacity op;
             if (PixelColor(source, pos, weight, first, second, color, op))
@@ -394,7 +385,7 @@ bool DrawGrad(CImageTile1& image, const CImageTile8* mask, const NRECT& rect, in
                 if (unsigned(mx) >= unsigned(mask->width) || unsigned(my) >= unsigned(mask->height)) continue;
                 if (mask->PixelGet(mx, my) < 128) continue;
             }
-            const int pos = Position<255, 8>(setup, x, y, true);
+            const int pos = Position<255, 8>(setup, x, y);
             if (source == GradColorForeBack) {
                 image.PixelSet(x, y, dither.Exists(x, y, uint8_t(f + (d - f) * pos / 255)) ? 1 : 0);
             } else if (source == GradColorForeClear || source == GradColorClearFore) {

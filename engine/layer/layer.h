@@ -574,8 +574,9 @@ public:
     // pen strokes follow (a vector layer's image only on quarter turns). Nothing is re-laid yet.
     void TurnWithCanvas(TRotateType kind, int canvasW, int canvasH);
     // Once the document carries its new size: a raster image or a mask whose offset is not the origin is
-    // re-laid over the new canvas, then everything sized after the layer follows its size.
-    void FitAfterTurn();
+    // re-laid over the new canvas (unless relay is false), then everything sized after the layer follows
+    // its size.
+    void FitAfterTurn(bool relay = true);
 
 private:
     bool Has(uint32_t flags) const { return LayerKindHas(prop.Type, flags); }

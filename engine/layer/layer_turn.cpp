@@ -110,14 +110,14 @@ void CDovidLayer::TurnWithCanvas(TRotateType kind, int canvasW, int canvasH)
     if (IsPen()) pen.Rotate(kind, canvasW, canvasH);
 }
 
-void CDovidLayer::FitAfterTurn()
+void CDovidLayer::FitAfterTurn(bool relay)
 {
     // An image laid over the old canvas covers the turned one only when it lands at the origin at least
     // as large; any other is laid again over the new canvas, with whatever content sticks out beyond it.
     const int w = CoreWidth(), h = CoreHeight();
     auto covers = [w, h](int ox, int oy, int iw, int ih) { return ox == 0 && oy == 0 && iw >= w && ih >= h; };
-    if (RasterKind(prop.Type) && !covers(prop.OfsX, prop.OfsY, Width(), Height())) MoveLayer(0, 0);
-    if (mask && !covers(mask->OfsX(), mask->OfsY(), mask->Width(), mask->Height())) MoveMask(0, 0);
+    if (relay && RasterKind(prop.Type) && !covers(prop.OfsX, prop.OfsY, Width(), Height())) MoveLayer(0, 0);
+    if (relay && mask && !covers(mask->OfsX(), mask->OfsY(), mask->Width(), mask->Height())) MoveMask(0, 0);
     AfterResize(Width(), Height());
     // The gradual redraw keeps maps of the image's size, which a quarter turn exchanged.
     if (IsPen()) OnUpdatePen();

@@ -166,21 +166,24 @@ bool Rotate(const CUndoData& r, int direction, CDovidEngine& e)
 {
     BeforeProgress(false);
     const TProgressCallback cb = DovidCallback();
+    // Turning back is exact, and the recorded places lay the images out as they were: a lay-out on the way
+    // could only lose pixels. A redo replays the turn with its lay-out, as it was done.
+    const bool fit = direction != 0;
     switch (r.rotType) {
     case kUndoRotRight:
-        direction == 0 ? e.RotateLeft(cb) : e.RotateRight(cb);
+        e.Rotate(direction == 0 ? ROTATE_LEFT : ROTATE_RIGHT, cb, fit);
         break;
     case kUndoRotLeft:
-        direction == 0 ? e.RotateRight(cb) : e.RotateLeft(cb);
+        e.Rotate(direction == 0 ? ROTATE_RIGHT : ROTATE_LEFT, cb, fit);
         break;
     case kUndoRot180:
-        e.Rotate180(cb);
+        e.Rotate(ROTATE_180, cb, fit);
         break;
     case kUndoRotMirror:
-        e.RotateMirror(cb);
+        e.Rotate(ROTATE_MIRROR, cb, fit);
         break;
     case kUndoRotUpsideDown:
-        e.RotateUpsideDown(cb);
+        e.Rotate(ROTATE_UPSIDEDOWN, cb, fit);
         break;
     default:
         break;

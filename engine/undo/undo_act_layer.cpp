@@ -202,6 +202,39 @@ bool PlaceMask(CDovidLayerMask& mask, const NRECT& place)
     return true;
 }
 
+// The recorded geometry back into a vector layer's objects; a list that no longer matches the record is
+// left alone.
+void PlaceObjects(CDovidLayer& layer, const std::vector<TUndoLayerPlace::TObject>& objects)
+{
+    if (!layer.IsVector()) return;
+    CDovidVectorList& list = layer.Vector().List();
+    if (list.Count() != int(objects.size())) return;
+    bool changed = false;
+    for (int k = 0; k < list.Count(); ++k) {
+        CDovidVector* v = list.Get(k);
+        const TUndoLayerPlace::TObject& o = objects[size_t(k)];
+        if (!v || v->points.size() != o.points.size() || v->strokePoints.size() != o.strokePoints.size())
+            continue;
+        const NRECT& r = v->rect;
+        changed = changed || r.x != o.rect.x || r.y != o.rect.y || r.width != o.rect.width ||
+                  r.height != o.rect.height || v->prop.zoomX != o.zoomX || v->prop.zoomY != o.zoomY;
+        v->rect = o.rect;
+        v->prop.zoomX = o.zoomX;
+        v->prop.zoomY = o.zoomY;
+        for (size_t i = 0; i < o.points.size(); ++i) {
+            changed = changed || v->points[i].x != o.points[i].x || v->points[i].y != o.points[i].y;
+            v->points[i] = o.points[i];
+        }
+        for (size_t i = 0; i < o.strokePoints.size(); ++i) {
+            CVectorStrokePoint& sp = v->strokePoints[i];
+            changed = changed || sp.x != o.strokePoints[i].x || sp.y != o.strokePoints[i].y;
+            sp.x = o.strokePoints[i].x;
+            sp.y = o.strokePoints[i].y;
+        }
+    }
+    if (changed) layer.UpdateVectorBuffer();
+}
+
 } // namespace
 
 bool undo_capture::PutPlaces(const std::vector<TUndoLayerPlace>& places, CDovidEngine& e)
@@ -212,6 +245,7 @@ bool undo_capture::PutPlaces(const std::vector<TUndoLayerPlace>& places, CDovidE
         if (!layer) continue;
         ok = PlaceImage(*layer, p.image) && ok;
         if (p.hasMask && layer->Mask()) ok = PlaceMask(*layer->Mask(), p.mask) && ok;
+        PlaceObjects(*layer, p.objects);
     }
     return ok;
 }
@@ -447,6 +481,7 @@ bool CDovidUndoAct::ApplyLayerStep(const CUndoData& r, int direction, CDovidEngi
                 v->UpdateThumb();
             }
             layer->Vector().Select(indexes);
+            if (r.type == UNDO_VECTOR_MOVES) ok = undo_capture::PutPlaces(r.places, e);
             layer->OnUpdate();
         }
         break;

@@ -85,10 +85,22 @@ enum TUndoRotType : int32_t {
 // canvas turns): applying the step puts them back exactly there.
 struct TUndoLayerPlace
 {
+    // Where one object of a vector layer lay: its box, the zooms a quarter turn exchanges, and its points
+    // (a stroke object's points by position only). A turn rounds a box that a resample left at a
+    // fraction, so turning back cannot find it again; the record can.
+    struct TObject
+    {
+        NRECT rect;
+        double zoomX = 1, zoomY = 1;
+        std::vector<CVector2<double>> points;
+        std::vector<CVector2<double>> strokePoints;
+    };
+
     int32_t index = 0;
     NRECT image;
     bool hasMask = false;
     NRECT mask;
+    std::vector<TObject> objects;
 };
 
 class CUndoData

@@ -246,7 +246,8 @@ bool CDovidUndo::FillRedo(CDovidEngine* engine, const CUndoData& undo, CUndoData
         return PackLiquify(redo, mode, e, undo.rect);
     case UNDO_LAYER_MOVE:
     case UNDO_LAYER_MOVE_MANY:
-    case UNDO_LAYER_MOVE_EACH: {
+    case UNDO_LAYER_MOVE_EACH:
+    case UNDO_VECTOR_MOVES: {
         redo.list = undo.list;
         std::vector<int32_t> moved;
         for (const TUndoLayerPlace& p : undo.places)
@@ -255,7 +256,6 @@ bool CDovidUndo::FillRedo(CDovidEngine* engine, const CUndoData& undo, CUndoData
         return true;
     }
     case UNDO_LAYER_CANCEL_FOLDER:
-    case UNDO_VECTOR_MOVES:
     case UNDO_VECTOR_ROTATES:
     case UNDO_PEN_MOVE:
         redo.list = undo.list;

@@ -41,7 +41,23 @@ std::vector<TUndoLayerPlace> LayerPlaces(const CDovidEngine& e, const std::vecto
             p.hasMask = true;
             p.mask = NRECT(m->OfsX(), m->OfsY(), m->Width(), m->Height());
         }
-        out.push_back(p);
+        if (l->IsVector()) {
+            const CDovidVectorList& list = l->Vector().List();
+            for (int k = 0; k < list.Count(); ++k) {
+                TUndoLayerPlace::TObject o;
+                if (const CDovidVector* v = list.Get(k)) {
+                    o.rect = v->rect;
+                    o.zoomX = v->prop.zoomX;
+                    o.zoomY = v->prop.zoomY;
+                    o.points = v->points;
+                    o.strokePoints.reserve(v->strokePoints.size());
+                    for (const CVectorStrokePoint& sp : v->strokePoints)
+                        o.strokePoints.emplace_back(sp.x, sp.y);
+                }
+                p.objects.push_back(std::move(o));
+            }
+        }
+        out.push_back(std::move(p));
     };
     if (indices) {
         for (const int32_t i : *indices)
@@ -678,6 +694,9 @@ bool CDovidUndo::PushUndoVectorMoves(const CDovidLayer* layer, int index, double
         d.real0 = dx;
         d.real1 = dy;
         d.list = SelectedVisibleObjects(layer);
+        // A move and its reverse need not meet again on fractional points; the places do.
+        const std::vector<int32_t> moved{index};
+        if (core) d.places = undo_capture::LayerPlaces(*core, &moved);
         return true;
     });
 }

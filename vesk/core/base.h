@@ -1,8 +1,8 @@
 // Build-wide basics of the vesk library: the native string and the plain mutex.
 //
-// The library is built twice. In the application (VESK_QT=1) the native string holds 32-bit characters
-// and the mutex sits on Qt's; in the Qt-free build for the thumbnail provider (VESK_QT=0) the native string
-// is UTF-8 and the mutex is a POSIX one. Never link both builds into one program.
+// Built twice: in the application (VESK_QT=1) the native string holds 32-bit characters and the mutex is
+// Qt's, in the Qt-free build (VESK_QT=0) it is UTF-8 and the mutex POSIX, as in a ThreadSanitizer build
+// (VESK_TSAN=1), which cannot see Qt's inline futex locking. Never link both builds into one program.
 #pragma once
 
 #include <string>
@@ -11,7 +11,7 @@
 #error "VESK_QT must be defined (link against vesk or vesk_core)"
 #endif
 
-#if VESK_QT
+#if VESK_QT && !VESK_TSAN
 #include <QtCore/QMutex>
 #else
 #include <pthread.h>
@@ -34,7 +34,7 @@ public:
     NMutex() = default;
     NMutex(const NMutex&) = delete;
     NMutex& operator=(const NMutex&) = delete;
-#if VESK_QT
+#if VESK_QT && !VESK_TSAN
     void lock()
     {
         m_.lock();

@@ -8,6 +8,7 @@
 #include <QMetaObject>
 
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -19,10 +20,13 @@
 namespace vesk::test {
 namespace {
 
+// Messages may come from the workers the window starts as well as from the test's thread.
+std::mutex gMessagesMutex;
 QStringList* gMessages = nullptr;
 
 void Collect(QtMsgType, const QMessageLogContext&, const QString& text)
 {
+    std::lock_guard<std::mutex> lock(gMessagesMutex);
     if (gMessages) gMessages->append(text);
 }
 
@@ -108,10 +112,14 @@ protected:
 
     void SetUp() override
     {
-        gMessages = &messages;
+        {
+            std::lock_guard<std::mutex> lock(gMessagesMutex);
+            gMessages = &messages;
+        }
         QtMessageHandler previous = qInstallMessageHandler(Collect);
         window = std::make_unique<MainWindow>();
         qInstallMessageHandler(previous);
+        std::lock_guard<std::mutex> lock(gMessagesMutex);
         gMessages = nullptr;
     }
 

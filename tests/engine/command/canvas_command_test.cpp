@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cwchar>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -11,8 +12,13 @@
 #include <vector>
 
 #include "engine/command/layer_fill.h"
+#include "engine/command/layer_flip.h"
 #include "engine/command/layer_property.h"
 #include "engine/document/engine_raster.h"
+#include "engine/layer/vector_list.h"
+#include "engine/layer/vector_object.h"
+#include "engine/select/select_command.h"
+#include "engine/select/select_shape.h"
 #include "tests/engine/command/layer_command_fixture.h"
 #include "tests/engine/support/tile_fixture.h"
 
@@ -385,6 +391,69 @@ TEST(CanvasCommand, UndoOfTurnsGivesBackTheImagesTheyLaidOut)
         f.Activate(L"8bit");
         EXPECT_EQ(f.UndoEach(c.steps(f)), "");
     }
+}
+
+// A resample leaves an image object's zooms at fractions, so a turn rounds its box; undoing the turn
+// must give back the box as it was, not turn the rounded one back.
+TEST(CanvasCommand, UndoOfATurnAfterAResampleGivesBackTheVectorObjectsExactly)
+{
+    const TCanvasRotateType turns[] = {kCanvasRotateRight, kCanvasRotateLeft, kCanvasRotate180,
+                                       kCanvasRotateMirror, kCanvasRotateUpsideDown};
+    for (const int size : {173, 201, 333})
+        for (const TCanvasRotateType turn : turns) {
+            SCOPED_TRACE(testing::Message() << size << " turn " << int(turn));
+            CanvasFixture f;
+            CImage32 pixels(7, 5);
+            pixels.Fill(TBpp32::FromWord(0xFF2040C0));
+            CDovidVector* image = f.Layer(L"vector")->Vector().List().Add();
+            ASSERT_TRUE(image->SetImg32(pixels, VectorImage));
+            image->rect = NRECT(33, 21, 7, 5);
+            CDovidVector* line = f.Layer(L"vector")->Vector().List().Add();
+            line->prop.type = VectorLine;
+            line->points = {{10.25, 20.5}, {140.75, 99.125}};
+            f.Activate(L"vector");
+            ASSERT_TRUE(EventCanvasResample(f.event, size, size * 3 / 4, 72, kResampleStandard, nullptr));
+            EXPECT_EQ(f.UndoEach({[&f, turn] { EventRotate(f.event, turn, nullptr); }}), "");
+        }
+}
+
+// A layer that reaches past one side of the canvas, flipped inside an inverted selection and then turned
+// with the canvas: each undo gives back every pixel, at every depth.
+TEST(CanvasCommand, UndoOfATurnAfterAFlipUnderAnInvertedSelection)
+{
+    const TCanvasRotateType turns[] = {kCanvasRotate180, kCanvasRotateMirror};
+    for (const wchar_t* name : {L"64bit", L"8bit", L"32bit"})
+        for (const bool mirror : {true, false})
+            for (const TCanvasRotateType turn : turns) {
+                SCOPED_TRACE(testing::Message() << std::string(name, name + wcslen(name)) << " mirror "
+                                                << mirror << " turn " << int(turn));
+                CanvasFixture f;
+                ASSERT_TRUE(EventCanvasResize(f.event, 4, 200, 150, false, nullptr));
+                f.undo.Clear();
+                CDovidLayer* l = f.Layer(name);
+                l->Resize(328, 150);
+                l->SetOffset(-128, 0);
+                for (int y = 0; y < 150; y += 7)
+                    for (int x = 0; x < 328; x += 5) {
+                        const NRECT r(x, y, 3, 4);
+                        if (l->Is64Bpp())
+                            FillRect(l->Img64(), r,
+                                     TBpp64::FromWord(0xFFFF000000000000ull | uint64_t(x * 977 + y)));
+                        else if (l->Is8Bpp())
+                            FillRect(l->Img8(), r, TBpp8(uint8_t(x + y * 3)));
+                        else
+                            FillRect(l->Img32(), r, TBpp32::FromWord(0xFF000000u | uint32_t(x * 977 + y)));
+                    }
+                f.Activate(name);
+                f.e.UpdateCopy();
+                EXPECT_EQ(f.UndoEach({[&f] { EventSelectRect(f.event, 30, 20, 70, 50, 0, 0, TSelectOp(0)); },
+                                      [&f] { EventSelectInverse(f.event); },
+                                      [&f, mirror] {
+                                          mirror ? EventLayerMirror(f.event) : EventLayerUpsideDown(f.event);
+                                      },
+                                      [&f, turn] { EventRotate(f.event, turn, nullptr); }}),
+                          "");
+            }
 }
 
 // A resize changes every selection of the document; its undo gives back the ones that are not current

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "engine/layer/layer_mask.h"
+#include "engine/layer/vector_list.h"
+#include "engine/layer/vector_object.h"
 #include "engine/undo/undo_act.h"
 #include "tests/engine/support/input_fixture.h"
 #include "tests/engine/support/undo_fixture.h"
@@ -51,6 +53,22 @@ inline std::string UndoState(const CDovidEngine& e)
             break;
         default:
             break;
+        }
+        // Where each object of a vector layer lies, exactly.
+        if (l->IsVector()) {
+            const CDovidVectorList& list = l->Vector().List();
+            for (int k = 0; k < list.Count(); ++k) {
+                const CDovidVector* v = list.Get(k);
+                if (!v) continue;
+                s << " obj " << int(v->prop.type) << " " << v->rect.x << "," << v->rect.y << " "
+                  << v->rect.width << "x" << v->rect.height << " zoom " << std::hexfloat << v->prop.zoomX
+                  << "," << v->prop.zoomY;
+                for (const auto& p : v->points)
+                    s << " " << p.x << "," << p.y;
+                for (const auto& p : v->strokePoints)
+                    s << " " << p.x << "," << p.y;
+                s << std::defaultfloat;
+            }
         }
         if (l->HasMask())
             s << " mask " << l->Mask()->Enabled << " " << l->Mask()->OfsX() << "," << l->Mask()->OfsY() << " "

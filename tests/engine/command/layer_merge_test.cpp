@@ -173,6 +173,26 @@ TEST(LayerMerge, MergeAllOptionsDecideWhichLayersStay)
     }
 }
 
+// A hidden folder inside a visible one: keeping the hidden folder keeps the folder that holds it, so the
+// kept folder never names a parent that was merged away.
+TEST(LayerMerge, MergeAllKeepingHiddenKeepsTheFoldersAroundAHiddenFolder)
+{
+    MergeFixture f;
+    f.Layer(L"folder")->SetOpenFolder(true);
+    f.Activate(L"folder");
+    CDovidLayer* inner = f.e.AddLayerFolder(true, false);
+    ASSERT_NE(inner, nullptr);
+    inner->SetName(L"inner");
+    inner->SetVisible(false);
+    f.e.SetActive();
+    ASSERT_TRUE(f.e.LayerTable().CheckLayerRelation());
+    ASSERT_EQ(inner->ParentID(), f.Layer(L"folder")->ID());
+    const CLayerMergeInfo hidden{true, false, false};
+    ASSERT_TRUE(EventLayerMergeAll(f.event, &hidden));
+    EXPECT_EQ(Names(f), "* inner folder");
+    EXPECT_TRUE(f.e.LayerTable().CheckLayerRelation());
+}
+
 TEST(LayerMerge, MergeAllBackgroundGoesIntoTheLayerAndTheDocumentTurnsTransparent)
 {
     for (const bool bg : {false, true}) {

@@ -21,6 +21,7 @@
 #include "platform/keystate/keystate.h"
 #include "tests/engine/command/layer_command_fixture.h"
 #include "tests/engine/support/paint.h"
+#include "tests/vesk/common/gui_app.h"
 #include "vesk/mipmap/mipmap.h"
 #include "vesk/mipmap/mipmap_reduce.h"
 #include "vesk/runtime/task.h"
@@ -452,6 +453,99 @@ TEST(LayerTransform, VectorChildOfAFolderFollowsTheTransform)
         EXPECT_EQ(list.Get(0)->points[0].y, 24);
         EXPECT_EQ(Text(list.Get(1)->rect), Text(NRECT(30, 30, 10, 10)));
         EXPECT_EQ(list.Get(1)->rotation, 0);
+    }
+}
+
+// A text layer in a transformed folder follows it as the folder's pixels do: a raster copy of its
+// rendering, made a sibling in the same folder, lands where the text is rendered anew, turned and scaled
+// the same way; free and mesh transforms only move it. Undo gives the block back.
+TEST(LayerTransform, TextChildOfAFolderTurnsScalesAndMovesWithIt)
+{
+    vesk_test::App();
+    const double pi = 3.14159265358979323846;
+    struct Case
+    {
+        const char* name;
+        double angle, zoom;
+        int kind; // 0 rotate-zoom, 1 free, 2 mesh
+        double rot, cs;
+    };
+    const Case cases[] = {
+        {"quarter turn", pi / 2, 1.0, 0, pi / 2, 40},
+        {"turn back and scale", -pi / 2, 1.5, 0, -pi / 2, 60},
+        {"free move", 0, 1.0, 1, 0, 40},
+        {"mesh move", 0, 1.0, 2, 0, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TransformFixture f;
+        CDovidLayer* folder = f.Layer(L"folder");
+        f.Activate(L"child");
+        CDovidLayer* text = f.e.AddLayerText(true, false);
+        ASSERT_NE(text, nullptr);
+        ASSERT_EQ(text->ParentID(), folder->ID());
+        CTextBalloon& tb = text->Text().TB();
+        tb.SetFont(L"DejaVu Sans", 0);
+        tb.unit = 1;
+        tb.cs = 40;
+        tb.AddLine(L"L7");
+        text->UpdateText();
+        text->Move(60 - text->Text().OfsX(), 50 - text->Text().OfsY());
+        const NRECT painted = text->ColoredRectCanvas();
+        ASSERT_GT(painted.width, 10);
+        // The raster twin: the text's rendering copied into the folder's 32-bit child at the same place.
+        CDovidLayer* child = f.Layer(L"child");
+        child->Img32().Clear();
+        for (int y = 0; y < text->Img32().height; ++y)
+            for (int x = 0; x < text->Img32().width; ++x)
+                child->Img32().PixelSet(text->Text().OfsX() + x - child->OfsX(),
+                                        text->Text().OfsY() + y - child->OfsY(),
+                                        text->Img32().PixelGet(x, y));
+        const std::string before = UndoState(f.e);
+        f.e.SetActive(f.Index(L"folder"));
+        f.Select({L"folder"});
+        if (c.kind == 0) {
+            f.F().BeginTransform();
+            f.F().SetTransformRot(c.angle);
+            f.F().SetTransformZoomX(c.zoom);
+            f.F().SetTransformZoomY(c.zoom);
+            f.F().SetTransformOfsX(7);
+            f.F().SetTransformOfsY(-5);
+        } else {
+            c.kind == 1 ? f.F().BeginTransformFree() : f.F().BeginTransformMesh();
+            f.F().MoveOffset(7, -5);
+        }
+        ASSERT_EQ(f.Commit(PGF_BILINEAR), kLayerTransformUpdate);
+        text = nullptr;
+        for (int i = 0; i < f.e.LayerCount(); ++i)
+            if (f.e.LayerAt(i)->IsText()) text = f.e.LayerAt(i);
+        ASSERT_NE(text, nullptr);
+        EXPECT_NEAR(text->Text().TB().rotRad, c.rot, 1e-9);
+        EXPECT_NEAR(text->Text().TB().cs, c.cs, 1e-9);
+        // Inked pixels of the text that the raster twin inks too, and of the twin that the text inks, and
+        // where the ink of each is centred.
+        child = f.Layer(L"child");
+        int both = 0, textOnly = 0, twinOnly = 0;
+        double tx = 0, ty = 0, cx = 0, cy = 0;
+        for (int y = -64; y < InputFixture::kSide + 64; ++y)
+            for (int x = -64; x < InputFixture::kSide + 64; ++x) {
+                const int lx = x - text->Text().OfsX(), ly = y - text->Text().OfsY();
+                const bool a = lx >= 0 && ly >= 0 && lx < text->Img32().width && ly < text->Img32().height &&
+                               text->Img32().PixelGet(lx, ly).a > 128;
+                const bool b = f.At(child, x, y) >> 24 > 128;
+                both += a && b;
+                textOnly += a && !b;
+                twinOnly += b && !a;
+                if (a) tx += x, ty += y;
+                if (b) cx += x, cy += y;
+            }
+        ASSERT_GT(both + textOnly, 0);
+        ASSERT_GT(both + twinOnly, 0);
+        EXPECT_NEAR(tx / (both + textOnly), cx / (both + twinOnly), 1.5);
+        EXPECT_NEAR(ty / (both + textOnly), cy / (both + twinOnly), 1.5);
+        EXPECT_GT(2 * both, textOnly + twinOnly) << both << " " << textOnly << " " << twinOnly;
+        f.Undo();
+        EXPECT_EQ(UndoState(f.e), before);
     }
 }
 

@@ -106,7 +106,9 @@ TEST_F(EngineLayersTest, AddPositionFollowsTheActiveLayerAndItsFolder)
         {2, true, false, true, 2, 3},   // ... whatever below says
         {2, false, true, true, 2, 3},   // a new folder goes in too when there are contents
         {4, false, false, true, 5, -1}, // closed folder: beside it
-        {5, false, true, true, 6, -1},  // a folder beside an open empty folder
+        {4, true, false, true, 3, -1},  // ... or beneath all it holds, never between it and its contents
+        {4, true, true, true, 3, -1},
+        {5, false, true, true, 6, -1}, // a folder beside an open empty folder
         {5, true, true, true, 5, -1},
         {5, false, false, true, 5, 6},   // a plain layer into the empty open folder
         {1, false, false, false, 2, -1}, // plain insert: no parent

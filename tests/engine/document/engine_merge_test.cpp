@@ -486,6 +486,30 @@ TEST_F(EngineMergeTest, MergeSelectedOfAChildAndALayerOutsideItsFolderKeepsTheTr
     EXPECT_EQ(e.LayerAt(m)->Img32().PixelGet(1, 1).Word(), kRed.Word());
 }
 
+// The lowest listed layer two folders deep, the layer beneath it one folder deep and the highest listed
+// layer at the top: the result lands inside the outer folder, so it takes that folder as its parent and
+// does not cut the outer folder's children apart.
+TEST_F(EngineMergeTest, MergeSelectedOfADeepChildAndATopLayerStaysInTheOuterFolder)
+{
+    Push(kLayer32Bpp, 4);                  // 0 (id 1) in the outer folder
+    CDovidLayer* c = Push(kLayer32Bpp, 3); // 1 (id 2): selected, in the inner folder
+    Push(kLayerFolder, 4);                 // 2 (id 3): inner folder
+    Push(kLayerFolder);                    // 3 (id 4): outer folder
+    Push(kLayer32Bpp);                     // 4 (id 5): selected, top level
+    Paint(c->Img32(), 0, 0, 2, 2, kRed);
+    e.LayerTable().UpdateLayerParentIndex();
+    ASSERT_TRUE(e.LayerTable().CheckLayerRelation());
+    Select({1, 4});
+    const int newID = e.NextLayerID();
+    e.MergeSelected();
+    ASSERT_EQ(e.LayerCount(), 4);
+    const int m = e.FindLayerIndexByID(newID);
+    ASSERT_EQ(m, 1);
+    EXPECT_EQ(e.LayerAt(m)->ParentID(), 4);
+    EXPECT_TRUE(e.LayerTable().CheckLayerRelation());
+    EXPECT_EQ(e.LayerAt(m)->Img32().PixelGet(1, 1).Word(), kRed.Word());
+}
+
 TEST_F(EngineMergeTest, MergeSelectedOfOneFolderInA16BitDocument)
 {
     e.SetLC(kLayerChannel16);

@@ -63,13 +63,15 @@ TEST(FillGradient, PositionsFollowTheShapeAndSpread)
         int x, y;
         int red;
     };
-    // Drag from the centre of (100, 100) 40 pixels to the right; (120, 100) lies at half the length.
+    // Drag from the centre of (100, 100) 40 pixels to the right. Positions are taken at a pixel's own
+    // coordinates, as the linear ramp takes them: (120, 100) lies 19.5 to the right of the start and 0.5
+    // above it, just short of half the length.
     const Case cases[] = {
-        {"radial pad: squared ratio", GradRadial, GradPad, 120, 100, 63},
-        {"radial repeat: distance ratio", GradRadial, GradRepeat, 120, 100, 127},
-        {"radial reflect inside", GradRadial, GradReflect, 120, 100, 127},
+        {"radial pad: squared ratio", GradRadial, GradPad, 120, 100, 60},
+        {"radial repeat: distance ratio", GradRadial, GradRepeat, 120, 100, 124},
+        {"radial reflect inside", GradRadial, GradReflect, 120, 100, 124},
         {"radial pad beyond", GradRadial, GradPad, 100, 200, 255},
-        {"radial at the centre", GradRadial, GradRepeat, 100, 100, 0},
+        {"radial next to the centre", GradRadial, GradRepeat, 100, 100, 4},
         {"linear pad before the start", GradLinear, GradPad, 10, 50, 0},
         {"linear pad beyond the end", GradLinear, GradPad, 200, 50, 255},
     };
@@ -379,6 +381,65 @@ TEST(FillGradientRenderer, UnselectedTilesMatchAFullSelection)
                                 ASSERT_EQ(e.PixelGet(x, y), f.PixelGet(x, y)) << x << "," << y;
                             }
                     }
+}
+
+// One gradient gives one result whatever the number of workers: the tile renderer and the row renderer
+// agree pixel for pixel at every depth, also with a start point between pixels and under a soft selection.
+TEST(FillGradientRenderer, TileAndRowRenderersGiveTheSamePixels)
+{
+    constexpr int kW = 260, kH = 190;
+    CImageTile8 soft(kW, kH);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            soft.PixelSet(x, y, TBpp8(uint8_t((x * 3 + y) % 256)));
+    const NRECT all(0, 0, kW, kH);
+    const TBpp32 half(200, 40, 10, 128);
+    const TBpp64 deep(60000, 2000, 900, 40000), white(65535, 65535, 65535, 65535);
+    for (TGradType type : {GradLinear, GradRadial})
+        for (TGradSpread spread : {GradPad, GradRepeat, GradReflect})
+            for (const CImageTile8* mask :
+                 {static_cast<const CImageTile8*>(nullptr), static_cast<const CImageTile8*>(&soft)}) {
+                SCOPED_TRACE(testing::Message() << type << " " << spread << " " << (mask != nullptr));
+                CGradParam p;
+                p.Set(130.7, 95.3, 151.2, 170.9, type, spread);
+                int diff = 0;
+                CImageTile32 a(kW, kH), b(kW, kH);
+                ASSERT_TRUE(DrawGrad_MT(a, mask, all, 0, 0, p, half, kWhite, GradColorForeClear, nullptr));
+                ASSERT_TRUE(DrawGrad(b, mask, all, 0, 0, p, half, kWhite, GradColorForeClear, nullptr));
+                CImageTile64 c(kW, kH), d(kW, kH);
+                ASSERT_TRUE(DrawGrad_MT(c, mask, all, 0, 0, p, deep, white, GradColorForeBack, nullptr));
+                ASSERT_TRUE(DrawGrad(d, mask, all, 0, 0, p, deep, white, GradColorForeBack, nullptr));
+                CImageTile8 g(kW, kH), h(kW, kH);
+                ASSERT_TRUE(
+                    DrawGrad_MT(g, mask, all, 0, 0, p, TBpp8(30), TBpp8(220), GradColorForeBack, nullptr));
+                ASSERT_TRUE(
+                    DrawGrad(h, mask, all, 0, 0, p, TBpp8(30), TBpp8(220), GradColorForeBack, nullptr));
+                for (int y = 0; y < kH; ++y)
+                    for (int x = 0; x < kW; ++x)
+                        diff += a.PixelGet(x, y).Word() != b.PixelGet(x, y).Word() ||
+                                c.PixelGet(x, y).Word() != d.PixelGet(x, y).Word() ||
+                                g.PixelGet(x, y) != h.PixelGet(x, y);
+                EXPECT_EQ(diff, 0);
+            }
+}
+
+// Through the command: the same drag on one worker and on eight leaves the same layer.
+TEST(FillGradient, OneDragGivesTheSameLayerOnOneWorkerAndOnEight)
+{
+    const bool multi = NMultiThread();
+    const int threads = NMaxThread();
+    std::string layers[2];
+    for (int run = 0; run < 2; ++run) {
+        GradFixture f;
+        NSetMultiThread(run == 1);
+        NSetMaxThread(run == 1 ? 8 : 1);
+        f.Set(GradRadial, GradPad, GradColorForeClear);
+        f.Drag(100.5, 90.25, 180.75, 150.5);
+        layers[run] = UndoState(f.e);
+    }
+    NSetMultiThread(multi);
+    NSetMaxThread(threads);
+    EXPECT_EQ(layers[0], layers[1]);
 }
 
 } // namespace

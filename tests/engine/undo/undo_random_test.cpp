@@ -3,8 +3,11 @@
 // back the document as it was before its step and each redo the document after it: pixels on and beyond
 // the canvas, layer sizes and offsets, properties, order, folder tree, masks, selection and edit target.
 //
-// KV_UNDO_SEEDS sets how many seeds the CI test runs; the disabled test runs many more, from seed 1001 on.
+// KV_UNDO_SEEDS sets how many seeds the CI test runs; the disabled test runs many more, from seed 1001 on
+// (the soak.undo_random test runs it with ten thousand).
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <random>
@@ -23,13 +26,18 @@
 #include "engine/command/layer_move.h"
 #include "engine/command/layer_order.h"
 #include "engine/command/layer_property.h"
+#include "engine/command/layer_transform.h"
 #include "engine/document/layer_table.h"
+#include "engine/fill/fill_gradient.h"
 #include "engine/fill/fill_shape.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
+#include "engine/layer/vector_list.h"
+#include "engine/layer/vector_object.h"
 #include "engine/select/select_command.h"
 #include "engine/select/select_shape.h"
 #include "engine/undo/undo_act.h"
+#include "engine/view/view_floating.h"
 #include "tests/engine/command/layer_command_fixture.h"
 #include "tests/engine/support/paint.h"
 #include "tests/engine/support/tile_fixture.h"
@@ -51,6 +59,16 @@ struct RandomDoc : InputFixture
         for (int i = 0; i < e.LayerCount(); ++i)
             Paint(e.LayerAt(i), int(i * 17) % 120, int(i * 11) % 90);
         if (CDovidLayerMask* m = Layer(L"32bit")->Mask()) FillRect(m->img, NRECT(30, 30, 60, 40), TBpp16(0));
+        // An image object and a line on the vector layer, whose places the turns, moves and resamples
+        // change.
+        CImage32 pixels(9, 6);
+        pixels.Fill(TBpp32::FromWord(0xFF3060A0));
+        CDovidVector* image = Layer(L"vector")->Vector().List().Add();
+        if (image->SetImg32(pixels, VectorImage)) image->rect = NRECT(41, 27, 9, 6);
+        CDovidVector* line = Layer(L"vector")->Vector().List().Add();
+        line->prop.type = VectorLine;
+        line->points = {{12.5, 30.25}, {150.75, 101.5}};
+        Layer(L"vector")->UpdateVectorBuffer();
         e.SetActive(Index(L"32bit"));
     }
 
@@ -137,7 +155,11 @@ const std::vector<RandomDoc::TOp>& RandomDoc::Ops()
              CDovidLayer* l = d.e.ActiveLayer();
              if (!l || l->HiddenOrLocked() || !l->OpLayer() || l->IsFolder())
                  return std::string(" (skipped)");
-             const NRECT r(d.Int(0, l->Width() - 40), d.Int(0, l->Height() - 30), d.Int(5, 40), d.Int(5, 30));
+             // A layer may be narrower or lower than the largest stroke box.
+             const int lw = std::max(1, l->Width()), lh = std::max(1, l->Height());
+             const NRECT r(d.Int(0, std::max(0, lw - 40)), d.Int(0, std::max(0, lh - 30)),
+                           d.Int(std::min(5, lw), std::min(40, lw)),
+                           d.Int(std::min(5, lh), std::min(30, lh)));
              // The stroke engine's pixels: painted into the layer, its rectangle and dirty tiles, then the
              // commit records the step from the edit copy that PickActive made.
              switch (l->Type()) {
@@ -324,6 +346,77 @@ const std::vector<RandomDoc::TOp>& RandomDoc::Ops()
                  EventLayerUpsideDown(d.event);
              return std::string();
          }},
+        {"LayerMergeSelected",
+         [](RandomDoc& d) {
+             EventLayerMergeSelected(d.event);
+             return std::string();
+         }},
+        {"LayerMergeFolder",
+         [](RandomDoc& d) {
+             EventLayerMergeFolder(d.event);
+             return std::string();
+         }},
+        {"LayerMergeAll",
+         [](RandomDoc& d) {
+             // Rarely: it leaves little for the steps after it.
+             if (!d.Chance(15)) return std::string(" (skipped)");
+             const CLayerMergeInfo info{d.Chance(60), d.Chance(50), d.Chance(30)};
+             EventLayerMergeAll(d.event, &info);
+             return Args({int(info.Hidden), int(info.Text), int(info.BG)});
+         }},
+        {"FolderOpen",
+         [](RandomDoc& d) {
+             // Opening or closing a folder is no step, but decides where the next added layer goes.
+             CDovidLayer* l = d.e.LayerAt(d.Int(0, d.e.LayerCount() - 1));
+             if (l->IsFolder()) l->SetOpenFolder(!l->OpenFolder());
+             return std::string();
+         }},
+        {"CanvasResample",
+         [](RandomDoc& d) {
+             const int w = d.Int(80, 300), h = d.Int(60, 240), type = d.Int(0, 1);
+             EventCanvasResample(d.event, w, h, d.e.Dpi(), TResampleType(type), nullptr);
+             return Args({w, h, type});
+         }},
+        {"Gradient",
+         [](RandomDoc& d) {
+             d.Control().gradType = d.Chance(50) ? GradLinear : GradRadial;
+             d.Control().gradSpread = TGradSpread(d.Int(0, 2));
+             d.Control().gradOption = d.Int(0, 2);
+             d.Control().SetColor(d.Colour());
+             const double x1 = d.Int(-20, 220) + 0.25, y1 = d.Int(-20, 170) + 0.5;
+             const double x2 = x1 + d.Int(-90, 90), y2 = y1 + d.Int(-90, 90) + 0.75;
+             EventFillGrad(d.event, x1, y1, x2, y2, nullptr);
+             return Args({int(x1), int(y1), int(x2), int(y2)});
+         }},
+        {"FreeTransform",
+         [](RandomDoc& d) {
+             CDovidViewFloating& f = *d.view.Floating();
+             f.BeginTransformFree();
+             if (!f.Active()) return std::string(" (skipped)");
+             for (int i = 0; i < 4; ++i) {
+                 f.FreeV(i).x += d.Int(-25, 25);
+                 f.FreeV(i).y += d.Int(-25, 25);
+             }
+             const int filter = d.Int(0, 2);
+             EventLayerTransform(d.event, filter, d.Chance(50));
+             return Args({filter});
+         }},
+        {"MeshTransform",
+         [](RandomDoc& d) {
+             CDovidViewFloating& f = *d.view.Floating();
+             f.BeginTransformMesh();
+             if (!f.Active()) return std::string(" (skipped)");
+             for (int j = 0; j < f.MeshRows(); ++j)
+                 for (int i = 0; i < f.MeshColumns(); ++i)
+                     if (d.Chance(40)) {
+                         f.Mesh(i, j).x += d.Int(-15, 15);
+                         f.Mesh(i, j).y += d.Int(-15, 15);
+                     }
+             if (d.Chance(50)) f.MoveOffset(d.Int(-30, 30), d.Int(-30, 30));
+             const int filter = d.Int(0, 2);
+             EventLayerTransform(d.event, filter, d.Chance(50));
+             return Args({filter});
+         }},
         {"LayerRotateDeg",
          [](RandomDoc& d) {
              const int a = d.Int(-180, 180);
@@ -367,7 +460,10 @@ bool RoundTrip(uint32_t seed, int steps)
     for (int k = 0; k < steps; ++k) {
         const int n = d.Step();
         const std::string now = UndoState(d.e);
-        EXPECT_TRUE(d.e.LayerTable().CheckLayerRelation()) << "seed " << seed << Trace(d);
+        if (!d.e.LayerTable().CheckLayerRelation()) {
+            ADD_FAILURE() << "seed " << seed << " folder tree broken by step " << k << Trace(d);
+            return false;
+        }
         if (n <= 0) {
             // An edit that records nothing must change nothing.
             EXPECT_EQ(now, states.back()) << "seed " << seed << " unrecorded change" << Trace(d);
@@ -384,6 +480,10 @@ bool RoundTrip(uint32_t seed, int steps)
         const std::string got = UndoState(d.e);
         EXPECT_EQ(got, states[size_t(k)]) << "seed " << seed << " undo of step " << k << Trace(d);
         if (got != states[size_t(k)]) return false;
+        if (!d.e.LayerTable().CheckLayerRelation()) {
+            ADD_FAILURE() << "seed " << seed << " folder tree broken by the undo of step " << k << Trace(d);
+            return false;
+        }
     }
     for (size_t k = 0; k < pushed.size(); ++k) {
         for (int n = 0; n < pushed[k]; ++n)
@@ -391,6 +491,10 @@ bool RoundTrip(uint32_t seed, int steps)
         const std::string got = UndoState(d.e);
         EXPECT_EQ(got, states[k + 1]) << "seed " << seed << " redo of step " << k << Trace(d);
         if (got != states[k + 1]) return false;
+        if (!d.e.LayerTable().CheckLayerRelation()) {
+            ADD_FAILURE() << "seed " << seed << " folder tree broken by the redo of step " << k << Trace(d);
+            return false;
+        }
     }
     return true;
 }
@@ -418,9 +522,17 @@ TEST(UndoRandomRoundTrip, EveryStepComesBackBitForBit)
 
 TEST(UndoRandomRoundTrip, DISABLED_ManySeeds)
 {
+    // KV_UNDO_FIRST moves the start, so that a long run can be shared out over several processes.
+    const char* from = std::getenv("KV_UNDO_FIRST");
+    const int first = from && std::atoi(from) > 0 ? std::atoi(from) : 1001;
     const int seeds = SeedCount(1000);
-    for (int s = 1; s <= seeds; ++s)
-        if (!RoundTrip(uint32_t(1000 + s), kSteps)) break;
+    for (int s = 0; s < seeds; ++s) {
+        if (!RoundTrip(uint32_t(first + s), kSteps)) break;
+        if ((s + 1) % 250 == 0) {
+            std::printf("seeds %d to %d passed\n", first, first + s);
+            std::fflush(stdout);
+        }
+    }
 }
 
 } // namespace
