@@ -33,6 +33,7 @@ class CShellHost;
 namespace vesk {
 class CDovidSystem;
 class CDovidTool;
+class CDovidView;
 } // namespace vesk
 class MainWindowForm;
 class QAction;
@@ -190,7 +191,10 @@ public:
     QString settingsBackupFolder() override;
     // The colour history file and the brush and eraser lists (main_window_settings_lists.cpp).
     void openSettingsColorHistory();
-    void saveSettingsColorHistory();
+    void saveSettingsColorHistory() override;
+    void colorHistoryAdd() override;
+    void layerListKeyDown(vesk::CDovidView* view) override;
+    void layerListKeyUp() override;
     bool saveSettingsBrush();
     QString installationId() const override { return m_installationId; }
     int frameWidth() const { return m_frameWidth; }
@@ -1338,6 +1342,9 @@ private:
     bool beginToolSelect(int& previous);
     void finishToolSelect(int previous, int index, const char* bar);
     void showOptionBar(const char* name);
+    // The colour picker's layout: 0 bars, 1 wheel with a square, 2 wheel with a triangle.
+    void setPickerType(int type);
+    void refreshRestedLayerRow(WidgetCanvas* c);
     // The option bars, built by InitToolbar in creation order.
     QToolBar* newOptionBar(const char* name, bool smallIcons);
     void buildBrushBar();
@@ -1373,6 +1380,8 @@ private:
     bool m_smallIcon = false;
     bool m_adjustIconSize = false;
     bool m_tailEraserTool = true;
+    // The brush list's simple-display switch: off at every start, never saved.
+    bool m_brushListSimple = false;
     bool m_layerRemoveWarning = false;
     bool m_tailActive = false;
     int m_tailPrevious = 0;

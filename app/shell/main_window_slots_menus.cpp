@@ -10,11 +10,19 @@
 #include <QMenu>
 #include <QStatusBar>
 
+#include "app/brush/widget_brush.h"
+#include "app/brush/widget_brush_list.h"
+#include "app/brush/widget_brush_size.h"
 #include "app/brush_script/dialog_bs.h"
 #include "app/canvas/widget_canvas.h"
+#include "app/colour/colour_swatches.h"
+#include "app/colour/dialog_grad_edit.h"
+#include "app/colour/palette_widget.h"
 #include "app/commands/main_misc.h"
 #include "app/dialogs/dialog_canvas_tiled.h"
 #include "app/dialogs/dialog_lapse.h"
+#include "app/dialogs/dialog_onion_play.h"
+#include "app/docks/colour_dock.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
@@ -24,9 +32,11 @@
 #include "app/strings/kv_texts.h"
 #include "app/strings/main_texts.h"
 #include "app/strings/menu_texts.h"
+#include "app/widgets/panel_registry.h"
 #include "engine/base/dovid.h"
 #include "engine/base/select.h"
 #include "engine/base/system_settings.h"
+#include "engine/brush/brush_info.h"
 #include "engine/command/layer_add.h"
 #include "engine/command/layer_convert.h"
 #include "engine/command/layer_flip.h"
@@ -524,24 +534,57 @@ void MainWindow::updateColorMenu()
 {
     MainWindowForm* ui = m_ui;
     const CDovidControl* control = AM()->Control();
-    // The palette types, the palette dock and the gradient editor give their items once those panels are
-    // in the program.
+    const int type = m_color && m_color->picker ? m_color->picker->Type() : -1;
+    ui->action_ColorBar->setChecked(type == 0);
+    ui->action_ColorWheel->setChecked(type == 1);
+    ui->action_ColorWheel2->setChecked(type == 2);
+    ui->action_ColorFixTriangle->setChecked(m_color && m_color->picker &&
+                                            m_color->picker->Model().FixTriangle());
+    ui->action_ColorFixTriangle->setEnabled(type == 2);
     ui->action_ColorTrans->setChecked(control->TransparentFore());
     ui->action_ColorSwap->setEnabled(!control->TransparentFore());
     ui->action_ColorSelectedPalette->setEnabled(AC() != nullptr);
     ui->action_ColorSelectedPalette->setVisible(false);
+    const bool any = m_palette && m_palette->canClearPalette();
+    for (QAction* a :
+         {ui->action_ColorClearPalette, ui->action_ColorExportPalette, ui->action_ColorExportACO})
+        a->setEnabled(any);
     ui->action_ColorImportPalette->setEnabled(true);
     ui->action_ColorImportACO->setEnabled(true);
+    ui->action_ColorLargePalette->setChecked(m_palette && m_palette->list->model.ShowMul() > 1.0);
+    ui->action_ColorLockPalette->setChecked(m_palette && m_palette->list->model.Locked());
+    ui->action_ColorGradEdit->setEnabled(!DialogGradVisible());
 }
 
 void MainWindow::updateBrushMenu()
 {
     MainWindowForm* ui = m_ui;
-    // The brush list's counts and the size steps give the other items once the brush dock is in the program.
+    WidgetBrush* dock = Man()->Brush();
+    WidgetBrushList* list = dock ? dock->List() : nullptr;
+    const int n = list && list->ShownList() ? int(list->ShownList()->size()) : 0;
+    const int i = list ? list->ActiveIndex(list->Slot()) : 0;
+    const bool found = list && list->GetListType() == 1;
+    ui->action_BrushPrev->setEnabled(i != 0 && n > 1);
+    ui->action_BrushNext->setEnabled(i < n - 1 && n > 1);
+    const bool add = list && AM()->Tool()->IsBrushPen() && !found;
+    for (QAction* a : {ui->action_BrushAdd, ui->action_BrushAddMaterial, ui->action_BrushAddScript,
+                       ui->action_BrushImport})
+        a->setEnabled(add);
     ui->action_BrushExportAll->setEnabled(false);
     ui->action_BrushExportAll->setVisible(false);
+    ui->action_BrushRemove->setEnabled(n > 1 && !found);
+    ui->action_BrushAddGroup->setEnabled(list && list->GetListType() == 0);
+    ui->action_BrushDuplicate->setEnabled(list && list->GetListType() == 0);
+    const CBrushInfo* brush = list ? list->activeBrush() : nullptr;
+    const std::vector<double>& sizes = WidgetBrushSize::SizeList();
+    ui->action_BrushPrevSize->setEnabled(brush && !sizes.empty() && brush->curSize > sizes.front());
+    ui->action_BrushNextSize->setEnabled(brush && !sizes.empty() && sizes.back() > brush->curSize);
+    const CBrushProperty& p = AM()->Control()->BrushInfo()->property;
+    ui->action_BrushInitBase->setEnabled(brush && p.ScriptBaseEnabled(int(brush->Type())) &&
+                                         (p.baseA != -1 || p.baseB != -1));
     ui->action_BrushListSimple->setVisible(false);
     ui->action_BrushBS->setChecked(gDialogBS && gDialogBS->isVisible());
+    ui->action_BrushEdit->setChecked(list && list->EditDialogVisible());
 }
 
 void MainWindow::updateToolMenu()
@@ -653,8 +696,7 @@ void MainWindow::updateAnimeMenu()
     both(ui->action_AnimeOnionNum1, anime->OnionNum() == 1);
     both(ui->action_AnimeOnionNum2, anime->OnionNum() == 2);
     both(ui->action_AnimeOnionNum3, anime->OnionNum() == 3);
-    // The onion-play dialog checks its item once it is in the program.
-    both(ui->action_AnimeOnionPlay, false);
+    both(ui->action_AnimeOnionPlay, gDialogOnionPlay && gDialogOnionPlay->isVisible());
     for (QAction* a : {ui->action_AnimeOnionFirst, ui->action_AnimeOnionLast, ui->action_AnimeOnionBright,
                        ui->action_AnimeOnionOpacity, ui->action_AnimeOnionColor})
         a->setEnabled(true);

@@ -14,6 +14,7 @@ class WidgetCanvas;
 struct MainToolVisible;
 namespace vesk {
 class CImage32;
+class CDovidView;
 template <class T, int N> class CImageTile;
 } // namespace vesk
 
@@ -108,6 +109,12 @@ public:
     // An "Untitled" document window made from a 32-bit tile image (copied); null when none was made.
     virtual WidgetCanvas* newCanvasFromImage(vesk::CImageTile<vesk::CImage32, 128>*) { return nullptr; }
     virtual void colorHistoryAdd() {}
+    // A key went down or up over the canvas: the layer list's thumbnail import follows held keys and its
+    // cursor the key state.
+    virtual void layerListKeyDown(vesk::CDovidView*) {}
+    virtual void layerListKeyUp() {}
+    // Writes the colour history file now (the history dock's Clear).
+    virtual void saveSettingsColorHistory() {}
     // The gradient list changed: the gradient tool takes the current gradient and its bar preview redraws.
     virtual void gradsChanged() {}
     // The gradient tool becomes current with the current gradient of the list as its gradient.
