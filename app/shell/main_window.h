@@ -506,6 +506,7 @@ public:
     void setSaveFolder(const QString& folder) override;
     QString getOpenLayerFolder() override;
     void setOpenLayerFolder(const QString& folder) override;
+    void importAsLayer(const QString& path) override;
     // The remembered folders fall back to the desktop when none is stored (main_window_settings_folders.cpp).
     QString getBsEditorFolder() override;
     void setBsEditorFolder(const QString& folder) override;
@@ -859,6 +860,8 @@ public Q_SLOTS:
     void onFileMRUFolder7();
     void onFileMRU(int index);
     void onFileMRUFolder(int index);
+    // The open dialog starting in a folder; the chosen file opens as a document.
+    void fileOpenFolder(const QString& folder);
 
     // Edit menu.
     void onEditUndo();

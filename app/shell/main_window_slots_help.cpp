@@ -25,6 +25,7 @@
 #include "app/dialogs/dialog_about.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
+#include "app/glue/vormel_qt.h"
 #include "app/online/dialog_ad.h"
 #include "app/online/dialog_post_vormel.h"
 #include "app/online/dialog_store.h"
@@ -186,7 +187,10 @@ void MainWindow::onHelpEventThread()
 
 void MainWindow::onHelpWintab() {}
 
-void MainWindow::onHelpConfig() {}
+void MainWindow::onHelpConfig()
+{
+    MainMisc::OpenLocalFolder(AQ()->dataFolder);
+}
 
 void MainWindow::onHelpDebugUpdateRegion()
 {

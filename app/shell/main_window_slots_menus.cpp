@@ -6,6 +6,7 @@
 // active. The rules read only cheap predicates; the only loops are the count of selected layers and the
 // scan of the selection's tile table.
 #include <QAction>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QMenu>
 #include <QStatusBar>
@@ -24,6 +25,7 @@
 #include "app/dialogs/dialog_onion_play.h"
 #include "app/docks/colour_dock.h"
 #include "app/glue/vormel_canvas.h"
+#include "app/glue/vormel_filter.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
 #include "app/shell/main_window.h"
@@ -44,8 +46,10 @@
 #include "engine/document/dovid_control.h"
 #include "engine/document/engine.h"
 #include "engine/document/engine_animation.h"
+#include "engine/document/engine_cms.h"
 #include "engine/document/tool_state.h"
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_overlay.h"
 #include "engine/stroke/ruler.h"
 #include "engine/view/view.h"
 #include "engine/view/view_floating.h"
@@ -323,12 +327,32 @@ void MainWindow::updateLayerMenu()
             {A::action_LayerClearThrough, kDisable,
              [](TMenuState& s) { return s.engine->CanClearThroughLayer(); }, nullptr},
             {A::action_LayerFill, kDisable, [](TMenuState& s) { return s.engine->CanFillLayer(); }, nullptr},
-            {A::action_LayerRotateDeg, kDisable, nullptr, nullptr},
-            {A::action_LayerMaterialProperty, kDisable, nullptr, nullptr},
-            {A::action_LayerMaterialDivide, kDisable, nullptr, nullptr},
-            {A::action_LayerAddKoma, kDisable, nullptr, nullptr},
-            {A::action_LayerRasterizeMaterial, kDisable, nullptr, nullptr},
-            {A::action_LayerAlign, kDisable, nullptr, nullptr},
+            {A::action_LayerRotateDeg, kDisable,
+             [](TMenuState& s) {
+                 if (s.layer && s.layer->IsText()) return true;
+                 return s.Bitmap() && s.SelectionEmpty() && s.SelectedLayers() < 2;
+             },
+             nullptr},
+            {A::action_LayerMaterialProperty, kDisable,
+             [](TMenuState& s) {
+                 bool property = false, divide = false;
+                 if (s.Bitmap()) s.engine->CanMaterialOp(property, divide);
+                 return property;
+             },
+             nullptr},
+            {A::action_LayerMaterialDivide, kDisable,
+             [](TMenuState& s) {
+                 bool property = false, divide = false;
+                 if (s.Bitmap()) s.engine->CanMaterialOp(property, divide);
+                 return divide;
+             },
+             nullptr},
+            {A::action_LayerAddKoma, kDisable, [](TMenuState& s) { return s.Bitmap() && !s.layer->Locked(); },
+             nullptr},
+            {A::action_LayerRasterizeMaterial, kDisable,
+             [](TMenuState& s) { return s.Bitmap() && s.layer->Overlay().Exists(); }, nullptr},
+            {A::action_LayerAlign, kDisable,
+             [](TMenuState& s) { return VormelFilter::LayerAlign_Enabled(s.canvas); }, nullptr},
             {A::action_LayerMoveOfs, kDisable, [](TMenuState& s) { return s.MoveAlign(); }, nullptr},
             {A::action_LayerAlign0, kDisable, [](TMenuState& s) { return s.MoveAlign(); }, nullptr},
             {A::action_LayerAlign1, kDisable, [](TMenuState& s) { return s.MoveAlign(); }, nullptr},
@@ -523,8 +547,13 @@ void MainWindow::updateSnapMenu()
         a->setVisible(false);
     ui->action_SnapEdit->setEnabled(false);
     if (!canvas) return;
-    // The document's saved snap settings show here, each with its own text, once the snap store is in
-    // the program; until then there are none.
+    const std::vector<CSnapData>& snaps = s.engine->snaps;
+    const int shown = std::min(int(snaps.size()), int(std::size(saved)));
+    for (int i = 0; i < shown; ++i) {
+        saved[i]->setText(MainMisc::SnapString(snaps[size_t(i)]));
+        saved[i]->setVisible(true);
+    }
+    ui->action_SnapEdit->setEnabled(!snaps.empty());
     double cx = 0, cy = 0;
     s.canvas->View()->GetViewCenter(cx, cy);
     ruler->viewCenter = CVector2<int32_t>{int32_t(cx), int32_t(cy)};
@@ -633,9 +662,22 @@ void MainWindow::updateViewMenu()
         ui->action_ViewFlip->setChecked(info->UseMirror());
         ui->action_ViewFlipInit->setEnabled(info->Rot() != 0.0 || info->UseMirror());
         ui->action_ViewActiveLayer->setChecked(s.engine->SoloMode());
-        // The comic guide, colour management, grey view and checker flags follow with the document's view
-        // settings once their commands are in the program.
+        CDovidEngine* e = s.engine;
+        ui->action_ViewComicShow->setEnabled(e->comicGuide.inUse);
+        ui->action_ViewComicShow->setChecked(e->comicGuide.visible);
+        CDovidEngineCMS* cms = e->CMS();
+        ui->action_ViewCMS->setEnabled(cms && cms->CanTransformDisp());
+        ui->action_ViewCMS->setChecked(cms && cms->Enabled());
+        ui->action_ViewCMSProof->setEnabled(cms && cms->Enabled() && cms->CanTransformCMYK());
+        ui->action_ViewCMSProof->setChecked(cms && cms->CMYKSoftProof());
+        ui->action_ViewGray->setChecked(e->GreyView());
+        ui->action_ViewTrans->setChecked(e->CheckerBG());
+        ui->action_ViewCheckerDark->setEnabled(e->CheckerBG());
+        ui->action_ViewCheckerDark->setChecked(e->CheckerDark());
+        ui->action_ViewGuidesClear->setEnabled(!e->guides.empty());
     }
+    ui->action_ViewGrid->setChecked(sys.grid.Enabled());
+    ui->action_ViewPixelGrid->setChecked(sys.grid.PixelGrid());
     ui->action_ViewPriorityResponse->setChecked(sys.viewDelay != 0);
     ui->action_ViewPriorityPerformance->setChecked(sys.viewDelay == 0);
     QAction* ms[] = {ui->action_ViewPriorityMs0, ui->action_ViewPriorityMs1, ui->action_ViewPriorityMs2};
@@ -721,6 +763,16 @@ void MainWindow::updateWindowMenu()
                        ui->action_WindowBrush, ui->action_WindowNavigator, ui->action_WindowLayer,
                        ui->action_WindowProject, ui->action_WindowReference, ui->action_WindowBrushSize})
         a->setEnabled(!m_panelsHidden);
+    // The ten dock items in the docks' fixed order, each ticked while its dock shows.
+    QAction* docks[] = {ui->action_WindowColor,        ui->action_WindowColorHistory,
+                        ui->action_WindowPalette,      ui->action_WindowBrushPreview,
+                        ui->action_WindowBrushControl, ui->action_WindowBrush,
+                        ui->action_WindowNavigator,    ui->action_WindowLayer,
+                        ui->action_WindowReference,    ui->action_WindowBrushSize};
+    for (int i = 0; i < int(std::size(docks)); ++i) {
+        const QDockWidget* dock = dockOf(TDockId(i));
+        docks[i]->setChecked(dock && dock->isVisible());
+    }
     ui->action_WindowStatus->setChecked(statusBar() && statusBar()->isVisible());
     ui->action_WindowFull->setChecked(isFullScreen());
 }

@@ -95,6 +95,9 @@ public:
     virtual void setOpenFolder(const QString&) {}
     virtual QString getOpenLayerFolder() { return QString(); }
     virtual void setOpenLayerFolder(const QString&) {}
+    // A file added to the active document as new layers by the layer list, which warns about a file it
+    // cannot read.
+    virtual void importAsLayer(const QString&) {}
     // "main/bsEditorFolder": where the brush-script editor's import and save dialogs start.
     virtual QString getBsEditorFolder() { return QString(); }
     virtual void setBsEditorFolder(const QString&) {}
