@@ -152,8 +152,14 @@ TEST_F(BrushTools, DuplicateAndRemove)
 TEST_F(BrushTools, HelpDeletesAndRestoresTheBrushes)
 {
     ASSERT_NE(Open(), nullptr);
+    // An extra brush that the restore must drop.
+    ASSERT_TRUE(Choose(ui->action_BrushDuplicate));
+    const size_t edited = List()->Items(0).size();
+    modal.pressButton(QMessageBox::Ok);
+    ASSERT_TRUE(Choose(ui->action_HelpRestoreBrushKV));
     const size_t presets = List()->Items(0).size();
     ASSERT_GT(presets, 1u);
+    ASSERT_LT(presets, edited);
     modal.pressButton(QMessageBox::Cancel);
     ASSERT_TRUE(Choose(ui->action_HelpDeleteBrushKV));
     EXPECT_EQ(List()->Items(0).size(), presets);
