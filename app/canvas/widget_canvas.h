@@ -233,6 +233,8 @@ public:
     void onEditRotateLeft();
     void onEditRotateRight();
     void onEditMirror();
+    // Asks, then re-renders every text layer as one undo step.
+    void onEditUpdateText();
     void onViewZoomIn();
     void onViewZoomOut();
     void onViewZoomAdjust();

@@ -2,13 +2,19 @@
 #include <QMenu>
 #include <QMessageBox>
 
+#include <algorithm>
+#include <vector>
+
 #include "app/canvas/widget_canvas.h"
 #include "app/canvas/widget_canvas_host.h"
 #include "app/commands/main_misc.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_clipboard.h"
+#include "app/glue/vormel_host.h"
 #include "app/glue/vormel_manager.h"
+#include "app/glue/vormel_qt.h"
 #include "app/strings/document_texts.h"
+#include "app/strings/main_texts.h"
 #include "app/widgets/main_services.h"
 #include "app/widgets/progress.h"
 #include "engine/base/select.h"
@@ -20,6 +26,7 @@
 #include "engine/document/engine.h"
 #include "engine/input/event.h"
 #include "engine/layer/layer.h"
+#include "engine/undo/undo_history.h"
 #include "engine/view/view.h"
 #include "engine/view/view_event.h"
 #include "engine/view/view_floating.h"
@@ -36,6 +43,9 @@ int WidgetCanvas::onEditUndo()
     const int flags = mCanvas->OnUndo();
     if (m) m->AfterUndoRedo();
     NCanvasAddBench(QStringLiteral("Undo: %1[ms]").arg(NTick() - t0));
+    // Undoing the transform's first step ends it: its strips go with it.
+    if (mCanvas->View()->Floating()->TransformMode() == 0)
+        if (CVormelHost* host = AQ()->Host(); host && host->HideTransformPanels()) onResize();
     NCanvasDovidUpdate(flags);
     return flags;
 }
@@ -236,18 +246,50 @@ void WidgetCanvas::onViewActiveLayer()
     NCanvasDovidUpdate(DOVID_UPDATE_CHILD_R);
 }
 
-// The transform panels are not in the program yet; a transform in progress is applied or restored on
-// the view alone.
+void WidgetCanvas::onEditUpdateText()
+{
+    if (QMessageBox::information(MainAsQWidget(), QString(), Str(31),
+                                 QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+        return;
+    BeginWaitCursor();
+    CDovidEngine* e = mCanvas->Engine();
+    std::vector<int> texts;
+    for (int i = 0; i < e->LayerCount(); ++i)
+        if (e->LayerAt(i)->IsText()) texts.push_back(i);
+    if (!texts.empty()) {
+        // Without its undo step the update is refused, so that it can always be taken back.
+        if (!mCanvas->Event()->Undo()->PushUndoLayerIndex(e, texts, false, "Update Text Layers")) {
+            EndWaitCursor(0);
+            QMessageBox::warning(MainAsQWidget(), QString(), Trans_StrMain(700), QMessageBox::Ok);
+            return;
+        }
+        for (int i : texts)
+            e->LayerAt(i)->UpdateText();
+    }
+    onUpdateDirty();
+    EndWaitCursor(0);
+    NCanvasDovidUpdate(DOVID_UPDATE_LAYER | DOVID_UPDATE_NAVI);
+}
+
+// Hidden layers are asked about only when the transform would reach one; the commit resamples with the
+// interpolation the shown panel offers (and the preview used), and the panels go with the transform.
 void WidgetCanvas::ApplyTransform()
 {
     CDovidViewFloating* floating = mCanvas->View()->Floating();
     if (floating->TransformMode() == 0) return;
-    const bool hidden = QMessageBox::question(MainAsQWidget(), QString(), Str(14),
-                                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    CDovidEngine* engine = mCanvas->Engine();
+    bool hidden = true;
+    if (engine->IncludeHiddenLayer(engine->LayerCount() > 0 ? engine->ActiveIndex() : -1))
+        hidden = QMessageBox::question(MainAsQWidget(), QString(), Str(14),
+                                       QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     BeginWaitCursor();
+    CVormelHost* host = AQ()->Host();
+    const int shown = host ? host->ShownPanelInterpolation() : -1;
+    const int filter = shown >= 0 ? std::clamp(shown, int(PGF_NEAREST), int(PGF_BICUBIC)) : int(PGF_NEAREST);
+    if (host && host->HideTransformPanels()) onResize();
     BeforeQtProgress();
     const uint64_t t0 = NTick();
-    const int flags = EventLayerTransform(mCanvas->Event(), 0, hidden, &QtProgress);
+    const int flags = EventLayerTransform(mCanvas->Event(), filter, hidden, &QtProgress);
     NCanvasAddDebug(QStringLiteral("Transform: %1 [ms]").arg(NTick() - t0));
     NCanvasDovidUpdate(flags);
     AfterQtProgress();
@@ -260,6 +302,7 @@ void WidgetCanvas::CancelTransform()
     CDovidViewFloating* floating = mCanvas->View()->Floating();
     if (floating->TransformMode() == 0) return;
     BeginWaitCursor();
+    if (CVormelHost* host = AQ()->Host(); host && host->HideTransformPanels()) onResize();
     floating->RestoreFloating();
     floating->EndTransform();
     EndWaitCursor(0);

@@ -126,8 +126,7 @@ void WidgetCanvas::fileSaveWorkSpace()
     EndWaitCursor(0);
 }
 
-// Import as layers belongs to the layer list, which is not in the program yet: the dialog's choice is
-// remembered and nothing is imported.
+// Each chosen file becomes layers of this document through the layer list, in the order chosen.
 void WidgetCanvas::fileOpenAsLayer()
 {
     CMainServices* m = MainServices();
@@ -137,7 +136,10 @@ void WidgetCanvas::fileOpenAsLayer()
                            QStringLiteral(";;Bitmap (*.bmp);;GIF (*.gif)");
     const QStringList files =
         workaroundGetOpenFileNames(MainAsQWidget(), Str(12), m ? m->getOpenLayerFolder() : QString(), filter);
-    if (!files.isEmpty() && m) m->setOpenLayerFolder(QFileInfo(files.first()).absolutePath());
+    if (files.isEmpty() || !m) return;
+    m->setOpenLayerFolder(QFileInfo(files.first()).absolutePath());
+    for (const QString& file : files)
+        m->importAsLayer(file);
 }
 
 // The exports belong to the file commands; the canvas hands them itself.

@@ -248,7 +248,7 @@ void WidgetCanvas::onKeyPress(QKeyEvent* e)
         NCanvasAddDebug(QStringLiteral("onKeyPress update"));
         onUpdate();
     }
-    // The layer list's panel takes the key here once it is in the program.
+    if (m) m->layerListKeyDown(mCanvas->View());
     NCanvasUpdateWindowTitle(this);
     NCanvasUpdateStatusTitle();
 }
@@ -260,7 +260,7 @@ void WidgetCanvas::onKeyRelease(QKeyEvent* e)
     NCanvasDovidUpdate(flags);
     if (CMainServices* m = MainServices()) m->updateSnapButton();
     cursorCheck();
-    // The layer list's panel takes the release here once it is in the program.
+    if (CMainServices* m = MainServices()) m->layerListKeyUp();
     NCanvasUpdateWindowTitle(this);
     NCanvasUpdateStatusTitle();
 }

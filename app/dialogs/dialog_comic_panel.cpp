@@ -8,6 +8,7 @@
 #include <QSpinBox>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/colour/colour_swatches.h"
 #include "app/dialogs/dialog_layer_prop.h"
 #include "app/dialogs/dialog_support.h"
 #include "app/glue/qt_image.h"
@@ -271,7 +272,8 @@ DialogMaterialProp::DialogMaterialProp(QWidget* parent) : QDialog(parent)
     box->addLayout(row2);
     aaCheck = new QCheckBox("AA", this);
     box->addWidget(aaCheck);
-    colourWidget = new WidgetLayerPropSwatch(this);
+    // The panel's line colour is the dialog's own result: the picker reports it and writes nothing else.
+    colourWidget = new WidgetColorBG(this);
     box->addWidget(colourWidget);
     box->addStretch();
     NOkCancel(this, box);
@@ -291,7 +293,7 @@ void DialogMaterialProp::showEvent(QShowEvent* event)
     widthSpin->setFocus();
     widthSpin->selectAll();
     updateCaption();
-    colourWidget->OnSpoit(shownColour);
+    colourWidget->SetColor(shownColour);
     update();
     QDialog::showEvent(event);
 }
@@ -320,7 +322,7 @@ bool DialogMaterialProp::GetAA() const
 
 vesk::TBpp32 DialogMaterialProp::GetColor() const
 {
-    return colourWidget->GetColor();
+    return colourWidget->Model().GetColor();
 }
 
 void DialogMaterialProp::onSpin(int)

@@ -11,7 +11,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QSpinBox;
-class WidgetLayerPropSwatch;
+class WidgetColorBG;
 
 class DialogMaterialDivide : public QDialog
 {
@@ -86,7 +86,7 @@ public:
     QSpinBox* widthSpin;
     QLabel* caption;
     QCheckBox* aaCheck;
-    WidgetLayerPropSwatch* colourWidget;
+    WidgetColorBG* colourWidget;
     vesk::TBpp32 shownColour{0, 0, 0, 255};
 
     static int gPosX, gPosY;

@@ -14,12 +14,15 @@
 #include <algorithm>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/colour/colour_swatches.h"
+#include "app/colour/palette_widget.h"
 #include "app/dialogs/dialog_support.h"
 #include "app/glue/qt_image.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/strings/layer_texts.h"
 #include "app/widgets/image_widgets.h"
 #include "app/widgets/main_services.h"
+#include "app/widgets/panel_registry.h"
 #include "app/widgets/track_bar_widgets.h"
 #include "engine/base/dovid.h"
 #include "engine/document/draw_lock.h"
@@ -93,25 +96,6 @@ void NRestore(CDovidLayer* layer, const vesk::CDovidLayerProp& prop,
 }
 
 } // namespace
-
-WidgetLayerPropSwatch::WidgetLayerPropSwatch(QWidget* parent) : QWidget(parent) {}
-
-QSize WidgetLayerPropSwatch::sizeHint() const
-{
-    return QSize(CDovid::MagInt(100), CDovid::MagInt(80));
-}
-
-void WidgetLayerPropSwatch::OnSpoit(TBpp32 c)
-{
-    colour = c;
-    update();
-}
-
-void WidgetLayerPropSwatch::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(colour.r, colour.g, colour.b));
-}
 
 WidgetLayerPropPalette::WidgetLayerPropPalette(const std::vector<vesk::CDovidPalette>& list, QWidget* parent)
     : QWidget(parent), entries(list)
@@ -196,7 +180,8 @@ DialogLayerProp::DialogLayerProp(const vesk::CImage32* thumb, CDovidLayer* layer
         }
         column->addStretch();
         colourRow->addLayout(column, 1);
-        swatch = new WidgetLayerPropSwatch(this);
+        swatch = new WidgetColorLayer(this);
+        swatch->SetCallback(&DialogLayerProp::gLayerColorCallback);
         colourRow->addWidget(swatch, 20);
         box->addLayout(colourRow);
         SetEditRGB(layer->Prop().Color);
@@ -349,7 +334,10 @@ void DialogLayerProp::SetEditRGB(TBpp32 c)
 
 void DialogLayerProp::afterEditRGB(TBpp32 colour)
 {
-    if (swatch) swatch->OnSpoit(colour);
+    if (swatch) {
+        swatch->Model().OnSpoit(colour);
+        swatch->UpdateView();
+    }
     vesk::CDovidEngine* engine = NActiveEngine();
     if (!engine) return;
     if (CDovidLayer* layer = engine->ActiveLayer()) {
@@ -362,7 +350,7 @@ void DialogLayerProp::afterEditRGB(TBpp32 colour)
 
 void DialogLayerProp::onEditComponent(const QString& text, int shift)
 {
-    TBpp32 c = swatch ? swatch->GetColor() : TBpp32(0, 0, 0, 255);
+    TBpp32 c = swatch ? swatch->Model().GetColor() : TBpp32(0, 0, 0, 255);
     NDebug("GetColor: " + NComponents(c));
     bool ok = false;
     int v = text.toInt(&ok, 10);
@@ -564,7 +552,7 @@ bool DialogLayerProp::EffectWcIgnore() const
 
 TBpp32 DialogLayerProp::ForeColor() const
 {
-    return swatch ? swatch->GetColor() : TBpp32::FromWord(0xFF000000);
+    return swatch ? swatch->Model().GetColor() : TBpp32::FromWord(0xFF000000);
 }
 
 void DialogLayerProp::Execute(vesk::CDovidView* view, vesk::CDovidUndo* undo, CDovidLayer* layer)
@@ -578,8 +566,10 @@ void DialogLayerProp::Execute(vesk::CDovidView* view, vesk::CDovidUndo* undo, CD
     const vesk::CDovidLayerProp saved = layer->Prop();
     const vesk::CDovidLayerEffect::Property savedEffect = layer->Effect().Prop();
 
-    // The palette panel's current palette is not reachable from here yet: the strip starts empty.
-    auto* dialog = new DialogLayerProp(&thumb, layer, {}, MainAsQWidget());
+    // The strip offers the palette group shown in the palette panel.
+    std::vector<vesk::CDovidPalette> palette;
+    if (WidgetPalette* panel = Man()->Palette()) palette = panel->list->Group();
+    auto* dialog = new DialogLayerProp(&thumb, layer, palette, MainAsQWidget());
     dialog->nameEdit->setText(QString::fromStdWString(layer->Name()));
     dialog->draftCheck->setChecked(layer->Draft());
     dialog->emissionCheck->setChecked(saved.lumi != 0);
@@ -590,7 +580,7 @@ void DialogLayerProp::Execute(vesk::CDovidView* view, vesk::CDovidUndo* undo, CD
         dialog->updateWcPxControl(layer);
         dialog->ignoreCheck->setChecked(layer->Effect().WcIgnoreEdge());
     }
-    if (dialog->swatch) dialog->swatch->OnSpoit(saved.Color);
+    if (dialog->swatch) dialog->swatch->OnSpoit();
 
     const bool accepted = dialog->exec() == QDialog::Accepted;
     vesk::CDovidEngine* engine = NActiveEngine();

@@ -23,30 +23,13 @@ class QLineEdit;
 class QSpinBox;
 class WidgetImage32;
 class WidgetTrackbarStep;
+class WidgetColorLayer;
 
 namespace vesk {
 class CDovidLayer;
 class CDovidUndo;
 class CDovidView;
 } // namespace vesk
-
-// The layer colour swatch of the dialog: shows the colour it is given and hands it back. The full colour
-// swatch of the colour panels replaces it once that exists.
-class WidgetLayerPropSwatch : public QWidget
-{
-public:
-    explicit WidgetLayerPropSwatch(QWidget* parent);
-    QSize sizeHint() const override;
-
-    void OnSpoit(vesk::TBpp32 colour);
-    vesk::TBpp32 GetColor() const { return colour; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    vesk::TBpp32 colour{0, 0, 0, 255};
-};
 
 // The palette strip: the swatches of the palette chosen in the palette panel, copied when it is built.
 class WidgetLayerPropPalette : public QWidget
@@ -112,7 +95,7 @@ public:
     QLineEdit* editR = nullptr;
     QLineEdit* editG = nullptr;
     QLineEdit* editB = nullptr;
-    WidgetLayerPropSwatch* swatch = nullptr;
+    WidgetColorLayer* swatch = nullptr;
     WidgetLayerPropPalette* paletteStrip = nullptr;
     QLabel* paletteLabel = nullptr;
     QCheckBox* halftoneCheck = nullptr;

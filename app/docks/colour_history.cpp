@@ -1,5 +1,6 @@
 #include "app/docks/colour_history.h"
 
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,6 +12,8 @@
 #include <cmath>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/colour/palette_dialogs.h"
+#include "app/colour/palette_widget.h"
 #include "app/docks/colour_dock.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
@@ -107,11 +110,43 @@ void WidgetColorHistoryList::mouseReleaseEvent(QMouseEvent* event)
     handle(model.OnMouseUp(Round(p.x()), Round(p.y()), m_button));
 }
 
-// Naming an entry belongs to the palette's name dialog; the press that a double click also sends is
-// dropped so that it does not start a drag.
+namespace {
+
+int FieldByte(const QLineEdit* edit)
+{
+    bool ok = false;
+    const int v = edit->text().toInt(&ok, 10);
+    return ok ? std::clamp(v, 0, 255) : 0;
+}
+
+} // namespace
+
+// A double click names and recolours the active entry in the palette's name dialog; the press that a
+// double click also sends is dropped so that it does not start a drag.
 void WidgetColorHistoryList::mouseDoubleClickEvent(QMouseEvent*)
 {
     model.OnDoubleClick();
+    const int i = model.activeIndex;
+    if (i < 0 || i >= int(entries.size())) return;
+    vesk::CDovidPalette& entry = entries[size_t(i)];
+    auto* dialog = new DialogPaletteName(nullptr);
+    dialog->setWindowTitle(Trans_StrPalette(101));
+    dialog->editName->setText(QString::fromStdWString(entry.name));
+    const uint32_t w = entry.color.Word();
+    dialog->editR->setText(QString::number((w >> 16) & 0xFF));
+    dialog->editG->setText(QString::number((w >> 8) & 0xFF));
+    dialog->editB->setText(QString::number(w & 0xFF));
+    if (dialog->exec() == QDialog::Accepted) {
+        entry.name = dialog->editName->text().toStdWString();
+        entry.color = vesk::TBpp32::FromWord(0xFF000000u | uint32_t(FieldByte(dialog->editR)) << 16 |
+                                             uint32_t(FieldByte(dialog->editG)) << 8 |
+                                             uint32_t(FieldByte(dialog->editB)));
+        vesk::AM()->Control()->SetColor(entry.color);
+        if (WidgetColor* colour = Man()->Color()) colour->OnSpoit();
+        if (WidgetPalette* palette = Man()->Palette()) palette->syncPalette();
+        repaint();
+    }
+    delete dialog;
 }
 
 void WidgetColorHistoryList::enterEvent(QEnterEvent* event)
@@ -188,7 +223,8 @@ void WidgetColorHistory::onClear()
     list->model.ClearIndex();
     list->OnResize();
     updateControl();
-    // The history file is written at once by the settings unit once it saves the colour history.
+    // A cleared history stays cleared even when the program does not end normally.
+    if (CMainServices* m = MainServices()) m->saveSettingsColorHistory();
 }
 
 void WidgetColorHistory::updateControl()

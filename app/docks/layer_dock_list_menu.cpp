@@ -419,7 +419,13 @@ void WidgetLayerList::Edit3D(WidgetCanvas* c, CDovidLayer* layer)
     if (dialog->exec() != QDialog::Accepted) return;
     const int layerIndex = e->LayerCount() > 0 ? e->ActiveIndex() : -1;
     const int objectIndex = list.Count() > 0 ? list.Active() : -1;
-    c->Canvas()->Event()->Undo()->PushUndoVector(object, layerIndex, objectIndex, "Vector(3D)");
+    // Without its undo step the edit could not be taken back: it is refused rather than applied.
+    if (!c->Canvas()->Event()->Undo()->PushUndoVector(object, layerIndex, objectIndex, "Vector(3D)")) {
+        QMessageBox::warning(
+            this, QString(),
+            QStringLiteral("The 3D edit could not be recorded for undo and was not applied."));
+        return;
+    }
     dialog->SetStyle(object);
     CDovidAct::AfterEdit3D(e);
     if (CMainServices* m = MainServices()) m->updateUndoRedo();

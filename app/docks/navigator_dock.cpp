@@ -15,6 +15,8 @@
 #include <numbers>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/docks/layer_dock.h"
+#include "app/docks/layer_property.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_canvas_thread.h"
 #include "app/glue/vormel_manager.h"
@@ -22,6 +24,7 @@
 #include "app/strings/document_texts.h"
 #include "app/strings/panel_texts.h"
 #include "app/widgets/main_services.h"
+#include "app/widgets/panel_registry.h"
 #include "app/widgets/small_widgets.h"
 #include "app/widgets/ui_icons.h"
 #include "engine/base/dovid.h"
@@ -100,7 +103,9 @@ void WidgetNaviMain::CheckDirty()
     vesk::CDovidView* view = c->Canvas()->View();
     vesk::CDovidEngine* e = c->Canvas()->Engine();
     if (e->Working() || view->Floating()->TransformMode() != 0) return;
-    // The layer panel's opacity drag joins these tests with the layer dock.
+    // An opacity drag in the layer panel redraws the canvas on every step; the preview waits for its end.
+    if (WidgetLayer* layer = Man()->Layer())
+        if (layer->panel && layer->panel->alphaSliderChanging()) return;
     if (!e->Merged()) return;
     const vesk::NRECT* dirty = e->Merged()->DirtyRect();
     if (dirty->width <= 0 || dirty->height <= 0) return;
@@ -119,6 +124,11 @@ void WidgetNaviMain::CheckDirty()
     if (ms >= kSlowDrawMs)
         if (CMainServices* main = MainServices())
             main->addDebug(QStringLiteral("Navi DrawMipmap (Slow): %1 [ms]").arg(ms));
+}
+
+QSize WidgetNaviMain::minimumSizeHint() const
+{
+    return QSize(CDovid::MagInt(80), CDovid::MagInt(60));
 }
 
 void WidgetNaviMain::paintEvent(QPaintEvent*)

@@ -34,6 +34,8 @@ public:
     // Redraws the thumbnail from the merged image when that has changed, never during engine work, a
     // transform or an opacity drag.
     void CheckDirty();
+    // Enough height for the preview to show the document when the docks beside it crowd the column.
+    QSize minimumSizeHint() const override;
 
     vesk::CDovidNavigator navigator;
     uint32_t button = 0;

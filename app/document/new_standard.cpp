@@ -14,6 +14,7 @@
 #include <cmath>
 #include <memory>
 
+#include "app/dialogs/dialog_bg_color.h"
 #include "app/glue/qt_image.h"
 #include "app/strings/document_texts.h"
 #include "engine/base/dovid.h"
@@ -139,7 +140,17 @@ void WidgetBG::updateView()
     DrawLine(&image, border, 255, r, 1, r, b - 1);
 }
 
-void WidgetBG::mousePressEvent(QMouseEvent*) {}
+void WidgetBG::mousePressEvent(QMouseEvent*)
+{
+    auto dialog = std::make_unique<DialogBgColor>(nullptr);
+    dialog->InitColor(color);
+    if (dialog->exec() != QDialog::Accepted) return;
+    bgIndex = 1;
+    color = dialog->Color();
+    WidgetNewStandard::setBgIndex(1);
+    updateView();
+    repaint();
+}
 
 void WidgetBG::paintEvent(QPaintEvent*)
 {

@@ -69,6 +69,11 @@ public:
     virtual int ShowTransformPanel(const TTransformPanelSetup& setup) = 0;
     virtual int ShowMeshPanel(const TMeshPanelSetup& setup) = 0;
     virtual void MeshDivisions(int& first, int& second) = 0;
+    // The resampling filter a commit uses: the interpolation list of the shown panel (the mesh panel's
+    // before the other's), or -1 while neither panel shows.
+    virtual int ShownPanelInterpolation() const { return -1; }
+    // Hides both panels; false when neither was shown.
+    virtual bool HideTransformPanels() { return false; }
 };
 
 } // namespace vesk

@@ -9,6 +9,8 @@
 #include "app/canvas/widget_canvas.h"
 #include "app/colour/grad_binding.h"
 #include "app/commands/main_misc.h"
+#include "app/docks/layer_dock.h"
+#include "app/docks/layer_dock_list.h"
 #include "app/glue/vormel_qt.h"
 #include "app/online/vormel_net.h"
 #include "app/shell/filter_dialogs.h"
@@ -16,6 +18,7 @@
 #include "app/shell/main_window_form.h"
 #include "app/shell/shell_globals.h"
 #include "app/widgets/debug_sinks.h"
+#include "app/widgets/panel_registry.h"
 #include "engine/base/dovid_log.h"
 #include "engine/base/update_flags.h"
 #include "vesk/core/tick.h"
@@ -111,7 +114,33 @@ void MainWindow::AfterUndoRedo()
     updateEditMenu();
 }
 
-void MainWindow::AfterEditLayer() {}
+// The layer list and the navigator show the edit, then the active canvas and its caption.
+void MainWindow::AfterEditLayer()
+{
+    dovidUpdate(vesk::DOVID_UPDATE_LAYER_R | vesk::DOVID_UPDATE_NAVI_R);
+    if (WidgetCanvas* c = AC()) {
+        c->onUpdateDirty();
+        c->updateCanvasCaption();
+    }
+}
+
+void MainWindow::layerListKeyDown(vesk::CDovidView* view)
+{
+    WidgetLayer* layer = Man()->Layer();
+    if (!layer || !layer->list) return;
+    layer->list->model.OnKeyDown(view);
+    layer->list->update();
+    layer->list->updateCursor();
+}
+
+void MainWindow::layerListKeyUp()
+{
+    WidgetLayer* layer = Man()->Layer();
+    if (!layer || !layer->list) return;
+    layer->list->model.OnKeyUp();
+    layer->list->update();
+    layer->list->updateCursor();
+}
 
 void MainWindow::addDebug(const QString& text)
 {

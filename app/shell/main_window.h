@@ -33,6 +33,7 @@ class CShellHost;
 namespace vesk {
 class CDovidSystem;
 class CDovidTool;
+class CDovidView;
 } // namespace vesk
 class MainWindowForm;
 class QAction;
@@ -192,7 +193,10 @@ public:
     QString settingsBackupFolder() override;
     // The colour history file and the brush and eraser lists (main_window_settings_lists.cpp).
     void openSettingsColorHistory();
-    void saveSettingsColorHistory();
+    void saveSettingsColorHistory() override;
+    void colorHistoryAdd() override;
+    void layerListKeyDown(vesk::CDovidView* view) override;
+    void layerListKeyUp() override;
     bool saveSettingsBrush();
     QString installationId() const override { return m_installationId; }
     int frameWidth() const { return m_frameWidth; }
@@ -504,6 +508,7 @@ public:
     void setSaveFolder(const QString& folder) override;
     QString getOpenLayerFolder() override;
     void setOpenLayerFolder(const QString& folder) override;
+    void importAsLayer(const QString& path) override;
     // The remembered folders fall back to the desktop when none is stored (main_window_settings_folders.cpp).
     QString getBsEditorFolder() override;
     void setBsEditorFolder(const QString& folder) override;
@@ -857,6 +862,8 @@ public Q_SLOTS:
     void onFileMRUFolder7();
     void onFileMRU(int index);
     void onFileMRUFolder(int index);
+    // The open dialog starting in a folder; the chosen file opens as a document.
+    void fileOpenFolder(const QString& folder);
 
     // Edit menu.
     void onEditUndo();
@@ -1340,6 +1347,9 @@ private:
     bool beginToolSelect(int& previous);
     void finishToolSelect(int previous, int index, const char* bar);
     void showOptionBar(const char* name);
+    // The colour picker's layout: 0 bars, 1 wheel with a square, 2 wheel with a triangle.
+    void setPickerType(int type);
+    void refreshRestedLayerRow(WidgetCanvas* c);
     // The option bars, built by InitToolbar in creation order.
     QToolBar* newOptionBar(const char* name, bool smallIcons);
     void buildBrushBar();
@@ -1375,6 +1385,8 @@ private:
     bool m_smallIcon = false;
     bool m_adjustIconSize = false;
     bool m_tailEraserTool = true;
+    // The brush list's simple-display switch: off at every start, never saved.
+    bool m_brushListSimple = false;
     bool m_layerRemoveWarning = false;
     bool m_tailActive = false;
     int m_tailPrevious = 0;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QSettings>
 
@@ -87,6 +88,11 @@ void MainWindow::AfterInitChild0(WidgetCanvas* canvas, const std::wstring& path)
 {
     if (!canvas || !m_central || !m_central->mdiArea) return;
     QMdiSubWindow* sub = m_central->mdiArea->addSubWindow(canvas, Qt::Window);
+    // The sub-window's own menu carries the platform's close and other keys; File > Close owns the close
+    // key, and two actions on one key make Qt refuse it for both.
+    if (QMenu* system = sub->systemMenu())
+        for (QAction* a : system->actions())
+            a->setShortcuts({});
     sub->showMaximized();
     m_central->mdiArea->setActiveSubWindow(sub);
     canvas->Canvas()->Engine()->SetFileName(path);

@@ -74,8 +74,13 @@ void MainWindow::InitWidgets()
     // The docks whose panels make their own dock.
     initDockBrush();
     initLayerDock();
-    // Each dock's visibility change reaches the dock-resizing work-around once the settings unit has it.
+    // A floating dock that was hidden and shown again gets its resizable frame back.
     vesk::CDovidLog::Begin("connect");
+    for (const char* name :
+         {"DockColor", "DockColorHistory", "DockPalette", "DockBrushPreview", "DockBrushControl", "DockBrush",
+          "DockNavi", "DockLayer", "DockReference", "DockBrushSize"})
+        if (QDockWidget* dock = findChild<QDockWidget*>(QLatin1String(name)))
+            connect(dock, SIGNAL(visibilityChanged(bool)), this, SLOT(workaroundDockWidgetResizable()));
     vesk::CDovidLog::End();
     vesk::CDovidLog::Begin("Nesting");
     setDockNestingEnabled(true);

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
+#include "app/brush/widget_brush.h"
 #include "app/brush/widget_brush_control.h"
+#include "app/brush/widget_brush_list.h"
 #include "app/brush/widget_brush_preview.h"
 #include "app/canvas/widget_canvas.h"
 #include "app/dialogs/dialog_onion_play.h"
@@ -200,6 +202,15 @@ void MainWindow::dovidUpdate(int flags)
         case TRefreshStep::LayerBottom:
         case TRefreshStep::LayerBottomActive:
             if (layer) layer->bottom->updatePanel();
+            break;
+        case TRefreshStep::BrushListThumb:
+            if (m_brushWidget && m_brushWidget->List()) {
+                m_brushWidget->List()->UpdateCurrentThumbCache();
+                m_brushWidget->List()->UpdateView();
+            }
+            break;
+        case TRefreshStep::UndoRedo:
+            updateUndoRedo();
             break;
         case TRefreshStep::OnionPlayCache:
             if (gDialogOnionPlay) gDialogOnionPlay->InitCache();

@@ -274,7 +274,11 @@ std::vector<TConfigEntry> MainWindow::configEntries(TConfigRun run)
             TConfigEntry e;
             e.key = Key("color/lockPalette", T::Bool);
             e.get = [lock]() { return Bool(lock->isChecked()); };
-            e.set = [lock](const QVariant& v) { lock->setChecked(v.toBool()); };
+            WidgetPalette* palette = m_palette;
+            e.set = [lock, palette](const QVariant& v) {
+                lock->setChecked(v.toBool());
+                if (palette) palette->list->model.SetLocked(v.toBool());
+            };
             list.push_back(e);
         }
         if (WidgetPalette* palette = m_palette) {

@@ -93,6 +93,11 @@ void MainWindow::InitShortcut()
     m_ui->action_HelpAbout->setMenuRole(QAction::AboutRole);
     AssignShortcutTo(m_ui->action_WindowShowHide, QKeySequence(Qt::Key_Tab));
     m_ui->action_FileClose->setShortcut(QKeySequence::Close);
+    // The platform's quit key, the other binding the store keeps away from its actions; where the
+    // application menu does not supply it, Exit carries it.
+    m_ui->action_FileExit->setMenuRole(QAction::QuitRole);
+    const QList<QKeySequence> quit = QKeySequence::keyBindings(QKeySequence::Quit);
+    m_ui->action_FileExit->setShortcut(quit.isEmpty() ? QKeySequence(Qt::CTRL | Qt::Key_Q) : quit.first());
     InitShortcutCustom();
 }
 

@@ -1,5 +1,5 @@
-// The Animation menu's command slots. A command whose work is not built yet does
-// nothing, as a refused command does.
+// The Animation menu's command slots: each hands its switch, count or frame step to the onion-skin
+// commands, which act on the active canvas and do nothing without one.
 #include "app/canvas/widget_canvas.h"
 #include "app/commands/main_misc.h"
 #include "app/dialogs/dialog_onion_play.h"
@@ -10,32 +10,65 @@
 #include "engine/document/engine.h"
 #include "engine/document/engine_animation.h"
 
-void MainWindow::onAnimeMode() {}
+void MainWindow::onAnimeMode()
+{
+    MainMisc::OnionOption(0);
+}
 
-void MainWindow::onAnimeNextPrev() {}
+void MainWindow::onAnimeNextPrev()
+{
+    MainMisc::OnionOption(2);
+}
 
-void MainWindow::onAnimeNextPrevLoop() {}
+void MainWindow::onAnimeNextPrevLoop()
+{
+    MainMisc::OnionOption(5);
+}
 
-void MainWindow::onAnimeBase() {}
+void MainWindow::onAnimeBase()
+{
+    MainMisc::OnionOption(1);
+}
 
 void MainWindow::onAnimeSettings()
 {
     MainMisc::OnAnimeSettings();
 }
 
-void MainWindow::onAnimeFirst() {}
+void MainWindow::onAnimeFirst()
+{
+    MainMisc::OnAnimeFirst();
+}
 
-void MainWindow::onAnimeLast() {}
+void MainWindow::onAnimeLast()
+{
+    MainMisc::OnAnimeLast();
+}
 
-void MainWindow::onAnimeBright() {}
+void MainWindow::onAnimeBright()
+{
+    MainMisc::OnAnimeBright();
+}
 
-void MainWindow::onAnimeOpacity() {}
+void MainWindow::onAnimeOpacity()
+{
+    MainMisc::OnAnimeOpacity();
+}
 
-void MainWindow::onAnimeColor() {}
+void MainWindow::onAnimeColor()
+{
+    MainMisc::OnAnimeColor();
+}
 
-void MainWindow::onAnimeUpper() {}
+void MainWindow::onAnimeUpper()
+{
+    MainMisc::OnionSelect(true);
+}
 
-void MainWindow::onAnimeLower() {}
+void MainWindow::onAnimeLower()
+{
+    MainMisc::OnionSelect(false);
+}
 
 void MainWindow::onAnimePlay()
 {
@@ -62,8 +95,17 @@ void MainWindow::onAnimeTimelineSettings()
     MainMisc::OnionOption(4);
 }
 
-void MainWindow::onAnimeOnion1() {}
+void MainWindow::onAnimeOnion1()
+{
+    MainMisc::OnionNum(1);
+}
 
-void MainWindow::onAnimeOnion2() {}
+void MainWindow::onAnimeOnion2()
+{
+    MainMisc::OnionNum(2);
+}
 
-void MainWindow::onAnimeOnion3() {}
+void MainWindow::onAnimeOnion3()
+{
+    MainMisc::OnionNum(3);
+}

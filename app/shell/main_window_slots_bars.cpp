@@ -8,11 +8,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/brush/widget_brush.h"
+#include "app/brush/widget_brush_list.h"
+#include "app/brush/widget_brush_preview.h"
 #include "app/colour/dialog_grad_edit.h"
 #include "app/commands/main_misc.h"
 #include "app/glue/vormel_manager.h"
 #include "app/shell/main_window.h"
 #include "app/strings/translation.h"
+#include "app/widgets/panel_registry.h"
 #include "app/widgets/small_widgets.h"
 #include "engine/base/update_flags.h"
 #include "engine/document/dovid_control.h"
@@ -110,21 +114,46 @@ void MainWindow::afterBrushDotTypeIndex()
     updateBrushRoundCenter();
 }
 
-// The brush dock re-applies the current brush after the dot changes once it is in the program.
+namespace {
+
+// The brush in use takes the changed tool settings.
+void ReapplyCurrentBrush()
+{
+    WidgetBrush* dock = Man()->Brush();
+    if (dock && dock->List()) dock->List()->SetCurrentBrush();
+}
+
+void RedrawBrushPreview(bool all)
+{
+    WidgetBrushPreview* preview = Man()->BrushPreview();
+    if (!preview) return;
+    if (all) {
+        preview->UpdateAll();
+        return;
+    }
+    preview->UpdateBrush();
+    preview->UpdateView();
+}
+
+} // namespace
+
 void MainWindow::onBarDotPxChange(int)
 {
     applyControl();
+    ReapplyCurrentBrush();
 }
 
 void MainWindow::onBarDotAlphaChange(int value)
 {
     dotAlphaLabel->setText(CTranslationManager::PercentString255(value));
     applyControl();
+    ReapplyCurrentBrush();
 }
 
 void MainWindow::onBarDotAAChange(bool)
 {
     applyControl();
+    ReapplyCurrentBrush();
 }
 
 void MainWindow::onBarFillAlphaChange(int value)
@@ -268,8 +297,11 @@ void MainWindow::onLiquifyType(int kind)
         actions[i]->setChecked(i == kind);
 }
 
-// The brush dock and the brush preview follow the liquify mode once they are in the program.
-void MainWindow::afterOnLiquify() {}
+void MainWindow::afterOnLiquify()
+{
+    ReapplyCurrentBrush();
+    RedrawBrushPreview(true);
+}
 
 namespace {
 
@@ -312,8 +344,10 @@ void MainWindow::onBarLiquifyValueChange(int value)
     liquifyStrengthValueLabel->setText(QString::number(value));
 }
 
-// The brush preview redraws its brush once it is in the program.
-void MainWindow::onBarLiquifyValueReleased() {}
+void MainWindow::onBarLiquifyValueReleased()
+{
+    RedrawBrushPreview(false);
+}
 
 void MainWindow::onLiquifyDone(bool)
 {

@@ -1,6 +1,6 @@
-// The Brush menu's command slots. The size commands step and edit the size palette, the editor command
-// opens and closes the brush editor and the script command the brush-script editor; most brush list
-// commands are not in the program yet and do nothing, as a refused command does.
+// The Brush menu's command slots. The list commands act on the brush dock's list (the brush or the eraser
+// list, whichever the tool shows), the size commands step and edit the size palette, the editor command
+// opens and closes the brush editor and the script command the brush-script editor.
 #include "app/brush/widget_brush.h"
 #include "app/brush/widget_brush_list.h"
 #include "app/brush/widget_brush_size.h"
@@ -18,36 +18,91 @@
 
 using namespace vesk;
 
-void MainWindow::onBrushStore() {}
+namespace {
 
-void MainWindow::onBrushPrev() {}
+WidgetBrushList* BrushList()
+{
+    WidgetBrush* dock = Man()->Brush();
+    return dock ? dock->List() : nullptr;
+}
 
-void MainWindow::onBrushNext() {}
+} // namespace
+
+void MainWindow::onBrushStore()
+{
+    if (WidgetBrushList* list = BrushList()) list->AddBrushStore();
+}
+
+void MainWindow::onBrushPrev()
+{
+    if (WidgetBrushList* list = BrushList()) list->PrevBrush();
+}
+
+void MainWindow::onBrushNext()
+{
+    if (WidgetBrushList* list = BrushList()) list->NextBrush();
+}
 
 void MainWindow::onBrushSizeEdit()
 {
     if (m_brushSize) m_brushSize->onMenuEdit();
 }
 
-void MainWindow::onBrushAdd() {}
+void MainWindow::onBrushAdd()
+{
+    if (WidgetBrushList* list = BrushList()) list->AddBrushNormal();
+}
 
-void MainWindow::onBrushAddMaterial() {}
+void MainWindow::onBrushAddMaterial()
+{
+    if (WidgetBrushList* list = BrushList()) list->AddBrushBitmap();
+}
 
-void MainWindow::onBrushAddScript() {}
+void MainWindow::onBrushAddScript()
+{
+    if (WidgetBrushList* list = BrushList()) list->AddBrushScript();
+}
 
-void MainWindow::onBrushAddGroup() {}
+void MainWindow::onBrushAddGroup()
+{
+    if (WidgetBrushList* list = BrushList()) list->AddFolder();
+}
 
-void MainWindow::onBrushDuplicate() {}
+void MainWindow::onBrushDuplicate()
+{
+    WidgetBrush* dock = Man()->Brush();
+    if (dock && dock->Bottom()) dock->Bottom()->onDuplicate();
+}
 
-void MainWindow::onBrushRemove() {}
+void MainWindow::onBrushRemove()
+{
+    WidgetBrush* dock = Man()->Brush();
+    if (dock && dock->Bottom()) dock->Bottom()->onRemove();
+}
 
-void MainWindow::onBrushExport() {}
+void MainWindow::onBrushExport()
+{
+    if (WidgetBrushList* list = BrushList()) list->onMenuExport();
+}
 
-void MainWindow::onBrushImport() {}
+void MainWindow::onBrushImport()
+{
+    if (WidgetBrushList* list = BrushList()) list->onMenuImport();
+}
 
-void MainWindow::onBrushExportAll() {}
+void MainWindow::onBrushExportAll()
+{
+    if (WidgetBrushList* list = BrushList()) list->onMenuExportAll();
+}
 
-void MainWindow::onBrushListSimple() {}
+void MainWindow::onBrushListSimple()
+{
+    m_brushListSimple = !m_brushListSimple;
+    if (WidgetBrushList* list = BrushList()) {
+        list->OnResize();
+        list->Model().ClearThumbCache();
+    }
+}
 
 void MainWindow::onBrushInitBase()
 {
@@ -76,8 +131,7 @@ void MainWindow::updateBSEditorControl()
 
 void MainWindow::onBrushEdit()
 {
-    WidgetBrush* dock = Man()->Brush();
-    WidgetBrushList* list = dock ? dock->List() : nullptr;
+    WidgetBrushList* list = BrushList();
     if (list) list->ToggleEditDialog();
     m_ui->action_BrushEdit->setChecked(list && list->EditDialogVisible());
 }
@@ -92,6 +146,15 @@ void MainWindow::onBrushNextSize()
     if (m_brushSize) m_brushSize->nextSize();
 }
 
-void MainWindow::onBrushOpacityDown() {}
+// Without a current brush (an empty list) there is nothing to step.
+void MainWindow::onBrushOpacityDown()
+{
+    WidgetBrushList* list = BrushList();
+    if (list && list->activeBrush()) list->OpacityDown();
+}
 
-void MainWindow::onBrushOpacityUp() {}
+void MainWindow::onBrushOpacityUp()
+{
+    WidgetBrushList* list = BrushList();
+    if (list && list->activeBrush()) list->OpacityUp();
+}

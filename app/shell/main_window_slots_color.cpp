@@ -1,22 +1,30 @@
 // The Color menu's command slots and the gradient option bar's preview. They change the shared tool colours
-// and refresh the colour dock, the palette panel and the gradient views; the palette-file and palette-list
-// commands do nothing yet.
+// and refresh the colour dock, the palette panel and the gradient views, switch the picker's layout, and
+// read and write the palette dock's current group as palette and ACO files.
 #include <QAction>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QWidget>
 
 #include "app/colour/colour_code.h"
 #include "app/colour/colour_refresh.h"
+#include "app/colour/colour_swatches.h"
 #include "app/colour/dialog_grad_edit.h"
 #include "app/colour/grad_binding.h"
+#include "app/colour/palette_dialogs.h"
 #include "app/colour/palette_widget.h"
 #include "app/commands/main_misc.h"
 #include "app/docks/colour_dock.h"
+#include "app/docks/colour_history.h"
+#include "app/glue/qt_image.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
 #include "app/online/vormel_net.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_form.h"
+#include "app/strings/main_texts.h"
+#include "app/widgets/platform_workarounds.h"
 #include "app/widgets/small_widgets.h"
 #include "engine/document/dovid_control.h"
 #include "engine/fill/fill_gradient_custom.h"
@@ -131,29 +139,119 @@ void MainWindow::onColorSelectedPalette() {}
 // The action's own check state is the setting.
 void MainWindow::onColorRestore() {}
 
-void MainWindow::onColorBar() {}
+void MainWindow::setPickerType(int type)
+{
+    if (isMenuForbidden()) return;
+    if (m_color && m_color->picker) m_color->picker->SetType(type);
+}
 
-void MainWindow::onColorWheel() {}
+void MainWindow::onColorBar()
+{
+    setPickerType(0);
+}
 
-void MainWindow::onColorWheel2() {}
+void MainWindow::onColorWheel()
+{
+    setPickerType(1);
+}
 
-void MainWindow::onColorFixTriangle() {}
+void MainWindow::onColorWheel2()
+{
+    setPickerType(2);
+}
 
-void MainWindow::onColorClearPalette() {}
+void MainWindow::onColorFixTriangle()
+{
+    if (isMenuForbidden()) return;
+    if (!m_color || !m_color->picker) return;
+    CColorPalette& model = m_color->picker->Model();
+    model.SetFixTriangle(!model.FixTriangle());
+    m_color->OnSpoit();
+}
 
-void MainWindow::onColorImportPalette() {}
+void MainWindow::onColorClearPalette()
+{
+    if (m_palette) m_palette->clearPalette();
+}
 
-void MainWindow::onColorExportPalette() {}
+void MainWindow::onColorImportPalette()
+{
+    if (!m_palette) return;
+    const QString path =
+        workaroundGetOpenFileName(this, Trans_StrMain(180), GetQtDesktopPath(), Trans_StrMain(182));
+    if (path.isEmpty()) return;
+    openSettingsColorPalette(path, m_palette->list->GroupIndex());
+    m_palette->syncPalette();
+}
 
-void MainWindow::onColorPaletteGroup() {}
+void MainWindow::onColorExportPalette()
+{
+    if (!m_palette) return;
+    const QString path =
+        workaroundGetSaveFileName(this, Trans_StrMain(181), getSaveFolder(), Trans_StrMain(182));
+    if (path.isEmpty()) return;
+    saveSettingsColorPalette(path, m_palette->list->GroupIndex());
+}
 
-void MainWindow::onColorImportACO() {}
+void MainWindow::onColorPaletteGroup()
+{
+    if (!m_palette) return;
+    auto* dialog = new DialogPaletteGroup(nullptr);
+    for (int i = 0; i < DialogPaletteGroup::kGroups; ++i)
+        dialog->edits[size_t(i)]->setText(m_palette->groupNames[size_t(i)]);
+    if (dialog->exec() == QDialog::Accepted)
+        for (int i = 0; i < DialogPaletteGroup::kGroups; ++i)
+            m_palette->groupNames[size_t(i)] = dialog->edits[size_t(i)]->text();
+    delete dialog;
+    m_palette->updateGroupName();
+}
 
-void MainWindow::onColorExportACO() {}
+void MainWindow::onColorImportACO()
+{
+    if (!m_palette) return;
+    const QString path =
+        workaroundGetOpenFileName(this, Trans_StrMain(183), GetQtDesktopPath(), Trans_StrMain(185));
+    if (path.isEmpty()) return;
+    if (importSettingsACO(path, m_palette->list->GroupIndex()))
+        m_palette->syncPalette();
+    else
+        QMessageBox::warning(this, QString(), QStringLiteral("Not supported ACO format"), QMessageBox::Ok);
+}
 
-void MainWindow::onColorLargePalette() {}
+void MainWindow::onColorExportACO()
+{
+    if (!m_palette) return;
+    const QString path =
+        workaroundGetSaveFileName(this, Trans_StrMain(184), GetQtDesktopPath(), Trans_StrMain(185));
+    if (path.isEmpty()) return;
+    if (!exportSettingsACO(path, m_palette->list->GroupIndex()))
+        QMessageBox::warning(this, QString(), QStringLiteral("Save ACO Failed"), QMessageBox::Ok);
+}
 
-void MainWindow::onColorLockPalette() {}
+void MainWindow::onColorLargePalette()
+{
+    if (!m_palette) return;
+    const double scale = m_palette->list->model.ShowMul() > 1.0 ? 1.0 : 1.3;
+    m_palette->list->model.SetShowMul(scale);
+    m_palette->list->OnResize();
+    if (m_colorHistory) {
+        m_colorHistory->list->model.SetShowMul(scale);
+        m_colorHistory->list->OnResize();
+    }
+}
+
+void MainWindow::onColorLockPalette()
+{
+    if (!m_palette) return;
+    CDovidPaletteView& model = m_palette->list->model;
+    model.SetLocked(!model.Locked());
+    m_ui->action_ColorLockPalette->setChecked(model.Locked());
+}
+
+void MainWindow::colorHistoryAdd()
+{
+    if (m_colorHistory && m_colorHistory->isVisible()) m_colorHistory->onAdd();
+}
 
 void MainWindow::onColorGradEdit()
 {

@@ -1,5 +1,4 @@
-// The Edit menu's command slots. The text refresh is not in the program yet: it still runs its guards and
-// then does nothing, as a refused command does.
+// The Edit menu's command slots.
 #include <QMessageBox>
 
 #include "app/canvas/widget_canvas.h"
@@ -84,7 +83,7 @@ void MainWindow::onEditExpansion()
 
 void MainWindow::onEditUpdateText()
 {
-    runCommand("TGFA", [](WidgetCanvas*) {});
+    runCommand("TGFA", [](WidgetCanvas* c) { c->onEditUpdateText(); });
 }
 
 void MainWindow::onEdit8bit()

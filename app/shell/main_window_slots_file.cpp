@@ -10,6 +10,8 @@
 #include "app/commands/main_misc.h"
 #include "app/dialogs/dialog_lapse.h"
 #include "app/dialogs/dialog_select_choice.h"
+#include "app/docks/layer_dock.h"
+#include "app/docks/layer_dock_list.h"
 #include "app/export/dialog_print.h"
 #include "app/glue/vormel_clipboard.h"
 #include "app/glue/vormel_manager.h"
@@ -83,6 +85,12 @@ void MainWindow::onFileOpen()
         const QString path = MainMisc::OpenImageDialog(getOpenFolder());
         if (!path.isEmpty()) MainMisc::OpenImage(path, true, false);
     });
+}
+
+void MainWindow::fileOpenFolder(const QString& folder)
+{
+    const QString path = MainMisc::OpenImageDialog(folder);
+    if (!path.isEmpty()) MainMisc::OpenImage(path, true, false);
 }
 
 void MainWindow::onFileOpenAsLayer()
@@ -234,7 +242,10 @@ void MainWindow::onFileLapseAlways()
     dialog.GetSettings();
 }
 
-void MainWindow::onFileLapseFolder() {}
+void MainWindow::onFileLapseFolder()
+{
+    MainMisc::OpenLocalFolder(m_paths.folderTimelapse);
+}
 
 void MainWindow::onFileLapseManage()
 {
@@ -322,8 +333,6 @@ void MainWindow::onFileMRUFolder7()
     onFileMRUFolder(7);
 }
 
-// Opening files belongs to the open command, which is not in the program yet: a valid entry ends what
-// floats and opens nothing.
 void MainWindow::onFileMRU(int index)
 {
     runCommand("F", [index](WidgetCanvas*) {
@@ -334,7 +343,13 @@ void MainWindow::onFileMRU(int index)
 
 void MainWindow::onFileMRUFolder(int index)
 {
-    runCommand("F", [index](WidgetCanvas*) {
+    runCommand("F", [this, index](WidgetCanvas*) {
         if (index < 0 || index >= AQ()->mruFolders.size()) return;
+        fileOpenFolder(AQ()->mruFolders[index]);
     });
+}
+
+void MainWindow::importAsLayer(const QString& path)
+{
+    if (m_widgetLayer && m_widgetLayer->list) m_widgetLayer->list->ImportAsLayer(path);
 }

@@ -12,6 +12,8 @@
 
 #include <limits>
 
+#include "app/brush/widget_brush.h"
+#include "app/brush/widget_brush_list.h"
 #include "app/canvas/widget_canvas.h"
 #include "app/colour/colour_refresh.h"
 #include "app/colour/dialog_grad_edit.h"
@@ -23,6 +25,7 @@
 #include "app/dialogs/dialog_about.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
+#include "app/glue/vormel_qt.h"
 #include "app/online/dialog_ad.h"
 #include "app/online/dialog_post_vormel.h"
 #include "app/online/dialog_store.h"
@@ -33,6 +36,7 @@
 #include "app/shell/shell_globals.h"
 #include "app/strings/kv_texts.h"
 #include "app/strings/translation.h"
+#include "app/widgets/panel_registry.h"
 #include "app/widgets/ui_icons.h"
 #include "engine/base/dovid.h"
 #include "engine/base/system_settings.h"
@@ -183,7 +187,10 @@ void MainWindow::onHelpEventThread()
 
 void MainWindow::onHelpWintab() {}
 
-void MainWindow::onHelpConfig() {}
+void MainWindow::onHelpConfig()
+{
+    MainMisc::OpenLocalFolder(AQ()->dataFolder);
+}
 
 void MainWindow::onHelpDebugUpdateRegion()
 {
@@ -373,9 +380,17 @@ void MainWindow::onHelpLangPolish()
     onHelpLangIndex(13);
 }
 
-// The brush presets are restored or deleted here, after their question, once the brush list is in the
-// program; asking before a change that cannot happen would mislead.
-void MainWindow::onHelpRestoreBrushKV() {}
+void MainWindow::onHelpRestoreBrushKV()
+{
+    if (QMessageBox::question(this, QString(), Trans_StrKV(0), QMessageBox::Ok | QMessageBox::Cancel) !=
+        QMessageBox::Ok)
+        return;
+    WidgetBrush* dock = Man()->Brush();
+    if (!dock || !dock->List()) return;
+    const int id = vesk::BeginWaitCursor();
+    dock->List()->RestorePreset();
+    vesk::EndWaitCursor(id);
+}
 
 void MainWindow::onHelpRestoreGrads()
 {
@@ -390,7 +405,17 @@ void MainWindow::onHelpRestoreGrads()
     UpdateDialogGrad();
 }
 
-void MainWindow::onHelpDeleteBrushKV() {}
+void MainWindow::onHelpDeleteBrushKV()
+{
+    if (QMessageBox::question(this, QString(), Trans_StrKV(2), QMessageBox::Ok | QMessageBox::Cancel) !=
+        QMessageBox::Ok)
+        return;
+    WidgetBrush* dock = Man()->Brush();
+    if (!dock || !dock->List()) return;
+    const int id = vesk::BeginWaitCursor();
+    dock->List()->DeleteAll();
+    vesk::EndWaitCursor(id);
+}
 
 void MainWindow::onHelpParentLayer()
 {

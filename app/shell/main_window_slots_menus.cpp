@@ -6,16 +6,26 @@
 // active. The rules read only cheap predicates; the only loops are the count of selected layers and the
 // scan of the selection's tile table.
 #include <QAction>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QMenu>
 #include <QStatusBar>
 
+#include "app/brush/widget_brush.h"
+#include "app/brush/widget_brush_list.h"
+#include "app/brush/widget_brush_size.h"
 #include "app/brush_script/dialog_bs.h"
 #include "app/canvas/widget_canvas.h"
+#include "app/colour/colour_swatches.h"
+#include "app/colour/dialog_grad_edit.h"
+#include "app/colour/palette_widget.h"
 #include "app/commands/main_misc.h"
 #include "app/dialogs/dialog_canvas_tiled.h"
 #include "app/dialogs/dialog_lapse.h"
+#include "app/dialogs/dialog_onion_play.h"
+#include "app/docks/colour_dock.h"
 #include "app/glue/vormel_canvas.h"
+#include "app/glue/vormel_filter.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
 #include "app/shell/main_window.h"
@@ -24,9 +34,11 @@
 #include "app/strings/kv_texts.h"
 #include "app/strings/main_texts.h"
 #include "app/strings/menu_texts.h"
+#include "app/widgets/panel_registry.h"
 #include "engine/base/dovid.h"
 #include "engine/base/select.h"
 #include "engine/base/system_settings.h"
+#include "engine/brush/brush_info.h"
 #include "engine/command/layer_add.h"
 #include "engine/command/layer_convert.h"
 #include "engine/command/layer_flip.h"
@@ -34,8 +46,10 @@
 #include "engine/document/dovid_control.h"
 #include "engine/document/engine.h"
 #include "engine/document/engine_animation.h"
+#include "engine/document/engine_cms.h"
 #include "engine/document/tool_state.h"
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_overlay.h"
 #include "engine/stroke/ruler.h"
 #include "engine/view/view.h"
 #include "engine/view/view_floating.h"
@@ -313,12 +327,32 @@ void MainWindow::updateLayerMenu()
             {A::action_LayerClearThrough, kDisable,
              [](TMenuState& s) { return s.engine->CanClearThroughLayer(); }, nullptr},
             {A::action_LayerFill, kDisable, [](TMenuState& s) { return s.engine->CanFillLayer(); }, nullptr},
-            {A::action_LayerRotateDeg, kDisable, nullptr, nullptr},
-            {A::action_LayerMaterialProperty, kDisable, nullptr, nullptr},
-            {A::action_LayerMaterialDivide, kDisable, nullptr, nullptr},
-            {A::action_LayerAddKoma, kDisable, nullptr, nullptr},
-            {A::action_LayerRasterizeMaterial, kDisable, nullptr, nullptr},
-            {A::action_LayerAlign, kDisable, nullptr, nullptr},
+            {A::action_LayerRotateDeg, kDisable,
+             [](TMenuState& s) {
+                 if (s.layer && s.layer->IsText()) return true;
+                 return s.Bitmap() && s.SelectionEmpty() && s.SelectedLayers() < 2;
+             },
+             nullptr},
+            {A::action_LayerMaterialProperty, kDisable,
+             [](TMenuState& s) {
+                 bool property = false, divide = false;
+                 if (s.Bitmap()) s.engine->CanMaterialOp(property, divide);
+                 return property;
+             },
+             nullptr},
+            {A::action_LayerMaterialDivide, kDisable,
+             [](TMenuState& s) {
+                 bool property = false, divide = false;
+                 if (s.Bitmap()) s.engine->CanMaterialOp(property, divide);
+                 return divide;
+             },
+             nullptr},
+            {A::action_LayerAddKoma, kDisable, [](TMenuState& s) { return s.Bitmap() && !s.layer->Locked(); },
+             nullptr},
+            {A::action_LayerRasterizeMaterial, kDisable,
+             [](TMenuState& s) { return s.Bitmap() && s.layer->Overlay().Exists(); }, nullptr},
+            {A::action_LayerAlign, kDisable,
+             [](TMenuState& s) { return VormelFilter::LayerAlign_Enabled(s.canvas); }, nullptr},
             {A::action_LayerMoveOfs, kDisable, [](TMenuState& s) { return s.MoveAlign(); }, nullptr},
             {A::action_LayerAlign0, kDisable, [](TMenuState& s) { return s.MoveAlign(); }, nullptr},
             {A::action_LayerAlign1, kDisable, [](TMenuState& s) { return s.MoveAlign(); }, nullptr},
@@ -513,8 +547,13 @@ void MainWindow::updateSnapMenu()
         a->setVisible(false);
     ui->action_SnapEdit->setEnabled(false);
     if (!canvas) return;
-    // The document's saved snap settings show here, each with its own text, once the snap store is in
-    // the program; until then there are none.
+    const std::vector<CSnapData>& snaps = s.engine->snaps;
+    const int shown = std::min(int(snaps.size()), int(std::size(saved)));
+    for (int i = 0; i < shown; ++i) {
+        saved[i]->setText(MainMisc::SnapString(snaps[size_t(i)]));
+        saved[i]->setVisible(true);
+    }
+    ui->action_SnapEdit->setEnabled(!snaps.empty());
     double cx = 0, cy = 0;
     s.canvas->View()->GetViewCenter(cx, cy);
     ruler->viewCenter = CVector2<int32_t>{int32_t(cx), int32_t(cy)};
@@ -524,24 +563,57 @@ void MainWindow::updateColorMenu()
 {
     MainWindowForm* ui = m_ui;
     const CDovidControl* control = AM()->Control();
-    // The palette types, the palette dock and the gradient editor give their items once those panels are
-    // in the program.
+    const int type = m_color && m_color->picker ? m_color->picker->Type() : -1;
+    ui->action_ColorBar->setChecked(type == 0);
+    ui->action_ColorWheel->setChecked(type == 1);
+    ui->action_ColorWheel2->setChecked(type == 2);
+    ui->action_ColorFixTriangle->setChecked(m_color && m_color->picker &&
+                                            m_color->picker->Model().FixTriangle());
+    ui->action_ColorFixTriangle->setEnabled(type == 2);
     ui->action_ColorTrans->setChecked(control->TransparentFore());
     ui->action_ColorSwap->setEnabled(!control->TransparentFore());
     ui->action_ColorSelectedPalette->setEnabled(AC() != nullptr);
     ui->action_ColorSelectedPalette->setVisible(false);
+    const bool any = m_palette && m_palette->canClearPalette();
+    for (QAction* a :
+         {ui->action_ColorClearPalette, ui->action_ColorExportPalette, ui->action_ColorExportACO})
+        a->setEnabled(any);
     ui->action_ColorImportPalette->setEnabled(true);
     ui->action_ColorImportACO->setEnabled(true);
+    ui->action_ColorLargePalette->setChecked(m_palette && m_palette->list->model.ShowMul() > 1.0);
+    ui->action_ColorLockPalette->setChecked(m_palette && m_palette->list->model.Locked());
+    ui->action_ColorGradEdit->setEnabled(!DialogGradVisible());
 }
 
 void MainWindow::updateBrushMenu()
 {
     MainWindowForm* ui = m_ui;
-    // The brush list's counts and the size steps give the other items once the brush dock is in the program.
+    WidgetBrush* dock = Man()->Brush();
+    WidgetBrushList* list = dock ? dock->List() : nullptr;
+    const int n = list && list->ShownList() ? int(list->ShownList()->size()) : 0;
+    const int i = list ? list->ActiveIndex(list->Slot()) : 0;
+    const bool found = list && list->GetListType() == 1;
+    ui->action_BrushPrev->setEnabled(i != 0 && n > 1);
+    ui->action_BrushNext->setEnabled(i < n - 1 && n > 1);
+    const bool add = list && AM()->Tool()->IsBrushPen() && !found;
+    for (QAction* a : {ui->action_BrushAdd, ui->action_BrushAddMaterial, ui->action_BrushAddScript,
+                       ui->action_BrushImport})
+        a->setEnabled(add);
     ui->action_BrushExportAll->setEnabled(false);
     ui->action_BrushExportAll->setVisible(false);
+    ui->action_BrushRemove->setEnabled(n > 1 && !found);
+    ui->action_BrushAddGroup->setEnabled(list && list->GetListType() == 0);
+    ui->action_BrushDuplicate->setEnabled(list && list->GetListType() == 0);
+    const CBrushInfo* brush = list ? list->activeBrush() : nullptr;
+    const std::vector<double>& sizes = WidgetBrushSize::SizeList();
+    ui->action_BrushPrevSize->setEnabled(brush && !sizes.empty() && brush->curSize > sizes.front());
+    ui->action_BrushNextSize->setEnabled(brush && !sizes.empty() && sizes.back() > brush->curSize);
+    const CBrushProperty& p = AM()->Control()->BrushInfo()->property;
+    ui->action_BrushInitBase->setEnabled(brush && p.ScriptBaseEnabled(int(brush->Type())) &&
+                                         (p.baseA != -1 || p.baseB != -1));
     ui->action_BrushListSimple->setVisible(false);
     ui->action_BrushBS->setChecked(gDialogBS && gDialogBS->isVisible());
+    ui->action_BrushEdit->setChecked(list && list->EditDialogVisible());
 }
 
 void MainWindow::updateToolMenu()
@@ -590,15 +662,22 @@ void MainWindow::updateViewMenu()
         ui->action_ViewFlip->setChecked(info->UseMirror());
         ui->action_ViewFlipInit->setEnabled(info->Rot() != 0.0 || info->UseMirror());
         ui->action_ViewActiveLayer->setChecked(s.engine->SoloMode());
-        if (CDovidEngineCMS* cms = s.engine->CMS()) {
-            ui->action_ViewCMS->setEnabled(cms->CanTransformDisp());
-            ui->action_ViewCMS->setChecked(cms->Enabled());
-            ui->action_ViewCMSProof->setEnabled(cms->Enabled() && cms->CanTransformCMYK());
-            ui->action_ViewCMSProof->setChecked(cms->CMYKSoftProof());
-        }
-        // The comic guide, grey view and checker flags follow with the document's view
-        // settings once their commands are in the program.
+        CDovidEngine* e = s.engine;
+        ui->action_ViewComicShow->setEnabled(e->comicGuide.inUse);
+        ui->action_ViewComicShow->setChecked(e->comicGuide.visible);
+        CDovidEngineCMS* cms = e->CMS();
+        ui->action_ViewCMS->setEnabled(cms && cms->CanTransformDisp());
+        ui->action_ViewCMS->setChecked(cms && cms->Enabled());
+        ui->action_ViewCMSProof->setEnabled(cms && cms->Enabled() && cms->CanTransformCMYK());
+        ui->action_ViewCMSProof->setChecked(cms && cms->CMYKSoftProof());
+        ui->action_ViewGray->setChecked(e->GreyView());
+        ui->action_ViewTrans->setChecked(e->CheckerBG());
+        ui->action_ViewCheckerDark->setEnabled(e->CheckerBG());
+        ui->action_ViewCheckerDark->setChecked(e->CheckerDark());
+        ui->action_ViewGuidesClear->setEnabled(!e->guides.empty());
     }
+    ui->action_ViewGrid->setChecked(sys.grid.Enabled());
+    ui->action_ViewPixelGrid->setChecked(sys.grid.PixelGrid());
     ui->action_ViewPriorityResponse->setChecked(sys.viewDelay != 0);
     ui->action_ViewPriorityPerformance->setChecked(sys.viewDelay == 0);
     QAction* ms[] = {ui->action_ViewPriorityMs0, ui->action_ViewPriorityMs1, ui->action_ViewPriorityMs2};
@@ -659,8 +738,7 @@ void MainWindow::updateAnimeMenu()
     both(ui->action_AnimeOnionNum1, anime->OnionNum() == 1);
     both(ui->action_AnimeOnionNum2, anime->OnionNum() == 2);
     both(ui->action_AnimeOnionNum3, anime->OnionNum() == 3);
-    // The onion-play dialog checks its item once it is in the program.
-    both(ui->action_AnimeOnionPlay, false);
+    both(ui->action_AnimeOnionPlay, gDialogOnionPlay && gDialogOnionPlay->isVisible());
     for (QAction* a : {ui->action_AnimeOnionFirst, ui->action_AnimeOnionLast, ui->action_AnimeOnionBright,
                        ui->action_AnimeOnionOpacity, ui->action_AnimeOnionColor})
         a->setEnabled(true);
@@ -685,6 +763,16 @@ void MainWindow::updateWindowMenu()
                        ui->action_WindowBrush, ui->action_WindowNavigator, ui->action_WindowLayer,
                        ui->action_WindowProject, ui->action_WindowReference, ui->action_WindowBrushSize})
         a->setEnabled(!m_panelsHidden);
+    // The ten dock items in the docks' fixed order, each ticked while its dock shows.
+    QAction* docks[] = {ui->action_WindowColor,        ui->action_WindowColorHistory,
+                        ui->action_WindowPalette,      ui->action_WindowBrushPreview,
+                        ui->action_WindowBrushControl, ui->action_WindowBrush,
+                        ui->action_WindowNavigator,    ui->action_WindowLayer,
+                        ui->action_WindowReference,    ui->action_WindowBrushSize};
+    for (int i = 0; i < int(std::size(docks)); ++i) {
+        const QDockWidget* dock = dockOf(TDockId(i));
+        docks[i]->setChecked(dock && dock->isVisible());
+    }
     ui->action_WindowStatus->setChecked(statusBar() && statusBar()->isVisible());
     ui->action_WindowFull->setChecked(isFullScreen());
 }

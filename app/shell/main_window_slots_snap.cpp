@@ -11,6 +11,7 @@
 #include "app/glue/vormel_manager.h"
 #include "app/shell/main_window.h"
 #include "app/strings/main_texts.h"
+#include "engine/command/layer_add.h"
 #include "engine/document/engine.h"
 #include "engine/stroke/ruler.h"
 #include "engine/view/view.h"
@@ -136,8 +137,12 @@ void MainWindow::onSnapSettingButton()
     updateSnapButton();
 }
 
-// Adding the 3D perspective layer waits for the layer-add command.
-void MainWindow::onSnapAdd3D() {}
+// A 3D perspective layer above the active one, with the operation tool chosen to place it.
+void MainWindow::onSnapAdd3D()
+{
+    MainMisc::OnLayerAdd(LayerAdd3D, false);
+    setOpTool();
+}
 
 void MainWindow::onSnapDraw()
 {
@@ -149,26 +154,10 @@ void MainWindow::onSnapDrawFade()
     MainMisc::OnSnapDraw(true);
 }
 
-// The current ruler under a name the user gives, at the front of the active document's list; the oldest
-// falls off past ten.
+// The current ruler under a name the user gives, at the front of the active document's list.
 void MainWindow::onSnapSave()
 {
-    if (!AC() || !AC()->Canvas()) return;
-    auto* dialog = new DialogSnap(this);
-    dialog->nameEdit->setText(Trans_StrMain(72));
-    dialog->nameEdit->setFocus();
-    if (dialog->exec() == QDialog::Accepted) {
-        CSnapData snap;
-        snap.Get(AM()->Align());
-        snap.name = dialog->nameEdit->text().toStdWString();
-        // The canvas may have gone while the dialog ran; the list is looked up again.
-        if (WidgetCanvas* c = AC(); c && c->Canvas()) {
-            std::vector<CSnapData>& list = c->Canvas()->Engine()->snaps;
-            list.insert(list.begin(), snap);
-            if (list.size() > 10) list.resize(10);
-        }
-    }
-    delete dialog;
+    MainMisc::OnSnapSave();
 }
 
 void MainWindow::loadSnap(int index)

@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+#include "app/brush/widget_brush.h"
+#include "app/brush/widget_brush_list.h"
 #include "app/canvas/widget_canvas.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
@@ -17,6 +19,7 @@
 #include "app/settings/dialog_tool_settings.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_form.h"
+#include "app/widgets/panel_registry.h"
 #include "engine/base/select.h"
 #include "engine/base/system_settings.h"
 #include "engine/document/engine.h"
@@ -188,9 +191,13 @@ void MainWindow::setSmallIcon(bool small)
     }
 }
 
-void MainWindow::afterSetBrushTool(int)
+void MainWindow::afterSetBrushTool(int viewType)
 {
-    // The brush list's view type and current brush follow once the brush dock is in the program.
+    WidgetBrush* dock = Man()->Brush();
+    WidgetBrushList* list = dock ? dock->List() : nullptr;
+    if (!list) return;
+    list->SetViewType(viewType);
+    list->SetCurrentBrush();
 }
 
 void MainWindow::afterToolSelect(bool selectPen, int previous, bool forceRedraw)

@@ -7,6 +7,8 @@
 #include <QSettings>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/colour/palette_widget.h"
+#include "app/commands/main_misc.h"
 #include "app/dialogs/dialog_bg_color.h"
 #include "app/dialogs/dialog_guide.h"
 #include "app/document/comic_guide_widget.h"
@@ -96,7 +98,8 @@ void MainWindow::onViewActiveLayer()
 void MainWindow::AfterCMSChanged()
 {
     dovidUpdate(DOVID_UPDATE_COLOR | DOVID_UPDATE_NAVI_R | DOVID_UPDATE_CHILD_R);
-    // The palette dock repaints here once it is in the program.
+    // The palette's cells are drawn through the display transform too.
+    if (m_palette && m_palette->list) m_palette->list->update();
     if (WidgetCanvas* c = AC()) c->updateCanvasCaption();
 }
 
@@ -155,7 +158,10 @@ void MainWindow::onViewPixelGrid()
     if (WidgetCanvas* c = AC()) c->onUpdateDirty();
 }
 
-void MainWindow::onViewGridSettings() {}
+void MainWindow::onViewGridSettings()
+{
+    MainMisc::OnViewGridSettings();
+}
 
 void MainWindow::onViewRuler()
 {

@@ -1,6 +1,5 @@
 // The Window menu's command slots: a further view of a document, the single docks, all docks at once, the
-// status bar, full screen and the tiled preview. The dock lock waits for its helpers; until then that
-// command does nothing, as a refused command does.
+// status bar, full screen, the tiled preview and the dock lock.
 #include <QDockWidget>
 #include <QMessageBox>
 #include <QStatusBar>
@@ -11,6 +10,7 @@
 #include "app/dialogs/dialog_canvas_tiled.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/shell/main_window.h"
+#include "app/shell/main_window_form.h"
 #include "app/widgets/dock_panel_state.h"
 #include "engine/document/engine.h"
 #include "vesk/core/wait_cursor.h"
@@ -166,5 +166,5 @@ void MainWindow::onWindowShowHide()
 void MainWindow::onWindowLock()
 {
     if (isMenuForbidden()) return;
-    // The docks' features follow the lock once the window's dock-feature helper is in the program.
+    setDockWidgetsFeature(m_ui->action_WindowLock->isChecked() ? 0 : 7);
 }

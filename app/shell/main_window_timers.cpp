@@ -18,6 +18,8 @@
 #include "app/brush/widget_brush_control.h"
 #include "app/brush_editor/dialog_brush_edit.h"
 #include "app/canvas/widget_canvas.h"
+#include "app/docks/layer_dock.h"
+#include "app/docks/layer_dock_list.h"
 #include "app/docks/navigator_dock.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_canvas_thread.h"
@@ -33,6 +35,7 @@
 #include "app/text/text_dialog.h"
 #include "app/widgets/debug_sinks.h"
 #include "app/widgets/dock_panel_state.h"
+#include "app/widgets/panel_registry.h"
 #include "app/widgets/platform_workarounds.h"
 #include "engine/base/dovid_log.h"
 #include "engine/base/system_settings.h"
@@ -149,6 +152,19 @@ void MainWindow::timerFrequent()
     }
 }
 
+// A stroke leaves its layer's row (thumbnail and size) stale: the list redraws it once the layer has rested
+// for a second, outside any press or command.
+void MainWindow::refreshRestedLayerRow(WidgetCanvas* c)
+{
+    if (!c || !c->mReady || !c->Canvas() || c->Canvas()->Engine()->Working() || Locked(c) ||
+        c->Canvas()->MouseDown())
+        return;
+    CDovidLayer* layer = c->Canvas()->Engine()->ActiveLayer();
+    if (!layer || Now() <= layer->EditTime() + 1000 || !layer->IsEdited() || !layer->NeedLayerViewUpdate())
+        return;
+    if (WidgetLayer* dock = Man()->Layer()) dock->list->UpdateView();
+}
+
 void MainWindow::timerRefresh()
 {
     WidgetCanvas* c = AC();
@@ -169,6 +185,7 @@ void MainWindow::timerRefresh()
         const CDovidLayer* layer = c->Canvas()->Engine()->ActiveLayer();
         if (!layer || Now() > layer->EditTime() + 1000) m_navi->thumbnail->CheckDirty();
     }
+    refreshRestedLayerRow(c);
     // The option bars are the store of the tool settings: the engine gets them on every tick.
     applyControl();
 }

@@ -1,5 +1,6 @@
 #include "app/shell/shell_host.h"
 
+#include <QComboBox>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -102,4 +103,20 @@ void CShellHost::MeshDivisions(int& first, int& second)
     first = 0;
     second = 0;
     if (central) central->transformMesh->Divisions(first, second);
+}
+
+int CShellHost::ShownPanelInterpolation() const
+{
+    if (!central) return -1;
+    if (!central->transformMesh->isHidden()) return central->transformMesh->filterCombo->currentIndex();
+    if (!central->transform->isHidden()) return central->transform->filterCombo->currentIndex();
+    return -1;
+}
+
+bool CShellHost::HideTransformPanels()
+{
+    if (!central || (central->transform->isHidden() && central->transformMesh->isHidden())) return false;
+    central->transform->hide();
+    central->transformMesh->hide();
+    return true;
 }

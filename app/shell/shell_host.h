@@ -37,6 +37,8 @@ public:
     int ShowTransformPanel(const vesk::TTransformPanelSetup& setup) override;
     int ShowMeshPanel(const vesk::TMeshPanelSetup& setup) override;
     void MeshDivisions(int& first, int& second) override;
+    int ShownPanelInterpolation() const override;
+    bool HideTransformPanels() override;
 
     // "env/showCanvasUsingMemory" of the main settings.
     bool showCanvasMemory = false;

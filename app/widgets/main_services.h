@@ -14,6 +14,7 @@ class WidgetCanvas;
 struct MainToolVisible;
 namespace vesk {
 class CImage32;
+class CDovidView;
 template <class T, int N> class CImageTile;
 } // namespace vesk
 
@@ -94,6 +95,9 @@ public:
     virtual void setOpenFolder(const QString&) {}
     virtual QString getOpenLayerFolder() { return QString(); }
     virtual void setOpenLayerFolder(const QString&) {}
+    // A file added to the active document as new layers by the layer list, which warns about a file it
+    // cannot read.
+    virtual void importAsLayer(const QString&) {}
     // "main/bsEditorFolder": where the brush-script editor's import and save dialogs start.
     virtual QString getBsEditorFolder() { return QString(); }
     virtual void setBsEditorFolder(const QString&) {}
@@ -108,6 +112,12 @@ public:
     // An "Untitled" document window made from a 32-bit tile image (copied); null when none was made.
     virtual WidgetCanvas* newCanvasFromImage(vesk::CImageTile<vesk::CImage32, 128>*) { return nullptr; }
     virtual void colorHistoryAdd() {}
+    // A key went down or up over the canvas: the layer list's thumbnail import follows held keys and its
+    // cursor the key state.
+    virtual void layerListKeyDown(vesk::CDovidView*) {}
+    virtual void layerListKeyUp() {}
+    // Writes the colour history file now (the history dock's Clear).
+    virtual void saveSettingsColorHistory() {}
     // The gradient list changed: the gradient tool takes the current gradient and its bar preview redraws.
     virtual void gradsChanged() {}
     // The gradient tool becomes current with the current gradient of the list as its gradient.

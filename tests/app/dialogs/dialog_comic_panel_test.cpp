@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QSpinBox>
 
+#include "app/colour/colour_swatches.h"
 #include "app/dialogs/dialog_comic_panel.h"
 #include "app/dialogs/dialog_layer_prop.h"
 #include "app/glue/vormel_manager.h"
@@ -189,7 +190,7 @@ TEST_F(ComicPanelDialogs, PropertyIsOneUndoableStep)
         EXPECT_FALSE(d->GetAA());
         EXPECT_EQ(d->GetColor(), black);
         d->widthSpin->setValue(12);
-        d->colourWidget->OnSpoit(TBpp32(0, 0, 200, 255));
+        d->colourWidget->SetColor(TBpp32(0, 0, 200, 255));
         d->accept();
     });
     DialogMaterialProp::Execute();

@@ -9,8 +9,11 @@
 
 #include <functional>
 
+#include "app/colour/colour_swatches.h"
+#include "app/colour/palette_widget.h"
 #include "app/dialogs/dialog_layer_opacity.h"
 #include "app/dialogs/dialog_layer_prop.h"
+#include "app/widgets/panel_registry.h"
 #include "app/widgets/track_bar_widgets.h"
 #include "engine/document/engine_animation.h"
 #include "tests/app/dialogs/layer_window.h"
@@ -110,7 +113,7 @@ TEST_F(LayerPropDialog, LiveEditsAreUndoneByCancel)
         EXPECT_EQ(d->editR->text(), "10");
         d->onEditR("300");
         EXPECT_EQ(Active()->Prop().Color, TBpp32(30, 20, 255, 255));
-        EXPECT_EQ(d->swatch->GetColor(), TBpp32(30, 20, 255, 255));
+        EXPECT_EQ(d->swatch->Model().GetColor(), TBpp32(30, 20, 255, 255));
         d->onEditG("x");
         EXPECT_EQ(Active()->Prop().Color, TBpp32(30, 0, 255, 255));
         d->halftoneCheck->click();
@@ -232,6 +235,35 @@ TEST_F(LayerPropDialog, PaletteStripPicksAnEntry)
     EXPECT_EQ(bits->Prop().Color, TBpp32(1, 1, 200, 255));
     EXPECT_EQ(dialog.editR->text(), "200");
     EXPECT_EQ(dialog.paletteLabel->text(), "[1] red");
+}
+
+// Through Execute the strip offers the palette panel's shown group, and a press and drag on the colour
+// swatch picks a colour into the layer at once, which the R, G and B edits then show.
+TEST_F(LayerPropDialog, SwatchPicksAColourAndTheStripShowsThePalettePanel)
+{
+    CDovidLayer* bits = Add(Engine()->AddLayer1(true, false, &added));
+    bits->SetColor(TBpp32(0, 0, 0, 255));
+    WidgetPaletteList* panel = Man()->Palette()->list;
+    panel->Group() = {{TBpp32(5, 6, 7, 255), L"ink"}, {TBpp32(250, 10, 10, 255), L"rose"}};
+    Run([&](DialogLayerProp* d) {
+        ASSERT_NE(d->paletteStrip, nullptr);
+        ASSERT_EQ(d->paletteStrip->entries.size(), 2u);
+        EXPECT_EQ(d->paletteStrip->entries[1].name, L"rose");
+        ASSERT_NE(d->swatch, nullptr);
+        QWidget* swatch = d->swatch;
+        const QPoint from(swatch->width() / 4, swatch->height() / 2);
+        const QPoint to(swatch->width() * 3 / 4, swatch->height() / 3);
+        QTest::mousePress(swatch, Qt::LeftButton, {}, from);
+        QTest::mouseMove(swatch, to);
+        QTest::mouseRelease(swatch, Qt::LeftButton, {}, to);
+        const TBpp32 picked = d->swatch->Model().GetColor();
+        EXPECT_EQ(Active()->Prop().Color, picked);
+        EXPECT_NE(picked, TBpp32(0, 0, 0, 255)) << "the press picked no colour";
+        EXPECT_EQ(d->editR->text(), QString::number(picked.r));
+        EXPECT_EQ(d->editG->text(), QString::number(picked.g));
+        EXPECT_EQ(d->editB->text(), QString::number(picked.b));
+        d->accept();
+    });
 }
 
 class LayerOpacityDialog : public vesk::test::UiTest

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+#include "app/colour/colour_code.h"
+#include "app/dialogs/dialog_bg_color.h"
 #include "app/document/new_standard.h"
 #include "app/glue/qt_image.h"
 #include "tests/app/support/ui_harness.h"
@@ -35,6 +37,33 @@ protected:
     WidgetNewStandard tab{nullptr};
     QString historyFile() const { return data.root() + "/NewHistory.ini"; }
 };
+
+// A click on the background swatch opens the colour dialog on the swatch's colour; OK makes the background
+// that colour and switches the box to "Color", Cancel changes nothing.
+TEST_F(NewStandard, TheBackgroundSwatchPicksAColour)
+{
+    tab.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
+    ASSERT_EQ(tab.getBgIndex(), 0);
+    const QPoint mid(tab.mBG->width() / 4, tab.mBG->height() / 2);
+    modal.reject();
+    QTest::mouseClick(tab.mBG, Qt::LeftButton, {}, mid);
+    EXPECT_EQ(tab.getBgIndex(), 0);
+    EXPECT_EQ(tab.BgColor().Word(), 0xFFFFFFFFu);
+
+    modal.answer([](QWidget* widget) {
+        auto* d = qobject_cast<DialogBgColor*>(widget);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->Color().Word(), 0xFFFFFFFFu);
+        Q_EMIT d->code()->handlePaste(vesk::TBpp32::FromWord(0xFF336699));
+        d->accept();
+    });
+    QTest::mouseClick(tab.mBG, Qt::LeftButton, {}, mid);
+    EXPECT_EQ(modal.pending(), 0);
+    EXPECT_EQ(tab.getBgIndex(), 1);
+    EXPECT_EQ(tab.bgCombo->currentIndex(), 1);
+    EXPECT_EQ(tab.BgColor().Word(), 0xFF336699u);
+}
 
 TEST_F(NewStandard, PresetsGiveTheirPixelsAndEditsReturnToTheEmptyEntry)
 {

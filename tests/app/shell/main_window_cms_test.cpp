@@ -251,6 +251,8 @@ TEST_F(ColourManagement, OkKeepsTheChangesAndTheMonitorChoiceForNewCanvases)
 
 TEST_F(ColourManagement, TheFolderButtonOpensTheUserProfileFolder)
 {
+    // A window that never reached its delayed start left the marker that opens the data folder.
+    urls.clear();
     ASSERT_TRUE(canvas);
     Run([&](DialogCMS* d) {
         QTest::keyClick(d->buttonFolder, Qt::Key_Space);

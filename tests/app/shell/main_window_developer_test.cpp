@@ -379,6 +379,8 @@ protected:
 
 TEST_F(TestDialog, WithoutADocumentOnlyTheSelfContainedTestsOpenOne)
 {
+    // A window that never reached its delayed start left the marker that opens the data folder.
+    urls.clear();
     DialogDebug2* d = Open();
     ASSERT_NE(d, nullptr);
     const struct

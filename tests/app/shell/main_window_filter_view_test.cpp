@@ -188,6 +188,8 @@ TEST_F(ShellCommands, NegaPosiIsOneStepOverEverySelectedLayer)
 
 TEST_F(ShellCommands, AboutFilterLanguageOpensItsSite)
 {
+    // A window that never reached its delayed start left the marker that opens the data folder.
+    urls.clear();
     w.onFilterAboutKFL();
     ASSERT_EQ(urls.urls().size(), 1);
     EXPECT_EQ(urls.urls()[0].scheme(), QStringLiteral("https"));

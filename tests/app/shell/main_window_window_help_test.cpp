@@ -274,6 +274,8 @@ TEST_F(WindowHelp, AboutBoxRunsModally)
 // The web site opens in the browser, its "ja/" page in Japanese; the address is a setting.
 TEST_F(WindowHelp, OfficialSiteFollowsLanguageAndSetting)
 {
+    // A window that never reached its delayed start left the marker that opens the data folder.
+    urls.clear();
     Trans()->SetLanguage(NLanguage(0));
     w.onHelpOfficial();
     Trans()->SetLanguage(NLanguage(1));

@@ -14,11 +14,15 @@
 #include <numbers>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/docks/layer_dock.h"
+#include "app/docks/layer_property.h"
 #include "app/docks/navigator_dock.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
 #include "app/shell/main_window.h"
+#include "app/widgets/panel_registry.h"
+#include "app/widgets/track_bar_widgets.h"
 #include "engine/base/system_settings.h"
 #include "engine/document/dovid_control.h"
 #include "engine/document/engine.h"
@@ -241,9 +245,28 @@ TEST_F(NavigatorDock, CheckDirtyWaitsForEngineWorkAndTransforms)
     navi->thumbnail->CheckDirty();
     EXPECT_FALSE(dirty->IsNull()) << "nothing is drawn during a transform";
     AQ()->CancelTransform();
+    // While the layer panel's opacity bar is dragged the preview waits; after the release it draws.
+    WidgetLayerPanel* panel = Man()->Layer()->panel;
+    QWidget* bar = panel->alphaBar;
+    const QPoint mid(bar->width() / 2, bar->height() / 2);
+    QTest::mousePress(bar, Qt::LeftButton, {}, mid);
+    ASSERT_TRUE(panel->alphaSliderChanging());
+    dirty->Set(0, 0, 10, 10);
+    navi->thumbnail->CheckDirty();
+    EXPECT_FALSE(dirty->IsNull()) << "the preview was drawn during an opacity drag";
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, mid);
+    ASSERT_FALSE(panel->alphaSliderChanging());
     dirty->Set(0, 0, 10, 10);
     navi->thumbnail->CheckDirty();
     EXPECT_TRUE(dirty->IsNull());
+}
+
+// In the window's first layout, with every dock of its column open, the preview keeps a usable height.
+TEST_F(NavigatorDock, ThePreviewIsTallEnoughBesideTheOtherDocks)
+{
+    w.resize(1000, 560);
+    QApplication::processEvents();
+    EXPECT_GE(navi->thumbnail->height(), 60) << "only a strip of the preview shows";
 }
 
 // The refresh tick redraws the thumbnail only after the active layer has rested for a second.

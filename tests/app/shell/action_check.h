@@ -1,0 +1,192 @@
+// The action check: every action of the main window's form, used as a user uses it. For each row the
+// harness makes the document state the row asks for on one real main window, refreshes the menus as the
+// program does before it shows one, triggers the action only when the refreshed menu shows it visible and
+// enabled, and then compares what the window leaves with what it held before.
+//
+// A menu group is one top-level menu with its sub-menus. Each group has its own file of rows and its own
+// test, declared with KV_ACTION_GROUP:
+//
+//     const TActionRow kRows[] = {
+//         {A::action_FileNew, nullptr, kEffectDialog},
+//         {A::action_LayerAddARGB, Document, kEffectLayers | kEffectUndo},
+//         {A::action_EditUndo, Stroke, kEffectPixels, [](CActionCheck& h) { ... }},
+//     };
+//     const TInertRow kInert[] = {
+//         {A::action_FileStylusAPI, TInert::Hidden}, // why, with the rule that says so
+//     };
+//     KV_ACTION_GROUP(menu_File, kRows, kInert)
+//
+// The group's test fails on an action of its menus that is in neither table, on one that is in a table
+// twice or in the wrong group's table, on a row whose action the refreshed menu does not offer, and on a
+// row whose effects do not all show. The whole-window checks (every top-level menu has its group, no key
+// shared by two enabled actions, the default keys reaching their actions) live in action_check_test.cpp.
+#pragma once
+
+#include <QAction>
+#include <QByteArray>
+#include <QList>
+#include <QPointF>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <span>
+#include <vector>
+
+#include "app/shell/main_window.h"
+#include "app/shell/main_window_form.h"
+#include "tests/app/support/ui_harness.h"
+
+class WidgetCanvas;
+namespace vesk {
+class CDovidEngine;
+class CDovidLayer;
+} // namespace vesk
+
+namespace vesk::test {
+
+class CActionCheck;
+
+// Makes the state a row needs; it starts on the group's window with no document open. It may queue
+// modal answers for the dialogs the action will open (h.modal()).
+using TActionSetup = std::function<void(CActionCheck&)>;
+// Extra checks after the trigger (EXPECT_...); h.before() is the state just before the trigger.
+using TActionVerify = std::function<void(CActionCheck&)>;
+
+// What a row's action must change; every bit of a row must show.
+enum TActionEffect : unsigned {
+    kEffectNone = 0,
+    kEffectDialog = 1u << 0,     // a modal dialog or message box came up (answered as queued, else rejected)
+    kEffectWindow = 1u << 1,     // a window, tool window or dock was shown or hidden
+    kEffectDocuments = 1u << 2,  // the open documents or the active one changed
+    kEffectLayers = 1u << 3,     // the canvas size, the layer count, the active layer or a layer's properties
+    kEffectPixels = 1u << 4,     // some layer's pixels
+    kEffectSelection = 1u << 5,  // the selection
+    kEffectUndo = 1u << 6,       // the undo history
+    kEffectCanvasView = 1u << 7, // what the canvas widget shows
+    kEffectTick = 1u << 8,       // the action's own tick
+    kEffectSetting = 1u << 9,    // a value of the main settings
+    kEffectUrl = 1u << 10,       // a URL handed to the desktop
+    kEffectStatus = 1u << 11,    // the status bar's message
+    kEffectFile = 1u << 12,      // a file written into h.folder()
+};
+
+struct TActionRow
+{
+    TFormAction action;
+    TActionSetup setup; // null: the window with no document
+    unsigned effects = kEffectNone;
+    TActionVerify verify = nullptr;
+};
+
+// Why an action is offered no row of effects: its rule keeps it hidden, keeps it disabled, or gives it
+// no effect (it is triggered and must change nothing).
+enum class TInert { Hidden, Disabled, Empty };
+
+struct TInertRow
+{
+    TFormAction action;
+    TInert kind;
+    TActionSetup setup = nullptr; // null: a document with two layers and a selection
+};
+
+// What the window holds, compared before and after a trigger.
+struct TActionSnapshot
+{
+    int documents = 0;
+    const void* activeCanvas = nullptr;
+    QByteArray layers;    // size, count, active index and every layer's properties
+    uint64_t pixels = 0;  // the sum of the layers' tile edit counts
+    QByteArray selection; // index, type, outline and content of the current selection
+    QByteArray undo;      // count, head, undone and serial of the active history
+    QByteArray view;      // a digest of the canvas widget's rendering
+    bool checked = false;
+    std::map<QString, QString> settings;
+    int urls = 0;
+    int modals = 0;
+    QByteArray windows; // every visible top-level widget and dock
+    QString status;
+    QByteArray files; // the names and sizes of the files under folder()
+};
+
+class CActionCheck : public UiTest
+{
+public:
+    CActionCheck();
+    ~CActionCheck() override;
+
+    MainWindow& window() { return w_; }
+    MainWindowForm* ui() const { return w_.form(); }
+    CModalAnswerer& answers() { return modal; }
+    // A private folder for files the rows read and write; emptied between rows.
+    QString folder() const;
+
+    // Document states. Each returns the active canvas (or null after a failure it reports).
+    WidgetCanvas* open(int width = 128, int height = 96);
+    WidgetCanvas* canvas() const;
+    vesk::CDovidEngine* engine() const;
+    // A second colour layer above the first, active.
+    void addLayer();
+    // An opaque stroke across the active layer, drawn with the pen through mouse events on the canvas.
+    void stroke();
+    void stroke(QPointF fromImage, QPointF toImage);
+    // A rectangular selection with its outline shown.
+    void selectRect(int x, int y, int width, int height);
+    // Focus on the canvas widget, as after a click into it.
+    void focusCanvas();
+    // Runs posted events and waits for the canvases' input threads, without fixed sleeps.
+    void settle();
+    // Emits aboutToShow of the action's menus, top-level first, as the program does before it shows them.
+    void refreshMenusOf(TFormAction action);
+    // Whether the refreshed menus show the action visible and enabled, its sub-menus included.
+    bool offered(TFormAction action);
+    // Uses an action as the user does (refreshed, offered, triggered, settled), for setups; a failure when
+    // the menu does not offer it.
+    void use(TFormAction action);
+
+    TActionSnapshot snapshot(TFormAction action);
+    const TActionSnapshot& before() const { return before_; }
+    // The effect bits that differ between two snapshots.
+    static unsigned differences(const TActionSnapshot& a, const TActionSnapshot& b);
+    static QString effectNames(unsigned effects);
+
+    // Closes every document (their changes dropped) and every window the last row left open.
+    void reset();
+
+    // The group's test: the coverage of the group's actions by its two tables, then every row.
+    void runGroup(TFormMenu top, std::span<const TActionRow> rows, std::span<const TInertRow> inert);
+
+private:
+    void runRow(const TActionRow& row);
+    void runInert(const TInertRow& row);
+
+    MainWindow w_;
+    QTemporaryDir folder_;
+    TActionSnapshot before_;
+    QList<QWidget*> baseWindows_;
+};
+
+// The top-level menus that have a group test in this program; filled as the test files load.
+bool RegisterActionGroup(TFormMenu top);
+const std::vector<TFormMenu>& RegisteredActionGroups();
+// The top-level menu under which the form lists an action.
+TFormMenu GroupOf(TFormAction action);
+
+// Common setups.
+void NoDocument(CActionCheck& h);
+void Document(CActionCheck& h);
+void TwoLayers(CActionCheck& h);
+void Selection(CActionCheck& h);
+void Stroked(CActionCheck& h);
+
+} // namespace vesk::test
+
+#define KV_ACTION_GROUP(Menu, rows, inert)                                                                   \
+    static const bool kv_action_group_##Menu = ::vesk::test::RegisterActionGroup(TFormMenu::Menu);           \
+    TEST_F(ActionCheck, Menu)                                                                                \
+    {                                                                                                        \
+        runGroup(TFormMenu::Menu, rows, inert);                                                              \
+    }
+
+using ActionCheck = vesk::test::CActionCheck;

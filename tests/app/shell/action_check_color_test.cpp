@@ -1,0 +1,120 @@
+#include <QMessageBox>
+
+#include "app/colour/colour_swatches.h"
+#include "app/colour/palette_widget.h"
+#include "app/docks/colour_dock.h"
+#include "app/glue/vormel_manager.h"
+#include "app/widgets/panel_registry.h"
+#include "engine/document/dovid_control.h"
+#include "tests/app/shell/action_check.h"
+
+namespace {
+
+using namespace vesk;
+using namespace vesk::test;
+using A = TFormAction;
+
+CDovidControl* Control()
+{
+    return AM()->Control();
+}
+
+WidgetColorPicker* Picker()
+{
+    return Man()->Color()->picker;
+}
+
+WidgetPaletteList* Palette()
+{
+    return Man()->Palette()->list;
+}
+
+// Foreground blue, background red.
+void Coloured(CActionCheck& h)
+{
+    h.open();
+    Control()->InitColor();
+    Control()->SetColor(TBpp32::FromWord(0xFFFF0000));
+    Control()->SwapColor();
+    Control()->SetColor(TBpp32::FromWord(0xFF0000FF));
+}
+
+TActionSetup PickerType(int type)
+{
+    return [type](CActionCheck& h) {
+        h.open();
+        Picker()->SetType(type);
+    };
+}
+
+TActionVerify PickerIs(int type)
+{
+    return [type](CActionCheck&) { EXPECT_EQ(Picker()->Type(), type); };
+}
+
+// The current palette group holds two colours.
+void TwoColours(CActionCheck& h)
+{
+    h.open();
+    Palette()->Group() = {{TBpp32::FromWord(0xFF112233), L"one"}, {TBpp32::FromWord(0xFFAABBCC), L"two"}};
+}
+
+const TActionRow kRows[] = {
+    {A::action_ColorTrans, Coloured, kEffectTick,
+     [](CActionCheck&) { EXPECT_TRUE(Control()->TransparentFore()); }},
+    {A::action_ColorSwap, Coloured, kEffectNone,
+     [](CActionCheck&) {
+         EXPECT_EQ(Control()->Color().Word(), 0xFFFF0000u);
+         EXPECT_EQ(Control()->ColorBG().Word(), 0xFF0000FFu);
+     }},
+    {A::action_ColorInitialize, Coloured, kEffectNone,
+     [](CActionCheck&) {
+         EXPECT_EQ(Control()->Color().Word(), 0xFF000000u);
+         EXPECT_EQ(Control()->ColorBG().Word(), 0xFFFFFFFFu);
+     }},
+    {A::action_ColorRestore, nullptr, kEffectTick},
+    {A::action_ColorBar, PickerType(1), kEffectNone, PickerIs(0)},
+    {A::action_ColorWheel, PickerType(0), kEffectNone, PickerIs(1)},
+    {A::action_ColorWheel2, PickerType(0), kEffectNone, PickerIs(2)},
+    {A::action_ColorFixTriangle, PickerType(2), kEffectTick,
+     [](CActionCheck& h) {
+         h.refreshMenusOf(A::action_ColorFixTriangle);
+         EXPECT_EQ(h.ui()->action_ColorFixTriangle->isChecked(), Picker()->Model().FixTriangle());
+         EXPECT_NE(Picker()->Model().FixTriangle(), h.before().checked);
+     }},
+    {A::action_ColorClearPalette,
+     [](CActionCheck& h) {
+         TwoColours(h);
+         h.answers().pressButton(QMessageBox::Ok);
+     },
+     kEffectDialog, [](CActionCheck&) { EXPECT_TRUE(Palette()->Group().empty()); }},
+    {A::action_ColorImportPalette, nullptr, kEffectDialog},
+    {A::action_ColorExportPalette,
+     [](CActionCheck& h) {
+         TwoColours(h);
+         h.answers().chooseFile(h.folder() + QStringLiteral("/p.kvp"));
+     },
+     kEffectDialog | kEffectFile},
+    {A::action_ColorPaletteGroup, nullptr, kEffectDialog},
+    {A::action_ColorImportACO, nullptr, kEffectDialog},
+    {A::action_ColorExportACO,
+     [](CActionCheck& h) {
+         TwoColours(h);
+         h.answers().chooseFile(h.folder() + QStringLiteral("/p.aco"));
+     },
+     kEffectDialog | kEffectFile},
+    {A::action_ColorLargePalette, nullptr, kEffectTick,
+     [](CActionCheck&) { EXPECT_GT(Palette()->model.ShowMul(), 1.0); }},
+    {A::action_ColorLockPalette, nullptr, kEffectTick,
+     [](CActionCheck&) { EXPECT_TRUE(Palette()->model.Locked()); }},
+    {A::action_ColorGradEdit, nullptr, kEffectWindow},
+};
+
+const TInertRow kInert[] = {
+    // The Color menu's rule keeps "selected palette" hidden; its command does nothing.
+    {A::action_ColorSelectedPalette, TInert::Hidden},
+};
+
+} // namespace
+
+KV_ACTION_GROUP(menu_Color, kRows, kInert)

@@ -1,0 +1,104 @@
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMessageBox>
+
+#include "app/canvas/widget_canvas.h"
+#include "app/glue/vormel_canvas.h"
+#include "app/glue/vormel_manager.h"
+#include "engine/command/layer_add.h"
+#include "engine/document/engine.h"
+#include "engine/layer/layer.h"
+#include "tests/app/shell/action_check.h"
+
+namespace {
+
+using namespace vesk;
+using namespace vesk::test;
+using A = TFormAction;
+
+// Paint under a selection, so that the commands on the selected pixels have something to move.
+void PaintedSelection(CActionCheck& h)
+{
+    h.open();
+    h.stroke();
+    h.selectRect(10, 10, 90, 70);
+}
+
+void Undone(CActionCheck& h)
+{
+    Stroked(h);
+    h.use(A::action_EditUndo);
+}
+
+void Copied(CActionCheck& h)
+{
+    PaintedSelection(h);
+    h.use(A::action_EditCopy);
+}
+
+int Width(CActionCheck& h)
+{
+    return h.engine()->Width();
+}
+int Height(CActionCheck& h)
+{
+    return h.engine()->Height();
+}
+
+// A text layer above the first.
+void TextLayer(CActionCheck& h)
+{
+    h.open();
+    EventLayerAdd(h.canvas()->Canvas()->Event(), LayerAddText, false);
+    h.window().dovidUpdate(-1);
+    h.settle();
+    ASSERT_TRUE(h.engine()->IncludeTextLayer());
+}
+
+const TActionRow kRows[] = {
+    {A::action_EditUndo, Stroked, kEffectPixels | kEffectUndo | kEffectCanvasView},
+    {A::action_EditRedo, Undone, kEffectPixels | kEffectUndo | kEffectCanvasView},
+    {A::action_EditCut, PaintedSelection, kEffectPixels | kEffectUndo},
+    {A::action_EditCopy, PaintedSelection, kEffectNone,
+     [](CActionCheck&) { EXPECT_TRUE(AM()->HasClipboardOwn()) << "nothing on the own clipboard"; }},
+    {A::action_EditCopyMerged, PaintedSelection, kEffectNone,
+     [](CActionCheck&) { EXPECT_FALSE(QGuiApplication::clipboard()->image().isNull()); }},
+    {A::action_EditPaste, Copied, kEffectLayers | kEffectUndo},
+    {A::action_EditTrimming,
+     [](CActionCheck& h) {
+         PaintedSelection(h);
+         h.answers().pressButton(QMessageBox::Yes);
+     },
+     kEffectLayers | kEffectUndo | kEffectDialog,
+     [](CActionCheck& h) {
+         EXPECT_EQ(Width(h), 90);
+         EXPECT_EQ(Height(h), 70);
+     }},
+    {A::action_EditRotateLeft, Document, kEffectLayers | kEffectUndo,
+     [](CActionCheck& h) { EXPECT_EQ(Width(h), 96); }},
+    {A::action_EditRotateRight, Document, kEffectLayers | kEffectUndo,
+     [](CActionCheck& h) { EXPECT_EQ(Height(h), 128); }},
+    {A::action_EditMirror, Stroked, kEffectPixels | kEffectUndo},
+    {A::action_EditResolution, Document, kEffectDialog},
+    {A::action_EditResize, Document, kEffectDialog},
+    {A::action_EditExpansion, Document, kEffectDialog},
+    {A::action_EditUpdateText,
+     [](CActionCheck& h) {
+         TextLayer(h);
+         h.answers().pressButton(QMessageBox::Ok);
+     },
+     kEffectDialog | kEffectUndo},
+};
+
+const TInertRow kInert[] = {
+    // The depth and gamma switches are kept out of the menu; the window hides them every time it opens.
+    {A::action_Edit8bit, TInert::Hidden},
+    {A::action_Edit16bit, TInert::Hidden},
+    {A::action_EditDrawGamma, TInert::Hidden},
+    {A::action_EditLayerGamma, TInert::Hidden},
+};
+
+} // namespace
+
+KV_ACTION_GROUP(menu_Edit, kRows, kInert)

@@ -1,0 +1,134 @@
+#include <QDialog>
+
+#include "app/canvas/widget_canvas.h"
+#include "app/glue/vormel_canvas.h"
+#include "app/glue/vormel_manager.h"
+#include "app/strings/menu_texts.h"
+#include "engine/document/engine.h"
+#include "engine/layer/layer.h"
+#include "engine/stroke/ruler.h"
+#include "tests/app/shell/action_check.h"
+
+namespace {
+
+using namespace vesk;
+using namespace vesk::test;
+using A = TFormAction;
+
+CDovidAlign* Ruler()
+{
+    return AM()->Align();
+}
+
+// Choosing a ruler kind ticks its item and puts that kind on the ruler.
+TActionRow Kind(A action, CDovidAlign::TBrush kind)
+{
+    return {action,
+            [](CActionCheck& h) {
+                h.open();
+                // From another kind, so that the tick moves.
+                h.use(A::action_SnapGuide);
+            },
+            kEffectTick, [kind](CActionCheck&) { EXPECT_EQ(Ruler()->Brush(), kind); }};
+}
+
+// Ten saved parallel rulers, each with its own direction, the first saved last.
+void Saved(CActionCheck& h)
+{
+    h.open();
+    std::vector<CSnapData>& snaps = h.engine()->snaps;
+    snaps.clear();
+    for (int i = 0; i < 10; ++i) {
+        CSnapData s;
+        s.kind = 0;
+        s.angle = 0.1 * (i + 1);
+        s.name = L"ruler " + std::to_wstring(i);
+        snaps.push_back(s);
+    }
+}
+
+// Saved ruler i shows under its name; choosing it makes it the current ruler and moves it to the front.
+TActionRow Stored(A action, int i)
+{
+    return {action, Saved, kEffectNone, [action, i](CActionCheck& h) {
+                EXPECT_TRUE(h.ui()->action(action)->text().endsWith(QStringLiteral("ruler %1").arg(i)));
+                EXPECT_EQ(Ruler()->Brush(), CDovidAlign::BrushParaValue);
+                EXPECT_DOUBLE_EQ(Ruler()->angle, 0.1 * (i + 1));
+                ASSERT_EQ(h.engine()->snaps.size(), 10u);
+                EXPECT_EQ(h.engine()->snaps[0].name, L"ruler " + std::to_wstring(i));
+            }};
+}
+
+// A curve ruler of three points across the canvas.
+void Curve(CActionCheck& h)
+{
+    h.open();
+    h.use(A::action_SnapCurve);
+    Ruler()->curve = {{10, 10}, {60, 80}, {120, 20}};
+}
+
+const TActionRow kRows[] = {
+    Kind(A::action_SnapParallel, CDovidAlign::BrushParaValue),
+    Kind(A::action_SnapCrisscross, CDovidAlign::BrushXYValue),
+    Kind(A::action_SnapFour, CDovidAlign::BrushFourValue),
+    Kind(A::action_SnapRadial, CDovidAlign::BrushRadialValue),
+    Kind(A::action_SnapCircle, CDovidAlign::BrushCircleValue),
+    Kind(A::action_SnapCurve, CDovidAlign::BrushCurveValue),
+    Kind(A::action_Snap3D, CDovidAlign::Brush3DValue),
+    Kind(A::action_SnapGrid, CDovidAlign::BrushGridValue),
+    {A::action_SnapGuide,
+     [](CActionCheck& h) {
+         h.open();
+         h.use(A::action_SnapGrid);
+     },
+     kEffectTick, [](CActionCheck&) { EXPECT_EQ(Ruler()->Brush(), CDovidAlign::BrushGuideValue); }},
+    {A::action_SnapSettings,
+     [](CActionCheck& h) {
+         h.open();
+         h.use(A::action_SnapRadial);
+     },
+     kEffectNone, [](CActionCheck&) { EXPECT_TRUE(Ruler()->setting); }},
+    {A::action_SnapAdd3D, Document, kEffectLayers | kEffectUndo,
+     [](CActionCheck& h) {
+         EXPECT_EQ(h.engine()->LayerCount(), 2);
+         EXPECT_EQ(QString::fromStdWString(h.engine()->ActiveLayer()->Name()), Trans_StrMenuSnap(12));
+     }},
+    {A::action_SnapDraw, Curve, kEffectPixels | kEffectUndo},
+    {A::action_SnapDrawFade, Curve, kEffectPixels | kEffectUndo},
+    {A::action_SnapSave,
+     [](CActionCheck& h) {
+         h.open();
+         h.use(A::action_SnapParallel);
+         h.answers().accept();
+     },
+     kEffectDialog,
+     [](CActionCheck& h) {
+         ASSERT_EQ(h.engine()->snaps.size(), 1u);
+         // The saved ruler is offered in the menu at once.
+         h.refreshMenusOf(A::action_Snap0);
+         EXPECT_TRUE(h.ui()->action_Snap0->isVisible());
+         EXPECT_FALSE(h.ui()->action_Snap1->isVisible());
+     }},
+    Stored(A::action_Snap0, 0),
+    Stored(A::action_Snap1, 1),
+    Stored(A::action_Snap2, 2),
+    Stored(A::action_Snap3, 3),
+    Stored(A::action_Snap4, 4),
+    Stored(A::action_Snap5, 5),
+    Stored(A::action_Snap6, 6),
+    Stored(A::action_Snap7, 7),
+    Stored(A::action_Snap8, 8),
+    Stored(A::action_Snap9, 9),
+    {A::action_SnapEdit, Saved, kEffectDialog},
+    // Last, so that the group leaves no ruler on for the tests after it.
+    {A::action_SnapOff,
+     [](CActionCheck& h) {
+         h.open();
+         h.use(A::action_SnapParallel);
+     },
+     kEffectTick, [](CActionCheck&) { EXPECT_TRUE(Ruler()->BrushNone()); }},
+};
+
+} // namespace
+
+KV_ACTION_GROUP(menu_Snap, kRows, std::span<const TInertRow>())

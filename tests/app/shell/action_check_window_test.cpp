@@ -1,0 +1,113 @@
+#include <QDockWidget>
+#include <QMessageBox>
+#include <QSettings>
+#include <QStatusBar>
+
+#include "tests/app/shell/action_check.h"
+
+namespace {
+
+using namespace vesk::test;
+using A = TFormAction;
+
+// The dock of a Window item: shown before the trigger, hidden after it, and the refreshed item ticked
+// exactly while its dock shows.
+TActionVerify DockToggles(TDockId id)
+{
+    return [id](CActionCheck& h) {
+        QDockWidget* dock = h.window().dockOf(id);
+        ASSERT_NE(dock, nullptr);
+        const int index = int(id);
+        QAction* items[] = {h.ui()->action_WindowColor,        h.ui()->action_WindowColorHistory,
+                            h.ui()->action_WindowPalette,      h.ui()->action_WindowBrushPreview,
+                            h.ui()->action_WindowBrushControl, h.ui()->action_WindowBrush,
+                            h.ui()->action_WindowNavigator,    h.ui()->action_WindowLayer,
+                            h.ui()->action_WindowReference,    h.ui()->action_WindowBrushSize};
+        for (int round = 0; round < 2; ++round) {
+            h.refreshMenusOf(TFormAction::action_WindowColor);
+            EXPECT_EQ(items[index]->isChecked(), dock->isVisible()) << "round " << round;
+            items[index]->trigger();
+            h.settle();
+        }
+        EXPECT_FALSE(dock->isVisible()) << "two more triggers leave it hidden again";
+    };
+}
+
+// Every dock shows, so that each item's first trigger hides it.
+void DocksShown(CActionCheck& h)
+{
+    for (int i = 0; i < 10; ++i)
+        if (QDockWidget* d = h.window().dockOf(TDockId(i))) d->show();
+    h.settle();
+}
+
+void Locked(CActionCheck& h)
+{
+    DocksShown(h);
+    h.ui()->action_WindowLock->setChecked(false);
+    h.window().setDockWidgetsFeature(7);
+}
+
+const TActionRow kRows[] = {
+    {A::action_WindowNewView, Document, kEffectDocuments,
+     [](CActionCheck& h) { EXPECT_EQ(h.window().Children().size(), 2u); }},
+    {A::action_WindowCanvasTiled, Document, kEffectWindow},
+    {A::action_WindowColor, DocksShown, kEffectWindow, DockToggles(TDockId::Color)},
+    {A::action_WindowColorHistory, DocksShown, kEffectWindow, DockToggles(TDockId::ColorHistory)},
+    {A::action_WindowPalette, DocksShown, kEffectWindow, DockToggles(TDockId::Palette)},
+    {A::action_WindowBrushPreview, DocksShown, kEffectWindow, DockToggles(TDockId::BrushPreview)},
+    {A::action_WindowBrushControl, DocksShown, kEffectWindow, DockToggles(TDockId::BrushControl)},
+    {A::action_WindowBrush, DocksShown, kEffectWindow, DockToggles(TDockId::Brush)},
+    {A::action_WindowNavigator, DocksShown, kEffectWindow, DockToggles(TDockId::Navigator)},
+    {A::action_WindowLayer, DocksShown, kEffectWindow, DockToggles(TDockId::Layer)},
+    {A::action_WindowReference, DocksShown, kEffectWindow, DockToggles(TDockId::Reference)},
+    {A::action_WindowBrushSize, DocksShown, kEffectWindow, DockToggles(TDockId::BrushSize)},
+    {A::action_WindowFull, nullptr, kEffectWindow | kEffectTick,
+     [](CActionCheck& h) {
+         EXPECT_TRUE(h.window().isFullScreen());
+         h.ui()->action_WindowFull->trigger();
+         h.settle();
+         EXPECT_FALSE(h.window().isFullScreen());
+     }},
+    {A::action_WindowStatus, nullptr, kEffectWindow | kEffectTick,
+     [](CActionCheck& h) {
+         h.ui()->action_WindowStatus->trigger();
+         h.settle();
+         EXPECT_TRUE(h.window().statusBar()->isVisible());
+     }},
+    {A::action_WindowInitialize, [](CActionCheck& h) { h.answers().pressButton(QMessageBox::Cancel); },
+     kEffectDialog},
+    {A::action_WindowShowHide, DocksShown, kEffectWindow,
+     [](CActionCheck& h) {
+         for (int i = 0; i < 10; ++i)
+             if (QDockWidget* d = h.window().dockOf(TDockId(i))) EXPECT_FALSE(d->isVisible()) << i;
+         h.ui()->action_WindowShowHide->trigger();
+         h.settle();
+         EXPECT_TRUE(h.window().dockOf(TDockId::Layer)->isVisible()) << "the second trigger brings them back";
+     }},
+    // Locked docks can be neither closed, moved nor floated; unlocking gives all three back, and the
+    // tick is what the settings remember.
+    {A::action_WindowLock, Locked, kEffectTick | kEffectWindow,
+     [](CActionCheck& h) {
+         for (int i = 0; i < 10; ++i)
+             if (QDockWidget* d = h.window().dockOf(TDockId(i)))
+                 EXPECT_EQ(int(d->features()), int(QDockWidget::NoDockWidgetFeatures)) << i;
+         h.window().saveSettings();
+         EXPECT_TRUE(h.window().settings()->value(QStringLiteral("window/locked")).toBool());
+         h.ui()->action_WindowLock->trigger();
+         h.settle();
+         EXPECT_TRUE(h.window().dockOf(TDockId::Layer)->features() & QDockWidget::DockWidgetMovable);
+         EXPECT_TRUE(h.window().dockOf(TDockId::Layer)->features() & QDockWidget::DockWidgetClosable);
+     }},
+};
+
+const TInertRow kInert[] = {
+    // The comic project dock and the two spare panel items are never offered: the menu hides them.
+    {A::action_WindowProject, TInert::Hidden},
+    {A::action_WindowP0, TInert::Hidden},
+    {A::action_WindowP1, TInert::Hidden},
+};
+
+} // namespace
+
+KV_ACTION_GROUP(menu_Window, kRows, kInert)
