@@ -9,6 +9,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSettings>
 #include <QShortcut>
 #include <QSignalSpy>
@@ -25,6 +26,7 @@
 #include "app/glue/vormel_canvas_thread.h"
 #include "app/glue/vormel_manager.h"
 #include "app/shell/document_area.h"
+#include "app/tools/transform_panels.h"
 #include "engine/base/select.h"
 #include "engine/base/system_settings.h"
 #include "engine/document/dovid_control.h"
@@ -405,6 +407,14 @@ QString CActionCheck::effectNames(unsigned effects)
 void CActionCheck::reset()
 {
     settle();
+    // A transform a row began is cancelled on its strip, as the user would before closing.
+    if (WidgetCentral* central = w_.Central()) {
+        if (central->transform && !central->transform->isHidden())
+            QTest::mouseClick(central->transform->cancelButton, Qt::LeftButton);
+        if (central->transformMesh && !central->transformMesh->isHidden())
+            QTest::mouseClick(central->transformMesh->cancelButton, Qt::LeftButton);
+        settle();
+    }
     for (QWidget* t : QApplication::topLevelWidgets())
         if (t->isVisible() && t != &w_ && !baseWindows_.contains(t) && !t->inherits("QMenu")) t->close();
     for (WidgetCanvas* c : w_.Children())
