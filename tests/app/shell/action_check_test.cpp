@@ -417,11 +417,13 @@ void CActionCheck::reset()
     }
     for (QWidget* t : QApplication::topLevelWidgets())
         if (t->isVisible() && t != &w_ && !baseWindows_.contains(t) && !t->inherits("QMenu")) t->close();
+    modal.clearAnswers();
     for (WidgetCanvas* c : w_.Children())
         if (c->IsEdited()) modal.pressButton(QMessageBox::No);
     if (QMdiArea* area = w_.Central() ? w_.Central()->mdiArea : nullptr) area->closeAllSubWindows();
     settle();
     EXPECT_TRUE(w_.Children().empty()) << "a document would not close";
+    modal.clearAnswers();
     QDir(folder()).removeRecursively();
     QDir().mkpath(folder());
     urls.clear();
@@ -474,6 +476,7 @@ void CActionCheck::runRow(const TActionRow& row)
                            << "; it changed " << effectNames(seen).toStdString();
     if (row.verify) row.verify(*this);
     EXPECT_EQ(modal.pending(), 0) << name << ": a dialog the row answers did not come";
+    modal.clearAnswers();
 }
 
 void CActionCheck::runInert(const TInertRow& row)
@@ -489,9 +492,19 @@ void CActionCheck::runInert(const TInertRow& row)
     refreshMenusOf(row.action);
     QAction* a = ui()->action(row.action);
     switch (row.kind) {
-    case TInert::Hidden:
-        EXPECT_FALSE(a->isVisible()) << name << " shows";
+    case TInert::Hidden: {
+        // Hidden by itself or by a sub-menu that holds it.
+        bool shown = a->isVisible();
+        for (int m = MenuOf(row.action); m >= 0 && shown;) {
+            shown = ui()->menu(TFormMenu(m))->menuAction()->isVisible();
+            int parent = -1;
+            for (const TFormRow& r : MainWindowForm::layoutTable())
+                if (r.kind == TFormItemKind::SubMenu && r.index == m) parent = int(r.menu);
+            m = parent;
+        }
+        EXPECT_FALSE(shown) << name << " shows";
         break;
+    }
     case TInert::Disabled:
         EXPECT_FALSE(a->isVisible() && a->isEnabled()) << name << " is enabled";
         break;
