@@ -89,9 +89,18 @@ TActionVerify Switch(A action)
     };
 }
 
+// Paint off the centre in the upper corner, so that every one of the nine places moves it.
 TActionRow Align(A action)
 {
-    return {action, SelectedPaint, kEffectLayers | kEffectUndo};
+    return {action,
+            [](CActionCheck& h) {
+                h.open();
+                h.use(A::action_LayerAddARGB);
+                h.stroke(QPointF(30, 40), QPointF(60, 60));
+                h.selectRect(4, 4, 110, 80);
+                h.focusCanvas();
+            },
+            kPaint};
 }
 
 const TActionRow kRows[] = {

@@ -177,6 +177,8 @@ void CActionCheck::stroke(QPointF fromImage, QPointF toImage)
 {
     WidgetCanvas* c = canvas();
     ASSERT_NE(c, nullptr);
+    // With the pen: an earlier row may have chosen another tool.
+    if (w_.currentToolIndex() != 0) use(TFormAction::action_ToolBrush);
     CDovidLayer* l = engine()->ActiveLayer();
     const uint64_t edits = l ? l->MaxTileEditCount() : 0;
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -195,6 +197,7 @@ void CActionCheck::stroke(QPointF fromImage, QPointF toImage)
     mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
     settle();
     EXPECT_NE(l ? l->MaxTileEditCount() : 0, edits) << "the stroke left no paint";
+    EXPECT_TRUE(l && l->SomeTileColored()) << "the stroke left no paint";
 }
 
 void CActionCheck::selectRect(int x, int y, int width, int height)
