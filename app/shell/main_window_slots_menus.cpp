@@ -327,30 +327,11 @@ void MainWindow::updateLayerMenu()
             {A::action_LayerClearThrough, kDisable,
              [](TMenuState& s) { return s.engine->CanClearThroughLayer(); }, nullptr},
             {A::action_LayerFill, kDisable, [](TMenuState& s) { return s.engine->CanFillLayer(); }, nullptr},
-            {A::action_LayerRotateDeg, kDisable,
-             [](TMenuState& s) {
-                 if (s.layer && s.layer->IsText()) return true;
-                 return s.Bitmap() && s.SelectionEmpty() && s.SelectedLayers() < 2;
-             },
-             nullptr},
-            {A::action_LayerMaterialProperty, kDisable,
-             [](TMenuState& s) {
-                 bool property = false, divide = false;
-                 if (s.Bitmap()) s.engine->CanMaterialOp(property, divide);
-                 return property;
-             },
-             nullptr},
-            {A::action_LayerMaterialDivide, kDisable,
-             [](TMenuState& s) {
-                 bool property = false, divide = false;
-                 if (s.Bitmap()) s.engine->CanMaterialOp(property, divide);
-                 return divide;
-             },
-             nullptr},
-            {A::action_LayerAddKoma, kDisable, [](TMenuState& s) { return s.Bitmap() && !s.layer->Locked(); },
-             nullptr},
-            {A::action_LayerRasterizeMaterial, kDisable,
-             [](TMenuState& s) { return s.Bitmap() && s.layer->Overlay().Exists(); }, nullptr},
+            {A::action_LayerRotateDeg, kDisable, nullptr, nullptr},
+            {A::action_LayerMaterialProperty, kDisable, nullptr, nullptr},
+            {A::action_LayerMaterialDivide, kDisable, nullptr, nullptr},
+            {A::action_LayerAddKoma, kDisable, nullptr, nullptr},
+            {A::action_LayerRasterizeMaterial, kDisable, nullptr, nullptr},
             {A::action_LayerAlign, kDisable,
              [](TMenuState& s) { return VormelFilter::LayerAlign_Enabled(s.canvas); }, nullptr},
             {A::action_LayerMoveOfs, kDisable, [](TMenuState& s) { return s.MoveAlign(); }, nullptr},
@@ -397,7 +378,6 @@ void MainWindow::updateLayerMenu()
     } else if (s.layer && s.layer->IsText()) {
         m_ui->action_LayerRotateDeg->setEnabled(true);
     }
-    // Layer > Align follows the layer-align filter's own test once the filter front is in the program.
 }
 
 void MainWindow::updateFilterMenu()

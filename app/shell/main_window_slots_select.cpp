@@ -32,7 +32,7 @@ int ToggledAnts(int m)
 
 void MainWindow::onSelect(int kind)
 {
-    runCommand("FTGAW", [kind](WidgetCanvas* c) {
+    runCommand("FTGAW", [this, kind](WidgetCanvas* c) {
         CDovidEvent* ev = c->Canvas()->Event();
         if (kind == 0)
             EventSelectAll(ev);
@@ -41,7 +41,7 @@ void MainWindow::onSelect(int kind)
         else if (kind == 2)
             EventSelectInverse(ev);
         c->onUpdate();
-        // The tool option bars follow here once they are in the program.
+        updateControl();
     });
 }
 

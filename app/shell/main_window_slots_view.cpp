@@ -1,6 +1,6 @@
 // The View menu's command slots: zoom and rotation forwarded to the active canvas, the process-wide view
-// switches, and the document's display properties, colour management, guides, comic guide and paper colour.
-// The grid dialog is not in the program yet: that command does nothing.
+// switches, the grid, and the document's display properties, colour management, guides, comic guide and
+// paper colour.
 #include <QCheckBox>
 #include <QDialog>
 #include <QPointer>
@@ -146,7 +146,7 @@ void MainWindow::onViewGrid()
     if (isMenuForbidden()) return;
     CDovidGrid& grid = AM()->System()->grid;
     grid.SetEnabled(!grid.Enabled());
-    // The option bars follow here once they are in the program.
+    updateControl();
     if (WidgetCanvas* c = AC()) c->onUpdateDirty();
 }
 

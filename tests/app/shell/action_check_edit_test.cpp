@@ -2,6 +2,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMessageBox>
+#include <QTest>
+#include <QToolButton>
 
 #include "app/canvas/widget_canvas.h"
 #include "app/glue/vormel_canvas.h"
@@ -102,3 +104,40 @@ const TInertRow kInert[] = {
 } // namespace
 
 KV_ACTION_GROUP(menu_Edit, kRows, kInert)
+
+namespace {
+
+using namespace vesk;
+using namespace vesk::test;
+
+// The undo bar's buttons follow the history after a stroke and after each click, without any menu being
+// opened: a stroke enables Undo, its click takes the stroke back and enables Redo, Redo puts it back.
+TEST_F(ActionCheck, TheUndoBarFollowsStrokesAndClicks)
+{
+    auto* undo = qobject_cast<QToolButton*>(window().barControl(TBarControl::UndoUndo));
+    auto* redo = qobject_cast<QToolButton*>(window().barControl(TBarControl::UndoRedo));
+    ASSERT_TRUE(undo && redo);
+    open();
+    EXPECT_FALSE(undo->isEnabled());
+    CDovidLayer* layer = engine()->ActiveLayer();
+    const TBpp32 blank = layer->Img32().PixelGet(64, 48);
+    stroke(QPointF(20, 48), QPointF(110, 48));
+    const TBpp32 painted = layer->Img32().PixelGet(64, 48);
+    ASSERT_NE(painted, blank);
+    EXPECT_TRUE(undo->isEnabled()) << "Undo stays disabled after a stroke";
+    EXPECT_FALSE(redo->isEnabled());
+
+    QTest::mouseClick(undo, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(layer->Img32().PixelGet(64, 48), blank);
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_TRUE(redo->isEnabled()) << "Redo stays disabled after an undo";
+
+    QTest::mouseClick(redo, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(layer->Img32().PixelGet(64, 48), painted);
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+}
+
+} // namespace

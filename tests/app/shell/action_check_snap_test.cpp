@@ -85,6 +85,8 @@ const TActionRow kRows[] = {
     {A::action_SnapSettings,
      [](CActionCheck& h) {
          h.open();
+         // No ruler is being placed from an earlier row.
+         Ruler()->setting = false;
          h.use(A::action_SnapRadial);
      },
      kEffectNone, [](CActionCheck&) { EXPECT_TRUE(Ruler()->setting); }},

@@ -9,6 +9,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSettings>
 #include <QShortcut>
 #include <QSignalSpy>
@@ -25,6 +26,7 @@
 #include "app/glue/vormel_canvas_thread.h"
 #include "app/glue/vormel_manager.h"
 #include "app/shell/document_area.h"
+#include "app/tools/transform_panels.h"
 #include "engine/base/select.h"
 #include "engine/base/system_settings.h"
 #include "engine/document/dovid_control.h"
@@ -175,6 +177,8 @@ void CActionCheck::stroke(QPointF fromImage, QPointF toImage)
 {
     WidgetCanvas* c = canvas();
     ASSERT_NE(c, nullptr);
+    // With the pen: an earlier row may have chosen another tool.
+    if (w_.currentToolIndex() != 0) use(TFormAction::action_ToolBrush);
     CDovidLayer* l = engine()->ActiveLayer();
     const uint64_t edits = l ? l->MaxTileEditCount() : 0;
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -193,6 +197,7 @@ void CActionCheck::stroke(QPointF fromImage, QPointF toImage)
     mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
     settle();
     EXPECT_NE(l ? l->MaxTileEditCount() : 0, edits) << "the stroke left no paint";
+    EXPECT_TRUE(l && l->SomeTileColored()) << "the stroke left no paint";
 }
 
 void CActionCheck::selectRect(int x, int y, int width, int height)
@@ -405,13 +410,23 @@ QString CActionCheck::effectNames(unsigned effects)
 void CActionCheck::reset()
 {
     settle();
+    // A transform a row began is cancelled on its strip, as the user would before closing.
+    if (WidgetCentral* central = w_.Central()) {
+        if (central->transform && !central->transform->isHidden())
+            QTest::mouseClick(central->transform->cancelButton, Qt::LeftButton);
+        if (central->transformMesh && !central->transformMesh->isHidden())
+            QTest::mouseClick(central->transformMesh->cancelButton, Qt::LeftButton);
+        settle();
+    }
     for (QWidget* t : QApplication::topLevelWidgets())
         if (t->isVisible() && t != &w_ && !baseWindows_.contains(t) && !t->inherits("QMenu")) t->close();
+    modal.clearAnswers();
     for (WidgetCanvas* c : w_.Children())
         if (c->IsEdited()) modal.pressButton(QMessageBox::No);
     if (QMdiArea* area = w_.Central() ? w_.Central()->mdiArea : nullptr) area->closeAllSubWindows();
     settle();
     EXPECT_TRUE(w_.Children().empty()) << "a document would not close";
+    modal.clearAnswers();
     QDir(folder()).removeRecursively();
     QDir().mkpath(folder());
     urls.clear();
@@ -464,6 +479,7 @@ void CActionCheck::runRow(const TActionRow& row)
                            << "; it changed " << effectNames(seen).toStdString();
     if (row.verify) row.verify(*this);
     EXPECT_EQ(modal.pending(), 0) << name << ": a dialog the row answers did not come";
+    modal.clearAnswers();
 }
 
 void CActionCheck::runInert(const TInertRow& row)
@@ -479,9 +495,19 @@ void CActionCheck::runInert(const TInertRow& row)
     refreshMenusOf(row.action);
     QAction* a = ui()->action(row.action);
     switch (row.kind) {
-    case TInert::Hidden:
-        EXPECT_FALSE(a->isVisible()) << name << " shows";
+    case TInert::Hidden: {
+        // Hidden by itself or by a sub-menu that holds it.
+        bool shown = a->isVisible();
+        for (int m = MenuOf(row.action); m >= 0 && shown;) {
+            shown = ui()->menu(TFormMenu(m))->menuAction()->isVisible();
+            int parent = -1;
+            for (const TFormRow& r : MainWindowForm::layoutTable())
+                if (r.kind == TFormItemKind::SubMenu && r.index == m) parent = int(r.menu);
+            m = parent;
+        }
+        EXPECT_FALSE(shown) << name << " shows";
         break;
+    }
     case TInert::Disabled:
         EXPECT_FALSE(a->isVisible() && a->isEnabled()) << name << " is enabled";
         break;

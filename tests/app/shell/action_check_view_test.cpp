@@ -1,3 +1,7 @@
+#include <lcms2.h>
+
+#include <vector>
+
 #include "app/canvas/widget_canvas.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
@@ -35,7 +39,7 @@ void Rotated(CActionCheck& h)
 void Transparent(CActionCheck& h)
 {
     Painted(h);
-    h.use(A::action_ViewTrans);
+    if (!h.engine()->CheckerBG()) h.use(A::action_ViewTrans);
 }
 
 void Guided(CActionCheck& h)
@@ -55,12 +59,51 @@ TActionVerify TicksBack(A action)
     };
 }
 
-// With colour management on, the soft proof is offered; without a profile that can transform, neither.
+std::vector<uint8_t> Saved(cmsHPROFILE p)
+{
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(p, nullptr, &size);
+    std::vector<uint8_t> out(size);
+    cmsSaveProfileToMem(p, out.data(), &size);
+    cmsCloseProfile(p);
+    return out;
+}
+
+// A small CMYK output profile: CMYK to Lab and back through identity curves and flat colour tables.
+std::vector<uint8_t> CmykProfile()
+{
+    cmsHPROFILE p = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(p, 4.3);
+    cmsSetDeviceClass(p, cmsSigOutputClass);
+    cmsSetColorSpace(p, cmsSigCmykData);
+    cmsSetPCS(p, cmsSigLabData);
+    cmsPipeline* toLab = cmsPipelineAlloc(nullptr, 4, 3);
+    cmsPipelineInsertStage(toLab, cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, nullptr));
+    cmsPipelineInsertStage(toLab, cmsAT_END, cmsStageAllocCLut16bit(nullptr, 2, 4, 3, nullptr));
+    cmsPipelineInsertStage(toLab, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+    cmsPipeline* fromLab = cmsPipelineAlloc(nullptr, 3, 4);
+    cmsPipelineInsertStage(fromLab, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+    cmsPipelineInsertStage(fromLab, cmsAT_END, cmsStageAllocCLut16bit(nullptr, 2, 3, 4, nullptr));
+    cmsPipelineInsertStage(fromLab, cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, nullptr));
+    cmsWriteTag(p, cmsSigAToB0Tag, toLab);
+    cmsWriteTag(p, cmsSigBToA0Tag, fromLab);
+    cmsPipelineFree(toLab);
+    cmsPipelineFree(fromLab);
+    cmsWriteTag(p, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    return Saved(p);
+}
+
+// A document with an RGB and a CMYK profile, so that colour management and its soft proof are offered.
 void Managed(CActionCheck& h)
 {
     Painted(h);
     CDovidEngineCMS* cms = h.engine()->CMS();
     ASSERT_NE(cms, nullptr);
+    const std::vector<uint8_t> rgb = Saved(cmsCreate_sRGBProfile()), cmyk = CmykProfile();
+    ASSERT_TRUE(cms->OpenProfileRGB(rgb.data(), unsigned(rgb.size())));
+    ASSERT_TRUE(cms->OpenProfileCMYK(cmyk.data(), unsigned(cmyk.size())));
+    cms->InitProfileDispSRGB();
+    cms->RefreshTransform();
     ASSERT_TRUE(cms->CanTransformDisp()) << "no display transform";
 }
 
@@ -107,7 +150,11 @@ const TActionRow kRows[] = {
     {A::action_ViewRuler, Painted, kEffectCanvasView | kEffectTick, TicksBack(A::action_ViewRuler)},
     {A::action_ViewGuides, Guided, kEffectTick, TicksBack(A::action_ViewGuides)},
     {A::action_ViewBrushSize, nullptr, kEffectTick, TicksBack(A::action_ViewBrushSize)},
-    {A::action_ViewHideBrushCursor, nullptr, kEffectTick, TicksBack(A::action_ViewHideBrushCursor)},
+    {A::action_ViewHideBrushCursor,
+     [](CActionCheck& h) {
+         if (!AM()->System()->brushSizeShown) h.use(A::action_ViewBrushSize);
+     },
+     kEffectTick, TicksBack(A::action_ViewHideBrushCursor)},
     // Shown only on a comic page, and then ticked while its guide lines show.
     {A::action_ViewComicShow,
      [](CActionCheck& h) {
@@ -116,7 +163,11 @@ const TActionRow kRows[] = {
      },
      kEffectTick, TicksBack(A::action_ViewComicShow)},
     {A::action_ViewComicSettings, Document, kEffectDialog},
-    {A::action_ViewGray, Painted, kEffectCanvasView | kEffectTick, TicksBack(A::action_ViewGray)},
+    {A::action_ViewGray, Painted, kEffectTick,
+     [](CActionCheck& h) {
+         EXPECT_TRUE(h.engine()->GreyView());
+         TicksBack(A::action_ViewGray)(h);
+     }},
     {A::action_ViewTrans, Painted, kEffectCanvasView | kEffectTick | kEffectUndo,
      TicksBack(A::action_ViewTrans)},
     {A::action_ViewCheckerDark, Transparent, kEffectCanvasView | kEffectTick,

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 
@@ -24,29 +27,43 @@ using A = TFormAction;
 class TransformApply : public CActionCheck
 {
 protected:
-    // A document whose layer holds a colour pattern with hard edges, so that every interpolation gives
-    // its own result.
+    // A document painted with two pen strokes, so that every interpolation gives its own result.
     WidgetCanvas* Patterned()
     {
         WidgetCanvas* c = open(64, 48);
-        CDovidLayer* l = c->Canvas()->Engine()->ActiveLayer();
-        for (int y = 8; y < 40; ++y)
-            for (int x = 6; x < 58; ++x)
-                l->Img32().PixelSet(x, y, TBpp32(uint8_t(x * 4), uint8_t(y * 5), uint8_t((x ^ y) * 7), 255));
-        window().dovidUpdate(-1);
-        settle();
+        stroke(QPointF(6, 8), QPointF(58, 40));
+        stroke(QPointF(10, 40), QPointF(50, 6));
         return c;
     }
-    // Begins the rotate-zoom transform through the Select menu and turns and scales the floating layer.
+    // Begins the rotate-zoom transform through the Select menu and turns the floating layer with a mouse
+    // drag beside it, as the user does.
     void Begin(WidgetCanvas* c)
     {
         use(A::action_SelectTransform);
         CDovidViewFloating* f = c->Canvas()->View()->Floating();
         ASSERT_NE(f->TransformMode(), 0);
-        f->SetTransformRot(0.35);
-        f->SetTransformZoomX(1.3);
-        f->SetTransformZoomY(0.8);
-        f->SetTransformOfsX(2.5);
+        Drag(c, QPointF(63, 2), QPointF(40, 47));
+        ASSERT_TRUE(f->Transformed()) << "the drag did not transform";
+    }
+    void Drag(WidgetCanvas* c, QPointF fromImage, QPointF toImage)
+    {
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        c->Canvas()->ImageToClient(fromImage.x(), fromImage.y(), x0, y0);
+        c->Canvas()->ImageToClient(toImage.x(), toImage.y(), x1, y1);
+        const QPointF from = QPointF(x0, y0) / c->devicePixelRatioF(),
+                      to = QPointF(x1, y1) / c->devicePixelRatioF();
+        const auto mouse = [c](QEvent::Type type, QPointF pos, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, pos, c->mapToGlobal(pos),
+                              type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                              Qt::NoModifier);
+            QApplication::sendEvent(c, &event);
+        };
+        mouse(QEvent::MouseMove, from, Qt::NoButton);
+        mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        for (int i = 1; i <= 8; ++i)
+            mouse(QEvent::MouseMove, from + (to - from) * (i / 8.0), Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
+        settle();
     }
     static QByteArray Pixels(WidgetCanvas* c)
     {
@@ -73,29 +90,37 @@ TEST_F(TransformApply, TheStripsInterpolationIsTheOneCommitted)
     std::vector<QByteArray> results;
     for (int filter = 0; filter < 3; ++filter) {
         SCOPED_TRACE(filter);
-        WidgetCanvas* expected = Patterned();
-        Begin(expected);
-        ASSERT_NE(EventLayerTransform(expected->Canvas()->Event(), filter, true), 0);
-        expected->Canvas()->View()->Floating()->EndTransform();
-        const QByteArray want = Pixels(expected);
-
         WidgetCanvas* c = Patterned();
+        const QByteArray source = Pixels(c);
+        ASSERT_LT(source.count('\0'), source.size()) << "nothing painted";
+
         Begin(c);
         ASSERT_FALSE(Strip()->isHidden()) << "no strip for the transform";
         QComboBox* combo = Strip()->filterCombo;
         ASSERT_TRUE(combo->isEnabled());
-        combo->setFocus();
-        QTest::keyClick(combo, Qt::Key_Home);
-        for (int i = 0; i < filter; ++i)
-            QTest::keyClick(combo, Qt::Key_Down);
+        // The list is chosen from with the mouse, as the strip takes no keyboard focus.
+        combo->showPopup();
+        QAbstractItemView* list = combo->view();
+        ASSERT_TRUE(QTest::qWaitFor([list] { return list->isVisible(); }, 2000));
+        const QRect item = list->visualRect(list->model()->index(filter, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, item.center());
+        settle();
         ASSERT_EQ(combo->currentIndex(), filter);
         QTest::mouseClick(Strip()->okButton, Qt::LeftButton);
         settle();
-
         EXPECT_EQ(c->Canvas()->View()->Floating()->TransformMode(), 0);
         EXPECT_TRUE(Strip()->isHidden()) << "the strip stayed after Apply";
         EXPECT_TRUE(answers().seen().empty()) << "asked about hidden layers without any";
-        EXPECT_TRUE(Pixels(c) == want) << "the commit differs from the engine's of this interpolation";
+        const QByteArray got = Pixels(c);
+
+        // The same turn once more from the same picture, committed by the engine with this interpolation.
+        use(A::action_EditUndo);
+        ASSERT_TRUE(Pixels(c) == source) << "undo did not bring the picture back";
+        Begin(c);
+        ASSERT_NE(EventLayerTransform(c->Canvas()->Event(), filter, true), 0);
+        const QByteArray want = Pixels(c);
+        ASSERT_LT(want.count('\0'), want.size()) << "the commit left the layer empty";
+        EXPECT_TRUE(got == want) << "the commit differs from the engine's of this interpolation";
         results.push_back(want);
         reset();
     }
@@ -111,7 +136,8 @@ TEST_F(TransformApply, HiddenLayersAreAskedAboutAndCancelRestores)
     CDovidEngine* e = c->Canvas()->Engine();
     e->AddLayer32(true, false);
     CDovidLayer* hidden = e->ActiveLayer();
-    hidden->Img32().PixelSet(30, 20, TBpp32(1, 2, 3, 255));
+    stroke(QPointF(20, 20), QPointF(40, 24));
+    const QByteArray hiddenBefore = Pixels(c);
     hidden->SetVisible(false);
     e->LayerTable().SetSelected(0, true);
     e->LayerTable().SetSelected(1, true);
@@ -132,7 +158,10 @@ TEST_F(TransformApply, HiddenLayersAreAskedAboutAndCancelRestores)
     settle();
     ASSERT_EQ(answers().seen().size(), 1u);
     EXPECT_EQ(answers().seen()[0].className, QStringLiteral("QMessageBox"));
-    EXPECT_EQ(hidden->Img32().PixelGet(30, 20), TBpp32(1, 2, 3, 255)) << "the hidden layer moved";
+    const QByteArray after = Pixels(c);
+    const qsizetype layer = after.size() / 2;
+    EXPECT_TRUE(after.mid(layer) == hiddenBefore.mid(layer)) << "the hidden layer moved";
+    EXPECT_FALSE(after.left(layer) == hiddenBefore.left(layer)) << "the visible layer did not move";
 }
 
 } // namespace

@@ -93,6 +93,8 @@ public:
     void setRejectUnexpected(bool on) { rejectUnexpected_ = on; }
 
     int pending() const { return int(answers_.size()); }
+    // Drops the answers no dialog took.
+    void clearAnswers() { answers_.clear(); }
     const std::vector<TModalSeen>& seen() const { return seen_; }
     void clearSeen() { seen_.clear(); }
 

@@ -1,0 +1,176 @@
+#include <QMessageBox>
+
+#include "app/canvas/widget_canvas.h"
+#include "app/glue/vormel_canvas.h"
+#include "engine/document/engine.h"
+#include "engine/layer/layer.h"
+#include "tests/app/shell/action_check.h"
+
+namespace {
+
+using namespace vesk;
+using namespace vesk::test;
+using A = TFormAction;
+
+constexpr unsigned kStructure = kEffectLayers | kEffectUndo;
+constexpr unsigned kPaint = kEffectPixels | kEffectUndo;
+
+void Density(CActionCheck& h)
+{
+    h.open();
+    h.use(A::action_LayerAddDensity);
+}
+
+// A painted layer above a painted layer, both selected.
+void TwoPainted(CActionCheck& h)
+{
+    h.open();
+    h.stroke();
+    h.use(A::action_LayerAddARGB);
+    h.stroke(QPointF(10, 80), QPointF(110, 20));
+    h.engine()->LayerTable().SetSelected(0, true);
+    h.engine()->LayerTable().SetSelected(1, true);
+}
+
+// A painted layer, selected, so that the move and align commands have pixels to place.
+void SelectedPaint(CActionCheck& h)
+{
+    h.open();
+    h.use(A::action_LayerAddARGB);
+    h.stroke();
+    h.selectRect(10, 10, 90, 70);
+    h.focusCanvas();
+}
+
+// Paint on the upper of two layers, the only one selected.
+void PaintedTop(CActionCheck& h)
+{
+    h.open();
+    h.use(A::action_LayerAddARGB);
+    h.stroke();
+    h.focusCanvas();
+}
+
+// A folder holding the painted layer, the folder active.
+void Folder(CActionCheck& h)
+{
+    Stroked(h);
+    h.use(A::action_LayerAddFolder);
+    CDovidEngine* e = h.engine();
+    CDovidLayer* folder = e->ActiveLayer();
+    for (int i = 0; i < e->LayerCount(); ++i)
+        if (e->LayerAt(i) != folder) e->LayerAt(i)->SetParentID(folder->ID());
+    h.window().dovidUpdate(-1);
+    h.settle();
+}
+
+// A panel-border material on the active layer.
+void Koma(CActionCheck& h)
+{
+    h.open();
+    h.answers().accept();
+    h.use(A::action_LayerAddKoma);
+}
+
+int Count(CActionCheck& h)
+{
+    return h.engine()->LayerCount();
+}
+
+// A property switch of the active layer: ticked after the trigger, unticked after the next.
+TActionVerify Switch(A action)
+{
+    return [action](CActionCheck& h) {
+        h.refreshMenusOf(action);
+        const bool ticked = h.ui()->action(action)->isChecked();
+        h.use(action);
+        h.refreshMenusOf(action);
+        EXPECT_NE(h.ui()->action(action)->isChecked(), ticked);
+    };
+}
+
+// Paint off the centre in the upper corner, so that every one of the nine places moves it.
+TActionRow Align(A action)
+{
+    return {action,
+            [](CActionCheck& h) {
+                h.open();
+                h.use(A::action_LayerAddARGB);
+                h.stroke(QPointF(30, 40), QPointF(60, 60));
+                h.selectRect(4, 4, 110, 80);
+                h.focusCanvas();
+            },
+            kPaint};
+}
+
+const TActionRow kRows[] = {
+    {A::action_LayerAddARGB, Document, kStructure, [](CActionCheck& h) { EXPECT_EQ(Count(h), 2); }},
+    {A::action_LayerAddDensity, Document, kStructure,
+     [](CActionCheck& h) { EXPECT_TRUE(h.engine()->ActiveLayer()->Is8Bpp()); }},
+    {A::action_LayerAdd1, Document, kStructure, [](CActionCheck& h) { EXPECT_EQ(Count(h), 2); }},
+    {A::action_LayerAddFolder, Document, kStructure,
+     [](CActionCheck& h) { EXPECT_TRUE(h.engine()->ActiveLayer()->IsFolder()); }},
+    {A::action_LayerAddMask, Document, kStructure},
+    {A::action_LayerAddStencil, Document, kStructure},
+    {A::action_LayerDuplicate, Stroked, kStructure, [](CActionCheck& h) { EXPECT_EQ(Count(h), 2); }},
+    {A::action_LayerMerge, TwoPainted, kStructure | kEffectPixels,
+     [](CActionCheck& h) { EXPECT_EQ(Count(h), 1); }},
+    {A::action_LayerMergeFolder, Folder, kStructure},
+    {A::action_LayerCombineInFolder, TwoPainted, kStructure},
+    {A::action_LayerRemove, TwoLayers, kStructure, [](CActionCheck& h) { EXPECT_EQ(Count(h), 1); }},
+    {A::action_LayerMergeAll,
+     [](CActionCheck& h) {
+         TwoPainted(h);
+         h.answers().accept();
+     },
+     kStructure | kEffectDialog, [](CActionCheck& h) { EXPECT_EQ(Count(h), 1); }},
+    {A::action_LayerAddKoma, [](CActionCheck& h) { h.open(); }, kEffectDialog},
+    {A::action_LayerRasterizeMaterial, Koma, kPaint},
+    {A::action_LayerFill, Document, kPaint},
+    {A::action_LayerClear, PaintedTop, kPaint},
+    {A::action_LayerClearThrough, SelectedPaint, kPaint},
+    {A::action_LayerAlign, TwoPainted, kEffectDialog},
+    {A::action_LayerVisible, TwoLayers, kEffectLayers | kEffectTick, Switch(A::action_LayerVisible)},
+    {A::action_LayerProtectAlpha, TwoLayers, kEffectLayers | kEffectTick,
+     Switch(A::action_LayerProtectAlpha)},
+    {A::action_LayerClipping, TwoLayers, kEffectLayers | kEffectTick, Switch(A::action_LayerClipping)},
+    {A::action_LayerLock, TwoLayers, kEffectLayers | kEffectTick, Switch(A::action_LayerLock)},
+    {A::action_LayerDraft, TwoLayers, kEffectLayers | kEffectTick, Switch(A::action_LayerDraft)},
+    {A::action_LayerPropDialog, Document, kEffectDialog},
+    {A::action_LayerConvertARGB, Density, kStructure,
+     [](CActionCheck& h) { EXPECT_TRUE(h.engine()->ActiveLayer()->Is32Bpp()); }},
+    {A::action_LayerConvertDensity, Document, kStructure,
+     [](CActionCheck& h) { EXPECT_TRUE(h.engine()->ActiveLayer()->Is8Bpp()); }},
+    {A::action_LayerConvert1, Document, kStructure},
+    {A::action_LayerConvertMask, Density, kEffectLayers | kEffectTick},
+    {A::action_LayerConvertStencil, Density, kEffectLayers | kEffectTick},
+    {A::action_LayerMaterialProperty, Koma, kEffectDialog},
+    {A::action_LayerMaterialDivide, Koma, kEffectDialog},
+    {A::action_LayerVertically, Stroked, kPaint},
+    {A::action_LayerHorizontally, Stroked, kPaint},
+    {A::action_LayerRotateDeg, Stroked, kEffectDialog},
+    {A::action_LayerMoveOfs, SelectedPaint, kEffectDialog},
+    Align(A::action_LayerAlign0),
+    Align(A::action_LayerAlign1),
+    Align(A::action_LayerAlign2),
+    Align(A::action_LayerAlign3),
+    Align(A::action_LayerAlign4),
+    Align(A::action_LayerAlign5),
+    Align(A::action_LayerAlign6),
+    Align(A::action_LayerAlign7),
+    Align(A::action_LayerAlign8),
+};
+
+const TInertRow kInert[] = {
+    // The pen, adjustment and vector layers, the layer merge masks and the per-layer channel depths are
+    // kept out of the menu: the refresh hides them every time.
+    {A::action_LayerAddPen, TInert::Hidden},      {A::action_LayerAddAdjust, TInert::Hidden},
+    {A::action_LayerAddVector, TInert::Hidden},   {A::action_LayerAddLM, TInert::Hidden},
+    {A::action_LayerRemoveLM, TInert::Hidden},    {A::action_LayerApplyLM, TInert::Hidden},
+    {A::action_LayerEnableLM, TInert::Hidden},    {A::action_LayerConvertLC8, TInert::Hidden},
+    {A::action_LayerConvertLC16, TInert::Hidden},
+};
+
+} // namespace
+
+KV_ACTION_GROUP(menu_Layer, kRows, kInert)
