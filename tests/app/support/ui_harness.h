@@ -93,6 +93,8 @@ public:
     void setRejectUnexpected(bool on) { rejectUnexpected_ = on; }
 
     int pending() const { return int(answers_.size()); }
+    // Forgets the answers that no modal widget took (a question that the code asks only sometimes).
+    void dropPending() { answers_.clear(); }
     const std::vector<TModalSeen>& seen() const { return seen_; }
     void clearSeen() { seen_.clear(); }
 
