@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <random>
@@ -285,6 +286,8 @@ private:
         const int before = Undoable();
         Act(s);
         const int pushed = Undoable() - before;
+        ++tried[s.kind];
+        if (pushed > 0) ++recorded[s.kind];
         TDocShot now = Shot(E());
         if (pushed == 0) {
             if (states[pos]) {
@@ -461,6 +464,13 @@ private:
         }
     }
 
+public:
+    // Per step kind: how often it came, and how often it left an undo step (a step the program refused,
+    // such as a bucket fill on nothing, leaves none).
+    static inline int tried[kStepKinds] = {};
+    static inline int recorded[kStepKinds] = {};
+
+private:
     QString folder;
     std::unique_ptr<MainWindow> w;
     WidgetCanvas* c = nullptr;
@@ -511,6 +521,13 @@ TEST_F(RandomSession, UndoRedoAndReopenGiveBackEveryState)
     const int seeds = EnvInt("KV_SESSION_SEEDS", 3);
     const int length = EnvInt("KV_SESSION_STEPS", 40);
     int failed = 0;
+    const auto summary = [] {
+        std::ostringstream o;
+        for (int k = 0; k < kStepKinds; ++k)
+            if (k != kUndo && k != kRedo && k != kSaveReopen)
+                o << kStepNames[k] << " " << CSession::recorded[k] << "/" << CSession::tried[k] << "; ";
+        return o.str();
+    };
     for (int seed = first; seed < first + seeds && failed < 3; ++seed) {
         const std::vector<TStep> steps = MakeSession(uint32_t(seed), length);
         std::optional<TFault> fault;
@@ -526,6 +543,7 @@ TEST_F(RandomSession, UndoRedoAndReopenGiveBackEveryState)
                       << fault->step << " " << (fault->step >= 0 ? Describe(steps[size_t(fault->step)]) : "")
                       << ": " << fault->what << "\nminimal sequence:" << sequence;
     }
+    std::cout << "steps that left an undo step: " << summary() << std::endl;
 }
 
 } // namespace
