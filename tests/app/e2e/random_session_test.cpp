@@ -369,16 +369,17 @@ private:
             break;
         case kErase:
             Trigger(*w, Ui()->action_ToolEraser);
-            if (s.u[7] < 0.5) Trigger(*w, s.u[6] < 0.5 ? Ui()->action_BrushNext : Ui()->action_BrushPrev);
+            if (s.u[7] < 0.5) ClickBrushRow(int(s.u[6] * 5));
             MouseStroke(c, Curve(s));
             Trigger(*w, Ui()->action_ToolBrush);
             break;
         case kBrushChange: {
             Trigger(*w, Ui()->action_ToolBrush);
-            QAction* choices[] = {Ui()->action_BrushNext,        Ui()->action_BrushPrev,
-                                  Ui()->action_BrushNextSize,    Ui()->action_BrushPrevSize,
-                                  Ui()->action_BrushOpacityDown, Ui()->action_BrushOpacityUp};
-            Trigger(*w, choices[int(s.u[0] * 6) % 6]);
+            // The brush menu's next and previous brush do nothing yet: the brush list takes the click.
+            if (s.u[0] < 0.5)
+                ClickBrushRow(int(s.u[1] * 5));
+            else
+                Trigger(*w, s.u[1] < 0.5 ? Ui()->action_BrushNextSize : Ui()->action_BrushPrevSize);
             MouseStroke(c, Curve(s));
             break;
         }

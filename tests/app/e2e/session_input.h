@@ -13,6 +13,7 @@
 #include <QPointingDevice>
 #include <QTabWidget>
 #include <QTabletEvent>
+#include <QTest>
 
 #include <chrono>
 #include <cmath>
@@ -22,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/brush/widget_brush.h"
+#include "app/brush/widget_brush_list.h"
 #include "app/canvas/widget_canvas.h"
 #include "app/document/dialog_new.h"
 #include "app/document/new_standard.h"
@@ -29,6 +32,7 @@
 #include "app/glue/vormel_manager.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_form.h"
+#include "app/widgets/panel_registry.h"
 #include "engine/base/select.h"
 #include "engine/document/engine.h"
 #include "engine/document/engine_raster.h"
@@ -70,6 +74,15 @@ inline bool Trigger(MainWindow& w, QAction* a)
     a->trigger();
     QApplication::processEvents();
     return true;
+}
+
+// A click on a row of the brush dock's list (0 the top row), which makes that brush current.
+inline void ClickBrushRow(int row)
+{
+    WidgetBrushList* list = Man()->Brush()->List();
+    const int h = list->Model().HL();
+    QTest::mouseClick(list, Qt::LeftButton, Qt::NoModifier, QPoint(40, row * h + h / 2));
+    QApplication::processEvents();
 }
 
 // The widget position of an image position (the view is neither turned nor mirrored).

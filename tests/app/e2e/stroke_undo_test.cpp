@@ -23,7 +23,10 @@ protected:
         w.show();
         QApplication::setActiveWindow(&w);
         c = NewThroughDialog(w, modal, 1000, 800);
-        if (c) Trigger(w, w.form()->action_ToolBrush);
+        // The shared tool settings as a user sets them: the first colours and the first brush (the pen).
+        Trigger(w, w.form()->action_ColorInitialize);
+        Trigger(w, w.form()->action_ToolBrush);
+        ClickBrushRow(0);
     }
     CDovidEngine* E() const { return c->Canvas()->Engine(); }
     TDocShot Now() const { return Shot(E()); }
@@ -63,6 +66,7 @@ TEST_F(StrokeUndo, UndoneStrokesStayUndoneUnderLaterStrokes)
 {
     ASSERT_NE(c, nullptr);
     ASSERT_EQ(E()->Width(), 1000);
+    ASSERT_EQ(AM()->Control()->BrushInfo(), &Man()->Brush()->List()->Items(0)[0].brush);
     const TDocShot blank = Now();
 
     MouseStroke(c, kVertical);
