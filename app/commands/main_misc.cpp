@@ -4,6 +4,7 @@
 
 #include "app/canvas/widget_canvas.h"
 #include "app/commands/kestvormel_shortcut.h"
+#include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
 #include "app/strings/kv_texts.h"
 #include "app/strings/layer_texts.h"
@@ -217,7 +218,8 @@ WidgetCanvas* MainMisc::ResumeAutoSaveFile(const std::wstring& documentPath, con
 {
     if (!vesk::IsFileExists(vesk::utf8_to_nstring(vesk::unicode_to_utf8(qvzPath)))) return nullptr;
     CMainServices* main = MainServices();
-    if (!main) return nullptr;
+    // Every document slot taken: the auto-save stays on disk for a later start.
+    if (!main || !vesk::AM()->CanCreateData()) return nullptr;
     auto* canvas = new WidgetCanvas(main->asWidget());
     if (!canvas->ResumeQVZAndAttach(documentPath, qvzPath, pathFile)) {
         delete canvas;

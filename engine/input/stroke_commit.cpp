@@ -137,9 +137,17 @@ void CDovidEventBrush::Close(CStrokePoint point)
         target.y -= layerOfsY;
     }
 
-    // Closing tail: pulls the smoothed line all the way to the release point.
+    // Closing tail: pulls the smoothed line all the way to the release point. Only a click that never left
+    // its first point goes without: a closed shape ends where it began and still needs its last stretch.
     CStroke& samples = stroke.stroke;
-    if (forceBrushFade && samples.Num() > 0 && !samples.Data(0).SamePos(target)) {
+    const auto leftStart = [&samples, &target] {
+        const CStrokePoint& first = samples.Data(0);
+        if (!first.SamePos(target)) return true;
+        for (const CStrokePoint& p : samples.Data())
+            if (!p.SamePos(first)) return true;
+        return false;
+    };
+    if (forceBrushFade && samples.Num() > 0 && leftStart()) {
         double pressure = point.pressure == 1.0 ? 1.0 : 0.0;
         if (control->brushBothZero) pressure = 0;
         const int window = samples.windowSize;

@@ -506,12 +506,33 @@ void CDovidView::AddDirtyDelay()
     gpu->ClearDelay();
 }
 
+namespace {
+
+// Undo and redo write a layer's pixels behind the edit copies' back. The next stroke on the layer starts
+// from its copy and records the copy as the pixels it changed, so a copy left holding what the undo took
+// away would bring it back with the stroke and with the stroke's own undo.
+void FollowEditCopy(CDovidEngine* engine, CDovidLayer* layer, const NRECT* rect)
+{
+    if (engine->copyLayerId != layer->ID()) return;
+    if (engine->ActiveLayer() != layer) {
+        engine->copyLayerId = -1; // made again from the layer when it is next drawn on
+        return;
+    }
+    if (rect)
+        engine->UpdateCopy(rect->x, rect->y, rect->width, rect->height);
+    else
+        engine->UpdateCopy();
+}
+
+} // namespace
+
 void CDovidView::LayerEdit(CDovidLayer* layer)
 {
     if (engine == nullptr || layer == nullptr) return;
     std::lock_guard<CDrawMutex> drawing(engine->DrawLock());
     engine->SetLayerEdit(layer);
     layer->OnUpdate();
+    FollowEditCopy(engine, layer, nullptr);
     // A whole-layer change (its look, its place, its kind) can reach any tile.
     AddDirty();
 }
@@ -522,6 +543,7 @@ void CDovidView::LayerEdit(CDovidLayer* layer, const NRECT& rect)
     std::lock_guard<CDrawMutex> drawing(engine->DrawLock());
     engine->SetLayerEdit(layer);
     layer->OnUpdate(&rect);
+    FollowEditCopy(engine, layer, &rect);
     AddDirty(rect.x + layer->OfsX(), rect.y + layer->OfsY(), rect.width, rect.height);
 }
 
@@ -537,6 +559,8 @@ void CDovidView::LayerMaskEdit(CDovidLayer* layer)
     std::lock_guard<CDrawMutex> drawing(engine->DrawLock());
     engine->SetLayerEdit(layer);
     if (CDovidLayerMask* mask = layer->Mask()) mask->OnUpdate();
+    // The mask's edit copy is the active layer's; a stroke on the mask starts from it.
+    if (engine->ActiveLayer() == layer) engine->UpdateCopyLM();
     AddDirty();
 }
 
@@ -551,6 +575,7 @@ void CDovidView::LayerMaskEdit(CDovidLayer* layer, const NRECT& rect)
         return;
     }
     mask->OnUpdate(&rect);
+    if (engine->ActiveLayer() == layer) engine->UpdateCopyLM(rect.x, rect.y, rect.width, rect.height);
     AddDirty(rect.x + mask->OfsX(), rect.y + mask->OfsY(), rect.width, rect.height);
 }
 

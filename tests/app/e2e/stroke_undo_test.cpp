@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "tests/app/e2e/session_input.h"
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace {
+
+class StrokeUndo : public UiTest
+{
+protected:
+    StrokeUndo()
+    {
+        w.resize(1400, 1000);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        c = NewThroughDialog(w, modal, 1000, 800);
+        // The shared tool settings as a user sets them: the first colours and the first brush (the pen).
+        Trigger(w, w.form()->action_ColorInitialize);
+        Trigger(w, w.form()->action_ToolBrush);
+        ClickBrushRow(0);
+    }
+    CDovidEngine* E() const { return c->Canvas()->Engine(); }
+    TDocShot Now() const { return Shot(E()); }
+    void CtrlZ()
+    {
+        QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier);
+        QApplication::processEvents();
+    }
+    void Undo() { ASSERT_TRUE(Trigger(w, w.form()->action_EditUndo)); }
+    void Redo() { ASSERT_TRUE(Trigger(w, w.form()->action_EditRedo)); }
+
+    // Rows of the composite that differ from the blank one, per column.
+    std::vector<int> ChangedRows(const TDocShot& blank, const TDocShot& s) const
+    {
+        std::vector<int> rows(size_t(s.width), 0);
+        const size_t row = size_t(s.width) * 4;
+        for (int y = 0; y < s.height; ++y)
+            for (int x = 0; x < s.width; ++x) {
+                const size_t at = size_t(y) * row + size_t(x) * 4;
+                if (std::memcmp(&blank.composite[at], &s.composite[at], 4) != 0) ++rows[size_t(x)];
+            }
+        return rows;
+    }
+
+    MainWindow w;
+    WidgetCanvas* c = nullptr;
+};
+
+const std::vector<QPointF> kVertical = Line({500, 100}, {500, 700}, 30);
+const std::vector<QPointF> kHorizontal = Line({100, 400}, {900, 400}, 40);
+
+// An undone stroke stays undone: a later stroke across where it lay draws only itself, with the same
+// thickness there as anywhere, and undoing the later stroke gives the blank page back, not a tile of the
+// first; the same after several undone strokes and for the eraser, and redo brings back exactly the later
+// stroke.
+TEST_F(StrokeUndo, UndoneStrokesStayUndoneUnderLaterStrokes)
+{
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(E()->Width(), 1000);
+    ASSERT_EQ(AM()->Control()->BrushInfo(), &Man()->Brush()->List()->Items(0)[0].brush);
+    const TDocShot blank = Now();
+
+    MouseStroke(c, kVertical);
+    ASSERT_NE(Now(), blank) << "the stroke painted nothing";
+    CtrlZ();
+    ASSERT_EQ(Difference(blank, Now()), "") << "Ctrl+Z undid the stroke";
+
+    MouseStroke(c, kHorizontal);
+    const TDocShot crossed = Now();
+    const std::vector<int> rows = ChangedRows(blank, crossed);
+    ASSERT_GT(rows[200], 0);
+    EXPECT_LE(rows[500], rows[200] + 1) << "the stroke is thicker where the undone one lay";
+    EXPECT_EQ(*std::max_element(rows.begin(), rows.end()), rows[200]);
+    CtrlZ();
+    EXPECT_EQ(Difference(blank, Now()), "");
+    Redo();
+    EXPECT_EQ(Difference(crossed, Now()), "");
+    Undo();
+
+    // Several strokes undone, then the same crossing stroke: the very pixels it gave on a blank page.
+    for (double x : {300.0, 500.0, 700.0})
+        MouseStroke(c, Line({x, 120}, {x + 30, 680}, 30));
+    for (int i = 0; i < 3; ++i)
+        Undo();
+    ASSERT_EQ(Difference(blank, Now()), "");
+    MouseStroke(c, kHorizontal);
+    EXPECT_EQ(Difference(crossed, Now()), "");
+    Undo();
+    EXPECT_EQ(Difference(blank, Now()), "");
+
+    // The eraser where an undone stroke lay erases just what it erases on a page that never had the stroke,
+    // and leaves no outline of it.
+    ASSERT_TRUE(Trigger(w, w.form()->action_ToolEraser));
+    MouseStroke(c, kVertical);
+    const TDocShot erased = Now();
+    Undo();
+    ASSERT_EQ(Difference(blank, Now()), "");
+    ASSERT_TRUE(Trigger(w, w.form()->action_ToolBrush));
+    MouseStroke(c, kVertical);
+    Undo();
+    ASSERT_TRUE(Trigger(w, w.form()->action_ToolEraser));
+    MouseStroke(c, kVertical);
+    EXPECT_EQ(Difference(erased, Now()), "");
+    Undo();
+    EXPECT_EQ(Difference(blank, Now()), "");
+    Redo();
+    EXPECT_EQ(Difference(erased, Now()), "");
+}
+
+// A stroke that comes back to where it began is drawn to its release point like any other: a full circle
+// in one stroke is closed, as a three-quarter arc reaches its end.
+TEST_F(StrokeUndo, AClosedStrokeReachesItsReleasePoint)
+{
+    ASSERT_NE(c, nullptr);
+    const TDocShot blank = Now();
+    const QPointF centre(500, 400);
+    const double radius = 250;
+    const auto at = [&](double degrees) {
+        const double a = degrees * std::numbers::pi / 180;
+        return centre + QPointF(std::cos(a), std::sin(a)) * radius;
+    };
+    // Whether the composite differs from the blank page close to the point.
+    const auto painted = [&](const TDocShot& s, QPointF p) {
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                const size_t i =
+                    (size_t(std::lround(p.y()) + dy) * size_t(s.width) + size_t(std::lround(p.x()) + dx)) * 4;
+                if (std::memcmp(&blank.composite[i], &s.composite[i], 4) != 0) return true;
+            }
+        return false;
+    };
+    for (const int span : {270, 360}) {
+        SCOPED_TRACE(span);
+        std::vector<QPointF> points;
+        for (int i = 0; i <= 60; ++i)
+            points.push_back(at(span * i / 60.0));
+        MouseStroke(c, points, 10);
+        const TDocShot s = Now();
+        for (int degrees = 0; degrees <= span; degrees += 3)
+            EXPECT_TRUE(painted(s, at(degrees))) << "nothing drawn at " << degrees << " degrees";
+        Undo();
+        ASSERT_EQ(Difference(blank, Now()), "");
+    }
+}
+
+} // namespace
