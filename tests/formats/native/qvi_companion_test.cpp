@@ -348,9 +348,10 @@ TEST(QviTileBlock, ManyWorkersWriteTheBytesOfOne)
                 CImage32* tile = image.AllocTile(c, r);
                 ASSERT_NE(tile, nullptr);
                 auto* bytes = reinterpret_cast<uint8_t*>(tile->PixelAddress(0, 0));
+                // Grain on a few rows only: content of its own per tile, cheap to pack.
                 const uint8_t noise = uint8_t(kind == 3 ? 0x0f : 0x01);
                 for (int i = 0; i < 128 * 128 * 4; ++i)
-                    bytes[i] = uint8_t((i / 512 + c * 5 + r) ^ (rng() & noise));
+                    bytes[i] = uint8_t((i / 512 + c * 5 + r) ^ ((i / 512) % 16 == 0 ? rng() & noise : 0));
             }
         }
 
