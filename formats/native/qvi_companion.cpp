@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include <snappy.h>
@@ -141,7 +142,13 @@ template <class T> void PackTileTask(void* task)
 {
     auto* item = static_cast<TPackItem<T>*>(GetTaskFuncParam(task));
     TTileJob<T>& job = *item->job;
-    job.ok = PackTile(job, item->packers[GetTaskFuncThreadIndex(task)], item->capacity, item->zlib);
+    // Memory that runs out fails this tile's record, as a codec failure does, and the save with it.
+    try {
+        job.ok = PackTile(job, item->packers[GetTaskFuncThreadIndex(task)], item->capacity, item->zlib);
+    } catch (const std::bad_alloc&) {
+        job.packed.clear();
+        job.ok = false;
+    }
 }
 
 template <class T> bool SaveTileBlockT(const CImageTile<T>& image, CFileSeek& out, bool zlib)
