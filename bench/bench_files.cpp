@@ -3,7 +3,9 @@
 // and read as zstd frames (one per 128-pixel tile, levels 1 and 3) and as PNG files (libpng, default level,
 // one per layer) into one folder. Every write ends with fsync. Rates are MB/s of raw pixels
 // (width x height x 4 x 20 bytes); the peers read into a reused buffer and build no image, which favours
-// them. The document is built in bench_files/qvz_doc.h; KV_BENCH_FILES_SCALE=n divides its sides by n.
+// them. The single-file document saves and opens on 8 workers of the task runner; the peers write and
+// read on one thread. The document is built in bench_files/qvz_doc.h; KV_BENCH_FILES_SCALE=n divides its
+// sides by n.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -24,6 +26,7 @@
 #include "formats/native/qvi_options.h"
 #include "formats/native/qvp_file.h"
 #include "vesk/core/string_convert.h"
+#include "vesk/runtime/task.h"
 
 #if KV_HAVE_LIBPNG
 #include <png.h>
@@ -87,8 +90,17 @@ void Finish(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * Bench().RawBytes());
 }
 
+// The task runner at n workers for the scope (the single-file document packs its tiles over it).
+struct TWorkers
+{
+    explicit TWorkers(int n) : saved(g_maxThread.load()) { NSetMaxThread(n); }
+    ~TWorkers() { NSetMaxThread(saved); }
+    int saved;
+};
+
 void BM_QvpSave(benchmark::State& state)
 {
+    const TWorkers workers(int(state.range(0)));
     TBench& b = Bench();
     const nstring path = utf8_to_nstring(b.dir + "doc.qvp");
     for (auto _ : state) {
@@ -100,6 +112,7 @@ void BM_QvpSave(benchmark::State& state)
 
 void BM_QvpOpen(benchmark::State& state)
 {
+    const TWorkers workers(int(state.range(0)));
     TBench& b = Bench();
     const nstring path = utf8_to_nstring(b.dir + "doc.qvp");
     CQVISaveInfo save;
@@ -269,8 +282,20 @@ void BM_PngOpen(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_QvpSave)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
-BENCHMARK(BM_QvpOpen)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
+BENCHMARK(BM_QvpSave)
+    ->ArgName("workers")
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseRealTime();
+BENCHMARK(BM_QvpOpen)
+    ->ArgName("workers")
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseRealTime();
 BENCHMARK(BM_ZstdSave)
     ->Arg(1)
     ->Arg(3)

@@ -5,11 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <vector>
 
 #include <snappy.h>
 
 #include "formats/native/qvi_file.h"
 #include "vesk/core/xml_zlib.h"
+#include "vesk/runtime/task.h"
 
 namespace vesk {
 
@@ -51,13 +54,46 @@ struct TFreeDeleter
 };
 using TBlock = std::unique_ptr<uint8_t, TFreeDeleter>;
 
+// One worker's means of packing tiles: its deflate state, its output buffer, a tile to fill with a uniform
+// value, and the last uniform value it packed with its bytes (flat fills repeat one value over many tiles).
+template <class T> struct TTilePacker
+{
+    using P = typename CImageTile<T>::P;
+    CZlibEncoder zlib;
+    TBlock buffer;
+    std::unique_ptr<T> filled;
+    bool hasLast = false;
+    P lastColor{};
+    std::vector<uint8_t> lastBytes;
+};
+
+// A tile of the block to write: its cell, its pixels (null: uniform of color) and, once packed, its bytes.
+template <class T> struct TTileJob
+{
+    using P = typename CImageTile<T>::P;
+    int c = 0, r = 0;
+    const T* tile = nullptr;
+    P color{};
+    std::vector<uint8_t> packed;
+    bool ok = false;
+};
+
+// A record of the runner: one tile, and the packers of the workers (one each, by worker index).
+template <class T> struct TPackItem
+{
+    TTileJob<T>* job = nullptr;
+    TTilePacker<T>* packers = nullptr;
+    int64_t capacity = 0;
+    bool zlib = true;
+};
+
 // Compresses size bytes into buffer (capacity bytes); false when the codec could not.
 bool CompressTile(const uint8_t* raw, int64_t size, uint8_t* buffer, int64_t capacity, bool zlib,
-                  uint32_t& produced)
+                  CZlibEncoder& encoder, uint32_t& produced)
 {
     if (zlib) {
         int32_t n = 0;
-        if (!ZlibEncode(raw, int32_t(size), buffer, n, int32_t(capacity))) return false;
+        if (!encoder.Encode(raw, int32_t(size), buffer, n, int32_t(capacity))) return false;
         produced = uint32_t(n);
         return true;
     }
@@ -69,6 +105,52 @@ bool CompressTile(const uint8_t* raw, int64_t size, uint8_t* buffer, int64_t cap
     return true;
 }
 
+template <class T> bool PackTile(TTileJob<T>& job, TTilePacker<T>& packer, int64_t capacity, bool zlib)
+{
+    using P = typename CImageTile<T>::P;
+    constexpr int kTile = CImageTile<T>::kTile;
+    const bool uniform = job.tile == nullptr;
+    if (uniform && packer.hasLast && std::memcmp(&packer.lastColor, &job.color, sizeof(P)) == 0) {
+        job.packed = packer.lastBytes;
+        return true;
+    }
+    if (!packer.buffer) packer.buffer.reset(static_cast<uint8_t*>(std::malloc(size_t(capacity))));
+    if (!packer.buffer) return false;
+    const T* tile = job.tile;
+    if (uniform) {
+        if (!packer.filled) packer.filled = std::make_unique<T>(kTile, kTile);
+        if (packer.filled->Width() != kTile) return false;
+        packer.filled->Fill(job.color);
+        tile = packer.filled.get();
+    }
+    uint32_t size = 0;
+    tile->LockPixel();
+    const bool packed = CompressTile(PixelBytes(*tile), kRawTileBytes<T>, packer.buffer.get(), capacity, zlib,
+                                     packer.zlib, size);
+    tile->UnlockPixel();
+    if (!packed) return false;
+    job.packed.assign(packer.buffer.get(), packer.buffer.get() + size);
+    if (uniform) {
+        packer.hasLast = true;
+        packer.lastColor = job.color;
+        packer.lastBytes = job.packed;
+    }
+    return true;
+}
+
+template <class T> void PackTileTask(void* task)
+{
+    auto* item = static_cast<TPackItem<T>*>(GetTaskFuncParam(task));
+    TTileJob<T>& job = *item->job;
+    // Memory that runs out fails this tile's record, as a codec failure does, and the save with it.
+    try {
+        job.ok = PackTile(job, item->packers[GetTaskFuncThreadIndex(task)], item->capacity, item->zlib);
+    } catch (const std::bad_alloc&) {
+        job.packed.clear();
+        job.ok = false;
+    }
+}
+
 template <class T> bool SaveTileBlockT(const CImageTile<T>& image, CFileSeek& out, bool zlib)
 {
     using P = typename CImageTile<T>::P;
@@ -77,46 +159,57 @@ template <class T> bool SaveTileBlockT(const CImageTile<T>& image, CFileSeek& ou
         out.WriteDWORD(0);
         return true;
     }
-    uint32_t count = 0;
-    for (int i = 0; i < image.tileCount; ++i)
-        if (image.tiles[i] != nullptr || !IsZeroPixel(image.tileColors[i])) ++count;
-    out.WriteDWORD(count);
-    if (count == 0) return true;
-    out.WriteDWORD(CImageTile<T>::kTile);
-
-    constexpr int64_t raw = kRawTileBytes<T>;
-    // The reader bounds an entry by this much per tile: a tile that would not fit is a failed save.
-    const int64_t capacity = CDovidFileQVI::MaxPackedCellBytes(CImageTile<T>::kTile, CImageTile<T>::kDepth);
-    TBlock buffer(static_cast<uint8_t*>(std::malloc(size_t(capacity))));
-    if (!buffer) return false;
-
-    bool ok = true;
-    std::unique_ptr<T> filled; // a uniform non-zero tile, written as a whole tile of its value
-    for (int r = 0; r < image.rows; ++r) {
+    std::vector<TTileJob<T>> jobs;
+    for (int r = 0; r < image.rows; ++r)
         for (int c = 0; c < image.cols; ++c) {
             P color{};
             const T* tile = image.GetTile(c, r, &color);
             if (tile == nullptr && IsZeroPixel(color)) continue;
-            if (tile == nullptr) {
-                if (!filled) filled = std::make_unique<T>(CImageTile<T>::kTile, CImageTile<T>::kTile);
-                if (filled->Width() != CImageTile<T>::kTile) return false;
-                filled->Fill(color);
-                tile = filled.get();
-            }
-            uint32_t size = 0;
-            tile->LockPixel();
-            const bool packed = CompressTile(PixelBytes(*tile), raw, buffer.get(), capacity, zlib, size);
-            tile->UnlockPixel();
-            if (!packed) {
+            TTileJob<T>& job = jobs.emplace_back();
+            job.c = c;
+            job.r = r;
+            job.tile = tile;
+            job.color = color;
+        }
+    out.WriteDWORD(uint32_t(jobs.size()));
+    if (jobs.empty()) return true;
+    out.WriteDWORD(CImageTile<T>::kTile);
+
+    // The reader bounds an entry by this much per tile: a tile that would not fit is a failed save.
+    const int64_t capacity = CDovidFileQVI::MaxPackedCellBytes(CImageTile<T>::kTile, CImageTile<T>::kDepth);
+    // The tiles are packed a window at a time over the workers and written in cell order, so the bytes
+    // are those of one worker packing them in turn; the window bounds the packed bytes held at once.
+    const int workers = std::max(1, NMaxThread());
+    const size_t window =
+        size_t(std::max<int64_t>(int64_t(workers) * 4, (int64_t(16) << 20) / kRawTileBytes<T>));
+    std::vector<TTilePacker<T>> packers(static_cast<size_t>(workers));
+    std::vector<TPackItem<T>> items;
+    bool ok = true;
+    for (size_t first = 0; first < jobs.size(); first += window) {
+        const size_t last = std::min(jobs.size(), first + window);
+        std::vector<void*> params;
+        items.resize(last - first);
+        for (size_t i = first; i < last; ++i) {
+            items[i - first] = {&jobs[i], packers.data(), capacity, zlib};
+            params.push_back(&items[i - first]);
+        }
+        NRunInfo info(&PackTileTask<T>);
+        info.threadLimit = workers;
+        NRunTask(&info, params);
+        for (size_t i = first; i < last; ++i) {
+            TTileJob<T>& job = jobs[i];
+            if (!job.ok) {
                 ok = false;
-                size = 0;
+                job.packed.clear();
             }
-            out.WriteDWORD(uint32_t(c));
-            out.WriteDWORD(uint32_t(r));
+            const uint32_t size = uint32_t(job.packed.size());
+            out.WriteDWORD(uint32_t(job.c));
+            out.WriteDWORD(uint32_t(job.r));
             out.WriteDWORD(zlib ? 0 : 1);
             out.WriteDWORD(size);
-            if (size > 0) out.Write(buffer.get(), size);
+            if (size > 0) out.Write(job.packed.data(), size);
             out.WriteAlignDWORD(out.Pos() - start, false);
+            std::vector<uint8_t>().swap(job.packed);
         }
     }
     return ok;

@@ -119,6 +119,40 @@ bool ZlibEncode(const void* source, int32_t size, void* target, int32_t& produce
     return true;
 }
 
+CZlibEncoder::~CZlibEncoder()
+{
+    if (stream == nullptr) return;
+    z_stream* z = static_cast<z_stream*>(stream);
+    deflateEnd(z);
+    delete z;
+}
+
+bool CZlibEncoder::Encode(const void* source, int32_t size, void* target, int32_t& producedSize,
+                          int32_t targetCapacity)
+{
+    producedSize = 0;
+    if (size < 0 || targetCapacity < 0) return false;
+    z_stream* z = static_cast<z_stream*>(stream);
+    if (z == nullptr) {
+        z = new z_stream{};
+        if (deflateInit(z, Z_DEFAULT_COMPRESSION) != Z_OK) {
+            delete z;
+            return false;
+        }
+        stream = z;
+    } else if (deflateReset(z) != Z_OK) {
+        return false;
+    }
+    z->next_in = static_cast<Bytef*>(const_cast<void*>(source));
+    z->avail_in = uInt(size);
+    z->next_out = static_cast<Bytef*>(target);
+    z->avail_out = uInt(targetCapacity);
+    const int rc = deflate(z, Z_FINISH);
+    if (rc != Z_STREAM_END) return false;
+    producedSize = int32_t(z->total_out);
+    return true;
+}
+
 bool ZlibDecode(const void* source, int32_t size, void* target, int32_t& producedSize, int32_t targetCapacity)
 {
     producedSize = 0;

@@ -37,6 +37,23 @@ void SetAttributeNstring(TiXmlElement* element, const char* name, const nstring&
 // producedSize is 0 unless the result is true.
 bool ZlibEncode(const void* source, int32_t size, void* target, int32_t& producedSize,
                 int32_t targetCapacity);
+// ZlibEncode's streams, byte for byte, from one deflate state kept between calls: a fresh state per call
+// costs several allocations and clearing a window, a large share of packing many small blocks. One
+// encoder belongs to one thread at a time.
+class CZlibEncoder
+{
+public:
+    CZlibEncoder() = default;
+    ~CZlibEncoder();
+    CZlibEncoder(const CZlibEncoder&) = delete;
+    CZlibEncoder& operator=(const CZlibEncoder&) = delete;
+
+    bool Encode(const void* source, int32_t size, void* target, int32_t& producedSize,
+                int32_t targetCapacity);
+
+private:
+    void* stream = nullptr; // a z_stream once the first call set it up
+};
 // Inflates one zlib stream of at most size bytes; true only when the stream ended within targetCapacity
 // bytes of output. producedSize is 0 unless the result is true.
 bool ZlibDecode(const void* source, int32_t size, void* target, int32_t& producedSize,

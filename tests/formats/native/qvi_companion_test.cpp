@@ -12,6 +12,7 @@
 #include "tests/engine/support/test_core.h"
 #include "vesk/core/string_convert.h"
 #include "vesk/core/xml_zlib.h"
+#include "vesk/runtime/task.h"
 
 namespace vesk {
 namespace {
@@ -323,6 +324,82 @@ template <class TImage> void RoundTripRows()
     typename TImage::P color{};
     EXPECT_EQ(back.GetTile(1, 0, &color), nullptr);
     EXPECT_EQ(back.GetTile(0, 1, &color), nullptr);
+}
+
+// A block large enough to be packed over several windows of workers: painted tiles of different content,
+// uniform tiles of alternating values (a worker that reused the bytes of the wrong value would show) and
+// absent zero tiles. Its bytes must be those of the plain record-by-record layout, on one worker and on
+// several, and must read back.
+TEST(QviTileBlock, ManyWorkersWriteTheBytesOfOne)
+{
+    constexpr int kCols = 22, kRows = 16;
+    CImageTile32 image;
+    ASSERT_TRUE(image.Resize(kCols * 128 - 40, kRows * 128 - 70));
+    std::mt19937 rng(11);
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kCols; ++c) {
+            const int kind = (c * 7 + r * 3) % 5;
+            if (kind == 0) continue; // absent and zero
+            if (kind == 1) {
+                image.SetTileColor(c, r, TBpp32(uint8_t(c), uint8_t(r), 9, 255));
+            } else if (kind == 2) {
+                image.SetTileColor(c, r, TBpp32(1, 2, 3, uint8_t(100 + (c & 1))));
+            } else {
+                CImage32* tile = image.AllocTile(c, r);
+                ASSERT_NE(tile, nullptr);
+                auto* bytes = reinterpret_cast<uint8_t*>(tile->PixelAddress(0, 0));
+                // Grain on a few rows only: content of its own per tile, cheap to pack.
+                const uint8_t noise = uint8_t(kind == 3 ? 0x0f : 0x01);
+                for (int i = 0; i < 128 * 128 * 4; ++i)
+                    bytes[i] = uint8_t((i / 512 + c * 5 + r) ^ ((i / 512) % 16 == 0 ? rng() & noise : 0));
+            }
+        }
+
+    for (bool zlib : {true, false}) {
+        SCOPED_TRACE(zlib ? "zlib" : "snappy");
+        // The expected block, record by record in cell order.
+        std::vector<TRec> recs;
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c < kCols; ++c) {
+                TBpp32 color;
+                const CImage32* tile = image.GetTile(c, r, &color);
+                if (tile == nullptr && color == TBpp32(0, 0, 0, 0)) continue;
+                Bytes raw(128 * 128 * 4);
+                if (tile) {
+                    std::memcpy(raw.data(), tile->PixelAddress(0, 0), raw.size());
+                } else {
+                    for (size_t i = 0; i < raw.size(); i += 4)
+                        std::memcpy(&raw[i], &color, 4);
+                }
+                Bytes packed;
+                if (zlib) {
+                    packed = Zlib(raw);
+                } else {
+                    std::string out;
+                    snappy::Compress(reinterpret_cast<const char*>(raw.data()), raw.size(), &out);
+                    packed.assign(out.begin(), out.end());
+                }
+                recs.push_back({uint32_t(c), uint32_t(r), zlib ? 0u : 1u, packed});
+            }
+        ASSERT_GT(recs.size(), 256u); // more than one window
+        const Bytes expected = MakeBlock(128, recs);
+
+        for (int workers : {1, 8}) {
+            SCOPED_TRACE(workers);
+            NSetMaxThread(workers);
+            bool ok = false;
+            const Bytes block = SaveBlock(image, zlib, &ok);
+            NSetMaxThread(0);
+            EXPECT_TRUE(ok);
+            ASSERT_EQ(block, expected);
+        }
+        CImageTile32 back;
+        ASSERT_TRUE(back.Resize(image.width, image.height));
+        std::string error;
+        ASSERT_TRUE(CDovidFileQVI::OpenTileBlock(back, expected.data(), int64_t(expected.size()), &error))
+            << error;
+        ExpectSame(image, back);
+    }
 }
 
 TEST(QviRowLayout, RoundTripsEveryDepth)

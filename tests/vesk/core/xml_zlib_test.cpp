@@ -96,6 +96,28 @@ TEST(Zlib, RoundTripNeedsExactCapacity)
     EXPECT_EQ(produced, 0);
 }
 
+// One encoder over a run of inputs, a stream that does not fit among them, gives each time the bytes of a
+// fresh single-call stream: what one block left in the kept state must not reach the next.
+TEST(Zlib, AKeptEncoderGivesTheStreamsOfSingleCalls)
+{
+    CZlibEncoder encoder;
+    const Bytes inputs[] = {Sample(10000), Bytes(65536, 7), Sample(10000), Bytes(), Sample(300)};
+    for (int pass = 0; pass < 2; ++pass)
+        for (const Bytes& raw : inputs) {
+            SCOPED_TRACE(raw.size());
+            Bytes out(raw.size() + 1024);
+            int32_t produced = -1;
+            ASSERT_TRUE(
+                encoder.Encode(raw.data(), int32_t(raw.size()), out.data(), produced, int32_t(out.size())));
+            out.resize(size_t(produced));
+            EXPECT_EQ(out, Compress(raw));
+            // A target too small fails as ZlibEncode does and spoils nothing for the next call.
+            Bytes small(4);
+            EXPECT_FALSE(encoder.Encode(raw.data(), int32_t(raw.size()), small.data(), produced, 4));
+            EXPECT_EQ(produced, 0);
+        }
+}
+
 TEST(Zlib, DamagedStreamsFail)
 {
     const Bytes raw = Sample(4000);
