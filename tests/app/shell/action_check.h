@@ -131,6 +131,8 @@ public:
     // An opaque stroke across the active layer, drawn with the pen through mouse events on the canvas.
     void stroke();
     void stroke(QPointF fromImage, QPointF toImage);
+    // The same line with whatever tool is current (the eraser rows erase along it).
+    void strokeWithCurrentTool();
     // A rectangular selection with its outline shown.
     void selectRect(int x, int y, int width, int height);
     // Focus on the canvas widget, as after a click into it.
@@ -158,6 +160,8 @@ public:
     void runGroup(TFormMenu top, std::span<const TActionRow> rows, std::span<const TInertRow> inert);
 
 private:
+    // Mouse events along a line in image coordinates, with the current tool.
+    void drawLine(QPointF fromImage, QPointF toImage);
     void runRow(const TActionRow& row);
     void runInert(const TInertRow& row);
 
