@@ -103,19 +103,25 @@ bool FlipSelected(TTile& image, const CImageTile8& mask, const NRECT& rect, int 
     bool ok = false;
     TTile copy(image.width, image.height, &ok);
     if (!ok || !copy.CopyRect(image, &local)) return false;
-    CImageLockPixelGuard<TTile> lockImage(&image);
-    CImageLockPixelGuard<TTile> lockCopy(&copy);
-    CImageLockPixelGuard<const CImageTile8> lockMask(&mask);
-    CBltInfo<P> cut;
-    cut.type = K::kCut;
-    TTile::Blt(&cut, &image, local.x, local.y, &mask, rect.x, rect.y, rect.width, rect.height);
-    CBltInfo<P> keep;
-    keep.type = K::kKeep;
-    TTile::Blt(&keep, &copy, local.x, local.y, &mask, rect.x, rect.y, rect.width, rect.height);
-    FlipRect(copy, local, mirror, nullptr);
-    CBltInfo<P> put;
-    put.type = K::kPut;
-    image.Blt(&put, local.x, local.y, &copy, local.x, local.y, local.width, local.height);
+    {
+        CImageLockPixelGuard<TTile> lockImage(&image);
+        CImageLockPixelGuard<TTile> lockCopy(&copy);
+        CImageLockPixelGuard<const CImageTile8> lockMask(&mask);
+        CBltInfo<P> cut;
+        cut.type = K::kCut;
+        TTile::Blt(&cut, &image, local.x, local.y, &mask, rect.x, rect.y, rect.width, rect.height);
+        CBltInfo<P> keep;
+        keep.type = K::kKeep;
+        TTile::Blt(&keep, &copy, local.x, local.y, &mask, rect.x, rect.y, rect.width, rect.height);
+        FlipRect(copy, local, mirror, nullptr);
+        CBltInfo<P> put;
+        put.type = K::kPut;
+        image.Blt(&put, local.x, local.y, &copy, local.x, local.y, local.width, local.height);
+    }
+    // On 64-bit pixels the cut lowers only the alpha, and the put takes the copy's colour into pixels it
+    // leaves transparent: a pixel the flip empties must be empty, as on the other depths, or the next
+    // lay-out (which keeps transparent pixels as zero) changes it behind the undo's back.
+    if constexpr (K::kColour) image.Optimize(&local);
     return true;
 }
 

@@ -421,7 +421,8 @@ TEST(CanvasCommand, UndoOfATurnAfterAResampleGivesBackTheVectorObjectsExactly)
 // with the canvas: each undo gives back every pixel, at every depth.
 TEST(CanvasCommand, UndoOfATurnAfterAFlipUnderAnInvertedSelection)
 {
-    const TCanvasRotateType turns[] = {kCanvasRotate180, kCanvasRotateMirror};
+    const TCanvasRotateType turns[] = {kCanvasRotateRight, kCanvasRotateLeft, kCanvasRotate180,
+                                       kCanvasRotateMirror, kCanvasRotateUpsideDown};
     for (const wchar_t* name : {L"64bit", L"8bit", L"32bit"})
         for (const bool mirror : {true, false})
             for (const TCanvasRotateType turn : turns) {
