@@ -131,6 +131,9 @@ public:
     // An opaque stroke across the active layer, drawn with the pen through mouse events on the canvas.
     void stroke();
     void stroke(QPointF fromImage, QPointF toImage);
+    // The same lines dragged with whatever tool is chosen, with no check of what they leave.
+    void drag();
+    void drag(QPointF fromImage, QPointF toImage);
     // A rectangular selection with its outline shown.
     void selectRect(int x, int y, int width, int height);
     // Focus on the canvas widget, as after a click into it.

@@ -173,14 +173,31 @@ void CActionCheck::stroke()
     stroke(QPointF(w * 0.2, hgt * 0.4), QPointF(w * 0.8, hgt * 0.6));
 }
 
+void CActionCheck::drag()
+{
+    CDovidEngine* e = engine();
+    ASSERT_NE(e, nullptr);
+    const CDovidLayer* l = e->ActiveLayer();
+    const double w = l ? l->Width() : 64, hgt = l ? l->Height() : 64;
+    drag(QPointF(w * 0.2, hgt * 0.4), QPointF(w * 0.8, hgt * 0.6));
+}
+
 void CActionCheck::stroke(QPointF fromImage, QPointF toImage)
 {
-    WidgetCanvas* c = canvas();
-    ASSERT_NE(c, nullptr);
+    ASSERT_NE(canvas(), nullptr);
     // With the pen: an earlier row may have chosen another tool.
     if (w_.currentToolIndex() != 0) use(TFormAction::action_ToolBrush);
     CDovidLayer* l = engine()->ActiveLayer();
     const uint64_t edits = l ? l->MaxTileEditCount() : 0;
+    drag(fromImage, toImage);
+    EXPECT_NE(l ? l->MaxTileEditCount() : 0, edits) << "the stroke left no paint";
+    EXPECT_TRUE(l && l->SomeTileColored()) << "the stroke left no paint";
+}
+
+void CActionCheck::drag(QPointF fromImage, QPointF toImage)
+{
+    WidgetCanvas* c = canvas();
+    ASSERT_NE(c, nullptr);
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     c->Canvas()->ImageToClient(fromImage.x(), fromImage.y(), x0, y0);
     c->Canvas()->ImageToClient(toImage.x(), toImage.y(), x1, y1);
@@ -196,8 +213,6 @@ void CActionCheck::stroke(QPointF fromImage, QPointF toImage)
         mouse(QEvent::MouseMove, from + (to - from) * (i / 12.0), Qt::LeftButton);
     mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
     settle();
-    EXPECT_NE(l ? l->MaxTileEditCount() : 0, edits) << "the stroke left no paint";
-    EXPECT_TRUE(l && l->SomeTileColored()) << "the stroke left no paint";
 }
 
 void CActionCheck::selectRect(int x, int y, int width, int height)
