@@ -15,7 +15,9 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include "app/brush/widget_brush.h"
 #include "app/brush/widget_brush_control.h"
+#include "app/brush/widget_brush_list.h"
 #include "app/brush_editor/dialog_brush_edit.h"
 #include "app/canvas/widget_canvas.h"
 #include "app/commands/main_misc.h"
@@ -300,7 +302,9 @@ void MainWindow::keyPressEvent(QKeyEvent* e)
         a->trigger();
         return;
     }
-    // The brush list's cursor follows here once the brush dock is in the program.
+    // The brush list shows the hand while the space key is down.
+    if (m_brushWidget)
+        if (WidgetBrushList* list = m_brushWidget->List()) list->updateCursor();
     if (WidgetCanvas* c = AC()) c->onKeyPress(e);
 }
 

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/brush/widget_brush_list.h"
 #include "app/canvas/widget_canvas.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_canvas_thread.h"
@@ -129,6 +130,19 @@ TEST_F(Ticks, TheRecordingMarkShowsWhileATimeLapseRecords)
     EXPECT_TRUE(c->Canvas()->View()->Aux()->OverlayButtons().items.at(2).visible);
     w.updateMenus();
     w.form()->action_FileLapseEnd->trigger();
+}
+
+using MainWindowKeys = Ticks;
+
+// A key that reaches the main window refreshes the brush list's cursor (the hand only while space is down).
+TEST_F(MainWindowKeys, AKeyRefreshesTheBrushListsCursor)
+{
+    auto* list = w.findChild<WidgetBrushList*>();
+    ASSERT_NE(list, nullptr);
+    list->setCursor(Qt::WaitCursor);
+    QTest::keyPress(&w, Qt::Key_F20);
+    EXPECT_EQ(list->cursor().shape(), Qt::ArrowCursor);
+    QTest::keyRelease(&w, Qt::Key_F20);
 }
 
 } // namespace
