@@ -107,6 +107,11 @@ public:
     void onUpdateAnts();
     void onUpdateOperating();
     void onUpdateDebug();
+    // The 50 ms tick's indicators: the posting animation at the view's top left, its phase counted from
+    // postStartMs, and the time-lapse recording mark in its overlay button. Both wait while a button is
+    // down on the canvas or a command holds its controller.
+    void onNetworkAnimation(uint64_t postStartMs);
+    void onTimelapseAnimation();
     void onBrushSizeCenter(double size);
     void onBrushSizeCursorForce();
     void onBrushSizeCursor();

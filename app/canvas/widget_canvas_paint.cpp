@@ -8,6 +8,7 @@
 #include "app/canvas/widget_canvas.h"
 #include "app/canvas/widget_canvas_host.h"
 #include "app/glue/vormel_canvas.h"
+#include "app/glue/vormel_lapse.h"
 #include "app/glue/vormel_manager.h"
 #include "engine/base/dovid.h"
 #include "engine/base/system_settings.h"
@@ -279,4 +280,30 @@ void WidgetCanvas::paintEvent(QPaintEvent* event)
         drawBrushSize(painter, !s || c);
         mBrushCircleCentre = false;
     }
+}
+
+void WidgetCanvas::onNetworkAnimation(uint64_t postStartMs)
+{
+    if (!mCanvas || mCanvas->MouseDown() || mCanvas->Event()->Busy()) return;
+    const int side = int(mPixivButtonImage.Width() * 1.3);
+    vesk::CImage32 image;
+    if (side <= 0 || !image.Resize(side, side)) return;
+    vesk::VormelLoadingAnimation::drawLoading2(&image, int64_t(vesk::NTick() - postStartMs));
+    mCanvas->View()->DisplayOverlay(8, 8, &image);
+    checkRepaint();
+}
+
+void WidgetCanvas::onTimelapseAnimation()
+{
+    if (!mCanvas || mCanvas->MouseDown() || mCanvas->Event()->Busy()) return;
+    std::vector<vesk::CDovidViewOverlayButton>& buttons = mCanvas->View()->Aux()->OverlayButtons().items;
+    if (buttons.size() < 3) return;
+    vesk::VormelLoadingAnimation::drawTimelapse(&mLapseIndicatorImage,
+                                                int64_t(vesk::NTick() - mLapseStartMs));
+    vesk::CDovidViewOverlayButton& mark = buttons[2];
+    mark.image.Copy(&mLapseIndicatorImage);
+    vesk::CDovidView* view = mCanvas->View();
+    view->UpdateAux(mark.rect, vesk::CUpdateViewState::Default());
+    view->MergeView(mark.rect, vesk::CUpdateViewState::Default());
+    checkRepaint();
 }

@@ -15,9 +15,12 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include "app/brush/widget_brush.h"
 #include "app/brush/widget_brush_control.h"
+#include "app/brush/widget_brush_list.h"
 #include "app/brush_editor/dialog_brush_edit.h"
 #include "app/canvas/widget_canvas.h"
+#include "app/commands/main_misc.h"
 #include "app/docks/layer_dock.h"
 #include "app/docks/layer_dock_list.h"
 #include "app/docks/navigator_dock.h"
@@ -26,6 +29,7 @@
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
 #include "app/online/dialog_ad.h"
+#include "app/online/vormel_net.h"
 #include "app/online/web_view.h"
 #include "app/shell/document_area.h"
 #include "app/shell/main_window.h"
@@ -112,7 +116,7 @@ void MainWindow::timerEvent(QTimerEvent* event)
     else if (id == m_timerRefresh)
         timerRefresh();
     else if (id == m_timerAnts)
-        timerAnts(); // then the brush control checks its options, once that panel is in the program
+        timerAnts();
     else if (id == m_timerScroll)
         timerScroll();
     else if (id == m_timerAd)
@@ -139,6 +143,8 @@ void MainWindow::timerFrequent()
     if (!c || !c->Canvas()) return;
     VormelCanvas* vc = c->Canvas();
     if (c->mReady && !vc->Engine()->Working() && !vc->Event()->Busy()) c->updateCursorPos();
+    if (!VormelNet::gReply.isEmpty()) c->onNetworkAnimation(VormelNet::mPixivPostTime);
+    if (c->LapseRecording()) c->onTimelapseAnimation();
     if (NDebugLogView()) {
         QString s = QStringLiteral("Touch: %1, MouseDown: %2, UndoIndex: %3")
                         .arg(vc->GetTouchCount())
@@ -210,7 +216,11 @@ void MainWindow::timerAnts()
     m_antsInterval = antsIntervalFor(Now() - t0);
 }
 
-void MainWindow::timerScroll() {}
+// A drag held at the canvas's edge scrolls the view under it, 30 interface units a tick.
+void MainWindow::timerScroll()
+{
+    MainMisc::TimerScroll(30);
+}
 
 void MainWindow::timerAd()
 {
@@ -292,7 +302,9 @@ void MainWindow::keyPressEvent(QKeyEvent* e)
         a->trigger();
         return;
     }
-    // The brush list's cursor follows here once the brush dock is in the program.
+    // The brush list shows the hand while the space key is down.
+    if (m_brushWidget)
+        if (WidgetBrushList* list = m_brushWidget->List()) list->updateCursor();
     if (WidgetCanvas* c = AC()) c->onKeyPress(e);
 }
 

@@ -131,8 +131,9 @@ public:
     // An opaque stroke across the active layer, drawn with the pen through mouse events on the canvas.
     void stroke();
     void stroke(QPointF fromImage, QPointF toImage);
-    // The same line with whatever tool is current (the eraser rows erase along it).
-    void strokeWithCurrentTool();
+    // The same lines dragged with whatever tool is chosen, with no check of what they leave.
+    void drag();
+    void drag(QPointF fromImage, QPointF toImage);
     // A rectangular selection with its outline shown.
     void selectRect(int x, int y, int width, int height);
     // Focus on the canvas widget, as after a click into it.
@@ -160,8 +161,6 @@ public:
     void runGroup(TFormMenu top, std::span<const TActionRow> rows, std::span<const TInertRow> inert);
 
 private:
-    // Mouse events along a line in image coordinates, with the current tool.
-    void drawLine(QPointF fromImage, QPointF toImage);
     void runRow(const TActionRow& row);
     void runInert(const TInertRow& row);
 

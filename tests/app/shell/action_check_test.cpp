@@ -173,27 +173,28 @@ void CActionCheck::stroke()
     stroke(QPointF(w * 0.2, hgt * 0.4), QPointF(w * 0.8, hgt * 0.6));
 }
 
-void CActionCheck::strokeWithCurrentTool()
+void CActionCheck::drag()
 {
     CDovidEngine* e = engine();
     ASSERT_NE(e, nullptr);
     const CDovidLayer* l = e->ActiveLayer();
     const double w = l ? l->Width() : 64, hgt = l ? l->Height() : 64;
-    drawLine(QPointF(w * 0.2, hgt * 0.4), QPointF(w * 0.8, hgt * 0.6));
+    drag(QPointF(w * 0.2, hgt * 0.4), QPointF(w * 0.8, hgt * 0.6));
 }
 
 void CActionCheck::stroke(QPointF fromImage, QPointF toImage)
 {
+    ASSERT_NE(canvas(), nullptr);
     // With the pen: an earlier row may have chosen another tool.
     if (w_.currentToolIndex() != 0) use(TFormAction::action_ToolBrush);
     CDovidLayer* l = engine()->ActiveLayer();
     const uint64_t edits = l ? l->MaxTileEditCount() : 0;
-    drawLine(fromImage, toImage);
+    drag(fromImage, toImage);
     EXPECT_NE(l ? l->MaxTileEditCount() : 0, edits) << "the stroke left no paint";
     EXPECT_TRUE(l && l->SomeTileColored()) << "the stroke left no paint";
 }
 
-void CActionCheck::drawLine(QPointF fromImage, QPointF toImage)
+void CActionCheck::drag(QPointF fromImage, QPointF toImage)
 {
     WidgetCanvas* c = canvas();
     ASSERT_NE(c, nullptr);

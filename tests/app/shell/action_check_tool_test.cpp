@@ -62,7 +62,7 @@ const TActionRow kRows[] = {
          CDovidLayer* l = h.engine()->ActiveLayer();
          const QPointF mid(l->Width() * 0.5, l->Height() * 0.5);
          ASSERT_GT(l->Img32().PixelGet(int(mid.x()), int(mid.y())).a, 0);
-         h.strokeWithCurrentTool();
+         h.drag();
          EXPECT_EQ(l->Img32().PixelGet(int(mid.x()), int(mid.y())).a, 0) << "the eraser tool left the paint";
      }},
     {A::action_ToolDotBrush, PenDocument, kEffectTick,

@@ -169,6 +169,9 @@ protected:
             s.setValue(QStringLiteral("language/index"), index);
         }
         window = std::make_unique<MainWindow>();
+        // The recent lists hold the paths that earlier tests of the run opened: data, not texts.
+        vesk::AQ()->mruFiles.clear();
+        vesk::AQ()->mruFolders.clear();
         window->show();
         window->newCanvas(64, 64, 72, vesk::kLayer32Bpp);
         QApplication::processEvents();
