@@ -59,8 +59,12 @@ TEST_F(LayerRefresh, TheListShowsEachEditWithoutAnEventOfItsOwn)
 {
     ASSERT_NE(Open(), nullptr);
     ASSERT_NE(Man()->Layer(), nullptr);
-    // The window's refresh tick takes the new document into the docks.
-    QTest::qWait(400);
+    // The window's refresh tick takes the new document into the docks (later on a loaded machine).
+    QElapsedTimer tick;
+    tick.start();
+    while (Uniform(Row(Shown(), 0)) && tick.elapsed() < 5000)
+        QTest::qWait(50);
+    QTest::qWait(100);
     const QImage one = Shown();
     EXPECT_FALSE(Uniform(Row(one, 0)));
     EXPECT_TRUE(Uniform(Row(one, 1))) << "a second row before any was added";
