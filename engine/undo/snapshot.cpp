@@ -398,7 +398,10 @@ bool CImageTilePacked<T>::DecodePart(TImage& image, const uint8_t* data, int64_t
         }
         }
         const size_t slot = size_t(row) * size_t(image.cols) + size_t(col);
-        image.editCounts[slot] = revision;
+        // The tile shows other pixels than a moment ago, so its count moves on to a value no reader has seen.
+        // Setting back the count it had when packed would let a save or cache that took the pixels undone
+        // here (at a count the next edit reaches again) keep them for good.
+        image.editCounts[slot] = std::max(image.editCounts[slot], uint64_t(revision)) + 1;
         // A count set back is no proof that the tile shows what the last Optimize saw.
         if (slot < image.optimizedCounts.size()) image.optimizedCounts[slot] = TImage::kNotOptimized;
     }

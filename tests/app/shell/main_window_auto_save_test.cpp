@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "app/canvas/widget_canvas.h"
 #include "app/glue/qt_image.h"
@@ -125,6 +126,72 @@ TEST_F(MainWindowAutoSave, TheTickSavesAndTheNextStartRecoversTheDocument)
     // The reopened document goes on saving into the same files.
     EXPECT_EQ(QString::fromStdString(nstring_to_utf8(c->Canvas()->Data()->AutoSave()->AutoSavePath())),
               QDir::toNativeSeparators(qvz));
+}
+
+// A stroke, its auto-save, Ctrl+Z, and another stroke over the same tile: the recovered document is the one
+// the painter last saw, not the undone stroke nor a mix of both.
+TEST_F(MainWindowAutoSave, StrokeAfterUndoOnTheSameTileIsWhatRecoveryGivesBack)
+{
+    QByteArray painted;
+    QString qvz, side;
+    const QString keep = data.root() + QStringLiteral("/kept");
+    QDir().mkpath(keep);
+    {
+        MainWindow w;
+        w.resize(900, 700);
+        w.show();
+        WidgetCanvas* c = w.newCanvas(256, 256, 350, kLayer32Bpp);
+        ASSERT_NE(c, nullptr);
+        DovidPXVAutoSave* state = c->Canvas()->Data()->AutoSave();
+        ASSERT_TRUE(state->Attached());
+        qvz = QString::fromStdString(nstring_to_utf8(state->AutoSavePath()));
+        side = QString::fromStdString(nstring_to_utf8(state->PathFile().Path()));
+        const QByteArray blank = vesk::test::CanvasPixelHash(c);
+        const auto autoSaved = [&] {
+            const int64_t before = GetLastCommitedPageId(state->AutoSavePath());
+            ASSERT_TRUE(vesk::test::RunTicksUntil([&] {
+                return GetLastCommitedPageId(state->AutoSavePath()) > before &&
+                       state->SavedId() == c->Canvas()->Data()->Undo()->Serial();
+            }));
+        };
+        // Both strokes in the same place of the view, a few pixels apart.
+        const QPointF mid = QRectF(c->rect()).center();
+        vesk::test::MouseStroke(c, mid + QPointF(-60, -50), mid + QPointF(-20, -50));
+        ASSERT_NE(vesk::test::CanvasPixelHash(c), blank);
+        autoSaved();
+
+        w.activateWindow();
+        QApplication::setActiveWindow(&w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        c->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([c] { return c->hasFocus(); }, 2000));
+        // Through the window, as the platform delivers keys; the pointer moving on afterwards tells the
+        // offscreen platform that Ctrl is up again, which the auto-save waits for.
+        QTest::keyClick(w.windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+        QTest::mouseMove(w.windowHandle(), c->mapTo(&w, (mid + QPointF(-60, -50)).toPoint()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return vesk::test::CanvasPixelHash(c) == blank; }, 3000))
+            << "Ctrl+Z did not take the stroke back";
+
+        vesk::test::MouseStroke(c, mid + QPointF(-60, -47), mid + QPointF(-20, -47));
+        painted = vesk::test::CanvasPixelHash(c);
+        ASSERT_NE(painted, blank);
+        autoSaved();
+        ASSERT_TRUE(QFile::copy(qvz, keep + QStringLiteral("/b.qvz")));
+        ASSERT_TRUE(QFile::copy(side, keep + QStringLiteral("/b.txt")));
+    }
+    QFile::remove(qvz);
+    QFile::remove(side);
+    ASSERT_TRUE(QFile::copy(keep + QStringLiteral("/b.qvz"), qvz));
+    ASSERT_TRUE(QFile::copy(keep + QStringLiteral("/b.txt"), side));
+
+    modal.clearSeen();
+    modal.pressButton(QMessageBox::Ok);
+    MainWindow w;
+    w.show();
+    ASSERT_TRUE(vesk::test::RunTicksUntil([&] { return w.startupDone(); }));
+    WidgetCanvas* c = w.AC();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(vesk::test::CanvasPixelHash(c), painted);
 }
 
 } // namespace

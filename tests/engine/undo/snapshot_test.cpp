@@ -48,7 +48,17 @@ std::vector<uint32_t> Kinds(const uint8_t* p, int64_t n, int valueBytes)
     return out;
 }
 
-// Pixels, tile structure aside, and (with counts) every tile's edit count.
+// A restore changes every tile it writes, so each count ends past the one it was packed with: a count set
+// back could equal one a save or cache took for other pixels.
+inline bool CountsMovedOn(const std::vector<uint64_t>& packed, const std::vector<uint64_t>& restored)
+{
+    if (packed.size() != restored.size()) return false;
+    for (size_t i = 0; i < packed.size(); ++i)
+        if (restored[i] <= packed[i]) return false;
+    return true;
+}
+
+// Pixels, tile structure aside, and (with counts) every tile's count past the packed one.
 template <class TImage>
 ::testing::AssertionResult SameImage(const TImage& a, const TImage& b, bool counts = true)
 {
@@ -57,7 +67,8 @@ template <class TImage>
         for (int x = 0; x < a.width; ++x)
             if (!(a.PixelGet(x, y) == b.PixelGet(x, y)))
                 return ::testing::AssertionFailure() << "pixel " << x << "," << y << " differs";
-    if (counts && a.editCounts != b.editCounts) return ::testing::AssertionFailure() << "edit counts differ";
+    if (counts && !CountsMovedOn(a.editCounts, b.editCounts))
+        return ::testing::AssertionFailure() << "edit counts not past the packed ones";
     return ::testing::AssertionSuccess();
 }
 
@@ -71,11 +82,12 @@ template <class TImage> struct Kept
 
 template <class TImage>::testing::AssertionResult SameImage(const Kept<TImage>& kept, const TImage& b)
 {
-    if (kept.counts != b.editCounts) return ::testing::AssertionFailure() << "edit counts differ";
+    if (!CountsMovedOn(kept.counts, b.editCounts))
+        return ::testing::AssertionFailure() << "edit counts not past the packed ones";
     return SameImage(kept.image, b, false);
 }
 
-// Each tile exactly: absent with its value, or present with its bytes.
+// Each tile exactly, counts included: absent with its value, or present with its bytes.
 template <class TImage>::testing::AssertionResult Identical(const Kept<TImage>& kept, const TImage& b)
 {
     const TImage& a = kept.image;
@@ -531,7 +543,13 @@ TEST_F(LayerSnapshotTest, RectangleSnapshotWithCopyBuffer)
             Paint(img, 128, 0, 128, 128, Value<typename TImage::P>(200));
             paintCopy(6);
             ASSERT_TRUE(packed.DecodeRect(l, &e));
-            same = SameImage(before, img);
+            // Only the kept tiles are written back: their counts move on, the others stay.
+            bool forward = true, moved = false;
+            for (size_t i = 0; i < img.editCounts.size(); ++i) {
+                forward = forward && img.editCounts[i] >= before.counts[i];
+                moved = moved || img.editCounts[i] > before.counts[i];
+            }
+            same = forward && moved && SameImage(before.image, img, false);
         });
         EXPECT_TRUE(same) << type;
         switch (type) {

@@ -15,6 +15,7 @@
 
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
+#include "engine/undo/undo_act.h"
 #include "engine/undo/undo_history.h"
 #include "formats/pagedoc/doc_open.h"
 #include "formats/pagedoc/doc_save.h"
@@ -221,6 +222,29 @@ TEST(AutoSave, UndoMakesAPassDue)
     EXPECT_FALSE(doc.save->NeedProcess(&doc.e, &doc.undo));
     doc.now += 1;
     EXPECT_TRUE(doc.save->NeedProcess(&doc.e, &doc.undo));
+}
+
+// An undo puts a tile back as it was before a stroke; the stroke after it on the same tile changes it just as
+// much. The file must hold the second stroke, never the first, whatever the tile's counts did.
+TEST(AutoSave, StrokeAfterUndoOnTheSameTileReachesTheFile)
+{
+    AutoSaveDoc doc(1);
+    doc.Attach();
+    CDovidLayer* layer = doc.e.LayerTable().LayerAt(0);
+    const NRECT tile{0, 0, 128, 128};
+    auto stroke = [&](int y, uint32_t color) {
+        ASSERT_TRUE(doc.undo.PushUndoRect(layer->Img32(), &tile, 0, "stroke"));
+        for (int x = 30; x < 90; ++x)
+            Put(layer->Img32(), x, y, TBpp32::FromWord(color));
+    };
+    stroke(40, 0xFF0000FFu);
+    ASSERT_EQ(doc.Pass().back(), DovidPXVAutoSave::kSliceCommitted);
+    ASSERT_EQ(SummaryOfFile(doc.File()), Summary(doc.e));
+    int type = -1;
+    ASSERT_NE(CDovidUndoAct::Undo(&doc.e, nullptr, &doc.undo, type), 0);
+    stroke(70, 0xFF00FF00u);
+    ASSERT_EQ(doc.Pass().back(), DovidPXVAutoSave::kSliceCommitted);
+    EXPECT_EQ(SummaryOfFile(doc.File()), Summary(doc.e));
 }
 
 // An edit in the middle of a pass drops its records: the next slice starts again at layer 0 and returns 0,
