@@ -187,28 +187,28 @@ TEST(StringTables, TranslatedColumnsCoverWhatTheLanguagesTranslate)
         return s;
     };
     // Layer ids outside the blend-mode block 310-335 (whose cells are given).
-    const std::set<int> cjk = join({range(112, 117), {309, 355}, range(428, 433)});
+    const std::set<int> cjk = join({range(112, 117), {428}, range(431, 433)});
     const std::map<int, std::set<int>> layerEnglish = {
         {1, {}},
         {2, cjk},
         {3, cjk},
         {4, cjk},
-        {5, join({range(112, 117), {305, 306, 309, 355}, range(429, 433)})},
-        {6, join({range(112, 117), {309, 355, 403}, range(429, 433)})},
-        {7, join({range(112, 117), {125, 309, 355, 400}, range(429, 433)})},
-        {8, join({range(112, 117), {125, 305, 306, 309, 355}, range(429, 433)})},
-        {9, join({{11}, range(112, 117), {305, 306, 309, 355}, range(429, 433)})},
+        {5, join({range(112, 117), {305, 306}, range(431, 433)})},
+        {6, join({range(112, 117), {403}, range(431, 433)})},
+        {7, join({range(112, 117), {125, 400}, range(431, 433)})},
+        {8, join({range(112, 117), {125, 305, 306}, range(431, 433)})},
+        {9, join({{11}, range(112, 117), {305, 306}, range(431, 433)})},
     };
     const std::map<int, std::set<int>> menuLayerEnglish = {
         {1, {80}},
-        {2, {80, 87}},
-        {3, {53, 80, 87}},
-        {4, {80, 87}},
-        {5, join({{24}, range(35, 42), {80, 87}})},
-        {6, {24, 80, 87}},
-        {7, join({{24}, range(32, 34), {80, 87}})},
-        {8, join({{33}, range(35, 42), {80, 87}})},
-        {9, join({range(35, 42), {58}, range(80, 87), {201}})},
+        {2, {80}},
+        {3, {53, 80}},
+        {4, {80}},
+        {5, join({{24}, range(35, 42), {80}})},
+        {6, {24, 80}},
+        {7, join({{24}, range(32, 34), {80}})},
+        {8, join({{33}, range(35, 42), {80}})},
+        {9, join({range(35, 42), {58}, range(80, 86), {201}})},
     };
     const std::set<int> patterns = {1013, 1016};
     const std::map<int, std::set<int>> filterEnglish = {
