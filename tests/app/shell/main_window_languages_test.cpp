@@ -73,6 +73,8 @@ bool SameInEveryLanguage(const QString& s)
     // Channel formulas ("255 - R", "G =") and a line of script code ("bs_lang() == \"en\"").
     static const QRegularExpression formulas(QStringLiteral("^((255 - )?[RGBA]( =)?|[a-z_]+\\(\\).*)$"));
     if (formulas.match(s).hasMatch()) return true;
+    // The recent files and folders: paths are data.
+    if (QDir::isAbsolutePath(s)) return true;
     static const std::set<QString> names = {
         "Kestvormel", "RGB", "CMYK", "PSD", "PNG", "JPEG", "JPG", "BMP", "GIF", "APNG", "MP4", "TIFF", "ICO",
         "QVP", "QVI", "QVZ", "Lua", "Qt", "R", "G", "B", "A", "H", "S", "V", "C", "M", "Y", "X", "W", "L",
@@ -232,11 +234,17 @@ protected:
         if (m.hasMatch() && texts.count(m.captured(1))) return true;
         for (const QRegularExpression& p : patterns)
             if (p.match(s).hasMatch()) return true;
-        // A message of several lines, each a table text or data the table text names ("Delete this
-        // brush?" and the brush's name).
+        // A message of several lines, each a table text; a question may name the item it asks about on
+        // the line below it ("Delete this brush?" and the brush's name, which is data).
         if (s.contains(QLatin1Char('\n'))) {
             const QStringList lines = s.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-            return std::all_of(lines.begin(), lines.end(), [&](const QString& l) { return FromTables(l); });
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                const bool named =
+                    i == lines.size() - 1 && i > 0 &&
+                    (lines[i - 1].endsWith(QLatin1Char('?')) || lines[i - 1].endsWith(QChar(0xff1f)));
+                if (!named && !FromTables(lines[i])) return false;
+            }
+            return true;
         }
         // A marked note ("* ..."), a bracketed choice ("[ Select RGB Profile ]"), a caption with its value
         // ("Position: 0 %") and a text with a measure in brackets after it ("OK [7 ms]").
