@@ -151,7 +151,7 @@ WidgetBSParam::WidgetBSParam(QWidget* parent) : QWidget(parent)
         connect(row.check, &QCheckBox::clicked, this, &WidgetBSParam::onControlChanged);
     }
     layout->addItem(new QSpacerItem(1, 10));
-    logCaption = new QLabel(QStringLiteral("Debug Log (See Sample 5)"), this);
+    logCaption = new QLabel(Trans_StrChild(103), this);
     layout->addWidget(logCaption);
     log = new QPlainTextEdit(this);
     layout->addWidget(log);

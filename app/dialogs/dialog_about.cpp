@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "app/glue/qt_image.h"
+#include "app/strings/menu_texts.h"
 #include "app/widgets/image_widgets.h"
 #include "engine/base/dovid.h"
 #include "engine/base/program_version.h"
@@ -88,7 +89,7 @@ DialogAbout::DialogAbout(QWidget* parent) : QDialog(parent)
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(2, 2, 2, 2);
     box->addWidget(new WidgetResource(QStringLiteral(":/images/about_free.png"), this), 0, Qt::AlignCenter);
-    auto* label = new QLabel(QStringLiteral("We use the following library"), this);
+    auto* label = new QLabel(Trans_StrMenuHelp(201), this);
     label->setContentsMargins(2, 2, 2, 2);
     box->addWidget(label);
 

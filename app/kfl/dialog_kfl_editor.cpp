@@ -23,11 +23,6 @@ using vesk::CDovid;
 
 namespace {
 
-const char* const kSampleNames[kfl_samples::kSampleCount] = {
-    "Script 0 (Nega Posi)", "Script 1 (Mosaic)",   "Script 2 (Motion Blur)", "Script 3 (Lens Blur)",
-    "Script 4 (Sandstorm)", "Script 5 (Gomashio)", "Script 6 (Median)",      "Script 7 (Cross)",
-};
-
 // Sample n: the file "filter0<n>.kfl" of the data folder when it can be read and is within the cap,
 // otherwise the built-in one.
 QString LoadSample(size_t n)
@@ -92,9 +87,9 @@ WidgetKFLCtrl::WidgetKFLCtrl(QWidget* parent) : QWidget(parent)
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     m_combo = new QComboBox(this);
-    for (const char* name : kSampleNames)
-        m_combo->addItem(QString::fromLatin1(name));
-    m_debug = new QCheckBox(QStringLiteral("Debug"), this);
+    for (int n = 0; n < int(kfl_samples::kSampleCount); ++n)
+        m_combo->addItem(Trans_StrKFL(70 + n));
+    m_debug = new QCheckBox(Trans_StrKFL(9), this);
     m_output = new QTextEdit(this);
     m_run = new QPushButton(Trans_StrKFL(19), this);
     auto* row = new QHBoxLayout;
@@ -171,7 +166,7 @@ DialogKFLEditor::DialogKFLEditor(QWidget* parent) : QDialog(parent)
     column->addWidget(ctrl);
     column->addWidget(status);
     outer->addLayout(column, 3);
-    setWindowTitle(QStringLiteral("KFL Editor"));
+    setWindowTitle(Trans_StrKFL(78));
 }
 
 QSize DialogKFLEditor::sizeHint() const

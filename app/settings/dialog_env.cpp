@@ -209,16 +209,7 @@ std::vector<TEnvRow> NEnvRows()
     rows.push_back(MainCheck(P::UI, 280, 281, "env/macTrackPad", true, 1));
     rows.push_back(MainCheck(P::UI, -1, 282, "env/macTrackPadPanInvert", false, 1));
     // Item i is the toolkit's policy i + 1; the policy takes effect at the next start.
-    rows.push_back({P::UI,
-                    Str(220),
-                    C::Combo,
-                    {"Round (Kestvormel SE 2.x)", "Ceil", "Floor", "RoundPreferFloor",
-                     "PassThrough (Kestvormel SE 3.x)"},
-                    QString(),
-                    nullptr,
-                    4,
-                    0,
-                    4,
+    rows.push_back({P::UI, Str(220), C::Combo, Strs({222, 223, 224, 225, 226}), QString(), nullptr, 4, 0, 4,
                     2,
                     []() { return QVariant(int(QGuiApplication::highDpiScaleFactorRoundingPolicy()) - 1); },
                     [](const QVariant& v) {

@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -65,10 +66,22 @@ bool SameInEveryLanguage(const QString& s)
     // Colour codes and numbered slots ("#ff8000", "#3").
     static const QRegularExpression codes(QStringLiteral("^#[0-9A-Fa-f]+$"));
     if (codes.match(s).hasMatch()) return true;
+    // Paper sizes ("210 * 297 mm", "100mm * 148mm") and names ("A4", "B5").
+    static const QRegularExpression sizes(
+        QStringLiteral("^([0-9.]+\\s*(mm|cm|in|px)?\\s*[*x×]\\s*[0-9.]+\\s*(mm|cm|in|px)?|[AB][0-9]+)$"));
+    if (sizes.match(s).hasMatch()) return true;
+    // Channel formulas ("255 - R", "G =") and a line of script code ("bs_lang() == \"en\"").
+    static const QRegularExpression formulas(QStringLiteral("^((255 - )?[RGBA]( =)?|[a-z_]+\\(\\).*)$"));
+    if (formulas.match(s).hasMatch()) return true;
+    // The recent files and folders: paths are data.
+    if (QDir::isAbsolutePath(s)) return true;
     static const std::set<QString> names = {
         "Kestvormel", "RGB", "CMYK", "PSD", "PNG", "JPEG", "JPG", "BMP", "GIF", "APNG", "MP4", "TIFF", "ICO",
         "QVP", "QVI", "QVZ", "Lua", "Qt", "R", "G", "B", "A", "H", "S", "V", "C", "M", "Y", "X", "W", "L",
-        "a", "b", "sRGB", "OK", "HSV", "HSB", "HLS", "-----", "Wintab", "Tablet PC",
+        "a", "b", "sRGB", "OK", "HSV", "HSB", "HLS", "HCL", "HSL", "WebP", "2L", "KG", "-----", "Wintab",
+        "Tablet PC",
+        // The colour library's name for the profile it carries.
+        "sRGB built-in",
         // The engine's name for a palette, brush or layer the user has not named: data, not a caption.
         "NONAME"};
     return names.count(s) != 0;
@@ -107,8 +120,11 @@ void Collect(QWidget* root, const QString& where, std::vector<TShown>& out)
         } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
             add(group->title(), w, "group");
         } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            // A list that starts with a bracketed choice ("[ Select RGB Profile ]") lists the installed
+            // profiles after it: their names are data.
+            const bool listsData = combo->count() > 0 && combo->itemText(0).startsWith(QLatin1String("[ "));
             if (!combo->isEditable())
-                for (int i = 0; i < combo->count(); ++i)
+                for (int i = 0; i < (listsData ? 1 : combo->count()); ++i)
                     add(combo->itemText(i), w, "combo item");
         } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
             for (int i = 0; i < tabs->count(); ++i)
@@ -196,7 +212,8 @@ protected:
                 if (s.contains(QRegularExpression(QStringLiteral("%[0-9]")))) {
                     QString p = QRegularExpression::escape(s);
                     p.replace(QRegularExpression(QStringLiteral("%[0-9]")), QStringLiteral(".*"));
-                    patterns.emplace_back(QStringLiteral("^") + p + QStringLiteral("$"));
+                    patterns.emplace_back(QStringLiteral("^") + p + QStringLiteral("$"),
+                                          QRegularExpression::DotMatchesEverythingOption);
                 }
             }
         // The form's own text stands for the objects the text map gives no row (the Help menu, say).
@@ -220,6 +237,34 @@ protected:
         if (m.hasMatch() && texts.count(m.captured(1))) return true;
         for (const QRegularExpression& p : patterns)
             if (p.match(s).hasMatch()) return true;
+        // A message of several lines, each a table text; a question may name the item it asks about on
+        // the line below it ("Delete this brush?" and the brush's name, which is data).
+        if (s.contains(QLatin1Char('\n'))) {
+            const QStringList lines = s.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                const bool named =
+                    i == lines.size() - 1 && i > 0 &&
+                    (lines[i - 1].endsWith(QLatin1Char('?')) || lines[i - 1].endsWith(QChar(0xff1f)));
+                if (!named && !FromTables(lines[i])) return false;
+            }
+            return true;
+        }
+        // A marked note ("* ..."), a bracketed choice ("[ Select RGB Profile ]"), a caption with its value
+        // ("Position: 0 %") and a text with a measure in brackets after it ("OK [7 ms]").
+        static const QRegularExpression note(QStringLiteral("^\\*\\s*(.+)$"));
+        static const QRegularExpression bracketed(QStringLiteral("^\\[\\s*(.+?)\\s*\\]$"));
+        static const QRegularExpression valued(QStringLiteral("^([^:]+):\\s*(.+)$"));
+        static const QRegularExpression measured(QStringLiteral("^(.*\\S)\\s*\\[[0-9.]+ ?[a-z%]*\\]$"));
+        for (const QRegularExpression* r : {&note, &bracketed, &measured}) {
+            const QRegularExpressionMatch m = r->match(s);
+            if (m.hasMatch() && FromTables(m.captured(1))) return true;
+        }
+        const QRegularExpressionMatch v = valued.match(s);
+        if (v.hasMatch() && FromTables(v.captured(1)) && FromTables(v.captured(2))) return true;
+        // A name with a table text in parentheses after it ("GIF (Transparent GIF)").
+        static const QRegularExpression enclosed(QStringLiteral("^(.*\\S)\\s*\\((.+)\\)$"));
+        const QRegularExpressionMatch e = enclosed.match(s);
+        if (e.hasMatch() && FromTables(e.captured(1)) && FromTables(e.captured(2))) return true;
         // Two table texts side by side ("Anti-aliasing (Global)").
         for (qsizetype at = s.indexOf(QLatin1Char(' ')); at > 0; at = s.indexOf(QLatin1Char(' '), at + 1))
             if (texts.count(s.left(at).trimmed()) && texts.count(s.mid(at + 1).trimmed())) return true;
@@ -303,8 +348,8 @@ class MainWindowLanguagesGerman : public MainWindowLanguages
 } // namespace
 
 // In every interface language the main window, its docks and menus show only texts of that language's
-// tables (English where a table has no text of the language), and the language's font draws every character
-// of them and of the dialogs the menus open.
+// tables (English where a table has no text of the language), and so do the dialogs the menus open; the
+// language's font draws every character of them.
 TEST_P(MainWindowLanguages, EveryVisibleTextComesFromTheTablesInItsFont)
 {
     const int index = GetParam();
@@ -312,15 +357,13 @@ TEST_P(MainWindowLanguages, EveryVisibleTextComesFromTheTablesInItsFont)
     ReadTables();
     std::set<QString> reported;
     std::vector<TShown> shown = Everything();
-    const size_t frame = shown.size();
-    // The dialogs show data beside their captions (profile and paper names, formulas), so only their
-    // font is checked here.
     for (TShown& t : Dialogs())
         shown.push_back(std::move(t));
-    for (size_t i = 0; i < shown.size(); ++i) {
-        const TShown& t = shown[i];
+    for (const TShown& t : shown) {
         const QString key = t.where + " " + t.text;
-        if (i < frame && !FromTables(t.text) && reported.insert(key).second)
+        // The toolkit's own about box speaks from the toolkit's catalogue.
+        const bool toolkits = t.where.startsWith(QLatin1String("dialog of action_HelpQt "));
+        if (!toolkits && !FromTables(t.text) && reported.insert(key).second)
             ADD_FAILURE() << "language " << index << ": \"" << t.text.toStdString() << "\" at "
                           << t.where.toStdString() << " is in no table";
         const QFontMetrics metrics(t.font);

@@ -55,14 +55,17 @@ TEST(DialogTables, EnglishShowsWhereTheLanguageHasNoText)
     const char* const cn = "20,21,100-102,110,120-122,130-134";
     const std::string withOk = std::string(cn) + ",1";
     const std::string withOkAndFour = withOk + ",4";
-    const std::string settings = "220,221,230,231,240,250,251,260-262,270-272,280-282,290-294,300,301";
-    const std::string settingsCjk = "12-15,71-76,80," + settings;
-    const std::string settingsPtFr = "11-15,71-76," + settings;
-    const std::string settingsEs = "12-15,73-76,80," + settings;
-    const std::string settingsDe = "11-15,74-76," + settings;
+    const std::string settings = "221,240,250,251,260-262,270-272,290-294";
+    const std::string settingsCjk = "71-76,80," + settings;
+    const std::string settingsPtFr = "11,71-76," + settings;
+    const std::string settingsEs = "73-76,80," + settings;
+    const std::string settingsDe = "11,74-76," + settings;
     const std::string settingsRu =
-        "11-15,47-49,74-76,84,85,140,141,150,151,160,170,180,181,190-193,200,201,210,211," + settings +
+        "11,47-49,74-76,84,85,140,141,150,151,160,170,180,181,190-193,200,201,210,211," + settings +
         ",1000-1002";
+    // The filter editor's own texts (the run button, the debug switch, the samples, the close question and
+    // the template label) are translated; the rest of its table is English outside Japanese.
+    const char* const kflRest = "0-7,10-13,15-17,20-27,29,46-63";
     const std::map<QString, std::vector<const char*>> english = {
         {"scene3d", {"", "6,7", "", "", "", "", "6,7,41", "", ""}},
         {"border", {"", "", "", "", "", "", "", "", ""}},
@@ -72,17 +75,15 @@ TEST(DialogTables, EnglishShowsWhereTheLanguageHasNoText)
          {"", "31,100-102", "31,100-102", "31,100-102", "31,100-102", "31,100-102", "24,31,100-102",
           "24,31,100-102", "28-31,100-102"}},
         {"material", {"", "", "", "", "", "", "", "1305", ""}},
-        {"kfl", {"59", "*", "*", "*", "*", "*", "*", "*", "*"}},
-        {"new",
-         {"", "16,70-73", "7,16,70-73", "16,70-73", "7,16,18,70-73", "16,18,70-73",
-          "7,10,11,16,20,23,60,70-73", "7,10,15,16,18,23,60,70-73", "16,70-73"}},
+        {"kfl", {"59", kflRest, kflRest, kflRest, kflRest, kflRest, kflRest, kflRest, kflRest}},
+        {"new", {"", "", "7", "", "7,18", "18", "7,10,11,20,23,60", "7,10,15,18,23,60", ""}},
         {"png",
-         {"2", "2,20-22", "2,20-22", "2,20-22", "2,14,20-22", "2,20-22", "2,20-22", "1,2,4,5,20-22",
-          "2,20-22"}},
+         {"2", "2,20,21", "2,20,21", "2,20,21", "2,14,20,21", "2,20,21", "2,20,21", "1,2,4,5,20,21",
+          "2,20,21"}},
         {"raster", {"", "", "", "", "", "2", "", "10", ""}},
         {"print", {"", "", "", "", "", "", "*", "", ""}},
-        {"resize", {"", "20-25", "20-25", "20-25", "20-25", "20-25", "20-25", "20-25", "20-25"}},
-        {"reso", {"", "10-12", "10-12", "10-12", "10-12", "10-12", "10-12", "10-12", "10-12"}},
+        {"resize", {"", "", "", "", "", "", "", "", ""}},
+        {"reso", {"", "", "", "", "", "", "", "", ""}},
         {"rotate", {"", "", "", "", "", "", "", "1", ""}},
         {"palette", {"", "", "", "", "", "", "102", "", ""}},
         {"text", {"", "", "", "", "13", "13", "31", "13", ""}},
@@ -192,7 +193,8 @@ TEST(DialogTables, EdgeRows)
     }
     const std::vector<std::tuple<int, std::function<QString()>, QString>> checks = {
         {6, [] { return Trans_StrShortcut(2); }, QString::fromUtf8("La clave ya existe\u3000")},
-        {2, [] { return Trans_StrKFL(19); }, "Run"},
+        {2, [] { return Trans_StrKFL(19); }, QString::fromUtf8("运行")},
+        {12, [] { return Trans_StrKFL(19); }, "Run"},
         {1, [] { return Trans_StrKFL(19); }, QString::fromUtf8("実行")},
         {1, [] { return Trans_StrKFL(59); }, "Ver:"},
         {1, [] { return Trans_StrKFL(60); }, QString::fromUtf8("追加日:")},

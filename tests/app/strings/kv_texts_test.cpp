@@ -117,7 +117,8 @@ TEST(KvTexts, TellingRowsAndMissingIds)
         {0, 20, "Posting image to VormelGET..."},
         {0, 15, "33 days"},
         {9, 3900, "Project Settings"},
-        {7, 4600, "Editing Palette Group Names"},
+        {7, 4600, "Namen der Palettengruppen bearbeiten"},
+        {10, 4600, "Editing Palette Group Names"},
     };
     for (const Case& c : cases) {
         LanguageScope scope(c.language);
@@ -183,8 +184,8 @@ TEST(KvTexts, GradientNamesAsWideStrings)
 // blocks add up to the whole table's count, and the data has a non-empty text exactly where one is due.
 TEST(KvTexts, LanguagesCoverWhatTheBlocksTranslate)
 {
-    const std::string cjkExport = "2721-2722,3911-3912,4700-4701,4800-4802,4900-4902";
-    const std::string cjkOnline = "2810-2811,4500-4502";
+    const std::string cjkExport = "2721-2722,3911-3912,4700-4701,4801-4802,4900-4902";
+    const std::string cjkOnline = "2810-2811";
     const std::string playback = "2603-2604";
     struct TLanguage
     {
@@ -194,28 +195,28 @@ TEST(KvTexts, LanguagesCoverWhatTheBlocksTranslate)
     };
     const TLanguage languages[] = {
         {1, 304, "3042-3045"},
-        {2, 285, cjkExport + ",2028,3701,3045,4600," + cjkOnline + "," + playback},
-        {3, 285, cjkExport + ",2028,3701,3045,4600," + cjkOnline + "," + playback},
-        {4, 282, cjkExport + ",2028,3701,3042-3045,4600," + cjkOnline + "," + playback},
-        {5, 272,
-         cjkExport + ",2028,2205-2207,3701,3010-3011,3041,3102-3103,3107-3109,4600,809," + cjkOnline + "," +
+        {2, 290, cjkExport + ",2028,3701,3045," + cjkOnline + "," + playback},
+        {3, 290, cjkExport + ",2028,3701,3045," + cjkOnline + "," + playback},
+        {4, 287, cjkExport + ",2028,3701,3042-3045," + cjkOnline + "," + playback},
+        {5, 277,
+         cjkExport + ",2028,2205-2207,3701,3010-3011,3041,3102-3103,3107-3109,809," + cjkOnline + "," +
              playback + ",3602-3603"},
-        {6, 268,
-         cjkExport + ",3813,2028,2105,2200,3701,3011,3033,3102-3103,3105-3109,3145,3147-3148,4600,36," +
+        {6, 273,
+         cjkExport + ",3813,2028,2105,2200,3701,3011,3033,3102-3103,3105-3109,3145,3147-3148,36," +
              cjkOnline + "," + playback + ",3602-3603"},
-        {7, 265,
+        {7, 270,
          cjkExport +
              ",3302,2028,2501,3701,3005,3010-3011,3031,3038,3041,3045,3102,3106-3108,3113,3119,3128," +
-             "3145,3148,3151,4600," + cjkOnline + "," + playback + ",3603-3604"},
-        {8, 262,
+             "3145,3148,3151," + cjkOnline + "," + playback + ",3603-3604"},
+        {8, 267,
          cjkExport +
              ",3302,3920,2028,3701,3011,3031,3038,3045,3065,3101,3103,3105,3108-3109,3112-3113,3142," +
-             "3144,4600,12,35,810," + cjkOnline + ",1804," + playback + ",3601-3604"},
-        {9, 225,
+             "3144,12,35,810," + cjkOnline + ",1804," + playback + ",3601-3604"},
+        {9, 230,
          "2720-2722,3310,3403,3800,3810-3813,3900-3902,3905-3907,3910-3912,3920-3922,3930-3935,3940-3941,"
-         "3950-3953,3960-3962,3970-3974,3976-3977,3980-3981,3990,4700-4701,4800-4802,4900-4902,"
-         "2023,2028,2112-2114,2205-2207,3700-3701,4600,"
-         "2,2810-2811,4100-4101,4300-4301,4500-4502,4200-4201,4220,4400-4403"},
+         "3950-3953,3960-3962,3970-3974,3976-3977,3980-3981,3990,4700-4701,4801-4802,4900-4902,"
+         "2023,2028,2112-2114,2205-2207,3700-3701,"
+         "2,2810-2811,4100-4101,4300-4301,4200-4201,4220,4400-4403"},
     };
     std::set<int> english;
     for (const auto& [id, row] : Kv())

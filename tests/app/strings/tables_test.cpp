@@ -62,15 +62,15 @@ TEST(StringTables, IdCountsAndRanges)
         {"engine", 37, 0, 37},        {"layer", 123, 0, 433},      {"menu_file", 36, 0, 35},
         {"menu_edit", 18, 0, 17},     {"menu_layer", 94, 0, 202},  {"menu_select", 17, 0, 16},
         {"menu_snap", 17, 0, 17},     {"menu_tool", 21, 0, 20},    {"menu_view", 34, 0, 43},
-        {"menu_window", 22, 0, 22},   {"menu_help", 14, 0, 200},   {"menu_project", 11, 0, 14},
+        {"menu_window", 22, 0, 22},   {"menu_help", 15, 0, 201},   {"menu_project", 11, 0, 14},
         {"menu_anime", 18, 0, 39},    {"menu_color", 19, 0, 18},   {"scene3d", 28, 0, 41},
         {"border", 4, 0, 3},          {"brush_bottom", 18, 0, 40}, {"brush_folder", 2, 0, 1},
-        {"child", 35, 0, 102},        {"material", 12, 0, 1308},   {"kfl", 46, 0, 63},
+        {"child", 36, 0, 103},        {"material", 12, 0, 1308},   {"kfl", 55, 0, 78},
         {"new", 47, 0, 73},           {"png", 10, 0, 22},          {"raster", 16, 0, 23},
         {"print", 4, 0, 3},           {"resize", 20, 0, 25},       {"reso", 7, 0, 12},
         {"rotate", 3, 0, 2},          {"palette", 12, 0, 202},     {"text", 25, 0, 37},
         {"transform", 32, 0, 134},    {"navi", 8, 0, 7},           {"shortcut", 11, 0, 10},
-        {"wip", 8, 200, 207},         {"env", 109, 0, 1002},       {"filter", 122, 0, 1931},
+        {"wip", 8, 200, 207},         {"env", 114, 0, 1002},       {"filter", 122, 0, 1931},
         {"brush_list", 144, 0, 1100}, {"main", 210, 1, 710},       {"brush_edit", 296, 0, 3020},
         {"brush_option", 25, 0, 24},
     };
@@ -187,28 +187,28 @@ TEST(StringTables, TranslatedColumnsCoverWhatTheLanguagesTranslate)
         return s;
     };
     // Layer ids outside the blend-mode block 310-335 (whose cells are given).
-    const std::set<int> cjk = join({range(112, 117), {309, 355}, range(428, 433)});
+    const std::set<int> cjk = join({range(112, 117), {428}, range(431, 433)});
     const std::map<int, std::set<int>> layerEnglish = {
         {1, {}},
         {2, cjk},
         {3, cjk},
         {4, cjk},
-        {5, join({range(112, 117), {305, 306, 309, 355}, range(429, 433)})},
-        {6, join({range(112, 117), {309, 355, 403}, range(429, 433)})},
-        {7, join({range(112, 117), {125, 309, 355, 400}, range(429, 433)})},
-        {8, join({range(112, 117), {125, 305, 306, 309, 355}, range(429, 433)})},
-        {9, join({{11}, range(112, 117), {305, 306, 309, 355}, range(429, 433)})},
+        {5, join({range(112, 117), {305, 306}, range(431, 433)})},
+        {6, join({range(112, 117), {403}, range(431, 433)})},
+        {7, join({range(112, 117), {125, 400}, range(431, 433)})},
+        {8, join({range(112, 117), {125, 305, 306}, range(431, 433)})},
+        {9, join({{11}, range(112, 117), {305, 306}, range(431, 433)})},
     };
     const std::map<int, std::set<int>> menuLayerEnglish = {
         {1, {80}},
-        {2, {80, 87}},
-        {3, {53, 80, 87}},
-        {4, {80, 87}},
-        {5, join({{24}, range(35, 42), {80, 87}})},
-        {6, {24, 80, 87}},
-        {7, join({{24}, range(32, 34), {80, 87}})},
-        {8, join({{33}, range(35, 42), {80, 87}})},
-        {9, join({range(35, 42), {58}, range(80, 87), {201}})},
+        {2, {80}},
+        {3, {53, 80}},
+        {4, {80}},
+        {5, join({{24}, range(35, 42), {80}})},
+        {6, {24, 80}},
+        {7, join({{24}, range(32, 34), {80}})},
+        {8, join({{33}, range(35, 42), {80}})},
+        {9, join({range(35, 42), {58}, range(80, 86), {201}})},
     };
     const std::set<int> patterns = {1013, 1016};
     const std::map<int, std::set<int>> filterEnglish = {
@@ -253,12 +253,12 @@ TEST(StringTables, TranslatedColumnsCoverWhatTheLanguagesTranslate)
                   range(46, 49),
                   {57, 58, 71, 76, 114, 115, 137, 182, 201, 213},
                   {240, 241},
-                  range(313, 315),
-                  {330, 440, 450, 451, 502, 503, 510},
+                  range(313, 314),
+                  {330, 440, 451, 502, 503, 510},
                   range(600, 605)})},
         {9, join({{84, 121, 134, 141, 178, 182, 185, 260, 270, 302},
-                  range(313, 315),
-                  {330, 440, 450, 451},
+                  range(313, 314),
+                  {330, 440, 451},
                   {502, 503, 510},
                   range(600, 605),
                   {700, 701, 710}})},
