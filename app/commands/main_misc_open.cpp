@@ -176,6 +176,11 @@ WidgetCanvas* MainMisc::OpenImage(const QString& path, bool remember, bool asUnt
     }
     CMainServices* main = MainServices();
     if (!main) return nullptr;
+    // Every document slot is taken: a canvas made now would have no document behind it.
+    if (!AM()->CanCreateData()) {
+        Warn(Trans_StrMain(67) + QStringLiteral("\n\n") + native);
+        return nullptr;
+    }
     if (remember) main->setOpenFolder(info.dir().path());
 
     WidgetCanvas* canvas = nullptr;

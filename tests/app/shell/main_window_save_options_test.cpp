@@ -16,6 +16,7 @@
 #include "app/export/dialog_export.h"
 #include "app/export/save_format_dialogs.h"
 #include "app/glue/vormel_canvas.h"
+#include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_form.h"
@@ -311,4 +312,32 @@ TEST_F(MainWindowSaveOptions, AnIncompletePsdIsNeverSavedOverItself)
             }
         }
     }
+}
+
+// With every document slot taken, File > Open says it could not open the file and makes no canvas: a canvas
+// made then would have no document behind it (it took the program down).
+TEST_F(MainWindowSaveOptions, OpeningWithEveryDocumentSlotTakenWarnsAndKeepsTheWindows)
+{
+    MainWindow w;
+    w.resize(900, 700);
+    w.show();
+    MainWindowForm* ui = w.form();
+    while (vesk::AM()->CanCreateData())
+        ASSERT_NE(w.newCanvas(32, 32, 72, vesk::kLayer32Bpp), nullptr);
+    const QString path = data.root() + QStringLiteral("/one.png");
+    QImage picture(8, 8, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(path));
+    const int windows = int(w.findChildren<WidgetCanvas*>().size());
+
+    w.updateMenus();
+    ASSERT_TRUE(ui->action_FileOpen->isEnabled());
+    modal.clearSeen();
+    modal.chooseFile(path);
+    ui->action_FileOpen->trigger();
+    bool warned = false;
+    for (const vesk::test::TModalSeen& s : modal.seen())
+        warned = warned || s.text.startsWith(QStringLiteral("Failed to open"));
+    EXPECT_TRUE(warned);
+    EXPECT_EQ(int(w.findChildren<WidgetCanvas*>().size()), windows);
 }
