@@ -62,9 +62,12 @@ class CKeyReleaseWatcher : public QObject
 public:
     explicit CKeyReleaseWatcher(VormelQt* owner) : QObject(qApp), owner(owner) {}
 
+    // The object is not looked at: a view being destroyed releases its keys from its destructor, when it
+    // is no longer a whole object. A release seen on the window and again on its widget marks the key up
+    // twice, which changes nothing.
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::KeyRelease && watched->isWidgetType()) {
+        if (event->type() == QEvent::KeyRelease) {
             const auto* key = static_cast<const QKeyEvent*>(event);
             if (!key->isAutoRepeat()) {
                 KeyEventUp(uint64_t(uint32_t(key->key())));
