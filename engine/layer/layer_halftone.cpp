@@ -108,13 +108,15 @@ void ScreenRect(const CHalftoneData& cells, TScreen& screen, const CImageTile8& 
     NRunTask(&run, params);
 }
 
-// Phase of one axis: the screen position of layer pixel 0 for a layer reaching offset pixels left of or
-// above the canvas, so that the screen stays put on the canvas.
+// Phase of one axis: the screen position of layer pixel 0 for a layer whose pixel 0 lies at offset on the
+// canvas, so that the screen stays put on the canvas (the offset modulo the screen's whole repeat, never
+// negative). Anchoring modulo less than the whole repeat would move the dots whenever a layer is re-tiled
+// without moving, as when it grows to the left or a reader puts it on the tile grid.
 int Phase(int offset, int period)
 {
-    if (offset >= 0 || period <= 0) return 0;
+    if (period <= 0) return 0;
     const int r = offset % period;
-    return r != 0 ? period + r : 0;
+    return r < 0 ? period + r : r;
 }
 
 } // namespace
@@ -190,10 +192,8 @@ void CDovidLayer::UpdateHalftoneAA(const CHalftoneData& cells, CImageTile16& scr
 
 void CDovidLayer::GetHalftoneOffset(const CHalftoneData& cells, int ofsX, int ofsY, int& phaseX, int& phaseY)
 {
-    // The dot screen alternates two cells along each axis.
-    const int k = cells.Type() == 1 ? 2 : 1;
-    phaseX = Phase(ofsX, cells.CellWidth() * k);
-    phaseY = Phase(ofsY, cells.CellHeight() * k);
+    phaseX = Phase(ofsX, cells.RepeatWidth());
+    phaseY = Phase(ofsY, cells.RepeatHeight());
 }
 
 void CDovidLayer::UpdateHalftone_Tile(const CHalftoneData& cells, CImageTile1* screen1,

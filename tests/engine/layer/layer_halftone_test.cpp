@@ -102,18 +102,22 @@ TEST(LayerHalftone, LayerWithoutDocumentKeepsSettingsOnly)
 TEST(LayerHalftone, PhaseAnchorsTheScreenToTheCanvas)
 {
     CHalftoneData dots;
-    // 600 dpi at 600 / (10 sqrt 2) lines gives 10-pixel dot cells, repeating every 20 pixels.
+    // 600 dpi at 600 / (10 sqrt 2) lines gives 10-pixel dot cells; the ordered thresholds between cells
+    // repeat every 16 cells, 160 pixels.
     dots.Create(1, 600.0 / (10.0 * std::sqrt(2.0)), 600);
     ASSERT_EQ(dots.CellWidth(), 10);
+    ASSERT_EQ(dots.RepeatWidth(), 160);
     CHalftoneData lines;
     lines.Create(2, 50.0, 600);
     ASSERT_EQ(lines.CellWidth(), 12);
+    ASSERT_EQ(lines.RepeatWidth(), 96);
     const struct
     {
         const CHalftoneData* cells;
         int offset, phase;
-    } cases[] = {{&dots, -130, 10}, {&dots, -140, 0}, {&dots, 0, 0},   {&dots, -1, 19},
-                 {&lines, -15, 9},  {&lines, -24, 0}, {&lines, -5, 7}, {&lines, 0, 0}};
+    } cases[] = {{&dots, -130, 30}, {&dots, -160, 0}, {&dots, 0, 0},     {&dots, -1, 159},
+                 {&dots, 37, 37},   {&dots, 330, 10}, {&lines, -15, 81}, {&lines, -96, 0},
+                 {&lines, -5, 91},  {&lines, 0, 0},   {&lines, 100, 4}};
     for (const auto& c : cases) {
         int px = -1, py = -1;
         CDovidLayer::GetHalftoneOffset(*c.cells, c.offset, 0, px, py);
@@ -122,6 +126,57 @@ TEST(LayerHalftone, PhaseAnchorsTheScreenToTheCanvas)
         CDovidLayer::GetHalftoneOffset(*c.cells, 0, c.offset, px, py);
         EXPECT_EQ(px, 0);
         EXPECT_EQ(py, c.phase) << c.offset;
+    }
+}
+
+// A layer put on the tile grid without moving (grown to the left and up by its offset's remainder, as the
+// readers and growing layers do) keeps every dot where it was on the canvas, whichever way it was off the
+// grid: the screen is pinned to the canvas over its whole repeat, not over one or two cells.
+TEST(LayerHalftone, RetiledLayerKeepsItsDotsOnTheCanvas)
+{
+    test::TestCore core(400, 300, 600);
+    // Every density on a diagonal: the in-between ones pick cells by the ordered thresholds.
+    auto density = [](int x, int y) { return TBpp8((x * 5 + y * 3) & 255); };
+    const struct
+    {
+        THalftoneType type;
+        int lines;
+        int ox, oy;
+    } cases[] = {{1, 77, -15, -90}, {1, 40, 37, 101}, {1, 133, -130, 20}, {2, 50, -5, -77}, {3, 65, 50, -3}};
+    for (const auto& c : cases) {
+        for (const bool aa : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "type " << c.type << " offset " << c.ox << "," << c.oy
+                                            << (aa ? " anti-aliased" : ""));
+            // The canvas rectangle both layers cover, at the first layer's place.
+            const int w = 300, h = 260;
+            const int gx = c.ox - (((c.ox % 128) + 128) % 128), gy = c.oy - (((c.oy % 128) + 128) % 128);
+            CDovidLayer off, on;
+            off.Initialize(kLayer8Bpp, w, h, &core);
+            off.SetOffset(c.ox, c.oy);
+            on.Initialize(kLayer8Bpp, w + (c.ox - gx), h + (c.oy - gy), &core);
+            on.SetOffset(gx, gy);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const TBpp8 d = density(c.ox + x, c.oy + y);
+                    off.Img8().PixelSet(x, y, d);
+                    on.Img8().PixelSet(x + c.ox - gx, y + c.oy - gy, d);
+                }
+            for (CDovidLayer* l : {&off, &on}) {
+                l->SetHalftone(c.type, c.lines, true);
+                l->Prop().HalftoneAA = aa;
+                l->UpdateHalftone();
+            }
+            int moved = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const int ux = x + c.ox - gx, uy = y + c.oy - gy;
+                    if (aa)
+                        moved += off.Img16().PixelGet(x, y) != on.Img16().PixelGet(ux, uy);
+                    else
+                        moved += (off.Img1().PixelGet(x, y).v & 1) != (on.Img1().PixelGet(ux, uy).v & 1);
+                }
+            EXPECT_EQ(moved, 0);
+        }
     }
 }
 
