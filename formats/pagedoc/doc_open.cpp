@@ -16,6 +16,7 @@
 #include "engine/layer/layer.h"
 #include "engine/stroke/ruler.h"
 #include "formats/pagedoc/doc_vector.h"
+#include "formats/pagestore/page_stream.h"
 #include "formats/pagestore/qvz_check.h"
 #include "vesk/core/file.h"
 #include "vesk/core/string_convert.h"
@@ -58,6 +59,7 @@ public:
     uint8_t* MapVPage(int64_t vidx) override { return store->MapVPage(vidx); }
     void UnmapVPage(const void* page, int64_t vidx) override { store->UnmapVPage(page, vidx); }
     bool IsMappedVidx(int64_t vidx) const override { return store->IsMappedVidx(vidx); }
+    bool IsReadableVidx(int64_t vidx) const override { return store->IsReadableVidx(vidx); }
     void DebInfo(int64_t vidx, std::ostream& out) const override { store->DebInfo(vidx, out); }
     uint8_t FormatVersion() const override { return store->FormatVersion(); }
     int64_t PageCount() const override { return store->PageCount(); }
@@ -82,9 +84,10 @@ bool CanvasWithinLimit(int64_t w, int64_t h)
 }
 
 // Whether the loader would refuse the layer list for something the description and the store's tables
-// tell: too many entries, a stream missing from a list of several, a vector object it cannot use. Entries
-// the loader skips are not looked at. dpi is the document's once the layers are in.
-bool LayersAcceptable(const pxvinfo::Layers* layers, const pagestore::ReadablePageStore& store, int dpi)
+// tell: too many entries, a stream missing from a list of several, a pixel stream whose pages cannot all
+// be read (found while the layer loads, that fails the open after the engine was changed), a vector object
+// it cannot use. Entries the loader skips are not looked at. dpi is the document's once the layers are in.
+bool LayersAcceptable(const pxvinfo::Layers* layers, pagestore::ReadablePageStore& store, int dpi)
 {
     const auto* list = layers ? layers->layers() : nullptr;
     if (!list) return true;
@@ -100,9 +103,15 @@ bool LayersAcceptable(const pxvinfo::Layers* layers, const pagestore::ReadablePa
             }
         } else if (kind <= kPXVLayer1 || kind == kPXVLayer16 || kind == kPXVLayerText) {
             const std::vector<int64_t> streams = StoredStreams(entry->tileGroupVidx(), entry->vidx());
-            if (streams.size() < 2) continue;
-            for (const int64_t vidx : streams)
-                if (vidx != -1 && !store.IsMappedVidx(vidx)) return false;
+            for (const int64_t vidx : streams) {
+                if (vidx == -1) continue;
+                // A single stream that is missing loses the layer's pixels, which the loader reports.
+                if (!store.IsMappedVidx(vidx)) {
+                    if (streams.size() < 2) continue;
+                    return false;
+                }
+                if (!pagestream::StreamPagesReadable(&store, vidx)) return false;
+            }
         }
     }
     return true;
@@ -121,8 +130,8 @@ bool ProfilesAcceptable(const pxvinfo::ICCProfiles* icc, const pagestore::Readab
 }
 
 // What must hold before the engine is touched: everything that would make the open fail part-way and
-// that can be told from the description and the store's tables.
-bool Acceptable(const pxvinfo::PXVInfo& info, const pagestore::ReadablePageStore& store, bool loadLayers)
+// that can be told from the description, the store's tables and the streams' page lists.
+bool Acceptable(const pxvinfo::PXVInfo& info, pagestore::ReadablePageStore& store, bool loadLayers)
 {
     if (!CanvasWithinLimit(info.width(), info.height())) return false;
     if (!ProfilesAcceptable(info.iccProfiles(), store)) return false;

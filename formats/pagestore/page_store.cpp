@@ -274,6 +274,13 @@ template <class Mapper> bool RPageStore<Mapper>::IsMappedVidx(int64_t vidx) cons
     return entries.InTable(vidx) && entries.EntryFidx(vidx) != 0;
 }
 
+template <class Mapper> bool RPageStore<Mapper>::IsReadableVidx(int64_t vidx) const
+{
+    if (!entries.InTable(vidx)) return false;
+    const int64_t fidx = entries.EntryFidx(vidx);
+    return fidx > 0 && fidx < mapper.PageCount();
+}
+
 template <class Mapper> void RPageStore<Mapper>::DebInfo(int64_t vidx, std::ostream& out) const
 {
     out << "vidx: " << vidx << ", fidx: " << (entries.InTable(vidx) ? entries.EntryFidx(vidx) : 0) << "\n"

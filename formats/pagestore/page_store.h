@@ -142,6 +142,9 @@ public:
     virtual void ReadVPage(int64_t vidx, int64_t offset, int64_t count, uint8_t* out);
     virtual ~ReadablePageStore() = default;
     virtual bool IsMappedVidx(int64_t vidx) const = 0;
+    // Whether MapVPage and ReadVPage of vidx would find its page inside the file, told from the tables
+    // alone. By default whether it is mapped.
+    virtual bool IsReadableVidx(int64_t vidx) const { return IsMappedVidx(vidx); }
     // "vidx: V, fidx: F\npageNum: N\n" for error messages.
     virtual void DebInfo(int64_t vidx, std::ostream& out) const = 0;
     virtual uint8_t FormatVersion() const = 0;
@@ -159,6 +162,7 @@ public:
     uint8_t* MapVPage(int64_t vidx) override;
     void ReadVPage(int64_t vidx, int64_t offset, int64_t count, uint8_t* out) override;
     bool IsMappedVidx(int64_t vidx) const override;
+    bool IsReadableVidx(int64_t vidx) const override;
     void DebInfo(int64_t vidx, std::ostream& out) const override;
     uint8_t FormatVersion() const override;
     int64_t PageCount() const override { return mapper.PageCount(); }
@@ -271,6 +275,7 @@ public:
 
     uint8_t* MapVPage(int64_t vidx) override;
     bool IsMappedVidx(int64_t vidx) const override { return store->IsMappedVidx(vidx); }
+    bool IsReadableVidx(int64_t vidx) const override;
     void DebInfo(int64_t vidx, std::ostream& out) const override { store->DebInfo(vidx, out); }
     uint8_t FormatVersion() const override { return store->FormatVersion(); }
     int64_t PageCount() const override { return store->PageCount(); }

@@ -294,6 +294,14 @@ void PageStore::Commit()
     }
 }
 
+bool ReadOnlyPageStoreAdapter::IsReadableVidx(int64_t vidx) const
+{
+    const PageEntries& entries = store->WorkingEntries();
+    if (!entries.InTable(vidx)) return false;
+    const int64_t fidx = entries.EntryFidx(vidx);
+    return fidx > 0 && fidx < store->GetMapper().PageCount();
+}
+
 uint8_t* ReadOnlyPageStoreAdapter::MapVPage(int64_t vidx)
 {
     const PageEntries& entries = store->WorkingEntries();

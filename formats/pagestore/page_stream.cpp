@@ -147,6 +147,25 @@ StreamReader::StreamReader(pagestore::ReadablePageStore* store, int64_t vidx) : 
     paged = head.Data()[0] != kInline;
 }
 
+bool StreamReader::PagesReadable() const
+{
+    if (!paged) return true;
+    const int64_t pages = PagesFor(length);
+    for (int64_t i = 0; i < pages; ++i)
+        if (!store->IsReadableVidx(vidxes.GetVidxAt(i))) return false;
+    return true;
+}
+
+bool StreamPagesReadable(pagestore::ReadablePageStore* store, int64_t vidx)
+{
+    if (!store || !store->IsReadableVidx(vidx)) return false;
+    try {
+        return StreamReader(store, vidx).PagesReadable();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 namespace {
 // Reads of at least this many bytes of one page skip the mapping.
 constexpr int64_t kCopyWithoutMap = 16384;

@@ -96,6 +96,9 @@ public:
 
     int64_t Length() const { return length; }
     int64_t Position() const { return position; }
+    // Whether every data page the length needs lies inside the file, told from the page lists alone (no
+    // data page is read): false where reading the stream through would fail on a page.
+    bool PagesReadable() const;
     // Copies up to count bytes from the position and advances it; 0 at the end.
     int Read(void* destination, int count);
 
@@ -108,6 +111,10 @@ private:
     RStreamVidxes vidxes;
     VPage current;
 };
+
+// Whether the stream at vidx can be read through as far as the page store tells: its head and index chain
+// are sound and every data page its length needs lies inside the file. Reads no data page.
+bool StreamPagesReadable(pagestore::ReadablePageStore* store, int64_t vidx);
 
 // The page list of a stream being written: slots are appended to the head, then to index pages added as
 // the list fills.

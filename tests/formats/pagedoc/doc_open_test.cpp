@@ -1,6 +1,8 @@
 #include "formats/pagedoc/doc_open.h"
 
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -257,6 +259,69 @@ TEST(DocOpen, RefusedFilesLeaveTheDocument)
             EXPECT_EQ(doc.e.Width(), 32) << c.name;
             EXPECT_EQ(doc.e.LayerCount(), 1) << c.name;
         }
+    }
+}
+
+// Damage that shows only in a pixel stream's page lists (a data page outside the store's table, one never
+// written, a length beyond the pages listed) used to fail the open once the layers were being read, with
+// the document already replaced: it is found before the document is touched, by the open and by adding
+// the file's layers.
+TEST(DocOpen, DamagedStreamPagesLeaveTheDocument)
+{
+    CImageTile32 noise;
+    noise.Resize(256, 256);
+    uint32_t state = 12345;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            state = state * 1664525u + 1013904223u;
+            Put(noise, x, y, TBpp32(uint8_t(state >> 8), uint8_t(state >> 16), uint8_t(state >> 24), 255));
+        }
+    const struct
+    {
+        const char* name;
+        int64_t offset; // into the stream's head page
+        std::function<int64_t(TDocFile&)> value;
+    } cases[] = {
+        {"sound", -1, nullptr},
+        {"a data page beyond the table", pagestream::kHeadSlotOffset + 8,
+         [](TDocFile&) { return int64_t(1) << 40; }},
+        {"a data page never written", pagestream::kHeadSlotOffset + 8,
+         [](TDocFile& f) { return f.packer->AllocVidx(); }},
+        {"a length beyond the pages listed", pagestream::kHeadLengthOffset,
+         [](TDocFile&) { return int64_t(pagestream::kHeadSlots + 1) * 65536; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDocFile f;
+        const std::vector<int64_t> g = f.SaveImage(CImageTileX(&noise));
+        ASSERT_EQ(g.size(), 1u);
+        if (c.value) {
+            uint8_t* head = f.packer->Store()->MapVPage(g[0]);
+            ASSERT_NE(head[0], pagestream::kInline) << "the noise must take several pages";
+            const int64_t value = c.value(f);
+            std::memcpy(head + c.offset, &value, sizeof value);
+        }
+        TLayers l = {Raster(f, kPXVLayer32, 0, g)};
+        f.Finish(Info(f, 256, 256, &l));
+        f.Close();
+
+        TDoc doc;
+        doc.e.Initialize(32, 16, kLayer8Bpp);
+        Put(doc.e.LayerAt(0)->Img8(), 5, 5, TBpp8(77));
+        PXVOpenInfo info;
+        const bool sound = !c.value;
+        EXPECT_EQ(OpenPXVWithoutAttach(&doc.e, f.Path(), nullptr, &info, nullptr), sound);
+        if (sound) {
+            EXPECT_EQ(doc.e.Width(), 256);
+            EXPECT_EQ(doc.e.LayerAt(0)->Img32().PixelGet(7, 9).Word(), noise.PixelGet(7, 9).Word());
+            continue;
+        }
+        EXPECT_EQ(doc.e.Width(), 32);
+        ASSERT_EQ(doc.e.LayerCount(), 1);
+        EXPECT_EQ(doc.e.LayerAt(0)->Img8().PixelGet(5, 5), TBpp8(77));
+        PXVOpenInfo added;
+        EXPECT_FALSE(AddLayersOfPXVFile(&doc.e, f.Path(), nullptr, &added, nullptr));
+        EXPECT_EQ(doc.e.LayerCount(), 1);
     }
 }
 
