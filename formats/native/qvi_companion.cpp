@@ -12,6 +12,7 @@
 
 #include "formats/native/qvi_file.h"
 #include "vesk/core/xml_zlib.h"
+#include "vesk/image/tile_edge.h"
 #include "vesk/runtime/task.h"
 
 namespace vesk {
@@ -65,6 +66,7 @@ template <class T> struct TTilePacker
     bool hasLast = false;
     P lastColor{};
     std::vector<uint8_t> lastBytes;
+    std::vector<uint8_t> edge; // an edge tile's bytes with what lies beyond the image blanked
 };
 
 // A tile of the block to write: its cell, its pixels (null: uniform of color) and, once packed, its bytes.
@@ -72,6 +74,8 @@ template <class T> struct TTileJob
 {
     using P = typename CImageTile<T>::P;
     int c = 0, r = 0;
+    int insideW = 0, insideH = 0; // of the image's pixels in the tile
+    bool cut = false;             // the image's edge cuts the tile
     const T* tile = nullptr;
     P color{};
     std::vector<uint8_t> packed;
@@ -125,8 +129,16 @@ template <class T> bool PackTile(TTileJob<T>& job, TTilePacker<T>& packer, int64
     }
     uint32_t size = 0;
     tile->LockPixel();
-    const bool packed = CompressTile(PixelBytes(*tile), kRawTileBytes<T>, packer.buffer.get(), capacity, zlib,
-                                     packer.zlib, size);
+    const uint8_t* raw = PixelBytes(*tile);
+    // A uniform tile's value covers the whole tile; a tile with pixels is written with nothing beyond the
+    // image, whatever it held there.
+    if (!uniform && job.cut) {
+        packer.edge.resize(size_t(kRawTileBytes<T>));
+        NCopyTileInsideEdge(*tile, job.insideW, job.insideH, packer.edge.data());
+        raw = packer.edge.data();
+    }
+    const bool packed =
+        CompressTile(raw, kRawTileBytes<T>, packer.buffer.get(), capacity, zlib, packer.zlib, size);
     tile->UnlockPixel();
     if (!packed) return false;
     job.packed.assign(packer.buffer.get(), packer.buffer.get() + size);
@@ -168,6 +180,7 @@ template <class T> bool SaveTileBlockT(const CImageTile<T>& image, CFileSeek& ou
             TTileJob<T>& job = jobs.emplace_back();
             job.c = c;
             job.r = r;
+            job.cut = NTileCutByEdge(image, c, r, job.insideW, job.insideH);
             job.tile = tile;
             job.color = color;
         }

@@ -3,11 +3,13 @@
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_visit.h"
 #include "vesk/core/byte_order.h"
+#include "vesk/image/tile_edge.h"
 #include "vesk/image/tile_image_ops.h"
 
 #include <cstring>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include <zstd.h>
 
@@ -159,19 +161,30 @@ struct TEncodeShared
 
 std::function<bool(int, int)> gEncodeFailProbe;
 
-template <class T> bool EncodeTile(const TEncodeShared& s, CImageTile<T>& image, int c, int r, const T* tile)
+// Encodes one tile; blankBeyond: a tile with pixels, written with nothing beyond the image whatever it held
+// there (a uniform tile's value covers the whole tile).
+template <class T>
+bool EncodeTile(const TEncodeShared& s, CImageTile<T>& image, int c, int r, const T* tile, bool blankBeyond)
 {
     constexpr int64_t raw = kRawTileBytes<T>;
     if (gEncodeFailProbe && gEncodeFailProbe(c, r)) return false;
+    int insideW = 0, insideH = 0;
+    std::vector<uint8_t> edge;
+    if (blankBeyond && NTileCutByEdge(image, c, r, insideW, insideH)) edge.resize(size_t(raw));
     uint8_t* buffer = s.buffers->Take();
     if (buffer == nullptr) return false;
     size_t length = 0;
     {
         pxvpack::CPGuard<ZSTD_CCtx_s> context(*s.encoder);
         CPixelLock<T> lock(tile);
+        const uint8_t* pixels = PixelBytes(*tile);
+        if (!edge.empty()) {
+            NCopyTileInsideEdge(*tile, insideW, insideH, edge.data());
+            pixels = edge.data();
+        }
         length = context.Get() == nullptr ? size_t(-1)
                                           : ZSTD_compressCCtx(context.Get(), buffer, s.buffers->BufferSize(),
-                                                              PixelBytes(*tile), size_t(raw), 1);
+                                                              pixels, size_t(raw), 1);
     }
     if (ZSTD_isError(length) || length > size_t(INT32_MAX)) {
         s.buffers->GiveBack(buffer);
@@ -239,13 +252,13 @@ Future<bool> EncodeGroupT(CImageTile<T>& image, const pxvimpl::TGInfo& info, TEn
             parts.push_back(NAsync(
                 [s, &image, c, r, tile, color]() {
                     try {
-                        if (tile != nullptr) return EncodeTile(s, image, c, r, tile);
+                        if (tile != nullptr) return EncodeTile(s, image, c, r, tile, true);
                         // A uniform non-zero tile is written as a whole tile of its value.
                         T filled(CImageTile<T>::kTile, CImageTile<T>::kTile);
                         if (filled.Width() != CImageTile<T>::kTile || filled.Height() != CImageTile<T>::kTile)
                             return false;
                         filled.Fill(color);
-                        return EncodeTile(s, image, c, r, &filled);
+                        return EncodeTile(s, image, c, r, &filled, false);
                     } catch (const FException&) {
                         throw;
                     } catch (const std::exception&) {

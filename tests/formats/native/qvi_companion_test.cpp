@@ -367,6 +367,11 @@ TEST(QviTileBlock, ManyWorkersWriteTheBytesOfOne)
                 Bytes raw(128 * 128 * 4);
                 if (tile) {
                     std::memcpy(raw.data(), tile->PixelAddress(0, 0), raw.size());
+                    // What the image's edge leaves of a tile is written blank.
+                    for (int y = 0; y < 128; ++y)
+                        for (int x = 0; x < 128; ++x)
+                            if (c * 128 + x >= image.width || r * 128 + y >= image.height)
+                                std::memset(&raw[size_t(y * 128 + x) * 4], 0, 4);
                 } else {
                     for (size_t i = 0; i < raw.size(); i += 4)
                         std::memcpy(&raw[i], &color, 4);

@@ -20,6 +20,7 @@
 #include "formats/native/qvi_open_info.h"
 #include "formats/native/qvi_options.h"
 #include "formats/native/qvp_file.h"
+#include "tests/engine/support/tile_beyond.h"
 #include "tests/engine/support/tile_fixture.h"
 #include "tests/formats/crash_harness.h"
 #include "tests/formats/resource/brush_fixture.h"
@@ -33,6 +34,8 @@ namespace {
 
 using test::Diff;
 using test::FillRect;
+using test::FillTilesWithNoise;
+using test::FirstPixelBeyondTheImage;
 using test::Put;
 using Bytes = std::vector<char>;
 
@@ -652,22 +655,9 @@ TEST(QviFile, PixelEntriesAreNamedOnceAndBoundedByTheirLayer)
 }
 
 // Every tile of the layer holds noise to its last byte, beyond the image's edge too, as tiles are held.
-template <class TTile> void FillTilesWithNoise(TTile& image, std::mt19937& rng)
-{
-    for (int r = 0; r < image.rows; ++r)
-        for (int c = 0; c < image.cols; ++c) {
-            auto* tile = image.AllocTile(c, r);
-            ASSERT_NE(tile, nullptr);
-            tile->LockPixel();
-            auto* bytes = reinterpret_cast<uint8_t*>(tile->PixelAddress(0, 0));
-            for (int i = 0; i < TTile::kRunBytes * TTile::kTile; ++i)
-                bytes[i] = uint8_t(rng());
-            tile->UnlockPixel();
-        }
-}
-
 // Incompressible edge tiles that hold few of the image's pixels: the writer stores them whole, and the
-// reader's bound must take what the writer writes, in both native formats and at every depth.
+// reader's bound must take what the writer writes, in both native formats and at every depth; what the
+// tiles held beyond the image is not written.
 TEST(QviFile, EdgeTilesFullOfNoiseReadBackInBothFormats)
 {
     TempDir dir;
@@ -720,18 +710,23 @@ TEST(QviFile, EdgeTilesFullOfNoiseReadBackInBothFormats)
                 switch (a->Type()) {
                 case kLayer64Bpp:
                     EXPECT_EQ(Diff(a->Img64(), b->Img64()), "");
+                    EXPECT_EQ(FirstPixelBeyondTheImage(b->Img64()), "");
                     break;
                 case kLayer32Bpp:
                     EXPECT_EQ(Diff(a->Img32(), b->Img32()), "");
+                    EXPECT_EQ(FirstPixelBeyondTheImage(b->Img32()), "");
                     break;
                 case kLayer16Bpp:
                     EXPECT_EQ(Diff(a->Img16(), b->Img16()), "");
+                    EXPECT_EQ(FirstPixelBeyondTheImage(b->Img16()), "");
                     break;
                 case kLayer8Bpp:
                     EXPECT_EQ(Diff(a->Img8(), b->Img8()), "");
+                    EXPECT_EQ(FirstPixelBeyondTheImage(b->Img8()), "");
                     break;
                 default:
                     EXPECT_EQ(Diff(a->Img1(), b->Img1()), "");
+                    EXPECT_EQ(FirstPixelBeyondTheImage(b->Img1()), "");
                     break;
                 }
             }

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 #include <zstd.h>
 
 #include "formats/pagestore/page_store.h"
+#include "tests/engine/support/tile_beyond.h"
 #include "tests/formats/pagestore/stream_fixture.h"
 
 using namespace vesk;
@@ -213,6 +217,39 @@ TEST(TileGroup, RoundTripEveryDepth)
     RoundTripKind<CImageTile16>();
     RoundTripKind<CImageTile32>();
     RoundTripKind<CImageTile64>();
+}
+
+// Edge tiles hold what they held beyond the image (whole tiles read from files, tiles filled whole): the
+// group carries none of it, while the pixels inside come back.
+template <class TI> void EdgeTilesKind()
+{
+    std::mt19937 rng(11);
+    for (const auto& [w, h] : {std::pair{63, 173}, std::pair{129, 1}, std::pair{256, 200}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        TI source;
+        ASSERT_TRUE(source.Resize(w, h));
+        test::FillTilesWithNoise(source, rng);
+        const CImageTileX x(&source);
+        const TEncoded enc = Encode(x, x.GetSingleTGInfo());
+        ASSERT_TRUE(enc.ok);
+        TI back;
+        ASSERT_TRUE(back.Resize(w, h));
+        ASSERT_TRUE(Decode(CImageTileX(&back), enc.data).ok);
+        // Colour pixels come back cleaned where transparent; the grey and 1-bit ones as they were.
+        if constexpr (TI::kDepth <= 16) {
+            EXPECT_TRUE(SameImage(back, source));
+        }
+        EXPECT_EQ(test::FirstPixelBeyondTheImage(back), "");
+    }
+}
+
+TEST(TileGroup, NothingBeyondTheImageIsWritten)
+{
+    EdgeTilesKind<CImageTile1>();
+    EdgeTilesKind<CImageTile8>();
+    EdgeTilesKind<CImageTile16>();
+    EdgeTilesKind<CImageTile32>();
+    EdgeTilesKind<CImageTile64>();
 }
 
 TEST(TileGroup, TransparentPixelsLoseTheirColour)
