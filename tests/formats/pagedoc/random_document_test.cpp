@@ -3,6 +3,7 @@
 // sizes, never what lies where), and the composite is the same pixel for pixel.
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -405,10 +406,22 @@ TEST(RandomDocument, EveryKindAndPropertyRoundTripsThroughEachFormat)
         RoundTrip(seed);
 }
 
-// More seeds, run by hand (--gtest_also_run_disabled_tests).
+// Seeds the longer run found: 353 holds a dot-screened grey layer at (-15, -90) that the readers put on
+// the tile grid at (-128, -128), whose dots moved while the screen was pinned to the canvas only modulo
+// two cells.
+TEST(RandomDocument, SeedsFoundByTheLongerRun)
+{
+    for (uint32_t seed : {353u})
+        RoundTrip(seed);
+}
+
+// More seeds, run by hand (--gtest_also_run_disabled_tests) or as soak.random_document; KV_DOC_SEEDS sets
+// how many, from seed 100 on.
 TEST(RandomDocument, DISABLED_ManySeeds)
 {
-    for (uint32_t seed = 100; seed < 600; ++seed)
+    const char* v = std::getenv("KV_DOC_SEEDS");
+    const uint32_t n = v && std::atoi(v) > 0 ? uint32_t(std::atoi(v)) : 500;
+    for (uint32_t seed = 100; seed < 100 + n; ++seed)
         RoundTrip(seed);
 }
 
