@@ -536,6 +536,29 @@ TEST(DocOpen, DamagedPixelStreamsListTheirLayer)
     }
 }
 
+namespace {
+
+// Writes a document of one 256 x 256 layer of the kind and name, whose entry gets what `add` adds (offsets
+// made before), and opens it; the open must succeed.
+void OpenOneLayer(TDocFile& f, uint8_t kind, const char* name,
+                  const std::function<void(pxvinfo::LayerBuilder&)>& add, TDoc& doc, PXVOpenInfo& open)
+{
+    const auto n = f.b.CreateString(name);
+    pxvinfo::LayerBuilder layer(f.b);
+    layer.add_kind(kind);
+    layer.add_width(256);
+    layer.add_height(256);
+    layer.add_id(0);
+    layer.add_name(n);
+    add(layer);
+    TLayers l = {layer.Finish()};
+    f.Finish(Info(f, 256, 256, &l));
+    f.Close();
+    ASSERT_TRUE(OpenPXVWithoutAttach(&doc.e, f.Path(), nullptr, &open, nullptr));
+}
+
+} // namespace
+
 // A pen layer whose strokes' stream is damaged anywhere in its packed header, missing, or not a "Pen"
 // element opens without those strokes and is listed, as a layer with damaged pixels is.
 TEST(DocOpen, DamagedPenStrokesListTheirLayer)
@@ -588,20 +611,10 @@ TEST(DocOpen, DamagedPenStrokesListTheirLayer)
         SCOPED_TRACE(c.name);
         TDocFile f;
         const int64_t stream = c.stream(f);
-        const auto name = f.b.CreateString("ink");
-        pxvinfo::LayerBuilder pen(f.b);
-        pen.add_kind(kPXVLayerPen);
-        pen.add_width(256);
-        pen.add_height(256);
-        pen.add_id(0);
-        pen.add_name(name);
-        pen.add_penVidx(stream);
-        TLayers l = {pen.Finish()};
-        f.Finish(Info(f, 256, 256, &l));
-        f.Close();
         TDoc doc;
         PXVOpenInfo open;
-        ASSERT_TRUE(OpenPXVWithoutAttach(&doc.e, f.Path(), nullptr, &open, nullptr));
+        ASSERT_NO_FATAL_FAILURE(OpenOneLayer(
+            f, kPXVLayerPen, "ink", [&](pxvinfo::LayerBuilder& pen) { pen.add_penVidx(stream); }, doc, open));
         EXPECT_EQ(open.missingLayers,
                   c.listed ? std::vector<std::wstring>{L"ink"} : std::vector<std::wstring>{});
         ASSERT_EQ(doc.e.LayerCount(), 1);
@@ -630,20 +643,11 @@ TEST(DocOpen, DamagedMaterialBitmapsListTheirLayer)
             pxvinfo::CreateMaterial(f.b, pxvinfo::MaterialUnion_MaterialBitmap, data.Union());
         const auto materials =
             f.b.CreateVector(std::vector<flatbuffers::Offset<pxvinfo::Material>>{material});
-        const auto name = f.b.CreateString("framed");
-        pxvinfo::LayerBuilder layer(f.b);
-        layer.add_kind(kPXVLayer32);
-        layer.add_width(256);
-        layer.add_height(256);
-        layer.add_id(0);
-        layer.add_name(name);
-        layer.add_materials(materials);
-        TLayers l = {layer.Finish()};
-        f.Finish(Info(f, 256, 256, &l));
-        f.Close();
         TDoc doc;
         PXVOpenInfo open;
-        ASSERT_TRUE(OpenPXVWithoutAttach(&doc.e, f.Path(), nullptr, &open, nullptr));
+        ASSERT_NO_FATAL_FAILURE(OpenOneLayer(
+            f, kPXVLayer32, "framed", [&](pxvinfo::LayerBuilder& layer) { layer.add_materials(materials); },
+            doc, open));
         EXPECT_EQ(open.missingLayers,
                   kind == 2 ? std::vector<std::wstring>{} : std::vector<std::wstring>{L"framed"});
         EXPECT_EQ(doc.e.LayerAt(0)->Overlay().Count(), 1);
