@@ -206,6 +206,23 @@ ICONS = {
 }
 
 
+def part(kind, data, ink, accent, paper):
+    """One part of an icon: a path stroked or filled as its kind says."""
+    line = 'fill="none" stroke-width="1.75" stroke-linecap="round" stroke-linejoin="round"'
+    paints = {
+        "s": f'{line} stroke="{ink}"',
+        "A": f'{line} stroke="{accent}"',
+        "d": f'{line} stroke="{ink}" stroke-dasharray="2.6 2.4"',
+        "a": f'fill="{accent}"',
+        "f": f'fill="{ink}" fill-rule="evenodd"',
+        "w": f'fill="{paper}"',
+        "g": 'fill="url(#g)"',
+    }
+    if kind not in paints:
+        raise SystemExit(f"unknown part {kind}")
+    return f'<path d="{data}" {paints[kind]}/>'
+
+
 def svg(parts, theme):
     ink, accent, paper = INK[theme], ACCENT[theme], PAPER[theme]
     body = []
@@ -213,25 +230,9 @@ def svg(parts, theme):
     if uses_gradient:
         body.append(f'<defs><linearGradient id="g" x1="0" y1="0" x2="1" y2="0"><stop offset="0" stop-color="{paper}"/>'
                     f'<stop offset="1" stop-color="{accent}"/></linearGradient></defs>')
-    line = 'fill="none" stroke-width="1.75" stroke-linecap="round" stroke-linejoin="round"'
     for p in parts:
         kind, data = p.split(":", 1)
-        if kind == "s":
-            body.append(f'<path d="{data}" {line} stroke="{ink}"/>')
-        elif kind == "A":
-            body.append(f'<path d="{data}" {line} stroke="{accent}"/>')
-        elif kind == "d":
-            body.append(f'<path d="{data}" {line} stroke="{ink}" stroke-dasharray="2.6 2.4"/>')
-        elif kind == "a":
-            body.append(f'<path d="{data}" fill="{accent}"/>')
-        elif kind == "f":
-            body.append(f'<path d="{data}" fill="{ink}" fill-rule="evenodd"/>')
-        elif kind == "w":
-            body.append(f'<path d="{data}" fill="{paper}"/>')
-        elif kind == "g":
-            body.append(f'<path d="{data}" fill="url(#g)"/>')
-        else:
-            raise SystemExit(f"unknown part {kind}")
+        body.append(part(kind, data, ink, accent, paper))
     return ('<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24">' + "".join(body) +
             "</svg>\n")
 
