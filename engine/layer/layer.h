@@ -417,8 +417,7 @@ public:
     // One tile into whichever screen is given, whose tile must exist; density null means uniform.
     static void UpdateHalftone_Tile(const CHalftoneData& cells, CImageTile1* screen1, CImageTile16* screen16,
                                     const CImage8* density, TBpp8 uniform, int c, int r, int ofsX, int ofsY);
-    // Where layer pixel 0 falls in the screen's repeat for a layer at the offset: the screen is anchored to
-    // the canvas.
+    // Where layer pixel 0 falls in the screen's repeat for a layer at the offset, pinning it to the canvas.
     static void GetHalftoneOffset(const CHalftoneData& cells, int ofsX, int ofsY, int& phaseX, int& phaseY);
 
     // The watercolour-edge effect (layer_effect.cpp).

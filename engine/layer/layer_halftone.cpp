@@ -192,8 +192,11 @@ void CDovidLayer::UpdateHalftoneAA(const CHalftoneData& cells, CImageTile16& scr
 
 void CDovidLayer::GetHalftoneOffset(const CHalftoneData& cells, int ofsX, int ofsY, int& phaseX, int& phaseY)
 {
-    phaseX = Phase(ofsX, cells.RepeatWidth());
-    phaseY = Phase(ofsY, cells.RepeatHeight());
+    // The dot screen's cell parity and ordered thresholds between cells repeat every 16 cells, the line
+    // screens' every 8: the screen's whole repeat, as CHalftoneData tabulates it.
+    const int cellsPerRepeat = cells.Type() == 1 ? 16 : 8;
+    phaseX = Phase(ofsX, cells.CellWidth() * cellsPerRepeat);
+    phaseY = Phase(ofsY, cells.CellHeight() * cellsPerRepeat);
 }
 
 void CDovidLayer::UpdateHalftone_Tile(const CHalftoneData& cells, CImageTile1* screen1,

@@ -356,7 +356,9 @@ void CHalftoneData::TabulateScreen()
             }
         }
 
-    const int pw = RepeatWidth(), ph = RepeatHeight();
+    // Parity and ordered threshold repeat every 16 cells of the dot screen and every 8 of the line screens.
+    const int cellsPerPeriod = dots ? 16 : 8;
+    const int pw = cellsPerPeriod * w, ph = cellsPerPeriod * h;
     const int64_t stride = pw + kThresholdSpan - 1;
     std::vector<uint8_t> plane(size_t(ph) * size_t(stride));
     for (int y = 0; y < ph; ++y) {

@@ -51,10 +51,6 @@ public:
     int Dpi() const { return dpi; }
     int CellWidth() const { return cellWidth; }
     int CellHeight() const { return cellHeight; }
-    // The whole repeat of the screen along each axis: the dot screen's cell parity and ordered thresholds
-    // between cells repeat every 16 cells, the line screens' every 8.
-    int RepeatWidth() const { return CellsPerRepeat() * cellWidth; }
-    int RepeatHeight() const { return CellsPerRepeat() * cellHeight; }
     bool HasCells() const { return !cells.empty(); }
     const CImage1* Cell(int density) const;
     const CImage8* Cell8(int density) const;
@@ -63,7 +59,6 @@ public:
     int Fraction(int density) const { return fraction[density & 255]; }
 
 private:
-    int CellsPerRepeat() const { return type == 1 ? 16 : 8; }
     void SetGrowBaseCircle(std::vector<CImage1>& seq, int w, int h);
     void SetGrowBaseCircle2(std::vector<CImage1>& seq, int w, int h);
     void CreateCircle1_Small(int n);

@@ -106,11 +106,10 @@ TEST(LayerHalftone, PhaseAnchorsTheScreenToTheCanvas)
     // repeat every 16 cells, 160 pixels.
     dots.Create(1, 600.0 / (10.0 * std::sqrt(2.0)), 600);
     ASSERT_EQ(dots.CellWidth(), 10);
-    ASSERT_EQ(dots.RepeatWidth(), 160);
     CHalftoneData lines;
+    // 12-pixel line cells, the thresholds repeating every 8 cells.
     lines.Create(2, 50.0, 600);
     ASSERT_EQ(lines.CellWidth(), 12);
-    ASSERT_EQ(lines.RepeatWidth(), 96);
     const struct
     {
         const CHalftoneData* cells;
