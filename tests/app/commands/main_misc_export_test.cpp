@@ -14,6 +14,7 @@
 #include "formats/native/safe_save.h"
 #include "tests/app/commands/main_misc_fixture.h"
 #include "tests/formats/codec/codec_fixture.h"
+#include "tests/support/icc_profiles.h"
 
 using namespace vesk;
 using vesk::test::MainMiscTest;
@@ -68,16 +69,6 @@ public:
     QString ExportFolderSetting() { return window.settings()->value("main/exportFolder").toString(); }
 };
 
-std::vector<uint8_t> ProfileBytes(cmsHPROFILE p)
-{
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(p, nullptr, &size);
-    std::vector<uint8_t> bytes(size);
-    cmsSaveProfileToMem(p, bytes.data(), &size);
-    cmsCloseProfile(p);
-    return bytes;
-}
-
 // A small printer: ink grows as lightness falls.
 int LabToInk(const cmsUInt16Number in[], cmsUInt16Number out[], void*)
 {
@@ -97,31 +88,8 @@ int InkToLab(const cmsUInt16Number in[], cmsUInt16Number out[], void*)
 
 std::vector<uint8_t> CmykProfile()
 {
-    cmsHPROFILE p = cmsCreateProfilePlaceholder(nullptr);
-    cmsSetProfileVersion(p, 2.1);
-    cmsSetDeviceClass(p, cmsSigOutputClass);
-    cmsSetColorSpace(p, cmsSigCmykData);
-    cmsSetPCS(p, cmsSigLabData);
-    cmsWriteTag(p, cmsSigMediaWhitePointTag, cmsD50_XYZ());
-    const auto lut = [](int in, int out, cmsSAMPLER16 sampler) {
-        cmsPipeline* pipe = cmsPipelineAlloc(nullptr, cmsUInt32Number(in), cmsUInt32Number(out));
-        cmsStage* clut =
-            cmsStageAllocCLut16bit(nullptr, 9, cmsUInt32Number(in), cmsUInt32Number(out), nullptr);
-        cmsStageSampleCLut16bit(clut, sampler, nullptr, 0);
-        cmsPipelineInsertStage(pipe, cmsAT_BEGIN, clut);
-        return pipe;
-    };
-    for (cmsTagSignature tag : {cmsSigBToA0Tag, cmsSigBToA1Tag}) {
-        cmsPipeline* b2a = lut(3, 4, LabToInk);
-        cmsWriteTag(p, tag, b2a);
-        cmsPipelineFree(b2a);
-    }
-    for (cmsTagSignature tag : {cmsSigAToB0Tag, cmsSigAToB1Tag}) {
-        cmsPipeline* a2b = lut(4, 3, InkToLab);
-        cmsWriteTag(p, tag, a2b);
-        cmsPipelineFree(a2b);
-    }
-    return ProfileBytes(p);
+    return vesk::test::CmykProfileBytes(
+        {.version = 2.1, .toLab = InkToLab, .toInk = LabToInk, .colorimetricToo = true});
 }
 
 } // namespace
@@ -281,7 +249,7 @@ TEST_F(MainMiscExport, CmykNeedsTheSoftProof)
 
     CDovidEngineCMS* cms = Engine(c)->CMS();
     cms->InitProfileDispSRGB();
-    const std::vector<uint8_t> srgb = ProfileBytes(cmsCreate_sRGBProfile());
+    const std::vector<uint8_t> srgb = vesk::test::ProfileBytes(cmsCreate_sRGBProfile());
     const std::vector<uint8_t> cmyk = CmykProfile();
     ASSERT_TRUE(cms->OpenProfileRGB(srgb.data(), unsigned(srgb.size())));
     ASSERT_TRUE(cms->OpenProfileCMYK(cmyk.data(), unsigned(cmyk.size())));

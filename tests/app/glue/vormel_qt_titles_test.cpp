@@ -16,46 +16,23 @@
 #include "engine/view/view_info.h"
 #include "platform/keystate/keystate.h"
 #include "qt_glue_fixture.h"
+#include "tests/support/icc_profiles.h"
 #include "vesk/core/key_state.h"
 
 namespace vesk::test {
 namespace {
 
-std::vector<uint8_t> Saved(cmsHPROFILE h)
-{
-    cmsUInt32Number n = 0;
-    cmsSaveProfileToMem(h, nullptr, &n);
-    std::vector<uint8_t> out(n);
-    cmsSaveProfileToMem(h, out.data(), &n);
-    cmsCloseProfile(h);
-    return out;
-}
-
-void Describe(cmsHPROFILE h, const char* name)
-{
-    cmsMLU* text = cmsMLUalloc(nullptr, 1);
-    cmsMLUsetASCII(text, "en", "US", name);
-    cmsWriteTag(h, cmsSigProfileDescriptionTag, text);
-    cmsMLUfree(text);
-}
-
 std::vector<uint8_t> RgbProfile()
 {
     cmsHPROFILE h = cmsCreate_sRGBProfile();
-    Describe(h, "Screen RGB");
-    return Saved(h);
+    DescribeProfile(h, "Screen RGB");
+    return ProfileBytes(h);
 }
 
 // A CMYK output profile that only has to carry its name.
 std::vector<uint8_t> CmykProfile()
 {
-    cmsHPROFILE h = cmsCreateProfilePlaceholder(nullptr);
-    cmsSetDeviceClass(h, cmsSigOutputClass);
-    cmsSetColorSpace(h, cmsSigCmykData);
-    cmsSetPCS(h, cmsSigLabData);
-    cmsWriteTag(h, cmsSigMediaWhitePointTag, cmsD50_XYZ());
-    Describe(h, "Press CMYK");
-    return Saved(h);
+    return CmykProfileBytes({.name = "Press CMYK", .tables = false});
 }
 
 // The glue over a recording host whose document area holds the fixture's canvas.

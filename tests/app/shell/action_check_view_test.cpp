@@ -11,6 +11,7 @@
 #include "engine/view/view.h"
 #include "engine/view/view_info.h"
 #include "tests/app/shell/action_check.h"
+#include "tests/support/icc_profiles.h"
 
 namespace {
 
@@ -59,47 +60,14 @@ TActionVerify TicksBack(A action)
     };
 }
 
-std::vector<uint8_t> Saved(cmsHPROFILE p)
-{
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(p, nullptr, &size);
-    std::vector<uint8_t> out(size);
-    cmsSaveProfileToMem(p, out.data(), &size);
-    cmsCloseProfile(p);
-    return out;
-}
-
-// A small CMYK output profile: CMYK to Lab and back through identity curves and flat colour tables.
-std::vector<uint8_t> CmykProfile()
-{
-    cmsHPROFILE p = cmsCreateProfilePlaceholder(nullptr);
-    cmsSetProfileVersion(p, 4.3);
-    cmsSetDeviceClass(p, cmsSigOutputClass);
-    cmsSetColorSpace(p, cmsSigCmykData);
-    cmsSetPCS(p, cmsSigLabData);
-    cmsPipeline* toLab = cmsPipelineAlloc(nullptr, 4, 3);
-    cmsPipelineInsertStage(toLab, cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, nullptr));
-    cmsPipelineInsertStage(toLab, cmsAT_END, cmsStageAllocCLut16bit(nullptr, 2, 4, 3, nullptr));
-    cmsPipelineInsertStage(toLab, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
-    cmsPipeline* fromLab = cmsPipelineAlloc(nullptr, 3, 4);
-    cmsPipelineInsertStage(fromLab, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
-    cmsPipelineInsertStage(fromLab, cmsAT_END, cmsStageAllocCLut16bit(nullptr, 2, 3, 4, nullptr));
-    cmsPipelineInsertStage(fromLab, cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, nullptr));
-    cmsWriteTag(p, cmsSigAToB0Tag, toLab);
-    cmsWriteTag(p, cmsSigBToA0Tag, fromLab);
-    cmsPipelineFree(toLab);
-    cmsPipelineFree(fromLab);
-    cmsWriteTag(p, cmsSigMediaWhitePointTag, cmsD50_XYZ());
-    return Saved(p);
-}
-
 // A document with an RGB and a CMYK profile, so that colour management and its soft proof are offered.
 void Managed(CActionCheck& h)
 {
     Painted(h);
     CDovidEngineCMS* cms = h.engine()->CMS();
     ASSERT_NE(cms, nullptr);
-    const std::vector<uint8_t> rgb = Saved(cmsCreate_sRGBProfile()), cmyk = CmykProfile();
+    const std::vector<uint8_t> rgb = ProfileBytes(cmsCreate_sRGBProfile()),
+                               cmyk = CmykProfileBytes({.version = 4.3});
     ASSERT_TRUE(cms->OpenProfileRGB(rgb.data(), unsigned(rgb.size())));
     ASSERT_TRUE(cms->OpenProfileCMYK(cmyk.data(), unsigned(cmyk.size())));
     cms->InitProfileDispSRGB();

@@ -27,10 +27,20 @@
 #include "engine/document/engine.h"
 #include "engine/document/engine_cms.h"
 #include "tests/app/support/ui_harness.h"
+#include "tests/support/icc_profiles.h"
 
 using namespace vesk;
 
 namespace {
+
+// Writes the profile to the file and closes it.
+bool SaveProfile(cmsHPROFILE p, const QString& path)
+{
+    if (!p) return false;
+    const bool ok = cmsSaveProfileToFile(p, QFile::encodeName(path).constData());
+    cmsCloseProfile(p);
+    return ok;
+}
 
 // An RGB profile written by the colour engine, named by its description.
 bool WriteRGBProfile(const QString& path, const char* name, double gamma)
@@ -42,44 +52,14 @@ bool WriteRGBProfile(const QString& path, const char* name, double gamma)
     cmsHPROFILE p = cmsCreateRGBProfile(&white, &primaries, curves);
     cmsFreeToneCurve(curve);
     if (!p) return false;
-    cmsMLU* mlu = cmsMLUalloc(nullptr, 1);
-    cmsMLUsetASCII(mlu, "en", "US", name);
-    cmsWriteTag(p, cmsSigProfileDescriptionTag, mlu);
-    cmsMLUfree(mlu);
-    const bool ok = cmsSaveProfileToFile(p, QFile::encodeName(path).constData());
-    cmsCloseProfile(p);
-    return ok;
+    test::DescribeProfile(p, name);
+    return SaveProfile(p, path);
 }
 
 // A small CMYK output profile: CMYK to Lab and back through identity curves and flat colour tables.
 bool WriteCMYKProfile(const QString& path, const char* name)
 {
-    cmsHPROFILE p = cmsCreateProfilePlaceholder(nullptr);
-    if (!p) return false;
-    cmsSetProfileVersion(p, 4.3);
-    cmsSetDeviceClass(p, cmsSigOutputClass);
-    cmsSetColorSpace(p, cmsSigCmykData);
-    cmsSetPCS(p, cmsSigLabData);
-    cmsPipeline* toLab = cmsPipelineAlloc(nullptr, 4, 3);
-    cmsPipelineInsertStage(toLab, cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, nullptr));
-    cmsPipelineInsertStage(toLab, cmsAT_END, cmsStageAllocCLut16bit(nullptr, 2, 4, 3, nullptr));
-    cmsPipelineInsertStage(toLab, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
-    cmsPipeline* fromLab = cmsPipelineAlloc(nullptr, 3, 4);
-    cmsPipelineInsertStage(fromLab, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
-    cmsPipelineInsertStage(fromLab, cmsAT_END, cmsStageAllocCLut16bit(nullptr, 2, 3, 4, nullptr));
-    cmsPipelineInsertStage(fromLab, cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, nullptr));
-    cmsWriteTag(p, cmsSigAToB0Tag, toLab);
-    cmsWriteTag(p, cmsSigBToA0Tag, fromLab);
-    cmsPipelineFree(toLab);
-    cmsPipelineFree(fromLab);
-    cmsWriteTag(p, cmsSigMediaWhitePointTag, cmsD50_XYZ());
-    cmsMLU* mlu = cmsMLUalloc(nullptr, 1);
-    cmsMLUsetASCII(mlu, "en", "US", name);
-    cmsWriteTag(p, cmsSigProfileDescriptionTag, mlu);
-    cmsMLUfree(mlu);
-    const bool ok = cmsSaveProfileToFile(p, QFile::encodeName(path).constData());
-    cmsCloseProfile(p);
-    return ok;
+    return SaveProfile(test::MakeCmykProfile({.name = name, .version = 4.3}), path);
 }
 
 std::vector<uint8_t> Bytes(const QString& path)

@@ -15,6 +15,7 @@
 
 #include "engine/base/icc_profile.h"
 #include "engine/document/engine_cms.h"
+#include "tests/support/icc_profiles.h"
 #include "vesk/core/file.h"
 #include "vesk/core/string_convert.h"
 #include "vesk/image/image32.h"
@@ -25,19 +26,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Saved(cmsHPROFILE profile)
-{
-    cmsUInt32Number n = 0;
-    cmsSaveProfileToMem(profile, nullptr, &n);
-    Bytes out(n);
-    cmsSaveProfileToMem(profile, out.data(), &n);
-    cmsCloseProfile(profile);
-    return out;
-}
-
 const Bytes& SRGB()
 {
-    static const Bytes bytes = Saved(cmsCreate_sRGBProfile());
+    static const Bytes bytes = test::ProfileBytes(cmsCreate_sRGBProfile());
     return bytes;
 }
 
@@ -265,7 +256,7 @@ TEST(DovidEngineCMS, ProfilesRefusedAndChecked)
     EXPECT_EQ(mode, CDovidEngineCMS::kColorRGB);
     EXPECT_FALSE(name.empty());
     mode = CDovidEngineCMS::kColorCMYK;
-    const Bytes lab = Saved(cmsCreateLab4Profile(nullptr));
+    const Bytes lab = test::ProfileBytes(cmsCreateLab4Profile(nullptr));
     EXPECT_FALSE(CDovidEngineCMS::CheckICCProfile(lab.data(), unsigned(lab.size()), mode, name));
     EXPECT_EQ(mode, CDovidEngineCMS::kColorCMYK);
     EXPECT_FALSE(CDovidEngineCMS::CheckICCProfile(junk.data(), unsigned(junk.size()), mode, name));
@@ -336,28 +327,12 @@ struct TPrinter
     }
     Bytes Profile()
     {
-        cmsHPROFILE h = cmsCreateProfilePlaceholder(nullptr);
-        cmsSetDeviceClass(h, cmsSigOutputClass);
-        cmsSetColorSpace(h, cmsSigCmykData);
-        cmsSetPCS(h, cmsSigLabData);
-        cmsPipeline* a2b = cmsPipelineAlloc(nullptr, 4, 3);
-        cmsStage* print = cmsStageAllocCLut16bit(nullptr, 9, 4, 3, nullptr);
-        cmsStageSampleCLut16bit(print, Print, this, 0);
-        cmsPipelineInsertStage(a2b, cmsAT_END, print);
-        cmsPipeline* b2a = cmsPipelineAlloc(nullptr, 3, 4);
-        cmsStage* separate = cmsStageAllocCLut16bit(nullptr, 17, 3, 4, nullptr);
-        cmsStageSampleCLut16bit(separate, Separate, this, 0);
-        cmsPipelineInsertStage(b2a, cmsAT_END, separate);
-        cmsWriteTag(h, cmsSigAToB0Tag, a2b);
-        cmsWriteTag(h, cmsSigBToA0Tag, b2a);
-        cmsWriteTag(h, cmsSigMediaWhitePointTag, cmsD50_XYZ());
-        cmsMLU* text = cmsMLUalloc(nullptr, 1);
-        cmsMLUsetASCII(text, "en", "US", "Test press");
-        cmsWriteTag(h, cmsSigProfileDescriptionTag, text);
-        cmsMLUfree(text);
-        cmsPipelineFree(a2b);
-        cmsPipelineFree(b2a);
-        return Saved(h);
+        return test::CmykProfileBytes({.name = "Test press",
+                                       .toLab = Print,
+                                       .toInk = Separate,
+                                       .cargo = this,
+                                       .toLabGrid = 9,
+                                       .toInkGrid = 17});
     }
 };
 

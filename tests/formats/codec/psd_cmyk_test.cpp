@@ -4,21 +4,12 @@
 #include <fstream>
 
 #include "tests/formats/codec/psd_fixture.h"
+#include "tests/support/icc_profiles.h"
 
 using namespace vesk;
 using namespace vesk_test;
 
 namespace {
-
-std::vector<uint8_t> ProfileBytes(cmsHPROFILE p)
-{
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(p, nullptr, &size);
-    std::vector<uint8_t> bytes(size);
-    cmsSaveProfileToMem(p, bytes.data(), &size);
-    cmsCloseProfile(p);
-    return bytes;
-}
 
 // Ink from lightness and the a/b axes: enough of a printer for the transform to have something to do.
 int LabToInk(const cmsUInt16Number in[], cmsUInt16Number out[], void*)
@@ -40,39 +31,11 @@ int InkToLab(const cmsUInt16Number in[], cmsUInt16Number out[], void*)
     return 1;
 }
 
-cmsPipeline* Lut(int in, int out, cmsSAMPLER16 sampler)
-{
-    cmsPipeline* p = cmsPipelineAlloc(nullptr, cmsUInt32Number(in), cmsUInt32Number(out));
-    cmsStage* clut = cmsStageAllocCLut16bit(nullptr, 9, cmsUInt32Number(in), cmsUInt32Number(out), nullptr);
-    cmsStageSampleCLut16bit(clut, sampler, nullptr, 0);
-    cmsPipelineInsertStage(p, cmsAT_BEGIN, clut);
-    return p;
-}
-
 // A CMYK output profile made here, so that no profile file is needed.
 std::vector<uint8_t> MakeCMYKProfile()
 {
-    cmsHPROFILE p = cmsCreateProfilePlaceholder(nullptr);
-    cmsSetProfileVersion(p, 2.1);
-    cmsSetDeviceClass(p, cmsSigOutputClass);
-    cmsSetColorSpace(p, cmsSigCmykData);
-    cmsSetPCS(p, cmsSigLabData);
-    cmsMLU* name = cmsMLUalloc(nullptr, 1);
-    cmsMLUsetASCII(name, "en", "US", "test ink");
-    cmsWriteTag(p, cmsSigProfileDescriptionTag, name);
-    cmsMLUfree(name);
-    cmsWriteTag(p, cmsSigMediaWhitePointTag, cmsD50_XYZ());
-    for (cmsTagSignature tag : {cmsSigBToA0Tag, cmsSigBToA1Tag}) {
-        cmsPipeline* b2a = Lut(3, 4, LabToInk);
-        cmsWriteTag(p, tag, b2a);
-        cmsPipelineFree(b2a);
-    }
-    for (cmsTagSignature tag : {cmsSigAToB0Tag, cmsSigAToB1Tag}) {
-        cmsPipeline* a2b = Lut(4, 3, InkToLab);
-        cmsWriteTag(p, tag, a2b);
-        cmsPipelineFree(a2b);
-    }
-    return ProfileBytes(p);
+    return vesk::test::CmykProfileBytes(
+        {.name = "test ink", .version = 2.1, .toLab = InkToLab, .toInk = LabToInk, .colorimetricToo = true});
 }
 
 } // namespace
@@ -86,7 +49,7 @@ TEST(PSDCMYK, PlanesAreTheInvertedInkOfTheTransform)
     d.e.guides.push_back({1, 4.25});
     CDovidEngineCMS* cms = d.e.CMS();
     cms->InitProfileDispSRGB();
-    const std::vector<uint8_t> srgb = ProfileBytes(cmsCreate_sRGBProfile());
+    const std::vector<uint8_t> srgb = vesk::test::ProfileBytes(cmsCreate_sRGBProfile());
     const std::vector<uint8_t> cmyk = MakeCMYKProfile();
     ASSERT_TRUE(cms->OpenProfileRGB(srgb.data(), unsigned(srgb.size())));
     ASSERT_TRUE(cms->OpenProfileCMYK(cmyk.data(), unsigned(cmyk.size())));
@@ -149,7 +112,7 @@ TEST(PSDCMYK, PlanesAreTheInvertedInkOfTheTransform)
 // fails before any file exists and leaves an old file as it was: blank planes are no CMYK image.
 TEST(PSDCMYK, NoTransformNoFile)
 {
-    const std::vector<uint8_t> srgb = ProfileBytes(cmsCreate_sRGBProfile());
+    const std::vector<uint8_t> srgb = vesk::test::ProfileBytes(cmsCreate_sRGBProfile());
     const std::vector<uint8_t> cmyk = MakeCMYKProfile();
     struct TCase
     {

@@ -19,6 +19,7 @@
 #include "formats/codec/psd_util.h"
 #include "tests/formats/codec/psd_build.h"
 #include "tests/formats/codec/psd_fixture.h"
+#include "tests/support/icc_profiles.h"
 #include "vesk/core/numbers.h"
 
 using namespace vesk;
@@ -92,49 +93,23 @@ std::string Composite32(CDovidEngine& e)
     return s;
 }
 
-std::vector<uint8_t> ProfileBytes(cmsHPROFILE p)
-{
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(p, nullptr, &size);
-    std::vector<uint8_t> bytes(size);
-    cmsSaveProfileToMem(p, bytes.data(), &size);
-    cmsCloseProfile(p);
-    return bytes;
-}
-
 // A small CMYK output profile: ink darkens lightness, cyan and magenta pull a* apart, yellow b*.
 std::vector<uint8_t> InkProfile()
 {
-    auto lut = [](int in, int out, cmsSAMPLER16 sampler) {
-        cmsPipeline* p = cmsPipelineAlloc(nullptr, cmsUInt32Number(in), cmsUInt32Number(out));
-        cmsStage* clut =
-            cmsStageAllocCLut16bit(nullptr, 9, cmsUInt32Number(in), cmsUInt32Number(out), nullptr);
-        cmsStageSampleCLut16bit(clut, sampler, nullptr, 0);
-        cmsPipelineInsertStage(p, cmsAT_BEGIN, clut);
-        return p;
-    };
-    cmsHPROFILE p = cmsCreateProfilePlaceholder(nullptr);
-    cmsSetProfileVersion(p, 2.1);
-    cmsSetDeviceClass(p, cmsSigOutputClass);
-    cmsSetColorSpace(p, cmsSigCmykData);
-    cmsSetPCS(p, cmsSigLabData);
-    cmsWriteTag(p, cmsSigMediaWhitePointTag, cmsD50_XYZ());
-    cmsPipeline* toLab = lut(4, 3, [](const cmsUInt16Number in[], cmsUInt16Number out[], void*) {
+    test::TCmykProfile spec;
+    spec.version = 2.1;
+    spec.toLab = [](const cmsUInt16Number in[], cmsUInt16Number out[], void*) {
         out[0] = cmsUInt16Number(65535 - std::min(65535, (in[0] + in[1] + in[2]) / 4 + in[3] / 2));
         out[1] = cmsUInt16Number(std::clamp(32768 + int(in[1]) / 4 - int(in[0]) / 4, 0, 65535));
         out[2] = cmsUInt16Number(std::clamp(32768 + int(in[2]) / 4, 0, 65535));
         return 1;
-    });
-    cmsPipeline* toInk = lut(3, 4, [](const cmsUInt16Number in[], cmsUInt16Number out[], void*) {
+    };
+    spec.toInk = [](const cmsUInt16Number in[], cmsUInt16Number out[], void*) {
         out[0] = out[1] = out[2] = cmsUInt16Number((65535 - in[0]) / 2);
         out[3] = 0;
         return 1;
-    });
-    cmsWriteTag(p, cmsSigAToB0Tag, toLab);
-    cmsWriteTag(p, cmsSigBToA0Tag, toInk);
-    cmsPipelineFree(toLab);
-    cmsPipelineFree(toInk);
-    return ProfileBytes(p);
+    };
+    return test::CmykProfileBytes(spec);
 }
 
 // What the profile makes of ink amounts (0 none, 255 full) towards the RGB profile.
@@ -583,7 +558,7 @@ TEST(PSDLayered, CMYKThroughTheEmbeddedProfile)
 {
     TTempDir dir("psd_icc");
     const std::vector<uint8_t> profile = InkProfile();
-    const std::vector<uint8_t> display = ProfileBytes(cmsCreateRGBProfile(
+    const std::vector<uint8_t> display = test::ProfileBytes(cmsCreateRGBProfile(
         cmsD50_xyY(),
         [] {
             static cmsCIExyYTRIPLE p{{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
