@@ -1,5 +1,6 @@
-// What the auto-save tests of the main window share: a digest of what a canvas shows, a mouse stroke sent
-// to a widget, and the window's own timers run on the test clock until a condition holds.
+// What the auto-save and painting tests of the main window share: a digest of what a canvas shows, a mouse
+// stroke sent to a widget (and where a canvas shows an image point), and the window's own timers run on the
+// test clock until a condition holds.
 #pragma once
 
 #include <QApplication>
@@ -37,18 +38,28 @@ inline QByteArray CanvasPixelHash(WidgetCanvas* canvas)
         QCryptographicHash::Sha1);
 }
 
-// A left-button drag from one point to another in ten moves.
-inline void MouseStroke(QWidget* w, QPointF from, QPointF to)
+// A left-button drag from one point to another in `moves` moves; hoverFirst: the pointer arrives at the
+// start before the button goes down.
+inline void MouseStroke(QWidget* w, QPointF from, QPointF to, int moves = 10, bool hoverFirst = false)
 {
     const auto send = [w](QEvent::Type type, QPointF pos, Qt::MouseButtons buttons) {
         QMouseEvent event(type, pos, w->mapToGlobal(pos),
                           type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
         QApplication::sendEvent(w, &event);
     };
+    if (hoverFirst) send(QEvent::MouseMove, from, Qt::NoButton);
     send(QEvent::MouseButtonPress, from, Qt::LeftButton);
-    for (int i = 1; i <= 10; ++i)
-        send(QEvent::MouseMove, from + (to - from) * (i / 10.0), Qt::LeftButton);
+    for (int i = 1; i <= moves; ++i)
+        send(QEvent::MouseMove, from + (to - from) * (double(i) / moves), Qt::LeftButton);
     send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+
+// The point of the canvas widget, in its own logical pixels, that shows image point p.
+inline QPointF ImageToWidget(WidgetCanvas* c, QPointF p)
+{
+    double x = 0, y = 0;
+    c->Canvas()->ImageToClient(p.x(), p.y(), x, y);
+    return QPointF(x, y) / c->devicePixelRatioF();
 }
 
 // Runs the window's own timers, the test clock moving 200 ms a turn, until done says so; false when

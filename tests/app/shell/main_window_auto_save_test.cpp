@@ -59,6 +59,44 @@ protected:
         QDir().mkpath(AQ()->autosaveBackupFolder);
     }
     QString autosave() const { return AQ()->autosaveFolder; }
+
+    // A canvas of a shown window whose document auto-saves, with its auto-save file and its side file.
+    struct TSaving
+    {
+        WidgetCanvas* canvas = nullptr;
+        DovidPXVAutoSave* state = nullptr;
+        QString qvz, side;
+    };
+    static void NewSavingCanvas(MainWindow& w, TSaving& out)
+    {
+        w.resize(900, 700);
+        w.show();
+        out.canvas = w.newCanvas(256, 256, 350, kLayer32Bpp);
+        ASSERT_NE(out.canvas, nullptr);
+        out.state = out.canvas->Canvas()->Data()->AutoSave();
+        ASSERT_TRUE(out.state->Attached());
+        out.qvz = QString::fromStdString(nstring_to_utf8(out.state->AutoSavePath()));
+        out.side = QString::fromStdString(nstring_to_utf8(out.state->PathFile().Path()));
+    }
+    // The crash: both files copied as the run left them, and put back once its window is gone.
+    QString kept(const QString& name) const
+    {
+        const QString folder = data.root() + QStringLiteral("/kept");
+        QDir().mkpath(folder);
+        return folder + QStringLiteral("/") + name;
+    }
+    void KeepAsTheCrashLeftThem(const TSaving& s, const QString& name)
+    {
+        ASSERT_TRUE(QFile::copy(s.qvz, kept(name + QStringLiteral(".qvz"))));
+        ASSERT_TRUE(QFile::copy(s.side, kept(name + QStringLiteral(".txt"))));
+    }
+    void PutBackWhatTheCrashLeft(const TSaving& s, const QString& name)
+    {
+        QFile::remove(s.qvz);
+        QFile::remove(s.side);
+        ASSERT_TRUE(QFile::copy(kept(name + QStringLiteral(".qvz")), s.qvz));
+        ASSERT_TRUE(QFile::copy(kept(name + QStringLiteral(".txt")), s.side));
+    }
 };
 
 // The ants tick auto-saves the painted document; when the run ends without closing it (a crash), the next
@@ -67,19 +105,12 @@ TEST_F(MainWindowAutoSave, TheTickSavesAndTheNextStartRecoversTheDocument)
 {
     QByteArray painted;
     uint32_t id = 0;
-    QString qvz, side;
-    const QString keep = data.root() + QStringLiteral("/kept");
-    QDir().mkpath(keep);
+    TSaving s;
     {
         MainWindow w;
-        w.resize(900, 700);
-        w.show();
-        WidgetCanvas* c = w.newCanvas(256, 256, 350, kLayer32Bpp);
-        ASSERT_NE(c, nullptr);
-        DovidPXVAutoSave* state = c->Canvas()->Data()->AutoSave();
-        ASSERT_TRUE(state->Attached());
-        qvz = QString::fromStdString(nstring_to_utf8(state->AutoSavePath()));
-        side = QString::fromStdString(nstring_to_utf8(state->PathFile().Path()));
+        ASSERT_NO_FATAL_FAILURE(NewSavingCanvas(w, s));
+        WidgetCanvas* c = s.canvas;
+        DovidPXVAutoSave* state = s.state;
         id = uint32_t(c->Canvas()->Data()->creationStamp);
         const int64_t first = GetLastCommitedPageId(state->AutoSavePath());
         // Across the middle of the view, where the document lies.
@@ -93,20 +124,15 @@ TEST_F(MainWindowAutoSave, TheTickSavesAndTheNextStartRecoversTheDocument)
         // The delayed start runs meanwhile: the open document's own files are no left-overs to reopen.
         ASSERT_TRUE(vesk::test::RunTicksUntil([&] { return w.startupDone(); }));
         EXPECT_EQ(w.Children().size(), 1u);
-        EXPECT_TRUE(QFile::exists(side));
+        EXPECT_TRUE(QFile::exists(s.side));
         EXPECT_TRUE(AQ()->statusText.startsWith(Trans_StrMain(131) + QStringLiteral(" - ")))
             << AQ()->statusText.toStdString();
-        // The crash: both files as the killed run left them.
-        ASSERT_TRUE(QFile::copy(qvz, keep + QStringLiteral("/a.qvz")));
-        ASSERT_TRUE(QFile::copy(side, keep + QStringLiteral("/a.txt")));
+        ASSERT_NO_FATAL_FAILURE(KeepAsTheCrashLeftThem(s, QStringLiteral("a")));
     }
-    QFile::remove(qvz);
-    QFile::remove(side);
-    ASSERT_TRUE(QFile::copy(keep + QStringLiteral("/a.qvz"), qvz));
-    ASSERT_TRUE(QFile::copy(keep + QStringLiteral("/a.txt"), side));
+    ASSERT_NO_FATAL_FAILURE(PutBackWhatTheCrashLeft(s, QStringLiteral("a")));
     // An auto-save file no document names goes to the backup folder at start-up.
     const QString orphan = autosave() + QStringLiteral("1600000000_auto_save.qvz");
-    ASSERT_TRUE(QFile::copy(qvz, orphan));
+    ASSERT_TRUE(QFile::copy(s.qvz, orphan));
 
     modal.clearSeen();
     modal.pressButton(QMessageBox::Ok);
@@ -125,7 +151,7 @@ TEST_F(MainWindowAutoSave, TheTickSavesAndTheNextStartRecoversTheDocument)
     EXPECT_FALSE(QFile::exists(autosave() + QStringLiteral("resume_trial.dat")));
     // The reopened document goes on saving into the same files.
     EXPECT_EQ(QString::fromStdString(nstring_to_utf8(c->Canvas()->Data()->AutoSave()->AutoSavePath())),
-              QDir::toNativeSeparators(qvz));
+              QDir::toNativeSeparators(s.qvz));
 }
 
 // A stroke, its auto-save, Ctrl+Z, and another stroke over the same tile: the recovered document is the one
@@ -133,19 +159,12 @@ TEST_F(MainWindowAutoSave, TheTickSavesAndTheNextStartRecoversTheDocument)
 TEST_F(MainWindowAutoSave, StrokeAfterUndoOnTheSameTileIsWhatRecoveryGivesBack)
 {
     QByteArray painted;
-    QString qvz, side;
-    const QString keep = data.root() + QStringLiteral("/kept");
-    QDir().mkpath(keep);
+    TSaving s;
     {
         MainWindow w;
-        w.resize(900, 700);
-        w.show();
-        WidgetCanvas* c = w.newCanvas(256, 256, 350, kLayer32Bpp);
-        ASSERT_NE(c, nullptr);
-        DovidPXVAutoSave* state = c->Canvas()->Data()->AutoSave();
-        ASSERT_TRUE(state->Attached());
-        qvz = QString::fromStdString(nstring_to_utf8(state->AutoSavePath()));
-        side = QString::fromStdString(nstring_to_utf8(state->PathFile().Path()));
+        ASSERT_NO_FATAL_FAILURE(NewSavingCanvas(w, s));
+        WidgetCanvas* c = s.canvas;
+        DovidPXVAutoSave* state = s.state;
         const QByteArray blank = vesk::test::CanvasPixelHash(c);
         const auto autoSaved = [&] {
             const int64_t before = GetLastCommitedPageId(state->AutoSavePath());
@@ -176,13 +195,9 @@ TEST_F(MainWindowAutoSave, StrokeAfterUndoOnTheSameTileIsWhatRecoveryGivesBack)
         painted = vesk::test::CanvasPixelHash(c);
         ASSERT_NE(painted, blank);
         autoSaved();
-        ASSERT_TRUE(QFile::copy(qvz, keep + QStringLiteral("/b.qvz")));
-        ASSERT_TRUE(QFile::copy(side, keep + QStringLiteral("/b.txt")));
+        ASSERT_NO_FATAL_FAILURE(KeepAsTheCrashLeftThem(s, QStringLiteral("b")));
     }
-    QFile::remove(qvz);
-    QFile::remove(side);
-    ASSERT_TRUE(QFile::copy(keep + QStringLiteral("/b.qvz"), qvz));
-    ASSERT_TRUE(QFile::copy(keep + QStringLiteral("/b.txt"), side));
+    ASSERT_NO_FATAL_FAILURE(PutBackWhatTheCrashLeft(s, QStringLiteral("b")));
 
     modal.clearSeen();
     modal.pressButton(QMessageBox::Ok);

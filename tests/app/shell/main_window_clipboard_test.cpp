@@ -18,6 +18,7 @@
 #include "engine/base/system_settings.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
+#include "tests/app/shell/auto_save_support.h"
 #include "tests/app/support/ui_harness.h"
 
 using namespace vesk;
@@ -44,21 +45,8 @@ protected:
     // A short horizontal mouse stroke through the middle of the canvas.
     static void Stroke(WidgetCanvas* c)
     {
-        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        c->Canvas()->ImageToClient(10, 24, x0, y0);
-        c->Canvas()->ImageToClient(54, 24, x1, y1);
-        const QPointF from = QPointF(x0, y0) / c->devicePixelRatioF(),
-                      to = QPointF(x1, y1) / c->devicePixelRatioF();
-        const auto mouse = [c](QEvent::Type type, QPointF pos, Qt::MouseButtons buttons) {
-            QMouseEvent event(type, pos, c->mapToGlobal(pos),
-                              type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
-                              Qt::NoModifier);
-            QApplication::sendEvent(c, &event);
-        };
-        mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
-        for (int i = 1; i <= 10; ++i)
-            mouse(QEvent::MouseMove, from + (to - from) * (i / 10.0), Qt::LeftButton);
-        mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
+        vesk::test::MouseStroke(c, vesk::test::ImageToWidget(c, QPointF(10, 24)),
+                                vesk::test::ImageToWidget(c, QPointF(54, 24)));
     }
 
     static QImage SystemImage() { return QGuiApplication::clipboard()->image(); }

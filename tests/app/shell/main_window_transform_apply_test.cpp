@@ -17,6 +17,7 @@
 #include "engine/view/view.h"
 #include "engine/view/view_floating.h"
 #include "tests/app/shell/action_check.h"
+#include "tests/app/shell/auto_save_support.h"
 
 namespace {
 
@@ -47,22 +48,8 @@ protected:
     }
     void Drag(WidgetCanvas* c, QPointF fromImage, QPointF toImage)
     {
-        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        c->Canvas()->ImageToClient(fromImage.x(), fromImage.y(), x0, y0);
-        c->Canvas()->ImageToClient(toImage.x(), toImage.y(), x1, y1);
-        const QPointF from = QPointF(x0, y0) / c->devicePixelRatioF(),
-                      to = QPointF(x1, y1) / c->devicePixelRatioF();
-        const auto mouse = [c](QEvent::Type type, QPointF pos, Qt::MouseButtons buttons) {
-            QMouseEvent event(type, pos, c->mapToGlobal(pos),
-                              type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
-                              Qt::NoModifier);
-            QApplication::sendEvent(c, &event);
-        };
-        mouse(QEvent::MouseMove, from, Qt::NoButton);
-        mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
-        for (int i = 1; i <= 8; ++i)
-            mouse(QEvent::MouseMove, from + (to - from) * (i / 8.0), Qt::LeftButton);
-        mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
+        vesk::test::MouseStroke(c, vesk::test::ImageToWidget(c, fromImage),
+                                vesk::test::ImageToWidget(c, toImage), 8, true);
         settle();
     }
     static QByteArray Pixels(WidgetCanvas* c)
