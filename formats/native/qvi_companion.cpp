@@ -257,6 +257,127 @@ bool DecodeRecord(const uint8_t* src, const TTileRecord& rec, uint8_t* target, i
     return true;
 }
 
+// A record of a block of 128-pixel tiles in decoding: its bytes go into a slot of the window's buffer
+// first, and into the image only once every record before it decoded.
+struct TDecodeJob
+{
+    const uint8_t* src = nullptr;
+    const TTileRecord* rec = nullptr;
+    uint8_t* slot = nullptr;
+    int64_t raw = 0;
+    int64_t produced = 0;
+    bool ok = false;
+    std::string error;
+};
+
+// One record's tile of the image, put in by one worker; distinct records address distinct cells.
+template <class T> struct TPlaceItem
+{
+    CImageTile<T>* image = nullptr;
+    TDecodeJob* job = nullptr;
+    bool ok = false;
+};
+
+void DecodeTileTask(void* task)
+{
+    TDecodeJob& job = *static_cast<TDecodeJob*>(GetTaskFuncParam(task));
+    job.ok = DecodeRecord(job.src, *job.rec, job.slot, job.raw, job.produced, &job.error);
+}
+
+// The tile of a decoded record, as the serial road makes it: allocated, its decoded bytes, collapsed when
+// flat.
+template <class T>
+bool PlaceTile(CImageTile<T>& image, const TTileRecord& rec, const uint8_t* bytes, int64_t produced)
+{
+    T* tile = image.AllocTile(int(rec.x), int(rec.y));
+    if (tile == nullptr) return false;
+    tile->LockPixel();
+    std::memcpy(PixelBytes(*tile), bytes, size_t(produced));
+    tile->UnlockPixel();
+    image.OptimizeTile(int(rec.x), int(rec.y), false);
+    return true;
+}
+
+template <class T> void PlaceTileTask(void* task)
+{
+    auto& item = *static_cast<TPlaceItem<T>*>(GetTaskFuncParam(task));
+    try {
+        item.ok = PlaceTile(*item.image, *item.job->rec, item.job->slot, item.job->produced);
+    } catch (const std::bad_alloc&) {
+        item.ok = false;
+    }
+}
+
+// Fewest records a block shares out among the workers; below it the calling thread decodes them.
+constexpr size_t kParallelTileRecords = 8;
+
+// The records of a block of 128-pixel tiles (checked, of distinct cells) into the image. Records are
+// inflated a window at a time over the workers, each into its own slot, and a window's tiles go into the
+// image up to its first record that did not decode, so that damage leaves the tiles before it in place and
+// none after it, as decoding one record after another does.
+template <class T>
+bool DecodeTileRecords(CImageTile<T>& image, const uint8_t* bytes, const std::vector<TTileRecord>& records,
+                       std::string* error)
+{
+    constexpr int64_t raw = kRawTileBytes<T>;
+    std::vector<const TTileRecord*> pixels;
+    pixels.reserve(records.size());
+    for (const TTileRecord& rec : records)
+        if (rec.codec <= 1) pixels.push_back(&rec); // other codecs: the tile keeps its uniform value
+    if (pixels.empty()) return true;
+    const int workers = std::max(1, NMaxThread());
+    if (workers == 1 || pixels.size() < kParallelTileRecords) {
+        TBlock scratch(static_cast<uint8_t*>(std::malloc(size_t(raw))));
+        if (!scratch) return Fail(error, "no memory for a tile");
+        for (const TTileRecord* rec : pixels) {
+            int64_t produced = 0;
+            if (!DecodeRecord(bytes + rec->data, *rec, scratch.get(), raw, produced, error)) return false;
+            if (!PlaceTile(image, *rec, scratch.get(), produced)) return Fail(error, "no memory for a tile");
+        }
+        return true;
+    }
+
+    // The window bounds the decoded bytes held at once (about 16 MB) and gives each worker several records.
+    const size_t window =
+        std::min(pixels.size(), size_t(std::max<int64_t>(int64_t(workers) * 4, (int64_t(16) << 20) / raw)));
+    TBlock slots(static_cast<uint8_t*>(std::malloc(size_t(raw) * window)));
+    if (!slots) return Fail(error, "no memory for a tile");
+    std::vector<TDecodeJob> jobs(window);
+    std::vector<TPlaceItem<T>> places(window);
+    std::vector<void*> params;
+    for (size_t first = 0; first < pixels.size(); first += window) {
+        const size_t n = std::min(window, pixels.size() - first);
+        params.clear();
+        for (size_t i = 0; i < n; ++i) {
+            jobs[i] = TDecodeJob{};
+            jobs[i].src = bytes + pixels[first + i]->data;
+            jobs[i].rec = pixels[first + i];
+            jobs[i].slot = slots.get() + size_t(raw) * i;
+            jobs[i].raw = raw;
+            params.push_back(&jobs[i]);
+        }
+        NRunInfo decode(&DecodeTileTask);
+        decode.threadLimit = workers;
+        NRunTask(&decode, params);
+
+        size_t good = 0;
+        while (good < n && jobs[good].ok)
+            ++good;
+        params.clear();
+        for (size_t i = 0; i < good; ++i) {
+            places[i] = {&image, &jobs[i], false};
+            params.push_back(&places[i]);
+        }
+        NRunInfo place(&PlaceTileTask<T>);
+        place.threadLimit = workers;
+        NRunTask(&place, params);
+        for (size_t i = 0; i < good; ++i)
+            if (!places[i].ok) return Fail(error, "no memory for a tile");
+        if (good < n) return Fail(error, jobs[good].error.c_str());
+    }
+    return true;
+}
+
 template <class T>
 bool OpenTileBlockT(CImageTile<T>& image, const void* data, int64_t length, std::string* error)
 {
@@ -310,23 +431,7 @@ bool OpenTileBlockT(CImageTile<T>& image, const void* data, int64_t length, std:
     if (std::adjacent_find(cells.begin(), cells.end()) != cells.end())
         return Fail(error, "a tile is recorded twice");
 
-    if (edge == uint32_t(CImageTile<T>::kTile)) {
-        constexpr int64_t raw = kRawTileBytes<T>;
-        TBlock scratch(static_cast<uint8_t*>(std::malloc(size_t(raw))));
-        if (!scratch) return Fail(error, "no memory for a tile");
-        for (const TTileRecord& rec : records) {
-            if (rec.codec > 1) continue; // no pixels: the tile keeps its uniform value
-            int64_t produced = 0;
-            if (!DecodeRecord(bytes + rec.data, rec, scratch.get(), raw, produced, error)) return false;
-            T* tile = image.AllocTile(int(rec.x), int(rec.y));
-            if (tile == nullptr) return Fail(error, "no memory for a tile");
-            tile->LockPixel();
-            std::memcpy(PixelBytes(*tile), scratch.get(), size_t(produced));
-            tile->UnlockPixel();
-            image.OptimizeTile(int(rec.x), int(rec.y), false);
-        }
-        return true;
-    }
+    if (edge == uint32_t(CImageTile<T>::kTile)) return DecodeTileRecords(image, bytes, records, error);
 
     // Other edges: each record fills a temporary edge x edge image that is blitted, clipped, at its cell.
     const int side = static_cast<int>(edge);

@@ -133,6 +133,21 @@ public:
     // The companion beside path with the extension ".qvibin".
     static bool Save(CDovidEngine* engine, const nstring& path, CQVISaveInfo* info);
 
+    // What a successful save leaves in the document.
+    struct TSaveStamps
+    {
+        uint64_t createTime = 0;
+        uint64_t rev = 0;
+    };
+    // Save's work without the files around it, for a caller that places the pair itself: every entry
+    // into container (left open) and the printed description into description; the document does not
+    // change until ApplySaveStamps. False, with info->errorCode 500, when a pixel entry failed. The
+    // caller holds the document's draw lock.
+    static bool WriteEntries(CDovidEngine* engine, CPackerEncode& container, std::string& description,
+                             TSaveStamps& stamps, CQVISaveInfo* info);
+    // Stamps the creation time and revision, clears the edited flags and marks the document saved.
+    static void ApplySaveStamps(CDovidEngine* engine, const TSaveStamps& stamps);
+
     // Reads a description and its companion into engine. The companion is the container in binPath from
     // binOffset on, usable only when that file is binLength bytes long (a plain pair passes 0 and the
     // companion's size). False, with the engine untouched and info->error set, when the description is

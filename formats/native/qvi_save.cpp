@@ -110,15 +110,13 @@ bool SaveLayer(CDovidLayer* layer, int n, TiXmlElement& element, CPackerEncode& 
     return ok;
 }
 
-// Prints the description into the temporary of save.
-bool WriteDescription(const TiXmlDocument& xml, CSafeSave& save)
+// Writes the printed description into the temporary of save.
+bool WriteDescription(const std::string& text, CSafeSave& save)
 {
     if (FailsAt(CDovidFileQVI::kSaveStepDescriptionWrite)) return false;
-    TiXmlPrinter printer;
-    xml.Accept(&printer);
     CFileSeek file;
     bool ok = file.OpenWrite(save.Temp());
-    ok = ok && file.Write(printer.CStr(), int64_t(printer.Size()));
+    ok = ok && file.Write(text.data(), int64_t(text.size()));
     file.Close();
     return ok && !file.WriteFailed();
 }
@@ -128,6 +126,61 @@ bool WriteDescription(const TiXmlDocument& xml, CSafeSave& save)
 bool CDovidFileQVI::Save(CDovidEngine* engine, const nstring& path, CQVISaveInfo* info)
 {
     return Save(engine, path, ChangeFileExt(path, L".qvibin"), info);
+}
+
+bool CDovidFileQVI::WriteEntries(CDovidEngine* engine, CPackerEncode& container, std::string& description,
+                                 TSaveStamps& stamps, CQVISaveInfo* info)
+{
+    // The stamps a successful save leaves in the document.
+    const uint64_t now = NowSeconds();
+    stamps.createTime = engine->CreateTime() != 0 ? engine->CreateTime() : now;
+    stamps.rev = engine->Rev() + 1;
+
+    CQVIDocumentDesc desc;
+    DescribeDocumentSettings(*engine, desc);
+    desc.createTime = int32_t(std::min<uint64_t>(stamps.createTime, INT32_MAX));
+    desc.hasUpdateTime = true;
+    desc.updateTime = int32_t(std::min<uint64_t>(now, INT32_MAX));
+    desc.rev = int32_t(std::min<uint64_t>(stamps.rev, INT32_MAX));
+
+    // A thumbnail that cannot be drawn or stored leaves the document readable; only pixel entries count.
+    AddThumbnail(engine, desc, container);
+    AddProfiles(engine, desc, container);
+
+    const int count = engine->LayerCount();
+    desc.layers.resize(size_t(count));
+    for (int n = 0; n < count; ++n)
+        DescribeForSave(*engine->LayerAt(n), n, desc.layers[size_t(n)]);
+
+    TiXmlDocument xml;
+    WriteQVIDescription(desc, xml);
+    TiXmlElement* root = xml.RootElement();
+    const CQVIElementHooks& hooks = QVIElementHooks();
+    if (TiXmlElement* guide = root->FirstChildElement("ComicGuide"); guide && hooks.saveComicGuide)
+        hooks.saveComicGuide(engine->comicGuide, *guide);
+
+    bool pixelsFailed = false;
+    TiXmlElement* element = root->FirstChildElement("Layers")->FirstChildElement("Layer");
+    for (int n = 0; n < count && element; ++n, element = element->NextSiblingElement("Layer")) {
+        CallbackStep(info->callback, n, count);
+        if (!SaveLayer(engine->LayerAt(n), n, *element, container, info)) pixelsFailed = true;
+    }
+    if (pixelsFailed) {
+        info->Fail(CQVISaveInfo::kErrorLayerPixels);
+        return false;
+    }
+    TiXmlPrinter printer;
+    xml.Accept(&printer);
+    description.assign(printer.CStr(), printer.Size());
+    return true;
+}
+
+void CDovidFileQVI::ApplySaveStamps(CDovidEngine* engine, const TSaveStamps& stamps)
+{
+    engine->SetCreateTime(stamps.createTime);
+    engine->SetRev(stamps.rev);
+    engine->ClearLayerEdited();
+    engine->CDovidCore::Save();
 }
 
 bool CDovidFileQVI::Save(CDovidEngine* engine, const nstring& path, const nstring& binPath,
@@ -149,41 +202,10 @@ bool CDovidFileQVI::Save(CDovidEngine* engine, const nstring& path, const nstrin
         container = &ownContainer;
     }
 
-    // The stamps a successful save leaves in the document.
-    const uint64_t now = NowSeconds();
-    const uint64_t createTime = engine->CreateTime() != 0 ? engine->CreateTime() : now;
-    const uint64_t rev = engine->Rev() + 1;
-
-    CQVIDocumentDesc desc;
-    DescribeDocumentSettings(*engine, desc);
-    desc.createTime = int32_t(std::min<uint64_t>(createTime, INT32_MAX));
-    desc.hasUpdateTime = true;
-    desc.updateTime = int32_t(std::min<uint64_t>(now, INT32_MAX));
-    desc.rev = int32_t(std::min<uint64_t>(rev, INT32_MAX));
-
-    // A thumbnail that cannot be drawn or stored leaves the document readable; only pixel entries count.
-    AddThumbnail(engine, desc, *container);
-    AddProfiles(engine, desc, *container);
-
-    const int count = engine->LayerCount();
-    desc.layers.resize(size_t(count));
-    for (int n = 0; n < count; ++n)
-        DescribeForSave(*engine->LayerAt(n), n, desc.layers[size_t(n)]);
-
-    TiXmlDocument xml;
-    WriteQVIDescription(desc, xml);
-    TiXmlElement* root = xml.RootElement();
-    const CQVIElementHooks& hooks = QVIElementHooks();
-    if (TiXmlElement* guide = root->FirstChildElement("ComicGuide"); guide && hooks.saveComicGuide)
-        hooks.saveComicGuide(engine->comicGuide, *guide);
-
-    bool pixelsFailed = false;
-    TiXmlElement* element = root->FirstChildElement("Layers")->FirstChildElement("Layer");
-    for (int n = 0; n < count && element; ++n, element = element->NextSiblingElement("Layer")) {
-        CallbackStep(info->callback, n, count);
-        if (!SaveLayer(engine->LayerAt(n), n, *element, *container, info)) pixelsFailed = true;
-    }
-    if (pixelsFailed || FailsAt(kSaveStepCompanionWrite)) {
+    TSaveStamps stamps;
+    std::string description;
+    if (!WriteEntries(engine, *container, description, stamps, info)) return false;
+    if (FailsAt(kSaveStepCompanionWrite)) {
         // The old companion stays; the temporary goes with binSave.
         info->Fail(CQVISaveInfo::kErrorLayerPixels);
         return false;
@@ -191,7 +213,7 @@ bool CDovidFileQVI::Save(CDovidEngine* engine, const nstring& path, const nstrin
 
     CSafeSave xmlSave;
     if (FailsAt(kSaveStepDescriptionCreate) || !xmlSave.Begin(path)) return false;
-    const bool xmlWritten = WriteDescription(xml, xmlSave);
+    const bool xmlWritten = WriteDescription(description, xmlSave);
 
     if (container == &ownContainer) {
         const bool closed = ownContainer.Save();
@@ -217,11 +239,7 @@ bool CDovidFileQVI::Save(CDovidEngine* engine, const nstring& path, const nstrin
         return false;
     }
     binSave.Settle();
-
-    engine->SetCreateTime(createTime);
-    engine->SetRev(rev);
-    engine->ClearLayerEdited();
-    engine->CDovidCore::Save();
+    ApplySaveStamps(engine, stamps);
     return true;
 }
 

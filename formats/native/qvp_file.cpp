@@ -7,6 +7,12 @@
 #include <mutex>
 #include <vector>
 
+#include <cerrno>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <tinyxml.h>
 
 #include "engine/document/engine.h"
@@ -20,6 +26,7 @@
 #include "formats/native/safe_save.h"
 #include "vesk/core/file.h"
 #include "vesk/core/packer.h"
+#include "vesk/core/string_convert.h"
 
 namespace vesk {
 
@@ -52,40 +59,6 @@ bool HasPixelEntry(const char* type)
         if (std::strcmp(type, k) == 0) return true;
     return false;
 }
-
-// What a save changes in the document besides the file, so that a save that fails after the pair was
-// written can put it back: a later save of edited layers only must still see them as edited.
-struct TSaveStamps
-{
-    struct TLayerFlags
-    {
-        CDovidLayer* layer;
-        bool edited;
-        bool isNew;
-    };
-    std::vector<TLayerFlags> layers;
-    uint64_t createTime = 0;
-    uint64_t rev = 0;
-    bool edited = false;
-
-    explicit TSaveStamps(CDovidEngine& e) : createTime(e.CreateTime()), rev(e.Rev()), edited(e.IsEdit())
-    {
-        for (int i = 0; i < e.LayerCount(); ++i) {
-            CDovidLayer* l = e.LayerAt(i);
-            layers.push_back({l, l->IsEdited(), l->IsNew()});
-        }
-    }
-    void Restore(CDovidEngine& e) const
-    {
-        for (const TLayerFlags& f : layers) {
-            f.layer->SetEdited(f.edited);
-            f.layer->SetNew(f.isNew);
-        }
-        e.SetCreateTime(createTime);
-        e.SetRev(rev);
-        if (edited) e.CDovidCore::Edit();
-    }
-};
 
 // Whether the canvas the file states is small enough for the partial readers: the document they build
 // holds canvas-sized work images of its own, so a canvas beyond the flat limit is refused before it is
@@ -155,9 +128,59 @@ bool CDovidFileQVP::IsValidStrict(const nstring& path)
     return true;
 }
 
-int CDovidFileQVP::Join(const nstring& xmlPath, const nstring& containerPath, const nstring& outPath)
+namespace {
+
+// Appends count bytes of the file at path, from its start, to out at out's position (out's buffer is
+// flushed first; out's position does not move). The kernel copies where the system can, between any two
+// files of one filesystem without passing the bytes through this process; elsewhere a buffer does.
+bool AppendFile(CFileSeek& out, const nstring& path, int64_t count)
 {
-    const int64_t xmlSize = GetFileSize(xmlPath);
+    if (count <= 0) return count == 0;
+    if (out.File() == nullptr || std::fflush(out.File()) != 0) return false;
+    const int in = ::open(nstring_to_utf8(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    const int fd = ::fileno(out.File());
+    off_t inPos = 0, outPos = off_t(out.Pos());
+    int64_t left = count;
+    while (left > 0 && CDovidFileQVP::copyInKernel) {
+        const ssize_t n =
+            ::copy_file_range(in, &inPos, fd, &outPos, size_t(std::min<int64_t>(left, 1 << 30)), 0);
+        if (n > 0) {
+            left -= n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        break; // the end of the file, or a system that cannot: the buffer takes the rest
+    }
+    std::vector<uint8_t> buffer;
+    while (left > 0) {
+        if (buffer.empty()) buffer.resize(size_t(1) << 20);
+        const ssize_t n =
+            ::pread(in, buffer.data(), size_t(std::min<int64_t>(left, int64_t(buffer.size()))), inPos);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        ssize_t done = 0;
+        while (done < n) {
+            const ssize_t w = ::pwrite(fd, buffer.data() + done, size_t(n - done), outPos);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) break;
+            done += w;
+            outPos += w;
+        }
+        if (done < n) break;
+        inPos += n;
+        left -= n;
+    }
+    ::close(in);
+    return left == 0;
+}
+
+} // namespace
+
+int CDovidFileQVP::Join(const std::string* text, const nstring& xmlPath, const nstring& containerPath,
+                        const nstring& outPath)
+{
+    const int64_t xmlSize = text ? int64_t(text->size()) : GetFileSize(xmlPath);
     const int64_t binSize = GetFileSize(containerPath);
     // The header holds 32-bit lengths: a larger document fails rather than writing wrapped ones.
     if (xmlSize <= 0 || binSize < 0 || xmlSize > int64_t(UINT32_MAX) || binSize > int64_t(UINT32_MAX))
@@ -166,12 +189,9 @@ int CDovidFileQVP::Join(const nstring& xmlPath, const nstring& containerPath, co
     CSafeSave save;
     if (FailsAt(kSaveStepSync)) save.failAt = CSafeSave::kStepSync;
     if (FailsAt(kSaveStepRename)) save.failAt = CSafeSave::kStepRename;
-    CFileSeek xml, bin, out;
-    if (!xml.OpenRead(xmlPath) || (binSize > 0 && !bin.OpenRead(containerPath)) || !save.Begin(outPath))
-        return CQVISaveInfo::kErrorJoin;
-    std::unique_ptr<uint8_t, decltype(&std::free)> buffer(static_cast<uint8_t*>(std::malloc(65536)),
-                                                          &std::free);
-    if (!buffer || !out.OpenWrite(save.Temp())) return CQVISaveInfo::kErrorJoin;
+    CFileSeek xml, out;
+    if ((text == nullptr && !xml.OpenRead(xmlPath)) || !save.Begin(outPath)) return CQVISaveInfo::kErrorJoin;
+    if (!out.OpenWrite(save.Temp())) return CQVISaveInfo::kErrorJoin;
 
     TQVIPack header;
     InitQVIPack(header);
@@ -179,9 +199,17 @@ int CDovidFileQVP::Join(const nstring& xmlPath, const nstring& containerPath, co
     out.WriteDWORD(0);
     out.WriteDWORD(uint32_t(xmlSize));
     out.WriteDWORD(uint32_t(binSize));
-    CFileSeek::ReadAndWrite(out, xml, buffer.get(), 65536, xmlSize);
-    if (binSize > 0) CFileSeek::ReadAndWrite(out, bin, buffer.get(), 65536, binSize);
-    const bool readOk = !xml.ReadFailed() && (binSize == 0 || !bin.ReadFailed());
+    bool readOk = true;
+    if (text) {
+        out.Write(text->data(), xmlSize);
+    } else {
+        std::unique_ptr<uint8_t, decltype(&std::free)> buffer(static_cast<uint8_t*>(std::malloc(65536)),
+                                                              &std::free);
+        if (!buffer) return CQVISaveInfo::kErrorJoin;
+        CFileSeek::ReadAndWrite(out, xml, buffer.get(), 65536, xmlSize);
+        readOk = !xml.ReadFailed();
+    }
+    readOk = readOk && !out.WriteFailed() && AppendFile(out, containerPath, binSize);
     out.Close();
     const bool written = readOk && !out.WriteFailed() && !FailsAt(kSaveStepJoin);
     if (!save.Sync(written)) return CQVISaveInfo::kErrorJoin;
@@ -195,36 +223,40 @@ int CDovidFileQVP::Join(const nstring& xmlPath, const nstring& containerPath, co
 
 bool CDovidFileQVP::Merge(const nstring& xmlPath, const nstring& containerPath, const nstring& outPath)
 {
-    return Join(xmlPath, containerPath, outPath) == CQVISaveInfo::kErrorNone;
+    return Join(nullptr, xmlPath, containerPath, outPath) == CQVISaveInfo::kErrorNone;
 }
 
 bool CDovidFileQVP::Save(CDovidEngine* engine, const nstring& path, CQVISaveInfo* info)
 {
     if (engine == nullptr || info == nullptr) return false;
     std::lock_guard<CDrawMutex> documentLock(engine->DrawLock());
-    const TSaveStamps stamps(*engine);
 
-    // The pair goes straight into the temporaries (they are new, unique and private), then into the join.
-    CQVPTempFile xml, bin;
-    if (!xml.Create("_qvidesk_qvi_tmp_") || !bin.Create("_qvidesk_qvibin_tmp_")) {
+    // The entries go into a private temporary and the description stays in memory until both are joined
+    // behind the header in the temporary beside the target. Only the joined file is forced to storage:
+    // the container's temporary is gone before the system would write it back.
+    CQVPTempFile bin;
+    CPackerEncode container;
+    if (!bin.Create("_qvidesk_qvibin_tmp_") || !container.Open(bin.Path())) {
         info->Fail(CQVISaveInfo::kErrorContainerCreate);
         return false;
     }
-    CPackerEncode* const callerContainer = info->container;
-    info->container = nullptr;
-    const bool pairSaved =
-        !FailsAt(kSaveStepPair) && CDovidFileQVI::Save(engine, xml.Path(), bin.Path(), info);
-    info->container = callerContainer;
-    if (!pairSaved) {
-        if (FailsAt(kSaveStepPair)) info->Fail(CQVISaveInfo::kErrorLayerPixels);
+    if (FailsAt(kSaveStepPair)) {
+        info->Fail(CQVISaveInfo::kErrorLayerPixels);
         return false;
     }
-    const int code = Join(xml.Path(), bin.Path(), path);
+    CDovidFileQVI::TSaveStamps stamps;
+    std::string description;
+    if (!CDovidFileQVI::WriteEntries(engine, container, description, stamps, info)) return false;
+    if (!container.Save()) {
+        info->Fail(CQVISaveInfo::kErrorContainerWrite);
+        return false;
+    }
+    const int code = Join(&description, nstring(), bin.Path(), path);
     if (code != CQVISaveInfo::kErrorNone) {
-        stamps.Restore(*engine);
         info->Fail(code);
         return false;
     }
+    CDovidFileQVI::ApplySaveStamps(engine, stamps);
     return true;
 }
 

@@ -1,14 +1,16 @@
 // The single-file native document: the description and its companion container joined behind a 20-byte
 // header (formats/native/qvp_header.h).
 //
-// A save writes the pair to unique temporaries in the private temporary folder, joins them into a unique
-// temporary beside the target, forces that to storage, checks it and only then renames it over the
-// target, so a failure at any step leaves the old file byte for byte and no temporary behind. Opens copy
+// A save writes the container to a unique temporary in the private temporary folder and the description
+// into memory, joins them into a unique temporary beside the target, forces that to storage, checks it and
+// only then renames it over the target, so a failure at any step leaves the old file byte for byte and no
+// temporary behind. Opens copy
 // only the description out of the file; the container is read in place at its offset.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "formats/native/qvp_header.h"
 #include "vesk/core/progress.h"
@@ -74,10 +76,15 @@ public:
     };
     // Tests only: the step the next saves fail at.
     static inline std::atomic<TSaveStep> failSaveAt{kSaveStepNone};
+    // Tests only: false copies the container through a buffer, the road of a system whose kernel cannot
+    // copy between the two files.
+    static inline std::atomic<bool> copyInKernel{true};
 
 private:
-    // Merge's work: 0 when outPath holds the joined pair, else the save's error code.
-    static int Join(const nstring& xmlPath, const nstring& containerPath, const nstring& outPath);
+    // Merge's and Save's work: 0 when outPath holds the joined pair, else the save's error code. The
+    // description is text when given, else the file at xmlPath.
+    static int Join(const std::string* text, const nstring& xmlPath, const nstring& containerPath,
+                    const nstring& outPath);
 };
 
 } // namespace vesk

@@ -326,18 +326,17 @@ template <class TImage> void RoundTripRows()
     EXPECT_EQ(back.GetTile(0, 1, &color), nullptr);
 }
 
-// A block large enough to be packed over several windows of workers: painted tiles of different content,
-// uniform tiles of alternating values (a worker that reused the bytes of the wrong value would show) and
-// absent zero tiles. Its bytes must be those of the plain record-by-record layout, on one worker and on
-// several, and must read back.
-TEST(QviTileBlock, ManyWorkersWriteTheBytesOfOne)
+// A block large enough to be packed and read over several windows of workers: painted tiles of different
+// content, uniform tiles of alternating values (a worker that reused the bytes of the wrong value would
+// show) and absent zero tiles.
+constexpr int kManyCols = 22, kManyRows = 16;
+
+void PaintMany(CImageTile32& image)
 {
-    constexpr int kCols = 22, kRows = 16;
-    CImageTile32 image;
-    ASSERT_TRUE(image.Resize(kCols * 128 - 40, kRows * 128 - 70));
+    ASSERT_TRUE(image.Resize(kManyCols * 128 - 40, kManyRows * 128 - 70));
     std::mt19937 rng(11);
-    for (int r = 0; r < kRows; ++r)
-        for (int c = 0; c < kCols; ++c) {
+    for (int r = 0; r < kManyRows; ++r)
+        for (int c = 0; c < kManyCols; ++c) {
             const int kind = (c * 7 + r * 3) % 5;
             if (kind == 0) continue; // absent and zero
             if (kind == 1) {
@@ -354,38 +353,51 @@ TEST(QviTileBlock, ManyWorkersWriteTheBytesOfOne)
                     bytes[i] = uint8_t((i / 512 + c * 5 + r) ^ ((i / 512) % 16 == 0 ? rng() & noise : 0));
             }
         }
+}
 
+// The image's records, packed one by one in cell order.
+std::vector<TRec> ManyRecords(const CImageTile32& image, bool zlib)
+{
+    std::vector<TRec> recs;
+    for (int r = 0; r < kManyRows; ++r)
+        for (int c = 0; c < kManyCols; ++c) {
+            TBpp32 color;
+            const CImage32* tile = image.GetTile(c, r, &color);
+            if (tile == nullptr && color == TBpp32(0, 0, 0, 0)) continue;
+            Bytes raw(128 * 128 * 4);
+            if (tile) {
+                std::memcpy(raw.data(), tile->PixelAddress(0, 0), raw.size());
+                // What the image's edge leaves of a tile is written blank.
+                for (int y = 0; y < 128; ++y)
+                    for (int x = 0; x < 128; ++x)
+                        if (c * 128 + x >= image.width || r * 128 + y >= image.height)
+                            std::memset(&raw[size_t(y * 128 + x) * 4], 0, 4);
+            } else {
+                for (size_t i = 0; i < raw.size(); i += 4)
+                    std::memcpy(&raw[i], &color, 4);
+            }
+            Bytes packed;
+            if (zlib) {
+                packed = Zlib(raw);
+            } else {
+                std::string out;
+                snappy::Compress(reinterpret_cast<const char*>(raw.data()), raw.size(), &out);
+                packed.assign(out.begin(), out.end());
+            }
+            recs.push_back({uint32_t(c), uint32_t(r), zlib ? 0u : 1u, packed});
+        }
+    return recs;
+}
+
+// The block's bytes must be those of the plain record-by-record layout, on one worker and on several, and
+// must read back.
+TEST(QviTileBlock, ManyWorkersWriteTheBytesOfOne)
+{
+    CImageTile32 image;
+    PaintMany(image);
     for (bool zlib : {true, false}) {
         SCOPED_TRACE(zlib ? "zlib" : "snappy");
-        // The expected block, record by record in cell order.
-        std::vector<TRec> recs;
-        for (int r = 0; r < kRows; ++r)
-            for (int c = 0; c < kCols; ++c) {
-                TBpp32 color;
-                const CImage32* tile = image.GetTile(c, r, &color);
-                if (tile == nullptr && color == TBpp32(0, 0, 0, 0)) continue;
-                Bytes raw(128 * 128 * 4);
-                if (tile) {
-                    std::memcpy(raw.data(), tile->PixelAddress(0, 0), raw.size());
-                    // What the image's edge leaves of a tile is written blank.
-                    for (int y = 0; y < 128; ++y)
-                        for (int x = 0; x < 128; ++x)
-                            if (c * 128 + x >= image.width || r * 128 + y >= image.height)
-                                std::memset(&raw[size_t(y * 128 + x) * 4], 0, 4);
-                } else {
-                    for (size_t i = 0; i < raw.size(); i += 4)
-                        std::memcpy(&raw[i], &color, 4);
-                }
-                Bytes packed;
-                if (zlib) {
-                    packed = Zlib(raw);
-                } else {
-                    std::string out;
-                    snappy::Compress(reinterpret_cast<const char*>(raw.data()), raw.size(), &out);
-                    packed.assign(out.begin(), out.end());
-                }
-                recs.push_back({uint32_t(c), uint32_t(r), zlib ? 0u : 1u, packed});
-            }
+        const std::vector<TRec> recs = ManyRecords(image, zlib);
         ASSERT_GT(recs.size(), 256u); // more than one window
         const Bytes expected = MakeBlock(128, recs);
 
@@ -404,6 +416,50 @@ TEST(QviTileBlock, ManyWorkersWriteTheBytesOfOne)
         ASSERT_TRUE(CDovidFileQVI::OpenTileBlock(back, expected.data(), int64_t(expected.size()), &error))
             << error;
         ExpectSame(image, back);
+    }
+}
+
+// Several workers read what one reads: the same pixels, the same present tiles and counts, and on a record
+// that does not decode the same error with the tiles before it in place and none after it, wherever in a
+// window of workers the damage lies.
+TEST(QviTileBlock, ManyWorkersReadWhatOneReads)
+{
+    CImageTile32 image;
+    PaintMany(image);
+    for (bool zlib : {true, false}) {
+        const std::vector<TRec> recs = ManyRecords(image, zlib);
+        // No damage; early in the first window, late in it (records after it decode beside it) and in
+        // the last one.
+        for (size_t damaged : {recs.size(), size_t(5), size_t(200), recs.size() - 3}) {
+            SCOPED_TRACE(std::string(zlib ? "zlib " : "snappy ") + std::to_string(damaged));
+            std::vector<TRec> copy = recs;
+            if (damaged < copy.size()) copy[damaged].data.resize(copy[damaged].data.size() / 2);
+            const Bytes block = MakeBlock(128, copy);
+            CImageTile32 one, many;
+            ASSERT_TRUE(one.Resize(image.width, image.height));
+            ASSERT_TRUE(many.Resize(image.width, image.height));
+            std::string oneError, manyError;
+            NSetMaxThread(1);
+            const bool oneOk =
+                CDovidFileQVI::OpenTileBlock(one, block.data(), int64_t(block.size()), &oneError);
+            NSetMaxThread(8);
+            const bool manyOk =
+                CDovidFileQVI::OpenTileBlock(many, block.data(), int64_t(block.size()), &manyError);
+            NSetMaxThread(0);
+            EXPECT_EQ(oneOk, damaged == recs.size());
+            EXPECT_EQ(manyOk, oneOk);
+            EXPECT_EQ(manyError, oneError);
+            ExpectSame(one, many);
+            for (int r = 0; r < kManyRows; ++r)
+                for (int c = 0; c < kManyCols; ++c) {
+                    TBpp32 a, b;
+                    EXPECT_EQ(one.GetTile(c, r, &a) != nullptr, many.GetTile(c, r, &b) != nullptr)
+                        << c << "," << r;
+                    EXPECT_EQ(a, b) << c << "," << r;
+                }
+            EXPECT_EQ(one.editCounts, many.editCounts);
+            if (damaged == recs.size()) ExpectSame(image, many);
+        }
     }
 }
 

@@ -136,6 +136,41 @@ TEST(QvpFile, HeaderAndLayoutOfAJoinedFile)
     EXPECT_EQ(end, int64_t(file.size()));
 }
 
+// The single-file save is the header, the description and the container of the pair a plain save of the
+// same document writes, byte for byte, whichever road copies the container.
+TEST(QvpFile, ASaveHoldsThePairOfAPlainSaveByteForByte)
+{
+    TempDir dir;
+    CDovidFileQVI::stampTime = 1700000000;
+    Doc pair;
+    Build(pair.e);
+    CQVISaveInfo pairInfo;
+    ASSERT_TRUE(CDovidFileQVI::Save(&pair.e, dir / "a.qvi", &pairInfo));
+    const Bytes xml = Load(dir / "a.qvi"), container = Load(dir / "a.qvibin");
+    ASSERT_FALSE(xml.empty());
+    ASSERT_FALSE(container.empty());
+    Bytes header("qvipack\0\0\0\0\0", 12);
+    for (size_t v : {xml.size(), container.size()}) {
+        header += Bytes(4, '\0');
+        PutU32(header, header.size() - 4, uint32_t(v));
+    }
+    for (bool kernel : {true, false}) {
+        SCOPED_TRACE(kernel ? "kernel copy" : "buffer copy");
+        CDovidFileQVP::copyInKernel = kernel;
+        Doc doc;
+        Build(doc.e);
+        CQVISaveInfo info;
+        const bool saved = CDovidFileQVP::Save(&doc.e, dir / "b.qvp", &info);
+        CDovidFileQVP::copyInKernel = true;
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(Load(dir / "b.qvp"), header + xml + container);
+        EXPECT_EQ(doc.e.Rev(), pair.e.Rev());
+        EXPECT_FALSE(doc.e.LayerAt(0)->IsEdited());
+        EXPECT_EQ(StrayTemporaries(), 0);
+    }
+    CDovidFileQVI::stampTime = 0;
+}
+
 TEST(QvpFile, SaveOpenAndThePartialReaders)
 {
     TempDir dir;
