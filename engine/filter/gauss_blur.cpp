@@ -220,12 +220,18 @@ inline void GaussVector(const P* c, P* o, ptrdiff_t step, int r, const int* tabl
 template <class P>
 void GaussCompute(const P* in, P* out, int s0, int s1, int r, const int* table, ptrdiff_t st = 1)
 {
-    thread_local std::vector<int32_t> live;
-    live.resize(size_t(s1 - s0) + 1);
-    live[0] = 0;
+    // A line with weight in every pixel (an opaque stretch) has no dead window: the counts are left out.
+    bool full = true;
     for (int x = s0; x < s1; ++x)
-        live[size_t(x - s0) + 1] = live[size_t(x - s0)] + (Live(in[x * st]) ? 1 : 0);
-    auto dead = [&](int lo, int hi) { return live[size_t(hi - s0) + 1] == live[size_t(lo - s0)]; };
+        full &= Live(in[x * st]);
+    thread_local std::vector<int32_t> live;
+    if (!full) {
+        live.resize(size_t(s1 - s0) + 1);
+        live[0] = 0;
+        for (int x = s0; x < s1; ++x)
+            live[size_t(x - s0) + 1] = live[size_t(x - s0)] + (Live(in[x * st]) ? 1 : 0);
+    }
+    auto dead = [&](int lo, int hi) { return !full && live[size_t(hi - s0) + 1] == live[size_t(lo - s0)]; };
     int x = s0;
     auto plain = [&](int end) {
         for (; x < end; ++x) {
