@@ -39,7 +39,7 @@ int32_t SegmentWidth();
 void SetPlainRoad(bool plain);
 
 // The executor's float min and max: kfl_msl::min and max (the C library's fmin and fmax) bit for bit,
-// NaNs and signed zeros included, computed without a call so that the lane loops vectorise.
+// NaNs and signed zeros included, computed without a library call.
 float LaneMin(float x, float y);
 float LaneMax(float x, float y);
 
