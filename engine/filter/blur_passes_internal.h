@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -40,22 +41,30 @@ inline uint64_t Quotient(uint64_t n, uint64_t d, double inv)
     return q;
 }
 
-// Worker record of a multithreaded pass: every record of a run is the same; worker k of n takes the lines
-// first + k, first + k + n, ...
+// Worker record of a multithreaded pass: every record of a run is the same. Workers take runs of
+// `chunk` adjacent lines from a shared counter, so that each reads and writes neighbouring rows of the same
+// tiles (whole pages, in the order the memory lies) and a slow worker leaves its share to the others.
 template <class Line> struct TWarpRecord
 {
     int first = 0;
     int end = 0;
+    int chunk = 1;
     const Line* line = nullptr;
+    std::atomic<int64_t>* next = nullptr;
 
-    static void Func(void* p, int32_t index, int32_t count)
+    static void Func(void* p, int32_t, int32_t)
     {
         const auto* rec = static_cast<const TWarpRecord*>(p);
         typename Line::TScratch scratch;
         if (!rec->line->Prepare(scratch)) return;
-        if (count < 1) count = 1;
-        for (int64_t l = int64_t(rec->first) + index; l < rec->end; l += count)
-            rec->line->Run(int(l), scratch, false);
+        for (;;) {
+            const int64_t a =
+                int64_t(rec->first) + rec->next->fetch_add(rec->chunk, std::memory_order_relaxed);
+            if (a >= rec->end) return;
+            const int64_t b = std::min<int64_t>(a + rec->chunk, rec->end);
+            for (int64_t l = a; l < b; ++l)
+                rec->line->Run(int(l), scratch, false);
+        }
     }
 };
 
@@ -71,10 +80,14 @@ bool RunLines(const Line& line, int first, int end, bool allowThreads, Report re
     const int n = NProperThread((lines < 0 ? end - first : lines) / 256);
     if (allowThreads && NMultiThread() && n > 1) {
         line.CreateTiles();
+        std::atomic<int64_t> next{0};
         TWarpRecord<Line> rec;
         rec.first = first;
         rec.end = end;
+        // About eight runs per worker, at most 16 lines each.
+        rec.chunk = int(std::clamp<int64_t>((int64_t(end) - first) / (int64_t(n) * 8), 1, 16));
         rec.line = &line;
+        rec.next = &next;
         std::vector<void*> params(size_t(n), &rec);
         NRunWarpInfo info;
         info.func = &TWarpRecord<Line>::Func;

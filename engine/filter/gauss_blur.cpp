@@ -119,20 +119,35 @@ template <class P> inline bool Live(P v)
 #if VESK_SIMD_AVX2
 // Eight adjacent 32-bit colour outputs whose windows lie wholly inside the segment, so that all eight
 // share the weight total wt: tap k of output i is c[i + k * step]. Weights w <= 64 and alphas <= 255 keep
-// w a in 16 bits, so the channel products are one multiply-add of 16-bit halves each.
+// w a in 16 bits. The taps -k and +k share their weight, so they are taken as one pair: each 32-bit lane
+// holds a channel of both taps in its two 16-bit halves, and one multiply-add of 16-bit halves adds both
+// products. The sums are the same integers in another order.
 VESK_AVX2 void Gauss8(const TBpp32* c, TBpp32* o, ptrdiff_t step, int r, const int* table, uint32_t wt)
 {
-    const __m256i m8 = _mm256_set1_epi32(0xff);
+    const __m256i m8 = _mm256_set1_epi32(0x00ff00ff);
+    const __m256i one = _mm256_set1_epi32(0x00010001);
     __m256i as = _mm256_setzero_si256(), bs = as, gs = as, rs = as;
-    for (int k = -r; k <= r; ++k) {
-        const int w = table[k < 0 ? -k : k];
+    {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c));
+        const __m256i wa = _mm256_mullo_epi16(_mm256_srli_epi32(v, 24), _mm256_set1_epi32(table[0]));
+        as = wa;
+        bs = _mm256_madd_epi16(_mm256_and_si256(v, _mm256_set1_epi32(0xff)), wa);
+        gs = _mm256_madd_epi16(_mm256_and_si256(_mm256_srli_epi32(v, 8), _mm256_set1_epi32(0xff)), wa);
+        rs = _mm256_madd_epi16(_mm256_and_si256(_mm256_srli_epi32(v, 16), _mm256_set1_epi32(0xff)), wa);
+    }
+    for (int k = 1; k <= r; ++k) {
+        const int w = table[k];
         if (w == 0) continue; // adds nothing, to the sums or to the total
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + k * step));
-        const __m256i wa = _mm256_mullo_epi16(_mm256_srli_epi32(v, 24), _mm256_set1_epi32(w));
-        as = _mm256_add_epi32(as, wa);
-        bs = _mm256_add_epi32(bs, _mm256_madd_epi16(_mm256_and_si256(v, m8), wa));
-        gs = _mm256_add_epi32(gs, _mm256_madd_epi16(_mm256_and_si256(_mm256_srli_epi32(v, 8), m8), wa));
-        rs = _mm256_add_epi32(rs, _mm256_madd_epi16(_mm256_and_si256(_mm256_srli_epi32(v, 16), m8), wa));
+        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c - k * step));
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + k * step));
+        // (b, g) of both taps: b- | g- << 8 | b+ << 16 | g+ << 24; (r, a) the same from the upper halves.
+        const __m256i bg = _mm256_blend_epi16(lo, _mm256_slli_epi32(hi, 16), 0xaa);
+        const __m256i ra = _mm256_blend_epi16(_mm256_srli_epi32(lo, 16), hi, 0xaa);
+        const __m256i wa = _mm256_mullo_epi16(_mm256_srli_epi16(ra, 8), _mm256_set1_epi16(int16_t(w)));
+        as = _mm256_add_epi32(as, _mm256_madd_epi16(wa, one));
+        bs = _mm256_add_epi32(bs, _mm256_madd_epi16(_mm256_and_si256(bg, m8), wa));
+        gs = _mm256_add_epi32(gs, _mm256_madd_epi16(_mm256_srli_epi16(bg, 8), wa));
+        rs = _mm256_add_epi32(rs, _mm256_madd_epi16(_mm256_and_si256(ra, m8), wa));
     }
     const __m256i px =
         MeanPixels32(as, bs, gs, rs, _mm256_set1_epi32(int(wt)), _mm256_set1_ps(1.0f / float(wt)));
@@ -205,12 +220,18 @@ inline void GaussVector(const P* c, P* o, ptrdiff_t step, int r, const int* tabl
 template <class P>
 void GaussCompute(const P* in, P* out, int s0, int s1, int r, const int* table, ptrdiff_t st = 1)
 {
-    thread_local std::vector<int32_t> live;
-    live.resize(size_t(s1 - s0) + 1);
-    live[0] = 0;
+    // A line with weight in every pixel (an opaque stretch) has no dead window: the counts are left out.
+    bool full = true;
     for (int x = s0; x < s1; ++x)
-        live[size_t(x - s0) + 1] = live[size_t(x - s0)] + (Live(in[x * st]) ? 1 : 0);
-    auto dead = [&](int lo, int hi) { return live[size_t(hi - s0) + 1] == live[size_t(lo - s0)]; };
+        full &= Live(in[x * st]);
+    thread_local std::vector<int32_t> live;
+    if (!full) {
+        live.resize(size_t(s1 - s0) + 1);
+        live[0] = 0;
+        for (int x = s0; x < s1; ++x)
+            live[size_t(x - s0) + 1] = live[size_t(x - s0)] + (Live(in[x * st]) ? 1 : 0);
+    }
+    auto dead = [&](int lo, int hi) { return !full && live[size_t(hi - s0) + 1] == live[size_t(lo - s0)]; };
     int x = s0;
     auto plain = [&](int end) {
         for (; x < end; ++x) {
@@ -299,6 +320,8 @@ template <class P, class TS, class TD> struct TGaussLine
     int s0, s1, radius, length;
     const int* table;
     NRECT tiles;
+    // dst is the pass's own fresh image, which no other thread sees yet: its tiles are made on workers.
+    bool freshDst = false;
 
     bool Prepare(TScratch& s) const
     {
@@ -316,7 +339,10 @@ template <class P, class TS, class TD> struct TGaussLine
         made.clear();
         ListWritableTiles(
             *dst, tiles, [&](int c, int r) { return ContentNear(*src, c, r, alongX, radius); }, made);
-        AllocListedTiles(*dst, made);
+        if (freshDst)
+            AllocListedTilesOnWorkers(*dst, made, NMaxThread());
+        else
+            AllocListedTiles(*dst, made);
     }
     void AdvanceTiles() const { AllocListedTiles(*dst, made); }
     void Run(int l, TScratch& s, bool alloc) const { Pass(l, s.data(), s.data() + length, alloc); }
@@ -394,7 +420,7 @@ template <class P, class TS, class TD> struct TGaussBlock
 
 template <class TD, class TS>
 void GaussPass(const CFilterInfo* info, CImageTile<TD>* dst, const CImageTile<TS>* src, double sigma,
-               bool alongX)
+               bool alongX, bool freshDst = false)
 {
     using P = typename CImageTile<TD>::P;
     if (!info || !dst || !src || !FilterSigmaValid(sigma)) return;
@@ -413,8 +439,8 @@ void GaussPass(const CFilterInfo* info, CImageTile<TD>* dst, const CImageTile<TS
         constexpr bool threads = kColour<P> && std::is_same_v<TD, TS>;
         bool mt = false;
         if (alongX) {
-            TGaussLine<P, TS, TD> line{src,    dst,        true,  seg.x0,     seg.x1,
-                                       radius, src->width, table, seg.Rect(), {}};
+            TGaussLine<P, TS, TD> line{src,        dst,   true,       seg.x0,   seg.x1, radius,
+                                       src->width, table, seg.Rect(), freshDst, {}};
             mt = RunLines(line, seg.y0, seg.y1, threads, [&](int l) {
                 if (l % every == 0) CallbackPercent(info->callback, (l - from) / size * 100 * 0.5 + base);
             });
@@ -442,7 +468,7 @@ template <class T> void GaussInPlace(const CFilterInfo* info, CImageTile<T>* ima
     if (!info || !image || !FilterSigmaValid(sigma)) return;
     CImageTile<T> t1;
     if (!t1.Resize(image->width, image->height)) return;
-    GaussPass(info, &t1, image, sigma, true);
+    GaussPass(info, &t1, image, sigma, true, true);
     if (info->mask) {
         CImageTile<T> t2;
         if (!t2.Resize(image->width, image->height)) return;
@@ -461,7 +487,7 @@ void CGaussBlurMisc<T>::GaussFilterXLine(int y, int x0, int x1, int radius, P* b
 {
     if (radius < 0 || x1 <= x0) return;
     std::vector<P> out(size_t(src->width));
-    TGaussLine<P, T, T> line{src, dst, true, x0, x1, radius, src->width, table, NRECT(), {}};
+    TGaussLine<P, T, T> line{src, dst, true, x0, x1, radius, src->width, table, NRECT(), false, {}};
     line.Pass(y, buffer, out.data(), true);
 }
 
@@ -471,7 +497,7 @@ void CGaussBlurMisc<T>::GaussFilterYLine(int x, int y0, int y1, int radius, P* b
 {
     if (radius < 0 || y1 <= y0) return;
     std::vector<P> out(size_t(src->height));
-    TGaussLine<P, T, T> line{src, dst, false, y0, y1, radius, src->height, table, NRECT(), {}};
+    TGaussLine<P, T, T> line{src, dst, false, y0, y1, radius, src->height, table, NRECT(), false, {}};
     line.Pass(x, buffer, out.data(), true);
 }
 

@@ -8,11 +8,14 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
 #include "vesk/image/tile_image.h"
+#include "vesk/runtime/task.h"
 
 namespace vesk::filter_detail {
 
@@ -166,6 +169,11 @@ void ReadBlock(const CImageTile<TS>& src, int c0, int nl, int a, int b, PD* out,
                 std::fill_n(o, nl, Widen<PD>(src.tileColors[idx]));
             } else {
                 const auto* row = TileRow(tile, q % K) + c0 % K;
+                if constexpr (std::is_same_v<PD, std::remove_cv_t<std::remove_pointer_t<decltype(row)>>>)
+                    if (nl == 16 && B == 16) {
+                        std::memcpy(o, row, 16 * sizeof(PD)); // a block's usual width, copied inline
+                        continue;
+                    }
                 for (int j = 0; j < nl; ++j)
                     o[j] = Widen<PD>(row[j]);
             }
@@ -189,10 +197,11 @@ void WriteBlock(CImageTile<TD>& dst, int c0, int nl, int a, int b, const typenam
     if (!dst.tiles) return;
     a = std::max(a, 0);
     b = std::min(b, dst.height);
-    bool values = false, zeros = false;
+    bool values = false, zeros = false, allValues = true;
     for (int j = 0; j < nl; ++j) {
         values |= mode[j] == kLaneValues;
         zeros |= mode[j] == kLaneZero;
+        allValues &= mode[j] == kLaneValues;
     }
     if (!values && !zeros) return;
     const int c = c0 / K, off = c0 % K;
@@ -204,8 +213,7 @@ void WriteBlock(CImageTile<TD>& dst, int c0, int nl, int a, int b, const typenam
         if (!tile) {
             const P u = dst.tileColors[idx];
             bool same = true;
-            if (values && !zeros && nl == B &&
-                std::all_of(mode, mode + nl, [](TLaneWrite m) { return m == kLaneValues; }))
+            if (allValues && nl == B)
                 same = SameAs(vals + ptrdiff_t(p) * B, (e - p) * B, u);
             else
                 for (int q = p; q < e && same; ++q)
@@ -232,11 +240,16 @@ void WriteBlock(CImageTile<TD>& dst, int c0, int nl, int a, int b, const typenam
         for (int q = p; q < e; ++q) {
             P* row = TileRow(tile, q % K) + off;
             const P* v = vals + ptrdiff_t(q) * B;
-            for (int j = 0; j < nl; ++j)
-                if (mode[j] == kLaneValues)
-                    row[j] = v[j];
-                else if (mode[j] == kLaneZero)
-                    row[j] = P{};
+            if (allValues && nl == 16)
+                std::memcpy(row, v, 16 * sizeof(P)); // a block's usual width, copied inline
+            else if (allValues)
+                std::copy_n(v, nl, row);
+            else
+                for (int j = 0; j < nl; ++j)
+                    if (mode[j] == kLaneValues)
+                        row[j] = v[j];
+                    else if (mode[j] == kLaneZero)
+                        row[j] = P{};
         }
         p = e;
     }
@@ -309,6 +322,39 @@ template <class T> void AllocListedTiles(CImageTile<T>& img, const std::vector<i
 {
     for (int idx : listed)
         img.AllocTile(idx % img.cols, idx / img.cols);
+}
+
+// As AllocListedTiles, for an image that no other thread can reach yet (a pass's own scratch): making and
+// filling the tiles is most of what a pass into a fresh image costs on one thread, so up to n workers share
+// it. Each listed tile is made by exactly one worker; distinct tiles touch distinct slots and counts.
+template <class T> void AllocListedTilesOnWorkers(CImageTile<T>& img, const std::vector<int>& listed, int n)
+{
+    struct TRecord
+    {
+        CImageTile<T>* img;
+        const std::vector<int>* listed;
+        std::atomic<size_t> next{0};
+        static void Func(void* p, int32_t, int32_t)
+        {
+            auto* rec = static_cast<TRecord*>(p);
+            for (size_t i; (i = rec->next.fetch_add(8, std::memory_order_relaxed)) < rec->listed->size();)
+                for (size_t k = i; k < std::min(i + 8, rec->listed->size()); ++k) {
+                    const int idx = (*rec->listed)[k];
+                    rec->img->AllocTile(idx % rec->img->cols, idx / rec->img->cols);
+                }
+        }
+    };
+    n = int(std::min<size_t>(size_t(std::max(n, 1)), (listed.size() + 63) / 64));
+    if (n <= 1) {
+        AllocListedTiles(img, listed);
+        return;
+    }
+    TRecord rec{&img, &listed};
+    std::vector<void*> params(size_t(n), &rec);
+    NRunWarpInfo info;
+    info.func = &TRecord::Func;
+    info.threadLimit = n;
+    NRunWarp(&info, params);
 }
 
 // Runs run(tiles) on a tiled copy of a flat single-channel image and writes every pixel back: a present

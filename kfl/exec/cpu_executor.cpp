@@ -2,6 +2,7 @@
 
 #include "kfl/exec/msl_scalar.h"
 #include "kfl/ir/errors.h"
+#include "vesk/core/simd.h"
 
 #include <algorithm>
 #include <atomic>
@@ -24,6 +25,7 @@ typedef float af32 __attribute__((may_alias));
 constexpr int32_t kMaxSegment = 256;
 constexpr size_t kRegisterBytes = 24 * 1024;
 std::atomic<int32_t> g_segmentWidth{kMaxSegment};
+std::atomic<bool> g_plainRoad{false};
 
 [[noreturn]] void CannotRun(const std::string& why)
 {
@@ -171,6 +173,10 @@ struct TCtx
     std::vector<uint32_t*> arrays;
     std::vector<int64_t> counts;
     const std::atomic<bool>* cancel = nullptr;
+    // The plain road: every lane through the scalar formulas, no word-wise reads and writes.
+    bool plain = false;
+    // The vector level's loops: AVX2 where the process runs at that level.
+    bool avx2 = false;
     bool trapped = false;
     bool cancelled = false;
     std::vector<std::vector<uint8_t>> masks;
@@ -184,800 +190,34 @@ struct TCtx
     }
 };
 
-inline bool On(const uint8_t* mask, int32_t l)
-{
-    return !mask || mask[l];
-}
+namespace plain_lanes {
+#include "kfl/exec/cpu_lanes.inc"
+} // namespace plain_lanes
 
-template <class T, class F> void Lanes2(void* d, const void* a, const void* b, int32_t n, F f)
-{
-    typedef T at __attribute__((may_alias));
-    at* dd = static_cast<at*>(d);
-    const at* aa = static_cast<const at*>(a);
-    const at* bb = static_cast<const at*>(b);
-    for (int32_t l = 0; l < n; ++l)
-        dd[l] = f(aa[l], bb[l]);
-}
+#if VESK_SIMD_AVX2
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+namespace avx2_lanes {
+#include "kfl/exec/cpu_lanes.inc"
+} // namespace avx2_lanes
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif
 
-template <class T> void ArithOf(int32_t code, void* d, const void* a, const void* b, int32_t n)
-{
-    using namespace kfl_msl;
-    if constexpr (std::is_same_v<T, float>) {
-        switch (code) {
-        case OP_ADD:
-            return Lanes2<float>(d, a, b, n, [](float x, float y) { return x + y; });
-        case OP_SUB:
-            return Lanes2<float>(d, a, b, n, [](float x, float y) { return x - y; });
-        case OP_MUL:
-            return Lanes2<float>(d, a, b, n, [](float x, float y) { return x * y; });
-        case OP_DIV:
-            return Lanes2<float>(d, a, b, n, [](float x, float y) { return x / y; });
-        case OP_MOD:
-            return Lanes2<float>(d, a, b, n, [](float x, float y) { return std::fmod(x, y); });
-        }
-    } else if constexpr (std::is_same_v<T, int32_t>) {
-        switch (code) {
-        case OP_ADD:
-            return Lanes2<int32_t>(d, a, b, n, [](int32_t x, int32_t y) { return WrapAdd(x, y); });
-        case OP_SUB:
-            return Lanes2<int32_t>(d, a, b, n, [](int32_t x, int32_t y) { return WrapSub(x, y); });
-        case OP_MUL:
-            return Lanes2<int32_t>(d, a, b, n, [](int32_t x, int32_t y) { return WrapMul(x, y); });
-        case OP_DIV:
-            return Lanes2<int32_t>(d, a, b, n, [](int32_t x, int32_t y) { return Div(x, y); });
-        case OP_MOD:
-            return Lanes2<int32_t>(d, a, b, n, [](int32_t x, int32_t y) { return Mod(x, y); });
-        case OP_AND:
-            return Lanes2<int32_t>(d, a, b, n, [](int32_t x, int32_t y) { return x & y; });
-        case OP_OR:
-            return Lanes2<int32_t>(d, a, b, n, [](int32_t x, int32_t y) { return x | y; });
-        case OP_XOR:
-            return Lanes2<int32_t>(d, a, b, n, [](int32_t x, int32_t y) { return x ^ y; });
-        case OP_SHR:
-            return Lanes2<int32_t>(d, a, b, n, [](int32_t x, int32_t y) { return Shr(x, uint32_t(y)); });
-        case OP_SHL:
-            return Lanes2<int32_t>(d, a, b, n, [](int32_t x, int32_t y) { return Shl(x, uint32_t(y)); });
-        }
-    } else {
-        switch (code) {
-        case OP_ADD:
-            return Lanes2<uint32_t>(d, a, b, n, [](uint32_t x, uint32_t y) { return x + y; });
-        case OP_SUB:
-            return Lanes2<uint32_t>(d, a, b, n, [](uint32_t x, uint32_t y) { return x - y; });
-        case OP_MUL:
-            return Lanes2<uint32_t>(d, a, b, n, [](uint32_t x, uint32_t y) { return x * y; });
-        case OP_DIV:
-            return Lanes2<uint32_t>(d, a, b, n, [](uint32_t x, uint32_t y) { return Div(x, y); });
-        case OP_MOD:
-            return Lanes2<uint32_t>(d, a, b, n, [](uint32_t x, uint32_t y) { return Mod(x, y); });
-        case OP_AND:
-            return Lanes2<uint32_t>(d, a, b, n, [](uint32_t x, uint32_t y) { return x & y; });
-        case OP_OR:
-            return Lanes2<uint32_t>(d, a, b, n, [](uint32_t x, uint32_t y) { return x | y; });
-        case OP_XOR:
-            return Lanes2<uint32_t>(d, a, b, n, [](uint32_t x, uint32_t y) { return x ^ y; });
-        case OP_SHR:
-            return Lanes2<uint32_t>(d, a, b, n, [](uint32_t x, uint32_t y) { return Shr(x, y); });
-        case OP_SHL:
-            return Lanes2<uint32_t>(d, a, b, n, [](uint32_t x, uint32_t y) { return Shl(x, y); });
-        }
-    }
-}
-
-template <class T> void CompareOf(int32_t code, void* dv, const void* av, const void* bv, int32_t n)
-{
-    typedef T at __attribute__((may_alias));
-    ai32* d = static_cast<ai32*>(dv);
-    const at* a = static_cast<const at*>(av);
-    const at* b = static_cast<const at*>(bv);
-    switch (code) {
-    case OP_EQ:
-        for (int32_t l = 0; l < n; ++l)
-            d[l] = a[l] == b[l];
-        break;
-    case OP_NE:
-        for (int32_t l = 0; l < n; ++l)
-            d[l] = a[l] != b[l];
-        break;
-    case OP_LT:
-        for (int32_t l = 0; l < n; ++l)
-            d[l] = a[l] < b[l];
-        break;
-    case OP_LE:
-        for (int32_t l = 0; l < n; ++l)
-            d[l] = a[l] <= b[l];
-        break;
-    case OP_GE:
-        for (int32_t l = 0; l < n; ++l)
-            d[l] = a[l] >= b[l];
-        break;
-    case OP_GT:
-        for (int32_t l = 0; l < n; ++l)
-            d[l] = a[l] > b[l];
-        break;
-    }
-}
-
-// A value of one type made a value of another, as C++ converts it (floats into integers saturating).
-uint32_t ConvertWord(uint32_t bits, TCt from, TStore to)
-{
-    using namespace kfl_msl;
-    if (from == CT_F32) {
-        float v;
-        std::memcpy(&v, &bits, 4);
-        switch (to) {
-        case ST_I8:
-            return uint32_t(FloatToRange(v, -128, 127));
-        case ST_U8:
-            return uint32_t(FloatToRange(v, 0, 255));
-        case ST_I16:
-            return uint32_t(FloatToRange(v, -32768, 32767));
-        case ST_U16:
-            return uint32_t(FloatToRange(v, 0, 65535));
-        case ST_I32:
-            return uint32_t(FloatToInt(v));
-        case ST_U32:
-            return FloatToUInt(v);
-        case ST_F32:
-            return bits;
-        }
-    }
-    switch (to) {
-    case ST_I8:
-        return uint32_t(int32_t(int8_t(uint8_t(bits))));
-    case ST_U8:
-        return bits & 0xffu;
-    case ST_I16:
-        return uint32_t(int32_t(int16_t(uint16_t(bits))));
-    case ST_U16:
-        return bits & 0xffffu;
-    case ST_I32:
-    case ST_U32:
-        return bits;
-    case ST_F32: {
-        const float v = from == CT_U32 ? float(bits) : float(int32_t(bits));
-        uint32_t out;
-        std::memcpy(&out, &v, 4);
-        return out;
-    }
-    }
-    return bits;
-}
-
-bool Truth(uint32_t bits, TCt ct)
-{
-    if (ct == CT_F32) {
-        float v;
-        std::memcpy(&v, &bits, 4);
-        return v != 0.0f;
-    }
-    return bits != 0;
-}
-
-void Math1(int32_t func, TCt ct, void* dv, const void* av, int32_t n)
-{
-    using namespace kfl_msl;
-    af32* d = static_cast<af32*>(dv);
-    const af32* a = static_cast<const af32*>(av);
-    if (func == Call::ABS && ct != CT_F32) {
-        ai32* di = static_cast<ai32*>(dv);
-        const ai32* ai = static_cast<const ai32*>(av);
-        for (int32_t l = 0; l < n; ++l)
-            di[l] = ct == CT_U32 ? ai[l] : kfl_msl::abs(int32_t(ai[l]));
-        return;
-    }
-    if (func == Call::ISINF || func == Call::ISNAN) {
-        ai32* di = static_cast<ai32*>(dv);
-        for (int32_t l = 0; l < n; ++l)
-            di[l] = func == Call::ISINF ? kfl_msl::isinf(a[l]) : kfl_msl::isnan(a[l]);
-        return;
-    }
-#define KFL_LANES(expr)                                                                                      \
-    for (int32_t l = 0; l < n; ++l) {                                                                        \
-        const float x = a[l];                                                                                \
-        d[l] = (expr);                                                                                       \
-    }                                                                                                        \
-    return;
-    switch (func) {
-    case Call::ABS:
-        KFL_LANES(kfl_msl::abs(x))
-    case Call::CEIL:
-        KFL_LANES(kfl_msl::ceil(x))
-    case Call::COS:
-        KFL_LANES(kfl_msl::cos(x))
-    case Call::EXP:
-        KFL_LANES(kfl_msl::exp(x))
-    case Call::EXP2:
-        KFL_LANES(kfl_msl::exp2(x))
-    case Call::FLOOR:
-        KFL_LANES(kfl_msl::floor(x))
-    case Call::FRACT:
-        KFL_LANES(kfl_msl::fract(x))
-    case Call::LOG:
-        KFL_LANES(kfl_msl::log(x))
-    case Call::LOG2:
-        KFL_LANES(kfl_msl::log2(x))
-    case Call::ROUND:
-        KFL_LANES(kfl_msl::round(x))
-    case Call::SIN:
-        KFL_LANES(kfl_msl::sin(x))
-    case Call::SQRT:
-        KFL_LANES(kfl_msl::sqrt(x))
-    case Call::TAN:
-        KFL_LANES(kfl_msl::tan(x))
-    case Call::TRUNC:
-        KFL_LANES(kfl_msl::trunc(x))
-    case Call::SATURATE:
-        KFL_LANES(kfl_msl::saturate(x))
-    case Call::SIGN:
-        KFL_LANES(kfl_msl::sign(x))
-    }
-#undef KFL_LANES
-}
-
-void Math2(int32_t func, TCt ct, void* dv, const void* av, const void* bv, int32_t n)
-{
-    using namespace kfl_msl;
-    if (func == Call::MIN || func == Call::MAX) {
-        const bool mn = func == Call::MIN;
-        if (ct == CT_F32)
-            Lanes2<float>(dv, av, bv, n,
-                          [mn](float x, float y) { return mn ? kfl_msl::min(x, y) : kfl_msl::max(x, y); });
-        else if (ct == CT_U32)
-            Lanes2<uint32_t>(dv, av, bv, n, [mn](uint32_t x, uint32_t y) {
-                return mn ? kfl_msl::min(x, y) : kfl_msl::max(x, y);
-            });
-        else
-            Lanes2<int32_t>(dv, av, bv, n, [mn](int32_t x, int32_t y) {
-                return mn ? kfl_msl::min(x, y) : kfl_msl::max(x, y);
-            });
-        return;
-    }
-    switch (func) {
-    case Call::POW:
-        return Lanes2<float>(dv, av, bv, n, [](float x, float y) { return kfl_msl::pow(x, y); });
-    case Call::ATAN2:
-        return Lanes2<float>(dv, av, bv, n, [](float x, float y) { return kfl_msl::atan2(x, y); });
-    case Call::STEP:
-        return Lanes2<float>(dv, av, bv, n, [](float x, float y) { return kfl_msl::step(x, y); });
-    }
-}
-
-void Math3(int32_t func, TCt ct, void* dv, const void* av, const void* bv, const void* cv, int32_t n)
-{
-    if (func == Call::CLAMP && ct != CT_F32) {
-        ai32* d = static_cast<ai32*>(dv);
-        const ai32* a = static_cast<const ai32*>(av);
-        const ai32* b = static_cast<const ai32*>(bv);
-        const ai32* c = static_cast<const ai32*>(cv);
-        for (int32_t l = 0; l < n; ++l)
-            d[l] = ct == CT_U32 ? int32_t(kfl_msl::clamp(uint32_t(a[l]), uint32_t(b[l]), uint32_t(c[l])))
-                                : kfl_msl::clamp(int32_t(a[l]), int32_t(b[l]), int32_t(c[l]));
-        return;
-    }
-    af32* d = static_cast<af32*>(dv);
-    const af32* a = static_cast<const af32*>(av);
-    const af32* b = static_cast<const af32*>(bv);
-    const af32* c = static_cast<const af32*>(cv);
-    for (int32_t l = 0; l < n; ++l)
-        d[l] = func == Call::CLAMP ? kfl_msl::clamp(a[l], b[l], c[l])
-               : func == Call::MIX ? kfl_msl::mix(a[l], b[l], c[l])
-                                   : kfl_msl::smoothstep(a[l], b[l], c[l]);
-}
-
-bool LoopTest(int32_t i, uint32_t end, TCt ct)
-{
-    if (ct == CT_U32) return uint32_t(i) < end;
-    if (ct == CT_F32) {
-        float e;
-        std::memcpy(&e, &end, 4);
-        return float(i) < e;
-    }
-    return i < int32_t(end);
-}
-
-// Element e of a binding as its promoted 32-bit word; false past its end.
-bool ReadBinding(const kv_metal::TBinding& b, TStore st, int64_t e, uint32_t& out)
-{
-    const size_t bytes = StoreBytes(st);
-    if (e < 0 || uint64_t(e) >= b.length / bytes) return false;
-    const uint8_t* p = b.data + size_t(e) * bytes;
-    switch (st) {
-    case ST_I8:
-        out = uint32_t(int32_t(int8_t(*p)));
-        return true;
-    case ST_U8:
-        out = *p;
-        return true;
-    case ST_I16: {
-        int16_t v;
-        std::memcpy(&v, p, 2);
-        out = uint32_t(int32_t(v));
-        return true;
-    }
-    case ST_U16: {
-        uint16_t v;
-        std::memcpy(&v, p, 2);
-        out = v;
-        return true;
-    }
-    default:
-        std::memcpy(&out, p, 4);
-        return true;
-    }
-}
-
-bool WriteBinding(const kv_metal::TBinding& b, TStore st, int64_t e, uint32_t word)
-{
-    const size_t bytes = StoreBytes(st);
-    if (e < 0 || uint64_t(e) >= b.length / bytes) return false;
-    uint8_t* p = b.data + size_t(e) * bytes;
-    if (bytes == 1) {
-        *p = uint8_t(word);
-    } else if (bytes == 2) {
-        const uint16_t v = uint16_t(word);
-        std::memcpy(p, &v, 2);
-    } else {
-        std::memcpy(p, &word, 4);
-    }
-    return true;
-}
-
-bool Exec(const std::vector<TIns>& code, int32_t from, int32_t to, TCtx& c, const uint8_t* mask,
-          size_t depth);
-
-void Sort(TCtx& c, const TIns& in, const uint8_t* mask)
-{
-    uint32_t* arr = c.arrays[size_t(in.aux)];
-    const int64_t count = c.counts[size_t(in.aux)];
-    const uint32_t* vr = c.R(in.b);
-    const uint32_t* er = c.R(in.c);
-    for (int32_t l = 0; l < c.n; ++l) {
-        if (!On(mask, l)) continue;
-        const int64_t vec = int32_t(vr[l]);
-        const int64_t ext = int32_t(er[l]);
-        if (vec <= 0 || ext <= 1) continue;
-        if (vec * ext > count) {
-            c.trapped = true;
-            return;
-        }
-        auto at = [&](int64_t i) -> uint32_t& { return arr[size_t(i) * size_t(c.W) + size_t(l)]; };
-        auto less = [&](uint32_t x, uint32_t y) {
-            if (in.ct == CT_F32) {
-                float fx, fy;
-                std::memcpy(&fx, &x, 4);
-                std::memcpy(&fy, &y, 4);
-                return fx < fy;
-            }
-            return int32_t(x) < int32_t(y);
-        };
-        for (int64_t j = 1; j < ext; ++j)
-            for (int64_t v = 0; v < vec; ++v) {
-                const uint32_t one = at(j * vec + v);
-                int64_t i = j - 1;
-                while (i >= 0 && less(one, at(i * vec + v))) {
-                    at((i + 1) * vec + v) = at(i * vec + v);
-                    --i;
-                }
-                at((i + 1) * vec + v) = one;
-            }
-    }
-}
-
+// Runs code[from, to) over the segment, through the loops of the context's vector level.
 bool Exec(const std::vector<TIns>& code, int32_t from, int32_t to, TCtx& c, const uint8_t* mask, size_t depth)
 {
-    const int32_t n = c.n;
-    for (int32_t pc = from; pc < to; ++pc) {
-        const TIns& in = code[size_t(pc)];
-        switch (in.op) {
-        case OP_IMM: {
-            uint32_t* d = c.R(in.dst);
-            for (int32_t l = 0; l < n; ++l)
-                d[l] = in.bits;
-            break;
-        }
-        case OP_PARAM: {
-            uint32_t word = 0;
-            if (size_t(c.dispatch->bindings.size()) <= size_t(in.aux) ||
-                !ReadBinding(c.dispatch->bindings[size_t(in.aux)], ST_I32, in.b, word)) {
-                c.trapped = true;
-                return false;
-            }
-            uint32_t* d = c.R(in.dst);
-            for (int32_t l = 0; l < n; ++l)
-                d[l] = word;
-            break;
-        }
-        case OP_ARITH:
-            if (in.ct == CT_F32)
-                ArithOf<float>(in.aux, c.R(in.dst), c.R(in.a), c.R(in.b), n);
-            else if (in.ct == CT_U32)
-                ArithOf<uint32_t>(in.aux, c.R(in.dst), c.R(in.a), c.R(in.b), n);
-            else
-                ArithOf<int32_t>(in.aux, c.R(in.dst), c.R(in.a), c.R(in.b), n);
-            break;
-        case OP_CMP:
-            if (in.ct == CT_F32)
-                CompareOf<float>(in.aux, c.R(in.dst), c.R(in.a), c.R(in.b), n);
-            else if (in.ct == CT_U32)
-                CompareOf<uint32_t>(in.aux, c.R(in.dst), c.R(in.a), c.R(in.b), n);
-            else
-                CompareOf<int32_t>(in.aux, c.R(in.dst), c.R(in.a), c.R(in.b), n);
-            break;
-        case OP_LOGIC: {
-            uint32_t* d = c.R(in.dst);
-            const uint32_t* a = c.R(in.a);
-            const uint32_t* b = c.R(in.b);
-            for (int32_t l = 0; l < n; ++l)
-                d[l] = in.aux == OP_LOGICAL_OR ? (a[l] | b[l]) : (a[l] & b[l]);
-            break;
-        }
-        case OP_CONV: {
-            uint32_t* d = c.R(in.dst);
-            const uint32_t* a = c.R(in.a);
-            // One loop per conversion, each a plain formula the compiler can vectorise.
-#define KFL_CONV(expr)                                                                                       \
-    for (int32_t l = 0; l < n; ++l) {                                                                        \
-        const uint32_t v = a[l];                                                                             \
-        d[l] = (expr);                                                                                       \
-    }                                                                                                        \
-    break;
-            if (in.ct2 != CT_F32) {
-                switch (in.st) {
-                case ST_I8:
-                    KFL_CONV(uint32_t(int32_t(int8_t(uint8_t(v)))))
-                case ST_U8:
-                    KFL_CONV(v & 0xffu)
-                case ST_I16:
-                    KFL_CONV(uint32_t(int32_t(int16_t(uint16_t(v)))))
-                case ST_U16:
-                    KFL_CONV(v & 0xffffu)
-                case ST_I32:
-                case ST_U32:
-                    KFL_CONV(v)
-                case ST_F32: {
-                    af32* df = reinterpret_cast<af32*>(d);
-                    if (in.ct2 == CT_U32)
-                        for (int32_t l = 0; l < n; ++l)
-                            df[l] = float(a[l]);
-                    else
-                        for (int32_t l = 0; l < n; ++l)
-                            df[l] = float(int32_t(a[l]));
-                    break;
-                }
-                }
-                break;
-            }
-            const af32* f = reinterpret_cast<const af32*>(a);
-            switch (in.st) {
-            case ST_U8:
-                for (int32_t l = 0; l < n; ++l)
-                    d[l] = uint32_t(kfl_msl::FloatToRange(f[l], 0, 255));
-                break;
-            case ST_U16:
-                for (int32_t l = 0; l < n; ++l)
-                    d[l] = uint32_t(kfl_msl::FloatToRange(f[l], 0, 65535));
-                break;
-            case ST_I32:
-                for (int32_t l = 0; l < n; ++l)
-                    d[l] = uint32_t(kfl_msl::FloatToInt(f[l]));
-                break;
-            default:
-                for (int32_t l = 0; l < n; ++l)
-                    d[l] = ConvertWord(a[l], in.ct2, in.st);
-            }
-#undef KFL_CONV
-            break;
-        }
-        case OP_TRUTH:
-        case OP_NOT: {
-            uint32_t* d = c.R(in.dst);
-            const uint32_t* a = c.R(in.a);
-            const uint32_t flip = in.op == OP_NOT;
-            for (int32_t l = 0; l < n; ++l)
-                d[l] = uint32_t(Truth(a[l], in.ct2)) ^ flip;
-            break;
-        }
-        case OP_SELECT: {
-            uint32_t* d = c.R(in.dst);
-            const uint32_t* k = c.R(in.c);
-            const uint32_t* a = c.R(in.a);
-            const uint32_t* b = c.R(in.b);
-            for (int32_t l = 0; l < n; ++l)
-                d[l] = k[l] ? a[l] : b[l];
-            break;
-        }
-        case OP_MATH1:
-            Math1(in.aux, in.ct, c.R(in.dst), c.R(in.a), n);
-            break;
-        case OP_MATH2:
-            Math2(in.aux, in.ct, c.R(in.dst), c.R(in.a), c.R(in.b), n);
-            break;
-        case OP_MATH3:
-            Math3(in.aux, in.ct, c.R(in.dst), c.R(in.a), c.R(in.b), c.R(in.c), n);
-            break;
-        case OP_RAND_INIT: {
-            uint32_t* d = c.R(in.dst);
-            const uint32_t* x = in.a >= 0 ? c.R(in.a) : nullptr;
-            const uint32_t* y = in.b >= 0 ? c.R(in.b) : nullptr;
-            for (int32_t l = 0; l < n; ++l) {
-                uint32_t s = in.bits;
-                if (x) s = kfl_msl::RandomNext(s) * (1u + x[l]);
-                if (y) s = kfl_msl::RandomNext(s) * (1u + y[l]);
-                d[l] = s;
-            }
-            break;
-        }
-        case OP_RAND: {
-            uint32_t* s = c.R(in.a);
-            af32* d = reinterpret_cast<af32*>(c.R(in.dst));
-            for (int32_t l = 0; l < n; ++l) {
-                if (!On(mask, l)) continue;
-                s[l] = kfl_msl::RandomNext(s[l]);
-                d[l] = kfl_msl::RandomToFloat(s[l]);
-            }
-            break;
-        }
-        case OP_LOAD_BUF: {
-            if (size_t(in.aux) >= c.dispatch->bindings.size()) {
-                c.trapped = true;
-                return false;
-            }
-            const kv_metal::TBinding& b = c.dispatch->bindings[size_t(in.aux)];
-            uint32_t* d = c.R(in.dst);
-            const uint32_t* idx = c.R(in.a);
-            if (!mask) {
-                // The common case: a read at indices the lowering has clamped into the tensor.
-                const size_t bytes = StoreBytes(in.st);
-                const uint32_t count = uint32_t(std::min<size_t>(b.length / bytes, UINT32_MAX));
-                uint32_t hi = 0;
-                for (int32_t l = 0; l < n; ++l)
-                    hi = std::max(hi, idx[l]);
-                if (hi < count) {
-                    switch (in.st) {
-                    case ST_U8:
-                        for (int32_t l = 0; l < n; ++l)
-                            d[l] = b.data[idx[l]];
-                        break;
-                    case ST_U16:
-                        for (int32_t l = 0; l < n; ++l)
-                            d[l] = reinterpret_cast<const uint16_t*>(b.data)[idx[l]];
-                        break;
-                    case ST_I32:
-                    case ST_U32:
-                    case ST_F32:
-                        for (int32_t l = 0; l < n; ++l)
-                            d[l] = reinterpret_cast<const au32*>(b.data)[idx[l]];
-                        break;
-                    default:
-                        for (int32_t l = 0; l < n; ++l)
-                            ReadBinding(b, in.st, int32_t(idx[l]), d[l]);
-                    }
-                    break;
-                }
-            }
-            for (int32_t l = 0; l < n; ++l) {
-                if (!On(mask, l)) {
-                    d[l] = 0;
-                    continue;
-                }
-                if (!ReadBinding(b, in.st, int32_t(idx[l]), d[l])) {
-                    c.trapped = true;
-                    return false;
-                }
-            }
-            break;
-        }
-        case OP_LOAD_VEC:
-        case OP_STORE_VEC: {
-            // Element e of an n-lane buffer: lanes e*n .. e*n+n-1, read or written whole.
-            if (size_t(in.aux) >= c.dispatch->bindings.size()) {
-                c.trapped = true;
-                return false;
-            }
-            const kv_metal::TBinding& b = c.dispatch->bindings[size_t(in.aux)];
-            const uint32_t* idx = c.R(in.a);
-            const uint32_t lanes = in.bits;
-            const size_t bytes = StoreBytes(in.st);
-            const uint64_t elements = b.length / bytes / lanes;
-            uint32_t* r[4] = {};
-            for (uint32_t k = 0; k < lanes; ++k)
-                r[k] = c.R(in.lanes[k]);
-            uint32_t hi = 0;
-            for (int32_t l = 0; l < n; ++l)
-                hi = std::max(hi, idx[l]);
-            if (!mask && uint64_t(hi) < elements && lanes == 4 && bytes == 1) {
-                if (in.op == OP_LOAD_VEC)
-                    for (int32_t l = 0; l < n; ++l) {
-                        const uint8_t* q = b.data + size_t(idx[l]) * 4;
-                        r[0][l] = q[0];
-                        r[1][l] = q[1];
-                        r[2][l] = q[2];
-                        r[3][l] = q[3];
-                    }
-                else
-                    for (int32_t l = 0; l < n; ++l) {
-                        uint8_t* q = b.data + size_t(idx[l]) * 4;
-                        q[0] = uint8_t(r[0][l]);
-                        q[1] = uint8_t(r[1][l]);
-                        q[2] = uint8_t(r[2][l]);
-                        q[3] = uint8_t(r[3][l]);
-                    }
-                break;
-            }
-            if (!mask && uint64_t(hi) < elements && bytes != 1) {
-                for (int32_t l = 0; l < n; ++l) {
-                    uint8_t* q = b.data + size_t(idx[l]) * lanes * bytes;
-                    for (uint32_t k = 0; k < lanes; ++k) {
-                        if (bytes == 2) {
-                            auto* w = reinterpret_cast<uint16_t*>(q) + k;
-                            if (in.op == OP_LOAD_VEC)
-                                r[k][l] = *w;
-                            else
-                                *w = uint16_t(r[k][l]);
-                        } else {
-                            auto* w = reinterpret_cast<au32*>(q) + k;
-                            if (in.op == OP_LOAD_VEC)
-                                r[k][l] = *w;
-                            else
-                                *w = r[k][l];
-                        }
-                    }
-                }
-                break;
-            }
-            for (int32_t l = 0; l < n; ++l) {
-                if (!On(mask, l)) {
-                    if (in.op == OP_LOAD_VEC)
-                        for (uint32_t k = 0; k < lanes; ++k)
-                            r[k][l] = 0;
-                    continue;
-                }
-                const int64_t e = int32_t(idx[l]);
-                for (uint32_t k = 0; k < lanes; ++k) {
-                    const bool ok = in.op == OP_LOAD_VEC ? ReadBinding(b, in.st, e * lanes + k, r[k][l])
-                                                         : WriteBinding(b, in.st, e * lanes + k, r[k][l]);
-                    if (!ok || e < 0) {
-                        c.trapped = true;
-                        return false;
-                    }
-                }
-            }
-            break;
-        }
-        case OP_LOAD_LOCAL:
-        case OP_STORE_LOCAL: {
-            uint32_t* arr = c.arrays[size_t(in.aux)];
-            const int64_t count = c.counts[size_t(in.aux)];
-            const uint32_t* idx = c.R(in.a);
-            for (int32_t l = 0; l < n; ++l) {
-                if (!On(mask, l)) continue;
-                const int64_t e = int32_t(idx[l]);
-                if (e < 0 || e >= count) {
-                    c.trapped = true;
-                    return false;
-                }
-                uint32_t& slot = arr[size_t(e) * size_t(c.W) + size_t(l)];
-                if (in.op == OP_LOAD_LOCAL)
-                    c.R(in.dst)[l] = slot;
-                else
-                    slot = c.R(in.b)[l];
-            }
-            if (in.op == OP_LOAD_LOCAL && mask)
-                for (int32_t l = 0; l < n; ++l)
-                    if (!mask[l]) c.R(in.dst)[l] = 0;
-            break;
-        }
-        case OP_STORE_OUT: {
-            if (size_t(in.aux) >= c.dispatch->bindings.size()) {
-                c.trapped = true;
-                return false;
-            }
-            const kv_metal::TBinding& b = c.dispatch->bindings[size_t(in.aux)];
-            const uint32_t* idx = c.R(in.a);
-            const uint32_t* v = c.R(in.b);
-            if (!mask) {
-                const size_t bytes = StoreBytes(in.st);
-                const uint32_t count = uint32_t(std::min<size_t>(b.length / bytes, UINT32_MAX));
-                uint32_t hi = 0;
-                for (int32_t l = 0; l < n; ++l)
-                    hi = std::max(hi, idx[l]);
-                if (hi < count) {
-                    if (bytes == 1)
-                        for (int32_t l = 0; l < n; ++l)
-                            b.data[idx[l]] = uint8_t(v[l]);
-                    else if (bytes == 2)
-                        for (int32_t l = 0; l < n; ++l)
-                            reinterpret_cast<uint16_t*>(b.data)[idx[l]] = uint16_t(v[l]);
-                    else
-                        for (int32_t l = 0; l < n; ++l)
-                            reinterpret_cast<au32*>(b.data)[idx[l]] = v[l];
-                    break;
-                }
-            }
-            for (int32_t l = 0; l < n; ++l)
-                if (On(mask, l) && !WriteBinding(b, in.st, int32_t(idx[l]), v[l])) {
-                    c.trapped = true;
-                    return false;
-                }
-            break;
-        }
-        case OP_BLOCK_OUT: {
-            if (c.dispatch->bindings.empty() ||
-                !WriteBinding(c.dispatch->bindings[0], ST_U32, in.aux, c.R(in.a)[0])) {
-                c.trapped = true;
-                return false;
-            }
-            break;
-        }
-        case OP_COPY:
-            std::memcpy(c.R(in.dst), c.R(in.a), size_t(n) * 4);
-            break;
-        case OP_VAR_STORE: {
-            uint32_t* d = c.R(in.dst);
-            const uint32_t* a = c.R(in.a);
-            for (int32_t l = 0; l < n; ++l)
-                if (On(mask, l)) d[l] = a[l];
-            break;
-        }
-        case OP_SORT:
-            Sort(c, in, mask);
-            if (c.trapped) return false;
-            break;
-        case OP_MASKED: {
-            uint8_t* m = c.Mask(depth);
-            const uint32_t* k = c.R(in.c);
-            bool any = false;
-            for (int32_t l = 0; l < n; ++l) {
-                m[l] = On(mask, l) && ((k[l] != 0) == (in.aux == 0));
-                any |= m[l] != 0;
-            }
-            if (any && !Exec(code, pc + 1, in.end, c, m, depth + 1)) return false;
-            pc = in.end - 1;
-            break;
-        }
-        case OP_LOOP: {
-            uint32_t* var = c.R(in.dst);
-            if (in.c) {
-                // Bounds alike in every lane: one counter, no per-lane test.
-                const uint32_t end = c.R(in.b)[0];
-                for (int32_t i = int32_t(c.R(in.a)[0]); LoopTest(i, end, in.ct2);
-                     i = int32_t(uint32_t(i) + 1u)) {
-                    for (int32_t l = 0; l < n; ++l)
-                        var[l] = uint32_t(i);
-                    if (!Exec(code, in.aux, in.end, c, mask, depth)) return false;
-                    if (c.cancel->load(std::memory_order_relaxed)) {
-                        c.cancelled = true;
-                        return false;
-                    }
-                }
-            } else {
-                std::memcpy(var, c.R(in.a), size_t(n) * 4);
-                uint8_t* m = c.Mask(depth);
-                for (;;) {
-                    if (!Exec(code, pc + 1, in.aux, c, mask, depth + 1)) return false;
-                    const uint32_t* end = c.R(in.b);
-                    bool any = false;
-                    for (int32_t l = 0; l < n; ++l) {
-                        m[l] = On(mask, l) && LoopTest(int32_t(var[l]), end[l], in.ct2);
-                        any |= m[l] != 0;
-                    }
-                    if (!any) break;
-                    if (!Exec(code, in.aux, in.end, c, m, depth + 1)) return false;
-                    for (int32_t l = 0; l < n; ++l)
-                        if (m[l]) var[l] = var[l] + 1u;
-                    if (c.cancel->load(std::memory_order_relaxed)) {
-                        c.cancelled = true;
-                        return false;
-                    }
-                }
-            }
-            pc = in.end - 1;
-            break;
-        }
-        }
-    }
-    return true;
+#if VESK_SIMD_AVX2
+    if (c.avx2) return avx2_lanes::Exec(code, from, to, c, mask, depth);
+#endif
+    return plain_lanes::Exec(code, from, to, c, mask, depth);
 }
 
 // What every band of one dispatch shares: the uniform values, the arrays' sizes and the segment width.
@@ -1003,6 +243,8 @@ public:
         c.W = 1;
         c.n = 1;
         c.dispatch = &dispatch;
+        c.plain = g_plainRoad.load();
+        c.avx2 = vesk::NSimdAvx2();
         std::atomic<bool> never{false};
         c.cancel = &never;
         if (!Exec(p_.prologue, 0, int32_t(p_.prologue.size()), c, nullptr, 0)) {
@@ -1043,6 +285,8 @@ public:
         c.W = W;
         c.dispatch = &dispatch;
         c.cancel = &cancel;
+        c.plain = g_plainRoad.load();
+        c.avx2 = vesk::NSimdAvx2();
         c.counts = prepared->counts;
         for (int64_t count : prepared->counts) {
             arrays.emplace_back(size_t(count) * size_t(W), 0);
@@ -1997,6 +1241,15 @@ std::shared_ptr<const kv_metal::CComputeFunction> CompileBlock(TLBlock& b, const
 
 } // namespace
 
+float LaneMin(float x, float y)
+{
+    return plain_lanes::LaneMinMax<true>(x, y);
+}
+float LaneMax(float x, float y)
+{
+    return plain_lanes::LaneMinMax<false>(x, y);
+}
+
 void SetSegmentWidth(int32_t width)
 {
     g_segmentWidth.store(std::clamp(width, 1, kMaxSegment));
@@ -2005,6 +1258,11 @@ void SetSegmentWidth(int32_t width)
 int32_t SegmentWidth()
 {
     return g_segmentWidth.load();
+}
+
+void SetPlainRoad(bool plain)
+{
+    g_plainRoad.store(plain);
 }
 
 std::unique_ptr<TLibrary> CompileGroup(const std::string& source,

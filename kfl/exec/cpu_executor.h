@@ -3,7 +3,9 @@
 // lets and stores narrow, comparisons give 0 or 1, operands evaluate left to right; where C++ leaves a
 // result undefined, the choices of kfl/exec/msl_scalar.h). A function runs a band of the grid in row
 // segments of up to 256 grid points held as structure of arrays; values that depend only on immediates,
-// parameters and extents are computed once per dispatch.
+// parameters and extents are computed once per dispatch. The lane loops are compiled once per vector level
+// (vesk/core/simd.h) and run at the process's level; a row of neighbouring elements is read and written
+// as whole words. Every road gives the same bytes.
 #pragma once
 
 #include "kfl/exec/msl_generator.h"
@@ -31,6 +33,15 @@ std::unique_ptr<TLibrary> CompileGroup(const std::string& source,
 // Grid points per segment, 1 to 256 (256 unless set): results do not depend on it.
 void SetSegmentWidth(int32_t width);
 int32_t SegmentWidth();
+
+// Tests only: every lane through the plain scalar formulas (the C library's fmin and fmax, one element
+// read or written at a time), the road the faster ones are held against; false unless set.
+void SetPlainRoad(bool plain);
+
+// The executor's float min and max: kfl_msl::min and max (the C library's fmin and fmax) bit for bit,
+// NaNs and signed zeros included, computed without a library call.
+float LaneMin(float x, float y);
+float LaneMax(float x, float y);
 
 // Bytes of local arrays one worker may hold for a segment; a kernel whose arrays do not fit even one
 // grid point traps.

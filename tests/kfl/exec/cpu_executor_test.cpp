@@ -7,6 +7,7 @@
 #include "kfl/ir/errors.h"
 #include "tests/kfl/exec/exec_support.h"
 #include "vesk/core/numbers.h"
+#include "vesk/core/simd.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 
 namespace {
@@ -358,6 +360,96 @@ TEST(KflExecutor, SegmentWidthsAndWorkerCountsGiveTheSameBytes)
                 if (first.empty()) first = out.result;
                 EXPECT_EQ(out.result, first)
                     << script.substr(0, 40) << " width " << width << " workers " << workers;
+            }
+    }
+    kfl_exec::SetSegmentWidth(256);
+}
+
+// The executor's float min and max against the library's fmin and fmax on every pair of the special
+// values (signed zeros, infinities, quiet and signalling NaNs of either sign and other payloads,
+// subnormals) and on random bit patterns, NaN patterns among them.
+TEST(KflExecutor, LaneMinAndMaxAreTheLibrarysBitForBit)
+{
+    auto bits = [](float f) {
+        uint32_t b;
+        std::memcpy(&b, &f, 4);
+        return b;
+    };
+    auto value = [](uint32_t b) {
+        float f;
+        std::memcpy(&f, &b, 4);
+        return f;
+    };
+    std::vector<uint32_t> words = {0x00000000u, 0x80000000u, 0x3f800000u, 0xbf800000u, 0x00000001u,
+                                   0x807fffffu, 0x7f7fffffu, 0x7f800000u, 0xff800000u, 0x7fc00000u,
+                                   0xffc00000u, 0x7fc12345u, 0xffd00001u, 0x7f812345u, 0xff812345u,
+                                   0x7f800001u, 0x3f000000u};
+    std::mt19937 rng(5);
+    for (int i = 0; i < 4000; ++i) {
+        const uint32_t w = rng();
+        words.push_back(i % 4 == 0 ? (w | 0x7f800000u) : w); // a quarter infinities and NaNs
+    }
+    for (size_t i = 0; i < words.size(); ++i)
+        for (size_t j = 0; j < words.size(); j += (i < 17 || j < 17) ? 1 : 97) {
+            const float x = value(words[i]), y = value(words[j]);
+            ASSERT_EQ(bits(kfl_exec::LaneMin(x, y)), bits(kfl_msl::min(x, y)))
+                << std::hex << words[i] << " " << words[j];
+            ASSERT_EQ(bits(kfl_exec::LaneMax(x, y)), bits(kfl_msl::max(x, y)))
+                << std::hex << words[i] << " " << words[j];
+        }
+}
+
+// The faster roads of the executor (word-wise reads and writes of neighbouring elements, min, max and
+// clamp without a call) against the plain road, bit for bit: colour, 16-bit and loop kernels, a linear
+// sampler, local tensors, and float clamps, minima and maxima that meet NaNs, infinities and signed zeros, on
+// random pixels, at a segment width that leaves a short last segment and on several workers.
+TEST(KflExecutor, FasterRoadsGiveThePlainRoadsBytes)
+{
+    struct Case
+    {
+        std::string script;
+        bool wide;
+    };
+    std::vector<Case> cases;
+    for (const char* name : {"invert_u8", "levels", "xyza", "local_box", "median", "msl/box5", "msl/median3",
+                             "msl/warp_linear", "msl/gain_u8", "msl/accumulate"})
+        cases.push_back({ReadScript(name), false});
+    cases.push_back({ReadScript("invert_u16"), true});
+    cases.push_back({"def result_u8 |x, y| {\n let c = to_ncolor(input_u8(x, y))\n"
+                     " let q = (c - 0.5) / (f32(x % 3) - 1.0)\n"
+                     " let m = [min(q.x, c.y), max(q.y, -0.0), min(0.0, q.z * 0.0), max(q.w, c.x)]\n"
+                     " let s = saturate(m) + clamp(q, -1.0, 1.0)\n"
+                     " to_u8color(ifel(isnan(s.x), [0.25, 0.5, 0.75, 1.0], s * 0.5)) }\n",
+                     false});
+    TRunImage in8 = Pixels(53, 19), in16{53, 19, {}};
+    std::mt19937 rng(77);
+    for (auto& b : in8.bytes)
+        b = uint8_t(rng());
+    in16.bytes.resize(size_t(53) * 19 * 8);
+    for (auto& b : in16.bytes)
+        b = uint8_t(rng());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script.substr(0, 60));
+        for (int32_t width : {256, 20})
+            for (int32_t workers : {1, 4}) {
+                auto run = [&](bool plain, vesk::TSimdLevel level) {
+                    vesk::CSimdLevelForTests at(level);
+                    kfl_exec::SetPlainRoad(plain);
+                    auto p = kfl_test::CompileText(c.script);
+                    p->seed = 3;
+                    kfl_test::TRunOptions options;
+                    options.segmentWidth = width;
+                    options.workers = workers;
+                    auto out = RunProgram(*p, c.wide ? in16 : in8, options);
+                    kfl_exec::SetPlainRoad(false);
+                    return out.result;
+                };
+                const std::vector<uint8_t> plain = run(true, vesk::TSimdLevel::Plain);
+                EXPECT_FALSE(plain.empty());
+                for (vesk::TSimdLevel level : {vesk::TSimdLevel::Plain, vesk::TSimdLevel::Avx2}) {
+                    EXPECT_EQ(run(false, level), plain) << "width " << width << " level " << int(level);
+                    EXPECT_EQ(run(true, level), plain) << "width " << width << " level " << int(level);
+                }
             }
     }
     kfl_exec::SetSegmentWidth(256);
