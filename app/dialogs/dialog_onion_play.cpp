@@ -89,6 +89,18 @@ std::vector<int> PlayFrames(const CDovidEngine* e, int* base)
     return frames;
 }
 
+bool Opaque(const CImage32& image)
+{
+    for (int y = 0; y < image.Height(); ++y) {
+        const TBpp32* row = image.PixelAddressNC(0, y);
+        uint8_t all = 255;
+        for (int x = 0; x < image.Width(); ++x)
+            all &= row[x].a;
+        if (all != 255) return false;
+    }
+    return true;
+}
+
 // A one-pixel black border at a quarter strength, on the four edges of the picture.
 void DrawBorder(CImage32& image)
 {
@@ -136,6 +148,11 @@ QSize WidgetOnionFrame::sizeHint() const
 
 void WidgetOnionFrame::Forget(TEntry& entry)
 {
+    if (shownEntry >= 0 && &cache[size_t(shownEntry)] == &entry) {
+        // The picture on show outlives its entry.
+        shownEntry = -1;
+        pictureOpaque = picture.Copy(entry.picture) && entry.opaque;
+    }
     heldBytes -= BytesOf(entry.picture);
     entry.picture.Resize(1, 1);
     entry.layerId = -1;
@@ -175,6 +192,7 @@ void WidgetOnionFrame::Store(int index, int layerId, uint64_t editId)
         Forget(entry);
         return;
     }
+    entry.opaque = pictureOpaque;
     entry.layerId = layerId;
     entry.editId = editId;
     entry.tick = Now();
@@ -205,8 +223,7 @@ bool WidgetOnionFrame::UpdateFrame(bool highQuality, bool advance)
 {
     WidgetCanvas* c = ActiveCanvas();
     if (!c) {
-        picture.Resize(1, 1);
-        picture.Fill(TBpp32::FromWord(0));
+        ShowEmpty();
         lastDocument = nullptr;
         return false;
     }
@@ -227,8 +244,7 @@ bool WidgetOnionFrame::UpdateFrame(bool highQuality, bool advance)
     const std::vector<int> frames = PlayFrames(e, &base);
     const int n = int(frames.size());
     if (n == 0) {
-        picture.Resize(1, 1);
-        picture.Fill(TBpp32::FromWord(0));
+        ShowEmpty();
         return false;
     }
     const int64_t now = int64_t(Now());
@@ -250,10 +266,14 @@ bool WidgetOnionFrame::UpdateFrame(bool highQuality, bool advance)
     if (cacheable) {
         if (now - editTime <= int64_t(kEditPauseMs)) return false;
         const TEntry& entry = cache[size_t(shown)];
-        if (entry.cached && entry.layerId == layerId && entry.editId == editId && picture.Copy(entry.picture))
+        if (entry.cached && entry.layerId == layerId && entry.editId == editId) {
+            // Shown from the entry itself: a tick copies nothing.
+            shownEntry = shown;
             fromCache = true;
+        }
     }
     if (!fromCache) {
+        shownEntry = -1;
         const uint64_t t0 = NTick();
         CImageTile32 tile;
         if (tile.Resize(e->Width(), e->Height())) RasterAnimation(&tile, e, frames, shown, base);
@@ -266,6 +286,7 @@ bool WidgetOnionFrame::UpdateFrame(bool highQuality, bool advance)
         const TBpp32 paper = e->CheckerBG() ? TBpp32::FromWord(0xFFFFFFFFu) : e->BackgroundColor();
         picture.Filter(FilterFlatten, paper);
         DrawBorder(picture);
+        pictureOpaque = Opaque(picture);
         if (cacheable) Store(shown, layerId, editId);
         if (m)
             m->addBench(QStringLiteral("Cached [%1] Raster %2 ms, Stretch %3 ms")
@@ -309,6 +330,7 @@ void WidgetOnionFrame::Rebuild(bool resetIndices)
 {
     const double ratio = devicePixelRatioF();
     view.Resize(std::max(1, int(width() * ratio)), std::max(1, int(height() * ratio)));
+    backdropReady = false;
     InitCache();
     update();
     if (resetIndices) {
@@ -351,12 +373,32 @@ void WidgetOnionFrame::mousePressEvent(QMouseEvent* event)
         owner->SetFrameNext();
 }
 
+void WidgetOnionFrame::ShowEmpty()
+{
+    shownEntry = -1;
+    picture.Resize(1, 1);
+    picture.Fill(TBpp32::FromWord(0));
+    pictureOpaque = false;
+}
+
 void WidgetOnionFrame::DrawView()
 {
+    const CImage32& shownPicture = Picture();
+    const bool opaque = shownEntry >= 0 ? cache[size_t(shownEntry)].opaque : pictureOpaque;
+    const NRECT place(view.Width() / 2 - shownPicture.Width() / 2,
+                      view.Height() / 2 - shownPicture.Height() / 2, shownPicture.Width(),
+                      shownPicture.Height());
+    // An opaque picture blended over anything is the picture itself: over the backdrop kept from the last
+    // composition only the hole is written, by a copy.
+    if (opaque && backdropReady && backdropHole.Same(&place)) {
+        view.Blt(place.x, place.y, &shownPicture);
+        return;
+    }
     view.Fill(TBpp32::FromWord(0xFFFFFFFFu), TBpp32::FromWord(0xFF808080u));
     CBltInfo<TBpp32> normal(kBltNormal);
-    view.Blt(&normal, view.Width() / 2 - picture.Width() / 2, view.Height() / 2 - picture.Height() / 2,
-             &picture);
+    view.Blt(&normal, place.x, place.y, &shownPicture);
+    backdropReady = opaque;
+    backdropHole = place;
 }
 
 void WidgetOnionFrame::paintEvent(QPaintEvent*)

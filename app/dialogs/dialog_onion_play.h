@@ -76,7 +76,11 @@ public:
     int64_t CacheBytes() const { return heldBytes; }
     double CacheMB() const { return double(heldBytes) / 1048576.0; }
     bool FromCache() const { return fromCache; }
-    const vesk::CImage32& Picture() const { return picture; }
+    // The picture on show: a cache entry's own (shown without a copy) or the one rendered last.
+    const vesk::CImage32& Picture() const
+    {
+        return shownEntry >= 0 ? cache[size_t(shownEntry)].picture : picture;
+    }
     const vesk::CImageView& View() const { return view; }
 
     // The tick that times edits, the settle of the base frame, the resize delay and the title's rate
@@ -99,11 +103,14 @@ private:
         uint64_t tick = 0;
         uint64_t order = 0; // breaks ties of equal ticks: the store's sequence number
         bool cached = false;
+        bool opaque = false; // every pixel of the picture has full alpha
     };
 
     void Rebuild(bool resetIndices);
     void Forget(TEntry& entry);
     void Store(int index, int layerId, uint64_t editId);
+    // A one-pixel transparent picture of its own on show.
+    void ShowEmpty();
     void DrawView();
 
     DialogOnionPlay* owner; // not owned
@@ -115,6 +122,13 @@ private:
     QPointer<WidgetCanvas> lastDocument;
     vesk::CImageView view;
     vesk::CImage32 picture;
+    bool pictureOpaque = false;
+    // The cache entry whose picture is on show, -1 when it is picture.
+    int shownEntry = -1;
+    // Set after DrawView composed an opaque picture at backdropHole over the backdrop: the view keeps the
+    // backdrop everywhere else, so the next opaque picture of that place is copied into the hole alone.
+    bool backdropReady = false;
+    vesk::NRECT backdropHole;
     int requested = 0;
     int shown = 0;
     int64_t baseEditId = -1;

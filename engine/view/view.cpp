@@ -117,6 +117,7 @@ CDovidView::~CDovidView()
 void CDovidView::Resize(int w, int h)
 {
     std::lock_guard<CDrawMutex> drawing(DrawLockOf(engine));
+    TakeCanvasFromView();
     {
         std::lock_guard<NMutex> display(displayDirty.mutex);
         view->Resize(w, h);
@@ -136,12 +137,45 @@ void CDovidView::Resize(int w, int h)
 
 CImage32* CDovidView::ViewCanvas()
 {
+    TakeCanvasFromView();
     SyncViewCanvas();
     return viewCanvas;
 }
 
+void CDovidView::TakeCanvasFromView() const
+{
+    if (!canvasInView) return;
+    canvasInView = false;
+    CImage32* canvas = canvasIsTmp ? viewTmp : viewCanvas;
+    const int w = view->Width(), h = view->Height();
+    if (canvas->Width() != w || canvas->Height() != h || canvasSpans.size() != size_t(h)) return;
+    CImageLockPixelGuard<const CImage32> from(view);
+    CImageLockPixelGuard<const CImage32> to(canvas);
+    for (int y = 0; y < h; ++y) {
+        const auto [lo, hi] = canvasSpans[size_t(y)];
+        const TBpp32* row = view->PixelAddressNC(0, y);
+        TBpp32* out = canvas->PixelAddressNC(0, y);
+        if (hi <= lo) {
+            std::copy(row, row + w, out);
+            continue;
+        }
+        std::copy(row, row + lo, out);
+        std::copy(row + hi, row + w, out + hi);
+    }
+}
+
+bool CDovidView::ComposesIntoView(bool all, const CUpdateViewState& state) const
+{
+    const CDovidSystem* sys = engine != nullptr ? engine->System() : nullptr;
+    const int w = view->Width(), h = view->Height();
+    return all && state.refit && state.budgetMs == 0 && !plainFrames &&
+           !(sys != nullptr && sys->debugUpdateFlash) && viewCanvas->Width() == w &&
+           viewCanvas->Height() == h && viewAux->Width() == w && viewAux->Height() == h;
+}
+
 void CDovidView::SyncViewCanvas()
 {
+    TakeCanvasFromView();
     if (!canvasIsTmp) return;
     canvasIsTmp = false;
     if (viewCanvas->Width() == viewTmp->Width() && viewCanvas->Height() == viewTmp->Height())
@@ -357,9 +391,16 @@ void CDovidView::UpdateViewPart(int x, int y, int w, int h, const CUpdateViewSta
     const TMipInfo mip = info->MipInfo();
     GetCzMz(mip.scale, mip.residual, info->Zoom());
     const double magnification = std::max(canvasZoom, 1.0);
+    // A whole redraw composes into the client image: at the identity geometry the tiles go straight there
+    // (the unrotated canvas image is left alone), else the rotate-zoom writes there. Every other road, and
+    // the rotate-zoom after a composed identity frame, reads the canvas image the last frame left.
+    const bool identity = IdentityMerge(state, false);
+    const bool compose = ComposesIntoView(all, state);
+    const bool tilesIntoView = compose && identity;
+    if (!compose || (!identity && canvasIsTmp)) TakeCanvasFromView();
     // Leaving the identity geometry: the client canvas image takes up what it skipped, before the refit
     // below changes the unrotated canvas image.
-    if (canvasIsTmp && !IdentityMerge(state, false)) SyncViewCanvas();
+    if (canvasIsTmp && !identity) SyncViewCanvas();
 
     if (all) {
         if (state.refit) {
@@ -379,19 +420,24 @@ void CDovidView::UpdateViewPart(int x, int y, int w, int h, const CUpdateViewSta
     std::vector<NRECT>& placements = gpu->Placements();
     PrepareCanvasMipmap(NRECT(0, 0, viewTmp->Width(), viewTmp->Height()), sources, placements, x, y, w, h,
                         mip.scale, magnification, mergeZoom);
-    if (all && state.refit) FillViewTmpOutside();
+    if (all && state.refit && !tilesIntoView) FillViewTmpOutside();
     {
         // Solo mode needs no bracket here: the drawer forces visibility for each tile itself.
         CDovidBenchBlock timing(kBenchRaster);
         RasterCanvasMipmap(state, sources, mip.scale, mip.level);
     }
-    MergeCanvasMipmap(x, y, w, h, all, magnification, sources, placements, state);
+    std::unique_lock<NMutex> display(displayDirty.mutex, std::defer_lock);
+    MergeCanvasMipmap(x, y, w, h, all, magnification, sources, placements, state,
+                      tilesIntoView || (compose && !identity) ? &display : nullptr);
 
     NRECT client(0, 0, clientWidth, clientHeight);
     if (!all) ImageToViewRect(x, y, w, h, &client);
     CDovidBenchBlock timing(kBenchOverlayMerge);
     UpdateAux(client, state);
-    MergeView(client, state);
+    if (display.owns_lock())
+        BlendAuxOverCanvas(state);
+    else
+        MergeView(client, state);
 }
 
 void CDovidView::UpdateViewPart(int x, int y, int w, int h)
@@ -870,7 +916,7 @@ struct TPlaceJob
 
 void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double magnification,
                                    const std::vector<NRECT>& list, const std::vector<NRECT>& places,
-                                   const CUpdateViewState& state)
+                                   const CUpdateViewState& state, std::unique_lock<NMutex>* display)
 {
     const CDovidSystem* sys = engine != nullptr ? engine->System() : nullptr;
     const bool overlays = !state.live && sys != nullptr && sys->overlayShown;
@@ -880,6 +926,10 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
         extent.Set(originX, originY, TruncInt(engine->Width() * canvasZoom),
                    TruncInt(engine->Height() * canvasZoom));
     const NRECT onCanvas = NRECT::And(&extent, &whole);
+    const bool identity = IdentityMerge(state, true);
+    // The image the tiles are copied into: the client image itself when this whole redraw composes there at
+    // the identity geometry (it is the same size as the unrotated canvas image then).
+    CImage32* canvas = viewTmp;
 
     NRECT updated;
     bool gridDrawn = false;
@@ -895,8 +945,38 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
         // its tile is copied there too.
         // Stale tiles are shown until their turn comes; missing ones leave the placement as it was.
         std::vector<const CImage32*> tiles(n);
-        for (size_t i = 0; i < n; ++i)
+        bool missing = false;
+        for (size_t i = 0; i < n; ++i) {
             tiles[i] = gpu->GetCached(list[i].x, list[i].y, mip.level, scale);
+            missing = missing || tiles[i] == nullptr;
+        }
+        if (display != nullptr && identity && all) {
+            if (missing) {
+                // What a missing tile leaves is the canvas image's own: composed the plain way.
+                display = nullptr;
+                TakeCanvasFromView();
+                FillViewTmpOutside();
+            } else {
+                display->lock();
+                canvas = view;
+                // The composed frame writes every pixel of the client image: the document's part from the
+                // tiles, the rest in the outside colour first (as the refit paints the canvas image).
+                outsideKnown = false;
+                const NRECT inside = NRECT::And(&extent, &whole);
+                const TBpp32 c = OutsideColor();
+                if (inside.width <= 0 || inside.height <= 0) {
+                    view->Fill(&whole, c);
+                } else {
+                    const NRECT bands[] = {
+                        NRECT(0, 0, whole.width, inside.y),
+                        NRECT(0, inside.Bottom(), whole.width, whole.height - inside.Bottom()),
+                        NRECT(0, inside.y, inside.x, inside.height),
+                        NRECT(inside.Right(), inside.y, whole.width - inside.Right(), inside.height)};
+                    for (const NRECT& b : bands)
+                        if (b.width > 0 && b.height > 0) view->Fill(&b, c);
+                }
+            }
+        }
         auto place = [&](size_t i, bool draw) -> NRECT {
             const NRECT& s = list[i];
             const NRECT& p = places[i];
@@ -910,19 +990,19 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
                 const int oy = in.y % 128;
                 if (magnification <= 1.0) {
                     written.Set(p.x + ox, p.y + oy, in.width, in.height);
-                    if (draw) viewTmp->Blt(written.x, written.y, tile, ox, oy, in.width, in.height);
+                    if (draw) canvas->Blt(written.x, written.y, tile, ox, oy, in.width, in.height);
                 } else {
                     written.Set(p.x + ox * k, p.y + oy * k, in.width * k, in.height * k);
                     if (draw)
-                        viewTmp->BltStr(&stretch, written.x, written.y, written.width, written.height, tile,
-                                        ox, oy, in.width, in.height);
+                        canvas->BltStr(&stretch, written.x, written.y, written.width, written.height, tile,
+                                       ox, oy, in.width, in.height);
                 }
             } else if (magnification <= 1.0) {
                 written.Set(p.x, p.y, tile->Width(), tile->Height());
-                if (draw) viewTmp->Blt(p.x, p.y, tile);
+                if (draw) canvas->Blt(p.x, p.y, tile);
             } else {
                 written = p;
-                if (draw) viewTmp->BltStr(&stretch, p.x, p.y, p.width, p.height, tile);
+                if (draw) canvas->BltStr(&stretch, p.x, p.y, p.width, p.height, tile);
             }
             return written;
         };
@@ -954,18 +1034,18 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
                 constexpr int kBand = 16;
                 for (int r = 0; r < w.height; r += kBand) {
                     const int rows = std::min(kBand, w.height - r);
-                    viewTmp->Blt(w.x, w.y + r, tiles[i], sx, sy + r, w.width, rows);
+                    canvas->Blt(w.x, w.y + r, tiles[i], sx, sy + r, w.width, rows);
                     const NRECT band(w.x, w.y + r, w.width, rows);
                     const NRECT part = NRECT::And(&band, &onCanvas);
                     if (!part.IsNull() && part.width > 0 && part.height > 0)
-                        aux->DrawShapeGridUnrecorded(viewTmp, part);
+                        aux->DrawShapeGridUnrecorded(canvas, part);
                 }
                 return;
             }
             if (place(i, true).IsNull() || !gridEach) return;
             const NRECT part = NRECT::And(&written[i], &onCanvas);
             if (!part.IsNull() && part.width > 0 && part.height > 0)
-                aux->DrawShapeGridUnrecorded(viewTmp, part);
+                aux->DrawShapeGridUnrecorded(canvas, part);
         };
         // Placements that share no pixel are copied on the workers, each with its grid: every pixel gets
         // the same writes in the same order as on one thread.
@@ -989,7 +1069,7 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
                     jobs[i].index = i;
                     params.push_back(&jobs[i]);
                 }
-            CImageLockPixelGuard<CImage32> lock(viewTmp);
+            CImageLockPixelGuard<CImage32> lock(canvas);
             NRunInfo run(&TPlaceJob::Func);
             NRunTask(&run, params);
         } else {
@@ -1006,9 +1086,9 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
         const NRECT clip = NRECT::And(&extent, &onImage);
         if (!clip.IsNull()) {
             NoteOutsideWrite(clip);
-            if (!gridDrawn) aux->DrawShapeGrid(viewTmp, clip);
-            aux->DrawBrushSnap(viewTmp, clip);
-            aux->DrawBrushScript(viewTmp, clip, 0);
+            if (!gridDrawn) aux->DrawShapeGrid(canvas, clip);
+            aux->DrawBrushSnap(canvas, clip);
+            aux->DrawBrushScript(canvas, clip, 0);
         }
     }
 
@@ -1017,7 +1097,7 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
 
     // The unrotated canvas image's centre lands on the client centre, turned and mirrored.
     CDovidBenchBlock timing(kBenchRotZoom);
-    if (IdentityMerge(state, true)) {
+    if (identity) {
         canvasIsTmp = true;
         return;
     }
@@ -1027,10 +1107,17 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
     const int cy = TruncInt(viewTmp->Height() * 0.5);
     const CVector2<double> axis(info->MirrorX(), info->MirrorY());
     if (all) {
+        // Composed, the rotate-zoom writes every pixel of the client image in place of the client canvas
+        // image's.
+        CImage32* target = viewCanvas;
+        if (display != nullptr) {
+            display->lock();
+            target = view;
+        }
         if (NMultiThread())
-            BltRotZoom32MT(viewCanvas, viewTmp, info->Rot(), mergeZoom, aa, &axis, cx, cy);
+            BltRotZoom32MT(target, viewTmp, info->Rot(), mergeZoom, aa, &axis, cx, cy);
         else
-            BltRotZoom32(viewCanvas, viewTmp, info->Rot(), mergeZoom, aa, &axis, cx, cy);
+            BltRotZoom32(target, viewTmp, info->Rot(), mergeZoom, aa, &axis, cx, cy);
         return;
     }
     if (NMultiThread() && int64_t(client.width) * client.height >= 262144)

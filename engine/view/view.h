@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -127,6 +128,7 @@ public:
     // Handing the unrotated canvas image out forgets where it holds the outside colour (see outsideKnown).
     CImage32* ViewTmp() const
     {
+        TakeCanvasFromView();
         outsideKnown = false;
         return viewTmp;
     }
@@ -215,9 +217,12 @@ public:
     void RasterCanvasMipmap(const CUpdateViewState& state, const std::vector<NRECT>& sources, double scale,
                             int level);
     void RasterCanvasMipmap(const CUpdateViewState& state);
+    // With display (the display list's lock, not yet held), a whole redraw composes into the client image
+    // itself: the tiles straight into it at the identity geometry, else the rotate-zoom; the lock is taken
+    // before the first write into it and left held for the overlay's blend (see ComposesIntoView).
     void MergeCanvasMipmap(int x, int y, int w, int h, bool all, double magnification,
                            const std::vector<NRECT>& sources, const std::vector<NRECT>& placements,
-                           const CUpdateViewState& state);
+                           const CUpdateViewState& state, std::unique_lock<NMutex>* display = nullptr);
     static bool RotAA(double angle);
     bool IsAA(double mergeZoom, double angle, const CUpdateViewState& state) const;
 
@@ -282,6 +287,14 @@ private:
     // Copies the unrotated canvas image into the client canvas image when the merges skipped that copy.
     void SyncViewCanvas();
     const CImage32* ShownCanvas() const { return canvasIsTmp ? viewTmp : viewCanvas; }
+    // Whether a whole redraw in this state composes into the client image (see canvasInView).
+    bool ComposesIntoView(bool all, const CUpdateViewState& state) const;
+    // Copies the client canvas image's pixels back from the client image after a composed frame.
+    void TakeCanvasFromView() const;
+    // The overlay image blended over the whole client image, which holds the client canvas image already:
+    // the canvas pixels under the overlay's row spans are kept in the client canvas image first. The
+    // display list's mutex is held by the caller.
+    void BlendAuxOverCanvas(const CUpdateViewState& state);
 
     TBpp32 OutsideColor() const;
     // The refit of a whole redraw in two halves: the unrotated canvas image sized first, and once the
@@ -323,6 +336,13 @@ private:
     // the identity the client canvas image would be the same pixels, so the copy into it is left out (and
     // made when anything needs that image again).
     bool canvasIsTmp = false;
+    // Set after a whole frame composed straight into the client image (the tiles or the rotate-zoom written
+    // there, the overlay blended over them): the client canvas image (ShownCanvas) then holds its own pixels
+    // only under canvasSpans, the overlay's row spans, where the blend changed the client image; everywhere
+    // else the client image holds them. Anything that reads or partly writes the client canvas image takes
+    // them back first (TakeCanvasFromView); a composed frame writes every pixel afresh.
+    mutable bool canvasInView = false;
+    std::vector<std::pair<int32_t, int32_t>> canvasSpans;
     // Set after a refit painted the unrotated canvas image beyond the document part outsideInside with
     // outsideColour, at outsideWidth x outsideHeight: those pixels still hold it, except in the rectangles of
     // outsideWritten that the merges wrote since. The next refit paints only what may differ.

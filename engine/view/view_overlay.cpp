@@ -318,9 +318,76 @@ void CDovidView::MergeView()
     MergeView(NRECT(0, 0, clientWidth, clientHeight), CUpdateViewState::Default());
 }
 
+namespace {
+
+// One slice of rows of BlendAuxOverCanvas.
+struct TAuxOverCanvas
+{
+    const CImage32* aux = nullptr;
+    CImageView* view = nullptr;
+    CImage32* canvas = nullptr;
+    std::pair<int32_t, int32_t>* spans = nullptr; // indexed by row
+    int32_t width = 0;
+    int32_t y0 = 0;
+    int32_t y1 = 0;
+
+    static void Func(void* task) { static_cast<const TAuxOverCanvas*>(GetTaskFuncParam(task))->Run(); }
+
+    void Run() const
+    {
+        const CBltInfo<TBpp32> over(kBltNormalDA);
+        const auto kernel = GetBltFunc(&over, static_cast<const TBpp32*>(nullptr));
+        for (int32_t row = y0; row < y1; ++row) {
+            const TBpp32* s = aux->PixelAddressNC(0, row);
+            const std::pair<int32_t, int32_t> span =
+                CBltRectSliceThread<CImage32, CImageView>::NonzeroSpan(s, width);
+            spans[row] = span;
+            if (span.second <= span.first) continue;
+            TBpp32* d = view->PixelAddressNC(span.first, row);
+            std::copy(d, d + (span.second - span.first), canvas->PixelAddressNC(span.first, row));
+            Blt(&over, kernel, s + span.first, 0, d, 0, span.second - span.first);
+        }
+    }
+};
+
+} // namespace
+
+void CDovidView::BlendAuxOverCanvas(const CUpdateViewState& state)
+{
+    const int w = view->Width(), h = view->Height();
+    CImage32* canvas = canvasIsTmp ? viewTmp : viewCanvas;
+    canvasSpans.resize(size_t(h));
+    {
+        CImageLockPixelGuard<const CImage32> auxGuard(viewAux);
+        CImageLockPixelGuard<const CImage32> viewGuard(view);
+        CImageLockPixelGuard<const CImage32> canvasGuard(canvas);
+        const int n = NMultiThread() ? NProperSliceNum(h, 128) : 1;
+        const int slices = n > 1 ? NProperThread(n) : 1;
+        const int32_t step = (h + slices - 1) / slices;
+        std::vector<TAuxOverCanvas> jobs;
+        for (int32_t y = 0; y < h; y += step)
+            jobs.push_back({viewAux, view, canvas, canvasSpans.data(), w, y, std::min(y + step, int32_t(h))});
+        if (jobs.size() == 1) {
+            jobs[0].Run();
+        } else {
+            std::vector<void*> params;
+            for (TAuxOverCanvas& j : jobs)
+                params.push_back(&j);
+            NRunInfo run(&TAuxOverCanvas::Func);
+            NRunTask(&run, params);
+        }
+    }
+    canvasInView = true;
+    // The spans are the overlay's too: the next whole pass clears only them.
+    auxSpans = canvasSpans;
+    auxSpansKnown = true;
+    if (state.display) displayDirty.Push(view, 0, 0, w, h);
+}
+
 void CDovidView::MergeView(const NRECT& rect, const CUpdateViewState& state)
 {
     auto drawing = LockDrawing(engine);
+    TakeCanvasFromView();
     const NRECT whole(0, 0, view->Width(), view->Height());
     const NRECT inside = NRECT::And(&rect, &whole);
     const CImage32* canvas = ShownCanvas();

@@ -1,6 +1,38 @@
 #include "engine/view/view_tile_cache.h"
 
+#include <bit>
+#include <climits>
+
 namespace vesk {
+
+size_t CDovidViewGPU::TKeyHash::operator()(const TKey& k) const
+{
+    const uint64_t s = std::bit_cast<uint64_t>(k.scale);
+    uint64_t h = (uint64_t(uint32_t(k.x)) << 32 | uint32_t(k.y)) * 0x9E3779B97F4A7C15ull;
+    h ^= (s + (h << 6) + (h >> 2)) * 0xC2B2AE3D27D4EB4Full;
+    return size_t(h ^ (h >> 29));
+}
+
+int CDovidViewGPU::FirstSlotOf(const TKey& key, bool renderedOnly) const
+{
+    int best = INT_MAX;
+    const auto [lo, hi] = where.equal_range(key);
+    for (auto it = lo; it != hi; ++it)
+        if (it->second < best && (!renderedOnly || slots[size_t(it->second)].rendered)) best = it->second;
+    return best == INT_MAX ? -1 : best;
+}
+
+int CDovidViewGPU::FirstFreeSlot()
+{
+    while (freeFrom < SlotNum() && slots[size_t(freeFrom)].image)
+        ++freeFrom;
+    return freeFrom;
+}
+
+void CDovidViewGPU::Occupy(int slot, const TKey& key)
+{
+    where.emplace(key, slot);
+}
 
 CDovidViewGPU::CDovidViewGPU(CDovidView* v) : view(v), slots(kInitialSlots) {}
 
@@ -12,6 +44,8 @@ void CDovidViewGPU::Resize(int w, int h)
     const int rows = 4 * (h / kTileSize) + 4;
     slots.clear();
     slots.resize(size_t(cols > 0 ? cols : 0) * size_t(rows > 0 ? rows : 0));
+    where.clear();
+    freeFrom = 0;
 }
 
 double CDovidViewGPU::MaxCacheMB() const
@@ -27,23 +61,35 @@ double CDovidViewGPU::CacheMB() const
     return double(bytes) / (1024.0 * 1024.0);
 }
 
-void CDovidViewGPU::FreeSlot(Slot& s)
+void CDovidViewGPU::FreeSlot(int slot)
 {
+    Slot& s = slots[size_t(slot)];
+    if (s.image) {
+        const auto [lo, hi] = where.equal_range(TKey{s.rect.x, s.rect.y, s.scale});
+        for (auto it = lo; it != hi; ++it)
+            if (it->second == slot) {
+                where.erase(it);
+                break;
+            }
+    }
     s = Slot();
+    if (slot < freeFrom) freeFrom = slot;
 }
 
 void CDovidViewGPU::Clear()
 {
     for (Slot& s : slots)
-        FreeSlot(s);
+        s = Slot();
+    where.clear();
+    freeFrom = 0;
 }
 
 void CDovidViewGPU::Clear(int x, int y, double scale)
 {
     const int g = TileSpan(scale);
     const NRECT area(x, y, g, g);
-    for (Slot& s : slots)
-        if (s.image && !NRECT::And(&s.rect, &area).IsNull()) FreeSlot(s);
+    for (int i = 0; i < SlotNum(); ++i)
+        if (slots[size_t(i)].image && !NRECT::And(&slots[size_t(i)].rect, &area).IsNull()) FreeSlot(i);
 }
 
 void CDovidViewGPU::ClearDelay()
@@ -69,12 +115,11 @@ int CDovidViewGPU::DirtyTileNum() const
 
 void CDovidViewGPU::EvictIfFull()
 {
+    if (FirstFreeSlot() < SlotNum()) return;
     int oldest = -1;
-    for (int i = 0; i < SlotNum(); ++i) {
-        if (!slots[i].image) return;
+    for (int i = 0; i < SlotNum(); ++i)
         if (oldest < 0 || slots[i].lastUse < slots[oldest].lastUse) oldest = i;
-    }
-    if (oldest >= 0) FreeSlot(slots[oldest]);
+    if (oldest >= 0) FreeSlot(oldest);
 }
 
 void CDovidViewGPU::FreeOldest()
@@ -87,26 +132,26 @@ int CDovidViewGPU::Acquire(int x, int y, double scale, bool create, bool& curren
     current = false;
     EvictIfFull();
     const int g = TileSpan(scale);
-    for (int i = 0; i < SlotNum(); ++i) {
-        Slot& s = slots[i];
-        if (!s.image) {
-            // A copy cached beyond the first free slot is not seen; it ages out by eviction.
-            if (!create) return -1;
-            s.image = std::make_unique<CImage32>(kTileSize, kTileSize);
-            s.scale = scale;
-            s.rect.Set(x, y, g, g);
-            s.dirty.SetNull();
-            s.rendered = false;
-            s.lastUse = ++useClock;
-            return i;
-        }
-        if (s.scale == scale && s.rect.x == x && s.rect.y == y && s.rect.width == g && s.rect.height == g) {
-            s.lastUse = ++useClock;
-            current = !SlotIsDirty(s);
-            return i;
-        }
+    const TKey key{x, y, scale};
+    const int found = FirstSlotOf(key, false);
+    const int free = FirstFreeSlot();
+    if (found >= 0 && found < free) {
+        Slot& s = slots[size_t(found)];
+        s.lastUse = ++useClock;
+        current = !SlotIsDirty(s);
+        return found;
     }
-    return -1;
+    // A copy cached beyond the first free slot is not seen; it ages out by eviction.
+    if (free >= SlotNum() || !create) return -1;
+    Slot& s = slots[size_t(free)];
+    s.image = std::make_unique<CImage32>(kTileSize, kTileSize);
+    s.scale = scale;
+    s.rect.Set(x, y, g, g);
+    s.dirty.SetNull();
+    s.rendered = false;
+    s.lastUse = ++useClock;
+    Occupy(free, key);
+    return free;
 }
 
 int CDovidViewGPU::Allocate(int x, int y, double scale)
@@ -118,15 +163,11 @@ int CDovidViewGPU::Allocate(int x, int y, double scale)
 
 CImage32* CDovidViewGPU::GetCached(int x, int y, int /*level*/, double scale)
 {
-    const int g = TileSpan(scale);
-    for (Slot& s : slots) {
-        if (!s.image || !s.rendered) continue;
-        if (s.scale == scale && s.rect.x == x && s.rect.y == y && s.rect.width == g && s.rect.height == g) {
-            s.lastUse = ++useClock;
-            return s.image.get();
-        }
-    }
-    return nullptr;
+    const int slot = FirstSlotOf(TKey{x, y, scale}, true);
+    if (slot < 0) return nullptr;
+    Slot& s = slots[size_t(slot)];
+    s.lastUse = ++useClock;
+    return s.image.get();
 }
 
 CDovidViewGPU::RasterPlan CDovidViewGPU::PlanRaster(int slot, int x, int y, double scale) const
@@ -159,10 +200,11 @@ void CDovidViewGPU::DirtTile(int e, int d, int a, double scale, const NRECT& f, 
     const NRECT pos(e, d, a, a);
     NRECT part = f;
     part.Move(-e, -d);
-    for (Slot& s : slots) {
+    for (int i = 0; i < SlotNum(); ++i) {
+        Slot& s = slots[size_t(i)];
         if (!s.image || NRECT::And(&s.rect, &pos).IsNull()) continue;
         if (whole || s.scale != scale)
-            FreeSlot(s);
+            FreeSlot(i);
         else
             s.dirty.Add(&part);
     }

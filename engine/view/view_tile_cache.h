@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace vesk {
@@ -118,11 +119,29 @@ private:
         int height = 0;
     };
 
+    // A tile's identity: its canvas origin and its scale, compared exactly.
+    struct TKey
+    {
+        int32_t x = 0;
+        int32_t y = 0;
+        double scale = 1.0;
+        bool operator==(const TKey& o) const { return x == o.x && y == o.y && scale == o.scale; }
+    };
+    struct TKeyHash
+    {
+        size_t operator()(const TKey& k) const;
+    };
+
     void EvictIfFull();
     // Eviction and lookup; finds or (when create) prepares the slot of the tile. current tells whether it
     // needs no rendering. -1 when none.
     int Acquire(int x, int y, double scale, bool create, bool& current);
-    void FreeSlot(Slot& s);
+    // The lowest slot holding the tile (any state, or only rendered ones), -1 when none.
+    int FirstSlotOf(const TKey& key, bool renderedOnly) const;
+    // The lowest free slot, SlotNum() when every slot is occupied.
+    int FirstFreeSlot();
+    void Occupy(int slot, const TKey& key);
+    void FreeSlot(int slot);
     bool SlotIsDirty(const Slot& s) const { return !s.rendered || !s.dirty.IsNull(); }
     bool Occupied(int slot) const { return slot >= 0 && slot < SlotNum() && slots[slot].image; }
     RasterPlan PlanRaster(int slot, int x, int y, double scale) const;
@@ -132,6 +151,11 @@ private:
 
     CDovidView* view; // not owned
     std::vector<Slot> slots;
+    // The occupied slots of each tile (a tile may sit in more than one: a copy beyond the first free slot is
+    // not seen by Acquire, which makes another), and a slot index at or below the lowest free slot. The
+    // lookups answer what a walk over the slots in order would, without the walk.
+    std::unordered_multimap<TKey, int, TKeyHash> where;
+    int freeFrom = 0;
     int32_t useClock = 0;
     std::vector<NRECT> sourceTiles;
     std::vector<NRECT> placements;

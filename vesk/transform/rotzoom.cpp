@@ -720,6 +720,8 @@ void DrawScaledRows(CImage32* dst, const CImage32* src, const TMap32& m, const T
 // pixel, forwards or backwards, is a straight or reversed copy. Rotated rows walk the source across its
 // rows, so they are drawn in bands of rows, a block of columns at a time, to keep the source lines they
 // touch in the cache.
+// Every road writes the destination a row at a time (one row pointer per run), so a destination without a
+// direct pointer (an on-screen image) takes the same roads as one with it; only the source needs one.
 void DrawRows32(CImage32* dst, const CImage32* src, const TMap32& m, bool filter, const TRect& r,
                 int rowBegin, int rowEnd)
 {
@@ -735,7 +737,7 @@ void DrawRows32(CImage32* dst, const CImage32* src, const TMap32& m, bool filter
         (m.mx == 65536 || m.mx == -65536) && m.my == 0 && m.nx == 0 && (!filter || centred(m.vx));
     TTurn turn;
     bool quarter = false;
-    if (filter && !whole && d.base && s.base && ((quarter = QuarterTurn(m, turn)) || StraightTurn(m, turn))) {
+    if (filter && !whole && s.base && ((quarter = QuarterTurn(m, turn)) || StraightTurn(m, turn))) {
         // The along range is the same on every row; the rows whose across position lies inside form one
         // interval. Along is the source y of a quarter turn and the source x of a straight one.
         int64_t lo = 0, hi = r.w;
@@ -771,7 +773,7 @@ void DrawRows32(CImage32* dst, const CImage32* src, const TMap32& m, bool filter
     }
     // Zooms up to a quarter (a line of at most four source pixels per destination pixel) at 0 or 180
     // degrees.
-    if (filter && !whole && !straight && d.base && s.base && m.my == 0 && m.nx == 0 && m.mx >= -4 * 65536 &&
+    if (filter && !whole && !straight && s.base && m.my == 0 && m.nx == 0 && m.mx >= -4 * 65536 &&
         m.mx <= 4 * 65536 && m.mx != 0) {
         DrawScaledRows(dst, src, m, r, rowBegin, rowEnd);
         return;
@@ -784,7 +786,7 @@ void DrawRows32(CImage32* dst, const CImage32* src, const TMap32& m, bool filter
         int64_t inLo, inHi; // the samples whose taps need no clamping
     };
 #if VESK_SIMD_AVX2
-    const bool eight = filter && !nearest && d.base && s.base && NSimdAvx2() && Bilinear8Fits(sw, m.mx, m.my);
+    const bool eight = filter && !nearest && s.base && NSimdAvx2() && Bilinear8Fits(sw, m.mx, m.my);
 #endif
     TRun runs[kBand];
     for (int y0 = rowBegin; y0 < rowEnd; y0 += kBand) {
@@ -815,7 +817,7 @@ void DrawRows32(CImage32* dst, const CImage32* src, const TMap32& m, bool filter
                 runs[b].inHi = inHi;
             }
 #endif
-            if (straight && d.base && s.base && (!filter || centred(py0))) {
+            if (straight && s.base && (!filter || centred(py0))) {
                 const TBpp32* first = s.At(runs[b].px >> 16, runs[b].py >> 16);
                 if (m.mx > 0)
                     std::copy_n(first, hi - lo, d.At(r.x + lo, y));
@@ -835,14 +837,14 @@ void DrawRows32(CImage32* dst, const CImage32* src, const TMap32& m, bool filter
                 if (run.lo >= end) continue;
                 const int y = y0 + b;
                 int64_t px = run.px, py = run.py;
-                if (d.base && s.base && nearest) {
+                if (s.base && nearest) {
                     TBpp32* o = d.At(r.x + run.lo, y);
                     const TBpp32* sb = s.base;
                     for (int64_t k = run.lo; k < end; ++k, px += m.mx, py += m.my)
                         *o++ = sb[(py >> 16) * sw + (px >> 16)];
                 } else {
 #if VESK_SIMD_AVX2
-                    if (d.base && s.base && NSimdAvx2()) {
+                    if (s.base && NSimdAvx2()) {
                         if (eight) {
                             const int64_t count = end - run.lo;
                             const int64_t inLo = std::clamp<int64_t>(run.inLo - run.lo, 0, count);

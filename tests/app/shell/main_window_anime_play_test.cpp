@@ -22,6 +22,8 @@
 #include "engine/input/event.h"
 #include "engine/layer/layer.h"
 #include "tests/app/support/ui_harness.h"
+#include "vesk/blend/blt_info.h"
+#include "vesk/core/simd.h"
 #include "vesk/core/tick.h"
 #include "vesk/geometry/rect.h"
 #include "vesk/raster/line_draw.h"
@@ -347,6 +349,53 @@ TEST_F(AnimePlay, TitleShowsRateMemoryAndBuilding)
     TestClock::Advance(40);
     d->UpdateView();
     EXPECT_EQ(d->windowTitle(), QStringLiteral("[3/12] 18.75 MB"));
+}
+
+// What the window shows after each tick is the backdrop with the picture blended over it, as composed
+// afresh: over an opaque paper (where a cached tick copies the picture into the kept backdrop) and over a
+// half-transparent one, with frames shown from the cache, a frame drawn anew and a resize between, at both
+// SIMD levels.
+TEST_F(AnimePlay, TheShownViewIsThePictureOverTheBackdrop)
+{
+    for (const TSimdLevel level : {TSimdLevel::Plain, TSimdLevel::Avx2})
+        for (const bool opaquePaper : {true, false}) {
+            CSimdLevelForTests simd(level);
+            const std::string what = std::string(opaquePaper ? "opaque" : "half-transparent") +
+                                     " paper, level " + std::to_string(int(level));
+            WidgetCanvas* c = Animation(4, 60, 30);
+            if (!opaquePaper) {
+                e->SetCheckerBG(false);
+                e->SetBackgroundColor(TBpp32(40, 90, 200, 128));
+                for (int k = 0; k < 4; ++k)
+                    Paint(k, TBpp32(uint8_t(30 * k), 100, 50, uint8_t(60 + 40 * k)));
+            }
+            DialogOnionPlay* d = Play();
+            ASSERT_NE(d, nullptr) << what;
+            for (int i = 0; i < 12; ++i) {
+                if (i == 6) {
+                    // A new size, then an edited frame drawn anew among the cached ones.
+                    d->resize(d->width() + 37, d->height() + 11);
+                    QApplication::processEvents();
+                    d->frame->ResizeNow();
+                }
+                if (i == 9) Paint(2, FrameColour(9));
+                Tick(d, i == 9 ? 1500 : 41);
+                d->frame->grab(); // paints the window's picture area
+                const CImage32& p = d->frame->Picture();
+                const CImageView& shown = d->frame->View();
+                CImage32 expected(shown.Width(), shown.Height());
+                expected.Fill(TBpp32::FromWord(0xFFFFFFFFu), TBpp32::FromWord(0xFF808080u));
+                CBltInfo<TBpp32> normal(kBltNormal);
+                expected.Blt(&normal, expected.Width() / 2 - p.Width() / 2,
+                             expected.Height() / 2 - p.Height() / 2, &p);
+                ASSERT_TRUE(Same(shown, expected)) << what << ", tick " << i;
+            }
+            EXPECT_TRUE(d->frame->FromCache()) << what;
+            d->close();
+            c->Canvas()->Engine()->Save();
+            if (QWidget* sub = c->parentWidget()) sub->close();
+            QApplication::processEvents();
+        }
 }
 
 // With room for three pictures a five-frame loop never holds more; the title's figure is what is held,
