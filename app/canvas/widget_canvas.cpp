@@ -19,8 +19,10 @@
 
 #include "app/canvas/widget_canvas_host.h"
 #include "app/glue/vormel_canvas.h"
+#include "app/glue/vormel_host.h"
 #include "app/glue/vormel_lapse.h"
 #include "app/glue/vormel_manager.h"
+#include "app/glue/vormel_qt.h"
 #include "app/strings/document_texts.h"
 #include "engine/base/dovid.h"
 #include "engine/base/image_open.h"
@@ -515,12 +517,21 @@ void WidgetCanvas::endLapseAfterClose()
     NCanvasLapseEndAfterClose(this);
 }
 
+// A document that goes while its transform runs takes the transform's strips with it: they act on the
+// active canvas, and would otherwise stay on screen over whichever document comes next.
+void WidgetCanvas::finishClose()
+{
+    if (mCanvas && mCanvas->View()->Floating()->TransformMode() != 0)
+        if (CVormelHost* host = AQ()->Host()) host->HideTransformPanels();
+    Q_EMIT closed(this);
+}
+
 void WidgetCanvas::closeEvent(QCloseEvent* event)
 {
     NCanvasCancelPattern();
     if (!mCanvas) {
         event->accept();
-        Q_EMIT closed(this);
+        finishClose();
         return;
     }
     const bool preview = mCanvas->Event()->ModeFilter();
@@ -530,7 +541,7 @@ void WidgetCanvas::closeEvent(QCloseEvent* event)
     }
     if (!IsEdited()) {
         event->accept();
-        Q_EMIT closed(this);
+        finishClose();
         return;
     }
     const QString text =
@@ -563,5 +574,5 @@ void WidgetCanvas::closeEvent(QCloseEvent* event)
     } else {
         event->ignore();
     }
-    if (event->isAccepted()) Q_EMIT closed(this);
+    if (event->isAccepted()) finishClose();
 }

@@ -320,6 +320,7 @@ private:
     QString debugRect(const QString& label, int x, int y, int w, int h) const;
     void applyScrollBars();
     void endLapseAfterClose();
+    void finishClose();
     void cursorCheck();
     bool penBrushing() const;
     // The samples of the stroke just ended, to the stroke log panel.
