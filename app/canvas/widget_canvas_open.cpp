@@ -76,60 +76,70 @@ void WarnMissing(QWidget* parent, const std::vector<std::wstring>& names)
 
 void WidgetCanvas::Initialize(int width, int height, int dpi, TLayerType kind)
 {
+    if (!mCanvas) return;
     mCanvas->Initialize(width, height, kind, dpi);
     AfterInitialize();
 }
 
 void WidgetCanvas::Initialize(CDovidEngine& engine)
 {
+    if (!mCanvas) return;
     mCanvas->Engine()->Copy(engine);
     AfterInitialize();
 }
 
 void WidgetCanvas::Initialize(CImageTile64& image)
 {
+    if (!mCanvas) return;
     mCanvas->Engine()->Initialize(&image);
     AfterInitialize();
 }
 
 void WidgetCanvas::Initialize(CImageTile32& image)
 {
+    if (!mCanvas) return;
     mCanvas->Engine()->Initialize(&image);
     AfterInitialize();
 }
 
 void WidgetCanvas::Initialize(CImageTile8& image)
 {
+    if (!mCanvas) return;
     mCanvas->Engine()->Initialize(&image);
     AfterInitialize();
 }
 
 void WidgetCanvas::Initialize(CImageTile1& image)
 {
+    if (!mCanvas) return;
     mCanvas->Engine()->Initialize(&image);
     AfterInitialize();
 }
 
 void WidgetCanvas::Initialize(CImage32* image)
 {
+    if (!mCanvas) return;
     mCanvas->Engine()->Initialize(image);
     AfterInitialize();
 }
 
 void WidgetCanvas::Initialize(CImage8* image)
 {
+    if (!mCanvas) return;
     mCanvas->Engine()->Initialize(image);
     AfterInitialize();
 }
 
 void WidgetCanvas::Initialize(CImage1* image)
 {
+    if (!mCanvas) return;
     mCanvas->Engine()->Initialize(image);
     AfterInitialize();
 }
 
 bool WidgetCanvas::InitializePSD(const std::wstring& path)
 {
+    if (!mCanvas) return false;
     COpenPSD reader;
     TBusy busy;
     const bool ok = reader.Open(N(path), mCanvas->Engine(), &QtProgress);
@@ -146,6 +156,7 @@ bool WidgetCanvas::InitializePSD(const std::wstring& path)
 
 bool WidgetCanvas::InitializeQVP(const std::wstring& path)
 {
+    if (!mCanvas) return false;
     TBusy busy;
     const uint64_t t0 = NTick();
     CQVIOpenInfo info;
@@ -175,6 +186,7 @@ bool WidgetCanvas::InitializeQVP(const std::wstring& path)
 
 bool WidgetCanvas::InitializeQVI(const std::wstring& path)
 {
+    if (!mCanvas) return false;
     TBusy busy;
     const uint64_t t0 = NTick();
     const nstring xml = N(path);
@@ -199,6 +211,7 @@ bool WidgetCanvas::InitializeQVI(const std::wstring& path)
 
 bool WidgetCanvas::InitializeQVZAndAttach(const std::wstring& path)
 {
+    if (!mCanvas) return false;
     TBusy busy;
     nstring qvz, side;
     CleanAutoSavePath(qvz, side);
@@ -216,6 +229,7 @@ bool WidgetCanvas::InitializeQVZAndAttach(const std::wstring& path)
 bool WidgetCanvas::ResumeQVZAndAttach(const std::wstring&, const std::wstring& qvzPath,
                                       const std::wstring& pathFile)
 {
+    if (!mCanvas) return false;
     TBusy busy;
     const uint64_t t0 = NTick();
     PXVOpenInfo info;
@@ -240,6 +254,7 @@ void WidgetCanvas::SetupAutoSaveFromEngine(bool withProgress)
 
 void WidgetCanvas::AfterInitialize()
 {
+    if (!mCanvas) return;
     CDovidView* view = mCanvas->View();
     view->SetScrollBar(mHScrollBar, mVScrollBar);
     static const char* const kIcons[] = {":/images/material_op_rot.png", ":/images/material_op_up.png",
