@@ -2,11 +2,14 @@
 // by the set-up common to every form.
 #include <QAction>
 #include <QIcon>
+#include <QImage>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QSettings>
 
 #include "app/canvas/widget_canvas.h"
 #include "app/canvas/widget_canvas_host.h"
+#include "app/glue/qt_image.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
@@ -14,6 +17,7 @@
 #include "app/strings/kv_texts.h"
 #include "app/widgets/debug_sinks.h"
 #include "app/widgets/progress.h"
+#include "app/widgets/ui_icons.h"
 #include "engine/base/image_open.h"
 #include "engine/base/perf_counter.h"
 #include "engine/document/engine.h"
@@ -257,12 +261,15 @@ void WidgetCanvas::AfterInitialize()
     if (!mCanvas) return;
     CDovidView* view = mCanvas->View();
     view->SetScrollBar(mHScrollBar, mVScrollBar);
-    static const char* const kIcons[] = {":/images/material_op_rot.png", ":/images/material_op_up.png",
-                                         ":/images/material_op_down.png", ":/images/material_op_delete.png",
-                                         ":/images/material_op_prop.png"};
+    static const char* const kIcons[] = {":/images/material_op_rot", ":/images/material_op_up",
+                                         ":/images/material_op_down", ":/images/material_op_delete",
+                                         ":/images/material_op_prop"};
+    // The bar's buttons are 30 client pixels square; the resources hold them as drawings.
     for (int i = 0; i < 5; ++i) {
+        QImage picture = UIIcon(QString::fromLatin1(kIcons[i])).pixmap(QSize(30, 30)).toImage();
+        if (!picture.isNull()) picture = picture.convertToFormat(QImage::Format_ARGB32);
         CImage32 icon;
-        if (OpenImageQt(&icon, utf8_to_nstring(kIcons[i]))) view->Aux()->SetMaterialOpIcon(i, icon);
+        if (!picture.isNull() && GetQtImage(picture, icon)) view->Aux()->SetMaterialOpIcon(i, icon);
     }
 
     if (mShareActions.empty()) {

@@ -60,6 +60,9 @@ TEST_F(CanvasHooks, ThePanelBarsPropertiesButtonEditsThePanel)
     settle();
     const NRECT bar = c->Canvas()->View()->Aux()->MaterialPanelRect();
     ASSERT_GT(bar.height, 0) << "the panel's bar was not drawn";
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(c->Canvas()->View()->Aux()->MaterialOpIcon(i).Width(), bar.height)
+            << "no picture on button " << i;
     // Five square buttons; the last is the properties button.
     const QPointF button =
         QPointF(bar.x + 4 * bar.height + bar.height / 2.0, bar.y + bar.height / 2.0) / c->devicePixelRatioF();
