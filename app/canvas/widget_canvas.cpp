@@ -19,9 +19,13 @@
 
 #include "app/canvas/widget_canvas_host.h"
 #include "app/glue/vormel_canvas.h"
+#include "app/glue/vormel_canvas_thread.h"
+#include "app/glue/vormel_host.h"
 #include "app/glue/vormel_lapse.h"
 #include "app/glue/vormel_manager.h"
+#include "app/glue/vormel_qt.h"
 #include "app/strings/document_texts.h"
+#include "app/widgets/main_services.h"
 #include "engine/base/dovid.h"
 #include "engine/base/image_open.h"
 #include "engine/base/system_settings.h"
@@ -131,6 +135,13 @@ WidgetCanvas::WidgetCanvas(QWidget* parent, VormelData* data) : QWidget(parent)
 void WidgetCanvas::InitData(VormelData* data)
 {
     if (mCanvas) return;
+    // Every canvas stands on a document: with no free slot (or a document the manager does not hold) the
+    // widget stays an empty shell, which its maker drops.
+    if (data ? AM()->ReferenceCount(data) == 0 : !AM()->CanCreateData()) {
+        qWarning("WidgetCanvas: no document for a new canvas (%s)",
+                 data ? "the document is not open" : "every document slot is taken");
+        return;
+    }
     if (data) {
         mCanvas = std::make_unique<VormelCanvas>(AM(), data);
     } else {
@@ -152,6 +163,10 @@ void WidgetCanvas::InitData(VormelData* data)
     buttons.push_back(lapse);
 
     mThread.reset(NCanvasThreadCreate(mCanvas.get()));
+    // The material bar's properties button is pressed on the input thread under the drawing lock; its dialog
+    // is posted to this widget's thread and runs once the press has returned.
+    mCanvas->Event()->SetMaterialPropertyCallback(
+        [this] { QMetaObject::invokeMethod(this, &WidgetCanvas::onMaterialProperty, Qt::QueuedConnection); });
 
     mCursorKind = -1;
     mCursorMouseDown = false;
@@ -515,12 +530,32 @@ void WidgetCanvas::endLapseAfterClose()
     NCanvasLapseEndAfterClose(this);
 }
 
+void WidgetCanvas::onMaterialProperty()
+{
+    if (!mCanvas) return;
+    if (CMainServices* m = MainServices()) m->showMaterialProperty();
+    // The release of the press that opened the dialog went to the dialog: the press is ended here.
+    const int32_t flags = mThread->OnTouchRelease(0, 0, CStylusParam(1.0), -1, VormelCanvas::TouchMouseLeft);
+    mCanvas->QtCheckRepaint(this);
+    NCanvasDovidUpdate(flags);
+    cursorCheck();
+}
+
+// A document that goes while its transform runs takes the transform's strips with it: they act on the
+// active canvas, and would otherwise stay on screen over whichever document comes next.
+void WidgetCanvas::finishClose()
+{
+    if (mCanvas && mCanvas->View()->Floating()->TransformMode() != 0)
+        if (CVormelHost* host = AQ()->Host()) host->HideTransformPanels();
+    Q_EMIT closed(this);
+}
+
 void WidgetCanvas::closeEvent(QCloseEvent* event)
 {
     NCanvasCancelPattern();
     if (!mCanvas) {
         event->accept();
-        Q_EMIT closed(this);
+        finishClose();
         return;
     }
     const bool preview = mCanvas->Event()->ModeFilter();
@@ -530,7 +565,7 @@ void WidgetCanvas::closeEvent(QCloseEvent* event)
     }
     if (!IsEdited()) {
         event->accept();
-        Q_EMIT closed(this);
+        finishClose();
         return;
     }
     const QString text =
@@ -563,5 +598,5 @@ void WidgetCanvas::closeEvent(QCloseEvent* event)
     } else {
         event->ignore();
     }
-    if (event->isAccepted()) Q_EMIT closed(this);
+    if (event->isAccepted()) finishClose();
 }

@@ -74,13 +74,15 @@ class WidgetCanvas : public QWidget
     Q_OBJECT
 
 public:
-    // With null, a new empty document in a free slot of the shared manager (callers check CanCreateData);
-    // with a document, a further view of it.
+    // With null, a new empty document in a free slot of the shared manager; with a document, a further view
+    // of it. With every slot taken, or a document the manager does not hold, the widget gets no document
+    // (HasDocument false, a warning logged): its maker deletes it, and every Initialize does nothing.
     explicit WidgetCanvas(QWidget* parent, vesk::VormelData* data = nullptr);
     ~WidgetCanvas() override;
 
     static QString Str(int id);
 
+    bool HasDocument() const { return mCanvas != nullptr; }
     vesk::VormelCanvas* Canvas() const { return mCanvas.get(); }
     vesk::VormelCanvasThread* Thread() const { return mThread.get(); }
 
@@ -320,6 +322,9 @@ private:
     QString debugRect(const QString& label, int x, int y, int w, int h) const;
     void applyScrollBars();
     void endLapseAfterClose();
+    void finishClose();
+    // The material bar's properties button, run on the UI thread after its press.
+    void onMaterialProperty();
     void cursorCheck();
     bool penBrushing() const;
     // The samples of the stroke just ended, to the stroke log panel.

@@ -2,11 +2,14 @@
 // by the set-up common to every form.
 #include <QAction>
 #include <QIcon>
+#include <QImage>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QSettings>
 
 #include "app/canvas/widget_canvas.h"
 #include "app/canvas/widget_canvas_host.h"
+#include "app/glue/qt_image.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
@@ -14,6 +17,7 @@
 #include "app/strings/kv_texts.h"
 #include "app/widgets/debug_sinks.h"
 #include "app/widgets/progress.h"
+#include "app/widgets/ui_icons.h"
 #include "engine/base/image_open.h"
 #include "engine/base/perf_counter.h"
 #include "engine/document/engine.h"
@@ -76,60 +80,70 @@ void WarnMissing(QWidget* parent, const std::vector<std::wstring>& names)
 
 void WidgetCanvas::Initialize(int width, int height, int dpi, TLayerType kind)
 {
+    if (!mCanvas) return;
     mCanvas->Initialize(width, height, kind, dpi);
     AfterInitialize();
 }
 
 void WidgetCanvas::Initialize(CDovidEngine& engine)
 {
+    if (!mCanvas) return;
     mCanvas->Engine()->Copy(engine);
     AfterInitialize();
 }
 
 void WidgetCanvas::Initialize(CImageTile64& image)
 {
+    if (!mCanvas) return;
     mCanvas->Engine()->Initialize(&image);
     AfterInitialize();
 }
 
 void WidgetCanvas::Initialize(CImageTile32& image)
 {
+    if (!mCanvas) return;
     mCanvas->Engine()->Initialize(&image);
     AfterInitialize();
 }
 
 void WidgetCanvas::Initialize(CImageTile8& image)
 {
+    if (!mCanvas) return;
     mCanvas->Engine()->Initialize(&image);
     AfterInitialize();
 }
 
 void WidgetCanvas::Initialize(CImageTile1& image)
 {
+    if (!mCanvas) return;
     mCanvas->Engine()->Initialize(&image);
     AfterInitialize();
 }
 
 void WidgetCanvas::Initialize(CImage32* image)
 {
+    if (!mCanvas) return;
     mCanvas->Engine()->Initialize(image);
     AfterInitialize();
 }
 
 void WidgetCanvas::Initialize(CImage8* image)
 {
+    if (!mCanvas) return;
     mCanvas->Engine()->Initialize(image);
     AfterInitialize();
 }
 
 void WidgetCanvas::Initialize(CImage1* image)
 {
+    if (!mCanvas) return;
     mCanvas->Engine()->Initialize(image);
     AfterInitialize();
 }
 
 bool WidgetCanvas::InitializePSD(const std::wstring& path)
 {
+    if (!mCanvas) return false;
     COpenPSD reader;
     TBusy busy;
     const bool ok = reader.Open(N(path), mCanvas->Engine(), &QtProgress);
@@ -146,6 +160,7 @@ bool WidgetCanvas::InitializePSD(const std::wstring& path)
 
 bool WidgetCanvas::InitializeQVP(const std::wstring& path)
 {
+    if (!mCanvas) return false;
     TBusy busy;
     const uint64_t t0 = NTick();
     CQVIOpenInfo info;
@@ -175,6 +190,7 @@ bool WidgetCanvas::InitializeQVP(const std::wstring& path)
 
 bool WidgetCanvas::InitializeQVI(const std::wstring& path)
 {
+    if (!mCanvas) return false;
     TBusy busy;
     const uint64_t t0 = NTick();
     const nstring xml = N(path);
@@ -199,6 +215,7 @@ bool WidgetCanvas::InitializeQVI(const std::wstring& path)
 
 bool WidgetCanvas::InitializeQVZAndAttach(const std::wstring& path)
 {
+    if (!mCanvas) return false;
     TBusy busy;
     nstring qvz, side;
     CleanAutoSavePath(qvz, side);
@@ -216,6 +233,7 @@ bool WidgetCanvas::InitializeQVZAndAttach(const std::wstring& path)
 bool WidgetCanvas::ResumeQVZAndAttach(const std::wstring&, const std::wstring& qvzPath,
                                       const std::wstring& pathFile)
 {
+    if (!mCanvas) return false;
     TBusy busy;
     const uint64_t t0 = NTick();
     PXVOpenInfo info;
@@ -240,14 +258,18 @@ void WidgetCanvas::SetupAutoSaveFromEngine(bool withProgress)
 
 void WidgetCanvas::AfterInitialize()
 {
+    if (!mCanvas) return;
     CDovidView* view = mCanvas->View();
     view->SetScrollBar(mHScrollBar, mVScrollBar);
-    static const char* const kIcons[] = {":/images/material_op_rot.png", ":/images/material_op_up.png",
-                                         ":/images/material_op_down.png", ":/images/material_op_delete.png",
-                                         ":/images/material_op_prop.png"};
+    static const char* const kIcons[] = {":/images/material_op_rot", ":/images/material_op_up",
+                                         ":/images/material_op_down", ":/images/material_op_delete",
+                                         ":/images/material_op_prop"};
+    // The bar's buttons are 30 client pixels square; the resources hold them as drawings.
     for (int i = 0; i < 5; ++i) {
+        QImage picture = UIIcon(QString::fromLatin1(kIcons[i])).pixmap(QSize(30, 30)).toImage();
+        if (!picture.isNull()) picture = picture.convertToFormat(QImage::Format_ARGB32);
         CImage32 icon;
-        if (OpenImageQt(&icon, utf8_to_nstring(kIcons[i]))) view->Aux()->SetMaterialOpIcon(i, icon);
+        if (!picture.isNull() && GetQtImage(picture, icon)) view->Aux()->SetMaterialOpIcon(i, icon);
     }
 
     if (mShareActions.empty()) {

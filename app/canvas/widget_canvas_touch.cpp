@@ -182,6 +182,7 @@ bool WidgetCanvas::touchEvent(QEvent* event)
 
 void WidgetCanvas::wheelEvent(QWheelEvent* e)
 {
+    if (!mCanvas) return;
     const QPoint pixel = e->pixelDelta(), angle = e->angleDelta();
     if (pixel.isNull() && angle.isNull()) return;
     if (!pixel.isNull() && NCanvasSetting(TCanvasSetting::TrackPad)) {
@@ -202,8 +203,9 @@ void WidgetCanvas::onMouseWheel(int delta)
     CMainServices* m = MainServices();
     if (m && m->isWheelForbidden()) return;
     if (mThread && mThread->Processing()) return;
-    // The navigator dock's panel refreshes here once it is in the program.
     const int flags = mCanvas->OnMouseWheel(delta);
+    // The navigator's zoom bar and buttons show the zoom the wheel left.
+    if (m) m->updateNaviPanel();
     NCanvasDovidUpdate(flags);
     NCanvasUpdateWindowTitle(this);
     NCanvasUpdateStatusTitle();

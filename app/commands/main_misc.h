@@ -95,14 +95,7 @@ public:
     static void OnLayerLM(int operation);
     // Moves at once, or adds to the pending move when the move tool determines only on request.
     static void OnLayerMove1px(int dx, int dy);
-    static void OnLayerRotateDegree();
-    static void OnLayerMaterialDivide();
-    static void OnLayerMaterialAddKoma();
     static void OnLayerAlign(WidgetCanvas* canvas);
-    // What the rotate and divide commands do with their dialog's answer: an angle of 0 and a 1 x 1 grid
-    // change nothing.
-    static void LayerRotateBy(WidgetCanvas* canvas, double degrees);
-    static void LayerDivideBy(WidgetCanvas* canvas, int horizontal, int vertical);
 
     // Filter launchers (main_misc_filter.cpp). The caller has checked that the filter may run and ends
     // the preview afterwards.
@@ -138,12 +131,9 @@ public:
     using TFilterDialogMake = std::unique_ptr<QDialog> (*)(WidgetCanvas* canvas);
     using TFilterDialogApply = void (*)(QDialog* dialog);
     static void SetFilterDialog(TFilterDialog kind, TFilterDialogMake make, TFilterDialogApply apply);
-    static bool HasFilterDialog(TFilterDialog kind);
     // Whether the remembered filter can run on the active document now; its menu name (empty for none).
     static bool FilterEnabled(int index);
     static QString FilterName(int index);
-    // Runs the launcher of the index; false for the filters the main window runs itself and for none.
-    static bool RunFilter(int index, WidgetCanvas* canvas);
 
     // Animation commands (main_misc_onion.cpp), on the active canvas's document: 0 animation mode, 1 always
     // the first frame, 2 onion skin, 3 timeline strip, 4 timeline settings, 5 onion loop.
@@ -156,7 +146,6 @@ public:
     static void OnAnimeBright();
     static void OnAnimeOpacity();
     static void OnAnimeColor();
-    static void UpdateOnionFrame(WidgetCanvas* canvas);
 
     // Snap and grid commands and the edge auto-scroll (main_misc_snap.cpp).
     static void OnSnapDraw(bool fade);

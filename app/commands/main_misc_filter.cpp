@@ -165,11 +165,6 @@ void MainMisc::SetFilterDialog(TFilterDialog kind, TFilterDialogMake make, TFilt
     gFilterDialogs[int(kind)] = {make, apply};
 }
 
-bool MainMisc::HasFilterDialog(TFilterDialog kind)
-{
-    return int(kind) >= 0 && kind < TFilterDialog::Count && gFilterDialogs[int(kind)].make;
-}
-
 bool MainMisc::FilterEnabled(int index)
 {
     const TFilterRow* row = RowOf(index);
@@ -183,14 +178,6 @@ QString MainMisc::FilterName(int index)
 {
     if (!RowOf(index)) return QString();
     return Trans_StrMenuLayer(kNameIds[index - 1]);
-}
-
-bool MainMisc::RunFilter(int index, WidgetCanvas* canvas)
-{
-    const TFilterRow* row = RowOf(index);
-    if (!row || !row->launcher || !canvas) return false;
-    row->launcher(canvas);
-    return true;
 }
 
 void MainMisc::OnFilterLevel(WidgetCanvas* canvas, int mode)

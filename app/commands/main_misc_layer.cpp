@@ -46,16 +46,6 @@ void AfterLayerStructure(WidgetCanvas* canvas)
     if (CMainServices* m = MainServices()) m->AfterEditLayer();
 }
 
-// The commands with a dialog: a pending free transform is cancelled, then they need menus allowed and a
-// canvas.
-WidgetCanvas* DialogCommandCanvas()
-{
-    vesk::AQ()->CancelTransform();
-    CMainServices* m = MainServices();
-    if (!m || m->isMenuForbidden()) return nullptr;
-    return m->AC();
-}
-
 } // namespace
 
 void MainMisc::OnLayerAdd(vesk::TLayerAddType kind, bool panel)
@@ -116,34 +106,3 @@ void MainMisc::OnLayerMove1px(int dx, int dy)
     }
     m->dovidUpdate(determined ? kLayerRefresh : kViewRefresh);
 }
-
-void MainMisc::LayerRotateBy(WidgetCanvas* canvas, double degrees)
-{
-    if (!canvas || degrees == 0) return;
-    BeforeQtProgress();
-    const int flags = vesk::EventLayerRotateDeg(canvas->Canvas()->Event(), -degrees, true, QtProgress);
-    if (CMainServices* m = MainServices()) m->dovidUpdate(flags);
-    AfterQtProgress();
-}
-
-void MainMisc::LayerDivideBy(WidgetCanvas* canvas, int horizontal, int vertical)
-{
-    if (!canvas || horizontal + vertical <= 2) return;
-    vesk::EventDivFrameRectN(canvas->Canvas()->Event(), 0, 0, horizontal, vertical, 1, 1, 0);
-    if (CMainServices* m = MainServices()) m->dovidUpdate(kLayerRefresh);
-}
-
-// The rotate, divide and panel-border dialogs live above the command handlers: the main window's Layer
-// slots run those commands through the dialogs' own Execute. These entries take only the guards and end
-// as if their dialog had been cancelled.
-void MainMisc::OnLayerRotateDegree()
-{
-    DialogCommandCanvas();
-}
-
-void MainMisc::OnLayerMaterialDivide()
-{
-    DialogCommandCanvas();
-}
-
-void MainMisc::OnLayerMaterialAddKoma() {}

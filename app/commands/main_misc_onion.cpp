@@ -148,8 +148,3 @@ void MainMisc::OnAnimeColor()
 {
     SetOnionMode(2);
 }
-
-void MainMisc::UpdateOnionFrame(WidgetCanvas* canvas)
-{
-    if (canvas && canvas->Canvas()->Engine()) AnimationRefresh(canvas);
-}

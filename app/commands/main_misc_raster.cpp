@@ -10,6 +10,7 @@
 #include "app/commands/main_misc.h"
 #include "app/export/raster_option.h"
 #include "app/glue/qt_image.h"
+#include "app/glue/vormel_manager.h"
 #include "app/widgets/main_services.h"
 #include "engine/command/canvas_command.h"
 #include "engine/document/dovid_control.h"
@@ -28,12 +29,17 @@ void MainMisc::OnFileRasterize()
 {
     CMainServices* main = MainServices();
     WidgetCanvas* active = main ? main->AC() : nullptr;
-    if (!active) return;
+    // The result is a new document: with every slot taken there is nowhere to put it.
+    if (!active || !AM()->CanCreateData()) return;
     DialogRaster dialog(nullptr);
     dialog.option->Init(active->Canvas()->View());
     if (dialog.exec() != QDialog::Accepted) return;
 
     auto* canvas = new WidgetCanvas(main->asWidget());
+    if (!canvas->HasDocument()) {
+        delete canvas;
+        return;
+    }
     BeginWaitCursor();
     auto info = std::make_unique<CRasterizeInfo>();
     const int choice = dialog.option->GetRasterInfo(*info, active->Canvas()->Engine());

@@ -352,7 +352,7 @@ void DialogMaterialProp::Execute()
     dialog.SetMatProp(frame->prop.fw, false);
     dialog.SetColor(frame->prop.Color);
     if (dialog.exec() != QDialog::Accepted) return;
-    // The dialog's "AA" box governs nothing yet.
+    // A panel border has no anti-alias setting of its own: the dialog's "AA" box is not read.
     canvas->Canvas()->Event()->Undo()->PushUndoMatMove(layer, engine->ActiveIndex(), "");
     engine->Edit();
     frame->prop.fw = dialog.GetWidth();

@@ -228,7 +228,7 @@ void VormelManager::SetQvideskDefault()
     control->brushLowLatency = true;
     AM()->SetSingleTouchPaint(true);
     AM()->SetMultiTouchRotate(true);
-    // The canvas input thread is switched on by its own owner once it exists.
+    system->eventThread = 1;
     CDovid::SetUpdateDirty(true);
 }
 

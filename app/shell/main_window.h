@@ -2,7 +2,8 @@
 // run, and the services that canvases, docks and dialogs reach through CMainServices.
 //
 // Every command slot is declared here with the signature the action wiring names, whatever unit holds its
-// body; a slot whose command is not built yet does nothing, like a refused command.
+// body. The few empty ones belong to actions their menus keep hidden (the Project menu, the developer
+// items), or whose rule is to do nothing.
 #pragma once
 
 #include <QByteArray>
@@ -252,6 +253,8 @@ public:
     void RaiseDockWidgets();
     // Whether the canvas ignores a wheel step: tools that use the wheel themselves always take it.
     bool isWheelForbidden() override;
+    void updateNaviPanel() override;
+    void showMaterialProperty() override;
     bool darkMode() const;
 
 public Q_SLOTS:
@@ -1406,7 +1409,8 @@ private:
     std::array<QObject*, int(TBarControl::Count)> m_barControls{};
 
     // Start-up steps, in constructor order (main_window_startup.cpp). A phase is a named, timed block of
-    // the start-up log; a phase whose work is not built yet still logs, in its place.
+    // the start-up log; a phase whose work runs elsewhere (the brush lists load with their dock) still
+    // logs, in its place.
     void startupPhase(const char* name, const std::function<void()>& work = {});
     void initStartupDefaults();
     void initLocale();

@@ -203,7 +203,8 @@ void MainWindow::InitConnect()
         if (!slot.isEmpty()) connectNamed(m_ui->menu(TFormMenu(i)), "aboutToShow()", this, slot.constData());
     }
 
-    // Bars that are not built yet have no controls registered; their rows wait for them.
+    // The bar controls, those marked late after the menus' hide signals; a row whose control no bar
+    // registered is skipped.
     for (const TBarRow& row : kBarRows)
         if (!row.late && barControl(row.control))
             connectNamed(barControl(row.control), row.signal, this, row.slot);

@@ -1,6 +1,7 @@
 #include <QDockWidget>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/docks/navigator_dock.h"
 #include "app/glue/vormel_manager.h"
 #include "app/shell/main_window.h"
 #include "app/widgets/platform_workarounds.h"
@@ -63,6 +64,11 @@ bool MainWindow::isWheelForbidden()
     if (tool->IsSelect() || tool->IsFill() || tool->IsMove()) return false;
     if (tool->IsBrush() && vesk::AM()->Control()->brushShape != 0) return false;
     return isMenuForbidden();
+}
+
+void MainWindow::updateNaviPanel()
+{
+    if (m_navi) m_navi->updatePanel();
 }
 
 bool MainWindow::darkMode() const

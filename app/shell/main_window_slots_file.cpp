@@ -1,5 +1,4 @@
-// The File menu's command slots. A command whose work is not built yet does
-// nothing, as a refused command does.
+// The File menu's command slots.
 #include <QDesktopServices>
 #include <QMdiArea>
 #include <QMdiSubWindow>

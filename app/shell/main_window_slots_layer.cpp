@@ -544,6 +544,13 @@ void MainWindow::onLayerMaterialProperty()
     Layer(this, TLayerCommand::Material, [](WidgetCanvas*) { DialogMaterialProp::Execute(); });
 }
 
+// The canvas's material bar asks for this after its press: the press still holds the button down, so the
+// menu guards that a held button trips do not apply.
+void MainWindow::showMaterialProperty()
+{
+    DialogMaterialProp::Execute();
+}
+
 void MainWindow::onLayerMaterialDivide()
 {
     Layer(this, TLayerCommand::Handler, [](WidgetCanvas*) { DialogMaterialDivide::Execute(); });

@@ -870,7 +870,11 @@ void MainWindow::onHelpMenu()
     updateHelpMenu();
 }
 
-void MainWindow::onFilterKFLSubmenu() {}
+// Removing a filter-language filter is offered in its list's dialog, never from the sub-menu.
+void MainWindow::onFilterKFLSubmenu()
+{
+    m_ui->action_FilterKFLDelete->setEnabled(false);
+}
 
 // An Alt press that opened a menu must not still count as held once the menu is gone.
 void MainWindow::onMenuHide()

@@ -1,5 +1,5 @@
-// The Project menu's command slots. A command whose work is not built yet does
-// nothing, as a refused command does.
+// The Project menu's command slots. The program keeps the Project menu out of its menu bar, its actions
+// hidden, so they do nothing.
 #include "app/shell/main_window.h"
 
 void MainWindow::onProjectNew() {}

@@ -66,6 +66,11 @@ public:
     // Whether a wheel step must not reach the active canvas now; and the ruler buttons after a key release.
     virtual bool isWheelForbidden() { return false; }
     virtual void updateSnapButton() {}
+    // The navigator dock's buttons and bars follow the active canvas's view after the canvas zoomed itself.
+    virtual void updateNaviPanel() {}
+    // The line width and colour of the active layer's selected comic panel, edited in their dialog (the
+    // last button of the material bar on the canvas). Runs on the UI thread.
+    virtual void showMaterialProperty() {}
     // The undo and redo buttons after a command that recorded a step.
     virtual void updateUndoRedo() {}
     // Whether a layer added from the layer panel's buttons goes below the active one: exactly one of the

@@ -250,15 +250,12 @@ TEST_F(MainMiscLayer, AFullDocumentTakesNeitherLayersNorMaskOperations)
     EXPECT_EQ(UndoSerial(c), serial);
 }
 
-TEST_F(MainMiscLayer, StepMovesRotationAndDivisionGuards)
+TEST_F(MainMiscLayer, OneStepMoves)
 {
     WidgetCanvas* c = Open();
     ASSERT_NE(c, nullptr);
     CDovidEngine* e = Engine(c);
     const int64_t serial = UndoSerial(c);
-    MainMisc::LayerRotateBy(c, 0);
-    MainMisc::LayerDivideBy(c, 1, 1);
-    EXPECT_EQ(UndoSerial(c), serial) << "an angle of 0 and a 1 x 1 grid record nothing";
 
     // On, the step is one undo step of its own; off, it adds to the pending move and records nothing.
     CDovidControl* control = AM()->Control();

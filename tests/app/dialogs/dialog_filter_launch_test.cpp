@@ -66,7 +66,6 @@ TEST_F(FilterDialogs, MenuEntriesOpenTheirDialogs)
 // OK through the menu applies the dialog's filter as one undo step and leaves the repeat on it.
 TEST_F(FilterDialogs, MenuEntryAppliesOnOk)
 {
-    ASSERT_TRUE(MainMisc::HasFilterDialog(TFilterDialog::Gauss));
     const uint64_t before = PixelHash();
     const int head = Undo().Head();
     modal.answer([&](QWidget* widget) {

@@ -24,12 +24,14 @@
 
 #include <QAction>
 #include <QByteArray>
+#include <QLineEdit>
 #include <QList>
 #include <QPointF>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <span>
 #include <vector>
@@ -182,6 +184,31 @@ void Document(CActionCheck& h);
 void TwoLayers(CActionCheck& h);
 void Selection(CActionCheck& h);
 void Stroked(CActionCheck& h);
+// A stroke with a rectangular selection over part of it.
+void PaintedSelection(CActionCheck& h);
+// A document on which the actions were used, in order (a tool, a ruler kind, a new layer …).
+TActionSetup DocumentAfter(std::initializer_list<TFormAction> actions);
+
+// The rows of a numbered run of actions (the recent files, the stored rulers): row(action, i) for the
+// count actions that follow first in the form's order.
+std::vector<TActionRow> Numbered(TFormAction first, int count,
+                                 const std::function<TActionRow(TFormAction, int)>& row);
+// One table from runs of rows.
+std::vector<TActionRow> Rows(std::initializer_list<std::vector<TActionRow>> parts);
+
+// Types into a line edit as a user does: everything in it selected, then the keys.
+void Type(QLineEdit* edit, const QString& text);
+
+// Queues the answer for the next modal widget, which must be a T: fn sets its controls as a user does and
+// accepts or rejects it.
+template <class T> void AnswerWith(CActionCheck& h, std::function<void(T*)> fn)
+{
+    h.answers().answer([fn](QWidget* w) {
+        T* d = dynamic_cast<T*>(w);
+        ASSERT_NE(d, nullptr) << "another dialog came up: " << w->metaObject()->className();
+        fn(d);
+    });
+}
 
 } // namespace vesk::test
 

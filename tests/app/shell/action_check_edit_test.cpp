@@ -1,4 +1,6 @@
+#include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMessageBox>
@@ -6,6 +8,8 @@
 #include <QToolButton>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/dialogs/dialog_canvas_size.h"
+#include "app/dialogs/dialog_image_size.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
 #include "engine/command/layer_add.h"
@@ -18,14 +22,6 @@ namespace {
 using namespace vesk;
 using namespace vesk::test;
 using A = TFormAction;
-
-// Paint under a selection, so that the commands on the selected pixels have something to move.
-void PaintedSelection(CActionCheck& h)
-{
-    h.open();
-    h.stroke();
-    h.selectRect(10, 10, 90, 70);
-}
 
 void Undone(CActionCheck& h)
 {
@@ -82,9 +78,60 @@ const TActionRow kRows[] = {
     {A::action_EditRotateRight, Document, kEffectLayers | kEffectUndo,
      [](CActionCheck& h) { EXPECT_EQ(Height(h), 128); }},
     {A::action_EditMirror, Stroked, kEffectPixels | kEffectUndo},
-    {A::action_EditResolution, Document, kEffectDialog},
-    {A::action_EditResize, Document, kEffectDialog},
-    {A::action_EditExpansion, Document, kEffectDialog},
+    // Image Size: a new pixel size, every layer resampled, one undo step.
+    {A::action_EditResolution,
+     [](CActionCheck& h) {
+         h.open();
+         AnswerWith<DialogCanvasReso2>(h, [](DialogCanvasReso2* d) {
+             if (d->checkConstrain->isChecked()) d->checkConstrain->click();
+             d->comboWidthUnit->setCurrentIndex(0);
+             d->comboHeightUnit->setCurrentIndex(0);
+             Type(d->editWidth, QStringLiteral("64"));
+             Type(d->editHeight, QStringLiteral("40"));
+             d->accept();
+         });
+     },
+     kEffectDialog | kEffectLayers | kEffectUndo,
+     [](CActionCheck& h) {
+         EXPECT_EQ(Width(h), 64);
+         EXPECT_EQ(Height(h), 40);
+         EXPECT_EQ(h.engine()->ActiveLayer()->Width(), 64);
+     }},
+    // Canvas Size: the canvas cut to a typed size, the painting kept at its scale.
+    {A::action_EditResize,
+     [](CActionCheck& h) {
+         Stroked(h);
+         AnswerWith<DialogCanvasResize>(h, [](DialogCanvasResize* d) {
+             d->comboSize->setCurrentIndex(0);
+             d->comboWidthUnit->setCurrentIndex(0);
+             d->comboHeightUnit->setCurrentIndex(0);
+             Type(d->editWidth, QStringLiteral("100"));
+             Type(d->editHeight, QStringLiteral("80"));
+             d->accept();
+         });
+     },
+     kEffectDialog | kEffectLayers | kEffectUndo,
+     [](CActionCheck& h) {
+         EXPECT_EQ(Width(h), 100);
+         EXPECT_EQ(Height(h), 80);
+         EXPECT_TRUE(h.engine()->ActiveLayer()->SomeTileColored()) << "the painting went";
+     }},
+    // Expansion: ten pixels added above, the rest as it was.
+    {A::action_EditExpansion,
+     [](CActionCheck& h) {
+         h.open();
+         AnswerWith<DialogCanvasExpansion>(h, [](DialogCanvasExpansion* d) {
+             if (!d->checks[0]->isChecked()) d->checks[0]->click();
+             d->units[0]->setCurrentIndex(0);
+             Type(d->edits[0], QStringLiteral("10"));
+             d->accept();
+         });
+     },
+     kEffectDialog | kEffectLayers | kEffectUndo,
+     [](CActionCheck& h) {
+         EXPECT_EQ(Width(h), 128);
+         EXPECT_EQ(Height(h), 106);
+     }},
     {A::action_EditUpdateText,
      [](CActionCheck& h) {
          TextLayer(h);

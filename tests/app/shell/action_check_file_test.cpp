@@ -1,15 +1,31 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QMessageBox>
+#include <QPrinterInfo>
+#include <QSpinBox>
+#include <QWheelEvent>
 
 #include "app/canvas/widget_canvas.h"
 #include "app/dialogs/dialog_lapse.h"
+#include "app/export/animation_dialogs.h"
+#include "app/export/dialog_export.h"
 #include "app/glue/vormel_canvas.h"
+#include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
+#include "app/settings/dialog_env.h"
+#include "app/strings/main_texts.h"
+#include "engine/base/system_settings.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
+#include "engine/view/view.h"
+#include "engine/view/view_info.h"
 #include "tests/app/shell/action_check.h"
 
 namespace {
@@ -75,6 +91,52 @@ TActionRow RecentFolder(A action)
             }};
 }
 
+// The row's folder path of a file.
+QString In(CActionCheck& h, const char* name)
+{
+    return h.folder() + QLatin1Char('/') + QLatin1String(name);
+}
+
+QByteArray Contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The picture size a written file decodes to: its first frame through Qt's readers.
+QSize Decoded(const QString& path)
+{
+    QImageReader reader(path);
+    const QImage image = reader.read();
+    EXPECT_FALSE(image.isNull()) << path.toStdString() << ": " << reader.errorString().toStdString();
+    return image.size();
+}
+
+// The track size of an MP4 file: the width and height (16.16 fixed point) that end its track header.
+QSize Mp4TrackSize(const QByteArray& bytes)
+{
+    const qsizetype at = bytes.indexOf("tkhd");
+    if (at < 0 || bytes.size() < at + 4 + 84) return QSize();
+    const auto word = [&](qsizetype i) {
+        const auto* p = reinterpret_cast<const uchar*>(bytes.constData() + i);
+        return int((uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]) >> 16);
+    };
+    // Version 0: flags, two times, track id, reserved, duration, 8 reserved, layer, group, volume,
+    // reserved and the 36-byte matrix come first.
+    return QSize(word(at + 4 + 76), word(at + 4 + 80));
+}
+
+// The exports after their file dialog: the named file, then (for the animations) the format's own dialog,
+// which fn answers.
+template <class T> TActionSetup ExportTo(const char* name, TActionSetup state, std::function<void(T*)> fn)
+{
+    return [=](CActionCheck& h) {
+        state(h);
+        h.answers().chooseFile(In(h, name));
+        AnswerWith<T>(h, fn);
+    };
+}
+
 // Save through the file dialog into the row's folder.
 void SaveInto(CActionCheck& h)
 {
@@ -97,95 +159,199 @@ void Recording(CActionCheck& h)
     h.use(A::action_FileLapseBegin);
 }
 
-const TActionRow kRows[] = {
-    {A::action_FileNew, nullptr, kEffectDialog},
-    {A::action_FileNewClip, Clipped, kEffectDocuments,
-     [](CActionCheck& h) { EXPECT_EQ(h.window().Children().size(), 2u); }},
-    {A::action_FileNewTemplate, nullptr, kEffectDialog},
-    {A::action_FileOpen, [](CActionCheck& h) { h.answers().chooseFile(Png(h, QStringLiteral("open.png"))); },
-     kEffectDialog | kEffectDocuments},
-    // Two pictures chosen at once become two layers, named after their files.
-    {A::action_FileOpenAsLayer,
-     [](CActionCheck& h) {
-         h.open();
-         const QString a = Png(h, QStringLiteral("first.png")), b = Png(h, QStringLiteral("second.png"));
-         h.answers().answer([a, b](QWidget* w) {
-             auto* d = qobject_cast<QFileDialog*>(w);
-             ASSERT_NE(d, nullptr);
-             d->selectFile(
-                 QStringLiteral("\"%1\" \"%2\"").arg(QFileInfo(a).fileName(), QFileInfo(b).fileName()));
-             d->setDirectory(QFileInfo(a).absolutePath());
-             d->selectFile(
-                 QStringLiteral("\"%1\" \"%2\"").arg(QFileInfo(a).fileName(), QFileInfo(b).fileName()));
-             static_cast<QDialog*>(d)->accept();
-         });
+const std::vector<TActionRow> kRows = Rows(
+    {{
+         {A::action_FileNew, nullptr, kEffectDialog},
+         {A::action_FileNewClip, Clipped, kEffectDocuments,
+          [](CActionCheck& h) { EXPECT_EQ(h.window().Children().size(), 2u); }},
+         {A::action_FileNewTemplate, nullptr, kEffectDialog},
+         {A::action_FileOpen,
+          [](CActionCheck& h) { h.answers().chooseFile(Png(h, QStringLiteral("open.png"))); },
+          kEffectDialog | kEffectDocuments},
+         // Two pictures chosen at once become two layers, named after their files.
+         {A::action_FileOpenAsLayer,
+          [](CActionCheck& h) {
+              h.open();
+              const QString a = Png(h, QStringLiteral("first.png")), b = Png(h, QStringLiteral("second.png"));
+              h.answers().answer([a, b](QWidget* w) {
+                  auto* d = qobject_cast<QFileDialog*>(w);
+                  ASSERT_NE(d, nullptr);
+                  d->selectFile(
+                      QStringLiteral("\"%1\" \"%2\"").arg(QFileInfo(a).fileName(), QFileInfo(b).fileName()));
+                  d->setDirectory(QFileInfo(a).absolutePath());
+                  d->selectFile(
+                      QStringLiteral("\"%1\" \"%2\"").arg(QFileInfo(a).fileName(), QFileInfo(b).fileName()));
+                  static_cast<QDialog*>(d)->accept();
+              });
+          },
+          kEffectDialog | kEffectLayers | kEffectPixels | kEffectUndo,
+          [](CActionCheck& h) {
+              CDovidEngine* e = h.engine();
+              ASSERT_EQ(e->LayerCount(), 3);
+              QStringList names;
+              for (int i = 1; i < 3; ++i)
+                  names << QString::fromStdWString(e->LayerAt(i)->Name());
+              names.sort();
+              EXPECT_EQ(names, (QStringList{QStringLiteral("first.png"), QStringLiteral("second.png")}));
+              TBpp32 colour{};
+              EXPECT_TRUE(e->LayerAt(2)->Spoit(2, 2, colour, 0, true));
+              EXPECT_EQ(colour.a, 255);
+          }},
+         {A::action_FileAutoBackup, nullptr, kEffectUrl},
+         {A::action_FileSave, SaveInto, kEffectDialog | kEffectFile},
+         {A::action_FileSaveAs, SaveInto, kEffectDialog | kEffectFile},
+         {A::action_FileSaveAsDate, Document, kEffectDialog},
+         {A::action_FileRasterize, Document, kEffectDialog},
+         {A::action_FileSerial, TwoLayers, kEffectDialog},
+         // The program prints to a printer of the system, asked for through the printing service; with none
+         // installed (as here) it says so instead of the print dialog.
+         {A::action_FilePrint, Document, kEffectDialog,
+          [](CActionCheck& h) {
+              ASSERT_EQ(h.answers().seen().size(), 1u);
+              if (QPrinterInfo::availablePrinters().isEmpty())
+                  EXPECT_EQ(h.answers().seen()[0].text, Trans_StrMain(70));
+              else
+                  EXPECT_EQ(h.answers().seen()[0].className, QStringLiteral("DialogPrint"));
+          }},
+         // The settings: the wheel's direction turned round and written; a wheel step on the canvas then
+         // zooms the other way.
+         {A::action_FileEnv,
+          [](CActionCheck& h) {
+              h.open();
+              AnswerWith<DialogEnv>(h, [](DialogEnv* d) {
+                  auto* box = qobject_cast<QCheckBox*>(d->control("env/wheel"));
+                  ASSERT_NE(box, nullptr);
+                  box->click();
+                  d->accept();
+              });
+          },
+          kEffectDialog,
+          [](CActionCheck& h) {
+              CDovidSystem* system = AM()->System();
+              EXPECT_TRUE(system->wheelMode);
+              EXPECT_EQ(h.window().envValue(QStringLiteral("env/wheel")).toBool(), true);
+              // One wheel step with the setting, one after turning it back: they zoom opposite ways.
+              WidgetCanvas* c = h.canvas();
+              const auto step = [&] {
+                  const double zoom = c->Canvas()->View()->Info()->Zoom();
+                  const QPointF centre(c->width() / 2.0, c->height() / 2.0);
+                  QWheelEvent wheel(centre, c->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
+                                    Qt::NoModifier, Qt::NoScrollPhase, false);
+                  QApplication::sendEvent(c, &wheel);
+                  h.settle();
+                  return c->Canvas()->View()->Info()->Zoom() - zoom;
+              };
+              const double turned = step();
+              h.window().setEnvValue(QStringLiteral("env/wheel"), false);
+              EXPECT_FALSE(system->wheelMode);
+              const double plain = step();
+              EXPECT_TRUE((turned > 0 && plain < 0) || (turned < 0 && plain > 0))
+                  << "the setting did not turn the wheel round: " << turned << ", " << plain;
+          }},
+         {A::action_FileEnvBrush, nullptr, kEffectDialog},
+         {A::action_FileShortcut, nullptr, kEffectDialog},
+         {A::action_FileClose, Document, kEffectDocuments},
      },
-     kEffectDialog | kEffectLayers | kEffectPixels | kEffectUndo,
-     [](CActionCheck& h) {
-         CDovidEngine* e = h.engine();
-         ASSERT_EQ(e->LayerCount(), 3);
-         QStringList names;
-         for (int i = 1; i < 3; ++i)
-             names << QString::fromStdWString(e->LayerAt(i)->Name());
-         names.sort();
-         EXPECT_EQ(names, (QStringList{QStringLiteral("first.png"), QStringLiteral("second.png")}));
-         TBpp32 colour{};
-         EXPECT_TRUE(e->LayerAt(2)->Spoit(2, 2, colour, 0, true));
-         EXPECT_EQ(colour.a, 255);
-     }},
-    {A::action_FileAutoBackup, nullptr, kEffectUrl},
-    {A::action_FileSave, SaveInto, kEffectDialog | kEffectFile},
-    {A::action_FileSaveAs, SaveInto, kEffectDialog | kEffectFile},
-    {A::action_FileSaveAsDate, Document, kEffectDialog},
-    {A::action_FileRasterize, Document, kEffectDialog},
-    {A::action_FileSerial, TwoLayers, kEffectDialog},
-    {A::action_FilePrint, Document, kEffectDialog},
-    {A::action_FileEnv, nullptr, kEffectDialog},
-    {A::action_FileEnvBrush, nullptr, kEffectDialog},
-    {A::action_FileShortcut, nullptr, kEffectDialog},
-    {A::action_FileClose, Document, kEffectDocuments},
-    RecentFile(A::action_File0, 0),
-    RecentFile(A::action_File1, 1),
-    RecentFile(A::action_File2, 2),
-    RecentFile(A::action_File3, 3),
-    RecentFile(A::action_File4, 4),
-    RecentFile(A::action_File5, 5),
-    RecentFile(A::action_File6, 6),
-    RecentFile(A::action_File7, 7),
-    RecentFolder(A::action_FileFolder0),
-    RecentFolder(A::action_FileFolder1),
-    RecentFolder(A::action_FileFolder2),
-    RecentFolder(A::action_FileFolder3),
-    RecentFolder(A::action_FileFolder4),
-    RecentFolder(A::action_FileFolder5),
-    RecentFolder(A::action_FileFolder6),
-    RecentFolder(A::action_FileFolder7),
-    {A::action_FileExport, Document, kEffectDialog},
-    {A::action_FileExportCMYK, Document, kEffectDialog},
-    {A::action_FileExportICO, Document, kEffectDialog},
-    {A::action_FileExportBase64, Document, kEffectDialog},
-    {A::action_FileExportAGIF, TwoLayers, kEffectDialog},
-    {A::action_FileExportAPNG, TwoLayers, kEffectDialog},
-    {A::action_FileExportMP4, TwoLayers, kEffectDialog},
-    {A::action_FileLapseBegin, Document, kEffectDialog},
-    // Ending writes the recording and offers to show it (rejected here).
-    {A::action_FileLapseEnd, Recording, kEffectFile,
-     [](CActionCheck& h) { EXPECT_FALSE(h.canvas()->LapseRecording()); }},
-    {A::action_FileLapseAlways, [](CActionCheck& h) { h.answers().accept(); }, kEffectDialog | kEffectTick,
-     [](CActionCheck& h) {
-         EXPECT_TRUE(DialogLapse::gAlways);
-         h.use(A::action_FileLapseAlways);
-         EXPECT_FALSE(DialogLapse::gAlways);
-     }},
-    {A::action_FileLapseFolder, nullptr, kEffectUrl},
-    // Last: it closes the window, which the harness shows again.
-    {A::action_FileExit, nullptr, kEffectWindow,
-     [](CActionCheck& h) {
-         EXPECT_FALSE(h.window().isVisible());
-         h.window().show();
-         h.settle();
-     }},
-};
+     Numbered(A::action_File0, 8, RecentFile),
+     Numbered(A::action_FileFolder0, 8, [](A action, int) { return RecentFolder(action); }),
+     {
+         // A PNG limited to a 64 x 64 box: the 128 x 96 picture comes out 64 x 48.
+         {A::action_FileExport,
+          [](CActionCheck& h) {
+              Stroked(h);
+              AnswerWith<DialogExport>(h, [](DialogExport* d) {
+                  d->comboFormat->setCurrentIndex(1);
+                  if (!d->checkLimit->isChecked()) d->checkLimit->click();
+                  Type(d->editWidth, QStringLiteral("64"));
+                  Type(d->editHeight, QStringLiteral("64"));
+                  d->accept();
+              });
+              h.answers().chooseFile(In(h, "export.png"));
+          },
+          kEffectDialog | kEffectFile,
+          [](CActionCheck& h) { EXPECT_EQ(Decoded(In(h, "export.png")), QSize(64, 48)); }},
+         // Without a CMYK profile the soft proof cannot be on: the export says why.
+         {A::action_FileExportCMYK, Document, kEffectDialog},
+         {A::action_FileExportICO,
+          [](CActionCheck& h) {
+              h.open();
+              h.answers().chooseFile(In(h, "icon.ico"));
+          },
+          kEffectDialog | kEffectFile,
+          [](CActionCheck& h) {
+              const QByteArray ico = Contents(In(h, "icon.ico"));
+              ASSERT_GE(ico.size(), 8);
+              // The icon header: reserved 0, type 1, one image of 128 x 96.
+              EXPECT_EQ(ico.left(6), QByteArray("\0\0\1\0\1\0", 6));
+              EXPECT_EQ(uchar(ico[6]), 128);
+              EXPECT_EQ(uchar(ico[7]), 96);
+          }},
+         {A::action_FileExportBase64,
+          [](CActionCheck& h) {
+              h.open();
+              h.answers().chooseFile(In(h, "picture.txt"));
+          },
+          kEffectDialog | kEffectFile,
+          [](CActionCheck& h) {
+              const QImage image =
+                  QImage::fromData(QByteArray::fromBase64(Contents(In(h, "picture.txt"))), "png");
+              EXPECT_EQ(image.size(), QSize(128, 96));
+          }},
+         // Played once: the choice is kept for the next export.
+         {A::action_FileExportAGIF,
+          ExportTo<DialogAGIF>("moving.gif", TwoLayers,
+                               [](DialogAGIF* d) {
+                                   if (d->checkInfinite->isChecked()) d->checkInfinite->click();
+                                   d->accept();
+                               }),
+          kEffectDialog | kEffectFile,
+          [](CActionCheck& h) {
+              EXPECT_EQ(Decoded(In(h, "moving.gif")), QSize(128, 96));
+              EXPECT_FALSE(DialogAGIF::gInfiniteLoop);
+              DialogAGIF::gInfiniteLoop = true;
+          }},
+         {A::action_FileExportAPNG,
+          ExportTo<DialogAPNG>("moving.png", TwoLayers,
+                               [](DialogAPNG* d) {
+                                   if (d->checkInfinite->isChecked()) d->checkInfinite->click();
+                                   d->spinLoop->setValue(3);
+                                   d->accept();
+                               }),
+          kEffectDialog | kEffectFile,
+          [](CActionCheck& h) {
+              EXPECT_EQ(Decoded(In(h, "moving.png")), QSize(128, 96));
+              EXPECT_TRUE(Contents(In(h, "moving.png")).contains("acTL")) << "not an animated PNG";
+              EXPECT_EQ(DialogAPNG::gLoopCount, 3);
+              DialogAPNG::gInfiniteLoop = true;
+          }},
+         {A::action_FileExportMP4,
+          ExportTo<DialogMP4>("moving.mp4", TwoLayers,
+                              [](DialogMP4* d) {
+                                  d->comboBps->setCurrentIndex(d->comboBps->count() - 1);
+                                  d->accept();
+                              }),
+          kEffectDialog | kEffectFile,
+          [](CActionCheck& h) { EXPECT_EQ(Mp4TrackSize(Contents(In(h, "moving.mp4"))), QSize(128, 96)); }},
+         {A::action_FileLapseBegin, Document, kEffectDialog},
+         // Ending writes the recording and offers to show it (rejected here).
+         {A::action_FileLapseEnd, Recording, kEffectFile,
+          [](CActionCheck& h) { EXPECT_FALSE(h.canvas()->LapseRecording()); }},
+         {A::action_FileLapseAlways, [](CActionCheck& h) { h.answers().accept(); },
+          kEffectDialog | kEffectTick,
+          [](CActionCheck& h) {
+              EXPECT_TRUE(DialogLapse::gAlways);
+              h.use(A::action_FileLapseAlways);
+              EXPECT_FALSE(DialogLapse::gAlways);
+          }},
+         {A::action_FileLapseFolder, nullptr, kEffectUrl},
+         // Last: it closes the window, which the harness shows again.
+         {A::action_FileExit, nullptr, kEffectWindow,
+          [](CActionCheck& h) {
+              EXPECT_FALSE(h.window().isVisible());
+              h.window().show();
+              h.settle();
+          }},
+     }});
 
 const TInertRow kInert[] = {
     // The pressure interface is the platform's on this system; the menu hides the item.

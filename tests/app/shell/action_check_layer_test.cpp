@@ -15,11 +15,7 @@ using A = TFormAction;
 constexpr unsigned kStructure = kEffectLayers | kEffectUndo;
 constexpr unsigned kPaint = kEffectPixels | kEffectUndo;
 
-void Density(CActionCheck& h)
-{
-    h.open();
-    h.use(A::action_LayerAddDensity);
-}
+const TActionSetup Density = DocumentAfter({A::action_LayerAddDensity});
 
 // A painted layer above a painted layer, both selected.
 void TwoPainted(CActionCheck& h)

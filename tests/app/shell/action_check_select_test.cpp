@@ -10,13 +10,6 @@ using namespace vesk;
 using namespace vesk::test;
 using A = TFormAction;
 
-void PaintedSelection(CActionCheck& h)
-{
-    h.open();
-    h.stroke();
-    h.selectRect(10, 10, 90, 70);
-}
-
 // The second trigger of a display switch puts its tick back.
 TActionVerify TicksBack(A action)
 {

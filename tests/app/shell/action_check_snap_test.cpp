@@ -23,13 +23,9 @@ CDovidAlign* Ruler()
 // Choosing a ruler kind ticks its item and puts that kind on the ruler.
 TActionRow Kind(A action, CDovidAlign::TBrush kind)
 {
-    return {action,
-            [](CActionCheck& h) {
-                h.open();
-                // From another kind, so that the tick moves.
-                h.use(A::action_SnapGuide);
-            },
-            kEffectTick, [kind](CActionCheck&) { EXPECT_EQ(Ruler()->Brush(), kind); }};
+    // From another kind, so that the tick moves.
+    return {action, DocumentAfter({A::action_SnapGuide}), kEffectTick,
+            [kind](CActionCheck&) { EXPECT_EQ(Ruler()->Brush(), kind); }};
 }
 
 // Ten saved parallel rulers, each with its own direction, the first saved last.
@@ -67,69 +63,55 @@ void Curve(CActionCheck& h)
     Ruler()->curve = {{10, 10}, {60, 80}, {120, 20}};
 }
 
-const TActionRow kRows[] = {
-    Kind(A::action_SnapParallel, CDovidAlign::BrushParaValue),
-    Kind(A::action_SnapCrisscross, CDovidAlign::BrushXYValue),
-    Kind(A::action_SnapFour, CDovidAlign::BrushFourValue),
-    Kind(A::action_SnapRadial, CDovidAlign::BrushRadialValue),
-    Kind(A::action_SnapCircle, CDovidAlign::BrushCircleValue),
-    Kind(A::action_SnapCurve, CDovidAlign::BrushCurveValue),
-    Kind(A::action_Snap3D, CDovidAlign::Brush3DValue),
-    Kind(A::action_SnapGrid, CDovidAlign::BrushGridValue),
-    {A::action_SnapGuide,
-     [](CActionCheck& h) {
-         h.open();
-         h.use(A::action_SnapGrid);
+const std::vector<TActionRow> kRows = Rows(
+    {{
+         Kind(A::action_SnapParallel, CDovidAlign::BrushParaValue),
+         Kind(A::action_SnapCrisscross, CDovidAlign::BrushXYValue),
+         Kind(A::action_SnapFour, CDovidAlign::BrushFourValue),
+         Kind(A::action_SnapRadial, CDovidAlign::BrushRadialValue),
+         Kind(A::action_SnapCircle, CDovidAlign::BrushCircleValue),
+         Kind(A::action_SnapCurve, CDovidAlign::BrushCurveValue),
+         Kind(A::action_Snap3D, CDovidAlign::Brush3DValue),
+         Kind(A::action_SnapGrid, CDovidAlign::BrushGridValue),
+         {A::action_SnapGuide, DocumentAfter({A::action_SnapGrid}), kEffectTick,
+          [](CActionCheck&) { EXPECT_EQ(Ruler()->Brush(), CDovidAlign::BrushGuideValue); }},
+         {A::action_SnapSettings,
+          [](CActionCheck& h) {
+              h.open();
+              // No ruler is being placed from an earlier row.
+              Ruler()->setting = false;
+              h.use(A::action_SnapRadial);
+          },
+          kEffectNone, [](CActionCheck&) { EXPECT_TRUE(Ruler()->setting); }},
+         {A::action_SnapAdd3D, Document, kEffectLayers | kEffectUndo,
+          [](CActionCheck& h) {
+              EXPECT_EQ(h.engine()->LayerCount(), 2);
+              EXPECT_EQ(QString::fromStdWString(h.engine()->ActiveLayer()->Name()), Trans_StrMenuSnap(12));
+          }},
+         {A::action_SnapDraw, Curve, kEffectPixels | kEffectUndo},
+         {A::action_SnapDrawFade, Curve, kEffectPixels | kEffectUndo},
+         {A::action_SnapSave,
+          [](CActionCheck& h) {
+              h.open();
+              h.use(A::action_SnapParallel);
+              h.answers().accept();
+          },
+          kEffectDialog,
+          [](CActionCheck& h) {
+              ASSERT_EQ(h.engine()->snaps.size(), 1u);
+              // The saved ruler is offered in the menu at once.
+              h.refreshMenusOf(A::action_Snap0);
+              EXPECT_TRUE(h.ui()->action_Snap0->isVisible());
+              EXPECT_FALSE(h.ui()->action_Snap1->isVisible());
+          }},
      },
-     kEffectTick, [](CActionCheck&) { EXPECT_EQ(Ruler()->Brush(), CDovidAlign::BrushGuideValue); }},
-    {A::action_SnapSettings,
-     [](CActionCheck& h) {
-         h.open();
-         // No ruler is being placed from an earlier row.
-         Ruler()->setting = false;
-         h.use(A::action_SnapRadial);
-     },
-     kEffectNone, [](CActionCheck&) { EXPECT_TRUE(Ruler()->setting); }},
-    {A::action_SnapAdd3D, Document, kEffectLayers | kEffectUndo,
-     [](CActionCheck& h) {
-         EXPECT_EQ(h.engine()->LayerCount(), 2);
-         EXPECT_EQ(QString::fromStdWString(h.engine()->ActiveLayer()->Name()), Trans_StrMenuSnap(12));
-     }},
-    {A::action_SnapDraw, Curve, kEffectPixels | kEffectUndo},
-    {A::action_SnapDrawFade, Curve, kEffectPixels | kEffectUndo},
-    {A::action_SnapSave,
-     [](CActionCheck& h) {
-         h.open();
-         h.use(A::action_SnapParallel);
-         h.answers().accept();
-     },
-     kEffectDialog,
-     [](CActionCheck& h) {
-         ASSERT_EQ(h.engine()->snaps.size(), 1u);
-         // The saved ruler is offered in the menu at once.
-         h.refreshMenusOf(A::action_Snap0);
-         EXPECT_TRUE(h.ui()->action_Snap0->isVisible());
-         EXPECT_FALSE(h.ui()->action_Snap1->isVisible());
-     }},
-    Stored(A::action_Snap0, 0),
-    Stored(A::action_Snap1, 1),
-    Stored(A::action_Snap2, 2),
-    Stored(A::action_Snap3, 3),
-    Stored(A::action_Snap4, 4),
-    Stored(A::action_Snap5, 5),
-    Stored(A::action_Snap6, 6),
-    Stored(A::action_Snap7, 7),
-    Stored(A::action_Snap8, 8),
-    Stored(A::action_Snap9, 9),
-    {A::action_SnapEdit, Saved, kEffectDialog},
-    // Last, so that the group leaves no ruler on for the tests after it.
-    {A::action_SnapOff,
-     [](CActionCheck& h) {
-         h.open();
-         h.use(A::action_SnapParallel);
-     },
-     kEffectTick, [](CActionCheck&) { EXPECT_TRUE(Ruler()->BrushNone()); }},
-};
+     Numbered(A::action_Snap0, 10, Stored),
+     {
+         {A::action_SnapEdit, Saved, kEffectDialog},
+         // Last, so that the group leaves no ruler on for the tests after it.
+         {A::action_SnapOff, DocumentAfter({A::action_SnapParallel}), kEffectTick,
+          [](CActionCheck&) { EXPECT_TRUE(Ruler()->BrushNone()); }},
+     }});
 
 } // namespace
 

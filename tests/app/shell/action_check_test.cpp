@@ -103,6 +103,46 @@ void Stroked(CActionCheck& h)
     h.open();
     h.stroke();
 }
+void PaintedSelection(CActionCheck& h)
+{
+    h.open();
+    h.stroke();
+    h.selectRect(10, 10, 90, 70);
+}
+TActionSetup DocumentAfter(std::initializer_list<TFormAction> actions)
+{
+    return [list = std::vector<TFormAction>(actions)](CActionCheck& h) {
+        h.open();
+        for (TFormAction a : list)
+            h.use(a);
+    };
+}
+
+std::vector<TActionRow> Numbered(TFormAction first, int count,
+                                 const std::function<TActionRow(TFormAction, int)>& row)
+{
+    std::vector<TActionRow> out;
+    for (int i = 0; i < count; ++i)
+        out.push_back(row(TFormAction(int(first) + i), i));
+    return out;
+}
+
+std::vector<TActionRow> Rows(std::initializer_list<std::vector<TActionRow>> parts)
+{
+    std::vector<TActionRow> out;
+    for (const std::vector<TActionRow>& part : parts)
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+void Type(QLineEdit* edit, const QString& text)
+{
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(edit->isEnabled());
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
 
 CActionCheck::CActionCheck()
 {

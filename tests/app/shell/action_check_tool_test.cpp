@@ -31,17 +31,8 @@ TActionVerify Chose(int tool, int viewType = -1)
 }
 
 // A document whose current tool is the eraser, so that choosing the pen ticks its item.
-void ErasingDocument(CActionCheck& h)
-{
-    h.open();
-    h.use(A::action_ToolEraser);
-}
-
-void PenDocument(CActionCheck& h)
-{
-    h.open();
-    h.use(A::action_ToolBrush);
-}
+const TActionSetup ErasingDocument = DocumentAfter({A::action_ToolEraser});
+const TActionSetup PenDocument = DocumentAfter({A::action_ToolBrush});
 
 const TActionRow kRows[] = {
     {A::action_ToolBrush, ErasingDocument, kEffectTick,

@@ -151,4 +151,16 @@ TEST_F(TransformApply, HiddenLayersAreAskedAboutAndCancelRestores)
     EXPECT_FALSE(after.left(layer) == hiddenBefore.left(layer)) << "the visible layer did not move";
 }
 
+// File > Close on a document whose transform runs takes the strip with it.
+TEST_F(TransformApply, ClosingTheDocumentHidesItsStrip)
+{
+    WidgetCanvas* c = Patterned();
+    Begin(c);
+    ASSERT_FALSE(Strip()->isHidden());
+    answers().pressButton(QMessageBox::No);
+    use(A::action_FileClose);
+    EXPECT_EQ(canvas(), nullptr) << "the document stayed open";
+    EXPECT_TRUE(Strip()->isHidden()) << "the strip outlived its document";
+}
+
 } // namespace
