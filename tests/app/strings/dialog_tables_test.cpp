@@ -55,13 +55,11 @@ TEST(DialogTables, EnglishShowsWhereTheLanguageHasNoText)
     const char* const cn = "20,21,100-102,110,120-122,130-134";
     const std::string withOk = std::string(cn) + ",1";
     const std::string withOkAndFour = withOk + ",4";
-    const std::string settings = "221,240,250,251,260-262,270-272,290-294";
-    const std::string settingsCjk = "71-76,80," + settings;
-    const std::string settingsPtFr = "71-76," + settings;
-    const std::string settingsEs = "73-76,80," + settings;
-    const std::string settingsDe = "74-76," + settings;
-    const std::string settingsRu =
-        "74-76,84,85,140,141,150,151,160,170,180,181,190,192,193,200,201,210,211," + settings;
+    const std::string settingsCjk = "71-76,80";
+    const std::string settingsPtFr = "71-76";
+    const std::string settingsEs = "73-76,80";
+    const std::string settingsDe = "74-76";
+    const std::string settingsRu = "74-76,84,85,140,141,150,151,160,170,180,181,190,192,193,200,201,210,211";
     // The filter editor's own texts (the run button, the debug switch, the samples, the close question, the
     // template label and the new-project item) are translated; the rest of its table is English outside
     // Japanese.
@@ -229,7 +227,7 @@ TEST(DialogTables, EnvironmentSettingsEdgeRows)
         LanguageScope scope(l);
         EXPECT_TRUE(Trans_StrEnv(55).isEmpty() && !Trans_StrEnv(55).isNull()) << l;
         EXPECT_FALSE(Trans_StrEnv(54).isEmpty() || Trans_StrEnv(56).isEmpty()) << l;
-        EXPECT_EQ(Trans_StrEnv(271) == "[Deprecated] Set QVP format as the default save format", l != 1) << l;
+        EXPECT_EQ(Trans_StrEnv(271) == "[Deprecated] Set QVP format as the default save format", l == 0 || l > 9) << l;
         EXPECT_TRUE(Trans_StrEnv(7).contains("%")) << l;
     }
     {
