@@ -253,6 +253,7 @@ WidgetBrushList::WidgetBrushList(QWidget* parent) : QWidget(parent)
     setFocusPolicy(Qt::StrongFocus);
     bar = new QScrollBar(Qt::Vertical, this);
     bar->setFocusPolicy(Qt::NoFocus);
+    model.rowMode = 1;
     BindModel();
     OnResize();
     model.SetActiveIndex(0);
@@ -444,6 +445,14 @@ void WidgetBrushList::OnResize()
     }
     model.OnResize(std::max(1, w - b), std::max(1, h), 0, 0);
     update();
+}
+
+void WidgetBrushList::SetSimple(bool on)
+{
+    model.rowMode = on ? 0 : 1;
+    // The row height changes, so every cached thumbnail has the wrong size.
+    model.ClearThumbCache();
+    OnResize();
 }
 
 void WidgetBrushList::ResizeScrollBar()

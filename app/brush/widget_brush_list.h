@@ -138,6 +138,10 @@ public:
     void SetListType(int type) { listType = type; }
     int GetListType() const { return listType; }
     void OnResize();
+    // The simple display: compact rows (the type swatch, the size and the name) instead of rows with the
+    // brush's stroke thumbnail. Off at every start and never saved.
+    void SetSimple(bool on);
+    bool IsSimple() const { return model.rowMode == 0; }
     static QString Str(int id);
 
     std::vector<vesk::CBrushListItem>& Items(int slot) { return lists[size_t(slot)]; }

@@ -14,6 +14,7 @@
 #include "app/glue/vormel_manager.h"
 #include "app/strings/layer_texts.h"
 #include "app/strings/menu_texts.h"
+#include "app/strings/panel_texts.h"
 #include "app/text/text_dialog.h"
 #include "app/widgets/main_services.h"
 #include "engine/base/dovid.h"
@@ -421,9 +422,7 @@ void WidgetLayerList::Edit3D(WidgetCanvas* c, CDovidLayer* layer)
     const int objectIndex = list.Count() > 0 ? list.Active() : -1;
     // Without its undo step the edit could not be taken back: it is refused rather than applied.
     if (!c->Canvas()->Event()->Undo()->PushUndoVector(object, layerIndex, objectIndex, "Vector(3D)")) {
-        QMessageBox::warning(
-            this, QString(),
-            QStringLiteral("The 3D edit could not be recorded for undo and was not applied."));
+        QMessageBox::warning(this, QString(), Trans_Str3D(42));
         return;
     }
     dialog->SetStyle(object);

@@ -1388,8 +1388,6 @@ private:
     bool m_smallIcon = false;
     bool m_adjustIconSize = false;
     bool m_tailEraserTool = true;
-    // The brush list's simple-display switch: off at every start, never saved.
-    bool m_brushListSimple = false;
     bool m_layerRemoveWarning = false;
     bool m_tailActive = false;
     int m_tailPrevious = 0;

@@ -44,6 +44,7 @@
 #include "app/shell/window_state.h"
 #include "app/strings/main_texts.h"
 #include "app/widgets/dock_panel_state.h"
+#include "app/widgets/panel_registry.h"
 #include "app/widgets/small_widgets.h"
 #include "engine/base/dovid.h"
 #include "engine/base/system_settings.h"
@@ -654,6 +655,8 @@ void MainWindow::openSettings()
         m_palette->updateGroupName();
     }
     NLoadConfig(s, configEntries(TConfigRun::Env));
+    if (WidgetBrush* brushes = Man()->Brush())
+        if (WidgetBrushList* list = brushes->List()) list->SetSimple(false);
     AQ()->ReadMRU(s);
     if (bucketLeakCheck) NLoadConfig(s, configEntries(TConfigRun::Gap));
     NLoadConfig(s, configEntries(TConfigRun::Late));

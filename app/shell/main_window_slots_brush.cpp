@@ -97,11 +97,7 @@ void MainWindow::onBrushExportAll()
 
 void MainWindow::onBrushListSimple()
 {
-    m_brushListSimple = !m_brushListSimple;
-    if (WidgetBrushList* list = BrushList()) {
-        list->OnResize();
-        list->Model().ClearThumbCache();
-    }
+    if (WidgetBrushList* list = BrushList()) list->SetSimple(!list->IsSimple());
 }
 
 void MainWindow::onBrushInitBase()

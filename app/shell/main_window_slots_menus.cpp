@@ -592,6 +592,7 @@ void MainWindow::updateBrushMenu()
     ui->action_BrushInitBase->setEnabled(brush && p.ScriptBaseEnabled(int(brush->Type())) &&
                                          (p.baseA != -1 || p.baseB != -1));
     ui->action_BrushListSimple->setVisible(false);
+    ui->action_BrushListSimple->setChecked(list && list->IsSimple());
     ui->action_BrushBS->setChecked(gDialogBS && gDialogBS->isVisible());
     ui->action_BrushEdit->setChecked(list && list->EditDialogVisible());
 }

@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
@@ -16,11 +18,13 @@
 #include "app/dialogs/scene3d/panel_3d.h"
 #include "app/glue/vormel_manager.h"
 #include "app/panels/object_list_3d.h"
+#include "app/strings/panel_texts.h"
 #include "engine/base/system_settings.h"
 #include "engine/layer/vector_list.h"
 #include "engine/layer/vector_object.h"
 #include "engine/undo/undo_data.h"
 #include "tests/app/dialogs/layer_window.h"
+#include "tests/support/alloc_refusal.h"
 #include "vesk/core/key_state.h"
 #include "vesk/scene3d/scene_raster.h"
 #include "vesk/scene3d/scene_view.h"
@@ -286,6 +290,52 @@ TEST_F(Editor3D, TheOpenerStoresAnAcceptedEditWithOneUndoStep)
     EXPECT_EQ(Undo()->NextUndo()->label, "Vector(3D)");
     canvas->Canvas()->OnUndo();
     EXPECT_EQ(Object()->objects3D->count, 2);
+}
+
+// When memory runs out as the undo step copies the object, Layer > Show Layer Property Dialog's accepted
+// edit is refused: the scene stays, a warning says why, and the step the history closed is empty, so undo
+// passes over it without changing the scene.
+TEST_F(Editor3D, ARefusedUndoRecordCancelsTheEditAndSaysSo)
+{
+    d->hide();
+    const int steps = Steps();
+    QAction* open = window.findChild<QAction*>(QStringLiteral("action_LayerPropDialog"));
+    ASSERT_NE(open, nullptr);
+    for (QMenu* m : window.findChildren<QMenu*>())
+        if (m->actions().contains(open)) Q_EMIT m->aboutToShow();
+    ASSERT_TRUE(open->isEnabled() && open->isVisible());
+    modal.answer([](QWidget* w) {
+        auto* e = static_cast<Dialog3D*>(w);
+        e->panel()->actionAddBox->trigger();
+        // The step's copy of the object is the one block of its size the accepted edit asks for.
+        test::RefuseAllocationOfSize(sizeof(CDovidVector));
+        e->panel()->okButton()->click();
+    });
+    modal.pressButton(QMessageBox::Ok);
+    open->trigger();
+    EXPECT_FALSE(test::RefusalPending());
+    test::RefuseAllocationOfSize(0);
+    EXPECT_EQ(modal.pending(), 0);
+    ASSERT_EQ(modal.seen().size(), 2u);
+    EXPECT_EQ(modal.seen()[1].className, QStringLiteral("QMessageBox"));
+    EXPECT_EQ(modal.seen()[1].text, Trans_Str3D(42));
+    EXPECT_EQ(Object()->objects3D->count, 2) << "the edit was applied";
+    ASSERT_EQ(Steps(), steps + 1);
+    EXPECT_EQ(Undo()->NextUndo()->type, UNDO_NONE);
+    canvas->Canvas()->OnUndo();
+    EXPECT_EQ(Object()->objects3D->count, 2);
+
+    // The next edit is recorded and applied as usual.
+    modal.clearSeen();
+    modal.answer([](QWidget* w) {
+        auto* e = static_cast<Dialog3D*>(w);
+        e->panel()->actionAddBox->trigger();
+        e->panel()->okButton()->click();
+    });
+    open->trigger();
+    EXPECT_EQ(Object()->objects3D->count, 3);
+    EXPECT_EQ(Undo()->NextUndo()->label, "Vector(3D)");
+    EXPECT_EQ(modal.seen().size(), 1u) << "no warning";
 }
 
 TEST_F(Editor3D, ThePropertyRowsFollowTheActiveObject)

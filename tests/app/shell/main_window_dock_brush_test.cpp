@@ -1,13 +1,17 @@
 // The brush dock as the program's start-up makes it.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QTest>
 
 #include <cmath>
 
@@ -24,6 +28,8 @@
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_form.h"
 #include "app/widgets/panel_registry.h"
+#include "engine/base/dovid.h"
+#include "engine/brush/brush_info.h"
 #include "engine/document/dovid_control.h"
 #include "engine/document/engine.h"
 #include "tests/app/support/ui_harness.h"
@@ -138,4 +144,88 @@ TEST_F(MainWindowDockBrush, TheBrushMenuOpensAndClosesTheEditorOnTheCurrentBrush
     edit->trigger();
     EXPECT_FALSE(editor->isVisible());
     EXPECT_FALSE(edit->isChecked());
+}
+
+namespace {
+
+// The tops of the list's rows as the widget draws them: the lines of the row border's grey that run across
+// the whole row.
+std::vector<int> RowTops(WidgetBrushList* list)
+{
+    const QImage image = list->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int from = vesk::CDovid::MagInt(20) + 2, to = image.width() - list->ScrollBar()->width() - 3;
+    std::vector<int> tops;
+    for (int y = 0; y < image.height(); ++y) {
+        bool line = to > from;
+        for (int x = from; line && x <= to; ++x)
+            line = image.pixel(x, y) == qRgb(0x80, 0x80, 0x80);
+        // A border one pixel high; a grey run is the list's outside.
+        if (line && (tops.empty() || tops.back() != y - 1)) tops.push_back(y);
+        if (line && !tops.empty() && tops.back() == y - 1) tops.back() = y;
+    }
+    return tops;
+}
+
+int RowHeight(WidgetBrushList* list)
+{
+    const std::vector<int> tops = RowTops(list);
+    return tops.size() >= 3 ? tops[2] - tops[1] : -1;
+}
+
+// Lets the list's timer make the thumbnails of the rows it drew.
+void LetThumbnailsCome()
+{
+    for (int i = 0; i < 12; ++i) {
+        QTest::qWait(50);
+        QApplication::processEvents();
+    }
+}
+
+} // namespace
+
+// Brush > Simple Brush List Display (hidden in the menu, reached by its action) draws the list in compact
+// rows without thumbnails and back; every start shows the normal rows with thumbnails again.
+TEST_F(MainWindowDockBrush, TheSimpleDisplayDrawsCompactRowsUntilTheNextStart)
+{
+    QDir().mkpath(vesk::AQ()->dataFolder);
+    const int compact = vesk::CDovid::MagInt(20), normal = vesk::CDovid::MagInt(35);
+    {
+        MainWindow window;
+        window.show();
+        WidgetBrushList* list = Man()->Brush()->List();
+        list->parentWidget()->show();
+        list->resize(list->width(), 12 * normal);
+        list->repaint();
+        LetThumbnailsCome();
+        EXPECT_EQ(RowHeight(list), normal);
+        vesk::CBrushInfo* first = &list->Items(0)[0].brush;
+        int slot = -1;
+        EXPECT_NE(list->Model().GetCache(first, &slot, false, nullptr), nullptr) << "no thumbnail was made";
+
+        QAction* simple = window.form()->action_BrushListSimple;
+        Q_EMIT window.form()->menu_Brush->aboutToShow();
+        EXPECT_FALSE(simple->isVisible());
+        EXPECT_FALSE(simple->isChecked());
+        simple->trigger();
+        list->repaint();
+        LetThumbnailsCome();
+        EXPECT_EQ(RowHeight(list), compact);
+        EXPECT_EQ(list->Model().GetCache(first, &slot, false, nullptr), nullptr)
+            << "a thumbnail in compact rows";
+        Q_EMIT window.form()->menu_Brush->aboutToShow();
+        EXPECT_TRUE(simple->isChecked());
+
+        simple->trigger();
+        list->repaint();
+        EXPECT_EQ(RowHeight(list), normal);
+        simple->trigger();
+        EXPECT_TRUE(list->IsSimple());
+    }
+    MainWindow window;
+    window.show();
+    WidgetBrushList* list = Man()->Brush()->List();
+    EXPECT_FALSE(list->IsSimple());
+    list->resize(list->width(), 12 * normal);
+    list->repaint();
+    EXPECT_EQ(RowHeight(list), normal);
 }

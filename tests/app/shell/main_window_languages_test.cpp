@@ -38,6 +38,7 @@
 #include "app/widgets/panel_registry.h"
 #include "engine/layer/layer.h"
 #include "tests/app/support/ui_harness.h"
+#include "vesk/core/language.h"
 
 namespace {
 
@@ -85,6 +86,73 @@ bool SameInEveryLanguage(const QString& s)
         // The engine's name for a palette, brush or layer the user has not named: data, not a caption.
         "NONAME"};
     return names.count(s) != 0;
+}
+
+// Table texts that a language writes as English does, so that showing the English cell is right there:
+// the languages by their codes ("*" for every language), the text, and why.
+struct TSameWord
+{
+    const char* languages;
+    const char* text;
+    const char* reason;
+};
+const TSameWord kSameWords[] = {
+    {"*", "OK", "the button word of every language"},
+    {"*", "Sippou", "the names of traditional patterns are written in Latin letters as English does"},
+    {"*", "Sippou 2", "a pattern's name"},
+    {"*", "Sanki Kuzushi", "a pattern's name"},
+    {"*", "Suri Bitta", "a pattern's name"},
+    {"*", "Asanoha", "a pattern's name"},
+    {"*", "Tatewaku", "a pattern's name"},
+    {"*", "Hundou Tsunagi", "a pattern's name"},
+    {"*", "Sayagata", "a pattern's name"},
+    {"*", "Yonkoma", "the name of the four-panel comic format"},
+    {"pt es de fr", "Normal", "the same word"},
+    {"pt es de", "Material", "the same word"},
+    {"de fr", "Option", "the same word"},
+    {"de fr", "Palette", "the same word"},
+    {"de fr", "Transparent", "the same word"},
+    {"de fr", "Animation", "the same word"},
+    {"de fr", "Position", "the same word"},
+    {"pt de fr", "Horizontal", "the same word"},
+    {"de", "Name", "the same word"},
+    {"de", "Radius", "the same word"},
+    {"de", "Radial", "the same word"},
+    {"de", "Text", "the same word"},
+    {"de", "Emission", "the same word"},
+    {"de", "Navigator", "the same word"},
+    {"de", "Filter", "the same word"},
+    {"de", "Sand", "the same word"},
+    {"de", "Hand", "the same word"},
+    {"de", "Comic", "the same word"},
+    {"fr", "Type", "the same word"},
+    {"fr", "Texture", "the same word"},
+    {"fr", "Angle", "the same word"},
+    {"fr", "Saturation", "the same word"},
+    {"fr", "Monochrome", "the same word"},
+    {"fr", "Monochrome (1bpp)", "the same word and a unit"},
+    {"fr", "Division", "the same word"},
+    {"fr", "Direction", "the same word"},
+    {"fr", "Vertical", "the same word"},
+    {"fr", "Visible", "the same word"},
+    {"fr", "Exclusion", "the same word"},
+    {"fr", "Lasso", "the same word"},
+    {"pt", "Linear", "the same word"},
+    {"pt", "Perceptual", "the same word"},
+    {"es", "Color", "the same word"},
+    {"es", "(Global)", "the same word"},
+};
+
+// language: 1 Japanese ... 9 Russian, the columns of the tables.
+bool SameWord(int language, const QString& text)
+{
+    const QString code = QString::fromStdString(vesk::NLanguageString(vesk::NLanguage(language)));
+    for (const TSameWord& w : kSameWords) {
+        const QStringList codes = QString::fromLatin1(w.languages).split(QLatin1Char(' '));
+        if ((codes.contains(QLatin1String("*")) || codes.contains(code)) && text == QString::fromUtf8(w.text))
+            return true;
+    }
+    return false;
 }
 
 struct TShown
@@ -194,28 +262,46 @@ protected:
     }
 
     // Every text of every table as the lookup gives it in the current language, and the texts with
-    // arguments as patterns.
+    // arguments as patterns. In a language with texts of its own, a row whose cell of that language is
+    // empty shows its English text: that text is a fallback unless another row gives it as the language's
+    // own text.
     void ReadTables()
     {
         texts.clear();
         patterns.clear();
-        const kv::strings::TStringTable* tables[] = {
-#define KV_TABLE_POINTER(name) &kv::strings::kTable_##name,
+        fallbacks.clear();
+        const struct
+        {
+            const kv::strings::TStringTable* table;
+            const char* name;
+        } tables[] = {
+#define KV_TABLE_POINTER(name) {&kv::strings::kTable_##name, #name},
             KV_STRING_TABLES(KV_TABLE_POINTER)
 #undef KV_TABLE_POINTER
         };
-        for (const kv::strings::TStringTable* t : tables)
+        const int language = kv::strings::NLookupLanguage();
+        std::set<QString> own;
+        for (const auto& [t, name] : tables)
             for (int i = 0; i < t->count; ++i) {
                 const QString s = Plain(kv::strings::NLookup(*t, t->ids[i]));
                 if (s.isEmpty()) continue;
                 texts.insert(s);
+                if (language > 0) {
+                    if (t->Text(i, language))
+                        own.insert(s);
+                    else
+                        fallbacks.emplace(s, QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(t->ids[i]));
+                }
                 if (s.contains(QRegularExpression(QStringLiteral("%[0-9]")))) {
                     QString p = QRegularExpression::escape(s);
                     p.replace(QRegularExpression(QStringLiteral("%[0-9]")), QStringLiteral(".*"));
-                    patterns.emplace_back(QStringLiteral("^") + p + QStringLiteral("$"),
-                                          QRegularExpression::DotMatchesEverythingOption);
+                    patterns.push_back({QRegularExpression(QStringLiteral("^") + p + QStringLiteral("$"),
+                                                           QRegularExpression::DotMatchesEverythingOption),
+                                        s});
                 }
             }
+        for (const QString& s : own)
+            fallbacks.erase(s);
         // The form's own text stands for the objects the text map gives no row (the Help menu, say).
         std::set<QString> mapped;
         for (const TMenuTextRow& row : NMenuTextMap())
@@ -227,16 +313,31 @@ protected:
                 if (english || !mapped.count(QString::fromLatin1(e.name)))
                     texts.insert(Plain(QString::fromUtf8(e.text)));
     }
-    bool FromTables(const QString& shown) const
+    // Whether the shown text is made of table texts; `used` receives the table texts it was made of.
+    bool FromTables(const QString& shown, std::vector<QString>& used) const
     {
+        const size_t mark = used.size();
+        auto table = [&](const QString& t) {
+            if (!texts.count(t)) return false;
+            used.push_back(t);
+            return true;
+        };
+        // An alternative that failed leaves nothing in `used`.
+        auto fails = [&] {
+            used.resize(mark);
+            return false;
+        };
         const QString s = Plain(shown);
-        if (s.isEmpty() || SameInEveryLanguage(s) || texts.count(s)) return true;
+        if (s.isEmpty() || SameInEveryLanguage(s) || table(s)) return true;
         // A numbered name ("Layer 2") or a text with its value after it.
         static const QRegularExpression numbered(QStringLiteral("^(.*\\S)\\s*[0-9]+$"));
         const QRegularExpressionMatch m = numbered.match(s);
-        if (m.hasMatch() && texts.count(m.captured(1))) return true;
-        for (const QRegularExpression& p : patterns)
-            if (p.match(s).hasMatch()) return true;
+        if (m.hasMatch() && table(m.captured(1))) return true;
+        for (const auto& [p, source] : patterns)
+            if (p.match(s).hasMatch()) {
+                used.push_back(source);
+                return true;
+            }
         // A message of several lines, each a table text; a question may name the item it asks about on
         // the line below it ("Delete this brush?" and the brush's name, which is data).
         if (s.contains(QLatin1Char('\n'))) {
@@ -245,7 +346,7 @@ protected:
                 const bool named =
                     i == lines.size() - 1 && i > 0 &&
                     (lines[i - 1].endsWith(QLatin1Char('?')) || lines[i - 1].endsWith(QChar(0xff1f)));
-                if (!named && !FromTables(lines[i])) return false;
+                if (!named && !FromTables(lines[i], used)) return fails();
             }
             return true;
         }
@@ -257,17 +358,22 @@ protected:
         static const QRegularExpression measured(QStringLiteral("^(.*\\S)\\s*\\[[0-9.]+ ?[a-z%]*\\]$"));
         for (const QRegularExpression* r : {&note, &bracketed, &measured}) {
             const QRegularExpressionMatch m = r->match(s);
-            if (m.hasMatch() && FromTables(m.captured(1))) return true;
+            if (m.hasMatch() && FromTables(m.captured(1), used)) return true;
         }
         const QRegularExpressionMatch v = valued.match(s);
-        if (v.hasMatch() && FromTables(v.captured(1)) && FromTables(v.captured(2))) return true;
+        if (v.hasMatch() && FromTables(v.captured(1), used) && FromTables(v.captured(2), used)) return true;
+        fails();
         // A name with a table text in parentheses after it ("GIF (Transparent GIF)").
         static const QRegularExpression enclosed(QStringLiteral("^(.*\\S)\\s*\\((.+)\\)$"));
         const QRegularExpressionMatch e = enclosed.match(s);
-        if (e.hasMatch() && FromTables(e.captured(1)) && FromTables(e.captured(2))) return true;
+        if (e.hasMatch() && FromTables(e.captured(1), used) && FromTables(e.captured(2), used)) return true;
+        fails();
         // Two table texts side by side ("Anti-aliasing (Global)").
         for (qsizetype at = s.indexOf(QLatin1Char(' ')); at > 0; at = s.indexOf(QLatin1Char(' '), at + 1))
-            if (texts.count(s.left(at).trimmed()) && texts.count(s.mid(at + 1).trimmed())) return true;
+            if (table(s.left(at).trimmed())) {
+                if (table(s.mid(at + 1).trimmed())) return true;
+                fails();
+            }
         return false;
     }
 
@@ -338,7 +444,10 @@ protected:
     QString languageFile;
     std::unique_ptr<MainWindow> window;
     std::set<QString> texts;
-    std::vector<QRegularExpression> patterns;
+    // A pattern and the table text it was made from.
+    std::vector<std::pair<QRegularExpression, QString>> patterns;
+    // Texts shown in English because the current language has no text of its own, with their table row.
+    std::map<QString, QString> fallbacks;
 };
 
 class MainWindowLanguagesGerman : public MainWindowLanguages
@@ -363,9 +472,17 @@ TEST_P(MainWindowLanguages, EveryVisibleTextComesFromTheTablesInItsFont)
         const QString key = t.where + " " + t.text;
         // The toolkit's own about box speaks from the toolkit's catalogue.
         const bool toolkits = t.where.startsWith(QLatin1String("dialog of action_HelpQt "));
-        if (!toolkits && !FromTables(t.text) && reported.insert(key).second)
+        std::vector<QString> used;
+        if (!toolkits && !FromTables(t.text, used) && reported.insert(key).second)
             ADD_FAILURE() << "language " << index << ": \"" << t.text.toStdString() << "\" at "
                           << t.where.toStdString() << " is in no table";
+        for (const QString& u : used) {
+            const auto f = fallbacks.find(u);
+            if (f != fallbacks.end() && !SameWord(index - 1, u) && reported.insert(key + "english").second)
+                ADD_FAILURE() << "language " << index << ": \"" << u.toStdString() << "\" at "
+                              << t.where.toStdString() << " shows English: row " << f->second.toStdString()
+                              << " has no text of the language";
+        }
         const QFontMetrics metrics(t.font);
         for (const char32_t c : t.text.toUcs4())
             if (c > 0x20 && !metrics.inFontUcs4(c) && reported.insert(key + "font").second)

@@ -66,8 +66,9 @@ TEST(BrushEditTexts, EdgeBlanksAndQuotes)
     EXPECT_EQ(Trans_StrBrushEdit(1225), "It is a \"Drawing Destination\" where colors cannot be mixed.");
 }
 
-// Ids whose language shows English: the stroke buttons outside Japanese, Russian from 1000 up, a few words
-// per Latin-script language; the languages without texts show English everywhere.
+// Ids whose language shows English: the stroke buttons outside Japanese, Russian from 1000 up (but for a
+// few words the editor shows at once), a few words per Latin-script language; the languages without texts
+// show English everywhere.
 TEST(BrushEditTexts, EnglishWhereTheLanguageHasNoText)
 {
     struct Case
@@ -146,8 +147,14 @@ TEST(BrushEditTexts, LanguagesShowEnglishExactlyWhereListed)
         {6, Join({{104}, Range(1031, 1033), {1041, 1042, 1101, 1113, 1124, 1291, 1292}})},
         {7,
          Join({{0, 17, 49, 81, 104}, Range(1031, 1033), {1041, 1042, 1101, 1130, 1291, 1292, 1315, 1467}})},
-        {8, Join({{1, 11, 16, 17, 49, 60}, Range(1031, 1033), {1041, 1042, 1054, 1101, 1131, 1410, 1465}})},
-        {9, Range(1000, 3020)},
+        {8, Join({{1, 11, 17, 49, 60}, Range(1031, 1033), {1041, 1042, 1054, 1101, 1131, 1410, 1465}})},
+        {9,
+         [] {
+             std::set<int> s = Range(1000, 3020);
+             for (int id : {1144, 1221, 1394, 1502})
+                 s.erase(id);
+             return s;
+         }()},
     };
     const std::map<int, strings_test::Row> rows = strings_test::ReadTable("brush_edit");
     for (const auto& [l, ids] : english) {

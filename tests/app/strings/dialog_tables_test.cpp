@@ -55,17 +55,17 @@ TEST(DialogTables, EnglishShowsWhereTheLanguageHasNoText)
     const char* const cn = "20,21,100-102,110,120-122,130-134";
     const std::string withOk = std::string(cn) + ",1";
     const std::string withOkAndFour = withOk + ",4";
-    const std::string settings = "221,240,250,251,260-262,270-272,290-294";
-    const std::string settingsCjk = "71-76,80," + settings;
-    const std::string settingsPtFr = "11,71-76," + settings;
-    const std::string settingsEs = "73-76,80," + settings;
-    const std::string settingsDe = "11,74-76," + settings;
-    const std::string settingsRu =
-        "11,47-49,74-76,84,85,140,141,150,151,160,170,180,181,190-193,200,201,210,211," + settings +
-        ",1000-1002";
-    // The filter editor's own texts (the run button, the debug switch, the samples, the close question and
-    // the template label) are translated; the rest of its table is English outside Japanese.
-    const char* const kflRest = "0-7,10-13,15-17,20-27,29,46-63";
+    const std::string settingsCjk = "71-76,80";
+    const std::string settingsPtFr = "71-76";
+    const std::string settingsEs = "73-76,80";
+    const std::string settingsDe = "74-76";
+    const std::string settingsRu = "74-76,84,85,140,141,150,151,160,170,180,181,190,192,193,200,201,210,211";
+    // The filter editor's own texts (the run button, the debug switch, the samples, the close question, the
+    // template label and the new-project item) are translated; the rest of its table is English outside
+    // Japanese.
+    const char* const kflRest = "0-4,6,7,10-13,15-17,20-27,29,46-63";
+    // Russian also has the project items of the filter list's menu.
+    const char* const kflRu = "1-4,6,7,10-12,15-17,21-27,29,46-63";
     const std::map<QString, std::vector<const char*>> english = {
         {"scene3d", {"", "6,7", "", "", "", "", "6,7,41", "", ""}},
         {"border", {"", "", "", "", "", "", "", "", ""}},
@@ -75,10 +75,10 @@ TEST(DialogTables, EnglishShowsWhereTheLanguageHasNoText)
          {"", "31,100-102", "31,100-102", "31,100-102", "31,100-102", "31,100-102", "24,31,100-102",
           "24,31,100-102", "28-31,100-102"}},
         {"material", {"", "", "", "", "", "", "", "1305", ""}},
-        {"kfl", {"59", kflRest, kflRest, kflRest, kflRest, kflRest, kflRest, kflRest, kflRest}},
-        {"new", {"", "", "7", "", "7,18", "18", "7,10,11,20,23,60", "7,10,15,18,23,60", ""}},
+        {"kfl", {"59", kflRest, kflRest, kflRest, kflRest, kflRest, kflRest, kflRest, kflRu}},
+        {"new", {"", "", "", "", "18", "18", "10,11,20,23,60", "10,18,23,60", ""}},
         {"png",
-         {"2", "2,20,21", "2,20,21", "2,20,21", "2,14,20,21", "2,20,21", "2,20,21", "1,2,4,5,20,21",
+         {"2", "2,20,21", "2,20,21", "2,20,21", "2,14,20,21", "2,20,21", "2,20,21", "2,4,5,20,21",
           "2,20,21"}},
         {"raster", {"", "", "", "", "", "2", "", "10", ""}},
         {"print", {"", "", "", "", "", "", "*", "", ""}},
@@ -227,13 +227,13 @@ TEST(DialogTables, EnvironmentSettingsEdgeRows)
         LanguageScope scope(l);
         EXPECT_TRUE(Trans_StrEnv(55).isEmpty() && !Trans_StrEnv(55).isNull()) << l;
         EXPECT_FALSE(Trans_StrEnv(54).isEmpty() || Trans_StrEnv(56).isEmpty()) << l;
-        EXPECT_EQ(Trans_StrEnv(271) == "[Deprecated] Set QVP format as the default save format", l != 1) << l;
+        EXPECT_EQ(Trans_StrEnv(271) == "[Deprecated] Set QVP format as the default save format", l == 0 || l > 9) << l;
         EXPECT_TRUE(Trans_StrEnv(7).contains("%")) << l;
     }
     {
         LanguageScope ru(9);
-        EXPECT_EQ(Trans_StrEnv(1000), "User Interface");
-        EXPECT_EQ(Trans_StrEnv(1002), "Others");
+        EXPECT_EQ(Trans_StrEnv(1000), "Пользовательский интерфейс");
+        EXPECT_EQ(Trans_StrEnv(1002), "Прочее");
         EXPECT_NE(Trans_StrEnv(0), "Wheel Direction");
     }
     {

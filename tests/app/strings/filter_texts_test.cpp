@@ -33,7 +33,7 @@ TEST(FilterTexts, TranslationsPerIdAndFallback)
         {6, 901, "Tamaño"},        {6, 1052, "Talla"},
         {6, 1603, "Color"},        {7, 500, "Unscharfe Maske"},
         {7, 501, "Radius"},        {7, 1058, "deg"},
-        {8, 1109, "Portrait"},     {9, 104, "Color Space"},
+        {8, 1109, "Portrait"},     {9, 104, "Цветовое пространство"},
         {10, 500, "Unsharp Mask"}, {12, 1931, "Based on a selection"},
     };
     for (const Case& c : cases) {

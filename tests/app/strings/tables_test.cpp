@@ -63,7 +63,7 @@ TEST(StringTables, IdCountsAndRanges)
         {"menu_edit", 18, 0, 17},     {"menu_layer", 94, 0, 202},  {"menu_select", 17, 0, 16},
         {"menu_snap", 17, 0, 17},     {"menu_tool", 21, 0, 20},    {"menu_view", 34, 0, 43},
         {"menu_window", 22, 0, 22},   {"menu_help", 15, 0, 201},   {"menu_project", 11, 0, 14},
-        {"menu_anime", 18, 0, 39},    {"menu_color", 19, 0, 18},   {"scene3d", 28, 0, 41},
+        {"menu_anime", 18, 0, 39},    {"menu_color", 19, 0, 18},   {"scene3d", 29, 0, 42},
         {"border", 4, 0, 3},          {"brush_bottom", 18, 0, 40}, {"brush_folder", 2, 0, 1},
         {"child", 36, 0, 103},        {"material", 12, 0, 1308},   {"kfl", 55, 0, 78},
         {"new", 47, 0, 73},           {"png", 10, 0, 22},          {"raster", 16, 0, 23},
@@ -187,28 +187,28 @@ TEST(StringTables, TranslatedColumnsCoverWhatTheLanguagesTranslate)
         return s;
     };
     // Layer ids outside the blend-mode block 310-335 (whose cells are given).
-    const std::set<int> cjk = join({range(112, 117), {428}, range(431, 433)});
+    const std::set<int> cjk = join({range(112, 117), range(431, 433)});
     const std::map<int, std::set<int>> layerEnglish = {
         {1, {}},
         {2, cjk},
         {3, cjk},
         {4, cjk},
-        {5, join({range(112, 117), {305, 306}, range(431, 433)})},
+        {5, join({range(112, 117), range(431, 433)})},
         {6, join({range(112, 117), {403}, range(431, 433)})},
         {7, join({range(112, 117), {125, 400}, range(431, 433)})},
-        {8, join({range(112, 117), {125, 305, 306}, range(431, 433)})},
-        {9, join({{11}, range(112, 117), {305, 306}, range(431, 433)})},
+        {8, join({range(112, 117), {125, 305}, range(431, 433)})},
+        {9, join({range(112, 117), range(431, 433)})},
     };
     const std::map<int, std::set<int>> menuLayerEnglish = {
         {1, {80}},
         {2, {80}},
-        {3, {53, 80}},
+        {3, {80}},
         {4, {80}},
         {5, join({{24}, range(35, 42), {80}})},
         {6, {24, 80}},
-        {7, join({{24}, range(32, 34), {80}})},
-        {8, join({{33}, range(35, 42), {80}})},
-        {9, join({range(35, 42), {58}, range(80, 86), {201}})},
+        {7, {24, 32, 34, 80}},
+        {8, join({range(35, 42), {80}})},
+        {9, join({range(35, 42), range(80, 85)})},
     };
     const std::set<int> patterns = {1013, 1016};
     const std::map<int, std::set<int>> filterEnglish = {
@@ -218,9 +218,9 @@ TEST(StringTables, TranslatedColumnsCoverWhatTheLanguagesTranslate)
         {4, {}},
         {5, patterns},
         {6, join({patterns, {1603}})},
-        {7, join({{501, 801}, range(1002, 1004), {1008, 1010}, range(1013, 1016), {1051, 1058}})},
+        {7, join({{501, 801}, range(1002, 1004), {1010}, range(1013, 1016), {1051, 1058}})},
         {8, join({{101}, range(1002, 1004), {1010}, range(1013, 1016), {1057, 1109, 1602, 1604}})},
-        {9, {104}},
+        {9, {}},
     };
     const std::set<int> brushCommon = join({range(14, 16), {34, 1100}});
     const std::set<int> brushChinese = join({brushCommon, range(1001, 1006), {1093}});
@@ -237,27 +237,24 @@ TEST(StringTables, TranslatedColumnsCoverWhatTheLanguagesTranslate)
         {9, join({brushCommon, {13, 30}})},
     };
     const std::set<int> mainCjk = {134, 141, 178, 270, 301, 302, 700, 701, 710};
-    const std::set<int> mainChinese = join({mainCjk, {39}});
     const std::map<int, std::set<int>> mainEnglish = {
         {1, {}},
-        {2, mainChinese},
-        {3, mainChinese},
+        {2, mainCjk},
+        {3, mainCjk},
         {4, mainCjk},
-        {5, join({mainChinese, {30, 48, 49, 57, 58, 76, 84}})},
-        {6, join({mainCjk, {31, 40}, range(47, 49), {84, 98, 99, 320, 321}})},
-        {7, join({{39, 134, 141, 178, 270, 302, 700, 701, 710},
+        {5, join({mainCjk, {30, 76, 84}})},
+        {6, join({mainCjk, {31, 40, 84, 99, 320, 321}})},
+        {7, join({{134, 141, 178, 270, 302, 700, 701, 710},
                   {35, 36, 38, 43, 46},
-                  {57, 58, 75, 76, 84, 115, 137, 182, 200, 213, 232}})},
-        {8, join({mainChinese,
-                  {29, 34, 35, 38},
-                  range(46, 49),
-                  {57, 58, 71, 76, 114, 115, 137, 182, 201, 213},
-                  {240, 241},
-                  range(313, 314),
+                  {75, 76, 84, 115, 137, 182, 200, 213, 232}})},
+        {8, join({mainCjk,
+                  {29, 34, 35, 38, 46},
+                  {71, 76, 114, 115, 137, 182, 201, 213},
+                  {240, 241, 313},
                   {330, 440, 451, 502, 503, 510},
                   range(600, 605)})},
-        {9, join({{84, 121, 134, 141, 178, 182, 185, 260, 270, 302},
-                  range(313, 314),
+        {9, join({{84, 121, 134, 178, 182, 185, 260, 270, 302},
+                  {313},
                   {330, 440, 451},
                   {502, 503, 510},
                   range(600, 605),
@@ -364,11 +361,11 @@ TEST(BlendNames, ModesAndLanguages)
         {1, 3, "加算・発光"},
         {1, 4, "発光"},
         {2, 3, "发光"},
-        {2, 4, "Emission"},
+        {2, 4, "发光"},
         {4, 20, "색조"},
         {4, 21, "채도"},
         {6, 8, "Superposición "},
-        {6, 20, "Hue"},
+        {6, 20, "Tono"},
         {5, 1, "Normal"},
         {6, 1, "Normal"},
         {7, 1, "Normal"},
