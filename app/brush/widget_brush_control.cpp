@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDoubleValidator>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,11 +16,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/brush/brush_editor_port.h"
 #include "app/brush/widget_brush.h"
 #include "app/brush/widget_brush_list.h"
 #include "app/brush/widget_brush_preview.h"
 #include "app/brush/widget_brush_size.h"
-#include "app/brush_editor/dialog_brush_edit.h"
 #include "app/canvas/widget_canvas.h"
 #include "app/strings/brush_edit_texts.h"
 #include "app/strings/kv_texts.h"
@@ -519,12 +520,7 @@ void gBrushOpaqueReleased()
         p->UpdateBrush();
         p->UpdateView();
     }
-    if (DialogBrushEdit* d = GetBrushEdit(); d && d->isVisible()) {
-        d->updateOpacityControl();
-        d->onUpdateCaption();
-        d->updatePreview();
-        d->updatePreviewStroke();
-    }
+    if (CBrushEditorPort* d = NBrushEditor(); d && d->Dialog()->isVisible()) d->FollowOpacity();
     if (WidgetBrushList* list = List()) {
         list->UpdateCurrentThumbCache();
         list->UpdateView();

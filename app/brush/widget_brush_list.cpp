@@ -1,6 +1,7 @@
 #include "app/brush/widget_brush_list.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QScrollBar>
 #include <QThread>
@@ -8,9 +9,9 @@
 #include <chrono>
 #include <mutex>
 
+#include "app/brush/brush_editor_port.h"
 #include "app/brush/widget_brush_control.h"
 #include "app/brush/widget_brush_preview.h"
-#include "app/brush_editor/dialog_brush_edit.h"
 #include "app/canvas/widget_canvas.h"
 #include "app/glue/qt_image.h"
 #include "app/glue/vormel_canvas.h"
@@ -370,7 +371,7 @@ void WidgetBrushList::SetCurrentBrush()
     }
     if (EditDialogVisible()) {
         CBenchSpan span("getBrushInfo: ");
-        GetEditDialog()->getBrushInfo(brush, true, true);
+        GetEditDialog()->EditBrush(brush, true, true);
     }
     if (CMainServices* main = MainServices())
         if (WidgetCanvas* canvas = main->AC()) {

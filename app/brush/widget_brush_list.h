@@ -34,7 +34,7 @@
 class QAction;
 class QScrollBar;
 class QSettings;
-class DialogBrushEdit;
+class CBrushEditorPort;
 
 namespace vesk {
 class CDovidBrushResource;
@@ -217,7 +217,8 @@ public:
     void DeleteBrush(int index);
     std::vector<vesk::CBrushInfo*> ListAll();
     void UpdateCurrentThumbCache();
-    DialogBrushEdit* GetEditDialog();
+    // The brush editor, made on first use through the installed maker (null while none is installed).
+    CBrushEditorPort* GetEditDialog();
     bool EditDialogVisible() const;
     void OpenEditDialog();
     void ShowEditDialog(vesk::CBrushInfo* brush);
@@ -331,7 +332,7 @@ private:
     vesk::CImage32 iconGear;
     vesk::CImage32 iconPlus;
     vesk::CImage32 iconMinus;
-    DialogBrushEdit* editDialog = nullptr;
+    CBrushEditorPort* editDialog = nullptr;
     QScrollBar* bar = nullptr;
     double pixelRatio = 1.0;
     int mouseState = 1;

@@ -3,6 +3,7 @@
 // and the brush editor.
 #include <QApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QFile>
 #include <QMenu>
 #include <QMouseEvent>
@@ -13,12 +14,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/brush/brush_editor_port.h"
 #include "app/brush/brush_list_dialogs.h"
 #include "app/brush/widget_brush.h"
 #include "app/brush/widget_brush_control.h"
 #include "app/brush/widget_brush_list.h"
 #include "app/brush/widget_brush_preview.h"
-#include "app/brush_editor/dialog_brush_edit.h"
 #include "app/canvas/widget_canvas.h"
 #include "app/glue/qt_image.h"
 #include "app/glue/vormel_canvas.h"
@@ -324,9 +325,10 @@ vesk::CBrushInfo* WidgetBrushList::AddBrush(vesk::CBrushInfo& brush, bool joinGr
 void WidgetBrushList::OpenEditorOn(vesk::CBrushInfo* brush)
 {
     if (!brush) return;
-    DialogBrushEdit* dialog = GetEditDialog();
-    dialog->getBrushInfo(brush, true, true);
-    if (!dialog->isVisible()) dialog->show();
+    CBrushEditorPort* editor = GetEditDialog();
+    if (!editor) return;
+    editor->EditBrush(brush, true, true);
+    if (!editor->Dialog()->isVisible()) editor->Dialog()->show();
 }
 
 void WidgetBrushList::AddBrushNormal()
@@ -518,12 +520,12 @@ void WidgetBrushList::DeleteBrush(int index)
 
 // --- The brush editor. ---
 
-DialogBrushEdit* WidgetBrushList::GetEditDialog()
+CBrushEditorPort* WidgetBrushList::GetEditDialog()
 {
-    if (!editDialog) {
+    if (!editDialog && NBrushEditorMaker()) {
         const uint64_t t0 = Now();
-        editDialog = new DialogBrushEdit(this);
-        SetModelessDialogStayOnTop(editDialog);
+        editDialog = NBrushEditorMaker()(this);
+        SetModelessDialogStayOnTop(editDialog->Dialog());
         MainBenchAdd(QStringLiteral("GetEditDialog: ") + QString::number(Now() - t0) +
                      QStringLiteral(" [ms]"));
         MainBenchAdd(QString());
@@ -533,7 +535,7 @@ DialogBrushEdit* WidgetBrushList::GetEditDialog()
 
 bool WidgetBrushList::EditDialogVisible() const
 {
-    return editDialog && editDialog->isVisible();
+    return editDialog && editDialog->Dialog()->isVisible();
 }
 
 void WidgetBrushList::OpenEditDialog()
@@ -553,7 +555,7 @@ void WidgetBrushList::ShowEditDialog(vesk::CBrushInfo* brush)
 void WidgetBrushList::ToggleEditDialog()
 {
     if (EditDialogVisible())
-        editDialog->hide();
+        editDialog->Dialog()->hide();
     else
         OpenEditDialog();
 }

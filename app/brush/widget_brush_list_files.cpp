@@ -9,8 +9,8 @@
 
 #include "app/brush/widget_brush_gamma.h"
 #include "app/brush/widget_brush_list.h"
+#include "app/glue/list_files.h"
 #include "app/glue/qt_image.h"
-#include "app/settings/list_files.h"
 #include "app/strings/brush_list_texts.h"
 #include "engine/brush/brush_presets.h"
 #include "engine/unified/unified_convert.h"

@@ -118,6 +118,11 @@ DialogBrushEdit* GetBrushEdit()
     return gBrushEdit;
 }
 
+CBrushEditorPort* NMakeBrushEditor(QWidget* parent)
+{
+    return new DialogBrushEdit(parent);
+}
+
 QString DialogBrushEdit::Str(int id)
 {
     return Trans_StrBrushEdit(id);
@@ -129,6 +134,7 @@ DialogBrushEdit::DialogBrushEdit(QWidget* parent) : QDialog(parent), backup(std:
     vesk::RemoveQuestion(this);
     EnumTextureFiles();
     gBrushEdit = this;
+    NSetBrushEditor(this);
 
     auto* left = new QVBoxLayout;
     auto* grid = new QVBoxLayout;
@@ -269,6 +275,15 @@ DialogBrushEdit::~DialogBrushEdit()
 {
     if (timerId) killTimer(timerId);
     if (gBrushEdit == this) gBrushEdit = nullptr;
+    if (NBrushEditor() == this) NSetBrushEditor(nullptr);
+}
+
+void DialogBrushEdit::FollowOpacity()
+{
+    updateOpacityControl();
+    onUpdateCaption();
+    updatePreview();
+    updatePreviewStroke();
 }
 
 int DialogBrushEdit::TypeList(const CBrushInfo& b)

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "app/brush/brush_editor_port.h"
+
 class QCheckBox;
 class QComboBox;
 class QDialogButtonBox;
@@ -33,7 +35,7 @@ namespace vesk {
 class CBrushInfo;
 }
 
-class DialogBrushEdit : public QDialog
+class DialogBrushEdit : public QDialog, public CBrushEditorPort
 {
     Q_OBJECT
 
@@ -54,6 +56,13 @@ public:
     // A null brush copies the backup into the edited record and shows that (revert). Loading writes
     // nothing into the record. The record belongs to the brush list and must outlive the editing.
     void getBrushInfo(vesk::CBrushInfo* brush, bool selectName, bool backup);
+    // The port the brush list and its controls reach the editor through.
+    QDialog* Dialog() override { return this; }
+    void EditBrush(vesk::CBrushInfo* brush, bool selectName, bool backup) override
+    {
+        getBrushInfo(brush, selectName, backup);
+    }
+    void FollowOpacity() override;
     vesk::CBrushInfo* BrushInfo() const { return brush; }
     const vesk::CBrushInfo* Backup() const { return backup.get(); }
 
@@ -183,6 +192,8 @@ private:
 
 // The one editor; null until it is constructed.
 DialogBrushEdit* GetBrushEdit();
+// A new editor as a child of parent: the maker the program installs for the brush list.
+CBrushEditorPort* NMakeBrushEditor(QWidget* parent);
 
 // The track bars' plain callbacks; each does nothing while there is no editor.
 void gBrushEditSizeTrackDown();

@@ -7,7 +7,6 @@
 
 #include "app/canvas/widget_canvas.h"
 #include "app/canvas/widget_canvas_host.h"
-#include "app/commands/main_misc.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_clipboard.h"
 #include "app/glue/vormel_host.h"
@@ -360,11 +359,11 @@ void WidgetCanvas::onActVormelWork()
 }
 void WidgetCanvas::onActVormelBeginLapse()
 {
-    MainMisc::TimeLapseBegin(this);
+    NCanvasLapseBegin(this, QString());
 }
 void WidgetCanvas::onActVormelEndLapse()
 {
-    MainMisc::TimeLapseEnd(this, true);
+    NCanvasLapseEnd(this, true);
 }
 void WidgetCanvas::onActVormelPixivShare()
 {

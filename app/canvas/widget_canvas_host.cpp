@@ -9,15 +9,16 @@
 #include <algorithm>
 
 #include "app/canvas/widget_canvas.h"
-#include "app/commands/main_misc.h"
-#include "app/dialogs/dialog_lapse.h"
 #include "app/glue/vormel_canvas_thread.h"
 #include "app/glue/vormel_lapse.h"
 #include "app/glue/vormel_qt.h"
 #include "app/widgets/app_resources.h"
 #include "app/widgets/debug_sinks.h"
 #include "app/widgets/main_services.h"
+#include "engine/document/dovid_control.h"
+#include "engine/document/engine.h"
 #include "vesk/core/string_convert.h"
+#include "vesk/image/image32.h"
 
 using namespace vesk;
 
@@ -182,13 +183,13 @@ bool WidgetCanvas::LapseRecording() const
 void NCanvasLapseTick(WidgetCanvas* canvas)
 {
     // Always-record: a ready canvas that records nothing starts a file of its own, named by the time.
-    if (DialogLapse::gAlways && canvas->mReady && !canvas->LapseRecording()) {
-        CMainServices* m = MainServices();
-        const QString folder = m ? m->timelapseFolder() : QString();
+    CMainServices* m = MainServices();
+    if (m && m->timeLapseAlways() && canvas->mReady && !canvas->LapseRecording()) {
+        const QString folder = m->timelapseFolder();
         if (!folder.isEmpty()) {
             const QString name = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hhmmss")) +
                                  QStringLiteral(".png");
-            MainMisc::TimeLapseBegin(canvas, QDir(folder).filePath(name));
+            m->timeLapseBegin(canvas, QDir(folder).filePath(name));
         }
     }
     if (canvas->LapseRecording()) canvas->Lapse().Add(canvas->Canvas());
@@ -196,7 +197,27 @@ void NCanvasLapseTick(WidgetCanvas* canvas)
 // With always-record on, the capture's own end (when the canvas goes) finishes the file unasked.
 void NCanvasLapseEndAfterClose(WidgetCanvas* canvas)
 {
-    if (!DialogLapse::gAlways && canvas->LapseRecording()) MainMisc::TimeLapseEnd(canvas, true);
+    CMainServices* m = MainServices();
+    if (m && !m->timeLapseAlways() && canvas->LapseRecording()) m->timeLapseEnd(canvas, true);
+}
+void NCanvasLapseBegin(WidgetCanvas* canvas, const QString& path)
+{
+    if (CMainServices* m = MainServices()) m->timeLapseBegin(canvas, path);
+}
+void NCanvasLapseEnd(WidgetCanvas* canvas, bool offer)
+{
+    if (CMainServices* m = MainServices()) m->timeLapseEnd(canvas, offer);
+}
+void NCanvasSaveThumbAuto(WidgetCanvas* canvas)
+{
+    if (CMainServices* m = MainServices()) m->saveThumbAuto(canvas);
+}
+void NCanvasApplyCMS(WidgetCanvas* canvas, CImage32* image)
+{
+    if (!canvas || !image || !canvas->Canvas()) return;
+    CDovidEngine* e = canvas->Canvas()->Engine();
+    CDovidControl::ApplyCMS(e->CMS(), image);
+    if (e->GreyView()) image->Filter(FilterGrey, TBpp32());
 }
 void NCanvasCancelPattern()
 {

@@ -13,6 +13,7 @@
 class WidgetCanvas;
 
 namespace vesk {
+class CImage32;
 class VormelCanvas;
 class VormelCanvasThread;
 } // namespace vesk
@@ -62,8 +63,15 @@ int NCanvasThreadDovidUpdate(const vesk::VormelCanvasThread* thread);
 int NCanvasThreadQueueIndex(const vesk::VormelCanvasThread* thread);
 int NCanvasThreadQueueSize(const vesk::VormelCanvasThread* thread);
 
-// Hooks of the opening, saving, time-lapse and pattern parts.
+// Hooks of the opening, saving, export, time-lapse and pattern parts. An empty path asks for the
+// time-lapse file.
 void NCanvasAfterInitialize(WidgetCanvas* canvas);
+void NCanvasLapseBegin(WidgetCanvas* canvas, const QString& path);
+void NCanvasLapseEnd(WidgetCanvas* canvas, bool offer);
+void NCanvasSaveThumbAuto(WidgetCanvas* canvas);
 void NCanvasLapseTick(WidgetCanvas* canvas);
 void NCanvasLapseEndAfterClose(WidgetCanvas* canvas);
 void NCanvasCancelPattern();
+// The canvas's document through the colour management of the canvas (and its grey view): image is
+// changed in place; nothing happens without a canvas or an image.
+void NCanvasApplyCMS(WidgetCanvas* canvas, vesk::CImage32* image);

@@ -11,7 +11,6 @@
 
 #include "app/canvas/widget_canvas.h"
 #include "app/canvas/widget_canvas_host.h"
-#include "app/commands/main_misc.h"
 #include "app/glue/qt_image.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
@@ -142,34 +141,34 @@ void WidgetCanvas::fileOpenAsLayer()
         m->importAsLayer(file);
 }
 
-// The exports belong to the file commands; the canvas hands them itself.
+// The exports belong to the file commands; the canvas hands them on to the main window.
 void WidgetCanvas::fileExport()
 {
-    MainMisc::FileExport(this);
+    if (CMainServices* m = MainServices()) m->canvasExport(this, CMainServices::CanvasExport::Image);
 }
 void WidgetCanvas::fileExportAGIF()
 {
-    MainMisc::FileExportAGIF(this);
+    if (CMainServices* m = MainServices()) m->canvasExport(this, CMainServices::CanvasExport::AGIF);
 }
 void WidgetCanvas::fileExportAPNG()
 {
-    MainMisc::FileExportAPNG(this);
+    if (CMainServices* m = MainServices()) m->canvasExport(this, CMainServices::CanvasExport::APNG);
 }
 void WidgetCanvas::fileExportMP4()
 {
-    MainMisc::FileExportMP4(this);
+    if (CMainServices* m = MainServices()) m->canvasExport(this, CMainServices::CanvasExport::MP4);
 }
 void WidgetCanvas::fileExportCMYK()
 {
-    MainMisc::FileExportCMYK(this);
+    if (CMainServices* m = MainServices()) m->canvasExport(this, CMainServices::CanvasExport::CMYK);
 }
 void WidgetCanvas::fileExportICO()
 {
-    MainMisc::FileExportICO(this);
+    if (CMainServices* m = MainServices()) m->canvasExport(this, CMainServices::CanvasExport::ICO);
 }
 void WidgetCanvas::fileExportBase64()
 {
-    MainMisc::FileExportBase64(this);
+    if (CMainServices* m = MainServices()) m->canvasExport(this, CMainServices::CanvasExport::Base64);
 }
 
 bool WidgetCanvas::writeFlat(const QString& path, const QString& ext, bool transparent, int quality)
@@ -344,6 +343,6 @@ bool WidgetCanvas::fileSaveTo(const QString& path, bool, bool adopt, bool rememb
     }
     if (remember) AQ()->AddMRU(path);
     // The thumbnail is a courtesy: whether it could be written does not change the save.
-    if (ext == QLatin1String("qvp")) MainMisc::SaveThumbAuto(this);
+    if (ext == QLatin1String("qvp")) NCanvasSaveThumbAuto(this);
     return true;
 }

@@ -5,8 +5,8 @@
 #include <QPainter>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/canvas/widget_canvas_host.h"
 #include "app/colour/colour_refresh.h"
-#include "app/commands/main_misc.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
 #include "app/widgets/main_services.h"
@@ -184,7 +184,7 @@ void WidgetColorLayer::mouseReleaseEvent(QMouseEvent* event)
 void WidgetColorLayer::paintEvent(QPaintEvent*)
 {
     model.UpdateView(WindowColour(this));
-    MainMisc::ApplyCMS(ActiveCanvas(), &model.View());
+    NCanvasApplyCMS(ActiveCanvas(), &model.View());
     const double ratio = devicePixelRatioF();
     Show(this, model, int(model.SquareRect().x / ratio), int(model.SquareRect().y / ratio));
 }
@@ -280,7 +280,7 @@ void WidgetColorPicker::mouseReleaseEvent(QMouseEvent* event)
 void WidgetColorPicker::paintEvent(QPaintEvent*)
 {
     model.UpdateView(WindowColour(this));
-    MainMisc::ApplyCMS(ActiveCanvas(), &model.View());
+    NCanvasApplyCMS(ActiveCanvas(), &model.View());
     Show(this, model, 0, 0);
 }
 

@@ -3,12 +3,12 @@
 #include <QMessageBox>
 
 #include "app/canvas/widget_canvas.h"
-#include "app/commands/kestvormel_shortcut.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
 #include "app/strings/kv_texts.h"
 #include "app/strings/layer_texts.h"
 #include "app/strings/menu_texts.h"
+#include "app/widgets/kestvormel_shortcut.h"
 #include "app/widgets/main_services.h"
 #include "app/widgets/panel_registry.h"
 #include "vesk/core/file.h"

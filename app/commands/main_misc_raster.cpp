@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/canvas/widget_canvas_host.h"
 #include "app/commands/main_misc.h"
 #include "app/export/raster_option.h"
 #include "app/glue/qt_image.h"
@@ -119,10 +120,7 @@ bool MainMisc::SaveThumbAuto(WidgetCanvas* canvas)
 
 void MainMisc::ApplyCMS(WidgetCanvas* canvas, CImage32* image)
 {
-    if (!canvas || !image || !canvas->Canvas()) return;
-    CDovidEngine* e = canvas->Canvas()->Engine();
-    CDovidControl::ApplyCMS(e->CMS(), image);
-    if (e->GreyView()) image->Filter(FilterGrey, TBpp32());
+    NCanvasApplyCMS(canvas, image);
 }
 
 void MainMisc::ApplyCMS(CImage32* image)

@@ -10,7 +10,7 @@
 #include <QModelIndex>
 #include <vector>
 
-#include "app/commands/kestvormel_shortcut.h"
+#include "app/widgets/kestvormel_shortcut.h"
 
 class QDialogButtonBox;
 class QLabel;

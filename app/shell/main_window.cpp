@@ -6,6 +6,7 @@
 
 #include "app/brush/widget_brush.h"
 #include "app/brush/widget_brush_list.h"
+#include "app/brush_editor/dialog_brush_edit.h"
 #include "app/canvas/widget_canvas.h"
 #include "app/colour/grad_binding.h"
 #include "app/commands/main_misc.h"
@@ -31,6 +32,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_ui(new MainWind
     gMainWindow = this;
     NSetMainServices(this);
     NInstallBenchHost();
+    // The brush list makes its editor through this maker: the editor's folder stands above the list's.
+    NSetBrushEditorMaker(NMakeBrushEditor);
     buildForm();
     hideProjectMenu();
     initStartupDefaults();

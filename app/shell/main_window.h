@@ -540,6 +540,11 @@ public:
     void addDebug(const QString& text) override;
     bool askFlatSaveOptions(const QString& ext, bool& transparent, int& quality) override;
     bool askPsdSaveOptions(bool& rgbOnly) override;
+    void canvasExport(WidgetCanvas* canvas, CanvasExport kind) override;
+    void timeLapseBegin(WidgetCanvas* canvas, const QString& path) override;
+    void timeLapseEnd(WidgetCanvas* canvas, bool offer) override;
+    void saveThumbAuto(WidgetCanvas* canvas) override;
+    bool timeLapseAlways() override;
     QSettings* appSettings() override { return m_settings; }
     void colorPicked() override;
     QString webViewURL() override;

@@ -10,6 +10,8 @@
 #include <QSettings>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/commands/main_misc.h"
+#include "app/dialogs/dialog_lapse.h"
 #include "app/docks/navigator_dock.h"
 #include "app/document/dialog_new.h"
 #include "app/document/qt_auto_save.h"
@@ -184,6 +186,56 @@ void MainWindow::changeCanvasLC(int channel)
 bool MainWindow::askFlatSaveOptions(const QString& ext, bool& transparent, int& quality)
 {
     return NAskFlatSaveOptions(ext, transparent, quality);
+}
+
+void MainWindow::canvasExport(WidgetCanvas* canvas, CanvasExport kind)
+{
+    switch (kind) {
+    case CanvasExport::Image:
+        MainMisc::FileExport(canvas);
+        break;
+    case CanvasExport::CMYK:
+        MainMisc::FileExportCMYK(canvas);
+        break;
+    case CanvasExport::ICO:
+        MainMisc::FileExportICO(canvas);
+        break;
+    case CanvasExport::Base64:
+        MainMisc::FileExportBase64(canvas);
+        break;
+    case CanvasExport::AGIF:
+        MainMisc::FileExportAGIF(canvas);
+        break;
+    case CanvasExport::APNG:
+        MainMisc::FileExportAPNG(canvas);
+        break;
+    case CanvasExport::MP4:
+        MainMisc::FileExportMP4(canvas);
+        break;
+    }
+}
+
+void MainWindow::timeLapseBegin(WidgetCanvas* canvas, const QString& path)
+{
+    if (path.isEmpty())
+        MainMisc::TimeLapseBegin(canvas);
+    else
+        MainMisc::TimeLapseBegin(canvas, path);
+}
+
+void MainWindow::timeLapseEnd(WidgetCanvas* canvas, bool offer)
+{
+    MainMisc::TimeLapseEnd(canvas, offer);
+}
+
+void MainWindow::saveThumbAuto(WidgetCanvas* canvas)
+{
+    MainMisc::SaveThumbAuto(canvas);
+}
+
+bool MainWindow::timeLapseAlways()
+{
+    return DialogLapse::gAlways;
 }
 
 bool MainWindow::askPsdSaveOptions(bool& rgbOnly)

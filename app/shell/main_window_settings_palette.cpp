@@ -8,8 +8,8 @@
 
 #include "app/colour/palette_widget.h"
 #include "app/commands/main_misc.h"
+#include "app/glue/list_files.h"
 #include "app/glue/qt_image.h"
-#include "app/settings/list_files.h"
 #include "app/shell/main_window.h"
 #include "formats/resource/palette_file.h"
 

@@ -8,11 +8,11 @@
 #include <QMessageBox>
 #include <algorithm>
 
-#include "app/commands/kestvormel_shortcut.h"
 #include "app/commands/shortcut_dialog.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_form.h"
 #include "app/shell/main_window_texts.h"
+#include "app/widgets/kestvormel_shortcut.h"
 #include "app/widgets/panel_registry.h"
 #include "app/widgets/platform_workarounds.h"
 #include "vesk/core/assert.h"

@@ -141,6 +141,16 @@ public:
     virtual bool copySettings(const QString&, const QString&, bool) { return false; }
     // The folder of the settings backups, without a trailing "/".
     virtual QString settingsBackupFolder() { return QString(); }
+    // What the canvas hands to the file commands above it: the exports of its share menu and of File >
+    // Export (CanvasExport); a time-lapse recording begun into path (asked for in the time-lapse dialog
+    // when path is empty) or ended (offering to save what was recorded); the automatic thumbnail after a
+    // QVP save; and the "timelapse/always" setting, whether every ready canvas records on its own.
+    enum class CanvasExport { Image, CMYK, ICO, Base64, AGIF, APNG, MP4 };
+    virtual void canvasExport(WidgetCanvas*, CanvasExport) {}
+    virtual void timeLapseBegin(WidgetCanvas*, const QString& path) { (void)path; }
+    virtual void timeLapseEnd(WidgetCanvas*, bool offer) { (void)offer; }
+    virtual void saveThumbAuto(WidgetCanvas*) {}
+    virtual bool timeLapseAlways() { return false; }
     // The web services: the installation id kept under "uuid"; the package installer a downloaded filter
     // package is handed to; the store downloads a store page asks for; the brush store of the brush list;
     // the sharing and sketch-service posts of the canvas's share menu and buttons.

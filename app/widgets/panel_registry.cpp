@@ -1,6 +1,6 @@
 #include "app/widgets/panel_registry.h"
 
-#include "app/commands/kestvormel_shortcut.h"
+#include "app/widgets/kestvormel_shortcut.h"
 
 CWindowManager::CWindowManager() : shortcut(std::make_unique<CKestvormelShortcut>()) {}
 

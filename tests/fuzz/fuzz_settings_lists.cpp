@@ -1,6 +1,6 @@
 // The list files of the data folder (palettes, colour history, brush sizes) are INI text that users edit
 // and copy between machines: any bytes must be read without a crash or a hang, within the readers' bounds.
-#include "app/settings/list_files.h"
+#include "app/glue/list_files.h"
 
 #include <QFile>
 #include <QSettings>

@@ -1,6 +1,6 @@
 // The key-bindings file is edited by hand and copied between machines: any bytes must be read without a
 // crash or a hang, and must leave the store with its whole action list.
-#include "app/commands/kestvormel_shortcut.h"
+#include "app/widgets/kestvormel_shortcut.h"
 
 #include <QFile>
 #include <QTemporaryDir>

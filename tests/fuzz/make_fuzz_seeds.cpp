@@ -1,9 +1,9 @@
 // Writes the seed corpora of the fuzz targets into <folder>/fuzz_<name>/: containers made by the container
 // writer, and path data of every command the path reader knows. Seeds start the fuzzer on inputs the
 // readers accept, so a short run already reaches past the first checks.
-#include "app/commands/kestvormel_shortcut.h"
+#include "app/glue/list_files.h"
 #include "app/online/net_reply.h"
-#include "app/settings/list_files.h"
+#include "app/widgets/kestvormel_shortcut.h"
 #include "engine/base/debug_image.h"
 #include "formats/codec/apng.h"
 #include "formats/native/qvi_description.h"

@@ -72,6 +72,10 @@ platform/keystate/probe12.cpp "engine/base/dovid.h"            fail
 formats/pagedoc/probe13.cpp  "formats/oplog/oplog.h"           fail
 formats/oplog/probe14.cpp    "formats/autosave/auto_save.h"    fail
 engine/gadget/probe15.h      "engine/base/dovid.h"             fail
+app/dialogs/probe16.cpp      "app/canvas/widget_canvas.h"      pass
+app/canvas/probe17.cpp       "app/dialogs/dialog_lapse.h"      fail
+app/widgets/probe18.h        "app/commands/main_misc.h"        fail
+app/panels/probe19.cpp       "app/text/text_font.h"            fail
 CASES
 
 qt="$tmp/qt"

@@ -32,7 +32,8 @@ set_floors engine "base filter effect transform widget" "brush stroke script uni
     "document undo input" view "command fill select"
 set_floors formats native "pagestore codec resource" pagedoc autosave
 set_floors kfl ir front back exec run package host
-set_floors app strings glue widgets "canvas panels commands kfl_host" "dialogs text brush brush_editor brush_script colour settings online tools document export kfl" docks shell
+set_floors app strings glue widgets canvas "panels tools text kfl_host brush_script" colour dialogs export commands brush \
+    "brush_editor online" settings "document kfl" docks shell
 # The operation log stands apart: it may read the documents of the page store, and nothing but the start-up
 # list of the formats library includes it.
 floor[formats/oplog]=${floor[formats/pagedoc]}
@@ -63,6 +64,9 @@ declare -A lib_rank
 for i in "${!libraries[@]}"; do
     lib_rank[${libraries[$i]}]=$i
 done
+
+# The first include seen from one sub-folder of app/ into another, for the circle check.
+declare -A folder_edge
 
 failures=0
 fail()
@@ -106,7 +110,7 @@ while IFS= read -r hit; do
     fi
     [ "$from_lib" = "$to_lib" ] || continue
     case "$from_lib" in
-    vesk | engine | formats | kfl) ;;
+    vesk | engine | formats | kfl | app) ;;
     *) continue ;;
     esac
 
@@ -120,6 +124,9 @@ while IFS= read -r hit; do
     from_sub="$from_lib/${from_rest%%/*}"
     to_sub="$to_lib/${to_rest%%/*}"
     [ "$from_sub" = "$to_sub" ] && continue
+    if [ "$from_lib" = app ] && [ -z "${folder_edge["$from_sub $to_sub"]+set}" ]; then
+        folder_edge["$from_sub $to_sub"]="$where"
+    fi
     if [ -z "${floor[$from_sub]+set}" ]; then
         fail "$where" "$from_sub/ has no floor: give it one in tests/headers/floors.sh"
         continue
@@ -148,6 +155,22 @@ for t in "${!tie_used[@]}"; do
         fail "tie ${t/ / -> }" "no source uses this tie any more: remove it from tests/headers/floors.sh"
     fi
 done
+
+# Floors allow includes across one floor; no two sub-folders of app/ may still include each other,
+# directly or around a circle (the engine's listed ties are circles by design). tsort names the folders of
+# each circle it finds; the includes between them are printed.
+if [ ${#folder_edge[@]} -gt 0 ]; then
+    circles=$(for e in "${!folder_edge[@]}"; do echo "$e"; done | tsort 2>&1 >/dev/null | grep -v 'input contains a loop' |
+        sed 's/^tsort: //')
+    if [ -n "$circles" ]; then
+        fail "include circle between sub-folders:" "$(echo $circles)"
+        for e in "${!folder_edge[@]}"; do
+            case " $(echo $circles) " in
+            *" ${e%% *} "*) case " $(echo $circles) " in *" ${e#* } "*) echo "    ${folder_edge[$e]}" ;; esac ;;
+            esac
+        done
+    fi
+fi
 
 if [ $failures -gt 0 ]; then
     echo "$failures finding(s): the floors do not hold"

@@ -13,6 +13,7 @@
 
 #include "app/brush/widget_brush.h"
 #include "app/brush/widget_brush_list.h"
+#include "app/brush_editor/dialog_brush_edit.h"
 #include "app/glue/glue_startup.h"
 #include "app/glue/vormel_manager.h"
 #include "app/widgets/panel_registry.h"
@@ -32,6 +33,8 @@ protected:
             return true;
         }();
         (void)installed;
+        // The list makes its editor with the maker the main window installs.
+        NSetBrushEditorMaker(NMakeBrushEditor);
         root = data.appData() + QStringLiteral("/");
         WidgetBrushList::SetDataFolder(root);
         WidgetBrushList::SetPresetFolder(root + QStringLiteral("brush_preset/"));

@@ -123,7 +123,7 @@ TEST_F(BrushList, AddedBrushesGoAfterTheActiveOneIntoItsGroup)
     EXPECT_EQ(list->activeBrush(), &list->Items(0)[4].brush);
     ASSERT_NE(list->GetEditDialog(), nullptr);
     EXPECT_TRUE(list->EditDialogVisible());
-    EXPECT_EQ(list->GetEditDialog()->BrushInfo(), &list->Items(0)[4].brush);
+    EXPECT_EQ(GetBrushEdit()->BrushInfo(), &list->Items(0)[4].brush);
     EXPECT_TRUE(QFile::exists(root + QStringLiteral("BrushNew.xml"))) << "the lists are saved";
 
     // Unified brushes are brushes like any other.
@@ -280,7 +280,7 @@ TEST_F(BrushList, ClicksPickTheBrushAndADoubleClickOpensTheEditor)
     QTest::mouseDClick(list, Qt::LeftButton, Qt::NoModifier, QPoint(40, row * 3 + row / 2));
     EXPECT_EQ(list->ActiveIndex(0), 3);
     ASSERT_TRUE(list->EditDialogVisible());
-    EXPECT_EQ(list->GetEditDialog()->BrushInfo(), &list->Items(0)[3].brush);
+    EXPECT_EQ(GetBrushEdit()->BrushInfo(), &list->Items(0)[3].brush);
     list->ToggleEditDialog();
     EXPECT_FALSE(list->EditDialogVisible());
 }

@@ -38,7 +38,8 @@ protected:
     {
         list->SetBrush(0);
         list->OpenEditDialog();
-        DialogBrushEdit* d = list->GetEditDialog();
+        DialogBrushEdit* d = GetBrushEdit();
+        EXPECT_EQ(d, list->GetEditDialog());
         EXPECT_TRUE(d->isVisible());
         EXPECT_EQ(d->BrushInfo(), &Brush());
         return d;

@@ -3,9 +3,9 @@
 #include <map>
 #include <set>
 
-#include "app/commands/kestvormel_shortcut.h"
 #include "app/commands/main_misc.h"
 #include "app/strings/translation.h"
+#include "app/widgets/kestvormel_shortcut.h"
 #include "app/widgets/panel_registry.h"
 #include "tests/app/support/ui_harness.h"
 

@@ -28,13 +28,13 @@
 #include <map>
 #include <set>
 
-#include "app/commands/kestvormel_shortcut.h"
 #include "app/glue/vormel_qt.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_form.h"
 #include "app/shell/menu_text_map.h"
 #include "app/strings/string_table.h"
 #include "app/strings/translation.h"
+#include "app/widgets/kestvormel_shortcut.h"
 #include "app/widgets/panel_registry.h"
 #include "engine/layer/layer.h"
 #include "tests/app/support/ui_harness.h"

@@ -14,12 +14,12 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/commands/kestvormel_shortcut.h"
 #include "app/commands/shortcut_dialog.h"
 #include "app/glue/vormel_qt.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_form.h"
 #include "app/shell/main_window_shortcut.h"
+#include "app/widgets/kestvormel_shortcut.h"
 #include "app/widgets/panel_registry.h"
 #include "app/widgets/platform_workarounds.h"
 #include "tests/app/support/ui_harness.h"

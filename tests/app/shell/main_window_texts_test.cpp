@@ -6,7 +6,6 @@
 #include <QMenu>
 #include <QSettings>
 
-#include "app/commands/kestvormel_shortcut.h"
 #include "app/glue/vormel_qt.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_form.h"
@@ -14,6 +13,7 @@
 #include "app/shell/menu_text_map.h"
 #include "app/strings/menu_texts.h"
 #include "app/strings/translation.h"
+#include "app/widgets/kestvormel_shortcut.h"
 #include "app/widgets/panel_registry.h"
 #include "tests/app/support/ui_harness.h"
 

@@ -1,4 +1,4 @@
-#include "app/settings/list_files.h"
+#include "app/glue/list_files.h"
 
 #include <QFile>
 #include <QHash>

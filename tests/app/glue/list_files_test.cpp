@@ -6,7 +6,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "app/settings/list_files.h"
+#include "app/glue/list_files.h"
 
 namespace {
 

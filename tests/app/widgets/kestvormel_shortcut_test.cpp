@@ -8,7 +8,7 @@
 #include <map>
 #include <set>
 
-#include "app/commands/kestvormel_shortcut.h"
+#include "app/widgets/kestvormel_shortcut.h"
 
 namespace {
 

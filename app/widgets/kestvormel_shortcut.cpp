@@ -1,4 +1,4 @@
-#include "app/commands/kestvormel_shortcut.h"
+#include "app/widgets/kestvormel_shortcut.h"
 
 #include <QFile>
 #include <QSettings>
