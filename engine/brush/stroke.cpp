@@ -286,16 +286,8 @@ bool CStroke::PrepareSegment(int i, bool asCurve, TSegment* out) const
 
 void CStroke::Interpolate(const TSegment& s, double f, CStrokePoint* out) const
 {
-    if (s.curve) {
-        out->x = CCatmullRom::Eval(s.x, f);
-        out->y = CCatmullRom::Eval(s.y, f);
-        out->pressure = CCatmullRom::Eval(s.pressure, f);
-    } else {
-        out->x = Lerp(s.p1.x, s.p2.x, f);
-        out->y = Lerp(s.p1.y, s.p2.y, f);
-        out->pressure = Lerp(s.p1.pressure, s.p2.pressure, f);
-    }
     InterpolateInputs(s.p1, s.p2, f, out);
+    InterpolateCore(s, f, out->x, out->y, out->pressure, out->speed);
 }
 
 bool CStroke::GetInterpolateLinear(int i, double f, CStrokePoint* out, double* dist) const

@@ -121,6 +121,21 @@ public:
     // False for an empty stroke.
     bool PrepareSegment(int i, TSegment* out) const;
     void Interpolate(const TSegment& s, double f, CStrokePoint* out) const;
+    // Interpolate's position, pressure and speed alone, bit for bit: the same operations in the same order.
+    static void InterpolateCore(const TSegment& s, double f, double& x, double& y, double& pressure,
+                                double& speed)
+    {
+        if (s.curve) {
+            x = CCatmullRom::Eval(s.x, f);
+            y = CCatmullRom::Eval(s.y, f);
+            pressure = CCatmullRom::Eval(s.pressure, f);
+        } else {
+            x = s.p1.x + f * (s.p2.x - s.p1.x);
+            y = s.p1.y + f * (s.p2.y - s.p1.y);
+            pressure = s.p1.pressure + f * (s.p2.pressure - s.p1.pressure);
+        }
+        speed = s.p1.speed + f * (s.p2.speed - s.p1.speed);
+    }
     // GetInterpolate's dist: the length of segment i.
     double SegmentLength(int i) const { return curve ? DistanceCatmullRom(i, 4) : DistanceLinear(i); }
 

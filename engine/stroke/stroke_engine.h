@@ -227,7 +227,17 @@ public:
         int sizedLayer = 0;
         double sizedPressure = 0, sizedSpeed = 0; // the sample's inputs
         double sizedP = 0, sizedRadius = 0;       // what they gave
+        // Pressure and speed the same all along the segment, and the pen inputs that only have to stay
+        // finite (altitude, azimuth) bounded at both ends, so that every step between them is finite too.
+        bool steady = false;
+        // The squared distance a probe compares against, with the last dab it measured from.
+        double shortOf2 = 0;
     };
+    // The steps after a probe that found the last one plainly short: while the radius inputs keep their
+    // bits, only the position and the grid are worked out, with the probe's own arithmetic. Returns the
+    // position of the first step that needs the whole probe (or is past the segment or the walk).
+    double SkipShortSteps(CDovidBrushFragment& frag, TWalkSegment& segment, double base, double delta,
+                          int end, int i, int L);
     // With `dueStep` >= 0, a step that is plainly short of it (rel < dueStep beyond any rounding) sets only
     // the radius and the grid and gives rel = -1: the position, the distance and the inputs are left to
     // the steps that lay a dab.

@@ -33,6 +33,42 @@ bool SameBits(double a, double b)
     return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
 }
 
+// The oversampling grid of a step dx, dy from the last dab. Every step sets it, as a small dab keeps the
+// axis an earlier step set.
+void SetGrid(CDovidBrushFragment& frag, double dx, double dy, double radius)
+{
+    const double ax = std::fabs(dx), ay = std::fabs(dy);
+    if (2 * radius >= 250) {
+        frag.oversampleX = 1;
+        frag.oversampleY = 1;
+        frag.oversample = ax == ay ? 11 : 16;
+        if (ax > ay) frag.oversampleX = 4;
+        if (ay > ax) frag.oversampleY = 4;
+    } else {
+        frag.oversample = ax == ay ? 11 : 25;
+        if (ax > ay) frag.oversampleX = 5;
+        if (ay > ax) frag.oversampleY = 5;
+    }
+}
+
+// Far enough from overflow that a value between the two ends stays finite.
+bool Bounded(double v)
+{
+    return std::fabs(v) <= 1e300;
+}
+
+// Whether every step of the segment meets the same pressure and speed bits (the cubic's higher terms are
+// zeros, so it gives its constant at any fraction) and only finite other inputs.
+bool SteadySegment(const CStroke::TSegment& s)
+{
+    const CStrokePoint &a = s.p1, &b = s.p2;
+    if (!Bounded(a.altitude) || !Bounded(b.altitude) || !Bounded(a.azimuth) || !Bounded(b.azimuth))
+        return false;
+    if (!SameBits(a.speed, b.speed) || !std::isfinite(a.speed)) return false;
+    if (s.curve) return s.pressure.c1 == 0 && s.pressure.c2 == 0 && s.pressure.c3 == 0;
+    return SameBits(a.pressure, b.pressure);
+}
+
 // The mirror kind of symmetric copy k (k >= 1).
 int MirrorKind(const CDovidBrushSymmetry& s, int k)
 {
@@ -252,6 +288,7 @@ bool CDovidBrush::SampleFragment(CDovidBrushFragment& frag, TWalkSegment& segmen
         if (!stroke.PrepareSegment(i, &segment.segment)) return false;
         segment.ready = true;
         segment.index = i;
+        segment.steady = SteadySegment(segment.segment);
     }
     CStrokePoint pt;
     stroke.Interpolate(segment.segment, f, &pt);
@@ -292,27 +329,17 @@ bool CDovidBrush::SampleFragment(CDovidBrushFragment& frag, TWalkSegment& segmen
 
     const double dx = pt.x - lastDab[L].x;
     const double dy = pt.y - lastDab[L].y;
-    // Every step sets the grid, as a small dab keeps the axis an earlier step set.
-    const double ax = std::fabs(dx), ay = std::fabs(dy);
-    if (2 * radius >= 250) {
-        frag.oversampleX = 1;
-        frag.oversampleY = 1;
-        frag.oversample = ax == ay ? 11 : 16;
-        if (ax > ay) frag.oversampleX = 4;
-        if (ay > ax) frag.oversampleY = 4;
-    } else {
-        frag.oversample = ax == ay ? 11 : 25;
-        if (ax > ay) frag.oversampleX = 5;
-        if (ay > ax) frag.oversampleY = 5;
-    }
+    SetGrid(frag, dx, dy, radius);
     const double d2 = dx * dx + dy * dy;
     const double mean = (lastRadius[L] + radius) / 2;
     if (dueStep >= 0 && !firstDab[L]) {
         // rel = sqrt(d2) / mean, each step rounded; a square this far below (dueStep x mean)^2 keeps rel
         // below dueStep whatever the rounding, so neither root nor quotient is needed.
         const double limit = dueStep * mean;
-        if (limit > 1e-100 && d2 < limit * limit * (1 - 1e-9)) {
+        const double shortOf2 = limit * limit * (1 - 1e-9);
+        if (limit > 1e-100 && d2 < shortOf2) {
             frag.radius = radius;
+            segment.shortOf2 = shortOf2;
             rel = -1;
             return true;
         }
@@ -331,6 +358,27 @@ bool CDovidBrush::SampleFragment(CDovidBrushFragment& frag, TWalkSegment& segmen
     frag.pointIndex = i;
     frag.pointFraction = f;
     return true;
+}
+
+double CDovidBrush::SkipShortSteps(CDovidBrushFragment& frag, TWalkSegment& segment, double base,
+                                   double delta, int end, int i, int L)
+{
+    const CStroke::TSegment& s = segment.segment;
+    const double lx = lastDab[L].x, ly = lastDab[L].y;
+    for (;;) {
+        const double t = base + delta;
+        if (!(t < end) || int(std::trunc(t)) != i) return t;
+        double x, y, pressure, speed;
+        CStroke::InterpolateCore(s, t - i, x, y, pressure, speed);
+        // A changed radius input or a non-finite place goes back to the whole probe, which handles it.
+        if (!std::isfinite(x) || !std::isfinite(y) || !SameBits(pressure, segment.sizedPressure) ||
+            !SameBits(speed, segment.sizedSpeed))
+            return t;
+        const double dx = x - lx, dy = y - ly;
+        if (!(dx * dx + dy * dy < segment.shortOf2)) return t;
+        SetGrid(frag, dx, dy, segment.sizedRadius);
+        base = t;
+    }
 }
 
 // The rest of a sample that becomes a dab: its opacity and its links to the last dab.
@@ -488,6 +536,13 @@ bool CDovidBrush::Update_List(CBrushStroke* stroke, CDovidBrushUpdateInfo* info,
                 lastDelta = GetUpdateDelta(brush, tmpl.radius, len, step, scatter);
             }
             delta = lastDelta;
+            // The steps that follow a plainly short one on a steady segment keep the radius, the length
+            // and so the increment: only their places are tried until one is no longer plainly short.
+            if (rel < 0 && !plainWalk && segment.steady && segment.sized && segment.sizedLayer == L &&
+                segment.ready && segment.index == i) {
+                t = SkipShortSteps(tmpl, segment, base, delta, end, i, L);
+                continue;
+            }
         }
         t = base + delta;
     }

@@ -18,7 +18,11 @@ CDirtyRect::~CDirtyRect() = default;
 
 void CDirtyRect::ZeroAll()
 {
-    std::fill(tiles.begin(), tiles.end(), DirtyInfo());
+    for (int row = row0; row <= row1; ++row) {
+        const auto first = tiles.begin() + std::ptrdiff_t(size_t(col0) + size_t(row) * size_t(tileWidth));
+        std::fill(first, first + (col1 - col0 + 1), DirtyInfo());
+    }
+    ResetSpan();
     clean = true;
 }
 
@@ -39,6 +43,7 @@ void CDirtyRect::Resize(int w, int h, int u, bool clear)
     height = h;
     tileWidth = int(tw);
     tileHeight = int(th);
+    ResetSpan();
     clean = true;
 }
 
@@ -48,6 +53,7 @@ void CDirtyRect::SetDirty(int col, int row, const NRECT* r)
     DirtyInfo& t = tiles[size_t(col) + size_t(row) * size_t(tileWidth)];
     t.dirty = 1;
     clean = false;
+    Touch(col, row);
     if (!r) return;
     const NRECT square = Square(col, row);
     const NRECT area(width, height);
@@ -108,12 +114,17 @@ void CDirtyRect::Copy(const CDirtyRect* other)
     tileHeight = other->tileHeight;
     tiles = other->tiles;
     clean = other->clean;
+    col0 = other->col0;
+    col1 = other->col1;
+    row0 = other->row0;
+    row1 = other->row1;
 }
 
 bool CDirtyRect::IsNull() const
 {
-    if (!Scannable()) return true;
-    return std::none_of(tiles.begin(), tiles.end(), [](const DirtyInfo& t) { return t.dirty != 0; });
+    bool none = true;
+    ForEachDirty([&](int, int, const DirtyInfo&) { none = false; });
+    return none;
 }
 
 const CDirtyRect::DirtyInfo* CDirtyRect::Tile(int col, int row) const
@@ -124,14 +135,20 @@ const CDirtyRect::DirtyInfo* CDirtyRect::Tile(int col, int row) const
 
 CDirtyRect::DirtyInfo* CDirtyRect::Tile(int col, int row)
 {
-    return const_cast<DirtyInfo*>(static_cast<const CDirtyRect*>(this)->Tile(col, row));
+    DirtyInfo* t = const_cast<DirtyInfo*>(static_cast<const CDirtyRect*>(this)->Tile(col, row));
+    // The caller may mark the record through the pointer.
+    if (t) {
+        Touch(col, row);
+        clean = false;
+    }
+    return t;
 }
 
 template <class F> void CDirtyRect::ForEachDirty(F&& f) const
 {
     if (!Scannable()) return;
-    for (int row = 0; row < tileHeight; ++row) {
-        for (int col = 0; col < tileWidth; ++col) {
+    for (int row = row0; row <= row1; ++row) {
+        for (int col = col0; col <= col1; ++col) {
             const DirtyInfo& t = tiles[size_t(col) + size_t(row) * size_t(tileWidth)];
             if (t.dirty) f(col, row, t);
         }
@@ -213,9 +230,9 @@ void CDirtyRect::GetRectsMinChunk(std::vector<NRECT>& out) const
 {
     out.clear();
     if (!Scannable()) return;
-    for (int row = 0; row < tileHeight; ++row) {
+    for (int row = row0; row <= row1; ++row) {
         NRECT run;
-        for (int col = 0; col < tileWidth; ++col) {
+        for (int col = col0; col <= col1; ++col) {
             const DirtyInfo& t = tiles[size_t(col) + size_t(row) * size_t(tileWidth)];
             if (t.dirty && !t.rect.IsNull()) {
                 run.Add(&t.rect);

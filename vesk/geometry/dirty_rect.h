@@ -1,5 +1,7 @@
 // Which square tiles of a canvas-sized area have changed, and for each changed tile the smallest rectangle
-// inside it that really changed. Queries scan tiles row by row from the top, left to right.
+// inside it that really changed. Queries scan tiles row by row from the top, left to right, within the
+// span of rows and columns marked since the last clear: every tile outside it is a clean default record,
+// so a stroke's small updates on a large canvas cost what they touch, not the size of the grid.
 #pragma once
 
 #include "vesk/geometry/rect.h"
@@ -73,8 +75,21 @@ public:
     int RectsSumPercent() const;
 
 private:
-    bool Scannable() const { return !clean && tileWidth > 0 && tileHeight > 0; }
+    bool Scannable() const { return !clean && tileWidth > 0 && tileHeight > 0 && row0 <= row1; }
     void ZeroAll();
+    // Widens the span to tile (col, row), which lies in the grid.
+    void Touch(int col, int row)
+    {
+        col0 = col < col0 ? col : col0;
+        col1 = col > col1 ? col : col1;
+        row0 = row < row0 ? row : row0;
+        row1 = row > row1 ? row : row1;
+    }
+    void ResetSpan()
+    {
+        col0 = row0 = 0;
+        col1 = row1 = -1;
+    }
     NRECT Square(int col, int row) const { return NRECT(col * unit, row * unit, unit, unit); }
     template <class F> void ForEachDirty(F&& f) const;
 
@@ -84,6 +99,8 @@ private:
     int tileHeight = 0;
     int unit = 128;
     bool clean = true; // known to hold no dirty tile; a fast path only
+    // The tiles that may differ from a default record: columns col0 ... col1, rows row0 ... row1.
+    int col0 = 0, col1 = -1, row0 = 0, row1 = -1;
     std::vector<DirtyInfo> tiles;
 };
 

@@ -740,9 +740,11 @@ uint64_t DabDigest(const std::vector<CDovidBrushFragment>& list)
 // The walk fills the whole fragment only at the steps that lay a dab; the reference road fills it at every
 // step. Their dab lists agree in every field, bit for bit: pens of small, middle and large radius, unified
 // layers with pressure on size and opacity and with the tri-linear bitmap spacing, curves and straight
-// strokes fed sample by sample, with pressure, tilt and speed changing along them.
+// strokes fed sample by sample, with pressure, tilt and speed changing along them, held (a mouse) or held
+// in runs, so that some segments keep their radius inputs and the walk only tries places along them.
 TEST(DovidBrushUpdate, WalkEqualsThePlainWalk)
 {
+    enum TPen { kChanging, kHeld, kRuns };
     struct Case
     {
         int type;
@@ -750,16 +752,26 @@ TEST(DovidBrushUpdate, WalkEqualsThePlainWalk)
         bool curve;
         bool controls;
         bool triLinear;
+        TPen pen = kChanging;
     };
     const Case cases[] = {
-        {kBrushPen, 4, true, false, false},       {kBrushPen, 20, false, true, false},
-        {kBrushPen, 300, true, false, false},     {kBrushUnified, 4, true, true, false},
-        {kBrushUnified, 20, false, false, false}, {kBrushUnified, 12, true, true, true},
+        {kBrushPen, 4, true, false, false},
+        {kBrushPen, 20, false, true, false},
+        {kBrushPen, 300, true, false, false},
+        {kBrushUnified, 4, true, true, false},
+        {kBrushUnified, 20, false, false, false},
+        {kBrushUnified, 12, true, true, true},
         {kBrushEraser, 9, true, true, false},
+        {kBrushPen, 4, true, false, false, kHeld},
+        {kBrushUnified, 4, true, true, true, kHeld},
+        {kBrushUnified, 20, false, false, true, kHeld},
+        {kBrushUnified, 300, true, false, true, kHeld},
+        {kBrushUnified, 12, true, true, true, kRuns},
+        {kBrushUnified, 6, false, true, true, kRuns},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message()
-                     << c.type << " " << c.size << " " << c.curve << c.controls << c.triLinear);
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.size << " " << c.curve << c.controls
+                                        << c.triLinear << " pen " << c.pen);
         std::vector<CDovidBrushFragment> lists[2];
         for (int plain = 0; plain < 2; ++plain) {
             NRandomGuard random(7);
@@ -774,6 +786,13 @@ TEST(DovidBrushUpdate, WalkEqualsThePlainWalk)
                 p.altitude = 0.5 + 0.4 * std::cos(t);
                 p.azimuth = std::fmod(0.1 * k, 1.0);
                 p.speed = std::fabs(std::sin(0.7 * t));
+                if (c.pen == kHeld) {
+                    p.pressure = 1;
+                    p.speed = 0;
+                } else if (c.pen == kRuns) {
+                    p.pressure = 0.4 + 0.1 * (k / 8);
+                    p.speed = 0.15 * (k / 8);
+                }
                 p.time = uint64_t(10 * k);
                 f.stroke.stroke.points.push_back(p);
                 f.UpdateCurrent(before);

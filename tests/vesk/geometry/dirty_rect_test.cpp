@@ -225,3 +225,87 @@ TEST(CDirtyRect, ResizeClearAndCopy)
     EXPECT_TRUE(fine.IsNull());
     EXPECT_TRUE(fine.GetRectsMinChunk().empty());
 }
+
+// The queries look only at the rows and columns marked since the last clear. A mixed run of adds, clears,
+// tile clears, copies, marks through Tile and once queries on a grid of 9 x 7 tiles must give what a scan of
+// every record gives, in the same order.
+TEST(CDirtyRect, QueriesEqualAScanOfEveryTile)
+{
+    auto scan = [](const CDirtyRect& m) {
+        Qs out;
+        for (int row = 0; row < m.TileHeight(); ++row)
+            for (int col = 0; col < m.TileWidth(); ++col) {
+                const CDirtyRect::DirtyInfo& t = m.Tiles()[size_t(col + row * m.TileWidth())];
+                if (t.dirty && !t.rect.IsNull()) out.push_back(Of(t.rect));
+            }
+        return out;
+    };
+    auto bound = [&](const Qs& list) {
+        NRECT b;
+        for (const Q& q : list) {
+            const NRECT r(q[0], q[1], q[2], q[3]);
+            b.Add(&r);
+        }
+        return Of(b);
+    };
+    CDirtyRect map(1100, 850, 128);
+    CDirtyRect other(1100, 850, 128);
+    uint32_t seed = 12345;
+    auto next = [&](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % uint32_t(n));
+    };
+    for (int step = 0; step < 400; ++step) {
+        SCOPED_TRACE(step);
+        switch (next(8)) {
+        case 0:
+            map.Clear();
+            break;
+        case 1:
+            map.ClearTile(next(9), next(7));
+            break;
+        case 2:
+            other.Copy(map);
+            other.Add(next(1100), next(850), next(40) + 1, next(40) + 1);
+            map.Copy(other);
+            break;
+        case 3:
+            if (CDirtyRect::DirtyInfo* t = map.Tile(next(9), next(7))) t->dirty = 1;
+            break;
+        case 4: {
+            std::vector<NRECT> once;
+            map.GetRectsOnce(once);
+            break;
+        }
+        default:
+            map.Add(next(1200) - 50, next(950) - 50, next(300) + 1, next(200) + 1);
+            break;
+        }
+        const Qs want = scan(map);
+        EXPECT_EQ(Of(map.GetRectsMin()), want);
+        EXPECT_EQ(Of(map.GetRectMin()), bound(want));
+        bool anyDirty = false;
+        for (const CDirtyRect::DirtyInfo& t : map.Tiles())
+            anyDirty = anyDirty || t.dirty != 0;
+        EXPECT_EQ(map.IsNull(), !anyDirty);
+        Qs chunks;
+        for (int row = 0; row < map.TileHeight(); ++row) {
+            NRECT run;
+            for (int col = 0; col < map.TileWidth(); ++col) {
+                const CDirtyRect::DirtyInfo& t = map.Tiles()[size_t(col + row * map.TileWidth())];
+                if (t.dirty && !t.rect.IsNull()) {
+                    run.Add(&t.rect);
+                    continue;
+                }
+                if (!run.IsNull()) chunks.push_back(Of(run));
+                run.SetNull();
+            }
+            if (!run.IsNull()) chunks.push_back(Of(run));
+        }
+        EXPECT_EQ(Of(map.GetRectsMinChunk()), chunks);
+    }
+    // A clear leaves every record a default one.
+    map.Clear();
+    for (const CDirtyRect::DirtyInfo& t : map.Tiles())
+        EXPECT_TRUE(!t.dirty && !t.reported && t.rect.IsNull());
+}
