@@ -238,18 +238,6 @@ private:
                       (E()->LayerCount() - 1 - index) * row + row / 2 - list->model.BarPosY());
     }
 
-    // A mouse drag on the canvas between image positions: the pointer comes over the start, presses, moves
-    // in eight steps and lets go.
-    void CanvasDrag(QPointF from, QPointF to)
-    {
-        SendMouse(c, QEvent::MouseMove, ClientOf(c, from), Qt::NoButton);
-        SendMouse(c, QEvent::MouseButtonPress, ClientOf(c, from), Qt::LeftButton);
-        for (int i = 1; i <= 8; ++i)
-            SendMouse(c, QEvent::MouseMove, ClientOf(c, from + (to - from) * (i / 8.0)), Qt::LeftButton);
-        SendMouse(c, QEvent::MouseButtonRelease, ClientOf(c, to), Qt::NoButton);
-        QApplication::processEvents();
-    }
-
     // Select > Free Transform or Mesh Transform, a drag of one of the handles it shows, and the strip's OK
     // (Cancel now and then).
     TIntent HandleTransform(const TStep& s, bool mesh)
@@ -273,7 +261,7 @@ private:
         const QPointF from(handle.x, handle.y);
         const QPointF by((s.u[3] < 0.5 ? -1 : 1) * (0.05 + 0.2 * s.u[4]) * E()->Width(),
                          (s.u[5] < 0.5 ? -1 : 1) * (0.05 + 0.2 * s.u[2]) * E()->Height());
-        CanvasDrag(from, from + by);
+        CanvasDrag(c, from, from + by);
         QAbstractButton* ok =
             mesh ? w->Central()->transformMesh->okButton : w->Central()->transform->okButton;
         QAbstractButton* cancel =
