@@ -193,6 +193,12 @@ bool Rotate(const CUndoData& r, int direction, CDovidEngine& e)
     const bool ok = undo_capture::PutPlaces(r.places, e);
     for (const TUndoLayerPlace& p : r.places)
         if (CDovidLayer* layer = e.LayerAt(p.index)) e.SetLayerEdit(layer);
+    // The turn made the edit copies from the images it laid out; the next stroke starts from its layer's
+    // copy and records it for its undo, so the copies follow the images put back.
+    if (!r.places.empty()) {
+        e.UpdateCopy();
+        e.UpdateCopyLM();
+    }
     return ok;
 }
 

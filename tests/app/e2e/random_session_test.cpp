@@ -1,11 +1,14 @@
-// Seeded random user sessions over the real main window: strokes, layers, fills, selections, filters,
-// turns and resizes through the actions, keys and widgets a user reaches, each followed at random by more
-// steps, undo or redo, with save and reopen now and then. After every undo the document equals the
-// snapshot before the undone step bit for bit, after every redo the one after it, and a reopened file the
-// one that was saved. KV_SESSION_FIRST and KV_SESSION_SEEDS choose the seeds (the soak runs many).
+// Seeded random user sessions over the real main window: strokes, layers, fills, selections, free and mesh
+// transforms, filters, turns and resizes through the actions, handles, wheel turns and widgets a user
+// reaches, each followed at random by more steps, undo or redo, with save and reopen now and then. After
+// every undo the document equals the snapshot before the undone step bit for bit, after every redo the one
+// after it, and a reopened file the one that was saved; a gesture sure to change the document must leave an
+// undo step. KV_SESSION_FIRST and KV_SESSION_SEEDS choose the seeds (the soak runs many).
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -14,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <cstdint>
 #include <cstdlib>
@@ -30,6 +34,7 @@
 #include "app/shell/document_area.h"
 #include "app/tools/transform_panels.h"
 #include "app/widgets/panel_registry.h"
+#include "engine/view/view_floating.h"
 #include "tests/app/e2e/session_input.h"
 
 using namespace vesk;
@@ -53,6 +58,8 @@ enum TStepKind : int {
     kSelectRect,
     kSelectInverse,
     kSelectTransform,
+    kFreeTransform,
+    kMeshTransform,
     kFilter,
     kTurn,
     kImageSize,
@@ -78,6 +85,8 @@ constexpr const char* kStepNames[kStepKinds] = {
     "rectangle selection",
     "inverse selection",
     "selection transform",
+    "free transform",
+    "mesh transform",
     "filter",
     "canvas turn",
     "image size",
@@ -87,7 +96,7 @@ constexpr const char* kStepNames[kStepKinds] = {
 };
 
 // How often each kind comes, out of the sum.
-constexpr int kWeights[kStepKinds] = {14, 6, 6, 3, 2, 5, 3, 4, 3, 3, 3, 4, 4, 2, 3, 2, 3, 2, 16, 8, 1};
+constexpr int kWeights[kStepKinds] = {14, 6, 6, 3, 2, 5, 3, 4, 3, 3, 3, 4, 4, 2, 3, 3, 3, 2, 3, 2, 16, 8, 1};
 
 // One step with the numbers it draws from, fractions in [0, 1) so that a step stays meaningful on a canvas
 // that was turned or resized before it.
@@ -126,6 +135,11 @@ std::vector<TStep> MakeSession(uint32_t seed, int length)
     return steps;
 }
 
+// What a step's gesture can do to the document: nothing by its own terms (a reorder of the only layer, the
+// mode the layer already has), perhaps something (a fill may find nothing to fill), or surely something,
+// so that a gesture of the last kind that leaves no undo step is a fault of the program.
+enum TIntent : int { kNoop, kMayChange, kMustChange };
+
 // A failure: the step at which the document first broke the rule, and how.
 struct TFault
 {
@@ -142,6 +156,10 @@ public:
         w->resize(1200, 900);
         w->show();
         w->setLayerRemoveWarning(false);
+        // The user drags the layer dock taller, so that the rows of every layer the session makes show.
+        if (auto* dock = w->findChild<QDockWidget*>(QStringLiteral("DockLayer")))
+            w->resizeDocks({dock}, {700}, Qt::Vertical);
+        QApplication::processEvents();
     }
 
     // The user closes the documents without saving them, so that the next session finds no auto-save to
@@ -216,7 +234,46 @@ private:
         WidgetLayerList* list = Man()->Layer()->list;
         const int row = list->model.RowHeight();
         // Left of the add and gear buttons, right of the eye: the row's name.
-        return QPoint(list->model.PlusLeft() - 12, (E()->LayerCount() - 1 - index) * row + row / 2);
+        return QPoint(list->model.PlusLeft() - 12,
+                      (E()->LayerCount() - 1 - index) * row + row / 2 - list->model.BarPosY());
+    }
+
+    // Select > Free Transform or Mesh Transform, a drag of one of the handles it shows, and the strip's OK
+    // (Cancel now and then).
+    TIntent HandleTransform(const TStep& s, bool mesh)
+    {
+        if (!Trigger(*w, mesh ? Ui()->action_SelectMesh : Ui()->action_SelectFree)) return kNoop;
+        const CDovidViewFloating* f = c->Canvas()->View()->Floating();
+        QWidget* strip = mesh ? static_cast<QWidget*>(w->Central()->transformMesh) : w->Central()->transform;
+        if (f->TransformMode() == 0 || !strip || !strip->isVisible()) {
+            unexpected += "the transform did not begin; ";
+            return kNoop;
+        }
+        CVector2<double> handle;
+        if (mesh) {
+            const int columns = f->MeshColumns(), rows = f->MeshRows();
+            handle = f->Mesh(int(s.u[1] * columns) % columns, int(s.u[2] * rows) % rows);
+        } else {
+            // Four corners, then the middles of the four sides.
+            const int k = int(s.u[1] * 8) % 8;
+            handle = k < 4 ? f->FreeV(k) : (f->FreeV(k - 4) + f->FreeV((k - 3) % 4)) * 0.5;
+        }
+        const QPointF from(handle.x, handle.y);
+        const QPointF by((s.u[3] < 0.5 ? -1 : 1) * (0.05 + 0.2 * s.u[4]) * E()->Width(),
+                         (s.u[5] < 0.5 ? -1 : 1) * (0.05 + 0.2 * s.u[2]) * E()->Height());
+        CanvasDrag(c, from, from + by);
+        QAbstractButton* ok =
+            mesh ? w->Central()->transformMesh->okButton : w->Central()->transform->okButton;
+        QAbstractButton* cancel =
+            mesh ? w->Central()->transformMesh->cancelButton : w->Central()->transform->cancelButton;
+        if (s.u[6] < 0.15) {
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            QApplication::processEvents();
+            return kMayChange;
+        }
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QApplication::processEvents();
+        return kMustChange;
     }
 
     bool TransformSelection(const TStep& s)
@@ -284,10 +341,16 @@ private:
         if (s.kind == kUndo || s.kind == kRedo) return UndoRedo(s.kind == kUndo);
         if (s.kind == kSaveReopen) return SaveAndReopen(index);
         const int before = Undoable();
-        Act(s);
+        const TIntent intent = Act(s);
         const int pushed = Undoable() - before;
-        ++tried[s.kind];
-        if (pushed > 0) ++recorded[s.kind];
+        if (intent == kNoop) {
+            ++noops[s.kind];
+            if (pushed != 0) return "a gesture that changes nothing left an undo step";
+        } else {
+            ++tried[s.kind];
+            if (pushed > 0) ++recorded[s.kind];
+            if (intent == kMustChange && pushed == 0) return "the gesture left no undo step";
+        }
         TDocShot now = Shot(E());
         if (pushed == 0) {
             if (states[pos]) {
@@ -335,7 +398,7 @@ private:
 
     // A question the step may ask (whether hidden layers take part, say) gets Yes or No by the step's
     // numbers; one it does not ask is forgotten afterwards.
-    void Act(const TStep& s)
+    TIntent Act(const TStep& s)
     {
         const bool yes = s.u[7] < 0.5;
         if (s.kind == kImageSize) AnswerImageSize(s);
@@ -351,12 +414,13 @@ private:
             unexpected += "an unexpected " + std::string(widget->metaObject()->className()) + "; ";
             if (auto* dialog = qobject_cast<QDialog*>(widget)) dialog->reject();
         });
-        ActOnce(s);
+        const TIntent intent = ActOnce(s);
         QApplication::processEvents();
         modal.clearAnswers();
+        return intent;
     }
 
-    void ActOnce(const TStep& s)
+    TIntent ActOnce(const TStep& s)
     {
         switch (s.kind) {
         case kStroke:
@@ -402,10 +466,18 @@ private:
         }
         case kLayerReorder: {
             const int n = E()->LayerCount();
-            if (n < 2) break;
+            if (n < 2) return kNoop;
             WidgetLayerList* list = Man()->Layer()->list;
-            const QPoint from = RowOf(E()->ActiveIndex());
-            const QPoint to = RowOf(int(s.u[0] * n) % n) + QPoint(0, s.u[1] < 0.5 ? -8 : 8);
+            const int active = E()->ActiveIndex();
+            // Another layer's row and the side of it that takes the active layer elsewhere: the upper part of
+            // a row higher up, the lower part of one further down, either part of a row further away.
+            int target = int(s.u[0] * (n - 1)) % (n - 1);
+            if (target >= active) ++target;
+            bool above = target > active;
+            if (std::abs(target - active) > 1 && s.u[1] < 0.5) above = !above;
+            const int row = list->model.RowHeight();
+            const QPoint from = RowOf(active);
+            const QPoint to = RowOf(target) + QPoint(0, above ? -row / 4 : row / 5);
             QTest::mousePress(list, Qt::LeftButton, Qt::NoModifier, from);
             for (int i = 1; i <= 5; ++i) {
                 QMouseEvent move(QEvent::MouseMove, QPointF(from + (to - from) * i / 5),
@@ -415,15 +487,38 @@ private:
             }
             QTest::mouseRelease(list, Qt::LeftButton, Qt::NoModifier, to);
             QApplication::processEvents();
-            break;
+            return kMustChange;
         }
         case kBlend: {
             QComboBox* combo = Man()->Layer()->panel->modeCombo;
-            if (!combo->isEnabled()) break;
-            combo->setFocus();
-            QTest::keyClick(combo, s.u[0] < 0.6 ? Qt::Key_Down : Qt::Key_Up);
+            if (!combo->isEnabled() || combo->count() < 2) return kNoop;
+            const int current = combo->currentIndex();
+            if (s.u[1] < 0.3) {
+                // The list takes no keyboard focus; a wheel turn over it steps to the next or previous mode,
+                // never past either end.
+                const bool down = current == 0 || (current < combo->count() - 1 && s.u[0] < 0.6);
+                const QPointF at(combo->width() / 2.0, combo->height() / 2.0);
+                QWheelEvent wheel(at, combo->mapToGlobal(at), QPoint(), QPoint(0, down ? -120 : 120),
+                                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(combo, &wheel);
+                QApplication::processEvents();
+                return kMustChange;
+            }
+            // A click opens the list, a click on a row takes its mode.
+            const int pick = int(s.u[0] * combo->count()) % combo->count();
+            QTest::mouseClick(combo, Qt::LeftButton);
+            QAbstractItemView* list = combo->view();
+            if (!QTest::qWaitFor([list] { return list->isVisible(); }, 2000)) {
+                unexpected += "the mode list did not open; ";
+                return kNoop;
+            }
+            // The list lets a release go by that comes as quickly as a double click after it opened.
+            QTest::qWait(QApplication::doubleClickInterval() + 20);
+            const QPoint item = list->visualRect(list->model()->index(pick, 0)).center();
+            QTest::mouseMove(list->viewport(), item);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, item);
             QApplication::processEvents();
-            break;
+            return pick == current ? kNoop : kMustChange;
         }
         case kOpacity: {
             QAction* a = Man()->Layer()->panel->actAlpha[int(s.u[0] * 10) % 10];
@@ -449,6 +544,10 @@ private:
         case kSelectTransform:
             TransformSelection(s);
             break;
+        case kFreeTransform:
+            return HandleTransform(s, false);
+        case kMeshTransform:
+            return HandleTransform(s, true);
         case kFilter:
             Trigger(*w, s.u[0] < 0.5 ? Ui()->action_FilterNegaPosi : Ui()->action_FilterMonoY);
             break;
@@ -463,6 +562,7 @@ private:
         default:
             break;
         }
+        return kMayChange;
     }
 
 public:
@@ -470,6 +570,8 @@ public:
     // such as a bucket fill on nothing, leaves none).
     static inline int tried[kStepKinds] = {};
     static inline int recorded[kStepKinds] = {};
+    // Gestures that by their own terms change nothing, counted apart.
+    static inline int noops[kStepKinds] = {};
 
 private:
     QString folder;
@@ -526,7 +628,9 @@ TEST_F(RandomSession, UndoRedoAndReopenGiveBackEveryState)
         std::ostringstream o;
         for (int k = 0; k < kStepKinds; ++k)
             if (k != kUndo && k != kRedo && k != kSaveReopen)
-                o << kStepNames[k] << " " << CSession::recorded[k] << "/" << CSession::tried[k] << "; ";
+                o << kStepNames[k] << " " << CSession::recorded[k] << "/" << CSession::tried[k]
+                  << (CSession::noops[k] ? " (+" + std::to_string(CSession::noops[k]) + " no-op)" : "")
+                  << "; ";
         return o.str();
     };
     for (int seed = first; seed < first + seeds && failed < 3; ++seed) {

@@ -116,6 +116,18 @@ inline void MouseStroke(WidgetCanvas* c, const std::vector<QPointF>& image, int 
     QApplication::processEvents();
 }
 
+// A drag on the canvas between image positions, as one over a handle: the pointer comes over the start,
+// presses, moves in eight steps and lets go.
+inline void CanvasDrag(WidgetCanvas* c, QPointF from, QPointF to)
+{
+    SendMouse(c, QEvent::MouseMove, ClientOf(c, from), Qt::NoButton);
+    SendMouse(c, QEvent::MouseButtonPress, ClientOf(c, from), Qt::LeftButton);
+    for (int i = 1; i <= 8; ++i)
+        SendMouse(c, QEvent::MouseMove, ClientOf(c, from + (to - from) * (i / 8.0)), Qt::LeftButton);
+    SendMouse(c, QEvent::MouseButtonRelease, ClientOf(c, to), Qt::NoButton);
+    QApplication::processEvents();
+}
+
 inline std::vector<QPointF> Line(QPointF a, QPointF b, int moves)
 {
     std::vector<QPointF> points;

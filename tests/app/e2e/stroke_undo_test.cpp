@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QTest>
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
+#include "app/shell/document_area.h"
+#include "app/tools/transform_panels.h"
+#include "engine/view/view_floating.h"
 #include "tests/app/e2e/session_input.h"
 
 using namespace vesk;
@@ -149,6 +153,54 @@ TEST_F(StrokeUndo, AClosedStrokeReachesItsReleasePoint)
             EXPECT_TRUE(painted(s, at(degrees))) << "nothing drawn at " << degrees << " degrees";
         Undo();
         ASSERT_EQ(Difference(blank, Now()), "");
+    }
+}
+
+// A canvas turn lays a layer's image out anew where it no longer covers the canvas, and the turn's undo
+// puts the recorded image back. A stroke after that undo starts from the layer as it is, so undoing it
+// gives that layer back exactly.
+TEST_F(StrokeUndo, AStrokeAfterTheUndoOfATurnOfATransformedLayerUndoesExactly)
+{
+    ASSERT_NE(c, nullptr);
+    const auto floating = [this] { return c->Canvas()->View()->Floating(); };
+    const struct
+    {
+        const char* name;
+        QAction* command;
+        QAction* turn;
+    } cases[] = {
+        {"free, right", w.form()->action_SelectFree, w.form()->action_EditRotateRight},
+        {"mesh, mirror", w.form()->action_SelectMesh, w.form()->action_EditMirror},
+        {"free, left", w.form()->action_SelectFree, w.form()->action_EditRotateLeft},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        // The whole layer filled, then its top right corner pulled in: the layer keeps a clear part.
+        ASSERT_TRUE(Trigger(w, w.form()->action_ToolBucket));
+        MouseStroke(c, {QPointF(500, 400)});
+        ASSERT_TRUE(Trigger(w, w.form()->action_ToolBrush));
+        ASSERT_TRUE(Trigger(w, k.command));
+        ASSERT_NE(floating()->TransformMode(), 0);
+        // The top right handle (the mesh's top right point) dragged in towards the middle.
+        const bool mesh = k.command == w.form()->action_SelectMesh;
+        const auto handle = mesh ? floating()->Mesh(floating()->MeshColumns() - 1, 0) : floating()->FreeV(1);
+        CanvasDrag(c, QPointF(handle.x, handle.y), QPointF(handle.x - 300, handle.y + 200));
+        QTest::mouseClick(mesh ? static_cast<QAbstractButton*>(w.Central()->transformMesh->okButton)
+                               : w.Central()->transform->okButton,
+                          Qt::LeftButton);
+        QApplication::processEvents();
+        ASSERT_EQ(floating()->TransformMode(), 0);
+        const TDocShot transformed = Now();
+
+        ASSERT_TRUE(Trigger(w, k.turn));
+        Undo();
+        ASSERT_EQ(Difference(transformed, Now()), "") << "the turn's undo";
+        MouseStroke(c, Line({100, 700}, {900, 100}, 30));
+        ASSERT_NE(Now(), transformed);
+        Undo();
+        EXPECT_EQ(Difference(transformed, Now()), "") << "the stroke's undo";
+        for (int i = 0; i < 2; ++i)
+            Undo();
     }
 }
 
