@@ -227,7 +227,9 @@ TEST(DialogTables, EnvironmentSettingsEdgeRows)
         LanguageScope scope(l);
         EXPECT_TRUE(Trans_StrEnv(55).isEmpty() && !Trans_StrEnv(55).isNull()) << l;
         EXPECT_FALSE(Trans_StrEnv(54).isEmpty() || Trans_StrEnv(56).isEmpty()) << l;
-        EXPECT_EQ(Trans_StrEnv(271) == "[Deprecated] Set QVP format as the default save format", l == 0 || l > 9) << l;
+        EXPECT_EQ(Trans_StrEnv(271) == "[Deprecated] Set QVP format as the default save format",
+                  l == 0 || l > 9)
+            << l;
         EXPECT_TRUE(Trans_StrEnv(7).contains("%")) << l;
     }
     {
