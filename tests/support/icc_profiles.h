@@ -63,22 +63,22 @@ inline cmsPipeline* CmykProfileLut(int in, int out, cmsSAMPLER16 sampler, void* 
     return p;
 }
 
-// The CMYK output profile the spec describes; the caller closes it (or hands it to ProfileBytes).
-inline cmsHPROFILE MakeCmykProfile(const TCmykProfile& spec = {})
+// A CMYK output profile made as shape asks; the caller closes it (or hands it to ProfileBytes).
+inline cmsHPROFILE MakeCmykProfile(const TCmykProfile& shape = {})
 {
     cmsHPROFILE p = cmsCreateProfilePlaceholder(nullptr);
     if (!p) return nullptr;
-    if (spec.version > 0) cmsSetProfileVersion(p, spec.version);
+    if (shape.version > 0) cmsSetProfileVersion(p, shape.version);
     cmsSetDeviceClass(p, cmsSigOutputClass);
     cmsSetColorSpace(p, cmsSigCmykData);
     cmsSetPCS(p, cmsSigLabData);
-    if (spec.tables) {
-        const int intents = spec.colorimetricToo ? 2 : 1;
+    if (shape.tables) {
+        const int intents = shape.colorimetricToo ? 2 : 1;
         const cmsTagSignature toLabTags[] = {cmsSigAToB0Tag, cmsSigAToB1Tag};
         const cmsTagSignature toInkTags[] = {cmsSigBToA0Tag, cmsSigBToA1Tag};
         for (int i = 0; i < intents; ++i) {
-            cmsPipeline* toLab = CmykProfileLut(4, 3, spec.toLab, spec.cargo, spec.toLabGrid);
-            cmsPipeline* toInk = CmykProfileLut(3, 4, spec.toInk, spec.cargo, spec.toInkGrid);
+            cmsPipeline* toLab = CmykProfileLut(4, 3, shape.toLab, shape.cargo, shape.toLabGrid);
+            cmsPipeline* toInk = CmykProfileLut(3, 4, shape.toInk, shape.cargo, shape.toInkGrid);
             cmsWriteTag(p, toLabTags[i], toLab);
             cmsWriteTag(p, toInkTags[i], toInk);
             cmsPipelineFree(toLab);
@@ -86,13 +86,13 @@ inline cmsHPROFILE MakeCmykProfile(const TCmykProfile& spec = {})
         }
     }
     cmsWriteTag(p, cmsSigMediaWhitePointTag, cmsD50_XYZ());
-    if (spec.name) DescribeProfile(p, spec.name);
+    if (shape.name) DescribeProfile(p, shape.name);
     return p;
 }
 
-inline std::vector<uint8_t> CmykProfileBytes(const TCmykProfile& spec = {})
+inline std::vector<uint8_t> CmykProfileBytes(const TCmykProfile& shape = {})
 {
-    return ProfileBytes(MakeCmykProfile(spec));
+    return ProfileBytes(MakeCmykProfile(shape));
 }
 
 } // namespace vesk::test

@@ -96,20 +96,20 @@ std::string Composite32(CDovidEngine& e)
 // A small CMYK output profile: ink darkens lightness, cyan and magenta pull a* apart, yellow b*.
 std::vector<uint8_t> InkProfile()
 {
-    test::TCmykProfile spec;
-    spec.version = 2.1;
-    spec.toLab = [](const cmsUInt16Number in[], cmsUInt16Number out[], void*) {
+    test::TCmykProfile shape;
+    shape.version = 2.1;
+    shape.toLab = [](const cmsUInt16Number in[], cmsUInt16Number out[], void*) {
         out[0] = cmsUInt16Number(65535 - std::min(65535, (in[0] + in[1] + in[2]) / 4 + in[3] / 2));
         out[1] = cmsUInt16Number(std::clamp(32768 + int(in[1]) / 4 - int(in[0]) / 4, 0, 65535));
         out[2] = cmsUInt16Number(std::clamp(32768 + int(in[2]) / 4, 0, 65535));
         return 1;
     };
-    spec.toInk = [](const cmsUInt16Number in[], cmsUInt16Number out[], void*) {
+    shape.toInk = [](const cmsUInt16Number in[], cmsUInt16Number out[], void*) {
         out[0] = out[1] = out[2] = cmsUInt16Number((65535 - in[0]) / 2);
         out[3] = 0;
         return 1;
     };
-    return test::CmykProfileBytes(spec);
+    return test::CmykProfileBytes(shape);
 }
 
 // What the profile makes of ink amounts (0 none, 255 full) towards the RGB profile.
