@@ -287,9 +287,10 @@ void CActionCheck::settle()
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         QCoreApplication::sendPostedEvents();
         for (WidgetCanvas* c : w_.Children())
-            if (c->Thread())
+            if (c->Thread()) {
                 EXPECT_TRUE(QTest::qWaitFor([c] { return !NCanvasThreadProcessing(c->Thread()); }, 5000))
                     << "a canvas's input thread does not finish";
+            }
     }
 }
 

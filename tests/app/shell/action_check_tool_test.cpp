@@ -26,7 +26,9 @@ TActionVerify Chose(int tool, int viewType = -1)
 {
     return [tool, viewType](CActionCheck& h) {
         EXPECT_EQ(h.window().currentToolIndex(), tool);
-        if (viewType >= 0) EXPECT_EQ(Brushes()->GetViewType(), viewType);
+        if (viewType >= 0) {
+            EXPECT_EQ(Brushes()->GetViewType(), viewType);
+        }
     };
 }
 

@@ -80,7 +80,9 @@ const TActionRow kRows[] = {
     {A::action_WindowShowHide, DocksShown, kEffectWindow,
      [](CActionCheck& h) {
          for (int i = 0; i < 10; ++i)
-             if (QDockWidget* d = h.window().dockOf(TDockId(i))) EXPECT_FALSE(d->isVisible()) << i;
+             if (QDockWidget* d = h.window().dockOf(TDockId(i))) {
+                 EXPECT_FALSE(d->isVisible()) << i;
+             }
          h.ui()->action_WindowShowHide->trigger();
          h.settle();
          EXPECT_TRUE(h.window().dockOf(TDockId::Layer)->isVisible()) << "the second trigger brings them back";
@@ -90,8 +92,9 @@ const TActionRow kRows[] = {
     {A::action_WindowLock, Locked, kEffectTick | kEffectWindow,
      [](CActionCheck& h) {
          for (int i = 0; i < 10; ++i)
-             if (QDockWidget* d = h.window().dockOf(TDockId(i)))
+             if (QDockWidget* d = h.window().dockOf(TDockId(i))) {
                  EXPECT_EQ(int(d->features()), int(QDockWidget::NoDockWidgetFeatures)) << i;
+             }
          h.window().saveSettings();
          EXPECT_TRUE(h.window().settings()->value(QStringLiteral("window/locked")).toBool());
          h.ui()->action_WindowLock->trigger();

@@ -76,7 +76,9 @@ TEST_F(AnimeMenu, TheMenuDrivesFramesShownLayersAndTheOnionSkin)
     const uint32_t far = Shown(0);
     ASSERT_TRUE(Choose(ui->action_AnimeOnionNextPrev));
     const bool onion = Anime()->ShowOnion();
-    if (!onion) ASSERT_TRUE(Choose(ui->action_AnimeOnionNextPrev));
+    if (!onion) {
+        ASSERT_TRUE(Choose(ui->action_AnimeOnionNextPrev));
+    }
     ASSERT_TRUE(Anime()->ShowOnion());
     const uint32_t withOnion = Shown(1);
     ASSERT_TRUE(Choose(ui->action_AnimeOnionNextPrev));
