@@ -16,6 +16,7 @@
 #include "app/strings/document_texts.h"
 #include "app/strings/kv_texts.h"
 #include "app/widgets/main_services.h"
+#include "app/widgets/slider_row.h"
 #include "engine/base/dovid.h"
 #include "engine/document/engine.h"
 
@@ -74,13 +75,12 @@ DialogExport::DialogExport(QWidget* parent) : QDialog(parent)
     checkColor->setEnabled(canvas && canvas->Canvas() && canvas->Canvas()->Engine()->IncludeColoredLayer());
     box->addWidget(checkColor);
     auto* qualityRow = new QHBoxLayout;
-    qualityLabel = new QLabel(Trans_StrPng(3), this);
-    slider = new QSlider(Qt::Horizontal, this);
+    CSliderRow quality;
+    quality.Build(this, qualityRow, Trans_StrPng(3), nullptr, {2, 3, 1});
+    qualityLabel = quality.caption;
+    slider = quality.slider;
+    valueLabel = quality.value;
     slider->setRange(1, 100);
-    valueLabel = new QLabel(this);
-    qualityRow->addWidget(qualityLabel, 2);
-    qualityRow->addWidget(slider, 3);
-    qualityRow->addWidget(valueLabel, 1);
     box->addLayout(qualityRow);
     notice1 = new QLabel(Trans_StrPng(4), this);
     notice2 = new QLabel(Trans_StrPng(5), this);
