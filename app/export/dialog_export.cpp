@@ -44,7 +44,7 @@ int StoredSide(const char* key)
 
 } // namespace
 
-DialogExport::DialogExport(QWidget* parent) : QDialog(parent)
+DialogExport::DialogExport(QWidget* parent) : DialogOptionTpl(parent, QSize(250, 1))
 {
     setWindowTitle(Trans_StrKV(100));
     auto* box = new QVBoxLayout(this);
@@ -101,7 +101,6 @@ DialogExport::DialogExport(QWidget* parent) : QDialog(parent)
     connect(comboFormat, &QComboBox::activated, this, &DialogExport::onFormat);
     connect(slider, &QSlider::valueChanged, this, &DialogExport::onJpegSliderChanged);
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
-    vesk::RemoveQuestion(this);
     applyRules();
     adjustSize();
 }
@@ -171,21 +170,4 @@ void DialogExport::applyRules()
           static_cast<QWidget*>(valueLabel), static_cast<QWidget*>(notice1), static_cast<QWidget*>(notice2)})
         w->setVisible(jpeg);
     adjustSize();
-}
-
-QSize DialogExport::sizeHint() const
-{
-    return QSize(CDovid::MagInt(250), CDovid::MagInt(1));
-}
-
-void DialogExport::showEvent(QShowEvent* event)
-{
-    NPlaceDialog(this, gPosX, gPosY, gPosInit);
-    QDialog::showEvent(event);
-}
-
-void DialogExport::hideEvent(QHideEvent* event)
-{
-    NRememberDialog(this, gPosX, gPosY, gPosInit);
-    QDialog::hideEvent(event);
 }
