@@ -21,7 +21,6 @@
 #include "app/glue/qt_image.h"
 #include "app/panels/panel_frame.h"
 #include "app/strings/kv_texts.h"
-#include "app/widgets/main_services.h"
 #include "engine/base/dovid.h"
 #include "engine/base/ui_draw.h"
 #include "formats/native/qvp_file.h"
@@ -44,16 +43,6 @@ int DialogBrushMaterial::gPosY = 0;
 bool DialogBrushTexture::gPosKnown = false;
 int DialogBrushTexture::gPosX = 0;
 int DialogBrushTexture::gPosY = 0;
-
-namespace {
-
-QWidget* MainWidget()
-{
-    CMainServices* main = MainServices();
-    return main ? main->asWidget() : nullptr;
-}
-
-} // namespace
 
 WidgetThumbList::WidgetThumbList(QWidget* parent) : QWidget(parent)
 {
@@ -281,68 +270,61 @@ void WidgetThumbList::mousePressEvent(QMouseEvent* event)
     update();
 }
 
-DialogBrushMaterial::DialogBrushMaterial(QWidget* parent) : QDialog(parent)
+DialogThumbPicker::DialogThumbPicker(QWidget* parent, TPlace place, const QString& folder, int cell,
+                                     int viewMode, const QString& buttonText)
+    : DialogOptionFrame(parent, place, QSize(500, 400)), mode(viewMode)
 {
-    vesk::RemoveQuestion(this);
-    setWindowTitle(Str(0) + QStringLiteral(" (/brush_bitmap)"));
+    setWindowTitle(Trans_StrKV(3700) + QStringLiteral(" (") + folder + QLatin1Char(')'));
     auto* layout = new QVBoxLayout(this);
     info = new QLabel(QStringLiteral("-----"), this);
     layout->addWidget(info, 1);
     list = new WidgetThumbList(this);
-    list->Initialize(64);
-    list->material = this;
+    list->Initialize(cell);
     layout->addWidget(list, 98);
     auto* row = new QHBoxLayout;
-    addButton = new QPushButton(Str(1) + QStringLiteral("..."), this);
+    if (!buttonText.isEmpty()) {
+        button = new QPushButton(buttonText, this);
+        row->addWidget(button);
+    }
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    row->addWidget(addButton);
     row->addStretch();
     row->addWidget(box);
     layout->addLayout(row, 1);
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(addButton, &QPushButton::clicked, this, &DialogBrushMaterial::onButtonAdd);
     timerId = startTimer(100);
 }
 
-DialogBrushMaterial::~DialogBrushMaterial()
+DialogThumbPicker::~DialogThumbPicker()
 {
     killTimer(timerId);
 }
 
-QSize DialogBrushMaterial::sizeHint() const
+void DialogThumbPicker::timerEvent(QTimerEvent* event)
 {
-    return QSize(CDovid::MagInt(500), CDovid::MagInt(400));
+    if (event->timerId() == timerId && list->UpdateView(mode)) list->update();
+    QDialog::timerEvent(event);
+}
+
+void DialogThumbPicker::showEvent(QShowEvent* event)
+{
+    list->entries.resize(size_t(list->names.size()));
+    list->Resize();
+    DialogOptionFrame::showEvent(event);
+}
+
+DialogBrushMaterial::DialogBrushMaterial(QWidget* parent)
+    : DialogThumbPicker(parent, TPlace{&gPosX, &gPosY, &gPosKnown}, QStringLiteral("/brush_bitmap"), 64,
+                        WidgetThumbList::kBitmaps, Str(1) + QStringLiteral("..."))
+{
+    list->material = this;
+    addButton = footButton();
+    connect(addButton, &QPushButton::clicked, this, &DialogBrushMaterial::onButtonAdd);
 }
 
 QString DialogBrushMaterial::Str(int id)
 {
     return Trans_StrKV(3700 + id);
-}
-
-void DialogBrushMaterial::timerEvent(QTimerEvent* event)
-{
-    if (event->timerId() == timerId && list->UpdateView(WidgetThumbList::kBitmaps)) list->update();
-    QDialog::timerEvent(event);
-}
-
-void DialogBrushMaterial::showEvent(QShowEvent* event)
-{
-    if (gPosKnown)
-        move(gPosX, gPosY);
-    else if (QWidget* main = MainWidget())
-        vesk::InitDialogPos(this, main);
-    list->entries.resize(size_t(list->names.size()));
-    list->Resize();
-    QDialog::showEvent(event);
-}
-
-void DialogBrushMaterial::hideEvent(QHideEvent* event)
-{
-    gPosKnown = true;
-    gPosX = x();
-    gPosY = y();
-    QDialog::hideEvent(event);
 }
 
 void DialogBrushMaterial::onButtonAdd(bool)
@@ -359,63 +341,14 @@ void DialogBrushMaterial::onButtonAdd(bool)
     list->update();
 }
 
-DialogBrushTexture::DialogBrushTexture(QWidget* parent) : QDialog(parent)
+DialogBrushTexture::DialogBrushTexture(QWidget* parent)
+    : DialogThumbPicker(parent, TPlace{&gPosX, &gPosY, &gPosKnown}, QStringLiteral("/brush_texture"), 128,
+                        WidgetThumbList::kTextures)
 {
-    vesk::RemoveQuestion(this);
-    setWindowTitle(Str(0) + QStringLiteral(" (/brush_texture)"));
-    auto* layout = new QVBoxLayout(this);
-    info = new QLabel(QStringLiteral("-----"), this);
-    layout->addWidget(info, 1);
-    list = new WidgetThumbList(this);
-    list->Initialize(128);
     list->texture = this;
-    layout->addWidget(list, 98);
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(box);
-    layout->addLayout(row, 1);
-    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    timerId = startTimer(100);
-}
-
-DialogBrushTexture::~DialogBrushTexture()
-{
-    killTimer(timerId);
-}
-
-QSize DialogBrushTexture::sizeHint() const
-{
-    return QSize(CDovid::MagInt(500), CDovid::MagInt(400));
 }
 
 QString DialogBrushTexture::Str(int id)
 {
     return Trans_StrKV(3700 + id);
-}
-
-void DialogBrushTexture::timerEvent(QTimerEvent* event)
-{
-    if (event->timerId() == timerId && list->UpdateView(WidgetThumbList::kTextures)) list->update();
-    QDialog::timerEvent(event);
-}
-
-void DialogBrushTexture::showEvent(QShowEvent* event)
-{
-    if (gPosKnown)
-        move(gPosX, gPosY);
-    else if (QWidget* main = MainWidget())
-        vesk::InitDialogPos(this, main);
-    list->entries.resize(size_t(list->names.size()));
-    list->Resize();
-    QDialog::showEvent(event);
-}
-
-void DialogBrushTexture::hideEvent(QHideEvent* event)
-{
-    gPosKnown = true;
-    gPosX = x();
-    gPosY = y();
-    QDialog::hideEvent(event);
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/dialogs/dialog_support.h"
 #include "vesk/image/image32.h"
 #include "vesk/image/image_view.h"
 
@@ -87,53 +88,58 @@ private:
     int rows = 0;
 };
 
-class DialogBrushMaterial : public QDialog
+// What the two pickers share: the information line over the grid, the grid of one folder's thumbnails
+// (built a few per 100 ms tick), OK and Cancel at the foot, and the place the picker class last had.
+class DialogThumbPicker : public DialogOptionFrame
+{
+public:
+    ~DialogThumbPicker() override;
+
+    QLabel* info = nullptr;
+    WidgetThumbList* list = nullptr;
+    int timerId = 0;
+
+protected:
+    // The title is the table's picker title with the folder after it; a button text puts a button at the
+    // left of the foot row (footButton).
+    DialogThumbPicker(QWidget* parent, TPlace place, const QString& folder, int cell, int viewMode,
+                      const QString& buttonText = QString());
+    QPushButton* footButton() const { return button; }
+
+    void timerEvent(QTimerEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    int mode;
+    QPushButton* button = nullptr;
+};
+
+class DialogBrushMaterial : public DialogThumbPicker
 {
     Q_OBJECT
 
 public:
     explicit DialogBrushMaterial(QWidget* parent = nullptr);
-    ~DialogBrushMaterial() override;
-    QSize sizeHint() const override;
     static QString Str(int id);
 
     DialogBrushEdit* brushEdit = nullptr;
-    QLabel* info = nullptr;
-    WidgetThumbList* list = nullptr;
     QPushButton* addButton = nullptr;
-    int timerId = 0;
 
     static bool gPosKnown;
     static int gPosX, gPosY;
 
 public Q_SLOTS:
     void onButtonAdd(bool checked = false);
-
-protected:
-    void timerEvent(QTimerEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 };
 
-class DialogBrushTexture : public QDialog
+class DialogBrushTexture : public DialogThumbPicker
 {
     Q_OBJECT
 
 public:
     explicit DialogBrushTexture(QWidget* parent = nullptr);
-    ~DialogBrushTexture() override;
-    QSize sizeHint() const override;
     static QString Str(int id);
-
-    QLabel* info = nullptr;
-    WidgetThumbList* list = nullptr;
-    int timerId = 0;
 
     static bool gPosKnown;
     static int gPosX, gPosY;
-
-protected:
-    void timerEvent(QTimerEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 };

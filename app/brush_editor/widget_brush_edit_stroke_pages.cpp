@@ -22,6 +22,7 @@
 #include "app/brush_editor/widget_brush_edit_stroke_widgets.h"
 #include "app/colour/colour_swatches.h"
 #include "app/strings/layer_texts.h"
+#include "app/widgets/slider_row.h"
 #include "app/widgets/small_widgets.h"
 #include "engine/base/dovid.h"
 #include "engine/brush/brush_info.h"
@@ -65,8 +66,11 @@ QSliderHD* SliderRow(QBoxLayout* layout, int label, int min, int max, int value,
                      const QString& placeholder, const QString& prefix)
 {
     QSliderHD* s = Slider(min, max, value);
-    valueLabel = new QLabel(placeholder);
-    Row(layout, prefix + Text(label), s, valueLabel);
+    auto* row = new QHBoxLayout;
+    CSliderRow form;
+    form.Build(nullptr, row, prefix + Text(label), s, {2, 4, 1}, placeholder);
+    layout->addLayout(row);
+    valueLabel = form.value;
     return s;
 }
 

@@ -28,9 +28,8 @@ vesk::TTickSource gClock = nullptr;
 } // namespace
 
 DialogFilterFrame::DialogFilterFrame(QWidget* parent, TPlace place, TTable table, int base, int width)
-    : QDialog(parent), place(place), table(table), base(base), width(width)
+    : DialogOptionFrame(parent, place, QSize()), table(table), base(base), width(width)
 {
-    vesk::RemoveQuestion(this);
     vbox = new QVBoxLayout(this);
 }
 
@@ -76,15 +75,10 @@ void DialogFilterFrame::onShown()
 
 void DialogFilterFrame::showEvent(QShowEvent* event)
 {
+    // Placed after the base handling, unlike the plain option dialogs.
     QDialog::showEvent(event);
-    NPlaceDialog(this, *place.x, *place.y, *place.init);
+    placeOnScreen();
     onShown();
-}
-
-void DialogFilterFrame::hideEvent(QHideEvent* event)
-{
-    NRememberDialog(this, *place.x, *place.y, *place.init);
-    QDialog::hideEvent(event);
 }
 
 void DialogFilterFrame::timerEvent(QTimerEvent* event)

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "app/dialogs/dialog_support.h"
 #include "vesk/core/tick.h"
 
 class QBoxLayout;
@@ -31,18 +32,11 @@ namespace vesk {
 class VormelCanvas;
 } // namespace vesk
 
-class DialogFilterFrame : public QDialog
+class DialogFilterFrame : public DialogOptionFrame
 {
     Q_OBJECT
 public:
     using TTable = QString (*)(int);
-
-    struct TPlace
-    {
-        int* x;
-        int* y;
-        bool* init;
-    };
 
     // The text of id base + n of the dialog's table.
     QString Str(int n) const { return table(base + n); }
@@ -78,7 +72,6 @@ protected:
     virtual void onShown();
 
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
 
     // Layout helpers: the vertical box, a row of widgets with stretch factors, the preview switch and the
@@ -130,7 +123,6 @@ public:
     QCheckBox* previewCheck = nullptr;
 
 private:
-    TPlace place;
     TTable table;
     int base;
     int width;

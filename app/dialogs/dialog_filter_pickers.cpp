@@ -186,75 +186,76 @@ void WidgetImageDir::resizeEvent(QResizeEvent* event)
     mView.Resize(width(), height());
 }
 
-// The focus-line centre.
+// The point pickers.
 
-WidgetLineConcentCenter::WidgetLineConcentCenter(QWidget* parent) : QWidget(parent)
+WidgetPointPicker::WidgetPointPicker(QWidget* parent, double& mx, double& my)
+    : QWidget(parent), pointX(mx), pointY(my)
 {
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QSize WidgetLineConcentCenter::sizeHint() const
+QSize WidgetPointPicker::sizeHint() const
 {
     return QSize(CDovid::MagInt(150), CDovid::MagInt(150));
 }
 
-void WidgetLineConcentCenter::updateMousePos(QMouseEvent* event)
+void WidgetPointPicker::updateMousePos(QMouseEvent* event)
 {
-    RelativePoint(this, event, mMx, mMy);
+    RelativePoint(this, event, pointX, pointY);
 }
 
-void WidgetLineConcentCenter::drawPicture()
-{
-    NDrawCentrePicture(mView, mMx, mMy);
-}
-
-void WidgetLineConcentCenter::mousePressEvent(QMouseEvent* event)
+void WidgetPointPicker::mousePressEvent(QMouseEvent* event)
 {
     mPressed = true;
     updateMousePos(event);
     update();
 }
 
-void WidgetLineConcentCenter::mouseMoveEvent(QMouseEvent* event)
+void WidgetPointPicker::mouseMoveEvent(QMouseEvent* event)
 {
     if (!mPressed) return;
     updateMousePos(event);
     update();
 }
 
-void WidgetLineConcentCenter::mouseReleaseEvent(QMouseEvent* event)
+void WidgetPointPicker::mouseReleaseEvent(QMouseEvent* event)
 {
     mPressed = false;
     updateMousePos(event);
     update();
-    if (mCallback) mCallback();
+    released();
 }
 
-void WidgetLineConcentCenter::paintEvent(QPaintEvent*)
+void WidgetPointPicker::paintEvent(QPaintEvent*)
 {
     drawPicture();
     Show(this, mView);
 }
 
-void WidgetLineConcentCenter::resizeEvent(QResizeEvent* event)
+void WidgetPointPicker::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     mView.Resize(width(), height());
 }
 
+// The focus-line centre.
+
+WidgetLineConcentCenter::WidgetLineConcentCenter(QWidget* parent) : WidgetPointPicker(parent, mMx, mMy) {}
+
+void WidgetLineConcentCenter::drawPicture()
+{
+    NDrawCentrePicture(mView, mMx, mMy);
+}
+
+void WidgetLineConcentCenter::released()
+{
+    if (mCallback) mCallback();
+}
+
 // The speed-line direction.
 
-WidgetLineRyusenDir::WidgetLineRyusenDir(QWidget* parent) : QWidget(parent)
-{
-    setMouseTracking(true);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-QSize WidgetLineRyusenDir::sizeHint() const
-{
-    return QSize(CDovid::MagInt(150), CDovid::MagInt(150));
-}
+WidgetLineRyusenDir::WidgetLineRyusenDir(QWidget* parent) : WidgetPointPicker(parent, mMx, mMy) {}
 
 double WidgetLineRyusenDir::GetAngle()
 {
@@ -266,46 +267,12 @@ void WidgetLineRyusenDir::ResetAngle()
     mMx = mMy = 0.5;
 }
 
-void WidgetLineRyusenDir::updateMousePos(QMouseEvent* event)
-{
-    RelativePoint(this, event, mMx, mMy);
-}
-
 void WidgetLineRyusenDir::drawPicture()
 {
     NDrawArrowPicture(mView, GetAngle());
 }
 
-void WidgetLineRyusenDir::mousePressEvent(QMouseEvent* event)
+void WidgetLineRyusenDir::released()
 {
-    mPressed = true;
-    updateMousePos(event);
-    update();
-}
-
-void WidgetLineRyusenDir::mouseMoveEvent(QMouseEvent* event)
-{
-    if (!mPressed) return;
-    updateMousePos(event);
-    update();
-}
-
-void WidgetLineRyusenDir::mouseReleaseEvent(QMouseEvent* event)
-{
-    mPressed = false;
-    updateMousePos(event);
-    update();
     if (gDialogFilterLineRyusen) gDialogFilterLineRyusen->UpdateChild();
-}
-
-void WidgetLineRyusenDir::paintEvent(QPaintEvent*)
-{
-    drawPicture();
-    Show(this, mView);
-}
-
-void WidgetLineRyusenDir::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    mView.Resize(width(), height());
 }

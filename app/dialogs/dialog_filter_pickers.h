@@ -47,50 +47,64 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 };
 
-class WidgetLineConcentCenter : public QWidget
+// What the two point pickers share: a 150-unit square that takes the pointer as a point relative to its
+// size on the press, every move of a drag and the release, and shows its picture drawn afresh. The point
+// lives in the picker class's own static pair, so every instance of a class shows the same one.
+class WidgetPointPicker : public QWidget
 {
 public:
-    explicit WidgetLineConcentCenter(QWidget* parent);
     QSize sizeHint() const override;
     void updateMousePos(QMouseEvent* event);
     // The picture into the work image (what paintEvent shows).
-    void drawPicture();
+    virtual void drawPicture() = 0;
 
-    // The centre relative to the widget, 0 ... 1, for the whole run and every instance.
-    static double mMx, mMy;
-    std::function<void()> mCallback;
     vesk::CImageView mView;
     bool mPressed = false;
 
 protected:
+    WidgetPointPicker(QWidget* parent, double& mx, double& my);
+    // After the release position was taken.
+    virtual void released() = 0;
+
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+
+private:
+    double& pointX;
+    double& pointY;
 };
 
-class WidgetLineRyusenDir : public QWidget
+class WidgetLineConcentCenter : public WidgetPointPicker
+{
+public:
+    explicit WidgetLineConcentCenter(QWidget* parent);
+    void drawPicture() override;
+
+    // The centre relative to the widget, 0 ... 1, for the whole run and every instance.
+    static double mMx, mMy;
+    std::function<void()> mCallback;
+
+protected:
+    void released() override;
+};
+
+class WidgetLineRyusenDir : public WidgetPointPicker
 {
 public:
     explicit WidgetLineRyusenDir(QWidget* parent);
-    QSize sizeHint() const override;
-    void updateMousePos(QMouseEvent* event);
-    void drawPicture();
+    void drawPicture() override;
     static double GetAngle();
     static void ResetAngle();
 
     // The direction as a point relative to the widget, 0 ... 1, for the whole run.
     static double mMx, mMy;
-    vesk::CImageView mView;
-    bool mPressed = false;
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    // Previews the speed-line dialog being shown.
+    void released() override;
 };
 
 // The pictures, drawn into a work image of any size: the needle of a direction picker, the arrow of the

@@ -23,11 +23,6 @@ namespace {
 
 constexpr int kBase = 1800;
 
-void NPreparePage(QWidget* page)
-{
-    page->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
-}
-
 QComboBox* NNumberCombo(QWidget* parent, int count)
 {
     auto* combo = new QComboBox(parent);
@@ -51,12 +46,31 @@ QLineEdit* NEditRow(QVBoxLayout* box, QWidget* page, const QString& label, const
 
 } // namespace
 
-WidgetGridPixel::WidgetGridPixel(QWidget* parent) : QWidget(parent)
+WidgetGridPage::WidgetGridPage(QWidget* parent, int designWidth) : QWidget(parent), hintWidth(designWidth)
 {
-    NPreparePage(this);
-    auto* box = new QVBoxLayout(this);
-    widthEdit = NEditRow(box, this, Str(1), "101", "px");
-    heightEdit = NEditRow(box, this, Str(2), "101", "px");
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    box = new QVBoxLayout(this);
+}
+
+QString WidgetGridPage::Str(int id)
+{
+    return Trans_StrKV(kBase + id);
+}
+
+QSize WidgetGridPage::sizeHint() const
+{
+    return QSize(CDovid::MagInt(hintWidth), 1);
+}
+
+WidgetGridLengths::WidgetGridLengths(QWidget* parent, int designWidth, const char* text, const char* unit)
+    : WidgetGridPage(parent, designWidth)
+{
+    widthEdit = NEditRow(box, this, Str(1), text, unit);
+    heightEdit = NEditRow(box, this, Str(2), text, unit);
+}
+
+WidgetGridPixel::WidgetGridPixel(QWidget* parent) : WidgetGridLengths(parent, 200, "101", "px")
+{
     auto* row = new QHBoxLayout;
     subdivCombo = NNumberCombo(this, 10);
     row->addWidget(new QLabel(Str(3), this), 1);
@@ -65,58 +79,18 @@ WidgetGridPixel::WidgetGridPixel(QWidget* parent) : QWidget(parent)
     box->addStretch();
 }
 
-QString WidgetGridPixel::Str(int id)
+WidgetGridCm::WidgetGridCm(QWidget* parent) : WidgetGridLengths(parent, 250, "1.1", "cm")
 {
-    return Trans_StrKV(kBase + id);
-}
-
-QSize WidgetGridPixel::sizeHint() const
-{
-    return QSize(CDovid::MagInt(200), 1);
-}
-
-WidgetGridCm::WidgetGridCm(QWidget* parent) : QWidget(parent)
-{
-    NPreparePage(this);
-    auto* box = new QVBoxLayout(this);
-    widthEdit = NEditRow(box, this, Str(1), "1.1", "cm");
-    heightEdit = NEditRow(box, this, Str(2), "1.1", "cm");
     box->addStretch();
 }
 
-QString WidgetGridCm::Str(int id)
+WidgetGridMm::WidgetGridMm(QWidget* parent) : WidgetGridLengths(parent, 250, "1", "mm")
 {
-    return Trans_StrKV(kBase + id);
-}
-
-QSize WidgetGridCm::sizeHint() const
-{
-    return QSize(CDovid::MagInt(250), 1);
-}
-
-WidgetGridMm::WidgetGridMm(QWidget* parent) : QWidget(parent)
-{
-    NPreparePage(this);
-    auto* box = new QVBoxLayout(this);
-    widthEdit = NEditRow(box, this, Str(1), "1", "mm");
-    heightEdit = NEditRow(box, this, Str(2), "1", "mm");
     box->addStretch();
 }
 
-QString WidgetGridMm::Str(int id)
+WidgetGridDiv::WidgetGridDiv(QWidget* parent) : WidgetGridPage(parent, 200)
 {
-    return Trans_StrKV(kBase + id);
-}
-
-QSize WidgetGridMm::sizeHint() const
-{
-    return QSize(CDovid::MagInt(250), 1);
-}
-
-WidgetGridDiv::WidgetGridDiv(QWidget* parent) : QWidget(parent)
-{
-    NPreparePage(this);
-    auto* box = new QVBoxLayout(this);
     QComboBox** combos[] = {&widthCombo, &heightCombo};
     for (int i = 0; i < 2; ++i) {
         auto* row = new QHBoxLayout;
@@ -130,17 +104,7 @@ WidgetGridDiv::WidgetGridDiv(QWidget* parent) : QWidget(parent)
     box->addStretch();
 }
 
-QString WidgetGridDiv::Str(int id)
-{
-    return Trans_StrKV(kBase + id);
-}
-
-QSize WidgetGridDiv::sizeHint() const
-{
-    return QSize(CDovid::MagInt(200), 1);
-}
-
-DialogGrid::DialogGrid(QWidget* parent) : QDialog(parent)
+DialogGrid::DialogGrid(QWidget* parent) : DialogOptionTpl(parent)
 {
     setWindowTitle(Str(0));
     auto* box = new QVBoxLayout(this);
@@ -163,7 +127,6 @@ DialogGrid::DialogGrid(QWidget* parent) : QDialog(parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     row->addWidget(buttons);
     box->addLayout(row);
-    vesk::RemoveQuestion(this);
 }
 
 QString DialogGrid::Str(int id)
@@ -179,16 +142,4 @@ int DialogGrid::Unit() const
 void DialogGrid::SetUnit(int unit)
 {
     tabs->setCurrentIndex(std::clamp(unit, 0, 3));
-}
-
-void DialogGrid::showEvent(QShowEvent* event)
-{
-    NPlaceDialog(this, gPosX, gPosY, gPosInit);
-    QDialog::showEvent(event);
-}
-
-void DialogGrid::hideEvent(QHideEvent* event)
-{
-    NRememberDialog(this, gPosX, gPosY, gPosInit);
-    QDialog::hideEvent(event);
 }

@@ -6,69 +6,73 @@
 #include <QDialog>
 #include <QWidget>
 
+#include "app/dialogs/dialog_support.h"
+
 class QComboBox;
 class QLineEdit;
 class QTabWidget;
+class QVBoxLayout;
+
+// A tab page of the dialog: its rows in a column over a stretch, drawing nothing of its own, with the
+// design width of its unit (the layout sets the height).
+class WidgetGridPage : public QWidget
+{
+public:
+    static QString Str(int id);
+    QSize sizeHint() const override;
+
+protected:
+    WidgetGridPage(QWidget* parent, int designWidth);
+    void paintEvent(QPaintEvent*) override {}
+
+    QVBoxLayout* box;
+
+private:
+    int hintWidth;
+};
+
+// A page of a width and a height in one length unit, each "label, edit, unit", the edits holding text.
+class WidgetGridLengths : public WidgetGridPage
+{
+public:
+    QLineEdit* widthEdit;
+    QLineEdit* heightEdit;
+
+protected:
+    WidgetGridLengths(QWidget* parent, int designWidth, const char* text, const char* unit);
+};
 
 // Item i of the numeric lists stands for the number i + 1.
-class WidgetGridPixel : public QWidget
+class WidgetGridPixel : public WidgetGridLengths
 {
 public:
     explicit WidgetGridPixel(QWidget* parent);
-    static QString Str(int id);
-    QSize sizeHint() const override;
 
-    QLineEdit* widthEdit;
-    QLineEdit* heightEdit;
     QComboBox* subdivCombo; // "1" ... "10"
-
-protected:
-    void paintEvent(QPaintEvent*) override {}
 };
 
-class WidgetGridCm : public QWidget
+class WidgetGridCm : public WidgetGridLengths
 {
 public:
     explicit WidgetGridCm(QWidget* parent);
-    static QString Str(int id);
-    QSize sizeHint() const override;
-
-    QLineEdit* widthEdit;
-    QLineEdit* heightEdit;
-
-protected:
-    void paintEvent(QPaintEvent*) override {}
 };
 
-class WidgetGridMm : public QWidget
+class WidgetGridMm : public WidgetGridLengths
 {
 public:
     explicit WidgetGridMm(QWidget* parent);
-    static QString Str(int id);
-    QSize sizeHint() const override;
-
-    QLineEdit* widthEdit;
-    QLineEdit* heightEdit;
-
-protected:
-    void paintEvent(QPaintEvent*) override {}
 };
 
-class WidgetGridDiv : public QWidget
+class WidgetGridDiv : public WidgetGridPage
 {
 public:
     explicit WidgetGridDiv(QWidget* parent);
-    static QString Str(int id);
-    QSize sizeHint() const override;
 
     QComboBox* widthCombo;  // "1" ... "40"
     QComboBox* heightCombo; // "1" ... "40"
-
-protected:
-    void paintEvent(QPaintEvent*) override {}
 };
 
-class DialogGrid : public QDialog
+class DialogGrid : public DialogOptionTpl<DialogGrid>
 {
 public:
     explicit DialogGrid(QWidget* parent);
@@ -87,8 +91,4 @@ public:
 
     static int gPosX, gPosY;
     static bool gPosInit;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 };

@@ -1,12 +1,13 @@
-// What the small dialogs share: their OK and Cancel row, and the window position each dialog class
-// remembers for the rest of the run. Their texts come from the product-wide table (app/strings/kv_texts.h).
+// What the small dialogs share: their OK and Cancel row, the window position each dialog class
+// remembers for the rest of the run, and the frame of the option dialogs that keeps it. Their texts come from
+// the product-wide table (app/strings/kv_texts.h).
 #pragma once
 
+#include <QDialog>
 #include <QString>
 
 #include "app/strings/kv_texts.h"
 
-class QDialog;
 class QDialogButtonBox;
 class QVBoxLayout;
 
@@ -17,3 +18,42 @@ QDialogButtonBox* NOkCancel(QDialog* dialog, QVBoxLayout* box);
 void NPlaceDialog(QDialog* dialog, int x, int y, bool init);
 // On hide, after OK and Cancel alike.
 void NRememberDialog(const QDialog* dialog, int& x, int& y, bool& init);
+
+// The frame of the small option dialogs: no help button, the place the dialog class last had on screen,
+// taken on every hide and used on the next show (centred on the main window before the first), and the
+// size hint of the design size in UI units, scaled when it is asked (no design size: the layout's hint).
+class DialogOptionFrame : public QDialog
+{
+public:
+    // The dialog class's own remembered position.
+    struct TPlace
+    {
+        int* x;
+        int* y;
+        bool* init;
+    };
+
+    QSize sizeHint() const override;
+
+protected:
+    DialogOptionFrame(QWidget* parent, TPlace place, QSize design);
+
+    // To the remembered place (what showEvent does before the base handling).
+    void placeOnScreen();
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    TPlace place;
+    QSize design;
+};
+
+// The frame with the position in the dialog class's statics gPosX, gPosY and gPosInit.
+template <class D> class DialogOptionTpl : public DialogOptionFrame
+{
+protected:
+    explicit DialogOptionTpl(QWidget* parent, QSize design = QSize())
+        : DialogOptionFrame(parent, TPlace{&D::gPosX, &D::gPosY, &D::gPosInit}, design)
+    {
+    }
+};

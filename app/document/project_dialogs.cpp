@@ -32,17 +32,6 @@ QString Text(int n)
     return Trans_StrKV(3900 + n);
 }
 
-// A button box whose OK and Cancel close the dialog, in a row of its own.
-void AddButtons(QDialog* dialog, QVBoxLayout* layout)
-{
-    auto* row = new QHBoxLayout();
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    row->addWidget(buttons);
-    layout->addLayout(row);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-}
-
 QHBoxLayout* Row(QVBoxLayout* layout, const QString& label)
 {
     auto* row = new QHBoxLayout();
@@ -70,7 +59,12 @@ int Adjust(const QLineEdit* edit)
 
 } // namespace
 
-WidgetDialogProjectPage::WidgetDialogProjectPage(QWidget* parent) : QWidget(parent)
+QString WidgetProjectTab::Str(int n)
+{
+    return Text(n);
+}
+
+WidgetDialogProjectPage::WidgetDialogProjectPage(QWidget* parent) : WidgetProjectTab(parent)
 {
     auto* layout = new QVBoxLayout(this);
     pageNumEdit = new QLineEdit(QStringLiteral("16"));
@@ -92,12 +86,7 @@ WidgetDialogProjectPage::WidgetDialogProjectPage(QWidget* parent) : QWidget(pare
     layout->addStretch();
 }
 
-QString WidgetDialogProjectPage::Str(int n)
-{
-    return Text(n);
-}
-
-WidgetDialogProjectComic::WidgetDialogProjectComic(QWidget* parent) : QWidget(parent)
+WidgetDialogProjectComic::WidgetDialogProjectComic(QWidget* parent) : WidgetProjectTab(parent)
 {
     auto* layout = new QVBoxLayout(this);
     guide = new WidgetComicGuide(this);
@@ -105,12 +94,7 @@ WidgetDialogProjectComic::WidgetDialogProjectComic(QWidget* parent) : QWidget(pa
     layout->addStretch();
 }
 
-QString WidgetDialogProjectComic::Str(int n)
-{
-    return Text(n);
-}
-
-WidgetDialogProjectNombre::WidgetDialogProjectNombre(QWidget* parent) : QWidget(parent)
+WidgetDialogProjectNombre::WidgetDialogProjectNombre(QWidget* parent) : WidgetProjectTab(parent)
 {
     auto* layout = new QVBoxLayout(this);
     posCombo = new QComboBox();
@@ -144,19 +128,13 @@ WidgetDialogProjectNombre::WidgetDialogProjectNombre(QWidget* parent) : QWidget(
     layout->addStretch();
 }
 
-QString WidgetDialogProjectNombre::Str(int n)
-{
-    return Text(n);
-}
-
 int DialogProject::gTabIndex = 0;
 int DialogProject::gPosX = 0;
 int DialogProject::gPosY = 0;
 bool DialogProject::gPosInit = false;
 
-DialogProject::DialogProject(QWidget* parent) : QDialog(parent)
+DialogProject::DialogProject(QWidget* parent) : DialogOptionTpl(parent, QSize(400, 500))
 {
-    RemoveQuestion(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     tabs = new QTabWidget(this);
@@ -169,7 +147,7 @@ DialogProject::DialogProject(QWidget* parent) : QDialog(parent)
     tabs->setCurrentIndex(gTabIndex);
     layout->addWidget(tabs);
     layout->addStretch();
-    AddButtons(this, layout);
+    NOkCancel(this, layout);
     connect(tabs, &QTabWidget::currentChanged, this, &DialogProject::onTab);
     setWindowTitle(Str(0));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
@@ -239,30 +217,12 @@ void DialogProject::onTab(int index)
     gTabIndex = index;
 }
 
-QSize DialogProject::sizeHint() const
-{
-    return QSize(CDovid::MagInt(400), CDovid::MagInt(500));
-}
-
-void DialogProject::showEvent(QShowEvent* event)
-{
-    NPlaceDialog(this, gPosX, gPosY, gPosInit);
-    QDialog::showEvent(event);
-}
-
-void DialogProject::hideEvent(QHideEvent* event)
-{
-    NRememberDialog(this, gPosX, gPosY, gPosInit);
-    QDialog::hideEvent(event);
-}
-
 int DialogProjectNewPage::gPosX = 0;
 int DialogProjectNewPage::gPosY = 0;
 bool DialogProjectNewPage::gPosInit = false;
 
-DialogProjectNewPage::DialogProjectNewPage(QWidget* parent) : QDialog(parent)
+DialogProjectNewPage::DialogProjectNewPage(QWidget* parent) : DialogOptionTpl(parent)
 {
-    RemoveQuestion(this);
     auto* layout = new QVBoxLayout(this);
     radioProject = new QRadioButton(Str(51), this);
     radioNew = new QRadioButton(Str(52), this);
@@ -271,7 +231,7 @@ DialogProjectNewPage::DialogProjectNewPage(QWidget* parent) : QDialog(parent)
     layout->addWidget(radioProject);
     layout->addWidget(radioNew);
     layout->addWidget(radioFile);
-    AddButtons(this, layout);
+    NOkCancel(this, layout);
     setWindowTitle(Str(50));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
 }
@@ -294,25 +254,12 @@ QSize DialogProjectNewPage::sizeHint() const
     return QSize(CDovid::MagInt(200), 1);
 }
 
-void DialogProjectNewPage::showEvent(QShowEvent* event)
-{
-    NPlaceDialog(this, gPosX, gPosY, gPosInit);
-    QDialog::showEvent(event);
-}
-
-void DialogProjectNewPage::hideEvent(QHideEvent* event)
-{
-    NRememberDialog(this, gPosX, gPosY, gPosInit);
-    QDialog::hideEvent(event);
-}
-
 int DialogProjectExport::gPosX = 0;
 int DialogProjectExport::gPosY = 0;
 bool DialogProjectExport::gPosInit = false;
 
-DialogProjectExport::DialogProjectExport(QWidget* parent) : QDialog(parent)
+DialogProjectExport::DialogProjectExport(QWidget* parent) : DialogOptionTpl(parent)
 {
-    RemoveQuestion(this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(Str(11)));
     raster = new WidgetRasterOption();
@@ -345,7 +292,7 @@ DialogProjectExport::DialogProjectExport(QWidget* parent) : QDialog(parent)
     row = Row(layout, Str(41));
     row->addWidget(endCombo);
     row->addStretch();
-    AddButtons(this, layout);
+    NOkCancel(this, layout);
     connect(checkAll, &QCheckBox::clicked, this, &DialogProjectExport::onCheckExportAll);
     connect(formatCombo, &QComboBox::currentIndexChanged, this, &DialogProjectExport::onCombo);
     setWindowTitle(Str(30));
@@ -377,16 +324,4 @@ void DialogProjectExport::onCombo(int)
 QSize DialogProjectExport::sizeHint() const
 {
     return QSize(CDovid::MagInt(300), 1);
-}
-
-void DialogProjectExport::showEvent(QShowEvent* event)
-{
-    NPlaceDialog(this, gPosX, gPosY, gPosInit);
-    QDialog::showEvent(event);
-}
-
-void DialogProjectExport::hideEvent(QHideEvent* event)
-{
-    NRememberDialog(this, gPosX, gPosY, gPosInit);
-    QDialog::hideEvent(event);
 }

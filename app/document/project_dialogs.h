@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/dialogs/dialog_support.h"
+
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -18,56 +20,54 @@ namespace vesk {
 class CDovidProjectView;
 }
 
-class WidgetDialogProjectPage : public QWidget
+// A tab of the project settings: its controls in a column and its texts from the project table; it draws
+// nothing of its own and leaves its size to the layout.
+class WidgetProjectTab : public QWidget
+{
+public:
+    static QString Str(int n);
+
+protected:
+    explicit WidgetProjectTab(QWidget* parent) : QWidget(parent) {}
+    void paintEvent(QPaintEvent*) override {}
+    void resizeEvent(QResizeEvent*) override {}
+};
+
+class WidgetDialogProjectPage : public WidgetProjectTab
 {
     Q_OBJECT
 public:
     explicit WidgetDialogProjectPage(QWidget* parent);
-    static QString Str(int n);
 
     QLineEdit* pageNumEdit = nullptr;
     QLineEdit* pageBeginEdit = nullptr;
     QComboBox* dirCombo = nullptr;
     QComboBox* formatCombo = nullptr;
-
-protected:
-    void paintEvent(QPaintEvent*) override {}
-    void resizeEvent(QResizeEvent*) override {}
 };
 
-class WidgetDialogProjectComic : public QWidget
+class WidgetDialogProjectComic : public WidgetProjectTab
 {
     Q_OBJECT
 public:
     explicit WidgetDialogProjectComic(QWidget* parent);
-    static QString Str(int n);
 
     WidgetComicGuide* guide = nullptr;
-
-protected:
-    void paintEvent(QPaintEvent*) override {}
-    void resizeEvent(QResizeEvent*) override {}
 };
 
-class WidgetDialogProjectNombre : public QWidget
+class WidgetDialogProjectNombre : public WidgetProjectTab
 {
     Q_OBJECT
 public:
     explicit WidgetDialogProjectNombre(QWidget* parent);
-    static QString Str(int n);
 
     QComboBox* posCombo = nullptr;
     QLineEdit* adjustXEdit = nullptr;
     QLineEdit* adjustYEdit = nullptr;
     QComboBox* fontCombo = nullptr;
     QComboBox* sizeCombo = nullptr;
-
-protected:
-    void paintEvent(QPaintEvent*) override {}
-    void resizeEvent(QResizeEvent*) override {}
 };
 
-class DialogProject : public QDialog
+class DialogProject : public DialogOptionTpl<DialogProject>
 {
     Q_OBJECT
 public:
@@ -89,16 +89,11 @@ public:
     static int gPosX, gPosY;
     static bool gPosInit;
 
-protected:
-    QSize sizeHint() const override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
 public Q_SLOTS:
     void onTab(int index);
 };
 
-class DialogProjectNewPage : public QDialog
+class DialogProjectNewPage : public DialogOptionTpl<DialogProjectNewPage>
 {
     Q_OBJECT
 public:
@@ -117,11 +112,9 @@ public:
 
 protected:
     QSize sizeHint() const override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 };
 
-class DialogProjectExport : public QDialog
+class DialogProjectExport : public DialogOptionTpl<DialogProjectExport>
 {
     Q_OBJECT
 public:
@@ -144,8 +137,6 @@ public:
 
 protected:
     QSize sizeHint() const override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 public Q_SLOTS:
     void onCheckExportAll(bool checked);

@@ -34,12 +34,6 @@ namespace {
 void NFamilyPolicy(QDialog* dialog)
 {
     dialog->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
-    vesk::RemoveQuestion(dialog);
-}
-
-QSize NFamilySize()
-{
-    return QSize(CDovid::MagInt(240), CDovid::MagInt(1));
 }
 
 } // namespace
@@ -71,7 +65,7 @@ int CFpsRow::getFps() const
     return std::clamp(fps, 1, 120);
 }
 
-DialogAGIF::DialogAGIF(QWidget* parent) : QDialog(parent)
+DialogAGIF::DialogAGIF(QWidget* parent) : DialogOptionTpl(parent, QSize(240, 1))
 {
     setWindowTitle(Str(2));
     auto* box = new QVBoxLayout(this);
@@ -91,24 +85,7 @@ QString DialogAGIF::Str(int n)
     return Trans_StrKV(2700 + n);
 }
 
-QSize DialogAGIF::sizeHint() const
-{
-    return NFamilySize();
-}
-
-void DialogAGIF::showEvent(QShowEvent* event)
-{
-    NPlaceDialog(this, gPosX, gPosY, gPosInit);
-    QDialog::showEvent(event);
-}
-
-void DialogAGIF::hideEvent(QHideEvent* event)
-{
-    NRememberDialog(this, gPosX, gPosY, gPosInit);
-    QDialog::hideEvent(event);
-}
-
-DialogAPNG::DialogAPNG(QWidget* parent) : QDialog(parent)
+DialogAPNG::DialogAPNG(QWidget* parent) : DialogOptionTpl(parent, QSize(240, 1))
 {
     setWindowTitle(Str(0));
     auto* box = new QVBoxLayout(this);
@@ -149,24 +126,7 @@ void DialogAPNG::onInfinite(bool infinite)
     spinLoop->setEnabled(!infinite);
 }
 
-QSize DialogAPNG::sizeHint() const
-{
-    return NFamilySize();
-}
-
-void DialogAPNG::showEvent(QShowEvent* event)
-{
-    NPlaceDialog(this, gPosX, gPosY, gPosInit);
-    QDialog::showEvent(event);
-}
-
-void DialogAPNG::hideEvent(QHideEvent* event)
-{
-    NRememberDialog(this, gPosX, gPosY, gPosInit);
-    QDialog::hideEvent(event);
-}
-
-DialogMP4::DialogMP4(QWidget* parent) : QDialog(parent)
+DialogMP4::DialogMP4(QWidget* parent) : DialogOptionTpl(parent, QSize(240, 1))
 {
     setWindowTitle(Str(5));
     auto* box = new QVBoxLayout(this);
@@ -192,21 +152,4 @@ int DialogMP4::getBps()
 {
     gBps = comboBps->currentIndex();
     return (gBps + 1) * 1000000;
-}
-
-QSize DialogMP4::sizeHint() const
-{
-    return NFamilySize();
-}
-
-void DialogMP4::showEvent(QShowEvent* event)
-{
-    NPlaceDialog(this, gPosX, gPosY, gPosInit);
-    QDialog::showEvent(event);
-}
-
-void DialogMP4::hideEvent(QHideEvent* event)
-{
-    NRememberDialog(this, gPosX, gPosY, gPosInit);
-    QDialog::hideEvent(event);
 }

@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QString>
 
+#include "app/dialogs/dialog_support.h"
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -24,7 +26,7 @@ public:
     QComboBox* combo = nullptr;
 };
 
-class DialogAGIF : public QDialog
+class DialogAGIF : public DialogOptionTpl<DialogAGIF>
 {
     Q_OBJECT
 public:
@@ -40,16 +42,11 @@ public:
     static int gPosX, gPosY;
     static bool gPosInit;
 
-protected:
-    QSize sizeHint() const override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
 private:
     CFpsRow fps_;
 };
 
-class DialogAPNG : public QDialog
+class DialogAPNG : public DialogOptionTpl<DialogAPNG>
 {
     Q_OBJECT
 public:
@@ -73,16 +70,11 @@ public Q_SLOTS:
     // The loop count matters only when the animation does not loop for ever.
     void onInfinite(bool infinite);
 
-protected:
-    QSize sizeHint() const override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
 private:
     CFpsRow fps_;
 };
 
-class DialogMP4 : public QDialog
+class DialogMP4 : public DialogOptionTpl<DialogMP4>
 {
     Q_OBJECT
 public:
@@ -98,11 +90,6 @@ public:
     static int gBps;
     static int gPosX, gPosY;
     static bool gPosInit;
-
-protected:
-    QSize sizeHint() const override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     CFpsRow fps_;

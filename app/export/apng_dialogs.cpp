@@ -63,9 +63,8 @@ int CApngShortRows::seconds() const
     return ok ? n : 0;
 }
 
-DialogConvertGif::DialogConvertGif(QWidget* parent) : QDialog(parent)
+DialogConvertGif::DialogConvertGif(QWidget* parent) : DialogOptionTpl(parent, QSize(450, 100))
 {
-    vesk::RemoveQuestion(this);
     setWindowTitle(Str(0));
     auto* box = new QVBoxLayout(this);
     rows.Build(this, box, &DialogConvertGif::Str);
@@ -84,26 +83,8 @@ void DialogConvertGif::onCheckShort(bool on)
     rows.comboSec->setEnabled(on);
 }
 
-QSize DialogConvertGif::sizeHint() const
+DialogConvertMp4::DialogConvertMp4(QWidget* parent) : DialogOptionTpl(parent, QSize(450, 100))
 {
-    return QSize(CDovid::MagInt(450), CDovid::MagInt(100));
-}
-
-void DialogConvertGif::showEvent(QShowEvent* event)
-{
-    NPlaceDialog(this, gPosX, gPosY, gPosInit);
-    QDialog::showEvent(event);
-}
-
-void DialogConvertGif::hideEvent(QHideEvent* event)
-{
-    NRememberDialog(this, gPosX, gPosY, gPosInit);
-    QDialog::hideEvent(event);
-}
-
-DialogConvertMp4::DialogConvertMp4(QWidget* parent) : QDialog(parent)
-{
-    vesk::RemoveQuestion(this);
     setWindowTitle(Str(10));
     auto* box = new QVBoxLayout(this);
     rows.Build(this, box, &DialogConvertMp4::Str);
@@ -133,26 +114,8 @@ void DialogConvertMp4::onCheckShort(bool on)
     rows.comboSec->setEnabled(on);
 }
 
-QSize DialogConvertMp4::sizeHint() const
+DialogOpenApng::DialogOpenApng(QWidget* parent) : DialogOptionTpl(parent, QSize(400, 50))
 {
-    return QSize(CDovid::MagInt(450), CDovid::MagInt(100));
-}
-
-void DialogConvertMp4::showEvent(QShowEvent* event)
-{
-    NPlaceDialog(this, gPosX, gPosY, gPosInit);
-    QDialog::showEvent(event);
-}
-
-void DialogConvertMp4::hideEvent(QHideEvent* event)
-{
-    NRememberDialog(this, gPosX, gPosY, gPosInit);
-    QDialog::hideEvent(event);
-}
-
-DialogOpenApng::DialogOpenApng(QWidget* parent) : QDialog(parent)
-{
-    vesk::RemoveQuestion(this);
     setWindowTitle(Str(0));
     auto* box = new QVBoxLayout(this);
     radioMp4 = new QRadioButton(Str(3), this);
@@ -169,21 +132,4 @@ DialogOpenApng::DialogOpenApng(QWidget* parent) : QDialog(parent)
 QString DialogOpenApng::Str(int n)
 {
     return Trans_StrKV(3400 + n);
-}
-
-QSize DialogOpenApng::sizeHint() const
-{
-    return QSize(CDovid::MagInt(400), CDovid::MagInt(50));
-}
-
-void DialogOpenApng::showEvent(QShowEvent* event)
-{
-    NPlaceDialog(this, gPosX, gPosY, gPosInit);
-    QDialog::showEvent(event);
-}
-
-void DialogOpenApng::hideEvent(QHideEvent* event)
-{
-    NRememberDialog(this, gPosX, gPosY, gPosInit);
-    QDialog::hideEvent(event);
 }

@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QString>
 
+#include "app/dialogs/dialog_support.h"
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -27,7 +29,7 @@ public:
     QComboBox* comboSec = nullptr;
 };
 
-class DialogConvertGif : public QDialog
+class DialogConvertGif : public DialogOptionTpl<DialogConvertGif>
 {
     Q_OBJECT
 public:
@@ -42,14 +44,9 @@ public:
 public Q_SLOTS:
     // The seconds matter only while the animation is to be shortened.
     void onCheckShort(bool on);
-
-protected:
-    QSize sizeHint() const override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 };
 
-class DialogConvertMp4 : public QDialog
+class DialogConvertMp4 : public DialogOptionTpl<DialogConvertMp4>
 {
     Q_OBJECT
 public:
@@ -67,16 +64,11 @@ public:
 
 public Q_SLOTS:
     void onCheckShort(bool on);
-
-protected:
-    QSize sizeHint() const override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 };
 
 // What to do with an animated PNG; the callers read the radio buttons (and hide "load" when only the
 // conversions are offered).
-class DialogOpenApng : public QDialog
+class DialogOpenApng : public DialogOptionTpl<DialogOpenApng>
 {
     Q_OBJECT
 public:
@@ -89,9 +81,4 @@ public:
 
     static int gPosX, gPosY;
     static bool gPosInit;
-
-protected:
-    QSize sizeHint() const override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 };

@@ -16,6 +16,7 @@
 #include "app/strings/document_texts.h"
 #include "app/strings/kv_texts.h"
 #include "app/widgets/main_services.h"
+#include "app/widgets/slider_row.h"
 #include "engine/base/dovid.h"
 #include "engine/document/engine.h"
 
@@ -43,7 +44,7 @@ int StoredSide(const char* key)
 
 } // namespace
 
-DialogExport::DialogExport(QWidget* parent) : QDialog(parent)
+DialogExport::DialogExport(QWidget* parent) : DialogOptionTpl(parent, QSize(250, 1))
 {
     setWindowTitle(Trans_StrKV(100));
     auto* box = new QVBoxLayout(this);
@@ -74,13 +75,12 @@ DialogExport::DialogExport(QWidget* parent) : QDialog(parent)
     checkColor->setEnabled(canvas && canvas->Canvas() && canvas->Canvas()->Engine()->IncludeColoredLayer());
     box->addWidget(checkColor);
     auto* qualityRow = new QHBoxLayout;
-    qualityLabel = new QLabel(Trans_StrPng(3), this);
-    slider = new QSlider(Qt::Horizontal, this);
+    CSliderRow quality;
+    quality.Build(this, qualityRow, Trans_StrPng(3), nullptr, {2, 3, 1});
+    qualityLabel = quality.caption;
+    slider = quality.slider;
+    valueLabel = quality.value;
     slider->setRange(1, 100);
-    valueLabel = new QLabel(this);
-    qualityRow->addWidget(qualityLabel, 2);
-    qualityRow->addWidget(slider, 3);
-    qualityRow->addWidget(valueLabel, 1);
     box->addLayout(qualityRow);
     notice1 = new QLabel(Trans_StrPng(4), this);
     notice2 = new QLabel(Trans_StrPng(5), this);
@@ -101,7 +101,6 @@ DialogExport::DialogExport(QWidget* parent) : QDialog(parent)
     connect(comboFormat, &QComboBox::activated, this, &DialogExport::onFormat);
     connect(slider, &QSlider::valueChanged, this, &DialogExport::onJpegSliderChanged);
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
-    vesk::RemoveQuestion(this);
     applyRules();
     adjustSize();
 }
@@ -171,21 +170,4 @@ void DialogExport::applyRules()
           static_cast<QWidget*>(valueLabel), static_cast<QWidget*>(notice1), static_cast<QWidget*>(notice2)})
         w->setVisible(jpeg);
     adjustSize();
-}
-
-QSize DialogExport::sizeHint() const
-{
-    return QSize(CDovid::MagInt(250), CDovid::MagInt(1));
-}
-
-void DialogExport::showEvent(QShowEvent* event)
-{
-    NPlaceDialog(this, gPosX, gPosY, gPosInit);
-    QDialog::showEvent(event);
-}
-
-void DialogExport::hideEvent(QHideEvent* event)
-{
-    NRememberDialog(this, gPosX, gPosY, gPosInit);
-    QDialog::hideEvent(event);
 }

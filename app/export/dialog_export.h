@@ -6,13 +6,15 @@
 #include <QDialog>
 #include <QString>
 
+#include "app/dialogs/dialog_support.h"
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QSlider;
 
-class DialogExport : public QDialog
+class DialogExport : public DialogOptionTpl<DialogExport>
 {
     Q_OBJECT
 public:
@@ -44,11 +46,6 @@ public Q_SLOTS:
     void onCheckLimit(bool checked);
     void onFormat(int index);
     void onJpegSliderChanged(int value);
-
-protected:
-    QSize sizeHint() const override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     void applyRules();

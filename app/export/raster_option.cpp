@@ -94,7 +94,7 @@ int WidgetRasterOption::GetRasterInfo(vesk::CRasterizeInfo& info, const vesk::CD
     return output;
 }
 
-DialogRaster::DialogRaster(QWidget* parent) : QDialog(parent)
+DialogRaster::DialogRaster(QWidget* parent) : DialogOptionTpl(parent, QSize(300, 1))
 {
     setWindowTitle(Str(0));
     auto* box = new QVBoxLayout(this);
@@ -107,27 +107,9 @@ DialogRaster::DialogRaster(QWidget* parent) : QDialog(parent)
     row->addWidget(buttons);
     box->addLayout(row);
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
-    vesk::RemoveQuestion(this);
 }
 
 QString DialogRaster::Str(int n)
 {
     return Trans_StrRaster(n);
-}
-
-QSize DialogRaster::sizeHint() const
-{
-    return QSize(CDovid::MagInt(300), CDovid::MagInt(1));
-}
-
-void DialogRaster::showEvent(QShowEvent* event)
-{
-    NPlaceDialog(this, gPosX, gPosY, gPosInit);
-    QDialog::showEvent(event);
-}
-
-void DialogRaster::hideEvent(QHideEvent* event)
-{
-    NRememberDialog(this, gPosX, gPosY, gPosInit);
-    QDialog::hideEvent(event);
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/dialogs/dialog_support.h"
+
 class QCheckBox;
 class QComboBox;
 
@@ -42,7 +44,7 @@ public:
     static int gOutput;
 };
 
-class DialogRaster : public QDialog
+class DialogRaster : public DialogOptionTpl<DialogRaster>
 {
     Q_OBJECT
 public:
@@ -53,9 +55,4 @@ public:
 
     static int gPosX, gPosY;
     static bool gPosInit;
-
-protected:
-    QSize sizeHint() const override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 };

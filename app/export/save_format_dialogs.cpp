@@ -30,12 +30,6 @@ namespace {
 void NFamilyPolicy(QDialog* dialog)
 {
     dialog->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
-    vesk::RemoveQuestion(dialog);
-}
-
-QSize NFamilySize()
-{
-    return QSize(CDovid::MagInt(100), CDovid::MagInt(1));
 }
 
 QString NSaveTitle(const char* format)
@@ -43,37 +37,18 @@ QString NSaveTitle(const char* format)
     return Trans_StrPng(0) + QStringLiteral(" (") + QLatin1String(format) + QLatin1Char(')');
 }
 
-} // namespace
-
-void CQualityRow::Build(QDialog* dialog, QVBoxLayout* box)
+// The quality row of the JPEG and WebP dialogs.
+void NQualityRow(QDialog* dialog, QVBoxLayout* box, CSliderRow& quality)
 {
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(Trans_StrPng(3), dialog), 1);
-    slider = new QSlider(Qt::Horizontal, dialog);
-    slider->setRange(5, 100);
-    row->addWidget(slider, 3);
-    value = new QLabel(dialog);
-    row->addWidget(value, 1);
+    quality.Build(dialog, row, Trans_StrPng(3), nullptr, {1, 3, 1});
+    quality.slider->setRange(5, 100);
     box->addLayout(row);
 }
 
-void CQualityRow::initSlider(int quality)
-{
-    slider->setValue(quality);
-    updateCaption();
-}
+} // namespace
 
-int CQualityRow::getQuality() const
-{
-    return slider->value();
-}
-
-void CQualityRow::updateCaption()
-{
-    value->setText(QString::number(slider->value()));
-}
-
-DialogPng::DialogPng(QWidget* parent) : QDialog(parent)
+DialogPng::DialogPng(QWidget* parent) : DialogOptionTpl(parent, QSize(100, 1))
 {
     setWindowTitle(NSaveTitle("PNG"));
     auto* box = new QVBoxLayout(this);
@@ -90,24 +65,7 @@ QString DialogPng::Str(int n)
     return Trans_StrPng(n);
 }
 
-QSize DialogPng::sizeHint() const
-{
-    return NFamilySize();
-}
-
-void DialogPng::showEvent(QShowEvent* event)
-{
-    NPlaceDialog(this, gPosX, gPosY, gPosInit);
-    QDialog::showEvent(event);
-}
-
-void DialogPng::hideEvent(QHideEvent* event)
-{
-    NRememberDialog(this, gPosX, gPosY, gPosInit);
-    QDialog::hideEvent(event);
-}
-
-DialogWebP::DialogWebP(QWidget* parent) : QDialog(parent)
+DialogWebP::DialogWebP(QWidget* parent) : DialogOptionTpl(parent, QSize(100, 1))
 {
     setWindowTitle(NSaveTitle("WebP"));
     auto* box = new QVBoxLayout(this);
@@ -115,7 +73,7 @@ DialogWebP::DialogWebP(QWidget* parent) : QDialog(parent)
     radioOpaque = new QRadioButton(Str(21), this);
     box->addWidget(radioTransparent);
     box->addWidget(radioOpaque);
-    quality.Build(this, box);
+    NQualityRow(this, box, quality);
     connect(quality.slider, &QSlider::valueChanged, this, &DialogWebP::onSliderChange);
     NOkCancel(this, box);
     NFamilyPolicy(this);
@@ -129,17 +87,17 @@ QString DialogWebP::Str(int n)
 
 void DialogWebP::initSlider(int q)
 {
-    quality.initSlider(q);
+    quality.SetValue(q);
 }
 
 int DialogWebP::getQuality() const
 {
-    return quality.getQuality();
+    return quality.slider->value();
 }
 
 void DialogWebP::updateCaption()
 {
-    quality.updateCaption();
+    quality.UpdateCaption();
 }
 
 void DialogWebP::onSliderChange(int)
@@ -147,28 +105,11 @@ void DialogWebP::onSliderChange(int)
     updateCaption();
 }
 
-QSize DialogWebP::sizeHint() const
-{
-    return NFamilySize();
-}
-
-void DialogWebP::showEvent(QShowEvent* event)
-{
-    NPlaceDialog(this, gPosX, gPosY, gPosInit);
-    QDialog::showEvent(event);
-}
-
-void DialogWebP::hideEvent(QHideEvent* event)
-{
-    NRememberDialog(this, gPosX, gPosY, gPosInit);
-    QDialog::hideEvent(event);
-}
-
-DialogJpeg::DialogJpeg(QWidget* parent) : QDialog(parent)
+DialogJpeg::DialogJpeg(QWidget* parent) : DialogOptionTpl(parent, QSize(100, 1))
 {
     setWindowTitle(NSaveTitle("JPEG"));
     auto* box = new QVBoxLayout(this);
-    quality.Build(this, box);
+    NQualityRow(this, box, quality);
     connect(quality.slider, &QSlider::valueChanged, this, &DialogJpeg::onSliderChange);
     box->addWidget(new QLabel(Str(4), this));
     box->addWidget(new QLabel(Str(5), this));
@@ -184,17 +125,17 @@ QString DialogJpeg::Str(int n)
 
 void DialogJpeg::initSlider(int q)
 {
-    quality.initSlider(q);
+    quality.SetValue(q);
 }
 
 int DialogJpeg::getQuality() const
 {
-    return quality.getQuality();
+    return quality.slider->value();
 }
 
 void DialogJpeg::updateCaption()
 {
-    quality.updateCaption();
+    quality.UpdateCaption();
 }
 
 void DialogJpeg::onSliderChange(int)
@@ -202,24 +143,7 @@ void DialogJpeg::onSliderChange(int)
     updateCaption();
 }
 
-QSize DialogJpeg::sizeHint() const
-{
-    return NFamilySize();
-}
-
-void DialogJpeg::showEvent(QShowEvent* event)
-{
-    NPlaceDialog(this, gPosX, gPosY, gPosInit);
-    QDialog::showEvent(event);
-}
-
-void DialogJpeg::hideEvent(QHideEvent* event)
-{
-    NRememberDialog(this, gPosX, gPosY, gPosInit);
-    QDialog::hideEvent(event);
-}
-
-DialogPsd::DialogPsd(QWidget* parent) : QDialog(parent)
+DialogPsd::DialogPsd(QWidget* parent) : DialogOptionTpl(parent, QSize(100, 1))
 {
     setWindowTitle(Str(0));
     auto* box = new QVBoxLayout(this);
@@ -248,23 +172,6 @@ void DialogPsd::UpdateControl(vesk::CDovidEngine* engine)
 bool DialogPsd::SaveAsRGB() const
 {
     return checkRgb->isChecked();
-}
-
-QSize DialogPsd::sizeHint() const
-{
-    return NFamilySize();
-}
-
-void DialogPsd::showEvent(QShowEvent* event)
-{
-    NPlaceDialog(this, gPosX, gPosY, gPosInit);
-    QDialog::showEvent(event);
-}
-
-void DialogPsd::hideEvent(QHideEvent* event)
-{
-    NRememberDialog(this, gPosX, gPosY, gPosInit);
-    QDialog::hideEvent(event);
 }
 
 bool NAskFlatSaveOptions(const QString& ext, bool& transparent, int& quality)

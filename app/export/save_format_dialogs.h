@@ -6,6 +6,9 @@
 #include <QDialog>
 #include <QString>
 
+#include "app/dialogs/dialog_support.h"
+#include "app/widgets/slider_row.h"
+
 class QCheckBox;
 class QLabel;
 class QRadioButton;
@@ -15,20 +18,7 @@ namespace vesk {
 class CDovidEngine;
 }
 
-// The quality row of the JPEG and WebP dialogs: 5 to 100 with the value beside the slider.
-class CQualityRow
-{
-public:
-    void Build(QDialog* dialog, class QVBoxLayout* box);
-    void initSlider(int quality);
-    int getQuality() const;
-    void updateCaption();
-
-    QSlider* slider = nullptr;
-    QLabel* value = nullptr;
-};
-
-class DialogPng : public QDialog
+class DialogPng : public DialogOptionTpl<DialogPng>
 {
     Q_OBJECT
 public:
@@ -40,14 +30,9 @@ public:
 
     static int gPosX, gPosY;
     static bool gPosInit;
-
-protected:
-    QSize sizeHint() const override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 };
 
-class DialogWebP : public QDialog
+class DialogWebP : public DialogOptionTpl<DialogWebP>
 {
     Q_OBJECT
 public:
@@ -59,21 +44,17 @@ public:
 
     QRadioButton* radioTransparent = nullptr;
     QRadioButton* radioOpaque = nullptr;
-    CQualityRow quality;
+    // The quality row of the JPEG and WebP dialogs: 5 to 100 with the value beside the slider.
+    CSliderRow quality;
 
     static int gPosX, gPosY;
     static bool gPosInit;
 
 public Q_SLOTS:
     void onSliderChange(int value);
-
-protected:
-    QSize sizeHint() const override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 };
 
-class DialogJpeg : public QDialog
+class DialogJpeg : public DialogOptionTpl<DialogJpeg>
 {
     Q_OBJECT
 public:
@@ -83,21 +64,16 @@ public:
     int getQuality() const;
     void updateCaption();
 
-    CQualityRow quality;
+    CSliderRow quality;
 
     static int gPosX, gPosY;
     static bool gPosInit;
 
 public Q_SLOTS:
     void onSliderChange(int value);
-
-protected:
-    QSize sizeHint() const override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 };
 
-class DialogPsd : public QDialog
+class DialogPsd : public DialogOptionTpl<DialogPsd>
 {
     Q_OBJECT
 public:
@@ -113,11 +89,6 @@ public:
 
     static int gPosX, gPosY;
     static bool gPosInit;
-
-protected:
-    QSize sizeHint() const override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 };
 
 // What the save routine asks before a flat-image save of a file with the lower-case suffix ext: the

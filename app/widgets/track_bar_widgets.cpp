@@ -16,15 +16,79 @@ void NCall(TTrackbarCallback callback)
     if (callback) callback();
 }
 
-// The bars fill the width and keep a fixed height.
-void NInitStretchingBar(QWidget* widget)
+// The multi-handle model draws at the UI scale; the single-value and step models draw in pixels.
+void NDisplay(vesk::CMultiTrackBar& bar, QPainter* painter)
 {
-    widget->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
+    bar.Display(painter, CDovid::UIMag());
+}
+
+void NDisplay(vesk::CSingleTrackBar& bar, QPainter* painter)
+{
+    bar.Display(painter);
+}
+
+void NDisplay(vesk::CStepTrackBar& bar, QPainter* painter)
+{
+    bar.Display(painter);
 }
 
 } // namespace
 
-WidgetLevelTrackbar::WidgetLevelTrackbar(int mode, QWidget* parent) : QWidget(parent), levelMode(mode)
+template <class TBar>
+WidgetTrackbarBase<TBar>::WidgetTrackbarBase(QWidget* parent, bool fillsWidth)
+    : QWidget(parent), stretching(fillsWidth)
+{
+    // The stretching bars fill the width and keep a fixed height.
+    if (stretching) setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
+}
+
+template <class TBar> QSize WidgetTrackbarBase<TBar>::sizeHint() const
+{
+    return QSize(1, CDovid::MagInt(16));
+}
+
+template <class TBar> void WidgetTrackbarBase<TBar>::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint p = NRoundPointer(event->position());
+    bar.OnMouseDown(p.x(), p.y());
+    afterPress();
+    update();
+    NCall(pressCallback);
+}
+
+template <class TBar> void WidgetTrackbarBase<TBar>::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint p = NRoundPointer(event->position());
+    bar.OnMouseUp(p.x(), p.y());
+    update();
+    NCall(releaseCallback);
+}
+
+template <class TBar> void WidgetTrackbarBase<TBar>::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint p = NRoundPointer(event->position());
+    bar.OnMouseMove(p.x(), p.y());
+    if (afterMove()) NCall(moveCallback);
+    update();
+}
+
+template <class TBar> void WidgetTrackbarBase<TBar>::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    NDisplay(bar, &painter);
+}
+
+template <class TBar> void WidgetTrackbarBase<TBar>::resizeEvent(QResizeEvent*)
+{
+    if (stretching) bar.InitPos(0, 0, width(), height());
+}
+
+template class WidgetTrackbarBase<vesk::CMultiTrackBar>;
+template class WidgetTrackbarBase<vesk::CSingleTrackBar>;
+template class WidgetTrackbarBase<vesk::CStepTrackBar>;
+
+WidgetLevelTrackbar::WidgetLevelTrackbar(int mode, QWidget* parent)
+    : WidgetTrackbarBase(parent, false), levelMode(mode)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     bar.InitPos(0, 0, CDovid::MagInt(200), CDovid::MagInt(20));
@@ -49,74 +113,22 @@ void WidgetLevelTrackbar::correctGamma()
     if (levelMode == 3 && bar.Dragging() && bar.Selected() != 1) bar.SetMiddle(1);
 }
 
-void WidgetLevelTrackbar::mousePressEvent(QMouseEvent* event)
+void WidgetLevelTrackbar::afterPress()
 {
-    const QPoint p = NRoundPointer(event->position());
-    bar.OnMouseDown(p.x(), p.y());
     correctGamma();
-    update();
-    NCall(pressCallback);
 }
 
-void WidgetLevelTrackbar::mouseReleaseEvent(QMouseEvent* event)
+bool WidgetLevelTrackbar::afterMove()
 {
-    const QPoint p = NRoundPointer(event->position());
-    bar.OnMouseUp(p.x(), p.y());
-    update();
-    NCall(releaseCallback);
+    if (!bar.Dragging()) return false;
+    correctGamma();
+    return true;
 }
 
-void WidgetLevelTrackbar::mouseMoveEvent(QMouseEvent* event)
+WidgetTrackbarSimple::WidgetTrackbarSimple(QWidget* parent) : WidgetTrackbarBase(parent, true)
 {
-    const QPoint p = NRoundPointer(event->position());
-    bar.OnMouseMove(p.x(), p.y());
-    if (bar.Dragging()) {
-        correctGamma();
-        NCall(moveCallback);
-    }
-    update();
-}
-
-void WidgetLevelTrackbar::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    bar.Display(&painter, CDovid::UIMag());
-}
-
-WidgetTrackbarSimple::WidgetTrackbarSimple(QWidget* parent) : QWidget(parent)
-{
-    NInitStretchingBar(this);
     bar.InitRange(0, 255, 255);
     bar.AddPos(255);
-}
-
-QSize WidgetTrackbarSimple::sizeHint() const
-{
-    return QSize(1, CDovid::MagInt(16));
-}
-
-void WidgetTrackbarSimple::mousePressEvent(QMouseEvent* event)
-{
-    const QPoint p = NRoundPointer(event->position());
-    bar.OnMouseDown(p.x(), p.y());
-    update();
-    NCall(pressCallback);
-}
-
-void WidgetTrackbarSimple::mouseReleaseEvent(QMouseEvent* event)
-{
-    const QPoint p = NRoundPointer(event->position());
-    bar.OnMouseUp(p.x(), p.y());
-    update();
-    NCall(releaseCallback);
-}
-
-void WidgetTrackbarSimple::mouseMoveEvent(QMouseEvent* event)
-{
-    const QPoint p = NRoundPointer(event->position());
-    bar.OnMouseMove(p.x(), p.y());
-    update();
-    NCall(moveCallback);
 }
 
 void WidgetTrackbarSimple::wheelEvent(QWheelEvent* event)
@@ -128,105 +140,13 @@ void WidgetTrackbarSimple::wheelEvent(QWheelEvent* event)
         NCall(wheelDownCallback);
 }
 
-void WidgetTrackbarSimple::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    bar.Display(&painter, CDovid::UIMag());
-}
+WidgetTrackbarSimple2::WidgetTrackbarSimple2(QWidget* parent) : WidgetTrackbarBase(parent, true) {}
 
-void WidgetTrackbarSimple::resizeEvent(QResizeEvent*)
+void WidgetTrackbarSimple2::resizeEvent(QResizeEvent* event)
 {
-    bar.InitPos(0, 0, width(), height());
-}
-
-WidgetTrackbarSimple2::WidgetTrackbarSimple2(QWidget* parent) : QWidget(parent)
-{
-    NInitStretchingBar(this);
-}
-
-QSize WidgetTrackbarSimple2::sizeHint() const
-{
-    return QSize(1, CDovid::MagInt(16));
-}
-
-void WidgetTrackbarSimple2::mousePressEvent(QMouseEvent* event)
-{
-    const QPoint p = NRoundPointer(event->position());
-    bar.OnMouseDown(p.x(), p.y());
-    update();
-    NCall(pressCallback);
-}
-
-void WidgetTrackbarSimple2::mouseReleaseEvent(QMouseEvent* event)
-{
-    const QPoint p = NRoundPointer(event->position());
-    bar.OnMouseUp(p.x(), p.y());
-    update();
-    NCall(releaseCallback);
-}
-
-void WidgetTrackbarSimple2::mouseMoveEvent(QMouseEvent* event)
-{
-    const QPoint p = NRoundPointer(event->position());
-    bar.OnMouseMove(p.x(), p.y());
-    update();
-    NCall(moveCallback);
-}
-
-void WidgetTrackbarSimple2::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    bar.Display(&painter);
-}
-
-void WidgetTrackbarSimple2::resizeEvent(QResizeEvent*)
-{
-    bar.InitPos(0, 0, width(), height());
+    WidgetTrackbarBase::resizeEvent(event);
     // The handle's pixel position depends on the width; the value stays.
     bar.UpdateValue();
 }
 
-WidgetTrackbarStep::WidgetTrackbarStep(QWidget* parent) : QWidget(parent)
-{
-    NInitStretchingBar(this);
-}
-
-QSize WidgetTrackbarStep::sizeHint() const
-{
-    return QSize(1, CDovid::MagInt(16));
-}
-
-void WidgetTrackbarStep::mousePressEvent(QMouseEvent* event)
-{
-    const QPoint p = NRoundPointer(event->position());
-    bar.OnMouseDown(p.x(), p.y());
-    update();
-    NCall(pressCallback);
-}
-
-void WidgetTrackbarStep::mouseReleaseEvent(QMouseEvent* event)
-{
-    const QPoint p = NRoundPointer(event->position());
-    bar.OnMouseUp(p.x(), p.y());
-    update();
-    NCall(releaseCallback);
-}
-
-void WidgetTrackbarStep::mouseMoveEvent(QMouseEvent* event)
-{
-    const QPoint p = NRoundPointer(event->position());
-    bar.OnMouseMove(p.x(), p.y());
-    update();
-    NCall(moveCallback);
-}
-
-void WidgetTrackbarStep::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    bar.Display(&painter);
-}
-
-void WidgetTrackbarStep::resizeEvent(QResizeEvent*)
-{
-    bar.InitPos(0, 0, width(), height());
-}
+WidgetTrackbarStep::WidgetTrackbarStep(QWidget* parent) : WidgetTrackbarBase(parent, true) {}

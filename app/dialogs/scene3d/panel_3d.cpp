@@ -20,6 +20,7 @@
 #include "app/panels/object_list_3d.h"
 #include "app/widgets/main_services.h"
 #include "app/widgets/pointer_round.h"
+#include "app/widgets/slider_row.h"
 #include "app/widgets/ui_icons.h"
 #include "engine/base/dovid.h"
 #include "vesk/scene3d/scene_raster.h"
@@ -79,13 +80,11 @@ Widget3DPanelProp::Widget3DPanelProp(Dialog3D* dialog, QWidget* parent) : QWidge
         (i == 0 ? m_spinLong : m_spinShort) = spin;
     }
     {
-        QHBoxLayout* h = newRow(RowFov);
-        m_slider = new QSlider(Qt::Horizontal);
+        CSliderRow fov;
+        fov.Build(nullptr, newRow(RowFov), Str(6), nullptr, {1, 2, 1}, QStringLiteral("90 ") + Str(7));
+        m_slider = fov.slider;
+        m_fov = fov.value;
         m_slider->setRange(30, 135);
-        m_fov = new QLabel(QStringLiteral("90 ") + Str(7));
-        h->addWidget(new QLabel(Str(6)), 1);
-        h->addWidget(m_slider, 2);
-        h->addWidget(m_fov, 1);
         connect(m_slider, &QSlider::valueChanged, this, &Widget3DPanelProp::onSlider);
     }
     {
