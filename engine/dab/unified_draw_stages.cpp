@@ -186,10 +186,105 @@ double ParticleAngle(const CDovidBrushFragment* frag)
     return frag->mirror > 0 ? -frag->angle : frag->angle;
 }
 
+// The particle's tip drawn rotated and zoomed from the mip levels of the dab's material (its density
+// levels, or its colour levels for a colour tip on the 64-bit image), stretched as the tip is: from a level
+// and the next smaller one where the dab is small enough, else from the one. False when there is no
+// material or no tip to draw.
+template <class P, class TDst, class TSetter>
+bool BltMaterialTip(CBltInfo<P>& bi, TDst* dst, CDovidBrushFragment* frag, const TUnifiedDab& d,
+                    const CImageTile8* mask, bool colourTip, TSetter setter)
+{
+    const CStrokeMaterial* m = d.stroke->SM_Unified(frag->tipIndex, nullptr);
+    if (!m) return false;
+    const CDovidBrushDraw::TTipStretch stretch = CDovidBrushDraw::TipStretch(d.brush, frag);
+    const TLevels l = LevelsOf(*m, stretch.size);
+    const auto draw = [&](const auto* level, const auto* next) {
+        using I = std::remove_const_t<std::remove_pointer_t<decltype(level)>>;
+        TStretchedLevels<I> levels(level, next, stretch);
+        if (!levels.tip) return false;
+        const double angle = ParticleAngle(frag);
+        if (l.twoLevels && levels.half)
+            BltTipRotZoomTriLinear(&bi, dst, levels.tip, levels.half, frag->mirror, mask, d.qx, d.qy, l.scale,
+                                   angle, l.mix, 0, 0, setter);
+        else
+            BltTipRotZoom(&bi, dst, levels.tip, frag->mirror, mask, 0, d.qx, d.qy, l.scale, angle, 0, setter);
+        return true;
+    };
+    if constexpr (std::is_same_v<P, TBpp64>) {
+        if (colourTip) return draw(m->ImageLevel(l.level), m->ImageLevel(l.level + 1));
+    }
+    return draw(m->DensityLevel(l.level), m->DensityLevel(l.level + 1));
+}
+
+// A circle tip's disc at the dab's point, through the tip's mask texture.
+template <class P, class I>
+void FillDisc(CCircleInfo<P>& c, I* image, CDovidBrush* engine, const TUnifiedDab& d)
+{
+    const CCirclePos pos{d.qx, d.qy, d.r};
+    {
+        CDovidBenchBlock bench(kBenchDisc);
+        FillCircleTiled_MT(&c, image, pos, MaskTexture(engine, d));
+    }
+    DovidBench().Inc(kBenchKernel);
+}
+
+// A path tip's polygons at the dab's points, moved into the layer; adjust adds what the depth's request
+// needs to the shared one.
+template <class I, class P, class O, class FAdjust>
+void FillPath(CDovidBrush* engine, CDovidBrushFragment* frag, TUnifiedDab& d, I* image, P colour, O alpha,
+              FAdjust adjust)
+{
+    if (d.points.empty()) return;
+    frag->UpdatePoints(d.points, -engine->LayerOfsX(), -engine->LayerOfsY());
+    CAirBrushTable table;
+    CPolygonInfo p = PolygonRequest(engine, d, table);
+    adjust(p);
+    CDovidBenchBlock bench(kBenchPath);
+    FillPolygonsTile(&p, image, d.points, colour, alpha);
+}
+
 // A tip of the roller strip: copied, or resampled to the strip's height first.
 template <class TImage> void PutTip(TImage& strip, int x, const TImage& tip)
 {
     strip.Blt(x, 1, &tip);
+}
+
+// A circle or path tip rendered and put into the roller strip at x; colour tips pass the colour they are
+// rendered in (fore), coverage tips nothing.
+template <class I, class... TFore>
+void RollerShape(I& strip, int x, const CBrushUnifiedTip& U, const CDovidBrushFragment* frag,
+                 const TUnifiedDab& d, TFore... fore)
+{
+    I image;
+    if (U.TypeCircle())
+        CDovidBrushDraw::GetRollerTipCircle(image, frag->radius, fore..., d.a8, d.aa);
+    else
+        CDovidBrushDraw::GetRollerTipPath(image, U.path, frag->radius, fore..., d.a8, d.aa);
+    PutTip(strip, x, image);
+}
+
+// A bitmap tip's mip level put into the roller strip by lay: as it stands on a simple roller, otherwise
+// resampled to the strip's height h first, and the first piece (x 0) then takes the resampled width. False
+// without a level or when memory is refused.
+template <class I, class FLay>
+bool RollerBitmap(const I* img, bool simple, int x, int h, int& pieceW, FLay lay)
+{
+    if (!img || img->Height() <= 0) return false;
+    if (simple) {
+        lay(*img);
+        return true;
+    }
+    CDovidBenchBlock bench(kBenchRollerResample);
+    const int nw = int(int64_t(img->Width()) * h / img->Height());
+    I scaled;
+    if (nw <= 0 || !scaled.Resize(nw, h)) return false;
+    if constexpr (std::is_same_v<I, CImage32>)
+        Resample(&scaled, img, 0, 0, nw, h, StretchAverage);
+    else
+        Stretch(&scaled, img, 0, 0, nw, h, StretchAverage);
+    lay(scaled);
+    if (x == 0) pieceW = nw;
+    return true;
 }
 
 } // namespace
@@ -214,19 +309,9 @@ bool MonoNormal(CDovidBrush* engine, CDovidBrushFragment* frag, TUnifiedDab& d)
         CCircleInfo<TBpp16> c = DiscRequest<TBpp16>(frag, d, TBpp16(65535));
         c.alpha = uint16_t(a);
         if (T.softEdge) c.screen = true;
-        const CCirclePos pos{d.qx, d.qy, d.r};
-        {
-            CDovidBenchBlock bench(kBenchDisc);
-            FillCircleTiled_MT(&c, D, pos, MaskTexture(engine, d));
-        }
-        DovidBench().Inc(kBenchKernel);
+        FillDisc(c, D, engine, d);
     } else if (T.TypePath()) {
-        if (d.points.empty()) return true;
-        frag->UpdatePoints(d.points, -engine->LayerOfsX(), -engine->LayerOfsY());
-        CAirBrushTable table;
-        CPolygonInfo p = PolygonRequest(engine, d, table);
-        CDovidBenchBlock bench(kBenchPath);
-        FillPolygonsTile(&p, D, d.points, TBpp16(65535), uint16_t(a));
+        FillPath(engine, frag, d, D, TBpp16(65535), uint16_t(a), [](CPolygonInfo&) {});
     } else if (T.TypeBmp()) {
         COffsetGuard moved(frag, d);
         CDovidBrushDraw::CParticle particle;
@@ -247,18 +332,7 @@ bool MonoNormal(CDovidBrush* engine, CDovidBrushFragment* frag, TUnifiedDab& d)
         CAirBrushTable table;
         BitmapRequest(bi, engine, d, table);
         if (CDovidBrushDraw::UseBltRectAA(d.brush, frag->particleSize)) {
-            const CStrokeMaterial* m = d.stroke->SM_Unified(frag->tipIndex, nullptr);
-            if (!m) return true;
-            const CDovidBrushDraw::TTipStretch stretch = CDovidBrushDraw::TipStretch(d.brush, frag);
-            const TLevels l = LevelsOf(*m, stretch.size);
-            TStretchedLevels<CImage8> levels(m->DensityLevel(l.level), m->DensityLevel(l.level + 1), stretch);
-            if (!levels.tip) return true;
-            if (l.twoLevels && levels.half)
-                BltTipRotZoomTriLinear(&bi, D, levels.tip, levels.half, frag->mirror, b.mask, d.qx, d.qy,
-                                       l.scale, ParticleAngle(frag), l.mix, 0, 0, setter);
-            else
-                BltTipRotZoom(&bi, D, levels.tip, frag->mirror, b.mask, 0, d.qx, d.qy, l.scale,
-                              ParticleAngle(frag), 0, setter);
+            if (!BltMaterialTip(bi, D, frag, d, b.mask, false, setter)) return true;
             DovidBench().Inc(kBenchKernel);
         } else if (particle.mono) {
             BltRectP2T_MT(&bi, *D, engine->LayerOfsX() + particle.x, engine->LayerOfsY() + particle.y,
@@ -284,23 +358,14 @@ bool ColorNormal(CDovidBrush* engine, CDovidBrushFragment* frag, TUnifiedDab& d)
         c.gamma = CDovid::DrawGamma();
         c.keepAlpha = d.destLayer && protect;
         c.mix = d.wcMix;
-        const CCirclePos pos{d.qx, d.qy, d.r};
-        {
-            CDovidBenchBlock bench(kBenchDisc);
-            FillCircleTiled_MT(&c, K, pos, MaskTexture(engine, d));
-        }
-        DovidBench().Inc(kBenchKernel);
+        FillDisc(c, K, engine, d);
     } else if (T.TypePath()) {
-        if (d.points.empty()) return true;
-        frag->UpdatePoints(d.points, -engine->LayerOfsX(), -engine->LayerOfsY());
-        CAirBrushTable table;
-        CPolygonInfo p = PolygonRequest(engine, d, table);
-        if (d.wcMix) {
-            p.mix = 1;
-            p.mixOption = protect ? 1 : 0;
-        }
-        CDovidBenchBlock bench(kBenchPath);
-        FillPolygonsTile(&p, K, d.points, d.color, d.a);
+        FillPath(engine, frag, d, K, d.color, d.a, [&](CPolygonInfo& p) {
+            if (d.wcMix) {
+                p.mix = 1;
+                p.mixOption = protect ? 1 : 0;
+            }
+        });
     } else if (T.TypeBmp()) {
         COffsetGuard moved(frag, d);
         CDovidBrushDraw::CParticle particle;
@@ -325,32 +390,7 @@ bool ColorNormal(CDovidBrush* engine, CDovidBrushFragment* frag, TUnifiedDab& d)
         CAirBrushTable table;
         BitmapRequest(bi, engine, d, table);
         if (CDovidBrushDraw::UseBltRectAA(d.brush, frag->particleSize)) {
-            const CStrokeMaterial* m = d.stroke->SM_Unified(frag->tipIndex, nullptr);
-            if (!m) return true;
-            const CDovidBrushDraw::TTipStretch stretch = CDovidBrushDraw::TipStretch(d.brush, frag);
-            const TLevels l = LevelsOf(*m, stretch.size);
-            const double angle = ParticleAngle(frag);
-            if (particle.isMono) {
-                TStretchedLevels<CImage8> levels(m->DensityLevel(l.level), m->DensityLevel(l.level + 1),
-                                                 stretch);
-                if (!levels.tip) return true;
-                if (l.twoLevels && levels.half)
-                    BltTipRotZoomTriLinear(&bi, K, levels.tip, levels.half, frag->mirror, b.mask, d.qx, d.qy,
-                                           l.scale, angle, l.mix, 0, 0, setter);
-                else
-                    BltTipRotZoom(&bi, K, levels.tip, frag->mirror, b.mask, 0, d.qx, d.qy, l.scale, angle, 0,
-                                  setter);
-            } else {
-                TStretchedLevels<CImage32> levels(m->ImageLevel(l.level), m->ImageLevel(l.level + 1),
-                                                  stretch);
-                if (!levels.tip) return true;
-                if (l.twoLevels && levels.half)
-                    BltTipRotZoomTriLinear(&bi, K, levels.tip, levels.half, frag->mirror, b.mask, d.qx, d.qy,
-                                           l.scale, angle, l.mix, 0, 0, setter);
-                else
-                    BltTipRotZoom(&bi, K, levels.tip, frag->mirror, b.mask, 0, d.qx, d.qy, l.scale, angle, 0,
-                                  setter);
-            }
+            if (!BltMaterialTip(bi, K, frag, d, b.mask, !particle.isMono, setter)) return true;
             DovidBench().Inc(kBenchKernel);
         } else {
             const int x = engine->LayerOfsX() + particle.x, y = engine->LayerOfsY() + particle.y;
@@ -497,28 +537,13 @@ bool MonoRoller(CDovidBrush* engine, CDovidBrushFragment* frag, TUnifiedDab& d)
         const CBrushUnifiedTip* U = d.stroke->Tip(i);
         if (!U) return false;
         if (U->TypeCircle() || U->TypePath()) {
-            CImage8 image;
-            if (U->TypeCircle())
-                CDovidBrushDraw::GetRollerTipCircle(image, frag->radius, d.a8, d.aa);
-            else
-                CDovidBrushDraw::GetRollerTipPath(image, U->path, frag->radius, d.a8, d.aa);
-            PutTip(strip, x, image);
+            RollerShape(strip, x, *U, frag, d);
         } else if (U->TypeBmp()) {
             double ratio = 0;
             const CImage8* img =
                 CDovidBrushRoller::Mipmap8(d.stroke->SM_Unified(i, nullptr), d2, d.aa, &ratio);
-            if (!img || img->Height() <= 0) return false;
-            if (simple) {
-                PutTip(strip, x, *img);
-            } else {
-                CDovidBenchBlock bench(kBenchRollerResample);
-                const int nw = int(int64_t(img->Width()) * h / img->Height());
-                CImage8 scaled;
-                if (nw <= 0 || !scaled.Resize(nw, h)) return false;
-                Stretch(&scaled, img, 0, 0, nw, h, StretchAverage);
-                PutTip(strip, x, scaled);
-                if (x == 0) pieceW = nw;
-            }
+            return RollerBitmap(img, simple, x, h, pieceW,
+                                [&](const CImage8& image) { PutTip(strip, x, image); });
         }
         return true;
     };
@@ -542,46 +567,19 @@ bool ColorRoller(CDovidBrush* engine, CDovidBrushFragment* frag, TUnifiedDab& d)
         const CBrushUnifiedTip* U = d.stroke->Tip(i);
         if (!U) return false;
         if (U->TypeCircle() || U->TypePath()) {
-            CImage32 image;
-            if (U->TypeCircle())
-                CDovidBrushDraw::GetRollerTipCircle(image, frag->radius, fore, d.a8, d.aa);
-            else
-                CDovidBrushDraw::GetRollerTipPath(image, U->path, frag->radius, fore, d.a8, d.aa);
-            PutTip(strip, x, image);
+            RollerShape(strip, x, *U, frag, d, fore);
         } else if (U->TypeBmp()) {
             const CStrokeMaterial* m = d.stroke->SM_Unified(i, nullptr);
             double ratio = 0;
             CBltInfo<TBpp32> bi(kBltNormalDA);
-            if (d.materialColor) {
-                const CImage32* img = CDovidBrushRoller::Mipmap32(m, d2, d.aa, &ratio);
-                if (!img || img->Height() <= 0) return false;
-                if (simple) {
-                    Blt(&bi, &strip, x, 1, img, 0, 0, img->Width(), img->Height());
-                } else {
-                    CDovidBenchBlock bench(kBenchRollerResample);
-                    const int nw = int(int64_t(img->Width()) * h / img->Height());
-                    CImage32 scaled;
-                    if (nw <= 0 || !scaled.Resize(nw, h)) return false;
-                    Resample(&scaled, img, 0, 0, nw, h, StretchAverage);
-                    Blt(&bi, &strip, x, 1, &scaled, 0, 0, nw, h);
-                    if (x == 0) pieceW = nw;
-                }
-            } else {
-                const CImage8* img = CDovidBrushRoller::Mipmap8(m, d2, d.aa, &ratio);
-                if (!img || img->Height() <= 0) return false;
-                bi.color = paint;
-                if (simple) {
-                    Blt(&bi, &strip, x, 1, img, 0, 0, img->Width(), img->Height());
-                } else {
-                    CDovidBenchBlock bench(kBenchRollerResample);
-                    const int nw = int(int64_t(img->Width()) * h / img->Height());
-                    CImage8 scaled;
-                    if (nw <= 0 || !scaled.Resize(nw, h)) return false;
-                    Stretch(&scaled, img, 0, 0, nw, h, StretchAverage);
-                    Blt(&bi, &strip, x, 1, &scaled, 0, 0, nw, h);
-                    if (x == 0) pieceW = nw;
-                }
-            }
+            const auto lay = [&](const auto& image) {
+                Blt(&bi, &strip, x, 1, &image, 0, 0, image.Width(), image.Height());
+            };
+            if (d.materialColor)
+                return RollerBitmap(CDovidBrushRoller::Mipmap32(m, d2, d.aa, &ratio), simple, x, h, pieceW,
+                                    lay);
+            bi.color = paint;
+            return RollerBitmap(CDovidBrushRoller::Mipmap8(m, d2, d.aa, &ratio), simple, x, h, pieceW, lay);
         }
         return true;
     };

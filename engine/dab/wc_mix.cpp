@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace vesk {
 
@@ -63,6 +64,36 @@ template <class I> void ResetDensityDirty(CDovidBrush* engine, const I& work)
     engine->DensityDirty().Resize(work.width, work.height, 128, true);
 }
 
+// The working image of the mix and finger kinds (densU64[0] on the colour depths, densU16[0] on the grey
+// ones) with the target's tiles under the dab box brought in, after starting the map afresh when reset is
+// set. Null without the image.
+template <class I> I* MixWork(CDovidBrush* engine, I* work, int kind, const NRECT& box, bool reset)
+{
+    if (!work) return nullptr;
+    if (reset) ResetDensityDirty(engine, *work);
+    if constexpr (std::is_same_v<I, CImageTile64>) {
+        if (kind == kKind64)
+            engine->AddDirtyDensity64(box);
+        else
+            engine->AddDirtyDensity32(box);
+    } else {
+        if (kind == kKind16)
+            engine->AddDirtyDensity16(box);
+        else
+            engine->AddDirtyDensity8(box);
+    }
+    return work;
+}
+
+// The working image as it stands before a finger dab, over the dab box: what the dab drags along.
+template <class I> bool FingerSnapshot(const I& work, const NRECT& box, I& snapshot)
+{
+    if (!snapshot.Resize(work.width, work.height)) return false;
+    CBltInfo<typename I::P> copy;
+    I::Blt(&copy, &snapshot, box.x, box.y, &work, box.x, box.y, box.width, box.height);
+    return true;
+}
+
 // The four sampling points (x -+ a, y -+ a), truncated: top-left, top-right, bottom-right, bottom-left.
 struct CCorners
 {
@@ -93,28 +124,35 @@ template <class I> typename I::P Sample(const I* image, int x, int y)
     return image ? image->PixelGet(x, y) : typename I::P{};
 }
 
+// A colour layer's pixels at the four points with the stroke's working image (densU64[0], at the layer
+// offset) laid over them.
+template <class I, class P>
+void ColourCorners(const CDovidBrush* engine, const I* layer, const CCorners& k, P (&c)[4])
+{
+    const CImageTile64* work = engine->Buffer().densU64[0];
+    const int ox = engine->LayerOfsX(), oy = engine->LayerOfsY();
+    CImageLockPixelGuard<const I> l1(layer);
+    CImageLockPixelGuard<const CImageTile64> l2(work);
+    for (int i = 0; i < 4; ++i) {
+        c[i] = Sample(layer, k.x[i], k.y[i]);
+        const TBpp64 w = Sample(work, k.x[i] + ox, k.y[i] + oy);
+        if constexpr (std::is_same_v<P, TBpp64>) {
+            PixelSetDA(&c[i], &w, uint16_t(65535));
+        } else {
+            const TBpp32 w32 = Bpp32(w);
+            PixelSetDA(&c[i], &w32, uint8_t(255));
+        }
+    }
+}
+
 } // namespace
 
 void CDovidBrushDraw::MixWC64(CDovidBrush* engine, CDovidBrushFragment* frag, CDovidBrushWC* paint, double a,
                               double pickup, double back, double use)
 {
     if (!engine || !frag || !paint) return;
-    const CDovidBrushBuffer& b = engine->Buffer();
-    const CImageTile64* layer = b.dest64;
-    const CImageTile64* work = b.densU64[0];
-    const int ox = engine->LayerOfsX(), oy = engine->LayerOfsY();
-    const CCorners k(frag, a);
-    const int* px = k.x;
-    const int* py = k.y;
     TBpp64 c[4];
-    {
-        CImageLockPixelGuard<const CImageTile64> l1(layer), l2(work);
-        for (int i = 0; i < 4; ++i) {
-            c[i] = Sample(layer, px[i], py[i]);
-            const TBpp64 w = Sample(work, px[i] + ox, py[i] + oy);
-            PixelSetDA(&c[i], &w, uint16_t(65535));
-        }
-    }
+    ColourCorners(engine, engine->Buffer().dest64, CCorners(frag, a), c);
     paint->Mix64(c[0], c[1], c[2], c[3], pickup, back, use);
 }
 
@@ -122,23 +160,8 @@ void CDovidBrushDraw::MixWC32(CDovidBrush* engine, CDovidBrushFragment* frag, CD
                               double pickup, double back, double use)
 {
     if (!engine || !frag || !paint) return;
-    const CDovidBrushBuffer& b = engine->Buffer();
-    const CImageTile32* layer = b.dest32;
-    const CImageTile64* work = b.densU64[0];
-    const int ox = engine->LayerOfsX(), oy = engine->LayerOfsY();
-    const CCorners k(frag, a);
-    const int* px = k.x;
-    const int* py = k.y;
     TBpp32 c[4];
-    {
-        CImageLockPixelGuard<const CImageTile32> l1(layer);
-        CImageLockPixelGuard<const CImageTile64> l2(work);
-        for (int i = 0; i < 4; ++i) {
-            c[i] = Sample(layer, px[i], py[i]);
-            const TBpp32 w = Bpp32(Sample(work, px[i] + ox, py[i] + oy));
-            PixelSetDA(&c[i], &w, uint8_t(255));
-        }
-    }
+    ColourCorners(engine, engine->Buffer().dest32, CCorners(frag, a), c);
     paint->Mix32(c[0], c[1], c[2], c[3], pickup, back, use);
 }
 
@@ -235,13 +258,8 @@ void CDovidBrushDraw::DrawMix(CDovidBrush* engine, CDovidBrushFragment* frag, bo
     const CCirclePos pos{cx, cy, r};
 
     if (kind == kKind64 || kind == kKind32) {
-        CImageTile64* work = b.densU64[0];
+        CImageTile64* work = MixWork(engine, b.densU64[0], kind, box, frag->first);
         if (!work) return;
-        if (frag->first) ResetDensityDirty(engine, *work);
-        if (kind == kKind64)
-            engine->AddDirtyDensity64(box);
-        else
-            engine->AddDirtyDensity32(box);
         CCircleInfo<TBpp64> c = Request<TBpp64>(brush, frag->info, 3);
         c.alpha = uint16_t(frag->Opacity16());
         c.airbrush = SoftTip(brush);
@@ -255,13 +273,8 @@ void CDovidBrushDraw::DrawMix(CDovidBrush* engine, CDovidBrushFragment* frag, bo
             FillCircleTiled_MT(&c, work, pos, PlainMask(b.mask));
         }
     } else {
-        CImageTile16* dens = b.densU16[0];
+        CImageTile16* dens = MixWork(engine, b.densU16[0], kind, box, frag->first);
         if (!dens) return;
-        if (frag->first) ResetDensityDirty(engine, *dens);
-        if (kind == kKind16)
-            engine->AddDirtyDensity16(box);
-        else
-            engine->AddDirtyDensity8(box);
         CCircleInfo<TBpp16> c = Request<TBpp16>(brush, frag->info, 3);
         c.alpha = uint16_t(frag->Opacity16());
         c.airbrush = SoftTip(brush);
@@ -303,17 +316,9 @@ void CDovidBrushDraw::DrawFinger(CDovidBrush* engine, CDovidBrushFragment* frag,
     };
 
     if (kind == kKind64 || kind == kKind32) {
-        CImageTile64* work = b.densU64[0];
-        if (!work) return;
-        if (reset) ResetDensityDirty(engine, *work);
-        if (kind == kKind64)
-            engine->AddDirtyDensity64(box);
-        else
-            engine->AddDirtyDensity32(box);
+        CImageTile64* work = MixWork(engine, b.densU64[0], kind, box, reset);
         CImageTile64 snapshot;
-        if (!snapshot.Resize(work->width, work->height)) return;
-        CBltInfo<TBpp64> copy;
-        CImageTile64::Blt(&copy, &snapshot, box.x, box.y, work, box.x, box.y, box.width, box.height);
+        if (!work || !FingerSnapshot(*work, box, snapshot)) return;
         CCircleInfo<TBpp64> c = Request<TBpp64>(brush, frag->info, 3);
         request(c);
         c.source = &snapshot;
@@ -322,17 +327,9 @@ void CDovidBrushDraw::DrawFinger(CDovidBrush* engine, CDovidBrushFragment* frag,
         c.sourceKeepAlpha = engine->ProtectAlpha();
         FillCircleTiled_MT(&c, work, pos, PlainMask(b.mask));
     } else {
-        CImageTile16* dens = b.densU16[0];
-        if (!dens) return;
-        if (reset) ResetDensityDirty(engine, *dens);
-        if (kind == kKind16)
-            engine->AddDirtyDensity16(box);
-        else
-            engine->AddDirtyDensity8(box);
+        CImageTile16* dens = MixWork(engine, b.densU16[0], kind, box, reset);
         CImageTile16 snapshot;
-        if (!snapshot.Resize(dens->width, dens->height)) return;
-        CBltInfo<TBpp16> copy;
-        CImageTile16::Blt(&copy, &snapshot, box.x, box.y, dens, box.x, box.y, box.width, box.height);
+        if (!dens || !FingerSnapshot(*dens, box, snapshot)) return;
         CCircleInfo<TBpp16> c = Request<TBpp16>(brush, frag->info, 3);
         request(c);
         FillCircleFinger(&c, dens, pos, PlainMask(b.mask), &snapshot, sx, sy);

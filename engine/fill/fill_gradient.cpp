@@ -347,7 +347,7 @@ void FillLayerDepth(CDovidEvent* event, const CGradFillFrame& f, CImageTile<TImg
 
 } // namespace
 
-#define VESK_GRAD_RENDERERS(TImg, P)                                                                         \
+#define VESK_GRAD_RENDERERS(n, P, TImg)                                                                      \
     bool DrawGrad_MT(CImageTile<TImg>& image, const CImageTile8* mask, const NRECT& rect, int maskX,         \
                      int maskY, const CGradParam& param, P first, P second, TGradColor source,               \
                      TProgressCallback callback)                                                             \
@@ -359,10 +359,8 @@ void FillLayerDepth(CDovidEvent* event, const CGradFillFrame& f, CImageTile<TImg
     {                                                                                                        \
         return DrawGradRows(image, mask, rect, maskX, maskY, param, first, second, source, callback);        \
     }
-VESK_GRAD_RENDERERS(CImage64, TBpp64)
-VESK_GRAD_RENDERERS(CImage32, TBpp32)
-VESK_GRAD_RENDERERS(CImage8, TBpp8)
-VESK_GRAD_RENDERERS(CImage16, TBpp16)
+VESK_FOR_EACH_GREY_DEPTH(VESK_GRAD_RENDERERS)
+VESK_FOR_EACH_COLOUR_DEPTH(VESK_GRAD_RENDERERS)
 #undef VESK_GRAD_RENDERERS
 
 bool DrawGrad(CImageTile1& image, const CImageTile8* mask, const NRECT& rect, int maskX, int maskY,

@@ -20,31 +20,18 @@ class CDovidEvent;
 // depth's maximum (65535 for 64-bit and 16-bit images, 255 otherwise) at its end point. Linear and radial
 // shapes are drawn; other shapes draw nothing and still succeed. False when the start and end points
 // coincide or the progress callback cancelled: the image must then be reset by the caller.
-bool DrawGrad_MT(CImageTile64& image, const CImageTile8* mask, const NRECT& rect, int maskX, int maskY,
-                 const CGradParam& param, TBpp64 first, TBpp64 second, TGradColor source,
-                 TProgressCallback callback);
-bool DrawGrad_MT(CImageTile32& image, const CImageTile8* mask, const NRECT& rect, int maskX, int maskY,
-                 const CGradParam& param, TBpp32 first, TBpp32 second, TGradColor source,
-                 TProgressCallback callback);
-bool DrawGrad_MT(CImageTile8& image, const CImageTile8* mask, const NRECT& rect, int maskX, int maskY,
-                 const CGradParam& param, TBpp8 first, TBpp8 second, TGradColor source,
-                 TProgressCallback callback);
-bool DrawGrad_MT(CImageTile16& image, const CImageTile8* mask, const NRECT& rect, int maskX, int maskY,
-                 const CGradParam& param, TBpp16 first, TBpp16 second, TGradColor source,
-                 TProgressCallback callback);
-// The same on the calling thread alone, rows top to bottom; radial positions use the unrounded start point.
-bool DrawGrad(CImageTile64& image, const CImageTile8* mask, const NRECT& rect, int maskX, int maskY,
-              const CGradParam& param, TBpp64 first, TBpp64 second, TGradColor source,
-              TProgressCallback callback);
-bool DrawGrad(CImageTile32& image, const CImageTile8* mask, const NRECT& rect, int maskX, int maskY,
-              const CGradParam& param, TBpp32 first, TBpp32 second, TGradColor source,
-              TProgressCallback callback);
-bool DrawGrad(CImageTile8& image, const CImageTile8* mask, const NRECT& rect, int maskX, int maskY,
-              const CGradParam& param, TBpp8 first, TBpp8 second, TGradColor source,
-              TProgressCallback callback);
-bool DrawGrad(CImageTile16& image, const CImageTile8* mask, const NRECT& rect, int maskX, int maskY,
-              const CGradParam& param, TBpp16 first, TBpp16 second, TGradColor source,
-              TProgressCallback callback);
+// One pair per grey and colour depth: DrawGrad_MT runs tile-parallel; DrawGrad runs on the calling thread
+// alone, rows top to bottom, and its radial positions use the unrounded start point.
+#define VESK_GRAD_RENDERERS_DECL(n, P, I)                                                                    \
+    bool DrawGrad_MT(CImageTile<I>& image, const CImageTile8* mask, const NRECT& rect, int maskX, int maskY, \
+                     const CGradParam& param, P first, P second, TGradColor source,                          \
+                     TProgressCallback callback);                                                            \
+    bool DrawGrad(CImageTile<I>& image, const CImageTile8* mask, const NRECT& rect, int maskX, int maskY,    \
+                  const CGradParam& param, P first, P second, TGradColor source,                             \
+                  TProgressCallback callback);
+VESK_FOR_EACH_GREY_DEPTH(VESK_GRAD_RENDERERS_DECL)
+VESK_FOR_EACH_COLOUR_DEPTH(VESK_GRAD_RENDERERS_DECL)
+#undef VESK_GRAD_RENDERERS_DECL
 // 1-bit layers: first and second are densities (0 white .. 255 black) turned into bits by the dither; the
 // mask draws where it is 128 or more.
 bool DrawGrad(CImageTile1& image, const CImageTile8* mask, const NRECT& rect, int maskX, int maskY,

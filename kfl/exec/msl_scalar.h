@@ -22,6 +22,19 @@ inline int32_t WrapMul(int32_t a, int32_t b)
 {
     return int32_t(uint32_t(a) * uint32_t(b));
 }
+// Unsigned words wrap of themselves; these let one loop serve both kinds of integer.
+inline uint32_t WrapAdd(uint32_t a, uint32_t b)
+{
+    return a + b;
+}
+inline uint32_t WrapSub(uint32_t a, uint32_t b)
+{
+    return a - b;
+}
+inline uint32_t WrapMul(uint32_t a, uint32_t b)
+{
+    return a * b;
+}
 inline int32_t Div(int32_t a, int32_t b)
 {
     if (b == 0) return 0;

@@ -26,6 +26,7 @@
 #include "formats/pagedoc/doc_open.h"
 #include "formats/pagedoc/doc_save.h"
 #include "tests/engine/support/tile_fixture.h"
+#include "tests/support/icc_profiles.h"
 #include "tests/vesk/core/temp_dir.h"
 #include "vesk/core/string_convert.h"
 #include "vesk/text/text_balloon.h"
@@ -127,17 +128,6 @@ std::string Summary(const CDovidEngine& e)
         if (l.IsFolder()) s << "  open " << l.OpenFolder() << "\n";
     }
     return s.str();
-}
-
-std::vector<uint8_t> SRGBProfile()
-{
-    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(srgb, nullptr, &size);
-    std::vector<uint8_t> bytes(size);
-    cmsSaveProfileToMem(srgb, bytes.data(), &size);
-    cmsCloseProfile(srgb);
-    return bytes;
 }
 
 template <class TTile, class F> void Paint(TTile& img, F value)
@@ -264,7 +254,7 @@ const TCase kCases[] = {
          e.comicGuide.innerHeightUnit = CDovidComicGuide::UnitInch;
          e.Animation()->SetEnabled(true);
          e.Animation()->SetFps(12);
-         const std::vector<uint8_t> icc = SRGBProfile();
+         const std::vector<uint8_t> icc = test::ProfileBytes(cmsCreate_sRGBProfile());
          e.CMS()->OpenProfileRGB(icc.data(), unsigned(icc.size()));
          e.CMS()->SetEnabled(true);
      }},

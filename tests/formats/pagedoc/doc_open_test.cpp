@@ -17,6 +17,7 @@
 #include "formats/native/qvi_open_info.h"
 #include "tests/engine/support/tile_fixture.h"
 #include "tests/formats/pagedoc/doc_open_fixture.h"
+#include "tests/support/icc_profiles.h"
 #include "vesk/image/image32.h"
 
 using namespace vesk;
@@ -52,17 +53,6 @@ flatbuffers::Offset<pxvinfo::Layer> Raster(TDocFile& f, uint8_t kind, int id,
     return l.Finish();
 }
 
-std::vector<uint8_t> SRGBProfile()
-{
-    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(srgb, nullptr, &size);
-    std::vector<uint8_t> bytes(size);
-    cmsSaveProfileToMem(srgb, bytes.data(), &size);
-    cmsCloseProfile(srgb);
-    return bytes;
-}
-
 } // namespace
 
 // The document-level fields: rulers past the tenth and vanishing points past the fourth are dropped,
@@ -70,7 +60,7 @@ std::vector<uint8_t> SRGBProfile()
 TEST(DocOpen, DocumentFields)
 {
     TDocFile f;
-    const std::vector<uint8_t> icc = SRGBProfile();
+    const std::vector<uint8_t> icc = test::ProfileBytes(cmsCreate_sRGBProfile());
     const int64_t iccVidx = f.SaveBytes(icc.data(), icc.size());
     std::vector<flatbuffers::Offset<pxvinfo::Snap>> snaps;
     for (int i = 0; i < 12; ++i) {

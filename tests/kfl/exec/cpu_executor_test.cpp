@@ -172,6 +172,23 @@ TEST(KflExecutor, ArithmeticFollowsThePrintedCxx)
          [&] { return List(Bin(i32, OP_SHL, Imm(i32, 1), Bin(i32, OP_ADD, I(), Imm(i32, 33)))); }, 2},
         {"a right shift of a negative int keeps the sign",
          [&] { return List(Bin(i32, OP_SHR, Imm(i32, -8), Imm(i32, 1))); }, uint32_t(-4)},
+        {"a right shift of an unsigned word fills with zeros",
+         [&] {
+             return List(
+                 Bin(u32, OP_SHR, Imm(u32, INT32_MIN), Cast(u32, Bin(i32, OP_ADD, I(), Imm(i32, 4)))));
+         },
+         0x08000000u},
+        {"unsigned division by zero gives 0",
+         [&] { return List(Bin(u32, OP_DIV, Imm(u32, -7), Cast(u32, I()))); }, 0},
+        {"unsigned products wrap",
+         [&] {
+             return List(
+                 Bin(u32, OP_MUL, Imm(u32, 0x10001), Cast(u32, Bin(i32, OP_ADD, I(), Imm(i32, 0x10000)))));
+         },
+         0x10000u},
+        {"unsigned division of words above INT_MAX",
+         [&] { return List(Bin(u32, OP_DIV, Imm(u32, -2), Cast(u32, Bin(i32, OP_ADD, I(), Imm(i32, 3))))); },
+         0x55555554u},
         {"0xffffffff is unsigned and -1 meets it as such",
          [&] { return List(Bin(i32, OP_GT, Imm(u32, -1), Bin(i32, OP_SUB, I(), Imm(i32, 1)))); }, 0},
         {"1e10 saturates into int", [&] { return List(Cast(i32, Bin(f32, OP_ADD, ImmF(1e10f), FI()))); },
