@@ -329,6 +329,7 @@ const TMenuTextRow kMenuTextMap[] = {
     {"action_WindowInitialize", Trans_StrMenuWindow, 1, nullptr, true},
     {"action_WindowShowHide", Trans_StrMenuWindow, 2, nullptr, true},
     {"action_WindowLock", Trans_StrMenuWindow, 21, nullptr, false},
+    {"menu_Help", Trans_StrMenuHelp, 100, nullptr, true},
     {"action_HelpOfficial", Trans_StrMenuHelp, 200, nullptr, false},
     {"action_HelpExportSettings", Trans_StrMenuHelp, 12, nullptr, false},
     {"action_HelpImportSettings", Trans_StrMenuHelp, 13, nullptr, false},
