@@ -62,7 +62,7 @@ TEST(StringTables, IdCountsAndRanges)
         {"engine", 37, 0, 37},        {"layer", 123, 0, 433},      {"menu_file", 36, 0, 35},
         {"menu_edit", 18, 0, 17},     {"menu_layer", 94, 0, 202},  {"menu_select", 17, 0, 16},
         {"menu_snap", 17, 0, 17},     {"menu_tool", 21, 0, 20},    {"menu_view", 34, 0, 43},
-        {"menu_window", 22, 0, 22},   {"menu_help", 16, 0, 201},   {"menu_project", 11, 0, 14},
+        {"menu_window", 22, 0, 22},   {"menu_help", 20, 0, 201},   {"menu_project", 11, 0, 14},
         {"menu_anime", 18, 0, 39},    {"menu_color", 19, 0, 18},   {"scene3d", 29, 0, 42},
         {"border", 4, 0, 3},          {"brush_bottom", 18, 0, 40}, {"brush_folder", 2, 0, 1},
         {"child", 36, 0, 103},        {"material", 12, 0, 1308},   {"kfl", 55, 0, 78},
