@@ -7,6 +7,7 @@
 // change to the formulas or to the document writer and commit its output.
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "engine/document/engine.h"
@@ -98,17 +99,38 @@ uint8_t Noise2(int x, int y)
     return Clamp((sum / 9 - 128) * 3 + 128);
 }
 
+// A texture's display name in one language: the language code, ":" and the name. The first layer holds the
+// pixels and the English name; each further layer is empty and carries one more language's name, which the
+// brush editor picks for the interface language.
 struct TTexture
 {
     const char* file;
-    const wchar_t* name; // the layer name carries the display name
+    const wchar_t* names[10]; // en, ja, zh_Hans, zh_Hant, ko, pt, es, de, fr, ru
     uint8_t (*pixel)(int x, int y);
 };
 
 const TTexture kTextures[] = {
-    {"preset_canvas.qvp", L"en:Canvas", Canvas},     {"preset_sketch.qvp", L"en:Sketch paper", Sketch},
-    {"preset_noise.qvp", L"en:Noise", Noise},        {"preset_cloth.qvp", L"en:Cloth", Cloth},
-    {"preset_noise2.qvp", L"en:Soft noise", Noise2},
+    {"preset_canvas.qvp",
+     {L"en:Canvas", L"ja:キャンバス", L"zh_Hans:画布", L"zh_Hant:畫布", L"ko:캔버스", L"pt:Tela",
+      L"es:Lienzo", L"de:Leinwand", L"fr:Toile", L"ru:Холст"},
+     Canvas},
+    {"preset_sketch.qvp",
+     {L"en:Sketch paper", L"ja:スケッチ用紙", L"zh_Hans:素描纸", L"zh_Hant:素描紙", L"ko:스케치 용지",
+      L"pt:Papel de esboço", L"es:Papel de boceto", L"de:Skizzenpapier", L"fr:Papier à croquis",
+      L"ru:Бумага для эскизов"},
+     Sketch},
+    {"preset_noise.qvp",
+     {L"en:Noise", L"ja:ノイズ", L"zh_Hans:噪点", L"zh_Hant:雜訊", L"ko:노이즈", L"pt:Ruído", L"es:Ruido",
+      L"de:Rauschen", L"fr:Bruit", L"ru:Шум"},
+     Noise},
+    {"preset_cloth.qvp",
+     {L"en:Cloth", L"ja:布", L"zh_Hans:布纹", L"zh_Hant:布紋", L"ko:천", L"pt:Tecido", L"es:Tela",
+      L"de:Stoff", L"fr:Tissu", L"ru:Ткань"},
+     Cloth},
+    {"preset_noise2.qvp",
+     {L"en:Soft noise", L"ja:ソフトノイズ", L"zh_Hans:柔和噪点", L"zh_Hant:柔和雜訊", L"ko:부드러운 노이즈",
+      L"pt:Ruído suave", L"es:Ruido suave", L"de:Weiches Rauschen", L"fr:Bruit doux", L"ru:Мягкий шум"},
+     Noise2},
 };
 
 bool Write(const TTexture& t, const std::string& folder)
@@ -122,7 +144,13 @@ bool Write(const TTexture& t, const std::string& folder)
     CDovidEngine doc(param);
     doc.Initialize(&image);
     if (doc.LayerCount() != 1) return false;
-    doc.LayerAt(0)->SetName(t.name);
+    doc.LayerAt(0)->SetName(t.names[0]);
+    for (size_t k = 1; k < std::size(t.names); ++k) {
+        int at = -1;
+        CDovidLayer* layer = doc.AddLayer8(false, false, 0, &at);
+        if (!layer || at != int(k)) return false;
+        layer->SetName(t.names[k]);
+    }
     doc.SetCreateTime(kStampTime);
     CQVISaveInfo info;
     return CDovidFileQVP::Save(&doc, to_nstring(folder + "/" + t.file), &info);

@@ -25,6 +25,7 @@
 #include "app/widgets/main_services.h"
 #include "engine/base/dovid.h"
 #include "engine/base/system_settings.h"
+#include "platform/keystate/keystate.h"
 
 using vesk::AM;
 using vesk::AQ;
@@ -256,8 +257,10 @@ std::vector<TEnvRow> NEnvRows()
     rows.push_back({P::Etc, Str(130), C::Combo, Strs({131, 132}), QString(), "env/rightHanded", true, 0, -1,
                     5, []() { return QVariant(AM()->System()->rightHanded != 0 ? 0 : 1); },
                     [](const QVariant& v) { AM()->System()->rightHanded = v.toInt() == 0 ? 1 : 0; }});
-    rows.push_back({P::Etc, Str(290), C::Combo, Strs({293, 294}), QString(), "env/selectSubAlt", false, 0, -1,
-                    5, []() { return QVariant(vesk::CDovid::SelectSubAlt() ? 1 : 0); },
+    // The keys as the keyboard names them: Ctrl and Alt, command and option on a Mac keyboard.
+    rows.push_back({P::Etc, Str(290), C::Combo, kv::NMacKeyNames() ? Strs({293, 294}) : Strs({291, 292}),
+                    QString(), "env/selectSubAlt", false, 0, -1, 5,
+                    []() { return QVariant(vesk::CDovid::SelectSubAlt() ? 1 : 0); },
                     [](const QVariant& v) {
                         vesk::CDovid::SetSelectSubAlt(false);
                         if (v.toInt() == 1) vesk::CDovid::SetSelectSubAlt(true);
@@ -303,8 +306,7 @@ std::vector<TEnvRow> NEnvRows()
         {P::Etc,
          Str(240),
          C::Combo,
-         {VormelNet::WebViewDomain(0) + QStringLiteral(" (primary)"),
-          VormelNet::WebViewDomain(1) + QStringLiteral(" (secondary)")},
+         {Str(241).arg(VormelNet::WebViewDomain(0)), Str(242).arg(VormelNet::WebViewDomain(1))},
          QString(),
          "env/webViewDomain",
          0,

@@ -24,8 +24,10 @@
 #include "app/panels/layer_list.h"
 #include "app/settings/dialog_env.h"
 #include "app/shell/main_window.h"
+#include "engine/base/dovid.h"
 #include "engine/base/system_settings.h"
 #include "engine/undo/undo_history.h"
+#include "platform/keystate/keystate.h"
 #include "tests/app/support/ui_harness.h"
 
 using namespace vesk;
@@ -289,3 +291,36 @@ TEST_F(EnvSettings, ValuesComeBackThroughTheConfigurationFile)
 }
 
 } // namespace
+
+// The deselect key is named as the keyboard names it: Ctrl and Alt on Linux, command and option only where
+// texts name the keys as a Mac keyboard does; the choice stores the same setting either way.
+TEST_F(EnvSettings, TheDeselectKeyIsNamedAsTheKeyboardNamesIt)
+{
+    const bool mac = kv::NMacKeyNames();
+    const struct
+    {
+        bool macKeys;
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {false, "Hold down the \"Ctrl\" key to deselect", "Hold down the \"Alt\" key to deselect"},
+        {true, "Hold down the \"command\" key to deselect", "Hold down the \"option\" key to deselect"}};
+    for (const auto& c : cases) {
+        kv::NSetMacKeyNames(c.macKeys);
+        Run([&](DialogEnv* d) {
+            auto* combo = static_cast<QComboBox*>(d->control("env/selectSubAlt"));
+            EXPECT_EQ(combo->count(), 2);
+            EXPECT_EQ(combo->itemText(0), QString::fromLatin1(c.first));
+            EXPECT_EQ(combo->itemText(1), QString::fromLatin1(c.second));
+            combo->setCurrentIndex(1);
+            return true;
+        });
+        EXPECT_TRUE(CDovid::SelectSubAlt()) << c.macKeys;
+        Run([&](DialogEnv* d) {
+            static_cast<QComboBox*>(d->control("env/selectSubAlt"))->setCurrentIndex(0);
+            return true;
+        });
+        EXPECT_FALSE(CDovid::SelectSubAlt()) << c.macKeys;
+    }
+    kv::NSetMacKeyNames(mac);
+}

@@ -19,7 +19,9 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QStackedWidget>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTextDocumentFragment>
 #include <QTimer>
 #include <QToolBar>
@@ -28,6 +30,9 @@
 #include <map>
 #include <set>
 
+#include "app/brush/widget_brush.h"
+#include "app/brush/widget_brush_list.h"
+#include "app/brush_editor/dialog_brush_edit.h"
 #include "app/glue/vormel_qt.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_form.h"
@@ -37,8 +42,10 @@
 #include "app/widgets/kestvormel_shortcut.h"
 #include "app/widgets/panel_registry.h"
 #include "engine/layer/layer.h"
+#include "formats/native/brush_texture.h"
 #include "tests/app/support/ui_harness.h"
 #include "vesk/core/language.h"
+#include "vesk/core/string_convert.h"
 
 namespace {
 
@@ -74,8 +81,10 @@ bool SameInEveryLanguage(const QString& s)
     // Channel formulas ("255 - R", "G =") and a line of script code ("bs_lang() == \"en\"").
     static const QRegularExpression formulas(QStringLiteral("^((255 - )?[RGBA]( =)?|[a-z_]+\\(\\).*)$"));
     if (formulas.match(s).hasMatch()) return true;
-    // The recent files and folders: paths are data.
+    // The recent files and folders, and the tip images' file names: paths are data.
     if (QDir::isAbsolutePath(s)) return true;
+    static const QRegularExpression file(QStringLiteral("^[\\w.-]+\\.(png|qvp|svg|jpg|bmp)$"));
+    if (file.match(s).hasMatch()) return true;
     static const std::set<QString> names = {
         "Kestvormel", "RGB", "CMYK", "PSD", "PNG", "JPEG", "JPG", "BMP", "GIF", "APNG", "MP4", "TIFF", "ICO",
         "QVP", "QVI", "QVZ", "Lua", "Qt", "R", "G", "B", "A", "H", "S", "V", "C", "M", "Y", "X", "W", "L",
@@ -110,6 +119,7 @@ const TSameWord kSameWords[] = {
     {"pt es de fr", "Normal", "the same word"},
     {"pt es de", "Material", "the same word"},
     {"de fr", "Option", "the same word"},
+    {"pt de fr", "Bitmap", "the same word"},
     {"de fr", "Palette", "the same word"},
     {"de fr", "Transparent", "the same word"},
     {"de fr", "Animation", "the same word"},
@@ -162,7 +172,16 @@ struct TShown
     QFont font;
 };
 
-// Every text a user sees on the widget and the visible widgets inside it.
+// Whether the widget lies on a page of a stack below the root: that stack's page pass reads it.
+bool OnAPage(const QWidget* w, const QWidget* root)
+{
+    for (const QWidget* p = w->parentWidget(); p && p != root; p = p->parentWidget())
+        if (qobject_cast<const QStackedWidget*>(p)) return true;
+    return false;
+}
+
+// Every text a user sees on the widget and the visible widgets inside it, with every page of its tab
+// widgets and page stacks shown in turn as a user would pick them.
 void Collect(QWidget* root, const QString& where, std::vector<TShown>& out)
 {
     auto add = [&](const QString& text, const QWidget* w, const QString& kind) {
@@ -173,9 +192,15 @@ void Collect(QWidget* root, const QString& where, std::vector<TShown>& out)
     };
     QList<QWidget*> widgets = root->findChildren<QWidget*>();
     widgets.prepend(root);
+    std::vector<QWidget*> stacks;
     for (QWidget* w : widgets) {
         if (w != root && !w->isVisibleTo(root)) continue;
         if (w->isWindow() && w != root) continue;
+        if (w != root && OnAPage(w, root)) continue;
+        // A tab widget's own stack is paged through the tab widget, as its tabs are clicked.
+        if (qobject_cast<QTabWidget*>(w) ||
+            (qobject_cast<QStackedWidget*>(w) && !qobject_cast<QTabWidget*>(w->parentWidget())))
+            stacks.push_back(w);
         add(w->toolTip(), w, "tooltip");
         if (auto* label = qobject_cast<QLabel*>(w)) {
             const QString t = label->text();
@@ -203,6 +228,24 @@ void Collect(QWidget* root, const QString& where, std::vector<TShown>& out)
             for (QAction* a : bar->actions())
                 if (a->isVisible() && !a->isSeparator()) add(a->toolTip(), w, "tool tip");
         }
+    }
+    for (QWidget* w : stacks) {
+        auto* tabs = qobject_cast<QTabWidget*>(w);
+        auto* stack = qobject_cast<QStackedWidget*>(w);
+        const QPointer<QWidget> alive(w);
+        const int current = tabs ? tabs->currentIndex() : stack->currentIndex();
+        const int count = tabs ? tabs->count() : stack->count();
+        for (int i = 0; i < count && alive; ++i) {
+            // A page may fill itself as it is shown, so each is made current before it is read.
+            tabs ? tabs->setCurrentIndex(i) : stack->setCurrentIndex(i);
+            QApplication::processEvents();
+            if (!alive) break;
+            QWidget* page = tabs ? tabs->widget(i) : stack->widget(i);
+            if (!page || (tabs && !tabs->isTabVisible(i))) continue;
+            const QString name = tabs ? Plain(tabs->tabText(i)) : QString::number(i);
+            Collect(page, where + " / page " + name, out);
+        }
+        if (alive) tabs ? tabs->setCurrentIndex(current) : stack->setCurrentIndex(current);
     }
 }
 
@@ -294,15 +337,33 @@ protected:
                 }
                 if (s.contains(QRegularExpression(QStringLiteral("%[0-9]")))) {
                     QString p = QRegularExpression::escape(s);
-                    p.replace(QRegularExpression(QStringLiteral("%[0-9]")), QStringLiteral(".*"));
+                    // The escape put a backslash before each "%".
+                    p.replace(QRegularExpression(QStringLiteral("\\\\%[0-9]")), QStringLiteral(".*"));
                     patterns.push_back({QRegularExpression(QStringLiteral("^") + p + QStringLiteral("$"),
                                                            QRegularExpression::DotMatchesEverythingOption),
                                         s});
                 }
             }
+        // A paper texture carries its display names in its file, one per language, English as the fallback.
+        const std::string code = vesk::NLanguageString(vesk::NLanguage(language));
+        const QDir folder(WidgetBrushList::Folders().texture);
+        for (const QString& file : folder.entryList({QStringLiteral("*.qvp")}, QDir::Files)) {
+            const vesk::nstring path = vesk::utf8_to_nstring(folder.filePath(file).toStdString());
+            const QString name = QString::fromStdWString(vesk::CDovidFileBrushTexture::GetName(
+                path, QString::fromStdString(code + ":").toStdWString(), L""));
+            const QString english =
+                QString::fromStdWString(vesk::CDovidFileBrushTexture::GetName(path, L"en:", L""));
+            if (!name.isEmpty()) {
+                texts.insert(name);
+                own.insert(name);
+            } else if (!english.isEmpty()) {
+                texts.insert(english);
+                fallbacks.emplace(english, QStringLiteral("texture file ") + file);
+            }
+        }
         for (const QString& s : own)
             fallbacks.erase(s);
-        // The form's own text stands for the objects the text map gives no row (the Help menu, say).
+        // The form's own text stands for the objects the text map gives no row (the developer items, say).
         std::set<QString> mapped;
         for (const TMenuTextRow& row : NMenuTextMap())
             mapped.insert(QString::fromLatin1(row.object));
@@ -403,7 +464,7 @@ protected:
             "action_FileExit",   "action_FilePrint",       "action_HelpAboutQt", "action_FilterKFLStore",
             "action_BrushStore", "action_FileNewTemplate", "action_HelpStaff"};
         QTimer poll;
-        QPointer<QWidget> read;
+        QPointer<QWidget> read, reading;
         QString opener;
         auto close = [](QWidget* w) {
             if (auto* d = qobject_cast<QDialog*>(w))
@@ -412,11 +473,14 @@ protected:
                 w->close();
         };
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (!w || !w->isVisible()) return;
+            const QPointer<QWidget> w = QApplication::activeModalWidget();
+            if (!w || !w->isVisible() || w == reading) return;
+            // Reading a dialog's pages runs the event loop, where this timer comes again.
+            reading = w;
             if (w != read && !qobject_cast<QFileDialog*>(w)) Collect(w, "dialog of " + opener, out);
             read = w;
-            close(w);
+            reading = nullptr;
+            if (w) close(w);
         });
         poll.start(5);
         for (const TFormEntry& e : MainWindowForm::actionTable()) {
@@ -438,6 +502,40 @@ protected:
                 }
         }
         poll.stop();
+        return out;
+    }
+
+    // The brush editor shows other pages for each kind of brush: with the editor open, Brush > Next Brush
+    // walks the list, and the editor is read on the first brush of each kind.
+    std::vector<TShown> BrushEditorKinds()
+    {
+        std::vector<TShown> out;
+        QAction* edit = window->findChild<QAction*>("action_BrushEdit");
+        QAction* next = window->findChild<QAction*>("action_BrushNext");
+        WidgetBrushList* list = Man()->Brush()->List();
+        EXPECT_TRUE(edit && next && list);
+        if (!edit || !next || !list) return out;
+        edit->trigger();
+        QApplication::processEvents();
+        DialogBrushEdit* editor = GetBrushEdit();
+        EXPECT_TRUE(editor && editor->isVisible());
+        std::set<int> kinds;
+        // Each kind of brush the list holds: ordinary, bitmap and script brushes (unified brushes come only
+        // from imported files).
+        for (size_t n = 0; editor && n < list->Items(0).size() && kinds.size() < 3; ++n) {
+            const vesk::CBrushInfo* brush = list->activeBrush();
+            if (brush && kinds.insert(DialogBrushEdit::TypeList(*brush)).second) {
+                // A brush script names its options itself, in the words it chooses for the language.
+                if (brush->IsProgram())
+                    for (const auto& slot : brush->property.slots)
+                        texts.insert(Plain(QString::fromStdWString(slot.name)));
+                Collect(editor, "brush editor on " + QString::fromStdWString(brush->name), out);
+            }
+            next->trigger();
+            QApplication::processEvents();
+        }
+        EXPECT_GE(kinds.size(), 3u);
+        if (editor && editor->isVisible()) edit->trigger();
         return out;
     }
 
@@ -467,6 +565,8 @@ TEST_P(MainWindowLanguages, EveryVisibleTextComesFromTheTablesInItsFont)
     std::set<QString> reported;
     std::vector<TShown> shown = Everything();
     for (TShown& t : Dialogs())
+        shown.push_back(std::move(t));
+    for (TShown& t : BrushEditorKinds())
         shown.push_back(std::move(t));
     for (const TShown& t : shown) {
         const QString key = t.where + " " + t.text;

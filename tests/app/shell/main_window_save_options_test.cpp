@@ -185,6 +185,8 @@ TEST_F(MainWindowSaveOptions, TheExportQualityRowShowsOnlyForJpeg)
     MainWindow w;
     DialogExport::gFormat = 0;
     DialogExport::gJpegQuality = 90;
+    // An export earlier in the run may have left the size box on.
+    DialogExport::gFit = false;
     DialogExport dialog;
     dialog.show();
     EXPECT_FALSE(dialog.slider->isVisible());

@@ -86,9 +86,9 @@ TEST_F(MainWindowTexts, EveryObjectOfTheTextMapIsOnTheForm)
         }
         marked += row.marker ? 1 : 0;
     }
-    EXPECT_EQ(menus, 31);
-    EXPECT_EQ(actions, 301);
-    EXPECT_EQ(marked, 233);
+    EXPECT_EQ(menus, 32);
+    EXPECT_EQ(actions, 305);
+    EXPECT_EQ(marked, 237);
 }
 
 TEST_F(MainWindowTexts, InEnglishTheFormTextsStand)
@@ -142,7 +142,7 @@ TEST_F(MainWindowTexts, ALanguageWithoutTablesShowsTheEnglishEntries)
             EXPECT_EQ(Text(row.object), row.marker ? vesk::VormelQt::removeMenuShortcut(english) : english)
                 << row.object;
         }
-        for (const char* kept : {"menu_Help", "menu_HelpLanguage", "menu_HelpDebug", "action_HelpAbout"})
+        for (const char* kept : {"menu_HelpLanguage", "menu_HelpDebug"})
             EXPECT_EQ(Text(kept), FormText(kept)) << kept;
     }
 }
@@ -156,6 +156,9 @@ TEST_F(MainWindowTexts, AnotherLanguageShowsItsOwnTexts)
     EXPECT_EQ(Text("action_ViewPriorityMs0"), QStringLiteral("20 ms"));
     EXPECT_EQ(Text("action_ViewPriorityMs1"), QStringLiteral("40 ms"));
     EXPECT_TRUE(Text("menu_Edit").startsWith(QLatin1Char(' ')));
-    EXPECT_EQ(Text("menu_Help"), FormText("menu_Help"));
+    EXPECT_EQ(Text("menu_Help"), QStringLiteral("Hilfe"));
+    EXPECT_EQ(Text("action_HelpAbout"), QString::fromUtf8("Über..."));
+    // The language choice keeps the form's words, so that a user who cannot read the language finds it.
+    EXPECT_EQ(Text("menu_HelpLanguage"), FormText("menu_HelpLanguage"));
     EXPECT_EQ(Man()->Shortcut().actions[0].name, vesk::VormelQt::r4s(Trans_StrMenuFile(1)));
 }

@@ -66,9 +66,8 @@ TEST(BrushEditTexts, EdgeBlanksAndQuotes)
     EXPECT_EQ(Trans_StrBrushEdit(1225), "It is a \"Drawing Destination\" where colors cannot be mixed.");
 }
 
-// Ids whose language shows English: the stroke buttons outside Japanese, Russian from 1000 up (but for a
-// few words the editor shows at once), a few words per Latin-script language; the languages without texts
-// show English everywhere.
+// Ids whose language shows English: a few words the Latin-script languages write as English does; the
+// languages without texts show English everywhere.
 TEST(BrushEditTexts, EnglishWhereTheLanguageHasNoText)
 {
     struct Case
@@ -78,17 +77,11 @@ TEST(BrushEditTexts, EnglishWhereTheLanguageHasNoText)
         const char* text;
     };
     const Case cases[] = {
-        {2, 1031, "Duplicate"},
-        {4, 1032, "Swap"},
-        {8, 1033, "Duplicate to the right stroke"},
-        {3, 1521, "Enabled"},
-        {9, 1000, "Drawing Destination"},
-        {9, 3020, "SVG path not parsed correctly"},
-        {9, 2001, "High quality material brush drawing"},
         {7, 0, "Name"},
-        {7, 1315, "Shuffle (2,1,3/1,2,3/2,3,1...)"},
+        {7, 1467, "Operation"},
         {8, 60, "Texture"},
-        {5, 1140, "Anti-aliasing (AA)"},
+        {8, 1465, "Image"},
+        {5, 1101, "Normal"},
         {6, 1042, "(Triple)"},
         {10, 9, "Edit Brush"},
         {11, 1600, "Do you want to expand the second and subsequent layers as brush tips?"},
@@ -101,22 +94,6 @@ TEST(BrushEditTexts, EnglishWhereTheLanguageHasNoText)
 }
 
 namespace {
-
-std::set<int> Range(int a, int b)
-{
-    std::set<int> s;
-    for (int i = a; i <= b; ++i)
-        s.insert(i);
-    return s;
-}
-
-std::set<int> Join(std::initializer_list<std::set<int>> parts)
-{
-    std::set<int> s;
-    for (const auto& p : parts)
-        s.insert(p.begin(), p.end());
-    return s;
-}
 
 // Whether a text holds a letter of the language's own script (Latin-script languages are not checked).
 bool InOwnScript(int language, const QString& text)
@@ -140,21 +117,14 @@ TEST(BrushEditTexts, LanguagesShowEnglishExactlyWhereListed)
 {
     const std::map<int, std::set<int>> english = {
         {1, {}},
-        {2, Range(1031, 1033)},
-        {3, Join({Range(1031, 1033), {1521}})},
-        {4, Range(1031, 1033)},
-        {5, Join({{17, 81, 104}, Range(1031, 1033), {1041, 1101, 1113, 1124, 1140, 1291, 1292}})},
-        {6, Join({{104}, Range(1031, 1033), {1041, 1042, 1101, 1113, 1124, 1291, 1292}})},
-        {7,
-         Join({{0, 17, 49, 81, 104}, Range(1031, 1033), {1041, 1042, 1101, 1130, 1291, 1292, 1315, 1467}})},
-        {8, Join({{1, 11, 17, 49, 60}, Range(1031, 1033), {1041, 1042, 1054, 1101, 1131, 1410, 1465}})},
-        {9,
-         [] {
-             std::set<int> s = Range(1000, 3020);
-             for (int id : {1144, 1221, 1394, 1502})
-                 s.erase(id);
-             return s;
-         }()},
+        {2, {}},
+        {3, {}},
+        {4, {}},
+        {5, {17, 81, 104, 1101}},
+        {6, {104, 1042, 1101}},
+        {7, {0, 17, 49, 81, 104, 1101, 1467}},
+        {8, {1, 11, 17, 49, 60, 1042, 1054, 1101, 1131, 1410, 1465}},
+        {9, {}},
     };
     const std::map<int, strings_test::Row> rows = strings_test::ReadTable("brush_edit");
     for (const auto& [l, ids] : english) {

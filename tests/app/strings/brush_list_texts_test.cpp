@@ -35,13 +35,13 @@ TEST(BrushListTexts, LanguageCases)
         const char* text;
     };
     const Case cases[] = {
-        {2, 1001, "4 Pen"},
-        {3, 1006, "50 Pen"},
-        {2, 1093, "Keep out1"},
+        {2, 1001, "4 号笔"},
+        {3, 1006, "50 號筆"},
+        {2, 1093, "禁止进入1"},
         {7, 100, "Marker"},
         {7, 1015, "Marker"},
-        {7, 107, "Analog Pen"},
-        {9, 30, "Kestvormel Brush Format (*.qvb)"},
+        {7, 107, "Analoger Stift"},
+        {9, 30, "Формат кистей Kestvormel (*.qvb)"},
         {11, 3, "Eraser"},
         {12, 1099, "BIG KATSU (big cutlet)"},
     };

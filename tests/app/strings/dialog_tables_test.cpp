@@ -48,54 +48,33 @@ const QStringList kDialogTables = {
 
 } // namespace
 
-// The cells that show English are exactly the ids the dialogs' descriptions name, language by language
-// (ja, zh_Hans, zh_Hant, ko, pt, es, de, fr, ru).
+// The cells that show English are exactly the listed ids, language by language (ja, zh_Hans, zh_Hant, ko,
+// pt, es, de, fr, ru): names and words the language writes as English does.
 TEST(DialogTables, EnglishShowsWhereTheLanguageHasNoText)
 {
-    const char* const cn = "20,21,100-102,110,120-122,130-134";
-    const std::string withOk = std::string(cn) + ",1";
-    const std::string withOkAndFour = withOk + ",4";
-    const std::string settingsCjk = "71-76,80";
-    const std::string settingsPtFr = "71-76";
-    const std::string settingsEs = "73-76,80";
-    const std::string settingsDe = "74-76";
-    const std::string settingsRu = "74-76,84,85,140,141,150,151,160,170,180,181,190,192,193,200,201,210,211";
-    // The filter editor's own texts (the run button, the debug switch, the samples, the close question, the
-    // template label and the new-project item) are translated; the rest of its table is English outside
-    // Japanese.
-    const char* const kflRest = "0-4,6,7,10-13,15-17,20-27,29,46-63";
-    // Russian also has the project items of the filter list's menu.
-    const char* const kflRu = "1-4,6,7,10-12,15-17,21-27,29,46-63";
     const std::map<QString, std::vector<const char*>> english = {
-        {"scene3d", {"", "6,7", "", "", "", "", "6,7,41", "", ""}},
+        {"scene3d", {"", "", "", "", "", "", "41", "", ""}},
         {"border", {"", "", "", "", "", "", "", "", ""}},
-        {"brush_bottom", {"", "40", "", "", "", "", "", "", "12"}},
+        {"brush_bottom", {"", "", "", "", "", "", "", "", ""}},
         {"brush_folder", {"", "", "", "", "", "", "1", "", ""}},
-        {"child",
-         {"", "31,100-102", "31,100-102", "31,100-102", "31,100-102", "31,100-102", "24,31,100-102",
-          "24,31,100-102", "28-31,100-102"}},
+        {"child", {"", "", "", "", "", "", "", "", ""}},
         {"material", {"", "", "", "", "", "", "", "1305", ""}},
-        {"kfl", {"59", kflRest, kflRest, kflRest, kflRest, kflRest, kflRest, kflRest, kflRu}},
+        {"kfl", {"59", "59", "59", "59", "59", "59", "59", "59", "59"}},
         {"new", {"", "", "", "", "18", "18", "10,11,20,23,60", "10,18,23,60", ""}},
-        {"png",
-         {"2", "2,20,21", "2,20,21", "2,20,21", "2,14,20,21", "2,20,21", "2,20,21", "2,4,5,20,21",
-          "2,20,21"}},
+        {"png", {"", "", "", "", "", "", "", "21", ""}},
         {"raster", {"", "", "", "", "", "2", "", "10", ""}},
-        {"print", {"", "", "", "", "", "", "*", "", ""}},
+        {"print", {"", "", "", "", "", "", "", "", ""}},
         {"resize", {"", "", "", "", "", "", "", "", ""}},
         {"reso", {"", "", "", "", "", "", "", "", ""}},
         {"rotate", {"", "", "", "", "", "", "", "1", ""}},
         {"palette", {"", "", "", "", "", "", "102", "", ""}},
-        {"text", {"", "", "", "", "13", "13", "31", "13", ""}},
-        {"transform",
-         {"1", cn, cn, withOk.c_str(), withOk.c_str(), withOk.c_str(), withOk.c_str(), withOkAndFour.c_str(),
-          withOk.c_str()}},
-        {"navi", {"", "", "", "", "7", "", "7", "7", ""}},
+        {"text", {"", "", "", "", "13", "13", "", "13", ""}},
+        {"transform", {"1", "", "", "1", "1", "1", "1", "1,4", "1"}},
+        {"navi", {"", "", "", "", "", "", "", "", ""}},
         {"shortcut", {"", "", "", "", "", "", "", "7", ""}},
-        {"wip", {"", "", "", "203", "*", "", "204,205", "204", ""}},
-        {"env",
-         {"71-73,75,80", settingsCjk.c_str(), settingsCjk.c_str(), settingsCjk.c_str(), settingsPtFr.c_str(),
-          settingsEs.c_str(), settingsDe.c_str(), settingsPtFr.c_str(), settingsRu.c_str()}},
+        {"wip", {"", "", "", "", "", "", "204", "204", ""}},
+        // The names of the Windows pen interfaces stay as their makers write them.
+        {"env", {"75,80", "75,80", "75,80", "75,80", "73,75", "73,75,80", "75", "75", "75"}},
     };
     ASSERT_EQ(english.size(), size_t(kDialogTables.size()));
     for (const auto& [name, lists] : english) {
@@ -154,7 +133,7 @@ TEST(DialogTables, TransformKeyNameAndNullForMissingIds)
         MacKeys mac(true);
         LanguageScope de(7);
         EXPECT_EQ(Trans_StrTransform(0), "Bild transformieren");
-        EXPECT_EQ(Trans_StrTransform(2), QString::fromUtf8("Löschen"));
+        EXPECT_EQ(Trans_StrTransform(2), QString::fromUtf8("Abbrechen"));
         LanguageScope ko(4);
         EXPECT_TRUE(Trans_StrTransform(0).endsWith("))"));
         EXPECT_FALSE(Trans_StrTransform(0).contains("Ctrl"));
@@ -206,14 +185,14 @@ TEST(DialogTables, EdgeRows)
         {7, [] { return Trans_StrNew(63); }, "Bild"},
         {9, [] { return Trans_StrNew(63); }, QString::fromUtf8("Кадр")},
         {11, [] { return Trans_StrNew(63); }, "Frame"},
-        {7, [] { return Trans_StrWip(205); }, "Mazenda"},
+        {7, [] { return Trans_StrWip(205); }, "Magenta"},
         {8, [] { return Trans_StrWip(205); }, "Magenta"},
         {7, [] { return Trans_StrRotate(1); }, "Achse"},
         {9, [] { return Trans_StrRotate(2); }, QString::fromUtf8("°")},
         {8, [] { return Trans_StrMaterial(1305); }, "Position"},
-        {5, [] { return Trans_StrPng(14); }, "Grayscale PNG"},
+        {5, [] { return Trans_StrPng(14); }, "PNG em tons de cinza"},
         {7, [] { return Trans_StrBrushFolder(1); }, "Name"},
-        {2, [] { return Trans_Str3D(6); }, "FOV"},
+        {2, [] { return Trans_Str3D(6); }, QString::fromUtf8("视角")},
     };
     for (const auto& [l, text, expected] : checks) {
         LanguageScope scope(l);

@@ -32,7 +32,7 @@ TEST(FilterTexts, TranslationsPerIdAndFallback)
         {1, 1701, "明るさ"},       {1, 104, "色空間"},
         {6, 901, "Tamaño"},        {6, 1052, "Talla"},
         {6, 1603, "Color"},        {7, 500, "Unscharfe Maske"},
-        {7, 501, "Radius"},        {7, 1058, "deg"},
+        {7, 501, "Radius"},        {7, 1058, "Grad"},
         {8, 1109, "Portrait"},     {9, 104, "Цветовое пространство"},
         {10, 500, "Unsharp Mask"}, {12, 1931, "Based on a selection"},
     };

@@ -112,7 +112,7 @@ TEST(KvTexts, TellingRowsAndMissingIds)
         {0, 4301, "Fail to delete KFL file: "},
         {6, 4301, "No se pudo eliminar el archivo:"},
         {9, 2107, "Получить кисть в магазине кистей "},
-        {9, 2023, "Brush Script (*.bs)"},
+        {9, 2023, "Скрипт кисти (*.bs)"},
         {0, 10, "VormelGet Settings"},
         {0, 20, "Posting image to VormelGET..."},
         {0, 15, "33 days"},
@@ -184,37 +184,23 @@ TEST(KvTexts, GradientNamesAsWideStrings)
 // blocks add up to the whole table's count, and the data has a non-empty text exactly where one is due.
 TEST(KvTexts, LanguagesCoverWhatTheBlocksTranslate)
 {
-    const std::string cjkExport = "2721-2722,3911-3912,4700-4701,4801-4802,4900-4902";
-    const std::string cjkOnline = "2810-2811";
-    const std::string playback = "2603-2604";
     struct TLanguage
     {
         int language;
         int own; // ids of the 308 with English that have a text of their own
         std::string english;
     };
+    // The gradient names and the words these languages write as English does.
     const TLanguage languages[] = {
         {1, 308, ""},
-        {2, 291, cjkExport + ",2028,3701," + cjkOnline + "," + playback},
-        {3, 291, cjkExport + ",2028,3701," + cjkOnline + "," + playback},
-        {4, 291, cjkExport + ",2028,3701," + cjkOnline + "," + playback},
-        {5, 280,
-         cjkExport + ",2028,3701,3010-3011,3041,3102-3103,3107-3109,809," + cjkOnline + "," + playback +
-             ",3602-3603"},
-        {6, 276,
-         cjkExport + ",2028,2200,3701,3011,3102-3103,3105-3109,3145,3147-3148,36," + cjkOnline + "," +
-             playback + ",3602-3603"},
-        {7, 271,
-         cjkExport + ",3302,2028,2501,3701,3005,3010-3011,3031,3038,3041,3102,3106-3108,3113,3119,3128," +
-             "3145,3148,3151," + cjkOnline + "," + playback + ",3603-3604"},
-        {8, 268,
-         cjkExport + ",3302,3920,2028,3701,3011,3031,3038,3065,3101,3103,3105,3108-3109,3112-3113,3142," +
-             "3144,12,35,810," + cjkOnline + ",1804," + playback + ",3601-3604"},
-        {9, 249,
-         "2720-2722,3310,3403,3901-3902,3905-3907,3910-3912,3920-3922,3930-3935,3940-3941,"
-         "3950-3953,3960-3962,3970-3974,3976-3977,3980-3981,4700-4701,4801-4802,4900-4902,"
-         "2023,2028,3700-3701,"
-         "2810-2811,4300-4301,4200-4201,4220,4400"},
+        {2, 308, ""},
+        {3, 308, ""},
+        {4, 308, ""},
+        {5, 297, "809,3010-3011,3041,3102-3103,3107-3109,3602-3603"},
+        {6, 295, "2200,3011,3102-3103,3105-3109,3147-3148,3602-3603"},
+        {7, 289, "2501,3005,3010-3011,3031,3038,3041,3102,3106-3108,3113,3119,3128,3145,3148,3151,3603-3604"},
+        {8, 288, "12,810,1804,3011,3031,3038,3101,3103,3105,3108-3109,3112-3113,3142,3144,3601-3604,3920"},
+        {9, 308, ""},
     };
     std::set<int> english;
     for (const auto& [id, row] : Kv())
@@ -255,7 +241,7 @@ TEST(KvTexts, IdsThatReadAlikeInEnglish)
     const TPair pairs[] = {
         {37, 101, {1, 2, 3, 4, 5, 9}},
         {801, 2206, {1, 2, 3, 7}},
-        {102, 3910, {2, 3, 5, 6, 8, 9}},
+        {102, 3910, {2, 3, 5, 6, 8}},
         {3902, 3940, {2, 3, 4, 5, 6, 7, 8}},
     };
     for (const TPair& p : pairs) {
@@ -266,6 +252,6 @@ TEST(KvTexts, IdsThatReadAlikeInEnglish)
         }
     }
     LanguageScope ru(9);
-    EXPECT_EQ(Trans_StrKV(3910), "File Format");
+    EXPECT_EQ(Trans_StrKV(3910), Trans_StrKV(102));
     EXPECT_NE(Trans_StrKV(102), "File Format");
 }

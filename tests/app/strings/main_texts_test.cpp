@@ -78,7 +78,7 @@ TEST(MainTexts, EdgesAndGivenForms)
         return Trans_StrMain(121);
     }();
     EXPECT_FALSE(english121.isEmpty());
-    for (int l : {9, 10, 11, 12}) {
+    for (int l : {10, 11, 12}) {
         LanguageScope scope(l, "");
         EXPECT_EQ(Trans_StrMain(121), english121) << l;
     }

@@ -62,7 +62,7 @@ TEST(StringTables, IdCountsAndRanges)
         {"engine", 37, 0, 37},        {"layer", 123, 0, 433},      {"menu_file", 36, 0, 35},
         {"menu_edit", 18, 0, 17},     {"menu_layer", 94, 0, 202},  {"menu_select", 17, 0, 16},
         {"menu_snap", 17, 0, 17},     {"menu_tool", 21, 0, 20},    {"menu_view", 34, 0, 43},
-        {"menu_window", 22, 0, 22},   {"menu_help", 15, 0, 201},   {"menu_project", 11, 0, 14},
+        {"menu_window", 22, 0, 22},   {"menu_help", 20, 0, 201},   {"menu_project", 11, 0, 14},
         {"menu_anime", 18, 0, 39},    {"menu_color", 19, 0, 18},   {"scene3d", 29, 0, 42},
         {"border", 4, 0, 3},          {"brush_bottom", 18, 0, 40}, {"brush_folder", 2, 0, 1},
         {"child", 36, 0, 103},        {"material", 12, 0, 1308},   {"kfl", 55, 0, 78},
@@ -70,7 +70,7 @@ TEST(StringTables, IdCountsAndRanges)
         {"print", 4, 0, 3},           {"resize", 20, 0, 25},       {"reso", 7, 0, 12},
         {"rotate", 3, 0, 2},          {"palette", 12, 0, 202},     {"text", 25, 0, 37},
         {"transform", 32, 0, 134},    {"navi", 8, 0, 7},           {"shortcut", 11, 0, 10},
-        {"wip", 8, 200, 207},         {"env", 114, 0, 1002},       {"filter", 122, 0, 1931},
+        {"wip", 8, 200, 207},         {"env", 116, 0, 1002},       {"filter", 122, 0, 1931},
         {"brush_list", 144, 0, 1100}, {"main", 210, 1, 710},       {"brush_edit", 296, 0, 3020},
         {"brush_option", 25, 0, 24},
     };
@@ -174,91 +174,48 @@ TEST(StringTables, WrittenTranslationsDifferFromEnglish)
 // Which ids show English in which language, for the tables whose translations are written here.
 TEST(StringTables, TranslatedColumnsCoverWhatTheLanguagesTranslate)
 {
-    auto range = [](int a, int b) {
-        std::set<int> s;
-        for (int i = a; i <= b; ++i)
-            s.insert(i);
-        return s;
-    };
-    auto join = [](std::initializer_list<std::set<int>> parts) {
-        std::set<int> s;
-        for (const auto& p : parts)
-            s.insert(p.begin(), p.end());
-        return s;
-    };
-    // Layer ids outside the blend-mode block 310-335 (whose cells are given).
-    const std::set<int> cjk = join({range(112, 117), range(431, 433)});
-    const std::map<int, std::set<int>> layerEnglish = {
+    // The words these languages write as English does, the pattern and brush names and the product's
+    // name: every other cell has a text of its language.
+    const std::map<int, std::set<int>> mainEnglish = {
         {1, {}},
-        {2, cjk},
-        {3, cjk},
-        {4, cjk},
-        {5, join({range(112, 117), range(431, 433)})},
-        {6, join({range(112, 117), {403}, range(431, 433)})},
-        {7, join({range(112, 117), {125, 400}, range(431, 433)})},
-        {8, join({range(112, 117), {125, 305}, range(431, 433)})},
-        {9, join({range(112, 117), range(431, 433)})},
+        {2, {}},
+        {3, {}},
+        {4, {}},
+        {5, {30, 76}},
+        {6, {31, 40}},
+        {7, {35, 36, 38, 43, 46, 75, 76, 115, 137, 200, 213}},
+        {8, {29, 34, 35, 38, 46, 76, 114, 115, 137, 201, 213, 240, 241}},
+        {9, {}},
+    };
+    const std::map<int, std::set<int>> layerEnglish = {
+        {1, {}},         {2, {}}, {3, {}}, {4, {}}, {5, {}}, {6, {403}}, {7, {115, 125, 400}},
+        {8, {125, 305}}, {9, {}},
     };
     const std::map<int, std::set<int>> menuLayerEnglish = {
-        {1, {80}},
-        {2, {80}},
-        {3, {80}},
-        {4, {80}},
-        {5, join({{24}, range(35, 42), {80}})},
-        {6, {24, 80}},
-        {7, {24, 32, 34, 80}},
-        {8, join({range(35, 42), {80}})},
-        {9, join({range(35, 42), range(80, 85)})},
+        {1, {80}}, {2, {80}}, {3, {80}}, {4, {80}}, {5, {24, 80}}, {6, {24, 80}}, {7, {24, 32, 34, 80}},
+        {8, {80}}, {9, {80}},
     };
-    const std::set<int> patterns = {1013, 1016};
     const std::map<int, std::set<int>> filterEnglish = {
         {1, {}},
         {2, {}},
         {3, {}},
         {4, {}},
-        {5, patterns},
-        {6, join({patterns, {1603}})},
-        {7, join({{501, 801}, range(1002, 1004), {1010}, range(1013, 1016), {1051, 1058}})},
-        {8, join({{101}, range(1002, 1004), {1010}, range(1013, 1016), {1057, 1109, 1602, 1604}})},
+        {5, {1013, 1016}},
+        {6, {1013, 1016, 1603}},
+        {7, {501, 801, 1002, 1003, 1004, 1010, 1013, 1014, 1015, 1016, 1051}},
+        {8, {101, 1002, 1003, 1004, 1010, 1013, 1014, 1015, 1016, 1057, 1109, 1602, 1604}},
         {9, {}},
     };
-    const std::set<int> brushCommon = join({range(14, 16), {34, 1100}});
-    const std::set<int> brushChinese = join({brushCommon, range(1001, 1006), {1093}});
-    const std::set<int> brushLatin = join({brushCommon, {105, 122, 1047, 1048}});
     const std::map<int, std::set<int>> brushListEnglish = {
         {1, {1100}},
-        {2, brushChinese},
-        {3, brushChinese},
-        {4, brushCommon},
-        {5, join({brushCommon, {122}})},
-        {6, join({brushLatin, {103}})},
-        {7, join({brushLatin, {12, 100, 107, 1015}})},
-        {8, brushLatin},
-        {9, join({brushCommon, {13, 30}})},
-    };
-    const std::set<int> mainCjk = {134, 141, 178, 270, 301, 302, 700, 701, 710};
-    const std::map<int, std::set<int>> mainEnglish = {
-        {1, {}},
-        {2, mainCjk},
-        {3, mainCjk},
-        {4, mainCjk},
-        {5, join({mainCjk, {30, 76, 84}})},
-        {6, join({mainCjk, {31, 40, 84, 99, 320, 321}})},
-        {7, join({{134, 141, 178, 270, 302, 700, 701, 710},
-                  {35, 36, 38, 43, 46},
-                  {75, 76, 84, 115, 137, 182, 200, 213, 232}})},
-        {8, join({mainCjk,
-                  {29, 34, 35, 38, 46},
-                  {71, 76, 114, 115, 137, 182, 201, 213},
-                  {240, 241, 313},
-                  {330, 440, 451, 502, 503, 510},
-                  range(600, 605)})},
-        {9, join({{84, 121, 134, 178, 182, 185, 260, 270, 302},
-                  {313},
-                  {330, 440, 451},
-                  {502, 503, 510},
-                  range(600, 605),
-                  {700, 701, 710}})},
+        {2, {1100}},
+        {3, {1100}},
+        {4, {1100}},
+        {5, {122, 1100}},
+        {6, {105, 122, 1047, 1048, 1100}},
+        {7, {100, 105, 122, 1015, 1047, 1048, 1100}},
+        {8, {105, 122, 1047, 1048, 1100}},
+        {9, {1100}},
     };
     const std::pair<const char*, const std::map<int, std::set<int>>*> tables[] = {
         {"main", &mainEnglish},
