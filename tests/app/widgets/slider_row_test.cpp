@@ -15,8 +15,8 @@ namespace {
 class SliderRow : public ::testing::Test
 {
 protected:
-    void SetUp() override { vesk::test::UiApp(); }
-
+    // The application comes first: the page below is a widget, made with the fixture.
+    QApplication* app = vesk::test::UiApp();
     QWidget page;
     QHBoxLayout* box = new QHBoxLayout(&page);
 };
