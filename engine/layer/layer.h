@@ -317,6 +317,9 @@ public:
     Future<bool> OnUpdateAsync(bool thumbnails,
                                std::shared_ptr<const std::vector<uint8_t>> firstLevelDone = nullptr);
     Future<bool> OnUpdateAsync() { return OnUpdateAsync(true); }
+    // OnUpdate(thumbnails) after a reader placed the layer's tiles and fed the levels of its own pyramid as
+    // they went in (fed: the feed's Done(), null for none); the rebuild leaves the fed quadrants out.
+    void OnUpdateFed(std::shared_ptr<const std::vector<uint8_t>> fed, bool thumbnails = true);
     void OnUpdate(CImageTile64* image);
     void OnUpdate(CImageTile32* image);
     void OnUpdate(CImageTile8* image);
@@ -591,7 +594,8 @@ private:
     void HalftoneRefresh();
     void ThumbRefresh();
     // The pyramid refresh of the kind's own image in one of the notification forms.
-    void RefreshPyramid(int form, const NRECT* rect);
+    void RefreshPyramid(int form, const NRECT* rect,
+                        std::shared_ptr<const std::vector<uint8_t>> fed = nullptr);
 
     CDovidCore* core = nullptr; // not owned
     int pyramidHold = 0;

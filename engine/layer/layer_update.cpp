@@ -24,9 +24,15 @@ enum TRefresh {
 };
 
 // The parallel path of the 8-, 32- and 64-bit pyramids; the collapse follows except for brush fragments.
-template <class TPyramid> void RefreshParallel(TPyramid& pyramid, const NRECT& r, TRefresh form)
+// fed names the quadrants a feed wrote since the levels were sized (whole refreshes only).
+template <class TPyramid>
+void RefreshParallel(TPyramid& pyramid, const NRECT& r, TRefresh form,
+                     std::shared_ptr<const std::vector<uint8_t>> fed = nullptr)
 {
-    CMipmapBoost::UpdateParallelCommon(pyramid, r.x, r.y, r.width, r.height, false);
+    if (fed)
+        UpdateParallelGeneric(pyramid, r.x, r.y, r.width, r.height, false, std::move(fed));
+    else
+        CMipmapBoost::UpdateParallelCommon(pyramid, r.x, r.y, r.width, r.height, false);
     if (form != kRefreshBrush) pyramid.Optimize(r.x, r.y, r.width, r.height);
 }
 
@@ -82,7 +88,7 @@ template <class TImage> NRECT Whole(const TImage& image)
 } // namespace
 
 // The pyramid of the kind's own image over the rectangle (the whole source for kRefreshWhole).
-void CDovidLayer::RefreshPyramid(int form, const NRECT* rect)
+void CDovidLayer::RefreshPyramid(int form, const NRECT* rect, std::shared_ptr<const std::vector<uint8_t>> fed)
 {
     if (pyramidHold > 0) {
         pyramidDue = true;
@@ -90,16 +96,18 @@ void CDovidLayer::RefreshPyramid(int form, const NRECT* rect)
     }
     const TRefresh f = TRefresh(form);
     auto area = [&](const auto& image) { return f == kRefreshWhole || !rect ? Whole(image) : *rect; };
+    // Only a whole rebuild can leave fed quadrants out: the feed wrote them for the whole source.
+    if (f != kRefreshWhole) fed = nullptr;
     switch (prop.Type) {
     case kLayer64Bpp:
-        RefreshParallel(mipmap64, area(img64), f);
+        RefreshParallel(mipmap64, area(img64), f, std::move(fed));
         break;
     case kLayer32Bpp:
     case kLayerPen:
-        RefreshParallel(mipmap32, area(img32), f);
+        RefreshParallel(mipmap32, area(img32), f, std::move(fed));
         break;
     case kLayer8Bpp:
-        RefreshParallel(mipmap8, area(img8), f);
+        RefreshParallel(mipmap8, area(img8), f, std::move(fed));
         break;
     case kLayer16Bpp:
         RefreshExact(mipmap16, area(img16), f);
@@ -149,7 +157,12 @@ void CDovidLayer::ReleasePyramid()
 
 void CDovidLayer::OnUpdate(bool thumbnails)
 {
-    if (ShouldUpdateMipmap()) RefreshPyramid(kRefreshWhole, nullptr);
+    OnUpdateFed(nullptr, thumbnails);
+}
+
+void CDovidLayer::OnUpdateFed(std::shared_ptr<const std::vector<uint8_t>> fed, bool thumbnails)
+{
+    if (ShouldUpdateMipmap()) RefreshPyramid(kRefreshWhole, nullptr, std::move(fed));
     if (IsVector()) UpdateVectorBuffer();
     UpdateEffect(nullptr);
     if (Is8Bpp()) HalftoneRefresh();

@@ -13,6 +13,7 @@
 #include "formats/native/qvi_file.h"
 #include "vesk/core/xml_zlib.h"
 #include "vesk/image/tile_edge.h"
+#include "vesk/image/tile_image_ops.h"
 #include "vesk/runtime/task.h"
 
 namespace vesk {
@@ -275,6 +276,7 @@ template <class T> struct TPlaceItem
 {
     CImageTile<T>* image = nullptr;
     TDecodeJob* job = nullptr;
+    const CDovidFileQVI::TTilePlaced* placed = nullptr;
     bool ok = false;
 };
 
@@ -285,16 +287,20 @@ void DecodeTileTask(void* task)
 }
 
 // The tile of a decoded record, as the serial road makes it: allocated, its decoded bytes, collapsed when
-// flat.
+// flat, then announced to placed. A record that fills the whole tile overwrites every byte, so the tile is
+// not filled with its former value first; a shorter one keeps that value after its bytes.
 template <class T>
-bool PlaceTile(CImageTile<T>& image, const TTileRecord& rec, const uint8_t* bytes, int64_t produced)
+bool PlaceTile(CImageTile<T>& image, const TTileRecord& rec, const uint8_t* bytes, int64_t produced,
+               const CDovidFileQVI::TTilePlaced* placed)
 {
-    T* tile = image.AllocTile(int(rec.x), int(rec.y));
+    const int c = int(rec.x), r = int(rec.y);
+    T* tile = produced == kRawTileBytes<T> ? NAllocTileNoFill(image, c, r) : image.AllocTile(c, r);
     if (tile == nullptr) return false;
     tile->LockPixel();
     std::memcpy(PixelBytes(*tile), bytes, size_t(produced));
     tile->UnlockPixel();
-    image.OptimizeTile(int(rec.x), int(rec.y), false);
+    image.OptimizeTile(c, r, false);
+    if (placed && *placed) (*placed)(c, r);
     return true;
 }
 
@@ -302,7 +308,7 @@ template <class T> void PlaceTileTask(void* task)
 {
     auto& item = *static_cast<TPlaceItem<T>*>(GetTaskFuncParam(task));
     try {
-        item.ok = PlaceTile(*item.image, *item.job->rec, item.job->slot, item.job->produced);
+        item.ok = PlaceTile(*item.image, *item.job->rec, item.job->slot, item.job->produced, item.placed);
     } catch (const std::bad_alloc&) {
         item.ok = false;
     }
@@ -317,7 +323,7 @@ constexpr size_t kParallelTileRecords = 8;
 // none after it, as decoding one record after another does.
 template <class T>
 bool DecodeTileRecords(CImageTile<T>& image, const uint8_t* bytes, const std::vector<TTileRecord>& records,
-                       std::string* error)
+                       std::string* error, const CDovidFileQVI::TTilePlaced& placed)
 {
     constexpr int64_t raw = kRawTileBytes<T>;
     std::vector<const TTileRecord*> pixels;
@@ -332,7 +338,8 @@ bool DecodeTileRecords(CImageTile<T>& image, const uint8_t* bytes, const std::ve
         for (const TTileRecord* rec : pixels) {
             int64_t produced = 0;
             if (!DecodeRecord(bytes + rec->data, *rec, scratch.get(), raw, produced, error)) return false;
-            if (!PlaceTile(image, *rec, scratch.get(), produced)) return Fail(error, "no memory for a tile");
+            if (!PlaceTile(image, *rec, scratch.get(), produced, &placed))
+                return Fail(error, "no memory for a tile");
         }
         return true;
     }
@@ -365,7 +372,7 @@ bool DecodeTileRecords(CImageTile<T>& image, const uint8_t* bytes, const std::ve
             ++good;
         params.clear();
         for (size_t i = 0; i < good; ++i) {
-            places[i] = {&image, &jobs[i], false};
+            places[i] = {&image, &jobs[i], &placed, false};
             params.push_back(&places[i]);
         }
         NRunInfo place(&PlaceTileTask<T>);
@@ -379,7 +386,8 @@ bool DecodeTileRecords(CImageTile<T>& image, const uint8_t* bytes, const std::ve
 }
 
 template <class T>
-bool OpenTileBlockT(CImageTile<T>& image, const void* data, int64_t length, std::string* error)
+bool OpenTileBlockT(CImageTile<T>& image, const void* data, int64_t length, std::string* error,
+                    const CDovidFileQVI::TTilePlaced& placed)
 {
     using P = typename CImageTile<T>::P;
     if (length == 0) return true;
@@ -431,7 +439,8 @@ bool OpenTileBlockT(CImageTile<T>& image, const void* data, int64_t length, std:
     if (std::adjacent_find(cells.begin(), cells.end()) != cells.end())
         return Fail(error, "a tile is recorded twice");
 
-    if (edge == uint32_t(CImageTile<T>::kTile)) return DecodeTileRecords(image, bytes, records, error);
+    if (edge == uint32_t(CImageTile<T>::kTile))
+        return DecodeTileRecords(image, bytes, records, error, placed);
 
     // Other edges: each record fills a temporary edge x edge image that is blitted, clipped, at its cell.
     const int side = static_cast<int>(edge);
@@ -560,11 +569,11 @@ bool CDovidFileQVI::SaveRowBlock(const CImageTile32& image, CBitBuffer& out) { r
 bool CDovidFileQVI::SaveRowBlock(const CImageTile8& image, CBitBuffer& out) { return SaveRowBlockT(image, out); }
 bool CDovidFileQVI::SaveRowBlock(const CImageTile1& image, CBitBuffer& out) { return SaveRowBlockT(image, out); }
 
-bool CDovidFileQVI::OpenTileBlock(CImageTile64& image, const void* data, int64_t length, std::string* error) { return OpenTileBlockT(image, data, length, error); }
-bool CDovidFileQVI::OpenTileBlock(CImageTile32& image, const void* data, int64_t length, std::string* error) { return OpenTileBlockT(image, data, length, error); }
-bool CDovidFileQVI::OpenTileBlock(CImageTile16& image, const void* data, int64_t length, std::string* error) { return OpenTileBlockT(image, data, length, error); }
-bool CDovidFileQVI::OpenTileBlock(CImageTile8& image, const void* data, int64_t length, std::string* error) { return OpenTileBlockT(image, data, length, error); }
-bool CDovidFileQVI::OpenTileBlock(CImageTile1& image, const void* data, int64_t length, std::string* error) { return OpenTileBlockT(image, data, length, error); }
+bool CDovidFileQVI::OpenTileBlock(CImageTile64& image, const void* data, int64_t length, std::string* error, const TTilePlaced& placed) { return OpenTileBlockT(image, data, length, error, placed); }
+bool CDovidFileQVI::OpenTileBlock(CImageTile32& image, const void* data, int64_t length, std::string* error, const TTilePlaced& placed) { return OpenTileBlockT(image, data, length, error, placed); }
+bool CDovidFileQVI::OpenTileBlock(CImageTile16& image, const void* data, int64_t length, std::string* error, const TTilePlaced& placed) { return OpenTileBlockT(image, data, length, error, placed); }
+bool CDovidFileQVI::OpenTileBlock(CImageTile8& image, const void* data, int64_t length, std::string* error, const TTilePlaced& placed) { return OpenTileBlockT(image, data, length, error, placed); }
+bool CDovidFileQVI::OpenTileBlock(CImageTile1& image, const void* data, int64_t length, std::string* error, const TTilePlaced& placed) { return OpenTileBlockT(image, data, length, error, placed); }
 
 bool CDovidFileQVI::OpenRowBlock(CImageTile64& image, const void* data, int64_t length, std::string* error) { return OpenRowBlockT(image, data, length, error); }
 bool CDovidFileQVI::OpenRowBlock(CImageTile32& image, const void* data, int64_t length, std::string* error) { return OpenRowBlockT(image, data, length, error); }

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "vesk/core/bits.h"
@@ -82,18 +83,23 @@ public:
     static bool SaveRowBlock(const CImageTile8& image, CBitBuffer& out);
     static bool SaveRowBlock(const CImageTile1& image, CBitBuffer& out);
 
+    // Called with (column, row) once a tile of the image's own grid holds its final pixels, on the thread
+    // that put them in, while that thread still has them in cache; tiles of other calls may be placed at
+    // the same time.
+    using TTilePlaced = std::function<void(int, int)>;
     // Decodes a tile block into an image already sized to the layer. An empty payload or N = 0 loads
-    // nothing and succeeds. error (when given) receives why a block failed.
+    // nothing and succeeds. error (when given) receives why a block failed. placed (when given) hears of
+    // every tile of a 128-pixel block that went in.
     static bool OpenTileBlock(CImageTile64& image, const void* data, int64_t length,
-                              std::string* error = nullptr);
+                              std::string* error = nullptr, const TTilePlaced& placed = {});
     static bool OpenTileBlock(CImageTile32& image, const void* data, int64_t length,
-                              std::string* error = nullptr);
+                              std::string* error = nullptr, const TTilePlaced& placed = {});
     static bool OpenTileBlock(CImageTile16& image, const void* data, int64_t length,
-                              std::string* error = nullptr);
+                              std::string* error = nullptr, const TTilePlaced& placed = {});
     static bool OpenTileBlock(CImageTile8& image, const void* data, int64_t length,
-                              std::string* error = nullptr);
+                              std::string* error = nullptr, const TTilePlaced& placed = {});
     static bool OpenTileBlock(CImageTile1& image, const void* data, int64_t length,
-                              std::string* error = nullptr);
+                              std::string* error = nullptr, const TTilePlaced& placed = {});
 
     // Decodes a row layout into an image already sized to the layer. Rows outside the image are skipped.
     // True when the records fill the payload exactly; flat tiles are then collapsed. A trailing partial

@@ -11,6 +11,8 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <type_traits>
+#include <vector>
 
 #include <tinyxml.h>
 
@@ -33,6 +35,7 @@
 #include "vesk/core/string_convert.h"
 #include "vesk/core/tick.h"
 #include "vesk/core/xml_zlib.h"
+#include "vesk/mipmap/mipmap_parallel.h"
 
 namespace vesk {
 
@@ -162,26 +165,26 @@ bool PixelEntriesNamedOnce(const TiXmlElement* layers, std::string& repeated)
 
 // Decodes a pixel entry into the layer's image of its depth (text layers: the 32-bit rendering).
 bool DecodePixels(CDovidLayer& layer, TLayerType type, bool tiles, const uint8_t* data, int64_t length,
-                  std::string& error)
+                  std::string& error, const CDovidFileQVI::TTilePlaced& placed)
 {
     CDovidBenchBlock timing(kBenchDecodeLayer);
     switch (type) {
     case kLayer64Bpp:
-        return tiles ? CDovidFileQVI::OpenTileBlock(layer.Img64(), data, length, &error)
+        return tiles ? CDovidFileQVI::OpenTileBlock(layer.Img64(), data, length, &error, placed)
                      : CDovidFileQVI::OpenRowBlock(layer.Img64(), data, length, &error);
     case kLayer32Bpp:
     case kLayerText:
-        return tiles ? CDovidFileQVI::OpenTileBlock(layer.Img32(), data, length, &error)
+        return tiles ? CDovidFileQVI::OpenTileBlock(layer.Img32(), data, length, &error, placed)
                      : CDovidFileQVI::OpenRowBlock(layer.Img32(), data, length, &error);
     case kLayer16Bpp:
-        if (tiles) return CDovidFileQVI::OpenTileBlock(layer.Img16(), data, length, &error);
+        if (tiles) return CDovidFileQVI::OpenTileBlock(layer.Img16(), data, length, &error, placed);
         error = "16-bit grey pixels are only stored as tile blocks";
         return false;
     case kLayer8Bpp:
-        return tiles ? CDovidFileQVI::OpenTileBlock(layer.Img8(), data, length, &error)
+        return tiles ? CDovidFileQVI::OpenTileBlock(layer.Img8(), data, length, &error, placed)
                      : CDovidFileQVI::OpenRowBlock(layer.Img8(), data, length, &error);
     case kLayer1Bpp:
-        return tiles ? CDovidFileQVI::OpenTileBlock(layer.Img1(), data, length, &error)
+        return tiles ? CDovidFileQVI::OpenTileBlock(layer.Img1(), data, length, &error, placed)
                      : CDovidFileQVI::OpenRowBlock(layer.Img1(), data, length, &error);
     default:
         return true;
@@ -192,6 +195,38 @@ void ResizeOwnMipmap(CDovidLayer& layer, TLayerType type)
 {
     NVisitKindImage<kVisitText>(
         type, layer, [&](auto& image) { NLayerMipmap<decltype(image)>(layer).Resize(); }, [](TLayerType) {});
+}
+
+// Sizes the pyramid of an 8-, 32- or 64-bit raster layer that keeps mipmaps and feeds its levels from the
+// tiles as they are placed, each on the worker that has it in cache; the feed's Done() for the refresh
+// that follows, or null (placed left empty) for other kinds.
+std::shared_ptr<const std::vector<uint8_t>> FeedOwnPyramid(CDovidLayer& layer, TLayerType type,
+                                                           CDovidFileQVI::TTilePlaced* placed)
+{
+    if (!layer.ShouldUpdateMipmap()) return nullptr;
+    std::shared_ptr<const std::vector<uint8_t>> done;
+    const auto start = [&](auto& image) {
+        using I = std::remove_reference_t<decltype(image)>;
+        auto& pyramid = NLayerMipmap<I>(layer);
+        if (pyramid.source != &image || !pyramid.Resize()) return;
+        auto feed = std::make_shared<CMipmapFeed<I>>(&image, pyramid.levels, int(std::size(pyramid.levels)));
+        *placed = [feed](int c, int r) { feed->Feed(c, r); };
+        done = std::shared_ptr<const std::vector<uint8_t>>(feed, &feed->Done());
+    };
+    switch (type) {
+    case kLayer64Bpp:
+        start(layer.Img64());
+        break;
+    case kLayer32Bpp:
+        start(layer.Img32());
+        break;
+    case kLayer8Bpp:
+        start(layer.Img8());
+        break;
+    default:
+        break;
+    }
+    return done;
 }
 
 void ApplyProfiles(const CQVIDocumentDesc& desc, CDovidEngine& engine, TCompanion& companion)
@@ -233,7 +268,9 @@ public:
 private:
     // Whether the element made or found a layer (and so earns a time entry).
     bool Layer(TiXmlElement& element, int i);
-    void Pixels(CDovidLayer& layer, const CQVILayerDesc& d);
+    // fed (when given) receives the Done() of a feed of the layer's own pyramid, which is then sized.
+    void Pixels(CDovidLayer& layer, const CQVILayerDesc& d,
+                std::shared_ptr<const std::vector<uint8_t>>* fed = nullptr);
     void Common(CDovidLayer& layer, const CQVILayerDesc& d, TiXmlElement& element, int i);
 
     CDovidEngine& engine;
@@ -302,14 +339,16 @@ bool COpen::Layer(TiXmlElement& element, int i)
 
     if (IsRasterKind(type)) {
         if (!info.updateLayers) layer->Resize(d.width, d.height);
-        if (wanted) Pixels(*layer, d);
+        std::shared_ptr<const std::vector<uint8_t>> fed;
+        if (wanted) Pixels(*layer, d, refresh ? &fed : nullptr);
         if ((type == kLayer64Bpp || type == kLayer32Bpp) && hooks.loadEffect)
             hooks.loadEffect(&element, layer, refresh);
         if (wanted) {
-            ResizeOwnMipmap(*layer, type);
+            // A fed pyramid is sized already: sizing it again would empty the fed levels.
+            if (!fed) ResizeOwnMipmap(*layer, type);
             if (refresh) {
                 CDovidBenchBlock timing(kBenchRefreshLayer);
-                layer->OnUpdate();
+                layer->OnUpdateFed(std::move(fed));
             }
         }
         if (type == kLayer8Bpp) {
@@ -357,7 +396,8 @@ bool COpen::Layer(TiXmlElement& element, int i)
     return true;
 }
 
-void COpen::Pixels(CDovidLayer& layer, const CQVILayerDesc& d)
+void COpen::Pixels(CDovidLayer& layer, const CQVILayerDesc& d,
+                   std::shared_ptr<const std::vector<uint8_t>>* fed)
 {
     TPayload payload;
     int64_t length = 0;
@@ -369,9 +409,11 @@ void COpen::Pixels(CDovidLayer& layer, const CQVILayerDesc& d)
         return;
     }
     if (info.updateLayers) layer.Resize(d.width, d.height);
+    const bool tiles = d.binType == CDovidFileQVI::kBinTiles;
+    CDovidFileQVI::TTilePlaced placed;
+    if (fed && tiles) *fed = FeedOwnPyramid(layer, d.prop.Type, &placed);
     std::string error;
-    if (!DecodePixels(layer, d.prop.Type, d.binType == CDovidFileQVI::kBinTiles, payload.get(), length,
-                      error)) {
+    if (!DecodePixels(layer, d.prop.Type, tiles, payload.get(), length, error, placed)) {
         // The tiles decoded before the damage stay; the user is told the layer is incomplete.
         info.missingLayers.push_back(d.prop.Name);
         info.warnings.push_back("the pixels of a layer are damaged: " + error);

@@ -1,19 +1,23 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/document/engine.h"
 #include "engine/document/engine_animation.h"
 #include "engine/document/engine_cms.h"
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_visit.h"
 #include "engine/stroke/stroke_engine.h"
 #include "formats/native/qvi_element_hooks.h"
 #include "formats/native/qvi_file.h"
@@ -26,8 +30,11 @@
 #include "tests/formats/resource/brush_fixture.h"
 #include "tests/vesk/core/temp_dir.h"
 #include "vesk/core/packer.h"
+#include "vesk/core/simd.h"
 #include "vesk/core/string_convert.h"
 #include "vesk/core/xml_zlib.h"
+#include "vesk/mipmap/mipmap_reduce.h"
+#include "vesk/runtime/task.h"
 
 namespace vesk {
 namespace {
@@ -730,6 +737,116 @@ TEST(QviFile, EdgeTilesFullOfNoiseReadBackInBothFormats)
                     break;
                 }
             }
+        }
+    }
+}
+
+// "" when every level of the pyramid is, tile for tile, what the serial tile walk over its source leaves
+// after the collapse: the same tiles present, the same uniform values and every pixel of a present tile
+// equal, those beyond the level's edge included.
+template <class TPyramid> std::string SerialPyramidDiff(const TPyramid& got)
+{
+    using TLevel = std::remove_pointer_t<std::decay_t<decltype(got.levels[0])>>;
+    using P = typename TLevel::P;
+    TPyramid want;
+    want.source = got.source;
+    if (!want.Resize()) return "no source";
+    const int w = got.source->width, h = got.source->height;
+    CMipmapBoost::Update(want, 0, 0, w, h);
+    want.Optimize(0, 0, w, h);
+    for (int k = 0; k < 10; ++k) {
+        const TLevel& a = *got.levels[k];
+        const TLevel& b = *want.levels[k];
+        const std::string at = "level " + std::to_string(k);
+        if (a.width != b.width || a.height != b.height) return at + " size";
+        for (int i = 0; i < b.tileCount; ++i) {
+            P ua{}, ub{};
+            const auto* ta = a.GetTile(i % b.cols, i / b.cols, &ua);
+            const auto* tb = b.GetTile(i % b.cols, i / b.cols, &ub);
+            const std::string tile = at + " tile " + std::to_string(i);
+            if (!ta != !tb) return tile + (ta ? " present" : " absent");
+            if (!ta && std::memcmp(&ua, &ub, sizeof(P)) != 0) return tile + " uniform value";
+            if (ta && std::memcmp(ta->PixelAddress(0, 0), tb->PixelAddress(0, 0), sizeof(P) * 128 * 128) != 0)
+                return tile + " pixels";
+        }
+    }
+    return "";
+}
+
+// Opening feeds each layer's pyramid from the tiles as the workers place them; the levels must be those of
+// the serial rebuild, whatever the worker count and SIMD level, for dense and sparse layers of odd sizes.
+TEST(QviFile, OpenedPyramidsAreTheSerialRebuildsTileForTile)
+{
+    TempDir dir;
+    const int savedThreads = g_maxThread.load();
+    // 6 x 4 and 9 x 3 tiles decode over the workers; 2 x 3 tiles on the calling thread.
+    const std::pair<int, int> sizes[] = {{700, 390}, {1030, 260}, {129, 257}};
+    std::mt19937 rng(11);
+    for (const auto& [w, h] : sizes) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        Doc src;
+        src.e.Initialize(w, h);
+        for (TLayerType kind : {kLayer64Bpp, kLayer32Bpp, kLayer8Bpp})
+            for (bool dense : {true, false}) {
+                CDovidLayer* l = Add(src.e, kind, dense ? L"dense" : L"sparse");
+                ASSERT_NE(l, nullptr);
+                NVisitKindImage<kVisitText>(
+                    kind, *l,
+                    [&](auto& image) {
+                        using P = typename std::decay_t<decltype(image)>::P;
+                        P v{};
+                        std::memset(static_cast<void*>(&v), 0x9c, sizeof(P));
+                        if (dense) {
+                            FillTilesWithNoise(image, rng);
+                            return;
+                        }
+                        // Dots, a flat stretch of whole tiles and a tile of one value never painted.
+                        for (int n = 0; n < 40; ++n)
+                            Put(image, int(rng() % uint32_t(w)), int(rng() % uint32_t(h)), v);
+                        FillRect(image, NRECT(128, 0, std::min(256, w - 128), std::min(128, h)), v);
+                        image.SetTileColor(image.cols - 1, image.rows - 1, v);
+                        image.Optimize();
+                    },
+                    [](TLayerType) {});
+            }
+        for (const char* suffix : {"qvi", "qvp"}) {
+            const bool qvp = std::string(suffix) == "qvp";
+            const nstring path = dir / (std::string("pyramid.") + suffix);
+            CQVISaveInfo save;
+            ASSERT_TRUE(qvp ? CDovidFileQVP::Save(&src.e, path, &save)
+                            : CDovidFileQVI::Save(&src.e, path, &save));
+            for (int workers : {1, 8})
+                for (TSimdLevel simd : {TSimdLevel::Plain, TSimdLevel::Avx2}) {
+                    SCOPED_TRACE(std::string(suffix) + ", " + std::to_string(workers) + " workers, " +
+                                 (simd == TSimdLevel::Avx2 ? "AVX2" : "plain"));
+                    const CSimdLevelForTests level(simd);
+                    NSetMaxThread(workers);
+                    Doc back;
+                    CQVIOpenInfo open;
+                    const bool opened = qvp ? CDovidFileQVP::Open(&back.e, path, nullptr, &open, nullptr)
+                                            : CDovidFileQVI::Open(&back.e, path, &open);
+                    NSetMaxThread(savedThreads);
+                    ASSERT_TRUE(opened) << open.error;
+                    ASSERT_EQ(back.e.LayerCount(), src.e.LayerCount());
+                    for (int i = 0; i < back.e.LayerCount(); ++i) {
+                        CDovidLayer* l = back.e.LayerAt(i);
+                        SCOPED_TRACE(i);
+                        switch (l->Type()) {
+                        case kLayer64Bpp:
+                            EXPECT_EQ(Diff(src.e.LayerAt(i)->Img64(), l->Img64()), "");
+                            EXPECT_EQ(SerialPyramidDiff(l->Mipmap64()), "");
+                            break;
+                        case kLayer32Bpp:
+                            EXPECT_EQ(Diff(src.e.LayerAt(i)->Img32(), l->Img32()), "");
+                            EXPECT_EQ(SerialPyramidDiff(l->Mipmap32()), "");
+                            break;
+                        default:
+                            EXPECT_EQ(Diff(src.e.LayerAt(i)->Img8(), l->Img8()), "");
+                            EXPECT_EQ(SerialPyramidDiff(l->Mipmap8()), "");
+                            break;
+                        }
+                    }
+                }
         }
     }
 }
