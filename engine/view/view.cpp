@@ -11,6 +11,7 @@
 #include "engine/layer/vector_object.h"
 #include "engine/layer/vector_render.h"
 #include "engine/view/view_aux.h"
+#include "engine/view/view_aux_rows_internal.h"
 #include "engine/view/view_compose.h"
 #include "engine/view/view_event.h"
 #include "engine/view/view_filter.h"
@@ -92,7 +93,9 @@ CDovidView::CDovidView(CDovidEngine* e) : engine(e)
     view = new CImageView();
     viewCache = new CImageView();
     viewCanvas = new CImage32();
-    viewAux = new CImage32();
+    auxRows = new CAuxRowsBuffer32();
+    viewAux = new CImage32(auxRows);
+    viewAux->Resize(1, 1);
     viewTmp = new CImage32();
     points = new std::vector<std::pair<double, double>>();
 }
@@ -129,6 +132,7 @@ void CDovidView::Resize(int w, int h)
     viewCanvas->Resize(w, h);
     viewAux->Resize(w, h);
     auxSpansKnown = false;
+    auxRowsKnown = false;
     aux->Resize(w, h);
     gpu->Resize(w, h);
     clientWidth = w;
@@ -945,9 +949,11 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
         // its tile is copied there too.
         // Stale tiles are shown until their turn comes; missing ones leave the placement as it was.
         std::vector<const CImage32*> tiles(n);
+        std::vector<int> slotOf(n, -1);
         bool missing = false;
         for (size_t i = 0; i < n; ++i) {
-            tiles[i] = gpu->GetCached(list[i].x, list[i].y, mip.level, scale);
+            slotOf[i] = gpu->CachedSlot(list[i].x, list[i].y, scale);
+            tiles[i] = gpu->SlotImage(slotOf[i]);
             missing = missing || tiles[i] == nullptr;
         }
         if (display != nullptr && identity && all) {
@@ -1023,7 +1029,50 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
             NoteOutsideWrite(written[i]);
         const NRECT span = NRECT::And(&updated, &onCanvas);
         const bool gridEach = !parts.empty() && NTilesRect(parts, span);
+        // A whole frame places each tile as the cache keeps it beside the tile: magnified, with the grid
+        // over it (each pixel gets the same writes as over the canvas image), so that a frame whose tiles
+        // did not change since the last one copies them and nothing more. The grid's lines keep their
+        // distance from the canvas origin, so a panned frame finds them where they were.
+        uint64_t look = 0;
+        if (gridEach) {
+            const CDovidViewAux::TGridLook now = aux->GridLook();
+            if (!(now == shownLook)) {
+                shownLook = now;
+                ++shownLookId;
+            }
+            if (now.drawn) look = shownLookId;
+        }
+        std::vector<CImage32*> shown(n, nullptr);
+        std::vector<uint8_t> shownCurrent(n, 0);
+        const bool placeShown = all && !plainFrames && (look != 0 || magnification > 1.0);
+        if (placeShown) {
+            for (size_t i = 0; i < n; ++i) {
+                if (tiles[i] == nullptr || written[i].IsNull()) continue;
+                bool current = false;
+                shown[i] = gpu->Shown(slotOf[i], k, look, places[i].width, current);
+                shownCurrent[i] = current ? 1 : 0;
+            }
+        }
         const std::function<void(size_t)> copy = [&](size_t i) {
+            if (CImage32* image = shown[i]) {
+                const NRECT& p = places[i];
+                if (!shownCurrent[i]) {
+                    if (magnification <= 1.0)
+                        image->Blt(0, 0, tiles[i]);
+                    else
+                        image->BltStr(&stretch, 0, 0, p.width, p.height, tiles[i]);
+                    if (look != 0) {
+                        NRECT local = NRECT::And(&p, &extent);
+                        if (!local.IsNull() && local.width > 0 && local.height > 0) {
+                            local.Move(-p.x, -p.y);
+                            aux->DrawShapeGridUnrecorded(image, local, p.x, p.y);
+                        }
+                    }
+                }
+                const NRECT& w = written[i];
+                canvas->Blt(w.x, w.y, image, w.x - p.x, w.y - p.y, w.width, w.height);
+                return;
+            }
             if (gridEach && magnification <= 1.0 && !written[i].IsNull()) {
                 // An unstretched placement is copied a band of rows at a time with the grid drawn over the
                 // band at once, while its rows are still in the first-level cache: the grid's lines touch
@@ -1077,6 +1126,8 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
                 copy(i);
         }
         if (gridEach) gridDrawn = true;
+        // The placement images of the frames panned to and fro stay; older ones go.
+        if (all) gpu->TrimShown(placeShown ? 2 * n : 0);
     }
 
     // Canvas-space overlays, inside the document's extent in the unrotated canvas image.
@@ -1101,7 +1152,13 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
         canvasIsTmp = true;
         return;
     }
-    SyncViewCanvas();
+    // Composed, the rotate-zoom below writes the client image in place of the client canvas image, which
+    // takes its pixels back from there when asked: what the last composed frame left for it to take back
+    // is out of date, and is not copied first.
+    if (all && display != nullptr && !canvasIsTmp)
+        canvasInView = false;
+    else
+        SyncViewCanvas();
     const bool aa = IsAA(mergeZoom, info->Rot(), state);
     const int cx = TruncInt(viewTmp->Width() * 0.5);
     const int cy = TruncInt(viewTmp->Height() * 0.5);

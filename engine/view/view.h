@@ -16,6 +16,7 @@
 
 #include "engine/brush/brush_info.h"
 #include "engine/undo/undo_act.h"
+#include "engine/view/view_aux.h"
 #include "engine/view/view_info.h"
 #include "vesk/geometry/rect.h"
 #include "vesk/image/image32.h"
@@ -38,6 +39,7 @@ class CDovidViewDraw;
 class CDovidViewFilter;
 class CDovidViewEvent;
 class CDovidViewGPU;
+class CAuxRowsBuffer32;
 
 // What one redraw request asks for; built on the caller's stack.
 struct CUpdateViewState
@@ -118,10 +120,11 @@ public:
     // The client canvas image, brought up to date first when the merges took the unrotated canvas image
     // itself (see canvasIsTmp).
     CImage32* ViewCanvas();
-    // Handing the overlay image out for writing forgets where its pixels were (see auxSpans).
+    // Handing the overlay image out for writing forgets where its pixels were (see auxSpans, auxRowsKnown).
     CImage32* ViewAux()
     {
         auxSpansKnown = false;
+        auxRowsKnown = false;
         return viewAux;
     }
     const CImage32* ViewAux() const { return viewAux; }
@@ -332,6 +335,12 @@ private:
     // after anything else may have written into the overlay image.
     std::vector<std::pair<int32_t, int32_t>> auxSpans;
     bool auxSpansKnown = false;
+    // The overlay image's store, which marks the rows written through it (owned by viewAux). Set after a
+    // whole overlay pass that found the image empty: since then only the marked rows and the rectangles
+    // of auxRects (the ruler bars, copied without marks) hold pixels, so a whole merge reads only those.
+    CAuxRowsBuffer32* auxRows = nullptr;
+    bool auxRowsKnown = false;
+    std::vector<NRECT> auxRects;
     // Set while the client image is merged from the unrotated canvas image directly: where the geometry is
     // the identity the client canvas image would be the same pixels, so the copy into it is left out (and
     // made when anything needs that image again).
@@ -353,6 +362,9 @@ private:
     int32_t outsideHeight = 0;
     std::vector<NRECT> outsideWritten;
     bool plainFrames = false;
+    // The grid's look the tile cache's placement images were last drawn with, and its id there.
+    CDovidViewAux::TGridLook shownLook;
+    uint64_t shownLookId = 1;
     NRECT highlight;
     int32_t clientWidth = 1;
     int32_t clientHeight = 1;

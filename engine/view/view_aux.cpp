@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace vesk {
@@ -377,9 +378,9 @@ namespace {
 
 struct TGridFrame
 {
-    double s = 1;  // canvas zoom of the unrotated canvas image
-    double ox = 0; // image position of canvas pixel (0, 0)
-    double oy = 0;
+    double s = 1; // canvas zoom of the unrotated canvas image
+    int ox = 0;   // target pixel of canvas pixel (0, 0)
+    int oy = 0;
     int w = 0; // document size
     int h = 0;
     int dpi = 600;
@@ -388,26 +389,35 @@ struct TGridFrame
     int left = 0;
     int right = 0;
 
-    int X(double canvasX) const { return NFloorInt32(canvasX * s + ox); }
-    int Y(double canvasY) const { return NFloorInt32(canvasY * s + oy); }
+    int X(double canvasX) const { return Place(canvasX * s, ox); }
+    int Y(double canvasY) const { return Place(canvasY * s, oy); }
+    // A line at distance d (target pixels) from the canvas origin: the distance is floored before the
+    // origin is added, so a line keeps its pixel against the canvas however the view is panned.
+    static int Place(double d, int origin)
+    {
+        const int64_t v = int64_t(NFloorInt32(d)) + origin;
+        return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    }
 };
 
-TGridFrame Frame(const CDovidView* v)
+// The grid frame of the view's unrotated canvas image, for a target whose pixel (0, 0) is that image's
+// pixel (dx, dy).
+TGridFrame Frame(const CDovidView* v, int dx = 0, int dy = 0)
 {
     TGridFrame f;
     const CDovidEngine* e = v->Core();
     f.s = v->CanvasZoom();
-    f.ox = v->CanvasOriginX();
-    f.oy = v->CanvasOriginY();
+    f.ox = int(std::clamp<int64_t>(int64_t(v->CanvasOriginX()) - dx, INT32_MIN, INT32_MAX));
+    f.oy = int(std::clamp<int64_t>(int64_t(v->CanvasOriginY()) - dy, INT32_MIN, INT32_MAX));
     if (e != nullptr) {
         f.w = e->Width();
         f.h = e->Height();
         f.dpi = e->Dpi();
     }
-    f.left = NTruncInt32(f.ox);
-    f.top = NTruncInt32(f.oy);
-    f.right = NTruncInt32(f.w * f.s) + f.left;
-    f.bottom = NTruncInt32(f.h * f.s) + f.top;
+    f.left = f.ox;
+    f.top = f.oy;
+    f.right = TGridFrame::Place(f.w * f.s, f.left);
+    f.bottom = TGridFrame::Place(f.h * f.s, f.top);
     return f;
 }
 
@@ -531,32 +541,66 @@ void CDovidViewAux::DrawShapeGrid(CImage32* image, const NRECT& clip)
     DrawShapeGridUnrecorded(image, clip);
 }
 
-void CDovidViewAux::DrawShapeGridUnrecorded(CImage32* image, const NRECT& clip) const
+bool CDovidViewAux::TGridLook::operator==(const TGridLook& o) const
 {
+    if (drawn != o.drawn) return false;
+    if (!drawn) return true;
+    const CDovidGrid& a = grid;
+    const CDovidGrid& b = o.grid;
+    const bool sameGrid = a.Enabled() == b.Enabled() && a.Unit() == b.Unit() && a.PixelX() == b.PixelX() &&
+                          a.PixelY() == b.PixelY() && a.CmX() == b.CmX() && a.CmY() == b.CmY() &&
+                          a.MmX() == b.MmX() && a.MmY() == b.MmY() && a.InchX() == b.InchX() &&
+                          a.InchY() == b.InchY() && a.DivX() == b.DivX() && a.DivY() == b.DivY() &&
+                          a.Subdiv() == b.Subdiv() && a.PixelGrid() == b.PixelGrid() &&
+                          a.PixelGridUnit() == b.PixelGridUnit() && a.PixelGridZoom() == b.PixelGridZoom();
+    return sameGrid && fine == o.fine && zoom == o.zoom && dpi == o.dpi && width == o.width &&
+           height == o.height;
+}
+
+CDovidViewAux::TGridLook CDovidViewAux::GridLook() const
+{
+    TGridLook look;
     const CDovidEngine* e = view != nullptr ? view->Core() : nullptr;
-    if (image == nullptr || e == nullptr) return;
+    if (e == nullptr) return look;
     const CDovidSystem& sys = Settings();
     const CDovidGrid& g = sys.grid;
     const CDovidAlign* ruler = e->Align();
     if (ruler != nullptr) {
-        if (sys.gridYieldsToRuler && !ruler->BrushNone()) return;
-        if (e->Tool() != nullptr && e->Tool()->IsBrush() && ruler->BrushGrid()) return;
+        if (sys.gridYieldsToRuler && !ruler->BrushNone()) return look;
+        if (e->Tool() != nullptr && e->Tool()->IsBrush() && ruler->BrushGrid()) return look;
     }
-    const bool fine = FineGrid(g, view);
-    if (!fine && !g.Enabled()) return;
-    if (fine || g.UnitPixel()) DrawGrid_Pixel(image, clip, true);
-    if (!fine) {
-        if (g.UnitCm()) DrawGrid_Cm(image, clip, true);
-        if (g.UnitMm()) DrawGrid_Mm(image, clip, true);
-    }
-    if (g.Enabled() && g.UnitDiv()) DrawGrid_Div(image, clip, true);
+    look.fine = FineGrid(g, view);
+    if (!look.fine && !g.Enabled()) return look;
+    // The inch unit draws no lines unless the pixel grid shows.
+    if (!look.fine && !g.UnitPixel() && !g.UnitCm() && !g.UnitMm() && !g.UnitDiv()) return look;
+    look.drawn = true;
+    look.grid = g;
+    look.zoom = view->CanvasZoom();
+    look.dpi = e->Dpi();
+    look.width = e->Width();
+    look.height = e->Height();
+    return look;
 }
 
-void CDovidViewAux::DrawGrid_Pixel(CImage32* image, const NRECT& clip, bool blue) const
+void CDovidViewAux::DrawShapeGridUnrecorded(CImage32* image, const NRECT& clip, int dx, int dy) const
+{
+    if (image == nullptr) return;
+    const TGridLook look = GridLook();
+    if (!look.drawn) return;
+    const CDovidGrid& g = look.grid;
+    if (look.fine || g.UnitPixel()) DrawGrid_Pixel(image, clip, true, dx, dy);
+    if (!look.fine) {
+        if (g.UnitCm()) DrawGrid_Cm(image, clip, true, dx, dy);
+        if (g.UnitMm()) DrawGrid_Mm(image, clip, true, dx, dy);
+    }
+    if (g.Enabled() && g.UnitDiv()) DrawGrid_Div(image, clip, true, dx, dy);
+}
+
+void CDovidViewAux::DrawGrid_Pixel(CImage32* image, const NRECT& clip, bool blue, int dx, int dy) const
 {
     if (image == nullptr || view == nullptr) return;
     const CDovidGrid& g = Settings().grid;
-    const TGridFrame f = Frame(view);
+    const TGridFrame f = Frame(view, dx, dy);
     if (FineGrid(g, view)) {
         const int u = g.PixelGridUnit();
         CGridColumns columns(image, f, clip);
@@ -588,11 +632,11 @@ void CDovidViewAux::DrawGrid_Pixel(CImage32* image, const NRECT& clip, bool blue
         DrawGrid_XLine(image, f.left, f.right, f.Y(sy * double(k)), c, k % 10 == 0 ? 64 : 32, clip);
 }
 
-void CDovidViewAux::DrawGrid_Cm(CImage32* image, const NRECT& clip, bool blue) const
+void CDovidViewAux::DrawGrid_Cm(CImage32* image, const NRECT& clip, bool blue, int dx, int dy) const
 {
     if (image == nullptr || view == nullptr) return;
     const CDovidGrid& g = Settings().grid;
-    const TGridFrame f = Frame(view);
+    const TGridFrame f = Frame(view, dx, dy);
     const TBpp32 c = GridColor(blue);
     // Cell sizes in pixels of the canvas image; the counts come from the document size in centimetres.
     const double cx = Cm2Pixel(g.CmX(), f.dpi) * f.s, cy = Cm2Pixel(g.CmY(), f.dpi) * f.s;
@@ -602,42 +646,42 @@ void CDovidViewAux::DrawGrid_Cm(CImage32* image, const NRECT& clip, bool blue) c
         const TSteps across(nx * 10 + 10, cx / 10, f.ox, clip, true);
         const TSteps down(ny * 10 + 10, cy / 10, f.oy, clip, false);
         for (int64_t v = across.first; v <= across.last; ++v)
-            columns.Add(NFloorInt32(cx * double(v) / 10 + f.ox), c, CmAlpha(64, int(v)));
+            columns.Add(TGridFrame::Place(cx * double(v) / 10, f.ox), c, CmAlpha(64, int(v)));
         columns.Draw();
         for (int64_t v = down.first; v <= down.last; ++v)
-            DrawGrid_XLine(image, f.left, f.right, NFloorInt32(cy * double(v) / 10 + f.oy), c,
+            DrawGrid_XLine(image, f.left, f.right, TGridFrame::Place(cy * double(v) / 10, f.oy), c,
                            CmAlpha(64, int(v)), clip);
     }
     const TSteps across(nx, cx, f.ox, clip, true), down(ny, cy, f.oy, clip, false);
     for (int64_t k = across.first; k <= across.last; ++k)
-        columns.Add(NFloorInt32(cx * double(k) + f.ox), c, 64);
+        columns.Add(TGridFrame::Place(cx * double(k), f.ox), c, 64);
     columns.Draw();
     for (int64_t k = down.first; k <= down.last; ++k)
-        DrawGrid_XLine(image, f.left, f.right, NFloorInt32(cy * double(k) + f.oy), c, 64, clip);
+        DrawGrid_XLine(image, f.left, f.right, TGridFrame::Place(cy * double(k), f.oy), c, 64, clip);
 }
 
-void CDovidViewAux::DrawGrid_Mm(CImage32* image, const NRECT& clip, bool blue) const
+void CDovidViewAux::DrawGrid_Mm(CImage32* image, const NRECT& clip, bool blue, int dx, int dy) const
 {
     if (image == nullptr || view == nullptr) return;
     const CDovidGrid& g = Settings().grid;
-    const TGridFrame f = Frame(view);
+    const TGridFrame f = Frame(view, dx, dy);
     const TBpp32 c = GridColor(blue);
     const double sx = Mm2Pixel(g.MmX(), f.dpi) * f.s, sy = Mm2Pixel(g.MmY(), f.dpi) * f.s;
     CGridColumns columns(image, f, clip);
     const TSteps across(Count(Pixel2Mm(f.w, f.dpi), g.MmX()), sx, f.ox, clip, true);
     const TSteps down(Count(Pixel2Mm(f.h, f.dpi), g.MmY()), sy, f.oy, clip, false);
     for (int64_t k = across.first; k <= across.last; ++k)
-        columns.Add(NFloorInt32(sx * double(k) + f.ox), c, 64);
+        columns.Add(TGridFrame::Place(sx * double(k), f.ox), c, 64);
     columns.Draw();
     for (int64_t k = down.first; k <= down.last; ++k)
-        DrawGrid_XLine(image, f.left, f.right, NFloorInt32(sy * double(k) + f.oy), c, 64, clip);
+        DrawGrid_XLine(image, f.left, f.right, TGridFrame::Place(sy * double(k), f.oy), c, 64, clip);
 }
 
-void CDovidViewAux::DrawGrid_Div(CImage32* image, const NRECT& clip, bool blue) const
+void CDovidViewAux::DrawGrid_Div(CImage32* image, const NRECT& clip, bool blue, int dx, int dy) const
 {
     if (image == nullptr || view == nullptr) return;
     const CDovidGrid& g = Settings().grid;
-    const TGridFrame f = Frame(view);
+    const TGridFrame f = Frame(view, dx, dy);
     const TBpp32 c = GridColor(blue);
     CGridColumns columns(image, f, clip);
     for (int k = 1; k < g.DivX(); ++k)

@@ -11,6 +11,7 @@
 // frame) is kept here, per view; the writes that belong to the shared ruler itself happen under its lock.
 #pragma once
 
+#include "engine/base/grid_settings.h"
 #include "vesk/core/base.h"
 #include "vesk/geometry/rect.h"
 #include "vesk/geometry/vector2.h"
@@ -100,13 +101,29 @@ public:
 
     // Grids, into the unrotated canvas image; clip is the update rectangle in that image.
     void DrawShapeGrid(CImage32* image, const NRECT& clip);
+    // What the view grid's pixels depend on besides the canvas origin: two equal looks draw the same lines
+    // at the same distances from it (whether any line is drawn at all, and then the settings and geometry).
+    struct TGridLook
+    {
+        bool drawn = false;
+        bool fine = false; // the pixel grid of high zooms
+        CDovidGrid grid;
+        double zoom = 1.0; // canvas zoom
+        int dpi = 0;
+        int width = 0; // document size
+        int height = 0;
+        bool operator==(const TGridLook& o) const;
+    };
+    TGridLook GridLook() const;
     // The same drawing, not recorded: it writes nothing but the image's pixels inside clip, so several
-    // threads may draw it at once over clips that share no pixel.
-    void DrawShapeGridUnrecorded(CImage32* image, const NRECT& clip) const;
-    void DrawGrid_Pixel(CImage32* image, const NRECT& clip, bool blue) const;
-    void DrawGrid_Cm(CImage32* image, const NRECT& clip, bool blue) const;
-    void DrawGrid_Mm(CImage32* image, const NRECT& clip, bool blue) const;
-    void DrawGrid_Div(CImage32* image, const NRECT& clip, bool blue) const;
+    // threads may draw it at once over clips that share no pixel. With (dx, dy) the target stands for the
+    // part of the unrotated canvas image from its pixel (dx, dy): clip and the lines are in the target's
+    // pixels, each line where it falls on that part.
+    void DrawShapeGridUnrecorded(CImage32* image, const NRECT& clip, int dx = 0, int dy = 0) const;
+    void DrawGrid_Pixel(CImage32* image, const NRECT& clip, bool blue, int dx = 0, int dy = 0) const;
+    void DrawGrid_Cm(CImage32* image, const NRECT& clip, bool blue, int dx = 0, int dy = 0) const;
+    void DrawGrid_Mm(CImage32* image, const NRECT& clip, bool blue, int dx = 0, int dy = 0) const;
+    void DrawGrid_Div(CImage32* image, const NRECT& clip, bool blue, int dx = 0, int dy = 0) const;
     static void DrawGrid_XLine(CImage32* image, int x0, int x1, int y, TBpp32 color, int alpha,
                                const NRECT& clip);
     static void DrawGrid_YLine(CImage32* image, int x, int y0, int y1, TBpp32 color, int alpha,

@@ -18,6 +18,7 @@
 #include "engine/stroke/stroke_engine.h"
 #include "engine/stroke/symmetry.h"
 #include "engine/view/view_aux.h"
+#include "engine/view/view_aux_rows_internal.h"
 #include "engine/view/view_floating.h"
 
 #include "vesk/core/numbers.h"
@@ -129,8 +130,16 @@ void CDovidView::UpdateAux(const NRECT& rect, const CUpdateViewState& state)
     if (!highlight.IsNull()) aux->DrawAnchorLineRect(viewAux, highlight);
     aux->DrawOverlayButton(viewAux);
     if (ShowRuler()) {
-        CopyRuler(viewAux, aux->ShownRulerH(), r);
-        CopyRuler(viewAux, aux->ShownRulerV(), r);
+        // The bars cover every row: their rectangles are noted instead of marking the rows.
+        const bool noted = auxRowsKnown && r.Same(viewAux->Width(), viewAux->Height());
+        if (noted) auxRows->SetMarking(false);
+        for (const CImage32* bar : {&aux->ShownRulerH(), &aux->ShownRulerV()}) {
+            CopyRuler(viewAux, *bar, r);
+            const NRECT place(0, 0, bar->Width(), bar->Height());
+            const NRECT part = NRECT::And(&place, &r);
+            if (noted && !part.IsNull() && part.width > 0 && part.height > 0) auxRects.push_back(part);
+        }
+        auxRows->SetMarking(true);
     }
 }
 
@@ -146,8 +155,14 @@ void CDovidView::ClearAux(const NRECT& r)
     } else {
         viewAux->Fill(&r, TBpp32());
     }
-    // The passes that follow draw where they like; the next whole merge finds the spans again.
+    // The passes that follow draw where they like; the next whole merge finds the spans again, and reads
+    // only the rows they write.
     auxSpansKnown = false;
+    if (whole && !plainFrames) {
+        auxRows->ClearMarks();
+        auxRects.clear();
+        auxRowsKnown = true;
+    }
 }
 
 void CDovidView::DrawTransformHandles()
@@ -330,6 +345,9 @@ struct TAuxOverCanvas
     int32_t width = 0;
     int32_t y0 = 0;
     int32_t y1 = 0;
+    // With rows, only the rows it marks are read; the rectangles (the unmarked writes) widen the spans.
+    const CAuxRowsBuffer32* rows = nullptr;
+    const std::vector<NRECT>* rects = nullptr;
 
     static void Func(void* task) { static_cast<const TAuxOverCanvas*>(GetTaskFuncParam(task))->Run(); }
 
@@ -338,9 +356,19 @@ struct TAuxOverCanvas
         const CBltInfo<TBpp32> over(kBltNormalDA);
         const auto kernel = GetBltFunc(&over, static_cast<const TBpp32*>(nullptr));
         for (int32_t row = y0; row < y1; ++row) {
-            const TBpp32* s = aux->PixelAddressNC(0, row);
-            const std::pair<int32_t, int32_t> span =
-                CBltRectSliceThread<CImage32, CImageView>::NonzeroSpan(s, width);
+            const TBpp32* s = rows != nullptr ? rows->PixelAddressNC(0, row) : aux->PixelAddressNC(0, row);
+            std::pair<int32_t, int32_t> span(width, width);
+            if (rows == nullptr || rows->Marked(row))
+                span = CBltRectSliceThread<CImage32, CImageView>::NonzeroSpan(s, width);
+            if (rects != nullptr)
+                for (const NRECT& r : *rects) {
+                    if (row < r.y || row >= r.y + r.height) continue;
+                    const int32_t lo = std::max(r.x, 0), hi = std::min(r.x + r.width, width);
+                    if (hi <= lo) continue;
+                    span = span.second <= span.first
+                               ? std::pair(lo, hi)
+                               : std::pair(std::min(span.first, lo), std::max(span.second, hi));
+                }
             spans[row] = span;
             if (span.second <= span.first) continue;
             TBpp32* d = view->PixelAddressNC(span.first, row);
@@ -365,8 +393,10 @@ void CDovidView::BlendAuxOverCanvas(const CUpdateViewState& state)
         const int slices = n > 1 ? NProperThread(n) : 1;
         const int32_t step = (h + slices - 1) / slices;
         std::vector<TAuxOverCanvas> jobs;
+        const bool known = auxRowsKnown && !plainFrames;
         for (int32_t y = 0; y < h; y += step)
-            jobs.push_back({viewAux, view, canvas, canvasSpans.data(), w, y, std::min(y + step, int32_t(h))});
+            jobs.push_back({viewAux, view, canvas, canvasSpans.data(), w, y, std::min(y + step, int32_t(h)),
+                            known ? auxRows : nullptr, known ? &auxRects : nullptr});
         if (jobs.size() == 1) {
             jobs[0].Run();
         } else {

@@ -1,7 +1,9 @@
 #include "engine/view/view_tile_cache.h"
 
+#include <algorithm>
 #include <bit>
 #include <climits>
+#include <utility>
 
 namespace vesk {
 
@@ -56,8 +58,10 @@ double CDovidViewGPU::MaxCacheMB() const
 double CDovidViewGPU::CacheMB() const
 {
     int64_t bytes = 0;
-    for (const Slot& s : slots)
+    for (const Slot& s : slots) {
         if (s.image) bytes += int64_t(s.image->Height()) * s.image->RowBytes();
+        if (s.shown) bytes += int64_t(s.shown->Height()) * s.shown->RowBytes();
+    }
     return double(bytes) / (1024.0 * 1024.0);
 }
 
@@ -170,6 +174,54 @@ CImage32* CDovidViewGPU::GetCached(int x, int y, int /*level*/, double scale)
     return s.image.get();
 }
 
+int CDovidViewGPU::CachedSlot(int x, int y, double scale)
+{
+    const int slot = FirstSlotOf(TKey{x, y, scale}, true);
+    if (slot >= 0) slots[size_t(slot)].lastUse = ++useClock;
+    return slot;
+}
+
+CImage32* CDovidViewGPU::Shown(int slot, int k, uint64_t look, int side, bool& current)
+{
+    current = false;
+    if (!Occupied(slot) || !slots[size_t(slot)].rendered || side < 1) return nullptr;
+    Slot& s = slots[size_t(slot)];
+    s.shownUse = ++shownClock;
+    if (s.shown && s.shownVersion == s.version && s.shownMag == k && s.shownLook == look &&
+        s.shown->Width() == side && s.shown->Height() == side) {
+        current = true;
+        return s.shown.get();
+    }
+    if (!s.shown) s.shown = std::make_unique<CImage32>();
+    if (!s.shown->Resize(side, side)) {
+        s.shown.reset();
+        return nullptr;
+    }
+    s.shownVersion = s.version;
+    s.shownMag = k;
+    s.shownLook = look;
+    return s.shown.get();
+}
+
+void CDovidViewGPU::TrimShown(size_t keep)
+{
+    std::vector<std::pair<int64_t, int>> held;
+    for (int i = 0; i < SlotNum(); ++i)
+        if (slots[size_t(i)].shown) held.emplace_back(slots[size_t(i)].shownUse, i);
+    if (held.size() <= keep) return;
+    std::nth_element(held.begin(), held.begin() + ptrdiff_t(held.size() - keep), held.end());
+    for (size_t i = 0; i < held.size() - keep; ++i)
+        slots[size_t(held[i].second)].shown.reset();
+}
+
+int CDovidViewGPU::ShownNum() const
+{
+    int n = 0;
+    for (const Slot& s : slots)
+        if (s.shown) ++n;
+    return n;
+}
+
 CDovidViewGPU::RasterPlan CDovidViewGPU::PlanRaster(int slot, int x, int y, double scale) const
 {
     const Slot& s = slots[slot];
@@ -193,6 +245,7 @@ void CDovidViewGPU::MarkRendered(int slot)
     Slot& s = slots[slot];
     s.dirty.SetNull();
     s.rendered = true;
+    ++s.version;
 }
 
 void CDovidViewGPU::DirtTile(int e, int d, int a, double scale, const NRECT& f, bool whole)

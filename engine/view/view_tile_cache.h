@@ -77,6 +77,18 @@ public:
     void Rasterize(Drawer* drawer, int slot, int x, int y, int level, double scale, int worker);
     // The cached tile, current or stale, for the merge; never a slot whose rendering has not finished.
     CImage32* GetCached(int x, int y, int level, double scale);
+    // The same, as its slot (-1 when none).
+    int CachedSlot(int x, int y, double scale);
+
+    // Beside a rendered slot's tile, the tile as the whole-frame merge places it: magnified k times into a
+    // side x side image, with the view's grid over it when look (an id the caller gives each look of the
+    // grid) is not 0. It is kept while the tile's pixels, k, side and look stay the same: current tells
+    // whether it still holds them; otherwise the caller draws it anew before it is used. Null for a slot
+    // that is free or not rendered, or when the image could not be had.
+    CImage32* Shown(int slot, int k, uint64_t look, int side, bool& current);
+    // Frees the placement images beyond the keep most recently asked for.
+    void TrimShown(size_t keep);
+    int ShownNum() const;
 
     // Marks the tiles under r dirty: a tile position that r covers wholly drops its tiles of every scale;
     // one covered partly drops the tiles of other scales and adds the part to the dirty rectangle of its
@@ -105,6 +117,13 @@ private:
         int64_t lastUse = 0;
         NRECT dirty;           // canvas pixels from the tile's origin; null when current
         bool rendered = false; // false from Allocate until its Rasterize finished
+        uint64_t version = 0;  // advances with every finished rendering of the slot's pixels
+        // The placement image (see Shown), what it was drawn from, and when it was last asked for.
+        std::unique_ptr<CImage32> shown;
+        uint64_t shownVersion = 0;
+        uint64_t shownLook = 0;
+        int32_t shownMag = 0;
+        int64_t shownUse = 0;
     };
 
     // What one Rasterize call must draw: the whole tile, or part into a temporary image placed at (dx, dy).
@@ -157,6 +176,7 @@ private:
     std::unordered_multimap<TKey, int, TKeyHash> where;
     int freeFrom = 0;
     int32_t useClock = 0;
+    int64_t shownClock = 0;
     std::vector<NRECT> sourceTiles;
     std::vector<NRECT> placements;
     int32_t hitPercent = 0;

@@ -7,6 +7,7 @@
 #error "image_view.h is part of the Qt build only"
 #endif
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,11 @@ public:
 
 private:
     std::unique_ptr<QImage> image;
+    // The Qt image's first row and row length, taken once when it is made: the image is never shared, so
+    // its rows stay where they are, and addressing them does not detach it each time (a write into the
+    // Qt image's shared state, which the threads that fill the view's rows would fight over).
+    unsigned char* rows = nullptr;
+    int64_t rowBytes = 0;
     // Addressed only while no Qt image exists, so that a pixel access never reaches a null row.
     TBpp32 inlinePixel;
 };

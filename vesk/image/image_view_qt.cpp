@@ -30,6 +30,8 @@ CQtImageBuffer32::~CQtImageBuffer32() = default;
 void CQtImageBuffer32::Free()
 {
     image.reset();
+    rows = nullptr;
+    rowBytes = 0;
 }
 
 bool CQtImageBuffer32::Resize(int w, int h)
@@ -39,27 +41,32 @@ bool CQtImageBuffer32::Resize(int w, int h)
     if (image && w == width && h == height) return true;
     Free();
     image = std::make_unique<QImage>(w, h, QImage::Format_RGB32);
-    if (!image->isNull()) {
+    bool ok = !image->isNull();
+    if (ok) {
         width = w;
         height = h;
-        return true;
+    } else {
+        image = std::make_unique<QImage>(1, 1, QImage::Format_RGB32);
+        if (image->isNull()) image.reset();
+        width = height = 1;
     }
-    image = std::make_unique<QImage>(1, 1, QImage::Format_RGB32);
-    if (image->isNull()) image.reset();
-    width = height = 1;
-    return false;
+    if (image) {
+        rows = image->bits();
+        rowBytes = image->bytesPerLine();
+    }
+    return ok;
 }
 
 TBpp32* CQtImageBuffer32::PixelAddressNC(int x, int y)
 {
-    if (!image) return &inlinePixel;
-    return reinterpret_cast<TBpp32*>(image->scanLine(y)) + x;
+    if (!rows) return &inlinePixel;
+    return reinterpret_cast<TBpp32*>(rows + int64_t(y) * rowBytes) + x;
 }
 
 const TBpp32* CQtImageBuffer32::PixelAddressNC(int x, int y) const
 {
-    if (!image) return &inlinePixel;
-    return reinterpret_cast<const TBpp32*>(image->constScanLine(y)) + x;
+    if (!rows) return &inlinePixel;
+    return reinterpret_cast<const TBpp32*>(rows + int64_t(y) * rowBytes) + x;
 }
 
 TBpp32* CQtImageBuffer32::Buffer()

@@ -1,7 +1,8 @@
 // Whole frames of the canvas view built with its short cuts (the overlay cleared and blended only where it
 // has pixels, the copy into the client canvas image left out at the identity geometry, grid columns drawn
-// row by row, tiles copied a band of rows at a time with their grid, the outside of the document painted
-// only where it may have changed) against the same frames built the plain way.
+// row by row, tiles copied a band of rows at a time with their grid or placed from the images the tile
+// cache keeps of them, the outside of the document painted only where it may have changed) against the
+// same frames built the plain way.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <numbers>
 #include <string>
 
+#include "engine/base/grid_settings.h"
 #include "engine/base/system_settings.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
@@ -140,6 +142,72 @@ TEST_F(ViewFrames, ShortCutsEqualThePlainRoad)
                         }
             }
     }
+    NSetMultiThread(true);
+}
+
+// Whole frames place each tile from an image kept beside it in the tile cache (the tile magnified, with
+// the grid over it) and read only the overlay rows written since the overlay was last emptied (the ruler
+// bars noted as rectangles). Each change the kept images must follow is made between warm frames, with
+// the rulers and an overlay mark shown: the grid's settings, resolution and switch; the fine pixel grid at
+// the same canvas zoom (5 and 7 both draw tiles at 8); a tile drawn anew after a change of the document;
+// pans far enough for the kept images to be dropped; and the view turned.
+TEST_F(ViewFrames, KeptPlacementsAndOverlayRowsFollowEveryChange)
+{
+    param.system.rulerShown = 1;
+    CDovidLayer* top = e.LayerAt(e.LayerCount() - 1);
+    CDovidGrid& grid = param.system.grid;
+    for (const TSimdLevel level : {TSimdLevel::Plain, TSimdLevel::Avx2})
+        for (const bool threads : {true, false}) {
+            CSimdLevelForTests simd(level);
+            NSetMultiThread(threads);
+            Resize(threads ? 640 : 333, threads ? 480 : 250);
+            const std::string t =
+                std::string(threads ? " threads" : " one thread") + " level " + std::to_string(int(level));
+            int step = 0;
+            const auto check = [&](const std::string& what, double zoom, double rot, double pan) {
+                Both([&](CDovidView& v) { v.SetHighlight(step % 2 ? NRECT(120, 90, 60, 40) : NRECT()); });
+                Frame(zoom, rot, pan, false);
+                ++step;
+                return Same(what + t);
+            };
+            for (const double zoom : {1.0, 0.5, 3.0}) {
+                const std::string z = "zoom " + std::to_string(zoom);
+                grid.SetGridCm(1.0, 1.0);
+                Frame(zoom, 0.0, 0.0, true);
+                ASSERT_TRUE(Same(z + " first" + t));
+                ASSERT_TRUE(check(z + " warm", zoom, 0.0, 23.0));
+                grid.SetGridMm(2.5, 4.0);
+                ASSERT_TRUE(check(z + " millimetres", zoom, 0.0, 0.0));
+                e.SetDpi(254);
+                ASSERT_TRUE(check(z + " 254 dpi", zoom, 0.0, 23.0));
+                e.SetDpi(600);
+                grid.SetGridDiv(3, 5);
+                ASSERT_TRUE(check(z + " divisions", zoom, 0.0, 0.0));
+                grid.SetEnabled(false);
+                ASSERT_TRUE(check(z + " grid off", zoom, 0.0, 23.0));
+                grid.SetEnabled(true);
+                grid.SetGridCm(1.0, 1.0);
+                ASSERT_TRUE(check(z + " grid on", zoom, 0.0, 0.0));
+
+                // A dab drawn anew into the tiles on show.
+                CBltInfo<TBpp32> dab(kBltNormal);
+                dab.color = TBpp32::FromWord(0xFF20A050);
+                dab.opacity = 200;
+                const int x = 420 + step, y = 250;
+                top->Img32().Fill(&dab, x - top->OfsX(), y - top->OfsY(), 50, 40);
+                top->OnUpdate(x - top->OfsX(), y - top->OfsY(), 50, 40, false);
+                Both([&](CDovidView& v) { v.AddDirty(x, y, 50, 40); });
+                ASSERT_TRUE(check(z + " tile drawn anew", zoom, 0.0, 23.0));
+
+                // Far away (the kept images of the first place dropped) and back.
+                ASSERT_TRUE(check(z + " far", zoom, 0.0, 900.0));
+                ASSERT_TRUE(check(z + " back", zoom, 0.0, 0.0));
+                ASSERT_TRUE(check(z + " turned", zoom, kRot30, 0.0));
+                ASSERT_TRUE(check(z + " straight", zoom, 0.0, 23.0));
+            }
+            for (const double zoom : {5.0, 7.0, 5.0})
+                ASSERT_TRUE(check("fine grid at zoom " + std::to_string(zoom), zoom, 0.0, 0.0));
+        }
     NSetMultiThread(true);
 }
 
