@@ -38,7 +38,8 @@ TEST_F(SliderRow, BuildsCaptionSliderAndValueInOrderWithTheirStretches)
     EXPECT_EQ(row.caption->parentWidget(), &page);
 
     CSliderRow plain;
-    plain.Build(&page, new QHBoxLayout, QString(), nullptr, {1, 3, 1});
+    QHBoxLayout other;
+    plain.Build(&page, &other, QString(), nullptr, {1, 3, 1});
     ASSERT_NE(plain.slider, nullptr);
     EXPECT_EQ(plain.slider->orientation(), Qt::Horizontal);
     EXPECT_EQ(plain.slider->parentWidget(), &page);
