@@ -137,7 +137,7 @@ void CDovidView::UpdateAux(const NRECT& rect, const CUpdateViewState& state)
             CopyRuler(viewAux, *bar, r);
             const NRECT place(0, 0, bar->Width(), bar->Height());
             const NRECT part = NRECT::And(&place, &r);
-            if (noted && !part.IsNull() && part.width > 0 && part.height > 0) auxRects.push_back(part);
+            if (noted && part.width > 0 && part.height > 0) auxRects.push_back(part);
         }
         auxRows->SetMarking(true);
     }
