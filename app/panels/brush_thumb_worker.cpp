@@ -71,9 +71,24 @@ bool BrushThumbWorker::Queue(const CBrushInfo* brush, BrushThumbTask task)
         if (thread == nullptr) return false;
         gBrushThumbAsync.push_back(brush);
         queued.push_back(brush);
+        // Posted under the lock that event() takes before the call runs (see there).
+        QMetaObject::invokeMethod(this, "processTask", Qt::QueuedConnection,
+                                  Q_ARG(vesk::BrushThumbTask, task));
     }
-    QMetaObject::invokeMethod(this, "processTask", Qt::QueuedConnection, Q_ARG(vesk::BrushThumbTask, task));
     return true;
+}
+
+bool BrushThumbWorker::event(QEvent* e)
+{
+    // Qt passes a queued call's copied arguments to this thread under locks of its own, made of atomics in
+    // its uninstrumented libraries; the thread checker cannot see them and takes every read of the task
+    // here for a race with its copy on the requesting thread. Queue posts while it holds this lock, so
+    // taking it once before the call runs states the same order in a form the checker sees. It costs one
+    // uncontended lock per task.
+    {
+        std::lock_guard<std::mutex> lock(gBrushThumbAsyncMutex);
+    }
+    return QObject::event(e);
 }
 
 void BrushThumbWorker::requestStop()

@@ -55,6 +55,9 @@ public:
 
     Q_INVOKABLE void processTask(vesk::BrushThumbTask task);
 
+protected:
+    bool event(QEvent* e) override;
+
 private:
     QThread* thread = nullptr;
     // The brushes of the tasks queued and not yet started, guarded by gBrushThumbAsyncMutex.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <optional>
 
 #include "vesk/memory/image_memory.h"
 
@@ -415,17 +416,32 @@ namespace {
 std::atomic<bool> g_tileHeapMade{false};
 std::atomic<bool> g_tileHeapGone{false};
 
+// Held while the heap is taken down at exit and while an ending thread gives its chunks back: a thread
+// whose wait the exit did not see (a Qt thread reports finished before its thread-local destructors run)
+// either returns its chunk before the segments go or finds the heap gone, never a segment being freed.
+// Never destroyed, so it outlives every thread-local destructor.
+NMutex& HeapLifeMutex()
+{
+    static NMutex* const mutex = new NMutex;
+    return *mutex;
+}
+
 struct HeapHolder
 {
     HeapHolder() { g_tileHeapMade.store(true); }
-    ~HeapHolder() { g_tileHeapGone.store(true); }
-    Heap heap;
+    ~HeapHolder()
+    {
+        std::lock_guard<NMutex> lock(HeapLifeMutex());
+        g_tileHeapGone.store(true);
+        heap.reset();
+    }
+    std::optional<Heap> heap{std::in_place};
 };
 
 Heap& TileHeap()
 {
     static HeapHolder g_tileHeap;
-    return g_tileHeap.heap;
+    return *g_tileHeap.heap;
 }
 
 // Takes a block from the chunk's local list, refilled from its remote list as a whole.
@@ -463,7 +479,13 @@ ThreadLocalTileAllocator::ThreadLocalTileAllocator(size_t size, Heap* h) : block
 
 ThreadLocalTileAllocator::~ThreadLocalTileAllocator()
 {
-    if (!heap && g_tileHeapGone.load()) return;
+    if (heap) {
+        ReleaseChunk();
+        return;
+    }
+    if (!current) return;
+    std::lock_guard<NMutex> lock(HeapLifeMutex());
+    if (g_tileHeapGone.load()) return;
     ReleaseChunk();
 }
 

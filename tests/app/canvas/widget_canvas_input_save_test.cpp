@@ -8,7 +8,6 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointingDevice>
-#include <QProcess>
 #include <QTabletEvent>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -37,6 +36,7 @@
 #include "formats/native/safe_save.h"
 #include "tests/app/canvas/canvas_widget_fixture.h"
 #include "tests/app/support/ui_harness.h"
+#include "tests/support/child_process.h"
 #include "vesk/core/string_convert.h"
 
 using namespace vesk;
@@ -272,12 +272,12 @@ TEST_F(CanvasRoad, BitmapReadByImageMagickEqualsTheComposite)
     const QImage expected = Composite();
     const QString path = Path("flat.bmp");
     ASSERT_TRUE(canvas->fileSaveTo(path, false, false, false));
-    QProcess convert;
-    convert.start(QStringLiteral("convert"),
-                  {path, QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("rgba:-")});
-    ASSERT_TRUE(convert.waitForFinished(20000)) << "ImageMagick's convert is needed (./dev's packages)";
-    ASSERT_EQ(convert.exitCode(), 0);
-    const QByteArray raw = convert.readAllStandardOutput();
+    const vesk::test::TChildResult convert = vesk::test::RunChild(
+        QStringLiteral("convert"),
+        {path, QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("rgba:-")}, 20000);
+    ASSERT_TRUE(convert.started && convert.finished) << "ImageMagick's convert is needed (./dev's packages)";
+    ASSERT_EQ(convert.exitCode, 0);
+    const QByteArray& raw = convert.out;
     ASSERT_EQ(raw.size(), qsizetype(expected.width()) * expected.height() * 4);
     int differing = 0;
     for (int y = 0; y < expected.height(); ++y)

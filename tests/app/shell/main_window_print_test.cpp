@@ -5,7 +5,6 @@
 #include <QPageSize>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -20,6 +19,7 @@
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
 #include "tests/app/support/ui_harness.h"
+#include "tests/support/child_process.h"
 
 using namespace vesk;
 
@@ -59,9 +59,10 @@ protected:
         modal.answer(std::move(answer));
         DialogPrint::Execute(&w, c, &printer);
         const QString base = dir.filePath(QStringLiteral("page"));
-        if (QProcess::execute(QStringLiteral("pdftoppm"),
-                              {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-png"),
-                               QStringLiteral("-singlefile"), pdf, base}) != 0)
+        if (vesk::test::RunChild(QStringLiteral("pdftoppm"),
+                                 {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-png"),
+                                  QStringLiteral("-singlefile"), pdf, base})
+                .exitCode != 0)
             return QRect();
         const QImage image(base + QStringLiteral(".png"));
         *page = image.size();
