@@ -8,10 +8,15 @@
 #include "engine/base/system_settings.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "vesk/mipmap/mipmap_parallel.h"
 #include "vesk/mipmap/mipmap_reduce.h"
+#include "vesk/runtime/task.h"
 
 namespace vesk {
 
@@ -23,6 +28,53 @@ enum TRefresh {
     kRefreshBrush,
 };
 
+// Pyramids of at least this many level tiles over the rectangle collapse on the workers.
+constexpr int kWorkerOptimizeTiles = 64;
+
+// The pyramid's Optimize over the source rectangle r: the same tiles, each collapsed or cleaned by the
+// same step, with rows of level tiles shared among the workers. A tile's step touches its own slot only,
+// so the levels come out as the serial walk leaves them.
+template <class TPyramid> void OptimizeOnWorkers(TPyramid& pyramid, const NRECT& r)
+{
+    using TLevel = std::remove_pointer_t<std::remove_cvref_t<decltype(pyramid.levels[0])>>;
+    constexpr int K = TLevel::kTile;
+    struct TRow
+    {
+        TLevel* level;
+        int row, c0, c1;
+    };
+    std::vector<TRow> rows;
+    int64_t tiles = 0;
+    for (int k = 0; k < int(std::size(pyramid.levels)); ++k) {
+        TLevel* level = pyramid.levels[k];
+        NRECT t(r);
+        t.AlignDiv(1 << (k + 1));
+        if (!level || !level->tiles || t.IsNull()) continue;
+        t.AlignDiv(K);
+        const int c0 = std::max(t.x, 0), r0 = std::max(t.y, 0);
+        const int c1 = int(std::min<int64_t>(int64_t(t.x) + t.width, level->cols));
+        const int r1 = int(std::min<int64_t>(int64_t(t.y) + t.height, level->rows));
+        for (int row = r0; row < r1 && c0 < c1; ++row) {
+            rows.push_back(TRow{level, row, c0, c1});
+            tiles += c1 - c0;
+        }
+    }
+    if (!NMultiThread() || NMaxThread() < 2 || rows.size() < 2 || tiles < kWorkerOptimizeTiles) {
+        pyramid.Optimize(r.x, r.y, r.width, r.height);
+        return;
+    }
+    std::vector<void*> params;
+    params.reserve(rows.size());
+    for (TRow& row : rows)
+        params.push_back(&row);
+    NRunInfo run([](void* task) {
+        const TRow& row = *static_cast<const TRow*>(GetTaskFuncParam(task));
+        for (int c = row.c0; c < row.c1; ++c)
+            row.level->OptimizeTile(c, row.row, true);
+    });
+    NRunTask(&run, params);
+}
+
 // The parallel path of the 8-, 32- and 64-bit pyramids; the collapse follows except for brush fragments.
 // fed names the quadrants a feed wrote since the levels were sized (whole refreshes only).
 template <class TPyramid>
@@ -33,7 +85,7 @@ void RefreshParallel(TPyramid& pyramid, const NRECT& r, TRefresh form,
         UpdateParallelGeneric(pyramid, r.x, r.y, r.width, r.height, false, std::move(fed));
     else
         CMipmapBoost::UpdateParallelCommon(pyramid, r.x, r.y, r.width, r.height, false);
-    if (form != kRefreshBrush) pyramid.Optimize(r.x, r.y, r.width, r.height);
+    if (form != kRefreshBrush) OptimizeOnWorkers(pyramid, r);
 }
 
 // The pixel-exact path: whole rebuild or ten levels over the rectangle.

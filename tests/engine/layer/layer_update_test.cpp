@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <type_traits>
 
+#include "vesk/core/simd.h"
 #include "vesk/mipmap/mipmap_reduce.h"
 #include "vesk/runtime/task.h"
 
@@ -156,6 +159,106 @@ TEST(LayerUpdate, WholeFormCollapsesFlatLevelsTheBrushFormKeeps)
         whole.OnUpdate(false);
         EXPECT_TRUE(c.matches(whole, true));
         EXPECT_LT(c.levelTiles(whole), c.levelTiles(brush));
+    }
+}
+
+// Keeps the process's worker settings for a scope.
+class CWorkerSetting
+{
+public:
+    explicit CWorkerSetting(int n) : multi(NMultiThread()), most(NMaxThread())
+    {
+        NSetMultiThread(n > 1);
+        NSetMaxThread(n);
+    }
+    ~CWorkerSetting()
+    {
+        NSetMultiThread(multi);
+        NSetMaxThread(most);
+    }
+    CWorkerSetting(const CWorkerSetting&) = delete;
+    CWorkerSetting& operator=(const CWorkerSetting&) = delete;
+
+private:
+    bool multi;
+    int most;
+};
+
+// Where two pyramids differ in any level tile's presence, uniform value, pixels or count; empty if nowhere.
+template <class TPyramid> std::string LevelDifference(const TPyramid& a, const TPyramid& b)
+{
+    using P = typename std::remove_pointer_t<std::remove_cvref_t<decltype(a.levels[0])>>::P;
+    for (int k = 0; k < 10; ++k) {
+        const auto& la = *a.levels[k];
+        const auto& lb = *b.levels[k];
+        const std::string at = "level " + std::to_string(k);
+        if (la.tileCount != lb.tileCount) return at + " tile count";
+        for (int i = 0; i < la.tileCount; ++i) {
+            const std::string tile = at + " tile " + std::to_string(i);
+            if ((la.tiles[i] == nullptr) != (lb.tiles[i] == nullptr)) return tile + " presence";
+            if (std::memcmp(&la.tileColors[i], &lb.tileColors[i], sizeof(P)) != 0) return tile + " value";
+            if (la.editCounts.at(size_t(i)) != lb.editCounts.at(size_t(i))) return tile + " count";
+        }
+        if (!SamePixels(la, lb)) return at + " pixels";
+    }
+    return "";
+}
+
+// The kinds whose pyramids collapse on the workers, painted with flat runs that collapse, a ramp that
+// stays, and (where the depth has alpha) transparent pixels that carry colour for the collapse to clean.
+struct WorkerCase
+{
+    TLayerType kind;
+    void (*paint)(CDovidLayer&, int x, int y, int w, int h, int v);
+    std::string (*differs)(CDovidLayer&, CDovidLayer&);
+};
+
+const WorkerCase kWorkerCases[] = {
+    {kLayer8Bpp,
+     [](CDovidLayer& l, int x, int y, int w, int h, int v) { Paint(l.Img8(), x, y, w, h, TBpp8(v)); },
+     [](CDovidLayer& a, CDovidLayer& b) { return LevelDifference(a.Mipmap8(), b.Mipmap8()); }},
+    {kLayer32Bpp,
+     [](CDovidLayer& l, int x, int y, int w, int h, int v) {
+         Paint(l.Img32(), x, y, w, h, TBpp32(uint8_t(v), 40, uint8_t(255 - v), v % 3 == 0 ? 0 : 255));
+     },
+     [](CDovidLayer& a, CDovidLayer& b) { return LevelDifference(a.Mipmap32(), b.Mipmap32()); }},
+    {kLayer64Bpp,
+     [](CDovidLayer& l, int x, int y, int w, int h, int v) {
+         Paint(l.Img64(), x, y, w, h,
+               TBpp64(uint16_t(v * 250), 900, uint16_t(65535 - v * 100), v % 3 == 0 ? 0 : 65535));
+     },
+     [](CDovidLayer& a, CDovidLayer& b) { return LevelDifference(a.Mipmap64(), b.Mipmap64()); }},
+};
+
+// A layer large enough for the collapse to go to the workers, refreshed whole and then over a rectangle
+// off the tile grid.
+void PaintAndRefresh(CDovidLayer& layer, const WorkerCase& c, int workers)
+{
+    const CWorkerSetting setting(workers);
+    layer.Initialize(c.kind, 2600, 2100, nullptr);
+    c.paint(layer, 0, 0, 1400, 1100, 200);
+    for (int x = 1400; x < 2600; x += 3)
+        c.paint(layer, x, 0, 3, 1100, x % 250);
+    c.paint(layer, 0, 1100, 2600, 1000, 3);
+    layer.OnUpdate(false);
+    c.paint(layer, 333, 277, 1500, 900, 0);
+    for (int y = 900; y < 1900; y += 5)
+        c.paint(layer, 333, y, 1800, 2, y % 240);
+    layer.OnUpdate(333, 277, 1800, 1623, false);
+}
+
+TEST(LayerUpdate, WorkersCollapseTheLevelsAsOneThreadDoes)
+{
+    for (const TSimdLevel simd : {TSimdLevel::Plain, TSimdLevel::Avx2}) {
+        const CSimdLevelForTests level(simd);
+        for (const WorkerCase& c : kWorkerCases) {
+            SCOPED_TRACE(std::string(simd == TSimdLevel::Plain ? "plain, " : "avx2, ") + "kind " +
+                         std::to_string(int(c.kind)));
+            CDovidLayer one, eight;
+            PaintAndRefresh(one, c, 1);
+            PaintAndRefresh(eight, c, 8);
+            EXPECT_EQ(c.differs(one, eight), "");
+        }
     }
 }
 
