@@ -16,6 +16,7 @@
 #include "vesk/memory/mem_handle_internal.h"
 #include "vesk/memory/tile_alloc_internal.h"
 #include "vesk/memory/tile_block_cache_internal.h"
+#include "vesk/memory/tile_runs_internal.h"
 
 namespace vesk {
 
@@ -139,6 +140,20 @@ CTileBlockCache& TileBlocks()
     return *cache;
 }
 
+// The runs that tile blocks of the plain path come from: an address range the size of the machine's memory
+// (no more than 64 GiB), reserved at the first tile; past it tiles come from the C heap. Free blocks stay
+// mapped up to the block cache's limit. Made at the first use and never destroyed, like the cache.
+CTileRuns& TileRuns()
+{
+    static CTileRuns* runs = [] {
+        constexpr size_t kMost = size_t(64) << 30;
+        const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+        const size_t memory = pages > 0 && pageSize > 0 ? size_t(pages) * size_t(pageSize) : 0;
+        return new CTileRuns(std::min(kMost, memory), TileBlockCacheLimit());
+    }();
+    return *runs;
+}
+
 bool RoundSize(size_t n, size_t& r)
 {
     if (n > std::numeric_limits<size_t>::max() - 7) return false;
@@ -161,6 +176,8 @@ void FreeRaw(void* p, size_t r, const TMode& mode)
 {
     if (mode.tileAlloc && IsTileSize(r))
         TileFree(p, r);
+    else if (CTileRuns::Serves(r) && TileRuns().Owns(p))
+        TileRuns().Give(p, r);
     else if (!CTileBlockCache::Kept(r) || !TileBlocks().Keep(p, r))
         std::free(p);
     Count(g_stats, -int64_t(r));
@@ -248,10 +265,14 @@ void* NImageMalloc(size_t n)
     size_t r = 0;
     void* p = nullptr;
     if (RoundSize(n, r)) {
-        if (mode.tileAlloc && IsTileSize(r))
+        if (mode.tileAlloc && IsTileSize(r)) {
             p = TileAllocate(r);
-        else if (!CTileBlockCache::Kept(r) || !(p = TileBlocks().Take(r)))
-            p = std::malloc(r == 0 ? 1 : r);
+        } else {
+            // Blocks the cache kept (from the C heap while the runs were full), then the runs, then the heap.
+            if (CTileBlockCache::Kept(r)) p = TileBlocks().Take(r);
+            if (!p && CTileRuns::Serves(r)) p = TileRuns().Take(r);
+            if (!p) p = std::malloc(r == 0 ? 1 : r);
+        }
     }
     if (!p) {
         g_nImageMallocFailed.store(true);
@@ -412,7 +433,10 @@ bool NImageMemoryPolicyInForce()
 
 void NReleaseFreeImageMemory()
 {
-    if (g_modeFixed.load(std::memory_order_acquire) && !g_mode.tileAlloc) TileBlocks().ReleaseDownTo(0);
+    if (g_modeFixed.load(std::memory_order_acquire) && !g_mode.tileAlloc) {
+        TileBlocks().ReleaseDownTo(0);
+        TileRuns().ReleaseFree();
+    }
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif

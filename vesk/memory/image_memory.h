@@ -112,7 +112,8 @@ size_t NTrimImageMemoryForAvailableMemory(size_t available);
 void NCheckImageMemoryPressure(size_t size); // reserved; does nothing
 
 // The process's image-memory policy, set once by the program's start-up before the first image
-// allocation: the shipped allocator choice (the tile allocator off, so image memory is plain C-heap memory)
+// allocation: the shipped allocator choice (the tile allocator off, so image memory is plain memory: tile
+// stores from huge-page runs of their own, everything else from the C heap)
 // and C-heap thresholds under which blocks up to 32 MiB (tile stores, packed undo rows, pyramid levels)
 // always come from the heap, and up to 64 MiB of free memory at the top of each heap arena stays
 // mapped, so that freed memory is reused by the next edit instead of being given back and faulted in

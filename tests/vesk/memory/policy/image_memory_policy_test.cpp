@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -245,4 +246,52 @@ TEST(ImageMemoryPolicy, TilesAllocatedAndFreedAcrossWorkersKeepTheirContent)
         for (auto& th : threads)
             th.join();
     }
+}
+
+namespace {
+
+// The flags of the mapping that holds p, as the system lists them; empty when none does.
+std::string MappingFlags(const void* p)
+{
+    const auto a = reinterpret_cast<uintptr_t>(p);
+    FILE* f = std::fopen("/proc/self/smaps", "r");
+    if (!f) return {};
+    char line[512];
+    bool inside = false;
+    std::string flags;
+    while (std::fgets(line, sizeof line, f)) {
+        unsigned long begin = 0, end = 0;
+        if (std::sscanf(line, "%lx-%lx ", &begin, &end) == 2 &&
+            std::strchr(line, '-') < std::strchr(line, ' '))
+            inside = a >= begin && a < end;
+        else if (inside && std::strncmp(line, "VmFlags:", 8) == 0) {
+            flags = line + 8;
+            break;
+        }
+    }
+    std::fclose(f);
+    return flags;
+}
+
+} // namespace
+
+// The tile stores of every depth lie in memory advised for huge pages, so a document's tiles, written into
+// fresh memory when it opens, fault once per 2 MiB where the system has huge pages to spare; what is not a
+// tile store stays in the C heap.
+TEST(ImageMemoryPolicy, TileStoresLieInMemoryAdvisedForHugePages)
+{
+    if (::access("/sys/kernel/mm/transparent_hugepage/enabled", F_OK) != 0)
+        GTEST_FAIL() << "the system offers no huge pages to advise";
+    for (size_t size : {size_t(16384), size_t(65536), size_t(131072)}) {
+        SCOPED_TRACE(testing::Message() << size << " bytes");
+        void* tile = NImageMalloc(size);
+        ASSERT_NE(tile, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(tile) % size, 0u);
+        EXPECT_NE(MappingFlags(tile).find(" hg"), std::string::npos) << MappingFlags(tile);
+        NImageFree(tile, size);
+    }
+    void* other = NImageMalloc(4096);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(MappingFlags(other).find(" hg"), std::string::npos);
+    NImageFree(other, 4096);
 }
