@@ -395,6 +395,8 @@ void CDovidView::UpdateViewPart(int x, int y, int w, int h, const CUpdateViewSta
     const TMipInfo mip = info->MipInfo();
     GetCzMz(mip.scale, mip.residual, info->Zoom());
     const double magnification = std::max(canvasZoom, 1.0);
+    // A part redraw reads the unrotated canvas image around its part too.
+    if (tmpStale && !all) RefillViewTmp();
     // A whole redraw composes into the client image: at the identity geometry the tiles go straight there
     // (the unrotated canvas image is left alone), else the rotate-zoom writes there. Every other road, and
     // the rotate-zoom after a composed identity frame, reads the canvas image the last frame left.
@@ -916,11 +918,72 @@ struct TPlaceJob
     }
 };
 
+// The unrotated canvas image as a whole frame's placements would leave it, a row at a time: where a
+// placement writes, its tile's pixels magnified 2^shift times (the nearest stretch of the copy), elsewhere
+// the canvas image's own pixels; a later placement over an earlier one wins, as in the copies.
+class CPlacedRows final : public CRotZoomRowSource
+{
+public:
+    struct TPart
+    {
+        NRECT written;      // inside the canvas image
+        int px = 0, py = 0; // the placement's top-left, where the image's pixel (0, 0) lands
+        const CImage32* image = nullptr;
+        int shift = 0; // the image magnified 2^shift times
+    };
+
+    CPlacedRows(const CImage32* c, std::vector<TPart> p) : canvas(c), parts(std::move(p)) {}
+    int Width() const override { return canvas->Width(); }
+    int Height() const override { return canvas->Height(); }
+
+    const TBpp32* Row(int y, int first, int count, TBpp32* buffer) const override
+    {
+        const int end = first + count;
+        thread_local std::vector<std::pair<int, int>> spans;
+        spans.clear();
+        for (const TPart& p : parts) {
+            const NRECT& w = p.written;
+            if (y < w.y || y >= w.Bottom()) continue;
+            const int a = std::max(w.x, first), b = std::min(w.Right(), end);
+            if (a < b) spans.emplace_back(a, b);
+        }
+        const TBpp32* own = canvas->PixelAddressNC(first, y);
+        if (spans.empty()) return own;
+        std::sort(spans.begin(), spans.end());
+        int at = first;
+        for (const auto& [a, b] : spans) {
+            if (a > at) std::copy(own + (at - first), own + (a - first), buffer + (at - first));
+            at = std::max(at, b);
+        }
+        if (at < end) std::copy(own + (at - first), own + count, buffer + (at - first));
+        TBpp32* out = buffer - first;
+        for (const TPart& p : parts) {
+            const NRECT& w = p.written;
+            if (y < w.y || y >= w.Bottom()) continue;
+            const int a = std::max(w.x, first), b = std::min(w.Right(), end);
+            if (a >= b) continue;
+            const TBpp32* from = p.image->PixelAddressNC(0, (y - p.py) >> p.shift);
+            if (p.shift == 0) {
+                std::copy(from + (a - p.px), from + (b - p.px), out + a);
+                continue;
+            }
+            for (int x = a; x < b; ++x)
+                out[x] = from[(x - p.px) >> p.shift];
+        }
+        return buffer;
+    }
+
+private:
+    const CImage32* canvas;
+    std::vector<TPart> parts;
+};
+
 } // namespace
 
 void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double magnification,
                                    const std::vector<NRECT>& list, const std::vector<NRECT>& places,
-                                   const CUpdateViewState& state, std::unique_lock<NMutex>* display)
+                                   const CUpdateViewState& state, std::unique_lock<NMutex>* display,
+                                   bool placeOnly)
 {
     const CDovidSystem* sys = engine != nullptr ? engine->System() : nullptr;
     const bool overlays = !state.live && sys != nullptr && sys->overlayShown;
@@ -1042,9 +1105,20 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
             }
             if (now.drawn) look = shownLookId;
         }
+        const bool aa = IsAA(mergeZoom, info->Rot(), state);
+        const CVector2<double> axis(info->MirrorX(), info->MirrorY());
+        const int cx = TruncInt(viewTmp->Width() * 0.5);
+        const int cy = TruncInt(viewTmp->Height() * 0.5);
+        bool direct = display != nullptr && all && !identity && !missing && !plainFrames && !placeOnly &&
+                      k >= 2 && (k & (k - 1)) == 0 && double(k) == magnification &&
+                      (!overlays || (!aux->CanvasMarksShown() && (look != 0 || !aux->GridLook().drawn))) &&
+                      RotZoomReadsRows(view, viewTmp->Width(), viewTmp->Height(), info->Rot(), mergeZoom, aa,
+                                       &axis, cx, cy);
         std::vector<CImage32*> shown(n, nullptr);
         std::vector<uint8_t> shownCurrent(n, 0);
-        const bool placeShown = all && !plainFrames && (look != 0 || magnification > 1.0);
+        // Read magnified straight from the tiles, a frame without the grid keeps no placement images.
+        const bool placeShown =
+            all && !plainFrames && (look != 0 || (magnification > 1.0 && !(direct && look == 0)));
         if (placeShown) {
             for (size_t i = 0; i < n; ++i) {
                 if (tiles[i] == nullptr || written[i].IsNull()) continue;
@@ -1052,6 +1126,67 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
                 shown[i] = gpu->Shown(slotOf[i], k, look, places[i].width, current);
                 shownCurrent[i] = current ? 1 : 0;
             }
+        }
+        // A composed whole frame magnified by a power of two and zoomed at 0 or 180 degrees, with nothing
+        // drawn over the canvas image but the grid of the placement images, reads its rows from the tiles
+        // (or those images) themselves: the rotate-zoom gets the pixels the copies would have left, without
+        // the canvas image being written and read back.
+        for (size_t i = 0; i < n && direct; ++i)
+            direct = tiles[i]->Width() * k == places[i].width && tiles[i]->Height() * k == places[i].height &&
+                     (look == 0 || written[i].IsNull() || shown[i] != nullptr);
+        if (direct) {
+            int shift = 0;
+            while ((1 << shift) < k)
+                ++shift;
+            std::vector<CPlacedRows::TPart> from;
+            std::vector<size_t> stale;
+            from.reserve(n);
+            for (size_t i = 0; i < n; ++i) {
+                const NRECT in = NRECT::And(&written[i], &whole);
+                if (written[i].IsNull() || in.IsNull() || in.width <= 0 || in.height <= 0) continue;
+                // Without the grid the tiles are read magnified; with it, the placement images that hold it.
+                if (look == 0) {
+                    from.push_back({in, places[i].x, places[i].y, tiles[i], shift});
+                    continue;
+                }
+                from.push_back({in, places[i].x, places[i].y, shown[i], 0});
+                if (!shownCurrent[i]) stale.push_back(i);
+            }
+            const std::function<void(size_t)> refresh = [&](size_t j) {
+                const size_t i = stale[j];
+                const NRECT& p = places[i];
+                shown[i]->BltStr(&stretch, 0, 0, p.width, p.height, tiles[i]);
+                NRECT local = NRECT::And(&p, &extent);
+                if (!local.IsNull() && local.width > 0 && local.height > 0) {
+                    local.Move(-p.x, -p.y);
+                    aux->DrawShapeGridUnrecorded(shown[i], local, p.x, p.y);
+                }
+            };
+            if (NMultiThread() && stale.size() >= 2) {
+                std::vector<TPlaceJob> jobs(stale.size());
+                std::vector<void*> params;
+                for (size_t j = 0; j < stale.size(); ++j) {
+                    jobs[j].copy = &refresh;
+                    jobs[j].index = j;
+                    params.push_back(&jobs[j]);
+                }
+                NRunInfo run(&TPlaceJob::Func);
+                NRunTask(&run, params);
+            } else {
+                for (size_t j = 0; j < stale.size(); ++j)
+                    refresh(j);
+            }
+            gpu->TrimShown(look != 0 ? 2 * n : 0);
+            tmpStale = true;
+            if (!canvasIsTmp)
+                canvasInView = false;
+            else
+                SyncViewCanvas();
+            display->lock();
+            const CPlacedRows rows(viewTmp, std::move(from));
+            CImageLockPixelGuard<const CImage32> tmpLock(viewTmp);
+            BltZoomRows32MT(view, rows, info->Rot(), mergeZoom, &axis, cx, cy, NMultiThread());
+            return;
         }
         const std::function<void(size_t)> copy = [&](size_t i) {
             if (CImage32* image = shown[i]) {
@@ -1128,6 +1263,7 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
         if (gridEach) gridDrawn = true;
         // The placement images of the frames panned to and fro stay; older ones go.
         if (all) gpu->TrimShown(placeShown ? 2 * n : 0);
+        if (all && !missing) tmpStale = false;
     }
 
     // Canvas-space overlays, inside the document's extent in the unrotated canvas image.
@@ -1143,6 +1279,7 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
         }
     }
 
+    if (placeOnly) return;
     NRECT client(0, 0, clientWidth, clientHeight);
     if (!all) ImageToViewRect(x, y, w, h, &client);
 
@@ -1183,6 +1320,24 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
     else
         BltRotZoom32(viewCanvas, viewTmp, info->Rot(), mergeZoom, aa, &axis, client.x, client.y, client.width,
                      client.height, cx, cy);
+}
+
+void CDovidView::RefillViewTmp()
+{
+    tmpStale = false;
+    if (engine == nullptr) return;
+    std::lock_guard<CDrawMutex> drawing(engine->DrawLock());
+    const TMipInfo mip = info->MipInfo();
+    GetCzMz(mip.scale, mip.residual, info->Zoom());
+    const double magnification = std::max(canvasZoom, 1.0);
+    const CUpdateViewState& state = CUpdateViewState::Default();
+    draw->PrepareTransformCache(mip.level);
+    std::vector<NRECT> sources, placements;
+    const int dw = engine->Width(), dh = engine->Height();
+    PrepareCanvasMipmap(NRECT(0, 0, viewTmp->Width(), viewTmp->Height()), sources, placements, 0, 0, dw, dh,
+                        mip.scale, magnification, mergeZoom);
+    RasterCanvasMipmap(state, sources, mip.scale, mip.level);
+    MergeCanvasMipmap(0, 0, dw, dh, true, magnification, sources, placements, state, nullptr, true);
 }
 
 bool CDovidView::RotAA(double angle)

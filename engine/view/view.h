@@ -129,8 +129,9 @@ public:
     }
     const CImage32* ViewAux() const { return viewAux; }
     // Handing the unrotated canvas image out forgets where it holds the outside colour (see outsideKnown).
-    CImage32* ViewTmp() const
+    CImage32* ViewTmp()
     {
+        if (tmpStale) RefillViewTmp();
         TakeCanvasFromView();
         outsideKnown = false;
         return viewTmp;
@@ -225,7 +226,11 @@ public:
     // before the first write into it and left held for the overlay's blend (see ComposesIntoView).
     void MergeCanvasMipmap(int x, int y, int w, int h, bool all, double magnification,
                            const std::vector<NRECT>& sources, const std::vector<NRECT>& placements,
-                           const CUpdateViewState& state, std::unique_lock<NMutex>* display = nullptr);
+                           const CUpdateViewState& state, std::unique_lock<NMutex>* display = nullptr,
+                           bool placeOnly = false);
+    // Places every tile of the shown part into the unrotated canvas image again (with its marks), after
+    // frames that zoomed from the tiles directly left it out of date (see tmpStale).
+    void RefillViewTmp();
     static bool RotAA(double angle);
     bool IsAA(double mergeZoom, double angle, const CUpdateViewState& state) const;
 
@@ -345,6 +350,10 @@ private:
     // the identity the client canvas image would be the same pixels, so the copy into it is left out (and
     // made when anything needs that image again).
     bool canvasIsTmp = false;
+    // Set after a whole frame zoomed the tiles into the client image without the unrotated canvas image
+    // (which then holds the document part of an older frame); whatever reads that image next places the
+    // tiles there again first.
+    bool tmpStale = false;
     // Set after a whole frame composed straight into the client image (the tiles or the rotate-zoom written
     // there, the overlay blended over them): the client canvas image (ShownCanvas) then holds its own pixels
     // only under canvasSpans, the overlay's row spans, where the blend changed the client image; everywhere

@@ -134,6 +134,9 @@ public:
 
     // Ruler guides, guide lines and brush-script marks (view_aux_guide.cpp)
     // The straight rulers and the grid ruler, into the unrotated canvas image.
+    // Whether DrawBrushSnap or DrawBrushScript (mode 0) would draw anything into the unrotated canvas
+    // image now: false only when both would return before drawing.
+    bool CanvasMarksShown() const;
     void DrawBrushSnap(CImage32* image, const NRECT& clip);
     // The curve ruler and its edit frame, into the client overlay.
     void DrawBrushSnapCurve(CImage32* image, const NRECT& r);
@@ -249,6 +252,8 @@ public:
     CTextRenderCache& StringCache() { return *stringCache; }
 
 private:
+    bool SnapGuidesShown() const;
+    bool ScriptBaseShown() const;
     // Opens a recorded member: the outermost one notes its name with the recorder.
     class TCall
     {

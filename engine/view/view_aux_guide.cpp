@@ -189,14 +189,40 @@ TCurve ReadCurve(const CDovidAlign* ruler)
 
 } // namespace
 
+bool CDovidViewAux::SnapGuidesShown() const
+{
+    const CDovidEngine* e = view != nullptr ? view->Core() : nullptr;
+    if (e == nullptr || e->Align() == nullptr) return false;
+    const CDovidSystem& sys = Settings();
+    if (sys.showRulerGuides != 1) return false;
+    return sys.showGuidesAllTools || (e->Tool() != nullptr && e->Tool()->BrushSnappable());
+}
+
+bool CDovidViewAux::ScriptBaseShown() const
+{
+    const CDovidEngine* e = view != nullptr ? view->Core() : nullptr;
+    const CBrushInfo* brush = view != nullptr ? view->CurrentBrush() : nullptr;
+    if (e == nullptr || brush == nullptr || e->Tool() == nullptr) return false;
+    if (view->Filter() != nullptr && view->Filter()->WorkActive()) return false;
+    if (view->Floating() != nullptr && view->Floating()->TransformMode() != 0) return false;
+    if (!e->Tool()->IsBrushPen() && !e->Tool()->IsBrushEraser()) return false;
+    return brush->IsProgram() && brush->property.ScriptBaseEnabled(brush->type);
+}
+
+bool CDovidViewAux::CanvasMarksShown() const
+{
+    const CDovidEngine* e = view != nullptr ? view->Core() : nullptr;
+    // A snap ruler that is set to nothing draws no guide.
+    const bool snap = SnapGuidesShown() && !e->Align()->BrushNone();
+    return snap || ScriptBaseShown();
+}
+
 void CDovidViewAux::DrawBrushSnap(CImage32* image, const NRECT& clip)
 {
     const TCall call(this, "DrawBrushSnap");
     CDovidEngine* e = view != nullptr ? view->Core() : nullptr;
-    if (image == nullptr || e == nullptr || e->Align() == nullptr) return;
+    if (image == nullptr || !SnapGuidesShown()) return;
     const CDovidSystem& sys = Settings();
-    if (sys.showRulerGuides != 1) return;
-    if (!sys.showGuidesAllTools && (e->Tool() == nullptr || !e->Tool()->BrushSnappable())) return;
     const NRECT whole(0, 0, image->Width(), image->Height());
     const NRECT r = NRECT::And(&clip, &whole);
     if (r.IsNull() || r.width <= 0 || r.height <= 0) return;
@@ -505,13 +531,8 @@ void CDovidViewAux::DrawGuide(CImage32* image, const NRECT& clip)
 void CDovidViewAux::DrawBrushScript(CImage32* image, const NRECT& clip, int mode)
 {
     const TCall call(this, mode == 0 ? "DrawBrushScript0" : "DrawBrushScript1");
-    const CDovidEngine* e = view != nullptr ? view->Core() : nullptr;
-    const CBrushInfo* brush = view != nullptr ? view->CurrentBrush() : nullptr;
-    if (image == nullptr || e == nullptr || brush == nullptr || e->Tool() == nullptr) return;
-    if (view->Filter() != nullptr && view->Filter()->WorkActive()) return;
-    if (view->Floating() != nullptr && view->Floating()->TransformMode() != 0) return;
-    if (!e->Tool()->IsBrushPen() && !e->Tool()->IsBrushEraser()) return;
-    if (!brush->IsProgram() || !brush->property.ScriptBaseEnabled(brush->type)) return;
+    if (image == nullptr || !ScriptBaseShown()) return;
+    const CBrushInfo* brush = view->CurrentBrush();
     const NRECT whole(0, 0, image->Width(), image->Height());
     const NRECT r = NRECT::And(&clip, &whole);
     if (r.IsNull() || r.width <= 0 || r.height <= 0) return;

@@ -675,13 +675,13 @@ VESK_AVX2 void ScaledLineAvx2(TBpp32* out, const TBpp32* r0, const TBpp32* r1, u
 }
 #endif
 
-// Bilinear rows [rowBegin, rowEnd) of a zoom at 0 or 180 degrees (m.my and m.nx zero); pixels that map
-// outside become transparent black.
-void DrawScaledRows(CImage32* dst, const CImage32* src, const TMap32& m, const TRect& r, int rowBegin,
-                    int rowEnd)
+// Bilinear rows [rowBegin, rowEnd) of a zoom at 0 or 180 degrees (m.my and m.nx zero) from a source of
+// sw x sh pixels; pixels that map outside become transparent black. rowAt(y, first, count) gives source row
+// y's pixels from column first on (count of them), valid until the next call.
+template <class TRowAt>
+void ScaledRows(const TPixels& d, int64_t sw, int64_t sh, const TMap32& m, const TRect& r, int rowBegin,
+                int rowEnd, TRowAt&& rowAt)
 {
-    const TPixels d(dst), s(src);
-    const int64_t sw = src->Width(), sh = src->Height();
     const int64_t px0 = m.vx + int64_t(r.x) * m.mx;
     int64_t lo = 0, hi = r.w;
     ClipSteps(px0, m.mx, sw, lo, hi);
@@ -701,8 +701,9 @@ void DrawScaledRows(CImage32* dst, const CImage32* src, const TMap32& m, const T
         std::fill_n(row, lo, TBpp32());
         std::fill_n(row + hi, r.w - hi, TBpp32());
         const int64_t q = py - 32768, tap = q >> 16;
-        const TBpp32* r0 = s.At(taps.first, Clamp(tap, sh - 1));
-        const TBpp32* r1 = s.At(taps.first, Clamp(tap + 1, sh - 1));
+        const TBpp32* r0 = nullptr;
+        const TBpp32* r1 = nullptr;
+        rowAt(Clamp(tap, sh - 1), Clamp(tap + 1, sh - 1), taps.first, taps.span, r0, r1);
         const uint32_t fy = uint32_t(q >> 8) & 255;
 #if VESK_SIMD_AVX2
         if (avx2)
@@ -711,6 +712,32 @@ void DrawScaledRows(CImage32* dst, const CImage32* src, const TMap32& m, const T
 #endif
             ScaledLinePlain(row + lo, r0, r1, fy, taps, n, line);
     }
+}
+
+void DrawScaledRows(CImage32* dst, const CImage32* src, const TMap32& m, const TRect& r, int rowBegin,
+                    int rowEnd)
+{
+    const TPixels s(src);
+    ScaledRows(TPixels(dst), src->Width(), src->Height(), m, r, rowBegin, rowEnd,
+               [&](int64_t y0, int64_t y1, int64_t first, int64_t, const TBpp32*& r0, const TBpp32*& r1) {
+                   r0 = s.At(first, y0);
+                   r1 = s.At(first, y1);
+               });
+}
+
+// Whether DrawRows32 draws m as a zoom that reads whole source rows (DrawScaledRows), the source having a
+// direct pointer.
+bool ReadsScaledRows(const TMap32& m, bool filter)
+{
+    auto centred = [](int64_t v) { return ((v - 32768) & 0xFFFF) < 256; };
+    const bool whole = (m.mx & 0xFFFF) == 0 && (m.my & 0xFFFF) == 0 && (m.nx & 0xFFFF) == 0 &&
+                       (m.ny & 0xFFFF) == 0 && centred(m.vx) && centred(m.vy);
+    const bool straight =
+        (m.mx == 65536 || m.mx == -65536) && m.my == 0 && m.nx == 0 && (!filter || centred(m.vx));
+    TTurn turn;
+    if (filter && !whole && (QuarterTurn(m, turn) || StraightTurn(m, turn))) return false;
+    return filter && !whole && !straight && m.my == 0 && m.nx == 0 && m.mx >= -4 * 65536 &&
+           m.mx <= 4 * 65536 && m.mx != 0;
 }
 
 // Draws rows [rowBegin, rowEnd) of the clipped rectangle r. Takes no lock. Each row is cut into the run of
@@ -773,8 +800,7 @@ void DrawRows32(CImage32* dst, const CImage32* src, const TMap32& m, bool filter
     }
     // Zooms up to a quarter (a line of at most four source pixels per destination pixel) at 0 or 180
     // degrees.
-    if (filter && !whole && !straight && s.base && m.my == 0 && m.nx == 0 && m.mx >= -4 * 65536 &&
-        m.mx <= 4 * 65536 && m.mx != 0) {
+    if (s.base && ReadsScaledRows(m, filter)) {
         DrawScaledRows(dst, src, m, r, rowBegin, rowEnd);
         return;
     }
@@ -951,6 +977,83 @@ void BltRotZoom32MT(CImage32* dst, CImage32* src, double angle, double scale, bo
 {
     if (!dst) return;
     BltRotZoom32MT(dst, src, angle, scale, filter, axis, 0, 0, dst->Width(), dst->Height(), cx, cy);
+}
+
+bool RotZoomReadsRows(const CImage32* dst, int srcWidth, int srcHeight, double angle, double scale,
+                      bool filter, const CVector2<double>* axis, int cx, int cy)
+{
+    if (!dst || dst->Width() <= 0 || dst->Height() <= 0 || srcWidth <= 0 || srcHeight <= 0) return false;
+    if (scale == 0 || !std::isfinite(scale) || !std::isfinite(angle)) return false;
+    return ReadsScaledRows(Map32(dst, angle, scale, axis, cx, cy), filter);
+}
+
+namespace {
+
+struct TRowSlice
+{
+    CImage32* dst = nullptr;
+    const CRotZoomRowSource* src = nullptr;
+    TMap32 m;
+    int rowBegin = 0, rowEnd = 0;
+
+    static void Func(void* task)
+    {
+        const auto* t = static_cast<const TRowSlice*>(GetTaskFuncParam(task));
+        if (t) t->Draw();
+    }
+
+    // The two source rows of the last destination row are kept: the next one reads one or both again.
+    void Draw() const
+    {
+        const TRect r{0, 0, dst->Width(), dst->Height()};
+        int64_t held[2] = {-1, -1};
+        const TBpp32* at[2] = {nullptr, nullptr};
+        std::vector<TBpp32> buffers[2];
+        auto fetch = [&](int64_t y, int keep, int64_t first, int64_t count) -> int {
+            for (int i = 0; i < 2; ++i)
+                if (held[i] == y) return i;
+            const int slot = keep == 0 ? 1 : 0;
+            std::vector<TBpp32>& buffer = buffers[slot];
+            if (buffer.size() < size_t(count)) buffer.resize(size_t(count));
+            at[slot] = src->Row(int(y), int(first), int(count), buffer.data());
+            held[slot] = y;
+            return slot;
+        };
+        ScaledRows(
+            TPixels(dst), src->Width(), src->Height(), m, r, rowBegin, rowEnd,
+            [&](int64_t y0, int64_t y1, int64_t first, int64_t count, const TBpp32*& r0, const TBpp32*& r1) {
+                const int a = fetch(y0, -1, first, count);
+                const int b = fetch(y1, a, first, count);
+                r0 = at[a];
+                r1 = at[b];
+            });
+    }
+};
+
+} // namespace
+
+void BltZoomRows32MT(CImage32* dst, const CRotZoomRowSource& src, double angle, double scale,
+                     const CVector2<double>* axis, int cx, int cy, bool threads)
+{
+    if (!RotZoomReadsRows(dst, src.Width(), src.Height(), angle, scale, true, axis, cx, cy)) return;
+    const TMap32 m = Map32(dst, angle, scale, axis, cx, cy);
+    const int h = dst->Height();
+    const int n = threads ? std::max(1, int(NMaxThread())) : 1;
+    const int k = (h + n - 1) / n;
+    std::vector<TRowSlice> slices;
+    std::vector<void*> params;
+    slices.reserve(size_t(n));
+    for (int y = 0; y < h; y += k)
+        slices.push_back(TRowSlice{dst, &src, m, y, std::min(y + k, h)});
+    for (TRowSlice& t : slices)
+        params.push_back(&t);
+    CImageLockPixelGuard<CImage32> lockDst(dst);
+    if (slices.size() == 1) {
+        slices.front().Draw();
+        return;
+    }
+    NRunInfo info(&TRowSlice::Func);
+    NRunTask(&info, params);
 }
 
 namespace {

@@ -29,6 +29,28 @@ void BltRotZoom32MT(CImage32* dst, CImage32* src, double angle, double scale, bo
 void BltRotZoom32MT(CImage32* dst, CImage32* src, double angle, double scale, bool filter,
                     const CVector2<double>* axis, int cx, int cy);
 
+// A source read a row at a time, for a zoom whose source is never whole in memory.
+class CRotZoomRowSource
+{
+public:
+    virtual ~CRotZoomRowSource() = default;
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+    // Source row y's pixels from column first on, count of them (all inside the source): a pointer into the
+    // source's own memory, or buffer (count pixels) after writing them there. Called from several threads
+    // at once.
+    virtual const TBpp32* Row(int y, int first, int count, TBpp32* buffer) const = 0;
+};
+
+// Whether BltRotZoom32 over the whole of dst from a source of that size draws a zoom at 0 or 180 degrees
+// that reads each of its destination rows from two whole source rows; only then does BltZoomRows32MT draw.
+bool RotZoomReadsRows(const CImage32* dst, int srcWidth, int srcHeight, double angle, double scale,
+                      bool filter, const CVector2<double>* axis, int cx, int cy);
+// The pixels BltRotZoom32 (filtered) writes over the whole of dst, the source read through its rows; with
+// threads, one slice of rows per worker. Draws nothing unless RotZoomReadsRows holds.
+void BltZoomRows32MT(CImage32* dst, const CRotZoomRowSource& src, double angle, double scale,
+                     const CVector2<double>* axis, int cx, int cy, bool threads);
+
 // One slice of BltRotZoom32MT: the rows y0 + index * rowsPerSlice onwards of the clipped rectangle.
 class CBltRotZoom32Thread
 {

@@ -315,4 +315,50 @@ TEST_F(ViewFrames, OutsidePaintedOnlyWhereItChangedEqualsThePlainRoad)
     NSetMultiThread(true);
 }
 
+// Whole frames magnified by a power of two and zoomed from there (zoom 1.5, 3 and 6, at 0 and 180 degrees
+// and mirrored) with the grid off and on, panned, then redrawn in part twice (the part reads the unrotated
+// canvas image around it, which the whole frames before it may not have written) and whole again.
+TEST_F(ViewFrames, ZoomedFromTheTilesEqualsThePlainRoad)
+{
+    CDovidLayer* top = e.LayerAt(e.LayerCount() - 1);
+    CBltInfo<TBpp32> dab(kBltNormal);
+    dab.color = TBpp32::FromWord(0xFF2050A0);
+    dab.opacity = 128;
+    int step = 0;
+    for (const TSimdLevel level : {TSimdLevel::Plain, TSimdLevel::Avx2})
+        for (const bool threads : {true, false}) {
+            CSimdLevelForTests simd(level);
+            NSetMultiThread(threads);
+            Resize(threads ? 640 : 333, threads ? 480 : 250);
+            for (const bool grid : {false, true})
+                for (const double zoom : {1.5, 3.0, 6.0})
+                    for (const double rot : {0.0, std::numbers::pi})
+                        for (const bool mirror : {false, true}) {
+                            param.system.grid.SetEnabled(grid);
+                            const std::string z =
+                                "zoom " + std::to_string(zoom) + " rot " + std::to_string(rot) + " mirror " +
+                                std::to_string(mirror) + " grid " + std::to_string(grid) + " threads " +
+                                std::to_string(threads) + " level " + std::to_string(int(level));
+                            Frame(zoom, rot, 0.0, true, mirror);
+                            ASSERT_TRUE(Same(z + " first"));
+                            Frame(zoom, rot, 23.0, false, mirror);
+                            ASSERT_TRUE(Same(z + " panned"));
+                            for (int i = 0; i < 2; ++i, ++step) {
+                                const int x = 380 + (step * 37) % 90, y = 260 + (step * 23) % 60;
+                                top->Img32().Fill(&dab, x - top->OfsX(), y - top->OfsY(), 12, 9);
+                                top->OnUpdate(x - top->OfsX(), y - top->OfsY(), 12, 9, false);
+                                Both([&](CDovidView& v) {
+                                    v.AddDirty(x, y, 12, 9);
+                                    v.UpdateViewPart(x, y, 12, 9, CUpdateViewState::Default());
+                                });
+                                ASSERT_TRUE(Same(z + " part " + std::to_string(i)));
+                            }
+                            Frame(zoom, rot, 0.0, false, mirror);
+                            ASSERT_TRUE(Same(z + " whole again"));
+                        }
+        }
+    param.system.grid.SetEnabled(true);
+    NSetMultiThread(true);
+}
+
 } // namespace

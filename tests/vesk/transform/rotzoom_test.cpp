@@ -514,3 +514,66 @@ TEST(BltRotZoom32, TurnedZoomsEqualThePixelByPixelMapping)
         }
     }
 }
+
+namespace {
+
+// The source read through its rows, each one copied into the caller's buffer.
+class CopiedRows final : public CRotZoomRowSource
+{
+public:
+    explicit CopiedRows(const CImage32& s) : src(s) {}
+    int Width() const override { return src.Width(); }
+    int Height() const override { return src.Height(); }
+    const TBpp32* Row(int y, int first, int count, TBpp32* buffer) const override
+    {
+        const TBpp32* row = src.PixelAddressNC(first, y);
+        std::copy(row, row + count, buffer);
+        return buffer;
+    }
+
+private:
+    const CImage32& src;
+};
+
+} // namespace
+
+// A zoom read a row at a time writes the bytes of the whole-image rotate-zoom wherever that one reads two
+// whole source rows per destination row (0 and 180 degrees, mirrored, zoomed in and out up to 4x), on one
+// thread and on the workers, at both SIMD levels; elsewhere (turned, unit zoom, no filter) it is refused.
+TEST(BltZoomRows32MT, EqualsTheWholeImageZoomWhereItApplies)
+{
+    std::mt19937 rng(29);
+    const double scales[] = {0.3, 0.5, 0.75, 0.8, 1.5, 3.0};
+    for (TSimdLevel level : {TSimdLevel::Plain, TSimdLevel::Avx2}) {
+        CSimdLevelForTests scope(level);
+        for (int round = 0; round < 60; ++round) {
+            CImage32 src(1 + int(rng() % 300), 1 + int(rng() % 200));
+            FillMixedSource(src, rng, rng() % 2 == 0);
+            CImage32 want(1 + int(rng() % 400), 1 + int(rng() % 300));
+            const double scale = scales[rng() % std::size(scales)];
+            const double angle = rng() % 3 == 0 ? kPi : 0.0;
+            const CVector2<double> axis(rng() % 4 ? 1.0 : -1.0, rng() % 4 ? 1.0 : -1.0);
+            const int cx = int(rng() % unsigned(src.Width() + 20)) - 10;
+            const int cy = int(rng() % unsigned(src.Height() + 20)) - 10;
+            ASSERT_TRUE(
+                RotZoomReadsRows(&want, src.Width(), src.Height(), angle, scale, true, &axis, cx, cy));
+            BltRotZoom32(&want, &src, angle, scale, true, &axis, cx, cy);
+            for (const bool threads : {false, true}) {
+                CImage32 got(want.Width(), want.Height());
+                got.Fill(kMarker);
+                BltZoomRows32MT(&got, CopiedRows(src), angle, scale, &axis, cx, cy, threads);
+                ASSERT_EQ(Diff(got, want), "") << "round " << round << " threads " << threads;
+            }
+        }
+    }
+    CImage32 src(64, 48), dst(50, 40);
+    const CVector2<double> axis(1.0, 1.0);
+    EXPECT_FALSE(RotZoomReadsRows(&dst, 64, 48, 0.5, 0.75, true, &axis, 32, 24));
+    EXPECT_FALSE(RotZoomReadsRows(&dst, 64, 48, 0.0, 1.0, true, &axis, 32, 24));
+    EXPECT_FALSE(RotZoomReadsRows(&dst, 64, 48, 0.0, 0.75, false, &axis, 32, 24));
+    EXPECT_FALSE(RotZoomReadsRows(&dst, 64, 48, kPi / 2, 0.75, true, &axis, 32, 24));
+    EXPECT_FALSE(RotZoomReadsRows(&dst, 0, 48, 0.0, 0.75, true, &axis, 32, 24));
+    dst.Fill(kMarker);
+    BltZoomRows32MT(&dst, CopiedRows(src), 0.5, 0.75, &axis, 32, 24, true);
+    EXPECT_EQ(dst.PixelGet(10, 10).Word(), kMarker.Word());
+}
