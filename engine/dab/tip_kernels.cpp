@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -312,6 +313,10 @@ template <class TImage, class TSampler> void TipRotZoom(const TTipCall<TImage, T
         large.resize(size_t(xLast - xFirst + 1));
         run = large.data();
     }
+    // The levels' tap rows are prepared once for all the rows (and kept for the stroke's next dabs).
+    std::optional<CSampleRowLevels> levels;
+    if constexpr (!kColourTip)
+        if (rowRuns) levels.emplace(tip.Image(), k.half ? k.half->Image() : nullptr);
     // The samples of columns 0 ... n - 1 from (su, sv) on, or null when the road is not taken.
     auto sampleRow = [&]<bool kTwo>(int64_t su, int64_t sv, int64_t n) -> const TSample* {
         if constexpr (kColourTip) {
@@ -319,10 +324,9 @@ template <class TImage, class TSampler> void TipRotZoom(const TTipCall<TImage, T
         } else {
             const int64_t dsu = mirrorU ? -du : du;
             if constexpr (kTwo)
-                return NSampleRowTriLinear8(run, tip.Image(), k.half->Image(), su, dsu, sv, n, m) ? run
-                                                                                                  : nullptr;
+                return levels->TriLinear(run, su, dsu, sv, n, m) ? run : nullptr;
             else
-                return NSampleRowBilinear8(run, tip.Image(), su, dsu, sv, n, false) ? run : nullptr;
+                return levels->Bilinear(run, su, dsu, sv, n, false) ? run : nullptr;
         }
     };
 

@@ -56,8 +56,19 @@ VESK_AVX2 int SetDAAvx2(TBpp64* row, const TBpp64& colour, const uint8_t* cover,
         const __m256i w = Div65535(x);
         const __m256i dm = _mm256_mullo_epi32(d.a, _mm256_sub_epi32(full, w));
         const __m256i ra = Div65535(_mm256_add_epi32(x, dm));
-        const __m256i m = Div65535(dm);
         const __m256i keep = _mm256_or_si256(_mm256_cmpeq_epi32(ra, zero), _mm256_cmpeq_epi32(cv, zero));
+        // A stroke of one colour meets only clear pixels and pixels already of its colour: a clear one
+        // takes the colour (m = 0 and ra = w, so each quotient is s), one of the colour keeps it. Such a
+        // block needs no division.
+        const __m256i same =
+            _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi32(d.b, sb), _mm256_cmpeq_epi32(d.g, sg)),
+                             _mm256_cmpeq_epi32(d.r, sr));
+        const __m256i plain = _mm256_or_si256(_mm256_or_si256(same, _mm256_cmpeq_epi32(d.a, zero)), keep);
+        if (_mm256_movemask_epi8(plain) == -1) {
+            Store64(row + i, Choose({sb, sg, sr, ra}, d, keep));
+            continue;
+        }
+        const __m256i m = Div65535(dm);
         const __m256i ra1 = _mm256_max_epi32(ra, Set(1));
         const __m256 r2 = TwiceReciprocal(ra1);
         const __m256i ra0 = _mm256_sub_epi32(ra1, Set(1));
