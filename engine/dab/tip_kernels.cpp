@@ -333,6 +333,9 @@ template <class TImage, class TSampler> void TipRotZoom(const TTipCall<TImage, T
     // The rows, compiled once per setter the renderers pass (so that it inlines) and per set of steps.
     auto rows = [&]<bool kTwo, bool kExtras, class TSet>(TSet set) __attribute__((flatten))
     {
+        // Without a turn every row starts at the same u: its column range (two divisions) is the last row's.
+        int64_t lastSu0 = 0, fu = 0, lu = -1;
+        bool haveU = false;
         for (int64_t y = yFirst; y <= yLast; ++y) {
             info->x = int(std::clamp<int64_t>(x0, INT32_MIN, INT32_MAX));
             info->y = int(y);
@@ -344,8 +347,12 @@ template <class TImage, class TSampler> void TipRotZoom(const TTipCall<TImage, T
             // Only the columns whose position falls on the tip (either level) can have a sample.
             const int64_t n = xLast - xFirst + 1;
             const int64_t su0 = mirrorU ? flipU - u : u - 32768, sv0 = mirrorV ? flipV - v : v - 32768;
-            int64_t fu, lu, fv, lv;
-            StepRange(mirrorU ? -du : du, su0, lowU, highU, n, fu, lu);
+            if (!haveU || su0 != lastSu0) {
+                StepRange(mirrorU ? -du : du, su0, lowU, highU, n, fu, lu);
+                lastSu0 = su0;
+                haveU = true;
+            }
+            int64_t fv, lv;
             StepRange(mirrorV ? -dv : dv, sv0, lowV, highV, n, fv, lv);
             const int64_t first = std::max(fu, fv), last = std::min(lu, lv);
             if (first > last) continue;
