@@ -195,8 +195,6 @@ template <class TSet>
 constexpr bool kRowSetter = std::is_same_v<
     TSet, TFixedSetter<TBpp64, static_cast<void (*)(TBpp64*, const TBpp64*, uint16_t)>(&PixelSetDA)>>;
 
-constexpr int64_t kRunFrom = 8;
-
 // The colour at the samples of columns first ... last of one row, tile by tile, as the per-pixel loop lays
 // them: a tile is only made where a sample is not 0. Named with the rows' setter so that the call stays
 // unresolved until the rows are compiled for a setter that takes it.
@@ -366,8 +364,8 @@ template <class TImage, class TSampler> void TipRotZoom(const TTipCall<TImage, T
                 samples = sampleRow.template operator()<kTwo>(
                     mirrorU ? flipU - u : u - 32768, mirrorV ? flipV - v : v - 32768, last - first + 1);
             if constexpr (kRowSetter<TSet> && !kExtras && !kColourTip) {
-                // A run shorter than a block costs more in one vector block than in the pixel calls.
-                if (samples && last - first + 1 >= kRunFrom) {
+                // Even a run shorter than a block: a stroke of one colour lays a block without dividing.
+                if (samples) {
                     SetRowRun<TSet>(dst, tileRow, ty, xFirst + first, xFirst + last, samples, info->color,
                                     opacity);
                     continue;

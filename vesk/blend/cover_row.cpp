@@ -28,10 +28,11 @@ VESK_AVX2_INLINE __m256i Channel(__m256i dc, __m256i sc, __m256i m, __m256i w, _
     return Select(DivBelow65536(n, ra, ra1, r2), dc, _mm256_cmpeq_epi32(dc, sc));
 }
 
-// What every block of a row shares: the colour's channels and the opacity in lanes.
+// What every block of a row shares: the colour's channels and the opacity in lanes, and the colour's
+// b, g, r words in each 64-bit lane.
 struct TDALanes
 {
-    __m256i order, sa, sb, sg, sr, opv;
+    __m256i order, sa, sb, sg, sr, opv, bgr;
 };
 
 // PixelSetDA on eight pixels at p under the coverage bytes (the first in the low byte), in 32-bit lanes. With
@@ -41,7 +42,7 @@ struct TDALanes
 // w <= ra; so a channel's numerator m d + w s is at most 65535 ra < 2^32 and its quotient, the floor that
 // FloorDivRecip gives, is below 2^16. Channels equal to the colour's keep their value, lanes of ra = 0 or no
 // coverage keep the pixel.
-VESK_AVX2_INLINE void SetDABlock(TBpp64* p, __m128i bytes, const TDALanes& k)
+VESK_AVX2_INLINE void SetDABlockFull(TBpp64* p, __m128i bytes, const TDALanes& k)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i full = Set(65535);
@@ -74,10 +75,48 @@ VESK_AVX2_INLINE void SetDABlock(TBpp64* p, __m128i bytes, const TDALanes& k)
     Store64(p, Choose(r, d, keep));
 }
 
+// The block of a stroke of one colour, which meets only clear pixels and pixels already of its colour, on
+// the pixels as they lie: each takes the colour's b, g, r and the new alpha ra, or is kept, with the
+// arithmetic of the full block in the lane order (0, 4, 1, 5, 2, 6, 3, 7). Any other block takes the full
+// block.
+VESK_AVX2_INLINE void SetDABlock(TBpp64* p, __m128i bytes, const TDALanes& k)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i full = Set(65535);
+    auto* words = reinterpret_cast<__m256i*>(p);
+    const __m256i p0 = _mm256_loadu_si256(words), p1 = _mm256_loadu_si256(words + 1);
+    const __m256i bgrMask = _mm256_set1_epi64x(0x0000FFFFFFFFFFFFll);
+    const __m256i same = _mm256_blend_epi32(_mm256_cmpeq_epi64(_mm256_and_si256(p0, bgrMask), k.bgr),
+                                            _mm256_cmpeq_epi64(_mm256_and_si256(p1, bgrMask), k.bgr), 0xAA);
+    const __m256i da =
+        _mm256_or_si256(_mm256_srli_epi64(p0, 48), _mm256_slli_epi64(_mm256_srli_epi64(p1, 48), 32));
+    const __m256i cv =
+        _mm256_permutevar8x32_epi32(_mm256_cvtepu8_epi32(bytes), _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    const __m256i op = DivExactSmall(_mm256_mullo_epi32(cv, k.opv), Set(255), _mm256_set1_ps(1.0f / 255.0f));
+    const __m256i x = _mm256_mullo_epi32(k.sa, op);
+    const __m256i w = Div65535(x);
+    const __m256i dm = _mm256_mullo_epi32(da, _mm256_sub_epi32(full, w));
+    const __m256i ra = Div65535(_mm256_add_epi32(x, dm));
+    const __m256i keep = _mm256_or_si256(_mm256_cmpeq_epi32(ra, zero), _mm256_cmpeq_epi32(cv, zero));
+    const __m256i plain = _mm256_or_si256(_mm256_or_si256(same, _mm256_cmpeq_epi32(da, zero)), keep);
+    if (_mm256_movemask_epi8(plain) != -1) return SetDABlockFull(p, bytes, k);
+    // Pixels 0 ... 3 sit in the even lanes, 4 ... 7 in the odd ones.
+    const __m256i new0 = _mm256_or_si256(k.bgr, _mm256_slli_epi64(ra, 48));
+    const __m256i new1 = _mm256_or_si256(k.bgr, _mm256_slli_epi64(_mm256_srli_epi64(ra, 32), 48));
+    _mm256_storeu_si256(words, _mm256_blendv_epi8(new0, p0, _mm256_shuffle_epi32(keep, 0xA0)));
+    _mm256_storeu_si256(words + 1, _mm256_blendv_epi8(new1, p1, _mm256_shuffle_epi32(keep, 0xF5)));
+}
+
 // The whole row, block by block.
 VESK_AVX2 int SetDAAvx2(TBpp64* row, const TBpp64& colour, const uint8_t* cover, int count, uint32_t opacity)
 {
-    const TDALanes k = {Order(), Set(colour.a), Set(colour.b), Set(colour.g), Set(colour.r), Set(opacity)};
+    const TDALanes k = {Order(),
+                        Set(colour.a),
+                        Set(colour.b),
+                        Set(colour.g),
+                        Set(colour.r),
+                        Set(opacity),
+                        _mm256_set1_epi64x(int64_t(colour.Word() & 0x0000FFFFFFFFFFFFull))};
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cover + i));
