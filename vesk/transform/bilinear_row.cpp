@@ -24,32 +24,15 @@ constexpr int kPadRight = 22;
 // ones, so one gather fetches all four); fy the fraction byte of the row. The weights and sums are those of
 // BilinearBlend: every product and sum stays below 65536, so the 16-bit multiplies on 32-bit lanes are
 // exact.
-// The quads at the entries idx, which run the way of `down`. Where all eight lie within sixteen entries of
-// the first (a tip shrunk by at most half), two loads and two permutes fetch them, cheaper than a gather;
-// the rows of quads hold sixteen entries beyond the last one used for those loads.
-VESK_AVX2_INLINE __m256i FetchQuads(const uint32_t* quads, __m256i idx, bool down)
-{
-    const int first = down ? _mm256_extract_epi32(idx, 7) : _mm256_cvtsi256_si32(idx);
-    const __m256i rel = _mm256_sub_epi32(idx, _mm256_set1_epi32(first));
-    if (_mm256_testz_si256(rel, _mm256_set1_epi32(~15))) {
-        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(quads + first));
-        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(quads + first + 8));
-        const __m256 a = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(lo, rel));
-        const __m256 b = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(hi, rel));
-        return _mm256_castps_si256(_mm256_blendv_ps(a, b, _mm256_castsi256_ps(_mm256_slli_epi32(rel, 28))));
-    }
-    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(quads), idx, 4);
-}
-
 VESK_AVX2_INLINE __m256i Sample8(__m256i pos, const uint32_t* quads, __m256i c, __m256i f, __m256i lo,
-                                 __m256i hi, bool down)
+                                 __m256i hi)
 {
     using namespace lanes_avx2;
     const __m256i byte = Set(255);
     const __m256i ix = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(pos, 16), lo), hi);
     const __m256i idx = _mm256_add_epi32(ix, Set(kPadLeft));
     const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(pos, 8), byte);
-    const __m256i g = FetchQuads(quads, idx, down);
+    const __m256i g = _mm256_i32gather_epi32(reinterpret_cast<const int*>(quads), idx, 4);
     const __m256i p00 = _mm256_and_si256(g, byte), p10 = _mm256_and_si256(_mm256_srli_epi32(g, 8), byte);
     const __m256i p01 = _mm256_and_si256(_mm256_srli_epi32(g, 16), byte), p11 = _mm256_srli_epi32(g, 24);
     const __m256i a = _mm256_sub_epi32(Set(256), fx), b = _mm256_add_epi32(fx, Set(1));
@@ -71,10 +54,10 @@ struct TLevelRows
     uint32_t fy;
 };
 
-VESK_AVX2_INLINE __m256i LevelSample8(__m256i pos, const TLevelRows& L, bool down)
+VESK_AVX2_INLINE __m256i LevelSample8(__m256i pos, const TLevelRows& L)
 {
     using namespace lanes_avx2;
-    return Sample8(pos, L.quads, Set(255 - L.fy), Set(L.fy), Set(uint32_t(-2)), Set(uint32_t(L.w)), down);
+    return Sample8(pos, L.quads, Set(255 - L.fy), Set(L.fy), Set(uint32_t(-2)), Set(uint32_t(L.w)));
 }
 
 // kTwo: the first level at the positions mixed with the second at the halved ones, m / 255 of it.
@@ -85,17 +68,15 @@ VESK_AVX2 void RowAvx2(uint8_t* out, const TLevelRows& first, const TLevelRows& 
     using namespace lanes_avx2;
     const __m256i step = Set(uint32_t(8 * dx));
     const __m256i keep = Set(255 - m), take = Set(m);
-    // Halving toward zero keeps the order of the positions.
-    const bool down = dx < 0;
     __m256i pos = _mm256_add_epi32(
         Set(uint32_t(x)), _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), Set(uint32_t(dx))));
     for (int64_t k = 0; k < n; k += 8, pos = _mm256_add_epi32(pos, step)) {
         // Halving toward zero: negative positions round up.
         const __m256i half = _mm256_srai_epi32(_mm256_add_epi32(pos, _mm256_srli_epi32(pos, 31)), 1);
-        __m256i v = LevelSample8(kTwo || !halved ? pos : half, first, down);
+        __m256i v = LevelSample8(kTwo || !halved ? pos : half, first);
         if constexpr (kTwo) {
             // (a (255 - m) + b m) / 255, every term below 65536 as in the samples.
-            const __m256i b = LevelSample8(half, second, down);
+            const __m256i b = LevelSample8(half, second);
             v = Div255(_mm256_add_epi32(_mm256_mullo_epi16(v, keep), _mm256_mullo_epi16(b, take)));
         }
         const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
@@ -223,8 +204,8 @@ struct TKeptRows
         image = i;
         w = i->Width();
         h = i->Height();
-        // Quads writes whole groups of sixteen, and FetchQuads reads up to sixteen entries past the last.
-        stride = (QuadCount(w) + 15) / 16 * 16 + 16;
+        // Quads writes whole groups of sixteen; the padded rows hold them.
+        stride = (QuadCount(w) + 15) / 16 * 16;
         pixels.assign(i->Pixels(), i->Pixels() + size_t(w) * size_t(h));
         quads.resize(size_t(h + 3) * size_t(stride));
         built.assign(size_t(h + 3), 0);
