@@ -91,8 +91,9 @@ VESK_AVX2 void RowAvx2(uint8_t* out, const TLevelRows& first, const TLevelRows& 
     }
 }
 
-// Row j of w x h pixels into a padded buffer, or zeros when j lies outside.
-void PadRow(uint8_t* row, const TBpp8* pixels, int w, int h, int64_t j)
+// Row j of w x h pixels into a padded buffer, or zeros when j lies outside. Out of line, so that the copy
+// stays a library call: expanded in place it became a string move, slow for a tip's short rows.
+[[gnu::noinline]] void PadRow(uint8_t* row, const TBpp8* pixels, int w, int h, int64_t j)
 {
     std::memset(row, 0, size_t(kPadLeft + w + kPadRight));
     if (j >= 0 && j < h) std::memcpy(row + kPadLeft, pixels + j * int64_t(w), size_t(w));
