@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -194,8 +195,6 @@ template <class TSet>
 constexpr bool kRowSetter = std::is_same_v<
     TSet, TFixedSetter<TBpp64, static_cast<void (*)(TBpp64*, const TBpp64*, uint16_t)>(&PixelSetDA)>>;
 
-constexpr int64_t kRunFrom = 8;
-
 // The colour at the samples of columns first ... last of one row, tile by tile, as the per-pixel loop lays
 // them: a tile is only made where a sample is not 0. Named with the rows' setter so that the call stays
 // unresolved until the rows are compiled for a setter that takes it.
@@ -312,6 +311,10 @@ template <class TImage, class TSampler> void TipRotZoom(const TTipCall<TImage, T
         large.resize(size_t(xLast - xFirst + 1));
         run = large.data();
     }
+    // The levels' tap rows are prepared once for all the rows (and kept for the stroke's next dabs).
+    std::optional<CSampleRowLevels> levels;
+    if constexpr (!kColourTip)
+        if (rowRuns) levels.emplace(tip.Image(), k.half ? k.half->Image() : nullptr);
     // The samples of columns 0 ... n - 1 from (su, sv) on, or null when the road is not taken.
     auto sampleRow = [&]<bool kTwo>(int64_t su, int64_t sv, int64_t n) -> const TSample* {
         if constexpr (kColourTip) {
@@ -319,16 +322,18 @@ template <class TImage, class TSampler> void TipRotZoom(const TTipCall<TImage, T
         } else {
             const int64_t dsu = mirrorU ? -du : du;
             if constexpr (kTwo)
-                return NSampleRowTriLinear8(run, tip.Image(), k.half->Image(), su, dsu, sv, n, m) ? run
-                                                                                                  : nullptr;
+                return levels->TriLinear(run, su, dsu, sv, n, m) ? run : nullptr;
             else
-                return NSampleRowBilinear8(run, tip.Image(), su, dsu, sv, n, false) ? run : nullptr;
+                return levels->Bilinear(run, su, dsu, sv, n, false) ? run : nullptr;
         }
     };
 
     // The rows, compiled once per setter the renderers pass (so that it inlines) and per set of steps.
     auto rows = [&]<bool kTwo, bool kExtras, class TSet>(TSet set) __attribute__((flatten))
     {
+        // Without a turn every row starts at the same u: its column range (two divisions) is the last row's.
+        int64_t lastSu0 = 0, fu = 0, lu = -1;
+        bool haveU = false;
         for (int64_t y = yFirst; y <= yLast; ++y) {
             info->x = int(std::clamp<int64_t>(x0, INT32_MIN, INT32_MAX));
             info->y = int(y);
@@ -340,8 +345,12 @@ template <class TImage, class TSampler> void TipRotZoom(const TTipCall<TImage, T
             // Only the columns whose position falls on the tip (either level) can have a sample.
             const int64_t n = xLast - xFirst + 1;
             const int64_t su0 = mirrorU ? flipU - u : u - 32768, sv0 = mirrorV ? flipV - v : v - 32768;
-            int64_t fu, lu, fv, lv;
-            StepRange(mirrorU ? -du : du, su0, lowU, highU, n, fu, lu);
+            if (!haveU || su0 != lastSu0) {
+                StepRange(mirrorU ? -du : du, su0, lowU, highU, n, fu, lu);
+                lastSu0 = su0;
+                haveU = true;
+            }
+            int64_t fv, lv;
             StepRange(mirrorV ? -dv : dv, sv0, lowV, highV, n, fv, lv);
             const int64_t first = std::max(fu, fv), last = std::min(lu, lv);
             if (first > last) continue;
@@ -355,8 +364,8 @@ template <class TImage, class TSampler> void TipRotZoom(const TTipCall<TImage, T
                 samples = sampleRow.template operator()<kTwo>(
                     mirrorU ? flipU - u : u - 32768, mirrorV ? flipV - v : v - 32768, last - first + 1);
             if constexpr (kRowSetter<TSet> && !kExtras && !kColourTip) {
-                // A run shorter than a block costs more in one vector block than in the pixel calls.
-                if (samples && last - first + 1 >= kRunFrom) {
+                // Even a run shorter than a block: a stroke of one colour lays a block without dividing.
+                if (samples) {
                     SetRowRun<TSet>(dst, tileRow, ty, xFirst + first, xFirst + last, samples, info->color,
                                     opacity);
                     continue;

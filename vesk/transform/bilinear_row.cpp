@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "vesk/blend/lanes_avx2.h"
 #include "vesk/core/simd.h"
@@ -90,13 +91,12 @@ VESK_AVX2 void RowAvx2(uint8_t* out, const TLevelRows& first, const TLevelRows& 
     }
 }
 
-// Row j of the image into a padded buffer, or zeros when j lies outside.
-void PadRow(uint8_t* row, const CImage8* image, int64_t j)
+// Row j of w x h pixels into a padded buffer, or zeros when j lies outside. Out of line, so that the copy
+// stays a library call: expanded in place it became a string move, slow for a tip's short rows.
+[[gnu::noinline]] void PadRow(uint8_t* row, const TBpp8* pixels, int w, int h, int64_t j)
 {
-    const int w = image->Width();
     std::memset(row, 0, size_t(kPadLeft + w + kPadRight));
-    if (j >= 0 && j < image->Height())
-        std::memcpy(row + kPadLeft, image->Pixels() + j * int64_t(w), size_t(w));
+    if (j >= 0 && j < h) std::memcpy(row + kPadLeft, pixels + j * int64_t(w), size_t(w));
 }
 
 // Whether the road takes an image of this width and the lane positions of a run (the lanes past n in the
@@ -128,17 +128,36 @@ VESK_AVX2 void Quads(uint32_t* q, const uint8_t* r0, const uint8_t* r1, int n)
     }
 }
 
+// The tap rows of a level at height y: the upper texel row, clamped so that rows outside the image read 0
+// as their taps do, and the fraction byte.
+int64_t TapRow(const CImage8* image, int64_t y)
+{
+    return std::clamp<int64_t>(y >> 16, -2, image->Height());
+}
+uint32_t TapFraction(int64_t y)
+{
+    return uint32_t((y >> 8) & 255);
+}
+
+// Entries of the quads of one height: clamped texels -2 ... w, written sixteen at a time.
+int QuadCount(int w)
+{
+    return w + kPadLeft + 1;
+}
+
 // The tap quads of a level at height y, on the stack for the usual widths.
 class CLevelRows
 {
 public:
-    CLevelRows(const CImage8* image, int64_t y)
+    CLevelRows() = default;
+    CLevelRows(const CImage8* image, int64_t y) { Build(image, y); }
+
+    void Build(const CImage8* image, int64_t y)
     {
         const int w = image->Width();
         rows.w = w;
-        rows.fy = uint32_t((y >> 8) & 255);
-        // Rows outside the image read 0, as their taps do.
-        const int64_t iy = std::clamp<int64_t>(y >> 16, -2, image->Height());
+        rows.fy = TapFraction(y);
+        const int64_t iy = TapRow(image, y);
         const size_t side = size_t(kPadLeft + w + kPadRight);
         uint8_t* r0 = bytes[0];
         uint8_t* r1 = bytes[1];
@@ -150,10 +169,9 @@ public:
             r1 = heapBytes.get() + side;
             q = heapQuads.get();
         }
-        PadRow(r0, image, iy);
-        PadRow(r1, image, iy + 1);
-        // Clamped texels -2 ... w, entries 0 ... w + 2.
-        Quads(q, r0, r1, w + kPadLeft + 1);
+        PadRow(r0, image->Pixels(), w, image->Height(), iy);
+        PadRow(r1, image->Pixels(), w, image->Height(), iy + 1);
+        Quads(q, r0, r1, QuadCount(w));
         rows.quads = q;
     }
     TLevelRows rows{};
@@ -166,8 +184,145 @@ private:
     std::unique_ptr<uint32_t[]> heapQuads;
 };
 
+// The quads of every height of one small level, built as runs first meet them, for the dabs of the thread
+// that keeps them. `holders` counts the preparations that use it, which it is never taken from.
+struct TKeptRows
+{
+    const CImage8* image = nullptr;
+    int w = 0, h = 0, stride = 0;
+    std::vector<TBpp8> pixels; // what the rows are built from
+    std::vector<uint32_t> quads;
+    std::vector<uint8_t> built;
+    uint64_t used = 0;
+    int holders = 0;
+
+    bool Matches(const CImage8* i) const
+    {
+        return std::memcmp(pixels.data(), i->Pixels(), pixels.size()) == 0;
+    }
+    void Take(const CImage8* i)
+    {
+        image = i;
+        w = i->Width();
+        h = i->Height();
+        // Quads writes whole groups of sixteen; the padded rows hold them.
+        stride = (QuadCount(w) + 15) / 16 * 16;
+        pixels.assign(i->Pixels(), i->Pixels() + size_t(w) * size_t(h));
+        quads.resize(size_t(h + 3) * size_t(stride));
+        built.assign(size_t(h + 3), 0);
+    }
+    TLevelRows At(int64_t iy, int64_t y)
+    {
+        const size_t r = size_t(iy + 2);
+        uint32_t* q = quads.data() + r * size_t(stride);
+        if (!built[r]) {
+            uint8_t rowBytes[2][kPadLeft + 256 + kPadRight];
+            std::unique_ptr<uint8_t[]> wide;
+            uint8_t* r0 = rowBytes[0];
+            uint8_t* r1 = rowBytes[1];
+            if (w > 256) {
+                wide = std::make_unique<uint8_t[]>(2 * size_t(kPadLeft + w + kPadRight));
+                r0 = wide.get();
+                r1 = wide.get() + kPadLeft + w + kPadRight;
+            }
+            PadRow(r0, pixels.data(), w, h, iy);
+            PadRow(r1, pixels.data(), w, h, iy + 1);
+            Quads(q, r0, r1, QuadCount(w));
+            built[r] = 1;
+        }
+        return {q, w, TapFraction(y)};
+    }
+};
+
+constexpr int kKeptLevels = 4;
+struct TKeptCache
+{
+    TKeptRows levels[kKeptLevels];
+    uint64_t clock = 0;
+};
+thread_local TKeptCache tKept;
+
+// The kept rows of a level for one preparation, or null when the level is too large or every slot is held.
+TKeptRows* HoldRows(const CImage8* image)
+{
+    if (!image || !image->HasPixels()) return nullptr;
+    const int w = image->Width(), h = image->Height();
+    if (w <= 0 || h <= 0 || w > kSampleRowMaxWidth || int64_t(w) * h > kSampleRowKeptPixels) return nullptr;
+    TKeptCache& c = tKept;
+    TKeptRows* pick = nullptr;
+    for (TKeptRows& k : c.levels)
+        if (k.image == image && k.w == w && k.h == h) pick = &k;
+    if (pick && !pick->Matches(image)) {
+        if (pick->holders > 0) return nullptr;
+        pick->Take(image);
+    }
+    if (!pick) {
+        for (TKeptRows& k : c.levels)
+            if (k.holders == 0 && (!pick || k.used < pick->used)) pick = &k;
+        if (!pick) return nullptr;
+        pick->Take(image);
+    }
+    pick->used = ++c.clock;
+    ++pick->holders;
+    return pick;
+}
+
+// The taps of a level at height y: from its kept rows, else built into `own`.
+TLevelRows LevelAt(void* kept, const CImage8* image, int64_t y, CLevelRows& own)
+{
+    if (kept) return static_cast<TKeptRows*>(kept)->At(TapRow(image, y), y);
+    own.Build(image, y);
+    return own.rows;
+}
+
 } // namespace
 #endif
+
+CSampleRowLevels::CSampleRowLevels(const CImage8* tip, const CImage8* half) : tip(tip), half(half)
+{
+#if VESK_SIMD_AVX2
+    if (!NSimdAvx2()) return;
+    tipRows = HoldRows(tip);
+    if (half) halfRows = HoldRows(half);
+#endif
+}
+
+CSampleRowLevels::~CSampleRowLevels()
+{
+#if VESK_SIMD_AVX2
+    for (void* k : {tipRows, halfRows})
+        if (k) --static_cast<TKeptRows*>(k)->holders;
+#endif
+}
+
+bool CSampleRowLevels::Bilinear(TBpp8* out, int64_t x, int64_t dx, int64_t y, int64_t n, bool halved) const
+{
+#if VESK_SIMD_AVX2
+    if (!NSimdAvx2() || !out || !Takes(tip, x, dx, n)) return false;
+    CLevelRows own;
+    const TLevelRows level = LevelAt(tipRows, tip, halved ? y / 2 : y, own);
+    RowAvx2<false>(out, level, level, 0, int32_t(x), int32_t(dx), n, halved);
+    return true;
+#else
+    (void)out, (void)x, (void)dx, (void)y, (void)n, (void)halved;
+    return false;
+#endif
+}
+
+bool CSampleRowLevels::TriLinear(TBpp8* out, int64_t x, int64_t dx, int64_t y, int64_t n, uint32_t m) const
+{
+#if VESK_SIMD_AVX2
+    if (!NSimdAvx2() || !out || m > 255 || !Takes(tip, x, dx, n) || !Takes(half, x, dx, n)) return false;
+    CLevelRows own[2];
+    const TLevelRows first = LevelAt(tipRows, tip, y, own[0]);
+    const TLevelRows second = LevelAt(halfRows, half, y / 2, own[1]);
+    RowAvx2<true>(out, first, second, m, int32_t(x), int32_t(dx), n, false);
+    return true;
+#else
+    (void)out, (void)x, (void)dx, (void)y, (void)n, (void)m;
+    return false;
+#endif
+}
 
 bool NSampleRowBilinear8(TBpp8* out, const CImage8* image, int64_t x, int64_t dx, int64_t y, int64_t n,
                          bool halved)

@@ -26,4 +26,33 @@ bool NSampleRowBilinear8(TBpp8* out, const CImage8* image, int64_t x, int64_t dx
 bool NSampleRowTriLinear8(TBpp8* out, const CImage8* tip, const CImage8* half, int64_t x, int64_t dx,
                           int64_t y, int64_t n, uint32_t m);
 
+// A tip and, when given, its next smaller level prepared once for the runs of one dab, which are those of
+// the two functions above bit for bit (refused where they refuse). The tap rows of a level of at most
+// kSampleRowKeptPixels pixels are kept per thread and built once for the later dabs of a stroke: each
+// preparation compares the level's pixels with the ones its rows were built from, so a level changed in
+// place, or another image at the same address, gets fresh rows. Larger levels build each row's taps per
+// run, as the functions above do. Only the preparing thread uses it; the images stay unchanged and alive
+// while it lives.
+constexpr int64_t kSampleRowKeptPixels = 65536;
+
+class CSampleRowLevels
+{
+public:
+    CSampleRowLevels(const CImage8* tip, const CImage8* half);
+    ~CSampleRowLevels();
+    CSampleRowLevels(const CSampleRowLevels&) = delete;
+    CSampleRowLevels& operator=(const CSampleRowLevels&) = delete;
+
+    // NSampleRowBilinear8 of the tip.
+    bool Bilinear(TBpp8* out, int64_t x, int64_t dx, int64_t y, int64_t n, bool halved) const;
+    // NSampleRowTriLinear8 of the tip and the smaller level.
+    bool TriLinear(TBpp8* out, int64_t x, int64_t dx, int64_t y, int64_t n, uint32_t m) const;
+
+private:
+    const CImage8* tip;
+    const CImage8* half;
+    void* tipRows = nullptr;
+    void* halfRows = nullptr;
+};
+
 } // namespace vesk

@@ -14,7 +14,9 @@ namespace {
 
 // Destinations in runs of one alpha class (transparent, opaque, partial, nearly clear, nearly opaque), some
 // of them already of the colour in one channel or all three, under coverages in runs of none, full and any.
-void Rows(std::mt19937& rng, const TBpp64& colour, std::vector<TBpp64>& dst, std::vector<uint8_t>& cover)
+// A row painted by one colour holds only that colour at any alpha and transparent pixels of any channels.
+void Rows(std::mt19937& rng, const TBpp64& colour, std::vector<TBpp64>& dst, std::vector<uint8_t>& cover,
+          bool painted)
 {
     int kind = 0, coverKind = 0;
     for (size_t i = 0; i < dst.size(); ++i) {
@@ -28,7 +30,7 @@ void Rows(std::mt19937& rng, const TBpp64& colour, std::vector<TBpp64>& dst, std
         TBpp64 d{uint16_t(rng()), uint16_t(rng()), uint16_t(rng()), a};
         const unsigned same = rng() % 6;
         if (same == 0) d.b = colour.b;
-        if (same == 1) d = TBpp64(colour.b, colour.g, colour.r, a);
+        if (same == 1 || (painted && a != 0)) d = TBpp64(colour.b, colour.g, colour.r, a);
         dst[i] = d;
         cover[i] = coverKind == 0 ? 0 : coverKind == 1 ? 255 : uint8_t(rng());
     }
@@ -37,7 +39,8 @@ void Rows(std::mt19937& rng, const TBpp64& colour, std::vector<TBpp64>& dst, std
 } // namespace
 
 // The row against the pixel setter one pixel at a time, at every vector level, for colours of every alpha
-// class, opacities from full to none, and lengths with and without a tail shorter than a block.
+// class, opacities from full to none, lengths with and without a tail shorter than a block, and rows mixed
+// or painted by the colour alone.
 TEST(SetDACoverRow64, EqualsThePixelSetterAtEveryLevel)
 {
     std::mt19937 rng(2024);
@@ -47,19 +50,21 @@ TEST(SetDACoverRow64, EqualsThePixelSetterAtEveryLevel)
         CSimdLevelForTests scoped(level);
         for (const TBpp64& colour : colours)
             for (const uint32_t opacity : {65535u, 65534u, 32768u, 255u, 1u, 0u})
-                for (const int n : {5, 8, 203}) {
-                    std::vector<TBpp64> dst(size_t(n) + 1);
-                    std::vector<uint8_t> cover(size_t(n) + 1);
-                    Rows(rng, colour, dst, cover);
-                    std::vector<TBpp64> want = dst;
-                    for (int i = 0; i < n; ++i)
-                        if (cover[size_t(i)])
-                            PixelSetDA(&want[size_t(i)], &colour, uint16_t(cover[size_t(i)] * opacity / 255));
-                    NSetDACoverRow64(dst.data(), colour, cover.data(), n, opacity);
-                    for (int i = 0; i <= n; ++i)
-                        ASSERT_EQ(dst[size_t(i)].Word(), want[size_t(i)].Word())
-                            << "level " << int(level) << " colour " << colour.Word() << " opacity " << opacity
-                            << " n " << n << " pixel " << i;
-                }
+                for (const int n : {5, 8, 203})
+                    for (const bool painted : {false, true}) {
+                        std::vector<TBpp64> dst(size_t(n) + 1);
+                        std::vector<uint8_t> cover(size_t(n) + 1);
+                        Rows(rng, colour, dst, cover, painted);
+                        std::vector<TBpp64> want = dst;
+                        for (int i = 0; i < n; ++i)
+                            if (cover[size_t(i)])
+                                PixelSetDA(&want[size_t(i)], &colour,
+                                           uint16_t(cover[size_t(i)] * opacity / 255));
+                        NSetDACoverRow64(dst.data(), colour, cover.data(), n, opacity);
+                        for (int i = 0; i <= n; ++i)
+                            ASSERT_EQ(dst[size_t(i)].Word(), want[size_t(i)].Word())
+                                << "level " << int(level) << " colour " << colour.Word() << " opacity "
+                                << opacity << " n " << n << " painted " << painted << " pixel " << i;
+                    }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -109,4 +110,58 @@ TEST(SampleRowBilinear8, RefusesWhatItDoesNotTake)
     EXPECT_FALSE(NSampleRowTriLinear8(out, &image, &image, 0, 65536, 0, 16, 256));
     for (TBpp8 v : out)
         EXPECT_EQ(v, 0);
+}
+
+// Prepared levels run as the one-call functions over a sequence of dabs that reuses, edits in place,
+// outgrows and nests the levels it keeps; at the plain level they refuse as those do.
+TEST(SampleRowLevels, EqualTheOneCallRunsAcrossDabs)
+{
+    std::mt19937 rng(47);
+    CImage8 tip = Noise8(37, 11, rng), half = Noise8(19, 6, rng);
+    std::vector<CImage8> others;
+    for (int i = 0; i < 6; ++i)
+        others.push_back(Noise8(9 + i, 7 + i, rng));
+    // Wider than the rows kept on the stack and above the kept size.
+    const CImage8 wide = Noise8(300, 4, rng), large = Noise8(700, 100, rng);
+    auto check = [&](const CImage8* a, const CImage8* b) {
+        const CSampleRowLevels levels(a, b);
+        for (const TRun& r : kRuns)
+            for (int64_t y = -3 * 65536 + 17; y < (a->Height() + 2) * 65536; y += 65536 / 2 + 77) {
+                SCOPED_TRACE(testing::Message()
+                             << a->Width() << "x" << a->Height() << " x " << r.x << " y " << y);
+                std::vector<TBpp8> got(size_t(r.n), TBpp8(7)), want(size_t(r.n), TBpp8(7));
+                const bool taken = NSampleRowBilinear8(want.data(), a, r.x, r.dx, y, r.n, false);
+                ASSERT_EQ(levels.Bilinear(got.data(), r.x, r.dx, y, r.n, false), taken);
+                ASSERT_EQ(got, want);
+                if (!b) continue;
+                const bool two = NSampleRowTriLinear8(want.data(), a, b, r.x, r.dx, y, r.n, 77);
+                ASSERT_EQ(levels.TriLinear(got.data(), r.x, r.dx, y, r.n, 77), two);
+                ASSERT_EQ(got, want);
+            }
+    };
+    for (TSimdLevel level : {TSimdLevel::Plain, TSimdLevel::Avx2}) {
+        CSimdLevelForTests simd(level);
+        check(&tip, &half);
+        check(&tip, &half);
+        // The same images edited in place, a row at the border and one inside.
+        for (int x = 0; x < tip.Width(); ++x)
+            *tip.PixelAddress(x, 0) = TBpp8(255 - *tip.PixelAddress(x, 0));
+        *half.PixelAddress(3, 2) = TBpp8(*half.PixelAddress(3, 2) ^ 0x5A);
+        check(&tip, &half);
+        for (const CImage8& o : others)
+            check(&o, &half);
+        check(&tip, &wide);
+        check(&large, &tip);
+        {
+            // A preparation alive while others come and go keeps its rows.
+            const CSampleRowLevels outer(&tip, &half);
+            for (const CImage8& o : others)
+                check(&o, &others[0]);
+            TBpp8 got[29], want[29];
+            if (NSampleRowTriLinear8(want, &tip, &half, -3 * 65536 + 123, 70000, 5 * 65536 + 99, 29, 200)) {
+                ASSERT_TRUE(outer.TriLinear(got, -3 * 65536 + 123, 70000, 5 * 65536 + 99, 29, 200));
+                EXPECT_TRUE(std::equal(got, got + 29, want));
+            }
+        }
+    }
 }
