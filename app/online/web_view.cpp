@@ -18,6 +18,7 @@
 
 #include "app/glue/qt_image.h"
 #include "app/online/vormel_net.h"
+#include "app/strings/main_texts.h"
 #include "vesk/core/wait_cursor.h"
 
 namespace {
@@ -53,10 +54,8 @@ bool UserNamespacesAvailable()
 QString NWebEngineBlockerFor(bool root, bool sandboxOff, bool userNamespaces)
 {
     if (sandboxOff) return QString();
-    if (root) return QStringLiteral("Web pages are off: the web engine cannot run its sandbox as root.");
-    if (!userNamespaces)
-        return QStringLiteral(
-            "Web pages are off: this system gives the web engine's sandbox no user namespaces.");
+    if (root) return Trans_StrMain(711);
+    if (!userNamespaces) return Trans_StrMain(712);
     return QString();
 }
 

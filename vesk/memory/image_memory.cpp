@@ -140,6 +140,9 @@ CTileBlockCache& TileBlocks()
     return *cache;
 }
 
+// Set once the program's start-up memory policy is in force (NInitImageMemory).
+std::atomic<bool> g_policyInForce{false};
+
 // The runs that tile blocks of the plain path come from: an address range the size of the machine's memory
 // (no more than 64 GiB), reserved at the first tile; past it tiles come from the C heap. Free blocks stay
 // mapped up to the block cache's limit. Made at the first use and never destroyed, like the cache.
@@ -270,7 +273,11 @@ void* NImageMalloc(size_t n)
         } else {
             // Blocks the cache kept (from the C heap while the runs were full), then the runs, then the heap.
             if (CTileBlockCache::Kept(r)) p = TileBlocks().Take(r);
-            if (!p && CTileRuns::Serves(r)) p = TileRuns().Take(r);
+            // The runs serve the program, whose start-up sets the memory policy. A process that never set
+            // it (a tool, a test) keeps the heap's blocks, which an address-space limit set later still
+            // bounds; the runs' reservation, made at the first tile, would already lie inside such a limit.
+            if (!p && CTileRuns::Serves(r) && g_policyInForce.load(std::memory_order_relaxed))
+                p = TileRuns().Take(r);
             if (!p) p = std::malloc(r == 0 ? 1 : r);
         }
     }
@@ -394,8 +401,6 @@ size_t NTrimImageMemoryForAvailableMemory(size_t available)
 void NCheckImageMemoryPressure(size_t) {}
 
 namespace {
-
-std::atomic<bool> g_policyInForce{false};
 
 // The C library's defaults map every block of 128 KiB or more afresh and give the top of a heap back as
 // soon as 128 KiB of it are free, so each edit of a large layer faults its tiles and undo rows in again.

@@ -443,6 +443,16 @@ TEST(WebEngineBlocker, OnlyWhereTheSandboxCannotStart)
         EXPECT_EQ(!NWebEngineBlockerFor(c.root, c.off, c.namespaces).isEmpty(), c.blocked)
             << c.root << c.off << c.namespaces;
     EXPECT_NE(NWebEngineBlockerFor(true, false, true), NWebEngineBlockerFor(false, false, false));
+    // The notice speaks the interface's language, as every other text of the window does.
+    const vesk::NLanguage language = Trans()->Language();
+    Trans()->SetLanguage(vesk::NLanguage(7));
+    const QString root = NWebEngineBlockerFor(true, false, true);
+    const QString namespaces = NWebEngineBlockerFor(false, false, false);
+    Trans()->SetLanguage(language);
+    EXPECT_EQ(root, QStringLiteral(
+                        "Webseiten sind aus: Die Web-Engine kann ihre Sandbox nicht als root ausführen."));
+    EXPECT_TRUE(namespaces.startsWith(QStringLiteral("Webseiten sind aus: Dieses System")))
+        << namespaces.toStdString();
 }
 
 // The sketch settings: a workspace picture disables transparency and the limit; a limit that is not a
