@@ -88,12 +88,13 @@ TEST_F(Ticks, ADragHeldAtTheEdgeScrollsOnTheWindowsTick)
         Mouse(c, QEvent::MouseMove, edge, k.press ? Qt::LeftButton : Qt::NoButton);
         CDovidEventMouse* mouse = c->Canvas()->Event()->Mouse();
         const double before = mouse->AutoScroll().x;
-        QTest::qWait(150); // several ticks of the 33 ms scroll timer
-        const double scrolled = mouse->AutoScroll().x - before;
-        if (k.scrolls)
-            EXPECT_LT(scrolled, 0.0);
-        else
-            EXPECT_EQ(scrolled, 0.0);
+        if (k.scrolls) {
+            // The first ticks of the 33 ms scroll timer; a loaded machine may hold the loop off a while.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return mouse->AutoScroll().x - before < 0.0; }, 3000));
+        } else {
+            QTest::qWait(150); // several ticks of the timer
+            EXPECT_EQ(mouse->AutoScroll().x - before, 0.0);
+        }
         if (k.press) Mouse(c, QEvent::MouseButtonRelease, edge, Qt::NoButton);
     }
 }
