@@ -142,6 +142,9 @@ CTileBlockCache& TileBlocks()
 
 // Set once the program's start-up memory policy is in force (NInitImageMemory).
 std::atomic<bool> g_policyInForce{false};
+// Set by the same start-up call, whether or not the C library took its thresholds (a sanitizer's allocator
+// takes none): the tile runs serve the plain path from then on.
+std::atomic<bool> g_tileRunsOn{false};
 
 // The runs that tile blocks of the plain path come from: an address range the size of the machine's memory
 // (no more than 64 GiB), reserved at the first tile; past it tiles come from the C heap. Free blocks stay
@@ -276,7 +279,7 @@ void* NImageMalloc(size_t n)
             // The runs serve the program, whose start-up sets the memory policy. A process that never set
             // it (a tool, a test) keeps the heap's blocks, which an address-space limit set later still
             // bounds; the runs' reservation, made at the first tile, would already lie inside such a limit.
-            if (!p && CTileRuns::Serves(r) && g_policyInForce.load(std::memory_order_relaxed))
+            if (!p && CTileRuns::Serves(r) && g_tileRunsOn.load(std::memory_order_relaxed))
                 p = TileRuns().Take(r);
             if (!p) p = std::malloc(r == 0 ? 1 : r);
         }
@@ -426,6 +429,7 @@ bool NInitImageMemory()
     std::call_once(once, [] {
         NFLAGS_enable_tile_alloc.store(false);
         const bool modeFree = !g_modeFixed.load(std::memory_order_acquire);
+        g_tileRunsOn.store(true);
         g_policyInForce.store(ApplyHeapThresholds() && modeFree);
     });
     return g_policyInForce.load();
