@@ -1,18 +1,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "vesk/memory/poison_internal.h"
 #include "vesk/memory/tile_block_cache_internal.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define VESK_ASAN_BLOCKS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VESK_ASAN_BLOCKS 1
-#endif
-#endif
-#if defined(VESK_ASAN_BLOCKS)
-#include <sanitizer/asan_interface.h>
-#endif
 
 namespace vesk {
 
@@ -31,26 +21,10 @@ void SetNext(void* p, void* next)
     std::memcpy(p, &next, sizeof next);
 }
 
-// Under the address sanitizer a kept block is poisoned but for its link, so that a tile used after it was
-// freed is still reported although the memory stays with the process.
+// A kept block is poisoned but for its link (see poison_internal.h).
 void Poison(void* p, size_t size)
 {
-#if defined(VESK_ASAN_BLOCKS)
-    ASAN_POISON_MEMORY_REGION(static_cast<char*>(p) + sizeof(void*), size - sizeof(void*));
-#else
-    (void)p;
-    (void)size;
-#endif
-}
-
-void Unpoison(void* p, size_t size)
-{
-#if defined(VESK_ASAN_BLOCKS)
-    ASAN_UNPOISON_MEMORY_REGION(p, size);
-#else
-    (void)p;
-    (void)size;
-#endif
+    NPoisonKeptMemory(static_cast<char*>(p) + sizeof(void*), size - sizeof(void*));
 }
 
 constexpr size_t kSizes[] = {16384, 65536, 131072};
@@ -90,7 +64,7 @@ void* CTileBlockCache::Take(size_t size)
         if (!p) continue;
         classBytes_[c].fetch_sub(int64_t(size), std::memory_order_relaxed);
         bytes_.fetch_sub(int64_t(size), std::memory_order_relaxed);
-        Unpoison(p, size);
+        NUnpoisonKeptMemory(p, size);
         return p;
     }
     return nullptr;
@@ -124,7 +98,7 @@ int64_t CTileBlockCache::ReleaseDownTo(int64_t keep)
                 if (!p) break;
                 classBytes_[c].fetch_sub(int64_t(kSizes[c]), std::memory_order_relaxed);
                 bytes_.fetch_sub(int64_t(kSizes[c]), std::memory_order_relaxed);
-                Unpoison(p, kSizes[c]);
+                NUnpoisonKeptMemory(p, kSizes[c]);
                 std::free(p);
                 freed += int64_t(kSizes[c]);
             }

@@ -2,46 +2,14 @@
 
 #include <algorithm>
 
+#include "vesk/memory/poison_internal.h"
 #include "vesk/memory/tile_runs_internal.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define VESK_ASAN_RUNS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VESK_ASAN_RUNS 1
-#endif
-#endif
-#if defined(VESK_ASAN_RUNS)
-#include <sanitizer/asan_interface.h>
-#endif
 
 namespace vesk {
 
 namespace {
 
 constexpr size_t kSizes[] = {16384, 65536, 131072};
-
-// Free blocks are poisoned under the address sanitizer, so that a tile used after it was freed is still
-// reported although the memory stays with the process.
-void Poison(void* p, size_t size)
-{
-#if defined(VESK_ASAN_RUNS)
-    ASAN_POISON_MEMORY_REGION(p, size);
-#else
-    (void)p;
-    (void)size;
-#endif
-}
-
-void Unpoison(void* p, size_t size)
-{
-#if defined(VESK_ASAN_RUNS)
-    ASAN_UNPOISON_MEMORY_REGION(p, size);
-#else
-    (void)p;
-    (void)size;
-#endif
-}
 
 } // namespace
 
@@ -101,7 +69,7 @@ bool CTileRuns::NewRun(int c, uint32_t& run)
             // A system that commits memory strictly may refuse it: the caller then uses the C heap.
             if (mprotect(RunAddress(next_), kRunSize, PROT_READ | PROT_WRITE) != 0) return false;
             run = next_++;
-            Poison(RunAddress(run), kRunSize);
+            NPoisonKeptMemory(RunAddress(run), kRunSize);
         }
     }
     TRun& r = runs_[run];
@@ -152,7 +120,7 @@ void* CTileRuns::Take(size_t size)
     }
     free_.fetch_sub(int64_t(size), std::memory_order_relaxed);
     void* p = RunAddress(run) + size_t(word * 64 + bit) * size;
-    Unpoison(p, size);
+    NUnpoisonKeptMemory(p, size);
     return p;
 }
 
@@ -163,7 +131,7 @@ void CTileRuns::Give(void* p, size_t size)
     const size_t offset = size_t(reinterpret_cast<uintptr_t>(p) - base_.load(std::memory_order_relaxed));
     const uint32_t run = uint32_t(offset / kRunSize);
     const int slot = int((offset % kRunSize) / size);
-    Poison(p, size);
+    NPoisonKeptMemory(p, size);
     TClass& k = classes_[c];
     std::lock_guard<std::mutex> lock(k.mutex);
     TRun& r = runs_[run];
