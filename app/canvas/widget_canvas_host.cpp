@@ -43,6 +43,10 @@ void NCanvasSetDebug(int line, const QString& text)
 {
     NSetDebug(line, text);
 }
+bool NCanvasDebugShown()
+{
+    return NDebugShown();
+}
 void NCanvasAddStrokeLog(const QString& line)
 {
     NAddStrokeLog(line);

@@ -26,6 +26,8 @@ void NCanvasDovidUpdate(int flags);
 void NCanvasAddDebug(const QString& line);
 void NCanvasAddBench(const QString& line);
 void NCanvasSetDebug(int line, const QString& text);
+// True while the debug dialog is shown; a pen sample's label is formatted only then.
+bool NCanvasDebugShown();
 // The stroke log panel under the document area: a line is kept only while the panel is shown, and the
 // stroke listing is built only then.
 void NCanvasAddStrokeLog(const QString& line);

@@ -94,14 +94,20 @@ void WidgetCanvas::tabletEvent(QTabletEvent* event)
         const double r = devicePixelRatioF();
         CStrokePoint point(pos.x() * r, pos.y() * r, pen, NTick());
         ++gTabletEventCount;
-        const QString values = QStringLiteral("[x] %1 [y] %2 [p] %3 [alt] %4 [azi] %5")
-                                   .arg(point.x, 0, 'g', 6)
-                                   .arg(point.y, 0, 'g', 6)
-                                   .arg(point.pressure, 0, 'g', 6)
-                                   .arg(point.altitude, 0, 'g', 6)
-                                   .arg(point.azimuth, 0, 'g', 6);
-        NCanvasSetDebug(6, QStringLiteral("tabletEvent: [%1] ").arg(gTabletEventCount) + values);
-        NCanvasAddStrokeLog(QStringLiteral("tabletEvent: ") + values);
+        // Formatting five numbers for every pen sample costs more than the sample's own handling, so the
+        // text is made only while a panel shows it.
+        const bool debugShown = NCanvasDebugShown(), logShown = NCanvasStrokeLogShown();
+        if (debugShown || logShown) {
+            const QString values = QStringLiteral("[x] %1 [y] %2 [p] %3 [alt] %4 [azi] %5")
+                                       .arg(point.x, 0, 'g', 6)
+                                       .arg(point.y, 0, 'g', 6)
+                                       .arg(point.pressure, 0, 'g', 6)
+                                       .arg(point.altitude, 0, 'g', 6)
+                                       .arg(point.azimuth, 0, 'g', 6);
+            if (debugShown)
+                NCanvasSetDebug(6, QStringLiteral("tabletEvent: [%1] ").arg(gTabletEventCount) + values);
+            if (logShown) NCanvasAddStrokeLog(QStringLiteral("tabletEvent: ") + values);
+        }
         onWintab(point);
     }
     event->accept();
@@ -289,10 +295,11 @@ void WidgetCanvas::mouseMoveEvent(QMouseEvent* event)
         CStylusParam pen;
         pen.pressure = ev->HoveringWintab() && ev->Tablet() ? ev->Tablet()->pressure : 1.0;
         const QPointF p = event->position();
-        NCanvasAddStrokeLog(QStringLiteral("mouseMoveEvent: x %1 y %2 p %3")
-                                .arg(p.x(), 0, 'g', 6)
-                                .arg(p.y(), 0, 'g', 6)
-                                .arg(pen.pressure, 0, 'g', 6));
+        if (NCanvasStrokeLogShown())
+            NCanvasAddStrokeLog(QStringLiteral("mouseMoveEvent: x %1 y %2 p %3")
+                                    .arg(p.x(), 0, 'g', 6)
+                                    .arg(p.y(), 0, 'g', 6)
+                                    .arg(pen.pressure, 0, 'g', 6));
         onMouseMove(p.x(), p.y(), pen, -1, VormelCanvas::TouchMouseLeft);
     }
     event->accept();

@@ -101,6 +101,11 @@ void NSetDebug(int index, const QString& text)
     if (gDebugView) gDebugView->SetLabel(index, text);
 }
 
+bool NDebugShown()
+{
+    return gDebugView && gDebugView->IsShown();
+}
+
 int NFpsOfMs(unsigned long ms)
 {
     return ms >= 1 && ms <= 1000 ? int(1000 / ms) : 0;

@@ -75,6 +75,8 @@ void NAddDebug(const std::vector<std::wstring>& lines);
 void NAddDebugMerge(const std::vector<std::string>& lines);
 // Label index of the debug dialog, whenever the dialog exists (shown or not).
 void NSetDebug(int index, const QString& text);
+// True while the debug dialog exists and is shown: per-sample label texts are built only then.
+bool NDebugShown();
 // "text: ms ms -> fps fps" with fps = 1000 / ms for 1 <= ms <= 1000, else 0.
 void NSetDebugFps(int index, const QString& text, unsigned long ms);
 int NFpsOfMs(unsigned long ms);
