@@ -1,7 +1,9 @@
 // Tile-parallel dab and blit primitives. Dabs per second of FillCircleTiled_MT at radius 4, 16, 64, 256 and
 // 1024 (hard and soft; 16- and 64-bit; with and without a mask) on 1 and 8 workers, beside the row-band
 // FillCircle_MT and cairo's arcs (radial gradients for soft dabs, cairo_mask_surface for the mask) on an
-// ARGB32 surface at the same positions. Megapixels per second of BltRectTiled 32 <- 16 and 32 <- 8 and of
+// ARGB32 surface at the same positions. Each row names the bytes it writes a pixel: the 16-bit rows paint one
+// 16-bit channel (2 bytes) and are ours only; cairo's 4-byte rows are read against the 64-bit rows (8 bytes),
+// which favours cairo. Megapixels per second of BltRectTiled 32 <- 16 and 32 <- 8 and of
 // BltRectP2T 8 -> 16 and 8 -> 64 over 1024 x 1024 on 1 and 8 workers, beside pixman's OVER of a solid
 // colour through an a8 mask onto a8r8g8b8 on one thread.
 #include "vesk/image/tile_blit_mt.h"
@@ -121,6 +123,7 @@ template <bool kRowBands> void BM_Dab(benchmark::State& state)
         benchmark::DoNotOptimize(done);
     }
     state.counters["dabs/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["bytes/px"] = deep ? 8 : 2;
 }
 
 void DabArgs(benchmark::internal::Benchmark* b)
@@ -205,6 +208,7 @@ void BM_CairoDab(benchmark::State& state)
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
     state.counters["dabs/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["bytes/px"] = 4;
 }
 
 void CairoArgs(benchmark::internal::Benchmark* b)

@@ -3,9 +3,9 @@
 // and read as zstd frames (one per 128-pixel tile, levels 1 and 3) and as PNG files (libpng, default level,
 // one per layer) into one folder. Every write ends with fsync. Rates are MB/s of raw pixels
 // (width x height x 4 x 20 bytes); the peers read into a reused buffer and build no image, which favours
-// them. The single-file document saves and opens on 8 workers of the task runner; the peers write and
-// read on one thread. The document is built in bench_files/qvz_doc.h; KV_BENCH_FILES_SCALE=n divides its
-// sides by n.
+// them. The single-file document saves and opens on 1 and 8 workers of the task runner, the zstd peer
+// compresses and decodes on as many threads; file sizes are given beside the rates. The document is built in
+// bench_files/qvz_doc.h; KV_BENCH_FILES_SCALE=n divides its sides by n.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -15,7 +15,12 @@
 #include <string>
 #include <vector>
 
+#include <atomic>
+#include <thread>
+#include <utility>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zstd.h>
 
@@ -80,6 +85,12 @@ TBench& Bench()
     return bench;
 }
 
+int64_t FileBytes(const std::string& path)
+{
+    struct stat st = {};
+    return ::stat(path.c_str(), &st) == 0 ? int64_t(st.st_size) : 0;
+}
+
 bool SyncFile(FILE* f)
 {
     return std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
@@ -107,6 +118,7 @@ void BM_QvpSave(benchmark::State& state)
         CQVISaveInfo info;
         if (!CDovidFileQVP::Save(&b.engine, path, &info)) state.SkipWithError("save failed");
     }
+    state.counters["file MB"] = double(FileBytes(nstring_to_utf8(path))) / 1e6;
     Finish(state);
 }
 
@@ -127,29 +139,49 @@ void BM_QvpOpen(benchmark::State& state)
     Finish(state);
 }
 
-// One file: per tile a u32 frame size and the frame.
-bool WriteZstd(TBench& b, const std::string& path, int level)
+// One file: per tile a u32 frame size and the frame, in layer, row, column order. The tiles are
+// compressed on `threads` threads (tile i on thread i mod threads, each with its own context), then
+// written in order, so that the peer works on as many cores as the document's save.
+bool WriteZstd(TBench& b, const std::string& path, int level, int threads)
 {
-    std::vector<TBpp32> raw(kTile * kTile);
-    std::vector<char> frame(ZSTD_compressBound(raw.size() * 4));
-    ZSTD_CCtx* cctx = ZSTD_createCCtx();
+    const int perLayer = b.Rows() * b.Cols();
+    const int total = kLayers * perLayer;
+    std::vector<std::vector<char>> frames(size_t(total));
+    std::atomic<bool> ok{true};
+    auto work = [&](int t) {
+        std::vector<TBpp32> raw(kTile * kTile);
+        ZSTD_CCtx* cctx = ZSTD_createCCtx();
+        for (int i = t; i < total; i += threads) {
+            const int n = i / perLayer, r = (i % perLayer) / b.Cols(), c = i % b.Cols();
+            for (int y = 0; y < kTile; ++y)
+                b.TileRow(n, c, r, y, raw.data() + y * kTile);
+            std::vector<char>& frame = frames[size_t(i)];
+            frame.resize(ZSTD_compressBound(raw.size() * 4));
+            const size_t size =
+                ZSTD_compressCCtx(cctx, frame.data(), frame.size(), raw.data(), raw.size() * 4, level);
+            if (ZSTD_isError(size))
+                ok = false;
+            else
+                frame.resize(size);
+        }
+        ZSTD_freeCCtx(cctx);
+    };
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t)
+        pool.emplace_back(work, t);
+    work(0);
+    for (std::thread& th : pool)
+        th.join();
     FILE* f = std::fopen(path.c_str(), "wb");
-    bool ok = f != nullptr;
-    for (int n = 0; ok && n < kLayers; ++n)
-        for (int r = 0; r < b.Rows(); ++r)
-            for (int c = 0; c < b.Cols(); ++c) {
-                for (int y = 0; y < kTile; ++y)
-                    b.TileRow(n, c, r, y, raw.data() + y * kTile);
-                const size_t size =
-                    ZSTD_compressCCtx(cctx, frame.data(), frame.size(), raw.data(), raw.size() * 4, level);
-                const uint32_t s32 = uint32_t(size);
-                ok = ok && !ZSTD_isError(size) && std::fwrite(&s32, 4, 1, f) == 1 &&
-                     std::fwrite(frame.data(), 1, size, f) == size;
-            }
-    ok = ok && SyncFile(f);
+    bool written = ok && f != nullptr;
+    for (const std::vector<char>& frame : frames) {
+        const uint32_t s32 = uint32_t(frame.size());
+        written = written && std::fwrite(&s32, 4, 1, f) == 1 &&
+                  std::fwrite(frame.data(), 1, frame.size(), f) == frame.size();
+    }
+    written = written && SyncFile(f);
     if (f) std::fclose(f);
-    ZSTD_freeCCtx(cctx);
-    return ok;
+    return written;
 }
 
 std::string ZstdPath(int level)
@@ -160,34 +192,52 @@ std::string ZstdPath(int level)
 void BM_ZstdSave(benchmark::State& state)
 {
     TBench& b = Bench();
-    const int level = int(state.range(0));
+    const int level = int(state.range(0)), threads = int(state.range(1));
     for (auto _ : state)
-        if (!WriteZstd(b, ZstdPath(level), level)) state.SkipWithError("write failed");
+        if (!WriteZstd(b, ZstdPath(level), level, threads)) state.SkipWithError("write failed");
+    state.counters["file MB"] = double(FileBytes(ZstdPath(level))) / 1e6;
     Finish(state);
 }
 
+// Reads the whole file, finds the frames and decodes them on `threads` threads into a reused buffer each.
 void BM_ZstdOpen(benchmark::State& state)
 {
     TBench& b = Bench();
-    const int level = int(state.range(0));
+    const int level = int(state.range(0)), threads = int(state.range(1));
     const std::string path = ZstdPath(level);
-    if (!WriteZstd(b, path, level)) state.SkipWithError("write failed");
-    std::vector<char> raw(kTile * kTile * 4);
-    std::vector<char> frame(ZSTD_compressBound(raw.size()));
-    ZSTD_DCtx* dctx = ZSTD_createDCtx();
+    if (!WriteZstd(b, path, level, threads)) state.SkipWithError("write failed");
     for (auto _ : state) {
         FILE* f = std::fopen(path.c_str(), "rb");
         if (f == nullptr) {
             state.SkipWithError("no file");
             break;
         }
-        uint32_t size = 0;
-        while (std::fread(&size, 4, 1, f) == 1 && size <= frame.size() &&
-               std::fread(frame.data(), 1, size, f) == size)
-            benchmark::DoNotOptimize(ZSTD_decompressDCtx(dctx, raw.data(), raw.size(), frame.data(), size));
+        std::vector<char> data(size_t(FileBytes(path)));
+        const bool read = std::fread(data.data(), 1, data.size(), f) == data.size();
         std::fclose(f);
+        std::vector<std::pair<size_t, uint32_t>> frames;
+        for (size_t at = 0; read && at + 4 <= data.size();) {
+            uint32_t size = 0;
+            std::memcpy(&size, data.data() + at, 4);
+            if (size > data.size() - at - 4) break;
+            frames.emplace_back(at + 4, size);
+            at += 4 + size_t(size);
+        }
+        auto work = [&](int t) {
+            std::vector<char> raw(kTile * kTile * 4);
+            ZSTD_DCtx* dctx = ZSTD_createDCtx();
+            for (size_t i = size_t(t); i < frames.size(); i += size_t(threads))
+                benchmark::DoNotOptimize(ZSTD_decompressDCtx(
+                    dctx, raw.data(), raw.size(), data.data() + frames[i].first, frames[i].second));
+            ZSTD_freeDCtx(dctx);
+        };
+        std::vector<std::thread> pool;
+        for (int t = 1; t < threads; ++t)
+            pool.emplace_back(work, t);
+        work(0);
+        for (std::thread& th : pool)
+            th.join();
     }
-    ZSTD_freeDCtx(dctx);
     Finish(state);
 }
 
@@ -284,6 +334,7 @@ void BM_PngOpen(benchmark::State& state)
 
 BENCHMARK(BM_QvpSave)
     ->ArgName("workers")
+    ->Arg(1)
     ->Arg(8)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
@@ -291,21 +342,28 @@ BENCHMARK(BM_QvpSave)
     ->UseRealTime();
 BENCHMARK(BM_QvpOpen)
     ->ArgName("workers")
+    ->Arg(1)
     ->Arg(8)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(3)
     ->UseRealTime();
 BENCHMARK(BM_ZstdSave)
-    ->Arg(1)
-    ->Arg(3)
+    ->ArgNames({"level", "threads"})
+    ->Args({1, 1})
+    ->Args({3, 1})
+    ->Args({1, 8})
+    ->Args({3, 8})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(3)
     ->UseRealTime();
 BENCHMARK(BM_ZstdOpen)
-    ->Arg(1)
-    ->Arg(3)
+    ->ArgNames({"level", "threads"})
+    ->Args({1, 1})
+    ->Args({3, 1})
+    ->Args({1, 8})
+    ->Args({3, 8})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(3)

@@ -194,9 +194,13 @@ template <int kType, int kKind> void BM_Cv(benchmark::State& state)
     cv::setNumThreads(int(state.range(1)));
     cv::Mat a, b;
     const int r = int(sigma);
+    // OpenCV sizes its own kernel at 3 sigma for 8 bits but 4 sigma for 16 bits; ours reaches trunc(3 sigma)
+    // on every depth, so the peer gets exactly our taps.
+    const int reach = int(3.0 * sigma);
+    const cv::Size taps(2 * reach + 1, 2 * reach + 1);
     for (auto _ : state) {
         if (kKind == 0) {
-            cv::GaussianBlur(src, a, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
+            cv::GaussianBlur(src, a, taps, sigma, sigma, cv::BORDER_REPLICATE);
         } else if (kKind == 1) {
             cv::blur(src, a, cv::Size(2 * r + 1, 1));
             cv::blur(a, b, cv::Size(2 * r + 1, 1));
@@ -205,7 +209,7 @@ template <int kType, int kKind> void BM_Cv(benchmark::State& state)
             cv::blur(b, a, cv::Size(1, 2 * r + 1));
             cv::blur(a, b, cv::Size(1, 2 * r + 1));
         } else {
-            cv::GaussianBlur(src, a, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
+            cv::GaussianBlur(src, a, taps, sigma, sigma, cv::BORDER_REPLICATE);
             cv::addWeighted(src, 2.0, a, -1.0, 0, b);
         }
         benchmark::DoNotOptimize(a.data);

@@ -7,7 +7,8 @@
 // run's fixed cost per group on a 1 x 1 layer (device, source, kernel build, wait). The host's preview of
 // the invert on a 512 x 512 layer of a canvas, to set beside the run alone on a 512 x 512 work copy.
 // Loop kernels (a range-sum box blur, a sorted-tensor median, a linear-sampler warp) beside PoCL, OpenCV and
-// plain C++ loops.
+// plain C++ loops. Every executor row first checks its pixels against PoCL's ("maxdiff", the largest channel
+// difference) and is not timed where they differ by more than a rounding step.
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_filter.h"
 #include "app/glue/vormel_manager.h"
@@ -49,6 +50,9 @@ constexpr int32_t kWorkers = 4;
 
 enum TKernel { INVERT, LEVELS, XYZA };
 
+// The levels script's parameters as its sliders start.
+const float kBlack = 0.1f, kWhite = 0.9f, kGamma = 1.8f;
+
 const char* const kScripts[3][2] = {
     {"def result_u8 |x, y| {\n let c = input_u8(x, y)\n u8[255 - c.x, 255 - c.y, 255 - c.z, c.w] }\n",
      "def result_u16 |x, y| {\n let c = input_u16(x, y)\n u16[65535 - c.x, 65535 - c.y, 65535 - c.z, c.w] "
@@ -85,8 +89,30 @@ std::vector<uint8_t> Input(bool wide)
     return data;
 }
 
-// The executor on one compiled group: only the dispatch and the wait are timed.
-void RunExecutor(benchmark::State& state, const char* script, bool wide, int32_t workers)
+const std::vector<uint8_t>* PoclOutput(const char* name, bool wide, const float* levels);
+
+// The largest difference of one channel between two pictures of 8-bit or 16-bit channels.
+int MaxChannelDiff(const uint8_t* a, const uint8_t* b, size_t bytes, bool wide)
+{
+    int diff = 0;
+    if (wide) {
+        for (size_t i = 0; i + 1 < bytes; i += 2) {
+            uint16_t x, y;
+            std::memcpy(&x, a + i, 2);
+            std::memcpy(&y, b + i, 2);
+            diff = std::max(diff, std::abs(int(x) - int(y)));
+        }
+    } else {
+        for (size_t i = 0; i < bytes; ++i)
+            diff = std::max(diff, std::abs(int(a[i]) - int(b[i])));
+    }
+    return diff;
+}
+
+// The executor on one compiled group: only the dispatch and the wait are timed, after its pixels were
+// compared with the peer's (null: no peer).
+void RunExecutor(benchmark::State& state, const char* script, bool wide, int32_t workers,
+                 const std::vector<uint8_t>* peer)
 {
     auto p = kfl::CompileScript(script, {}, nullptr);
     kfl_runtime_metal::MetalBackend backend;
@@ -107,7 +133,7 @@ void RunExecutor(benchmark::State& state, const char* script, bool wide, int32_t
         values[ExtentName(name, 1)] = kSide;
     }
     TLRoot& unit = *units[0].unit;
-    for (auto _ : state) {
+    auto run = [&] {
         auto pipeline = backend.MakePipeline(backend.device.get(), library.get(), units[0].kernelName);
         auto command = backend.BeginCommand(*pipeline, kSide, kSide, backend.queue.get());
         std::vector<int32_t> words = {kSide, kSide};
@@ -116,8 +142,30 @@ void RunExecutor(benchmark::State& state, const char* script, bool wide, int32_t
         command.encoder->SetBuffer(out, 0, 0);
         command.encoder->SetBuffer(in, 0, 1);
         command.encoder->SetBytes(words.data(), words.size() * 4, 2);
-        if (!backend.Wait(backend.DispatchAndCommit(command), nullptr)) state.SkipWithError("cancelled");
+        return backend.Wait(backend.DispatchAndCommit(command), nullptr);
+    };
+    // The peer's pixels first: a rate is only compared where both give the same picture.
+    if (peer != nullptr) {
+        if (!run()) {
+            state.SkipWithError("cancelled");
+            return;
+        }
+        const std::vector<uint8_t>& expected = *peer;
+        if (expected.size() != input.size()) {
+            state.SkipWithError("no PoCL output to compare with");
+            return;
+        }
+        const int diff = MaxChannelDiff(static_cast<const uint8_t*>(out->Contents()), expected.data(),
+                                        expected.size(), wide);
+        state.counters["maxdiff"] = diff;
+        // One step of rounding in a float formula is the same picture; more is another filter.
+        if (diff > (wide ? 257 : 1)) {
+            state.SkipWithError("the executor's pixels differ from PoCL's");
+            return;
+        }
     }
+    for (auto _ : state)
+        if (!run()) state.SkipWithError("cancelled");
     state.counters["Mpx/s"] = benchmark::Counter(double(kSide) * kSide * 1e-6 * double(state.iterations()),
                                                  benchmark::Counter::kIsRate);
 }
@@ -126,7 +174,11 @@ void BM_Executor(benchmark::State& state)
 {
     const auto kernel = TKernel(state.range(0));
     const bool wide = state.range(1) != 0;
-    RunExecutor(state, kScripts[kernel][wide], wide, int32_t(state.range(2)));
+    static const char* const names[3][2] = {
+        {"invert8", "invert16"}, {"levels8", "levels16"}, {"xyza8", "xyza16"}};
+    const float levels[3] = {kBlack, kWhite, kGamma};
+    RunExecutor(state, kScripts[kernel][wide], wide, int32_t(state.range(2)),
+                PoclOutput(names[kernel][wide], wide, kernel == LEVELS ? levels : nullptr));
 }
 
 // Building a group's kernels from its source and units, the step a run takes once per group.
@@ -308,7 +360,9 @@ const char* const kLoopScripts[3] = {
 
 void BM_LoopExecutor(benchmark::State& state)
 {
-    RunExecutor(state, kLoopScripts[state.range(0)], false, int32_t(state.range(1)));
+    static const char* const names[3] = {"box5", "median3", "warp"};
+    RunExecutor(state, kLoopScripts[state.range(0)], false, int32_t(state.range(1)),
+                PoclOutput(names[state.range(0)], false, nullptr));
 }
 
 // The sampling position of the warp, in pixels.
@@ -455,8 +509,6 @@ void BM_HostPreview(benchmark::State& state)
 }
 
 // --- Peers ---
-
-const float kBlack = 0.1f, kWhite = 0.9f, kGamma = 1.8f;
 
 inline float Gamma2Linear(float v)
 {
@@ -665,6 +717,38 @@ TOpenCl& OpenCl()
 {
     static TOpenCl cl;
     return cl;
+}
+
+// The peer kernel's output over Input(wide), made once per kernel; empty when OpenCL is missing.
+const std::vector<uint8_t>* PoclOutput(const char* name, bool wide, const float* levels)
+{
+    static std::map<std::string, std::vector<uint8_t>> done;
+    auto [it, made] = done.try_emplace(name);
+    if (!made) return &it->second;
+    TOpenCl& cl = OpenCl();
+    if (!cl.error.empty()) return &it->second;
+    std::vector<uint8_t> input = Input(wide);
+    std::vector<uint8_t> output(input.size());
+    cl_int err = 0;
+    cl_mem in =
+        clCreateBuffer(cl.context, CL_MEM_READ_ONLY | CL_MEM_USE_HOST_PTR, input.size(), input.data(), &err);
+    cl_mem out = clCreateBuffer(cl.context, CL_MEM_WRITE_ONLY | CL_MEM_USE_HOST_PTR, output.size(),
+                                output.data(), &err);
+    cl_kernel k = clCreateKernel(cl.program, name, &err);
+    clSetKernelArg(k, 0, sizeof in, &in);
+    clSetKernelArg(k, 1, sizeof out, &out);
+    for (int i = 0; levels && i < 3; ++i)
+        clSetKernelArg(k, cl_uint(2 + i), sizeof(float), &levels[i]);
+    const size_t global[2] = {size_t(kSide), size_t(kSide)};
+    const bool ran =
+        clEnqueueNDRangeKernel(cl.queue, k, 2, nullptr, global, nullptr, 0, nullptr, nullptr) == CL_SUCCESS &&
+        clEnqueueReadBuffer(cl.queue, out, CL_TRUE, 0, output.size(), output.data(), 0, nullptr, nullptr) ==
+            CL_SUCCESS;
+    clReleaseKernel(k);
+    clReleaseMemObject(in);
+    clReleaseMemObject(out);
+    if (ran) it->second = std::move(output);
+    return &it->second;
 }
 
 void RunPoCL(benchmark::State& state, const char* name, bool wide, const float* levels)

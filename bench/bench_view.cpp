@@ -7,8 +7,9 @@
 //     document with a smooth transform at the same zoom, rotation and pan. The same warm frames at zoom
 //     0.25, 0.5 and 1 in a 3840 x 2160 client (a 4K screen), with the same peer at that size.
 // (b) One stroke fragment to the screen: a 64-pixel dab into the top layer, its reductions refreshed,
-//     AddDirty + UpdateViewPart, and the changed client rectangle painted. Peer: drawImage of that
-//     rectangle alone.
+//     AddDirty + UpdateViewPart, and the changed client rectangle painted. Ours only: the drawImage row
+//     beside it paints the same rectangle from a flat picture and does none of the rest, so it is no
+//     peer, only the floor the screen copy alone costs.
 // The rotate-zoom stage alone (a 30-degree filtered merge at 0.75) beside pixman's affine bilinear
 // composite of the same pixels.
 #include "engine/document/engine.h"
@@ -266,11 +267,11 @@ void BM_FragmentToScreen(benchmark::State& state)
         v.UpdateViewPart(cx, cy, 64, 64, stroke);
         Paint(v, target, false);
     }
-    state.SetLabel("ms per fragment");
+    state.SetLabel("ours only: ms per fragment");
 }
 BENCHMARK(BM_FragmentToScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_FragmentDrawImagePeer(benchmark::State& state)
+void BM_FragmentDrawImageFloor(benchmark::State& state)
 {
     ViewDoc& d = Doc();
     QImage target(kClientW, kClientH, QImage::Format_ARGB32_Premultiplied);
@@ -284,8 +285,9 @@ void BM_FragmentDrawImagePeer(benchmark::State& state)
         QPainter p(&target);
         p.drawImage(QPoint(x, y), d.flat, QRect(x + 2000, y + 1000, r.width, r.height));
     }
+    state.SetLabel("the screen copy alone, not equal work");
 }
-BENCHMARK(BM_FragmentDrawImagePeer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FragmentDrawImageFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The rotate-zoom stage alone: a 30-degree filtered merge at 0.75 of an unrotated canvas image.
 struct RotZoomImages

@@ -52,7 +52,8 @@ public:
     vesk::CDovidProjectView& Model() { return m_model; }
     QScrollBar* ScrollBar() const { return m_bar; }
 
-    // Asks how to fill an empty page. The question's dialog is not in the program yet: nothing happens.
+    // Asks how to fill an empty page (from the comic guide, a new canvas or a page file of the project
+    // folder) and fills it; Cancel leaves the page empty.
     void NewPage(vesk::CDovidPage* page, int index);
     // A new document from the project's comic guide, saved as the page; null when none was made.
     WidgetCanvas* NewPageProject(vesk::CDovidPage* page, int index);
