@@ -308,7 +308,8 @@ void WidgetCanvas::CancelTransform()
     NCanvasDovidUpdate(DOVID_UPDATE_LAYER | DOVID_UPDATE_NAVI_R);
 }
 
-// The share-menu entries whose services are not in the program yet do nothing.
+// The share menu of the canvas's overlay button: clearing the layer is offered only where the active layer
+// has coloured pixels, and a time-lapse can be begun only while none records and ended only while one does.
 void WidgetCanvas::onVormelButton()
 {
     if (mShareActions.size() < 8) return;

@@ -1,7 +1,7 @@
 // What the canvas widget asks of the program around it: the main window's refresh, sinks and settings,
 // the Qt glue's folders and titles, the input thread, and the hooks of the time-lapse and pattern
-// parts. Gathered here so that the widget's own code reads as its steps; a step whose part is not in the
-// program yet does nothing (a save then reports failure).
+// parts. Gathered here so that the widget's own code reads as its steps; a step asked while no main window
+// runs (a widget test) does nothing, and a save then reports failure.
 #pragma once
 
 #include <QString>

@@ -1,6 +1,6 @@
 // The Filter menu's command slots. Every built-in filter runs the same guard and epilogue around its
-// launcher in the command handlers; a launcher whose dialog is not in the program yet ends as if it had
-// been cancelled, and the command still records itself.
+// launcher in the command handlers. The program's start-up gives every launcher its dialog; one left
+// without (only a test does that) ends as if it had been cancelled, and the command still records itself.
 #include <QDesktopServices>
 #include <QDir>
 #include <QMessageBox>

@@ -1,6 +1,5 @@
 // The Help menu's command slots: the web site, About box and staff page, the interface language, the
-// developer windows and switches and the network entry points of the web-service code. Commands whose
-// helpers are not in the program yet do nothing, as a refused command does.
+// developer windows and switches and the network entry points of the web-service code.
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDesktopServices>

@@ -1,6 +1,5 @@
 // The Layer menu's command slots, also run by the layer dock's buttons and menus. The engine commands
-// record their own undo steps; the slots choose the guards and the refresh. A command whose handler is not
-// in the program yet takes its guards and does nothing more, as a refused command does.
+// record their own undo steps; the slots choose the guards and the refresh.
 #include <QMessageBox>
 #include <QPointer>
 
