@@ -15,7 +15,7 @@ for d in /usr/lib/*/tumbler-1 /usr/lib/tumbler-1 /usr/libexec/tumbler-1; do
     [ -x "$d/tumblerd" ] && tumblerd="$d/tumblerd" && break
 done
 [ -n "$tumblerd" ] || { echo "missing: tumblerd (install ./dev's packages)"; exit 1; }
-for tool in dbus-run-session gdbus gio update-mime-database identify md5sum timeout; do
+for tool in dbus-run-session gdbus gio update-mime-database identify compare md5sum timeout; do
     command -v "$tool" >/dev/null || { echo "missing: $tool (install ./dev's packages)"; exit 1; }
 done
 # Debian's Python, which the GObject bindings belong to.
@@ -94,6 +94,11 @@ check "$qvp" "$uqvp" normal 128 64
 check "$qvz" "$uqvz" normal 128 64
 check "$qvp" "$uqvp" large 256 128
 check "$qvz" "$uqvz" large 256 128
+# The daemon stores the very picture the thumbnailer made, none of it lost between the two.
+"$prefix/bin/kestvormel-thumbnailer" -s 256 "$qvz" "$root/direct.png" || fail "the thumbnailer failed by itself"
+png="$XDG_CACHE_HOME/thumbnails/large/$(printf '%s' "$uqvz" | md5sum | cut -d' ' -f1).png"
+differ="$(compare -metric AE "$png" "$root/direct.png" null: 2>&1)"
+[ "$differ" = 0 ] || fail "the daemon's large thumbnail of $uqvz differs from the thumbnailer's in $differ pixels"
 for flavour in normal large; do
     png="$XDG_CACHE_HOME/thumbnails/$flavour/$(printf '%s' "$udamaged" | md5sum | cut -d' ' -f1).png"
     [ ! -e "$png" ] || fail "a $flavour thumbnail for the damaged file"
