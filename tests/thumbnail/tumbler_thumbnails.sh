@@ -94,11 +94,14 @@ check "$qvp" "$uqvp" normal 128 64
 check "$qvz" "$uqvz" normal 128 64
 check "$qvp" "$uqvp" large 256 128
 check "$qvz" "$uqvz" large 256 128
-# The daemon stores the very picture the thumbnailer made, none of it lost between the two.
-"$prefix/bin/kestvormel-thumbnailer" -s 256 "$qvz" "$root/direct.png" || fail "the thumbnailer failed by itself"
-png="$XDG_CACHE_HOME/thumbnails/large/$(printf '%s' "$uqvz" | md5sum | cut -d' ' -f1).png"
-differ="$(compare -metric AE "$png" "$root/direct.png" null: 2>&1)"
-[ "$differ" = 0 ] || fail "the daemon's large thumbnail of $uqvz differs from the thumbnailer's in $differ pixels"
+# The daemon stores the very pictures the thumbnailer made, none of them lost between the two.
+for pair in "$qvp|$uqvp" "$qvz|$uqvz"; do
+    file="${pair%|*}" u="${pair#*|}"
+    "$prefix/bin/kestvormel-thumbnailer" -s 256 "$file" "$root/direct.png" || fail "the thumbnailer failed by itself"
+    png="$XDG_CACHE_HOME/thumbnails/large/$(printf '%s' "$u" | md5sum | cut -d' ' -f1).png"
+    differ="$(compare -metric AE "$png" "$root/direct.png" null: 2>&1)"
+    [ "$differ" = 0 ] || fail "the daemon's large thumbnail of $u differs from the thumbnailer's in $differ pixels"
+done
 for flavour in normal large; do
     png="$XDG_CACHE_HOME/thumbnails/$flavour/$(printf '%s' "$udamaged" | md5sum | cut -d' ' -f1).png"
     [ ! -e "$png" ] || fail "a $flavour thumbnail for the damaged file"
