@@ -342,6 +342,29 @@ TEST_F(ThumbnailerInstalled, UsageErrorsWriteNothing)
     EXPECT_EQ(out.Names().size(), 1u);
 }
 
+// A disk that fills up under the write: the output the factory made is cut back to nothing, never left
+// with half a picture that a reader by name would take for a thumbnail. A file size limit makes the write
+// fail for every user, root included, as a full disk does; with SIGXFSZ ignored (kept across exec) the
+// write reports EFBIG instead of the signal ending the program.
+TEST_F(ThumbnailerInstalled, AWriteThatFailsLeavesNoHalfPicture)
+{
+    vesk_test::TTempDir out("kv_thumb_full");
+    const std::string doc = Docs() + "/doc.qvp", png = out / "t.png";
+    ASSERT_TRUE(RunProgram({Program(), "-s", "1024", doc, png}).Exited(0));
+    const auto whole = fs::file_size(png);
+    ASSERT_GT(whole, 1024u);
+    fs::resize_file(png, 0);
+    const int held = open(png.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    const TRun r = RunProgram(
+        {"sh", "-c", "trap '' XFSZ; exec prlimit --fsize=" + std::to_string(whole / 2) + " \"$0\" \"$@\"",
+         Program(), "-s", "1024", doc, png});
+    EXPECT_TRUE(r.Exited(1)) << r.status << r.err;
+    EXPECT_NE(r.err.find("cannot write " + png), std::string::npos) << r.err;
+    EXPECT_EQ(ReadHeld(held).size(), 0u);
+    close(held);
+}
+
 TEST_F(ThumbnailerInstalled, TheProgramLinksNoQt)
 {
     const TRun r = RunProgram({"readelf", "-d", Program()});
