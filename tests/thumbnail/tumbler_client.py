@@ -41,8 +41,9 @@ def main():
     for flavour, items in requests:
         words = items.split()  # a URI has its spaces escaped
         uris, mimes = words[0::2], words[1::2]
-        reply = bus.call_sync(NAME, PATH, NAME, "Queue", GLib.Variant("(asasssu)", (uris, mimes, flavour, "default", 0)),
-                              GLib.VariantType("(u)"), Gio.DBusCallFlags.NONE, 5000, None)
+        arguments = GLib.Variant("(asasssu)", (uris, mimes, flavour, "default", 0))
+        reply = bus.call_sync(NAME, PATH, NAME, "Queue", arguments, GLib.VariantType("(u)"),
+                              Gio.DBusCallFlags.NONE, 5000, None)
         current.update(handle=reply.unpack()[0], flavour=flavour, finished=False)
         timer = GLib.timeout_add(int(seconds * 1000), give_up)
         loop.run()

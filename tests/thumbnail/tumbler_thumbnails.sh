@@ -56,6 +56,8 @@ cat >"$root/session.sh" <<'SESSION'
 root="$1" tumblerd="$2"
 shift 2
 "$tumblerd" >"$root/tumblerd.log" 2>&1 &
+daemon=$!
+trap 'kill $daemon 2>/dev/null' EXIT
 i=0
 until gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
     --method org.freedesktop.DBus.NameHasOwner org.freedesktop.thumbnails.Thumbnailer1 2>/dev/null |
