@@ -199,7 +199,7 @@ const TDocs& Docs()
         }
         const std::vector<uint8_t> pixels = ThumbPixels(256, 256);
         std::vector<uint8_t> png;
-        if (!kv::NEncodeThumbnailPNG(pixels.data(), 256, 256, png) || !kv::NWriteFileReplacing(d.png256, png))
+        if (!kv::NEncodeThumbnailPNG(pixels.data(), 256, 256, png) || !kv::NWriteFileInPlace(d.png256, png))
             std::exit(1);
         std::atexit([] { fs::remove_all(Docs().folder); });
         return d;
@@ -300,7 +300,7 @@ void InProcess(benchmark::State& state)
         reply->drawingBlock(context);
         std::vector<uint8_t> png;
         kv::NEncodeThumbnailPNG(context.Pixels(), context.Width(), context.Height(), png);
-        kv::NWriteFileReplacing(out, png);
+        kv::NWriteFileInPlace(out, png);
     }
     state.counters["bytes_read"] = calls ? double(bytes) / double(calls) : 0;
     state.counters["from_disk"] = calls ? double(disk) / double(calls) : 0;

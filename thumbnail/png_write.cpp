@@ -2,13 +2,11 @@
 
 #include <cerrno>
 #include <csetjmp>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
 #include <png.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kv {
@@ -59,27 +57,28 @@ bool NEncodeThumbnailPNG(const uint8_t* bgra, int w, int h, std::vector<uint8_t>
     return ok;
 }
 
-bool NWriteFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes)
+bool NWriteFileInPlace(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     if (path.empty()) return false;
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    std::string temp = folder + "/.kestvormel-thumbnail-XXXXXX";
-    const int fd = mkstemp(temp.data());
+    // The caller hands the finished picture, so a render that failed never reaches the file; a file the
+    // caller made keeps its owner and mode.
+    int fd = -1;
+    do
+        fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    while (fd < 0 && errno == EINTR);
     if (fd < 0) return false;
-    bool ok = true;
+    bool ok = ftruncate(fd, 0) == 0;
     for (size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, off_t(done));
         if (n > 0)
             done += size_t(n);
         else
             ok = n < 0 && errno == EINTR;
     }
-    // The factory reads the thumbnail back at once; a rename makes it whole or absent.
-    ok = fchmod(fd, 0644) == 0 && ok;
+    // A full disk may only show at the sync; the reader must not meet a picture that was never stored.
+    ok = ok && fsync(fd) == 0;
+    if (!ok) (void)ftruncate(fd, 0);
     ok = close(fd) == 0 && ok;
-    ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) unlink(temp.c_str());
     return ok;
 }
 

@@ -10,8 +10,10 @@ namespace kv {
 // Encodes w x h pixels of bytes B, G, R, A (rows without padding) into out; false when libpng refuses.
 bool NEncodeThumbnailPNG(const uint8_t* bgra, int w, int h, std::vector<uint8_t>& out);
 
-// Writes bytes to a new file in path's folder and renames it over path, so a reader sees the old file or
-// the whole new one. False, with the temporary file removed and path untouched, on any failure.
-bool NWriteFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes);
+// Writes bytes into the file at path itself (made if missing), in one go and synced: a thumbnail factory
+// may create the output, keep its descriptor and read the picture back through it, so the picture must
+// land in that same file, never in a new one renamed over it. False on any failure, with the file cut
+// back to nothing so that no half picture passes for a thumbnail.
+bool NWriteFileInPlace(const std::string& path, const std::vector<uint8_t>& bytes);
 
 } // namespace kv

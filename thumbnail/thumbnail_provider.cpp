@@ -74,7 +74,7 @@ std::optional<TThumbnailReply> Answer(QvzThumbnailProvider::TReader reader, cons
 void QvzThumbnailProvider::ProvideThumbnailForFileRequest(const TThumbnailRequest& request,
                                                           const TThumbnailCompletion& done) const
 {
-    const CThumbnailLog log(kThumbnailerId, "Provider");
+    const CThumbnailLog log(kThumbnailerName, "Provider");
     (void)request.StartAccessing();
     std::optional<TThumbnailReply> reply;
     try {

@@ -19,8 +19,11 @@ bool OpenTARNELThumb(CImage32* image, nstring path, int* width, int* height);
 
 namespace kv {
 
-// The error domain and the log subsystem: the organisation's reversed web host and ".thumbnailer".
+// The error domain: the organisation's reversed web host and ".thumbnailer".
 inline constexpr const char* kThumbnailerId = "example.kestvormel.thumbnailer";
+// The log's subsystem is the program's own name: its lines go to standard error, where the factory that
+// ran it and a user reading that log know a command by the name it was started as.
+inline constexpr const char* kThumbnailerName = "kestvormel-thumbnailer";
 inline constexpr const char* kThumbnailFailText = "Failed to decode PXV image data.";
 inline constexpr int kThumbnailFailCode = 1;
 

@@ -1,7 +1,8 @@
 // kestvormel-thumbnailer -s SIZE INPUT OUTPUT: the desktop's thumbnail factory runs this for every .qvp and
 // .qvz file its file browser shows (see kestvormel.thumbnailer). It asks the provider for one SIZE x SIZE
-// thumbnail at one pixel per point and writes it to OUTPUT as an RGBA PNG.
-// Exit status: 0 written, 1 no thumbnail (nothing written), 2 wrong arguments.
+// thumbnail at one pixel per point and writes it to OUTPUT as an RGBA PNG, into that very file: the
+// factory may have made OUTPUT and read it back through the descriptor it keeps.
+// Exit status: 0 written, 1 no thumbnail (OUTPUT as it was, or empty), 2 wrong arguments.
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -18,7 +19,7 @@ namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: kestvormel-thumbnailer -s SIZE INPUT OUTPUT\n");
+    std::fprintf(stderr, "usage: %s -s SIZE INPUT OUTPUT\n", kv::kThumbnailerName);
     return 2;
 }
 
@@ -55,7 +56,7 @@ int main(int argc, char** argv)
     std::optional<kv::TThumbnailReply> reply;
     kv::QvzThumbnailProvider().ProvideThumbnailForFileRequest(
         request, [&reply](std::optional<kv::TThumbnailReply> r, std::optional<kv::TThumbnailError> error) {
-            if (error) std::fprintf(stderr, "%s\n", error->text.c_str());
+            if (error) std::fprintf(stderr, "%s: %s\n", kv::kThumbnailerName, error->text.c_str());
             reply = std::move(r);
         });
     if (!reply) return 1;
@@ -65,8 +66,9 @@ int main(int argc, char** argv)
     } catch (const std::bad_alloc&) {
         return 1;
     }
-    if (!kv::NWriteFileReplacing(argv[4], png)) {
-        std::fprintf(stderr, "cannot write %s\n", argv[4]);
+    if (!kv::NWriteFileInPlace(argv[4], png)) {
+        std::fprintf(stderr, "%s: cannot write %s: %s\n", kv::kThumbnailerName, argv[4],
+                     std::strerror(errno));
         return 1;
     }
     return 0;

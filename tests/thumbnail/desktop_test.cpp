@@ -131,16 +131,31 @@ TEST_F(ThumbnailerInstalled, QtFreeReadersGiveTheApplicationBuildsResults)
 }
 
 // PNG pixels as bytes R, G, B, A.
-bool DecodePNG(const std::string& path, int& w, int& h, std::vector<uint8_t>& rgba)
+bool DecodePNG(const std::string& bytes, int& w, int& h, std::vector<uint8_t>& rgba)
 {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return false;
     image.format = PNG_FORMAT_RGBA;
     rgba.assign(PNG_IMAGE_SIZE(image), 0);
     w = int(image.width);
     h = int(image.height);
     return png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
+}
+
+// Everything the file behind fd holds, read from its start as a factory reads back the output it keeps
+// open.
+std::string ReadHeld(int fd)
+{
+    std::string bytes;
+    char buffer[65536];
+    for (off_t at = 0;;) {
+        const ssize_t n = pread(fd, buffer, sizeof buffer, at);
+        if (n <= 0) break;
+        bytes.append(buffer, size_t(n));
+        at += n;
+    }
+    return bytes;
 }
 
 // What the in-process provider draws for a SIZE x SIZE request, as bytes R, G, B, A.
@@ -177,29 +192,55 @@ TEST_F(ThumbnailerInstalled, TheFactoryRunsTheInstalledEntry)
     const std::string path = "PATH=" + Prefix() + "/bin:/usr/bin:/bin";
     ASSERT_TRUE(RunProgram({"sh", "-c", "command -v " + tryExec}, {path}).Exited(0)) << tryExec;
 
+    // The factory makes each output itself, keeps it open and reads the picture back through that
+    // descriptor; a file browser that reads by name must find the same bytes.
+    const auto run = [&](const std::string& input, int size, const std::string& output) {
+        std::vector<std::string> argv;
+        std::istringstream words(exec);
+        for (std::string w; words >> w;)
+            argv.push_back(w == "%s" ? std::to_string(size) : w == "%i" ? input : w == "%o" ? output : w);
+        return RunProgram(argv, {path});
+    };
     vesk_test::TTempDir out("kv_thumb_out");
     for (const char* doc : {"doc.qvp", "doc.qvz"})
         for (const int size : {128, 256, 512, 1024}) {
             SCOPED_TRACE(std::string(doc) + " " + std::to_string(size));
             const std::string input = Docs() + "/" + doc, output = out / (std::to_string(size) + ".png");
-            std::vector<std::string> argv;
-            std::istringstream words(exec);
-            for (std::string w; words >> w;)
-                argv.push_back(w == "%s" ? std::to_string(size) : w == "%i" ? input : w == "%o" ? output : w);
-            const TRun r = RunProgram(argv, {path});
+            const int held = open(output.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            ASSERT_GE(held, 0);
+            const TRun r = run(input, size, output);
+            const std::string bytes = ReadHeld(held);
+            close(held);
             ASSERT_TRUE(r.Exited(0)) << r.err;
-            const TRun id = RunProgram({"identify", "-format", "%w %h", output});
-            EXPECT_EQ(id.out, std::to_string(size) + " " + std::to_string(size / 2));
+            EXPECT_EQ(bytes, ReadText(output));
             int w = 0, h = 0, ww = 0, wh = 0;
             std::vector<uint8_t> got;
-            ASSERT_TRUE(DecodePNG(output, w, h, got));
+            ASSERT_TRUE(DecodePNG(bytes, w, h, got)) << bytes.size() << " bytes through the held descriptor";
+            EXPECT_EQ(w, size);
+            EXPECT_EQ(h, size / 2);
             const std::vector<uint8_t> want = InProcess(input, size, ww, wh);
             EXPECT_EQ(w, ww);
             EXPECT_EQ(h, wh);
             EXPECT_TRUE(got == want);
             EXPECT_EQ(got[3], 255); // stored thumbnails are opaque
+            const TRun id = RunProgram({"identify", "-format", "%w %h", output});
+            EXPECT_EQ(id.out, std::to_string(size) + " " + std::to_string(size / 2));
         }
-    EXPECT_EQ(out.Names().size(), 4u); // no temporary file stays behind
+    EXPECT_EQ(out.Names().size(), 4u); // the outputs and nothing beside them
+
+    // A document the readers refuse leaves the output the factory made as it was: empty.
+    std::string damaged;
+    for (const TThumbResult& r : ReadResults(Docs() + "/results.txt"))
+        if (!r.ok && r.name.ends_with(".qvp") && damaged.empty()) damaged = Docs() + "/" + r.name;
+    ASSERT_FALSE(damaged.empty());
+    const std::string output = out / "damaged.png";
+    const int held = open(output.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    const TRun r = run(damaged, 256, output);
+    EXPECT_TRUE(r.Exited(1)) << r.status << r.err;
+    EXPECT_EQ(ReadHeld(held), "");
+    close(held);
+    EXPECT_EQ(fs::file_size(output), 0u);
 }
 
 TEST_F(ThumbnailerInstalled, TheMimeDatabaseNamesBothTypes)
@@ -260,7 +301,11 @@ TEST_F(ThumbnailerInstalled, DamagedFilesEndQuietlyWithinTheLimits)
         if (readable) {
             EXPECT_EQ(code, 0) << r.err;
         } else if (code == 1) {
-            EXPECT_NE(r.err.find("OpenTARNELThumb fail: " + input), std::string::npos) << r.err;
+            // The log line starts with the program's own name, as a command's messages do.
+            EXPECT_EQ(
+                r.err.rfind(std::string(kThumbnailerName) + " [Provider] OpenTARNELThumb fail: " + input, 0),
+                0u)
+                << r.err;
             EXPECT_NE(r.err.find("Failed to decode PXV image data."), std::string::npos) << r.err;
         } else {
             EXPECT_EQ(code, 0) << r.err;
@@ -295,6 +340,29 @@ TEST_F(ThumbnailerInstalled, UsageErrorsWriteNothing)
     ASSERT_TRUE(RunProgram({Program(), "-s", "64", doc, png}).Exited(0));
     EXPECT_EQ(RunProgram({"identify", "-format", "%w %h", png}).out, "64 32");
     EXPECT_EQ(out.Names().size(), 1u);
+}
+
+// A disk that fills up under the write: the output the factory made is cut back to nothing, never left
+// with half a picture that a reader by name would take for a thumbnail. A file size limit makes the write
+// fail for every user, root included, as a full disk does; with SIGXFSZ ignored (kept across exec) the
+// write reports EFBIG instead of the signal ending the program.
+TEST_F(ThumbnailerInstalled, AWriteThatFailsLeavesNoHalfPicture)
+{
+    vesk_test::TTempDir out("kv_thumb_full");
+    const std::string doc = Docs() + "/doc.qvp", png = out / "t.png";
+    ASSERT_TRUE(RunProgram({Program(), "-s", "1024", doc, png}).Exited(0));
+    const auto whole = fs::file_size(png);
+    ASSERT_GT(whole, 1024u);
+    fs::resize_file(png, 0);
+    const int held = open(png.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    const TRun r = RunProgram(
+        {"sh", "-c", "trap '' XFSZ; exec prlimit --fsize=" + std::to_string(whole / 2) + " \"$0\" \"$@\"",
+         Program(), "-s", "1024", doc, png});
+    EXPECT_TRUE(r.Exited(1)) << r.status << r.err;
+    EXPECT_NE(r.err.find("cannot write " + png), std::string::npos) << r.err;
+    EXPECT_EQ(ReadHeld(held).size(), 0u);
+    close(held);
 }
 
 TEST_F(ThumbnailerInstalled, TheProgramLinksNoQt)

@@ -52,6 +52,8 @@ void Paint(CDovidEngine& e)
             l->Img32().PixelSet(
                 x, y, TBpp32(uint8_t(x / 4), uint8_t(y / 2), band ? 20 : uint8_t(255 - x / 4), 255));
         }
+    // The stored thumbnail is drawn from the reduced levels, which pixels set one by one leave behind.
+    e.RevertLayerMipmap();
 }
 
 uint32_t U32(const Bytes& b, size_t at)

@@ -1,15 +1,15 @@
 #!/bin/sh
 # Installs the program's component of the build into a prefix of its own, as the README's command does, and
 # checks it as the desktop sees it: a valid desktop entry, its icon in the hicolor theme, our file types
-# known to the MIME database there and opened by our entry. Then the installed binary (not the build
-# tree's) runs as startup_smoke.sh runs it, with a document and a picture on its command line, and finds
-# its installed data.
+# known to the MIME database there and opened by our entry, with a named desktop and without one. Then the
+# installed binary (not the build tree's) runs as startup_smoke.sh runs it, with a document and a picture on
+# its command line, and finds its installed data.
 # usage: install_smoke.sh CMAKE BUILD_DIR
 set -u
 cmake="$1"
 build="$2"
 here="$(cd "$(dirname "$0")" && pwd)"
-for tool in desktop-file-validate update-mime-database update-desktop-database xdg-mime gio; do
+for tool in desktop-file-validate update-mime-database update-desktop-database xdg-mime xdg-open mimetype gio; do
     command -v "$tool" >/dev/null || { echo "missing: $tool (install ./dev's packages)"; exit 1; }
 done
 
@@ -31,20 +31,42 @@ grep -q '^Exec=kestvormel %F$' "$entry" || fail "the entry does not hand the pro
 # The desktop as a user of the prefix has it: its data folders first, the system's after.
 export XDG_DATA_HOME="$root/home-data" XDG_DATA_DIRS="$prefix/share:/usr/share" XDG_CONFIG_HOME="$root/config"
 export XDG_CONFIG_DIRS="$root/config-dirs" HOME="$root"
-# gio answers file types from the MIME database, as the desktop's file browser does.
-export XDG_CURRENT_DESKTOP=GNOME
 mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME"
 update-mime-database "$prefix/share/mime" || fail "update-mime-database failed"
 update-desktop-database "$prefix/share/applications" || fail "update-desktop-database failed"
 resources="$here/../../../resources"
 cp "$resources/images_brush/preset_canvas.qvp" "$root/doc.qvp"
 printf '<?xml version="1.0" encoding="UTF-8"?>\n<Qvidesk width="8" height="8"/>\n' >"$root/doc.qvi"
-for pair in doc.qvp:application/x-kestvormel-qvp doc.qvi:application/x-kestvormel-qvi; do
-    file="${pair%%:*}" type="${pair#*:}"
-    got="$(xdg-mime query filetype "$root/$file")"
-    [ "$got" = "$type" ] || fail "$file is of type '$got', not $type"
-    default="$(xdg-mime query default "$type")"
-    [ "$default" = "kestvormel.desktop" ] || fail "$type opens with '$default', not kestvormel.desktop"
+# What xdg-open starts, found on PATH by our entry's Exec line as the program would be: it notes its files.
+mkdir -p "$root/stub"
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" >"%s/opened"\n' "$root" >"$root/stub/kestvormel"
+chmod +x "$root/stub/kestvormel"
+# A named desktop (xdg-utils asks gio, as the desktop's file browser does) and a bare session, as under a
+# plain window manager (xdg-utils' own road, through the MIME database's Perl reader): both must find our
+# types, our entry as their handler, and start the program with the file.
+for desktop in "" GNOME; do
+    if [ -n "$desktop" ]; then
+        export XDG_CURRENT_DESKTOP="$desktop"
+    else
+        unset XDG_CURRENT_DESKTOP XDG_SESSION_DESKTOP DESKTOP_SESSION GNOME_DESKTOP_SESSION_ID KDE_FULL_SESSION \
+            MATE_DESKTOP_SESSION_ID LXQT_SESSION_CONFIG
+    fi
+    session="${desktop:-a bare session}"
+    for pair in doc.qvp:application/x-kestvormel-qvp doc.qvi:application/x-kestvormel-qvi; do
+        file="${pair%%:*}" type="${pair#*:}"
+        got="$(xdg-mime query filetype "$root/$file")"
+        [ "$got" = "$type" ] || fail "$session: $file is of type '$got', not $type"
+        default="$(xdg-mime query default "$type")"
+        [ "$default" = "kestvormel.desktop" ] || fail "$session: $type opens with '$default', not kestvormel.desktop"
+        rm -f "$root/opened"
+        # xdg-open opens files only where it believes a display is; the stub needs none.
+        PATH="$root/stub:$PATH" DISPLAY="${DISPLAY:-:99}" xdg-open "$root/$file" >"$root/open.log" 2>&1 ||
+            { cat "$root/open.log"; fail "$session: xdg-open $file failed"; }
+        i=0
+        until [ -s "$root/opened" ] || [ $i -ge 50 ]; do sleep 0.1; i=$((i + 1)); done
+        [ "$(cat "$root/opened" 2>/dev/null)" = "$root/$file" ] ||
+            { cat "$root/open.log"; fail "$session: xdg-open $file did not start our program with it"; }
+    done
 done
 
 # The installed binary, with its installed data; the build tree is out of reach of its search.
