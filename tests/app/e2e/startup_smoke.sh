@@ -1,8 +1,8 @@
 #!/bin/sh
 # Starts the program as its users do, on a virtual X server with private home and XDG folders: with its
 # start-up page on and no network (the product server is a loopback address that refuses), bare, with a
-# document and a picture named on the command line, and with the web engine's sandbox switched off by the
-# user's "--no-sandbox". Each time the window must show and stay up with no other window, the program must
+# document and a picture named on the command line, and as root with the web engine's sandbox switched off
+# by the user's "--no-sandbox". Each time the window must show and stay up with no other window, the program must
 # exit cleanly and soon when the window is closed the way a window manager closes it, and leave no start
 # marker behind; the files named must open and an option must open nothing. As a user without privileges
 # the web engine runs its pages in its sandbox; as root, where that sandbox cannot start, the program keeps
