@@ -1,12 +1,13 @@
 #include "app/online/web_view.h"
 
 #include <QBoxLayout>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QUrl>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineNavigationRequest>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include <cerrno>
@@ -29,12 +30,11 @@ std::optional<QString>& TestBlocker()
     return blocker;
 }
 
+// What the engine itself reads; the program's "--no-sandbox" option reaches it as its variable (main).
 bool SandboxSwitchedOffByUser()
 {
     if (qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) return true;
-    if (qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-sandbox")) return true;
-    return QCoreApplication::instance() &&
-           QCoreApplication::arguments().contains(QStringLiteral("--no-sandbox"));
+    return qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-sandbox");
 }
 
 // The engine's sandbox puts its helper processes into a new user namespace; a child tries the same.
@@ -82,20 +82,46 @@ void NSetWebEngineBlockerForTest(std::optional<QString> blocker)
     TestBlocker() = std::move(blocker);
 }
 
+namespace {
+
+QLabel* NewNotice(const QString& text, const QString& name, QWidget* dialog, QBoxLayout* box, int stretch)
+{
+    auto* notice = new QLabel(text, dialog);
+    notice->setObjectName(name);
+    notice->setAlignment(Qt::AlignCenter);
+    notice->setWordWrap(true);
+    notice->setMargin(24);
+    box->addWidget(notice, stretch);
+    return notice;
+}
+
+} // namespace
+
 QWebEngineView* NNewWebView(QWidget* dialog, QBoxLayout* box, int stretch)
 {
     const QString blocker = NWebEngineBlocker();
     if (!blocker.isEmpty()) {
-        auto* notice = new QLabel(blocker, dialog);
-        notice->setObjectName(QStringLiteral("webEngineNotice"));
-        notice->setAlignment(Qt::AlignCenter);
-        notice->setWordWrap(true);
-        notice->setMargin(24);
-        box->addWidget(notice, stretch);
+        NewNotice(blocker, QStringLiteral("webEngineNotice"), dialog, box, stretch);
         return nullptr;
     }
     auto* view = new QWebEngineView(dialog);
+    // The engine's own error page speaks the engine's language and names its internals; where a page does
+    // not load, the dialog says so in the interface's language instead, until the next load starts.
+    view->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     box->addWidget(view, stretch);
+    QLabel* failed = NewNotice(Trans_StrMain(713), QStringLiteral("webPageNotice"), dialog, box, stretch);
+    failed->hide();
+    QObject::connect(view->page(), &QWebEnginePage::loadingChanged, failed,
+                     [view, failed](const QWebEngineLoadingInfo& info) {
+                         // A load stopped for a newer one (a redirect, a new search) changes nothing.
+                         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+                             failed->hide();
+                             view->show();
+                         } else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
+                             view->hide();
+                             failed->show();
+                         }
+                     });
     return view;
 }
 

@@ -17,7 +17,7 @@ class QWidget;
 // The engine ends the whole process where its sandbox cannot start (as root, or where the system gives no
 // user namespaces), so this is decided before any page is made, once per process. The sandbox is never
 // switched off here; a sandbox the user switched off himself (the engine's own variable or switch) is his
-// choice and leaves nothing to decide.
+// choice and leaves nothing to decide (the program hands its "--no-sandbox" option to the engine).
 QString NWebEngineBlocker();
 bool NWebEngineAvailable();
 // The decision itself, from what the process found: running as root, the sandbox switched off by the user,
@@ -27,7 +27,8 @@ QString NWebEngineBlockerFor(bool root, bool sandboxOff, bool userNamespaces);
 void NSetWebEngineBlockerForTest(std::optional<QString> blocker);
 
 // The web view of a dialog, added to box with stretch; where no page can be shown, a notice saying so takes
-// its place and the answer is null.
+// its place and the answer is null. Where a page of the view fails to load, a sentence saying so stands in
+// the view's place until the view starts its next load.
 QWebEngineView* NNewWebView(QWidget* dialog, QBoxLayout* box, int stretch = 0);
 
 // Hands the address to the system browser with the wait cursor shown; true when it was taken.

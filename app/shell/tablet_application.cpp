@@ -1,5 +1,6 @@
 #include "app/shell/tablet_application.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QFileOpenEvent>
 #include <QGuiApplication>
@@ -57,6 +58,54 @@ QString NCommandLinePath(const QString& argument)
         if (url.isLocalFile()) return url.toLocalFile();
     }
     return argument.isEmpty() ? argument : QFileInfo(argument).absoluteFilePath();
+}
+
+namespace {
+
+const QLatin1String kEndOfOptions("--");
+// Qt's web engine takes every argument after this one as its own.
+const QLatin1String kWebEngineArguments("--webEngineArgs");
+
+// The options of the command line, up to the first file-only part.
+QStringList Options(const QStringList& arguments)
+{
+    QStringList options;
+    for (const QString& a : arguments) {
+        if (a == kEndOfOptions) break;
+        if (a.startsWith(QLatin1Char('-'))) options << a;
+    }
+    return options;
+}
+
+} // namespace
+
+QStringList NCommandLineFiles(const QStringList& arguments)
+{
+    QStringList files;
+    bool options = true;
+    for (const QString& a : arguments) {
+        if (options && a == kEndOfOptions) {
+            options = false;
+            continue;
+        }
+        if (options && a == kWebEngineArguments) break;
+        if (options && a.startsWith(QLatin1Char('-'))) continue;
+        if (!a.isEmpty()) files << NCommandLinePath(a);
+    }
+    return files;
+}
+
+bool NSandboxOffOnCommandLine(const QStringList& arguments)
+{
+    return Options(arguments).contains(QLatin1String("--no-sandbox"));
+}
+
+QStringList NArguments(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QFile::decodeName(argv[i]);
+    return arguments;
 }
 
 std::optional<Qt::HighDpiScaleFactorRoundingPolicy> NReadRoundingPolicy(const QString& path)

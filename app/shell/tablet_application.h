@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -38,6 +39,16 @@ void NOpenParkedRequests();
 // The path a command-line argument names: a "file:" address as its local file, a relative path against the
 // current folder.
 QString NCommandLinePath(const QString& argument);
+// What the command line (the arguments after the program's name, once the application object has taken Qt's
+// own options out) asks the program to open, each as NCommandLinePath gives it. Options of the program and of
+// the web engine are never files: an argument starting with "-" is an option, "--webEngineArgs" hands all
+// that follows to the web engine, and after a lone "--" every argument is a file, however it is named.
+QStringList NCommandLineFiles(const QStringList& arguments);
+// Whether the user switched the web engine's sandbox off on the command line ("--no-sandbox" among the
+// options). The engine itself reads no such switch from the program's own options, so main hands it on.
+bool NSandboxOffOnCommandLine(const QStringList& arguments);
+// The arguments after the program's name as the C library gives them, decoded as file names are.
+QStringList NArguments(int argc, char** argv);
 
 // The rounding policy stored in the file: none when the file is missing, cannot be opened or is empty.
 // A byte of 0 or above 5 reads as 5 (pass-through).

@@ -1,7 +1,6 @@
 // The program: reads the rounding policy, sets the image-memory policy (the tile allocator off), makes the
 // application object and the one main window, and runs the event loop.
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileOpenEvent>
 
 #include "app/glue/vormel_qt.h"
@@ -19,6 +18,10 @@ int main(int argc, char** argv)
 
     vesk::NInitImageMemory();
 
+    // The web engine reads no switch from the program's own options: the user's sandbox switch reaches it
+    // through the engine's variable, set before anything can start the engine.
+    if (NSandboxOffOnCommandLine(NArguments(argc, argv))) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+
     const QString title = product + QStringLiteral(" (64bit)");
     // The web views of the online dialogs share the GUI's graphics contexts; set before the application.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -27,11 +30,11 @@ int main(int argc, char** argv)
     app.setAttribute(Qt::AA_CompressTabletEvents, true);
     NInitAppResources();
 
-    // This system sends no open-file events of its own: every path left on the command line after Qt's
-    // options becomes one, so that it goes through the same parking as a request from the system.
-    // The application object has taken its own options out of argc and argv.
-    for (int i = 1; i < argc; ++i)
-        QCoreApplication::postEvent(&app, new QFileOpenEvent(NCommandLinePath(QFile::decodeName(argv[i]))));
+    // This system sends no open-file events of its own: every file named on the command line becomes one,
+    // so that it goes through the same parking as a request from the system. The application object has
+    // taken its own options out of argc and argv.
+    for (const QString& path : NCommandLineFiles(NArguments(argc, argv)))
+        QCoreApplication::postEvent(&app, new QFileOpenEvent(path));
 
     auto* window = new MainWindow;
     window->setWindowTitle(title);

@@ -14,6 +14,8 @@ for tool in desktop-file-validate update-mime-database update-desktop-database x
 done
 
 root="$(mktemp -d)"
+# The installed program runs as the test user too (startup_smoke.sh, as root): the prefix is his to read.
+chmod 755 "$root"
 trap 'rm -rf "$root"' EXIT
 prefix="$root/prefix"
 "$cmake" --install "$build" --component program --prefix "$prefix" >"$root/install.log" 2>&1 ||

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTcpServer>
 #include <QTest>
 #include <QUuid>
 #include <QWebEnginePage>
@@ -28,6 +29,7 @@
 #include "app/strings/translation.h"
 #include "engine/base/dovid.h"
 #include "tests/app/online/online_fixture.h"
+#include "tests/app/strings/language_scope.h"
 
 using namespace vesk;
 using namespace vesk::test;
@@ -365,6 +367,68 @@ TEST_F(WebDialogs, CommandsOpenTheirDialogs)
         EXPECT_EQ(notices, blocked ? QStringList(4, QStringLiteral("no pages here")) : QStringList());
     }
     NSetWebEngineBlockerForTest(std::nullopt);
+}
+
+// Offline, each web dialog opened from its command shows its own sentence, in the interface's language, in
+// place of the page the engine could not load; the brush store's next search loads the page again.
+TEST_F(WebDialogs, UnreachablePagesSaySoInTheInterfacesLanguage)
+{
+    NewCanvas(20, 10);
+    // A closed port of the loopback address: the engine's connection is refused as on a machine offline
+    // (port 1 would not do: the engine refuses it as an unsafe port before it tries).
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    VormelNet::gNet.primaryHost = QStringLiteral("127.0.0.1:%1").arg(closed.serverPort());
+    closed.close();
+    VormelNet::gWebViewDomain = VormelNet::gNet.primaryHost;
+    product.handler = [](const TRawRequest&) { return Html("<html><body>store</body></html>"); };
+    const QString english =
+        QStringLiteral("The page could not be loaded. Check the network connection and try again.");
+    const QString german = QStringLiteral("Die Seite konnte nicht geladen werden. Prüfen Sie die "
+                                          "Netzwerkverbindung und versuchen Sie es erneut.");
+    for (const auto& [lang, sentence] : {std::pair{0, english}, std::pair{7, german}}) {
+        const strings_test::LanguageScope scope(lang);
+        QStringList said, classes;
+        const auto look = [&](QWidget* dialog) {
+            classes << QString::fromLatin1(dialog->metaObject()->className());
+            auto* notice = dialog->findChild<QLabel*>(QStringLiteral("webPageNotice"));
+            auto* view = dialog->findChild<QWebEngineView*>();
+            if (!notice || !view) {
+                ADD_FAILURE() << "no page and no notice";
+                static_cast<QDialog*>(dialog)->reject();
+                return;
+            }
+            if (NWaitUntil([&] { return notice->isVisible(); })) said << notice->text();
+            EXPECT_FALSE(view->isVisible()) << "the engine's own error page stays out of sight";
+            if (auto* store = qobject_cast<DialogBrushStore*>(dialog)) {
+                VormelNet::gWebViewDomain = product.host();
+                NTrustForPage(store->view->page(), NTestCertificate(QStringLiteral("trusted")).certificate);
+                QTest::keyClicks(store->search->edit, QStringLiteral("ink"));
+                QTest::mouseClick(store->search->buttonSearch, Qt::LeftButton);
+                EXPECT_TRUE(NWaitUntil([&] {
+                    return view->isVisible() && view->page()->url().host() == QStringLiteral("127.0.0.1") &&
+                           view->page()->url().port() == product.url(QString()).port();
+                }));
+                EXPECT_TRUE(NWaitUntil([&] { return !notice->isVisible(); }));
+                VormelNet::gWebViewDomain = VormelNet::gNet.primaryHost;
+            }
+            static_cast<QDialog*>(dialog)->reject();
+        };
+        modal.clearSeen();
+        for (int i = 0; i < 4; ++i)
+            modal.answer(look);
+        modal.accept();
+        modal.answer(look);
+        w->form()->action_HelpStaff->trigger();
+        w->form()->action_FileNewTemplate->trigger();
+        w->form()->action_FilterKFLStore->trigger();
+        NBrushDock()->List()->AddBrushStore();
+        w->AC()->onActVormelGetShare();
+        EXPECT_EQ(classes, QStringList({QStringLiteral("DialogStaff"), QStringLiteral("DialogNewTemplate"),
+                                        QStringLiteral("DialogKFLStore"), QStringLiteral("DialogBrushStore"),
+                                        QStringLiteral("DialogPostVormel")}));
+        EXPECT_EQ(said, QStringList(5, sentence));
+    }
 }
 
 // The delayed start shows the start-up page only once its page has loaded, and before it opens the files

@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -92,6 +93,29 @@ TEST(CommandLinePath, NamesAnAbsoluteLocalPath)
     EXPECT_EQ(NCommandLinePath("/x/y.qvz"), "/x/y.qvz");
     EXPECT_EQ(NCommandLinePath("file:///x/a%20b.png"), "/x/a b.png");
     EXPECT_EQ(NCommandLinePath(""), "");
+}
+
+// Options of the program, Qt and the web engine are never files; after a lone "--" every argument is one.
+TEST(CommandLineFiles, OptionsAreNeverFiles)
+{
+    const struct
+    {
+        QStringList arguments, files;
+        bool sandboxOff;
+    } cases[] = {
+        {{"--no-sandbox", "/a.qvp"}, {"/a.qvp"}, true},
+        {{"/a.qvp", "-x", "--disable-gpu", "/b.png"}, {"/a.qvp", "/b.png"}, false},
+        {{"--", "--no-sandbox", "-c.png"}, {"./--no-sandbox", "./-c.png"}, false},
+        {{"/a.qvp", "--webEngineArgs", "--no-sandbox", "/b.png"}, {"/a.qvp"}, true},
+        {{"-", ""}, {}, false},
+    };
+    const QString here = QDir::currentPath() + "/";
+    for (const auto& c : cases) {
+        QStringList files = c.files;
+        files.replaceInStrings(QRegularExpression("^\\./"), here);
+        EXPECT_EQ(NCommandLineFiles(c.arguments), files) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(NSandboxOffOnCommandLine(c.arguments), c.sandboxOff) << c.arguments.join(' ').toStdString();
+    }
 }
 
 // Files from outside the open dialog (the system's requests, the command line's, drops on the window) all

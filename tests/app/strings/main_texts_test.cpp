@@ -65,7 +65,7 @@ TEST(MainTexts, EdgesAndGivenForms)
 {
     {
         LanguageScope scope(0, "");
-        for (int id : {0, 25, 26, 53, 713, -1})
+        for (int id : {0, 25, 26, 53, 714, -1})
             EXPECT_TRUE(Trans_StrMain(id).isEmpty()) << id;
         EXPECT_EQ(Trans_StrMain(1), "Brush Tool");
         EXPECT_EQ(Trans_StrMain(710).left(8), "You do n");
