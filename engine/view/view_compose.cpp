@@ -455,7 +455,8 @@ void CDovidViewDraw::DrawLayers(CDovidEngine& e, CImage32& image, const NRECT& r
         if (solo.on) gate = i == activeIndex || (solo.folderID != -1 && table.BelongFolder(i, solo.folderID));
         const bool member = gate;
         const bool stencil = l.Masking() && l.MaskingTypeStencil();
-        if (gate && bitmap && !groupBase && i != activeIndex && !l.Overlay().Exists() && !stencil) {
+        // A preview's copy may hold pixels beyond the layer's painted bounds (a blur spreads them).
+        if (gate && bitmap && !groupBase && i != activeIndex && !l.Overlay().Exists() && !stencil && !work) {
             NRECT content = l.ColoredRectLayer();
             content.Move(l.OfsX() + moveX, l.OfsY() + moveY);
             const NRECT hit = NRECT::And(&content, &rect);

@@ -305,3 +305,29 @@ TEST(ViewFilter, TheViewDrawsTheCopiesInPlaceOfWhatTheyCopy)
         EXPECT_EQ(centre(c.level), 0xFF336699u) << what << " after the preview";
     }
 }
+
+// A selected layer that is not the active one shows its copy also where the layer itself has no paint.
+TEST(ViewFilter, ACopyShowsBeyondItsLayersPaintedBounds)
+{
+    FilterDoc doc;
+    doc.layer->Img32().Clear();
+    test::Paint(doc.layer->Img32(), 0, 0, 8, 8, TBpp32::FromWord(0xFF336699));
+    doc.layer->OnUpdate(false);
+    CDovidLayer* top = doc.e.LayerTable().Add();
+    top->Initialize(kLayer32Bpp, 1024, 768, &doc.e);
+    top->SetID(2);
+    top->OnUpdate(false);
+    doc.e.LayerTable().UpdateLayerParentIndex();
+    doc.e.LayerTable().SetActiveIndex(1);
+    doc.Look(1.0, 512, 384);
+    CDovidViewFilter& f = *doc.view.Filter();
+    f.WorkUpdate({0, 1}, 32);
+    ASSERT_EQ(f.WorkNum(), 2);
+    CImageTile32& copy = *f.Work(0)->work32;
+    test::Paint(copy, 0, 0, copy.width, copy.height, TBpp32::FromWord(0xFFE01010));
+    CDovidViewDraw draw(&doc.view);
+    CImage32 tile(128, 128);
+    tile.Fill(TBpp32::FromWord(0));
+    draw.DrawLayers(tile, NRECT(448, 320, 128, 128), 0, 1.0, 0);
+    EXPECT_EQ(tile.PixelAddress(64, 64)->Word(), 0xFFE01010u);
+}
