@@ -31,8 +31,10 @@ void CDovidViewDraw::DrawLayers(CImage32& image, const NRECT& rect, int level, d
     if (!e) return;
     const bool transforming = view->Floating() && view->Floating()->Active();
     CComposeOptions options;
-    options.previewing = (view->Filter() && view->Filter()->WorkActive()) || transforming;
+    const bool filtering = view->Filter() && view->Filter()->WorkActive();
+    options.previewing = filtering || transforming;
     if (transforming) options.transform = this;
+    if (filtering) options.filter = view->Filter();
     DrawLayers(*e, image, rect, level, scale, slot, options);
 }
 
@@ -173,10 +175,38 @@ bool BlitTile(CBltInfo<TBpp32>& info, CImage32* dst, int x, int y, const TTile* 
     return drawn;
 }
 
-// Draws the layer's source of the draw kind at (x, y); false when there is nothing to draw.
-bool BlitSource(CDovidLayer& l, TDrawKind kind, int level, CBltInfo<TBpp32>& info, CImage32* dst, int x,
-                int y, const std::vector<TBltRectMask>* masks)
+// Draws the filter preview's copy of the draw kind's source; false when the record holds none, so that
+// the layer's own image is drawn (the 16-bit coverage kind has no copy).
+bool BlitWork(const CDovidViewFilter::Data& work, TDrawKind kind, int level, CBltInfo<TBpp32>& info,
+              CImage32* dst, int x, int y, const std::vector<TBltRectMask>* masks, bool& drawn)
 {
+    auto blit = [&](const auto* src) {
+        if (!src) return false;
+        drawn = BlitTile(info, dst, x, y, src, masks);
+        return true;
+    };
+    switch (kind) {
+    case kDraw1:
+        // Below full resolution a 1-bit layer shows its 8-bit reduction, and its copy is 8-bit too.
+        return level == 0 ? blit(work.work1.get()) : blit(work.work8.get());
+    case kDraw8:
+        return blit(work.work8.get());
+    case kDraw32:
+        return blit(work.work32.get());
+    case kDraw64:
+        return blit(work.work64.get());
+    default:
+        return false;
+    }
+}
+
+// Draws the layer's source of the draw kind at (x, y), or the filter preview's copy of it when work is
+// given and holds one; false when there is nothing to draw.
+bool BlitSource(CDovidLayer& l, TDrawKind kind, int level, CBltInfo<TBpp32>& info, CImage32* dst, int x,
+                int y, const std::vector<TBltRectMask>* masks, const CDovidViewFilter::Data* work = nullptr)
+{
+    bool drawn = false;
+    if (work && BlitWork(*work, kind, level, info, dst, x, y, masks, drawn)) return drawn;
     switch (kind) {
     case kDraw1:
         if (level == 0) return BlitTile(info, dst, x, y, &l.Img1(), masks);
@@ -385,6 +415,16 @@ void CDovidViewDraw::DrawLayers(CDovidEngine& e, CImage32& image, const NRECT& r
         CImage32* target = mergeType == 0 ? dst : group;
         CBltInfo<TBpp32>& info = req.For(mergeType);
 
+        // A filter preview shows its copies in place of what it edits: the layer's image, or its mask.
+        const CDovidViewFilter* filter = options.filter;
+        const CDovidViewFilter::Data* work =
+            filter && l.OpLayer() && !l.IsVector() && !l.IsText() ? filter->Substitute(i, level) : nullptr;
+        auto maskOf = [&](const CDovidLayer& owner, int index) {
+            const CImageTile16* copy =
+                filter && owner.OpMask() ? filter->SubstituteMask(index, level) : nullptr;
+            return copy ? copy : MaskAt(owner.Mask(), level);
+        };
+
         // Mask list: the applied masks of the enclosing pass-through folders, then the layer's own.
         walk.masks.clear();
         const int imageX = walk.X(l.OfsX() + (bitmap ? moveX : 0));
@@ -393,7 +433,8 @@ void CDovidViewDraw::DrawLayers(CDovidEngine& e, CImage32& image, const NRECT& r
             for (const CDovidLayer* f : e.GetThroughFolderFast(i, false)) {
                 if (!f->MergeMask()) continue;
                 const CDovidLayerMask* m = f->Mask();
-                if (const CImageTile16* mi = MaskAt(m, level))
+                const int folderIndex = filter && f->OpMask() ? e.FindLayerIndexByID(f->ID()) : -1;
+                if (const CImageTile16* mi = folderIndex >= 0 ? maskOf(*f, folderIndex) : MaskAt(m, level))
                     walk.masks.push_back({mi, imageX - walk.X(m->OfsX()), imageY - walk.Y(m->OfsY())});
             }
         }
@@ -404,7 +445,7 @@ void CDovidViewDraw::DrawLayers(CDovidEngine& e, CImage32& image, const NRECT& r
         const bool maskAlone = transformTarget && NTransformMaskAlone(e, floating, i);
         if (l.MergeMask() && !l.IsFolder() && !maskAlone) {
             const CDovidLayerMask* m = l.Mask();
-            if (const CImageTile16* mi = MaskAt(m, level))
+            if (const CImageTile16* mi = maskOf(l, i))
                 walk.masks.push_back(
                     {mi, layerX - walk.X(m->OfsX() + maskMoveX), layerY - walk.Y(m->OfsY() + maskMoveY)});
         }
@@ -414,7 +455,8 @@ void CDovidViewDraw::DrawLayers(CDovidEngine& e, CImage32& image, const NRECT& r
         if (solo.on) gate = i == activeIndex || (solo.folderID != -1 && table.BelongFolder(i, solo.folderID));
         const bool member = gate;
         const bool stencil = l.Masking() && l.MaskingTypeStencil();
-        if (gate && bitmap && !groupBase && i != activeIndex && !l.Overlay().Exists() && !stencil) {
+        // A preview's copy may hold pixels beyond the layer's painted bounds (a blur spreads them).
+        if (gate && bitmap && !groupBase && i != activeIndex && !l.Overlay().Exists() && !stencil && !work) {
             NRECT content = l.ColoredRectLayer();
             content.Move(l.OfsX() + moveX, l.OfsY() + moveY);
             const NRECT hit = NRECT::And(&content, &rect);
@@ -425,7 +467,7 @@ void CDovidViewDraw::DrawLayers(CDovidEngine& e, CImage32& image, const NRECT& r
         if (gate && kind != kDrawNone && target) {
             CStageTimer t(slot, 4);
             info.dirty.SetNull();
-            BlitSource(l, kind, level, info, target, layerX, layerY, &walk.masks);
+            BlitSource(l, kind, level, info, target, layerX, layerY, &walk.masks, work);
             if (mergeType == 3 && groupDirty) groupDirty->Add(&info.dirty);
         }
         // The transformed floating pixels, whatever is left of the layer's own content.
@@ -449,12 +491,12 @@ void CDovidViewDraw::DrawLayers(CDovidEngine& e, CImage32& image, const NRECT& r
             CImage32* buffer = l.FolderBuffer32(slot);
             if (buffer) {
                 CStageTimer t(slot, 7);
-                if (l.MergeMask() && !maskAlone && MaskAt(l.Mask(), level)) {
+                if (l.MergeMask() && !maskAlone && maskOf(l, i)) {
                     CImageTile32 wrapped;
                     if (wrapped.Set(*buffer)) {
                         const CDovidLayerMask* m = l.Mask();
-                        std::vector<TBltRectMask> own{{MaskAt(m, level), -walk.X(m->OfsX() + maskMoveX),
-                                                       -walk.Y(m->OfsY() + maskMoveY)}};
+                        std::vector<TBltRectMask> own{
+                            {maskOf(l, i), -walk.X(m->OfsX() + maskMoveX), -walk.Y(m->OfsY() + maskMoveY)}};
                         BlitTile(info, target, 0, 0, &wrapped, &own);
                     }
                 } else {

@@ -16,6 +16,7 @@ namespace vesk {
 
 class CDovidEngine;
 class CDovidView;
+class CDovidViewFilter;
 
 // What a composition leaves out beyond the view's own rules: thumbnails and previews drawn from the
 // mipmaps show no onion skin, solo mode or live move, and may leave out the layers marked as draft.
@@ -35,6 +36,9 @@ struct CComposeOptions
     int folderIndex = -1;
     // The drawer whose floating transform is previewed in place of the lifted pixels; null for none.
     const CDovidViewDraw* transform = nullptr;
+    // The filter preview whose work copies are drawn in place of the layers they were made from; null for
+    // none.
+    const CDovidViewFilter* filter = nullptr;
 };
 
 class CDovidViewDraw

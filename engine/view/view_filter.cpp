@@ -235,6 +235,15 @@ int CDovidViewFilter::WorkIndex(int layer) const
     return -1;
 }
 
+const CDovidViewFilter::Data* CDovidViewFilter::Substitute(int layer, int level) const
+{
+    if (!workActive || level < 0) return nullptr;
+    // A copy of another level has another size: drawn in its place it would misplace the layer.
+    if (workFull ? level != 0 : (workScale == 0.0 || std::ldexp(1.0, -level) != workScale)) return nullptr;
+    const int k = WorkIndex(layer);
+    return k < 0 ? nullptr : records[size_t(k)].get();
+}
+
 const CImageTile16* CDovidViewFilter::SubstituteMask(int layer, int level) const
 {
     if (!workActive || workScale == 0.0 || level < 0 || std::ldexp(1.0, -level) != workScale) return nullptr;

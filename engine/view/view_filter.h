@@ -102,6 +102,9 @@ public:
 
     int WorkNum() const { return int(records.size()); }
     Data* Work(int i) { return i >= 0 && i < WorkNum() ? records[size_t(i)].get() : nullptr; }
+    // The record whose copies a tile of the level draws instead of the layer's own images, or null: while
+    // previewing, for a record made at that level (full-size copies stand in at full resolution only).
+    const Data* Substitute(int layer, int level) const;
     // -1 when i is outside the list.
     int LayerIndex(int i) const;
     // The first record of the layer, -1 if none.

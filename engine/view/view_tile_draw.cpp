@@ -8,6 +8,7 @@
 #include "engine/document/engine_overlay.h"
 #include "engine/view/view.h"
 #include "engine/view/view_compose.h"
+#include "engine/view/view_filter.h"
 #include "engine/view/view_floating.h"
 #include "engine/view/view_place_internal.h"
 #include "engine/view/view_snap.h"
@@ -91,9 +92,11 @@ void NViewDrawCanvasMipmap(CDovidViewDraw& drawer, CImage32* image, const NRECT&
     const int ox = PlaceFloor(-rect.x * scale);
     const int oy = PlaceFloor(-rect.y * scale);
     const CDovidEngineMerged* merged = doc->Merged();
-    // The merged image knows nothing of a floating operation's preview.
-    const CDovidViewFloating* floating = drawer.View() ? drawer.View()->Floating() : nullptr;
-    if (merged && merged->MergedReady() && !(floating && floating->Active())) {
+    // The merged image knows nothing of a floating operation's or a filter's preview.
+    const CDovidView* view = drawer.View();
+    const CDovidViewFloating* floating = view ? view->Floating() : nullptr;
+    const bool filtering = view && view->Filter() && view->Filter()->WorkActive();
+    if (merged && merged->MergedReady() && !(floating && floating->Active()) && !filtering) {
         CBltInfo<TBpp32> info(kBltNormalDA);
         info.thread = slot;
         BltTiled(&info, image, ox, oy, AtLevel(&merged->Image(), merged->Mipmap(), level));

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/base/select.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
 #include "engine/view/view.h"
+#include "engine/view/view_compose.h"
 #include "engine/view/view_filter.h"
 #include "engine/view/view_info.h"
 #include "tests/engine/support/paint.h"
@@ -249,4 +251,83 @@ TEST(ViewFilter, EveryRasterKindGetsTheCopyOfItsDepth)
         EXPECT_EQ(bool(d.work8), c.w8) << int(c.kind) << " at " << c.zoom;
         EXPECT_EQ(bool(d.work1), c.w1) << int(c.kind) << " at " << c.zoom;
     }
+}
+
+// The view draws a previewed layer from its work copy (and a mask being edited from the mask's copy), only
+// at the level the copies were made for, and from the layer again once the preview ends.
+TEST(ViewFilter, TheViewDrawsTheCopiesInPlaceOfWhatTheyCopy)
+{
+    struct Case
+    {
+        double zoom;
+        int level;
+        bool mask;
+        uint32_t previewed; // the centre of the tile while the preview runs
+    };
+    const Case cases[] = {
+        {1.0, 0, false, 0xFFE01010u}, {0.5, 1, false, 0xFFE01010u}, {1.0, 0, true, 0u}, {0.5, 1, true, 0u}};
+    for (const Case& c : cases) {
+        FilterDoc doc;
+        if (c.mask) {
+            CDovidLayerMask* m = doc.layer->CreateMask(1000, 700);
+            m->SetOffset(37, -21);
+            m->ResizeMipmap();
+            m->mipmap.UpdateAll();
+        }
+        doc.Look(c.zoom, 512, 384);
+        CDovidViewFilter& f = *doc.view.Filter();
+        f.WorkUpdate(32);
+        ASSERT_EQ(f.WorkNum(), 1);
+        // What a filter leaves in the copies: the pixels turned red, or the mask hiding everything.
+        CDovidViewFilter::Data& d = *f.Work(0);
+        if (c.mask) {
+            ASSERT_NE(d.workMask, nullptr);
+            test::Paint(*d.workMask, 0, 0, d.workMask->width, d.workMask->height, TBpp16(0xFFFF));
+        } else {
+            ASSERT_NE(d.work32, nullptr);
+            test::Paint(*d.work32, 0, 0, d.work32->width, d.work32->height, TBpp32::FromWord(0xFFE01010));
+        }
+        CDovidViewDraw draw(&doc.view);
+        // The tile of the level whose centre is canvas (512, 384).
+        auto centre = [&](int level) {
+            const int span = 128 << level;
+            CImage32 tile(128, 128);
+            tile.Fill(TBpp32::FromWord(0));
+            draw.DrawLayers(tile, NRECT(512 - span / 2, 384 - span / 2, span, span), level,
+                            1.0 / (1 << level), 0);
+            return tile.PixelAddress(64, 64)->Word();
+        };
+        const std::string what = (c.mask ? "mask at level " : "pixels at level ") + std::to_string(c.level);
+        EXPECT_EQ(centre(c.level), c.previewed) << what;
+        EXPECT_EQ(centre(c.level + 1), 0xFF336699u) << what << ": a copy of another level";
+        EXPECT_EQ(doc.layer->Img32().PixelGet(512 - 37, 384 + 21).Word(), 0xFF336699u) << what;
+        f.WorkClear();
+        EXPECT_EQ(centre(c.level), 0xFF336699u) << what << " after the preview";
+    }
+}
+
+// A selected layer that is not the active one shows its copy also where the layer itself has no paint.
+TEST(ViewFilter, ACopyShowsBeyondItsLayersPaintedBounds)
+{
+    FilterDoc doc;
+    doc.layer->Img32().Clear();
+    test::Paint(doc.layer->Img32(), 0, 0, 8, 8, TBpp32::FromWord(0xFF336699));
+    doc.layer->OnUpdate(false);
+    CDovidLayer* top = doc.e.LayerTable().Add();
+    top->Initialize(kLayer32Bpp, 1024, 768, &doc.e);
+    top->SetID(2);
+    top->OnUpdate(false);
+    doc.e.LayerTable().UpdateLayerParentIndex();
+    doc.e.LayerTable().SetActiveIndex(1);
+    doc.Look(1.0, 512, 384);
+    CDovidViewFilter& f = *doc.view.Filter();
+    f.WorkUpdate({0, 1}, 32);
+    ASSERT_EQ(f.WorkNum(), 2);
+    CImageTile32& copy = *f.Work(0)->work32;
+    test::Paint(copy, 0, 0, copy.width, copy.height, TBpp32::FromWord(0xFFE01010));
+    CDovidViewDraw draw(&doc.view);
+    CImage32 tile(128, 128);
+    tile.Fill(TBpp32::FromWord(0));
+    draw.DrawLayers(tile, NRECT(448, 320, 128, 128), 0, 1.0, 0);
+    EXPECT_EQ(tile.PixelAddress(64, 64)->Word(), 0xFFE01010u);
 }
