@@ -166,6 +166,14 @@ TEST(QviVector, ReadingRules)
              EXPECT_EQ(v.points[1].x, 3);
              EXPECT_EQ(v.points[1].y, 3);
          }},
+        // What earlier versions wrote for an image object they had reopened without its kind: no word and
+        // nothing else. It reads as an empty stroke, which draws nothing and is written again as itself.
+        {"<S aa='false' visible='true' alpha='255'/>",
+         [](const CDovidVector& v) {
+             EXPECT_EQ(v.prop.type, VectorStroke);
+             EXPECT_TRUE(v.strokePoints.empty());
+             EXPECT_EQ(v.prop.lineWidth, 0);
+         }},
         {"<S p='1,2,3,4' r='5.9' m='0.25' a='7'/>",
          [](const CDovidVector& v) {
              EXPECT_EQ(v.prop.type, VectorStroke);
