@@ -25,6 +25,18 @@ void Write(const std::string& path, const uint8_t* data, size_t size)
     }
 }
 
+// The document the inputs open into keeps no pyramids or thumbnails of its layers: those are display work
+// on pixels the reader has already taken in, and under the fuzzer's instrumentation each open would spend
+// many times longer on them than on reading.
+class CFuzzDocument : public vesk::CDovidEngine
+{
+public:
+    explicit CFuzzDocument(vesk::CDovidEngineParam& param) : vesk::CDovidEngine(param)
+    {
+        updateMipmap = false;
+    }
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -42,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // One document for the whole run, made anew for each open: making the engine's parameters (their
     // screen tables above all) costs far more than an open.
     static vesk::CDovidEngineParam param;
-    static vesk::CDovidEngine engine(param);
+    static CFuzzDocument engine(param);
     for (int mode = 0; mode < 2; ++mode) {
         engine.Initialize(64, 64, vesk::kLayer32Bpp);
         vesk::CQVIOpenInfo info;
