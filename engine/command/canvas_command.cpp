@@ -1,8 +1,17 @@
 // Canvas-wide commands (described in canvas_command.h).
 #include "engine/command/canvas_command.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <limits>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "engine/base/core.h"
 #include "engine/base/select.h"
@@ -49,6 +58,94 @@ constexpr TRotateKind kRotateKinds[] = {
     {kUndoRotUpsideDown, ROTATE_UPSIDEDOWN, "Rotate (Upside Down)"},
 };
 // clang-format on
+
+// The bytes the process may still take: what its address-space limit leaves above the space in use, and
+// no more than the system has available (free memory, the caches it can drop and free swap). The largest
+// value when neither is known.
+int64_t AllocatableBytes()
+{
+    int64_t most = std::numeric_limits<int64_t>::max();
+    const long page = ::sysconf(_SC_PAGESIZE);
+    rlimit limit{};
+    if (page > 0 && ::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        unsigned long long pages = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "re")) {
+            if (std::fscanf(f, "%llu", &pages) != 1) pages = 0;
+            std::fclose(f);
+        }
+        const int64_t used = int64_t(pages) * page;
+        const int64_t cap = int64_t(std::min<unsigned long long>(limit.rlim_cur, uint64_t(most)));
+        most = std::max<int64_t>(0, cap - used);
+    }
+    if (FILE* f = std::fopen("/proc/meminfo", "re")) {
+        char line[256];
+        int64_t available = -1, swap = 0;
+        while (std::fgets(line, sizeof line, f)) {
+            long long kb = 0;
+            if (std::sscanf(line, "MemAvailable: %lld kB", &kb) == 1) available = kb * 1024;
+            if (std::sscanf(line, "SwapFree: %lld kB", &kb) == 1) swap = kb * 1024;
+        }
+        std::fclose(f);
+        if (available >= 0) most = std::min(most, available + swap);
+    }
+    return most;
+}
+
+// Whole 128-pixel tiles over [from, from + length).
+double TilesOver(double from, double length)
+{
+    if (!(length > 0)) return 0;
+    return std::floor((from + length - 1) / 128) - std::floor(from / 128) + 1;
+}
+
+// What resampling an image of w x h by (sx, sy) takes at most: the tiles its painted part covers at the
+// new size, with their pyramid levels, the copy of the old image kept until the layer is done, and the
+// new tile tables. bytesPerPixel may be a fraction (one-bit images).
+template <class TTile>
+double ImageResampleBytes(const TTile& image, double sx, double sy, double bytesPerPixel)
+{
+    if (image.width <= 0 || image.height <= 0) return 0;
+    const double w = std::max(1.0, std::round(image.width * sx)),
+                 h = std::max(1.0, std::round(image.height * sy));
+    const double rx = w / image.width, ry = h / image.height;
+    const double tile = 128.0 * 128.0 * bytesPerPixel;
+    const double tables = std::ceil(w / 128) * std::ceil(h / 128) * 32;
+    const NRECT painted = image.ColoredRect();
+    if (painted.width <= 0 || painted.height <= 0) return tables;
+    const double before = TilesOver(painted.x, painted.width) * TilesOver(painted.y, painted.height);
+    const double after = TilesOver(std::trunc(painted.x * rx), std::trunc(painted.width * rx) + 1) *
+                         TilesOver(std::trunc(painted.y * ry), std::trunc(painted.height * ry) + 1);
+    return tables + before * tile + after * tile * 4 / 3;
+}
+
+// What resampling every layer of the document by (sx, sy) takes at most.
+double ResampleBytes(CDovidEngine& e, double sx, double sy)
+{
+    double bytes = 0;
+    for (int i = 0; i < e.LayerCount(); ++i) {
+        const CDovidLayer* l = e.LayerAt(i);
+        if (!l) continue;
+        switch (l->Type()) {
+        case kLayer1Bpp:
+            bytes += ImageResampleBytes(l->Img1(), sx, sy, 1.0 / 8);
+            break;
+        case kLayer8Bpp:
+            bytes += ImageResampleBytes(l->Img8(), sx, sy, 1);
+            break;
+        case kLayer16Bpp:
+            bytes += ImageResampleBytes(l->Img16(), sx, sy, 2);
+            break;
+        case kLayer64Bpp:
+            bytes += ImageResampleBytes(l->Img64(), sx, sy, 8);
+            break;
+        default:
+            bytes += ImageResampleBytes(l->Img32(), sx, sy, 4);
+            break;
+        }
+        if (const CDovidLayerMask* m = l->Mask()) bytes += ImageResampleBytes(m->img, sx, sy, 2);
+    }
+    return bytes;
+}
 
 // A frame length in whole pixels.
 int FramePixels(double value, int32_t unit, int dpi)
@@ -110,17 +207,28 @@ bool EventCanvasResample(CDovidEvent* event, int width, int height, int dpi, TRe
                          uint64_t* snapshotMs, uint64_t* resampleMs, TProgressCallback progress)
 {
     CDovidEngine* e = event ? event->Core() : nullptr;
-    if (!e || width <= 0 || height <= 0) return false;
+    if (!e || width <= 0 || height <= 0 || e->Width() <= 0 || e->Height() <= 0) return false;
     auto lock = event->LockDocument();
+    // Layers may reach far past the canvas (a trim that kept what it cropped): a resample whose layers
+    // would take more memory than the process can have is refused before anything changes.
+    const double sx = double(width) / e->Width(), sy = double(height) / e->Height();
+    if (ResampleBytes(*e, sx, sy) > double(AllocatableBytes())) return false;
     const uint64_t start = NTick();
-    if (!event->Undo()->PushUndoCore(e, "Resolution", progress)) return false;
-    e->SetDpi(dpi);
-    const uint64_t middle = NTick();
-    if (snapshotMs) *snapshotMs = middle - start;
-    const bool done = e->Resample(width, height, type, progress);
-    if (resampleMs) *resampleMs = NTick() - middle;
+    bool recorded = false, done = false;
+    try {
+        recorded = event->Undo()->PushUndoCore(e, "Resolution", progress);
+        if (!recorded) return false;
+        e->SetDpi(dpi);
+        const uint64_t middle = NTick();
+        if (snapshotMs) *snapshotMs = middle - start;
+        done = e->Resample(width, height, type, progress);
+        if (resampleMs) *resampleMs = NTick() - middle;
+    } catch (const std::exception&) {
+        // Memory refused on the way: the step puts back what was changed.
+        done = false;
+    }
     if (!done) {
-        NRollBackStep(event);
+        if (recorded) NRollBackStep(event);
         return false;
     }
     AfterCanvas(event);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <exception>
 #include <memory>
 
 #include "engine/layer/layer.h"
@@ -28,6 +29,19 @@ int ScaledOffset(int ofs, double factor)
     const double v = std::trunc(double(ofs) * factor);
     if (!(v == v)) return ofs;
     return int(std::clamp(v, double(INT_MIN), double(INT_MAX)));
+}
+
+// Runs a step of a layer's chain on its worker. A refused allocation becomes the chain's failure, which
+// puts the layer back: any exception but FException would end the worker, and with it the program.
+template <class F> auto Guarded(F&& f) -> decltype(f())
+{
+    try {
+        return f();
+    } catch (const FException&) {
+        throw;
+    } catch (const std::exception&) {
+        throw FException(kResampleNoMemory, 1);
+    }
 }
 
 // The images as they were, held until the layer's last step so that a failure can put them back.
@@ -93,12 +107,14 @@ Future<FUnit> ChainStretch(Future<FUnit> chain, TImage* image, std::unique_ptr<T
     return std::move(chain)
         .ThenValue(
             [image, slot, sx, sy, checker](FUnit) {
-                const int w = ScaledSize(image->width, sx), h = ScaledSize(image->height, sy);
-                return StartStretch(image, slot, w, h, checker);
+                return Guarded([&] {
+                    const int w = ScaledSize(image->width, sx), h = ScaledSize(image->height, sy);
+                    return StartStretch(image, slot, w, h, checker);
+                });
             },
             NExecutor_CPUPool)
         .Unwrap()
-        .ThenValue([image](FUnit) { image->Optimize(); }, NExecutor_CPUPool);
+        .ThenValue([image](FUnit) { Guarded([image] { image->Optimize(); }); }, NExecutor_CPUPool);
 }
 
 // The nearest-pixel form of ChainStretch for 32-bit images, on a CPU-pool thread.
@@ -107,11 +123,13 @@ Future<FUnit> ChainNearest(Future<FUnit> chain, CImageTile32* image, std::unique
 {
     return std::move(chain).ThenValue(
         [image, slot, sx, sy](FUnit) {
-            const int w = ScaledSize(image->width, sx), h = ScaledSize(image->height, sy);
-            *slot = Snapshot(*image);
-            if (!image->Resize(w, h) || !ResampleTile(image, slot->get(), 0, 0, w, h, StretchNearest))
-                throw FException(kResampleNoMemory, 1);
-            image->Optimize();
+            Guarded([&] {
+                const int w = ScaledSize(image->width, sx), h = ScaledSize(image->height, sy);
+                *slot = Snapshot(*image);
+                if (!image->Resize(w, h) || !ResampleTile(image, slot->get(), 0, 0, w, h, StretchNearest))
+                    throw FException(kResampleNoMemory, 1);
+                image->Optimize();
+            });
         },
         NExecutor_CPUPool);
 }
@@ -210,20 +228,22 @@ Future<FUnit> CDovidLayer::ResampleAsync(double sx, double sy, ProgressChecker& 
     const bool raster = TypeBitmap();
     chain = std::move(chain).ThenValue(
         [this, sx, sy, raster](FUnit) {
-            // Offsets change only once every image has its new pixels, so that a failure on the way leaves
-            // them as they were.
-            if (raster) SetOffset(ScaledOffset(prop.OfsX, sx), ScaledOffset(prop.OfsY, sy));
-            if (mask) mask->SetOffset(ScaledOffset(mask->OfsX(), sx), ScaledOffset(mask->OfsY(), sy));
-            // Truncated offsets leave the 128-pixel grid; re-fitting brings image and mask back onto it.
-            overlay.Resolution(sx, sy);
-            if (raster) {
-                MoveLayer(0, 0);
-                if (mask) MoveMask(0, 0);
-                AfterResize(Width(), Height());
-            } else {
-                AfterResize(CoreWidth(), CoreHeight());
-            }
-            Edit();
+            Guarded([&] {
+                // Offsets change only once every image has its new pixels, so that a failure on the way
+                // leaves them as they were.
+                if (raster) SetOffset(ScaledOffset(prop.OfsX, sx), ScaledOffset(prop.OfsY, sy));
+                if (mask) mask->SetOffset(ScaledOffset(mask->OfsX(), sx), ScaledOffset(mask->OfsY(), sy));
+                // Truncated offsets leave the 128-pixel grid; re-fitting brings image and mask back onto it.
+                overlay.Resolution(sx, sy);
+                if (raster) {
+                    MoveLayer(0, 0);
+                    if (mask) MoveMask(0, 0);
+                    AfterResize(Width(), Height());
+                } else {
+                    AfterResize(CoreWidth(), CoreHeight());
+                }
+                Edit();
+            });
         },
         NExecutor_CPUPool);
 
@@ -233,11 +253,15 @@ Future<FUnit> CDovidLayer::ResampleAsync(double sx, double sy, ProgressChecker& 
                 p.SetValue(FUnit{});
                 return;
             }
-            Restore(img8, snapshots->img8);
-            Restore(img16, snapshots->img16);
-            Restore(img32, snapshots->img32);
-            Restore(img64, snapshots->img64);
-            if (mask) Restore(mask->img, snapshots->mask);
+            try {
+                Restore(img8, snapshots->img8);
+                Restore(img16, snapshots->img16);
+                Restore(img32, snapshots->img32);
+                Restore(img64, snapshots->img64);
+                if (mask) Restore(mask->img, snapshots->mask);
+            } catch (const std::exception&) {
+                // The document's own snapshot puts the layer back when this copy could not.
+            }
             p.SetException(r.Exception());
         },
         NExecutor_CPUPool);

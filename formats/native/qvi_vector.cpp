@@ -498,6 +498,18 @@ void CObjectReader::Image()
     }
     bool found = false;
     Pixels(bpp, w, h, VectorImage, found);
+    // Pixels without a visible one are stored as an empty entry (and a vector document stores none): the
+    // object is still an image of its stated size, transparent, so that it stays one through every save.
+    if (v.prop.type != VectorImage) {
+        const bool made = bpp == "8"   ? v.InitImg8(w, h, VectorImage)
+                          : bpp == "1" ? v.InitImg1(w, h, VectorImage)
+                                       : v.InitImg32(w, h, VectorImage);
+        if (!made && w > 0 && h > 0) {
+            a.Fail("no memory for the pixels of an image object");
+            return;
+        }
+        v.OnImageUpdate();
+    }
     v.SetOffset(x, y);
     v.prop.zoomX = zoomX;
     v.prop.zoomY = zoomY;

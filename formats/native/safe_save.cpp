@@ -103,8 +103,12 @@ bool CSafeSave::Begin(const nstring& path)
     const size_t slash = utf8.find_last_of('/');
     const std::string name = slash == std::string::npos ? utf8 : utf8.substr(slash + 1);
     const std::string folder = slash == std::string::npos ? std::string() : utf8.substr(0, slash + 1);
-    // What saves killed before here left in this folder goes first.
+    // What saves killed before left in this folder goes first, and so does what they left in the private
+    // temporary folder, where a single-file save keeps its entries until they are joined: a program that
+    // runs for days never starts up again to sweep it.
     NSweepTemporaries(utf8_to_nstring(folder.empty() ? std::string(".") : folder));
+    const nstring privateFolder = NTempPath();
+    if (nstring_to_utf8(privateFolder) != folder) NSweepTemporaries(privateFolder);
     // Hidden, unique and created with O_EXCL by mkstemp, so no link is followed and no other save meets it.
     // The process id tells a later sweep whose it is.
     std::string pattern =

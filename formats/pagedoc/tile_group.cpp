@@ -271,22 +271,6 @@ Future<bool> EncodeGroupT(CImageTile<T>& image, const pxvimpl::TGInfo& info, TEn
     return AllTrue(parts).ThenValue(close, NExecutor_Inline);
 }
 
-// Bytes from `from` to the end of a tile's pixels become those of a tile filled with value, as if the tile
-// had been filled before the bytes in front were written. False when memory was refused.
-template <class T, class P> bool FillTail(T& tile, size_t from, P value)
-{
-    constexpr int64_t raw = kRawTileBytes<T>;
-    T filled(CImageTile<T>::kTile, CImageTile<T>::kTile);
-    if (filled.Width() != CImageTile<T>::kTile || filled.Height() != CImageTile<T>::kTile) {
-        tile.Fill(value);
-        return false;
-    }
-    filled.Fill(value);
-    CImageLockPixelGuard<T> lock(&filled);
-    std::memcpy(PixelBytes(tile) + from, PixelBytes(filled) + from, size_t(raw) - from);
-    return true;
-}
-
 // One checked entry of a group being decoded.
 struct TEntry
 {
@@ -387,8 +371,9 @@ Future<bool> DecodeGroupT(CImageTile<T>& image, const uint8_t* data, int64_t siz
                         shared->failed = true;
                         return false;
                     }
-                    // The frame overwrites the tile, so the tile is not filled first; what a short or
-                    // broken frame leaves unwritten gets the tile's uniform value.
+                    // The frame overwrites the tile, so the tile is not filled first. Every frame holds a
+                    // whole tile: one that does not decode, or decodes to any other size, is damage and
+                    // leaves the tile's uniform value, never unwritten memory or part of a tile.
                     typename CImageTile<T>::P uniform{};
                     std::as_const(image).GetTile(e.col, e.row, &uniform);
                     T* tile = NAllocTileNoFill(image, e.col, e.row);
@@ -403,12 +388,8 @@ Future<bool> DecodeGroupT(CImageTile<T>& image, const uint8_t* data, int64_t siz
                                 ? size_t(-1)
                                 : ZSTD_decompressDCtx(context->Get(), PixelBytes(*tile), size_t(raw),
                                                       data + e.data, size_t(e.length));
-                        if (ZSTD_isError(n)) {
+                        if (ZSTD_isError(n) || n != size_t(raw)) {
                             tile->Fill(uniform);
-                            shared->failed = true;
-                            return false;
-                        }
-                        if (n < size_t(raw) && !FillTail(*tile, n, uniform)) {
                             shared->failed = true;
                             return false;
                         }

@@ -26,6 +26,8 @@ struct TCrashHarnessOptions
     // Each child runs for a random time up to this long before it is killed.
     int maxRunMs = 60;
     uint32_t seed = 1;
+    // Told each child's process id once it is forked, for checks of what the killed processes left.
+    std::function<void(pid_t)> onChild;
 };
 
 // save(v) writes version v and answers whether it succeeded; it runs only in children, which end with
@@ -53,6 +55,7 @@ inline std::string RunCrashHarness(const std::function<bool(int)>& save,
             }
         }
         ::close(fds[1]);
+        if (options.onChild) options.onChild(child);
         std::this_thread::sleep_for(std::chrono::milliseconds(random() % uint32_t(options.maxRunMs + 1)));
         ::kill(child, SIGKILL);
         int status = 0;

@@ -232,6 +232,18 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
+// The document the inputs open into keeps no pyramids or thumbnails of its layers: those are display work
+// on pixels the reader has already taken in, and under the fuzzer's instrumentation each open would spend
+// many times longer on them than on reading.
+class CFuzzDocument : public vesk::CDovidEngine
+{
+public:
+    explicit CFuzzDocument(vesk::CDovidEngineParam& param) : vesk::CDovidEngine(param)
+    {
+        updateMipmap = false;
+    }
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -266,7 +278,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // One document for the whole run: making an engine costs far more than an open, and every open
         // starts by replacing its content (a refused file leaves the previous one, as it would for a user).
         static CDovidEngineParam param;
-        static CDovidEngine engine(param);
+        static CFuzzDocument engine(param);
         PXVOpenInfo info;
         OpenPXVWithoutAttach(&engine, to_nstring(path), nullptr, &info, nullptr);
     }

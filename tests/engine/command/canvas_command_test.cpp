@@ -4,12 +4,17 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "engine/command/layer_fill.h"
 #include "engine/command/layer_flip.h"
@@ -179,6 +184,77 @@ TEST(CanvasCommand, ResampleSetsSizeAndResolutionOrRollsBack)
     EXPECT_EQ(Layers(g), before);
     EXPECT_EQ(g.undo.Count(), 0);
     EXPECT_FALSE(g.undo.CanRedo());
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+#define EXPECT_OR_FAIL(cond)                                                                                 \
+    do {                                                                                                     \
+        if (!(cond)) {                                                                                       \
+            std::fprintf(stderr, "check failed at line %d: %s\n", __LINE__, #cond);                          \
+            return 1;                                                                                        \
+        }                                                                                                    \
+    } while (0)
+
+uint64_t AddressSpace()
+{
+    unsigned long pages = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%lu", &pages) != 1) pages = 0;
+        std::fclose(f);
+    }
+    return uint64_t(pages) * uint64_t(::sysconf(_SC_PAGESIZE));
+}
+
+// Runs in a process of its own. A canvas trimmed to 34 x 1 keeping what the trim cropped, so that its
+// painted layers reach far past it, is resampled to 345 x 151: its layers would grow ten by a hundred and
+// fifty times, to gigabytes. With the address space capped 256 MiB above what the process uses, the
+// resample is refused and the document and its history are as they were; the process goes on, and a
+// resample that fits still works.
+int RefusedResample()
+{
+    CanvasFixture f;
+    CImageTile32& paint = f.Layer(L"32bit")->Img32();
+    for (int y = 0; y < paint.height; y += 3)
+        for (int x = 0; x < paint.width; x += 5)
+            paint.PixelSet(x, y, TBpp32(uint8_t(x), uint8_t(y), 7, 255));
+    Put(f.Layer(L"8bit")->Img8(), 200, 200, 90);
+    SelectRect(f, NRECT(0, 0, 34, 1), CDovidSelect::TypeRect);
+    EXPECT_OR_FAIL(EventTrim(f.event, false, nullptr));
+    EXPECT_OR_FAIL(f.e.Width() == 34 && f.e.Height() == 1);
+    EXPECT_OR_FAIL(f.Layer(L"32bit")->Width() > 34);
+    const std::string before = Layers(f);
+    const int steps = f.undo.Count();
+
+    rlimit old{};
+    EXPECT_OR_FAIL(getrlimit(RLIMIT_AS, &old) == 0);
+    rlimit capped = old;
+    capped.rlim_cur = rlim_t(AddressSpace() + (uint64_t(256) << 20));
+    EXPECT_OR_FAIL(setrlimit(RLIMIT_AS, &capped) == 0);
+    const bool resampled = EventCanvasResample(f.event, 345, 151, 350, kResampleStandard, nullptr);
+    EXPECT_OR_FAIL(setrlimit(RLIMIT_AS, &old) == 0);
+
+    EXPECT_OR_FAIL(!resampled);
+    EXPECT_OR_FAIL(f.e.Width() == 34 && f.e.Height() == 1);
+    EXPECT_OR_FAIL(Layers(f) == before);
+    EXPECT_OR_FAIL(f.undo.Count() == steps);
+    EXPECT_OR_FAIL(!f.undo.CanRedo());
+    EXPECT_OR_FAIL(EventCanvasResample(f.event, 68, 2, 350, kResampleStandard, nullptr));
+    EXPECT_OR_FAIL(f.e.Width() == 68 && f.e.Height() == 2);
+    return 0;
+}
+
+#undef EXPECT_OR_FAIL
+
+TEST(CanvasCommand, ResampleBeyondTheMemoryIsRefusedWithTheDocumentAsItWas)
+{
+    if (kSanitized) GTEST_SKIP() << "the sanitizers reserve address space that a cap would refuse";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(RefusedResample()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(CanvasCommand, ResizePlacesTheOldCanvas)

@@ -166,6 +166,14 @@ TEST(QviVector, ReadingRules)
              EXPECT_EQ(v.points[1].x, 3);
              EXPECT_EQ(v.points[1].y, 3);
          }},
+        // What earlier versions wrote for an image object they had reopened without its kind: no word and
+        // nothing else. It reads as an empty stroke, which draws nothing and is written again as itself.
+        {"<S aa='false' visible='true' alpha='255'/>",
+         [](const CDovidVector& v) {
+             EXPECT_EQ(v.prop.type, VectorStroke);
+             EXPECT_TRUE(v.strokePoints.empty());
+             EXPECT_EQ(v.prop.lineWidth, 0);
+         }},
         {"<S p='1,2,3,4' r='5.9' m='0.25' a='7'/>",
          [](const CDovidVector& v) {
              EXPECT_EQ(v.prop.type, VectorStroke);
@@ -195,11 +203,16 @@ TEST(QviVector, ReadingRules)
              EXPECT_EQ(v.prop.round, 0);
              EXPECT_EQ(v.prop.roundRate, 0.5);
          }},
-        // A depth other than 32, 8 or 1 loads no pixels: the object stays of kind 0 and unplaced.
+        // A depth other than 32, 8 or 1 loads no pixels: the object is still an image of its size and place,
+        // transparent, so that it stays one when saved again.
         {"<S type='img' x='5' y='6' width='4' height='4' bpp='16'/>",
          [](const CDovidVector& v) {
-             EXPECT_EQ(v.prop.type, VectorNone);
-             EXPECT_EQ(v.rect.x, 0);
+             EXPECT_EQ(v.prop.type, VectorImage);
+             EXPECT_EQ(v.rect.x, 5);
+             EXPECT_EQ(v.rect.y, 6);
+             EXPECT_EQ(v.rect.width, 4);
+             EXPECT_EQ(v.imageBpp, 32);
+             EXPECT_EQ(v.img32.PixelGet(3, 3).Word(), 0u);
              EXPECT_EQ(v.prop.Dpi(), CDovidVectorProp::kDefaultDpi); // no resolution: the default
          }},
         {"<S type='star' c='00ff00' alpha='abc' visible='no' name='n'/>",
@@ -360,7 +373,13 @@ TEST(QviVector, StandaloneDocument)
     ASSERT_TRUE(CDovidFileQVIVector::Open(out.layer, path, nullptr, nullptr));
     ASSERT_EQ(out.List().Count(), src.List().Count());
     ExpectSameObject(src.At(1), out.At(1), 1);
-    EXPECT_EQ(out.At(7).prop.type, VectorNone); // image objects lose their pixels
+    // Image objects lose their pixels, not their kind, size or place.
+    EXPECT_EQ(out.At(7).prop.type, VectorImage);
+    EXPECT_EQ(out.At(7).rect.x, src.At(7).rect.x);
+    EXPECT_EQ(out.At(7).rect.width, src.At(7).rect.width);
+    EXPECT_EQ(out.At(7).rect.height, src.At(7).rect.height);
+    EXPECT_FALSE(out.At(7).img32.SomeTileColored() || out.At(7).img8.SomeTileColored() ||
+                 out.At(7).img1.SomeTileColored());
     EXPECT_EQ(out.At(10).prop.type, VectorText);
     EXPECT_GT(out.At(10).img1.width + out.At(10).img32.width, 0);
 

@@ -471,16 +471,21 @@ TEST(QvpFileSweep, TemporariesOfGoneProcessesGoLiveOnesStay)
             if (c.folder == temp) NRemoveFile(path);
         }
     };
-    // Start-up sweeps the private temporary folder, a save the folder it saves into (and, for a
-    // single-file document, the private folder that holds its pair).
+    // Start-up sweeps the private temporary folder; a save, with no start-up before it, the folder it saves
+    // into and the private folder that holds a single-file document's entries.
     plant();
     StartUp();
-    EXPECT_TRUE(IsFileExists(utf8_to_nstring(d + ".doc.qvp.saving-" + dead + "-a1b2c3")));
+    for (const TCase& c : cases) {
+        const nstring path = utf8_to_nstring(c.folder + c.name);
+        EXPECT_EQ(IsFileExists(path), c.folder == d || !c.goes) << "start-up: " << c.name;
+        if (c.folder == temp) NRemoveFile(path);
+    }
+    plant();
     Doc doc;
     Build(doc.e);
     CQVISaveInfo info;
     ASSERT_TRUE(CDovidFileQVP::Save(&doc.e, dir / "doc.qvp", &info));
-    check("start-up and save");
+    check("save");
     // The auto-save folder is swept when the program prepares it.
     plant();
     ASSERT_TRUE(PrepareAutoSaveFolder(dir / ""));
@@ -549,22 +554,28 @@ int OpenVersion(const nstring& path)
     return (p.b | p.g << 8) == v ? v : -1;
 }
 
-// Temporaries in the private folder whose process is gone.
-int OrphanedTemporaries()
+// The files in the private folder that name one of the processes as their owner ("_tmp_<pid>_" or
+// ".saving-<pid>-").
+std::vector<std::string> TemporariesOf(const std::vector<pid_t>& pids)
 {
-    int n = 0;
+    std::vector<std::string> out;
     for (const auto& e : std::filesystem::directory_iterator(nstring_to_utf8(NTempPath()))) {
         const std::string name = e.path().filename().string();
-        const size_t tmp = name.find("_tmp_");
-        if (tmp == std::string::npos) continue;
-        const pid_t pid = pid_t(std::atol(name.c_str() + tmp + 5));
-        if (pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH) ++n;
+        for (const pid_t pid : pids) {
+            const std::string id = std::to_string(pid);
+            if (name.find("_tmp_" + id + "_") != std::string::npos ||
+                name.find(".saving-" + id + "-") != std::string::npos)
+                out.push_back(name);
+        }
     }
-    return n;
+    return out;
 }
 
-TEST(QvpFileCrash, KilledSavesLeaveTheLastOrTheNextVersionAndNoLitter)
+// Saves killed at random moments leave the last or the next version, and the one whole save after them,
+// with no start-up between, leaves nothing of theirs, beside the file or in the private folder.
+void RunQvpCrashHarness(uint32_t seed, int kills)
 {
+    SCOPED_TRACE("seed " + std::to_string(seed));
     TempDir dir;
     const nstring path = dir / "doc.qvp";
     ASSERT_TRUE(SaveVersion(path, 0));
@@ -575,20 +586,34 @@ TEST(QvpFileCrash, KilledSavesLeaveTheLastOrTheNextVersionAndNoLitter)
         if (::stat(nstring_to_utf8(path).c_str(), &st) != 0 || (st.st_mode & 07777) != 0640) return -1;
         return OpenVersion(path);
     };
+    std::vector<pid_t> killed;
     test::TCrashHarnessOptions options;
-    options.kills = 16;
+    options.kills = kills;
     options.maxRunMs = 150;
+    options.seed = seed;
+    options.onChild = [&killed](pid_t child) { killed.push_back(child); };
     const std::string failure =
         test::RunCrashHarness([&path](int v) { return SaveVersion(path, v); }, open, options);
     EXPECT_EQ(failure, "");
     for (const std::string& name : dir.Names())
         EXPECT_TRUE(name == "doc.qvp" || name[0] == '.') << name;
-    // The next start-up and save leave nothing of the killed saves, here or in the private folder.
-    StartUp();
     ASSERT_TRUE(SaveVersion(path, 1000));
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"doc.qvp"});
-    EXPECT_EQ(OrphanedTemporaries(), 0);
+    EXPECT_EQ(TemporariesOf(killed), std::vector<std::string>{});
     EXPECT_EQ(open(), 1000);
+}
+
+TEST(QvpFileCrash, KilledSavesLeaveTheLastOrTheNextVersionAndNoLitter)
+{
+    for (uint32_t seed : {1u, 2u, 3u})
+        RunQvpCrashHarness(seed, 8);
+}
+
+// The long run: --gtest_also_run_disabled_tests, or soak.qvp_crash.
+TEST(QvpFileCrash, DISABLED_ManyKills)
+{
+    for (uint32_t seed = 10; seed < 30; ++seed)
+        RunQvpCrashHarness(seed, 100);
 }
 
 } // namespace

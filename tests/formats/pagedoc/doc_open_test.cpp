@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <lcms2.h>
+#include <zstd.h>
 
 #include "engine/document/engine.h"
 #include "engine/document/engine_animation.h"
@@ -524,6 +525,122 @@ TEST(DocOpen, DamagedPixelStreamsListTheirLayer)
         EXPECT_TRUE(OpenPXVLayer(image, f.Path(), 1, count));
         EXPECT_EQ(OpenPXVLayer(image, f.Path(), 0, count), c.mask) << "a layer's pixels alone";
     }
+}
+
+namespace {
+
+// A zstd frame that announces `announced` bytes and holds one block repeating a byte `held` times.
+std::vector<uint8_t> ClaimingFrame(uint64_t announced, uint32_t held)
+{
+    // Magic number; a header with an 8-byte content size and a 2 MB window.
+    std::vector<uint8_t> out = {0x28, 0xB5, 0x2F, 0xFD, 0xC0, 0x58};
+    for (int i = 0; i < 8; ++i)
+        out.push_back(uint8_t(announced >> (8 * i)));
+    const uint32_t block = 1u | (1u << 1) | (held << 3); // the last block, of repeated bytes
+    for (int i = 0; i < 3; ++i)
+        out.push_back(uint8_t(block >> (8 * i)));
+    out.push_back(0x5A);
+    return out;
+}
+
+std::vector<uint8_t> Compressed(size_t bytes)
+{
+    std::vector<uint8_t> pixels(bytes);
+    for (size_t i = 0; i < bytes; ++i)
+        pixels[i] = uint8_t(i * 7 + 1);
+    std::vector<uint8_t> out(ZSTD_compressBound(bytes));
+    const size_t n = ZSTD_compress(out.data(), out.size(), pixels.data(), bytes, 1);
+    EXPECT_FALSE(ZSTD_isError(n));
+    out.resize(ZSTD_isError(n) ? 0 : n);
+    return out;
+}
+
+// A raw group whose one entry holds tile (0, 0) as the frame.
+std::vector<uint8_t> GroupOfFrame(const std::vector<uint8_t>& frame)
+{
+    std::vector<uint8_t> out = {pxvpack::kMethodRaw};
+    PutWord(out, 1);
+    for (uint32_t v : {0u, 0u, 3u, uint32_t(frame.size())})
+        PutWord(out, v);
+    out.insert(out.end(), frame.begin(), frame.end());
+    while ((out.size() - 1) % 4 != 0)
+        out.push_back(0);
+    return out;
+}
+
+} // namespace
+
+// A tile whose frame decodes to any size but the tile's is damage in every layer kind (and in a mask): the
+// open and the import list the layer, as they do for other damaged pixels, and the sound layer beside it
+// loads; a frame of exactly a tile loads unlisted.
+TEST(DocOpen, TileFramesOfAnyOtherSizeListTheirLayer)
+{
+    struct TKind
+    {
+        const char* name;
+        uint8_t kind;
+        int64_t tileBytes;
+        bool mask = false; // the frame is the mask's, on a 32-bit layer
+    };
+    const TKind kinds[] = {
+        {"64-bit", kPXVLayer64, 128 * 128 * 8}, {"32-bit", kPXVLayer32, 128 * 128 * 4},
+        {"16-bit", kPXVLayer16, 128 * 128 * 2}, {"8-bit", kPXVLayer8, 128 * 128},
+        {"1-bit", kPXVLayer1, 128 * 128 / 8},   {"mask", kPXVLayer32, 128 * 128 * 2, true},
+    };
+    struct TSize
+    {
+        const char* name;
+        std::function<std::vector<uint8_t>(int64_t)> frame; // of a tile of that many bytes
+        bool damaged = true;
+    };
+    const TSize sizes[] = {
+        {"a whole tile", [](int64_t t) { return Compressed(size_t(t)); }, false},
+        {"no bytes", [](int64_t) { return Compressed(0); }},
+        {"a tile less one byte", [](int64_t t) { return Compressed(size_t(t - 1)); }},
+        {"a tile and one byte", [](int64_t t) { return Compressed(size_t(t + 1)); }},
+        {"2^32 bytes announced", [](int64_t t) { return ClaimingFrame(uint64_t(1) << 32, uint32_t(t)); }},
+        {"2^40 bytes announced", [](int64_t t) { return ClaimingFrame(uint64_t(1) << 40, uint32_t(t)); }},
+    };
+    CImageTile32 s;
+    s.Resize(256, 256);
+    Put(s, 3, 3, TBpp32(1, 2, 3, 255));
+    for (const TKind& k : kinds)
+        for (const TSize& z : sizes) {
+            SCOPED_TRACE(std::string(k.name) + ", " + z.name);
+            TDocFile f;
+            const auto sound = f.SaveImage(CImageTileX(&s));
+            const int64_t frame = SaveRaw(f, GroupOfFrame(z.frame(k.tileBytes)));
+            const auto name = f.b.CreateString("paint");
+            const auto maskVidx = f.Vidx({frame});
+            const auto mask = pxvinfo::CreateLayerMask(f.b, 256, 256, 0, 0, true, true, 0, maskVidx);
+            const auto groups = f.Vidx(k.mask ? sound : std::vector<int64_t>{frame});
+            pxvinfo::LayerBuilder paint(f.b);
+            paint.add_kind(k.kind);
+            paint.add_width(256);
+            paint.add_height(256);
+            paint.add_id(0);
+            paint.add_name(name);
+            paint.add_tileGroupVidx(groups);
+            if (k.mask) paint.add_mask(mask);
+            TLayers l = {paint.Finish(), Raster(f, kPXVLayer32, 1, sound, 0, "sound")};
+            f.Finish(Info(f, 256, 256, &l));
+            f.Close();
+            const std::vector<std::wstring> listed =
+                z.damaged ? std::vector<std::wstring>{L"paint"} : std::vector<std::wstring>{};
+
+            TDoc doc;
+            PXVOpenInfo open;
+            ASSERT_TRUE(OpenPXVWithoutAttach(&doc.e, f.Path(), nullptr, &open, nullptr));
+            EXPECT_EQ(open.missingLayers, listed) << "opened";
+            ASSERT_EQ(doc.e.LayerCount(), 2);
+            EXPECT_EQ(doc.e.LayerAt(1)->Img32().PixelGet(3, 3).Word(), TBpp32(1, 2, 3, 255).Word());
+
+            TDoc added;
+            added.e.Initialize(256, 256, kLayer32Bpp);
+            PXVOpenInfo addInfo;
+            ASSERT_TRUE(AddLayersOfPXVFile(&added.e, f.Path(), nullptr, &addInfo));
+            EXPECT_EQ(addInfo.missingLayers, listed) << "imported";
+        }
 }
 
 namespace {

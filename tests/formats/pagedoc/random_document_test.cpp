@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -25,6 +28,8 @@
 #include "formats/native/qvp_file.h"
 #include "formats/pagedoc/doc_open.h"
 #include "formats/pagedoc/doc_save.h"
+#include "formats/pagestore/page_pack.h"
+#include "formats/pagestore/page_stream.h"
 #include "tests/engine/support/tile_fixture.h"
 #include "tests/vesk/core/temp_dir.h"
 #include "vesk/core/string_convert.h"
@@ -45,7 +50,7 @@ struct TDoc
 class CRandomDocument
 {
 public:
-    explicit CRandomDocument(uint32_t seed) : rng(seed) {}
+    explicit CRandomDocument(uint32_t seed) : rng(seed), objects(seed * 2654435761u + 17) {}
 
     void Build(CDovidEngine& e)
     {
@@ -134,6 +139,7 @@ private:
             rect->core = l->Core();
             rect->SetRect(Int(-20, w), Int(-20, h), Int(1, 60), Int(1, 60));
             rect->prop.color = Opaque();
+            ImageObjects(*l);
             return l;
         }
         case kLayerPen: {
@@ -148,6 +154,50 @@ private:
         }
         default:
             return e.AddLayerAdjust(false, false);
+        }
+    }
+
+    // Image objects of each depth, some without a visible pixel. They draw from a generator of their own, so
+    // that the documents of the seeds found before stay what they were.
+    void ImageObjects(CDovidLayer& l)
+    {
+        auto pick = [this](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(objects); };
+        static constexpr int kSizes[][2] = {{1, 1}, {40, 30}, {150, 140}, {7, 19}};
+        const int n = pick(0, 2);
+        for (int i = 0; i < n; ++i) {
+            CDovidVector* v = l.Vector().List().Add();
+            v->core = l.Core();
+            const int* size = kSizes[pick(0, int(std::size(kSizes)) - 1)];
+            const bool blank = pick(0, 1) == 0;
+            const int points = blank ? 0 : pick(1, 30);
+            auto scatter = [&](auto& img, auto value) {
+                for (int k = 0; k < points; ++k)
+                    img.PixelSet(pick(0, size[0] - 1), pick(0, size[1] - 1), value());
+            };
+            switch (pick(0, 2)) {
+            case 0: {
+                CImage32 img(size[0], size[1]);
+                img.Fill(TBpp32(0, 0, 0, 0));
+                scatter(img, [&] { return TBpp32(uint8_t(pick(0, 255)), 7, 9, uint8_t(pick(1, 255))); });
+                v->SetImg32(img, VectorImage);
+                break;
+            }
+            case 1: {
+                CImage8 img(size[0], size[1]);
+                img.Fill(TBpp8(0));
+                scatter(img, [&] { return TBpp8(uint8_t(pick(1, 255))); });
+                v->SetImg8(img, VectorImage);
+                break;
+            }
+            default: {
+                CImage1 img(size[0], size[1]);
+                img.Fill(TBpp1(0));
+                scatter(img, [] { return TBpp1(1); });
+                v->SetImg1(img, VectorImage);
+                break;
+            }
+            }
+            v->SetOffset(pick(-30, w), pick(-30, h));
         }
     }
 
@@ -212,6 +262,7 @@ private:
     }
 
     std::mt19937 rng;
+    std::mt19937 objects;
     int w = 0, h = 0;
 };
 
@@ -276,6 +327,26 @@ std::string PixelsInCanvas(const CDovidLayer& a, const CDovidLayer& b)
     return "";
 }
 
+// The pixels of an image object, as a hash of every pixel's value.
+std::string ObjectPixels(const CDovidVector& v)
+{
+    uint64_t hash = 1469598103934665603u;
+    auto mix = [&](const auto& img) {
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x)
+                hash = (hash ^ Word(img, x, y)) * 1099511628211u;
+        return std::to_string(img.width) + "x" + std::to_string(img.height) + "#" + std::to_string(hash);
+    };
+    switch (v.imageBpp) {
+    case 8:
+        return mix(v.img8);
+    case 1:
+        return mix(v.img1);
+    default:
+        return mix(v.img32);
+    }
+}
+
 // The fields of a layer, one line; withReferenced for the formats that keep that flag.
 std::string Fields(const CDovidLayer& l, bool withReferenced)
 {
@@ -308,8 +379,10 @@ std::string Fields(const CDovidLayer& l, bool withReferenced)
         s << " objects " << list.Count();
         for (int k = 0; k < list.Count(); ++k) {
             const CDovidVector& v = *list.Get(k);
-            s << " [" << v.rect.x << "," << v.rect.y << "," << v.rect.width << "," << v.rect.height << " "
-              << v.prop.color.Word() << "]";
+            s << " [kind " << int(v.prop.type) << " " << v.rect.x << "," << v.rect.y << "," << v.rect.width
+              << "," << v.rect.height << " " << v.prop.color.Word();
+            if (v.prop.type == VectorImage) s << " image " << v.imageBpp << " " << ObjectPixels(v);
+            s << "]";
         }
     }
     if (l.IsPen()) s << " strokes " << l.Pen().Num();
@@ -390,6 +463,145 @@ void RoundTrip(TDoc& source)
     }
 }
 
+std::vector<uint8_t> FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+uint32_t Le32(const std::vector<uint8_t>& b, size_t at)
+{
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+// A stream that reads as a raw tile group (method byte, count, entries of a 16-byte header and a frame
+// padded to 4 bytes) with its entries in tile order; any other stream as it is.
+void SortGroupEntries(std::vector<uint8_t>& stream)
+{
+    if (stream.size() < 5 || stream[0] != pxvpack::kMethodRaw) return;
+    const uint32_t count = Le32(stream, 1);
+    std::vector<std::pair<uint64_t, std::vector<uint8_t>>> entries;
+    size_t at = 5;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (stream.size() - at < 16) return;
+        const size_t end = at + 16 + ((size_t(Le32(stream, at + 12)) + 3) & ~size_t(3));
+        if (end > stream.size()) return;
+        const uint64_t key = uint64_t(Le32(stream, at + 4)) << 32 | Le32(stream, at);
+        entries.emplace_back(key,
+                             std::vector<uint8_t>(stream.begin() + long(at), stream.begin() + long(end)));
+        at = end;
+    }
+    if (at != stream.size()) return;
+    std::sort(entries.begin(), entries.end());
+    stream.resize(5);
+    for (const auto& e : entries)
+        stream.insert(stream.end(), e.second.begin(), e.second.end());
+}
+
+// A page document as the streams it holds, by index, each tile group's entries in tile order: the pages the
+// streams lie on and the order of a group's tiles follow the order in which the save's workers finished,
+// which no two saves share.
+std::vector<uint8_t> StoreStreams(const std::string& path)
+{
+    pxvpack::PXVPackerDecode decoder;
+    if (!decoder.Open(utf8_to_nstring(path)) || !decoder.Store()) return {};
+    std::vector<uint8_t> out;
+    for (int64_t vidx = 0; vidx < 4 * decoder.Store()->PageCount() + 64; ++vidx) {
+        if (!decoder.Store()->IsMappedVidx(vidx)) continue;
+        pagestream::StreamReader reader(decoder.Store(), vidx);
+        std::vector<uint8_t> stream(size_t(reader.Length()));
+        if (reader.Read(stream.data(), int(stream.size())) != int(stream.size())) return {};
+        SortGroupEntries(stream);
+        const int64_t length = int64_t(stream.size());
+        out.insert(out.end(), reinterpret_cast<const uint8_t*>(&vidx),
+                   reinterpret_cast<const uint8_t*>(&vidx) + 8);
+        out.insert(out.end(), reinterpret_cast<const uint8_t*>(&length),
+                   reinterpret_cast<const uint8_t*>(&length) + 8);
+        out.insert(out.end(), stream.begin(), stream.end());
+    }
+    return out;
+}
+
+struct TFormat
+{
+    const char* name;
+    const char* file;
+    bool referenced; // keeps the layers' referenced flag
+    bool pageStore;  // compared as its streams
+    std::function<bool(CDovidEngine&, const nstring&)> save;
+    std::function<bool(CDovidEngine&, const nstring&)> open;
+};
+
+const TFormat kFormats[] = {
+    {"QVP", "doc.qvp", false, false,
+     [](CDovidEngine& e, const nstring& path) {
+         CQVISaveInfo info;
+         return CDovidFileQVP::Save(&e, path, &info);
+     },
+     [](CDovidEngine& e, const nstring& path) {
+         CQVIOpenInfo info;
+         return CDovidFileQVP::Open(&e, path, nullptr, &info, nullptr) && info.missingLayers.empty();
+     }},
+    {"QVI", "doc.qvi", false, false,
+     [](CDovidEngine& e, const nstring& path) {
+         CQVISaveInfo info;
+         return CDovidFileQVI::Save(&e, path, &info);
+     },
+     [](CDovidEngine& e, const nstring& path) {
+         CQVIOpenInfo info;
+         return CDovidFileQVI::Open(&e, path, &info) && info.missingLayers.empty();
+     }},
+    {"QVZ", "doc.qvz", true, true,
+     [](CDovidEngine& e, const nstring& path) {
+         PXVSaveInfo info;
+         return SaveAsPXVWithoutAttach(&e, path, &info);
+     },
+     [](CDovidEngine& e, const nstring& path) {
+         PXVOpenInfo info;
+         return OpenPXVWithoutAttach(&e, path, nullptr, &info, nullptr) && info.missingLayers.empty();
+     }},
+};
+
+// A document opened from a save is the document that save holds: saved again and reopened it is the same,
+// field by field and pixel by pixel, and its next save writes the same bytes but for the save counters (a
+// page document the same streams).
+void ReSave(TDoc& source)
+{
+    for (const TFormat& f : kFormats) {
+        SCOPED_TRACE(f.name);
+        vesk_test::TTempDir dir("resave");
+        const std::string first = dir / (std::string("1-") + f.file),
+                          second = dir / (std::string("2-") + f.file),
+                          third = dir / (std::string("3-") + f.file);
+        ASSERT_TRUE(f.save(source.e, utf8_to_nstring(first)));
+        TDoc a;
+        ASSERT_TRUE(f.open(a.e, utf8_to_nstring(first)));
+        // The third save writes what the second did but for the revision it counts and the time it stamps:
+        // the revision is set back to the second's, and a pair of saves that a second boundary split is
+        // made again.
+        std::vector<uint8_t> two, three;
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            const std::time_t start = std::time(nullptr);
+            const uint64_t rev = a.e.Rev();
+            ASSERT_TRUE(f.save(a.e, utf8_to_nstring(second)));
+            TDoc b;
+            ASSERT_TRUE(f.open(b.e, utf8_to_nstring(second)));
+            if (attempt == 0) ExpectSameDocument(a.e, b.e, f.referenced);
+            b.e.SetRev(rev);
+            ASSERT_TRUE(f.save(b.e, utf8_to_nstring(third)));
+            two = f.pageStore ? StoreStreams(second) : FileBytes(second);
+            three = f.pageStore ? StoreStreams(third) : FileBytes(third);
+            ASSERT_FALSE(two.empty());
+            if (two == three || std::time(nullptr) == start) break;
+        }
+        size_t at = 0;
+        while (at < two.size() && at < three.size() && two[at] == three[at])
+            ++at;
+        EXPECT_TRUE(two == three) << "the third save's bytes differ from the second's at " << at << " of "
+                                  << two.size() << "/" << three.size();
+    }
+}
+
 void RoundTrip(uint32_t seed)
 {
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -423,6 +635,31 @@ TEST(RandomDocument, DISABLED_ManySeeds)
     const uint32_t n = v && std::atoi(v) > 0 ? uint32_t(std::atoi(v)) : 500;
     for (uint32_t seed = 100; seed < 100 + n; ++seed)
         RoundTrip(seed);
+}
+
+// Saving what a save opened to is a fixed point in every format: image objects without a visible pixel
+// among the rest keep their kind and size.
+TEST(RandomDocument, ReopenedDocumentsSaveTheSameDocument)
+{
+    for (uint32_t seed = 1; seed <= 4; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        TDoc source;
+        CRandomDocument(seed).Build(source.e);
+        ReSave(source);
+    }
+}
+
+// More seeds of the re-save, run as soak.random_resave; KV_DOC_SEEDS sets how many, from seed 100 on.
+TEST(RandomDocument, DISABLED_ManySeedsReSaved)
+{
+    const char* v = std::getenv("KV_DOC_SEEDS");
+    const uint32_t n = v && std::atoi(v) > 0 ? uint32_t(std::atoi(v)) : 500;
+    for (uint32_t seed = 100; seed < 100 + n; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        TDoc source;
+        CRandomDocument(seed).Build(source.e);
+        ReSave(source);
+    }
 }
 
 // Readers move a layer off the tile grid onto it, which gives it an image covering the canvas: a masking

@@ -418,18 +418,19 @@ TEST(TileGroup, TileNamedByTwoGroupsIsDamage)
     EXPECT_TRUE(Decode(CImageTileX(&alone), b.data).ok);
 }
 
-// Tiles are not filled before their frames are decoded, yet a frame shorter than a tile gives what the
-// tile filled with its uniform value and then overwritten by the frame would hold, and a frame that does
-// not decode leaves the uniform value alone, never unwritten memory.
-TEST(TileGroup, ShortOrBrokenFrameKeepsTheUniformValue)
+// Tiles are not filled before their frames are decoded, yet a frame that holds anything but a whole tile
+// (shorter, empty, or one that does not decode) fails the group and leaves the tile's uniform value, never
+// unwritten memory or the part of a tile it held.
+TEST(TileGroup, FramesOfAnyOtherSizeFailAndKeepTheUniformValue)
 {
     const TBpp32 uniform = TBpp32::FromWord(0x80402010);
-    // Half a tile and two bytes, so that the frame ends inside a pixel.
-    const Bytes pattern = Pattern(kRaw<CImage32> / 2 + 2, 7);
-    Bytes frame(ZSTD_compressBound(pattern.size()));
-    const size_t length = ZSTD_compress(frame.data(), frame.size(), pattern.data(), pattern.size(), 1);
-    ASSERT_FALSE(ZSTD_isError(length));
-    frame.resize(length);
+    auto compress = [](const Bytes& pixels) {
+        Bytes frame(ZSTD_compressBound(pixels.size()));
+        const size_t length = ZSTD_compress(frame.data(), frame.size(), pixels.data(), pixels.size(), 1);
+        EXPECT_FALSE(ZSTD_isError(length));
+        frame.resize(ZSTD_isError(length) ? 0 : length);
+        return frame;
+    };
     // Group data of one entry, tile (1, 0).
     auto group = [](const Bytes& f) {
         Bytes b(20, 0);
@@ -442,25 +443,40 @@ TEST(TileGroup, ShortOrBrokenFrameKeepsTheUniformValue)
             b.push_back(0);
         return b;
     };
-
-    CImageTile32 want(256, 128);
-    want.SetTileColor(1, 0, uniform);
-    std::memcpy(Raw(want.AllocTile(1, 0)), pattern.data(), pattern.size());
-    want.OptimizeTile(1, 0, true);
-    CImageTile32 back(256, 128);
-    back.SetTileColor(1, 0, uniform);
-    ASSERT_TRUE(Decode(CImageTileX(&back), group(frame)).ok);
-    EXPECT_TRUE(SameImage(back, want));
-
-    Bytes broken = frame;
+    const Bytes whole = Pattern(kRaw<CImage32>, 7);
+    {
+        CImageTile32 want(256, 128);
+        std::memcpy(Raw(want.AllocTile(1, 0)), whole.data(), whole.size());
+        want.OptimizeTile(1, 0, true);
+        CImageTile32 back(256, 128);
+        back.SetTileColor(1, 0, uniform);
+        ASSERT_TRUE(Decode(CImageTileX(&back), group(compress(whole))).ok);
+        EXPECT_TRUE(SameImage(back, want));
+    }
+    Bytes broken = compress(whole);
     for (size_t i = 0; i < 4; ++i)
         broken[i] ^= 0xff;
-    CImageTile32 failed(256, 128);
-    failed.SetTileColor(1, 0, uniform);
-    EXPECT_FALSE(Decode(CImageTileX(&failed), group(broken)).ok);
-    for (int y = 0; y < 128; ++y)
-        for (int x = 128; x < 256; ++x)
-            ASSERT_EQ(failed.PixelGet(x, y), uniform) << x << ", " << y;
+    struct TCase
+    {
+        const char* name;
+        Bytes frame;
+    };
+    const TCase cases[] = {
+        {"half a tile and two bytes", compress(Pattern(kRaw<CImage32> / 2 + 2, 7))},
+        {"a tile less one byte", compress(Pattern(kRaw<CImage32> - 1, 7))},
+        {"no bytes", compress(Bytes())},
+        {"a tile and one byte", compress(Pattern(kRaw<CImage32> + 1, 7))},
+        {"a frame that does not decode", broken},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CImageTile32 back(256, 128);
+        back.SetTileColor(1, 0, uniform);
+        EXPECT_FALSE(Decode(CImageTileX(&back), group(c.frame)).ok);
+        for (int y = 0; y < 128; ++y)
+            for (int x = 128; x < 256; ++x)
+                ASSERT_EQ(back.PixelGet(x, y), uniform) << x << ", " << y;
+    }
 }
 
 // Restores the page-store switches a test changes.
