@@ -146,7 +146,7 @@ bool WriteZstd(TBench& b, const std::string& path, int level, int threads)
 {
     const int perLayer = b.Rows() * b.Cols();
     const int total = kLayers * perLayer;
-    std::vector<std::vector<char>> frames(size_t(total));
+    std::vector<std::vector<char>> frames(static_cast<size_t>(total));
     std::atomic<bool> ok{true};
     auto work = [&](int t) {
         std::vector<TBpp32> raw(kTile * kTile);

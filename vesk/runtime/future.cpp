@@ -9,6 +9,7 @@ const char* const kFutureNeverReached = "Never reached here";
 const char* const kFutureNotResolved = "Not resolved";
 const char* const kFutureBrokenPromise = "Broken promise: destroyed without a result.";
 const char* const kFutureNoState = "Future without a shared state. Wrong usage.";
+const char* const kFutureOutOfMemory = "Out of memory.";
 
 FException::FException(const std::string& what, int32_t code) : std::runtime_error(what), code_(code) {}
 

@@ -69,6 +69,7 @@ extern const char* const kFutureNeverReached;
 extern const char* const kFutureNotResolved;
 extern const char* const kFutureBrokenPromise;
 extern const char* const kFutureNoState;
+extern const char* const kFutureOutOfMemory;
 
 // The result of a computation: kind 0 a value, 1 an exception, 2 empty.
 template <class T> class FTry
@@ -353,6 +354,8 @@ public:
     }
 
     // f(FTry<T>&&, Promise<R>&) fulfils the new promise; an FException raised by f becomes its result.
+    // A refused allocation or another library error raised by f becomes the result as well (the
+    // out-of-memory text, or the error's own text, code 1): thrown on a worker it would end the program.
     template <class R, class F> Future<R> ThenTryInternal(F f, NExecutorType executor) &&
     {
         auto next = std::make_shared<Promise<R>>();
@@ -363,6 +366,10 @@ public:
                     f(std::move(r), *next);
                 } catch (const FException& e) {
                     next->SetException(e);
+                } catch (const std::bad_alloc&) {
+                    next->SetException(FException(kFutureOutOfMemory, 1));
+                } catch (const std::exception& e) {
+                    next->SetException(FException(e.what(), 1));
                 }
             },
             executor);

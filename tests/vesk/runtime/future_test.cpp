@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -130,6 +131,30 @@ TEST(Future, ErrorsTravelAlongTheChain)
     EXPECT_EQ(seenCode, 2);
     EXPECT_STREQ(e.what(), "bad record");
     EXPECT_EQ(e.Code(), 4);
+
+    // A refused allocation or a library error on a worker fails the chain instead of ending the program,
+    // and the links after it are skipped.
+    for (const bool memory : {true, false}) {
+        bool after = false;
+        Promise<FUnit> start;
+        Future<FUnit> d = start.GetFuture()
+                              .ThenValue(
+                                  [memory](FUnit) {
+                                      if (memory) throw std::bad_alloc();
+                                      throw std::system_error(
+                                          std::make_error_code(std::errc::resource_unavailable_try_again));
+                                  },
+                                  NExecutor_CPUPool)
+                              .ThenValue([&](FUnit) { after = true; }, NExecutor_CPUPool);
+        start.SetValue(FUnit{});
+        e = WaitError(d);
+        EXPECT_FALSE(after);
+        EXPECT_EQ(e.Code(), 1);
+        if (memory)
+            EXPECT_STREQ(e.what(), kFutureOutOfMemory);
+        else
+            EXPECT_NE(std::string(e.what()).find("unavailable"), std::string::npos) << e.what();
+    }
 
     FTry<int> empty;
     try {
