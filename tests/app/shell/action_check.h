@@ -23,8 +23,9 @@
 // Each row is then run once more with its action cut from its code: every connection of the action's
 // triggered and toggled signals removed, nothing else changed. That run must fail; a row that still passes
 // checks something the action's code does not do (the tick Qt sets by itself, any modal at all, a state
-// the set-up left), and the cut test names it. The cut runs on a fresh window each time a later row needs
-// an action cut before.
+// the set-up left), and the cut test names it. The cut tests (ActionCheckCut, a few rows each) first run
+// their rows as they are, noting the actions each uses, and then cut them one by one, on a fresh window
+// whenever a row uses an action cut before.
 //
 // The whole-window checks (every top-level menu has its group, no key shared by two enabled actions, the
 // default keys doing what their rows check) live in action_check_test.cpp.
@@ -40,6 +41,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <span>

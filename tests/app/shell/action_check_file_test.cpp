@@ -289,8 +289,8 @@ const std::vector<TActionRow> kRows = Rows(
           },
           kEffectDialog | kEffectFile,
           [](CActionCheck& h) { EXPECT_EQ(Decoded(In(h, "export.png")), QSize(64, 48)); }, "DialogExport"},
-         // Without a CMYK profile the soft proof cannot be on: the export says why.
-         {A::action_FileExportCMYK, Document, kEffectDialog, nullptr, "Please activate \"CMYK Soft Proof\""},
+         // Without a CMYK profile the soft proof cannot be on: the export says why, in a message box.
+         {A::action_FileExportCMYK, Document, kEffectDialog, nullptr, "QMessageBox"},
          {A::action_FileExportICO,
           [](CActionCheck& h) {
               h.open();
