@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QSettings>
 #include <QWidget>
 
 #include "app/colour/colour_code.h"
@@ -136,8 +137,13 @@ void MainWindow::onColorInitialize()
 // Hidden by the menu state.
 void MainWindow::onColorSelectedPalette() {}
 
-// The action's own check state is the setting.
-void MainWindow::onColorRestore() {}
+// The action's own check state is the setting; it is written at once, so that the choice holds for the next
+// start even when this one does not end by saving the settings.
+void MainWindow::onColorRestore()
+{
+    if (m_settings)
+        m_settings->setValue(QStringLiteral("etc/colorRestore"), m_ui->action_ColorRestore->isChecked());
+}
 
 void MainWindow::setPickerType(int type)
 {

@@ -4,22 +4,31 @@
 // enabled, and then compares what the window leaves with what it held before.
 //
 // A menu group is one top-level menu with its sub-menus. Each group has its own file of rows and its own
-// test, declared with KV_ACTION_GROUP:
+// tests, declared with KV_ACTION_GROUP:
 //
 //     const TActionRow kRows[] = {
-//         {A::action_FileNew, nullptr, kEffectDialog},
+//         {A::action_FileNew, nullptr, kEffectDialog | kEffectDocuments, nullptr, "DialogNew"},
 //         {A::action_LayerAddARGB, Document, kEffectLayers | kEffectUndo},
 //         {A::action_EditUndo, Stroke, kEffectPixels, [](CActionCheck& h) { ... }},
 //     };
 //     const TInertRow kInert[] = {
-//         {A::action_FileStylusAPI, TInert::Hidden}, // why, with the rule that says so
+//         {A::action_FileStylusAPI, TInert::Hidden, "why the menu never offers it"},
 //     };
 //     KV_ACTION_GROUP(menu_File, kRows, kInert)
 //
 // The group's test fails on an action of its menus that is in neither table, on one that is in a table
-// twice or in the wrong group's table, on a row whose action the refreshed menu does not offer, and on a
-// row whose effects do not all show. The whole-window checks (every top-level menu has its group, no key
-// shared by two enabled actions, the default keys reaching their actions) live in action_check_test.cpp.
+// twice or in the wrong group's table, on a row whose action the refreshed menu does not offer, on a row
+// whose effects do not all show, and on a dialog row whose first modal is not the dialog it names.
+//
+// Each row is then run once more with its action cut from its code: every connection of the action's
+// triggered and toggled signals removed, nothing else changed. That run must fail; a row that still passes
+// checks something the action's code does not do (the tick Qt sets by itself, any modal at all, a state
+// the set-up left), and the cut test names it. The cut tests (ActionCheckCut, a few rows each) first run
+// their rows as they are, noting the actions each uses, and then cut them one by one, on a fresh window
+// whenever a row uses an action cut before.
+//
+// The whole-window checks (every top-level menu has its group, no key shared by two enabled actions, the
+// default keys doing what their rows check) live in action_check_test.cpp.
 #pragma once
 
 #include <QAction>
@@ -32,7 +41,9 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <iosfwd>
 #include <map>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -63,11 +74,11 @@ enum TActionEffect : unsigned {
     kEffectWindow = 1u << 1,     // a window, tool window or dock was shown or hidden
     kEffectDocuments = 1u << 2,  // the open documents or the active one changed
     kEffectLayers = 1u << 3,     // the canvas size, the layer count, the active layer or a layer's properties
-    kEffectPixels = 1u << 4,     // some layer's pixels
+    kEffectPixels = 1u << 4,     // the content of some layer's pixels
     kEffectSelection = 1u << 5,  // the selection
     kEffectUndo = 1u << 6,       // the undo history
     kEffectCanvasView = 1u << 7, // what the canvas widget shows
-    kEffectTick = 1u << 8,       // the action's own tick
+    kEffectTick = 1u << 8,       // the action's tick as the refreshed menu shows it
     kEffectSetting = 1u << 9,    // a value of the main settings
     kEffectUrl = 1u << 10,       // a URL handed to the desktop
     kEffectStatus = 1u << 11,    // the status bar's message
@@ -80,6 +91,9 @@ struct TActionRow
     TActionSetup setup; // null: the window with no document
     unsigned effects = kEffectNone;
     TActionVerify verify = nullptr;
+    // With kEffectDialog: the class, the window title or the start of the text of the first modal the
+    // action brings up.
+    const char* dialog = nullptr;
 };
 
 // Why an action is offered no row of effects: its rule keeps it hidden, keeps it disabled, or gives it
@@ -90,6 +104,7 @@ struct TInertRow
 {
     TFormAction action;
     TInert kind;
+    const char* why = nullptr;    // the rule of the program that keeps the action so, in words
     TActionSetup setup = nullptr; // null: a document with two layers and a selection
 };
 
@@ -99,11 +114,11 @@ struct TActionSnapshot
     int documents = 0;
     const void* activeCanvas = nullptr;
     QByteArray layers;    // size, count, active index and every layer's properties
-    uint64_t pixels = 0;  // the sum of the layers' tile edit counts
+    QByteArray pixels;    // a digest of every layer's pixels
     QByteArray selection; // index, type, outline and content of the current selection
     QByteArray undo;      // count, head, undone and serial of the active history
     QByteArray view;      // a digest of the canvas widget's rendering
-    bool checked = false;
+    bool checked = false; // read after the menus were refreshed
     std::map<QString, QString> settings;
     int urls = 0;
     int modals = 0;
@@ -118,8 +133,8 @@ public:
     CActionCheck();
     ~CActionCheck() override;
 
-    MainWindow& window() { return w_; }
-    MainWindowForm* ui() const { return w_.form(); }
+    MainWindow& window() { return *w_; }
+    MainWindowForm* ui() const { return w_->form(); }
     CModalAnswerer& answers() { return modal; }
     // A private folder for files the rows read and write; emptied between rows.
     QString folder() const;
@@ -161,20 +176,41 @@ public:
 
     // The group's test: the coverage of the group's actions by its two tables, then every row.
     void runGroup(TFormMenu top, std::span<const TActionRow> rows, std::span<const TInertRow> inert);
+    // The cut test of a run of rows: each row as it is, noting the actions it uses, then each row with its
+    // action cut from its code, which must fail.
+    void runCuts(std::span<const TActionRow> rows);
+
+    // One row: its set-up, then fire (by default the action's trigger), then the row's checks. False when
+    // the set-up did not reach a state in which the menu offers the action.
+    bool runRow(const TActionRow& row, const std::function<void()>& fire = nullptr);
 
 private:
-    void runRow(const TActionRow& row);
     void runInert(const TInertRow& row);
+    bool prepare(const TActionRow& row, const char* who);
+    void check(const TActionRow& row);
+    // A new main window in place of this one, for a row that needs actions an earlier cut removed.
+    void renewWindow();
 
-    MainWindow w_;
+    std::unique_ptr<MainWindow> w_;
     QTemporaryDir folder_;
     TActionSnapshot before_;
     QList<QWidget*> baseWindows_;
 };
 
-// The top-level menus that have a group test in this program; filled as the test files load.
-bool RegisterActionGroup(TFormMenu top);
+// The top-level menus that have a group test in this program and their rows; filled as the test files load.
+bool RegisterActionGroup(TFormMenu top, std::span<const TActionRow> rows);
 const std::vector<TFormMenu>& RegisteredActionGroups();
+// A run of a group's rows that one cut test takes.
+struct TCutShard
+{
+    TFormMenu top;
+    std::span<const TActionRow> rows;
+    int index;
+};
+std::vector<TCutShard> CutShards();
+void PrintTo(const TCutShard& shard, std::ostream* out);
+// The row of an action in the registered tables, or null.
+const TActionRow* RegisteredRow(TFormAction action);
 // The top-level menu under which the form lists an action.
 TFormMenu GroupOf(TFormAction action);
 
@@ -186,6 +222,8 @@ void Selection(CActionCheck& h);
 void Stroked(CActionCheck& h);
 // A stroke with a rectangular selection over part of it.
 void PaintedSelection(CActionCheck& h);
+// The state, with OK pressed in the dialog the action brings up (its own defaults kept).
+TActionSetup Accepting(TActionSetup state);
 // A document on which the actions were used, in order (a tool, a ruler kind, a new layer …).
 TActionSetup DocumentAfter(std::initializer_list<TFormAction> actions);
 
@@ -193,6 +231,11 @@ TActionSetup DocumentAfter(std::initializer_list<TFormAction> actions);
 // count actions that follow first in the form's order.
 std::vector<TActionRow> Numbered(TFormAction first, int count,
                                  const std::function<TActionRow(TFormAction, int)>& row);
+// A switch of the program: the trigger flips what state reads and the refreshed tick shows it; a second
+// trigger flips it back. The row's effects are the tick's and more's; also runs after the first flip.
+TActionRow Toggles(TFormAction action, TActionSetup setup, std::function<bool(CActionCheck&)> state,
+                   unsigned more = kEffectNone, TActionVerify also = nullptr);
+
 // One table from runs of rows.
 std::vector<TActionRow> Rows(std::initializer_list<std::vector<TActionRow>> parts);
 
@@ -213,7 +256,7 @@ template <class T> void AnswerWith(CActionCheck& h, std::function<void(T*)> fn)
 } // namespace vesk::test
 
 #define KV_ACTION_GROUP(Menu, rows, inert)                                                                   \
-    static const bool kv_action_group_##Menu = ::vesk::test::RegisterActionGroup(TFormMenu::Menu);           \
+    static const bool kv_action_group_##Menu = ::vesk::test::RegisterActionGroup(TFormMenu::Menu, rows);     \
     TEST_F(ActionCheck, Menu)                                                                                \
     {                                                                                                        \
         runGroup(TFormMenu::Menu, rows, inert);                                                              \

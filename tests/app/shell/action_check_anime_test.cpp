@@ -84,7 +84,7 @@ const TActionRow kRows[] = {
     {A::action_AnimeOnionNum1, AnimatedWith(A::action_AnimeOnionNum2), kEffectTick, OnionNum(1)},
     {A::action_AnimeOnionNum2, Animated, kEffectTick | kEffectCanvasView, OnionNum(2)},
     {A::action_AnimeOnionNum3, Animated, kEffectTick | kEffectCanvasView, OnionNum(3)},
-    {A::action_AnimeOnionSettings, nullptr, kEffectDialog},
+    {A::action_AnimeOnionSettings, nullptr, kEffectDialog, nullptr, "DialogOnionColor"},
     {A::action_AnimeOnionFirst, AnimatedWith(A::action_AnimeOnionLast), kEffectTick, Beneath(1)},
     {A::action_AnimeOnionLast, AnimatedWith(A::action_AnimeOnionFirst), kEffectTick, Beneath(0)},
     {A::action_AnimeOnionBright, AnimatedWith(A::action_AnimeOnionColor), kEffectTick, OnionMode(0)},
@@ -98,9 +98,9 @@ const TActionRow kRows[] = {
 };
 
 const TInertRow kInert[] = {
-    // The Animation menu's rule keeps the timeline strip and its settings hidden.
-    {A::action_AnimeTimeline, TInert::Hidden},
-    {A::action_AnimeTimelineSettings, TInert::Hidden},
+    {A::action_AnimeTimeline, TInert::Hidden, "the Animation menu's refresh keeps the timeline strip hidden"},
+    {A::action_AnimeTimelineSettings, TInert::Hidden,
+     "the Animation menu's refresh keeps the timeline settings hidden"},
 };
 
 } // namespace

@@ -87,13 +87,13 @@ TActionVerify SizeIs(size_t step)
 }
 
 const TActionRow kRows[] = {
-    {A::action_BrushStore, PenAt(0), kEffectDialog},
+    {A::action_BrushStore, PenAt(0), kEffectDialog, nullptr, "DialogBrushStore"},
     {A::action_BrushPrev, PenAt(2), kEffectNone, Moved(2, -1)},
     {A::action_BrushNext, PenAt(0), kEffectNone, Moved(0, 1)},
-    {A::action_BrushSizeEdit, PenAt(0), kEffectDialog},
+    {A::action_BrushSizeEdit, PenAt(0), kEffectDialog, nullptr, "DialogBrushSize"},
     {A::action_BrushAdd, PenAt(0), kEffectNone, CountChanged(1)},
-    {A::action_BrushAddMaterial, PenAt(0), kEffectDialog},
-    {A::action_BrushAddScript, PenAt(0), kEffectDialog},
+    {A::action_BrushAddMaterial, PenAt(0), kEffectDialog, nullptr, "Open"},
+    {A::action_BrushAddScript, PenAt(0), kEffectDialog, nullptr, "Open"},
     {A::action_BrushAddGroup,
      [](CActionCheck& h) {
          PenAt(0)(h);
@@ -102,7 +102,8 @@ const TActionRow kRows[] = {
      kEffectDialog,
      [](CActionCheck&) {
          EXPECT_FALSE(Brushes()->Groups(Brushes()->Slot()).empty()) << "no group was added";
-     }},
+     },
+     "DialogBrushFolder"},
     {A::action_BrushDuplicate, PenAt(0), kEffectNone,
      [](CActionCheck& h) {
          CountChanged(1)(h);
@@ -113,14 +114,14 @@ const TActionRow kRows[] = {
          PenAt(0)(h);
          h.answers().pressButton(QMessageBox::Ok);
      },
-     kEffectDialog, CountChanged(-1)},
+     kEffectDialog, CountChanged(-1), "Delete this brush?"},
     {A::action_BrushExport,
      [](CActionCheck& h) {
          PenAt(0)(h);
          h.answers().chooseFile(h.folder() + QStringLiteral("/pen.qvb"));
      },
-     kEffectDialog | kEffectFile},
-    {A::action_BrushImport, PenAt(0), kEffectDialog},
+     kEffectDialog | kEffectFile, nullptr, "Export Brush File"},
+    {A::action_BrushImport, PenAt(0), kEffectDialog, nullptr, "Import Brush Files"},
     {A::action_BrushBS, nullptr, kEffectWindow | kEffectTick},
     {A::action_BrushEdit, PenAt(0), kEffectWindow | kEffectTick},
     {A::action_BrushPrevSize, SizedBetweenSteps(), kEffectNone, SizeIs(1)},
@@ -130,11 +131,12 @@ const TActionRow kRows[] = {
 };
 
 const TInertRow kInert[] = {
-    // The Brush menu's rule keeps Export All disabled and hidden, and the simple list display hidden.
-    {A::action_BrushExportAll, TInert::Hidden},
-    {A::action_BrushListSimple, TInert::Hidden},
-    // Offered only for a script brush whose base point was set (the Brush menu's rule); none is current here.
-    {A::action_BrushInitBase, TInert::Disabled},
+    {A::action_BrushExportAll, TInert::Hidden,
+     "the Brush menu's refresh keeps Export All disabled and hidden"},
+    {A::action_BrushListSimple, TInert::Hidden,
+     "the Brush menu's refresh keeps the simple list display hidden"},
+    {A::action_BrushInitBase, TInert::Disabled,
+     "offered only for a script brush whose base point was set, and none is current here"},
 };
 
 } // namespace

@@ -1,4 +1,5 @@
 #include <QMessageBox>
+#include <QSettings>
 
 #include "app/colour/colour_swatches.h"
 #include "app/colour/palette_widget.h"
@@ -72,7 +73,13 @@ const TActionRow kRows[] = {
          EXPECT_EQ(Control()->Color().Word(), 0xFF000000u);
          EXPECT_EQ(Control()->ColorBG().Word(), 0xFFFFFFFFu);
      }},
-    {A::action_ColorRestore, nullptr, kEffectTick},
+    // The tick is the setting the next start reads.
+    Toggles(
+        A::action_ColorRestore, nullptr,
+        [](CActionCheck& h) {
+            return h.window().settings()->value(QStringLiteral("etc/colorRestore")).toBool();
+        },
+        kEffectSetting),
     {A::action_ColorBar, PickerType(1), kEffectNone, PickerIs(0)},
     {A::action_ColorWheel, PickerType(0), kEffectNone, PickerIs(1)},
     {A::action_ColorWheel2, PickerType(0), kEffectNone, PickerIs(2)},
@@ -87,22 +94,23 @@ const TActionRow kRows[] = {
          TwoColours(h);
          h.answers().pressButton(QMessageBox::Ok);
      },
-     kEffectDialog, [](CActionCheck&) { EXPECT_TRUE(Palette()->Group().empty()); }},
-    {A::action_ColorImportPalette, nullptr, kEffectDialog},
+     kEffectDialog, [](CActionCheck&) { EXPECT_TRUE(Palette()->Group().empty()); },
+     "All palettes in the group will be deleted."},
+    {A::action_ColorImportPalette, nullptr, kEffectDialog, nullptr, "Import Palette File"},
     {A::action_ColorExportPalette,
      [](CActionCheck& h) {
          TwoColours(h);
          h.answers().chooseFile(h.folder() + QStringLiteral("/p.kvp"));
      },
-     kEffectDialog | kEffectFile},
-    {A::action_ColorPaletteGroup, nullptr, kEffectDialog},
-    {A::action_ColorImportACO, nullptr, kEffectDialog},
+     kEffectDialog | kEffectFile, nullptr, "Export Palette File"},
+    {A::action_ColorPaletteGroup, nullptr, kEffectDialog, nullptr, "DialogPaletteGroup"},
+    {A::action_ColorImportACO, nullptr, kEffectDialog, nullptr, "Import ACO　Format"},
     {A::action_ColorExportACO,
      [](CActionCheck& h) {
          TwoColours(h);
          h.answers().chooseFile(h.folder() + QStringLiteral("/p.aco"));
      },
-     kEffectDialog | kEffectFile},
+     kEffectDialog | kEffectFile, nullptr, "Export as ACO Format"},
     {A::action_ColorLargePalette, nullptr, kEffectTick,
      [](CActionCheck&) { EXPECT_GT(Palette()->model.ShowMul(), 1.0); }},
     {A::action_ColorLockPalette, nullptr, kEffectTick,
@@ -111,8 +119,8 @@ const TActionRow kRows[] = {
 };
 
 const TInertRow kInert[] = {
-    // The Color menu's rule keeps "selected palette" hidden; its command does nothing.
-    {A::action_ColorSelectedPalette, TInert::Hidden},
+    {A::action_ColorSelectedPalette, TInert::Hidden,
+     "the Color menu's refresh keeps the selected-palette item hidden; its command does nothing"},
 };
 
 } // namespace

@@ -35,6 +35,14 @@ void Copied(CActionCheck& h)
     h.use(A::action_EditCopy);
 }
 
+// A painted selection, with nothing on either clipboard that an earlier copy left.
+void EmptyClipboards(CActionCheck& h)
+{
+    PaintedSelection(h);
+    AM()->Clipboard().Clear();
+    QGuiApplication::clipboard()->clear();
+}
+
 int Width(CActionCheck& h)
 {
     return h.engine()->Width();
@@ -58,10 +66,15 @@ const TActionRow kRows[] = {
     {A::action_EditUndo, Stroked, kEffectPixels | kEffectUndo | kEffectCanvasView},
     {A::action_EditRedo, Undone, kEffectPixels | kEffectUndo | kEffectCanvasView},
     {A::action_EditCut, PaintedSelection, kEffectPixels | kEffectUndo},
-    {A::action_EditCopy, PaintedSelection, kEffectNone,
-     [](CActionCheck&) { EXPECT_TRUE(AM()->HasClipboardOwn()) << "nothing on the own clipboard"; }},
-    {A::action_EditCopyMerged, PaintedSelection, kEffectNone,
-     [](CActionCheck&) { EXPECT_FALSE(QGuiApplication::clipboard()->image().isNull()); }},
+    // The selected part of the painting, 90 x 70, on the program's own clipboard and on the system's.
+    {A::action_EditCopy, EmptyClipboards, kEffectNone,
+     [](CActionCheck&) {
+         ASSERT_TRUE(AM()->HasClipboardOwn()) << "nothing on the own clipboard";
+         EXPECT_EQ(AM()->Clipboard().Document()->Width(), 90);
+         EXPECT_EQ(AM()->Clipboard().Document()->Height(), 70);
+     }},
+    {A::action_EditCopyMerged, EmptyClipboards, kEffectNone,
+     [](CActionCheck&) { EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(90, 70)); }},
     {A::action_EditPaste, Copied, kEffectLayers | kEffectUndo},
     {A::action_EditTrimming,
      [](CActionCheck& h) {
@@ -72,7 +85,8 @@ const TActionRow kRows[] = {
      [](CActionCheck& h) {
          EXPECT_EQ(Width(h), 90);
          EXPECT_EQ(Height(h), 70);
-     }},
+     },
+     "Delete Cropped Area?"},
     {A::action_EditRotateLeft, Document, kEffectLayers | kEffectUndo,
      [](CActionCheck& h) { EXPECT_EQ(Width(h), 96); }},
     {A::action_EditRotateRight, Document, kEffectLayers | kEffectUndo,
@@ -96,7 +110,8 @@ const TActionRow kRows[] = {
          EXPECT_EQ(Width(h), 64);
          EXPECT_EQ(Height(h), 40);
          EXPECT_EQ(h.engine()->ActiveLayer()->Width(), 64);
-     }},
+     },
+     "DialogSizeRows"},
     // Canvas Size: the canvas cut to a typed size, the painting kept at its scale.
     {A::action_EditResize,
      [](CActionCheck& h) {
@@ -115,7 +130,8 @@ const TActionRow kRows[] = {
          EXPECT_EQ(Width(h), 100);
          EXPECT_EQ(Height(h), 80);
          EXPECT_TRUE(h.engine()->ActiveLayer()->SomeTileColored()) << "the painting went";
-     }},
+     },
+     "Canvas Size"},
     // Expansion: ten pixels added above, the rest as it was.
     {A::action_EditExpansion,
      [](CActionCheck& h) {
@@ -131,21 +147,25 @@ const TActionRow kRows[] = {
      [](CActionCheck& h) {
          EXPECT_EQ(Width(h), 128);
          EXPECT_EQ(Height(h), 106);
-     }},
+     },
+     "Canvas Expansion"},
     {A::action_EditUpdateText,
      [](CActionCheck& h) {
          TextLayer(h);
          h.answers().pressButton(QMessageBox::Ok);
      },
-     kEffectDialog | kEffectUndo},
+     kEffectDialog | kEffectUndo, nullptr,
+     "Do you want to rasterize and update the images of all text layers"},
 };
 
+constexpr const char* kDepthAndGamma =
+    "the depth and gamma switches are kept out of the menu: the Edit menu's refresh hides them every time";
+
 const TInertRow kInert[] = {
-    // The depth and gamma switches are kept out of the menu; the window hides them every time it opens.
-    {A::action_Edit8bit, TInert::Hidden},
-    {A::action_Edit16bit, TInert::Hidden},
-    {A::action_EditDrawGamma, TInert::Hidden},
-    {A::action_EditLayerGamma, TInert::Hidden},
+    {A::action_Edit8bit, TInert::Hidden, kDepthAndGamma},
+    {A::action_Edit16bit, TInert::Hidden, kDepthAndGamma},
+    {A::action_EditDrawGamma, TInert::Hidden, kDepthAndGamma},
+    {A::action_EditLayerGamma, TInert::Hidden, kDepthAndGamma},
 };
 
 } // namespace

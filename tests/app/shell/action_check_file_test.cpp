@@ -88,7 +88,8 @@ TActionRow RecentFolder(A action)
             [](CActionCheck&) {
                 AQ()->mruFiles.clear();
                 AQ()->mruFolders.clear();
-            }};
+            },
+            "Open Image"};
 }
 
 // The row's folder path of a file.
@@ -161,13 +162,14 @@ void Recording(CActionCheck& h)
 
 const std::vector<TActionRow> kRows = Rows(
     {{
-         {A::action_FileNew, nullptr, kEffectDialog},
+         {A::action_FileNew, Accepting(nullptr), kEffectDialog | kEffectDocuments,
+          [](CActionCheck& h) { EXPECT_EQ(h.window().Children().size(), 1u); }, "DialogNew"},
          {A::action_FileNewClip, Clipped, kEffectDocuments,
           [](CActionCheck& h) { EXPECT_EQ(h.window().Children().size(), 2u); }},
-         {A::action_FileNewTemplate, nullptr, kEffectDialog},
+         {A::action_FileNewTemplate, nullptr, kEffectDialog, nullptr, "DialogNewTemplate"},
          {A::action_FileOpen,
           [](CActionCheck& h) { h.answers().chooseFile(Png(h, QStringLiteral("open.png"))); },
-          kEffectDialog | kEffectDocuments},
+          kEffectDialog | kEffectDocuments, nullptr, "Open Image"},
          // Two pictures chosen at once become two layers, named after their files.
          {A::action_FileOpenAsLayer,
           [](CActionCheck& h) {
@@ -196,16 +198,32 @@ const std::vector<TActionRow> kRows = Rows(
               TBpp32 colour{};
               EXPECT_TRUE(e->LayerAt(2)->Spoit(2, 2, colour, 0, true));
               EXPECT_EQ(colour.a, 255);
-          }},
+          },
+          "Import an image as a new layer"},
          {A::action_FileAutoBackup, nullptr, kEffectUrl},
-         {A::action_FileSave, SaveInto, kEffectDialog | kEffectFile},
-         {A::action_FileSaveAs, SaveInto, kEffectDialog | kEffectFile},
-         {A::action_FileSaveAsDate, Document, kEffectDialog},
-         {A::action_FileRasterize, Document, kEffectDialog},
-         {A::action_FileSerial, TwoLayers, kEffectDialog},
+         {A::action_FileSave, SaveInto, kEffectDialog | kEffectFile, nullptr, "Save Image"},
+         {A::action_FileSaveAs, SaveInto, kEffectDialog | kEffectFile, nullptr, "Save Image"},
+         // The dated name is offered in the row's folder, where the last save went.
+         {A::action_FileSaveAsDate,
+          [](CActionCheck& h) {
+              SaveInto(h);
+              h.use(A::action_FileSave);
+              h.answers().accept();
+          },
+          kEffectDialog | kEffectFile, nullptr, "Save Image"},
+         // The rasterized copy opens as a document of its own.
+         {A::action_FileRasterize, Accepting(Document), kEffectDialog | kEffectDocuments,
+          [](CActionCheck& h) { EXPECT_EQ(h.window().Children().size(), 2u); }, "DialogRaster"},
+         // Every layer written as a file of its own into the chosen folder.
+         {A::action_FileSerial,
+          [](CActionCheck& h) {
+              TwoLayers(h);
+              h.answers().chooseFile(h.folder());
+          },
+          kEffectDialog | kEffectFile, nullptr, "Find Directory"},
          // The program prints to a printer of the system, asked for through the printing service; with none
          // installed (as here) it says so instead of the print dialog.
-         {A::action_FilePrint, Document, kEffectDialog,
+         {A::action_FilePrint, Document, kEffectNone,
           [](CActionCheck& h) {
               ASSERT_EQ(h.answers().seen().size(), 1u);
               if (QPrinterInfo::availablePrinters().isEmpty())
@@ -247,9 +265,10 @@ const std::vector<TActionRow> kRows = Rows(
               const double plain = step();
               EXPECT_TRUE((turned > 0 && plain < 0) || (turned < 0 && plain > 0))
                   << "the setting did not turn the wheel round: " << turned << ", " << plain;
-          }},
-         {A::action_FileEnvBrush, nullptr, kEffectDialog},
-         {A::action_FileShortcut, nullptr, kEffectDialog},
+          },
+          "DialogEnv"},
+         {A::action_FileEnvBrush, nullptr, kEffectDialog, nullptr, "DialogEnvBrush"},
+         {A::action_FileShortcut, nullptr, kEffectDialog, nullptr, "DialogShortcut"},
          {A::action_FileClose, Document, kEffectDocuments},
      },
      Numbered(A::action_File0, 8, RecentFile),
@@ -269,9 +288,9 @@ const std::vector<TActionRow> kRows = Rows(
               h.answers().chooseFile(In(h, "export.png"));
           },
           kEffectDialog | kEffectFile,
-          [](CActionCheck& h) { EXPECT_EQ(Decoded(In(h, "export.png")), QSize(64, 48)); }},
-         // Without a CMYK profile the soft proof cannot be on: the export says why.
-         {A::action_FileExportCMYK, Document, kEffectDialog},
+          [](CActionCheck& h) { EXPECT_EQ(Decoded(In(h, "export.png")), QSize(64, 48)); }, "DialogExport"},
+         // Without a CMYK profile the soft proof cannot be on: the export says why, in a message box.
+         {A::action_FileExportCMYK, Document, kEffectDialog, nullptr, "QMessageBox"},
          {A::action_FileExportICO,
           [](CActionCheck& h) {
               h.open();
@@ -285,7 +304,8 @@ const std::vector<TActionRow> kRows = Rows(
               EXPECT_EQ(ico.left(6), QByteArray("\0\0\1\0\1\0", 6));
               EXPECT_EQ(uchar(ico[6]), 128);
               EXPECT_EQ(uchar(ico[7]), 96);
-          }},
+          },
+          "Export Image (ICO)"},
          {A::action_FileExportBase64,
           [](CActionCheck& h) {
               h.open();
@@ -296,7 +316,8 @@ const std::vector<TActionRow> kRows = Rows(
               const QImage image =
                   QImage::fromData(QByteArray::fromBase64(Contents(In(h, "picture.txt"))), "png");
               EXPECT_EQ(image.size(), QSize(128, 96));
-          }},
+          },
+          "Export Image"},
          // Played once: the choice is kept for the next export.
          {A::action_FileExportAGIF,
           ExportTo<DialogAGIF>("moving.gif", TwoLayers,
@@ -309,7 +330,8 @@ const std::vector<TActionRow> kRows = Rows(
               EXPECT_EQ(Decoded(In(h, "moving.gif")), QSize(128, 96));
               EXPECT_FALSE(DialogAGIF::gInfiniteLoop);
               DialogAGIF::gInfiniteLoop = true;
-          }},
+          },
+          "Export Image (Animated GIF)"},
          {A::action_FileExportAPNG,
           ExportTo<DialogAPNG>("moving.png", TwoLayers,
                                [](DialogAPNG* d) {
@@ -323,7 +345,8 @@ const std::vector<TActionRow> kRows = Rows(
               EXPECT_TRUE(Contents(In(h, "moving.png")).contains("acTL")) << "not an animated PNG";
               EXPECT_EQ(DialogAPNG::gLoopCount, 3);
               DialogAPNG::gInfiniteLoop = true;
-          }},
+          },
+          "Export Image (APNG)"},
          {A::action_FileExportMP4,
           ExportTo<DialogMP4>("moving.mp4", TwoLayers,
                               [](DialogMP4* d) {
@@ -331,8 +354,15 @@ const std::vector<TActionRow> kRows = Rows(
                                   d->accept();
                               }),
           kEffectDialog | kEffectFile,
-          [](CActionCheck& h) { EXPECT_EQ(Mp4TrackSize(Contents(In(h, "moving.mp4"))), QSize(128, 96)); }},
-         {A::action_FileLapseBegin, Document, kEffectDialog},
+          [](CActionCheck& h) { EXPECT_EQ(Mp4TrackSize(Contents(In(h, "moving.mp4"))), QSize(128, 96)); },
+          "Export Video (MP4)"},
+         {A::action_FileLapseBegin,
+          [](CActionCheck& h) {
+              h.open();
+              h.answers().accept();
+              h.answers().chooseFile(h.folder() + QStringLiteral("/lapse.png"));
+          },
+          kEffectDialog, [](CActionCheck& h) { EXPECT_TRUE(h.canvas()->LapseRecording()); }, "DialogLapse"},
          // Ending writes the recording and offers to show it (rejected here).
          {A::action_FileLapseEnd, Recording, kEffectFile,
           [](CActionCheck& h) { EXPECT_FALSE(h.canvas()->LapseRecording()); }},
@@ -342,7 +372,8 @@ const std::vector<TActionRow> kRows = Rows(
               EXPECT_TRUE(DialogLapse::gAlways);
               h.use(A::action_FileLapseAlways);
               EXPECT_FALSE(DialogLapse::gAlways);
-          }},
+          },
+          "DialogLapse"},
          {A::action_FileLapseFolder, nullptr, kEffectUrl},
          // Last: it closes the window, which the harness shows again.
          {A::action_FileExit, nullptr, kEffectWindow,
@@ -354,10 +385,10 @@ const std::vector<TActionRow> kRows = Rows(
      }});
 
 const TInertRow kInert[] = {
-    // The pressure interface is the platform's on this system; the menu hides the item.
-    {A::action_FileStylusAPI, TInert::Hidden},
-    // Time-lapse files are managed in their folder; the menu hides the item.
-    {A::action_FileLapseManage, TInert::Hidden},
+    {A::action_FileStylusAPI, TInert::Hidden,
+     "the pressure interface is the platform's on this system: the File menu's refresh hides the item"},
+    {A::action_FileLapseManage, TInert::Hidden,
+     "time-lapse files are managed in their folder: the File menu's refresh hides the item"},
 };
 
 } // namespace

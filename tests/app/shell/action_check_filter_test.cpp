@@ -1,16 +1,69 @@
+#include <QAbstractSlider>
+#include <QComboBox>
+#include <QTest>
+
 #include "app/commands/main_misc.h"
+#include "app/dialogs/dialog_filter_colour.h"
+#include "app/dialogs/dialog_filter_level.h"
+#include "app/dialogs/dialog_filter_simple.h"
+#include "app/dialogs/dialog_filter_tone_curve.h"
+#include "app/glue/vormel_manager.h"
+#include "app/widgets/small_widgets.h"
+#include "app/widgets/track_bar_widgets.h"
+#include "engine/document/dovid_control.h"
 #include "tests/app/shell/action_check.h"
 
 namespace {
 
+using namespace vesk;
 using namespace vesk::test;
 using A = TFormAction;
 
-// A stroked layer, with the filter's dialog accepted as it opens (its own defaults).
-void StrokedAccept(CActionCheck& h)
+// A stroke in a colour whose channels differ, so that every filter has something to change.
+void Coloured(CActionCheck& h)
 {
-    Stroked(h);
+    h.open();
+    AM()->Control()->SetColor(TBpp32::FromWord(0xFFC87828));
+    h.stroke();
+}
+
+// The same, with the filter's dialog accepted as it opens (its own defaults).
+void ColouredAccept(CActionCheck& h)
+{
+    Coloured(h);
     h.answers().accept();
+}
+
+// A drag across a widget of a dialog, as a user's mouse makes it, in fractions of the widget's size.
+void DragIn(QWidget* w, QPointF from, QPointF to)
+{
+    const QPoint a(int(w->width() * from.x()), int(w->height() * from.y())),
+        b(int(w->width() * to.x()), int(w->height() * to.y()));
+    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, a);
+    for (int i = 1; i <= 8; ++i)
+        QTest::mouseMove(w, a + (b - a) * i / 8);
+    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, b);
+}
+
+// Moves the dialog's first slider of the given index to its far end, as a drag to the end does.
+void SliderToEnd(QWidget* d, int which = 0)
+{
+    const QList<QAbstractSlider*> sliders = d->findChildren<QAbstractSlider*>();
+    ASSERT_GT(sliders.size(), which) << "no slider";
+    sliders[which]->triggerAction(QAbstractSlider::SliderToMaximum);
+}
+
+// The dialog of a filter whose defaults change nothing: fn moves a control away from them, then OK.
+template <class T> TActionSetup ColouredWith(std::function<void(T*)> fn)
+{
+    return [fn](CActionCheck& h) {
+        Coloured(h);
+        AnswerWith<T>(h, [fn](T* d) {
+            fn(d);
+            QCoreApplication::processEvents();
+            d->accept();
+        });
+    };
 }
 
 // The filter ran as one step and is the one Filter > Last now repeats.
@@ -22,52 +75,87 @@ TActionVerify Remembered(int index)
 constexpr unsigned kApplied = kEffectDialog | kEffectPixels | kEffectUndo;
 constexpr unsigned kDirect = kEffectPixels | kEffectUndo;
 
+// A filter with a dialog, accepted with its defaults.
+TActionRow Applied(A action, int index, const char* dialog)
+{
+    return {action, ColouredAccept, kApplied, Remembered(index), dialog};
+}
+
 const TActionRow kRows[] = {
     // The repeat runs the last filter again: a second negative brings the stroke back as a new step.
     {A::action_FilterLast,
      [](CActionCheck& h) {
-         Stroked(h);
+         Coloured(h);
          h.use(A::action_FilterNegaPosi);
      },
      kDirect, Remembered(FilterIndexNegaPosi)},
-    {A::action_FilterLevel, StrokedAccept, kApplied, Remembered(FilterIndexLevel)},
-    {A::action_FilterBright, StrokedAccept, kApplied, Remembered(FilterIndexBright)},
-    {A::action_FilterHue, StrokedAccept, kApplied, Remembered(FilterIndexHue)},
-    {A::action_FilterToneCurve, StrokedAccept, kApplied, Remembered(FilterIndexToneCurve)},
-    {A::action_FilterPoster, StrokedAccept, kApplied, Remembered(FilterIndexPoster)},
-    {A::action_FilterGradMap, StrokedAccept, kApplied, Remembered(FilterIndexGradMap)},
-    {A::action_FilterNegaPosi, Stroked, kDirect, Remembered(FilterIndexNegaPosi)},
-    {A::action_FilterMonoY, Stroked, kDirect, Remembered(FilterIndexMonoY)},
-    {A::action_FilterMonoRGB, Stroked, kDirect, Remembered(FilterIndexMonoRGB)},
-    {A::action_FilterChannelOp, StrokedAccept, kApplied, Remembered(FilterIndexChannelOp)},
-    {A::action_FilterChromaticAberration, StrokedAccept, kApplied,
-     Remembered(FilterIndexChromaticAberration)},
-    {A::action_FilterUnsharpMask, StrokedAccept, kApplied, Remembered(FilterIndexUnsharpMask)},
-    {A::action_FilterGauss, StrokedAccept, kApplied, Remembered(FilterIndexGauss)},
-    {A::action_FilterMotionBlur, StrokedAccept, kApplied, Remembered(FilterIndexMotionBlur)},
-    {A::action_FilterLensBlur, StrokedAccept, kApplied, Remembered(FilterIndexLensBlur)},
-    {A::action_FilterMosaic, StrokedAccept, kApplied, Remembered(FilterIndexMosaic)},
-    {A::action_FilterExtract, StrokedAccept, kApplied, Remembered(FilterIndexLineExtract)},
+    // The white point dragged to the middle of the input bar.
+    {A::action_FilterLevel, ColouredWith<DialogFilterLevel>([](DialogFilterLevel* d) {
+         DragIn(d->inputBar, QPointF(0.99, 0.5), QPointF(0.5, 0.5));
+     }),
+     kApplied, Remembered(FilterIndexLevel), "DialogFilterLevel"},
+    {A::action_FilterBright, ColouredWith<DialogFilterBright>([](DialogFilterBright* d) { SliderToEnd(d); }),
+     kApplied, Remembered(FilterIndexBright), "DialogFilterBright"},
+    Applied(A::action_FilterHue, FilterIndexHue, "DialogFilterHue"),
+    // The middle of the curve pulled up.
+    {A::action_FilterToneCurve, ColouredWith<DialogFilterToneCurve>([](DialogFilterToneCurve* d) {
+         DragIn(d->curveWidget, QPointF(0.5, 0.5), QPointF(0.5, 0.15));
+     }),
+     kApplied, Remembered(FilterIndexToneCurve), "DialogFilterToneCurve"},
+    Applied(A::action_FilterPoster, FilterIndexPoster, "DialogFilterPoster"),
+    Applied(A::action_FilterGradMap, FilterIndexGradMap, "Gradient Map"),
+    {A::action_FilterNegaPosi, Coloured, kDirect, Remembered(FilterIndexNegaPosi)},
+    {A::action_FilterMonoY, Coloured, kDirect, Remembered(FilterIndexMonoY)},
+    {A::action_FilterMonoRGB, Coloured, kDirect, Remembered(FilterIndexMonoRGB)},
+    // Red made from its inverse.
+    {A::action_FilterChannelOp, ColouredWith<DialogFilterChannelOp>([](DialogFilterChannelOp* d) {
+         ASSERT_GT(d->combos[1]->count(), 5);
+         d->combos[1]->setCurrentIndex(5);
+     }),
+     kApplied, Remembered(FilterIndexChannelOp), "DialogFilterChannelOp"},
+    Applied(A::action_FilterChromaticAberration, FilterIndexChromaticAberration, "DialogFilterChromaticAbe"),
+    // Sharpened where the two colours meet.
+    {A::action_FilterUnsharpMask,
+     [](CActionCheck& h) {
+         ColouredWith<DialogFilterUnsharpMask>([](DialogFilterUnsharpMask* d) {
+             d->amountSlider->triggerAction(QAbstractSlider::SliderToMaximum);
+             d->radiusSlider->triggerAction(QAbstractSlider::SliderToMaximum);
+         })(h);
+         AM()->Control()->SetColor(TBpp32::FromWord(0xFF2040E0));
+         h.stroke(QPointF(20, 70), QPointF(110, 20));
+     },
+     kApplied, Remembered(FilterIndexUnsharpMask), "DialogFilterUnsharpMask"},
+    Applied(A::action_FilterGauss, FilterIndexGauss, "DialogFilterGauss"),
+    Applied(A::action_FilterMotionBlur, FilterIndexMotionBlur, "DialogFilterMotionBlur"),
+    Applied(A::action_FilterLensBlur, FilterIndexLensBlur, "DialogFilterLensBlur"),
+    Applied(A::action_FilterMosaic, FilterIndexMosaic, "DialogFilterMosaic"),
+    Applied(A::action_FilterExtract, FilterIndexLineExtract, "Extracting Lines"),
     // Cloud and sand fill the layer at once, without a dialog.
-    {A::action_FilterCloud, Stroked, kDirect, Remembered(FilterIndexCloud)},
-    {A::action_FilterSand, Stroked, kDirect, Remembered(FilterIndexSand)},
-    {A::action_FilterWagara, StrokedAccept, kApplied, Remembered(FilterIndexWagara)},
-    {A::action_FilterNoise, StrokedAccept, kApplied, Remembered(FilterIndexNoise)},
-    {A::action_FilterLineConcent, StrokedAccept, kApplied, Remembered(FilterIndexLineConcent)},
-    {A::action_FilterLineRyusen, StrokedAccept, kApplied, Remembered(FilterIndexLineRyusen)},
-    {A::action_FilterLineUrchin, StrokedAccept, kApplied, Remembered(FilterIndexLineUrchin)},
+    {A::action_FilterCloud, Coloured, kDirect, Remembered(FilterIndexCloud)},
+    {A::action_FilterSand, Coloured, kDirect, Remembered(FilterIndexSand)},
+    Applied(A::action_FilterWagara, FilterIndexWagara, "DialogFilterWagara"),
+    Applied(A::action_FilterNoise, FilterIndexNoise, "DialogFilterNoise"),
+    Applied(A::action_FilterLineConcent, FilterIndexLineConcent, "DialogFilterLineConcent"),
+    Applied(A::action_FilterLineRyusen, FilterIndexLineRyusen, "DialogFilterLineRyusen"),
+    Applied(A::action_FilterLineUrchin, FilterIndexLineUrchin, "DialogFilterLineUrchin"),
 };
 
-// The Filter menu's refresh keeps these hidden whatever the document holds: colour balance, median,
-// swirl, wave, the full-size filter, the installed-filter list and the whole KFL sub-menu with the items
-// under it.
+constexpr const char* kHidden =
+    "the Filter menu's refresh keeps colour balance, median, swirl, wave, the full-size filter, the "
+    "installed-filter list and the KFL sub-menu with its items hidden, whatever the document holds";
+
 const TInertRow kInert[] = {
-    {A::action_FilterColorBalance, TInert::Hidden}, {A::action_FilterMedian, TInert::Hidden},
-    {A::action_FilterSwirl, TInert::Hidden},        {A::action_FilterWave, TInert::Hidden},
-    {A::action_FilterFullSize, TInert::Hidden},     {A::action_FilterKFLDialog, TInert::Hidden},
-    {A::action_FilterKFLStore, TInert::Hidden},     {A::action_FilterKFLEditor, TInert::Hidden},
-    {A::action_FilterKAFImport, TInert::Hidden},    {A::action_FilterKFLDelete, TInert::Hidden},
-    {A::action_FilterAboutKFL, TInert::Hidden},
+    {A::action_FilterColorBalance, TInert::Hidden, kHidden},
+    {A::action_FilterMedian, TInert::Hidden, kHidden},
+    {A::action_FilterSwirl, TInert::Hidden, kHidden},
+    {A::action_FilterWave, TInert::Hidden, kHidden},
+    {A::action_FilterFullSize, TInert::Hidden, kHidden},
+    {A::action_FilterKFLDialog, TInert::Hidden, kHidden},
+    {A::action_FilterKFLStore, TInert::Hidden, kHidden},
+    {A::action_FilterKFLEditor, TInert::Hidden, kHidden},
+    {A::action_FilterKAFImport, TInert::Hidden, kHidden},
+    {A::action_FilterKFLDelete, TInert::Hidden, kHidden},
+    {A::action_FilterAboutKFL, TInert::Hidden, kHidden},
 };
 
 } // namespace

@@ -119,20 +119,21 @@ const TActionRow kRows[] = {
          TwoPainted(h);
          h.answers().accept();
      },
-     kStructure | kEffectDialog, [](CActionCheck& h) { EXPECT_EQ(Count(h), 1); }},
-    {A::action_LayerAddKoma, [](CActionCheck& h) { h.open(); }, kEffectDialog},
+     kStructure | kEffectDialog, [](CActionCheck& h) { EXPECT_EQ(Count(h), 1); }, "Merge All Layers"},
+    {A::action_LayerAddKoma, Accepting(Document), kEffectDialog | kEffectUndo | kEffectCanvasView, nullptr,
+     "Comic Panel Property"},
     {A::action_LayerRasterizeMaterial, Koma, kPaint},
     {A::action_LayerFill, Document, kPaint},
     {A::action_LayerClear, PaintedTop, kPaint},
     {A::action_LayerClearThrough, SelectedPaint, kPaint},
-    {A::action_LayerAlign, TwoPainted, kEffectDialog},
+    {A::action_LayerAlign, Accepting(TwoPainted), kEffectDialog | kPaint, nullptr, "DialogFilterAlign"},
     {A::action_LayerVisible, TwoLayers, kEffectLayers | kEffectTick, Switch(A::action_LayerVisible)},
     {A::action_LayerProtectAlpha, TwoLayers, kEffectLayers | kEffectTick,
      Switch(A::action_LayerProtectAlpha)},
     {A::action_LayerClipping, TwoLayers, kEffectLayers | kEffectTick, Switch(A::action_LayerClipping)},
     {A::action_LayerLock, TwoLayers, kEffectLayers | kEffectTick, Switch(A::action_LayerLock)},
     {A::action_LayerDraft, TwoLayers, kEffectLayers | kEffectTick, Switch(A::action_LayerDraft)},
-    {A::action_LayerPropDialog, Document, kEffectDialog},
+    {A::action_LayerPropDialog, Accepting(Document), kEffectDialog | kEffectUndo, nullptr, "Layer Property"},
     {A::action_LayerConvertARGB, Density, kStructure,
      [](CActionCheck& h) { EXPECT_TRUE(h.engine()->ActiveLayer()->Is32Bpp()); }},
     {A::action_LayerConvertDensity, Document, kStructure,
@@ -140,12 +141,14 @@ const TActionRow kRows[] = {
     {A::action_LayerConvert1, Document, kStructure},
     {A::action_LayerConvertMask, Density, kEffectLayers | kEffectTick},
     {A::action_LayerConvertStencil, Density, kEffectLayers | kEffectTick},
-    {A::action_LayerMaterialProperty, Koma, kEffectDialog},
-    {A::action_LayerMaterialDivide, Koma, kEffectDialog},
+    {A::action_LayerMaterialProperty, Accepting(Koma), kEffectDialog | kEffectUndo, nullptr,
+     "Comic Panel Property"},
+    {A::action_LayerMaterialDivide, Accepting(Koma), kEffectDialog | kEffectUndo | kEffectCanvasView, nullptr,
+     "Divide Comic Panel"},
     {A::action_LayerVertically, Stroked, kPaint},
     {A::action_LayerHorizontally, Stroked, kPaint},
-    {A::action_LayerRotateDeg, Stroked, kEffectDialog},
-    {A::action_LayerMoveOfs, SelectedPaint, kEffectDialog},
+    {A::action_LayerRotateDeg, Stroked, kEffectDialog, nullptr, "Designate Rotate Degree"},
+    {A::action_LayerMoveOfs, SelectedPaint, kEffectDialog, nullptr, "Specify the Amount of Movement"},
     Align(A::action_LayerAlign0),
     Align(A::action_LayerAlign1),
     Align(A::action_LayerAlign2),
@@ -157,14 +160,20 @@ const TActionRow kRows[] = {
     Align(A::action_LayerAlign8),
 };
 
+constexpr const char* kHidden =
+    "the pen, adjustment and vector layers, the layer merge masks and the per-layer channel depths are kept "
+    "out of the menu: the Layer menu's refresh hides them every time";
+
 const TInertRow kInert[] = {
-    // The pen, adjustment and vector layers, the layer merge masks and the per-layer channel depths are
-    // kept out of the menu: the refresh hides them every time.
-    {A::action_LayerAddPen, TInert::Hidden},      {A::action_LayerAddAdjust, TInert::Hidden},
-    {A::action_LayerAddVector, TInert::Hidden},   {A::action_LayerAddLM, TInert::Hidden},
-    {A::action_LayerRemoveLM, TInert::Hidden},    {A::action_LayerApplyLM, TInert::Hidden},
-    {A::action_LayerEnableLM, TInert::Hidden},    {A::action_LayerConvertLC8, TInert::Hidden},
-    {A::action_LayerConvertLC16, TInert::Hidden},
+    {A::action_LayerAddPen, TInert::Hidden, kHidden},
+    {A::action_LayerAddAdjust, TInert::Hidden, kHidden},
+    {A::action_LayerAddVector, TInert::Hidden, kHidden},
+    {A::action_LayerAddLM, TInert::Hidden, kHidden},
+    {A::action_LayerRemoveLM, TInert::Hidden, kHidden},
+    {A::action_LayerApplyLM, TInert::Hidden, kHidden},
+    {A::action_LayerEnableLM, TInert::Hidden, kHidden},
+    {A::action_LayerConvertLC8, TInert::Hidden, kHidden},
+    {A::action_LayerConvertLC16, TInert::Hidden, kHidden},
 };
 
 } // namespace

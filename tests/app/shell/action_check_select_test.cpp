@@ -1,6 +1,8 @@
 #include "app/canvas/widget_canvas.h"
 #include "app/glue/vormel_canvas.h"
+#include "app/glue/vormel_manager.h"
 #include "engine/base/select.h"
+#include "engine/base/system_settings.h"
 #include "engine/document/engine.h"
 #include "tests/app/shell/action_check.h"
 
@@ -10,32 +12,30 @@ using namespace vesk;
 using namespace vesk::test;
 using A = TFormAction;
 
-// The second trigger of a display switch puts its tick back.
-TActionVerify TicksBack(A action)
+// How the selection shows: a bit of the process's selection display mode.
+std::function<bool(CActionCheck&)> Shows(int bit)
 {
-    return [action](CActionCheck& h) {
-        const bool ticked = h.ui()->action(action)->isChecked();
-        h.use(action);
-        h.refreshMenusOf(action);
-        EXPECT_NE(h.ui()->action(action)->isChecked(), ticked);
-    };
+    return [bit](CActionCheck&) { return (AM()->System()->selectMode & bit) != 0; };
 }
+
+constexpr unsigned kChanged = kEffectDialog | kEffectSelection | kEffectUndo;
 
 const TActionRow kRows[] = {
     {A::action_SelectAll, Document, kEffectSelection | kEffectUndo},
     {A::action_SelectDeselect, Selection, kEffectSelection | kEffectUndo,
      [](CActionCheck& h) { EXPECT_FALSE(h.engine()->CurrentSelect()->HasContent()); }},
     {A::action_SelectInverse, Selection, kEffectSelection | kEffectUndo},
-    {A::action_SelectExpand, Selection, kEffectDialog},
-    {A::action_SelectContract, Selection, kEffectDialog},
-    {A::action_SelectGauss, Selection, kEffectDialog},
+    {A::action_SelectExpand, Accepting(Selection), kChanged, nullptr, "Expand"},
+    {A::action_SelectContract, Accepting(Selection), kChanged, nullptr, "Contract"},
+    {A::action_SelectGauss, Accepting(Selection), kChanged, nullptr, "Gaussian Blur"},
     {A::action_SelectRectize, Selection, kEffectSelection | kEffectUndo},
     {A::action_SelectFromOpacity, Stroked, kEffectSelection | kEffectUndo},
     {A::action_SelectFromBrightness, Stroked, kEffectSelection | kEffectUndo},
     {A::action_SelectFore, Stroked, kEffectSelection | kEffectUndo},
-    {A::action_SelectHighlight, Selection, kEffectTick, TicksBack(A::action_SelectHighlight)},
-    {A::action_SelectAnts, Selection, kEffectTick, TicksBack(A::action_SelectAnts)},
-    {A::action_SelectBorder, PaintedSelection, kEffectDialog},
+    Toggles(A::action_SelectHighlight, Selection, Shows(2)),
+    Toggles(A::action_SelectAnts, Selection, Shows(1)),
+    {A::action_SelectBorder, Accepting(PaintedSelection), kEffectDialog | kEffectPixels | kEffectUndo,
+     nullptr, "Draw Selection Border"},
     // A transform shows its strip under the document area until it is applied or cancelled.
     {A::action_SelectTransform, Stroked, kEffectWindow | kEffectCanvasView},
     {A::action_SelectFree, Stroked, kEffectWindow | kEffectCanvasView},

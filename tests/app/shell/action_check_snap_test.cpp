@@ -43,11 +43,19 @@ void Saved(CActionCheck& h)
     }
 }
 
-// Saved ruler i shows under its name; choosing it makes it the current ruler and moves it to the front.
+// Saved ruler i shows under its name; choosing it makes it the current ruler and moves it to the front,
+// where the refreshed menu lists it first.
 TActionRow Stored(A action, int i)
 {
-    return {action, Saved, kEffectNone, [action, i](CActionCheck& h) {
+    return {action,
+            [action, i](CActionCheck& h) {
+                Saved(h);
+                h.refreshMenusOf(action);
                 EXPECT_TRUE(h.ui()->action(action)->text().endsWith(QStringLiteral("ruler %1").arg(i)));
+            },
+            kEffectNone,
+            [i](CActionCheck& h) {
+                EXPECT_TRUE(h.ui()->action_Snap0->text().endsWith(QStringLiteral("ruler %1").arg(i)));
                 EXPECT_EQ(Ruler()->Brush(), CDovidAlign::BrushParaValue);
                 EXPECT_DOUBLE_EQ(Ruler()->angle, 0.1 * (i + 1));
                 ASSERT_EQ(h.engine()->snaps.size(), 10u);
@@ -103,11 +111,12 @@ const std::vector<TActionRow> kRows = Rows(
               h.refreshMenusOf(A::action_Snap0);
               EXPECT_TRUE(h.ui()->action_Snap0->isVisible());
               EXPECT_FALSE(h.ui()->action_Snap1->isVisible());
-          }},
+          },
+          "Specify Name"},
      },
      Numbered(A::action_Snap0, 10, Stored),
      {
-         {A::action_SnapEdit, Saved, kEffectDialog},
+         {A::action_SnapEdit, Saved, kEffectDialog, nullptr, "Deleting a Saved Snap"},
          // Last, so that the group leaves no ruler on for the tests after it.
          {A::action_SnapOff, DocumentAfter({A::action_SnapParallel}), kEffectTick,
           [](CActionCheck&) { EXPECT_TRUE(Ruler()->BrushNone()); }},

@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QToolBar>
 
+#include <gtest/gtest-spi.h>
+
 #include <algorithm>
 #include <set>
 
@@ -45,6 +47,21 @@ std::vector<TFormMenu>& Groups()
     return groups;
 }
 
+std::map<int, const TActionRow*>& RowsByAction()
+{
+    static std::map<int, const TActionRow*> rows;
+    return rows;
+}
+
+std::vector<std::pair<TFormMenu, std::span<const TActionRow>>>& GroupRows()
+{
+    static std::vector<std::pair<TFormMenu, std::span<const TActionRow>>> rows;
+    return rows;
+}
+
+// Rows per cut test: each cut may need a fresh window, which takes most of a cut test's time.
+constexpr size_t kRowsPerCutShard = 6;
+
 QString NameOf(TFormAction a)
 {
     return QString::fromLatin1(MainWindowForm::actionTable()[int(a)].name);
@@ -63,12 +80,51 @@ template <typename T> void Put(QByteArray& out, const T& value)
     out.append(reinterpret_cast<const char*>(&value), sizeof(value));
 }
 
+// Every pixel of a tiled image, row by row, so that equal pictures digest alike whatever their tiles.
+template <class TImage> void Digest(QCryptographicHash& hash, const TImage& image)
+{
+    QByteArray row;
+    Put(row, image.width);
+    Put(row, image.height);
+    hash.addData(row);
+    for (int y = 0; y < image.height; ++y) {
+        row.clear();
+        for (int x = 0; x < image.width; ++x)
+            Put(row, image.PixelGet(x, y));
+        hash.addData(row);
+    }
+}
+
 } // namespace
 
-bool RegisterActionGroup(TFormMenu top)
+bool RegisterActionGroup(TFormMenu top, std::span<const TActionRow> rows)
 {
     Groups().push_back(top);
+    GroupRows().emplace_back(top, rows);
+    for (const TActionRow& row : rows)
+        RowsByAction().emplace(int(row.action), &row);
     return true;
+}
+
+void PrintTo(const TCutShard& shard, std::ostream* out)
+{
+    *out << MainWindowForm::menuTable()[int(shard.top)].name << " rows " << shard.index * kRowsPerCutShard
+         << "-" << shard.index * kRowsPerCutShard + shard.rows.size() - 1;
+}
+
+std::vector<TCutShard> CutShards()
+{
+    std::vector<TCutShard> out;
+    for (const auto& [top, rows] : GroupRows())
+        for (size_t at = 0, i = 0; at < rows.size(); at += kRowsPerCutShard, ++i)
+            out.push_back({top, rows.subspan(at, std::min(kRowsPerCutShard, rows.size() - at)), int(i)});
+    return out;
+}
+
+const TActionRow* RegisteredRow(TFormAction action)
+{
+    const auto it = RowsByAction().find(int(action));
+    return it == RowsByAction().end() ? nullptr : it->second;
 }
 
 const std::vector<TFormMenu>& RegisteredActionGroups()
@@ -109,6 +165,13 @@ void PaintedSelection(CActionCheck& h)
     h.stroke();
     h.selectRect(10, 10, 90, 70);
 }
+TActionSetup Accepting(TActionSetup state)
+{
+    return [state](CActionCheck& h) {
+        if (state) state(h);
+        h.answers().accept();
+    };
+}
 TActionSetup DocumentAfter(std::initializer_list<TFormAction> actions)
 {
     return [list = std::vector<TFormAction>(actions)](CActionCheck& h) {
@@ -125,6 +188,31 @@ std::vector<TActionRow> Numbered(TFormAction first, int count,
     for (int i = 0; i < count; ++i)
         out.push_back(row(TFormAction(int(first) + i), i));
     return out;
+}
+
+TActionRow Toggles(TFormAction action, TActionSetup setup, std::function<bool(CActionCheck&)> state,
+                   unsigned more, TActionVerify also)
+{
+    // What state read when the set-up ended; rows run one at a time.
+    static bool before = false;
+    return {action,
+            [setup, state](CActionCheck& h) {
+                if (setup) setup(h);
+                h.settle();
+                before = state(h);
+            },
+            kEffectTick | more,
+            [action, state, also](CActionCheck& h) {
+                QAction* a = h.ui()->action(action);
+                EXPECT_NE(state(h), before) << "the switch did not flip";
+                h.refreshMenusOf(action);
+                EXPECT_EQ(a->isChecked(), state(h)) << "the refreshed tick does not show the switch";
+                if (also) also(h);
+                h.use(action);
+                EXPECT_EQ(state(h), before) << "the second trigger did not put the switch back";
+                h.refreshMenusOf(action);
+                EXPECT_EQ(a->isChecked(), state(h)) << "the refreshed tick does not show the switch";
+            }};
 }
 
 std::vector<TActionRow> Rows(std::initializer_list<std::vector<TActionRow>> parts)
@@ -148,10 +236,23 @@ CActionCheck::CActionCheck()
 {
     // The template store's web view runs as root in CI, where the web engine's sandbox cannot start.
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    w_.resize(1100, 760);
-    w_.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w_));
+    renewWindow();
+}
+
+void CActionCheck::renewWindow()
+{
+    if (w_) {
+        reset();
+        w_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    w_ = std::make_unique<MainWindow>();
+    w_->resize(1100, 760);
+    w_->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(w_.get()));
     settle();
+    baseWindows_.clear();
     for (QWidget* t : QApplication::topLevelWidgets())
         if (t->isVisible()) baseWindows_.append(t);
 }
@@ -176,7 +277,7 @@ QString CActionCheck::folder() const
 
 WidgetCanvas* CActionCheck::open(int width, int height)
 {
-    WidgetCanvas* c = w_.newCanvas(width, height, 72, kLayer32Bpp);
+    WidgetCanvas* c = w_->newCanvas(width, height, 72, kLayer32Bpp);
     EXPECT_NE(c, nullptr) << "no new canvas";
     settle();
     return c;
@@ -184,7 +285,7 @@ WidgetCanvas* CActionCheck::open(int width, int height)
 
 WidgetCanvas* CActionCheck::canvas() const
 {
-    return const_cast<MainWindow&>(w_).AC();
+    return w_->AC();
 }
 
 CDovidEngine* CActionCheck::engine() const
@@ -198,9 +299,7 @@ void CActionCheck::addLayer()
     CDovidEngine* e = engine();
     ASSERT_NE(e, nullptr);
     const int n = e->LayerCount();
-    e->AddLayer32(true, false);
-    w_.dovidUpdate(-1);
-    settle();
+    use(TFormAction::action_LayerAddARGB);
     EXPECT_EQ(e->LayerCount(), n + 1);
 }
 
@@ -226,7 +325,7 @@ void CActionCheck::stroke(QPointF fromImage, QPointF toImage)
 {
     ASSERT_NE(canvas(), nullptr);
     // With the pen: an earlier row may have chosen another tool.
-    if (w_.currentToolIndex() != 0) use(TFormAction::action_ToolBrush);
+    if (w_->currentToolIndex() != 0) use(TFormAction::action_ToolBrush);
     CDovidLayer* l = engine()->ActiveLayer();
     const uint64_t edits = l ? l->MaxTileEditCount() : 0;
     drag(fromImage, toImage);
@@ -266,15 +365,15 @@ void CActionCheck::selectRect(int x, int y, int width, int height)
             s->img.PixelSet(xx, yy, TBpp8(255));
     s->type = CDovidSelect::TypeFree;
     s->ants.GetRegion(&s->img);
-    w_.dovidUpdate(-1);
+    w_->dovidUpdate(-1);
     settle();
 }
 
 void CActionCheck::focusCanvas()
 {
-    w_.activateWindow();
-    QApplication::setActiveWindow(&w_);
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&w_));
+    w_->activateWindow();
+    QApplication::setActiveWindow(w_.get());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w_.get()));
     if (WidgetCanvas* c = canvas()) {
         c->setFocus(Qt::MouseFocusReason);
         EXPECT_TRUE(QTest::qWaitFor([c] { return c->hasFocus(); }, 2000)) << "the canvas takes no focus";
@@ -286,7 +385,7 @@ void CActionCheck::settle()
     for (int round = 0; round < 3; ++round) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         QCoreApplication::sendPostedEvents();
-        for (WidgetCanvas* c : w_.Children())
+        for (WidgetCanvas* c : w_->Children())
             if (c->Thread()) {
                 EXPECT_TRUE(QTest::qWaitFor([c] { return !NCanvasThreadProcessing(c->Thread()); }, 5000))
                     << "a canvas's input thread does not finish";
@@ -338,11 +437,12 @@ void CActionCheck::use(TFormAction action)
 TActionSnapshot CActionCheck::snapshot(TFormAction action)
 {
     TActionSnapshot s;
-    const std::vector<WidgetCanvas*> children = w_.Children();
+    const std::vector<WidgetCanvas*> children = w_->Children();
     s.documents = int(children.size());
     WidgetCanvas* c = canvas();
     s.activeCanvas = c;
     if (CDovidEngine* e = engine()) {
+        QCryptographicHash pixels(QCryptographicHash::Sha1);
         const int n = e->LayerCount();
         Put(s.layers, e->Width());
         Put(s.layers, e->Height());
@@ -368,13 +468,19 @@ TActionSnapshot CActionCheck::snapshot(TFormAction action)
             Put(s.layers, l->OfsY());
             Put(s.layers, l->Color());
             s.layers.append(QString::fromStdWString(l->Name()).toUtf8());
-            s.pixels += l->MaxTileEditCount() + uint64_t(l->Width()) * 7 + uint64_t(l->Height()) * 13;
+            Digest(pixels, l->Img32());
+            Digest(pixels, l->Img16());
+            Digest(pixels, l->Img8());
+            Digest(pixels, l->Img1());
         }
+        s.pixels = pixels.result();
         if (CDovidSelect* sel = e->CurrentSelect()) {
             Put(s.selection, e->CurrentSelectIndex());
             Put(s.selection, int(sel->type));
             Put(s.selection, sel->ants.Enabled());
-            Put(s.selection, sel->img.MaxTileEditCount());
+            QCryptographicHash mask(QCryptographicHash::Sha1);
+            Digest(mask, sel->img);
+            s.selection.append(mask.result());
             Put(s.selection, sel->HasContent());
         }
         if (CDovidUndo* u = c->Canvas()->Data()->Undo()) {
@@ -388,8 +494,10 @@ TActionSnapshot CActionCheck::snapshot(TFormAction action)
             QByteArrayView(reinterpret_cast<const char*>(shown.constBits()), shown.sizeInBytes()),
             QCryptographicHash::Sha1);
     }
+    // The tick as the program sets it: trigger() flips a checkable action's tick before any code runs.
+    refreshMenusOf(action);
     s.checked = ui()->action(action)->isChecked();
-    if (QSettings* st = w_.settings())
+    if (QSettings* st = w_->settings())
         for (const QString& key : st->allKeys()) {
             const QVariant v = st->value(key);
             s.settings[key] = v.typeId() == QMetaType::QByteArray
@@ -405,23 +513,23 @@ TActionSnapshot CActionCheck::snapshot(TFormAction action)
             s.windows.append(t->windowTitle().toUtf8());
             Put(s.windows, t->windowState().toInt());
         }
-    for (QDockWidget* d : w_.findChildren<QDockWidget*>()) {
+    for (QDockWidget* d : w_->findChildren<QDockWidget*>()) {
         s.windows.append(d->objectName().toUtf8());
         Put(s.windows, d->isVisible());
         Put(s.windows, d->isFloating());
         Put(s.windows, int(d->features()));
     }
-    for (QToolBar* t : w_.findChildren<QToolBar*>()) {
+    for (QToolBar* t : w_->findChildren<QToolBar*>()) {
         s.windows.append(t->objectName().toUtf8());
         Put(s.windows, t->isVisible());
     }
-    Put(s.windows, w_.statusBar()->isVisible());
-    Put(s.windows, w_.menuBar()->isVisible());
-    for (QWidget* strip : w_.Central()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    Put(s.windows, w_->statusBar()->isVisible());
+    Put(s.windows, w_->menuBar()->isVisible());
+    for (QWidget* strip : w_->Central()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         s.windows.append(strip->metaObject()->className());
         Put(s.windows, strip->isVisible());
     }
-    s.status = w_.statusBar()->currentMessage();
+    s.status = w_->statusBar()->currentMessage();
     QDirIterator it(folder(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     QStringList files;
     while (it.hasNext()) {
@@ -467,7 +575,7 @@ void CActionCheck::reset()
 {
     settle();
     // A transform a row began is cancelled on its strip, as the user would before closing.
-    if (WidgetCentral* central = w_.Central()) {
+    if (WidgetCentral* central = w_->Central()) {
         if (central->transform && !central->transform->isHidden())
             QTest::mouseClick(central->transform->cancelButton, Qt::LeftButton);
         if (central->transformMesh && !central->transformMesh->isHidden())
@@ -475,13 +583,13 @@ void CActionCheck::reset()
         settle();
     }
     for (QWidget* t : QApplication::topLevelWidgets())
-        if (t->isVisible() && t != &w_ && !baseWindows_.contains(t) && !t->inherits("QMenu")) t->close();
+        if (t->isVisible() && t != w_.get() && !baseWindows_.contains(t) && !t->inherits("QMenu")) t->close();
     modal.clearAnswers();
-    for (WidgetCanvas* c : w_.Children())
+    for (WidgetCanvas* c : w_->Children())
         if (c->IsEdited()) modal.pressButton(QMessageBox::No);
-    if (QMdiArea* area = w_.Central() ? w_.Central()->mdiArea : nullptr) area->closeAllSubWindows();
+    if (QMdiArea* area = w_->Central() ? w_->Central()->mdiArea : nullptr) area->closeAllSubWindows();
     settle();
-    EXPECT_TRUE(w_.Children().empty()) << "a document would not close";
+    EXPECT_TRUE(w_->Children().empty()) << "a document would not close";
     modal.clearAnswers();
     QDir(folder()).removeRecursively();
     QDir().mkpath(folder());
@@ -514,34 +622,128 @@ void CActionCheck::runGroup(TFormMenu top, std::span<const TActionRow> rows, std
         runRow(row);
 }
 
-void CActionCheck::runRow(const TActionRow& row)
+bool CActionCheck::prepare(const TActionRow& row, const char* who)
 {
     const std::string name = NameOf(row.action).toStdString();
-    SCOPED_TRACE(name);
     reset();
     if (row.setup) row.setup(*this);
     settle();
     if (!offered(row.action)) {
-        ADD_FAILURE() << name << " is not offered in its row's state";
-        return;
+        ADD_FAILURE() << name << " is not offered in its row's state" << who;
+        return false;
     }
     before_ = snapshot(row.action);
-    ui()->action(row.action)->trigger();
-    settle();
+    return true;
+}
+
+void CActionCheck::check(const TActionRow& row)
+{
+    const std::string name = NameOf(row.action).toStdString();
     const unsigned seen = differences(before_, snapshot(row.action));
     if (row.effects == kEffectNone && !row.verify) ADD_FAILURE() << name << ": a row with nothing to check";
     const unsigned missing = row.effects & ~seen;
     EXPECT_EQ(missing, 0u) << name << " did not change the " << effectNames(missing).toStdString()
                            << "; it changed " << effectNames(seen).toStdString();
+    if (row.effects & kEffectDialog) {
+        if (!row.dialog) {
+            ADD_FAILURE() << name << ": a dialog row that names no dialog"
+                          << (modal.seen().size() > size_t(before_.modals)
+                                  ? " (" + modal.seen()[size_t(before_.modals)].className.toStdString() +
+                                        " \"" + modal.seen()[size_t(before_.modals)].title.toStdString() +
+                                        "\")"
+                                  : std::string());
+        } else if (modal.seen().size() > size_t(before_.modals)) {
+            const TModalSeen& first = modal.seen()[size_t(before_.modals)];
+            const QString expected = QString::fromUtf8(row.dialog);
+            EXPECT_TRUE(first.className == expected || first.title == expected ||
+                        (!first.text.isEmpty() && first.text.startsWith(expected)))
+                << name << " brought up " << first.className.toStdString() << " \""
+                << first.title.toStdString() << "\" " << first.text.toStdString() << " instead of "
+                << row.dialog;
+        }
+    }
     if (row.verify) row.verify(*this);
     EXPECT_EQ(modal.pending(), 0) << name << ": a dialog the row answers did not come";
     modal.clearAnswers();
+}
+
+bool CActionCheck::runRow(const TActionRow& row, const std::function<void()>& fire)
+{
+    SCOPED_TRACE(NameOf(row.action).toStdString());
+    if (!prepare(row, "")) return false;
+    if (fire)
+        fire();
+    else
+        ui()->action(row.action)->trigger();
+    settle();
+    check(row);
+    return true;
+}
+
+void CActionCheck::runCuts(std::span<const TActionRow> rows)
+{
+    // Each row as it is, noting the actions triggered while it runs: its set-up's, its own, its verify's and
+    // those the program triggers on the way. (The program's code hangs on triggered only; the ticks the menu
+    // refreshes set on toggled reach nothing but the recorder.)
+    std::vector<std::set<int>> uses(rows.size());
+    {
+        QObject recorder;
+        std::set<int>* now = nullptr;
+        for (int i = 0; i < kFormActionCount; ++i)
+            QObject::connect(ui()->action(TFormAction(i)), &QAction::triggered, &recorder, [&now, i] {
+                if (now) now->insert(i);
+            });
+        for (size_t r = 0; r < rows.size(); ++r) {
+            now = &uses[r];
+            runRow(rows[r]);
+        }
+        now = nullptr;
+    }
+    // Then each row with its action cut, on a fresh window whenever the row uses an action cut before. The
+    // actions that other rows use are cut last, so that fewer windows are made.
+    std::vector<size_t> order(rows.size());
+    std::vector<int> usedBy(rows.size(), 0);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        order[r] = r;
+        for (size_t o = 0; o < rows.size(); ++o)
+            if (o != r && uses[o].count(int(rows[r].action))) ++usedBy[r];
+    }
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return usedBy[a] < usedBy[b]; });
+    std::set<int> cut;
+    for (size_t r : order) {
+        const TActionRow& row = rows[r];
+        const std::string name = NameOf(row.action).toStdString();
+        SCOPED_TRACE(name + " cut from its code");
+        if (std::any_of(uses[r].begin(), uses[r].end(), [&](int a) { return cut.count(a) > 0; })) {
+            renewWindow();
+            cut.clear();
+        }
+        if (!prepare(row, " (before its cut)")) continue;
+        QAction* a = ui()->action(row.action);
+        QObject::disconnect(a, &QAction::triggered, nullptr, nullptr);
+        QObject::disconnect(a, &QAction::toggled, nullptr, nullptr);
+        cut.insert(int(row.action));
+        ::testing::TestPartResultArray failures;
+        {
+            ::testing::ScopedFakeTestPartResultReporter intercept(
+                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+            a->trigger();
+            settle();
+            check(row);
+        }
+        if (failures.size() == 0)
+            ADD_FAILURE() << name << " passes its row with the action cut from its code: the row checks "
+                          << "something the action's code does not do";
+    }
+    // The tests after this one, and the fixture's own tidying, get a whole window.
+    if (!cut.empty()) renewWindow();
 }
 
 void CActionCheck::runInert(const TInertRow& row)
 {
     const std::string name = NameOf(row.action).toStdString();
     SCOPED_TRACE(name);
+    if (!row.why || !*row.why) ADD_FAILURE() << name << ": an inert row that gives no reason";
     reset();
     if (row.setup)
         row.setup(*this);
@@ -650,10 +852,10 @@ TEST_F(ActionCheckKeys, EveryKeyReachesItsActionFromTheCanvas)
         EXPECT_EQ(names.size(), 1) << key.toStdString() << " is on " << names.join(", ").toStdString();
 
     // Only the dispatch is under test here: the commands stay off, so that the keys leave no tool, ruler,
-    // colour or brush changed for the tests after this one.
+    // colour or brush changed for the tests after this one. The document is made while they still work.
+    ready();
     for (int i = 0; i < kFormActionCount; ++i)
         QObject::disconnect(ui()->action(TFormAction(i)), nullptr, &window(), nullptr);
-    ready();
     for (int i = 0; i < kFormActionCount; ++i) {
         const TFormAction id = TFormAction(i);
         QAction* a = ui()->action(id);
@@ -676,44 +878,58 @@ TEST_F(ActionCheckKeys, EveryKeyReachesItsActionFromTheCanvas)
     }
 }
 
-// The default keys a painter reaches for first, each pressed into a focused canvas in the state it
-// needs: the document closes with the platform's close key, the brush opacity steps with F11 and F12,
-// the tool keys choose tools, Backspace clears the painted layer, Tab hides the panels.
+// The default keys a painter reaches for first, each pressed into a focused canvas in the state its menu
+// row makes, and checked as that row checks its menu item: the document closes with the platform's close
+// key, the brush opacity steps with F11 and F12, the tool keys choose tools, Backspace clears the painted
+// layer, Tab hides the panels.
 TEST_F(ActionCheckKeys, DefaultKeysFireTheirActions)
 {
-    const auto painted = [](CActionCheck& h) {
-        h.use(TFormAction::action_ToolBrush);
-        h.stroke();
-    };
     const struct
     {
         TFormAction action;
         QKeySequence key;
-        std::function<void(CActionCheck&)> setup;
     } keys[] = {
-        {TFormAction::action_EditUndo, QKeySequence(Qt::CTRL | Qt::Key_Z), painted},
-        {TFormAction::action_LayerClear, QKeySequence(Qt::Key_Backspace), painted},
-        {TFormAction::action_SelectAll, QKeySequence(Qt::CTRL | Qt::Key_A), nullptr},
-        {TFormAction::action_BrushOpacityDown, QKeySequence(Qt::Key_F11), nullptr},
-        {TFormAction::action_BrushOpacityUp, QKeySequence(Qt::Key_F12), nullptr},
-        {TFormAction::action_ToolEraser, QKeySequence(Qt::Key_E), nullptr},
-        {TFormAction::action_ToolHand, QKeySequence(Qt::Key_H), nullptr},
-        {TFormAction::action_ToolBrush, QKeySequence(Qt::Key_B), nullptr},
-        {TFormAction::action_WindowShowHide, QKeySequence(Qt::Key_Tab), nullptr},
-        {TFormAction::action_FileClose, QKeySequence(QKeySequence::Close),
-         [](CActionCheck& h) { h.answers().pressButton(QMessageBox::No); }},
+        {TFormAction::action_EditUndo, QKeySequence(Qt::CTRL | Qt::Key_Z)},
+        {TFormAction::action_LayerClear, QKeySequence(Qt::Key_Backspace)},
+        {TFormAction::action_SelectAll, QKeySequence(Qt::CTRL | Qt::Key_A)},
+        {TFormAction::action_BrushOpacityDown, QKeySequence(Qt::Key_F11)},
+        {TFormAction::action_BrushOpacityUp, QKeySequence(Qt::Key_F12)},
+        {TFormAction::action_ToolEraser, QKeySequence(Qt::Key_E)},
+        {TFormAction::action_ToolHand, QKeySequence(Qt::Key_H)},
+        {TFormAction::action_ToolBrush, QKeySequence(Qt::Key_B)},
+        {TFormAction::action_WindowShowHide, QKeySequence(Qt::Key_Tab)},
+        {TFormAction::action_FileClose, QKeySequence(QKeySequence::Close)},
     };
     for (const auto& k : keys) {
-        SCOPED_TRACE(NameOf(k.action).toStdString());
-        ready();
-        if (k.setup) k.setup(*this);
-        focusCanvas();
+        SCOPED_TRACE(NameOf(k.action).toStdString() + " " + k.key.toString().toStdString());
+        const TActionRow* row = RegisteredRow(k.action);
+        ASSERT_NE(row, nullptr) << "the action has no menu row";
+        int fired = 0;
         QStringList ambiguous;
-        EXPECT_EQ(press(ui()->action(k.action), k.key, ambiguous), 1);
+        EXPECT_TRUE(runRow(*row, [&] {
+            focusCanvas();
+            fired = press(ui()->action(k.action), k.key, ambiguous);
+        }));
+        EXPECT_EQ(fired, 1) << "the key did not reach its action once";
         EXPECT_TRUE(ambiguous.isEmpty()) << ambiguous.join("; ").toStdString();
     }
-    EXPECT_TRUE(window().Children().empty()) << "the close key left the document open";
 }
+
+// Every row of every group, in runs of a few, fails when its action is cut from its code.
+class ActionCheckCut : public CActionCheck, public ::testing::WithParamInterface<TCutShard>
+{
+};
+
+TEST_P(ActionCheckCut, RowsFailWithTheirActionCut)
+{
+    runCuts(GetParam().rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ActionCheckCut, ::testing::ValuesIn(CutShards()),
+                         [](const ::testing::TestParamInfo<TCutShard>& info) {
+                             return std::string(MainWindowForm::menuTable()[int(info.param.top)].name) + "_" +
+                                    std::to_string(info.param.index);
+                         });
 
 // Quitting from the keyboard closes the window.
 TEST_F(ActionCheckKeys, TheQuitKeyClosesTheWindow)

@@ -78,12 +78,11 @@ const TActionRow kRows[] = {
     {A::action_toolDivide, PenDocument, kEffectTick, Chose(16)},
     {A::action_ToolSpoit, PenDocument, kEffectTick, Chose(17)},
     {A::action_ToolHand, PenDocument, kEffectTick, Chose(18)},
-    {A::action_ToolSettings, nullptr, kEffectDialog},
+    {A::action_ToolSettings, nullptr, kEffectDialog, nullptr, "DialogToolSettings"},
 };
 
 const TInertRow kInert[] = {
-    // The Tool menu's rule keeps the liquify item hidden.
-    {A::action_ToolLiquify, TInert::Hidden},
+    {A::action_ToolLiquify, TInert::Hidden, "the Tool menu's refresh keeps the liquify item hidden"},
 };
 
 } // namespace

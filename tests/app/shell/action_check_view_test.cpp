@@ -43,20 +43,32 @@ void Transparent(CActionCheck& h)
     if (!h.engine()->CheckerBG()) h.use(A::action_ViewTrans);
 }
 
+// A guide added through its dialog with the dialog's own position.
 void Guided(CActionCheck& h)
 {
     Painted(h);
-    h.engine()->guides.push_back({});
+    h.answers().accept();
+    h.use(A::action_ViewGuidesAdd);
+    ASSERT_EQ(h.engine()->guides.size(), 1u);
 }
 
-// The second trigger of a switch puts its tick back.
-TActionVerify TicksBack(A action)
+CDovidSystem* System()
 {
-    return [action](CActionCheck& h) {
-        const bool ticked = h.ui()->action(action)->isChecked();
-        h.use(action);
-        h.refreshMenusOf(action);
-        EXPECT_NE(h.ui()->action(action)->isChecked(), ticked);
+    return AM()->System();
+}
+
+// The ruler's unit as a row's verify.
+TActionVerify Unit(int unit)
+{
+    return [unit](CActionCheck&) { EXPECT_EQ(System()->rulerUnit, unit); };
+}
+
+// A painted document whose ruler counts in another unit than the row's, chosen in the menu.
+TActionSetup PaintedIn(A unit)
+{
+    return [unit](CActionCheck& h) {
+        Painted(h);
+        h.use(unit);
     };
 }
 
@@ -95,56 +107,75 @@ const TActionRow kRows[] = {
     {A::action_ViewFlipInit, Rotated, kEffectCanvasView,
      [](CActionCheck& h) { EXPECT_EQ(h.canvas()->Canvas()->View()->Info()->Rot(), 0.0); }},
     {A::action_ViewRight, Painted, kEffectCanvasView},
-    {A::action_ViewFlip, Painted, kEffectCanvasView | kEffectTick, TicksBack(A::action_ViewFlip)},
-    {A::action_ViewActiveLayer, TwoLayers, kEffectTick, TicksBack(A::action_ViewActiveLayer)},
-    {A::action_ViewCMS, Managed, kEffectTick, TicksBack(A::action_ViewCMS)},
-    {A::action_ViewCMSProof,
-     [](CActionCheck& h) {
-         Managed(h);
-         h.use(A::action_ViewCMS);
-     },
-     kEffectTick, TicksBack(A::action_ViewCMSProof)},
-    {A::action_ViewCMSSettings, Document, kEffectDialog},
-    {A::action_ViewGrid, Painted, kEffectCanvasView | kEffectTick, TicksBack(A::action_ViewGrid)},
-    {A::action_ViewPixelGrid,
-     [](CActionCheck& h) {
-         Painted(h);
-         h.use(A::action_ViewZoom200);
-         h.use(A::action_ViewZoomIn);
-         h.use(A::action_ViewZoomIn);
-     },
-     kEffectTick, TicksBack(A::action_ViewPixelGrid)},
-    {A::action_ViewGridSettings, Document, kEffectDialog},
-    {A::action_ViewRuler, Painted, kEffectCanvasView | kEffectTick, TicksBack(A::action_ViewRuler)},
-    {A::action_ViewGuides, Guided, kEffectTick, TicksBack(A::action_ViewGuides)},
-    {A::action_ViewBrushSize, nullptr, kEffectTick, TicksBack(A::action_ViewBrushSize)},
-    {A::action_ViewHideBrushCursor,
-     [](CActionCheck& h) {
-         if (!AM()->System()->brushSizeShown) h.use(A::action_ViewBrushSize);
-     },
-     kEffectTick, TicksBack(A::action_ViewHideBrushCursor)},
+    Toggles(
+        A::action_ViewFlip, Painted,
+        [](CActionCheck& h) { return h.canvas()->Canvas()->View()->Info()->UseMirror(); }, kEffectCanvasView),
+    // Only the active layer shows: the lower layer's paint leaves the canvas.
+    Toggles(
+        A::action_ViewActiveLayer,
+        [](CActionCheck& h) {
+            Painted(h);
+            h.use(A::action_LayerAddARGB);
+        },
+        [](CActionCheck& h) { return h.engine()->SoloMode(); }, kEffectCanvasView),
+    Toggles(A::action_ViewCMS, Managed, [](CActionCheck& h) { return h.engine()->CMS()->Enabled(); }),
+    Toggles(
+        A::action_ViewCMSProof,
+        [](CActionCheck& h) {
+            Managed(h);
+            h.use(A::action_ViewCMS);
+        },
+        [](CActionCheck& h) { return h.engine()->CMS()->CMYKSoftProof(); }),
+    {A::action_ViewCMSSettings, Document, kEffectDialog, nullptr, "DialogCMS"},
+    Toggles(
+        A::action_ViewGrid, Painted, [](CActionCheck&) { return System()->grid.Enabled(); },
+        kEffectCanvasView),
+    Toggles(
+        A::action_ViewPixelGrid,
+        [](CActionCheck& h) {
+            Painted(h);
+            h.use(A::action_ViewZoom200);
+            h.use(A::action_ViewZoomIn);
+            h.use(A::action_ViewZoomIn);
+        },
+        [](CActionCheck&) { return System()->grid.PixelGrid(); }),
+    {A::action_ViewGridSettings, Document, kEffectDialog, nullptr, "Grid Settings"},
+    Toggles(
+        A::action_ViewRuler, Painted, [](CActionCheck&) { return System()->rulerShown != 0; },
+        kEffectCanvasView),
+    Toggles(
+        A::action_ViewGuides, Guided, [](CActionCheck&) { return System()->guidesShown != 0; },
+        kEffectCanvasView),
+    Toggles(A::action_ViewBrushSize, nullptr, [](CActionCheck&) { return System()->brushSizeShown != 0; }),
+    Toggles(
+        A::action_ViewHideBrushCursor,
+        [](CActionCheck& h) {
+            if (!System()->brushSizeShown) h.use(A::action_ViewBrushSize);
+        },
+        [](CActionCheck& h) { return h.window().hideBrushCursor(); }, kEffectSetting),
     // Shown only on a comic page, and then ticked while its guide lines show.
-    {A::action_ViewComicShow,
-     [](CActionCheck& h) {
-         Painted(h);
-         h.engine()->comicGuide.inUse = true;
-     },
-     kEffectTick, TicksBack(A::action_ViewComicShow)},
-    {A::action_ViewComicSettings, Document, kEffectDialog},
-    {A::action_ViewGray, Painted, kEffectTick,
-     [](CActionCheck& h) {
-         EXPECT_TRUE(h.engine()->GreyView());
-         TicksBack(A::action_ViewGray)(h);
-     }},
-    {A::action_ViewTrans, Painted, kEffectCanvasView | kEffectTick | kEffectUndo,
-     TicksBack(A::action_ViewTrans)},
-    {A::action_ViewCheckerDark, Transparent, kEffectCanvasView | kEffectTick,
-     TicksBack(A::action_ViewCheckerDark)},
-    {A::action_ViewBG, Document, kEffectDialog},
+    Toggles(
+        A::action_ViewComicShow,
+        [](CActionCheck& h) {
+            Painted(h);
+            h.engine()->comicGuide.inUse = true;
+        },
+        [](CActionCheck& h) { return h.engine()->comicGuide.visible; }),
+    {A::action_ViewComicSettings, Accepting(Document), kEffectDialog | kEffectUndo | kEffectCanvasView,
+     [](CActionCheck& h) { EXPECT_TRUE(h.engine()->comicGuide.inUse); }, "DialogComicGuide"},
+    Toggles(A::action_ViewGray, Painted, [](CActionCheck& h) { return h.engine()->GreyView(); }),
+    Toggles(
+        A::action_ViewTrans, Painted, [](CActionCheck& h) { return h.engine()->CheckerBG(); },
+        kEffectCanvasView | kEffectUndo),
+    Toggles(
+        A::action_ViewCheckerDark, Transparent, [](CActionCheck& h) { return h.engine()->CheckerDark(); },
+        kEffectCanvasView),
+    {A::action_ViewBG, Accepting(Document), kEffectDialog | kEffectUndo | kEffectCanvasView, nullptr,
+     "DialogBgColor"},
     {A::action_ViewPriorityResponse, [](CActionCheck& h) { h.use(A::action_ViewPriorityPerformance); },
-     kEffectTick},
+     kEffectTick, [](CActionCheck&) { EXPECT_EQ(System()->viewDelay, 1); }},
     {A::action_ViewPriorityPerformance, [](CActionCheck& h) { h.use(A::action_ViewPriorityResponse); },
-     kEffectTick},
+     kEffectTick, [](CActionCheck&) { EXPECT_EQ(System()->viewDelay, 0); }},
     {A::action_ViewPriorityMs0,
      [](CActionCheck& h) {
          h.use(A::action_ViewPriorityResponse);
@@ -155,10 +186,11 @@ const TActionRow kRows[] = {
      [](CActionCheck&) { EXPECT_EQ(AM()->System()->viewDelayMs, 40u); }},
     {A::action_ViewPriorityMs2, [](CActionCheck& h) { h.use(A::action_ViewPriorityResponse); }, kEffectTick,
      [](CActionCheck&) { EXPECT_EQ(AM()->System()->viewDelayMs, 80u); }},
-    {A::action_ViewRulerCm, [](CActionCheck& h) { h.use(A::action_ViewRulerPixel); }, kEffectTick},
-    {A::action_ViewRulerInch, nullptr, kEffectTick},
-    {A::action_ViewRulerPixel, nullptr, kEffectTick},
-    {A::action_ViewGuidesAdd, Document, kEffectDialog},
+    {A::action_ViewRulerCm, PaintedIn(A::action_ViewRulerPixel), kEffectTick | kEffectCanvasView, Unit(0)},
+    {A::action_ViewRulerInch, PaintedIn(A::action_ViewRulerCm), kEffectTick | kEffectCanvasView, Unit(1)},
+    {A::action_ViewRulerPixel, PaintedIn(A::action_ViewRulerInch), kEffectTick | kEffectCanvasView, Unit(2)},
+    {A::action_ViewGuidesAdd, Accepting(Document), kEffectDialog | kEffectUndo | kEffectCanvasView,
+     [](CActionCheck& h) { EXPECT_EQ(h.engine()->guides.size(), 1u); }, "Add Guide"},
     {A::action_ViewGuidesClear, Guided, kEffectUndo,
      [](CActionCheck& h) { EXPECT_TRUE(h.engine()->guides.empty()); }},
 };

@@ -76,7 +76,7 @@ const TActionRow kRows[] = {
          EXPECT_TRUE(h.window().statusBar()->isVisible());
      }},
     {A::action_WindowInitialize, [](CActionCheck& h) { h.answers().pressButton(QMessageBox::Cancel); },
-     kEffectDialog},
+     kEffectDialog, nullptr, "Initialize a window position?"},
     {A::action_WindowShowHide, DocksShown, kEffectWindow,
      [](CActionCheck& h) {
          for (int i = 0; i < 10; ++i)
@@ -105,10 +105,10 @@ const TActionRow kRows[] = {
 };
 
 const TInertRow kInert[] = {
-    // The comic project dock and the two spare panel items are never offered: the menu hides them.
-    {A::action_WindowProject, TInert::Hidden},
-    {A::action_WindowP0, TInert::Hidden},
-    {A::action_WindowP1, TInert::Hidden},
+    {A::action_WindowProject, TInert::Hidden,
+     "the comic project dock is never offered: the Window menu's refresh hides its item"},
+    {A::action_WindowP0, TInert::Hidden, "a spare panel item: the Window menu's refresh hides it"},
+    {A::action_WindowP1, TInert::Hidden, "a spare panel item: the Window menu's refresh hides it"},
 };
 
 } // namespace
