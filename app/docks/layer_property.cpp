@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -139,16 +140,29 @@ WidgetLayerPanel::WidgetLayerPanel(QWidget* parent) : QWidget(parent)
     checkReference = check(308, 354, &WidgetLayerPanel::onReference);
     // The add commands read this box; it has no slot of its own.
     checkAddBelow = check(309, 355, nullptr);
-    auto* row3 = new QHBoxLayout;
-    row3->addWidget(checkProtect);
-    row3->addWidget(checkClip);
-    row3->addWidget(checkLock);
-    layout->addLayout(row3);
-    auto* row4 = new QHBoxLayout;
-    row4->addWidget(checkShowActive);
-    row4->addWidget(checkReference);
-    row4->addWidget(checkAddBelow);
-    layout->addLayout(row4);
+    // Three boxes to a row where their words fit the dock's first width, fewer where a language's words are
+    // longer: a squeezed box would cut its own text off.
+    QCheckBox* const boxes[] = {checkProtect,    checkClip,      checkLock,
+                                checkShowActive, checkReference, checkAddBelow};
+    auto* grid = new QGridLayout;
+    const int room = CDovid::MagInt(WidgetLayer::kHintWidth) - 4 * CDovid::MagInt(4);
+    int columns = 3;
+    for (; columns > 1; --columns) {
+        bool fits = true;
+        for (int first = 0; first < 6 && fits; first += columns) {
+            int width = 0;
+            for (int i = first; i < std::min(6, first + columns); ++i)
+                width += boxes[i]->sizeHint().width() + (i > first ? grid->horizontalSpacing() : 0);
+            fits = width <= room;
+        }
+        if (fits) break;
+    }
+    for (int i = 0; i < 6; ++i) {
+        boxes[i]->setMinimumWidth(0);
+        boxes[i]->setSizePolicy(QSizePolicy::Minimum, boxes[i]->sizePolicy().verticalPolicy());
+        grid->addWidget(boxes[i], i / columns, i % columns);
+    }
+    layout->addLayout(grid);
     layout->addStretch();
     setLayout(layout);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
