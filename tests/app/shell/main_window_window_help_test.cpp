@@ -331,15 +331,14 @@ TEST_F(WindowHelp, OfficialSiteFollowsLanguageAndSetting)
     EXPECT_EQ(urls.urls()[2], QUrl(QStringLiteral("https://example.org/kv/ja/")));
 }
 
-// Where the desktop refuses the address, Help > Official Website and Help > Open Config Folder say so and
-// name what they tried to open; where it opens it, nothing more is shown.
+// Where the desktop refuses the address, Help > Official Website, Help > Open Config Folder and File > Open
+// Auto-save Backup Folder say so and name what they tried to open; where it opens it, nothing more is shown.
 TEST_F(WindowHelp, ADesktopThatRefusesTheAddressIsToldToTheUser)
 {
     // A handler without the named slot: the desktop services report failure, as without any handler.
     QObject refusing;
     for (const char* scheme : {"https", "file"})
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &refusing, "noSuchSlot");
-    QMenu* help = w.findChild<QMenu*>(QStringLiteral("menu_Help"));
     const struct
     {
         QAction* item;
@@ -347,11 +346,13 @@ TEST_F(WindowHelp, ADesktopThatRefusesTheAddressIsToldToTheUser)
     } rows[] = {
         {w.form()->action_HelpOfficial, w.officialUrl().toDisplayString()},
         {w.form()->action_HelpConfig, QDir::toNativeSeparators(AQ()->dataFolder)},
+        {w.form()->action_FileAutoBackup, QDir::toNativeSeparators(AQ()->autosaveBackupFolder)},
     };
     for (const auto& row : rows) {
         modal.clearSeen();
         modal.pressButton(QMessageBox::Ok);
-        Q_EMIT help->aboutToShow();
+        for (const char* menu : {"menu_Help", "menu_File"})
+            Q_EMIT w.findChild<QMenu*>(QLatin1String(menu))->aboutToShow();
         ASSERT_TRUE(row.item->isEnabled());
         row.item->trigger();
         ASSERT_EQ(modal.seen().size(), 1u) << row.named.toStdString();
