@@ -99,7 +99,7 @@ WidgetBrushTop::WidgetBrushTop(QWidget* parent) : QWidget(parent)
     row->setContentsMargins(m, m, m, m);
     const int room = vesk::CDovid::MagInt(WidgetBrush::kHintWidth) - 2 * m - 2 * row->spacing() -
                      check->sizeHint().width() - button->sizeHint().width();
-    if (room >= vesk::CDovid::MagInt(60)) {
+    if (room >= vesk::CDovid::MagInt(30)) {
         row->addWidget(check, 2);
     } else {
         auto* above = new QHBoxLayout;

@@ -111,6 +111,10 @@ WidgetLayerPanel::WidgetLayerPanel(QWidget* parent) : QWidget(parent)
     alphaLabel = new ClickableLabel(nullptr);
     alphaLabel->setText(QStringLiteral("100 %"));
     row1->addWidget(alphaLabel, 1);
+    // The labels keep their words and the percentage whole; the bar and the box give up the width.
+    for (int i = 0; i < row1->count(); ++i)
+        if (auto* label = qobject_cast<QLabel*>(row1->itemAt(i)->widget()))
+            label->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     connect(alphaLabel, &ClickableLabel::clicked, this, &WidgetLayerPanel::onLabelAlpha);
     layout->addLayout(row1);
 
@@ -122,6 +126,7 @@ WidgetLayerPanel::WidgetLayerPanel(QWidget* parent) : QWidget(parent)
     addLayerBlend(modeCombo);
     connect(modeCombo, &QComboBox::activated, this, &WidgetLayerPanel::modeChange);
     row2->addWidget(modeCombo, 6);
+    row2->itemAt(0)->widget()->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     layout->addLayout(row2);
 
     auto check = [this](int text, int tip, void (WidgetLayerPanel::*slot)()) {
@@ -160,7 +165,7 @@ WidgetLayerPanel::WidgetLayerPanel(QWidget* parent) : QWidget(parent)
     for (int i = 0; i < 6; ++i) {
         boxes[i]->setMinimumWidth(0);
         boxes[i]->setSizePolicy(QSizePolicy::Minimum, boxes[i]->sizePolicy().verticalPolicy());
-        grid->addWidget(boxes[i], i / columns, i % columns);
+        grid->addWidget(boxes[i], i / columns, i % columns, Qt::AlignLeft);
     }
     layout->addLayout(grid);
     layout->addStretch();

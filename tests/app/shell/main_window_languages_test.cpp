@@ -497,11 +497,6 @@ protected:
                 out.push_back(
                     {QString::fromStdWString(e->LayerAt(i)->Name()), "layer list row", dock->font()});
         }
-        // So does the brush list: the names of the brushes and erasers a first start gives.
-        if (WidgetBrush* dock = Man()->Brush())
-            for (int slot : {0, 2})
-                for (const vesk::CBrushListItem& item : dock->List()->Items(slot))
-                    out.push_back({QString::fromStdWString(item.brush.name), "brush list row", dock->font()});
         return out;
     }
 
