@@ -85,16 +85,28 @@ WidgetBrushTop::WidgetBrushTop(QWidget* parent) : QWidget(parent)
     edit = new QLineEdit(Trans_StrBrushEdit(2), this);
     button = new QPushButton(Str(31), this);
     for (QWidget* w :
-         {static_cast<QWidget*>(check), static_cast<QWidget*>(edit), static_cast<QWidget*>(button)}) {
-        w->setMinimumWidth(10);
+         {static_cast<QWidget*>(check), static_cast<QWidget*>(edit), static_cast<QWidget*>(button)})
         w->setFocusPolicy(Qt::NoFocus);
-    }
+    // The box and the button keep their words whole; the field gives up the width. Where a language's words
+    // leave the field too little room at the dock's first width, the box goes on a row of its own above.
+    edit->setMinimumWidth(10);
+    for (QWidget* w : {static_cast<QWidget*>(check), static_cast<QWidget*>(button)})
+        w->setSizePolicy(QSizePolicy::Minimum, w->sizePolicy().verticalPolicy());
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* row = new QHBoxLayout;
     const int m = vesk::CDovid::MagInt(3);
     row->setContentsMargins(m, m, m, m);
-    row->addWidget(check, 2);
+    const int room = vesk::CDovid::MagInt(WidgetBrush::kHintWidth) - 2 * m - 2 * row->spacing() -
+                     check->sizeHint().width() - button->sizeHint().width();
+    if (room >= vesk::CDovid::MagInt(30)) {
+        row->addWidget(check, 2);
+    } else {
+        auto* above = new QHBoxLayout;
+        above->setContentsMargins(m, m, m, 0);
+        above->addWidget(check);
+        outer->addLayout(above);
+    }
     row->addWidget(edit, 3);
     row->addWidget(button, 2);
     outer->addLayout(row);
@@ -325,7 +337,7 @@ WidgetBrush::WidgetBrush(QWidget* parent) : QWidget(parent)
 
 QSize WidgetBrush::sizeHint() const
 {
-    return QSize(vesk::CDovid::MagInt(240), vesk::CDovid::MagInt(80));
+    return QSize(vesk::CDovid::MagInt(kHintWidth), vesk::CDovid::MagInt(80));
 }
 
 void WidgetBrush::InitBitmapBrush(vesk::CBrushInfo* brush, const QString& file, const QString& name)

@@ -118,6 +118,8 @@ public:
     // The files of one drop, in order (what dropEvent hands on).
     void DropFiles(const QStringList& paths);
 
+    // The width the dock asks for, before the UI magnification: the search row lays itself out in it.
+    static constexpr int kHintWidth = 240;
     QSize sizeHint() const override;
 
     // A trial taking this long or longer refuses the script.

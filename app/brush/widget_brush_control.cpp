@@ -147,7 +147,8 @@ WidgetBrushControl::WidgetBrushControl(QWidget* parent) : QWidget(parent)
     auto* row3 = new QHBoxLayout;
     auto* stabLabel = new QLabel(Trans_StrMain(21), this);
     stabilizerCombo = new QComboBox(this);
-    stabLabel->setMinimumWidth(10);
+    // Labels keep their words whole at the dock's width in every language; the boxes beside them shrink.
+    stabLabel->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     stabilizerCombo->setMinimumWidth(10);
     stabilizerCombo->setMaxVisibleItems(50);
     stabilizerCombo->addItem(Trans_StrKV(2201));
@@ -164,7 +165,7 @@ WidgetBrushControl::WidgetBrushControl(QWidget* parent) : QWidget(parent)
     row4->setContentsMargins(0, 0, 0, 0);
     auto* aaLabel = new QLabel(Trans_StrKV(2205), aaRow);
     aaCombo = new QComboBox(aaRow);
-    aaLabel->setMinimumWidth(10);
+    aaLabel->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     aaCombo->setMinimumWidth(10);
     aaCombo->setMaxVisibleItems(3);
     aaCombo->addItem(Trans_StrKV(2201));
@@ -191,6 +192,8 @@ WidgetBrushControl::WidgetBrushControl(QWidget* parent) : QWidget(parent)
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
         optionName[k] = new QLabel(QStringLiteral("Option"), optionInner);
+        // The option's name keeps its words whole; the slider gives up the width.
+        optionName[k]->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
         optionSlider[k] = new QSlider(Qt::Horizontal, optionInner);
         optionCheck[k] = new QCheckBox(optionInner);
         optionCheck[k]->hide();

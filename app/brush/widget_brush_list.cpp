@@ -1,4 +1,5 @@
 #include "app/brush/widget_brush_list.h"
+#include "app/widgets/ui_icons.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -263,13 +264,13 @@ WidgetBrushList::WidgetBrushList(QWidget* parent) : QWidget(parent)
     {
         const char* resource;
         vesk::CImage32* image;
-    } icons[] = {{":/images/gear_12.png", &iconGear},
-                 {":/images/plus_18.png", &iconPlus},
-                 {":/images/minus_18.png", &iconMinus}};
+    } icons[] = {{":/images/plus_18.png", &iconPlus}, {":/images/minus_18.png", &iconMinus}};
+    const double scale = vesk::CDovid::UIMag() * devicePixelRatioF();
     for (const auto& icon : icons) {
         vesk::GetQtResource(QString::fromLatin1(icon.resource), *icon.image);
-        vesk::CDovid::ApplyUIMag(icon.image, vesk::CDovid::UIMag() * devicePixelRatioF());
+        vesk::CDovid::ApplyUIMag(icon.image, scale);
     }
+    NGearImage(iconGear, scale);
     model.SetIconGear(&iconGear);
     model.SetIconPlus(&iconPlus);
     model.SetIconMinus(&iconMinus);

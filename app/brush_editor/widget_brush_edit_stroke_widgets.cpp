@@ -24,6 +24,7 @@
 #include "app/widgets/app_resources.h"
 #include "app/widgets/image_widgets.h"
 #include "app/widgets/small_widgets.h"
+#include "app/widgets/ui_icons.h"
 #include "engine/base/dovid.h"
 #include "engine/base/image_open.h"
 #include "engine/base/ui_draw.h"
@@ -204,8 +205,7 @@ WidgetGradStroke::WidgetGradStroke(QWidget* parent) : QWidget(parent)
     setContentsMargins(4, 4, 4, 4);
     setCursor(Qt::PointingHandCursor);
     NInitAppResources();
-    vesk::OpenImageQt(&gear, vesk::utf8_to_nstring(":/images/gear_12.png"));
-    CDovid::ApplyUIMag(&gear, 1);
+    NGearImage(gear, 1);
     vesk::CDovidUI::ApplyGearColor(gear);
 }
 

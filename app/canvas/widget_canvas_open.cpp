@@ -281,17 +281,19 @@ void WidgetCanvas::AfterInitialize()
         };
         static const TShare kShare[] = {
             {nullptr, 30, &WidgetCanvas::onActVormelClear},
-            {":/images/kestvormel24", 31, &WidgetCanvas::onActVormelGetShare},
-            {":/images/kestvormel24", 32, &WidgetCanvas::onActVormelGetWeb},
+            {"share_site", 31, &WidgetCanvas::onActVormelGetShare},
+            {"share_site", 32, &WidgetCanvas::onActVormelGetWeb},
             {nullptr, 41, &WidgetCanvas::onActVormelWork},
             {nullptr, 42, &WidgetCanvas::onActVormelBeginLapse},
             {nullptr, 43, &WidgetCanvas::onActVormelEndLapse},
-            {":/images/sketch24", 34, &WidgetCanvas::onActVormelPixivShare},
-            {":/images/sketch24", 35, &WidgetCanvas::onActVormelPixivWeb},
+            {"share_sketch", 34, &WidgetCanvas::onActVormelPixivShare},
+            {"share_sketch", 35, &WidgetCanvas::onActVormelPixivWeb},
         };
         for (const TShare& s : kShare) {
-            auto* action = s.icon ? new QAction(QIcon(QString::fromLatin1(s.icon)), Trans_StrKV(s.text), this)
-                                  : new QAction(Trans_StrKV(s.text), this);
+            // The icon manager finds the drawing, so the icon check sees every name asked for.
+            auto* action = s.icon
+                               ? new QAction(UIIcon(QString::fromLatin1(s.icon)), Trans_StrKV(s.text), this)
+                               : new QAction(Trans_StrKV(s.text), this);
             connect(action, &QAction::triggered, this, s.slot);
             mShareActions.push_back(action);
         }

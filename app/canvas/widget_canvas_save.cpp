@@ -314,7 +314,12 @@ bool WidgetCanvas::fileSaveTo(const QString& path, bool, bool adopt, bool rememb
 
     if (!ok) {
         if (wasEdited) e->CDovidCore::Edit();
-        const QString text = QFileInfo(path).isWritable() ? Str(3) : Trans_StrMain(710);
+        // A new file is never writable before it exists, so a folder that is not there would otherwise be
+        // reported as missing permission.
+        const QFileInfo target(path);
+        const QString text = target.isWritable()              ? Str(3)
+                             : !target.absoluteDir().exists() ? Trans_StrMain(720)
+                                                              : Trans_StrMain(710);
         QMessageBox::warning(this, QString(), text + QStringLiteral("\n\n") + path);
         if (ext == QLatin1String("qvz")) NCanvasAddDebug(QStringLiteral("OPEN_QVZ not defined"));
         return false;

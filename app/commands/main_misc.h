@@ -189,8 +189,10 @@ public:
     static WidgetCanvas* OpenImage(const QString& path, bool remember, bool asUntitled);
     // The open dialog with the application's image filters, started in folder; empty when cancelled.
     static QString OpenImageDialog(const QString& folder);
-    // Shows the folder in the system's file browser.
+    // Opens the folder in the desktop's file browser; says so when the desktop refuses.
     static void OpenLocalFolder(const QString& folder);
+    // The warning that the desktop would not open a folder or a web address.
+    static void WarnNotOpened(const QString& what);
     // The resolution of an image of the given dots per metre: dpi rounded half away from zero.
     static int DpiFromDotsPerMeter(int dotsPerMeter);
     // Crash recovery: reopens the auto-save file an earlier run left (the document path its path file

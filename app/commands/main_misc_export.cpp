@@ -44,6 +44,18 @@ QString NoCMYKProfileText()
                                   VormelQt::r4s(Trans_StrMenuView(23)), VormelQt::r4s(Trans_StrMenuView(22)));
 }
 
+// The way to a CMYK soft proof from the document's state, naming the menu items and the settings dialog's
+// controls as they read in the current language.
+QString SoftProofWayText(CDovidEngineCMS* cms)
+{
+    const QString view = VormelQt::removeMenuShortcut(Trans_StrMenuView(0));
+    // Only the switch is missing: the View menu's item is there to be ticked.
+    if (cms && cms->Enabled() && cms->CanTransformCMYK() && !cms->CMYKSoftProof())
+        return Trans_StrChild(41).arg(view, VormelQt::r4s(Trans_StrMenuView(22)));
+    return Trans_StrChild(42).arg(view, VormelQt::r4s(Trans_StrMenuView(23)), Trans_StrKV(803),
+                                  Trans_StrKV(804), Trans_StrKV(801), Trans_StrKV(802));
+}
+
 void WarnWrite(QWidget* parent, const QString& path)
 {
     MainMisc::Prompts().warn(parent, Trans_StrChild(3) + QStringLiteral("\n\n") + path);
@@ -223,7 +235,7 @@ bool MainMisc::FileExportCMYK(WidgetCanvas* canvas)
         // would be a dead end: say where one comes from instead.
         const bool noProfile =
             AM()->Control()->Profiles().cmykPaths.empty() && !(cms && cms->HasProfileCMYK());
-        Prompts().warn(canvas, noProfile ? NoCMYKProfileText() : Trans_StrChild(9));
+        Prompts().warn(canvas, noProfile ? NoCMYKProfileText() : SoftProofWayText(cms));
         return false;
     }
     const QString path =

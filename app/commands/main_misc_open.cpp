@@ -255,6 +255,14 @@ QString MainMisc::OpenImageDialog(const QString& folder)
 void MainMisc::OpenLocalFolder(const QString& folder)
 {
     BeginWaitCursor();
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    const bool opened = QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
     EndWaitCursor(0);
+    if (!opened) WarnNotOpened(QDir::toNativeSeparators(folder));
+}
+
+void MainMisc::WarnNotOpened(const QString& what)
+{
+    // Without a handler on the desktop nothing at all would happen on screen.
+    CMainServices* main = MainServices();
+    Prompts().warn(main ? main->asWidget() : nullptr, Trans_StrMain(721).arg(what));
 }

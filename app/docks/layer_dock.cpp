@@ -68,7 +68,7 @@ WidgetLayer::WidgetLayer(QWidget* parent) : QWidget(parent)
 
 QSize WidgetLayer::sizeHint() const
 {
-    return QSize(CDovid::MagInt(260), CDovid::MagInt(240));
+    return QSize(CDovid::MagInt(kHintWidth), CDovid::MagInt(240));
 }
 
 void WidgetLayer::OnResize()

@@ -51,6 +51,8 @@ class WidgetLayer : public QWidget
 public:
     explicit WidgetLayer(QWidget* parent);
 
+    // The width the dock asks for, before the UI magnification: the property panel lays its boxes out in it.
+    static constexpr int kHintWidth = 260;
     QSize sizeHint() const override;
     void OnResize();
 

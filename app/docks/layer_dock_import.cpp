@@ -113,10 +113,14 @@ void WidgetLayerList::ImportAsLayer(const QString& path)
         } else {
             if (image.depth() != 32) image = image.convertToFormat(QImage::Format_ARGB32);
             CImage32 pixels;
-            if (GetQtImage(image, pixels) &&
-                EventLayerAdd(c->Canvas()->Event(), &pixels, 0, 0, std::string())) {
+            if (!GetQtImage(image, pixels)) {
+                Warn(this, Trans_StrMain(701));
+            } else if (EventLayerAdd(c->Canvas()->Event(), &pixels, 0, 0, std::string())) {
                 if (CDovidLayer* layer = e->ActiveLayer())
                     layer->SetName(QFileInfo(path).fileName().toStdWString());
+            } else {
+                // A full layer table refuses the layer: the same words as a document import that cannot fit.
+                Warn(this, Trans_StrLayer(108));
             }
         }
     } else if (suffix == QLatin1String("qvp") || suffix == QLatin1String("qvz")) {

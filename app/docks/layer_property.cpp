@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -110,6 +111,10 @@ WidgetLayerPanel::WidgetLayerPanel(QWidget* parent) : QWidget(parent)
     alphaLabel = new ClickableLabel(nullptr);
     alphaLabel->setText(QStringLiteral("100 %"));
     row1->addWidget(alphaLabel, 1);
+    // The labels keep their words and the percentage whole; the bar and the box give up the width.
+    for (int i = 0; i < row1->count(); ++i)
+        if (auto* label = qobject_cast<QLabel*>(row1->itemAt(i)->widget()))
+            label->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     connect(alphaLabel, &ClickableLabel::clicked, this, &WidgetLayerPanel::onLabelAlpha);
     layout->addLayout(row1);
 
@@ -121,6 +126,7 @@ WidgetLayerPanel::WidgetLayerPanel(QWidget* parent) : QWidget(parent)
     addLayerBlend(modeCombo);
     connect(modeCombo, &QComboBox::activated, this, &WidgetLayerPanel::modeChange);
     row2->addWidget(modeCombo, 6);
+    row2->itemAt(0)->widget()->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     layout->addLayout(row2);
 
     auto check = [this](int text, int tip, void (WidgetLayerPanel::*slot)()) {
@@ -139,16 +145,29 @@ WidgetLayerPanel::WidgetLayerPanel(QWidget* parent) : QWidget(parent)
     checkReference = check(308, 354, &WidgetLayerPanel::onReference);
     // The add commands read this box; it has no slot of its own.
     checkAddBelow = check(309, 355, nullptr);
-    auto* row3 = new QHBoxLayout;
-    row3->addWidget(checkProtect);
-    row3->addWidget(checkClip);
-    row3->addWidget(checkLock);
-    layout->addLayout(row3);
-    auto* row4 = new QHBoxLayout;
-    row4->addWidget(checkShowActive);
-    row4->addWidget(checkReference);
-    row4->addWidget(checkAddBelow);
-    layout->addLayout(row4);
+    // Three boxes to a row where their words fit the dock's first width, fewer where a language's words are
+    // longer: a squeezed box would cut its own text off.
+    QCheckBox* const boxes[] = {checkProtect,    checkClip,      checkLock,
+                                checkShowActive, checkReference, checkAddBelow};
+    auto* grid = new QGridLayout;
+    const int room = CDovid::MagInt(WidgetLayer::kHintWidth) - 4 * CDovid::MagInt(4);
+    int columns = 3;
+    for (; columns > 1; --columns) {
+        bool fits = true;
+        for (int first = 0; first < 6 && fits; first += columns) {
+            int width = 0;
+            for (int i = first; i < std::min(6, first + columns); ++i)
+                width += boxes[i]->sizeHint().width() + (i > first ? grid->horizontalSpacing() : 0);
+            fits = width <= room;
+        }
+        if (fits) break;
+    }
+    for (int i = 0; i < 6; ++i) {
+        boxes[i]->setMinimumWidth(0);
+        boxes[i]->setSizePolicy(QSizePolicy::Minimum, boxes[i]->sizePolicy().verticalPolicy());
+        grid->addWidget(boxes[i], i / columns, i % columns, Qt::AlignLeft);
+    }
+    layout->addLayout(grid);
     layout->addStretch();
     setLayout(layout);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);

@@ -1402,6 +1402,8 @@ private:
     DialogKFLEditor* m_kflEditor = nullptr;
     // The Show/Hide command has hidden the docks; the layout it saved before, to bring them back.
     bool m_panelsHidden = false;
+    // Whether Window > Full Screen was entered from a maximised window, to return to it.
+    bool m_maximisedBeforeFull = false;
     QByteArray m_dockLayout;
 
     bool m_startupDone = false;

@@ -118,10 +118,13 @@ void MainWindow::restoreDockVisibility()
         }
         const QString status = QStringLiteral("statusBar/visible");
         if (m_settings->contains(status)) statusBar()->setVisible(m_settings->value(status).toBool());
-        // Taking the docks' features away belongs to the settings unit's dock work-around.
+        // The lock lives in the docks' features; the tick alone would leave every dock movable.
         const QString locked = QStringLiteral("window/locked");
-        if (m_settings->contains(locked))
-            m_ui->action_WindowLock->setChecked(m_settings->value(locked).toBool());
+        if (m_settings->contains(locked)) {
+            const bool lock = m_settings->value(locked).toBool();
+            m_ui->action_WindowLock->setChecked(lock);
+            if (lock) dockWidgetsLock();
+        }
     }
     restoreWidgetsTabState();
     setBrushTool();

@@ -1,9 +1,7 @@
 // The File menu's command slots.
-#include <QDesktopServices>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSettings>
-#include <QUrl>
 
 #include "app/canvas/widget_canvas.h"
 #include "app/commands/main_misc.h"
@@ -99,9 +97,7 @@ void MainWindow::onFileOpenAsLayer()
 
 void MainWindow::onFileAutoBackup()
 {
-    runCommand("FW", [](WidgetCanvas*) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(AQ()->autosaveBackupFolder));
-    });
+    runCommand("FW", [](WidgetCanvas*) { MainMisc::OpenLocalFolder(AQ()->autosaveBackupFolder); });
 }
 
 void MainWindow::onFileSave()

@@ -79,7 +79,7 @@ void MainWindow::onHelpOfficial()
     CWaitCursorScope wait;
     QUrl url = officialUrl();
     if (Trans()->Language() == NLanguage(1)) url = url.resolved(QUrl(QStringLiteral("ja/")));
-    QDesktopServices::openUrl(url);
+    if (!QDesktopServices::openUrl(url)) MainMisc::WarnNotOpened(url.toDisplayString());
 }
 
 void MainWindow::openShareSite(bool sketch)

@@ -119,10 +119,17 @@ void MainWindow::onWindowBrushSize()
 
 void MainWindow::onWindowFull()
 {
-    if (isFullScreen())
-        showNormal();
-    else
+    // Leaving full screen goes back to the state it was entered from; a plain showNormal would shrink a
+    // maximised window to its last normal size.
+    if (isFullScreen()) {
+        if (m_maximisedBeforeFull)
+            showMaximized();
+        else
+            showNormal();
+    } else {
+        m_maximisedBeforeFull = isMaximized();
         showFullScreen();
+    }
 }
 
 void MainWindow::onWindowStatus()

@@ -7,6 +7,7 @@
 #include "app/glue/vormel_manager.h"
 #include "app/widgets/app_resources.h"
 #include "app/widgets/main_services.h"
+#include "app/widgets/ui_icons.h"
 #include "engine/base/dovid.h"
 #include "engine/base/image_open.h"
 #include "engine/base/ui_draw.h"
@@ -89,8 +90,7 @@ WidgetGrad::WidgetGrad(QWidget* parent) : QWidget(parent)
     setContentsMargins(4, 4, 4, 4);
     setCursor(Qt::PointingHandCursor);
     NInitAppResources();
-    OpenImageQt(&gear, utf8_to_nstring(":/images/gear_12.png"));
-    CDovid::ApplyUIMag(&gear, 1);
+    NGearImage(gear, 1);
     CDovidUI::ApplyGearColor(gear);
 }
 

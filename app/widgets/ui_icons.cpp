@@ -4,9 +4,17 @@
 #include <QDialog>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QPushButton>
+#include <QSvgRenderer>
 
+#include <algorithm>
+#include <cmath>
+
+#include "app/glue/qt_image.h"
 #include "engine/base/dovid.h"
+#include "vesk/image/image32.h"
 
 namespace {
 
@@ -69,6 +77,21 @@ QIcon UIIcon(const QString& name)
 {
     const QString base = NUseHighDensityIcons() ? name + kHighDensitySuffix : name;
     return QIcon(NIconManager()->iconFile(base));
+}
+
+bool NGearImage(vesk::CImage32& out, double scale)
+{
+    QSvgRenderer drawing(NIconManager()->iconFile(QStringLiteral("gear_12")));
+    if (!drawing.isValid()) return false;
+    const int side = std::max(1, int(std::lround(12 * scale)));
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        drawing.render(&painter);
+    }
+    // The engine keeps straight alpha.
+    return vesk::GetQtImage(image.convertToFormat(QImage::Format_ARGB32), out);
 }
 
 QAction* CreateAction(const QString& icon, const QString& text, QObject* parent, bool highDensity)

@@ -17,6 +17,9 @@
 class QAction;
 class QDialog;
 class QPushButton;
+namespace vesk {
+class CImage32;
+}
 
 class UIIconManager : public QObject
 {
@@ -52,6 +55,10 @@ bool NUseHighDensityIcons();
 // The icon of the name: its drawing, or the bitmap name + "_x2.png" when high-density icons are wanted, else
 // name + ".png".
 QIcon UIIcon(const QString& name);
+
+// The small gear that list rows and gradient swatches draw themselves, rendered from its drawing at
+// 12 pixels times scale. False when the drawing cannot be rendered.
+bool NGearImage(vesk::CImage32& out, double scale);
 
 // A new action with the text and parent. Its icon is icon + ".png", or icon + "_x2.png" when highDensity is
 // asked for and the screen wants it; the choice is fixed now, a later change of the display scale keeps it.

@@ -243,7 +243,12 @@ TEST_F(MainMiscExport, CmykNeedsTheSoftProof)
     WidgetCanvas* c = Document(8, 8, false);
     names = {Path("c.psd")};
     EXPECT_FALSE(MainMisc::FileExportCMYK(c));
-    EXPECT_EQ(warnings, QStringList{Trans_StrChild(9)});
+    // A document without profiles cannot reach the View menu's soft proof: the way goes through the
+    // settings dialog.
+    ASSERT_EQ(warnings.size(), 1);
+    for (const char* step : {"\"View\" > \"Color Management Settings\"", "\"RGB Profile\"",
+                             "\"CMYK Profile\"", "\"Enable\"", "\"CMYK Soft Proof\""})
+        EXPECT_TRUE(warnings[0].contains(QString::fromLatin1(step))) << step;
     EXPECT_TRUE(dialogs.isEmpty());
     EXPECT_FALSE(QFile::exists(Path("c.psd")));
 
@@ -254,9 +259,13 @@ TEST_F(MainMiscExport, CmykNeedsTheSoftProof)
     ASSERT_TRUE(cms->OpenProfileRGB(srgb.data(), unsigned(srgb.size())));
     ASSERT_TRUE(cms->OpenProfileCMYK(cmyk.data(), unsigned(cmyk.size())));
     cms->SetEnabled(true);
-    cms->SetCMYKSoftProof(true);
     cms->RefreshTransform();
     ASSERT_TRUE(cms->CanTransformCMYK());
+    // With only the switch missing, the View menu's item is the way.
+    warnings.clear();
+    EXPECT_FALSE(MainMisc::FileExportCMYK(c));
+    EXPECT_EQ(warnings, QStringList{Trans_StrChild(9)});
+    cms->SetCMYKSoftProof(true);
     warnings.clear();
     names = {Path("c.psd")};
     EXPECT_TRUE(MainMisc::FileExportCMYK(c));
@@ -285,5 +294,6 @@ TEST_F(MainMiscExport, TheFileMenuReachesTheExportsOfTheActiveCanvas)
     window.onFileExportBase64();
     EXPECT_TRUE(QFile::exists(Path("menu.txt")));
     window.onFileExportCMYK();
-    EXPECT_EQ(warnings, QStringList{Trans_StrChild(9)});
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].contains("Color Management Settings")) << warnings[0].toStdString();
 }

@@ -289,6 +289,27 @@ TEST_F(LayerListDock, BarFollowsTheDocument)
     EXPECT_TRUE(bottom()->actRemove->isEnabled());
 }
 
+// File > Open As Layer on a document whose layer table is full adds nothing and says why.
+TEST_F(LayerListDock, OpenAsLayerAtTheLayerLimitSaysWhy)
+{
+    ASSERT_TRUE(canvas);
+    const QString png = Png(QStringLiteral("full.png"));
+    AddRows(1024 - e()->LayerCount());
+    ASSERT_EQ(e()->LayerCount(), 1024);
+    const int steps = Steps();
+    Q_EMIT w.findChild<QMenu*>(QStringLiteral("menu_File"))->aboutToShow();
+    QAction* open = w.findChild<QAction*>(QStringLiteral("action_FileOpenAsLayer"));
+    ASSERT_TRUE(open && open->isEnabled());
+    modal.clearSeen();
+    modal.chooseFile(png);
+    open->trigger();
+    EXPECT_EQ(e()->LayerCount(), 1024);
+    EXPECT_EQ(Steps(), steps);
+    ASSERT_EQ(modal.seen().size(), 2u);
+    EXPECT_EQ(modal.seen()[1].className, QStringLiteral("QMessageBox"));
+    EXPECT_EQ(modal.seen()[1].text, QStringLiteral("Cannot add to this layer position"));
+}
+
 // The menu's rules read the right-clicked layer for the colour entries, the tags and the text entries.
 TEST_F(LayerListDock, ContextMenuRules)
 {

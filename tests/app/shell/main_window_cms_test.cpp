@@ -4,16 +4,21 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
 
 #include <lcms2.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -23,11 +28,13 @@
 #include "app/glue/vormel_qt.h"
 #include "app/settings/dialog_cms.h"
 #include "app/shell/main_window.h"
+#include "app/strings/translation.h"
 #include "engine/document/dovid_control.h"
 #include "engine/document/engine.h"
 #include "engine/document/engine_cms.h"
 #include "tests/app/support/ui_harness.h"
 #include "tests/support/icc_profiles.h"
+#include "vesk/core/language.h"
 
 using namespace vesk;
 
@@ -325,5 +332,140 @@ TEST_F(SystemProfiles, WithoutAnyCMYKProfileTheExportSaysHowToGetOne)
     EXPECT_TRUE(text.contains("~/.local/share/icc")) << text.toStdString();
     EXPECT_TRUE(text.contains("\"View\" > \"Color Management Settings\"")) << text.toStdString();
 }
+
+// A first start in each interface language, with only the profiles Debian's packages installed: the user
+// asks for a CMYK PSD and does what the program's messages say, with the profiles the dialog offers.
+class SystemProfilesFresh : public vesk::test::UiTest, public ::testing::WithParamInterface<int>
+{
+protected:
+    SystemProfilesFresh()
+    {
+        QDir().mkpath(AQ()->dataFolder);
+        QSettings(AQ()->dataFolder + "Language.ini", QSettings::IniFormat)
+            .setValue("language/index", GetParam());
+        Trans()->SetDoTranslate(true);
+        Trans()->SetLanguage(NLANG_EN);
+        w = std::make_unique<MainWindow>();
+        w->show();
+        canvas = w->newCanvas(32, 32, 72, kLayer32Bpp);
+        QApplication::processEvents();
+    }
+    ~SystemProfilesFresh() override
+    {
+        w.reset();
+        Trans()->SetDoTranslate(true);
+        Trans()->SetLanguage(NLANG_EN);
+    }
+    // An item of a menu of the menu bar, refreshed as the menu opens.
+    QAction* Item(const char* menu, const char* name)
+    {
+        Q_EMIT w->findChild<QMenu*>(menu)->aboutToShow();
+        return w->findChild<QAction*>(name);
+    }
+    static QString Shown(QString text)
+    {
+        text = VormelQt::removeMenuShortcut(text);
+        text.remove(QLatin1Char('&'));
+        if (text.endsWith(QLatin1String("..."))) text.chop(3);
+        return text.trimmed();
+    }
+    // File > Export as CMYK PSD; the text of the warning it gives, or "" when it asked for a file instead.
+    QString Export(const QString& out)
+    {
+        modal.clearSeen();
+        modal.answer([out](QWidget* widget) {
+            if (auto* files = qobject_cast<QFileDialog*>(widget)) {
+                files->selectFile(out);
+                static_cast<QDialog*>(files)->accept();
+            } else if (auto* box = qobject_cast<QDialog*>(widget)) {
+                box->accept();
+            }
+        });
+        QAction* item = Item("menu_File", "action_FileExportCMYK");
+        EXPECT_TRUE(item->isEnabled());
+        item->trigger();
+        EXPECT_EQ(modal.pending(), 0);
+        EXPECT_EQ(modal.seen().size(), 1u);
+        if (modal.seen().empty() || modal.seen()[0].className == QLatin1String("QFileDialog"))
+            return QString();
+        return modal.seen()[0].text;
+    }
+    std::unique_ptr<MainWindow> w;
+    WidgetCanvas* canvas = nullptr;
+};
+
+TEST_P(SystemProfilesFresh, TheExportSaysTheWayToACMYKPictureAndTheWayLeadsThere)
+{
+    ASSERT_TRUE(canvas);
+    ASSERT_FALSE(AM()->Control()->Profiles().cmykPaths.empty())
+        << "no CMYK profile installed (./dev installs libgs-common)";
+    const QString out = data.root() + "/fresh.psd";
+    const QString said = Export(out);
+    ASSERT_FALSE(said.isEmpty());
+    ASSERT_FALSE(QFile::exists(out));
+    const QString view = Shown(w->findChild<QMenu*>("menu_View")->title());
+    QAction* settings = Item("menu_View", "action_ViewCMSSettings");
+    const QString settingsText = Shown(settings->text());
+    ASSERT_TRUE(said.contains(view)) << said.toStdString() << " / " << view.toStdString();
+    const qsizetype after = said.indexOf(settingsText);
+    ASSERT_GE(after, 0) << said.toStdString() << " / " << settingsText.toStdString();
+    ASSERT_TRUE(settings->isEnabled());
+
+    // In the dialog: a profile in each box the message names, then its check boxes in the message's order.
+    int boxes = 0, ticks = 0;
+    modal.answer([&](QWidget* widget) {
+        auto* d = qobject_cast<DialogCMS*>(widget);
+        ASSERT_NE(d, nullptr);
+        for (QGroupBox* group : d->findChildren<QGroupBox*>()) {
+            if (!said.contains(group->title(), Qt::CaseSensitive)) continue;
+            auto* combo = group->findChild<QComboBox*>();
+            ASSERT_NE(combo, nullptr) << group->title().toStdString();
+            ASSERT_GT(combo->count(), 2) << "nothing offered under " << group->title().toStdString();
+            combo->setCurrentIndex(1);
+            combo->setFocus();
+            QTest::keyClick(combo, Qt::Key_Down);
+            ++boxes;
+        }
+        std::vector<std::pair<qsizetype, QCheckBox*>> named;
+        for (QCheckBox* box : d->findChildren<QCheckBox*>())
+            if (const qsizetype at = said.indexOf(box->text(), after); at > after) named.push_back({at, box});
+        std::sort(named.begin(), named.end());
+        for (const auto& [at, box] : named) {
+            EXPECT_TRUE(box->isEnabled()) << box->text().toStdString();
+            QTest::keyClick(box, Qt::Key_Space);
+            ++ticks;
+        }
+        d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    settings->trigger();
+    EXPECT_EQ(modal.pending(), 0);
+    EXPECT_EQ(boxes, 2);
+    EXPECT_EQ(ticks, 2);
+
+    auto valid = [&] {
+        const std::vector<uint8_t> psd = Bytes(out);
+        QFile::remove(out);
+        return psd.size() >= 26 && std::string(psd.begin(), psd.begin() + 4) == "8BPS" &&
+               psd[12] * 256 + psd[13] == 4 && psd[24] * 256 + psd[25] == 4; // four channels, CMYK
+    };
+    EXPECT_EQ(Export(out), QString());
+    EXPECT_TRUE(valid());
+
+    // Soft proof switched off in the View menu: the message names that menu's item, and it leads back.
+    QAction* proof = Item("menu_View", "action_ViewCMSProof");
+    ASSERT_TRUE(proof->isEnabled() && proof->isChecked());
+    proof->trigger();
+    const QString again = Export(out);
+    proof = Item("menu_View", "action_ViewCMSProof");
+    EXPECT_TRUE(again.contains(view) && again.contains(Shown(proof->text())))
+        << again.toStdString() << " / " << Shown(proof->text()).toStdString();
+    ASSERT_TRUE(proof->isEnabled() && !proof->isChecked());
+    proof->trigger();
+    EXPECT_EQ(Export(out), QString());
+    EXPECT_TRUE(valid());
+}
+
+// The language index of the Help > Language menu: 1 English, 2 to 13 the others.
+INSTANTIATE_TEST_SUITE_P(EveryLanguage, SystemProfilesFresh, ::testing::Range(1, 14));
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTest>
@@ -27,6 +28,10 @@
 #include "tests/app/support/ui_harness.h"
 
 namespace {
+
+const char* const kAllDocks[] = {"DockColor",        "DockColorHistory", "DockPalette", "DockBrushPreview",
+                                 "DockBrushControl", "DockBrush",        "DockNavi",    "DockLayer",
+                                 "DockReference",    "DockBrushSize"};
 
 class MainWindowDocks : public vesk::test::UiTest
 {
@@ -124,12 +129,38 @@ TEST_F(MainWindowDocks, RememberedStatesComeBackAtTheNextStart)
     EXPECT_TRUE(Dock(*w, "DockColor")->isVisible());
     EXPECT_FALSE(w->statusBar()->isVisible());
     EXPECT_TRUE(w->form()->action_WindowLock->isChecked());
+    for (const char* name : kAllDocks)
+        EXPECT_EQ(Dock(*w, name)->features(), QDockWidget::NoDockWidgetFeatures) << name;
 
     // Shown again, the dock comes back to its area and counts as open.
     navi->show();
     QTest::qWait(10);
     EXPECT_EQ(w->dockWidgetArea(navi), Qt::RightDockWidgetArea);
     EXPECT_FALSE(w->naviPanel()->state().Hidden());
+}
+
+// Window > Lock, exit and start again: the docks stay where they are, and unlocking frees them all.
+TEST_F(MainWindowDocks, ALockChosenInTheMenuHoldsAfterARestart)
+{
+    {
+        std::unique_ptr<MainWindow> first = Start();
+        Q_EMIT first->findChild<QMenu*>("menu_Window")->aboutToShow();
+        QAction* lock = first->form()->action_WindowLock;
+        ASSERT_TRUE(lock->isEnabled());
+        lock->trigger();
+        first->close();
+        vesk::AQ()->closing = false;
+    }
+    std::unique_ptr<MainWindow> w = Start();
+    ASSERT_TRUE(w->form()->action_WindowLock->isChecked());
+    for (const char* name : kAllDocks)
+        EXPECT_EQ(Dock(*w, name)->features(), QDockWidget::NoDockWidgetFeatures) << name;
+    Q_EMIT w->findChild<QMenu*>("menu_Window")->aboutToShow();
+    w->form()->action_WindowLock->trigger();
+    const auto free =
+        QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable;
+    for (const char* name : kAllDocks)
+        EXPECT_EQ(Dock(*w, name)->features(), free) << name;
 }
 
 // The reference window starts closed; the user's choice survives the Tab key's hiding of every panel.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -12,6 +13,7 @@
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -20,27 +22,38 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTextDocumentFragment>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 
 #include "app/brush/widget_brush.h"
 #include "app/brush/widget_brush_list.h"
 #include "app/brush_editor/dialog_brush_edit.h"
+#include "app/canvas/widget_canvas.h"
+#include "app/docks/layer_dock.h"
+#include "app/glue/vormel_canvas.h"
+#include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
+#include "app/online/web_view.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_form.h"
 #include "app/shell/menu_text_map.h"
+#include "app/strings/main_texts.h"
 #include "app/strings/string_table.h"
 #include "app/strings/translation.h"
 #include "app/widgets/kestvormel_shortcut.h"
 #include "app/widgets/panel_registry.h"
+#include "engine/document/engine.h"
 #include "engine/layer/layer.h"
 #include "formats/native/brush_texture.h"
 #include "tests/app/support/ui_harness.h"
@@ -81,6 +94,9 @@ bool SameInEveryLanguage(const QString& s)
     // Channel formulas ("255 - R", "G =") and a line of script code ("bs_lang() == \"en\"").
     static const QRegularExpression formulas(QStringLiteral("^((255 - )?[RGBA]( =)?|[a-z_]+\\(\\).*)$"));
     if (formulas.match(s).hasMatch()) return true;
+    // Key sequences as the key bindings list them ("Ctrl+Shift+S").
+    static const QRegularExpression keys(QStringLiteral("^((Ctrl|Shift|Alt|Meta)\\+)+\\S+$"));
+    if (keys.match(s).hasMatch()) return true;
     // The recent files and folders, and the tip images' file names: paths are data.
     if (QDir::isAbsolutePath(s)) return true;
     static const QRegularExpression file(QStringLiteral("^[\\w.-]+\\.(png|qvp|svg|jpg|bmp)$"));
@@ -136,6 +152,7 @@ const TSameWord kSameWords[] = {
     {"de", "Hand", "the same word"},
     {"de", "Comic", "the same word"},
     {"fr", "Type", "the same word"},
+    {"fr", "Action", "the same word"},
     {"fr", "Texture", "the same word"},
     {"fr", "Angle", "the same word"},
     {"fr", "Saturation", "the same word"},
@@ -151,6 +168,7 @@ const TSameWord kSameWords[] = {
     {"pt", "Perceptual", "the same word"},
     {"es", "Color", "the same word"},
     {"es", "(Global)", "the same word"},
+    {"pt de fr", "Folder", "the engine's table gives a new folder layer no name of these languages"},
 };
 
 // language: 1 Japanese ... 9 Russian, the columns of the tables.
@@ -219,6 +237,21 @@ void Collect(QWidget* root, const QString& where, std::vector<TShown>& out)
             if (!combo->isEditable())
                 for (int i = 0; i < (listsData ? 1 : combo->count()); ++i)
                     add(combo->itemText(i), w, "combo item");
+        } else if (auto* header = qobject_cast<QHeaderView*>(w); header && header->model()) {
+            for (int i = 0; i < header->count(); ++i)
+                add(header->model()->headerData(i, header->orientation()).toString(), w, "header");
+        } else if (auto* view = qobject_cast<QAbstractItemView*>(w); view && view->model()) {
+            // List and tree rows, the rows inside folded branches too.
+            const QAbstractItemModel* model = view->model();
+            std::function<void(const QModelIndex&)> rows = [&](const QModelIndex& parent) {
+                for (int r = 0; r < model->rowCount(parent); ++r)
+                    for (int c = 0; c < model->columnCount(parent); ++c) {
+                        const QModelIndex at = model->index(r, c, parent);
+                        add(at.data(Qt::DisplayRole).toString(), w, "row");
+                        if (c == 0) rows(at);
+                    }
+            };
+            rows(view->rootIndex());
         } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
             for (int i = 0; i < tabs->count(); ++i)
                 add(tabs->tabText(i), w, "tab");
@@ -449,6 +482,21 @@ protected:
         }
         for (QMenu* menu : window->menuBar()->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly))
             CollectMenu(menu, Plain(menu->title()), out);
+        // The layer list draws its rows itself: the names of the layers the dock's buttons add, each kind
+        // once, are what it shows.
+        if (WidgetLayer* dock = Man()->Layer()) {
+            for (QAction* add : {dock->bottom->actAdd, dock->bottom->actAdd8, dock->bottom->actAdd1,
+                                 dock->bottom->actAddFolder}) {
+                dock->bottom->updatePanel();
+                EXPECT_TRUE(add->isEnabled()) << add->toolTip().toStdString();
+                add->trigger();
+            }
+            QApplication::processEvents();
+            const vesk::CDovidEngine* e = window->AC()->Canvas()->Engine();
+            for (int i = 0; i < e->LayerCount(); ++i)
+                out.push_back(
+                    {QString::fromStdWString(e->LayerAt(i)->Name()), "layer list row", dock->font()});
+        }
         return out;
     }
 
@@ -459,10 +507,10 @@ protected:
     {
         std::vector<TShown> out;
         modal.setRejectUnexpected(false);
-        // The stores are web pages: their browser engine does not start in a test process.
-        const std::set<QString> skipped = {
-            "action_FileExit",   "action_FilePrint",       "action_HelpAboutQt", "action_FilterKFLStore",
-            "action_BrushStore", "action_FileNewTemplate", "action_HelpStaff"};
+        // The web engine does not start in a test process: the web dialogs are read as they show without it,
+        // their fixed texts around the notice that says why.
+        NSetWebEngineBlockerForTest(Trans_StrMain(711));
+        const std::set<QString> skipped = {"action_FileExit", "action_FilePrint", "action_HelpAboutQt"};
         QTimer poll;
         QPointer<QWidget> read, reading;
         QString opener;
@@ -502,6 +550,7 @@ protected:
                 }
         }
         poll.stop();
+        NSetWebEngineBlockerForTest(std::nullopt);
         return out;
     }
 
@@ -552,6 +601,10 @@ class MainWindowLanguagesGerman : public MainWindowLanguages
 {
 };
 
+class MainWindowLanguagesFrench : public MainWindowLanguages
+{
+};
+
 } // namespace
 
 // In every interface language the main window, its docks and menus show only texts of that language's
@@ -592,6 +645,35 @@ TEST_P(MainWindowLanguages, EveryVisibleTextComesFromTheTablesInItsFont)
     }
 }
 
+// At the docks' first widths, in every language, no label, check box or button of a dock or of the status
+// bar is narrower than its text asks for, so none cuts its words off.
+TEST_P(MainWindowLanguages, EveryDockTextFitsAtTheFirstWidths)
+{
+    const int index = GetParam();
+    StartIn(index);
+    window->resize(1280, 720);
+    QTest::qWait(50);
+    std::vector<QWidget*> roots = {window->statusBar()};
+    for (QDockWidget* dock : window->findChildren<QDockWidget*>())
+        if (dock->isVisible()) roots.push_back(dock);
+    int read = 0;
+    for (QWidget* root : roots)
+        for (QWidget* w : root->findChildren<QWidget*>()) {
+            if (!w->isVisible()) continue;
+            auto* label = qobject_cast<QLabel*>(w);
+            auto* button = qobject_cast<QAbstractButton*>(w);
+            if (qobject_cast<QToolButton*>(w)) continue; // the bars' buttons show icons
+            const QString text = label ? label->text() : button ? button->text() : QString();
+            if (text.trimmed().isEmpty() || (label && label->wordWrap())) continue;
+            ++read;
+            EXPECT_GE(w->width(), w->sizeHint().width())
+                << "language " << index << ": \"" << text.toStdString() << "\" in "
+                << root->objectName().toStdString() << " is cut at " << w->width() << " of "
+                << w->sizeHint().width() << " pixels";
+        }
+    EXPECT_GT(read, 10);
+}
+
 // German shows German where the window's frame speaks: the dock titles, the Tool and File menus and the
 // name of a document never saved.
 TEST_F(MainWindowLanguagesGerman, TheFrameSpeaksGerman)
@@ -611,6 +693,15 @@ TEST_F(MainWindowLanguagesGerman, TheFrameSpeaksGerman)
         for (int i = 0; i < tabs->count(); ++i)
             untitled |= tabs->tabText(i).startsWith(QStringLiteral("Unbenannt"));
     EXPECT_TRUE(untitled);
+}
+
+// The French View menu names the active-layer view in plain French.
+TEST_F(MainWindowLanguagesFrench, TheViewMenuShowsOnlyTheActiveLayerInFrench)
+{
+    StartIn(9);
+    Q_EMIT window->findChild<QMenu*>("menu_View")->aboutToShow();
+    EXPECT_EQ(Plain(window->findChild<QAction*>("action_ViewActiveLayer")->text()),
+              QStringLiteral("Afficher uniquement le calque actif"));
 }
 
 // The language index of the Help > Language menu: 1 English, 2 to 13 the others.

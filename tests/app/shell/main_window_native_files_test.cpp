@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QMessageBox>
 
 #include <random>
 
@@ -80,6 +81,45 @@ TEST_F(NativeFiles, SaveAsThenOpenKeepsEdgeTilesFullOfNoise)
         for (const vesk::test::TModalSeen& seen : modal.seen())
             EXPECT_NE(seen.className, "QMessageBox") << seen.text.toStdString();
         modal.clearSeen();
+    }
+}
+
+// Save As into a folder that is not there (or a file standing where its folder should be) names that
+// cause, not a missing permission, and the document keeps its name.
+TEST_F(NativeFiles, SaveAsThatFailsNamesTheCause)
+{
+    MainWindow w;
+    w.show();
+    MainWindowForm* ui = w.form();
+    WidgetCanvas* c = w.newCanvas(16, 16, 72, kLayer32Bpp);
+    ASSERT_NE(c, nullptr);
+    const struct
+    {
+        QString path;
+        const char* cause;
+    } cases[] = {
+        {data.root() + QStringLiteral("/no/such/folder/a.qvp"), "does not exist"},
+        // Not a folder at all: the name is taken by a file.
+        {data.root() + QStringLiteral("/plain.txt/a.qvp"), "does not exist"},
+    };
+    QFile plain(data.root() + QStringLiteral("/plain.txt"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    for (const auto& row : cases) {
+        modal.clearSeen();
+        w.updateMenus();
+        ASSERT_TRUE(ui->action_FileSaveAs->isEnabled());
+        modal.chooseFile(row.path);
+        modal.pressButton(QMessageBox::Ok);
+        modal.pressButton(QMessageBox::Ok);
+        ui->action_FileSaveAs->trigger();
+        // The native writer's own error code comes first; the message that names the cause closes the save.
+        ASSERT_GE(modal.seen().size(), 2u) << row.path.toStdString();
+        const QString text = modal.seen().back().text;
+        EXPECT_TRUE(text.contains(QLatin1String(row.cause))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1String("permission"))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(row.path)) << text.toStdString();
+        EXPECT_EQ(QString::fromStdWString(c->Canvas()->Engine()->FileName()), QStringLiteral("Untitled"));
     }
 }
 

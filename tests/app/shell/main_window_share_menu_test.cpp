@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
 #include <QMenu>
 #include <QTimer>
 #include <QUrl>
@@ -98,6 +100,17 @@ TEST_F(MainWindowShareMenu, OverlayButtonsOpenTheirMenus)
     EXPECT_TRUE(menu[0].second);
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[1].toString(), QStringLiteral("https://127.0.0.1:2/"));
+
+    // The site entries show their drawings; the others have none.
+    for (size_t i : {1u, 2u, 6u, 7u}) {
+        const QImage shown = a[i]->icon().pixmap(QSize(16, 16), 2.0).toImage();
+        ASSERT_FALSE(shown.isNull()) << a[i]->text().toStdString();
+        int inked = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                inked += qAlpha(shown.pixel(x, y)) > 0;
+        EXPECT_GT(inked, 100) << a[i]->text().toStdString();
+    }
 }
 
 } // namespace

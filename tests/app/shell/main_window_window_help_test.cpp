@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
 
+#include <QDesktopServices>
+#include <QDir>
 #include <QDockWidget>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QSettings>
 #include <QStatusBar>
@@ -196,6 +201,44 @@ TEST_F(WindowHelp, NewViewSharesTheDocument)
     w.Central()->mdiArea->closeAllSubWindows();
 }
 
+// Window > Full Screen and back gives the window the state it had: maximised stays maximised, a normal
+// window keeps its size.
+TEST_F(WindowHelp, LeavingFullScreenRestoresTheStateBefore)
+{
+    QAction* full = w.form()->action_WindowFull;
+    auto toggle = [&] {
+        Q_EMIT w.findChild<QMenu*>(QStringLiteral("menu_Window"))->aboutToShow();
+        ASSERT_TRUE(full->isEnabled());
+        full->trigger();
+        QTest::qWait(20);
+    };
+    w.showNormal();
+    w.resize(640, 480);
+    QTest::qWait(20);
+    w.showMaximized();
+    QTest::qWait(20);
+    ASSERT_TRUE(w.isMaximized());
+    const QSize maximised = w.size();
+    toggle();
+    EXPECT_TRUE(w.isFullScreen());
+    toggle();
+    EXPECT_FALSE(w.isFullScreen());
+    EXPECT_TRUE(w.isMaximized());
+    EXPECT_EQ(w.size(), maximised);
+
+    w.showNormal();
+    QTest::qWait(20);
+    w.resize(900, 700);
+    QTest::qWait(20);
+    ASSERT_FALSE(w.isMaximized());
+    const QSize normal = w.size();
+    toggle();
+    EXPECT_TRUE(w.isFullScreen());
+    toggle();
+    EXPECT_FALSE(w.isMaximized());
+    EXPECT_EQ(w.size(), normal);
+}
+
 // Status bar and full screen flip; Initialize asks first and Cancel keeps everything as it is.
 TEST_F(WindowHelp, StatusFullScreenAndInitialize)
 {
@@ -286,6 +329,45 @@ TEST_F(WindowHelp, OfficialSiteFollowsLanguageAndSetting)
     EXPECT_EQ(urls.urls()[1], urls.urls()[0].resolved(QUrl(QStringLiteral("ja/"))));
     EXPECT_TRUE(urls.urls()[1].path().endsWith(QStringLiteral("/ja/")));
     EXPECT_EQ(urls.urls()[2], QUrl(QStringLiteral("https://example.org/kv/ja/")));
+}
+
+// Where the desktop refuses the address, Help > Official Website, Help > Open Config Folder and File > Open
+// Auto-save Backup Folder say so and name what they tried to open; where it opens it, nothing more is shown.
+TEST_F(WindowHelp, ADesktopThatRefusesTheAddressIsToldToTheUser)
+{
+    // A handler without the named slot: the desktop services report failure, as without any handler.
+    QObject refusing;
+    for (const char* scheme : {"https", "file"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &refusing, "noSuchSlot");
+    const struct
+    {
+        QAction* item;
+        QString named;
+    } rows[] = {
+        {w.form()->action_HelpOfficial, w.officialUrl().toDisplayString()},
+        {w.form()->action_HelpConfig, QDir::toNativeSeparators(AQ()->dataFolder)},
+        {w.form()->action_FileAutoBackup, QDir::toNativeSeparators(AQ()->autosaveBackupFolder)},
+    };
+    for (const auto& row : rows) {
+        modal.clearSeen();
+        modal.pressButton(QMessageBox::Ok);
+        for (const char* menu : {"menu_Help", "menu_File"})
+            Q_EMIT w.findChild<QMenu*>(QLatin1String(menu))->aboutToShow();
+        ASSERT_TRUE(row.item->isEnabled());
+        row.item->trigger();
+        ASSERT_EQ(modal.seen().size(), 1u) << row.named.toStdString();
+        EXPECT_EQ(modal.seen()[0].className, QStringLiteral("QMessageBox"));
+        const QString text = modal.seen()[0].text;
+        EXPECT_TRUE(text.contains(QLatin1String("could not open")) && text.contains(row.named))
+            << text.toStdString();
+    }
+    for (const char* scheme : {"https", "file"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &urls, "open");
+    modal.clearSeen();
+    for (const auto& row : rows)
+        row.item->trigger();
+    EXPECT_TRUE(modal.seen().empty());
+    EXPECT_GE(urls.urls().size(), 2);
 }
 
 // The client is made once, with one reply connection and one log line, and is let go with its window.

@@ -65,13 +65,13 @@ TEST(StringTables, IdCountsAndRanges)
         {"menu_window", 22, 0, 22},   {"menu_help", 20, 0, 201},   {"menu_project", 11, 0, 14},
         {"menu_anime", 18, 0, 39},    {"menu_color", 19, 0, 18},   {"scene3d", 29, 0, 42},
         {"border", 4, 0, 3},          {"brush_bottom", 18, 0, 40}, {"brush_folder", 2, 0, 1},
-        {"child", 36, 0, 103},        {"material", 12, 0, 1308},   {"kfl", 55, 0, 78},
+        {"child", 38, 0, 103},        {"material", 12, 0, 1308},   {"kfl", 55, 0, 78},
         {"new", 47, 0, 73},           {"png", 10, 0, 22},          {"raster", 16, 0, 23},
         {"print", 4, 0, 3},           {"resize", 20, 0, 25},       {"reso", 7, 0, 12},
         {"rotate", 3, 0, 2},          {"palette", 12, 0, 202},     {"text", 25, 0, 37},
         {"transform", 32, 0, 134},    {"navi", 8, 0, 7},           {"shortcut", 11, 0, 10},
         {"wip", 8, 200, 207},         {"env", 116, 0, 1002},       {"filter", 122, 0, 1931},
-        {"brush_list", 144, 0, 1100}, {"main", 213, 1, 713},       {"brush_edit", 296, 0, 3020},
+        {"brush_list", 144, 0, 1100}, {"main", 215, 1, 721},       {"brush_edit", 296, 0, 3020},
         {"brush_option", 25, 0, 24},
     };
     for (const auto& [name, count, first, last] : pinned) {

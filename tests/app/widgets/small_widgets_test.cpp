@@ -122,8 +122,8 @@ TEST(SmallWidgets, GradientPreviewDrawsTheGearAtItsRightEnd)
     WidgetGrad grad(&parent);
     grad.resize(120, 24);
     const QImage image = grad.grab().toImage();
-    // The gear's ring crosses its middle row one pixel inside its left edge.
-    const QRgb p = image.pixel(120 - 12 + 1, 12 - 6 + 6);
+    // The gear's ring crosses its middle row three pixels inside its left edge.
+    const QRgb p = image.pixel(120 - 12 + 3, 12 - 6 + 6);
     EXPECT_EQ(qRed(p), 0x80);
     EXPECT_EQ(qGreen(p), 0x80);
     EXPECT_EQ(qBlue(p), 0x80);
