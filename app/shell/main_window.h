@@ -1443,6 +1443,8 @@ private:
 
     TDataFolderPaths m_paths;
     bool m_abortMarkerFound = false;
+    // This start's hold on the abort marker, from the data-folder step to the delayed start.
+    kv::CLiveMarker m_startMarker;
     int m_languageIndex = 0;
     int m_tabletApi = -1;
     int m_undoCutIndex = 0;

@@ -227,7 +227,9 @@ void MainWindow::timerAd()
     killTimer(m_timerAd);
     m_timerAd = 0;
     DialogText::InitFontList();
-    if (!m_paths.fileAbort.isEmpty() && QFile::exists(m_paths.fileAbort)) QFile::remove(m_paths.fileAbort);
+    // The marker goes unless another instance's start still stands behind it; that one removes it at its own
+    // delayed start.
+    m_startMarker.Release(true);
     // Where the web engine cannot run, the program goes on without its pages and says so, once.
     const QString blocker = NWebEngineBlocker();
     if (!blocker.isEmpty()) {

@@ -1,10 +1,12 @@
 // The program: reads the rounding policy, sets the image-memory policy (the tile allocator off), makes the
-// application object and the one main window, and runs the event loop.
+// application object, hands its files to the program already running for this user and display (and
+// ends) or makes the one main window and runs the event loop.
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileOpenEvent>
 
 #include "app/glue/vormel_qt.h"
+#include "app/shell/instance_handover.h"
 #include "app/shell/main_window.h"
 #include "app/shell/tablet_application.h"
 #include "app/widgets/app_resources.h"
@@ -20,18 +22,29 @@ int main(int argc, char** argv)
     vesk::NInitImageMemory();
 
     const QString title = product + QStringLiteral(" (64bit)");
+    const QString displayOption = NDisplayOption(argc, argv);
     // The web views of the online dialogs share the GUI's graphics contexts; set before the application.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     TabletApplication app(argc, argv);
     app.setAttribute(Qt::AA_CompressHighFrequencyEvents, true);
     app.setAttribute(Qt::AA_CompressTabletEvents, true);
-    NInitAppResources();
 
-    // This system sends no open-file events of its own: every path left on the command line after Qt's
-    // options becomes one, so that it goes through the same parking as a request from the system.
-    // The application object has taken its own options out of argc and argv.
+    // The application object has taken its own options out of argc and argv: the rest name files.
+    QStringList files;
     for (int i = 1; i < argc; ++i)
-        QCoreApplication::postEvent(&app, new QFileOpenEvent(NCommandLinePath(QFile::decodeName(argv[i]))));
+        files << NCommandLinePath(QFile::decodeName(argv[i]));
+
+    // The program that runs already for this user and display takes the files (a bare start raises it).
+    kv::CSingleInstance instance;
+    if (NHandOverToRunningProgram(instance, files, NInstanceKey(displayOption))) return 0;
+
+    NInitAppResources();
+    // This system sends no open-file events of its own: every path of the command line becomes one, so that
+    // it goes through the same parking as a request from the system.
+    for (const QString& file : files)
+        QCoreApplication::postEvent(&app, new QFileOpenEvent(file));
+    // Files of later starts come after this start's own.
+    NServeOpenRequests(instance, app);
 
     auto* window = new MainWindow;
     window->setWindowTitle(title);
@@ -39,6 +52,9 @@ int main(int argc, char** argv)
     window->show();
 
     const int code = app.exec();
+    // No request may reach a window that is going; the next start becomes the running program.
+    instance.Stop();
+    app.setMainWindow(nullptr);
     delete window;
     return code;
 }

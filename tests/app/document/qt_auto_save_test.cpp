@@ -198,11 +198,11 @@ protected:
     }
     TAutoSaveResume Resume()
     {
-        return NResumeAutoSaves(
-            folder, [this](const std::wstring& d, const std::wstring& q, const std::wstring& p, uint32_t id) {
-                calls.push_back({d, q, p, id});
-                return accept;
-            });
+        return NResumeAutoSaves(folder, [this](const std::wstring& d, const std::wstring& q,
+                                               const std::wstring& p, uint32_t id, kv::CLiveIdClaim&) {
+            calls.push_back({d, q, p, id});
+            return accept;
+        });
     }
 };
 
