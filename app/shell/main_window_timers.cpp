@@ -340,6 +340,7 @@ void MainWindow::closeEvent(QCloseEvent* e)
     }
     if (AQ()->closing) return;
     AQ()->closing = true;
+    Q_EMIT closingStarted();
     for (int* id : {&m_timerFrequent, &m_timerRefresh, &m_timerAnts, &m_timerScroll}) {
         if (*id) killTimer(*id);
         *id = 0;

@@ -49,10 +49,11 @@ int main(int argc, char** argv)
     auto* window = new MainWindow;
     window->setWindowTitle(title);
     app.setMainWindow(window);
+    // A closing window takes no more files: the next start becomes the running program and opens them.
+    QObject::connect(window, &MainWindow::closingStarted, &app, [&instance] { instance.Stop(); });
     window->show();
 
     const int code = app.exec();
-    // No request may reach a window that is going; the next start becomes the running program.
     instance.Stop();
     app.setMainWindow(nullptr);
     delete window;
