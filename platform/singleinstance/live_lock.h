@@ -63,8 +63,10 @@ public:
     uint32_t Id() const { return mId; }
     void Release();
 
-    // The file of a folder whose byte ranges carry the claims; it never matches an auto-save pattern.
-    static constexpr const char* kLockFileName = "live_documents.lock";
+    // The file of a folder whose byte ranges carry the claims: hidden, and it never matches an auto-save
+    // pattern. It stays: removing a lock file while another process may be opening it would let two
+    // processes lock two different files.
+    static constexpr const char* kLockFileName = ".live_documents.lock";
 
 private:
     std::string mFolder;
