@@ -198,23 +198,40 @@ void WidgetCanvas::InitData(VormelData* data)
     mBrushTimer.start();
 }
 
-// Seconds, or one more than the last id when the clock has not moved on; an id whose auto-save files exist
-// already is skipped, and the id is claimed by creating its side file, so that a second running instance
-// or a clock set back never shares (or cleans up) another document's files.
+// Seconds, or one more than the last id when the clock has not moved on; an id that another live document
+// holds or whose auto-save files exist already is skipped. The id is held by a lock for the document's life
+// and its side file is made exclusively, so that a second running instance or a clock set back never
+// shares (or cleans up) another document's files.
 void WidgetCanvas::AssignDocumentId()
 {
     const nstring folder = NCanvasAutoSaveFolder();
     const bool claim = !folder.empty() && QFileInfo(Q(folder)).isDir();
     uint64_t id = NowSeconds();
+    kv::CLiveIdClaim live;
     for (int tries = 0; tries < 100000; ++tries) {
         if (id <= gLastDocumentId) id = gLastDocumentId + 1;
         gLastDocumentId = id;
         if (!claim) break;
+        live = kv::CLiveIdClaim(nstring_to_utf8(folder), uint32_t(id));
         const TAutoSaveFileNames names = AutoSaveFileNames(folder, id);
-        if (!FileExists(names.autoSavePath) && ClaimFile(names.pathFile)) break;
+        if (live.Held() && !FileExists(names.autoSavePath) && ClaimFile(names.pathFile)) break;
+        live.Release();
         ++id;
     }
     mCanvas->Data()->creationStamp = id;
+    mCanvas->Data()->liveId = std::move(live);
+}
+
+void WidgetCanvas::AdoptDocumentId(uint32_t id, kv::CLiveIdClaim claim)
+{
+    if (!mCanvas) return;
+    // The id this canvas was made with named no file but its empty side file; the document is the resumed
+    // one's now.
+    nstring qvz, side;
+    AutoSavePath(qvz, side);
+    if (DocumentId() != id && !FileExists(qvz)) RemoveFile(side);
+    mCanvas->Data()->creationStamp = id;
+    mCanvas->Data()->liveId = std::move(claim);
 }
 
 WidgetCanvas::~WidgetCanvas()

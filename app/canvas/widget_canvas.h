@@ -24,6 +24,7 @@
 #include "app/glue/vormel_canvas.h"
 #include "engine/document/engine_raster.h"
 #include "engine/layer/layer_prop.h"
+#include "platform/singleinstance/live_lock.h"
 #include "vesk/core/base.h"
 #include "vesk/geometry/rect.h"
 #include "vesk/image/image32.h"
@@ -138,6 +139,9 @@ public:
     bool LastVDReference() const;
     void FreeAC();
     uint64_t DocumentId() const;
+    // The document takes over id with its claim (a resumed auto-save keeps its files); the id the canvas
+    // was made with is given up with its empty side file.
+    void AdoptDocumentId(uint32_t id, kv::CLiveIdClaim claim);
 
     // Auto-save files: the id in decimal (low 32 bits, unsigned), the two paths, and their disposal.
     QString AutoSaveFolder() const;

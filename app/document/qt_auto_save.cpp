@@ -177,30 +177,42 @@ TAutoSaveResume NResumeAutoSaves(const QDir& folder, const TAutoSaveResumer& res
     const QStringList pathFiles = FilesMatching(folder, QLatin1Char('*') + kPathSuffix);
     if (pathFiles.isEmpty()) return result;
     const QString marker = folder.absoluteFilePath(kMarker);
-    if (QFileInfo::exists(marker) || QFileInfo(marker).isSymLink()) {
+    // The marker is held for as long as the recovery runs: one that a live process holds is a recovery
+    // under way (another instance started at the same time), one that nobody holds was left by a crash.
+    kv::CLiveMarker running;
+    const kv::CLiveMarker::TTake take = running.Take(marker.toStdString(), false);
+    if (take.liveHolder) return result;
+    if (take.LeftBehind()) {
         // The last recovery never finished: one of these files may be what crashed it.
+        running.Release(false);
         QFile::remove(marker);
         for (const QString& name : pathFiles)
             QFile::remove(folder.absoluteFilePath(name));
         result.previousFailed = true;
         return result;
     }
-    {
-        QFile created(marker);
-        if (!created.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return result;
-    }
+    if (!take.held) return result;
+    const std::string folderPath = QDir::cleanPath(folder.absolutePath()).toStdString();
     QStringList discarded;
     for (const QString& name : pathFiles) {
         const QString pathFile = QDir::toNativeSeparators(folder.absoluteFilePath(name));
         const QString stem = name.left(name.size() - kPathSuffix.size());
         const QString qvzPath = QDir::toNativeSeparators(folder.absoluteFilePath(stem + kQvzSuffix));
         if (inUse && inUse(qvzPath)) continue;
+        uint32_t id = 0;
+        if (!NAutoSaveIdFromName(stem, id)) {
+            discarded << pathFile;
+            continue;
+        }
+        // A live document's files, of this process or of another: not left over.
+        kv::CLiveIdClaim claim(folderPath, id);
+        if (!claim.Held()) continue;
         QString documentPath = FromN(DovidPXVPathFile::LoadPathFrom(ToN(pathFile)));
         // A document never saved leaves an empty path file; it comes back under the unnamed title.
         if (documentPath.isEmpty()) documentPath = QStringLiteral("Untitled");
-        uint32_t id = 0;
-        if (!AutoSaveWorthResuming(documentPath, qvzPath) || !NAutoSaveIdFromName(stem, id) ||
-            !resume(documentPath.toStdWString(), qvzPath.toStdWString(), pathFile.toStdWString(), id)) {
+        if (!AutoSaveWorthResuming(documentPath, qvzPath) ||
+            !resume(documentPath.toStdWString(), qvzPath.toStdWString(), pathFile.toStdWString(), id,
+                    claim)) {
             discarded << pathFile;
             continue;
         }
@@ -208,7 +220,7 @@ TAutoSaveResume NResumeAutoSaves(const QDir& folder, const TAutoSaveResumer& res
     }
     for (const QString& pathFile : discarded)
         QFile::remove(pathFile);
-    QFile::remove(marker);
+    running.Release(true);
     return result;
 }
 
@@ -277,11 +289,11 @@ void QtAutoSave::resumeAutoSaveCanvas(const QDir& autoSaveFolder)
     const TAutoSaveResume result = NResumeAutoSaves(
         autoSaveFolder,
         [](const std::wstring& documentPath, const std::wstring& qvzPath, const std::wstring& pathFile,
-           uint32_t id) {
+           uint32_t id, kv::CLiveIdClaim& claim) {
             if (!gResumer || !gResumer(documentPath, qvzPath, pathFile)) return false;
             WidgetCanvas* canvas = MainServices() ? MainServices()->AC() : nullptr;
             if (!canvas || !canvas->Canvas()) return false;
-            canvas->Canvas()->Data()->creationStamp = id;
+            canvas->AdoptDocumentId(id, std::move(claim));
             canvas->Canvas()->Engine()->SetFileName(documentPath);
             canvas->updateCanvasCaption();
             return true;
@@ -304,9 +316,15 @@ void QtAutoSave::resumeAutoSaveCanvas(const QDir& autoSaveFolder)
 
 void QtAutoSave::sweepNonLinkAutosave(const QDir& autoSaveFolder, const QDir& backupFolder)
 {
+    const std::string folderPath = QDir::cleanPath(autoSaveFolder.absolutePath()).toStdString();
     for (const QString& name : FilesMatching(autoSaveFolder, QLatin1Char('*') + kQvzSuffix)) {
-        const QString pathFile = name.left(name.size() - kQvzSuffix.size()) + kPathSuffix;
-        if (QFileInfo::exists(autoSaveFolder.absoluteFilePath(pathFile))) continue;
+        const QString stem = name.left(name.size() - kQvzSuffix.size());
+        if (QFileInfo::exists(autoSaveFolder.absoluteFilePath(stem + kPathSuffix))) continue;
+        // A live process may be between making its auto-save file and naming its document in the path file.
+        uint32_t id = 0;
+        kv::CLiveIdClaim claim;
+        if (NAutoSaveIdFromName(stem, id)) claim = kv::CLiveIdClaim(folderPath, id);
+        if (id != 0 && !claim.Held()) continue;
         moveToBackupDir(QDir::toNativeSeparators(autoSaveFolder.absoluteFilePath(name)).toStdWString(),
                         backupFolder);
     }

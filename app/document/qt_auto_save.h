@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/singleinstance/live_lock.h"
+
 class WidgetCanvas;
 
 // What one tick's run of slices did.
@@ -54,9 +56,11 @@ QString NAutoSaveStreamLine(const QString& label, const std::vector<int64_t>& id
 // is no number, 0, or outside 32 bits. Ids are 32-bit stamps; a negative one is the same stamp wrapped.
 bool NAutoSaveIdFromName(const QString& base, uint32_t& id);
 
-// Reopens one left-over document (document path, auto-save file, path file, id); true when it is open.
-using TAutoSaveResumer = std::function<bool(const std::wstring& documentPath, const std::wstring& qvzPath,
-                                            const std::wstring& pathFile, uint32_t id)>;
+// Reopens one left-over document (document path, auto-save file, path file, id); true when it is open. The
+// claim on the id is the resumer's to keep for the reopened document; left alone, it ends with the entry.
+using TAutoSaveResumer =
+    std::function<bool(const std::wstring& documentPath, const std::wstring& qvzPath,
+                       const std::wstring& pathFile, uint32_t id, kv::CLiveIdClaim& claim)>;
 
 // The result of a recovery pass.
 struct TAutoSaveResume
@@ -67,8 +71,10 @@ struct TAutoSaveResume
 
 // Recovery over the auto-save folder: every path file that names a usable auto-save file is handed to
 // resume; the path files of the others are deleted (their auto-save files stay for the next sweep). A
-// marker file guards the pass, so a crash while reopening leads the next start to skip recovery. Entries
-// whose auto-save file inUse names (an open document writes it) are left alone.
+// marker file guards the pass, so a crash while reopening leads the next start to skip recovery; a
+// recovery under way in another live process is left to it. Entries whose auto-save file inUse names (an
+// open document writes it) and entries whose id a live process claims (another running instance's
+// documents) are left alone.
 TAutoSaveResume NResumeAutoSaves(const QDir& folder, const TAutoSaveResumer& resume,
                                  const std::function<bool(const QString& qvzPath)>& inUse = {});
 
@@ -87,7 +93,8 @@ public:
 
     // Start-up: reopens the documents left in the auto-save folder and tells the user.
     void resumeAutoSaveCanvas(const QDir& autoSaveFolder);
-    // Start-up: auto-save files without a path file go to the backup folder, which is then pruned.
+    // Start-up: auto-save files without a path file go to the backup folder, which is then pruned; those of
+    // ids a live process claims stay.
     void sweepNonLinkAutosave(const QDir& autoSaveFolder, const QDir& backupFolder);
 
     // Moves the file into the backup folder under its name, replacing a file there.

@@ -40,6 +40,8 @@ VormelData::~VormelData()
     undo.reset();
     engine.reset();
     autoSave.reset();
+    // The claim ends last: the files are closed, moved or deleted by now.
+    liveId.Release();
 }
 
 void VormelData::SetCore(CDovidEngine* e)

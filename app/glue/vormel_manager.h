@@ -16,6 +16,7 @@
 #include "engine/document/tool_state.h"
 #include "engine/layer/layer_prop.h"
 #include "engine/stroke/ruler.h"
+#include "platform/singleinstance/live_lock.h"
 #include "vesk/core/tick.h"
 #include "vesk/image/tile_image.h"
 
@@ -49,6 +50,9 @@ public:
 
     // Seconds since the epoch, strictly increasing within a run; names the auto-save files.
     uint64_t creationStamp = 0;
+    // This process's claim on creationStamp in the auto-save folder, held while the document lives: another
+    // running instance then neither takes the id nor offers the document's files for recovery.
+    kv::CLiveIdClaim liveId;
 
     // The clock of the auto-save states of documents made afterwards (null: the auto-save's own).
     static void SetAutoSaveClock(TTickSource clock);

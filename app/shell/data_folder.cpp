@@ -89,10 +89,14 @@ std::vector<const QString*> TDataFolderPaths::Folders() const
 }
 
 bool NBeginStartupLog(const TDataFolderPaths& paths, const TStartupLogInfo& info,
-                      const std::function<void()>& openDataFolder)
+                      const std::function<void()>& openDataFolder, kv::CLiveMarker* hold)
 {
-    // The marker is deleted by the delayed start; finding it means the last start never got that far.
-    const bool abortFound = QFile::exists(paths.fileAbort);
+    kv::CLiveMarker local;
+    kv::CLiveMarker& marker = hold ? *hold : local;
+    // The marker is deleted by the delayed start; finding it, with no live start holding it, means the last
+    // start never got that far.
+    const kv::CLiveMarker::TTake take = marker.Take(paths.fileAbort.toStdString(), true);
+    const bool abortFound = take.LeftBehind();
     if (abortFound && vesk::CDovidLog::Open(Native(paths.fileStartupLog))) {
         vesk::CDovidLog::Log("Startup Log: " + info.date.toStdString());
         vesk::CDovidLog::Log("");
@@ -103,7 +107,7 @@ bool NBeginStartupLog(const TDataFolderPaths& paths, const TStartupLogInfo& info
     }
 
     vesk::CDovidLog::Begin("HelpConfig");
-    if (QFile::exists(paths.fileAbort)) {
+    if (abortFound) {
         vesk::CDovidLog::Begin("HelpConfig Open");
         if (openDataFolder) openDataFolder();
         vesk::CDovidLog::End();
@@ -111,12 +115,9 @@ bool NBeginStartupLog(const TDataFolderPaths& paths, const TStartupLogInfo& info
     vesk::CDovidLog::End();
     vesk::CDovidLog::Log("");
 
+    // The marker was made (or joined) above, where making it and finding it are one step.
     vesk::CDovidLog::Begin("CreateAbort");
-    vesk::CFileSeek marker;
-    if (marker.OpenWrite(Native(paths.fileAbort)))
-        marker.Close();
-    else
-        vesk::CDovidLog::Log("CreateAbort Failed");
+    if (!take.held) vesk::CDovidLog::Log("CreateAbort Failed");
     vesk::CDovidLog::End();
     vesk::CDovidLog::Log("");
     return abortFound;

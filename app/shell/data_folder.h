@@ -9,6 +9,8 @@
 #include <functional>
 #include <vector>
 
+#include "platform/singleinstance/live_lock.h"
+
 struct TDataFolderPaths
 {
     QString fileConfig;
@@ -67,8 +69,11 @@ struct TStartupLogInfo
 // The abort-marker check and the start-up log header: when the marker of a failed start is there, opens
 // the start-up log, writes its header and, in phase "HelpConfig", runs openDataFolder; then, in phase
 // "CreateAbort", leaves a fresh marker ("CreateAbort Failed" when it cannot). True when the marker was found.
+// The marker is held by a lock while a start runs (hold keeps it until the delayed start lets it go; without
+// hold it is let go at once): one that a live start holds (another instance starting on the same folder)
+// is that start's, not a failed one, and is shared by this start.
 bool NBeginStartupLog(const TDataFolderPaths& paths, const TStartupLogInfo& info,
-                      const std::function<void()>& openDataFolder);
+                      const std::function<void()>& openDataFolder, kv::CLiveMarker* hold = nullptr);
 
 // The whole data-folder step of the start-up: the paths, then beginLog (the start of the start-up log, which
 // needs the paths and must precede everything the log records), phase "Mkpath", the trailing "/" and the

@@ -218,6 +218,11 @@ public:
     // Set by the delayed start; until then the application object parks open-file requests.
     bool startupDone() const { return m_startupDone; }
 
+Q_SIGNALS:
+    // The close sequence has begun and will quit the application: files that come now would not open.
+    void closingStarted();
+
+public:
     // The driver of the documents' auto-save, ticked by the ants timer.
     QtAutoSave& autoSaver() { return m_autoSave; }
 
@@ -1445,6 +1450,8 @@ private:
 
     TDataFolderPaths m_paths;
     bool m_abortMarkerFound = false;
+    // This start's hold on the abort marker, from the data-folder step to the delayed start.
+    kv::CLiveMarker m_startMarker;
     int m_languageIndex = 0;
     int m_tabletApi = -1;
     int m_undoCutIndex = 0;

@@ -76,7 +76,8 @@ void MainWindow::initDovidLogEtc()
     info.version = QString::fromLatin1(vesk::kProgramVersion);
     info.threads = vesk::NProcessorNum();
     info.date = QDateTime::currentDateTime().toString(Qt::TextDate);
-    m_abortMarkerFound = NBeginStartupLog(m_paths, info, [this]() { onHelpConfig(); });
+    m_abortMarkerFound = NBeginStartupLog(
+        m_paths, info, [this]() { onHelpConfig(); }, &m_startMarker);
 }
 
 void MainWindow::initLocale()

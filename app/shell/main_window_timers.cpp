@@ -227,7 +227,9 @@ void MainWindow::timerAd()
     killTimer(m_timerAd);
     m_timerAd = 0;
     DialogText::InitFontList();
-    if (!m_paths.fileAbort.isEmpty() && QFile::exists(m_paths.fileAbort)) QFile::remove(m_paths.fileAbort);
+    // The marker goes unless another instance's start still stands behind it; that one removes it at its own
+    // delayed start.
+    m_startMarker.Release(true);
     // Where the web engine cannot run, the program goes on without its pages and says so, once.
     const QString blocker = NWebEngineBlocker();
     if (!blocker.isEmpty()) {
@@ -338,6 +340,7 @@ void MainWindow::closeEvent(QCloseEvent* e)
     }
     if (AQ()->closing) return;
     AQ()->closing = true;
+    Q_EMIT closingStarted();
     for (int* id : {&m_timerFrequent, &m_timerRefresh, &m_timerAnts, &m_timerScroll}) {
         if (*id) killTimer(*id);
         *id = 0;

@@ -198,11 +198,11 @@ protected:
     }
     TAutoSaveResume Resume()
     {
-        return NResumeAutoSaves(
-            folder, [this](const std::wstring& d, const std::wstring& q, const std::wstring& p, uint32_t id) {
-                calls.push_back({d, q, p, id});
-                return accept;
-            });
+        return NResumeAutoSaves(folder, [this](const std::wstring& d, const std::wstring& q,
+                                               const std::wstring& p, uint32_t id, kv::CLiveIdClaim&) {
+            calls.push_back({d, q, p, id});
+            return accept;
+        });
     }
 };
 
@@ -273,6 +273,37 @@ TEST_F(AutoSaveFolders, AFailedReopenLosesOnlyItsPathFile)
     EXPECT_EQ(calls[0].document, L"Untitled");
     EXPECT_FALSE(HasPathFile(QStringLiteral("1700000001")));
     EXPECT_TRUE(QFileInfo::exists(At(QStringLiteral("1700000001_auto_save.qvz"))));
+}
+
+// Another running instance's documents and its recovery under way: nothing of theirs is reopened, deleted
+// or moved.
+TEST_F(AutoSaveFolders, WhatALiveProcessHoldsIsLeftAlone)
+{
+    Pair(QStringLiteral("1700000001"), 2, QStringLiteral("a.png"));
+    Pair(QStringLiteral("1700000002"), 2, QStringLiteral("b.png"));
+    Touch(At(QStringLiteral("1700000003_auto_save.qvz")), "being made");
+    const std::string path = folder.absolutePath().toStdString();
+    kv::CLiveIdClaim first(path, 1700000001), third(path, 1700000003);
+    ASSERT_TRUE(first.Held() && third.Held());
+    {
+        kv::CLiveMarker recovering;
+        ASSERT_TRUE(recovering.Take(At(QStringLiteral("resume_trial.dat")).toStdString(), false).held);
+        const TAutoSaveResume result = Resume();
+        EXPECT_FALSE(result.previousFailed) << "a recovery under way taken for a failed one";
+        EXPECT_TRUE(calls.empty());
+        EXPECT_TRUE(HasPathFile(QStringLiteral("1700000001")) && HasPathFile(QStringLiteral("1700000002")));
+        recovering.Release(true);
+    }
+    const TAutoSaveResume result = Resume();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].id, 1700000002u);
+    EXPECT_EQ(result.reopened, 1);
+    EXPECT_TRUE(HasPathFile(QStringLiteral("1700000001")));
+    QtAutoSave().sweepNonLinkAutosave(folder, backup);
+    EXPECT_TRUE(QFileInfo::exists(At(QStringLiteral("1700000003_auto_save.qvz"))));
+    third.Release();
+    QtAutoSave().sweepNonLinkAutosave(folder, backup);
+    EXPECT_FALSE(QFileInfo::exists(At(QStringLiteral("1700000003_auto_save.qvz"))));
 }
 
 TEST_F(AutoSaveFolders, TheSweepMovesOrphansIntoTheBackupFolder)

@@ -1,0 +1,307 @@
+"""The program as the desktop starts it when several files are opened: one process per file, on a virtual X
+server, with private home, XDG and runtime folders per case, a file browser stand-in on PATH that records
+every call (the program opens its data folder in it after a failed start), and the documents read back from
+the auto-save side files each open document keeps (their whole content is the document's path).
+
+usage: single_instance.py PROGRAM CASE
+CASE: handover   a start with a.qvp, then a start with b.png and c.qvp (one relative), then a bare start:
+                 the later starts end with 0 and the first program holds all three documents
+      at_once    two starts at the same instant, one file each: one process with both documents
+      two_displays  two programs that do run on one data folder (another display each): neither takes
+                 the other's start marker for a crash nor offers the other's auto-save for recovery
+      crash      kill -9 of the only program: the next start offers its auto-save
+Every case: no file browser started (but where a crash is meant), no empty side file left after the close,
+no start marker left."""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, here)
+from close_window import alive, windows_of  # noqa: E402
+from Xlib import X, display  # noqa: E402
+from Xlib.protocol import event  # noqa: E402
+
+resources = os.path.join(here, "..", "..", "..", "resources")
+program = os.path.abspath(sys.argv[1])
+case = sys.argv[2]
+
+
+def fail(message):
+    print("FAIL:", message)
+    sys.exit(1)
+
+
+def wait_for(condition, seconds, what):
+    until = time.time() + seconds
+    while time.time() < until:
+        if condition():
+            return
+        time.sleep(0.1)
+    fail("timed out waiting for " + what)
+
+
+class Xserver:
+    def __init__(self, root):
+        self.log = open(os.path.join(root, "xvfb-%d.log" % id(self)), "w")
+        read, write = os.pipe()
+        # The server picks a free display and writes its number: parallel runs never race for one.
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-nolisten", "tcp", "-screen", "0", "1280x1024x24"],
+            pass_fds=[write], stdout=self.log, stderr=self.log)
+        os.close(write)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read, 16)
+            if not chunk:
+                fail("the virtual X server did not start")
+            number += chunk
+        os.close(read)
+        self.name = ":" + number.decode().strip()
+        self.display = display.Display(self.name)
+
+    def windows(self, pid):
+        return windows_of(self.display, self.display.screen().root, pid)
+
+    def close(self, pid):
+        """Closes every window of pid the way a window manager does, until the process ends."""
+        protocols = self.display.intern_atom("WM_PROTOCOLS")
+        delete = self.display.intern_atom("WM_DELETE_WINDOW")
+        until = time.time() + 30
+        while alive(pid) and time.time() < until:
+            for w in self.windows(pid):
+                w.send_event(event.ClientMessage(window=w, client_type=protocols,
+                                                 data=(32, [delete, X.CurrentTime, 0, 0, 0])),
+                             event_mask=X.NoEventMask)
+            self.display.flush()
+            time.sleep(0.3)
+
+    def stop(self):
+        self.process.kill()
+        self.process.wait()
+
+
+class Session:
+    """One user's home, data and runtime folders, a recording file browser, and the programs started."""
+
+    def __init__(self):
+        self.root = tempfile.mkdtemp()
+        self.home = os.path.join(self.root, "home")
+        self.runtime = os.path.join(self.root, "runtime")
+        for d in ("home/config", "home/data", "home/cache", "bin", "runtime"):
+            os.makedirs(os.path.join(self.root, d))
+        os.chmod(self.runtime, 0o700)
+        self.data = os.path.join(self.home, "data", "Kestvormel", "Kestvormel")
+        os.makedirs(self.data)
+        with open(os.path.join(self.data, "Network.ini"), "w") as f:
+            f.write("[General]\nprimaryHost=127.0.0.1:1\nsecondaryHost=127.0.0.1:1\nsketchHost=127.0.0.1:1\n")
+        self.calls = os.path.join(self.root, "browser-calls")
+        stub = os.path.join(self.root, "bin", "xdg-open")
+        with open(stub, "w") as f:
+            f.write('#!/bin/sh\nprintf "%%s\\n" "$*" >>"%s"\n' % self.calls)
+        os.chmod(stub, 0o755)
+        self.files = {}
+        for name, source in (("a.qvp", "images_brush/preset_canvas.qvp"), ("b.png", "images_brush/bb_star.png"),
+                             ("c.qvp", "images_brush/preset_canvas.qvp")):
+            self.files[name] = os.path.join(self.home, name)
+            shutil.copy(os.path.join(resources, source), self.files[name])
+        self.servers = []
+        self.processes = []
+
+    def server(self):
+        s = Xserver(self.root)
+        self.servers.append(s)
+        return s
+
+    def start(self, server, *files):
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
+        env.update(DISPLAY=server.name, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, "config"),
+                   XDG_DATA_HOME=os.path.join(self.home, "data"), XDG_CACHE_HOME=os.path.join(self.home, "cache"),
+                   XDG_RUNTIME_DIR=self.runtime, QT_QPA_PLATFORM="xcb", QT_XCB_GL_INTEGRATION="none",
+                   KV_NO_START_PAGE="1", PATH=os.path.join(self.root, "bin") + ":" + os.environ.get("PATH", ""))
+        log = open(os.path.join(self.root, "program-%d.log" % len(self.processes)), "w")
+        p = subprocess.Popen([program] + list(files), cwd=self.home, env=env, stdout=log, stderr=subprocess.STDOUT)
+        p.server = server
+        p.log = log.name
+        self.processes.append(p)
+        return p
+
+    def autosave(self):
+        return os.path.join(self.data, "autosave")
+
+    def side_files(self):
+        folder = self.autosave()
+        if not os.path.isdir(folder):
+            return {}
+        found = {}
+        for name in os.listdir(folder):
+            if name.endswith("_auto_save_path.txt"):
+                try:
+                    with open(os.path.join(folder, name), "rb") as f:
+                        found[name] = f.read().decode("utf-8", "replace")
+                except OSError:
+                    pass
+        return found
+
+    def documents(self):
+        return sorted(v for v in self.side_files().values() if v)
+
+    def browser_calls(self):
+        if not os.path.exists(self.calls):
+            return []
+        with open(self.calls) as f:
+            return f.read().splitlines()
+
+    def show_logs(self):
+        for p in self.processes:
+            print("--- program %d (%s) ---" % (p.pid, p.log))
+            with open(p.log) as f:
+                sys.stdout.write(f.read())
+
+    def finish(self):
+        """Closes every program still running, then checks what they left."""
+        for p in self.processes:
+            if p.poll() is None:
+                p.server.close(p.pid)
+        for p in self.processes:
+            try:
+                code = p.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                fail("program %d did not end after its window was closed" % p.pid)
+            if code != 0 and code != -signal.SIGKILL:
+                fail("program %d ended with %d" % (p.pid, code))
+        empty = [n for n, v in self.side_files().items() if not v]
+        if empty:
+            fail("empty side files left in the auto-save folder: %s" % empty)
+        if os.path.exists(os.path.join(self.data, "_Abort.dat")):
+            fail("the start marker was left behind")
+
+    def cleanup(self):
+        for p in self.processes:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        for s in self.servers:
+            s.stop()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+def shown(session, p, count=1):
+    """Waits for the window of p to show and its start to settle; it must show exactly count windows."""
+    wait_for(lambda: session_windows(p), 30, "the window of program %d" % p.pid)
+    time.sleep(1.5)
+    if not alive(p.pid):
+        fail("program %d ended after its window showed" % p.pid)
+    n = len(session_windows(p))
+    if n != count:
+        fail("program %d shows %d windows, not %d (a dialog?)" % (p.pid, n, count))
+
+
+def session_windows(p):
+    return p.server.windows(p.pid)
+
+
+def ended_with_zero(p, seconds=30):
+    try:
+        code = p.wait(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        fail("program %d did not hand its files over and end" % p.pid)
+    if code != 0:
+        fail("program %d ended with %d" % (p.pid, code))
+
+
+def handover(s):
+    x = s.server()
+    first = s.start(x, s.files["a.qvp"])
+    shown(s, first)
+    wait_for(lambda: s.documents() == [s.files["a.qvp"]], 15, "a.qvp to open")
+    second = s.start(x, "file://" + s.files["b.png"], "c.qvp")
+    ended_with_zero(second)
+    want = sorted(s.files.values())
+    wait_for(lambda: s.documents() == want, 15, "b.png and c.qvp to open in the first program")
+    if x.windows(second.pid):
+        fail("the second start showed a window")
+    bare = s.start(x)
+    ended_with_zero(bare)
+    time.sleep(0.5)
+    if not alive(first.pid) or len(x.windows(first.pid)) != 1:
+        fail("the first program does not show its one window")
+    if s.documents() != want:
+        fail("the documents changed after a bare start: %s" % s.documents())
+
+
+def at_once(s):
+    x = s.server()
+    both = [s.start(x, s.files["a.qvp"]), s.start(x, s.files["b.png"])]
+    wait_for(lambda: any(p.poll() is not None for p in both), 30, "one of the two starts to end")
+    ended = [p for p in both if p.poll() is not None]
+    running = [p for p in both if p.poll() is None]
+    if len(ended) != 1 or ended[0].returncode != 0:
+        fail("of two starts at once, %d ended (codes %s)" % (len(ended), [p.returncode for p in ended]))
+    shown(s, running[0])
+    want = sorted([s.files["a.qvp"], s.files["b.png"]])
+    wait_for(lambda: s.documents() == want, 15, "both documents to open in the one program")
+
+
+def two_displays(s):
+    x, y = s.server(), s.server()
+    # Started together, the two are within each other's start; the first has its document open (and its
+    # auto-save written) before the third starts and recovers.
+    first = s.start(x, s.files["a.qvp"])
+    second = s.start(y, s.files["b.png"])
+    shown(s, first)
+    shown(s, second)
+    want = sorted([s.files["a.qvp"], s.files["b.png"]])
+    wait_for(lambda: s.documents() == want, 15, "each program's document to open")
+    third = s.start(y, s.files["c.qvp"])
+    ended_with_zero(third)
+    wait_for(lambda: s.documents() == sorted(s.files.values()), 15, "c.qvp to open in the second program")
+    fourth_display = s.server()
+    fourth = s.start(fourth_display)
+    shown(s, fourth)
+    if s.documents() != sorted(s.files.values()):
+        fail("a program on a third display took over documents: %s" % s.documents())
+    for p in (first, second):
+        if len(x.windows(p.pid) if p is first else y.windows(p.pid)) != 1:
+            fail("program %d shows more than its window" % p.pid)
+
+
+def crash(s):
+    x = s.server()
+    first = s.start(x, s.files["a.qvp"])
+    shown(s, first)
+    wait_for(lambda: s.documents() == [s.files["a.qvp"]], 15, "a.qvp to open")
+    # Its auto-save has been written once the side file names the document.
+    os.kill(first.pid, signal.SIGKILL)
+    first.wait()
+    again = s.start(x)
+    # The recovery's message over the main window.
+    shown(s, again, count=2)
+    if s.documents() != [s.files["a.qvp"]]:
+        fail("the killed program's document did not come back: %s" % s.documents())
+
+
+def main():
+    s = Session()
+    try:
+        {"handover": handover, "at_once": at_once, "two_displays": two_displays, "crash": crash}[case](s)
+        calls = s.browser_calls()
+        if calls:
+            fail("the file browser was started: %s" % calls)
+        s.finish()
+    except SystemExit:
+        s.show_logs()
+        raise
+    finally:
+        s.cleanup()
+    print("passed:", case)
+
+
+if __name__ == "__main__":
+    main()
