@@ -1,10 +1,10 @@
 #!/bin/sh
-# Starts the program as its users do, on a virtual X server with private home and XDG folders, as the user
-# the tests run as (root in CI): with its start-up page on and no network (the product server is a loopback
-# address that refuses), once bare and once with a document and a picture named on the command line. Each
-# time the window must show and stay up with no other window, the program must exit cleanly and soon when
-# the window is closed the way a window manager closes it, and leave no start marker behind; the files
-# named must open.
+# Starts the program as its users do, on a virtual X server with private home and XDG folders and a
+# session bus of its own, as every desktop session has one, as the user the tests run as (root in CI): with
+# its start-up page on and no network (the product server is a loopback address that refuses), once bare
+# and once with a document and a picture named on the command line. Each time the window must show and stay
+# up with no other window, the program must exit cleanly and soon when the window is closed the way a
+# window manager closes it, and leave no start marker behind; the files named must open.
 # usage: startup_smoke.sh PROGRAM
 set -u
 program="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
@@ -14,6 +14,7 @@ resources="$here/../../../resources"
 py=/usr/bin/python3
 [ -x "$py" ] || py=python3
 command -v Xvfb >/dev/null || { echo "missing: Xvfb (install ./dev's packages)"; exit 1; }
+command -v dbus-run-session >/dev/null || { echo "missing: dbus-run-session (install ./dev's packages)"; exit 1; }
 "$py" -c 'import Xlib' 2>/dev/null || { echo "missing: python3-xlib (install ./dev's packages)"; exit 1; }
 
 home="$(mktemp -d)"
@@ -46,7 +47,7 @@ run() {
     env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY -u KV_NO_START_PAGE DISPLAY=":$number" HOME="$home" \
         XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
         XDG_RUNTIME_DIR="$home/runtime" QT_QPA_PLATFORM=xcb QT_XCB_GL_INTEGRATION=none timeout 60 \
-        sh -c 'program="$1" close="$2" py="$3" check="$4"; shift 4
+        dbus-run-session -- sh -c 'program="$1" close="$2" py="$3" check="$4"; shift 4
                "$program" "$@" & pid=$!
                if [ -n "$check" ]; then "$py" "$close" "$pid" 40 3 sh -c "$check"; else "$py" "$close" "$pid" 40 3; fi
                closed=$?; wait "$pid"; status=$?
