@@ -121,7 +121,8 @@ int AddIgnoredLibrary(dl_phdr_info* info, std::size_t, void* data)
 
 bool CalledFromIgnoredLibrary(const void* caller)
 {
-    // The libraries are linked in, so they are all mapped before the first allocation.
+    // The libraries of interest are linked in, so they are all mapped before the first allocation; one that
+    // a library loads later is not seen here (the programs that use this file run no such library).
     static TIgnoredCode code;
     static const bool read = [] {
         ReadIgnoredNames(code);
