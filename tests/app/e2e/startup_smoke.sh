@@ -1,13 +1,14 @@
 #!/bin/sh
-# Starts the program as its users do, on a virtual X server with private home and XDG folders: with its
-# start-up page on and no network (the product server is a loopback address that refuses), bare, with a
-# document and a picture named on the command line, and as root with the web engine's sandbox switched off
-# by the user's "--no-sandbox". Each time the window must show and stay up with no other window, the program must
-# exit cleanly and soon when the window is closed the way a window manager closes it, and leave no start
-# marker behind; the files named must open and an option must open nothing. As a user without privileges
-# the web engine runs its pages in its sandbox; as root, where that sandbox cannot start, the program keeps
-# its pages off and says so, unless the user switched the sandbox off. Run as root (CI), the script runs
-# everything once as a user made for the test (as_test_user.sh), then as root.
+# Starts the program as its users do, on a virtual X server with private home and XDG folders and a
+# session bus of its own, as every desktop session has one: with its start-up page on and no network (the
+# product server is a loopback address that refuses), bare, with a document and a picture named on the
+# command line, and as root with the web engine's sandbox switched off by the user's "--no-sandbox". Each
+# time the window must show and stay up with no other window, the program must exit cleanly and soon when
+# the window is closed the way a window manager closes it, and leave no start marker behind; the files named
+# must open and an option must open nothing. As a user without privileges the web engine runs its pages in
+# its sandbox; as root, where that sandbox cannot start, the program keeps its pages off and says so, unless
+# the user switched the sandbox off. Run as root (CI), the script runs everything once as a user made for the
+# test (as_test_user.sh), then as root.
 # usage: startup_smoke.sh PROGRAM
 set -u
 program="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
@@ -17,6 +18,7 @@ resources="$here/../../../resources"
 py=/usr/bin/python3
 [ -x "$py" ] || py=python3
 command -v Xvfb >/dev/null || { echo "missing: Xvfb (install ./dev's packages)"; exit 1; }
+command -v dbus-run-session >/dev/null || { echo "missing: dbus-run-session (install ./dev's packages)"; exit 1; }
 "$py" -c 'import Xlib' 2>/dev/null || { echo "missing: python3-xlib (install ./dev's packages)"; exit 1; }
 
 if [ "$(id -u)" -eq 0 ]; then
@@ -90,7 +92,7 @@ run() {
     env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY -u KV_NO_START_PAGE DISPLAY=":$number" HOME="$home" \
         XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
         XDG_RUNTIME_DIR="$home/runtime" QT_QPA_PLATFORM=xcb QT_XCB_GL_INTEGRATION=none timeout 60 \
-        sh -c 'program="$1" close="$2" py="$3" check="$4"; shift 4
+        dbus-run-session -- sh -c 'program="$1" close="$2" py="$3" check="$4"; shift 4
                "$program" "$@" & pid=$!
                export KV_SMOKE_PID=$pid
                if [ -n "$check" ]; then "$py" "$close" "$pid" 40 3 sh -c "$check"; else "$py" "$close" "$pid" 40 3; fi

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "app/glue/list_files.h"
+#include "tests/support/without_root.h"
 
 namespace {
 
@@ -57,45 +58,55 @@ TEST(ColourHistoryFile, SaveReplacesTheFileAndReadsBack)
 
 // A writer never parses the old file: a stale longer list goes, and one that cannot even be read is
 // replaced whole; no temporary stays behind. A folder that cannot take the file leaves the old one and
-// gives false.
+// gives false. Both refusals come from the file's and the folder's modes, which hold only without root.
 TEST(ListFileWriters, WriteTheFileFromNothingAndReplaceItWhole)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("Palette1.ini");
-    auto load = [&]() {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
-    const std::vector<vesk::CDovidPalette> entries = {{vesk::TBpp32::FromWord(0xFF102030), L"kept"}};
-    // A stale longer list, one that Qt's INI reader takes for a format error, and one that cannot be read.
-    const QByteArray olds[] = {"[0]\nname=old\n[9]\nname=stale\n", "[0\nname=old\n[9]\nname=\"stale\n",
-                               "[0]\nname=old\n"};
-    for (int k = 0; k < 3; ++k) {
-        SCOPED_TRACE(k);
-        {
+    vesk::test::RunWithoutRoot([] {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath("Palette1.ini");
+        auto load = [&]() {
             QFile f(path);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write(olds[k]);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const std::vector<vesk::CDovidPalette> entries = {{vesk::TBpp32::FromWord(0xFF102030), L"kept"}};
+        // A stale longer list, one that Qt's INI reader takes for a format error, and one that cannot be
+        // read.
+        const QByteArray olds[] = {"[0]\nname=old\n[9]\nname=stale\n", "[0\nname=old\n[9]\nname=\"stale\n",
+                                   "[0]\nname=old\n"};
+        for (int k = 0; k < 3; ++k) {
+            SCOPED_TRACE(k);
+            {
+                QFile f(path);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                f.write(olds[k]);
+            }
+            if (k == 2) {
+                QFile::setPermissions(path, QFileDevice::WriteOwner);
+                ASSERT_FALSE(QFile(path).open(QIODevice::ReadOnly)) << "the old list is readable";
+            }
+            ASSERT_TRUE(NWritePaletteFile(path, entries));
+            // The replacement keeps the old file's mode: readable again to check what it holds.
+            if (k == 2) QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            const QByteArray text = load();
+            EXPECT_FALSE(text.contains("old")) << text.constData();
+            EXPECT_FALSE(text.contains("stale"));
+            EXPECT_EQ(NReadPaletteFile(QSettings(path, QSettings::IniFormat)).size(), 1u);
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"Palette1.ini"});
         }
-        if (k == 2) QFile::setPermissions(path, QFileDevice::WriteOwner);
-        ASSERT_TRUE(NWritePaletteFile(path, entries));
-        const QByteArray text = load();
-        EXPECT_FALSE(text.contains("old")) << text.constData();
-        EXPECT_FALSE(text.contains("stale"));
-        EXPECT_EQ(NReadPaletteFile(QSettings(path, QSettings::IniFormat)).size(), 1u);
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"Palette1.ini"});
-    }
 
-    const QByteArray before = load();
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    QFile probe(dir.filePath("probe"));
-    if (!probe.open(QIODevice::WriteOnly)) {
+        const QByteArray before = load();
+        ASSERT_FALSE(before.isEmpty());
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        ASSERT_FALSE(QFile(dir.filePath("probe")).open(QIODevice::WriteOnly)) << "the folder takes files";
         EXPECT_FALSE(NWriteBrushSizes(path, {1, 2}));
         EXPECT_FALSE(NWriteColourHistory(path, entries));
+        EXPECT_FALSE(NWritePaletteFile(path, {}));
         EXPECT_EQ(load(), before);
-    }
-    QFile::setPermissions(dir.path(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Palette1.ini"});
+        QFile::setPermissions(dir.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    });
 }
 
 } // namespace

@@ -88,9 +88,12 @@ TEST_F(AutoSaveKillChild, DISABLED_Run)
     std::mt19937 random(qEnvironmentVariableIntValue(kSeedVariable));
     std::uniform_real_distribution<double> along(0.1, 0.9);
     for (int round = 0; round < 1000; ++round) {
-        const QRectF r = QRectF(c->rect());
-        vesk::test::MouseStroke(c, QPointF(r.width() * along(random), r.height() * along(random)),
-                                QPointF(r.width() * along(random), r.height() * along(random)));
+        // A stroke between two points of the image, wherever the view shows it: the docks leave the canvas
+        // a narrow, tall widget whose most part lies around the image, where a stroke paints nothing. The
+        // points are drawn one by one, in a fixed order (arguments of one call are evaluated in any).
+        const double x0 = along(random), y0 = along(random), x1 = along(random), y1 = along(random);
+        vesk::test::MouseStroke(c, vesk::test::ImageToWidget(c, QPointF(kSide * x0, kSide * y0)),
+                                vesk::test::ImageToWidget(c, QPointF(kSide * x1, kSide * y1)));
         ASSERT_TRUE(TicksUntil([&] { return c->Canvas()->Data()->Undo()->Serial() != state->SavedId(); }));
         Say("PASS", vesk::test::CanvasPixelHash(c).toHex());
         const int64_t before = state->CurrentAutoSavedPageId();

@@ -7,12 +7,16 @@
 #include <QFile>
 #include <QIcon>
 #include <QImage>
+#include <QMenu>
 #include <QPixmap>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWidgetAction>
 
 #include <map>
+#include <set>
 
+#include "app/canvas/widget_canvas.h"
 #include "app/shell/main_window.h"
 #include "app/widgets/ui_icons.h"
 #include "engine/base/dovid.h"
@@ -83,13 +87,41 @@ TEST_F(MainWindowIcons, EveryReferencedIconIsADrawingThatRendersAtBothDensities)
     }
     EXPECT_GT(drawings, 2 * 90);
 
-    // Each tool-bar button shows its drawing.
+    // Every action the window and an open document hold, every menu entry as its menu shows it and every
+    // tool-bar button: one that names an icon shows it at both densities (a name whose file is missing
+    // gives an icon that draws nothing), and a tool-bar button always names one.
+    WidgetCanvas* canvas = w.newCanvas(64, 64, 72, vesk::kLayer32Bpp);
+    ASSERT_NE(canvas, nullptr);
+    QApplication::processEvents();
+    for (QMenu* menu : w.findChildren<QMenu*>())
+        Q_EMIT menu->aboutToShow();
+    QApplication::processEvents();
+    std::set<QAction*> actions;
+    for (QAction* a : w.findChildren<QAction*>())
+        actions.insert(a);
+    for (QMenu* menu : w.findChildren<QMenu*>())
+        for (QAction* a : menu->actions())
+            actions.insert(a);
+    std::set<QAction*> buttons;
     for (QToolBar* bar : w.findChildren<QToolBar*>())
-        for (QAction* a : bar->actions()) {
-            if (a->isSeparator() || a->icon().isNull()) continue;
-            EXPECT_GT(InkedPixels(a->icon().pixmap(QSize(24, 24), 2.0).toImage()), 40)
-                << a->toolTip().toStdString();
+        for (QAction* a : bar->actions())
+            if (!a->isSeparator() && !qobject_cast<QWidgetAction*>(a)) {
+                actions.insert(a);
+                buttons.insert(a);
+            }
+    int shown = 0;
+    for (QAction* a : actions) {
+        const std::string name = (a->objectName() + " \"" + a->text() + "\" " + a->toolTip()).toStdString();
+        if (a->icon().isNull()) {
+            EXPECT_FALSE(buttons.count(a)) << "a tool-bar button without an icon: " << name;
+            continue;
         }
+        ++shown;
+        for (const qreal ratio : {1.0, 2.0})
+            EXPECT_GT(InkedPixels(a->icon().pixmap(QSize(24, 24), ratio).toImage()), int(10 * ratio * ratio))
+                << "an icon that draws nothing at " << ratio << "x: " << name;
+    }
+    EXPECT_GT(shown, 60);
 }
 
 TEST_F(MainWindowIcons, ADarkInterfaceGetsTheLightInkDrawings)
