@@ -56,7 +56,9 @@ def main():
     for p in helpers:
         status = read("/proc/%d/status" % p).decode(errors="replace")
         nspid = next((line.split()[1:] for line in status.splitlines() if line.startswith("NSpid:")), [])
-        args = read("/proc/%d/cmdline" % p).split(b"\0")
+        # The engine's helpers rewrite their process title, which then holds every argument in one string
+        # joined by spaces instead of one string per argument.
+        args = read("/proc/%d/cmdline" % p).replace(b" ", b"\0").split(b"\0")
         kind = next((a.decode() for a in args if a.startswith(b"--type=")), "--type=?")
         print("helper %d %s NSpid %s%s" % (p, kind, " ".join(nspid), " --no-sandbox" if b"--no-sandbox" in args else ""))
         if len(nspid) > 1:
