@@ -35,6 +35,8 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <tuple>
+#include <vector>
 
 #include "app/brush/widget_brush.h"
 #include "app/brush/widget_brush_list.h"
@@ -652,25 +654,40 @@ TEST_P(MainWindowLanguages, EveryDockTextFitsAtTheFirstWidths)
     const int index = GetParam();
     StartIn(index);
     window->resize(1280, 720);
-    QTest::qWait(50);
     std::vector<QWidget*> roots = {window->statusBar()};
     for (QDockWidget* dock : window->findChildren<QDockWidget*>())
         if (dock->isVisible()) roots.push_back(dock);
+    // Every text the docks and the status bar show, with its widget and where it lies.
+    const auto texts = [&] {
+        std::vector<std::tuple<QWidget*, QString, QWidget*>> out;
+        for (QWidget* root : roots)
+            for (QWidget* w : root->findChildren<QWidget*>()) {
+                if (!w->isVisible()) continue;
+                auto* label = qobject_cast<QLabel*>(w);
+                auto* button = qobject_cast<QAbstractButton*>(w);
+                if (qobject_cast<QToolButton*>(w)) continue; // the bars' buttons show icons
+                const QString text = label ? label->text() : button ? button->text() : QString();
+                if (text.trimmed().isEmpty() || (label && label->wordWrap())) continue;
+                out.emplace_back(w, text, root);
+            }
+        return out;
+    };
+    // Layouts settle on posted events, later on a slow (instrumented) build: wait for them, not a fixed time.
+    QTest::qWaitFor(
+        [&] {
+            for (const auto& [w, text, root] : texts())
+                if (w->width() < w->sizeHint().width()) return false;
+            return true;
+        },
+        3000);
     int read = 0;
-    for (QWidget* root : roots)
-        for (QWidget* w : root->findChildren<QWidget*>()) {
-            if (!w->isVisible()) continue;
-            auto* label = qobject_cast<QLabel*>(w);
-            auto* button = qobject_cast<QAbstractButton*>(w);
-            if (qobject_cast<QToolButton*>(w)) continue; // the bars' buttons show icons
-            const QString text = label ? label->text() : button ? button->text() : QString();
-            if (text.trimmed().isEmpty() || (label && label->wordWrap())) continue;
-            ++read;
-            EXPECT_GE(w->width(), w->sizeHint().width())
-                << "language " << index << ": \"" << text.toStdString() << "\" in "
-                << root->objectName().toStdString() << " is cut at " << w->width() << " of "
-                << w->sizeHint().width() << " pixels";
-        }
+    for (const auto& [w, text, root] : texts()) {
+        ++read;
+        EXPECT_GE(w->width(), w->sizeHint().width())
+            << "language " << index << ": \"" << text.toStdString() << "\" in "
+            << root->objectName().toStdString() << " is cut at " << w->width() << " of "
+            << w->sizeHint().width() << " pixels";
+    }
     EXPECT_GT(read, 10);
 }
 
