@@ -140,6 +140,9 @@ std::vector<TStep> MakeSession(uint32_t seed, int length)
 // so that a gesture of the last kind that leaves no undo step is a fault of the program.
 enum TIntent : int { kNoop, kMayChange, kMustChange };
 
+// The most layers a session makes.
+constexpr int kMaxLayers = 6;
+
 // A failure: the step at which the document first broke the rule, and how.
 struct TFault
 {
@@ -180,6 +183,20 @@ public:
     {
         c = NewThroughDialog(*w, modal, 320, 240);
         if (!c) return TFault{-1, "File > New made no document"};
+        // A drag to a row the list does not show drops nothing, as it would for the user: the window grows
+        // until the list shows every row a session can make.
+        WidgetLayerList* list = Man()->Layer()->list;
+        const int need = kMaxLayers * list->model.RowHeight();
+        for (int tries = 0; tries < 4 && list->height() < need; ++tries) {
+            const int more = need - list->height() + list->model.RowHeight();
+            w->resize(w->width(), w->height() + more);
+            if (auto* dock = w->findChild<QDockWidget*>(QStringLiteral("DockLayer")))
+                w->resizeDocks({dock}, {dock->height() + more}, Qt::Vertical);
+            QApplication::processEvents();
+        }
+        if (list->height() < need)
+            return TFault{-1, "the layer list shows " + std::to_string(list->height()) + " px, not the " +
+                                  std::to_string(need) + " px of every layer's row"};
         states.assign(1, Shot(E()));
         pos = 0;
         for (size_t i = 0; i < steps.size(); ++i) {
@@ -453,7 +470,7 @@ private:
             MouseStroke(c, Curve(s));
             break;
         case kLayerAdd:
-            if (E()->LayerCount() < 6) Trigger(*w, Ui()->action_LayerAddARGB);
+            if (E()->LayerCount() < kMaxLayers) Trigger(*w, Ui()->action_LayerAddARGB);
             break;
         case kLayerDelete:
             if (E()->LayerCount() > 1) Trigger(*w, Ui()->action_LayerRemove);
