@@ -54,10 +54,14 @@ int InChannels(TPngRows rows)
 int OutChannels(int colourType)
 {
     switch (colourType) {
-    case 0: return 1;
-    case 4: return 2;
-    case 2: return 3;
-    default: return 4;
+    case 0:
+        return 1;
+    case 4:
+        return 2;
+    case 2:
+        return 3;
+    default:
+        return 4;
     }
 }
 
@@ -201,13 +205,21 @@ public:
         if (heuristic == THeuristic::Entropy) {
             double bestScore = -1;
             for (int k = 0; k < 5; ++k) {
-                uint32_t count[256] = {};
+                // Four counts a byte value, so that runs of one value do not wait on one counter.
+                uint32_t count[4][256] = {};
                 const uint8_t* v = f[k].data() + 1;
-                for (size_t i = 0; i < n; ++i)
-                    ++count[v[i]];
+                size_t i = 0;
+                for (; i + 4 <= n; i += 4) {
+                    ++count[0][v[i]];
+                    ++count[1][v[i + 1]];
+                    ++count[2][v[i + 2]];
+                    ++count[3][v[i + 3]];
+                }
+                for (; i < n; ++i)
+                    ++count[0][v[i]];
                 double score = 0;
-                for (uint32_t c : count)
-                    score += cLogC[c];
+                for (int c = 0; c < 256; ++c)
+                    score += cLogC[count[0][c] + count[1][c] + count[2][c] + count[3][c]];
                 if (score > bestScore) best = k, bestScore = score;
             }
         } else {
@@ -241,8 +253,8 @@ struct TBand
     bool ok = false;
 };
 
-void PackBand(const TLayout& l, const std::vector<double>& cLogC, THeuristic heuristic, int y0, int y1, bool last,
-              TBand& band)
+void PackBand(const TLayout& l, const std::vector<double>& cLogC, THeuristic heuristic, int y0, int y1,
+              bool last, TBand& band)
 {
     const size_t line = l.rowBytes + 1;
     // The rows whose filtered bytes make the 32 KB window before the band, filtered as their own band does.
@@ -304,7 +316,8 @@ int NPngStillColourType(const TPngStill& im)
         opaque[k] = o;
     });
     const bool allGrey = std::all_of(grey.begin(), grey.end(), [](uint8_t v) { return v != 0; });
-    const bool alpha = ch == 4 && !std::all_of(opaque.begin(), opaque.end(), [](uint8_t v) { return v != 0; });
+    const bool alpha =
+        ch == 4 && !std::all_of(opaque.begin(), opaque.end(), [](uint8_t v) { return v != 0; });
     return (allGrey ? 0 : 2) | (alpha ? 4 : 0);
 }
 
@@ -331,9 +344,10 @@ bool NEncodePngStill(const TPngStill& im, std::vector<uint8_t>& out)
         const int y1 = int(std::min<int64_t>(im.height, int64_t(y0) + bandRows));
         PackBand(l, cLogC, heuristic, y0, y1, k + 1 == count, band);
     };
-    // Up to three bands spread over the picture, packed both ways: the smaller total decides the whole
-    // picture's heuristic, and the sample bands of that heuristic are kept.
-    const size_t samples = std::min<size_t>(3, count);
+    // Up to two bands spread over the picture, packed both ways: the smaller total decides the whole
+    // picture's heuristic, and the sample bands of that heuristic are kept. Two cost a 2000-pixel picture a
+    // sixth more work; more samples did not change a choice on the pictures measured.
+    const size_t samples = std::min<size_t>(2, count);
     std::vector<size_t> sampled(samples);
     for (size_t i = 0; i < samples; ++i)
         sampled[i] = (2 * i + 1) * count / (2 * samples);

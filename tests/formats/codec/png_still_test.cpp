@@ -80,7 +80,7 @@ struct TPicture
     int width, height;
     TPngRows rows;
     int colourType; // expected
-    enum TKind { Colour, Grey, GreyAlpha, Opaque } kind;
+    enum TKind { Colour, Grey, GreyAlpha, Opaque, RedIsGreen } kind;
 };
 
 std::vector<uint8_t> Pixels(const TPicture& p, size_t stride, std::vector<uint8_t>& rgba)
@@ -93,13 +93,16 @@ std::vector<uint8_t> Pixels(const TPicture& p, size_t stride, std::vector<uint8_
         for (int x = 0; x < p.width; ++x) {
             // Smooth parts and grain, so that every filter wins some rows.
             const uint32_t n = random();
-            uint8_t r = uint8_t(x * 3 + (n & 3)), g = uint8_t(y * 5 + x), b = uint8_t((x ^ y) + (n >> 8 & 15));
+            uint8_t r = uint8_t(x * 3 + (n & 3)), g = uint8_t(y * 5 + x),
+                    b = uint8_t((x ^ y) + (n >> 8 & 15));
             uint8_t a = uint8_t(p.kind == TPicture::Opaque ? 255 : (x * 9 + y) & 255);
             if (p.kind == TPicture::Grey || p.kind == TPicture::GreyAlpha) r = b = g;
+            if (p.kind == TPicture::RedIsGreen) r = g;
             if (p.kind == TPicture::Grey) a = 255;
             if (ch == 3) a = 255;
             uint8_t* q = bytes.data() + size_t(y) * stride + size_t(x) * size_t(ch);
-            const uint8_t order[4] = {p.rows == TPngRows::BGRA ? b : r, g, p.rows == TPngRows::BGRA ? r : b, a};
+            const uint8_t order[4] = {p.rows == TPngRows::BGRA ? b : r, g, p.rows == TPngRows::BGRA ? r : b,
+                                      a};
             std::memcpy(q, order, size_t(ch));
             uint8_t* e = rgba.data() + (size_t(y) * size_t(p.width) + size_t(x)) * 4;
             e[0] = r, e[1] = g, e[2] = b, e[3] = a;
@@ -115,6 +118,7 @@ const TPicture kPictures[] = {
     {"opaque BGRA", 77, 20, TPngRows::BGRA, 2, TPicture::Opaque},
     {"grey BGRA, opaque", 30, 30, TPngRows::BGRA, 0, TPicture::Grey},
     {"grey BGRA with alpha", 30, 30, TPngRows::BGRA, 4, TPicture::GreyAlpha},
+    {"red equal to green, not blue", 30, 30, TPngRows::BGRA, 6, TPicture::RedIsGreen},
     {"one pixel", 1, 1, TPngRows::RGB, 2, TPicture::Colour},
     // Several bands, each primed with the rows before it.
     {"many bands", 1000, 400, TPngRows::RGB, 2, TPicture::Colour},
@@ -169,7 +173,7 @@ TEST(PngStill, PicturesDecodeToTheirPixelsInTheSmallestColourType)
 // The bands are a fixed size: one worker or many write the same bytes.
 TEST(PngStill, TheBytesDoNotDependOnTheWorkerCount)
 {
-    const TPicture p = kPictures[8];
+    const TPicture p = kPictures[9];
     const size_t stride = size_t(p.width) * 3;
     std::vector<uint8_t> rgba;
     const std::vector<uint8_t> pixels = Pixels(p, stride, rgba);
