@@ -127,6 +127,8 @@ TEST(PngWrite, AFailedWriteAnswersFalse)
 {
     const QImage picture = Picture(QImage::Format_RGB888, false, false);
     EXPECT_FALSE(NWritePng(picture, QStringLiteral("/nonexistent-folder/out.png")));
+    // A full disk: the bytes are taken into the buffer and refused when it is flushed.
+    EXPECT_FALSE(NWritePng(picture, QStringLiteral("/dev/full")));
     QBuffer closed;
     EXPECT_FALSE(NWritePng(picture, closed));
 }

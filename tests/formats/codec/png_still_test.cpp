@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -80,7 +81,7 @@ struct TPicture
     int width, height;
     TPngRows rows;
     int colourType; // expected
-    enum TKind { Colour, Grey, GreyAlpha, Opaque, RedIsGreen } kind;
+    enum TKind { Colour, Grey, GreyAlpha, Opaque, RedIsGreen, Averaged } kind;
 };
 
 std::vector<uint8_t> Pixels(const TPicture& p, size_t stride, std::vector<uint8_t>& rgba)
@@ -98,6 +99,20 @@ std::vector<uint8_t> Pixels(const TPicture& p, size_t stride, std::vector<uint8_
             uint8_t a = uint8_t(p.kind == TPicture::Opaque ? 255 : (x * 9 + y) & 255);
             if (p.kind == TPicture::Grey || p.kind == TPicture::GreyAlpha) r = b = g;
             if (p.kind == TPicture::RedIsGreen) r = g;
+            if (p.kind == TPicture::Averaged) {
+                // Bright pixels close to the mean of the left and upper ones: the average filter wins, with
+                // sums past 255.
+                const uint8_t* left =
+                    x ? rgba.data() + (size_t(y) * size_t(p.width) + size_t(x) - 1) * 4 : nullptr;
+                const uint8_t* up =
+                    y ? rgba.data() + (size_t(y - 1) * size_t(p.width) + size_t(x)) * 4 : nullptr;
+                uint8_t v[3];
+                for (int c = 0; c < 3; ++c) {
+                    const int mean = ((left ? left[c] : 230) + (up ? up[c] : 230)) >> 1;
+                    v[c] = uint8_t(std::min(255, std::max(200, mean + int(n >> (4 * c) & 3) - 1)));
+                }
+                r = v[0], g = v[1], b = v[2];
+            }
             if (p.kind == TPicture::Grey) a = 255;
             if (ch == 3) a = 255;
             uint8_t* q = bytes.data() + size_t(y) * stride + size_t(x) * size_t(ch);
@@ -120,6 +135,7 @@ const TPicture kPictures[] = {
     {"grey BGRA with alpha", 30, 30, TPngRows::BGRA, 4, TPicture::GreyAlpha},
     {"red equal to green, not blue", 30, 30, TPngRows::BGRA, 6, TPicture::RedIsGreen},
     {"one pixel", 1, 1, TPngRows::RGB, 2, TPicture::Colour},
+    {"bright means", 120, 80, TPngRows::RGB, 2, TPicture::Averaged},
     // Several bands, each primed with the rows before it.
     {"many bands", 1000, 400, TPngRows::RGB, 2, TPicture::Colour},
     // Short rows: the 32 KB window before the second band spans hundreds of rows.
@@ -173,7 +189,7 @@ TEST(PngStill, PicturesDecodeToTheirPixelsInTheSmallestColourType)
 // The bands are a fixed size: one worker or many write the same bytes.
 TEST(PngStill, TheBytesDoNotDependOnTheWorkerCount)
 {
-    const TPicture p = kPictures[9];
+    const TPicture p = kPictures[10];
     const size_t stride = size_t(p.width) * 3;
     std::vector<uint8_t> rgba;
     const std::vector<uint8_t> pixels = Pixels(p, stride, rgba);
