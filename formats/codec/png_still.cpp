@@ -23,12 +23,12 @@ constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 constexpr size_t kBandBytes = size_t(1) << 20;
 constexpr size_t kWindow = 32768;
 constexpr uint32_t kMaxChunk = uint32_t(1) << 20;
-// Level 7's search depth (256 candidates a match) with the lazier matching and longer matches of level 8:
-// measured on painted, flat, line-art, transparent and gradient pictures 1-27 % smaller than level 6 or
-// 7, at about level 7's speed; the full level 8 search costs twice the time on grainy pictures for no gain
-// there. The filtered strategy suits filtered rows.
+// Level 7's search (256 candidates a match, a quarter of them once a match of 8 is found) with the lazier
+// matching and longer matches of level 8: measured on painted, flat, line-art, transparent and gradient
+// pictures 1-27 % smaller than level 6 or 7, at about level 7's speed; level 8's deeper search costs twice
+// the time on grainy pictures for no gain there. The filtered strategy suits filtered rows.
 constexpr int kLevel = 7;
-constexpr int kGoodLength = 32, kMaxLazy = 128, kNiceLength = 258, kMaxChain = 256;
+constexpr int kGoodLength = 8, kMaxLazy = 128, kNiceLength = 258, kMaxChain = 256;
 
 void PutBe32(std::vector<uint8_t>& out, uint32_t v)
 {
