@@ -22,7 +22,6 @@ constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 // below a thousandth, small enough that a 2000-pixel picture still spreads over several workers.
 constexpr size_t kBandBytes = size_t(1) << 20;
 constexpr size_t kWindow = 32768;
-constexpr uint32_t kMaxChunk = uint32_t(1) << 20;
 // Level 7's search (256 candidates a match, a quarter of them once a match of 8 is found) with the lazier
 // matching and longer matches of level 8: measured on painted, flat, line-art, transparent and gradient
 // pictures 1-27 % smaller than level 6 or 7, at about level 7's speed; level 8's deeper search costs twice
@@ -380,18 +379,14 @@ bool NEncodePngStill(const TPngStill& im, std::vector<uint8_t>& out)
         packed += band.packed.size();
         adler = adler32_combine(adler, band.adler, z_off_t(band.bytes));
     }
-    std::vector<uint8_t> stream;
-    stream.reserve(packed);
-    // Deflate with a 32 KB window, the header's level field saying "slower, smaller".
-    stream.push_back(0x78);
-    stream.push_back(0xDA);
-    for (TBand& band : bands) {
-        stream.insert(stream.end(), band.packed.begin(), band.packed.end());
-        std::vector<uint8_t>().swap(band.packed);
-    }
-    PutBe32(stream, uint32_t(adler));
+    // Deflate with a 32 KB window, the header's level field saying "slower, smaller"; the checksum of all the
+    // filtered bytes closes the stream.
+    bands.front().packed.insert(bands.front().packed.begin(), {0x78, 0xDA});
+    PutBe32(bands.back().packed, uint32_t(adler));
 
-    out.reserve(stream.size() + stream.size() / kMaxChunk * 12 + 64);
+    // One image data chunk a band, each band's memory given back once it is copied, so that the file and the
+    // packed bands together never hold much more than the file.
+    out.reserve(packed + 12 * count + 64);
     out.insert(out.end(), kSignature, kSignature + 8);
     std::vector<uint8_t> head;
     PutBe32(head, uint32_t(im.width));
@@ -405,9 +400,9 @@ bool NEncodePngStill(const TPngStill& im, std::vector<uint8_t>& out)
         phys.push_back(1); // per metre
         PutChunk(out, "pHYs", phys.data(), uint32_t(phys.size()));
     }
-    for (size_t at = 0; at < stream.size(); at += kMaxChunk) {
-        const uint32_t n = uint32_t(std::min<size_t>(kMaxChunk, stream.size() - at));
-        PutChunk(out, "IDAT", stream.data() + at, n);
+    for (TBand& band : bands) {
+        PutChunk(out, "IDAT", band.packed.data(), uint32_t(band.packed.size()));
+        std::vector<uint8_t>().swap(band.packed);
     }
     PutChunk(out, "IEND", nullptr, 0);
     return true;
