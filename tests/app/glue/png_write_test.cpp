@@ -119,7 +119,9 @@ TEST(PngWrite, PicturesRoundTripWithTheToolkitsChunks)
         const TChunks ours = Chunks(file.readAll()), theirs = Chunks(qt);
         EXPECT_EQ(ours.types, theirs.types);
         for (size_t i = 0; i < ours.types.size() && i < theirs.types.size(); ++i)
-            if (ours.types[i] != "IHDR") EXPECT_EQ(ours.data[i], theirs.data[i]) << ours.types[i];
+            if (ours.types[i] != "IHDR") {
+                EXPECT_EQ(ours.data[i], theirs.data[i]) << ours.types[i];
+            }
     }
 }
 
