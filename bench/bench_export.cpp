@@ -1,10 +1,13 @@
 // File > Export of a large document, step by step as the command times them (composite, opaque over
 // white, area-average reduction to a size limit, the toolkit image, the pixel copy, the PNG write), beside
 // libpng at the same zlib level for the write and libswscale's area filter for the reduction; and the
-// animated-GIF export's frame rate at full HD.
+// animated-GIF export's frame rate at full HD. The PNG write of the exports (ours, the toolkit's that it
+// replaced, and ImageMagick's at its default settings) on a 4096 x 4096 part of the composite and on
+// 2048 x 2048 pictures of other kinds, with the file sizes.
 #include <benchmark/benchmark.h>
 
 #include <png.h>
+#include <sys/resource.h>
 
 extern "C" {
 #include <libswscale/swscale.h>
@@ -14,11 +17,14 @@ extern "C" {
 #include <QByteArray>
 #include <QImage>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "app/commands/main_misc.h"
+#include "app/glue/png_write.h"
 #include "app/glue/qt_image.h"
 #include "engine/document/engine.h"
 #include "engine/document/engine_raster_fast.h"
@@ -26,6 +32,10 @@ extern "C" {
 #include "formats/codec/gif_encoder.h"
 #include "vesk/image/image_blit.h"
 #include "vesk/transform/resample.h"
+// Last: its headers define macros that clash with engine names.
+#if KV_HAVE_MAGICKPP
+#include <Magick++.h>
+#endif
 
 using namespace vesk;
 
@@ -258,6 +268,149 @@ void BM_PeerLibpng(benchmark::State& state)
     Rate(state);
 }
 
+// The PNG pictures: the composite's top-left 4096 x 4096 and 2048 x 2048 pictures of other kinds.
+enum TPngPicture { kPngComposite, kPngLineArt, kPngFlats, kPngGradient, kPngNoise, kPngRampNoise, kPngAlpha };
+
+QImage MakePngPicture(int kind)
+{
+    if (kind == kPngComposite) return Picture().copy(0, 0, 4096, 4096);
+    constexpr int s = 2048;
+    QImage q(s, s, kind == kPngAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB888);
+    q.setDotsPerMeterX(13780);
+    q.setDotsPerMeterY(13780);
+    for (int y = 0; y < s; ++y) {
+        uint8_t* row = q.scanLine(y);
+        for (int x = 0; x < s; ++x) {
+            const uint32_t h = Hash(uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u);
+            // Distance to the nearest of a few ink strokes: anti-aliased black lines on white.
+            const double wave = std::fmod(std::fabs(std::sin(x * 0.01) * 80 + y * 0.7 - x * 0.3), 40.0);
+            const double ring = std::fabs(std::hypot(x - s / 2.0, y - s / 2.0) - s / 3.0);
+            const double d = std::min(wave, ring);
+            const int ink = d < 1.5 ? 0 : d < 2.5 ? int((d - 1.5) * 255) : 255;
+            uint8_t r = 0, g = 0, b = 0, a = 255;
+            switch (kind) {
+            case kPngLineArt:
+                r = g = b = uint8_t(ink);
+                break;
+            case kPngFlats: {
+                // Flat colours per cell of the strokes, the ink over them.
+                const uint32_t cell = Hash(uint32_t(x / 300 + 7 * (y / 260)));
+                r = uint8_t((cell & 0xFF) * ink / 255);
+                g = uint8_t(((cell >> 8) & 0xFF) * ink / 255);
+                b = uint8_t(((cell >> 16) & 0xFF) * ink / 255);
+                break;
+            }
+            case kPngGradient:
+                r = uint8_t(x * 255 / s), g = uint8_t(y * 255 / s), b = uint8_t((x + y) * 255 / (2 * s));
+                break;
+            case kPngNoise:
+                r = uint8_t(h), g = uint8_t(h >> 8), b = uint8_t(h >> 16);
+                break;
+            case kPngRampNoise:
+                r = uint8_t(x * 255 / s), g = uint8_t(h), b = uint8_t(y * 255 / s);
+                break;
+            default: {
+                const double e = std::hypot(x - s / 2.0, y - s / 2.0) / (s / 2.5);
+                a = e < 1 ? uint8_t(255 * (1 - e * e)) : 0;
+                r = a ? uint8_t(200 + (h & 3)) : 0, g = a ? uint8_t(x * 255 / s) : 0,
+                b = a ? uint8_t(y * 255 / s) : 0;
+                break;
+            }
+            }
+            if (kind == kPngAlpha)
+                reinterpret_cast<uint32_t*>(row)[x] =
+                    uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+            else
+                row[3 * x] = r, row[3 * x + 1] = g, row[3 * x + 2] = b;
+        }
+    }
+    return q;
+}
+
+const QImage& PngPicture(int kind)
+{
+    static QImage made[kPngAlpha + 1];
+    if (made[kind].isNull()) made[kind] = MakePngPicture(kind);
+    return made[kind];
+}
+
+const char* const kPngNames[] = {"composite 4096", "line art",   "flats", "gradient",
+                                 "noise",          "ramp+noise", "alpha"};
+
+// Processor time of every thread of the process: the writer's helpers on the CPU pool count too.
+double ProcessCpuMs()
+{
+    rusage use{};
+    ::getrusage(RUSAGE_SELF, &use);
+    return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) * 1e3 +
+           double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) * 1e-3;
+}
+
+void PngRate(benchmark::State& state, const QImage& q, size_t bytes, double cpuMs)
+{
+    state.counters["bytes"] = double(bytes);
+    state.counters["all_threads_cpu_ms"] = cpuMs / double(std::max<int64_t>(1, int64_t(state.iterations())));
+    state.counters["Mpx/s"] = benchmark::Counter(
+        double(q.width()) * q.height() * 1e-6 * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.SetLabel(kPngNames[state.range(0)]);
+}
+
+// The exports' PNG writer.
+void BM_PngOurs(benchmark::State& state)
+{
+    const QImage& q = PngPicture(int(state.range(0)));
+    QByteArray bytes;
+    const double cpu = ProcessCpuMs();
+    for (auto _ : state) {
+        bytes.clear();
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!NWritePng(q, buffer)) state.SkipWithError("write failed");
+    }
+    PngRate(state, q, size_t(bytes.size()), ProcessCpuMs() - cpu);
+}
+
+// The toolkit's writer the exports used before: libpng's filter choice at zlib level 6.
+void BM_PngQt(benchmark::State& state)
+{
+    const QImage& q = PngPicture(int(state.range(0)));
+    QByteArray bytes;
+    const double cpu = ProcessCpuMs();
+    for (auto _ : state) {
+        bytes.clear();
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!q.save(&buffer, "png", -1)) state.SkipWithError("write failed");
+    }
+    PngRate(state, q, size_t(bytes.size()), ProcessCpuMs() - cpu);
+}
+
+#if KV_HAVE_MAGICKPP
+// ImageMagick's PNG writer at its defaults on the same pixels, read into its image before the clock starts.
+void BM_PngMagick(benchmark::State& state)
+{
+    Magick::InitializeMagick(nullptr);
+    const QImage& q = PngPicture(int(state.range(0)));
+    const bool alpha = q.format() == QImage::Format_ARGB32;
+    const QImage rgb = q.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    std::vector<uint8_t> packed;
+    const size_t line = size_t(q.width()) * (alpha ? 4 : 3);
+    for (int y = 0; y < q.height(); ++y)
+        packed.insert(packed.end(), rgb.constScanLine(y), rgb.constScanLine(y) + line);
+    Magick::Image image(size_t(q.width()), size_t(q.height()), alpha ? "RGBA" : "RGB", Magick::CharPixel,
+                        packed.data());
+    image.magick("PNG");
+    size_t size = 0;
+    const double cpu = ProcessCpuMs();
+    for (auto _ : state) {
+        Magick::Blob blob;
+        image.write(&blob);
+        size = blob.length();
+    }
+    PngRate(state, q, size, ProcessCpuMs() - cpu);
+}
+#endif
+
 // Animated GIF frames of 1920 x 1080: the pixel data and one encoded frame each, over a moving picture.
 void BM_AnimatedGifFrame(benchmark::State& state)
 {
@@ -294,4 +447,21 @@ BENCHMARK(BM_ExportNewQImage)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportSetQtImage)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportSave)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PeerLibpng)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PngOurs)
+    ->DenseRange(kPngComposite, kPngAlpha)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK(BM_PngQt)
+    ->DenseRange(kPngComposite, kPngAlpha)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+#if KV_HAVE_MAGICKPP
+BENCHMARK(BM_PngMagick)
+    ->DenseRange(kPngComposite, kPngAlpha)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+#endif
 BENCHMARK(BM_AnimatedGifFrame)->Unit(benchmark::kMillisecond)->Iterations(20);

@@ -634,12 +634,17 @@ __kernel void xyza16(__global const ushort4* in, __global ushort4* out) {
 uchar4 at(__global const uchar4* in, int x, int y, int w, int h) {
     return in[clamp(y, 0, h - 1) * w + clamp(x, 0, w - 1)];
 }
+// A script's tensor read: the flat index clamped into the buffer, so x beyond a side reads the row next to it.
+uchar4 flat(__global const uchar4* in, int x, int y, int w, int h) {
+    return in[clamp(y * w + x, 0, w * h - 1)];
+}
 __kernel void box5(__global const uchar4* in, __global uchar4* out) {
     int x = get_global_id(0), y = get_global_id(1), w = get_global_size(0), h = get_global_size(1);
-    uint4 s = (uint4)(0);
+    // The script's sum of normalised colours in its order, then its scaling and truncating conversion.
+    float4 s = (float4)(0.0f);
     for (int dy = -2; dy <= 2; ++dy)
-        for (int dx = -2; dx <= 2; ++dx) s += convert_uint4(at(in, x + dx, y + dy, w, h));
-    out[y * w + x] = convert_uchar4(s / 25);
+        for (int dx = -2; dx <= 2; ++dx) s += convert_float4(flat(in, x + dx, y + dy, w, h)) / 255.0f;
+    out[y * w + x] = convert_uchar4(clamp(255.0f * (s / 25.0f), 0.0f, 255.0f));
 }
 uchar median9(uchar* v) {
     for (int i = 1; i < 9; ++i) {
@@ -654,7 +659,7 @@ __kernel void median3(__global const uchar4* in, __global uchar4* out) {
     int x = get_global_id(0), y = get_global_id(1), w = get_global_size(0), h = get_global_size(1);
     uchar r[9], g[9], b[9];
     for (int i = 0; i < 9; ++i) {
-        uchar4 p = at(in, x + i % 3 - 1, y + i / 3 - 1, w, h);
+        uchar4 p = flat(in, x + i % 3 - 1, y + i / 3 - 1, w, h);
         r[i] = p.x; g[i] = p.y; b[i] = p.z;
     }
     out[y * w + x] = (uchar4)(median9(r), median9(g), median9(b), at(in, x, y, w, h).w);
@@ -719,65 +724,83 @@ TOpenCl& OpenCl()
     return cl;
 }
 
+// One peer kernel set up over Input(wide): host-pointer buffers for the input and the output, the kernel
+// with its arguments. error says why it cannot run (OpenCL missing, a step refused).
+struct TPoclRun
+{
+    std::vector<uint8_t> input, output;
+    cl_mem in = nullptr, out = nullptr;
+    cl_kernel kernel = nullptr;
+    std::string error;
+
+    TPoclRun(const char* name, bool wide, const float* levels) : input(Input(wide)), output(input.size())
+    {
+        TOpenCl& cl = OpenCl();
+        if (!cl.error.empty()) {
+            error = cl.error;
+            return;
+        }
+        cl_int err[3] = {};
+        in = clCreateBuffer(cl.context, CL_MEM_READ_ONLY | CL_MEM_USE_HOST_PTR, input.size(), input.data(),
+                            &err[0]);
+        out = clCreateBuffer(cl.context, CL_MEM_WRITE_ONLY | CL_MEM_USE_HOST_PTR, output.size(),
+                             output.data(), &err[1]);
+        kernel = clCreateKernel(cl.program, name, &err[2]);
+        if (err[0] != CL_SUCCESS || err[1] != CL_SUCCESS || err[2] != CL_SUCCESS) {
+            error = std::string("OpenCL set-up of ") + name + " failed";
+            return;
+        }
+        bool set = clSetKernelArg(kernel, 0, sizeof in, &in) == CL_SUCCESS &&
+                   clSetKernelArg(kernel, 1, sizeof out, &out) == CL_SUCCESS;
+        for (int i = 0; levels && i < 3; ++i)
+            set = set && clSetKernelArg(kernel, cl_uint(2 + i), sizeof(float), &levels[i]) == CL_SUCCESS;
+        if (!set) error = std::string("OpenCL arguments of ") + name + " refused";
+    }
+    ~TPoclRun()
+    {
+        if (kernel) clReleaseKernel(kernel);
+        if (in) clReleaseMemObject(in);
+        if (out) clReleaseMemObject(out);
+    }
+    TPoclRun(const TPoclRun&) = delete;
+    TPoclRun& operator=(const TPoclRun&) = delete;
+
+    // One run over the whole picture, waited for.
+    bool Run()
+    {
+        const size_t global[2] = {size_t(kSide), size_t(kSide)};
+        return clEnqueueNDRangeKernel(OpenCl().queue, kernel, 2, nullptr, global, nullptr, 0, nullptr,
+                                      nullptr) == CL_SUCCESS &&
+               clFinish(OpenCl().queue) == CL_SUCCESS;
+    }
+    // The output as the host sees it.
+    bool Read()
+    {
+        return clEnqueueReadBuffer(OpenCl().queue, out, CL_TRUE, 0, output.size(), output.data(), 0, nullptr,
+                                   nullptr) == CL_SUCCESS;
+    }
+};
+
 // The peer kernel's output over Input(wide), made once per kernel; empty when OpenCL is missing.
 const std::vector<uint8_t>* PoclOutput(const char* name, bool wide, const float* levels)
 {
     static std::map<std::string, std::vector<uint8_t>> done;
     auto [it, made] = done.try_emplace(name);
     if (!made) return &it->second;
-    TOpenCl& cl = OpenCl();
-    if (!cl.error.empty()) return &it->second;
-    std::vector<uint8_t> input = Input(wide);
-    std::vector<uint8_t> output(input.size());
-    cl_int err = 0;
-    cl_mem in =
-        clCreateBuffer(cl.context, CL_MEM_READ_ONLY | CL_MEM_USE_HOST_PTR, input.size(), input.data(), &err);
-    cl_mem out = clCreateBuffer(cl.context, CL_MEM_WRITE_ONLY | CL_MEM_USE_HOST_PTR, output.size(),
-                                output.data(), &err);
-    cl_kernel k = clCreateKernel(cl.program, name, &err);
-    clSetKernelArg(k, 0, sizeof in, &in);
-    clSetKernelArg(k, 1, sizeof out, &out);
-    for (int i = 0; levels && i < 3; ++i)
-        clSetKernelArg(k, cl_uint(2 + i), sizeof(float), &levels[i]);
-    const size_t global[2] = {size_t(kSide), size_t(kSide)};
-    const bool ran =
-        clEnqueueNDRangeKernel(cl.queue, k, 2, nullptr, global, nullptr, 0, nullptr, nullptr) == CL_SUCCESS &&
-        clEnqueueReadBuffer(cl.queue, out, CL_TRUE, 0, output.size(), output.data(), 0, nullptr, nullptr) ==
-            CL_SUCCESS;
-    clReleaseKernel(k);
-    clReleaseMemObject(in);
-    clReleaseMemObject(out);
-    if (ran) it->second = std::move(output);
+    TPoclRun run(name, wide, levels);
+    if (run.error.empty() && run.Run() && run.Read()) it->second = std::move(run.output);
     return &it->second;
 }
 
 void RunPoCL(benchmark::State& state, const char* name, bool wide, const float* levels)
 {
-    TOpenCl& cl = OpenCl();
-    if (!cl.error.empty()) {
-        state.SkipWithError(cl.error.c_str());
+    TPoclRun run(name, wide, levels);
+    if (!run.error.empty()) {
+        state.SkipWithError(run.error.c_str());
         return;
     }
-    std::vector<uint8_t> input = Input(wide);
-    std::vector<uint8_t> output(input.size());
-    cl_int err = 0;
-    cl_mem in =
-        clCreateBuffer(cl.context, CL_MEM_READ_ONLY | CL_MEM_USE_HOST_PTR, input.size(), input.data(), &err);
-    cl_mem out = clCreateBuffer(cl.context, CL_MEM_WRITE_ONLY | CL_MEM_USE_HOST_PTR, output.size(),
-                                output.data(), &err);
-    cl_kernel k = clCreateKernel(cl.program, name, &err);
-    clSetKernelArg(k, 0, sizeof in, &in);
-    clSetKernelArg(k, 1, sizeof out, &out);
-    for (int i = 0; levels && i < 3; ++i)
-        clSetKernelArg(k, cl_uint(2 + i), sizeof(float), &levels[i]);
-    const size_t global[2] = {size_t(kSide), size_t(kSide)};
-    for (auto _ : state) {
-        clEnqueueNDRangeKernel(cl.queue, k, 2, nullptr, global, nullptr, 0, nullptr, nullptr);
-        clFinish(cl.queue);
-    }
-    clReleaseKernel(k);
-    clReleaseMemObject(in);
-    clReleaseMemObject(out);
+    for (auto _ : state)
+        if (!run.Run()) state.SkipWithError("the OpenCL run failed");
     state.counters["Mpx/s"] = benchmark::Counter(double(kSide) * kSide * 1e-6 * double(state.iterations()),
                                                  benchmark::Counter::kIsRate);
 }

@@ -8,9 +8,11 @@
 #include <QPixmap>
 
 #include <algorithm>
+#include <cstring>
 
 #include "app/canvas/widget_canvas.h"
 #include "app/canvas/widget_canvas_host.h"
+#include "app/glue/png_write.h"
 #include "app/glue/qt_image.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
@@ -226,7 +228,9 @@ bool WidgetCanvas::writeFlat(const QString& path, const QString& ext, bool trans
     safe.failAt = gFlatFailAt;
     bool ok = safe.Begin(N(path));
     if (ok) {
-        const bool written = image.save(QString::fromStdString(nstring_to_utf8(safe.Temp())), format, q);
+        const QString temp = QString::fromStdString(nstring_to_utf8(safe.Temp()));
+        const bool written =
+            std::strcmp(format, "PNG") == 0 ? NWritePng(image, temp) : image.save(temp, format, q);
         ok = safe.Commit(written);
     }
     MainBenchEnd(QStringLiteral("SaveAs save: "));

@@ -7,6 +7,7 @@
 #include "app/canvas/widget_canvas.h"
 #include "app/commands/main_misc.h"
 #include "app/export/animation_dialogs.h"
+#include "app/glue/png_write.h"
 #include "app/glue/qt_image.h"
 #include "app/strings/document_texts.h"
 #include "app/strings/kv_texts.h"
@@ -116,7 +117,7 @@ void MainMisc::OnFileSerial()
         if (ok) {
             SetQtImage(tile, picture, e->Dpi());
             ok = WriteSafely(path.toStdWString(), [&](const std::wstring& temp) {
-                return picture.save(QString::fromStdWString(temp), "PNG", -1);
+                return NWritePng(picture, QString::fromStdWString(temp));
             });
         }
         EndWaitCursor(0);

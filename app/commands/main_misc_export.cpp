@@ -5,10 +5,12 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <cstring>
 
 #include "app/canvas/widget_canvas.h"
 #include "app/commands/main_misc.h"
 #include "app/export/dialog_export.h"
+#include "app/glue/png_write.h"
 #include "app/glue/qt_image.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
@@ -116,7 +118,9 @@ void FlattenOnWhite(CImageTile32& image)
 bool SaveQImage(const QImage& image, const QString& path, const char* format, int quality)
 {
     return MainMisc::WriteSafely(path.toStdWString(), [&](const std::wstring& temp) {
-        return image.save(QString::fromStdWString(temp), format, quality);
+        const QString target = QString::fromStdWString(temp);
+        return std::strcmp(format, "png") == 0 ? NWritePng(image, target)
+                                               : image.save(target, format, quality);
     });
 }
 
@@ -284,7 +288,7 @@ void MainMisc::FileExportBase64(WidgetCanvas* canvas)
     // The PNG is encoded in memory: no temporary of it is left anywhere.
     QByteArray png;
     QBuffer buffer(&png);
-    bool ok = buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "png", -1) && !png.isEmpty();
+    bool ok = buffer.open(QIODevice::WriteOnly) && NWritePng(picture, buffer) && !png.isEmpty();
     if (ok) {
         const QByteArray text = png.toBase64();
         ok = WriteSafely(path.toStdWString(), [&](const std::wstring& temp) {

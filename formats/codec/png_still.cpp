@@ -1,0 +1,411 @@
+#include "formats/codec/png_still.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <mutex>
+
+#include <zlib.h>
+
+#include "vesk/runtime/executor.h"
+#include "vesk/runtime/task.h"
+
+namespace vesk {
+
+namespace {
+
+constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+// Filtered bytes per band: large enough that the few bytes a band's flush and fresh start cost stay far
+// below a thousandth, small enough that a 2000-pixel picture still spreads over several workers.
+constexpr size_t kBandBytes = size_t(1) << 20;
+constexpr size_t kWindow = 32768;
+// Level 7's search (256 candidates a match, a quarter of them once a match of 8 is found) with the lazier
+// matching and longer matches of level 8: measured on painted, flat, line-art, transparent and gradient
+// pictures 1-27 % smaller than level 6 or 7, at about level 7's speed; level 8's deeper search costs twice
+// the time on grainy pictures for no gain there. The filtered strategy suits filtered rows.
+constexpr int kLevel = 7;
+constexpr int kGoodLength = 8, kMaxLazy = 128, kNiceLength = 258, kMaxChain = 256;
+
+void PutBe32(std::vector<uint8_t>& out, uint32_t v)
+{
+    const uint8_t b[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+    out.insert(out.end(), b, b + 4);
+}
+
+void PutChunk(std::vector<uint8_t>& out, const char* type, const uint8_t* data, uint32_t size)
+{
+    PutBe32(out, size);
+    const size_t typeAt = out.size();
+    out.insert(out.end(), type, type + 4);
+    if (size) out.insert(out.end(), data, data + size);
+    const uLong crc = crc32(crc32(0L, Z_NULL, 0), out.data() + typeAt, uInt(out.size() - typeAt));
+    PutBe32(out, uint32_t(crc));
+}
+
+int InChannels(TPngRows rows)
+{
+    return rows == TPngRows::RGB ? 3 : 4;
+}
+
+int OutChannels(int colourType)
+{
+    switch (colourType) {
+    case 0:
+        return 1;
+    case 4:
+        return 2;
+    case 2:
+        return 3;
+    default:
+        return 4;
+    }
+}
+
+// Runs work(0) .. work(count - 1) on the CPU pool and returns when all have run; on a CPU-pool worker
+// (where waiting for the pool could wait for ever) or with one item, here one after the other.
+void ForEachBand(size_t count, const std::function<void(size_t)>& work)
+{
+    const int tasks = int(std::min<size_t>(count, size_t(std::max(1, NMaxThread()))));
+    if (tasks <= 1 || NOnCPUPoolThread()) {
+        for (size_t i = 0; i < count; ++i)
+            work(i);
+        return;
+    }
+    std::atomic<size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable done;
+    int pending = tasks;
+    auto drain = [&] {
+        for (size_t i = next++; i < count; i = next++)
+            work(i);
+    };
+    for (int t = 1; t < tasks; ++t)
+        NCPUPoolExecutor_Post([&] {
+            drain();
+            std::lock_guard<std::mutex> lock(mutex);
+            --pending;
+            done.notify_one();
+        });
+    drain();
+    std::unique_lock<std::mutex> lock(mutex);
+    --pending;
+    done.wait(lock, [&] { return pending <= 0; });
+}
+
+struct TLayout
+{
+    const TPngStill* image;
+    int colourType;
+    int bpp;         // bytes a pixel written
+    size_t rowBytes; // without the filter byte
+};
+
+// Row y in the written channel order.
+void ConvertRow(const TLayout& l, int y, uint8_t* out)
+{
+    const TPngStill& im = *l.image;
+    const uint8_t* in = im.pixels + size_t(y) * im.stride;
+    const int inCh = InChannels(im.rows);
+    const size_t w = size_t(im.width);
+    const bool bgr = im.rows == TPngRows::BGRA;
+    const int r = bgr ? 2 : 0, b = bgr ? 0 : 2;
+    switch (l.colourType) {
+    case 0:
+        for (size_t x = 0; x < w; ++x)
+            out[x] = in[x * inCh + 1];
+        break;
+    case 4:
+        for (size_t x = 0; x < w; ++x) {
+            out[2 * x] = in[x * 4 + 1];
+            out[2 * x + 1] = in[x * 4 + 3];
+        }
+        break;
+    case 2:
+        for (size_t x = 0; x < w; ++x) {
+            out[3 * x] = in[x * inCh + r];
+            out[3 * x + 1] = in[x * inCh + 1];
+            out[3 * x + 2] = in[x * inCh + b];
+        }
+        break;
+    default:
+        if (!bgr) {
+            std::memcpy(out, in, w * 4);
+            break;
+        }
+        for (size_t x = 0; x < w; ++x) {
+            out[4 * x] = in[4 * x + 2];
+            out[4 * x + 1] = in[4 * x + 1];
+            out[4 * x + 2] = in[4 * x];
+            out[4 * x + 3] = in[4 * x + 3];
+        }
+        break;
+    }
+}
+
+// How a row's filter is chosen. Entropy: the filter whose bytes have the least entropy (the most sum of
+// c log c over the byte counts), which follows what deflate's Huffman coder pays for and wins on line art,
+// ramps beside noise and soft transparency. Magnitude: the least sum of the bytes' magnitudes as signed
+// values, which wins on fine grain over flat colour. Neither wins on every picture, so the writer tries
+// both on a sample of the picture.
+enum class THeuristic { Entropy, Magnitude };
+
+// Filters rows one after the other, keeping the raw row above.
+class CRowFilter
+{
+public:
+    CRowFilter(const TLayout& layout, const std::vector<double>& cLogC, THeuristic heuristic)
+        : l(layout), cLogC(cLogC), heuristic(heuristic), raw(l.rowBytes), prev(l.rowBytes), f{}
+    {
+        for (auto& v : f)
+            v.resize(l.rowBytes + 1);
+    }
+
+    // Starts above row y: the row above is converted afresh (zero above the first row).
+    void Start(int y)
+    {
+        if (y > 0)
+            ConvertRow(l, y - 1, prev.data());
+        else
+            std::fill(prev.begin(), prev.end(), uint8_t(0));
+    }
+
+    // Row y, filter byte first; the rows must come in order after Start.
+    const std::vector<uint8_t>& Next(int y)
+    {
+        ConvertRow(l, y, raw.data());
+        const size_t n = l.rowBytes, bpp = size_t(l.bpp);
+        const uint8_t* r = raw.data();
+        const uint8_t* p = prev.data();
+        uint8_t* none = f[0].data() + 1;
+        uint8_t* sub = f[1].data() + 1;
+        uint8_t* up = f[2].data() + 1;
+        uint8_t* avg = f[3].data() + 1;
+        uint8_t* paeth = f[4].data() + 1;
+        std::memcpy(none, r, n);
+        for (size_t i = 0; i < bpp; ++i) {
+            sub[i] = r[i];
+            up[i] = uint8_t(r[i] - p[i]);
+            avg[i] = uint8_t(r[i] - (p[i] >> 1));
+            paeth[i] = uint8_t(r[i] - p[i]);
+        }
+        for (size_t i = bpp; i < n; ++i) {
+            const int a = r[i - bpp], b = p[i], c = p[i - bpp];
+            sub[i] = uint8_t(r[i] - a);
+            up[i] = uint8_t(r[i] - b);
+            avg[i] = uint8_t(r[i] - ((a + b) >> 1));
+            const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+            const int pred = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+            paeth[i] = uint8_t(r[i] - pred);
+        }
+        int best = 0;
+        if (heuristic == THeuristic::Entropy) {
+            double bestScore = -1;
+            for (int k = 0; k < 5; ++k) {
+                // Four counts a byte value, so that runs of one value do not wait on one counter.
+                uint32_t count[4][256] = {};
+                const uint8_t* v = f[k].data() + 1;
+                size_t i = 0;
+                for (; i + 4 <= n; i += 4) {
+                    ++count[0][v[i]];
+                    ++count[1][v[i + 1]];
+                    ++count[2][v[i + 2]];
+                    ++count[3][v[i + 3]];
+                }
+                for (; i < n; ++i)
+                    ++count[0][v[i]];
+                double score = 0;
+                for (int c = 0; c < 256; ++c)
+                    score += cLogC[count[0][c] + count[1][c] + count[2][c] + count[3][c]];
+                if (score > bestScore) best = k, bestScore = score;
+            }
+        } else {
+            uint64_t bestSum = UINT64_MAX;
+            for (int k = 0; k < 5; ++k) {
+                const uint8_t* v = f[k].data() + 1;
+                uint64_t sum = 0;
+                for (size_t i = 0; i < n; ++i)
+                    sum += v[i] < 128 ? v[i] : 256u - v[i];
+                if (sum < bestSum) best = k, bestSum = sum;
+            }
+        }
+        f[best][0] = uint8_t(best);
+        raw.swap(prev);
+        return f[best];
+    }
+
+private:
+    const TLayout& l;
+    const std::vector<double>& cLogC;
+    THeuristic heuristic;
+    std::vector<uint8_t> raw, prev;
+    std::vector<uint8_t> f[5];
+};
+
+struct TBand
+{
+    std::vector<uint8_t> packed; // raw deflate, ending on a byte boundary
+    uLong adler = 1;
+    size_t bytes = 0; // filtered bytes in
+    bool ok = false;
+};
+
+void PackBand(const TLayout& l, const std::vector<double>& cLogC, THeuristic heuristic, int y0, int y1,
+              bool last, TBand& band)
+{
+    const size_t line = l.rowBytes + 1;
+    // The rows whose filtered bytes make the 32 KB window before the band, filtered as their own band does.
+    const int windowRows = int(std::min<size_t>(size_t(y0), (kWindow + line - 1) / line));
+    CRowFilter filter(l, cLogC, heuristic);
+    filter.Start(y0 - windowRows);
+    std::vector<uint8_t> in;
+    in.reserve(size_t(y1 - y0 + windowRows) * line);
+    for (int y = y0 - windowRows; y < y1; ++y) {
+        const std::vector<uint8_t>& row = filter.Next(y);
+        in.insert(in.end(), row.begin(), row.end());
+    }
+    const size_t windowBytes = size_t(windowRows) * line;
+    band.bytes = in.size() - windowBytes;
+    band.adler = adler32(adler32(0L, Z_NULL, 0), in.data() + windowBytes, uInt(band.bytes));
+
+    z_stream z{};
+    if (deflateInit2(&z, kLevel, Z_DEFLATED, -15, 9, Z_FILTERED) != Z_OK) return;
+    bool ok = deflateTune(&z, kGoodLength, kMaxLazy, kNiceLength, kMaxChain) == Z_OK;
+    if (ok && windowBytes > 0) {
+        const size_t dict = std::min(windowBytes, kWindow);
+        ok = deflateSetDictionary(&z, in.data() + windowBytes - dict, uInt(dict)) == Z_OK;
+    }
+    band.packed.resize(deflateBound(&z, uLong(band.bytes)) + 16);
+    z.next_in = in.data() + windowBytes;
+    z.avail_in = uInt(band.bytes);
+    z.next_out = band.packed.data();
+    z.avail_out = uInt(band.packed.size());
+    // A sync flush ends the band on a byte boundary with the stream still open, so the next band's bytes
+    // simply follow; only the last band closes the stream.
+    const int ret = ok ? deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH) : Z_STREAM_ERROR;
+    ok = ok && (last ? ret == Z_STREAM_END : ret == Z_OK && z.avail_in == 0 && z.avail_out > 0);
+    band.packed.resize(z.total_out);
+    deflateEnd(&z);
+    band.ok = ok;
+}
+
+} // namespace
+
+int NPngStillColourType(const TPngStill& im)
+{
+    if (im.width <= 0 || im.height <= 0 || !im.pixels) return -1;
+    const int ch = InChannels(im.rows);
+    const int r = im.rows == TPngRows::BGRA ? 2 : 0, b = 2 - r;
+    const size_t w = size_t(im.width);
+    const size_t bands = (size_t(im.height) + 63) / 64;
+    std::vector<uint8_t> grey(bands, 1), opaque(bands, ch == 4);
+    ForEachBand(bands, [&](size_t k) {
+        const int y1 = int(std::min<size_t>(size_t(im.height), (k + 1) * 64));
+        bool g = true, o = ch == 4;
+        for (int y = int(k * 64); y < y1 && (g || o); ++y) {
+            const uint8_t* p = im.pixels + size_t(y) * im.stride;
+            for (size_t x = 0; x < w; ++x, p += ch) {
+                g = g && p[r] == p[1] && p[b] == p[1];
+                o = o && (ch == 3 || p[3] == 255);
+            }
+        }
+        grey[k] = g;
+        opaque[k] = o;
+    });
+    const bool allGrey = std::all_of(grey.begin(), grey.end(), [](uint8_t v) { return v != 0; });
+    const bool alpha =
+        ch == 4 && !std::all_of(opaque.begin(), opaque.end(), [](uint8_t v) { return v != 0; });
+    return (allGrey ? 0 : 2) | (alpha ? 4 : 0);
+}
+
+bool NEncodePngStill(const TPngStill& im, std::vector<uint8_t>& out)
+{
+    out.clear();
+    // PNG sizes are 31-bit; a row must fit zlib's 32-bit counts with room to spare.
+    if (im.width <= 0 || im.height <= 0 || !im.pixels || im.width > (1 << 24) || im.height > (1 << 30) ||
+        im.stride < size_t(im.width) * size_t(InChannels(im.rows)))
+        return false;
+    TLayout l{&im, NPngStillColourType(im), 0, 0};
+    l.bpp = OutChannels(l.colourType);
+    l.rowBytes = size_t(im.width) * size_t(l.bpp);
+    const size_t line = l.rowBytes + 1;
+
+    std::vector<double> cLogC(l.rowBytes + 1, 0.0);
+    for (size_t c = 2; c < cLogC.size(); ++c)
+        cLogC[c] = double(c) * std::log2(double(c));
+
+    const int bandRows = int(std::clamp<size_t>(kBandBytes / line, 1, size_t(im.height)));
+    const size_t count = (size_t(im.height) + size_t(bandRows) - 1) / size_t(bandRows);
+    auto pack = [&](size_t k, THeuristic heuristic, TBand& band) {
+        const int y0 = int(k) * bandRows;
+        const int y1 = int(std::min<int64_t>(im.height, int64_t(y0) + bandRows));
+        PackBand(l, cLogC, heuristic, y0, y1, k + 1 == count, band);
+    };
+    // Up to two bands spread over the picture, packed both ways: the smaller total decides the whole
+    // picture's heuristic, and the sample bands of that heuristic are kept. Two cost a 2000-pixel picture a
+    // sixth more work; more samples did not change a choice on the pictures measured.
+    const size_t samples = std::min<size_t>(2, count);
+    std::vector<size_t> sampled(samples);
+    for (size_t i = 0; i < samples; ++i)
+        sampled[i] = (2 * i + 1) * count / (2 * samples);
+    std::vector<TBand> trial(2 * samples);
+    ForEachBand(trial.size(), [&](size_t i) {
+        pack(sampled[i / 2], i % 2 ? THeuristic::Magnitude : THeuristic::Entropy, trial[i]);
+    });
+    size_t sizes[2] = {0, 0};
+    for (size_t i = 0; i < trial.size(); ++i) {
+        if (!trial[i].ok) return false;
+        sizes[i % 2] += trial[i].packed.size();
+    }
+    const size_t chosen = sizes[1] < sizes[0] ? 1 : 0;
+    const THeuristic heuristic = chosen ? THeuristic::Magnitude : THeuristic::Entropy;
+    std::vector<TBand> bands(count);
+    std::vector<uint8_t> done(count, 0);
+    for (size_t i = 0; i < samples; ++i) {
+        bands[sampled[i]] = std::move(trial[2 * i + chosen]);
+        done[sampled[i]] = 1;
+    }
+    std::vector<TBand>().swap(trial);
+    ForEachBand(count, [&](size_t k) {
+        if (!done[k]) pack(k, heuristic, bands[k]);
+    });
+
+    size_t packed = 6;
+    uLong adler = adler32(0L, Z_NULL, 0);
+    for (const TBand& band : bands) {
+        if (!band.ok) return false;
+        packed += band.packed.size();
+        adler = adler32_combine(adler, band.adler, z_off_t(band.bytes));
+    }
+    // Deflate with a 32 KB window, the header's level field saying "slower, smaller"; the checksum of all the
+    // filtered bytes closes the stream.
+    bands.front().packed.insert(bands.front().packed.begin(), {0x78, 0xDA});
+    PutBe32(bands.back().packed, uint32_t(adler));
+
+    // One image data chunk a band, each band's memory given back once it is copied, so that the file and the
+    // packed bands together never hold much more than the file.
+    out.reserve(packed + 12 * count + 64);
+    out.insert(out.end(), kSignature, kSignature + 8);
+    std::vector<uint8_t> head;
+    PutBe32(head, uint32_t(im.width));
+    PutBe32(head, uint32_t(im.height));
+    head.insert(head.end(), {8, uint8_t(l.colourType), 0, 0, 0});
+    PutChunk(out, "IHDR", head.data(), uint32_t(head.size()));
+    if (im.dotsPerMeterX > 0 || im.dotsPerMeterY > 0) {
+        std::vector<uint8_t> phys;
+        PutBe32(phys, uint32_t(std::max(0, im.dotsPerMeterX)));
+        PutBe32(phys, uint32_t(std::max(0, im.dotsPerMeterY)));
+        phys.push_back(1); // per metre
+        PutChunk(out, "pHYs", phys.data(), uint32_t(phys.size()));
+    }
+    for (TBand& band : bands) {
+        PutChunk(out, "IDAT", band.packed.data(), uint32_t(band.packed.size()));
+        std::vector<uint8_t>().swap(band.packed);
+    }
+    PutChunk(out, "IEND", nullptr, 0);
+    return true;
+}
+
+} // namespace vesk
