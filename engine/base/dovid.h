@@ -17,11 +17,20 @@ namespace vesk {
 class CDirtyRect;
 class CImage32;
 
+// The fuzzing build takes a far smaller canvas limit: every reader's check stays where it is, but a mutated
+// size no longer makes an input allocate and clear a canvas of a gigabyte, which cost as much as a hundred
+// ordinary inputs.
+#ifdef KV_FUZZ_MAX_RESOLUTION
+constexpr int kBuildMaxResolution = KV_FUZZ_MAX_RESOLUTION;
+#else
+constexpr int kBuildMaxResolution = 32760;
+#endif
+
 class CDovid
 {
 public:
     // The largest width or height of a canvas or an opened image.
-    static constexpr int kMaxResolution = 32760;
+    static constexpr int kMaxResolution = kBuildMaxResolution;
 
     // Scale factor of engine-drawn panels and previews, clamped to 0.1 ... 3.0.
     static double UIMag() { return g_uiMag.load(std::memory_order_relaxed); }

@@ -57,6 +57,13 @@ bool SizeWithinCanvasLimit(int64_t w, int64_t h)
     return w >= 1 && h >= 1 && w <= CDovid::kMaxResolution && h <= CDovid::kMaxResolution;
 }
 
+// A layer placed farther from the canvas than the largest canvas is wide lies wholly beyond every canvas:
+// no writer stores one, and putting it in place would size its images to reach that far (gigabytes).
+bool OffsetWithinCanvasLimit(int64_t x, int64_t y)
+{
+    return std::abs(x) <= CDovid::kMaxResolution && std::abs(y) <= CDovid::kMaxResolution;
+}
+
 // The companion's container, usable only when it opened with the expected length.
 struct TCompanion
 {
@@ -325,6 +332,11 @@ bool COpen::Layer(TiXmlElement& element, int i)
         info.warnings.push_back(std::move(w));
     if (!SizeWithinCanvasLimit(d.width, d.height)) {
         info.warnings.push_back("a layer larger than the canvas limit was skipped");
+        return false;
+    }
+    if (!OffsetWithinCanvasLimit(d.prop.OfsX, d.prop.OfsY)) {
+        info.warnings.push_back("a layer placed beyond the canvas limit was skipped");
+        info.missingLayers.push_back(d.prop.Name);
         return false;
     }
 

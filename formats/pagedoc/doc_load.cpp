@@ -69,6 +69,13 @@ bool SizeWithinLimit(int64_t w, int64_t h)
     return w >= 1 && h >= 1 && w <= CDovid::kMaxResolution && h <= CDovid::kMaxResolution;
 }
 
+// An image placed farther from the canvas than the largest canvas is wide lies wholly beyond every canvas:
+// no writer stores one, and putting it in place would size the image to reach that far (gigabytes).
+bool OffsetWithinLimit(int64_t x, int64_t y)
+{
+    return std::abs(x) <= CDovid::kMaxResolution && std::abs(y) <= CDovid::kMaxResolution;
+}
+
 std::wstring Name(const flatbuffers::String* s)
 {
     return s ? utf8_to_unicode(s->str()) : std::wstring();
@@ -492,7 +499,7 @@ Future<bool> LoadLayerMask(const pxvinfo::Layer* entry, CDovidLayer* layer, pxvp
     if (!stored) return Ready(true);
     const int32_t w = std::max(stored->width(), 1);
     const int32_t h = std::max(stored->height(), 1);
-    if (!SizeWithinLimit(w, h)) return Ready(false);
+    if (!SizeWithinLimit(w, h) || !OffsetWithinLimit(stored->ofsx(), stored->ofsy())) return Ready(false);
     CDovidLayerMask* mask = layer->CreateMask(w, h, CDovidLayerProp::kOpLayer);
     if (!mask) return Ready(false);
     mask->Resize(w, h);
@@ -778,6 +785,11 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
         }
         const uint8_t kind = entry->kind();
         const std::wstring name = Name(entry->name());
+        if (!OffsetWithinLimit(entry->ofsx(), entry->ofsy())) {
+            if (info.openInfo) info.openInfo->AddMissingLayer(name);
+            progress->Add(20);
+            continue;
+        }
         if (info.addMode) {
             info.lastLayerId = FileLayerID(entry->id(), info);
             lastFileID = entry->id();

@@ -323,8 +323,10 @@ Future<bool> DecodeGroupT(CImageTile<T>& image, const uint8_t* data, int64_t siz
     std::vector<TEntry> entries;
     std::vector<bool> own;
     if (claimed && claimed->empty()) claimed->assign(size_t(image.tileCount), false);
-    if (!claimed || claimed->size() != size_t(image.tileCount)) own.assign(size_t(image.tileCount), false);
-    std::vector<bool>& seen = own.empty() ? *claimed : own;
+    const bool useClaimed = claimed && claimed->size() == size_t(image.tileCount);
+    if (!useClaimed) own.assign(size_t(image.tileCount), false);
+    // Chosen by the test above, not by own's size: an image without tiles leaves own empty either way.
+    std::vector<bool>& seen = useClaimed ? *claimed : own;
     bool intact = true;
     int64_t pos = 4;
     for (uint32_t i = 0; i < count; ++i) {

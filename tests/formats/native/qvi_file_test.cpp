@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/base/dovid.h"
 #include "engine/document/engine.h"
 #include "engine/document/engine_animation.h"
 #include "engine/document/engine_cms.h"
@@ -360,6 +361,48 @@ TEST(QviFile, OffsetsOffTheTileGridKeepThePixelsInPlace)
     const CDovidLayer* out = dst.e.LayerAt(0);
     EXPECT_TRUE(out->OfsAligned());
     EXPECT_EQ(out->Img32().PixelGet(110 - out->OfsX(), 10 - out->OfsY()).Word(), 0xFF123456u);
+}
+
+// A layer placed farther from the canvas than the largest canvas is wide lies beyond every canvas: it is
+// skipped and listed instead of being sized to reach that far (a crafted offset made the open allocate
+// gigabytes). One placed just inside the limit keeps its pixels where they were.
+TEST(QviFile, LayersPlacedBeyondEveryCanvasAreSkippedAndListed)
+{
+    TempDir dir;
+    Doc src;
+    src.e.Initialize(256, 256);
+    Put(Add(src.e, kLayer32Bpp, L"placed")->Img32(), 10, 10, TBpp32::FromWord(0xFF123456));
+    CQVISaveInfo save;
+    ASSERT_TRUE(CDovidFileQVI::Save(&src.e, dir / "doc.qvi", &save));
+    const Bytes xml = Load(dir / "doc.qvi");
+    const std::string saved(xml.begin(), xml.end());
+    const int far = CDovid::kMaxResolution + 5;
+    const int near = CDovid::kMaxResolution - 123;
+    struct TCase
+    {
+        int x, y;
+        bool loads;
+    };
+    for (const TCase& c : {TCase{far, 0, false}, TCase{0, -far, false}, TCase{-near, near, true}}) {
+        SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
+        std::string text = saved;
+        const size_t at = text.find("parentId=\"-1\"");
+        ASSERT_NE(at, std::string::npos);
+        text.insert(at, "ofsx=\"" + std::to_string(c.x) + "\" ofsy=\"" + std::to_string(c.y) + "\" ");
+        Store(dir / "doc.qvi", text);
+        Doc dst;
+        CQVIOpenInfo open;
+        ASSERT_TRUE(CDovidFileQVI::Open(&dst.e, dir / "doc.qvi", &open));
+        ASSERT_EQ(dst.e.LayerCount(), 1);
+        const CDovidLayer* out = dst.e.LayerAt(0);
+        EXPECT_EQ(out->Name() == L"placed", c.loads);
+        EXPECT_EQ(open.missingLayers,
+                  c.loads ? std::vector<std::wstring>{} : std::vector<std::wstring>{L"placed"});
+        if (c.loads) {
+            EXPECT_EQ(out->Img32().PixelGet(10 + c.x - out->OfsX(), 10 + c.y - out->OfsY()).Word(),
+                      0xFF123456u);
+        }
+    }
 }
 
 // A document whose layers have ids 1 to 3 (the last in a folder with id 1), saved once.

@@ -10,6 +10,7 @@
 #include <lcms2.h>
 #include <zstd.h>
 
+#include "engine/base/dovid.h"
 #include "engine/document/engine.h"
 #include "engine/document/engine_animation.h"
 #include "engine/document/engine_cms.h"
@@ -758,6 +759,64 @@ TEST(DocOpen, DamagedMaterialBitmapsListTheirLayer)
         EXPECT_EQ(open.missingLayers,
                   kind == 2 ? std::vector<std::wstring>{} : std::vector<std::wstring>{L"framed"});
         EXPECT_EQ(doc.e.LayerAt(0)->Overlay().Count(), 1);
+    }
+}
+
+// A layer or mask placed farther from the canvas than the largest canvas is wide lies beyond every canvas:
+// it is left out and its layer listed, instead of being sized to reach that far (a crafted offset made the
+// loader allocate gigabytes). One placed just inside the limit loads.
+TEST(DocOpen, ImagesPlacedBeyondEveryCanvasListTheirLayer)
+{
+    CImageTile32 pixels;
+    pixels.Resize(256, 256);
+    Put(pixels, 3, 3, TBpp32(1, 2, 3, 255));
+    CImageTile16 cover;
+    cover.Resize(256, 256);
+    Put(cover, 3, 3, TBpp16(700));
+    // Not a multiple of the tile size, so that the loader moves the images into place.
+    const int far = CDovid::kMaxResolution + 5;
+    const int near = CDovid::kMaxResolution - 123;
+    struct TCase
+    {
+        const char* name;
+        int layerX, layerY, maskX, maskY;
+        bool loads, keepsMask;
+    };
+    const TCase cases[] = {
+        {"the layer past the right", far, 0, 0, 0, false, false},
+        {"the layer past the top", 0, -far, 0, 0, false, false},
+        {"the mask past the left", 0, 0, -far, 0, true, false},
+        {"the mask past the bottom", 0, 0, 0, far, true, false},
+        {"both just inside", -near, near, near, -near, true, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDocFile f;
+        const auto groups = f.Vidx(f.SaveImage(CImageTileX(&pixels)));
+        const auto maskGroups = f.Vidx(f.SaveImage(CImageTileX(&cover)));
+        const auto mask =
+            pxvinfo::CreateLayerMask(f.b, 256, 256, c.maskX, c.maskY, true, true, 0, maskGroups);
+        TDoc doc;
+        PXVOpenInfo open;
+        ASSERT_NO_FATAL_FAILURE(OpenOneLayer(
+            f, kPXVLayer32, "placed",
+            [&](pxvinfo::LayerBuilder& layer) {
+                layer.add_tileGroupVidx(groups);
+                layer.add_mask(mask);
+                layer.add_ofsx(c.layerX);
+                layer.add_ofsy(c.layerY);
+            },
+            doc, open));
+        EXPECT_EQ(open.missingLayers,
+                  c.keepsMask ? std::vector<std::wstring>{} : std::vector<std::wstring>{L"placed"});
+        ASSERT_EQ(doc.e.LayerCount(), 1);
+        const CDovidLayer* layer = doc.e.LayerAt(0);
+        EXPECT_EQ(layer->Name() == L"placed", c.loads);
+        if (c.loads) {
+            EXPECT_EQ(layer->HasMask(), c.keepsMask);
+            EXPECT_LE(layer->Img32().width, 2 * CDovid::kMaxResolution + 256);
+            EXPECT_LE(layer->Img32().height, 2 * CDovid::kMaxResolution + 256);
+        }
     }
 }
 

@@ -550,6 +550,33 @@ TEST(DocVector, AttachedObjectsHoldOnlyStreamsTheStoreHasOnce)
         EXPECT_EQ(list.Get(i)->img32.PixelGet(3, 4).Word(), TBpp32(5, 6, 7, 255).Word()) << i;
 }
 
+// An image object of no width or height whose stored group names tiles: the group has nowhere to put
+// them and is read as damage, without the decoder reaching for a list of tiles that was never made (found
+// by the fuzzer: undefined behaviour that stops a sanitized build).
+TEST(DocVector, ImageWithoutAreaReadsItsGroupAsDamage)
+{
+    for (const pxvinfo::Rect& rect : {pxvinfo::Rect(3, 4, 0, 10), pxvinfo::Rect(3, 4, 10, 0)}) {
+        SCOPED_TRACE(std::to_string(rect.width()) + " x " + std::to_string(rect.height()));
+        TVectorFile f;
+        CImageTile32 pixels;
+        pixels.Resize(10, 10);
+        Put(pixels, 3, 4, TBpp32(5, 6, 7, 255));
+        const std::vector<int64_t> groups = f.file.SaveImage(CImageTileX(&pixels));
+        ASSERT_EQ(groups.size(), 1u);
+        const nstring path = f.Write([&](doc_test::TDocFile& file) {
+            const pxvinfo::Vec2 zoom(1, 1);
+            const auto i = pxvinfo::CreateVectorElemImage(file.b, &rect, 32, 350, &zoom, 1, 1, groups[0]);
+            return std::vector<flatbuffers::Offset<pxvinfo::VectorElem>>{
+                Elem(file.b, "flat", pxvinfo::VectorElemUnion_VectorElemImage, i.Union())};
+        });
+        TDoc back(false);
+        PXVOpenInfo open;
+        ASSERT_TRUE(OpenPXVWithoutAttach(&back.e, path, nullptr, &open, nullptr));
+        EXPECT_EQ(open.missingLayers, std::vector<std::wstring>{L"vector"});
+        ASSERT_EQ(VectorLayer(back.e)->Vector().List().Count(), 1);
+    }
+}
+
 TEST(DocVector, DamagedElementsRefuseTheFile)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
