@@ -1300,6 +1300,9 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
                 }
             CImageLockPixelGuard<CImage32> lock(canvas);
             NRunInfo run(&TPlaceJob::Func);
+            // Plain copies fill the memory's bandwidth with a few threads; more only cost wake-ups, and on a
+            // loaded machine chances of one held off its processor with a placement in hand.
+            if (magnification <= 1.0 && !gridEach) run.threadLimit = 4;
             NRunTask(&run, params);
         } else {
             for (size_t i = 0; i < n; ++i)

@@ -54,6 +54,10 @@ struct TRowCopy
 // Below this many pixels the copy stays on the painting thread: a stroke's small repaints would wait
 // longer for the workers than for the copy.
 constexpr int64_t kThreadedCopyPixels = 262144;
+// A copy is bound by the memory's bandwidth, which a few threads fill: more only cost wake-ups, and on a
+// loaded machine more chances of one being held off its processor with a band in hand while the paint
+// waits for it.
+constexpr int kCopyThreads = 4;
 
 // Part (sx, sy, sw, sh) of the view's Format_RGB32 image drawn over the painter's logical rectangle (tx,
 // ty, tw, th) when that covers the same number of the painter's image pixels at whole positions (1:1),
@@ -129,18 +133,19 @@ bool CopyToPainterImage(QPainter* painter, const QImage& image, const QTransform
         jobs.push_back(c);
     }
     gCopiedDisplays.fetch_add(1, std::memory_order_relaxed);
-    const int slices = pixels >= kThreadedCopyPixels && NMultiThread() ? int(NMaxThread()) : 1;
+    const int slices = pixels >= kThreadedCopyPixels && NMultiThread() ? int(NMaxThread(kCopyThreads)) : 1;
     if (slices <= 1) {
         for (const TRowCopy& c : jobs)
             for (int y = c.y0; y < c.y1; ++y)
                 std::memcpy(c.to + y * c.toBytes, c.from + y * c.fromBytes, size_t(c.rowLength));
         return true;
     }
-    // Each rectangle in bands of rows, about as many bands over all as there are workers.
+    // Each rectangle in bands of rows, about twice as many bands over all as there are workers, so that the
+    // others take over the bands of one that starts late.
     std::vector<TRowCopy> bands;
     for (const TRowCopy& c : jobs) {
         const int64_t share =
-            std::max<int64_t>(1, (int64_t(c.y1) * c.rowLength / 4 * slices + pixels - 1) / pixels);
+            std::max<int64_t>(1, (int64_t(c.y1) * c.rowLength / 4 * slices * 2 + pixels - 1) / pixels);
         const int step = int((c.y1 + share - 1) / share);
         for (int y = 0; y < c.y1; y += step) {
             TRowCopy b = c;
@@ -154,6 +159,7 @@ bool CopyToPainterImage(QPainter* painter, const QImage& image, const QTransform
     for (TRowCopy& b : bands)
         params.push_back(&b);
     NRunInfo run(&TRowCopy::Func);
+    run.threadLimit = kCopyThreads;
     NRunTask(&run, params);
     return true;
 }
