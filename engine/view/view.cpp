@@ -905,6 +905,36 @@ bool NApartAsBands(std::vector<NRECT> parts)
     return true;
 }
 
+// Whether the rectangle, grown by margin on every side, meets the convex quadrilateral.
+bool NRectMeetsQuad(const NRECT& r, const double q[4][2], double margin)
+{
+    const double x0 = r.x - margin, y0 = r.y - margin;
+    const double x1 = double(r.x) + r.width + margin, y1 = double(r.y) + r.height + margin;
+    const double rect[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    // Separated along one of the rectangle's axes or one of the quadrilateral's edge normals, or not at all.
+    double qx0 = q[0][0], qx1 = q[0][0], qy0 = q[0][1], qy1 = q[0][1];
+    for (int i = 1; i < 4; ++i) {
+        qx0 = std::min(qx0, q[i][0]);
+        qx1 = std::max(qx1, q[i][0]);
+        qy0 = std::min(qy0, q[i][1]);
+        qy1 = std::max(qy1, q[i][1]);
+    }
+    if (qx1 < x0 || qx0 > x1 || qy1 < y0 || qy0 > y1) return false;
+    for (int e = 0; e < 4; ++e) {
+        const double* a = q[e];
+        const double* b = q[(e + 1) % 4];
+        const double nx = a[1] - b[1], ny = b[0] - a[0];
+        const double* inner = q[(e + 2) % 4];
+        const double side = nx * (inner[0] - a[0]) + ny * (inner[1] - a[1]);
+        if (side == 0.0) continue;
+        bool apart = true;
+        for (const auto& c : rect)
+            if ((nx * (c[0] - a[0]) + ny * (c[1] - a[1])) * side >= 0.0) apart = false;
+        if (apart) return false;
+    }
+    return true;
+}
+
 // One placement of a merge, copied on a worker.
 struct TPlaceJob
 {
@@ -1114,6 +1144,20 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
                       (!overlays || (!aux->CanvasMarksShown() && (look != 0 || !aux->GridLook().drawn))) &&
                       RotZoomReadsRows(view, viewTmp->Width(), viewTmp->Height(), info->Rot(), mergeZoom, aa,
                                        &axis, cx, cy);
+        // A composed whole frame that turns or zooms the unrotated canvas image reads only its part under the
+        // client turned back: the placements wholly outside that part are left out, and the image counts
+        // as out of date for whatever reads it next (see tmpStale).
+        std::vector<uint8_t> unseen(n, 0);
+        bool anyUnseen = false;
+        double corners[4][2];
+        if (display != nullptr && all && !identity && !missing && !plainFrames && !placeOnly && !direct &&
+            RotZoomSourceCorners(view, info->Rot(), mergeZoom, &axis, cx, cy, corners)) {
+            for (size_t i = 0; i < n; ++i)
+                if (!written[i].IsNull() && !NRectMeetsQuad(written[i], corners, 4.0)) {
+                    unseen[i] = 1;
+                    anyUnseen = true;
+                }
+        }
         std::vector<CImage32*> shown(n, nullptr);
         std::vector<uint8_t> shownCurrent(n, 0);
         // Read magnified straight from the tiles, a frame without the grid keeps no placement images.
@@ -1121,7 +1165,7 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
             all && !plainFrames && (look != 0 || (magnification > 1.0 && !(direct && look == 0)));
         if (placeShown) {
             for (size_t i = 0; i < n; ++i) {
-                if (tiles[i] == nullptr || written[i].IsNull()) continue;
+                if (tiles[i] == nullptr || written[i].IsNull() || unseen[i]) continue;
                 bool current = false;
                 shown[i] = gpu->Shown(slotOf[i], k, look, places[i].width, current);
                 shownCurrent[i] = current ? 1 : 0;
@@ -1189,6 +1233,7 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
             return;
         }
         const std::function<void(size_t)> copy = [&](size_t i) {
+            if (unseen[i]) return;
             if (CImage32* image = shown[i]) {
                 const NRECT& p = places[i];
                 if (!shownCurrent[i]) {
@@ -1237,8 +1282,8 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
         int64_t area = 0;
         if (NMultiThread() && !plainFrames && n >= 2) {
             drawn.reserve(n);
-            for (const NRECT& r : written)
-                if (!r.IsNull()) {
+            for (size_t i = 0; i < n; ++i)
+                if (const NRECT& r = written[i]; !r.IsNull() && !unseen[i]) {
                     drawn.push_back(r);
                     area += int64_t(r.width) * r.height;
                 }
@@ -1248,13 +1293,16 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
             std::vector<void*> params;
             params.reserve(n);
             for (size_t i = 0; i < n; ++i)
-                if (!written[i].IsNull()) {
+                if (!written[i].IsNull() && !unseen[i]) {
                     jobs[i].copy = &copy;
                     jobs[i].index = i;
                     params.push_back(&jobs[i]);
                 }
             CImageLockPixelGuard<CImage32> lock(canvas);
             NRunInfo run(&TPlaceJob::Func);
+            // Plain copies fill the memory's bandwidth with a few threads; more only cost wake-ups, and on a
+            // loaded machine chances of one held off its processor with a placement in hand.
+            if (magnification <= 1.0 && !gridEach) run.threadLimit = 4;
             NRunTask(&run, params);
         } else {
             for (size_t i = 0; i < n; ++i)
@@ -1263,7 +1311,7 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
         if (gridEach) gridDrawn = true;
         // The placement images of the frames panned to and fro stay; older ones go.
         if (all) gpu->TrimShown(placeShown ? 2 * n : 0);
-        if (all && !missing) tmpStale = false;
+        if (all && !missing) tmpStale = anyUnseen;
     }
 
     // Canvas-space overlays, inside the document's extent in the unrotated canvas image.

@@ -44,6 +44,7 @@ public:
     const TBpp32* Buffer() const override { return nullptr; }
 
     bool Marked(int y) const { return marks[size_t(y)] != 0; }
+    int64_t MarkedRows() const { return int64_t(std::count(marks.begin(), marks.end(), uint8_t(1))); }
     void ClearMarks() { std::fill(marks.begin(), marks.end(), uint8_t(0)); }
     // Writes whose place the caller records itself leave the marks alone.
     void SetMarking(bool on) { marking = on; }

@@ -389,11 +389,20 @@ void CDovidView::BlendAuxOverCanvas(const CUpdateViewState& state)
         CImageLockPixelGuard<const CImage32> auxGuard(viewAux);
         CImageLockPixelGuard<const CImage32> viewGuard(view);
         CImageLockPixelGuard<const CImage32> canvasGuard(canvas);
-        const int n = NMultiThread() ? NProperSliceNum(h, 128) : 1;
+        const bool known = auxRowsKnown && !plainFrames;
+        // Where the overlay is known to hold only a few rows, the blend is little more than the bookkeeping
+        // of the empty ones, and the workers would cost more to wake than the work itself.
+        int64_t busyRows = h;
+        if (known) {
+            busyRows = auxRows->MarkedRows();
+            for (const NRECT& r : auxRects)
+                busyRows += std::max(r.height, 0);
+        }
+        const bool few = known && busyRows * w < 262144;
+        const int n = NMultiThread() && !few ? NProperSliceNum(h, 128) : 1;
         const int slices = n > 1 ? NProperThread(n) : 1;
         const int32_t step = (h + slices - 1) / slices;
         std::vector<TAuxOverCanvas> jobs;
-        const bool known = auxRowsKnown && !plainFrames;
         for (int32_t y = 0; y < h; y += step)
             jobs.push_back({viewAux, view, canvas, canvasSpans.data(), w, y, std::min(y + step, int32_t(h)),
                             known ? auxRows : nullptr, known ? &auxRects : nullptr});

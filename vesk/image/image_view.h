@@ -62,12 +62,19 @@ public:
     // Paints the part (sx, sy, sw, sh) of the image with its top-left at (x, y). With hiDpi the positions
     // are device pixels of the painter's device, so one image pixel covers one device pixel; without it
     // they are truncated to integers, and sw = sh = -1 at (0, 0) means the whole image. A null painter does
-    // nothing.
+    // nothing. Drawn 1:1 into a painter's image at whole device pixels, the rows are copied on the task
+    // runner's workers (the bytes Qt's drawing would leave); anything else is drawn by Qt.
     void Display(QPainter* painter, double x, double y, double sx, double sy, double sw, double sh,
                  bool hiDpi) const;
     void Display(QPainter* painter, double x, double y, bool hiDpi) const;
     void Display(QPainter* painter, bool hiDpi) const;
 };
+
+// Paints every view image through Qt's own drawing, never by the threaded copy of its rows into the
+// painter's image: the reference for the tests of that copy.
+void NSetPlainDisplay(bool on);
+// How many displays so far were drawn by that copy.
+uint64_t NCopiedDisplays();
 
 // Regions of on-screen images that changed since the last repaint, at most one per view, in the order of
 // their first push. The class takes no lock itself: users hold `mutex` around pushes from other threads

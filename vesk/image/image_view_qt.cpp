@@ -4,11 +4,20 @@
 #include <QtCore/QRectF>
 #include <QtGui/QImage>
 #include <QtGui/QPaintDevice>
+#include <QtGui/QPaintEngine>
 #include <QtGui/QPainter>
+#include <QtGui/QRegion>
+#include <QtGui/QTransform>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <cmath>
+#include <cstring>
 #include <stdexcept>
+#include <vector>
+
+#include "vesk/runtime/task.h"
 
 namespace vesk {
 
@@ -21,7 +30,151 @@ int TruncToInt(double v)
     return v >= double(INT_MAX) ? INT_MAX : int(v);
 }
 
+std::atomic<bool> gPlainDisplay{false};
+std::atomic<uint64_t> gCopiedDisplays{0};
+
+// Rows of one rectangle copied from the view's image into the painter's image, one band per worker.
+struct TRowCopy
+{
+    const uchar* from = nullptr;
+    uchar* to = nullptr;
+    int64_t fromBytes = 0; // row lengths of both images
+    int64_t toBytes = 0;
+    int64_t rowLength = 0; // bytes copied a row
+    int y0 = 0, y1 = 0;
+
+    static void Func(void* task)
+    {
+        const TRowCopy* c = static_cast<const TRowCopy*>(GetTaskFuncParam(task));
+        for (int y = c->y0; y < c->y1; ++y)
+            std::memcpy(c->to + y * c->toBytes, c->from + y * c->fromBytes, size_t(c->rowLength));
+    }
+};
+
+// Below this many pixels the copy stays on the painting thread: a stroke's small repaints would wait
+// longer for the workers than for the copy.
+constexpr int64_t kThreadedCopyPixels = 262144;
+// A copy is bound by the memory's bandwidth, which a few threads fill: more only cost wake-ups, and on a
+// loaded machine more chances of one being held off its processor with a band in hand while the paint
+// waits for it.
+constexpr int kCopyThreads = 4;
+
+// Part (sx, sy, sw, sh) of the view's Format_RGB32 image drawn over the painter's logical rectangle (tx,
+// ty, tw, th) when that covers the same number of the painter's image pixels at whole positions (1:1),
+// written by the task runner's workers in place of Qt's drawing on one thread. For an RGB32 source that Qt
+// draws at a whole-pixel offset over an RGB32 or premultiplied ARGB32 image without a changed composition
+// mode or opacity, its drawing is a plain copy of every row's bytes, which this copy reproduces inside the
+// painter's clip. False, having drawn nothing, where anything else would hold: the caller then draws through
+// Qt.
+bool CopyToPainterImage(QPainter* painter, const QImage& image, const QTransform& device, double tx,
+                        double ty, double tw, double th, int sx, int sy, int sw, int sh)
+{
+    if (gPlainDisplay.load(std::memory_order_relaxed)) return false;
+    QPaintEngine* engine = painter->paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster) return false;
+    QPaintDevice* target = engine->paintDevice();
+    if (!target || target->devType() != QInternal::Image) return false;
+    QImage* out = static_cast<QImage*>(target);
+    if (out->format() != QImage::Format_RGB32 && out->format() != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    if (image.format() != QImage::Format_RGB32) return false;
+    if (painter->compositionMode() != QPainter::CompositionMode_SourceOver || painter->opacity() != 1.0)
+        return false;
+    if (painter->hasClipping()) return false;
+    if (device.type() > QTransform::TxScale) return false;
+    // The target rectangle in the device's pixels must be the source part's size at whole positions.
+    const double dx = device.m11() * tx + device.dx();
+    const double dy = device.m22() * ty + device.dy();
+    // Whole device ratios only: at others Qt scales, which need not be a copy.
+    if (device.m11() < 1.0 || device.m22() < 1.0 || device.m11() != std::floor(device.m11()) ||
+        device.m22() != std::floor(device.m22()))
+        return false;
+    const double dw = device.m11() * tw, dh = device.m22() * th;
+    if (dx != std::floor(dx) || dy != std::floor(dy) || dw != double(sw) || dh != double(sh)) return false;
+    if (std::fabs(dx) > 1e9 || std::fabs(dy) > 1e9) return false;
+    // A part reaching beyond the image is cut to it, and the target with it, as Qt cuts it; one of no size
+    // is left to Qt.
+    int px = int(dx), py = int(dy);
+    if (sx < 0) {
+        px -= sx;
+        sw += sx;
+        sx = 0;
+    }
+    if (sy < 0) {
+        py -= sy;
+        sh += sy;
+        sy = 0;
+    }
+    sw = std::min(sw, image.width() - sx);
+    sh = std::min(sh, image.height() - sy);
+    if (sw <= 0 || sh <= 0) return false;
+    const QRect placed(px, py, sw, sh);
+    QRegion clip = engine->systemClip();
+    if (clip.isEmpty()) clip = QRegion(out->rect());
+    clip &= QRegion(out->rect()) & QRegion(placed);
+    // The painter's own image memory, as its engine writes it: no detach (which would leave the engine on
+    // the old pixels).
+    uchar* bits = const_cast<uchar*>(out->constBits());
+    const uchar* from = image.constBits();
+    const int64_t fromBytes = image.bytesPerLine(), toBytes = out->bytesPerLine();
+    std::vector<TRowCopy> jobs;
+    int64_t pixels = 0;
+    for (const QRect& r : clip) {
+        pixels += int64_t(r.width()) * r.height();
+        TRowCopy c;
+        c.from =
+            from + (int64_t(r.y()) - placed.y() + sy) * fromBytes + (int64_t(r.x()) - placed.x() + sx) * 4;
+        c.to = bits + int64_t(r.y()) * toBytes + int64_t(r.x()) * 4;
+        c.fromBytes = fromBytes;
+        c.toBytes = toBytes;
+        c.rowLength = int64_t(r.width()) * 4;
+        c.y0 = 0;
+        c.y1 = r.height();
+        jobs.push_back(c);
+    }
+    gCopiedDisplays.fetch_add(1, std::memory_order_relaxed);
+    const int slices = pixels >= kThreadedCopyPixels && NMultiThread() ? int(NMaxThread(kCopyThreads)) : 1;
+    if (slices <= 1) {
+        for (const TRowCopy& c : jobs)
+            for (int y = c.y0; y < c.y1; ++y)
+                std::memcpy(c.to + y * c.toBytes, c.from + y * c.fromBytes, size_t(c.rowLength));
+        return true;
+    }
+    // Each rectangle in bands of rows, about twice as many bands over all as there are workers, so that the
+    // others take over the bands of one that starts late.
+    std::vector<TRowCopy> bands;
+    for (const TRowCopy& c : jobs) {
+        const int64_t share =
+            std::max<int64_t>(1, (int64_t(c.y1) * c.rowLength / 4 * slices * 2 + pixels - 1) / pixels);
+        const int step = int((c.y1 + share - 1) / share);
+        for (int y = 0; y < c.y1; y += step) {
+            TRowCopy b = c;
+            b.y0 = y;
+            b.y1 = std::min(y + step, c.y1);
+            bands.push_back(b);
+        }
+    }
+    std::vector<void*> params;
+    params.reserve(bands.size());
+    for (TRowCopy& b : bands)
+        params.push_back(&b);
+    NRunInfo run(&TRowCopy::Func);
+    run.threadLimit = kCopyThreads;
+    NRunTask(&run, params);
+    return true;
+}
+
 } // namespace
+
+void NSetPlainDisplay(bool on)
+{
+    gPlainDisplay.store(on, std::memory_order_relaxed);
+}
+
+uint64_t NCopiedDisplays()
+{
+    return gCopiedDisplays.load(std::memory_order_relaxed);
+}
 
 CQtImageBuffer32::CQtImageBuffer32() = default;
 
@@ -99,15 +252,26 @@ void CImageView::Display(QPainter* painter, double x, double y, double sx, doubl
         const QPaintDevice* device = painter->device();
         if (!device) return;
         const double r = device->devicePixelRatio();
+        const bool whole = sx == std::floor(sx) && sy == std::floor(sy) && sw == std::floor(sw) &&
+                           sh == std::floor(sh) && std::fabs(sw) < 1e9 && std::fabs(sh) < 1e9;
+        if (whole && CopyToPainterImage(painter, *image, painter->deviceTransform(), x / r, y / r, sw / r,
+                                        sh / r, int(sx), int(sy), int(sw), int(sh)))
+            return;
         painter->drawImage(QRectF(x / r, y / r, sw / r, sh / r), *image, QRectF(sx, sy, sw, sh));
         return;
     }
     const int ix = TruncToInt(x), iy = TruncToInt(y), isx = TruncToInt(sx), isy = TruncToInt(sy);
     const int isw = TruncToInt(sw), ish = TruncToInt(sh);
-    if (isx == 0 && isy == 0 && isw == -1 && ish == -1)
+    if (isx == 0 && isy == 0 && isw == -1 && ish == -1) {
+        if (CopyToPainterImage(painter, *image, painter->deviceTransform(), ix, iy, image->width(),
+                               image->height(), 0, 0, image->width(), image->height()))
+            return;
         painter->drawImage(QPoint(ix, iy), *image);
-    else
-        painter->drawImage(ix, iy, *image, isx, isy, isw, ish);
+        return;
+    }
+    if (CopyToPainterImage(painter, *image, painter->deviceTransform(), ix, iy, isw, ish, isx, isy, isw, ish))
+        return;
+    painter->drawImage(ix, iy, *image, isx, isy, isw, ish);
 }
 
 void CImageView::Display(QPainter* painter, double x, double y, bool hiDpi) const

@@ -979,6 +979,23 @@ void BltRotZoom32MT(CImage32* dst, CImage32* src, double angle, double scale, bo
     BltRotZoom32MT(dst, src, angle, scale, filter, axis, 0, 0, dst->Width(), dst->Height(), cx, cy);
 }
 
+bool RotZoomSourceCorners(const CImage32* dst, double angle, double scale, const CVector2<double>* axis,
+                          int cx, int cy, double corners[4][2])
+{
+    if (!dst || dst->Width() <= 0 || dst->Height() <= 0) return false;
+    if (scale == 0 || !std::isfinite(scale) || !std::isfinite(angle)) return false;
+    const TMap32 m = Map32(dst, angle, scale, axis, cx, cy);
+    // The samples sit at pixel centres: half a step back is the corner of the first pixel.
+    const double vx = double(m.vx - m.mx / 2 - m.nx / 2), vy = double(m.vy - m.my / 2 - m.ny / 2);
+    const double w = dst->Width(), h = dst->Height();
+    const double at[4][2] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+    for (int i = 0; i < 4; ++i) {
+        corners[i][0] = (vx + at[i][0] * double(m.mx) + at[i][1] * double(m.nx)) / 65536.0;
+        corners[i][1] = (vy + at[i][0] * double(m.my) + at[i][1] * double(m.ny)) / 65536.0;
+    }
+    return true;
+}
+
 bool RotZoomReadsRows(const CImage32* dst, int srcWidth, int srcHeight, double angle, double scale,
                       bool filter, const CVector2<double>* axis, int cx, int cy)
 {

@@ -51,6 +51,12 @@ bool RotZoomReadsRows(const CImage32* dst, int srcWidth, int srcHeight, double a
 void BltZoomRows32MT(CImage32* dst, const CRotZoomRowSource& src, double angle, double scale,
                      const CVector2<double>* axis, int cx, int cy, bool threads);
 
+// The source positions (in source pixels) that BltRotZoom32 over the whole of dst samples at the outer
+// corners of dst's corner pixels, top-left, top-right, bottom-right, bottom-left: every sample lies inside
+// their quadrilateral, and its filter's taps within a pixel and a half of it. False when nothing is drawn.
+bool RotZoomSourceCorners(const CImage32* dst, double angle, double scale, const CVector2<double>* axis,
+                          int cx, int cy, double corners[4][2]);
+
 // One slice of BltRotZoom32MT: the rows y0 + index * rowsPerSlice onwards of the clipped rectangle.
 class CBltRotZoom32Thread
 {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -218,4 +221,57 @@ TEST_F(WidgetCanvasPaint, DebugUpdateRepaintsOnlyUnderADeveloperOverlay)
         set(0);
     }
     EXPECT_EQ(repaints(), 0);
+}
+
+// The widget's real paints into its window copy the view image's rows into the window's own image: the
+// window then holds what Qt's drawing of the view image leaves, for a whole repaint and for a part (the
+// paint's clip, with the part or the whole view drawn as "env/repaintPart" says) over a window that showed
+// something else, at a size where the copy goes on the workers.
+// The view image's alpha bytes are not all opaque: Qt copies them as they are.
+TEST_F(WidgetCanvasPaint, RealPaintCopiesTheViewImageAsQtDrawsIt)
+{
+    auto w = NewCanvas(false);
+    w->resize(720, 410);
+    w->show();
+    w->mReady = true;
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    CImageView* view = w->Canvas()->View()->View();
+    ASSERT_GE(int64_t(view->Width()) * view->Height(), 262144);
+    const auto window = [&](bool plain, const QRect& part, bool pattern) {
+        if (pattern) {
+            for (int y = 0; y < view->Height(); ++y)
+                for (int x = 0; x < view->Width(); ++x)
+                    view->PixelSetNC(
+                        x, y, TBpp32(uint8_t(x * 5 + y), uint8_t(y * 3), uint8_t(x ^ y), uint8_t(x + y)));
+        } else {
+            view->Fill(TBpp32::FromWord(0xFF336699));
+        }
+        NSetPlainDisplay(plain);
+        const uint64_t before = NCopiedDisplays();
+        w->repaint(part);
+        EXPECT_EQ(NCopiedDisplays() - before, plain ? 0u : 1u) << part.width();
+        NSetPlainDisplay(false);
+        return QGuiApplication::primaryScreen()->grabWindow(w->winId()).toImage();
+    };
+    CDovidSystem* s = AM()->System();
+    const uint8_t old = s->repaintPart;
+    for (const uint8_t partOnly : {1, 0})
+        for (const QRect& r : {w->rect(), QRect(13, 17, 301, 177)}) {
+            s->repaintPart = partOnly;
+            window(true, w->rect(), false);
+            const QImage qt = window(true, r, true);
+            window(true, w->rect(), false);
+            const QImage copied = window(false, r, true);
+            ASSERT_FALSE(qt.isNull());
+            ASSERT_EQ(qt.size(), copied.size());
+            ASSERT_EQ(qt.format(), copied.format());
+            EXPECT_EQ(qt.pixel(20, 30) & 0xFFFFFF, qRgb(20 ^ 30, 90, 20 * 5 + 30) & 0xFFFFFF);
+            for (int y = 0; y < qt.height(); ++y)
+                ASSERT_EQ(
+                    std::memcmp(qt.constScanLine(y), copied.constScanLine(y), size_t(qt.bytesPerLine())), 0)
+                    << "row " << y << " of the paint of " << r.width() << " x " << r.height()
+                    << ", part only " << int(partOnly);
+        }
+    s->repaintPart = old;
 }

@@ -315,9 +315,9 @@ TEST_F(ViewFrames, OutsidePaintedOnlyWhereItChangedEqualsThePlainRoad)
     NSetMultiThread(true);
 }
 
-// Whole frames magnified by a power of two and zoomed from there (zoom 1.5, 3 and 6, at 0 and 180 degrees
-// and mirrored) with the grid off and on, panned, then redrawn in part twice (the part reads the unrotated
-// canvas image around it, which the whole frames before it may not have written) and whole again.
+// Whole frames magnified by a power of two and zoomed from there (zoom 1.5, 3 and 6, at 0, 180 and 30
+// degrees and mirrored) with the grid off and on, panned, then redrawn in part twice (the part reads the
+// unrotated canvas image around it, which the whole frames before it may not have written) and whole again.
 TEST_F(ViewFrames, ZoomedFromTheTilesEqualsThePlainRoad)
 {
     CDovidLayer* top = e.LayerAt(e.LayerCount() - 1);
@@ -332,7 +332,7 @@ TEST_F(ViewFrames, ZoomedFromTheTilesEqualsThePlainRoad)
             Resize(threads ? 640 : 333, threads ? 480 : 250);
             for (const bool grid : {false, true})
                 for (const double zoom : {1.5, 3.0, 6.0})
-                    for (const double rot : {0.0, std::numbers::pi})
+                    for (const double rot : {0.0, std::numbers::pi, kRot30})
                         for (const bool mirror : {false, true}) {
                             param.system.grid.SetEnabled(grid);
                             const std::string z =
@@ -355,6 +355,9 @@ TEST_F(ViewFrames, ZoomedFromTheTilesEqualsThePlainRoad)
                             }
                             Frame(zoom, rot, 0.0, false, mirror);
                             ASSERT_TRUE(Same(z + " whole again"));
+                            // Whatever a frame left out of the unrotated canvas image, it is whole when
+                            // handed out.
+                            ASSERT_TRUE(fast.ViewTmp()->IsSame(plain.ViewTmp())) << z;
                         }
         }
     param.system.grid.SetEnabled(true);

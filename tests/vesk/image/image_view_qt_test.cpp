@@ -7,11 +7,16 @@
 #include <QtCore/QCoreApplication>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
+#include <QtGui/QPaintEngine>
 #include <QtGui/QPainter>
+#include <QtGui/QRegion>
 
 #include <climits>
+#include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 using namespace vesk;
 using vesk_test::App;
@@ -211,4 +216,88 @@ TEST(CImageViewDirty, QueueSemantics)
     dirty.Push(nullptr, 0, 0, 4, 4);
     dirty.Push(&b, 0, 0, 4, 4);
     EXPECT_FALSE(dirty.ViewConflict());
+}
+
+// Drawn 1:1 into a painter's image the rows are copied on the workers; the painter's image must hold the
+// bytes Qt's own drawing leaves, wherever that copy applies and wherever it gives way to Qt: both image
+// formats it writes and two it leaves to Qt, a translated painter, a clip, the system clip of a paint, a
+// changed composition mode or opacity, high DPI, parts and odd sizes, and a client large enough to be cut
+// into bands for the workers. The view's alpha bytes are not all opaque, as Qt copies them as they are.
+TEST(CImageView, CopiedDisplayLeavesWhatQtDrawingLeaves)
+{
+    App();
+    CImageView view(731, 419);
+    for (int y = 0; y < view.Height(); ++y)
+        for (int x = 0; x < view.Width(); ++x)
+            view.PixelSetNC(x, y, TBpp32(uint8_t(x * 7 + y), uint8_t(y * 5), uint8_t(x ^ y), uint8_t(x * y)));
+    struct TCase
+    {
+        const char* what;
+        QImage::Format format;
+        qreal ratio;
+        bool hiDpi;
+        double x, y, sx, sy, sw, sh; // sw = -1: the whole image
+        bool copied;                 // drawn by the copy rather than by Qt
+        std::function<void(QPainter&)> set;
+    };
+    const auto none = [](QPainter&) {};
+    const std::vector<TCase> cases = {
+        {"whole, premultiplied", QImage::Format_ARGB32_Premultiplied, 1, false, 0, 0, 0, 0, -1, -1, true,
+         none},
+        {"whole, RGB32", QImage::Format_RGB32, 1, false, 0, 0, 0, 0, -1, -1, true, none},
+        {"whole at an offset", QImage::Format_ARGB32_Premultiplied, 1, false, 13, 7, 0, 0, -1, -1, true,
+         none},
+        {"part", QImage::Format_RGB32, 1, false, 3, 4, 10, 11, 333, 201, true, none},
+        {"part, high DPI", QImage::Format_ARGB32_Premultiplied, 2, true, 10, 20, 5, 6, 611, 301, true, none},
+        {"whole, high DPI", QImage::Format_ARGB32_Premultiplied, 2, true, 0, 0, 0, 0, 731, 419, true, none},
+        {"translated", QImage::Format_ARGB32_Premultiplied, 1, false, 0, 0, 0, 0, -1, -1, true,
+         [](QPainter& p) { p.translate(-17, 9); }},
+        {"system clip", QImage::Format_ARGB32_Premultiplied, 1, true, 0, 0, 0, 0, 731, 419, true, none},
+        {"clipped", QImage::Format_ARGB32_Premultiplied, 1, false, 0, 0, 0, 0, -1, -1, false,
+         [](QPainter& p) { p.setClipRect(50, 60, 200, 100); }},
+        {"half pixel", QImage::Format_ARGB32_Premultiplied, 1, true, 0, 0, 0, 0, 731, 419, false,
+         [](QPainter& p) { p.translate(0.5, 0); }},
+        {"scaled", QImage::Format_ARGB32_Premultiplied, 1, false, 0, 0, 0, 0, -1, -1, false,
+         [](QPainter& p) { p.scale(1.5, 1.5); }},
+        {"opacity", QImage::Format_ARGB32_Premultiplied, 1, false, 0, 0, 0, 0, -1, -1, false,
+         [](QPainter& p) { p.setOpacity(0.5); }},
+        {"source mode", QImage::Format_ARGB32_Premultiplied, 1, false, 0, 0, 0, 0, -1, -1, false,
+         [](QPainter& p) { p.setCompositionMode(QPainter::CompositionMode_Multiply); }},
+        {"beyond the image", QImage::Format_ARGB32_Premultiplied, 1, true, 0, 0, 700, 400, 100, 100, true,
+         none},
+        {"before the image", QImage::Format_RGB32, 2, true, 30, 40, -9, -7, 200, 100, true, none},
+        {"ratio 1.5", QImage::Format_ARGB32_Premultiplied, 1.5, true, 0, 0, 0, 0, 731, 419, false, none},
+        {"ARGB32", QImage::Format_ARGB32, 1, false, 0, 0, 0, 0, -1, -1, false, none},
+        {"RGB16", QImage::Format_RGB16, 1, false, 0, 0, 0, 0, -1, -1, false, none},
+    };
+    for (const TCase& c : cases) {
+        QImage drawn[2];
+        for (const bool plain : {true, false}) {
+            NSetPlainDisplay(plain);
+            QImage target(800, 500, c.format);
+            target.fill(QColor(10, 20, 30, 40));
+            target.setDevicePixelRatio(c.ratio);
+            const uint64_t before = NCopiedDisplays();
+            // A widget's paint limits its painter to the widget's region that needs painting.
+            if (std::string(c.what) == "system clip")
+                target.paintEngine()->setSystemClip(QRegion(40, 30, 500, 200) + QRegion(5, 300, 90, 91));
+            {
+                QPainter painter(&target);
+                c.set(painter);
+                if (c.sw < 0)
+                    view.Display(&painter, c.x, c.y, c.hiDpi);
+                else
+                    view.Display(&painter, c.x, c.y, c.sx, c.sy, c.sw, c.sh, c.hiDpi);
+            }
+            EXPECT_EQ(NCopiedDisplays() - before, !plain && c.copied ? 1u : 0u) << c.what;
+            drawn[plain ? 0 : 1] = target;
+        }
+        NSetPlainDisplay(false);
+        ASSERT_EQ(drawn[0].sizeInBytes(), drawn[1].sizeInBytes()) << c.what;
+        for (int y = 0; y < drawn[0].height(); ++y)
+            ASSERT_EQ(std::memcmp(drawn[0].constScanLine(y), drawn[1].constScanLine(y),
+                                  size_t(drawn[0].bytesPerLine())),
+                      0)
+                << c.what << ", row " << y;
+    }
 }
