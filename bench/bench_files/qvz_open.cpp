@@ -10,13 +10,13 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <sys/resource.h>
 #include <unistd.h>
 #include <zstd.h>
 
+#include "bench/bench_files/bench_threads.h"
 #include "bench/bench_files/qvz_doc.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
@@ -91,8 +91,7 @@ int64_t ProcessMinorFaults()
 void BM_QvzOpen(benchmark::State& state)
 {
     TQvzOpen& b = OpenBench();
-    const int before = NCPUPool().MaxThreadCount();
-    NCPUPool().SetMaxThreadCount(int(state.range(0)));
+    const vesk_bench::CPoolWorkers workers(int(state.range(0)));
     int64_t faults = 0;
     for (auto _ : state) {
         const int64_t faultsBefore = ProcessMinorFaults();
@@ -113,7 +112,6 @@ void BM_QvzOpen(benchmark::State& state)
         }
         state.ResumeTiming();
     }
-    NCPUPool().SetMaxThreadCount(before);
     state.counters["faults"] = benchmark::Counter(double(faults), benchmark::Counter::kAvgIterations);
     state.SetBytesProcessed(int64_t(state.iterations()) * b.RawBytes());
 }
@@ -124,18 +122,14 @@ void BM_QvzOpenZstdPeer(benchmark::State& state)
     const int threads = int(state.range(0));
     for (auto _ : state) {
         std::atomic<size_t> next{0};
-        std::vector<std::thread> pool;
-        for (int t = 0; t < threads; ++t)
-            pool.emplace_back([&b, &next] {
-                ZSTD_DCtx* dctx = ZSTD_createDCtx();
-                std::vector<char> raw(kTile * kTile * 4);
-                for (size_t i = next++; i < b.frames.size(); i = next++)
-                    benchmark::DoNotOptimize(ZSTD_decompressDCtx(dctx, raw.data(), raw.size(),
-                                                                 b.frames[i].data(), b.frames[i].size()));
-                ZSTD_freeDCtx(dctx);
-            });
-        for (std::thread& t : pool)
-            t.join();
+        vesk_bench::NRunOnThreads(threads, [&b, &next](int) {
+            ZSTD_DCtx* dctx = ZSTD_createDCtx();
+            std::vector<char> raw(kTile * kTile * 4);
+            for (size_t i = next++; i < b.frames.size(); i = next++)
+                benchmark::DoNotOptimize(ZSTD_decompressDCtx(dctx, raw.data(), raw.size(), b.frames[i].data(),
+                                                             b.frames[i].size()));
+            ZSTD_freeDCtx(dctx);
+        });
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * b.RawBytes());
 }
