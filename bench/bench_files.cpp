@@ -16,7 +16,6 @@
 #include <vector>
 
 #include <atomic>
-#include <thread>
 #include <utility>
 
 #include <fcntl.h>
@@ -24,6 +23,7 @@
 #include <unistd.h>
 #include <zstd.h>
 
+#include "bench/bench_files/bench_threads.h"
 #include "bench/bench_files/qvz_doc.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
@@ -31,7 +31,6 @@
 #include "formats/native/qvi_options.h"
 #include "formats/native/qvp_file.h"
 #include "vesk/core/string_convert.h"
-#include "vesk/runtime/task.h"
 
 #if KV_HAVE_LIBPNG
 #include <png.h>
@@ -101,17 +100,9 @@ void Finish(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * Bench().RawBytes());
 }
 
-// The task runner at n workers for the scope (the single-file document packs its tiles over it).
-struct TWorkers
-{
-    explicit TWorkers(int n) : saved(g_maxThread.load()) { NSetMaxThread(n); }
-    ~TWorkers() { NSetMaxThread(saved); }
-    int saved;
-};
-
 void BM_QvpSave(benchmark::State& state)
 {
-    const TWorkers workers(int(state.range(0)));
+    const vesk_bench::CPoolWorkers workers(int(state.range(0)));
     TBench& b = Bench();
     const nstring path = utf8_to_nstring(b.dir + "doc.qvp");
     for (auto _ : state) {
@@ -124,7 +115,7 @@ void BM_QvpSave(benchmark::State& state)
 
 void BM_QvpOpen(benchmark::State& state)
 {
-    const TWorkers workers(int(state.range(0)));
+    const vesk_bench::CPoolWorkers workers(int(state.range(0)));
     TBench& b = Bench();
     const nstring path = utf8_to_nstring(b.dir + "doc.qvp");
     CQVISaveInfo save;
@@ -166,12 +157,7 @@ bool WriteZstd(TBench& b, const std::string& path, int level, int threads)
         }
         ZSTD_freeCCtx(cctx);
     };
-    std::vector<std::thread> pool;
-    for (int t = 1; t < threads; ++t)
-        pool.emplace_back(work, t);
-    work(0);
-    for (std::thread& th : pool)
-        th.join();
+    vesk_bench::NRunOnThreads(threads, work);
     FILE* f = std::fopen(path.c_str(), "wb");
     bool written = ok && f != nullptr;
     for (const std::vector<char>& frame : frames) {
@@ -231,12 +217,7 @@ void BM_ZstdOpen(benchmark::State& state)
                     dctx, raw.data(), raw.size(), data.data() + frames[i].first, frames[i].second));
             ZSTD_freeDCtx(dctx);
         };
-        std::vector<std::thread> pool;
-        for (int t = 1; t < threads; ++t)
-            pool.emplace_back(work, t);
-        work(0);
-        for (std::thread& th : pool)
-            th.join();
+        vesk_bench::NRunOnThreads(threads, work);
     }
     Finish(state);
 }

@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "bench/bench_files/bench_threads.h"
 #include "bench/bench_files/qvz_doc.h"
 #include "engine/undo/undo_history.h"
 #include "formats/autosave/auto_save.h"
@@ -127,12 +128,8 @@ struct TAutoSaveRun
 void BM_QvzAutoSavePass(benchmark::State& state)
 {
     const bool groups = state.range(0) != 0;
-    // The pool at 8 workers, as the full save it is compared with; it sizes itself once at its first task.
-    const int savedWorkers = NCPUPool().MaxThreadCount();
-    Future<bool> warm = NAsync([] { return true; }, NExecutor_CPUPool);
-    FutureBlocker::Wait(warm);
-    NSetMaxThread(8);
-    NCPUPool().SetMaxThreadCount(8);
+    // The pool at 8 workers, as the full save it is compared with.
+    const vesk_bench::CPoolWorkers workers(8);
     NEnableTileGroupSave(groups);
     // One attached file per setting, kept over the repetitions (the full save that attaches takes long).
     // The document is made first, so that it outlives the run at exit.
@@ -163,8 +160,6 @@ void BM_QvzAutoSavePass(benchmark::State& state)
     state.counters["slices"] = slices / n;
     state.counters["pass_KiB"] = bytes / n / 1024.0;
     NEnableTileGroupSave(false);
-    NCPUPool().SetMaxThreadCount(savedWorkers);
-    NSetMaxThread(savedWorkers);
 }
 
 } // namespace

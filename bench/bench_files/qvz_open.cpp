@@ -1,8 +1,8 @@
 // Opening the 8K document of qvz_doc.h, saved into a QVZ page store, with OpenPXVWithoutAttach at 1 and 8
 // CPU workers, beside the same tiles as zstd level-1 frames decoded with ZSTD_decompressDCtx on as many
 // threads (one context each, frames in memory, no image built, which favours the peer). Closing the opened
-// document is left out of the timed region. Rates are MB/s of raw pixels. KV_BENCH_FILES_SCALE=n divides the
-// sides.
+// document is left out of the timed region. Rates are MB/s of raw pixels; each row also gives the CPU time
+// of the whole process per open. KV_BENCH_FILES_SCALE=n divides the sides.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -10,13 +10,13 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <sys/resource.h>
 #include <unistd.h>
 #include <zstd.h>
 
+#include "bench/bench_files/bench_threads.h"
 #include "bench/bench_files/qvz_doc.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
@@ -80,29 +80,39 @@ TQvzOpen& OpenBench()
     return bench;
 }
 
-// Page faults of the whole process (the workers' included) since it started.
-int64_t ProcessMinorFaults()
+// Page faults and CPU time (user and system, in milliseconds) of the whole process, the workers' included,
+// since it started. On a loaded machine the CPU time of a row varies far less than its real time.
+struct TProcessUse
 {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return int64_t(u.ru_minflt);
-}
+    int64_t faults = 0;
+    double cpuMs = 0;
+
+    static TProcessUse Now()
+    {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+        return {int64_t(u.ru_minflt), ms(u.ru_utime) + ms(u.ru_stime)};
+    }
+};
 
 void BM_QvzOpen(benchmark::State& state)
 {
     TQvzOpen& b = OpenBench();
-    const int before = NCPUPool().MaxThreadCount();
-    NCPUPool().SetMaxThreadCount(int(state.range(0)));
+    const vesk_bench::CPoolWorkers workers(int(state.range(0)));
     int64_t faults = 0;
+    double cpuMs = 0;
     for (auto _ : state) {
-        const int64_t faultsBefore = ProcessMinorFaults();
+        const TProcessUse before = TProcessUse::Now();
         CDovidEngineParam param;
         auto e = std::make_unique<CDovidEngine>(param);
         PXVOpenInfo info;
         if (!OpenPXVWithoutAttach(e.get(), b.path, nullptr, &info, nullptr) ||
             e->LayerCount() != vesk_bench::kBenchLayers)
             state.SkipWithError("open failed");
-        faults += ProcessMinorFaults() - faultsBefore;
+        const TProcessUse after = TProcessUse::Now();
+        faults += after.faults - before.faults;
+        cpuMs += after.cpuMs - before.cpuMs;
         // The peer frees nothing comparable: closing the document is not part of opening it. The second
         // argument closes it as a canvas does, giving the free memory back, so the next open starts cold.
         state.PauseTiming();
@@ -113,8 +123,8 @@ void BM_QvzOpen(benchmark::State& state)
         }
         state.ResumeTiming();
     }
-    NCPUPool().SetMaxThreadCount(before);
     state.counters["faults"] = benchmark::Counter(double(faults), benchmark::Counter::kAvgIterations);
+    state.counters["cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
     state.SetBytesProcessed(int64_t(state.iterations()) * b.RawBytes());
 }
 
@@ -122,21 +132,21 @@ void BM_QvzOpenZstdPeer(benchmark::State& state)
 {
     TQvzOpen& b = OpenBench();
     const int threads = int(state.range(0));
+    double cpuMs = 0;
     for (auto _ : state) {
+        const TProcessUse before = TProcessUse::Now();
         std::atomic<size_t> next{0};
-        std::vector<std::thread> pool;
-        for (int t = 0; t < threads; ++t)
-            pool.emplace_back([&b, &next] {
-                ZSTD_DCtx* dctx = ZSTD_createDCtx();
-                std::vector<char> raw(kTile * kTile * 4);
-                for (size_t i = next++; i < b.frames.size(); i = next++)
-                    benchmark::DoNotOptimize(ZSTD_decompressDCtx(dctx, raw.data(), raw.size(),
-                                                                 b.frames[i].data(), b.frames[i].size()));
-                ZSTD_freeDCtx(dctx);
-            });
-        for (std::thread& t : pool)
-            t.join();
+        vesk_bench::NRunOnThreads(threads, [&b, &next](int) {
+            ZSTD_DCtx* dctx = ZSTD_createDCtx();
+            std::vector<char> raw(kTile * kTile * 4);
+            for (size_t i = next++; i < b.frames.size(); i = next++)
+                benchmark::DoNotOptimize(ZSTD_decompressDCtx(dctx, raw.data(), raw.size(), b.frames[i].data(),
+                                                             b.frames[i].size()));
+            ZSTD_freeDCtx(dctx);
+        });
+        cpuMs += TProcessUse::Now().cpuMs - before.cpuMs;
     }
+    state.counters["cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
     state.SetBytesProcessed(int64_t(state.iterations()) * b.RawBytes());
 }
 

@@ -9,13 +9,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
 #include <zstd.h>
 
+#include "bench/bench_files/bench_threads.h"
 #include "bench/bench_files/qvz_doc.h"
 #include "formats/pagedoc/doc_describe.h"
 #include "formats/pagedoc/doc_save.h"
@@ -29,28 +29,6 @@ using namespace vesk;
 namespace {
 
 constexpr int kTile = CImageTile32::kTile;
-
-// The CPU pool at n workers for one run, restored after.
-class CPoolWorkers
-{
-public:
-    explicit CPoolWorkers(int n) : saved(NCPUPool().MaxThreadCount())
-    {
-        // The pool sizes itself once at its first task; that must not undo the count set here.
-        Future<bool> warm = NAsync([] { return true; }, NExecutor_CPUPool);
-        FutureBlocker::Wait(warm);
-        NSetMaxThread(n);
-        NCPUPool().SetMaxThreadCount(n);
-    }
-    ~CPoolWorkers()
-    {
-        NCPUPool().SetMaxThreadCount(saved);
-        NSetMaxThread(saved);
-    }
-
-private:
-    int saved;
-};
 
 struct TScratch
 {
@@ -76,7 +54,7 @@ TScratch& Scratch()
 void BM_QvzSave(benchmark::State& state)
 {
     vesk_bench::TBenchDocument& doc = vesk_bench::BenchDocument();
-    CPoolWorkers workers(int(state.range(0)));
+    vesk_bench::CPoolWorkers workers(int(state.range(0)));
     const std::string file = Scratch().dir + "save.qvz";
     for (auto _ : state) {
         std::remove(file.c_str());
@@ -130,26 +108,22 @@ void BM_ZstdTilesSave(benchmark::State& state)
     std::vector<std::vector<uint8_t>> out(static_cast<size_t>(threads));
     for (auto _ : state) {
         std::atomic<bool> ok{true};
-        std::vector<std::thread> pool;
-        for (int t = 0; t < threads; ++t)
-            pool.emplace_back([&, t] {
-                ZSTD_CCtx* cctx = ZSTD_createCCtx();
-                std::vector<uint8_t>& buf = out[size_t(t)];
-                buf.resize(bound * (set.tiles.size() / size_t(threads) + 1));
-                size_t at = 0;
-                for (size_t i = size_t(t); i < set.tiles.size(); i += size_t(threads)) {
-                    const size_t n = ZSTD_compressCCtx(cctx, buf.data() + at, bound, set.tiles[i].data(),
-                                                       set.tiles[i].size(), 1);
-                    if (ZSTD_isError(n))
-                        ok = false;
-                    else
-                        at += n;
-                }
-                buf.resize(at);
-                ZSTD_freeCCtx(cctx);
-            });
-        for (std::thread& t : pool)
-            t.join();
+        vesk_bench::NRunOnThreads(threads, [&](int t) {
+            ZSTD_CCtx* cctx = ZSTD_createCCtx();
+            std::vector<uint8_t>& buf = out[size_t(t)];
+            buf.resize(bound * (set.tiles.size() / size_t(threads) + 1));
+            size_t at = 0;
+            for (size_t i = size_t(t); i < set.tiles.size(); i += size_t(threads)) {
+                const size_t n = ZSTD_compressCCtx(cctx, buf.data() + at, bound, set.tiles[i].data(),
+                                                   set.tiles[i].size(), 1);
+                if (ZSTD_isError(n))
+                    ok = false;
+                else
+                    at += n;
+            }
+            buf.resize(at);
+            ZSTD_freeCCtx(cctx);
+        });
         const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         off_t offset = 0;
         for (const std::vector<uint8_t>& b : out) {
@@ -183,7 +157,7 @@ void BM_QvzIncrementalOneTile(benchmark::State& state)
 {
     vesk_bench::TBenchDocument& doc = vesk_bench::BenchDocument();
     const bool groups = state.range(0) != 0;
-    CPoolWorkers workers(8);
+    vesk_bench::CPoolWorkers workers(8);
     NEnableTileGroupSave(groups);
     const std::string file = Scratch().dir + "incremental.qvz";
     std::remove(file.c_str());

@@ -86,28 +86,22 @@ bool ValidVidx(int64_t v)
     return v != 0 && v != -1;
 }
 
-// Tenths of one image's groups turned into whole units of the layer's 10.
+// Tenths of one image's groups turned into whole units of the layer's 10. The groups of a layer decode at
+// once and report from their workers: each call owns its own stretch of the running count and reports the
+// whole units that stretch completes, so the units add up exactly to the tenths however the calls meet.
 struct TTileProgress
 {
     std::atomic<int32_t> done{0};
-    std::atomic<int32_t> pending{0};
     int32_t total = 0;
     std::function<void(int)> report;
 
     void Add(int tenths)
     {
         if (tenths <= 0 || total <= 0) return;
-        done += tenths;
-        pending += tenths;
-        int32_t p = pending.exchange(0);
-        const int32_t units = int32_t(int64_t(10) * p / total);
-        if (units == 0) {
-            pending += p;
-            return;
-        }
-        const int32_t used = int32_t(int64_t(units) * total / 10);
-        pending += p - used;
-        if (report) report(units);
+        const int32_t before = done.fetch_add(tenths);
+        const int32_t units =
+            int32_t(int64_t(10) * (before + tenths) / total) - int32_t(int64_t(10) * before / total);
+        if (units > 0 && report) report(units);
     }
 };
 

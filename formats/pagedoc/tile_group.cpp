@@ -283,15 +283,22 @@ struct TDecodeShared
 {
     std::atomic<bool> failed{false};
     std::atomic<int> completed{0};
-    int reported = 0; // tenths, touched only on the sequential pool
+    std::atomic<int> reported{0}; // tenths
+    std::mutex reporting;
     int count = 0;
     std::function<void(int)> progress;
 
-    void Report(int tenths)
+    // Raises the tenths reported to upTo and hands on the rise. The workers that finish tiles call it, so
+    // the rises are taken under a lock: the caller's progress is never called twice at once and its tenths
+    // never add up past 10. The lock is only taken for a rise, at most ten times a group.
+    void ReportUpTo(int upTo)
     {
-        if (tenths <= 0) return;
-        reported += tenths;
-        if (progress) progress(tenths);
+        if (reported.load(std::memory_order_relaxed) >= upTo) return;
+        std::lock_guard<std::mutex> lock(reporting);
+        const int was = reported.load(std::memory_order_relaxed);
+        if (was >= upTo) return;
+        reported.store(upTo, std::memory_order_relaxed);
+        if (progress) progress(upTo - was);
     }
 };
 
@@ -307,7 +314,7 @@ Future<bool> DecodeGroupT(CImageTile<T>& image, const uint8_t* data, int64_t siz
     auto finish = [shared](bool ok) {
         return NAsync(
             [shared, ok]() {
-                shared->Report(10 - shared->reported);
+                shared->ReportUpTo(10);
                 return ok;
             },
             NExecutor_Sequential);
@@ -396,8 +403,7 @@ Future<bool> DecodeGroupT(CImageTile<T>& image, const uint8_t* data, int64_t siz
                             return false;
                         }
                     }
-                    // Collapsing and cleaning here, on the worker that has the tile in its cache, keeps
-                    // them off the one sequential thread that collects the results.
+                    // Collapsing and cleaning here, on the worker that has the tile in its cache.
                     image.OptimizeTile(e.col, e.row, true);
                     if (decoded) decoded(e.col, e.row);
                     return true;
@@ -406,7 +412,7 @@ Future<bool> DecodeGroupT(CImageTile<T>& image, const uint8_t* data, int64_t siz
                 .ThenValue(
                     [shared, &image, marks, e](bool ok) {
                         const int done = ++shared->completed;
-                        shared->Report(done * 10 / shared->count - shared->reported);
+                        shared->ReportUpTo(done * 10 / shared->count);
                         if (ok) {
                             if (marks) {
                                 const size_t index = size_t(e.row) * size_t(image.cols) + size_t(e.col);
@@ -416,14 +422,14 @@ Future<bool> DecodeGroupT(CImageTile<T>& image, const uint8_t* data, int64_t siz
                         }
                         return ok;
                     },
-                    NExecutor_Sequential));
+                    NExecutor_Inline));
     }
     return AllTrue(parts).ThenValue(
         [shared, intact](bool ok) {
-            shared->Report(10 - shared->reported);
+            shared->ReportUpTo(10);
             return ok && intact;
         },
-        NExecutor_Sequential);
+        NExecutor_Inline);
 }
 
 std::atomic<uint64_t> gTileGroupSizeThreshold{0x20000};

@@ -189,9 +189,9 @@ Future<bool> SaveSingleTileGroupAsync(const CImageTileX& image, const pxvimpl::T
 // must live until the future resolves. Tiles decode in parallel on the CPU pool; each decoded tile that
 // is flat collapses to its uniform value, else its fully transparent pixels get zero colour, and marks
 // (when given, covering the image) receive its edit count and entry size. progress (may be empty) is
-// called on the sequential pool with tenths of the group that add up to 10. False for damaged data
-// (entries before the damage are decoded), a tile outside the image or named twice, or a frame that does
-// not decode. decoded (may be empty) is called with each tile's column and row on the worker that
+// called on the decoding workers, one call at a time, with tenths of the group that add up to 10. False for
+// damaged data (entries before the damage are decoded), a tile outside the image or named twice, or a frame
+// that does not decode. decoded (may be empty) is called with each tile's column and row on the worker that
 // decoded it, once the tile holds its final pixels. claimed (may be null) carries the tiles that earlier
 // groups of the same image named, so that a tile named by two groups is damage too rather than two decodes
 // of one tile at once; it is read and added to before the call returns.

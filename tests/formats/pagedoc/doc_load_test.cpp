@@ -1,5 +1,6 @@
 #include "formats/pagedoc/doc_load.h"
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -418,4 +419,52 @@ TEST(DocLoad, ProgressReachesItsTotal)
     EXPECT_EQ(reports.back(), std::make_pair(80, 80));
     for (size_t i = 1; i < reports.size(); ++i)
         EXPECT_LE(reports[i - 1].first, reports[i].first);
+}
+
+// A layer stored as one group per tile reports from many groups at once, on the decoding workers: their
+// tenths still add up to the layer's 20 units, never past them.
+TEST(DocLoad, ProgressOfALayerOfManyGroupsReachesItsTotal)
+{
+    static std::vector<std::pair<int, int>> reports;
+    static std::atomic<uint64_t> clock{0};
+    reports.clear();
+    constexpr int w = 1000, h = 600; // 8 x 5 tiles
+    TDocFile f;
+    CImageTile32 s;
+    Paint(s, w, h, [](int x, int y) { return TBpp32(uint8_t(x), uint8_t(y), uint8_t(x ^ y), 255); });
+    NEnableTileGroupSave(true);
+    NSetTileGroupSizeThreshold(1);
+    const auto groups = f.SaveImage(CImageTileX(&s));
+    NEnableTileGroupSave(false);
+    NSetTileGroupSizeThreshold(0x20000);
+    ASSERT_EQ(groups.size(), 40u) << "one group a tile";
+    std::vector<flatbuffers::Offset<pxvinfo::Layer>> layers;
+    const auto v = f.Vidx(groups);
+    pxvinfo::LayerBuilder l(f.b);
+    l.add_kind(kPXVLayer32);
+    l.add_width(w);
+    l.add_height(h);
+    l.add_tileGroupVidx(v);
+    layers.push_back(l.Finish());
+    f.Finish(Info(f, w, h, &layers));
+    f.Close();
+
+    TDoc doc;
+    PXVOpenInfo info;
+    CCallbackInfo::SetClock([] { return clock += 1000; });
+    const bool opened = OpenPXVWithoutAttach(&doc.e, f.Path(), nullptr, &info, [](CCallbackInfo c) {
+        reports.emplace_back(c.step, c.stepCount);
+        return false;
+    });
+    CCallbackInfo::SetClock(nullptr);
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(info.missingLayers.empty());
+    ASSERT_EQ(doc.e.LayerCount(), 1);
+    EXPECT_EQ(Diff(doc.e.LayerAt(0)->Img32(), s), "");
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back(), std::make_pair(20, 20));
+    for (size_t i = 0; i < reports.size(); ++i) {
+        EXPECT_LE(reports[i].first, 20);
+        if (i > 0) EXPECT_LE(reports[i - 1].first, reports[i].first);
+    }
 }
