@@ -9,6 +9,7 @@
 #include "app/strings/settings_texts.h"
 #include "engine/base/dovid.h"
 #include "vesk/image/image32.h"
+#include "vesk/text/drawn_text.h"
 #include "vesk/text/text_render.h"
 
 namespace {
@@ -106,6 +107,7 @@ void WidgetBrushGamma::updateView()
     text.SetAA(true);
     text.SetCharSize(vesk::CDovid::MagInt(10));
     text.SetColor(vesk::TBpp32::FromWord(0xff202020));
+    vesk::NNoteDrawnText(Caption(gamma).toStdWString());
     // The caption's baseline sits at MagInt(15); the renderer places the top of the line.
     text.DrawString(static_cast<vesk::CImage32*>(&surface), Caption(gamma).toStdWString(),
                     vesk::CDovid::MagInt(5), vesk::CDovid::MagInt(15) - vesk::CDovid::MagInt(10), nullptr,

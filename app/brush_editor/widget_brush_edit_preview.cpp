@@ -18,6 +18,7 @@
 #include "vesk/geometry/polygon.h"
 #include "vesk/raster/line_draw.h"
 #include "vesk/raster/polygon_fill.h"
+#include "vesk/text/drawn_text.h"
 #include "vesk/text/text_render.h"
 
 using vesk::TBpp32;
@@ -64,6 +65,7 @@ void WidgetBrushEditPreview::updateBrushPreview(const vesk::CBrushInfo* brush)
         const int m = vesk::CDovid::MagInt(5, r);
         const int x = m, y = render.Height() - (text.CharSize() + m);
         const vesk::nstring caption = StrokeCaption(*brush, strokeIndex).toStdWString();
+        vesk::NNoteDrawnText(caption);
         if (vesk::CDovid::DarkMode()) {
             const bool eraser = brush->unified.Eraser();
             text.SetColor(TBpp32::FromWord(eraser ? 0xff202020 : 0xffe0e0e0));

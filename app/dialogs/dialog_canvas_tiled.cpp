@@ -19,6 +19,7 @@
 #include "engine/document/engine_raster.h"
 #include "vesk/blend/blt_info.h"
 #include "vesk/core/numbers.h"
+#include "vesk/text/drawn_text.h"
 #include "vesk/text/text_render.h"
 
 using namespace vesk;
@@ -101,6 +102,7 @@ void WidgetCanvasTiled::updateView()
         text.SetCharSize(CDovid::MagInt(17));
         CImage32 message;
         const QString s = DialogCanvasTiled::Str(1);
+        NNoteDrawnText(s.toStdWString());
         text.DrawString(message, s.toStdWString());
         CBltInfo<TBpp32> mul(kBltMul);
         view.Blt(&mul, 8, 8, &message);

@@ -18,6 +18,7 @@
 #include "vesk/geometry/polygon.h"
 #include "vesk/raster/line_draw.h"
 #include "vesk/raster/polygon_fill.h"
+#include "vesk/text/drawn_text.h"
 
 namespace vesk {
 
@@ -306,6 +307,7 @@ const CImage8& CDovidBrushListView::TextCoverage(const nstring& str)
 
 void CDovidBrushListView::DrawText(CImage32& image, const nstring& str, int x, int y)
 {
+    NNoteDrawnText(str);
     const CImage8& c = TextCoverage(str);
     const int w = std::min(c.Width(), image.Width() - x), h = std::min(c.Height(), image.Height() - y);
     for (int j = std::max(0, -y); j < h; ++j)

@@ -8,6 +8,7 @@
 #include "app/panels/panel_frame.h"
 #include "engine/base/dovid.h"
 #include "vesk/color/color_convert.h"
+#include "vesk/text/drawn_text.h"
 #include "vesk/text/text_render.h"
 
 namespace vesk {
@@ -90,6 +91,7 @@ void CDovidBrushSizeView::UpdateView(QPainter* painter, const std::vector<double
                            pressed ? 255 : 127);
             panel.FillCircle(x + sw / 2, y - 5 + sh / 2, DiscRadius(sizes[k]), disc, 255, true);
             const nstring label = Label(sizes[k]).toStdWString();
+            NNoteDrawnText(label);
             NRECT r;
             text.DrawString(static_cast<CImage32*>(&panel), label, 0, 0, &r, false);
             text.DrawString(static_cast<CImage32*>(&panel), label, x + sw / 2 - r.width / 2,

@@ -25,6 +25,7 @@
 #include "vesk/image/image8.h"
 #include "vesk/image/image_view.h"
 #include "vesk/raster/line_draw.h"
+#include "vesk/text/drawn_text.h"
 
 namespace vesk {
 
@@ -171,6 +172,7 @@ nstring CDovidViewLayer::DebugLine(const CDovidLayer* layer, const CDovidEngine*
 
 void CDovidViewLayer::TextCoverage(CImage8& out, const nstring& str)
 {
+    NNoteDrawnText(str);
     bool hit = false;
     textCache.GetString(text, out, str, hit);
 }

@@ -20,6 +20,7 @@
 #include "vesk/image/image_view.h"
 #include "vesk/raster/line_draw.h"
 #include "vesk/scene3d/scene3d.h"
+#include "vesk/text/drawn_text.h"
 
 namespace vesk {
 
@@ -147,6 +148,8 @@ void CDovidViewList3D::DrawTexts(CImage32& row, const CObject3D& object, bool ac
         font.setPixelSize(M(12));
         font.setBold(false);
         p.setFont(font);
+        NNoteDrawnText(Caption(object));
+        NNoteDrawnText(NameLine(object));
         p.drawText(QPoint(C + M(8), M(10) + 5), QString::fromStdWString(Caption(object)));
         font.setPixelSize(M(14));
         font.setBold(active);

@@ -13,6 +13,7 @@
 #include "vesk/core/key_state.h"
 #include "vesk/image/image_view.h"
 #include "vesk/raster/line_draw.h"
+#include "vesk/text/drawn_text.h"
 #include "vesk/text/text_render.h"
 
 namespace vesk {
@@ -164,6 +165,7 @@ void CDovidProjectView::UpdateView(QPainter* painter)
                 if (noPlace || page.nombrePos == 3) colour = kRed;
                 if (page.nombreDisabled) colour = CDovidUI::ListText2();
                 text.color = colour;
+                NNoteDrawnText(label);
                 text.DrawString(static_cast<CImage32*>(&img), label, lx, yt + ht - CDovid::MagInt(10),
                                 nullptr, true);
             }

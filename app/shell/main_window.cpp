@@ -18,6 +18,7 @@
 #include "app/shell/main_window_bench.h"
 #include "app/shell/main_window_form.h"
 #include "app/shell/shell_globals.h"
+#include "app/shell/status_line.h"
 #include "app/widgets/debug_sinks.h"
 #include "app/widgets/panel_registry.h"
 #include "engine/base/dovid_log.h"
@@ -35,6 +36,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_ui(new MainWind
     // The brush list makes its editor through this maker: the editor's folder stands above the list's.
     NSetBrushEditorMaker(NMakeBrushEditor);
     buildForm();
+    // The status text's label stands from the start, so that the bar keeps its height from the first frame.
+    NStatusTextLabel(statusBar());
     hideProjectMenu();
     initStartupDefaults();
     initDataFolder();

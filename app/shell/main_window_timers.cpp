@@ -34,6 +34,7 @@
 #include "app/shell/document_area.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_form.h"
+#include "app/shell/status_line.h"
 #include "app/shell/tablet_application.h"
 #include "app/shell/window_state.h"
 #include "app/text/text_dialog.h"
@@ -233,9 +234,7 @@ void MainWindow::timerAd()
     // Where the web engine cannot run, the program goes on without its pages and says so, once.
     const QString blocker = NWebEngineBlocker();
     if (!blocker.isEmpty()) {
-        auto* notice = new QLabel(blocker, statusBar());
-        notice->setObjectName(QStringLiteral("webEngineNotice"));
-        statusBar()->addPermanentWidget(notice);
+        NAddStatusNotice(statusBar(), blocker, QStringLiteral("webEngineNotice"));
         NAddDebug(blocker);
         if (vesk::CDovidLog::Enabled()) vesk::CDovidLog::Log(blocker.toStdString());
         qWarning("%s", qPrintable(blocker));

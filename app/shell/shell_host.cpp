@@ -8,6 +8,7 @@
 
 #include "app/canvas/widget_canvas.h"
 #include "app/shell/document_area.h"
+#include "app/shell/status_line.h"
 #include "app/tools/transform_panels.h"
 #include "app/widgets/debug_sinks.h"
 
@@ -75,7 +76,7 @@ bool CShellHost::StatusBarVisible() const
 
 void CShellHost::ShowStatusMessage(const QString& text)
 {
-    if (window) window->statusBar()->showMessage(text);
+    if (window) NShowStatusText(window->statusBar(), text);
 }
 
 void CShellHost::SetDebugLine(int line, const QString& text)

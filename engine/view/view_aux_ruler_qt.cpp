@@ -14,6 +14,7 @@
 #include "vesk/image/image_blit.h"
 #include "vesk/image/image_view.h"
 #include "vesk/raster/line_draw.h"
+#include "vesk/text/drawn_text.h"
 #include "vesk/text/text_render.h"
 
 #include <QtGui/QGuiApplication>
@@ -176,6 +177,7 @@ void CDovidViewAux::DrawRulerString(CImage32* image, CTextRender& render, int x,
                                     const nstring& text)
 {
     if (image == nullptr || !FontsAvailable()) return;
+    NNoteDrawnText(text);
     CImage8 coverage;
     bool hit = false;
     stringCache->GetString(render, coverage, text, hit);
@@ -189,6 +191,7 @@ void CDovidViewAux::DrawTileLabel(CImage32* image, int x, int y, const nstring& 
 {
     const TCall call(this, "DrawTileLabel");
     if (image == nullptr || text.empty() || !FontsAvailable()) return;
+    NNoteDrawnText(text);
     CTextRender render;
     render.SetFont(L"DejaVu Sans", 0);
     render.SetCharSize(CDovid::MagInt(12));

@@ -28,6 +28,7 @@
 #include "app/glue/vormel_canvas_thread.h"
 #include "app/glue/vormel_manager.h"
 #include "app/shell/document_area.h"
+#include "app/shell/status_line.h"
 #include "app/tools/transform_panels.h"
 #include "engine/base/select.h"
 #include "engine/base/system_settings.h"
@@ -529,7 +530,7 @@ TActionSnapshot CActionCheck::snapshot(TFormAction action)
         s.windows.append(strip->metaObject()->className());
         Put(s.windows, strip->isVisible());
     }
-    s.status = w_->statusBar()->currentMessage();
+    s.status = w_->statusBar()->currentMessage() + QLatin1Char('\n') + NStatusTextShown(w_->statusBar());
     QDirIterator it(folder(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     QStringList files;
     while (it.hasNext()) {

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSettings>
@@ -34,6 +35,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -55,12 +57,18 @@
 #include "app/strings/translation.h"
 #include "app/widgets/kestvormel_shortcut.h"
 #include "app/widgets/panel_registry.h"
+#include "engine/base/strings.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
+#include "engine/undo/undo_history.h"
 #include "formats/native/brush_texture.h"
+#include "platform/keystate/keystate.h"
+#include "tests/app/shell/auto_save_support.h"
 #include "tests/app/support/ui_harness.h"
+#include "vesk/core/key_state.h"
 #include "vesk/core/language.h"
 #include "vesk/core/string_convert.h"
+#include "vesk/text/drawn_text.h"
 
 namespace {
 
@@ -84,7 +92,8 @@ QString Plain(QString s)
 bool SameInEveryLanguage(const QString& s)
 {
     static const QRegularExpression numbers(QStringLiteral(
-        "^[-+]?[0-9.,:/ x×*%()\\[\\]\\-+°]*(px|pt|mm|cm|dpi|ms|fps|%|x|bit|bit/ch|bpp|K|MB|GB)?[0-9 )]*$"));
+        "^[-+]?[0-9.,:/ x×*%()\\[\\]\\-+°]*(px|pt|mm|cm|dpi|ms|fps|pixel|%|x|bit|bit/ch|bpp|K|MB|GB)?[0-9 "
+        ")]*$"));
     if (numbers.match(s).hasMatch()) return true;
     // Colour codes and numbered slots ("#ff8000", "#3").
     static const QRegularExpression codes(QStringLiteral("^#[0-9A-Fa-f]+$"));
@@ -171,6 +180,10 @@ const TSameWord kSameWords[] = {
     {"es", "Color", "the same word"},
     {"es", "(Global)", "the same word"},
     {"pt de fr", "Folder", "the engine's table gives a new folder layer no name of these languages"},
+    {"*", "Kestvormel", "the program's own name, which its own brushes carry"},
+    {"pt es de fr", "Raimon", "a pattern's name, written in Latin letters as English does"},
+    {"es de fr", "Kakeami", "the name of the comic artists' cross-hatching, written in Latin letters"},
+    {"de", "Marker", "the same word"},
 };
 
 // language: 1 Japanese ... 9 Russian, the columns of the tables.
@@ -299,19 +312,20 @@ void CollectMenu(QMenu* menu, const QString& where, std::vector<TShown>& out)
     }
 }
 
-class MainWindowLanguages : public vesk::test::UiTest, public ::testing::WithParamInterface<int>
+class LanguageWindow : public vesk::test::UiTest
 {
 protected:
-    MainWindowLanguages()
+    LanguageWindow()
     {
         Man()->Shortcut().PrepareList();
         Man()->Shortcut().SetDefault();
         QDir().mkpath(vesk::AQ()->dataFolder);
         languageFile = vesk::AQ()->dataFolder + QStringLiteral("Language.ini");
     }
-    ~MainWindowLanguages() override
+    ~LanguageWindow() override
     {
         window.reset();
+        vesk::NSetDrawnTextWatcher(nullptr);
         QFile::remove(languageFile);
         Trans()->SetDoTranslate(true);
         Trans()->SetLanguage(vesk::NLANG_EN);
@@ -330,6 +344,15 @@ protected:
             QSettings s(languageFile, QSettings::IniFormat);
             s.setValue(QStringLiteral("language/index"), index);
         }
+        // Every caption the program paints itself from the first frame on, in whatever thread draws it.
+        {
+            const std::lock_guard<std::mutex> hold(drawnLock);
+            drawn.clear();
+        }
+        vesk::NSetDrawnTextWatcher([this](const vesk::nstring& text) {
+            const std::lock_guard<std::mutex> hold(drawnLock);
+            drawn.insert(QString::fromStdWString(text));
+        });
         window = std::make_unique<MainWindow>();
         // The recent lists hold the paths that earlier tests of the run opened: data, not texts.
         vesk::AQ()->mruFiles.clear();
@@ -434,6 +457,14 @@ protected:
                 used.push_back(source);
                 return true;
             }
+        // The status line: facts and captions set apart by runs of spaces, each a table text or a measure.
+        if (s.contains(QLatin1String("   "))) {
+            static const QRegularExpression gap(QStringLiteral("\\s{2,}"));
+            const QStringList pieces = s.split(gap, Qt::SkipEmptyParts);
+            for (const QString& piece : pieces)
+                if (!FromTables(piece, used)) return fails();
+            return true;
+        }
         // A message of several lines, each a table text; a question may name the item it asks about on
         // the line below it ("Delete this brush?" and the brush's name, which is data).
         if (s.contains(QLatin1Char('\n'))) {
@@ -459,10 +490,28 @@ protected:
         const QRegularExpressionMatch v = valued.match(s);
         if (v.hasMatch() && FromTables(v.captured(1), used) && FromTables(v.captured(2), used)) return true;
         fails();
+        // A drawn row's name with its size after it ("Pen <15>", "Normal 16 kB") or a tag in brackets (a
+        // group's count "[12]", a brush's blend mode "[Multiply]").
+        static const QRegularExpression sized(
+            QStringLiteral("^(.*\\S)\\s+(<[0-9.]+>|[0-9.,]+\\s*(kB|MB|GB|ms))$"));
+        static const QRegularExpression tagged(QStringLiteral("^(.*\\S)\\s*\\[(.+)\\]$"));
+        if (const QRegularExpressionMatch z = sized.match(s); z.hasMatch() && FromTables(z.captured(1), used))
+            return true;
+        fails();
+        if (const QRegularExpressionMatch g = tagged.match(s);
+            g.hasMatch() && FromTables(g.captured(1), used) && FromTables(g.captured(2), used))
+            return true;
+        fails();
         // A name with a table text in parentheses after it ("GIF (Transparent GIF)").
         static const QRegularExpression enclosed(QStringLiteral("^(.*\\S)\\s*\\((.+)\\)$"));
         const QRegularExpressionMatch e = enclosed.match(s);
         if (e.hasMatch() && FromTables(e.captured(1), used) && FromTables(e.captured(2), used)) return true;
+        fails();
+        // A name with a bracketed suffix of the tables joined to it ("Pencil (Sketchbook)"; Korean writes
+        // them without a blank between).
+        if (e.hasMatch() && FromTables(e.captured(1), used) &&
+            table(QLatin1Char('(') + e.captured(2) + QLatin1Char(')')))
+            return true;
         fails();
         // Two table texts side by side ("Anti-aliasing (Global)").
         for (qsizetype at = s.indexOf(QLatin1Char(' ')); at > 0; at = s.indexOf(QLatin1Char(' '), at + 1))
@@ -499,6 +548,17 @@ protected:
                 out.push_back(
                     {QString::fromStdWString(e->LayerAt(i)->Name()), "layer list row", dock->font()});
         }
+        // So does the brush list: the names of the brushes and erasers a first start gives, the folded
+        // groups' too.
+        if (WidgetBrush* dock = Man()->Brush())
+            for (int slot : {0, 2})
+                for (const vesk::CBrushListItem& item : dock->List()->Items(slot))
+                    out.push_back({QString::fromStdWString(item.brush.name), "brush list row", dock->font()});
+        // The captions the program paints itself, as the window and its docks draw them now.
+        window->grab();
+        for (QDockWidget* dock : window->findChildren<QDockWidget*>())
+            if (dock->isVisible()) dock->grab();
+        QApplication::processEvents();
         return out;
     }
 
@@ -590,13 +650,39 @@ protected:
         return out;
     }
 
+    // The captions drawn so far.
+    std::set<QString> Drawn()
+    {
+        const std::lock_guard<std::mutex> hold(drawnLock);
+        return drawn;
+    }
+
     QString languageFile;
+    std::mutex drawnLock;
+    std::set<QString> drawn;
     std::unique_ptr<MainWindow> window;
     std::set<QString> texts;
     // A pattern and the table text it was made from.
     std::vector<std::pair<QRegularExpression, QString>> patterns;
     // Texts shown in English because the current language has no text of its own, with their table row.
     std::map<QString, QString> fallbacks;
+};
+
+class MainWindowLanguages : public LanguageWindow, public ::testing::WithParamInterface<int>
+{
+};
+
+// A language (1 English, 2 to 13 the others) and the notice the start shows: none, or the main table's text
+// of why the web pages are off (711 as root, 712 where the system gives the sandbox no user namespaces).
+class MainWindowStatusLanguages : public LanguageWindow,
+                                  public ::testing::WithParamInterface<std::tuple<int, int>>
+{
+protected:
+    ~MainWindowStatusLanguages() override
+    {
+        NSetWebEngineBlockerForTest(std::nullopt);
+        vesk::KeyEventClear();
+    }
 };
 
 class MainWindowLanguagesGerman : public MainWindowLanguages
@@ -623,6 +709,9 @@ TEST_P(MainWindowLanguages, EveryVisibleTextComesFromTheTablesInItsFont)
         shown.push_back(std::move(t));
     for (TShown& t : BrushEditorKinds())
         shown.push_back(std::move(t));
+    // And the captions the program painted itself meanwhile, in the docks and in the dialogs.
+    for (const QString& text : Drawn())
+        shown.push_back({text, "drawn caption", window->font()});
     for (const TShown& t : shown) {
         const QString key = t.where + " " + t.text;
         // The toolkit's own about box speaks from the toolkit's catalogue.
@@ -691,6 +780,92 @@ TEST_P(MainWindowLanguages, EveryDockTextFitsAtTheFirstWidths)
     EXPECT_GT(read, 10);
 }
 
+// At the window's first size, in every language, as root (whose web pages are off, with the notice that says
+// why) and as a user, the longest texts the canvas writes into the status bar stay whole: every label of the
+// bar holds its text within its own box and no two lie over each other.
+TEST_P(MainWindowStatusLanguages, EveryStatusTextFitsAtTheFirstWidth)
+{
+    const auto [index, notice] = GetParam();
+    StartIn(index);
+    // The start shows its notice from its first delayed tick, in the language the window speaks.
+    NSetWebEngineBlockerForTest(notice ? Trans_StrMain(notice) : QString());
+    window->resize(1280, 720);
+    ASSERT_TRUE(vesk::test::RunTicksUntil([&] { return window->startupDone(); }, 5000));
+    QStatusBar* bar = window->statusBar();
+    ASSERT_TRUE(bar->isVisible());
+    if (notice) {
+        ASSERT_TRUE(bar->findChild<QLabel*>(QStringLiteral("webEngineNotice")));
+    }
+    WidgetCanvas* canvas = window->AC();
+    ASSERT_TRUE(canvas);
+    const QPointF mid = QRectF(canvas->rect()).center();
+    // A stroke first, so that the undo memory joins the text; the modifier keys held add their marks.
+    vesk::test::MouseStroke(canvas, mid - QPointF(20, 0), mid + QPointF(20, 0), 10, true);
+    ASSERT_TRUE(
+        vesk::test::RunTicksUntil([&] { return canvas->Canvas()->Data()->Undo()->Count() > 0; }, 3000));
+    kv::CFakeKeyState keys(kv::ModifierBitControl | kv::ModifierBitAlt);
+    const struct
+    {
+        const char* tool;
+        std::vector<vesk::TDovidString> hints; // the caption the tool writes, one of these
+    } tools[] = {
+        {"action_ToolBrush", {vesk::kStrHintBrush}},
+        {"action_ToolSelect", {vesk::kStrHintSelectCtrl, vesk::kStrHintSelectAlt}},
+        {"action_ToolMove", {vesk::kStrHintStraightMove}},
+        {"action_ToolSpoit", {vesk::kStrHintLayerColor, vesk::kStrHintCanvasColor}},
+    };
+    for (const auto& t : tools) {
+        const std::string where =
+            "language " + std::to_string(index) + ", notice " + std::to_string(notice) + ", " + t.tool;
+        QAction* tool = window->findChild<QAction*>(t.tool);
+        ASSERT_TRUE(tool) << where;
+        Q_EMIT window->findChild<QMenu*>("menu_Tool")->aboutToShow();
+        ASSERT_TRUE(tool->isEnabled()) << where;
+        tool->trigger();
+        QLabel* shows = nullptr;
+        const auto hinted = [&] {
+            QMouseEvent move(QEvent::MouseMove, mid + QPointF(3, 2), canvas->mapToGlobal(mid + QPointF(3, 2)),
+                             Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(canvas, &move);
+            for (QLabel* label : bar->findChildren<QLabel*>())
+                for (const vesk::TDovidString hint : t.hints)
+                    if (label->isVisible() &&
+                        label->text().contains(QString::fromStdWString(vesk::S(hint))) &&
+                        label->text().contains(QLatin1String("[Undo ")))
+                        shows = label;
+            return shows != nullptr;
+        };
+        ASSERT_TRUE(vesk::test::RunTicksUntil(hinted, 3000))
+            << where << ": no label of the status bar shows the tool's caption; the bar's own message is \""
+            << bar->currentMessage().toStdString() << "\"";
+        // The bar's own message is cut where its first permanent widget begins: the texts go on labels.
+        EXPECT_TRUE(bar->currentMessage().isEmpty()) << where << ": " << bar->currentMessage().toStdString();
+        std::vector<QWidget*> shown;
+        for (QWidget* w : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w->isVisible() && !w->isWindow()) shown.push_back(w);
+        for (QWidget* w : shown) {
+            EXPECT_TRUE(bar->rect().contains(w->geometry()))
+                << where << ": " << w->objectName().toStdString() << " reaches out of the bar";
+            auto* label = qobject_cast<QLabel*>(w);
+            if (!label || label->text().isEmpty()) continue;
+            const QString text = label->text();
+            if (label->wordWrap())
+                EXPECT_LE(label->heightForWidth(label->width()), label->height())
+                    << where << ": \"" << text.toStdString() << "\" needs more lines than its "
+                    << label->height() << " pixels at " << label->width() << " wide";
+            else
+                EXPECT_GE(label->width(), label->sizeHint().width())
+                    << where << ": \"" << text.toStdString() << "\" is cut at " << label->width() << " of "
+                    << label->sizeHint().width() << " pixels";
+        }
+        for (size_t i = 0; i < shown.size(); ++i)
+            for (size_t j = i + 1; j < shown.size(); ++j)
+                EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
+                    << where << ": " << shown[i]->objectName().toStdString() << " lies over "
+                    << shown[j]->objectName().toStdString();
+    }
+}
+
 // German shows German where the window's frame speaks: the dock titles, the Tool and File menus and the
 // name of a document never saved.
 TEST_F(MainWindowLanguagesGerman, TheFrameSpeaksGerman)
@@ -723,3 +898,5 @@ TEST_F(MainWindowLanguagesFrench, TheViewMenuShowsOnlyTheActiveLayerInFrench)
 
 // The language index of the Help > Language menu: 1 English, 2 to 13 the others.
 INSTANTIATE_TEST_SUITE_P(EveryLanguage, MainWindowLanguages, ::testing::Range(1, 14));
+INSTANTIATE_TEST_SUITE_P(EveryLanguage, MainWindowStatusLanguages,
+                         ::testing::Combine(::testing::Range(1, 14), ::testing::Values(0, 711, 712)));
