@@ -1,7 +1,8 @@
 // The stroke engine's hot path: one 2,000-sample Catmull-Rom stroke across a 4096 x 4096 document with
 // the hard pen brush (pressure 1, spacing a tenth of the radius) at radius 2, 10, 50 and 200, on 64- and
 // 32-bit layers: dabs per second, whole-stroke time, the time of each sample's update (median and 99th
-// percentile, blit included), and the walk alone. Beside it, when the peer library is installed, a hard
+// percentile, blit included; in wall time and in the thread's own processor time, which a loaded machine's
+// pre-emption leaves out), and the walk alone. Beside it, when the peer library is installed, a hard
 // round brush of the same radius and spacing fed the same samples into its fixed tiled surface.
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <ctime>
 #include <vector>
 
 #include "bench/bench_stroke/stroke_path.h"
@@ -27,12 +29,35 @@ using bench::StrokeSamples;
 using Sample = bench::TStrokeSample;
 constexpr int kDoc = bench::kStrokeDoc;
 
-void ReportSampleTimes(benchmark::State& state, std::vector<double> times)
+// Microseconds of processor time the calling thread has used.
+double ThreadCpuUs()
 {
-    if (times.empty()) return;
-    std::sort(times.begin(), times.end());
-    state.counters["sample_med_us"] = times[times.size() / 2];
-    state.counters["sample_p99_us"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
+// Per sample: wall time and the thread's processor time.
+struct TSampleTimes
+{
+    std::vector<double> wall, cpu;
+    void clear()
+    {
+        wall.clear();
+        cpu.clear();
+    }
+};
+
+void ReportSampleTimes(benchmark::State& state, TSampleTimes times)
+{
+    auto report = [&](std::vector<double>& v, const char* med, const char* p99) {
+        if (v.empty()) return;
+        std::sort(v.begin(), v.end());
+        state.counters[med] = v[v.size() / 2];
+        state.counters[p99] = v[std::min(v.size() - 1, v.size() * 99 / 100)];
+    };
+    report(times.wall, "sample_med_us", "sample_p99_us");
+    report(times.cpu, "sample_cpu_med_us", "sample_cpu_p99_us");
 }
 
 } // namespace
@@ -87,7 +112,7 @@ struct OurStroke
     }
 
     // The stroke is fed sample by sample as the pen delivers it; per-sample times go into `times`.
-    int64_t Stroke(const std::vector<Sample>& samples, std::vector<double>* times)
+    int64_t Stroke(const std::vector<Sample>& samples, TSampleTimes* times)
     {
         stroke.stroke.Clear();
         NRECT rect;
@@ -97,9 +122,14 @@ struct OurStroke
             // The canvas takes each update's rectangle and tiles and clears them for the next.
             rect = NRECT();
             dirty.Clear();
+            const double c0 = times ? ThreadCpuUs() : 0;
             const auto t0 = Clock::now();
             brush.UpdateCurrent(&stroke, &update, before, &rect, &dirty);
-            if (times) times->push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+            const auto t1 = Clock::now();
+            if (times) {
+                times->wall.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+                times->cpu.push_back(ThreadCpuUs() - c0);
+            }
         }
         int64_t dabs = 0;
         for (int L = 0; L < CDovidBrush::kLayerNum; ++L)
@@ -114,7 +144,7 @@ void BM_Stroke(benchmark::State& state)
     const std::vector<Sample> samples = StrokeSamples();
     OurStroke s(double(state.range(0)), state.range(1) == 64);
     int64_t dabs = 0, last = 0;
-    std::vector<double> times;
+    TSampleTimes times;
     for (auto _ : state) {
         state.PauseTiming();
         s.Reset();
@@ -223,17 +253,22 @@ struct PeerBrush
         mypaint_surface_unref(surface);
     }
     // Draws the whole stroke, one atomic block per sample; per-sample times go into `times` when given.
-    void Stroke(const std::vector<Sample>& samples, std::vector<double>* times)
+    void Stroke(const std::vector<Sample>& samples, TSampleTimes* times)
     {
         mypaint_brush_reset(brush);
         mypaint_brush_new_stroke(brush);
         for (const Sample& s : samples) {
+            const double c0 = times ? ThreadCpuUs() : 0;
             const auto t0 = Clock::now();
             mypaint_surface_begin_atomic(surface);
             mypaint_brush_stroke_to(brush, surface, float(s.x), float(s.y), 1.0f, 0.0f, 0.0f, 0.01);
             MyPaintRectangle roi;
             mypaint_surface_end_atomic(surface, &roi);
-            if (times) times->push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+            const auto t1 = Clock::now();
+            if (times) {
+                times->wall.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+                times->cpu.push_back(ThreadCpuUs() - c0);
+            }
         }
     }
 };
@@ -244,7 +279,7 @@ void BM_PeerStroke(benchmark::State& state)
     const std::vector<Sample> samples = StrokeSamples();
     PeerBrush peer(radius);
     int64_t dabs = 0;
-    std::vector<double> times;
+    TSampleTimes times;
     for (auto _ : state) {
         g_peer.dabs = 0;
         times.clear();

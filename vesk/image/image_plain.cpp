@@ -28,6 +28,18 @@ template <class T, int kBits> void CImagePlain<T, kBits>::ReleaseBlock()
 
 template <class T, int kBits> bool CImagePlain<T, kBits>::AllocateBlock(int w, int h)
 {
+    return AllocateBlock(w, h, nullptr);
+}
+
+template <class T, int kBits> bool CImagePlain<T, kBits>::AllocateFresh(int w, int h, bool& zeroed)
+{
+    zeroed = false;
+    VESK_ASSERT(handle == nullptr && (pixels == &inlineStore || pixels == nullptr), return false);
+    return AllocateBlock(w, h, &zeroed);
+}
+
+template <class T, int kBits> bool CImagePlain<T, kBits>::AllocateBlock(int w, int h, bool* zeroed)
+{
     VESK_ASSERT(handle == nullptr, return false);
     constexpr double bytesPerPixel = kBits / 8.0;
     ForceWidthHeight(w, h);
@@ -37,10 +49,17 @@ template <class T, int kBits> bool CImagePlain<T, kBits>::AllocateBlock(int w, i
     }
     const size_t bytes = BlockBytes(w, h);
     NMemHandle* block = nullptr;
-    try {
-        block = NImageHMalloc(bytes);
-    } catch (const std::bad_alloc&) {
-        block = nullptr;
+    // A block cleared in advance is raw memory: only where raw memory is what the image holds.
+    if (zeroed && !NIsImageHandleEnabled()) {
+        block = static_cast<NMemHandle*>(NImageTakeZeroed(bytes));
+        *zeroed = block != nullptr;
+    }
+    if (!block) {
+        try {
+            block = NImageHMalloc(bytes);
+        } catch (const std::bad_alloc&) {
+            block = nullptr;
+        }
     }
     T* address = reinterpret_cast<T*>(block);
     if (block && NIsImageHandleEnabled()) {

@@ -39,6 +39,11 @@ public:
     // Bytes of the block of a w x h image, in 64 bits.
     static size_t BlockBytes(int w, int h) { return size_t(RowBytesOf(w)) * size_t(h); }
 
+    // Makes an image that never held a block w x h, as Resize does; zeroed tells whether every pixel is
+    // known to read 0 (the block was cleared in advance, see NImageTakeZeroed), else the pixels are
+    // undefined until written.
+    bool AllocateFresh(int w, int h, bool& zeroed);
+
 protected:
     // Scope of one lock period, released on the way out of an exception too.
     class TLock
@@ -74,6 +79,9 @@ protected:
     // have been released. A 1 x 1 request on an image that never held a block keeps the inline store. A
     // refused allocation leaves a 1 x 1 image of value 0 on the inline store and returns false.
     bool AllocateBlock(int w, int h);
+    // As AllocateBlock; with zeroed given, a block cleared in advance is taken when one is ready, and
+    // *zeroed tells whether it was.
+    bool AllocateBlock(int w, int h, bool* zeroed);
     // The same size with pixel memory behind it: nothing to do.
     bool SameBlock(int w, int h) const
     {

@@ -60,6 +60,16 @@ template <class P> inline bool RunIs(const unsigned char* run, int n, P v)
     }
 }
 
+// The store of a new k x k tile, as Resize makes it. With zeroed given, a plain image takes a block cleared
+// in advance when one is ready, and *zeroed tells whether it did.
+template <class T> inline bool AllocateTileStore(T* t, int k, bool* zeroed)
+{
+    if constexpr (requires(T & x, bool& z) { x.AllocateFresh(k, k, z); }) {
+        if (zeroed) return t->AllocateFresh(k, k, *zeroed);
+    }
+    return t->Resize(k, k);
+}
+
 // A 1 x 1 image per thread and depth lives on its inline pixel, so probing a write allocates nothing.
 template <class T> inline T& ProbeImage()
 {
@@ -259,9 +269,11 @@ template <class T, int K> T* CImageTile<T, K>::AllocTileNC(int c, int r)
         return tiles[i];
     }
     T* t = nullptr;
+    // A tile that starts as zeros takes a block cleared in advance when one is ready.
+    bool zeroed = false;
     try {
         t = new T();
-        if (!t->Resize(K, K)) {
+        if (!tile_detail::AllocateTileStore(t, K, tileColors[i] == P{} ? &zeroed : nullptr)) {
             delete t;
             return nullptr;
         }
@@ -277,7 +289,7 @@ template <class T, int K> T* CImageTile<T, K>::AllocTileNC(int c, int r)
     } else {
         tiles[i] = t;
     }
-    t->Fill(tileColors[i]);
+    if (!zeroed) t->Fill(tileColors[i]);
     Advance(i, 1);
     return t;
 }

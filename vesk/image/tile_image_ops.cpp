@@ -443,8 +443,10 @@ std::vector<NRECT> GetAllocatedTileRects(const CImageTile<T, kTileSize>& image)
     return out;
 }
 
-template <class T, int kTileSize> T* NAllocTileNoFill(CImageTile<T, kTileSize>& image, int c, int r)
+template <class T, int kTileSize>
+T* NAllocTileNoFill(CImageTile<T, kTileSize>& image, int c, int r, bool* zeroed)
 {
+    if (zeroed) *zeroed = false;
     if (!image.InGrid(c, r)) return nullptr;
     const size_t i = size_t(r) * size_t(image.cols) + size_t(c);
     if (image.tiles[i]) {
@@ -454,7 +456,7 @@ template <class T, int kTileSize> T* NAllocTileNoFill(CImageTile<T, kTileSize>& 
     T* t = nullptr;
     try {
         t = new T();
-        if (!t->Resize(kTileSize, kTileSize)) {
+        if (!tile_detail::AllocateTileStore(t, kTileSize, zeroed)) {
             delete t;
             return nullptr;
         }
@@ -485,7 +487,7 @@ template <class T, int kTileSize> T* NAllocTileNoFill(CImageTile<T, kTileSize>& 
     template bool CImageTile<T>::CopyRect(const CImageTile<T>&, const NRECT*);                               \
     template bool CImageTile<T>::MoveTilesFrom(CImageTile<T>&, int, int);                                    \
     template std::vector<NRECT> GetAllocatedTileRects<T, 128>(const CImageTile<T, 128>&);                    \
-    template T* NAllocTileNoFill<T, 128>(CImageTile<T, 128>&, int, int);                                     \
+    template T* NAllocTileNoFill<T, 128>(CImageTile<T, 128>&, int, int, bool*);                              \
     template void NOptimizeOnWorkers<T, 128>(CImageTile<T, 128>&);
 
 VESK_TILE_OPS(CImage1)

@@ -36,8 +36,10 @@ inline bool NIsColored(TBpp64 v)
 // As image.AllocTile(c, r), with the same counts and locking, but a new tile's pixels are left as
 // allocated instead of being filled with the tile's uniform value: only for a caller that overwrites every
 // pixel of the tile before anything reads it (a decoder writing whole tiles). A present tile is handed
-// back as it is.
-template <class T, int kTileSize> T* NAllocTileNoFill(CImageTile<T, kTileSize>& image, int c, int r);
+// back as it is. With zeroed given, a new tile takes a block cleared in advance when one is ready and
+// *zeroed tells whether it did (false for a present tile).
+template <class T, int kTileSize>
+T* NAllocTileNoFill(CImageTile<T, kTileSize>& image, int c, int r, bool* zeroed = nullptr);
 
 // As image.Optimize(), with the tiles shared among the workers (on the calling thread alone when threads
 // are off or the image is small): the same tiles collapse and are cleaned. For an image no other thread

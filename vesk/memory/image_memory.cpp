@@ -17,6 +17,7 @@
 #include "vesk/memory/tile_alloc_internal.h"
 #include "vesk/memory/tile_block_cache_internal.h"
 #include "vesk/memory/tile_runs_internal.h"
+#include "vesk/memory/zeroed_blocks_internal.h"
 
 namespace vesk {
 
@@ -160,6 +161,16 @@ CTileRuns& TileRuns()
     return *runs;
 }
 
+// Freed tile stores cleared in advance for the next tiles that start as zeros, under the program's policy:
+// enough for the tiles a long stroke over new ground enters, never more than the block cache may keep.
+// Made at the first use and never destroyed, like the cache.
+CZeroedBlocks& ZeroedBlocks()
+{
+    static CZeroedBlocks* blocks =
+        new CZeroedBlocks(std::min<int64_t>(int64_t(32) << 20, TileBlockCacheLimit()));
+    return *blocks;
+}
+
 bool RoundSize(size_t n, size_t& r)
 {
     if (n > std::numeric_limits<size_t>::max() - 7) return false;
@@ -178,14 +189,22 @@ void Count(HeapStats& s, int64_t delta)
     s.malloced.fetch_add(delta);
 }
 
-void FreeRaw(void* p, size_t r, const TMode& mode)
+// A block of the plain path back where it came from: the runs, the block cache or the C heap.
+void ReleasePlain(void* p, size_t r)
 {
-    if (mode.tileAlloc && IsTileSize(r))
-        TileFree(p, r);
-    else if (CTileRuns::Serves(r) && TileRuns().Owns(p))
+    if (CTileRuns::Serves(r) && TileRuns().Owns(p))
         TileRuns().Give(p, r);
     else if (!CTileBlockCache::Kept(r) || !TileBlocks().Keep(p, r))
         std::free(p);
+}
+
+void FreeRaw(void* p, size_t r, const TMode& mode)
+{
+    if (mode.tileAlloc && IsTileSize(r)) TileFree(p, r);
+    // Kept to be cleared for a later tile; it goes back its own way when the cleared ones are released.
+    else if (mode.tileAlloc || !CZeroedBlocks::Serves(r) || !g_tileRunsOn.load(std::memory_order_relaxed) ||
+             !ZeroedBlocks().Keep(p, r))
+        ReleasePlain(p, r);
     Count(g_stats, -int64_t(r));
 }
 
@@ -276,6 +295,9 @@ void* NImageMalloc(size_t n)
         } else {
             // Blocks the cache kept (from the C heap while the runs were full), then the runs, then the heap.
             if (CTileBlockCache::Kept(r)) p = TileBlocks().Take(r);
+            // Then the blocks kept to be cleared, before new memory is carved.
+            if (!p && CZeroedBlocks::Serves(r) && g_tileRunsOn.load(std::memory_order_relaxed))
+                p = ZeroedBlocks().TakeAny(r);
             // The runs serve the program, whose start-up sets the memory policy. A process that never set
             // it (a tool, a test) keeps the heap's blocks, which an address-space limit set later still
             // bounds; the runs' reservation, made at the first tile, would already lie inside such a limit.
@@ -290,6 +312,22 @@ void* NImageMalloc(size_t n)
     }
     Count(g_stats, int64_t(r));
     return p;
+}
+
+void* NImageTakeZeroed(size_t n)
+{
+    size_t r = 0;
+    if (!RoundSize(n, r) || !CZeroedBlocks::Serves(r) || Mode().tileAlloc ||
+        !g_tileRunsOn.load(std::memory_order_relaxed))
+        return nullptr;
+    void* p = ZeroedBlocks().Take(r);
+    if (p) Count(g_stats, int64_t(r));
+    return p;
+}
+
+void NWaitZeroedImageMemory()
+{
+    if (g_tileRunsOn.load(std::memory_order_relaxed)) ZeroedBlocks().WaitCleared();
 }
 
 void NImageFree(void* p, size_t n)
@@ -443,6 +481,7 @@ bool NImageMemoryPolicyInForce()
 void NReleaseFreeImageMemory()
 {
     if (g_modeFixed.load(std::memory_order_acquire) && !g_mode.tileAlloc) {
+        ZeroedBlocks().Drain(&ReleasePlain);
         TileBlocks().ReleaseDownTo(0);
         TileRuns().ReleaseFree();
     }

@@ -86,7 +86,15 @@ private:
 // rounding) it was allocated with. Null on failure; failures never raise the counters.
 void* NImageMalloc(size_t n);
 void NImageFree(void* p, size_t n); // null does nothing
-bool NImageMallocFailed();          // whether any raw allocation has failed since start
+// A block of n bytes (a tile store's size) that reads as zeros, when one is ready, else null and the caller
+// takes one from NImageMalloc and clears it itself. Under the program's memory policy freed tile stores are
+// cleared in advance by a background thread, so that a new tile need not be cleared by the thread that
+// paints into it. Freed with NImageFree.
+void* NImageTakeZeroed(size_t n);
+// Until the tile stores freed so far have been cleared, for a caller that measures or checks what a new
+// tile gets.
+void NWaitZeroedImageMemory();
+bool NImageMallocFailed(); // whether any raw allocation has failed since start
 
 // With image handles off the result is not a handle but the raw block of NImageMalloc, to be used directly
 // as pixel memory (null on failure). With them on it is a real handle.

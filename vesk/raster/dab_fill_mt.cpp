@@ -266,7 +266,10 @@ bool FillTiled(const CCircleInfo<typename TImage::P>* info, TImage* image, const
             t.tile = image->AllocTile(q.col, q.row);
         } else {
             t.fresh = static_cast<const TImage*>(image)->GetTile(q.col, q.row, &t.uniform) == nullptr;
-            t.tile = NAllocTileNoFill(*image, q.col, q.row);
+            // A tile that starts as zeros and finds a block cleared in advance is filled already.
+            bool zeroed = false;
+            t.tile = NAllocTileNoFill(*image, q.col, q.row, t.fresh && t.uniform == P{} ? &zeroed : nullptr);
+            if (zeroed) t.fresh = false;
         }
         if (!t.tile) continue;
         area += int64_t(p.rect.width) * p.rect.height;

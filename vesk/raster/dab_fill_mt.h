@@ -14,9 +14,10 @@
 // per tile, pixel for pixel, so paint on a layer with an unaligned offset stays inside the selection.
 //
 // Threads. Tiles are created (and their counts advanced) on the calling thread before any worker starts,
-// a new tile without its pixels filled; a worker fills a new tile with its former uniform value and then
-// paints it, writing the pixels of its own tile only and reading the request, the density table, the mask
-// tiles and the pattern. The result is the same bit for bit whether the tiles run inline or on workers.
+// a new tile without its pixels filled (or, when it starts as zeros, on a block cleared in advance); a
+// worker fills a new unfilled tile with its former uniform value and then paints it, writing the pixels of
+// its own tile only and reading the request, the density table, the mask tiles and the pattern. The result
+// is the same bit for bit whether the tiles run inline or on workers.
 #pragma once
 
 #include <cstdint>
