@@ -735,7 +735,9 @@ int32_t EventLayerTransform(CDovidEvent* event, int filter, bool includeHidden, 
     CPyramidHolds holds(e, f);
     {
         CDovidBenchBlock timing(kBenchPutBack);
-        f->RestoreFloating();
+        // The step records the layers as they were before the lift, and the erase below then empties the
+        // same part again: a layer the cut emptied whole takes its own tiles back instead of a copy.
+        f->RestoreFloatingForCommit();
     }
     if (!f->Transformed()) {
         f->EndTransform();

@@ -22,7 +22,8 @@ namespace vesk {
 namespace {
 
 constexpr int32_t kWorkStep = 1 << 20;
-// Images of fewer tiles are packed on the calling thread alone.
+// Images of fewer tiles are packed whole into one stream; larger ones by tile rows, on the workers when
+// there are any.
 constexpr int64_t kParallelTiles = 64;
 constexpr int64_t kHeaderBytes = 16;
 
@@ -171,7 +172,9 @@ bool CImageTilePacked<T>::Encode(const TImage& image, const NRECT* rect, bool de
 
     CPixelLock<TImage> lock(&image);
     bool ok = work.WriteDWORD(uint32_t(int64_t(nc) * nr));
-    if (ok && NMultiThread() && NMaxThread() > 1 && int64_t(nc) * nr >= kParallelTiles && nr > 1)
+    // Large images take the row road on one thread too: one growing stream of a whole layer's size would
+    // be mapped afresh, copied at each doubling and once more into the record.
+    if (ok && int64_t(nc) * nr >= kParallelTiles && nr > 1)
         return EncodeRows(image, c0, nc, r0, nr, detectFlat, work);
     for (int row = r0; ok && row < r0 + nr; ++row)
         for (int col = c0; ok && col < c0 + nc; ++col)

@@ -180,12 +180,23 @@ template <class TImage> constexpr TBltType kKeepKernel = TImage::kDepth >= 32 ? 
 template <class TImage> constexpr TBltType kEraseKernel = TImage::kDepth >= 32 ? kBltSubAlpha : kBltSub;
 
 // Erases an unmasked cut: the whole image when all its content lies in r (layer coordinates), else only r,
-// so that pixels the saved copy does not hold are never lost.
-template <class TImage> void EraseUnmasked(TImage& image, const NRECT& r)
+// so that pixels the saved copy does not hold are never lost. An image emptied whole gives its tiles to
+// kept (when given) rather than freeing them; kept stays null when there was nothing to give or the tiles
+// could not be taken.
+template <class TImage>
+void EraseUnmasked(TImage& image, const NRECT& r, std::unique_ptr<TImage>* kept = nullptr)
 {
     const NRECT tiles = image.ColoredRect();
     const NRECT content = tiles.IsNull() || r.Inside(&tiles) ? tiles : image.ColoredRectDetail();
     if (content.IsNull() || r.Inside(&content)) {
+        if (kept && !content.IsNull()) {
+            auto taken = std::make_unique<TImage>();
+            // The hand-over leaves every slot absent with the zero pixel, as the clear does.
+            if (taken->Resize(image.width, image.height) && taken->MoveTilesFrom(image, 0, 0)) {
+                *kept = std::move(taken);
+                return;
+            }
+        }
         image.Clear();
         return;
     }
@@ -200,7 +211,7 @@ template <class TImage> void EraseUnmasked(TImage& image, const NRECT& r)
 template <class TImage, class TMipmap>
 void LiftPlane(TImage& layerImage, const NRECT& rect, const NRECT& r, const CImageTile8* mask, bool cutting,
                int ox, int oy, std::unique_ptr<TImage>& saved, std::unique_ptr<TImage>& floating,
-               std::unique_ptr<TMipmap>& mipmap)
+               std::unique_ptr<TMipmap>& mipmap, std::unique_ptr<TImage>& lifted)
 {
     const bool masked = HoldsAnything(mask);
     {
@@ -219,7 +230,7 @@ void LiftPlane(TImage& layerImage, const NRECT& rect, const NRECT& r, const CIma
         if (masked)
             BltWhole(kEraseKernel<TImage>, layerImage, -ox, -oy, *mask);
         else
-            EraseUnmasked(layerImage, r);
+            EraseUnmasked(layerImage, r, &lifted);
     }
 }
 
@@ -277,6 +288,16 @@ template <class TImage> void RestoreWhole(TImage& dst, const TImage& src)
     if (!dst.Copy(src)) throw std::bad_alloc();
 }
 
+// The layer's own tiles back into the image they were taken from, which nothing has drawn into since;
+// false, with nothing changed, otherwise.
+template <class TImage> bool GiveBack(TImage& image, std::unique_ptr<TImage>& lifted)
+{
+    if (!lifted || lifted->width != image.width || lifted->height != image.height) return false;
+    if (!image.MoveTilesFrom(*lifted, 0, 0)) return false;
+    lifted.reset();
+    return true;
+}
+
 } // namespace
 
 void CDovidViewFloating::CreateFloating(bool cutPart)
@@ -326,7 +347,8 @@ void CDovidViewFloating::CreateFloating(bool cutPart)
                 LiftPlane(image, rect, r, mask, cutPart, ox, oy,
                           NPickDepth<I>(d.save1, d.save8, d.save16, d.save32, d.save64),
                           NPickDepth<I>(d.float1, d.float8, d.float16, d.float32, d.float64),
-                          NPickDepth<I>(d.mipmap1, d.mipmap8, d.mipmap16, d.mipmap32, d.mipmap64));
+                          NPickDepth<I>(d.mipmap1, d.mipmap8, d.mipmap16, d.mipmap32, d.mipmap64),
+                          NPickDepth<I>(d.lifted1, d.lifted8, d.lifted16, d.lifted32, d.lifted64));
             });
             if (lifted && cutPart) {
                 CDovidBenchBlock timing(kBenchUpdate);
@@ -390,6 +412,16 @@ void CDovidViewFloating::CreateFloating(bool cutPart)
 
 void CDovidViewFloating::RestoreFloating()
 {
+    PutBack(false);
+}
+
+void CDovidViewFloating::RestoreFloatingForCommit()
+{
+    PutBack(true);
+}
+
+void CDovidViewFloating::PutBack(bool spend)
+{
     CDovidEngine* e = view ? view->Core() : nullptr;
     if (!e) return;
     std::lock_guard<CDrawMutex> guard(e->DrawLock());
@@ -399,7 +431,7 @@ void CDovidViewFloating::RestoreFloating()
     CBltInfo<TBpp16> copy16(kBltCopy);
     CBltInfo<TBpp8> copy8(kBltCopy);
     CBltInfo<TBpp1> copy1(kBltCopy);
-    for (const LayerData& d : layers) {
+    for (LayerData& d : layers) {
         CDovidLayer* l = table.LayerAt(d.layerIndex);
         if (!l) continue;
         bool pixels = false, maskToo = false;
@@ -411,18 +443,30 @@ void CDovidViewFloating::RestoreFloating()
             bool put = true;
             // The saved part goes back tile by tile on the workers: a whole layer lifted is large.
             const NRECT saved(0, 0, rect.width, rect.height);
-            if (l->Type() == kLayer64Bpp && d.save64)
-                BltRectTiled(&copy64, &l->Img64(), dx, dy, d.save64.get(), saved);
-            else if ((l->Type() == kLayer32Bpp || l->Type() == kLayerPen) && d.save32)
-                BltRectTiled(&copy32, &l->Img32(), dx, dy, d.save32.get(), saved);
-            else if (l->Type() == kLayer16Bpp && d.save16)
-                BltRectTiled(&copy16, &l->Img16(), dx, dy, d.save16.get(), saved);
-            else if (l->Type() == kLayer8Bpp && d.save8)
-                BltRectTiled(&copy8, &l->Img8(), dx, dy, d.save8.get(), saved);
-            else if (l->Type() == kLayer1Bpp && d.save1)
-                CImageTile1::Blt(&copy1, &l->Img1(), dx, dy, d.save1.get(), 0, 0, rect.width, rect.height);
-            else
-                put = false;
+            const bool given =
+                spend && NVisitLayerImage<kVisitPen>(
+                             *l,
+                             [&](auto& image) {
+                                 using I = decltype(image);
+                                 return GiveBack(image, NPickDepth<I>(d.lifted1, d.lifted8, d.lifted16,
+                                                                      d.lifted32, d.lifted64));
+                             },
+                             [](TLayerType) { return false; });
+            if (!given) {
+                if (l->Type() == kLayer64Bpp && d.save64)
+                    BltRectTiled(&copy64, &l->Img64(), dx, dy, d.save64.get(), saved);
+                else if ((l->Type() == kLayer32Bpp || l->Type() == kLayerPen) && d.save32)
+                    BltRectTiled(&copy32, &l->Img32(), dx, dy, d.save32.get(), saved);
+                else if (l->Type() == kLayer16Bpp && d.save16)
+                    BltRectTiled(&copy16, &l->Img16(), dx, dy, d.save16.get(), saved);
+                else if (l->Type() == kLayer8Bpp && d.save8)
+                    BltRectTiled(&copy8, &l->Img8(), dx, dy, d.save8.get(), saved);
+                else if (l->Type() == kLayer1Bpp && d.save1)
+                    CImageTile1::Blt(&copy1, &l->Img1(), dx, dy, d.save1.get(), 0, 0, rect.width,
+                                     rect.height);
+                else
+                    put = false;
+            }
             if (put) l->OnUpdate(dx, dy, rect.width, rect.height);
         }
         if (pixels && l->Type() == kLayerFolder) {

@@ -80,6 +80,13 @@ public:
         std::unique_ptr<CImageTile8> save8;
         std::unique_ptr<CImageTile1> save1;
         std::unique_ptr<CImageTile16> saveMask;
+        // The layer's own tiles, when a cut without a selection emptied the whole layer (all its content lay
+        // in the rectangle): taken out instead of freed, so that a commit gives them back without copying.
+        std::unique_ptr<CImageTile64> lifted64;
+        std::unique_ptr<CImageTile32> lifted32;
+        std::unique_ptr<CImageTile16> lifted16;
+        std::unique_ptr<CImageTile8> lifted8;
+        std::unique_ptr<CImageTile1> lifted1;
         // Folders only: copies of every layer of the folder's range, restored by id.
         std::vector<std::unique_ptr<CDovidLayer>> folderLayers;
         std::unique_ptr<CImageTile64> float64;
@@ -128,6 +135,9 @@ public:
     void CreateFloating(bool cut);
     // Copies the saved pixels back into the layers; the records stay.
     void RestoreFloating();
+    // The same pixels back for a commit, which ends the operation: a layer that the cut emptied takes its
+    // own tiles back where nothing was drawn into it meanwhile, and the records may be spent.
+    void RestoreFloatingForCommit();
     // Frees every record; the state and the undo stack stay until the next Begin.
     void ClearFloatingData();
     void PushUndo();
@@ -232,6 +242,9 @@ public:
     bool meshLock = false;
 
 private:
+    // spend: a layer's lifted tiles may go back into it.
+    void PutBack(bool spend);
+
     CDovidView* view; // not owned
     unsigned char transformMode = 0;
     NRECT rect;

@@ -192,16 +192,18 @@ TEST(LayerTransform, EachKindMovesEveryDepthExactlyInOneUndoStep)
             }
 }
 
-// A layer grown past the size whose undo records are packed by tile rows on the workers: undoing each of
-// two transforms gives back the whole document state before it, and redoing them the state after each,
-// byte for byte.
+// A layer grown past the size whose undo records are packed by tile rows, on one thread and on the workers:
+// undoing each of two transforms (the second turns what the first grew, over the same tiles) gives back the
+// whole document state before it, and redoing them the state after each, byte for byte. Each commit of the
+// whole layer gives the layer its own tiles back for the record.
 TEST(LayerTransform, LargeLayerTransformsUndoAndRedoExactlyOnTheWorkers)
 {
     const bool multi = NMultiThread();
     const int threads = NMaxThread();
-    NSetMultiThread(true);
-    NSetMaxThread(8);
-    {
+    for (const int workers : {1, 8}) {
+        SCOPED_TRACE(::testing::Message() << workers << " workers");
+        NSetMultiThread(workers > 1);
+        NSetMaxThread(workers);
         TransformFixture f;
         f.Activate(L"32bit");
         CImageTile32& image = f.Layer(L"32bit")->Img32();

@@ -48,6 +48,26 @@ std::vector<uint32_t> Kinds(const uint8_t* p, int64_t n, int valueBytes)
     return out;
 }
 
+// The stream as the format lays it out, built tile by tile: the record count of the tiles that meet rect
+// (whole tiles), then each tile's record as a pack of that tile alone writes it, in row order.
+template <class T> std::vector<uint8_t> TileByTile(const CImageTile<T>& image, const NRECT* rect, bool flat)
+{
+    NRECT r(0, 0, image.width, image.height);
+    if (rect) r = NRECT::And(&r, rect);
+    r.AlignDiv(128);
+    const uint32_t n = uint32_t(r.width * r.height);
+    std::vector<uint8_t> out{uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
+    for (int row = r.y; row < r.y + r.height; ++row)
+        for (int col = r.x; col < r.x + r.width; ++col) {
+            CImageTilePacked<T> one;
+            const NRECT tile(col * 128, row * 128, 128, 128);
+            if (!one.Encode(image, &tile, flat)) return {};
+            const std::vector<uint8_t> bytes = one.Bytes();
+            out.insert(out.end(), bytes.begin() + 4, bytes.end());
+        }
+    return out;
+}
+
 // A restore changes every tile it writes, so each count ends past the one it was packed with: a count set
 // back could equal one a save or cache took for other pixels.
 inline bool CountsMovedOn(const std::vector<uint64_t>& packed, const std::vector<uint64_t>& restored)
@@ -313,6 +333,8 @@ TYPED_TEST(PackedTileTest, GrowthFailureReportsFalse)
     EXPECT_EQ(Bytes(packed), Bytes(again));
 }
 
+// Large images are packed by tile rows, on one thread or on the workers; either way the stream is the one
+// the format lays out tile by tile.
 TYPED_TEST(PackedTileTest, ImagesPackedOnTheWorkersWriteTheSingleThreadStream)
 {
     using TImage = CImageTile<TypeParam>;
@@ -344,6 +366,7 @@ TYPED_TEST(PackedTileTest, ImagesPackedOnTheWorkersWriteTheSingleThreadStream)
             NSetMaxThread(8);
             ASSERT_TRUE(parallel.Encode(image, rect, flat));
             EXPECT_EQ(Bytes(serial), Bytes(parallel)) << (rect != nullptr) << flat;
+            EXPECT_EQ(Bytes(serial), TileByTile(image, rect, flat)) << (rect != nullptr) << flat;
             // The parts hold what the stream needs, within the kilobyte steps of a stream written whole.
             EXPECT_GE(parallel.Size(), uint64_t(parallel.Length()));
             EXPECT_LE(parallel.Size(), serial.Size() + 1024);
